@@ -1,0 +1,34 @@
+# Adds every direct subfolder of the current folder that has a CMakeLists.txt.
+function(skyvane_add_subdirs)
+  file(GLOB _dirs LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _dirs)
+  foreach(dir ${_dirs})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
+# skyvane_add_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [ENV ...])
+# One GoogleTest executable whose cases CTest discovers one by one.
+function(skyvane_add_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    SKYVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    SKYVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    SKYVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set(_props LABELS "${T_LABELS}")
+  if(T_ENV)
+    list(APPEND _props ENVIRONMENT "${T_ENV}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
+endfunction()
+
+# skyvane_add_pytest(<name> <script> [args...]): a Python check run with Debian's interpreter,
+# which sees the python3-* oracle packages.
+function(skyvane_add_pytest name script)
+  add_test(NAME ${name} COMMAND ${SKYVANE_PYTHON} ${script} ${ARGN})
+  set_tests_properties(${name} PROPERTIES LABELS python)
+endfunction()

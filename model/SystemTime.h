@@ -1,0 +1,17 @@
+#pragma once
+// Broken-down UTC calendar time with 16-bit fields, the shape the element-set
+// formats, the stores and the time helpers exchange. The day of week is carried
+// along but never computed by the engine; comparisons ignore it.
+
+#include <cstdint>
+
+struct SystemTime {
+    uint16_t year = 0;
+    uint16_t month = 0;      // 1-12
+    uint16_t dayOfWeek = 0;  // 0 = Sunday; informational only
+    uint16_t day = 0;        // 1-31
+    uint16_t hour = 0;
+    uint16_t minute = 0;
+    uint16_t second = 0;
+    uint16_t milliseconds = 0;
+};
