@@ -150,9 +150,10 @@ double CurrentJulianDate()
 void SetTimeOfDay(SystemTime& time, double dayFraction)
 {
     const double scaled = std::floor(dayFraction * kMillisecondsPerDay);
+    // Outside the 32-bit range (or NaN) the count is the most negative int,
+    // which like every negative count gives midnight.
     int64_t ms = 0;
-    // Out of range (or NaN) is 0 rather than the bits of an invalid conversion.
-    if (scaled >= 0 && scaled <= kMillisecondsPerDay)
+    if (scaled >= 0 && scaled <= 2147483647.0)
         ms = static_cast<int64_t>(scaled);
     if (ms > 86399999)
         ms = 86399999;

@@ -48,8 +48,8 @@ SystemTime& JulianDateToSystemTime(SystemTime& time, double julianDate);
 double CurrentJulianDate();
 
 // Fills hour, minute, second and milliseconds from a fraction of a day:
-// milliseconds = floor(fraction x 86,400,000) limited to 0..86,399,999 (a
-// fraction that is not finite gives 0).
+// milliseconds = floor(fraction x 86,400,000) limited to 0..86,399,999; a
+// count outside the 32-bit range or not a number gives 0.
 void SetTimeOfDay(SystemTime& time, double dayFraction);
 
 // Greenwich mean sidereal time, radians in [0, 2pi), of a Julian date taken
