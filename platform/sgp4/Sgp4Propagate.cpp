@@ -1,0 +1,437 @@
+// Propagation of an initialised record: secular gravity and drag, for deep
+// space the lunar-solar secular terms, resonance integration and periodics,
+// then the long-period terms, Kepler's equation, the short-period terms and
+// the TEME position and velocity.
+// Reference: Vallado et al., AIAA 2006-6753; Hoots & Roehrich, Spacetrack Report #3.
+
+#include <cmath>
+
+#include "platform/sgp4/Sgp4Record.h"
+#include "platform/sgp4/sgp4.h"
+
+namespace skyvane::sgp4::detail {
+namespace {
+
+// Beyond about 190 years the resonance integration would take millions of steps.
+constexpr double kMaxTsinceMin = 1.0e8;
+
+// Mean elements after the secular terms, before the periodics.
+struct MeanState {
+    double mm, argpm, nodem;
+    double tempa, tempe, templ;
+};
+
+inline MeanState SecularGravityAndDrag(const Record& r, double t)
+{
+    const NearEarthTerms& ne = r.ne;
+    const double xmdf = ne.mo + ne.mdot * t;
+    const double argpdf = ne.argpo + ne.argpdot * t;
+    const double nodedf = ne.nodeo + ne.nodedot * t;
+    const double t2 = t * t;
+    MeanState s;
+    s.argpm = argpdf;
+    s.mm = xmdf;
+    s.nodem = nodedf + ne.nodecf * t2;
+    s.tempa = 1.0 - ne.cc1 * t;
+    s.tempe = ne.bstarCc4 * t;
+    s.templ = ne.t2cof * t2;
+    if (!r.simplifiedDrag) {
+        const double delomg = ne.omgcof * t;
+        const double delmBase = 1.0 + ne.eta * std::cos(xmdf);
+        const double delm = ne.xmcof * (delmBase * delmBase * delmBase - ne.delmo);
+        const double temp = delomg + delm;
+        s.mm = xmdf + temp;
+        s.argpm = argpdf - temp;
+        const double t3 = t2 * t;
+        const double t4 = t3 * t;
+        s.tempa = s.tempa - ne.d2 * t2 - ne.d3 * t3 - ne.d4 * t4;
+        s.tempe = s.tempe + ne.bstarCc5 * (std::sin(s.mm) - ne.sinmao);
+        s.templ = s.templ + ne.t3cof * t3 + t4 * (ne.t4cof + t * ne.t5cof);
+    }
+    return s;
+}
+
+// Lunar-solar secular terms and the resonance integration (the report's
+// deep-space secular routine). Updates em, inclm, argpm, nodem, mm and nm.
+void DeepSpaceSecular(Record& r, double t, double& em, double& inclm, double& argpm, double& nodem,
+    double& mm, double& nm)
+{
+    constexpr double fasx2 = 0.13130908, fasx4 = 2.8843198, fasx6 = 0.37448087;
+    constexpr double g22 = 5.7686396, g32 = 0.95240898, g44 = 1.8014998;
+    constexpr double g52 = 1.0508330, g54 = 4.4108898;
+    constexpr double rptim = 4.37526908801129966e-3;
+    constexpr double stepp = 720.0, stepn = -720.0, step2 = 259200.0;
+
+    const LunarSolarTerms& ls = r.ls;
+    const ResonanceTerms& rs = r.rs;
+    const double no = r.ne.noUnkozai;
+
+    const double theta = std::fmod(rs.gsto + t * rptim, kTwoPi);
+    em = em + ls.dedt * t;
+    inclm = inclm + ls.didt * t;
+    argpm = argpm + ls.domdt * t;
+    nodem = nodem + ls.dnodt * t;
+    mm = mm + ls.dmdt * t;
+    if (r.resonance == 0)
+        return;
+
+    ResonanceIntegrator& in = r.integrator;
+    // Restart from epoch unless the last position lies between epoch and t.
+    if (in.atime == 0.0 || t * in.atime <= 0.0 || std::fabs(t) < std::fabs(in.atime)) {
+        in.atime = 0.0;
+        in.xni = no;
+        in.xli = rs.xlamo;
+    }
+    const double delt = t > 0.0 ? stepp : stepn;
+
+    double xndt = 0.0, xnddt = 0.0, xldot = 0.0, ft = 0.0;
+    for (;;) {
+        // Derivatives of the mean motion and longitude at the integrator position.
+        if (r.resonance != 2) {
+            xndt = rs.del1 * std::sin(in.xli - fasx2) + rs.del2 * std::sin(2.0 * (in.xli - fasx4))
+                + rs.del3 * std::sin(3.0 * (in.xli - fasx6));
+            xldot = in.xni + rs.xfact;
+            xnddt = rs.del1 * std::cos(in.xli - fasx2) + 2.0 * rs.del2 * std::cos(2.0 * (in.xli - fasx4))
+                + 3.0 * rs.del3 * std::cos(3.0 * (in.xli - fasx6));
+            xnddt = xnddt * xldot;
+        } else {
+            const double xomi = r.ne.argpo + r.ne.argpdot * in.atime;
+            const double x2omi = xomi + xomi;
+            const double x2li = in.xli + in.xli;
+            xndt = rs.d2201 * std::sin(x2omi + in.xli - g22) + rs.d2211 * std::sin(in.xli - g22)
+                + rs.d3210 * std::sin(xomi + in.xli - g32) + rs.d3222 * std::sin(-xomi + in.xli - g32)
+                + rs.d4410 * std::sin(x2omi + x2li - g44) + rs.d4422 * std::sin(x2li - g44)
+                + rs.d5220 * std::sin(xomi + in.xli - g52) + rs.d5232 * std::sin(-xomi + in.xli - g52)
+                + rs.d5421 * std::sin(xomi + x2li - g54) + rs.d5433 * std::sin(-xomi + x2li - g54);
+            xldot = in.xni + rs.xfact;
+            xnddt = rs.d2201 * std::cos(x2omi + in.xli - g22) + rs.d2211 * std::cos(in.xli - g22)
+                + rs.d3210 * std::cos(xomi + in.xli - g32) + rs.d3222 * std::cos(-xomi + in.xli - g32)
+                + rs.d5220 * std::cos(xomi + in.xli - g52) + rs.d5232 * std::cos(-xomi + in.xli - g52)
+                + 2.0 * (rs.d4410 * std::cos(x2omi + x2li - g44) + rs.d4422 * std::cos(x2li - g44)
+                         + rs.d5421 * std::cos(xomi + x2li - g54) + rs.d5433 * std::cos(-xomi + x2li - g54));
+            xnddt = xnddt * xldot;
+        }
+        if (std::fabs(t - in.atime) < stepp) {
+            ft = t - in.atime;
+            break;
+        }
+        // One fixed step of the second-order integrator.
+        in.xli = in.xli + xldot * delt + xndt * step2;
+        in.xni = in.xni + xndt * delt + xnddt * step2;
+        in.atime = in.atime + delt;
+    }
+    nm = in.xni + xndt * ft + xnddt * ft * ft * 0.5;
+    const double xl = in.xli + xldot * ft + xndt * ft * ft * 0.5;
+    if (r.resonance != 1)
+        mm = xl - 2.0 * nodem + 2.0 * theta;
+    else
+        mm = xl - nodem - argpm + theta;
+    const double dndt = nm - no;
+    nm = no + dndt;
+}
+
+// Lunar-solar periodics (the report's deep-space periodic routine), with the
+// Lyddane form below 0.2 rad of perturbed inclination.
+void LunarSolarPeriodics(const Record& r, double t, double& ep, double& inclp, double& nodep,
+    double& argpp, double& mp)
+{
+    constexpr double zns = 1.19459e-5, zes = 0.01675;
+    constexpr double znl = 1.5835218e-4, zel = 0.05490;
+    const LunarSolarTerms& ls = r.ls;
+
+    // Solar terms.
+    double zm = ls.zmos + zns * t;
+    double zf = zm + 2.0 * zes * std::sin(zm);
+    double sinzf = std::sin(zf);
+    double f2 = 0.5 * sinzf * sinzf - 0.25;
+    double f3 = -0.5 * sinzf * std::cos(zf);
+    const double ses = ls.se2 * f2 + ls.se3 * f3;
+    const double sis = ls.si2 * f2 + ls.si3 * f3;
+    const double sls = ls.sl2 * f2 + ls.sl3 * f3 + ls.sl4 * sinzf;
+    const double sghs = ls.sgh2 * f2 + ls.sgh3 * f3 + ls.sgh4 * sinzf;
+    const double shs = ls.sh2 * f2 + ls.sh3 * f3;
+
+    // Lunar terms.
+    zm = ls.zmol + znl * t;
+    zf = zm + 2.0 * zel * std::sin(zm);
+    sinzf = std::sin(zf);
+    f2 = 0.5 * sinzf * sinzf - 0.25;
+    f3 = -0.5 * sinzf * std::cos(zf);
+    const double sel = ls.ee2 * f2 + ls.e3 * f3;
+    const double sil = ls.xi2 * f2 + ls.xi3 * f3;
+    const double sll = ls.xl2 * f2 + ls.xl3 * f3 + ls.xl4 * sinzf;
+    const double sghl = ls.xgh2 * f2 + ls.xgh3 * f3 + ls.xgh4 * sinzf;
+    const double shll = ls.xh2 * f2 + ls.xh3 * f3;
+
+    const double pe = ses + sel;
+    const double pinc = sis + sil;
+    const double pl = sls + sll;
+    double pgh = sghs + sghl;
+    double ph = shs + shll;
+
+    inclp = inclp + pinc;
+    ep = ep + pe;
+    const double sinip = std::sin(inclp);
+    const double cosip = std::cos(inclp);
+
+    if (inclp >= 0.2) {
+        ph = ph / sinip;
+        pgh = pgh - cosip * ph;
+        argpp = argpp + pgh;
+        nodep = nodep + ph;
+        mp = mp + pl;
+        return;
+    }
+    // Lyddane: apply the node and inclination periodics to the node vector.
+    const double sinop = std::sin(nodep);
+    const double cosop = std::cos(nodep);
+    double alfdp = sinip * sinop;
+    double betdp = sinip * cosop;
+    const double dalf = ph * cosop + pinc * cosip * sinop;
+    const double dbet = -ph * sinop + pinc * cosip * cosop;
+    alfdp = alfdp + dalf;
+    betdp = betdp + dbet;
+    nodep = std::fmod(nodep, kTwoPi);
+    if (nodep < 0.0 && r.opsMode == 'a')
+        nodep = nodep + kTwoPi;
+    double xls = mp + argpp + cosip * nodep;
+    const double dls = pl + pgh - pinc * nodep * sinip;
+    xls = xls + dls;
+    const double xnoh = nodep;
+    nodep = std::atan2(alfdp, betdp);
+    if (nodep < 0.0 && r.opsMode == 'a')
+        nodep = nodep + kTwoPi;
+    // Keep the node on the same turn as before.
+    if (std::fabs(xnoh - nodep) > kPi) {
+        if (nodep < xnoh)
+            nodep = nodep + kTwoPi;
+        else
+            nodep = nodep - kTwoPi;
+    }
+    mp = mp + pl;
+    argpp = xls - mp - cosip * nodep;
+}
+
+// Osculating quantities the final step needs.
+struct PeriodicInput {
+    double am, nm, ep;
+    double xincp, sinip, cosip;
+    double argpp, nodep, mp;
+    double xlcof, aycof;
+    double con41, x1mth2, x7thm1;
+};
+
+// Long-period terms, Kepler's equation, short-period terms, position and velocity.
+inline bool PeriodicsAndVectors(Record& r, const PeriodicInput& in, double positionKm[3], double velocityKmPerSec[3])
+{
+    const NearEarthTerms& ne = r.ne;
+    const double axnl = in.ep * std::cos(in.argpp);
+    double temp = 1.0 / (in.am * (1.0 - in.ep * in.ep));
+    const double aynl = in.ep * std::sin(in.argpp) + temp * in.aycof;
+    const double xl = in.mp + in.argpp + in.nodep + temp * in.xlcof * axnl;
+
+    // Kepler's equation for E + omega, steps limited to 0.95 rad.
+    const double u = std::fmod(xl - in.nodep, kTwoPi);
+    double eo1 = u;
+    double tem5 = 9999.9;
+    double sineo1 = 0.0, coseo1 = 0.0;
+    for (int iteration = 1; std::fabs(tem5) >= 1.0e-12 && iteration <= 10; ++iteration) {
+        sineo1 = std::sin(eo1);
+        coseo1 = std::cos(eo1);
+        tem5 = 1.0 - coseo1 * axnl - sineo1 * aynl;
+        tem5 = (u - aynl * coseo1 + axnl * sineo1 - eo1) / tem5;
+        if (std::fabs(tem5) >= 0.95)
+            tem5 = tem5 > 0.0 ? 0.95 : -0.95;
+        eo1 = eo1 + tem5;
+    }
+
+    const double ecose = axnl * coseo1 + aynl * sineo1;
+    const double esine = axnl * sineo1 - aynl * coseo1;
+    const double el2 = axnl * axnl + aynl * aynl;
+    const double pl = in.am * (1.0 - el2);
+    if (pl < 0.0) {
+        r.error = SKYVANE_SGP4_ERROR_SEMI_LATUS_RECTUM;
+        return false;
+    }
+    const double rl = in.am * (1.0 - ecose);
+    const double rdotl = std::sqrt(in.am) * esine / rl;
+    const double rvdotl = std::sqrt(pl) / rl;
+    const double betal = std::sqrt(1.0 - el2);
+    temp = esine / (1.0 + betal);
+    const double sinu = in.am / rl * (sineo1 - aynl - axnl * temp);
+    const double cosu = in.am / rl * (coseo1 - axnl + aynl * temp);
+    double su = std::atan2(sinu, cosu);
+    const double sin2u = (cosu + cosu) * sinu;
+    const double cos2u = 1.0 - 2.0 * sinu * sinu;
+    temp = 1.0 / pl;
+    const double temp1 = 0.5 * ne.j2 * temp;
+    const double temp2 = temp1 * temp;
+
+    // Short-period terms.
+    const double mrt = rl * (1.0 - 1.5 * temp2 * betal * in.con41) + 0.5 * temp1 * in.x1mth2 * cos2u;
+    su = su - 0.25 * temp2 * in.x7thm1 * sin2u;
+    const double xnode = in.nodep + 1.5 * temp2 * in.cosip * sin2u;
+    const double xinc = in.xincp + 1.5 * temp2 * in.cosip * in.sinip * cos2u;
+    const double mvt = rdotl - in.nm * temp1 * in.x1mth2 * sin2u / ne.xke;
+    const double rvdot = rvdotl + in.nm * temp1 * (in.x1mth2 * cos2u + 1.5 * in.con41) / ne.xke;
+
+    // Orientation vectors.
+    const double sinsu = std::sin(su), cossu = std::cos(su);
+    const double snod = std::sin(xnode), cnod = std::cos(xnode);
+    const double sini = std::sin(xinc), cosi = std::cos(xinc);
+    const double xmx = -snod * cosi;
+    const double xmy = cnod * cosi;
+    const double ux = xmx * sinsu + cnod * cossu;
+    const double uy = xmy * sinsu + snod * cossu;
+    const double uz = sini * sinsu;
+    const double vx = xmx * cossu - cnod * sinsu;
+    const double vy = xmy * cossu - snod * sinsu;
+    const double vz = sini * cossu;
+
+    positionKm[0] = mrt * ux * ne.radiusEarthKm;
+    positionKm[1] = mrt * uy * ne.radiusEarthKm;
+    positionKm[2] = mrt * uz * ne.radiusEarthKm;
+    velocityKmPerSec[0] = (mvt * ux + rvdot * vx) * ne.velocityKmPerSec;
+    velocityKmPerSec[1] = (mvt * uy + rvdot * vy) * ne.velocityKmPerSec;
+    velocityKmPerSec[2] = (mvt * uz + rvdot * vz) * ne.velocityKmPerSec;
+
+    // Below the surface: the vectors are written, the call fails.
+    if (mrt < 1.0) {
+        r.error = SKYVANE_SGP4_ERROR_DECAYED;
+        return false;
+    }
+    return true;
+}
+
+bool PropagateNearEarth(Record& r, double t, double positionKm[3], double velocityKmPerSec[3])
+{
+    const NearEarthTerms& ne = r.ne;
+    const MeanState s = SecularGravityAndDrag(r, t);
+    const double nm0 = ne.noUnkozai;
+    if (nm0 <= 0.0) {
+        r.error = SKYVANE_SGP4_ERROR_MEAN_MOTION;
+        return false;
+    }
+    const double am = ne.aoBase * s.tempa * s.tempa;
+    const double nm = ne.xke / std::pow(am, 1.5);
+    double em = ne.ecco - s.tempe;
+    if (em >= 1.0 || em < -0.001) {
+        r.error = SKYVANE_SGP4_ERROR_MEAN_ELEMENTS;
+        return false;
+    }
+    if (em < 1.0e-6)
+        em = 1.0e-6;
+    double mm = s.mm + ne.noUnkozai * s.templ;
+    double xlm = mm + s.argpm + s.nodem;
+    const double nodem = std::fmod(s.nodem, kTwoPi);
+    const double argpm = std::fmod(s.argpm, kTwoPi);
+    xlm = std::fmod(xlm, kTwoPi);
+    mm = std::fmod(xlm - argpm - nodem, kTwoPi);
+
+    PeriodicInput in;
+    in.am = am;
+    in.nm = nm;
+    in.ep = em;
+    in.xincp = ne.inclo;
+    in.sinip = ne.sinio;
+    in.cosip = ne.cosio;
+    in.argpp = argpm;
+    in.nodep = nodem;
+    in.mp = mm;
+    in.xlcof = ne.xlcof;
+    in.aycof = ne.aycof;
+    in.con41 = ne.con41;
+    in.x1mth2 = ne.x1mth2;
+    in.x7thm1 = ne.x7thm1;
+    return PeriodicsAndVectors(r, in, positionKm, velocityKmPerSec);
+}
+
+bool PropagateDeepSpace(Record& r, double t, double positionKm[3], double velocityKmPerSec[3])
+{
+    const NearEarthTerms& ne = r.ne;
+    const MeanState s = SecularGravityAndDrag(r, t);
+    double em = ne.ecco;
+    double inclm = ne.inclo;
+    double argpm = s.argpm;
+    double nodem = s.nodem;
+    double mm = s.mm;
+    double nm = ne.noUnkozai;
+    DeepSpaceSecular(r, t, em, inclm, argpm, nodem, mm, nm);
+    if (nm <= 0.0) {
+        r.error = SKYVANE_SGP4_ERROR_MEAN_MOTION;
+        return false;
+    }
+    const double am = std::pow(ne.xke / nm, kTwoThirds) * s.tempa * s.tempa;
+    nm = ne.xke / std::pow(am, 1.5);
+    em = em - s.tempe;
+    if (em >= 1.0 || em < -0.001) {
+        r.error = SKYVANE_SGP4_ERROR_MEAN_ELEMENTS;
+        return false;
+    }
+    if (em < 1.0e-6)
+        em = 1.0e-6;
+    mm = mm + ne.noUnkozai * s.templ;
+    double xlm = mm + argpm + nodem;
+    nodem = std::fmod(nodem, kTwoPi);
+    argpm = std::fmod(argpm, kTwoPi);
+    xlm = std::fmod(xlm, kTwoPi);
+    mm = std::fmod(xlm - argpm - nodem, kTwoPi);
+
+    PeriodicInput in;
+    in.am = am;
+    in.nm = nm;
+    in.ep = em;
+    in.xincp = inclm;
+    in.argpp = argpm;
+    in.nodep = nodem;
+    in.mp = mm;
+    LunarSolarPeriodics(r, t, in.ep, in.xincp, in.nodep, in.argpp, in.mp);
+    if (in.xincp < 0.0) {
+        in.xincp = -in.xincp;
+        in.nodep = in.nodep + kPi;
+        in.argpp = in.argpp - kPi;
+    }
+    if (in.ep < 0.0 || in.ep > 1.0) {
+        r.error = SKYVANE_SGP4_ERROR_PERTURBED_ECCENTRICITY;
+        return false;
+    }
+    // Long-period and short-period constants at the perturbed inclination.
+    in.sinip = std::sin(in.xincp);
+    in.cosip = std::cos(in.xincp);
+    in.aycof = -0.5 * ne.j3oj2 * in.sinip;
+    const double onePlusCos = std::fabs(in.cosip + 1.0) > 1.5e-12 ? 1.0 + in.cosip : 1.5e-12;
+    in.xlcof = -0.25 * ne.j3oj2 * in.sinip * (3.0 + 5.0 * in.cosip) / onePlusCos;
+    const double cosisq = in.cosip * in.cosip;
+    in.con41 = 3.0 * cosisq - 1.0;
+    in.x1mth2 = 1.0 - cosisq;
+    in.x7thm1 = 7.0 * cosisq - 1.0;
+    return PeriodicsAndVectors(r, in, positionKm, velocityKmPerSec);
+}
+
+}  // namespace
+
+bool Propagate(Record& r, double t, double positionKm[3], double velocityKmPerSec[3])
+{
+    if (!(std::fabs(t) <= kMaxTsinceMin)) {
+        r.error = SKYVANE_SGP4_ERROR_TIME_RANGE;
+        return false;
+    }
+    r.error = SKYVANE_SGP4_OK;
+    return r.deepSpace ? PropagateDeepSpace(r, t, positionKm, velocityKmPerSec)
+                       : PropagateNearEarth(r, t, positionKm, velocityKmPerSec);
+}
+
+}  // namespace skyvane::sgp4::detail
+
+extern "C" SKYVANE_SGP4_API bool SkyvaneSgp4Propagate(SkyvaneSgp4State* state, double tsinceMin,
+    double positionTemeKm[3], double velocityTemeKmPerSec[3])
+{
+    if (state == nullptr || positionTemeKm == nullptr || velocityTemeKmPerSec == nullptr)
+        return false;
+    skyvane::sgp4::detail::Record& r = skyvane::sgp4::detail::RecordOf(state);
+    if (!r.initialised) {
+        r.error = SKYVANE_SGP4_ERROR_NOT_INITIALISED;
+        return false;
+    }
+    return skyvane::sgp4::detail::Propagate(r, tsinceMin, positionTemeKm, velocityTemeKmPerSec);
+}
