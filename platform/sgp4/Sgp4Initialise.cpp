@@ -406,7 +406,7 @@ bool Initialise(Record& r, int gravitySet, char opsMode, double epochDays1950, d
     const double posq = po * po;
     const double rp = ao * (1.0 - ecco);
 
-    r.rs.gsto = opsMode == 'a' && false ? GreenwichSiderealAngle1970(epochDays1950)
+    r.rs.gsto = opsMode == 'a' ? GreenwichSiderealAngle1970(epochDays1950)
                                         : GreenwichSiderealAngle(epochDays1950 + 2433281.5);
 
     // Perigee below 220 km: the simplified drag model.

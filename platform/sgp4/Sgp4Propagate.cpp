@@ -288,12 +288,19 @@ inline bool PeriodicsAndVectors(Record& r, const PeriodicInput& in, double posit
     const double vy = xmy * cossu - snod * sinsu;
     const double vz = sini * cossu;
 
-    positionKm[0] = mrt * ux * ne.radiusEarthKm;
-    positionKm[1] = mrt * uy * ne.radiusEarthKm;
-    positionKm[2] = mrt * uz * ne.radiusEarthKm;
-    velocityKmPerSec[0] = (mvt * ux + rvdot * vx) * ne.velocityKmPerSec;
-    velocityKmPerSec[1] = (mvt * uy + rvdot * vy) * ne.velocityKmPerSec;
-    velocityKmPerSec[2] = (mvt * uz + rvdot * vz) * ne.velocityKmPerSec;
+    const double rKm[3] = {mrt * ux * ne.radiusEarthKm, mrt * uy * ne.radiusEarthKm, mrt * uz * ne.radiusEarthKm};
+    const double vKmPerSec[3] = {(mvt * ux + rvdot * vx) * ne.velocityKmPerSec,
+        (mvt * uy + rvdot * vy) * ne.velocityKmPerSec, (mvt * uz + rvdot * vz) * ne.velocityKmPerSec};
+    // Absurd elements can pass every check of the report and still overflow.
+    if (!(std::isfinite(rKm[0]) && std::isfinite(rKm[1]) && std::isfinite(rKm[2]) && std::isfinite(vKmPerSec[0])
+            && std::isfinite(vKmPerSec[1]) && std::isfinite(vKmPerSec[2]))) {
+        r.error = SKYVANE_SGP4_ERROR_NOT_FINITE;
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        positionKm[i] = rKm[i];
+        velocityKmPerSec[i] = vKmPerSec[i];
+    }
 
     // Below the surface: the vectors are written, the call fails.
     if (mrt < 1.0) {

@@ -47,7 +47,8 @@ enum {
     SKYVANE_SGP4_ERROR_SUBORBITAL = 5,         // not used, kept for the report's numbering
     SKYVANE_SGP4_ERROR_DECAYED = 6,            // radius below one Earth radius
     SKYVANE_SGP4_ERROR_TIME_RANGE = 7,         // minutes since epoch not finite or beyond +-1e8
-    SKYVANE_SGP4_ERROR_NOT_INITIALISED = 8     // record never initialised successfully
+    SKYVANE_SGP4_ERROR_NOT_INITIALISED = 8,    // record never initialised successfully
+    SKYVANE_SGP4_ERROR_NOT_FINITE = 9          // absurd elements overflowed to a non-finite state
 };
 
 // Opaque state record. The caller owns it (and may zero-fill it); ordinal 1
