@@ -397,6 +397,8 @@ bool Initialise(Record& r, int gravitySet, char opsMode, double epochDays1950, d
 
     const double ao = std::pow(g.xke / no, kTwoThirds);
     ne.aoBase = ao;
+    ne.sqrtAoBase = std::sqrt(ao);
+    ne.nmBase = g.xke / (ao * ne.sqrtAoBase);
     const double sinio = std::sin(inclo);
     ne.sinio = sinio;
     ne.cosio = cosio;

@@ -15,6 +15,36 @@ namespace {
 // Beyond about 190 years the resonance integration would take millions of steps.
 constexpr double kMaxTsinceMin = 1.0e8;
 
+struct SinCos {
+    double s, c;
+};
+
+inline SinCos SinCosOf(double x)
+{
+    SinCos r;
+    ::sincos(x, &r.s, &r.c);
+    return r;
+}
+
+// Sine and cosine of a small angle: below 1/64 rad the Taylor series to x^7
+// and x^8 leave less than 1e-21 out, well under one rounding; above, libm.
+inline SinCos SinCosSmall(double x)
+{
+    if (!(std::fabs(x) <= 1.0 / 64.0))
+        return SinCosOf(x);
+    const double x2 = x * x;
+    SinCos r;
+    r.s = x + x * x2 * (-1.0 / 6.0 + x2 * (1.0 / 120.0 + x2 * (-1.0 / 5040.0)));
+    r.c = 1.0 + x2 * (-0.5 + x2 * (1.0 / 24.0 + x2 * (-1.0 / 720.0 + x2 * (1.0 / 40320.0))));
+    return r;
+}
+
+// sin and cos of (a + d) from those of a and d.
+inline SinCos Rotate(SinCos a, SinCos d)
+{
+    return {a.s * d.c + a.c * d.s, a.c * d.c - a.s * d.s};
+}
+
 // Mean elements after the secular terms, before the periodics.
 struct MeanState {
     double mm, argpm, nodem;
@@ -37,7 +67,8 @@ inline MeanState SecularGravityAndDrag(const Record& r, double t)
     s.templ = ne.t2cof * t2;
     if (!r.simplifiedDrag) {
         const double delomg = ne.omgcof * t;
-        const double delmBase = 1.0 + ne.eta * std::cos(xmdf);
+        const SinCos xmdfSc = SinCosOf(xmdf);
+        const double delmBase = 1.0 + ne.eta * xmdfSc.c;
         const double delm = ne.xmcof * (delmBase * delmBase * delmBase - ne.delmo);
         const double temp = delomg + delm;
         s.mm = xmdf + temp;
@@ -45,7 +76,9 @@ inline MeanState SecularGravityAndDrag(const Record& r, double t)
         const double t3 = t2 * t;
         const double t4 = t3 * t;
         s.tempa = s.tempa - ne.d2 * t2 - ne.d3 * t3 - ne.d4 * t4;
-        s.tempe = s.tempe + ne.bstarCc5 * (std::sin(s.mm) - ne.sinmao);
+        // sin(mm) from sin and cos of xmdf and the small drag correction.
+        const double sinmm = Rotate(xmdfSc, SinCosSmall(temp)).s;
+        s.tempe = s.tempe + ne.bstarCc5 * (sinmm - ne.sinmao);
         s.templ = s.templ + ne.t3cof * t3 + t4 * (ne.t4cof + t * ne.t5cof);
     }
     return s;
@@ -214,9 +247,10 @@ void LunarSolarPeriodics(const Record& r, double t, double& ep, double& inclp, d
 
 // Osculating quantities the final step needs.
 struct PeriodicInput {
-    double am, nm, ep;
+    double am, sqrtAm, nm, ep;
     double xincp, sinip, cosip;
-    double argpp, nodep, mp;
+    double argpp, nodep;
+    double u;  // Kepler argument before the long-period term, mp + argpp
     double xlcof, aycof;
     double con41, x1mth2, x7thm1;
 };
@@ -225,25 +259,29 @@ struct PeriodicInput {
 inline bool PeriodicsAndVectors(Record& r, const PeriodicInput& in, double positionKm[3], double velocityKmPerSec[3])
 {
     const NearEarthTerms& ne = r.ne;
-    const double axnl = in.ep * std::cos(in.argpp);
+    const SinCos argpSc = SinCosOf(in.argpp);
+    const double axnl = in.ep * argpSc.c;
     double temp = 1.0 / (in.am * (1.0 - in.ep * in.ep));
-    const double aynl = in.ep * std::sin(in.argpp) + temp * in.aycof;
-    const double xl = in.mp + in.argpp + in.nodep + temp * in.xlcof * axnl;
+    const double aynl = in.ep * argpSc.s + temp * in.aycof;
 
-    // Kepler's equation for E + omega, steps limited to 0.95 rad.
-    const double u = std::fmod(xl - in.nodep, kTwoPi);
+    // Kepler's equation for E + omega, steps limited to 0.95 rad. The sine and
+    // cosine of each new estimate come from the last ones turned by the step;
+    // like the report, the values used afterwards are those of the estimate
+    // before the last step.
+    const double u = std::fmod(in.u + temp * in.xlcof * axnl, kTwoPi);
     double eo1 = u;
     double tem5 = 9999.9;
-    double sineo1 = 0.0, coseo1 = 0.0;
+    SinCos eo1Sc = SinCosOf(eo1);
     for (int iteration = 1; std::fabs(tem5) >= 1.0e-12 && iteration <= 10; ++iteration) {
-        sineo1 = std::sin(eo1);
-        coseo1 = std::cos(eo1);
-        tem5 = 1.0 - coseo1 * axnl - sineo1 * aynl;
-        tem5 = (u - aynl * coseo1 + axnl * sineo1 - eo1) / tem5;
+        if (iteration > 1)
+            eo1Sc = std::fabs(tem5) <= 1.0 / 64.0 ? Rotate(eo1Sc, SinCosSmall(tem5)) : SinCosOf(eo1);
+        tem5 = 1.0 - eo1Sc.c * axnl - eo1Sc.s * aynl;
+        tem5 = (u - aynl * eo1Sc.c + axnl * eo1Sc.s - eo1) / tem5;
         if (std::fabs(tem5) >= 0.95)
             tem5 = tem5 > 0.0 ? 0.95 : -0.95;
         eo1 = eo1 + tem5;
     }
+    const double sineo1 = eo1Sc.s, coseo1 = eo1Sc.c;
 
     const double ecose = axnl * coseo1 + aynl * sineo1;
     const double esine = axnl * sineo1 - aynl * coseo1;
@@ -254,13 +292,15 @@ inline bool PeriodicsAndVectors(Record& r, const PeriodicInput& in, double posit
         return false;
     }
     const double rl = in.am * (1.0 - ecose);
-    const double rdotl = std::sqrt(in.am) * esine / rl;
+    const double rdotl = in.sqrtAm * esine / rl;
     const double rvdotl = std::sqrt(pl) / rl;
     const double betal = std::sqrt(1.0 - el2);
     temp = esine / (1.0 + betal);
     const double sinu = in.am / rl * (sineo1 - aynl - axnl * temp);
     const double cosu = in.am / rl * (coseo1 - axnl + aynl * temp);
-    double su = std::atan2(sinu, cosu);
+    // Unit vector of the argument of latitude (what atan2 then sin and cos would give).
+    const double invNorm = 1.0 / std::sqrt(sinu * sinu + cosu * cosu);
+    const SinCos uSc{sinu * invNorm, cosu * invNorm};
     const double sin2u = (cosu + cosu) * sinu;
     const double cos2u = 1.0 - 2.0 * sinu * sinu;
     temp = 1.0 / pl;
@@ -269,16 +309,17 @@ inline bool PeriodicsAndVectors(Record& r, const PeriodicInput& in, double posit
 
     // Short-period terms.
     const double mrt = rl * (1.0 - 1.5 * temp2 * betal * in.con41) + 0.5 * temp1 * in.x1mth2 * cos2u;
-    su = su - 0.25 * temp2 * in.x7thm1 * sin2u;
-    const double xnode = in.nodep + 1.5 * temp2 * in.cosip * sin2u;
-    const double xinc = in.xincp + 1.5 * temp2 * in.cosip * in.sinip * cos2u;
+    // The corrections to latitude, node and inclination are small rotations.
+    const SinCos suSc = Rotate(uSc, SinCosSmall(-0.25 * temp2 * in.x7thm1 * sin2u));
+    const SinCos nodeSc = Rotate(SinCosOf(in.nodep), SinCosSmall(1.5 * temp2 * in.cosip * sin2u));
+    const SinCos incSc = Rotate({in.sinip, in.cosip}, SinCosSmall(1.5 * temp2 * in.cosip * in.sinip * cos2u));
     const double mvt = rdotl - in.nm * temp1 * in.x1mth2 * sin2u / ne.xke;
     const double rvdot = rvdotl + in.nm * temp1 * (in.x1mth2 * cos2u + 1.5 * in.con41) / ne.xke;
 
     // Orientation vectors.
-    const double sinsu = std::sin(su), cossu = std::cos(su);
-    const double snod = std::sin(xnode), cnod = std::cos(xnode);
-    const double sini = std::sin(xinc), cosi = std::cos(xinc);
+    const double sinsu = suSc.s, cossu = suSc.c;
+    const double snod = nodeSc.s, cnod = nodeSc.c;
+    const double sini = incSc.s, cosi = incSc.c;
     const double xmx = -snod * cosi;
     const double xmy = cnod * cosi;
     const double ux = xmx * sinsu + cnod * cossu;
@@ -319,8 +360,10 @@ bool PropagateNearEarth(Record& r, double t, double positionKm[3], double veloci
         r.error = SKYVANE_SGP4_ERROR_MEAN_MOTION;
         return false;
     }
+    // am = ao tempa^2 and nm = xke / am^1.5, with the powers of ao taken at initialisation.
+    const double absTempa = std::fabs(s.tempa);
     const double am = ne.aoBase * s.tempa * s.tempa;
-    const double nm = ne.xke / std::pow(am, 1.5);
+    const double nm = ne.nmBase / (absTempa * absTempa * absTempa);
     double em = ne.ecco - s.tempe;
     if (em >= 1.0 || em < -0.001) {
         r.error = SKYVANE_SGP4_ERROR_MEAN_ELEMENTS;
@@ -328,23 +371,21 @@ bool PropagateNearEarth(Record& r, double t, double positionKm[3], double veloci
     }
     if (em < 1.0e-6)
         em = 1.0e-6;
-    double mm = s.mm + ne.noUnkozai * s.templ;
-    double xlm = mm + s.argpm + s.nodem;
-    const double nodem = std::fmod(s.nodem, kTwoPi);
-    const double argpm = std::fmod(s.argpm, kTwoPi);
-    xlm = std::fmod(xlm, kTwoPi);
-    mm = std::fmod(xlm - argpm - nodem, kTwoPi);
+    // The report reduces node, perigee and mean longitude to one turn here; only
+    // their sines and cosines follow, and the Kepler argument is reduced once.
+    const double mm = s.mm + ne.noUnkozai * s.templ;
 
     PeriodicInput in;
     in.am = am;
+    in.sqrtAm = ne.sqrtAoBase * absTempa;
     in.nm = nm;
     in.ep = em;
     in.xincp = ne.inclo;
     in.sinip = ne.sinio;
     in.cosip = ne.cosio;
-    in.argpp = argpm;
-    in.nodep = nodem;
-    in.mp = mm;
+    in.argpp = s.argpm;
+    in.nodep = s.nodem;
+    in.u = mm + s.argpm;
     in.xlcof = ne.xlcof;
     in.aycof = ne.aycof;
     in.con41 = ne.con41;
@@ -369,7 +410,8 @@ bool PropagateDeepSpace(Record& r, double t, double positionKm[3], double veloci
         return false;
     }
     const double am = std::pow(ne.xke / nm, kTwoThirds) * s.tempa * s.tempa;
-    nm = ne.xke / std::pow(am, 1.5);
+    const double sqrtAm = std::sqrt(am);
+    nm = ne.xke / (am * sqrtAm);
     em = em - s.tempe;
     if (em >= 1.0 || em < -0.001) {
         r.error = SKYVANE_SGP4_ERROR_MEAN_ELEMENTS;
@@ -386,18 +428,20 @@ bool PropagateDeepSpace(Record& r, double t, double positionKm[3], double veloci
 
     PeriodicInput in;
     in.am = am;
+    in.sqrtAm = sqrtAm;
     in.nm = nm;
     in.ep = em;
     in.xincp = inclm;
     in.argpp = argpm;
     in.nodep = nodem;
-    in.mp = mm;
-    LunarSolarPeriodics(r, t, in.ep, in.xincp, in.nodep, in.argpp, in.mp);
+    double mp = mm;
+    LunarSolarPeriodics(r, t, in.ep, in.xincp, in.nodep, in.argpp, mp);
     if (in.xincp < 0.0) {
         in.xincp = -in.xincp;
         in.nodep = in.nodep + kPi;
         in.argpp = in.argpp - kPi;
     }
+    in.u = mp + in.argpp;
     if (in.ep < 0.0 || in.ep > 1.0) {
         r.error = SKYVANE_SGP4_ERROR_PERTURBED_ECCENTRICITY;
         return false;

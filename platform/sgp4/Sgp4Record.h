@@ -36,8 +36,8 @@ struct NearEarthTerms {
     // Full drag model only (simplifiedDrag == 0).
     double omgcof, eta, xmcof, delmo, bstarCc5, sinmao;
     double d2, d3, d4, t3cof, t4cof, t5cof;
-    // (xke / n)^(2/3) with the un-Kozai'd mean motion n.
-    double aoBase;
+    // ao = (xke / n)^(2/3) with the un-Kozai'd mean motion n; sqrt(ao); xke / ao^1.5.
+    double aoBase, sqrtAoBase, nmBase;
     double noUnkozai;
     double ecco, inclo, sinio, cosio;
     double xlcof, aycof;
