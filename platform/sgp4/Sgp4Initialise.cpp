@@ -371,6 +371,7 @@ bool Initialise(Record& r, int gravitySet, char opsMode, double epochDays1950, d
 
     NearEarthTerms& ne = r.ne;
     ne.xke = g.xke;
+    ne.invXke = 1.0 / g.xke;
     ne.j2 = g.j2;
     ne.j3oj2 = g.j3oj2;
     ne.radiusEarthKm = g.radiusEarthKm;

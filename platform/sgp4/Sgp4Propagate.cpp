@@ -26,17 +26,35 @@ inline SinCos SinCosOf(double x)
     return r;
 }
 
-// Sine and cosine of a small angle: below 1/64 rad the Taylor series to x^7
-// and x^8 leave less than 1e-21 out, well under one rounding; above, libm.
+// Sine and cosine of a small angle from its Taylor series, cut where the
+// rest is far below one rounding (under 1e-21 up to 1/64 rad, 1e-24 up to
+// 2^-10, 1e-33 up to 2^-26); above 1/64 rad, libm.
 inline SinCos SinCosSmall(double x)
 {
-    if (!(std::fabs(x) <= 1.0 / 64.0))
-        return SinCosOf(x);
+    const double ax = std::fabs(x);
     const double x2 = x * x;
+    if (ax <= 0x1p-26)
+        return {x, 1.0 - 0.5 * x2};
+    if (ax <= 0x1p-10)
+        return {x + x * x2 * (-1.0 / 6.0 + x2 * (1.0 / 120.0)), 1.0 + x2 * (-0.5 + x2 * (1.0 / 24.0))};
+    if (!(ax <= 1.0 / 64.0))
+        return SinCosOf(x);
     SinCos r;
     r.s = x + x * x2 * (-1.0 / 6.0 + x2 * (1.0 / 120.0 + x2 * (-1.0 / 5040.0)));
     r.c = 1.0 + x2 * (-0.5 + x2 * (1.0 / 24.0 + x2 * (-1.0 / 720.0 + x2 * (1.0 / 40320.0))));
     return r;
+}
+
+// fmod(x, 2 pi) to within a rounding of the result: 2 pi split so that the
+// whole turns times the high part are exact.
+inline double ReduceTurns(double x)
+{
+    constexpr double kTwoPiHi = 0x1.921fb50000000p+2;
+    constexpr double kTwoPiLo = 0x1.110b460000000p-24;
+    if (!(std::fabs(x) < 1.0e7))
+        return std::fmod(x, kTwoPi);
+    const double turns = std::trunc(x * (1.0 / kTwoPi));
+    return (x - turns * kTwoPiHi) - turns * kTwoPiLo;
 }
 
 // sin and cos of (a + d) from those of a and d.
@@ -268,7 +286,7 @@ inline bool PeriodicsAndVectors(Record& r, const PeriodicInput& in, double posit
     // cosine of each new estimate come from the last ones turned by the step;
     // like the report, the values used afterwards are those of the estimate
     // before the last step.
-    const double u = std::fmod(in.u + temp * in.xlcof * axnl, kTwoPi);
+    const double u = ReduceTurns(in.u + temp * in.xlcof * axnl);
     double eo1 = u;
     double tem5 = 9999.9;
     SinCos eo1Sc = SinCosOf(eo1);
@@ -292,12 +310,14 @@ inline bool PeriodicsAndVectors(Record& r, const PeriodicInput& in, double posit
         return false;
     }
     const double rl = in.am * (1.0 - ecose);
-    const double rdotl = in.sqrtAm * esine / rl;
-    const double rvdotl = std::sqrt(pl) / rl;
+    const double invRl = 1.0 / rl;
+    const double rdotl = in.sqrtAm * esine * invRl;
+    const double rvdotl = std::sqrt(pl) * invRl;
     const double betal = std::sqrt(1.0 - el2);
     temp = esine / (1.0 + betal);
-    const double sinu = in.am / rl * (sineo1 - aynl - axnl * temp);
-    const double cosu = in.am / rl * (coseo1 - axnl + aynl * temp);
+    const double amOverRl = in.am * invRl;
+    const double sinu = amOverRl * (sineo1 - aynl - axnl * temp);
+    const double cosu = amOverRl * (coseo1 - axnl + aynl * temp);
     // Unit vector of the argument of latitude (what atan2 then sin and cos would give).
     const double invNorm = 1.0 / std::sqrt(sinu * sinu + cosu * cosu);
     const SinCos uSc{sinu * invNorm, cosu * invNorm};
@@ -313,8 +333,9 @@ inline bool PeriodicsAndVectors(Record& r, const PeriodicInput& in, double posit
     const SinCos suSc = Rotate(uSc, SinCosSmall(-0.25 * temp2 * in.x7thm1 * sin2u));
     const SinCos nodeSc = Rotate(SinCosOf(in.nodep), SinCosSmall(1.5 * temp2 * in.cosip * sin2u));
     const SinCos incSc = Rotate({in.sinip, in.cosip}, SinCosSmall(1.5 * temp2 * in.cosip * in.sinip * cos2u));
-    const double mvt = rdotl - in.nm * temp1 * in.x1mth2 * sin2u / ne.xke;
-    const double rvdot = rvdotl + in.nm * temp1 * (in.x1mth2 * cos2u + 1.5 * in.con41) / ne.xke;
+    const double nmTemp1OverXke = in.nm * temp1 * ne.invXke;
+    const double mvt = rdotl - nmTemp1OverXke * in.x1mth2 * sin2u;
+    const double rvdot = rvdotl + nmTemp1OverXke * (in.x1mth2 * cos2u + 1.5 * in.con41);
 
     // Orientation vectors.
     const double sinsu = suSc.s, cossu = suSc.c;

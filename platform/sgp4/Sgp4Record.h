@@ -43,7 +43,7 @@ struct NearEarthTerms {
     double xlcof, aycof;
     double con41, x1mth2, x7thm1;
     // Gravity constants the propagation needs, beside the terms.
-    double xke, j2, j3oj2, radiusEarthKm, velocityKmPerSec;
+    double xke, invXke, j2, j3oj2, radiusEarthKm, velocityKmPerSec;
 };
 
 // Lunar-solar periodic coefficients (solar s*, lunar x*/e*) and secular rates.
