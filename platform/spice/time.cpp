@@ -3,6 +3,7 @@
 #include "internal.hpp"
 #include "spice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -213,6 +214,7 @@ bool parseJulianDate(std::string_view num, Parsed& out)
 bool parseClock(std::string_view t, double& sod, double& seconds)
 {
     // hh[:mm[:ss[.fff]]]
+    if (std::count(t.begin(), t.end(), ':') > 2) return false;
     std::string_view parts[3];
     int n = 0;
     size_t pos = 0;
@@ -222,7 +224,6 @@ bool parseClock(std::string_view t, double& sod, double& seconds)
         if (c == std::string_view::npos) { pos = t.size(); break; }
         pos = c + 1;
     }
-    if (pos < t.size() && t.find(':', pos) != std::string_view::npos) return false;
     long long h = 0, m = 0;
     double s = 0;
     if (!isDigits(parts[0]) || !parseInt(parts[0], h) || h > 23) return false;
