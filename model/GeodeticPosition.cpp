@@ -21,7 +21,9 @@ bool EcefToGeodetic(double& longitude, double& latitude, double& altitudeM, doub
     const double a = kEquatorialRadiusKm;
     const double e2 = kEccentricitySquared;
     const double r = std::sqrt(xKm * xKm + yKm * yKm);
-    if (!(r > 0)) {
+    // r is never negative; a NaN r goes on to the iteration and stays NaN
+    // rather than passing for a point on the axis.
+    if (r == 0) {
         if (zKm == 0) {
             // The Earth's centre: the limit along the equatorial plane.
             longitude = 0;

@@ -26,7 +26,8 @@ constexpr double kAxisRatio = kPolarRadiusKm / kEquatorialRadiusKm;
 // cos^3 lat), N the prime-vertical radius, from lat = atan(z / ((1 - e^2) r))
 // until it changes by at most 1e-9 rad or 10 passes. On the polar axis the
 // latitude is +-90 degrees and the altitude |z| - b; the Earth's centre gives
-// longitude 0, latitude 0 and altitude -a. Always returns true.
+// longitude 0, latitude 0 and altitude -a; NaN coordinates give NaN results.
+// Always returns true.
 bool EcefToGeodetic(double& longitude, double& latitude, double& altitudeM, double xKm, double yKm, double zKm);
 
 // Geodetic longitude, latitude (radians) and altitude (km, not metres) ->
