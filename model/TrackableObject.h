@@ -16,6 +16,7 @@
 
 #include "model/GeodeticPosition.h"
 #include "model/ObjectId.h"
+#include "model/OrbitMeanElementsMessage.h"
 #include "model/SmartPtr.h"
 #include "model/SystemTime.h"
 
@@ -142,6 +143,8 @@ public:
     virtual double GetCoarseStepFactor(const GeodeticPosition& position) { return 0.03; }
     virtual double GetFineStepFactor(const GeodeticPosition& position) { return 0.001; }
 
+    // The element snapshot (zeros for objects without mean elements).
+    virtual MeanElements GetMeanElements() { return MeanElements{}; }
     // The element-set epoch (2000-01-01 00:00 for objects without one).
     virtual void GetEpoch(SystemTime& epoch);
 
