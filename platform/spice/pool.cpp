@@ -66,12 +66,13 @@ private:
 
     bool lexLine(std::string_view l, int line, std::vector<Token>& out)
     {
+        for (char c : l)
+            if ((static_cast<unsigned char>(c) < 32 && c != '\t') || static_cast<unsigned char>(c) == 127)
+                return fail(line, "non-printing character in a data section");
         size_t i = 0;
         while (i < l.size()) {
             const char c = l[i];
             if (c == ' ' || c == '\t' || c == ',') { ++i; continue; }
-            if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) == 127)
-                return fail(line, "non-printing character in a data section");
             Token t;
             t.line = line;
             if (c == '(') { t.kind = Tok::LParen; ++i; }
