@@ -5,6 +5,7 @@
 // number, observer id or NAIF id). All ones means no object.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 using ObjectId = uint32_t;
