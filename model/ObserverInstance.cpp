@@ -115,6 +115,12 @@ Observer* ObserverInstance::GetObserver(ObserverInstanceGroup* group, bool* remo
     return nullptr;
 }
 
+Observer* ObserverInstance::PeekObserver() const
+{
+    std::lock_guard guard(mutex_);
+    return observer_ && !observer_->IsDeleted() ? observer_ : nullptr;
+}
+
 uint32_t ObserverInstance::GetObserverId() const
 {
     std::lock_guard guard(mutex_);
@@ -329,8 +335,10 @@ void ObserverInstanceGroup::WriteXml(pugi::xml_node parent) const
     pugi::xml_node element = parent.append_child("ObserverGroup");
     SetAttributeText(element, "Name", GetName());
     ForEach([&](uint32_t id, ObserverInstance& instance) {
-        if (!instance.GetObserver())
-            return; // a deleted observer is left out
+        // A deleted observer is left out; the instance itself leaves the
+        // group at the view's next lookup, which also gives the observer back.
+        if (!instance.PeekObserver())
+            return;
         pugi::xml_node child = element.append_child(MakeNumberedName("ID", id).c_str());
         instance.WriteXml(child);
     });

@@ -68,6 +68,9 @@ public:
     // leaves the group (when given), gives the observer back, forgets it, sets
     // removed and returns null.
     Observer* GetObserver(ObserverInstanceGroup* group = nullptr, bool* removed = nullptr);
+    // The observer while it is held and not marked deleted, without giving a
+    // deleted one back (for readers that must not change the view's group).
+    Observer* PeekObserver() const;
     // The identifier of the observer held (even a deleted one), 0 without one.
     uint32_t GetObserverId() const;
 

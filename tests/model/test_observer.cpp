@@ -70,8 +70,9 @@ TEST(ObserverXml, ElementNamesAndRequiredAttributes)
     for (const Case& c : cases) {
         const ReadResult result = ReadOne(c.xml);
         EXPECT_EQ(result.read, c.read) << c.xml;
-        if (c.read || c.id != 0)
+        if (c.read || c.id != 0) {
             EXPECT_EQ(result.id, c.id) << c.xml;
+        }
     }
 }
 
