@@ -80,10 +80,10 @@ public:
     void NormalizeLongitudeFrom(double startDeg);
 
     // Sets the position from x, y, z in km. julianDate > 0: the coordinates are
-    // inertial (true equator, the frame the SGP4 output is in) and the
-    // longitude is turned back by the Greenwich mean sidereal time of that
-    // date (UTC taken as UT1); otherwise they are Earth-fixed. Returns the
-    // result of EcefToGeodetic (true).
+    // inertial (TEME, the SGP4 output's frame; other inertial frames are
+    // treated alike) and the longitude is turned back by the Greenwich mean
+    // sidereal time of that date (UTC taken as UT1); otherwise they are
+    // Earth-fixed. Returns the result of EcefToGeodetic (true).
     bool FromCartesian(double julianDate, double xKm, double yKm, double zKm);
     bool FromCartesian(double julianDate, const double xyzKm[3]);
     // x, y, z in km: Earth-fixed for julianDate <= 0, else inertial (the
