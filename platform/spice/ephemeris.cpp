@@ -73,7 +73,7 @@ bool correctedJ2000(int target, int observer, double et, const Correction& c, do
 {
     if (c.none) {
         double st[6];
-        if (!geometricState(target, observer, et, st)) {
+        if (!geometricState(target, observer, et, st, false)) {
             signalInsufficient(target, observer, et);
             return false;
         }
@@ -82,7 +82,7 @@ bool correctedJ2000(int target, int observer, double et, const Correction& c, do
         return true;
     }
     double obs[6], tgt[6];
-    if (!barycentricState(observer, et, obs)) {
+    if (!barycentricState(observer, et, obs, c.stellar)) {
         signalInsufficient(observer, 0, et);
         return false;
     }
@@ -91,7 +91,7 @@ bool correctedJ2000(int target, int observer, double et, const Correction& c, do
         lt = 0.0;
         return true;
     }
-    if (!barycentricState(target, et, tgt)) {
+    if (!barycentricState(target, et, tgt, false)) {
         signalInsufficient(target, 0, et);
         return false;
     }
@@ -101,7 +101,7 @@ bool correctedJ2000(int target, int observer, double et, const Correction& c, do
     const int iterations = c.converged ? 10 : 1;
     for (int i = 0; i < iterations; ++i) {
         const double epoch = et + c.sign() * lt;
-        if (!barycentricState(target, epoch, tgt)) {
+        if (!barycentricState(target, epoch, tgt, false)) {
             signalInsufficient(target, 0, epoch);
             return false;
         }

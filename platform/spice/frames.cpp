@@ -8,7 +8,7 @@
 namespace skyvane::spice::detail {
 namespace {
 
-struct BodyName { int id; const char* name; };
+struct BodyName { int id; std::string_view name; };
 
 // The first name of an id is its canonical name.
 const BodyName kBodies[] = {
@@ -125,7 +125,7 @@ bool bodyId(const char* text, int& id, const char* what)
     }
     const std::string name = upperSqueeze(raw);
     for (const BodyName& n : kBodies) {
-        if (name == n.name) {
+        if (name.size() == n.name.size() && name == n.name) {
             id = n.id;
             return true;
         }
@@ -138,7 +138,7 @@ bool bodyId(const char* text, int& id, const char* what)
 const char* bodyName(int id)
 {
     for (const BodyName& n : kBodies)
-        if (n.id == id) return n.name;
+        if (n.id == id) return n.name.data();
     return nullptr;
 }
 

@@ -86,8 +86,9 @@ struct Segment {
     double init = 0, intlen = 0;     // first record start and record length, seconds
     int rsize = 0, nrec = 0, ncoef = 0;
     std::vector<double> records;     // nrec * rsize native doubles
-    // State (km, km/s) of target relative to centre in the segment's frame.
-    void evaluate(double et, double state[6]) const;
+    // State (km, km/s) of target relative to centre in the segment's frame; without
+    // velocity only the position is computed (state[3..5] are left alone).
+    void evaluate(double et, double state[6], bool velocity = true) const;
 };
 struct SpkFile {
     std::string path;
@@ -99,9 +100,9 @@ void spkRebuildIndex(const std::vector<std::shared_ptr<const SpkFile>>& filesInL
 // Geometric state of target relative to observer in J2000 (km, km/s). Both return false
 // without signalling when the loaded segments do not connect the bodies at et; the
 // caller signals with signalInsufficient, naming what it was asked for.
-bool geometricState(int target, int observer, double et, double state[6]);
+bool geometricState(int target, int observer, double et, double state[6], bool velocity = true);
 // Geometric state relative to the solar-system barycentre in J2000.
-bool barycentricState(int body, double et, double state[6]);
+bool barycentricState(int body, double et, double state[6], bool velocity = true);
 void signalInsufficient(int target, int observer, double et);
 
 // ---- time -------------------------------------------------------------------------

@@ -88,9 +88,9 @@ const Segment* findSegment(int body, double et)
 }
 
 // State of a segment's target relative to its centre, rotated to J2000.
-void segmentStateJ2000(const Segment& s, double et, double st[6])
+void segmentStateJ2000(const Segment& s, double et, double st[6], bool velocity)
 {
-    s.evaluate(et, st);
+    s.evaluate(et, st, velocity);
     if (s.frame != 1) {
         const double* m = nullptr;
         inertialToJ2000(s.frame, m);   // only supported frames reach the index
@@ -104,7 +104,7 @@ constexpr int kMaxChain = 64;
 
 }  // namespace
 
-void Segment::evaluate(double et, double st[6]) const
+void Segment::evaluate(double et, double st[6], bool velocity) const
 {
     long long i = static_cast<long long>(std::floor((et - init) / intlen));
     if (i < 0) i = 0;
@@ -112,6 +112,30 @@ void Segment::evaluate(double et, double st[6]) const
     const double* rec = records.data() + static_cast<size_t>(i) * static_cast<size_t>(rsize);
     const double mid = rec[0], radius = rec[1];
     const double x = (et - mid) / radius;
+    const double* c = rec + 2;
+    if (!velocity || type == 3) {
+        // Clenshaw's recurrence for sum c_n T_n(x), three components side by side so
+        // that their independent chains overlap in the pipeline.
+        const double x2 = 2.0 * x;
+        for (int group = 0; group < (velocity ? 2 : 1); ++group) {
+            const double* cx = c + (3 * group) * ncoef;
+            const double* cy = cx + ncoef;
+            const double* cz = cy + ncoef;
+            double bx1 = 0, bx2 = 0, by1 = 0, by2 = 0, bz1 = 0, bz2 = 0;
+            for (int n = ncoef - 1; n >= 1; --n) {
+                const double bx0 = x2 * bx1 - bx2 + cx[n];
+                const double by0 = x2 * by1 - by2 + cy[n];
+                const double bz0 = x2 * bz1 - bz2 + cz[n];
+                bx2 = bx1; bx1 = bx0;
+                by2 = by1; by1 = by0;
+                bz2 = bz1; bz1 = bz0;
+            }
+            st[3 * group + 0] = x * bx1 - bx2 + cx[0];
+            st[3 * group + 1] = x * by1 - by2 + cy[0];
+            st[3 * group + 2] = x * bz1 - bz2 + cz[0];
+        }
+        return;
+    }
     // T_n(x) by the three-term recurrence, and T_n'(x) from differentiating it.
     double t[kMaxCoefficients], dt[kMaxCoefficients];
     t[0] = 1.0;
@@ -122,23 +146,14 @@ void Segment::evaluate(double et, double st[6]) const
         t[n] = x2 * t[n - 1] - t[n - 2];
         dt[n] = 2.0 * t[n - 1] + x2 * dt[n - 1] - dt[n - 2];
     }
-    const double* c = rec + 2;
-    if (type == 2) {
-        for (int k = 0; k < 3; ++k, c += ncoef) {
-            double p = 0.0, v = 0.0;
-            for (int n = ncoef - 1; n >= 0; --n) {
-                p += c[n] * t[n];
-                v += c[n] * dt[n];
-            }
-            st[k] = p;
-            st[k + 3] = v / radius;
+    for (int k = 0; k < 3; ++k, c += ncoef) {
+        double p = 0.0, v = 0.0;
+        for (int n = ncoef - 1; n >= 0; --n) {
+            p += c[n] * t[n];
+            v += c[n] * dt[n];
         }
-    } else {
-        for (int k = 0; k < 6; ++k, c += ncoef) {
-            double p = 0.0;
-            for (int n = ncoef - 1; n >= 0; --n) p += c[n] * t[n];
-            st[k] = p;
-        }
+        st[k] = p;
+        st[k + 3] = v / radius;
     }
 }
 
@@ -256,7 +271,7 @@ void spkRebuildIndex(const std::vector<std::shared_ptr<const SpkFile>>& filesInL
     }
 }
 
-bool barycentricState(int body, double et, double st[6])
+bool barycentricState(int body, double et, double st[6], bool velocity)
 {
     for (int i = 0; i < 6; ++i) st[i] = 0.0;
     int b = body;
@@ -264,15 +279,15 @@ bool barycentricState(int body, double et, double st[6])
         if (depth > kMaxChain) return false;
         const Segment* s = findSegment(b, et);
         if (s == nullptr) return false;
-        double part[6];
-        segmentStateJ2000(*s, et, part);
+        double part[6] = {0, 0, 0, 0, 0, 0};
+        segmentStateJ2000(*s, et, part, velocity);
         for (int i = 0; i < 6; ++i) st[i] += part[i];
         b = s->centre;
     }
     return true;
 }
 
-bool geometricState(int target, int observer, double et, double st[6])
+bool geometricState(int target, int observer, double et, double st[6], bool velocity)
 {
     for (int i = 0; i < 6; ++i) st[i] = 0.0;
     if (target == observer) return true;
@@ -286,8 +301,8 @@ bool geometricState(int target, int observer, double et, double st[6])
         while (n < kMaxChain) {
             const Segment* s = findSegment(nodes[n - 1].body, et);
             if (s == nullptr) break;
-            double part[6];
-            segmentStateJ2000(*s, et, part);
+            double part[6] = {0, 0, 0, 0, 0, 0};
+            segmentStateJ2000(*s, et, part, velocity);
             nodes[n].body = s->centre;
             for (int i = 0; i < 6; ++i) nodes[n].st[i] = nodes[n - 1].st[i] + part[i];
             ++n;

@@ -94,6 +94,9 @@ void cross(const double a[3], const double b[3], double out[3])
 
 double norm(const double a[3])
 {
+    const double q = a[0] * a[0] + a[1] * a[1] + a[2] * a[2];
+    // Direct unless the squares could overflow or underflow.
+    if (q > 1e-280 && q < 1e280) return std::sqrt(q);
     const double m = std::max({std::fabs(a[0]), std::fabs(a[1]), std::fabs(a[2])});
     if (m == 0.0) return 0.0;
     const double x = a[0] / m, y = a[1] / m, z = a[2] / m;

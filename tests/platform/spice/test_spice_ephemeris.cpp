@@ -71,13 +71,13 @@ std::vector<double> randomEpochs(int n)
     return out;
 }
 
-class FittedEphemeris : public ::testing::Test {
+class SpiceFittedEphemeris : public ::testing::Test {
 protected:
     spicetest::Kernels kernels{spicetest::programKernels()};
 };
 
 // The fit error only: the kernel must reproduce the models it was built from.
-TEST_F(FittedEphemeris, ReproducesErfaAtRandomEpochs)
+TEST_F(SpiceFittedEphemeris, ReproducesErfaAtRandomEpochs)
 {
     const double share = 1.0 / (1.0 + kEarthMoonRatio);
     const BodyCase cases[] = {
@@ -110,7 +110,7 @@ TEST_F(FittedEphemeris, ReproducesErfaAtRandomEpochs)
 }
 
 // Outside the coverage the request fails with a message naming the bodies and epoch.
-TEST_F(FittedEphemeris, OutsideCoverageFailsClearly)
+TEST_F(SpiceFittedEphemeris, OutsideCoverageFailsClearly)
 {
     double p[3], lt;
     double et;
@@ -151,7 +151,7 @@ void erfaApparentSun(double et, double dir[3])
     eraAb(pnat, v, sunDistAu, bm1, dir);
 }
 
-TEST_F(FittedEphemeris, ApparentSunMatchesErfaWithinOneArcsecond)
+TEST_F(SpiceFittedEphemeris, ApparentSunMatchesErfaWithinOneArcsecond)
 {
     double worst = 0, worstEt = 0, smallestAberration = 1e9;
     for (double et : randomEpochs(200)) {
@@ -172,7 +172,7 @@ TEST_F(FittedEphemeris, ApparentSunMatchesErfaWithinOneArcsecond)
 }
 
 // "LT" and "CN" differ by far less than a metre for the Moon; "XLT" looks the other way.
-TEST_F(FittedEphemeris, LightTimeVariantsAreConsistent)
+TEST_F(SpiceFittedEphemeris, LightTimeVariantsAreConsistent)
 {
     double et;
     str2et_c("2024-04-08T18:00:00", &et);

@@ -17,7 +17,7 @@ double angleBetween(const double a[3], const double b[3])
     return std::atan2(std::hypot(c[0], c[1], c[2]), a[0] * b[0] + a[1] * b[1] + a[2] * b[2]);
 }
 
-class Geometry : public ::testing::Test {
+class SpiceGeometry : public ::testing::Test {
 protected:
     spicetest::Kernels kernels{spicetest::programKernels()};
 
@@ -34,7 +34,7 @@ protected:
 
 // J2000 -> IAU_EARTH is R3(W) R1(90 deg - dec) R3(90 deg + ra) with the kernel's Earth
 // constants; built here with ERFA's rotation routines.
-TEST_F(Geometry, EarthFixedFrameFollowsTheIauModel)
+TEST_F(SpiceGeometry, EarthFixedFrameFollowsTheIauModel)
 {
     for (double et : epochs(50)) {
         double m[3][3];
@@ -63,7 +63,7 @@ TEST_F(Geometry, EarthFixedFrameFollowsTheIauModel)
         for (int j = 0; j < 3; ++j) EXPECT_EQ(id[i][j], i == j ? 1.0 : 0.0);
 }
 
-TEST_F(Geometry, UnknownFramesFail)
+TEST_F(SpiceGeometry, UnknownFramesFail)
 {
     double m[3][3];
     for (const char* f : {"IAU_VULCAN", "ITRF93", "B1950X"}) {
@@ -81,7 +81,7 @@ TEST_F(Geometry, UnknownFramesFail)
 
 // The sub-solar point, the Earth-fixed Sun direction, the J2000 -> IAU_EARTH rotation
 // and local solar time must tell the same story: it is noon at the sub-solar longitude.
-TEST_F(Geometry, SubSolarPointIsWhereLocalSolarTimeIsNoon)
+TEST_F(SpiceGeometry, SubSolarPointIsWhereLocalSolarTimeIsNoon)
 {
     double radii[3];
     int dim = 0;
@@ -133,7 +133,7 @@ TEST_F(Geometry, SubSolarPointIsWhereLocalSolarTimeIsNoon)
 
 // The program's own noon search converges: step by the difference from 12:00:00 until
 // local solar time reads exactly 12:00:00.
-TEST_F(Geometry, LocalSolarNoonSearchConverges)
+TEST_F(SpiceGeometry, LocalSolarNoonSearchConverges)
 {
     double t;
     str2et_c("JD 2460300.900000", &t);
@@ -158,7 +158,7 @@ TEST_F(Geometry, LocalSolarNoonSearchConverges)
 }
 
 // Look angles as the program builds them: at the sub-solar point the Sun is at the zenith.
-TEST_F(Geometry, SunIsOverheadAtTheSubSolarPoint)
+TEST_F(SpiceGeometry, SunIsOverheadAtTheSubSolarPoint)
 {
     double radii[3];
     int dim;
@@ -187,7 +187,7 @@ TEST_F(Geometry, SunIsOverheadAtTheSubSolarPoint)
 }
 
 // georec_c and recgeo_c against ERFA's geodetic conversions.
-TEST(GeodeticConversion, MatchesErfaAndRoundTrips)
+TEST(SpiceGeodeticConversion, MatchesErfaAndRoundTrips)
 {
     spicetest::quietErrors();
     reset_c();
@@ -232,7 +232,7 @@ TEST(GeodeticConversion, MatchesErfaAndRoundTrips)
     reset_c();
 }
 
-TEST(VectorHelpers, ConversionsAndProducts)
+TEST(SpiceVectorHelpers, ConversionsAndProducts)
 {
     spicetest::quietErrors();
     reset_c();

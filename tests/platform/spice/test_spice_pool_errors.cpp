@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using skyvane::spice::detail::poolFind;
 
-class Pool : public ::testing::Test {
+class SpicePool : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -66,7 +66,7 @@ std::string readAll(const std::string& path)
 }
 
 // The syntax cases of tests/data/spice/pool_syntax.tk, with LF and with CR-LF line ends.
-TEST_F(Pool, TextKernelSyntax)
+TEST_F(SpicePool, TextKernelSyntax)
 {
     const std::string lf = readAll(std::string(SKYVANE_TEST_DATA_DIR) + "/spice/pool_syntax.tk");
     ASSERT_FALSE(lf.empty());
@@ -104,7 +104,7 @@ TEST_F(Pool, TextKernelSyntax)
 }
 
 // Each fault names the file and line, and nothing of the file is loaded.
-TEST_F(Pool, MalformedTextKernelsFail)
+TEST_F(SpicePool, MalformedTextKernelsFail)
 {
     struct Case { const char* name; const char* body; int line; const char* inMessage; };
     const Case cases[] = {
@@ -133,7 +133,7 @@ TEST_F(Pool, MalformedTextKernelsFail)
 }
 
 // Variables revert to the remaining kernels' values when a kernel is unloaded.
-TEST_F(Pool, UnloadRevertsToRemainingKernels)
+TEST_F(SpicePool, UnloadRevertsToRemainingKernels)
 {
     const std::string a = write("a.tk", "\\begindata\nBODY9003_GM = 1\nBODY9003_LIST = ( 1 2 )\n");
     const std::string b = write("b.tk", "\\begindata\nBODY9003_GM = 2\nBODY9003_LIST += 3\n");
@@ -163,7 +163,7 @@ TEST_F(Pool, UnloadRevertsToRemainingKernels)
 
 // bodvar_c has no output size, so sizes are bounded: RADII and the rotation items must
 // have exactly three values, anything else at most 100.
-TEST_F(Pool, BodvarBoundsWhatItWrites)
+TEST_F(SpicePool, BodvarBoundsWhatItWrites)
 {
     std::string many = "\\begindata\nBODY9004_MANY = (";
     for (int i = 0; i < 101; ++i) many += " 1";
@@ -191,7 +191,7 @@ TEST_F(Pool, BodvarBoundsWhatItWrites)
 
 // The program's error set-up: RETURN, nothing printed. After a failure the routines
 // that can fail do nothing until reset_c, and the first message is the one kept.
-TEST(Errors, ReturnModeKeepsTheFirstFailure)
+TEST(SpiceErrors, ReturnModeKeepsTheFirstFailure)
 {
     spicetest::quietErrors();
     reset_c();
@@ -220,7 +220,7 @@ TEST(Errors, ReturnModeKeepsTheFirstFailure)
     unload_c(spicetest::lsk().c_str());
 }
 
-TEST(Errors, MessagesAreTruncatedSafely)
+TEST(SpiceErrors, MessagesAreTruncatedSafely)
 {
     spicetest::quietErrors();
     reset_c();
@@ -239,7 +239,7 @@ TEST(Errors, MessagesAreTruncatedSafely)
 }
 
 // Printing goes to the device when the action is not RETURN; IGNORE sets no failure.
-TEST(Errors, ActionsAndDevices)
+TEST(SpiceErrors, ActionsAndDevices)
 {
     const std::string log = (fs::temp_directory_path() / ("skyvane_errdev_" + std::to_string(::getpid()) + ".log")).string();
     char dev[256];
@@ -283,7 +283,7 @@ TEST(Errors, ActionsAndDevices)
 }
 
 // Null and empty arguments fail with a message instead of crashing.
-TEST(Errors, NullArgumentsFail)
+TEST(SpiceErrors, NullArgumentsFail)
 {
     spicetest::quietErrors();
     reset_c();
@@ -312,7 +312,7 @@ TEST(Errors, NullArgumentsFail)
 }
 
 // Bad names and options in the ephemeris routines.
-TEST(Errors, UnknownNamesAndOptions)
+TEST(SpiceErrors, UnknownNamesAndOptions)
 {
     spicetest::Kernels k(spicetest::programKernels());
     double p[3], lt, sp[3], sv[3], te;

@@ -151,7 +151,7 @@ private:
     bool big_;
 };
 
-class SpkFiles : public ::testing::Test {
+class SpiceSpkFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -197,7 +197,7 @@ double relErr(const double* got, const double* want)
 
 // Types 2 and 3 in both byte orders: positions through spkpos_c, positions and
 // velocities through the reader's state evaluation, to 1e-9 relative.
-TEST_F(SpkFiles, KnownCoefficientsReadBackInBothByteOrders)
+TEST_F(SpiceSpkFiles, KnownCoefficientsReadBackInBothByteOrders)
 {
     const std::vector<TestSegment> segs = {
         makeSegment(1001, 1000, 2, -1.0e6, 4.0e5, 5, 13, 4.0e5, 1),
@@ -237,7 +237,7 @@ TEST_F(SpkFiles, KnownCoefficientsReadBackInBothByteOrders)
 }
 
 // 2001 -> 2000 -> 2002 <- 2003: the position of 2001 relative to 2003 goes through 2002.
-TEST_F(SpkFiles, SegmentsChainThroughTheirCentres)
+TEST_F(SpiceSpkFiles, SegmentsChainThroughTheirCentres)
 {
     const std::vector<TestSegment> segs = {
         makeSegment(2001, 2000, 2, 0.0, 1.0e5, 10, 8, 1.0e5, 11),
@@ -269,7 +269,7 @@ TEST_F(SpkFiles, SegmentsChainThroughTheirCentres)
 }
 
 // The file loaded last wins where coverages overlap; unloading it uncovers the first.
-TEST_F(SpkFiles, LaterFilesTakePrecedence)
+TEST_F(SpiceSpkFiles, LaterFilesTakePrecedence)
 {
     const TestSegment first = makeSegment(3001, 3000, 2, 0.0, 1.0e5, 4, 5, 1.0e4, 21);
     const TestSegment second = makeSegment(3001, 3000, 2, 1.0e5, 1.0e5, 1, 5, 1.0e4, 22);
@@ -291,7 +291,7 @@ TEST_F(SpkFiles, LaterFilesTakePrecedence)
 }
 
 // A segment in ECLIPJ2000 is rotated into J2000 by the J2000 obliquity.
-TEST_F(SpkFiles, EclipticSegmentsAreRotated)
+TEST_F(SpiceSpkFiles, EclipticSegmentsAreRotated)
 {
     const TestSegment s = makeSegment(4001, 4000, 2, 0.0, 1.0e5, 1, 4, 1.0e6, 31, 17);
     ASSERT_TRUE(load(write("ecliptic.bsp", DafWriter(false).build({s}))));
@@ -308,7 +308,7 @@ TEST_F(SpkFiles, EclipticSegmentsAreRotated)
 
 // Damaged files: each must fail with a message naming the file, load nothing and
 // leave the layer usable.
-TEST_F(SpkFiles, DamagedFilesFailCleanly)
+TEST_F(SpiceSpkFiles, DamagedFilesFailCleanly)
 {
     const std::vector<TestSegment> segs = {
         makeSegment(5001, 5000, 2, 0.0, 1.0e5, 3, 6, 1.0e4, 41),
@@ -368,7 +368,7 @@ TEST_F(SpkFiles, DamagedFilesFailCleanly)
     ASSERT_TRUE(load(write("good.bsp", good))) << spicetest::longMessage();
 }
 
-TEST_F(SpkFiles, MissingAndNonKernelFilesFail)
+TEST_F(SpiceSpkFiles, MissingAndNonKernelFilesFail)
 {
     struct Case { std::string path; const char* shortMsg; };
     const std::vector<unsigned char> garbage = {'\x7f', 'E', 'L', 'F', 0, 1, 2, 3, 0, 0, 0, 0};
@@ -391,7 +391,7 @@ TEST_F(SpkFiles, MissingAndNonKernelFilesFail)
 
 // Random damage anywhere in a valid file: loading either works or fails; it never
 // crashes, and what loads still evaluates (run under AddressSanitizer in CI).
-TEST_F(SpkFiles, RandomDamageNeverCrashes)
+TEST_F(SpiceSpkFiles, RandomDamageNeverCrashes)
 {
     const std::vector<TestSegment> segs = {
         makeSegment(6001, 6000, 2, 0.0, 1.0e5, 3, 6, 1.0e4, 51),

@@ -10,7 +10,7 @@
 
 namespace {
 
-class Time : public ::testing::Test {
+class SpiceTime : public ::testing::Test {
 protected:
     spicetest::Kernels kernels{{spicetest::lsk()}};
 
@@ -39,7 +39,7 @@ std::string isoDate(int y, int m, int d, const char* clock)
 
 // TT - UTC is TAI - UTC (ERFA's eraDat) plus 32.184 s on every day since 1972, and
 // TDB - TT follows the kernel's formula, which stays within 50 us of ERFA's series.
-TEST_F(Time, LeapSecondsAndTdbMatchErfaSince1972)
+TEST_F(SpiceTime, LeapSecondsAndTdbMatchErfaSince1972)
 {
     std::time_t now = std::time(nullptr);
     std::tm today{};
@@ -83,7 +83,7 @@ TEST_F(Time, LeapSecondsAndTdbMatchErfaSince1972)
 
 // At J2000 the kernel's TDB - TT is -7.3e-5 s; 64.184 s of TT - UTC then put
 // 11:58:55.816 UTC at ET 0 within that.
-TEST_F(Time, EpochOfJ2000)
+TEST_F(SpiceTime, EpochOfJ2000)
 {
     EXPECT_EQ(et("2000-01-01T12:00:00 TDB"), 0.0);
     EXPECT_EQ(et("JD 2451545.0 TDB"), 0.0);
@@ -92,7 +92,7 @@ TEST_F(Time, EpochOfJ2000)
 }
 
 // UTC texts through str2et_c and back through et2utc_c, across inserted leap seconds.
-TEST_F(Time, RoundTripAcrossLeapSeconds)
+TEST_F(SpiceTime, RoundTripAcrossLeapSeconds)
 {
     const char* texts[] = {
         "1972-06-30T23:59:60.000", "1972-07-01T00:00:00.000", "1990-12-31T23:59:60.500",
@@ -111,7 +111,7 @@ TEST_F(Time, RoundTripAcrossLeapSeconds)
 }
 
 // One instant in every output format, and every input form that names it.
-TEST_F(Time, FormatsAndInputForms)
+TEST_F(SpiceTime, FormatsAndInputForms)
 {
     const double e = et("1986-04-12T16:31:09.814");
     struct Out { const char* format; int prec; const char* want; };
@@ -132,7 +132,7 @@ TEST_F(Time, FormatsAndInputForms)
 }
 
 // The program passes "JD %f" texts and reads "J" texts with 14 decimals back.
-TEST_F(Time, JulianDateTextsKeepTheirPrecision)
+TEST_F(SpiceTime, JulianDateTextsKeepTheirPrecision)
 {
     for (double jd : {2433282.5, 2451544.999999, 2460000.123456, 2488069.5}) {
         char in[64];
@@ -145,7 +145,7 @@ TEST_F(Time, JulianDateTextsKeepTheirPrecision)
 }
 
 // The calendar is Julian before 1582-10-15 and Gregorian from then on.
-TEST_F(Time, MixedCalendar)
+TEST_F(SpiceTime, MixedCalendar)
 {
     EXPECT_NEAR(et("1582-10-15T00:00:00 TDB") - et("1582-10-04T00:00:00 TDB"), 86400.0, 1e-6);
     // Before 1972 UTC runs 42.184 s behind TDB; a minute later is safely inside the day.
@@ -153,7 +153,7 @@ TEST_F(Time, MixedCalendar)
     EXPECT_EQ(utc(et("JD 2299159.5 TDB") + 60.0, "ISOC", 0).substr(0, 10), "1582-10-04");
 }
 
-TEST_F(Time, MalformedTextsFail)
+TEST_F(SpiceTime, MalformedTextsFail)
 {
     const char* bad[] = {
         "2020-13-01", "2020-02-30", "2019-02-29", "2020-01-01T24:00:00", "2020-01-01T12:60:00",
@@ -183,7 +183,7 @@ TEST_F(Time, MalformedTextsFail)
 }
 
 // Without a leap-seconds kernel UTC cannot be converted; TDB texts still can.
-TEST(TimeWithoutLeapSeconds, FailsWithClearMessage)
+TEST(SpiceTimeWithoutLeapSeconds, FailsWithClearMessage)
 {
     spicetest::quietErrors();
     reset_c();
