@@ -134,3 +134,12 @@ bool ComputeLaunchPieceNumber(const std::string& letters, int32_t& pieceNumber);
 // An EPOCH text that reads in full and names a real calendar date and time
 // (whole seconds checked).
 bool IsValidOmmEpoch(const std::string& text);
+
+// sscanf for the element-set formats, always in the C locale: whitespace in
+// the format skips any whitespace, other characters must match, and the
+// conversions %d (int*), %ld (long*), %u (unsigned*), %lu (unsigned long*),
+// %s (std::string*), %c (char*, width characters) and %lf (double*) take an
+// optional width. Integers saturate instead of overflowing; %u takes no sign;
+// %lf reads decimal numbers only (no nan, inf or hexadecimal). Returns the
+// number of conversions made before the first that failed.
+int ScanElementFields(const char* text, const char* format, ...);
