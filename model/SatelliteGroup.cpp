@@ -1,0 +1,316 @@
+#include "model/SatelliteGroup.h"
+
+#include "model/Numbers.h"
+#include "model/Paths.h"
+#include "model/SatelliteCatalog.h"
+#include "model/StringTable.h"
+#include "model/TimeHelpers.h"
+#include "model/Xml.h"
+
+#include <cmath>
+#include <strings.h>
+
+// --- SatelliteGroup ---------------------------------------------------------------
+
+SatelliteGroup::~SatelliteGroup()
+{
+    for (const auto& [number, satellite] : members_)
+        satellite->ReleaseGroupLock();
+}
+
+void SatelliteGroup::AddSatellite(uint32_t number, Satellite* satellite)
+{
+    if (!satellite)
+        return;
+    std::lock_guard lock(mutex_);
+    Satellite*& member = members_[number];
+    if (member == satellite)
+        return;
+    satellite->AddGroupLock();
+    if (member)
+        member->ReleaseGroupLock();
+    member = satellite;
+}
+
+bool SatelliteGroup::RemoveSatellite(uint32_t number)
+{
+    std::lock_guard lock(mutex_);
+    const auto it = members_.find(number);
+    if (it == members_.end())
+        return false;
+    Satellite* satellite = it->second;
+    members_.erase(it);
+    satellite->ReleaseGroupLock();
+    return true;
+}
+
+bool SatelliteGroup::Lookup(uint32_t number, Satellite*& satellite) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = members_.find(number);
+    if (it == members_.end())
+        return false;
+    satellite = it->second;
+    return true;
+}
+
+size_t SatelliteGroup::GetCount() const
+{
+    std::lock_guard lock(mutex_);
+    return members_.size();
+}
+
+void SatelliteGroup::ForEach(const std::function<void(uint32_t number, Satellite* satellite)>& visit) const
+{
+    std::lock_guard lock(mutex_);
+    for (const auto& [number, satellite] : members_)
+        visit(number, satellite);
+}
+
+std::vector<uint32_t> SatelliteGroup::GetNumbers() const
+{
+    std::vector<uint32_t> numbers;
+    std::lock_guard lock(mutex_);
+    for (const auto& [number, satellite] : members_)
+        numbers.push_back(number);
+    return numbers;
+}
+
+namespace {
+
+// Whole UTC days from the launch date to the date of nowJulianDate; false for
+// an unknown launch date.
+bool DaysSinceLaunch(const Satellite& satellite, double nowJulianDate, double& days)
+{
+    const SystemTime launch = satellite.GetLaunchDate();
+    if (launch.year == 0)
+        return false;
+    SystemTime today;
+    JulianDateToSystemTime(today, nowJulianDate);
+    today.hour = today.minute = today.second = today.milliseconds = 0;
+    SystemTime launchDay = launch;
+    launchDay.hour = launchDay.minute = launchDay.second = launchDay.milliseconds = 0;
+    days = std::round(SystemTimeToJulianDate(today) - SystemTimeToJulianDate(launchDay));
+    return true;
+}
+
+bool LaunchedRecently(const Satellite& satellite, double nowJulianDate)
+{
+    double days = 0.0;
+    return DaysSinceLaunch(satellite, nowJulianDate, days) && days >= 0.0 &&
+           days <= SatelliteGroup::kRecentLaunchDays;
+}
+
+} // namespace
+
+void SatelliteGroup::RefreshRecentLaunches(const SatelliteCatalog& catalog, double nowJulianDate)
+{
+    std::lock_guard lock(mutex_);
+    for (auto it = members_.begin(); it != members_.end();) {
+        if (it->second->IsDeleted() || !LaunchedRecently(*it->second, nowJulianDate)) {
+            Satellite* satellite = it->second;
+            it = members_.erase(it);
+            satellite->ReleaseGroupLock();
+        } else {
+            ++it;
+        }
+    }
+    catalog.ForEach([&](uint32_t number, Satellite* satellite) {
+        if (satellite->IsDeleted() || !LaunchedRecently(*satellite, nowJulianDate))
+            return;
+        Satellite*& member = members_[number];
+        if (member == satellite)
+            return;
+        satellite->AddGroupLock();
+        if (member)
+            member->ReleaseGroupLock();
+        member = satellite;
+    });
+}
+
+void SatelliteGroup::WriteXml(pugi::xml_node& parent, const std::string& name) const
+{
+    pugi::xml_node group = parent.append_child("Group");
+    SetAttributeText(group, "Name", name);
+    std::lock_guard lock(mutex_);
+    for (const auto& [number, satellite] : members_)
+        group.append_child(MakeNumberedName("ID", number).c_str());
+}
+
+void SatelliteGroup::ReadMembers(const pugi::xml_node& element, const SatelliteCatalog& catalog)
+{
+    // Group, then catalogue: the satellite cannot go away between the lookup
+    // and the group lock.
+    std::lock_guard lock(mutex_);
+    std::lock_guard catalogLock(catalog.GetRegistry()->mutex);
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const std::string name = child.name();
+        if (name.size() <= 2)
+            continue;
+        const long number = CStrToL(name.c_str() + 2, nullptr, 10);
+        if (number <= 0 || number > static_cast<long>(Satellite::kMaxCatalogNumber))
+            continue;
+        Satellite* satellite = nullptr;
+        if (!catalog.Lookup(static_cast<uint32_t>(number), satellite) || satellite->IsDeleted())
+            continue;
+        Satellite*& member = members_[static_cast<uint32_t>(number)];
+        if (member == satellite)
+            continue;
+        satellite->AddGroupLock();
+        if (member)
+            member->ReleaseGroupLock();
+        member = satellite;
+    }
+}
+
+// --- SatelliteGroupMap ------------------------------------------------------------
+
+SatelliteGroupMap::~SatelliteGroupMap()
+{
+    std::lock_guard lock(mutex_);
+    for (const auto& [name, group] : groups_)
+        group->Release();
+    groups_.clear();
+}
+
+void SatelliteGroupMap::SetAt(const std::string& name, SatelliteGroup* group)
+{
+    if (!group)
+        return;
+    std::lock_guard lock(mutex_);
+    group->AddRef();
+    SatelliteGroup*& entry = groups_[name];
+    SatelliteGroup* old = entry;
+    entry = group;
+    if (old)
+        old->Release();
+}
+
+bool SatelliteGroupMap::Lookup(const std::string& name, SatelliteGroup*& group) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = groups_.find(name);
+    if (it == groups_.end())
+        return false;
+    group = it->second;
+    return true;
+}
+
+CSharedPtr<SatelliteGroup> SatelliteGroupMap::LookupShared(const std::string& name) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = groups_.find(name);
+    return it == groups_.end() ? CSharedPtr<SatelliteGroup>() : CSharedPtr<SatelliteGroup>(it->second);
+}
+
+CSharedPtr<SatelliteGroup> SatelliteGroupMap::GetOrCreate(const std::string& name)
+{
+    std::lock_guard lock(mutex_);
+    const auto it = groups_.find(name);
+    if (it != groups_.end())
+        return CSharedPtr<SatelliteGroup>(it->second);
+    CSharedPtr<SatelliteGroup> group(new SatelliteGroup);
+    SetAt(name, group.Get());
+    return group;
+}
+
+bool SatelliteGroupMap::Remove(const std::string& name)
+{
+    std::lock_guard lock(mutex_);
+    const auto it = groups_.find(name);
+    if (it == groups_.end())
+        return false;
+    SatelliteGroup* group = it->second;
+    groups_.erase(it);
+    group->Release();
+    return true;
+}
+
+size_t SatelliteGroupMap::GetCount() const
+{
+    std::lock_guard lock(mutex_);
+    return groups_.size();
+}
+
+void SatelliteGroupMap::ForEach(const std::function<void(const std::string& name, SatelliteGroup* group)>& visit) const
+{
+    std::lock_guard lock(mutex_);
+    for (const auto& [name, group] : groups_)
+        visit(name, group);
+}
+
+std::vector<std::string> SatelliteGroupMap::GetNames() const
+{
+    std::vector<std::string> names;
+    std::lock_guard lock(mutex_);
+    for (const auto& [name, group] : groups_)
+        names.push_back(name);
+    return names;
+}
+
+void SatelliteGroupMap::RefreshRecentLaunches(const SatelliteCatalog& catalog, double nowJulianDate)
+{
+    const CSharedPtr<SatelliteGroup> group = LookupShared(SatelliteGroup::kRecentLaunchesName);
+    if (group)
+        group->RefreshRecentLaunches(catalog, nowJulianDate);
+}
+
+void SatelliteGroupMap::RefreshRecentLaunches(const SatelliteCatalog& catalog)
+{
+    RefreshRecentLaunches(catalog, CurrentJulianDate());
+}
+
+bool SatelliteGroupMap::Load(const SatelliteCatalog& catalog, const ProgressCallback& progress)
+{
+    return LoadFrom(UserDataReadPath(kFileName), catalog, progress);
+}
+
+bool SatelliteGroupMap::LoadFrom(const std::string& path, const SatelliteCatalog& catalog,
+                                 const ProgressCallback& progress)
+{
+    pugi::xml_document document;
+    const bool loaded = LoadXmlFile(path, document);
+    if (loaded) {
+        int64_t index = 0;
+        for (pugi::xml_node child = DocumentElement(document).first_child(); child;
+             child = child.next_sibling(), ++index) {
+            if (!ReportProgress(progress, index, 0))
+                break;
+            if (child.type() != pugi::node_element || ::strcasecmp(child.name(), "Group") != 0)
+                continue;
+            std::string name;
+            if (!GetAttributeText(child, "Name", name))
+                continue;
+            CSharedPtr<SatelliteGroup> group(new SatelliteGroup);
+            SetAt(name, group.Get());
+            group->ReadMembers(child, catalog);
+        }
+    }
+    const std::string defaultName = LoadStringText(61263);
+    SatelliteGroup* existing = nullptr;
+    if (!Lookup(defaultName, existing))
+        GetOrCreate(defaultName);
+    return loaded;
+}
+
+void SatelliteGroupMap::WriteXml(pugi::xml_document& document) const
+{
+    pugi::xml_node root = document.append_child("SatelliteGroups");
+    std::lock_guard lock(mutex_);
+    for (const auto& [name, group] : groups_)
+        group->WriteXml(root, name);
+}
+
+bool SatelliteGroupMap::Save() const
+{
+    return SaveTo(UserDataWritePath(kFileName));
+}
+
+bool SatelliteGroupMap::SaveTo(const std::string& path) const
+{
+    pugi::xml_document document;
+    WriteXml(document);
+    return SaveXmlFile(document, path);
+}
