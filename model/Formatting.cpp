@@ -169,7 +169,7 @@ bool IsDigits(std::string_view s, size_t minimum, size_t maximum)
 
 bool IsHostLabel(std::string_view label)
 {
-    static constexpr std::string_view kExcluded(" \f\n\r\t\v()[]<>@,;:\\\".", 21);
+    static constexpr std::string_view kExcluded = " \f\n\r\t\v()[]<>@,;:\\\".";
     if (label.empty())
         return false;
     for (const char c : label)
