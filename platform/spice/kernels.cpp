@@ -93,7 +93,7 @@ void furnsh_c(ConstSpiceChar* file)
         return;
     Loaded k;
     k.path = path;
-    const std::string head(reinterpret_cast<const char*>(bytes.data()), std::min<size_t>(8, bytes.size()));
+    const std::string head = bytes.empty() ? std::string() : std::string(reinterpret_cast<const char*>(bytes.data()), std::min<size_t>(8, bytes.size()));
     if (head == "DAF/SPK " || head == "NAIF/DAF") {
         auto spk = std::make_shared<SpkFile>();
         if (!readSpk(path, bytes, *spk))
@@ -112,7 +112,7 @@ void furnsh_c(ConstSpiceChar* file)
         signalError("SPICE(FILEREADFAILED)", "The text kernel '" + path + "' is larger than 64 MiB.");
         return;
     }
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const std::string_view text = bytes.empty() ? std::string_view() : std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!parseTextKernel(text, path, k.assignments))
         return;
     if (k.assignments.empty()) {

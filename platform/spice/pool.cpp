@@ -125,7 +125,7 @@ private:
 
 bool parseTextKernel(std::string_view text, const std::string& path, std::vector<Assignment>& out)
 {
-    if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
+    if (!text.empty() && std::memchr(text.data(), '\0', text.size()) != nullptr) {
         signalError("SPICE(INVALIDFORMAT)", "File " + path + " is neither a text kernel nor a binary kernel of a known kind.");
         return false;
     }
