@@ -270,6 +270,10 @@ void et2lst_c(SpiceDouble et, SpiceInt body, SpiceDouble lon, ConstSpiceChar* ty
         return;
     const double slon = std::atan2(sun[1], sun[0]);
     // Noon where the body-fixed longitude equals the Sun's.
+    if (!std::isfinite(mylon)) {
+        signalError("SPICE(VALUEOUTOFRANGE)", "et2lst_c: the longitude " + fmtGeneral(lon) + " is not a finite number.");
+        return;
+    }
     double angle = std::fmod(mylon - slon + kPi, 2.0 * kPi);
     if (angle < 0) angle += 2.0 * kPi;
     long long secs = static_cast<long long>(std::floor(angle / (2.0 * kPi) * kSecondsPerDay));

@@ -123,9 +123,6 @@ bool parseKernelDate(std::string_view text, double& seconds);
 std::int64_t daysFromCivil(std::int64_t y, int m, int d);
 void civilFromDays(std::int64_t days, std::int64_t& y, int& m, int& d);
 
-// ---- kernels ----------------------------------------------------------------------
-std::vector<std::shared_ptr<const SpkFile>> loadedSpkFiles();
-
 // ---- small vector algebra ---------------------------------------------------------
 inline double dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 void cross(const double a[3], const double b[3], double out[3]);

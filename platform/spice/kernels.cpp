@@ -67,14 +67,6 @@ void rebuildSpk()
 
 }  // namespace
 
-std::vector<std::shared_ptr<const SpkFile>> loadedSpkFiles()
-{
-    std::vector<std::shared_ptr<const SpkFile>> files;
-    for (const Loaded& k : loaded())
-        if (!k.text) files.push_back(k.spk);
-    return files;
-}
-
 }  // namespace skyvane::spice::detail
 
 using namespace skyvane::spice::detail;

@@ -106,9 +106,11 @@ constexpr int kMaxChain = 64;
 
 void Segment::evaluate(double et, double st[6], bool velocity) const
 {
-    long long i = static_cast<long long>(std::floor((et - init) / intlen));
-    if (i < 0) i = 0;
-    if (i >= nrec) i = nrec - 1;
+    // Clamped as a double: a coverage wider than the records must not overflow the index.
+    double fi = std::floor((et - init) / intlen);
+    if (!(fi >= 0.0)) fi = 0.0;
+    if (fi > double(nrec - 1)) fi = double(nrec - 1);
+    const long long i = static_cast<long long>(fi);
     const double* rec = records.data() + static_cast<size_t>(i) * static_cast<size_t>(rsize);
     const double mid = rec[0], radius = rec[1];
     const double x = (et - mid) / radius;

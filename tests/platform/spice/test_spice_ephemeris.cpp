@@ -104,6 +104,7 @@ TEST_F(SpiceFittedEphemeris, ReproducesErfaAtRandomEpochs)
             const double d = distance(got, want);
             if (d > worst) { worst = d; worstEt = et; }
         }
+        RecordProperty(std::string("largest difference (km) ") + c.target + " - " + c.observer, std::to_string(worst));
         EXPECT_LE(worst, c.toleranceKm) << c.target << " w.r.t. " << c.observer << ": largest difference " << worst
                                         << " km at ET " << worstEt << " s, tolerance " << c.toleranceKm << " km";
     }
@@ -166,6 +167,7 @@ TEST_F(SpiceFittedEphemeris, ApparentSunMatchesErfaWithinOneArcsecond)
         // The light time is the Sun's distance over c, about 499 s.
         EXPECT_NEAR(lt, std::hypot(got[0], got[1], got[2]) / 299792.458, 1e-3) << "ET " << et;
     }
+    RecordProperty("largest angle from ERFA's apparent Sun (arcsec)", std::to_string(worst));
     EXPECT_LE(worst, 1.0) << "largest angle between the LT+S Sun and ERFA's apparent Sun: " << worst << " arcsec at ET " << worstEt;
     // The comparison means something only if the correction is much larger than the tolerance.
     EXPECT_GT(smallestAberration, 15.0) << "LT+S moved the Sun by only " << smallestAberration << " arcsec";
