@@ -340,3 +340,42 @@ TEST(SpiceErrors, UnknownNamesAndOptions)
 }
 
 }  // namespace
+
+namespace {
+
+// The program's start-up sequence: error set-up, the three kernels in order, the Earth
+// radii; and the same with the first kernel missing.
+TEST(SpiceProgramKernels, LoadAsTheProgramDoes)
+{
+    spicetest::quietErrors();
+    reset_c();
+    for (const std::string& k : spicetest::programKernels()) furnsh_c(k.c_str());
+    double radii[3];
+    int dim = 0;
+    bodvar_c(399, "RADII", &dim, radii);
+    ASSERT_FALSE(failed_c()) << spicetest::longMessage();
+    ASSERT_EQ(dim, 3);
+    EXPECT_EQ(radii[0], 6378.1366);
+    EXPECT_EQ(radii[1], 6378.1366);
+    EXPECT_EQ(radii[2], 6356.7519);
+    // The IAU 2009 radii flatten the Earth by about 1/298.26.
+    EXPECT_NEAR(1.0 / ((radii[0] - radii[2]) / radii[0]), 298.26, 0.01);
+    for (const std::string& k : spicetest::programKernels()) unload_c(k.c_str());
+    EXPECT_FALSE(failed_c());
+
+    const std::string missing = spicetest::kernelDir() + "naif0012.tls";
+    furnsh_c(missing.c_str());
+    furnsh_c(spicetest::bsp().c_str());
+    furnsh_c(spicetest::pck().c_str());
+    bodvar_c(399, "RADII", &dim, radii);
+    ASSERT_TRUE(failed_c());
+    EXPECT_EQ(spicetest::shortMessage(), "SPICE(NOSUCHFILE)");
+    EXPECT_NE(spicetest::longMessage().find(missing), std::string::npos) << spicetest::longMessage();
+    reset_c();
+    // The calls after the failure did nothing.
+    bodvar_c(399, "RADII", &dim, radii);
+    EXPECT_EQ(spicetest::shortMessage(), "SPICE(KERNELVARNOTFOUND)");
+    reset_c();
+}
+
+}  // namespace
