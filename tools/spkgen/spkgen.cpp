@@ -250,10 +250,23 @@ int main(int argc, char** argv)
                             moonGeocentric(et, p);
                             for (int i = 0; i < 3; ++i) p[i] *= 1.0 - massShare;
                         }, "MOON w.r.t. EARTH BARYCENTER"}));
-    segs.push_back(fit({399, 3, 16, 20, [&](double et, double p[3]) {
-                            moonGeocentric(et, p);
-                            for (int i = 0; i < 3; ++i) p[i] *= -massShare;
-                        }, "EARTH w.r.t. EARTH BARYCENTER"}));
+    // The Earth's offset from the barycentre is the Moon's scaled by -1/81.3, so its
+    // coefficients are the Moon's scaled alike: no second fit, and the two stay exact.
+    {
+        Fitted earth = segs.back();
+        earth.spec.target = 399;
+        earth.spec.name = "EARTH w.r.t. EARTH BARYCENTER";
+        const double k = -massShare / (1.0 - massShare);
+        for (int r = 0; r < earth.nrec; ++r) {
+            double* rec = earth.data.data() + size_t(r) * size_t(earth.rsize);
+            for (int i = 2; i < earth.rsize; ++i) rec[i] *= k;
+        }
+        earth.spec.f = [massShare](double et, double p[3]) {
+            moonGeocentric(et, p);
+            for (int i = 0; i < 3; ++i) p[i] *= -massShare;
+        };
+        segs.push_back(std::move(earth));
+    }
     // The planets are heliocentric in ERFA; the fitted Sun carries them to the
     // barycentre at a fraction of the cost of eraEpv00.
     const Fitted sun = segs[0];
