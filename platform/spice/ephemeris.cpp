@@ -58,12 +58,13 @@ void stellarAberration(const double p[3], const double v[3], double out[3])
         std::memcpy(out, p, sizeof(double) * 3);
         return;
     }
-    const double phi = std::asin(std::min(1.0, sinphi));
     const double k[3] = {h[0] / sinphi, h[1] / sinphi, h[2] / sinphi};
     double kxp[3];
     cross(k, p, kxp);
-    // k is perpendicular to p, so Rodrigues' formula loses its k (k . p) term.
-    const double c = std::cos(phi), s = std::sin(phi);
+    // k is perpendicular to p, so Rodrigues' formula loses its k (k . p) term; the
+    // rotation's sine is known, and its cosine follows without trigonometry.
+    const double s = std::min(1.0, sinphi);
+    const double c = std::sqrt(1.0 - s * s);
     for (int i = 0; i < 3; ++i) out[i] = p[i] * c + kxp[i] * s;
 }
 

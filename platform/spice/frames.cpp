@@ -151,8 +151,12 @@ std::string bodyFixedFrameName(int body)
 
 bool lookupFrame(const char* name, Frame& out)
 {
-    const std::string n = upperTrim(name);
     out = Frame();
+    if (std::strcmp(name, "J2000") == 0) {   // the common case, without building a string
+        out.name = "J2000";
+        return true;
+    }
+    const std::string n = upperTrim(name);
     out.name = n;
     if (n == "J2000" || n == "ICRF") { out.code = 1; return true; }
     if (n == "ECLIPJ2000") { out.code = 17; return true; }

@@ -79,6 +79,27 @@ TEST_F(SpiceGeometry, UnknownFramesFail)
     reset_c();
 }
 
+// Seen from the Earth's centre, an IAU_EARTH position is the J2000 one rotated at the
+// same epoch, whatever the correction.
+TEST_F(SpiceGeometry, EarthFixedPositionsAreRotatedJ2000Positions)
+{
+    for (const char* target : {"MOON", "SUN", "5"}) {
+        for (const char* corr : {"NONE", "LT", "LT+S"}) {
+            for (double et : epochs(10)) {
+                double inertial[3], fixed[3], rotated[3], m[3][3], lt1, lt2;
+                spkpos_c(target, et, "J2000", corr, "EARTH", inertial, &lt1);
+                spkpos_c(target, et, "IAU_EARTH", corr, "EARTH", fixed, &lt2);
+                pxform_c("J2000", "IAU_EARTH", et, m);
+                spicetest::expectNoFailure(corr);
+                mxv_c(m, inertial, rotated);
+                const double d = std::hypot(fixed[0] - rotated[0], fixed[1] - rotated[1], fixed[2] - rotated[2]);
+                EXPECT_LE(d / std::hypot(rotated[0], rotated[1], rotated[2]), 1e-14) << target << " " << corr << " at ET " << et;
+                EXPECT_EQ(lt1, lt2);
+            }
+        }
+    }
+}
+
 // The sub-solar point, the Earth-fixed Sun direction, the J2000 -> IAU_EARTH rotation
 // and local solar time must tell the same story: it is noon at the sub-solar longitude.
 TEST_F(SpiceGeometry, SubSolarPointIsWhereLocalSolarTimeIsNoon)
