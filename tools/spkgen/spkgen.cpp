@@ -42,7 +42,7 @@ constexpr double kEndJd = 2488208.5;
 
 using Eval = std::function<void(double et, double posKm[3])>;
 
-struct SegmentSpec {
+struct SegmentPlan {
     int target, centre;
     double intervalDays;
     int ncoef;
@@ -51,7 +51,7 @@ struct SegmentSpec {
 };
 
 struct Fitted {
-    SegmentSpec spec;
+    SegmentPlan plan;
     double init = 0, intlen = 0;
     int nrec = 0, rsize = 0;
     std::vector<double> data;   // records, then INIT, INTLEN, RSIZE, N
@@ -113,14 +113,14 @@ void runParallel(int count, const std::function<void(int)>& work)
     for (auto& th : pool) th.join();
 }
 
-Fitted fit(const SegmentSpec& spec)
+Fitted fit(const SegmentPlan& plan)
 {
     Fitted out;
-    out.spec = spec;
-    const int n = spec.ncoef;
-    out.intlen = spec.intervalDays * kDay;
+    out.plan = plan;
+    const int n = plan.ncoef;
+    out.intlen = plan.intervalDays * kDay;
     out.init = (kStartJd - ERFA_DJ00) * kDay;
-    out.nrec = int(std::llround((kEndJd - kStartJd) / spec.intervalDays));
+    out.nrec = int(std::llround((kEndJd - kStartJd) / plan.intervalDays));
     out.rsize = 2 + 3 * n;
     out.data.assign(size_t(out.nrec) * size_t(out.rsize) + 4, 0.0);
     std::vector<double> nodes(static_cast<size_t>(n)), cosTable(static_cast<size_t>(n * n));
@@ -136,7 +136,7 @@ Fitted fit(const SegmentSpec& spec)
         std::vector<double> vals(size_t(3 * n));
         for (int k = 0; k < n; ++k) {
             double p[3];
-            spec.f(mid + radius * nodes[size_t(k)], p);
+            plan.f(mid + radius * nodes[size_t(k)], p);
             for (int c = 0; c < 3; ++c) vals[size_t(c * n + k)] = p[c];
         }
         // c_j = (2/n) sum_k f(x_k) cos(pi j (k + 1/2) / n), with c_0 halved.
@@ -161,7 +161,7 @@ void evalFitted(const Fitted& f, double et, double p[3])
     r = std::clamp(r, 0, f.nrec - 1);
     const double* rec = f.data.data() + size_t(r) * size_t(f.rsize);
     const double x = (et - rec[0]) / rec[1];
-    for (int c = 0; c < 3; ++c) p[c] = chebValue(rec + 2 + c * f.spec.ncoef, f.spec.ncoef, x);
+    for (int c = 0; c < 3; ++c) p[c] = chebValue(rec + 2 + c * f.plan.ncoef, f.plan.ncoef, x);
 }
 
 double verify(const Fitted& f)
@@ -173,7 +173,7 @@ double verify(const Fitted& f)
             const double et = f.init + (r + (i + 0.5) / 7.0) * f.intlen;
             double a[3], b[3];
             evalFitted(f, et, a);
-            f.spec.f(et, b);
+            f.plan.f(et, b);
             perRecord[size_t(r)] = std::max(perRecord[size_t(r)], std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]));
         }
     });
@@ -220,13 +220,13 @@ std::vector<unsigned char> writeDaf(const std::vector<Fitted>& segs)
         const size_t so = srec + 24 + i * 40;
         putDouble(b, so, f.init);
         putDouble(b, so + 8, f.init + f.nrec * f.intlen);
-        putInt(b, so + 16, f.spec.target);
-        putInt(b, so + 20, f.spec.centre);
+        putInt(b, so + 16, f.plan.target);
+        putInt(b, so + 20, f.plan.centre);
         putInt(b, so + 24, 1);
         putInt(b, so + 28, 2);
         putInt(b, so + 32, std::int32_t(addr[i].first));
         putInt(b, so + 36, std::int32_t(addr[i].second));
-        putText(b, nrec + i * 40, f.spec.name, 40);
+        putText(b, nrec + i * 40, f.plan.name, 40);
         std::memcpy(b.data() + (addr[i].first - 1) * 8, f.data.data(), f.data.size() * 8);
     }
     return b;
@@ -254,14 +254,14 @@ int main(int argc, char** argv)
     // coefficients are the Moon's scaled alike: no second fit, and the two stay exact.
     {
         Fitted earth = segs.back();
-        earth.spec.target = 399;
-        earth.spec.name = "EARTH w.r.t. EARTH BARYCENTER";
+        earth.plan.target = 399;
+        earth.plan.name = "EARTH w.r.t. EARTH BARYCENTER";
         const double k = -massShare / (1.0 - massShare);
         for (int r = 0; r < earth.nrec; ++r) {
             double* rec = earth.data.data() + size_t(r) * size_t(earth.rsize);
             for (int i = 2; i < earth.rsize; ++i) rec[i] *= k;
         }
-        earth.spec.f = [massShare](double et, double p[3]) {
+        earth.plan.f = [massShare](double et, double p[3]) {
             moonGeocentric(et, p);
             for (int i = 0; i < 3; ++i) p[i] *= -massShare;
         };
@@ -288,8 +288,8 @@ int main(int argc, char** argv)
     }
     if (check)
         for (const Fitted& f : segs)
-            std::printf("%-34s %5d records x %2d coefficients, largest fit error %.3g km\n", f.spec.name, f.nrec,
-                        f.spec.ncoef, verify(f));
+            std::printf("%-34s %5d records x %2d coefficients, largest fit error %.3g km\n", f.plan.name, f.nrec,
+                        f.plan.ncoef, verify(f));
 
     const std::vector<unsigned char> bytes = writeDaf(segs);
     const std::string out = argv[1];
