@@ -269,6 +269,7 @@ struct PeriodicInput {
     double xincp, sinip, cosip;
     double argpp, nodep;
     double u;  // Kepler argument before the long-period term, mp + argpp
+    bool halleyStart;  // start Kepler's equation with a Halley step (near Earth)
     double xlcof, aycof;
     double con41, x1mth2, x7thm1;
 };
@@ -290,6 +291,18 @@ inline bool PeriodicsAndVectors(Record& r, const PeriodicInput& in, double posit
     double eo1 = u;
     double tem5 = 9999.9;
     SinCos eo1Sc = SinCosOf(eo1);
+    if (in.halleyStart && in.ep < 0.25) {
+        // Near Earth below e = 0.25, one Halley step first (third order: error
+        // ~e^3), so the Newton steps below stop after two instead of four. The
+        // solution then differs from the report's by less than its 1e-12 rad
+        // stopping step (under 2e-8 km at near-Earth radii). With
+        // f(E) = E - axnl sin E + aynl cos E - u, f'' = -f at E = u.
+        const double f = aynl * eo1Sc.c - axnl * eo1Sc.s;
+        const double fp = 1.0 - axnl * eo1Sc.c - aynl * eo1Sc.s;
+        const double step = -2.0 * f * fp / (2.0 * fp * fp + f * f);
+        eo1 = eo1 + step;
+        eo1Sc = Rotate(eo1Sc, SinCosSmall(step));
+    }
     for (int iteration = 1; std::fabs(tem5) >= 1.0e-12 && iteration <= 10; ++iteration) {
         if (iteration > 1)
             eo1Sc = std::fabs(tem5) <= 1.0 / 64.0 ? Rotate(eo1Sc, SinCosSmall(tem5)) : SinCosOf(eo1);
@@ -412,6 +425,7 @@ bool PropagateNearEarth(Record& r, double t, double positionKm[3], double veloci
     in.con41 = ne.con41;
     in.x1mth2 = ne.x1mth2;
     in.x7thm1 = ne.x7thm1;
+    in.halleyStart = true;
     return PeriodicsAndVectors(r, in, positionKm, velocityKmPerSec);
 }
 
@@ -477,6 +491,7 @@ bool PropagateDeepSpace(Record& r, double t, double positionKm[3], double veloci
     in.con41 = 3.0 * cosisq - 1.0;
     in.x1mth2 = 1.0 - cosisq;
     in.x7thm1 = 7.0 * cosisq - 1.0;
+    in.halleyStart = false;
     return PeriodicsAndVectors(r, in, positionKm, velocityKmPerSec);
 }
 
