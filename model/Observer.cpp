@@ -128,7 +128,22 @@ int32_t Observer::AddRef()
 int32_t Observer::Release()
 {
     PostObserverUsageChanged(GetId(), GetRefCount() - 1);
-    return CSmartPtr::Release();
+    ObserverRegistry* registry = registry_;
+    if (!registry)
+        return CSmartPtr::Release();
+    // Under the database's lock, so that the table's reference cannot be given
+    // up by another thread between the two steps below.
+    std::lock_guard guard(registry->Database().mutex_);
+    const int32_t count = CSmartPtr::Release();
+    if (count <= 0)
+        return count; // gone
+    // A deleted observer that nothing but the table holds any more ends here,
+    // whoever let go last (a worker's lookup as well as a view instance).
+    if (count == 1 && GetLockCount() == 0 && IsDeleted() && registry->Database().IsListed(this)) {
+        CSmartPtr::Release();
+        return 0;
+    }
+    return count;
 }
 
 std::string Observer::GetName() const

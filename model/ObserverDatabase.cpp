@@ -109,20 +109,26 @@ int ObserverDatabase::ReleaseObserver(Observer* observer)
     if (!observer)
         return 0;
     std::lock_guard guard(mutex_);
-    const auto it = map_.find(observer->GetId());
-    const bool listed = it != map_.end() && it->second == observer;
-    // A listed observer keeps the table's reference here, so this cannot end it.
-    observer->Release();
-    if (listed && observer->GetRefCount() == 1 && observer->GetLockCount() == 0)
+    const bool listed = IsListed(observer);
+    // 0 when that already ended it (a deleted observer); otherwise the table's
+    // reference keeps it alive while the lock is held.
+    const int32_t count = observer->Release();
+    if (listed && count == 1 && observer->GetLockCount() == 0)
         observer->Release(); // ends it; its destructor leaves the table
     return 0;
+}
+
+bool ObserverDatabase::IsListed(const Observer* observer) const
+{
+    std::lock_guard guard(mutex_);
+    const auto it = map_.find(observer->GetId());
+    return it != map_.end() && it->second == observer;
 }
 
 bool ObserverDatabase::ReleaseIfUnused(Observer* observer)
 {
     std::lock_guard guard(mutex_);
-    const auto it = map_.find(observer->GetId());
-    if (it == map_.end() || it->second != observer)
+    if (!IsListed(observer))
         return false;
     if (observer->GetRefCount() != 1 || observer->GetLockCount() != 0)
         return false;

@@ -70,7 +70,9 @@ public:
     // Gives back a reference a holder took: Release, and when only the table
     // is left holding the observer and no group lists it, the table's
     // reference too (the observer is destroyed and leaves the table). An id
-    // that is not listed does nothing. Always 0.
+    // that is not listed does nothing. Always 0. (A plain Release of an
+    // observer marked deleted does the same, so lookups that end in a plain
+    // release never keep a deleted observer listed.)
     int ReleaseObserver(uint32_t id);
     // The same for a holder that keeps the pointer: an observer that is not
     // (or no longer) the table's entry is simply released.
@@ -118,6 +120,8 @@ public:
 
 private:
     friend class Observer;
+    // True while the table's entry for the observer's identifier is it.
+    bool IsListed(const Observer* observer) const;
     // The observer's destructor: removes the entry only while it is this
     // observer's.
     void RemoveKey(uint32_t id, const Observer* observer);

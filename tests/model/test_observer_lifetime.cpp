@@ -138,6 +138,21 @@ TEST(ObserverLifetime, ViewsDropADeletedObserverAtTheirNextLookup)
     EXPECT_TRUE(registry.Database().Contains(6));
 }
 
+TEST(ObserverLifetime, DeletedObserverEndsWhenALookupLetsGoLast)
+{
+    ObserverRegistry registry;
+    bool destroyed = false;
+    Observer* observer = AddProbe(registry, 5, destroyed);
+    CSharedPtr<ObserverGroup> group(new ObserverGroup(registry));
+    group->AddObserver(5, observer);
+    CSharedPtr<Observer> lookup = registry.Database().LookupRef(5); // a worker's
+    group->RemoveObserver(5);
+    EXPECT_FALSE(destroyed);
+    lookup.Reset();
+    EXPECT_TRUE(destroyed) << "a deleted observer must not stay listed once nothing holds it";
+    EXPECT_FALSE(registry.Database().Contains(5));
+}
+
 TEST(ObserverLifetime, RemovingAGroupDropsTheLocksOfAllItsMembers)
 {
     ObserverRegistry registry;
