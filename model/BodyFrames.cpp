@@ -193,17 +193,20 @@ void J2000ToEarthFixedMatrix(double tdbSeconds, double ut1JulianDate, double m[3
     multiply(e, np, m);
 }
 
-bool J2000ToEarthFixedAtEt(double et, double m[3][3])
+bool SpiceEtToJulianDate(double et, double& julianDate)
 {
-    // "JD 2451545.00000000000000": the UTC of the instant, read as UT1.
     char text[64] = {};
     et2utc_c(et, "J", 14, sizeof text, text);
-    if (failed_c())
+    if (failed_c() || std::strncmp(text, "JD ", 3) != 0)
         return false;
-    if (std::strncmp(text, "JD ", 3) != 0)
-        return false;
+    return ParseDouble(text + 3, julianDate);
+}
+
+bool J2000ToEarthFixedAtEt(double et, double m[3][3])
+{
+    // The UTC of the instant, read as UT1.
     double utc = 0.0;
-    if (!ParseDouble(text + 3, utc))
+    if (!SpiceEtToJulianDate(et, utc))
         return false;
     J2000ToEarthFixedMatrix(et, utc, m);
     return true;

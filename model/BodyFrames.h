@@ -42,6 +42,11 @@ double GreenwichApparentSiderealTime(double tdbSeconds, double ut1JulianDate);
 // (TDB seconds past J2000) and the UT1 Julian date of the same instant.
 void J2000ToEarthFixedMatrix(double tdbSeconds, double ut1JulianDate, double m[3][3]);
 
+// The UTC Julian date of an ephemeris time, from the loaded leap-seconds
+// kernel (et2utc_c "J" with 14 decimals, read back in the C locale). The
+// caller holds SpiceLock; false leaves any SPICE failure pending.
+bool SpiceEtToJulianDate(double et, double& julianDate);
+
 // The same rotation at an ephemeris time alone: the UTC of that instant comes
 // from the loaded leap-seconds kernel (et2utc_c). The caller holds SpiceLock.
 // False when the SPICE layer failed; the failure is left pending for the
