@@ -11,7 +11,7 @@ namespace skyvane::spice::detail {
 namespace {
 
 // Bounds on what is read into memory: text kernels are small; SPK files may be large.
-constexpr std::uint64_t kMaxTextBytes = 64ull << 20;
+constexpr std::uint64_t kMaxTextBytes = 16ull << 20;
 constexpr std::uint64_t kMaxBinaryBytes = 4ull << 30;
 
 struct Loaded {
@@ -101,7 +101,7 @@ void furnsh_c(ConstSpiceChar* file)
         return;
     }
     if (bytes.size() > kMaxTextBytes) {
-        signalError("SPICE(FILEREADFAILED)", "The text kernel '" + path + "' is larger than 64 MiB.");
+        signalError("SPICE(FILEREADFAILED)", "The text kernel '" + path + "' is larger than 16 MiB.");
         return;
     }
     const std::string_view text = bytes.empty() ? std::string_view() : std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());

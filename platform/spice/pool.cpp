@@ -3,6 +3,7 @@
 #include "spice.h"
 
 #include <cstring>
+#include <functional>
 #include <map>
 
 namespace skyvane::spice::detail {
@@ -30,12 +31,16 @@ struct Token {
     int line = 0;
 };
 
-// Splits the data sections of a text kernel into tokens; comment sections are skipped.
+using TokenSink = std::function<bool(Token&&)>;
+
+// Splits the data sections of a text kernel into tokens, handing each to a sink as it
+// is read (so memory grows with the values, not with the tokens); comment sections are
+// skipped.
 class Lexer {
 public:
     Lexer(std::string_view text, const std::string& path) : text_(text), path_(path) {}
 
-    bool run(std::vector<Token>& out)
+    bool run(const TokenSink& out)
     {
         bool data = false;
         size_t pos = 0;
@@ -64,7 +69,7 @@ private:
         return false;
     }
 
-    bool lexLine(std::string_view l, int line, std::vector<Token>& out)
+    bool lexLine(std::string_view l, int line, const TokenSink& out)
     {
         for (char c : l)
             if ((static_cast<unsigned char>(c) < 32 && c != '\t') || static_cast<unsigned char>(c) == 127)
@@ -112,7 +117,7 @@ private:
                     t.kind = Tok::Name;
                 }
             }
-            out.push_back(std::move(t));
+            if (!out(std::move(t))) return false;
         }
         return true;
     }
@@ -129,57 +134,77 @@ bool parseTextKernel(std::string_view text, const std::string& path, std::vector
         signalError("SPICE(INVALIDFORMAT)", "File " + path + " is neither a text kernel nor a binary kernel of a known kind.");
         return false;
     }
-    std::vector<Token> toks;
-    if (!Lexer(text, path).run(toks))
-        return false;
     auto fail = [&](int line, const std::string& what) {
         signalError("SPICE(BADVARASSIGN)", "Text kernel " + path + ", line " + std::to_string(line) + ": " + what);
         return false;
     };
-    size_t i = 0;
-    while (i < toks.size()) {
-        const Token& nameTok = toks[i];
-        if (nameTok.kind != Tok::Name)
-            return fail(nameTok.line, "expected a variable name, found '" + nameTok.text + "'");
-        if (nameTok.text.size() > kMaxNameLength)
-            return fail(nameTok.line, "variable name '" + nameTok.text + "' is longer than 32 characters");
-        if (++i >= toks.size() || (toks[i].kind != Tok::Eq && toks[i].kind != Tok::PlusEq))
-            return fail(nameTok.line, "expected '=' or '+=' after " + nameTok.text);
-        Assignment a;
-        a.name = nameTok.text;
-        a.append = toks[i].kind == Tok::PlusEq;
-        ++i;
-        if (i >= toks.size())
-            return fail(nameTok.line, "no value for " + nameTok.text);
-        const bool list = toks[i].kind == Tok::LParen;
-        if (list) ++i;
-        bool any = false, numeric = false;
-        while (i < toks.size()) {
-            const Token& v = toks[i];
-            if (list && v.kind == Tok::RParen) break;
-            const bool isNum = v.kind == Tok::Number || v.kind == Tok::Date;
-            if (!isNum && v.kind != Tok::String)
-                return fail(v.line, "unexpected '" + v.text + "' in the value of " + a.name);
-            if (any && isNum != numeric)
-                return fail(v.line, "variable " + a.name + " mixes numbers and strings");
-            numeric = isNum;
-            any = true;
-            if (isNum) a.value.numbers.push_back(v.number);
-            else a.value.strings.push_back(v.text);
-            ++i;
-            if (!list) break;
-        }
-        if (list) {
-            if (i >= toks.size())
-                return fail(nameTok.line, "value list of " + a.name + " has no closing parenthesis");
-            ++i;   // ')'
-        }
-        if (!any)
-            return fail(nameTok.line, "variable " + a.name + " has no values");
+    enum class State { Name, Operator, FirstValue, List } state = State::Name;
+    Assignment a;
+    int nameLine = 0;
+    bool numeric = false;
+    auto finish = [&] {
         a.value.isString = !numeric;
         out.push_back(std::move(a));
+        a = Assignment();
+        state = State::Name;
+    };
+    auto addValue = [&](const Token& v) {
+        const bool isNum = v.kind == Tok::Number || v.kind == Tok::Date;
+        if (!isNum && v.kind != Tok::String)
+            return fail(v.line, "unexpected '" + v.text + "' in the value of " + a.name);
+        const bool first = a.value.numbers.empty() && a.value.strings.empty();
+        if (!first && isNum != numeric)
+            return fail(v.line, "variable " + a.name + " mixes numbers and strings");
+        numeric = isNum;
+        if (isNum) a.value.numbers.push_back(v.number);
+        else a.value.strings.push_back(v.text);
+        return true;
+    };
+    const bool lexed = Lexer(text, path).run([&](Token&& t) {
+        switch (state) {
+        case State::Name:
+            if (t.kind != Tok::Name)
+                return fail(t.line, "expected a variable name, found '" + t.text + "'");
+            if (t.text.size() > kMaxNameLength)
+                return fail(t.line, "variable name '" + t.text + "' is longer than 32 characters");
+            a.name = std::move(t.text);
+            nameLine = t.line;
+            state = State::Operator;
+            return true;
+        case State::Operator:
+            if (t.kind != Tok::Eq && t.kind != Tok::PlusEq)
+                return fail(nameLine, "expected '=' or '+=' after " + a.name);
+            a.append = t.kind == Tok::PlusEq;
+            state = State::FirstValue;
+            return true;
+        case State::FirstValue:
+            if (t.kind == Tok::LParen) {
+                state = State::List;
+                return true;
+            }
+            if (!addValue(t)) return false;
+            finish();
+            return true;
+        case State::List:
+            if (t.kind == Tok::RParen) {
+                if (a.value.numbers.empty() && a.value.strings.empty())
+                    return fail(nameLine, "variable " + a.name + " has no values");
+                finish();
+                return true;
+            }
+            return addValue(t);
+        }
+        return false;
+    });
+    if (!lexed)
+        return false;
+    switch (state) {
+    case State::Name: return true;
+    case State::Operator: return fail(nameLine, "expected '=' or '+=' after " + a.name);
+    case State::FirstValue: return fail(nameLine, "no value for " + a.name);
+    case State::List: return fail(nameLine, "value list of " + a.name + " has no closing parenthesis");
     }
-    return true;
+    return false;
 }
 
 const PoolValue* poolFind(std::string_view name)
