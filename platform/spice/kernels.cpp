@@ -71,13 +71,10 @@ void rebuildSpk()
 
 using namespace skyvane::spice::detail;
 
-extern "C" {
+namespace {
 
-void furnsh_c(ConstSpiceChar* file)
+void load(const char* file)
 {
-    StateLock lock(stateMutex());
-    if (returnOnEntry() || !checkString(file, "file", "furnsh_c"))
-        return;
     std::string path(file);
     while (!path.empty() && path.back() == ' ') path.pop_back();
     std::vector<unsigned char> bytes;
@@ -115,6 +112,23 @@ void furnsh_c(ConstSpiceChar* file)
     k.text = true;
     poolApply(k.assignments);
     loaded().push_back(std::move(k));
+}
+
+}  // namespace
+
+extern "C" {
+
+void furnsh_c(ConstSpiceChar* file)
+{
+    StateLock lock(stateMutex());
+    if (returnOnEntry() || !checkString(file, "file", "furnsh_c"))
+        return;
+    // Exceptions must not leave a C entry point; a huge kernel can exhaust memory.
+    try {
+        load(file);
+    } catch (const std::exception& e) {
+        signalError("SPICE(MALLOCFAILURE)", std::string("Loading the kernel '") + file + "' failed: " + e.what() + ".");
+    }
 }
 
 void unload_c(ConstSpiceChar* file)

@@ -9,6 +9,7 @@
 // has ND = 2 (coverage) and NI = 6 (target, centre, frame, type, first and last word).
 #include "internal.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <algorithm>
 #include <cmath>
@@ -193,11 +194,16 @@ bool readSpk(const std::string& path, const std::vector<unsigned char>& bytes, S
     const size_t summaryDoubles = 2 + 3;   // ND + (NI + 1) / 2
     size_t recno = static_cast<size_t>(fward);
     if (fward < 2 || recno > nrecords) return bad("its first summary record number " + std::to_string(fward) + " is outside the file");
-    size_t visited = 0;
+    std::vector<bool> visited(nrecords + 1, false);
     const size_t totalWords = bytes.size() / 8;
+    // Segments of a sound file do not share words; capping what is copied at the file's
+    // own size stops a file whose summaries all name the same data from multiplying it.
+    size_t copiedWords = 0;
+    std::vector<std::pair<size_t, size_t>> ranges;
     while (recno != 0) {
-        if (++visited > nrecords) return bad("its summary records form a loop");
         if (recno < 2 || recno > nrecords) return bad("summary record " + std::to_string(recno) + " is outside the file");
+        if (visited[recno]) return bad("its summary records form a loop");
+        visited[recno] = true;
         const size_t base = (recno - 1) * kRecordBytes;
         const double next = r.dbl(base), nsum = r.dbl(base + 16);
         if (!isIntegral(next, 0, double(nrecords)) || !isIntegral(nsum, 0, double((128 - 3) / summaryDoubles)))
@@ -239,6 +245,10 @@ bool readSpk(const std::string& path, const std::vector<unsigned char>& bytes, S
             if (size_t(s.nrec) * size_t(s.rsize) + 4 != words)
                 return bad(which + " holds " + std::to_string(words) + " words where its directory implies " +
                            std::to_string(size_t(s.nrec) * size_t(s.rsize) + 4));
+            ranges.emplace_back(size_t(first), size_t(last));
+            copiedWords += words;
+            if (copiedWords > totalWords)
+                return bad(which + " overlaps the data of other segments");
             s.records.resize(size_t(s.nrec) * size_t(s.rsize));
             const size_t dataOff = (size_t(first) - 1) * 8;
             for (size_t w = 0; w < s.records.size(); ++w) {
@@ -253,6 +263,11 @@ bool readSpk(const std::string& path, const std::vector<unsigned char>& bytes, S
         }
         recno = static_cast<size_t>(next);
     }
+    std::sort(ranges.begin(), ranges.end());
+    for (size_t i = 1; i < ranges.size(); ++i)
+        if (ranges[i].first <= ranges[i - 1].second)
+            return bad("two segments share data words " + std::to_string(ranges[i].first) + ".." +
+                       std::to_string(std::min(ranges[i].second, ranges[i - 1].second)));
     out.path = path;
     return true;
 }

@@ -347,6 +347,9 @@ TEST_F(SpiceSpkFiles, DamagedFilesFailCleanly)
         {"NaN coefficient", [&](auto& b) { w.f64(b, (size_t(lastWord) - 4 - 5) * 8, std::nan("")); }, "SPICE(INVALIDFORMAT)", "finite"},
         {"coverage reversed", [&](auto& b) { w.f64(b, sum0, 1e9); }, "SPICE(INVALIDFORMAT)", "coverage"},
         {"unsupported frame", [&](auto& b) { w.i32(b, sum0 + 24, 13000); }, "SPICE(INVALIDFORMAT)", "frame code 13000"},
+        {"two summaries naming the same data", [&](auto& b) {
+             std::memcpy(b.data() + DafWriter::summaryOffset(1) + 32, b.data() + sum0 + 32, 8);
+         }, "SPICE(INVALIDFORMAT)", "share data words"},
         {"text-mode transfer", [](auto& b) { b[699 + 8] = '\n'; }, "SPICE(INVALIDFORMAT)", "text mode"},
     };
     for (const Damage& d : damages) {
