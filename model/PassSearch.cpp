@@ -59,8 +59,12 @@ bool TrackableObject::FindElevationCrossing(const GeodeticPosition& observer, do
             break;
         if ((forward ? t >= limit : t <= limit) || samples >= kMaxCoarseSamples)
             return false;
-        const double step =
+        double step =
             std::max(60.0 * kSecondDays, std::cos(elevation * kDegreesToRadians) * GetCoarseStepFactor(position));
+        // Far below the horizon an object may guarantee it cannot rise for a
+        // while: no pass lies in that stretch, so it need not be sampled.
+        if (startBelow)
+            step = std::max(step, GetRiseLowerBoundDays(observer, position));
         t += direction * step;
         if (!GetLookAnglesAndPosition(t, observer, elevation, azimuth, position, refraction))
             return false;

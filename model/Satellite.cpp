@@ -9,6 +9,7 @@
 #include "model/TwoLineElements.h"
 #include "model/Xml.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -302,6 +303,68 @@ bool Satellite::GetPositionVelocity(double julianDate, double positionKm[3], dou
 
 #undef SATELLITE_WITH_INITIALISED_STATE
 
+namespace {
+
+// TEME position (km) at a Julian date -> Earth-fixed (km): a rotation about z
+// by the Greenwich mean sidereal time (UTC taken as UT1), the same frame
+// GeodeticPosition::FromCartesian uses.
+void TemeToEarthFixed(double julianDate, const double temeKm[3], double ecefKm[3])
+{
+    const double gmst = GreenwichMeanSiderealTime(julianDate);
+    const double c = std::cos(gmst), s = std::sin(gmst);
+    ecefKm[0] = c * temeKm[0] + s * temeKm[1];
+    ecefKm[1] = -s * temeKm[0] + c * temeKm[1];
+    ecefKm[2] = temeKm[2];
+}
+
+// Elevation and azimuth (degrees, azimuth from north through east) of an
+// Earth-fixed target (km) from a geodetic observer, through the observer's
+// east-south-up frame: the computation of ComputeLookAngles (model/Geometry.h)
+// without converting the target to geodetic coordinates and back.
+void LookAnglesEarthFixed(const GeodeticPosition& observer, const double targetKm[3], double& elevationDeg,
+                          double& azimuthDeg, bool refraction)
+{
+    double ox, oy, oz;
+    observer.ToCartesian(0, ox, oy, oz);
+    const double dx = targetKm[0] - ox, dy = targetKm[1] - oy, dz = targetKm[2] - oz;
+    const double sinLon = std::sin(observer.GetLongitude()), cosLon = std::cos(observer.GetLongitude());
+    const double sinLat = std::sin(observer.GetLatitude()), cosLat = std::cos(observer.GetLatitude());
+    // topocentric east, south, up
+    const double horizontal = dx * cosLon + dy * sinLon;
+    const double east = dy * cosLon - dx * sinLon;
+    const double south = horizontal * sinLat - dz * cosLat;
+    const double up = horizontal * cosLat + dz * sinLat;
+    elevationDeg = 90.0 - std::atan2(std::sqrt(east * east + south * south), up) * kRadiansToDegrees;
+    azimuthDeg = 180.0 - std::atan2(east, south) * kRadiansToDegrees;
+    if (refraction)
+        elevationDeg += AtmosphericRefraction(elevationDeg);
+}
+
+} // namespace
+
+bool Satellite::GetLookAngles(double julianDate, const GeodeticPosition& observer, double& elevationDeg,
+                              double& azimuthDeg, bool refraction)
+{
+    double temeKm[3], ecefKm[3];
+    if (!GetPositionVelocity(julianDate, temeKm, nullptr))
+        return false;
+    TemeToEarthFixed(julianDate, temeKm, ecefKm);
+    LookAnglesEarthFixed(observer, ecefKm, elevationDeg, azimuthDeg, refraction);
+    return true;
+}
+
+bool Satellite::GetLookAnglesAndPosition(double julianDate, const GeodeticPosition& observer, double& elevationDeg,
+                                         double& azimuthDeg, GeodeticPosition& position, bool refraction)
+{
+    double temeKm[3], ecefKm[3];
+    if (!GetPositionVelocity(julianDate, temeKm, nullptr))
+        return false;
+    TemeToEarthFixed(julianDate, temeKm, ecefKm);
+    position.FromCartesian(0.0, ecefKm);
+    LookAnglesEarthFixed(observer, ecefKm, elevationDeg, azimuthDeg, refraction);
+    return true;
+}
+
 bool Satellite::FindNextPass(const GeodeticPosition& observer, double julianDate, PassInformation& pass,
                              bool refraction, bool culmination)
 {
@@ -346,6 +409,43 @@ double Satellite::GetCoarseStepFactor(const GeodeticPosition& position)
 double Satellite::GetFineStepFactor(const GeodeticPosition& position)
 {
     return std::sqrt(position.GetAltitudeKm()) / 502500.0;
+}
+
+double Satellite::GetRiseLowerBoundDays(const GeodeticPosition& observer, const GeodeticPosition& position)
+{
+    double n, e;
+    {
+        std::lock_guard lock(propagatorLock_);
+        if (!elements_.IsValid())
+            return 0.0;
+        n = elements_.meanMotion * kTwoPi / 86400.0; // rad/s
+        e = elements_.eccentricity;
+    }
+    if (!(n > 0.0) || !(e >= 0.0) || !(e < 1.0))
+        return 0.0;
+    // Widest horizon circle (central angle) the orbit can have: seen from
+    // apogee (semi-major axis from Kepler's third law, WGS-72 GM, 5 % over)
+    // by an observer on a sphere inside the polar radius; 2.5 degrees more
+    // cover refraction, the ellipsoid's tilt of the horizon and geodetic
+    // against geocentric latitudes.
+    const double apogeeKm = 1.05 * (1.0 + e) * std::cbrt(398600.8 / (n * n));
+    const double horizon = std::acos(std::min(1.0, 6350.0 / apogeeKm)) + 2.5 * kDegreesToRadians;
+    // Central angle between the observer and the satellite's ground point.
+    double o[3], p[3];
+    observer.ToCartesian(0.0, o);
+    position.ToCartesian(0.0, p);
+    const double dot = o[0] * p[0] + o[1] * p[1] + o[2] * p[2];
+    const double norms = std::sqrt((o[0] * o[0] + o[1] * o[1] + o[2] * o[2]) * (p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
+    if (!(norms > 0.0))
+        return 0.0;
+    const double angle = std::acos(std::clamp(dot / norms, -1.0, 1.0));
+    if (!(angle > horizon))
+        return 0.0;
+    // Fastest motion of the ground point: the orbital angular rate at perigee,
+    // n (1 + e)^2 / (1 - e^2)^(3/2), 10 % over, plus the Earth's rotation.
+    const double orbitalRate = 1.1 * n * (1.0 + e) * (1.0 + e) / std::pow(1.0 - e * e, 1.5);
+    const double rate = orbitalRate + 7.292115e-5;
+    return (angle - horizon) / rate / 86400.0;
 }
 
 // --- Orbit-derived values ---------------------------------------------------------------

@@ -94,6 +94,13 @@ public:
     // position is not finite.
     bool GetPositionVelocityAtMinutes(double minutesSinceEpoch, double positionKm[3], double velocityKmPerSec[3]);
     bool GetPositionVelocity(double julianDate, double positionKm[3], double velocityKmPerSec[3]) override;
+    // The same look angles as the base class (to about 1e-6 degrees), from
+    // the Earth-fixed position directly rather than through a geodetic
+    // round trip: the pass search and the views call these for every sample.
+    bool GetLookAngles(double julianDate, const GeodeticPosition& observer, double& elevationDeg, double& azimuthDeg,
+                       bool refraction) override;
+    bool GetLookAnglesAndPosition(double julianDate, const GeodeticPosition& observer, double& elevationDeg,
+                                  double& azimuthDeg, GeodeticPosition& position, bool refraction) override;
     bool FindNextPass(const GeodeticPosition& observer, double julianDate, PassInformation& pass, bool refraction,
                       bool culmination) override;
     // False for geosynchronous satellites (flag set: mean motion within 0.06
@@ -103,6 +110,9 @@ public:
     // sqrt(altitude km) / 25000 and / 502500 days.
     double GetCoarseStepFactor(const GeodeticPosition& position) override;
     double GetFineStepFactor(const GeodeticPosition& position) override;
+    // (central angle to the observer - widest horizon circle of the orbit) /
+    // fastest angular motion over the ground, with margins; see Satellite.cpp.
+    double GetRiseLowerBoundDays(const GeodeticPosition& observer, const GeodeticPosition& position) override;
 
     // --- Orbit-derived values (0 or empty without valid elements) ------------
     double GetPeriodDays() override;

@@ -142,6 +142,13 @@ public:
     // Coarse step per cos(elevation) and fine step per degree, in days.
     virtual double GetCoarseStepFactor(const GeodeticPosition& position) { return 0.03; }
     virtual double GetFineStepFactor(const GeodeticPosition& position) { return 0.001; }
+    // A time (days) within which the object, at the given position and below
+    // the observer's horizon, certainly cannot rise; the search for a rise may
+    // step that far at once. 0 (no bound) by default.
+    virtual double GetRiseLowerBoundDays(const GeodeticPosition& observer, const GeodeticPosition& position)
+    {
+        return 0.0;
+    }
 
     // The element snapshot (zeros for objects without mean elements).
     virtual MeanElements GetMeanElements() { return MeanElements{}; }

@@ -107,6 +107,31 @@ void BM_LookAnglesOfAllSatellites(benchmark::State& state)
 }
 BENCHMARK(BM_LookAnglesOfAllSatellites)->Unit(benchmark::kMillisecond);
 
+// The parts of a look-angle computation: propagation alone, then with the
+// inertial-to-geodetic conversion.
+void BM_PositionsOfAllSatellites(benchmark::State& state)
+{
+    std::vector<Satellite*> satellites;
+    LoadedCatalog().ForEach([&](uint32_t, Satellite* s) { satellites.push_back(s); });
+    double t = kTime;
+    const bool geodetic = state.range(0) != 0;
+    for (auto _ : state) {
+        for (Satellite* s : satellites) {
+            if (geodetic) {
+                GeodeticPosition position;
+                s->GetGeodeticPosition(t, position);
+                benchmark::DoNotOptimize(position);
+            } else {
+                double r[3];
+                s->GetPositionVelocity(t, r, nullptr);
+                benchmark::DoNotOptimize(r);
+            }
+        }
+        t += 1.0 / 86400.0;
+    }
+}
+BENCHMARK(BM_PositionsOfAllSatellites)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_NextPassOfAllSatellites(benchmark::State& state)
 {
     std::vector<Satellite*> satellites;

@@ -1,8 +1,8 @@
 #pragma once
 // A generated satellite population for catalogue tests and benchmarks (kept
 // out of the repository: 30,000 satellites are made in memory on demand).
-// Orbits are spread like the public catalogue: mostly low orbits, some medium
-// and geostationary ones, some highly eccentric; every double carries full
+// Orbits are spread roughly like the public catalogue: 85 % low orbits, 3 %
+// medium, 6 % geostationary and 6 % highly eccentric ones; every double carries full
 // precision, so a six-significant-digit store must round them.
 
 #include "model/OrbitMeanElementsMessage.h"
@@ -41,15 +41,15 @@ inline std::vector<GeneratedSatellite> Generate(size_t count, unsigned seed = 20
         GeneratedSatellite g;
         OrbitMeanElementsMessageNameId& r = g.record;
         const double kind = unit(rng);
-        if (kind < 0.72) { // low Earth orbit
+        if (kind < 0.85) { // low Earth orbit
             r.meanMotion = 11.0 + 5.4 * unit(rng);
             r.eccentricity = 0.02 * unit(rng) * unit(rng);
             r.inclination = 180.0 * std::acos(1.0 - 2.0 * unit(rng)) / M_PI;
-        } else if (kind < 0.80) { // medium orbit
+        } else if (kind < 0.88) { // medium orbit
             r.meanMotion = 1.8 + 4.0 * unit(rng);
             r.eccentricity = 0.01 * unit(rng);
             r.inclination = 50.0 + 15.0 * unit(rng);
-        } else if (kind < 0.90) { // geostationary belt
+        } else if (kind < 0.94) { // geostationary belt
             r.meanMotion = 1.0027 + 0.002 * (unit(rng) - 0.5);
             r.eccentricity = 0.001 * unit(rng);
             r.inclination = 15.0 * unit(rng) * unit(rng);

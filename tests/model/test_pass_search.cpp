@@ -11,6 +11,14 @@
 // monotonic across each crossing, so the first sample on the far side lies
 // within a second of it. Grazing passes below 1 degree are not compared: the
 // search's coarse step (60-70 s for low orbits) may step over them by design.
+//
+// Maximum elevation: near its top the elevation is a parabola, e(t) = emax -
+// k (t - tm)^2 / 2, so a value taken on any 1-second grid lies within k / 8 of
+// the top, and so does the search's (its culmination is a sample higher than
+// the samples a second either side). The scan and the search therefore agree
+// to 0.01 degrees wherever k / 8 is below that, i.e. for all but the highest
+// low-orbit passes; for passes nearer the zenith the tolerance is the grid's
+// own k / 8, with k measured from the scan's samples around the top.
 
 #include "satellite_test_support.h"
 
@@ -40,6 +48,7 @@ struct ScanPass {
     double los = 0.0; // first sample below it after the pass
     double culmination = 0.0;
     double maxElevation = -90.0;
+    double curvature = 0.0; // k: 2 e(tm) - e(tm - 1 s) - e(tm + 1 s), deg/s^2
     bool azimuthIncreasing = true;
 };
 
@@ -81,6 +90,10 @@ std::vector<ScanPass> ScanPasses(TrackableObject& object, const GeodeticPosition
             }
         } else if (up && elevation < 0.0) {
             current.los = t;
+            double before = 0.0, after = 0.0, a = 0.0;
+            object.GetLookAngles(current.culmination - kSecond, observer, before, a, refraction);
+            object.GetLookAngles(current.culmination + kSecond, observer, after, a, refraction);
+            current.curvature = 2.0 * current.maxElevation - before - after;
             passes.push_back(current);
             up = false;
         }
@@ -152,8 +165,9 @@ TEST_P(PassSearchAgainstScan, AosLosAndCulminationMatchTheScan)
         EXPECT_TIME_NEAR(got->aosTime, want.aos, "AOS");
         EXPECT_TIME_NEAR(got->losTime, want.los, "LOS");
         EXPECT_TIME_NEAR(got->culminationTime, want.culmination, "culmination");
-        EXPECT_NEAR(got->culminationElevation, want.maxElevation, kElevationToleranceDeg)
-            << "maximum elevation (deg) of the pass at " << Seconds(want.aos - kEpoch);
+        EXPECT_NEAR(got->culminationElevation, want.maxElevation, std::max(kElevationToleranceDeg, want.curvature / 8.0))
+            << "maximum elevation (deg) of the pass at " << Seconds(want.aos - kEpoch) << ", curvature "
+            << want.curvature << " deg/s^2";
         EXPECT_EQ(got->azimuthIncreasing, want.azimuthIncreasing) << "azimuth direction, pass at "
                                                                   << Seconds(want.aos - kEpoch);
         double e = 0.0, a = 0.0;
@@ -175,6 +189,22 @@ INSTANTIATE_TEST_SUITE_P(
     IssAndMolniya, PassSearchAgainstScan,
     ::testing::Combine(::testing::Values(PassCase{"ISS-LIKE", 1.0}, PassCase{"MOLNIYA-LIKE", 2.5}),
                        ::testing::Values(0, 1, 2), ::testing::Values(false)),
+    [](const auto& info) {
+        std::string name = std::get<0>(info.param).satellite;
+        name += std::string("_") + kObservers[std::get<1>(info.param)].name;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+// The rise search may skip stretches where a satellite is far below the
+// horizon: more orbits and days show it never skips a pass.
+INSTANTIATE_TEST_SUITE_P(
+    MoreOrbits, PassSearchAgainstScan,
+    ::testing::Values(std::tuple{PassCase{"SUN-SYNC", 2.0}, 0, false}, std::tuple{PassCase{"SUN-SYNC", 2.0}, 1, false},
+                      std::tuple{PassCase{"SUN-SYNC", 2.0}, 2, false},
+                      std::tuple{PassCase{"LOW-INCLINATION", 2.0}, 0, false}),
     [](const auto& info) {
         std::string name = std::get<0>(info.param).satellite;
         name += std::string("_") + kObservers[std::get<1>(info.param)].name;
@@ -264,8 +294,13 @@ TEST(PassSearchWithMask, PassStartsAndEndsWhereTheScanCrossesTheMask)
         double e = 0.0, a = 0.0;
         satellite->GetLookAngles(pass.maskCulminationTime, observer, e, a, false);
         EXPECT_NEAR(pass.maskCulminationElevation, e, 1e-9);
-        EXPECT_NEAR(pass.maskCulminationElevation, pass.culminationElevation, kElevationToleranceDeg)
-            << "a pass seen above the mask at its top culminates there";
+        double before = 0.0, after = 0.0;
+        satellite->GetLookAngles(pass.culminationTime - kSecond, observer, before, a, false);
+        satellite->GetLookAngles(pass.culminationTime + kSecond, observer, after, a, false);
+        const double curvature = 2.0 * pass.culminationElevation - before - after;
+        EXPECT_NEAR(pass.maskCulminationElevation, pass.culminationElevation,
+                    std::max(kElevationToleranceDeg, curvature / 8.0))
+            << "a pass seen above the mask at its top culminates there; curvature " << curvature << " deg/s^2";
         ++checked;
         t = pass.losTime + 60.0 * kSecond;
     }
