@@ -116,6 +116,34 @@ TEST_F(HorizonMaskFile, LoadSaveLoadKeepsMasksAndFilesReadBackByteIdentically)
     EXPECT_EQ(ReadFile(UserFile(HorizonMasks::kFileName)), saved);
 }
 
+// Observers read at start-up are their masks' users, so that renaming or
+// deleting a mask in the editor reaches them as it reaches observers whose
+// mask was chosen in the editor.
+TEST_F(HorizonMaskFile, ObserversLoadedAtStartUpAreTheirMasksUsers)
+{
+    InstallUserFixture("ObsValues.xml", ObserverDatabase::kFileName);
+    InstallUserFixture("ObsGroups.xml", ObserverGroups::kFileName);
+    InstallUserFixture("HrznMasks.xml", HorizonMasks::kFileName);
+    ObserverRegistry registry;
+    registry.LoadAll();
+    CSharedPtr<HorizonMask> roof, harbour;
+    ASSERT_TRUE(registry.Masks().Lookup("Roof", roof));
+    ASSERT_TRUE(registry.Masks().Lookup("Harbour", harbour));
+    EXPECT_EQ(roof->GetUsers(), std::set<uint32_t>{12});
+    EXPECT_EQ(harbour->GetUsers(), std::set<uint32_t>{2});
+
+    roof->Rename("Roof top");
+    registry.Masks().AddOrReplace("Roof top", roof.Get());
+    registry.Masks().Remove("Roof");
+    CSharedPtr<Observer> observer = registry.Database().LookupRef(12);
+    EXPECT_EQ(observer->GetHorizonMaskName(), "Roof top");
+    EXPECT_EQ(observer->GetHorizonMask(), roof);
+
+    registry.Masks().Remove("Harbour");
+    harbour.Reset();
+    EXPECT_EQ(registry.Database().LookupRef(2)->GetHorizonMaskName(), "");
+}
+
 TEST_F(HorizonMaskFile, LookupAndRemove)
 {
     ObserverRegistry registry;

@@ -125,6 +125,26 @@ TEST_F(ObserverFile, LoadSaveLoadKeepsObserversAndFilesReadBackByteIdentically)
     EXPECT_EQ(ReadFile(UserFile(ObserverDatabase::kFileName)), saved);
 }
 
+TEST_F(ObserverFile, AnyNameSurvivesTheFile)
+{
+    const std::vector<std::string> names = {"Tab\tand\nnew line", "Quotes \"'<&>", "\x01\x1f control",
+                                            "Ume\xC3\xA5 \xE6\x9D\xB1\xE4\xBA\xAC", "  spaced  ", ""};
+    {
+        ObserverRegistry registry;
+        for (size_t i = 0; i < names.size(); ++i)
+            Observer::Create(registry, static_cast<uint32_t>(i + 1), names[i], PositionDeg(1, 1));
+        ASSERT_TRUE(registry.Database().Save());
+    }
+    ObserverRegistry registry;
+    registry.Database().Load();
+    ASSERT_EQ(registry.Database().GetCount(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        Observer* observer = nullptr;
+        ASSERT_TRUE(registry.Database().Lookup(static_cast<uint32_t>(i + 1), observer));
+        EXPECT_EQ(observer->GetName(), names[i]);
+    }
+}
+
 // The file keeps every observer the user has, not only those a group or a
 // view holds: one that sits in no group (its group file was lost, or it came
 // from a document) must not vanish at the next save.
