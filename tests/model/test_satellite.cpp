@@ -3,6 +3,7 @@
 
 #include "satellite_test_support.h"
 
+#include "model/Geometry.h"
 #include "model/Numbers.h"
 #include "model/ReferenceCatalogs.h"
 #include "model/TimeHelpers.h"
@@ -282,6 +283,73 @@ TEST(SatelliteTooltip, NamePositionAndAltitude)
     EXPECT_NE(text.find("420.123 km"), std::string::npos) << text;
     s->FormatTooltipHtml(text, 8.5, 47.4, 420123.0);
     EXPECT_NE(text.find("<br />"), std::string::npos) << text;
+}
+
+} // namespace
+
+namespace {
+
+TEST(SatelliteLookAngles, EarthFixedPathAgreesWithTheGeodeticRoundTrip)
+{
+    // The satellite computes look angles from its Earth-fixed position; the
+    // base class goes through the geodetic position and ComputeLookAngles.
+    for (const char* name : {"ISS-LIKE", "MOLNIYA-LIKE", "SUN-SYNC", "GEO-LIKE"}) {
+        CSharedPtr<Satellite> s = MakeSatellite(name);
+        for (const NamedObserver& observer : kObservers) {
+            for (int i = 0; i < 50; ++i) {
+                const double t = kEpoch + i * 0.0371;
+                for (bool refraction : {false, true}) {
+                    double e1, a1, e2, a2;
+                    GeodeticPosition viaSatellite, viaBase;
+                    ASSERT_TRUE(s->GetLookAnglesAndPosition(t, observer.position, e1, a1, viaSatellite, refraction));
+                    ASSERT_TRUE(s->GetGeodeticPosition(t, viaBase));
+                    ComputeLookAngles(observer.position, viaBase, e2, a2, refraction);
+                    EXPECT_NEAR(e1, e2, 1e-6) << name << " elevation (deg) from " << observer.name;
+                    EXPECT_NEAR(std::remainder(a1 - a2, 360.0), 0.0, 1e-6) << name << " azimuth (deg)";
+                    EXPECT_NEAR(viaSatellite.GetLatitude(), viaBase.GetLatitude(), 1e-12);
+                    EXPECT_NEAR(std::remainder(viaSatellite.GetLongitude() - viaBase.GetLongitude(), 2 * M_PI), 0.0,
+                                1e-12);
+                    EXPECT_NEAR(viaSatellite.GetAltitude(), viaBase.GetAltitude(), 1e-6) << "metres";
+                    double e3, a3;
+                    ASSERT_TRUE(s->GetLookAngles(t, observer.position, e3, a3, refraction));
+                    EXPECT_EQ(e3, e1);
+                    EXPECT_EQ(a3, a1);
+                }
+            }
+        }
+    }
+}
+
+TEST(SatelliteLookAngles, TheRiseBoundNeverSkipsATimeAboveTheHorizon)
+{
+    // From random moments below the horizon, the satellite stays below it for
+    // the whole time the bound promises (checked every 5 s, and the bound
+    // carries degrees of margin, far more than 5 s of motion).
+    for (const char* name : {"ISS-LIKE", "MOLNIYA-LIKE", "SUN-SYNC", "LOW-INCLINATION"}) {
+        CSharedPtr<Satellite> s = MakeSatellite(name);
+        for (const NamedObserver& observer : kObservers) {
+            int bounded = 0;
+            for (int i = 0; i < 60; ++i) {
+                const double t = kEpoch + i * 0.0477;
+                double e, a;
+                GeodeticPosition position;
+                ASSERT_TRUE(s->GetLookAnglesAndPosition(t, observer.position, e, a, position, true));
+                if (e >= 0.0)
+                    continue;
+                const double bound = s->GetRiseLowerBoundDays(observer.position, position);
+                ASSERT_GE(bound, 0.0);
+                if (bound > 0.0)
+                    ++bounded;
+                for (double u = t; u <= t + bound; u += 5.0 / 86400.0) {
+                    ASSERT_TRUE(s->GetLookAngles(u, observer.position, e, a, true));
+                    ASSERT_LT(e, 0.0) << name << " from " << observer.name << " rises " << (u - t) * 86400.0
+                                      << " s after a sample that promised " << bound * 86400.0 << " s";
+                }
+            }
+            if (std::string(name) == "ISS-LIKE")
+                EXPECT_GT(bounded, 10) << "the bound should help low orbits from " << observer.name;
+        }
+    }
 }
 
 } // namespace
