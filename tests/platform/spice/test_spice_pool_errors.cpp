@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <unistd.h>
 
@@ -130,6 +131,36 @@ TEST_F(SpicePool, MalformedTextKernelsFail)
         reset_c();
         EXPECT_EQ(poolFind("BODY9002_A"), nullptr) << c.name << ": a failed kernel left variables behind";
     }
+}
+
+// Random damage to a text kernel: it loads or fails, never crashes (AddressSanitizer in CI).
+TEST_F(SpicePool, RandomDamageNeverCrashes)
+{
+    const std::string good = readAll(std::string(SKYVANE_TEST_DATA_DIR) + "/spice/pool_syntax.tk");
+    ASSERT_FALSE(good.empty());
+    std::mt19937 rng(5);
+    const std::string alphabet = "()=+'@,. \n\t0123456789DEabcXYZ_/-:\\";
+    int loadedCount = 0;
+    for (int i = 0; i < 400; ++i) {
+        std::string text = good;
+        const int edits = 1 + int(rng() % 6);
+        for (int k = 0; k < edits; ++k) {
+            const size_t at = rng() % text.size();
+            switch (rng() % 3) {
+            case 0: text[at] = alphabet[rng() % alphabet.size()]; break;
+            case 1: text.erase(at, 1 + rng() % 20); break;
+            default: text.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
+            }
+            if (text.empty()) text = "x";
+        }
+        const std::string path = write("fuzz.tk", text);
+        if (load(path)) {
+            ++loadedCount;
+            unload(path);
+        }
+        reset_c();
+    }
+    RecordProperty("damaged kernels that still loaded", loadedCount);
 }
 
 // Variables revert to the remaining kernels' values when a kernel is unloaded.
