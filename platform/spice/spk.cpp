@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
