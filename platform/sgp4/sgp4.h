@@ -53,7 +53,7 @@ enum {
 
 // Opaque state record. The caller owns it (and may zero-fill it); ordinal 1
 // writes every byte it uses.
-#define SKYVANE_SGP4_STATE_BYTES 1536
+#define SKYVANE_SGP4_STATE_BYTES 1024
 typedef struct SkyvaneSgp4State {
 #ifdef __cplusplus
     alignas(64)

@@ -28,7 +28,7 @@ from sgp4.api import Satrec, WGS72, WGS72OLD, WGS84
 
 POSITION_TOLERANCE_KM = 2e-7
 VELOCITY_TOLERANCE_KM_PER_S = 2e-9
-STATE_BYTES = 1536
+STATE_BYTES = 1024
 # Our library numbers the sets 0 old WGS-72, 1 WGS-72, 2 WGS-84.
 GRAVITY_SETS = [("WGS-72", WGS72, 1), ("WGS-84", WGS84, 2), ("WGS-72 old", WGS72OLD, 0)]
 
