@@ -76,9 +76,16 @@ Satellite::Satellite(std::shared_ptr<SatelliteRegistry> registry, uint32_t catal
 Satellite::~Satellite()
 {
     std::lock_guard lock(registry_->mutex);
-    const auto it = registry_->satellites.find(catalogNumber_);
-    if (it != registry_->satellites.end() && it->second.satellite == this)
-        registry_->satellites.erase(it);
+    auto& satellites = registry_->satellites;
+    auto it = satellites.find(catalogNumber_);
+    if (it == satellites.end() || it->second.satellite != this) {
+        // Two lines with another number renumbered us after we registered:
+        // find the entry that still points here.
+        it = std::find_if(satellites.begin(), satellites.end(),
+                          [this](const auto& entry) { return entry.second.satellite == this; });
+    }
+    if (it != satellites.end())
+        satellites.erase(it);
 }
 
 void Satellite::SetCatalogNumber(uint32_t catalogNumber)

@@ -521,3 +521,20 @@ TEST_F(CatalogTest, RecentLaunchesHoldsTheLastThirtyDaysNotTheCalendarYear)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CatalogTest, ASatelliteRenumberedByTwoLinesStillLeavesItsEntry)
+{
+    SatelliteCatalog catalog;
+    ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 25544, "ISS"), true, false));
+    Satellite* s = nullptr;
+    ASSERT_TRUE(catalog.Lookup(25544, s));
+    const TleCase& other = TleCases().at("SUN-SYNC");
+    ASSERT_TRUE(s->UpdateFromTwoLineElements("SSO", other.line1, other.line2, false));
+    EXPECT_EQ(s->GetId(), 40004u);
+    ASSERT_TRUE(catalog.Delete(25544));
+    EXPECT_EQ(catalog.GetCount(), 0u) << "no entry may point to the destroyed satellite";
+}
+
+} // namespace
