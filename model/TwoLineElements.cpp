@@ -312,10 +312,15 @@ std::string FormatTwoLineElementLine(int lineNumber, const OrbitMeanElementsMess
         int epochYear = 0;
         double dayOfYear = 0.0;
         record.GetEpochYearAndDayOfYear(epochYear, dayOfYear);
+        // Two digits hold the epoch years 1957-2056 only; another year would
+        // read back a century off.
+        if (epochYear < 1957 || epochYear > 2056 || !(dayOfYear >= 1.0 && dayOfYear < 367.0))
+            return {};
         // Without a launch year and number the designator columns stay blank,
-        // as element sets without one are published.
+        // as element sets without one are published; so they do for launch
+        // years two digits cannot hold.
         std::string designator(8, ' ');
-        if (record.launchYear >= 0 && record.launchNumber >= 0)
+        if (record.launchYear >= 1957 && record.launchYear <= 2056 && record.launchNumber >= 0)
             designator = StrFormat("%02d%03d%-3s", record.launchYear % 100, record.launchNumber,
                 record.launchPiece.c_str());
         line = StrFormat("1 %sU %s %02d%012.8f %s %s %s %1d %4d", catalog.c_str(), designator.c_str(),

@@ -42,7 +42,9 @@ bool ParseTwoLineElements(std::string_view line1, std::string_view line2, OrbitM
 
 // Line 1 or 2 of a record, 69 characters with its checksum; the empty text
 // when the line number is neither 1 nor 2, the catalogue number cannot be
-// written (0 or 340000 and above) or a field does not fit its columns.
+// written (0 or 340000 and above), the epoch lies outside 1957-2056 (line 1)
+// or a field does not fit its columns. The classification is always written
+// as U; a launch year outside 1957-2056 or unknown leaves the designator blank.
 std::string FormatTwoLineElementLine(int lineNumber, const OrbitMeanElementsMessage& record, uint32_t catalogNumber);
 
 // Exactly 69 characters whose last is the checksum digit of the first 68.

@@ -438,6 +438,20 @@ TEST(TwoLineElements, WriterEdgeCases)
     ASSERT_EQ(line.size(), 69u);
     EXPECT_EQ(line.substr(9, 8), "        ");
 
+    // Two-digit years hold 1957-2056: an epoch outside gives no line 1, a
+    // launch year outside leaves the designator blank.
+    for (const char* epoch : {"2057-01-01T00:00:00", "1956-12-31T23:59:59", "bad"}) {
+        OrbitMeanElementsMessage outside = r;
+        outside.epochJulianDay = std::nan("");
+        outside.epoch = epoch;
+        outside.UpdateEpochJulianDate();
+        EXPECT_EQ(FormatTwoLineElementLine(1, outside, catalog), "") << epoch;
+        EXPECT_EQ(FormatTwoLineElementLine(2, outside, catalog).size(), 69u) << "line 2 carries no epoch";
+    }
+    OrbitMeanElementsMessage oldLaunch = r;
+    oldLaunch.launchYear = 1950;
+    EXPECT_EQ(FormatTwoLineElementLine(1, oldLaunch, catalog).substr(9, 8), "        ");
+
     // A revolution number of 100000 or more keeps its last five digits.
     OrbitMeanElementsMessage manyRevs = r;
     manyRevs.revAtEpoch = 123456;
