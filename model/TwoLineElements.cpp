@@ -209,6 +209,15 @@ bool ParseTwoLineElements(std::string_view line1In, std::string_view line2In, Or
     Column(line1, 54) = '.';
     BlanksToZeros(line1, 63, 63);
     line1.resize(68);
+    // An exponent column holds its sign: a digit there would be read as a
+    // sixth mantissa digit and move the exponent (" 1234599" as 0.123459e9).
+    for (int signColumn : {51, 60}) {
+        const char sign = Column(line1, signColumn);
+        if (sign != '+' && sign != '-' && sign != ' ') {
+            Fail(why, TwoLineError::Exponent, 1, signColumn, signColumn + 1);
+            return false;
+        }
+    }
 
     // Line 2 repairs.
     Column(line2, 26) = '.';
@@ -257,6 +266,15 @@ bool ParseTwoLineElements(std::string_view line1In, std::string_view line2In, Or
             Fail(why, TwoLineError::NotFinite, 1, 1, 68);
             return false;
         }
+    }
+    // The exponent columns hold a sign and one digit; two digits scan but mean nothing.
+    if (ddotExponent < -9 || ddotExponent > 9) {
+        Fail(why, TwoLineError::Exponent, 1, 51, 52);
+        return false;
+    }
+    if (bstarExponent < -9 || bstarExponent > 9) {
+        Fail(why, TwoLineError::Exponent, 1, 60, 61);
+        return false;
     }
     if (!(epochDay >= 1.0 && epochDay < 367.0)) {
         Fail(why, TwoLineError::EpochDay, 1, 21, 32);

@@ -21,6 +21,7 @@ enum class TwoLineError {
     Line1Fields,          // a field of line 1 does not read (letters in numbers, ...)
     Line2Fields,
     NotFinite,            // a number reads as infinite (overflowing exponent)
+    Exponent,             // a drag-term exponent without its sign column (" 1234599")
     EpochDay,             // day of year outside 1-366.99...
     CatalogMismatch,      // the two lines name different objects
     CatalogNumber,        // the catalogue number is not 1-339999
