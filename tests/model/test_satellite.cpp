@@ -346,8 +346,9 @@ TEST(SatelliteLookAngles, TheRiseBoundNeverSkipsATimeAboveTheHorizon)
                                       << " s after a sample that promised " << bound * 86400.0 << " s";
                 }
             }
-            if (std::string(name) == "ISS-LIKE")
+            if (std::string(name) == "ISS-LIKE") {
                 EXPECT_GT(bounded, 10) << "the bound should help low orbits from " << observer.name;
+            }
         }
     }
 }
