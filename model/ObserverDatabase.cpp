@@ -125,15 +125,18 @@ bool ObserverDatabase::IsListed(const Observer* observer) const
     return it != map_.end() && it->second == observer;
 }
 
-bool ObserverDatabase::ReleaseIfUnused(Observer* observer)
+void ObserverDatabase::DropGroupLock(Observer* observer)
 {
+    if (!observer)
+        return;
     std::lock_guard guard(mutex_);
-    if (!IsListed(observer))
-        return false;
-    if (observer->GetRefCount() != 1 || observer->GetLockCount() != 0)
-        return false;
-    observer->Release();
-    return true;
+    if (observer->ReleaseLock())
+        return; // nothing else held it
+    if (observer->GetLockCount() > 0)
+        return; // another group lists it
+    observer->MarkDeleted();
+    if (IsListed(observer) && observer->GetRefCount() == 1 && observer->GetLockCount() == 0)
+        observer->Release(); // ends it; its destructor leaves the table
 }
 
 void ObserverDatabase::RemoveKey(uint32_t id, const Observer* observer)

@@ -6,7 +6,7 @@
 // a further reference give it back through ReleaseObserver, which also drops
 // the database's reference once nothing else holds the observer and no group
 // lists it, so that the observer is destroyed and leaves the table. Groups
-// drop their locks through ReleaseIfUnused.
+// drop their locks through DropGroupLock.
 //
 // Threads: the table has its own re-entrant lock; lookups may come from view
 // workers. Lock order: observer groups, then this table, then the horizon-mask
@@ -77,10 +77,12 @@ public:
     // The same for a holder that keeps the pointer: an observer that is not
     // (or no longer) the table's entry is simply released.
     int ReleaseObserver(Observer* observer);
-    // For groups dropping their last lock: releases the table's reference when
-    // the table lists this observer, it holds the only reference and no group
-    // lists it. True when the observer was destroyed.
-    bool ReleaseIfUnused(Observer* observer);
+    // A group gives back its lock: when no group lists the observer any more
+    // it is marked deleted (views drop it at their next lookup), and when the
+    // table then holds the only reference, the table lets go and the observer
+    // ends. Runs under the table's lock, so no release on another thread can
+    // end the observer half-way.
+    void DropGroupLock(Observer* observer);
 
     size_t GetCount() const;
     // Identifiers in ascending order.

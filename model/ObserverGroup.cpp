@@ -1,6 +1,5 @@
 #include "model/ObserverGroup.h"
 
-#include "model/Numbers.h"
 #include "model/Observer.h"
 #include "model/ObserverRegistry.h"
 #include "model/Paths.h"
@@ -8,11 +7,6 @@
 #include "model/Xml.h"
 
 #include <strings.h>
-
-namespace {
-
-
-} // namespace
 
 // --- ObserverGroup -----------------------------------------------------------
 
@@ -100,15 +94,7 @@ void ObserverGroup::ForEach(const std::function<void(uint32_t id, Observer& obse
 
 void ObserverGroup::DropObserverLock(Observer* observer)
 {
-    if (!observer)
-        return;
-    if (observer->ReleaseLock())
-        return; // nothing else held it
-    if (observer->GetLockCount() > 0)
-        return; // another group lists it
-    // Views drop it at their next lookup; the database lets go once they have.
-    observer->MarkDeleted();
-    registry_.Database().ReleaseIfUnused(observer);
+    registry_.Database().DropGroupLock(observer);
 }
 
 bool ObserverGroup::ReadXml(const pugi::xml_node& element)

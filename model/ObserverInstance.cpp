@@ -24,7 +24,6 @@ uint32_t GetUInt32(std::span<const uint8_t> data, size_t offset)
     return value;
 }
 
-
 } // namespace
 
 // --- ObserverInstance --------------------------------------------------------
