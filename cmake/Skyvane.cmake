@@ -19,7 +19,9 @@ function(skyvane_add_gtest name)
     SKYVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     SKYVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     SKYVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  set(_props LABELS "${T_LABELS}")
+  # The label list crosses two list expansions on its way into the discovered tests.
+  string(REPLACE ";" "\\\\;" _labels "${T_LABELS}")
+  set(_props LABELS "${_labels}")
   if(T_ENV)
     list(APPEND _props ENVIRONMENT "${T_ENV}")
   endif()
