@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -445,6 +446,47 @@ TEST(OrbitMeanElementsMessage, DesignatorAndPieceNumbers)
     int32_t unchanged = 7;
     EXPECT_FALSE(ComputeLaunchPieceNumber("ZZZZZZZZZ", unchanged)) << "beyond 32 bits";
     EXPECT_EQ(unchanged, 7);
+}
+
+TEST(OrbitMeanElementsMessage, GarbageNeverCrashes)
+{
+    // Random texts in every place a text enters the record.
+    std::mt19937 random(11);
+    const std::string alphabet = "0123456789-+.eE,T: AZaz\t\x01\xff";
+    auto text = [&](size_t maxLength) {
+        std::string t(random() % (maxLength + 1), ' ');
+        for (char& c : t)
+            c = alphabet[random() % alphabet.size()];
+        return t;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::map<std::string, std::string> message;
+        for (const std::string& keyword : OrbitMeanElementsKeywords()) {
+            if (random() % 3 == 0)
+                message[keyword] = text(30);
+        }
+        OrbitMeanElementsMessageNameId r(message);
+        r.epoch = text(40);
+        r.objectId = text(20);
+        r.UpdateDerivedFields();
+        (void)IsValidOmmEpoch(r.epoch);
+        int year = 0;
+        double day = 0;
+        r.GetEpochYearAndDayOfYear(year, day);
+        (void)FormatTwoLineElementLine(1, r, 25544);
+        (void)FormatTwoLineElementLine(2, r, 25544);
+
+        pugi::xml_document d;
+        pugi::xml_node element = d.append_child("ID1");
+        element.append_attribute("VRSN") = "0";
+        element.append_attribute("EPHM") = text(12).c_str();
+        element.append_attribute("OMM") = text(200).c_str();
+        OrbitMeanElementsMessage compact;
+        EXPECT_TRUE(compact.ReadXmlAttributes(element));
+        EXPECT_TRUE(compact.IsValid());
+        pugi::xml_node written = d.append_child("ID2");
+        compact.WriteXmlAttributes(written, text(10));
+    }
 }
 
 TEST(ValidSystemTime, RealDatesAndTheirAutomationDates)
