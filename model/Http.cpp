@@ -29,6 +29,16 @@ public:
     const HttpSession* session = nullptr;
 };
 
+void HttpSessionDeleter::operator()(HttpSession* session) const
+{
+    delete session;
+}
+
+void HttpConnectionDeleter::operator()(HttpConnection* connection) const
+{
+    delete connection;
+}
+
 namespace {
 
 constexpr const char* kUserAgent = "QVN Skyvane";
@@ -218,19 +228,19 @@ HttpOptions ReadHttpOptions(const ProfileStore& profile)
     return options;
 }
 
-bool HttpOpen(const std::string& host, std::unique_ptr<HttpSession>& session,
-              std::unique_ptr<HttpConnection>& connection, std::string& error, uint16_t port, bool secure,
+bool HttpOpen(const std::string& host, HttpSessionPtr& session,
+              HttpConnectionPtr& connection, std::string& error, uint16_t port, bool secure,
               const HttpOptions& options)
 {
     session.reset();
     connection.reset();
     InitCurlOnce();
-    session = std::make_unique<HttpSession>(options);
+    session = HttpSessionPtr(new HttpSession(options));
     if (!IsUsableHost(host)) {
         error += StrFormat(" [host name not usable: '%s': 0x%X]", host.c_str(), static_cast<unsigned>(CURLE_URL_MALFORMAT));
         return false;
     }
-    auto made = std::make_unique<HttpConnection>();
+    HttpConnectionPtr made(new HttpConnection());
     made->curl = curl_easy_init();
     if (!made->curl) {
         error += StrFormat(" [%s: 0x%X]", curl_easy_strerror(CURLE_FAILED_INIT), static_cast<unsigned>(CURLE_FAILED_INIT));
@@ -244,7 +254,7 @@ bool HttpOpen(const std::string& host, std::unique_ptr<HttpSession>& session,
     return true;
 }
 
-void HttpClose(std::unique_ptr<HttpSession>& session, std::unique_ptr<HttpConnection>& connection)
+void HttpClose(HttpSessionPtr& session, HttpConnectionPtr& connection)
 {
     connection.reset();
     session.reset();

@@ -59,13 +59,21 @@ struct HttpReplyNotes {
 
 class HttpSession;
 class HttpConnection;
+struct HttpSessionDeleter {
+    void operator()(HttpSession* session) const;
+};
+struct HttpConnectionDeleter {
+    void operator()(HttpConnection* connection) const;
+};
+using HttpSessionPtr = std::unique_ptr<HttpSession, HttpSessionDeleter>;
+using HttpConnectionPtr = std::unique_ptr<HttpConnection, HttpConnectionDeleter>;
 
 // Opens a session (user agent "QVN Skyvane") and a connection to host. Port 0
 // means 443 when secure, else 80. A host may not be empty nor hold blanks,
 // control characters or any of / ? # @ \ [ ] % :. Both out handles are reset
 // first; true when both were obtained.
-bool HttpOpen(const std::string& host, std::unique_ptr<HttpSession>& session,
-              std::unique_ptr<HttpConnection>& connection, std::string& error, uint16_t port, bool secure,
+bool HttpOpen(const std::string& host, HttpSessionPtr& session,
+              HttpConnectionPtr& connection, std::string& error, uint16_t port, bool secure,
               const HttpOptions& options = {});
 
 // Sends one request and reads the whole reply. objectPath is sent as given
@@ -83,7 +91,7 @@ bool HttpRequest(HttpConnection* connection, const std::string& objectPath, std:
                  uint32_t& status, bool secure, bool ignoreCertificateName, HttpReplyNotes* notes = nullptr);
 
 // Closes the connection, then the session; either may be null.
-void HttpClose(std::unique_ptr<HttpSession>& session, std::unique_ptr<HttpConnection>& connection);
+void HttpClose(HttpSessionPtr& session, HttpConnectionPtr& connection);
 
 // Percent-encodes a text for a form body or a query value (RFC 3986
 // unreserved characters stay).
