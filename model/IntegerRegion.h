@@ -1,10 +1,12 @@
 #pragma once
 // A set of integer points bounded by polygons, answering "is this point in it"
-// the way a Windows GDI region built with CreatePolygonRgn(WINDING) and asked
-// with PtInRegion does. The horizon masks keep their "below the mask" area as
-// one of these on the arc-minute plane.
+// like a polygon region filled with the winding rule and asked for a point
+// (CreatePolygonRgn(WINDING) and PtInRegion on the platform the stored masks
+// come from). The horizon masks keep their "below the mask" area as one of
+// these on the arc-minute plane.
 //
-// Rule (the scan conversion of the X sample server, which GDI regions share):
+// Rule (the region scan conversion of the X sample server, which Wine's GDI
+// regions also use; on axis-parallel edges it is exactly the rectangle rule):
 // a point (x, y) is tested on its own row y; an edge that is not horizontal
 // covers the rows from its upper end up to, but not including, its lower end;
 // an edge counts when it crosses row y at or to the left of x, adding +1 when

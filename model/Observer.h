@@ -7,7 +7,8 @@
 // further references and give them back through
 // ObserverDatabase::ReleaseObserver; observer groups hold locks. Every change
 // of the reference count is announced (UWM_OBSERVER_USAGE_CHANGED) so that the
-// observer list can show the usage.
+// observer list can show the usage. An observer marked deleted ends as soon as
+// the database's reference is the only one left, whoever let go last.
 //
 // Threads: counts may change on any thread. Name, mask name and position are
 // guarded by the observer's own mutex, so workers may read them while the
