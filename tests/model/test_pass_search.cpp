@@ -548,3 +548,78 @@ TEST(PassSearchDetails, RangeRateIsNegativeWhileApproachingAndPositiveAfterCulmi
 }
 
 } // namespace
+
+namespace {
+
+// A scripted sky track: elevation 40 cos(2 pi (t - tc) / P) - 20 degrees (up
+// for |t - tc| < P / 6, top 20 degrees at tc), azimuth a0 + rate (t - tc)
+// degrees per day, wrapped into [0, 360). The pass search sees only these
+// look angles, so its crossings and culmination have exact answers. It moves
+// as slowly as the Sun does (0.0025 deg/s at the horizon), the speed the base
+// class's step factors (0.03 days, 0.001 days per degree) are made for.
+class ScriptedObject : public TrackableObject {
+public:
+    ScriptedObject(double centre, double azimuthAtCentre, double azimuthRate)
+        : centre_(centre), azimuth0_(azimuthAtCentre), rate_(azimuthRate)
+    {
+    }
+    static constexpr double kPeriod = 1.0;
+    double GetPeriodDays() override { return kPeriod; }
+    double GetPeriodMinutes() override { return kPeriod * 1440.0; }
+    bool GetPositionVelocity(double, double positionKm[3], double velocityKmPerSec[3]) override
+    {
+        positionKm[0] = 7000.0;
+        positionKm[1] = positionKm[2] = 0.0;
+        return true;
+    }
+    bool GetLookAngles(double t, const GeodeticPosition&, double& elevation, double& azimuth, bool) override
+    {
+        elevation = 40.0 * std::cos(2.0 * M_PI * (t - centre_) / kPeriod) - 20.0;
+        azimuth = std::fmod(azimuth0_ + rate_ * (t - centre_), 360.0);
+        if (azimuth < 0.0)
+            azimuth += 360.0;
+        return true;
+    }
+    bool GetLookAnglesAndPosition(double t, const GeodeticPosition& observer, double& elevation, double& azimuth,
+                                  GeodeticPosition& position, bool refraction) override
+    {
+        position = GeodeticPosition(0.0, 0.0, 500000.0);
+        return GetLookAngles(t, observer, elevation, azimuth, refraction);
+    }
+
+private:
+    double centre_, azimuth0_, rate_;
+};
+
+TEST(PassSearchDetails, CrossingsCulminationAndAzimuthDirectionOfAScriptedTrack)
+{
+    const double centre = kEpoch + 0.5;
+    const double halfWidth = ScriptedObject::kPeriod / 6.0; // cos = 1/2
+    const struct {
+        double azimuthAtCentre;
+        double ratePerDay; // degrees per day
+        bool increasing;
+    } cases[] = {
+        {0.0, 3000.0, true},    // 350 -> 10 through north: increasing
+        {0.0, -3000.0, false},  // 10 -> 350 through north: decreasing
+        {90.0, 3000.0, true},   // 80 -> 100
+        {90.0, -3000.0, false}, // 100 -> 80
+        {180.0, 0.0, true},    // no change counts as increasing
+    };
+    for (const auto& c : cases) {
+        CSharedPtr<ScriptedObject> object(new ScriptedObject(centre, c.azimuthAtCentre, c.ratePerDay));
+        PassInformation pass;
+        ASSERT_TRUE(object->FindNextPass(GeodeticPosition(), centre - 0.4, pass, false, true));
+        EXPECT_EQ(pass.azimuthIncreasing, c.increasing) << "azimuth " << c.azimuthAtCentre << " at "
+                                                        << c.ratePerDay << " deg/day";
+        // Within the last fine step (a second or two here) after the crossing.
+        EXPECT_LE(pass.aosTime - (centre - halfWidth), 2.0 * kSecond) << Seconds(pass.aosTime - (centre - halfWidth));
+        EXPECT_LE(pass.losTime - (centre + halfWidth), 2.0 * kSecond) << Seconds(pass.losTime - (centre + halfWidth));
+        EXPECT_GE(pass.aosTime, centre - halfWidth) << "AOS is the first sample above the horizon";
+        EXPECT_GE(pass.losTime, centre + halfWidth) << "LOS is the first sample below it";
+        EXPECT_TIME_NEAR(pass.culminationTime, centre, "scripted culmination");
+        EXPECT_NEAR(pass.culminationElevation, 20.0, 1e-4) << "degrees";
+    }
+}
+
+} // namespace
