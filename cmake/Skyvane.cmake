@@ -9,7 +9,7 @@ function(skyvane_add_subdirs)
   endforeach()
 endfunction()
 
-# skyvane_add_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [ENV ...])
+# skyvane_add_gtest(<name> SOURCES ... LIBS ... [LABELS <one label>] [ENV ...])
 # One GoogleTest executable whose cases CTest discovers one by one.
 function(skyvane_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
@@ -19,9 +19,13 @@ function(skyvane_add_gtest name)
     SKYVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     SKYVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     SKYVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  # The label list crosses two list expansions on its way into the discovered tests.
-  string(REPLACE ";" "\\\\;" _labels "${T_LABELS}")
-  set(_props LABELS "${_labels}")
+  # Discovered tests cannot carry a list of labels (the discovery script splits
+  # it into separate properties), so each test has exactly one label.
+  list(LENGTH T_LABELS _label_count)
+  if(_label_count GREATER 1)
+    message(FATAL_ERROR "${name}: give a test one label, not ${T_LABELS}")
+  endif()
+  set(_props LABELS "${T_LABELS}")
   if(T_ENV)
     list(APPEND _props ENVIRONMENT "${T_ENV}")
   endif()
