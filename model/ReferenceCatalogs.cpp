@@ -1,6 +1,7 @@
 #include "model/ReferenceCatalogs.h"
 
 #include "model/Paths.h"
+#include "model/Satellite.h"
 #include "model/TimeHelpers.h"
 #include "model/Xml.h"
 
@@ -143,6 +144,18 @@ void ReferenceCatalogs::RemoveFromLocalBoxScore(const std::string& owner, int ob
 {
     if (!userDefined)
         local_.Decrement(owner, objectType == 1, decayed);
+}
+
+void ReferenceCatalogs::AddToLocalBoxScore(const Satellite& satellite)
+{
+    AddToLocalBoxScore(satellite.GetOwner(), satellite.GetObjectType(), satellite.HasDecayDate(),
+                       satellite.IsUserDefined());
+}
+
+void ReferenceCatalogs::RemoveFromLocalBoxScore(const Satellite& satellite)
+{
+    RemoveFromLocalBoxScore(satellite.GetOwner(), satellite.GetObjectType(), satellite.HasDecayDate(),
+                            satellite.IsUserDefined());
 }
 
 void ReferenceCatalogs::GetBoxScore(SATCATBoxScore& copy, bool global) const

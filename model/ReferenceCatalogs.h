@@ -19,6 +19,8 @@
 #include <shared_mutex>
 #include <string>
 
+class Satellite;
+
 class ReferenceCatalogs {
 public:
     static constexpr const char* kOwnersFile = "SatelliteOwners.xml";
@@ -60,6 +62,10 @@ public:
     // decay date.
     void AddToLocalBoxScore(const std::string& owner, int objectType, bool decayed, bool userDefined);
     void RemoveFromLocalBoxScore(const std::string& owner, int objectType, bool decayed, bool userDefined);
+    // The same for a satellite's owner, object type, decay date and
+    // user-defined flag (catalogue downloads recount with these).
+    void AddToLocalBoxScore(const Satellite& satellite);
+    void RemoveFromLocalBoxScore(const Satellite& satellite);
     // Copies the global (true) or local (false) box score for a view.
     void GetBoxScore(SATCATBoxScore& copy, bool global) const;
 
