@@ -2,9 +2,9 @@
 // observer's sky, built from ERFA (Debian liberfa-dev), and the helpers the
 // body tests share.
 //
-// Chain: barycentric positions of the Earth and the Sun from eraEpv00 and the
-// geocentric Moon from eraMoon98 (the models the program's ephemeris was
-// fitted to), at the time light left the body (light time iterated); the
+// Chain: barycentric positions of the Earth and the Sun from eraEpv00, the
+// geocentric Moon from eraMoon98 and the heliocentric planets from eraPlan94
+// (the models the program's ephemeris was fitted to), at the time light left the body (light time iterated); the
 // observer's barycentric position and velocity from eraApco13 (WGS-84 site,
 // UT1 = UTC, no polar motion, no refraction); then eraAtciq (light deflection,
 // annual and diurnal aberration, IAU 2006/2000A precession-nutation) and
@@ -33,7 +33,7 @@ constexpr double kDeg = kPi / 180.0;
 constexpr double kAuKm = ERFA_DAU / 1000.0;
 constexpr double kSunRadiusKm = 695500.0;
 
-enum class Body { Sun, Moon };
+enum class Body { Sun, Moon, Mars, Jupiter };
 
 // An instant as ERFA holds it: TT in two parts.
 struct Tt {
@@ -79,12 +79,18 @@ inline void Barycentric(Body body, const Tt& t, double out[3])
 {
     double pvh[2][3], pvb[2][3];
     eraEpv00(t.tt1, t.tt2, pvh, pvb);
-    if (body == Body::Sun) {
-        for (int i = 0; i < 3; ++i) out[i] = pvb[0][i] - pvh[0][i];
-    } else {
+    if (body == Body::Moon) {
         double pm[2][3];
         eraMoon98(t.tt1, t.tt2, pm);
         for (int i = 0; i < 3; ++i) out[i] = pvb[0][i] + pm[0][i];
+        return;
+    }
+    // The Sun, and the planets from their heliocentric places (eraPlan94).
+    for (int i = 0; i < 3; ++i) out[i] = pvb[0][i] - pvh[0][i];
+    if (body == Body::Mars || body == Body::Jupiter) {
+        double pp[2][3];
+        EXPECT_GE(eraPlan94(t.tt1, t.tt2, body == Body::Mars ? 4 : 5, pp), 0);
+        for (int i = 0; i < 3; ++i) out[i] += pp[0][i];
     }
 }
 
