@@ -623,3 +623,39 @@ TEST(PassSearchDetails, CrossingsCulminationAndAzimuthDirectionOfAScriptedTrack)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PassSearchWithMask, AVisibleStretchShorterThanTheScanStepEndsTheRefinement)
+{
+    // The mask leaves a notch a few seconds wide exactly where one sample of
+    // the coarse scan (every 1/60 of the pass) falls; the scan back from LOS
+    // may see no later visible sample. The refinement must still finish, with
+    // the stretch around that sample.
+    const double centre = kEpoch + 0.5;
+    CSharedPtr<ScriptedObject> object(new ScriptedObject(centre, 180.0, 3000.0));
+    const GeodeticPosition observer;
+    PassInformation pass;
+    ASSERT_TRUE(object->FindNextPass(observer, centre - 0.4, pass, false, true));
+    const double step = (pass.losTime - pass.aosTime) / 60.0;
+    const double sampleTime = pass.aosTime + 30 * step;
+    double e = 0.0, notch = 0.0;
+    object->GetLookAngles(sampleTime, observer, e, notch, false);
+    ASSERT_GT(e, 10.0);
+    const auto f = [](double x) { return static_cast<float>(x); };
+    CSharedPtr<HorizonMask> mask = MakeMask({{0.0f, 60.0f},
+                                             {f(notch - 0.2), 60.0f},
+                                             {f(notch - 0.1), 0.0f},
+                                             {f(notch + 0.1), 0.0f},
+                                             {f(notch + 0.2), 60.0f},
+                                             {360.0f, 60.0f}});
+    PassInformation refined = pass;
+    ASSERT_TRUE(object->CheckPassAgainstMask(observer, refined, false, mask));
+    EXPECT_TRUE(refined.aboveMask);
+    EXPECT_LT(refined.maskAosTime, sampleTime);
+    EXPECT_GT(refined.maskLosTime, sampleTime);
+    EXPECT_LT(refined.maskLosTime - refined.maskAosTime, 30.0 * kSecond)
+        << "the notch is about 6 s wide: " << Seconds(refined.maskLosTime - refined.maskAosTime);
+}
+
+} // namespace
