@@ -659,3 +659,36 @@ TEST(PassSearchWithMask, AVisibleStretchShorterThanTheScanStepEndsTheRefinement)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PassSearchQuickAnswers, EveryFixtureSetEndsItsSearchesWithConsistentResults)
+{
+    // Good and bad element sets alike: every search returns, and a pass it
+    // reports is ordered and lies at or after the start.
+    const CSharedPtr<HorizonMask> mask = MakeMask({{0.0f, 10.0f}, {360.0f, 10.0f}});
+    for (const auto& [name, tle] : TleCases()) {
+        CSharedPtr<Satellite> satellite = MakeSatellite(name);
+        ASSERT_TRUE(satellite) << name;
+        for (const NamedObserver& observer : kObservers) {
+            for (const CSharedPtr<HorizonMask>& m : {CSharedPtr<HorizonMask>(), mask}) {
+                PassInformation pass;
+                const double start = kEpoch + 0.25;
+                if (satellite->FindPassFrom(observer.position, start, pass, true, m)) {
+                    EXPECT_TRUE(pass.found) << name;
+                    EXPECT_LT(pass.aosTime, pass.losTime) << name;
+                    EXPECT_GT(pass.losTime, start) << name;
+                    if (m) {
+                        EXPECT_TRUE(pass.aboveMask) << name;
+                        EXPECT_LE(pass.aosTime, pass.maskAosTime) << name;
+                        EXPECT_LE(pass.maskLosTime, pass.losTime) << name;
+                        EXPECT_GE(pass.maskCulminationElevation, 10.0) << name;
+                    }
+                }
+                EXPECT_EQ(pass.searchStart, start) << name;
+            }
+        }
+    }
+}
+
+} // namespace
