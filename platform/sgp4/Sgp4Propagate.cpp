@@ -26,9 +26,10 @@ inline SinCos SinCosOf(double x)
     return r;
 }
 
-// Sine and cosine of a small angle from its Taylor series, cut where the
-// rest is far below one rounding (under 1e-21 up to 1/64 rad, 1e-24 up to
-// 2^-10, 1e-33 up to 2^-26); above 1/64 rad, libm.
+// Sine and cosine of a small angle from their Taylor series, cut where the
+// first term left out is below a fifth of a rounding of the result (relative
+// 4e-17 up to 2^-26 rad, under 1e-20 up to 2^-10 and 1/64 rad); above 1/64
+// rad, libm.
 inline SinCos SinCosSmall(double x)
 {
     const double ax = std::fabs(x);
