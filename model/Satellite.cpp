@@ -257,6 +257,7 @@ bool Satellite::InitializeSgp4()
     if (!elements_.IsValid())
         return false;
     const OrbitMeanElementsMessage& e = elements_;
+    ++initialisations_;
     std::memset(&state_, 0, sizeof state_);
     const bool ready = SkyvaneSgp4Initialise(
         SKYVANE_SGP4_WGS72, SKYVANE_SGP4_MODE_AFSPC, "0", e.epochJulianDay - kJulianDate1950 + e.epochDayFraction,

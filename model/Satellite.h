@@ -89,6 +89,8 @@ public:
     // failed initialisation is tried again by the next caller.
     bool EnsureSgp4Initialized();
     bool IsSgp4Initialized() const { return initialised_.load(std::memory_order_acquire); }
+    // How often the SGP4 state was built (diagnostics: once per element set).
+    uint32_t GetSgp4InitialisationCount() const { return initialisations_.load(std::memory_order_acquire); }
     // TEME position (km) and velocity (km/s, may be null) at minutes from the
     // epoch; false when the state cannot be built, propagation fails or the
     // position is not finite.
@@ -251,6 +253,7 @@ private:
     std::mutex initGate_;
     OrbitMeanElementsMessage elements_;
     std::atomic<bool> initialised_{false};
+    std::atomic<uint32_t> initialisations_{0};
     std::atomic<bool> userDefined_{false};
     std::atomic<bool> frozen_{false};
     SkyvaneSgp4State state_{};

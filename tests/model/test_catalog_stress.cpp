@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <random>
@@ -121,6 +122,7 @@ TEST(SatelliteStress, ManyThreadsAskForTheFirstPositionAtOnce)
             t.join();
         for (const auto& r : results)
             EXPECT_EQ(r, results[0]);
+        EXPECT_EQ(s->GetSgp4InitialisationCount(), 1u) << "the state is built once for all threads";
     }
 }
 

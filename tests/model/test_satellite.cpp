@@ -52,12 +52,17 @@ TEST(SatelliteUpdates, OlderOrEqualEpochsLeaveElementsAndNameUnlessForced)
     EXPECT_EQ(s->GetMeanMotion(), 15.49815350);
 
     ASSERT_TRUE(s->EnsureSgp4Initialized());
+    ASSERT_TRUE(s->EnsureSgp4Initialized());
+    EXPECT_EQ(s->GetSgp4InitialisationCount(), 1u);
     OrbitMeanElementsMessage newer = s->GetElements();
     newer.epoch = "2024-01-02T00:00:00.000000";
     newer.UpdateEpochJulianDate();
     EXPECT_TRUE(s->UpdateFromElements("NEWER", newer, false));
     EXPECT_EQ(s->GetName(), "NEWER");
     EXPECT_FALSE(s->IsSgp4Initialized()) << "new elements need a new state";
+    double r[3];
+    EXPECT_TRUE(s->GetPositionVelocity(kEpoch, r, nullptr));
+    EXPECT_EQ(s->GetSgp4InitialisationCount(), 2u);
     EXPECT_TRUE(s->UpdateFromElements("FORCED", older, true));
     EXPECT_EQ(s->GetMeanMotion(), 15.0);
     OrbitMeanElementsMessage invalid;
