@@ -90,7 +90,7 @@ std::vector<SPICEBody*> SPICEBodyCatalog::GetBodies() const
     }
     std::vector<std::pair<uint32_t, SPICEBody*>> others;
     for (const auto& [id, body] : bodies_) {
-        if (FindSPICEBodyRow(static_cast<int32_t>(id)) == nullptr || static_cast<int32_t>(id) < 0)
+        if (FindSPICEBodyRow(static_cast<int32_t>(id)) == nullptr)
             others.emplace_back(id, body);
     }
     std::sort(others.begin(), others.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
