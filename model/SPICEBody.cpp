@@ -161,11 +161,6 @@ uint32_t SPICEBody::GetId() const
     return static_cast<uint32_t>(row_.naifId);
 }
 
-void SPICEBody::FormatId(std::string& text) const
-{
-    text = StrFormat("%d", row_.naifId);
-}
-
 void SPICEBody::FormatTooltipText(std::string& text, double longitudeDeg, double latitudeDeg, double altitudeM) const
 {
     std::string longitude, latitude;

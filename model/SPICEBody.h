@@ -11,6 +11,10 @@
 // decimals (about 0.09 s), or ephemeris times (TDB seconds past J2000) where a
 // name says "Et". Angles are degrees unless a name says radians.
 //
+// Like the base class, a body writes no identifier or revolution text
+// (FormatId, FormatRevolutionNumber), has eccentricity 0, revolution number 0
+// and eclipse state 0.
+//
 // Threads: every operation may run on any thread; each one that calls the
 // SPICE layer holds SpiceLock for its whole computation. A failure returns
 // false and is logged once per body and computation (61678).
@@ -46,8 +50,6 @@ public:
 
     // The NAIF id; a negative id gives its absolute value with bit 21 set.
     uint32_t GetId() const override;
-    // "%d" of the NAIF id.
-    void FormatId(std::string& text) const override;
     // Name, longitude and latitude (2 decimals, hemisphere letter) and the
     // altitude (metres) as "%1.1f" in Tm above 1e14 m, Gm above 1e11 m, else Mm.
     void FormatTooltipText(std::string& text, double longitudeDeg, double latitudeDeg,

@@ -48,7 +48,8 @@ bool LoadSpiceKernels()
     g_earthShape.radiiKm[0] = radii[0];
     g_earthShape.radiiKm[1] = radii[1];
     g_earthShape.radiiKm[2] = radii[2];
-    g_earthShape.flattening = (radii[0] - radii[2]) / radii[0];
+    // A zero radius gives no shape; the conversions that need one then fail.
+    g_earthShape.flattening = radii[0] != 0.0 ? (radii[0] - radii[2]) / radii[0] : 0.0;
     return true;
 }
 

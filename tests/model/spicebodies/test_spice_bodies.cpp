@@ -50,9 +50,13 @@ TEST(SPICEBody, IdentityPeriodAndName)
     EXPECT_DOUBLE_EQ(moon->GetPeriodMinutes(), 1.035 * 24 * 60);
     EXPECT_DOUBLE_EQ(moon->GetRangeRateStepSeconds(), 1000.0);
     EXPECT_EQ(moon->GetObjectId(), MakeSPICEBodyId(301));
+    // No identifier or revolution text: the base class leaves the text alone.
     std::string text = "unchanged";
     moon->FormatId(text);
-    EXPECT_EQ(text, "301");
+    EXPECT_EQ(text, "unchanged");
+    moon->FormatRevolutionNumber(text, 2461000.5);
+    EXPECT_EQ(text, "unchanged");
+    EXPECT_EQ(moon->GetIdString(), "Moon");
     EXPECT_EQ(moon->GetEccentricity(), 0.0);
     EXPECT_EQ(moon->GetRevolutionNumber(2461000.5), 0);
     EXPECT_EQ(moon->GetEclipseState(2461000.5), 0);
