@@ -47,7 +47,7 @@ SystemTime MakeDate(int year, int month, int day)
     return date;
 }
 
-double CurrentUtcYear()
+int CurrentUtcYear()
 {
     SystemTime now;
     JulianDateToSystemTime(now, CurrentJulianDate());
@@ -572,7 +572,7 @@ int Satellite::GetAgeYears(int currentYear)
 
 int Satellite::GetAgeYears()
 {
-    return GetAgeYears(static_cast<int>(CurrentUtcYear()));
+    return GetAgeYears(CurrentUtcYear());
 }
 
 int32_t Satellite::GetRevolutionNumber(double julianDate)
@@ -629,7 +629,7 @@ std::string Satellite::FormatTwoLineElements(int line)
 
 // --- Catalogue data ----------------------------------------------------------------------
 
-#define SATELLITE_DATA_GET(type, member)                                                                                 \
+#define SATELLITE_DATA_GET(member)                                                                                 \
     {                                                                                                                  \
         std::lock_guard lock(dataMutex_);                                                                              \
         return member;                                                                                                 \
@@ -640,40 +640,40 @@ std::string Satellite::FormatTwoLineElements(int line)
         member = value;                                                                                                \
     }
 
-int32_t Satellite::GetDecayPrecedence() const SATELLITE_DATA_GET(int32_t, decayPrecedence_)
+int32_t Satellite::GetDecayPrecedence() const SATELLITE_DATA_GET(decayPrecedence_)
 void Satellite::SetDecayPrecedence(int32_t precedence)
 {
     if (precedence > 4)
         return;
     SATELLITE_DATA_SET(decayPrecedence_, precedence)
 }
-SystemTime Satellite::GetDecayMessageEpoch() const SATELLITE_DATA_GET(SystemTime, decayMessageEpoch_)
+SystemTime Satellite::GetDecayMessageEpoch() const SATELLITE_DATA_GET(decayMessageEpoch_)
 void Satellite::SetDecayMessageEpoch(const SystemTime& time) SATELLITE_DATA_SET(decayMessageEpoch_, time)
-SystemTime Satellite::GetDecayEpoch() const SATELLITE_DATA_GET(SystemTime, decayEpoch_)
+SystemTime Satellite::GetDecayEpoch() const SATELLITE_DATA_GET(decayEpoch_)
 void Satellite::SetDecayEpoch(const SystemTime& time) SATELLITE_DATA_SET(decayEpoch_, time)
-SystemTime Satellite::GetReentryMessageEpoch() const SATELLITE_DATA_GET(SystemTime, reentryMessageEpoch_)
+SystemTime Satellite::GetReentryMessageEpoch() const SATELLITE_DATA_GET(reentryMessageEpoch_)
 void Satellite::SetReentryMessageEpoch(const SystemTime& time) SATELLITE_DATA_SET(reentryMessageEpoch_, time)
-SystemTime Satellite::GetReentryEpoch() const SATELLITE_DATA_GET(SystemTime, reentryEpoch_)
+SystemTime Satellite::GetReentryEpoch() const SATELLITE_DATA_GET(reentryEpoch_)
 void Satellite::SetReentryEpoch(const SystemTime& time) SATELLITE_DATA_SET(reentryEpoch_, time)
-int32_t Satellite::GetReentryNextReport() const SATELLITE_DATA_GET(int32_t, reentryNextReport_)
+int32_t Satellite::GetReentryNextReport() const SATELLITE_DATA_GET(reentryNextReport_)
 void Satellite::SetReentryNextReport(int32_t value) SATELLITE_DATA_SET(reentryNextReport_, value)
-int32_t Satellite::GetReentryWindow() const SATELLITE_DATA_GET(int32_t, reentryWindow_)
+int32_t Satellite::GetReentryWindow() const SATELLITE_DATA_GET(reentryWindow_)
 void Satellite::SetReentryWindow(int32_t value) SATELLITE_DATA_SET(reentryWindow_, value)
-float Satellite::GetReentryLongitude() const SATELLITE_DATA_GET(float, reentryLongitude_)
-float Satellite::GetReentryLatitude() const SATELLITE_DATA_GET(float, reentryLatitude_)
+float Satellite::GetReentryLongitude() const SATELLITE_DATA_GET(reentryLongitude_)
+float Satellite::GetReentryLatitude() const SATELLITE_DATA_GET(reentryLatitude_)
 void Satellite::SetReentryPosition(float longitudeDeg, float latitudeDeg)
 {
     std::lock_guard lock(dataMutex_);
     reentryLongitude_ = longitudeDeg;
     reentryLatitude_ = latitudeDeg;
 }
-SystemTime Satellite::GetLaunchDate() const SATELLITE_DATA_GET(SystemTime, launchDate_)
-SystemTime Satellite::GetDecayDate() const SATELLITE_DATA_GET(SystemTime, decayDate_)
-bool Satellite::HasDecayDate() const SATELLITE_DATA_GET(bool, decayDate_.year != 0)
-int32_t Satellite::GetRadarCrossSectionClass() const SATELLITE_DATA_GET(int32_t, radarCrossSection_)
-int32_t Satellite::GetObjectType() const SATELLITE_DATA_GET(int32_t, objectType_)
-std::string Satellite::GetOwner() const SATELLITE_DATA_GET(std::string, owner_)
-std::string Satellite::GetLaunchSite() const SATELLITE_DATA_GET(std::string, launchSite_)
+SystemTime Satellite::GetLaunchDate() const SATELLITE_DATA_GET(launchDate_)
+SystemTime Satellite::GetDecayDate() const SATELLITE_DATA_GET(decayDate_)
+bool Satellite::HasDecayDate() const SATELLITE_DATA_GET(decayDate_.year != 0)
+int32_t Satellite::GetRadarCrossSectionClass() const SATELLITE_DATA_GET(radarCrossSection_)
+int32_t Satellite::GetObjectType() const SATELLITE_DATA_GET(objectType_)
+std::string Satellite::GetOwner() const SATELLITE_DATA_GET(owner_)
+std::string Satellite::GetLaunchSite() const SATELLITE_DATA_GET(launchSite_)
 void Satellite::SetOwner(const std::string& owner) SATELLITE_DATA_SET(owner_, Trim(owner))
 void Satellite::SetLaunchSite(const std::string& site) SATELLITE_DATA_SET(launchSite_, Trim(site))
 
