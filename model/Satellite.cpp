@@ -265,6 +265,8 @@ bool Satellite::InitializeSgp4()
         e.eccentricity, e.argOfPericenter * kDegreesToRadians, e.inclination * kDegreesToRadians,
         e.meanAnomaly * kDegreesToRadians, e.meanMotion * kRevPerDayToRadPerMin,
         e.raOfAscNode * kDegreesToRadians, &state_);
+    if (ready)
+        ComputeRiseBoundConstants();
     initialised_ = ready;
     return ready;
 }
@@ -419,25 +421,38 @@ double Satellite::GetFineStepFactor(const GeodeticPosition& position)
     return std::sqrt(position.GetAltitudeKm()) / 502500.0;
 }
 
-double Satellite::GetRiseLowerBoundDays(const GeodeticPosition& observer, const GeodeticPosition& position)
+void Satellite::ComputeRiseBoundConstants()
 {
-    double n, e;
-    {
-        std::lock_guard lock(propagatorLock_);
-        if (!elements_.IsValid())
-            return 0.0;
-        n = elements_.meanMotion * kTwoPi / 86400.0; // rad/s
-        e = elements_.eccentricity;
-    }
+    riseHorizonRad_ = 0.0;
+    riseRateRadPerSec_ = 0.0;
+    const double n = elements_.meanMotion * kTwoPi / 86400.0; // rad/s
+    const double e = elements_.eccentricity;
     if (!(n > 0.0) || !(e >= 0.0) || !(e < 1.0))
-        return 0.0;
+        return;
     // Widest horizon circle (central angle) the orbit can have: seen from
     // apogee (semi-major axis from Kepler's third law, WGS-72 GM, 5 % over)
     // by an observer on a sphere inside the polar radius; 2.5 degrees more
     // cover refraction, the ellipsoid's tilt of the horizon and geodetic
     // against geocentric latitudes.
     const double apogeeKm = 1.05 * (1.0 + e) * std::cbrt(398600.8 / (n * n));
-    const double horizon = std::acos(std::min(1.0, 6350.0 / apogeeKm)) + 2.5 * kDegreesToRadians;
+    riseHorizonRad_ = std::acos(std::min(1.0, 6350.0 / apogeeKm)) + 2.5 * kDegreesToRadians;
+    // Fastest motion of the ground point: the orbital angular rate at perigee,
+    // n (1 + e)^2 / (1 - e^2)^(3/2), 10 % over, plus the Earth's rotation.
+    riseRateRadPerSec_ = 1.1 * n * (1.0 + e) * (1.0 + e) / std::pow(1.0 - e * e, 1.5) + 7.292115e-5;
+}
+
+double Satellite::GetRiseLowerBoundDays(const GeodeticPosition& observer, const GeodeticPosition& position)
+{
+    double horizon, rate;
+    {
+        std::lock_guard lock(propagatorLock_);
+        if (!initialised_.load(std::memory_order_acquire))
+            return 0.0;
+        horizon = riseHorizonRad_;
+        rate = riseRateRadPerSec_;
+    }
+    if (!(rate > 0.0))
+        return 0.0;
     // Central angle between the observer and the satellite's ground point.
     double o[3], p[3];
     observer.ToCartesian(0.0, o);
@@ -449,10 +464,6 @@ double Satellite::GetRiseLowerBoundDays(const GeodeticPosition& observer, const 
     const double angle = std::acos(std::clamp(dot / norms, -1.0, 1.0));
     if (!(angle > horizon))
         return 0.0;
-    // Fastest motion of the ground point: the orbital angular rate at perigee,
-    // n (1 + e)^2 / (1 - e^2)^(3/2), 10 % over, plus the Earth's rotation.
-    const double orbitalRate = 1.1 * n * (1.0 + e) * (1.0 + e) / std::pow(1.0 - e * e, 1.5);
-    const double rate = orbitalRate + 7.292115e-5;
     return (angle - horizon) / rate / 86400.0;
 }
 

@@ -240,6 +240,8 @@ protected:
 private:
     Satellite(std::shared_ptr<SatelliteRegistry> registry, uint32_t catalogNumber);
     bool InitializeSgp4();
+    // With the propagator lock held: the constants of GetRiseLowerBoundDays.
+    void ComputeRiseBoundConstants();
     // Propagates with the propagator lock held and the state initialised.
     bool PropagateLocked(double minutesSinceEpoch, double positionKm[3], double velocityKmPerSec[3]);
     void SetCatalogNumber(uint32_t catalogNumber);
@@ -257,6 +259,8 @@ private:
     std::atomic<bool> userDefined_{false};
     std::atomic<bool> frozen_{false};
     SkyvaneSgp4State state_{};
+    double riseHorizonRad_ = 0.0;    // widest horizon circle of the orbit, with margin
+    double riseRateRadPerSec_ = 0.0; // fastest ground-point motion, with margin
 
     mutable std::mutex dataMutex_; // the catalogue data below
     int32_t decayPrecedence_ = 0;
