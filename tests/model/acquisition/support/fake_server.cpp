@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -76,6 +77,8 @@ std::string Lower(std::string text)
 FakeHttpServer::FakeHttpServer(Handler handler, SSL_CTX* tls, bool hangOnAccept)
     : handler_(std::move(handler)), tls_(tls), hangOnAccept_(hangOnAccept)
 {
+    // OpenSSL writes to a socket the client may have closed already.
+    ::signal(SIGPIPE, SIG_IGN);
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listenFd_ < 0)
         throw std::runtime_error("socket");
