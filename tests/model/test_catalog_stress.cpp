@@ -66,6 +66,9 @@ TEST(CatalogStress, LastReleaseOnWorkersWhileTheCatalogueChanges)
         });
     }
 
+    // The workers are running before the changes start...
+    while (propagated.load() < 50)
+        std::this_thread::yield();
     // The "user-interface thread": deletes, re-adds and regroups.
     std::mt19937 rng(99);
     CSharedPtr<SatelliteGroup> group = groups.GetOrCreate("Stress");
@@ -92,7 +95,11 @@ TEST(CatalogStress, LastReleaseOnWorkersWhileTheCatalogueChanges)
             break;
         }
     }
+    // ...and go on while everything is deleted.
+    const long before = propagated.load();
     catalog.DeleteUnwanted(false, false, false, true, 0.0, kEpoch + 100.0);
+    while (propagated.load() < before + 50 && catalog.GetCount() > 0)
+        std::this_thread::yield();
     stop = true;
     for (std::thread& t : workers)
         t.join();
