@@ -334,6 +334,10 @@ bool SPICEBody::ComputeLookAnglesAtEt(double et, const GeodeticPosition& site, b
 bool EquatorialToHorizontal(double rightAscension, double declination, double siteLongitude, double siteLatitude,
                             double julianDate, bool refraction, double& elevation, double& azimuth)
 {
+    // A direction or site that is not a number has no place in the sky.
+    if (!std::isfinite(rightAscension) || !std::isfinite(declination) || !std::isfinite(siteLongitude) ||
+        !std::isfinite(siteLatitude))
+        return false;
     SpiceLockGuard lock;
     HorizonRotationCache& cache = HorizonCache();
     if (!cache.valid || julianDate != cache.julianDate || siteLongitude != cache.longitude ||

@@ -117,6 +117,6 @@ bool SpiceJulianDateToEt(double julianDate, double& et);
 // from the site (longitude, latitude in radians) at a Julian date (UTC). With
 // refraction the elevation includes AtmosphericRefraction. The rotation is
 // kept between calls with the same date and site. A failure is logged once
-// per process.
+// per process; a direction or site that is not finite gives false silently.
 bool EquatorialToHorizontal(double rightAscension, double declination, double siteLongitude, double siteLatitude,
                             double julianDate, bool refraction, double& elevation, double& azimuth);

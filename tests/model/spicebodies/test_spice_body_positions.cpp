@@ -321,6 +321,19 @@ TEST_F(BodyPositions, EquatorialToHorizontalKeepsItsRotationPerDateAndSite)
     EXPECT_NEAR(ze / oracle::kDeg, 90.0 - thetaDeg, 0.01) << "want " << 90.0 - thetaDeg << " deg";
 }
 
+TEST_F(BodyPositions, EquatorialToHorizontalRefusesDirectionsThatAreNotNumbers)
+{
+    const double nan = std::nan("");
+    double e = 7, a = 7;
+    EXPECT_FALSE(EquatorialToHorizontal(nan, 0.1, 0.2, 0.3, 2461000.5, false, e, a));
+    EXPECT_FALSE(EquatorialToHorizontal(0.1, nan, 0.2, 0.3, 2461000.5, false, e, a));
+    EXPECT_FALSE(EquatorialToHorizontal(0.1, 0.1, nan, 0.3, 2461000.5, false, e, a));
+    EXPECT_FALSE(EquatorialToHorizontal(0.1, 0.1, 0.2, INFINITY, 2461000.5, true, e, a));
+    EXPECT_EQ(e, 7.0);
+    EXPECT_EQ(a, 7.0);
+    EXPECT_TRUE(EquatorialToHorizontal(0.1, 0.1, 0.2, 0.3, 2461000.5, false, e, a));
+}
+
 TEST_F(BodyPositions, JulianDatesAreUsedToSixDecimals)
 {
     SPICEBody* moon = Body(301);
