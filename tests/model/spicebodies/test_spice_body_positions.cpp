@@ -334,6 +334,46 @@ TEST_F(BodyPositions, EquatorialToHorizontalRefusesDirectionsThatAreNotNumbers)
     EXPECT_TRUE(EquatorialToHorizontal(0.1, 0.1, 0.2, 0.3, 2461000.5, false, e, a));
 }
 
+// The fault this pins: turning a body's J2000 position Earth-fixed by the
+// Greenwich mean sidereal time alone (the satellites' TEME path) leaves out
+// the precession since 2000, a third of a degree of longitude in the 2020s,
+// and the kernel's IAU_EARTH frame is still about 0.09 degrees off. The
+// bodies' own conversion agrees with ERFA.
+TEST_F(BodyPositions, BodiesAreNotTurnedBySiderealTimeAlone)
+{
+    SPICEBody* sun = Body(10);
+    const double jd = 2461213.0; // 2026-06-21 12:00 UTC
+    double j2000[3];
+    ASSERT_TRUE(sun->GetInertialPosition(jd, j2000[0], j2000[1], j2000[2]));
+    GeodeticPosition siderealOnly, ours;
+    siderealOnly.FromCartesian(jd, j2000);
+    ASSERT_TRUE(sun->GetGeodeticPosition(jd, ours));
+    double longitude = 0, latitude = 0;
+    ASSERT_TRUE(sun->GetEarthFixedPosition(jd, longitude, latitude));
+    EXPECT_NEAR(ours.GetLongitude(), longitude, 1e-9) << "the geodetic position and the sub-solar point agree";
+
+    const double gap = oracle::AzimuthDifference(siderealOnly.GetLongitudeDeg(), ours.GetLongitudeDeg());
+    EXPECT_GT(std::fabs(gap), 0.3) << "sidereal time alone: " << gap << " deg of longitude";
+
+    double iau[3], lightTime = 0;
+    {
+        SpiceLockGuard lock;
+        double et = 0;
+        ASSERT_TRUE(SpiceJulianDateToEt(jd, et));
+        spkpos_c("SUN", et, "IAU_EARTH", "LT+S", "EARTH", iau, &lightTime);
+        ASSERT_FALSE(failed_c());
+    }
+    const double iauGap = oracle::AzimuthDifference(std::atan2(iau[1], iau[0]) / oracle::kDeg, ours.GetLongitudeDeg());
+    EXPECT_GT(std::fabs(iauGap), 0.05) << "IAU_EARTH: " << iauGap << " deg of longitude";
+
+    // ERFA: the Sun stands in the zenith of the bodies' sub-solar point.
+    const oracle::Observed o = oracle::Observe(oracle::Body::Sun, oracle::TtFromUtcJulianDate(jd),
+                                               ours.GetLongitudeDeg(), ours.GetLatitudeDeg(), 0.0);
+    EXPECT_GT(o.elevationDeg, 90.0 - 0.001) << "want the Sun overhead, got " << o.elevationDeg << " deg";
+    std::printf("Sun's Earth-fixed longitude: sidereal time alone %.4f deg off, IAU_EARTH %.4f deg off\n", gap,
+                iauGap);
+}
+
 TEST_F(BodyPositions, JulianDatesAreUsedToSixDecimals)
 {
     SPICEBody* moon = Body(301);
