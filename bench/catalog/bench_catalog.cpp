@@ -24,20 +24,22 @@ constexpr double kTime = 2460311.0; // 2024-01-01 12:00 UTC, after every generat
 
 const std::string& CatalogFile()
 {
-    static const std::string path = [] {
-        const std::string file = (std::filesystem::temp_directory_path() /
-                                  ("skyvane_bench_catalog_" + std::to_string(::getpid()) + ".xml"))
-                                     .string();
+    // Never destroyed, so that the exit handler can still remove the file.
+    static const std::string* path = [] {
+        auto* file = new std::string((std::filesystem::temp_directory_path() /
+                                      ("skyvane_bench_catalog_" + std::to_string(::getpid()) + ".xml"))
+                                         .string());
         SatelliteCatalog catalog;
         for (const auto& g : catalog_fixture::Generate(kSatellites)) {
             catalog.UpdateFromElements(g.record, true, false);
             catalog_fixture::ApplyCatalogData(*catalog.LookupShared(g.record.noradCatId), g);
         }
-        catalog.SaveTo(file);
-        std::atexit([] { std::filesystem::remove(CatalogFile()); });
+        catalog.SaveTo(*file);
         return file;
     }();
-    return path;
+    static const int removeAtExit = std::atexit([] { std::filesystem::remove(*path); });
+    (void)removeAtExit;
+    return *path;
 }
 
 // A loaded catalogue whose propagator states are built.
