@@ -1,0 +1,546 @@
+// The element-set updater against local services: CelesTrak groups over
+// HTTPS (certificate checked against a test CA), the rate limit, the SATCAT
+// download, the URL list, local files, and the update gate and its thread.
+
+#include "model/GPUpdateWorker.h"
+#include "model/Messages.h"
+
+#include "updater_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <iostream>
+#include <thread>
+
+namespace {
+
+using namespace gptest;
+
+constexpr const char* kGroupsServer =
+    R"(<localhost Location="/NORAD/elements/gp.php" Query="GROUP=%s&amp;FORMAT=csv">)"
+    R"(<Group Name="stations" Description="Space Stations"/></localhost>)";
+
+FakeResponse Reply(const std::string& body, int status = 200)
+{
+    FakeResponse response;
+    response.status = status;
+    response.body = body;
+    return response;
+}
+
+class CelestrakTest : public UpdaterFixture {};
+
+TEST_F(CelestrakTest, GroupDownloadMergesByEpochAndFillsTheGroup)
+{
+    AddSatellite(25544, "2024-02-20T00:00:00.000000");        // newer than the reply: kept
+    AddSatellite(5, "2024-01-01T00:00:00.000000");            // older: replaced
+    AddSatellite(7, "2024-01-01T00:00:00.000000", true);      // frozen: never changed
+    const std::string reply = GPCsv({{25544, "ISS (ZARYA)", "2024-02-10T00:00:00.000000"},
+                                     {5, "VANGUARD 1", "2024-02-10T00:00:00.000000"},
+                                     {7, "FROZEN", "2024-02-10T00:00:00.000000"},
+                                     {99, "NEW SAT", "2024-02-10T00:00:00.000000"}});
+    FakeHttpServer server([&](const FakeRequest&) { return Reply(reply); }, LocalhostTls());
+    RouteHttpsTo(server);
+    WriteGPUpdate(kGroupsServer);
+
+    updater_->UpdateGPData();
+
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u) << log_->Dump();
+    EXPECT_EQ(requests[0].target, "/NORAD/elements/gp.php?GROUP=stations&FORMAT=csv");
+    EXPECT_EQ(EpochOf(25544), "2024-02-20T00:00:00.000000");
+    EXPECT_EQ(EpochOf(5), "2024-02-10T00:00:00.000000");
+    EXPECT_EQ(EpochOf(7), "2024-01-01T00:00:00.000000");
+    EXPECT_EQ(EpochOf(99), "2024-02-10T00:00:00.000000");
+    EXPECT_EQ(GroupMembers("Space Stations"), (std::vector<uint32_t>{5, 7, 99, 25544}));
+    EXPECT_EQ(log_->Lines(), (std::vector<std::string>{"Updating GP data for 'stations'.",
+                                                       "Updated 2 GP data of 4 GP data read."}))
+        << log_->Dump();
+    EXPECT_EQ(log_->GPDataChanged(), 1);
+    EXPECT_EQ(profile_.GetString("CELESTRAK", "CELESTRAK_GP_NEXT_ALLOW_UPDATE", ""), "2024-03-01 13:00:00 UTC");
+}
+
+TEST_F(CelestrakTest, OneDownloadPerHour)
+{
+    FakeHttpServer server([](const FakeRequest&) { return Reply(GPCsv({{9, "A", "2024-02-10T00:00:00.000000"}})); },
+                          LocalhostTls());
+    RouteHttpsTo(server);
+    WriteGPUpdate(kGroupsServer);
+    updater_->UpdateGPData();
+    ASSERT_EQ(server.Requests().size(), 1u);
+    log_->Clear();
+
+    now_ += 3599;
+    updater_->UpdateGPData();
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(log_->Lines(),
+              std::vector<std::string>{"Next CelesTrak GP update not permitted before 2024-03-01 13:00:00 UTC"});
+    EXPECT_EQ(log_->SeverityOf("not permitted"), static_cast<int>(MessageSeverity::Warning));
+    EXPECT_EQ(log_->GPDataChanged(), 0);
+
+    now_ += 1;
+    updater_->UpdateGPData();
+    EXPECT_EQ(server.Requests().size(), 2u);
+}
+
+TEST_F(CelestrakTest, ErrorStatusStopsTheServerLoop)
+{
+    struct Case {
+        const char* what;
+        bool firstFails;
+        int wantRequests;
+        int wantPosts;
+        bool wantCounts;
+    } cases[] = {
+        {"first server answers 404: nothing after it, nothing posted", true, 1, 0, false},
+        {"second server answers 404: the first is done, posted", false, 2, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log_->Clear();
+        profile_.WriteString("CELESTRAK", "CELESTRAK_GP_NEXT_ALLOW_UPDATE", "");
+        FakeHttpServer server([&](const FakeRequest& request) {
+            const bool isFirst = request.target.find("/first") == 0;
+            if (isFirst == c.firstFails)
+                return Reply("No GP data found", 404);
+            return Reply(GPCsv({{11, "OK", "2024-02-10T00:00:00.000000"}}));
+        }, LocalhostTls());
+        RouteHttpsTo(server);
+        WriteGPUpdate(R"(<localhost Location="/first" Query="G=%s"><Group Name="a"/></localhost>)"
+                      R"(<localhost Location="/second" Query="G=%s"><Group Name="b"/></localhost>)"
+                      R"(<localhost Location="/third" Query="G=%s"><Group Name="c"/></localhost>)");
+        updater_->UpdateGPData();
+        EXPECT_EQ(static_cast<int>(server.Requests().size()), c.wantRequests);
+        const std::string failedPath = c.firstFails ? "/first?G=a" : "/second?G=b";
+        EXPECT_TRUE(log_->HasLine("Failed to retreive GP data from localhost" + failedPath + " [404] [No GP data found]"))
+            << log_->Dump();
+        EXPECT_EQ(log_->SeverityOf("Failed to retreive"), static_cast<int>(MessageSeverity::Error));
+        EXPECT_TRUE(log_->HasLine("Failed to update GP data."));
+        EXPECT_EQ(log_->HasLine("Updated 1 GP data of 1 GP data read."), c.wantCounts);
+        EXPECT_EQ(log_->GPDataChanged(), c.wantPosts);
+    }
+}
+
+TEST_F(CelestrakTest, ServerWithoutQueryIsSkippedSilentlyAndCountsAsDone)
+{
+    WriteGPUpdate(R"(<localhost Location="/x"><Group Name="a"/></localhost>)");
+    updater_->UpdateGPData();
+    EXPECT_EQ(log_->Lines(), std::vector<std::string>{"Updated 0 GP data of 0 GP data read."}) << log_->Dump();
+    EXPECT_EQ(log_->GPDataChanged(), 1);
+}
+
+TEST_F(CelestrakTest, MissingOrEmptyServerFileIsAFailure)
+{
+    for (const char* content : {"", "<GPUpdate/>", "<GPUpdate><!-- none --></GPUpdate>", "not xml"}) {
+        log_->Clear();
+        profile_.WriteString("CELESTRAK", "CELESTRAK_GP_NEXT_ALLOW_UPDATE", "");
+        folder_.Write("Data/GPUpdate.xml", content);
+        updater_->UpdateGPData();
+        EXPECT_EQ(log_->Lines(), std::vector<std::string>{"Failed to update GP data."}) << content;
+        EXPECT_EQ(log_->GPDataChanged(), 0);
+    }
+}
+
+TEST_F(CelestrakTest, EveryServerFailingIsReportedAsAFailureNotUpdatedZeroOfZero)
+{
+    uint16_t closedPort;
+    {
+        FakeHttpServer gone([](const FakeRequest&) { return Reply(""); });
+        closedPort = gone.Port();
+    }
+    connectTo_ = {"localhost:443:127.0.0.1:" + std::to_string(closedPort)};
+    WriteGPUpdate(kGroupsServer);
+    updater_->UpdateGPData();
+    const auto lines = log_->Lines();
+    ASSERT_EQ(lines.size(), 2u) << log_->Dump();
+    EXPECT_EQ(lines[0].rfind("Failed to contact GP data server 'localhost' for "
+                             "'/NORAD/elements/gp.php?GROUP=stations&FORMAT=csv'. Failed to send request to CelesTrak. [",
+                             0),
+              0u)
+        << lines[0];
+    EXPECT_EQ(lines[1], "Failed to update GP data.");
+    EXPECT_FALSE(log_->HasLine("Updated 0 GP data"));
+    EXPECT_EQ(log_->GPDataChanged(), 0);
+}
+
+TEST_F(CelestrakTest, CertificateForAnotherHostIsRefusedWithAClearLogLine)
+{
+    FakeHttpServer server([](const FakeRequest&) { return Reply(GPCsv({{9, "A", "2024-02-10T00:00:00.000000"}})); },
+                          ca_.MakeServerContext({"celestrak.example"}));
+    RouteHttpsTo(server);
+    WriteGPUpdate(kGroupsServer);
+    updater_->UpdateGPData();
+    EXPECT_TRUE(server.Requests().empty());
+    const auto lines = log_->Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find("Failed to contact GP data server 'localhost'"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("localhost"), std::string::npos);
+    EXPECT_NE(lines[0].find("0x3C, 60]"), std::string::npos) << lines[0];
+    std::cout << "refused: " << lines[0] << "\n";
+    EXPECT_EQ(log_->SeverityOf("Failed to contact"), static_cast<int>(MessageSeverity::Error));
+    EXPECT_EQ(catalog_.GetCount(), 0u);
+    EXPECT_EQ(log_->GPDataChanged(), 0);
+}
+
+TEST_F(CelestrakTest, BrokenGroupRepliesAreLoggedNeverCrash)
+{
+    struct Case {
+        const char* what;
+        FakeResponse response;
+        const char* wantInLog;
+        size_t wantSatellites;
+    };
+    FakeResponse truncated = Reply(GPCsv({{21, "CUT", "2024-02-10T00:00:00.000000"}}));
+    truncated.mode = FakeResponse::Mode::Truncate;
+    std::string latin = GPCsv({{22, "CAF\xC9", "2024-02-10T00:00:00.000000"}});
+    const Case cases[] = {
+        {"truncated", truncated, "0x12, 18]", 0},
+        {"oversized", Reply(std::string(3 * 1024 * 1024, 'x')), "reply larger than", 0},
+        {"not UTF-8", Reply(latin), "was not UTF-8 and was read as Windows-1252", 1},
+        {"HTML page", Reply("<html><body>busy</body></html>"), "Updated 0 GP data of 0 GP data read.", 1},
+    };
+    profile_.WriteInt("HTTP", "MAX_REPLY_MB", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log_->Clear();
+        profile_.WriteString("CELESTRAK", "CELESTRAK_GP_NEXT_ALLOW_UPDATE", "");
+        FakeHttpServer server([&](const FakeRequest&) { return c.response; }, LocalhostTls());
+        RouteHttpsTo(server);
+        WriteGPUpdate(kGroupsServer);
+        updater_->UpdateGPData();
+        EXPECT_TRUE(log_->HasLine(c.wantInLog)) << log_->Dump();
+        EXPECT_EQ(catalog_.GetCount(), c.wantSatellites);
+    }
+    Satellite* satellite = nullptr;
+    ASSERT_TRUE(catalog_.Lookup(22, satellite));
+    EXPECT_EQ(satellite->GetName(), "CAF\xC3\x89");
+}
+
+TEST_F(CelestrakTest, GroupMembershipFollowsTheSourceOnlyWhenAsked)
+{
+    std::vector<CsvObject> objects = {{1, "A", "2024-02-10T00:00:00.000000"},
+                                      {2, "B", "2024-02-10T00:00:00.000000"},
+                                      {3, "C", "2024-02-10T00:00:00.000000"}};
+    FakeHttpServer server([&](const FakeRequest&) { return Reply(GPCsv(objects)); }, LocalhostTls());
+    RouteHttpsTo(server);
+    WriteGPUpdate(kGroupsServer);
+    updater_->UpdateGPData();
+    EXPECT_EQ(GroupMembers("Space Stations"), (std::vector<uint32_t>{1, 2, 3}));
+
+    // UPDATE_GROUP_MEMBERSHIP defaults to on for this source: 2 leaves.
+    objects.erase(objects.begin() + 1);
+    now_ += 7200;
+    updater_->UpdateGPData();
+    EXPECT_EQ(GroupMembers("Space Stations"), (std::vector<uint32_t>{1, 3}));
+
+    // Off: the group only grows.
+    profile_.WriteInt("TLE_UPDATE", "UPDATE_GROUP_MEMBERSHIP", 0);
+    objects = {{4, "D", "2024-02-10T00:00:00.000000"}};
+    now_ += 7200;
+    updater_->UpdateGPData();
+    EXPECT_EQ(GroupMembers("Space Stations"), (std::vector<uint32_t>{1, 3, 4}));
+}
+
+TEST_F(CelestrakTest, SatcatDownloadFillsCatalogueDataOverHttps)
+{
+    AddSatellite(25544, "2024-02-20T00:00:00.000000");
+    AddSatellite(5, "2024-02-20T00:00:00.000000");
+    const std::string satcat =
+        "OBJECT_NAME,OBJECT_ID,NORAD_CAT_ID,OBJECT_TYPE,OPS_STATUS_CODE,OWNER,LAUNCH_DATE,LAUNCH_SITE,DECAY_DATE,"
+        "PERIOD,INCLINATION,APOGEE,PERIGEE,RCS,DATA_STATUS_CODE,ORBIT_CENTER,ORBIT_TYPE\n"
+        "ISS (ZARYA),1998-067A,25544,PAY,+,ISS,1998-11-20,TYMSC,,92.9,51.6,420,415,399.0524,,EA,ORB\n"
+        "VANGUARD 1,1958-002B,5,PAY,,US,1958-03-17,AFETR,,132.7,34.2,3800,650,0.0800,,EA,ORB\n"
+        "OLD DEB,1960-001C,40,DEB,D,CIS,1960-01-01,TYMSC,1961-05-06,,,,,0.5,,EA,IMP\n"
+        "SHORT LINE,1960-001D,41\n"
+        "ROCKET,1970-001B,50,R/B,,PRC,1970-04-24,JSC,,,,,,,,EA,ORB\n";
+    std::string directory = "{\"lastModified\":\"2024-03-01 10:00\"}";
+    FakeHttpServer server([&](const FakeRequest& request) {
+        if (request.target == "/satcat/jsonDir.php")
+            return Reply(directory);
+        if (request.target == "/pub/satcat.csv")
+            return Reply(satcat);
+        return Reply(GPCsv({{25544, "ISS (ZARYA)", "2024-02-10T00:00:00.000000"}}));
+    }, LocalhostTls());
+    RouteHttpsTo(server);
+    WriteGPUpdate(kGroupsServer);
+    profile_.WriteInt("TLE_UPDATE", "UPDATE_SATCAT", 1);
+    updater_->UpdateGPData();
+
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 3u) << log_->Dump();
+    EXPECT_EQ(requests[1].target, "/satcat/jsonDir.php");
+    EXPECT_EQ(requests[1].headers.at("content-type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(requests[2].target, "/pub/satcat.csv");
+    Satellite* iss = nullptr;
+    ASSERT_TRUE(catalog_.Lookup(25544, iss));
+    EXPECT_EQ(iss->GetObjectType(), Satellite::kTypePayload);
+    EXPECT_EQ(iss->GetOwner(), "ISS");
+    EXPECT_EQ(iss->GetLaunchSite(), "TYMSC");
+    EXPECT_EQ(iss->GetLaunchDate().year, 1998);
+    EXPECT_EQ(iss->GetLaunchDate().month, 11);
+    EXPECT_EQ(iss->GetLaunchDate().day, 20);
+    EXPECT_FALSE(iss->HasDecayDate());
+    EXPECT_EQ(iss->GetRadarCrossSectionClass(), Satellite::kRcsLarge);
+    Satellite* vanguard = nullptr;
+    ASSERT_TRUE(catalog_.Lookup(5, vanguard));
+    EXPECT_EQ(vanguard->GetRadarCrossSectionClass(), Satellite::kRcsSmall);
+    EXPECT_EQ(profile_.GetString("CELESTRAK", "CELESTRAK_SATCAT_LAST_MODIFIED", ""), directory);
+
+    SATCATOwnerCounts counts;
+    ASSERT_TRUE(references_.GlobalBoxScore().Lookup("All", counts));
+    EXPECT_EQ(counts.payloadsOnOrbit, 2u);
+    EXPECT_EQ(counts.othersDecayed, 1u);
+    EXPECT_EQ(counts.othersOnOrbit, 1u);
+    ASSERT_TRUE(references_.LocalBoxScore().Lookup("US", counts));
+    EXPECT_EQ(counts.payloadsOnOrbit, 1u);
+    EXPECT_TRUE(FileExists(UserDataReadPath(ReferenceCatalogs::kGlobalBoxScoreFile)));
+
+    // Unchanged directory: 61067, box scores as they were.
+    log_->Clear();
+    now_ += 7200;
+    references_.GlobalBoxScore().Increment("MARK", true, false);
+    updater_->UpdateGPData();
+    EXPECT_TRUE(log_->HasLine("CelesTrak SATCAT has not changed since the last update request.")) << log_->Dump();
+    EXPECT_EQ(server.Requests().size(), 5u);
+    EXPECT_TRUE(references_.GlobalBoxScore().Lookup("MARK", counts));
+
+    // A directory that fails: 61068 with the host and path run together.
+    log_->Clear();
+    now_ += 7200;
+    directory = "changed";
+    FakeHttpServer failing([&](const FakeRequest& request) {
+        if (request.target == "/satcat/jsonDir.php")
+            return Reply("down", 500);
+        return Reply(GPCsv({}));
+    }, LocalhostTls());
+    RouteHttpsTo(failing);
+    updater_->UpdateGPData();
+    EXPECT_TRUE(log_->HasLine("Failed to retrieve SATCAT data from localhostsatcat/jsonDir.php [500] [down]"))
+        << log_->Dump();
+}
+
+TEST_F(CelestrakTest, UrlListFetchesEachUrlAndAnnouncesImports)
+{
+    const std::string tle = gptest::ReadWholeFile(TestDataFile("pair.3le"));
+    const std::string json = gptest::ReadWholeFile(TestDataFile("pair.json"));
+    FakeHttpServer plain([&](const FakeRequest& request) {
+        if (request.target == "/elements/pair.3le")
+            return Reply(tle);
+        if (request.target == "/missing")
+            return Reply("not here", 404);
+        return Reply("nothing useful");
+    });
+    FakeHttpServer tls([&](const FakeRequest&) { return Reply(json); }, LocalhostTls());
+    RouteHttpsTo(tls);
+    uint16_t closedPort;
+    {
+        FakeHttpServer gone([](const FakeRequest&) { return Reply(""); });
+        closedPort = gone.Port();
+    }
+    const std::string port = std::to_string(plain.Port());
+    profile_.WriteInt("TLE_UPDATE", "TLE_SOURCE", GPUpdateSettings::kHttpFile);
+    profile_.WriteString("TLE_UPDATE", "HTTP_FILE",
+                         "127.0.0.1:" + port + "/elements/pair.3le|HTTPS://localhost/sats.json, http://127.0.0.1:" + port +
+                             "/missing|127.0.0.1:" + std::to_string(closedPort) + "/gone|http://127.0.0.1:" + port +
+                             "/junk||http://127.0.0.1:" + port + "/after-empty");
+    updater_->UpdateGPData();
+
+    ASSERT_EQ(plain.Requests().size(), 3u) << log_->Dump();
+    EXPECT_EQ(plain.Requests()[0].target, "/elements/pair.3le");
+    ASSERT_EQ(tls.Requests().size(), 1u);
+    EXPECT_EQ(tls.Requests()[0].target, "/sats.json");
+    EXPECT_EQ(catalog_.GetCount(), 2u);
+    EXPECT_TRUE(log_->HasLine("Updating GP data for '127.0.0.1:" + port + "/elements/pair.3le'."));
+    EXPECT_TRUE(log_->HasLine("Updating GP data for 'localhost/sats.json'."));
+    EXPECT_TRUE(log_->HasLine("Failed to retreive GP data from 127.0.0.1/missing [404] [not here]")) << log_->Dump();
+    EXPECT_TRUE(log_->HasLine("Failed to contact GP data server '127.0.0.1' for '/gone'. Failed to send request to CelesTrak."));
+    EXPECT_EQ(log_->SeverityOf("Failed to contact"), static_cast<int>(MessageSeverity::Warning));
+    EXPECT_TRUE(log_->HasLine("No GP data could be found."));
+    EXPECT_FALSE(log_->HasLine("after-empty"));
+    // Announced, so that the application saves the catalogue.
+    EXPECT_EQ(log_->GPDataChanged(), 1);
+}
+
+TEST_F(CelestrakTest, LocalFilesImportAndAnnounceWhenAnyFileImported)
+{
+    const std::string good = TestDataFile("pair.csv");
+    const std::string useless = folder_.Write("useless.txt", "nothing to see");
+    struct Case {
+        std::string list;
+        int wantPosts;
+        size_t wantSatellites;
+    } cases[] = {
+        {good + ", " + useless, 1, 2}, // the last file imports nothing: still announced
+        {useless, 0, 2},
+        {" , " + good, 0, 2},          // the list ends at the first empty piece
+    };
+    for (const Case& c : cases) {
+        log_->Clear();
+        profile_.WriteInt("TLE_UPDATE", "TLE_SOURCE", GPUpdateSettings::kLocalFile);
+        profile_.WriteString("TLE_UPDATE", "LOCAL_FILE", c.list);
+        updater_->UpdateGPData();
+        EXPECT_EQ(log_->GPDataChanged(), c.wantPosts) << c.list << "\n" << log_->Dump();
+        EXPECT_EQ(catalog_.GetCount(), c.wantSatellites);
+    }
+    log_->Clear();
+    EXPECT_FALSE(updater_->ImportFiles(good));
+    EXPECT_EQ(log_->GPDataChanged(), 1);
+}
+
+TEST_F(CelestrakTest, SourceSettingChoosesTheSource)
+{
+    FakeHttpServer server([](const FakeRequest&) { return Reply(GPCsv({{9, "A", "2024-02-10T00:00:00.000000"}})); },
+                          LocalhostTls());
+    RouteHttpsTo(server);
+    WriteGPUpdate(kGroupsServer);
+    profile_.WriteString("TLE_UPDATE", "LOCAL_FILE", TestDataFile("pair.csv"));
+    struct Case {
+        int source;
+        size_t wantRequests;
+        size_t wantSatellites;
+    } cases[] = {{3, 0, 0}, {-1, 0, 0}, {4, 0, 2}, {0, 1, 3}};
+    for (const Case& c : cases) {
+        profile_.WriteInt("TLE_UPDATE", "TLE_SOURCE", c.source);
+        updater_->UpdateGPData();
+        EXPECT_EQ(server.Requests().size(), c.wantRequests) << c.source;
+        EXPECT_EQ(catalog_.GetCount(), c.wantSatellites) << c.source;
+    }
+    const GPUpdateSettings settings = ReadGPUpdateSettings(profile_);
+    EXPECT_EQ(settings.source, 0);
+    EXPECT_TRUE(settings.updateGroupMembership);
+    EXPECT_EQ(settings.decayLimitDays, 100);
+    profile_.WriteInt("TLE_UPDATE", "TLE_SOURCE", 5);
+    EXPECT_FALSE(ReadGPUpdateSettings(profile_).updateGroupMembership);
+    // The public hosts are only defaults.
+    MemoryProfileStore empty;
+    EXPECT_FALSE(CelestrakHost(empty).empty());
+    EXPECT_FALSE(SpaceTrackHost(empty).empty());
+    EXPECT_EQ(CelestrakHost(profile_), "localhost");
+}
+
+TEST_F(CelestrakTest, ProgressReportsEachGroupAndCanStopTheUpdate)
+{
+    FakeHttpServer server([](const FakeRequest&) { return Reply(GPCsv({{9, "A", "2024-02-10T00:00:00.000000"}})); },
+                          LocalhostTls());
+    RouteHttpsTo(server);
+    WriteGPUpdate(R"(<localhost Location="/gp" Query="G=%s"><Group Name="a"/><Group Name="b"/><Group Name="c"/></localhost>)");
+    std::vector<std::string> stages;
+    updater_->SetProgress([&](int64_t done, int64_t total, std::string_view stage) {
+        stages.push_back(std::to_string(done) + "/" + std::to_string(total) + " " + std::string(stage));
+        return done < 1; // stop before the second group
+    });
+    updater_->UpdateGPData();
+    EXPECT_EQ(stages, (std::vector<std::string>{"0/3 a", "1/3 b"}));
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(log_->GPDataChanged(), 0); // stopped like a shutdown
+}
+
+TEST_F(CelestrakTest, QueryTextIsNeverAFormatAndGroupNamesAreEncoded)
+{
+    FakeHttpServer server([](const FakeRequest&) { return Reply(GPCsv({})); }, LocalhostTls());
+    RouteHttpsTo(server);
+    WriteGPUpdate(R"(<localhost Location="/gp" Query="A=%n%d%x&amp;G=%s&amp;B=%s&amp;P=100%%"><Group Name="x&amp;y z+1"/></localhost>)");
+    updater_->UpdateGPData();
+    ASSERT_EQ(server.Requests().size(), 1u) << log_->Dump();
+    EXPECT_EQ(server.Requests()[0].target, "/gp?A=%n%d%x&G=x%26y%20z%2B1&B=%s&P=100%");
+    EXPECT_EQ(SubstituteQuery("GROUP=%s&FORMAT=csv", "gps-ops"), "GROUP=gps-ops&FORMAT=csv");
+    EXPECT_EQ(SubstituteQuery("%s%s", "a"), "a%s");
+    EXPECT_EQ(SubstituteQuery("100%%", "a"), "100%");
+    EXPECT_EQ(SubstituteQuery("trailing %", "a"), "trailing %");
+}
+
+TEST_F(CelestrakTest, CsvImportCountsAndReportsInvalidNamedObjects)
+{
+    AddSatellite(30, "2024-02-20T00:00:00.000000");
+    // Replies reach the importer with CR LF line ends.
+    auto crlf = [](const std::string& text) {
+        std::string out;
+        for (const char ch : text)
+            out += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        return out;
+    };
+    const std::string reply = crlf(GPCsv({{30, "OLDER", "2024-01-01T00:00:00.000000"}}) + "SHORT LINE,x\n");
+    int updated = 0;
+    int read = 0;
+    updater_->ImportCsvText(reply, "", updated, read, false);
+    EXPECT_EQ(read, 1);
+    EXPECT_EQ(updated, 0);
+    EXPECT_EQ(EpochOf(30), "2024-02-20T00:00:00.000000");
+    updater_->ImportCsvText(reply, "", updated, read, true);
+    EXPECT_EQ(updated, 1);
+    EXPECT_EQ(EpochOf(30), "2024-01-01T00:00:00.000000");
+    EXPECT_TRUE(log_->Lines().empty()) << log_->Dump(); // a short line has no usable name
+    updater_->ImportCsvText(crlf("OBJECT_NAME,EPOCH\nNAMED BUT BROKEN,2024-01-01T00:00:00\n,x\n"), "", updated, read,
+                            false);
+    EXPECT_EQ(log_->Lines(), std::vector<std::string>{"Invalid OMM was not updated for 'NAMED BUT BROKEN'"});
+    updater_->ImportCsvText("", "Empty Group", updated, read, false);
+    updater_->ImportCsvText("\r\n\r\n", "", updated, read, false);
+    EXPECT_EQ(read, 2);
+}
+
+// ---- The gate and the thread ------------------------------------------------------
+
+TEST_F(CelestrakTest, OneUpdateAtATimeAndShutdownCancelsTheRunningOne)
+{
+    FakeHttpServer server([&](const FakeRequest&) {
+        FakeResponse response;
+        response.mode = FakeResponse::Mode::Hang; // holds the update until shutdown
+        return response;
+    }, LocalhostTls());
+    RouteHttpsTo(server);
+    WriteGPUpdate(kGroupsServer);
+    profile_.WriteInt("HTTP", "LOW_SPEED_TIME_S", 600); // only the cancel ends it
+
+    GPUpdateWorker worker(*updater_);
+    EXPECT_TRUE(worker.IsIdle());
+    ASSERT_TRUE(worker.StartUpdate());
+    while (server.Requests().empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(worker.IsIdle());
+    EXPECT_FALSE(worker.StartUpdate());
+    EXPECT_FALSE(worker.StartFileImport(TestDataFile("pair.csv")));
+    EXPECT_EQ(log_->Lines(), (std::vector<std::string>{"The GP data are already being updated.",
+                                                       "The GP data are already being updated."}));
+    EXPECT_EQ(log_->SeverityOf("already"), static_cast<int>(MessageSeverity::Warning));
+
+    worker.Shutdown(); // returns once the cancelled transfer has ended
+    EXPECT_TRUE(worker.IsIdle());
+    EXPECT_EQ(log_->GPDataChanged(), 0);
+    log_->Clear();
+    EXPECT_FALSE(worker.StartUpdate()); // refused silently after shutdown
+    EXPECT_TRUE(log_->Lines().empty());
+}
+
+TEST_F(CelestrakTest, WorkerRunsImportsOnItsThreadAndPostsGPDataChanged)
+{
+    GPUpdateWorker worker(*updater_);
+    EXPECT_FALSE(worker.StartFileImport(" , "));
+    ASSERT_TRUE(worker.StartFileImport(TestDataFile("pair.xml") + "," + TestDataFile("pair.kvn")));
+    ASSERT_TRUE(worker.WaitUntilIdle(std::chrono::seconds(30)));
+    EXPECT_TRUE(worker.IsIdle());
+    EXPECT_EQ(catalog_.GetCount(), 2u);
+    EXPECT_EQ(log_->GPDataChanged(), 1);
+    // The next one may start at once.
+    profile_.WriteInt("TLE_UPDATE", "TLE_SOURCE", GPUpdateSettings::kLocalFile);
+    profile_.WriteString("TLE_UPDATE", "LOCAL_FILE", TestDataFile("pair.json"));
+    ASSERT_TRUE(worker.StartUpdate());
+    ASSERT_TRUE(worker.WaitUntilIdle(std::chrono::seconds(30)));
+    EXPECT_EQ(log_->GPDataChanged(), 2);
+}
+
+TEST(AutoResetEventTest, SignalIsTakenOnce)
+{
+    AutoResetEvent event(true);
+    EXPECT_TRUE(event.IsSet());
+    EXPECT_TRUE(event.TryWait());
+    EXPECT_FALSE(event.TryWait());
+    EXPECT_FALSE(event.Wait(std::chrono::milliseconds(1)));
+    std::thread setter([&] { event.Set(); });
+    EXPECT_TRUE(event.Wait(std::chrono::seconds(30)));
+    setter.join();
+    EXPECT_FALSE(event.IsSet());
+}
+
+} // namespace
