@@ -168,8 +168,8 @@ void Satellite::MarkDeleted()
         return;
     {
         std::lock_guard lock(registry_->mutex);
-        if (registry_->references)
-            registry_->references->RemoveFromLocalBoxScore(GetOwner(), GetObjectType(), HasDecayDate(),
+        if (ReferenceCatalogs* references = registry_->references.load())
+            references->RemoveFromLocalBoxScore(GetOwner(), GetObjectType(), HasDecayDate(),
                                                            IsUserDefined());
     }
     TrackableObject::MarkDeleted();
@@ -779,15 +779,15 @@ std::string Satellite::GetObjectTypeText() const
 std::string Satellite::GetOwnerName() const
 {
     const std::string owner = GetOwner();
-    std::lock_guard lock(registry_->mutex);
-    return registry_->references ? registry_->references->GetOwnerName(owner) : owner;
+    ReferenceCatalogs* references = registry_->references.load();
+    return references ? references->GetOwnerName(owner) : owner;
 }
 
 std::string Satellite::GetLaunchSiteName() const
 {
     const std::string site = GetLaunchSite();
-    std::lock_guard lock(registry_->mutex);
-    return registry_->references ? registry_->references->GetLaunchSiteName(site) : site;
+    ReferenceCatalogs* references = registry_->references.load();
+    return references ? references->GetLaunchSiteName(site) : site;
 }
 
 // --- Information pages ----------------------------------------------------------------------

@@ -207,9 +207,10 @@ bool SatelliteCatalog::LoadFrom(const std::string& path, const ProgressCallback&
             continue;
         std::lock_guard lock(registry_->mutex);
         SetAt(satellite->GetCatalogNumber(), satellite);
-        if (registry_->references && !satellite->IsUserDefined() && !satellite->GetOwner().empty())
-            registry_->references->AddToLocalBoxScore(satellite->GetOwner(), satellite->GetObjectType(),
-                                                      satellite->HasDecayDate(), false);
+        ReferenceCatalogs* references = registry_->references.load();
+        if (references && !satellite->IsUserDefined() && !satellite->GetOwner().empty())
+            references->AddToLocalBoxScore(satellite->GetOwner(), satellite->GetObjectType(),
+                                          satellite->HasDecayDate(), false);
     }
     return true;
 }

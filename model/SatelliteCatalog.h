@@ -36,7 +36,7 @@ public:
 
     // Satellites made for this catalogue are created with its registry.
     const std::shared_ptr<SatelliteRegistry>& GetRegistry() const { return registry_; }
-    ReferenceCatalogs* GetReferences() const { return registry_->references; }
+    ReferenceCatalogs* GetReferences() const { return registry_->references.load(); }
 
     // No reference taken.
     bool Lookup(uint32_t number, Satellite*& satellite) const;

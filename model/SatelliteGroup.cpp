@@ -12,6 +12,10 @@
 
 // --- SatelliteGroup ---------------------------------------------------------------
 
+// Group locks are given back only after the group's own lock is left: giving
+// one back takes the catalogue's lock, and a thread that holds that one may be
+// waiting for this group.
+
 SatelliteGroup::~SatelliteGroup()
 {
     for (const auto& [number, satellite] : members_)
@@ -22,26 +26,55 @@ void SatelliteGroup::AddSatellite(uint32_t number, Satellite* satellite)
 {
     if (!satellite)
         return;
-    std::lock_guard lock(mutex_);
-    Satellite*& member = members_[number];
-    if (member == satellite)
-        return;
-    satellite->AddGroupLock();
-    if (member)
-        member->ReleaseGroupLock();
-    member = satellite;
+    Satellite* replaced = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        Satellite*& member = members_[number];
+        if (member == satellite)
+            return;
+        satellite->AddGroupLock();
+        replaced = member;
+        member = satellite;
+    }
+    if (replaced)
+        replaced->ReleaseGroupLock();
 }
 
 bool SatelliteGroup::RemoveSatellite(uint32_t number)
 {
-    std::lock_guard lock(mutex_);
-    const auto it = members_.find(number);
-    if (it == members_.end())
-        return false;
-    Satellite* satellite = it->second;
-    members_.erase(it);
+    Satellite* satellite = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = members_.find(number);
+        if (it == members_.end())
+            return false;
+        satellite = it->second;
+        members_.erase(it);
+    }
     satellite->ReleaseGroupLock();
     return true;
+}
+
+void SatelliteGroup::ReplaceMembers(std::map<uint32_t, Satellite*> members, bool merge)
+{
+    std::vector<Satellite*> released;
+    {
+        std::lock_guard lock(mutex_);
+        if (merge) {
+            for (auto& [number, satellite] : members) {
+                Satellite*& member = members_[number];
+                if (member)
+                    released.push_back(member); // the new entry brought its own lock
+                member = satellite;
+            }
+        } else {
+            for (const auto& [number, satellite] : members_)
+                released.push_back(satellite);
+            members_ = std::move(members);
+        }
+    }
+    for (Satellite* satellite : released)
+        satellite->ReleaseGroupLock();
 }
 
 bool SatelliteGroup::Lookup(uint32_t number, Satellite*& satellite) const
@@ -105,27 +138,16 @@ bool LaunchedRecently(const Satellite& satellite, double nowJulianDate)
 
 void SatelliteGroup::RefreshRecentLaunches(const SatelliteCatalog& catalog, double nowJulianDate)
 {
-    std::lock_guard lock(mutex_);
-    for (auto it = members_.begin(); it != members_.end();) {
-        if (it->second->IsDeleted() || !LaunchedRecently(*it->second, nowJulianDate)) {
-            Satellite* satellite = it->second;
-            it = members_.erase(it);
-            satellite->ReleaseGroupLock();
-        } else {
-            ++it;
-        }
-    }
+    // The new members, each with the lock it will hold, taken under the
+    // catalogue's lock; then they replace the old ones, whose locks go back.
+    std::map<uint32_t, Satellite*> recent;
     catalog.ForEach([&](uint32_t number, Satellite* satellite) {
         if (satellite->IsDeleted() || !LaunchedRecently(*satellite, nowJulianDate))
             return;
-        Satellite*& member = members_[number];
-        if (member == satellite)
-            return;
         satellite->AddGroupLock();
-        if (member)
-            member->ReleaseGroupLock();
-        member = satellite;
+        recent[number] = satellite;
     });
+    ReplaceMembers(std::move(recent), false);
 }
 
 void SatelliteGroup::WriteXml(pugi::xml_node& parent, const std::string& name) const
@@ -139,51 +161,58 @@ void SatelliteGroup::WriteXml(pugi::xml_node& parent, const std::string& name) c
 
 void SatelliteGroup::ReadMembers(const pugi::xml_node& element, const SatelliteCatalog& catalog)
 {
-    // Group, then catalogue: the satellite cannot go away between the lookup
-    // and the group lock.
-    std::lock_guard lock(mutex_);
-    std::lock_guard catalogLock(catalog.GetRegistry()->mutex);
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        const std::string name = child.name();
-        if (name.size() <= 2)
-            continue;
-        const long number = CStrToL(name.c_str() + 2, nullptr, 10);
-        if (number <= 0 || number > static_cast<long>(Satellite::kMaxCatalogNumber))
-            continue;
-        Satellite* satellite = nullptr;
-        if (!catalog.Lookup(static_cast<uint32_t>(number), satellite) || satellite->IsDeleted())
-            continue;
-        Satellite*& member = members_[static_cast<uint32_t>(number)];
-        if (member == satellite)
-            continue;
-        satellite->AddGroupLock();
-        if (member)
-            member->ReleaseGroupLock();
-        member = satellite;
+    std::map<uint32_t, Satellite*> listed;
+    {
+        // The satellites cannot go away between the lookup and the lock.
+        std::lock_guard catalogLock(catalog.GetRegistry()->mutex);
+        for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            const std::string name = child.name();
+            if (name.size() <= 2)
+                continue;
+            const long number = CStrToL(name.c_str() + 2, nullptr, 10);
+            if (number <= 0 || number > static_cast<long>(Satellite::kMaxCatalogNumber))
+                continue;
+            Satellite* satellite = nullptr;
+            if (!catalog.Lookup(static_cast<uint32_t>(number), satellite) || satellite->IsDeleted() ||
+                listed.count(static_cast<uint32_t>(number)))
+                continue;
+            satellite->AddGroupLock();
+            listed[static_cast<uint32_t>(number)] = satellite;
+        }
     }
+    ReplaceMembers(std::move(listed), true);
 }
 
 // --- SatelliteGroupMap ------------------------------------------------------------
 
+// Groups are released after the map's lock is left: the last release of a
+// group gives back its members' locks, which takes the catalogue's lock.
+
 SatelliteGroupMap::~SatelliteGroupMap()
 {
-    std::lock_guard lock(mutex_);
-    for (const auto& [name, group] : groups_)
+    std::map<std::string, SatelliteGroup*> groups;
+    {
+        std::lock_guard lock(mutex_);
+        groups.swap(groups_);
+    }
+    for (const auto& [name, group] : groups)
         group->Release();
-    groups_.clear();
 }
 
 void SatelliteGroupMap::SetAt(const std::string& name, SatelliteGroup* group)
 {
     if (!group)
         return;
-    std::lock_guard lock(mutex_);
-    group->AddRef();
-    SatelliteGroup*& entry = groups_[name];
-    SatelliteGroup* old = entry;
-    entry = group;
+    SatelliteGroup* old = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        group->AddRef();
+        SatelliteGroup*& entry = groups_[name];
+        old = entry;
+        entry = group;
+    }
     if (old)
         old->Release();
 }
@@ -218,12 +247,15 @@ CSharedPtr<SatelliteGroup> SatelliteGroupMap::GetOrCreate(const std::string& nam
 
 bool SatelliteGroupMap::Remove(const std::string& name)
 {
-    std::lock_guard lock(mutex_);
-    const auto it = groups_.find(name);
-    if (it == groups_.end())
-        return false;
-    SatelliteGroup* group = it->second;
-    groups_.erase(it);
+    SatelliteGroup* group = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = groups_.find(name);
+        if (it == groups_.end())
+            return false;
+        group = it->second;
+        groups_.erase(it);
+    }
     group->Release();
     return true;
 }

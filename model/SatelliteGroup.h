@@ -5,7 +5,9 @@
 //
 // Threads: each group and the group map have their own lock, so the
 // element-set worker may fill source groups while the user-interface thread
-// reads them. Lock order: group map, then group, then the catalogue.
+// reads them. Neither lock is held while the catalogue's lock is taken (group
+// locks and groups are given back after leaving them), so a thread that holds
+// the catalogue's lock may use groups.
 
 #include "model/Progress.h"
 #include "model/Satellite.h"
@@ -57,6 +59,11 @@ protected:
     ~SatelliteGroup() override;
 
 private:
+    // Members that arrive with their group lock already taken: they replace
+    // all members, or (merge) join them; displaced members' locks go back
+    // after the group's lock is left.
+    void ReplaceMembers(std::map<uint32_t, Satellite*> members, bool merge);
+
     mutable std::mutex mutex_;
     std::map<uint32_t, Satellite*> members_;
 };

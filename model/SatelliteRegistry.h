@@ -10,6 +10,7 @@
 // under it too; so a lookup under the mutex never sees a satellite that is
 // being destroyed on another thread.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -27,5 +28,7 @@ struct SatelliteRegistryEntry {
 struct SatelliteRegistry {
     std::recursive_mutex mutex;
     std::map<uint32_t, SatelliteRegistryEntry> satellites;
-    ReferenceCatalogs* references = nullptr; // may be null (tests, tools)
+    // Read without the mutex (name look-ups from any thread); may be null
+    // (tests, tools) and is cleared when the catalogue goes.
+    std::atomic<ReferenceCatalogs*> references{nullptr};
 };

@@ -172,3 +172,45 @@ TEST(SatelliteStress, PositionsAlwaysBelongToOneWholeElementSet)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CatalogStress, GroupsFilledFromInsideTheCatalogueWhileOthersRefreshThem)
+{
+    // The element-set worker fills a source group while it walks the
+    // catalogue (catalogue lock, then group locks); the user-interface thread
+    // refreshes the recent launches and reads names through the groups
+    // (group locks, then the catalogue). Neither may wait for the other.
+    ReferenceCatalogs references;
+    SatelliteCatalog catalog(&references);
+    SatelliteGroupMap groups;
+    for (int n = 1; n <= 300; ++n) {
+        ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", n, "2024-01-01T12:00:00.000000"), true, false));
+        catalog.LookupShared(static_cast<uint32_t>(n))->SetLaunchDate(2023, 12, 1 + n % 28);
+    }
+    groups.GetOrCreate(SatelliteGroup::kRecentLaunchesName);
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        for (int round = 0; round < 200; ++round) {
+            catalog.ForEach([&](uint32_t number, Satellite* satellite) {
+                if (number % 3 == round % 3)
+                    groups.GetOrCreate("Source " + std::to_string(round % 5))->AddSatellite(number, satellite);
+            });
+            groups.Remove("Source " + std::to_string((round + 2) % 5));
+        }
+        stop = true;
+    });
+    long names = 0;
+    while (!stop.load()) {
+        groups.RefreshRecentLaunches(catalog, kEpoch);
+        groups.ForEach([&](const std::string&, SatelliteGroup* group) {
+            group->ForEach([&](uint32_t, Satellite* satellite) { names += satellite->GetOwnerName().size() + 1; });
+        });
+    }
+    worker.join();
+    EXPECT_GT(names, 0);
+    CSharedPtr<SatelliteGroup> recent = groups.LookupShared(SatelliteGroup::kRecentLaunchesName);
+    EXPECT_GT(recent->GetCount(), 0u);
+}
+
+} // namespace
