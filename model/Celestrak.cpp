@@ -191,6 +191,8 @@ void CCelestrak::SetHttpOptionsProvider(std::function<HttpOptions()> provider)
 void CCelestrak::SetClock(std::function<int64_t()> secondsSince1970)
 {
     clock_ = std::move(secondsSince1970);
+    std::lock_guard lock(throttleMutex_);
+    lastDecayFailureReport_ = Now() - 3600;
 }
 
 void CCelestrak::SetProgress(ProgressCallback progress)

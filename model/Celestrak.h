@@ -75,7 +75,8 @@ public:
     CCelestrak& operator=(const CCelestrak&) = delete;
 
     // Providers (defaults: the profile's settings, ReadHttpOptions of the
-    // profile, the system clock in seconds since 1970 UTC, no progress).
+    // profile, the system clock in seconds since 1970 UTC, no progress). A
+    // new clock restarts the decay-report throttle from its time.
     void SetSettingsProvider(std::function<GPUpdateSettings()> provider);
     void SetHttpOptionsProvider(std::function<HttpOptions()> provider);
     void SetClock(std::function<int64_t()> secondsSince1970);
