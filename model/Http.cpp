@@ -387,6 +387,8 @@ bool HttpRequest(HttpConnection* connection, const std::string& objectPath, std:
         noted.hadNul = true;
         text.resize(nul);
     }
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3); // a byte-order mark is not part of the data
     if (!IsWellFormedUtf8(text)) {
         noted.notUtf8 = true;
         text = Windows1252ToUtf8(text);

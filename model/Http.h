@@ -79,7 +79,7 @@ bool HttpOpen(const std::string& host, HttpSessionPtr& session,
 // Sends one request and reads the whole reply. objectPath is sent as given
 // (a '/' is put in front when missing; blanks, control and non-ASCII bytes are
 // percent-encoded). headers: lines separated by CR LF or LF. The reply is
-// UTF-8 with every LF turned into CR LF (a reply that had CR LF then ends
+// UTF-8 (a byte-order mark dropped) with every LF turned into CR LF (a reply that had CR LF then ends
 // its lines with CR CR LF). True whatever the status code once a reply was
 // read; false with the error suffix added when the request could not be
 // sent or the transfer broke off (time-out, truncated, oversized, refused
