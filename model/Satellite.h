@@ -141,6 +141,9 @@ public:
     int GetAgeYears();
     int32_t GetRevolutionNumber(double julianDate) override;
     MeanElements GetMeanElements() override;
+    // 0 no state, 1 umbra, 2 penumbra, 3 sunlit, against the process-wide Sun
+    // ephemeris (model/Eclipse.h); defined in Eclipse.cpp.
+    int GetEclipseState(double julianDate) override;
 
     // Plain element accessors, published units (degrees, rev/day).
     double GetInclination();
