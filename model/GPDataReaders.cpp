@@ -461,6 +461,9 @@ bool GPReadFromFileCSV::ParseText(std::string_view text)
     std::string_view line;
     std::vector<std::string> header;
     std::vector<std::string> fields;
+    // Per column, the record keyword its exact name stands for (or null):
+    // the same record as through the keyword map, without building one.
+    std::vector<const std::string*> columnKeywords;
     bool haveHeader = false;
     bool accepted = false;
     while (lines.Next(line)) {
@@ -469,6 +472,13 @@ bool GPReadFromFileCSV::ParseText(std::string_view text)
         if (!haveHeader) {
             SplitCsvLine(line, header);
             haveHeader = true;
+            for (const std::string& name : header) {
+                const std::string* keyword = nullptr;
+                for (const std::string& known : OrbitMeanElementsKeywords())
+                    if (name == known)
+                        keyword = &known;
+                columnKeywords.push_back(keyword);
+            }
             continue;
         }
         if (IsCancelled())
@@ -476,10 +486,13 @@ bool GPReadFromFileCSV::ParseText(std::string_view text)
         SplitCsvLine(line, fields);
         if (fields.size() != header.size())
             continue;
-        keywords_.clear();
+        OrbitMeanElementsMessageNameId record;
         for (size_t i = 0; i < fields.size(); ++i)
-            keywords_[header[i]] = std::move(fields[i]);
-        if (StoreKeywordMap())
+            if (columnKeywords[i])
+                record.SetField(*columnKeywords[i], fields[i]);
+        record.UpdateDerivedFields();
+        record.valid = record.noradCatId != -1;
+        if (StoreElementSet(record))
             accepted = true;
     }
     return accepted;

@@ -260,6 +260,11 @@ TEST_F(HttpTest, BrokenRepliesFailOrAreNotedNeverCrash)
         EXPECT_EQ(result.notes.bytes, 12u);
         EXPECT_EQ(result.reply, "before");
     }
+    // A byte-order mark is dropped.
+    {
+        FakeHttpServer server([](const FakeRequest&) { return Text("\xEF\xBB\xBFOBJECT_NAME\n"); });
+        EXPECT_EQ(Get("127.0.0.1", server.Port(), false, "/").reply, "OBJECT_NAME\r\n");
+    }
     // UTF-8 stays as it is.
     {
         FakeHttpServer server([](const FakeRequest&) { return Text("\xE5\xAF\x86 ok"); });
