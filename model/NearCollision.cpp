@@ -18,6 +18,8 @@ constexpr double kSecondsPerDay = 86400.0;
 constexpr double kMinimumStepDays = 1e-5;
 // Reported approaches are refined to this width (days, about 0.09 s).
 constexpr double kReportedWidthDays = 1e-6;
+// Two reports of one approach lie closer than this (days, about 1 s).
+constexpr double kDuplicateDays = 1e-5;
 // GM (km^3/s^2) of the perigee-speed bound, as Satellite::SemiMajorAxisFromPeriod.
 constexpr double kGmKm3 = 5.972e24 * 6.6742e-11 * 1e-9;
 
@@ -110,21 +112,10 @@ bool RefineBracket(Satellite& own, Satellite& other, double lower, double upper,
     return true;
 }
 
-// Perigee and apogee radii (km) and semi-major axis of a satellite's mean
-// elements; false without valid elements or with a period of 0.
-bool RadialRange(Satellite& satellite, double& perigeeKm, double& apogeeKm, double& semiMajorAxisKm)
-{
-    if (!satellite.HasValidElements())
-        return false;
-    const double a = satellite.GetSemiMajorAxis() / 1000.0;
-    const double e = satellite.GetEccentricity();
-    if (!(a > 0.0) || !std::isfinite(a) || !std::isfinite(e))
-        return false;
-    semiMajorAxisKm = a;
-    perigeeKm = a * (1.0 - e);
-    apogeeKm = a * (1.0 + e);
-    return true;
-}
+// Element sets whose drag the band cannot bound (decaying objects): such a
+// satellite is kept with every other.
+constexpr double kUnboundedMeanMotionDot = 1e-3; // rev/day^2
+constexpr double kUnboundedBStar = 1e-2;          // 1/Earth radii
 
 void InsertInTimeOrder(std::vector<NearCollisionInformation>& list, const NearCollisionInformation& approach)
 {
@@ -141,14 +132,47 @@ double CloseApproachRadialMarginKm(double semiMajorAxisKm)
     return kNearCollisionDistanceKm + 50.0 + 0.002 * std::fabs(semiMajorAxisKm);
 }
 
+bool CloseApproachRadialBand(Satellite& satellite, double from, double to, double& lowKm, double& highKm)
+{
+    if (!satellite.HasValidElements())
+        return false;
+    const double a = satellite.GetSemiMajorAxis() / 1000.0;
+    const double e = satellite.GetEccentricity();
+    if (!(a > 0.0) || !std::isfinite(a) || !std::isfinite(e))
+        return false;
+    const double nDot = satellite.GetMeanMotionFirstDerivative() / 2.0;
+    const double bstar = satellite.GetBStar();
+    if (!(std::fabs(nDot) <= kUnboundedMeanMotionDot) || !(std::fabs(bstar) <= kUnboundedBStar)) {
+        lowKm = 0.0;
+        highKm = std::numeric_limits<double>::infinity();
+        return true;
+    }
+    double margin = CloseApproachRadialMarginKm(a);
+    // Drift of the orbit away from its epoch: da/dt = -(2/3) a (2 ndot) / n
+    // three times over, and 1e4 |B*| km a day for SGP4's own drag.
+    const double epoch = satellite.GetEpochJulianDate();
+    const double n = satellite.GetMeanMotion();
+    double days = 0.0;
+    if (std::isfinite(from) && std::isfinite(to))
+        days = std::max(std::fabs(from - epoch), std::fabs(to - epoch));
+    if (std::isfinite(days) && n > 0.0)
+        margin += days * (3.0 * (2.0 / 3.0) * a * std::fabs(2.0 * nDot) / n + 1e4 * std::fabs(bstar));
+    lowKm = a * (1.0 - e) - margin;
+    highKm = a * (1.0 + e) + margin;
+    return true;
+}
+
+bool OrbitsCanMeet(Satellite& own, Satellite& other, double from, double to)
+{
+    double l1, h1, l2, h2;
+    if (!CloseApproachRadialBand(own, from, to, l1, h1) || !CloseApproachRadialBand(other, from, to, l2, h2))
+        return false;
+    return l1 <= h2 && l2 <= h1;
+}
+
 bool OrbitsCanMeet(Satellite& own, Satellite& other)
 {
-    double p1, a1, sma1, p2, a2, sma2;
-    if (!RadialRange(own, p1, a1, sma1) || !RadialRange(other, p2, a2, sma2))
-        return false;
-    const double m1 = CloseApproachRadialMarginKm(sma1);
-    const double m2 = CloseApproachRadialMarginKm(sma2);
-    return !(p1 - m1 > a2 + m2 || a1 + m1 < p2 - m2);
+    return OrbitsCanMeet(own, other, NAN, NAN);
 }
 
 bool FindCloseApproachWithStep(Satellite& own, Satellite& other, double from, double to, double stepDays,
@@ -162,9 +186,14 @@ bool FindCloseApproachWithStep(Satellite& own, Satellite& other, double from, do
     double previousTime = from;
     for (int64_t k = 0;; ++k) {
         // From the index, so that rounding can never stall the loop.
-        const double t = from + static_cast<double>(k) * stepDays;
-        if (!(t < to))
-            break;
+        double t = from + static_cast<double>(k) * stepDays;
+        if (!(t < to)) {
+            // One last sample at the end: a minimum between the last grid
+            // sample and the end would otherwise fall between two windows.
+            if (!(previousTime < to) || k == 0)
+                break;
+            t = to;
+        }
         PairSample s;
         if (!EvaluatePair(own, other, t, s)) {
             // No distance here: no bracket may span the gap.
@@ -174,7 +203,7 @@ bool FindCloseApproachWithStep(Satellite& own, Satellite& other, double from, do
         }
         if (s.rangeRateKmPerSec >= 0.0 && previousRate <= 0.0 &&
             RefineBracket(own, other, previousTime, t, out)) {
-            nextStart = t + stepDays;
+            nextStart = t == to ? to : t + stepDays;
             return true;
         }
         previousRate = s.rangeRateKmPerSec;
@@ -202,9 +231,16 @@ bool FindCloseApproaches(Satellite& own, Satellite& other, double from, double t
     NearCollisionInformation approach;
     double next = 0.0;
     while (FindCloseApproach(own, other, t, to, approach, next)) {
-        InsertInTimeOrder(list.approaches, approach);
-        inserted = true;
-        if (!(next > t))
+        // Neighbouring windows share their end: an approach at the boundary
+        // is listed once.
+        const bool listed = std::any_of(list.approaches.begin(), list.approaches.end(), [&](const auto& a) {
+            return std::fabs(a.timeJulianDate - approach.timeJulianDate) < kDuplicateDays;
+        });
+        if (!listed) {
+            InsertInTimeOrder(list.approaches, approach);
+            inserted = true;
+        }
+        if (!(next > t) || !(next < to))
             break;
         t = next;
     }
@@ -214,7 +250,7 @@ bool FindCloseApproaches(Satellite& own, Satellite& other, double from, double t
 bool UpdateCloseApproaches(Satellite& own, Satellite& other, int32_t startDay, int32_t endDay,
                            NearCollisionsInfoList& list)
 {
-    if (!OrbitsCanMeet(own, other))
+    if (!OrbitsCanMeet(own, other, startDay, endDay))
         return false;
     const MeanElements ownElements = own.GetMeanElements();
     const MeanElements otherElements = other.GetMeanElements();
@@ -279,18 +315,19 @@ struct ScreenObject {
     double speedBoundKmPerSec = 0.0;
 };
 
-ScreenObject DescribeForScreen(Satellite& satellite)
+ScreenObject DescribeForScreen(Satellite& satellite, double from, double to)
 {
     ScreenObject o;
-    double p, a, sma;
-    if (!RadialRange(satellite, p, a, sma) || !(p > 0.0))
+    if (!CloseApproachRadialBand(satellite, from, to, o.lowKm, o.highKm))
         return o;
-    const double margin = CloseApproachRadialMarginKm(sma);
-    o.lowKm = p - margin;
-    o.highKm = a + margin;
-    // Vis-viva at perigee, 10 % over for osculating against mean elements.
+    const double a = satellite.GetSemiMajorAxis() / 1000.0;
     const double e = std::clamp(satellite.GetEccentricity(), 0.0, 0.999);
-    o.speedBoundKmPerSec = 1.1 * std::sqrt(kGmKm3 * (1.0 + e) / (sma * (1.0 - e)));
+    if (!(a * (1.0 - e) > 0.0))
+        return o;
+    // Vis-viva at perigee, 10 % over for osculating against mean elements; a
+    // decaying orbit may be lower, so not below the speed at the surface.
+    const double perigee = std::max(a * (1.0 - e), 6378.0);
+    o.speedBoundKmPerSec = 1.1 * std::max(std::sqrt(kGmKm3 * (1.0 + e) / perigee), std::sqrt(kGmKm3 / 6378.0));
     o.usable = std::isfinite(o.speedBoundKmPerSec);
     return o;
 }
@@ -339,7 +376,7 @@ std::vector<ScreenedApproach> ScreenCloseApproaches(std::span<Satellite* const> 
     std::vector<ScreenObject> objects(n);
     for (size_t i = 0; i < n; ++i)
         if (satellites[i])
-            objects[i] = DescribeForScreen(*satellites[i]);
+            objects[i] = DescribeForScreen(*satellites[i], from, to);
 
     auto keep = [&](size_t i, size_t j) {
         const ScreenObject& a = objects[i];

@@ -56,22 +56,31 @@ struct NearCollisionsInfoList {
 // Per other satellite's catalogue number.
 using NearCollisionsMasterList = std::map<uint32_t, NearCollisionsInfoList>;
 
-// Radial band prefilter: false when the radial ranges of the two orbits,
-// [perigee radius - margin, apogee radius + margin] each, do not overlap.
-// The margin covers the reporting distance (10 km) plus how far an SGP4
-// position strays from the mean-element perigee and apogee radii (short-
-// periodic terms, Kozai against Brouwer mean motion, drag over a few days):
-// 10 km + 50 km + 0.2 % of the semi-major axis. Satellites without valid
-// elements never meet.
+// Radial band prefilter: false when the radial ranges of the two orbits do
+// not overlap, each taken as [perigee radius - margin, apogee radius +
+// margin]. The margin covers the reporting distance (10 km) plus how far an
+// SGP4 position strays from the mean-element perigee and apogee radii
+// (short-periodic terms, Kozai against Brouwer mean motion): 10 km + 50 km +
+// 0.2 % of the semi-major axis, plus, with a window, the drift of the orbit
+// between its epoch and the window (three times the decay that MEAN_MOTION_DOT
+// implies, and 1e4 |B*| km a day). Satellites with very strong drag (|ndot| >
+// 1e-3 rev/day^2 or |B*| > 1e-2) have no band and meet everything;
+// satellites without valid elements meet nothing.
 bool OrbitsCanMeet(Satellite& own, Satellite& other);
-// The margin (km) of one satellite's band; see OrbitsCanMeet.
+bool OrbitsCanMeet(Satellite& own, Satellite& other, double fromJulianDate, double toJulianDate);
+// One satellite's band (km from the Earth's centre) for a window (NaN: the
+// epoch alone); false without valid elements.
+bool CloseApproachRadialBand(Satellite& satellite, double fromJulianDate, double toJulianDate, double& lowKm,
+                             double& highKm);
+// The fixed part of the margin (km); see OrbitsCanMeet.
 double CloseApproachRadialMarginKm(double semiMajorAxisKm);
 
 // The first approach below 10 km in [from, to): samples every min(period of
 // own, period of other) / 6 days; a range rate turning from <= 0 to >= 0
 // between samples brackets a minimum, refined by bisection (see the .cpp for
-// the stopping rules). On success out is filled and nextStart is the sample
-// after the bracket. False when none is found, when to <= from, or when
+// the stopping rules); the end itself is the last sample, so consecutive
+// windows miss nothing between them. On success out is filled and nextStart
+// is the sample after the bracket. False when none is found, when to <= from, or when
 // either period is 0 or not finite (the step would be 0).
 bool FindCloseApproach(Satellite& own, Satellite& other, double from, double to, NearCollisionInformation& out,
                        double& nextStart);
