@@ -86,15 +86,33 @@ double ParseDms(std::string_view text, int negativeLetterId)
 
 Observer::Observer(ObserverRegistry* registry) : registry_(registry) {}
 
-Observer* Observer::Create(ObserverRegistry& registry, uint32_t id, const std::string& name,
-                           const GeodeticPosition& position)
+namespace {
+
+Observer* CreateListed(ObserverRegistry& registry, uint32_t id, const std::string& name,
+                       const GeodeticPosition& position, CSharedPtr<Observer>* callerReference)
 {
-    if (id < 1 || id > kMaxCreatedId)
+    if (id < 1 || id > Observer::kMaxCreatedId)
         return nullptr;
     auto* observer = new Observer(&registry);
     observer->SetId(id);
     observer->SetNameAndPosition(name, position);
-    registry.Database().SetAt(id, observer);
+    registry.Database().SetAt(id, observer, callerReference);
+    return observer;
+}
+
+} // namespace
+
+Observer* Observer::Create(ObserverRegistry& registry, uint32_t id, const std::string& name,
+                           const GeodeticPosition& position)
+{
+    return CreateListed(registry, id, name, position, nullptr);
+}
+
+CSharedPtr<Observer> Observer::CreateShared(ObserverRegistry& registry, uint32_t id, const std::string& name,
+                                            const GeodeticPosition& position)
+{
+    CSharedPtr<Observer> observer;
+    CreateListed(registry, id, name, position, &observer);
     return observer;
 }
 

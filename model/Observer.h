@@ -42,6 +42,11 @@ public:
     // reference). The caller supplies an identifier that is not in use.
     static Observer* Create(ObserverRegistry& registry, uint32_t id, const std::string& name,
                             const GeodeticPosition& position);
+    // As Create, with the caller's reference taken while the entry is stored,
+    // so no other thread can end the new observer before the caller has put it
+    // into a group or a view.
+    static CSharedPtr<Observer> CreateShared(ObserverRegistry& registry, uint32_t id, const std::string& name,
+                                             const GeodeticPosition& position);
 
     // Deletes an observer that nobody has taken a reference or lock on yet (a
     // reader's scratch observer whose element was rejected).

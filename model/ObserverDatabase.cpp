@@ -72,14 +72,20 @@ bool ObserverDatabase::Contains(uint32_t id) const
     return map_.count(id) != 0;
 }
 
-void ObserverDatabase::SetAt(uint32_t id, Observer* observer)
+void ObserverDatabase::SetAt(uint32_t id, Observer* observer, CSharedPtr<Observer>* callerReference)
 {
     if (!observer)
         return;
     Observer* displaced = nullptr;
+    std::string maskName;
     {
         std::lock_guard guard(mutex_);
         observer->AddRef();
+        // Read while the table's reference is certainly held: once the lock is
+        // gone another thread may end the observer.
+        maskName = observer->GetHorizonMaskName();
+        if (callerReference)
+            *callerReference = observer;
         Observer*& slot = map_[id];
         if (slot != observer)
             displaced = slot;
@@ -90,7 +96,6 @@ void ObserverDatabase::SetAt(uint32_t id, Observer* observer)
             displaced->Release();
     }
     CSharedPtr<HorizonMask> mask;
-    const std::string maskName = observer->GetHorizonMaskName();
     if (!maskName.empty() && registry_.Masks().Lookup(maskName, mask))
         mask->AddUser(id);
 }

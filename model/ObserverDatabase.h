@@ -65,7 +65,7 @@ public:
     // stored there before loses the table's reference (it lives on while
     // others hold it, but is no longer listed). The observer joins the users
     // of the mask it names when that mask exists.
-    void SetAt(uint32_t id, Observer* observer);
+    void SetAt(uint32_t id, Observer* observer, CSharedPtr<Observer>* callerReference = nullptr);
 
     // Gives back a reference a holder took: Release, and when only the table
     // is left holding the observer and no group lists it, the table's

@@ -78,9 +78,11 @@ TEST(ObserverStress, WorkersLookUpWhileTheEditorChangesEverything)
         }
         if (round % 5 == 0) {
             group->RemoveObserver(id); // deleted in the editor
-            Observer* added = Observer::Create(registry, nextId, "New", PositionDeg(1, 1));
+            // Workers may look the new observer up and give it back at once:
+            // the editor holds it until the group does.
+            CSharedPtr<Observer> added = Observer::CreateShared(registry, nextId, "New", PositionDeg(1, 1));
             if (added)
-                group->AddObserver(nextId, added);
+                group->AddObserver(nextId, added.Get());
             nextId = nextId % (kObservers + 8) + 1;
             while (registry.Database().Contains(nextId))
                 nextId = nextId % (kObservers + 8) + 1;
