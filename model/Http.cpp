@@ -21,8 +21,10 @@ public:
     {
         if (curl)
             curl_easy_cleanup(curl);
+        curl_slist_free_all(connectTo);
     }
     CURL* curl = nullptr;
+    curl_slist* connectTo = nullptr; // lives as long as the handle
     std::string host;
     uint16_t port = 0;
     bool secure = false;
@@ -250,6 +252,35 @@ bool HttpOpen(const std::string& host, HttpSessionPtr& session,
     made->port = port != 0 ? port : (secure ? 443 : 80);
     made->secure = secure;
     made->session = session.get();
+
+    // What stays the same for every request of the connection. The handle
+    // keeps its connection and the session's cookies between requests.
+    CURL* curl = made->curl;
+    const HttpOptions& settings = session->options;
+    for (const std::string& entry : settings.connectTo)
+        made->connectTo = curl_slist_append(made->connectTo, entry.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, ""); // session cookies on
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!settings.caFile.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, settings.caFile.c_str());
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, std::max(1L, settings.connectTimeoutSeconds));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, settings.lowSpeedTimeSeconds));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, settings.lowSpeedLimitBytes));
+    if (made->connectTo)
+        curl_easy_setopt(curl, CURLOPT_CONNECT_TO, made->connectTo);
+    if (!settings.noProxy.empty())
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, settings.noProxy.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, TransferProgress);
     connection = std::move(made);
     return true;
 }
@@ -269,8 +300,6 @@ bool HttpRequest(HttpConnection* connection, const std::string& objectPath, std:
         return false;
     const HttpOptions& options = connection->session->options;
     CURL* curl = connection->curl;
-    // Keeps the connection and the cookies of earlier requests.
-    curl_easy_reset(curl);
 
     const bool useTls = secure || connection->secure;
     const std::string url = StrFormat("%s://%s:%u", useTls ? "https" : "http", connection->host.c_str(),
@@ -302,69 +331,41 @@ bool HttpRequest(HttpConnection* connection, const std::string& objectPath, std:
         headerList = curl_slist_append(headerList, "Pragma: no-cache");
         headerList = curl_slist_append(headerList, "Cache-Control: no-cache");
     }
-    curl_slist* connectTo = nullptr;
-    for (const std::string& entry : options.connectTo)
-        connectTo = curl_slist_append(connectTo, entry.c_str());
-
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, useTls ? "https" : "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, ""); // session cookies on
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!options.caFile.empty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, options.caFile.c_str());
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, std::max(1L, options.connectTimeoutSeconds));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, options.lowSpeedTimeSeconds));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, options.lowSpeedLimitBytes));
-    if (connectTo)
-        curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo);
-    if (!options.noProxy.empty())
-        curl_easy_setopt(curl, CURLOPT_NOPROXY, options.noProxy.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, TransferProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
 
     const std::string method = verb.empty() ? std::string("GET") : verb;
-    if (method == "GET" && body.empty()) {
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    } else if (method == "POST") {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, body.c_str());
-    } else if (method == "HEAD") {
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-    } else if (IsToken(method)) {
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
-        if (!body.empty()) {
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-            curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, body.c_str());
-        }
-    } else {
+    if (!IsToken(method)) {
         curl_slist_free_all(headerList);
-        curl_slist_free_all(connectTo);
         error += StrFormat(" [request method not usable: 0x%X, %d]", static_cast<unsigned>(CURLE_BAD_FUNCTION_ARGUMENT),
                            static_cast<int>(CURLE_BAD_FUNCTION_ARGUMENT));
         return false;
     }
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    // The method: every request sets it afresh.
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    if (method == "POST" || (!body.empty() && method != "HEAD")) {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, body.c_str());
+    }
+    if (method == "HEAD")
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    else if (method != "GET" && method != "POST")
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
 
     const CURLcode code = curl_easy_perform(curl);
     long responseCode = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &responseCode);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
-    curl_easy_setopt(curl, CURLOPT_CONNECT_TO, nullptr);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
     curl_slist_free_all(headerList);
-    curl_slist_free_all(connectTo);
 
     if (code != CURLE_OK) {
         std::string message;
