@@ -14,7 +14,7 @@ void AutoResetEvent::Set()
         std::lock_guard lock(mutex_);
         signalled_ = true;
     }
-    changed_.notify_one();
+    changed_.notify_all();
 }
 
 bool AutoResetEvent::TryWait()
@@ -32,6 +32,12 @@ bool AutoResetEvent::Wait(std::chrono::milliseconds timeout)
         return false;
     signalled_ = false;
     return true;
+}
+
+bool AutoResetEvent::WaitUntilSet(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [this] { return signalled_; });
 }
 
 bool AutoResetEvent::IsSet() const
@@ -91,10 +97,7 @@ bool GPUpdateWorker::StartFileImport(const std::string& fileList)
 
 bool GPUpdateWorker::WaitUntilIdle(std::chrono::milliseconds timeout)
 {
-    if (!idle_.Wait(timeout))
-        return false;
-    idle_.Set();
-    return true;
+    return idle_.WaitUntilSet(timeout);
 }
 
 void GPUpdateWorker::Shutdown()

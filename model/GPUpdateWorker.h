@@ -15,8 +15,8 @@
 
 class CCelestrak;
 
-// An auto-reset event: Set wakes one waiter or stays signalled until a wait
-// or TryWait takes it.
+// An auto-reset event: Set leaves it signalled until one Wait or TryWait
+// takes the signal.
 class AutoResetEvent {
 public:
     explicit AutoResetEvent(bool signalled) : signalled_(signalled) {}
@@ -25,11 +25,13 @@ public:
     bool TryWait();
     // Takes the signal, waiting at most timeout; false on time-out.
     bool Wait(std::chrono::milliseconds timeout);
+    // Waits until the event is signalled without taking the signal.
+    bool WaitUntilSet(std::chrono::milliseconds timeout) const;
     bool IsSet() const;
 
 private:
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    mutable std::condition_variable changed_;
     bool signalled_;
 };
 
@@ -49,7 +51,7 @@ public:
     bool StartFileImport(const std::string& fileList);
 
     bool IsIdle() const { return idle_.IsSet(); }
-    // True once no update runs (it stays idle: the signal is put back).
+    // True once no update runs (the idle signal is left for the next start).
     bool WaitUntilIdle(std::chrono::milliseconds timeout);
     // Refuses new work, cancels a running update and joins its thread.
     void Shutdown();

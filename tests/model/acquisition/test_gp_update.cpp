@@ -541,6 +541,10 @@ TEST(AutoResetEventTest, SignalIsTakenOnce)
     EXPECT_TRUE(event.Wait(std::chrono::seconds(30)));
     setter.join();
     EXPECT_FALSE(event.IsSet());
+    EXPECT_FALSE(event.WaitUntilSet(std::chrono::milliseconds(1)));
+    event.Set();
+    EXPECT_TRUE(event.WaitUntilSet(std::chrono::seconds(30)));
+    EXPECT_TRUE(event.IsSet()); // looking does not take the signal
 }
 
 } // namespace
