@@ -4,6 +4,7 @@
 
 #include "model/GPUpdateWorker.h"
 #include "model/Messages.h"
+#include "model/Xml.h"
 
 #include "updater_fixture.h"
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <future>
 #include <iostream>
+#include <set>
 #include <thread>
 
 namespace {
@@ -528,6 +530,35 @@ TEST_F(CelestrakTest, WorkerRunsImportsOnItsThreadAndPostsGPDataChanged)
     ASSERT_TRUE(worker.StartUpdate());
     ASSERT_TRUE(worker.WaitUntilIdle(std::chrono::seconds(30)));
     EXPECT_EQ(log_->GPDataChanged(), 2);
+}
+
+TEST(ShippedGPUpdateFile, ListsGroupsOfTheDefaultServiceInTheReadersForm)
+{
+    pugi::xml_document document;
+    ASSERT_TRUE(LoadXmlFile(std::string(SKYVANE_SOURCE_DIR) + "/resources/Data/GPUpdate.xml", document));
+    const pugi::xml_node root = DocumentElement(document);
+    MemoryProfileStore defaults;
+    int servers = 0;
+    for (const pugi::xml_node& server : root.children()) {
+        ++servers;
+        EXPECT_EQ(std::string(server.name()), CelestrakHost(defaults));
+        const std::string query = server.attribute("Query").value();
+        EXPECT_EQ(query.find("%s"), query.rfind("%s")) << query; // exactly one placeholder
+        EXPECT_NE(query.find("%s"), std::string::npos);
+        EXPECT_EQ(std::string(server.attribute("Location").value()).front(), '/');
+        int groups = 0;
+        std::set<std::string> names;
+        for (const pugi::xml_node& group : server.children()) {
+            ++groups;
+            const std::string name = group.attribute("Name").value();
+            EXPECT_FALSE(name.empty());
+            EXPECT_EQ(HttpFormEncode(name), name) << "group names need no encoding: " << name;
+            EXPECT_TRUE(names.insert(name).second) << "listed twice: " << name;
+            EXPECT_FALSE(std::string(group.attribute("Description").value()).empty()) << name;
+        }
+        EXPECT_GT(groups, 10);
+    }
+    EXPECT_EQ(servers, 1);
 }
 
 TEST(AutoResetEventTest, SignalIsTakenOnce)
