@@ -168,6 +168,7 @@ TEST(GPReaders, ImportFileOffersTheTextOnlyToReadersOfItsExtension)
         {"data.txt", json, true, 2},          // XML and KVN refuse, JSON accepts
         {"DATA.JSON", json, true, 2},         // extension compared in lower case
         {"data.xml", json, false, 0},         // only the XML reader is asked
+        {"other.xml", "<ndm><segment/></ndm>", false, 0}, // XML without an OMM element
         {"data.tle", csv, false, 0},          // only the TLE reader is asked
         {"data.2le", threeLine, true, 2},
         {"data.csv", csv, true, 2},

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -417,6 +418,33 @@ TEST_F(SpaceTrackTest, DecayRefreshFailuresAreReportedUnderAThrottle)
     const size_t requests = server_.Requests().size();
     EXPECT_FALSE(updater_->UpdateDecayData(7, "", "", false));
     EXPECT_EQ(server_.Requests().size(), requests);
+}
+
+TEST_F(SpaceTrackTest, DecayRefreshMayRunBesideAnUpdate)
+{
+    std::vector<CsvObject> objects;
+    for (uint32_t n = 1; n <= 300; ++n)
+        objects.push_back({n, "SAT " + std::to_string(n), "2024-02-10T00:00:00.000000"});
+    service_.gpReply = GPCsv(objects);
+    service_.decayReply = "\"OBJECT_NUMBER\",\"MSG_EPOCH\",\"DECAY_EPOCH\",\"PRECEDENCE\"\n";
+    service_.tipReply = "\"OBJECT_NUMBER\",\"MSG_EPOCH\",\"DECAY_EPOCH\",\"WINDOW\",\"LAT\",\"LON\",\"NEXT_REPORT\"\n";
+    for (uint32_t n = 1; n <= 300; n += 7) {
+        service_.decayReply += "\"" + std::to_string(n) + "\",\"2024-01-20 00:00:00\",\"2024-02-01 00:00:00\",\"2\"\n";
+        service_.tipReply += "\"" + std::to_string(n) + "\",\"2024-02-10 12:00:00\",\"2024-02-09 06:00:00\",\"60\",\"1\",\"2\",\"0\"\n";
+    }
+    profile_.WriteInt("TLE_UPDATE", "UPDATE_DECAYS", 1);
+    std::thread decayView([&] {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(updater_->UpdateDecayData(60, kUser, kPassword, false));
+    });
+    for (int i = 0; i < 3; ++i)
+        updater_->UpdateGPData();
+    decayView.join();
+    EXPECT_EQ(catalog_.GetCount(), 300u);
+    Satellite* satellite = nullptr;
+    ASSERT_TRUE(catalog_.Lookup(8, satellite));
+    EXPECT_EQ(satellite->GetDecayPrecedence(), 2);
+    EXPECT_EQ(log_->GPDataChanged(), 3);
 }
 
 TEST_F(SpaceTrackTest, QueriesOnMissingHandlesReturnFalse)
