@@ -120,6 +120,12 @@ public:
     bool QuerySpaceTrackSatcat(HttpSession* session, HttpConnection* connection);
     bool QuerySpaceTrackDecays(HttpSession* session, HttpConnection* connection, int days);
     bool QuerySpaceTrackTip(HttpSession* session, HttpConnection* connection);
+    // The replies of those queries (CSV, quotes kept): true when the reply
+    // holds "OBJECT_NUMBER"; lines without a catalogued satellite only count
+    // in the global box score (SATCAT) or are skipped.
+    bool ApplySpaceTrackSatcat(const std::string& reply);
+    bool ApplySpaceTrackDecays(const std::string& reply);
+    bool ApplySpaceTrackTip(const std::string& reply);
     // The decay view's refresh; true when decays and TIP data were read.
     // Failures are reported under a throttle (hourly, then daily, weekly,
     // monthly) unless reportAtOnce.

@@ -247,7 +247,14 @@ bool CCelestrak::QuerySpaceTrackSatcat(HttpSession* session, HttpConnection* con
     if (!session || !connection)
         return false;
     std::string reply;
-    if (!SpaceTrackGet(connection, kSatcatPath, reply) || reply.find("OBJECT_NUMBER") == std::string::npos)
+    if (!SpaceTrackGet(connection, kSatcatPath, reply))
+        return false;
+    return ApplySpaceTrackSatcat(reply);
+}
+
+bool CCelestrak::ApplySpaceTrackSatcat(const std::string& reply)
+{
+    if (reply.find("OBJECT_NUMBER") == std::string::npos)
         return false;
     ReferenceCatalogs* references = environment_.references;
     if (references)
@@ -313,7 +320,14 @@ bool CCelestrak::QuerySpaceTrackDecays(HttpSession* session, HttpConnection* con
     const int64_t since = Now() - static_cast<int64_t>(std::max(days, 60)) * kDaySeconds;
     const std::string path = std::string(kDecayPathHead) + FormatUtcDate(since) + kDecayPathTail;
     std::string reply;
-    if (!SpaceTrackGet(connection, path, reply) || reply.find("OBJECT_NUMBER") == std::string::npos)
+    if (!SpaceTrackGet(connection, path, reply))
+        return false;
+    return ApplySpaceTrackDecays(reply);
+}
+
+bool CCelestrak::ApplySpaceTrackDecays(const std::string& reply)
+{
+    if (reply.find("OBJECT_NUMBER") == std::string::npos)
         return false;
     for (const auto& fields : SplitReply(reply)) {
         if (IsCancelled())
@@ -352,7 +366,14 @@ bool CCelestrak::QuerySpaceTrackTip(HttpSession* session, HttpConnection* connec
         return false;
     const std::string path = std::string(kTipPathHead) + FormatUtcDate(Now() - 60 * kDaySeconds) + kTipPathTail;
     std::string reply;
-    if (!SpaceTrackGet(connection, path, reply) || reply.find("OBJECT_NUMBER") == std::string::npos)
+    if (!SpaceTrackGet(connection, path, reply))
+        return false;
+    return ApplySpaceTrackTip(reply);
+}
+
+bool CCelestrak::ApplySpaceTrackTip(const std::string& reply)
+{
+    if (reply.find("OBJECT_NUMBER") == std::string::npos)
         return false;
     for (const auto& fields : SplitReply(reply)) {
         if (IsCancelled())
