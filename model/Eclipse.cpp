@@ -19,6 +19,8 @@ constexpr double kSecondsPerDay = 86400.0;
 constexpr double kGmKm3 = 5.972e24 * 6.6742e-11 * 1e-9;
 // Widest span of one Sun track (days).
 constexpr double kMaximumTrackDays = 400.0;
+// Widest window of one eclipse-list update (days).
+constexpr double kMaximumSpanDays = 366.0;
 
 double Norm(const double v[3])
 {
@@ -463,7 +465,8 @@ void Append(EclipsesInfoList& list, EclipseInformation e)
 bool UpdateEclipses(EclipsesInfoList& list, double t, TrackableObject& object, double spanDays, SunEphemeris& sun)
 {
     bool changed = ResetAndTrim(list, t, object, true);
-    const double end = t + spanDays;
+    // A bound on the work one call may take: at most a year ahead.
+    const double end = t + std::min(spanDays, kMaximumSpanDays);
     if (!list.eclipses.empty() && !(end > list.eclipses.back().exit))
         return changed;
     // Resume where the last search stopped, but never inside the last

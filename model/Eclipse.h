@@ -148,7 +148,8 @@ bool FindEclipse(TrackableObject& object, SunEphemeris& sun, double start, doubl
 // With the process-wide ephemeris; false without one.
 bool FindEclipse(TrackableObject& object, double start, double limit, EclipseInformation& e);
 
-// Keeps the cache current for [t, t + span days]; true when it changed.
+// Keeps the cache current for [t, t + span days] (spans beyond 366 days are
+// cut to 366); true when it changed.
 bool UpdateEclipses(EclipsesInfoList& list, double t, TrackableObject& object, double spanDays, SunEphemeris& sun);
 // Keeps at least count eclipses from t on (each search limited to 365
 // days); true when it changed.
