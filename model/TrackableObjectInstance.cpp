@@ -591,12 +591,13 @@ void TrackableObjectInstance::UpdateTrackPositions(TrackableObject& object, doub
             list = PositionsInfoList{};
             list.SetStep(step);
             list.SetMeanElements(elements);
-            list.SetFirstTime(from + step);
+            const double first = from + step;
+            list.SetFirstTime(first);
             const auto count = static_cast<int64_t>((to - from) / step);
             for (int64_t k = 0; k < count; ++k) {
                 GeodeticPosition p;
                 // A failed position ends the track: the grid must stay whole.
-                if (!object.GetGeodeticPosition(from + step + static_cast<double>(k) * step, p))
+                if (!object.GetGeodeticPosition(first + static_cast<double>(k) * step, p))
                     break;
                 list.AddTail(p);
             }
