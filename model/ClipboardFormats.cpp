@@ -2,6 +2,8 @@
 
 #include "model/ClipboardBytes.h"
 #include "model/ObserverInstance.h"
+#include "model/SPICEBodyInstance.h"
+#include "model/SatelliteInstanceGroup.h"
 
 #include <strings.h>
 
@@ -217,6 +219,30 @@ std::vector<ObserverDatabaseEntry> ParseObserverDatabasePayload(std::span<const 
 }
 
 // --- Readers -----------------------------------------------------------------
+
+std::vector<uint32_t> GetSatellitesFromData(const ClipboardData& data)
+{
+    if (const auto text = data.Get(ClipboardFormat::Satellite))
+        return ParseIdentifierText(*text, 1);
+    std::vector<uint32_t> numbers;
+    if (const auto records = data.Get(ClipboardFormat::SatelliteInstance)) {
+        for (const auto& record : SatelliteInstanceGroup::ParseDragData(*records))
+            numbers.push_back(record.first);
+    }
+    return numbers;
+}
+
+std::vector<uint32_t> GetSPICEBodiesFromData(const ClipboardData& data)
+{
+    if (const auto text = data.Get(ClipboardFormat::SpiceBody))
+        return ParseIdentifierText(*text, 1);
+    std::vector<uint32_t> keys;
+    if (const auto records = data.Get(ClipboardFormat::SpiceBodyInstance)) {
+        for (const auto& record : SPICEBodyInstanceGroup::ParseDragData(*records))
+            keys.push_back(record.first);
+    }
+    return keys;
+}
 
 std::vector<uint32_t> GetObserversFromData(const ClipboardData& data)
 {

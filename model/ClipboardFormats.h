@@ -121,6 +121,14 @@ std::vector<ObserverDatabaseEntry> ParseObserverDatabasePayload(std::span<const 
 
 // --- Readers ---------------------------------------------------------------
 
+// The catalogue numbers of the data: from SATELLITE when it is offered
+// (values 1 to 0x3FFFFF), else from SATELLITE_INSTANCE (records until one is
+// incomplete; numbers 1 to 0x3FFFFF). Only the numbers: the receiving view
+// adds the satellites with its own style.
+std::vector<uint32_t> GetSatellitesFromData(const ClipboardData& data);
+// The body keys of the data: from SPICE_BODY (values 1 to 0x3FFFFF), else
+// from SPICE_BODY_INSTANCE records.
+std::vector<uint32_t> GetSPICEBodiesFromData(const ClipboardData& data);
 // The observer ids of the data: from OBSERVER when it is offered (values 0 to
 // 0x3FFFFF), else from OBSERVER_INSTANCE (records until one is incomplete;
 // ids 1 to 0x3FFFFF). Only the ids: the receiving view adds the observers

@@ -1,0 +1,342 @@
+#include "model/SPICEBodyInstance.h"
+
+#include "model/ClipboardBytes.h"
+#include "model/ClipboardFormats.h"
+#include "model/Numbers.h"
+#include "model/ObjectId.h"
+#include "model/SPICEBodyCatalog.h"
+#include "model/Xml.h"
+
+#include <strings.h>
+
+namespace {
+
+std::mutex g_defaultMutex;
+CSharedPtr<SPICEBodyInstance> g_defaultInstance;
+
+// The key in an element name "xx<key>": any two leading characters, then a
+// decimal number (C rules); 0 unless it lies in 1..0x3FFFFF.
+uint32_t KeyFromElementName(const char* name)
+{
+    const std::string_view view(name);
+    if (view.size() <= 2)
+        return 0;
+    const long key = CStrToL(std::string(view.substr(2)).c_str());
+    return key >= 1 && key <= static_cast<long>(kMaxClipboardId) ? static_cast<uint32_t>(key) : 0;
+}
+
+} // namespace
+
+// --- SPICEBodyInstance ---------------------------------------------------------
+
+SPICEBodyInstance::SPICEBodyInstance(SPICEBodyCatalog* catalog, SPICEBody* body,
+                                     TrackableObjectInstance* templateInstance)
+    : catalog_(catalog)
+{
+    TakeBody(body);
+    if (templateInstance) {
+        CopyAttributesFrom(*templateInstance);
+    } else {
+        const CSharedPtr<SPICEBodyInstance> defaults = GetDefaultInstance();
+        CopyAttributesFrom(*defaults);
+    }
+}
+
+SPICEBodyInstance::SPICEBodyInstance(SPICEBodyCatalog* catalog, const pugi::xml_node& element, SPICEBody* body)
+    : catalog_(catalog)
+{
+    const CSharedPtr<SPICEBodyInstance> defaults = GetDefaultInstance();
+    Attributes attributes = defaults->GetAttributes();
+    // Flags are written only when set, so a missing one means cleared.
+    attributes.display = false;
+    attributes.displayLabel = false;
+    attributes.opaque = false;
+    SetAttributes(attributes);
+    LoadXml(element);
+    TakeBody(body);
+}
+
+SPICEBodyInstance::~SPICEBodyInstance()
+{
+    SPICEBody* body = body_;
+    body_ = nullptr;
+    if (body)
+        GiveBack(body);
+}
+
+void SPICEBodyInstance::SetDefaultInstance(const CSharedPtr<SPICEBodyInstance>& instance)
+{
+    std::lock_guard guard(g_defaultMutex);
+    g_defaultInstance = instance;
+}
+
+CSharedPtr<SPICEBodyInstance> SPICEBodyInstance::GetDefaultInstance()
+{
+    {
+        std::lock_guard guard(g_defaultMutex);
+        if (g_defaultInstance)
+            return g_defaultInstance;
+    }
+    return CSharedPtr<SPICEBodyInstance>(new SPICEBodyInstance());
+}
+
+void SPICEBodyInstance::TakeBody(SPICEBody* body)
+{
+    if (body)
+        body->AddRef();
+    std::lock_guard guard(bodyLock_);
+    body_ = body;
+}
+
+void SPICEBodyInstance::GiveBack(SPICEBody* body) const
+{
+    // The catalogue guards its own reference; a body it does not list (or
+    // lists no more) is simply released.
+    if (catalog_ && catalog_->Lookup(body->GetId()) == body)
+        catalog_->ReleaseBody(body->GetId());
+    else
+        body->Release();
+}
+
+void SPICEBodyInstance::SaveXml(pugi::xml_node& element) const
+{
+    WriteXml(element);
+}
+
+void SPICEBodyInstance::LoadXml(const pugi::xml_node& element)
+{
+    ReadXml(element);
+}
+
+SPICEBody* SPICEBodyInstance::GetBody(SPICEBodyInstanceGroup* group, bool* removed)
+{
+    if (removed)
+        *removed = false;
+    SPICEBody* body = nullptr;
+    {
+        std::lock_guard guard(bodyLock_);
+        if (!body_ || !body_->IsDeleted())
+            return body_;
+        // Taken out under the lock, so only one caller gives it back.
+        body = body_;
+        body_ = nullptr;
+    }
+    // The group may hold the last reference on this instance.
+    CSharedPtr<SPICEBodyInstance> self(this);
+    if (group)
+        group->RemoveBody(body->GetId());
+    GiveBack(body);
+    if (removed)
+        *removed = true;
+    return nullptr;
+}
+
+SPICEBody* SPICEBodyInstance::PeekBody() const
+{
+    std::lock_guard guard(bodyLock_);
+    return body_ && !body_->IsDeleted() ? body_ : nullptr;
+}
+
+uint32_t SPICEBodyInstance::GetBodyKey() const
+{
+    std::lock_guard guard(bodyLock_);
+    return body_ ? body_->GetId() : 0;
+}
+
+// --- SPICEBodyInstanceGroup ------------------------------------------------------
+
+SPICEBodyInstanceGroup::SPICEBodyInstanceGroup(SPICEBodyCatalog* catalog) : catalog_(catalog) {}
+
+SPICEBodyInstanceGroup::~SPICEBodyInstanceGroup()
+{
+    std::map<uint32_t, CSharedPtr<SPICEBodyInstance>> instances;
+    {
+        std::lock_guard guard(mutex_);
+        instances.swap(map_);
+    }
+    for (auto& entry : instances)
+        entry.second->MarkDeleted();
+    instances.clear();
+}
+
+std::string SPICEBodyInstanceGroup::GetName() const
+{
+    std::lock_guard guard(mutex_);
+    return name_;
+}
+
+void SPICEBodyInstanceGroup::SetName(const std::string& name)
+{
+    std::lock_guard guard(mutex_);
+    name_ = name;
+}
+
+void SPICEBodyInstanceGroup::SetModifiedHandler(std::function<void()> handler)
+{
+    std::lock_guard guard(mutex_);
+    modified_ = std::move(handler);
+}
+
+bool SPICEBodyInstanceGroup::AddBodyWithStyle(uint32_t key, SPICEBody* body, TrackableObjectInstance* templateInstance)
+{
+    if (!body)
+        return false;
+    std::lock_guard guard(mutex_);
+    if (map_.count(key) != 0)
+        return false;
+    map_.emplace(key, CSharedPtr<SPICEBodyInstance>(new SPICEBodyInstance(catalog_, body, templateInstance)));
+    return true;
+}
+
+bool SPICEBodyInstanceGroup::AddBody(uint32_t key, SPICEBody* body)
+{
+    return AddBodyWithStyle(key, body, nullptr);
+}
+
+bool SPICEBodyInstanceGroup::RemoveBody(uint32_t key)
+{
+    CSharedPtr<SPICEBodyInstance> removed;
+    std::function<void()> modified;
+    {
+        std::lock_guard guard(mutex_);
+        const auto it = map_.find(key);
+        if (it == map_.end())
+            return false;
+        removed = std::move(it->second);
+        map_.erase(it);
+        modified = modified_;
+    }
+    removed->MarkDeleted();
+    if (modified)
+        modified();
+    // Released outside the group's lock: the instance gives its body back.
+    removed.Reset();
+    return true;
+}
+
+CSharedPtr<SPICEBodyInstance> SPICEBodyInstanceGroup::Lookup(ObjectId objectId) const
+{
+    if (!IsSPICEBodyId(objectId))
+        return {};
+    std::lock_guard guard(mutex_);
+    const auto it = map_.find(GetIdIndex(objectId));
+    return it == map_.end() ? CSharedPtr<SPICEBodyInstance>() : it->second;
+}
+
+size_t SPICEBodyInstanceGroup::GetCount() const
+{
+    std::lock_guard guard(mutex_);
+    return map_.size();
+}
+
+std::vector<uint32_t> SPICEBodyInstanceGroup::GetKeys() const
+{
+    std::lock_guard guard(mutex_);
+    std::vector<uint32_t> keys;
+    for (const auto& entry : map_)
+        keys.push_back(entry.first);
+    return keys;
+}
+
+void SPICEBodyInstanceGroup::ForEach(const std::function<void(uint32_t key, SPICEBodyInstance& instance)>& visit) const
+{
+    std::vector<std::pair<uint32_t, CSharedPtr<SPICEBodyInstance>>> snapshot;
+    {
+        std::lock_guard guard(mutex_);
+        snapshot.assign(map_.begin(), map_.end());
+    }
+    for (auto& [key, instance] : snapshot)
+        visit(key, *instance);
+}
+
+void SPICEBodyInstanceGroup::MarkAllDeleted()
+{
+    std::lock_guard guard(mutex_);
+    for (auto& entry : map_)
+        entry.second->MarkDeleted();
+}
+
+void SPICEBodyInstanceGroup::SetAllSelected(bool selected)
+{
+    std::lock_guard guard(mutex_);
+    for (auto& entry : map_)
+        entry.second->SetSelected(selected);
+}
+
+bool SPICEBodyInstanceGroup::ReadXml(const pugi::xml_node& element)
+{
+    if (strcasecmp(element.name(), "SPICEBodyGroup") != 0)
+        return false;
+    std::string name;
+    if (GetAttributeText(element, "Name", name))
+        SetName(name);
+    for (const pugi::xml_node& child : element.children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const uint32_t key = KeyFromElementName(child.name());
+        SPICEBody* body = key != 0 && catalog_ ? catalog_->Lookup(key) : nullptr;
+        if (!body || body->IsDeleted())
+            continue;
+        std::lock_guard guard(mutex_);
+        if (map_.count(key) != 0)
+            continue; // the first element of a key wins
+        map_.emplace(key, CSharedPtr<SPICEBodyInstance>(new SPICEBodyInstance(catalog_, child, body)));
+    }
+    return true;
+}
+
+void SPICEBodyInstanceGroup::WriteXml(pugi::xml_node parent) const
+{
+    pugi::xml_node element = parent.append_child("SPICEBodyGroup");
+    SetAttributeText(element, "Name", GetName());
+    ForEach([&](uint32_t key, SPICEBodyInstance& instance) {
+        // A deleted body is left out; the instance itself leaves the group at
+        // the view's next lookup, which also gives the body back.
+        if (!instance.PeekBody())
+            return;
+        pugi::xml_node child = element.append_child(MakeNumberedName("ID", key).c_str());
+        instance.SaveXml(child);
+    });
+}
+
+bool SPICEBodyInstanceGroup::BuildDragData(std::vector<uint8_t>& out) const
+{
+    std::vector<uint8_t> data;
+    bool written = true;
+    ForEach([&](uint32_t key, SPICEBodyInstance& instance) {
+        ByteWriter(data).PutUInt32(key);
+        written = instance.WriteToStream(data) && written;
+    });
+    if (data.empty() || !written)
+        return false;
+    out = std::move(data);
+    return true;
+}
+
+bool SPICEBodyInstanceGroup::PutOnDataSource(ClipboardData& data) const
+{
+    if (!data.IsRegistered(ClipboardFormat::SpiceBodyInstance))
+        return false;
+    std::vector<uint8_t> payload;
+    if (!BuildDragData(payload))
+        return false;
+    return data.Put(ClipboardFormat::SpiceBodyInstance, std::move(payload));
+}
+
+std::vector<std::pair<uint32_t, CSharedPtr<SPICEBodyInstance>>> SPICEBodyInstanceGroup::ParseDragData(
+    std::span<const uint8_t> data)
+{
+    std::vector<std::pair<uint32_t, CSharedPtr<SPICEBodyInstance>>> records;
+    ByteReader reader(data);
+    uint32_t key = 0;
+    while (reader.ReadUInt32(key)) {
+        CSharedPtr<SPICEBodyInstance> scratch(new SPICEBodyInstance());
+        size_t offset = reader.Offset();
+        if (!scratch->ReadFromStream(data, offset))
+            break;
+        reader.SetOffset(offset);
+        if (key >= 1 && key <= kMaxClipboardId)
+            records.emplace_back(key, std::move(scratch));
+    }
+    return records;
+}
