@@ -295,17 +295,25 @@ Transition FindTransition(TrackableObject& object, SunCursor& sun, double rateBo
         if (s.state == kEclipseStateNone)
             return Transition::Failed;
         if (InShadow(s.state) == wantShadow) {
-            double best = t;
-            for (int64_t j = 1; j <= 1000000; ++j) {
-                const double next = t - direction * static_cast<double>(j) * kEclipseFineStepDays;
-                if (forward ? next < t0 : next > t0)
-                    break;
-                const StateSample f = StateAt(object, sun, next);
-                if (f.state == kEclipseStateNone || InShadow(f.state) != wantShadow)
-                    break;
-                best = next;
+            // Back towards t0 in fine steps while the condition holds: the
+            // fine samples between the previous coarse sample (where it did
+            // not hold) and t change once, so the last one that holds is
+            // found by bisection over their indexes. Index hi does not hold:
+            // it is the previous coarse sample or lies beyond t0.
+            const double fineSteps = std::floor(std::fabs(t - t0) / kEclipseFineStepDays + 1e-9);
+            int64_t hi = static_cast<int64_t>(
+                std::min(std::round(kEclipseCoarseStepDays / kEclipseFineStepDays), fineSteps + 1.0));
+            int64_t lo = 0;
+            auto fine = [&](int64_t j) { return t - direction * static_cast<double>(j) * kEclipseFineStepDays; };
+            while (hi - lo > 1) {
+                const int64_t mid = lo + (hi - lo) / 2;
+                const StateSample f = StateAt(object, sun, fine(mid));
+                if (f.state != kEclipseStateNone && InShadow(f.state) == wantShadow)
+                    lo = mid;
+                else
+                    hi = mid;
             }
-            result = best;
+            result = fine(lo);
             return Transition::Found;
         }
         if (rateBound > 0.0) {
