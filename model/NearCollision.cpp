@@ -16,8 +16,8 @@ constexpr double kSecondsPerDay = 86400.0;
 // The smallest sample step (days, 0.864 s): a shorter one comes only from
 // absurd elements, which would make the search run practically forever.
 constexpr double kMinimumStepDays = 1e-5;
-// Reported approaches are refined to this width (days, about 0.09 s).
-constexpr double kReportedWidthDays = 1e-6;
+// Reported approaches are refined to this width (days, about 1 ms).
+constexpr double kReportedWidthDays = 1e-8;
 // Two reports of one approach lie closer than this (days, about 1 s).
 constexpr double kDuplicateDays = 1e-5;
 // GM (km^3/s^2) of the perigee-speed bound, as Satellite::SemiMajorAxisFromPeriod.
@@ -64,25 +64,35 @@ void FillApproach(Satellite& own, Satellite& other, double t, const PairSample& 
 //  - |rdot| w < 1 m: the distance cannot change by a metre across the interval;
 //  - 2 w / (upper + lower) < 10 eps: the dates cannot be split further;
 //  - d - 10 |rdot| w > 10 km: the pair cannot come within 10 km here.
-// A minimum below 10 km is then narrowed on to about 0.09 s, so that its time
-// is as good as its distance (a flat minimum meets the first rule long before
-// its time is known to a second). True and out filled for a minimum below
-// 10 km.
+// A minimum below 10 km is then narrowed on to 1e-8 days (about 1 ms) or the
+// precision of the dates, so that its time is as good as its distance (a flat
+// minimum meets the first rule long before its time is known to a second),
+// and the closest of all the samples taken is reported (the midpoint of the
+// last interval can lie a hundredth of a second from the minimum, 15 m at 15
+// km/s). True and out filled for a minimum below 10 km.
 bool RefineBracket(Satellite& own, Satellite& other, double lower, double upper, NearCollisionInformation& out)
 {
     constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
-    PairSample s;
-    double m = 0.5 * (lower + upper);
+    PairSample s, best;
+    double bestTime = 0.0;
     bool evaluated = false;
-    for (int iteration = 0; iteration < 200; ++iteration) {
-        m = 0.5 * (lower + upper);
+    auto sample = [&](double m) {
         if (!EvaluatePair(own, other, m, s))
             return false;
+        if (!evaluated || s.distanceKm < best.distanceKm) {
+            best = s;
+            bestTime = m;
+        }
         evaluated = true;
         if (s.rangeRateKmPerSec >= 0.0)
             upper = m;
         else
             lower = m;
+        return true;
+    };
+    for (int iteration = 0; iteration < 200; ++iteration) {
+        if (!sample(0.5 * (lower + upper)))
+            return false;
         const double w = upper - lower;
         const double change = std::fabs(s.rangeRateKmPerSec) * w * kSecondsPerDay;
         if (s.distanceKm - 10.0 * change > kNearCollisionDistanceKm)
@@ -90,25 +100,16 @@ bool RefineBracket(Satellite& own, Satellite& other, double lower, double upper,
         if (change < 0.001 || 2.0 * std::fabs(w) / (upper + lower) < 10.0 * kEpsilon)
             break;
     }
-    if (!evaluated || !(s.distanceKm < kNearCollisionDistanceKm))
+    if (!evaluated || !(best.distanceKm < kNearCollisionDistanceKm))
         return false;
     for (int iteration = 0; iteration < 200 && upper - lower > kReportedWidthDays; ++iteration) {
         const double mid = 0.5 * (lower + upper);
-        if (mid <= lower || mid >= upper)
+        if (mid <= lower || mid >= upper || 2.0 * (upper - lower) / (upper + lower) < kEpsilon)
             break;
-        PairSample t;
-        if (!EvaluatePair(own, other, mid, t))
+        if (!sample(mid))
             break;
-        if (t.rangeRateKmPerSec >= 0.0)
-            upper = mid;
-        else
-            lower = mid;
     }
-    m = 0.5 * (lower + upper);
-    PairSample final;
-    if (!EvaluatePair(own, other, m, final) || !(final.distanceKm < kNearCollisionDistanceKm))
-        return false;
-    FillApproach(own, other, m, final, out);
+    FillApproach(own, other, bestTime, best, out);
     return true;
 }
 
