@@ -1,5 +1,6 @@
 // SPICE_BODY_INSTANCE records: keys in 1..0x3FFFFF, one per 47 bytes at most,
-// and every record read writes back to the same 43 bytes it came from.
+// and every record read writes back to the 43 bytes it came from (flags
+// written as 0 or 1).
 #include "model/ClipboardFormats.h"
 #include "model/SPICEBodyInstance.h"
 
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
     // Records are fixed-size: with every key in range, record k sits at
-    // k x kRecord and writes back byte for byte.
+    // k x kRecord and writes back byte for byte but for its flags.
     bool allKept = true;
     size_t whole = size / kRecord;
     for (size_t k = 0; k < whole; ++k) {
@@ -46,7 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (size_t k = 0; k < whole; ++k) {
             std::vector<uint8_t> again;
             records[k].second->WriteToStream(again);
-            if (std::memcmp(again.data(), data + k * kRecord + 4, again.size()) != 0)
+            std::vector<uint8_t> original(data + k * kRecord + 4, data + (k + 1) * kRecord);
+            // DISPLAY, DISPLAYLABEL and OPAQUE: any byte but 0 is set, written as 1.
+            for (const size_t flag : {8u, 9u, 14u})
+                original[flag] = original[flag] != 0 ? 1 : 0;
+            if (again != original)
                 std::abort();
         }
     }
