@@ -16,6 +16,7 @@
 // Threads: any thread; each session is used by one thread at a time.
 
 #include "model/Progress.h"
+#include "model/TextEncoding.h" // replies are checked and converted with it
 
 #include <cstdint>
 #include <memory>
@@ -97,8 +98,3 @@ void HttpClose(HttpSessionPtr& session, HttpConnectionPtr& connection);
 // unreserved characters stay).
 std::string HttpFormEncode(const std::string& text);
 
-// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates
-// or code points above U+10FFFF).
-bool IsWellFormedUtf8(std::string_view text);
-// Windows-1252 bytes to UTF-8.
-std::string Windows1252ToUtf8(std::string_view text);

@@ -1,6 +1,7 @@
 #include "model/StoredPassword.h"
 
 #include "model/ProfileStore.h"
+#include "model/TextEncoding.h"
 
 #include <openssl/evp.h>
 
@@ -116,25 +117,6 @@ std::vector<uint8_t> Utf8ToUtf16Le(const std::string& text)
         i += length;
     }
     return out;
-}
-
-void AppendUtf8(std::string& out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // UTF-16LE code units (a trailing odd byte ignored) to UTF-8; unpaired
