@@ -201,12 +201,13 @@ TEST(CatalogStress, GroupsFilledFromInsideTheCatalogueWhileOthersRefreshThem)
         stop = true;
     });
     long names = 0;
-    while (!stop.load()) {
+    // At least one pass even when the worker is done before this thread runs.
+    do {
         groups.RefreshRecentLaunches(catalog, kEpoch);
         groups.ForEach([&](const std::string&, SatelliteGroup* group) {
             group->ForEach([&](uint32_t, Satellite* satellite) { names += satellite->GetOwnerName().size() + 1; });
         });
-    }
+    } while (!stop.load());
     worker.join();
     EXPECT_GT(names, 0);
     CSharedPtr<SatelliteGroup> recent = groups.LookupShared(SatelliteGroup::kRecentLaunchesName);
