@@ -504,6 +504,13 @@ TEST(InstanceTracks, HalfAnOrbitAheadOnTheGrid)
     i->UpdateTrackPositions(*sat, t, to, 2 * step, true);
     EXPECT_EQ(i->GetTrack(true).GetStep(), 2 * step);
     check(i->GetTrack(true));
+    OrbitMeanElementsMessage changed = kepler::KeplerSatellite::ElementsOf(o);
+    changed.bstar = 1e-5;
+    ASSERT_TRUE(sat->UpdateFromElements(sat->GetName(), changed, true));
+    sat->ResetCalls();
+    i->UpdateTrackPositions(*sat, t, to, 2 * step, true);
+    EXPECT_GE(sat->Calls(), i->GetTrack(true).GetCount()) << "every sample computed again";
+    EXPECT_TRUE(SameMeanElements(i->GetTrack(true).GetMeanElements(), sat->GetMeanElements()));
     i->UpdateTrackPositions(*sat, t, to, 0.0, true);
     EXPECT_EQ(i->GetTrack(true).GetCount(), 0u);
     i->UpdateTrackPositions(*sat, t, t + 1e9, 1e-4, true);
