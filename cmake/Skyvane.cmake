@@ -38,3 +38,30 @@ function(skyvane_add_pytest name script)
   add_test(NAME ${name} COMMAND ${SKYVANE_PYTHON} ${script} ${ARGN})
   set_tests_properties(${name} PROPERTIES LABELS python)
 endfunction()
+
+# skyvane_add_test_folder(PREFIX <prefix> LIBS ... [INCLUDES ...] [DEPENDS ...]
+#                         [LABEL <label>] [THREADS <name>...])
+# Every test_<name>.cpp of the calling folder becomes the executable
+# <prefix>_test_<name>. Tests are labelled LABEL (default "engine"); files named
+# test_*_stress.cpp, and those listed under THREADS, are labelled "threads" so
+# that they also run under ThreadSanitizer.
+function(skyvane_add_test_folder)
+  cmake_parse_arguments(F "" "PREFIX;LABEL" "LIBS;INCLUDES;DEPENDS;THREADS" ${ARGN})
+  if(NOT F_LABEL)
+    set(F_LABEL engine)
+  endif()
+  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  foreach(src ${_sources})
+    get_filename_component(name ${src} NAME_WE)
+    set(label ${F_LABEL})
+    if(name MATCHES "_stress$" OR name IN_LIST F_THREADS)
+      set(label threads)
+    endif()
+    set(target ${F_PREFIX}_${name})
+    skyvane_add_gtest(${target} SOURCES ${src} LIBS ${F_LIBS} LABELS ${label})
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${F_INCLUDES})
+    if(F_DEPENDS)
+      add_dependencies(${target} ${F_DEPENDS})
+    endif()
+  endforeach()
+endfunction()
