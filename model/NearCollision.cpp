@@ -379,15 +379,19 @@ std::vector<ScreenedApproach> ScreenCloseApproaches(std::span<Satellite* const> 
         if (satellites[i])
             objects[i] = DescribeForScreen(*satellites[i], from, to);
 
+    const size_t primaries = options.primaryCount ? std::min(options.primaryCount, n) : n;
     auto keep = [&](size_t i, size_t j) {
+        if (i >= primaries)
+            return false;
         const ScreenObject& a = objects[i];
         const ScreenObject& b = objects[j];
         return a.usable && b.usable && a.lowKm <= b.highKm && b.lowKm <= a.highKm;
     };
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < primaries; ++i)
         for (size_t j = i + 1; j < n; ++j)
             stats.pairsKept += keep(i, j) ? 1 : 0;
-    stats.pairs = static_cast<uint64_t>(n) * (n - 1) / 2;
+    for (size_t i = 0; i < primaries; ++i)
+        stats.pairs += n - 1 - i;
 
     const int64_t totalIntervals = static_cast<int64_t>(std::ceil((to - from) / h));
     const int64_t blockIntervals =
@@ -433,12 +437,15 @@ std::vector<ScreenedApproach> ScreenCloseApproaches(std::span<Satellite* const> 
         });
         stats.propagations += static_cast<uint64_t>(n) * samples;
 
+        // The partners of every satellite are dealt out to the threads in
+        // turn, so a few primaries against many partners spread as well as
+        // all against all.
         RunOnThreads(threads, n, [&](unsigned t, unsigned count) {
             std::vector<ScreenedApproach> found;
             std::vector<double> distance(samples);
-            for (size_t i = t; i < n; i += count) {
+            for (size_t i = 0; i < primaries; ++i) {
                 const size_t bi = i * samples;
-                for (size_t j = i + 1; j < n; ++j) {
+                for (size_t j = i + 1 + t; j < n; j += count) {
                     if (!keep(i, j))
                         continue;
                     const size_t bj = j * samples;

@@ -115,8 +115,12 @@ struct ScreenStatistics {
 
 struct ScreenOptions {
     double gridStepSeconds = 60.0; // shared grid of positions
-    double blockDays = 0.125;      // grid kept in memory per block of time
+    double blockDays = 1.0 / 24.0; // grid kept in memory per block of time
     unsigned threads = 1;          // 0: every hardware thread
+    // Only pairs whose first member is among the first primaryCount
+    // satellites (0: all pairs): a view puts its own satellites first and
+    // screens them against the whole catalogue.
+    size_t primaryCount = 0;
     // Polled between blocks and pair ranges; true stops the screen early.
     std::function<bool()> cancel;
 };

@@ -122,6 +122,30 @@ void PerPairOneAgainstAll(benchmark::State& state)
 }
 BENCHMARK(PerPairOneAgainstAll)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A near-collision view's satellites against the full catalogue on every
+// core: ten satellites (put first) against 30,000 over 24 h.
+void ViewAgainstCatalogue(benchmark::State& state)
+{
+    const auto sats = MakeCatalogue(30000, 20240102);
+    std::vector<Satellite*> list;
+    for (const auto& s : sats)
+        list.push_back(s.Get());
+    ScreenOptions options;
+    options.threads = 0;
+    options.primaryCount = 10;
+    ScreenStatistics stats;
+    size_t found = 0;
+    for (auto _ : state) {
+        const auto approaches = ScreenCloseApproaches(list, kEpoch, kEpoch + 1.0, options, &stats);
+        found = approaches.size();
+    }
+    state.counters["pairs"] = static_cast<double>(stats.pairs);
+    state.counters["pairs_kept"] = static_cast<double>(stats.pairsKept);
+    state.counters["approaches"] = static_cast<double>(found);
+    state.counters["threads"] = std::thread::hardware_concurrency();
+}
+BENCHMARK(ViewAgainstCatalogue)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 // Eclipse periods of 30,000 satellites over 24 h; the Sun moves (one turn a
 // year) and is shared through one ephemeris, as the application shares it.
 void EclipsePeriods(benchmark::State& state)

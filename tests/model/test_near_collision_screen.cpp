@@ -90,6 +90,39 @@ TEST(NearCollisionScreen, AgreesWithThePairSearch)
     }
 }
 
+// A view screens its own satellites (put first) against the catalogue: the
+// result is the all-against-all result restricted to pairs with a primary.
+TEST(NearCollisionScreen, PrimariesAgainstTheRest)
+{
+    const auto sats = Shell(160);
+    std::vector<Satellite*> list;
+    for (const auto& s : sats)
+        list.push_back(s.Get());
+    ScreenOptions all;
+    const auto everything = ScreenCloseApproaches(list, kEpoch, kEpoch + 0.5, all);
+    for (size_t primaries : {1u, 3u, 40u}) {
+        ScreenOptions options;
+        options.primaryCount = primaries;
+        options.threads = 3;
+        ScreenStatistics stats;
+        const auto some = ScreenCloseApproaches(list, kEpoch, kEpoch + 0.5, options, &stats);
+        std::vector<ScreenedApproach> want;
+        for (const auto& a : everything)
+            if (a.first < primaries)
+                want.push_back(a);
+        ASSERT_EQ(some.size(), want.size()) << primaries << " primaries";
+        for (size_t k = 0; k < want.size(); ++k) {
+            EXPECT_EQ(some[k].first, want[k].first);
+            EXPECT_EQ(some[k].second, want[k].second);
+            EXPECT_EQ(some[k].approach.timeJulianDate, want[k].approach.timeJulianDate);
+        }
+        uint64_t pairs = 0;
+        for (size_t i = 0; i < primaries; ++i)
+            pairs += list.size() - 1 - i;
+        EXPECT_EQ(stats.pairs, pairs);
+    }
+}
+
 TEST(NearCollisionScreen, CancelStopsEarly)
 {
     const auto sats = Shell(20);
