@@ -187,9 +187,16 @@ TEST(ClipboardFormats, TextRoundTripForEachKind)
     EXPECT_EQ(GetObserversFromData(data), (std::vector<uint32_t>{0, 12, 4194303}));
     ASSERT_TRUE(PutSatelliteTextOnDataSource(data, "25544,43013,"));
     ASSERT_TRUE(PutSpiceBodyTextOnDataSource(data, "10,301,2097157"));
-    EXPECT_EQ(ParseIdentifierText(*data.Get(ClipboardFormat::Satellite), 1), (std::vector<uint32_t>{25544, 43013}));
-    EXPECT_EQ(ParseIdentifierText(*data.Get(ClipboardFormat::SpiceBody), 1),
-              (std::vector<uint32_t>{10, 301, 2097157})) << "a negative NAIF id's key has bit 21 set";
+    EXPECT_EQ(GetSatellitesFromData(data), (std::vector<uint32_t>{25544, 43013}));
+    EXPECT_EQ(GetSPICEBodiesFromData(data), (std::vector<uint32_t>{10, 301, 2097157}))
+        << "a negative NAIF id's key has bit 21 set";
+    // Satellites and bodies read 0 as nothing, observers as an identifier.
+    ASSERT_TRUE(PutSatelliteTextOnDataSource(data, "0"));
+    ASSERT_TRUE(PutSpiceBodyTextOnDataSource(data, "0"));
+    ASSERT_TRUE(PutObserverTextOnDataSource(data, "0"));
+    EXPECT_TRUE(GetSatellitesFromData(data).empty());
+    EXPECT_TRUE(GetSPICEBodiesFromData(data).empty());
+    EXPECT_EQ(GetObserversFromData(data), (std::vector<uint32_t>{0}));
 }
 
 // --- Observer instance records -----------------------------------------------
@@ -456,6 +463,8 @@ TEST(ClipboardFormats, RegisteredOnlyFormatsAreNotRead)
         payload.insert(payload.end(), text.begin(), text.end());
         ASSERT_TRUE(data.Put(format, payload));
         EXPECT_TRUE(GetObserversFromData(data).empty()) << ClipboardFormatName(format);
+        EXPECT_TRUE(GetSatellitesFromData(data).empty()) << ClipboardFormatName(format);
+        EXPECT_TRUE(GetSPICEBodiesFromData(data).empty()) << ClipboardFormatName(format);
         EXPECT_TRUE(GetObserverDatabaseEntriesFromData(data).empty()) << ClipboardFormatName(format);
     }
 }
