@@ -8,8 +8,9 @@
 //
 // An instance gives its body back through SPICEBodyCatalog::ReleaseBody
 // (which never drops the catalogue's own reference) while the catalogue lists
-// that very body. Every user reaches the body through GetBody, which drops a
-// body marked deleted.
+// that very body, so the catalogue must outlive the instances and groups made
+// for it (the application keeps it for the whole run). Every user reaches the
+// body through GetBody, which drops a body marked deleted.
 //
 // Threads: the view reads and changes its group under its instance-group
 // lock; the group also locks itself and instances guard their body pointer,
