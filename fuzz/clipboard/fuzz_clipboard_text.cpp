@@ -20,11 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
         }
     }
-    // Through the data object: the text wins over the records of its kind.
+    // Through the data object: each text wins over the records of its kind.
     ClipboardData offered;
-    offered.Put(ClipboardFormat::Observer, payload);
-    offered.Put(ClipboardFormat::ObserverInstance, payload);
-    if (GetObserversFromData(offered) != ParseIdentifierText(payload, 0))
+    for (const ClipboardFormat format :
+         {ClipboardFormat::Satellite, ClipboardFormat::Observer, ClipboardFormat::SpiceBody,
+          ClipboardFormat::SatelliteInstance, ClipboardFormat::ObserverInstance, ClipboardFormat::SpiceBodyInstance})
+        offered.Put(format, payload);
+    const std::vector<uint32_t> positive = ParseIdentifierText(payload, 1);
+    if (GetObserversFromData(offered) != ParseIdentifierText(payload, 0) ||
+        GetSatellitesFromData(offered) != positive || GetSPICEBodiesFromData(offered) != positive)
         std::abort();
     return 0;
 }
