@@ -182,6 +182,61 @@ TEST(EclipseClosedForm, OrbitWithoutShadowFailsWithinTheLimit)
     EXPECT_FALSE(FindEclipse(*s2, *sun, o.epoch + 1.0, o.epoch, e));
 }
 
+// A Kepler satellite that reports no period: the search cannot bound how fast
+// the shadow margin closes and computes every coarse sample.
+class UnboundedSatellite : public KeplerSatellite {
+public:
+    static CSharedPtr<UnboundedSatellite> Make(uint32_t number, const Orbit& orbit)
+    {
+        return CSharedPtr<UnboundedSatellite>(new UnboundedSatellite(number, orbit));
+    }
+    double GetPeriodMinutes() override { return 0.0; }
+
+private:
+    UnboundedSatellite(uint32_t number, const Orbit& orbit) : KeplerSatellite(number, orbit) {}
+};
+
+// The coarse scan skips samples that cannot be in the wanted state (the
+// margin to the penumbra's edge cannot close in time); its eclipses must be
+// exactly those of the scan that computes every sample, for circular and
+// eccentric orbits and a Sun that moves.
+TEST(EclipseClosedForm, SkippingSamplesChangesNothing)
+{
+    struct Case {
+        double a, e, inclinationDeg;
+    } const cases[] = {{6778.0, 0.0, 51.6}, {7500.0, 0.1, 63.0}, {12000.0, 0.4, 20.0}, {24000.0, 0.7, 7.0},
+                       {42164.0, 0.0, 0.1}};
+    SunEphemeris sun([](double jd, double out[3]) {
+        const double a = 2.0 * kepler::kPi * (jd - 2451545.0) / 365.25;
+        out[0] = kAuKm * std::cos(a);
+        out[1] = kAuKm * std::sin(a) * 0.917;
+        out[2] = kAuKm * std::sin(a) * 0.398;
+        return true;
+    });
+    for (const Case& c : cases) {
+        Orbit o;
+        o.semiMajorAxisKm = c.a;
+        o.eccentricity = c.e;
+        o.inclinationRad = c.inclinationDeg * kepler::kDeg;
+        o.raanRad = 1.0;
+        o.argPerigeeRad = 2.0;
+        o.epoch = 2461041.5; // this Sun is at its equinox: geostationary orbits pass the shadow
+        auto fast = KeplerSatellite::Make(1, o);
+        auto slow = UnboundedSatellite::Make(2, o);
+        EclipsesInfoList a, b;
+        UpdateEclipses(a, o.epoch, *fast, 2.0, sun);
+        UpdateEclipses(b, o.epoch, *slow, 2.0, sun);
+        ASSERT_EQ(a.eclipses.size(), b.eclipses.size()) << "a=" << c.a << " e=" << c.e;
+        EXPECT_GT(a.eclipses.size(), 0u) << "a=" << c.a;
+        for (size_t k = 0; k < a.eclipses.size(); ++k) {
+            EXPECT_EQ(a.eclipses[k].entry, b.eclipses[k].entry) << "a=" << c.a << " eclipse " << k;
+            EXPECT_EQ(a.eclipses[k].exit, b.eclipses[k].exit) << "a=" << c.a << " eclipse " << k;
+            EXPECT_EQ(a.eclipses[k].umbraStart, b.eclipses[k].umbraStart) << "a=" << c.a << " eclipse " << k;
+        }
+        EXPECT_LT(fast->Calls(), slow->Calls()) << "a=" << c.a << ": the skipping search computes fewer states";
+    }
+}
+
 // --- Sun track interpolation -----------------------------------------------------
 
 TEST(EclipseSunTrack, HourlyNodesInterpolateAMovingSunToAMetre)

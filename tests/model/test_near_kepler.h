@@ -112,12 +112,13 @@ public:
         return m;
     }
 
-private:
+protected:
     KeplerSatellite(uint32_t number, const Orbit& orbit)
         : Satellite(nullptr, number, "KEPLER " + std::to_string(number), ElementsOf(orbit), true), orbit_(orbit)
     {
     }
 
+private:
     Orbit orbit_;
     std::atomic<uint64_t> calls_{0};
     double failAfter_ = 0.0;
