@@ -1,5 +1,6 @@
 #include "model/SatelliteInstance.h"
 
+#include "model/ClipboardBytes.h"
 #include "model/Numbers.h"
 #include "model/ProfileStore.h"
 #include "model/Xml.h"
@@ -34,89 +35,6 @@ bool Take(std::span<const uint8_t> data, size_t& offset, T& value)
     std::memcpy(&value, data.data() + offset, sizeof(T));
     offset += sizeof(T);
     return true;
-}
-
-// UTF-8 to UTF-16; a malformed sequence gives U+FFFD.
-std::u16string ToUtf16(const std::string& text)
-{
-    std::u16string out;
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        uint32_t cp = 0xFFFD;
-        size_t n = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c & 0xE0) == 0xC0) {
-            n = 2;
-        } else if ((c & 0xF0) == 0xE0) {
-            n = 3;
-        } else if ((c & 0xF8) == 0xF0) {
-            n = 4;
-        }
-        if (n > 1) {
-            if (i + n > text.size()) {
-                n = 1;
-            } else {
-                uint32_t v = c & (0x7F >> n);
-                bool ok = true;
-                for (size_t k = 1; k < n; ++k) {
-                    const auto cc = static_cast<unsigned char>(text[i + k]);
-                    ok = ok && (cc & 0xC0) == 0x80;
-                    v = (v << 6) | (cc & 0x3F);
-                }
-                if (ok && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF))
-                    cp = v;
-                else
-                    n = 1;
-            }
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-        i += n;
-    }
-    return out;
-}
-
-void AppendUtf8(std::string& out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
-// UTF-16 to UTF-8; an unpaired surrogate gives U+FFFD.
-std::string FromUtf16(const std::u16string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
-        }
-        AppendUtf8(out, cp);
-    }
-    return out;
 }
 
 } // namespace
@@ -294,7 +212,7 @@ bool SatelliteInstance::WriteToStream(std::vector<uint8_t>& out) const
     Put<int32_t>(out, s.lineFootprint);
     Put<uint8_t>(out, s.footprint ? 1 : 0);
     Put<uint8_t>(out, s.shadow ? 1 : 0);
-    const std::u16string text = ToUtf16(s.elevationsText);
+    const std::u16string text = Utf8ToUtf16(s.elevationsText);
     Put<int32_t>(out, static_cast<int32_t>(text.size()));
     for (char16_t unit : text)
         Put<uint16_t>(out, static_cast<uint16_t>(unit));
@@ -326,7 +244,7 @@ bool SatelliteInstance::ReadFromStream(std::span<const uint8_t> data, size_t& of
                 Take(data, offset, unit);
                 text[k] = static_cast<char16_t>(unit);
             }
-            s.elevationsText = FromUtf16(text);
+            s.elevationsText = Utf16ToUtf8(text);
         }
     }
     SetStyle(s);
