@@ -1,10 +1,12 @@
 #pragma once
 // Little-endian reading and writing of the clipboard and drag-and-drop byte
-// blobs, and the UTF-8 <-> UTF-16 conversion of the texts they carry.
+// blobs (their texts convert with model/TextEncoding.h).
 //
 // The blobs come from other programs: every read is bounded by the bytes that
 // remain, fails without moving when they do not suffice, and never allocates
 // more than the blob could hold. Values, no shared state; any thread.
+
+#include "model/TextEncoding.h" // the texts the blobs carry
 
 #include <bit>
 #include <cstddef>
@@ -14,10 +16,6 @@
 #include <string_view>
 #include <vector>
 
-// UTF-8 -> UTF-16 code units; a malformed byte sequence becomes U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view text);
-// UTF-16 code units -> UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string Utf16ToUtf8(std::u16string_view text);
 
 class ByteWriter {
 public:

@@ -79,42 +79,9 @@ bool Crypt(const std::vector<uint8_t>& input, std::vector<uint8_t>& output, cons
 std::vector<uint8_t> Utf8ToUtf16Le(const std::string& text)
 {
     std::vector<uint8_t> out;
-    out.reserve(text.size() * 2);
-    auto put = [&out](uint32_t unit) {
+    for (const char16_t unit : Utf8ToUtf16(text)) {
         out.push_back(static_cast<uint8_t>(unit & 0xFF));
         out.push_back(static_cast<uint8_t>(unit >> 8));
-    };
-    size_t i = 0;
-    const size_t n = text.size();
-    while (i < n) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        uint32_t cp = 0xFFFD;
-        size_t length = 1;
-        int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-        if (extra == 0) {
-            cp = b;
-        } else if (extra > 0 && n - i > static_cast<size_t>(extra)) {
-            uint32_t value = b & (0x7F >> (extra + 1));
-            bool ok = true;
-            for (int k = 1; k <= extra && ok; ++k) {
-                const auto c = static_cast<unsigned char>(text[i + k]);
-                ok = (c & 0xC0) == 0x80;
-                value = (value << 6) | (c & 0x3F);
-            }
-            static constexpr uint32_t kMinimum[4] = {0, 0x80, 0x800, 0x10000};
-            if (ok && value >= kMinimum[extra] && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF)) {
-                cp = value;
-                length = static_cast<size_t>(extra) + 1;
-            }
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            put(0xD800 + (cp >> 10));
-            put(0xDC00 + (cp & 0x3FF));
-        } else {
-            put(cp);
-        }
-        i += length;
     }
     return out;
 }
@@ -123,22 +90,10 @@ std::vector<uint8_t> Utf8ToUtf16Le(const std::string& text)
 // surrogates give U+FFFD.
 std::string Utf16LeToUtf8(const std::vector<uint8_t>& bytes)
 {
-    const size_t units = bytes.size() / 2;
-    std::string out;
-    out.reserve(units);
-    for (size_t i = 0; i < units; ++i) {
-        const uint32_t unit = bytes[2 * i] | (static_cast<uint32_t>(bytes[2 * i + 1]) << 8);
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
-            const uint32_t low = bytes[2 * i + 2] | (static_cast<uint32_t>(bytes[2 * i + 3]) << 8);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        AppendUtf8(out, unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit);
-    }
-    return out;
+    std::u16string units(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    return Utf16ToUtf8(units);
 }
 
 } // namespace

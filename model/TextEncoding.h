@@ -16,3 +16,8 @@ bool IsWellFormedUtf8(std::string_view text);
 // Windows-1252 bytes to UTF-8; unassigned bytes map to the C1 control of the
 // same value, as the platform's conversion does.
 std::string Windows1252ToUtf8(std::string_view text);
+
+// UTF-8 -> UTF-16 code units; each malformed byte sequence becomes one U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view text);
+// UTF-16 code units -> UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view text);
