@@ -1,7 +1,7 @@
 #include "model/SPICEBodyInstance.h"
 
-#include "model/ClipboardBytes.h"
 #include "model/ClipboardFormats.h"
+#include "model/InstanceRecords.h"
 #include "model/Numbers.h"
 #include "model/ObjectId.h"
 #include "model/SPICEBodyCatalog.h"
@@ -301,42 +301,15 @@ void SPICEBodyInstanceGroup::WriteXml(pugi::xml_node parent) const
 
 bool SPICEBodyInstanceGroup::BuildDragData(std::vector<uint8_t>& out) const
 {
-    std::vector<uint8_t> data;
-    bool written = true;
-    ForEach([&](uint32_t key, SPICEBodyInstance& instance) {
-        ByteWriter(data).PutUInt32(key);
-        written = instance.WriteToStream(data) && written;
-    });
-    if (data.empty() || !written)
-        return false;
-    out = std::move(data);
-    return true;
+    return BuildKeyedInstanceRecords<SPICEBodyInstance>(*this, out);
 }
 
 bool SPICEBodyInstanceGroup::PutOnDataSource(ClipboardData& data) const
 {
-    if (!data.IsRegistered(ClipboardFormat::SpiceBodyInstance))
-        return false;
-    std::vector<uint8_t> payload;
-    if (!BuildDragData(payload))
-        return false;
-    return data.Put(ClipboardFormat::SpiceBodyInstance, std::move(payload));
+    return PutKeyedInstanceRecords<SPICEBodyInstance>(*this, data, ClipboardFormat::SpiceBodyInstance);
 }
 
-std::vector<std::pair<uint32_t, CSharedPtr<SPICEBodyInstance>>> SPICEBodyInstanceGroup::ParseDragData(
-    std::span<const uint8_t> data)
+std::vector<std::pair<uint32_t, CSharedPtr<SPICEBodyInstance>>> SPICEBodyInstanceGroup::ParseDragData(std::span<const uint8_t> data)
 {
-    std::vector<std::pair<uint32_t, CSharedPtr<SPICEBodyInstance>>> records;
-    ByteReader reader(data);
-    uint32_t key = 0;
-    while (reader.ReadUInt32(key)) {
-        CSharedPtr<SPICEBodyInstance> scratch(new SPICEBodyInstance());
-        size_t offset = reader.Offset();
-        if (!scratch->ReadFromStream(data, offset))
-            break;
-        reader.SetOffset(offset);
-        if (key >= 1 && key <= kMaxClipboardId)
-            records.emplace_back(key, std::move(scratch));
-    }
-    return records;
+    return ParseKeyedInstanceRecords<SPICEBodyInstance>(data);
 }

@@ -1,7 +1,7 @@
 #include "model/SatelliteInstanceGroup.h"
 
-#include "model/ClipboardBytes.h"
 #include "model/ClipboardFormats.h"
+#include "model/InstanceRecords.h"
 #include "model/Numbers.h"
 #include "model/ObjectId.h"
 #include "model/SatelliteCatalog.h"
@@ -193,42 +193,15 @@ void SatelliteInstanceGroup::WriteXml(pugi::xml_node parent)
 
 bool SatelliteInstanceGroup::BuildDragData(std::vector<uint8_t>& out) const
 {
-    std::vector<uint8_t> data;
-    bool written = true;
-    ForEach([&](uint32_t number, SatelliteInstance& instance) {
-        ByteWriter(data).PutUInt32(number);
-        written = instance.WriteToStream(data) && written;
-    });
-    if (data.empty() || !written)
-        return false;
-    out = std::move(data);
-    return true;
+    return BuildKeyedInstanceRecords<SatelliteInstance>(*this, out);
 }
 
 bool SatelliteInstanceGroup::PutOnDataSource(ClipboardData& data) const
 {
-    if (!data.IsRegistered(ClipboardFormat::SatelliteInstance))
-        return false;
-    std::vector<uint8_t> payload;
-    if (!BuildDragData(payload))
-        return false;
-    return data.Put(ClipboardFormat::SatelliteInstance, std::move(payload));
+    return PutKeyedInstanceRecords<SatelliteInstance>(*this, data, ClipboardFormat::SatelliteInstance);
 }
 
-std::vector<std::pair<uint32_t, CSharedPtr<SatelliteInstance>>> SatelliteInstanceGroup::ParseDragData(
-    std::span<const uint8_t> data)
+std::vector<std::pair<uint32_t, CSharedPtr<SatelliteInstance>>> SatelliteInstanceGroup::ParseDragData(std::span<const uint8_t> data)
 {
-    std::vector<std::pair<uint32_t, CSharedPtr<SatelliteInstance>>> records;
-    ByteReader reader(data);
-    uint32_t number = 0;
-    while (reader.ReadUInt32(number)) {
-        CSharedPtr<SatelliteInstance> scratch(new SatelliteInstance());
-        size_t offset = reader.Offset();
-        if (!scratch->ReadFromStream(data, offset))
-            break;
-        reader.SetOffset(offset);
-        if (number >= 1 && number <= kMaxClipboardId)
-            records.emplace_back(number, std::move(scratch));
-    }
-    return records;
+    return ParseKeyedInstanceRecords<SatelliteInstance>(data);
 }
