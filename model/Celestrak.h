@@ -30,6 +30,7 @@
 
 class ProfileStore;
 class ReferenceCatalogs;
+class Satellite;
 class SatelliteCatalog;
 class SatelliteGroup;
 class SatelliteGroupMap;
@@ -136,6 +137,11 @@ private:
     ServerResult UpdateFromServer(const pugi::xml_node& server, int& updated, int& read, int64_t& progressDone,
                                   int64_t progressTotal);
     void SyncGroupMembership(SatelliteGroup* group, const std::set<uint32_t>& seen);
+    // Visits each row of a Space-Track reply whose first field names a
+    // satellite of the catalogue that is not deleted; false when the reply
+    // has no object numbers at all.
+    bool ForEachListedSatellite(const std::string& reply,
+                                const std::function<void(const std::vector<std::string>& fields, Satellite* satellite)>& visit);
     // GET on an open Space-Track connection with the form header.
     bool SpaceTrackGet(HttpConnection* connection, const std::string& path, std::string& reply);
     // Logs what a request noticed about its reply (not UTF-8, NUL bytes).

@@ -242,6 +242,24 @@ void CCelestrak::UpdateFromSpaceTrack()
     }
 }
 
+bool CCelestrak::ForEachListedSatellite(
+    const std::string& reply, const std::function<void(const std::vector<std::string>& fields, Satellite* satellite)>& visit)
+{
+    if (reply.find("OBJECT_NUMBER") == std::string::npos)
+        return false;
+    for (const auto& fields : SplitReply(reply)) {
+        if (IsCancelled())
+            break;
+        const uint32_t number = ReadObjectNumber(Field(fields, 0));
+        if (number == 0 || !environment_.catalog)
+            continue;
+        const CSharedPtr<Satellite> satellite = environment_.catalog->LookupShared(number);
+        if (satellite && !satellite->IsDeleted())
+            visit(fields, satellite.Get());
+    }
+    return true;
+}
+
 bool CCelestrak::QuerySpaceTrackSatcat(HttpSession* session, HttpConnection* connection)
 {
     if (!session || !connection)
@@ -327,17 +345,7 @@ bool CCelestrak::QuerySpaceTrackDecays(HttpSession* session, HttpConnection* con
 
 bool CCelestrak::ApplySpaceTrackDecays(const std::string& reply)
 {
-    if (reply.find("OBJECT_NUMBER") == std::string::npos)
-        return false;
-    for (const auto& fields : SplitReply(reply)) {
-        if (IsCancelled())
-            break;
-        const uint32_t number = ReadObjectNumber(Field(fields, 0));
-        if (number == 0 || !environment_.catalog)
-            continue;
-        const CSharedPtr<Satellite> satellite = environment_.catalog->LookupShared(number);
-        if (!satellite || satellite->IsDeleted())
-            continue;
+    return ForEachListedSatellite(reply, [&](const std::vector<std::string>& fields, Satellite* satellite) {
         const SystemTime messageEpoch = ReadDateTime(Unquoted(Field(fields, 1)));
         const SystemTime decayEpoch = ReadDateTime(Unquoted(Field(fields, 2)));
         int precedence = 0;
@@ -356,8 +364,7 @@ bool CCelestrak::ApplySpaceTrackDecays(const std::string& reply)
             satellite->SetDecayMessageEpoch(decayDate);
             satellite->SetDecayEpoch(decayDate);
         }
-    }
-    return true;
+    });
 }
 
 bool CCelestrak::QuerySpaceTrackTip(HttpSession* session, HttpConnection* connection)
@@ -373,17 +380,7 @@ bool CCelestrak::QuerySpaceTrackTip(HttpSession* session, HttpConnection* connec
 
 bool CCelestrak::ApplySpaceTrackTip(const std::string& reply)
 {
-    if (reply.find("OBJECT_NUMBER") == std::string::npos)
-        return false;
-    for (const auto& fields : SplitReply(reply)) {
-        if (IsCancelled())
-            break;
-        const uint32_t number = ReadObjectNumber(Field(fields, 0));
-        if (number == 0 || !environment_.catalog)
-            continue;
-        const CSharedPtr<Satellite> satellite = environment_.catalog->LookupShared(number);
-        if (!satellite || satellite->IsDeleted())
-            continue;
+    return ForEachListedSatellite(reply, [&](const std::vector<std::string>& fields, Satellite* satellite) {
         const SystemTime messageEpoch = ReadDateTime(Unquoted(Field(fields, 1)));
         const SystemTime decayEpoch = ReadDateTime(Unquoted(Field(fields, 2)));
         int window = 0;
@@ -395,7 +392,7 @@ bool CCelestrak::ApplySpaceTrackTip(const std::string& reply)
         int nextReport = 0;
         ScanElementFields(Unquoted(Field(fields, 6)).c_str(), "%d", &nextReport);
         if (CompareSystemTimes(messageEpoch, satellite->GetReentryMessageEpoch()) <= 0)
-            continue;
+            return; // not newer than what the satellite has
         satellite->SetReentryMessageEpoch(messageEpoch);
         satellite->SetReentryEpoch(decayEpoch);
         satellite->SetReentryPosition(static_cast<float>(longitude), static_cast<float>(latitude));
@@ -407,8 +404,7 @@ bool CCelestrak::ApplySpaceTrackTip(const std::string& reply)
             satellite->SetDecayMessageEpoch(messageEpoch);
             satellite->SetDecayEpoch(decayEpoch);
         }
-    }
-    return true;
+    });
 }
 
 bool CCelestrak::UpdateDecayData(int days, const std::string& user, const std::string& password, bool reportAtOnce)
