@@ -405,20 +405,30 @@ void TrackableObjectInstance::CopyAttributesFrom(TrackableObjectInstance& instan
 
 // --- Pass lists ----------------------------------------------------------------------------
 
+// The lists are worked on as copies, so the map's lock is never held across a
+// pass search.
+bool TrackableObjectInstance::CopyPassList(uint32_t observerId, PassesInfoList& list) const
+{
+    std::lock_guard guard(passListsLock_);
+    const auto it = passLists_.find(observerId);
+    if (it == passLists_.end())
+        return false;
+    list = it->second;
+    return true;
+}
+
+void TrackableObjectInstance::StorePassList(uint32_t observerId, const PassesInfoList& list)
+{
+    std::lock_guard guard(passListsLock_);
+    passLists_[observerId] = list;
+}
+
 bool TrackableObjectInstance::UpdatePassesForSpan(double t, uint32_t observerId, const GeodeticPosition& observer,
                                                   TrackableObject& object, double spanDays, bool refraction,
                                                   const CSharedPtr<HorizonMask>& mask)
 {
     PassesInfoList list;
-    bool existed = false;
-    {
-        std::lock_guard guard(passListsLock_);
-        const auto it = passLists_.find(observerId);
-        if (it != passLists_.end()) {
-            list = it->second;
-            existed = true;
-        }
-    }
+    const bool existed = CopyPassList(observerId, list);
     bool changed = PrepareList(list, existed, t, observer, object, refraction, mask);
     // Passes that have ended leave the head; the stored list follows.
     bool dropped = false;
@@ -436,13 +446,9 @@ bool TrackableObjectInstance::UpdatePassesForSpan(double t, uint32_t observerId,
         changed = true;
     }
     const double end = t + spanDays;
-    auto store = [&] {
-        std::lock_guard guard(passListsLock_);
-        passLists_[observerId] = list;
-    };
     if (list.GetCount() > 0 && !(end > PassEnd(list.GetTail()))) {
         if (changed)
-            store();
+            StorePassList(observerId, list);
         return changed;
     }
     double s = list.GetCount() == 0 ? t : PassResume(list.GetTail());
@@ -457,7 +463,7 @@ bool TrackableObjectInstance::UpdatePassesForSpan(double t, uint32_t observerId,
         s = next;
     }
     list.SetStart(t);
-    store();
+    StorePassList(observerId, list);
     return true;
 }
 
@@ -466,15 +472,7 @@ bool TrackableObjectInstance::UpdatePassesByCount(double t, uint32_t observerId,
                                                   const CSharedPtr<HorizonMask>& mask)
 {
     PassesInfoList list;
-    bool existed = false;
-    {
-        std::lock_guard guard(passListsLock_);
-        const auto it = passLists_.find(observerId);
-        if (it != passLists_.end()) {
-            list = it->second;
-            existed = true;
-        }
-    }
+    const bool existed = CopyPassList(observerId, list);
     const bool reset = PrepareList(list, existed, t, observer, object, refraction, mask);
     const size_t before = list.GetCount();
     while (list.GetCount() > 0 && t > list.GetHead().losTime)
@@ -499,10 +497,8 @@ bool TrackableObjectInstance::UpdatePassesByCount(double t, uint32_t observerId,
     }
     list.SetStart(t);
     const bool changed = reset || list.GetCount() != before;
-    if (changed) {
-        std::lock_guard guard(passListsLock_);
-        passLists_[observerId] = list;
-    }
+    if (changed)
+        StorePassList(observerId, list);
     return changed;
 }
 

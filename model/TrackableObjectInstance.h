@@ -178,6 +178,9 @@ private:
     CachedPositionRecord cachedPosition_;
     CachedPassInformation cachedPass_;
 
+    bool CopyPassList(uint32_t observerId, PassesInfoList& list) const;
+    void StorePassList(uint32_t observerId, const PassesInfoList& list);
+
     mutable std::mutex passListsLock_; // the map; each list has its own lock too
     std::map<uint32_t, PassesInfoList> passLists_;
 
