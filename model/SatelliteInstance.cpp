@@ -281,15 +281,25 @@ uint32_t SatelliteInstance::GetCatalogNumber() const
 
 // --- Eclipses -----------------------------------------------------------------------------------
 
+namespace {
+
+// The given Sun, or the default one (kept alive by keep); null when neither exists.
+SunEphemeris* SunOrDefault(SunEphemeris* sun, std::shared_ptr<SunEphemeris>& keep)
+{
+    if (sun)
+        return sun;
+    keep = GetDefaultSunEphemeris();
+    return keep.get();
+}
+
+} // namespace
+
 bool SatelliteInstance::UpdateEclipses(double start, Satellite& satellite, double spanDays, SunEphemeris* sun)
 {
     std::shared_ptr<SunEphemeris> fallback;
-    if (!sun) {
-        fallback = GetDefaultSunEphemeris();
-        if (!fallback)
-            return false;
-        sun = fallback.get();
-    }
+    sun = SunOrDefault(sun, fallback);
+    if (!sun)
+        return false;
     EclipsesInfoList list = GetEclipses();
     const bool changed = ::UpdateEclipses(list, start, satellite, spanDays, *sun);
     std::lock_guard guard(eclipseLock_);
@@ -300,12 +310,9 @@ bool SatelliteInstance::UpdateEclipses(double start, Satellite& satellite, doubl
 bool SatelliteInstance::UpdateEclipsesByCount(double start, Satellite& satellite, int count, SunEphemeris* sun)
 {
     std::shared_ptr<SunEphemeris> fallback;
-    if (!sun) {
-        fallback = GetDefaultSunEphemeris();
-        if (!fallback)
-            return false;
-        sun = fallback.get();
-    }
+    sun = SunOrDefault(sun, fallback);
+    if (!sun)
+        return false;
     EclipsesInfoList list = GetEclipses();
     const bool changed = ::UpdateEclipsesByCount(list, start, satellite, count, *sun);
     std::lock_guard guard(eclipseLock_);
