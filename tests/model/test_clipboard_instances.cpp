@@ -289,10 +289,11 @@ TEST_F(ClipboardInstancesTest, TruncatedPayloadsGiveAPrefix)
          {std::pair{ClipboardFormat::SatelliteInstance, std::string("satellite_instance_records.hex")},
           std::pair{ClipboardFormat::SpiceBodyInstance, std::string("body_instance_records.hex")}}) {
         const Bytes full = ReadHexFixture(fixture);
+        const ClipboardFormat kind = format; // a structured binding cannot be captured before clang 16
         const auto read = [&](const Bytes& payload) {
-            const ClipboardData data = With(format, payload);
-            return format == ClipboardFormat::SatelliteInstance ? GetSatellitesFromData(data)
-                                                                : GetSPICEBodiesFromData(data);
+            const ClipboardData data = With(kind, payload);
+            return kind == ClipboardFormat::SatelliteInstance ? GetSatellitesFromData(data)
+                                                              : GetSPICEBodiesFromData(data);
         };
         const std::vector<uint32_t> all = read(full);
         ASSERT_EQ(all.size(), 2u) << fixture;
