@@ -11,7 +11,7 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev openssl locales
   # independent oracles used by the tests (Debian's interpreter sees these)
-  python3 python3-sgp4 python3-skyfield python3-numpy python3-erfa
+  python3 python3-sgp4
 )
 
 as_root() {
