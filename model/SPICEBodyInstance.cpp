@@ -147,45 +147,11 @@ uint32_t SPICEBodyInstance::GetBodyKey() const
 
 SPICEBodyInstanceGroup::SPICEBodyInstanceGroup(SPICEBodyCatalog* catalog) : catalog_(catalog) {}
 
-SPICEBodyInstanceGroup::~SPICEBodyInstanceGroup()
-{
-    std::map<uint32_t, CSharedPtr<SPICEBodyInstance>> instances;
-    {
-        std::lock_guard guard(mutex_);
-        instances.swap(map_);
-    }
-    for (auto& entry : instances)
-        entry.second->MarkDeleted();
-    instances.clear();
-}
-
-std::string SPICEBodyInstanceGroup::GetName() const
-{
-    std::lock_guard guard(mutex_);
-    return name_;
-}
-
-void SPICEBodyInstanceGroup::SetName(const std::string& name)
-{
-    std::lock_guard guard(mutex_);
-    name_ = name;
-}
-
-void SPICEBodyInstanceGroup::SetModifiedHandler(std::function<void()> handler)
-{
-    std::lock_guard guard(mutex_);
-    modified_ = std::move(handler);
-}
-
 bool SPICEBodyInstanceGroup::AddBodyWithStyle(uint32_t key, SPICEBody* body, TrackableObjectInstance* templateInstance)
 {
     if (!body)
         return false;
-    std::lock_guard guard(mutex_);
-    if (map_.count(key) != 0)
-        return false;
-    map_.emplace(key, CSharedPtr<SPICEBodyInstance>(new SPICEBodyInstance(catalog_, body, templateInstance)));
-    return true;
+    return InsertNew(key, [&] { return new SPICEBodyInstance(catalog_, body, templateInstance); });
 }
 
 bool SPICEBodyInstanceGroup::AddBody(uint32_t key, SPICEBody* body)
@@ -195,72 +161,12 @@ bool SPICEBodyInstanceGroup::AddBody(uint32_t key, SPICEBody* body)
 
 bool SPICEBodyInstanceGroup::RemoveBody(uint32_t key)
 {
-    CSharedPtr<SPICEBodyInstance> removed;
-    std::function<void()> modified;
-    {
-        std::lock_guard guard(mutex_);
-        const auto it = map_.find(key);
-        if (it == map_.end())
-            return false;
-        removed = std::move(it->second);
-        map_.erase(it);
-        modified = modified_;
-    }
-    removed->MarkDeleted();
-    if (modified)
-        modified();
-    // Released outside the group's lock: the instance gives its body back.
-    removed.Reset();
-    return true;
+    return Remove(key);
 }
 
 CSharedPtr<SPICEBodyInstance> SPICEBodyInstanceGroup::Lookup(ObjectId objectId) const
 {
-    if (!IsSPICEBodyId(objectId))
-        return {};
-    std::lock_guard guard(mutex_);
-    const auto it = map_.find(GetIdIndex(objectId));
-    return it == map_.end() ? CSharedPtr<SPICEBodyInstance>() : it->second;
-}
-
-size_t SPICEBodyInstanceGroup::GetCount() const
-{
-    std::lock_guard guard(mutex_);
-    return map_.size();
-}
-
-std::vector<uint32_t> SPICEBodyInstanceGroup::GetKeys() const
-{
-    std::lock_guard guard(mutex_);
-    std::vector<uint32_t> keys;
-    for (const auto& entry : map_)
-        keys.push_back(entry.first);
-    return keys;
-}
-
-void SPICEBodyInstanceGroup::ForEach(const std::function<void(uint32_t key, SPICEBodyInstance& instance)>& visit) const
-{
-    std::vector<std::pair<uint32_t, CSharedPtr<SPICEBodyInstance>>> snapshot;
-    {
-        std::lock_guard guard(mutex_);
-        snapshot.assign(map_.begin(), map_.end());
-    }
-    for (auto& [key, instance] : snapshot)
-        visit(key, *instance);
-}
-
-void SPICEBodyInstanceGroup::MarkAllDeleted()
-{
-    std::lock_guard guard(mutex_);
-    for (auto& entry : map_)
-        entry.second->MarkDeleted();
-}
-
-void SPICEBodyInstanceGroup::SetAllSelected(bool selected)
-{
-    std::lock_guard guard(mutex_);
-    for (auto& entry : map_)
-        entry.second->SetSelected(selected);
+    return LookupId(objectId, IsSPICEBodyId);
 }
 
 bool SPICEBodyInstanceGroup::ReadXml(const pugi::xml_node& element)
@@ -277,10 +183,8 @@ bool SPICEBodyInstanceGroup::ReadXml(const pugi::xml_node& element)
         SPICEBody* body = key != 0 && catalog_ ? catalog_->Lookup(key) : nullptr;
         if (!body || body->IsDeleted())
             continue;
-        std::lock_guard guard(mutex_);
-        if (map_.count(key) != 0)
-            continue; // the first element of a key wins
-        map_.emplace(key, CSharedPtr<SPICEBodyInstance>(new SPICEBodyInstance(catalog_, child, body)));
+        // The first element of a key wins.
+        InsertNew(key, [&] { return new SPICEBodyInstance(catalog_, child, body); });
     }
     return true;
 }

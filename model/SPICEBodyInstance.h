@@ -17,6 +17,7 @@
 // so a view worker may call GetBody while the user-interface thread reads.
 // The bodies' own computations take SpiceLock.
 
+#include "model/KeyedInstanceGroup.h"
 #include "model/SPICEBody.h"
 #include "model/SmartPtr.h"
 #include "model/TrackableObjectInstance.h"
@@ -81,19 +82,14 @@ private:
     SPICEBody* body_ = nullptr; // one reference, given back on release
 };
 
-class SPICEBodyInstanceGroup : public CSmartPtr {
+class SPICEBodyInstanceGroup : public CSmartPtr, public KeyedInstanceGroup<SPICEBodyInstance> {
 public:
     // catalog: where ReadXml finds bodies and instances give them back.
     explicit SPICEBodyInstanceGroup(SPICEBodyCatalog* catalog = nullptr);
-    // Marks every instance deleted, then releases them. Public: a view embeds
-    // its group.
-    ~SPICEBodyInstanceGroup() override;
+    // Public: a view embeds its group. The instances are marked deleted, then
+    // released.
+    ~SPICEBodyInstanceGroup() override = default;
 
-    std::string GetName() const;
-    void SetName(const std::string& name);
-    // Called when RemoveBody takes an instance out (the document becomes
-    // modified).
-    void SetModifiedHandler(std::function<void()> handler);
 
     // False when the key is present or there is no body; otherwise an
     // instance of the body with the template's attributes (the default
@@ -104,14 +100,6 @@ public:
     bool RemoveBody(uint32_t key);
     // The instance when objectId is a body ObjectId whose index is here.
     CSharedPtr<SPICEBodyInstance> Lookup(ObjectId objectId) const;
-    size_t GetCount() const;
-    std::vector<uint32_t> GetKeys() const;
-    // Visits the instances in ascending key order on a snapshot, so the
-    // visitor may call GetBody(this).
-    void ForEach(const std::function<void(uint32_t key, SPICEBodyInstance& instance)>& visit) const;
-    void MarkAllDeleted();
-    // The tracking host's selection mark on every instance.
-    void SetAllSelected(bool selected);
 
     // A "SPICEBodyGroup" element (name compared case-insensitively): "Name"
     // when present, then one instance per child "xx<key>" whose key (1 to
@@ -136,8 +124,4 @@ public:
 
 private:
     SPICEBodyCatalog* catalog_ = nullptr;
-    mutable std::recursive_mutex mutex_;
-    std::string name_;
-    std::function<void()> modified_;
-    std::map<uint32_t, CSharedPtr<SPICEBodyInstance>> map_;
 };

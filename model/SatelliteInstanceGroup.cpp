@@ -25,41 +25,11 @@ uint32_t NumberFromElementName(const char* name)
 
 } // namespace
 
-SatelliteInstanceGroup::SatelliteInstanceGroup(const std::string& name) : name_(name) {}
+SatelliteInstanceGroup::SatelliteInstanceGroup(const std::string& name) : KeyedInstanceGroup(name) {}
 
 SatelliteInstanceGroup::SatelliteInstanceGroup(const pugi::xml_node& element, const SatelliteCatalog& catalog)
 {
     ReadXml(element, catalog);
-}
-
-SatelliteInstanceGroup::~SatelliteInstanceGroup()
-{
-    std::map<uint32_t, CSharedPtr<SatelliteInstance>> instances;
-    {
-        std::lock_guard guard(mutex_);
-        instances.swap(map_);
-    }
-    for (auto& entry : instances)
-        entry.second->MarkDeleted();
-    instances.clear();
-}
-
-std::string SatelliteInstanceGroup::GetName() const
-{
-    std::lock_guard guard(mutex_);
-    return name_;
-}
-
-void SatelliteInstanceGroup::SetName(const std::string& name)
-{
-    std::lock_guard guard(mutex_);
-    name_ = name;
-}
-
-void SatelliteInstanceGroup::SetModifiedHandler(std::function<void()> handler)
-{
-    std::lock_guard guard(mutex_);
-    modified_ = std::move(handler);
 }
 
 bool SatelliteInstanceGroup::AddSatellite(uint32_t catalogNumber, Satellite* satellite)
@@ -72,87 +42,22 @@ bool SatelliteInstanceGroup::AddSatelliteWithStyle(uint32_t catalogNumber, Satel
 {
     if (!satellite)
         return false;
-    std::lock_guard guard(mutex_);
-    if (map_.count(catalogNumber) != 0)
-        return false;
-    map_.emplace(catalogNumber, CSharedPtr<SatelliteInstance>(new SatelliteInstance(satellite, style)));
-    return true;
+    return InsertNew(catalogNumber, [&] { return new SatelliteInstance(satellite, style); });
 }
 
 void SatelliteInstanceGroup::RemoveSatellite(uint32_t catalogNumber)
 {
-    CSharedPtr<SatelliteInstance> removed;
-    std::function<void()> modified;
-    {
-        std::lock_guard guard(mutex_);
-        const auto it = map_.find(catalogNumber);
-        if (it == map_.end())
-            return;
-        removed = std::move(it->second);
-        map_.erase(it);
-        modified = modified_;
-    }
-    removed->MarkDeleted();
-    if (modified)
-        modified();
-    // Released outside the group's lock: the instance lets its satellite go.
-    removed.Reset();
-}
-
-bool SatelliteInstanceGroup::Contains(uint32_t catalogNumber) const
-{
-    std::lock_guard guard(mutex_);
-    return map_.count(catalogNumber) != 0;
+    Remove(catalogNumber);
 }
 
 CSharedPtr<SatelliteInstance> SatelliteInstanceGroup::Lookup(ObjectId objectId) const
 {
-    if (!IsSatelliteId(objectId))
-        return {};
-    std::lock_guard guard(mutex_);
-    const auto it = map_.find(GetIdIndex(objectId));
-    return it == map_.end() ? CSharedPtr<SatelliteInstance>() : it->second;
-}
-
-size_t SatelliteInstanceGroup::GetCount() const
-{
-    std::lock_guard guard(mutex_);
-    return map_.size();
+    return LookupId(objectId, IsSatelliteId);
 }
 
 std::vector<uint32_t> SatelliteInstanceGroup::GetNumbers() const
 {
-    std::lock_guard guard(mutex_);
-    std::vector<uint32_t> numbers;
-    for (const auto& entry : map_)
-        numbers.push_back(entry.first);
-    return numbers;
-}
-
-void SatelliteInstanceGroup::ForEach(
-    const std::function<void(uint32_t catalogNumber, SatelliteInstance& instance)>& visit) const
-{
-    std::vector<std::pair<uint32_t, CSharedPtr<SatelliteInstance>>> snapshot;
-    {
-        std::lock_guard guard(mutex_);
-        snapshot.assign(map_.begin(), map_.end());
-    }
-    for (auto& [number, instance] : snapshot)
-        visit(number, *instance);
-}
-
-void SatelliteInstanceGroup::MarkAllDeleted()
-{
-    std::lock_guard guard(mutex_);
-    for (auto& entry : map_)
-        entry.second->MarkDeleted();
-}
-
-void SatelliteInstanceGroup::SetAllSelected(bool selected)
-{
-    std::lock_guard guard(mutex_);
-    for (auto& entry : map_)
-        entry.second->SetSelected(selected);
+    return GetKeys();
 }
 
 bool SatelliteInstanceGroup::ReadXml(const pugi::xml_node& element, const SatelliteCatalog& catalog)
@@ -171,10 +76,8 @@ bool SatelliteInstanceGroup::ReadXml(const pugi::xml_node& element, const Satell
         const CSharedPtr<Satellite> satellite = catalog.LookupShared(number);
         if (!satellite || satellite->IsDeleted())
             continue;
-        std::lock_guard guard(mutex_);
-        if (map_.count(number) != 0)
-            continue; // the first element of a number wins
-        map_.emplace(number, CSharedPtr<SatelliteInstance>(new SatelliteInstance(satellite.Get(), child)));
+        // The first element of a number wins.
+        InsertNew(number, [&] { return new SatelliteInstance(satellite.Get(), child); });
     }
     return true;
 }

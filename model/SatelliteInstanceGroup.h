@@ -13,6 +13,7 @@
 // lock; the group also locks itself, so a view worker may look instances up
 // while the user-interface thread changes the map.
 
+#include "model/KeyedInstanceGroup.h"
 #include "model/SatelliteInstance.h"
 #include "model/SmartPtr.h"
 
@@ -30,21 +31,17 @@
 class ClipboardData;
 class SatelliteCatalog;
 
-class SatelliteInstanceGroup : public CSmartPtr, public SatelliteInstanceOwner {
+class SatelliteInstanceGroup : public CSmartPtr,
+                               public SatelliteInstanceOwner,
+                               public KeyedInstanceGroup<SatelliteInstance> {
 public:
     SatelliteInstanceGroup() = default;
     explicit SatelliteInstanceGroup(const std::string& name);
     // Reads the element (ReadXml) with the satellites of the catalogue.
     SatelliteInstanceGroup(const pugi::xml_node& element, const SatelliteCatalog& catalog);
-    // Marks every instance deleted (other holders drop them), then releases
-    // them. Public: a view embeds its group.
-    ~SatelliteInstanceGroup() override;
-
-    std::string GetName() const;
-    void SetName(const std::string& name);
-    // Called when RemoveSatellite takes an instance out (the document becomes
-    // modified).
-    void SetModifiedHandler(std::function<void()> handler);
+    // Public: a view embeds its group. The instances are marked deleted, then
+    // released.
+    ~SatelliteInstanceGroup() override = default;
 
     bool AddSatellite(uint32_t catalogNumber, Satellite* satellite);
     // False when the number is present (the existing style stays) or there is
@@ -54,18 +51,9 @@ public:
     // When present: the instance is marked deleted, leaves the map, and the
     // modified handler runs.
     void RemoveSatellite(uint32_t catalogNumber) override;
-    bool Contains(uint32_t catalogNumber) const;
     // The instance when objectId is a satellite ObjectId whose index is here.
     CSharedPtr<SatelliteInstance> Lookup(ObjectId objectId) const;
-    size_t GetCount() const;
     std::vector<uint32_t> GetNumbers() const;
-    // Visits the instances in ascending number order on a snapshot, so the
-    // visitor may call GetSatellite(this).
-    void ForEach(const std::function<void(uint32_t catalogNumber, SatelliteInstance& instance)>& visit) const;
-    // Marks every instance deleted without removing it.
-    void MarkAllDeleted();
-    // The tracking host's selection mark on every instance.
-    void SetAllSelected(bool selected);
 
     // A "SatelliteGroup" element (name compared case-insensitively): "Name"
     // becomes the name (empty when missing); each child "xx<n>" with n in
@@ -90,10 +78,4 @@ public:
     // dropped. The instances hold no satellite.
     static std::vector<std::pair<uint32_t, CSharedPtr<SatelliteInstance>>> ParseDragData(
         std::span<const uint8_t> data);
-
-private:
-    mutable std::recursive_mutex mutex_;
-    std::string name_;
-    std::function<void()> modified_;
-    std::map<uint32_t, CSharedPtr<SatelliteInstance>> map_;
 };
