@@ -40,11 +40,7 @@ bool ValidDateParts(int year, int month, int day)
 
 SystemTime MakeDate(int year, int month, int day)
 {
-    SystemTime date{};
-    date.year = static_cast<uint16_t>(year);
-    date.month = static_cast<uint16_t>(month);
-    date.day = static_cast<uint16_t>(day);
-    return date;
+    return MakeSystemTime(year, month, day);
 }
 
 int CurrentUtcYear()

@@ -496,17 +496,7 @@ TEST(ValidSystemTime, RealDatesAndTheirAutomationDates)
         bool valid;
         double automationDate;
     };
-    auto at = [](int y, int mo, int d, int h, int mi, int s, int ms = 0) {
-        SystemTime t;
-        t.year = static_cast<uint16_t>(y);
-        t.month = static_cast<uint16_t>(mo);
-        t.day = static_cast<uint16_t>(d);
-        t.hour = static_cast<uint16_t>(h);
-        t.minute = static_cast<uint16_t>(mi);
-        t.second = static_cast<uint16_t>(s);
-        t.milliseconds = static_cast<uint16_t>(ms);
-        return t;
-    };
+    auto at = [](int y, int mo, int d, int h, int mi, int s, int ms = 0) { return MakeSystemTime(y, mo, d, h, mi, s, ms); };
     const Case cases[] = {
         {at(1899, 12, 30, 0, 0, 0), true, 0.0},
         {at(1900, 1, 1, 0, 0, 0), true, 2.0},

@@ -21,14 +21,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 SystemTime Make(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0, int dow = 0)
 {
-    SystemTime t;
-    t.year = static_cast<uint16_t>(y);
-    t.month = static_cast<uint16_t>(mo);
-    t.day = static_cast<uint16_t>(d);
-    t.hour = static_cast<uint16_t>(h);
-    t.minute = static_cast<uint16_t>(mi);
-    t.second = static_cast<uint16_t>(s);
-    t.milliseconds = static_cast<uint16_t>(ms);
+    SystemTime t = MakeSystemTime(y, mo, d, h, mi, s, ms);
     t.dayOfWeek = static_cast<uint16_t>(dow);
     return t;
 }

@@ -31,14 +31,7 @@ FakeResponse Reply(const std::string& body, int status = 200)
 
 SystemTime Time(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
 {
-    SystemTime t{};
-    t.year = static_cast<uint16_t>(year);
-    t.month = static_cast<uint16_t>(month);
-    t.day = static_cast<uint16_t>(day);
-    t.hour = static_cast<uint16_t>(hour);
-    t.minute = static_cast<uint16_t>(minute);
-    t.second = static_cast<uint16_t>(second);
-    return t;
+    return MakeSystemTime(year, month, day, hour, minute, second);
 }
 
 bool Same(const SystemTime& a, const SystemTime& b)

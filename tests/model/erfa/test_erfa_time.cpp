@@ -22,15 +22,7 @@ constexpr double kMillisecond = 1.0 / 86400000.0;  // days
 
 SystemTime Make(int y, int mo, int d, int h, int mi, int s, int ms)
 {
-    SystemTime t;
-    t.year = static_cast<uint16_t>(y);
-    t.month = static_cast<uint16_t>(mo);
-    t.day = static_cast<uint16_t>(d);
-    t.hour = static_cast<uint16_t>(h);
-    t.minute = static_cast<uint16_t>(mi);
-    t.second = static_cast<uint16_t>(s);
-    t.milliseconds = static_cast<uint16_t>(ms);
-    return t;
+    return MakeSystemTime(y, mo, d, h, mi, s, ms);
 }
 
 std::string Show(const SystemTime& t)
