@@ -43,15 +43,7 @@ constexpr const char* kSatcatCatalogPath = "pub/satcat.csv";
 // Longest reply text quoted in a log line.
 constexpr size_t kMaxQuotedReply = 2000;
 
-std::string Trimmed(std::string_view text)
-{
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return std::string(text);
-}
+std::string Trimmed(std::string_view text) { return std::string(TrimBlanks(text)); }
 
 std::string Upper(std::string text)
 {

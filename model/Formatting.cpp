@@ -278,3 +278,12 @@ bool IsValidServerAddress(std::string_view text)
             return false;
     return true;
 }
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    while (!text.empty() && IsWhiteSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsWhiteSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}

@@ -50,3 +50,6 @@ bool ReadTextFile(const std::string& path, std::string& text);
 // not checked) or a host name of at least two non-empty dot-separated labels
 // free of blanks, control white space, ( ) [ ] < > @ , ; : \ and ".
 bool IsValidServerAddress(std::string_view text);
+
+// The text without leading and trailing blanks (space, tab, CR, LF, VT, FF).
+std::string_view TrimBlanks(std::string_view text);

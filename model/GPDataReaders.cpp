@@ -32,15 +32,6 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::string Lower(std::string_view text)
 {
     std::string out(text);
@@ -211,11 +202,11 @@ bool SplitKvnLine(std::string_view line, std::string_view& keyword, std::string_
     std::string_view rest = line.substr(end);
     while (!rest.empty() && (rest.front() == '=' || IsBlank(rest.front())))
         rest.remove_prefix(1);
-    rest = Trim(rest);
+    rest = TrimBlanks(rest);
     if (!rest.empty() && rest.back() == ']') {
         const size_t open = rest.rfind('[');
         if (open != std::string_view::npos && open > 0 && IsBlank(rest[open - 1]))
-            rest = Trim(rest.substr(0, open));
+            rest = TrimBlanks(rest.substr(0, open));
     }
     value = rest;
     return !keyword.empty() && !value.empty();
@@ -239,7 +230,7 @@ bool GPTextLines::Next(std::string_view& line)
         while (next < size && (text_[next] == '\r' || text_[next] == '\n'))
             ++next;
     }
-    line = Trim(text_.substr(position_, end - position_));
+    line = TrimBlanks(text_.substr(position_, end - position_));
     position_ = next;
     return true;
 }

@@ -1,5 +1,7 @@
 #include "model/Numbers.h"
 
+#include "model/Formatting.h"
+
 #include <cerrno>
 #include <charconv>
 #include <clocale>
@@ -31,20 +33,10 @@ private:
     locale_t previous_;
 };
 
-std::string_view Trim(std::string_view text)
-{
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 template <typename T>
 bool ParseIntegral(std::string_view text, T& value)
 {
-    text = Trim(text);
+    text = TrimBlanks(text);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
     T parsed{};
@@ -116,7 +108,7 @@ unsigned long CStrToUL(const char* text, char** end, int base)
 
 bool ParseDouble(std::string_view text, double& value)
 {
-    text = Trim(text);
+    text = TrimBlanks(text);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
     if (text.empty())

@@ -2,6 +2,7 @@
 
 #include "model/Celestrak.h"
 
+#include "model/Formatting.h"
 #include "model/Notifications.h"
 #include "model/Numbers.h"
 #include "model/OrbitMeanElementsMessage.h"
@@ -45,15 +46,7 @@ constexpr const char* kTipPathTail =
 
 constexpr int64_t kDaySeconds = 86400;
 
-std::string Trimmed(std::string_view text)
-{
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return std::string(text);
-}
+std::string Trimmed(std::string_view text) { return std::string(TrimBlanks(text)); }
 
 std::string Unquoted(const std::string& field)
 {
