@@ -1,6 +1,7 @@
 #pragma once
 // Shared helpers of the satellite, pass-search and catalogue tests: the element
-// sets of tests/data/satellites/pass_cases.tle and the test observers.
+// sets of tests/data/satellites/pass_cases.tle and other three-line files, and
+// the test observers.
 
 #include "model/GeodeticPosition.h"
 #include "model/Satellite.h"
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace satellite_test {
 
@@ -20,31 +22,61 @@ struct TleCase {
     std::string line2;
 };
 
-// name -> lines; '#' lines are comments.
+// The sets of a three-line file under tests/data, in file order; blank and
+// '#' lines are comments.
+inline std::vector<TleCase> ReadThreeLineFile(const std::string& relativePath)
+{
+    std::vector<TleCase> sets;
+    std::ifstream in(std::string(SKYVANE_TEST_DATA_DIR) + "/" + relativePath);
+    EXPECT_TRUE(in.is_open()) << relativePath;
+    std::string line;
+    TleCase current;
+    int state = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (state == 0)
+            current.name = line;
+        else if (state == 1)
+            current.line1 = line;
+        else {
+            current.line2 = line;
+            sets.push_back(current);
+        }
+        state = (state + 1) % 3;
+    }
+    return sets;
+}
+
+// name -> lines of tests/data/satellites/pass_cases.tle.
 inline const std::map<std::string, TleCase>& TleCases()
 {
     static const std::map<std::string, TleCase> cases = [] {
         std::map<std::string, TleCase> result;
-        std::ifstream in(std::string(SKYVANE_TEST_DATA_DIR) + "/satellites/pass_cases.tle");
-        std::string line;
-        TleCase current;
-        int state = 0;
-        while (std::getline(in, line)) {
-            if (line.empty() || line[0] == '#')
-                continue;
-            if (state == 0)
-                current.name = line;
-            else if (state == 1)
-                current.line1 = line;
-            else {
-                current.line2 = line;
-                result[current.name] = current;
-            }
-            state = (state + 1) % 3;
-        }
+        for (const TleCase& set : ReadThreeLineFile("satellites/pass_cases.tle"))
+            result[set.name] = set;
         return result;
     }();
     return cases;
+}
+
+struct NamedSatellite {
+    std::string name;
+    CSharedPtr<Satellite> satellite;
+};
+
+// Stand-alone satellites (no catalogue) of a three-line file, in file order.
+inline std::vector<NamedSatellite> LoadSatellites(const std::string& relativePath)
+{
+    std::vector<NamedSatellite> satellites;
+    for (const TleCase& set : ReadThreeLineFile(relativePath)) {
+        OrbitMeanElementsMessage elements;
+        uint32_t number = 0;
+        EXPECT_TRUE(ParseTwoLineElements(set.line1, set.line2, elements, number)) << set.name;
+        satellites.push_back(
+            {set.name, CSharedPtr<Satellite>(Satellite::CreateFromElements(nullptr, number, set.name, elements, false))});
+    }
+    return satellites;
 }
 
 inline OrbitMeanElementsMessage ElementsOf(const std::string& name, uint32_t* number = nullptr)

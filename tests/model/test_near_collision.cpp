@@ -162,37 +162,12 @@ TEST(NearCollisionSynthetic, MissBeyondTenKilometresIsNotReported)
 
 // --- Element sets propagated with SGP4 against a dense scan -----------------
 
-struct Set {
-    std::string name;
-    CSharedPtr<Satellite> satellite;
-};
+using Set = satellite_test::NamedSatellite;
 
 // Element sets of tests/data/approaches/pairs.tle: the ISS-like set of the
 // pass tests and companions made from it (see the file's comments), so that
 // real SGP4 motion (drag, J2) brings pairs within 10 km.
-std::vector<Set> LoadPairsFile()
-{
-    std::vector<Set> sets;
-    std::ifstream in(std::string(SKYVANE_TEST_DATA_DIR) + "/approaches/pairs.tle");
-    std::string line, name, l1;
-    int state = 0;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (state == 0)
-            name = line;
-        else if (state == 1)
-            l1 = line;
-        else {
-            uint32_t number = 0;
-            OrbitMeanElementsMessage m;
-            EXPECT_TRUE(ParseTwoLineElements(l1, line, m, number)) << name;
-            sets.push_back({name, CSharedPtr<Satellite>(Satellite::CreateFromElements(nullptr, number, name, m, false))});
-        }
-        state = (state + 1) % 3;
-    }
-    return sets;
-}
+std::vector<Set> LoadPairsFile() { return satellite_test::LoadSatellites("approaches/pairs.tle"); }
 
 double Distance(Satellite& a, Satellite& b, double t)
 {

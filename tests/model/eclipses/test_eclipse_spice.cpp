@@ -8,6 +8,7 @@
 #include "model/Satellite.h"
 #include "model/SpiceLock.h"
 #include "model/TwoLineElements.h"
+#include "satellite_test_support.h"
 #include "spice/spice.h"
 
 #include <erfa.h>
@@ -25,34 +26,9 @@ namespace {
 
 constexpr double kSecond = 1.0 / 86400.0;
 
-struct NamedSet {
-    std::string name;
-    CSharedPtr<Satellite> satellite;
-};
+using NamedSet = satellite_test::NamedSatellite;
 
-std::vector<NamedSet> LoadSets()
-{
-    std::vector<NamedSet> sets;
-    std::ifstream in(std::string(SKYVANE_TEST_DATA_DIR) + "/eclipses/real_sets.tle");
-    std::string line, name, l1;
-    int state = 0;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (state == 0)
-            name = line;
-        else if (state == 1)
-            l1 = line;
-        else {
-            OrbitMeanElementsMessage m;
-            uint32_t number = 0;
-            EXPECT_TRUE(ParseTwoLineElements(l1, line, m, number)) << name;
-            sets.push_back({name, CSharedPtr<Satellite>(Satellite::CreateFromElements(nullptr, number, name, m, false))});
-        }
-        state = (state + 1) % 3;
-    }
-    return sets;
-}
+std::vector<NamedSet> LoadSets() { return satellite_test::LoadSatellites("eclipses/real_sets.tle"); }
 
 // The oracle's Sun: the SPICE layer's apparent geocentric J2000 position
 // (km), turned to TEME with ERFA: r_TEME = Rz(EQEQ94) (IAU 1976/1980
