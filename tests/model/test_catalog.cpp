@@ -13,11 +13,14 @@
 #include "model/TimeHelpers.h"
 #include "model/Xml.h"
 
+#include "data_folders.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <unistd.h>
 
@@ -30,20 +33,10 @@ class CatalogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = fs::temp_directory_path() / ("skyvane_catalog_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "user");
-        fs::create_directories(root_ / "program" / "Data");
-        ::setenv("SKYVANE_DATA_HOME", (root_ / "user").c_str(), 1);
-        SetProgramFolder((root_ / "program").string());
+        folders_.emplace("catalog");
+        root_ = folders_->Root();
     }
-    void TearDown() override
-    {
-        SetProgramFolder("");
-        ::unsetenv("SKYVANE_DATA_HOME");
-        fs::remove_all(root_);
-    }
+    void TearDown() override { folders_.reset(); }
     std::string Write(const std::string& name, const std::string& text)
     {
         const fs::path path = root_ / name;
@@ -57,6 +50,7 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
+    std::optional<ScopedDataFolders> folders_;
     fs::path root_;
 };
 

@@ -8,12 +8,15 @@
 #include "model/ObserverRegistry.h"
 #include "model/Paths.h"
 
+#include "data_folders.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,21 +49,10 @@ class DataFolders : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/skyvane-observers-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        std::filesystem::create_directories(root_ / "user");
-        std::filesystem::create_directories(root_ / "program" / "Data");
-        ::setenv("SKYVANE_DATA_HOME", (root_ / "user").c_str(), 1);
-        SetProgramFolder((root_ / "program").string());
+        folders_.emplace("observers");
+        root_ = folders_->Root();
     }
-    void TearDown() override
-    {
-        SetProgramFolder("");
-        ::unsetenv("SKYVANE_DATA_HOME");
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
+    void TearDown() override { folders_.reset(); }
 
     std::filesystem::path UserFile(const std::string& name) const { return root_ / "user" / name; }
     std::filesystem::path ShippedFile(const std::string& name) const { return root_ / "program" / "Data" / name; }
@@ -69,6 +61,7 @@ protected:
         WriteFile(UserFile(name), ReadFile(FixturePath(fixture)));
     }
 
+    std::optional<ScopedDataFolders> folders_;
     std::filesystem::path root_;
 };
 

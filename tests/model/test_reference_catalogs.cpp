@@ -5,11 +5,14 @@
 #include "model/ReferenceCatalogs.h"
 #include "model/Xml.h"
 
+#include "data_folders.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -21,24 +24,15 @@ class ReferenceCatalogsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = fs::temp_directory_path() / ("skyvane_refcat_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "user");
-        fs::create_directories(root_ / "program" / "Data");
-        ::setenv("SKYVANE_DATA_HOME", (root_ / "user").c_str(), 1);
-        SetProgramFolder((root_ / "program").string());
+        folders_.emplace("refcat");
+        root_ = folders_->Root();
     }
-    void TearDown() override
-    {
-        SetProgramFolder("");
-        ::unsetenv("SKYVANE_DATA_HOME");
-        fs::remove_all(root_);
-    }
+    void TearDown() override { folders_.reset(); }
     void Write(const fs::path& path, const std::string& text)
     {
         std::ofstream(path) << text;
     }
+    std::optional<ScopedDataFolders> folders_;
     fs::path root_;
 };
 
