@@ -1,6 +1,6 @@
 // A downloaded text of unknown format through every reader into a catalogue.
-#include "model/GPDataReaders.h"
-#include "model/SatelliteCatalog.h"
+#include "model/acquisition/GPDataReaders.h"
+#include "model/objects/SatelliteCatalog.h"
 
 #include <cstdint>
 #include <string_view>

@@ -2,11 +2,11 @@
 // the reader (CSV GP reply, CelesTrak catalogue, Space-Track SATCAT, decay and
 // TIP replies), the rest is the reply. The catalogue holds satellites 1-64 so
 // that lines find their targets.
-#include "model/Celestrak.h"
-#include "model/OrbitMeanElementsMessage.h"
-#include "model/ProfileStore.h"
-#include "model/ReferenceCatalogs.h"
-#include "model/SatelliteCatalog.h"
+#include "model/acquisition/Celestrak.h"
+#include "model/elements/OrbitMeanElementsMessage.h"
+#include "model/core/ProfileStore.h"
+#include "model/objects/ReferenceCatalogs.h"
+#include "model/objects/SatelliteCatalog.h"
 
 #include <cstdint>
 #include <string>

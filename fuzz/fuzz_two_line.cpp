@@ -1,7 +1,7 @@
 // The two-line element parser on arbitrary bytes: the input is split at its
 // first line feed into line 1 and line 2. A set that parses must write back
 // to lines that parse to the same elements.
-#include "model/TwoLineElements.h"
+#include "model/elements/TwoLineElements.h"
 
 #include <cstdint>
 #include <cstdlib>

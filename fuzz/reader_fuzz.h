@@ -1,7 +1,7 @@
 #pragma once
 // One reader over the fuzzer's bytes, with a sink that checks what reaches it.
 
-#include "model/GPDataReaders.h"
+#include "model/acquisition/GPDataReaders.h"
 
 #include <cstdint>
 #include <cstdlib>

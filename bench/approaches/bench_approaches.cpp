@@ -7,9 +7,9 @@
 // inclination bands, then navigation orbits, geostationary, transfer and
 // Molniya orbits. Counters: pairs, pairs the radial prefilter keeps, grid
 // intervals refined and approaches found; satellites and eclipses.
-#include "model/Eclipse.h"
-#include "model/NearCollision.h"
-#include "model/Satellite.h"
+#include "model/search/Eclipse.h"
+#include "model/search/NearCollision.h"
+#include "model/objects/Satellite.h"
 
 #include <benchmark/benchmark.h>
 

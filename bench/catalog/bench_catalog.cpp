@@ -8,7 +8,7 @@
 
 #include "catalog_fixture.h"
 
-#include "model/SatelliteCatalog.h"
+#include "model/objects/SatelliteCatalog.h"
 
 #include <benchmark/benchmark.h>
 

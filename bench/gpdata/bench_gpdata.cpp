@@ -4,10 +4,10 @@
 // memory: varied orbits written with the two-line formatter, so the CSV and
 // the two-line text describe the same objects.
 
-#include "model/GPDataReaders.h"
-#include "model/Numbers.h"
-#include "model/SatelliteCatalog.h"
-#include "model/TwoLineElements.h"
+#include "model/acquisition/GPDataReaders.h"
+#include "model/core/Numbers.h"
+#include "model/objects/SatelliteCatalog.h"
+#include "model/elements/TwoLineElements.h"
 
 #include <benchmark/benchmark.h>
 

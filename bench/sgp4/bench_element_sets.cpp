@@ -3,8 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "model/OrbitMeanElementsMessage.h"
-#include "model/TwoLineElements.h"
+#include "model/elements/OrbitMeanElementsMessage.h"
+#include "model/elements/TwoLineElements.h"
 
 #include <map>
 #include <string>

@@ -1,6 +1,6 @@
 // Calls per second of the SPICE routines the program uses most. The goal for spkpos_c
 // of the Moon with "LT+S" is above one million calls per second per core.
-#include "spice/spice.h"
+#include "platform/spice/spice.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // SPICE_BODY_INSTANCE records: keys in 1..0x3FFFFF, one per 47 bytes at most,
 // and every record read writes back to the 43 bytes it came from (flags
 // written as 0 or 1).
-#include "model/ClipboardFormats.h"
-#include "model/SPICEBodyInstance.h"
+#include "model/instances/ClipboardFormats.h"
+#include "model/instances/SPICEBodyInstance.h"
 
 #include <cstdint>
 #include <cstdlib>

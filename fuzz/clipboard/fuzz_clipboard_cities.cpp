@@ -1,7 +1,7 @@
 // OBSERVER_DATABASE: whatever the count says, the reader returns only the
 // cities the bytes hold, and what it returns writes back to a payload that
 // reads to as many cities again.
-#include "model/ClipboardFormats.h"
+#include "model/instances/ClipboardFormats.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // OBSERVER_INSTANCE records: ids in 1..0x3FFFFF, at most one per 19 bytes,
 // and the records read write back to the same bytes.
-#include "model/ClipboardBytes.h"
-#include "model/ClipboardFormats.h"
-#include "model/ObserverInstance.h"
+#include "model/core/ClipboardBytes.h"
+#include "model/instances/ClipboardFormats.h"
+#include "model/observers/ObserverInstance.h"
 
 #include <cstdint>
 #include <cstdlib>

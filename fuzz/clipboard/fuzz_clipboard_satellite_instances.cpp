@@ -1,8 +1,8 @@
 // SATELLITE_INSTANCE records: numbers in 1..0x3FFFFF, at most one per record's
 // least size, and every record read writes back to a record that reads to
 // the same style.
-#include "model/ClipboardFormats.h"
-#include "model/SatelliteInstanceGroup.h"
+#include "model/instances/ClipboardFormats.h"
+#include "model/instances/SatelliteInstanceGroup.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // SATELLITE, OBSERVER and SPICE_BODY texts: whatever the bytes, every
 // identifier kept lies in its range, and no more come back than the text has
 // pieces.
-#include "model/ClipboardFormats.h"
+#include "model/instances/ClipboardFormats.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -8,8 +8,8 @@
 // (degrees, no refraction), range (km); or "name ... FAILED" when the
 // satellite cannot be propagated.
 
-#include "model/Satellite.h"
-#include "model/TwoLineElements.h"
+#include "model/objects/Satellite.h"
+#include "model/elements/TwoLineElements.h"
 
 #include <cstdio>
 #include <fstream>

@@ -3,9 +3,9 @@
 // one record into the next, a lost last two-line set, JSON numbers cut to six
 // decimals).
 
-#include "model/GPDataReaders.h"
-#include "model/Numbers.h"
-#include "model/SatelliteCatalog.h"
+#include "model/acquisition/GPDataReaders.h"
+#include "model/core/Numbers.h"
+#include "model/objects/SatelliteCatalog.h"
 
 #include "test_support.h"
 

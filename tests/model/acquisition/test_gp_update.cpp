@@ -2,9 +2,9 @@
 // HTTPS (certificate checked against a test CA), the rate limit, the SATCAT
 // download, the URL list, local files, and the update gate and its thread.
 
-#include "model/GPUpdateWorker.h"
-#include "model/Messages.h"
-#include "model/Xml.h"
+#include "model/acquisition/GPUpdateWorker.h"
+#include "model/core/Messages.h"
+#include "model/core/Xml.h"
 
 #include "updater_fixture.h"
 

@@ -2,8 +2,8 @@
 // with a certificate authority made by the test. Certificate checks stay on:
 // the test CA is trusted only through the CA-file option.
 
-#include "model/Http.h"
-#include "model/ProfileStore.h"
+#include "model/acquisition/Http.h"
+#include "model/core/ProfileStore.h"
 
 #include "fake_server.h"
 #include "test_ca.h"

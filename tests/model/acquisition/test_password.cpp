@@ -1,8 +1,8 @@
 // Stored passwords: 3DES protection of UTF-16 code units, the Base64 form and
 // the key phrase kept as a setting.
 
-#include "model/ProfileStore.h"
-#include "model/StoredPassword.h"
+#include "model/core/ProfileStore.h"
+#include "model/acquisition/StoredPassword.h"
 
 #include <gtest/gtest.h>
 

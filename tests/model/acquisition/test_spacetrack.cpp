@@ -3,8 +3,8 @@
 // decay and TIP queries, and the decay view's refresh with its report
 // throttle.
 
-#include "model/Messages.h"
-#include "model/TimeHelpers.h"
+#include "model/core/Messages.h"
+#include "model/astro/TimeHelpers.h"
 
 #include "updater_fixture.h"
 

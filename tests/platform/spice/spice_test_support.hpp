@@ -1,7 +1,7 @@
 // Helpers shared by the SPICE layer's tests.
 #pragma once
 
-#include "spice/spice.h"
+#include "platform/spice/spice.h"
 
 #include <gtest/gtest.h>
 

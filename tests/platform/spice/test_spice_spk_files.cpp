@@ -5,7 +5,7 @@
 // comment record, two summaries per summary record (so the summary records chain), and
 // the expected values come from T_n(cos t) = cos(n t), not from a recurrence.
 #include "spice_test_support.hpp"
-#include "spice/internal.hpp"
+#include "platform/spice/internal.hpp"
 
 #include <bit>
 #include <cmath>

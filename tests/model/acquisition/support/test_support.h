@@ -3,8 +3,8 @@
 // notification, a temporary folder that becomes the program and user data
 // folders, and small text helpers.
 
-#include "model/Notifications.h"
-#include "model/Paths.h"
+#include "model/core/Notifications.h"
+#include "model/core/Paths.h"
 
 #include <gtest/gtest.h>
 

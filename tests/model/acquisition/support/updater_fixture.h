@@ -5,12 +5,12 @@
 // test moves. Services are reached under the name "localhost"; the default
 // HTTPS port of that name is routed to the test's TLS server.
 
-#include "model/Celestrak.h"
-#include "model/ProfileStore.h"
-#include "model/ReferenceCatalogs.h"
-#include "model/SatelliteCatalog.h"
-#include "model/SatelliteGroup.h"
-#include "model/StoredPassword.h"
+#include "model/acquisition/Celestrak.h"
+#include "model/core/ProfileStore.h"
+#include "model/objects/ReferenceCatalogs.h"
+#include "model/objects/SatelliteCatalog.h"
+#include "model/objects/SatelliteGroup.h"
+#include "model/acquisition/StoredPassword.h"
 
 #include "fake_server.h"
 #include "test_ca.h"

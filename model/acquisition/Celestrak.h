@@ -1,0 +1,174 @@
+#pragma once
+// The background element-set updater: fetches GP data from the source the
+// settings choose (the CelesTrak groups listed in the shipped Data/GPUpdate.xml,
+// Space-Track, a list of URLs, or a list of local files), merges every object
+// into the satellite catalogue (downloads replace only older elements, files
+// always; frozen satellites never change), logs what happened and posts "GP
+// data changed". Also the CelesTrak satellite-catalogue (SATCAT) download and
+// the Space-Track client (login, GP, SATCAT, decay and TIP queries, and the
+// decay refresh of the decay view).
+//
+// Threads: UpdateGPData and ImportFiles run on the update worker
+// (GPUpdateWorker.h), one at a time; UpdateDecayData runs on the decay view's
+// own thread and may overlap an update (each uses its own HTTP session). The
+// catalogue, groups and box scores carry their own locks. Set the providers
+// before the first update; Cancel() may be called from any thread.
+
+#include "model/acquisition/Http.h"
+#include "model/core/Progress.h"
+#include "model/core/SystemTime.h"
+
+#include <pugixml.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+class ProfileStore;
+class ReferenceCatalogs;
+class Satellite;
+class SatelliteCatalog;
+class SatelliteGroup;
+class SatelliteGroupMap;
+
+// Settings of section TLE_UPDATE that the updater reads.
+struct GPUpdateSettings {
+    enum Source : int { kCelestrak = 0, kSpaceTrackOld = 1, kHttpFile = 2, kLocalFile = 4, kSpaceTrack = 5 };
+    int source = kCelestrak;              // TLE_SOURCE
+    std::string spaceTrackUser;           // SPACETRACK_USERNAME
+    std::string spaceTrackPassword;       // SPACETRACK_PASSWORD (stored protected)
+    std::string httpFile;                 // HTTP_FILE: URLs separated by "|" (or ", ")
+    std::string localFile;                // LOCAL_FILE: paths separated by ","
+    bool updateSatcat = false;            // UPDATE_SATCAT
+    bool updateGroupMembership = true;    // UPDATE_GROUP_MEMBERSHIP (default 1 for sources 0, 2, 4)
+    bool updateDecays = false;            // UPDATE_DECAYS
+    int decayLimitDays = 100;             // DECAY_LIMIT_DAYS
+};
+GPUpdateSettings ReadGPUpdateSettings(const ProfileStore& profile);
+
+// Host names of the services: settings of section SERVICES (CELESTRAK_HOST,
+// SPACETRACK_HOST) whose defaults are the public services.
+std::string CelestrakHost(const ProfileStore& profile);
+std::string SpaceTrackHost(const ProfileStore& profile);
+
+// What the updater works on. catalog and profile are required.
+struct GPUpdateEnvironment {
+    SatelliteCatalog* catalog = nullptr;
+    SatelliteGroupMap* groups = nullptr;     // the user's satellite groups; null: none filled
+    ReferenceCatalogs* references = nullptr; // box scores; null: not counted
+    ProfileStore* profile = nullptr;
+};
+
+class CCelestrak {
+public:
+    static constexpr const char* kGPUpdateFile = "GPUpdate.xml";
+    static constexpr const char* kSection = "CELESTRAK";
+    static constexpr const char* kNextAllowedKey = "CELESTRAK_GP_NEXT_ALLOW_UPDATE";
+    static constexpr const char* kSatcatLastModifiedKey = "CELESTRAK_SATCAT_LAST_MODIFIED";
+
+    explicit CCelestrak(const GPUpdateEnvironment& environment);
+    virtual ~CCelestrak();
+    CCelestrak(const CCelestrak&) = delete;
+    CCelestrak& operator=(const CCelestrak&) = delete;
+
+    // Providers (defaults: the profile's settings, ReadHttpOptions of the
+    // profile, the system clock in seconds since 1970 UTC, no progress). A
+    // new clock restarts the decay-report throttle from its time.
+    void SetSettingsProvider(std::function<GPUpdateSettings()> provider);
+    void SetHttpOptionsProvider(std::function<HttpOptions()> provider);
+    void SetClock(std::function<int64_t()> secondsSince1970);
+    void SetProgress(ProgressCallback progress);
+
+    // Shutdown: every step checks it; running transfers stop.
+    void Cancel() { cancel_.Cancel(); }
+    bool IsCancelled() const { return cancel_.IsCancelled() || progressRefused_; }
+    // Lets an updater that was cancelled work again (tests).
+    void ResetCancel();
+
+    // One update from the source of the settings.
+    void UpdateGPData();
+    // Imports a comma-separated list of files; posts "GP data changed" when
+    // any file was imported. Always false.
+    bool ImportFiles(const std::string& fileList);
+
+    // The sources.
+    void UpdateFromCelestrak();
+    void UpdateFromSpaceTrack();
+    void UpdateFromUrlList();
+    void UpdateFromFiles();
+
+    // A CSV reply of the services: header of keywords, one object per line;
+    // newer epochs replace unless forced; group (may be empty) receives the
+    // objects and, with UPDATE_GROUP_MEMBERSHIP, loses members not listed.
+    void ImportCsvText(const std::string& reply, const std::string& groupName, int& updated, int& read, bool forced);
+
+    // CelesTrak satellite catalogue: directory check, then the catalogue.
+    void UpdateSatcatFromCelestrak();
+    void ImportCelestrakSatcat(const std::string& text);
+
+    // GET on a new session; "+" in the path becomes "%2b". error holds 61512
+    // or 61513 and the helper's suffix on failure.
+    bool HttpGet(const std::string& host, const std::string& path, uint16_t port, bool secure, std::string& reply,
+                 std::string& error, uint32_t& status);
+
+    // --- Space-Track ---------------------------------------------------------
+    bool LoginSpaceTrack(const std::string& user, const std::string& password, std::string& error,
+                         HttpSessionPtr& session, HttpConnectionPtr& connection);
+    bool QuerySpaceTrackSatcat(HttpSession* session, HttpConnection* connection);
+    bool QuerySpaceTrackDecays(HttpSession* session, HttpConnection* connection, int days);
+    bool QuerySpaceTrackTip(HttpSession* session, HttpConnection* connection);
+    // The replies of those queries (CSV, quotes kept): true when the reply
+    // holds "OBJECT_NUMBER"; lines without a catalogued satellite only count
+    // in the global box score (SATCAT) or are skipped.
+    bool ApplySpaceTrackSatcat(const std::string& reply);
+    bool ApplySpaceTrackDecays(const std::string& reply);
+    bool ApplySpaceTrackTip(const std::string& reply);
+    // The decay view's refresh; true when decays and TIP data were read.
+    // Failures are reported under a throttle (hourly, then daily, weekly,
+    // monthly) unless reportAtOnce.
+    bool UpdateDecayData(int days, const std::string& user, const std::string& password, bool reportAtOnce);
+
+private:
+    enum class ServerResult { Done, Unreachable, Stopped };
+    ServerResult UpdateFromServer(const pugi::xml_node& server, int& updated, int& read, int64_t& progressDone,
+                                  int64_t progressTotal);
+    void SyncGroupMembership(SatelliteGroup* group, const std::set<uint32_t>& seen);
+    // Visits each row of a Space-Track reply whose first field names a
+    // satellite of the catalogue that is not deleted; false when the reply
+    // has no object numbers at all.
+    bool ForEachListedSatellite(const std::string& reply,
+                                const std::function<void(const std::vector<std::string>& fields, Satellite* satellite)>& visit);
+    // GET on an open Space-Track connection with the form header.
+    bool SpaceTrackGet(HttpConnection* connection, const std::string& path, std::string& reply);
+    // Logs what a request noticed about its reply (not UTF-8, NUL bytes).
+    void NoteReply(const std::string& where, const HttpReplyNotes& notes) const;
+    bool Progress(int64_t done, int64_t total, std::string_view stage);
+    HttpOptions CurrentHttpOptions() const;
+    int64_t Now() const;
+
+    GPUpdateEnvironment environment_;
+    std::function<GPUpdateSettings()> settingsProvider_;
+    std::function<HttpOptions()> httpOptionsProvider_;
+    std::function<int64_t()> clock_;
+    ProgressCallback progress_;
+    CancelFlag cancel_;
+    std::atomic<bool> progressRefused_{false};
+    GPUpdateSettings settings_; // snapshot for the running update
+
+    // Report throttle of UpdateDecayData.
+    std::mutex throttleMutex_;
+    int64_t lastDecayFailureReport_ = 0;
+    int decayFailureReports_ = 0;
+};
+
+// "%Y-%m-%d %H:%M:%S UTC" of seconds since 1970.
+std::string FormatUtcTimestamp(int64_t secondsSince1970);
+// "%Y-%m-%d" of seconds since 1970.
+std::string FormatUtcDate(int64_t secondsSince1970);
+// Puts value into the first "%s" of a query text ("%%" stands for "%"); the
+// text is never used as a printf format.
+std::string SubstituteQuery(const std::string& query, const std::string& value);

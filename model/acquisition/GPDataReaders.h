@@ -1,0 +1,154 @@
+#pragma once
+// Readers of general-perturbations element sets in five formats: CCSDS OMM
+// as XML, as keyword = value text (KVN), JSON arrays of OMM objects, CSV
+// tables headed by OMM keywords, and two- or three-line element sets. Each
+// element set becomes a named mean-elements record that goes to a record
+// sink, normally the satellite catalogue (forced update, frozen satellites
+// left alone).
+//
+// Entry points: GPReadFromFile::ImportFile picks readers by the file's
+// extension; GPReadFromFile::ImportText offers a text of unknown format to
+// every reader in the fixed order XML, KVN, JSON, CSV, TLE; the first reader
+// that accepts ends the search.
+//
+// Threads: the element-set worker. A reader object is used by one thread and
+// lives for one import attempt; the catalogue takes its own locks.
+
+#include "model/elements/OrbitMeanElementsMessage.h"
+#include "model/core/Progress.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class SatelliteCatalog;
+
+// Takes one valid record that carries a catalogue number; true when it
+// changed what it keeps.
+using GPRecordSink = std::function<bool(const OrbitMeanElementsMessageNameId& record)>;
+
+// The catalogue as a sink: UpdateFromElements respecting the frozen mark and
+// forcing the update (imported element sets replace even newer ones).
+GPRecordSink CatalogRecordSink(SatelliteCatalog& catalog);
+
+struct GPImportCounts {
+    int updated = 0; // element sets that changed the sink
+    int read = 0;    // valid element sets with a catalogue number
+};
+
+class GPReadFromFile {
+public:
+    explicit GPReadFromFile(GPRecordSink sink, const CancelFlag* cancel = nullptr);
+    virtual ~GPReadFromFile() = default;
+    GPReadFromFile(const GPReadFromFile&) = delete;
+    GPReadFromFile& operator=(const GPReadFromFile&) = delete;
+
+    // One file: reports 61328 with the file's name, reads it and offers the
+    // text to each reader whose extension list holds the file's extension
+    // (lower-cased); the first that accepts reports 61657 with its counts and
+    // ends with true. Otherwise reports 61020 and returns false.
+    static bool ImportFile(const std::string& path, const GPRecordSink& sink, const CancelFlag* cancel = nullptr,
+                           GPImportCounts* counts = nullptr);
+    // A downloaded text of unknown format: every reader in table order; the
+    // first that accepts reports 61657 and ends with true. False without a
+    // message when none accepts.
+    static bool ImportText(std::string_view text, const GPRecordSink& sink, const CancelFlag* cancel = nullptr,
+                           GPImportCounts* counts = nullptr);
+
+    // Lower-case extensions between vertical bars, "|.txt|" for the base.
+    virtual std::string GetExtensions() const;
+    // Parses a whole text; true when the reader accepts it.
+    virtual bool ParseText(std::string_view text);
+    // Parses a file by name (the whole file as text, then ParseText).
+    virtual bool ReadFile(const std::string& path);
+
+    // Builds a record from the keyword map and stores it; the map is emptied
+    // afterwards so that no keyword carries over into the next record.
+    bool StoreKeywordMap();
+    // Valid with a catalogue number: counted as read and handed to the sink
+    // (counted as updated when the sink changed). Otherwise a record with a
+    // name is reported (61489, warning) and dropped.
+    bool StoreElementSet(const OrbitMeanElementsMessageNameId& record);
+
+    int GetReadCount() const { return readCount_; }
+    int GetUpdatedCount() const { return updatedCount_; }
+
+protected:
+    bool IsCancelled() const { return cancel_ && cancel_->IsCancelled(); }
+
+    std::map<std::string, std::string> keywords_;
+
+private:
+    GPRecordSink sink_;
+    const CancelFlag* cancel_;
+    int readCount_ = 0;
+    int updatedCount_ = 0;
+};
+
+class GPReadFromFileXML : public GPReadFromFile {
+public:
+    using GPReadFromFile::GPReadFromFile;
+    std::string GetExtensions() const override;
+    bool ParseText(std::string_view text) override;
+    bool ReadFile(const std::string& path) override;
+};
+
+class GPReadFromFileKVN : public GPReadFromFile {
+public:
+    using GPReadFromFile::GPReadFromFile;
+    std::string GetExtensions() const override;
+    bool ParseText(std::string_view text) override;
+};
+
+class GPReadFromFileJSON : public GPReadFromFile {
+public:
+    using GPReadFromFile::GPReadFromFile;
+    std::string GetExtensions() const override;
+    bool ParseText(std::string_view text) override;
+    bool ReadFile(const std::string& path) override;
+};
+
+class GPReadFromFileCSV : public GPReadFromFile {
+public:
+    using GPReadFromFile::GPReadFromFile;
+    std::string GetExtensions() const override;
+    bool ParseText(std::string_view text) override;
+};
+
+class GPReadFromFileTLE : public GPReadFromFile {
+public:
+    using GPReadFromFile::GPReadFromFile;
+    std::string GetExtensions() const override;
+    bool ParseText(std::string_view text) override;
+};
+
+// The reader table, in its fixed order: XML, KVN, JSON, CSV, TLE.
+using GPReaderFactory = std::unique_ptr<GPReadFromFile> (*)(const GPRecordSink& sink, const CancelFlag* cancel);
+const std::vector<GPReaderFactory>& GPReaderTable();
+
+// File types of the element-set file chooser: pattern and string-table number
+// of the description, in the chooser's order.
+struct GPFileTypeFilter {
+    const char* pattern;
+    int descriptionId;
+};
+const std::vector<GPFileTypeFilter>& GPFileTypeFilters();
+
+// The next line of a text, as the line-based readers take them: up to the
+// next CR, or the next LF when the rest holds no CR; a run of line breaks is
+// one break; trimmed. The last line is returned even without a line break.
+// False when nothing is left.
+class GPTextLines {
+public:
+    explicit GPTextLines(std::string_view text) : text_(text) {}
+    bool Next(std::string_view& line);
+
+private:
+    std::string_view text_;
+    size_t position_ = 0;
+    size_t nextCr_ = 0;
+    bool crSearched_ = false;
+};

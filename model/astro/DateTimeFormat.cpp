@@ -1,0 +1,214 @@
+#include "model/astro/DateTimeFormat.h"
+
+#include "model/core/Numbers.h"
+#include "model/astro/TimeHelpers.h"
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+
+namespace {
+
+constexpr const char* kMonthNames[12] = {"January", "February", "March", "April", "May", "June",
+                                         "July", "August", "September", "October", "November", "December"};
+constexpr const char* kMonthAbbrev[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr const char* kDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr const char* kDayAbbrev[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+// 1601-01-01, the first day of the file-time count, was a Monday.
+constexpr int kFileTimeEpochDayOfWeek = 1;
+constexpr int64_t kUnixEpochSeconds = 11644473600;  // 1601-01-01 to 1970-01-01
+constexpr uint64_t kTicksPerSecond = 10000000;
+
+bool TimeOfDayValid(const SystemTime& t)
+{
+    return t.hour < 24 && t.minute < 60 && t.second < 60 && t.milliseconds < 1000;
+}
+
+// A whole valid date and time; the day of week (Sunday 0) comes from the date.
+bool DateValid(const SystemTime& t, int& dayOfWeek)
+{
+    uint64_t ticks = 0;
+    if (!SystemTimeToFileTime(t, ticks))
+        return false;
+    dayOfWeek = static_cast<int>((ticks / kTicksPerDayFileTime + kFileTimeEpochDayOfWeek) % 7);
+    return true;
+}
+
+enum class PictureKind { Date, Time };
+
+// Interprets a Windows-style picture; letters of the other kind are copied.
+std::string ExpandPicture(const SystemTime& t, int dayOfWeek, std::string_view picture, PictureKind kind)
+{
+    std::string out;
+    size_t i = 0;
+    bool quoted = false;
+    while (i < picture.size()) {
+        const char c = picture[i];
+        if (c == '\'') {
+            if (i + 1 < picture.size() && picture[i + 1] == '\'') {
+                out += '\'';
+                i += 2;
+            } else {
+                quoted = !quoted;
+                ++i;
+            }
+            continue;
+        }
+        if (quoted) {
+            out += c;
+            ++i;
+            continue;
+        }
+        size_t run = 1;
+        while (i + run < picture.size() && picture[i + run] == c)
+            ++run;
+        bool used = true;
+        if (kind == PictureKind::Date) {
+            switch (c) {
+            case 'd':
+                if (run == 1)
+                    out += StrFormat("%d", t.day);
+                else if (run == 2)
+                    out += StrFormat("%02d", t.day);
+                else
+                    out += (run == 3 ? kDayAbbrev : kDayNames)[dayOfWeek];
+                break;
+            case 'M':
+                if (run == 1)
+                    out += StrFormat("%d", t.month);
+                else if (run == 2)
+                    out += StrFormat("%02d", t.month);
+                else
+                    out += (run == 3 ? kMonthAbbrev : kMonthNames)[t.month - 1];
+                break;
+            case 'y':
+                if (run == 1)
+                    out += StrFormat("%d", t.year % 100);
+                else if (run == 2)
+                    out += StrFormat("%02d", t.year % 100);
+                else
+                    out += StrFormat("%04d", t.year);
+                break;
+            case 'g':
+                out += "A.D.";
+                break;
+            default:
+                used = false;
+            }
+        } else {
+            const int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
+            switch (c) {
+            case 'h':
+                out += StrFormat(run == 1 ? "%d" : "%02d", hour12);
+                break;
+            case 'H':
+                out += StrFormat(run == 1 ? "%d" : "%02d", t.hour);
+                break;
+            case 'm':
+                out += StrFormat(run == 1 ? "%d" : "%02d", t.minute);
+                break;
+            case 's':
+                out += StrFormat(run == 1 ? "%d" : "%02d", t.second);
+                break;
+            case 't':
+                out += t.hour < 12 ? (run == 1 ? "A" : "AM") : (run == 1 ? "P" : "PM");
+                break;
+            default:
+                used = false;
+            }
+        }
+        if (!used)
+            out.append(picture.substr(i, run));
+        i += run;
+    }
+    return out;
+}
+
+// Constant-initialised, so a formatter is there before any static constructor runs.
+constinit const DefaultDateTimeFormatter kDefaultFormatter;
+constinit std::atomic<const DateTimeFormatter*> gFormatter{&kDefaultFormatter};
+constinit std::atomic<int> gDisplayTimeZone{kDisplayTimeZoneUtc};
+
+} // namespace
+
+bool DefaultDateTimeFormatter::FormatShortDate(const SystemTime& time, std::string& text) const
+{
+    int dayOfWeek = 0;
+    if (!DateValid(time, dayOfWeek))
+        return false;
+    text = StrFormat("%04d-%02d-%02d", time.year, time.month, time.day);
+    return true;
+}
+
+bool DefaultDateTimeFormatter::FormatTime24(const SystemTime& time, std::string& text) const
+{
+    if (!TimeOfDayValid(time))
+        return false;
+    text = StrFormat("%02d:%02d:%02d", time.hour, time.minute, time.second);
+    return true;
+}
+
+bool DefaultDateTimeFormatter::FormatDatePicture(const SystemTime& time, std::string_view picture,
+                                                 std::string& text) const
+{
+    int dayOfWeek = 0;
+    if (!DateValid(time, dayOfWeek))
+        return false;
+    text = ExpandPicture(time, dayOfWeek, picture, PictureKind::Date);
+    return true;
+}
+
+bool DefaultDateTimeFormatter::FormatTimePicture(const SystemTime& time, std::string_view picture,
+                                                 std::string& text) const
+{
+    if (!TimeOfDayValid(time))
+        return false;
+    text = ExpandPicture(time, 0, picture, PictureKind::Time);
+    return true;
+}
+
+bool DefaultDateTimeFormatter::UtcToLocal(const SystemTime& utc, SystemTime& local) const
+{
+    uint64_t ticks = 0;
+    if (!SystemTimeToFileTime(utc, ticks))
+        return false;
+    const time_t seconds = static_cast<time_t>(static_cast<int64_t>(ticks / kTicksPerSecond) - kUnixEpochSeconds);
+    std::tm tm{};
+    if (!localtime_r(&seconds, &tm))
+        return false;
+    SystemTime result = utc;
+    const long year = static_cast<long>(tm.tm_year) + 1900;
+    if (year < 1601 || year > 30827)
+        return false;
+    result.year = static_cast<uint16_t>(year);
+    result.month = static_cast<uint16_t>(tm.tm_mon + 1);
+    result.day = static_cast<uint16_t>(tm.tm_mday);
+    result.dayOfWeek = static_cast<uint16_t>(tm.tm_wday);
+    result.hour = static_cast<uint16_t>(tm.tm_hour);
+    result.minute = static_cast<uint16_t>(tm.tm_min);
+    result.second = static_cast<uint16_t>(tm.tm_sec > 59 ? 59 : tm.tm_sec);
+    local = result;
+    return true;
+}
+
+const DateTimeFormatter& GetDateTimeFormatter()
+{
+    return *gFormatter.load(std::memory_order_acquire);
+}
+
+void SetDateTimeFormatter(const DateTimeFormatter* formatter)
+{
+    gFormatter.store(formatter ? formatter : &kDefaultFormatter, std::memory_order_release);
+}
+
+int GetDisplayTimeZone()
+{
+    return gDisplayTimeZone.load(std::memory_order_relaxed);
+}
+
+void SetDisplayTimeZone(int zone)
+{
+    gDisplayTimeZone.store(zone, std::memory_order_relaxed);
+}

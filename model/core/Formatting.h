@@ -1,0 +1,53 @@
+#pragma once
+// Angle texts in degrees-minutes-seconds, fixed-width numbers, a CSV line
+// splitter, text-line and text-file readers and a server-address check.
+//
+// Free functions without state; any thread may call them. Numbers are written
+// in the C locale whatever the process locale is. Texts are UTF-8.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Angle texts. precision selects the form: 3 "d:mm:ss.hh", 2 "d:mm:ss",
+// 1 "d:mm", 0 "d" (each rounded to its last unit, halves down), 4 "%1.*f" with
+// the given decimals (azimuth and elevation only); any other precision gives
+// the whole degrees without rounding by the minutes.
+
+// Azimuth (degrees): above 360 gets -360, below 0 gets +360, once.
+void FormatAzimuth(double degrees, std::string& text, int precision, int decimals);
+// Elevation (degrees), negative values with a leading '-'.
+void FormatElevation(double degrees, std::string& text, int precision, int decimals);
+// Latitude (degrees) as "33°30'" and so on; with hemisphere the letter N or
+// S is appended after a blank and the number is unsigned. Nothing is written
+// for a NaN.
+void FormatLatitude(double degrees, std::string& text, int precision, bool hemisphere);
+// Longitude (degrees), first brought into [-180, 180]; letters E and W.
+void FormatLongitude(double degrees, std::string& text, int precision, bool hemisphere);
+// "%*.*f" with n for the width and the number of decimals.
+std::string FormatFixedWidth(double value, int n);
+
+// Splits one CSV line into fields (double quotes group text containing
+// commas; two double quotes inside quotes stand for one). The list is
+// replaced. An empty text gives one empty field, a trailing comma a final
+// empty field.
+void SplitCsvLine(std::string_view text, std::vector<std::string>& fields);
+
+// The next line of a text from position: up to the first CR at or after it
+// (or, when there is none, the first LF) and the run of CR and LF characters
+// that follows, trimmed of white space at both ends; position moves past the
+// run. False, nothing moved, when no line end follows (a last line without a
+// line end is not returned).
+bool ReadTextLine(std::string_view text, std::string& line, size_t& position);
+
+// A whole file as text: UTF-8 kept as it is (a byte-order mark dropped),
+// anything else read as Windows-1252 and converted to UTF-8; the text ends at
+// the first NUL byte. False, text unchanged, when the file cannot be opened
+// or read, is empty or is 4 GiB or larger.
+bool ReadTextFile(const std::string& path, std::string& text);
+
+// True for a dotted IPv4 address (four groups of one to three digits; values
+// not checked) or a host name of at least two non-empty dot-separated labels
+// free of blanks, control white space, ( ) [ ] < > @ , ; : \ and ".
+bool IsValidServerAddress(std::string_view text);
+

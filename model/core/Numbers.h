@@ -1,0 +1,43 @@
+#pragma once
+// Locale-independent number parsing and printf-style formatting.
+//
+// The user-interface layer sets the process locale from the environment, so a
+// comma decimal separator could otherwise reach files, protocols and parsers.
+// Everything here works in the "C" locale whatever the process or thread uses.
+// Safe to call from any thread.
+
+#include <cstdarg>
+#include <string>
+#include <string_view>
+
+// printf into a std::string, always with '.' as the decimal separator.
+std::string StrFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string StrFormatV(const char* format, va_list args);
+
+// strtod / strtol / strtoul with C-locale rules (leading blanks skipped, longest
+// valid prefix, *end set like the C functions). Null text gives 0.
+double CStrToD(const char* text, char** end = nullptr);
+long CStrToL(const char* text, char** end = nullptr, int base = 10);
+unsigned long CStrToUL(const char* text, char** end = nullptr, int base = 10);
+
+// Whole-text conversions: true only when the text (surrounding blanks allowed)
+// is exactly one finite number in range; the out value is unchanged otherwise.
+bool ParseDouble(std::string_view text, double& value);
+bool ParseInt(std::string_view text, int& value);
+bool ParseInt64(std::string_view text, long long& value);
+
+// Shortest text that reads back to exactly the same double ("%.17g" at worst).
+std::string FormatDoubleExact(double value);
+// "%lg": six significant digits.
+std::string FormatDoubleG6(double value);
+
+// Halves away from zero: truncation plus 1 when the fraction is >= 0.5, minus 1
+// when it is <= -0.5. Values beyond the int range give INT_MAX / INT_MIN, NaN
+// gives 0.
+int RoundToInt(double x);
+
+// Space, tab, CR, LF, VT or FF: the one blank test of the readers and parsers.
+bool IsBlankChar(char c);
+
+// The text without leading and trailing blanks (space, tab, CR, LF, VT, FF).
+std::string_view TrimBlanks(std::string_view text);

@@ -1,0 +1,64 @@
+#pragma once
+// Typed XML attribute readers and the load/save conventions of every XML store.
+//
+// Readers return true when the attribute exists, and false leaving the out value
+// unchanged when it does not (GetAttributeString alone empties its out value
+// first). Numeric readers never report malformed text: a value that does not
+// start with a number reads as 0, like the C conversion functions, and the
+// reader still returns true. All numbers are read and written in the C locale.
+//
+// Stores: LoadXmlFile gives false for a missing or unparsable file, which the
+// stores treat as an empty result without a message; SaveXmlFile writes no
+// declaration and no indentation, and replaces the file only once the new
+// content is completely on disk.
+
+#include "model/core/SystemTime.h"
+
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+bool GetAttributeText(const pugi::xml_node& element, const char* name, std::string& value);
+bool GetAttributeText(const pugi::xml_node& element, const std::string& name, std::string& value);
+bool GetAttributeString(const pugi::xml_node& element, const char* name, std::string& value);
+bool GetAttributeBool(const pugi::xml_node& element, const char* name, bool& value);
+bool GetAttributeInt(const pugi::xml_node& element, const char* name, int& value);
+bool GetAttributeInt32(const pugi::xml_node& element, const char* name, int32_t& value);
+bool GetAttributeLong(const pugi::xml_node& element, const char* name, int32_t& value);
+bool GetAttributeUInt(const pugi::xml_node& element, const char* name, uint32_t& value);
+bool GetAttributeDWord(const pugi::xml_node& element, const char* name, uint32_t& value);
+bool GetAttributeColor(const pugi::xml_node& element, const char* name, uint32_t& value);
+bool GetAttributeULong(const pugi::xml_node& element, const char* name, uint32_t& value);
+bool GetAttributeShort(const pugi::xml_node& element, const char* name, int16_t& value);
+bool GetAttributeDouble(const pugi::xml_node& element, const char* name, double& value);
+// "YYYYMMDD": true only for year >= 1, month 1-12 and day 1-31; sets year,
+// month and day and leaves the other members alone.
+bool GetAttributeDate(const pugi::xml_node& element, const char* name, SystemTime& value);
+
+// Writers: integers as decimal text, doubles with six significant digits ("%g")
+// unless written exactly.
+void SetAttributeText(pugi::xml_node& element, const char* name, std::string_view value);
+void SetAttributeInt(pugi::xml_node& element, const char* name, long long value);
+void SetAttributeDoubleG6(pugi::xml_node& element, const char* name, double value);
+void SetAttributeDoubleExact(pugi::xml_node& element, const char* name, double value);
+
+// Element names that carry a number ("ID25544"): built with "%d", read back by
+// dropping the prefix and converting the rest as a base-10 integer (0 when the
+// rest is not a number, like the C conversion). False when the prefix differs.
+std::string MakeNumberedName(const char* prefix, long long number);
+bool ParseNumberedName(std::string_view name, std::string_view prefix, long long& number);
+
+// Loads a whole file into a fresh document; false when it is missing or does
+// not parse (the document is then empty).
+bool LoadXmlFile(const std::string& path, pugi::xml_document& document);
+// Parses a text held in memory, with the same result convention.
+bool LoadXmlText(std::string_view text, pugi::xml_document& document);
+// The root element of a loaded document (null when there is none).
+pugi::xml_node DocumentElement(const pugi::xml_document& document);
+// Saves without declaration or indentation through a temporary file and a
+// rename, so a failed save never leaves a truncated store behind.
+bool SaveXmlFile(const pugi::xml_document& document, const std::string& path);
+// The document as text, in the form SaveXmlFile writes.
+std::string XmlToString(const pugi::xml_document& document);

@@ -1,0 +1,616 @@
+#include "model/instances/TrackableObjectInstance.h"
+
+#include "model/core/Numbers.h"
+#include "model/core/ProfileStore.h"
+#include "model/astro/TimeHelpers.h"
+#include "model/core/Xml.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Most passes one update may add, and most track samples one list may hold:
+// bounds on the work of absurd spans or steps.
+constexpr size_t kMaximumPasses = 10000;
+constexpr double kMaximumTrackSamples = 1e6;
+
+// The C conversion with the 32-bit long of the platform the formats come from.
+int32_t ReadLong32(const char* text)
+{
+    const long value = CStrToL(text, nullptr, 10);
+    return static_cast<int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
+}
+
+bool ReadLongAttribute(const pugi::xml_node& element, const char* name, int32_t& value)
+{
+    const pugi::xml_attribute a = element.attribute(name);
+    if (!a)
+        return false;
+    value = ReadLong32(a.value());
+    return true;
+}
+
+bool ReadDoubleAttribute(const pugi::xml_node& element, const char* name, double& value)
+{
+    const pugi::xml_attribute a = element.attribute(name);
+    if (!a)
+        return false;
+    value = CStrToD(a.value());
+    return true;
+}
+
+void PutBytes(std::vector<uint8_t>& out, const void* data, size_t size)
+{
+    // Little-endian host (x86-64): the bytes are the record's.
+    const auto* p = static_cast<const uint8_t*>(data);
+    out.insert(out.end(), p, p + size);
+}
+
+template <typename T>
+void Put(std::vector<uint8_t>& out, T value)
+{
+    PutBytes(out, &value, sizeof value);
+}
+
+template <typename T>
+bool Take(std::span<const uint8_t> data, size_t& offset, T& value)
+{
+    if (offset > data.size() || data.size() - offset < sizeof(T))
+        return false;
+    std::memcpy(&value, data.data() + offset, sizeof(T));
+    offset += sizeof(T);
+    return true;
+}
+
+double PassEnd(const PassInformation& p)
+{
+    return p.aboveMask ? p.maskLosTime : p.losTime;
+}
+
+double PassResume(const PassInformation& p)
+{
+    return p.aboveMask ? p.maskLosTime + (p.maskLosTime - p.maskAosTime) / 2.0
+                       : p.losTime + (p.losTime - p.aosTime) / 2.0;
+}
+
+HorizonMaskEntryList EntriesOf(const CSharedPtr<HorizonMask>& mask)
+{
+    HorizonMaskEntryList entries;
+    if (mask)
+        mask->GetEntries(entries);
+    return entries;
+}
+
+// Steps 1 and 2 of both pass-list updates on the working copy: a new list, or
+// an emptied one when the context changed. True when either happened.
+bool PrepareList(PassesInfoList& list, bool existed, double t, const GeodeticPosition& observer,
+                 TrackableObject& object, bool refraction, const CSharedPtr<HorizonMask>& mask)
+{
+    const MeanElements elements = object.GetMeanElements();
+    const HorizonMaskEntryList entries = EntriesOf(mask);
+    if (!existed) {
+        list.SetStart(t);
+        list.SetObserverPosition(observer);
+        list.SetMeanElements(elements);
+        list.SetMaskEntries(entries);
+        list.SetRefraction(refraction);
+        return true;
+    }
+    bool reset = false;
+    if (list.GetRefraction() != refraction) {
+        list.SetRefraction(refraction);
+        reset = true;
+    }
+    const HorizonMaskEntryList stored = list.GetMaskEntries();
+    if ((mask && !EntryListsEqual(entries, stored)) || (!mask && !stored.empty())) {
+        list.SetMaskEntries(entries);
+        reset = true;
+    }
+    if (list.GetObserverPosition() != observer) {
+        list.SetObserverPosition(observer);
+        reset = true;
+    }
+    if (t < list.GetStart()) {
+        list.SetStart(t);
+        reset = true;
+    }
+    if (!SameMeanElements(list.GetMeanElements(), elements)) {
+        list.SetMeanElements(elements);
+        reset = true;
+    }
+    if (reset)
+        list.RemoveAll();
+    return reset;
+}
+
+} // namespace
+
+// --- Attributes ------------------------------------------------------------------
+
+TrackableObjectInstance::Attributes TrackableObjectInstance::GetAttributes() const
+{
+    std::lock_guard guard(attributesLock_);
+    return attributes_;
+}
+
+void TrackableObjectInstance::SetAttributes(const Attributes& attributes)
+{
+    std::lock_guard guard(attributesLock_);
+    attributes_ = attributes;
+}
+
+double TrackableObjectInstance::GetTrackUnitDays(int32_t unit, double periodDays)
+{
+    switch (unit) {
+    case kTrackUnitNone:
+        return 0.0;
+    case kTrackUnitPeriod:
+        return periodDays;
+    case kTrackUnitMinute:
+        return 1.0 / 1440.0;
+    case kTrackUnitHour:
+        return 1.0 / 24.0;
+    case kTrackUnitDay:
+        return 1.0;
+    default:
+        return periodDays;
+    }
+}
+
+double TrackableObjectInstance::GetTrackUnitDays(double periodDays) const
+{
+    return GetTrackUnitDays(GetAttributes().unitTracks, periodDays);
+}
+
+// --- Latest position and cached records ---------------------------------------------
+
+void TrackableObjectInstance::SetSelectionRange(bool valid, double longitudeDeg, double latitudeDeg,
+                                                double altitudeM, double elevationDeg, double azimuthDeg)
+{
+    std::lock_guard guard(positionLock_);
+    latestValid_ = valid;
+    if (!valid)
+        return;
+    latestLongitudeDeg_ = longitudeDeg;
+    latestLatitudeDeg_ = latitudeDeg;
+    latestAltitudeM_ = altitudeM;
+    latestElevationDeg_ = elevationDeg;
+    latestAzimuthDeg_ = azimuthDeg;
+}
+
+bool TrackableObjectInstance::GetSelectionRange(double* longitudeDeg, double* latitudeDeg, double* altitudeM,
+                                                double* elevationDeg, double* azimuthDeg) const
+{
+    std::lock_guard guard(positionLock_);
+    if (!latestValid_)
+        return false;
+    if (longitudeDeg)
+        *longitudeDeg = latestLongitudeDeg_;
+    if (latitudeDeg)
+        *latitudeDeg = latestLatitudeDeg_;
+    if (altitudeM)
+        *altitudeM = latestAltitudeM_;
+    if (elevationDeg)
+        *elevationDeg = latestElevationDeg_;
+    if (azimuthDeg)
+        *azimuthDeg = latestAzimuthDeg_;
+    return true;
+}
+
+bool TrackableObjectInstance::GetCurrentPositionVector(GeodeticPosition& position, double& elevationDeg,
+                                                       double& azimuthDeg) const
+{
+    std::lock_guard guard(positionLock_);
+    position.SetLongitudeDeg(latestLongitudeDeg_);
+    position.SetLatitudeDeg(latestLatitudeDeg_);
+    position.SetAltitude(latestAltitudeM_);
+    elevationDeg = latestElevationDeg_;
+    azimuthDeg = latestAzimuthDeg_;
+    return latestValid_;
+}
+
+void TrackableObjectInstance::SetCachedPosition(const CachedPositionRecord& record)
+{
+    std::lock_guard guard(cacheLock_);
+    cachedPosition_ = record;
+}
+
+bool TrackableObjectInstance::GetCachedPosition(const GeodeticPosition& observer, double julianDate,
+                                                CachedPositionRecord& record, const SystemTime& epoch) const
+{
+    std::lock_guard guard(cacheLock_);
+    const CachedPositionRecord& c = cachedPosition_;
+    if (!c.valid || c.observer != observer || c.julianDate != julianDate)
+        return false;
+    if (epochKeyed_ && !SystemTimesEqual(c.epoch, epoch))
+        return false;
+    record = c;
+    return true;
+}
+
+void TrackableObjectInstance::SetCachedPass(const CachedPassInformation& record)
+{
+    std::lock_guard guard(cacheLock_);
+    cachedPass_ = record;
+}
+
+bool TrackableObjectInstance::GetCachedPass(const GeodeticPosition& observer, double julianDate,
+                                            CachedPassInformation& record, bool refraction,
+                                            const HorizonMaskEntryList* maskEntries, const SystemTime& epoch) const
+{
+    std::lock_guard guard(cacheLock_);
+    const CachedPassInformation& c = cachedPass_;
+    if (!c.valid || c.observer != observer || c.refraction != refraction)
+        return false;
+    if (epochKeyed_ && !SystemTimesEqual(c.epoch, epoch))
+        return false;
+    const PassInformation& p = c.pass;
+    bool inWindow;
+    if (julianDate >= p.searchStart)
+        inWindow = julianDate <= (p.aboveMask ? p.maskLosTime : p.losTime);
+    else if (p.aboveMask)
+        inWindow = julianDate >= p.maskAosTime && julianDate <= p.maskLosTime;
+    else
+        inWindow = julianDate >= p.aosTime && julianDate <= p.losTime;
+    if (!inWindow)
+        return false;
+    if (!maskEntries) {
+        if (!c.maskEntries.empty())
+            return false;
+    } else if (!EntryListsEqual(*maskEntries, c.maskEntries)) {
+        return false;
+    }
+    record = c;
+    return true;
+}
+
+void TrackableObjectInstance::ClearCachedResults()
+{
+    {
+        std::lock_guard guard(positionLock_);
+        latestValid_ = false;
+    }
+    std::lock_guard guard(cacheLock_);
+    cachedPosition_ = CachedPositionRecord{};
+    cachedPass_ = CachedPassInformation{};
+}
+
+// --- Persistence -----------------------------------------------------------------------
+
+void TrackableObjectInstance::ReadXml(const pugi::xml_node& element)
+{
+    std::lock_guard guard(attributesLock_);
+    Attributes& a = attributes_;
+    a.display = static_cast<bool>(element.attribute("DISPLAY"));
+    a.displayLabel = static_cast<bool>(element.attribute("DISPLAYLABEL"));
+    a.opaque = static_cast<bool>(element.attribute("OPAQUE"));
+    int32_t value = 0;
+    if (ReadLongAttribute(element, "COLOR", value))
+        a.color = static_cast<uint32_t>(value);
+    ReadLongAttribute(element, "SHAPE", a.shape);
+    if (ReadLongAttribute(element, "COLORBACKGROUND", value))
+        a.colorBackground = static_cast<uint32_t>(value);
+    ReadLongAttribute(element, "LINEFORWARD", a.lineForward);
+    ReadLongAttribute(element, "LINEBACKWARD", a.lineBackward);
+    ReadLongAttribute(element, "UNITTRACKS", a.unitTracks);
+    ReadDoubleAttribute(element, "NUMTRACKSFORWARD", a.numTracksForward);
+    ReadDoubleAttribute(element, "NUMTRACKSBACKWARD", a.numTracksBackward);
+}
+
+void TrackableObjectInstance::WriteXml(pugi::xml_node& element) const
+{
+    const Attributes a = GetAttributes();
+    if (a.display)
+        SetAttributeText(element, "DISPLAY", "1");
+    if (a.displayLabel)
+        SetAttributeText(element, "DISPLAYLABEL", "1");
+    SetAttributeInt(element, "COLOR", static_cast<int32_t>(a.color));
+    SetAttributeInt(element, "SHAPE", a.shape);
+    SetAttributeInt(element, "COLORBACKGROUND", static_cast<int32_t>(a.colorBackground));
+    if (a.opaque)
+        SetAttributeText(element, "OPAQUE", "1");
+    SetAttributeDoubleExact(element, "NUMTRACKSFORWARD", a.numTracksForward);
+    SetAttributeDoubleExact(element, "NUMTRACKSBACKWARD", a.numTracksBackward);
+    SetAttributeInt(element, "UNITTRACKS", a.unitTracks);
+    SetAttributeInt(element, "LINEFORWARD", a.lineForward);
+    SetAttributeInt(element, "LINEBACKWARD", a.lineBackward);
+}
+
+void TrackableObjectInstance::ReadProfileDefaults(const ProfileStore& profile, const std::string& section)
+{
+    std::lock_guard guard(attributesLock_);
+    Attributes& a = attributes_;
+    a.color = static_cast<uint32_t>(profile.GetInt(section, "COLOR", 65280));
+    a.shape = profile.GetInt(section, "SHAPE", 2);
+    a.display = false;
+    a.displayLabel = false;
+    if (profile.GetInt(section, "DISPLAY", 1) != 0)
+        a.display = true;
+    if (profile.GetInt(section, "LABEL", 1) != 0)
+        a.displayLabel = true;
+    a.colorBackground = static_cast<uint32_t>(profile.GetInt(section, "COLORBACKGROUND", 0xFF00FF));
+    if (profile.GetInt(section, "OPAQUE", 0) != 0)
+        a.opaque = true;
+    a.unitTracks = profile.GetInt(section, "UNIT_TRACKS", 1);
+    a.lineForward = profile.GetInt(section, "LINE_FORWARD", 1);
+    a.lineBackward = profile.GetInt(section, "LINE_BACKWARD", 2);
+    a.numTracksForward = CStrToD(profile.GetString(section, "FORWARD", "0.5").c_str());
+    a.numTracksBackward = CStrToD(profile.GetString(section, "BACKWARD", "0.5").c_str());
+}
+
+void TrackableObjectInstance::WriteProfileDefaults(ProfileStore& profile, const std::string& section) const
+{
+    const Attributes a = GetAttributes();
+    profile.WriteInt(section, "COLOR", static_cast<int>(a.color));
+    profile.WriteInt(section, "SHAPE", a.shape);
+    profile.WriteInt(section, "DISPLAY", a.display ? 1 : 0);
+    profile.WriteInt(section, "LABEL", a.displayLabel ? 1 : 0);
+    profile.WriteInt(section, "COLORBACKGROUND", static_cast<int>(a.colorBackground));
+    profile.WriteInt(section, "OPAQUE", a.opaque ? 1 : 0);
+    profile.WriteInt(section, "UNIT_TRACKS", a.unitTracks);
+    profile.WriteInt(section, "LINE_FORWARD", a.lineForward);
+    profile.WriteInt(section, "LINE_BACKWARD", a.lineBackward);
+    profile.WriteString(section, "FORWARD", StrFormat("%f", a.numTracksForward));
+    profile.WriteString(section, "BACKWARD", StrFormat("%f", a.numTracksBackward));
+}
+
+bool TrackableObjectInstance::WriteToStream(std::vector<uint8_t>& out) const
+{
+    const Attributes a = GetAttributes();
+    Put<uint32_t>(out, a.color);
+    Put<int32_t>(out, a.shape);
+    Put<uint8_t>(out, a.display ? 1 : 0);
+    Put<uint8_t>(out, a.displayLabel ? 1 : 0);
+    Put<uint32_t>(out, a.colorBackground);
+    Put<uint8_t>(out, a.opaque ? 1 : 0);
+    Put<int32_t>(out, a.unitTracks);
+    Put<int32_t>(out, a.lineForward);
+    Put<int32_t>(out, a.lineBackward);
+    Put<double>(out, a.numTracksForward);
+    Put<double>(out, a.numTracksBackward);
+    return true;
+}
+
+bool TrackableObjectInstance::ReadFromStream(std::span<const uint8_t> data, size_t& offset)
+{
+    std::lock_guard guard(attributesLock_);
+    Attributes& a = attributes_;
+    uint8_t flag = 0;
+    if (!Take(data, offset, a.color) || !Take(data, offset, a.shape))
+        return false;
+    if (!Take(data, offset, flag))
+        return false;
+    a.display = flag != 0;
+    if (!Take(data, offset, flag))
+        return false;
+    a.displayLabel = flag != 0;
+    if (!Take(data, offset, a.colorBackground) || !Take(data, offset, flag))
+        return false;
+    a.opaque = flag != 0;
+    return Take(data, offset, a.unitTracks) && Take(data, offset, a.lineForward) &&
+           Take(data, offset, a.lineBackward) && Take(data, offset, a.numTracksForward) &&
+           Take(data, offset, a.numTracksBackward);
+}
+
+void TrackableObjectInstance::CopyAttributesFrom(TrackableObjectInstance& instance)
+{
+    // No temporary reference: the caller holds the instance, and a count
+    // taken and dropped here would destroy an instance nobody held yet.
+    if (&instance != this)
+        SetAttributes(instance.GetAttributes());
+}
+
+// --- Pass lists ----------------------------------------------------------------------------
+
+// The lists are worked on as copies, so the map's lock is never held across a
+// pass search.
+bool TrackableObjectInstance::CopyPassList(uint32_t observerId, PassesInfoList& list) const
+{
+    std::lock_guard guard(passListsLock_);
+    const auto it = passLists_.find(observerId);
+    if (it == passLists_.end())
+        return false;
+    list = it->second;
+    return true;
+}
+
+void TrackableObjectInstance::StorePassList(uint32_t observerId, const PassesInfoList& list)
+{
+    std::lock_guard guard(passListsLock_);
+    passLists_[observerId] = list;
+}
+
+bool TrackableObjectInstance::UpdatePassesForSpan(double t, uint32_t observerId, const GeodeticPosition& observer,
+                                                  TrackableObject& object, double spanDays, bool refraction,
+                                                  const CSharedPtr<HorizonMask>& mask)
+{
+    PassesInfoList list;
+    const bool existed = CopyPassList(observerId, list);
+    bool changed = PrepareList(list, existed, t, observer, object, refraction, mask);
+    // Passes that have ended leave the head; the stored list follows.
+    bool dropped = false;
+    while (list.GetCount() > 0) {
+        const PassInformation head = list.GetHead();
+        if ((head.aboveMask && t > head.maskLosTime) || (head.found && t > head.losTime)) {
+            list.RemoveHead();
+            dropped = true;
+        } else {
+            break;
+        }
+    }
+    if (dropped) {
+        list.SetStart(t);
+        changed = true;
+    }
+    const double end = t + spanDays;
+    if (list.GetCount() > 0 && !(end > PassEnd(list.GetTail()))) {
+        if (changed)
+            StorePassList(observerId, list);
+        return changed;
+    }
+    double s = list.GetCount() == 0 ? t : PassResume(list.GetTail());
+    for (size_t added = 0; end > s && added < kMaximumPasses; ++added) {
+        PassInformation pass{};
+        if (!object.FindPassFrom(observer, s, pass, refraction, mask))
+            break;
+        list.AddPass(pass);
+        const double next = PassResume(pass);
+        if (!(next > s))
+            break;
+        s = next;
+    }
+    list.SetStart(t);
+    StorePassList(observerId, list);
+    return true;
+}
+
+bool TrackableObjectInstance::UpdatePassesByCount(double t, uint32_t observerId, const GeodeticPosition& observer,
+                                                  TrackableObject& object, int count, bool refraction,
+                                                  const CSharedPtr<HorizonMask>& mask)
+{
+    PassesInfoList list;
+    const bool existed = CopyPassList(observerId, list);
+    const bool reset = PrepareList(list, existed, t, observer, object, refraction, mask);
+    const size_t before = list.GetCount();
+    while (list.GetCount() > 0 && t > list.GetHead().losTime)
+        list.RemoveHead();
+    const size_t wanted = static_cast<size_t>(std::clamp(count, 0, static_cast<int>(kMaximumPasses)));
+    if (list.GetCount() < wanted) {
+        double s = t;
+        if (list.GetCount() > 0) {
+            const PassInformation tail = list.GetTail();
+            s = tail.losTime + (tail.losTime - tail.aosTime) / 2.0;
+        }
+        while (list.GetCount() < wanted) {
+            PassInformation pass{};
+            if (!object.FindPassFrom(observer, s, pass, refraction, mask))
+                break;
+            list.AddPass(pass);
+            const double next = pass.losTime + (pass.losTime - pass.aosTime) / 2.0;
+            if (!(next > s))
+                break;
+            s = next;
+        }
+    }
+    list.SetStart(t);
+    const bool changed = reset || list.GetCount() != before;
+    if (changed)
+        StorePassList(observerId, list);
+    return changed;
+}
+
+bool TrackableObjectInstance::GetPass(uint32_t observerId, int index, PassInformation& pass) const
+{
+    pass.found = false;
+    pass.aboveMask = false;
+    std::lock_guard guard(passListsLock_);
+    const auto it = passLists_.find(observerId);
+    return it != passLists_.end() && it->second.GetPass(index, pass);
+}
+
+size_t TrackableObjectInstance::GetPassCount(uint32_t observerId) const
+{
+    std::lock_guard guard(passListsLock_);
+    const auto it = passLists_.find(observerId);
+    return it == passLists_.end() ? 0 : it->second.GetCount();
+}
+
+bool TrackableObjectInstance::GetPassList(uint32_t observerId, PassesInfoList& list) const
+{
+    std::lock_guard guard(passListsLock_);
+    const auto it = passLists_.find(observerId);
+    if (it == passLists_.end())
+        return false;
+    list = it->second;
+    return true;
+}
+
+// --- Tracks ------------------------------------------------------------------------------------
+
+void TrackableObjectInstance::UpdateTrackPositions(TrackableObject& object, double from, double to, double step,
+                                                   bool forward)
+{
+    PositionsInfoList list;
+    {
+        std::lock_guard guard(trackLock_);
+        list = forward ? forwardTrack_ : backwardTrack_;
+    }
+    const MeanElements elements = object.GetMeanElements();
+    // Grid times inside (from, to]; a hair of tolerance against rounding.
+    const double tolerance = 1e-9;
+    const bool usable = std::isfinite(from) && std::isfinite(to) && std::isfinite(step) && step > 0.0 &&
+                        to >= from && (to - from) / step <= kMaximumTrackSamples;
+    if (!usable) {
+        list = PositionsInfoList{};
+    } else {
+        bool rebuild = list.IsEmpty() || list.GetStep() != step || !SameMeanElements(list.GetMeanElements(), elements);
+        if (!rebuild) {
+            // Keep the stored samples that lie inside the window.
+            double first = list.GetFirstTime();
+            while (!list.IsEmpty() && !(first > from + tolerance)) {
+                list.RemoveHead();
+                first += step;
+            }
+            while (!list.IsEmpty() &&
+                   first + static_cast<double>(list.GetCount() - 1) * step > to + tolerance)
+                list.RemoveTail();
+            if (list.IsEmpty()) {
+                rebuild = true;
+            } else {
+                list.SetFirstTime(first);
+                // Extend the head back towards from, then the tail up to to.
+                bool ok = true;
+                while (ok && first - step > from + tolerance) {
+                    GeodeticPosition p;
+                    ok = object.GetGeodeticPosition(first - step, p);
+                    if (ok) {
+                        list.AddHead(p);
+                        first -= step;
+                    }
+                }
+                list.SetFirstTime(first);
+                for (;;) {
+                    const double next = first + static_cast<double>(list.GetCount()) * step;
+                    if (next > to + tolerance)
+                        break;
+                    GeodeticPosition p;
+                    if (!object.GetGeodeticPosition(next, p))
+                        break;
+                    list.AddTail(p);
+                }
+            }
+        }
+        if (rebuild) {
+            list = PositionsInfoList{};
+            list.SetStep(step);
+            list.SetMeanElements(elements);
+            const double first = from + step;
+            list.SetFirstTime(first);
+            const auto count = static_cast<int64_t>((to - from) / step);
+            for (int64_t k = 0; k < count; ++k) {
+                GeodeticPosition p;
+                // A failed position ends the track: the grid must stay whole.
+                if (!object.GetGeodeticPosition(first + static_cast<double>(k) * step, p))
+                    break;
+                list.AddTail(p);
+            }
+        }
+    }
+    std::lock_guard guard(trackLock_);
+    (forward ? forwardTrack_ : backwardTrack_) = std::move(list);
+}
+
+bool TrackableObjectInstance::GetTrackPosition(bool forward, int index, GeodeticPosition& position) const
+{
+    std::lock_guard guard(trackLock_);
+    return (forward ? forwardTrack_ : backwardTrack_).GetPosition(index, position);
+}
+
+PositionsInfoList TrackableObjectInstance::GetTrack(bool forward) const
+{
+    std::lock_guard guard(trackLock_);
+    return forward ? forwardTrack_ : backwardTrack_;
+}

@@ -1,0 +1,850 @@
+#include "model/objects/Satellite.h"
+
+#include "model/astro/Geometry.h"
+#include "model/core/Numbers.h"
+#include "model/objects/ReferenceCatalogs.h"
+#include "model/core/Report.h"
+#include "model/core/StringTable.h"
+#include "model/astro/TimeHelpers.h"
+#include "model/elements/TwoLineElements.h"
+#include "model/core/Xml.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+// rev/day -> rad/min, and the derivative factors of the propagator interface.
+constexpr double kRevPerDayToRadPerMin = kTwoPi / 1440.0;
+constexpr double kRevPerDay2ToRadPerMin2 = kTwoPi / (1440.0 * 1440.0);
+constexpr double kRevPerDay3ToRadPerMin3 = kTwoPi / (1440.0 * 1440.0 * 1440.0);
+// Julian date of 1949 December 31 00:00 UT, the propagator's epoch origin.
+constexpr double kJulianDate1950 = 2433281.5;
+
+std::string Trim(const std::string& text)
+{
+    const char* blanks = " \t\r\n";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return {};
+    const size_t last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+bool ValidDateParts(int year, int month, int day)
+{
+    return year >= 1900 && month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+SystemTime MakeDate(int year, int month, int day)
+{
+    return MakeSystemTime(year, month, day);
+}
+
+int CurrentUtcYear()
+{
+    SystemTime now;
+    JulianDateToSystemTime(now, CurrentJulianDate());
+    return now.year;
+}
+
+} // namespace
+
+// --- Construction and lifetime ------------------------------------------------
+
+Satellite::Satellite(std::shared_ptr<SatelliteRegistry> registry, uint32_t catalogNumber)
+    : registry_(registry ? std::move(registry) : std::make_shared<SatelliteRegistry>())
+{
+    SetCatalogNumber(catalogNumber);
+}
+
+Satellite::Satellite(std::shared_ptr<SatelliteRegistry> registry, uint32_t catalogNumber, const std::string& name,
+                     const OrbitMeanElementsMessage& elements, bool userDefined)
+    : Satellite(std::move(registry), catalogNumber)
+{
+    SetName(name);
+    elements_ = elements;
+    userDefined_ = userDefined;
+}
+
+Satellite::~Satellite()
+{
+    std::lock_guard lock(registry_->mutex);
+    auto& satellites = registry_->satellites;
+    auto it = satellites.find(catalogNumber_);
+    if (it == satellites.end() || it->second.satellite != this) {
+        // Two lines with another number renumbered us after we registered:
+        // find the entry that still points here.
+        it = std::find_if(satellites.begin(), satellites.end(),
+                          [this](const auto& entry) { return entry.second.satellite == this; });
+    }
+    if (it != satellites.end())
+        satellites.erase(it);
+}
+
+void Satellite::SetCatalogNumber(uint32_t catalogNumber)
+{
+    catalogNumber_ = catalogNumber;
+    SetObjectId(MakeSatelliteId(catalogNumber));
+}
+
+Satellite* Satellite::CreateFromElements(const std::shared_ptr<SatelliteRegistry>& registry, uint32_t catalogNumber,
+                                         const std::string& name, const OrbitMeanElementsMessage& elements,
+                                         bool userDefined)
+{
+    if (catalogNumber < kMinCatalogNumber || catalogNumber > kMaxCatalogNumber || !elements.IsValid())
+        return nullptr;
+    return new Satellite(registry, catalogNumber, name, elements, userDefined);
+}
+
+Satellite* Satellite::CreateFromXml(const std::shared_ptr<SatelliteRegistry>& registry, const pugi::xml_node& element)
+{
+    long long number = 0;
+    if (!ParseNumberedName(element.name(), "ID", number) || number < kMinCatalogNumber || number > kMaxCatalogNumber)
+        return nullptr;
+    auto* satellite = new Satellite(registry, static_cast<uint32_t>(number));
+    std::string name;
+    GetAttributeString(element, "NAME", name);
+    satellite->SetName(Trim(name));
+    satellite->userDefined_ = static_cast<bool>(element.attribute("VIRTUAL"));
+    satellite->elements_.ReadXmlAttributes(element);
+    if (!satellite->elements_.IsValid()) {
+        delete satellite; // never shared: no count to release
+        return nullptr;
+    }
+    satellite->ReadCatalogAttributes(element);
+    return satellite;
+}
+
+void Satellite::ReadCatalogAttributes(const pugi::xml_node& element)
+{
+    int value = 0;
+    int32_t rcs = 0, type = 0;
+    if (GetAttributeInt(element, "XSEC", value))
+        rcs = value > 3 || value < 0 ? 0 : value;
+    value = 0;
+    if (GetAttributeInt(element, "TYPE", value))
+        type = value > 4 || value < 0 ? 0 : value;
+    SystemTime launch{}, decay{};
+    GetAttributeDate(element, "LNCH", launch);
+    GetAttributeDate(element, "DECY", decay);
+    std::string owner, site;
+    GetAttributeString(element, "OWNR", owner);
+    GetAttributeString(element, "SITE", site);
+    std::lock_guard lock(dataMutex_);
+    radarCrossSection_ = rcs;
+    objectType_ = type;
+    launchDate_ = launch;
+    decayDate_ = decay;
+    owner_ = Trim(owner);
+    launchSite_ = Trim(site);
+}
+
+int32_t Satellite::Release()
+{
+    // Keep the registry alive past our own destruction, and destroy under its
+    // lock so that no lookup sees a dying satellite.
+    const std::shared_ptr<SatelliteRegistry> registry = registry_;
+    std::lock_guard lock(registry->mutex);
+    return TrackableObject::Release();
+}
+
+bool Satellite::ReleaseGroupLock()
+{
+    const std::shared_ptr<SatelliteRegistry> registry = registry_;
+    std::lock_guard lock(registry->mutex);
+    return ReleaseLock();
+}
+
+void Satellite::MarkDeleted()
+{
+    if (IsDeleted())
+        return;
+    {
+        std::lock_guard lock(registry_->mutex);
+        if (ReferenceCatalogs* references = registry_->references.load())
+            references->RemoveFromLocalBoxScore(GetOwner(), GetObjectType(), HasDecayDate(),
+                                                           IsUserDefined());
+    }
+    TrackableObject::MarkDeleted();
+}
+
+std::string Satellite::GetIdString() const
+{
+    return StrFormat("%d", static_cast<int>(catalogNumber_));
+}
+
+void Satellite::FormatId(std::string& text) const
+{
+    text = GetIdString();
+}
+
+void Satellite::FormatRevolutionNumber(std::string& text, double julianDate) const
+{
+    text = StrFormat("%d", const_cast<Satellite*>(this)->GetRevolutionNumber(julianDate));
+}
+
+// --- Element updates -------------------------------------------------------------
+
+OrbitMeanElementsMessage Satellite::GetElements() const
+{
+    std::lock_guard lock(propagatorLock_);
+    return elements_;
+}
+
+bool Satellite::HasValidElements() const
+{
+    std::lock_guard lock(propagatorLock_);
+    return elements_.IsValid();
+}
+
+bool Satellite::UpdateFromElements(const std::string& name, const OrbitMeanElementsMessage& elements, bool force)
+{
+    if (!elements.IsValid())
+        return false;
+    std::lock_guard lock(propagatorLock_);
+    if (!force && !(elements.epoch > elements_.epoch))
+        return false;
+    SetName(name);
+    elements_ = elements;
+    initialised_ = false;
+    return true;
+}
+
+bool Satellite::UpdateFromTwoLineElements(const std::string& name, const std::string& line1, const std::string& line2,
+                                          bool force)
+{
+    OrbitMeanElementsMessage parsed;
+    uint32_t number = 0;
+    if (!ParseTwoLineElements(line1, line2, parsed, number) || !parsed.IsValid())
+        return false;
+    std::lock_guard lock(propagatorLock_);
+    if (force || !parsed.HasSameElements(elements_)) {
+        if (number >= kMinCatalogNumber && number <= kMaxCatalogNumber)
+            SetCatalogNumber(number);
+        SetName(name);
+        elements_ = parsed;
+        initialised_ = false;
+        return true;
+    }
+    if (GetName() != name)
+        SetName(name);
+    return false;
+}
+
+// --- SGP4 ---------------------------------------------------------------------------
+
+bool Satellite::EnsureSgp4Initialized()
+{
+    if (initialised_.load(std::memory_order_acquire))
+        return true;
+    std::lock_guard gate(initGate_);
+    if (!initialised_.load(std::memory_order_acquire))
+        InitializeSgp4();
+    return initialised_.load(std::memory_order_acquire);
+}
+
+bool Satellite::InitializeSgp4()
+{
+    std::lock_guard lock(propagatorLock_);
+    initialised_ = false;
+    if (!elements_.IsValid())
+        return false;
+    const OrbitMeanElementsMessage& e = elements_;
+    ++initialisations_;
+    std::memset(&state_, 0, sizeof state_);
+    const bool ready = SkyvaneSgp4Initialise(
+        SKYVANE_SGP4_WGS72, SKYVANE_SGP4_MODE_AFSPC, "0", e.epochJulianDay - kJulianDate1950 + e.epochDayFraction,
+        e.bstar, e.meanMotionDot * kRevPerDay2ToRadPerMin2, e.meanMotionDdot * kRevPerDay3ToRadPerMin3,
+        e.eccentricity, e.argOfPericenter * kDegreesToRadians, e.inclination * kDegreesToRadians,
+        e.meanAnomaly * kDegreesToRadians, e.meanMotion * kRevPerDayToRadPerMin,
+        e.raOfAscNode * kDegreesToRadians, &state_);
+    if (ready)
+        ComputeRiseBoundConstants();
+    initialised_ = ready;
+    return ready;
+}
+
+bool Satellite::PropagateLocked(double minutesSinceEpoch, double positionKm[3], double velocityKmPerSec[3])
+{
+    double r[3], v[3];
+    if (!SkyvaneSgp4Propagate(&state_, minutesSinceEpoch, r, v))
+        return false;
+    if (!std::isfinite(r[0]) || !std::isfinite(r[1]) || !std::isfinite(r[2]))
+        return false;
+    std::memcpy(positionKm, r, sizeof r);
+    if (velocityKmPerSec)
+        std::memcpy(velocityKmPerSec, v, sizeof v);
+    return true;
+}
+
+// An element update between the gate and the lock clears the flag again: then
+// the state is rebuilt rather than propagated with the old one. The gate is
+// never waited for while the propagator lock is held.
+#define SATELLITE_WITH_INITIALISED_STATE(statement)                                                                    \
+    for (int attempt = 0; attempt < 3; ++attempt) {                                                                  \
+        if (!EnsureSgp4Initialized())                                                                                \
+            return false;                                                                                            \
+        std::lock_guard lock(propagatorLock_);                                                                       \
+        if (!initialised_.load(std::memory_order_acquire))                                                           \
+            continue;                                                                                                \
+        statement;                                                                                                   \
+    }                                                                                                                \
+    return false
+
+bool Satellite::GetPositionVelocityAtMinutes(double minutesSinceEpoch, double positionKm[3],
+                                             double velocityKmPerSec[3])
+{
+    SATELLITE_WITH_INITIALISED_STATE(return PropagateLocked(minutesSinceEpoch, positionKm, velocityKmPerSec));
+}
+
+bool Satellite::GetPositionVelocity(double julianDate, double positionKm[3], double velocityKmPerSec[3])
+{
+    SATELLITE_WITH_INITIALISED_STATE(
+        return PropagateLocked((julianDate - elements_.epochJulianDay - elements_.epochDayFraction) * 1440.0,
+                               positionKm, velocityKmPerSec));
+}
+
+#undef SATELLITE_WITH_INITIALISED_STATE
+
+namespace {
+
+// TEME position (km) at a Julian date -> Earth-fixed (km): a rotation about z
+// by the Greenwich mean sidereal time (UTC taken as UT1), the same frame
+// GeodeticPosition::FromCartesian uses.
+void TemeToEarthFixed(double julianDate, const double temeKm[3], double ecefKm[3])
+{
+    const double gmst = GreenwichMeanSiderealTime(julianDate);
+    const double c = std::cos(gmst), s = std::sin(gmst);
+    ecefKm[0] = c * temeKm[0] + s * temeKm[1];
+    ecefKm[1] = -s * temeKm[0] + c * temeKm[1];
+    ecefKm[2] = temeKm[2];
+}
+
+// Elevation and azimuth (degrees, azimuth from north through east) of an
+// Earth-fixed target (km) from a geodetic observer, through the observer's
+// east-south-up frame: the computation of ComputeLookAngles (model/Geometry.h)
+// without converting the target to geodetic coordinates and back.
+void LookAnglesEarthFixed(const GeodeticPosition& observer, const double targetKm[3], double& elevationDeg,
+                          double& azimuthDeg, bool refraction)
+{
+    double ox, oy, oz;
+    observer.ToCartesian(0, ox, oy, oz);
+    const double dx = targetKm[0] - ox, dy = targetKm[1] - oy, dz = targetKm[2] - oz;
+    const double sinLon = std::sin(observer.GetLongitude()), cosLon = std::cos(observer.GetLongitude());
+    const double sinLat = std::sin(observer.GetLatitude()), cosLat = std::cos(observer.GetLatitude());
+    // topocentric east, south, up
+    const double horizontal = dx * cosLon + dy * sinLon;
+    const double east = dy * cosLon - dx * sinLon;
+    const double south = horizontal * sinLat - dz * cosLat;
+    const double up = horizontal * cosLat + dz * sinLat;
+    elevationDeg = 90.0 - std::atan2(std::sqrt(east * east + south * south), up) * kRadiansToDegrees;
+    azimuthDeg = 180.0 - std::atan2(east, south) * kRadiansToDegrees;
+    if (refraction)
+        elevationDeg += AtmosphericRefraction(elevationDeg);
+}
+
+} // namespace
+
+bool Satellite::GetLookAngles(double julianDate, const GeodeticPosition& observer, double& elevationDeg,
+                              double& azimuthDeg, bool refraction)
+{
+    double temeKm[3], ecefKm[3];
+    if (!GetPositionVelocity(julianDate, temeKm, nullptr))
+        return false;
+    TemeToEarthFixed(julianDate, temeKm, ecefKm);
+    LookAnglesEarthFixed(observer, ecefKm, elevationDeg, azimuthDeg, refraction);
+    return true;
+}
+
+bool Satellite::GetLookAnglesAndPosition(double julianDate, const GeodeticPosition& observer, double& elevationDeg,
+                                         double& azimuthDeg, GeodeticPosition& position, bool refraction)
+{
+    double temeKm[3], ecefKm[3];
+    if (!GetPositionVelocity(julianDate, temeKm, nullptr))
+        return false;
+    TemeToEarthFixed(julianDate, temeKm, ecefKm);
+    position.FromCartesian(0.0, ecefKm);
+    LookAnglesEarthFixed(observer, ecefKm, elevationDeg, azimuthDeg, refraction);
+    return true;
+}
+
+bool Satellite::FindNextPass(const GeodeticPosition& observer, double julianDate, PassInformation& pass,
+                             bool refraction, bool culmination)
+{
+    if (!EnsureSgp4Initialized()) {
+        pass.searchStart = julianDate;
+        pass.found = false;
+        return false;
+    }
+    return TrackableObject::FindNextPass(observer, julianDate, pass, refraction, culmination);
+}
+
+bool Satellite::CanBeVisibleFrom(const GeodeticPosition& observer, bool& geosynchronous)
+{
+    geosynchronous = false;
+    if (!EnsureSgp4Initialized())
+        return false;
+    double n, e, i;
+    {
+        std::lock_guard lock(propagatorLock_);
+        n = elements_.meanMotion * kRevPerDayToRadPerMin;
+        e = elements_.eccentricity;
+        i = elements_.inclination * kDegreesToRadians;
+    }
+    if (std::fabs(n * 1440.0 / kTwoPi - 1.0027) < 0.06) {
+        geosynchronous = true;
+        return false;
+    }
+    // Semi-major axis (km) from the period in seconds, 376.99... = 2 pi x 60.
+    const double a = 21.618058 * std::pow(376.99111843077515 / n, 2.0 / 3.0);
+    // Earth-central half-angle of the horizon circle seen from apogee.
+    const double h = std::acos(kEquatorialRadiusKm / ((1.0 + e) * a));
+    if (i >= kTwoPi / 4.0)
+        i = kTwoPi / 2.0 - i;
+    return i + h > std::fabs(observer.GetLatitude());
+}
+
+double Satellite::GetCoarseStepFactor(const GeodeticPosition& position)
+{
+    return std::sqrt(position.GetAltitudeKm()) / 25000.0;
+}
+
+double Satellite::GetFineStepFactor(const GeodeticPosition& position)
+{
+    return std::sqrt(position.GetAltitudeKm()) / 502500.0;
+}
+
+void Satellite::ComputeRiseBoundConstants()
+{
+    riseHorizonRad_ = 0.0;
+    riseRateRadPerSec_ = 0.0;
+    const double n = elements_.meanMotion * kTwoPi / 86400.0; // rad/s
+    const double e = elements_.eccentricity;
+    if (!(n > 0.0) || !(e >= 0.0) || !(e < 1.0))
+        return;
+    // Widest horizon circle (central angle) the orbit can have: seen from
+    // apogee (semi-major axis from Kepler's third law, WGS-72 GM, 5 % over)
+    // by an observer on a sphere inside the polar radius; 2.5 degrees more
+    // cover refraction, the ellipsoid's tilt of the horizon and geodetic
+    // against geocentric latitudes.
+    const double apogeeKm = 1.05 * (1.0 + e) * std::cbrt(398600.8 / (n * n));
+    riseHorizonRad_ = std::acos(std::min(1.0, 6350.0 / apogeeKm)) + 2.5 * kDegreesToRadians;
+    // Fastest motion of the ground point: the orbital angular rate at perigee,
+    // n (1 + e)^2 / (1 - e^2)^(3/2), 10 % over, plus the Earth's rotation.
+    riseRateRadPerSec_ = 1.1 * n * (1.0 + e) * (1.0 + e) / std::pow(1.0 - e * e, 1.5) + 7.292115e-5;
+}
+
+double Satellite::GetRiseLowerBoundDays(const GeodeticPosition& observer, const GeodeticPosition& position)
+{
+    double horizon, rate;
+    {
+        std::lock_guard lock(propagatorLock_);
+        if (!initialised_.load(std::memory_order_acquire))
+            return 0.0;
+        horizon = riseHorizonRad_;
+        rate = riseRateRadPerSec_;
+    }
+    if (!(rate > 0.0))
+        return 0.0;
+    // Central angle between the observer and the satellite's ground point.
+    double o[3], p[3];
+    observer.ToCartesian(0.0, o);
+    position.ToCartesian(0.0, p);
+    const double dot = o[0] * p[0] + o[1] * p[1] + o[2] * p[2];
+    const double norms = std::sqrt((o[0] * o[0] + o[1] * o[1] + o[2] * o[2]) * (p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
+    if (!(norms > 0.0))
+        return 0.0;
+    const double angle = std::acos(std::clamp(dot / norms, -1.0, 1.0));
+    if (!(angle > horizon))
+        return 0.0;
+    return (angle - horizon) / rate / 86400.0;
+}
+
+// --- Orbit-derived values ---------------------------------------------------------------
+
+#define SATELLITE_ELEMENT(expression, fallback)                                                                        \
+    std::lock_guard lock(propagatorLock_);                                                                           \
+    if (!elements_.IsValid())                                                                                        \
+        return fallback;                                                                                             \
+    const OrbitMeanElementsMessage& e = elements_;                                                                   \
+    return (expression)
+
+double Satellite::GetPeriodDays()
+{
+    SATELLITE_ELEMENT(e.meanMotion > 0.0 ? 1.0 / e.meanMotion : 0.0, 0.0);
+}
+
+double Satellite::GetPeriodMinutes()
+{
+    SATELLITE_ELEMENT(e.meanMotion > 0.0 ? 1440.0 / e.meanMotion : 0.0, 0.0);
+}
+
+double Satellite::SemiMajorAxisFromPeriod(double periodMinutes)
+{
+    const double t = periodMinutes * 60.0;
+    return std::cbrt(t * t * 5.972e24 * 6.6742e-11 / (4.0 * M_PI * M_PI));
+}
+
+double Satellite::GetSemiMajorAxis()
+{
+    return SemiMajorAxisFromPeriod(GetPeriodMinutes());
+}
+
+double Satellite::GetApogeeRadius()
+{
+    return (1.0 + GetEccentricity()) * GetSemiMajorAxis();
+}
+
+double Satellite::GetPerigeeRadius()
+{
+    return (1.0 - GetEccentricity()) * GetSemiMajorAxis();
+}
+
+double Satellite::GetAltitudeChangePerDay()
+{
+    double n, ndot;
+    {
+        std::lock_guard lock(propagatorLock_);
+        if (!elements_.IsValid())
+            return 0.0;
+        n = elements_.meanMotion;
+        ndot = elements_.meanMotionDot;
+    }
+    const double next = n + 2.0 * ndot;
+    if (!(n > 0.0) || !(next > 0.0))
+        return 0.0;
+    return SemiMajorAxisFromPeriod(1440.0 / next) - SemiMajorAxisFromPeriod(1440.0 / n);
+}
+
+double Satellite::GetMeanMotionFirstDerivative()
+{
+    SATELLITE_ELEMENT(2.0 * e.meanMotionDot, 0.0);
+}
+
+double Satellite::GetMeanMotionSecondDerivative()
+{
+    SATELLITE_ELEMENT(6.0 * e.meanMotionDdot, 0.0);
+}
+
+double Satellite::GetEpochJulianDate()
+{
+    SATELLITE_ELEMENT(e.epochJulianDay > 0.0 ? e.epochJulianDay + e.epochDayFraction : 0.0, 0.0);
+}
+
+void Satellite::GetEpoch(SystemTime& epoch)
+{
+    const double jd = GetEpochJulianDate();
+    JulianDateToSystemTime(epoch, jd > 0.0 ? jd : CurrentJulianDate());
+}
+
+double Satellite::GetEpochDayOfYear()
+{
+    std::lock_guard lock(propagatorLock_);
+    if (!elements_.IsValid())
+        return 0.0;
+    int year = 0;
+    double day = 0.0;
+    elements_.GetEpochYearAndDayOfYear(year, day);
+    return day;
+}
+
+int Satellite::GetEpochYear()
+{
+    std::lock_guard lock(propagatorLock_);
+    if (!elements_.IsValid())
+        return 0;
+    const std::string text = elements_.epoch;
+    unsigned year = 0;
+    return std::sscanf(text.c_str(), "%4u", &year) == 1 ? static_cast<int>(year) : 0;
+}
+
+double Satellite::GetAgeOfElementsDays(double nowJulianDate)
+{
+    const double epoch = GetEpochJulianDate();
+    return epoch > 0.0 ? nowJulianDate - epoch : 0.0;
+}
+
+double Satellite::GetAgeOfElementsDays()
+{
+    return GetAgeOfElementsDays(CurrentJulianDate());
+}
+
+int Satellite::GetAgeYears(int currentYear)
+{
+    return currentYear - GetLaunchDate().year;
+}
+
+int Satellite::GetAgeYears()
+{
+    return GetAgeYears(CurrentUtcYear());
+}
+
+int32_t Satellite::GetRevolutionNumber(double julianDate)
+{
+    const double period = GetPeriodDays();
+    const double epoch = GetEpochJulianDate();
+    if (!(period > 0.0))
+        return GetRevolutionAtEpoch();
+    return GetRevolutionAtEpoch() + RoundToInt((julianDate - epoch) / period);
+}
+
+MeanElements Satellite::GetMeanElements()
+{
+    std::lock_guard lock(propagatorLock_);
+    return elements_.IsValid() ? elements_.GetMeanElements() : MeanElements{};
+}
+
+double Satellite::GetInclination() { SATELLITE_ELEMENT(e.inclination, 0.0); }
+double Satellite::GetRightAscension() { SATELLITE_ELEMENT(e.raOfAscNode, 0.0); }
+double Satellite::GetArgumentOfPerigee() { SATELLITE_ELEMENT(e.argOfPericenter, 0.0); }
+double Satellite::GetMeanAnomaly() { SATELLITE_ELEMENT(e.meanAnomaly, 0.0); }
+double Satellite::GetMeanMotion() { SATELLITE_ELEMENT(e.meanMotion, 0.0); }
+double Satellite::GetEccentricity() { SATELLITE_ELEMENT(e.eccentricity, 0.0); }
+double Satellite::GetBStar() { SATELLITE_ELEMENT(e.bstar, 0.0); }
+int32_t Satellite::GetElementSetNumber() { SATELLITE_ELEMENT(e.elementSetNo, 0); }
+int32_t Satellite::GetEphemerisType() { SATELLITE_ELEMENT(e.ephemerisType, 0); }
+int32_t Satellite::GetRevolutionAtEpoch() { SATELLITE_ELEMENT(e.revAtEpoch, 0); }
+std::string Satellite::GetEpochText() { SATELLITE_ELEMENT(e.epoch, std::string()); }
+std::string Satellite::GetClassification() { SATELLITE_ELEMENT(e.classificationType, std::string("?")); }
+std::string Satellite::GetInternationalDesignator() { SATELLITE_ELEMENT(e.objectId, std::string()); }
+int32_t Satellite::GetLaunchYear() { SATELLITE_ELEMENT(e.launchYear < 0 ? 0 : e.launchYear, 0); }
+int32_t Satellite::GetLaunchNumber() { SATELLITE_ELEMENT(e.launchNumber < 0 ? 0 : e.launchNumber, 0); }
+std::string Satellite::GetLaunchPiece() { SATELLITE_ELEMENT(e.launchPiece, std::string()); }
+
+#undef SATELLITE_ELEMENT
+
+std::string Satellite::FormatLaunchPiece()
+{
+    std::lock_guard lock(propagatorLock_);
+    if (!elements_.IsValid())
+        return {};
+    if (elements_.launchPieceNumber < 0)
+        return elements_.launchPiece;
+    return StrFormat("%s [%d]", elements_.launchPiece.c_str(), static_cast<int>(elements_.launchPieceNumber));
+}
+
+std::string Satellite::FormatTwoLineElements(int line)
+{
+    std::lock_guard lock(propagatorLock_);
+    if (!elements_.IsValid())
+        return {};
+    return FormatTwoLineElementLine(line, elements_, catalogNumber_);
+}
+
+// --- Catalogue data ----------------------------------------------------------------------
+
+#define SATELLITE_DATA_GET(member)                                                                                 \
+    {                                                                                                                  \
+        std::lock_guard lock(dataMutex_);                                                                              \
+        return member;                                                                                                 \
+    }
+#define SATELLITE_DATA_SET(member, value)                                                                              \
+    {                                                                                                                  \
+        std::lock_guard lock(dataMutex_);                                                                              \
+        member = value;                                                                                                \
+    }
+
+int32_t Satellite::GetDecayPrecedence() const SATELLITE_DATA_GET(decayPrecedence_)
+void Satellite::SetDecayPrecedence(int32_t precedence)
+{
+    if (precedence > 4)
+        return;
+    SATELLITE_DATA_SET(decayPrecedence_, precedence)
+}
+SystemTime Satellite::GetDecayMessageEpoch() const SATELLITE_DATA_GET(decayMessageEpoch_)
+void Satellite::SetDecayMessageEpoch(const SystemTime& time) SATELLITE_DATA_SET(decayMessageEpoch_, time)
+SystemTime Satellite::GetDecayEpoch() const SATELLITE_DATA_GET(decayEpoch_)
+void Satellite::SetDecayEpoch(const SystemTime& time) SATELLITE_DATA_SET(decayEpoch_, time)
+SystemTime Satellite::GetReentryMessageEpoch() const SATELLITE_DATA_GET(reentryMessageEpoch_)
+void Satellite::SetReentryMessageEpoch(const SystemTime& time) SATELLITE_DATA_SET(reentryMessageEpoch_, time)
+SystemTime Satellite::GetReentryEpoch() const SATELLITE_DATA_GET(reentryEpoch_)
+void Satellite::SetReentryEpoch(const SystemTime& time) SATELLITE_DATA_SET(reentryEpoch_, time)
+int32_t Satellite::GetReentryNextReport() const SATELLITE_DATA_GET(reentryNextReport_)
+void Satellite::SetReentryNextReport(int32_t value) SATELLITE_DATA_SET(reentryNextReport_, value)
+int32_t Satellite::GetReentryWindow() const SATELLITE_DATA_GET(reentryWindow_)
+void Satellite::SetReentryWindow(int32_t value) SATELLITE_DATA_SET(reentryWindow_, value)
+float Satellite::GetReentryLongitude() const SATELLITE_DATA_GET(reentryLongitude_)
+float Satellite::GetReentryLatitude() const SATELLITE_DATA_GET(reentryLatitude_)
+void Satellite::SetReentryPosition(float longitudeDeg, float latitudeDeg)
+{
+    std::lock_guard lock(dataMutex_);
+    reentryLongitude_ = longitudeDeg;
+    reentryLatitude_ = latitudeDeg;
+}
+SystemTime Satellite::GetLaunchDate() const SATELLITE_DATA_GET(launchDate_)
+SystemTime Satellite::GetDecayDate() const SATELLITE_DATA_GET(decayDate_)
+bool Satellite::HasDecayDate() const SATELLITE_DATA_GET(decayDate_.year != 0)
+int32_t Satellite::GetRadarCrossSectionClass() const SATELLITE_DATA_GET(radarCrossSection_)
+int32_t Satellite::GetObjectType() const SATELLITE_DATA_GET(objectType_)
+std::string Satellite::GetOwner() const SATELLITE_DATA_GET(owner_)
+std::string Satellite::GetLaunchSite() const SATELLITE_DATA_GET(launchSite_)
+void Satellite::SetOwner(const std::string& owner) SATELLITE_DATA_SET(owner_, Trim(owner))
+void Satellite::SetLaunchSite(const std::string& site) SATELLITE_DATA_SET(launchSite_, Trim(site))
+
+#undef SATELLITE_DATA_GET
+#undef SATELLITE_DATA_SET
+
+void Satellite::SetLaunchDate(int year, int month, int day)
+{
+    if (!ValidDateParts(year, month, day))
+        return;
+    std::lock_guard lock(dataMutex_);
+    launchDate_ = MakeDate(year, month, day);
+}
+
+void Satellite::SetDecayDate(int year, int month, int day)
+{
+    if (!ValidDateParts(year, month, day))
+        return;
+    std::lock_guard lock(dataMutex_);
+    decayDate_ = MakeDate(year, month, day);
+}
+
+void Satellite::SetLaunchDate(const SystemTime& date)
+{
+    SetLaunchDate(date.year, date.month, date.day);
+}
+
+void Satellite::SetDecayDate(const SystemTime& date)
+{
+    SetDecayDate(date.year, date.month, date.day);
+}
+
+namespace {
+
+std::string FormatDateOnly(const SystemTime& date)
+{
+    std::string text;
+    if (date.year != 0)
+        FormatSystemTime(date, text, false, false, false);
+    return text;
+}
+
+} // namespace
+
+std::string Satellite::FormatLaunchDate() const
+{
+    return FormatDateOnly(GetLaunchDate());
+}
+
+std::string Satellite::FormatDecayDate() const
+{
+    return FormatDateOnly(GetDecayDate());
+}
+
+void Satellite::SetRadarCrossSectionClass(int32_t rcsClass)
+{
+    std::lock_guard lock(dataMutex_);
+    radarCrossSection_ = rcsClass >= 0 && rcsClass <= 3 ? rcsClass : kRcsUnknown;
+}
+
+void Satellite::SetRadarCrossSection(double squareMetres)
+{
+    int32_t rcsClass = kRcsUnknown;
+    if (squareMetres > 0.0)
+        rcsClass = squareMetres < 0.1 ? kRcsSmall : squareMetres <= 1.0 ? kRcsMedium : kRcsLarge;
+    std::lock_guard lock(dataMutex_);
+    radarCrossSection_ = rcsClass;
+}
+
+std::string Satellite::GetRadarCrossSectionText() const
+{
+    switch (GetRadarCrossSectionClass()) {
+    case kRcsSmall: return LoadStringText(61087);
+    case kRcsMedium: return LoadStringText(61086);
+    case kRcsLarge: return LoadStringText(61085);
+    default: return {};
+    }
+}
+
+void Satellite::SetObjectType(int32_t type)
+{
+    std::lock_guard lock(dataMutex_);
+    objectType_ = type >= 0 && type < 5 ? type : kTypeUnknown;
+}
+
+std::string Satellite::GetObjectTypeText() const
+{
+    const int32_t type = GetObjectType();
+    return type >= 1 && type <= 4 ? LoadStringText(61103 + type) : std::string();
+}
+
+std::string Satellite::GetOwnerName() const
+{
+    const std::string owner = GetOwner();
+    ReferenceCatalogs* references = registry_->references.load();
+    return references ? references->GetOwnerName(owner) : owner;
+}
+
+std::string Satellite::GetLaunchSiteName() const
+{
+    const std::string site = GetLaunchSite();
+    ReferenceCatalogs* references = registry_->references.load();
+    return references ? references->GetLaunchSiteName(site) : site;
+}
+
+// --- Information pages ----------------------------------------------------------------------
+
+bool Satellite::HasNssdcInformation() const
+{
+    std::string name = GetName();
+    const size_t close = name.rfind(')');
+    if (close != std::string::npos) {
+        const size_t open = name.rfind('(', close);
+        if (open != std::string::npos) {
+            name.erase(open);
+            while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+                name.pop_back();
+        }
+    }
+    if (name.size() < 5)
+        return true;
+    const std::string tail = name.substr(name.size() - 4);
+    return tail != " DEB" && tail != " R/B";
+}
+
+std::string Satellite::ShowNssdcPage(const std::string& host,
+                                     const std::function<int(const std::string& url)>& openPage)
+{
+    if (!HasNssdcInformation()) {
+        ReportWarning(LoadStringText(61388));
+        return {};
+    }
+    const std::string designator = GetInternationalDesignator();
+    if (designator.empty()) {
+        ReportWarning(FormatStringId(61490, GetName().c_str()));
+        return {};
+    }
+    const std::string url = host + "/nmc/spacecraftDisplay.do?id=" + designator;
+    const int error = openPage ? openPage(url) : 0;
+    if (error != 0)
+        ReportWarning(FormatStringId(61425, url.c_str(), static_cast<unsigned>(error)));
+    return url;
+}
+
+// --- Catalogue file --------------------------------------------------------------------------
+
+void Satellite::WriteXml(pugi::xml_node& parent)
+{
+    pugi::xml_node element = parent.append_child(MakeNumberedName("ID", catalogNumber_).c_str());
+    if (IsUserDefined())
+        SetAttributeInt(element, "VIRTUAL", 1);
+    GetElements().WriteXmlAttributes(element, GetName());
+    std::lock_guard lock(dataMutex_);
+    if (radarCrossSection_ >= 1 && radarCrossSection_ <= 3)
+        SetAttributeInt(element, "XSEC", radarCrossSection_);
+    if (objectType_ >= 1 && objectType_ <= 4)
+        SetAttributeInt(element, "TYPE", objectType_);
+    if (launchDate_.year != 0)
+        SetAttributeText(element, "LNCH",
+                         StrFormat("%04d%02d%02d", launchDate_.year, launchDate_.month, launchDate_.day));
+    if (decayDate_.year != 0)
+        SetAttributeText(element, "DECY", StrFormat("%04d%02d%02d", decayDate_.year, decayDate_.month, decayDate_.day));
+    if (!owner_.empty())
+        SetAttributeText(element, "OWNR", owner_);
+    if (!launchSite_.empty())
+        SetAttributeText(element, "SITE", launchSite_);
+}

@@ -1,0 +1,239 @@
+#include "model/objects/SatelliteCatalog.h"
+
+#include "model/core/Numbers.h"
+#include "model/core/Paths.h"
+#include "model/objects/ReferenceCatalogs.h"
+#include "model/astro/TimeHelpers.h"
+#include "model/core/Xml.h"
+
+SatelliteCatalog::SatelliteCatalog(ReferenceCatalogs* references) : registry_(std::make_shared<SatelliteRegistry>())
+{
+    registry_->references = references;
+}
+
+SatelliteCatalog::~SatelliteCatalog()
+{
+    std::lock_guard lock(registry_->mutex);
+    std::vector<uint32_t> numbers;
+    for (const auto& [number, entry] : registry_->satellites)
+        numbers.push_back(number);
+    for (uint32_t number : numbers)
+        DeleteLocked(number);
+    // Satellites that outlive us keep the registry but no longer count.
+    registry_->references = nullptr;
+}
+
+bool SatelliteCatalog::Lookup(uint32_t number, Satellite*& satellite) const
+{
+    std::lock_guard lock(registry_->mutex);
+    const auto it = registry_->satellites.find(number);
+    if (it == registry_->satellites.end())
+        return false;
+    satellite = it->second.satellite;
+    return true;
+}
+
+CSharedPtr<Satellite> SatelliteCatalog::LookupShared(uint32_t number) const
+{
+    std::lock_guard lock(registry_->mutex);
+    const auto it = registry_->satellites.find(number);
+    return it == registry_->satellites.end() ? CSharedPtr<Satellite>() : CSharedPtr<Satellite>(it->second.satellite);
+}
+
+bool SatelliteCatalog::SetAt(uint32_t number, Satellite* satellite)
+{
+    if (!satellite || satellite->GetRegistry() != registry_)
+        return false;
+    std::lock_guard lock(registry_->mutex);
+    satellite->AddRef();
+    SatelliteRegistryEntry& entry = registry_->satellites[number];
+    const SatelliteRegistryEntry old = entry;
+    entry.satellite = satellite;
+    entry.referenced = true;
+    // The entry points to the new satellite already, so the old one's
+    // destructor leaves it alone.
+    if (old.satellite && old.satellite != satellite && old.referenced)
+        old.satellite->Release();
+    else if (old.satellite == satellite && old.referenced)
+        satellite->Release(); // already counted once for this entry
+    return true;
+}
+
+void SatelliteCatalog::ReleaseSatellite(uint32_t number)
+{
+    std::lock_guard lock(registry_->mutex);
+    const auto it = registry_->satellites.find(number);
+    if (it != registry_->satellites.end())
+        it->second.satellite->Release();
+}
+
+size_t SatelliteCatalog::GetCount() const
+{
+    std::lock_guard lock(registry_->mutex);
+    return registry_->satellites.size();
+}
+
+void SatelliteCatalog::ForEach(const std::function<void(uint32_t number, Satellite* satellite)>& visit) const
+{
+    std::lock_guard lock(registry_->mutex);
+    for (const auto& [number, entry] : registry_->satellites)
+        visit(number, entry.satellite);
+}
+
+std::vector<CSharedPtr<Satellite>> SatelliteCatalog::GetSatellites() const
+{
+    std::vector<CSharedPtr<Satellite>> satellites;
+    std::lock_guard lock(registry_->mutex);
+    satellites.reserve(registry_->satellites.size());
+    for (const auto& [number, entry] : registry_->satellites)
+        satellites.emplace_back(entry.satellite);
+    return satellites;
+}
+
+bool SatelliteCatalog::UpdateFromElements(const OrbitMeanElementsMessageNameId& record, bool respectFreeze, bool force)
+{
+    const long long id = record.noradCatId;
+    if (id < 0 || id > 0xFFFFFFFFLL)
+        return false;
+    const auto number = static_cast<uint32_t>(id);
+    std::lock_guard lock(registry_->mutex);
+    const auto it = registry_->satellites.find(number);
+    if (it != registry_->satellites.end() && !it->second.satellite->IsDeleted()) {
+        Satellite* satellite = it->second.satellite;
+        if (satellite->IsFrozen() && respectFreeze)
+            return false;
+        const std::string name = record.objectName.empty() ? satellite->GetName() : record.objectName;
+        return satellite->UpdateFromElements(name, record, force);
+    }
+    const std::string name = record.objectName.empty() ? StrFormat("%u", number) : record.objectName;
+    Satellite* satellite = Satellite::CreateFromElements(registry_, number, name, record, false);
+    if (!satellite)
+        return false;
+    return SetAt(number, satellite);
+}
+
+void SatelliteCatalog::DeleteLocked(uint32_t number)
+{
+    const auto it = registry_->satellites.find(number);
+    if (it == registry_->satellites.end())
+        return;
+    Satellite* satellite = it->second.satellite;
+    const bool referenced = it->second.referenced;
+    it->second.referenced = false;
+    satellite->MarkDeleted();
+    if (referenced)
+        satellite->Release(); // may erase the entry
+}
+
+bool SatelliteCatalog::Delete(uint32_t number)
+{
+    std::lock_guard lock(registry_->mutex);
+    const auto it = registry_->satellites.find(number);
+    if (it == registry_->satellites.end() || !it->second.referenced)
+        return false;
+    DeleteLocked(number);
+    return true;
+}
+
+namespace {
+
+bool NameContains(const std::string& name, const char* text)
+{
+    return name.find(text) != std::string::npos;
+}
+
+} // namespace
+
+size_t SatelliteCatalog::DeleteUnwanted(bool deleteDebris, bool deleteRocketBodies, bool deleteDecayed,
+                                        bool deleteStale, double staleDays, double nowJulianDate)
+{
+    if (!deleteDebris && !deleteRocketBodies && !deleteDecayed && !deleteStale)
+        return 0;
+    std::lock_guard lock(registry_->mutex);
+    std::vector<uint32_t> doomed;
+    for (const auto& [number, entry] : registry_->satellites) {
+        if (!entry.referenced)
+            continue;
+        Satellite* s = entry.satellite;
+        const int type = s->GetObjectType();
+        bool remove = false;
+        if (deleteDecayed && s->HasDecayDate())
+            remove = true;
+        // An epoch in the future gives a negative age: never stale.
+        else if (deleteStale && !s->IsUserDefined() && s->GetAgeOfElementsDays(nowJulianDate) > staleDays)
+            remove = true;
+        else if (deleteDebris && type == Satellite::kTypeDebris)
+            remove = true;
+        else if (deleteRocketBodies && type == Satellite::kTypeRocketBody)
+            remove = true;
+        else if (type == Satellite::kTypeUnknown) {
+            const std::string name = s->GetName();
+            remove = (deleteDebris && NameContains(name, " DEB")) || (deleteRocketBodies && NameContains(name, " R/B"));
+        }
+        if (remove)
+            doomed.push_back(number);
+    }
+    for (uint32_t number : doomed)
+        DeleteLocked(number);
+    return doomed.size();
+}
+
+size_t SatelliteCatalog::DeleteUnwanted(bool deleteDebris, bool deleteRocketBodies, bool deleteDecayed,
+                                        bool deleteStale, double staleDays)
+{
+    return DeleteUnwanted(deleteDebris, deleteRocketBodies, deleteDecayed, deleteStale, staleDays,
+                          CurrentJulianDate());
+}
+
+bool SatelliteCatalog::Load(const ProgressCallback& progress)
+{
+    return LoadFrom(UserDataReadPath(kFileName), progress);
+}
+
+bool SatelliteCatalog::LoadFrom(const std::string& path, const ProgressCallback& progress)
+{
+    pugi::xml_document document;
+    if (!LoadXmlFile(path, document))
+        return false;
+    const pugi::xml_node root = DocumentElement(document);
+    int64_t index = 0;
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling(), ++index) {
+        if (!ReportProgress(progress, index, 0))
+            break;
+        if (child.type() != pugi::node_element)
+            continue;
+        Satellite* satellite = Satellite::CreateFromXml(registry_, child);
+        if (!satellite)
+            continue;
+        std::lock_guard lock(registry_->mutex);
+        SetAt(satellite->GetCatalogNumber(), satellite);
+        ReferenceCatalogs* references = registry_->references.load();
+        if (references && !satellite->IsUserDefined() && !satellite->GetOwner().empty())
+            references->AddToLocalBoxScore(satellite->GetOwner(), satellite->GetObjectType(),
+                                          satellite->HasDecayDate(), false);
+    }
+    return true;
+}
+
+void SatelliteCatalog::WriteXml(pugi::xml_document& document) const
+{
+    pugi::xml_node root = document.append_child("Satellites");
+    std::lock_guard lock(registry_->mutex);
+    for (const auto& [number, entry] : registry_->satellites) {
+        // A satellite deleted while a view still holds it is gone for good.
+        if (!entry.satellite->IsDeleted())
+            entry.satellite->WriteXml(root);
+    }
+}
+
+bool SatelliteCatalog::Save() const
+{
+    return SaveTo(UserDataWritePath(kFileName));
+}
+
+bool SatelliteCatalog::SaveTo(const std::string& path) const
+{
+    pugi::xml_document document;
+    WriteXml(document);
+    return SaveXmlFile(document, path);
+}

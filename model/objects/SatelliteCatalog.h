@@ -1,0 +1,99 @@
+#pragma once
+// The application-wide set of satellites by catalogue number, stored in
+// SatGPValues.xml. Every entry holds one reference on its satellite; a
+// satellite removes its own entry when it is destroyed.
+//
+// Threads: every operation takes the catalogue's lock (the registry's), so the
+// element-set worker, remote commands and the user-interface thread may change
+// and read it at the same time. Lookup without a reference is for the thread
+// that changes the catalogue; other threads use LookupShared, which takes the
+// reference under the lock.
+
+#include "model/elements/OrbitMeanElementsMessage.h"
+#include "model/core/Progress.h"
+#include "model/objects/Satellite.h"
+#include "model/objects/SatelliteRegistry.h"
+#include "model/core/SmartPtr.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ReferenceCatalogs;
+
+class SatelliteCatalog {
+public:
+    static constexpr const char* kFileName = "SatGPValues.xml";
+
+    // references: owner and site names and the local box score (may be null).
+    explicit SatelliteCatalog(ReferenceCatalogs* references = nullptr);
+    // Marks every satellite deleted and gives back the catalogue's references;
+    // satellites that others still hold stay alive.
+    ~SatelliteCatalog();
+    SatelliteCatalog(const SatelliteCatalog&) = delete;
+    SatelliteCatalog& operator=(const SatelliteCatalog&) = delete;
+
+    // Satellites made for this catalogue are created with its registry.
+    const std::shared_ptr<SatelliteRegistry>& GetRegistry() const { return registry_; }
+    ReferenceCatalogs* GetReferences() const { return registry_->references.load(); }
+
+    // No reference taken.
+    bool Lookup(uint32_t number, Satellite*& satellite) const;
+    // A counted reference, or empty.
+    CSharedPtr<Satellite> LookupShared(uint32_t number) const;
+    // Takes one reference and stores the satellite under the number; a
+    // different satellite under that number leaves (its reference given back).
+    // False for a satellite made for another catalogue.
+    bool SetAt(uint32_t number, Satellite* satellite);
+    // Gives back one reference (a view's) and keeps the entry.
+    void ReleaseSatellite(uint32_t number);
+
+    size_t GetCount() const;
+    // Visits every entry in number order under the lock; the visitor must not
+    // add or remove satellites.
+    void ForEach(const std::function<void(uint32_t number, Satellite* satellite)>& visit) const;
+    // Counted references to every satellite, in number order.
+    std::vector<CSharedPtr<Satellite>> GetSatellites() const;
+
+    // Adds or updates the satellite of the record's NORAD_CAT_ID; true when the
+    // catalogue changed. A frozen satellite refuses when respectFreeze is set.
+    // An existing satellite takes the record when force is set or its EPOCH is
+    // newer; a new number gets a new satellite named OBJECT_NAME (or the
+    // number). A number whose satellite was deleted while still held elsewhere
+    // gets a new satellite.
+    bool UpdateFromElements(const OrbitMeanElementsMessageNameId& record, bool respectFreeze, bool force);
+
+    // Deletes (marks deleted, gives back the catalogue's reference) every
+    // satellite that a selected rule matches, in this order: decayed and it
+    // has a decay date; stale, not user-defined and its elements more than
+    // staleDays old at nowJulianDate (an epoch in the future is never stale);
+    // debris and type 3; rocket bodies and type 2; type unknown and the name
+    // holds " DEB" (debris) or " R/B" (rocket bodies). Returns the number
+    // deleted.
+    size_t DeleteUnwanted(bool deleteDebris, bool deleteRocketBodies, bool deleteDecayed, bool deleteStale,
+                          double staleDays, double nowJulianDate);
+    size_t DeleteUnwanted(bool deleteDebris, bool deleteRocketBodies, bool deleteDecayed, bool deleteStale,
+                          double staleDays);
+    // Marks one satellite deleted and gives back the catalogue's reference.
+    bool Delete(uint32_t number);
+
+    // Reads SatGPValues.xml (user data folder, else the program's "Data"
+    // folder). Invalid elements are skipped; registered satellites that are
+    // not user-defined and have an owner are counted in the local box score.
+    // False when the file is missing or unreadable (the catalogue unchanged).
+    bool Load(const ProgressCallback& progress = {});
+    bool LoadFrom(const std::string& path, const ProgressCallback& progress = {});
+    // Writes every satellite not marked deleted to SatGPValues.xml in the user
+    // data folder; true when saved.
+    bool Save() const;
+    bool SaveTo(const std::string& path) const;
+    // The file's content as the save writes it.
+    void WriteXml(pugi::xml_document& document) const;
+
+private:
+    // With the lock held: marks deleted and gives back the catalogue's reference.
+    void DeleteLocked(uint32_t number);
+
+    std::shared_ptr<SatelliteRegistry> registry_;
+};

@@ -1,0 +1,348 @@
+#include "model/objects/SatelliteGroup.h"
+
+#include "model/core/Numbers.h"
+#include "model/core/Paths.h"
+#include "model/objects/SatelliteCatalog.h"
+#include "model/core/StringTable.h"
+#include "model/astro/TimeHelpers.h"
+#include "model/core/Xml.h"
+
+#include <cmath>
+#include <strings.h>
+
+// --- SatelliteGroup ---------------------------------------------------------------
+
+// Group locks are given back only after the group's own lock is left: giving
+// one back takes the catalogue's lock, and a thread that holds that one may be
+// waiting for this group.
+
+SatelliteGroup::~SatelliteGroup()
+{
+    for (const auto& [number, satellite] : members_)
+        satellite->ReleaseGroupLock();
+}
+
+void SatelliteGroup::AddSatellite(uint32_t number, Satellite* satellite)
+{
+    if (!satellite)
+        return;
+    Satellite* replaced = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        Satellite*& member = members_[number];
+        if (member == satellite)
+            return;
+        satellite->AddGroupLock();
+        replaced = member;
+        member = satellite;
+    }
+    if (replaced)
+        replaced->ReleaseGroupLock();
+}
+
+bool SatelliteGroup::RemoveSatellite(uint32_t number)
+{
+    Satellite* satellite = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = members_.find(number);
+        if (it == members_.end())
+            return false;
+        satellite = it->second;
+        members_.erase(it);
+    }
+    satellite->ReleaseGroupLock();
+    return true;
+}
+
+void SatelliteGroup::ReplaceMembers(std::map<uint32_t, Satellite*> members, bool merge)
+{
+    std::vector<Satellite*> released;
+    {
+        std::lock_guard lock(mutex_);
+        if (merge) {
+            for (auto& [number, satellite] : members) {
+                Satellite*& member = members_[number];
+                if (member)
+                    released.push_back(member); // the new entry brought its own lock
+                member = satellite;
+            }
+        } else {
+            for (const auto& [number, satellite] : members_)
+                released.push_back(satellite);
+            members_ = std::move(members);
+        }
+    }
+    for (Satellite* satellite : released)
+        satellite->ReleaseGroupLock();
+}
+
+bool SatelliteGroup::Lookup(uint32_t number, Satellite*& satellite) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = members_.find(number);
+    if (it == members_.end())
+        return false;
+    satellite = it->second;
+    return true;
+}
+
+size_t SatelliteGroup::GetCount() const
+{
+    std::lock_guard lock(mutex_);
+    return members_.size();
+}
+
+void SatelliteGroup::ForEach(const std::function<void(uint32_t number, Satellite* satellite)>& visit) const
+{
+    std::lock_guard lock(mutex_);
+    for (const auto& [number, satellite] : members_)
+        visit(number, satellite);
+}
+
+std::vector<uint32_t> SatelliteGroup::GetNumbers() const
+{
+    std::vector<uint32_t> numbers;
+    std::lock_guard lock(mutex_);
+    for (const auto& [number, satellite] : members_)
+        numbers.push_back(number);
+    return numbers;
+}
+
+namespace {
+
+// Whole UTC days from the launch date to the date of nowJulianDate; false for
+// an unknown launch date.
+bool DaysSinceLaunch(const Satellite& satellite, double nowJulianDate, double& days)
+{
+    const SystemTime launch = satellite.GetLaunchDate();
+    if (launch.year == 0)
+        return false;
+    SystemTime today;
+    JulianDateToSystemTime(today, nowJulianDate);
+    today.hour = today.minute = today.second = today.milliseconds = 0;
+    SystemTime launchDay = launch;
+    launchDay.hour = launchDay.minute = launchDay.second = launchDay.milliseconds = 0;
+    days = std::round(SystemTimeToJulianDate(today) - SystemTimeToJulianDate(launchDay));
+    return true;
+}
+
+bool LaunchedRecently(const Satellite& satellite, double nowJulianDate)
+{
+    double days = 0.0;
+    return DaysSinceLaunch(satellite, nowJulianDate, days) && days >= 0.0 &&
+           days <= SatelliteGroup::kRecentLaunchDays;
+}
+
+} // namespace
+
+void SatelliteGroup::RefreshRecentLaunches(const SatelliteCatalog& catalog, double nowJulianDate)
+{
+    // The new members, each with the lock it will hold, taken under the
+    // catalogue's lock; then they replace the old ones, whose locks go back.
+    std::map<uint32_t, Satellite*> recent;
+    catalog.ForEach([&](uint32_t number, Satellite* satellite) {
+        if (satellite->IsDeleted() || !LaunchedRecently(*satellite, nowJulianDate))
+            return;
+        satellite->AddGroupLock();
+        recent[number] = satellite;
+    });
+    ReplaceMembers(std::move(recent), false);
+}
+
+void SatelliteGroup::WriteXml(pugi::xml_node& parent, const std::string& name) const
+{
+    pugi::xml_node group = parent.append_child("Group");
+    SetAttributeText(group, "Name", name);
+    std::lock_guard lock(mutex_);
+    for (const auto& [number, satellite] : members_)
+        group.append_child(MakeNumberedName("ID", number).c_str());
+}
+
+void SatelliteGroup::ReadMembers(const pugi::xml_node& element, const SatelliteCatalog& catalog)
+{
+    std::map<uint32_t, Satellite*> listed;
+    {
+        // The satellites cannot go away between the lookup and the lock.
+        std::lock_guard catalogLock(catalog.GetRegistry()->mutex);
+        for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            const std::string name = child.name();
+            if (name.size() <= 2)
+                continue;
+            const long number = CStrToL(name.c_str() + 2, nullptr, 10);
+            if (number <= 0 || number > static_cast<long>(Satellite::kMaxCatalogNumber))
+                continue;
+            Satellite* satellite = nullptr;
+            if (!catalog.Lookup(static_cast<uint32_t>(number), satellite) || satellite->IsDeleted() ||
+                listed.count(static_cast<uint32_t>(number)))
+                continue;
+            satellite->AddGroupLock();
+            listed[static_cast<uint32_t>(number)] = satellite;
+        }
+    }
+    ReplaceMembers(std::move(listed), true);
+}
+
+// --- SatelliteGroupMap ------------------------------------------------------------
+
+// Groups are released after the map's lock is left: the last release of a
+// group gives back its members' locks, which takes the catalogue's lock.
+
+SatelliteGroupMap::~SatelliteGroupMap()
+{
+    std::map<std::string, SatelliteGroup*> groups;
+    {
+        std::lock_guard lock(mutex_);
+        groups.swap(groups_);
+    }
+    for (const auto& [name, group] : groups)
+        group->Release();
+}
+
+void SatelliteGroupMap::SetAt(const std::string& name, SatelliteGroup* group)
+{
+    if (!group)
+        return;
+    SatelliteGroup* old = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        group->AddRef();
+        SatelliteGroup*& entry = groups_[name];
+        old = entry;
+        entry = group;
+    }
+    if (old)
+        old->Release();
+}
+
+bool SatelliteGroupMap::Lookup(const std::string& name, SatelliteGroup*& group) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = groups_.find(name);
+    if (it == groups_.end())
+        return false;
+    group = it->second;
+    return true;
+}
+
+CSharedPtr<SatelliteGroup> SatelliteGroupMap::LookupShared(const std::string& name) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = groups_.find(name);
+    return it == groups_.end() ? CSharedPtr<SatelliteGroup>() : CSharedPtr<SatelliteGroup>(it->second);
+}
+
+CSharedPtr<SatelliteGroup> SatelliteGroupMap::GetOrCreate(const std::string& name)
+{
+    std::lock_guard lock(mutex_);
+    const auto it = groups_.find(name);
+    if (it != groups_.end())
+        return CSharedPtr<SatelliteGroup>(it->second);
+    CSharedPtr<SatelliteGroup> group(new SatelliteGroup);
+    SetAt(name, group.Get());
+    return group;
+}
+
+bool SatelliteGroupMap::Remove(const std::string& name)
+{
+    SatelliteGroup* group = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = groups_.find(name);
+        if (it == groups_.end())
+            return false;
+        group = it->second;
+        groups_.erase(it);
+    }
+    group->Release();
+    return true;
+}
+
+size_t SatelliteGroupMap::GetCount() const
+{
+    std::lock_guard lock(mutex_);
+    return groups_.size();
+}
+
+void SatelliteGroupMap::ForEach(const std::function<void(const std::string& name, SatelliteGroup* group)>& visit) const
+{
+    std::lock_guard lock(mutex_);
+    for (const auto& [name, group] : groups_)
+        visit(name, group);
+}
+
+std::vector<std::string> SatelliteGroupMap::GetNames() const
+{
+    std::vector<std::string> names;
+    std::lock_guard lock(mutex_);
+    for (const auto& [name, group] : groups_)
+        names.push_back(name);
+    return names;
+}
+
+void SatelliteGroupMap::RefreshRecentLaunches(const SatelliteCatalog& catalog, double nowJulianDate)
+{
+    const CSharedPtr<SatelliteGroup> group = LookupShared(SatelliteGroup::kRecentLaunchesName);
+    if (group)
+        group->RefreshRecentLaunches(catalog, nowJulianDate);
+}
+
+void SatelliteGroupMap::RefreshRecentLaunches(const SatelliteCatalog& catalog)
+{
+    RefreshRecentLaunches(catalog, CurrentJulianDate());
+}
+
+bool SatelliteGroupMap::Load(const SatelliteCatalog& catalog, const ProgressCallback& progress)
+{
+    return LoadFrom(UserDataReadPath(kFileName), catalog, progress);
+}
+
+bool SatelliteGroupMap::LoadFrom(const std::string& path, const SatelliteCatalog& catalog,
+                                 const ProgressCallback& progress)
+{
+    pugi::xml_document document;
+    const bool loaded = LoadXmlFile(path, document);
+    if (loaded) {
+        int64_t index = 0;
+        for (pugi::xml_node child = DocumentElement(document).first_child(); child;
+             child = child.next_sibling(), ++index) {
+            if (!ReportProgress(progress, index, 0))
+                break;
+            if (child.type() != pugi::node_element || ::strcasecmp(child.name(), "Group") != 0)
+                continue;
+            std::string name;
+            if (!GetAttributeText(child, "Name", name))
+                continue;
+            CSharedPtr<SatelliteGroup> group(new SatelliteGroup);
+            SetAt(name, group.Get());
+            group->ReadMembers(child, catalog);
+        }
+    }
+    const std::string defaultName = LoadStringText(61263);
+    SatelliteGroup* existing = nullptr;
+    if (!Lookup(defaultName, existing))
+        GetOrCreate(defaultName);
+    return loaded;
+}
+
+void SatelliteGroupMap::WriteXml(pugi::xml_document& document) const
+{
+    pugi::xml_node root = document.append_child("SatelliteGroups");
+    std::lock_guard lock(mutex_);
+    for (const auto& [name, group] : groups_)
+        group->WriteXml(root, name);
+}
+
+bool SatelliteGroupMap::Save() const
+{
+    return SaveTo(UserDataWritePath(kFileName));
+}
+
+bool SatelliteGroupMap::SaveTo(const std::string& path) const
+{
+    pugi::xml_document document;
+    WriteXml(document);
+    return SaveXmlFile(document, path);
+}

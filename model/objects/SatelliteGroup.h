@@ -1,0 +1,111 @@
+#pragma once
+// Named sets of catalogue satellites kept by the user or filled from the
+// element-set sources, stored in SatGroups.xml. Each member holds one group
+// lock on its satellite, which keeps it alive after the catalogue let it go.
+//
+// Threads: each group and the group map have their own lock, so the
+// element-set worker may fill source groups while the user-interface thread
+// reads them. Neither lock is held while the catalogue's lock is taken (group
+// locks and groups are given back after leaving them), so a thread that holds
+// the catalogue's lock may use groups.
+
+#include "model/core/Progress.h"
+#include "model/objects/Satellite.h"
+#include "model/core/SmartPtr.h"
+
+#include <pugixml.hpp>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class SatelliteCatalog;
+
+class SatelliteGroup : public CSmartPtr {
+public:
+    static constexpr const char* kRecentLaunchesName = "Last 30 Days' Launches";
+    static constexpr double kRecentLaunchDays = 30.0;
+
+    SatelliteGroup() = default;
+
+    // Stores the satellite under the number; the lock is taken when the number
+    // joins (or moves to a different satellite, whose old one is let go).
+    void AddSatellite(uint32_t number, Satellite* satellite);
+    // True when the number was a member; its lock is given back.
+    bool RemoveSatellite(uint32_t number);
+    // No reference or lock taken.
+    bool Lookup(uint32_t number, Satellite*& satellite) const;
+    size_t GetCount() const;
+    // Visits members in number order under the group's lock; the visitor must
+    // not change the group.
+    void ForEach(const std::function<void(uint32_t number, Satellite* satellite)>& visit) const;
+    std::vector<uint32_t> GetNumbers() const;
+
+    // Holds exactly the catalogue satellites (not marked deleted) launched in
+    // the 30 days up to nowJulianDate (launch date at or after the UTC date 30
+    // days before, and not after today).
+    void RefreshRecentLaunches(const SatelliteCatalog& catalog, double nowJulianDate);
+
+    // Appends a "Group" element with the name and one "ID<number>" child per
+    // member.
+    void WriteXml(pugi::xml_node& parent, const std::string& name) const;
+    // Adds the members listed by a "Group" element's children that the
+    // catalogue holds.
+    void ReadMembers(const pugi::xml_node& element, const SatelliteCatalog& catalog);
+
+protected:
+    ~SatelliteGroup() override;
+
+private:
+    // Members that arrive with their group lock already taken: they replace
+    // all members, or (merge) join them; displaced members' locks go back
+    // after the group's lock is left.
+    void ReplaceMembers(std::map<uint32_t, Satellite*> members, bool merge);
+
+    mutable std::mutex mutex_;
+    std::map<uint32_t, Satellite*> members_;
+};
+
+class SatelliteGroupMap {
+public:
+    static constexpr const char* kFileName = "SatGroups.xml";
+
+    SatelliteGroupMap() = default;
+    // Gives back every group's reference.
+    ~SatelliteGroupMap();
+    SatelliteGroupMap(const SatelliteGroupMap&) = delete;
+    SatelliteGroupMap& operator=(const SatelliteGroupMap&) = delete;
+
+    // Takes one reference; a different group under that name is let go.
+    void SetAt(const std::string& name, SatelliteGroup* group);
+    // No reference taken.
+    bool Lookup(const std::string& name, SatelliteGroup*& group) const;
+    CSharedPtr<SatelliteGroup> LookupShared(const std::string& name) const;
+    // The group of that name, made empty and registered when missing.
+    CSharedPtr<SatelliteGroup> GetOrCreate(const std::string& name);
+    bool Remove(const std::string& name);
+    size_t GetCount() const;
+    // Visits groups in name order under the map's lock.
+    void ForEach(const std::function<void(const std::string& name, SatelliteGroup* group)>& visit) const;
+    std::vector<std::string> GetNames() const;
+
+    // Refreshes the group named exactly "Last 30 Days' Launches", if any.
+    void RefreshRecentLaunches(const SatelliteCatalog& catalog, double nowJulianDate);
+    void RefreshRecentLaunches(const SatelliteCatalog& catalog);
+
+    // Reads SatGroups.xml (user data folder, else the program's "Data"
+    // folder): "Group" elements (any case) with a Name; members the catalogue
+    // holds. Afterwards a "Satellites" group exists. False when the file is
+    // missing or unreadable.
+    bool Load(const SatelliteCatalog& catalog, const ProgressCallback& progress = {});
+    bool LoadFrom(const std::string& path, const SatelliteCatalog& catalog, const ProgressCallback& progress = {});
+    bool Save() const;
+    bool SaveTo(const std::string& path) const;
+    void WriteXml(pugi::xml_document& document) const;
+
+private:
+    mutable std::recursive_mutex mutex_;
+    std::map<std::string, SatelliteGroup*> groups_;
+};

@@ -1,0 +1,178 @@
+#pragma once
+// The abstract base of everything whose position can be computed and whose
+// passes over an observer can be predicted (satellites, solar-system bodies).
+// A derived class supplies its inertial position and velocity at a Julian date,
+// its period and its identity; this class builds the geodetic position, the
+// look angles, range and range rate, and the pass search (AOS, LOS,
+// culmination, refinement against a horizon mask).
+//
+// Units: times are Julian dates in UTC (days); angles at this interface are
+// degrees; ranges km; range rates km/s; observer positions are
+// GeodeticPosition values (radians, metres).
+//
+// Threads: every operation may run on any thread. The searches keep their
+// state in locals and in the caller's records; position computation of a
+// derived class is serialised by that class (a satellite's propagator lock).
+
+#include "model/astro/GeodeticPosition.h"
+#include "model/core/ObjectId.h"
+#include "model/elements/OrbitMeanElementsMessage.h"
+#include "model/core/SmartPtr.h"
+#include "model/core/SystemTime.h"
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+class HorizonMask;
+class IntegerRegion;
+
+inline constexpr double kSecondDays = 1.0 / 86400.0; // one second in days
+
+// Filled by TrackableObject::GetRangeRate.
+struct RangeInformation {
+    double rangeKm = 0.0;
+    double rangeRateKmPerSec = 0.0; // positive when receding
+    bool valid = false;
+};
+
+// One pass of an object over an observer; a plain value.
+struct PassInformation {
+    double searchStart = 0.0; // Julian date the search began from
+    bool found = false;       // AOS and LOS both found
+    bool azimuthIncreasing = true;
+    double aosTime = 0.0;
+    double losTime = 0.0;
+    double aosAzimuth = 0.0; // degrees
+    double losAzimuth = 0.0;
+    double reserved1 = 0.0; // set to 0 by the search, unused
+    double reserved2 = 0.0;
+    double culminationTime = 0.0;
+    double culminationElevation = 0.0; // degrees
+    // The part of the pass above the observer's horizon mask.
+    bool aboveMask = false;
+    double maskAosTime = 0.0;
+    double maskLosTime = 0.0;
+    double maskAosAzimuth = 0.0;
+    double maskLosAzimuth = 0.0;
+    double maskAosElevation = 0.0;
+    double maskLosElevation = 0.0;
+    double maskCulminationTime = 0.0;
+    double maskCulminationElevation = 0.0;
+};
+
+class TrackableObject : public CSmartPtr {
+public:
+    // Both post the object-usage notification (id, count after the change)
+    // before changing the count; posting never blocks.
+    int32_t AddRef() override;
+    int32_t Release() override;
+    void MarkDeleted() override;
+
+    // Identity.
+    virtual uint32_t GetId() const { return 0; }
+    virtual std::string GetIdString() const { return GetName(); }
+    virtual void FormatId(std::string& text) const {}
+    virtual void FormatRevolutionNumber(std::string& text, double julianDate) const {}
+    ObjectId GetObjectId() const { return objectId_; }
+
+    // 0 no state, 1 umbra, 2 penumbra, 3 sunlit.
+    virtual int GetEclipseState(double julianDate) { return 0; }
+
+    std::string GetName() const;
+    void SetName(const std::string& name);
+
+    // Tooltips: name, longitude and latitude (3 decimals, hemisphere letter),
+    // altitude in km with 3 decimals. Longitude and latitude in degrees,
+    // altitude in metres.
+    virtual void FormatTooltipHtml(std::string& text, double longitudeDeg, double latitudeDeg, double altitudeM) const;
+    virtual void FormatTooltipText(std::string& text, double longitudeDeg, double latitudeDeg, double altitudeM) const;
+
+    // Orbit.
+    virtual double GetPeriodDays() = 0;
+    virtual double GetPeriodMinutes() = 0;
+    virtual double GetEccentricity() { return 0.0; }
+    virtual int32_t GetRevolutionNumber(double julianDate) { return 0; }
+
+    // Inertial position (km) and velocity (km/s, may be null) at a Julian date
+    // in the derived class's frame (TEME for satellites).
+    virtual bool GetPositionVelocity(double julianDate, double positionKm[3], double velocityKmPerSec[3]) = 0;
+    // GetPositionVelocity, then the inertial-to-geodetic conversion at that date.
+    virtual bool GetGeodeticPosition(double julianDate, GeodeticPosition& position);
+    // Elevation and azimuth (degrees) seen from the observer; with refraction
+    // the elevation is raised by the standard atmospheric refraction.
+    virtual bool GetLookAngles(double julianDate, const GeodeticPosition& observer, double& elevationDeg,
+                               double& azimuthDeg, bool refraction);
+    virtual bool GetLookAnglesAndPosition(double julianDate, const GeodeticPosition& observer, double& elevationDeg,
+                                          double& azimuthDeg, GeodeticPosition& position, bool refraction);
+    // Distance (km) between the object's and the observer's inertial positions.
+    virtual bool GetRange(double julianDate, const GeodeticPosition& observer, double& rangeKm);
+    // Range at t and its change over the range-rate step (seconds).
+    virtual bool GetRangeRate(double julianDate, const GeodeticPosition& observer, RangeInformation& range);
+
+    // --- Pass search (PassSearch.cpp) -------------------------------------
+    // The pass in progress at t, or the next one: AOS and LOS where the
+    // elevation crosses 0, culmination refined when asked. False when the
+    // object cannot be seen from the observer or a crossing is not found
+    // within 20 periods.
+    virtual bool FindNextPass(const GeodeticPosition& observer, double julianDate, PassInformation& pass,
+                              bool refraction, bool culmination);
+    // The part of a found pass above the mask (mask AOS/LOS/culmination).
+    virtual bool RefinePassWithHorizonMask(const GeodeticPosition& observer, PassInformation& pass, bool refraction,
+                                           const CSharedPtr<HorizonMask>& mask);
+    // Refines (tm, em) to the highest elevation in (lo, hi) to about a second.
+    virtual void FindCulmination(const GeodeticPosition& observer, double lo, double hi, double& culminationTime,
+                                 double& culminationElevation, bool refraction);
+    virtual bool CheckPassAgainstMask(const GeodeticPosition& observer, PassInformation& pass, bool refraction,
+                                      const CSharedPtr<HorizonMask>& mask);
+    // The first pass from t0 on that is visible above the mask (any pass
+    // without a mask), searching at most 20 days.
+    virtual bool FindPassFrom(const GeodeticPosition& observer, double julianDate, PassInformation& pass,
+                              bool refraction, const CSharedPtr<HorizonMask>& mask);
+    // The time the elevation crosses 0 (rising when startBelow, else setting),
+    // forward or backward from t0, within 20 periods; updates the running
+    // culmination with the coarse samples.
+    virtual bool FindElevationCrossing(const GeodeticPosition& observer, double startTime, double& crossingTime,
+                                       double& culminationTime, double& culminationElevation, double& azimuthDeg,
+                                       bool startBelow, bool forward, bool refraction);
+    // False when no pass can be seen from the observer (geosynchronous sets
+    // the flag).
+    virtual bool CanBeVisibleFrom(const GeodeticPosition& observer, bool& geosynchronous);
+    // Coarse step per cos(elevation) and fine step per degree, in days.
+    virtual double GetCoarseStepFactor(const GeodeticPosition& position) { return 0.03; }
+    virtual double GetFineStepFactor(const GeodeticPosition& position) { return 0.001; }
+    // A time (days) within which the object, at the given position and below
+    // the observer's horizon, certainly cannot rise; the search for a rise may
+    // step that far at once. 0 (no bound) by default.
+    virtual double GetRiseLowerBoundDays(const GeodeticPosition& observer, const GeodeticPosition& position)
+    {
+        return 0.0;
+    }
+
+    // The element snapshot (zeros for objects without mean elements).
+    virtual MeanElements GetMeanElements() { return MeanElements{}; }
+    // The element-set epoch (2000-01-01 00:00 for objects without one).
+    virtual void GetEpoch(SystemTime& epoch);
+
+    // The mask refinement on a region already copied from the mask; the
+    // region test takes (azimuth x 60, elevation x 60) rounded. Public for the
+    // callers that hold a mask's region rather than the mask.
+    bool RefinePassWithRegion(const GeodeticPosition& observer, PassInformation& pass, bool refraction,
+                              const IntegerRegion& region);
+
+    double GetRangeRateStepSeconds() const { return rangeRateStepSeconds_; }
+
+protected:
+    TrackableObject() = default;
+    ~TrackableObject() override = default;
+
+    void SetObjectId(ObjectId id) { objectId_ = id; }
+    void SetRangeRateStepSeconds(double seconds) { rangeRateStepSeconds_ = seconds; }
+
+private:
+    mutable std::mutex nameMutex_; // the name may change while views read it
+    std::string name_;
+    ObjectId objectId_ = kNoObjectId;
+    double rangeRateStepSeconds_ = 1.0;
+};

@@ -1,0 +1,341 @@
+#include "model/observers/Observer.h"
+
+#include "model/core/Formatting.h"
+#include "model/observers/HorizonMask.h"
+#include "model/core/Notifications.h"
+#include "model/core/Numbers.h"
+#include "model/observers/ObserverRegistry.h"
+#include "model/core/StringTable.h"
+#include "model/core/Xml.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr int kAngleTextPrecision = 3; // degrees, minutes, seconds, hundredths
+
+// 61239 "W", 61241 "S", 61346 "m", 61347 "km"
+constexpr int kWestLetterId = 61239;
+constexpr int kSouthLetterId = 61241;
+constexpr int kMetresUnitId = 61346;
+constexpr int kKilometresUnitId = 61347;
+
+std::string LatitudeText(double degrees, bool hemisphere)
+{
+    std::string text;
+    ::FormatLatitude(degrees, text, kAngleTextPrecision, hemisphere);
+    return text;
+}
+
+std::string LongitudeText(double degrees, bool hemisphere)
+{
+    std::string text;
+    ::FormatLongitude(degrees, text, kAngleTextPrecision, hemisphere);
+    return text;
+}
+
+// Longitude in [-180, 180] as the longitude texts show it.
+double ShownLongitude(double degrees)
+{
+    double x = std::fmod(degrees, 360.0);
+    if (x < -180.0)
+        x += 360.0;
+    else if (x > 180.0)
+        x -= 360.0;
+    return x;
+}
+
+// The degrees whose text reads back (x pi/180) to exactly these radians: the
+// reader multiplies, so the plain product radians x 180/pi is sometimes one
+// step off; of the doubles next to it that read back exactly, the one with the
+// shortest text wins.
+std::string DegreesText(double radians)
+{
+    const double guess = radians * kRadiansToDegrees;
+    if (!std::isfinite(guess))
+        return FormatDoubleExact(guess);
+    std::string best;
+    double candidate = guess;
+    for (int step = 0; step < 4; ++step)
+        candidate = std::nextafter(candidate, -INFINITY);
+    for (int step = 0; step <= 8; ++step, candidate = std::nextafter(candidate, INFINITY)) {
+        if (candidate * kDegreesToRadians != radians)
+            continue;
+        std::string text = FormatDoubleExact(candidate);
+        if (best.empty() || text.size() < best.size())
+            best = std::move(text);
+    }
+    return best.empty() ? FormatDoubleExact(guess) : best;
+}
+
+double ParseDms(std::string_view text, int negativeLetterId)
+{
+    const std::string copy(text);
+    int degrees = 0, minutes = 0, seconds = 0, hundredths = 0;
+    char letter = 0;
+    if (std::sscanf(copy.c_str(), "%d:%d:%d.%d%c", &degrees, &minutes, &seconds, &hundredths, &letter) != 5)
+        return 0.0;
+    double value = degrees + minutes / 60.0 + seconds / 3600.0 + hundredths / 360000.0;
+    if (letter == LoadStringText(negativeLetterId)[0])
+        value = -value;
+    return value;
+}
+
+} // namespace
+
+Observer::Observer(ObserverRegistry* registry) : registry_(registry) {}
+
+namespace {
+
+Observer* CreateListed(ObserverRegistry& registry, uint32_t id, const std::string& name,
+                       const GeodeticPosition& position, CSharedPtr<Observer>* callerReference)
+{
+    if (id < 1 || id > Observer::kMaxCreatedId)
+        return nullptr;
+    auto* observer = new Observer(&registry);
+    observer->SetId(id);
+    observer->SetNameAndPosition(name, position);
+    registry.Database().SetAt(id, observer, callerReference);
+    return observer;
+}
+
+} // namespace
+
+Observer* Observer::Create(ObserverRegistry& registry, uint32_t id, const std::string& name,
+                           const GeodeticPosition& position)
+{
+    return CreateListed(registry, id, name, position, nullptr);
+}
+
+CSharedPtr<Observer> Observer::CreateShared(ObserverRegistry& registry, uint32_t id, const std::string& name,
+                                            const GeodeticPosition& position)
+{
+    CSharedPtr<Observer> observer;
+    CreateListed(registry, id, name, position, &observer);
+    return observer;
+}
+
+void Observer::Discard() { delete this; }
+
+Observer::~Observer()
+{
+    if (!registry_)
+        return;
+    const uint32_t id = GetId();
+    // Only the observer listed under its identifier speaks for it: a scratch
+    // or replaced observer of the same identifier must leave the entry and the
+    // mask's users alone.
+    Observer* listed = nullptr;
+    if (!registry_->Database().Lookup(id, listed) || listed != this)
+        return;
+    if (!registry_->IsQuitting()) {
+        CSharedPtr<HorizonMask> mask;
+        if (registry_->Masks().Lookup(GetHorizonMaskName(), mask))
+            mask->RemoveUser(id);
+    }
+    registry_->Database().RemoveKey(id, this);
+}
+
+int32_t Observer::AddRef()
+{
+    PostObserverUsageChanged(GetId(), GetRefCount() + 1);
+    return CSmartPtr::AddRef();
+}
+
+int32_t Observer::Release()
+{
+    PostObserverUsageChanged(GetId(), GetRefCount() - 1);
+    ObserverRegistry* registry = registry_;
+    if (!registry)
+        return CSmartPtr::Release();
+    // Under the database's lock, so that the table's reference cannot be given
+    // up by another thread between the two steps below.
+    std::lock_guard guard(registry->Database().mutex_);
+    const int32_t count = CSmartPtr::Release();
+    if (count <= 0)
+        return count; // gone
+    // A deleted observer that nothing but the table holds any more ends here,
+    // whoever let go last (a worker's lookup as well as a view instance).
+    if (count == 1 && GetLockCount() == 0 && IsDeleted() && registry->Database().IsListed(this)) {
+        CSmartPtr::Release();
+        return 0;
+    }
+    return count;
+}
+
+std::string Observer::GetName() const
+{
+    std::lock_guard guard(mutex_);
+    return name_;
+}
+
+GeodeticPosition Observer::GetPosition() const
+{
+    std::lock_guard guard(mutex_);
+    return position_;
+}
+
+void Observer::SetNameAndPosition(const std::string& name, const GeodeticPosition& position)
+{
+    std::lock_guard guard(mutex_);
+    name_ = name;
+    position_ = position;
+}
+
+bool Observer::IsSameAs(const Observer& other) const
+{
+    if (&other == this)
+        return IsAtPosition(GetPosition());
+    const GeodeticPosition otherPosition = other.GetPosition();
+    const std::string otherName = other.GetName();
+    std::lock_guard guard(mutex_);
+    return position_ == otherPosition && name_ == otherName;
+}
+
+bool Observer::IsAtPosition(const GeodeticPosition& position) const
+{
+    std::lock_guard guard(mutex_);
+    return position_ == position;
+}
+
+std::string Observer::GetHorizonMaskName() const
+{
+    std::lock_guard guard(mutex_);
+    return maskName_;
+}
+
+CSharedPtr<HorizonMask> Observer::GetHorizonMask() const
+{
+    CSharedPtr<HorizonMask> mask;
+    const std::string name = GetHorizonMaskName();
+    if (registry_ && !name.empty())
+        registry_->Masks().Lookup(name, mask);
+    return mask;
+}
+
+void Observer::SetHorizonMaskName(const std::string& name, bool updateUsers)
+{
+    std::string previous;
+    {
+        std::lock_guard guard(mutex_);
+        previous = maskName_;
+        maskName_ = name;
+    }
+    if (!updateUsers || !registry_)
+        return;
+    CSharedPtr<HorizonMask> mask;
+    if (registry_->Masks().Lookup(previous, mask))
+        mask->RemoveUser(GetId());
+    if (!name.empty() && registry_->Masks().Lookup(name, mask))
+        mask->AddUser(GetId());
+}
+
+std::string Observer::FormatAltitude() const { return StrFormat("%2.1f", GetPosition().GetAltitude()); }
+
+std::string Observer::FormatLatitude() const { return LatitudeText(GetPosition().GetLatitudeDeg(), true); }
+
+std::string Observer::FormatLongitude() const { return LongitudeText(GetPosition().GetLongitudeDeg(), true); }
+
+std::string Observer::FormatLatitudeMagnitude() const
+{
+    return LatitudeText(std::fabs(GetPosition().GetLatitudeDeg()), false);
+}
+
+std::string Observer::FormatLongitudeMagnitude() const
+{
+    return LongitudeText(std::fabs(ShownLongitude(GetPosition().GetLongitudeDeg())), false);
+}
+
+bool Observer::IsNorthLatitude() const { return GetPosition().GetLatitude() >= 0.0; }
+
+bool Observer::IsEastLongitude() const { return GetPosition().GetLongitude() > 0.0; }
+
+std::string Observer::GetDisplayName() const
+{
+    const std::string name = GetName();
+    const std::string maskName = GetHorizonMaskName();
+    if (registry_ && !maskName.empty() && registry_->Masks().Contains(maskName))
+        return StrFormat("%s [%s]", name.c_str(), maskName.c_str());
+    return name;
+}
+
+std::string Observer::GetDescription() const
+{
+    return StrFormat("%s [%s %s %s]", GetName().c_str(), FormatLongitude().c_str(), FormatLatitude().c_str(),
+                     FormatAltitude().c_str());
+}
+
+std::string Observer::GetTooltipText() const
+{
+    return GetName() + "\n" + FormatLongitude() + "\n" + FormatLatitude() + "\n" +
+           StrFormat("%g%s", GetPosition().GetAltitude(), LoadStringText(kMetresUnitId));
+}
+
+std::string Observer::GetHtmlDescription(double longitudeDeg, double latitudeDeg, double altitudeM) const
+{
+    return GetName() + "<br />" + LongitudeText(longitudeDeg, true) + "<br />" + LatitudeText(latitudeDeg, true) +
+           "<br />" + StrFormat("%3.3f%s", altitudeM / 1000.0, LoadStringText(kKilometresUnitId));
+}
+
+bool Observer::ReadXml(const pugi::xml_node& element)
+{
+    const uint32_t id = ObserverIdFromElementName(element.name());
+    if (id == 0)
+        return false;
+    SetId(id);
+
+    std::string name, longitude, latitude, altitude, maskName;
+    if (!GetAttributeText(element, "NAME", name) || !GetAttributeText(element, "LON", longitude) ||
+        !GetAttributeText(element, "LAT", latitude))
+        return false;
+    GeodeticPosition position;
+    position.SetLongitudeDeg(StringToDouble(longitude));
+    position.SetLatitudeDeg(StringToDouble(latitude));
+    if (GetAttributeText(element, "ALT", altitude))
+        position.SetAltitude(StringToDouble(altitude));
+    GetAttributeText(element, "MSK", maskName);
+
+    std::lock_guard guard(mutex_);
+    name_ = name;
+    position_ = position;
+    maskName_ = maskName;
+    return true;
+}
+
+void Observer::WriteXml(pugi::xml_node parent) const
+{
+    std::string name, maskName;
+    GeodeticPosition position;
+    {
+        std::lock_guard guard(mutex_);
+        name = name_;
+        maskName = maskName_;
+        position = position_;
+    }
+    pugi::xml_node element = parent.append_child(MakeNumberedName("ID", GetId()).c_str());
+    SetAttributeText(element, "NAME", name);
+    SetAttributeText(element, "LON", DegreesText(position.GetLongitude()));
+    SetAttributeText(element, "LAT", DegreesText(position.GetLatitude()));
+    SetAttributeDoubleExact(element, "ALT", position.GetAltitude());
+    SetAttributeText(element, "MSK", maskName);
+}
+
+uint32_t ObserverIdFromElementName(std::string_view name)
+{
+    if (name.size() < 3)
+        return 0;
+    const std::string digits(name.substr(2));
+    const long id = CStrToL(digits.c_str());
+    return id >= 1 && id <= static_cast<long>(Observer::kMaxReadId) ? static_cast<uint32_t>(id) : 0;
+}
+
+double ParseLatitudeDms(std::string_view text) { return ParseDms(text, kSouthLetterId); }
+
+double ParseLongitudeDms(std::string_view text) { return ParseDms(text, kWestLetterId); }
+
+double StringToDouble(std::string_view text)
+{
+    const std::string copy(text);
+    return CStrToD(copy.c_str());
+}

@@ -1,0 +1,519 @@
+#include "model/search/Eclipse.h"
+
+#include "model/bodies/BodyFrames.h"
+#include "model/bodies/SPICEBody.h"
+#include "model/bodies/SPICEBodyKernels.h"
+#include "model/objects/Satellite.h"
+#include "model/bodies/SpiceLock.h"
+#include "model/astro/TimeHelpers.h"
+#include "model/objects/TrackableObject.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+// GM (km^3/s^2) as Satellite::SemiMajorAxisFromPeriod uses it.
+constexpr double kGmKm3 = 5.972e24 * 6.6742e-11 * 1e-9;
+// Widest span of one Sun track (days).
+constexpr double kMaximumTrackDays = 400.0;
+// Widest window of one eclipse-list update (days).
+constexpr double kMaximumSpanDays = 366.0;
+
+double Norm(const double v[3])
+{
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+std::mutex g_defaultMutex;
+std::shared_ptr<SunEphemeris> g_default;
+
+} // namespace
+
+// --- Shadow test ---------------------------------------------------------------
+
+int ConicalShadowState(const double satelliteKm[3], const double sunKm[3], double* marginRad)
+{
+    const double rn = Norm(satelliteKm);
+    const double d[3] = {sunKm[0] - satelliteKm[0], sunKm[1] - satelliteKm[1], sunKm[2] - satelliteKm[2]};
+    const double dn = Norm(d);
+    if (!std::isfinite(rn) || !std::isfinite(dn) || !(rn > kShadowEarthRadiusKm) || !(dn > kShadowSunRadiusKm))
+        return kEclipseStateNone;
+    const double thetaE = std::asin(kShadowEarthRadiusKm / rn);
+    const double thetaS = std::asin(kShadowSunRadiusKm / dn);
+    // Angle between -r and d from the cross and dot products (accurate at any
+    // angle, unlike acos of the cosine near 0).
+    const double c[3] = {-(satelliteKm[1] * d[2] - satelliteKm[2] * d[1]),
+                         -(satelliteKm[2] * d[0] - satelliteKm[0] * d[2]),
+                         -(satelliteKm[0] * d[1] - satelliteKm[1] * d[0])};
+    const double dot = -(satelliteKm[0] * d[0] + satelliteKm[1] * d[1] + satelliteKm[2] * d[2]);
+    const double theta = std::atan2(Norm(c), dot);
+    if (marginRad)
+        *marginRad = theta - (thetaE + thetaS);
+    if (std::fabs(thetaE - thetaS) < theta && theta < thetaE + thetaS)
+        return kEclipseStatePenumbra;
+    if (thetaE > thetaS && theta < thetaE - thetaS)
+        return kEclipseStateUmbra;
+    return kEclipseStateSunlit;
+}
+
+void SunJ2000ToTemeMatrix(double tdbSeconds, double utcJulianDate, double m[3][3])
+{
+    double ef[3][3];
+    J2000ToEarthFixedMatrix(tdbSeconds, utcJulianDate, ef);
+    // r_TEME = R3(-GMST) r_earthfixed.
+    const double g = GreenwichMeanSiderealTime(utcJulianDate);
+    const double c = std::cos(g), s = std::sin(g);
+    for (int j = 0; j < 3; ++j) {
+        m[0][j] = c * ef[0][j] - s * ef[1][j];
+        m[1][j] = s * ef[0][j] + c * ef[1][j];
+        m[2][j] = ef[2][j];
+    }
+}
+
+// --- Sun track and ephemeris -----------------------------------------------------
+
+bool SunTrack::Covers(double julianDate) const
+{
+    if (!(stepDays_ > 0.0) || nodes_.size() < 12 || !std::isfinite(julianDate))
+        return false;
+    const double x = julianDate / stepDays_;
+    const double i = std::floor(x);
+    const double last = static_cast<double>(firstNode_) + static_cast<double>(nodes_.size() / 3) - 1.0;
+    return i - 1.0 >= static_cast<double>(firstNode_) && i + 2.0 <= last;
+}
+
+bool SunTrack::GetPosition(double julianDate, double sunKm[3]) const
+{
+    if (!Covers(julianDate))
+        return false;
+    const double x = julianDate / stepDays_;
+    const double fi = std::floor(x);
+    const double u = x - fi; // 0..1 between nodes i and i + 1
+    const size_t base = static_cast<size_t>(static_cast<int64_t>(fi) - 1 - firstNode_) * 3;
+    // Lagrange weights of nodes i-1, i, i+1, i+2 at offset u.
+    const double w0 = -u * (u - 1.0) * (u - 2.0) / 6.0;
+    const double w1 = (u + 1.0) * (u - 1.0) * (u - 2.0) / 2.0;
+    const double w2 = -(u + 1.0) * u * (u - 2.0) / 2.0;
+    const double w3 = (u + 1.0) * u * (u - 1.0) / 6.0;
+    for (int k = 0; k < 3; ++k)
+        sunKm[k] = w0 * nodes_[base + k] + w1 * nodes_[base + 3 + k] + w2 * nodes_[base + 6 + k] +
+                   w3 * nodes_[base + 9 + k];
+    return true;
+}
+
+SunEphemeris::SunEphemeris(Source source, double nodeStepDays)
+    : source_(std::move(source)), stepDays_(nodeStepDays > 0.0 && std::isfinite(nodeStepDays) ? nodeStepDays : 1.0 / 24.0)
+{
+}
+
+bool SunEphemeris::NodeLocked(int64_t index, double out[3])
+{
+    const auto it = cache_.find(index);
+    if (it != cache_.end()) {
+        out[0] = it->second[0];
+        out[1] = it->second[1];
+        out[2] = it->second[2];
+        return true;
+    }
+    if (!source_)
+        return false;
+    double p[3];
+    if (!source_(static_cast<double>(index) * stepDays_, p) || !std::isfinite(p[0]) || !std::isfinite(p[1]) ||
+        !std::isfinite(p[2]))
+        return false;
+    // A bound on memory: about eleven years of hourly nodes.
+    if (cache_.size() > 100000)
+        cache_.clear();
+    cache_[index] = {p[0], p[1], p[2]};
+    out[0] = p[0];
+    out[1] = p[1];
+    out[2] = p[2];
+    return true;
+}
+
+bool SunEphemeris::GetTrack(double from, double to, SunTrack& track)
+{
+    if (!std::isfinite(from) || !std::isfinite(to) || to < from || to - from > kMaximumTrackDays)
+        return false;
+    const int64_t first = static_cast<int64_t>(std::floor(from / stepDays_)) - 1;
+    const int64_t last = static_cast<int64_t>(std::floor(to / stepDays_)) + 2;
+    std::vector<double> nodes;
+    nodes.reserve(static_cast<size_t>(last - first + 1) * 3);
+    std::lock_guard guard(mutex_);
+    for (int64_t i = first; i <= last; ++i) {
+        double p[3];
+        if (!NodeLocked(i, p))
+            return false;
+        nodes.insert(nodes.end(), p, p + 3);
+    }
+    track.stepDays_ = stepDays_;
+    track.firstNode_ = first;
+    track.nodes_ = std::move(nodes);
+    return true;
+}
+
+bool SunEphemeris::GetPosition(double julianDate, double sunTemeKm[3])
+{
+    SunTrack track;
+    return GetTrack(julianDate, julianDate, track) && track.GetPosition(julianDate, sunTemeKm);
+}
+
+SunEphemeris::Source SunEphemeris::FromSpiceBody(SPICEBody* sun)
+{
+    CSharedPtr<SPICEBody> body(sun);
+    return [body](double julianDate, double sunTemeKm[3]) {
+        if (!body)
+            return false;
+        SpiceLockGuard lock;
+        double p[3];
+        if (!body->GetInertialPosition(julianDate, p[0], p[1], p[2]))
+            return false;
+        double et = 0.0;
+        if (!SpiceJulianDateToEt(julianDate, et)) {
+            ReportSpiceError(0, nullptr);
+            return false;
+        }
+        double m[3][3];
+        SunJ2000ToTemeMatrix(et, julianDate, m);
+        for (int i = 0; i < 3; ++i)
+            sunTemeKm[i] = m[i][0] * p[0] + m[i][1] * p[1] + m[i][2] * p[2];
+        return true;
+    };
+}
+
+SunEphemeris::Source SunEphemeris::Fixed(const double sunTemeKm[3])
+{
+    const std::array<double, 3> p{sunTemeKm[0], sunTemeKm[1], sunTemeKm[2]};
+    return [p](double, double out[3]) {
+        out[0] = p[0];
+        out[1] = p[1];
+        out[2] = p[2];
+        return true;
+    };
+}
+
+void SetDefaultSunEphemeris(std::shared_ptr<SunEphemeris> ephemeris)
+{
+    std::lock_guard guard(g_defaultMutex);
+    g_default = std::move(ephemeris);
+}
+
+std::shared_ptr<SunEphemeris> GetDefaultSunEphemeris()
+{
+    std::lock_guard guard(g_defaultMutex);
+    return g_default;
+}
+
+// --- States ------------------------------------------------------------------------
+
+namespace {
+
+// A Sun track that follows the search: nodes are fetched again around a date
+// the track does not cover.
+class SunCursor {
+public:
+    explicit SunCursor(SunEphemeris& ephemeris) : ephemeris_(ephemeris) {}
+    bool Prepare(double from, double to) { return ephemeris_.GetTrack(from, to, track_); }
+    bool Get(double julianDate, double sunKm[3])
+    {
+        if (!track_.Covers(julianDate) && !ephemeris_.GetTrack(julianDate - 0.5, julianDate + 2.0, track_))
+            return false;
+        return track_.GetPosition(julianDate, sunKm);
+    }
+
+private:
+    SunEphemeris& ephemeris_;
+    SunTrack track_;
+};
+
+// How fast (rad/s) the penumbra margin theta - (thetaE + thetaS) can change
+// for an object on this orbit, or 0 when it cannot be bounded: theta turns
+// at most as fast as the directions to the Earth and the Sun, |v| / |r| +
+// |v| / |d|; thetaE changes by Re |rdot| / (r sqrt(r^2 - Re^2)). Speeds
+// from vis-viva at perigee with 10 % to spare, the radius 30 km below the
+// mean perigee, the radial speed at most e v_perigee + 50 m/s.
+double MarginRateBound(TrackableObject& object)
+{
+    const double periodMinutes = object.GetPeriodMinutes();
+    const double e = object.GetEccentricity();
+    if (!(periodMinutes > 0.0) || !std::isfinite(periodMinutes) || !(e >= 0.0) || !(e < 0.95))
+        return 0.0;
+    const double a = Satellite::SemiMajorAxisFromPeriod(periodMinutes) / 1000.0;
+    const double rp = a * (1.0 - e) - 30.0;
+    if (!(rp > kShadowEarthRadiusKm + 50.0))
+        return 0.0;
+    const double vMax = 1.1 * std::sqrt(kGmKm3 * (1.0 + e) / (a * (1.0 - e)));
+    const double radialMax = e * vMax + 0.05;
+    const double thetaRate = 2.0 * vMax / rp;
+    const double earthRate =
+        kShadowEarthRadiusKm * radialMax / (rp * std::sqrt(rp * rp - kShadowEarthRadiusKm * kShadowEarthRadiusKm));
+    // The Sun's own motion (2e-7 rad/s) and the Sun's radius change are far
+    // below this allowance.
+    return thetaRate + earthRate + 1e-6;
+}
+
+struct StateSample {
+    int state = kEclipseStateNone;
+    double marginRad = 0.0;
+};
+
+StateSample StateAt(TrackableObject& object, SunCursor& sun, double julianDate)
+{
+    StateSample s;
+    double r[3], p[3];
+    if (!object.GetPositionVelocity(julianDate, r, nullptr) || !sun.Get(julianDate, p))
+        return s;
+    s.state = ConicalShadowState(r, p, &s.marginRad);
+    return s;
+}
+
+bool InShadow(int state)
+{
+    return state == kEclipseStateUmbra || state == kEclipseStatePenumbra;
+}
+
+enum class Transition { Found, NotFound, Failed };
+
+// From t0 towards limit in coarse steps until the shadow condition (in shadow
+// when wantShadow, else sunlit) holds; then back towards t0 in fine steps
+// while it still holds. The result is the last time it held. Samples on the
+// coarse grid that cannot hold (the margin to the penumbra edge cannot close
+// in time at the rate bound) are skipped without being computed: the result
+// is that of computing every one of them.
+Transition FindTransition(TrackableObject& object, SunCursor& sun, double rateBound, double t0, double limit,
+                          bool wantShadow, bool forward, double& result)
+{
+    const double direction = forward ? 1.0 : -1.0;
+    for (int64_t k = 0; k < 100000000; ++k) {
+        const double t = t0 + direction * static_cast<double>(k) * kEclipseCoarseStepDays;
+        if (forward ? !(t <= limit) : !(t >= limit))
+            return Transition::NotFound;
+        const StateSample s = StateAt(object, sun, t);
+        if (s.state == kEclipseStateNone)
+            return Transition::Failed;
+        if (InShadow(s.state) == wantShadow) {
+            // Back towards t0 in fine steps while the condition holds: the
+            // fine samples between the previous coarse sample (where it did
+            // not hold) and t change once, so the last one that holds is
+            // found by bisection over their indexes. Index hi does not hold:
+            // it is the previous coarse sample or lies beyond t0.
+            const double fineSteps = std::floor(std::fabs(t - t0) / kEclipseFineStepDays + 1e-9);
+            int64_t hi = static_cast<int64_t>(
+                std::min(std::round(kEclipseCoarseStepDays / kEclipseFineStepDays), fineSteps + 1.0));
+            int64_t lo = 0;
+            auto fine = [&](int64_t j) { return t - direction * static_cast<double>(j) * kEclipseFineStepDays; };
+            while (hi - lo > 1) {
+                const int64_t mid = lo + (hi - lo) / 2;
+                const StateSample f = StateAt(object, sun, fine(mid));
+                if (f.state != kEclipseStateNone && InShadow(f.state) == wantShadow)
+                    lo = mid;
+                else
+                    hi = mid;
+            }
+            result = fine(lo);
+            return Transition::Found;
+        }
+        if (rateBound > 0.0) {
+            // Outside the shadow the margin is positive; inside, its negative
+            // is the distance to the edge.
+            const double distance = wantShadow ? s.marginRad : -s.marginRad;
+            if (distance > 0.0) {
+                const double safeDays = 0.8 * distance / rateBound / kSecondsPerDay;
+                const double skip = std::floor(safeDays / kEclipseCoarseStepDays) - 1.0;
+                if (skip >= 1.0)
+                    k += static_cast<int64_t>(std::min(skip, 1e6));
+            }
+        }
+    }
+    return Transition::NotFound;
+}
+
+} // namespace
+
+int EclipseStateAt(TrackableObject& object, const SunTrack& sun, double julianDate)
+{
+    double r[3], p[3];
+    if (!object.GetPositionVelocity(julianDate, r, nullptr) || !sun.GetPosition(julianDate, p))
+        return kEclipseStateNone;
+    return ConicalShadowState(r, p);
+}
+
+int Satellite::GetEclipseState(double julianDate)
+{
+    const std::shared_ptr<SunEphemeris> ephemeris = GetDefaultSunEphemeris();
+    if (!ephemeris)
+        return kEclipseStateNone;
+    double r[3], p[3];
+    if (!GetPositionVelocity(julianDate, r, nullptr) || !ephemeris->GetPosition(julianDate, p))
+        return kEclipseStateNone;
+    return ConicalShadowState(r, p);
+}
+
+// --- Eclipse search --------------------------------------------------------------
+
+bool FindEclipse(TrackableObject& object, SunEphemeris& ephemeris, double start, double limit, EclipseInformation& e)
+{
+    e = EclipseInformation{};
+    e.searchStart = start;
+    if (!std::isfinite(start) || !std::isfinite(limit))
+        return false;
+    if (auto* satellite = dynamic_cast<Satellite*>(&object); satellite && !satellite->EnsureSgp4Initialized())
+        return false;
+    SunCursor sun(ephemeris);
+    const double rate = MarginRateBound(object);
+    const StateSample first = StateAt(object, sun, start);
+    if (first.state == kEclipseStateNone)
+        return false;
+    if (!InShadow(first.state)) {
+        if (FindTransition(object, sun, rate, start, limit, true, true, e.entry) != Transition::Found)
+            return false;
+        if (FindTransition(object, sun, rate, e.entry, e.entry + kEclipseMaximumLengthDays, false, true, e.exit) !=
+            Transition::Found)
+            return false;
+    } else {
+        if (FindTransition(object, sun, rate, start, start + kEclipseMaximumLengthDays, false, true, e.exit) !=
+            Transition::Found)
+            return false;
+        if (FindTransition(object, sun, rate, start, start - kEclipseMaximumLengthDays, false, false, e.entry) !=
+            Transition::Found)
+            return false;
+    }
+    e.valid = true;
+    double umbraStart = -1.0, umbraEnd = -1.0;
+    for (int64_t j = 0; j < 1000000; ++j) {
+        const double t = e.entry + static_cast<double>(j) * kEclipseFineStepDays;
+        if (!(t <= e.exit))
+            break;
+        if (StateAt(object, sun, t).state == kEclipseStateUmbra) {
+            umbraStart = t;
+            break;
+        }
+    }
+    if (umbraStart >= 0.0) {
+        for (int64_t j = 0; j < 1000000; ++j) {
+            const double t = e.exit - static_cast<double>(j) * kEclipseFineStepDays;
+            if (!(t >= e.entry))
+                break;
+            if (StateAt(object, sun, t).state == kEclipseStateUmbra) {
+                umbraEnd = t;
+                break;
+            }
+        }
+    }
+    if (umbraStart >= 0.0 && umbraEnd >= 0.0) {
+        e.umbraStart = umbraStart;
+        e.umbraEnd = umbraEnd;
+    }
+    return true;
+}
+
+bool FindEclipse(TrackableObject& object, double start, double limit, EclipseInformation& e)
+{
+    const std::shared_ptr<SunEphemeris> ephemeris = GetDefaultSunEphemeris();
+    if (!ephemeris) {
+        e = EclipseInformation{};
+        e.searchStart = start;
+        return false;
+    }
+    return FindEclipse(object, *ephemeris, start, limit, e);
+}
+
+// --- The cache -------------------------------------------------------------------------
+
+namespace {
+
+// Steps 1 and 2 of both updates: reset on an earlier time or new elements,
+// then drop the eclipses that ended before t.
+bool ResetAndTrim(EclipsesInfoList& list, double t, TrackableObject& object, bool touchSearched)
+{
+    bool changed = false;
+    if (t < list.start) {
+        list.start = t;
+        if (touchSearched)
+            list.searchedUntil = 0.0;
+        list.eclipses.clear();
+        changed = true;
+    }
+    const MeanElements elements = object.GetMeanElements();
+    if (!SameMeanElements(elements, list.elements)) {
+        list.elements = elements;
+        if (touchSearched)
+            list.searchedUntil = 0.0;
+        list.eclipses.clear();
+        changed = true;
+    }
+    auto& eclipses = list.eclipses;
+    const auto keep =
+        std::find_if(eclipses.begin(), eclipses.end(), [&](const EclipseInformation& e) { return !(e.exit < t); });
+    if (keep != eclipses.begin()) {
+        eclipses.erase(eclipses.begin(), keep);
+        changed = true;
+    }
+    return changed;
+}
+
+double ResumeAfter(const EclipseInformation& last)
+{
+    return last.exit + (last.exit - last.entry) / 2.0;
+}
+
+void Append(EclipsesInfoList& list, EclipseInformation e)
+{
+    if (!list.eclipses.empty())
+        list.eclipses.back().sunlitAfter = e.entry - list.eclipses.back().exit;
+    e.sunlitAfter = -1.0;
+    list.eclipses.push_back(e);
+}
+
+} // namespace
+
+bool UpdateEclipses(EclipsesInfoList& list, double t, TrackableObject& object, double spanDays, SunEphemeris& sun)
+{
+    bool changed = ResetAndTrim(list, t, object, true);
+    // A bound on the work one call may take: at most a year ahead.
+    const double end = t + std::min(spanDays, kMaximumSpanDays);
+    if (!list.eclipses.empty() && !(end > list.eclipses.back().exit))
+        return changed;
+    // Resume where the last search stopped, but never inside the last
+    // eclipse found (it may reach past that time) and never before t.
+    double s;
+    if (list.eclipses.empty())
+        s = list.searchedUntil > 0.0 ? std::max(list.searchedUntil, t) : t;
+    else
+        s = std::max(list.searchedUntil, ResumeAfter(list.eclipses.back()));
+    EclipseInformation e;
+    while (end > s && FindEclipse(object, sun, s, end, e)) {
+        Append(list, e);
+        const double next = ResumeAfter(e);
+        if (!(next > s))
+            break;
+        s = next;
+    }
+    list.searchedUntil = end;
+    list.start = t;
+    return true;
+}
+
+bool UpdateEclipsesByCount(EclipsesInfoList& list, double t, TrackableObject& object, int count, SunEphemeris& sun)
+{
+    bool changed = ResetAndTrim(list, t, object, false);
+    // A bound on the work one call may take.
+    const size_t wanted = static_cast<size_t>(std::clamp(count, 0, 10000));
+    if (list.eclipses.size() >= wanted)
+        return changed;
+    double s = list.eclipses.empty() ? t : ResumeAfter(list.eclipses.back());
+    EclipseInformation e;
+    while (list.eclipses.size() < wanted && FindEclipse(object, sun, s, s + 365.0, e)) {
+        Append(list, e);
+        const double next = ResumeAfter(e);
+        if (!(next > s))
+            break;
+        s = next;
+    }
+    list.searchedUntil = s;
+    list.start = t;
+    return true;
+}

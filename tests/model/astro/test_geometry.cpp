@@ -1,0 +1,539 @@
+// Angle arithmetic and texts, refraction, look angles, spherical trigonometry,
+// vector measures, colours and the text helpers.
+
+#include "model/core/Formatting.h"
+#include "model/astro/Geometry.h"
+#include "model/core/Numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <clocale>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+GeodeticPosition Deg(double lonDeg, double latDeg, double altitudeM = 0)
+{
+    GeodeticPosition p;
+    p.SetLongitudeDeg(lonDeg);
+    p.SetLatitudeDeg(latDeg);
+    p.SetAltitude(altitudeM);
+    return p;
+}
+
+// Angular gap between two directions, radians in [0, pi].
+double AngleGap(double a, double b)
+{
+    return std::fabs(std::remainder(a - b, 2 * kPi));
+}
+
+class CLocaleAfterTest : public ::testing::Test {
+protected:
+    void TearDown() override { std::setlocale(LC_ALL, "C"); }
+};
+
+} // namespace
+
+// --- Rounding and normalisation -------------------------------------------------
+
+TEST(Angles, RoundToIntHalvesAwayFromZero)
+{
+    struct Case {
+        double x;
+        int want;
+    };
+    const Case cases[] = {{2.5, 3},       {-2.5, -3},           {2.4999, 2},   {-2.4999, -2},
+                          {0.5, 1},       {-0.5, -1},           {0.0, 0},      {1e10, INT_MAX},
+                          {-1e10, INT_MIN}, {2147483646.5, INT_MAX}, {kNaN, 0}, {-2147483647.5, INT_MIN}};
+    for (const auto& c : cases)
+        EXPECT_EQ(RoundToInt(c.x), c.want) << "x " << c.x;
+}
+
+TEST(Angles, Normalisation)
+{
+    struct Case {
+        double in, want;
+    };
+    const Case degrees180[] = {{180, 180}, {-180, 180}, {540, 180}, {-190, 170}, {190, -170}, {0, 0}, {-720.5, -0.5}};
+    for (const auto& c : degrees180) {
+        EXPECT_DOUBLE_EQ(NormalizeDegrees180(c.in), c.want) << "in " << c.in;
+        double stored = c.in;
+        EXPECT_DOUBLE_EQ(NormalizeDegrees180InPlace(stored), c.want);
+        EXPECT_DOUBLE_EQ(stored, c.want);
+        stored = c.in;
+        EXPECT_DOUBLE_EQ(NormalizeDegrees180At(&stored), c.want);
+        EXPECT_DOUBLE_EQ(stored, c.want);
+    }
+
+    struct WrapCase {
+        double x, reference, want;
+    };
+    const WrapCase wraps[] = {{10, 0, 10},     {-10, 0, 350},   {725, -180, 5},  {370, 0, 10},
+                              {0, 360, 360},   {0, 0, 0},       {-350, 100, 370}, {900, -720, -540}};
+    for (const auto& c : wraps) {
+        double x = c.x;
+        WrapDegreesAbove(x, c.reference);
+        EXPECT_DOUBLE_EQ(x, c.want) << "x " << c.x << " reference " << c.reference;
+    }
+    double far = 10;
+    WrapDegreesAbove(far, 1e17);  // must not loop for ever
+    EXPECT_GE(far, 1e17);
+    double nan = kNaN;
+    WrapDegreesAbove(nan, 0);
+    EXPECT_TRUE(std::isnan(nan));
+
+    const Case radians[] = {{1.5 * kPi, -0.5 * kPi}, {-kPi, kPi}, {kPi, kPi}, {-1.5 * kPi, 0.5 * kPi}, {7.0, 7.0 - 2 * kPi}};
+    for (const auto& c : radians) {
+        double x = c.in;
+        NormalizeRadiansPi(x);
+        EXPECT_NEAR(x, c.want, 1e-12) << "in " << c.in;
+    }
+}
+
+// --- Angle texts ------------------------------------------------------------------
+
+TEST(AngleTexts, AzimuthAndElevation)
+{
+    struct Case {
+        bool azimuth;
+        double x;
+        int precision, decimals;
+        const char* want;
+    };
+    const Case cases[] = {
+        {true, 359.9999, 2, 0, "360:00:00"},  // the carry reaches the degrees; no wrap afterwards
+        {true, 123.456789, 3, 0, "123:27:24.44"},
+        {true, 123.456789, 2, 0, "123:27:24"},
+        {true, 10.508611, 1, 0, "10:31"},
+        {true, 10.508333, 1, 0, "10:30"},    // exactly 30 seconds round down
+        {true, 10.5, 0, 0, "10"},            // exactly 30 minutes round down
+        {true, 10.51, 0, 0, "11"},
+        {true, 50.0 / 360000, 2, 0, "0:00:00"},  // exactly 50 hundredths round down
+        {true, 51.0 / 360000, 2, 0, "0:00:01"},
+        {true, -5, 4, 3, "355.000"},
+        {true, 365, 4, 1, "5.0"},
+        {true, 10.99, 7, 0, "10"},  // unknown precision: whole degrees, no rounding by minutes
+        {false, -12.5, 1, 0, "-12:30"},
+        {false, 45.25, 2, 0, "45:15:00"},
+        {false, -3.14159, 4, 2, "-3.14"},
+        {false, -0.0001, 0, 0, "-0"},
+        {false, 89.999999, 3, 0, "90:00:00.00"},
+    };
+    for (const auto& c : cases) {
+        std::string text = "old";
+        if (c.azimuth)
+            FormatAzimuth(c.x, text, c.precision, c.decimals);
+        else
+            FormatElevation(c.x, text, c.precision, c.decimals);
+        EXPECT_EQ(text, c.want) << (c.azimuth ? "azimuth " : "elevation ") << c.x << " precision " << c.precision;
+    }
+}
+
+TEST(AngleTexts, LatitudeAndLongitude)
+{
+    struct Case {
+        bool latitude;
+        double x;
+        int precision;
+        bool hemisphere;
+        const char* want;
+    };
+    const Case cases[] = {
+        {true, -33.5, 1, true, "33°30' S"},
+        {true, 51.4779, 2, true, "51°28'40\" N"},
+        {true, 51.4779, 3, true, "51°28'40.44\" N"},
+        {true, 51.4779, 0, true, "51° N"},
+        {true, 51.9779, 4, true, "51° N"},  // outside 0-3: whole degrees
+        {true, 0, 1, true, "0°00' N"},
+        {true, -33.5, 1, false, "-33°30'"},
+        {true, 12.25, 2, false, "12°15'00\""},
+        {false, 190, 0, true, "170° W"},
+        {false, -190, 0, true, "170° E"},
+        {false, 359, 1, true, "1°00' W"},
+        {false, 540, 0, true, "180° E"},
+        {false, -0.25, 1, true, "0°15' W"},
+    };
+    for (const auto& c : cases) {
+        std::string text = "old";
+        if (c.latitude)
+            FormatLatitude(c.x, text, c.precision, c.hemisphere);
+        else
+            FormatLongitude(c.x, text, c.precision, c.hemisphere);
+        EXPECT_EQ(text, c.want) << (c.latitude ? "latitude " : "longitude ") << c.x << " precision " << c.precision;
+    }
+    std::string text = "untouched";
+    FormatLatitude(kNaN, text, 2, true);
+    FormatLongitude(kNaN, text, 2, true);
+    EXPECT_EQ(text, "untouched") << "nothing is written for a NaN";
+    FormatAzimuth(kNaN, text, 2, 0);  // no crash; the digits of 0
+    EXPECT_EQ(text, "0:00:00");
+    FormatElevation(1e300, text, 3, 0);  // no crash
+}
+
+TEST(AngleTexts, FixedWidth)
+{
+    EXPECT_EQ(FormatFixedWidth(3.14159, 3), "3.142");
+    EXPECT_EQ(FormatFixedWidth(2.5, 6), "2.500000");
+    EXPECT_EQ(FormatFixedWidth(-1.25, 1), "-1.2");
+    EXPECT_EQ(FormatFixedWidth(7, 0), "7");
+}
+
+TEST_F(CLocaleAfterTest, AngleTextsIgnoreACommaDecimalLocale)
+{
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "de_DE.UTF-8 missing: run tools/install-deps.sh";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    std::string text;
+    FormatAzimuth(-5, text, 4, 3);
+    EXPECT_EQ(text, "355.000");
+    FormatElevation(12.3456, text, 4, 2);
+    EXPECT_EQ(text, "12.35");
+    FormatLatitude(51.4779, text, 3, true);
+    EXPECT_EQ(text, "51°28'40.44\" N");
+    EXPECT_EQ(FormatFixedWidth(2.5, 2), "2.50");
+}
+
+// --- Refraction and look angles ---------------------------------------------------
+
+TEST(LookAngles, Refraction)
+{
+    // 1.02 / tan(10.3 / 5.11 degrees) arc-minutes x 1.039965727341965 at the horizon.
+    EXPECT_NEAR(AtmosphericRefraction(0), 0.5023, 1e-4);
+    EXPECT_EQ(AtmosphericRefraction(-5), AtmosphericRefraction(0)) << "below the horizon counts as 0";
+    EXPECT_EQ(AtmosphericRefraction(89.9), 0.0);
+    EXPECT_GT(AtmosphericRefraction(89.89), 0.0);
+    // Saemundsson at 45 degrees: 1.02 / tan(45.2055 deg) = 1.0127' before the scale.
+    EXPECT_NEAR(AtmosphericRefraction(45), 1.0127 / 60 * 1.039965727341965, 1e-5);
+    EXPECT_GT(AtmosphericRefraction(10), AtmosphericRefraction(20));
+}
+
+TEST(LookAngles, DirectionsFromAnObserver)
+{
+    const GeodeticPosition observer = Deg(10, 45, 100);
+    struct Case {
+        GeodeticPosition target;
+        double wantElevation, wantAzimuth;  // degrees; NaN azimuth: not checked
+        double tolerance;                   // degrees
+        const char* what;
+    };
+    const Case cases[] = {
+        {Deg(10, 45, 400000), 90, kNaN, 1e-9, "straight above"},
+        {Deg(10, 46, 500000), kNaN, 0, 1e-6, "due north"},
+        {Deg(10, 44, 500000), kNaN, 180, 1e-6, "due south"},
+        {Deg(10, -45, 100), kNaN, 180, 1e-6, "far south, below the horizon"},
+    };
+    for (const auto& c : cases) {
+        double elevation = 0, azimuth = 0;
+        ComputeLookAngles(observer, c.target, elevation, azimuth, false);
+        if (!std::isnan(c.wantElevation)) {
+            EXPECT_NEAR(elevation, c.wantElevation, c.tolerance) << c.what << ": elevation";
+        }
+        if (!std::isnan(c.wantAzimuth)) {
+            EXPECT_NEAR(AngleGap(azimuth * kDegreesToRadians, c.wantAzimuth * kDegreesToRadians), 0,
+                        c.tolerance * kDegreesToRadians)
+                << c.what << ": azimuth want " << c.wantAzimuth << " got " << azimuth;
+        }
+        EXPECT_GE(azimuth, 0) << c.what;
+        EXPECT_LE(azimuth, 360) << c.what;
+    }
+    // East and west on the equator; an object on the horizon's far side is below it.
+    double elevation = 0, azimuth = 0;
+    ComputeLookAngles(Deg(0, 0), Deg(1, 0, 300000), elevation, azimuth, false);
+    EXPECT_NEAR(azimuth, 90, 1e-9);
+    ComputeLookAngles(Deg(0, 0), Deg(-1, 0, 300000), elevation, azimuth, false);
+    EXPECT_NEAR(azimuth, 270, 1e-9);
+    ComputeLookAngles(Deg(0, 0), Deg(30, 0, 0), elevation, azimuth, false);
+    EXPECT_NEAR(elevation, -15, 0.1) << "30 degrees round the equator lies about 15 degrees down";
+
+    // A satellite 1000 km up, 25 degrees of arc away, with and without refraction.
+    double plain = 0, refracted = 0;
+    ComputeLookAngles(Deg(0, 0), Deg(25, 0, 1e6), plain, azimuth, false);
+    ComputeLookAngles(Deg(0, 0), Deg(25, 0, 1e6), refracted, azimuth, true);
+    EXPECT_NEAR(refracted - plain, AtmosphericRefraction(plain), 1e-12);
+}
+
+// --- Spherical trigonometry ---------------------------------------------------------
+
+TEST(Spherical, FootprintHalfAngle)
+{
+    // Geostationary altitude seen down to the horizon: acos(R / (R + h)), 81.3 degrees.
+    const double geo = FootprintHalfAngleAtHorizon(35786e3, false);
+    EXPECT_NEAR(geo * kRadiansToDegrees, 81.30, 0.01);
+    EXPECT_EQ(FootprintHalfAngle(0, 0, false), 0.0);
+    const double e = 10 * kDegreesToRadians;
+    const double want = std::acos(std::cos(e) / (1 + 400e3 / 6378137.0)) - e;
+    EXPECT_NEAR(FootprintHalfAngle(400e3, e, false), want, 1e-15);
+    // Refraction lowers the elevation limit, so the footprint grows.
+    EXPECT_GT(FootprintHalfAngle(400e3, e, true), FootprintHalfAngle(400e3, e, false));
+    EXPECT_GT(FootprintHalfAngleAtHorizon(400e3, true), FootprintHalfAngleAtHorizon(400e3, false));
+}
+
+TEST(Spherical, GreatCircleAngle)
+{
+    EXPECT_EQ(GreatCircleAngle(0.3, 0.2, 0.3, 0.2), 0.0);
+    EXPECT_NEAR(GreatCircleAngle(0, 0, 0, kPi / 2), kPi / 2, 1e-15);
+    EXPECT_NEAR(GreatCircleAngle(0.5, 0.1, -0.5, 0.1 + kPi), kPi, 1e-7);
+    EXPECT_NEAR(GreatCircleAngle(kPi / 2, 0, 0, 1), kPi / 2, 1e-15);
+}
+
+TEST(Spherical, DestinationAndBearingAgree)
+{
+    // Bearings run from north towards the west.
+    double lon = 0, lat = 0;
+    SphericalDestination(0, 0, 0.5, kPi / 2, lon, lat);
+    EXPECT_NEAR(lon, -0.5, 1e-15) << "bearing pi/2 is west";
+    EXPECT_NEAR(lat, 0, 1e-15);
+    SphericalDestination(0, 0, 0.5, 3 * kPi / 2, lon, lat);
+    EXPECT_NEAR(lon, 0.5, 1e-15) << "bearing 3 pi/2 is east";
+
+    for (double lat1 = -1.4; lat1 <= 1.4; lat1 += 0.35) {
+        for (double bearing = 0.1; bearing < 2 * kPi; bearing += 0.5) {
+            for (const double d : {0.01, 0.4, 1.3}) {
+                SphericalDestination(0.7, lat1, d, bearing, lon, lat);
+                ASSERT_NEAR(GreatCircleAngle(lat1, 0.7, lat, lon), d, 1e-9) << lat1 << " " << bearing << " " << d;
+                const double back = SphericalBearing(0.7, lat1, lon, lat, d);
+                ASSERT_LE(AngleGap(back, bearing), 1e-7)
+                    << "lat1 " << lat1 << " bearing " << bearing << " d " << d << ": got " << back;
+                ASSERT_GE(lon, -kPi);
+                ASSERT_LE(lon, kPi);
+            }
+        }
+    }
+}
+
+TEST(Spherical, DestinationAtAndThroughThePoles)
+{
+    double lon = 0, lat = 0;
+    SphericalDestination(0.2, kPi / 2, 0.3, 1.0, lon, lat);
+    EXPECT_EQ(lon, 1.0) << "from the north pole the bearing is the longitude";
+    EXPECT_DOUBLE_EQ(lat, kPi / 2 - 0.3);
+    SphericalDestination(0.2, -kPi / 2, 0.3, 1.0, lon, lat);
+    EXPECT_EQ(lon, 1.0);
+    EXPECT_DOUBLE_EQ(lat, 0.3 - kPi / 2);
+
+    // Reaching the pole exactly.
+    SphericalDestination(0, 0, kPi / 2, 0, lon, lat);
+    EXPECT_EQ(lat, kPi / 2);
+    EXPECT_DOUBLE_EQ(lon, -kPi / 2);
+    SphericalDestination(3, 0, kPi / 2, kPi, lon, lat);
+    EXPECT_EQ(lat, -kPi / 2);
+    EXPECT_DOUBLE_EQ(lon, 3 + kPi / 2 - 2 * kPi) << "wrapped once into [-pi, pi]";
+
+    // Rounding must not push the sine past 1 and give NaN.
+    for (double lat1 = 0.05; lat1 < 1.5; lat1 += 0.0137) {
+        SphericalDestination(0, lat1, kPi / 2 - lat1, 0, lon, lat);
+        ASSERT_FALSE(std::isnan(lat)) << "lat1 " << lat1;
+        ASSERT_NEAR(lat, kPi / 2, 1e-7);
+    }
+}
+
+TEST(Spherical, BearingSpecialCases)
+{
+    EXPECT_EQ(SphericalBearing(0, kPi / 2, 1, 0.5, 1), kPi) << "from the north pole";
+    EXPECT_EQ(SphericalBearing(0, -kPi / 2, 1, 0.5, 1), 2 * kPi) << "from the south pole";
+    EXPECT_EQ(SphericalBearing(0, 0.3, 0, 0.3, 0), kPi) << "zero distance from a northern point";
+    EXPECT_EQ(SphericalBearing(0, -0.3, 0, -0.3, 0), 2 * kPi) << "zero distance from a southern point";
+    EXPECT_NEAR(SphericalBearing(0, 0, 0, 0.5, 0.5), 2 * kPi, 1e-12) << "due north, sin(dlon) = 0";
+    EXPECT_NEAR(SphericalBearing(0, 0.5, 0, 0, 0.5), kPi, 1e-12) << "due south";
+}
+
+TEST(Spherical, CircleCrossingAMeridian)
+{
+    double lat = 0;
+    // Centre on the meridian: crossings 0.3 north and south of it.
+    ASSERT_TRUE(SphericalCircleCrossing(0, 0, 0.5, 0.3, 0, lat));
+    EXPECT_NEAR(lat, 0.8, 1e-12) << "reference bearing north";
+    ASSERT_TRUE(SphericalCircleCrossing(kPi, 0, 0.5, 0.3, 0, lat));
+    EXPECT_NEAR(lat, 0.2, 1e-12) << "reference bearing south";
+
+    // Off the meridian: the crossing lies on the circle.
+    for (const double bearing : {0.2, 2.0, 3.5, 6.0}) {
+        for (const double centreLat : {-1.2, -0.4, 0.4, 1.1}) {
+            ASSERT_TRUE(SphericalCircleCrossing(bearing, 0.2, centreLat, 0.3, 0, lat)) << bearing << " " << centreLat;
+            EXPECT_NEAR(GreatCircleAngle(lat, 0, centreLat, 0.2), 0.3, 1e-9)
+                << "bearing " << bearing << " centre latitude " << centreLat << " latitude " << lat;
+        }
+    }
+
+    // Centre on the equator and at the poles.
+    ASSERT_TRUE(SphericalCircleCrossing(0, 0.1, 0, 0.3, 0, lat));
+    EXPECT_NEAR(lat, std::acos(std::cos(0.3) / std::cos(0.1)), 1e-15);
+    ASSERT_TRUE(SphericalCircleCrossing(kPi, 0.1, 0, 0.3, 0, lat));
+    EXPECT_NEAR(lat, -std::acos(std::cos(0.3) / std::cos(0.1)), 1e-15);
+    ASSERT_TRUE(SphericalCircleCrossing(0, 1, kPi / 2, 0.3, 0, lat));
+    EXPECT_DOUBLE_EQ(lat, kPi / 2 - 0.3);
+    ASSERT_TRUE(SphericalCircleCrossing(0, 1, -kPi / 2, 0.3, 0, lat));
+    EXPECT_DOUBLE_EQ(lat, 0.3 - kPi / 2);
+
+    // A circle that does not reach the meridian.
+    lat = 42;
+    EXPECT_FALSE(SphericalCircleCrossing(0, 1.0, 0.5, 0.1, 0, lat));
+    EXPECT_FALSE(SphericalCircleCrossing(0, 1.0, 0, 0.1, 0, lat));
+    EXPECT_EQ(lat, 42) << "unchanged when there is no crossing";
+}
+
+// --- Vectors ----------------------------------------------------------------------------
+
+TEST(Vectors, DistanceAndRangeRate)
+{
+    const double origin[3] = {0, 0, 0};
+    const double tenOnX[3] = {10, 0, 0};
+    const double still[3] = {0, 0, 0};
+    const double alongX[3] = {1, 0, 0};
+    const double alongY[3] = {0, 1, 0};
+    const double p[3] = {1, 2, 3};
+    const double q[3] = {4, 6, 15};
+    EXPECT_EQ(PointDistance(p, q), 13.0);
+    EXPECT_EQ(PointDistance(p, p), 0.0);
+    EXPECT_DOUBLE_EQ(RelativeRangeRate(tenOnX, origin, alongX, still), 1.0) << "moving apart";
+    EXPECT_DOUBLE_EQ(RelativeRangeRate(origin, tenOnX, alongX, still), -1.0) << "closing";
+    EXPECT_DOUBLE_EQ(RelativeRangeRate(tenOnX, origin, alongY, still), 0.0) << "crossing";
+}
+
+// --- Colours -------------------------------------------------------------------------------
+
+TEST(Colours, Arithmetic)
+{
+    EXPECT_EQ(MakeColor(1, 2, 3), 0x00030201u) << "COLORREF: red in the low byte";
+    EXPECT_EQ(DarkenColor(MakeColor(30, 100, 255)), MakeColor(0, 50, 205));
+    EXPECT_EQ(LightenColor(MakeColor(30, 100, 255)), MakeColor(80, 150, 255));
+    EXPECT_EQ(ClampColor(0xFF123456u), 0x00123456u);
+
+    struct Case {
+        ColorRef in, want;
+    };
+    const Case offsets[] = {
+        {MakeColor(255, 255, 255), MakeColor(239, 239, 239)},  // 255 - 255 * 50 / 765
+        {MakeColor(10, 20, 0), MakeColor(26, 53, 0)},          // sum 30: k + k * 50 / 30
+        {MakeColor(1, 0, 0), MakeColor(51, 0, 0)},
+        {MakeColor(50, 0, 0), MakeColor(100, 0, 0)},
+        {MakeColor(51, 0, 0), MakeColor(1, 0, 0)},
+        {MakeColor(0, 0, 0), MakeColor(16, 16, 16)},
+    };
+    for (const auto& c : offsets)
+        EXPECT_EQ(OffsetColor(c.in), c.want) << std::hex << "in 0x" << c.in;
+
+    EXPECT_EQ(ColorLuminance(MakeColor(255, 255, 255)), 255);
+    EXPECT_EQ(ColorLuminance(MakeColor(255, 0, 0)), 76);
+    EXPECT_EQ(ContrastTextColor(MakeColor(128, 128, 128)), 0x000000u) << "mid grey takes black text";
+    EXPECT_EQ(ContrastTextColor(MakeColor(127, 127, 127)), 0xFFFFFFu);
+    EXPECT_EQ(ContrastTextColor(MakeColor(0, 255, 0)), 0x000000u);
+    EXPECT_EQ(ContrastTextColor(MakeColor(0, 0, 255)), 0xFFFFFFu);
+}
+
+// --- Text helpers ---------------------------------------------------------------------------
+
+TEST(TextHelpers, SplitCsvLine)
+{
+    struct Case {
+        const char* line;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {R"(a,"b,c",,"d""e")", {"a", "b,c", "", "d\"e"}},
+        {"", {""}},
+        {"a,", {"a", ""}},
+        {",", {"", ""}},
+        {R"(x"y"z)", {"xyz"}},
+        {R"("unterminated,still)", {"unterminated,still"}},
+        {R"("""")", {"\""}},
+        {"25544,ISS (ZARYA),1998-067A", {"25544", "ISS (ZARYA)", "1998-067A"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> fields = {"left", "over"};
+        SplitCsvLine(c.line, fields);
+        EXPECT_EQ(fields, c.want) << "line " << c.line;
+    }
+}
+
+TEST(TextHelpers, ReadTextLine)
+{
+    const std::string text = "abc\r\n\r\ndef";
+    size_t position = 0;
+    std::string line;
+    ASSERT_TRUE(ReadTextLine(text, line, position));
+    EXPECT_EQ(line, "abc");
+    EXPECT_EQ(position, 7u) << "moved to the d";
+    EXPECT_FALSE(ReadTextLine(text, line, position)) << "the last line has no line end";
+    EXPECT_EQ(position, 7u);
+    EXPECT_EQ(line, "abc");
+
+    const std::string unix = "  one \ntwo\n";
+    position = 0;
+    ASSERT_TRUE(ReadTextLine(unix, line, position));
+    EXPECT_EQ(line, "one");
+    ASSERT_TRUE(ReadTextLine(unix, line, position));
+    EXPECT_EQ(line, "two");
+    EXPECT_EQ(position, unix.size());
+    EXPECT_FALSE(ReadTextLine(unix, line, position));
+
+    // A CR anywhere after the position wins over an earlier LF.
+    const std::string mixed = "a\nb\r\nc";
+    position = 0;
+    ASSERT_TRUE(ReadTextLine(mixed, line, position));
+    EXPECT_EQ(line, "a\nb");
+
+    position = 100;
+    EXPECT_FALSE(ReadTextLine(unix, line, position)) << "position past the end";
+    position = 0;
+    EXPECT_FALSE(ReadTextLine("", line, position));
+}
+
+TEST(TextHelpers, ReadTextFile)
+{
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "skyvane_read_text_file";
+    std::filesystem::create_directories(dir);
+    const auto write = [&](const char* name, const std::string& bytes) {
+        const std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"utf8.txt", "Z\xC3\xBCrich \xE2\x82\xAC\r\n", "Z\xC3\xBCrich \xE2\x82\xAC\r\n"},
+        {"ansi.txt", "Caf\xE9 \x80 \x9F", "Caf\xC3\xA9 \xE2\x82\xAC \xC5\xB8"},
+        {"bom.txt", "\xEF\xBB\xBFline\n", "line\n"},
+        {"nul.txt", std::string("before\0after", 12), "before"},
+    };
+    for (const auto& c : cases) {
+        std::string text = "old";
+        EXPECT_TRUE(ReadTextFile(write(c.name, c.bytes), text)) << c.name;
+        EXPECT_EQ(text, c.want) << c.name;
+    }
+    std::string text = "untouched";
+    EXPECT_FALSE(ReadTextFile(write("empty.txt", ""), text)) << "an empty file";
+    EXPECT_FALSE(ReadTextFile((dir / "missing.txt").string(), text));
+    EXPECT_FALSE(ReadTextFile(dir.string(), text)) << "a folder";
+    EXPECT_EQ(text, "untouched");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(TextHelpers, ServerAddresses)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"192.168.1.1", true},     {"999.999.999.999", true}, {"pool.ntp.org", true},     {"time.nist.gov", true},
+        {"a.b", true},             {"b\xC3\xBC" "cher.de", true},  {"", false},              {"localhost", false},
+        {"a..b", false},           {".a.b", false},           {"a.b.", false},            {"a b.c", false},
+        {"host:123.org", false},   {"user@host.org", false},  {"x.(y)", false},           {"tab\t.org", false},
+        {"back\\slash.org", false}, {"quote\".org", false},   {"1234.1.1.1", true},  // a host name of digits
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsValidServerAddress(c.text), c.valid) << "'" << c.text << "'";
+}

@@ -1,0 +1,338 @@
+// The engine's edges: counting, identifiers, numbers, the string table,
+// notifications, the profile store and the paths module.
+
+#include "model/core/Notifications.h"
+#include "model/core/Numbers.h"
+#include "model/core/ObjectId.h"
+#include "model/core/Paths.h"
+#include "model/core/ProfileStore.h"
+#include "model/core/Report.h"
+#include "model/core/SmartPtr.h"
+#include "model/core/StringTable.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Counted : CSmartPtr {
+    explicit Counted(int* destroyed) : destroyed_(destroyed) {}
+    ~Counted() override { ++*destroyed_; }
+    int* destroyed_;
+};
+
+TEST(SmartPtr, ReferenceAndLockKeepTheObjectAliveInEitherOrder)
+{
+    for (bool lockFirst : {true, false}) {
+        int destroyed = 0;
+        auto* object = new Counted(&destroyed);
+        object->AddRef();
+        object->AddLock();
+        if (lockFirst) {
+            EXPECT_FALSE(object->ReleaseLock());
+            EXPECT_EQ(destroyed, 0);
+            object->Release();
+        } else {
+            EXPECT_EQ(object->Release(), 0);
+            EXPECT_EQ(destroyed, 0);
+            EXPECT_TRUE(object->ReleaseLock());
+        }
+        EXPECT_EQ(destroyed, 1) << "lockFirst=" << lockFirst;
+    }
+}
+
+TEST(SmartPtr, ReleaseAtZeroWithoutLockDestroys)
+{
+    int destroyed = 0;
+    auto* object = new Counted(&destroyed);
+    EXPECT_EQ(object->Release(), -1);
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST(SmartPtr, MarkDeletedFreesNothing)
+{
+    int destroyed = 0;
+    CSharedPtr<Counted> holder(new Counted(&destroyed));
+    holder->MarkDeleted();
+    EXPECT_TRUE(holder->IsDeleted());
+    EXPECT_EQ(destroyed, 0);
+    holder.Reset();
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST(SharedPtr, CopiesAssignmentsAndSelfAssignmentCountCorrectly)
+{
+    int destroyed = 0;
+    {
+        CSharedPtr<Counted> a(new Counted(&destroyed));
+        CSharedPtr<Counted> b = a;
+        EXPECT_EQ(a->GetRefCount(), 2);
+        b = a; // same object: must not drop to zero in between
+        EXPECT_EQ(a->GetRefCount(), 2);
+        b = b;
+        EXPECT_EQ(a->GetRefCount(), 2);
+        CSharedPtr<Counted> c(std::move(b));
+        EXPECT_FALSE(b);
+        EXPECT_EQ(a->GetRefCount(), 2);
+        c = new Counted(&destroyed);
+        EXPECT_EQ(a->GetRefCount(), 1);
+    }
+    EXPECT_EQ(destroyed, 2);
+}
+
+TEST(SharedPtr, ReferencesFromManyThreadsDestroyExactlyOnce)
+{
+    int destroyed = 0;
+    CSharedPtr<Counted> root(new Counted(&destroyed));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([copy = root] {
+            for (int i = 0; i < 20000; ++i) {
+                CSharedPtr<Counted> local = copy;
+                local.Reset();
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(root->GetRefCount(), 1);
+    root.Reset();
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST(ObjectId, Helpers)
+{
+    EXPECT_EQ(MakeSatelliteId(25544), 0x400063C8u);
+    EXPECT_EQ(GetIdIndex(MakeSatelliteId(25544)), 25544u);
+    EXPECT_EQ(GetIdSubIndex(MakeSatelliteId(25544)), 0u);
+    EXPECT_EQ(MakeObserverId(0x400001), 0x80000001u);
+    EXPECT_EQ(MakeSPICEBodyId(301), 0xC000012Du);
+
+    const ObjectId withSub = SetIdSubIndex(MakeSatelliteId(5), 7);
+    EXPECT_EQ(GetIdSubIndex(withSub), 7u);
+    EXPECT_EQ(GetIdIndex(withSub), 5u);
+    EXPECT_EQ(ClearIdSubIndex(withSub), MakeSatelliteId(5));
+
+    struct Case {
+        ObjectId id;
+        bool satellite, observer, body, trackable;
+    };
+    const Case cases[] = {
+        {kNoObjectId, false, false, false, false}, // kind bits read 11 but it names nothing
+        {5, false, false, false, false},           // kind 00
+        {MakeSatelliteId(1), true, false, false, true},
+        {MakeObserverId(1), false, true, false, false},
+        {MakeSPICEBodyId(10), false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsSatelliteId(c.id), c.satellite) << std::hex << c.id;
+        EXPECT_EQ(IsObserverId(c.id), c.observer) << std::hex << c.id;
+        EXPECT_EQ(IsSPICEBodyId(c.id), c.body) << std::hex << c.id;
+        EXPECT_EQ(IsTrackableId(c.id), c.trackable) << std::hex << c.id;
+    }
+    EXPECT_STREQ(ClipboardFormatName(ClipboardFormat::Satellite), "SATELLITE");
+    EXPECT_STREQ(ClipboardFormatName(ClipboardFormat::HorizonMask), "HORIZON_MASK");
+}
+
+// Runs a body with a comma-decimal locale set for the whole process, as the
+// user-interface layer may do; restores "C" afterwards.
+template <typename Body>
+void UnderCommaLocale(Body body)
+{
+    const char* set = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    if (!set)
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed (tools/install-deps.sh generates it)";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    ASSERT_STREQ(probe, "1,5") << "the locale must really use a decimal comma";
+    body();
+    std::setlocale(LC_ALL, "C");
+}
+
+TEST(Numbers, IgnoreTheProcessLocale)
+{
+    UnderCommaLocale([] {
+        EXPECT_EQ(StrFormat("%.3f|%g|%e", 1.25, 0.5, 1234.5), "1.250|0.5|1.234500e+03");
+        EXPECT_EQ(FormatDoubleG6(3.14159265), "3.14159");
+        EXPECT_EQ(FormatDoubleExact(0.1), "0.1");
+        EXPECT_DOUBLE_EQ(CStrToD("2.5e3"), 2500.0);
+        double value = 0;
+        EXPECT_TRUE(ParseDouble(" 51.6416 ", value));
+        EXPECT_DOUBLE_EQ(value, 51.6416);
+        EXPECT_FALSE(ParseDouble("51,6416", value));
+    });
+}
+
+TEST(Numbers, ParsersAcceptOnlyWholeFiniteNumbers)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        {"1", true, 1},       {"-0.5", true, -0.5}, {"+7e2", true, 700}, {"", false, 0},   {"  ", false, 0},
+        {"1.2.3", false, 0}, {"nan", false, 0},    {"inf", false, 0},   {"1e999", false, 0}, {"12abc", false, 0},
+    };
+    for (const Case& c : cases) {
+        double value = -123;
+        EXPECT_EQ(ParseDouble(c.text, value), c.ok) << c.text;
+        EXPECT_EQ(value, c.ok ? c.value : -123) << c.text;
+    }
+    int number = 9;
+    EXPECT_TRUE(ParseInt("-42", number));
+    EXPECT_EQ(number, -42);
+    EXPECT_FALSE(ParseInt("99999999999", number));
+    EXPECT_FALSE(ParseInt("4x", number));
+    EXPECT_EQ(number, -42);
+}
+
+TEST(Numbers, ExactFormattingRoundTrips)
+{
+    for (double value : {0.0, -0.0, 1.0 / 3.0, 2451545.123456789, 1e-300, 6.02214076e23, -2.220446049250313e-16}) {
+        double back = 0;
+        ASSERT_TRUE(ParseDouble(FormatDoubleExact(value), back)) << FormatDoubleExact(value);
+        EXPECT_EQ(back, value);
+    }
+    EXPECT_EQ(StrFormat("%s-%d", std::string(300, 'x').c_str(), 5).size(), 302u) << "long output must not be cut";
+}
+
+TEST(StringTable, UnknownNumbersGiveEmptyText)
+{
+    EXPECT_STREQ(LoadStringText(-1), "");
+    EXPECT_STREQ(LoadStringText(0x7fffffff), "");
+}
+
+class RecordingSink : public NotificationSink {
+public:
+    void Post(Notification notification) override
+    {
+        std::lock_guard lock(mutex);
+        received.push_back(std::move(notification));
+    }
+    std::mutex mutex;
+    std::vector<Notification> received;
+};
+
+TEST(Notifications, ReportsCarrySeverityAndAreDroppedWithoutASink)
+{
+    AttachNotificationSink(nullptr);
+    ReportWarning("lost"); // nobody listens: dropped, no crash
+    EXPECT_FALSE(PostNotification({UWM_GP_DATA_CHANGED, 0, 0, {}}));
+
+    auto sink = std::make_shared<RecordingSink>();
+    AttachNotificationSink(sink);
+    ReportInformation("a");
+    ReportWarning("b");
+    ReportError("c");
+    ReportSpaceWeather("d");
+    SetStatusText("");
+    PostObjectUsageChanged(MakeSatelliteId(25544), 3);
+    PostGPDataChanged();
+    AttachNotificationSink(nullptr);
+
+    ASSERT_EQ(sink->received.size(), 7u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(sink->received[i].message, UWM_LOG_MESSAGE);
+        EXPECT_EQ(sink->received[i].lParam, i + 1);
+        EXPECT_EQ(sink->received[i].text, std::string(1, static_cast<char>('a' + i)));
+    }
+    EXPECT_EQ(sink->received[4].message, UWM_SET_STATUS_TEXT);
+    EXPECT_TRUE(sink->received[4].text.empty());
+    EXPECT_EQ(sink->received[5].message, UWM_OBJECT_USAGE_CHANGED);
+    EXPECT_EQ(sink->received[5].wParam, MakeSatelliteId(25544));
+    EXPECT_EQ(sink->received[5].lParam, 3);
+    EXPECT_EQ(sink->received[6].message, UWM_GP_DATA_CHANGED);
+}
+
+TEST(Notifications, OrderFromOneThreadIsKeptWhileTheSinkChanges)
+{
+    auto sink = std::make_shared<RecordingSink>();
+    AttachNotificationSink(sink);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop)
+            AttachNotificationSink(sink);
+    });
+    for (int i = 0; i < 2000; ++i)
+        ReportInformation(std::to_string(i));
+    stop = true;
+    swapper.join();
+    AttachNotificationSink(nullptr);
+    ASSERT_EQ(sink->received.size(), 2000u);
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_EQ(sink->received[i].text, std::to_string(i));
+}
+
+TEST(ProfileStore, BinaryValuesNeedTheirExactSize)
+{
+    MemoryProfileStore store;
+    EXPECT_EQ(store.GetInt("APP_SETTINGS", "MISSING", 17), 17);
+    store.WriteInt("APP_SETTINGS", "UPDATE_RATE_MS", 1000);
+    EXPECT_EQ(store.GetInt("APP_SETTINGS", "UPDATE_RATE_MS", 0), 1000);
+    EXPECT_EQ(store.GetString("APP_SETTINGS", "UPDATE_RATE_MS", "x"), "x") << "an int is not a text";
+
+    store.WriteBinaryDouble("S", "D", -12.5);
+    store.WriteBinaryInt32("S", "I", -7);
+    EXPECT_EQ(store.GetBinaryDouble("S", "D", 0), -12.5);
+    EXPECT_EQ(store.GetBinaryInt32("S", "I", 0), -7);
+    EXPECT_EQ(store.GetBinaryInt32("S", "D", 99), 99) << "8 bytes are not an int";
+    EXPECT_EQ(store.GetBinaryDouble("S", "I", 1.5), 1.5) << "4 bytes are not a double";
+    store.WriteBinary("S", "E", {});
+    EXPECT_FALSE(store.GetBinary("S", "E"));
+    EXPECT_EQ(store.GetBinaryInt32("S", "E", 4), 4);
+}
+
+class PathsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = std::filesystem::temp_directory_path() / ("skyvane-paths-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_ / "program" / "Data");
+        ::setenv("SKYVANE_DATA_HOME", (root_ / "user").c_str(), 1);
+        SetProgramFolder((root_ / "program").string());
+    }
+    void TearDown() override
+    {
+        SetProgramFolder("");
+        ::unsetenv("SKYVANE_DATA_HOME");
+        std::filesystem::remove_all(root_);
+    }
+    std::filesystem::path root_;
+};
+
+TEST_F(PathsTest, UserCopyWinsOverTheShippedOne)
+{
+    EXPECT_EQ(ProgramFolder(), (root_ / "program").string() + "/");
+    EXPECT_EQ(ShippedFilePath("SPICE", "pck00010.tpc"), (root_ / "program/SPICE/pck00010.tpc").string());
+    EXPECT_EQ(UserDataReadPath("ObsValues.xml"), (root_ / "program/Data/ObsValues.xml").string());
+
+    const std::string writePath = UserDataWritePath("ObsValues.xml");
+    EXPECT_EQ(writePath, (root_ / "user/ObsValues.xml").string());
+    EXPECT_TRUE(std::filesystem::is_directory(root_ / "user")) << "the user folder is created on write";
+    std::ofstream(writePath) << "<x/>";
+    EXPECT_EQ(UserDataReadPath("ObsValues.xml"), writePath);
+}
+
+TEST_F(PathsTest, DefaultFoldersFollowXdg)
+{
+    ::unsetenv("SKYVANE_DATA_HOME");
+    ::setenv("XDG_DATA_HOME", "/tmp/xdg-test", 1);
+    EXPECT_EQ(UserDataFolder(), "/tmp/xdg-test/Skyvane/");
+    ::setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    ::setenv("HOME", "/home/u", 1);
+    EXPECT_EQ(UserDataFolder(), "/home/u/.local/share/Skyvane/");
+    ::unsetenv("XDG_DATA_HOME");
+    SetProgramFolder("");
+    EXPECT_EQ(ProgramFolder().back(), '/');
+}
+
+} // namespace

@@ -1,0 +1,534 @@
+// The satellite catalogue and SatGPValues.xml, the satellite groups and
+// SatGroups.xml: reading rules, updates, deletion rules, the recent-launches
+// group, and a 30,000-satellite load -> save -> load round trip.
+
+#include "catalog_fixture.h"
+#include "satellite_test_support.h"
+
+#include "model/core/Numbers.h"
+#include "model/core/Paths.h"
+#include "model/objects/ReferenceCatalogs.h"
+#include "model/objects/SatelliteCatalog.h"
+#include "model/objects/SatelliteGroup.h"
+#include "model/astro/TimeHelpers.h"
+#include "model/core/Xml.h"
+
+#include "data_folders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace satellite_test;
+
+namespace {
+
+class CatalogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folders_.emplace("catalog");
+        root_ = folders_->Root();
+    }
+    void TearDown() override { folders_.reset(); }
+    std::string Write(const std::string& name, const std::string& text)
+    {
+        const fs::path path = root_ / name;
+        std::ofstream(path) << text;
+        return path.string();
+    }
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::optional<ScopedDataFolders> folders_;
+    fs::path root_;
+};
+
+const char* kIssOmm = R"(VRSN="0" OMM="1998-067A,2024-01-01T12:00:00.000000,15.4982,0.0006703,51.6416,247.463,130.536,325.029,999,43000,0.0001027,0.00016717,0")";
+
+TEST_F(CatalogTest, CatalogueElementsAreReadByTheirRules)
+{
+    const std::string path = Write("cat.xml", std::string(R"(<Satellites>
+        <ID25544 NAME="  ISS (ZARYA) " )") + kIssOmm + R"( XSEC="3" TYPE="1" LNCH="19981120" OWNR=" ISS " SITE="TYMSC"/>
+        <ID0 NAME="ZERO" )" + kIssOmm + R"(/>
+        <XY25545 NAME="WRONG PREFIX" )" + kIssOmm + R"(/>
+        <ID25546 NAME="NO OMM" VRSN="0"/>
+        <ID25547 NAME="XSEC ONLY" )" + kIssOmm + R"( XSEC="2"/>
+        <ID25548 NAME="OUT OF RANGE" )" + kIssOmm + R"( XSEC="4" TYPE="5" DECY="20200230"/>
+        <ID25549 NAME="MINE" VIRTUAL="0" )" + kIssOmm + R"( OWNR="US" DECY="20200101"/>
+        <ID4194303 NAME="TOO BIG" )" + kIssOmm + R"(/>
+        text between elements
+      </Satellites>)");
+    ReferenceCatalogs references;
+    SatelliteCatalog catalog(&references);
+    ASSERT_TRUE(catalog.LoadFrom(path));
+    EXPECT_EQ(catalog.GetCount(), 4u);
+
+    Satellite* iss = nullptr;
+    ASSERT_TRUE(catalog.Lookup(25544, iss));
+    EXPECT_EQ(iss->GetName(), "ISS (ZARYA)");
+    EXPECT_FALSE(iss->IsUserDefined());
+    EXPECT_EQ(iss->GetRadarCrossSectionClass(), 3);
+    EXPECT_EQ(iss->GetObjectType(), 1);
+    EXPECT_EQ(iss->GetLaunchDate().year, 1998);
+    EXPECT_EQ(iss->GetOwner(), "ISS");
+    EXPECT_EQ(iss->GetMeanMotion(), 15.4982);
+    EXPECT_EQ(iss->GetRefCount(), 1) << "the catalogue's reference";
+
+    Satellite* s = nullptr;
+    for (uint32_t missing : {0u, 25545u, 25546u, 4194303u})
+        EXPECT_FALSE(catalog.Lookup(missing, s)) << missing;
+    ASSERT_TRUE(catalog.Lookup(25547, s));
+    EXPECT_EQ(s->GetRadarCrossSectionClass(), 2);
+    EXPECT_EQ(s->GetObjectType(), 0) << "no TYPE reads as unknown";
+    ASSERT_TRUE(catalog.Lookup(25548, s));
+    EXPECT_EQ(s->GetRadarCrossSectionClass(), 0);
+    EXPECT_EQ(s->GetObjectType(), 0);
+    ASSERT_TRUE(catalog.Lookup(25549, s));
+    EXPECT_TRUE(s->IsUserDefined()) << "the attribute's presence alone";
+
+    // Local box score: registered, not user-defined, with an owner.
+    SATCATBoxScore local;
+    references.GetBoxScore(local, false);
+    SATCATOwnerCounts counts;
+    ASSERT_TRUE(local.Lookup("All", counts));
+    EXPECT_EQ(counts, (SATCATOwnerCounts{1, 0, 0, 0}));
+
+    // Deleting a user-defined satellite leaves the local box score alone.
+    EXPECT_TRUE(catalog.Delete(25549));
+    EXPECT_TRUE(catalog.Delete(25544));
+    references.GetBoxScore(local, false);
+    ASSERT_TRUE(local.Lookup("All", counts));
+    EXPECT_EQ(counts, (SATCATOwnerCounts{0, 0, 0, 0}));
+    EXPECT_FALSE(catalog.Lookup(25544, s)) << "the last reference went: the entry too";
+}
+
+TEST_F(CatalogTest, MissingFilesLeaveTheCatalogueEmptyAndTheShippedCopyIsRead)
+{
+    SatelliteCatalog catalog;
+    EXPECT_FALSE(catalog.Load());
+    EXPECT_EQ(catalog.GetCount(), 0u);
+    std::ofstream(root_ / "program" / "Data" / SatelliteCatalog::kFileName)
+        << "<Satellites><ID5 NAME='FIVE' " << kIssOmm << "/></Satellites>";
+    EXPECT_TRUE(catalog.Load());
+    EXPECT_EQ(catalog.GetCount(), 1u);
+    EXPECT_TRUE(catalog.Save());
+    EXPECT_TRUE(fs::exists(root_ / "user" / SatelliteCatalog::kFileName)) << "saved to the user data folder";
+    const std::string text = Read((root_ / "user" / SatelliteCatalog::kFileName).string());
+    EXPECT_EQ(text.rfind("<Satellites><ID5 VRSN=\"0\" NAME=\"FIVE\"", 0), 0u) << text;
+}
+
+OrbitMeanElementsMessageNameId Named(const std::string& set, int32_t number, const std::string& name,
+                                     const std::string& epoch = "")
+{
+    OrbitMeanElementsMessageNameId record;
+    static_cast<OrbitMeanElementsMessage&>(record) = ElementsOf(set);
+    record.noradCatId = number;
+    record.objectName = name;
+    if (!epoch.empty()) {
+        record.epoch = epoch;
+        record.UpdateEpochJulianDate();
+    }
+    return record;
+}
+
+TEST_F(CatalogTest, UpdatesRespectFreezeEpochsAndNames)
+{
+    SatelliteCatalog catalog;
+    EXPECT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 25544, ""), true, false));
+    CSharedPtr<Satellite> iss = catalog.LookupShared(25544);
+    ASSERT_TRUE(iss);
+    EXPECT_EQ(iss->GetName(), "25544") << "a new satellite without a name is named by its number";
+
+    EXPECT_FALSE(catalog.UpdateFromElements(Named("ISS-LIKE", 25544, "SAME EPOCH"), true, false));
+    EXPECT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 25544, "", "2024-01-02T00:00:00.000000"), true, false));
+    EXPECT_EQ(iss->GetName(), "25544") << "no OBJECT_NAME keeps the current name";
+
+    iss->SetFrozen(true);
+    EXPECT_FALSE(catalog.UpdateFromElements(Named("ISS-LIKE", 25544, "DOWNLOAD", "2024-01-03T00:00:00.000000"), true,
+                                            true));
+    EXPECT_EQ(iss->GetEpochText(), "2024-01-02T00:00:00.000000");
+    EXPECT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 25544, "REMOTE", "2023-01-01T00:00:00.000000"), false,
+                                           true))
+        << "the remote update ignores the freeze and forces";
+    EXPECT_EQ(iss->GetName(), "REMOTE");
+
+    EXPECT_FALSE(catalog.UpdateFromElements(Named("ISS-LIKE", 0, "ZERO"), true, true));
+    EXPECT_FALSE(catalog.UpdateFromElements(Named("ISS-LIKE", -1, "NONE"), true, true));
+    OrbitMeanElementsMessageNameId invalid = Named("ISS-LIKE", 7, "INVALID");
+    invalid.valid = false;
+    EXPECT_FALSE(catalog.UpdateFromElements(invalid, true, true));
+    EXPECT_EQ(catalog.GetCount(), 1u);
+}
+
+TEST_F(CatalogTest, ANewElementSetForADeletedSatelliteStillHeldByAViewMakesANewOne)
+{
+    SatelliteCatalog catalog;
+    ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 25544, "OLD"), true, false));
+    CSharedPtr<Satellite> heldByView = catalog.LookupShared(25544);
+    ASSERT_TRUE(catalog.Delete(25544));
+    EXPECT_TRUE(heldByView->IsDeleted());
+    ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 25544, "NEW"), true, false));
+    CSharedPtr<Satellite> current = catalog.LookupShared(25544);
+    ASSERT_TRUE(current);
+    EXPECT_NE(current.Get(), heldByView.Get());
+    EXPECT_FALSE(current->IsDeleted());
+    heldByView.Reset(); // the old one goes; the new entry stays
+    EXPECT_EQ(catalog.LookupShared(25544).Get(), current.Get());
+}
+
+TEST_F(CatalogTest, DeleteUnwantedFollowsItsRulesInOrder)
+{
+    const double now = kEpoch + 100.0;
+    struct Case {
+        const char* name;
+        int type;
+        bool decayed;
+        double epochAgeDays; // negative: epoch in the future
+        bool userDefined;
+    };
+    const Case cases[] = {
+        {"PAYLOAD", 1, false, 1, false},         // 1
+        {"PAYLOAD DEB", 1, false, 1, false},     // 2 known type: stays
+        {"SOMETHING DEB", 0, false, 1, false},   // 3 unknown type, name says debris
+        {"SL-4 R/B", 0, false, 1, false},        // 4 unknown type, name says rocket body
+        {"FRAGMENT", 3, false, 1, false},        // 5 debris by type
+        {"STAGE", 2, false, 1, false},           // 6 rocket body by type
+        {"DECAYED", 1, true, 1, false},          // 7
+        {"STALE", 1, false, 40, false},          // 8
+        {"STALE BUT MINE", 1, false, 40, true},  // 9
+        {"FUTURE EPOCH", 1, false, -40, false},  // 10
+        {"PLATFORM", 4, false, 1, false},        // 11
+    };
+    const struct {
+        bool debris, rocketBodies, decayed, stale;
+        std::vector<uint32_t> deleted;
+    } rules[] = {
+        {false, false, false, false, {}},
+        {true, false, false, false, {3, 5}},
+        {false, true, false, false, {4, 6}},
+        {false, false, true, false, {7}},
+        {false, false, false, true, {8}},
+        {true, true, true, true, {3, 4, 5, 6, 7, 8}},
+    };
+    for (const auto& rule : rules) {
+        SatelliteCatalog catalog;
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            SystemTime epoch;
+            JulianDateToSystemTime(epoch, now - c.epochAgeDays);
+            OrbitMeanElementsMessageNameId record =
+                Named("ISS-LIKE", static_cast<int32_t>(i + 1), c.name,
+                      StrFormat("%04d-%02d-%02dT%02d:%02d:%09.6f", epoch.year, epoch.month, epoch.day, epoch.hour,
+                                epoch.minute, epoch.second + epoch.milliseconds / 1000.0));
+            ASSERT_TRUE(catalog.UpdateFromElements(record, true, false));
+            CSharedPtr<Satellite> s = catalog.LookupShared(static_cast<uint32_t>(i + 1));
+            s->SetObjectType(c.type);
+            if (c.decayed)
+                s->SetDecayDate(2020, 1, 1);
+            s->SetUserDefined(c.userDefined);
+        }
+        const size_t count = catalog.DeleteUnwanted(rule.debris, rule.rocketBodies, rule.decayed, rule.stale, 30.0, now);
+        EXPECT_EQ(count, rule.deleted.size());
+        for (uint32_t number = 1; number <= std::size(cases); ++number) {
+            const bool wantDeleted = std::find(rule.deleted.begin(), rule.deleted.end(), number) != rule.deleted.end();
+            Satellite* s = nullptr;
+            EXPECT_EQ(!catalog.Lookup(number, s), wantDeleted)
+                << cases[number - 1].name << " with debris " << rule.debris << ", rocket bodies " << rule.rocketBodies
+                << ", decayed " << rule.decayed << ", stale " << rule.stale;
+        }
+    }
+}
+
+TEST_F(CatalogTest, DeleteStaleKeepsElementSetsWithAnEpochInTheFuture)
+{
+    SatelliteCatalog catalog;
+    ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 1, "FUTURE", "2024-06-01T00:00:00.000000"), true, false));
+    // Half a year before its epoch, and a tiny stale age.
+    EXPECT_EQ(catalog.DeleteUnwanted(false, false, false, true, 0.0, kEpoch), 0u);
+    EXPECT_EQ(catalog.GetCount(), 1u);
+}
+
+TEST_F(CatalogTest, SaveLeavesOutSatellitesDeletedWhileAViewHoldsThem)
+{
+    SatelliteCatalog catalog;
+    ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 1, "ONE"), true, false));
+    ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 2, "TWO"), true, false));
+    CSharedPtr<Satellite> held = catalog.LookupShared(2);
+    ASSERT_TRUE(catalog.Delete(2));
+    EXPECT_EQ(catalog.GetCount(), 2u) << "the held satellite keeps its entry";
+    const std::string path = (root_ / "saved.xml").string();
+    ASSERT_TRUE(catalog.SaveTo(path));
+    SatelliteCatalog again;
+    ASSERT_TRUE(again.LoadFrom(path));
+    EXPECT_EQ(again.GetCount(), 1u);
+}
+
+TEST_F(CatalogTest, DestructionMarksEverySatelliteDeletedAndKeepsHeldOnesAlive)
+{
+    CSharedPtr<Satellite> held;
+    {
+        ReferenceCatalogs references;
+        SatelliteCatalog catalog(&references);
+        ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 1, "ONE"), true, false));
+        held = catalog.LookupShared(1);
+        EXPECT_EQ(held->GetRefCount(), 2);
+    }
+    EXPECT_TRUE(held->IsDeleted());
+    EXPECT_EQ(held->GetRefCount(), 1);
+    EXPECT_EQ(held->GetOwnerName(), "") << "the reference catalogues are gone: no lookup through them";
+    double r[3];
+    EXPECT_TRUE(held->GetPositionVelocity(kEpoch, r, nullptr));
+}
+
+// --- 30,000 satellites ------------------------------------------------------------
+
+double G6(double value)
+{
+    return CStrToD(FormatDoubleG6(value).c_str());
+}
+
+TEST_F(CatalogTest, ThirtyThousandSatellitesSurviveLoadSaveLoad)
+{
+    const auto generated = catalog_fixture::Generate(30000);
+    const std::string first = (root_ / "first.xml").string();
+    {
+        SatelliteCatalog catalog;
+        for (const auto& g : generated) {
+            ASSERT_TRUE(catalog.UpdateFromElements(g.record, true, false));
+            catalog_fixture::ApplyCatalogData(*catalog.LookupShared(g.record.noradCatId), g);
+        }
+        ASSERT_TRUE(catalog.SaveTo(first));
+    }
+    SatelliteCatalog loaded;
+    ASSERT_TRUE(loaded.LoadFrom(first));
+    ASSERT_EQ(loaded.GetCount(), generated.size());
+    size_t mismatches = 0;
+    for (const auto& g : generated) {
+        CSharedPtr<Satellite> s = loaded.LookupShared(g.record.noradCatId);
+        ASSERT_TRUE(s) << g.record.noradCatId;
+        const OrbitMeanElementsMessage e = s->GetElements();
+        const OrbitMeanElementsMessage& w = g.record;
+        // Doubles: six significant digits in the file.
+        const std::pair<double, double> doubles[] = {
+            {e.meanMotion, G6(w.meanMotion)},       {e.eccentricity, G6(w.eccentricity)},
+            {e.inclination, G6(w.inclination)},     {e.raOfAscNode, G6(w.raOfAscNode)},
+            {e.argOfPericenter, G6(w.argOfPericenter)}, {e.meanAnomaly, G6(w.meanAnomaly)},
+            {e.bstar, G6(w.bstar)},                 {e.meanMotionDot, G6(w.meanMotionDot)},
+            {e.meanMotionDdot, G6(w.meanMotionDdot)}, {e.epochJulianDay, w.epochJulianDay},
+            {e.epochDayFraction, w.epochDayFraction}};
+        for (const auto& [got, want] : doubles)
+            if (got != want && ++mismatches < 10)
+                ADD_FAILURE() << "satellite " << g.record.noradCatId << ": want " << FormatDoubleExact(want) << ", got "
+                              << FormatDoubleExact(got) << ", difference " << got - want;
+        const bool same = e.objectId == w.objectId && e.epoch == w.epoch && e.elementSetNo == w.elementSetNo &&
+                          e.revAtEpoch == w.revAtEpoch && e.classificationType == w.classificationType &&
+                          e.ephemerisType == w.ephemerisType && s->GetName() == g.record.objectName &&
+                          s->GetOwner() == g.owner && s->GetLaunchSite() == g.site && s->GetObjectType() == g.type &&
+                          s->GetRadarCrossSectionClass() == g.rcsClass && s->GetLaunchDate().year == g.launchYear &&
+                          s->GetLaunchDate().month == g.launchMonth && s->GetLaunchDate().day == g.launchDay &&
+                          s->GetDecayDate().year == g.decayYear && s->GetDecayDate().day == g.decayDay &&
+                          s->IsUserDefined() == g.userDefined;
+        if (!same && ++mismatches < 10)
+            ADD_FAILURE() << "satellite " << g.record.noradCatId << ": texts, integers or catalogue data differ";
+    }
+    EXPECT_EQ(mismatches, 0u);
+
+    // Saving what was loaded writes the same file, and loading it again gives
+    // exactly the same values.
+    const std::string second = (root_ / "second.xml").string();
+    ASSERT_TRUE(loaded.SaveTo(second));
+    EXPECT_TRUE(Read(first) == Read(second)) << "the second save differs from the first";
+    SatelliteCatalog again;
+    ASSERT_TRUE(again.LoadFrom(second));
+    ASSERT_EQ(again.GetCount(), generated.size());
+    size_t differing = 0;
+    again.ForEach([&](uint32_t number, Satellite* s) {
+        Satellite* before = nullptr;
+        if (!loaded.Lookup(number, before) || !s->GetElements().HasSameElements(before->GetElements()))
+            ++differing;
+    });
+    EXPECT_EQ(differing, 0u);
+
+    // The two-line form carries what its columns hold: formatting the lines of
+    // a parsed set gives the same lines again.
+    size_t tleChecked = 0, tleMismatches = 0;
+    again.ForEach([&](uint32_t number, Satellite* s) {
+        if (number % 7 != 0 || number > 339999)
+            return;
+        const std::string line1 = s->FormatTwoLineElements(1), line2 = s->FormatTwoLineElements(2);
+        OrbitMeanElementsMessage parsed;
+        uint32_t parsedNumber = 0;
+        if (line1.empty() || line2.empty() || !ParseTwoLineElements(line1, line2, parsed, parsedNumber)) {
+            if (++tleMismatches < 5)
+                ADD_FAILURE() << "satellite " << number << ": lines do not parse:\n" << line1 << "\n" << line2;
+            return;
+        }
+        ++tleChecked;
+        // Columns hold 8 decimals of mean motion, 4 of angles, 7 of
+        // eccentricity: the parsed values lie within half a unit of the last
+        // column (and a rounding step more for ties in the binary value).
+        const auto within = [](double got, double want, double halfUnit) {
+            return std::fabs(got - want) <= halfUnit * (1.0 + 1e-6);
+        };
+        // Formatting the parsed set and parsing it again is stable.
+        const std::string again1 = FormatTwoLineElementLine(1, parsed, number);
+        const std::string again2 = FormatTwoLineElementLine(2, parsed, number);
+        OrbitMeanElementsMessage reparsed;
+        uint32_t reparsedNumber = 0;
+        const bool stable = ParseTwoLineElements(again1, again2, reparsed, reparsedNumber) &&
+                            FormatTwoLineElementLine(1, reparsed, number) == again1 &&
+                            FormatTwoLineElementLine(2, reparsed, number) == again2 && again2 == line2;
+        if (parsedNumber != number || !stable || !within(parsed.meanMotion, s->GetMeanMotion(), 0.5e-8) ||
+            !within(parsed.inclination, s->GetInclination(), 0.5e-4) ||
+            !within(parsed.eccentricity, s->GetEccentricity(), 0.5e-7)) {
+            if (++tleMismatches < 5)
+                ADD_FAILURE() << "satellite " << number << ": two-line round trip differs:\n"
+                              << line1 << "\n" << line2 << "\n" << again1 << "\n" << again2 << "\nmean motion "
+                              << s->GetMeanMotion() << " inclination " << s->GetInclination() << " eccentricity "
+                              << s->GetEccentricity();
+        }
+    });
+    EXPECT_GT(tleChecked, 4000u);
+    EXPECT_EQ(tleMismatches, 0u);
+}
+
+// --- Groups ---------------------------------------------------------------------------
+
+TEST_F(CatalogTest, GroupsReadTheirMembersFromTheCatalogue)
+{
+    SatelliteCatalog catalog;
+    ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 1, "ONE"), true, false));
+    ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 2, "TWO"), true, false));
+    const std::string path = Write("groups.xml", R"(<SatelliteGroups>
+        <Group Name="Weather"><ID1/><ID25544/><ID0/><X/><AB2/></Group>
+        <group Name="Twice"><ID1/></group>
+        <GROUP Name="Twice"><ID2/></GROUP>
+        <Group><ID1/></Group>
+        <Other Name="NotAGroup"><ID1/></Other>
+      </SatelliteGroups>)");
+    SatelliteGroupMap groups;
+    ASSERT_TRUE(groups.LoadFrom(path, catalog));
+    EXPECT_EQ(groups.GetNames(), (std::vector<std::string>{"Satellites", "Twice", "Weather"}));
+    SatelliteGroup* weather = nullptr;
+    ASSERT_TRUE(groups.Lookup("Weather", weather));
+    EXPECT_EQ(weather->GetNumbers(), (std::vector<uint32_t>{1, 2})) << "AB2 reads as 2; unknown numbers dropped";
+    SatelliteGroup* twice = nullptr;
+    ASSERT_TRUE(groups.Lookup("Twice", twice));
+    EXPECT_EQ(twice->GetNumbers(), std::vector<uint32_t>{2}) << "the later group of a name wins";
+    SatelliteGroup* all = nullptr;
+    ASSERT_TRUE(groups.Lookup("Satellites", all));
+    EXPECT_EQ(all->GetCount(), 0u);
+
+    CSharedPtr<Satellite> one = catalog.LookupShared(1);
+    EXPECT_EQ(one->GetLockCount(), 1) << "one group lock (Weather)";
+
+    const std::string saved = (root_ / "saved.xml").string();
+    ASSERT_TRUE(groups.SaveTo(saved));
+    EXPECT_EQ(Read(saved), "<SatelliteGroups><Group Name=\"Satellites\"/><Group Name=\"Twice\"><ID2/></Group>"
+                           "<Group Name=\"Weather\"><ID1/><ID2/></Group></SatelliteGroups>");
+
+    SatelliteGroupMap empty;
+    EXPECT_FALSE(empty.Load(catalog));
+    EXPECT_EQ(empty.GetNames(), std::vector<std::string>{"Satellites"});
+}
+
+TEST_F(CatalogTest, AGroupKeepsItsMembersAliveAfterTheCatalogueDeletesThem)
+{
+    SatelliteCatalog catalog;
+    ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 1, "ONE"), true, false));
+    SatelliteGroupMap groups;
+    CSharedPtr<SatelliteGroup> group = groups.GetOrCreate("Mine");
+    Satellite* one = nullptr;
+    ASSERT_TRUE(catalog.Lookup(1, one));
+    group->AddSatellite(1, one);
+    group->AddSatellite(1, one);
+    EXPECT_EQ(one->GetLockCount(), 1) << "a second add of a member takes no second lock";
+    ASSERT_TRUE(catalog.Delete(1));
+    EXPECT_EQ(one->GetRefCount(), 0);
+    EXPECT_TRUE(one->IsDeleted());
+    EXPECT_EQ(one->GetName(), "ONE") << "still alive through the group's lock";
+    EXPECT_TRUE(group->RemoveSatellite(1));
+    EXPECT_FALSE(group->RemoveSatellite(1));
+    Satellite* gone = nullptr;
+    EXPECT_FALSE(catalog.Lookup(1, gone)) << "destroyed with the last lock";
+    EXPECT_TRUE(groups.Remove("Mine"));
+    EXPECT_FALSE(groups.Remove("Mine"));
+}
+
+TEST_F(CatalogTest, RecentLaunchesHoldsTheLastThirtyDaysNotTheCalendarYear)
+{
+    SatelliteCatalog catalog;
+    // "Today" is 2026-01-10 10:00 UTC.
+    SystemTime today{};
+    today.year = 2026;
+    today.month = 1;
+    today.day = 10;
+    today.hour = 10;
+    const double now = SystemTimeToJulianDate(today);
+    const struct {
+        int year, month, day;
+        bool recent;
+    } launches[] = {
+        {2026, 1, 10, true},   // 1 today
+        {2025, 12, 11, true},  // 2 30 days ago
+        {2025, 12, 10, false}, // 3 31 days ago
+        {2025, 12, 31, true},  // 4 last year, 10 days ago
+        {2025, 6, 1, false},   // 5 last year, long ago
+        {2026, 1, 11, false},  // 6 tomorrow (a bad date)
+        {0, 0, 0, false},      // 7 unknown
+    };
+    for (size_t i = 0; i < std::size(launches); ++i) {
+        ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", static_cast<int32_t>(i + 1), "S"), true, false));
+        if (launches[i].year)
+            catalog.LookupShared(static_cast<uint32_t>(i + 1))->SetLaunchDate(launches[i].year, launches[i].month,
+                                                                              launches[i].day);
+    }
+    SatelliteGroupMap groups;
+    CSharedPtr<SatelliteGroup> recent = groups.GetOrCreate(SatelliteGroup::kRecentLaunchesName);
+    CSharedPtr<SatelliteGroup> lowerCase = groups.GetOrCreate("Last 30 days' launches");
+    Satellite* five = nullptr;
+    ASSERT_TRUE(catalog.Lookup(5, five));
+    recent->AddSatellite(5, five);
+    lowerCase->AddSatellite(5, five);
+    groups.RefreshRecentLaunches(catalog, now);
+    EXPECT_EQ(recent->GetNumbers(), (std::vector<uint32_t>{1, 2, 4}));
+    EXPECT_EQ(lowerCase->GetNumbers(), std::vector<uint32_t>{5}) << "only the exact name is refreshed";
+
+    // Next day: the 30-day-old launch leaves, nothing joins.
+    groups.RefreshRecentLaunches(catalog, now + 1.0);
+    EXPECT_EQ(recent->GetNumbers(), (std::vector<uint32_t>{1, 4, 6}));
+    // A deleted satellite leaves at the next refresh.
+    ASSERT_TRUE(catalog.Delete(4));
+    groups.RefreshRecentLaunches(catalog, now + 1.0);
+    EXPECT_EQ(recent->GetNumbers(), (std::vector<uint32_t>{1, 6}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CatalogTest, ASatelliteRenumberedByTwoLinesStillLeavesItsEntry)
+{
+    SatelliteCatalog catalog;
+    ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 25544, "ISS"), true, false));
+    Satellite* s = nullptr;
+    ASSERT_TRUE(catalog.Lookup(25544, s));
+    const TleCase& other = TleCases().at("SUN-SYNC");
+    ASSERT_TRUE(s->UpdateFromTwoLineElements("SSO", other.line1, other.line2, false));
+    EXPECT_EQ(s->GetId(), 40004u);
+    ASSERT_TRUE(catalog.Delete(25544));
+    EXPECT_EQ(catalog.GetCount(), 0u) << "no entry may point to the destroyed satellite";
+}
+
+} // namespace

@@ -1,0 +1,361 @@
+// Satellites: creation limits, element updates, derived values, the reach and
+// geostationary tests, catalogue data and the information-page rules.
+
+#include "satellite_test_support.h"
+
+#include "model/astro/Geometry.h"
+#include "model/core/Numbers.h"
+#include "model/objects/ReferenceCatalogs.h"
+#include "model/astro/TimeHelpers.h"
+#include "model/core/Xml.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace satellite_test;
+
+namespace {
+
+TEST(SatelliteCreation, CatalogueNumbersOutsideTheObjectIdRangeAreRefused)
+{
+    const OrbitMeanElementsMessage elements = ElementsOf("ISS-LIKE");
+    const struct {
+        uint32_t number;
+        bool accepted;
+    } cases[] = {{0, false}, {1, true}, {25544, true}, {4194302, true}, {4194303, false}, {0xFFFFFFFFu, false}};
+    for (const auto& c : cases) {
+        CSharedPtr<Satellite> s(Satellite::CreateFromElements(nullptr, c.number, "X", elements, false));
+        EXPECT_EQ(static_cast<bool>(s), c.accepted) << "number " << c.number;
+        if (s) {
+            EXPECT_EQ(s->GetId(), c.number);
+            EXPECT_EQ(s->GetObjectId(), MakeSatelliteId(c.number));
+            EXPECT_EQ(s->GetIdString(), std::to_string(c.number));
+        }
+    }
+    OrbitMeanElementsMessage invalid = elements;
+    invalid.valid = false;
+    EXPECT_EQ(Satellite::CreateFromElements(nullptr, 5, "X", invalid, false), nullptr);
+}
+
+TEST(SatelliteUpdates, OlderOrEqualEpochsLeaveElementsAndNameUnlessForced)
+{
+    CSharedPtr<Satellite> s = MakeSatellite("ISS-LIKE");
+    OrbitMeanElementsMessage older = s->GetElements();
+    older.epoch = "2023-12-31T00:00:00.000000";
+    older.meanMotion = 15.0;
+    EXPECT_FALSE(s->UpdateFromElements("OLDER", older, false));
+    OrbitMeanElementsMessage equal = s->GetElements();
+    equal.meanMotion = 15.1;
+    EXPECT_FALSE(s->UpdateFromElements("EQUAL", equal, false));
+    EXPECT_EQ(s->GetName(), "ISS-LIKE");
+    EXPECT_EQ(s->GetMeanMotion(), 15.49815350);
+
+    ASSERT_TRUE(s->EnsureSgp4Initialized());
+    ASSERT_TRUE(s->EnsureSgp4Initialized());
+    EXPECT_EQ(s->GetSgp4InitialisationCount(), 1u);
+    OrbitMeanElementsMessage newer = s->GetElements();
+    newer.epoch = "2024-01-02T00:00:00.000000";
+    newer.UpdateEpochJulianDate();
+    EXPECT_TRUE(s->UpdateFromElements("NEWER", newer, false));
+    EXPECT_EQ(s->GetName(), "NEWER");
+    EXPECT_FALSE(s->IsSgp4Initialized()) << "new elements need a new state";
+    double r[3];
+    EXPECT_TRUE(s->GetPositionVelocity(kEpoch, r, nullptr));
+    EXPECT_EQ(s->GetSgp4InitialisationCount(), 2u);
+    EXPECT_TRUE(s->UpdateFromElements("FORCED", older, true));
+    EXPECT_EQ(s->GetMeanMotion(), 15.0);
+    OrbitMeanElementsMessage invalid;
+    EXPECT_FALSE(s->UpdateFromElements("INVALID", invalid, true));
+    EXPECT_EQ(s->GetName(), "FORCED");
+}
+
+TEST(SatelliteUpdates, TwoLinesReplaceOnlyChangedElementsAndOtherwiseRename)
+{
+    CSharedPtr<Satellite> s = MakeSatellite("ISS-LIKE");
+    const TleCase& iss = TleCases().at("ISS-LIKE");
+    EXPECT_FALSE(s->UpdateFromTwoLineElements("RENAMED", iss.line1, iss.line2, false));
+    EXPECT_EQ(s->GetName(), "RENAMED");
+    EXPECT_TRUE(s->UpdateFromTwoLineElements("FORCED", iss.line1, iss.line2, true));
+    const TleCase& other = TleCases().at("SUN-SYNC");
+    EXPECT_TRUE(s->UpdateFromTwoLineElements("SSO", other.line1, other.line2, false));
+    EXPECT_EQ(s->GetId(), 40004u) << "the number parsed from the lines";
+    EXPECT_EQ(s->GetInclination(), 98.2);
+    EXPECT_FALSE(s->UpdateFromTwoLineElements("BAD", other.line1, other.line2.substr(0, 68), true));
+    EXPECT_EQ(s->GetName(), "SSO");
+}
+
+TEST(SatelliteDerivedValues, FollowTheElements)
+{
+    CSharedPtr<Satellite> s = MakeSatellite("MOLNIYA-LIKE");
+    const double n = 2.00563;
+    EXPECT_DOUBLE_EQ(s->GetPeriodDays(), 1.0 / n);
+    EXPECT_DOUBLE_EQ(s->GetPeriodMinutes(), 1440.0 / n);
+    const double t = 1440.0 / n * 60.0;
+    const double a = std::cbrt(t * t * 5.972e24 * 6.6742e-11 / (4.0 * M_PI * M_PI));
+    EXPECT_NEAR(s->GetSemiMajorAxis(), a, 1e-6);
+    EXPECT_NEAR(s->GetSemiMajorAxis(), 26555e3, 50e3) << "metres; a 12-hour orbit";
+    EXPECT_NEAR(s->GetApogeeRadius(), 1.72 * a, 1e-6);
+    EXPECT_NEAR(s->GetPerigeeRadius(), 0.28 * a, 1e-6);
+    EXPECT_DOUBLE_EQ(s->GetEccentricity(), 0.72);
+    EXPECT_DOUBLE_EQ(s->GetEpochJulianDate(), kEpoch);
+    EXPECT_EQ(s->GetEpochYear(), 2024);
+    EXPECT_NEAR(s->GetEpochDayOfYear(), 1.5, 1e-9);
+    SystemTime epoch;
+    s->GetEpoch(epoch);
+    EXPECT_EQ(epoch.year, 2024);
+    EXPECT_EQ(epoch.month, 1);
+    EXPECT_EQ(epoch.day, 1);
+    EXPECT_EQ(epoch.hour, 12);
+    EXPECT_NEAR(s->GetAgeOfElementsDays(kEpoch + 2.25), 2.25, 1e-9);
+    EXPECT_NEAR(s->GetAgeOfElementsDays(kEpoch - 1.0), -1.0, 1e-9) << "an epoch in the future has a negative age";
+    // Revolutions: 700 at the epoch, one more per period, halves away from zero.
+    EXPECT_EQ(s->GetRevolutionNumber(kEpoch), 700);
+    EXPECT_EQ(s->GetRevolutionNumber(kEpoch + 10.0 / n), 710);
+    EXPECT_EQ(s->GetRevolutionNumber(kEpoch + 0.5 / n), 701);
+    EXPECT_EQ(s->GetRevolutionNumber(kEpoch - 0.5 / n), 699);
+    std::string text;
+    s->FormatRevolutionNumber(text, kEpoch + 3.0 / n);
+    EXPECT_EQ(text, "703");
+    EXPECT_EQ(s->GetInternationalDesignator(), "2014-001A");
+    EXPECT_EQ(s->GetLaunchYear(), 2014);
+    EXPECT_EQ(s->GetLaunchNumber(), 1);
+    EXPECT_EQ(s->FormatLaunchPiece(), "A [1]");
+    EXPECT_EQ(s->GetClassification(), "U");
+    const MeanElements m = s->GetMeanElements();
+    EXPECT_EQ(m.meanMotion, n);
+    EXPECT_EQ(m.inclination, 63.4);
+    EXPECT_EQ(s->FormatTwoLineElements(1), TleCases().at("MOLNIYA-LIKE").line1);
+    EXPECT_EQ(s->FormatTwoLineElements(2), TleCases().at("MOLNIYA-LIKE").line2);
+
+    CSharedPtr<Satellite> iss = MakeSatellite("ISS-LIKE");
+    EXPECT_DOUBLE_EQ(iss->GetMeanMotionFirstDerivative(), 2 * 0.00016717);
+    const double n0 = 15.49815350, n1 = n0 + 2 * 0.00016717;
+    EXPECT_NEAR(iss->GetAltitudeChangePerDay(),
+                Satellite::SemiMajorAxisFromPeriod(1440.0 / n1) - Satellite::SemiMajorAxisFromPeriod(1440.0 / n0), 1e-6);
+    EXPECT_LT(iss->GetAltitudeChangePerDay(), 0.0) << "drag lowers the orbit";
+}
+
+TEST(SatelliteDerivedValues, AgeInYearsCountsCalendarYears)
+{
+    CSharedPtr<Satellite> s = MakeSatellite("ISS-LIKE");
+    s->SetLaunchDate(2025, 12, 31);
+    EXPECT_EQ(s->GetAgeYears(2026), 1) << "launched on the last day of the previous year";
+    EXPECT_EQ(s->GetAgeYears(2025), 0);
+}
+
+TEST(SatelliteReach, GeostationaryAndLatitudeReach)
+{
+    bool geosynchronous = false;
+    CSharedPtr<Satellite> geo = MakeSatellite("GEO-LIKE");
+    EXPECT_FALSE(geo->CanBeVisibleFrom(Observer(0, 0, 0), geosynchronous));
+    EXPECT_TRUE(geosynchronous);
+
+    // A retrograde orbit at 160 degrees counts as 20 degrees: it cannot reach
+    // 60 N (about 20 + 24 degrees of horizon), although 160 + 24 would.
+    OrbitMeanElementsMessage retrograde = ElementsOf("LOW-INCLINATION");
+    retrograde.inclination = 160.0;
+    CSharedPtr<Satellite> r(Satellite::CreateFromElements(nullptr, 9, "RETRO", retrograde, false));
+    EXPECT_FALSE(r->CanBeVisibleFrom(Observer(0, 60, 0), geosynchronous));
+    EXPECT_FALSE(geosynchronous);
+    EXPECT_TRUE(r->CanBeVisibleFrom(Observer(0, 30, 0), geosynchronous));
+    // 98.2 folds to 81.8: reaches the pole with its horizon.
+    CSharedPtr<Satellite> sso = MakeSatellite("SUN-SYNC");
+    EXPECT_TRUE(sso->CanBeVisibleFrom(Observer(0, 89.9, 0), geosynchronous));
+    // Near the geostationary band: 0.06 rev/day either side.
+    OrbitMeanElementsMessage nearGeo = ElementsOf("GEO-LIKE");
+    for (const auto& [meanMotion, geo] :
+         {std::pair{1.0027 + 0.0599, true}, {1.0027 - 0.0599, true}, {1.0027 + 0.0601, false}, {0.9, false}}) {
+        nearGeo.meanMotion = meanMotion;
+        CSharedPtr<Satellite> s(Satellite::CreateFromElements(nullptr, 10, "NEAR", nearGeo, false));
+        geosynchronous = !geo;
+        s->CanBeVisibleFrom(Observer(0, 0, 0), geosynchronous);
+        EXPECT_EQ(geosynchronous, geo) << "mean motion " << meanMotion;
+    }
+}
+
+TEST(SatelliteElements, InvalidSetsAnswerZeros)
+{
+    OrbitMeanElementsMessage elements = ElementsOf("ISS-LIKE");
+    CSharedPtr<Satellite> s(Satellite::CreateFromElements(nullptr, 25544, "X", elements, false));
+    OrbitMeanElementsMessage invalid;
+    // A forced update with an invalid set is refused, so the accessors keep
+    // answering; an eccentricity the propagator refuses fails positions only.
+    elements.eccentricity = 1.2;
+    ASSERT_TRUE(s->UpdateFromElements("BAD", elements, true));
+    double r[3];
+    EXPECT_FALSE(s->GetPositionVelocity(kEpoch, r, nullptr));
+    EXPECT_FALSE(s->EnsureSgp4Initialized());
+    EXPECT_FALSE(s->EnsureSgp4Initialized()) << "retried, and still failing";
+    PassInformation pass;
+    EXPECT_FALSE(s->FindNextPass(kObservers[1].position, kEpoch, pass, false, true));
+    EXPECT_DOUBLE_EQ(s->GetEccentricity(), 1.2);
+}
+
+TEST(SatelliteCatalogData, SettersKeepTheirRanges)
+{
+    CSharedPtr<Satellite> s = MakeSatellite("ISS-LIKE");
+    s->SetLaunchDate(1899, 5, 5);
+    EXPECT_EQ(s->GetLaunchDate().year, 0);
+    s->SetLaunchDate(1998, 13, 5);
+    s->SetLaunchDate(1998, 11, 32);
+    EXPECT_EQ(s->GetLaunchDate().year, 0);
+    s->SetLaunchDate(1998, 11, 20);
+    EXPECT_EQ(s->GetLaunchDate().year, 1998);
+    EXPECT_EQ(s->GetLaunchDate().hour, 0);
+    EXPECT_FALSE(s->FormatLaunchDate().empty());
+    EXPECT_TRUE(s->FormatDecayDate().empty());
+    EXPECT_FALSE(s->HasDecayDate());
+
+    const struct {
+        double squareMetres;
+        int32_t rcsClass;
+        const char* text;
+    } rcs[] = {{-1, 0, ""}, {0, 0, ""}, {0.05, 1, "Small"}, {0.1, 2, "Medium"}, {1.0, 2, "Medium"}, {1.5, 3, "Large"}};
+    for (const auto& c : rcs) {
+        s->SetRadarCrossSection(c.squareMetres);
+        EXPECT_EQ(s->GetRadarCrossSectionClass(), c.rcsClass) << c.squareMetres << " m2";
+        EXPECT_EQ(s->GetRadarCrossSectionText(), c.text);
+    }
+    const char* types[] = {"", "Payload", "Rocket body", "Debris", "Platform"};
+    for (int type = 0; type <= 4; ++type) {
+        s->SetObjectType(type);
+        EXPECT_EQ(s->GetObjectType(), type);
+        EXPECT_EQ(s->GetObjectTypeText(), types[type]);
+    }
+    s->SetObjectType(5);
+    EXPECT_EQ(s->GetObjectType(), 0);
+    s->SetDecayPrecedence(3);
+    s->SetDecayPrecedence(5);
+    EXPECT_EQ(s->GetDecayPrecedence(), 3);
+    EXPECT_EQ(s->GetReentryLongitude(), Satellite::kNoCoordinate);
+
+    s->SetOwner("  US \t");
+    s->SetLaunchSite(" AFETR ");
+    EXPECT_EQ(s->GetOwner(), "US");
+    EXPECT_EQ(s->GetOwnerName(), "US") << "no reference catalogues: the code itself";
+}
+
+TEST(SatelliteCatalogData, NamesComeFromTheReferenceCatalogues)
+{
+    ReferenceCatalogs references;
+    ASSERT_TRUE(references.LoadOwnersFrom(std::string(SKYVANE_SOURCE_DIR) + "/resources/Data/SatelliteOwners.xml"));
+    auto registry = std::make_shared<SatelliteRegistry>();
+    registry->references = &references;
+    CSharedPtr<Satellite> s(Satellite::CreateFromElements(registry, 25544, "ISS", ElementsOf("ISS-LIKE"), false));
+    s->SetOwner("ISS");
+    s->SetLaunchSite("NOWHERE");
+    EXPECT_EQ(s->GetOwnerName(), "International Space Station");
+    EXPECT_EQ(s->GetLaunchSiteName(), "NOWHERE");
+}
+
+TEST(SatelliteInformation, NssdcPagesExceptForDebrisAndRocketBodies)
+{
+    const struct {
+        const char* name;
+        bool has;
+    } cases[] = {{"ISS (ZARYA)", true}, {"COSMOS 2251 DEB", false}, {"SL-16 R/B", false},
+                 {"FENGYUN 1C DEB (X)", false}, {"DEB", true}, {" DEB", true}, {"X DEB", false},
+                 {"R/B (SOMETHING) X", true}, {"NOAA 19", true}};
+    for (const auto& c : cases) {
+        CSharedPtr<Satellite> s(Satellite::CreateFromElements(nullptr, 1, c.name, ElementsOf("ISS-LIKE"), false));
+        EXPECT_EQ(s->HasNssdcInformation(), c.has) << "'" << c.name << "'";
+    }
+    CSharedPtr<Satellite> iss = MakeSatellite("ISS-LIKE");
+    std::string opened;
+    EXPECT_EQ(iss->ShowNssdcPage("https://nssdc.example", [&](const std::string& url) {
+        opened = url;
+        return 0;
+    }),
+              "https://nssdc.example/nmc/spacecraftDisplay.do?id=1998-067A");
+    EXPECT_EQ(opened, "https://nssdc.example/nmc/spacecraftDisplay.do?id=1998-067A");
+    CSharedPtr<Satellite> debris(Satellite::CreateFromElements(nullptr, 1, "X DEB", ElementsOf("ISS-LIKE"), false));
+    opened.clear();
+    EXPECT_EQ(debris->ShowNssdcPage("h", [&](const std::string& url) {
+        opened = url;
+        return 0;
+    }),
+              "");
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST(SatelliteTooltip, NamePositionAndAltitude)
+{
+    CSharedPtr<Satellite> s = MakeSatellite("ISS-LIKE");
+    std::string text;
+    s->FormatTooltipText(text, 8.5, 47.4, 420123.0);
+    EXPECT_NE(text.find("ISS-LIKE\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("420.123 km"), std::string::npos) << text;
+    s->FormatTooltipHtml(text, 8.5, 47.4, 420123.0);
+    EXPECT_NE(text.find("<br />"), std::string::npos) << text;
+}
+
+} // namespace
+
+namespace {
+
+TEST(SatelliteLookAngles, EarthFixedPathAgreesWithTheGeodeticRoundTrip)
+{
+    // The satellite computes look angles from its Earth-fixed position; the
+    // base class goes through the geodetic position and ComputeLookAngles.
+    for (const char* name : {"ISS-LIKE", "MOLNIYA-LIKE", "SUN-SYNC", "GEO-LIKE"}) {
+        CSharedPtr<Satellite> s = MakeSatellite(name);
+        for (const NamedObserver& observer : kObservers) {
+            for (int i = 0; i < 50; ++i) {
+                const double t = kEpoch + i * 0.0371;
+                for (bool refraction : {false, true}) {
+                    double e1, a1, e2, a2;
+                    GeodeticPosition viaSatellite, viaBase;
+                    ASSERT_TRUE(s->GetLookAnglesAndPosition(t, observer.position, e1, a1, viaSatellite, refraction));
+                    ASSERT_TRUE(s->GetGeodeticPosition(t, viaBase));
+                    ComputeLookAngles(observer.position, viaBase, e2, a2, refraction);
+                    EXPECT_NEAR(e1, e2, 1e-6) << name << " elevation (deg) from " << observer.name;
+                    EXPECT_NEAR(std::remainder(a1 - a2, 360.0), 0.0, 1e-6) << name << " azimuth (deg)";
+                    EXPECT_NEAR(viaSatellite.GetLatitude(), viaBase.GetLatitude(), 1e-12);
+                    EXPECT_NEAR(std::remainder(viaSatellite.GetLongitude() - viaBase.GetLongitude(), 2 * M_PI), 0.0,
+                                1e-12);
+                    EXPECT_NEAR(viaSatellite.GetAltitude(), viaBase.GetAltitude(), 1e-6) << "metres";
+                    double e3, a3;
+                    ASSERT_TRUE(s->GetLookAngles(t, observer.position, e3, a3, refraction));
+                    EXPECT_EQ(e3, e1);
+                    EXPECT_EQ(a3, a1);
+                }
+            }
+        }
+    }
+}
+
+TEST(SatelliteLookAngles, TheRiseBoundNeverSkipsATimeAboveTheHorizon)
+{
+    // From random moments below the horizon, the satellite stays below it for
+    // the whole time the bound promises (checked every 5 s, and the bound
+    // carries degrees of margin, far more than 5 s of motion).
+    for (const char* name : {"ISS-LIKE", "MOLNIYA-LIKE", "SUN-SYNC", "LOW-INCLINATION"}) {
+        CSharedPtr<Satellite> s = MakeSatellite(name);
+        for (const NamedObserver& observer : kObservers) {
+            int bounded = 0;
+            for (int i = 0; i < 60; ++i) {
+                const double t = kEpoch + i * 0.0477;
+                double e, a;
+                GeodeticPosition position;
+                ASSERT_TRUE(s->GetLookAnglesAndPosition(t, observer.position, e, a, position, true));
+                if (e >= 0.0)
+                    continue;
+                const double bound = s->GetRiseLowerBoundDays(observer.position, position);
+                ASSERT_GE(bound, 0.0);
+                if (bound > 0.0)
+                    ++bounded;
+                for (double u = t; u <= t + bound; u += 5.0 / 86400.0) {
+                    ASSERT_TRUE(s->GetLookAngles(u, observer.position, e, a, true));
+                    ASSERT_LT(e, 0.0) << name << " from " << observer.name << " rises " << (u - t) * 86400.0
+                                      << " s after a sample that promised " << bound * 86400.0 << " s";
+                }
+            }
+            if (std::string(name) == "ISS-LIKE") {
+                EXPECT_GT(bounded, 10) << "the bound should help low orbits from " << observer.name;
+            }
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+// The all-against-all screen finds exactly what the per-pair search finds
+// (itself checked against a one-second scan in test_near_collision.cpp), on a
+// crowded synthetic shell where many pairs meet, with one and several threads
+// and with blocks that cut the window.
+#include "model/search/NearCollision.h"
+#include "model/objects/Satellite.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iomanip>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr double kEpoch = 2460311.0;
+constexpr double kGm = 398600.8;
+constexpr double kPi = 3.14159265358979323846;
+
+// Near-circular orbits between 540 and 560 km in four inclination bands: a
+// shell so crowded that a few dozen pairs come within 10 km in half a day.
+std::vector<CSharedPtr<Satellite>> Shell(size_t count)
+{
+    std::mt19937_64 rng(42);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const double bands[] = {53.0, 70.0, 97.6, 43.0};
+    std::vector<CSharedPtr<Satellite>> sats;
+    for (size_t i = 0; i < count; ++i) {
+        const double a = 6378.137 + 540.0 + 20.0 * u(rng);
+        OrbitMeanElementsMessage m;
+        m.valid = true;
+        m.eccentricity = 0.002 * u(rng);
+        m.meanMotion = std::sqrt(kGm / (a * a * a)) * 86400.0 / (2.0 * kPi);
+        m.inclination = bands[i % 4] + 0.2 * (u(rng) - 0.5);
+        m.raOfAscNode = 360.0 * u(rng);
+        m.argOfPericenter = 360.0 * u(rng);
+        m.meanAnomaly = 360.0 * u(rng);
+        m.bstar = 5e-5;
+        m.epochJulianDay = std::floor(kEpoch - 0.5) + 0.5;
+        m.epochDayFraction = kEpoch - m.epochJulianDay;
+        m.epoch = "2024-01-01T12:00:00.000000";
+        sats.emplace_back(Satellite::CreateFromElements(nullptr, static_cast<uint32_t>(i + 1), "SHELL", m, false));
+    }
+    return sats;
+}
+
+TEST(NearCollisionScreen, AgreesWithThePairSearch)
+{
+    const auto sats = Shell(160);
+    std::vector<Satellite*> list;
+    for (const auto& s : sats)
+        list.push_back(s.Get());
+    const double from = kEpoch, to = kEpoch + 0.5;
+    // The per-pair search over every pair (no prefilter: it must not matter).
+    std::vector<ScreenedApproach> pairwise;
+    for (size_t i = 0; i < list.size(); ++i) {
+        for (size_t j = i + 1; j < list.size(); ++j) {
+            NearCollisionsInfoList found;
+            FindCloseApproaches(*list[i], *list[j], from, to, found);
+            for (const auto& a : found.approaches)
+                pairwise.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(j), a});
+        }
+    }
+    ASSERT_GE(pairwise.size(), 10u) << "the shell must produce approaches";
+    for (unsigned threads : {1u, 4u}) {
+        for (double block : {0.5, 0.07}) {
+            ScreenOptions options;
+            options.threads = threads;
+            options.blockDays = block;
+            ScreenStatistics stats;
+            const auto screened = ScreenCloseApproaches(list, from, to, options, &stats);
+            EXPECT_EQ(screened.size(), pairwise.size()) << threads << " threads, blocks of " << block << " days";
+            for (const ScreenedApproach& p : pairwise) {
+                const auto it = std::find_if(screened.begin(), screened.end(), [&](const ScreenedApproach& s) {
+                    return s.first == p.first && s.second == p.second &&
+                           std::fabs(s.approach.timeJulianDate - p.approach.timeJulianDate) * 86400.0 < 1.0;
+                });
+                ASSERT_NE(it, screened.end()) << "pair " << p.first << "/" << p.second << " at "
+                                              << p.approach.timeJulianDate << " missed";
+                EXPECT_LE(std::fabs(it->approach.missDistanceKm - p.approach.missDistanceKm) * 1000.0, 10.0)
+                    << "m: want " << p.approach.missDistanceKm << " km got " << it->approach.missDistanceKm
+                    << " times " << std::setprecision(15) << p.approach.timeJulianDate << " "
+                    << it->approach.timeJulianDate << " speed " << p.approach.relativeSpeedKmPerSec << " pair "
+                    << p.first << "/" << p.second;
+            }
+            EXPECT_EQ(stats.pairs, list.size() * (list.size() - 1) / 2);
+            EXPECT_LE(stats.pairsKept, stats.pairs);
+        }
+    }
+}
+
+// A view screens its own satellites (put first) against the catalogue: the
+// result is the all-against-all result restricted to pairs with a primary.
+TEST(NearCollisionScreen, PrimariesAgainstTheRest)
+{
+    const auto sats = Shell(160);
+    std::vector<Satellite*> list;
+    for (const auto& s : sats)
+        list.push_back(s.Get());
+    ScreenOptions all;
+    const auto everything = ScreenCloseApproaches(list, kEpoch, kEpoch + 0.5, all);
+    for (size_t primaries : {1u, 3u, 40u}) {
+        ScreenOptions options;
+        options.primaryCount = primaries;
+        options.threads = 3;
+        ScreenStatistics stats;
+        const auto some = ScreenCloseApproaches(list, kEpoch, kEpoch + 0.5, options, &stats);
+        std::vector<ScreenedApproach> want;
+        for (const auto& a : everything)
+            if (a.first < primaries)
+                want.push_back(a);
+        ASSERT_EQ(some.size(), want.size()) << primaries << " primaries";
+        for (size_t k = 0; k < want.size(); ++k) {
+            EXPECT_EQ(some[k].first, want[k].first);
+            EXPECT_EQ(some[k].second, want[k].second);
+            EXPECT_EQ(some[k].approach.timeJulianDate, want[k].approach.timeJulianDate);
+        }
+        uint64_t pairs = 0;
+        for (size_t i = 0; i < primaries; ++i)
+            pairs += list.size() - 1 - i;
+        EXPECT_EQ(stats.pairs, pairs);
+    }
+}
+
+TEST(NearCollisionScreen, CancelStopsEarly)
+{
+    const auto sats = Shell(20);
+    std::vector<Satellite*> list;
+    for (const auto& s : sats)
+        list.push_back(s.Get());
+    ScreenOptions options;
+    int polls = 0;
+    options.cancel = [&] { return ++polls > 1; };
+    options.blockDays = 0.01;
+    ScreenStatistics stats;
+    ScreenCloseApproaches(list, kEpoch, kEpoch + 1.0, options, &stats);
+    EXPECT_EQ(polls, 2);
+    EXPECT_LT(stats.propagations, 20u * 100u);
+}
+
+} // namespace

@@ -1,0 +1,695 @@
+// The pass search of trackable objects against a brute-force scan of our own
+// look angles, with and without horizon masks, and its quick answers for
+// objects that cannot be seen (never rising, geostationary, always up, bad
+// element sets).
+//
+// Why a 1-second scan is dense enough: it must see every pass the search is
+// compared with and place each horizon crossing within a second. A pass that
+// reaches at least 1 degree lasts well over a minute for these orbits (the
+// ISS-like set climbs at most about 1 degree per second, the 12-hour set far
+// slower), so no such pass fits between two samples, and the elevation is
+// monotonic across each crossing, so the first sample on the far side lies
+// within a second of it. Grazing passes below 1 degree are not compared: the
+// search's coarse step (60-70 s for low orbits) may step over them by design.
+//
+// Maximum elevation: near its top the elevation is a parabola, e(t) = emax -
+// k (t - tm)^2 / 2, so a value taken on any 1-second grid lies within k / 8 of
+// the top, and so does the search's (its culmination is a sample higher than
+// the samples a second either side). The scan and the search therefore agree
+// to 0.01 degrees wherever k / 8 is below that, i.e. for all but the highest
+// low-orbit passes; for passes nearer the zenith the tolerance is the grid's
+// own k / 8, with k measured from the scan's samples around the top.
+
+#include "satellite_test_support.h"
+
+#include "model/astro/Geometry.h"
+#include "model/observers/HorizonMask.h"
+#include "model/core/IntegerRegion.h"
+#include "model/astro/TimeHelpers.h"
+#include "model/core/Numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+using namespace satellite_test;
+
+namespace {
+
+constexpr double kSecond = 1.0 / 86400.0;
+
+// Tolerances (the brute-force scan's resolution): times 1 s, elevation 0.01 deg.
+constexpr double kTimeToleranceS = 1.0 + 1e-6;
+constexpr double kElevationToleranceDeg = 0.01;
+
+struct ScanPass {
+    double aos = 0.0; // first sample above the horizon
+    double los = 0.0; // first sample below it after the pass
+    double culmination = 0.0;
+    double maxElevation = -90.0;
+    double curvature = 0.0; // k: 2 e(tm) - e(tm - 1 s) - e(tm + 1 s), deg/s^2
+    bool azimuthIncreasing = true;
+};
+
+// Every pass in [from, to] on a 1-second grid of our own look angles.
+std::vector<ScanPass> ScanPasses(TrackableObject& object, const GeodeticPosition& observer, double from, double to,
+                                 bool refraction)
+{
+    std::vector<ScanPass> passes;
+    bool up = false;
+    ScanPass current;
+    double firstAzimuth = 0.0;
+    bool haveDirection = false;
+    const long samples = std::lround((to - from) / kSecond);
+    for (long i = 0; i <= samples; ++i) {
+        const double t = from + i * kSecond;
+        double elevation = 0.0, azimuth = 0.0;
+        if (!object.GetLookAngles(t, observer, elevation, azimuth, refraction))
+            break;
+        if (elevation > 0.0) {
+            if (!up) {
+                current = ScanPass{};
+                current.aos = t;
+                firstAzimuth = azimuth;
+                haveDirection = false;
+                up = true;
+            }
+            if (!haveDirection && t > current.aos) {
+                double d = azimuth - firstAzimuth;
+                if (d > 180.0)
+                    d -= 360.0;
+                if (d < -180.0)
+                    d += 360.0;
+                current.azimuthIncreasing = d >= 0.0;
+                haveDirection = true;
+            }
+            if (elevation > current.maxElevation) {
+                current.maxElevation = elevation;
+                current.culmination = t;
+            }
+        } else if (up && elevation < 0.0) {
+            current.los = t;
+            double before = 0.0, after = 0.0, a = 0.0;
+            object.GetLookAngles(current.culmination - kSecond, observer, before, a, refraction);
+            object.GetLookAngles(current.culmination + kSecond, observer, after, a, refraction);
+            current.curvature = 2.0 * current.maxElevation - before - after;
+            passes.push_back(current);
+            up = false;
+        }
+    }
+    return passes;
+}
+
+std::string Seconds(double days)
+{
+    return std::to_string(days * 86400.0) + " s";
+}
+
+#define EXPECT_TIME_NEAR(got, want, what)                                                                              \
+    EXPECT_LE(std::fabs((got) - (want)), kTimeToleranceS * kSecond)                                                   \
+        << what << ": want " << Seconds((want)-kEpoch) << " after the epoch, got " << Seconds((got)-kEpoch)           \
+        << ", difference " << Seconds((got) - (want))
+
+struct PassCase {
+    const char* satellite;
+    double windowDays;
+};
+
+class PassSearchAgainstScan : public ::testing::TestWithParam<std::tuple<PassCase, int, bool>> {};
+
+TEST_P(PassSearchAgainstScan, AosLosAndCulminationMatchTheScan)
+{
+    const auto& [passCase, observerIndex, refraction] = GetParam();
+    const NamedObserver& observer = kObservers[observerIndex];
+    CSharedPtr<Satellite> satellite = MakeSatellite(passCase.satellite);
+    ASSERT_TRUE(satellite);
+    SCOPED_TRACE(std::string(passCase.satellite) + " from " + observer.name + (refraction ? " with refraction" : ""));
+
+    const double start = kEpoch + 0.3;
+    const double end = start + passCase.windowDays;
+    // The scan starts a day early so that a pass in progress at the start is
+    // seen whole,
+    // and a day late, so that the last pass found is seen whole too.
+    const std::vector<ScanPass> scan = ScanPasses(*satellite, observer.position, start - 1.0, end + 1.0, refraction);
+
+    std::vector<PassInformation> found;
+    for (double t = start; t < end;) {
+        PassInformation pass;
+        ASSERT_TRUE(satellite->FindNextPass(observer.position, t, pass, refraction, true))
+            << "no pass after " << Seconds(t - kEpoch);
+        ASSERT_TRUE(pass.found);
+        EXPECT_EQ(pass.searchStart, t);
+        EXPECT_LT(pass.aosTime, pass.losTime);
+        EXPECT_GT(pass.losTime, t) << "the pass returned has ended before the search start";
+        if (pass.aosTime > end)
+            break;
+        found.push_back(pass);
+        t = pass.losTime + 60.0 * kSecond;
+    }
+
+    size_t compared = 0;
+    for (const ScanPass& want : scan) {
+        if (want.los <= start || want.los >= end)
+            continue;
+        const PassInformation* got = nullptr;
+        for (const PassInformation& pass : found)
+            if (pass.aosTime < want.los && pass.losTime > want.aos)
+                got = &pass;
+        if (!got) {
+            EXPECT_LT(want.maxElevation, 1.0) << "a pass of " << want.maxElevation << " deg at "
+                                              << Seconds(want.aos - kEpoch) << " was not found";
+            continue;
+        }
+        ++compared;
+        EXPECT_TIME_NEAR(got->aosTime, want.aos, "AOS");
+        EXPECT_TIME_NEAR(got->losTime, want.los, "LOS");
+        EXPECT_TIME_NEAR(got->culminationTime, want.culmination, "culmination");
+        EXPECT_NEAR(got->culminationElevation, want.maxElevation, std::max(kElevationToleranceDeg, want.curvature / 8.0))
+            << "maximum elevation (deg) of the pass at " << Seconds(want.aos - kEpoch) << ", curvature "
+            << want.curvature << " deg/s^2";
+        EXPECT_EQ(got->azimuthIncreasing, want.azimuthIncreasing) << "azimuth direction, pass at "
+                                                                  << Seconds(want.aos - kEpoch);
+        double e = 0.0, a = 0.0;
+        ASSERT_TRUE(satellite->GetLookAngles(got->aosTime, observer.position, e, a, refraction));
+        EXPECT_NEAR(got->aosAzimuth, a, 1e-9) << "AOS azimuth is the azimuth at the AOS time";
+    }
+    // Every found pass is a real one.
+    for (const PassInformation& pass : found) {
+        bool matched = false;
+        for (const ScanPass& want : scan)
+            matched = matched || (pass.aosTime < want.los && pass.losTime > want.aos);
+        EXPECT_TRUE(matched) << "the search found a pass at " << Seconds(pass.aosTime - kEpoch)
+                             << " that the scan does not see";
+    }
+    EXPECT_GE(compared, 2u) << "too few passes in the window to compare";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    IssAndMolniya, PassSearchAgainstScan,
+    ::testing::Combine(::testing::Values(PassCase{"ISS-LIKE", 1.0}, PassCase{"MOLNIYA-LIKE", 2.5}),
+                       ::testing::Values(0, 1, 2), ::testing::Values(false)),
+    [](const auto& info) {
+        std::string name = std::get<0>(info.param).satellite;
+        name += std::string("_") + kObservers[std::get<1>(info.param)].name;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+// The rise search may skip stretches where a satellite is far below the
+// horizon: more orbits and days show it never skips a pass.
+INSTANTIATE_TEST_SUITE_P(
+    MoreOrbits, PassSearchAgainstScan,
+    ::testing::Values(std::tuple{PassCase{"SUN-SYNC", 2.0}, 0, false}, std::tuple{PassCase{"SUN-SYNC", 2.0}, 1, false},
+                      std::tuple{PassCase{"SUN-SYNC", 2.0}, 2, false},
+                      std::tuple{PassCase{"LOW-INCLINATION", 2.0}, 0, false}),
+    [](const auto& info) {
+        std::string name = std::get<0>(info.param).satellite;
+        name += std::string("_") + kObservers[std::get<1>(info.param)].name;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+INSTANTIATE_TEST_SUITE_P(WithRefraction, PassSearchAgainstScan,
+                         ::testing::Combine(::testing::Values(PassCase{"ISS-LIKE", 1.0}), ::testing::Values(1),
+                                            ::testing::Values(true)));
+
+// --- Horizon masks -----------------------------------------------------------
+
+CSharedPtr<HorizonMask> MakeMask(const HorizonMaskEntryList& entries)
+{
+    CSharedPtr<HorizonMask> mask(new HorizonMask(nullptr, entries));
+    mask->RebuildRegion();
+    return mask;
+}
+
+struct VisibleStretch {
+    double first = 0.0; // first visible sample
+    double last = 0.0;  // last visible sample
+};
+
+TEST(PassSearchWithMask, PassStartsAndEndsWhereTheScanCrossesTheMask)
+{
+    const GeodeticPosition observer = kObservers[1].position;
+    CSharedPtr<Satellite> satellite = MakeSatellite("ISS-LIKE");
+    const CSharedPtr<HorizonMask> mask =
+        MakeMask({{0.0f, 6.0f}, {90.0f, 15.0f}, {150.0f, 4.0f}, {220.0f, 20.0f}, {300.0f, 9.0f}, {360.0f, 6.0f}});
+    IntegerRegion region;
+    mask->CopyRegion(region);
+    const auto inRegion = [&](double t) {
+        double e = 0.0, a = 0.0;
+        satellite->GetLookAngles(t, observer, e, a, false);
+        return region.Contains(RoundToInt(a * 60.0), RoundToInt(e * 60.0));
+    };
+    const auto visible = [&](double t) {
+        double e = 0.0, a = 0.0;
+        satellite->GetLookAngles(t, observer, e, a, false);
+        return e >= 0.0 && !region.Contains(RoundToInt(a * 60.0), RoundToInt(e * 60.0));
+    };
+
+    const double start = kEpoch + 0.3;
+    int checked = 0;
+    for (double t = start; t < start + 1.5;) {
+        PassInformation pass;
+        ASSERT_TRUE(satellite->FindPassFrom(observer, t, pass, false, mask));
+        ASSERT_TRUE(pass.found && pass.aboveMask);
+        EXPECT_EQ(pass.searchStart, t);
+        EXPECT_LE(pass.aosTime, pass.maskAosTime);
+        EXPECT_LT(pass.maskAosTime, pass.maskLosTime);
+        EXPECT_LE(pass.maskLosTime, pass.losTime);
+
+        // The scan's visible stretch of this pass, on a 1-second grid.
+        VisibleStretch want;
+        bool seen = false;
+        for (double s = pass.aosTime; s <= pass.losTime; s += kSecond) {
+            if (visible(s)) {
+                if (!seen)
+                    want.first = s;
+                want.last = s;
+                seen = true;
+            }
+        }
+        ASSERT_TRUE(seen);
+        // The mask AOS is the last sample inside the mask before the visible
+        // stretch, so the crossing lies within the second after it; the mask
+        // LOS is the first sample inside it afterwards.
+        if (pass.maskAosTime > pass.aosTime) {
+            EXPECT_TRUE(inRegion(pass.maskAosTime));
+            EXPECT_FALSE(inRegion(pass.maskAosTime + kSecond));
+            EXPECT_LE(std::fabs(pass.maskAosTime + kSecond - want.first), kTimeToleranceS * kSecond)
+                << "mask AOS: scan's first visible sample " << Seconds(want.first - kEpoch) << ", got "
+                << Seconds(pass.maskAosTime - kEpoch);
+        }
+        if (pass.maskLosTime < pass.losTime) {
+            EXPECT_TRUE(inRegion(pass.maskLosTime));
+            EXPECT_FALSE(inRegion(pass.maskLosTime - kSecond));
+            EXPECT_LE(std::fabs(pass.maskLosTime - kSecond - want.last), kTimeToleranceS * kSecond)
+                << "mask LOS: scan's last visible sample " << Seconds(want.last - kEpoch) << ", got "
+                << Seconds(pass.maskLosTime - kEpoch);
+        }
+        double e = 0.0, a = 0.0;
+        satellite->GetLookAngles(pass.maskCulminationTime, observer, e, a, false);
+        EXPECT_NEAR(pass.maskCulminationElevation, e, 1e-9);
+        double before = 0.0, after = 0.0;
+        satellite->GetLookAngles(pass.culminationTime - kSecond, observer, before, a, false);
+        satellite->GetLookAngles(pass.culminationTime + kSecond, observer, after, a, false);
+        const double curvature = 2.0 * pass.culminationElevation - before - after;
+        EXPECT_NEAR(pass.maskCulminationElevation, pass.culminationElevation,
+                    std::max(kElevationToleranceDeg, curvature / 8.0))
+            << "a pass seen above the mask at its top culminates there; curvature " << curvature << " deg/s^2";
+        ++checked;
+        t = pass.losTime + 60.0 * kSecond;
+    }
+    EXPECT_GE(checked, 3);
+}
+
+TEST(PassSearchWithMask, PassesHiddenByTheMaskAreSkipped)
+{
+    const GeodeticPosition observer = kObservers[1].position;
+    CSharedPtr<Satellite> satellite = MakeSatellite("ISS-LIKE");
+    // 30 degrees all round: only high passes count.
+    const CSharedPtr<HorizonMask> mask = MakeMask({{0.0f, 30.0f}, {360.0f, 30.0f}});
+    const double start = kEpoch + 0.3;
+    PassInformation masked, plain;
+    ASSERT_TRUE(satellite->FindPassFrom(observer, start, masked, false, mask));
+    ASSERT_TRUE(satellite->FindPassFrom(observer, start, plain, false, CSharedPtr<HorizonMask>()));
+    EXPECT_FALSE(plain.aboveMask);
+    EXPECT_GT(masked.maskCulminationElevation, 30.0);
+    EXPECT_GE(masked.aosTime, plain.aosTime);
+    // Every pass before the one returned stays below 30 degrees.
+    for (double t = start; t < masked.aosTime;) {
+        PassInformation pass;
+        ASSERT_TRUE(satellite->FindNextPass(observer, t, pass, false, true));
+        if (pass.aosTime >= masked.aosTime)
+            break;
+        EXPECT_LT(pass.culminationElevation, 30.0 + kElevationToleranceDeg)
+            << "skipped pass at " << Seconds(pass.aosTime - kEpoch);
+        t = pass.losTime + 5e-5;
+    }
+}
+
+TEST(PassSearchWithMask, AMaskOverTheWholeSkyEndsAfterTwentyDays)
+{
+    const GeodeticPosition observer = kObservers[1].position;
+    CSharedPtr<Satellite> satellite = MakeSatellite("ISS-LIKE");
+    const CSharedPtr<HorizonMask> mask(new HorizonMask(nullptr));
+    mask->RebuildRegion(); // no entries: everything lies below the mask
+    PassInformation pass;
+    const double start = kEpoch + 0.3;
+    EXPECT_FALSE(satellite->FindPassFrom(observer, start, pass, false, mask));
+    EXPECT_EQ(pass.searchStart, start);
+    EXPECT_FALSE(pass.aboveMask);
+    EXPECT_GE(pass.aosTime, start + 19.0) << "the search went on to about 20 days";
+}
+
+// --- Objects that cannot be seen ------------------------------------------------
+
+// Counts the propagations a search makes.
+class CountingSatellite : public Satellite {
+public:
+    CountingSatellite(uint32_t number, const OrbitMeanElementsMessage& elements)
+        : Satellite(nullptr, number, "counting", elements, false)
+    {
+    }
+    bool GetPositionVelocity(double julianDate, double positionKm[3], double velocityKmPerSec[3]) override
+    {
+        ++propagations;
+        return Satellite::GetPositionVelocity(julianDate, positionKm, velocityKmPerSec);
+    }
+    std::atomic<long> propagations{0};
+};
+
+CSharedPtr<CountingSatellite> MakeCounting(const std::string& name)
+{
+    uint32_t number = 0;
+    const OrbitMeanElementsMessage elements = ElementsOf(name, &number);
+    return CSharedPtr<CountingSatellite>(new CountingSatellite(number, elements));
+}
+
+TEST(PassSearchQuickAnswers, GeostationaryGivesNoPassAndSetsTheFlag)
+{
+    CSharedPtr<CountingSatellite> geo = MakeCounting("GEO-LIKE");
+    bool geosynchronous = false;
+    EXPECT_FALSE(geo->CanBeVisibleFrom(kObservers[0].position, geosynchronous));
+    EXPECT_TRUE(geosynchronous);
+    PassInformation pass;
+    EXPECT_FALSE(geo->FindNextPass(kObservers[0].position, kEpoch + 1.0, pass, false, true));
+    EXPECT_FALSE(pass.found);
+    EXPECT_FALSE(geo->FindPassFrom(kObservers[0].position, kEpoch + 1.0, pass, false, CSharedPtr<HorizonMask>()));
+    EXPECT_EQ(geo->propagations, 0) << "no propagation for a geostationary satellite";
+}
+
+TEST(PassSearchQuickAnswers, OrbitThatCannotReachTheLatitudeNeverRises)
+{
+    CSharedPtr<CountingSatellite> low = MakeCounting("LOW-INCLINATION");
+    bool geosynchronous = true;
+    EXPECT_FALSE(low->CanBeVisibleFrom(kObservers[2].position, geosynchronous)) << "69.6 N from a 20 deg orbit";
+    EXPECT_FALSE(geosynchronous);
+    PassInformation pass;
+    EXPECT_FALSE(low->FindNextPass(kObservers[2].position, kEpoch + 1.0, pass, false, true));
+    EXPECT_EQ(pass.searchStart, kEpoch + 1.0);
+    EXPECT_EQ(low->propagations, 0);
+    EXPECT_TRUE(low->CanBeVisibleFrom(kObservers[0].position, geosynchronous)) << "the equator is reached";
+
+    CSharedPtr<CountingSatellite> iss = MakeCounting("ISS-LIKE");
+    EXPECT_FALSE(iss->FindNextPass(Observer(0.0, 85.0, 0.0), kEpoch, pass, false, true));
+    EXPECT_FALSE(iss->FindNextPass(Observer(0.0, -85.0, 0.0), kEpoch, pass, false, true));
+    EXPECT_EQ(iss->propagations, 0);
+}
+
+// A point that stays 500 km above the observer: always up.
+class HoveringObject : public TrackableObject {
+public:
+    explicit HoveringObject(const GeodeticPosition& below)
+    {
+        SetName("hovering");
+        above_ = below;
+        above_.SetAltitude(500000.0);
+    }
+    double GetPeriodDays() override { return 1.0; }
+    double GetPeriodMinutes() override { return 1440.0; }
+    bool GetPositionVelocity(double julianDate, double positionKm[3], double velocityKmPerSec[3]) override
+    {
+        ++samples;
+        above_.ToCartesian(julianDate, positionKm);
+        if (velocityKmPerSec)
+            velocityKmPerSec[0] = velocityKmPerSec[1] = velocityKmPerSec[2] = 0.0;
+        return true;
+    }
+    long samples = 0;
+
+private:
+    GeodeticPosition above_;
+};
+
+TEST(PassSearchQuickAnswers, AnObjectThatIsAlwaysUpHasNoPassAndTheSearchIsBounded)
+{
+    const GeodeticPosition observer = kObservers[1].position;
+    CSharedPtr<HoveringObject> object(new HoveringObject(observer));
+    PassInformation pass;
+    EXPECT_FALSE(object->FindNextPass(observer, kEpoch, pass, false, true));
+    EXPECT_FALSE(pass.found);
+    // 20 periods at the smallest coarse step (60 s), plus the first sample.
+    EXPECT_LE(object->samples, 20 * 1440 + 10);
+    EXPECT_FALSE(object->FindPassFrom(observer, kEpoch, pass, false, CSharedPtr<HorizonMask>()));
+    EXPECT_EQ(pass.searchStart, kEpoch);
+}
+
+TEST(PassSearchQuickAnswers, ElementSetsThePropagatorRefusesFailQuickly)
+{
+    for (const char* name : {"ZERO-MEAN-MOTION", "DECAYED"}) {
+        SCOPED_TRACE(name);
+        CSharedPtr<Satellite> satellite = MakeSatellite(name);
+        ASSERT_TRUE(satellite) << "the record itself is valid";
+        double r[3], v[3];
+        EXPECT_FALSE(satellite->GetPositionVelocity(kEpoch, r, v));
+        EXPECT_FALSE(satellite->EnsureSgp4Initialized());
+        bool geosynchronous = true;
+        EXPECT_FALSE(satellite->CanBeVisibleFrom(kObservers[1].position, geosynchronous));
+        EXPECT_FALSE(geosynchronous);
+        PassInformation pass;
+        EXPECT_FALSE(satellite->FindNextPass(kObservers[1].position, kEpoch, pass, false, true));
+        EXPECT_FALSE(satellite->FindPassFrom(kObservers[1].position, kEpoch, pass, false, CSharedPtr<HorizonMask>()));
+        double e = 0.0, a = 0.0;
+        EXPECT_FALSE(satellite->GetLookAngles(kEpoch, kObservers[1].position, e, a, false));
+        RangeInformation range;
+        EXPECT_FALSE(satellite->GetRangeRate(kEpoch, kObservers[1].position, range));
+        EXPECT_FALSE(range.valid);
+    }
+}
+
+TEST(PassSearchQuickAnswers, ASatelliteThatDecaysDuringTheSearchEndsIt)
+{
+    CSharedPtr<Satellite> satellite = MakeSatellite("DECAYING");
+    ASSERT_TRUE(satellite);
+    double r[3];
+    ASSERT_TRUE(satellite->GetPositionVelocity(kEpoch, r, nullptr)) << "propagates at its epoch";
+    EXPECT_FALSE(satellite->GetPositionVelocity(kEpoch + 60.0, r, nullptr)) << "decayed two months later";
+    // Whatever the search finds before the decay, it ends within 20 days.
+    for (const NamedObserver& observer : kObservers) {
+        for (double start : {kEpoch, kEpoch + 5.0, kEpoch + 60.0}) {
+            PassInformation pass;
+            const bool found = satellite->FindPassFrom(observer.position, start, pass, false, CSharedPtr<HorizonMask>());
+            if (found) {
+                EXPECT_TRUE(satellite->GetPositionVelocity(pass.losTime, r, nullptr));
+            }
+        }
+    }
+}
+
+// --- Details of the search -------------------------------------------------------------
+
+TEST(PassSearchDetails, ASearchStartingDuringAPassReturnsThatPass)
+{
+    const GeodeticPosition observer = kObservers[1].position;
+    CSharedPtr<Satellite> satellite = MakeSatellite("ISS-LIKE");
+    PassInformation first;
+    ASSERT_TRUE(satellite->FindNextPass(observer, kEpoch + 0.3, first, false, true));
+    const double middle = (first.aosTime + first.losTime) / 2.0;
+    PassInformation during;
+    ASSERT_TRUE(satellite->FindNextPass(observer, middle, during, false, true));
+    EXPECT_EQ(during.searchStart, middle);
+    EXPECT_LT(during.aosTime, middle);
+    // Searched backwards, the AOS is the last sample still below the horizon:
+    // within a second before the crossing, where the forward search gives the
+    // first sample above it, within a second after.
+    double e = 0.0, a = 0.0;
+    ASSERT_TRUE(satellite->GetLookAngles(during.aosTime, observer, e, a, false));
+    EXPECT_LT(e, 0.0);
+    EXPECT_TIME_NEAR(during.aosTime, first.aosTime - kSecond, "AOS of the pass in progress");
+    EXPECT_TIME_NEAR(during.losTime, first.losTime, "LOS of the pass in progress");
+}
+
+TEST(PassSearchDetails, CulminationOutsideTheBracketChangesNothing)
+{
+    const GeodeticPosition observer = kObservers[1].position;
+    CSharedPtr<Satellite> satellite = MakeSatellite("ISS-LIKE");
+    const struct {
+        double lo, hi, tm;
+    } cases[] = {{kEpoch, kEpoch + 0.01, kEpoch}, {kEpoch, kEpoch + 0.01, kEpoch + 0.01}, {kEpoch, kEpoch + 0.01, kEpoch - 1}};
+    for (const auto& c : cases) {
+        double tm = c.tm, em = -12.5;
+        satellite->FindCulmination(observer, c.lo, c.hi, tm, em, false);
+        EXPECT_EQ(tm, c.tm);
+        EXPECT_EQ(em, -12.5);
+    }
+}
+
+TEST(PassSearchDetails, RangeRateIsNegativeWhileApproachingAndPositiveAfterCulmination)
+{
+    const GeodeticPosition observer = kObservers[1].position;
+    CSharedPtr<Satellite> satellite = MakeSatellite("ISS-LIKE");
+    PassInformation pass;
+    ASSERT_TRUE(satellite->FindNextPass(observer, kEpoch + 0.3, pass, false, true));
+    RangeInformation before, after;
+    ASSERT_TRUE(satellite->GetRangeRate(pass.aosTime + 10 * kSecond, observer, before));
+    ASSERT_TRUE(satellite->GetRangeRate(pass.losTime - 10 * kSecond, observer, after));
+    EXPECT_TRUE(before.valid && after.valid);
+    EXPECT_LT(before.rangeRateKmPerSec, -1.0);
+    EXPECT_GT(after.rangeRateKmPerSec, 1.0);
+    // Range: the straight-line distance between the inertial positions.
+    double sat[3], obs[3];
+    ASSERT_TRUE(satellite->GetPositionVelocity(pass.culminationTime, sat, nullptr));
+    observer.ToCartesian(pass.culminationTime, obs);
+    double range = 0.0;
+    ASSERT_TRUE(satellite->GetRange(pass.culminationTime, observer, range));
+    EXPECT_NEAR(range, std::sqrt((sat[0] - obs[0]) * (sat[0] - obs[0]) + (sat[1] - obs[1]) * (sat[1] - obs[1]) +
+                                 (sat[2] - obs[2]) * (sat[2] - obs[2])),
+                1e-9);
+    // At culmination the range is smallest: its rate is near zero.
+    RangeInformation top;
+    ASSERT_TRUE(satellite->GetRangeRate(pass.culminationTime, observer, top));
+    EXPECT_LT(std::fabs(top.rangeRateKmPerSec), 0.1) << "km/s at culmination";
+    EXPECT_NEAR(top.rangeKm, range, 1e-9);
+}
+
+} // namespace
+
+namespace {
+
+// A scripted sky track: elevation 40 cos(2 pi (t - tc) / P) - 20 degrees (up
+// for |t - tc| < P / 6, top 20 degrees at tc), azimuth a0 + rate (t - tc)
+// degrees per day, wrapped into [0, 360). The pass search sees only these
+// look angles, so its crossings and culmination have exact answers. It moves
+// as slowly as the Sun does (0.0025 deg/s at the horizon), the speed the base
+// class's step factors (0.03 days, 0.001 days per degree) are made for.
+class ScriptedObject : public TrackableObject {
+public:
+    ScriptedObject(double centre, double azimuthAtCentre, double azimuthRate)
+        : centre_(centre), azimuth0_(azimuthAtCentre), rate_(azimuthRate)
+    {
+    }
+    static constexpr double kPeriod = 1.0;
+    double GetPeriodDays() override { return kPeriod; }
+    double GetPeriodMinutes() override { return kPeriod * 1440.0; }
+    bool GetPositionVelocity(double, double positionKm[3], double velocityKmPerSec[3]) override
+    {
+        positionKm[0] = 7000.0;
+        positionKm[1] = positionKm[2] = 0.0;
+        return true;
+    }
+    bool GetLookAngles(double t, const GeodeticPosition&, double& elevation, double& azimuth, bool) override
+    {
+        elevation = 40.0 * std::cos(2.0 * M_PI * (t - centre_) / kPeriod) - 20.0;
+        azimuth = std::fmod(azimuth0_ + rate_ * (t - centre_), 360.0);
+        if (azimuth < 0.0)
+            azimuth += 360.0;
+        return true;
+    }
+    bool GetLookAnglesAndPosition(double t, const GeodeticPosition& observer, double& elevation, double& azimuth,
+                                  GeodeticPosition& position, bool refraction) override
+    {
+        position = GeodeticPosition(0.0, 0.0, 500000.0);
+        return GetLookAngles(t, observer, elevation, azimuth, refraction);
+    }
+
+private:
+    double centre_, azimuth0_, rate_;
+};
+
+TEST(PassSearchDetails, CrossingsCulminationAndAzimuthDirectionOfAScriptedTrack)
+{
+    const double centre = kEpoch + 0.5;
+    const double halfWidth = ScriptedObject::kPeriod / 6.0; // cos = 1/2
+    const struct {
+        double azimuthAtCentre;
+        double ratePerDay; // degrees per day
+        bool increasing;
+    } cases[] = {
+        {0.0, 3000.0, true},    // 350 -> 10 through north: increasing
+        {0.0, -3000.0, false},  // 10 -> 350 through north: decreasing
+        {90.0, 3000.0, true},   // 80 -> 100
+        {90.0, -3000.0, false}, // 100 -> 80
+        {180.0, 0.0, true},    // no change counts as increasing
+    };
+    for (const auto& c : cases) {
+        CSharedPtr<ScriptedObject> object(new ScriptedObject(centre, c.azimuthAtCentre, c.ratePerDay));
+        PassInformation pass;
+        ASSERT_TRUE(object->FindNextPass(GeodeticPosition(), centre - 0.4, pass, false, true));
+        EXPECT_EQ(pass.azimuthIncreasing, c.increasing) << "azimuth " << c.azimuthAtCentre << " at "
+                                                        << c.ratePerDay << " deg/day";
+        // Within the last fine step (a second or two here) after the crossing.
+        EXPECT_LE(pass.aosTime - (centre - halfWidth), 2.0 * kSecond) << Seconds(pass.aosTime - (centre - halfWidth));
+        EXPECT_LE(pass.losTime - (centre + halfWidth), 2.0 * kSecond) << Seconds(pass.losTime - (centre + halfWidth));
+        EXPECT_GE(pass.aosTime, centre - halfWidth) << "AOS is the first sample above the horizon";
+        EXPECT_GE(pass.losTime, centre + halfWidth) << "LOS is the first sample below it";
+        EXPECT_TIME_NEAR(pass.culminationTime, centre, "scripted culmination");
+        EXPECT_NEAR(pass.culminationElevation, 20.0, 1e-4) << "degrees";
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(PassSearchWithMask, AVisibleStretchShorterThanTheScanStepEndsTheRefinement)
+{
+    // The mask leaves a notch a few seconds wide exactly where one sample of
+    // the coarse scan (every 1/60 of the pass) falls; the scan back from LOS
+    // may see no later visible sample. The refinement must still finish, with
+    // the stretch around that sample.
+    const double centre = kEpoch + 0.5;
+    CSharedPtr<ScriptedObject> object(new ScriptedObject(centre, 180.0, 3000.0));
+    const GeodeticPosition observer;
+    PassInformation pass;
+    ASSERT_TRUE(object->FindNextPass(observer, centre - 0.4, pass, false, true));
+    const double step = (pass.losTime - pass.aosTime) / 60.0;
+    const double sampleTime = pass.aosTime + 30 * step;
+    double e = 0.0, notch = 0.0;
+    object->GetLookAngles(sampleTime, observer, e, notch, false);
+    ASSERT_GT(e, 10.0);
+    const auto f = [](double x) { return static_cast<float>(x); };
+    CSharedPtr<HorizonMask> mask = MakeMask({{0.0f, 60.0f},
+                                             {f(notch - 0.2), 60.0f},
+                                             {f(notch - 0.1), 0.0f},
+                                             {f(notch + 0.1), 0.0f},
+                                             {f(notch + 0.2), 60.0f},
+                                             {360.0f, 60.0f}});
+    PassInformation refined = pass;
+    ASSERT_TRUE(object->CheckPassAgainstMask(observer, refined, false, mask));
+    EXPECT_TRUE(refined.aboveMask);
+    EXPECT_LT(refined.maskAosTime, sampleTime);
+    EXPECT_GT(refined.maskLosTime, sampleTime);
+    EXPECT_LT(refined.maskLosTime - refined.maskAosTime, 30.0 * kSecond)
+        << "the notch is about 6 s wide: " << Seconds(refined.maskLosTime - refined.maskAosTime);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PassSearchQuickAnswers, EveryFixtureSetEndsItsSearchesWithConsistentResults)
+{
+    // Good and bad element sets alike: every search returns, and a pass it
+    // reports is ordered and lies at or after the start.
+    const CSharedPtr<HorizonMask> mask = MakeMask({{0.0f, 10.0f}, {360.0f, 10.0f}});
+    for (const auto& [name, tle] : TleCases()) {
+        CSharedPtr<Satellite> satellite = MakeSatellite(name);
+        ASSERT_TRUE(satellite) << name;
+        for (const NamedObserver& observer : kObservers) {
+            for (const CSharedPtr<HorizonMask>& m : {CSharedPtr<HorizonMask>(), mask}) {
+                PassInformation pass;
+                const double start = kEpoch + 0.25;
+                if (satellite->FindPassFrom(observer.position, start, pass, true, m)) {
+                    EXPECT_TRUE(pass.found) << name;
+                    EXPECT_LT(pass.aosTime, pass.losTime) << name;
+                    EXPECT_GT(pass.losTime, start) << name;
+                    if (m) {
+                        EXPECT_TRUE(pass.aboveMask) << name;
+                        EXPECT_LE(pass.aosTime, pass.maskAosTime) << name;
+                        EXPECT_LE(pass.maskLosTime, pass.losTime) << name;
+                        EXPECT_GE(pass.maskCulminationElevation, 10.0) << name;
+                    }
+                }
+                EXPECT_EQ(pass.searchStart, start) << name;
+            }
+        }
+    }
+}
+
+} // namespace
