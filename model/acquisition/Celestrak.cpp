@@ -21,20 +21,6 @@
 
 namespace {
 
-constexpr int kIdsNextUpdateNotPermitted = 59381; // "Next CelesTrak GP update not permitted before %s"
-constexpr int kIdsUpdatedCounts = 61657;          // "Updated %d GP data of %d GP data read."
-constexpr int kIdsUpdateFailed = 61330;           // "Failed to update GP data."
-constexpr int kIdsContactFailed = 61327;          // "Failed to contact GP data server '%s' for '%s'."
-constexpr int kIdsRetrieveFailed = 61635;         // "Failed to retreive GP data from %s [%d] [%s]"
-constexpr int kIdsUpdatingFor = 61328;            // "Updating GP data for '%s'."
-constexpr int kIdsNoGPData = 61020;               // "No GP data could be found."
-constexpr int kIdsInvalidOmm = 61489;             // "Invalid OMM was not updated for '%s'"
-constexpr int kIdsOpenCelestrakFailed = 61512;    // "Failed to open connection to CelesTrak."
-constexpr int kIdsSendCelestrakFailed = 61513;    // "Failed to send request to CelesTrak."
-constexpr int kIdsSatcatRetrieveFailed = 61068;   // "Failed to retrieve SATCAT data from %s [%d] [%s]"
-constexpr int kIdsSatcatUnchanged = 61067;        // "CelesTrak SATCAT has not changed since the last update request."
-constexpr int kIdsReplyNotUtf8 = 62700;
-constexpr int kIdsReplyHadNul = 62701;
 
 constexpr const char* kTleSection = "TLE_UPDATE";
 constexpr const char* kFormHeader = "Content-Type: application/x-www-form-urlencoded";
@@ -222,9 +208,9 @@ bool CCelestrak::Progress(int64_t done, int64_t total, std::string_view stage)
 void CCelestrak::NoteReply(const std::string& where, const HttpReplyNotes& notes) const
 {
     if (notes.hadNul)
-        ReportWarning(FormatStringId(kIdsReplyHadNul, where.c_str()));
+        ReportWarning(FormatStringId(IDS_REPLY_HAD_NUL, where.c_str()));
     if (notes.notUtf8)
-        ReportWarning(FormatStringId(kIdsReplyNotUtf8, where.c_str()));
+        ReportWarning(FormatStringId(IDS_REPLY_NOT_UTF8, where.c_str()));
 }
 
 void CCelestrak::UpdateGPData()
@@ -268,7 +254,7 @@ bool CCelestrak::HttpGet(const std::string& host, const std::string& path, uint1
     HttpConnectionPtr connection;
     std::string suffix;
     if (!HttpOpen(host, session, connection, suffix, port, secure, CurrentHttpOptions())) {
-        error = LoadStringText(kIdsOpenCelestrakFailed) + suffix;
+        error = LoadStringText(IDS_CELESTRAK_OPEN_FAILED) + suffix;
         HttpClose(session, connection);
         return false;
     }
@@ -276,7 +262,7 @@ bool CCelestrak::HttpGet(const std::string& host, const std::string& path, uint1
     const bool sent = HttpRequest(connection.get(), encoded, reply, "", "", "GET", suffix, status, secure, true, &notes);
     HttpClose(session, connection);
     if (!sent) {
-        error = LoadStringText(kIdsSendCelestrakFailed) + suffix;
+        error = LoadStringText(IDS_CELESTRAK_SEND_FAILED) + suffix;
         return false;
     }
     NoteReply(host + encoded, notes);
@@ -294,7 +280,7 @@ void CCelestrak::UpdateFromCelestrak()
     const std::string nowText = FormatUtcTimestamp(now);
     const std::string allowed = profile.GetString(kSection, kNextAllowedKey, "0000-00-00 00:00:00 UTC");
     if (nowText < allowed) {
-        ReportWarning(FormatStringId(kIdsNextUpdateNotPermitted, allowed.c_str()));
+        ReportWarning(FormatStringId(IDS_CELESTRAK_UPDATE_NOT_PERMITTED, allowed.c_str()));
         return;
     }
     // Advanced before any download: a failed download still waits an hour.
@@ -342,7 +328,7 @@ void CCelestrak::UpdateFromCelestrak()
     const bool allFailed = servers > 0 && serversUnreachable == servers;
     const bool anyDone = serversDone > 0 && !allFailed;
     if (anyDone)
-        ReportInformation(FormatStringId(kIdsUpdatedCounts, updated, read));
+        ReportInformation(FormatStringId(IDS_GP_UPDATED_COUNTS, updated, read));
     if (servers > 0 && !stopped && !allFailed) {
         if (settings_.updateSatcat && !IsCancelled()) {
             UpdateSatcatFromCelestrak();
@@ -350,7 +336,7 @@ void CCelestrak::UpdateFromCelestrak()
                 environment_.references->SaveGlobalBoxScore();
         }
     } else {
-        ReportWarning(LoadStringText(kIdsUpdateFailed));
+        ReportWarning(LoadStringText(IDS_GP_UPDATE_FAILED));
     }
     if (anyDone && !IsCancelled())
         PostGPDataChanged();
@@ -383,16 +369,16 @@ CCelestrak::ServerResult CCelestrak::UpdateFromServer(const pugi::xml_node& serv
         if (!HttpGet(host, path, 0, true, reply, error, status)) {
             if (IsCancelled())
                 return ServerResult::Done;
-            ReportError(FormatStringId(kIdsContactFailed, host.c_str(), path.c_str()) + " " + error);
+            ReportError(FormatStringId(IDS_GP_SERVER_CONTACT_FAILED, host.c_str(), path.c_str()) + " " + error);
             return anyFetched ? ServerResult::Done : ServerResult::Unreachable;
         }
         if (status < 200 || status > 202) {
-            ReportError(FormatStringId(kIdsRetrieveFailed, (host + path).c_str(), static_cast<int>(status),
+            ReportError(FormatStringId(IDS_GP_RETRIEVE_FAILED, (host + path).c_str(), static_cast<int>(status),
                                        Quoted(reply).c_str()));
             return ServerResult::Stopped;
         }
         anyFetched = true;
-        ReportInformation(FormatStringId(kIdsUpdatingFor, name.c_str()));
+        ReportInformation(FormatStringId(IDS_GP_UPDATING_FOR, name.c_str()));
         ImportCsvText(reply, description, updated, read, false);
     }
     return ServerResult::Done;
@@ -432,7 +418,7 @@ void CCelestrak::ImportCsvText(const std::string& reply, const std::string& grou
             if (settings_.updateGroupMembership)
                 seen.insert(number);
         } else if (!record.objectName.empty()) {
-            ReportWarning(FormatStringId(kIdsInvalidOmm, record.objectName.c_str()));
+            ReportWarning(FormatStringId(IDS_GP_INVALID_OMM, record.objectName.c_str()));
         }
     }
     SyncGroupMembership(group.Get(), seen);
@@ -507,20 +493,20 @@ void CCelestrak::UpdateFromUrlList()
         if (!HttpGet(host, path, port, secure, reply, error, status)) {
             if (IsCancelled())
                 return;
-            ReportWarning(FormatStringId(kIdsContactFailed, host.c_str(), path.c_str()) + " " + error);
+            ReportWarning(FormatStringId(IDS_GP_SERVER_CONTACT_FAILED, host.c_str(), path.c_str()) + " " + error);
             continue;
         }
         // An error page is not element-set data.
         if (status < 200 || status > 299) {
-            ReportError(FormatStringId(kIdsRetrieveFailed, (host + path).c_str(), static_cast<int>(status),
+            ReportError(FormatStringId(IDS_GP_RETRIEVE_FAILED, (host + path).c_str(), static_cast<int>(status),
                                        Quoted(reply).c_str()));
             continue;
         }
-        ReportInformation(FormatStringId(kIdsUpdatingFor, rest.c_str()));
+        ReportInformation(FormatStringId(IDS_GP_UPDATING_FOR, rest.c_str()));
         if (GPReadFromFile::ImportText(reply, CatalogRecordSink(*environment_.catalog), &cancel_))
             anyImported = true;
         else if (!IsCancelled())
-            ReportInformation(LoadStringText(kIdsNoGPData));
+            ReportInformation(LoadStringText(IDS_GP_NONE_FOUND));
     }
     // Announced so that the application saves the catalogue.
     if (anyImported && !IsCancelled())
@@ -577,7 +563,7 @@ void CCelestrak::UpdateSatcatFromCelestrak()
     std::string suffix;
     // HTTPS with full checks, where the original used plain HTTP.
     if (!HttpOpen(host, session, connection, suffix, 0, true, CurrentHttpOptions())) {
-        ReportError(std::string(LoadStringText(kIdsOpenCelestrakFailed)) + suffix);
+        ReportError(std::string(LoadStringText(IDS_CELESTRAK_OPEN_FAILED)) + suffix);
         HttpClose(session, connection);
         return;
     }
@@ -587,13 +573,13 @@ void CCelestrak::UpdateSatcatFromCelestrak()
     if (!HttpRequest(connection.get(), kSatcatDirectoryPath, directory, kFormHeader, "", "GET", suffix, status, true,
                      false, &notes)) {
         if (!IsCancelled())
-            ReportError(std::string(LoadStringText(kIdsSendCelestrakFailed)) + suffix);
+            ReportError(std::string(LoadStringText(IDS_CELESTRAK_SEND_FAILED)) + suffix);
     } else if (status < 200 || status > 202) {
-        ReportError(FormatStringId(kIdsSatcatRetrieveFailed, (host + kSatcatDirectoryPath).c_str(),
+        ReportError(FormatStringId(IDS_SATCAT_RETRIEVE_FAILED, (host + kSatcatDirectoryPath).c_str(),
                                    static_cast<int>(status), Quoted(directory).c_str()));
     } else if (EqualsIgnoreCase(directory, profile.GetString(kSection, kSatcatLastModifiedKey, ""))) {
         NoteReply(host + "/" + kSatcatDirectoryPath, notes);
-        ReportWarning(LoadStringText(kIdsSatcatUnchanged));
+        ReportWarning(LoadStringText(IDS_SATCAT_UNCHANGED));
     } else if (!IsCancelled()) {
         NoteReply(host + "/" + kSatcatDirectoryPath, notes);
         std::string catalogText;
@@ -601,9 +587,9 @@ void CCelestrak::UpdateSatcatFromCelestrak()
         if (!HttpRequest(connection.get(), kSatcatCatalogPath, catalogText, kFormHeader, "", "GET", suffix, status,
                          true, false, &notes)) {
             if (!IsCancelled())
-                ReportError(std::string(LoadStringText(kIdsSendCelestrakFailed)) + suffix);
+                ReportError(std::string(LoadStringText(IDS_CELESTRAK_SEND_FAILED)) + suffix);
         } else if (status < 200 || status > 202) {
-            ReportError(FormatStringId(kIdsSatcatRetrieveFailed, (host + kSatcatCatalogPath).c_str(),
+            ReportError(FormatStringId(IDS_SATCAT_RETRIEVE_FAILED, (host + kSatcatCatalogPath).c_str(),
                                        static_cast<int>(status), Quoted(catalogText).c_str()));
         } else {
             NoteReply(host + "/" + kSatcatCatalogPath, notes);

@@ -18,10 +18,6 @@
 
 namespace {
 
-constexpr int kIdsUpdatingFor = 61328;    // "Updating GP data for '%s'."
-constexpr int kIdsUpdatedCounts = 61657;  // "Updated %d GP data of %d GP data read."
-constexpr int kIdsNoGPData = 61020;       // "No GP data could be found."
-constexpr int kIdsInvalidOmm = 61489;     // "Invalid OMM was not updated for '%s'"
 
 // Deeper XML elements than this are not visited (a hostile file cannot
 // exhaust the stack).
@@ -282,7 +278,7 @@ bool GPReadFromFile::StoreElementSet(const OrbitMeanElementsMessageNameId& recor
         return false;
     }
     if (!record.objectName.empty())
-        ReportWarning(FormatStringId(kIdsInvalidOmm, record.objectName.c_str()));
+        ReportWarning(FormatStringId(IDS_GP_INVALID_OMM, record.objectName.c_str()));
     return false;
 }
 
@@ -297,8 +293,8 @@ const std::vector<GPReaderFactory>& GPReaderTable()
 const std::vector<GPFileTypeFilter>& GPFileTypeFilters()
 {
     static const std::vector<GPFileTypeFilter> filters = {
-        {"*.csv", 59388}, {"*.json", 59387}, {"*.kvn", 59386}, {"*.xml", 59385},
-        {"*.tle", 59383}, {"*.3le", 59384}, {"*.*", 59382}};
+        {"*.csv", IDS_FILTER_GP_CSV}, {"*.json", IDS_FILTER_GP_JSON}, {"*.kvn", IDS_FILTER_OMM_KVN}, {"*.xml", IDS_FILTER_OMM_XML},
+        {"*.tle", IDS_FILTER_TWO_LINE}, {"*.3le", IDS_FILTER_THREE_LINE}, {"*.*", IDS_FILTER_ALL_FILES}};
     return filters;
 }
 
@@ -308,7 +304,7 @@ bool GPReadFromFile::ImportFile(const std::string& path, const GPRecordSink& sin
     const std::filesystem::path file(path);
     const std::string displayName = file.filename().string();
     const std::string key = "|" + Lower(file.extension().string()) + "|";
-    ReportInformation(FormatStringId(kIdsUpdatingFor, displayName.c_str()));
+    ReportInformation(FormatStringId(IDS_GP_UPDATING_FOR, displayName.c_str()));
 
     std::string text;
     if (ReadTextFile(path, text)) {
@@ -319,7 +315,7 @@ bool GPReadFromFile::ImportFile(const std::string& path, const GPRecordSink& sin
             if (Lower(reader->GetExtensions()).find(key) == std::string::npos)
                 continue;
             if (reader->ParseText(text)) {
-                ReportInformation(FormatStringId(kIdsUpdatedCounts, reader->GetUpdatedCount(), reader->GetReadCount()));
+                ReportInformation(FormatStringId(IDS_GP_UPDATED_COUNTS, reader->GetUpdatedCount(), reader->GetReadCount()));
                 if (counts) {
                     counts->updated = reader->GetUpdatedCount();
                     counts->read = reader->GetReadCount();
@@ -328,7 +324,7 @@ bool GPReadFromFile::ImportFile(const std::string& path, const GPRecordSink& sin
             }
         }
     }
-    ReportInformation(FormatStringId(kIdsNoGPData));
+    ReportInformation(FormatStringId(IDS_GP_NONE_FOUND));
     return false;
 }
 
@@ -340,7 +336,7 @@ bool GPReadFromFile::ImportText(std::string_view text, const GPRecordSink& sink,
             return false;
         const std::unique_ptr<GPReadFromFile> reader = factory(sink, cancel);
         if (reader->ParseText(text)) {
-            ReportInformation(FormatStringId(kIdsUpdatedCounts, reader->GetUpdatedCount(), reader->GetReadCount()));
+            ReportInformation(FormatStringId(IDS_GP_UPDATED_COUNTS, reader->GetUpdatedCount(), reader->GetReadCount()));
             if (counts) {
                 counts->updated = reader->GetUpdatedCount();
                 counts->read = reader->GetReadCount();

@@ -5,7 +5,6 @@
 #include "model/core/StringTable.h"
 
 namespace {
-constexpr int kIdsAlreadyUpdating = 61338; // "The GP data are already being updated."
 }
 
 void AutoResetEvent::Set()
@@ -60,7 +59,7 @@ bool GPUpdateWorker::Start(Work work)
     if (shuttingDown_)
         return false;
     if (!idle_.TryWait()) {
-        ReportWarning(LoadStringText(kIdsAlreadyUpdating));
+        ReportWarning(LoadStringText(IDS_GP_ALREADY_UPDATING));
         return false;
     }
     // The previous thread has signalled and is about to end.

@@ -17,13 +17,6 @@
 
 namespace {
 
-constexpr int kIdsUpdatedCounts = 61657;     // "Updated %d GP data of %d GP data read."
-constexpr int kIdsUpdateFailed = 61330;      // "Failed to update GP data."
-constexpr int kIdsOpenFailed = 61391;        // "Failed to open connection to Space-Track: %s: "
-constexpr int kIdsSendFailed = 61390;        // "Failed to send request to Space-Track."
-constexpr int kIdsLoginFailed = 61389;       // "Failed to login to Space-Track. ..."
-constexpr int kIdsDecayLoginFailed = 61042;  // "Decay view will not update as Space-Track login failed. ..."
-constexpr int kIdsRetrieveFailed = 61635;    // "Failed to retreive GP data from %s [%d] [%s]"
 
 constexpr const char* kFormHeader = "Content-Type: application/x-www-form-urlencoded";
 constexpr const char* kLoginPath = "ajaxauth/login";
@@ -134,7 +127,7 @@ bool CCelestrak::LoginSpaceTrack(const std::string& user, const std::string& pas
     const std::string host = environment_.profile ? SpaceTrackHost(*environment_.profile) : std::string();
     std::string suffix;
     if (!HttpOpen(host, session, connection, suffix, 0, true, CurrentHttpOptions())) {
-        error = FormatStringId(kIdsOpenFailed, host.c_str()) + suffix;
+        error = FormatStringId(IDS_SPACETRACK_OPEN_FAILED, host.c_str()) + suffix;
         HttpClose(session, connection);
         return false;
     }
@@ -143,12 +136,12 @@ bool CCelestrak::LoginSpaceTrack(const std::string& user, const std::string& pas
     HttpReplyNotes notes;
     if (!HttpRequest(connection.get(), kLoginPath, reply, kFormHeader, body, "POST", suffix, status, true, true,
                      &notes)) {
-        error = std::string(LoadStringText(kIdsSendFailed)) + suffix;
+        error = std::string(LoadStringText(IDS_SPACETRACK_SEND_FAILED)) + suffix;
         HttpClose(session, connection);
         return false;
     }
     if (Trimmed(reply) != "\"\"" || reply.find("Failed") != std::string::npos) {
-        error = LoadStringText(kIdsLoginFailed);
+        error = LoadStringText(IDS_SPACETRACK_LOGIN_FAILED);
         HttpClose(session, connection);
         return false;
     }
@@ -181,7 +174,7 @@ void CCelestrak::UpdateFromSpaceTrack()
     if (!LoginSpaceTrack(user, password, error, session, connection)) {
         if (IsCancelled())
             return;
-        ReportWarning(LoadStringText(kIdsUpdateFailed));
+        ReportWarning(LoadStringText(IDS_GP_UPDATE_FAILED));
         ReportWarning(error);
         return;
     }
@@ -223,14 +216,14 @@ void CCelestrak::UpdateFromSpaceTrack()
         return;
     Progress(5, 5, "");
     if (imported) {
-        ReportInformation(FormatStringId(kIdsUpdatedCounts, updated, read));
+        ReportInformation(FormatStringId(IDS_GP_UPDATED_COUNTS, updated, read));
         PostGPDataChanged();
     } else {
-        ReportWarning(LoadStringText(kIdsUpdateFailed));
+        ReportWarning(LoadStringText(IDS_GP_UPDATE_FAILED));
         if (!sent)
-            ReportWarning(std::string(LoadStringText(kIdsSendFailed)) + requestError);
+            ReportWarning(std::string(LoadStringText(IDS_SPACETRACK_SEND_FAILED)) + requestError);
         else if (status < 200 || status > 299)
-            ReportWarning(FormatStringId(kIdsRetrieveFailed, (SpaceTrackHost(*environment_.profile) + "/" + kGPPath).c_str(),
+            ReportWarning(FormatStringId(IDS_GP_RETRIEVE_FAILED, (SpaceTrackHost(*environment_.profile) + "/" + kGPPath).c_str(),
                                          static_cast<int>(status), reply.substr(0, 2000).c_str()));
     }
 }
@@ -421,7 +414,7 @@ bool CCelestrak::UpdateDecayData(int days, const std::string& user, const std::s
         decayFailureReports_ = 0;
         return true;
     }
-    const std::string text = LoadStringText(kIdsDecayLoginFailed);
+    const std::string text = LoadStringText(IDS_DECAY_LOGIN_FAILED);
     const int64_t now = Now();
     if (reportAtOnce) {
         ReportWarning(text);

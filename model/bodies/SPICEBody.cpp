@@ -18,23 +18,23 @@ namespace {
 // The information pages are configuration: NASA's NSSDC fact sheets and the
 // English Wikipedia articles.
 constexpr SPICEBodyRow kBodyTable[] = {
-    {10, 61045, 1.0, "https://nssdc.gsfc.nasa.gov/planetary/factsheet/sunfact.html",
+    {10, IDS_BODY_SUN, 1.0, "https://nssdc.gsfc.nasa.gov/planetary/factsheet/sunfact.html",
      "https://en.wikipedia.org/wiki/Sun"},
-    {1, 61046, 1.0, "https://nssdc.gsfc.nasa.gov/planetary/factsheet/mercuryfact.html",
+    {1, IDS_BODY_MERCURY, 1.0, "https://nssdc.gsfc.nasa.gov/planetary/factsheet/mercuryfact.html",
      "https://en.wikipedia.org/wiki/Mercury_(planet)"},
-    {2, 61047, 1.0, "https://nssdc.gsfc.nasa.gov/planetary/factsheet/venusfact.html",
+    {2, IDS_BODY_VENUS, 1.0, "https://nssdc.gsfc.nasa.gov/planetary/factsheet/venusfact.html",
      "https://en.wikipedia.org/wiki/Venus"},
-    {301, 61048, 1.035, "https://nssdc.gsfc.nasa.gov/planetary/factsheet/moonfact.html",
+    {301, IDS_BODY_MOON, 1.035, "https://nssdc.gsfc.nasa.gov/planetary/factsheet/moonfact.html",
      "https://en.wikipedia.org/wiki/Moon"},
-    {4, 61049, 1.0, "https://nssdc.gsfc.nasa.gov/planetary/factsheet/marsfact.html",
+    {4, IDS_BODY_MARS, 1.0, "https://nssdc.gsfc.nasa.gov/planetary/factsheet/marsfact.html",
      "https://en.wikipedia.org/wiki/Mars"},
-    {5, 61050, 1.0, "https://nssdc.gsfc.nasa.gov/planetary/factsheet/jupiterfact.html",
+    {5, IDS_BODY_JUPITER, 1.0, "https://nssdc.gsfc.nasa.gov/planetary/factsheet/jupiterfact.html",
      "https://en.wikipedia.org/wiki/Jupiter"},
-    {6, 61051, 1.0, "https://nssdc.gsfc.nasa.gov/planetary/factsheet/saturnfact.html",
+    {6, IDS_BODY_SATURN, 1.0, "https://nssdc.gsfc.nasa.gov/planetary/factsheet/saturnfact.html",
      "https://en.wikipedia.org/wiki/Saturn"},
-    {7, 61052, 1.0, "https://nssdc.gsfc.nasa.gov/planetary/factsheet/uranusfact.html",
+    {7, IDS_BODY_URANUS, 1.0, "https://nssdc.gsfc.nasa.gov/planetary/factsheet/uranusfact.html",
      "https://en.wikipedia.org/wiki/Uranus"},
-    {8, 61053, 1.0, "https://nssdc.gsfc.nasa.gov/planetary/factsheet/neptunefact.html",
+    {8, IDS_BODY_NEPTUNE, 1.0, "https://nssdc.gsfc.nasa.gov/planetary/factsheet/neptunefact.html",
      "https://en.wikipedia.org/wiki/Neptune"},
 };
 
@@ -167,13 +167,13 @@ void SPICEBody::FormatTooltipText(std::string& text, double longitudeDeg, double
     FormatLongitude(longitudeDeg, longitude, 2, true);
     FormatLatitude(latitudeDeg, latitude, 2, true);
     double scaled = altitudeM / 1e6;
-    int unit = 61283; // Mm
+    int unit = IDS_UNIT_MM;
     if (altitudeM > 1e14) {
         scaled = altitudeM / 1e12;
-        unit = 61366; // Tm
+        unit = IDS_UNIT_TM;
     } else if (altitudeM > 1e11) {
         scaled = altitudeM / 1e9;
-        unit = 61284; // Gm
+        unit = IDS_UNIT_GM;
     }
     text = StrFormat("%s\n%s\n%s\n%1.1f %s", GetName().c_str(), longitude.c_str(), latitude.c_str(), scaled,
                      LoadStringText(unit));

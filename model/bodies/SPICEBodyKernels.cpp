@@ -70,7 +70,7 @@ void ReportSpiceError(int level, bool* reportedFlag)
         if (level != 0) {
             char message[kLongMessageLength] = {};
             getmsg_c("LONG", kLongMessageLength, message);
-            const std::string text = FormatStringId(61678, message);
+            const std::string text = FormatStringId(IDS_SPICE_ERROR, message);
             if (level == 1)
                 ReportInformation(text);
             else if (level == 2)

@@ -147,7 +147,7 @@ void FormatLatitude(double degrees, std::string& text, int precision, bool hemis
     if (std::isnan(degrees))
         return;
     // 61332 "S", 61333 "N"
-    FormatGeographic(degrees, text, precision, hemisphere, 61332, 61333);
+    FormatGeographic(degrees, text, precision, hemisphere, IDS_LATITUDE_SOUTH, IDS_LATITUDE_NORTH);
 }
 
 void FormatLongitude(double degrees, std::string& text, int precision, bool hemisphere)
@@ -160,7 +160,7 @@ void FormatLongitude(double degrees, std::string& text, int precision, bool hemi
     else if (x > 180.0)
         x -= 360.0;
     // 61334 "W", 61335 "E"
-    FormatGeographic(x, text, precision, hemisphere, 61334, 61335);
+    FormatGeographic(x, text, precision, hemisphere, IDS_LONGITUDE_WEST, IDS_LONGITUDE_EAST);
 }
 
 std::string FormatFixedWidth(double value, int n)

@@ -15,8 +15,8 @@ struct Entry {
 };
 
 constexpr Entry kListed[] = {
-#define SKYVANE_STRING(number, text) {number, text},
-#include "resources/strings/strings.def"
+#define SKYVANE_STRING(name, number, text) {number, text},
+#include "skyvane_string_files.inc"
 #undef SKYVANE_STRING
     {0x7fffffff, ""} // sentinel: keeps the table non-empty
 };
@@ -36,7 +36,7 @@ constexpr bool Unique()
             return false;
     return true;
 }
-static_assert(Unique(), "strings.def lists a number twice");
+static_assert(Unique(), "resources/strings lists a number twice");
 
 } // namespace
 

@@ -1,6 +1,8 @@
 #pragma once
-// The catalogue of the system's message texts (resources/strings/strings.def),
-// looked up by number. Thread-safe: the table is constant.
+// The catalogue of the system's message texts (resources/strings/*.def), looked
+// up by their named ids. Thread-safe: the table is constant.
+
+#include "model/core/StringIds.h"
 
 #include <string>
 

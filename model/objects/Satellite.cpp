@@ -753,9 +753,9 @@ void Satellite::SetRadarCrossSection(double squareMetres)
 std::string Satellite::GetRadarCrossSectionText() const
 {
     switch (GetRadarCrossSectionClass()) {
-    case kRcsSmall: return LoadStringText(61087);
-    case kRcsMedium: return LoadStringText(61086);
-    case kRcsLarge: return LoadStringText(61085);
+    case kRcsSmall: return LoadStringText(IDS_RCS_SMALL);
+    case kRcsMedium: return LoadStringText(IDS_RCS_MEDIUM);
+    case kRcsLarge: return LoadStringText(IDS_RCS_LARGE);
     default: return {};
     }
 }
@@ -769,7 +769,9 @@ void Satellite::SetObjectType(int32_t type)
 std::string Satellite::GetObjectTypeText() const
 {
     const int32_t type = GetObjectType();
-    return type >= 1 && type <= 4 ? LoadStringText(61103 + type) : std::string();
+    static constexpr int kTypeNames[] = {IDS_OBJECT_TYPE_PAYLOAD, IDS_OBJECT_TYPE_ROCKET_BODY,
+                                         IDS_OBJECT_TYPE_DEBRIS, IDS_OBJECT_TYPE_PLATFORM};
+    return type >= 1 && type <= 4 ? LoadStringText(kTypeNames[type - 1]) : std::string();
 }
 
 std::string Satellite::GetOwnerName() const
@@ -810,18 +812,18 @@ std::string Satellite::ShowNssdcPage(const std::string& host,
                                      const std::function<int(const std::string& url)>& openPage)
 {
     if (!HasNssdcInformation()) {
-        ReportWarning(LoadStringText(61388));
+        ReportWarning(LoadStringText(IDS_NO_INFO_DEBRIS_ROCKET_BODY));
         return {};
     }
     const std::string designator = GetInternationalDesignator();
     if (designator.empty()) {
-        ReportWarning(FormatStringId(61490, GetName().c_str()));
+        ReportWarning(FormatStringId(IDS_NSSDC_ID_FAILED, GetName().c_str()));
         return {};
     }
     const std::string url = host + "/nmc/spacecraftDisplay.do?id=" + designator;
     const int error = openPage ? openPage(url) : 0;
     if (error != 0)
-        ReportWarning(FormatStringId(61425, url.c_str(), static_cast<unsigned>(error)));
+        ReportWarning(FormatStringId(IDS_NAVIGATE_FAILED, url.c_str(), static_cast<unsigned>(error)));
     return url;
 }
 

@@ -320,7 +320,7 @@ bool SatelliteGroupMap::LoadFrom(const std::string& path, const SatelliteCatalog
             group->ReadMembers(child, catalog);
         }
     }
-    const std::string defaultName = LoadStringText(61263);
+    const std::string defaultName = LoadStringText(IDS_DEFAULT_SATELLITE_GROUP);
     SatelliteGroup* existing = nullptr;
     if (!Lookup(defaultName, existing))
         GetOrCreate(defaultName);

@@ -47,7 +47,7 @@ void FormatTooltip(std::string& text, const char* format, const std::string& nam
     FormatLongitude(longitudeDeg, longitude, 3, true);
     FormatLatitude(latitudeDeg, latitude, 3, true);
     text = StrFormat(format, name.c_str(), longitude.c_str(), latitude.c_str(), altitudeM / 1000.0,
-                     LoadStringText(61347));
+                     LoadStringText(IDS_UNIT_KM));
 }
 
 } // namespace

@@ -16,10 +16,6 @@ namespace {
 constexpr int kAngleTextPrecision = 3; // degrees, minutes, seconds, hundredths
 
 // 61239 "W", 61241 "S", 61346 "m", 61347 "km"
-constexpr int kWestLetterId = 61239;
-constexpr int kSouthLetterId = 61241;
-constexpr int kMetresUnitId = 61346;
-constexpr int kKilometresUnitId = 61347;
 
 std::string LatitudeText(double degrees, bool hemisphere)
 {
@@ -269,13 +265,13 @@ std::string Observer::GetDescription() const
 std::string Observer::GetTooltipText() const
 {
     return GetName() + "\n" + FormatLongitude() + "\n" + FormatLatitude() + "\n" +
-           StrFormat("%g%s", GetPosition().GetAltitude(), LoadStringText(kMetresUnitId));
+           StrFormat("%g%s", GetPosition().GetAltitude(), LoadStringText(IDS_UNIT_M));
 }
 
 std::string Observer::GetHtmlDescription(double longitudeDeg, double latitudeDeg, double altitudeM) const
 {
     return GetName() + "<br />" + LongitudeText(longitudeDeg, true) + "<br />" + LatitudeText(latitudeDeg, true) +
-           "<br />" + StrFormat("%3.3f%s", altitudeM / 1000.0, LoadStringText(kKilometresUnitId));
+           "<br />" + StrFormat("%3.3f%s", altitudeM / 1000.0, LoadStringText(IDS_UNIT_KM));
 }
 
 bool Observer::ReadXml(const pugi::xml_node& element)
@@ -330,9 +326,9 @@ uint32_t ObserverIdFromElementName(std::string_view name)
     return id >= 1 && id <= static_cast<long>(Observer::kMaxReadId) ? static_cast<uint32_t>(id) : 0;
 }
 
-double ParseLatitudeDms(std::string_view text) { return ParseDms(text, kSouthLetterId); }
+double ParseLatitudeDms(std::string_view text) { return ParseDms(text, IDS_OBSERVER_SOUTH); }
 
-double ParseLongitudeDms(std::string_view text) { return ParseDms(text, kWestLetterId); }
+double ParseLongitudeDms(std::string_view text) { return ParseDms(text, IDS_OBSERVER_WEST); }
 
 double StringToDouble(std::string_view text)
 {

@@ -220,7 +220,7 @@ void ObserverGroups::LoadFromDocument(const pugi::xml_document& document)
 
 void ObserverGroups::AddDefaultGroup()
 {
-    const std::string name = LoadStringText(kDefaultGroupNameId);
+    const std::string name = LoadStringText(IDS_DEFAULT_OBSERVER_GROUP);
     CSharedPtr<ObserverGroup> group;
     if (!Lookup(name, group))
         Add(name, CSharedPtr<ObserverGroup>(new ObserverGroup(registry_)).Get());

@@ -64,7 +64,6 @@ private:
 class ObserverGroups {
 public:
     static constexpr const char* kFileName = "ObsGroups.xml";
-    static constexpr int kDefaultGroupNameId = 61258; // "Observers"
 
     explicit ObserverGroups(ObserverRegistry& registry);
     ObserverGroups(const ObserverGroups&) = delete;
