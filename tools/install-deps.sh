@@ -8,8 +8,12 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache git clang libclang-rt-14-dev
   # libraries
   libpugixml-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev liberfa-dev
+  # views: Qt Widgets, and the globe's legacy OpenGL with GLU (Mesa)
+  qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev openssl locales
+  # OpenGL tests run on a virtual X display
+  xvfb xauth
   # independent oracles used by the tests (Debian's interpreter sees these)
   python3 python3-sgp4
 )
