@@ -4,13 +4,13 @@
 
 #include <QColor>
 #include <QPainter>
-#include <QPolygon>
 #include <QRect>
 #include <QRegion>
 
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
 
 namespace {
 
@@ -25,15 +25,24 @@ void LineToGdi(QPainter& painter, QPoint from, QPoint to)
   QPen pen = painter.pen();
   pen.setCapStyle(Qt::SquareCap);
   painter.setPen(pen);
-  const QRegion keep = QRegion(QRect(from, to).normalized()) - QRegion(to.x(), to.y(), 1, 1);
+  const QRect box(QPoint(std::min(from.x(), to.x()), std::min(from.y(), to.y())),
+                  QPoint(std::max(from.x(), to.x()), std::max(from.y(), to.y())));
+  const QRegion keep = QRegion(box) - QRegion(to.x(), to.y(), 1, 1);
   painter.setClipRegion(keep, Qt::IntersectClip);
   painter.drawLine(from, to);
   painter.restore();
 }
 
+// Edge by edge, as LineTo draws them: every vertex is lit as the start of an
+// edge. (Qt's own outline of a polygon drops a corner where both edges end on
+// their larger coordinate.)
 void ClosedPathGdi(QPainter& painter, std::initializer_list<QPoint> points)
 {
-  painter.drawPolygon(QPolygon(points));
+  const QPoint* previous = std::prev(points.end());
+  for (const QPoint& point : points) {
+    LineToGdi(painter, *previous, point);
+    previous = &point;
+  }
 }
 
 void CrossGdi(QPainter& painter, int x, int y, int s)
