@@ -14,13 +14,18 @@
 
 namespace {
 
-// MoveTo/LineTo leaves out the end pixel. Qt's flat cap leaves out the end with
-// the larger coordinate instead, whichever way the line runs, so the line is
-// drawn with both ends and the end pixel is clipped away.
+// MoveTo/LineTo leaves out the end pixel of a one-pixel line. Qt's flat cap
+// leaves out the end with the larger coordinate instead, whichever way the line
+// runs, so the line is drawn with both ends and the end pixel is clipped away.
+// Wider pens are drawn as they are.
 void LineToGdi(QPainter& painter, QPoint from, QPoint to)
 {
   if (from == to)
     return;
+  if (painter.pen().widthF() > 1) {
+    painter.drawLine(from, to);
+    return;
+  }
   painter.save();
   QPen pen = painter.pen();
   pen.setCapStyle(Qt::SquareCap);

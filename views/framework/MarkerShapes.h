@@ -40,8 +40,9 @@ enum LineStyle : int {
 };
 
 // --- GDI style: the pickers -------------------------------------------------
-// Device pixels, y down, no antialiasing. Lines follow MoveTo/LineTo: the end
-// pixel is left out, which is why open strokes run one pixel past the figure.
+// Device pixels, y down, no antialiasing. One-pixel lines follow MoveTo/LineTo:
+// the end pixel is left out, which is why open strokes run one pixel past the
+// figure.
 
 // Outline of the shape centred at (x, y) with the painter's pen, half-size
 // max(halfSize, 1); circle and square are not filled. The painter's brush and

@@ -10,7 +10,7 @@ namespace {
 // Draws the list rows through the combo box that owns them.
 class SampleItemDelegate : public QAbstractItemDelegate {
 public:
-  explicit SampleItemDelegate(const SampleComboBox* combo) : QAbstractItemDelegate(nullptr), combo_(combo) {}
+  explicit SampleItemDelegate(SampleComboBox* combo) : QAbstractItemDelegate(combo), combo_(combo) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
   {
@@ -30,9 +30,7 @@ private:
 
 SampleComboBox::SampleComboBox(QWidget* parent) : QComboBox(parent)
 {
-  auto* delegate = new SampleItemDelegate(this);
-  delegate->setParent(this);
-  setItemDelegate(delegate);
+  setItemDelegate(new SampleItemDelegate(this));
 }
 
 void SampleComboBox::DrawItem(QPainter& painter, const QRect& rect, int item, bool selected) const

@@ -62,6 +62,19 @@ TEST(DrawShapeGdi, FiguresLightExactlyThePixelsOfTheirVertexLists)
           }
 }
 
+// Wide pens are drawn as they are: no end pixel is cut out of a thick stroke,
+// so the one-pixel figure lies wholly under the wide one.
+TEST(DrawShapeGdi, WidePensCoverTheOnePixelFigure)
+{
+  for (int shape = 2; shape <= 10; ++shape) {
+    const PixelSet thin = *ExpectedGdiFigure(shape, 20, 20, 7);
+    const PixelSet wide = PaintGdiShape(shape, 20, 20, 7, false, 3);
+    EXPECT_TRUE(std::includes(wide.begin(), wide.end(), thin.begin(), thin.end()))
+        << "shape " << shape << "\n" << DrawDifference(thin, wide);
+    EXPECT_GT(wide.size(), thin.size()) << "shape " << shape;
+  }
+}
+
 TEST(DrawShapeGdi, NothingForNoShapeTheChevronAndValuesOutsideTheTable)
 {
   for (int shape : {0, 11, 12, -1, 1000, -1000})
