@@ -10,6 +10,8 @@ packages=(
   libpugixml-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev liberfa-dev
   # views: Qt Widgets, and the globe's legacy OpenGL with GLU (Mesa)
   qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
+  # rotor-control plug-ins: nm for the exported-symbol test
+  binutils
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev openssl locales
   # OpenGL tests run on a virtual X display
