@@ -7,6 +7,7 @@
 #include "RotorHostHarness.h"
 
 #include "plugins/common/PluginLoader.h"
+#include "plugins/common/RotorTestControl.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -271,6 +272,23 @@ TEST_F(HostSteps, FeedbackPluginRunsAllSevenSteps)
     for (int i = 0; i < 20000 && feedback_.References() != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(feedback_.References(), 0u);
+}
+
+TEST_F(HostSteps, EveryObjectAnswersThePrivateTestControl)
+{
+    RotorHostHarness host(&feedback_);
+    ASSERT_EQ(host.Create(kPlainClsid), S_OK);
+    ComPtr<IRotorControl> rotor(host.Rotor());
+    ComPtr<IRotorTestControl> control;
+    ASSERT_EQ(rotor.As(IID_IRotorTestControl, control), S_OK);
+    EXPECT_EQ(control->SetTestClock(1700000000LL * 1000000, 0.0), S_OK);
+    EXPECT_EQ(control->SetTimerDivisor(3600.0), S_OK);
+    EXPECT_EQ(control->RestoreClock(), S_OK);
+    // Its IUnknown is the object's own.
+    ComPtr<IUnknown> a, b;
+    ASSERT_EQ(control.As(IID_IUnknown, a), S_OK);
+    ASSERT_EQ(rotor.As(IID_IUnknown, b), S_OK);
+    EXPECT_EQ(a.Get(), b.Get());
 }
 
 } // namespace
