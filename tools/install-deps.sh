@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache git clang libclang-rt-14-dev
   # libraries
   libpugixml-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev liberfa-dev
+  # the system's certificate bundle, which HTTPS checks every server against
+  ca-certificates
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev openssl locales
   # independent oracles used by the tests (Debian's interpreter sees these)

@@ -193,7 +193,10 @@ bool SatelliteCatalog::Load(const ProgressCallback& progress)
 bool SatelliteCatalog::LoadFrom(const std::string& path, const ProgressCallback& progress)
 {
     pugi::xml_document document;
-    if (!LoadXmlFile(path, document))
+    const XmlStoreState state = LoadXmlStore(path, document);
+    if (state == XmlStoreState::Damaged)
+        incomplete_ = true;
+    if (state != XmlStoreState::Loaded)
         return false;
     const pugi::xml_node root = DocumentElement(document);
     int64_t index = 0;

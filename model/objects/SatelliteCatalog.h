@@ -15,6 +15,7 @@
 #include "model/objects/SatelliteRegistry.h"
 #include "model/core/SmartPtr.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -81,7 +82,9 @@ public:
     // Reads SatGPValues.xml (user data folder, else the program's "Data"
     // folder). Invalid elements are skipped; registered satellites that are
     // not user-defined and have an owner are counted in the local box score.
-    // False when the file is missing or unreadable (the catalogue unchanged).
+    // False when the file is missing or unreadable (the catalogue unchanged);
+    // an unreadable one is moved aside and reported (LoadXmlStore), and the
+    // catalogue counts as incomplete from then on.
     bool Load(const ProgressCallback& progress = {});
     bool LoadFrom(const std::string& path, const ProgressCallback& progress = {});
     // Writes every satellite not marked deleted to SatGPValues.xml in the user
@@ -91,9 +94,14 @@ public:
     // The file's content as the save writes it.
     void WriteXml(pugi::xml_document& document) const;
 
+    // True once a load found the file damaged: satellites it held are
+    // unknown, so the groups keep the numbers they list that are missing.
+    bool IsIncomplete() const { return incomplete_.load(); }
+
 private:
     // With the lock held: marks deleted and gives back the catalogue's reference.
     void DeleteLocked(uint32_t number);
 
     std::shared_ptr<SatelliteRegistry> registry_;
+    std::atomic<bool> incomplete_{false};
 };

@@ -180,7 +180,9 @@ TEST_F(ObserverFile, DeletedObserversAreNotSaved)
     EXPECT_EQ(WrittenIds(document), std::vector<uint32_t>{1});
 }
 
-TEST(ObserverDatabase, DocumentCarriesOnlyTheObserversViewsUse)
+// A group's observer that no view holds may still be a view's centre: the
+// document carries it, or a document opened elsewhere loses that centre.
+TEST(ObserverDatabase, DocumentCarriesTheObserversViewsUseAndGroupsList)
 {
     ObserverRegistry registry;
     Observer* inView = Observer::Create(registry, 1, "View", PositionDeg(1, 1));
@@ -194,7 +196,7 @@ TEST(ObserverDatabase, DocumentCarriesOnlyTheObserversViewsUse)
     pugi::xml_document document;
     registry.Database().WriteDocumentXml(document);
     EXPECT_STREQ(DocumentElement(document).name(), "Observers");
-    EXPECT_EQ(WrittenIds(document), std::vector<uint32_t>{1});
+    EXPECT_EQ(WrittenIds(document), (std::vector<uint32_t>{1, 2}));
 }
 
 TEST(ObserverDatabase, FirstFreeIdentifier)
