@@ -23,6 +23,17 @@
 
 class ReferenceCatalogs;
 
+// Element sets the catalogue takes: every number finite, eccentricity in
+// [0, 1), mean motion (rev/day) above 0, and SGP4 initialises them (an orbit
+// found under the surface at its epoch counts: SGP4 reports it as decayed).
+// Otherwise false with a short reason for the log when reason is given.
+bool IsUsableElementSet(const OrbitMeanElementsMessage& elements, std::string* reason = nullptr);
+// An element set that names its catalogue number and nothing else: no epoch
+// and every element 0 (a record from a table without elements).
+bool NamesOnlyItsNumber(const OrbitMeanElementsMessage& elements);
+// The object as the log names it: "OBJECT_NAME (number)" or the number.
+std::string ElementSetObjectText(const OrbitMeanElementsMessageNameId& record);
+
 class SatelliteCatalog {
 public:
     static constexpr const char* kFileName = "SatGPValues.xml";
@@ -58,7 +69,10 @@ public:
     std::vector<CSharedPtr<Satellite>> GetSatellites() const;
 
     // Adds or updates the satellite of the record's NORAD_CAT_ID; true when the
-    // catalogue changed. A frozen satellite refuses when respectFreeze is set.
+    // catalogue changed. An element set that is not usable (IsUsableElementSet)
+    // changes nothing, even when forced: it is reported as a warning naming
+    // the object unless it only names its number. A frozen satellite refuses
+    // when respectFreeze is set.
     // An existing satellite takes the record when force is set or its EPOCH is
     // newer; a new number gets a new satellite named OBJECT_NAME (or the
     // number). A number whose satellite was deleted while still held elsewhere
