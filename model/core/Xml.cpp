@@ -329,7 +329,7 @@ bool MoveAside(const std::string& path, std::string& target, std::string& reason
 
 } // namespace
 
-XmlStoreState LoadXmlStore(const std::string& path, pugi::xml_document& document)
+XmlStoreState LoadXmlStore(const std::string& path, pugi::xml_document& document, const std::string& savePath)
 {
     document.reset();
     struct stat info {};
@@ -348,11 +348,15 @@ XmlStoreState LoadXmlStore(const std::string& path, pugi::xml_document& document
     const std::string why = parseError ? StrFormat("%s at byte %lld", result.description(),
                                                    static_cast<long long>(result.offset))
                                        : std::string(result.description());
+    const std::string key = PathKey(path);
+    if (!savePath.empty() && PathKey(savePath) != key) {
+        ReportError(FormatStringId(IDS_STORE_DAMAGED_LEFT, path.c_str(), why.c_str(), savePath.c_str()));
+        return XmlStoreState::Damaged;
+    }
     std::string target;
     std::string reason;
     // The lock keeps a save of this path in this process from slipping in
     // between the failed read and the move.
-    const std::string key = PathKey(path);
     const std::shared_ptr<std::mutex> lock = SaveLockFor(key);
     bool moved = false;
     {

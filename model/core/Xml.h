@@ -68,7 +68,10 @@ enum class XmlStoreState {
     Damaged,
 };
 // Loads a store file; the document is empty unless the result is Loaded.
-XmlStoreState LoadXmlStore(const std::string& path, pugi::xml_document& document);
+// savePath is where the store is saved (empty: path itself). Only a damaged
+// file there is moved aside; one elsewhere (the program's shipped copy) is
+// reported and left in place, since no save writes over it.
+XmlStoreState LoadXmlStore(const std::string& path, pugi::xml_document& document, const std::string& savePath = {});
 
 // Saves without declaration or indentation through a temporary file of its own
 // in the same folder and a rename, so a failed save never leaves a truncated

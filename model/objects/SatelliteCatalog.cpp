@@ -269,7 +269,8 @@ bool SatelliteCatalog::Load(const ProgressCallback& progress)
 bool SatelliteCatalog::LoadFrom(const std::string& path, const ProgressCallback& progress)
 {
     pugi::xml_document document;
-    const XmlStoreState state = LoadXmlStore(path, document);
+    const XmlStoreState state =
+        LoadXmlStore(path, document, path == UserDataReadPath(kFileName) ? UserDataWritePath(kFileName) : path);
     if (state == XmlStoreState::Damaged)
         incomplete_ = true;
     if (state != XmlStoreState::Loaded)

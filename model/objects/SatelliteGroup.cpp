@@ -333,7 +333,8 @@ bool SatelliteGroupMap::LoadFrom(const std::string& path, const SatelliteCatalog
                                  const ProgressCallback& progress)
 {
     pugi::xml_document document;
-    const bool loaded = LoadXmlStore(path, document) == XmlStoreState::Loaded;
+    const bool loaded = LoadXmlStore(path, document, path == UserDataReadPath(kFileName) ? UserDataWritePath(kFileName) : path) ==
+                        XmlStoreState::Loaded;
     if (loaded) {
         int64_t index = 0;
         for (pugi::xml_node child = DocumentElement(document).first_child(); child;

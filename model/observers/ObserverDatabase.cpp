@@ -205,7 +205,7 @@ bool ObserverDatabase::IsReserved(uint32_t id) const
 void ObserverDatabase::Load()
 {
     pugi::xml_document document;
-    const XmlStoreState state = LoadXmlStore(UserDataReadPath(kFileName), document);
+    const XmlStoreState state = LoadXmlStore(UserDataReadPath(kFileName), document, UserDataWritePath(kFileName));
     if (state == XmlStoreState::Damaged) {
         std::lock_guard guard(mutex_);
         incomplete_ = true;

@@ -224,7 +224,7 @@ void ObserverGroups::ForEach(const std::function<void(const std::string& name, O
 void ObserverGroups::Load()
 {
     pugi::xml_document document;
-    if (LoadXmlStore(UserDataReadPath(kFileName), document) == XmlStoreState::Loaded)
+    if (LoadXmlStore(UserDataReadPath(kFileName), document, UserDataWritePath(kFileName)) == XmlStoreState::Loaded)
         LoadFromDocument(document);
     else
         AddDefaultGroup();

@@ -271,4 +271,29 @@ TEST_F(DamagedStores, AnIntactCatalogueStillDropsMembersItLacks)
     EXPECT_TRUE(sink_->Take().empty());
 }
 
+// The program's shipped copy is read when the user has none; a damaged one is
+// reported but stays where it is: saves go to the user folder.
+TEST_F(DamagedStores, ADamagedShippedCopyIsReportedAndLeftInPlace)
+{
+    for (const char* store : kStores) {
+        SCOPED_TRACE(store);
+        std::filesystem::remove_all(root_ / "user");
+        std::filesystem::create_directories(root_ / "user");
+        WriteFile(ShippedFile(store), "<Broken><ID1");
+        sink_->Take();
+        Program program;
+        program.Load();
+        EXPECT_EQ(ReadFile(ShippedFile(store)), "<Broken><ID1");
+        const std::vector<Notification> posted = sink_->Take();
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_EQ(posted[0].lParam, static_cast<int64_t>(MessageSeverity::Error));
+        EXPECT_NE(posted[0].text.find(ShippedFile(store).string()), std::string::npos) << posted[0].text;
+        EXPECT_NE(posted[0].text.find(UserFile(store).string()), std::string::npos) << posted[0].text;
+        program.SaveAll();
+        EXPECT_TRUE(std::filesystem::exists(UserFile(store)));
+        EXPECT_EQ(ReadFile(ShippedFile(store)), "<Broken><ID1");
+        std::filesystem::remove(ShippedFile(store));
+    }
+}
+
 } // namespace

@@ -199,6 +199,27 @@ TEST(ObserverDatabase, DocumentCarriesTheObserversViewsUseAndGroupsList)
     EXPECT_EQ(WrittenIds(document), (std::vector<uint32_t>{1, 2}));
 }
 
+// The view centre's case end to end: a document written here and opened in
+// another program still has the group's observer.
+TEST(ObserverDatabase, AGroupOnlyObserverArrivesWithTheDocument)
+{
+    pugi::xml_document document;
+    {
+        ObserverRegistry here;
+        Observer* centre = Observer::Create(here, 5, "Centre in a group", PositionDeg(5, 50, 500));
+        CSharedPtr<ObserverGroup> group(new ObserverGroup(here));
+        group->AddObserver(5, centre);
+        EXPECT_EQ(centre->GetRefCount(), 1) << "no view holds it";
+        here.Database().WriteDocumentXml(document);
+    }
+    ObserverRegistry elsewhere;
+    elsewhere.Database().MergeFromDocument(DocumentElement(document));
+    Observer* arrived = nullptr;
+    ASSERT_TRUE(elsewhere.Database().Lookup(5, arrived));
+    EXPECT_EQ(arrived->GetName(), "Centre in a group");
+    EXPECT_TRUE(arrived->IsAtPosition(PositionDeg(5, 50, 500)));
+}
+
 TEST(ObserverDatabase, FirstFreeIdentifier)
 {
     ObserverRegistry registry;
