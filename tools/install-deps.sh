@@ -12,6 +12,8 @@ packages=(
   qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   # rotor-control plug-ins: nm for the exported-symbol test
   binutils
+  # the system's certificate bundle, which HTTPS checks every server against
+  ca-certificates
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev openssl locales
   # OpenGL tests run on a virtual X display
