@@ -1,0 +1,30 @@
+#pragma once
+// The Qt side of the serial port table: the settings that point a port
+// number at another device, and the port list of a settings widget.
+//
+// Settings (organisation "Corvane Technology Limited", application
+// "Skyvane"; the user's value first, then the system's): "SerialPorts/COM<N>"
+// = an absolute device path, for instance a /dev/serial/by-id link. A value
+// that is empty or not absolute is ignored. User-interface thread.
+
+#include "plugins/common/SerialDevices.h"
+
+class QComboBox;
+
+inline constexpr char kSerialPortsGroup[] = "SerialPorts";
+
+// The device of COM<number>: the setting when there is one, else the table's
+// default; no path for numbers outside 1-12.
+SerialDevice SerialDeviceForPort(int number);
+
+// Empties `list` and lists the present ports (never opening one) as
+// "COM<N>" with N as item data and the device path as tooltip; selects
+// `storedPort`, or the first entry when it is not listed.
+void FillComPortCombo(QComboBox* list, int storedPort);
+
+// Shows `port` in a filled list: selects its entry, or the first one when it
+// is not listed; the selection changes only when it differs.
+void SelectComPort(QComboBox* list, int port);
+
+// The item data of the selected entry, or -1 when nothing is selected.
+int ComPortChoice(const QComboBox* list);
