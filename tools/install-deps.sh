@@ -20,6 +20,8 @@ packages=(
   xvfb xauth
   # independent oracles used by the tests (Debian's interpreter sees these)
   python3 python3-sgp4
+  # hamlib's rotctl: an independent encoder of the Rot2Prog frames
+  libhamlib-utils
 )
 
 as_root() {

@@ -1,0 +1,172 @@
+#include "plugins/rot2prog/Rot2ProgLink.h"
+
+#include "plugins/common/PluginText.h"
+
+Rot2ProgLink::~Rot2ProgLink() { Shutdown(); }
+
+bool Rot2ProgLink::OpenPort(const SerialDevice& device, std::uint32_t baudRate, SerialFailure& failure)
+{
+    std::lock_guard open(openMutex_);
+    channel_.Cancel(); // ends a write in progress at once
+    StopWriter(kSerialThreadWait);
+    if (!channel_.Open(device, baudRate, failure))
+        return false;
+
+    channel_.StartReader([this, assembler = Rot2ProgReplyAssembler()](const std::uint8_t* bytes,
+                                                                     std::size_t count) mutable {
+        assembler.Feed(bytes, count, [this](const Rot2ProgReply& reply) { TakeReply(reply); });
+    });
+
+    // A writer that did not end in time still holds the token; the port then
+    // has no writer until the next opening.
+    if (writerToken_.try_acquire()) {
+        writer_.Join();
+        std::uint64_t generation = 0;
+        {
+            std::lock_guard lock(requestMutex_);
+            generation = generation_;
+        }
+        if (!writer_.Start([this, connection = channel_.Connection(), generation]() mutable {
+                Writer(std::move(connection), generation);
+                writerToken_.release();
+            }))
+            writerToken_.release();
+    }
+    return true;
+}
+
+HRESULT Rot2ProgLink::SetPosition(double azimuthDegrees, double elevationDegrees)
+{
+    if (!AllFinite({azimuthDegrees, elevationDegrees}) || !channel_.IsOpen())
+        return E_FAIL;
+    {
+        std::lock_guard frame(frameMutex_);
+        std::uint8_t azimuthResolution = 0;
+        std::uint8_t elevationResolution = 0;
+        Resolutions(azimuthResolution, elevationResolution);
+        if (!EncodeRot2ProgSetFrame(azimuthDegrees, elevationDegrees, azimuthResolution, elevationResolution,
+                                    frame_))
+            return E_FAIL;
+    }
+    {
+        std::lock_guard lock(requestMutex_);
+        positionRequested_ = true;
+    }
+    requested_.notify_all();
+    return S_OK;
+}
+
+HRESULT Rot2ProgLink::GetPosition(double* azimuthDegrees, double* elevationDegrees)
+{
+    if (!azimuthDegrees || !elevationDegrees)
+        return E_POINTER;
+    if (channel_.IsOpen() && !channel_.Receiving())
+        return E_FAIL;
+    const HRESULT hr = position_.Get(azimuthDegrees, elevationDegrees, SerialReportedPosition::kWaitForever);
+    {
+        std::lock_guard lock(requestMutex_);
+        statusRequested_ = true;
+    }
+    requested_.notify_all();
+    return hr;
+}
+
+void Rot2ProgLink::SetResolution(std::uint8_t pulsesPerDegree)
+{
+    std::lock_guard lock(resolutionMutex_);
+    azimuthResolution_ = pulsesPerDegree;
+    elevationResolution_ = pulsesPerDegree;
+}
+
+void Rot2ProgLink::Resolutions(std::uint8_t& azimuth, std::uint8_t& elevation) const
+{
+    std::lock_guard lock(resolutionMutex_);
+    azimuth = azimuthResolution_;
+    elevation = elevationResolution_;
+}
+
+void Rot2ProgLink::SetDelay(std::uint16_t milliseconds)
+{
+    std::lock_guard lock(settingsMutex_);
+    delayMs_ = milliseconds;
+}
+
+std::uint16_t Rot2ProgLink::Delay() const
+{
+    std::lock_guard lock(settingsMutex_);
+    return delayMs_;
+}
+
+void Rot2ProgLink::Shutdown()
+{
+    std::lock_guard open(openMutex_);
+    channel_.Cancel();
+    StopWriter(std::chrono::milliseconds(-1));
+    channel_.Shutdown();
+}
+
+void Rot2ProgLink::StopWriter(std::chrono::milliseconds wait)
+{
+    {
+        std::lock_guard lock(requestMutex_);
+        ++generation_;
+    }
+    requested_.notify_all();
+    if (wait.count() < 0) {
+        writerToken_.acquire();
+    } else if (!writerToken_.try_acquire_for(wait)) {
+        endingWriters_.push_back(std::move(writer_));
+        return;
+    }
+    writer_.Join();
+    for (ModuleThread& ending : endingWriters_)
+        ending.Join();
+    endingWriters_.clear();
+    writerToken_.release();
+}
+
+void Rot2ProgLink::Writer(std::shared_ptr<SerialConnection> connection, std::uint64_t generation)
+{
+    const Rot2ProgCommand status = Rot2ProgStatusFrame();
+    for (;;) {
+        bool pointing = false;
+        {
+            std::unique_lock lock(requestMutex_);
+            requested_.wait(lock, [&] { return generation_ != generation || positionRequested_ || statusRequested_; });
+            if (generation_ != generation)
+                break;
+            // A pending pointing leaves before a pending status request.
+            pointing = positionRequested_;
+            (pointing ? positionRequested_ : statusRequested_) = false;
+        }
+        if (pointing) {
+            Rot2ProgCommand frame;
+            {
+                std::lock_guard lock(frameMutex_);
+                frame = frame_;
+            }
+            connection->Write(frame.data(), frame.size()); // not retried: the next request writes again
+        } else {
+            connection->Write(status.data(), status.size());
+        }
+        // The pause after every frame keeps the controller from being flooded.
+        const auto pause = std::chrono::milliseconds(Delay());
+        std::unique_lock lock(requestMutex_);
+        if (requested_.wait_for(lock, pause, [&] { return generation_ != generation; }))
+            break;
+    }
+    // The descriptor goes before the token, so a new opening of the same
+    // device finds it free.
+    connection.reset();
+}
+
+void Rot2ProgLink::TakeReply(const Rot2ProgReply& reply)
+{
+    // Later commands use the controller's own resolution.
+    if (IsRot2ProgResolution(reply.azimuthResolution) && IsRot2ProgResolution(reply.elevationResolution)) {
+        std::lock_guard lock(resolutionMutex_);
+        azimuthResolution_ = reply.azimuthResolution;
+        elevationResolution_ = reply.elevationResolution;
+    }
+    position_.Store(reply.azimuthDegrees, reply.elevationDegrees);
+}
