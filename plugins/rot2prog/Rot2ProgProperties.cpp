@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QSpinBox>
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace {
 
 constexpr std::uint32_t kBaudRates[] = {600,   1200,  2400,  4800,   9600,   14400,  19200,
@@ -73,6 +76,12 @@ Rot2ProgProperties::Rot2ProgProperties(QWidget* notify) : RotorPropertiesWidget(
 
     // The port list is filled once; the widget is remade by each Edit.
     FillComPortCombo(port_, -1);
+    // One column of equal fields, also when the port list is empty.
+    int width = 0;
+    for (QWidget* field : std::initializer_list<QWidget*>{port_, resolution_, baud_, delay_})
+        width = std::max(width, field->sizeHint().width());
+    for (QWidget* field : std::initializer_list<QWidget*>{port_, resolution_, baud_, delay_})
+        field->setMinimumWidth(width);
 
     Watch(port_);
     Watch(resolution_);
