@@ -2,11 +2,14 @@
 // The angles a serial controller reported last, behind the position lock.
 // The reader stores (waiting without limit); IRotorControl::GetPosition reads
 // with the wait its plug-in gives. Qt-free; any thread.
+//
+// The lock is a binary semaphore rather than a timed mutex: the sanitizer
+// that checks the threads does not follow a mutex's timed lock.
 
 #include "plugins/common/RotorControl.h"
 
 #include <chrono>
-#include <mutex>
+#include <semaphore>
 
 class SerialReportedPosition {
 public:
@@ -19,36 +22,40 @@ public:
     {
         if (!azimuthDegrees || !elevationDegrees)
             return E_POINTER;
-        std::unique_lock lock(mutex_, std::defer_lock);
         if (wait.count() < 0)
-            lock.lock();
-        else if (!lock.try_lock_for(wait))
+            lock_.acquire();
+        else if (!lock_.try_acquire_for(wait))
             return E_FAIL;
         *azimuthDegrees = azimuth_;
         *elevationDegrees = elevation_;
-        return azimuth_ == kRotorNoValue || elevation_ == kRotorNoValue ? S_FALSE : S_OK;
+        const bool known = azimuth_ != kRotorNoValue && elevation_ != kRotorNoValue;
+        lock_.release();
+        return known ? S_OK : S_FALSE;
     }
 
     void Store(double azimuthDegrees, double elevationDegrees)
     {
-        std::lock_guard lock(mutex_);
+        lock_.acquire();
         azimuth_ = azimuthDegrees;
         elevation_ = elevationDegrees;
+        lock_.release();
     }
     // The two-port controller reports each axis on its own port.
     void StoreAzimuth(double degrees)
     {
-        std::lock_guard lock(mutex_);
+        lock_.acquire();
         azimuth_ = degrees;
+        lock_.release();
     }
     void StoreElevation(double degrees)
     {
-        std::lock_guard lock(mutex_);
+        lock_.acquire();
         elevation_ = degrees;
+        lock_.release();
     }
 
 private:
-    mutable std::timed_mutex mutex_;
+    mutable std::binary_semaphore lock_{1};
     double azimuth_ = kRotorNoValue;
     double elevation_ = kRotorNoValue;
 };

@@ -158,10 +158,11 @@ TEST(SerialChannel, ReaderHandsOnEveryByteInOrder)
 {
     PseudoTerminal pty;
     ASSERT_TRUE(pty.Valid());
+    // Outlive the channel, whose reader calls into them.
+    Received received;
     SerialChannel channel;
     SerialFailure failure;
     ASSERT_TRUE(channel.Open(DeviceOf(pty), 9600, failure)) << failure.text;
-    Received received;
     ASSERT_TRUE(channel.StartReader(received.Receiver()));
     EXPECT_TRUE(channel.Receiving());
     EXPECT_FALSE(channel.StartReader(received.Receiver())) << "one reader per port";
@@ -180,10 +181,11 @@ TEST(SerialChannel, HangUpEndsTheReaderAndTheChannelStaysOpen)
 {
     PseudoTerminal pty;
     ASSERT_TRUE(pty.Valid());
+    // Outlive the channel, whose reader calls into them.
+    Received received;
     SerialChannel channel;
     SerialFailure failure;
     ASSERT_TRUE(channel.Open(DeviceOf(pty), 600, failure)) << failure.text;
-    Received received;
     ASSERT_TRUE(channel.StartReader(received.Receiver()));
     ASSERT_TRUE(pty.Write({1, 2, 3}));
     EXPECT_EQ(received.WaitFor(3).size(), 3u);
@@ -198,10 +200,12 @@ TEST(SerialChannel, ReopeningStartsAFreshReaderAndDropsOldInput)
 {
     PseudoTerminal pty;
     ASSERT_TRUE(pty.Valid());
+    // Outlive the channel, whose reader calls into them.
+    Received first;
+    Received second;
     SerialChannel channel;
     SerialFailure failure;
     ASSERT_TRUE(channel.Open(DeviceOf(pty), 600, failure)) << failure.text;
-    Received first;
     ASSERT_TRUE(channel.StartReader(first.Receiver()));
     const auto firstConnection = channel.Connection();
 
@@ -211,7 +215,6 @@ TEST(SerialChannel, ReopeningStartsAFreshReaderAndDropsOldInput)
     EXPECT_NE(channel.Connection(), firstConnection);
     EXPECT_TRUE(firstConnection->Woken());
     EXPECT_FALSE(firstConnection->ReaderActive());
-    Received second;
     ASSERT_TRUE(channel.StartReader(second.Receiver()));
     ASSERT_TRUE(pty.Write({0x01}));
     EXPECT_EQ(second.WaitFor(1), Bytes({0x01}));
@@ -259,10 +262,11 @@ TEST(SerialChannel, CancelReleasesAStalledWriterAndTheReader)
 {
     PseudoTerminal pty;
     ASSERT_TRUE(pty.Valid());
+    // Outlive the channel, whose reader calls into them.
+    Received received;
     SerialChannel channel;
     SerialFailure failure;
     ASSERT_TRUE(channel.Open(DeviceOf(pty), 600, failure)) << failure.text;
-    Received received;
     ASSERT_TRUE(channel.StartReader(received.Receiver()));
     ASSERT_TRUE(pty.StopOutput());
     // Long enough for a bound far beyond the test's patience at 600 baud.
@@ -285,12 +289,13 @@ TEST(SerialChannel, ShutdownWaitsForAReaderInsideItsReceiver)
 {
     PseudoTerminal pty;
     ASSERT_TRUE(pty.Valid());
-    auto channel = std::make_unique<SerialChannel>();
-    SerialFailure failure;
-    ASSERT_TRUE(channel->Open(DeviceOf(pty), 600, failure)) << failure.text;
+    // Outlive the channel, whose reader calls into them.
     std::mutex mutex;
     std::condition_variable cv;
     bool inside = false, release = false, finished = false;
+    auto channel = std::make_unique<SerialChannel>();
+    SerialFailure failure;
+    ASSERT_TRUE(channel->Open(DeviceOf(pty), 600, failure)) << failure.text;
     ASSERT_TRUE(channel->StartReader([&](const std::uint8_t*, std::size_t) {
         std::unique_lock lock(mutex);
         inside = true;
@@ -323,12 +328,14 @@ TEST(SerialChannel, ReopenWithAReaderThatDoesNotEndInTime)
 {
     PseudoTerminal a, b;
     ASSERT_TRUE(a.Valid() && b.Valid());
-    SerialChannel channel;
-    SerialFailure failure;
-    ASSERT_TRUE(channel.Open(DeviceOf(a), 600, failure)) << failure.text;
+    // Outlive the channel, whose reader calls into them.
     std::mutex mutex;
     std::condition_variable cv;
     bool inside = false, release = false;
+    Received received;
+    SerialChannel channel;
+    SerialFailure failure;
+    ASSERT_TRUE(channel.Open(DeviceOf(a), 600, failure)) << failure.text;
     ASSERT_TRUE(channel.StartReader([&](const std::uint8_t*, std::size_t) {
         std::unique_lock lock(mutex);
         inside = true;
@@ -342,7 +349,6 @@ TEST(SerialChannel, ReopenWithAReaderThatDoesNotEndInTime)
     }
     channel.Close(10ms);
     ASSERT_TRUE(channel.Open(DeviceOf(b), 600, failure)) << failure.text;
-    Received received;
     EXPECT_FALSE(channel.StartReader(received.Receiver()));
     EXPECT_FALSE(channel.Receiving());
     {
