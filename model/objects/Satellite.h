@@ -242,7 +242,22 @@ protected:
 
 private:
     Satellite(std::shared_ptr<SatelliteRegistry> registry, uint32_t catalogNumber);
+    // With the propagator lock held: builds the SGP4 state unless it is built
+    // for the current elements; true when it is ready.
     bool InitializeSgp4();
+    // Runs work() with the propagator lock held and the SGP4 state built for
+    // the elements it propagates; false when the state cannot be built.
+    template <typename Work>
+    bool WithInitialisedState(Work work);
+    // read (a member pointer or a function of the record) applied to the
+    // element record under the propagator lock; fallback without a valid set.
+    template <typename Read, typename T>
+    T ElementValue(Read read, T fallback) const;
+    // A catalogue-data member read or written under its lock.
+    template <typename T>
+    T ReadData(const T& member) const;
+    template <typename T, typename Value>
+    void WriteData(T& member, Value&& value);
     // With the propagator lock held: the constants of GetRiseLowerBoundDays.
     void ComputeRiseBoundConstants();
     // Propagates with the propagator lock held and the state initialised.
