@@ -381,16 +381,26 @@ bool Satellite::CanBeVisibleFrom(const GeodeticPosition& observer, bool& geosync
     geosynchronous = false;
     if (!EnsureSgp4Initialized())
         return false;
+    double n;
+    {
+        std::lock_guard lock(propagatorLock_);
+        n = elements_.meanMotion * kRevPerDayToRadPerMin;
+    }
+    if (std::fabs(n * 1440.0 / kTwoPi - 1.0027) < 0.06) {
+        geosynchronous = true;
+        return false;
+    }
+    return OrbitReachesLatitude(observer);
+}
+
+bool Satellite::OrbitReachesLatitude(const GeodeticPosition& observer)
+{
     double n, e, i;
     {
         std::lock_guard lock(propagatorLock_);
         n = elements_.meanMotion * kRevPerDayToRadPerMin;
         e = elements_.eccentricity;
         i = elements_.inclination * kDegreesToRadians;
-    }
-    if (std::fabs(n * 1440.0 / kTwoPi - 1.0027) < 0.06) {
-        geosynchronous = true;
-        return false;
     }
     // Semi-major axis (km) from the period in seconds, 376.99... = 2 pi x 60.
     const double a = 21.618058 * std::pow(376.99111843077515 / n, 2.0 / 3.0);
@@ -399,6 +409,76 @@ bool Satellite::CanBeVisibleFrom(const GeodeticPosition& observer, bool& geosync
     if (i >= kTwoPi / 4.0)
         i = kTwoPi / 2.0 - i;
     return i + h > std::fabs(observer.GetLatitude());
+}
+
+namespace {
+
+// The Earth's rotation rate (rad/s) and GM (km^3/s^2, WGS-72) of the motion
+// bound below.
+constexpr double kEarthRotationRadPerSec = 7.292115146706979e-5;
+constexpr double kGmKm3PerSec2 = 398600.8;
+
+} // namespace
+
+// Samples every 10 minutes of a sidereal day. Around each sample the line of
+// sight turns by at most asin(d / range), d the farthest the satellite can
+// move in the Earth-fixed frame within half a step: its Earth-fixed speed
+// there plus what the largest acceleration in that frame (gravity,
+// centrifugal and Coriolis terms, doubled for what SGP4 adds) can add in half
+// a step, times half a step. A sample farther than that from the horizon, on
+// the same side as every other, rules a crossing out until the next; so a
+// geostationary satellite (Earth-fixed speed near 0) is decided in one day's
+// samples unless it sits within a few hundredths of a degree of the horizon.
+bool Satellite::StaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction)
+{
+    if (!EnsureSgp4Initialized())
+        return false;
+    if (!OrbitReachesLatitude(observer))
+        return true;
+    constexpr int kSamples = 144;
+    const double stepDays = kSiderealDayDays / kSamples;
+    const double halfStepSec = stepDays * 86400.0 / 2.0;
+    // The apparent horizon: refraction lifts everything below the horizon by
+    // its value at 0 degrees, and raises the apparent elevation monotonically.
+    const double horizonDeg = refraction ? -AtmosphericRefraction(0.0) : 0.0;
+    double observerKm[3];
+    observer.ToCartesian(0.0, observerKm);
+    int side = 0;
+    return WithInitialisedState([&] {
+        for (int k = 0; k <= kSamples; ++k) {
+            const double t = julianDate + k * stepDays;
+            double temeKm[3], temeKmPerSec[3], ecefKm[3], velocityKmPerSec[3];
+            if (!PropagateLocked((t - elements_.epochJulianDay - elements_.epochDayFraction) * 1440.0, temeKm,
+                                 temeKmPerSec))
+                return false;
+            // Earth-fixed position and velocity: v_ef = R v_teme - w x r_ef.
+            TemeToEarthFixed(t, temeKm, ecefKm);
+            TemeToEarthFixed(t, temeKmPerSec, velocityKmPerSec);
+            velocityKmPerSec[0] += kEarthRotationRadPerSec * ecefKm[1];
+            velocityKmPerSec[1] -= kEarthRotationRadPerSec * ecefKm[0];
+            const double radius = std::hypot(ecefKm[0], ecefKm[1], ecefKm[2]);
+            const double speed = std::hypot(velocityKmPerSec[0], velocityKmPerSec[1], velocityKmPerSec[2]);
+            const double range = std::hypot(ecefKm[0] - observerKm[0], ecefKm[1] - observerKm[1],
+                                            ecefKm[2] - observerKm[2]);
+            const double acceleration = 2.0 * (kGmKm3PerSec2 / (radius * radius) +
+                                               kEarthRotationRadPerSec * kEarthRotationRadPerSec * radius +
+                                               2.0 * kEarthRotationRadPerSec * speed);
+            const double reach = (speed + acceleration * halfStepSec) * halfStepSec;
+            if (!(reach < range))
+                return false;
+            const double marginDeg = std::asin(reach / range) * kRadiansToDegrees;
+            double elevation = 0.0, azimuth = 0.0;
+            LookAnglesEarthFixed(observer, ecefKm, elevation, azimuth, false);
+            const double above = elevation - horizonDeg;
+            if (!(std::fabs(above) > marginDeg))
+                return false;
+            const int here = above > 0.0 ? 1 : -1;
+            if (side != 0 && here != side)
+                return false;
+            side = here;
+        }
+        return true;
+    });
 }
 
 double Satellite::GetCoarseStepFactor(const GeodeticPosition& position)

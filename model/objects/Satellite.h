@@ -109,6 +109,12 @@ public:
     // rev/day of 1.0027) and when the orbit's inclination plus horizon
     // half-angle at apogee cannot reach the observer's latitude.
     bool CanBeVisibleFrom(const GeodeticPosition& observer, bool& geosynchronous) override;
+    // True at once when the orbit cannot reach the observer's latitude;
+    // otherwise from samples of one sidereal day under one hold of the
+    // propagator lock (no propagation through GetPositionVelocity), each
+    // with a bound on how far the line of sight can turn before the next, so
+    // that a crossing between samples is never missed (see Satellite.cpp).
+    bool StaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction) override;
     // sqrt(altitude km) / 25000 and / 502500 days.
     double GetCoarseStepFactor(const GeodeticPosition& position) override;
     double GetFineStepFactor(const GeodeticPosition& position) override;
@@ -260,6 +266,8 @@ private:
     void WriteData(T& member, Value&& value);
     // With the propagator lock held: the constants of GetRiseLowerBoundDays.
     void ComputeRiseBoundConstants();
+    // The latitude-reach test of CanBeVisibleFrom on the current elements.
+    bool OrbitReachesLatitude(const GeodeticPosition& observer);
     // Propagates with the propagator lock held and the state initialised.
     bool PropagateLocked(double minutesSinceEpoch, double positionKm[3], double velocityKmPerSec[3]);
     void SetCatalogNumber(uint32_t catalogNumber);
