@@ -46,7 +46,7 @@ int CurrentUtcYear()
 // --- Construction and lifetime ------------------------------------------------
 
 Satellite::Satellite(std::shared_ptr<SatelliteRegistry> registry, uint32_t catalogNumber)
-    : registry_(registry ? std::move(registry) : std::make_shared<SatelliteRegistry>())
+    : registry_(registry ? std::move(registry) : std::make_shared<SatelliteRegistry>()), firstNumber_(catalogNumber)
 {
     SetCatalogNumber(catalogNumber);
 }
@@ -62,22 +62,30 @@ Satellite::Satellite(std::shared_ptr<SatelliteRegistry> registry, uint32_t catal
 
 Satellite::~Satellite()
 {
+    // Constant time: a satellite is registered under a number it has or had
+    // (SatelliteRegistry.h), so those entries are the only ones to look at.
+    // Unreadable and duplicate entries of a loaded file, never registered or
+    // already replaced, are destroyed by the thousand.
     std::lock_guard lock(registry_->mutex);
     auto& satellites = registry_->satellites;
-    auto it = satellites.find(catalogNumber_);
-    if (it == satellites.end() || it->second.satellite != this) {
-        // Two lines with another number renumbered us after we registered:
-        // find the entry that still points here.
-        it = std::find_if(satellites.begin(), satellites.end(),
-                          [this](const auto& entry) { return entry.second.satellite == this; });
-    }
-    if (it != satellites.end())
-        satellites.erase(it);
+    const auto leave = [&](uint32_t number) {
+        const auto it = satellites.find(number);
+        if (it != satellites.end() && it->second.satellite == this)
+            satellites.erase(it);
+    };
+    leave(catalogNumber_);
+    leave(firstNumber_);
+    for (uint32_t number : formerNumbers_)
+        leave(number);
 }
 
 void Satellite::SetCatalogNumber(uint32_t catalogNumber)
 {
-    catalogNumber_ = catalogNumber;
+    const uint32_t previous = catalogNumber_.exchange(catalogNumber);
+    // Renumbered after it may have been registered: remember where.
+    if (previous != 0 && previous != catalogNumber && previous != firstNumber_ &&
+        std::find(formerNumbers_.begin(), formerNumbers_.end(), previous) == formerNumbers_.end())
+        formerNumbers_.push_back(previous);
     SetObjectId(MakeSatelliteId(catalogNumber));
 }
 

@@ -29,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class Satellite : public TrackableObject {
 public:
@@ -276,6 +277,11 @@ private:
 
     const std::shared_ptr<SatelliteRegistry> registry_;
     std::atomic<uint32_t> catalogNumber_{0};
+    // The number it was made with and, after two lines renumbered it, the
+    // numbers it had since (under the propagator lock; read by the
+    // destructor, which nothing else reaches): where it may be registered.
+    const uint32_t firstNumber_;
+    std::vector<uint32_t> formerNumbers_;
 
     mutable std::recursive_mutex propagatorLock_; // elements, state
     std::mutex initGate_;
