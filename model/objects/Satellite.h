@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+class TrackableObjectInstance;
+
 class Satellite : public TrackableObject {
 public:
     static constexpr uint32_t kMinCatalogNumber = 1;
@@ -224,7 +226,12 @@ public:
     std::string GetOwnerName() const;
     std::string GetLaunchSiteName() const;
 
-    // --- Information pages ----------------------------------------------------
+    // --- Tooltips and information pages -------------------------------------
+    // The FormatTooltipText text (name, longitude and latitude to 3 decimals
+    // with their hemisphere letters, "%1.3f km" altitude) of the position a
+    // view last stored in the instance (GetSelectionRange); empty when it
+    // holds none. Defined in model/instances/InstanceTooltips.cpp.
+    std::string FormatTooltipAtInstance(const TrackableObjectInstance& instance) const;
     // False for names ending in " DEB" or " R/B" (after cutting a trailing
     // parenthesised part).
     bool HasNssdcInformation() const;
