@@ -435,8 +435,8 @@ constexpr double kGmKm3PerSec2 = 398600.8;
 // centrifugal and Coriolis terms, doubled for what SGP4 adds) can add in half
 // a step, times half a step. A sample farther than that from the horizon, on
 // the same side as every other, rules a crossing out until the next; so a
-// geostationary satellite (Earth-fixed speed near 0) is decided in one day's
-// samples unless it sits within a few hundredths of a degree of the horizon.
+// geostationary satellite (Earth-fixed speed near 0, a margin of about 0.12
+// degrees) is decided by one day's samples unless it hugs the horizon.
 bool Satellite::StaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction)
 {
     if (!EnsureSgp4Initialized())

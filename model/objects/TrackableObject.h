@@ -145,7 +145,7 @@ public:
     // (with refraction when asked) stays above the horizon, or stays below it,
     // for one whole sidereal day from julianDate, so that no pass begins or
     // ends; false when it may cross (then its passes are searched). The base
-    // class samples its look angles; see PassSearch.cpp.
+    // class knows no bound on the motion and always answers false.
     virtual bool StaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction);
     // Coarse step per cos(elevation) and fine step per degree, in days.
     virtual double GetCoarseStepFactor(const GeodeticPosition& position) { return 0.03; }

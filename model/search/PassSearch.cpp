@@ -93,20 +93,9 @@ bool TrackableObject::FindElevationCrossing(const GeodeticPosition& observer, do
 
 bool TrackableObject::StaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction)
 {
-    // Samples every 6 minutes without a bound on the motion between them:
-    // objects with a bound (Satellite) override this.
-    constexpr int kSamples = 240;
-    int side = 0;
-    for (int k = 0; k <= kSamples; ++k) {
-        double elevation = 0.0, azimuth = 0.0;
-        if (!GetLookAngles(julianDate + k * kSiderealDayDays / kSamples, observer, elevation, azimuth, refraction))
-            return false;
-        const int here = elevation > 0.0 ? 1 : -1;
-        if (side != 0 && here != side)
-            return false;
-        side = here;
-    }
-    return true;
+    // Without a bound on the object's motion between samples no sampling can
+    // rule a crossing out: the pass search decides. Satellite has the bound.
+    return false;
 }
 
 bool TrackableObject::FindNextPass(const GeodeticPosition& observer, double julianDate, PassInformation& pass,
