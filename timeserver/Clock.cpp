@@ -65,14 +65,17 @@ SystemTime UtcFromMillisecondsSince1970(long long milliseconds)
     return time;
 }
 
-SystemTime CurrentUtcTime()
+ClockReading CurrentUtcTime()
 {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    return UtcFromMillisecondsSince1970(static_cast<long long>(now.tv_sec) * 1000LL + now.tv_nsec / 1000000);
+    ClockReading reading;
+    reading.utc = UtcFromMillisecondsSince1970(static_cast<long long>(now.tv_sec) * 1000LL + now.tv_nsec / 1000000);
+    reading.subMillisecondNs = static_cast<std::uint32_t>(now.tv_nsec % 1000000);
+    return reading;
 }
 
-SystemTime RealClock::NowUtc() const { return CurrentUtcTime(); }
+ClockReading RealClock::Now() const { return CurrentUtcTime(); }
 
 int RealClock::SetUtc(const SystemTime& utc)
 {
@@ -85,7 +88,7 @@ int RealClock::SetUtc(const SystemTime& utc)
     return 0;
 }
 
-SystemTime RecordingClock::NowUtc() const { return CurrentUtcTime(); }
+ClockReading RecordingClock::Now() const { return CurrentUtcTime(); }
 
 int RecordingClock::SetUtc(const SystemTime& utc)
 {

@@ -8,14 +8,22 @@
 
 #include "model/core/SystemTime.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <vector>
+
+// One reading of a clock: the UTC calendar time to the millisecond (truncated)
+// and the rest below the millisecond, which keeps the measured delay of a fast
+// exchange from coming out negative.
+struct ClockReading {
+    SystemTime utc;
+    std::uint32_t subMillisecondNs = 0;  // 0-999,999
+};
 
 class Clock {
 public:
     virtual ~Clock() = default;
-    // The current UTC time to the millisecond (truncated, as the system reports it).
-    virtual SystemTime NowUtc() const = 0;
+    virtual ClockReading Now() const = 0;
     // Sets the clock to a UTC calendar time; 0 on success, else an errno value.
     virtual int SetUtc(const SystemTime& utc) = 0;
 };
@@ -23,7 +31,7 @@ public:
 // CLOCK_REALTIME. Setting needs CAP_SYS_TIME (EPERM without it).
 class RealClock final : public Clock {
 public:
-    SystemTime NowUtc() const override;
+    ClockReading Now() const override;
     int SetUtc(const SystemTime& utc) override;
 };
 
@@ -34,7 +42,7 @@ public:
 class RecordingClock final : public Clock {
 public:
     explicit RecordingClock(std::FILE* report = nullptr) : report_(report) {}
-    SystemTime NowUtc() const override;
+    ClockReading Now() const override;
     int SetUtc(const SystemTime& utc) override;
     const std::vector<SystemTime>& Recorded() const { return recorded_; }
 
@@ -43,8 +51,8 @@ private:
     std::vector<SystemTime> recorded_;
 };
 
-// The current CLOCK_REALTIME as UTC calendar time with milliseconds.
-SystemTime CurrentUtcTime();
+// The current CLOCK_REALTIME.
+ClockReading CurrentUtcTime();
 
 // Milliseconds since 1970-01-01 00:00:00 UTC of a calendar time (proleptic
 // Gregorian, no range check beyond the fields' own).

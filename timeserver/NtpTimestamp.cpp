@@ -35,7 +35,14 @@ long long NtpDayNumber(int year, int month, int day)
     return day - 693902 + (153 * month + k) / 5 + (1461 * r) / 4 + (146097 * c) / 4;
 }
 
-NtpTimestamp NtpTimestamp::Now(const Clock& clock) { return FromSystemTime(clock.NowUtc()); }
+NtpTimestamp NtpTimestamp::Now(const Clock& clock)
+{
+    const ClockReading reading = clock.Now();
+    const NtpTimestamp whole = FromSystemTime(reading.utc);
+    // Below 4294967 for up to 999,999 ns, so the fraction never overflows.
+    const std::uint64_t below = std::uint64_t{reading.subMillisecondNs % 1000000u} * kFractionPerMillisecond / 1000000u;
+    return NtpTimestamp(whole.Value() + below);
+}
 
 NtpTimestamp NtpTimestamp::FromSystemTime(const SystemTime& utc)
 {

@@ -44,7 +44,8 @@ public:
     constexpr std::uint32_t Seconds() const { return static_cast<std::uint32_t>(value_ >> 32); }
     constexpr std::uint32_t Fraction() const { return static_cast<std::uint32_t>(value_); }
 
-    // The clock's current UTC time (milliseconds) as NTP time.
+    // The clock's current time: FromSystemTime of its calendar time, plus the
+    // part below the millisecond at the same 4294967 units per millisecond.
     static NtpTimestamp Now(const Clock& clock);
     // A UTC calendar time: seconds ((d * 24 + hour) * 60 + minute) * 60 + second
     // with d = NtpDayNumber, kept modulo 2^32 (the era); fraction
