@@ -116,8 +116,15 @@ HRESULT SynchProxy::Start(const ChronolinkLaunch& launch, ComPtr<SynchProxy>& pr
         return S_OK;
     }
 
+    // A helper that closed its output is ending: wait for its exit code. One
+    // that stayed silent or sent something else is killed at once.
+    bool outputEnded = false;
+    {
+        std::lock_guard lock(self.mutex_);
+        outputEnded = self.outputEnded_;
+    }
     self.Disconnect();
-    int status = self.WaitForExit(kKillGrace);
+    int status = outputEnded ? self.WaitForExit(kKillGrace) : -1;
     if (status < 0) {
         kill(pid, SIGKILL);
         status = self.WaitForExit(kKillGrace);
@@ -210,6 +217,8 @@ HRESULT SynchProxy::Sync(BSTR bstrServer, std::int32_t bSetTime)
         return returnValue_;
     lock.unlock();
     Disconnect();
+    if (timedOut)
+        kill(pid_, SIGKILL);  // abandoned; a helper running as root ends after its exchange instead
     return timedOut ? kSynchCallTimedOut : kSynchServerUnavailable;
 }
 
@@ -341,7 +350,12 @@ void SynchProxy::ReadFrames()
     FrameReader reader(fd_);
     for (;;) {
         Frame frame;
-        if (reader.Read(frame) != ReadStatus::Frame)
+        const ReadStatus status = reader.Read(frame);
+        if (status == ReadStatus::End || status == ReadStatus::Truncated) {
+            std::lock_guard lock(mutex_);
+            outputEnded_ = true;
+        }
+        if (status != ReadStatus::Frame)
             break;
         bool valid = false;
         if (const auto* hello = std::get_if<HelloFrame>(&frame)) {

@@ -104,6 +104,7 @@ private:
     bool helloValid_ = false;
     bool connected_ = true;
     bool inputClosed_ = false;
+    bool outputEnded_ = false;  // the helper closed its output (it is ending)
     bool callPending_ = false;
     bool returnSeen_ = false;
     std::uint32_t pendingCallId_ = 0;
