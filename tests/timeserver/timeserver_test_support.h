@@ -356,6 +356,16 @@ public:
             all.insert(all.end(), buffer, buffer + n);
         return all;
     }
+    // True once it has ended (then Wait returns at once).
+    bool Exited()
+    {
+        if (status_ < 0 && pid_ > 0) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_)
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        return status_ >= 0;
+    }
     // Its exit code (128 + signal).
     int Wait()
     {
