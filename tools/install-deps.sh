@@ -10,6 +10,8 @@ packages=(
   libpugixml-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev liberfa-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev openssl locales
+  # a real NTP server for the time server's interoperability test (started by the test with -x)
+  chrony
   # independent oracles used by the tests (Debian's interpreter sees these)
   python3 python3-sgp4
 )
