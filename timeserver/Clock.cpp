@@ -95,8 +95,9 @@ int RecordingClock::SetUtc(const SystemTime& utc)
     recorded_.push_back(utc);
     if (report_) {
         std::fprintf(report_, "%s: recording clock: %04u-%02u-%02u %02u:%02u:%02u.%03u UTC (%lld ms since 1970)\n",
-                     ChronolinkString(IDS_PROJNAME), utc.year, utc.month, utc.day, utc.hour, utc.minute,
-                     utc.second, utc.milliseconds, UtcMillisecondsSince1970(utc));
+                     ChronolinkString(IDS_PROJNAME), unsigned{utc.year}, unsigned{utc.month}, unsigned{utc.day},
+                     unsigned{utc.hour}, unsigned{utc.minute}, unsigned{utc.second}, unsigned{utc.milliseconds},
+                     UtcMillisecondsSince1970(utc));
         std::fflush(report_);
     }
     return 0;

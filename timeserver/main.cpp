@@ -1,12 +1,13 @@
 // chronolink: the time-synchronisation helper. With a registration switch it
 // records or removes its path in the settings and exits with the HRESULT,
-// printing nothing; otherwise it serves `ISynch::Sync` calls on standard input
+// printing nothing (refused when pkexec started it); otherwise it serves `ISynch::Sync` calls on standard input
 // and output until its input ends.
 #include "timeserver/ChronolinkServer.h"
 #include "timeserver/Registration.h"
 
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -26,6 +27,10 @@ int main(int argc, char** argv)
 {
     const RegistrationSwitch which = FindRegistrationSwitch(JoinArguments(argc, argv));
     if (which != RegistrationSwitch::None) {
+        // Registration belongs to the installer: started through pkexec (whose
+        // action exists only to set the clock) the helper refuses it.
+        if (std::getenv("PKEXEC_UID"))
+            return ExitCodeOf(E_ACCESSDENIED);
         const std::string path = ExecutablePath();
         if (path.empty())
             return ExitCodeOf(E_FAIL);

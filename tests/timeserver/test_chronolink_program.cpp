@@ -284,6 +284,16 @@ TEST(ChronolinkProgram, RegistrationSwitchesWriteRedirectedSettingsWithoutServin
     }
 }
 
+TEST(ChronolinkProgram, RegistrationIsRefusedUnderPkexec)
+{
+    TempFolder folder;
+    ChildProcess child({CHRONOLINK_EXECUTABLE, "/RegServer"}, folder.Path() / "err",
+                       {"XDG_CONFIG_DIRS=" + (folder.Path() / "system").string(), "PKEXEC_UID=1000"});
+    EXPECT_TRUE(child.ReadAll().empty());
+    EXPECT_EQ(child.Wait(), ExitCodeOf(E_ACCESSDENIED));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "system"));
+}
+
 TEST(ChronolinkProgram, RegistrationFailureIsTheExitCode)
 {
     TempFolder folder;

@@ -32,6 +32,21 @@ int OpenPidFd(pid_t pid)
 #endif
 }
 
+// Signals the helper through its pidfd, which can never reach another process
+// that reused the number; the plain kill only while the child is unreaped.
+void SignalProcess(int pidFd, pid_t pid, bool reaped, int signal)
+{
+    if (reaped)
+        return;
+#ifdef SYS_pidfd_send_signal
+    if (pidFd >= 0) {
+        syscall(SYS_pidfd_send_signal, pidFd, signal, nullptr, 0);
+        return;
+    }
+#endif
+    kill(pid, signal);
+}
+
 struct SpawnSetup {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -126,7 +141,7 @@ HRESULT SynchProxy::Start(const ChronolinkLaunch& launch, ComPtr<SynchProxy>& pr
     self.Disconnect();
     int status = outputEnded ? self.WaitForExit(kKillGrace) : -1;
     if (status < 0) {
-        kill(pid, SIGKILL);
+        self.Kill();
         status = self.WaitForExit(kKillGrace);
     }
     if (exitStatus)
@@ -147,7 +162,7 @@ SynchProxy::~SynchProxy()
         reader_.join();
     close(fd_);
     if (WaitForExit(kExitGrace) < 0) {
-        kill(pid_, SIGKILL);  // fails harmlessly for a helper running as root
+        Kill();  // fails harmlessly for a helper running as root
         WaitForExit(kKillGrace);
     }
     if (pidFd_ >= 0)
@@ -218,7 +233,7 @@ HRESULT SynchProxy::Sync(BSTR bstrServer, std::int32_t bSetTime)
     lock.unlock();
     Disconnect();
     if (timedOut)
-        kill(pid_, SIGKILL);  // abandoned; a helper running as root ends after its exchange instead
+        Kill();  // abandoned; a helper running as root ends after its exchange instead
     return timedOut ? kSynchCallTimedOut : kSynchServerUnavailable;
 }
 
@@ -294,7 +309,7 @@ void SynchProxy::CloseInput()
 int SynchProxy::WaitForExit(std::chrono::milliseconds timeout)
 {
     std::lock_guard lock(exitMutex_);
-    if (exitStatus_ >= 0)
+    if (exitStatus_ >= 0 || reapedElsewhere_)
         return exitStatus_;
     using SteadyClock = std::chrono::steady_clock;
     const auto deadline = SteadyClock::now() + timeout;
@@ -305,8 +320,10 @@ int SynchProxy::WaitForExit(std::chrono::milliseconds timeout)
             exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             return exitStatus_;
         }
-        if (reaped < 0 && errno != EINTR)
-            return -1;  // not our child any more (reaped elsewhere)
+        if (reaped < 0 && errno != EINTR) {
+            reapedElsewhere_ = true;  // not our child any more
+            return -1;
+        }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
         if (left.count() <= 0)
             return -1;
@@ -317,6 +334,12 @@ int SynchProxy::WaitForExit(std::chrono::milliseconds timeout)
             usleep(10000);
         }
     }
+}
+
+void SynchProxy::Kill()
+{
+    std::lock_guard lock(exitMutex_);
+    SignalProcess(pidFd_, pid_, exitStatus_ >= 0 || reapedElsewhere_, SIGKILL);
 }
 
 void SynchProxy::Disconnect()

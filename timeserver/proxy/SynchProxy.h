@@ -88,6 +88,7 @@ private:
 
     void ReadFrames();
     void Disconnect();
+    void Kill();
     template <class Fire>
     void FireToSinks(Fire fire);
 
@@ -96,7 +97,8 @@ private:
     const pid_t pid_;
     int pidFd_ = -1;
     int exitStatus_ = -1;
-    std::mutex exitMutex_;  // guards exitStatus_ and the reaping of pid_
+    bool reapedElsewhere_ = false;
+    std::mutex exitMutex_;  // guards exitStatus_, reapedElsewhere_ and the reaping of pid_
 
     mutable std::mutex mutex_;  // guards what follows
     std::condition_variable changed_;
