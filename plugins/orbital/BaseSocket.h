@@ -16,6 +16,7 @@
 #include "plugins/orbital/OrbitalFrames.h"
 #include "plugins/orbital/OrbitalLoop.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -44,7 +45,7 @@ public:
     // only when the last report is older than this (100 ns units: one hour).
     static constexpr std::int64_t kReportRepeatTicks = 35999999999;
     // Reported for a host name that does not resolve.
-    static constexpr int kHostNotFoundCode = 113; // EHOSTUNREACH
+    static constexpr int kHostNotFoundCode = EHOSTUNREACH;
 
     enum class State {
         None,       // no socket: sends fail

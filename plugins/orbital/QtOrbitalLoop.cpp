@@ -1,21 +1,56 @@
 #include "plugins/orbital/QtOrbitalLoop.h"
 
-#include <QHostAddress>
-#include <QHostInfo>
+#include "plugins/common/Module.h"
+
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include <netdb.h>
+#include <sys/socket.h>
 
 #include <cstring>
+#include <mutex>
+
+struct QtOrbitalLoop::Guard {
+    std::mutex mutex;
+    QtOrbitalLoop* loop = nullptr;
+};
+
+namespace {
+
+// The name's TCP addresses, IPv4 first; none when it does not resolve.
+std::vector<OrbitalAddress> Resolve(const std::string& name)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    std::vector<OrbitalAddress> addresses;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0)
+        return addresses;
+    for (int family : {AF_INET, AF_INET6})
+        for (const addrinfo* a = found; a; a = a->ai_next) {
+            if (a->ai_family != family || a->ai_addrlen > sizeof(sockaddr_storage))
+                continue;
+            OrbitalAddress address;
+            std::memcpy(&address.storage, a->ai_addr, a->ai_addrlen);
+            address.length = a->ai_addrlen;
+            addresses.push_back(address);
+        }
+    freeaddrinfo(found);
+    return addresses;
+}
+
+} // namespace
 
 QtOrbitalLoop::QtOrbitalLoop(OrbitalLoopEvents& events)
     : events_(events),
       read_(new QSocketNotifier(QSocketNotifier::Read, this)),
-      write_(new QSocketNotifier(QSocketNotifier::Write, this))
+      write_(new QSocketNotifier(QSocketNotifier::Write, this)),
+      guard_(std::make_shared<Guard>())
 {
+    guard_->loop = this;
     read_->setEnabled(false);
     write_->setEnabled(false);
     connect(read_, &QSocketNotifier::activated, this, [this] { events_.OnSocketReadable(); });
@@ -30,8 +65,9 @@ QtOrbitalLoop::QtOrbitalLoop(OrbitalLoopEvents& events)
 
 QtOrbitalLoop::~QtOrbitalLoop()
 {
-    if (lookupId_ >= 0)
-        QHostInfo::abortHostLookup(lookupId_);
+    // Answers already posted are dropped with this object's pending events.
+    std::lock_guard lock(guard_->mutex);
+    guard_->loop = nullptr;
 }
 
 void QtOrbitalLoop::WatchSocket(int fd, bool read, bool write)
@@ -63,41 +99,18 @@ bool QtOrbitalLoop::TimerRunning(OrbitalTimer timer) const
 
 void QtOrbitalLoop::LookupHost(const std::string& name, std::uint64_t ticket)
 {
-    if (lookupId_ >= 0)
-        QHostInfo::abortHostLookup(lookupId_);
-    lookupId_ = QHostInfo::lookupHost(QString::fromStdString(name), this,
-                                      [this, ticket](const QHostInfo& info) { LookedUp(ticket, info); });
-}
-
-void QtOrbitalLoop::LookedUp(std::uint64_t ticket, const QHostInfo& info)
-{
-    if (info.lookupId() == lookupId_)
-        lookupId_ = -1;
-    std::vector<OrbitalAddress> addresses;
-    if (info.error() == QHostInfo::NoError) {
-        // IPv4 first, as a dotted address would be.
-        for (QAbstractSocket::NetworkLayerProtocol family : {QAbstractSocket::IPv4Protocol, QAbstractSocket::IPv6Protocol})
-            for (const QHostAddress& found : info.addresses()) {
-                if (found.protocol() != family)
-                    continue;
-                OrbitalAddress address;
-                if (family == QAbstractSocket::IPv4Protocol) {
-                    auto* v4 = reinterpret_cast<sockaddr_in*>(&address.storage);
-                    v4->sin_family = AF_INET;
-                    v4->sin_addr.s_addr = htonl(found.toIPv4Address());
-                    address.length = sizeof(sockaddr_in);
-                } else {
-                    auto* v6 = reinterpret_cast<sockaddr_in6*>(&address.storage);
-                    v6->sin6_family = AF_INET6;
-                    const Q_IPV6ADDR bytes = found.toIPv6Address();
-                    std::memcpy(&v6->sin6_addr, bytes.c, sizeof bytes.c);
-                    v6->sin6_scope_id = found.scopeId().toUInt();
-                    address.length = sizeof(sockaddr_in6);
-                }
-                addresses.push_back(address);
-            }
-    }
-    events_.OnHostLookedUp(ticket, std::move(addresses));
+    ModuleThread thread;
+    const bool started = thread.Start([guard = guard_, name, ticket] {
+        std::vector<OrbitalAddress> addresses = Resolve(name);
+        std::lock_guard lock(guard->mutex);
+        if (QtOrbitalLoop* loop = guard->loop)
+            QMetaObject::invokeMethod(
+                loop, [loop, ticket, addresses] { loop->events_.OnHostLookedUp(ticket, addresses); },
+                Qt::QueuedConnection);
+    });
+    if (!started)
+        Post([this, ticket] { events_.OnHostLookedUp(ticket, {}); });
+    thread.Release(); // the module joins it once it has ended
 }
 
 void QtOrbitalLoop::Post(std::function<void()> task)

@@ -1,17 +1,22 @@
 #pragma once
-// The Orbital plug-in's loop on Qt: socket notifiers, timers and host-name
-// look-ups of the thread that creates it (the host's user-interface thread).
-// Owned by the rotor object; destroying it drops every pending notification,
-// timer, look-up answer and posted task, so none can reach a destroyed
-// object, however many rotor objects the process holds.
+// The Orbital plug-in's loop on Qt: socket notifiers and timers of the thread
+// that creates it (the host's user-interface thread), and host-name look-ups
+// on module threads. Owned by the rotor object; destroying it drops every
+// pending notification, timer, look-up answer and posted task, so none can
+// reach a destroyed object, however many rotor objects the process holds.
+//
+// Look-ups run getaddrinfo on a module thread rather than in a library of
+// Qt's: such a library, loaded for the plug-in alone, would be unloaded with
+// it while its own look-up thread still runs; a module thread keeps the
+// plug-in loaded until it has ended.
 
 #include "plugins/orbital/OrbitalLoop.h"
 
 #include <QObject>
 
 #include <array>
+#include <memory>
 
-class QHostInfo;
 class QSocketNotifier;
 class QTimer;
 
@@ -29,13 +34,14 @@ public:
     void Post(std::function<void()> task) override;
     bool OnLoopThread() const override;
 
-private:
-    void LookedUp(std::uint64_t ticket, const QHostInfo& info);
+    // What a look-up thread reaches the loop through; null once the loop is gone.
+    struct Guard;
 
+private:
     OrbitalLoopEvents& events_;
     int fd_ = -1;
     QSocketNotifier* read_;
     QSocketNotifier* write_;
     std::array<QTimer*, kOrbitalTimerCount> timers_{};
-    int lookupId_ = -1;
+    std::shared_ptr<Guard> guard_;
 };

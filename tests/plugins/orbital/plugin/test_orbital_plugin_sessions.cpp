@@ -361,6 +361,23 @@ TEST_F(Sessions, ManualLocationAndTime)
               texts.end());
 }
 
+TEST_F(Sessions, ReleasedAndUnloadedWhileAHostNameIsLookedUp)
+{
+    FakeOrbitalAcu acu;
+    Store(acu.Port(), 1, u"localhost");
+    ASSERT_EQ(host.Initiate(), S_OK);
+    control.Reset();
+    host.Release();
+    // The look-up thread keeps the library loaded until it has ended; its
+    // answer finds nobody to take it.
+    EXPECT_TRUE(Pump([] {
+        RotorPluginLoader::Instance().FreeUnusedLibraries();
+        return !RotorPluginLoader::Instance().IsLoaded(kOrbitalPluginPath);
+    }));
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(acu.Connections(), 0);
+}
+
 TEST_F(Sessions, TwoObjectsInOneProcessAndOneReleasedWhileItsTimersRun)
 {
     FakeOrbitalAcu first;
