@@ -265,6 +265,15 @@ void FakeMeosUnit::Serve(int fd, int connection)
         }
         if (handler)
             reply = handler(request);
+        if (reply.mode == CommandReply::Mode::Reset) {
+            const linger abort{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+            if (ssl) {
+                SSL_free(ssl);
+                ssl = nullptr;
+            }
+            break;
+        }
         if (reply.mode == CommandReply::Mode::Stall) {
             // Never answer; wait for the client to give up or the unit to stop.
             while (!stopping_.load() && channel.ReadSome(chunk, sizeof chunk, 50) >= 0) {

@@ -30,7 +30,8 @@ struct UnitRequest {
 };
 
 struct CommandReply {
-    enum class Mode { Normal, Stall };
+    // Stall: never answer; Reset: drop the connection with a reset.
+    enum class Mode { Normal, Stall, Reset };
     std::string body = "{\"id\":\"0\",\"jsonrpc\":\"2.0\",\"result\":null}";
     Mode mode = Mode::Normal;
 };
