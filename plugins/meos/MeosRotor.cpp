@@ -144,7 +144,7 @@ HRESULT MeosRotor::StartWorkers()
     StopWorkers();
     DetachContexts();
 
-    auto telemetry = std::make_shared<ReadInfo>(this, connection);
+    auto telemetry = std::make_shared<ReadInfo>(&threadOwner_, connection);
     {
         std::lock_guard lock(contextMutex_);
         telemetryContext_ = telemetry;
@@ -152,7 +152,7 @@ HRESULT MeosRotor::StartWorkers()
     if (!telemetryThread_.Start([telemetry] { MeosTelemetryThread(telemetry); }))
         return E_FAIL;
 
-    auto commands = std::make_shared<WriteInfo>(this, connection);
+    auto commands = std::make_shared<WriteInfo>(&threadOwner_, connection);
     {
         std::lock_guard lock(contextMutex_);
         commandContext_ = commands;

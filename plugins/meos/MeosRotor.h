@@ -26,8 +26,7 @@
 // an unsigned number with the base of its prefix; 65536 or more gives 80.
 std::uint16_t ParseMeosPortText(const std::string& text);
 
-class MeosRotor : public ComObject<IRotorControl, IRotorControlFeedback, IRotorControlTLETracking>,
-                  public MeosOwner {
+class MeosRotor : public ComObject<IRotorControl, IRotorControlFeedback, IRotorControlTLETracking> {
 public:
     enum Property { kUrl, kPort, kSsl, kLog, kPropertyCount };
 
@@ -64,12 +63,12 @@ public:
     HRESULT SetMinimumElevation(double) override { return E_NOTIMPL; }
     HRESULT SetParkPosition(double, double) override { return E_NOTIMPL; }
 
-    // MeosOwner: called by the worker threads under their context's lock.
-    void ReportInformation(const std::string& text) override;
-    void ReportWarning(const std::string& text) override;
-    void ReportError(const std::string& text) override;
-    void SetReportedPosition(double azimuthDegrees, double elevationDegrees) override;
-    std::string GetLogFolder() const override;
+    // What the worker threads call, under their context's lock.
+    void ReportInformation(const std::string& text);
+    void ReportWarning(const std::string& text);
+    void ReportError(const std::string& text);
+    void SetReportedPosition(double azimuthDegrees, double elevationDegrees);
+    std::string GetLogFolder() const;
 
     // (Re)starts both threads with the stored settings; E_FAIL without a host
     // or when a thread cannot start.
@@ -95,6 +94,26 @@ protected:
                               const std::u16string& logFolder);
 
 private:
+    // The owner the contexts name. A member rather than the object itself:
+    // the threads' calls then never go through the object's virtual table,
+    // which the destructors of the object's classes rewrite before the
+    // contexts are detached.
+    class ThreadOwner final : public MeosOwner {
+    public:
+        explicit ThreadOwner(MeosRotor& rotor) : rotor_(rotor) {}
+        void ReportInformation(const std::string& text) override { rotor_.ReportInformation(text); }
+        void ReportWarning(const std::string& text) override { rotor_.ReportWarning(text); }
+        void ReportError(const std::string& text) override { rotor_.ReportError(text); }
+        void SetReportedPosition(double azimuth, double elevation) override
+        {
+            rotor_.SetReportedPosition(azimuth, elevation);
+        }
+        std::string GetLogFolder() const override { return rotor_.GetLogFolder(); }
+
+    private:
+        MeosRotor& rotor_;
+    };
+
     // Builds the request and queues it; false when the threads were never
     // started (nothing queued).
     bool SendJsonRpc(std::string_view method, const JSON_RPC_ParameterList& parameters);
@@ -119,4 +138,6 @@ private:
     Settings settings_;                 // under settingsMutex_
     double reportedAzimuth_ = kRotorNoValue;   // under positionMutex_
     double reportedElevation_ = kRotorNoValue; // under positionMutex_
+
+    ThreadOwner threadOwner_{*this};
 };

@@ -8,12 +8,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <cstring>
 #include <stdexcept>
 
 namespace meostest {
 namespace {
+
+// The plug-in takes the environment's proxy settings; the fake unit on
+// 127.0.0.1 must be reached directly whatever the environment says. Set
+// before main, while no thread runs.
+const bool kDirectToLoopback = [] {
+    ::setenv("no_proxy", "127.0.0.1,localhost", 1);
+    ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    return true;
+}();
 
 // Reads and writes over a socket or a TLS session on it.
 class Channel {
