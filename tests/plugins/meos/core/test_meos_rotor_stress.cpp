@@ -72,9 +72,12 @@ TEST(MeosRotorStress, HostCallsRaceTheTelemetryThread)
                 EXPECT_EQ(refs.rotor->Initiate(nullptr), S_OK);
             }
         }
-        // Positions and reports still arrive after the last restart.
+        // Positions and reports still arrive after the last restart, and the
+        // tracking thread sees the position.
         const std::size_t before = feedback.Records().size();
         EXPECT_TRUE(feedback.WaitForRecords(before + 1));
+        for (int i = 0; i < 2000 && known.load() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         done = true;
         feeder.join();
         tracking.join();

@@ -133,7 +133,9 @@ TEST_F(Telemetry, LogLevelsAndTheLogFile)
     EXPECT_EQ(records[1].kind, Kind::Warning);
     EXPECT_EQ(records[1].text, "MEOS module: Feed warm");
     EXPECT_EQ(records[2].kind, Kind::Information);
-    EXPECT_EQ(meostest::ReadWholeFile(folder_.File("MEOS_LOG_2024_03_07.csv")),
+    // A record's row is written after its report: one more record makes sure.
+    Sync("end");
+    EXPECT_EQ(meostest::ReadWholeFile(folder_.File("MEOS_LOG_2024_03_07.csv")).substr(0, 102),
               "timestamp,level,msg\r\n"
               "123,Alert,Wind limit\r\n"
               "123,Warning,Feed warm\r\n"
@@ -200,8 +202,10 @@ TEST_F(Telemetry, NewLogFolderIsTakenWithoutRestart)
     TempFolder other;
     refs_.rotor->SetProperty(MeosRotor::kLog, Variant(std::u16string(other.Path().begin(), other.Path().end())).Get());
     Sync("second");
+    Sync("third"); // the row of "second" is written before "third" is handled
     EXPECT_EQ(meostest::ReadWholeFile(folder_.File("MEOS_LOG_2024_03_07.csv")), "timestamp,level,msg\r\n,Info,first\r\n");
-    EXPECT_EQ(meostest::ReadWholeFile(other.File("MEOS_LOG_2024_03_07.csv")), "timestamp,level,msg\r\n,Info,second\r\n");
+    EXPECT_EQ(meostest::ReadWholeFile(other.File("MEOS_LOG_2024_03_07.csv")).substr(0, 35),
+              "timestamp,level,msg\r\n,Info,second\r\n");
     EXPECT_EQ(unit_.Streams().size(), 1u);
 }
 

@@ -178,8 +178,10 @@ TEST_F(Settings, ApplyRestartsOnlyForANewConnection)
     EXPECT_EQ(host_.Apply(&message), E_FAIL);
     EXPECT_EQ(message, "");
     EXPECT_EQ(Property(3), logs.path().toStdU16String());
-    unit.Send("event: log\ndata: {\"timestamp\":\"123\",\"level\":\"Info\",\"msg\":\"kept\"}\n\n");
-    ASSERT_TRUE(feedback_.WaitForRecords(1));
+    // Two records: the first one's row is written before the second is reported.
+    unit.Send("event: log\ndata: {\"timestamp\":\"123\",\"level\":\"Info\",\"msg\":\"kept\"}\n\n"
+              "event: log\ndata: {\"timestamp\":\"124\",\"level\":\"Info\",\"msg\":\"still\"}\n\n");
+    ASSERT_TRUE(feedback_.WaitForRecords(2));
     EXPECT_EQ(unit.Streams().size(), 1u);
     EXPECT_TRUE(QDir(logs.path()).entryList({"MEOS_LOG_*.csv"}).size() == 1);
 
