@@ -76,10 +76,12 @@ MeosStreamOutcome ReadMeosTelemetryStream(MeosSession& session, ReadInfo& contex
 
     const auto sink = [&](std::string_view chunk) {
         const bool taken = events.Append(chunk);
-        std::string logFolder;
-        context.WithOwner([&](MeosOwner& owner) { logFolder = owner.GetLogFolder(); });
+        // The owner's folder of the moment. A stream whose object has gone
+        // (restart, destruction) keeps the last one rather than writing the
+        // rest of its records into the process's current directory.
+        context.WithOwner([&](MeosOwner& owner) { folder = owner.GetLogFolder(); });
         while (events.NextEvent()) {
-            recorder.HandleEvent(events.Type(), events.Data(), logFolder, resumeTimestamp);
+            recorder.HandleEvent(events.Type(), events.Data(), folder, resumeTimestamp);
             events.ClearEvent();
         }
         // A line or an event past the bound ends the stream.

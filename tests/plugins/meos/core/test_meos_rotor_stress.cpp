@@ -2,14 +2,20 @@
 // thread, SetInterface (null and back) and restarts on the user-interface
 // thread, while the unit streams positions and log records.
 #include "FakeMeosUnit.h"
+#include "MeosTestFiles.h"
 #include "MeosTestRotor.h"
 #include "RecordingMessageFeedback.h"
 
 #include "plugins/common/PluginClock.h"
 
+#include "model/core/TextEncoding.h"
+
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -32,12 +38,14 @@ std::string Events(int i)
 TEST(MeosRotorStress, HostCallsRaceTheTelemetryThread)
 {
     SetPluginTimerDivisor(50);
+    meostest::TempFolder logs; // the CSV files go here, never into the current directory
     FakeMeosUnit unit;
     RecordingMessageFeedback feedback;
     {
         RotorRefs refs = MakeRotor();
         ASSERT_TRUE(refs.rotor);
         PointAt(refs.rotor.Get(), u"127.0.0.1", unit.Port());
+        refs.rotor->SetProperty(MeosRotor::kLog, Variant(Utf8ToUtf16(logs.Path())).Get());
         ASSERT_EQ(refs.feedback->SetInterface(&feedback), S_OK);
         ASSERT_EQ(refs.rotor->Initiate(nullptr), S_OK);
         ASSERT_TRUE(unit.WaitForStreams(1));
@@ -93,6 +101,13 @@ TEST(MeosRotorStress, HostCallsRaceTheTelemetryThread)
 TEST(MeosRotorStress, ObjectsDestroyedWhileTheirThreadsReport)
 {
     SetPluginTimerDivisor(50);
+    // Streams that outlive their object keep writing to its log folder,
+    // never to the current directory.
+    meostest::TempFolder current;
+    char previous[4096];
+    ASSERT_TRUE(::getcwd(previous, sizeof previous));
+    ASSERT_EQ(::chdir(current.Path().c_str()), 0);
+    meostest::TempFolder logs; // the CSV files go here, never into the current directory
     FakeMeosUnit unit;
     RecordingMessageFeedback feedback;
     std::atomic<bool> done{false};
@@ -105,6 +120,7 @@ TEST(MeosRotorStress, ObjectsDestroyedWhileTheirThreadsReport)
     for (int round = 0; round < 20; ++round) {
         RotorRefs refs = MakeRotor();
         PointAt(refs.rotor.Get(), u"127.0.0.1", unit.Port());
+        refs.rotor->SetProperty(MeosRotor::kLog, Variant(Utf8ToUtf16(logs.Path())).Get());
         refs.feedback->SetInterface(&feedback);
         ASSERT_EQ(refs.rotor->Initiate(nullptr), S_OK);
         Bstr reason(u"PARK");
@@ -118,6 +134,9 @@ TEST(MeosRotorStress, ObjectsDestroyedWhileTheirThreadsReport)
     feeder.join();
     ModuleJoinThreads();
     EXPECT_EQ(feedback.References(), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(current.Path()));
+    EXPECT_FALSE(std::filesystem::is_empty(logs.Path()));
+    ASSERT_EQ(::chdir(previous), 0);
     RestorePluginClock();
 }
 

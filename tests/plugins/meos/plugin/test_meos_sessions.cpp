@@ -41,7 +41,7 @@ protected:
 
     void Start(std::uint16_t port, bool ssl = false)
     {
-        ASSERT_EQ(host_.PushStoredProperties(meostest::UnitAttributes(port, ssl)), S_OK);
+        ASSERT_EQ(host_.PushStoredProperties(meostest::UnitAttributes(port, ssl, logs_.path().toStdString())), S_OK);
         std::string message;
         ASSERT_EQ(host_.Initiate(&message), S_OK);
         EXPECT_EQ(message, "");
@@ -55,6 +55,7 @@ protected:
         return bodies;
     }
 
+    QTemporaryDir logs_; // the CSV files go here, never into the current directory
     RecordingMessageFeedback feedback_;
     RotorHostHarness host_{&feedback_};
 };
