@@ -126,6 +126,13 @@ TEST(MeosRotorStress, ObjectsDestroyedWhileTheirThreadsReport)
         Bstr reason(u"PARK");
         EXPECT_EQ(refs.rotor->SetPosition(1, 2, reason.Get(), 0, 0), S_OK);
         std::this_thread::sleep_for(std::chrono::milliseconds(round % 5));
+        if (round == 19) {
+            // Short-lived objects may all go before their stream logs a row on a
+            // loaded machine: the last one lives until something is written.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (std::filesystem::is_empty(logs.Path()) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         if (round % 2 == 0)
             refs.feedback->SetInterface(nullptr);
         // Released with or without SetInterface(null) first: no report after this.
