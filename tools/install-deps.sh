@@ -18,6 +18,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev openssl locales
   # OpenGL tests run on a virtual X display
   xvfb xauth
+  # a real NTP server for the time server's interoperability test (started by the test with -x)
+  chrony
   # independent oracles used by the tests (Debian's interpreter sees these)
   python3 python3-sgp4
   # hamlib's rotctl: an independent encoder of the Rot2Prog frames
