@@ -198,8 +198,9 @@ TEST_F(DamagedStores, ADamagedStoreIsMovedAsideAndCostsTheOthersNothing)
                 // Groups still name the members a damaged catalogue failed to
                 // deliver; untouched stores are written back as they were.
                 for (const char* name : kStores) {
-                    if (name != store)
+                    if (name != store) {
                         EXPECT_EQ(ReadFile(UserFile(name)), intact[name]) << name;
+                    }
                 }
                 EXPECT_TRUE(sink_->Take().empty());
             }
