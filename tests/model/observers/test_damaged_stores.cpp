@@ -186,12 +186,15 @@ TEST_F(DamagedStores, ADamagedStoreIsMovedAsideAndCostsTheOthersNothing)
                 const bool observersLost = std::string(store) == ObserverDatabase::kFileName;
                 EXPECT_EQ(program.catalog.GetCount(), satellitesLost ? 0u : kSatellites.size());
                 EXPECT_EQ(program.observers.Database().GetCount(), observersLost ? 0u : kObservers.size());
-                if (std::string(store) != SatelliteGroupMap::kFileName && !satellitesLost)
+                if (std::string(store) != SatelliteGroupMap::kFileName && !satellitesLost) {
                     EXPECT_EQ(program.SatelliteGroupMembers(), kSatellites);
-                if (std::string(store) != ObserverGroups::kFileName && !observersLost)
+                }
+                if (std::string(store) != ObserverGroups::kFileName && !observersLost) {
                     EXPECT_EQ(program.ObserverGroupMembers(), kObservers);
-                if (observersLost) // no new observer takes an identifier of the lost ones
+                }
+                if (observersLost) { // no new observer takes an identifier of the lost ones
                     EXPECT_EQ(program.observers.Database().FindFreeId(), 3u);
+                }
 
                 program.SaveAll();
                 EXPECT_EQ(ReadFile(copies[0]), damaged) << "the save left the moved file alone";
