@@ -8,6 +8,10 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache git clang libclang-rt-14-dev
   # libraries
   libpugixml-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev liberfa-dev
+  # the application: Qt 6 widgets, OpenGL and QML (the script engine), the fonts the
+  # splash names (Liberation stands in for Arial), and what the window checks use
+  qt6-base-dev libqt6opengl6-dev qt6-declarative-dev libgl-dev
+  fonts-dejavu-core fonts-liberation xvfb xauth imagemagick
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev openssl locales
   # independent oracles used by the tests (Debian's interpreter sees these)
