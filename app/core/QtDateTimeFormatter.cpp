@@ -129,7 +129,18 @@ QString Expand(const QLocale& locale, const SystemTime& t, std::string_view pict
 
 } // namespace
 
-QtDateTimeFormatter::QtDateTimeFormatter(const QLocale& locale) : locale_(locale)
+namespace {
+
+QLocale WithoutGrouping(QLocale locale)
+{
+    // Years are no amounts: 2026, never 2.026.
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+} // namespace
+
+QtDateTimeFormatter::QtDateTimeFormatter(const QLocale& locale) : locale_(WithoutGrouping(locale))
 {
     shortDateFormat_ = locale_.dateFormat(QLocale::ShortFormat);
     // Two-digit years are ambiguous in tables spanning decades.

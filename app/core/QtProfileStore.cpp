@@ -13,7 +13,7 @@ bool IsBytes(const QVariant& value) { return value.typeId() == QMetaType::QByteA
 } // namespace
 
 QtProfileStore::QtProfileStore()
-    : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, kOrganization, kApplication))
+    : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, kOrganization, kApplication))
 {
 }
 
