@@ -24,7 +24,7 @@ bool MessageTarget::Post(uint32_t message, WParam wParam, LParam lParam, Message
 {
     // Built before the lock: the payload goes with the event either way.
     auto* event = new PrivateMessageEvent(message, wParam, lParam, std::move(payload));
-    std::lock_guard lock(mutex_);
+    std::shared_lock lock(mutex_);
     if (!receiver_) {
         delete event;
         return false;
@@ -35,13 +35,13 @@ bool MessageTarget::Post(uint32_t message, WParam wParam, LParam lParam, Message
 
 void MessageTarget::Close()
 {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     receiver_ = nullptr;
 }
 
 bool MessageTarget::IsOpen() const
 {
-    std::lock_guard lock(mutex_);
+    std::shared_lock lock(mutex_);
     return receiver_ != nullptr;
 }
 

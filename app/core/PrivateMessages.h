@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <typeinfo>
 #include <utility>
 
@@ -105,7 +106,9 @@ public:
     bool IsOpen() const;
 
 private:
-    mutable std::mutex mutex_;
+    // Posters share it; only Close takes it alone, so posts from many
+    // threads never wait for each other here.
+    mutable std::shared_mutex mutex_;
     QObject* receiver_;
 };
 using MessageTargetPtr = std::shared_ptr<MessageTarget>;
