@@ -4,6 +4,7 @@
 #include "app/application/CrashDump.h"
 #include "app/application/ProductInfo.h"
 #include "app/application/SkyvaneApp.h"
+#include "app/core/QtProfileStore.h"
 
 #include <QApplication>
 
@@ -41,7 +42,7 @@ int main(int argc, char** argv)
 
     PreferX11OnWayland();
     QApplication application(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Corvane Technology Limited"));
+    QApplication::setOrganizationName(QString::fromLatin1(QtProfileStore::kOrganization));
     QApplication::setApplicationName(QString::fromStdString(product::Name()));
     QApplication::setApplicationVersion(QString::fromLatin1(product::Version()));
 

@@ -284,11 +284,8 @@ std::optional<int> CSkyvaneApp::InitInstance(const CommandLineInfo& commandLine)
         SetDefaultSunEphemeris(std::make_shared<SunEphemeris>(SunEphemeris::FromSpiceBody(sun)));
 
     // 29. The document named on the command line.
-    if (!commandLine.FileName().empty()) {
-        const QString path = QString::fromStdString(commandLine.FileName());
-        if (frame_->OpenDocument(path))
-            AddToRecentFileList(QFileInfo(path).absoluteFilePath().toStdString());
-    }
+    if (!commandLine.FileName().empty())
+        frame_->OpenDocument(QString::fromStdString(commandLine.FileName()));
 
     // The splash's three seconds count from here, when the event loop runs.
     if (SplashWindow* splash = SplashWindow::Current())

@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-
 #include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,8 +107,6 @@ TEST_F(StartupTest, NoSplashWithADocumentGivesTheSwitchItsValueAndOpensTheDocume
     ASSERT_EQ(app.InitInstance(args), std::nullopt);
     EXPECT_EQ(SplashWindow::Current(), nullptr);
     EXPECT_EQ(factory_.last->openedDocuments, std::vector<std::string>{"doc.skv"});
-    ASSERT_EQ(app.RecentFiles().GetSize(), 1u);
-    EXPECT_EQ(app.RecentFiles().GetPath(0), QDir::current().absoluteFilePath("doc.skv").toStdString());
     app.ExitInstance();
 }
 
