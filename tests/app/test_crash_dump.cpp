@@ -98,8 +98,9 @@ TEST_F(CrashDumpTest, EachCrashLeavesOneDumpNamingTheFunction)
         EXPECT_NE(text.find("Signal: " + std::to_string(c.signal)), std::string::npos) << text;
         EXPECT_NE(text.find("Thread: "), std::string::npos);
         EXPECT_NE(text.find(c.function), std::string::npos) << text;
-        if (c.signal == SIGSEGV)
+        if (c.signal == SIGSEGV) {
             EXPECT_NE(text.find("Address: 0x0000000000000000"), std::string::npos) << text;
+        }
     }
 }
 

@@ -226,8 +226,9 @@ TEST_F(GPDataUpdatedTest, AFailedSaveIsAnErrorNamingTheFile)
     EXPECT_EQ(frame_->LogLines(), (std::vector<std::string>{"Failed to save '" + user + "SatGroups.xml'.",
                                                             "Failed to save '" + user + "SatGPValues.xml'."}));
     for (const FrameEvent& e : frame_->events)
-        if (e.kind == FrameEvent::Log)
+        if (e.kind == FrameEvent::Log) {
             EXPECT_EQ(e.value, static_cast<int64_t>(MessageSeverity::Error));
+        }
 }
 
 TEST_F(GPDataUpdatedTest, WithoutAMainFrameNothingHappens)

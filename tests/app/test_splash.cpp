@@ -107,8 +107,9 @@ TEST_F(SplashTest, ProgressAboveOneHundredDrawsAFullBar)
         // Beyond the blunt point that even an empty bar shows.
         const int left = splash->BarHeight() + 2;
         EXPECT_EQ(QColor(bitmap.pixel(left, y)) == caption, c.leftEndDone) << c.percent;
-        if (!c.rightEndDone)
+        if (!c.rightEndDone) {
             EXPECT_EQ(QColor(bitmap.pixel(right, y)), window) << c.percent;
+        }
     }
 }
 
