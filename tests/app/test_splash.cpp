@@ -13,8 +13,6 @@ namespace {
 
 using apptest::DrainEvents;
 
-std::vector<QRect> Rects(const QRegion& region) { return {region.begin(), region.end()}; }
-
 TEST(SplashRegion, RunsOfNonBackgroundPixelsMakeTheShape)
 {
     const QColor face(Qt::gray);
