@@ -8,12 +8,21 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache git clang libclang-rt-14-dev
   # libraries
   libpugixml-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev liberfa-dev
-  # the application: Qt 6 widgets, OpenGL and QML (the script engine), the fonts the
-  # splash names (Liberation stands in for Arial), and what the window checks use
-  qt6-base-dev libqt6opengl6-dev qt6-declarative-dev libgl-dev
-  fonts-dejavu-core fonts-liberation xvfb xauth imagemagick
+  # views: Qt Widgets, and the globe's legacy OpenGL with GLU (Mesa)
+  qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
+  # the application: QML (the script engine), the fonts the splash names
+  # (Liberation stands in for Arial), and what the window checks use
+  qt6-declarative-dev fonts-dejavu-core fonts-liberation imagemagick
+  # rotor-control plug-ins: nm for the exported-symbol test
+  binutils
+  # the system's certificate bundle, which HTTPS checks every server against
+  ca-certificates
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev openssl locales
+  # OpenGL tests run on a virtual X display
+  xvfb xauth
+  # a real NTP server for the time server's interoperability test (started by the test with -x)
+  chrony
   # independent oracles used by the tests (Debian's interpreter sees these)
   python3 python3-sgp4
 )

@@ -4,7 +4,12 @@
 // - look angles of every satellite from one observer at one time (target:
 //   under 20 ms on one core, propagator states already built);
 // - the next pass of every satellite for one observer (target: under 2 s on
-//   one core).
+//   one core);
+// - loading 100,000-entry files, good or bad: all good, 20,000 good with
+//   80,000 unreadable, 100,000 entries of 1,000 or of 50,000 numbers
+//   (duplicates), and
+//   the 20,000 good + 40,000 unreadable file that once took 19.5 s (target:
+//   under 1 s each: every entry that cannot stay costs constant time).
 
 #include "catalog_fixture.h"
 
@@ -13,7 +18,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
+#include <tuple>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <unistd.h>
 
@@ -152,6 +161,86 @@ void BM_NextPassOfAllSatellites(benchmark::State& state)
     state.counters["passes"] = static_cast<double>(found);
 }
 BENCHMARK(BM_NextPassOfAllSatellites)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The SatGPValues.xml text of a file with `good` readable entries followed
+// by `unreadable` entries whose element set cannot be read, every entry
+// repeated `copies` times in a row (later copies are duplicates).
+std::string EntriesText(size_t good, size_t unreadable, size_t copies)
+{
+    SatelliteCatalog catalog;
+    for (const auto& g : catalog_fixture::Generate(good)) {
+        catalog.UpdateFromElements(g.record, true, false);
+        catalog_fixture::ApplyCatalogData(*catalog.LookupShared(g.record.noradCatId), g);
+    }
+    pugi::xml_document document;
+    catalog.WriteXml(document);
+    std::ostringstream out;
+    out << "<?xml version=\"1.0\"?>\n<Satellites>\n";
+    for (const pugi::xml_node entry : document.first_child().children()) {
+        std::ostringstream one;
+        entry.print(one, "", pugi::format_raw);
+        for (size_t c = 0; c < copies; ++c)
+            out << one.str() << "\n";
+    }
+    // A number and a name, but an epoch and mean motion that do not read.
+    for (size_t k = 0; k < unreadable; ++k)
+        for (size_t c = 0; c < copies; ++c)
+            out << "<ID" << good + k + 1 << " NAME=\"BROKEN\" EPOCH=\"not a time\" MEAN_MOTION=\"x\"/>\n";
+    out << "</Satellites>\n";
+    return out.str();
+}
+
+// A temporary file removed at exit.
+const std::string& EntriesFile(size_t good, size_t unreadable, size_t copies)
+{
+    static std::map<std::tuple<size_t, size_t, size_t>, std::string>* files = [] {
+        auto* map = new std::map<std::tuple<size_t, size_t, size_t>, std::string>;
+        std::atexit([] {
+            for (const auto& [key, path] : *files)
+                std::filesystem::remove(path);
+        });
+        return map;
+    }();
+    const auto key = std::tuple{good, unreadable, copies};
+    auto it = files->find(key);
+    if (it == files->end()) {
+        const std::string path = (std::filesystem::temp_directory_path() /
+                                  ("skyvane_bench_entries_" + std::to_string(::getpid()) + "_" +
+                                   std::to_string(files->size()) + ".xml"))
+                                     .string();
+        std::ofstream(path) << EntriesText(good, unreadable, copies);
+        it = files->emplace(key, path).first;
+    }
+    return it->second;
+}
+
+void BM_LoadEntries(benchmark::State& state)
+{
+    const auto good = static_cast<size_t>(state.range(0));
+    const auto unreadable = static_cast<size_t>(state.range(1));
+    const auto copies = static_cast<size_t>(state.range(2));
+    const std::string& file = EntriesFile(good, unreadable, copies);
+    size_t count = 0;
+    for (auto _ : state) {
+        auto catalog = std::make_unique<SatelliteCatalog>();
+        catalog->LoadFrom(file);
+        count = catalog->GetCount();
+        state.PauseTiming();
+        catalog.reset();
+        state.ResumeTiming();
+    }
+    state.counters["entries"] = static_cast<double>((good + unreadable) * copies);
+    state.counters["satellites"] = static_cast<double>(count);
+}
+BENCHMARK(BM_LoadEntries)
+    ->Args({100000, 0, 1})
+    ->Args({20000, 80000, 1})
+    ->Args({1000, 0, 100})
+    ->Args({50000, 0, 2})
+    ->Args({20000, 40000, 1})
+    ->ArgNames({"good", "unreadable", "copies"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

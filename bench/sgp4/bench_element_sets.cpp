@@ -5,6 +5,7 @@
 
 #include "model/elements/OrbitMeanElementsMessage.h"
 #include "model/elements/TwoLineElements.h"
+#include "model/objects/Satellite.h"
 
 #include <map>
 #include <string>
@@ -22,6 +23,28 @@ void ParseTwoLines(benchmark::State& bench)
         const bool ok = ParseTwoLineElements(kLine1, kLine2, record, catalog);
         benchmark::DoNotOptimize(ok);
         benchmark::DoNotOptimize(record);
+    }
+    bench.SetItemsProcessed(bench.iterations());
+}
+
+// A deep-space set (Molniya-like, 12-hour resonance) beside the near-Earth one.
+const char* const kDeepLine1 = "1 08195U 75081A   06176.33215444  .00000099  00000-0  11873-3 0   813";
+const char* const kDeepLine2 = "2 08195  64.1586 279.0717 6877146 264.7651  20.2257  2.00491383225656";
+
+// What a catalogue update does per set: read the two lines, then build the
+// propagator state from the record (as Satellite::EnsureSgp4Initialized).
+void ParseAndInitialise(benchmark::State& bench, const char* line1, const char* line2)
+{
+    for (auto _ : bench) {
+        OrbitMeanElementsMessage record;
+        uint32_t catalog = 0;
+        if (!ParseTwoLineElements(line1, line2, record, catalog)) {
+            bench.SkipWithError("set does not read");
+            return;
+        }
+        CSharedPtr<Satellite> satellite(Satellite::CreateFromElements(nullptr, catalog, "X", record, false));
+        const bool ok = satellite->EnsureSgp4Initialized();
+        benchmark::DoNotOptimize(ok);
     }
     bench.SetItemsProcessed(bench.iterations());
 }
@@ -63,6 +86,8 @@ void ReadKeywordMessage(benchmark::State& bench)
 }  // namespace
 
 BENCHMARK(ParseTwoLines);
+BENCHMARK_CAPTURE(ParseAndInitialise, near_earth_25544, kLine1, kLine2);
+BENCHMARK_CAPTURE(ParseAndInitialise, deep_space_8195, kDeepLine1, kDeepLine2);
 BENCHMARK(FormatTwoLines);
 BENCHMARK(ReadKeywordMessage);
 

@@ -29,8 +29,6 @@ constexpr const char* kSatcatCatalogPath = "pub/satcat.csv";
 // Longest reply text quoted in a log line.
 constexpr size_t kMaxQuotedReply = 2000;
 
-std::string Trimmed(std::string_view text) { return std::string(TrimBlanks(text)); }
-
 std::string Upper(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -60,7 +58,7 @@ std::vector<std::string> SplitAtCarriageReturns(const std::string& text)
         size_t end = text.find('\r', start);
         if (end == std::string::npos)
             end = text.size();
-        std::string piece = Trimmed(std::string_view(text).substr(start, end - start));
+        std::string piece(TrimBlanks(std::string_view(text).substr(start, end - start)));
         if (!piece.empty())
             pieces.push_back(std::move(piece));
         start = end + 1;
@@ -451,7 +449,7 @@ void CCelestrak::UpdateFromUrlList()
         size_t end = std::min(bar, comma);
         if (end == std::string::npos)
             end = list.size();
-        std::string url = Trimmed(std::string_view(list).substr(start, end - start));
+        std::string url(TrimBlanks(std::string_view(list).substr(start, end - start)));
         if (url.empty())
             break;
         urls.push_back(std::move(url));
@@ -531,7 +529,7 @@ bool CCelestrak::ImportFiles(const std::string& fileList)
         size_t end = fileList.find(',', start);
         if (end == std::string::npos)
             end = fileList.size();
-        std::string path = Trimmed(std::string_view(fileList).substr(start, end - start));
+        std::string path(TrimBlanks(std::string_view(fileList).substr(start, end - start)));
         if (path.empty())
             break;
         paths.push_back(std::move(path));
@@ -611,7 +609,7 @@ void CCelestrak::ImportCelestrakSatcat(const std::string& text)
     SplitCsvLine(pieces.front(), header);
     auto column = [&header](const char* name) -> int {
         for (size_t i = 0; i < header.size(); ++i)
-            if (EqualsIgnoreCase(Trimmed(header[i]), name))
+            if (EqualsIgnoreCase(TrimBlanks(header[i]), name))
                 return static_cast<int>(i);
         return -1;
     };
@@ -623,7 +621,9 @@ void CCelestrak::ImportCelestrakSatcat(const std::string& text)
     const int decayColumn = column("DECAY_DATE");
     const int rcsColumn = column("RCS");
     std::vector<std::string> fields;
-    auto field = [&fields](int index) -> std::string { return index >= 0 ? Trimmed(fields[index]) : std::string(); };
+    auto field = [&fields](int index) -> std::string {
+        return index >= 0 ? std::string(TrimBlanks(fields[index])) : std::string();
+    };
     for (size_t i = 1; i < pieces.size(); ++i) {
         if ((i & 255) == 0 && IsCancelled())
             return;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -101,10 +102,59 @@ private:
 
 // ---- JSON --------------------------------------------------------------------
 
+// The JSON parser gives up on the whole text at a number beyond the range of
+// a double (1e400), so such numbers first become strings that start with this
+// mark (written "\u0001"); the collector refuses the one record that holds one.
+constexpr char kOverflowMark = '\x01';
+
+// The text with every number outside strings that does not fit in a double
+// written as a marked string; empty when there is none (the text stands).
+std::string MarkOverflowingNumbers(std::string_view text)
+{
+    std::string out;
+    size_t copied = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            continue;
+        }
+        if (c != '-' && !(c >= '0' && c <= '9'))
+            continue;
+        size_t end = i + 1;
+        while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.' ||
+                                     text[end] == 'e' || text[end] == 'E' || text[end] == '+' || text[end] == '-'))
+            ++end;
+        const std::string number(text.substr(i, end - i));
+        if (!std::isfinite(CStrToD(number.c_str()))) {
+            out.append(text.substr(copied, i - copied));
+            out += "\"\\u0001"; // the mark, escaped as JSON requires
+            out += number;
+            out += '"';
+            copied = end;
+        }
+        i = end - 1;
+    }
+    if (copied == 0)
+        return {};
+    out.append(text.substr(copied));
+    return out;
+}
+
 // Collects the scalar members of the objects directly inside a root array.
 class JsonCollector final : public nlohmann::json_sax<nlohmann::json> {
 public:
     std::vector<std::map<std::string, std::string>> records;
+    // Per record: the member whose number was out of range, or empty.
+    std::vector<std::string> overflowed;
     size_t objects = 0;
     bool rootIsArray = false;
 
@@ -137,6 +187,7 @@ public:
         if (depth_ == 1) {
             ++objects;
             current_.clear();
+            overflowedKey_.clear();
         }
         ++depth_;
         return true;
@@ -144,8 +195,10 @@ public:
     bool end_object() override
     {
         --depth_;
-        if (depth_ == 1)
+        if (depth_ == 1) {
             records.push_back(std::move(current_));
+            overflowed.push_back(std::move(overflowedKey_));
+        }
         return true;
     }
     bool start_array(std::size_t) override
@@ -167,13 +220,17 @@ private:
     {
         if (depth_ == 0)
             return false; // a bare value at the root
-        if (depth_ == 2 && text)
+        if (depth_ == 2 && text) {
+            if (!text->empty() && text->front() == kOverflowMark && overflowedKey_.empty())
+                overflowedKey_ = key_;
             current_[key_] = *text;
+        }
         return true;
     }
 
     int depth_ = 0;
     std::string key_;
+    std::string overflowedKey_;
     std::map<std::string, std::string> current_;
 };
 
@@ -413,16 +470,27 @@ std::string GPReadFromFileJSON::GetExtensions() const
 
 bool GPReadFromFileJSON::ParseText(std::string_view text)
 {
+    const std::string marked = MarkOverflowingNumbers(text);
+    if (!marked.empty())
+        text = marked;
     JsonCollector collector;
     const bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &collector,
                                                   nlohmann::json::input_format_t::json, true, false);
     if (!parsed || !collector.rootIsArray)
         return false;
-    for (auto& record : collector.records) {
+    for (size_t i = 0; i < collector.records.size(); ++i) {
         if (IsCancelled())
             break;
-        keywords_ = std::move(record);
-        StoreKeywordMap();
+        keywords_ = std::move(collector.records[i]);
+        if (collector.overflowed[i].empty()) {
+            StoreKeywordMap();
+            continue;
+        }
+        // That record alone is refused.
+        const OrbitMeanElementsMessageNameId record(keywords_);
+        keywords_.clear();
+        ReportWarning(FormatStringId(IDS_GP_UNUSABLE_ELEMENTS, ElementSetObjectText(record).c_str(),
+                                     ("the number of " + collector.overflowed[i] + " is out of range").c_str()));
     }
     return collector.objects > 0;
 }

@@ -6,6 +6,9 @@
 // sink, normally the satellite catalogue (forced update, frozen satellites
 // left alone).
 //
+// A JSON number beyond the range of a double refuses its own record (with a
+// warning naming it) instead of the whole text.
+//
 // Entry points: GPReadFromFile::ImportFile picks readers by the file's
 // extension; GPReadFromFile::ImportText offers a text of unknown format to
 // every reader in the fixed order XML, KVN, JSON, CSV, TLE; the first reader
@@ -31,7 +34,9 @@ class SatelliteCatalog;
 using GPRecordSink = std::function<bool(const OrbitMeanElementsMessageNameId& record)>;
 
 // The catalogue as a sink: UpdateFromElements respecting the frozen mark and
-// forcing the update (imported element sets replace even newer ones).
+// forcing the update (imported element sets replace even newer ones). Sets
+// that SGP4 cannot take are refused there with a warning, so even a forced
+// import never replaces a good set with one that cannot be propagated.
 GPRecordSink CatalogRecordSink(SatelliteCatalog& catalog);
 
 struct GPImportCounts {

@@ -39,8 +39,6 @@ constexpr const char* kTipPathTail =
 
 constexpr int64_t kDaySeconds = 86400;
 
-std::string Trimmed(std::string_view text) { return std::string(TrimBlanks(text)); }
-
 std::string Unquoted(const std::string& field)
 {
     std::string out;
@@ -48,7 +46,7 @@ std::string Unquoted(const std::string& field)
     for (const char ch : field)
         if (ch != '"')
             out += ch;
-    return Trimmed(out);
+    return std::string(TrimBlanks(out));
 }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b)
@@ -67,7 +65,7 @@ std::vector<std::vector<std::string>> SplitReply(const std::string& reply)
         size_t end = reply.find('\r', start);
         if (end == std::string::npos)
             end = reply.size();
-        const std::string line = Trimmed(std::string_view(reply).substr(start, end - start));
+        const std::string line(TrimBlanks(std::string_view(reply).substr(start, end - start)));
         start = end + 1;
         if (line.empty())
             continue;
@@ -140,7 +138,7 @@ bool CCelestrak::LoginSpaceTrack(const std::string& user, const std::string& pas
         HttpClose(session, connection);
         return false;
     }
-    if (Trimmed(reply) != "\"\"" || reply.find("Failed") != std::string::npos) {
+    if (TrimBlanks(reply) != "\"\"" || reply.find("Failed") != std::string::npos) {
         error = LoadStringText(IDS_SPACETRACK_LOGIN_FAILED);
         HttpClose(session, connection);
         return false;

@@ -9,7 +9,6 @@
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kTwoPi = 2 * std::numbers::pi;
 // Beyond this many steps of 2 pi a loop would take too long (or never end
 // once the step is below the value's precision); jump instead.
 constexpr double kMaxLoopSteps = 1000.0;

@@ -18,6 +18,8 @@ constexpr double kPolarRadiusKm = 6356.752314245179;
 constexpr double kEccentricitySquared = 0.0066943799901413165;
 constexpr double kDegreesToRadians = 0.017453292519943295;
 constexpr double kRadiansToDegrees = 57.29577951308232;
+// One turn in radians: the engine's one definition.
+constexpr double kTwoPi = 6.283185307179586;
 // b / a, 0.99664718933525...
 constexpr double kAxisRatio = kPolarRadiusKm / kEquatorialRadiusKm;
 

@@ -8,7 +8,6 @@
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kEpsilon = 2.220446049250313e-16;  // 2^-52
 constexpr double kEarthRadiusM = 6378.137 * 1000.0;
 constexpr double kMaxLoopSteps = 1000.0;

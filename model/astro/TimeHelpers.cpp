@@ -167,7 +167,6 @@ void SetTimeOfDay(SystemTime& time, double dayFraction)
 
 double GreenwichMeanSiderealTime(double julianDate)
 {
-    constexpr double kTwoPi = 2 * std::numbers::pi;
     // fraction of the UT day since 0h
     const double f = std::fmod(julianDate + 0.5, 1.0);
     // Julian centuries of the preceding 0h UT from J2000.0

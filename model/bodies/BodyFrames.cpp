@@ -1,5 +1,6 @@
 #include "model/bodies/BodyFrames.h"
 
+#include "model/astro/GeodeticPosition.h"
 #include "model/core/Numbers.h"
 #include "platform/spice/spice.h"
 
@@ -9,7 +10,6 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
 constexpr double kDegToRad = kPi / 180.0;
 constexpr double kArcsecToRad = kPi / (180.0 * 3600.0);
 constexpr double kJ2000 = 2451545.0;

@@ -26,6 +26,8 @@
 #include <span>
 #include <string>
 
+class TrackableObjectInstance;
+
 // One row of the static body table.
 struct SPICEBodyRow {
     int32_t naifId = 0;
@@ -91,6 +93,10 @@ public:
 
     // The tooltip for a position a view cached for this body (its instance's).
     void FormatTooltipAtPosition(const GeodeticPosition& position, std::string& text) const;
+    // The FormatTooltipText text of the position a view last stored in its
+    // instance of the body (GetSelectionRange); empty when it holds none.
+    // Defined in model/instances/InstanceTooltips.cpp.
+    std::string FormatTooltipAtInstance(const TrackableObjectInstance& instance) const;
 
 protected:
     ~SPICEBody() override = default;

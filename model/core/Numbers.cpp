@@ -151,9 +151,22 @@ int RoundToInt(double x)
     return result;
 }
 
-bool IsBlankChar(char c)
+void AppendZeroPadded(std::string& text, long long value, int width)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    char digits[24];
+    // The magnitude as unsigned, so that LLONG_MIN has one too.
+    const unsigned long long magnitude =
+        value < 0 ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, magnitude);
+    (void)error; // 20 digits at most: always fits
+    const int count = static_cast<int>(end - digits);
+    // printf's width counts the sign; the zeros go between sign and digits.
+    const int zeros = width - count - (value < 0 ? 1 : 0);
+    if (value < 0)
+        text += '-';
+    if (zeros > 0)
+        text.append(static_cast<size_t>(zeros), '0');
+    text.append(digits, end);
 }
 
 std::string_view TrimBlanks(std::string_view text)

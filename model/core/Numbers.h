@@ -26,6 +26,10 @@ bool ParseDouble(std::string_view text, double& value);
 bool ParseInt(std::string_view text, int& value);
 bool ParseInt64(std::string_view text, long long& value);
 
+// Appends exactly what printf("%0*lld", width, value) writes, without the
+// printf machinery: the element-set readers format texts for every record.
+void AppendZeroPadded(std::string& text, long long value, int width);
+
 // Shortest text that reads back to exactly the same double ("%.17g" at worst).
 std::string FormatDoubleExact(double value);
 // "%lg": six significant digits.
@@ -37,7 +41,11 @@ std::string FormatDoubleG6(double value);
 int RoundToInt(double x);
 
 // Space, tab, CR, LF, VT or FF: the one blank test of the readers and parsers.
-bool IsBlankChar(char c);
+// Inline: the element-set readers call it for every character.
+inline bool IsBlankChar(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 // The text without leading and trailing blanks (space, tab, CR, LF, VT, FF).
 std::string_view TrimBlanks(std::string_view text);

@@ -1,9 +1,20 @@
 #include "model/core/Xml.h"
 
 #include "model/core/Numbers.h"
+#include "model/core/Report.h"
+#include "model/core/StringTable.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -204,16 +215,183 @@ std::string XmlToString(const pugi::xml_document& document)
     return out.str();
 }
 
+namespace {
+
+// One lock per store path (as an absolute, normalised name), so that saves of
+// one file in this process never interleave. Entries live as long as the
+// process: there are only a handful of stores.
+std::string PathKey(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+std::mutex& RegistryMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<std::mutex> SaveLockFor(const std::string& key)
+{
+    static std::map<std::string, std::shared_ptr<std::mutex>> locks;
+    std::lock_guard guard(RegistryMutex());
+    std::shared_ptr<std::mutex>& lock = locks[key];
+    if (!lock)
+        lock = std::make_shared<std::mutex>();
+    return lock;
+}
+
+// Damaged stores that could not be moved aside: never saved over.
+std::set<std::string>& ProtectedPaths()
+{
+    static std::set<std::string> paths;
+    return paths;
+}
+
+bool IsProtected(const std::string& key)
+{
+    std::lock_guard guard(RegistryMutex());
+    return ProtectedPaths().count(key) != 0;
+}
+
+void Protect(const std::string& key)
+{
+    std::lock_guard guard(RegistryMutex());
+    ProtectedPaths().insert(key);
+}
+
+// Creates a temporary file beside the target that no other save, in this
+// process or another, uses; -1 when none could be made.
+int CreateTemporary(const std::string& path, std::string& temporary)
+{
+    static std::atomic<unsigned long> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = StrFormat("%s.tmp-%ld-%lu", path.c_str(), static_cast<long>(::getpid()), counter++);
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Flushes the folder entry of a rename; a failure here loses nothing that the
+// file system does not already hold, so it is not reported.
+void SyncFolderOf(const std::string& path)
+{
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::string UtcStamp()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    return StrFormat("%04d%02d%02dT%02d%02d%02dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour,
+                     utc.tm_min, utc.tm_sec);
+}
+
+// Renames without replacing anything: a second damaged file in the same second
+// gets a numbered name instead of overwriting the first one's copy.
+bool MoveAside(const std::string& path, std::string& target, std::string& reason)
+{
+    const std::string base = path + ".damaged-" + UtcStamp();
+    for (int n = 0; n < 1000; ++n) {
+        target = n == 0 ? base : StrFormat("%s-%d", base.c_str(), n);
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS) {
+            reason = std::strerror(errno);
+            return false;
+        }
+        // A file system without no-replace renames: a hard link never replaces.
+        if (::link(path.c_str(), target.c_str()) == 0) {
+            ::unlink(path.c_str());
+            return true;
+        }
+        if (errno == EEXIST)
+            continue;
+        reason = std::strerror(errno);
+        return false;
+    }
+    target = base;
+    reason = std::strerror(EEXIST);
+    return false;
+}
+
+} // namespace
+
+XmlStoreState LoadXmlStore(const std::string& path, pugi::xml_document& document, const std::string& savePath)
+{
+    document.reset();
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        return XmlStoreState::Missing;
+    const pugi::xml_parse_result result = document.load_file(path.c_str());
+    if (result)
+        return XmlStoreState::Loaded;
+    document.reset();
+    // Gone between the two looks: nothing to protect.
+    if (result.status == pugi::status_file_not_found && ::access(path.c_str(), F_OK) != 0 && errno == ENOENT)
+        return XmlStoreState::Missing;
+
+    const bool parseError = result.status != pugi::status_file_not_found && result.status != pugi::status_io_error &&
+                            result.status != pugi::status_out_of_memory;
+    const std::string why = parseError ? StrFormat("%s at byte %lld", result.description(),
+                                                   static_cast<long long>(result.offset))
+                                       : std::string(result.description());
+    const std::string key = PathKey(path);
+    if (!savePath.empty() && PathKey(savePath) != key) {
+        ReportError(FormatStringId(IDS_STORE_DAMAGED_LEFT, path.c_str(), why.c_str(), savePath.c_str()));
+        return XmlStoreState::Damaged;
+    }
+    std::string target;
+    std::string reason;
+    // The lock keeps a save of this path in this process from slipping in
+    // between the failed read and the move.
+    const std::shared_ptr<std::mutex> lock = SaveLockFor(key);
+    bool moved = false;
+    {
+        std::lock_guard guard(*lock);
+        moved = MoveAside(path, target, reason);
+        if (!moved)
+            Protect(key);
+    }
+    if (moved) {
+        SyncFolderOf(path);
+        ReportError(FormatStringId(IDS_STORE_DAMAGED_MOVED, path.c_str(), why.c_str(), target.c_str()));
+    } else {
+        ReportError(
+            FormatStringId(IDS_STORE_DAMAGED_KEPT, path.c_str(), why.c_str(), target.c_str(), reason.c_str()));
+    }
+    return XmlStoreState::Damaged;
+}
+
 bool SaveXmlFile(const pugi::xml_document& document, const std::string& path)
 {
     const std::string text = XmlToString(document);
-    const std::string temporary = path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const std::string key = PathKey(path);
+    const std::shared_ptr<std::mutex> lock = SaveLockFor(key);
+    std::lock_guard guard(*lock);
+    if (IsProtected(key))
+        return false;
+    std::string temporary;
+    const int fd = CreateTemporary(path, temporary);
     if (fd < 0)
         return false;
     size_t written = 0;
     while (written < text.size()) {
         const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
             ::close(fd);
             ::unlink(temporary.c_str());
@@ -229,5 +407,6 @@ bool SaveXmlFile(const pugi::xml_document& document, const std::string& path)
         ::unlink(temporary.c_str());
         return false;
     }
+    SyncFolderOf(path);
     return true;
 }

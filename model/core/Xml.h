@@ -7,10 +7,12 @@
 // start with a number reads as 0, like the C conversion functions, and the
 // reader still returns true. All numbers are read and written in the C locale.
 //
-// Stores: LoadXmlFile gives false for a missing or unparsable file, which the
-// stores treat as an empty result without a message; SaveXmlFile writes no
-// declaration and no indentation, and replaces the file only once the new
-// content is completely on disk.
+// Stores: LoadXmlStore loads a missing file as empty without a message; a file
+// that exists but cannot be read also loads as empty, but is first moved aside
+// ("<name>.damaged-<UTC time>") and reported as an error, so that no later save
+// can overwrite what may still be recovered. SaveXmlFile writes no declaration
+// and no indentation, and replaces the file only once the new content is
+// completely on disk.
 
 #include "model/core/SystemTime.h"
 
@@ -57,8 +59,25 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& document);
 bool LoadXmlText(std::string_view text, pugi::xml_document& document);
 // The root element of a loaded document (null when there is none).
 pugi::xml_node DocumentElement(const pugi::xml_document& document);
-// Saves without declaration or indentation through a temporary file and a
-// rename, so a failed save never leaves a truncated store behind.
+
+enum class XmlStoreState {
+    Loaded,
+    Missing,
+    // Existed but could not be read: moved aside (or, when even that failed,
+    // protected from every later save in this process) and reported.
+    Damaged,
+};
+// Loads a store file; the document is empty unless the result is Loaded.
+// savePath is where the store is saved (empty: path itself). Only a damaged
+// file there is moved aside; one elsewhere (the program's shipped copy) is
+// reported and left in place, since no save writes over it.
+XmlStoreState LoadXmlStore(const std::string& path, pugi::xml_document& document, const std::string& savePath = {});
+
+// Saves without declaration or indentation through a temporary file of its own
+// in the same folder and a rename, so a failed save never leaves a truncated
+// store behind and each installed file is one whole save, whichever process
+// saves. Saves of one path in this process run one after the other. False
+// (nothing written) for a damaged store that could not be moved aside.
 bool SaveXmlFile(const pugi::xml_document& document, const std::string& path);
 // The document as text, in the form SaveXmlFile writes.
 std::string XmlToString(const pugi::xml_document& document);

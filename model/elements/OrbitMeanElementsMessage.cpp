@@ -15,11 +15,6 @@
 
 namespace {
 
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -95,16 +90,6 @@ int32_t ToInt32(long value)
     return static_cast<int32_t>(value);
 }
 
-std::string Trim(const std::string& text)
-{
-    size_t first = 0, last = text.size();
-    while (first < last && IsSpace(text[first]))
-        ++first;
-    while (last > first && IsSpace(text[last - 1]))
-        --last;
-    return text.substr(first, last - first);
-}
-
 bool EqualsIgnoringCase(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())
@@ -138,10 +123,10 @@ int ScanElementFields(const char* text, const char* format, ...)
     const char* p = text == nullptr ? "" : text;
     const char* f = format;
     while (*f != '\0') {
-        if (IsSpace(*f)) {
-            while (IsSpace(*f))
+        if (IsBlankChar(*f)) {
+            while (IsBlankChar(*f))
                 ++f;
-            while (IsSpace(*p))
+            while (IsBlankChar(*p))
                 ++p;
             continue;
         }
@@ -163,7 +148,7 @@ int ScanElementFields(const char* text, const char* format, ...)
         }
         const char conversion = *f++;
         if (conversion != 'c') {
-            while (IsSpace(*p))
+            while (IsBlankChar(*p))
                 ++p;
         }
         bool ok = false;
@@ -200,7 +185,7 @@ int ScanElementFields(const char* text, const char* format, ...)
         }
         case 's': {
             const char* start = p;
-            while (*p != '\0' && !IsSpace(*p) && (width == 0 || p - start < width))
+            while (*p != '\0' && !IsBlankChar(*p) && (width == 0 || p - start < width))
                 ++p;
             ok = p > start;
             if (ok)
@@ -410,7 +395,7 @@ OrbitMeanElementsMessageNameId::OrbitMeanElementsMessageNameId(const std::vector
     if (keywords.size() != values.size())
         return;
     for (size_t i = 0; i < keywords.size(); ++i)
-        SetField(Trim(keywords[i]), Trim(values[i]));
+        SetField(std::string(TrimBlanks(keywords[i])), std::string(TrimBlanks(values[i])));
     UpdateDerivedFields();
     valid = noradCatId != -1;
 }

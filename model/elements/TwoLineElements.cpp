@@ -85,8 +85,38 @@ std::string FormatEpochText(double julianDay, double julianFraction)
     SkyvaneSgp4JulianToCalendar(wholeDay, 0.0, &year, &month, &day, &hour, &minute, &seconds);
     hour = static_cast<int>(microseconds / 3600000000LL);
     minute = static_cast<int>(microseconds / 60000000LL % 60);
-    const double secondsOfMinute = static_cast<double>(microseconds % 60000000LL) / 1e6;
-    return StrFormat("%04d-%02d-%02dT%02d:%02d:%09.6f", year, month, day, hour, minute, secondsOfMinute);
+    const long long microsecondsOfMinute = microseconds % 60000000LL;
+    // "%04d-%02d-%02dT%02d:%02d:%09.6f" by hand: printf was a fifth of the
+    // whole read. The seconds are whole microseconds, so "%09.6f" of their
+    // value is the two whole-second digits, '.', and the six digits after.
+    std::string text;
+    text.reserve(26);
+    AppendZeroPadded(text, year, 4);
+    text += '-';
+    AppendZeroPadded(text, month, 2);
+    text += '-';
+    AppendZeroPadded(text, day, 2);
+    text += 'T';
+    AppendZeroPadded(text, hour, 2);
+    text += ':';
+    AppendZeroPadded(text, minute, 2);
+    text += ':';
+    AppendZeroPadded(text, microsecondsOfMinute / 1000000, 2);
+    text += '.';
+    AppendZeroPadded(text, microsecondsOfMinute % 1000000, 6);
+    return text;
+}
+
+// OBJECT_ID "%04d-%03d%s" of launch year, launch number and piece.
+std::string FormatObjectId(int launchYear, int launchNumber, const std::string& piece)
+{
+    std::string text;
+    text.reserve(8 + piece.size());
+    AppendZeroPadded(text, launchYear, 4);
+    text += '-';
+    AppendZeroPadded(text, launchNumber, 3);
+    text += piece;
+    return text;
 }
 
 }  // namespace
@@ -309,7 +339,7 @@ bool ParseTwoLineElements(std::string_view line1In, std::string_view line2In, Or
     record.launchNumber = launchNumber;
     record.launchPiece = piece;
     ComputeLaunchPieceNumber(piece, record.launchPieceNumber);
-    record.objectId = StrFormat("%04d-%03d%s", record.launchYear, record.launchNumber, piece.c_str());
+    record.objectId = FormatObjectId(record.launchYear, record.launchNumber, piece);
 
     catalogNumber = ParseCatalogNumber(catalog1);
     if (catalogNumber < 1 || catalogNumber > 339999) {

@@ -1,6 +1,10 @@
 #include "model/instances/ClipboardFormats.h"
 
 #include "model/core/ClipboardBytes.h"
+#include "model/core/Numbers.h"
+#include "model/core/Report.h"
+#include "model/core/StringTable.h"
+#include "model/observers/Observer.h"
 #include "model/observers/ObserverInstance.h"
 #include "model/instances/SPICEBodyInstance.h"
 #include "model/instances/SatelliteInstanceGroup.h"
@@ -213,6 +217,14 @@ std::vector<ObserverDatabaseEntry> ParseObserverDatabasePayload(std::span<const 
             !reader.ReadDouble(entry.latitudeDeg) || !reader.ReadInt32(entry.elevationM))
             break;
         entry.name = Utf16ToUtf8(name);
+        // The record itself is whole, so the cities after it are still read.
+        // The elevation is a whole number of metres, passed on as it came.
+        if (!IsUsableObserverPosition(entry.longitudeDeg, entry.latitudeDeg, 0.0)) {
+            ReportWarning(FormatStringId(IDS_CITY_POSITION_REFUSED, entry.name.c_str(),
+                                         FormatDoubleExact(entry.longitudeDeg).c_str(),
+                                         FormatDoubleExact(entry.latitudeDeg).c_str()));
+            continue;
+        }
         entries.push_back(std::move(entry));
     }
     return entries;

@@ -116,7 +116,9 @@ std::vector<uint32_t> ParseIdentifierText(std::span<const uint8_t> payload, uint
 // incomplete; a count that cannot be read or is not positive gives none, and
 // a name length below 0 or beyond the bytes left ends the reading. Only what
 // was read is returned, so a count larger than the payload holds costs
-// nothing.
+// nothing. A whole city whose longitude or latitude is not finite or lies
+// outside what an observer may take (IsUsableObserverPosition) is left out
+// with a warning naming it; the cities after it are still read.
 std::vector<ObserverDatabaseEntry> ParseObserverDatabasePayload(std::span<const uint8_t> payload);
 
 // --- Readers ---------------------------------------------------------------

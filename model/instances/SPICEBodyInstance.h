@@ -17,7 +17,7 @@
 // so a view worker may call GetBody while the user-interface thread reads.
 // The bodies' own computations take SpiceLock.
 
-#include "model/instances/KeyedInstanceGroup.h"
+#include "model/core/KeyedInstanceGroup.h"
 #include "model/bodies/SPICEBody.h"
 #include "model/core/SmartPtr.h"
 #include "model/instances/TrackableObjectInstance.h"

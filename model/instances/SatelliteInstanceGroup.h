@@ -13,7 +13,7 @@
 // lock; the group also locks itself, so a view worker may look instances up
 // while the user-interface thread changes the map.
 
-#include "model/instances/KeyedInstanceGroup.h"
+#include "model/core/KeyedInstanceGroup.h"
 #include "model/instances/SatelliteInstance.h"
 #include "model/core/SmartPtr.h"
 

@@ -12,26 +12,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
 // rev/day -> rad/min, and the derivative factors of the propagator interface.
 constexpr double kRevPerDayToRadPerMin = kTwoPi / 1440.0;
 constexpr double kRevPerDay2ToRadPerMin2 = kTwoPi / (1440.0 * 1440.0);
 constexpr double kRevPerDay3ToRadPerMin3 = kTwoPi / (1440.0 * 1440.0 * 1440.0);
 // Julian date of 1949 December 31 00:00 UT, the propagator's epoch origin.
 constexpr double kJulianDate1950 = 2433281.5;
-
-std::string Trim(const std::string& text)
-{
-    const char* blanks = " \t\r\n";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return {};
-    const size_t last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
 
 bool ValidDateParts(int year, int month, int day)
 {
@@ -55,7 +46,7 @@ int CurrentUtcYear()
 // --- Construction and lifetime ------------------------------------------------
 
 Satellite::Satellite(std::shared_ptr<SatelliteRegistry> registry, uint32_t catalogNumber)
-    : registry_(registry ? std::move(registry) : std::make_shared<SatelliteRegistry>())
+    : registry_(registry ? std::move(registry) : std::make_shared<SatelliteRegistry>()), firstNumber_(catalogNumber)
 {
     SetCatalogNumber(catalogNumber);
 }
@@ -71,22 +62,30 @@ Satellite::Satellite(std::shared_ptr<SatelliteRegistry> registry, uint32_t catal
 
 Satellite::~Satellite()
 {
+    // Constant time: a satellite is registered under a number it has or had
+    // (SatelliteRegistry.h), so those entries are the only ones to look at.
+    // Unreadable and duplicate entries of a loaded file, never registered or
+    // already replaced, are destroyed by the thousand.
     std::lock_guard lock(registry_->mutex);
     auto& satellites = registry_->satellites;
-    auto it = satellites.find(catalogNumber_);
-    if (it == satellites.end() || it->second.satellite != this) {
-        // Two lines with another number renumbered us after we registered:
-        // find the entry that still points here.
-        it = std::find_if(satellites.begin(), satellites.end(),
-                          [this](const auto& entry) { return entry.second.satellite == this; });
-    }
-    if (it != satellites.end())
-        satellites.erase(it);
+    const auto leave = [&](uint32_t number) {
+        const auto it = satellites.find(number);
+        if (it != satellites.end() && it->second.satellite == this)
+            satellites.erase(it);
+    };
+    leave(catalogNumber_);
+    leave(firstNumber_);
+    for (uint32_t number : formerNumbers_)
+        leave(number);
 }
 
 void Satellite::SetCatalogNumber(uint32_t catalogNumber)
 {
-    catalogNumber_ = catalogNumber;
+    const uint32_t previous = catalogNumber_.exchange(catalogNumber);
+    // Renumbered after it may have been registered: remember where.
+    if (previous != 0 && previous != catalogNumber && previous != firstNumber_ &&
+        std::find(formerNumbers_.begin(), formerNumbers_.end(), previous) == formerNumbers_.end())
+        formerNumbers_.push_back(previous);
     SetObjectId(MakeSatelliteId(catalogNumber));
 }
 
@@ -107,7 +106,7 @@ Satellite* Satellite::CreateFromXml(const std::shared_ptr<SatelliteRegistry>& re
     auto* satellite = new Satellite(registry, static_cast<uint32_t>(number));
     std::string name;
     GetAttributeString(element, "NAME", name);
-    satellite->SetName(Trim(name));
+    satellite->SetName(std::string(TrimBlanks(name)));
     satellite->userDefined_ = static_cast<bool>(element.attribute("VIRTUAL"));
     satellite->elements_.ReadXmlAttributes(element);
     if (!satellite->elements_.IsValid()) {
@@ -138,8 +137,8 @@ void Satellite::ReadCatalogAttributes(const pugi::xml_node& element)
     objectType_ = type;
     launchDate_ = launch;
     decayDate_ = decay;
-    owner_ = Trim(owner);
-    launchSite_ = Trim(site);
+    owner_ = std::string(TrimBlanks(owner));
+    launchSite_ = std::string(TrimBlanks(site));
 }
 
 int32_t Satellite::Release()
@@ -241,15 +240,18 @@ bool Satellite::EnsureSgp4Initialized()
     if (initialised_.load(std::memory_order_acquire))
         return true;
     std::lock_guard gate(initGate_);
-    if (!initialised_.load(std::memory_order_acquire))
-        InitializeSgp4();
-    return initialised_.load(std::memory_order_acquire);
+    // The answer is whether the state could be built: an update may clear the
+    // flag again the moment the lock is left, which is no failure.
+    return InitializeSgp4();
 }
 
 bool Satellite::InitializeSgp4()
 {
     std::lock_guard lock(propagatorLock_);
-    initialised_ = false;
+    // Another thread may have rebuilt the state while this one waited for the
+    // lock: once per element set.
+    if (initialised_.load(std::memory_order_acquire))
+        return true;
     if (!elements_.IsValid())
         return false;
     const OrbitMeanElementsMessage& e = elements_;
@@ -280,34 +282,34 @@ bool Satellite::PropagateLocked(double minutesSinceEpoch, double positionKm[3], 
     return true;
 }
 
-// An element update between the gate and the lock clears the flag again: then
-// the state is rebuilt rather than propagated with the old one. The gate is
-// never waited for while the propagator lock is held.
-#define SATELLITE_WITH_INITIALISED_STATE(statement)                                                                    \
-    for (int attempt = 0; attempt < 3; ++attempt) {                                                                  \
-        if (!EnsureSgp4Initialized())                                                                                \
-            return false;                                                                                            \
-        std::lock_guard lock(propagatorLock_);                                                                       \
-        if (!initialised_.load(std::memory_order_acquire))                                                           \
-            continue;                                                                                                \
-        statement;                                                                                                   \
-    }                                                                                                                \
-    return false
+template <typename Work>
+bool Satellite::WithInitialisedState(Work work)
+{
+    if (!EnsureSgp4Initialized())
+        return false;
+    std::lock_guard lock(propagatorLock_);
+    // An element update between the gate and this lock cleared the flag:
+    // rebuild here, under the lock, where no further update can come between
+    // the state and its use. The gate is not waited for while holding the lock.
+    if (!initialised_.load(std::memory_order_acquire) && !InitializeSgp4())
+        return false;
+    return work();
+}
 
 bool Satellite::GetPositionVelocityAtMinutes(double minutesSinceEpoch, double positionKm[3],
                                              double velocityKmPerSec[3])
 {
-    SATELLITE_WITH_INITIALISED_STATE(return PropagateLocked(minutesSinceEpoch, positionKm, velocityKmPerSec));
+    return WithInitialisedState(
+        [&] { return PropagateLocked(minutesSinceEpoch, positionKm, velocityKmPerSec); });
 }
 
 bool Satellite::GetPositionVelocity(double julianDate, double positionKm[3], double velocityKmPerSec[3])
 {
-    SATELLITE_WITH_INITIALISED_STATE(
-        return PropagateLocked((julianDate - elements_.epochJulianDay - elements_.epochDayFraction) * 1440.0,
-                               positionKm, velocityKmPerSec));
+    return WithInitialisedState([&] {
+        const double minutes = (julianDate - elements_.epochJulianDay - elements_.epochDayFraction) * 1440.0;
+        return PropagateLocked(minutes, positionKm, velocityKmPerSec);
+    });
 }
-
-#undef SATELLITE_WITH_INITIALISED_STATE
 
 namespace {
 
@@ -387,16 +389,26 @@ bool Satellite::CanBeVisibleFrom(const GeodeticPosition& observer, bool& geosync
     geosynchronous = false;
     if (!EnsureSgp4Initialized())
         return false;
+    double n;
+    {
+        std::lock_guard lock(propagatorLock_);
+        n = elements_.meanMotion * kRevPerDayToRadPerMin;
+    }
+    if (std::fabs(n * 1440.0 / kTwoPi - 1.0027) < 0.06) {
+        geosynchronous = true;
+        return false;
+    }
+    return OrbitReachesLatitude(observer);
+}
+
+bool Satellite::OrbitReachesLatitude(const GeodeticPosition& observer)
+{
     double n, e, i;
     {
         std::lock_guard lock(propagatorLock_);
         n = elements_.meanMotion * kRevPerDayToRadPerMin;
         e = elements_.eccentricity;
         i = elements_.inclination * kDegreesToRadians;
-    }
-    if (std::fabs(n * 1440.0 / kTwoPi - 1.0027) < 0.06) {
-        geosynchronous = true;
-        return false;
     }
     // Semi-major axis (km) from the period in seconds, 376.99... = 2 pi x 60.
     const double a = 21.618058 * std::pow(376.99111843077515 / n, 2.0 / 3.0);
@@ -405,6 +417,76 @@ bool Satellite::CanBeVisibleFrom(const GeodeticPosition& observer, bool& geosync
     if (i >= kTwoPi / 4.0)
         i = kTwoPi / 2.0 - i;
     return i + h > std::fabs(observer.GetLatitude());
+}
+
+namespace {
+
+// The Earth's rotation rate (rad/s) and GM (km^3/s^2, WGS-72) of the motion
+// bound below.
+constexpr double kEarthRotationRadPerSec = 7.292115146706979e-5;
+constexpr double kGmKm3PerSec2 = 398600.8;
+
+} // namespace
+
+// Samples every 10 minutes of a sidereal day. Around each sample the line of
+// sight turns by at most asin(d / range), d the farthest the satellite can
+// move in the Earth-fixed frame within half a step: its Earth-fixed speed
+// there plus what the largest acceleration in that frame (gravity,
+// centrifugal and Coriolis terms, doubled for what SGP4 adds) can add in half
+// a step, times half a step. A sample farther than that from the horizon, on
+// the same side as every other, rules a crossing out until the next; so a
+// geostationary satellite (Earth-fixed speed near 0, a margin of about 0.12
+// degrees) is decided by one day's samples unless it hugs the horizon.
+bool Satellite::StaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction)
+{
+    if (!EnsureSgp4Initialized())
+        return false;
+    if (!OrbitReachesLatitude(observer))
+        return true;
+    constexpr int kSamples = 144;
+    const double stepDays = kSiderealDayDays / kSamples;
+    const double halfStepSec = stepDays * 86400.0 / 2.0;
+    // The apparent horizon: refraction lifts everything below the horizon by
+    // its value at 0 degrees, and raises the apparent elevation monotonically.
+    const double horizonDeg = refraction ? -AtmosphericRefraction(0.0) : 0.0;
+    double observerKm[3];
+    observer.ToCartesian(0.0, observerKm);
+    int side = 0;
+    return WithInitialisedState([&] {
+        for (int k = 0; k <= kSamples; ++k) {
+            const double t = julianDate + k * stepDays;
+            double temeKm[3], temeKmPerSec[3], ecefKm[3], velocityKmPerSec[3];
+            if (!PropagateLocked((t - elements_.epochJulianDay - elements_.epochDayFraction) * 1440.0, temeKm,
+                                 temeKmPerSec))
+                return false;
+            // Earth-fixed position and velocity: v_ef = R v_teme - w x r_ef.
+            TemeToEarthFixed(t, temeKm, ecefKm);
+            TemeToEarthFixed(t, temeKmPerSec, velocityKmPerSec);
+            velocityKmPerSec[0] += kEarthRotationRadPerSec * ecefKm[1];
+            velocityKmPerSec[1] -= kEarthRotationRadPerSec * ecefKm[0];
+            const double radius = std::hypot(ecefKm[0], ecefKm[1], ecefKm[2]);
+            const double speed = std::hypot(velocityKmPerSec[0], velocityKmPerSec[1], velocityKmPerSec[2]);
+            const double range = std::hypot(ecefKm[0] - observerKm[0], ecefKm[1] - observerKm[1],
+                                            ecefKm[2] - observerKm[2]);
+            const double acceleration = 2.0 * (kGmKm3PerSec2 / (radius * radius) +
+                                               kEarthRotationRadPerSec * kEarthRotationRadPerSec * radius +
+                                               2.0 * kEarthRotationRadPerSec * speed);
+            const double reach = (speed + acceleration * halfStepSec) * halfStepSec;
+            if (!(reach < range))
+                return false;
+            const double marginDeg = std::asin(reach / range) * kRadiansToDegrees;
+            double elevation = 0.0, azimuth = 0.0;
+            LookAnglesEarthFixed(observer, ecefKm, elevation, azimuth, false);
+            const double above = elevation - horizonDeg;
+            if (!(std::fabs(above) > marginDeg))
+                return false;
+            const int here = above > 0.0 ? 1 : -1;
+            if (side != 0 && here != side)
+                return false;
+            side = here;
+        }
+        return true;
+    });
 }
 
 double Satellite::GetCoarseStepFactor(const GeodeticPosition& position)
@@ -465,21 +547,25 @@ double Satellite::GetRiseLowerBoundDays(const GeodeticPosition& observer, const 
 
 // --- Orbit-derived values ---------------------------------------------------------------
 
-#define SATELLITE_ELEMENT(expression, fallback)                                                                        \
-    std::lock_guard lock(propagatorLock_);                                                                           \
-    if (!elements_.IsValid())                                                                                        \
-        return fallback;                                                                                             \
-    const OrbitMeanElementsMessage& e = elements_;                                                                   \
-    return (expression)
+template <typename Read, typename T>
+T Satellite::ElementValue(Read read, T fallback) const
+{
+    std::lock_guard lock(propagatorLock_);
+    if (!elements_.IsValid())
+        return fallback;
+    return static_cast<T>(std::invoke(read, elements_));
+}
 
 double Satellite::GetPeriodDays()
 {
-    SATELLITE_ELEMENT(e.meanMotion > 0.0 ? 1.0 / e.meanMotion : 0.0, 0.0);
+    return ElementValue(
+        [](const OrbitMeanElementsMessage& e) { return e.meanMotion > 0.0 ? 1.0 / e.meanMotion : 0.0; }, 0.0);
 }
 
 double Satellite::GetPeriodMinutes()
 {
-    SATELLITE_ELEMENT(e.meanMotion > 0.0 ? 1440.0 / e.meanMotion : 0.0, 0.0);
+    return ElementValue(
+        [](const OrbitMeanElementsMessage& e) { return e.meanMotion > 0.0 ? 1440.0 / e.meanMotion : 0.0; }, 0.0);
 }
 
 double Satellite::SemiMajorAxisFromPeriod(double periodMinutes)
@@ -521,17 +607,21 @@ double Satellite::GetAltitudeChangePerDay()
 
 double Satellite::GetMeanMotionFirstDerivative()
 {
-    SATELLITE_ELEMENT(2.0 * e.meanMotionDot, 0.0);
+    return ElementValue([](const OrbitMeanElementsMessage& e) { return 2.0 * e.meanMotionDot; }, 0.0);
 }
 
 double Satellite::GetMeanMotionSecondDerivative()
 {
-    SATELLITE_ELEMENT(6.0 * e.meanMotionDdot, 0.0);
+    return ElementValue([](const OrbitMeanElementsMessage& e) { return 6.0 * e.meanMotionDdot; }, 0.0);
 }
 
 double Satellite::GetEpochJulianDate()
 {
-    SATELLITE_ELEMENT(e.epochJulianDay > 0.0 ? e.epochJulianDay + e.epochDayFraction : 0.0, 0.0);
+    return ElementValue(
+        [](const OrbitMeanElementsMessage& e) {
+            return e.epochJulianDay > 0.0 ? e.epochJulianDay + e.epochDayFraction : 0.0;
+        },
+        0.0);
 }
 
 void Satellite::GetEpoch(SystemTime& epoch)
@@ -597,24 +687,34 @@ MeanElements Satellite::GetMeanElements()
     return elements_.IsValid() ? elements_.GetMeanElements() : MeanElements{};
 }
 
-double Satellite::GetInclination() { SATELLITE_ELEMENT(e.inclination, 0.0); }
-double Satellite::GetRightAscension() { SATELLITE_ELEMENT(e.raOfAscNode, 0.0); }
-double Satellite::GetArgumentOfPerigee() { SATELLITE_ELEMENT(e.argOfPericenter, 0.0); }
-double Satellite::GetMeanAnomaly() { SATELLITE_ELEMENT(e.meanAnomaly, 0.0); }
-double Satellite::GetMeanMotion() { SATELLITE_ELEMENT(e.meanMotion, 0.0); }
-double Satellite::GetEccentricity() { SATELLITE_ELEMENT(e.eccentricity, 0.0); }
-double Satellite::GetBStar() { SATELLITE_ELEMENT(e.bstar, 0.0); }
-int32_t Satellite::GetElementSetNumber() { SATELLITE_ELEMENT(e.elementSetNo, 0); }
-int32_t Satellite::GetEphemerisType() { SATELLITE_ELEMENT(e.ephemerisType, 0); }
-int32_t Satellite::GetRevolutionAtEpoch() { SATELLITE_ELEMENT(e.revAtEpoch, 0); }
-std::string Satellite::GetEpochText() { SATELLITE_ELEMENT(e.epoch, std::string()); }
-std::string Satellite::GetClassification() { SATELLITE_ELEMENT(e.classificationType, std::string("?")); }
-std::string Satellite::GetInternationalDesignator() { SATELLITE_ELEMENT(e.objectId, std::string()); }
-int32_t Satellite::GetLaunchYear() { SATELLITE_ELEMENT(e.launchYear < 0 ? 0 : e.launchYear, 0); }
-int32_t Satellite::GetLaunchNumber() { SATELLITE_ELEMENT(e.launchNumber < 0 ? 0 : e.launchNumber, 0); }
-std::string Satellite::GetLaunchPiece() { SATELLITE_ELEMENT(e.launchPiece, std::string()); }
-
-#undef SATELLITE_ELEMENT
+double Satellite::GetInclination() { return ElementValue(&OrbitMeanElementsMessage::inclination, 0.0); }
+double Satellite::GetRightAscension() { return ElementValue(&OrbitMeanElementsMessage::raOfAscNode, 0.0); }
+double Satellite::GetArgumentOfPerigee() { return ElementValue(&OrbitMeanElementsMessage::argOfPericenter, 0.0); }
+double Satellite::GetMeanAnomaly() { return ElementValue(&OrbitMeanElementsMessage::meanAnomaly, 0.0); }
+double Satellite::GetMeanMotion() { return ElementValue(&OrbitMeanElementsMessage::meanMotion, 0.0); }
+double Satellite::GetEccentricity() { return ElementValue(&OrbitMeanElementsMessage::eccentricity, 0.0); }
+double Satellite::GetBStar() { return ElementValue(&OrbitMeanElementsMessage::bstar, 0.0); }
+int32_t Satellite::GetElementSetNumber() { return ElementValue(&OrbitMeanElementsMessage::elementSetNo, 0); }
+int32_t Satellite::GetEphemerisType() { return ElementValue(&OrbitMeanElementsMessage::ephemerisType, 0); }
+int32_t Satellite::GetRevolutionAtEpoch() { return ElementValue(&OrbitMeanElementsMessage::revAtEpoch, 0); }
+std::string Satellite::GetEpochText() { return ElementValue(&OrbitMeanElementsMessage::epoch, std::string()); }
+std::string Satellite::GetClassification()
+{
+    return ElementValue(&OrbitMeanElementsMessage::classificationType, std::string("?"));
+}
+std::string Satellite::GetInternationalDesignator()
+{
+    return ElementValue(&OrbitMeanElementsMessage::objectId, std::string());
+}
+int32_t Satellite::GetLaunchYear()
+{
+    return ElementValue([](const OrbitMeanElementsMessage& e) { return e.launchYear < 0 ? 0 : e.launchYear; }, 0);
+}
+int32_t Satellite::GetLaunchNumber()
+{
+    return ElementValue([](const OrbitMeanElementsMessage& e) { return e.launchNumber < 0 ? 0 : e.launchNumber; }, 0);
+}
+std::string Satellite::GetLaunchPiece() { return ElementValue(&OrbitMeanElementsMessage::launchPiece, std::string()); }
 
 std::string Satellite::FormatLaunchPiece()
 {
@@ -636,56 +736,56 @@ std::string Satellite::FormatTwoLineElements(int line)
 
 // --- Catalogue data ----------------------------------------------------------------------
 
-#define SATELLITE_DATA_GET(member)                                                                                 \
-    {                                                                                                                  \
-        std::lock_guard lock(dataMutex_);                                                                              \
-        return member;                                                                                                 \
-    }
-#define SATELLITE_DATA_SET(member, value)                                                                              \
-    {                                                                                                                  \
-        std::lock_guard lock(dataMutex_);                                                                              \
-        member = value;                                                                                                \
-    }
+template <typename T>
+T Satellite::ReadData(const T& member) const
+{
+    std::lock_guard lock(dataMutex_);
+    return member;
+}
 
-int32_t Satellite::GetDecayPrecedence() const SATELLITE_DATA_GET(decayPrecedence_)
+template <typename T, typename Value>
+void Satellite::WriteData(T& member, Value&& value)
+{
+    std::lock_guard lock(dataMutex_);
+    member = std::forward<Value>(value);
+}
+
+int32_t Satellite::GetDecayPrecedence() const { return ReadData(decayPrecedence_); }
 void Satellite::SetDecayPrecedence(int32_t precedence)
 {
     if (precedence > 4)
         return;
-    SATELLITE_DATA_SET(decayPrecedence_, precedence)
+    WriteData(decayPrecedence_, precedence);
 }
-SystemTime Satellite::GetDecayMessageEpoch() const SATELLITE_DATA_GET(decayMessageEpoch_)
-void Satellite::SetDecayMessageEpoch(const SystemTime& time) SATELLITE_DATA_SET(decayMessageEpoch_, time)
-SystemTime Satellite::GetDecayEpoch() const SATELLITE_DATA_GET(decayEpoch_)
-void Satellite::SetDecayEpoch(const SystemTime& time) SATELLITE_DATA_SET(decayEpoch_, time)
-SystemTime Satellite::GetReentryMessageEpoch() const SATELLITE_DATA_GET(reentryMessageEpoch_)
-void Satellite::SetReentryMessageEpoch(const SystemTime& time) SATELLITE_DATA_SET(reentryMessageEpoch_, time)
-SystemTime Satellite::GetReentryEpoch() const SATELLITE_DATA_GET(reentryEpoch_)
-void Satellite::SetReentryEpoch(const SystemTime& time) SATELLITE_DATA_SET(reentryEpoch_, time)
-int32_t Satellite::GetReentryNextReport() const SATELLITE_DATA_GET(reentryNextReport_)
-void Satellite::SetReentryNextReport(int32_t value) SATELLITE_DATA_SET(reentryNextReport_, value)
-int32_t Satellite::GetReentryWindow() const SATELLITE_DATA_GET(reentryWindow_)
-void Satellite::SetReentryWindow(int32_t value) SATELLITE_DATA_SET(reentryWindow_, value)
-float Satellite::GetReentryLongitude() const SATELLITE_DATA_GET(reentryLongitude_)
-float Satellite::GetReentryLatitude() const SATELLITE_DATA_GET(reentryLatitude_)
+SystemTime Satellite::GetDecayMessageEpoch() const { return ReadData(decayMessageEpoch_); }
+void Satellite::SetDecayMessageEpoch(const SystemTime& time) { WriteData(decayMessageEpoch_, time); }
+SystemTime Satellite::GetDecayEpoch() const { return ReadData(decayEpoch_); }
+void Satellite::SetDecayEpoch(const SystemTime& time) { WriteData(decayEpoch_, time); }
+SystemTime Satellite::GetReentryMessageEpoch() const { return ReadData(reentryMessageEpoch_); }
+void Satellite::SetReentryMessageEpoch(const SystemTime& time) { WriteData(reentryMessageEpoch_, time); }
+SystemTime Satellite::GetReentryEpoch() const { return ReadData(reentryEpoch_); }
+void Satellite::SetReentryEpoch(const SystemTime& time) { WriteData(reentryEpoch_, time); }
+int32_t Satellite::GetReentryNextReport() const { return ReadData(reentryNextReport_); }
+void Satellite::SetReentryNextReport(int32_t value) { WriteData(reentryNextReport_, value); }
+int32_t Satellite::GetReentryWindow() const { return ReadData(reentryWindow_); }
+void Satellite::SetReentryWindow(int32_t value) { WriteData(reentryWindow_, value); }
+float Satellite::GetReentryLongitude() const { return ReadData(reentryLongitude_); }
+float Satellite::GetReentryLatitude() const { return ReadData(reentryLatitude_); }
 void Satellite::SetReentryPosition(float longitudeDeg, float latitudeDeg)
 {
     std::lock_guard lock(dataMutex_);
     reentryLongitude_ = longitudeDeg;
     reentryLatitude_ = latitudeDeg;
 }
-SystemTime Satellite::GetLaunchDate() const SATELLITE_DATA_GET(launchDate_)
-SystemTime Satellite::GetDecayDate() const SATELLITE_DATA_GET(decayDate_)
-bool Satellite::HasDecayDate() const SATELLITE_DATA_GET(decayDate_.year != 0)
-int32_t Satellite::GetRadarCrossSectionClass() const SATELLITE_DATA_GET(radarCrossSection_)
-int32_t Satellite::GetObjectType() const SATELLITE_DATA_GET(objectType_)
-std::string Satellite::GetOwner() const SATELLITE_DATA_GET(owner_)
-std::string Satellite::GetLaunchSite() const SATELLITE_DATA_GET(launchSite_)
-void Satellite::SetOwner(const std::string& owner) SATELLITE_DATA_SET(owner_, Trim(owner))
-void Satellite::SetLaunchSite(const std::string& site) SATELLITE_DATA_SET(launchSite_, Trim(site))
-
-#undef SATELLITE_DATA_GET
-#undef SATELLITE_DATA_SET
+SystemTime Satellite::GetLaunchDate() const { return ReadData(launchDate_); }
+SystemTime Satellite::GetDecayDate() const { return ReadData(decayDate_); }
+bool Satellite::HasDecayDate() const { return ReadData(decayDate_).year != 0; }
+int32_t Satellite::GetRadarCrossSectionClass() const { return ReadData(radarCrossSection_); }
+int32_t Satellite::GetObjectType() const { return ReadData(objectType_); }
+std::string Satellite::GetOwner() const { return ReadData(owner_); }
+std::string Satellite::GetLaunchSite() const { return ReadData(launchSite_); }
+void Satellite::SetOwner(const std::string& owner) { WriteData(owner_, std::string(TrimBlanks(owner))); }
+void Satellite::SetLaunchSite(const std::string& site) { WriteData(launchSite_, std::string(TrimBlanks(site))); }
 
 void Satellite::SetLaunchDate(int year, int month, int day)
 {

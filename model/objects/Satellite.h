@@ -29,6 +29,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
+
+class TrackableObjectInstance;
 
 class Satellite : public TrackableObject {
 public:
@@ -109,6 +112,12 @@ public:
     // rev/day of 1.0027) and when the orbit's inclination plus horizon
     // half-angle at apogee cannot reach the observer's latitude.
     bool CanBeVisibleFrom(const GeodeticPosition& observer, bool& geosynchronous) override;
+    // True at once when the orbit cannot reach the observer's latitude;
+    // otherwise from samples of one sidereal day under one hold of the
+    // propagator lock (no propagation through GetPositionVelocity), each
+    // with a bound on how far the line of sight can turn before the next, so
+    // that a crossing between samples is never missed (see Satellite.cpp).
+    bool StaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction) override;
     // sqrt(altitude km) / 25000 and / 502500 days.
     double GetCoarseStepFactor(const GeodeticPosition& position) override;
     double GetFineStepFactor(const GeodeticPosition& position) override;
@@ -217,7 +226,12 @@ public:
     std::string GetOwnerName() const;
     std::string GetLaunchSiteName() const;
 
-    // --- Information pages ----------------------------------------------------
+    // --- Tooltips and information pages -------------------------------------
+    // The FormatTooltipText text (name, longitude and latitude to 3 decimals
+    // with their hemisphere letters, "%1.3f km" altitude) of the position a
+    // view last stored in the instance (GetSelectionRange); empty when it
+    // holds none. Defined in model/instances/InstanceTooltips.cpp.
+    std::string FormatTooltipAtInstance(const TrackableObjectInstance& instance) const;
     // False for names ending in " DEB" or " R/B" (after cutting a trailing
     // parenthesised part).
     bool HasNssdcInformation() const;
@@ -242,9 +256,26 @@ protected:
 
 private:
     Satellite(std::shared_ptr<SatelliteRegistry> registry, uint32_t catalogNumber);
+    // With the propagator lock held: builds the SGP4 state unless it is built
+    // for the current elements; true when it is ready.
     bool InitializeSgp4();
+    // Runs work() with the propagator lock held and the SGP4 state built for
+    // the elements it propagates; false when the state cannot be built.
+    template <typename Work>
+    bool WithInitialisedState(Work work);
+    // read (a member pointer or a function of the record) applied to the
+    // element record under the propagator lock; fallback without a valid set.
+    template <typename Read, typename T>
+    T ElementValue(Read read, T fallback) const;
+    // A catalogue-data member read or written under its lock.
+    template <typename T>
+    T ReadData(const T& member) const;
+    template <typename T, typename Value>
+    void WriteData(T& member, Value&& value);
     // With the propagator lock held: the constants of GetRiseLowerBoundDays.
     void ComputeRiseBoundConstants();
+    // The latitude-reach test of CanBeVisibleFrom on the current elements.
+    bool OrbitReachesLatitude(const GeodeticPosition& observer);
     // Propagates with the propagator lock held and the state initialised.
     bool PropagateLocked(double minutesSinceEpoch, double positionKm[3], double velocityKmPerSec[3]);
     void SetCatalogNumber(uint32_t catalogNumber);
@@ -253,6 +284,11 @@ private:
 
     const std::shared_ptr<SatelliteRegistry> registry_;
     std::atomic<uint32_t> catalogNumber_{0};
+    // The number it was made with and, after two lines renumbered it, the
+    // numbers it had since (under the propagator lock; read by the
+    // destructor, which nothing else reaches): where it may be registered.
+    const uint32_t firstNumber_;
+    std::vector<uint32_t> formerNumbers_;
 
     mutable std::recursive_mutex propagatorLock_; // elements, state
     std::mutex initGate_;

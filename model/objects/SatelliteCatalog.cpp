@@ -4,7 +4,75 @@
 #include "model/core/Paths.h"
 #include "model/objects/ReferenceCatalogs.h"
 #include "model/astro/TimeHelpers.h"
+#include "model/core/Report.h"
+#include "model/core/StringTable.h"
 #include "model/core/Xml.h"
+#include "platform/sgp4/sgp4.h"
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace {
+
+// SGP4 takes angles in radians, mean motion in rad/min and the epoch in days
+// from 1949 December 31 00:00 UT.
+constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
+constexpr double kRadPerMinPerRevPerDay = 2.0 * std::numbers::pi / 1440.0;
+constexpr double kRadPerMin2PerRevPerDay2 = 2.0 * std::numbers::pi / (1440.0 * 1440.0);
+constexpr double kRadPerMin3PerRevPerDay3 = 2.0 * std::numbers::pi / (1440.0 * 1440.0 * 1440.0);
+constexpr double kJulianDateOf1950Epoch = 2433281.5;
+
+} // namespace
+
+bool IsUsableElementSet(const OrbitMeanElementsMessage& elements, std::string* reason)
+{
+    const auto refuse = [reason](std::string why) {
+        if (reason)
+            *reason = std::move(why);
+        return false;
+    };
+    const MeanElements e = elements.GetMeanElements();
+    const double values[] = {e.meanMotionDot, e.meanMotionDdot, e.bstar, e.inclination, e.raOfAscNode,
+                             e.eccentricity, e.meanMotion, e.argOfPericenter, e.meanAnomaly, e.epochJulianDay,
+                             e.epochDayFraction};
+    for (double value : values) {
+        if (!std::isfinite(value))
+            return refuse("a number is not finite");
+    }
+    if (!(e.eccentricity >= 0.0 && e.eccentricity < 1.0))
+        return refuse("eccentricity " + FormatDoubleExact(e.eccentricity) + " is outside [0, 1)");
+    if (!(e.meanMotion > 0.0))
+        return refuse("mean motion " + FormatDoubleExact(e.meanMotion) + " rev/day is not above 0");
+    // An orbit under the surface at its epoch is still one SGP4 takes (it
+    // answers "decayed"); absurd sizes that break its formulas are not.
+    SkyvaneSgp4State state;
+    std::memset(&state, 0, sizeof state);
+    if (!SkyvaneSgp4Initialise(SKYVANE_SGP4_WGS72, SKYVANE_SGP4_MODE_AFSPC, "0",
+                               e.epochJulianDay - kJulianDateOf1950Epoch + e.epochDayFraction, e.bstar,
+                               e.meanMotionDot * kRadPerMin2PerRevPerDay2, e.meanMotionDdot * kRadPerMin3PerRevPerDay3,
+                               e.eccentricity, e.argOfPericenter * kRadiansPerDegree,
+                               e.inclination * kRadiansPerDegree, e.meanAnomaly * kRadiansPerDegree,
+                               e.meanMotion * kRadPerMinPerRevPerDay, e.raOfAscNode * kRadiansPerDegree, &state) &&
+        SkyvaneSgp4LastError(&state) != SKYVANE_SGP4_ERROR_DECAYED)
+        return refuse(StrFormat("SGP4 cannot propagate it (error %d)", SkyvaneSgp4LastError(&state)));
+    return true;
+}
+
+bool NamesOnlyItsNumber(const OrbitMeanElementsMessage& elements)
+{
+    const MeanElements e = elements.GetMeanElements();
+    return elements.epoch.empty() && e.meanMotionDot == 0.0 && e.meanMotionDdot == 0.0 && e.bstar == 0.0 &&
+           e.inclination == 0.0 && e.raOfAscNode == 0.0 && e.eccentricity == 0.0 && e.meanMotion == 0.0 &&
+           e.argOfPericenter == 0.0 && e.meanAnomaly == 0.0;
+}
+
+std::string ElementSetObjectText(const OrbitMeanElementsMessageNameId& record)
+{
+    if (record.objectName.empty())
+        return StrFormat("%d", record.noradCatId);
+    return StrFormat("%s (%d)", record.objectName.c_str(), record.noradCatId);
+}
 
 SatelliteCatalog::SatelliteCatalog(ReferenceCatalogs* references) : registry_(std::make_shared<SatelliteRegistry>())
 {
@@ -95,6 +163,14 @@ bool SatelliteCatalog::UpdateFromElements(const OrbitMeanElementsMessageNameId& 
     const long long id = record.noradCatId;
     if (id < 0 || id > 0xFFFFFFFFLL)
         return false;
+    // Checked before any lock: a nonsense set never replaces a good one.
+    std::string reason;
+    if (!IsUsableElementSet(record, &reason)) {
+        if (!NamesOnlyItsNumber(record))
+            ReportWarning(FormatStringId(IDS_GP_UNUSABLE_ELEMENTS, ElementSetObjectText(record).c_str(),
+                                         reason.c_str()));
+        return false;
+    }
     const auto number = static_cast<uint32_t>(id);
     std::lock_guard lock(registry_->mutex);
     const auto it = registry_->satellites.find(number);
@@ -193,7 +269,11 @@ bool SatelliteCatalog::Load(const ProgressCallback& progress)
 bool SatelliteCatalog::LoadFrom(const std::string& path, const ProgressCallback& progress)
 {
     pugi::xml_document document;
-    if (!LoadXmlFile(path, document))
+    const XmlStoreState state =
+        LoadXmlStore(path, document, path == UserDataReadPath(kFileName) ? UserDataWritePath(kFileName) : path);
+    if (state == XmlStoreState::Damaged)
+        incomplete_ = true;
+    if (state != XmlStoreState::Loaded)
         return false;
     const pugi::xml_node root = DocumentElement(document);
     int64_t index = 0;

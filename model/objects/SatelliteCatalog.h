@@ -15,12 +15,24 @@
 #include "model/objects/SatelliteRegistry.h"
 #include "model/core/SmartPtr.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class ReferenceCatalogs;
+
+// Element sets the catalogue takes: every number finite, eccentricity in
+// [0, 1), mean motion (rev/day) above 0, and SGP4 initialises them (an orbit
+// found under the surface at its epoch counts: SGP4 reports it as decayed).
+// Otherwise false with a short reason for the log when reason is given.
+bool IsUsableElementSet(const OrbitMeanElementsMessage& elements, std::string* reason = nullptr);
+// An element set that names its catalogue number and nothing else: no epoch
+// and every element 0 (a record from a table without elements).
+bool NamesOnlyItsNumber(const OrbitMeanElementsMessage& elements);
+// The object as the log names it: "OBJECT_NAME (number)" or the number.
+std::string ElementSetObjectText(const OrbitMeanElementsMessageNameId& record);
 
 class SatelliteCatalog {
 public:
@@ -57,7 +69,10 @@ public:
     std::vector<CSharedPtr<Satellite>> GetSatellites() const;
 
     // Adds or updates the satellite of the record's NORAD_CAT_ID; true when the
-    // catalogue changed. A frozen satellite refuses when respectFreeze is set.
+    // catalogue changed. An element set that is not usable (IsUsableElementSet)
+    // changes nothing, even when forced: it is reported as a warning naming
+    // the object unless it only names its number. A frozen satellite refuses
+    // when respectFreeze is set.
     // An existing satellite takes the record when force is set or its EPOCH is
     // newer; a new number gets a new satellite named OBJECT_NAME (or the
     // number). A number whose satellite was deleted while still held elsewhere
@@ -81,7 +96,9 @@ public:
     // Reads SatGPValues.xml (user data folder, else the program's "Data"
     // folder). Invalid elements are skipped; registered satellites that are
     // not user-defined and have an owner are counted in the local box score.
-    // False when the file is missing or unreadable (the catalogue unchanged).
+    // False when the file is missing or unreadable (the catalogue unchanged);
+    // an unreadable one is moved aside and reported (LoadXmlStore), and the
+    // catalogue counts as incomplete from then on.
     bool Load(const ProgressCallback& progress = {});
     bool LoadFrom(const std::string& path, const ProgressCallback& progress = {});
     // Writes every satellite not marked deleted to SatGPValues.xml in the user
@@ -91,9 +108,14 @@ public:
     // The file's content as the save writes it.
     void WriteXml(pugi::xml_document& document) const;
 
+    // True once a load found the file damaged: satellites it held are
+    // unknown, so the groups keep the numbers they list that are missing.
+    bool IsIncomplete() const { return incomplete_.load(); }
+
 private:
     // With the lock held: marks deleted and gives back the catalogue's reference.
     void DeleteLocked(uint32_t number);
 
     std::shared_ptr<SatelliteRegistry> registry_;
+    std::atomic<bool> incomplete_{false};
 };

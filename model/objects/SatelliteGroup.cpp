@@ -29,6 +29,7 @@ void SatelliteGroup::AddSatellite(uint32_t number, Satellite* satellite)
     Satellite* replaced = nullptr;
     {
         std::lock_guard lock(mutex_);
+        unresolved_.erase(number);
         Satellite*& member = members_[number];
         if (member == satellite)
             return;
@@ -45,6 +46,7 @@ bool SatelliteGroup::RemoveSatellite(uint32_t number)
     Satellite* satellite = nullptr;
     {
         std::lock_guard lock(mutex_);
+        unresolved_.erase(number);
         const auto it = members_.find(number);
         if (it == members_.end())
             return false;
@@ -62,6 +64,7 @@ void SatelliteGroup::ReplaceMembers(std::map<uint32_t, Satellite*> members, bool
         std::lock_guard lock(mutex_);
         if (merge) {
             for (auto& [number, satellite] : members) {
+                unresolved_.erase(number);
                 Satellite*& member = members_[number];
                 if (member)
                     released.push_back(member); // the new entry brought its own lock
@@ -71,6 +74,7 @@ void SatelliteGroup::ReplaceMembers(std::map<uint32_t, Satellite*> members, bool
             for (const auto& [number, satellite] : members_)
                 released.push_back(satellite);
             members_ = std::move(members);
+            unresolved_.clear();
         }
     }
     for (Satellite* satellite : released)
@@ -154,14 +158,28 @@ void SatelliteGroup::WriteXml(pugi::xml_node& parent, const std::string& name) c
 {
     pugi::xml_node group = parent.append_child("Group");
     SetAttributeText(group, "Name", name);
-    std::lock_guard lock(mutex_);
-    for (const auto& [number, satellite] : members_)
+    std::set<uint32_t> numbers;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [number, satellite] : members_)
+            numbers.insert(number);
+        numbers.insert(unresolved_.begin(), unresolved_.end());
+    }
+    for (uint32_t number : numbers)
         group.append_child(MakeNumberedName("ID", number).c_str());
+}
+
+std::vector<uint32_t> SatelliteGroup::GetUnresolvedNumbers() const
+{
+    std::lock_guard lock(mutex_);
+    return {unresolved_.begin(), unresolved_.end()};
 }
 
 void SatelliteGroup::ReadMembers(const pugi::xml_node& element, const SatelliteCatalog& catalog)
 {
     std::map<uint32_t, Satellite*> listed;
+    std::set<uint32_t> missing;
+    const bool incomplete = catalog.IsIncomplete();
     {
         // The satellites cannot go away between the lookup and the lock.
         std::lock_guard catalogLock(catalog.GetRegistry()->mutex);
@@ -175,14 +193,26 @@ void SatelliteGroup::ReadMembers(const pugi::xml_node& element, const SatelliteC
             if (number <= 0 || number > static_cast<long>(Satellite::kMaxCatalogNumber))
                 continue;
             Satellite* satellite = nullptr;
-            if (!catalog.Lookup(static_cast<uint32_t>(number), satellite) || satellite->IsDeleted() ||
-                listed.count(static_cast<uint32_t>(number)))
+            if (!catalog.Lookup(static_cast<uint32_t>(number), satellite)) {
+                // Its satellite may be in the damaged file that was moved aside.
+                if (incomplete)
+                    missing.insert(static_cast<uint32_t>(number));
+                continue;
+            }
+            if (satellite->IsDeleted() || listed.count(static_cast<uint32_t>(number)))
                 continue;
             satellite->AddGroupLock();
             listed[static_cast<uint32_t>(number)] = satellite;
         }
     }
     ReplaceMembers(std::move(listed), true);
+    if (!missing.empty()) {
+        std::lock_guard lock(mutex_);
+        for (uint32_t number : missing) {
+            if (!members_.count(number))
+                unresolved_.insert(number);
+        }
+    }
 }
 
 // --- SatelliteGroupMap ------------------------------------------------------------
@@ -303,7 +333,8 @@ bool SatelliteGroupMap::LoadFrom(const std::string& path, const SatelliteCatalog
                                  const ProgressCallback& progress)
 {
     pugi::xml_document document;
-    const bool loaded = LoadXmlFile(path, document);
+    const bool loaded = LoadXmlStore(path, document, path == UserDataReadPath(kFileName) ? UserDataWritePath(kFileName) : path) ==
+                        XmlStoreState::Loaded;
     if (loaded) {
         int64_t index = 0;
         for (pugi::xml_node child = DocumentElement(document).first_child(); child;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,11 +50,15 @@ public:
     void RefreshRecentLaunches(const SatelliteCatalog& catalog, double nowJulianDate);
 
     // Appends a "Group" element with the name and one "ID<number>" child per
-    // member.
+    // member and unresolved number, in number order.
     void WriteXml(pugi::xml_node& parent, const std::string& name) const;
     // Adds the members listed by a "Group" element's children that the
-    // catalogue holds.
+    // catalogue holds. While the catalogue is incomplete (its file was
+    // damaged) a number it lacks is kept unresolved, so that the next save
+    // still lists it; adding or removing that number, or replacing every
+    // member, lets it go.
     void ReadMembers(const pugi::xml_node& element, const SatelliteCatalog& catalog);
+    std::vector<uint32_t> GetUnresolvedNumbers() const;
 
 protected:
     ~SatelliteGroup() override;
@@ -66,6 +71,7 @@ private:
 
     mutable std::mutex mutex_;
     std::map<uint32_t, Satellite*> members_;
+    std::set<uint32_t> unresolved_;
 };
 
 class SatelliteGroupMap {

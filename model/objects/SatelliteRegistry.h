@@ -9,6 +9,11 @@
 // destroy it is made under this mutex, and the destructor removes the entry
 // under it too; so a lookup under the mutex never sees a satellite that is
 // being destroyed on another thread.
+//
+// A satellite is entered only under a catalogue number it has or had (the
+// one it was made with, or one that two lines gave it since): its destructor
+// looks at those entries alone, so destroying a satellite costs the same
+// whatever the size of the map.
 
 #include <atomic>
 #include <cstdint>

@@ -29,6 +29,7 @@ class HorizonMask;
 class IntegerRegion;
 
 inline constexpr double kSecondDays = 1.0 / 86400.0; // one second in days
+inline constexpr double kSiderealDayDays = 0.99726956633; // one turn of the Earth, in days
 
 // Filled by TrackableObject::GetRangeRate.
 struct RangeInformation {
@@ -136,9 +137,16 @@ public:
     virtual bool FindElevationCrossing(const GeodeticPosition& observer, double startTime, double& crossingTime,
                                        double& culminationTime, double& culminationElevation, double& azimuthDeg,
                                        bool startBelow, bool forward, bool refraction);
-    // False when no pass can be seen from the observer (geosynchronous sets
-    // the flag).
+    // False when the orbit alone rules passes out for the observer. With the
+    // geosynchronous flag set the orbit keeps pace with the Earth and the
+    // answer is not final: FindNextPass then asks StaysOnOneSideOfHorizon.
     virtual bool CanBeVisibleFrom(const GeodeticPosition& observer, bool& geosynchronous);
+    // For an object that keeps pace with the Earth: true when its elevation
+    // (with refraction when asked) stays above the horizon, or stays below it,
+    // for one whole sidereal day from julianDate, so that no pass begins or
+    // ends; false when it may cross (then its passes are searched). The base
+    // class knows no bound on the motion and always answers false.
+    virtual bool StaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction);
     // Coarse step per cos(elevation) and fine step per degree, in days.
     virtual double GetCoarseStepFactor(const GeodeticPosition& position) { return 0.03; }
     virtual double GetFineStepFactor(const GeodeticPosition& position) { return 0.001; }

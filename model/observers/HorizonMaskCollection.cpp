@@ -88,7 +88,7 @@ void HorizonMasks::EndIteration() const { mutex_.unlock(); }
 void HorizonMasks::Load()
 {
     pugi::xml_document document;
-    if (!LoadXmlFile(UserDataReadPath(kFileName), document))
+    if (LoadXmlStore(UserDataReadPath(kFileName), document, UserDataWritePath(kFileName)) != XmlStoreState::Loaded)
         return;
     LoadFromDocument(document);
 }

@@ -4,6 +4,7 @@
 #include "model/observers/HorizonMask.h"
 #include "model/core/Notifications.h"
 #include "model/core/Numbers.h"
+#include "model/core/Report.h"
 #include "model/observers/ObserverRegistry.h"
 #include "model/core/StringTable.h"
 #include "model/core/Xml.h"
@@ -285,11 +286,20 @@ bool Observer::ReadXml(const pugi::xml_node& element)
     if (!GetAttributeText(element, "NAME", name) || !GetAttributeText(element, "LON", longitude) ||
         !GetAttributeText(element, "LAT", latitude))
         return false;
+    const double longitudeDeg = StringToDouble(longitude);
+    const double latitudeDeg = StringToDouble(latitude);
+    const bool hasAltitude = GetAttributeText(element, "ALT", altitude);
+    const double altitudeM = hasAltitude ? StringToDouble(altitude) : 0.0;
+    // A position no computation can use would only be written back again.
+    if (!IsUsableObserverPosition(longitudeDeg, latitudeDeg, altitudeM)) {
+        ReportWarning(FormatStringId(IDS_OBSERVER_POSITION_REFUSED, id, name.c_str(), longitude.c_str(),
+                                     latitude.c_str(), hasAltitude ? altitude.c_str() : "0"));
+        return false;
+    }
     GeodeticPosition position;
-    position.SetLongitudeDeg(StringToDouble(longitude));
-    position.SetLatitudeDeg(StringToDouble(latitude));
-    if (GetAttributeText(element, "ALT", altitude))
-        position.SetAltitude(StringToDouble(altitude));
+    position.SetLongitudeDeg(longitudeDeg);
+    position.SetLatitudeDeg(latitudeDeg);
+    position.SetAltitude(altitudeM);
     GetAttributeText(element, "MSK", maskName);
 
     std::lock_guard guard(mutex_);
@@ -315,6 +325,13 @@ void Observer::WriteXml(pugi::xml_node parent) const
     SetAttributeText(element, "LAT", DegreesText(position.GetLatitude()));
     SetAttributeDoubleExact(element, "ALT", position.GetAltitude());
     SetAttributeText(element, "MSK", maskName);
+}
+
+bool IsUsableObserverPosition(double longitudeDeg, double latitudeDeg, double altitudeM)
+{
+    // Written so that NaN fails every comparison.
+    return std::fabs(longitudeDeg) <= kMaxObserverLongitudeDeg && std::fabs(latitudeDeg) <= kMaxObserverLatitudeDeg &&
+           altitudeM >= kMinObserverAltitudeM && altitudeM <= kMaxObserverAltitudeM;
 }
 
 uint32_t ObserverIdFromElementName(std::string_view name)

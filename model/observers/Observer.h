@@ -97,7 +97,9 @@ public:
     // Reads an "ID<n>" element (any two leading characters, then a decimal
     // number 1..4194303) with "NAME", "LON", "LAT" (degrees) required and
     // "ALT" (metres), "MSK" optional. Registers nothing and touches no mask's
-    // users. True when identifier, name, longitude and latitude were read.
+    // users. True when identifier, name, longitude and latitude were read and
+    // the position is usable (IsUsableObserverPosition); an unusable one is
+    // refused with a warning naming the observer.
     bool ReadXml(const pugi::xml_node& element);
     // Appends "ID<n>" with NAME, LON, LAT, ALT and MSK (always, empty without
     // a mask). Degrees are written so that ReadXml restores the very same
@@ -116,6 +118,15 @@ private:
     std::string maskName_;
     GeodeticPosition position_;
 };
+
+// Positions an observer may take: every number finite, longitude within
+// +-360 degrees (east or west of Greenwich, either convention), latitude within
+// +-90 degrees and altitude from the deepest trench to the edge of space.
+inline constexpr double kMaxObserverLongitudeDeg = 360.0;
+inline constexpr double kMaxObserverLatitudeDeg = 90.0;
+inline constexpr double kMinObserverAltitudeM = -12000.0;
+inline constexpr double kMaxObserverAltitudeM = 100000.0;
+bool IsUsableObserverPosition(double longitudeDeg, double latitudeDeg, double altitudeM);
 
 // The identifier in an element name "xx<n>": any two leading characters, then a
 // decimal number (C conversion rules); 0 when the name is shorter than three

@@ -179,15 +179,38 @@ uint32_t ObserverDatabase::FindFreeId() const
 {
     std::lock_guard guard(mutex_);
     uint32_t candidate = 1;
-    for (auto it = map_.lower_bound(1); it != map_.end() && it->first == candidate; ++it)
+    while (candidate <= Observer::kMaxCreatedId && (map_.count(candidate) || reserved_.count(candidate)))
         ++candidate;
     return candidate <= Observer::kMaxCreatedId ? candidate : 0;
+}
+
+bool ObserverDatabase::IsIncomplete() const
+{
+    std::lock_guard guard(mutex_);
+    return incomplete_;
+}
+
+void ObserverDatabase::ReserveId(uint32_t id)
+{
+    std::lock_guard guard(mutex_);
+    reserved_.insert(id);
+}
+
+bool ObserverDatabase::IsReserved(uint32_t id) const
+{
+    std::lock_guard guard(mutex_);
+    return reserved_.count(id) != 0;
 }
 
 void ObserverDatabase::Load()
 {
     pugi::xml_document document;
-    if (!LoadXmlFile(UserDataReadPath(kFileName), document))
+    const XmlStoreState state = LoadXmlStore(UserDataReadPath(kFileName), document, UserDataWritePath(kFileName));
+    if (state == XmlStoreState::Damaged) {
+        std::lock_guard guard(mutex_);
+        incomplete_ = true;
+    }
+    if (state != XmlStoreState::Loaded)
         return;
     LoadFromDocument(document);
 }
@@ -216,12 +239,13 @@ void ObserverDatabase::MergeFromDocument(const pugi::xml_node& element)
         const uint32_t id = observer->GetId();
         std::unique_lock guard(mutex_);
         const auto it = map_.find(id);
-        if (it == map_.end()) {
+        // A reserved identifier belongs to an observer of the damaged file.
+        if (it == map_.end() && !reserved_.count(id)) {
             guard.unlock();
             SetAt(id, observer);
             continue;
         }
-        if (it->second->IsSameAs(*observer)) {
+        if (it != map_.end() && it->second->IsSameAs(*observer)) {
             // The document's references to id mean the observer we have.
             guard.unlock();
             observer->Discard();
@@ -244,7 +268,8 @@ void ObserverDatabase::WriteObservers(pugi::xml_node parent, bool documentOnly) 
 {
     pugi::xml_node element = parent.append_child("Observers");
     ForEach([&](uint32_t, Observer& observer) {
-        const bool write = documentOnly ? observer.GetRefCount() > 1 : !observer.IsDeleted();
+        const bool write =
+            documentOnly ? observer.GetRefCount() > 1 || observer.GetLockCount() > 0 : !observer.IsDeleted();
         if (write)
             observer.WriteXml(element);
     });

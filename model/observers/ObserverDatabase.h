@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 class Observer;
@@ -90,14 +91,22 @@ public:
     // Visits every observer in ascending identifier order under the lock; the
     // visitor must not add or remove observers.
     void ForEach(const std::function<void(uint32_t id, Observer& observer)>& visit) const;
-    // The smallest identifier from 1 to 4194302 not in the table; 0 when all
-    // are taken.
+    // The smallest identifier from 1 to 4194302 not in the table and not
+    // reserved; 0 when all are taken.
     uint32_t FindFreeId() const;
+
+    // True once Load found ObsValues.xml damaged (it was moved aside): the
+    // groups then keep the identifiers they list that the table lacks, and
+    // those identifiers are reserved so that no new observer takes one.
+    bool IsIncomplete() const;
+    void ReserveId(uint32_t id);
+    bool IsReserved(uint32_t id) const;
 
     // Start-up: every "ID<n>" child of ObsValues.xml's root (user copy, else the
     // program's Data copy); a later element with the same identifier takes the
     // entry; unreadable elements are skipped; a missing or unparsable file
-    // leaves the table as it was.
+    // leaves the table as it was (an unparsable one is moved aside and
+    // reported, see LoadXmlStore).
     void Load();
     // Loads one document (any root name) the same way.
     void LoadFromDocument(const pugi::xml_document& document);
@@ -111,7 +120,9 @@ public:
     // "Observers" with every observer that is not marked deleted, in ascending
     // identifier order (what ObsValues.xml keeps).
     void WriteXml(pugi::xml_node parent) const;
-    // "Observers" with the observers that views use (reference count above 1).
+    // "Observers" with the observers that views use (reference count above 1)
+    // or a group lists (lock count above 0): a view centre may name a group's
+    // observer that no view holds.
     void WriteDocumentXml(pugi::xml_node parent) const;
     // Writes ObsValues.xml into the user data folder; true when written.
     bool Save() const;
@@ -132,4 +143,6 @@ private:
     ObserverRegistry& registry_;
     mutable std::recursive_mutex mutex_;
     std::map<uint32_t, Observer*> map_;
+    bool incomplete_ = false;
+    std::set<uint32_t> reserved_;
 };

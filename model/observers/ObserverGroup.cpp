@@ -1,6 +1,7 @@
 #include "model/observers/ObserverGroup.h"
 
 #include "model/observers/Observer.h"
+#include "model/observers/ObserverDatabase.h"
 #include "model/observers/ObserverRegistry.h"
 #include "model/core/Paths.h"
 #include "model/core/StringTable.h"
@@ -28,6 +29,7 @@ void ObserverGroup::AddObserver(uint32_t id, Observer* observer)
     if (!observer)
         return;
     std::lock_guard guard(mutex_);
+    unresolved_.erase(id);
     Observer*& slot = members_[id];
     if (slot == observer)
         return;
@@ -44,6 +46,7 @@ bool ObserverGroup::RemoveObserver(uint32_t id)
     Observer* observer = nullptr;
     {
         std::lock_guard guard(mutex_);
+        unresolved_.erase(id);
         const auto it = members_.find(id);
         if (it == members_.end())
             return false;
@@ -101,23 +104,55 @@ bool ObserverGroup::ReadXml(const pugi::xml_node& element)
 {
     if (strcasecmp(element.name(), "Group") != 0)
         return false;
+    ObserverDatabase& database = registry_.Database();
+    const bool incomplete = database.IsIncomplete();
     for (const pugi::xml_node& child : element.children()) {
         const uint32_t id = ObserverIdFromElementName(child.name());
         if (id == 0)
             continue;
         // Groups are read on the thread that changes the database.
         Observer* observer = nullptr;
-        if (registry_.Database().Lookup(id, observer))
+        if (database.Lookup(id, observer)) {
             AddObserver(id, observer);
+        } else if (incomplete) {
+            // Its observer may be in the damaged file that was moved aside.
+            database.ReserveId(id);
+            std::lock_guard guard(mutex_);
+            if (!members_.count(id))
+                unresolved_.insert(id);
+        }
     }
     return true;
+}
+
+std::vector<uint32_t> ObserverGroup::GetUnresolvedIds() const
+{
+    std::lock_guard guard(mutex_);
+    return {unresolved_.begin(), unresolved_.end()};
+}
+
+void ObserverGroup::TakeUnresolved(const ObserverGroup& earlier)
+{
+    const std::vector<uint32_t> ids = earlier.GetUnresolvedIds();
+    std::lock_guard guard(mutex_);
+    for (uint32_t id : ids) {
+        if (!members_.count(id))
+            unresolved_.insert(id);
+    }
 }
 
 void ObserverGroup::WriteXml(pugi::xml_node parent, const std::string& name) const
 {
     pugi::xml_node element = parent.append_child("Group");
     SetAttributeText(element, "Name", name);
-    for (uint32_t id : GetIds())
+    std::set<uint32_t> ids;
+    {
+        std::lock_guard guard(mutex_);
+        for (const auto& entry : members_)
+            ids.insert(entry.first);
+        ids.insert(unresolved_.begin(), unresolved_.end());
+    }
+    for (uint32_t id : ids)
         element.append_child(MakeNumberedName("ID", id).c_str());
 }
 
@@ -189,7 +224,7 @@ void ObserverGroups::ForEach(const std::function<void(const std::string& name, O
 void ObserverGroups::Load()
 {
     pugi::xml_document document;
-    if (LoadXmlFile(UserDataReadPath(kFileName), document))
+    if (LoadXmlStore(UserDataReadPath(kFileName), document, UserDataWritePath(kFileName)) == XmlStoreState::Loaded)
         LoadFromDocument(document);
     else
         AddDefaultGroup();
@@ -212,6 +247,7 @@ void ObserverGroups::LoadFromDocument(const pugi::xml_document& document)
         CSharedPtr<ObserverGroup> earlier;
         if (Lookup(name, earlier)) {
             earlier->ForEach([&](uint32_t id, Observer& observer) { group->AddObserver(id, &observer); });
+            group->TakeUnresolved(*earlier);
         }
         Add(name, group.Get());
     }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,10 +46,15 @@ public:
     void DropObserverLock(Observer* observer);
 
     // Reads a "Group" element (name compared case-insensitively): every child
-    // "xx<n>" whose identifier the database has becomes a member. False, and
-    // nothing read, for another element name.
+    // "xx<n>" whose identifier the database has becomes a member. While the
+    // database is incomplete (its file was damaged) an identifier it lacks is
+    // kept unresolved and reserved, so that the group file keeps it. False,
+    // and nothing read, for another element name.
     bool ReadXml(const pugi::xml_node& element);
-    // Appends "Group" with "Name" = name and one empty "ID<n>" per member.
+    // Identifiers kept from the file that name no observer (see ReadXml).
+    std::vector<uint32_t> GetUnresolvedIds() const;
+    // Appends "Group" with "Name" = name and one empty "ID<n>" per member and
+    // unresolved identifier, in ascending order.
     void WriteXml(pugi::xml_node parent, const std::string& name) const;
 
 protected:
@@ -56,9 +62,14 @@ protected:
     ~ObserverGroup() override;
 
 private:
+    friend class ObserverGroups;
+    // A repeated group name: the earlier group's unresolved identifiers join.
+    void TakeUnresolved(const ObserverGroup& earlier);
+
     ObserverRegistry& registry_;
     mutable std::recursive_mutex mutex_;
     std::map<uint32_t, Observer*> members_;
+    std::set<uint32_t> unresolved_;
 };
 
 class ObserverGroups {

@@ -205,105 +205,32 @@ void ObserverInstance::WriteProfile(ProfileStore& profile, const std::string& se
 
 // --- ObserverInstanceGroup ---------------------------------------------------
 
-ObserverInstanceGroup::ObserverInstanceGroup(ObserverRegistry& registry) : registry_(registry) {}
-
-ObserverInstanceGroup::~ObserverInstanceGroup()
+ObserverInstanceGroup::ObserverInstanceGroup(ObserverRegistry& registry) : registry_(registry)
 {
-    std::map<uint32_t, CSharedPtr<ObserverInstance>> instances;
-    {
-        std::lock_guard guard(mutex_);
-        instances.swap(map_);
-    }
-    for (auto& entry : instances)
-        entry.second->MarkDeleted();
-    instances.clear();
-}
-
-std::string ObserverInstanceGroup::GetName() const
-{
-    std::lock_guard guard(mutex_);
-    return name_;
-}
-
-void ObserverInstanceGroup::SetName(const std::string& name)
-{
-    std::lock_guard guard(mutex_);
-    name_ = name;
+    SetModifiedHandler([&registry] { registry.SetModified(); });
 }
 
 bool ObserverInstanceGroup::AddObserver(uint32_t id, Observer* observer, const ObserverInstance* templateInstance)
 {
     if (!observer)
         return false;
-    std::lock_guard guard(mutex_);
-    if (map_.count(id) != 0)
-        return false;
-    map_.emplace(id, CSharedPtr<ObserverInstance>(new ObserverInstance(registry_, observer, templateInstance)));
-    return true;
+    return InsertNew(id, [&] { return new ObserverInstance(registry_, observer, templateInstance); });
 }
 
 bool ObserverInstanceGroup::RemoveObserver(uint32_t id)
 {
-    CSharedPtr<ObserverInstance> removed;
-    {
-        std::lock_guard guard(mutex_);
-        const auto it = map_.find(id);
-        if (it == map_.end())
-            return false;
-        removed = std::move(it->second);
-        map_.erase(it);
-    }
-    removed->MarkDeleted();
-    registry_.SetModified();
-    // Released here, outside the group's lock: the instance gives its observer
-    // back through the database.
-    removed.Reset();
-    return true;
+    // The instance is released outside the group's lock: it gives its
+    // observer back through the database.
+    return Remove(id);
 }
 
 bool ObserverInstanceGroup::Lookup(CSharedPtr<ObserverInstance>& instance, uint32_t objectId) const
 {
-    if (!IsObserverId(objectId))
+    CSharedPtr<ObserverInstance> found = LookupId(objectId, IsObserverId);
+    if (!found)
         return false;
-    std::lock_guard guard(mutex_);
-    const auto it = map_.find(GetIdIndex(objectId));
-    if (it == map_.end())
-        return false;
-    instance = it->second;
+    instance = std::move(found);
     return true;
-}
-
-size_t ObserverInstanceGroup::GetCount() const
-{
-    std::lock_guard guard(mutex_);
-    return map_.size();
-}
-
-std::vector<uint32_t> ObserverInstanceGroup::GetIds() const
-{
-    std::lock_guard guard(mutex_);
-    std::vector<uint32_t> ids;
-    for (const auto& entry : map_)
-        ids.push_back(entry.first);
-    return ids;
-}
-
-void ObserverInstanceGroup::ForEach(const std::function<void(uint32_t id, ObserverInstance& instance)>& visit) const
-{
-    std::vector<std::pair<uint32_t, CSharedPtr<ObserverInstance>>> snapshot;
-    {
-        std::lock_guard guard(mutex_);
-        snapshot.assign(map_.begin(), map_.end());
-    }
-    for (auto& [id, instance] : snapshot)
-        visit(id, *instance);
-}
-
-void ObserverInstanceGroup::MarkAllDeleted()
-{
-    std::lock_guard guard(mutex_);
-    for (auto& entry : map_)
-        entry.second->MarkDeleted();
 }
 
 bool ObserverInstanceGroup::ReadXml(const pugi::xml_node& element)
@@ -321,10 +248,8 @@ bool ObserverInstanceGroup::ReadXml(const pugi::xml_node& element)
         CSharedPtr<Observer> observer = registry_.Database().LookupRef(id);
         if (!observer)
             continue;
-        std::lock_guard guard(mutex_);
-        if (map_.count(id) != 0)
-            continue; // the first element of an identifier wins
-        map_.emplace(id, CSharedPtr<ObserverInstance>(new ObserverInstance(registry_, child, observer.Get())));
+        // The first element of an identifier wins.
+        InsertNew(id, [&] { return new ObserverInstance(registry_, child, observer.Get()); });
     }
     return true;
 }

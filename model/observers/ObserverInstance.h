@@ -1,7 +1,8 @@
 #pragma once
 // How a view shows an observer: one ObserverInstance per observer and view,
 // holding a reference on the shared Observer and the view's display attributes
-// for it; and ObserverInstanceGroup, a view's instances by observer identifier.
+// for it; and ObserverInstanceGroup, a view's instances by observer identifier
+// (a KeyedInstanceGroup, as the satellite and body groups are).
 //
 // An instance gives its observer back through
 // ObserverDatabase::ReleaseObserver (never a plain Release), so that an
@@ -13,6 +14,7 @@
 // the group also locks itself, and instances guard their observer pointer, so
 // a view worker may call GetObserver while the user-interface thread reads.
 
+#include "model/core/KeyedInstanceGroup.h"
 #include "model/core/SmartPtr.h"
 
 #include <pugixml.hpp>
@@ -104,15 +106,13 @@ private:
     Observer* observer_ = nullptr; // one reference, given back on release
 };
 
-class ObserverInstanceGroup : public CSmartPtr {
+class ObserverInstanceGroup : public CSmartPtr, public KeyedInstanceGroup<ObserverInstance> {
 public:
+    // Removing an instance marks the registry's document modified.
     explicit ObserverInstanceGroup(ObserverRegistry& registry);
     // Marks every instance deleted, then releases them. Public: a view embeds
     // its group.
-    ~ObserverInstanceGroup() override;
-
-    std::string GetName() const;
-    void SetName(const std::string& name);
+    ~ObserverInstanceGroup() override = default;
 
     // False when the identifier is present; otherwise an instance of the
     // observer with the template's attributes (the default instance's without
@@ -122,12 +122,7 @@ public:
     bool RemoveObserver(uint32_t id);
     // The instance when objectId is an observer ObjectId whose index is here.
     bool Lookup(CSharedPtr<ObserverInstance>& instance, uint32_t objectId) const;
-    size_t GetCount() const;
-    std::vector<uint32_t> GetIds() const;
-    // Visits the instances in ascending identifier order on a snapshot, so the
-    // visitor may call GetObserver(this).
-    void ForEach(const std::function<void(uint32_t id, ObserverInstance& instance)>& visit) const;
-    void MarkAllDeleted();
+    std::vector<uint32_t> GetIds() const { return GetKeys(); }
 
     // An "ObserverGroup" element (name compared case-insensitively): "Name",
     // then one instance per child "xx<n>", n translated through the registry's
@@ -147,7 +142,4 @@ public:
 
 private:
     ObserverRegistry& registry_;
-    mutable std::recursive_mutex mutex_;
-    std::string name_;
-    std::map<uint32_t, CSharedPtr<ObserverInstance>> map_;
 };

@@ -3,11 +3,16 @@
 #include "model/astro/Geometry.h"
 #include "model/objects/Satellite.h"
 #include "model/astro/TimeHelpers.h"
+#include "model/core/Report.h"
+#include "model/core/StringTable.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <new>
+#include <string>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -341,20 +346,40 @@ struct BlockGrid {
     std::vector<uint8_t> valid;
 };
 
+// Runs work(t, n) for t = 0..n-1 on up to `threads` threads and joins them
+// all. When a thread cannot be started, the ones already running are joined
+// (a joinable std::thread must never be destroyed) and the failure comes back
+// as false with the system's text; the shares of the missing threads are then
+// not done.
 template <typename Work>
-void RunOnThreads(unsigned threads, size_t count, const Work& work)
+bool RunOnThreads(unsigned threads, size_t count, const Work& work, const ScreenThreadStarter& start,
+                  std::string& error)
 {
     if (threads <= 1 || count < 2) {
         work(0u, 1u);
-        return;
+        return true;
     }
     const unsigned n = static_cast<unsigned>(std::min<size_t>(threads, count));
     std::vector<std::thread> pool;
     pool.reserve(n);
-    for (unsigned t = 0; t < n; ++t)
-        pool.emplace_back([&work, t, n] { work(t, n); });
-    for (std::thread& thread : pool)
-        thread.join();
+    bool started = true;
+    for (unsigned t = 0; t < n && started; ++t) {
+        std::function<void()> job = [&work, t, n] { work(t, n); };
+        try {
+            pool.push_back(start ? start(std::move(job)) : std::thread(std::move(job)));
+        } catch (const std::system_error& e) {
+            error = e.what();
+            started = false;
+        } catch (const std::bad_alloc& e) {
+            error = e.what();
+            started = false;
+        }
+    }
+    for (std::thread& thread : pool) {
+        if (thread.joinable())
+            thread.join();
+    }
+    return started;
 }
 
 } // namespace
@@ -398,6 +423,7 @@ std::vector<ScreenedApproach> ScreenCloseApproaches(std::span<Satellite* const> 
         std::max<int64_t>(1, static_cast<int64_t>(std::floor(std::max(options.blockDays, h) / h)));
     std::mutex resultsMutex;
     std::vector<uint64_t> candidates(threads, 0);
+    std::string threadError;
 
     BlockGrid grid;
     for (int64_t k0 = 0; k0 < totalIntervals; k0 += blockIntervals) {
@@ -415,7 +441,7 @@ std::vector<ScreenedApproach> ScreenCloseApproaches(std::span<Satellite* const> 
         grid.valid.assign(n * samples, 0);
 
         // Each satellite on one thread: no two threads share a propagator.
-        RunOnThreads(threads, n, [&](unsigned t, unsigned count) {
+        const auto propagateShare = [&](unsigned t, unsigned count) {
             for (size_t i = t; i < n; i += count) {
                 if (!objects[i].usable)
                     continue;
@@ -434,13 +460,17 @@ std::vector<ScreenedApproach> ScreenCloseApproaches(std::span<Satellite* const> 
                     grid.valid[at] = 1;
                 }
             }
-        });
+        };
+        if (!RunOnThreads(threads, n, propagateShare, options.startThread, threadError)) {
+            stats.threadStartFailed = true;
+            break;
+        }
         stats.propagations += static_cast<uint64_t>(n) * samples;
 
         // The partners of every satellite are dealt out to the threads in
         // turn, so a few primaries against many partners spread as well as
         // all against all.
-        RunOnThreads(threads, n, [&](unsigned t, unsigned count) {
+        const auto compareShare = [&](unsigned t, unsigned count) {
             std::vector<ScreenedApproach> found;
             std::vector<double> distance(samples);
             for (size_t i = 0; i < primaries; ++i) {
@@ -494,7 +524,19 @@ std::vector<ScreenedApproach> ScreenCloseApproaches(std::span<Satellite* const> 
             }
             std::lock_guard guard(resultsMutex);
             results.insert(results.end(), found.begin(), found.end());
-        });
+        };
+        if (!RunOnThreads(threads, n, compareShare, options.startThread, threadError)) {
+            stats.threadStartFailed = true;
+            break;
+        }
+    }
+    if (stats.threadStartFailed) {
+        // Some satellites or pairs were never looked at: no half answer.
+        results.clear();
+        ReportError(FormatStringId(IDS_SCREEN_THREAD_FAILED, threadError.c_str()));
+        if (statistics)
+            *statistics = stats;
+        return results;
     }
     for (uint64_t c : candidates)
         stats.candidates += c;

@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <span>
+#include <thread>
 #include <vector>
 
 class Satellite;
@@ -111,7 +112,14 @@ struct ScreenStatistics {
     uint64_t pairsKept = 0;      // pairs the radial prefilter kept
     uint64_t candidates = 0;     // grid intervals refined with the propagator
     uint64_t propagations = 0;   // grid propagations
+    // A worker thread could not be started: the screen stopped with an error
+    // report and no results (the threads that did start were joined).
+    bool threadStartFailed = false;
 };
+
+// Starts one worker thread running the job; throws std::system_error when the
+// system refuses one, as the std::thread constructor does.
+using ScreenThreadStarter = std::function<std::thread(std::function<void()> job)>;
 
 struct ScreenOptions {
     double gridStepSeconds = 60.0; // shared grid of positions
@@ -123,6 +131,8 @@ struct ScreenOptions {
     size_t primaryCount = 0;
     // Polled between blocks and pair ranges; true stops the screen early.
     std::function<bool()> cancel;
+    // Null: std::thread. Tests inject a starter that fails.
+    ScreenThreadStarter startThread;
 };
 
 // Every approach below 10 km among the satellites in [from, to), each pair
@@ -131,7 +141,8 @@ struct ScreenOptions {
 // bound (d_k + d_k+1 - vmax h) / 2 allows 10 km, vmax bounding the pair's
 // relative speed; the refinement is the per-pair search with a step of one
 // grid interval. Satellites that do not propagate at some time take no part
-// at that time.
+// at that time. When a worker thread cannot be started the screen stops,
+// reports an error, sets threadStartFailed and returns nothing.
 std::vector<ScreenedApproach> ScreenCloseApproaches(std::span<Satellite* const> satellites, double from, double to,
                                                     const ScreenOptions& options = {},
                                                     ScreenStatistics* statistics = nullptr);

@@ -91,6 +91,13 @@ bool TrackableObject::FindElevationCrossing(const GeodeticPosition& observer, do
     return true;
 }
 
+bool TrackableObject::StaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction)
+{
+    // Without a bound on the object's motion between samples no sampling can
+    // rule a crossing out: the pass search decides. Satellite has the bound.
+    return false;
+}
+
 bool TrackableObject::FindNextPass(const GeodeticPosition& observer, double julianDate, PassInformation& pass,
                                    bool refraction, bool culmination)
 {
@@ -104,8 +111,14 @@ bool TrackableObject::FindNextPass(const GeodeticPosition& observer, double juli
     pass.found = false;
     pass.azimuthIncreasing = true;
 
+    // An object keeping pace with the Earth has no passes only when its
+    // elevation keeps to one side of the horizon all day; an inclined or
+    // drifting one rises and sets once a day for many observers, and its
+    // passes are searched as any other's (the coarse and fine steps grow with
+    // the altitude, which suits its slow motion across the sky).
     bool geosynchronous = false;
-    if (!CanBeVisibleFrom(observer, geosynchronous))
+    if (!CanBeVisibleFrom(observer, geosynchronous) &&
+        (!geosynchronous || StaysOnOneSideOfHorizon(observer, julianDate, refraction)))
         return false;
     double elevation = 0.0, azimuth = 0.0;
     if (!GetLookAngles(julianDate, observer, elevation, azimuth, refraction))

@@ -72,6 +72,7 @@ std::string explanation(const std::string& shortMsg)
         {"SPICE(IDCODENOTFOUND)", "The body name is not recognised."},
         {"SPICE(UNPARSEDTIME)", "The time text could not be parsed."},
         {"SPICE(NOLEAPSECONDS)", "No leap-seconds kernel is loaded."},
+        {"SPICE(BADLEAPSECONDS)", "A leap-seconds kernel holds values no time conversion can use."},
         {"SPICE(NULLPOINTER)", "A pointer argument is null."},
         {"SPICE(EMPTYSTRING)", "A string argument is empty."},
     };

@@ -115,6 +115,10 @@ struct UtcTime {
 bool utcToEt(const UtcTime& utc, double& et);   // signals when leap seconds are missing
 bool etToUtc(double et, UtcTime& utc);
 bool ttToEt(double tt, double& et);
+// Checks the pool's leap-seconds variables (DELTET/...) that are present: every
+// number finite and in range, DELTA_AT in (delta, epoch) pairs with increasing
+// epochs. Empty when usable, else what is wrong.
+std::string leapSecondsFault();
 // Formats an ephemeris time as a TDB calendar text for messages.
 std::string describeEt(double et);
 // Formal calendar (no leap seconds): seconds past J2000 of an @-date in a text kernel.

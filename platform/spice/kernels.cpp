@@ -111,6 +111,21 @@ void load(const char* file)
     }
     k.text = true;
     poolApply(k.assignments);
+    // Leap seconds no conversion can use would only fail later, or worse; such a
+    // kernel is refused whole and the pool is as it was.
+    bool leapSeconds = false;
+    for (const Assignment& a : k.assignments)
+        leapSeconds = leapSeconds || a.name.compare(0, 7, "DELTET/") == 0;
+    if (leapSeconds) {
+        const std::string fault = leapSecondsFault();
+        if (!fault.empty()) {
+            poolClear();
+            for (const Loaded& other : loaded())
+                if (other.text) poolApply(other.assignments);
+            signalError("SPICE(BADLEAPSECONDS)", "The leap-seconds kernel '" + path + "' was not loaded: " + fault + ".");
+            return;
+        }
+    }
     loaded().push_back(std::move(k));
 }
 

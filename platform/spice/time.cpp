@@ -74,6 +74,54 @@ double periodic(const LeapModel& lm, double t)
     return lm.k * std::sin(m + lm.eb * std::sin(m));
 }
 
+// Bounds of a leap-seconds model that the calendar code can work with: TAI - UTC
+// within an hour, at most a minute between neighbouring entries (so a UTC day
+// stays within a minute of 86400 s), and epochs within 10,000 years of J2000.
+constexpr double kMaxDeltaAt = 3600.0;
+constexpr double kMaxDeltaAtStep = 60.0;
+constexpr double kMaxLeapEpoch = 10000.0 * 365.25 * kSecondsPerDay;
+constexpr double kMaxDeltaTA = 3600.0;
+
+}  // namespace
+
+std::string leapSecondsFault()
+{
+    auto numbers = [](const char* name, const PoolValue*& v) -> std::string {
+        v = poolFind(name);
+        if (v == nullptr) return {};
+        if (v->isString || v->numbers.empty()) return std::string(name) + " is not numeric";
+        for (double x : v->numbers)
+            if (!std::isfinite(x)) return std::string(name) + " holds a value that is not finite";
+        return {};
+    };
+    const PoolValue* v = nullptr;
+    std::string fault;
+    if (!(fault = numbers("DELTET/DELTA_T_A", v)).empty()) return fault;
+    if (v != nullptr && !(std::fabs(v->numbers[0]) <= kMaxDeltaTA)) return "DELTET/DELTA_T_A is out of range";
+    if (!(fault = numbers("DELTET/K", v)).empty()) return fault;
+    if (v != nullptr && !(std::fabs(v->numbers[0]) <= 1.0)) return "DELTET/K is out of range";
+    if (!(fault = numbers("DELTET/EB", v)).empty()) return fault;
+    if (v != nullptr && !(std::fabs(v->numbers[0]) < 1.0)) return "DELTET/EB is out of range";
+    if (!(fault = numbers("DELTET/M", v)).empty()) return fault;
+    if (v != nullptr && v->numbers.size() != 2) return "DELTET/M does not hold two values";
+    if (!(fault = numbers("DELTET/DELTA_AT", v)).empty()) return fault;
+    if (v == nullptr) return {};
+    const std::vector<double>& at = v->numbers;
+    if (at.size() % 2 != 0) return "DELTET/DELTA_AT does not hold pairs of a count and a date";
+    for (size_t i = 0; i < at.size(); i += 2) {
+        const std::string entry = "DELTET/DELTA_AT entry " + std::to_string(i / 2 + 1);
+        if (!(std::fabs(at[i]) <= kMaxDeltaAt)) return entry + ": TAI - UTC " + fmtGeneral(at[i]) + " s is out of range";
+        if (!(std::fabs(at[i + 1]) <= kMaxLeapEpoch)) return entry + ": the date is out of range";
+        if (i == 0) continue;
+        if (!(at[i + 1] > at[i - 1])) return entry + ": the date is not later than the one before";
+        if (!(std::fabs(at[i] - at[i - 2]) <= kMaxDeltaAtStep))
+            return entry + ": TAI - UTC changes by more than " + fmtGeneral(kMaxDeltaAtStep) + " s";
+    }
+    return {};
+}
+
+namespace {
+
 const LeapModel* leapModel()
 {
     static LeapModel lm;
@@ -81,6 +129,8 @@ const LeapModel* leapModel()
         return lm.ok ? &lm : nullptr;
     lm = LeapModel();
     lm.generation = poolGeneration();
+    if (!leapSecondsFault().empty())
+        return nullptr;
     auto scalar = [](const char* name, double& out) {
         const PoolValue* v = poolFind(name);
         if (v == nullptr || v->isString || v->numbers.empty()) return false;
@@ -190,7 +240,7 @@ bool parseJulianDate(std::string_view num, Parsed& out)
     if (!fp.empty() && !isDigits(fp)) {
         // Exponent forms: take the plain double.
         double jd;
-        if (!parseDouble(num, jd)) return false;
+        if (!parseDouble(num, jd) || !(std::fabs(jd) <= 1e9)) return false;
         whole = static_cast<long long>(std::floor(jd));
         frac = jd - double(whole);
     } else {
@@ -413,6 +463,12 @@ bool etToUtc(double et, UtcTime& utc)
         else break;
     }
     const double u = tai - (found ? lm->deltas[i] : lm->deltas[0]);
+    // The model's values are checked at load; this keeps the day count in range
+    // whatever they are.
+    if (!(std::fabs(u) <= 2e14)) {
+        signalError("SPICE(INVALIDEPOCH)", "The ephemeris time " + fmtGeneral(et) + " has no UTC in the loaded leap-seconds model.");
+        return false;
+    }
     if (found && i + 1 < lm->epochs.size() && u >= lm->epochs[i + 1]) {
         // Inside an inserted leap second: the last second of the previous day.
         const double next = lm->epochs[i + 1] + 43200.0;

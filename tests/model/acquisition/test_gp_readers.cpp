@@ -5,13 +5,16 @@
 
 #include "model/acquisition/GPDataReaders.h"
 #include "model/core/Numbers.h"
+#include "model/core/Xml.h"
 #include "model/objects/SatelliteCatalog.h"
 
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -512,6 +515,206 @@ TEST(GPReaders, CancelledReadersStop)
     Collected collected;
     EXPECT_FALSE(GPReadFromFile::ImportText(gptest::ReadWholeFile(TestDataFile("pair.csv")), collected.Sink(), &cancel));
     EXPECT_TRUE(collected.records.empty());
+}
+
+// --- Element sets SGP4 cannot take ------------------------------------------------
+
+// A two-line set's line with its checksum (column 69) made right again.
+std::string WithChecksum(std::string line)
+{
+    int sum = 0;
+    for (size_t i = 0; i < 68; ++i)
+        sum += std::isdigit(static_cast<unsigned char>(line[i])) ? line[i] - '0' : line[i] == '-' ? 1 : 0;
+    line[68] = static_cast<char>('0' + sum % 10);
+    return line;
+}
+
+// One OMM record of the ISS in each keyword format, with one value replaced
+// (or, for a number-only record, nothing but the number).
+struct OmmText {
+    const char* format;
+    std::string (*make)(const std::map<std::string, std::string>& fields);
+};
+
+std::map<std::string, std::string> IssFields()
+{
+    return {{"OBJECT_NAME", "BAD ISS"},       {"OBJECT_ID", "1998-067A"},  {"EPOCH", "2024-01-01T00:00:00.000000"},
+            {"MEAN_MOTION", "15.5"},          {"ECCENTRICITY", "0.0006"},  {"INCLINATION", "51.64"},
+            {"RA_OF_ASC_NODE", "247.46"},     {"ARG_OF_PERICENTER", "130.5"}, {"MEAN_ANOMALY", "325.0"},
+            {"NORAD_CAT_ID", "25544"},        {"BSTAR", "0.0001"},         {"MEAN_MOTION_DOT", "0.00002"},
+            {"MEAN_MOTION_DDOT", "0"}};
+}
+
+const OmmText kOmmTexts[] = {
+    {"XML",
+     [](const std::map<std::string, std::string>& fields) {
+         std::string text = "<ndm><omm>";
+         for (const auto& [key, value] : fields)
+             text += "<" + key + ">" + value + "</" + key + ">";
+         return text + "</omm></ndm>";
+     }},
+    {"KVN",
+     [](const std::map<std::string, std::string>& fields) {
+         std::string text = "NORAD_CAT_ID = " + fields.at("NORAD_CAT_ID") + "\n";
+         for (const auto& [key, value] : fields)
+             if (key != "NORAD_CAT_ID")
+                 text += key + " = " + value + "\n";
+         return text;
+     }},
+    {"CSV",
+     [](const std::map<std::string, std::string>& fields) {
+         std::string header, row;
+         for (const auto& [key, value] : fields) {
+             header += (header.empty() ? "" : ",") + key;
+             row += (row.empty() ? "" : ",") + value;
+         }
+         return header + "\n" + row + "\n";
+     }},
+    {"JSON",
+     [](const std::map<std::string, std::string>& fields) {
+         std::string text;
+         for (const auto& [key, value] : fields) {
+             const bool number = key != "OBJECT_NAME" && key != "OBJECT_ID" && key != "EPOCH" && value != "NaN" &&
+                                 value != "Infinity";
+             text += (text.empty() ? "" : ",") + ("\"" + key + "\":") + (number ? value : "\"" + value + "\"");
+         }
+         return "[{" + text + "}]";
+     }},
+};
+
+class UnusableElementSets : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto good = Parse<GPReadFromFileJSON>(gptest::ReadWholeFile(TestDataFile("pair.json")));
+        ASSERT_EQ(good.size(), 2u);
+        ASSERT_TRUE(catalog_.UpdateFromElements(good[0], true, true));
+        satellite_ = catalog_.LookupShared(25544);
+        ASSERT_TRUE(satellite_);
+        before_ = satellite_->GetElements();
+        ASSERT_TRUE(satellite_->GetPositionVelocity(before_.epochJulianDay + before_.epochDayFraction, r_, nullptr));
+    }
+
+    // Imports the text (forced, like a file import) and checks that the good
+    // set stands and still propagates.
+    void ImportAndExpectTheGoodSetToStand(const std::string& text, const std::string& what)
+    {
+        SCOPED_TRACE(what);
+        GPReadFromFile::ImportText(text, CatalogRecordSink(catalog_));
+        const OrbitMeanElementsMessage after = satellite_->GetElements();
+        EXPECT_TRUE(SameMeanElements(after.GetMeanElements(), before_.GetMeanElements()))
+            << "mean motion now " << FormatDoubleExact(after.meanMotion);
+        EXPECT_EQ(satellite_->GetName(), "ISS (ZARYA)");
+        double r[3];
+        EXPECT_TRUE(satellite_->GetPositionVelocity(before_.epochJulianDay + before_.epochDayFraction, r, nullptr));
+        EXPECT_EQ(catalog_.GetCount(), 1u);
+    }
+
+    SatelliteCatalog catalog_;
+    CSharedPtr<Satellite> satellite_;
+    OrbitMeanElementsMessage before_;
+    double r_[3] = {};
+};
+
+// Regression: nonsense numbers went into the catalogue, even over a good set,
+// and came back out as "nan".
+TEST_F(UnusableElementSets, OmmRecordsSgp4CannotTakeAreRefusedWithAWarning)
+{
+    const std::pair<const char*, const char*> replacements[] = {
+        {"MEAN_MOTION", "NaN"},   {"MEAN_MOTION", "Infinity"}, {"MEAN_MOTION", "1e308"},   {"MEAN_MOTION", "0"},
+        {"MEAN_MOTION", "-15.5"}, {"ECCENTRICITY", "1.5"},     {"ECCENTRICITY", "1"},      {"ECCENTRICITY", "-0.1"},
+        {"INCLINATION", "NaN"},   {"BSTAR", "Infinity"},       {"MEAN_ANOMALY", "1e400"},
+    };
+    for (const OmmText& format : kOmmTexts) {
+        for (const auto& [key, value] : replacements) {
+            std::map<std::string, std::string> fields = IssFields();
+            fields[key] = value;
+            const std::string what = std::string(format.format) + " " + key + " " + value;
+            ScopedCapture capture;
+            ImportAndExpectTheGoodSetToStand(format.make(fields), what);
+            EXPECT_TRUE(capture->HasLine("The element set of BAD ISS (25544) was refused")) << what << "\n"
+                                                                                            << capture->Dump();
+            EXPECT_EQ(capture->SeverityOf("BAD ISS"), static_cast<int>(MessageSeverity::Warning)) << what;
+        }
+    }
+    pugi::xml_document saved;
+    catalog_.WriteXml(saved);
+    const std::string text = XmlToString(saved);
+    EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+    EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+}
+
+TEST_F(UnusableElementSets, TwoLineSetsWithoutAPositiveMeanMotionAreRefused)
+{
+    const std::string line1 = "1 25544U 98067A   24001.00000000  .00002000  00000-0  10000-3 0  9990";
+    const std::string line2 = "2 25544  51.6400 247.4600 0006000 130.5000 325.0000 15.50000000 10000";
+    for (const char* meanMotion : {" 0.00000000", "-15.5000000", "00.00000000"}) {
+        std::string bad = line2;
+        bad.replace(52, 11, meanMotion);
+        ScopedCapture capture;
+        ImportAndExpectTheGoodSetToStand("BAD ISS\n" + WithChecksum(line1) + "\n" + WithChecksum(bad) + "\n",
+                                         std::string("mean motion '") + meanMotion + "'");
+    }
+}
+
+// A record that names only its number brings no satellite and no message.
+TEST_F(UnusableElementSets, ARecordThatOnlyNamesItsNumberAddsNothing)
+{
+    for (const OmmText& format : kOmmTexts) {
+        for (const char* number : {"25544", "99999"}) {
+            ScopedCapture capture;
+            ImportAndExpectTheGoodSetToStand(format.make({{"NORAD_CAT_ID", number}}),
+                                             std::string(format.format) + " " + number);
+            EXPECT_FALSE(catalog_.LookupShared(99999));
+            EXPECT_FALSE(capture->HasLine("refused")) << capture->Dump();
+        }
+    }
+}
+
+// Regression: one number beyond a double's range (1e400) made the JSON parser
+// give up on the whole array, and 999 good records with it.
+TEST(GPReaders, AJsonNumberOutOfRangeRefusesOnlyItsRecord)
+{
+    const std::string good = R"({"OBJECT_NAME":"SAT %d","EPOCH":"2024-01-01T00:00:00.000000","MEAN_MOTION":15.5,)"
+                             R"("ECCENTRICITY":0.0006,"INCLINATION":51.64,"NORAD_CAT_ID":%d,"BSTAR":1e-4})";
+    struct Case {
+        const char* what;
+        const char* bad; // record 500
+    };
+    const Case cases[] = {
+        {"mean motion 1e400", R"({"OBJECT_NAME":"SAT 500","MEAN_MOTION":1e400,"NORAD_CAT_ID":500})"},
+        {"negative", R"({"OBJECT_NAME":"SAT 500","MEAN_MOTION":-1E+400,"NORAD_CAT_ID":500})"},
+        {"an integer of 400 digits", nullptr},
+        {"a member no record uses", R"({"OBJECT_NAME":"SAT 500","RCS":1e999,"NORAD_CAT_ID":500})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = "[";
+        for (int i = 1; i <= 1000; ++i) {
+            if (i > 1)
+                text += ",\n";
+            if (i != 500)
+                text += StrFormat(good.c_str(), i, i);
+            else if (c.bad)
+                text += c.bad;
+            else
+                text += R"({"OBJECT_NAME":"SAT 500","MEAN_MOTION":)" + std::string(400, '9') + R"(,"NORAD_CAT_ID":500})";
+        }
+        text += "]";
+        ScopedCapture capture;
+        bool accepted = false;
+        const auto records = Parse<GPReadFromFileJSON>(text, &accepted);
+        EXPECT_TRUE(accepted);
+        ASSERT_EQ(records.size(), 999u);
+        for (const auto& record : records)
+            EXPECT_NE(record.noradCatId, 500);
+        EXPECT_TRUE(capture->HasLine("The element set of SAT 500 (500) was refused")) << capture->Dump();
+    }
+    // Texts that look like such numbers inside strings are left alone.
+    const auto named = Parse<GPReadFromFileJSON>(
+        R"([{"OBJECT_NAME":"1e400 \"2e999\"","EPOCH":"2024-01-01T00:00:00","MEAN_MOTION":15.5,"NORAD_CAT_ID":7}])");
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0].objectName, "1e400 \"2e999\"");
 }
 
 } // namespace

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -372,6 +374,30 @@ TEST(HttpHelpers, OptionsComeFromTheHttpSettings)
     EXPECT_EQ(options.connectTimeoutSeconds, 5);
     EXPECT_EQ(options.lowSpeedTimeSeconds, 1);
     EXPECT_EQ(options.maxReplyBytes, 3u * 1024u * 1024u);
+}
+
+// Without the system's bundle no HTTPS server can be verified on a fresh machine
+// (curl error 77), so the install script must bring it.
+TEST(HttpInstall, InstallScriptBringsTheSystemCertificateBundle)
+{
+    std::ifstream script(std::string(SKYVANE_SOURCE_DIR) + "/tools/install-deps.sh");
+    ASSERT_TRUE(script);
+    bool listed = false;
+    bool inPackages = false;
+    for (std::string line; std::getline(script, line);) {
+        if (line.rfind("packages=(", 0) == 0) {
+            inPackages = true;
+            continue;
+        }
+        if (inPackages && line.rfind(")", 0) == 0)
+            break;
+        if (!inPackages || line.find('#') != std::string::npos)
+            continue;
+        std::istringstream words(line);
+        for (std::string word; words >> word;)
+            listed = listed || word == "ca-certificates";
+    }
+    EXPECT_TRUE(listed) << "tools/install-deps.sh does not install ca-certificates";
 }
 
 } // namespace

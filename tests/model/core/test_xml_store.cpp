@@ -1,17 +1,23 @@
 // Typed attribute readers, the store load/save conventions and the SATCAT box
 // score's XML form.
 
+#include "model/core/Notifications.h"
 #include "model/core/Numbers.h"
 #include "model/objects/SATCATBoxScore.h"
 #include "model/core/Xml.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <mutex>
+#include <regex>
 #include <sstream>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -152,6 +158,41 @@ TEST_F(XmlFiles, SaveWritesNoDeclarationAndReadsBackByteIdentical)
     EXPECT_EQ(XmlToString(again), original);
 }
 
+// No byte can be written while it lives (the file-size limit is 0 and the
+// signal that would end the process is ignored), so a save fails half-way.
+class ScopedNoFileGrowth {
+public:
+    ScopedNoFileGrowth()
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit none = saved_;
+        none.rlim_cur = 0;
+        ::setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~ScopedNoFileGrowth()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+// Everything in the folder but the names given.
+std::vector<std::string> OtherFiles(const std::filesystem::path& folder, std::initializer_list<const char*> known)
+{
+    std::vector<std::string> others;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(known.begin(), known.end(), name) == known.end())
+            others.push_back(name);
+    }
+    return others;
+}
+
 TEST_F(XmlFiles, FailedSaveKeepsTheOldFile)
 {
     pugi::xml_document document;
@@ -159,11 +200,166 @@ TEST_F(XmlFiles, FailedSaveKeepsTheOldFile)
     EXPECT_FALSE(SaveXmlFile(document, PathOf("no/such/folder/x.xml")));
 
     std::ofstream(PathOf("keep.xml")) << "<Old/>";
-    std::filesystem::create_directory(PathOf("keep.xml.tmp")); // the temporary cannot be created
-    EXPECT_FALSE(SaveXmlFile(document, PathOf("keep.xml")));
+    {
+        const ScopedNoFileGrowth noGrowth; // the temporary cannot be written
+        EXPECT_FALSE(SaveXmlFile(document, PathOf("keep.xml")));
+    }
     pugi::xml_document back;
     ASSERT_TRUE(LoadXmlFile(PathOf("keep.xml"), back));
     EXPECT_STREQ(DocumentElement(back).name(), "Old");
+    EXPECT_EQ(OtherFiles(dir_, {"keep.xml"}), std::vector<std::string>{}) << "a temporary was left behind";
+}
+
+// Saves no longer share one temporary name: a folder in the way of the old
+// fixed name "<path>.tmp" stops nothing.
+TEST_F(XmlFiles, EachSaveHasATemporaryOfItsOwn)
+{
+    pugi::xml_document document;
+    document.append_child("New");
+    std::filesystem::create_directory(PathOf("a.xml.tmp"));
+    ASSERT_TRUE(SaveXmlFile(document, PathOf("a.xml")));
+    ASSERT_TRUE(SaveXmlFile(document, PathOf("a.xml")));
+    EXPECT_EQ(OtherFiles(dir_, {"a.xml", "a.xml.tmp"}), std::vector<std::string>{});
+}
+
+class RecordingSink : public NotificationSink {
+public:
+    void Post(Notification notification) override
+    {
+        std::lock_guard guard(mutex_);
+        if (notification.message == UWM_LOG_MESSAGE)
+            posted_.push_back(std::move(notification));
+    }
+    std::vector<Notification> Take()
+    {
+        std::lock_guard guard(mutex_);
+        return std::exchange(posted_, {});
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Notification> posted_;
+};
+
+class XmlStores : public XmlFiles {
+protected:
+    void SetUp() override
+    {
+        XmlFiles::SetUp();
+        AttachNotificationSink(sink_);
+    }
+    void TearDown() override
+    {
+        AttachNotificationSink(nullptr);
+        XmlFiles::TearDown();
+    }
+    static std::string Bytes(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+    // The files named "<name>.damaged-<UTC time>[-n]" in the folder.
+    std::vector<std::filesystem::path> DamagedCopies(const std::string& name) const
+    {
+        static const std::regex stamp(R"(\.damaged-\d{8}T\d{6}Z(-\d+)?)");
+        std::vector<std::filesystem::path> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+            const std::string file = entry.path().filename().string();
+            if (file.rfind(name, 0) == 0 && std::regex_match(file.substr(name.size()), stamp))
+                copies.push_back(entry.path());
+        }
+        std::sort(copies.begin(), copies.end());
+        return copies;
+    }
+    std::shared_ptr<RecordingSink> sink_ = std::make_shared<RecordingSink>();
+};
+
+TEST_F(XmlStores, MissingAndIntactStoresLoadWithoutAMessage)
+{
+    pugi::xml_document document;
+    EXPECT_EQ(LoadXmlStore(PathOf("none.xml"), document), XmlStoreState::Missing);
+    EXPECT_FALSE(DocumentElement(document));
+    std::ofstream(PathOf("good.xml")) << "<Good><ID1/></Good>";
+    EXPECT_EQ(LoadXmlStore(PathOf("good.xml"), document), XmlStoreState::Loaded);
+    EXPECT_STREQ(DocumentElement(document).name(), "Good");
+    EXPECT_TRUE(sink_->Take().empty());
+    EXPECT_EQ(OtherFiles(dir_, {"good.xml"}), std::vector<std::string>{});
+}
+
+TEST_F(XmlStores, AnUnreadableStoreIsMovedAsideWithAnErrorNamingBothFiles)
+{
+    const std::string whole = "<Satellites><ID25544 NAME=\"ISS\"/><ID20580 NAME=\"HST\"/></Satellites>";
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"cut in half", whole.substr(0, whole.size() / 2)},
+        {"one NUL byte", whole.substr(0, 20) + std::string(1, '\0') + whole.substr(21)},
+        {"empty", ""},
+        {"not XML", "\xff\xfe garbage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        std::ofstream(PathOf("S.xml"), std::ios::binary) << c.bytes;
+
+        pugi::xml_document document;
+        EXPECT_EQ(LoadXmlStore(PathOf("S.xml"), document), XmlStoreState::Damaged);
+        EXPECT_FALSE(DocumentElement(document)) << "loads as empty";
+        EXPECT_FALSE(std::filesystem::exists(PathOf("S.xml")));
+        const std::vector<std::filesystem::path> copies = DamagedCopies("S.xml");
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(Bytes(copies[0]), c.bytes) << "the moved file keeps every byte";
+
+        const std::vector<Notification> posted = sink_->Take();
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_EQ(posted[0].lParam, static_cast<int64_t>(MessageSeverity::Error));
+        EXPECT_NE(posted[0].text.find(PathOf("S.xml") + " "), std::string::npos) << posted[0].text;
+        EXPECT_NE(posted[0].text.find(copies[0].string()), std::string::npos) << posted[0].text;
+
+        // The next save writes a new file and leaves the copy alone.
+        pugi::xml_document fresh;
+        fresh.append_child("Satellites");
+        ASSERT_TRUE(SaveXmlFile(fresh, PathOf("S.xml")));
+        EXPECT_EQ(Bytes(copies[0]), c.bytes);
+    }
+}
+
+TEST_F(XmlStores, ASecondDamagedFileInTheSameSecondGetsANameOfItsOwn)
+{
+    pugi::xml_document document;
+    for (const char* bytes : {"<A>", "<B>", "<C>"}) {
+        std::ofstream(PathOf("S.xml"), std::ios::binary) << bytes;
+        EXPECT_EQ(LoadXmlStore(PathOf("S.xml"), document), XmlStoreState::Damaged);
+    }
+    const std::vector<std::filesystem::path> copies = DamagedCopies("S.xml");
+    ASSERT_EQ(copies.size(), 3u);
+    std::vector<std::string> contents;
+    for (const auto& copy : copies)
+        contents.push_back(Bytes(copy));
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"<A>", "<B>", "<C>"}));
+}
+
+// A damaged file that cannot be moved (here one in /proc) is never saved over.
+TEST_F(XmlStores, ADamagedStoreThatCannotBeMovedIsNeverSavedOver)
+{
+    const std::string path = "/proc/version";
+    if (::access(path.c_str(), R_OK) != 0)
+        GTEST_SKIP() << path << " is not readable here";
+    pugi::xml_document document;
+    EXPECT_EQ(LoadXmlStore(path, document), XmlStoreState::Damaged);
+    const std::vector<Notification> posted = sink_->Take();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].lParam, static_cast<int64_t>(MessageSeverity::Error));
+    EXPECT_NE(posted[0].text.find("will not be saved over"), std::string::npos) << posted[0].text;
+    EXPECT_NE(posted[0].text.find(path + ".damaged-"), std::string::npos) << posted[0].text;
+    document.append_child("New");
+    EXPECT_FALSE(SaveXmlFile(document, path));
 }
 
 TEST(XmlWriters, NumbersIgnoreTheProcessLocale)

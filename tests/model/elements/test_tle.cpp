@@ -9,6 +9,7 @@
 #include "model/astro/TimeHelpers.h"
 #include "model/elements/TwoLineElements.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -469,6 +470,62 @@ TEST(TwoLineElements, EpochTextNeverShowsSecondSixty)
     ASSERT_TRUE(ParseTwoLineElements(Patch(kIss.line1, 21, "365.99999999"), kIss.line2, r, catalog));
     EXPECT_EQ(r.epoch, "2008-12-30T23:59:59.999136");
     ASSERT_TRUE(IsValidOmmEpoch(r.epoch));
+}
+
+TEST(TwoLineElements, ZeroPaddedDigitsAreWhatPrintfWrites)
+{
+    // The EPOCH and OBJECT_ID texts are built without printf; the helper must
+    // give printf's bytes for every value, sign and width.
+    const long long values[] = {0, 1, 7, 9, 10, 99, 100, 999, 1000, 2024, 12345, 999999, 1000000, -1, -7, -12,
+                                -999, -1000, LLONG_MAX, LLONG_MIN, INT_MAX, INT_MIN};
+    for (long long value : values) {
+        for (int width : {0, 1, 2, 3, 4, 6, 9, 21, 25}) {
+            std::string text = "x";
+            AppendZeroPadded(text, value, width);
+            EXPECT_EQ(text, "x" + StrFormat("%0*lld", width, value)) << value << " in width " << width;
+        }
+    }
+}
+
+TEST(TwoLineElements, EpochAndObjectIdTextsKeepThePrintfForm)
+{
+    // Random epochs and designators: the OBJECT_ID is exactly
+    // "%04d-%03d%s" of the record's launch fields; the EPOCH text reads back
+    // into numbers that "%04d-%02d-%02dT%02d:%02d:%09.6f" writes as the very
+    // same text, and names the record's Julian date to the microsecond.
+    std::mt19937 random(13);
+    const char* pieces[] = {"A  ", "B  ", "AB ", "ZZZ", "C  "};
+    int compared = 0;
+    for (int i = 0; i < 5000; ++i) {
+        const int epochYear = static_cast<int>(random() % 100);
+        const double day = 1.0 + static_cast<double>(random() % 365) + static_cast<double>(random() % 100000000) / 1e8;
+        const int designatorYear = static_cast<int>(random() % 100);
+        const int launchNumber = 1 + static_cast<int>(random() % 999);
+        const std::string l1 =
+            Patch(Patch(kIss.line1, 19, StrFormat("%02d%012.8f", epochYear, day)), 10,
+                  StrFormat("%02d%03d%s", designatorYear, launchNumber, pieces[random() % 5]));
+        OrbitMeanElementsMessage r;
+        uint32_t catalog = 0;
+        ASSERT_TRUE(ParseTwoLineElements(l1, kIss.line2, r, catalog)) << l1;
+        EXPECT_EQ(r.objectId, StrFormat("%04d-%03d%s", r.launchYear, r.launchNumber, r.launchPiece.c_str()));
+        int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+        double sec = 0.0;
+        ASSERT_EQ(std::sscanf(r.epoch.c_str(), "%d-%d-%dT%d:%d:%lf", &y, &mo, &d, &h, &mi, &sec), 6) << r.epoch;
+        EXPECT_EQ(r.epoch, StrFormat("%04d-%02d-%02dT%02d:%02d:%09.6f", y, mo, d, h, mi, sec));
+        // Seconds of the day, from the text and from the record (its Julian
+        // day and fraction apart, so that microseconds survive).
+        const double midnight = SystemTimeToJulianDate(MakeSystemTime(y, mo, d));
+        const double textSeconds = h * 3600.0 + mi * 60.0 + sec;
+        const double recordSeconds = ((r.epochJulianDay - midnight) + r.epochDayFraction) * 86400.0;
+        EXPECT_NEAR(textSeconds, recordSeconds, 0.6e-6) << r.epoch << " (seconds of the day)";
+        ++compared;
+    }
+    EXPECT_EQ(compared, 5000);
+    // Launch numbers the three columns read as negative keep printf's sign.
+    OrbitMeanElementsMessage r;
+    uint32_t catalog = 0;
+    ASSERT_TRUE(ParseTwoLineElements(Patch(kIss.line1, 10, "98-12A  "), kIss.line2, r, catalog));
+    EXPECT_EQ(r.objectId, StrFormat("%04d-%03d%s", r.launchYear, r.launchNumber, r.launchPiece.c_str()));
 }
 
 TEST(TwoLineElements, GarbageNeverCrashes)

@@ -5,6 +5,8 @@
 // must give a bounded, clean result.
 
 #include "model/core/ClipboardBytes.h"
+#include "model/core/Messages.h"
+#include "model/core/Notifications.h"
 #include "model/instances/ClipboardFormats.h"
 #include "model/core/ObjectId.h"
 #include "model/observers/Observer.h"
@@ -15,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <mutex>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -387,6 +391,48 @@ TEST(ClipboardFormats, CityCountIsBoundedByThePayload)
     const auto entries = ParseObserverDatabasePayload(Join({Count(1), a}));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0], (ObserverDatabaseEntry{"A", "", "", "", 1, 2, 3}));
+}
+
+// Regression: cities at positions no observer can take were kept; now each is
+// left out with a warning naming it, and the cities after it still arrive.
+TEST(ClipboardFormats, CitiesAtUnusablePositionsAreRefused)
+{
+    struct Recorder : NotificationSink {
+        void Post(Notification notification) override
+        {
+            std::lock_guard guard(mutex);
+            posted.push_back(std::move(notification));
+        }
+        std::mutex mutex;
+        std::vector<Notification> posted;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        double longitude;
+        double latitude;
+    };
+    const Case cases[] = {
+        {"longitude NaN", nan, 1},        {"latitude NaN", 1, -nan},
+        {"longitude infinite", inf, 1},   {"latitude infinite", 1, -inf},
+        {"longitude 1e308", 1e308, 1},    {"longitude 361", 361, 1},
+        {"latitude 90.5", 1, 90.5},       {"latitude -1e300", 1, -1e300},
+    };
+    const Bytes good = City(4, u"Good", 8.5, 47.4, 408);
+    for (const Case& c : cases) {
+        auto recorder = std::make_shared<Recorder>();
+        AttachNotificationSink(recorder);
+        const auto entries =
+            ParseObserverDatabasePayload(Join({Count(2), City(3, u"Bad", c.longitude, c.latitude, 10), good}));
+        AttachNotificationSink(nullptr);
+        ASSERT_EQ(entries.size(), 1u) << c.what;
+        EXPECT_EQ(entries[0].name, "Good") << c.what;
+        ASSERT_EQ(recorder->posted.size(), 1u) << c.what;
+        EXPECT_EQ(recorder->posted[0].message, UWM_LOG_MESSAGE);
+        EXPECT_EQ(recorder->posted[0].lParam, static_cast<int64_t>(MessageSeverity::Warning));
+        EXPECT_NE(recorder->posted[0].text.find("City 'Bad'"), std::string::npos) << recorder->posted[0].text;
+    }
 }
 
 // --- Damaged payloads --------------------------------------------------------

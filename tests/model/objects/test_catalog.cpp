@@ -531,4 +531,69 @@ TEST_F(CatalogTest, ASatelliteRenumberedByTwoLinesStillLeavesItsEntry)
     EXPECT_EQ(catalog.GetCount(), 0u) << "no entry may point to the destroyed satellite";
 }
 
+TEST_F(CatalogTest, ASatelliteRenumberedTwiceAndHeldElsewhereLeavesOnlyItsOwnEntry)
+{
+    // The destructor looks only under the numbers the satellite has had: the
+    // one it was entered under, after two renumberings, and never another
+    // satellite's entry under its current number.
+    SatelliteCatalog catalog;
+    ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 25544, "ISS"), true, false));
+    ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 40004, "OTHER"), true, false));
+    CSharedPtr<Satellite> held = catalog.LookupShared(25544); // a view keeps it
+    const TleCase& sso = TleCases().at("SUN-SYNC");
+    const TleCase& molniya = TleCases().at("MOLNIYA-LIKE");
+    ASSERT_TRUE(held->UpdateFromTwoLineElements("MOLNIYA", molniya.line1, molniya.line2, false));
+    ASSERT_TRUE(held->UpdateFromTwoLineElements("SSO", sso.line1, sso.line2, false));
+    EXPECT_EQ(held->GetId(), 40004u) << "now the number of the other satellite";
+    ASSERT_TRUE(catalog.Delete(25544));
+    EXPECT_EQ(catalog.GetCount(), 2u) << "the deleted satellite's entry stays while the view holds it";
+    held.Reset();
+    EXPECT_EQ(catalog.GetCount(), 1u);
+    CSharedPtr<Satellite> other = catalog.LookupShared(40004);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->GetName(), "OTHER");
+}
+
+TEST_F(CatalogTest, DuplicateAndUnreadableEntriesLeaveTheGoodOnes)
+{
+    // Every copy that cannot stay is destroyed during the load (the fault:
+    // each destruction scanned the whole catalogue). What stays is one live
+    // satellite per good number, and deleting them all empties the map.
+    SatelliteCatalog source;
+    for (int32_t number = 1; number <= 50; ++number)
+        ASSERT_TRUE(source.UpdateFromElements(Named("ISS-LIKE", number, "GOOD " + std::to_string(number)), true,
+                                              false));
+    pugi::xml_document document;
+    source.WriteXml(document);
+    pugi::xml_node root = document.first_child();
+    std::vector<pugi::xml_node> entries(root.children().begin(), root.children().end());
+    for (const pugi::xml_node& entry : entries) {
+        root.append_copy(entry);                     // a duplicate
+        pugi::xml_node broken = root.append_copy(entry); // a duplicate that does not read
+        broken.attribute("MEAN_MOTION").set_value("x");
+        broken.attribute("EPOCH").set_value("x");
+    }
+    for (int number = 51; number <= 100; ++number) {
+        pugi::xml_node broken = root.append_child(("ID" + std::to_string(number)).c_str());
+        broken.append_attribute("NAME").set_value("BROKEN");
+    }
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("skyvane_duplicates_" + std::to_string(::getpid()) + ".xml"))
+                                 .string();
+    ASSERT_TRUE(document.save_file(path.c_str()));
+    SatelliteCatalog catalog;
+    catalog.LoadFrom(path);
+    std::filesystem::remove(path);
+    EXPECT_EQ(catalog.GetCount(), 50u);
+    for (uint32_t number = 1; number <= 50; ++number) {
+        CSharedPtr<Satellite> s = catalog.LookupShared(number);
+        ASSERT_TRUE(s) << number;
+        EXPECT_EQ(s->GetName(), "GOOD " + std::to_string(number));
+        EXPECT_TRUE(s->HasValidElements());
+    }
+    for (uint32_t number = 1; number <= 50; ++number)
+        ASSERT_TRUE(catalog.Delete(number));
+    EXPECT_EQ(catalog.GetCount(), 0u);
+}
+
 } // namespace

@@ -171,6 +171,39 @@ TEST(SatelliteStress, PositionsAlwaysBelongToOneWholeElementSet)
     EXPECT_EQ(mixed.load(), 0) << "positions from a state that did not match the elements, of " << total.load();
 }
 
+TEST(SatelliteStress, PositionRequestsRacingElementUpdatesNeverFail)
+{
+    // An update between a reader's initialisation and its propagation used to
+    // send the reader round again, and after three rounds it gave up with a
+    // failure. The state is now rebuilt under the propagator lock, where no
+    // update can intervene: every request succeeds, and each element set is
+    // still initialised at most once.
+    CSharedPtr<Satellite> s = MakeSatellite("ISS-LIKE");
+    const OrbitMeanElementsMessage a = ElementsOf("ISS-LIKE");
+    const OrbitMeanElementsMessage b = ElementsOf("SUN-SYNC");
+    std::atomic<bool> stop{false};
+    std::atomic<long> failed{0}, total{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i) {
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                double r[3];
+                ++total;
+                if (!s->GetPositionVelocity(kEpoch + 0.2, r, nullptr))
+                    ++failed;
+            }
+        });
+    }
+    constexpr int kUpdates = 5000;
+    for (int i = 0; i < kUpdates; ++i)
+        s->UpdateFromElements(i % 2 ? "A" : "B", i % 2 ? a : b, true);
+    stop = true;
+    for (std::thread& r : readers)
+        r.join();
+    EXPECT_EQ(failed.load(), 0) << "of " << total.load() << " requests";
+    EXPECT_LE(s->GetSgp4InitialisationCount(), static_cast<uint32_t>(kUpdates + 1));
+}
+
 } // namespace
 
 namespace {

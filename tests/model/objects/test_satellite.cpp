@@ -236,6 +236,30 @@ TEST(SatelliteCatalogData, SettersKeepTheirRanges)
     EXPECT_EQ(s->GetOwnerName(), "US") << "no reference catalogues: the code itself";
 }
 
+TEST(SatelliteCatalogData, OwnerSiteAndNameLoseEveryKindOfBlankAtTheirEnds)
+{
+    // The engine's one blank test: space, tab, CR, LF, VT and FF.
+    CSharedPtr<Satellite> s = MakeSatellite("ISS-LIKE");
+    s->SetOwner("\v\f US\r\n");
+    s->SetLaunchSite("\t AF ETR\f");
+    EXPECT_EQ(s->GetOwner(), "US");
+    EXPECT_EQ(s->GetLaunchSite(), "AF ETR") << "blanks inside stay";
+    s->SetOwner(" \t\v ");
+    EXPECT_EQ(s->GetOwner(), "");
+
+    pugi::xml_document document;
+    pugi::xml_node parent = document.append_child("SatGPValues");
+    s->SetOwner("PRC");
+    s->WriteXml(parent);
+    pugi::xml_node element = parent.first_child();
+    element.attribute("NAME").set_value("\f ISS (ZARYA)\v");
+    element.append_attribute("OWNR").set_value("\vPRC ");
+    CSharedPtr<Satellite> read(Satellite::CreateFromXml(nullptr, element));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->GetName(), "ISS (ZARYA)");
+    EXPECT_EQ(read->GetOwner(), "PRC");
+}
+
 TEST(SatelliteCatalogData, NamesComeFromTheReferenceCatalogues)
 {
     ReferenceCatalogs references;

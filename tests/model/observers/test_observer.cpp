@@ -76,6 +76,72 @@ TEST(ObserverXml, ElementNamesAndRequiredAttributes)
     }
 }
 
+// Regression: a position no computation can use was kept and written back.
+TEST(ObserverXml, UnusablePositionsAreRefusedWithAWarningNamingTheObserver)
+{
+    struct Case {
+        const char* attributes;
+        bool read;
+    };
+    const Case cases[] = {
+        {R"(LON="nan" LAT="1")", false},
+        {R"(LON="1" LAT="-nan")", false},
+        {R"(LON="inf" LAT="1")", false},
+        {R"(LON="1" LAT="1" ALT="-infinity")", false},
+        {R"(LON="1" LAT="1" ALT="nan")", false},
+        {R"(LON="1e308" LAT="1")", false},
+        {R"(LON="1e400" LAT="1")", false},
+        {R"(LON="360.0001" LAT="1")", false},
+        {R"(LON="-361" LAT="1")", false},
+        {R"(LON="1" LAT="90.0001")", false},
+        {R"(LON="1" LAT="-91")", false},
+        {R"(LON="1" LAT="1" ALT="100001")", false},
+        {R"(LON="1" LAT="1" ALT="-12001")", false},
+        {R"(LON="1" LAT="1" ALT="1e300")", false},
+        // The edges, both longitude conventions and a missing altitude.
+        {R"(LON="-180" LAT="-90" ALT="-12000")", true},
+        {R"(LON="360" LAT="90" ALT="100000")", true},
+        {R"(LON="-360" LAT="0")", true},
+        {R"(LON="250.5" LAT="45" ALT="8848.86")", true},
+    };
+    auto sink = std::make_shared<RecordingSink>();
+    AttachNotificationSink(sink);
+    for (const Case& c : cases) {
+        const std::string xml = std::string(R"(<ID17 NAME="Hill" )") + c.attributes + "/>";
+        EXPECT_EQ(ReadOne(xml).read, c.read) << xml;
+        const std::vector<Notification> posted = sink->Take();
+        if (c.read) {
+            EXPECT_TRUE(posted.empty()) << xml;
+            continue;
+        }
+        ASSERT_EQ(posted.size(), 1u) << xml;
+        EXPECT_EQ(posted[0].message, UWM_LOG_MESSAGE);
+        EXPECT_EQ(posted[0].lParam, static_cast<int64_t>(MessageSeverity::Warning));
+        EXPECT_NE(posted[0].text.find("Observer 17 'Hill'"), std::string::npos) << posted[0].text;
+    }
+    AttachNotificationSink(nullptr);
+}
+
+// A refused element leaves the database as it was: the good observer of that
+// identifier stays, and nothing unusable is written back.
+TEST(ObserverXml, UnusablePositionsNeverReachTheDatabase)
+{
+    ObserverRegistry registry;
+    Observer::Create(registry, 7, "Good", PositionDeg(7, 7, 7));
+    pugi::xml_document document;
+    ASSERT_TRUE(LoadXmlText(R"(<Observers><ID7 NAME="Bad" LON="nan" LAT="7"/><ID8 NAME="Bad" LON="1" LAT="1e308"/>
+        <ID9 NAME="Fine" LON="9" LAT="9"/></Observers>)", document));
+    registry.Database().MergeFromDocument(DocumentElement(document));
+    registry.Database().LoadFromDocument(document);
+    EXPECT_EQ(registry.Database().GetIds(), (std::vector<uint32_t>{7, 9}));
+    Observer* seven = nullptr;
+    ASSERT_TRUE(registry.Database().Lookup(7, seven));
+    EXPECT_EQ(seven->GetName(), "Good");
+    pugi::xml_document saved;
+    registry.Database().WriteXml(saved);
+    EXPECT_EQ(XmlToString(saved).find("nan"), std::string::npos);
+}
+
 TEST(ObserverXml, OptionalAttributesAndNumberForms)
 {
     ReadResult r = ReadOne(R"(<ID1 NAME="Plain" LON="-0.5" LAT="45"/>)");

@@ -180,7 +180,9 @@ TEST_F(ObserverFile, DeletedObserversAreNotSaved)
     EXPECT_EQ(WrittenIds(document), std::vector<uint32_t>{1});
 }
 
-TEST(ObserverDatabase, DocumentCarriesOnlyTheObserversViewsUse)
+// A group's observer that no view holds may still be a view's centre: the
+// document carries it, or a document opened elsewhere loses that centre.
+TEST(ObserverDatabase, DocumentCarriesTheObserversViewsUseAndGroupsList)
 {
     ObserverRegistry registry;
     Observer* inView = Observer::Create(registry, 1, "View", PositionDeg(1, 1));
@@ -194,7 +196,28 @@ TEST(ObserverDatabase, DocumentCarriesOnlyTheObserversViewsUse)
     pugi::xml_document document;
     registry.Database().WriteDocumentXml(document);
     EXPECT_STREQ(DocumentElement(document).name(), "Observers");
-    EXPECT_EQ(WrittenIds(document), std::vector<uint32_t>{1});
+    EXPECT_EQ(WrittenIds(document), (std::vector<uint32_t>{1, 2}));
+}
+
+// The view centre's case end to end: a document written here and opened in
+// another program still has the group's observer.
+TEST(ObserverDatabase, AGroupOnlyObserverArrivesWithTheDocument)
+{
+    pugi::xml_document document;
+    {
+        ObserverRegistry here;
+        Observer* centre = Observer::Create(here, 5, "Centre in a group", PositionDeg(5, 50, 500));
+        CSharedPtr<ObserverGroup> group(new ObserverGroup(here));
+        group->AddObserver(5, centre);
+        EXPECT_EQ(centre->GetRefCount(), 1) << "no view holds it";
+        here.Database().WriteDocumentXml(document);
+    }
+    ObserverRegistry elsewhere;
+    elsewhere.Database().MergeFromDocument(DocumentElement(document));
+    Observer* arrived = nullptr;
+    ASSERT_TRUE(elsewhere.Database().Lookup(5, arrived));
+    EXPECT_EQ(arrived->GetName(), "Centre in a group");
+    EXPECT_TRUE(arrived->IsAtPosition(PositionDeg(5, 50, 500)));
 }
 
 TEST(ObserverDatabase, FirstFreeIdentifier)

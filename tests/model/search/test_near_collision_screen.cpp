@@ -4,10 +4,19 @@
 // and with blocks that cut the window.
 #include "model/search/NearCollision.h"
 #include "model/objects/Satellite.h"
+#include "model/core/Notifications.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <iomanip>
 #include <random>
 #include <vector>
@@ -137,6 +146,90 @@ TEST(NearCollisionScreen, CancelStopsEarly)
     ScreenCloseApproaches(list, kEpoch, kEpoch + 1.0, options, &stats);
     EXPECT_EQ(polls, 2);
     EXPECT_LT(stats.propagations, 20u * 100u);
+}
+
+// Threads of this process, from /proc/self/task.
+size_t ProcessThreadCount()
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+// Collects the error reports of the screen.
+class ErrorLog : public NotificationSink {
+public:
+    void Post(Notification notification) override
+    {
+        if (notification.lParam == static_cast<int64_t>(MessageSeverity::Error)) {
+            std::lock_guard lock(mutex_);
+            texts_.push_back(notification.text);
+        }
+    }
+    std::vector<std::string> Texts()
+    {
+        std::lock_guard lock(mutex_);
+        return texts_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> texts_;
+};
+
+TEST(NearCollisionScreen, AThreadThatCannotStartStopsTheScreenWithAnErrorAndNoThreadLeft)
+{
+    // Fault: the threads already started were destroyed while joinable
+    // (std::terminate) when a later one could not start.
+    const auto sats = Shell(40);
+    std::vector<Satellite*> list;
+    for (const auto& s : sats)
+        list.push_back(s.Get());
+    const auto log = std::make_shared<ErrorLog>();
+    AttachNotificationSink(log);
+    // The first, a middle and the last of four starts fail; and a failure in
+    // the second phase (pair comparison) of the first block.
+    for (int failingStart : {1, 2, 4, 6}) {
+        SCOPED_TRACE("start " + std::to_string(failingStart) + " fails");
+        const size_t threadsBefore = ProcessThreadCount();
+        std::atomic<int> starts{0}, running{0}, ran{0};
+        ScreenOptions options;
+        options.threads = 4;
+        options.startThread = [&](std::function<void()> job) {
+            if (++starts == failingStart)
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                        "thread refused");
+            return std::thread([&running, &ran, job = std::move(job)] {
+                ++running;
+                job();
+                ++ran;
+                --running;
+            });
+        };
+        ScreenStatistics stats;
+        const auto found = ScreenCloseApproaches(list, kEpoch, kEpoch + 0.5, options, &stats);
+        EXPECT_TRUE(stats.threadStartFailed);
+        EXPECT_TRUE(found.empty()) << "no half answer";
+        EXPECT_EQ(running.load(), 0);
+        EXPECT_EQ(ran.load(), failingStart - 1) << "every thread that started was joined after its work";
+        EXPECT_EQ(ProcessThreadCount(), threadsBefore) << "no thread left running";
+    }
+    const std::vector<std::string> errors = log->Texts();
+    AttachNotificationSink(nullptr);
+    ASSERT_EQ(errors.size(), 4u);
+    EXPECT_NE(errors[0].find("worker thread could not be started"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("thread refused"), std::string::npos) << errors[0];
+
+    // Without a failure the injected starter changes nothing.
+    ScreenOptions plain, injected;
+    plain.threads = injected.threads = 4;
+    injected.startThread = [](std::function<void()> job) { return std::thread(std::move(job)); };
+    ScreenStatistics stats;
+    const auto want = ScreenCloseApproaches(list, kEpoch, kEpoch + 0.5, plain);
+    const auto got = ScreenCloseApproaches(list, kEpoch, kEpoch + 0.5, injected, &stats);
+    EXPECT_FALSE(stats.threadStartFailed);
+    EXPECT_EQ(got.size(), want.size());
 }
 
 } // namespace

@@ -409,4 +409,102 @@ TEST(SpiceProgramKernels, LoadAsTheProgramDoes)
     reset_c();
 }
 
+// Regression: a leap-seconds kernel with absurd values loaded, and et2utc_c then
+// overflowed a signed integer in the calendar code and returned garbage as
+// success. Such a kernel is now refused whole at load; the model loaded before
+// stays in force.
+TEST_F(SpicePool, AbsurdLeapSecondsAreRefusedAtLoad)
+{
+    const std::string constants = "\\begindata\n"
+                                  "DELTET/DELTA_T_A = 32.184\nDELTET/K = 1.657D-3\nDELTET/EB = 1.671D-2\n"
+                                  "DELTET/M = ( 6.239996D0 1.99096871D-7 )\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* names; // a part of the long message
+        const char* error = "SPICE(BADLEAPSECONDS)";
+    };
+    const Case cases[] = {
+        {"the hostile file", constants + "DELTET/DELTA_AT = ( 1e308, @1972-JAN-1 37, @-99999-JAN-1 )\n", "entry 1"},
+        // The text-kernel reader already refuses a number it cannot hold.
+        {"count beyond the range of a double", constants + "DELTET/DELTA_AT = ( 1D309, @1972-JAN-1 )\n", "line",
+         "SPICE(BADVARASSIGN)"},
+        {"dates out of order", constants + "DELTET/DELTA_AT = ( 10, @1972-JUL-1 11, @1972-JAN-1 )\n", "entry 2"},
+        {"a repeated date", constants + "DELTET/DELTA_AT = ( 10, @1972-JAN-1 11, @1972-JAN-1 )\n", "entry 2"},
+        {"a step of a day", constants + "DELTET/DELTA_AT = ( 10, @1972-JAN-1 86410, @1972-JUL-1 )\n", "entry 2"},
+        {"a date 100,000 years away", constants + "DELTET/DELTA_AT = ( 10, @1972-JAN-1 11, @99999-JAN-1 )\n",
+         "entry 2"},
+        {"an odd count", constants + "DELTET/DELTA_AT = ( 10, @1972-JAN-1 11 )\n", "pairs"},
+        {"DELTA_T_A absurd", "\\begindata\nDELTET/DELTA_T_A = 1D300\n", "DELTA_T_A"},
+        {"K absurd", "\\begindata\nDELTET/K = -2\n", "DELTET/K"},
+        {"EB not below 1", "\\begindata\nDELTET/EB = 1\n", "DELTET/EB"},
+        {"M of three values", "\\begindata\nDELTET/M = ( 1 2 3 )\n", "DELTET/M"},
+        {"an appended date before the last", "\\begindata\nDELTET/DELTA_AT += ( 38, @1970-JAN-1 )\n", "entry"},
+    };
+    ASSERT_TRUE(load(spicetest::lsk()));
+    const std::vector<double> good = numbers("DELTET/DELTA_AT");
+    const double et = 700000000.0; // 2022-03-08
+    char before[64] = {};
+    et2utc_c(et, "ISOC", 3, sizeof before, before);
+    ASSERT_FALSE(failed_c());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = write("bad.tls", c.text);
+        EXPECT_FALSE(load(path));
+        EXPECT_EQ(spicetest::shortMessage(), c.error);
+        EXPECT_NE(spicetest::longMessage().find(path), std::string::npos) << spicetest::longMessage();
+        EXPECT_NE(spicetest::longMessage().find(c.names), std::string::npos) << spicetest::longMessage();
+        reset_c();
+        EXPECT_EQ(numbers("DELTET/DELTA_AT"), good) << "the pool is as it was";
+        char after[64] = {};
+        et2utc_c(et, "ISOC", 3, sizeof after, after);
+        EXPECT_FALSE(failed_c());
+        EXPECT_STREQ(after, before);
+        reset_c();
+    }
+}
+
+// Alone, the hostile file leaves no model at all: times fail with a clear
+// message instead of garbage.
+TEST_F(SpicePool, WithoutAUsableLeapSecondsModelTimesFailCleanly)
+{
+    const std::string path = write("bad.tls", "\\begindata\nDELTET/DELTA_T_A = 32.184\nDELTET/K = 1.657D-3\n"
+                                              "DELTET/EB = 1.671D-2\nDELTET/M = ( 6.239996D0 1.99096871D-7 )\n"
+                                              "DELTET/DELTA_AT = ( 1e308, @1972-JAN-1 37, @-99999-JAN-1 )\n");
+    EXPECT_FALSE(load(path));
+    reset_c();
+    for (double et : {0.0, -1e14, 1e14, 7e8}) {
+        char text[64] = "untouched";
+        et2utc_c(et, "C", 3, sizeof text, text);
+        EXPECT_TRUE(failed_c()) << et;
+        EXPECT_EQ(spicetest::shortMessage(), "SPICE(NOLEAPSECONDS)");
+        EXPECT_STREQ(text, "untouched");
+        reset_c();
+    }
+}
+
+// The calendar code stays in range at the edges of what et2utc_c accepts, and
+// Julian dates far outside any calendar are refused rather than cast.
+TEST_F(SpicePool, CalendarEdgesStayInRange)
+{
+    ASSERT_TRUE(load(spicetest::lsk()));
+    for (double et : {-1e14, 1e14}) {
+        for (const char* format : {"C", "D", "J", "ISOC", "ISOD"}) {
+            char text[64] = {};
+            et2utc_c(et, format, 14, sizeof text, text);
+            EXPECT_FALSE(failed_c()) << et << " " << format << ": " << spicetest::longMessage();
+            EXPECT_NE(text[0], '\0');
+            reset_c();
+        }
+    }
+    for (const char* text : {"JD 1e300", "JD -1D300", "JD 1e19"}) {
+        double et = 5.0;
+        str2et_c(text, &et);
+        EXPECT_TRUE(failed_c()) << text;
+        EXPECT_EQ(spicetest::shortMessage(), "SPICE(UNPARSEDTIME)") << text;
+        EXPECT_EQ(et, 5.0);
+        reset_c();
+    }
+}
+
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
-// What a view's satellite and body groups share: a name, a handler for "the
-// document became modified", and the instances by key (catalogue number or
-// body key), all under one re-entrant lock. Instances are visited on a
-// snapshot, so a visitor may change the group.
+// What a view's satellite, body and observer groups share: a name, a handler
+// for "the document became modified", and the instances by key (catalogue
+// number, body key or observer identifier), all under one re-entrant lock.
+// Instances are visited on a snapshot, so a visitor may change the group.
+// Lives in core/ because the observer groups sit above instances/.
 
 #include "model/core/ObjectId.h"
 #include "model/core/SmartPtr.h"

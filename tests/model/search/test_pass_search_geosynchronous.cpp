@@ -1,0 +1,348 @@
+// Passes of satellites that keep pace with the Earth. A geosynchronous orbit
+// with a few degrees of inclination, or one drifting slowly in longitude,
+// rises and sets once a day for many observers; only a satellite whose
+// elevation keeps to one side of the horizon all day has no passes, and that
+// answer still comes at once.
+//
+// Element sets: the revised Spacetrack Report #3 verification set
+// (SGP4-VER.TLE, Vallado et al., AIAA 2006-6753): 24208 (ITALSAT 2, 3.9 deg
+// inclination, drifting 1.8 deg a day), 14128 (11.4 deg inclination, drifting
+// 5 deg a day), and the geostationary 25954 and 28626.
+//
+// Why the reference scan may step 60 s and refine to 1 s: the elevation of
+// these satellites changes by less than 0.005 deg/s and bends by less than
+// 1e-7 deg/s^2 (a daily swing of at most about 15 deg), so a pass or a gap
+// reaching even 0.001 deg beyond the horizon lasts several minutes and two
+// crossings never fall between two samples a minute apart. Inside each minute
+// with a sign change the 1-second samples then place the crossing exactly as
+// a 1-second scan of the whole window would.
+
+#include "satellite_test_support.h"
+
+#include "model/astro/Geometry.h"
+#include "model/observers/HorizonMask.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace satellite_test;
+
+namespace {
+
+constexpr double kSecond = 1.0 / 86400.0;
+constexpr double kMinute = 60.0 * kSecond;
+
+const TleCase kItalsat2 = {"ITALSAT 2", "1 24208U 96044A   06177.04061740 -.00000094  00000-0  10000-3 0  1600",
+                           "2 24208   3.8536  80.0121 0026640 311.0977  48.3000  1.00778054 36119"};
+const TleCase kDrifting = {"14128", "1 14128U 83058A   06176.02844893 -.00000158  00000-0  10000-3 0  9627",
+                           "2 14128  11.4384  35.2134 0011562  26.4582 333.5652  0.98870114 46093"};
+const TleCase kGeostationary1 = {"25954", "1 25954U 99060A   04039.68057285 -.00000108  00000-0  00000-0 0  6847",
+                                 "2 25954   0.0004 243.8136 0001765  15.5294  22.7134  1.00271289 15615"};
+const TleCase kGeostationary2 = {"28626", "1 28626U 05008A   06176.46683397 -.00000205  00000-0  10000-3 0  2190",
+                                 "2 28626   0.0019 286.9433 0000335  13.7918  55.6504  1.00270176  4891"};
+
+// Counts the propagations through the public interface, which every pass
+// search samples with.
+class CountingSatellite : public Satellite {
+public:
+    CountingSatellite(uint32_t number, const OrbitMeanElementsMessage& elements)
+        : Satellite(nullptr, number, "counting", elements, false)
+    {
+    }
+    bool GetPositionVelocity(double julianDate, double positionKm[3], double velocityKmPerSec[3]) override
+    {
+        ++propagations;
+        return Satellite::GetPositionVelocity(julianDate, positionKm, velocityKmPerSec);
+    }
+    std::atomic<long> propagations{0};
+};
+
+CSharedPtr<CountingSatellite> Make(const TleCase& set)
+{
+    OrbitMeanElementsMessage elements;
+    uint32_t number = 0;
+    EXPECT_TRUE(ParseTwoLineElements(set.line1, set.line2, elements, number)) << set.name;
+    return CSharedPtr<CountingSatellite>(new CountingSatellite(number, elements));
+}
+
+// The sub-satellite longitude (degrees) at the element epoch.
+double SubSatelliteLongitude(Satellite& satellite)
+{
+    GeodeticPosition position;
+    EXPECT_TRUE(satellite.GetGeodeticPosition(satellite.GetEpochJulianDate(), position));
+    return position.GetLongitudeDeg();
+}
+
+struct ScanPass {
+    double aos = 0.0; // the rising crossing, to 1 ms
+    double los = 0.0; // the setting crossing
+    double maxElevation = -90.0;
+};
+
+double Elevation(Satellite& satellite, const GeodeticPosition& observer, double t, bool refraction)
+{
+    double elevation = 0.0, azimuth = 0.0;
+    EXPECT_TRUE(satellite.GetLookAngles(t, observer, elevation, azimuth, refraction));
+    return elevation;
+}
+
+// The crossing inside (from, from + 1 min]: the first 1-second sample on the
+// other side, then bisection within that second (to 1 ms), so that the
+// search's sample, which lies within a second of the crossing on either
+// side, is compared with the crossing itself.
+double Crossing(Satellite& satellite, const GeodeticPosition& observer, double from, bool refraction)
+{
+    const bool above = Elevation(satellite, observer, from, refraction) > 0.0;
+    for (int s = 1; s <= 60; ++s) {
+        double hi = from + s * kSecond;
+        if ((Elevation(satellite, observer, hi, refraction) > 0.0) == above)
+            continue;
+        double lo = hi - kSecond;
+        while (hi - lo > 1e-3 * kSecond) {
+            const double mid = (lo + hi) / 2.0;
+            ((Elevation(satellite, observer, mid, refraction) > 0.0) == above ? lo : hi) = mid;
+        }
+        return hi;
+    }
+    ADD_FAILURE() << "no crossing inside the minute";
+    return from + kMinute;
+}
+
+// Every whole pass in [from, to], its crossings as a 1-second scan brackets
+// them.
+std::vector<ScanPass> ScanPasses(Satellite& satellite, const GeodeticPosition& observer, double from, double to,
+                                 bool refraction)
+{
+    std::vector<ScanPass> passes;
+    ScanPass current;
+    bool up = Elevation(satellite, observer, from, refraction) > 0.0;
+    bool haveAos = false;
+    for (double t = from; t < to; t += kMinute) {
+        const double next = Elevation(satellite, observer, t + kMinute, refraction);
+        if (up)
+            current.maxElevation = std::max(current.maxElevation, next);
+        if ((next > 0.0) == up)
+            continue;
+        const double crossing = Crossing(satellite, observer, t, refraction);
+        if (!up) {
+            current = ScanPass{};
+            current.aos = crossing;
+            current.maxElevation = next;
+            haveAos = true;
+        } else if (haveAos) {
+            current.los = crossing;
+            passes.push_back(current);
+        }
+        up = !up;
+    }
+    return passes;
+}
+
+std::string Seconds(double days)
+{
+    return std::to_string(days * 86400.0) + " s";
+}
+
+struct InclinedCase {
+    const TleCase* set;
+    double latitudeDeg;
+    double longitudeFromSatelliteDeg; // east of the sub-satellite point at the epoch
+    bool refraction;
+    double lowestPeakDeg; // the passes of the window reach at least this
+};
+
+// From high latitudes (the issue was first seen from 78.2 N), from 51.5 N far
+// to the side, and from the south.
+const InclinedCase kInclinedCases[] = {
+    {&kItalsat2, 78.2, 0.0, false, 6.5},   {&kItalsat2, 78.2, 40.0, false, 3.5},
+    {&kItalsat2, -80.0, 0.0, false, 4.5},  {&kItalsat2, 51.5, 80.0, false, 0.5},
+    {&kItalsat2, 70.0, -70.0, true, 0.5},  {&kDrifting, 51.5, 70.0, false, 2.0},
+    {&kDrifting, -76.0, 40.0, false, 3.0}, {&kDrifting, -78.2, 0.0, true, 5.0},
+};
+
+class InclinedGeosynchronousPasses : public ::testing::TestWithParam<InclinedCase> {};
+
+TEST_P(InclinedGeosynchronousPasses, DailyPassesAgreeWithTheScan)
+{
+    // Fault: every satellite within 0.06 rev/day of one sidereal day counted
+    // as geostationary and got no pass at all.
+    const InclinedCase& c = GetParam();
+    CSharedPtr<CountingSatellite> satellite = Make(*c.set);
+    ASSERT_TRUE(satellite);
+    GeodeticPosition observer;
+    observer.SetLatitudeDeg(c.latitudeDeg);
+    observer.SetLongitudeDeg(SubSatelliteLongitude(*satellite) + c.longitudeFromSatelliteDeg);
+    observer.SetAltitude(0.0);
+    SCOPED_TRACE(c.set->name + " from " + std::to_string(c.latitudeDeg) + " deg latitude, " +
+                 std::to_string(c.longitudeFromSatelliteDeg) + " deg east" + (c.refraction ? ", refraction" : ""));
+
+    bool geosynchronous = false;
+    satellite->CanBeVisibleFrom(observer, geosynchronous);
+    EXPECT_TRUE(geosynchronous) << "the case is one the old test refused";
+
+    const double start = satellite->GetEpochJulianDate() + 0.1;
+    const double end = start + 3.0;
+    const std::vector<ScanPass> scan = ScanPasses(*satellite, observer, start - 1.5, end + 1.5, c.refraction);
+
+    size_t compared = 0;
+    for (double t = start; t < end;) {
+        PassInformation pass;
+        ASSERT_TRUE(satellite->FindNextPass(observer, t, pass, c.refraction, true))
+            << "no pass after " << Seconds(t - start) << " from the start";
+        ASSERT_TRUE(pass.found);
+        if (pass.aosTime > end)
+            break;
+        const ScanPass* want = nullptr;
+        for (const ScanPass& p : scan)
+            if (p.aos < pass.losTime && p.los > pass.aosTime)
+                want = &p;
+        ASSERT_NE(want, nullptr) << "the search found a pass at " << Seconds(pass.aosTime - start)
+                                 << " that the scan does not see";
+        EXPECT_LE(std::fabs(pass.aosTime - want->aos), kSecond * (1.0 + 1e-6))
+            << "AOS: want " << Seconds(want->aos - start) << ", got " << Seconds(pass.aosTime - start);
+        EXPECT_LE(std::fabs(pass.losTime - want->los), kSecond * (1.0 + 1e-6))
+            << "LOS: want " << Seconds(want->los - start) << ", got " << Seconds(pass.losTime - start);
+        EXPECT_NEAR(pass.culminationElevation, want->maxElevation, 0.01) << "maximum elevation, deg";
+        EXPECT_GE(want->maxElevation, c.lowestPeakDeg) << "the case's passes are real rises and sets";
+        ++compared;
+        t = pass.losTime + kMinute;
+    }
+    // A day apart, give or take the drift: three days hold two or three.
+    EXPECT_GE(compared, 2u);
+    // Every pass of the scan inside the window was found.
+    size_t inWindow = 0;
+    for (const ScanPass& p : scan)
+        inWindow += p.los > start && p.aos < end ? 1 : 0;
+    EXPECT_EQ(compared, inWindow);
+}
+
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info)
+{
+    const Case& c = info.param;
+    std::string name = c.set->name + "_" + std::to_string(static_cast<int>(std::lround(c.latitudeDeg * 10))) + "_" +
+                       std::to_string(static_cast<int>(c.longitudeFromSatelliteDeg)) +
+                       (c.refraction ? "_refraction" : "");
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Observers, InclinedGeosynchronousPasses, ::testing::ValuesIn(kInclinedCases),
+                         CaseName<InclinedCase>);
+
+TEST(GeosynchronousPasses, AMaskedSearchFindsTheDailyPassAboveTheMask)
+{
+    // The same daily pass through FindPassFrom, without a mask and above a
+    // mask 2 degrees high all round.
+    CSharedPtr<CountingSatellite> satellite = Make(kItalsat2);
+    GeodeticPosition observer;
+    observer.SetLatitudeDeg(78.2);
+    observer.SetLongitudeDeg(SubSatelliteLongitude(*satellite));
+    const double start = satellite->GetEpochJulianDate() + 0.1;
+    PassInformation plain, next;
+    ASSERT_TRUE(satellite->FindPassFrom(observer, start, plain, false, CSharedPtr<HorizonMask>()));
+    ASSERT_TRUE(satellite->FindNextPass(observer, start, next, false, true));
+    EXPECT_EQ(plain.aosTime, next.aosTime);
+    EXPECT_EQ(plain.losTime, next.losTime);
+    const CSharedPtr<HorizonMask> mask(new HorizonMask(nullptr, {{0.0f, 2.0f}, {360.0f, 2.0f}}));
+    mask->RebuildRegion();
+    PassInformation masked;
+    ASSERT_TRUE(satellite->FindPassFrom(observer, start, masked, false, mask));
+    EXPECT_TRUE(masked.aboveMask);
+    EXPECT_GT(masked.maskAosTime, plain.aosTime);
+    EXPECT_LT(masked.maskLosTime, plain.losTime);
+    EXPECT_NEAR(masked.maskAosElevation, 2.0, 0.05);
+    EXPECT_NEAR(masked.maskCulminationElevation, plain.culminationElevation, 0.01);
+}
+
+struct SteadyCase {
+    const TleCase* set;
+    double latitudeDeg;
+    double longitudeFromSatelliteDeg;
+    bool refraction;
+    bool up; // always up, else never
+};
+
+// Geostationary satellites seen high, low (0.3 deg), just below the horizon
+// and from beyond it; inclined ones from where they never set or never rise.
+const SteadyCase kSteadyCases[] = {
+    {&kGeostationary1, 0.0, 0.0, false, true},     {&kGeostationary1, 78.2, 40.0, false, true},
+    {&kGeostationary1, -80.0, 40.0, false, false}, {&kGeostationary1, 51.5, 100.0, false, false},
+    {&kGeostationary1, 81.55, 0.0, false, false},  {&kGeostationary1, 81.55, 0.0, true, true},
+    {&kGeostationary2, 51.5, 0.0, true, true},     {&kGeostationary2, 85.0, 0.0, false, false},
+    {&kItalsat2, 0.0, 0.0, false, true},           {&kItalsat2, 51.5, 40.0, true, true},
+    {&kItalsat2, 70.0, 100.0, false, false},       {&kDrifting, 0.0, 40.0, false, true},
+};
+
+class SteadyGeosynchronousObjects : public ::testing::TestWithParam<SteadyCase> {};
+
+TEST_P(SteadyGeosynchronousObjects, AnswerWithoutAPassSearch)
+{
+    const SteadyCase& c = GetParam();
+    CSharedPtr<CountingSatellite> satellite = Make(*c.set);
+    GeodeticPosition observer;
+    observer.SetLatitudeDeg(c.latitudeDeg);
+    observer.SetLongitudeDeg(SubSatelliteLongitude(*satellite) + c.longitudeFromSatelliteDeg);
+    SCOPED_TRACE(c.set->name + " from " + std::to_string(c.latitudeDeg) + " deg latitude, " +
+                 std::to_string(c.longitudeFromSatelliteDeg) + " deg east" + (c.refraction ? ", refraction" : ""));
+    const double start = satellite->GetEpochJulianDate() + 0.1;
+    // What the case says, by a minute-by-minute look at the day.
+    for (double t = start; t <= start + kSiderealDayDays; t += kMinute)
+        ASSERT_EQ(Elevation(*satellite, observer, t, c.refraction) > 0.0, c.up) << Seconds(t - start);
+    satellite->propagations = 0;
+
+    PassInformation pass;
+    EXPECT_FALSE(satellite->FindNextPass(observer, start, pass, c.refraction, true));
+    EXPECT_FALSE(pass.found);
+    EXPECT_EQ(pass.searchStart, start);
+    EXPECT_FALSE(satellite->FindPassFrom(observer, start, pass, c.refraction, CSharedPtr<HorizonMask>()));
+    EXPECT_EQ(satellite->propagations.load(), 0) << "the pass search did not scan";
+}
+
+INSTANTIATE_TEST_SUITE_P(Observers, SteadyGeosynchronousObjects, ::testing::ValuesIn(kSteadyCases),
+                         CaseName<SteadyCase>);
+
+TEST(GeosynchronousPasses, AOneSidedDayIsNeverClaimedForADayThatCrosses)
+{
+    // Soundness of the quick answer on a grid of observers around the
+    // satellites: whenever it says the elevation keeps to one side, a scan of
+    // the day every minute agrees (fine enough: see the top).
+    for (const TleCase* set : {&kItalsat2, &kDrifting, &kGeostationary1}) {
+        CSharedPtr<CountingSatellite> satellite = Make(*set);
+        const double longitude = SubSatelliteLongitude(*satellite);
+        const double start = satellite->GetEpochJulianDate() + 0.3;
+        int claimed = 0, crossing = 0;
+        for (double latitude = -84.0; latitude <= 84.0; latitude += 12.0) {
+            for (double east = -100.0; east <= 100.0; east += 20.0) {
+                GeodeticPosition observer;
+                observer.SetLatitudeDeg(latitude);
+                observer.SetLongitudeDeg(longitude + east);
+                double low = 90.0, high = -90.0;
+                for (double t = start; t <= start + kSiderealDayDays; t += kMinute) {
+                    const double e = Elevation(*satellite, observer, t, false);
+                    low = std::min(low, e);
+                    high = std::max(high, e);
+                }
+                const bool crosses = low <= 0.0 && high > 0.0;
+                crossing += crosses ? 1 : 0;
+                if (satellite->StaysOnOneSideOfHorizon(observer, start, false)) {
+                    ++claimed;
+                    EXPECT_FALSE(crosses) << set->name << " from " << latitude << " deg, " << east
+                                          << " deg east: elevation " << low << " to " << high << " deg";
+                }
+            }
+        }
+        EXPECT_GT(claimed, 50) << set->name << ": the quick answer is given for most of the grid";
+        if (set != &kGeostationary1)
+            EXPECT_GT(crossing, 5) << set->name << ": the grid holds observers it rises and sets for";
+    }
+}
+
+} // namespace
