@@ -10,6 +10,9 @@ packages=(
   libpugixml-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev liberfa-dev
   # views: Qt Widgets, and the globe's legacy OpenGL with GLU (Mesa)
   qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
+  # the application: QML (the script engine), the fonts the splash names
+  # (Liberation stands in for Arial), and what the window checks use
+  qt6-declarative-dev fonts-dejavu-core fonts-liberation imagemagick
   # rotor-control plug-ins: nm for the exported-symbol test
   binutils
   # the system's certificate bundle, which HTTPS checks every server against

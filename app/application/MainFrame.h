@@ -1,0 +1,48 @@
+#pragma once
+// What the application needs of its main frame, and where start-up gets one.
+// The main window's own code implements this interface and installs its
+// factory; until then a plain window stands in (PlaceholderMainFrame).
+//
+// Start-up creates the frame object first (reports can reach it from then
+// on), then its window with LoadFrame. User-interface thread, except Target,
+// whose posts may come from any thread.
+
+#include "app/core/PrivateMessages.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class CSkyvaneApp;
+class QMainWindow;
+
+class MainFrame {
+public:
+    virtual ~MainFrame() = default;
+
+    // Where log lines (UWM_LOG_MESSAGE), status texts (UWM_SET_STATUS_TEXT),
+    // usage counts and the splash's UWM_REPAINT_FRAME are posted.
+    virtual MessageTargetPtr Target() const = 0;
+    // Creates the window with its tool dialogs, listener and bars; false
+    // when it cannot be created.
+    virtual bool LoadFrame() = 0;
+    // The window, or null before LoadFrame or after it failed.
+    virtual QMainWindow* Window() const = 0;
+
+    // Posts to the view of every MDI child frame, then to every floating view.
+    virtual void PostToAllViews(uint32_t message, WParam wParam, LParam lParam) = 0;
+    // True when an open view carries the view id.
+    virtual bool IsViewIdInUse(int viewId) const = 0;
+    // End of start-up: refills the list bars and starts the view clock.
+    virtual void RefreshBarsAndStartClock() = 0;
+    virtual void SetClockInterval(int ms) = 0;
+    // Opens a document into the workspace; false when it could not be read.
+    virtual bool OpenDocument(const QString& path) = 0;
+};
+
+using MainFrameFactory = std::function<std::unique_ptr<MainFrame>(CSkyvaneApp& app)>;
+
+// Installs the factory start-up uses (null: the placeholder's).
+void SetMainFrameFactory(MainFrameFactory factory);
+MainFrameFactory GetMainFrameFactory();

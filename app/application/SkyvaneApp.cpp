@@ -1,0 +1,465 @@
+#include "app/application/SkyvaneApp.h"
+
+#include "app/application/AppCommands.h"
+#include "app/application/CommandLine.h"
+#include "app/application/MainFrame.h"
+#include "app/application/ProductInfo.h"
+#include "app/application/SplashWindow.h"
+#include "app/core/AppMessages.h"
+#include "app/core/ClipboardMime.h"
+#include "app/core/QtDateTimeFormatter.h"
+#include "app/core/QtNotificationSink.h"
+#include "app/core/QtProfileStore.h"
+#include "model/astro/DateTimeFormat.h"
+#include "model/bodies/SPICEBodyKernels.h"
+#include "model/core/Paths.h"
+#include "model/core/Report.h"
+#include "model/core/StringTable.h"
+#include "model/search/Eclipse.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPalette>
+
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+CSkyvaneApp* g_instance = nullptr;
+
+constexpr const char* kDefaultSatelliteSection = "DefaultSatellite";
+constexpr const char* kDefaultBodySection = "DefaultSPICEBody";
+constexpr const char* kDefaultObserverSection = "DefaultObserver";
+constexpr const char* kHelpFile = "Skyvane.chm";
+
+ColorRefValue ToColorRef(const QColor& c)
+{
+    return static_cast<ColorRefValue>(c.red() | (c.green() << 8) | (c.blue() << 16));
+}
+
+SystemTableColors SystemColors()
+{
+    const QPalette palette = QGuiApplication::palette();
+    return {ToColorRef(palette.color(QPalette::Base)), ToColorRef(palette.color(QPalette::Highlight))};
+}
+
+QString ImagePath(const char* name) { return QString::fromStdString(ShippedFilePath(product::kImagesFolder, name)); }
+
+} // namespace
+
+CSkyvaneApp::CSkyvaneApp(QObject* parent)
+    : QObject(parent),
+      profile_(std::make_unique<QtProfileStore>()),
+      defaultSatellite_(new SatelliteInstance()),
+      defaultBody_(new SPICEBodyInstance()),
+      scriptObject_(std::make_unique<SatelliteDispatch>())
+{
+    GPUpdateEnvironment environment;
+    environment.catalog = &satellites_;
+    environment.groups = &satelliteGroups_;
+    environment.references = &references_;
+    environment.profile = profile_.get();
+    celestrak_ = std::make_unique<CCelestrak>(environment);
+    updateWorker_ = std::make_unique<GPUpdateWorker>(*celestrak_);
+    observers_.SetModifiedHandler([this] { SetModified(); });
+    g_instance = this;
+}
+
+CSkyvaneApp::~CSkyvaneApp()
+{
+    if (!exited_)
+        ExitInstance();
+    commands_.reset();
+    frame_.reset();
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+CSkyvaneApp* CSkyvaneApp::Instance() { return g_instance; }
+
+StartupServices& CSkyvaneApp::Services()
+{
+    static StartupServices services;
+    return services;
+}
+
+ProfileStore& CSkyvaneApp::Profile() { return *profile_; }
+
+ViewCenterSources CSkyvaneApp::CenterSources() const
+{
+    return {&satellites_, &bodies_, &observers_.Database()};
+}
+
+void CSkyvaneApp::SetStartupProgressHook(std::function<void(int, int)> hook) { progressHook_ = std::move(hook); }
+
+void CSkyvaneApp::ShowStartupProgress(int textId, int percent)
+{
+    if (progressHook_)
+        progressHook_(textId, percent);
+    SplashWindow* splash = SplashWindow::Current();
+    if (!splash)
+        return;
+    splash->SetProgressText(QString::fromUtf8(LoadStringText(textId)));
+    splash->SetProgress(percent);
+    splash->repaint();
+}
+
+void CSkyvaneApp::RunOffUiThread(const std::function<void()>& work)
+{
+    QEventLoop loop;
+    std::thread loader([&] {
+        work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // Painting and posted messages go on; user input waits for the end of start-up.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loader.join();
+}
+
+void CSkyvaneApp::ReadDefaultInstances()
+{
+    const ProfileStore& profile = *profile_;
+    defaultSatellite_->LoadDefaults(profile, kDefaultSatelliteSection);
+    defaultBody_->ReadProfileDefaults(profile, kDefaultBodySection);
+    observers_.DefaultInstance().ReadProfile(profile, kDefaultObserverSection);
+    // New instances of every view copy these from now on.
+    SatelliteInstance::SetDefaultInstance(defaultSatellite_);
+    SPICEBodyInstance::SetDefaultInstance(defaultBody_);
+}
+
+void CSkyvaneApp::WriteDefaultInstances()
+{
+    ProfileStore& profile = *profile_;
+    defaultSatellite_->SaveDefaults(profile, kDefaultSatelliteSection);
+    defaultBody_->WriteProfileDefaults(profile, kDefaultBodySection);
+    observers_.DefaultInstance().WriteProfile(profile, kDefaultObserverSection);
+}
+
+bool CSkyvaneApp::ReportMainWindowFailure()
+{
+    const std::string text = LoadStringText(IDS_MAIN_WINDOW_FAILED);
+    std::fprintf(stderr, "%s: %s\n", product::Name().c_str(), text.c_str());
+    if (QGuiApplication::platformName() != QStringLiteral("offscreen") &&
+        QGuiApplication::platformName() != QStringLiteral("minimal"))
+        QMessageBox::critical(nullptr, QString::fromStdString(product::Name()), QString::fromStdString(text));
+    return false;
+}
+
+std::optional<int> CSkyvaneApp::InitInstance(const CommandLineInfo& commandLine)
+{
+    // Steps 1-9 (crash dumps, command line, and what this system needs no
+    // counterpart for: window class, sockets, OLE, GDI+, control container,
+    // type library) ran in main or do nothing here.
+    starting_ = true;
+    InstallQtDateTimeFormatter();
+
+    // 10. Profile: default display attributes, settings, recent files.
+    ReadDefaultInstances();
+    settings_ = LoadAppSettings(*profile_, SystemColors());
+    SetDisplayTimeZone(settings_.timeZone);
+    timeOffset_.Set(settings_.timeOffset, {});
+    tleUpdate_ = ReadTleUpdateSettings(*profile_);
+    recentFiles_.ReadList(*profile_);
+
+    // 11. The main frame object; reports reach it from now on. The process
+    // keeps its own time zone (local times are shown through Qt, the engine
+    // works in UTC), and the program folder is the executable's.
+    frame_ = GetMainFrameFactory()(*this);
+    if (!frame_) {
+        ReportMainWindowFailure();
+        starting_ = false;
+        return 1;
+    }
+    commands_ = std::make_unique<ApplicationCommands>(*this);
+    AttachNotificationSink(std::make_shared<QtNotificationSink>(frame_->Target(), [this] { PostGPDataChanged(); }));
+    SplashWindow::SetRepaintTarget(frame_->Target());
+
+    // 12. Splash picture and help file.
+    splashPicture_ = QImage(ImagePath(product::kSplashPicture));
+    helpFile_ = ProgramFolder() + kHelpFile;
+    const QIcon icon(ImagePath(product::kIcon));
+    if (!icon.isNull())
+        QApplication::setWindowIcon(icon);
+
+    // 13. Splash.
+    if (!commandLine.HasSwitch(CommandLineInfo::kNoSplash)) {
+        SplashWindow::EnableSplashScreen(true);
+        SplashWindow::ShowSplashScreen(SplashPicture());
+    }
+
+    // 14. Root group names.
+    observerRoot_ = QString::fromUtf8(LoadStringText(IDS_DEFAULT_OBSERVER_GROUP));
+    satelliteRoot_ = QString::fromUtf8(LoadStringText(IDS_DEFAULT_SATELLITE_GROUP));
+    bodyRoot_ = QString::fromUtf8(LoadStringText(IDS_ROOT_SOLAR_SYSTEM_BODIES));
+
+    // 15. Satellite information. A missing or damaged file leaves its
+    // catalogue empty; start-up never stops for one.
+    ShowStartupProgress(IDS_LOADING_SATELLITES, 0);
+    RunOffUiThread([this] {
+        references_.LoadOwners();
+        references_.LoadLaunchSites();
+        references_.LoadGlobalBoxScore();
+        satellites_.Load();
+        satelliteGroups_.Load(satellites_);
+    });
+
+    // 16. Observer information, web links, the bodies, the default centre.
+    ShowStartupProgress(IDS_LOADING_OBSERVERS, 10);
+    RunOffUiThread([this] {
+        observers_.LoadAll();
+        if (Services().loadWebLinks)
+            Services().loadWebLinks();
+        bodies_.LoadBodies();
+    });
+    defaultCenter_.ReadProfile(*profile_, ViewCenter::kProfileSection, CenterSources());
+
+    // 17. The nine clipboard formats are MIME types here: nothing to register.
+
+    // 18-19. The main window. One that cannot be created ends the program:
+    // running on with no window to see or close would leave it hanging.
+    if (!frame_->LoadFrame() || !frame_->Window()) {
+        ReportMainWindowFailure();
+        SplashWindow::HideSplashScreen();
+        starting_ = false;
+        return 1;
+    }
+    frame_->Window()->show();
+    // The splash stays in front of the new window (window managers that
+    // ignore the topmost hint stack the newest window first).
+    if (SplashWindow* splash = SplashWindow::Current())
+        splash->raise();
+
+    // 20-21. Earth images.
+    ShowStartupProgress(IDS_LOADING_NIGHT_MAPS, 20);
+    RunOffUiThread([this] { earthNight_.Set(LoadEarthImage(ImagePath("EarthNight.jpg"), 0xFF000000u)); });
+    ShowStartupProgress(IDS_LOADING_DAY_MAPS, 30);
+    RunOffUiThread([this] { earthDay_.Set(LoadEarthImage(ImagePath("EarthDay.jpg"), 0xFFFFFFFFu)); });
+    ShowStartupProgress(IDS_LOADING_DAY_MAPS, 40);
+    RunOffUiThread([this] {
+        const QString path = ImagePath("EarthMonochrome.bmp");
+        QImage monochrome;
+        if (QFileInfo(path).isFile())
+            monochrome = QImage(path);
+        if (!monochrome.isNull())
+            earthMonochrome_.Set(std::move(monochrome));
+        else
+            ReportWarning(FormatStringId(IDS_IMAGE_FILE_NOT_FOUND, path.toStdString().c_str()));
+    });
+
+    // 22. No empty menu is needed here.
+
+    // 23-24. Boundaries, stars and constellations.
+    const StartupServices& services = Services();
+    auto load = [this](int textId, int percent, const std::function<void()>& loader) {
+        ShowStartupProgress(textId, percent);
+        if (loader)
+            RunOffUiThread(loader);
+    };
+    load(IDS_LOADING_BOUNDARIES, 50, services.loadBoundaries);
+    load(IDS_LOADING_BRIGHT_STARS, 60, services.loadBrightStars);
+    load(IDS_LOADING_CONSTELLATIONS, 70, services.loadConstellationBoundaries);
+    load(IDS_LOADING_CONSTELLATION_LINES, 80, services.loadConstellationLines);
+    load(IDS_LOADING_CONSTELLATION_NAMES, 90, services.loadConstellationNames);
+    ShowStartupProgress(IDS_LOADING_COMPLETE, 100);
+
+    // 25. DDE server.
+    if (services.startDdeServer && !services.startDdeServer())
+        ReportWarning(LoadStringText(IDS_DDE_START_FAILED));
+
+    // 26. Script engine (reports its own failure).
+    scriptEngine_.Start(scriptObject_.get());
+
+    // 27. List bars and the view clock.
+    frame_->RefreshBarsAndStartClock();
+
+    // 28. SPICE kernels; satellites' eclipses use the Sun from then on.
+    RunOffUiThread([] { LoadSpiceKernels(); });
+    if (SPICEBodySun* sun = bodies_.GetSun())
+        SetDefaultSunEphemeris(std::make_shared<SunEphemeris>(SunEphemeris::FromSpiceBody(sun)));
+
+    // 29. The document named on the command line.
+    if (!commandLine.FileName().empty())
+        frame_->OpenDocument(QString::fromStdString(commandLine.FileName()));
+
+    // The splash's three seconds count from here, when the event loop runs.
+    if (SplashWindow* splash = SplashWindow::Current())
+        splash->StartCloseTimer();
+    starting_ = false;
+    if (gpDataDeferred_) {
+        gpDataDeferred_ = false;
+        PostGPDataChanged();
+    }
+    return std::nullopt;
+}
+
+void CSkyvaneApp::BeginShutdown()
+{
+    if (updateWorker_)
+        updateWorker_->Shutdown();
+}
+
+int CSkyvaneApp::ExitInstance()
+{
+    if (exited_)
+        return 0;
+    exited_ = true;
+    // No element-set update may outlive the catalogues it writes into.
+    BeginShutdown();
+    SplashWindow::HideSplashScreen();
+
+    // 1. Copied objects refer to this process; a copied horizon mask does not.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        ClearProcessObjectsFromClipboard(QGuiApplication::clipboard());
+
+    // 2-3. Defaults, default centre, settings and recent files, in one write.
+    {
+        QtProfileStore::Batch batch(*profile_);
+        WriteDefaultInstances();
+        defaultCenter_.WriteProfile(*profile_, ViewCenter::kProfileSection);
+        settings_.timeOffset = timeOffset_.Get();
+        SaveAppSettings(*profile_, settings_);
+        recentFiles_.WriteList(*profile_);
+    }
+
+    // 4-6. Splash picture, script engine (its watchdog joined), automation object.
+    splashPicture_ = QImage();
+    scriptEngine_.Close();
+
+    // 7. SPICE kernels, and the Sun that satellites' eclipses used.
+    SetDefaultSunEphemeris(nullptr);
+    UnloadSpiceKernels();
+
+    // 9. Earth images, each once no view draws it.
+    earthNight_.Release();
+    earthDay_.Release();
+    earthMonochrome_.Release();
+
+    // 12. DDE server.
+    if (Services().stopDdeServer)
+        Services().stopDdeServer();
+
+    ReleaseProcessWideState();
+    // The frame and its views go before the catalogues they refer to.
+    commands_.reset();
+    frame_.reset();
+    return 0;
+}
+
+void CSkyvaneApp::ReleaseProcessWideState()
+{
+    AttachNotificationSink(nullptr);
+    SplashWindow::SetRepaintTarget(nullptr);
+    SplashWindow::EnableSplashScreen(false);
+    SetDefaultSunEphemeris(nullptr);
+    SatelliteInstance::SetDefaultInstance({});
+    SPICEBodyInstance::SetDefaultInstance({});
+}
+
+void CSkyvaneApp::SetUpdateRate(int ms)
+{
+    settings_.updateRateMs = ms;
+    if (frame_)
+        frame_->SetClockInterval(ms);
+}
+
+void CSkyvaneApp::SetTimeZone(int index)
+{
+    if (index != settings_.timeZone && frame_)
+        frame_->PostToAllViews(UWM_TIME_CHANGED, 0, 0);
+    settings_.timeZone = index;
+    SetDisplayTimeZone(index);
+}
+
+void CSkyvaneApp::SetGlobalTimeOffset(const GlobalTimeOffsetValue& offset)
+{
+    timeOffset_.Set(offset, [this] {
+        if (frame_)
+            frame_->PostToAllViews(UWM_GLOBAL_OFFSET_CHANGED, 0, 0);
+    });
+}
+
+void CSkyvaneApp::SaveDefaultsXml(pugi::xml_node& parent) const
+{
+    pugi::xml_node defaults = parent.append_child("Defaults");
+    pugi::xml_node satellite = defaults.append_child(kDefaultSatelliteSection);
+    defaultSatellite_->SaveXml(satellite);
+    pugi::xml_node body = defaults.append_child(kDefaultBodySection);
+    defaultBody_->SaveXml(body);
+    observers_.DefaultInstance().WriteXml(defaults.append_child(kDefaultObserverSection));
+}
+
+void CSkyvaneApp::LoadDefaultsXml(const pugi::xml_node& defaults)
+{
+    for (pugi::xml_node child = defaults.first_child(); child; child = child.next_sibling()) {
+        const std::string name = child.name();
+        if (name == kDefaultSatelliteSection)
+            defaultSatellite_->LoadXml(child);
+        else if (name == kDefaultBodySection)
+            defaultBody_->LoadXml(child);
+        else if (name == kDefaultObserverSection)
+            observers_.DefaultInstance().ReadXml(child);
+    }
+}
+
+void CSkyvaneApp::AddToRecentFileList(const std::string& path)
+{
+    recentFiles_.Add(path);
+    if (commands_)
+        commands_->UpdateActions();
+}
+
+void CSkyvaneApp::PostGPDataChanged()
+{
+    if (!gpDataQueued_.exchange(true))
+        target_->Post(UWM_GP_DATA_CHANGED);
+}
+
+void CSkyvaneApp::SetGPDataReceiver(GPDataReceiver which, std::function<void(WParam, LParam)> receiver)
+{
+    if (receiver)
+        gpDataReceivers_[which] = std::move(receiver);
+    else
+        gpDataReceivers_.erase(which);
+}
+
+void CSkyvaneApp::customEvent(QEvent* event)
+{
+    PrivateMessageEvent* message = AsPrivateMessage(event);
+    if (!message || message->Message() != UWM_GP_DATA_CHANGED) {
+        QObject::customEvent(event);
+        return;
+    }
+    // Notifications that arrive from now on ask for another reaction.
+    gpDataQueued_.store(false);
+    if (starting_) {
+        gpDataDeferred_ = true;
+        return;
+    }
+    OnGPDataUpdated(message->GetWParam(), message->GetLParam());
+}
+
+void CSkyvaneApp::OnGPDataUpdated(WParam wParam, LParam lParam)
+{
+    if (!frame_)
+        return;
+    const TleUpdateSettings settings = tleUpdate_;
+    // With the CelesTrak groups and their memberships the worker already
+    // rebuilt the groups.
+    if ((settings.source != 0 || !settings.updateGroupMembership) && settings.deleteUpdateRecentLaunches)
+        satelliteGroups_.RefreshRecentLaunches(satellites_);
+    satellites_.DeleteUnwanted(settings.deleteDebris, settings.deleteRocketBody, settings.deleteKnownDecayed,
+                               settings.deleteDecays, settings.decayLimitDays);
+    for (const auto& [which, receiver] : gpDataReceivers_)
+        receiver(wParam, lParam);
+    frame_->PostToAllViews(UWM_GP_DATA_CHANGED, 0, 0);
+    if (!satelliteGroups_.Save())
+        ReportError(FormatStringId(IDS_FILE_SAVE_FAILED, (UserDataFolder() + SatelliteGroupMap::kFileName).c_str()));
+    if (!satellites_.Save())
+        ReportError(FormatStringId(IDS_FILE_SAVE_FAILED, (UserDataFolder() + SatelliteCatalog::kFileName).c_str()));
+}

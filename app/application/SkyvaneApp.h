@@ -1,0 +1,252 @@
+#pragma once
+// The application object: owns everything that lives for the whole process
+// (the catalogues of satellites, groups, observers, masks and bodies, the
+// reference catalogues, the default display attributes and view centre, the
+// settings, the Earth images, the script engine, the element-set updater and
+// the main frame) and runs start-up, the reaction to new element sets and
+// shutdown.
+//
+// Start-up runs on the user-interface thread; the catalogues and the other
+// files are read on a loader thread while the user-interface thread keeps
+// painting (user input waits until start-up is done), and every such thread
+// is joined before the next step. One instance at a time (Instance()).
+// Everything here is for the user-interface thread unless said otherwise.
+
+#include "app/application/AppSettings.h"
+#include "app/application/EarthImages.h"
+#include "app/application/RecentFileList.h"
+#include "app/application/SatelliteDispatch.h"
+#include "app/application/ScriptEngine.h"
+#include "app/core/PrivateMessages.h"
+#include "model/acquisition/Celestrak.h"
+#include "model/acquisition/GPUpdateWorker.h"
+#include "model/bodies/SPICEBodyCatalog.h"
+#include "model/instances/SatelliteInstance.h"
+#include "model/instances/SPICEBodyInstance.h"
+#include "model/instances/ViewCenter.h"
+#include "model/objects/ReferenceCatalogs.h"
+#include "model/objects/SatelliteCatalog.h"
+#include "model/objects/SatelliteGroup.h"
+#include "model/observers/ObserverRegistry.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+class ApplicationCommands;
+class CommandLineInfo;
+class MainFrame;
+class QtProfileStore;
+
+// Loaders and services that other parts of the program provide; start-up
+// calls each one that is set, at its step. The loaders run on the loader
+// thread.
+struct StartupServices {
+    std::function<void()> loadWebLinks;
+    std::function<void()> loadBoundaries;          // five shapefiles
+    std::function<void()> loadBrightStars;
+    std::function<void()> loadConstellationBoundaries;
+    std::function<void()> loadConstellationLines;
+    std::function<void()> loadConstellationNames;
+    std::function<bool()> startDdeServer;          // false: warning 61368
+    std::function<void()> stopDdeServer;
+};
+
+class CSkyvaneApp final : public QObject {
+    Q_OBJECT
+public:
+    // The receivers told about new element sets before the views, in this order.
+    enum GPDataReceiver { kSatelliteEditor = 0, kSatelliteInformation = 1, kSatelliteListBar = 2 };
+
+    explicit CSkyvaneApp(QObject* parent = nullptr);
+    ~CSkyvaneApp() override;
+    CSkyvaneApp(const CSkyvaneApp&) = delete;
+    CSkyvaneApp& operator=(const CSkyvaneApp&) = delete;
+
+    // The application object that exists, or null.
+    static CSkyvaneApp* Instance();
+
+    // Other parts of the program install their loaders before start-up.
+    static StartupServices& Services();
+
+    // --- Start-up and shutdown ---------------------------------------------------
+    // Start-up in its order. nullopt: run the event loop; otherwise the
+    // program ends at once with that exit code (after ExitInstance).
+    std::optional<int> InitInstance(const CommandLineInfo& commandLine);
+    bool IsStarting() const { return starting_; }
+    // Refuses new background work: cancels a running element-set update and
+    // waits for its thread. The main frame calls it when it closes;
+    // ExitInstance calls it too.
+    void BeginShutdown();
+    // Shutdown in its order after the event loop ended; the exit code.
+    int ExitInstance();
+
+    // Called with each start-up step's text id and percentage, in order
+    // (tests, benchmarks).
+    void SetStartupProgressHook(std::function<void(int textId, int percent)> hook);
+    // The splash (when shown) takes the text and percentage and repaints at once.
+    void ShowStartupProgress(int textId, int percent);
+
+    // --- What the application owns ----------------------------------------------
+    ProfileStore& Profile();
+    QtProfileStore& QtProfile() { return *profile_; }
+    ReferenceCatalogs& References() { return references_; }
+    SatelliteCatalog& Satellites() { return satellites_; }
+    SatelliteGroupMap& SatelliteGroups() { return satelliteGroups_; }
+    ObserverRegistry& Observers() { return observers_; }
+    SPICEBodyCatalog& Bodies() { return bodies_; }
+    ViewCenter& DefaultCenter() { return defaultCenter_; }
+    ViewCenterSources CenterSources() const;
+    SatelliteInstance& DefaultSatellite() { return *defaultSatellite_; }
+    SPICEBodyInstance& DefaultSPICEBody() { return *defaultBody_; }
+    ObserverInstance& DefaultObserver() { return observers_.DefaultInstance(); }
+    CCelestrak& Celestrak() { return *celestrak_; }
+    GPUpdateWorker& UpdateWorker() { return *updateWorker_; }
+    ScriptEngine& Script() { return scriptEngine_; }
+    SatelliteDispatch& ScriptObject() { return *scriptObject_; }
+    RecentFileList& RecentFiles() { return recentFiles_; }
+    ApplicationCommands& Commands() { return *commands_; }
+    // The main frame object, or null before start-up made it.
+    MainFrame* Frame() const { return frame_.get(); }
+    // The address of the application for posted messages (any thread).
+    const MessageTargetPtr& Target() const { return target_.Get(); }
+
+    // The splash picture, or null when it could not be loaded.
+    const QImage* SplashPicture() const { return splashPicture_.isNull() ? nullptr : &splashPicture_; }
+    const std::string& HelpFilePath() const { return helpFile_; }
+    // Names of the root groups of the observer, satellite and body trees.
+    const QString& ObserverRootName() const { return observerRoot_; }
+    const QString& SatelliteRootName() const { return satelliteRoot_; }
+    const QString& SPICEBodyRootName() const { return bodyRoot_; }
+
+    // --- Settings ---------------------------------------------------------------------
+    const AppSettingsRecord& Settings() const { return settings_; }
+    int GetUpdateRateMs() const { return settings_.updateRateMs; }
+    int GetTimeZone() const { return settings_.timeZone; }
+    int GetAlphaBlendFootprints() const { return settings_.alphaBlendFootprints; }
+    int GetAlphaBlendLongLatGrid() const { return settings_.alphaBlendLongLatGrid; }
+    int GetAlphaBlendBoundaries() const { return settings_.alphaBlendBoundaries; }
+    int GetAlphaBlendFillLand() const { return settings_.alphaBlendFillLand; }
+    int GetAlphaBlendFillSeas() const { return settings_.alphaBlendFillSeas; }
+    int GetAlphaBlendTerminator() const { return settings_.alphaBlendTerminator; }
+    ColorRefValue GetColorTextualNormal() const { return settings_.colorTextualNormal; }
+    ColorRefValue GetColorTextualSelected() const { return settings_.colorTextualSelected; }
+    ColorRefValue GetColorTextualActive() const { return settings_.colorTextualActive; }
+    bool GetRefractionCorrection() const { return settings_.refractionCorrection; }
+    int Get3DApi() const { return settings_.api3D; }
+
+    void SetAlphaBlendFootprints(int value) { settings_.alphaBlendFootprints = value; }
+    void SetAlphaBlendLongLatGrid(int value) { settings_.alphaBlendLongLatGrid = value; }
+    void SetAlphaBlendBoundaries(int value) { settings_.alphaBlendBoundaries = value; }
+    void SetAlphaBlendFillLand(int value) { settings_.alphaBlendFillLand = value; }
+    void SetAlphaBlendFillSeas(int value) { settings_.alphaBlendFillSeas = value; }
+    void SetAlphaBlendTerminator(int value) { settings_.alphaBlendTerminator = value; }
+    void SetColorTextualNormal(ColorRefValue value) { settings_.colorTextualNormal = value; }
+    void SetColorTextualSelected(ColorRefValue value) { settings_.colorTextualSelected = value; }
+    void SetColorTextualActive(ColorRefValue value) { settings_.colorTextualActive = value; }
+    void SetRefractionCorrection(bool value) { settings_.refractionCorrection = value; }
+    void Set3DApi(int value) { settings_.api3D = value; }
+    // Stores the clock interval and re-arms the main frame's clock.
+    void SetUpdateRate(int ms);
+    // Tells every view (UWM_TIME_CHANGED) when the zone differs, then stores it.
+    void SetTimeZone(int index);
+    // Only "OpenGL" (kind 0) is available.
+    static bool Is3DApiAvailable(int kind) { return kind == 0; }
+
+    // Any thread.
+    GlobalTimeOffsetValue GetGlobalTimeOffset() const { return timeOffset_.Get(); }
+    // Stores a changed value or unit and tells every view
+    // (UWM_GLOBAL_OFFSET_CHANGED); nothing when both are the same.
+    void SetGlobalTimeOffset(const GlobalTimeOffsetValue& offset);
+
+    // The settings of the automated element-set update that the reaction to
+    // new element sets applies (the update tool edits them).
+    TleUpdateSettings& TleUpdate() { return tleUpdate_; }
+
+    // --- Earth images -------------------------------------------------------------
+    // Any thread; see EarthImage.
+    const QImage* LockEarthNightBitmap() { return earthNight_.Lock(); }
+    const QImage* LockEarthDayBitmap() { return earthDay_.Lock(); }
+    const QImage* LockEarthMonochromeBitmap() { return earthMonochrome_.Lock(); }
+    void UnlockEarthNightBitmap() { earthNight_.Unlock(); }
+    void UnlockEarthDayBitmap() { earthDay_.Unlock(); }
+    void UnlockEarthMonochromeBitmap() { earthMonochrome_.Unlock(); }
+
+    // --- Defaults in the document ------------------------------------------------
+    // Appends "Defaults" with "DefaultSatellite", "DefaultSPICEBody" and
+    // "DefaultObserver" to the parent.
+    void SaveDefaultsXml(pugi::xml_node& parent) const;
+    // Each child of "Defaults" named after a default instance is read by it;
+    // others are ignored.
+    void LoadDefaultsXml(const pugi::xml_node& defaults);
+
+    // --- Document ----------------------------------------------------------------------
+    void SetModified() { modified_.store(true); }
+    void ClearModified() { modified_.store(false); }
+    bool IsModified() const { return modified_.load(); }
+    void AddToRecentFileList(const std::string& path);
+
+    // --- New element sets -------------------------------------------------------------
+    // Any thread: asks for one reaction to new element sets. Requests made
+    // while one is queued are handled by that one.
+    void PostGPDataChanged();
+    // Registers (or with null removes) a receiver told synchronously before
+    // the views.
+    void SetGPDataReceiver(GPDataReceiver which, std::function<void(WParam, LParam)> receiver);
+    // The reaction itself: deletion and group settings, receivers, views,
+    // then SatGroups.xml and SatGPValues.xml are saved (a failure is an
+    // error naming the file).
+    void OnGPDataUpdated(WParam wParam, LParam lParam);
+
+protected:
+    void customEvent(QEvent* event) override;
+
+private:
+    // Runs the work on a loader thread while this thread paints; joins it.
+    void RunOffUiThread(const std::function<void()>& work);
+    void ReadDefaultInstances();
+    void WriteDefaultInstances();
+    bool ReportMainWindowFailure();
+    void ReleaseProcessWideState();
+
+    std::unique_ptr<QtProfileStore> profile_;
+    GlobalTimeOffset timeOffset_;
+    AppSettingsRecord settings_;
+    TleUpdateSettings tleUpdate_;
+    CSharedPtr<SatelliteInstance> defaultSatellite_;
+    CSharedPtr<SPICEBodyInstance> defaultBody_;
+    ReferenceCatalogs references_;
+    SatelliteCatalog satellites_{&references_};
+    SatelliteGroupMap satelliteGroups_;
+    ObserverRegistry observers_;
+    SPICEBodyCatalog bodies_;
+    ViewCenter defaultCenter_;
+    std::unique_ptr<CCelestrak> celestrak_;
+    std::unique_ptr<GPUpdateWorker> updateWorker_;
+    EarthImage earthNight_;
+    EarthImage earthDay_;
+    EarthImage earthMonochrome_;
+    std::unique_ptr<SatelliteDispatch> scriptObject_;
+    ScriptEngine scriptEngine_;
+    RecentFileList recentFiles_;
+    QImage splashPicture_;
+    std::string helpFile_;
+    QString observerRoot_, satelliteRoot_, bodyRoot_;
+    std::map<int, std::function<void(WParam, LParam)>> gpDataReceivers_;
+    std::function<void(int, int)> progressHook_;
+    std::atomic<bool> modified_{false};
+    std::atomic<bool> gpDataQueued_{false};
+    bool gpDataDeferred_ = false;
+    bool starting_ = false;
+    bool exited_ = false;
+    std::unique_ptr<MainFrame> frame_;
+    std::unique_ptr<ApplicationCommands> commands_;
+    OwnedMessageTarget target_{this};
+};

@@ -1,0 +1,67 @@
+#pragma once
+// The settings profile on QSettings: organisation "Corvane Technology
+// Limited", application "Skyvane" (on Linux the file
+// $XDG_CONFIG_HOME/Corvane Technology Limited/Skyvane.conf), one group per
+// section. Integers and texts are stored as text, byte blocks as byte arrays,
+// so a byte read of an integer (or an integer read of bytes) finds no value
+// of its kind and gives the default, as the engine's binary rule expects.
+//
+// Threads: every call takes the store's lock, so workers may read and write
+// while the user-interface thread does; each write is synced to the file at
+// once unless a batch is open (the exit writes one batch).
+
+#include "model/core/ProfileStore.h"
+
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+class QSettings;
+
+class QtProfileStore final : public ProfileStore {
+public:
+    static constexpr const char* kOrganization = "Corvane Technology Limited";
+    static constexpr const char* kApplication = "Skyvane";
+
+    // The user's profile.
+    QtProfileStore();
+    // A profile in a file of its own (tests, tools).
+    explicit QtProfileStore(const QString& iniPath);
+    ~QtProfileStore() override;
+
+    int GetInt(const std::string& section, const std::string& key, int defaultValue) const override;
+    bool WriteInt(const std::string& section, const std::string& key, int value) override;
+    std::string GetString(const std::string& section, const std::string& key,
+                          const std::string& defaultValue) const override;
+    bool WriteString(const std::string& section, const std::string& key, const std::string& value) override;
+    std::optional<std::vector<uint8_t>> GetBinary(const std::string& section, const std::string& key) const override;
+    bool WriteBinary(const std::string& section, const std::string& key, const std::vector<uint8_t>& value) override;
+
+    bool Contains(const std::string& section, const std::string& key) const;
+    void Remove(const std::string& section, const std::string& key);
+    // The file behind the store.
+    QString FileName() const;
+    // Writes pending changes; false when the file could not be written.
+    bool Sync();
+
+    // Writes inside a batch reach the file when the outermost batch ends.
+    class Batch {
+    public:
+        explicit Batch(QtProfileStore& store);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        QtProfileStore& store_;
+    };
+
+private:
+    QString Key(const std::string& section, const std::string& key) const;
+    bool AfterWriteLocked();
+
+    mutable std::recursive_mutex mutex_;
+    std::unique_ptr<QSettings> settings_;
+    int batchDepth_ = 0;
+};

@@ -1,0 +1,62 @@
+// Skyvane: the program's entry point.
+
+#include "app/application/CommandLine.h"
+#include "app/application/CrashDump.h"
+#include "app/application/ProductInfo.h"
+#include "app/application/SkyvaneApp.h"
+#include "app/core/QtProfileStore.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Window placement, snapping and the splash need window positions, which a
+// Wayland session does not give a program: ask for X11 there unless the user
+// chose a platform.
+void PreferX11OnWayland()
+{
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform)
+        return;
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    if ((wayland && *wayland) || (session && std::strcmp(session, "wayland") == 0))
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    InstallCrashDumpHandler(product::Version(), CrashDumpFolder());
+
+    // Registration has no counterpart here: it ends before any window or file.
+    {
+        const CommandLineInfo early = CommandLineInfo::Parse(argc, argv);
+        if (early.HasSwitch(CommandLineInfo::kRegServer) || early.HasSwitch(CommandLineInfo::kUnregServer))
+            return 0;
+    }
+
+    PreferX11OnWayland();
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QString::fromLatin1(QtProfileStore::kOrganization));
+    QApplication::setApplicationName(QString::fromStdString(product::Name()));
+    QApplication::setApplicationVersion(QString::fromLatin1(product::Version()));
+
+    // Qt has taken its own options out of argv by now.
+    const CommandLineInfo commandLine = CommandLineInfo::Parse(argc, argv);
+    int exitCode = 0;
+    {
+        CSkyvaneApp app;
+        if (const std::optional<int> early = app.InitInstance(commandLine)) {
+            app.ExitInstance();
+            return *early;
+        }
+        exitCode = QApplication::exec();
+        app.ExitInstance();
+    }
+    return exitCode;
+}

@@ -1,0 +1,249 @@
+// The reaction to new element sets: the deletion switches, the recent-launch
+// group, the receivers before the views, both files saved (or an error naming
+// the file), and a burst of notifications handled once.
+
+#include "app_test_support.h"
+#include "catalog_fixture.h"
+#include "model/core/Notifications.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <set>
+#include <thread>
+
+namespace {
+
+using apptest::Args;
+using apptest::DrainEvents;
+using apptest::FrameEvent;
+using apptest::TestFolders;
+using apptest::TestFrameFactory;
+
+// The UTC calendar date and EPOCH text daysAgo days before now.
+SystemTime DaysAgo(int daysAgo)
+{
+    const std::time_t when = std::time(nullptr) - static_cast<std::time_t>(daysAgo) * 86400;
+    std::tm tm{};
+    gmtime_r(&when, &tm);
+    return MakeSystemTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+std::string EpochText(const SystemTime& t)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.000000", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    return text;
+}
+
+struct Population {
+    int number;
+    const char* name;
+    int type;          // 0 unknown, 1 payload, 2 rocket body, 3 debris
+    bool decayed;      // has a decay date
+    int epochDaysAgo;
+    bool userDefined;
+    int launchDaysAgo; // 0: launched in 2000
+};
+
+// Each satellite stands for one rule.
+const Population kPopulation[] = {
+    {1, "SAT ONE", 3, false, 1, false, 0},       // debris by type
+    {2, "SAT TWO", 2, false, 1, false, 0},       // rocket body by type
+    {3, "FENGYUN 1C DEB", 0, false, 1, false, 0}, // debris by name
+    {4, "CZ-4 R/B", 0, false, 1, false, 0},       // rocket body by name
+    {5, "DECAYED", 1, true, 1, false, 0},         // known decayed
+    {6, "OLD ELEMENTS", 1, false, 200, false, 0}, // stale
+    {7, "MY OWN OLD", 1, false, 200, true, 5},    // stale but user-defined; launched 5 days ago
+    {8, "FRESH PAYLOAD", 1, false, 1, false, 0},  // always kept
+};
+
+class GPDataUpdatedTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(app_.InitInstance(Args({"-nosplash"})), std::nullopt);
+        frame_ = factory_.last;
+        DrainEvents();
+        frame_->events.clear();
+    }
+    void TearDown() override { app_.ExitInstance(); }
+
+    // (Re)makes the population: deleted satellites come back as new ones.
+    void Populate()
+    {
+        const auto generated = catalog_fixture::Generate(std::size(kPopulation));
+        for (size_t i = 0; i < std::size(kPopulation); ++i) {
+            const Population& p = kPopulation[i];
+            OrbitMeanElementsMessageNameId record = generated[i].record;
+            record.noradCatId = p.number;
+            record.objectName = p.name;
+            record.epoch = EpochText(DaysAgo(p.epochDaysAgo));
+            record.UpdateDerivedFields();
+            ASSERT_TRUE(app_.Satellites().UpdateFromElements(record, false, true));
+            CSharedPtr<Satellite> satellite = app_.Satellites().LookupShared(static_cast<uint32_t>(p.number));
+            ASSERT_TRUE(satellite);
+            satellite->SetObjectType(p.type);
+            satellite->SetUserDefined(p.userDefined);
+            if (p.decayed)
+                satellite->SetDecayDate(2020, 5, 1);
+            if (p.launchDaysAgo)
+                satellite->SetLaunchDate(DaysAgo(p.launchDaysAgo));
+            else
+                satellite->SetLaunchDate(2000, 1, 1);
+        }
+    }
+
+    std::set<int> Remaining() const
+    {
+        std::set<int> numbers;
+        const_cast<CSkyvaneApp&>(app_).Satellites().ForEach([&](uint32_t number, Satellite* satellite) {
+            if (!satellite->IsDeleted())
+                numbers.insert(static_cast<int>(number));
+        });
+        return numbers;
+    }
+
+    TestFolders folders_{"gpdata"};
+    TestFrameFactory factory_;
+    CSkyvaneApp app_;
+    apptest::TestFrame* frame_ = nullptr;
+};
+
+TEST_F(GPDataUpdatedTest, DeletionSwitchesDeleteWhatTheyName)
+{
+    struct Case {
+        const char* name;
+        bool debris, rocket, decayed, stale;
+        std::set<int> remaining;
+    } cases[] = {
+        {"all off", false, false, false, false, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"debris", true, false, false, false, {2, 4, 5, 6, 7, 8}},
+        {"rocket bodies", false, true, false, false, {1, 3, 5, 6, 7, 8}},
+        {"known decayed", false, false, true, false, {1, 2, 3, 4, 6, 7, 8}},
+        {"stale, user-defined kept", false, false, false, true, {1, 2, 3, 4, 5, 7, 8}},
+        {"all on", true, true, true, true, {7, 8}},
+    };
+    for (const Case& c : cases) {
+        Populate();
+        TleUpdateSettings& settings = app_.TleUpdate();
+        settings.deleteDebris = c.debris;
+        settings.deleteRocketBody = c.rocket;
+        settings.deleteKnownDecayed = c.decayed;
+        settings.deleteDecays = c.stale;
+        settings.decayLimitDays = 100;
+        app_.OnGPDataUpdated(0, 0);
+        EXPECT_EQ(Remaining(), c.remaining) << c.name;
+    }
+}
+
+TEST_F(GPDataUpdatedTest, AllOffDeletesNothingButTellsTheReceiversInOrderThenTheViewsAndSavesBoth)
+{
+    Populate();
+    app_.TleUpdate() = TleUpdateSettings{};
+    for (const int which : {CSkyvaneApp::kSatelliteListBar, CSkyvaneApp::kSatelliteEditor,
+                            CSkyvaneApp::kSatelliteInformation})
+        app_.SetGPDataReceiver(static_cast<CSkyvaneApp::GPDataReceiver>(which), [this, which](WParam w, LParam l) {
+            frame_->events.push_back({FrameEvent::Receiver, static_cast<uint32_t>(w), which, std::to_string(l)});
+        });
+    app_.OnGPDataUpdated(7, 9);
+    ASSERT_EQ(frame_->events.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(frame_->events[static_cast<size_t>(i)].kind, FrameEvent::Receiver);
+        EXPECT_EQ(frame_->events[static_cast<size_t>(i)].value, i) << "editor, information, list bar";
+        EXPECT_EQ(frame_->events[static_cast<size_t>(i)].message, 7u) << "parameters passed on";
+        EXPECT_EQ(frame_->events[static_cast<size_t>(i)].text, "9");
+    }
+    EXPECT_EQ(frame_->events[3].kind, FrameEvent::ViewPost);
+    EXPECT_EQ(frame_->events[3].message, UWM_GP_DATA_CHANGED);
+    EXPECT_EQ(Remaining().size(), std::size(kPopulation));
+    EXPECT_TRUE(std::filesystem::exists(folders_.User() / "SatGroups.xml"));
+    EXPECT_TRUE(std::filesystem::exists(folders_.User() / "SatGPValues.xml"));
+    SatelliteCatalog reread;
+    ASSERT_TRUE(reread.LoadFrom((folders_.User() / "SatGPValues.xml").string()));
+    EXPECT_EQ(reread.GetCount(), std::size(kPopulation));
+}
+
+TEST_F(GPDataUpdatedTest, RecentLaunchesAreRebuiltUnlessTheCelestrakGroupsSetThem)
+{
+    struct Case {
+        int source;
+        bool membership;
+        bool rebuild;
+        bool rebuilt;
+    } cases[] = {{0, true, true, false}, {0, false, true, true}, {5, true, true, true}, {2, true, true, true},
+                 {5, true, false, false}};
+    for (const Case& c : cases) {
+        Populate();
+        CSharedPtr<SatelliteGroup> group = app_.SatelliteGroups().GetOrCreate(SatelliteGroup::kRecentLaunchesName);
+        for (const uint32_t number : group->GetNumbers())
+            group->RemoveSatellite(number);
+        Satellite* old = nullptr;
+        ASSERT_TRUE(app_.Satellites().Lookup(8, old));
+        group->AddSatellite(8, old); // launched in 2000: not recent
+        app_.TleUpdate() = TleUpdateSettings{};
+        app_.TleUpdate().source = c.source;
+        app_.TleUpdate().updateGroupMembership = c.membership;
+        app_.TleUpdate().deleteUpdateRecentLaunches = c.rebuild;
+        app_.OnGPDataUpdated(0, 0);
+        const std::vector<uint32_t> want = c.rebuilt ? std::vector<uint32_t>{7} : std::vector<uint32_t>{8};
+        EXPECT_EQ(group->GetNumbers(), want) << "source " << c.source << " membership " << c.membership;
+    }
+}
+
+TEST_F(GPDataUpdatedTest, AThousandNotificationsFromWorkersAreHandledOnce)
+{
+    Populate();
+    int handled = 0;
+    app_.SetGPDataReceiver(CSkyvaneApp::kSatelliteListBar, [&](WParam, LParam) { ++handled; });
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([] {
+            for (int i = 0; i < 250; ++i)
+                PostGPDataChanged();
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    DrainEvents();
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(frame_->ViewPosts(UWM_GP_DATA_CHANGED), 1);
+    // Later notifications get their own reaction.
+    PostGPDataChanged();
+    DrainEvents();
+    EXPECT_EQ(handled, 2);
+}
+
+TEST_F(GPDataUpdatedTest, AFailedSaveIsAnErrorNamingTheFile)
+{
+    Populate();
+    // A folder in a file's place cannot be replaced by the save.
+    std::filesystem::create_directories(folders_.User() / "SatGroups.xml" / "blocked");
+    std::filesystem::create_directories(folders_.User() / "SatGPValues.xml" / "blocked");
+    app_.OnGPDataUpdated(0, 0);
+    DrainEvents();
+    const std::string user = folders_.User().string() + "/";
+    EXPECT_EQ(frame_->LogLines(), (std::vector<std::string>{"Failed to save '" + user + "SatGroups.xml'.",
+                                                            "Failed to save '" + user + "SatGPValues.xml'."}));
+    for (const FrameEvent& e : frame_->events)
+        if (e.kind == FrameEvent::Log) {
+            EXPECT_EQ(e.value, static_cast<int64_t>(MessageSeverity::Error));
+        }
+}
+
+TEST_F(GPDataUpdatedTest, WithoutAMainFrameNothingHappens)
+{
+    TestFolders folders("gpdata-noframe");
+    TestFrameFactory factory;
+    factory.refuse = true;
+    CSkyvaneApp app;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(app.InitInstance(Args({"-nosplash"})).has_value());
+    testing::internal::GetCapturedStderr();
+    app.TleUpdate().deleteDebris = true;
+    app.OnGPDataUpdated(0, 0);
+    EXPECT_FALSE(std::filesystem::exists(folders.User() / "SatGPValues.xml"));
+    app.ExitInstance();
+}
+
+} // namespace
