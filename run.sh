@@ -7,6 +7,8 @@ top=$(cd "$(dirname "$0")" && pwd)
 
 "$top/tools/install-deps.sh"
 cmake -S "$top" -B "$top/build" -G Ninja >/dev/null
-cmake --build "$top/build" --target skyvane -j "$(nproc)"
+cmake --build "$top/build" --target skyvane skyvane_rotor_plugins skyvane-regplugin -j "$(nproc)"
+# The rotor plug-ins are registered for this user, so the tracking view finds them.
+"$top/build/tools/regplugin/skyvane-regplugin" --user "$top/build/plugins/rotor" >/dev/null
 
 exec "$top/build/bin/skyvane" "$@"
