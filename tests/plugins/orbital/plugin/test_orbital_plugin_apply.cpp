@@ -119,14 +119,16 @@ TEST_F(Apply, TheTableOfCases)
     EXPECT_EQ(Sets(1).size(), setsBefore + 3);
 
     // A new address: reconnects, fails, and the new mode goes with the setup only.
-    Type(widget, "address", "localhost");
+    // "127.1" is another text for the fake's address that still goes through the
+    // look-up thread, and getaddrinfo reads it without asking any name service.
+    Type(widget, "address", "127.1");
     Choose(widget, "trackingMode", 1);
     EXPECT_EQ(host.Apply(&message), E_FAIL);
     ASSERT_TRUE(Pump([&] { return Sets(2).size() >= 1; }));
     EXPECT_EQ(Sets(2)[0], OrbitalSet("\"username\":\"QVN Skyvane\",\"track\":\"IDLE\",\"az_dynamic_offset\":0.000000,"
                                      "\"el_dynamic_offset\":0.000000,\"epoch_offset\":0.000000,\"min_el\":0.000000,"
                                      "\"park_position\":\"3.000000;0.000000\""));
-    EXPECT_EQ(Property(host.Rotor(), 1), u"localhost");
+    EXPECT_EQ(Property(host.Rotor(), 1), u"127.1");
     EXPECT_EQ(Property(host.Rotor(), 0), u"1");
     EXPECT_EQ(feedback.Texts(Kind::Information).size(), 1u);
     const std::string back =
