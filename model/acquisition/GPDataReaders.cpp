@@ -24,11 +24,6 @@ namespace {
 // exhaust the stack).
 constexpr int kMaxXmlDepth = 200;
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
 std::string Lower(std::string_view text)
 {
     std::string out(text);
@@ -249,16 +244,16 @@ bool ReadFileBytes(const std::string& path, std::string& bytes)
 bool SplitKvnLine(std::string_view line, std::string_view& keyword, std::string_view& value)
 {
     size_t end = 0;
-    while (end < line.size() && line[end] != '=' && !IsBlank(line[end]))
+    while (end < line.size() && line[end] != '=' && !IsBlankChar(line[end]))
         ++end;
     keyword = line.substr(0, end);
     std::string_view rest = line.substr(end);
-    while (!rest.empty() && (rest.front() == '=' || IsBlank(rest.front())))
+    while (!rest.empty() && (rest.front() == '=' || IsBlankChar(rest.front())))
         rest.remove_prefix(1);
     rest = TrimBlanks(rest);
     if (!rest.empty() && rest.back() == ']') {
         const size_t open = rest.rfind('[');
-        if (open != std::string_view::npos && open > 0 && IsBlank(rest[open - 1]))
+        if (open != std::string_view::npos && open > 0 && IsBlankChar(rest[open - 1]))
             rest = TrimBlanks(rest.substr(0, open));
     }
     value = rest;

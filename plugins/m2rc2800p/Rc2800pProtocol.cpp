@@ -1,5 +1,7 @@
 #include "plugins/m2rc2800p/Rc2800pProtocol.h"
 
+#include "model/core/Numbers.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -7,14 +9,12 @@
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 // The leading number of `text` as wcstod reads it, in the C locale: white
 // space, a sign, then digits; 0 when there is none.
 double LeadingNumber(std::string_view text)
 {
     std::size_t i = 0;
-    while (i < text.size() && IsSpace(text[i]))
+    while (i < text.size() && IsBlankChar(text[i]))
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {

@@ -1,5 +1,7 @@
 #include "plugins/m2rc2800pnew/Rc2800pNewProtocol.h"
 
+#include "model/core/Numbers.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -8,11 +10,9 @@
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 void SkipSpace(std::string_view& s)
 {
-    while (!s.empty() && IsSpace(s.front()))
+    while (!s.empty() && IsBlankChar(s.front()))
         s.remove_prefix(1);
 }
 

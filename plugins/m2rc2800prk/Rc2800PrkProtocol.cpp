@@ -1,11 +1,12 @@
 #include "plugins/m2rc2800prk/Rc2800PrkProtocol.h"
 
+#include "model/core/Numbers.h"
+
 #include <charconv>
 #include <cmath>
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool IsAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // One decimal in the C locale, at least `digits` integer digits after an
@@ -29,7 +30,7 @@ std::optional<std::string> FixedOneDecimal(double value, int digits)
 // wcstod of the text: white space, a sign, a number; 0 when there is none.
 double LeadingNumber(std::string_view text)
 {
-    while (!text.empty() && IsSpace(text.front()))
+    while (!text.empty() && IsBlankChar(text.front()))
         text.remove_prefix(1);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
@@ -103,7 +104,7 @@ std::optional<std::string> FormatRc2800PrkRunAwayStop(double value)
 
 std::optional<Rc2800PrkReply> ParseRc2800PrkToken(std::string_view token)
 {
-    while (!token.empty() && IsSpace(token.front()))
+    while (!token.empty() && IsBlankChar(token.front()))
         token.remove_prefix(1);
     if (token.size() < 3 || !IsAsciiAlnum(token[0]))
         return std::nullopt;
