@@ -38,9 +38,14 @@ TEST(Rc2800pNewLinkStress, MovesCalibrationsAndReadsWhileRepliesStreamAndThePort
         }
     });
     std::thread moving([&] {
-        for (int i = 0; !stop.load(); ++i)
+        // A move takes the token without waiting; without a pause between tries
+        // this thread would win every release and starve the reopening and the
+        // calibration of the token (minutes on a loaded machine).
+        for (int i = 0; !stop.load(); ++i) {
             if (link->Move(i % 360, i % 90) == S_OK)
                 moved.fetch_add(1);
+            std::this_thread::sleep_for(1ms);
+        }
     });
     std::thread calibrating([&] {
         while (!stop.load()) {
