@@ -39,6 +39,10 @@ public:
     virtual void SetClockInterval(int ms) = 0;
     // Opens a document into the workspace; false when it could not be read.
     virtual bool OpenDocument(const QString& path) = 0;
+    // Runs a remote text command on the view named topic (case-insensitive;
+    // MDI views before floating ones). False with message 61510 in reply when
+    // no view has the name.
+    virtual bool ExecuteViewCommand(const QString& topic, const QString& arguments, QString& reply) = 0;
 };
 
 using MainFrameFactory = std::function<std::unique_ptr<MainFrame>(CSkyvaneApp& app)>;

@@ -129,3 +129,9 @@ void PlaceholderMainFrame::customEvent(QEvent* event)
         break;
     }
 }
+
+bool PlaceholderMainFrame::ExecuteViewCommand(const QString& /*topic*/, const QString& /*arguments*/, QString& reply)
+{
+    reply = QString::fromStdString(LoadStringText(IDS_NO_COMMAND_TARGET));
+    return false;
+}

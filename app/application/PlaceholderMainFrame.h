@@ -28,6 +28,7 @@ public:
     void RefreshBarsAndStartClock() override;
     void SetClockInterval(int ms) override { clockIntervalMs_ = ms; }
     bool OpenDocument(const QString& path) override;
+    bool ExecuteViewCommand(const QString& topic, const QString& arguments, QString& reply) override;
 
     // The reports received, oldest first (at most 1000).
     const QStringList& LogLines() const { return logLines_; }

@@ -112,6 +112,16 @@ public:
         openedDocuments.push_back(path.toStdString());
         return openResult;
     }
+    bool ExecuteViewCommand(const QString& topic, const QString& arguments, QString& reply) override
+    {
+        viewCommands.push_back((topic + "|" + arguments).toStdString());
+        reply = viewCommandReply;
+        return viewCommandResult;
+    }
+
+    std::vector<std::string> viewCommands;
+    QString viewCommandReply;
+    bool viewCommandResult = false;
 
     std::vector<std::string> LogLines() const
     {
