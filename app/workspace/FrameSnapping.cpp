@@ -30,13 +30,14 @@ int SnapEdge(int edge, const std::vector<FrameRect>& candidates, bool vertical)
 {
     int best = kSnapDistance;
     int result = edge;
-    for (const FrameRect& c : candidates)
-        for (const int target : vertical ? std::initializer_list<int>{c.left, c.right}
-                                         : std::initializer_list<int>{c.top, c.bottom})
+    for (const FrameRect& c : candidates) {
+        const int targets[2] = {vertical ? c.left : c.top, vertical ? c.right : c.bottom};
+        for (const int target : targets)
             if (std::abs(target - edge) < best) {
                 best = std::abs(target - edge);
                 result = target;
             }
+    }
     return result;
 }
 

@@ -61,11 +61,16 @@ void CMainClient::dropEvent(QDropEvent* event)
         QMdiArea::dropEvent(event);
         return;
     }
+    event->acceptProposedAction();
+    DropMimeData(event->mimeData());
+}
+
+void CMainClient::DropMimeData(const QMimeData* mime)
+{
     QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls())
+    for (const QUrl& url : mime->urls())
         if (url.isLocalFile())
             paths.append(url.toLocalFile());
-    event->acceptProposedAction();
     DropFiles(paths);
 }
 
@@ -145,6 +150,12 @@ QMenu* CMainClient::BuildWindowMenu()
 
 bool CMainClient::viewportEvent(QEvent* event)
 {
+    switch (event->type()) {
+    case QEvent::DragEnter: dragEnterEvent(static_cast<QDragEnterEvent*>(event)); return true;
+    case QEvent::DragMove: dragMoveEvent(static_cast<QDragMoveEvent*>(event)); return true;
+    case QEvent::Drop: dropEvent(static_cast<QDropEvent*>(event)); return true;
+    default: break;
+    }
     if (event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {

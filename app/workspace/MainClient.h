@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class QMimeData;
 class Workspace;
 
 class CMainClient final : public QMdiArea {
@@ -22,6 +23,8 @@ public:
     // the recent-file list), the other existing files go to one import.
     // Vanished files and empty names are skipped.
     void DropFiles(const QStringList& paths);
+    // The local files of dropped URLs, as above.
+    void DropMimeData(const QMimeData* mime);
 
     // The right-click menu (null when no view is active), for tests.
     QMenu* BuildWindowMenu();

@@ -1,7 +1,5 @@
 #include "app/workspace/WorkspaceDocument.h"
 
-#include "app/application/ProductInfo.h"
-#include "app/application/SkyvaneApp.h"
 #include "app/application/ViewFactories.h"
 #include "app/workspace/ChildFrame.h"
 #include "app/workspace/DocumentFile.h"
@@ -99,20 +97,6 @@ private:
 };
 
 } // namespace
-
-DocumentServices ApplicationDocumentServices(CSkyvaneApp& app)
-{
-    DocumentServices services;
-    services.loadDefaults = [&app](const pugi::xml_node& defaults) { app.LoadDefaultsXml(defaults); };
-    services.saveDefaults = [&app](pugi::xml_node& root) { app.SaveDefaultsXml(root); };
-    services.observers = &app.Observers();
-    services.isModified = [&app] { return app.IsModified(); };
-    services.setModified = [&app] { app.SetModified(); };
-    services.clearModified = [&app] { app.ClearModified(); };
-    services.addToRecentFiles = [&app](const std::string& path) { app.AddToRecentFileList(path); };
-    services.versionText = product::Version();
-    return services;
-}
 
 WorkspaceDocument::WorkspaceDocument(Workspace& workspace) : workspace_(workspace) {}
 

@@ -4,6 +4,7 @@
 
 #include "workspace_test_support.h"
 
+#include "model/core/StringTable.h"
 #include "model/core/Xml.h"
 #include "model/observers/ObserverRegistry.h"
 
@@ -49,7 +50,7 @@ TEST_F(DocumentTest, RoundTripRestoresStackingOrderPlacementsDefaultsObserversAn
     ObserverRegistry& observers = app_->Observers();
     CSharedPtr<Observer> home = Observer::CreateShared(observers, 7, "Home", GeodeticPosition(0.1, 0.8, 120.0));
     ASSERT_TRUE(home);
-    auto* mask = new HorizonMask(&observers, HorizonMaskEntryList{});
+    auto* mask = new HorizonMask(&observers, HorizonMaskEntryList{{0.0f, 2.0f}, {180.0f, 5.0f}, {359.0f, 2.0f}});
     mask->Rename("Hill");
     observers.Masks().AddOrReplace("Hill", mask);
 
@@ -102,8 +103,8 @@ TEST_F(DocumentTest, RoundTripRestoresStackingOrderPlacementsDefaultsObserversAn
     home.Reset();
     a = b = c = f = nullptr;
     app_.reset();
-    app_ = std::make_unique<CSkyvaneApp>();
-    DocumentServices services = ApplicationDocumentServices(*app_);
+    app_ = std::make_unique<wstest::TestApp>();
+    DocumentServices services = app_->Services();
     services.warning = [this](const std::string& text) { warnings_.push_back(text); };
     workspace_ = std::make_unique<Workspace>(hooks_, std::move(services));
     window_->setCentralWidget(workspace_->Client());
@@ -211,8 +212,6 @@ TEST_F(DocumentTest, ReadingCases)
 
 TEST_F(DocumentTest, FailedSaveWarnsKeepsOldFileModifiedFlagAndStaysOpen)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
     MakeView("A", false, QRect(0, 0, 200, 100));
     const std::string folder = (dir_.path() + "/locked").toStdString();
     std::filesystem::create_directory(folder);
@@ -221,17 +220,34 @@ TEST_F(DocumentTest, FailedSaveWarnsKeepsOldFileModifiedFlagAndStaysOpen)
     const std::string before = ReadAll(path);
     MakeView("B", false, QRect(10, 10, 200, 100));
     app_->SetModified();
+    // Root writes into read-only folders anyway; there the rename is made
+    // to fail instead, by a non-empty folder where the new document goes.
     ::chmod(folder.c_str(), 0555);
+    const bool readOnlyBinds = ::access(folder.c_str(), W_OK) != 0;
+    std::string target = path;
+    if (!readOnlyBinds) {
+        ::chmod(folder.c_str(), 0755);
+        // The new document cannot replace a non-empty folder of that name.
+        target = folder + "/busy.skv";
+        std::filesystem::create_directory(target);
+        std::ofstream(target + "/keep") << "x";
+    }
 
     warnings_.clear();
-    EXPECT_FALSE(workspace_->Document().SaveDocument(QString::fromStdString(path)));
+    EXPECT_FALSE(workspace_->Document().SaveDocument(QString::fromStdString(target)));
     ASSERT_EQ(warnings_.size(), 1u);
-    EXPECT_NE(warnings_[0].find(path), std::string::npos) << warnings_[0];
-    EXPECT_NE(warnings_[0].find(std::strerror(EACCES)), std::string::npos) << warnings_[0];
+    EXPECT_NE(warnings_[0].find(target), std::string::npos) << warnings_[0];
+    EXPECT_NE(warnings_[0].find(std::strerror(readOnlyBinds ? EACCES : EISDIR)), std::string::npos) << warnings_[0];
     EXPECT_EQ(ReadAll(path), before);
     EXPECT_TRUE(app_->IsModified());
+    size_t leftovers = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        leftovers += entry.path().filename().string().starts_with(".");
+    EXPECT_EQ(leftovers, 0u) << "no temporary file is left behind";
 
-    // Closing: "Yes" saves to the document path, which fails: stay open.
+    // Closing: "Yes" saves (Save As here, as no document was opened), which
+    // fails: stay open.
+    workspace_->Document().SetSaveChooser([target](QWidget*) { return QString::fromStdString(target); });
     int asked = 0;
     EXPECT_FALSE(workspace_->Document().SaveModified(
         [&asked] {

@@ -4,6 +4,8 @@
 
 #include "workspace_test_support.h"
 
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -42,12 +44,11 @@ TEST_F(MainClientTest, DocumentsOpenInDropOrderAndOtherFilesGoToOneImport)
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(tles), QUrl::fromLocalFile(vanished),
                   QUrl::fromLocalFile(second), QUrl::fromLocalFile(comma), QUrl::fromLocalFile(csv)});
-    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(workspace_->Client()->viewport(), &drop);
+    workspace_->Client()->DropMimeData(&mime);
     Drain();
 
     std::vector<std::string> names;
-    for (TestView* view : wstest::TestViewFactories::Made())
+    for (wstest::TestView* view : wstest::TestViewFactories::Made())
         names.push_back(view->Name().toStdString());
     EXPECT_EQ(names, (std::vector<std::string>{"one", "two"}));
     EXPECT_EQ(workspace_->Document().Path(), second);

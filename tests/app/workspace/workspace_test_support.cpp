@@ -42,8 +42,7 @@ TestView::~TestView()
 {
     release_.Set();
     StopWorkerThread();
-    if (observer && CSkyvaneApp::Instance())
-        observer.Reset();
+    observer.Reset();
     ++destroyed;
 }
 
@@ -80,10 +79,10 @@ void TestView::Load(const pugi::xml_node& element)
     SetName(QString::fromStdString(name));
     int id = 0;
     if (GetAttributeInt(element, "OBSERVER", id) && id > 0) {
-        CSkyvaneApp* app = CSkyvaneApp::Instance();
-        observerId = app ? app->Observers().IdRemap().Translate(static_cast<uint32_t>(id)) : static_cast<uint32_t>(id);
-        if (app)
-            observer = app->Observers().Database().LookupRef(observerId);
+        ObserverRegistry* registry = TestApp::CurrentObservers();
+        observerId = registry ? registry->IdRemap().Translate(static_cast<uint32_t>(id)) : static_cast<uint32_t>(id);
+        if (registry)
+            observer = registry->Database().LookupRef(observerId);
     }
     const FramePlacement placement = ReadFramePlacement(element);
     SetSavedPlacement({placement.showCommand, placement.normal, placement.minPosition, placement.maxPosition});
@@ -124,8 +123,8 @@ void TestView::RemoveObject(ObjectId id, bool)
 
 bool TestView::GetCenterObserverHorizonMask(CSharedPtr<HorizonMask>& mask) const
 {
-    CSkyvaneApp* app = CSkyvaneApp::Instance();
-    return !centerMask.empty() && app && app->Observers().Masks().Lookup(centerMask, mask);
+    ObserverRegistry* registry = TestApp::CurrentObservers();
+    return !centerMask.empty() && registry && registry->Masks().Lookup(centerMask, mask);
 }
 
 std::vector<TestView*>& TestViewFactories::Made()
@@ -162,10 +161,10 @@ TestViewFactories::~TestViewFactories()
 
 void WorkspaceFixture::SetUp()
 {
-    app_ = std::make_unique<CSkyvaneApp>();
+    app_ = std::make_unique<TestApp>();
     window_ = std::make_unique<QMainWindow>();
     hooks_.window = window_.get();
-    DocumentServices services = ApplicationDocumentServices(*app_);
+    DocumentServices services = app_->Services();
     services.warning = [this](const std::string& text) { warnings_.push_back(text); };
     services.versionText = "1.2.3.4";
     workspace_ = std::make_unique<Workspace>(hooks_, std::move(services));

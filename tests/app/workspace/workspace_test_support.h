@@ -3,7 +3,6 @@
 // workspace, and a fixture with an application object and a workspace in a
 // window.
 
-#include "app/application/SkyvaneApp.h"
 #include "app/workspace/ChildFrame.h"
 #include "app/workspace/MainClient.h"
 #include "app/workspace/ViewShell.h"
@@ -11,6 +10,8 @@
 #include "model/instances/ClipboardFormats.h"
 #include "model/observers/Observer.h"
 #include "views/framework/ViewBase.h"
+
+#include "workspace_app.h"
 
 #include <QMainWindow>
 
@@ -117,7 +118,7 @@ protected:
     // A new MDI (or floating) test view through the factory.
     TestView* MakeView(const std::string& name, bool topLevel = false, QRect normal = {});
 
-    std::unique_ptr<CSkyvaneApp> app_;
+    std::unique_ptr<TestApp> app_;
     TestHooks hooks_;
     std::unique_ptr<QMainWindow> window_;
     std::unique_ptr<Workspace> workspace_;
