@@ -19,7 +19,10 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <QTimer>
+
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -138,6 +141,12 @@ QString SeverityLabel(int severity)
 
 QString FormatLogTimeStamp(const QDateTime& utc)
 {
+    // Reports come in bursts within one second: format each second once.
+    static qint64 lastSecond = std::numeric_limits<qint64>::min();
+    static QString lastText;
+    const qint64 second = utc.toSecsSinceEpoch();
+    if (second == lastSecond && !lastText.isEmpty())
+        return lastText;
     static const QtDateTimeFormatter formatter;
     const QDate date = utc.date();
     const QTime time = utc.time();
@@ -152,7 +161,9 @@ QString FormatLogTimeStamp(const QDateTime& utc)
     std::string dateText, timeText;
     formatter.FormatShortDate(st, dateText);
     formatter.FormatTime24(st, timeText);
-    return QString::fromStdString(dateText) + QLatin1Char(' ') + QString::fromStdString(timeText);
+    lastText = QString::fromStdString(dateText) + QLatin1Char(' ') + QString::fromStdString(timeText);
+    lastSecond = second;
+    return lastText;
 }
 
 std::vector<PrintedPage> LayoutPrintedLog(const std::vector<std::array<QString, 3>>& rows, int pageWidth,
@@ -314,9 +325,16 @@ void MessagesDlg::AddLine(MessageSeverity severity, const QDateTime& utc, const 
 void MessagesDlg::AddLine(const QString& text, const QString& timeStamp, int severity)
 {
     model_.Append(severity, timeStamp, text);
-    // While the user has a row selected the list stays where it is.
-    if (!list_->selectionModel()->hasSelection())
-        list_->scrollTo(model_.index(model_.rowCount() - 1, 0));
+    // While the user has a row selected the list stays where it is. A burst
+    // of reports scrolls once, when the burst has been added.
+    if (!list_->selectionModel()->hasSelection() && !scrollPending_) {
+        scrollPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            scrollPending_ = false;
+            if (!list_->selectionModel()->hasSelection())
+                list_->scrollToBottom();
+        });
+    }
 }
 
 std::vector<std::array<QString, 3>> MessagesDlg::RowTexts() const

@@ -125,4 +125,5 @@ private:
     int savedShow_ = 5;
     bool initialised_ = false;
     bool settingsSaved_ = false;
+    bool scrollPending_ = false;
 };
