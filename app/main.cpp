@@ -5,6 +5,7 @@
 #include "app/application/ProductInfo.h"
 #include "app/application/SkyvaneApp.h"
 #include "app/core/QtProfileStore.h"
+#include "app/frame/MainFrameWindow.h"
 
 #include <QApplication>
 
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
 
     // Qt has taken its own options out of argv by now.
     const CommandLineInfo commandLine = CommandLineInfo::Parse(argc, argv);
+    SetMainFrameFactory(CMainFrame::Factory());
     int exitCode = 0;
     {
         CSkyvaneApp app;

@@ -113,6 +113,8 @@ public:
     SatelliteDispatch& ScriptObject() { return *scriptObject_; }
     RecentFileList& RecentFiles() { return recentFiles_; }
     ApplicationCommands& Commands() { return *commands_; }
+    // False before start-up made the commands (a frame made on its own).
+    bool HasCommands() const { return commands_ != nullptr; }
     // The main frame object, or null before start-up made it.
     MainFrame* Frame() const { return frame_.get(); }
     // The address of the application for posted messages (any thread).

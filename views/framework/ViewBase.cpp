@@ -37,7 +37,7 @@ void ViewBase::Decelerate()
         --speedIndex_;
 }
 
-void ViewBase::SetTimeOffset(double value, TimeOffsetUnit unit)
+void ViewBase::SetTimeOffset(double value, ViewOffsetUnit unit)
 {
     timeOffset_ = value;
     timeOffsetUnit_ = unit;
@@ -47,11 +47,11 @@ void ViewBase::AddTimeOffset(double seconds, bool signal)
 {
     double add = 0.0;
     switch (timeOffsetUnit_) {
-    case TimeOffsetUnit::Seconds: add = seconds; break;
-    case TimeOffsetUnit::Minutes: add = seconds / 60.0; break;
-    case TimeOffsetUnit::Hours: add = seconds / 3600.0; break;
-    case TimeOffsetUnit::Days: add = seconds / 86400.0; break;
-    case TimeOffsetUnit::Other: break;
+    case ViewOffsetUnit::Seconds: add = seconds; break;
+    case ViewOffsetUnit::Minutes: add = seconds / 60.0; break;
+    case ViewOffsetUnit::Hours: add = seconds / 3600.0; break;
+    case ViewOffsetUnit::Days: add = seconds / 86400.0; break;
+    case ViewOffsetUnit::Other: break;
     }
     if (std::isfinite(add))
         timeOffset_ += add;

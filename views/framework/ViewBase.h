@@ -9,6 +9,8 @@
 // Target(), which the worker uses.
 
 #include "app/core/PrivateMessages.h"
+#include "model/core/SmartPtr.h"
+#include "model/observers/HorizonMask.h"
 #include "views/framework/ViewEvent.h"
 
 #include <QRect>
@@ -32,7 +34,7 @@ struct ViewPlacement {
 };
 
 // Units of the edited time offset.
-enum class TimeOffsetUnit { Seconds, Minutes, Hours, Days, Other };
+enum class ViewOffsetUnit { Seconds, Minutes, Hours, Days, Other };
 
 class ViewBase : public QWidget {
     Q_OBJECT
@@ -69,8 +71,8 @@ public:
     void Decelerate();
     void NormalSpeed() { speedIndex_ = 0; }
     double TimeOffset() const { return timeOffset_; }
-    TimeOffsetUnit TimeOffsetUnits() const { return timeOffsetUnit_; }
-    void SetTimeOffset(double value, TimeOffsetUnit unit);
+    ViewOffsetUnit TimeOffsetUnits() const { return timeOffsetUnit_; }
+    void SetTimeOffset(double value, ViewOffsetUnit unit);
     // Adds seconds to the edited offset in its unit (nothing for Other),
     // refreshes the time controls, and wakes the worker when signal is set.
     virtual void AddTimeOffset(double seconds, bool signal);
@@ -115,6 +117,16 @@ public:
 
     virtual void CopyCurrentItem() {}
 
+    // The horizon mask of the observer the view is centred on; false when the
+    // view is not centred on an observer or the observer has no mask.
+    virtual bool GetCenterObserverHorizonMask(CSharedPtr<HorizonMask>& /*mask*/) const { return false; }
+
+    // Menu commands reach the active view before the main frame. OnCommand
+    // returns true when the view handled the command; UpdateCommand returns
+    // true when the view decides the command's state.
+    virtual bool OnCommand(int /*commandId*/) { return false; }
+    virtual bool UpdateCommand(int /*commandId*/, bool& /*enabled*/, bool& /*checked*/) const { return false; }
+
     // Set while the view's frame is in its move or size loop.
     void SetSizeMove(bool inSizeMove) { inSizeMove_ = inSizeMove; }
     bool IsInSizeMove() const { return inSizeMove_; }
@@ -141,7 +153,7 @@ private:
     double pausedJulianDate_ = 0.0;
     int32_t speedIndex_ = 0;
     double timeOffset_ = 0.0;
-    TimeOffsetUnit timeOffsetUnit_ = TimeOffsetUnit::Minutes;
+    ViewOffsetUnit timeOffsetUnit_ = ViewOffsetUnit::Minutes;
     bool inSizeMove_ = false;
 
     ViewEvent recalcEvent_{ViewEvent::Reset::Auto, true};

@@ -1,0 +1,1252 @@
+#include "app/frame/MainFrameWindow.h"
+
+#include "app/application/AppCommands.h"
+#include "app/application/MessageLogWindow.h"
+#include "app/application/ProductInfo.h"
+#include "app/application/SkyvaneApp.h"
+#include "app/core/AppMessages.h"
+#include "app/core/QtProfileStore.h"
+#include "app/frame/FrameCommands.h"
+#include "app/frame/FrameIcons.h"
+#include "app/frame/StatusBar.h"
+#include "app/frame/SystemClockWatcher.h"
+#include "app/frame/ToolDialogs.h"
+#include "app/frame/ViewClock.h"
+#include "model/core/Report.h"
+#include "model/core/StringIds.h"
+#include "model/core/StringTable.h"
+#include "views/framework/ViewBase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QShortcut>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using namespace frame_command;
+
+constexpr int kCommandUpdateMs = 250;
+// Reports kept for a message log that does not exist yet.
+constexpr size_t kMaxPendingLogLines = 1000;
+
+CMainFrame* g_frame = nullptr;
+
+QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
+
+QString WithoutMnemonic(QString text)
+{
+    text.remove(QLatin1Char('&'));
+    return text;
+}
+
+// Menu and toolbar commands of the frame: id, text, shortcut, toolbar icon.
+struct FrameCommand {
+    int id;
+    int textId;
+    QKeySequence::StandardKey standardKey;
+    const char* shortcut;
+    bool checkable;
+    const char* iconNames; // theme names separated by '|', or null
+    QStyle::StandardPixmap fallback;
+};
+
+constexpr QKeySequence::StandardKey kNoKey = QKeySequence::UnknownKey;
+
+const FrameCommand kFrameCommands[] = {
+    {kOpen, IDS_MENU_OPEN, QKeySequence::Open, nullptr, false, "document-open", QStyle::SP_DialogOpenButton},
+    {kSave, IDS_MENU_SAVE, QKeySequence::Save, nullptr, false, "document-save", QStyle::SP_DialogSaveButton},
+    {kSaveAs, IDS_MENU_SAVE_AS, QKeySequence::SaveAs, nullptr, false, "document-save-as", QStyle::SP_DialogSaveButton},
+    {kPrintView, IDS_MENU_PRINT_VIEW, QKeySequence::Print, nullptr, false, "document-print", QStyle::SP_FileDialogDetailedView},
+    {kSaveView, IDS_MENU_SAVE_VIEW, kNoKey, nullptr, false, "image-x-generic|camera-photo", QStyle::SP_FileDialogContentsView},
+    {kRecordView, IDS_MENU_RECORD_VIEW, kNoKey, nullptr, false, "media-record", QStyle::SP_MediaPlay},
+    {kClose, IDS_MENU_CLOSE, kNoKey, "Ctrl+F4", false, nullptr, QStyle::SP_TitleBarCloseButton},
+    {kToolBar, IDS_MENU_TOOLBAR, kNoKey, nullptr, true, nullptr, QStyle::SP_TitleBarMenuButton},
+    {kStatusBar, IDS_MENU_STATUS_BAR, kNoKey, nullptr, true, nullptr, QStyle::SP_TitleBarMenuButton},
+    {kSatelliteGroups, IDS_MENU_SATELLITE_GROUPS, kNoKey, nullptr, true, nullptr, QStyle::SP_DirIcon},
+    {kObserverGroups, IDS_MENU_OBSERVER_GROUPS, kNoKey, nullptr, true, nullptr, QStyle::SP_DirIcon},
+    {kViewProperties, IDS_MENU_VIEW_PROPERTIES, kNoKey, "Alt+Return", true, "document-properties", QStyle::SP_FileDialogInfoView},
+    {kSatelliteInformation, IDS_MENU_SATELLITE_INFORMATION, kNoKey, nullptr, true, "dialog-information", QStyle::SP_MessageBoxInformation},
+    {kMessages, IDS_MENU_MESSAGES, kNoKey, nullptr, true, "dialog-messages|mail-message|text-x-generic", QStyle::SP_FileDialogListView},
+    {kFullScreen, IDS_MENU_FULL_SCREEN, QKeySequence::FullScreen, nullptr, true, "view-fullscreen", QStyle::SP_TitleBarMaxButton},
+    {kObservers, IDS_MENU_OBSERVERS, kNoKey, nullptr, false, "find-location|user-home", QStyle::SP_DirHomeIcon},
+    {kSatellites, IDS_MENU_SATELLITES, kNoKey, nullptr, false, "network-wireless|applications-science", QStyle::SP_DriveNetIcon},
+    {kHorizonMasks, IDS_MENU_HORIZON_MASKS, kNoKey, nullptr, false, nullptr, QStyle::SP_ArrowUp},
+    {kGlobalSettings, IDS_MENU_GLOBAL_SETTINGS, QKeySequence::Preferences, nullptr, false, "preferences-system|preferences-other", QStyle::SP_ComputerIcon},
+    {kSynchronizeTime, IDS_MENU_SYNCHRONIZE_TIME, kNoKey, nullptr, false, "preferences-system-time|appointment-soon", QStyle::SP_BrowserReload},
+    {kUpdateGPData, IDS_MENU_UPDATE_GP, kNoKey, nullptr, false, "view-refresh|software-update-available", QStyle::SP_BrowserReload},
+    {kUpdateGPDataFromFile, IDS_MENU_UPDATE_GP_FROM_FILE, kNoKey, nullptr, false, nullptr, QStyle::SP_FileIcon},
+    {kAutomatedTimeSync, IDS_MENU_AUTOMATED_TIME_SYNC, kNoKey, nullptr, false, nullptr, QStyle::SP_BrowserReload},
+    {kAutomatedGPUpdate, IDS_MENU_AUTOMATED_GP_UPDATE, kNoKey, nullptr, false, nullptr, QStyle::SP_BrowserReload},
+    {kConnections, IDS_MENU_CONNECTIONS, kNoKey, nullptr, false, "network-workgroup|network-wired", QStyle::SP_DriveNetIcon},
+    {kSatelliteCreation, IDS_MENU_SATELLITE_CREATION, kNoKey, nullptr, false, nullptr, QStyle::SP_FileIcon},
+    {kSpaceWeather, IDS_MENU_SPACE_WEATHER, kNoKey, nullptr, false, "weather-clear", QStyle::SP_MessageBoxWarning},
+    {kConfigureWebsites, IDS_MENU_CONFIGURE, kNoKey, nullptr, false, nullptr, QStyle::SP_FileDialogDetailedView},
+    {kCascade, IDS_MENU_CASCADE, kNoKey, "Shift+F5", false, "window-cascade", QStyle::SP_TitleBarNormalButton},
+    {kTileHorizontally, IDS_MENU_TILE_HORIZONTALLY, kNoKey, "Shift+F4", false, nullptr, QStyle::SP_ToolBarVerticalExtensionButton},
+    {kTileVertically, IDS_MENU_TILE_VERTICALLY, kNoKey, nullptr, false, nullptr, QStyle::SP_ToolBarHorizontalExtensionButton},
+    {kArrangeIcons, IDS_MENU_ARRANGE_ICONS, kNoKey, nullptr, false, nullptr, QStyle::SP_TitleBarMinButton},
+    {kBorders, IDS_MENU_BORDERS, kNoKey, nullptr, true, nullptr, QStyle::SP_TitleBarNormalButton},
+    {kHelpContents, IDS_MENU_CONTENTS, kNoKey, nullptr, false, "help-contents", QStyle::SP_DialogHelpButton},
+    {kHelpIndex, IDS_MENU_INDEX, kNoKey, nullptr, false, nullptr, QStyle::SP_DialogHelpButton},
+    {kHelpSearch, IDS_MENU_SEARCH, kNoKey, nullptr, false, "system-search|edit-find", QStyle::SP_FileDialogContentsView},
+    {kCredits, IDS_MENU_CREDITS, kNoKey, nullptr, false, nullptr, QStyle::SP_DialogHelpButton},
+    {kWebsite, IDS_MENU_WEBSITE, kNoKey, nullptr, false, "web-browser|applications-internet", QStyle::SP_DriveNetIcon},
+};
+
+// Commands the application object runs (help pages, web site).
+bool IsApplicationCommand(int id)
+{
+    return id == kHelpContents || id == kHelpIndex || id == kHelpSearch || id == kCredits || id == kWebsite;
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(CSkyvaneApp& app) : app_(app)
+{
+    g_frame = this;
+    setObjectName(QStringLiteral("MainFrame"));
+    setWindowTitle(QString::fromStdString(product::Name()));
+    idleText_ = Text(IDS_STATUS_READY);
+
+    mdiArea_ = new QMdiArea(this);
+    mdiArea_->setObjectName(QStringLiteral("Workspace"));
+    mdiArea_->setBackground(QColor(0x5a, 0x62, 0x70));
+    mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdiArea_);
+
+    statusTimer_.setSingleShot(true);
+    connect(&statusTimer_, &QTimer::timeout, this, [this] { OnTimer(IDT_STATUS_MESSAGE); });
+    connect(&clockTimer_, &QTimer::timeout, this, [this] { OnTimer(IDT_VIEW_CLOCK); });
+    commandUpdateTimer_.setInterval(kCommandUpdateMs);
+    connect(&commandUpdateTimer_, &QTimer::timeout, this, [this] { UpdateCommands(); });
+}
+
+CMainFrame::~CMainFrame()
+{
+    target_->Close();
+    // The base class still hides the children: nothing may call back in here.
+    loaded_ = false;
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+    statusTimer_.stop();
+    clockTimer_.stop();
+    commandUpdateTimer_.stop();
+    // Every worker ends while the frame and the application still exist.
+    DestroyFloatingViews();
+    DestroyMdiViews();
+    for (auto& [id, dialog] : toolDialogs_)
+        delete dialog.data();
+    toolDialogs_.clear();
+    if (g_frame == this)
+        g_frame = nullptr;
+}
+
+CMainFrame* CMainFrame::Instance() { return g_frame; }
+
+MainFrameFactory CMainFrame::Factory()
+{
+    return [](CSkyvaneApp& app) -> std::unique_ptr<MainFrame> { return std::make_unique<CMainFrame>(app); };
+}
+
+QMainWindow* CMainFrame::Window() const { return loaded_ ? const_cast<CMainFrame*>(this) : nullptr; }
+
+// --- Creation -------------------------------------------------------------------
+
+bool CMainFrame::LoadFrame()
+{
+    if (loaded_)
+        return true;
+    if (!QApplication::windowIcon().isNull())
+        setWindowIcon(QApplication::windowIcon());
+
+    CreateActions();
+    // Tool dialogs whose code exists, hidden until their command shows them.
+    for (const ToolDialogEntry& entry : ToolDialogTable())
+        CreateToolDialog(entry.commandId);
+
+    CreateToolBar();
+    statusBar_ = new StatusBar(this);
+    setStatusBar(statusBar_);
+    statusBar_->SetMessageText(idleText_);
+    connect(statusBar_, &StatusBar::messagesRequested, this,
+            [this] { QTimer::singleShot(0, this, [this] { ExecuteCommand(kMessages); }); });
+    if (!toolBar_ || !statusBar_)
+        return false;
+
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
+    CreateListBars();
+    CreateMenus();
+
+    const FramePlacementRecord placement = ReadFramePlacement(app_.Profile(), QRect());
+    if (placement.barsSaved)
+        if (const auto state = app_.Profile().GetBinary(kBarsSection, "STATE"))
+            restoreState(QByteArray(reinterpret_cast<const char*>(state->data()), static_cast<qsizetype>(state->size())));
+
+    clockWatcher_ = new SystemClockWatcher(this);
+    connect(clockWatcher_, &SystemClockWatcher::timeChanged, this, [this] { PostToAllViews(UWM_TIME_CHANGED, 0, 0); });
+
+    escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape_->setContext(Qt::ApplicationShortcut);
+    escape_->setEnabled(false);
+    connect(escape_, &QShortcut::activated, this, [this] { SetFullScreenMode(false); });
+
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this] { UpdateCommands(); });
+    loaded_ = true;
+    UpdateCommands();
+    commandUpdateTimer_.start();
+    return true;
+}
+
+QAction* CMainFrame::AddAction(int commandId, int textId)
+{
+    auto* action = new QAction(Text(textId), this);
+    action->setData(commandId);
+    connect(action, &QAction::triggered, this, [this, commandId] { ExecuteCommand(commandId); });
+    actions_[commandId] = action;
+    return action;
+}
+
+void CMainFrame::CreateActions()
+{
+    for (const FrameCommand& command : kFrameCommands) {
+        QAction* action = nullptr;
+        // The application's own action when it has one for the id.
+        if (IsApplicationCommand(command.id) && app_.HasCommands())
+            action = app_.Commands().Action(command.id);
+        if (action) {
+            actions_[command.id] = action;
+        } else {
+            action = AddAction(command.id, command.textId);
+        }
+        action->setCheckable(command.checkable);
+        if (command.standardKey != kNoKey)
+            action->setShortcut(QKeySequence(command.standardKey));
+        else if (command.shortcut)
+            action->setShortcut(QKeySequence(QString::fromLatin1(command.shortcut)));
+        if (command.iconNames)
+            action->setIcon(frame_icons::ThemeIcon(QString::fromLatin1(command.iconNames).split(QLatin1Char('|')),
+                                                   command.fallback));
+        action->setStatusTip(WithoutMnemonic(action->text()));
+    }
+    // "Full screen" is also left with Escape; F11 is the desktop's usual key.
+    if (QAction* fullScreen = actions_[kFullScreen]; fullScreen->shortcut().isEmpty())
+        fullScreen->setShortcut(QKeySequence(Qt::Key_F11));
+
+    auto* exit = AddAction(kExit, IDS_MENU_EXIT);
+    exit->setShortcut(QKeySequence::Quit);
+    exit->setMenuRole(QAction::QuitRole);
+    if (app_.HasCommands()) {
+        actions_[command_id::kAbout] = app_.Commands().Action(command_id::kAbout);
+        actions_[command_id::kHelp] = app_.Commands().Action(command_id::kHelp);
+        if (QAction* about = actions_[command_id::kAbout]; about && !QApplication::windowIcon().isNull())
+            about->setIcon(QApplication::windowIcon());
+        if (QAction* help = actions_[command_id::kHelp])
+            help->setIcon(frame_icons::ThemeIcon({QStringLiteral("help-browser"), QStringLiteral("help-contents")},
+                                                 QStyle::SP_DialogHelpButton));
+    }
+}
+
+void CMainFrame::CreateMenus()
+{
+    auto add = [this](QMenu* menu, int id) {
+        if (QAction* action = Action(id))
+            menu->addAction(action);
+    };
+    QMenuBar* bar = menuBar();
+
+    QMenu* file = bar->addMenu(Text(IDS_MENU_FILE));
+    if (app_.HasCommands()) {
+        QMenu* views = file->addMenu(Text(IDS_MENU_NEW));
+        views->setIcon(frame_icons::ThemeIcon({QStringLiteral("document-new"), QStringLiteral("window-new")},
+                                              QStyle::SP_FileIcon));
+        for (QAction* action : app_.Commands().NewViewActions())
+            views->addAction(action);
+    }
+    for (int id : {kOpen, kSave, kSaveAs})
+        add(file, id);
+    add(file, kClose);
+    file->addSeparator();
+    for (int id : {kPrintView, kSaveView, kRecordView})
+        add(file, id);
+    if (app_.HasCommands()) {
+        file->addSeparator();
+        for (QAction* action : app_.Commands().RecentFileActions())
+            file->addAction(action);
+    }
+    file->addSeparator();
+    add(file, kExit);
+
+    QMenu* view = bar->addMenu(Text(IDS_MENU_VIEW));
+    for (int id : {kToolBar, kStatusBar, kSatelliteGroups, kObserverGroups})
+        add(view, id);
+    view->addSeparator();
+    for (int id : {kViewProperties, kSatelliteInformation, kMessages})
+        add(view, id);
+    view->addSeparator();
+    add(view, kFullScreen);
+
+    QMenu* tools = bar->addMenu(Text(IDS_MENU_TOOLS));
+    for (int id : {kObservers, kSatellites, kHorizonMasks})
+        add(tools, id);
+    tools->addSeparator();
+    add(tools, kGlobalSettings);
+    tools->addSeparator();
+    for (int id : {kSynchronizeTime, kAutomatedTimeSync})
+        add(tools, id);
+    tools->addSeparator();
+    for (int id : {kUpdateGPData, kUpdateGPDataFromFile, kAutomatedGPUpdate})
+        add(tools, id);
+    tools->addSeparator();
+    for (int id : {kConnections, kSatelliteCreation, kSpaceWeather})
+        add(tools, id);
+
+    QMenu* websites = bar->addMenu(Text(IDS_MENU_WEBSITES));
+    add(websites, kConfigureWebsites);
+
+    QMenu* window = bar->addMenu(Text(IDS_MENU_WINDOW));
+    for (int id : {kCascade, kTileHorizontally, kTileVertically, kArrangeIcons})
+        add(window, id);
+    window->addSeparator();
+    add(window, kBorders);
+
+    QMenu* help = bar->addMenu(Text(IDS_MENU_HELP));
+    add(help, command_id::kHelp);
+    for (int id : {kHelpContents, kHelpIndex, kHelpSearch, kCredits})
+        add(help, id);
+    help->addSeparator();
+    add(help, kWebsite);
+    help->addSeparator();
+    add(help, command_id::kAbout);
+
+    menus_ = {file, view, tools, websites, window, help};
+    for (QMenu* menu : menus_)
+        connect(menu, &QMenu::aboutToShow, this, [this] {
+            if (app_.HasCommands())
+                app_.Commands().UpdateActions();
+            UpdateCommands();
+        });
+}
+
+void CMainFrame::CreateToolBar()
+{
+    toolBar_ = new QToolBar(Text(IDS_TOOLBAR_TITLE), this);
+    toolBar_->setObjectName(QStringLiteral("ToolBar"));
+    toolBar_->setIconSize(QSize(22, 22));
+    toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    const int groups[][4] = {{kOpen, kSave, 0, 0},
+                             {kPrintView, kSaveView, kRecordView, 0},
+                             {kFullScreen, kMessages, 0, 0},
+                             {kUpdateGPData, kSynchronizeTime, 0, 0},
+                             {command_id::kHelp, command_id::kAbout, 0, 0}};
+    bool first = true;
+    for (const auto& group : groups) {
+        if (!first)
+            toolBar_->addSeparator();
+        first = false;
+        for (int id : group)
+            if (QAction* action = id ? Action(id) : nullptr)
+                toolBar_->addAction(action);
+    }
+    addToolBar(Qt::TopToolBarArea, toolBar_);
+}
+
+void CMainFrame::CreateListBars()
+{
+    auto makeBar = [this](int titleId, const char* name, const QString& root) {
+        auto* bar = new QDockWidget(Text(titleId), this);
+        bar->setObjectName(QString::fromLatin1(name));
+        bar->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+        bar->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+        // The group lists fill in their trees; until then the root group shows.
+        auto* tree = new QTreeWidget(bar);
+        tree->setHeaderHidden(true);
+        tree->setRootIsDecorated(true);
+        if (!root.isEmpty()) {
+            auto* item = new QTreeWidgetItem(tree, {root});
+            item->setIcon(0, frame_icons::ThemeIcon({QStringLiteral("folder")}, QStyle::SP_DirIcon));
+        }
+        bar->setWidget(tree);
+        addDockWidget(Qt::RightDockWidgetArea, bar);
+        return bar;
+    };
+    satelliteBar_ = makeBar(IDS_SATELLITE_GROUPS_TITLE, "SatelliteListBar", app_.SatelliteRootName());
+    observerBar_ = makeBar(IDS_OBSERVER_GROUPS_TITLE, "ObserverListBar", app_.ObserverRootName());
+    resizeDocks({satelliteBar_}, {220}, Qt::Horizontal);
+    connect(satelliteBar_, &QDockWidget::visibilityChanged, this, [this](bool) { UpdateCommands(); });
+    connect(observerBar_, &QDockWidget::visibilityChanged, this, [this](bool) { UpdateCommands(); });
+}
+
+bool CMainFrame::CreateToolDialog(int commandId)
+{
+    if (ToolDialog(commandId))
+        return true;
+    const ToolDialogFactory factory = ToolDialogFactoryOf(commandId);
+    if (!factory)
+        return false;
+    QWidget* dialog = factory(*this, this);
+    if (!dialog)
+        return false;
+    dialog->hide();
+    toolDialogs_[commandId] = dialog;
+    return true;
+}
+
+QWidget* CMainFrame::ToolDialog(int commandId) const
+{
+    const auto it = toolDialogs_.find(commandId);
+    return it == toolDialogs_.end() ? nullptr : it->second.data();
+}
+
+// --- Placement --------------------------------------------------------------------
+
+void CMainFrame::setVisible(bool visible)
+{
+    if (visible && firstShowPending_ && loaded_) {
+        firstShowPending_ = false;
+        ApplyFirstPlacement();
+    }
+    QMainWindow::setVisible(visible);
+}
+
+void CMainFrame::ApplyFirstPlacement()
+{
+    const QScreen* screen = QApplication::primaryScreen();
+    const QRect screenRect = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    const FramePlacementRecord r = ReadFramePlacement(app_.Profile(), screenRect);
+    setGeometry(r.normal);
+    if (r.showCommand == 3)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    else if (r.showCommand == 2)
+        setWindowState(windowState() | Qt::WindowMinimized);
+    borders_ = r.borders;
+    satelliteBarShown_ = r.satelliteBar;
+    observerBarShown_ = r.observerBar;
+    statusBar_->setVisible(r.statusBar);
+    toolBar_->setVisible(r.toolBar);
+    satelliteBar_->setVisible(satelliteBarShown_);
+    observerBar_->setVisible(observerBarShown_);
+    // Until start-up sets the real interval the clock does not tick.
+    if (clockInterval_ > 0)
+        clockTimer_.start(clockInterval_);
+    UpdateCommands();
+}
+
+FramePlacementRecord CMainFrame::CurrentPlacement() const
+{
+    FramePlacementRecord r;
+    const Qt::WindowStates state = windowState();
+    r.showCommand = state & Qt::WindowMinimized ? 2 : state & Qt::WindowMaximized ? 3 : 1;
+    r.normal = (state & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) ? normalGeometry()
+                                                                                          : geometry();
+    if (!r.normal.isValid())
+        r.normal = geometry();
+    r.observerBar = observerBarShown_;
+    r.satelliteBar = satelliteBarShown_;
+    // Full screen hides the bars for a while only.
+    r.statusBar = fullScreen_ ? statusWasVisible_ : statusBar_->isVisibleTo(this);
+    r.toolBar = fullScreen_ ? toolBarWasVisible_ : toolBar_->isVisibleTo(this);
+    r.borders = borders_;
+    return r;
+}
+
+// --- Views ----------------------------------------------------------------------
+
+QMdiSubWindow* CMainFrame::AddMdiView(ViewBase* view)
+{
+    QMdiSubWindow* window = mdiArea_->addSubWindow(view);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(view->Name());
+    if (!borders_)
+        window->setWindowFlag(Qt::FramelessWindowHint, true);
+    window->show();
+    return window;
+}
+
+ViewBase* CMainFrame::ViewOfSubWindow(QMdiSubWindow* window)
+{
+    if (!window)
+        return nullptr;
+    QWidget* content = window->widget();
+    if (auto* view = qobject_cast<ViewBase*>(content))
+        return view;
+    return content ? content->findChild<ViewBase*>() : nullptr;
+}
+
+std::vector<ViewBase*> CMainFrame::MdiViews() const
+{
+    std::vector<ViewBase*> views;
+    const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList(QMdiArea::StackingOrder);
+    views.reserve(static_cast<size_t>(windows.size()));
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it)
+        if (ViewBase* view = ViewOfSubWindow(*it))
+            views.push_back(view);
+    return views;
+}
+
+void CMainFrame::AddFloatingView(ViewBase* view)
+{
+    if (view)
+        floatingViews_.push_back(view);
+}
+
+void CMainFrame::RemoveFloatingView(ViewBase* view)
+{
+    const auto it = std::find(floatingViews_.begin(), floatingViews_.end(), view);
+    if (it != floatingViews_.end())
+        floatingViews_.erase(it);
+}
+
+ViewBase* CMainFrame::GetActiveChildView() const { return ViewOfSubWindow(mdiArea_->currentSubWindow()); }
+
+void CMainFrame::PostToAllViews(uint32_t message, WParam wParam, LParam lParam)
+{
+    for (ViewBase* view : MdiViews())
+        view->Target()->Post(message, wParam, lParam);
+    for (ViewBase* view : floatingViews_)
+        view->Target()->Post(message, wParam, lParam);
+}
+
+bool CMainFrame::IsViewIdInUse(int viewId) const
+{
+    for (ViewBase* view : MdiViews())
+        if (view->ViewId() == viewId)
+            return true;
+    return std::any_of(floatingViews_.begin(), floatingViews_.end(),
+                       [viewId](const ViewBase* view) { return view->ViewId() == viewId; });
+}
+
+void CMainFrame::GetHorizonMasksInUse(std::map<std::string, CSharedPtr<HorizonMask>>& masks) const
+{
+    auto add = [&masks](const ViewBase* view) {
+        CSharedPtr<HorizonMask> mask;
+        if (view->GetCenterObserverHorizonMask(mask) && mask)
+            masks[mask->GetName()] = mask;
+    };
+    for (ViewBase* view : MdiViews())
+        add(view);
+    for (ViewBase* view : floatingViews_)
+        add(view);
+}
+
+bool CMainFrame::ExecuteViewCommand(const QString& topic, const QString& arguments, QString& reply)
+{
+    auto matches = [&topic](const ViewBase* view) {
+        return QString::compare(view->Name(), topic, Qt::CaseInsensitive) == 0;
+    };
+    for (ViewBase* view : MdiViews())
+        if (matches(view))
+            return view->ExecuteCommand(arguments, reply);
+    for (ViewBase* view : floatingViews_)
+        if (matches(view))
+            return view->ExecuteCommand(arguments, reply);
+    reply = Text(IDS_NO_COMMAND_TARGET);
+    return false;
+}
+
+// --- View clock -----------------------------------------------------------------
+
+void CMainFrame::RefreshBarsAndStartClock()
+{
+    for (QDockWidget* bar : {satelliteBar_, observerBar_})
+        if (bar && bar->widget())
+            bar->widget()->update();
+    SetClockInterval(app_.GetUpdateRateMs());
+}
+
+void CMainFrame::SetClockInterval(int ms)
+{
+    const int interval = view_clock::ClampInterval(ms);
+    if (interval == clockInterval_)
+        return;
+    clockInterval_ = interval;
+    clockTimer_.setTimerType(interval < 100 ? Qt::PreciseTimer : Qt::CoarseTimer);
+    clockTimer_.start(interval);
+}
+
+void CMainFrame::OnClockTick()
+{
+    view_clock::Tick(MdiViews(), floatingViews_, static_cast<uint32_t>(app_.GetUpdateRateMs()));
+}
+
+void CMainFrame::OnTimer(int timerId)
+{
+    if (timerId == IDT_VIEW_CLOCK) {
+        OnClockTick();
+    } else if (timerId == IDT_STATUS_MESSAGE) {
+        StopStatusTimer();
+        if (statusBar_)
+            statusBar_->SetMessageText(idleText_);
+    }
+}
+
+// --- Reports and status -----------------------------------------------------------
+
+void CMainFrame::customEvent(QEvent* event)
+{
+    PrivateMessageEvent* message = AsPrivateMessage(event);
+    if (!message) {
+        QMainWindow::customEvent(event);
+        return;
+    }
+    switch (message->Message()) {
+    case UWM_LOG_MESSAGE:
+        OnLogMessage(message->PayloadAs<std::string>(), static_cast<int>(message->GetLParam()));
+        break;
+    case UWM_SET_STATUS_TEXT: {
+        const std::string* text = message->PayloadAs<std::string>();
+        SetIdleStatusText(text ? QString::fromStdString(*text) : QString());
+        break;
+    }
+    case UWM_MESSAGES_SEEN:
+        if (statusBar_)
+            statusBar_->ClearUnseenSeverity();
+        break;
+    case UWM_REPAINT_FRAME:
+        update();
+        break;
+    case UWM_DATA_CHANGED:
+        PostToAllViews(UWM_DATA_CHANGED, message->GetWParam(), message->GetLParam());
+        break;
+    case UWM_HORIZON_MASK_DELETED:
+    case UWM_HORIZON_MASK_RENAMED:
+        // The views' tables show mask names: they refresh too.
+        target_->Post(UWM_DATA_CHANGED, 0, 1);
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::OnLogMessage(const std::string* text, int severity)
+{
+    if (!text)
+        return;
+    const QString line = QString::fromStdString(*text);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (messageLog_) {
+        messageLog_->AddLine(static_cast<MessageSeverity>(severity), now, line);
+    } else {
+        pendingLog_.emplace_back(severity, now, line);
+        if (pendingLog_.size() > kMaxPendingLogLines)
+            pendingLog_.erase(pendingLog_.begin());
+    }
+    ShowStatusMessage(line, severity);
+}
+
+void CMainFrame::ShowStatusMessage(const QString& text, int severity)
+{
+    if (!statusBar_)
+        return;
+    StopStatusTimer();
+    SetMessagePaneText(text, severity);
+    StartStatusTimer();
+}
+
+void CMainFrame::SetMessagePaneText(const QString& text, int severity)
+{
+    if (!statusBar_)
+        return;
+    statusBar_->SetReport(text, 0);
+    statusBar_->ShowMessageIcon(severity, messageLog_ && !messageLog_->IsShown());
+}
+
+void CMainFrame::StartStatusTimer() { statusTimer_.start(IDT_STATUS_MESSAGE_MS); }
+
+void CMainFrame::StopStatusTimer() { statusTimer_.stop(); }
+
+void CMainFrame::SetIdleStatusText(const QString& text)
+{
+    idleText_ = text;
+    if (statusBar_ && !statusTimer_.isActive())
+        statusBar_->SetMessageText(idleText_);
+}
+
+void CMainFrame::SetMessageLogWindow(MessageLogWindow* log)
+{
+    messageLog_ = log;
+    if (!messageLog_)
+        return;
+    for (const auto& [severity, utc, text] : pendingLog_)
+        messageLog_->AddLine(static_cast<MessageSeverity>(severity), utc, text);
+    pendingLog_.clear();
+}
+
+void CMainFrame::ShowMessages()
+{
+    if (!messageLog_ || !messageLog_->Widget())
+        return;
+    QWidget* window = messageLog_->Widget();
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+    if (statusBar_)
+        statusBar_->ClearUnseenSeverity();
+}
+
+void CMainFrame::HideMessages()
+{
+    if (messageLog_ && messageLog_->Widget())
+        messageLog_->Widget()->hide();
+}
+
+// --- Commands -----------------------------------------------------------------------
+
+QAction* CMainFrame::Action(int commandId) const
+{
+    const auto it = actions_.find(commandId);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+bool CMainFrame::ExecuteCommand(int commandId)
+{
+    bool handled = false;
+    if (ViewBase* view = GetActiveChildView(); view && view->OnCommand(commandId)) {
+        handled = true;
+    } else if (const int owner = OwnerOfCommand(commandId)) {
+        auto* target = dynamic_cast<ToolCommandTarget*>(ToolDialog(owner));
+        handled = target && target->OnToolCommand(commandId);
+    } else if (RunFrameCommand(commandId)) {
+        handled = true;
+    } else if (app_.HasCommands()) {
+        handled = app_.Commands().Execute(commandId);
+    }
+    UpdateCommands();
+    return handled;
+}
+
+bool CMainFrame::RunFrameCommand(int commandId)
+{
+    switch (commandId) {
+    case kOpen: OpenDocumentCommand(); return true;
+    case kSave: return SaveDocument(false);
+    case kSaveAs: return SaveDocument(true);
+    case kPrintView:
+    case kSaveView:
+    case kRecordView: {
+        ViewBase* view = GetActiveChildView();
+        if (!view)
+            return false;
+        if (commandId == kPrintView && view->CanPrint())
+            view->PrintView();
+        else if (commandId == kSaveView && view->CanSave())
+            view->SaveViewToFile();
+        else if (commandId == kRecordView && view->CanRecord())
+            view->RecordViewToAvi();
+        else
+            return false;
+        return true;
+    }
+    case kClose:
+        if (QMdiSubWindow* window = mdiArea_->currentSubWindow()) {
+            window->close();
+            return true;
+        }
+        return false;
+    case kExit: close(); return true;
+    case kToolBar:
+        if (fullScreen_)
+            return false;
+        toolBar_->setVisible(!toolBar_->isVisibleTo(this));
+        return true;
+    case kStatusBar:
+        if (fullScreen_)
+            return false;
+        statusBar_->setVisible(!statusBar_->isVisibleTo(this));
+        return true;
+    case kSatelliteGroups: ShowSatelliteBar(!satelliteBarShown_); return true;
+    case kObserverGroups: ShowObserverBar(!observerBarShown_); return true;
+    case kViewProperties:
+        if (viewProperties_) {
+            viewProperties_ = false;
+            SwitchViewProperties(nullptr, false);
+        } else {
+            viewProperties_ = true;
+            if (ViewBase* view = GetActiveChildView())
+                SwitchViewProperties(view, true);
+        }
+        return true;
+    case kSatelliteInformation: ToggleToolDialog(kSatelliteInformation); return ToolDialog(commandId) != nullptr;
+    case kMessages:
+        if (!messageLog_)
+            return false;
+        if (messageLog_->IsShown())
+            HideMessages();
+        else
+            ShowMessages();
+        return true;
+    case kFullScreen: SetFullScreenMode(!fullScreen_); return true;
+    case kSynchronizeTime: {
+        const TimeSyncHooks& hooks = GetTimeSyncHooks();
+        if (!hooks.IsSet())
+            return false;
+        hooks.synchronizeNow();
+        return true;
+    }
+    case kAutomatedTimeSync: {
+        const TimeSyncHooks& hooks = GetTimeSyncHooks();
+        if (!hooks.IsSet())
+            return false;
+        if (hooks.isConnected() || hooks.connect())
+            hooks.showAutomatedDialog();
+        return true;
+    }
+    case kObservers:
+    case kSatellites:
+    case kHorizonMasks:
+    case kGlobalSettings:
+    case kAutomatedGPUpdate:
+    case kConnections:
+    case kSatelliteCreation:
+    case kSpaceWeather:
+    case kConfigureWebsites:
+        if (!ToolDialog(commandId))
+            return false;
+        ShowToolDialog(commandId);
+        return true;
+    case kCascade:
+    case kTileHorizontally:
+    case kTileVertically:
+    case kArrangeIcons: Arrange(commandId); return true;
+    case kBorders: SetBorders(!borders_); return true;
+    default: return false;
+    }
+}
+
+bool CMainFrame::IsFrameCommandEnabled(int commandId, bool& checked) const
+{
+    checked = false;
+    const bool anyView = !mdiArea_->subWindowList().isEmpty() || !floatingViews_.empty();
+    ViewBase* active = GetActiveChildView();
+    switch (commandId) {
+    case kOpen: return document_ != nullptr;
+    case kSave: return document_ != nullptr && app_.IsModified();
+    case kSaveAs: return document_ != nullptr && anyView;
+    case kPrintView: return active && active->CanPrint();
+    case kSaveView: return active && active->CanSave();
+    case kRecordView: return active && active->CanRecord();
+    case kClose: return mdiArea_->currentSubWindow() != nullptr;
+    case kToolBar: checked = toolBar_ && toolBar_->isVisibleTo(this); return !fullScreen_;
+    case kStatusBar: checked = statusBar_ && statusBar_->isVisibleTo(this); return !fullScreen_;
+    case kSatelliteGroups: checked = satelliteBarShown_; return true;
+    case kObserverGroups: checked = observerBarShown_; return true;
+    case kViewProperties: checked = viewProperties_; return mdiArea_->currentSubWindow() != nullptr;
+    case kSatelliteInformation: {
+        QWidget* dialog = ToolDialog(commandId);
+        checked = dialog && dialog->isVisible();
+        return dialog != nullptr;
+    }
+    case kMessages: checked = messageLog_ && messageLog_->IsShown(); return messageLog_ != nullptr;
+    case kFullScreen: checked = fullScreen_; return true;
+    case kSynchronizeTime:
+    case kAutomatedTimeSync: return GetTimeSyncHooks().IsSet();
+    case kUpdateGPData:
+    case kUpdateGPDataFromFile: {
+        auto* target = dynamic_cast<ToolCommandTarget*>(ToolDialog(kAutomatedGPUpdate));
+        return target && target->IsToolCommandEnabled(commandId);
+    }
+    case kCascade:
+    case kTileHorizontally:
+    case kTileVertically:
+    case kArrangeIcons: return !mdiArea_->subWindowList().isEmpty();
+    case kBorders: checked = borders_; return true;
+    case kExit: return true;
+    default: return ToolDialog(commandId) != nullptr;
+    }
+}
+
+void CMainFrame::UpdateCommands()
+{
+    if (!loaded_)
+        return;
+    ViewBase* active = GetActiveChildView();
+    for (const FrameCommand& command : kFrameCommands) {
+        QAction* action = Action(command.id);
+        if (!action || IsApplicationCommand(command.id))
+            continue;
+        bool enabled = false;
+        bool checked = false;
+        if (!(active && active->UpdateCommand(command.id, enabled, checked)))
+            enabled = IsFrameCommandEnabled(command.id, checked);
+        action->setEnabled(enabled);
+        if (action->isCheckable())
+            action->setChecked(checked);
+    }
+    // The two time commands carry the shield while the server would need elevation.
+    const TimeSyncHooks& hooks = GetTimeSyncHooks();
+    const bool shield = hooks.IsSet() && !hooks.isConnected() && !(hooks.isElevated && hooks.isElevated());
+    for (int id : {kSynchronizeTime, kAutomatedTimeSync})
+        if (QAction* action = Action(id))
+            action->setIcon(shield ? frame_icons::ShieldIcon()
+                                   : frame_icons::ThemeIcon({QStringLiteral("preferences-system-time")},
+                                                            QStyle::SP_BrowserReload));
+}
+
+void CMainFrame::ShowToolDialog(int commandId)
+{
+    QWidget* dialog = ToolDialog(commandId);
+    if (!dialog)
+        return;
+    dialog->showNormal();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void CMainFrame::ToggleToolDialog(int commandId)
+{
+    QWidget* dialog = ToolDialog(commandId);
+    if (!dialog)
+        return;
+    if (dialog->isVisible())
+        dialog->hide();
+    else
+        ShowToolDialog(commandId);
+}
+
+// --- Bars, full screen, borders, arrangement ------------------------------------------
+
+void CMainFrame::ShowSatelliteBar(bool show)
+{
+    satelliteBarShown_ = show;
+    if (satelliteBar_)
+        satelliteBar_->setVisible(show);
+}
+
+void CMainFrame::ShowObserverBar(bool show)
+{
+    observerBarShown_ = show;
+    if (observerBar_)
+        observerBar_->setVisible(show);
+}
+
+void CMainFrame::SetFullScreenMode(bool on)
+{
+    if (on == fullScreen_ || !loaded_)
+        return;
+    if (on) {
+        savedGeometry_ = saveGeometry();
+        statusWasVisible_ = statusBar_->isVisibleTo(this);
+        toolBarWasVisible_ = toolBar_->isVisibleTo(this);
+        statusBar_->hide();
+        toolBar_->hide();
+        ShowSatelliteBar(false);
+        ShowObserverBar(false);
+        menuBar()->hide();
+        fullScreen_ = true;
+        showFullScreen();
+    } else {
+        fullScreen_ = false;
+        setWindowState(windowState() & ~Qt::WindowFullScreen);
+        menuBar()->show();
+        statusBar_->setVisible(statusWasVisible_);
+        toolBar_->setVisible(toolBarWasVisible_);
+        restoreGeometry(savedGeometry_);
+        if (!isVisible())
+            show();
+    }
+    escape_->setEnabled(fullScreen_);
+    UpdateCommands();
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // A restore from outside (the window manager) leaves full screen too.
+    if (event->type() == QEvent::WindowStateChange && fullScreen_ && !(windowState() & Qt::WindowFullScreen))
+        SetFullScreenMode(false);
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // The user dragging the border sees the size as the idle text.
+    if (event->spontaneous() && !firstShowPending_ && !fullScreen_ &&
+        !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
+        SetIdleStatusText(QString::fromStdString(
+            FormatStringId(IDS_FRAME_SIZE, frameGeometry().width(), frameGeometry().height())));
+}
+
+void CMainFrame::SetBorders(bool on)
+{
+    borders_ = on;
+    ApplyBordersToChildren();
+    UpdateCommands();
+}
+
+void CMainFrame::ApplyBordersToChildren()
+{
+    for (QMdiSubWindow* window : mdiArea_->subWindowList()) {
+        const QRect geometry = window->geometry();
+        const bool visible = window->isVisible();
+        window->setWindowFlag(Qt::FramelessWindowHint, !borders_);
+        window->setGeometry(geometry);
+        if (visible)
+            window->show();
+    }
+}
+
+void CMainFrame::Arrange(int commandId)
+{
+    // The arrangement works on framed children; borders off stay off.
+    const bool bordersWereOff = !borders_;
+    if (bordersWereOff) {
+        borders_ = true;
+        ApplyBordersToChildren();
+    }
+    switch (commandId) {
+    case kCascade: mdiArea_->cascadeSubWindows(); break;
+    case kTileHorizontally: TileSubWindows(true); break;
+    case kTileVertically: TileSubWindows(false); break;
+    case kArrangeIcons: ArrangeIcons(); break;
+    default: break;
+    }
+    if (bordersWereOff) {
+        borders_ = false;
+        ApplyBordersToChildren();
+    }
+}
+
+void CMainFrame::TileSubWindows(bool horizontally)
+{
+    std::vector<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* window : mdiArea_->subWindowList(QMdiArea::StackingOrder))
+        if (window->isVisible() && !window->isMinimized())
+            windows.push_back(window);
+    if (windows.empty())
+        return;
+    std::reverse(windows.begin(), windows.end());
+    const QRect area = mdiArea_->viewport()->rect();
+    const int n = static_cast<int>(windows.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* window = windows[static_cast<size_t>(i)];
+        if (window->isMaximized())
+            window->showNormal();
+        // Horizontal tiling stacks wide windows from top to bottom.
+        const QRect cell = horizontally
+                               ? QRect(area.left(), area.top() + area.height() * i / n, area.width(),
+                                       area.height() * (i + 1) / n - area.height() * i / n)
+                               : QRect(area.left() + area.width() * i / n, area.top(),
+                                       area.width() * (i + 1) / n - area.width() * i / n, area.height());
+        window->setGeometry(cell);
+    }
+}
+
+void CMainFrame::ArrangeIcons()
+{
+    const QRect area = mdiArea_->viewport()->rect();
+    int x = area.left();
+    int y = area.bottom();
+    for (QMdiSubWindow* window : mdiArea_->subWindowList(QMdiArea::CreationOrder)) {
+        if (!window->isMinimized())
+            continue;
+        const QSize size = window->size();
+        if (x > area.left() && x + size.width() > area.right()) {
+            x = area.left();
+            y -= size.height();
+        }
+        window->move(x, y - size.height() + 1);
+        x += size.width();
+    }
+}
+
+void CMainFrame::SwitchViewProperties(ViewBase* view, bool restore)
+{
+    for (ViewBase* other : MdiViews())
+        if (other != view)
+            other->HidePropertySheet();
+    if (view)
+        for (ViewBase* other : floatingViews_)
+            if (other != view)
+                other->HidePropertySheet();
+    if (viewProperties_ && view)
+        view->ShowPropertySheet(restore);
+}
+
+// --- Document -------------------------------------------------------------------------
+
+void CMainFrame::SetPrompts(FramePrompts prompts) { prompts_ = std::move(prompts); }
+
+void CMainFrame::AddShutdownWait(std::function<void()> wait)
+{
+    if (wait)
+        shutdownWaits_.push_back(std::move(wait));
+}
+
+namespace {
+
+QString ChooseDocumentPath(QWidget* parent, bool save)
+{
+    QFileDialog dialog(parent);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilter(Text(IDS_SKYVANE_FILES_FILTER));
+    dialog.setDefaultSuffix(QStringLiteral("skv"));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+void CMainFrame::OpenDocumentCommand()
+{
+    const QString path = prompts_.chooseDocumentPath ? prompts_.chooseDocumentPath(this, false)
+                                                     : ChooseDocumentPath(this, false);
+    if (path.isEmpty())
+        return;
+    if (OpenDocument(path))
+        app_.AddToRecentFileList(path.toStdString());
+}
+
+bool CMainFrame::OpenDocument(const QString& path)
+{
+    if (!document_) {
+        ReportWarning(FormatStringId(IDS_FRAME_DOCUMENT_OPEN_FAILED, path.toStdString().c_str()));
+        return false;
+    }
+    if (!document_->Open(path))
+        return false;
+    documentPath_ = path;
+    return true;
+}
+
+bool CMainFrame::SaveDocument(bool saveAs)
+{
+    if (!document_)
+        return false;
+    QString path = documentPath_;
+    if (saveAs || path.isEmpty()) {
+        path = prompts_.chooseDocumentPath ? prompts_.chooseDocumentPath(this, true) : ChooseDocumentPath(this, true);
+        if (path.isEmpty())
+            return false;
+    }
+    if (!document_->Save(path))
+        return false;
+    documentPath_ = path;
+    app_.ClearModified();
+    app_.AddToRecentFileList(path.toStdString());
+    return true;
+}
+
+// --- Shutdown -------------------------------------------------------------------------
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    // A second close while the first waits, or after it, changes nothing.
+    if (closing_ || closed_) {
+        event->setAccepted(closed_);
+        return;
+    }
+    if (!RunShutdown()) {
+        event->ignore();
+        return;
+    }
+    closed_ = true;
+    event->accept();
+}
+
+bool CMainFrame::RunShutdown()
+{
+    // 1. The save question, only when a view could have changed something.
+    const bool anyView = !mdiArea_->subWindowList().isEmpty() || !floatingViews_.empty();
+    if (app_.IsModified() && anyView) {
+        const QMessageBox::StandardButton answer =
+            prompts_.askSaveChanges
+                ? prompts_.askSaveChanges(this)
+                : QMessageBox::question(this, QString::fromStdString(product::Name()), Text(IDS_SAVE_CHANGES_PROMPT),
+                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        if (answer != QMessageBox::Yes && answer != QMessageBox::No)
+            return false;
+        if (answer == QMessageBox::Yes && !SaveDocument(false))
+            return false;
+    }
+
+    // 2-3. Placement, bars and the clock interval.
+    {
+        QtProfileStore::Batch batch(app_.QtProfile());
+        ProfileStore& profile = app_.Profile();
+        WriteFramePlacement(profile, CurrentPlacement());
+        if (clockInterval_ > 0)
+            profile.WriteInt("SETTINGS", "UPDATE_RATE_MS", clockInterval_);
+        const QByteArray state = saveState();
+        profile.WriteBinary(kBarsSection, "STATE", std::vector<uint8_t>(state.begin(), state.end()));
+        profile.WriteInt(kFrameSection, "BARS_SAVED", 1);
+    }
+
+    // 4. Out of sight.
+    hide();
+    for (ViewBase* view : floatingViews_)
+        if (QWidget* window = view->window(); window && window != this)
+            window->hide();
+
+    // 5-6. No new background work; the running update is cancelled and awaited.
+    closing_ = true;
+    RunShutdownWaits();
+    closing_ = false;
+
+    // 7. Floating views, then the MDI children, each after its worker ended.
+    DestroyFloatingViews();
+    DestroyMdiViews();
+    clockTimer_.stop();
+    statusTimer_.stop();
+    commandUpdateTimer_.stop();
+    return true;
+}
+
+void CMainFrame::RunShutdownWaits()
+{
+    // The waits block; they run on a thread of their own while this thread
+    // keeps handling events (reports, repaints) until they are done.
+    std::vector<std::function<void()>> waits;
+    waits.push_back([&app = app_] { app.BeginShutdown(); });
+    waits.insert(waits.end(), shutdownWaits_.begin(), shutdownWaits_.end());
+    QEventLoop loop;
+    std::atomic<bool> done{false};
+    std::thread waiter([&] {
+        for (const auto& wait : waits)
+            wait();
+        done.store(true);
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    if (!done.load())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    waiter.join();
+}
+
+void CMainFrame::DestroyFloatingViews()
+{
+    while (!floatingViews_.empty()) {
+        ViewBase* view = floatingViews_.front();
+        floatingViews_.erase(floatingViews_.begin());
+        view->StopWorkerThread();
+        QWidget* window = view->window();
+        delete ((window && window != this) ? window : view);
+    }
+}
+
+void CMainFrame::DestroyMdiViews()
+{
+    for (QMdiSubWindow* window : mdiArea_->subWindowList()) {
+        if (ViewBase* view = ViewOfSubWindow(window))
+            view->StopWorkerThread();
+        delete window;
+    }
+}

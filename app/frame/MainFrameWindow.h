@@ -1,0 +1,241 @@
+#pragma once
+// The main window: the workspace of MDI views, the floating views, the menus
+// and toolbar, the status bar with its report handler, the view clock, the
+// list bars, the tool dialogs, full screen, and the orderly part of shutdown.
+// Exactly one exists; start-up creates it (CMainFrame::Factory) before its
+// window, so reports posted to Target() are handled from then on.
+//
+// User-interface thread, except Target(), whose posts may come from any
+// thread.
+
+#include "app/application/MainFrame.h"
+#include "app/frame/FramePlacement.h"
+#include "model/core/SmartPtr.h"
+#include "model/observers/HorizonMask.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+class MessageLogWindow;
+class QAction;
+class QDockWidget;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QShortcut;
+class QToolBar;
+class StatusBar;
+class SystemClockWatcher;
+class ViewBase;
+
+// The workspace document as Open, Save and the close need it. The document
+// code installs one; without it nothing can be opened or saved.
+class FrameDocumentHandler {
+public:
+    virtual ~FrameDocumentHandler() = default;
+    // Reads the document into the workspace; reports its own failure.
+    virtual bool Open(const QString& path) = 0;
+    // Writes the workspace; reports its own failure.
+    virtual bool Save(const QString& path) = 0;
+};
+
+// The questions the frame asks; tests answer them.
+struct FramePrompts {
+    // Yes, No or Cancel to "save your changes before closing?".
+    std::function<QMessageBox::StandardButton(QWidget* parent)> askSaveChanges;
+    // A document path to open (save false) or to save as (save true); empty
+    // when the user cancelled.
+    std::function<QString(QWidget* parent, bool save)> chooseDocumentPath;
+};
+
+class CMainFrame final : public QMainWindow, public MainFrame {
+    Q_OBJECT
+public:
+    explicit CMainFrame(CSkyvaneApp& app);
+    ~CMainFrame() override;
+
+    // The frame that exists, or null.
+    static CMainFrame* Instance();
+    // What start-up installs with SetMainFrameFactory.
+    static MainFrameFactory Factory();
+
+    // --- MainFrame ---------------------------------------------------------------
+    MessageTargetPtr Target() const override { return target_.Get(); }
+    bool LoadFrame() override;
+    QMainWindow* Window() const override;
+    void PostToAllViews(uint32_t message, WParam wParam, LParam lParam) override;
+    bool IsViewIdInUse(int viewId) const override;
+    void RefreshBarsAndStartClock() override;
+    void SetClockInterval(int ms) override;
+    bool OpenDocument(const QString& path) override;
+    bool ExecuteViewCommand(const QString& topic, const QString& arguments, QString& reply) override;
+
+    // --- Views -------------------------------------------------------------------
+    QMdiArea* MdiArea() const { return mdiArea_; }
+    // Puts the view into a new MDI child window (shown) and returns it. The
+    // child frames of the workspace replace this plain form.
+    QMdiSubWindow* AddMdiView(ViewBase* view);
+    // The views of the MDI children, topmost first (the MDI order).
+    std::vector<ViewBase*> MdiViews() const;
+    // Floating views in the order they became floating (not owned).
+    const std::vector<ViewBase*>& FloatingViews() const { return floatingViews_; }
+    void AddFloatingView(ViewBase* view);
+    // Removes the first occurrence.
+    void RemoveFloatingView(ViewBase* view);
+    // The view of the active MDI child, or null.
+    ViewBase* GetActiveChildView() const;
+    // The view an MDI child window holds, or null.
+    static ViewBase* ViewOfSubWindow(QMdiSubWindow* window);
+    // Adds the horizon mask of every view centred on an observer with a mask.
+    void GetHorizonMasksInUse(std::map<std::string, CSharedPtr<HorizonMask>>& masks) const;
+
+    // --- View clock -------------------------------------------------------------
+    int ClockInterval() const { return clockInterval_; }
+    const QTimer& ClockTimer() const { return clockTimer_; }
+    // The tick (also posted once by the settings dialog after applying).
+    void OnClockTick();
+    // What a timer of the frame does when it fires: IDT_STATUS_MESSAGE puts
+    // the idle text back, IDT_VIEW_CLOCK ticks.
+    void OnTimer(int timerId);
+
+    // --- Status bar and reports ------------------------------------------------
+    StatusBar* GetStatusBar() const { return statusBar_; }
+    const QString& IdleStatusText() const { return idleText_; }
+    // Stores the idle text; shown at once unless a report is on display.
+    void SetIdleStatusText(const QString& text);
+    // A report in the message pane for 7.5 seconds.
+    void ShowStatusMessage(const QString& text, int severity);
+    void SetMessagePaneText(const QString& text, int severity);
+    void StartStatusTimer();
+    void StopStatusTimer();
+    bool IsStatusTimerActive() const { return statusTimer_.isActive(); }
+    // The message log (null: none). Reports received before it existed are
+    // handed to it.
+    void SetMessageLogWindow(MessageLogWindow* log);
+    MessageLogWindow* GetMessageLogWindow() const { return messageLog_; }
+    void ShowMessages();
+    void HideMessages();
+
+    // --- Commands ---------------------------------------------------------------
+    // The action of a menu or toolbar command, or null.
+    QAction* Action(int commandId) const;
+    // Runs a command: the active view first, then the dialog that owns it,
+    // then the frame, then the application. False when nobody ran it.
+    bool ExecuteCommand(int commandId);
+    // Enabled and checked states of every action.
+    void UpdateCommands();
+    // The tool dialog created for its show command, or null.
+    QWidget* ToolDialog(int commandId) const;
+    // Creates the registered tool dialog of the command now (tests and late
+    // registrations); true when it exists afterwards.
+    bool CreateToolDialog(int commandId);
+
+    // --- Bars, full screen, borders, view properties ---------------------------
+    QToolBar* ToolBar() const { return toolBar_; }
+    QDockWidget* SatelliteListBar() const { return satelliteBar_; }
+    QDockWidget* ObserverListBar() const { return observerBar_; }
+    bool IsSatelliteBarShown() const { return satelliteBarShown_; }
+    bool IsObserverBarShown() const { return observerBarShown_; }
+    void ShowSatelliteBar(bool show);
+    void ShowObserverBar(bool show);
+    bool IsFullScreenMode() const { return fullScreen_; }
+    void SetFullScreenMode(bool on);
+    bool Borders() const { return borders_; }
+    void SetBorders(bool on);
+    void Arrange(int commandId);
+    bool IsViewPropertiesVisible() const { return viewProperties_; }
+    void SetViewPropertiesVisible(bool visible) { viewProperties_ = visible; }
+    void SwitchViewProperties(ViewBase* view, bool restore);
+
+    // --- Document and shutdown ---------------------------------------------------
+    void SetDocumentHandler(FrameDocumentHandler* handler) { document_ = handler; }
+    const QString& DocumentPath() const { return documentPath_; }
+    void SetDocumentPath(const QString& path) { documentPath_ = path; }
+    // Saves to the document path, or asks for one when there is none or
+    // saveAs is set; true when written.
+    bool SaveDocument(bool saveAs);
+    void SetPrompts(FramePrompts prompts);
+    // A blocking wait the close runs off the user-interface thread (after
+    // the element-set update's), while the event loop keeps running.
+    void AddShutdownWait(std::function<void()> wait);
+
+protected:
+    void customEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+public:
+    void setVisible(bool visible) override;
+
+private:
+    struct CommandSpec;
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateListBars();
+    QAction* AddAction(int commandId, int textId);
+    void ApplyFirstPlacement();
+    FramePlacementRecord CurrentPlacement() const;
+    bool RunShutdown();
+    void RunShutdownWaits();
+    void DestroyFloatingViews();
+    void DestroyMdiViews();
+    bool RunFrameCommand(int commandId);
+    bool IsFrameCommandEnabled(int commandId, bool& checked) const;
+    void ShowToolDialog(int commandId);
+    void ToggleToolDialog(int commandId);
+    void OnLogMessage(const std::string* text, int severity);
+    void OpenDocumentCommand();
+    void TileSubWindows(bool horizontally);
+    void ArrangeIcons();
+    void ApplyBordersToChildren();
+
+    CSkyvaneApp& app_;
+    QMdiArea* mdiArea_ = nullptr;
+    StatusBar* statusBar_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QDockWidget* satelliteBar_ = nullptr;
+    QDockWidget* observerBar_ = nullptr;
+    SystemClockWatcher* clockWatcher_ = nullptr;
+    QShortcut* escape_ = nullptr;
+    std::map<int, QAction*> actions_;
+    std::map<int, QPointer<QWidget>> toolDialogs_;
+    std::vector<QMenu*> menus_;
+    std::vector<ViewBase*> floatingViews_;
+    MessageLogWindow* messageLog_ = nullptr;
+    std::vector<std::tuple<int, QDateTime, QString>> pendingLog_;
+    FrameDocumentHandler* document_ = nullptr;
+    FramePrompts prompts_;
+    std::vector<std::function<void()>> shutdownWaits_;
+    QString documentPath_;
+    QString idleText_;
+    QTimer statusTimer_;
+    QTimer clockTimer_;
+    QTimer commandUpdateTimer_;
+    int clockInterval_ = -1;
+    bool loaded_ = false;
+    bool firstShowPending_ = true;
+    bool fullScreen_ = false;
+    bool borders_ = true;
+    bool satelliteBarShown_ = true;
+    bool observerBarShown_ = true;
+    bool viewProperties_ = false;
+    bool statusWasVisible_ = true;
+    bool toolBarWasVisible_ = true;
+    bool closing_ = false;
+    bool closed_ = false;
+    QByteArray savedGeometry_;
+    // Closed first in the destructor: posts after that are refused.
+    OwnedMessageTarget target_{this};
+};

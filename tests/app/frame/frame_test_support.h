@@ -1,0 +1,130 @@
+#pragma once
+// The main window's tests: a view with a real worker thread, and a frame made
+// on its own over an application that has not started (fast), with private
+// settings folders.
+
+#include "app/frame/MainFrameWindow.h"
+#include "app_test_support.h"
+#include "views/framework/ViewBase.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace frametest {
+
+using namespace std::chrono_literals;
+
+// A view whose worker counts the wake-ups it receives.
+class TestView final : public ViewBase {
+public:
+    explicit TestView(const QString& name, int32_t viewId = 0)
+    {
+        SetName(name);
+        SetViewId(viewId);
+        SetTimeOffset(0.0, ViewOffsetUnit::Seconds);
+        // The event starts signalled; the count starts at the first tick.
+        RecalcEvent().Wait(0ms);
+    }
+    ~TestView() override { StopWorkerThread(); }
+
+    QString GetViewClassName() const override { return QStringLiteral("TestView"); }
+    void SaveToXml(pugi::xml_node& parent) override { parent.append_child("TestView"); }
+    void StartWorkerThread() override
+    {
+        StartWorker([this] {
+            while (!StopEvent().IsSet()) {
+                if (RecalcEvent().Wait(20ms)) {
+                    std::lock_guard lock(mutex_);
+                    ++recalcs_;
+                    changed_.notify_all();
+                }
+            }
+        });
+    }
+    // Waits (with a generous guard against hangs) until the worker has seen
+    // at least n wake-ups.
+    bool WaitForRecalcs(int n)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 20s, [&] { return recalcs_ >= n; });
+    }
+    int Recalcs() const
+    {
+        std::lock_guard lock(mutex_);
+        return recalcs_;
+    }
+
+    bool ExecuteCommand(const QString& arguments, QString& reply) override
+    {
+        commands.push_back(arguments);
+        reply = QStringLiteral("ran %1").arg(Name());
+        return commandResult;
+    }
+    bool GetCenterObserverHorizonMask(CSharedPtr<HorizonMask>& out) const override
+    {
+        if (!mask)
+            return false;
+        out = mask;
+        return true;
+    }
+
+    std::vector<uint32_t> received;
+    QStringList commands;
+    bool commandResult = true;
+    CSharedPtr<HorizonMask> mask;
+
+protected:
+    bool OnPrivateMessage(PrivateMessageEvent& message) override
+    {
+        received.push_back(message.Message());
+        return ViewBase::OnPrivateMessage(message);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    int recalcs_ = 0;
+};
+
+// An application object that has not started, with a frame and its window.
+class FrameFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app_ = std::make_unique<CSkyvaneApp>();
+        frame_ = std::make_unique<CMainFrame>(*app_);
+        ASSERT_TRUE(frame_->LoadFrame());
+    }
+    void TearDown() override
+    {
+        frame_.reset();
+        app_.reset();
+    }
+
+    TestView* AddMdi(const QString& name, int32_t id = 0)
+    {
+        auto* view = new TestView(name, id);
+        frame_->AddMdiView(view);
+        return view;
+    }
+    TestView* AddFloating(const QString& name, int32_t id = 0)
+    {
+        auto* view = new TestView(name, id);
+        frame_->AddFloatingView(view);
+        return view;
+    }
+
+    apptest::TestFolders folders_{"frame", false};
+    std::unique_ptr<CSkyvaneApp> app_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+} // namespace frametest

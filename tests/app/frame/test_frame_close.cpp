@@ -1,0 +1,296 @@
+// First placement, full screen, and the close: the save question, what is
+// written, and a close during an element-set update against a slow server.
+
+#include "app/core/QtProfileStore.h"
+#include "app/frame/FrameCommands.h"
+#include "app/frame/StatusBar.h"
+#include "fake_server.h"
+#include "frame_test_support.h"
+
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using apptest::DrainEvents;
+using frametest::FrameFixture;
+using frametest::TestView;
+
+class FakeDocument final : public FrameDocumentHandler {
+public:
+    bool Open(const QString& path) override
+    {
+        opened.push_back(path);
+        return true;
+    }
+    bool Save(const QString& path) override
+    {
+        saved.push_back(path);
+        return saveResult;
+    }
+    QStringList opened, saved;
+    bool saveResult = true;
+};
+
+class FramePlacementTest : public FrameFixture {};
+
+TEST_F(FramePlacementTest, AFirstStartLeavesAnEighthOfTheScreenAndShowsEveryBar)
+{
+    frame_->show();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const int w = screen.width(), h = screen.height();
+    EXPECT_EQ(frame_->geometry(), QRect(QPoint(w / 8, h / 8), QPoint(w - w / 8 - 1, h - h / 8 - 1)));
+    EXPECT_TRUE(frame_->ToolBar()->isVisible());
+    EXPECT_TRUE(frame_->GetStatusBar()->isVisible());
+    EXPECT_TRUE(frame_->SatelliteListBar()->isVisible());
+    EXPECT_TRUE(frame_->ObserverListBar()->isVisible());
+    EXPECT_TRUE(frame_->Borders());
+}
+
+TEST_F(FramePlacementTest, TheStoredPlacementAndBarsComeBack)
+{
+    struct Case {
+        int showCommand;
+        int barStatus, barTool, barSatellites, barObservers;
+    } cases[] = {{3, 1, 1, 1, 1}, {1, 0, 1, 0, 1}, {1, 1, 0, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.showCommand);
+        ProfileStore& profile = app_->Profile();
+        profile.WriteInt("FRAME", "SHOWCMD", c.showCommand);
+        profile.WriteInt("FRAME", "NORMAL_LEFT", 40);
+        profile.WriteInt("FRAME", "NORMAL_TOP", 30);
+        profile.WriteInt("FRAME", "NORMAL_RIGHT", 640);
+        profile.WriteInt("FRAME", "NORMAL_BOTTOM", 430);
+        profile.WriteInt("FRAME", "BAR_STATUS", c.barStatus);
+        profile.WriteInt("FRAME", "BAR_TOOL", c.barTool);
+        profile.WriteInt("FRAME", "BAR_SATELLITES", c.barSatellites);
+        profile.WriteInt("FRAME", "BAR_OBSERVERS", c.barObservers);
+        frame_ = std::make_unique<CMainFrame>(*app_);
+        ASSERT_TRUE(frame_->LoadFrame());
+        frame_->show();
+        DrainEvents();
+        EXPECT_EQ(frame_->isMaximized(), c.showCommand == 3);
+        if (c.showCommand == 1) {
+            EXPECT_EQ(frame_->geometry(), QRect(40, 30, 600, 400));
+        }
+        EXPECT_EQ(frame_->GetStatusBar()->isVisible(), c.barStatus == 1);
+        EXPECT_EQ(frame_->ToolBar()->isVisible(), c.barTool == 1);
+        EXPECT_EQ(frame_->SatelliteListBar()->isVisible(), c.barSatellites == 1);
+        EXPECT_EQ(frame_->ObserverListBar()->isVisible(), c.barObservers == 1);
+    }
+}
+
+TEST_F(FramePlacementTest, FullScreenAndBackRestoresTheExactGeometryListBarsStayHidden)
+{
+    frame_->show();
+    frame_->setGeometry(QRect(57, 43, 611, 389));
+    DrainEvents();
+    const QRect before = frame_->geometry();
+    ASSERT_TRUE(frame_->ExecuteCommand(frame_command::kFullScreen));
+    DrainEvents();
+    EXPECT_TRUE(frame_->IsFullScreenMode());
+    EXPECT_TRUE(frame_->isFullScreen());
+    EXPECT_FALSE(frame_->ToolBar()->isVisible());
+    EXPECT_FALSE(frame_->GetStatusBar()->isVisible());
+    EXPECT_FALSE(frame_->menuBar()->isVisible());
+    EXPECT_FALSE(frame_->SatelliteListBar()->isVisible());
+    frame_->UpdateCommands();
+    EXPECT_FALSE(frame_->Action(frame_command::kToolBar)->isEnabled()) << "bar toggles are off in full screen";
+    EXPECT_TRUE(frame_->Action(frame_command::kFullScreen)->isChecked());
+
+    frame_->SetFullScreenMode(false);
+    DrainEvents();
+    EXPECT_FALSE(frame_->isFullScreen());
+    EXPECT_EQ(frame_->geometry(), before);
+    EXPECT_TRUE(frame_->ToolBar()->isVisible());
+    EXPECT_TRUE(frame_->GetStatusBar()->isVisible());
+    EXPECT_TRUE(frame_->menuBar()->isVisible());
+    EXPECT_FALSE(frame_->SatelliteListBar()->isVisible());
+    EXPECT_FALSE(frame_->ObserverListBar()->isVisible());
+    EXPECT_FALSE(frame_->IsSatelliteBarShown());
+}
+
+TEST_F(FramePlacementTest, ArrangementWithBordersOffLeavesThemOff)
+{
+    frame_->show();
+    AddMdi(QStringLiteral("a"));
+    AddMdi(QStringLiteral("b"));
+    frame_->SetBorders(false);
+    for (int id : {frame_command::kCascade, frame_command::kTileHorizontally, frame_command::kTileVertically,
+                   frame_command::kArrangeIcons}) {
+        EXPECT_TRUE(frame_->ExecuteCommand(id)) << id;
+        EXPECT_FALSE(frame_->Borders());
+        for (QMdiSubWindow* window : frame_->MdiArea()->subWindowList())
+            EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint) << id;
+    }
+    frame_->ExecuteCommand(frame_command::kTileVertically);
+    const QList<QMdiSubWindow*> windows = frame_->MdiArea()->subWindowList(QMdiArea::CreationOrder);
+    EXPECT_EQ(windows[0]->height(), windows[1]->height());
+    EXPECT_NE(windows[0]->x(), windows[1]->x()) << "side by side";
+}
+
+class FrameCloseTest : public FrameFixture {
+protected:
+    void SetUp() override
+    {
+        FrameFixture::SetUp();
+        frame_->SetDocumentHandler(&document_);
+        FramePrompts prompts;
+        prompts.askSaveChanges = [this](QWidget*) {
+            ++asked_;
+            return answer_;
+        };
+        prompts.chooseDocumentPath = [this](QWidget*, bool) { return chosenPath_; };
+        frame_->SetPrompts(prompts);
+        frame_->show();
+    }
+    bool FrameWritten() const { return app_->Profile().GetInt("FRAME", "SHOWCMD", -7) != -7; }
+
+    FakeDocument document_;
+    QMessageBox::StandardButton answer_ = QMessageBox::Cancel;
+    QString chosenPath_ = QStringLiteral("/tmp/chosen.skv");
+    int asked_ = 0;
+};
+
+TEST_F(FrameCloseTest, AModifiedDocumentWithoutViewsClosesWithoutAsking)
+{
+    app_->SetModified();
+    EXPECT_TRUE(frame_->close());
+    EXPECT_EQ(asked_, 0);
+    EXPECT_TRUE(document_.saved.isEmpty());
+    EXPECT_TRUE(FrameWritten());
+}
+
+TEST_F(FrameCloseTest, TheAnswersDecideWhetherTheProgramEnds)
+{
+    struct Case {
+        const char* name;
+        QMessageBox::StandardButton answer;
+        bool saveWorks;
+        QString documentPath;
+        bool closes;
+        QStringList saved;
+    } cases[] = {
+        {"No closes without saving", QMessageBox::No, true, QString(), true, {}},
+        {"Cancel keeps it running", QMessageBox::Cancel, true, QString(), false, {}},
+        {"Yes with a failing save keeps it running", QMessageBox::Yes, false, QStringLiteral("/tmp/a.skv"), false,
+         {QStringLiteral("/tmp/a.skv")}},
+        {"Yes saves to the document path", QMessageBox::Yes, true, QStringLiteral("/tmp/a.skv"), true,
+         {QStringLiteral("/tmp/a.skv")}},
+        {"Yes without a path asks for one", QMessageBox::Yes, true, QString(), true,
+         {QStringLiteral("/tmp/chosen.skv")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app_->QtProfile().WriteInt("FRAME", "SHOWCMD", -7); // "not written"
+        frame_ = std::make_unique<CMainFrame>(*app_);
+        ASSERT_TRUE(frame_->LoadFrame());
+        document_ = FakeDocument();
+        document_.saveResult = c.saveWorks;
+        frame_->SetDocumentHandler(&document_);
+        FramePrompts prompts;
+        prompts.askSaveChanges = [this](QWidget*) {
+            ++asked_;
+            return answer_;
+        };
+        prompts.chooseDocumentPath = [this](QWidget*, bool) { return chosenPath_; };
+        frame_->SetPrompts(prompts);
+        frame_->SetDocumentPath(c.documentPath);
+        frame_->show();
+        TestView* view = AddMdi(QStringLiteral("view"));
+        view->StartWorkerThread();
+        app_->SetModified();
+        answer_ = c.answer;
+        asked_ = 0;
+
+        EXPECT_EQ(frame_->close(), c.closes);
+        EXPECT_EQ(asked_, 1);
+        EXPECT_EQ(document_.saved, c.saved);
+        EXPECT_EQ(FrameWritten(), c.closes) << "nothing is written when the close stops";
+        EXPECT_EQ(frame_->isVisible(), !c.closes);
+        EXPECT_EQ(frame_->MdiViews().size(), c.closes ? 0u : 1u) << "views go only with the frame";
+        EXPECT_EQ(app_->IsModified(), !(c.closes && c.answer == QMessageBox::Yes));
+    }
+}
+
+TEST_F(FrameCloseTest, TheCloseWritesPlacementBarsAndClockAndTheNextFrameRestoresThem)
+{
+    frame_->setGeometry(QRect(70, 60, 500, 350));
+    frame_->SetClockInterval(250);
+    frame_->ExecuteCommand(frame_command::kStatusBar); // hidden
+    frame_->ExecuteCommand(frame_command::kObserverGroups);
+    TestView* floating = AddFloating(QStringLiteral("floating"));
+    floating->StartWorkerThread();
+    ASSERT_TRUE(frame_->close());
+    EXPECT_TRUE(frame_->FloatingViews().empty()) << "floating views are destroyed by the close";
+
+    const ProfileStore& profile = app_->Profile();
+    EXPECT_EQ(profile.GetInt("FRAME", "SHOWCMD", -1), 1);
+    EXPECT_EQ(profile.GetInt("FRAME", "NORMAL_LEFT", -1), 70);
+    EXPECT_EQ(profile.GetInt("FRAME", "NORMAL_TOP", -1), 60);
+    EXPECT_EQ(profile.GetInt("FRAME", "NORMAL_RIGHT", -1), 570);
+    EXPECT_EQ(profile.GetInt("FRAME", "NORMAL_BOTTOM", -1), 410);
+    EXPECT_EQ(profile.GetInt("FRAME", "BAR_STATUS", -1), 0);
+    EXPECT_EQ(profile.GetInt("FRAME", "BAR_TOOL", -1), 1);
+    EXPECT_EQ(profile.GetInt("FRAME", "BAR_OBSERVERS", -1), 0);
+    EXPECT_EQ(profile.GetInt("FRAME", "BAR_SATELLITES", -1), 1);
+    EXPECT_EQ(profile.GetInt("FRAME", "BORDERS", -1), 1);
+    EXPECT_EQ(profile.GetInt("FRAME", "BARS_SAVED", -1), 1);
+    EXPECT_EQ(profile.GetInt("SETTINGS", "UPDATE_RATE_MS", -1), 250);
+    EXPECT_TRUE(profile.GetBinary("BARS", "STATE").has_value());
+
+    frame_ = std::make_unique<CMainFrame>(*app_);
+    ASSERT_TRUE(frame_->LoadFrame());
+    frame_->show();
+    DrainEvents();
+    EXPECT_EQ(frame_->geometry(), QRect(70, 60, 500, 350));
+    EXPECT_FALSE(frame_->GetStatusBar()->isVisible());
+    EXPECT_FALSE(frame_->ObserverListBar()->isVisible());
+    EXPECT_TRUE(frame_->SatelliteListBar()->isVisible());
+}
+
+TEST(FrameCloseDuringUpdate, AnUpdateAgainstASlowServerIsCancelledAndTheCloseEnds)
+{
+    apptest::TestFolders folders("frame-update");
+    gptest::FakeHttpServer server([](const gptest::FakeRequest&) {
+        gptest::FakeResponse response;
+        response.mode = gptest::FakeResponse::Mode::Hang;
+        return response;
+    });
+    ::setenv("NO_PROXY", "127.0.0.1", 1);
+    ::unsetenv("http_proxy");
+    ::unsetenv("HTTP_PROXY");
+    {
+        QtProfileStore profile;
+        profile.WriteInt("TLE_UPDATE", "TLE_SOURCE", 2);
+        profile.WriteString("TLE_UPDATE", "HTTP_FILE", "http://127.0.0.1:" + std::to_string(server.Port()) + "/slow.txt");
+        profile.WriteInt("HTTP", "LOW_SPEED_TIME_S", 600); // only the cancel ends it
+    }
+    SetMainFrameFactory(CMainFrame::Factory());
+    {
+        CSkyvaneApp app;
+        ASSERT_EQ(app.InitInstance(apptest::Args({"-nosplash"})), std::nullopt);
+        auto* frame = dynamic_cast<CMainFrame*>(app.Frame());
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(frame->isVisible());
+        ASSERT_TRUE(app.UpdateWorker().StartUpdate());
+        while (server.Requests().empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(app.UpdateWorker().IsIdle());
+        EXPECT_TRUE(frame->close()); // returns once the transfer was cancelled and joined
+        EXPECT_TRUE(app.UpdateWorker().IsIdle());
+        EXPECT_FALSE(app.UpdateWorker().StartUpdate()) << "no new work after the close";
+        EXPECT_EQ(app.ExitInstance(), 0);
+    }
+    SetMainFrameFactory(nullptr);
+}
+
+} // namespace
