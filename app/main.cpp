@@ -5,6 +5,7 @@
 #include "app/application/ProductInfo.h"
 #include "app/application/SkyvaneApp.h"
 #include "app/core/QtProfileStore.h"
+#include "app/remote/DdeServer.h"
 
 #include <QApplication>
 
@@ -49,6 +50,8 @@ int main(int argc, char** argv)
     // Qt has taken its own options out of argv by now.
     const CommandLineInfo commandLine = CommandLineInfo::Parse(argc, argv);
     int exitCode = 0;
+    // Only the program serves local conversations; tests make their own.
+    InstallDdeServer(CSkyvaneApp::Services());
     {
         CSkyvaneApp app;
         if (const std::optional<int> early = app.InitInstance(commandLine)) {
