@@ -11,6 +11,8 @@
 #include <QHostInfo>
 #include <QTcpSocket>
 
+#include <utility>
+
 namespace {
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
@@ -35,8 +37,10 @@ CClientSocket::CClientSocket(Connections& owner, QTcpSocket* socket, uint64_t se
 CClientSocket::~CClientSocket()
 {
     state_ = kUninitialised;
-    socket_->disconnect(this);
-    socket_->abort();
+    if (socket_) {
+        socket_->disconnect(this);
+        socket_->abort();
+    }
 }
 
 bool CClientSocket::Prepare(int& errorCode, QString& errorText)
@@ -69,6 +73,10 @@ bool CClientSocket::Prepare(int& errorCode, QString& errorText)
 bool CClientSocket::GetPeerDisplayName(QString& name) const
 {
     if (displayName_.isEmpty()) {
+        if (!socket_) {
+            name.clear();
+            return false;
+        }
         const QHostAddress peer = socket_->peerAddress();
         if (peer.isNull()) {
             name.clear();
@@ -114,8 +122,25 @@ void CClientSocket::Close()
     loginTimer_.stop();
     state_ = kUninitialised;
     queue_.clear();
-    socket_->disconnect(this);
-    socket_->abort();
+    if (!socket_)
+        return;
+    QString name;
+    GetPeerDisplayName(name); // kept for the row's last look
+    // The socket outlives this object until what was written (a login
+    // reply) has gone out, then ends; a peer that never reads it is cut off.
+    QTcpSocket* socket = std::exchange(socket_, nullptr);
+    socket->disconnect(this);
+    socket->setParent(nullptr);
+    connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    socket->disconnectFromHost();
+    if (socket->state() == QAbstractSocket::UnconnectedState) {
+        socket->deleteLater();
+        return;
+    }
+    QTimer::singleShot(kCloseGraceMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
 }
 
 void CClientSocket::Refresh() { owner_.ClientList().RefreshClient(this); }
@@ -130,7 +155,7 @@ bool CClientSocket::WriteMessage(const std::string& text)
 
 int CClientSocket::SendOrQueue(const std::string& text)
 {
-    if (state_ == kClosing)
+    if (state_ == kClosing || !socket_)
         return 0;
     if (queue_.empty() && socket_->bytesToWrite() <= kWriteBacklogBytes) {
         if (!WriteMessage(text))
@@ -259,9 +284,9 @@ void CClientSocket::HandleMessage(std::string message, bool& keepGoing)
         }
         // The client sees the reply, then the end of the connection.
         loginTimer_.stop();
-        socket_->disconnectFromHost();
-        PostPrivateMessage(&owner_, UWM_CLIENT_CLOSED, static_cast<WParam>(serial_));
         state_ = kUninitialised;
+        PostPrivateMessage(&owner_, UWM_CLIENT_CLOSED, static_cast<WParam>(serial_));
+        socket_->disconnectFromHost();
         keepGoing = false;
         return;
     case kActive:
@@ -276,8 +301,10 @@ void CClientSocket::HandleMessage(std::string message, bool& keepGoing)
 
 void CClientSocket::OnReceive()
 {
+    if (!socket_)
+        return;
     char buffer[remote::kReceiveChunkBytes];
-    while (socket_->bytesAvailable() > 0) {
+    while (socket_ && socket_->bytesAvailable() > 0) {
         const qint64 received = socket_->read(buffer, sizeof buffer);
         if (received <= 0)
             return;

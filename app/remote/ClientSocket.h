@@ -28,6 +28,8 @@ public:
     enum LoginState { kUninitialised = 0, kAwaitingVerification = 1, kActive = 2, kClosing = 3 };
     static constexpr qint64 kWriteBacklogBytes = 64 * 1024;
     static constexpr int kDefaultQueueLimit = 10000;
+    // How long a closed client's last reply may take to go out.
+    static constexpr int kCloseGraceMs = 5000;
 
     // Takes the accepted socket (made its child). serial: the client's
     // number in UWM_CLIENT_CLOSED.
@@ -67,6 +69,7 @@ public:
     // The most messages the queue ever held (tests, diagnostics).
     size_t MaxQueuedCount() const { return maxQueued_; }
     size_t PendingBytes() const { return reader_.PendingBytes(); }
+    // Null once closed.
     QTcpSocket* Socket() const { return socket_; }
 
     bool removedFromList = false;

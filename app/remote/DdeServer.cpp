@@ -102,6 +102,8 @@ bool DdeServer::Start()
     }
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
+    server->setListenBacklogSize(128);
+    server->setMaxPendingConnections(128);
     if (!server->listen(socketPath_)) {
         delete server;
         return false;
@@ -308,8 +310,15 @@ void DdeServer::EndConversation(QLocalSocket* socket)
     conversation->instance = nullptr;
     socket->disconnect(this);
     // A refused peer still reads its REFUSED before the end.
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     socket->disconnectFromServer();
-    socket->deleteLater();
+    if (socket->state() == QLocalSocket::UnconnectedState)
+        socket->deleteLater();
+    else
+        QTimer::singleShot(5000, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
 }
 
 void InstallDdeServer(StartupServices& services)

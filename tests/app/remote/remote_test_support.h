@@ -214,7 +214,7 @@ private:
 };
 
 // The ISS element set the language tests use.
-inline const char* kIssLine1 = "1 25544U 98067A   24001.50000000  .00016717  00000-0  30166-3 0  9993";
+inline const char* kIssLine1 = "1 25544U 98067A   24001.50000000  .00016717  00000+0  30166-3 0  9992";
 inline const char* kIssLine2 = "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.50103472431252";
 
 inline OrbitMeanElementsMessageNameId TleRecord(const std::string& name, const char* line1, const char* line2)
