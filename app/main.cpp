@@ -6,6 +6,7 @@
 #include "app/application/SkyvaneApp.h"
 #include "app/core/QtProfileStore.h"
 #include "app/frame/MainFrameWindow.h"
+#include "app/remote/DdeServer.h"
 
 #include <QApplication>
 
@@ -51,6 +52,8 @@ int main(int argc, char** argv)
     const CommandLineInfo commandLine = CommandLineInfo::Parse(argc, argv);
     SetMainFrameFactory(CMainFrame::Factory());
     int exitCode = 0;
+    // Only the program serves local conversations; tests make their own.
+    InstallDdeServer(CSkyvaneApp::Services());
     {
         CSkyvaneApp app;
         if (const std::optional<int> early = app.InitInstance(commandLine)) {

@@ -1,0 +1,355 @@
+#include "app/remote/ClientSocket.h"
+
+#include "app/core/AppMessages.h"
+#include "app/core/PrivateMessages.h"
+#include "app/remote/Connections.h"
+#include "model/core/Report.h"
+#include "model/core/StringIds.h"
+#include "model/core/StringTable.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QTcpSocket>
+
+#include <utility>
+
+namespace {
+
+std::string Utf8(const QString& text) { return text.toStdString(); }
+
+QString WithoutLineBreaks(QString text)
+{
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
+
+CClientSocket::CClientSocket(Connections& owner, QTcpSocket* socket, uint64_t serial)
+    : owner_(owner), socket_(socket), serial_(serial)
+{
+    socket_->setParent(this);
+    loginTimer_.setSingleShot(true);
+    connect(&loginTimer_, &QTimer::timeout, this, &CClientSocket::OnLoginTimeout);
+}
+
+CClientSocket::~CClientSocket()
+{
+    state_ = kUninitialised;
+    if (socket_) {
+        socket_->disconnect(this);
+        socket_->abort();
+    }
+}
+
+bool CClientSocket::Prepare(int& errorCode, QString& errorText)
+{
+    if (socket_->state() != QAbstractSocket::ConnectedState) {
+        errorCode = static_cast<int>(socket_->error());
+        errorText = socket_->errorString();
+        return false;
+    }
+    connect(socket_, &QTcpSocket::readyRead, this, &CClientSocket::OnReceive);
+    connect(socket_, &QTcpSocket::bytesWritten, this, &CClientSocket::OnSend);
+    connect(socket_, &QTcpSocket::disconnected, this, &CClientSocket::OnClose);
+    connect(socket_, &QTcpSocket::errorOccurred, this, &CClientSocket::OnSocketError);
+    // No debug option: Linux refuses it without CAP_NET_ADMIN.
+    socket_->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    // The user-interface thread never waits for a name server: the answer
+    // replaces the address in the display name when it comes.
+    const QHostAddress peer = socket_->peerAddress();
+    if (!peer.isNull())
+        QHostInfo::lookupHost(peer.toString(), this, [this](const QHostInfo& info) {
+            if (info.error() != QHostInfo::NoError || info.hostName().isEmpty() || state_ == kClosing)
+                return;
+            lookedUpName_ = info.hostName();
+            displayName_.clear();
+            Refresh();
+        });
+    return true;
+}
+
+bool CClientSocket::GetPeerDisplayName(QString& name) const
+{
+    if (displayName_.isEmpty()) {
+        if (!socket_) {
+            name.clear();
+            return false;
+        }
+        const QHostAddress peer = socket_->peerAddress();
+        if (peer.isNull()) {
+            name.clear();
+            return false;
+        }
+        QString host = lookedUpName_;
+        if (host.isEmpty()) {
+            // An IPv4 peer of a dual-stack listener shows as IPv4.
+            bool isV4 = false;
+            const quint32 v4 = peer.toIPv4Address(&isV4);
+            host = isV4 ? QHostAddress(v4).toString() : peer.toString();
+        }
+        displayName_ = QStringLiteral("%1 [%2]").arg(host).arg(socket_->peerPort());
+    }
+    name = displayName_;
+    return true;
+}
+
+QString CClientSocket::GetStateText() const
+{
+    switch (state_) {
+    case kUninitialised:
+        return QString::fromUtf8(LoadStringText(IDS_CLIENT_UNINITIALISED));
+    case kAwaitingVerification:
+        return QString::fromUtf8(LoadStringText(IDS_CLIENT_AWAITING));
+    case kActive:
+        return QString::fromUtf8(LoadStringText(IDS_CLIENT_ACTIVE));
+    default:
+        return {};
+    }
+}
+
+void CClientSocket::StartLoginTimer(int ms) { loginTimer_.start(ms); }
+
+void CClientSocket::OnLoginTimeout()
+{
+    if (state_ == kUninitialised || state_ == kAwaitingVerification)
+        owner_.ClientList().RemoveClient(this);
+}
+
+void CClientSocket::Close()
+{
+    loginTimer_.stop();
+    state_ = kUninitialised;
+    queue_.clear();
+    if (!socket_)
+        return;
+    QString name;
+    GetPeerDisplayName(name); // kept for the row's last look
+    // The socket outlives this object until what was written (a login
+    // reply) has gone out, then ends; a peer that never reads it is cut off.
+    QTcpSocket* socket = std::exchange(socket_, nullptr);
+    socket->disconnect(this);
+    socket->setParent(nullptr);
+    connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    socket->disconnectFromHost();
+    if (socket->state() == QAbstractSocket::UnconnectedState) {
+        socket->deleteLater();
+        return;
+    }
+    QTimer::singleShot(kCloseGraceMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+}
+
+void CClientSocket::Refresh() { owner_.ClientList().RefreshClient(this); }
+
+bool CClientSocket::WriteMessage(const std::string& text)
+{
+    // Text on the wire is UTF-8 with its terminating NUL.
+    std::string bytes = text;
+    bytes.push_back('\0');
+    return socket_->write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+}
+
+int CClientSocket::SendOrQueue(const std::string& text)
+{
+    if (state_ == kClosing || !socket_)
+        return 0;
+    if (queue_.empty() && socket_->bytesToWrite() <= kWriteBacklogBytes) {
+        if (!WriteMessage(text))
+            return -1; // dropped
+        ++outgoing_;
+        Refresh();
+        return static_cast<int>(text.size() + 1);
+    }
+    if (queueLimit_ >= 0 && queue_.size() > static_cast<size_t>(queueLimit_))
+        queue_.pop_front();
+    queue_.push_back(text);
+    maxQueued_ = std::max(maxQueued_, queue_.size());
+    return -1;
+}
+
+void CClientSocket::OnSend()
+{
+    while (!queue_.empty() && socket_->bytesToWrite() <= kWriteBacklogBytes) {
+        if (!WriteMessage(queue_.front())) {
+            const int code = static_cast<int>(socket_->error());
+            ReportWarning(FormatStringId(IDS_CONNECTION_SOCKET_CLOSED, code, code));
+            queue_.clear();
+            socket_->disconnectFromHost();
+            return;
+        }
+        ++outgoing_;
+        queue_.pop_front();
+        Refresh();
+    }
+}
+
+bool CClientSocket::SendLoginPrompt()
+{
+    const int sent = SendOrQueue("100 Login:");
+    if (sent <= 0) {
+        if (sent < 0)
+            ReportError(LoadStringText(IDS_LOGIN_PROMPT_FAILED));
+        queue_.clear();
+        return false;
+    }
+    state_ = kAwaitingVerification;
+    return true;
+}
+
+bool CClientSocket::CheckLogin(const std::string& answer)
+{
+    QString name;
+    GetPeerDisplayName(name);
+    const std::string peer = Utf8(name);
+    std::string user, password, identifier = identifier_;
+    owner_.GetCredentials(user, password);
+    const remote::LoginResult result = remote::CheckLoginAnswer(answer, user, password, identifier);
+    identifier_ = identifier;
+    int logId = 0;
+    switch (result) {
+    case remote::LoginResult::InvalidResponse:
+        logId = IDS_LOGIN_INVALID_RESPONSE;
+        break;
+    case remote::LoginResult::BlankIdentifier:
+        logId = IDS_LOGIN_BLANK_IDENTIFIER;
+        break;
+    case remote::LoginResult::NotConfigured:
+        return false;
+    case remote::LoginResult::BadUser:
+        logId = IDS_LOGIN_BAD_USER;
+        break;
+    case remote::LoginResult::BadPassword:
+        logId = IDS_LOGIN_BAD_PASSWORD;
+        break;
+    case remote::LoginResult::Accepted:
+        logId = IDS_CONNECTION_ESTABLISHED;
+        break;
+    }
+    if (result == remote::LoginResult::Accepted) {
+        ReportInformation(FormatStringId(logId, peer.c_str()));
+        SendOrQueue(remote::LoginReply(result));
+        state_ = kActive;
+        loginTimer_.stop();
+        return true;
+    }
+    SendOrQueue(remote::LoginReply(result));
+    ReportInformation(FormatStringId(logId, peer.c_str()));
+    return false;
+}
+
+bool CClientSocket::HandleQueueCommand(const std::string& arguments)
+{
+    const remote::QueueCommand command = remote::ParseQueueCommand(arguments);
+    switch (command.kind) {
+    case remote::QueueCommand::Clear:
+        queue_.clear();
+        return true;
+    case remote::QueueCommand::Limit:
+        queueLimit_ = command.limit;
+        if (queueLimit_ >= 0)
+            while (queue_.size() > static_cast<size_t>(queueLimit_))
+                queue_.pop_front();
+        return true;
+    case remote::QueueCommand::Invalid:
+        break;
+    }
+    return false;
+}
+
+void CClientSocket::OnCommandLine(const std::string& line)
+{
+    std::string keyword, arguments;
+    if (line.empty() || !remote::SplitCommandLine(line, keyword, arguments))
+        return;
+    std::string reply;
+    bool ok;
+    if (remote::EqualsNoCase(keyword, "QUEUE"))
+        ok = HandleQueueCommand(arguments);
+    else
+        ok = ExecuteRemoteCommand(owner_.CommandHost(), line, reply);
+    SendOrQueue(remote::FormatReplyLine(ok, keyword, reply, arguments));
+}
+
+void CClientSocket::HandleMessage(std::string message, bool& keepGoing)
+{
+    switch (state_) {
+    case kAwaitingVerification:
+        if (CheckLogin(message)) {
+            Refresh();
+            return;
+        }
+        // The client sees the reply, then the end of the connection.
+        loginTimer_.stop();
+        state_ = kUninitialised;
+        PostPrivateMessage(&owner_, UWM_CLIENT_CLOSED, static_cast<WParam>(serial_));
+        socket_->disconnectFromHost();
+        keepGoing = false;
+        return;
+    case kActive:
+        OnCommandLine(message);
+        ++incoming_;
+        Refresh();
+        return;
+    default:
+        return; // states 0 and 3 discard what arrives
+    }
+}
+
+void CClientSocket::OnReceive()
+{
+    if (!socket_)
+        return;
+    char buffer[remote::kReceiveChunkBytes];
+    while (socket_ && socket_->bytesAvailable() > 0) {
+        const qint64 received = socket_->read(buffer, sizeof buffer);
+        if (received <= 0)
+            return;
+        if (state_ == kUninitialised || state_ == kClosing)
+            continue;
+        bool keepGoing = true;
+        reader_.Feed(std::string_view(buffer, static_cast<size_t>(received)), [&](std::string message) {
+            HandleMessage(std::move(message), keepGoing);
+            return keepGoing && state_ != kUninitialised && state_ != kClosing;
+        });
+    }
+}
+
+void CClientSocket::OnSocketError()
+{
+    const QAbstractSocket::SocketError error = socket_->error();
+    // A closing peer comes with its own notification.
+    if (error == QAbstractSocket::RemoteHostClosedError || state_ == kClosing || state_ == kUninitialised)
+        return;
+    QString name;
+    GetPeerDisplayName(name);
+    const QString text = WithoutLineBreaks(socket_->errorString());
+    const unsigned code = static_cast<unsigned>(error);
+    if (text.isEmpty())
+        ReportWarning(FormatStringId(IDS_CONNECTION_ERROR_CODE, identifier_.c_str(), Utf8(name).c_str(), code));
+    else
+        ReportWarning(FormatStringId(IDS_CONNECTION_ERROR_TEXT, identifier_.c_str(), Utf8(name).c_str(),
+                                     Utf8(text).c_str(), code));
+}
+
+void CClientSocket::OnClose()
+{
+    const int previous = state_;
+    state_ = kClosing;
+    loginTimer_.stop();
+    reader_.Clear();
+    queue_.clear();
+    if (previous == kUninitialised)
+        return; // closed by us after a failed login: already on its way out
+    QString name;
+    GetPeerDisplayName(name);
+    if (previous == kAwaitingVerification)
+        ReportWarning(FormatStringId(IDS_CONNECT_REQUEST_FAILED, Utf8(name).c_str()));
+    else if (previous == kActive)
+        ReportInformation(FormatStringId(IDS_CONNECTION_CLOSED_BY_CLIENT, Utf8(name).c_str()));
+    displayName_.clear();
+    PostPrivateMessage(&owner_, UWM_CLIENT_CLOSED, static_cast<WParam>(serial_));
+}

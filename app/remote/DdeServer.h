@@ -1,0 +1,82 @@
+#pragma once
+// The DDE server of the Windows program as a local-socket conversation
+// server: a QLocalServer named SKYVANE_DDE_SERVER in $XDG_RUNTIME_DIR (or in
+// a private folder of our own under the temporary folder), owner-only. One
+// connection is one conversation with one satellite, in the line protocol of
+// DdeProtocol.h; the look angles are pushed once a second while an advise
+// loop runs. User-interface thread only.
+
+#include "app/remote/DdeProtocol.h"
+#include "model/astro/GeodeticPosition.h"
+#include "model/core/SmartPtr.h"
+#include "model/instances/SatelliteInstance.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+class QTimer;
+class SatelliteCatalog;
+
+class DdeServer final : public QObject {
+    Q_OBJECT
+public:
+    // refraction: the application's refraction setting, read at each use.
+    DdeServer(SatelliteCatalog& catalog, std::function<bool()> refraction, QObject* parent = nullptr);
+    ~DdeServer() override;
+
+    // The socket path ($XDG_RUNTIME_DIR/SKYVANE_DDE_SERVER, else in a private
+    // folder under the temporary folder); empty when no safe place exists.
+    static QString DefaultSocketPath();
+    // Another path (tests); before Start.
+    void SetSocketPath(const QString& path) { socketPath_ = path; }
+    QString SocketPath() const { return socketPath_; }
+    // The advise period (1000 ms).
+    void SetAdviseIntervalMs(int ms) { adviseMs_ = ms; }
+
+    // False when no safe socket folder exists, another live server holds
+    // the socket or listening fails; the caller reports 61368. A socket
+    // left behind by a server that is gone is removed.
+    bool Start();
+    // Ends every conversation and removes the socket.
+    void Stop();
+    bool IsRunning() const { return server_ != nullptr; }
+    size_t ConversationCount() const { return conversations_.size(); }
+
+private:
+    struct Conversation {
+        QLocalSocket* socket = nullptr;
+        CSharedPtr<SatelliteInstance> instance;
+        GeodeticPosition observer;
+        QTimer* advise = nullptr;
+        dde::LineReader reader;
+        bool connected = false;
+    };
+
+    void OnNewConnection();
+    void OnReadyRead(QLocalSocket* socket);
+    void OnDisconnected(QLocalSocket* socket);
+    bool HandleLine(Conversation& conversation, std::string_view line, bool tooLong);
+    void Reply(Conversation& conversation, const std::string& line);
+    void AdviseTick(QLocalSocket* socket);
+    void ReportAdviseFailure(int textId);
+    void EndConversation(QLocalSocket* socket);
+
+    SatelliteCatalog& catalog_;
+    std::function<bool()> refraction_;
+    QString socketPath_;
+    int adviseMs_ = 1000;
+    QLocalServer* server_ = nullptr;
+    bool adviseFailureReported_ = false;
+    std::map<QLocalSocket*, std::unique_ptr<Conversation>> conversations_;
+};
+
+struct StartupServices;
+// Installs the start and stop of the application's DDE server into the
+// start-up services (the program does this before start-up).
+void InstallDdeServer(StartupServices& services);

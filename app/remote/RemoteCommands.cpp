@@ -1,0 +1,250 @@
+#include "app/remote/RemoteCommands.h"
+
+#include "app/remote/RemoteProtocol.h"
+#include "model/core/Formatting.h"
+#include "model/core/Numbers.h"
+#include "model/core/StringIds.h"
+#include "model/core/StringTable.h"
+#include "model/elements/OrbitMeanElementsMessage.h"
+#include "model/elements/TwoLineElements.h"
+#include "model/objects/Satellite.h"
+#include "model/objects/SatelliteCatalog.h"
+
+#include <vector>
+
+using remote::EqualsNoCase;
+using remote::GetBarField;
+
+namespace {
+
+// Field n trimmed; false when it does not exist.
+bool TrimmedField(std::string_view text, size_t n, std::string_view& field)
+{
+    if (!GetBarField(text, n, field))
+        return false;
+    field = TrimBlanks(field);
+    return true;
+}
+
+// The satellite named by a trimmed number field, or null.
+Satellite* LookupField(const RemoteCommandHost& host, std::string_view arguments, size_t n)
+{
+    std::string_view field;
+    if (!host.catalog || !TrimmedField(arguments, n, field) || field.empty())
+        return nullptr;
+    Satellite* satellite = nullptr;
+    if (!host.catalog->Lookup(ReadCatalogNumber(field), satellite) || !satellite || satellite->IsDeleted())
+        return nullptr;
+    return satellite;
+}
+
+// Both UPDATE forms: forced, ignoring the frozen flag; any outcome succeeds.
+void ApplyRecord(const RemoteCommandHost& host, const OrbitMeanElementsMessageNameId& record)
+{
+    if (host.catalog && host.catalog->UpdateFromElements(record, false, true) && host.gpDataChanged)
+        host.gpDataChanged();
+}
+
+bool SetFrozen(const RemoteCommandHost& host, std::string_view arguments, bool frozen)
+{
+    Satellite* satellite = LookupField(host, arguments, 1);
+    if (!satellite)
+        return false;
+    satellite->SetFrozen(frozen);
+    return true;
+}
+
+std::string Text(int id) { return LoadStringText(id); }
+
+} // namespace
+
+uint32_t ReadCatalogNumber(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && IsBlankChar(text[i]))
+        ++i;
+    uint64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+        if (value > UINT32_MAX)
+            return UINT32_MAX;
+    }
+    return static_cast<uint32_t>(value);
+}
+
+std::string QuoteCsvField(std::string_view text)
+{
+    if (text.find_first_of(",\"") == std::string_view::npos)
+        return std::string(text);
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+std::string FormatGPReply(Satellite& satellite)
+{
+    const OrbitMeanElementsMessage e = satellite.GetElements();
+    std::string reply =
+        "OBJECT_NAME,OBJECT_ID,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,ARG_OF_PERICENTER,"
+        "MEAN_ANOMALY,EPHEMERIS_TYPE,CLASSIFICATION_TYPE,ELEMENT_SET_NO,REV_AT_EPOCH,BSTAR,MEAN_MOTION_DOT,"
+        "MEAN_MOTION_DDOT|";
+    const auto text = [&reply](std::string_view value) {
+        reply += QuoteCsvField(value);
+        reply += ',';
+    };
+    const auto number = [&reply](double value) {
+        reply += FormatDoubleExact(value);
+        reply += ',';
+    };
+    const auto integer = [&reply](int32_t value) {
+        reply += std::to_string(value);
+        reply += ',';
+    };
+    text(satellite.GetName());
+    text(e.objectId);
+    text(e.epoch);
+    number(e.meanMotion);
+    number(e.eccentricity);
+    number(e.inclination);
+    number(e.raOfAscNode);
+    number(e.argOfPericenter);
+    number(e.meanAnomaly);
+    integer(e.ephemerisType);
+    text(e.classificationType);
+    integer(e.elementSetNo);
+    integer(e.revAtEpoch);
+    number(e.bstar);
+    number(e.meanMotionDot);
+    reply += FormatDoubleExact(e.meanMotionDdot);
+    return reply;
+}
+
+bool ExecuteRemoteCommand(const RemoteCommandHost& host, std::string_view line, std::string& reply)
+{
+    reply.clear();
+    if (host.acceptingCommands && !host.acceptingCommands()) {
+        reply = Text(IDS_COMMANDS_NOT_ACCEPTED);
+        return false;
+    }
+    const size_t bar = line.find('|');
+    if (bar == std::string_view::npos)
+        return false;
+    const std::string_view topic = TrimBlanks(line.substr(0, bar));
+    const std::string_view arguments = TrimBlanks(line.substr(bar + 1));
+    if (EqualsNoCase(topic, "APP"))
+        return false;
+    if (EqualsNoCase(topic, "TLE"))
+        return ExecuteTLECommand(host, arguments, reply);
+    if (EqualsNoCase(topic, "GP"))
+        return ExecuteGPCommand(host, arguments, reply);
+    if (EqualsNoCase(topic, "TIME"))
+        return false;
+    if (!host.viewCommand) {
+        reply = Text(IDS_NO_COMMAND_TARGET);
+        return false;
+    }
+    return host.viewCommand(std::string(topic), std::string(arguments), reply);
+}
+
+bool ExecuteTLECommand(const RemoteCommandHost& host, std::string_view arguments, std::string& reply)
+{
+    reply.clear();
+    std::string_view sub;
+    TrimmedField(arguments, 0, sub);
+    if (EqualsNoCase(sub, "GETTLE")) {
+        Satellite* satellite = LookupField(host, arguments, 1);
+        if (!satellite)
+            return false;
+        std::string line1, line2;
+        if (satellite->HasValidElements()) {
+            line1 = satellite->FormatTwoLineElements(1);
+            line2 = satellite->FormatTwoLineElements(2);
+        }
+        // An element set that two lines cannot carry is no element set to
+        // send: an empty "|" would read as success.
+        if (line1.empty() || line2.empty()) {
+            reply = Text(IDS_GP_DATA_NOT_VALID);
+            return false;
+        }
+        reply = line1 + "|" + line2;
+        return true;
+    }
+    if (EqualsNoCase(sub, "UPDATE")) {
+        std::string_view name, line1, line2;
+        if (!GetBarField(arguments, 1, name) || !GetBarField(arguments, 2, line1) ||
+            !GetBarField(arguments, 3, line2)) {
+            reply = Text(IDS_INVALID_COMMAND_PARAMETERS);
+            return false;
+        }
+        OrbitMeanElementsMessageNameId record;
+        uint32_t number = 0;
+        if (!ParseTwoLineElements(line1, line2, record, number) || !record.IsValid() || number == 0) {
+            reply = Text(IDS_GP_DATA_NOT_VALID);
+            return false;
+        }
+        record.objectName = std::string(name);
+        record.noradCatId = static_cast<int32_t>(number);
+        ApplyRecord(host, record);
+        return true;
+    }
+    if (EqualsNoCase(sub, "FREEZE"))
+        return FreezeSatellite(host, arguments);
+    if (EqualsNoCase(sub, "UNFREEZE"))
+        return UnfreezeSatellite(host, arguments);
+    return false;
+}
+
+bool ExecuteGPCommand(const RemoteCommandHost& host, std::string_view arguments, std::string& reply)
+{
+    reply.clear();
+    std::string_view sub; // as it stands: "GET " is no GET
+    GetBarField(arguments, 0, sub);
+    if (EqualsNoCase(sub, "GET")) {
+        Satellite* satellite = LookupField(host, arguments, 1);
+        if (!satellite)
+            return false;
+        if (!satellite->HasValidElements()) {
+            reply = Text(IDS_GP_DATA_NOT_VALID);
+            return false;
+        }
+        reply = FormatGPReply(*satellite);
+        return true;
+    }
+    if (EqualsNoCase(sub, "UPDATE")) {
+        std::string_view keys, values;
+        if (!GetBarField(arguments, 1, keys) || !GetBarField(arguments, 2, values)) {
+            reply = Text(IDS_INVALID_COMMAND_PARAMETERS);
+            return false;
+        }
+        std::vector<std::string> keyList, valueList;
+        SplitCsvLine(keys, keyList);
+        SplitCsvLine(values, valueList);
+        const OrbitMeanElementsMessageNameId record(keyList, valueList);
+        if (!record.IsValid() || record.noradCatId <= 0) {
+            reply = Text(IDS_GP_DATA_NOT_VALID);
+            return false;
+        }
+        ApplyRecord(host, record);
+        return true;
+    }
+    if (EqualsNoCase(sub, "FREEZE"))
+        return FreezeSatellite(host, arguments);
+    if (EqualsNoCase(sub, "UNFREEZE"))
+        return UnfreezeSatellite(host, arguments);
+    return false;
+}
+
+bool FreezeSatellite(const RemoteCommandHost& host, std::string_view arguments)
+{
+    return SetFrozen(host, arguments, true);
+}
+
+bool UnfreezeSatellite(const RemoteCommandHost& host, std::string_view arguments)
+{
+    return SetFrozen(host, arguments, false);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The remote command language: a topic, a bar and the topic's arguments.
+// TLE and GP read and write element sets in the satellite catalogue and
+// freeze or unfreeze satellites, APP and TIME are reserved, any other topic
+// names an open view whose own text-command handler answers.
+//
+// These are the application's ExecuteRemoteCommand, ExecuteTLECommand,
+// ExecuteGPCommand, FreezeSatellite and UnfreezeSatellite, written as free
+// functions over what they use of the application (RemoteCommandHost), so
+// that they stay Qt-free. Texts are UTF-8. User-interface thread (the
+// catalogue takes its own lock).
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+class Satellite;
+class SatelliteCatalog;
+
+struct RemoteCommandHost {
+    SatelliteCatalog* catalog = nullptr;
+    // The Connections setting "accept incoming commands"; null: accepted.
+    std::function<bool()> acceptingCommands;
+    // The frame's view command (topic, arguments, reply); null: no view,
+    // answered with 61510.
+    std::function<bool(const std::string& topic, const std::string& arguments, std::string& reply)> viewCommand;
+    // Told after an update changed the catalogue.
+    std::function<void()> gpDataChanged;
+};
+
+// The whole line as received; fills reply (possibly empty) and tells success.
+bool ExecuteRemoteCommand(const RemoteCommandHost& host, std::string_view line, std::string& reply);
+// arguments: the line without its topic field (after the first bar, trimmed).
+bool ExecuteTLECommand(const RemoteCommandHost& host, std::string_view arguments, std::string& reply);
+bool ExecuteGPCommand(const RemoteCommandHost& host, std::string_view arguments, std::string& reply);
+// arguments "FREEZE|number" or "UNFREEZE|number" (field 1 read).
+bool FreezeSatellite(const RemoteCommandHost& host, std::string_view arguments);
+bool UnfreezeSatellite(const RemoteCommandHost& host, std::string_view arguments);
+
+// The GP GET reply ("keys|values") of a satellite with a valid element set:
+// the element values as stored, with every digit needed to read them back
+// exactly; a text holding a comma or a double quote becomes a quoted field.
+std::string FormatGPReply(Satellite& satellite);
+// A CSV field as SplitCsvLine reads it back.
+std::string QuoteCsvField(std::string_view text);
+// A catalogue number: leading blanks skipped, digits up to the first other
+// character (saturating); 0 when none.
+uint32_t ReadCatalogNumber(std::string_view text);

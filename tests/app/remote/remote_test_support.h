@@ -1,0 +1,230 @@
+#pragma once
+// Shared pieces of the remote-control tests: a log sink that keeps what is
+// reported, a blocking-free TCP client on a plain socket (so that a test
+// can also play a peer that never reads), and event pumping.
+
+#include "model/core/Notifications.h"
+#include "model/elements/TwoLineElements.h"
+#include "model/objects/Satellite.h"
+#include "model/objects/SatelliteCatalog.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <netinet/in.h>
+#include <optional>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace remotetest {
+
+// Runs the event loop until the condition holds; false when it never did
+// (a safety net against hangs, not a timing check).
+inline bool PumpUntil(const std::function<bool()>& condition, int limitMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents();
+    }
+    return true;
+}
+
+// Runs the event loop for a while.
+inline void PumpFor(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+struct LogLine {
+    int severity;
+    std::string text;
+};
+
+// Keeps every log line reported while it is attached.
+class LogRecorder : public NotificationSink, public std::enable_shared_from_this<LogRecorder> {
+public:
+    void Post(Notification n) override
+    {
+        if (n.message != UWM_LOG_MESSAGE)
+            return;
+        std::lock_guard lock(mutex_);
+        lines_.push_back({static_cast<int>(n.lParam), n.text});
+    }
+    std::vector<LogLine> Lines()
+    {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+    void Clear()
+    {
+        std::lock_guard lock(mutex_);
+        lines_.clear();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<LogLine> lines_;
+};
+
+// Attaches a recorder for the life of the object.
+class AttachedLog {
+public:
+    AttachedLog() : recorder_(std::make_shared<LogRecorder>()) { AttachNotificationSink(recorder_); }
+    ~AttachedLog() { AttachNotificationSink(nullptr); }
+    LogRecorder& operator*() { return *recorder_; }
+    LogRecorder* operator->() { return recorder_.get(); }
+
+private:
+    std::shared_ptr<LogRecorder> recorder_;
+};
+
+// A TCP peer on a plain non-blocking socket; every wait pumps the event loop
+// so that the server in this thread runs.
+class WireClient {
+public:
+    // receiveBuffer > 0: a small kernel receive buffer (a slow peer).
+    explicit WireClient(uint16_t port, int receiveBuffer = 0)
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0)
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+        sockaddr_in local{};
+        socklen_t length = sizeof local;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length);
+        localPort_ = ntohs(local.sin_port);
+    }
+    ~WireClient() { Close(); }
+    WireClient(const WireClient&) = delete;
+    WireClient& operator=(const WireClient&) = delete;
+
+    bool Connected() const { return connected_; }
+    uint16_t LocalPort() const { return localPort_; }
+    void Close()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+    // Sends all bytes, pumping while the kernel buffer is full.
+    bool SendBytes(std::string_view bytes)
+    {
+        size_t sent = 0;
+        QElapsedTimer timer;
+        timer.start();
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n > 0) {
+                sent += static_cast<size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                return false;
+            if (timer.elapsed() > 30000)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        }
+        return true;
+    }
+    // One message with its NUL.
+    bool Send(const std::string& message) { return SendBytes(std::string_view(message.c_str(), message.size() + 1)); }
+
+    // The next NUL-terminated message; nullopt when the connection ended
+    // (or nothing came within the safety limit).
+    std::optional<std::string> Read(int limitMs = 20000)
+    {
+        const bool got = PumpUntil(
+            [this] {
+                Fill();
+                return buffer_.find('\0') != std::string::npos || closed_;
+            },
+            limitMs);
+        const size_t nul = buffer_.find('\0');
+        if (!got || nul == std::string::npos)
+            return std::nullopt;
+        std::string message = buffer_.substr(0, nul);
+        buffer_.erase(0, nul + 1);
+        return message;
+    }
+    // True once the server ended the connection (all its messages read).
+    bool WaitClosed(int limitMs = 20000)
+    {
+        return PumpUntil(
+            [this] {
+                Fill();
+                return closed_;
+            },
+            limitMs);
+    }
+    // Bytes received but not yet taken as messages.
+    const std::string& Buffered() const { return buffer_; }
+
+    // Logs in with the answer and returns the reply.
+    std::optional<std::string> Login(const std::string& answer)
+    {
+        if (Read() != std::optional<std::string>("100 Login:"))
+            return std::nullopt;
+        Send(answer);
+        return Read();
+    }
+
+private:
+    void Fill()
+    {
+        char chunk[65536];
+        for (;;) {
+            const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n > 0) {
+                buffer_.append(chunk, static_cast<size_t>(n));
+                continue;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                closed_ = true;
+            return;
+        }
+    }
+
+    int fd_ = -1;
+    bool connected_ = false;
+    bool closed_ = false;
+    uint16_t localPort_ = 0;
+    std::string buffer_;
+};
+
+// The ISS element set the language tests use.
+inline const char* kIssLine1 = "1 25544U 98067A   24001.50000000  .00016717  00000+0  30166-3 0  9992";
+inline const char* kIssLine2 = "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.50103472431252";
+
+inline OrbitMeanElementsMessageNameId TleRecord(const std::string& name, const char* line1, const char* line2)
+{
+    OrbitMeanElementsMessageNameId record;
+    uint32_t number = 0;
+    EXPECT_TRUE(ParseTwoLineElements(line1, line2, record, number));
+    record.objectName = name;
+    record.noradCatId = static_cast<int32_t>(number);
+    return record;
+}
+
+} // namespace remotetest

@@ -1,0 +1,365 @@
+// The local conversation server with real QLocalSocket clients in a private
+// folder: topics, DATA pushes and AOSLOS at the unpoked position, pokes,
+// item names, disconnects, the once-only failure log, live and stale
+// sockets, the socket folder's checks and 64 conversations at once.
+
+#include "app/remote/DdeServer.h"
+#include "model/astro/TimeHelpers.h"
+#include "model/core/Numbers.h"
+#include "remote_test_support.h"
+
+#include <QDir>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ctime>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+using remotetest::AttachedLog;
+using remotetest::PumpFor;
+using remotetest::PumpUntil;
+
+// A circular low orbit with its epoch now, so that it propagates today.
+OrbitMeanElementsMessageNameId LowOrbitNow(int32_t number, const std::string& name, double meanMotion = 15.5,
+                                           double bstar = 0.0)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char epoch[64];
+    std::snprintf(epoch, sizeof epoch, "%04d-%02d-%02dT%02d:%02d:%02d.000000", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    OrbitMeanElementsMessageNameId r;
+    r.valid = true;
+    r.noradCatId = number;
+    r.objectName = name;
+    r.objectId = "2020-001A";
+    r.epoch = epoch;
+    r.meanMotion = meanMotion;
+    r.eccentricity = 0.0005;
+    r.inclination = 51.6;
+    r.raOfAscNode = 100;
+    r.argOfPericenter = 90;
+    r.meanAnomaly = 10;
+    r.bstar = bstar;
+    r.UpdateDerivedFields();
+    return r;
+}
+
+// One conversation's client side, reading lines with the event loop running.
+class Peer {
+public:
+    explicit Peer(const QString& path)
+    {
+        socket_.connectToServer(path);
+        connected_ = socket_.waitForConnected(5000);
+    }
+    bool Connected() const { return connected_; }
+    void Send(const std::string& line)
+    {
+        const std::string bytes = line + "\n";
+        socket_.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        socket_.flush();
+    }
+    // The next reply line (pushes are kept apart).
+    std::optional<std::string> Read(int limitMs = 20000)
+    {
+        const bool got = PumpUntil(
+            [this] {
+                Fill();
+                return !replies_.empty() || socket_.state() == QLocalSocket::UnconnectedState;
+            },
+            limitMs);
+        if (!got || replies_.empty())
+            return std::nullopt;
+        std::string line = replies_.front();
+        replies_.erase(replies_.begin());
+        return line;
+    }
+    std::string Ask(const std::string& line)
+    {
+        Send(line);
+        return Read().value_or("(nothing)");
+    }
+    // The next pushed line.
+    std::optional<std::string> ReadPush()
+    {
+        const size_t seen = pushes_.size();
+        if (!PumpUntil([&] {
+                Fill();
+                return pushes_.size() > seen;
+            }))
+            return std::nullopt;
+        return pushes_.back();
+    }
+    bool WaitClosed()
+    {
+        return PumpUntil([this] {
+            Fill();
+            return socket_.state() == QLocalSocket::UnconnectedState;
+        });
+    }
+    void Close() { socket_.disconnectFromServer(); }
+    // Pushes received so far.
+    int CountPushes()
+    {
+        Fill();
+        return static_cast<int>(pushes_.size());
+    }
+
+private:
+    void Fill()
+    {
+        buffer_ += socket_.readAll().toStdString();
+        for (size_t lf = buffer_.find('\n'); lf != std::string::npos; lf = buffer_.find('\n')) {
+            std::string line = buffer_.substr(0, lf);
+            buffer_.erase(0, lf + 1);
+            if (line.rfind("ADVISE DATA ", 0) == 0)
+                pushes_.push_back(line);
+            else
+                replies_.push_back(line);
+        }
+    }
+
+    std::vector<std::string> replies_;
+    std::vector<std::string> pushes_;
+    QLocalSocket socket_;
+    std::string buffer_;
+    bool connected_ = false;
+};
+
+class DdeServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        ASSERT_TRUE(catalog_.UpdateFromElements(LowOrbitNow(25544, "ISS (ZARYA)"), false, true));
+        // A very low, draggy orbit dated long ago: SGP4 reports it decayed now.
+        OrbitMeanElementsMessageNameId decayed = LowOrbitNow(11111, "DECAYED", 16.3, 0.5);
+        decayed.epoch = "2000-01-01T00:00:00.000000";
+        decayed.UpdateDerivedFields();
+        ASSERT_TRUE(catalog_.UpdateFromElements(decayed, false, true));
+        server_ = std::make_unique<DdeServer>(catalog_, [] { return false; });
+        path_ = folder_.path() + "/SKYVANE_DDE_SERVER";
+        server_->SetSocketPath(path_);
+        server_->SetAdviseIntervalMs(50);
+        ASSERT_TRUE(server_->Start());
+    }
+
+    QTemporaryDir folder_;
+    SatelliteCatalog catalog_;
+    std::unique_ptr<DdeServer> server_;
+    QString path_;
+    AttachedLog log_;
+};
+
+TEST_F(DdeServerTest, TopicsAreCatalogueNumbers)
+{
+    for (const char* topic : {"0", "abc", "99999", ""}) {
+        Peer peer(path_);
+        ASSERT_TRUE(peer.Connected());
+        EXPECT_EQ(peer.Ask(std::string("CONNECT ") + topic), topic[0] ? "REFUSED" : "NOTPROCESSED") << topic;
+        if (topic[0])
+            EXPECT_TRUE(peer.WaitClosed()) << topic;
+    }
+    Peer early(path_);
+    EXPECT_EQ(early.Ask("REQUEST AOSLOS"), "NOTPROCESSED"); // nothing before CONNECT
+    EXPECT_EQ(early.Ask("CONNECT 25544"), "OK");
+    EXPECT_EQ(early.Ask("CONNECT 25544"), "NOTPROCESSED");
+    EXPECT_EQ(early.Ask(std::string(2000, 'x')), "NOTPROCESSED");
+    EXPECT_EQ(early.Ask("REQUEST DATA"), "NOTPROCESSED");
+}
+
+TEST_F(DdeServerTest, UnpokedPositionAndNextPass)
+{
+    Peer peer(path_);
+    ASSERT_EQ(peer.Ask("CONNECT 25544"), "OK");
+    CSharedPtr<Satellite> iss = catalog_.LookupShared(25544);
+    const GeodeticPosition zero;
+
+    // AOSLOS: the engine's next pass from 0/0/0.
+    const std::string aoslos = peer.Ask("REQUEST AOSLOS");
+    PassInformation pass;
+    ASSERT_TRUE(iss->FindNextPass(zero, CurrentJulianDate(), pass, false, true));
+    double aos = 0, los = 0;
+    int aosAz = 0, losAz = 0, max = 0;
+    ASSERT_EQ(std::sscanf(aoslos.c_str(), "OK AOS: %lf LOS: %lf AOSAZ: %d\xC2\xB0 LOSAZ: %d\xC2\xB0 MAX: %d", &aos,
+                          &los, &aosAz, &losAz, &max),
+              5)
+        << aoslos;
+    EXPECT_NEAR(aos, pass.aosTime, 2e-6);
+    EXPECT_NEAR(los, pass.losTime, 2e-6);
+    EXPECT_NEAR(aosAz, pass.aosAzimuth, 1.0);
+    EXPECT_NEAR(losAz, pass.losAzimuth, 1.0);
+    EXPECT_NEAR(max, pass.culminationElevation, 1.0);
+    // The second request is served from the cached pass: the same text.
+    EXPECT_EQ(peer.Ask("REQUEST AOSLOS"), aoslos);
+    EXPECT_EQ(peer.Ask("REQUEST aoslos"), "NOTPROCESSED");
+
+    // DATA pushes: the look angles from 0/0/0.
+    EXPECT_EQ(peer.Ask("ADVISE START DATA"), "OK");
+    const std::string data = peer.ReadPush().value_or("");
+    char name[64] = {};
+    double az = 0, el = 0, rr = 0;
+    char visible = 0;
+    ASSERT_EQ(std::sscanf(data.c_str(), "ADVISE DATA ISS (ZARYA) AZ: %lf EL: %lf RR: %lf AH:%c", &az, &el, &rr,
+                          &visible),
+              4)
+        << data;
+    (void)name;
+    double expectEl = 0, expectAz = 0;
+    ASSERT_TRUE(iss->GetLookAngles(CurrentJulianDate(), zero, expectEl, expectAz, false));
+    EXPECT_NEAR(el, expectEl, 1.0);
+    EXPECT_EQ(visible, el > 0 ? 'Y' : 'N');
+
+    // A two-number poke changes nothing; a bad latitude neither.
+    EXPECT_EQ(peer.Ask("ADVISE STOP DATA"), "OK");
+    PumpFor(120);
+    peer.CountPushes();
+    EXPECT_EQ(peer.Ask("POKE OBSPOS 10 20"), "NOTPROCESSED");
+    EXPECT_EQ(peer.Ask("POKE OBSPOS 10 95 0"), "NOTPROCESSED");
+    EXPECT_EQ(peer.Ask("POKE OBSPOS 10 nan 0"), "NOTPROCESSED");
+    EXPECT_EQ(peer.Ask("POKE obspos 10 20 30"), "NOTPROCESSED");
+    EXPECT_EQ(peer.Ask("REQUEST AOSLOS"), aoslos);
+    // A full poke moves the observer: a different pass.
+    EXPECT_EQ(peer.Ask("POKE OBSPOS -0.1275 51.5072 35"), "OK");
+    const std::string moved = peer.Ask("REQUEST AOSLOS");
+    EXPECT_NE(moved, aoslos);
+    PassInformation london;
+    GeodeticPosition there;
+    there.SetLongitudeDeg(-0.1275);
+    there.SetLatitudeDeg(51.5072);
+    there.SetAltitude(35);
+    ASSERT_TRUE(iss->FindNextPass(there, CurrentJulianDate(), london, false, true));
+    ASSERT_EQ(std::sscanf(moved.c_str(), "OK AOS: %lf", &aos), 1);
+    EXPECT_NEAR(aos, london.aosTime, 2e-6);
+}
+
+TEST_F(DdeServerTest, DisconnectStopsPushes)
+{
+    {
+        Peer peer(path_);
+        ASSERT_EQ(peer.Ask("CONNECT 25544"), "OK");
+        ASSERT_EQ(peer.Ask("ADVISE START DATA"), "OK");
+        ASSERT_TRUE(PumpUntil([&] { return peer.CountPushes() >= 3; }));
+        EXPECT_EQ(server_->ConversationCount(), 1u);
+        peer.Close();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return server_->ConversationCount() == 0; }));
+    PumpFor(200);
+    EXPECT_TRUE(log_->Lines().empty());
+}
+
+TEST_F(DdeServerTest, AdviseFailuresAreLoggedOnce)
+{
+    Peer first(path_);
+    ASSERT_EQ(first.Ask("CONNECT 11111"), "OK");
+    ASSERT_EQ(first.Ask("ADVISE START DATA"), "OK");
+    Peer second(path_);
+    ASSERT_EQ(second.Ask("CONNECT 11111"), "OK");
+    ASSERT_EQ(second.Ask("ADVISE START DATA"), "OK");
+    PumpFor(400); // several failing ticks of both
+    const auto lines = log_->Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].severity, 2);
+    EXPECT_EQ(lines[0].text, "Failed in advising of satellite position [satellite]");
+    EXPECT_EQ(first.CountPushes(), 0);
+}
+
+TEST_F(DdeServerTest, LiveServerIsNeverTakenOverStaleSocketIsReused)
+{
+    DdeServer second(catalog_, [] { return false; });
+    second.SetSocketPath(path_);
+    EXPECT_FALSE(second.Start());
+    Peer stillFirst(path_);
+    EXPECT_EQ(stillFirst.Ask("CONNECT 25544"), "OK");
+    server_.reset();
+
+    // A socket left behind by a server that is gone.
+    const QByteArray path = path_.toLocal8Bit();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFileInfo::exists(path_));
+    EXPECT_TRUE(second.Start());
+    Peer peer(path_);
+    EXPECT_EQ(peer.Ask("CONNECT 25544"), "OK");
+    // Only the owner may connect.
+    struct stat st {};
+    ASSERT_EQ(::stat(path.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+TEST(DdeSocketFolder, PrivateFolderChecks)
+{
+    QTemporaryDir temp;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    const QString folder = temp.path() + QStringLiteral("/skyvane-dde-%1").arg(::getuid());
+    // Made private when missing.
+    EXPECT_EQ(DdeServer::DefaultSocketPath(), folder + "/SKYVANE_DDE_SERVER");
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // Opened up: refused.
+    ::chmod(folder.toLocal8Bit().constData(), 0755);
+    EXPECT_TRUE(DdeServer::DefaultSocketPath().isEmpty());
+    // A link in its place: refused.
+    ::rmdir(folder.toLocal8Bit().constData());
+    QDir().mkdir(temp.path() + "/elsewhere");
+    ::chmod((temp.path() + "/elsewhere").toLocal8Bit().constData(), 0700);
+    ASSERT_EQ(::symlink((temp.path() + "/elsewhere").toLocal8Bit().constData(), folder.toLocal8Bit().constData()), 0);
+    EXPECT_TRUE(DdeServer::DefaultSocketPath().isEmpty());
+    SatelliteCatalog catalog;
+    DdeServer server(catalog, [] { return false; });
+    EXPECT_FALSE(server.Start());
+    qputenv("XDG_RUNTIME_DIR", temp.path().toLocal8Bit());
+    EXPECT_EQ(DdeServer::DefaultSocketPath(), temp.path() + "/SKYVANE_DDE_SERVER");
+    if (runtime.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", runtime);
+    if (tmpdir.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmpdir);
+}
+
+TEST_F(DdeServerTest, SixtyFourConversationsAtOnce)
+{
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (int i = 0; i < 64; ++i) {
+        peers.push_back(std::make_unique<Peer>(path_));
+        ASSERT_TRUE(peers.back()->Connected());
+        peers.back()->Send("CONNECT 25544");
+        peers.back()->Send("ADVISE START DATA");
+    }
+    for (auto& peer : peers) {
+        EXPECT_EQ(peer->Read(), std::optional<std::string>("OK"));
+        EXPECT_EQ(peer->Read(), std::optional<std::string>("OK"));
+    }
+    EXPECT_EQ(server_->ConversationCount(), 64u);
+    ASSERT_TRUE(PumpUntil([&] {
+        for (auto& peer : peers)
+            if (peer->CountPushes() < 2)
+                return false;
+        return true;
+    }));
+    peers.clear();
+    ASSERT_TRUE(PumpUntil([&] { return server_->ConversationCount() == 0; }));
+}
+
+} // namespace

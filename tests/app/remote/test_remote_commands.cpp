@@ -1,0 +1,218 @@
+// The remote command language against a catalogue: the edge cases of each
+// topic, the reply texts, the updates (forced, frozen satellites too) and
+// the GP GET -> GP UPDATE round trip.
+
+#include "app/remote/RemoteCommands.h"
+#include "app/remote/RemoteProtocol.h"
+#include "model/core/Formatting.h"
+#include "catalog_fixture.h"
+#include "remote_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using remotetest::kIssLine1;
+using remotetest::kIssLine2;
+using remotetest::TleRecord;
+
+class RemoteCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(catalog_.UpdateFromElements(TleRecord("ISS (ZARYA)", kIssLine1, kIssLine2), false, true));
+        host_.catalog = &catalog_;
+        host_.acceptingCommands = [this] { return accepting_; };
+        host_.viewCommand = [this](const std::string& topic, const std::string& arguments, std::string& reply) {
+            viewCalls_.push_back(topic + "|" + arguments);
+            if (topic == "MapView") {
+                reply = "done";
+                return true;
+            }
+            reply = "No valid command target component could be found.";
+            return false;
+        };
+        host_.gpDataChanged = [this] { ++changes_; };
+    }
+
+    // The reply line the server would send for this line.
+    std::string Run(const std::string& line)
+    {
+        std::string keyword, arguments, reply;
+        if (!remote::SplitCommandLine(line, keyword, arguments))
+            return "(no reply)";
+        const bool ok = ExecuteRemoteCommand(host_, line, reply);
+        return remote::FormatReplyLine(ok, keyword, reply, arguments);
+    }
+
+    Satellite* Iss()
+    {
+        Satellite* satellite = nullptr;
+        catalog_.Lookup(25544, satellite);
+        return satellite;
+    }
+
+    SatelliteCatalog catalog_;
+    RemoteCommandHost host_;
+    bool accepting_ = true;
+    int changes_ = 0;
+    std::vector<std::string> viewCalls_;
+};
+
+TEST_F(RemoteCommandsTest, EdgeCasesOfTheLanguage)
+{
+    const std::string gettle = std::string(kIssLine1) + "|" + kIssLine2;
+    struct Case {
+        std::string line;
+        std::string expected;
+    } cases[] = {
+        {"TLE|GETTLE|99999", "0|TLE|GETTLE|99999"},
+        {"TLE|GETTLE|", "0|TLE|GETTLE|"},
+        {"TLE|GETTLE|25544", "1|TLE|" + gettle + "|GETTLE|25544"},
+        {"TLE|GETTLE |25544", "1|TLE|" + gettle + "|GETTLE |25544"},
+        {"tle|  gettle| 25544 ", "1|tle|" + gettle + "|gettle| 25544"},
+        {"GP|GET |25544", "0|GP|GET |25544"},
+        {"GP|GET|99999", "0|GP|GET|99999"},
+        {"TLE|UPDATE|ISS|" + std::string(kIssLine1), "0|TLE|Invalid command parameters.|UPDATE|ISS|" +
+                                                        std::string(kIssLine1)},
+        {"TLE|UPDATE|ISS|bad line 1|bad line 2", "0|TLE|The GP data supplied was not valid.|UPDATE|ISS|bad line 1|bad line 2"},
+        {"GP|UPDATE|OBJECT_NAME", "0|GP|Invalid command parameters.|UPDATE|OBJECT_NAME"},
+        {"GP|UPDATE|OBJECT_NAME|X", "0|GP|The GP data supplied was not valid.|UPDATE|OBJECT_NAME|X"},
+        {"APP|anything", "0|APP|anything"},
+        {"TIME|SET|now", "0|TIME|SET|now"},
+        {"TLE|FROB|1", "0|TLE|FROB|1"},
+        {"TLE|FREEZE|99999", "0|TLE|FREEZE|99999"},
+        {"GP|UNFREEZE|", "0|GP|UNFREEZE|"},
+        {"NoSuchView|ZOOM|2", "0|NoSuchView|No valid command target component could be found.|ZOOM|2"},
+        {" MapView |ZOOM|2", "1| MapView |done|ZOOM|2"},
+        {"no bar here", "(no reply)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(c.line), c.expected) << c.line;
+    // The view gets the trimmed topic and arguments.
+    ASSERT_EQ(viewCalls_.size(), 2u);
+    EXPECT_EQ(viewCalls_[1], "MapView|ZOOM|2");
+    EXPECT_EQ(changes_, 0);
+}
+
+TEST_F(RemoteCommandsTest, GPGetSendsSixteenKeysAndValues)
+{
+    const std::string line = Run("GP|GET|25544");
+    ASSERT_EQ(line.rfind("1|GP|", 0), 0u) << line;
+    std::string_view keys, values, tail1, tail2;
+    ASSERT_TRUE(remote::GetBarField(line, 2, keys));
+    ASSERT_TRUE(remote::GetBarField(line, 3, values));
+    ASSERT_TRUE(remote::GetBarField(line, 4, tail1));
+    ASSERT_TRUE(remote::GetBarField(line, 5, tail2));
+    EXPECT_EQ(tail1, "GET");
+    EXPECT_EQ(tail2, "25544");
+    std::vector<std::string> k, v;
+    SplitCsvLine(keys, k);
+    SplitCsvLine(values, v);
+    ASSERT_EQ(k.size(), 16u);
+    ASSERT_EQ(v.size(), 16u);
+    EXPECT_EQ(k[0], "OBJECT_NAME");
+    EXPECT_EQ(v[0], "ISS (ZARYA)");
+    EXPECT_EQ(v[1], "1998-067A");
+    EXPECT_EQ(k[14], "MEAN_MOTION_DOT");
+    // As stored: the OMM keyword's own meaning.
+    EXPECT_EQ(v[14], "0.00016717");
+    EXPECT_EQ(v[15], "0");
+    EXPECT_EQ(v[3], "15.50103472");
+}
+
+TEST_F(RemoteCommandsTest, UpdatesReplaceOlderAndFrozenElements)
+{
+    Satellite* iss = Iss();
+    ASSERT_NE(iss, nullptr);
+    EXPECT_EQ(Run("TLE|FREEZE|25544"), "1|TLE|FREEZE|25544");
+    EXPECT_TRUE(iss->IsFrozen());
+    // An older epoch (2023 day 200), frozen: still replaced.
+    OrbitMeanElementsMessageNameId older = TleRecord("OLD", kIssLine1, kIssLine2);
+    older.epoch = "2023-07-19T12:00:00.000000";
+    older.UpdateEpochJulianDate();
+    older.inclination = 51.5;
+    const std::string l1 = FormatTwoLineElementLine(1, older, 25544);
+    const std::string l2 = FormatTwoLineElementLine(2, older, 25544);
+    ASSERT_FALSE(l1.empty());
+    EXPECT_EQ(Run("TLE|UPDATE|ISS OLDER|" + l1 + "|" + l2), "1|TLE|UPDATE|ISS OLDER|" + l1 + "|" + l2);
+    EXPECT_EQ(iss->GetName(), "ISS OLDER");
+    EXPECT_DOUBLE_EQ(iss->GetInclination(), 51.5);
+    EXPECT_EQ(iss->GetEpochYear(), 2023);
+    EXPECT_TRUE(iss->IsFrozen());
+    EXPECT_EQ(changes_, 1);
+    EXPECT_EQ(Run("GP|unfreeze|25544"), "1|GP|unfreeze|25544");
+    EXPECT_FALSE(iss->IsFrozen());
+    // The same set again changes nothing and still succeeds.
+    EXPECT_EQ(Run("TLE|UPDATE|ISS OLDER|" + l1 + "|" + l2).substr(0, 2), "1|");
+    // A new number makes a new satellite.
+    const std::string n1 = FormatTwoLineElementLine(1, older, 40000);
+    const std::string n2 = FormatTwoLineElementLine(2, older, 40000);
+    EXPECT_EQ(Run("TLE|UPDATE|NEW ONE|" + n1 + "|" + n2).substr(0, 2), "1|");
+    EXPECT_TRUE(catalog_.LookupShared(40000));
+}
+
+TEST_F(RemoteCommandsTest, NotAcceptingAnswersEveryTopicWithTheText)
+{
+    accepting_ = false;
+    for (std::string line : {"TLE|GETTLE|25544", "GP|GET|25544", "APP|x", "MapView|ZOOM"}) {
+        const std::string keyword = line.substr(0, line.find('|'));
+        EXPECT_EQ(Run(line), "0|" + keyword + "|Skyvane is not accepting incoming commands.|" +
+                                 line.substr(line.find('|') + 1));
+    }
+    EXPECT_TRUE(viewCalls_.empty());
+}
+
+// GP GET, then GP UPDATE of what it sent (with the catalogue number added)
+// leaves every element as it was, also for names with a comma or a quote.
+TEST_F(RemoteCommandsTest, GetThenUpdateLeavesElementsUnchanged)
+{
+    const auto generated = catalog_fixture::Generate(40);
+    std::vector<std::string> names = {"NAME, WITH COMMA", "SAY \"HI\"", "PLAIN NAME", ",", "\"", "A,\"B\",C"};
+    for (size_t i = 0; i < generated.size(); ++i) {
+        OrbitMeanElementsMessageNameId record = generated[i].record;
+        record.noradCatId = static_cast<int32_t>(50000 + i);
+        record.objectName = i < names.size() ? names[i] : record.objectName;
+        if (i == 1)
+            record.objectId = "2001-001A,B";
+        ASSERT_TRUE(catalog_.UpdateFromElements(record, false, true));
+        Satellite* satellite = nullptr;
+        ASSERT_TRUE(catalog_.Lookup(static_cast<uint32_t>(record.noradCatId), satellite));
+        const OrbitMeanElementsMessage before = satellite->GetElements();
+        const std::string name = satellite->GetName();
+
+        std::string reply;
+        const std::string number = std::to_string(record.noradCatId);
+        ASSERT_TRUE(ExecuteGPCommand(host_, "GET|" + number, reply));
+        const size_t bar = reply.find('|');
+        const std::string keys = reply.substr(0, bar) + ",NORAD_CAT_ID";
+        const std::string values = reply.substr(bar + 1) + "," + number;
+        // Change the set first, so that the update has something to restore.
+        OrbitMeanElementsMessageNameId changed = record;
+        changed.meanAnomaly = 1.0;
+        ASSERT_TRUE(catalog_.UpdateFromElements(changed, false, true));
+        std::string updateReply;
+        ASSERT_TRUE(ExecuteGPCommand(host_, "UPDATE|" + keys + "|" + values, updateReply)) << updateReply;
+        const OrbitMeanElementsMessage after = satellite->GetElements();
+        EXPECT_EQ(satellite->GetName(), name) << i;
+        EXPECT_TRUE(SameMeanElements(before.GetMeanElements(), after.GetMeanElements())) << i << " " << values;
+        EXPECT_EQ(after.objectId, before.objectId) << i;
+        EXPECT_EQ(after.epoch, before.epoch) << i;
+        EXPECT_EQ(after.classificationType, before.classificationType);
+        EXPECT_EQ(after.elementSetNo, before.elementSetNo);
+        EXPECT_EQ(after.revAtEpoch, before.revAtEpoch);
+        EXPECT_EQ(after.ephemerisType, before.ephemerisType);
+    }
+}
+
+TEST_F(RemoteCommandsTest, CsvQuotingOnlyWhereNeeded)
+{
+    EXPECT_EQ(QuoteCsvField("ISS (ZARYA)"), "ISS (ZARYA)");
+    EXPECT_EQ(QuoteCsvField("A,B"), "\"A,B\"");
+    EXPECT_EQ(QuoteCsvField("say \"x\""), "\"say \"\"x\"\"\"");
+    EXPECT_EQ(ReadCatalogNumber("  25544abc"), 25544u);
+    EXPECT_EQ(ReadCatalogNumber("abc"), 0u);
+    EXPECT_EQ(ReadCatalogNumber("99999999999999"), UINT32_MAX);
+}
+
+} // namespace
