@@ -49,8 +49,8 @@ TEST_F(Rc2800pSession, PortIsRawEightNoneOneAt9600)
 TEST_F(Rc2800pSession, PointingsAlternateTheAxisOrderWithWholeDegrees)
 {
     Start();
-    EXPECT_EQ(Point(123.5, 45.4, 12), "E\r45\rA\r124\r");
-    EXPECT_EQ(Point(123.5, 45.4, 12), "A\r124\rE\r45\r");
+    EXPECT_EQ(Point(123.5, 45.4, 11), "E\r45\rA\r124\r");
+    EXPECT_EQ(Point(123.5, 45.4, 11), "A\r124\rE\r45\r");
     EXPECT_EQ(Point(10, -1.7, 10), "E\r-1\rA\r10\r");
     EXPECT_EQ(Point(10, -0.4, 9), "A\r10\rE\r0\r");
     EXPECT_TRUE(pty_.ReadUntilQuiet(100ms).empty());

@@ -4,6 +4,8 @@
 // widget and Apply, calibration through WriteRaw and prepositions.
 #include "SerialPluginSession.h"
 
+#include "plugins/common/SerialChannel.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -85,7 +87,7 @@ TEST_F(Rc2800pNewSession, WriteRawCalCalibratesInAnyCase)
         VariantInit(&response);
         EXPECT_EQ(rotor_->WriteRaw(Variant(command).Get(), &response), S_FALSE);
         EXPECT_EQ(response.vt, VT_EMPTY);
-        EXPECT_EQ(Shown(pty_.Read(13)), "A\rCAL\rE\rCAL\r");
+        EXPECT_EQ(Shown(pty_.Read(12)), "A\rCAL\rE\rCAL\r");
     }
     VARIANT response;
     VariantInit(&response);
@@ -157,6 +159,22 @@ TEST_F(Rc2800pNewSession, WidgetShowsAndAppliesTheSettings)
     ASSERT_EQ(Apply(), S_OK);
     ASSERT_EQ(rotor_->SetPosition(1, 2, nullptr, 0, 0), S_OK);
     EXPECT_EQ(Shown(other.Read(10)), "E2.0\rA1.0\r");
+}
+
+TEST_F(Rc2800pNewSession, BusyWriterRefusesPointingsAndTeardownIsBounded)
+{
+    Start();
+    ASSERT_TRUE(pty_.StopOutput());
+    ASSERT_EQ(rotor_->SetPosition(123.5, 45, nullptr, 0, 0), S_OK);
+    // The token is held until the stalled write ends: refused, nothing added.
+    EXPECT_EQ(rotor_->SetPosition(200, 10, nullptr, 0, 0), E_FAIL);
+    EXPECT_EQ(rotor_->SetPosition(201, 11, nullptr, 0, 0), E_FAIL);
+    const auto start = std::chrono::steady_clock::now();
+    host_.Release();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kSerialWriteBound + 1s);
+    pty_.StartOutput();
+    const std::string written = Shown(pty_.ReadUntilQuiet(200ms));
+    EXPECT_EQ(std::string("E45.0\rA123.5\r").substr(0, written.size()), written) << "only the first move";
 }
 
 TEST_F(Rc2800pNewSession, ApplyMessages)

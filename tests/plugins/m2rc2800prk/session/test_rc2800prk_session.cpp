@@ -6,6 +6,7 @@
 #include "SerialPluginSession.h"
 
 #include "plugins/common/Catalogue.h"
+#include "plugins/common/RotorTestControl.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -30,11 +31,11 @@ enum Property { kAzimuthPort, kElevationPort, kCalibrate, kMaxElevation, kStartP
 
 std::string Next(PseudoTerminal& unit, const std::string& expected) { return Shown(unit.Read(expected.size())); }
 
-// The slave still has the test's own non-raw settings: nobody opened it.
+// The slave still has the test's own canonical settings: nobody opened it.
 bool Untouched(const PseudoTerminal& unit)
 {
     const LineSettings line = unit.Line();
-    return !line.exclusive && (line.cflag & PARENB) != 0;
+    return !line.exclusive && (line.lflag & ICANON) != 0 && (line.cflag & CRTSCTS) != 0;
 }
 
 class Rc2800PrkSession : public SerialPluginSession {
@@ -143,7 +144,7 @@ TEST_F(Rc2800PrkSession, PointingsStatusQueryAndCalibration)
 TEST_F(Rc2800PrkSession, CalibrationOnThePluginClock)
 {
     ComPtr<IRotorTestControl> clock;
-    ASSERT_EQ(rotor_->QueryInterface(IID_IRotorTestControl, reinterpret_cast<void**>(clock.Put())), S_OK);
+    ASSERT_EQ(rotor_->QueryInterface(IID_IRotorTestControl, clock.PutVoid()), S_OK);
     Start();
     Set(kCalibrate, 1);
     Set(kMaxElevation, 30);
