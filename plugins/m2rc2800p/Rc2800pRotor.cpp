@@ -1,19 +1,12 @@
 // The M2 RC2800P (older protocol) plug-in object: the COM port setting, the
 // settings widget, and the connection (Rc2800pLink) that it opens from it.
 
-#include "plugins/common/ComObject.h"
-#include "plugins/common/PluginText.h"
-#include "plugins/common/RotorControl.h"
 #include "plugins/common/RotorPlugin.h"
-#include "plugins/common/RotorPropertiesHolder.h"
-#include "plugins/common/SerialMessages.h"
-#include "plugins/common/SerialPortSettings.h"
+#include "plugins/common/SerialRotorObject.h"
 #include "plugins/m2rc2800p/Rc2800pLink.h"
 #include "plugins/m2rc2800p/Rc2800pProperties.h"
 
 #include <cstdint>
-#include <memory>
-#include <mutex>
 
 namespace {
 
@@ -22,12 +15,12 @@ constexpr RotorPluginIdentity kIdentity{{0x527DC8A3, 0x1D2E, 0x4F2C, {0xB3, 0x0D
                                         "Skyvane.RotorControl.M2RC2800P",
                                         "M2RC2800P"};
 
-constexpr int kComPortProperty = 0;
-constexpr int kPropertyCount = 1;
+// Stored as given (the host restores what it saved).
+constexpr RotorPropertyInfo kProperties[] = {{u"COMPORT", VT_I4}};
 
-class CRotor final : public ComObject<IRotorControl> {
+class CRotor final : public SerialRotorObject<Rc2800pProperties> {
 public:
-    explicit CRotor(IUnknown* outer) : ComObject(outer) {}
+    explicit CRotor(IUnknown* outer) : SerialRotorObject(outer, kProperties) {}
 
     // Threads first (the port's I/O woken, the writer and the reader ended),
     // then the widget.
@@ -45,58 +38,6 @@ public:
         return link_.GetPosition(azimuth, elevation);
     }
 
-    HRESULT WriteRaw(VARIANT, VARIANT*) override { return S_FALSE; }
-
-    HRESULT GetNumProperties(int* count) override
-    {
-        if (!count)
-            return E_POINTER;
-        *count = kPropertyCount;
-        return S_OK;
-    }
-
-    HRESULT GetProperty(int property, VARIANT* value, BSTR* name) override
-    {
-        if (property != kComPortProperty || !value || !name)
-            return E_FAIL;
-        std::int32_t port = 0;
-        {
-            std::lock_guard lock(settingsMutex_);
-            port = comPort_;
-        }
-        BSTR n = SysAllocString(u"COMPORT");
-        if (!n)
-            return E_OUTOFMEMORY;
-        VariantInit(value);
-        value->vt = VT_I4;
-        value->lVal = port;
-        *name = n;
-        return S_OK;
-    }
-
-    // Stored as given (the host restores what it saved); no port is reopened.
-    HRESULT SetProperty(int property, VARIANT value) override
-    {
-        if (property != kComPortProperty || value.vt != VT_I4)
-            return E_FAIL;
-        Rc2800pProperties* shown = properties_.Current();
-        std::lock_guard lock(settingsMutex_);
-        comPort_ = value.lVal;
-        if (shown)
-            shown->SetComPort(comPort_);
-        return S_OK;
-    }
-
-    HRESULT Edit(QWidget** widget, QWidget* parent) override
-    {
-        return properties_.Edit(widget, [&] {
-            auto made = std::make_unique<Rc2800pProperties>(parent);
-            std::lock_guard lock(settingsMutex_);
-            made->SetComPort(comPort_);
-            return made;
-        });
-    }
-
     // A port change reopens the port; otherwise it is reopened only when it
     // is closed. E_FAIL unless it was reopened.
     HRESULT Apply(BSTR* message) override
@@ -105,46 +46,25 @@ public:
         Rc2800pProperties* shown = properties_.ForApply(message, hr);
         if (!shown)
             return hr;
-        const int port = shown->ComPort();
-        bool changed = false;
-        {
-            std::lock_guard lock(settingsMutex_);
-            changed = port != comPort_;
-            comPort_ = port;
-        }
-        if (changed || !link_.IsOpen())
+        if (TakePortChoice(shown->ComPort(), comPort_, link_.IsOpen()))
             return OpenPort(message);
         return E_FAIL;
     }
 
 protected:
-    void* FindInterface(REFIID iid) override
-    {
-        return iid == IID_IRotorControl ? static_cast<IRotorControl*>(this) : nullptr;
-    }
+    Variant StoredProperty(int) const override { return Variant::FromI4(comPort_); }
+    void StoreProperty(int, const VARIANT& value) override { comPort_ = value.lVal; }
+    void ShowProperty(Rc2800pProperties& widget, int) override { widget.SetComPort(comPort_); }
 
 private:
     HRESULT OpenPort(BSTR* message)
     {
-        SerialDevice device;
-        {
-            std::lock_guard lock(settingsMutex_);
-            device = SerialDeviceForPort(comPort_);
-        }
         SerialFailure failure;
-        if (link_.OpenPort(device, failure))
-            return S_OK;
-        if (message)
-            *message = BstrFromUtf8(SerialFailureMessage(failure));
-        return E_FAIL;
+        return OpeningResult(link_.OpenPort(StoredDevice(comPort_), failure), failure, message);
     }
 
     Rc2800pLink link_;
-
-    std::mutex settingsMutex_;
-    std::int32_t comPort_ = -1;
-
-    RotorPropertiesHolder<Rc2800pProperties> properties_;
+    std::int32_t comPort_ = -1; // under the settings lock
 };
 
 } // namespace

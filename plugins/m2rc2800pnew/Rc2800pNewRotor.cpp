@@ -1,20 +1,12 @@
 // The M2 RC2800P (newer protocol) plug-in object: four settings, the
 // settings widget, and the connection (Rc2800pNewLink) that it opens.
 
-#include "plugins/common/ComObject.h"
-#include "plugins/common/PluginText.h"
-#include "plugins/common/RotorControl.h"
 #include "plugins/common/RotorPlugin.h"
-#include "plugins/common/RotorPropertiesHolder.h"
-#include "plugins/common/SerialMessages.h"
-#include "plugins/common/SerialPortSettings.h"
+#include "plugins/common/SerialRotorObject.h"
 #include "plugins/m2rc2800pnew/Rc2800pNewLink.h"
 #include "plugins/m2rc2800pnew/Rc2800pNewProperties.h"
 
 #include <cstdint>
-#include <memory>
-#include <mutex>
-#include <string_view>
 
 namespace {
 
@@ -23,25 +15,13 @@ constexpr RotorPluginIdentity kIdentity{{0xDFDF8197, 0x222F, 0x4424, {0x8A, 0xFA
                                         "Skyvane.RotorControl.M2RC2800PNew",
                                         "M2RC2800P [New]"};
 
-enum Property { kComPort, kCalibrate, kMaxElevation, kCheckStuck, kPropertyCount };
-constexpr const char16_t* kPropertyNames[kPropertyCount] = {u"COMPORT", u"CALIBRATE", u"MAX_ELVTN", u"CHCK_STCK"};
+enum Property { kComPort, kCalibrate, kMaxElevation, kCheckStuck };
+constexpr RotorPropertyInfo kProperties[] = {
+    {u"COMPORT", VT_I4}, {u"CALIBRATE", VT_I4}, {u"MAX_ELVTN", VT_I4}, {u"CHCK_STCK", VT_BOOL}};
 
-// Case ignored for the ASCII letters.
-bool SameTextIgnoringCase(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; };
-        if (fold(a[i]) != fold(b[i]))
-            return false;
-    }
-    return true;
-}
-
-class CRotor final : public ComObject<IRotorControl> {
+class CRotor final : public SerialRotorObject<Rc2800pNewProperties> {
 public:
-    explicit CRotor(IUnknown* outer) : ComObject(outer) {}
+    explicit CRotor(IUnknown* outer) : SerialRotorObject(outer, kProperties) {}
     ~CRotor() override { link_.Shutdown(); }
 
     HRESULT Initiate(BSTR* message) override { return OpenPort(message); }
@@ -65,95 +45,6 @@ public:
         return S_FALSE;
     }
 
-    HRESULT GetNumProperties(int* count) override
-    {
-        if (!count)
-            return E_POINTER;
-        *count = kPropertyCount;
-        return S_OK;
-    }
-
-    HRESULT GetProperty(int property, VARIANT* value, BSTR* name) override
-    {
-        if (property < 0 || property >= kPropertyCount || !value || !name)
-            return E_FAIL;
-        Variant v;
-        switch (property) {
-        case kComPort: {
-            std::lock_guard lock(settingsMutex_);
-            v = Variant::FromI4(comPort_);
-            break;
-        }
-        case kCalibrate: v = Variant::FromI4(link_.calibrate.load()); break;
-        case kMaxElevation: v = Variant::FromI4(link_.maxElevation.load()); break;
-        default: v = Variant::FromBool(link_.checkStuck.load()); break;
-        }
-        BSTR n = SysAllocString(kPropertyNames[property]);
-        if (!n)
-            return E_OUTOFMEMORY;
-        VariantInit(value);
-        *value = v.Get();
-        VariantInit(v.Raw()); // ownership went to the caller
-        *name = n;
-        return S_OK;
-    }
-
-    // The schedule and the elevation fall back to 0 outside their ranges;
-    // no port is reopened.
-    HRESULT SetProperty(int property, VARIANT value) override
-    {
-        Rc2800pNewProperties* shown = properties_.Current();
-        switch (property) {
-        case kComPort: {
-            if (value.vt != VT_I4)
-                return E_FAIL;
-            std::lock_guard lock(settingsMutex_);
-            comPort_ = value.lVal;
-            if (shown)
-                shown->SetComPort(comPort_);
-            return S_OK;
-        }
-        case kCalibrate:
-            if (value.vt != VT_I4)
-                return E_FAIL;
-            link_.calibrate = static_cast<std::uint32_t>(value.lVal) > 3 ? 0 : value.lVal;
-            if (shown)
-                shown->SetSchedule(link_.calibrate.load());
-            return S_OK;
-        case kMaxElevation:
-            if (value.vt != VT_I4)
-                return E_FAIL;
-            link_.maxElevation = static_cast<std::uint32_t>(value.lVal) > 59 ? 0 : value.lVal;
-            if (shown)
-                shown->SetMaximumElevation(link_.maxElevation.load());
-            return S_OK;
-        case kCheckStuck:
-            if (value.vt != VT_BOOL)
-                return E_FAIL;
-            link_.checkStuck = value.boolVal == VARIANT_TRUE;
-            if (shown)
-                shown->SetCheckStuck(link_.checkStuck.load());
-            return S_OK;
-        default:
-            return E_FAIL;
-        }
-    }
-
-    HRESULT Edit(QWidget** widget, QWidget* parent) override
-    {
-        return properties_.Edit(widget, [&] {
-            auto made = std::make_unique<Rc2800pNewProperties>(parent);
-            {
-                std::lock_guard lock(settingsMutex_);
-                made->SetComPort(comPort_);
-            }
-            made->SetSchedule(link_.calibrate.load());
-            made->SetMaximumElevation(link_.maxElevation.load());
-            made->SetCheckStuck(link_.checkStuck.load());
-            return made;
-        });
-    }
-
     // A port change reopens the port; otherwise it is reopened only when it
     // is closed. The other settings are taken as shown. E_FAIL unless the
     // port was reopened.
@@ -163,15 +54,8 @@ public:
         Rc2800pNewProperties* shown = properties_.ForApply(message, hr);
         if (!shown)
             return hr;
-        const int port = shown->ComPort();
-        bool changed = false;
-        {
-            std::lock_guard lock(settingsMutex_);
-            changed = port != comPort_;
-            comPort_ = port;
-        }
         hr = E_FAIL;
-        if (changed || !link_.IsOpen())
+        if (TakePortChoice(shown->ComPort(), comPort_, link_.IsOpen()))
             hr = OpenPort(message);
         link_.calibrate = shown->Schedule();
         link_.maxElevation = shown->MaximumElevation();
@@ -180,33 +64,46 @@ public:
     }
 
 protected:
-    void* FindInterface(REFIID iid) override
+    Variant StoredProperty(int index) const override
     {
-        return iid == IID_IRotorControl ? static_cast<IRotorControl*>(this) : nullptr;
+        switch (index) {
+        case kComPort: return Variant::FromI4(comPort_);
+        case kCalibrate: return Variant::FromI4(link_.calibrate.load());
+        case kMaxElevation: return Variant::FromI4(link_.maxElevation.load());
+        default: return Variant::FromBool(link_.checkStuck.load());
+        }
+    }
+
+    // The schedule and the elevation fall back to 0 outside their ranges.
+    void StoreProperty(int index, const VARIANT& value) override
+    {
+        switch (index) {
+        case kComPort: comPort_ = value.lVal; break;
+        case kCalibrate: link_.calibrate = static_cast<std::uint32_t>(value.lVal) > 3 ? 0 : value.lVal; break;
+        case kMaxElevation: link_.maxElevation = static_cast<std::uint32_t>(value.lVal) > 59 ? 0 : value.lVal; break;
+        default: link_.checkStuck = value.boolVal == VARIANT_TRUE; break;
+        }
+    }
+
+    void ShowProperty(Rc2800pNewProperties& widget, int index) override
+    {
+        switch (index) {
+        case kComPort: widget.SetComPort(comPort_); break;
+        case kCalibrate: widget.SetSchedule(link_.calibrate.load()); break;
+        case kMaxElevation: widget.SetMaximumElevation(link_.maxElevation.load()); break;
+        default: widget.SetCheckStuck(link_.checkStuck.load()); break;
+        }
     }
 
 private:
     HRESULT OpenPort(BSTR* message)
     {
-        SerialDevice device;
-        {
-            std::lock_guard lock(settingsMutex_);
-            device = SerialDeviceForPort(comPort_);
-        }
         SerialFailure failure;
-        if (link_.OpenPort(device, failure))
-            return S_OK;
-        if (message)
-            *message = BstrFromUtf8(SerialFailureMessage(failure));
-        return E_FAIL;
+        return OpeningResult(link_.OpenPort(StoredDevice(comPort_), failure), failure, message);
     }
 
     Rc2800pNewLink link_;
-
-    std::mutex settingsMutex_;
-    std::int32_t comPort_ = -1;
-
-    RotorPropertiesHolder<Rc2800pNewProperties> properties_;
+    std::int32_t comPort_ = -1; // under the settings lock
 };
 
 } // namespace

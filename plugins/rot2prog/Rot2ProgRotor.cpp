@@ -1,18 +1,12 @@
 // The SPID Rot2Prog plug-in object: four settings, the settings widget, and
 // the connection (Rot2ProgLink) that it opens from them.
 
-#include "plugins/common/ComObject.h"
-#include "plugins/common/PluginText.h"
-#include "plugins/common/RotorControl.h"
 #include "plugins/common/RotorPlugin.h"
-#include "plugins/common/RotorPropertiesHolder.h"
-#include "plugins/common/SerialMessages.h"
-#include "plugins/common/SerialPortSettings.h"
+#include "plugins/common/SerialRotorObject.h"
 #include "plugins/rot2prog/Rot2ProgLink.h"
 #include "plugins/rot2prog/Rot2ProgProperties.h"
 
 #include <cstdint>
-#include <memory>
 #include <mutex>
 
 namespace {
@@ -22,15 +16,18 @@ constexpr RotorPluginIdentity kIdentity{{0xC703F223, 0x2722, 0x471B, {0xB0, 0x1D
                                         "Skyvane.RotorControl.Rot2Prog",
                                         "SPID Rot2Prog"};
 
-enum Property { kComPort, kDegreesPerImpulse, kInterCommandDelay, kBaudRate, kPropertyCount };
-constexpr const char16_t* kPropertyNames[kPropertyCount] = {u"COMPORT", u"DEGREES_PER_IMPULSE_FLAG",
-                                                            u"INTERCOMMAND_DELAY_MS", u"BAUD_RATE"};
+enum Property { kComPort, kDegreesPerImpulse, kInterCommandDelay, kBaudRate };
+// Values are stored as given (the host restores what it saved).
+constexpr RotorPropertyInfo kProperties[] = {{u"COMPORT", VT_I4},
+                                             {u"DEGREES_PER_IMPULSE_FLAG", VT_UI1},
+                                             {u"INTERCOMMAND_DELAY_MS", VT_I2},
+                                             {u"BAUD_RATE", VT_UI4}};
 
 constexpr std::uint32_t kDefaultBaudRate = 600;
 
-class CRotor final : public ComObject<IRotorControl> {
+class CRotor final : public SerialRotorObject<Rot2ProgProperties> {
 public:
-    explicit CRotor(IUnknown* outer) : ComObject(outer) {}
+    explicit CRotor(IUnknown* outer) : SerialRotorObject(outer, kProperties) {}
 
     // Threads first (the port's I/O woken, the writer and the reader ended),
     // then the widget, then the port.
@@ -48,94 +45,6 @@ public:
         return link_.GetPosition(azimuth, elevation);
     }
 
-    HRESULT WriteRaw(VARIANT, VARIANT*) override { return S_FALSE; }
-
-    HRESULT GetNumProperties(int* count) override
-    {
-        if (!count)
-            return E_POINTER;
-        *count = kPropertyCount;
-        return S_OK;
-    }
-
-    HRESULT GetProperty(int property, VARIANT* value, BSTR* name) override
-    {
-        if (property < 0 || property >= kPropertyCount || !value || !name)
-            return E_FAIL;
-        Variant v;
-        {
-            std::lock_guard lock(settingsMutex_);
-            switch (property) {
-            case kComPort: v = Variant::FromI4(comPort_); break;
-            case kDegreesPerImpulse: v = Variant::FromUI1(degreesPerImpulse_); break;
-            case kInterCommandDelay: v = Variant::FromI2(static_cast<std::int16_t>(link_.Delay())); break;
-            default: v = Variant::FromUI4(baudRate_); break;
-            }
-        }
-        BSTR n = SysAllocString(kPropertyNames[property]);
-        if (!n)
-            return E_OUTOFMEMORY;
-        VariantInit(value);
-        *value = v.Get();
-        VariantInit(v.Raw()); // ownership went to the caller
-        *name = n;
-        return S_OK;
-    }
-
-    // Values are stored as given (the host restores what it saved); no
-    // port is reopened.
-    HRESULT SetProperty(int property, VARIANT value) override
-    {
-        Rot2ProgProperties* shown = properties_.Current();
-        std::lock_guard lock(settingsMutex_);
-        switch (property) {
-        case kComPort:
-            if (value.vt != VT_I4)
-                return E_FAIL;
-            comPort_ = value.lVal;
-            if (shown)
-                shown->SetComPort(comPort_);
-            return S_OK;
-        case kDegreesPerImpulse:
-            if (value.vt != VT_UI1)
-                return E_FAIL;
-            degreesPerImpulse_ = value.bVal;
-            link_.SetResolution(degreesPerImpulse_);
-            if (shown)
-                shown->SetResolution(degreesPerImpulse_);
-            return S_OK;
-        case kInterCommandDelay:
-            if (value.vt != VT_I2)
-                return E_FAIL;
-            link_.SetDelay(static_cast<std::uint16_t>(value.iVal)); // the 16 bits taken as unsigned
-            if (shown)
-                shown->SetDelay(link_.Delay());
-            return S_OK;
-        case kBaudRate:
-            if (value.vt != VT_UI4)
-                return E_FAIL;
-            baudRate_ = value.ulVal;
-            if (shown)
-                shown->SetBaudRate(baudRate_);
-            return S_OK;
-        default:
-            return E_FAIL;
-        }
-    }
-
-    HRESULT Edit(QWidget** widget, QWidget* parent) override
-    {
-        return properties_.Edit(widget, [&] {
-            auto made = std::make_unique<Rot2ProgProperties>(parent);
-            std::lock_guard lock(settingsMutex_);
-            made->SetComPort(comPort_);
-            made->SetBaudRate(baudRate_);
-            made->SetResolution(degreesPerImpulse_);
-            made->SetDelay(link_.Delay());
-            return made;
-        });
-    }
-
     // A port or rate change reopens the port; otherwise it is reopened only
     // when it is closed. Resolution and delay take effect either way.
     HRESULT Apply(BSTR* message) override
@@ -144,17 +53,15 @@ public:
         Rot2ProgProperties* shown = properties_.ForApply(message, hr);
         if (!shown)
             return hr;
-        const int port = shown->ComPort();
         const std::uint32_t rate = shown->BaudRate();
-        bool changed = false;
+        bool rateChanged = false;
         {
             std::lock_guard lock(settingsMutex_);
-            changed = port != comPort_ || rate != baudRate_;
-            comPort_ = port;
+            rateChanged = rate != baudRate_;
             baudRate_ = rate;
         }
         hr = S_OK;
-        if (changed || !link_.IsOpen())
+        if (TakePortChoice(shown->ComPort(), comPort_, link_.IsOpen()) || rateChanged)
             hr = OpenPort(message);
         {
             std::lock_guard lock(settingsMutex_);
@@ -166,37 +73,57 @@ public:
     }
 
 protected:
-    void* FindInterface(REFIID iid) override
+    Variant StoredProperty(int index) const override
     {
-        return iid == IID_IRotorControl ? static_cast<IRotorControl*>(this) : nullptr;
+        switch (index) {
+        case kComPort: return Variant::FromI4(comPort_);
+        case kDegreesPerImpulse: return Variant::FromUI1(degreesPerImpulse_);
+        case kInterCommandDelay: return Variant::FromI2(static_cast<std::int16_t>(link_.Delay()));
+        default: return Variant::FromUI4(baudRate_);
+        }
+    }
+
+    void StoreProperty(int index, const VARIANT& value) override
+    {
+        switch (index) {
+        case kComPort: comPort_ = value.lVal; break;
+        case kDegreesPerImpulse:
+            degreesPerImpulse_ = value.bVal;
+            link_.SetResolution(degreesPerImpulse_);
+            break;
+        case kInterCommandDelay: link_.SetDelay(static_cast<std::uint16_t>(value.iVal)); break; // taken as unsigned
+        default: baudRate_ = value.ulVal; break;
+        }
+    }
+
+    void ShowProperty(Rot2ProgProperties& widget, int index) override
+    {
+        switch (index) {
+        case kComPort: widget.SetComPort(comPort_); break;
+        case kDegreesPerImpulse: widget.SetResolution(degreesPerImpulse_); break;
+        case kInterCommandDelay: widget.SetDelay(link_.Delay()); break;
+        default: widget.SetBaudRate(baudRate_); break;
+        }
     }
 
 private:
     HRESULT OpenPort(BSTR* message)
     {
-        SerialDevice device;
         std::uint32_t rate = 0;
         {
             std::lock_guard lock(settingsMutex_);
-            device = SerialDeviceForPort(comPort_);
             rate = baudRate_;
         }
         SerialFailure failure;
-        if (link_.OpenPort(device, rate, failure))
-            return S_OK;
-        if (message)
-            *message = BstrFromUtf8(SerialFailureMessage(failure));
-        return E_FAIL;
+        return OpeningResult(link_.OpenPort(StoredDevice(comPort_), rate, failure), failure, message);
     }
 
     Rot2ProgLink link_;
 
-    std::mutex settingsMutex_; // the settings below, and the delay in the link while it is set
+    // Under the settings lock, as is the delay in the link while it is set.
     std::int32_t comPort_ = -1;
     std::uint8_t degreesPerImpulse_ = kRot2ProgDefaultResolution;
     std::uint32_t baudRate_ = kDefaultBaudRate;
-
-    RotorPropertiesHolder<Rot2ProgProperties> properties_;
 };
 
 } // namespace

@@ -131,7 +131,7 @@ TEST_F(Rc2800pNewLinkTest, CalibrationWritesFourLinesAndSetsTheTime)
 {
     SetTime(kStart + 1000);
     ASSERT_EQ(link_->Calibrate(), S_OK);
-    EXPECT_EQ(Shown(pty_.Read(13)), "A\rCAL\rE\rCAL\r");
+    EXPECT_EQ(Shown(pty_.Read(12)), "A\rCAL\rE\rCAL\r");
     EXPECT_NEAR(static_cast<double>(link_->LastCalibration()), kStart + 1000, 2);
     EXPECT_TRUE(pty_.ReadUntilQuiet(100ms).empty());
 }
@@ -156,7 +156,7 @@ TEST_F(Rc2800pNewLinkTest, PrepositionSchedules)
         now += 2;
         SetTime(now);
         ASSERT_EQ(Preposition(45), S_OK);
-        EXPECT_EQ(Shown(pty_.Read(13)), "A\rCAL\rE\rCAL\r");
+        EXPECT_EQ(Shown(pty_.Read(12)), "A\rCAL\rE\rCAL\r");
         EXPECT_TRUE(pty_.ReadUntilQuiet(150ms).empty());
         EXPECT_NEAR(static_cast<double>(link_->LastCalibration()), now, 2);
         // Right after: no calibration due, so the preposition moves.

@@ -1,35 +1,19 @@
 // Whole RC2800P (older protocol) sessions: the built plug-in created through
 // the host's loader, its COM port mapped onto a pseudo-terminal whose master
 // plays the controller; its one property, its settings widget and Apply.
-#include "PluginTestEnvironment.h"
-#include "PseudoTerminal.h"
-#include "RecordingMessageFeedback.h"
-#include "RotorHostHarness.h"
+#include "SerialPluginSession.h"
 
-#include "plugins/common/Catalogue.h"
-#include "plugins/common/PluginLoader.h"
-#include "plugins/common/RotorSettingsEvent.h"
 #include "plugins/common/SerialChannel.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QFrame>
 #include <QImage>
 #include <QLabel>
-#include <QSettings>
-
-#include <gtest/gtest.h>
 
 #include <termios.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <limits>
-#include <map>
-#include <string>
-#include <thread>
 
 namespace {
 
@@ -39,59 +23,9 @@ using Clock = std::chrono::steady_clock;
 // {527DC8A3-1D2E-4F2C-B30D-48766ECA11B2}
 constexpr CLSID kClsid{0x527DC8A3, 0x1D2E, 0x4F2C, {0xB3, 0x0D, 0x48, 0x76, 0x6E, 0xCA, 0x11, 0xB2}};
 
-std::string PluginPath() { return RotorPluginFolder() + "/Rc2800PDriver.so"; }
-
-void MapSerialPorts(const std::map<int, std::string>& mapped)
-{
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, kCatalogueOrganisation, kCatalogueApplication);
-    for (int n = 1; n <= 12; ++n) {
-        const auto found = mapped.find(n);
-        const std::string path =
-            found != mapped.end() ? found->second : "/nonexistent/skyvane-tty" + std::to_string(n);
-        settings.setValue(QString("SerialPorts/COM%1").arg(n), QString::fromStdString(path));
-    }
-    settings.sync();
-}
-
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
-std::string Shown(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-// The host's rotor page: counts the plug-in's notifications.
-class CountingPage final : public QFrame {
-public:
-    int changes = 0;
-
+class Rc2800pSession : public SerialPluginSession {
 protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() == kRotorSettingsChangedEvent) {
-            ++changes;
-            return true;
-        }
-        return QFrame::event(e);
-    }
-};
-
-class Rc2800pSession : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        PluginTestSettings::Instance().Clear();
-        std::string error;
-        PluginLibrary library;
-        ASSERT_EQ(OpenPluginLibrary(PluginPath(), library, error), S_OK) << error;
-        ASSERT_EQ(library.install(1, u"user"), S_OK);
-        ClosePluginLibrary(library);
-        ASSERT_TRUE(pty_.Valid());
-        MapSerialPorts({{kPort, pty_.SlavePath()}});
-        ASSERT_EQ(host_.Create(kClsid), S_OK);
-        rotor_ = host_.Rotor();
-    }
-    void TearDown() override
-    {
-        host_.Release();
-        PluginTestSettings::Instance().Clear();
-    }
+    Rc2800pSession() : SerialPluginSession("Rc2800PDriver.so", kClsid) {}
 
     void Start(int port = kPort)
     {
@@ -99,53 +33,6 @@ protected:
         std::string message;
         ASSERT_EQ(host_.Initiate(&message), S_OK) << message;
     }
-
-    // One pointing and the text it wrote. The previous pointing's writer
-    // gives the token back just after its write, so a pointing right after
-    // that may still be refused: it is sent again, as the host would.
-    std::string Point(double azimuth, double elevation, std::size_t expectedLength)
-    {
-        HRESULT hr = E_FAIL;
-        for (int i = 0; i < 4000 && (hr = rotor_->SetPosition(azimuth, elevation, nullptr, 0, 0)) == E_FAIL; ++i)
-            std::this_thread::sleep_for(1ms);
-        EXPECT_EQ(hr, S_OK);
-        return Shown(pty_.Read(expectedLength));
-    }
-
-    bool WaitForPosition(const std::function<bool(HRESULT, double, double)>& accept)
-    {
-        for (int i = 0; i < 4000; ++i) {
-            double az = 0, el = 0;
-            const HRESULT hr = rotor_->GetPosition(&az, &el);
-            if (accept(hr, az, el))
-                return true;
-            std::this_thread::sleep_for(5ms);
-        }
-        return false;
-    }
-
-    QWidget* Edit()
-    {
-        QWidget* widget = nullptr;
-        EXPECT_EQ(host_.Edit(&page_, &widget), S_OK);
-        if (widget)
-            widget->setParent(&page_);
-        QCoreApplication::sendPostedEvents();
-        return widget;
-    }
-    HRESULT Apply(std::string* message = nullptr)
-    {
-        const HRESULT hr = host_.Apply(message);
-        QCoreApplication::sendPostedEvents();
-        return hr;
-    }
-
-    static constexpr int kPort = 5;
-    PseudoTerminal pty_;
-    RecordingMessageFeedback feedback_;
-    RotorHostHarness host_{&feedback_};
-    IRotorControl* rotor_ = nullptr;
-    CountingPage page_;
 };
 
 TEST_F(Rc2800pSession, PortIsRawEightNoneOneAt9600)
@@ -162,8 +49,8 @@ TEST_F(Rc2800pSession, PortIsRawEightNoneOneAt9600)
 TEST_F(Rc2800pSession, PointingsAlternateTheAxisOrderWithWholeDegrees)
 {
     Start();
-    EXPECT_EQ(Point(123.5, 45.4, 12), "E\r45\rA\r124\r");
-    EXPECT_EQ(Point(123.5, 45.4, 12), "A\r124\rE\r45\r");
+    EXPECT_EQ(Point(123.5, 45.4, 11), "E\r45\rA\r124\r");
+    EXPECT_EQ(Point(123.5, 45.4, 11), "A\r124\rE\r45\r");
     EXPECT_EQ(Point(10, -1.7, 10), "E\r-1\rA\r10\r");
     EXPECT_EQ(Point(10, -0.4, 9), "A\r10\rE\r0\r");
     EXPECT_TRUE(pty_.ReadUntilQuiet(100ms).empty());

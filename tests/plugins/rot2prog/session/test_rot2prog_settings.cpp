@@ -20,62 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The host's rotor page: counts the plug-in's notifications.
-class CountingPage final : public QFrame {
-public:
-    int changes = 0;
-
-protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() == kRotorSettingsChangedEvent) {
-            ++changes;
-            return true;
-        }
-        return QFrame::event(e);
-    }
-};
-
-class Rot2ProgSettings : public Rot2ProgSessionTest {
-protected:
-    QWidget* Edit()
-    {
-        QWidget* widget = nullptr;
-        EXPECT_EQ(host_.Edit(&page_, &widget), S_OK);
-        if (widget)
-            widget->setParent(&page_);
-        QCoreApplication::sendPostedEvents();
-        return widget;
-    }
-    template <class T>
-    static T* Control(QWidget* widget, const char* name)
-    {
-        T* control = widget->findChild<T*>(name);
-        EXPECT_NE(control, nullptr) << name;
-        return control;
-    }
-    static QStringList Texts(const QComboBox* list)
-    {
-        QStringList texts;
-        for (int i = 0; i < list->count(); ++i)
-            texts << list->itemText(i);
-        return texts;
-    }
-    // Chooses entry `index` as a user does (closing the list up on it).
-    static void Choose(QComboBox* list, int index)
-    {
-        list->setCurrentIndex(index);
-        emit list->activated(index);
-    }
-    HRESULT Apply(std::string* message = nullptr)
-    {
-        const HRESULT hr = host_.Apply(message);
-        QCoreApplication::sendPostedEvents();
-        return hr;
-    }
-
-    CountingPage page_;
-};
+using Rot2ProgSettings = Rot2ProgSessionTest;
 
 std::u16string PropertyName(IRotorControl* rotor, int index, VARTYPE& type, Variant& value)
 {

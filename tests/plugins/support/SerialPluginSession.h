@@ -1,0 +1,185 @@
+#pragma once
+// What the session tests of the serial plug-ins share: a built plug-in
+// registered for the user in private settings and created through the
+// host's loader, COM ports mapped onto pseudo-terminals whose masters play
+// the controller, the host's rotor page counting notifications, Edit and
+// Apply as the host calls them, and waits for a pointing's token and a
+// reported position. Header only; a test that includes it links
+// skyvane_plugin_test_support and skyvane_test_pty.
+#include "PluginTestEnvironment.h"
+#include "PseudoTerminal.h"
+#include "RecordingMessageFeedback.h"
+#include "RotorHostHarness.h"
+
+#include "plugins/common/Catalogue.h"
+#include "plugins/common/PluginLoader.h"
+#include "plugins/common/RotorSettingsEvent.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+
+// COM<N> of `mapped` point at their paths; every other port at a path that
+// does not exist, so the machine's own ports never show.
+inline void MapSerialPorts(const std::map<int, std::string>& mapped)
+{
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, kCatalogueOrganisation, kCatalogueApplication);
+    for (int n = 1; n <= 12; ++n) {
+        const auto found = mapped.find(n);
+        const std::string path =
+            found != mapped.end() ? found->second : "/nonexistent/skyvane-tty" + std::to_string(n);
+        settings.setValue(QString("SerialPorts/COM%1").arg(n), QString::fromStdString(path));
+    }
+    settings.sync();
+}
+
+inline Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+inline std::string Shown(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// The host's rotor page: counts the plug-in's notifications.
+class CountingPage final : public QFrame {
+public:
+    int changes = 0;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == kRotorSettingsChangedEvent) {
+            ++changes;
+            return true;
+        }
+        return QFrame::event(e);
+    }
+};
+
+class SerialPluginSession : public ::testing::Test {
+protected:
+    // `library` is the plug-in's file name in the product's plug-in folder.
+    SerialPluginSession(std::string library, const CLSID& clsid) : library_(std::move(library)), clsid_(clsid) {}
+
+    void SetUp() override
+    {
+        PluginTestSettings::Instance().Clear();
+        std::string error;
+        PluginLibrary library;
+        ASSERT_EQ(OpenPluginLibrary(PluginPath(), library, error), S_OK) << error;
+        ASSERT_EQ(library.install(1, u"user"), S_OK);
+        ClosePluginLibrary(library);
+        ASSERT_TRUE(pty_.Valid());
+        MapSerialPorts({{kPort, pty_.SlavePath()}});
+        ASSERT_EQ(host_.Create(clsid_), S_OK);
+        rotor_ = host_.Rotor();
+    }
+    void TearDown() override
+    {
+        host_.Release();
+        PluginTestSettings::Instance().Clear();
+    }
+
+    std::string PluginPath() const { return RotorPluginFolder() + "/" + library_; }
+
+    // A pointing, sent again while it is refused: a writer gives the token
+    // back just after its last write, so a pointing right after the previous
+    // one may still find it held (the host would send again as well).
+    HRESULT PointWhenFree(double azimuth, double elevation, BSTR reason = nullptr, double timeRemaining = 0,
+                          double maximumElevation = 0)
+    {
+        HRESULT hr = E_FAIL;
+        for (int i = 0; i < 4000 &&
+                        (hr = rotor_->SetPosition(azimuth, elevation, reason, timeRemaining, maximumElevation)) ==
+                            E_FAIL;
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return hr;
+    }
+    // One pointing and the text it wrote to the test's port.
+    std::string Point(double azimuth, double elevation, std::size_t expectedLength)
+    {
+        EXPECT_EQ(PointWhenFree(azimuth, elevation), S_OK);
+        return Shown(pty_.Read(expectedLength));
+    }
+
+    // Calls GetPosition until `accept` takes its result.
+    bool WaitForPosition(const std::function<bool(HRESULT, double, double)>& accept)
+    {
+        for (int i = 0; i < 4000; ++i) {
+            double az = 0, el = 0;
+            const HRESULT hr = rotor_->GetPosition(&az, &el);
+            if (accept(hr, az, el))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    // A property's value, and its name when asked.
+    Variant Property(int index, std::u16string* name = nullptr)
+    {
+        Variant value;
+        Bstr n;
+        EXPECT_EQ(rotor_->GetProperty(index, value.Put(), n.Put()), S_OK) << index;
+        if (name)
+            *name = std::u16string(n.View());
+        return value;
+    }
+
+    // Edit into the page, as the host does.
+    QWidget* Edit()
+    {
+        QWidget* widget = nullptr;
+        EXPECT_EQ(host_.Edit(&page_, &widget), S_OK);
+        if (widget)
+            widget->setParent(&page_);
+        QCoreApplication::sendPostedEvents();
+        return widget;
+    }
+    HRESULT Apply(std::string* message = nullptr)
+    {
+        const HRESULT hr = host_.Apply(message);
+        QCoreApplication::sendPostedEvents();
+        return hr;
+    }
+
+    template <class T>
+    static T* Control(QWidget* widget, const char* name)
+    {
+        T* control = widget->findChild<T*>(name);
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    static QStringList Texts(const QComboBox* list)
+    {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->itemText(i);
+        return texts;
+    }
+    // Chooses entry `index` as a user does (closing the list up on it).
+    static void Choose(QComboBox* list, int index)
+    {
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    }
+
+    static constexpr int kPort = 5;
+    PseudoTerminal pty_;
+    RecordingMessageFeedback feedback_;
+    RotorHostHarness host_{&feedback_};
+    IRotorControl* rotor_ = nullptr;
+    CountingPage page_;
+
+private:
+    std::string library_;
+    CLSID clsid_;
+};
