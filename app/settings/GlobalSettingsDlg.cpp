@@ -72,6 +72,10 @@ GlobalSettingsDlg::GlobalSettingsDlg(CSkyvaneApp& app, QWidget* parent) : QDialo
     prompt_ = [this](const QString& text) { QMessageBox::warning(this, Text(IDS_APP_TITLE), text); };
     help_ = [this](const QString& topic) { OpenHelpTopic(QString::fromStdString(app_.HelpFilePath()), topic); };
 
+    // The buttons first: the pages send change notices while they are made.
+    okButton_ = new QPushButton(Text(IDS_SETTINGS_OK), this);
+    cancelButton_ = new QPushButton(Text(IDS_SETTINGS_CANCEL), this);
+    applyButton_ = new QPushButton(Text(IDS_SETTINGS_APPLY), this);
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("1066"));
 
@@ -96,9 +100,6 @@ GlobalSettingsDlg::GlobalSettingsDlg(CSkyvaneApp& app, QWidget* parent) : QDialo
     advanced_ = new SettingsAdvanced(this);
     AddPage(advanced_, IDS_SETTINGS_TAB_ADVANCED);
 
-    okButton_ = new QPushButton(Text(IDS_SETTINGS_OK), this);
-    cancelButton_ = new QPushButton(Text(IDS_SETTINGS_CANCEL), this);
-    applyButton_ = new QPushButton(Text(IDS_SETTINGS_APPLY), this);
     okButton_->setDefault(true);
     okButton_->setAutoDefault(true);
     connect(okButton_, &QPushButton::clicked, this, &GlobalSettingsDlg::accept);

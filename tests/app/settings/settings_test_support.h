@@ -12,6 +12,7 @@
 #include "app/settings/SettingsPageNotice.h"
 #include "catalog_fixture.h"
 #include "model/bodies/SPICEBodyCatalog.h"
+#include "model/objects/ReferenceCatalogs.h"
 #include "model/objects/SatelliteCatalog.h"
 #include "model/observers/Observer.h"
 #include "model/observers/ObserverRegistry.h"
