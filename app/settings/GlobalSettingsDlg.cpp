@@ -78,6 +78,9 @@ GlobalSettingsDlg::GlobalSettingsDlg(CSkyvaneApp& app, QWidget* parent) : QDialo
     applyButton_ = new QPushButton(Text(IDS_SETTINGS_APPLY), this);
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("1066"));
+    // Every tab title stays in sight.
+    tabs_->tabBar()->setUsesScrollButtons(false);
+    tabs_->tabBar()->setExpanding(false);
 
     general_ = new SettingsGeneral(this);
     AddPage(general_, IDS_SETTINGS_TAB_GENERAL);

@@ -402,3 +402,28 @@ TEST_F(GlobalSettingsTest, SwatchesTakeTheChosenColourAndResetGivesTheSystemColo
 }
 
 } // namespace
+
+namespace {
+
+// Every tab renders at the dialog's own size; with SKYVANE_SCREENSHOT_DIR
+// set, each one is also saved there for a look (run under xvfb-run).
+TEST_F(GlobalSettingsTest, EveryTabRenders)
+{
+    const char* folder = std::getenv("SKYVANE_SCREENSHOT_DIR");
+    Dialog().adjustSize();
+    for (int i = 0; i < Dialog().Tabs()->count(); ++i) {
+        Dialog().ShowPage(i);
+        DrainEvents();
+        const QImage image = Dialog().grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_GE(image.width(), 300);
+        if (folder)
+            image.save(QString::fromLocal8Bit(folder) + QStringLiteral("/global-settings-%1.png").arg(i));
+    }
+    Dialog().Textual()->SwatchButton(SettingsTextual::kSelected)->EnableColor(false);
+    Dialog().ShowPage(Dialog().Tabs()->indexOf(Dialog().Textual()));
+    if (folder)
+        Dialog().grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/global-settings-disabled-swatch.png"));
+}
+
+} // namespace
