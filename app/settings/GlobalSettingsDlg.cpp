@@ -119,7 +119,6 @@ GlobalSettingsDlg::GlobalSettingsDlg(CSkyvaneApp& app, QWidget* parent) : QDialo
     layout->addSpacing(4);
     layout->addLayout(buttons);
 
-    connect(tabs_, &QTabWidget::currentChanged, this, [this](int) { tabs_->currentWidget()->update(); });
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     help->setContext(Qt::WidgetWithChildrenShortcut);
     connect(help, &QShortcut::activated, this, &GlobalSettingsDlg::OnCommandHelp);
