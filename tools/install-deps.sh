@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache git clang libclang-rt-14-dev
   # libraries
   libpugixml-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev liberfa-dev
+  # KMZ archives
+  libzip-dev
   # views: Qt Widgets, and the globe's legacy OpenGL with GLU (Mesa)
   qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   # the application: QML (the script engine), the fonts the splash names

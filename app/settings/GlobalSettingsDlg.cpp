@@ -1,0 +1,372 @@
+#include "app/settings/GlobalSettingsDlg.h"
+
+#include "app/application/SkyvaneApp.h"
+#include "app/core/AppMessages.h"
+#include "app/settings/ColorButton.h"
+#include "app/settings/DefaultCenterPage.h"
+#include "app/settings/DisplayDefaultsPages.h"
+#include "app/settings/SettingsPages.h"
+#include "model/astro/Geometry.h"
+#include "model/core/StringTable.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
+
+struct PageTopic {
+    int titleId;
+    const char* topic;
+};
+constexpr PageTopic kTopics[] = {
+    {IDS_SETTINGS_TAB_GENERAL, "GlobalSettingsGeneral.htm"},
+    {IDS_SETTINGS_TAB_DEFAULT_CENTER, "GlobalSettingsDefaultObserver.htm"},
+    {IDS_SETTINGS_TAB_OBSERVERS, "GlobalSettingsObservers.htm"},
+    {IDS_SETTINGS_TAB_SATELLITES, "GlobalSettingsSatellites.htm"},
+    {IDS_SETTINGS_TAB_VISUAL, "GlobalSettingsVisual.htm"},
+    {IDS_SETTINGS_TAB_TEXTUAL, "GlobalSettingsTextual.htm"},
+    {IDS_SETTINGS_TAB_ADVANCED, "GlobalSettingsAdvanced.htm"},
+};
+
+SystemTableColors CurrentSystemColors()
+{
+    const QPalette palette = QGuiApplication::palette();
+    return {RefFromColor(palette.color(QPalette::Base)), RefFromColor(palette.color(QPalette::Highlight))};
+}
+
+// Opens the topic's page from the "Help" folder beside the help file, or the
+// help file itself when the page is not there.
+void OpenHelpTopic(const QString& helpFile, const QString& topic)
+{
+    const QFileInfo file(helpFile);
+    const QString page = file.dir().filePath(QStringLiteral("Help/") + topic);
+    if (QFileInfo(page).isFile())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    else if (file.isFile())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile));
+}
+
+} // namespace
+
+GlobalSettingsDlg::GlobalSettingsDlg(CSkyvaneApp& app, QWidget* parent) : QDialog(parent), app_(app)
+{
+    setWindowTitle(Text(IDS_SETTINGS_CAPTION));
+    setModal(false);
+    setSizeGripEnabled(false);
+
+    prompt_ = [this](const QString& text) { QMessageBox::warning(this, Text(IDS_APP_TITLE), text); };
+    help_ = [this](const QString& topic) { OpenHelpTopic(QString::fromStdString(app_.HelpFilePath()), topic); };
+
+    // The buttons first: the pages send change notices while they are made.
+    okButton_ = new QPushButton(Text(IDS_SETTINGS_OK), this);
+    cancelButton_ = new QPushButton(Text(IDS_SETTINGS_CANCEL), this);
+    applyButton_ = new QPushButton(Text(IDS_SETTINGS_APPLY), this);
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("1066"));
+    // Every tab title stays in sight.
+    tabs_->tabBar()->setUsesScrollButtons(false);
+    tabs_->tabBar()->setExpanding(false);
+
+    general_ = new SettingsGeneral(this);
+    AddPage(general_, IDS_SETTINGS_TAB_GENERAL);
+    defaultCenter_ = new DefaultObserver(this, app_.CenterSources());
+    AddPage(defaultCenter_, IDS_SETTINGS_TAB_DEFAULT_CENTER);
+    if (const ObserverDefaultsPageMaker& maker = GetObserverDefaultsPageMaker()) {
+        observers_ = maker(this, nullptr);
+        if (observers_)
+            AddPage(observers_, IDS_SETTINGS_TAB_OBSERVERS);
+    }
+    if (const SatelliteDefaultsPageMaker& maker = GetSatelliteDefaultsPageMaker()) {
+        satellites_ = maker(this, nullptr);
+        if (satellites_)
+            AddPage(satellites_, IDS_SETTINGS_TAB_SATELLITES);
+    }
+    visual_ = new SettingsVisual(this);
+    AddPage(visual_, IDS_SETTINGS_TAB_VISUAL);
+    textual_ = new SettingsTextual(this, CurrentSystemColors());
+    AddPage(textual_, IDS_SETTINGS_TAB_TEXTUAL);
+    advanced_ = new SettingsAdvanced(this);
+    AddPage(advanced_, IDS_SETTINGS_TAB_ADVANCED);
+
+    okButton_->setDefault(true);
+    okButton_->setAutoDefault(true);
+    connect(okButton_, &QPushButton::clicked, this, &GlobalSettingsDlg::accept);
+    connect(cancelButton_, &QPushButton::clicked, this, &GlobalSettingsDlg::reject);
+    connect(applyButton_, &QPushButton::clicked, this, [this] { Apply(); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(okButton_);
+    buttons->addWidget(cancelButton_);
+    buttons->addWidget(applyButton_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs_, 1);
+    layout->addSpacing(4);
+    layout->addLayout(buttons);
+
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    help->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(help, &QShortcut::activated, this, &GlobalSettingsDlg::OnCommandHelp);
+
+    ShowPage(0);
+    FillPages();
+}
+
+GlobalSettingsDlg::~GlobalSettingsDlg() = default;
+
+QString GlobalSettingsDlg::HelpTopicOf(int titleId)
+{
+    for (const PageTopic& t : kTopics)
+        if (t.titleId == titleId)
+            return QString::fromLatin1(t.topic);
+    return {};
+}
+
+void GlobalSettingsDlg::AddPage(QWidget* page, int titleId)
+{
+    const int index = tabs_->addTab(page, Text(titleId));
+    tabs_->tabBar()->setTabData(index, titleId);
+    pages_.push_back(page);
+}
+
+void GlobalSettingsDlg::ShowPage(int index)
+{
+    if (index >= 0 && index < tabs_->count())
+        tabs_->setCurrentIndex(index);
+}
+
+void GlobalSettingsDlg::FillPages()
+{
+    general_->SetUpdateRate(app_.GetUpdateRateMs());
+    general_->SetTimeOffset(app_.GetGlobalTimeOffset());
+    general_->SetTimeZone(app_.GetTimeZone());
+
+    defaultCenter_->LoadCenter(app_.DefaultCenter());
+
+    RefillDisplayDefaults();
+
+    visual_->SetAlpha(SettingsVisual::kFootprints, app_.GetAlphaBlendFootprints());
+    visual_->SetAlpha(SettingsVisual::kLongLatGrid, app_.GetAlphaBlendLongLatGrid());
+    visual_->SetAlpha(SettingsVisual::kBoundaries, app_.GetAlphaBlendBoundaries());
+    visual_->SetAlpha(SettingsVisual::kFillLand, app_.GetAlphaBlendFillLand());
+    visual_->SetAlpha(SettingsVisual::kFillSeas, app_.GetAlphaBlendFillSeas());
+    visual_->SetAlpha(SettingsVisual::kTerminator, app_.GetAlphaBlendTerminator());
+    textual_->SetColor(SettingsTextual::kNormal, app_.GetColorTextualNormal());
+    textual_->SetColor(SettingsTextual::kActive, app_.GetColorTextualActive());
+    textual_->SetColor(SettingsTextual::kSelected, app_.GetColorTextualSelected());
+    advanced_->SetRefraction(app_.GetRefractionCorrection());
+    advanced_->Set3DApi(app_.Get3DApi());
+
+    applyButton_->setEnabled(false);
+}
+
+void GlobalSettingsDlg::RefillDisplayDefaults()
+{
+    if (satellites_) {
+        const SatelliteInstance& satellite = app_.DefaultSatellite();
+        const TrackableObjectInstance::Attributes a = satellite.GetAttributes();
+        const SatelliteInstance::Style s = satellite.GetStyle();
+        satellites_->SetColor(a.color, false);
+        satellites_->SetBackgroundColor(a.colorBackground, false);
+        satellites_->SetShape(a.shape, false);
+        satellites_->SetForwardLineStyle(a.lineForward, false);
+        satellites_->SetBackwardLineStyle(a.lineBackward, false);
+        satellites_->SetOutlineLineStyle(s.lineFootprint, false);
+        satellites_->SetOutline(s.footprint, false);
+        satellites_->SetShade(s.shadow, false);
+        satellites_->SetElevationsText(s.elevationsText, false);
+        satellites_->SetDisplay(a.display, false);
+        satellites_->SetLabel(a.displayLabel, false);
+        satellites_->SetBackground(a.opaque, false);
+        satellites_->SetForwardTrackLength(a.numTracksForward, false);
+        satellites_->SetBackwardTrackLength(a.numTracksBackward, false);
+        satellites_->SetTrackUnits(a.unitTracks, false);
+        satellites_->SetTrackStyle(s.styleTracks, false);
+    }
+    if (observers_) {
+        const ObserverInstance::Style o = app_.DefaultObserver().GetStyle();
+        observers_->SetColor(o.color, false);
+        observers_->SetBackgroundColor(o.colorBackground, false);
+        observers_->SetShape(o.shape, false);
+        observers_->SetDisplay(o.display, false);
+        observers_->SetLabel(o.displayLabel, false);
+        observers_->SetBackground(o.opaque, false);
+    }
+}
+
+bool GlobalSettingsDlg::Apply()
+{
+    // 1. Only the Visual page checks its values; the others accept anything.
+    for (size_t i = 0; i < pages_.size(); ++i) {
+        if (pages_[i] != visual_)
+            continue;
+        QString prompt;
+        QLineEdit* failing = nullptr;
+        if (!visual_->Validate(prompt, failing)) {
+            ShowPage(static_cast<int>(i));
+            if (prompt_)
+                prompt_(prompt);
+            failing->setFocus();
+            failing->selectAll();
+            applyButton_->setEnabled(false);
+            return false;
+        }
+    }
+
+    // 2-5. Clock, global time offset, display time zone.
+    app_.SetUpdateRate(general_->GetUpdateRate());
+    app_.SetGlobalTimeOffset(general_->GetTimeOffset());
+    app_.SetTimeZone(general_->GetTimeZone());
+
+    // 6. Default view centre.
+    defaultCenter_->StoreCenter(app_.DefaultCenter());
+
+    // 7-8. Default satellite, and the bodies, which follow the satellite page.
+    if (satellites_) {
+        SatelliteInstance& satellite = app_.DefaultSatellite();
+        TrackableObjectInstance::Attributes a = satellite.GetAttributes();
+        a.color = satellites_->GetColor();
+        a.colorBackground = satellites_->GetBackgroundColor();
+        a.shape = satellites_->GetShape();
+        a.lineForward = satellites_->GetForwardLineStyle();
+        a.lineBackward = satellites_->GetBackwardLineStyle();
+        a.display = satellites_->IsDisplayChecked();
+        a.displayLabel = satellites_->IsLabelChecked();
+        a.opaque = satellites_->IsBackgroundChecked();
+        a.numTracksForward = satellites_->GetForwardTrackLength();
+        a.numTracksBackward = satellites_->GetBackwardTrackLength();
+        a.unitTracks = satellites_->GetTrackUnits();
+        satellite.SetAttributes(a);
+        SatelliteInstance::Style s = satellite.GetStyle();
+        s.lineFootprint = satellites_->GetOutlineLineStyle();
+        s.footprint = satellites_->IsOutlineChecked();
+        s.shadow = satellites_->IsShadeChecked();
+        s.elevationsText = satellites_->GetElevationsText();
+        s.styleTracks = satellites_->GetTrackStyle();
+        satellite.SetStyle(s);
+
+        SPICEBodyInstance& body = app_.DefaultSPICEBody();
+        TrackableObjectInstance::Attributes b = body.GetAttributes();
+        b.color = a.color;
+        b.colorBackground = a.colorBackground;
+        b.shape = a.shape;
+        b.display = a.display;
+        b.displayLabel = a.displayLabel;
+        b.opaque = a.opaque;
+        b.lineForward = a.lineForward;
+        b.lineBackward = a.lineBackward;
+        b.numTracksForward = a.numTracksForward;
+        b.numTracksBackward = a.numTracksBackward;
+        b.unitTracks = a.unitTracks;
+        body.SetAttributes(b);
+    }
+
+    // 9. Default observer.
+    if (observers_) {
+        ObserverInstance& observer = app_.DefaultObserver();
+        ObserverInstance::Style o = observer.GetStyle();
+        o.color = observers_->GetColor();
+        o.colorBackground = observers_->GetBackgroundColor();
+        o.shape = observers_->GetShape();
+        o.display = observers_->IsDisplayChecked();
+        o.displayLabel = observers_->IsLabelChecked();
+        o.opaque = observers_->IsBackgroundChecked();
+        observer.SetStyle(o);
+    }
+
+    // 10-12. Map layers, table colours, interface and refraction.
+    app_.SetAlphaBlendFootprints(visual_->GetAlpha(SettingsVisual::kFootprints));
+    app_.SetAlphaBlendLongLatGrid(visual_->GetAlpha(SettingsVisual::kLongLatGrid));
+    app_.SetAlphaBlendBoundaries(visual_->GetAlpha(SettingsVisual::kBoundaries));
+    app_.SetAlphaBlendFillLand(visual_->GetAlpha(SettingsVisual::kFillLand));
+    app_.SetAlphaBlendFillSeas(visual_->GetAlpha(SettingsVisual::kFillSeas));
+    app_.SetAlphaBlendTerminator(visual_->GetAlpha(SettingsVisual::kTerminator));
+    app_.SetColorTextualNormal(textual_->GetColor(SettingsTextual::kNormal));
+    app_.SetColorTextualActive(textual_->GetColor(SettingsTextual::kActive));
+    app_.SetColorTextualSelected(textual_->GetColor(SettingsTextual::kSelected));
+    app_.SetRefractionCorrection(advanced_->GetRefraction());
+    app_.Set3DApi(advanced_->Get3DApi());
+
+    // 13-14. Apply off; one extra clock tick at once, so the views advance
+    // and recalculate with the new settings.
+    applyButton_->setEnabled(false);
+    QTimer::singleShot(0, this, [this] {
+        if (clockTick_)
+            clockTick_();
+    });
+    return true;
+}
+
+void GlobalSettingsDlg::OnSettingsChanged() { applyButton_->setEnabled(true); }
+
+QString GlobalSettingsDlg::CurrentHelpTopic() const
+{
+    const int index = tabs_->currentIndex();
+    if (index < 0)
+        return {};
+    return HelpTopicOf(tabs_->tabBar()->tabData(index).toInt());
+}
+
+void GlobalSettingsDlg::OnCommandHelp()
+{
+    const QString topic = CurrentHelpTopic();
+    if (!topic.isEmpty() && help_)
+        help_(topic);
+}
+
+void GlobalSettingsDlg::accept()
+{
+    if (Apply())
+        QDialog::accept();
+}
+
+void GlobalSettingsDlg::reject() { QDialog::reject(); }
+
+void GlobalSettingsDlg::customEvent(QEvent* event)
+{
+    if (PrivateMessageEvent* message = AsPrivateMessage(event)) {
+        if (message->Message() == UWM_SETTINGS_PAGE_CHANGED)
+            OnSettingsChanged();
+        return;
+    }
+    QDialog::customEvent(event);
+}
+
+void GlobalSettingsDlg::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    // The program's title embossed in the lower-left corner.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(22);
+    painter.setFont(font);
+    const QString title = QStringLiteral(" ") + Text(IDS_APP_TITLE);
+    const QRect area = rect().adjusted(4, 0, 0, -4);
+    const QPalette& p = palette();
+    const struct {
+        int dx, dy;
+        QColor color;
+    } layers[] = {{1, 1, ColorFromRef(LightenColor(RefFromColor(p.color(QPalette::Light))))},
+                  {-1, -1, ColorFromRef(DarkenColor(RefFromColor(p.color(QPalette::Dark))))},
+                  {0, 0, p.color(QPalette::Button)}};
+    for (const auto& layer : layers) {
+        painter.setPen(layer.color);
+        painter.drawText(area.translated(layer.dx, layer.dy), Qt::AlignLeft | Qt::AlignBottom, title);
+    }
+}
