@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 
@@ -190,6 +191,13 @@ TEST(FileDialog, MultipleSelectionGivesEveryPathInOrder)
     EXPECT_FALSE(save.GetPathNames(paths)) << "only an open dialog has several";
 }
 
+// With SKYVANE_SCREENSHOT_DIR set, the shown dialog is saved there.
+void SaveScreenshot(QWidget* widget, const char* name)
+{
+    if (const char* folder = std::getenv("SKYVANE_SCREENSHOT_DIR"))
+        widget->grab().save(QString::fromUtf8(folder) + '/' + QString::fromUtf8(name));
+}
+
 // A derived dialog as the image save dialog is one: a check box in the panel.
 class OptionDialog final : public SkyvaneFileDialog {
 public:
@@ -226,6 +234,7 @@ TEST(FileDialog, HooksAddControlsToThePanelAndReadThemOnConfirm)
         EXPECT_TRUE(shown->isAncestorOf(dialog.box));
         dialog.box->setChecked(true);
         shown->setDirectory(folder.path());
+        SaveScreenshot(shown, "file-dialog-with-panel.png");
         shown->selectFile(QStringLiteral("map"));
         return true;
     });
