@@ -62,9 +62,9 @@ public:
 
     // The About box (its own code installs it; a plain message box until then).
     static void SetAboutBoxHandler(std::function<void()> handler);
-    // Help Topics, Contents, Index, Search, Credits and "Website..."
-    // (the ids above); Execute runs them through it. Help Topics
-    // opens the help file beside the program until it is installed.
+    // Help Topics, Contents, Index, Search, Credits and "Website..." (the
+    // ids above); Execute runs them through it. Until it is installed, Help
+    // Topics opens the help file beside the program.
     static void SetHelpHandler(std::function<bool(int commandId)> handler);
     static bool IsHelpCommand(int commandId);
     // Opens the web link of an index (0-19) through the main frame.
