@@ -46,6 +46,12 @@ std::function<void()>& AboutHandler()
     return handler;
 }
 
+std::function<bool(int)>& HelpHandler()
+{
+    static std::function<bool(int)> handler;
+    return handler;
+}
+
 std::function<bool(int)>& WebLinkHandler()
 {
     static std::function<bool(int)> handler;
@@ -60,6 +66,23 @@ QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
 } // namespace
 
 void ApplicationCommands::SetAboutBoxHandler(std::function<void()> handler) { AboutHandler() = std::move(handler); }
+
+void ApplicationCommands::SetHelpHandler(std::function<bool(int)> handler) { HelpHandler() = std::move(handler); }
+
+bool ApplicationCommands::IsHelpCommand(int commandId)
+{
+    switch (commandId) {
+    case command_id::kHelp:
+    case command_id::kHelpContents:
+    case command_id::kHelpIndex:
+    case command_id::kHelpSearch:
+    case command_id::kHelpCredits:
+    case command_id::kWebsite:
+        return true;
+    default:
+        return false;
+    }
+}
 
 void ApplicationCommands::SetWebLinkHandler(std::function<bool(int)> handler)
 {
@@ -164,6 +187,8 @@ bool ApplicationCommands::Execute(int commandId)
         ShowAbout();
         return true;
     }
+    if (IsHelpCommand(commandId) && HelpHandler())
+        return HelpHandler()(commandId);
     if (commandId == command_id::kHelp) {
         const QString help = QString::fromStdString(app_.HelpFilePath());
         return QFileInfo(help).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(help));

@@ -19,6 +19,12 @@ class QAction;
 namespace command_id {
 inline constexpr int kAbout = 57664;
 inline constexpr int kHelp = 57670;
+// The Help menu's items (the main window's help request opens the contents).
+inline constexpr int kHelpContents = 32838;
+inline constexpr int kHelpIndex = 57666;
+inline constexpr int kHelpSearch = 32839;
+inline constexpr int kHelpCredits = 32955;
+inline constexpr int kWebsite = 32848;
 inline constexpr int kRecentFileFirst = 57616;
 inline constexpr int kRecentFileLast = 57631;
 inline constexpr int kWebLinkFirst = 32882;
@@ -56,6 +62,11 @@ public:
 
     // The About box (its own code installs it; a plain message box until then).
     static void SetAboutBoxHandler(std::function<void()> handler);
+    // Help Topics, Contents, Index, Search, Credits and "Website..." (the
+    // ids above); Execute runs them through it. Until it is installed, Help
+    // Topics opens the help file beside the program.
+    static void SetHelpHandler(std::function<bool(int commandId)> handler);
+    static bool IsHelpCommand(int commandId);
     // Opens the web link of an index (0-19) through the main frame.
     static void SetWebLinkHandler(std::function<bool(int index)> handler);
 

@@ -10,6 +10,7 @@
 #include "app/core/QtDateTimeFormatter.h"
 #include "app/core/QtNotificationSink.h"
 #include "app/core/QtProfileStore.h"
+#include "app/dialogs/ShellDialogs.h"
 #include "model/astro/DateTimeFormat.h"
 #include "model/bodies/SPICEBodyKernels.h"
 #include "model/core/Paths.h"
@@ -177,6 +178,7 @@ std::optional<int> CSkyvaneApp::InitInstance(const CommandLineInfo& commandLine)
         return 1;
     }
     commands_ = std::make_unique<ApplicationCommands>(*this);
+    InstallShellDialogs();
     AttachNotificationSink(std::make_shared<QtNotificationSink>(frame_->Target(), [this] { PostGPDataChanged(); }));
     SplashWindow::SetRepaintTarget(frame_->Target());
 

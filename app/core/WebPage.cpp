@@ -1,5 +1,8 @@
 #include "app/core/WebPage.h"
 
+#include "model/core/Report.h"
+#include "model/core/StringTable.h"
+
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -16,12 +19,20 @@ QString WebPageAddress(const QString& address)
     return url.toString();
 }
 
+void ReportAddressNotOpened(const QString& address)
+{
+    ReportWarning(FormatStringId(IDS_ADDRESS_OPEN_FAILED, address.toStdString().c_str()));
+}
+
 bool OpenWebPage(const QString& address, int* errorCode)
 {
     const QString url = WebPageAddress(address);
-    if (!url.isEmpty())
-        QDesktopServices::openUrl(QUrl(url));
+    // A page nothing could show is the user's to know about: a silent
+    // success would leave a click without any answer.
+    const bool opened = !url.isEmpty() && QDesktopServices::openUrl(QUrl(url));
+    if (!opened)
+        ReportAddressNotOpened(address.trimmed());
     if (errorCode)
-        *errorCode = 0;
-    return true;
+        *errorCode = opened ? 0 : kWebPageNotOpened;
+    return opened;
 }

@@ -104,7 +104,9 @@ TEST(WebPage, AddressesGetHttpsAndOnlyWebPagesOpen)
     int error = -1;
     EXPECT_TRUE(OpenWebPage(QStringLiteral("www.example.org"), &error));
     EXPECT_EQ(error, 0);
-    EXPECT_TRUE(OpenWebPage(QStringLiteral("httpx://evil"), &error)); // reported as success, opens nothing
+    // Opens nothing, and says so (the warning itself is tested with the dialogs).
+    EXPECT_FALSE(OpenWebPage(QStringLiteral("httpx://evil"), &error));
+    EXPECT_EQ(error, kWebPageNotOpened);
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     ASSERT_EQ(catcher.opened.size(), 1);
