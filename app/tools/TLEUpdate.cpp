@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -133,12 +134,14 @@ void CTLEUpdate::InstallProviders()
     std::weak_ptr<Shared> weak = shared_;
     context_.updater->SetSettingsProvider([shared = shared_] { return ToUpdaterSettings(shared->Get()); });
     context_.updater->SetProgress([weak](int64_t done, int64_t total, std::string_view stage) {
-        if (const std::shared_ptr<Shared> shared = weak.lock()) {
-            const std::string what(stage);
-            shared->ShowStatus(total > 0 ? FormatStringId(IDS_GP_UPDATE_PROGRESS, what.c_str(),
-                                                          static_cast<int>(done + 1), static_cast<int>(total))
-                                         : FormatStringId(IDS_GP_UPDATE_PROGRESS_STAGE, what.c_str()));
-        }
+        const std::shared_ptr<Shared> shared = weak.lock();
+        // A report without a stage only closes the count.
+        if (!shared || stage.empty())
+            return true;
+        const std::string what(stage);
+        const int step = static_cast<int>(std::min(done + 1, total));
+        shared->ShowStatus(total > 0 ? FormatStringId(IDS_GP_UPDATE_PROGRESS, what.c_str(), step, static_cast<int>(total))
+                                     : FormatStringId(IDS_GP_UPDATE_PROGRESS_STAGE, what.c_str()));
         return true;
     });
 }
@@ -173,7 +176,9 @@ void CTLEUpdate::BuildControls()
     sourceForm->addRow(tr("User &name:"), user_);
     sourceForm->addRow(tr("&Password:"), password_);
     sourceForm->addRow(tr("&HTTP file:"), httpFile_);
-    sourceForm->addRow(tr("&Local file:"), localRow);
+    auto* localLabel = new QLabel(tr("&Local file:"), sourceBox);
+    localLabel->setBuddy(localFile_);
+    sourceForm->addRow(localLabel, localRow);
     layout->addWidget(sourceBox);
 
     // Schedule.

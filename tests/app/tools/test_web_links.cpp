@@ -264,8 +264,9 @@ TEST(WebLinks, EdgeCases)
             rows.resize(3);
         }
         EXPECT_EQ(rows, c.wantRows);
-        if (!c.wantMenu.empty())
+        if (!c.wantMenu.empty()) {
             EXPECT_EQ(bench.Menu(), c.wantMenu);
+        }
         EXPECT_EQ(bench.messages, c.wantMessages);
         bench.Exit();
         if (!c.wantSaved) {
@@ -398,7 +399,9 @@ TEST(WebLinks, MenuItemsOpenTheirLinkWithItsBrowser)
 TEST(WebLinks, TheShippedFileIsWellFormed)
 {
     pugi::xml_document document;
-    ASSERT_TRUE(document.load_file((std::string(SKYVANE_SOURCE_DIR) + "/resources/Data/Websites.xml").c_str()));
+    std::string path = SKYVANE_SOURCE_DIR;
+    path += "/resources/Data/Websites.xml";
+    ASSERT_TRUE(document.load_file(path.c_str()));
     int count = 0;
     for (pugi::xml_node link : document.child("Websites").children("Website")) {
         ++count;
