@@ -405,7 +405,7 @@ TEST_F(GPUpdateToolTest, UpdateWhileOneRunsWarnsOnceAndStartsNothing)
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     FakeHttpServer server([&](const FakeRequest&) {
-        released.wait();
+        released.wait_for(60s); // never hangs the test when it stops early
         return Reply(GPCsv({{5, "A", "2024-02-10T00:00:00.000000"}}));
     }, LocalhostTls());
     RouteHttpsTo(server);
