@@ -1,0 +1,507 @@
+#include "app/tools/TLEUpdate.h"
+
+#include "app/application/SkyvaneApp.h"
+#include "app/tools/GPFileImport.h"
+#include "app/tools/GPUpdateSchedule.h"
+#include "model/acquisition/Celestrak.h"
+#include "model/acquisition/GPUpdateWorker.h"
+#include "model/core/ProfileStore.h"
+#include "model/core/Report.h"
+#include "model/core/StringTable.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
+
+// How often the dialog looks whether the update it started has ended, to
+// clear the progress text.
+constexpr int kProgressWatchMs = 250;
+
+// Empty when the path can be opened for reading as a regular file; else why not.
+std::string WhyUnreadable(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    struct stat info{};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    return regular ? std::string() : std::strerror(EISDIR);
+}
+
+} // namespace
+
+// What the worker thread reads: a copy of the applied settings and where the
+// progress goes. Outlives the dialog, since the updater keeps the providers.
+struct CTLEUpdate::Shared {
+    mutable std::mutex mutex;
+    GPUpdateToolSettings settings;
+    std::function<void(const std::string&)> statusText;
+
+    GPUpdateToolSettings Get() const
+    {
+        std::lock_guard lock(mutex);
+        return settings;
+    }
+    void ShowStatus(const std::string& text) const
+    {
+        std::function<void(const std::string&)> show;
+        {
+            std::lock_guard lock(mutex);
+            show = statusText;
+        }
+        if (show)
+            show(text);
+        else
+            SetStatusText(text);
+    }
+};
+
+namespace {
+
+GPUpdateToolContext ContextOf(CSkyvaneApp& app)
+{
+    GPUpdateToolContext context;
+    context.profile = &app.Profile();
+    context.worker = &app.UpdateWorker();
+    context.updater = &app.Celestrak();
+    context.applicationRecord = &app.TleUpdate();
+    return context;
+}
+
+} // namespace
+
+CTLEUpdate::CTLEUpdate(CSkyvaneApp& app, QWidget* parent) : CTLEUpdate(ContextOf(app), parent) {}
+
+CTLEUpdate::CTLEUpdate(const GPUpdateToolContext& context, QWidget* parent)
+    : QDialog(parent), context_(context), shared_(std::make_shared<Shared>())
+{
+    setWindowTitle(tr("GP Data Updates"));
+    schedule_ = new GPUpdateSchedule(context_.clock, [this] { OnTimer(); }, this);
+    progressWatch_ = new QTimer(this);
+    progressWatch_->setInterval(kProgressWatchMs);
+    connect(progressWatch_, &QTimer::timeout, this, &CTLEUpdate::WatchProgress);
+
+    // Opening, in its order.
+    settings_ = ReadGPUpdateToolSettings(*context_.profile);
+    shared_->settings = settings_;
+    shared_->statusText = context_.statusText;
+    if (context_.applicationRecord)
+        *context_.applicationRecord = settings_.core;
+    InstallProviders();
+    BuildControls();
+    EnableSourceControls();
+    if (settings_.atLaunch)
+        PostUpdateRequest();
+    RestartTimer();
+    ShowValues();
+}
+
+CTLEUpdate::~CTLEUpdate()
+{
+    schedule_->Stop();
+    SaveSettings();
+}
+
+void CTLEUpdate::InstallProviders()
+{
+    if (!context_.updater)
+        return;
+    std::weak_ptr<Shared> weak = shared_;
+    context_.updater->SetSettingsProvider([shared = shared_] { return ToUpdaterSettings(shared->Get()); });
+    context_.updater->SetProgress([weak](int64_t done, int64_t total, std::string_view stage) {
+        const std::shared_ptr<Shared> shared = weak.lock();
+        // A report without a stage only closes the count.
+        if (!shared || stage.empty())
+            return true;
+        const std::string what(stage);
+        const int step = static_cast<int>(std::min(done + 1, total));
+        shared->ShowStatus(total > 0 ? FormatStringId(IDS_GP_UPDATE_PROGRESS, what.c_str(), step, static_cast<int>(total))
+                                     : FormatStringId(IDS_GP_UPDATE_PROGRESS_STAGE, what.c_str()));
+        return true;
+    });
+}
+
+void CTLEUpdate::BuildControls()
+{
+    auto* layout = new QVBoxLayout(this);
+
+    // Source and its parameters.
+    auto* sourceBox = new QGroupBox(tr("Source"), this);
+    auto* sourceForm = new QFormLayout(sourceBox);
+    source_ = new QComboBox(sourceBox);
+    source_->setObjectName("source");
+    for (const GPSourceItem& item : kGPSources)
+        source_->addItem(Text(item.textId), item.source);
+    user_ = new QLineEdit(sourceBox);
+    user_->setObjectName("user");
+    password_ = new QLineEdit(sourceBox);
+    password_->setObjectName("password");
+    password_->setEchoMode(QLineEdit::Password);
+    httpFile_ = new QLineEdit(sourceBox);
+    httpFile_->setObjectName("httpFile");
+    localFile_ = new QLineEdit(sourceBox);
+    localFile_->setObjectName("localFile");
+    browse_ = new QPushButton(tr("..."), sourceBox);
+    browse_->setObjectName("browse");
+    browse_->setAutoDefault(false);
+    auto* localRow = new QHBoxLayout;
+    localRow->addWidget(localFile_, 1);
+    localRow->addWidget(browse_);
+    sourceForm->addRow(tr("&Source:"), source_);
+    sourceForm->addRow(tr("User &name:"), user_);
+    sourceForm->addRow(tr("&Password:"), password_);
+    sourceForm->addRow(tr("&HTTP file:"), httpFile_);
+    auto* localLabel = new QLabel(tr("&Local file:"), sourceBox);
+    localLabel->setBuddy(localFile_);
+    sourceForm->addRow(localLabel, localRow);
+    layout->addWidget(sourceBox);
+
+    // Schedule.
+    auto* scheduleBox = new QGroupBox(tr("Update"), this);
+    auto* scheduleGrid = new QGridLayout(scheduleBox);
+    atLaunch_ = new QCheckBox(tr("&At time of launch"), scheduleBox);
+    atLaunch_->setObjectName("atLaunch");
+    atInterval_ = new QCheckBox(tr("&Every:"), scheduleBox);
+    atInterval_->setObjectName("atInterval");
+    numIntervals_ = new QSpinBox(scheduleBox);
+    numIntervals_->setObjectName("numIntervals");
+    numIntervals_->setAccelerated(true);
+    numIntervals_->setRange(1, 99);
+    interval_ = new QComboBox(scheduleBox);
+    interval_->setObjectName("interval");
+    for (const GPIntervalUnit& unit : kGPIntervalUnits)
+        interval_->addItem(Text(unit.textId), unit.key);
+    scheduleGrid->addWidget(atLaunch_, 0, 0, 1, 3);
+    scheduleGrid->addWidget(atInterval_, 1, 0);
+    scheduleGrid->addWidget(numIntervals_, 1, 1);
+    scheduleGrid->addWidget(interval_, 1, 2);
+    scheduleGrid->setColumnStretch(3, 1);
+    layout->addWidget(scheduleBox);
+
+    // After an update.
+    auto* deleteBox = new QGroupBox(tr("After an update, delete"), this);
+    auto* deleteGrid = new QGridLayout(deleteBox);
+    deleteDebris_ = new QCheckBox(tr("&debris"), deleteBox);
+    deleteDebris_->setObjectName("deleteDebris");
+    deleteRocketBody_ = new QCheckBox(tr("&rocket body"), deleteBox);
+    deleteRocketBody_->setObjectName("deleteRocketBody");
+    deleteKnownDecayed_ = new QCheckBox(tr("de&cayed satellite"), deleteBox);
+    deleteKnownDecayed_->setObjectName("deleteKnownDecayed");
+    deleteDecays_ = new QCheckBox(tr("&satellite with GP data older than (days):"), deleteBox);
+    deleteDecays_->setObjectName("deleteDecays");
+    decayLimit_ = new QSpinBox(deleteBox);
+    decayLimit_->setObjectName("decayLimit");
+    decayLimit_->setAccelerated(true);
+    decayLimit_->setRange(5, 100);
+    deleteGrid->addWidget(deleteDebris_, 0, 0);
+    deleteGrid->addWidget(deleteRocketBody_, 0, 1);
+    deleteGrid->addWidget(deleteKnownDecayed_, 0, 2);
+    deleteGrid->addWidget(deleteDecays_, 1, 0, 1, 2);
+    deleteGrid->addWidget(decayLimit_, 1, 2, Qt::AlignLeft);
+    layout->addWidget(deleteBox);
+
+    auto* alsoBox = new QGroupBox(tr("Also update"), this);
+    auto* alsoGrid = new QGridLayout(alsoBox);
+    recentLaunches_ = new QCheckBox(tr("&Last 30 days' launches group"), alsoBox);
+    recentLaunches_->setObjectName("recentLaunches");
+    groupMembership_ = new QCheckBox(tr("&group membership"), alsoBox);
+    groupMembership_->setObjectName("groupMembership");
+    satcat_ = new QCheckBox(tr("satellite ca&talogue data"), alsoBox);
+    satcat_->setObjectName("satcat");
+    decays_ = new QCheckBox(tr("decay &information"), alsoBox);
+    decays_->setObjectName("decays");
+    alsoGrid->addWidget(recentLaunches_, 0, 0);
+    alsoGrid->addWidget(groupMembership_, 0, 1);
+    alsoGrid->addWidget(satcat_, 1, 0);
+    alsoGrid->addWidget(decays_, 1, 1);
+    layout->addWidget(alsoBox);
+
+    auto* buttons = new QHBoxLayout;
+    update_ = new QPushButton(tr("&Update"), this);
+    update_->setObjectName("update");
+    update_->setAutoDefault(false);
+    done_ = new QPushButton(tr("&Done"), this);
+    done_->setObjectName("done");
+    done_->setDefault(true);
+    buttons->addStretch(1);
+    buttons->addWidget(update_);
+    buttons->addWidget(done_);
+    layout->addLayout(buttons);
+
+    connect(source_, &QComboBox::currentIndexChanged, this, [this] { EnableSourceControls(); });
+    connect(interval_, &QComboBox::currentIndexChanged, this, [this] { OnIntervalUnitChanged(); });
+    connect(browse_, &QPushButton::clicked, this, [this] { ChooseLocalFiles(); });
+    connect(update_, &QPushButton::clicked, this, [this] {
+        if (ApplyControls())
+            StartUpdate();
+    });
+    connect(done_, &QPushButton::clicked, this, &CTLEUpdate::accept);
+}
+
+void CTLEUpdate::ShowValues()
+{
+    const GPUpdateToolSettings& s = settings_;
+    int sourceIndex = source_->findData(s.core.source);
+    source_->setCurrentIndex(sourceIndex >= 0 ? sourceIndex : 0);
+    user_->setText(QString::fromStdString(s.spaceTrackUser));
+    password_->setText(QString::fromStdString(s.spaceTrackPassword));
+    httpFile_->setText(QString::fromStdString(s.httpFile));
+    localFile_->setText(QString::fromStdString(s.localFile));
+    atLaunch_->setChecked(s.atLaunch);
+    atInterval_->setChecked(s.atInterval);
+    const int unitIndex = interval_->findData(s.interval);
+    interval_->setCurrentIndex(unitIndex >= 0 ? unitIndex : 0);
+    OnIntervalUnitChanged();
+    numIntervals_->setValue(s.numIntervals);
+    deleteDebris_->setChecked(s.core.deleteDebris);
+    deleteRocketBody_->setChecked(s.core.deleteRocketBody);
+    deleteDecays_->setChecked(s.core.deleteDecays);
+    decayLimit_->setValue(s.core.decayLimitDays);
+    deleteKnownDecayed_->setChecked(s.core.deleteKnownDecayed);
+    recentLaunches_->setChecked(s.core.deleteUpdateRecentLaunches);
+    groupMembership_->setChecked(s.core.updateGroupMembership);
+    satcat_->setChecked(s.updateSatcat);
+    decays_->setChecked(s.updateDecays);
+    EnableSourceControls();
+}
+
+void CTLEUpdate::EnableSourceControls()
+{
+    const GPSourceControls c = ControlsForSource(source_->currentData().toInt());
+    user_->setEnabled(c.credentials);
+    password_->setEnabled(c.credentials);
+    httpFile_->setEnabled(c.httpFile);
+    localFile_->setEnabled(c.localFile);
+    browse_->setEnabled(c.localFile);
+    groupMembership_->setEnabled(c.groupMembership);
+    satcat_->setEnabled(c.satcat);
+    decays_->setEnabled(c.decays);
+}
+
+void CTLEUpdate::OnIntervalUnitChanged()
+{
+    const GPIntervalUnit* unit = FindIntervalUnit(interval_->currentData().toInt());
+    if (unit)
+        numIntervals_->setRange(unit->spinMinimum, unit->spinMaximum); // clamps the value
+}
+
+bool CTLEUpdate::ApplyControls()
+{
+    const int numIntervals = numIntervals_->value();
+    const int decayLimit = decayLimit_->value();
+    if (numIntervals < 1 || numIntervals > 99 || decayLimit < 5 || decayLimit > 100)
+        return false;
+    GPUpdateToolSettings s = settings_;
+    s.core.source = source_->currentData().toInt();
+    s.spaceTrackUser = user_->text().toStdString();
+    s.spaceTrackPassword = password_->text().toStdString();
+    s.httpFile = httpFile_->text().toStdString();
+    s.localFile = localFile_->text().toStdString();
+    s.atLaunch = atLaunch_->isChecked();
+    s.atInterval = atInterval_->isChecked();
+    s.interval = interval_->currentData().toInt();
+    s.numIntervals = numIntervals;
+    s.core.deleteDebris = deleteDebris_->isChecked();
+    s.core.deleteRocketBody = deleteRocketBody_->isChecked();
+    s.core.deleteDecays = deleteDecays_->isChecked();
+    s.core.decayLimitDays = decayLimit;
+    s.core.deleteKnownDecayed = deleteKnownDecayed_->isChecked();
+    s.core.deleteUpdateRecentLaunches = recentLaunches_->isChecked();
+    s.core.updateGroupMembership = groupMembership_->isChecked();
+    s.updateSatcat = satcat_->isChecked();
+    s.updateDecays = decays_->isChecked();
+    settings_ = s;
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->settings = s;
+    }
+    if (context_.applicationRecord)
+        *context_.applicationRecord = s.core;
+    return true;
+}
+
+void CTLEUpdate::accept()
+{
+    if (!ApplyControls())
+        return;
+    RestartTimer();
+    QDialog::accept();
+}
+
+int64_t CTLEUpdate::Now() const { return context_.clock ? context_.clock() : static_cast<int64_t>(std::time(nullptr)); }
+
+int64_t CTLEUpdate::ScheduledPeriodSeconds() const { return schedule_->PeriodSeconds(); }
+
+void CTLEUpdate::RestartTimer()
+{
+    schedule_->Stop();
+    if (!settings_.atInterval)
+        return;
+    bool raised = false;
+    const int64_t period = EffectivePeriodSeconds(settings_, CelestrakHost(*context_.profile), raised);
+    if (period <= 0)
+        return;
+    if (raised) {
+        const int hours = static_cast<int>(GPUpdateToolSettings::kCelestrakMinimumSeconds / 3600);
+        ReportWarning(FormatStringId(IDS_GP_CELESTRAK_INTERVAL_RAISED, hours));
+        // The dialog shows and keeps the three hours, so the exit does not
+        // write the shorter period back.
+        settings_.interval = kGPIntervalUnits.front().key;
+        settings_.numIntervals = hours;
+        {
+            std::lock_guard lock(shared_->mutex);
+            shared_->settings.interval = settings_.interval;
+            shared_->settings.numIntervals = settings_.numIntervals;
+        }
+        context_.profile->WriteInt(GPUpdateToolSettings::kSection, "INTERVAL", settings_.interval);
+        context_.profile->WriteInt(GPUpdateToolSettings::kSection, "NUM_INTERVALS", settings_.numIntervals);
+        if (interval_) {
+            interval_->setCurrentIndex(interval_->findData(settings_.interval));
+            numIntervals_->setValue(settings_.numIntervals);
+        }
+    }
+    schedule_->Start(period);
+    LogNextUpdate();
+}
+
+void CTLEUpdate::LogNextUpdate()
+{
+    if (!schedule_->IsActive())
+        return;
+    ReportInformation(FormatStringId(IDS_GP_NEXT_UPDATE, FormatScheduleTime(schedule_->DueTime()).c_str()));
+}
+
+bool CTLEUpdate::StartUpdate()
+{
+    if (context_.isShuttingDown && context_.isShuttingDown())
+        return false;
+    if (!context_.worker->StartUpdate())
+        return false;
+    progressWatch_->start();
+    return true;
+}
+
+void CTLEUpdate::OnTimer()
+{
+    StartUpdate();
+    LogNextUpdate();
+}
+
+void CTLEUpdate::PostUpdateRequest()
+{
+    QTimer::singleShot(0, this, [this] { OnTimer(); });
+}
+
+void CTLEUpdate::UpdateFromFile(std::optional<std::vector<std::string>> paths)
+{
+    if (context_.isShuttingDown && context_.isShuttingDown())
+        return;
+    if (!context_.worker->IsIdle()) {
+        ReportWarning(LoadStringText(IDS_GP_ALREADY_UPDATING));
+        return;
+    }
+    if (!paths) {
+        paths = ChooseFiles();
+        if (!paths)
+            return;
+    }
+    // A file that cannot be read gets a message that says why.
+    std::vector<std::string> readable;
+    for (const std::string& path : *paths) {
+        const std::string why = WhyUnreadable(path);
+        if (why.empty())
+            readable.push_back(path);
+        else
+            ReportError(FormatStringId(IDS_GP_FILE_UNREADABLE, path.c_str(), why.c_str()));
+    }
+    if (StartGPFileImport(*context_.worker, readable))
+        progressWatch_->start();
+}
+
+std::optional<std::vector<std::string>> CTLEUpdate::ChooseFiles()
+{
+    if (context_.chooseFiles)
+        return context_.chooseFiles();
+    QStringList filters;
+    for (const GPFileFilter& filter : kGPFileFilters)
+        filters << QStringLiteral("%1 (%2)").arg(Text(filter.textId), QString::fromLatin1(filter.pattern));
+    QFileDialog dialog(nullptr);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setNameFilters(filters);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    std::vector<std::string> chosen;
+    for (const QString& file : dialog.selectedFiles())
+        chosen.push_back(file.toStdString());
+    if (chosen.empty())
+        return std::nullopt;
+    return chosen;
+}
+
+void CTLEUpdate::ChooseLocalFiles()
+{
+    const std::optional<std::vector<std::string>> chosen = ChooseFiles();
+    if (chosen)
+        localFile_->setText(QString::fromStdString(JoinFileList(*chosen)));
+}
+
+void CTLEUpdate::WatchProgress()
+{
+    if (!context_.worker->IsIdle())
+        return;
+    progressWatch_->stop();
+    shared_->ShowStatus(std::string());
+}
+
+int CTLEUpdate::GetSource() const { return shared_->Get().core.source; }
+
+bool CTLEUpdate::GetHttpFile(std::string& list) const
+{
+    list = shared_->Get().httpFile;
+    return !list.empty();
+}
+
+bool CTLEUpdate::GetLocalFile(std::string& list) const
+{
+    list = shared_->Get().localFile;
+    return !list.empty();
+}
+
+bool CTLEUpdate::GetSpaceTrackCredentials(std::string& user, std::string& password) const
+{
+    const GPUpdateToolSettings s = shared_->Get();
+    user = s.spaceTrackUser;
+    password = s.spaceTrackPassword;
+    return !user.empty() && !password.empty();
+}
+
+GPUpdateToolSettings CTLEUpdate::Settings() const { return shared_->Get(); }
+
+void CTLEUpdate::SaveSettings() { WriteGPUpdateToolSettings(*context_.profile, settings_); }

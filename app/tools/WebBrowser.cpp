@@ -1,0 +1,42 @@
+#include "app/tools/WebBrowser.h"
+
+#include "model/core/StringTable.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace {
+
+WebBrowserAccess StandIn()
+{
+    WebBrowserAccess access;
+    access.browsers.push_back({kDefaultBrowserKind, QString::fromUtf8(LoadStringText(IDS_BROWSER_SYSTEM_DEFAULT))});
+    access.open = [](const QString& url, int) { return QDesktopServices::openUrl(QUrl(UrlWithScheme(url))); };
+    return access;
+}
+
+WebBrowserAccess& Installed()
+{
+    static WebBrowserAccess access = StandIn();
+    return access;
+}
+
+} // namespace
+
+const WebBrowserAccess& WebBrowsers() { return Installed(); }
+
+void SetWebBrowsers(WebBrowserAccess access) { Installed() = std::move(access); }
+
+QString BrowserName(const WebBrowserAccess& access, int kind)
+{
+    for (const BrowserChoice& choice : access.browsers)
+        if (choice.kind == kind)
+            return choice.name;
+    return {};
+}
+
+QString UrlWithScheme(const QString& url)
+{
+    const QString trimmed = url.trimmed();
+    return trimmed.contains(QStringLiteral("://")) ? trimmed : QStringLiteral("http://") + trimmed;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// What the web links need of the program's browser support: the browsers a
+// link may name (kind and display name, in table order) and the opener of a
+// URL with a kind. Until the main window installs its own (its browser table
+// and OpenUrlInBrowser), the system's default handler opens every link.
+//
+// User-interface thread.
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+struct BrowserChoice {
+    int kind;
+    QString name;
+};
+
+struct WebBrowserAccess {
+    std::vector<BrowserChoice> browsers;
+    std::function<bool(const QString& url, int kind)> open;
+};
+
+// Kind 3: the system's default handler.
+inline constexpr int kDefaultBrowserKind = 3;
+
+// What is installed, or the stand-in: the one default browser and
+// QDesktopServices (a URL without "://" gets "http://").
+const WebBrowserAccess& WebBrowsers();
+void SetWebBrowsers(WebBrowserAccess access);
+
+// The display name of a kind in the list, or empty.
+QString BrowserName(const WebBrowserAccess& access, int kind);
+// Trimmed, with "http://" when the URL names no scheme.
+QString UrlWithScheme(const QString& url);
