@@ -146,6 +146,8 @@ void CChronolink::BuildControls()
         fields_[i]->setObjectName(QString::number(kSentLocal + i));
         fields_[i]->setReadOnly(true);
         fields_[i]->setFocusPolicy(Qt::TabFocus);
+        // Room for the longest date and time of the usual locales.
+        fields_[i]->setMinimumWidth(fields_[i]->fontMetrics().horizontalAdvance("0000-00-00 00:00:00.000") + 24);
         auto* label = new QLabel(tr(labels[i]), results);
         label->setBuddy(fields_[i]);
         resultsLayout->addRow(label, fields_[i]);
@@ -304,8 +306,10 @@ void CChronolink::customEvent(QEvent* event)
 
 void CChronolink::ShowTimes(const ChronolinkTimes& result)
 {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         fields_[i]->setText(result.times[static_cast<std::size_t>(i)]);
+        fields_[i]->setCursorPosition(0);
+    }
     fields_[kRoundTrip - kSentLocal]->setText(QString::fromStdString(StrFormat("%5.3f", result.roundTripDelay)));
     fields_[kOffset - kSentLocal]->setText(QString::fromStdString(StrFormat("%5.3f", result.localClockOffset)));
 }
@@ -318,6 +322,7 @@ void CChronolink::OnSyncPassed(const ChronolinkTimes& result)
     std::string now;
     FormatTime64(static_cast<int64_t>(std::time(nullptr)), now, true);
     fields_[kLastUpdate - kSentLocal]->setText(QString::fromStdString(now));
+    fields_[kLastUpdate - kSentLocal]->setCursorPosition(0);
     ReportInformation(FormatStringId(IDS_TIME_SYNCHRONIZED, result.localClockOffset));
 }
 
