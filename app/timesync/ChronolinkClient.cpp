@@ -71,8 +71,7 @@ bool ChronolinkClient::ConnectChronolink()
         proxy_ = std::move(lingering_);
         return AdviseSink();
     }
-    const bool elevated = !IsProcessElevated(options_.capabilities) && !ChronolinkLauncherPath().empty();
-    if (!CreateChronolinkServer(elevated) || !proxy_)
+    if (!CreateChronolinkServer(!StartsWithoutAuthentication()) || !proxy_)
         return false;
     return AdviseSink();
 }
@@ -251,10 +250,12 @@ void ChronolinkClient::ReleaseOffThread(ComPtr<SynchProxy> proxy)
     }
 }
 
-bool ChronolinkClient::ShowsShield() const
+bool ChronolinkClient::StartsWithoutAuthentication() const
 {
-    return !IsChronolinkConnected() && !IsProcessElevated(options_.capabilities) && !ChronolinkLauncherPath().empty();
+    return IsProcessElevated(options_.capabilities) || ChronolinkLauncherPath().empty();
 }
+
+bool ChronolinkClient::ShowsShield() const { return !IsChronolinkConnected() && !StartsWithoutAuthentication(); }
 
 QIcon ChronolinkClient::ShieldIcon()
 {

@@ -94,6 +94,9 @@ public:
     // connected yet, this process cannot set the clock, and a launcher that
     // asks for authentication is installed.
     bool ShowsShield() const;
+    // The helper starts without asking for authentication: this process can
+    // set the clock, or no launcher is installed.
+    bool StartsWithoutAuthentication() const;
     // The shield drawn beside those commands.
     static QIcon ShieldIcon();
 

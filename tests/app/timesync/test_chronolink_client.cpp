@@ -5,6 +5,7 @@
 #include "app/core/QtDateTimeFormatter.h"
 #include "app/timesync/Chronolink.h"
 #include "app/timesync/ChronolinkClient.h"
+#include "app/timesync/TimeSynchronization.h"
 #include "app_test_support.h"
 #include "model/astro/DateTimeFormat.h"
 #include "model/core/ProfileStore.h"
@@ -14,6 +15,7 @@
 #include "timesync_test_support.h"
 
 #include <QLocale>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -415,6 +417,34 @@ TEST_F(ChronolinkToolTest, AtLaunchWithoutAHelperLogs61685)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].severity, MessageSeverity::Error);
     EXPECT_EQ(lines[0].text, LoadStringText(IDS_TIME_SERVER_NOT_RUNNING));
+}
+
+TEST_F(ChronolinkToolTest, TheFramesPartsTogether)
+{
+    tstest::FakeSntpServer server(tstest::ReplySpec{});
+    launcher_.SetPort(server.Port());
+    WriteServers("<Server Address=\"127.0.0.1\"/>");
+    {
+        auto window = std::make_unique<QMainWindow>();
+        auto* sync = new TimeSynchronization(profile_, window.get(), options_);
+        ASSERT_NE(sync->Tool(), nullptr);
+        EXPECT_FALSE(sync->Tool()->isVisible());
+        EXPECT_TRUE(sync->ShowsShield());
+        Drain();
+        EXPECT_EQ(log_.Texts(), (std::vector<std::string>{"The time synchronization server has been set to '127.0.0.1'."}));
+
+        // "Synchronize time" sets the (recording) clock through the tool.
+        sync->SynchronizeNow();
+        ASSERT_TRUE(WaitUntil([&] { return !sync->Tool()->FieldText(CChronolink::kLastUpdate).isEmpty(); }));
+        EXPECT_TRUE(sync->IsConnected());
+        EXPECT_FALSE(sync->ShowsShield());
+        EXPECT_TRUE(sync->ConnectForTool());
+        EXPECT_EQ(launcher_.Launches().size(), 1u);
+        sync->WaitForSyncEnd();
+        EXPECT_EQ(tstest::RecordedClockTimes(launcher_.HelperStderr()).size(), 1u);
+    }
+    // Gone with the window: the tool wrote its settings.
+    EXPECT_EQ(profile_.GetString(kSection, "SERVER", "?"), "127.0.0.1");
 }
 
 }  // namespace
