@@ -1,0 +1,27 @@
+#include "app/timesync/TimeSynchronization.h"
+
+#include "app/core/AppMessages.h"
+#include "app/core/PrivateMessages.h"
+#include "app/timesync/Chronolink.h"
+
+TimeSynchronization::TimeSynchronization(ProfileStore& profile, QWidget* frameWindow, ChronolinkClientOptions options)
+    : QObject(frameWindow), client_(std::make_unique<ChronolinkClient>(profile, std::move(options)))
+{
+    tool_ = new CChronolink(*client_, profile, frameWindow);
+    tool_->hide();
+    client_->SetResultsReceiver(tool_, tool_);
+}
+
+TimeSynchronization::~TimeSynchronization()
+{
+    delete tool_.data();
+    client_.reset();
+}
+
+void TimeSynchronization::SynchronizeNow()
+{
+    if (tool_)
+        PostPrivateMessage(tool_, UWM_SYNCHRONIZE_TIME, 1, 0);
+}
+
+bool TimeSynchronization::ConnectForTool() { return client_->IsChronolinkConnected() || client_->ConnectChronolink(); }
