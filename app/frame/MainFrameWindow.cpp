@@ -204,7 +204,7 @@ bool CMainFrame::LoadFrame()
     connect(clockWatcher_, &SystemClockWatcher::timeChanged, this, [this] { PostToAllViews(UWM_TIME_CHANGED, 0, 0); });
 
     escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape_->setContext(Qt::ApplicationShortcut);
+    escape_->setContext(Qt::WindowShortcut);
     escape_->setEnabled(false);
     connect(escape_, &QShortcut::activated, this, [this] { SetFullScreenMode(false); });
 
@@ -320,6 +320,14 @@ void CMainFrame::CreateMenus()
 
     QMenu* websites = bar->addMenu(Text(IDS_MENU_WEBSITES));
     add(websites, kConfigureWebsites);
+    // The web links follow "Configure...", rebuilt each time the menu opens.
+    connect(websites, &QMenu::aboutToShow, this, [this, websites] {
+        websites->clear();
+        if (QAction* configure = Action(kConfigureWebsites))
+            websites->addAction(configure);
+        if (const auto& builder = GetWebLinksMenuBuilder())
+            builder(websites);
+    });
 
     QMenu* window = bar->addMenu(Text(IDS_MENU_WINDOW));
     for (int id : {kCascade, kTileHorizontally, kTileVertically, kArrangeIcons})
@@ -968,6 +976,14 @@ void CMainFrame::SetFullScreenMode(bool on)
 void CMainFrame::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    // Another program's window (not one of ours) taking the focus hides the
+    // other views' property sheets.
+    if (event->type() == QEvent::ActivationChange && loaded_ && viewProperties_) {
+        const QWidget* active = QApplication::activeWindow();
+        const bool ours = active && (active == this || isAncestorOf(active));
+        if (!ours)
+            SwitchViewProperties(GetActiveChildView(), false);
+    }
     // A restore from outside (the window manager) leaves full screen too.
     if (event->type() == QEvent::WindowStateChange && fullScreen_ && !(windowState() & Qt::WindowFullScreen))
         SetFullScreenMode(false);

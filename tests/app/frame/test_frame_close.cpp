@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTest>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -116,6 +117,19 @@ TEST_F(FramePlacementTest, FullScreenAndBackRestoresTheExactGeometryListBarsStay
     EXPECT_FALSE(frame_->SatelliteListBar()->isVisible());
     EXPECT_FALSE(frame_->ObserverListBar()->isVisible());
     EXPECT_FALSE(frame_->IsSatelliteBarShown());
+}
+
+TEST_F(FramePlacementTest, EscapeLeavesFullScreen)
+{
+    frame_->show();
+    frame_->activateWindow();
+    frame_->SetFullScreenMode(true);
+    DrainEvents();
+    ASSERT_TRUE(frame_->IsFullScreenMode());
+    QTest::keyClick(frame_.get(), Qt::Key_Escape);
+    DrainEvents();
+    EXPECT_FALSE(frame_->IsFullScreenMode());
+    EXPECT_FALSE(frame_->isFullScreen());
 }
 
 TEST_F(FramePlacementTest, ArrangementWithBordersOffLeavesThemOff)

@@ -4,6 +4,7 @@
 
 #include "app/core/AppMessages.h"
 #include "app/frame/FrameCommands.h"
+#include "app/frame/FrameIcons.h"
 #include "app/frame/ToolDialogs.h"
 #include "frame_test_support.h"
 #include "model/core/StringIds.h"
@@ -234,6 +235,35 @@ TEST(ToolDialogTables, EveryForwardedCommandBelongsToAToolDialog)
     EXPECT_EQ(OwnerOfCommand(32867), frame_command::kHorizonMasks);
     EXPECT_EQ(OwnerOfCommand(32881), frame_command::kConfigureWebsites);
     EXPECT_EQ(OwnerOfCommand(frame_command::kOpen), 0);
+}
+
+
+TEST_F(FrameViewsTest, TheTimeCommandsCarryTheShieldOnlyWhileNotConnectedAndNotElevated)
+{
+    using namespace frame_command;
+    struct Case {
+        bool connected, elevated, shield;
+    } cases[] = {{false, false, true}, {true, false, false}, {false, true, false}, {true, true, false}};
+    for (const Case& c : cases) {
+        TimeSyncHooks hooks;
+        hooks.isConnected = [&c] { return c.connected; };
+        hooks.isElevated = [&c] { return c.elevated; };
+        hooks.synchronizeNow = [] {};
+        hooks.connect = [] { return true; };
+        hooks.showAutomatedDialog = [] {};
+        SetTimeSyncHooks(hooks);
+        frame_->UpdateCommands();
+        for (int id : {kSynchronizeTime, kAutomatedTimeSync}) {
+            QAction* action = frame_->Action(id);
+            EXPECT_TRUE(action->isEnabled());
+            EXPECT_EQ(action->icon().cacheKey() == frame_icons::ShieldIcon().cacheKey(), c.shield)
+                << "connected " << c.connected << " elevated " << c.elevated;
+        }
+    }
+    SetTimeSyncHooks({});
+    frame_->UpdateCommands();
+    EXPECT_FALSE(frame_->Action(kSynchronizeTime)->isEnabled()) << "no client: disabled";
+    EXPECT_NE(frame_->Action(kSynchronizeTime)->icon().cacheKey(), frame_icons::ShieldIcon().cacheKey());
 }
 
 } // namespace
