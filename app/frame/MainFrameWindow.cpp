@@ -89,7 +89,7 @@ const FrameCommand kFrameCommands[] = {
     {kSatellites, IDS_MENU_SATELLITES, kNoKey, nullptr, false, "network-wireless|applications-science", QStyle::SP_DriveNetIcon},
     {kHorizonMasks, IDS_MENU_HORIZON_MASKS, kNoKey, nullptr, false, nullptr, QStyle::SP_ArrowUp},
     {kGlobalSettings, IDS_MENU_GLOBAL_SETTINGS, QKeySequence::Preferences, nullptr, false, "preferences-system|preferences-other", QStyle::SP_ComputerIcon},
-    {kSynchronizeTime, IDS_MENU_SYNCHRONIZE_TIME, kNoKey, nullptr, false, "preferences-system-time|appointment-soon", QStyle::SP_BrowserReload},
+    {kSynchronizeTime, IDS_MENU_SYNCHRONIZE_TIME, kNoKey, nullptr, false, "appointment-soon|preferences-system-time", QStyle::SP_BrowserReload},
     {kUpdateGPData, IDS_MENU_UPDATE_GP, kNoKey, nullptr, false, "view-refresh|software-update-available", QStyle::SP_BrowserReload},
     {kUpdateGPDataFromFile, IDS_MENU_UPDATE_GP_FROM_FILE, kNoKey, nullptr, false, nullptr, QStyle::SP_FileIcon},
     {kAutomatedTimeSync, IDS_MENU_AUTOMATED_TIME_SYNC, kNoKey, nullptr, false, nullptr, QStyle::SP_BrowserReload},
@@ -246,6 +246,8 @@ void CMainFrame::CreateActions()
                                                    command.fallback));
         action->setStatusTip(WithoutMnemonic(action->text()));
     }
+    for (int id : {kSynchronizeTime, kAutomatedTimeSync})
+        timeIcons_[id] = actions_[id]->icon();
     // "Full screen" is also left with Escape; F11 is the desktop's usual key.
     if (QAction* fullScreen = actions_[kFullScreen]; fullScreen->shortcut().isEmpty())
         fullScreen->setShortcut(QKeySequence(Qt::Key_F11));
@@ -573,10 +575,48 @@ bool CMainFrame::ExecuteViewCommand(const QString& topic, const QString& argumen
 
 void CMainFrame::RefreshBarsAndStartClock()
 {
-    for (QDockWidget* bar : {satelliteBar_, observerBar_})
-        if (bar && bar->widget())
-            bar->widget()->update();
+    const std::pair<QDockWidget*, std::function<void()>*> bars[] = {{satelliteBar_, &satelliteBarRefill_},
+                                                                    {observerBar_, &observerBarRefill_}};
+    for (const auto& [bar, refill] : bars) {
+        if (!bar || !*refill)
+            continue;
+        bar->setUpdatesEnabled(false);
+        (*refill)();
+        bar->setUpdatesEnabled(true);
+    }
     SetClockInterval(app_.GetUpdateRateMs());
+}
+
+void CMainFrame::SetListBar(ListBar which, QDockWidget* bar, std::function<void()> refill)
+{
+    if (!bar)
+        return;
+    QDockWidget*& slot = which == ListBar::Satellites ? satelliteBar_ : observerBar_;
+    const bool shown = which == ListBar::Satellites ? satelliteBarShown_ : observerBarShown_;
+    (which == ListBar::Satellites ? satelliteBarRefill_ : observerBarRefill_) = std::move(refill);
+    if (slot == bar)
+        return;
+    if (slot) {
+        disconnect(slot, nullptr, this, nullptr);
+        removeDockWidget(slot);
+        delete slot;
+    }
+    slot = bar;
+    if (bar->objectName().isEmpty())
+        bar->setObjectName(QString::fromLatin1(which == ListBar::Satellites ? "SatelliteListBar" : "ObserverListBar"));
+    bar->setParent(this);
+    addDockWidget(Qt::RightDockWidgetArea, bar);
+    bar->setVisible(shown && !fullScreen_);
+    connect(bar, &QDockWidget::visibilityChanged, this, [this](bool) { UpdateCommands(); });
+    UpdateCommands();
+}
+
+void CMainFrame::SetMessageHandler(uint32_t message, std::function<void(PrivateMessageEvent&)> handler)
+{
+    if (handler)
+        messageHandlers_[message] = std::move(handler);
+    else
+        messageHandlers_.erase(message);
 }
 
 void CMainFrame::SetClockInterval(int ms)
@@ -639,6 +679,8 @@ void CMainFrame::customEvent(QEvent* event)
         target_->Post(UWM_DATA_CHANGED, 0, 1);
         break;
     default:
+        if (const auto it = messageHandlers_.find(message->Message()); it != messageHandlers_.end())
+            it->second(*message);
         break;
     }
 }
@@ -902,9 +944,7 @@ void CMainFrame::UpdateCommands()
     const bool shield = hooks.IsSet() && !hooks.isConnected() && !(hooks.isElevated && hooks.isElevated());
     for (int id : {kSynchronizeTime, kAutomatedTimeSync})
         if (QAction* action = Action(id))
-            action->setIcon(shield ? frame_icons::ShieldIcon()
-                                   : frame_icons::ThemeIcon({QStringLiteral("preferences-system-time")},
-                                                            QStyle::SP_BrowserReload));
+            action->setIcon(shield ? frame_icons::ShieldIcon() : timeIcons_[id]);
 }
 
 void CMainFrame::ShowToolDialog(int commandId)

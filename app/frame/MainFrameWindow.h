@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QIcon>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
@@ -141,6 +142,11 @@ public:
     bool CreateToolDialog(int commandId);
 
     // --- Bars, full screen, borders, view properties ---------------------------
+    enum class ListBar { Satellites, Observers };
+    // Puts the group-list bar in place of the frame's stand-in (the frame
+    // takes it over); refill runs at the end of start-up while the bar's
+    // painting is held.
+    void SetListBar(ListBar which, QDockWidget* bar, std::function<void()> refill = {});
     QToolBar* ToolBar() const { return toolBar_; }
     QDockWidget* SatelliteListBar() const { return satelliteBar_; }
     QDockWidget* ObserverListBar() const { return observerBar_; }
@@ -168,6 +174,9 @@ public:
     // A blocking wait the close runs off the user-interface thread (after
     // the element-set update's), while the event loop keeps running.
     void AddShutdownWait(std::function<void()> wait);
+    // Handles a private message that the frame itself does not (the usage
+    // counts and mask notices for the editors, for example); null removes it.
+    void SetMessageHandler(uint32_t message, std::function<void(PrivateMessageEvent& message)> handler);
 
 protected:
     void customEvent(QEvent* event) override;
@@ -210,6 +219,7 @@ private:
     SystemClockWatcher* clockWatcher_ = nullptr;
     QShortcut* escape_ = nullptr;
     std::map<int, QAction*> actions_;
+    std::map<int, QIcon> timeIcons_; // the time commands' icons without the shield
     std::map<int, QPointer<QWidget>> toolDialogs_;
     std::vector<QMenu*> menus_;
     std::vector<ViewBase*> floatingViews_;
@@ -218,6 +228,9 @@ private:
     FrameDocumentHandler* document_ = nullptr;
     FramePrompts prompts_;
     std::vector<std::function<void()>> shutdownWaits_;
+    std::map<uint32_t, std::function<void(PrivateMessageEvent&)>> messageHandlers_;
+    std::function<void()> satelliteBarRefill_;
+    std::function<void()> observerBarRefill_;
     QString documentPath_;
     QString idleText_;
     QTimer statusTimer_;

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDockWidget>
 
 #include <gtest/gtest.h>
 
@@ -264,6 +265,46 @@ TEST_F(FrameViewsTest, TheTimeCommandsCarryTheShieldOnlyWhileNotConnectedAndNotE
     frame_->UpdateCommands();
     EXPECT_FALSE(frame_->Action(kSynchronizeTime)->isEnabled()) << "no client: disabled";
     EXPECT_NE(frame_->Action(kSynchronizeTime)->icon().cacheKey(), frame_icons::ShieldIcon().cacheKey());
+}
+
+} // namespace
+
+namespace {
+
+using frametest::FrameFixture;
+
+class FramePlugInTest : public FrameFixture {};
+
+TEST_F(FramePlugInTest, AListBarTakesThePlaceOfTheStandInAndIsRefilledAtTheEndOfStartUp)
+{
+    frame_->show();
+    auto* bar = new QDockWidget(QStringLiteral("Groups"));
+    int refills = 0;
+    frame_->SetListBar(CMainFrame::ListBar::Satellites, bar, [&refills] { ++refills; });
+    EXPECT_EQ(frame_->SatelliteListBar(), bar);
+    EXPECT_EQ(bar->objectName(), QStringLiteral("SatelliteListBar")) << "kept in the saved bar state";
+    EXPECT_TRUE(bar->isVisible());
+    frame_->ExecuteCommand(frame_command::kSatelliteGroups);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(frame_->Action(frame_command::kSatelliteGroups)->isChecked());
+    frame_->RefreshBarsAndStartClock();
+    EXPECT_EQ(refills, 1);
+    EXPECT_TRUE(bar->updatesEnabled());
+}
+
+TEST_F(FramePlugInTest, MessagesTheFrameDoesNotHandleReachTheirHandler)
+{
+    std::vector<std::pair<WParam, LParam>> seen;
+    frame_->SetMessageHandler(UWM_OBJECT_USAGE_CHANGED,
+                              [&seen](PrivateMessageEvent& m) { seen.emplace_back(m.GetWParam(), m.GetLParam()); });
+    frame_->Target()->Post(UWM_OBJECT_USAGE_CHANGED, 25544, 3);
+    frame_->Target()->Post(UWM_OBSERVER_USAGE_CHANGED, 7, 1); // no handler: dropped
+    apptest::DrainEvents();
+    EXPECT_EQ(seen, (std::vector<std::pair<WParam, LParam>>{{25544, 3}}));
+    frame_->SetMessageHandler(UWM_OBJECT_USAGE_CHANGED, nullptr);
+    frame_->Target()->Post(UWM_OBJECT_USAGE_CHANGED, 1, 1);
+    apptest::DrainEvents();
+    EXPECT_EQ(seen.size(), 1u);
 }
 
 } // namespace
