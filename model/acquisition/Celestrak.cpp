@@ -521,8 +521,6 @@ void CCelestrak::UpdateFromFiles()
 
 bool CCelestrak::ImportFiles(const std::string& fileList)
 {
-    if (!environment_.catalog)
-        return false;
     std::vector<std::string> paths;
     size_t start = 0;
     while (start <= fileList.size()) {
@@ -535,10 +533,21 @@ bool CCelestrak::ImportFiles(const std::string& fileList)
         paths.push_back(std::move(path));
         start = end + 1;
     }
+    return ImportFiles(paths);
+}
+
+bool CCelestrak::ImportFiles(const std::vector<std::string>& paths)
+{
+    if (!environment_.catalog)
+        return false;
+    std::vector<std::string> files;
+    for (const std::string& path : paths)
+        if (!TrimBlanks(path).empty())
+            files.push_back(path);
     bool anyImported = false;
     int64_t done = 0;
-    for (const std::string& path : paths) {
-        if (!Progress(done++, static_cast<int64_t>(paths.size()), path))
+    for (const std::string& path : files) {
+        if (!Progress(done++, static_cast<int64_t>(files.size()), path))
             return false;
         if (GPReadFromFile::ImportFile(path, CatalogRecordSink(*environment_.catalog), &cancel_))
             anyImported = true;

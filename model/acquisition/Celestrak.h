@@ -27,6 +27,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 class ProfileStore;
 class ReferenceCatalogs;
@@ -94,6 +95,9 @@ public:
     // Imports a comma-separated list of files; posts "GP data changed" when
     // any file was imported. Always false.
     bool ImportFiles(const std::string& fileList);
+    // The same for paths given one by one, so that a path holding a comma
+    // stays whole; blank entries are skipped.
+    bool ImportFiles(const std::vector<std::string>& paths);
 
     // The sources.
     void UpdateFromCelestrak();

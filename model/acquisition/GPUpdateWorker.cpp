@@ -4,6 +4,8 @@
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
 
+#include <algorithm>
+
 namespace {
 }
 
@@ -92,6 +94,19 @@ bool GPUpdateWorker::StartFileImport(const std::string& fileList)
     if (fileList.find_first_not_of(" \t,") == std::string::npos)
         return false;
     return Start([this, fileList] { updater_.ImportFiles(fileList); });
+}
+
+bool GPUpdateWorker::StartFileImport(const std::vector<std::string>& paths)
+{
+    {
+        std::lock_guard lock(threadMutex_);
+        if (shuttingDown_)
+            return false;
+    }
+    if (std::none_of(paths.begin(), paths.end(),
+                     [](const std::string& path) { return path.find_first_not_of(" \t") != std::string::npos; }))
+        return false;
+    return Start([this, paths] { updater_.ImportFiles(paths); });
 }
 
 bool GPUpdateWorker::WaitUntilIdle(std::chrono::milliseconds timeout)

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class CCelestrak;
 
@@ -49,6 +50,9 @@ public:
     // Starts CCelestrak::ImportFiles on the list the same way; an empty list
     // starts nothing and returns false.
     bool StartFileImport(const std::string& fileList);
+    // The same for paths given one by one (a path may hold a comma); a list
+    // without a non-blank path starts nothing and returns false.
+    bool StartFileImport(const std::vector<std::string>& paths);
 
     bool IsIdle() const { return idle_.IsSet(); }
     // True once no update runs (the idle signal is left for the next start).

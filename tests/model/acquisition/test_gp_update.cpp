@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <future>
 #include <iostream>
 #include <set>
@@ -530,6 +532,31 @@ TEST_F(CelestrakTest, WorkerRunsImportsOnItsThreadAndPostsGPDataChanged)
     ASSERT_TRUE(worker.StartUpdate());
     ASSERT_TRUE(worker.WaitUntilIdle(std::chrono::seconds(30)));
     EXPECT_EQ(log_->GPDataChanged(), 2);
+}
+
+// Dropped files reach the import as a list: a path holding ", " stays one
+// path instead of being split at the comma.
+TEST_F(CelestrakTest, ImportsAListOfPathsWholeEvenWithCommasInThem)
+{
+    std::ifstream in(TestDataFile("pair.csv"), std::ios::binary);
+    const std::string pair((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(pair.empty());
+    const std::string odd = folder_.Write("two, names.csv", pair);
+
+    EXPECT_FALSE(updater_->ImportFiles(std::vector<std::string>{odd}));
+    EXPECT_EQ(catalog_.GetCount(), 2u) << log_->Dump();
+    EXPECT_EQ(log_->GPDataChanged(), 1);
+    // The joined form splits the name and finds neither half.
+    log_->Clear();
+    updater_->ImportFiles(odd);
+    EXPECT_EQ(log_->GPDataChanged(), 0);
+
+    GPUpdateWorker worker(*updater_);
+    EXPECT_FALSE(worker.StartFileImport(std::vector<std::string>{}));
+    EXPECT_FALSE(worker.StartFileImport(std::vector<std::string>{" ", ""}));
+    ASSERT_TRUE(worker.StartFileImport(std::vector<std::string>{odd, "", TestDataFile("pair.kvn")}));
+    ASSERT_TRUE(worker.WaitUntilIdle(std::chrono::seconds(30)));
+    EXPECT_EQ(log_->GPDataChanged(), 1);
 }
 
 TEST(ShippedGPUpdateFile, ListsGroupsOfTheDefaultServiceInTheReadersForm)

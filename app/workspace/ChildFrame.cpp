@@ -1,0 +1,626 @@
+#include "app/workspace/ChildFrame.h"
+
+#include "app/core/AppMessages.h"
+#include "app/core/ClipboardMime.h"
+#include "app/workspace/ViewShell.h"
+#include "app/workspace/Workspace.h"
+#include "model/core/StringTable.h"
+#include "views/framework/ViewBase.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTimerEvent>
+#include <QToolTip>
+
+namespace {
+
+constexpr const char* kFrameProperty = "skyvaneViewFrame";
+
+bool ShiftHeld()
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+} // namespace
+
+ViewShell* ShellOf(ViewBase* view)
+{
+    return dynamic_cast<ViewShell*>(view);
+}
+
+ViewFrame* FrameOf(const ViewBase* view)
+{
+    if (!view)
+        return nullptr;
+    return static_cast<ViewFrame*>(view->property(kFrameProperty).value<void*>());
+}
+
+bool CanPasteInto(const QMimeData* mime, bool acceptsSatellites, bool acceptsObservers, bool acceptsBodies)
+{
+    if (!mime)
+        return false;
+    const ClipboardData data = FromMimeData(mime);
+    const auto has = [&data](ClipboardFormat format) { return data.Has(format); };
+    if (acceptsObservers && (has(ClipboardFormat::Observer) || has(ClipboardFormat::ObserverInstance) ||
+                             has(ClipboardFormat::ObserverDatabase)))
+        return true;
+    if (acceptsSatellites && (has(ClipboardFormat::Satellite) || has(ClipboardFormat::SatelliteInstance)))
+        return true;
+    if (acceptsBodies && (has(ClipboardFormat::SpiceBody) || has(ClipboardFormat::SpiceBodyInstance)))
+        return true;
+    return false;
+}
+
+// ---- ViewFrame ------------------------------------------------------------------
+
+ViewFrame::ViewFrame(Workspace& workspace, QWidget* frame, bool floating)
+    : workspace_(workspace), frame_(frame), floating_(floating), target_(frame)
+{
+}
+
+ViewFrame::~ViewFrame() = default;
+
+void ViewFrame::CreateViewWindow(ViewBase* view)
+{
+    view_ = view;
+    view->setProperty(kFrameProperty, QVariant::fromValue(static_cast<void*>(this)));
+    if (floating_)
+        workspace_.AddTopLevelView(view);
+    const ViewPlacement& placement = view->SavedPlacement();
+    if (placement.showCommand != -1 && placement.normal.isValid()) {
+        frame_->setGeometry(placement.normal);
+        normalRect_ = placement.normal;
+    }
+    PlaceView(view);
+    view->installEventFilter(frame_);
+    view->show();
+    view->setFocus();
+    if (placement.showCommand == 2)
+        frame_->showMinimized();
+    else if (placement.showCommand == 3)
+        frame_->showMaximized();
+    lastPlaced_ = lastProposed_ = FrameRect::From(frame_->geometry());
+    view->StartWorkerThread();
+    if (!floating_ && workspace_.Hooks().MainWindow())
+        workspace_.Hooks().MainWindow()->setFocus();
+}
+
+void ViewFrame::AttachView(ViewBase* view)
+{
+    view_ = view;
+    view->setProperty(kFrameProperty, QVariant::fromValue(static_cast<void*>(this)));
+    if (floating_)
+        workspace_.AddTopLevelView(view);
+    PlaceView(view);
+    view->installEventFilter(frame_);
+    view->show();
+    view->setFocus();
+}
+
+ViewBase* ViewFrame::DetachView()
+{
+    ViewBase* view = view_;
+    if (!view)
+        return nullptr;
+    if (floating_)
+        workspace_.RemoveTopLevelView(view);
+    view->removeEventFilter(frame_);
+    view->setProperty(kFrameProperty, QVariant());
+    TakeView();
+    view_ = nullptr;
+    tools_.clear();
+    return view;
+}
+
+bool ViewFrame::IsStopping() const
+{
+    return view_ && view_->StopEvent().IsSet();
+}
+
+QRect ViewFrame::NormalRect() const
+{
+    if (!frame_->isMinimized() && !frame_->isMaximized())
+        return frame_->geometry();
+    return normalRect_.isValid() ? normalRect_ : frame_->geometry();
+}
+
+bool ViewFrame::CanPaste() const
+{
+    if (!view_)
+        return false;
+    return CanPasteInto(QGuiApplication::clipboard()->mimeData(), view_->AcceptsSatellites(),
+                        view_->AcceptsObservers(), view_->AcceptsSolarSystemBodies());
+}
+
+bool ViewFrame::IsCommandEnabled(int commandId) const
+{
+    switch (commandId) {
+    case kCommandClose: return true;
+    case kCommandCopy: return view_ != nullptr;
+    case kCommandPaste: return CanPaste();
+    default: return false;
+    }
+}
+
+bool ViewFrame::ExecuteCommand(int commandId)
+{
+    if (view_)
+        if (ViewShell* shell = ShellOf(view_); shell && shell->OnFrameCommand(commandId))
+            return true;
+    switch (commandId) {
+    case kCommandClose: frame_->close(); return true;
+    case kCommandCopy:
+        if (view_)
+            view_->CopyCurrentItem();
+        return true;
+    case kCommandPaste:
+        if (CanPaste())
+            if (ViewShell* shell = ShellOf(view_))
+                shell->DropData(FromMimeData(QGuiApplication::clipboard()->mimeData()), QPoint(0, 0));
+        return true;
+    case kCommandTopLevel:
+        if (view_)
+            workspace_.ToggleTopLevel(view_);
+        return true;
+    default: return false;
+    }
+}
+
+bool ViewFrame::HasBorders() const
+{
+    return !frame_->windowFlags().testFlag(Qt::FramelessWindowHint);
+}
+
+void ViewFrame::SetBorders(bool on)
+{
+    if (!view_ || on == HasBorders())
+        return;
+    const QRect geometry = frame_->geometry();
+    const bool visible = frame_->isVisible();
+    frame_->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    ApplyBorders(on);
+    frame_->setGeometry(geometry);
+    if (visible)
+        frame_->show();
+    frame_->setAttribute(Qt::WA_ShowWithoutActivating, false);
+}
+
+void ViewFrame::ToggleBorders()
+{
+    SetBorders(!HasBorders());
+}
+
+bool ViewFrame::OnCloseRequest()
+{
+    ++closeAttempts_;
+    if (!view_)
+        return true;
+    if (!view_->StopEvent().IsSet()) {
+        frame_->hide();
+        view_->MarkInstancesDeleted();
+        view_->StopEvent().Set();
+        workspace_.Hooks().SetIdleText(QString());
+    }
+    if (!view_->WorkerFinishedEvent().IsSet() && view_->HasWorkerThread()) {
+        closeRetry_.start(IDT_CLOSE_RETRY_MS, frame_);
+        return false;
+    }
+    if (!view_->JobIdleEvent().IsSet()) {
+        closeRetry_.start(IDT_CLOSE_RETRY_MS, frame_);
+        return false;
+    }
+    if (floating_)
+        workspace_.RemoveTopLevelView(view_);
+    return true;
+}
+
+void ViewFrame::OnCloseRetry()
+{
+    closeRetry_.stop();
+    frame_->close();
+}
+
+void ViewFrame::OnDestroy()
+{
+    closeRetry_.stop();
+    target_->Close();
+    if (!view_)
+        return;
+    if (floating_)
+        workspace_.RemoveTopLevelView(view_);
+    view_->MarkInstancesDeleted();
+    // Waits for the worker without limit, as the frame must outlive it.
+    view_->StopWorkerThread();
+}
+
+bool ViewFrame::OnPrivateMessage(PrivateMessageEvent& message)
+{
+    switch (message.Message()) {
+    case UWM_REQUEST_HOVER_UPDATE:
+        if (view_)
+            view_->Target()->Post(UWM_HOVER_UPDATE);
+        return true;
+    case UWM_SET_TOOLTIP_POINT:
+        if (const QPoint* point = message.PayloadAs<QPoint>())
+            tools_[static_cast<uint32_t>(message.GetWParam())] = QRect(point->x() - 5, point->y() - 5, 10, 10);
+        return true;
+    case UWM_SET_TOOLTIP_RECT:
+        if (const QRect* rect = message.PayloadAs<QRect>())
+            tools_[static_cast<uint32_t>(message.GetWParam())] = *rect;
+        return true;
+    case UWM_DELETE_TOOLTIP: tools_.erase(static_cast<uint32_t>(message.GetWParam())); return true;
+    case UWM_SET_FRAME_TITLE:
+        if (const QString* title = message.PayloadAs<QString>(); title && *title != frame_->windowTitle())
+            frame_->setWindowTitle(*title);
+        else if (const std::string* text = message.PayloadAs<std::string>())
+            if (const QString t = QString::fromStdString(*text); t != frame_->windowTitle())
+                frame_->setWindowTitle(t);
+        return true;
+    case UWM_ACTIVATE_VIEW_PROPERTIES:
+        if (!view_)
+            return true;
+        if (floating_)
+            view_->ShowProperties(true, -1, true);
+        else
+            workspace_.Hooks().SwitchViewProperties(view_, true);
+        return true;
+    default: return false;
+    }
+}
+
+bool ViewFrame::OnViewToolTip(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip || !view_)
+        return false;
+    const auto* help = static_cast<QHelpEvent*>(event);
+    ViewShell* shell = ShellOf(view_);
+    for (const auto& [id, rect] : tools_)
+        if (rect.contains(help->pos()) && shell) {
+            QToolTip::showText(help->globalPos(), shell->ToolTipText(id), view_, rect);
+            return true;
+        }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+}
+
+void ViewFrame::BeginSizeMove()
+{
+    inSizeMove_ = true;
+    remainder_.Reset();
+    lastPlaced_ = lastProposed_ = FrameRect::From(frame_->geometry());
+    if (view_)
+        view_->SetSizeMove(true);
+}
+
+void ViewFrame::EndSizeMove()
+{
+    if (!inSizeMove_)
+        return;
+    inSizeMove_ = false;
+    remainder_.Reset();
+    if (view_)
+        view_->SetSizeMove(false);
+}
+
+void ViewFrame::OnGeometryChanged()
+{
+    if (adjusting_)
+        return;
+    if (!frame_->isMinimized() && !frame_->isMaximized())
+        normalRect_ = frame_->geometry();
+    workspace_.SetModified();
+    const FrameRect proposed = FrameRect::From(frame_->geometry());
+    if (!inSizeMove_) {
+        remainder_.Reset();
+        lastPlaced_ = lastProposed_ = proposed;
+        return;
+    }
+    FrameRect placed = proposed;
+    if (!ShiftHeld()) {
+        remainder_.Reset();
+    } else if (proposed.Width() == lastProposed_.Width() && proposed.Height() == lastProposed_.Height()) {
+        // Qt proposes each step from where the drag began; the window
+        // system's form is the last placed rectangle plus the pointer step.
+        const int dx = proposed.left - lastProposed_.left;
+        const int dy = proposed.top - lastProposed_.top;
+        const FrameRect stepped{lastPlaced_.left + dx, lastPlaced_.top + dy, lastPlaced_.right + dx,
+                                lastPlaced_.bottom + dy};
+        placed = SnapMove(stepped, remainder_, SnapCandidates());
+    } else {
+        int edges = 0;
+        if (proposed.left != lastProposed_.left)
+            edges |= kEdgeLeft;
+        if (proposed.right != lastProposed_.right)
+            edges |= kEdgeRight;
+        if (proposed.top != lastProposed_.top)
+            edges |= kEdgeTop;
+        if (proposed.bottom != lastProposed_.bottom)
+            edges |= kEdgeBottom;
+        placed = SnapSize(proposed, edges, SnapCandidates());
+    }
+    lastProposed_ = proposed;
+    lastPlaced_ = placed;
+    if (!(placed == proposed)) {
+        adjusting_ = true;
+        frame_->setGeometry(placed.ToQRect());
+        adjusting_ = false;
+    }
+    workspace_.Hooks().SetIdleText(SizeCaptionText(placed, NonClientSize()));
+}
+
+// ---- CChildFrame ------------------------------------------------------------------
+
+CChildFrame::CChildFrame(Workspace& workspace) : ViewFrame(workspace, this, false)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(QApplication::windowIcon());
+    if (!workspace.BordersOn())
+        setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    connect(this, &QMdiSubWindow::aboutToActivate, this, &CChildFrame::OnActivated);
+}
+
+CChildFrame::~CChildFrame()
+{
+    OnDestroy();
+}
+
+void CChildFrame::OnActivated()
+{
+    if (view_)
+        workspace_.Hooks().SwitchViewProperties(view_, false);
+    else
+        target_->Post(UWM_ACTIVATE_VIEW_PROPERTIES, 546);
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event)
+{
+    if (!OnCloseRequest()) {
+        event->ignore();
+        return;
+    }
+    QMdiSubWindow::closeEvent(event);
+}
+
+void CChildFrame::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == closeRetry_.timerId()) {
+        OnCloseRetry();
+        return;
+    }
+    QMdiSubWindow::timerEvent(event);
+}
+
+void CChildFrame::customEvent(QEvent* event)
+{
+    if (PrivateMessageEvent* message = AsPrivateMessage(event); message && OnPrivateMessage(*message))
+        return;
+    QMdiSubWindow::customEvent(event);
+}
+
+bool CChildFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view_ && OnViewToolTip(event))
+        return true;
+    return QMdiSubWindow::eventFilter(watched, event);
+}
+
+void CChildFrame::moveEvent(QMoveEvent* event)
+{
+    QMdiSubWindow::moveEvent(event);
+    OnGeometryChanged();
+}
+
+void CChildFrame::resizeEvent(QResizeEvent* event)
+{
+    QMdiSubWindow::resizeEvent(event);
+    OnGeometryChanged();
+}
+
+void CChildFrame::mousePressEvent(QMouseEvent* event)
+{
+    // Presses on the caption and borders start Qt's move or size loop.
+    if (event->button() == Qt::LeftButton)
+        BeginSizeMove();
+    QMdiSubWindow::mousePressEvent(event);
+}
+
+void CChildFrame::mouseReleaseEvent(QMouseEvent* event)
+{
+    QMdiSubWindow::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        EndSizeMove();
+}
+
+void CChildFrame::focusInEvent(QFocusEvent* event)
+{
+    QMdiSubWindow::focusInEvent(event);
+    if (view_)
+        view_->setFocus();
+}
+
+std::vector<FrameRect> CChildFrame::SnapCandidates() const
+{
+    std::vector<FrameRect> candidates;
+    if (QMdiArea* area = mdiArea()) {
+        for (QMdiSubWindow* other : area->subWindowList())
+            if (other != this && other->isVisible())
+                candidates.push_back(FrameRect::From(other->geometry()));
+        candidates.push_back(FrameRect::From(area->viewport()->rect()));
+    }
+    return candidates;
+}
+
+void CChildFrame::PlaceView(ViewBase* view)
+{
+    setWidget(view);
+}
+
+ViewBase* CChildFrame::TakeView()
+{
+    QWidget* view = widget();
+    setWidget(nullptr);
+    return qobject_cast<ViewBase*>(view);
+}
+
+void CChildFrame::ApplyBorders(bool on)
+{
+    setWindowFlags(on ? (windowFlags() & ~Qt::FramelessWindowHint) : (windowFlags() | Qt::FramelessWindowHint));
+}
+
+QSize CChildFrame::NonClientSize() const
+{
+    if (!widget())
+        return {};
+    return size() - widget()->size();
+}
+
+// ---- CChildFrameTopLevel ------------------------------------------------------------
+
+CChildFrameTopLevel::CChildFrameTopLevel(Workspace& workspace) : ViewFrame(workspace, this, true)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(QApplication::windowIcon());
+    if (!workspace.BordersOn())
+        setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    BuildMenu();
+}
+
+CChildFrameTopLevel::~CChildFrameTopLevel()
+{
+    OnDestroy();
+}
+
+void CChildFrameTopLevel::BuildMenu()
+{
+    // The view context menu's two popups as the menu bar.
+    QMenu* viewMenu = menuBar()->addMenu(QString::fromUtf8(LoadStringText(IDS_FRAME_MENU_VIEW)));
+    viewMenu->setObjectName(QStringLiteral("ViewMenu"));
+    QMenu* timeMenu = menuBar()->addMenu(QString::fromUtf8(LoadStringText(IDS_FRAME_MENU_TIME)));
+    timeMenu->setObjectName(QStringLiteral("TimeMenu"));
+    const auto add = [this, viewMenu](int textId, int command, const QList<QKeySequence>& keys) {
+        QAction* action = viewMenu->addAction(QString::fromUtf8(LoadStringText(textId)));
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setData(command);
+        addAction(action);
+        QObject::connect(action, &QAction::triggered, this, [this, command] { ExecuteCommand(command); });
+    };
+    add(IDS_FRAME_MENU_COPY, kCommandCopy, {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
+    add(IDS_FRAME_MENU_PASTE, kCommandPaste,
+        {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
+    viewMenu->addSeparator();
+    add(IDS_FRAME_MENU_CLOSE, kCommandClose, {});
+    connect(viewMenu, &QMenu::aboutToShow, this, [this, viewMenu] {
+        for (QAction* action : viewMenu->actions())
+            if (!action->isSeparator())
+                action->setEnabled(IsCommandEnabled(action->data().toInt()));
+    });
+}
+
+void CChildFrameTopLevel::closeEvent(QCloseEvent* event)
+{
+    if (!OnCloseRequest()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void CChildFrameTopLevel::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == closeRetry_.timerId()) {
+        OnCloseRetry();
+        return;
+    }
+    QMainWindow::timerEvent(event);
+}
+
+void CChildFrameTopLevel::customEvent(QEvent* event)
+{
+    if (PrivateMessageEvent* message = AsPrivateMessage(event); message && OnPrivateMessage(*message))
+        return;
+    QMainWindow::customEvent(event);
+}
+
+bool CChildFrameTopLevel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view_ && OnViewToolTip(event))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CChildFrameTopLevel::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    // The window manager runs the move loop; the program sees each step only
+    // after it happened, so a Shift move is corrected step by step.
+    const bool dragging = QGuiApplication::mouseButtons().testFlag(Qt::LeftButton);
+    if (dragging && !inSizeMove_)
+        BeginSizeMove();
+    else if (!dragging)
+        EndSizeMove();
+    OnGeometryChanged();
+}
+
+void CChildFrameTopLevel::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    OnGeometryChanged();
+    workspace_.Hooks().SetIdleText(QString());
+}
+
+void CChildFrameTopLevel::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && view_)
+        workspace_.Hooks().SwitchViewProperties(view_, false);
+}
+
+void CChildFrameTopLevel::focusInEvent(QFocusEvent* event)
+{
+    QMainWindow::focusInEvent(event);
+    if (view_)
+        view_->setFocus();
+}
+
+std::vector<FrameRect> CChildFrameTopLevel::SnapCandidates() const
+{
+    std::vector<FrameRect> candidates;
+    for (ViewBase* view : workspace_.FloatingViews())
+        if (ViewFrame* frame = FrameOf(view); frame && frame != this)
+            candidates.push_back(FrameRect::From(frame->FrameWidget()->frameGeometry()));
+    return candidates;
+}
+
+void CChildFrameTopLevel::PlaceView(ViewBase* view)
+{
+    setCentralWidget(view);
+}
+
+ViewBase* CChildFrameTopLevel::TakeView()
+{
+    QWidget* view = takeCentralWidget();
+    if (view)
+        view->setParent(nullptr);
+    return qobject_cast<ViewBase*>(view);
+}
+
+void CChildFrameTopLevel::ApplyBorders(bool on)
+{
+    setWindowFlags(on ? (windowFlags() & ~Qt::FramelessWindowHint) : (windowFlags() | Qt::FramelessWindowHint));
+}
+
+QSize CChildFrameTopLevel::NonClientSize() const
+{
+    if (!centralWidget())
+        return {};
+    return frameGeometry().size() - centralWidget()->size();
+}

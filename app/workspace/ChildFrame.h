@@ -1,0 +1,156 @@
+#pragma once
+// The frames a view lives in: CChildFrame, an MDI child of the workspace, and
+// CChildFrameTopLevel, a floating top-level window with the view menu bar.
+// Both own their view, route frame commands to it first, host its drop
+// handling (Paste) and tool tips, show the size caption while moved or sized,
+// snap to their neighbours' edges while Shift is held, and close only once
+// the view's worker and any print, save or record job have finished: a close
+// hides the frame, stops the worker and retries every IDT_CLOSE_RETRY_MS.
+// User-interface thread.
+
+#include "app/core/PrivateMessages.h"
+#include "app/workspace/FrameSnapping.h"
+
+#include <QBasicTimer>
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+#include <map>
+
+class QMimeData;
+class ViewBase;
+class Workspace;
+
+// True when the clipboard data holds a kind of object the view accepts:
+// OBSERVER, OBSERVER_INSTANCE or OBSERVER_DATABASE for observers, SATELLITE or
+// SATELLITE_INSTANCE for satellites, SPICE_BODY or SPICE_BODY_INSTANCE for
+// solar-system bodies.
+bool CanPasteInto(const QMimeData* mime, bool acceptsSatellites, bool acceptsObservers, bool acceptsBodies);
+
+// What both frame kinds share; the frame classes forward their events here.
+class ViewFrame {
+public:
+    ViewFrame(Workspace& workspace, QWidget* frame, bool floating);
+    virtual ~ViewFrame();
+    ViewFrame(const ViewFrame&) = delete;
+    ViewFrame& operator=(const ViewFrame&) = delete;
+
+    ViewBase* View() const { return view_; }
+    bool IsFloating() const { return floating_; }
+    QWidget* FrameWidget() const { return frame_; }
+
+    // Once for a new or loaded view: placement, the view as the frame's
+    // content with the focus, drop handling, then the view's worker starts.
+    void CreateViewWindow(ViewBase* view);
+    // Moving a view between frames; its worker keeps running.
+    void AttachView(ViewBase* view);
+    ViewBase* DetachView();
+
+    // Frame commands (FrameCommand); the view sees each first.
+    bool ExecuteCommand(int commandId);
+    bool IsCommandEnabled(int commandId) const;
+    bool CanPaste() const;
+
+    void SetBorders(bool on);
+    void ToggleBorders();
+    bool HasBorders() const;
+
+    // Close attempts so far (each WM_CLOSE the frame saw), for tests.
+    int CloseAttempts() const { return closeAttempts_; }
+    bool IsStopping() const;
+    // The rectangle of the frame when neither minimised nor maximised.
+    QRect NormalRect() const;
+    // The tools of the view's tool tips, by object id.
+    const std::map<uint32_t, QRect>& ToolTipTools() const { return tools_; }
+    const MessageTargetPtr& Target() const { return target_.Get(); }
+
+protected:
+    // The close protocol; true when the frame may close now.
+    bool OnCloseRequest();
+    void OnCloseRetry();
+    void OnDestroy();
+    bool OnPrivateMessage(PrivateMessageEvent& message);
+    bool OnViewToolTip(QEvent* event);
+    // Geometry changes: the document is modified, snapping and caption apply
+    // while the frame is being dragged.
+    void OnGeometryChanged();
+    void BeginSizeMove();
+    void EndSizeMove();
+    virtual std::vector<FrameRect> SnapCandidates() const = 0;
+    virtual void PlaceView(ViewBase* view) = 0;
+    virtual ViewBase* TakeView() = 0;
+    virtual void ApplyBorders(bool on) = 0;
+    virtual QSize NonClientSize() const = 0;
+
+    Workspace& workspace_;
+    QWidget* frame_;
+    const bool floating_;
+    ViewBase* view_ = nullptr;
+    QBasicTimer closeRetry_;
+    int closeAttempts_ = 0;
+    SnapRemainder remainder_;
+    bool inSizeMove_ = false;
+    bool adjusting_ = false;
+    FrameRect lastProposed_;
+    FrameRect lastPlaced_;
+    std::map<uint32_t, QRect> tools_;
+    QRect normalRect_;
+    OwnedMessageTarget target_;
+};
+
+class CChildFrame final : public QMdiSubWindow, public ViewFrame {
+    Q_OBJECT
+public:
+    explicit CChildFrame(Workspace& workspace);
+    ~CChildFrame() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void customEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+    std::vector<FrameRect> SnapCandidates() const override;
+    void PlaceView(ViewBase* view) override;
+    ViewBase* TakeView() override;
+    void ApplyBorders(bool on) override;
+    QSize NonClientSize() const override;
+
+private:
+    void OnActivated();
+};
+
+class CChildFrameTopLevel final : public QMainWindow, public ViewFrame {
+    Q_OBJECT
+public:
+    explicit CChildFrameTopLevel(Workspace& workspace);
+    ~CChildFrameTopLevel() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void customEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+    std::vector<FrameRect> SnapCandidates() const override;
+    void PlaceView(ViewBase* view) override;
+    ViewBase* TakeView() override;
+    void ApplyBorders(bool on) override;
+    QSize NonClientSize() const override;
+
+private:
+    void BuildMenu();
+};
+
+// The frame of a view, or null.
+ViewFrame* FrameOf(const ViewBase* view);

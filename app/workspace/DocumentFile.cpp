@@ -1,0 +1,178 @@
+#include "app/workspace/DocumentFile.h"
+
+#include "model/core/StringTable.h"
+#include "model/core/Xml.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// Empties the remap however the reading ends.
+class RemapClearer {
+public:
+    explicit RemapClearer(DocumentContext& context) : context_(context) {}
+    ~RemapClearer() { context_.ClearObserverIdRemap(); }
+    RemapClearer(const RemapClearer&) = delete;
+    RemapClearer& operator=(const RemapClearer&) = delete;
+
+private:
+    DocumentContext& context_;
+};
+
+bool ReadLoadedDocument(const pugi::xml_document& document, bool wasModified, DocumentContext& context)
+{
+    const pugi::xml_node root = DocumentElement(document);
+    if (!root || std::strcmp(root.name(), kDocumentRootName) != 0) {
+        context.Warning(LoadStringText(IDS_DOCUMENT_NOT_VALID));
+        return false;
+    }
+    // Neither changes how the rest is read.
+    std::string version;
+    GetAttributeText(root, "VERSION", version);
+    int format = 0;
+    GetAttributeInt(root, "FORMAT", format);
+
+    bool result = false;
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const std::string_view name = child.name();
+        if (SameNameIgnoringCase(name, "Defaults")) {
+            context.LoadDefaults(child);
+        } else if (SameNameIgnoringCase(name, "Observers")) {
+            context.MergeObservers(child);
+        } else if (SameNameIgnoringCase(name, "HorizonMasks")) {
+            context.MergeHorizonMasks(child);
+        } else if (SameNameIgnoringCase(name, "Views")) {
+            bool created = false;
+            for (pugi::xml_node view = child.first_child(); view; view = view.next_sibling())
+                if (view.type() == pugi::node_element && context.CreateView(view))
+                    created = true;
+            if (created) {
+                result = true;
+                // Creating views marks the document modified.
+                if (!wasModified)
+                    context.ClearModified();
+            } else {
+                context.Warning(LoadStringText(IDS_DOCUMENT_NO_VIEWS));
+            }
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+bool ReadDocumentFile(const std::string& path, DocumentContext& context)
+{
+    RemapClearer clearer(context);
+    const bool wasModified = context.IsModified();
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        context.Warning(FormatStringId(IDS_DOCUMENT_NOT_FOUND, path.c_str()));
+        return false;
+    }
+    pugi::xml_document document;
+    if (!LoadXmlFile(path, document)) {
+        context.Warning(FormatStringId(IDS_DOCUMENT_NOT_FOUND, path.c_str()));
+        return false;
+    }
+    return ReadLoadedDocument(document, wasModified, context);
+}
+
+bool ReadDocumentText(std::string_view text, const std::string& path, DocumentContext& context)
+{
+    RemapClearer clearer(context);
+    const bool wasModified = context.IsModified();
+    pugi::xml_document document;
+    if (!LoadXmlText(text, document)) {
+        context.Warning(FormatStringId(IDS_DOCUMENT_NOT_FOUND, path.c_str()));
+        return false;
+    }
+    return ReadLoadedDocument(document, wasModified, context);
+}
+
+void BuildDocument(pugi::xml_document& document, const std::string& versionText, DocumentContext& context)
+{
+    document.reset();
+    pugi::xml_node root = document.append_child(kDocumentRootName);
+    SetAttributeText(root, "VERSION", versionText);
+    SetAttributeInt(root, "FORMAT", 0);
+    context.SaveDefaults(root);
+    context.WriteObservers(root);
+    context.WriteHorizonMasks(root);
+    pugi::xml_node views = root.append_child("Views");
+    context.WriteViews(views);
+}
+
+bool WriteDocumentFile(const pugi::xml_document& document, const std::string& path, std::string& reason)
+{
+    namespace fs = std::filesystem;
+    const std::string text = XmlToString(document);
+    const fs::path target(path);
+    fs::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    const auto fail = [&](int error) {
+        reason = std::strerror(error);
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return false;
+    };
+    // A replaced document keeps its permissions; a new one gets the usual ones.
+    struct stat old {};
+    mode_t mode = 0666;
+    if (::stat(path.c_str(), &old) == 0)
+        mode = old.st_mode & 07777;
+    else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        written += static_cast<size_t>(n);
+    }
+    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
+        return fail(errno);
+    if (::close(fd) != 0) {
+        reason = std::strerror(errno);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        reason = std::strerror(errno);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}

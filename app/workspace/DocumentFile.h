@@ -1,0 +1,66 @@
+#pragma once
+// The workspace document (".skv"): reading a document into the workspace and
+// building the tree that saving writes. Plain C++ over pugixml, so that the
+// reader can be driven by tests and the fuzzer without windows; the workspace
+// supplies what each element means through DocumentContext.
+//
+// Layout: root "Skyvane" (name compared exactly) with VERSION and FORMAT, and
+// the children Defaults, Observers, HorizonMasks and Views (names compared
+// without regard to case when reading; others are ignored).
+//
+// User-interface thread.
+
+#include <pugixml.hpp>
+
+#include <string>
+#include <string_view>
+
+// What the elements of a document mean to the workspace.
+class DocumentContext {
+public:
+    virtual ~DocumentContext() = default;
+
+    virtual void LoadDefaults(const pugi::xml_node& defaults) = 0;
+    virtual void MergeObservers(const pugi::xml_node& observers) = 0;
+    virtual void MergeHorizonMasks(const pugi::xml_node& masks) = 0;
+    // Creates the view of one child of Views with its frame; true when a view
+    // was made.
+    virtual bool CreateView(const pugi::xml_node& element) = 0;
+    // Empties the observer identifier remap of the document being read.
+    virtual void ClearObserverIdRemap() = 0;
+
+    // Saving: each appends its element under the root.
+    virtual void SaveDefaults(pugi::xml_node& root) = 0;
+    virtual void WriteObservers(pugi::xml_node& root) = 0;
+    virtual void WriteHorizonMasks(pugi::xml_node& root) = 0;
+    // Appends one element per view: MDI views from the bottom of the stacking
+    // order to the top, then the floating views in the order they floated.
+    virtual void WriteViews(pugi::xml_node& views) = 0;
+
+    virtual bool IsModified() const = 0;
+    virtual void ClearModified() = 0;
+    // A warning for the message log (UTF-8).
+    virtual void Warning(const std::string& text) = 0;
+};
+
+inline constexpr const char* kDocumentRootName = "Skyvane";
+inline constexpr const char* kDocumentExtension = ".skv";
+
+// Reads the file into the workspace. True only when a Views element made at
+// least one view; then the modified flag is cleared again when it was clear
+// before. Failures are warnings through the context (none for a document
+// without Views). The observer remap is emptied in every case.
+bool ReadDocumentFile(const std::string& path, DocumentContext& context);
+// The same for a document held in memory (fuzzing, tests); path names the
+// document in the warnings.
+bool ReadDocumentText(std::string_view text, const std::string& path, DocumentContext& context);
+
+// The whole document in a fresh tree (root with VERSION and FORMAT 0, then
+// Defaults, Observers, HorizonMasks and Views).
+void BuildDocument(pugi::xml_document& document, const std::string& versionText, DocumentContext& context);
+
+// Writes the tree to the path through a temporary file in the same folder
+// that is renamed over the old file only once it is complete, so a failed
+// save leaves the old document as it was. False with the reason (the system's
+// error text) when nothing was replaced.
+bool WriteDocumentFile(const pugi::xml_document& document, const std::string& path, std::string& reason);

@@ -1,0 +1,248 @@
+#include "app/workspace/Workspace.h"
+
+#include "app/workspace/ChildFrame.h"
+#include "app/workspace/MainClient.h"
+#include "app/workspace/ViewShell.h"
+#include "model/core/Xml.h"
+#include "views/framework/ViewBase.h"
+
+#include <QMdiSubWindow>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+Workspace* g_current = nullptr;
+
+} // namespace
+
+FramePlacement ReadFramePlacement(const pugi::xml_node& element)
+{
+    FramePlacement placement;
+    bool topLevel = false;
+    if (GetAttributeBool(element, "TOPLEVEL", topLevel))
+        placement.topLevel = topLevel;
+    GetAttributeInt(element, "SHOW", placement.showCommand);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    GetAttributeInt(element, "LEFT", left);
+    GetAttributeInt(element, "TOP", top);
+    GetAttributeInt(element, "RIGHT", right);
+    GetAttributeInt(element, "BOTTOM", bottom);
+    if (right > left && bottom > top)
+        placement.normal = FrameRect{left, top, right, bottom}.ToQRect();
+    int x = 0, y = 0;
+    GetAttributeInt(element, "MIN_X", x);
+    GetAttributeInt(element, "MIN_Y", y);
+    placement.minPosition = QPoint(x, y);
+    x = y = 0;
+    GetAttributeInt(element, "MAX_X", x);
+    GetAttributeInt(element, "MAX_Y", y);
+    placement.maxPosition = QPoint(x, y);
+    return placement;
+}
+
+void WriteFramePlacement(const FramePlacement& placement, pugi::xml_node& element)
+{
+    const FrameRect rect = FrameRect::From(placement.normal);
+    SetAttributeInt(element, "TOPLEVEL", placement.topLevel ? 1 : 0);
+    SetAttributeInt(element, "SHOW", placement.showCommand);
+    SetAttributeInt(element, "LEFT", rect.left);
+    SetAttributeInt(element, "TOP", rect.top);
+    SetAttributeInt(element, "RIGHT", rect.right);
+    SetAttributeInt(element, "BOTTOM", rect.bottom);
+    SetAttributeInt(element, "MIN_X", placement.minPosition.x());
+    SetAttributeInt(element, "MIN_Y", placement.minPosition.y());
+    SetAttributeInt(element, "MAX_X", placement.maxPosition.x());
+    SetAttributeInt(element, "MAX_Y", placement.maxPosition.y());
+}
+
+Workspace::Workspace(WorkspaceHooks& hooks, DocumentServices services)
+    : hooks_(hooks), services_(std::move(services)), client_(new CMainClient(*this)),
+      document_(std::make_unique<WorkspaceDocument>(*this))
+{
+    g_current = this;
+}
+
+Workspace::~Workspace()
+{
+    DestroyAllFrames();
+    delete client_.data();
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+CMainClient* Workspace::Client() const
+{
+    return client_.data();
+}
+
+Workspace* Workspace::Current()
+{
+    return g_current;
+}
+
+QMdiArea* Workspace::MdiArea() const
+{
+    return client_.data();
+}
+
+void Workspace::SetModified()
+{
+    if (services_.setModified)
+        services_.setModified();
+}
+
+CChildFrame* Workspace::CreateChildFrame(const QString& title, bool visible)
+{
+    auto* frame = new CChildFrame(*this);
+    frame->setWindowTitle(title);
+    client_->addSubWindow(frame);
+    if (visible)
+        frame->show();
+    return frame;
+}
+
+CChildFrameTopLevel* Workspace::CreateTopLevelFrame(const QString& title)
+{
+    auto* frame = new CChildFrameTopLevel(*this);
+    frame->setWindowTitle(title);
+    return frame;
+}
+
+ViewFrame* Workspace::CreateViewFrame(ViewBase* view, bool topLevel, const QString& title)
+{
+    const QString caption = title.isEmpty() ? view->Name() : title;
+    if (topLevel) {
+        CChildFrameTopLevel* frame = CreateTopLevelFrame(caption);
+        frame->CreateViewWindow(view);
+        frame->show();
+        return frame;
+    }
+    CChildFrame* frame = CreateChildFrame(caption, false);
+    frame->CreateViewWindow(view);
+    if (!frame->isMinimized() && !frame->isMaximized())
+        frame->show();
+    client_->setActiveSubWindow(frame);
+    return frame;
+}
+
+void Workspace::ToggleTopLevel(ViewBase* view)
+{
+    ViewFrame* old = FrameOf(view);
+    if (!old)
+        return;
+    const QRect geometry = old->FrameWidget()->geometry();
+    const QString title = old->FrameWidget()->windowTitle();
+    const bool toTopLevel = !old->IsFloating();
+    old->DetachView();
+    if (toTopLevel) {
+        CChildFrameTopLevel* frame = CreateTopLevelFrame(title);
+        frame->AttachView(view);
+        frame->resize(geometry.size());
+        frame->show();
+    } else {
+        CChildFrame* frame = CreateChildFrame(title, false);
+        frame->AttachView(view);
+        frame->resize(geometry.size());
+        frame->show();
+        client_->setActiveSubWindow(frame);
+    }
+    // The old frame has no view now and closes at once.
+    old->FrameWidget()->close();
+}
+
+std::vector<ViewBase*> Workspace::MdiViewsInStackingOrder() const
+{
+    std::vector<ViewBase*> views;
+    if (!client_)
+        return views;
+    for (QMdiSubWindow* window : client_->subWindowList(QMdiArea::StackingOrder))
+        if (auto* frame = dynamic_cast<CChildFrame*>(window); frame && frame->View() && !frame->IsStopping())
+            views.push_back(frame->View());
+    return views;
+}
+
+std::vector<ViewBase*> Workspace::MdiViews() const
+{
+    std::vector<ViewBase*> views;
+    if (!client_)
+        return views;
+    for (QMdiSubWindow* window : client_->subWindowList(QMdiArea::CreationOrder))
+        if (auto* frame = dynamic_cast<CChildFrame*>(window); frame && frame->View() && !frame->IsStopping())
+            views.push_back(frame->View());
+    return views;
+}
+
+void Workspace::AddTopLevelView(ViewBase* view)
+{
+    floating_.push_back(view);
+}
+
+void Workspace::RemoveTopLevelView(ViewBase* view)
+{
+    const auto it = std::find(floating_.begin(), floating_.end(), view);
+    if (it != floating_.end())
+        floating_.erase(it);
+}
+
+ViewBase* Workspace::ActiveChildView() const
+{
+    if (!client_)
+        return nullptr;
+    auto* frame = dynamic_cast<CChildFrame*>(client_->activeSubWindow());
+    return frame && !frame->IsStopping() ? frame->View() : nullptr;
+}
+
+bool Workspace::HasViews() const
+{
+    return !MdiViews().empty() || !floating_.empty();
+}
+
+FramePlacement Workspace::PlacementOf(const ViewBase* view) const
+{
+    FramePlacement placement;
+    ViewFrame* frame = FrameOf(view);
+    if (!frame)
+        return placement;
+    QWidget* widget = frame->FrameWidget();
+    placement.topLevel = frame->IsFloating();
+    placement.showCommand = widget->isMinimized() ? 2 : widget->isMaximized() ? 3 : 1;
+    placement.normal = frame->NormalRect();
+    return placement;
+}
+
+void Workspace::SetBorders(bool on)
+{
+    borders_ = on;
+    if (!client_)
+        return;
+    for (QMdiSubWindow* window : client_->subWindowList())
+        if (auto* frame = dynamic_cast<CChildFrame*>(window))
+            frame->SetBorders(on);
+}
+
+void Workspace::GetHorizonMasksInUse(HorizonMasks::MaskMap& masks) const
+{
+    std::vector<ViewBase*> views = MdiViews();
+    views.insert(views.end(), floating_.begin(), floating_.end());
+    for (ViewBase* view : views) {
+        ViewShell* shell = ShellOf(view);
+        CSharedPtr<HorizonMask> mask;
+        if (shell && shell->GetCenterObserverHorizonMask(mask) && mask)
+            masks.emplace(mask->GetName(), mask);
+    }
+}
+
+void Workspace::DestroyAllFrames()
+{
+    const std::vector<ViewBase*> floating = floating_;
+    for (ViewBase* view : floating)
+        if (ViewFrame* frame = FrameOf(view))
+            delete frame->FrameWidget();
+    floating_.clear();
+    if (!client_)
+        return;
+    for (QMdiSubWindow* window : client_->subWindowList())
+        delete window;
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The workspace of the main frame: the MDI client with the view frames, the
+// floating views, the borders setting, and the document that saves and
+// restores all of it. The main frame owns one, puts Client() in its centre
+// and implements WorkspaceHooks; view factories make their frames through
+// Workspace::Current().
+// User-interface thread.
+
+#include "app/workspace/WorkspaceDocument.h"
+#include "app/workspace/WorkspaceHooks.h"
+#include "model/observers/HorizonMaskCollection.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class CChildFrame;
+class CChildFrameTopLevel;
+class CMainClient;
+class QMdiArea;
+class ViewBase;
+class ViewFrame;
+
+struct ViewPlacement;
+
+// The frame placement a view element keeps: SHOW, LEFT, TOP, RIGHT, BOTTOM,
+// MIN_X, MIN_Y, MAX_X, MAX_Y and TOPLEVEL.
+struct FramePlacement {
+    bool topLevel = false;
+    int showCommand = -1; // -1: none; 1 normal, 2 minimised, 3 maximised
+    QRect normal;
+    QPoint minPosition;
+    QPoint maxPosition;
+};
+FramePlacement ReadFramePlacement(const pugi::xml_node& element);
+void WriteFramePlacement(const FramePlacement& placement, pugi::xml_node& element);
+
+class Workspace {
+public:
+    Workspace(WorkspaceHooks& hooks, DocumentServices services);
+    ~Workspace();
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    // The workspace of the running program (the last one made), or null.
+    static Workspace* Current();
+
+    WorkspaceHooks& Hooks() { return hooks_; }
+    CMainClient* Client() const;
+    QMdiArea* MdiArea() const;
+    WorkspaceDocument& Document() { return *document_; }
+    DocumentServices& Services() { return services_; }
+
+    // A new MDI frame with the title, shown or not; the view comes with
+    // ViewFrame::CreateViewWindow.
+    CChildFrame* CreateChildFrame(const QString& title, bool visible);
+    CChildFrameTopLevel* CreateTopLevelFrame(const QString& title);
+    // What a view factory calls: a frame of the kind the placement asks for,
+    // with the view in it and its worker started.
+    ViewFrame* CreateViewFrame(ViewBase* view, bool topLevel, const QString& title = {});
+    // The "Top-level" command: moves the view between an MDI frame and a
+    // floating frame without stopping its worker.
+    void ToggleTopLevel(ViewBase* view);
+
+    // MDI views from the bottom of the stacking order to the top.
+    std::vector<ViewBase*> MdiViewsInStackingOrder() const;
+    // MDI views in the client's child order (creation order).
+    std::vector<ViewBase*> MdiViews() const;
+    const std::vector<ViewBase*>& FloatingViews() const { return floating_; }
+    void AddTopLevelView(ViewBase* view);
+    void RemoveTopLevelView(ViewBase* view);
+    ViewBase* ActiveChildView() const;
+    bool HasViews() const;
+    // The current placement of a view's frame (for its document element).
+    FramePlacement PlacementOf(const ViewBase* view) const;
+
+    bool BordersOn() const { return borders_; }
+    // Applies the setting to every MDI frame; new frames take it too.
+    void SetBorders(bool on);
+
+    // The masks of the views centred on an observer with a mask, by name.
+    void GetHorizonMasksInUse(HorizonMasks::MaskMap& masks) const;
+
+    // Shutdown: floating frames, then MDI frames, each waiting for its worker.
+    void DestroyAllFrames();
+
+    void SetModified();
+
+private:
+    WorkspaceHooks& hooks_;
+    DocumentServices services_;
+    // The main window may own the client once it is its central widget.
+    QPointer<CMainClient> client_;
+    std::unique_ptr<WorkspaceDocument> document_;
+    std::vector<ViewBase*> floating_;
+    bool borders_ = true;
+};

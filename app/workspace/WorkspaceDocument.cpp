@@ -1,0 +1,171 @@
+#include "app/workspace/WorkspaceDocument.h"
+
+#include "app/application/ViewFactories.h"
+#include "app/workspace/ChildFrame.h"
+#include "app/workspace/DocumentFile.h"
+#include "app/workspace/Workspace.h"
+#include "model/core/Report.h"
+#include "model/core/StringTable.h"
+#include "model/observers/ObserverRegistry.h"
+#include "views/framework/ViewBase.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace {
+
+class WorkspaceContext final : public DocumentContext {
+public:
+    explicit WorkspaceContext(Workspace& workspace) : workspace_(workspace), services_(workspace.Services()) {}
+
+    void LoadDefaults(const pugi::xml_node& defaults) override
+    {
+        if (services_.loadDefaults)
+            services_.loadDefaults(defaults);
+    }
+    void MergeObservers(const pugi::xml_node& observers) override
+    {
+        if (services_.observers)
+            services_.observers->Database().MergeFromDocument(observers);
+    }
+    void MergeHorizonMasks(const pugi::xml_node& masks) override
+    {
+        if (services_.observers)
+            services_.observers->Masks().MergeFromDocument(masks);
+    }
+    bool CreateView(const pugi::xml_node& element) override
+    {
+        return ViewFactoryRegistry::Instance().Create(element.name(), &element);
+    }
+    void ClearObserverIdRemap() override
+    {
+        if (services_.observers)
+            services_.observers->IdRemap().RemoveAll();
+    }
+    void SaveDefaults(pugi::xml_node& root) override
+    {
+        if (services_.saveDefaults)
+            services_.saveDefaults(root);
+        else
+            root.append_child("Defaults");
+    }
+    void WriteObservers(pugi::xml_node& root) override
+    {
+        if (services_.observers)
+            services_.observers->Database().WriteDocumentXml(root);
+        else
+            root.append_child("Observers");
+    }
+    void WriteHorizonMasks(pugi::xml_node& root) override
+    {
+        HorizonMasks::MaskMap viewMasks;
+        workspace_.GetHorizonMasksInUse(viewMasks);
+        if (services_.observers)
+            services_.observers->Masks().WriteDocumentXml(root, viewMasks);
+        else
+            root.append_child("HorizonMasks");
+    }
+    void WriteViews(pugi::xml_node& views) override
+    {
+        std::vector<ViewBase*> all = workspace_.MdiViewsInStackingOrder();
+        const std::vector<ViewBase*>& floating = workspace_.FloatingViews();
+        all.insert(all.end(), floating.begin(), floating.end());
+        for (ViewBase* view : all) {
+            const FramePlacement placement = workspace_.PlacementOf(view);
+            view->SetSavedPlacement({placement.showCommand, placement.normal, placement.minPosition,
+                                     placement.maxPosition});
+            view->SaveToXml(views);
+        }
+    }
+    bool IsModified() const override { return services_.isModified && services_.isModified(); }
+    void ClearModified() override
+    {
+        if (services_.clearModified)
+            services_.clearModified();
+    }
+    void Warning(const std::string& text) override
+    {
+        if (services_.warning)
+            services_.warning(text);
+        else
+            ReportWarning(text);
+    }
+
+private:
+    Workspace& workspace_;
+    DocumentServices& services_;
+};
+
+} // namespace
+
+WorkspaceDocument::WorkspaceDocument(Workspace& workspace) : workspace_(workspace) {}
+
+bool WorkspaceDocument::OpenDocument(const QString& path)
+{
+    WorkspaceContext context(workspace_);
+    if (!ReadDocumentFile(path.toStdString(), context))
+        return false;
+    path_ = path;
+    return true;
+}
+
+bool WorkspaceDocument::SaveDocument(const QString& path)
+{
+    WorkspaceContext context(workspace_);
+    pugi::xml_document document;
+    BuildDocument(document, workspace_.Services().versionText, context);
+    std::string reason;
+    if (!WriteDocumentFile(document, path.toStdString(), reason)) {
+        context.Warning(FormatStringId(IDS_DOCUMENT_SAVE_FAILED, path.toStdString().c_str(), reason.c_str()));
+        return false;
+    }
+    if (workspace_.Services().addToRecentFiles)
+        workspace_.Services().addToRecentFiles(path.toStdString());
+    context.ClearModified();
+    return true;
+}
+
+bool WorkspaceDocument::Save(QWidget* parent)
+{
+    if (path_.isEmpty())
+        return SaveAs(parent);
+    return SaveDocument(path_);
+}
+
+bool WorkspaceDocument::SaveAs(QWidget* parent)
+{
+    QString chosen;
+    if (chooser_) {
+        chosen = chooser_(parent);
+    } else {
+        QFileDialog dialog(parent);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilter(QString::fromUtf8(LoadStringText(IDS_DOCUMENT_FILTER)));
+        dialog.setDefaultSuffix(QStringLiteral("skv"));
+        if (!path_.isEmpty())
+            dialog.selectFile(path_);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().constFirst();
+    }
+    if (chosen.isEmpty())
+        return false;
+    // The single filter's extension for a name typed without one.
+    if (QFileInfo(chosen).suffix().isEmpty())
+        chosen += QStringLiteral(".skv");
+    if (!SaveDocument(chosen))
+        return false;
+    path_ = chosen;
+    return true;
+}
+
+bool WorkspaceDocument::SaveModified(const std::function<QMessageBox::StandardButton()>& ask, QWidget* parent)
+{
+    const DocumentServices& services = workspace_.Services();
+    if (!(services.isModified && services.isModified()) || !workspace_.HasViews())
+        return true;
+    switch (ask()) {
+    case QMessageBox::Yes: return Save(parent);
+    case QMessageBox::No: return true;
+    default: return false;
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+// What the workspace (document, view frames, MDI client) needs of the main
+// frame. The main frame implements it and owns the Workspace.
+// User-interface thread.
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+class QWidget;
+class ViewBase;
+
+// Commands of the Window menu that the client's right-click menu offers; the
+// main frame handles them.
+enum WindowCommand : int {
+    kCommandWindowTitle = 32833,
+    kCommandArrangeIcons = 57649,
+    kCommandCascade = 57650,
+    kCommandTileHorizontally = 57651,
+    kCommandTileVertically = 57652,
+    kCommandBorders = 32806,
+};
+
+// Frame commands of the view frames.
+enum FrameCommand : int {
+    kCommandClose = 57602,
+    kCommandCopy = 57634,
+    kCommandPaste = 57637,
+    kCommandTopLevel = 32926,
+};
+
+class WorkspaceHooks {
+public:
+    virtual ~WorkspaceHooks() = default;
+
+    // The main window: parent of the floating frames, where the focus goes
+    // after an MDI frame was made.
+    virtual QWidget* MainWindow() = 0;
+    // Hides the property sheets of the other views and shows this one's when
+    // view-properties mode is on.
+    virtual void SwitchViewProperties(ViewBase* view, bool restore) = 0;
+    // The status bar's idle text (empty clears it).
+    virtual void SetIdleText(const QString& text) = 0;
+    // Runs a Window-menu command (WindowCommand).
+    virtual void RunWindowCommand(int commandId) = 0;
+    virtual bool IsWindowCommandChecked(int commandId) const { return false; }
+    // Imports dropped element-set files as one list; false when refused
+    // (an update runs).
+    virtual bool ImportElementSetFiles(const std::vector<std::string>& paths) = 0;
+};
