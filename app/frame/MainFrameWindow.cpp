@@ -12,6 +12,10 @@
 #include "app/frame/SystemClockWatcher.h"
 #include "app/frame/ToolDialogs.h"
 #include "app/frame/ViewClock.h"
+#include "app/workspace/ChildFrame.h"
+#include "app/workspace/MainClient.h"
+#include "app/workspace/MessagesDlg.h"
+#include "app/workspace/Workspace.h"
 #include "model/core/Report.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
@@ -57,7 +61,7 @@ QString WithoutMnemonic(QString text)
 }
 
 // Menu and toolbar commands of the frame: id, text, shortcut, toolbar icon.
-struct FrameCommand {
+struct MenuCommand {
     int id;
     int textId;
     QKeySequence::StandardKey standardKey;
@@ -69,7 +73,7 @@ struct FrameCommand {
 
 constexpr QKeySequence::StandardKey kNoKey = QKeySequence::UnknownKey;
 
-const FrameCommand kFrameCommands[] = {
+const MenuCommand kFrameCommands[] = {
     {kOpen, IDS_MENU_OPEN, QKeySequence::Open, nullptr, false, "document-open", QStyle::SP_DialogOpenButton},
     {kSave, IDS_MENU_SAVE, QKeySequence::Save, nullptr, false, "document-save", QStyle::SP_DialogSaveButton},
     {kSaveAs, IDS_MENU_SAVE_AS, QKeySequence::SaveAs, nullptr, false, "document-save-as", QStyle::SP_DialogSaveButton},
@@ -125,12 +129,12 @@ CMainFrame::CMainFrame(CSkyvaneApp& app) : app_(app)
     setWindowTitle(QString::fromStdString(product::Name()));
     idleText_ = Text(IDS_STATUS_READY);
 
-    mdiArea_ = new QMdiArea(this);
+    workspace_ = std::make_unique<Workspace>(*this, ApplicationDocumentServices(app));
+    mdiArea_ = workspace_->MdiArea();
     mdiArea_->setObjectName(QStringLiteral("Workspace"));
-    mdiArea_->setBackground(QColor(0x5a, 0x62, 0x70));
     mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setCentralWidget(mdiArea_);
+    setCentralWidget(workspace_->Client());
 
     statusTimer_.setSingleShot(true);
     connect(&statusTimer_, &QTimer::timeout, this, [this] { OnTimer(IDT_STATUS_MESSAGE); });
@@ -152,6 +156,9 @@ CMainFrame::~CMainFrame()
     // Every worker ends while the frame and the application still exist.
     DestroyFloatingViews();
     DestroyMdiViews();
+    workspace_.reset();
+    messageLog_ = nullptr;
+    ownLog_.reset();
     for (auto& [id, dialog] : toolDialogs_)
         delete dialog.data();
     toolDialogs_.clear();
@@ -178,6 +185,11 @@ bool CMainFrame::LoadFrame()
         setWindowIcon(QApplication::windowIcon());
 
     CreateActions();
+    // The message log exists for the frame's whole life, hidden until shown.
+    auto log = std::make_unique<MessagesDlg>(app_.Profile(), Target(), this);
+    log->hide();
+    ownLog_ = std::move(log);
+    SetMessageLogWindow(ownLog_.get());
     // Tool dialogs whose code exists, hidden until their command shows them.
     for (const ToolDialogEntry& entry : ToolDialogTable())
         CreateToolDialog(entry.commandId);
@@ -195,7 +207,7 @@ bool CMainFrame::LoadFrame()
     CreateListBars();
     CreateMenus();
 
-    const FramePlacementRecord placement = ReadFramePlacement(app_.Profile(), QRect());
+    const FramePlacementRecord placement = ReadFrameProfile(app_.Profile(), QRect());
     if (placement.barsSaved)
         if (const auto state = app_.Profile().GetBinary(kBarsSection, "STATE"))
             restoreState(QByteArray(reinterpret_cast<const char*>(state->data()), static_cast<qsizetype>(state->size())));
@@ -226,7 +238,7 @@ QAction* CMainFrame::AddAction(int commandId, int textId)
 
 void CMainFrame::CreateActions()
 {
-    for (const FrameCommand& command : kFrameCommands) {
+    for (const MenuCommand& command : kFrameCommands) {
         QAction* action = nullptr;
         // The application's own action when it has one for the id.
         if (IsApplicationCommand(command.id) && app_.HasCommands())
@@ -440,13 +452,14 @@ void CMainFrame::ApplyFirstPlacement()
 {
     const QScreen* screen = QApplication::primaryScreen();
     const QRect screenRect = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    const FramePlacementRecord r = ReadFramePlacement(app_.Profile(), screenRect);
+    const FramePlacementRecord r = ReadFrameProfile(app_.Profile(), screenRect);
     setGeometry(r.normal);
     if (r.showCommand == 3)
         setWindowState(windowState() | Qt::WindowMaximized);
     else if (r.showCommand == 2)
         setWindowState(windowState() | Qt::WindowMinimized);
     borders_ = r.borders;
+    workspace_->SetBorders(borders_);
     satelliteBarShown_ = r.satelliteBar;
     observerBarShown_ = r.observerBar;
     statusBar_->setVisible(r.statusBar);
@@ -481,19 +494,22 @@ FramePlacementRecord CMainFrame::CurrentPlacement() const
 
 QMdiSubWindow* CMainFrame::AddMdiView(ViewBase* view)
 {
-    QMdiSubWindow* window = mdiArea_->addSubWindow(view);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(view->Name());
-    if (!borders_)
-        window->setWindowFlag(Qt::FramelessWindowHint, true);
-    window->show();
-    return window;
+    ViewFrame* frame = workspace_->CreateViewFrame(view, false);
+    return frame ? qobject_cast<QMdiSubWindow*>(frame->FrameWidget()) : nullptr;
+}
+
+QWidget* CMainFrame::AddFloatingViewFrame(ViewBase* view)
+{
+    ViewFrame* frame = workspace_->CreateViewFrame(view, true);
+    return frame ? frame->FrameWidget() : nullptr;
 }
 
 ViewBase* CMainFrame::ViewOfSubWindow(QMdiSubWindow* window)
 {
     if (!window)
         return nullptr;
+    if (const auto* frame = dynamic_cast<const ViewFrame*>(window))
+        return frame->View();
     QWidget* content = window->widget();
     if (auto* view = qobject_cast<ViewBase*>(content))
         return view;
@@ -511,18 +527,15 @@ std::vector<ViewBase*> CMainFrame::MdiViews() const
     return views;
 }
 
+const std::vector<ViewBase*>& CMainFrame::FloatingViews() const { return workspace_->FloatingViews(); }
+
 void CMainFrame::AddFloatingView(ViewBase* view)
 {
     if (view)
-        floatingViews_.push_back(view);
+        workspace_->AddTopLevelView(view);
 }
 
-void CMainFrame::RemoveFloatingView(ViewBase* view)
-{
-    const auto it = std::find(floatingViews_.begin(), floatingViews_.end(), view);
-    if (it != floatingViews_.end())
-        floatingViews_.erase(it);
-}
+void CMainFrame::RemoveFloatingView(ViewBase* view) { workspace_->RemoveTopLevelView(view); }
 
 ViewBase* CMainFrame::GetActiveChildView() const { return ViewOfSubWindow(mdiArea_->currentSubWindow()); }
 
@@ -530,7 +543,7 @@ void CMainFrame::PostToAllViews(uint32_t message, WParam wParam, LParam lParam)
 {
     for (ViewBase* view : MdiViews())
         view->Target()->Post(message, wParam, lParam);
-    for (ViewBase* view : floatingViews_)
+    for (ViewBase* view : FloatingViews())
         view->Target()->Post(message, wParam, lParam);
 }
 
@@ -539,7 +552,7 @@ bool CMainFrame::IsViewIdInUse(int viewId) const
     for (ViewBase* view : MdiViews())
         if (view->ViewId() == viewId)
             return true;
-    return std::any_of(floatingViews_.begin(), floatingViews_.end(),
+    return std::any_of(FloatingViews().begin(), FloatingViews().end(),
                        [viewId](const ViewBase* view) { return view->ViewId() == viewId; });
 }
 
@@ -552,8 +565,10 @@ void CMainFrame::GetHorizonMasksInUse(std::map<std::string, CSharedPtr<HorizonMa
     };
     for (ViewBase* view : MdiViews())
         add(view);
-    for (ViewBase* view : floatingViews_)
+    for (ViewBase* view : FloatingViews())
         add(view);
+    // Views that offer their centre through the workspace's interface.
+    workspace_->GetHorizonMasksInUse(masks);
 }
 
 bool CMainFrame::ExecuteViewCommand(const QString& topic, const QString& arguments, QString& reply)
@@ -564,7 +579,7 @@ bool CMainFrame::ExecuteViewCommand(const QString& topic, const QString& argumen
     for (ViewBase* view : MdiViews())
         if (matches(view))
             return view->ExecuteCommand(arguments, reply);
-    for (ViewBase* view : floatingViews_)
+    for (ViewBase* view : FloatingViews())
         if (matches(view))
             return view->ExecuteCommand(arguments, reply);
     reply = Text(IDS_NO_COMMAND_TARGET);
@@ -631,7 +646,7 @@ void CMainFrame::SetClockInterval(int ms)
 
 void CMainFrame::OnClockTick()
 {
-    view_clock::Tick(MdiViews(), floatingViews_, static_cast<uint32_t>(app_.GetUpdateRateMs()));
+    view_clock::Tick(MdiViews(), FloatingViews(), static_cast<uint32_t>(app_.GetUpdateRateMs()));
 }
 
 void CMainFrame::OnTimer(int timerId)
@@ -883,12 +898,12 @@ bool CMainFrame::RunFrameCommand(int commandId)
 bool CMainFrame::IsFrameCommandEnabled(int commandId, bool& checked) const
 {
     checked = false;
-    const bool anyView = !mdiArea_->subWindowList().isEmpty() || !floatingViews_.empty();
+    const bool anyView = !mdiArea_->subWindowList().isEmpty() || !FloatingViews().empty();
     ViewBase* active = GetActiveChildView();
     switch (commandId) {
-    case kOpen: return document_ != nullptr;
-    case kSave: return document_ != nullptr && app_.IsModified();
-    case kSaveAs: return document_ != nullptr && anyView;
+    case kOpen: return true;
+    case kSave: return app_.IsModified();
+    case kSaveAs: return anyView;
     case kPrintView: return active && active->CanPrint();
     case kSaveView: return active && active->CanSave();
     case kRecordView: return active && active->CanRecord();
@@ -927,7 +942,7 @@ void CMainFrame::UpdateCommands()
     if (!loaded_)
         return;
     ViewBase* active = GetActiveChildView();
-    for (const FrameCommand& command : kFrameCommands) {
+    for (const MenuCommand& command : kFrameCommands) {
         QAction* action = Action(command.id);
         if (!action || IsApplicationCommand(command.id))
             continue;
@@ -1042,30 +1057,26 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
 void CMainFrame::SetBorders(bool on)
 {
     borders_ = on;
-    ApplyBordersToChildren();
+    workspace_->SetBorders(on);
     UpdateCommands();
 }
 
-void CMainFrame::ApplyBordersToChildren()
+bool CMainFrame::IsWindowCommandChecked(int commandId) const
 {
-    for (QMdiSubWindow* window : mdiArea_->subWindowList()) {
-        const QRect geometry = window->geometry();
-        const bool visible = window->isVisible();
-        window->setWindowFlag(Qt::FramelessWindowHint, !borders_);
-        window->setGeometry(geometry);
-        if (visible)
-            window->show();
-    }
+    return commandId == kBorders && borders_;
+}
+
+bool CMainFrame::ImportElementSetFiles(const std::vector<std::string>& paths)
+{
+    return app_.UpdateWorker().StartFileImport(paths);
 }
 
 void CMainFrame::Arrange(int commandId)
 {
     // The arrangement works on framed children; borders off stay off.
     const bool bordersWereOff = !borders_;
-    if (bordersWereOff) {
-        borders_ = true;
-        ApplyBordersToChildren();
-    }
+    if (bordersWereOff)
+        workspace_->SetBorders(true);
     switch (commandId) {
     case kCascade: mdiArea_->cascadeSubWindows(); break;
     case kTileHorizontally: TileSubWindows(true); break;
@@ -1073,10 +1084,8 @@ void CMainFrame::Arrange(int commandId)
     case kArrangeIcons: ArrangeIcons(); break;
     default: break;
     }
-    if (bordersWereOff) {
-        borders_ = false;
-        ApplyBordersToChildren();
-    }
+    if (bordersWereOff)
+        workspace_->SetBorders(false);
 }
 
 void CMainFrame::TileSubWindows(bool horizontally)
@@ -1128,7 +1137,7 @@ void CMainFrame::SwitchViewProperties(ViewBase* view, bool restore)
         if (other != view)
             other->HidePropertySheet();
     if (view)
-        for (ViewBase* other : floatingViews_)
+        for (ViewBase* other : FloatingViews())
             if (other != view)
                 other->HidePropertySheet();
     if (viewProperties_ && view)
@@ -1137,7 +1146,15 @@ void CMainFrame::SwitchViewProperties(ViewBase* view, bool restore)
 
 // --- Document -------------------------------------------------------------------------
 
-void CMainFrame::SetPrompts(FramePrompts prompts) { prompts_ = std::move(prompts); }
+void CMainFrame::SetPrompts(FramePrompts prompts)
+{
+    prompts_ = std::move(prompts);
+    if (prompts_.chooseDocumentPath)
+        workspace_->Document().SetSaveChooser(
+            [choose = prompts_.chooseDocumentPath](QWidget* parent) { return choose(parent, true); });
+    else
+        workspace_->Document().SetSaveChooser({});
+}
 
 void CMainFrame::AddShutdownWait(std::function<void()> wait)
 {
@@ -1172,34 +1189,14 @@ void CMainFrame::OpenDocumentCommand()
         app_.AddToRecentFileList(path.toStdString());
 }
 
-bool CMainFrame::OpenDocument(const QString& path)
-{
-    if (!document_) {
-        ReportWarning(FormatStringId(IDS_FRAME_DOCUMENT_OPEN_FAILED, path.toStdString().c_str()));
-        return false;
-    }
-    if (!document_->Open(path))
-        return false;
-    documentPath_ = path;
-    return true;
-}
+bool CMainFrame::OpenDocument(const QString& path) { return workspace_->Document().OpenDocument(path); }
+
+QString CMainFrame::DocumentPath() const { return workspace_->Document().Path(); }
 
 bool CMainFrame::SaveDocument(bool saveAs)
 {
-    if (!document_)
-        return false;
-    QString path = documentPath_;
-    if (saveAs || path.isEmpty()) {
-        path = prompts_.chooseDocumentPath ? prompts_.chooseDocumentPath(this, true) : ChooseDocumentPath(this, true);
-        if (path.isEmpty())
-            return false;
-    }
-    if (!document_->Save(path))
-        return false;
-    documentPath_ = path;
-    app_.ClearModified();
-    app_.AddToRecentFileList(path.toStdString());
-    return true;
+    WorkspaceDocument& document = workspace_->Document();
+    return saveAs ? document.SaveAs(this) : document.Save(this);
 }
 
 // --- Shutdown -------------------------------------------------------------------------
@@ -1222,24 +1219,20 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 bool CMainFrame::RunShutdown()
 {
     // 1. The save question, only when a view could have changed something.
-    const bool anyView = !mdiArea_->subWindowList().isEmpty() || !floatingViews_.empty();
-    if (app_.IsModified() && anyView) {
-        const QMessageBox::StandardButton answer =
-            prompts_.askSaveChanges
-                ? prompts_.askSaveChanges(this)
-                : QMessageBox::question(this, QString::fromStdString(product::Name()), Text(IDS_SAVE_CHANGES_PROMPT),
-                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-        if (answer != QMessageBox::Yes && answer != QMessageBox::No)
-            return false;
-        if (answer == QMessageBox::Yes && !SaveDocument(false))
-            return false;
-    }
+    const auto ask = [this] {
+        return prompts_.askSaveChanges
+                   ? prompts_.askSaveChanges(this)
+                   : QMessageBox::question(this, QString::fromStdString(product::Name()), Text(IDS_SAVE_CHANGES_PROMPT),
+                                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    };
+    if (!workspace_->Document().SaveModified(ask, this))
+        return false;
 
     // 2-3. Placement, bars and the clock interval.
     {
         QtProfileStore::Batch batch(app_.QtProfile());
         ProfileStore& profile = app_.Profile();
-        WriteFramePlacement(profile, CurrentPlacement());
+        WriteFrameProfile(profile, CurrentPlacement());
         if (clockInterval_ > 0)
             profile.WriteInt("SETTINGS", "UPDATE_RATE_MS", clockInterval_);
         const QByteArray state = saveState();
@@ -1249,7 +1242,7 @@ bool CMainFrame::RunShutdown()
 
     // 4. Out of sight.
     hide();
-    for (ViewBase* view : floatingViews_)
+    for (ViewBase* view : FloatingViews())
         if (QWidget* window = view->window(); window && window != this)
             window->hide();
 
@@ -1289,17 +1282,18 @@ void CMainFrame::RunShutdownWaits()
 
 void CMainFrame::DestroyFloatingViews()
 {
-    while (!floatingViews_.empty()) {
-        ViewBase* view = floatingViews_.front();
-        floatingViews_.erase(floatingViews_.begin());
+    if (!workspace_)
+        return;
+    // Each frame stops and awaits its view's worker as it goes.
+    for (ViewBase* view : std::vector<ViewBase*>(FloatingViews()))
         view->StopWorkerThread();
-        QWidget* window = view->window();
-        delete ((window && window != this) ? window : view);
-    }
+    workspace_->DestroyAllFrames();
 }
 
 void CMainFrame::DestroyMdiViews()
 {
+    if (!workspace_ || !mdiArea_)
+        return;
     for (QMdiSubWindow* window : mdiArea_->subWindowList()) {
         if (ViewBase* view = ViewOfSubWindow(window))
             view->StopWorkerThread();

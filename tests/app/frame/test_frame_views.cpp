@@ -100,7 +100,7 @@ TEST_F(FrameViewsTest, ARemovedFloatingViewGetsNothing)
     DrainEvents();
     EXPECT_TRUE(first->received.empty());
     EXPECT_EQ(second->received, std::vector<uint32_t>{UWM_TIME_CHANGED});
-    delete first;
+    frame_->AddFloatingView(first); // its frame still holds it
 }
 
 TEST_F(FrameViewsTest, ViewIdsInUseCoverMdiAndFloatingViews)
@@ -200,8 +200,9 @@ TEST_F(FrameViewsTest, ToolCommandsAreEnabledOnlyForDialogsThatExist)
     frame_->UpdateCommands();
     for (int id : {kObservers, kSatellites, kHorizonMasks, kGlobalSettings, kConnections, kSatelliteCreation,
                    kSpaceWeather, kConfigureWebsites, kAutomatedGPUpdate, kUpdateGPData, kUpdateGPDataFromFile,
-                   kSynchronizeTime, kAutomatedTimeSync, kSatelliteInformation, kMessages})
+                   kSynchronizeTime, kAutomatedTimeSync, kSatelliteInformation})
         EXPECT_FALSE(frame_->Action(id)->isEnabled()) << id;
+    EXPECT_TRUE(frame_->Action(kMessages)->isEnabled()) << "the message log always exists";
 
     FakeTool* created = nullptr;
     RegisterToolDialog(kObservers, [&created](CMainFrame&, QWidget* parent) {
