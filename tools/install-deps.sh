@@ -15,6 +15,8 @@ packages=(
   # the application: QML (the script engine), the fonts the splash names
   # (Liberation stands in for Arial), and what the window checks use
   qt6-declarative-dev fonts-dejavu-core fonts-liberation imagemagick
+  # the desktop theme's SVG icons in the main window's menus and toolbar
+  libqt6svg6
   # rotor-control plug-ins: nm for the exported-symbol test
   binutils
   # the system's certificate bundle, which HTTPS checks every server against

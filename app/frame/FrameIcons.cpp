@@ -142,6 +142,15 @@ QIcon ShieldIcon()
 
 QIcon ThemeIcon(const QStringList& names, QStyle::StandardPixmap fallback)
 {
+    // Outside a desktop session Qt knows only hicolor, which has none of
+    // these; the desktop's own theme is tried behind whatever is chosen.
+    static const bool fallbackSet = [] {
+        const QString current = QIcon::fallbackThemeName();
+        if (current.isEmpty() || current == QLatin1String("hicolor"))
+            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        return true;
+    }();
+    (void)fallbackSet;
     for (const QString& name : names)
         for (const QString& candidate : {name, name + QStringLiteral("-symbolic")}) {
             const QIcon icon = QIcon::fromTheme(candidate);

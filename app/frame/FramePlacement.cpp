@@ -2,7 +2,7 @@
 
 #include "model/core/ProfileStore.h"
 
-FramePlacementRecord ReadFramePlacement(const ProfileStore& profile, const QRect& screen)
+FramePlacementRecord ReadFrameProfile(const ProfileStore& profile, const QRect& screen)
 {
     const int w = screen.width();
     const int h = screen.height();
@@ -33,7 +33,7 @@ FramePlacementRecord ReadFramePlacement(const ProfileStore& profile, const QRect
     return r;
 }
 
-void WriteFramePlacement(ProfileStore& profile, const FramePlacementRecord& r)
+void WriteFrameProfile(ProfileStore& profile, const FramePlacementRecord& r)
 {
     const char* s = kFrameSection;
     profile.WriteInt(s, "SHOWCMD", r.showCommand);

@@ -29,5 +29,5 @@ inline constexpr const char* kBarsSection = "BARS";
 // Reads the record; screen is the primary screen's rectangle that the
 // defaults derive from. A stored rectangle without area gives the default
 // one, since no window could be shown in it.
-FramePlacementRecord ReadFramePlacement(const ProfileStore& profile, const QRect& screen);
-void WriteFramePlacement(ProfileStore& profile, const FramePlacementRecord& record);
+FramePlacementRecord ReadFrameProfile(const ProfileStore& profile, const QRect& screen);
+void WriteFrameProfile(ProfileStore& profile, const FramePlacementRecord& record);

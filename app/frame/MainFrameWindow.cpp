@@ -12,6 +12,10 @@
 #include "app/frame/SystemClockWatcher.h"
 #include "app/frame/ToolDialogs.h"
 #include "app/frame/ViewClock.h"
+#include "app/workspace/ChildFrame.h"
+#include "app/workspace/MainClient.h"
+#include "app/workspace/MessagesDlg.h"
+#include "app/workspace/Workspace.h"
 #include "model/core/Report.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
@@ -57,7 +61,7 @@ QString WithoutMnemonic(QString text)
 }
 
 // Menu and toolbar commands of the frame: id, text, shortcut, toolbar icon.
-struct FrameCommand {
+struct MenuCommand {
     int id;
     int textId;
     QKeySequence::StandardKey standardKey;
@@ -69,7 +73,7 @@ struct FrameCommand {
 
 constexpr QKeySequence::StandardKey kNoKey = QKeySequence::UnknownKey;
 
-const FrameCommand kFrameCommands[] = {
+const MenuCommand kFrameCommands[] = {
     {kOpen, IDS_MENU_OPEN, QKeySequence::Open, nullptr, false, "document-open", QStyle::SP_DialogOpenButton},
     {kSave, IDS_MENU_SAVE, QKeySequence::Save, nullptr, false, "document-save", QStyle::SP_DialogSaveButton},
     {kSaveAs, IDS_MENU_SAVE_AS, QKeySequence::SaveAs, nullptr, false, "document-save-as", QStyle::SP_DialogSaveButton},
@@ -89,7 +93,7 @@ const FrameCommand kFrameCommands[] = {
     {kSatellites, IDS_MENU_SATELLITES, kNoKey, nullptr, false, "network-wireless|applications-science", QStyle::SP_DriveNetIcon},
     {kHorizonMasks, IDS_MENU_HORIZON_MASKS, kNoKey, nullptr, false, nullptr, QStyle::SP_ArrowUp},
     {kGlobalSettings, IDS_MENU_GLOBAL_SETTINGS, QKeySequence::Preferences, nullptr, false, "preferences-system|preferences-other", QStyle::SP_ComputerIcon},
-    {kSynchronizeTime, IDS_MENU_SYNCHRONIZE_TIME, kNoKey, nullptr, false, "preferences-system-time|appointment-soon", QStyle::SP_BrowserReload},
+    {kSynchronizeTime, IDS_MENU_SYNCHRONIZE_TIME, kNoKey, nullptr, false, "appointment-soon|preferences-system-time", QStyle::SP_BrowserReload},
     {kUpdateGPData, IDS_MENU_UPDATE_GP, kNoKey, nullptr, false, "view-refresh|software-update-available", QStyle::SP_BrowserReload},
     {kUpdateGPDataFromFile, IDS_MENU_UPDATE_GP_FROM_FILE, kNoKey, nullptr, false, nullptr, QStyle::SP_FileIcon},
     {kAutomatedTimeSync, IDS_MENU_AUTOMATED_TIME_SYNC, kNoKey, nullptr, false, nullptr, QStyle::SP_BrowserReload},
@@ -125,12 +129,12 @@ CMainFrame::CMainFrame(CSkyvaneApp& app) : app_(app)
     setWindowTitle(QString::fromStdString(product::Name()));
     idleText_ = Text(IDS_STATUS_READY);
 
-    mdiArea_ = new QMdiArea(this);
+    workspace_ = std::make_unique<Workspace>(*this, ApplicationDocumentServices(app));
+    mdiArea_ = workspace_->MdiArea();
     mdiArea_->setObjectName(QStringLiteral("Workspace"));
-    mdiArea_->setBackground(QColor(0x5a, 0x62, 0x70));
     mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setCentralWidget(mdiArea_);
+    setCentralWidget(workspace_->Client());
 
     statusTimer_.setSingleShot(true);
     connect(&statusTimer_, &QTimer::timeout, this, [this] { OnTimer(IDT_STATUS_MESSAGE); });
@@ -152,6 +156,9 @@ CMainFrame::~CMainFrame()
     // Every worker ends while the frame and the application still exist.
     DestroyFloatingViews();
     DestroyMdiViews();
+    workspace_.reset();
+    messageLog_ = nullptr;
+    ownLog_.reset();
     for (auto& [id, dialog] : toolDialogs_)
         delete dialog.data();
     toolDialogs_.clear();
@@ -178,6 +185,11 @@ bool CMainFrame::LoadFrame()
         setWindowIcon(QApplication::windowIcon());
 
     CreateActions();
+    // The message log exists for the frame's whole life, hidden until shown.
+    auto log = std::make_unique<MessagesDlg>(app_.Profile(), Target(), this);
+    log->hide();
+    ownLog_ = std::move(log);
+    SetMessageLogWindow(ownLog_.get());
     // Tool dialogs whose code exists, hidden until their command shows them.
     for (const ToolDialogEntry& entry : ToolDialogTable())
         CreateToolDialog(entry.commandId);
@@ -195,7 +207,7 @@ bool CMainFrame::LoadFrame()
     CreateListBars();
     CreateMenus();
 
-    const FramePlacementRecord placement = ReadFramePlacement(app_.Profile(), QRect());
+    const FramePlacementRecord placement = ReadFrameProfile(app_.Profile(), QRect());
     if (placement.barsSaved)
         if (const auto state = app_.Profile().GetBinary(kBarsSection, "STATE"))
             restoreState(QByteArray(reinterpret_cast<const char*>(state->data()), static_cast<qsizetype>(state->size())));
@@ -204,7 +216,7 @@ bool CMainFrame::LoadFrame()
     connect(clockWatcher_, &SystemClockWatcher::timeChanged, this, [this] { PostToAllViews(UWM_TIME_CHANGED, 0, 0); });
 
     escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape_->setContext(Qt::ApplicationShortcut);
+    escape_->setContext(Qt::WindowShortcut);
     escape_->setEnabled(false);
     connect(escape_, &QShortcut::activated, this, [this] { SetFullScreenMode(false); });
 
@@ -226,7 +238,7 @@ QAction* CMainFrame::AddAction(int commandId, int textId)
 
 void CMainFrame::CreateActions()
 {
-    for (const FrameCommand& command : kFrameCommands) {
+    for (const MenuCommand& command : kFrameCommands) {
         QAction* action = nullptr;
         // The application's own action when it has one for the id.
         if (IsApplicationCommand(command.id) && app_.HasCommands())
@@ -246,6 +258,8 @@ void CMainFrame::CreateActions()
                                                    command.fallback));
         action->setStatusTip(WithoutMnemonic(action->text()));
     }
+    for (int id : {kSynchronizeTime, kAutomatedTimeSync})
+        timeIcons_[id] = actions_[id]->icon();
     // "Full screen" is also left with Escape; F11 is the desktop's usual key.
     if (QAction* fullScreen = actions_[kFullScreen]; fullScreen->shortcut().isEmpty())
         fullScreen->setShortcut(QKeySequence(Qt::Key_F11));
@@ -320,6 +334,14 @@ void CMainFrame::CreateMenus()
 
     QMenu* websites = bar->addMenu(Text(IDS_MENU_WEBSITES));
     add(websites, kConfigureWebsites);
+    // The web links follow "Configure...", rebuilt each time the menu opens.
+    connect(websites, &QMenu::aboutToShow, this, [this, websites] {
+        websites->clear();
+        if (QAction* configure = Action(kConfigureWebsites))
+            websites->addAction(configure);
+        if (const auto& builder = GetWebLinksMenuBuilder())
+            builder(websites);
+    });
 
     QMenu* window = bar->addMenu(Text(IDS_MENU_WINDOW));
     for (int id : {kCascade, kTileHorizontally, kTileVertically, kArrangeIcons})
@@ -430,13 +452,14 @@ void CMainFrame::ApplyFirstPlacement()
 {
     const QScreen* screen = QApplication::primaryScreen();
     const QRect screenRect = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    const FramePlacementRecord r = ReadFramePlacement(app_.Profile(), screenRect);
+    const FramePlacementRecord r = ReadFrameProfile(app_.Profile(), screenRect);
     setGeometry(r.normal);
     if (r.showCommand == 3)
         setWindowState(windowState() | Qt::WindowMaximized);
     else if (r.showCommand == 2)
         setWindowState(windowState() | Qt::WindowMinimized);
     borders_ = r.borders;
+    workspace_->SetBorders(borders_);
     satelliteBarShown_ = r.satelliteBar;
     observerBarShown_ = r.observerBar;
     statusBar_->setVisible(r.statusBar);
@@ -471,19 +494,22 @@ FramePlacementRecord CMainFrame::CurrentPlacement() const
 
 QMdiSubWindow* CMainFrame::AddMdiView(ViewBase* view)
 {
-    QMdiSubWindow* window = mdiArea_->addSubWindow(view);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(view->Name());
-    if (!borders_)
-        window->setWindowFlag(Qt::FramelessWindowHint, true);
-    window->show();
-    return window;
+    ViewFrame* frame = workspace_->CreateViewFrame(view, false);
+    return frame ? qobject_cast<QMdiSubWindow*>(frame->FrameWidget()) : nullptr;
+}
+
+QWidget* CMainFrame::AddFloatingViewFrame(ViewBase* view)
+{
+    ViewFrame* frame = workspace_->CreateViewFrame(view, true);
+    return frame ? frame->FrameWidget() : nullptr;
 }
 
 ViewBase* CMainFrame::ViewOfSubWindow(QMdiSubWindow* window)
 {
     if (!window)
         return nullptr;
+    if (const auto* frame = dynamic_cast<const ViewFrame*>(window))
+        return frame->View();
     QWidget* content = window->widget();
     if (auto* view = qobject_cast<ViewBase*>(content))
         return view;
@@ -501,18 +527,15 @@ std::vector<ViewBase*> CMainFrame::MdiViews() const
     return views;
 }
 
+const std::vector<ViewBase*>& CMainFrame::FloatingViews() const { return workspace_->FloatingViews(); }
+
 void CMainFrame::AddFloatingView(ViewBase* view)
 {
     if (view)
-        floatingViews_.push_back(view);
+        workspace_->AddTopLevelView(view);
 }
 
-void CMainFrame::RemoveFloatingView(ViewBase* view)
-{
-    const auto it = std::find(floatingViews_.begin(), floatingViews_.end(), view);
-    if (it != floatingViews_.end())
-        floatingViews_.erase(it);
-}
+void CMainFrame::RemoveFloatingView(ViewBase* view) { workspace_->RemoveTopLevelView(view); }
 
 ViewBase* CMainFrame::GetActiveChildView() const { return ViewOfSubWindow(mdiArea_->currentSubWindow()); }
 
@@ -520,7 +543,7 @@ void CMainFrame::PostToAllViews(uint32_t message, WParam wParam, LParam lParam)
 {
     for (ViewBase* view : MdiViews())
         view->Target()->Post(message, wParam, lParam);
-    for (ViewBase* view : floatingViews_)
+    for (ViewBase* view : FloatingViews())
         view->Target()->Post(message, wParam, lParam);
 }
 
@@ -529,7 +552,7 @@ bool CMainFrame::IsViewIdInUse(int viewId) const
     for (ViewBase* view : MdiViews())
         if (view->ViewId() == viewId)
             return true;
-    return std::any_of(floatingViews_.begin(), floatingViews_.end(),
+    return std::any_of(FloatingViews().begin(), FloatingViews().end(),
                        [viewId](const ViewBase* view) { return view->ViewId() == viewId; });
 }
 
@@ -542,8 +565,10 @@ void CMainFrame::GetHorizonMasksInUse(std::map<std::string, CSharedPtr<HorizonMa
     };
     for (ViewBase* view : MdiViews())
         add(view);
-    for (ViewBase* view : floatingViews_)
+    for (ViewBase* view : FloatingViews())
         add(view);
+    // Views that offer their centre through the workspace's interface.
+    workspace_->GetHorizonMasksInUse(masks);
 }
 
 bool CMainFrame::ExecuteViewCommand(const QString& topic, const QString& arguments, QString& reply)
@@ -554,7 +579,7 @@ bool CMainFrame::ExecuteViewCommand(const QString& topic, const QString& argumen
     for (ViewBase* view : MdiViews())
         if (matches(view))
             return view->ExecuteCommand(arguments, reply);
-    for (ViewBase* view : floatingViews_)
+    for (ViewBase* view : FloatingViews())
         if (matches(view))
             return view->ExecuteCommand(arguments, reply);
     reply = Text(IDS_NO_COMMAND_TARGET);
@@ -565,10 +590,48 @@ bool CMainFrame::ExecuteViewCommand(const QString& topic, const QString& argumen
 
 void CMainFrame::RefreshBarsAndStartClock()
 {
-    for (QDockWidget* bar : {satelliteBar_, observerBar_})
-        if (bar && bar->widget())
-            bar->widget()->update();
+    const std::pair<QDockWidget*, std::function<void()>*> bars[] = {{satelliteBar_, &satelliteBarRefill_},
+                                                                    {observerBar_, &observerBarRefill_}};
+    for (const auto& [bar, refill] : bars) {
+        if (!bar || !*refill)
+            continue;
+        bar->setUpdatesEnabled(false);
+        (*refill)();
+        bar->setUpdatesEnabled(true);
+    }
     SetClockInterval(app_.GetUpdateRateMs());
+}
+
+void CMainFrame::SetListBar(ListBar which, QDockWidget* bar, std::function<void()> refill)
+{
+    if (!bar)
+        return;
+    QDockWidget*& slot = which == ListBar::Satellites ? satelliteBar_ : observerBar_;
+    const bool shown = which == ListBar::Satellites ? satelliteBarShown_ : observerBarShown_;
+    (which == ListBar::Satellites ? satelliteBarRefill_ : observerBarRefill_) = std::move(refill);
+    if (slot == bar)
+        return;
+    if (slot) {
+        disconnect(slot, nullptr, this, nullptr);
+        removeDockWidget(slot);
+        delete slot;
+    }
+    slot = bar;
+    if (bar->objectName().isEmpty())
+        bar->setObjectName(QString::fromLatin1(which == ListBar::Satellites ? "SatelliteListBar" : "ObserverListBar"));
+    bar->setParent(this);
+    addDockWidget(Qt::RightDockWidgetArea, bar);
+    bar->setVisible(shown && !fullScreen_);
+    connect(bar, &QDockWidget::visibilityChanged, this, [this](bool) { UpdateCommands(); });
+    UpdateCommands();
+}
+
+void CMainFrame::SetMessageHandler(uint32_t message, std::function<void(PrivateMessageEvent&)> handler)
+{
+    if (handler)
+        messageHandlers_[message] = std::move(handler);
+    else
+        messageHandlers_.erase(message);
 }
 
 void CMainFrame::SetClockInterval(int ms)
@@ -583,7 +646,7 @@ void CMainFrame::SetClockInterval(int ms)
 
 void CMainFrame::OnClockTick()
 {
-    view_clock::Tick(MdiViews(), floatingViews_, static_cast<uint32_t>(app_.GetUpdateRateMs()));
+    view_clock::Tick(MdiViews(), FloatingViews(), static_cast<uint32_t>(app_.GetUpdateRateMs()));
 }
 
 void CMainFrame::OnTimer(int timerId)
@@ -631,6 +694,8 @@ void CMainFrame::customEvent(QEvent* event)
         target_->Post(UWM_DATA_CHANGED, 0, 1);
         break;
     default:
+        if (const auto it = messageHandlers_.find(message->Message()); it != messageHandlers_.end())
+            it->second(*message);
         break;
     }
 }
@@ -833,12 +898,12 @@ bool CMainFrame::RunFrameCommand(int commandId)
 bool CMainFrame::IsFrameCommandEnabled(int commandId, bool& checked) const
 {
     checked = false;
-    const bool anyView = !mdiArea_->subWindowList().isEmpty() || !floatingViews_.empty();
+    const bool anyView = !mdiArea_->subWindowList().isEmpty() || !FloatingViews().empty();
     ViewBase* active = GetActiveChildView();
     switch (commandId) {
-    case kOpen: return document_ != nullptr;
-    case kSave: return document_ != nullptr && app_.IsModified();
-    case kSaveAs: return document_ != nullptr && anyView;
+    case kOpen: return true;
+    case kSave: return app_.IsModified();
+    case kSaveAs: return anyView;
     case kPrintView: return active && active->CanPrint();
     case kSaveView: return active && active->CanSave();
     case kRecordView: return active && active->CanRecord();
@@ -877,7 +942,7 @@ void CMainFrame::UpdateCommands()
     if (!loaded_)
         return;
     ViewBase* active = GetActiveChildView();
-    for (const FrameCommand& command : kFrameCommands) {
+    for (const MenuCommand& command : kFrameCommands) {
         QAction* action = Action(command.id);
         if (!action || IsApplicationCommand(command.id))
             continue;
@@ -894,9 +959,7 @@ void CMainFrame::UpdateCommands()
     const bool shield = hooks.IsSet() && !hooks.isConnected() && !(hooks.isElevated && hooks.isElevated());
     for (int id : {kSynchronizeTime, kAutomatedTimeSync})
         if (QAction* action = Action(id))
-            action->setIcon(shield ? frame_icons::ShieldIcon()
-                                   : frame_icons::ThemeIcon({QStringLiteral("preferences-system-time")},
-                                                            QStyle::SP_BrowserReload));
+            action->setIcon(shield ? frame_icons::ShieldIcon() : timeIcons_[id]);
 }
 
 void CMainFrame::ShowToolDialog(int commandId)
@@ -968,6 +1031,14 @@ void CMainFrame::SetFullScreenMode(bool on)
 void CMainFrame::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    // Another program's window (not one of ours) taking the focus hides the
+    // other views' property sheets.
+    if (event->type() == QEvent::ActivationChange && loaded_ && viewProperties_) {
+        const QWidget* active = QApplication::activeWindow();
+        const bool ours = active && (active == this || isAncestorOf(active));
+        if (!ours)
+            SwitchViewProperties(GetActiveChildView(), false);
+    }
     // A restore from outside (the window manager) leaves full screen too.
     if (event->type() == QEvent::WindowStateChange && fullScreen_ && !(windowState() & Qt::WindowFullScreen))
         SetFullScreenMode(false);
@@ -986,30 +1057,26 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
 void CMainFrame::SetBorders(bool on)
 {
     borders_ = on;
-    ApplyBordersToChildren();
+    workspace_->SetBorders(on);
     UpdateCommands();
 }
 
-void CMainFrame::ApplyBordersToChildren()
+bool CMainFrame::IsWindowCommandChecked(int commandId) const
 {
-    for (QMdiSubWindow* window : mdiArea_->subWindowList()) {
-        const QRect geometry = window->geometry();
-        const bool visible = window->isVisible();
-        window->setWindowFlag(Qt::FramelessWindowHint, !borders_);
-        window->setGeometry(geometry);
-        if (visible)
-            window->show();
-    }
+    return commandId == kBorders && borders_;
+}
+
+bool CMainFrame::ImportElementSetFiles(const std::vector<std::string>& paths)
+{
+    return app_.UpdateWorker().StartFileImport(paths);
 }
 
 void CMainFrame::Arrange(int commandId)
 {
     // The arrangement works on framed children; borders off stay off.
     const bool bordersWereOff = !borders_;
-    if (bordersWereOff) {
-        borders_ = true;
-        ApplyBordersToChildren();
-    }
+    if (bordersWereOff)
+        workspace_->SetBorders(true);
     switch (commandId) {
     case kCascade: mdiArea_->cascadeSubWindows(); break;
     case kTileHorizontally: TileSubWindows(true); break;
@@ -1017,10 +1084,8 @@ void CMainFrame::Arrange(int commandId)
     case kArrangeIcons: ArrangeIcons(); break;
     default: break;
     }
-    if (bordersWereOff) {
-        borders_ = false;
-        ApplyBordersToChildren();
-    }
+    if (bordersWereOff)
+        workspace_->SetBorders(false);
 }
 
 void CMainFrame::TileSubWindows(bool horizontally)
@@ -1072,7 +1137,7 @@ void CMainFrame::SwitchViewProperties(ViewBase* view, bool restore)
         if (other != view)
             other->HidePropertySheet();
     if (view)
-        for (ViewBase* other : floatingViews_)
+        for (ViewBase* other : FloatingViews())
             if (other != view)
                 other->HidePropertySheet();
     if (viewProperties_ && view)
@@ -1081,7 +1146,15 @@ void CMainFrame::SwitchViewProperties(ViewBase* view, bool restore)
 
 // --- Document -------------------------------------------------------------------------
 
-void CMainFrame::SetPrompts(FramePrompts prompts) { prompts_ = std::move(prompts); }
+void CMainFrame::SetPrompts(FramePrompts prompts)
+{
+    prompts_ = std::move(prompts);
+    if (prompts_.chooseDocumentPath)
+        workspace_->Document().SetSaveChooser(
+            [choose = prompts_.chooseDocumentPath](QWidget* parent) { return choose(parent, true); });
+    else
+        workspace_->Document().SetSaveChooser({});
+}
 
 void CMainFrame::AddShutdownWait(std::function<void()> wait)
 {
@@ -1116,34 +1189,14 @@ void CMainFrame::OpenDocumentCommand()
         app_.AddToRecentFileList(path.toStdString());
 }
 
-bool CMainFrame::OpenDocument(const QString& path)
-{
-    if (!document_) {
-        ReportWarning(FormatStringId(IDS_FRAME_DOCUMENT_OPEN_FAILED, path.toStdString().c_str()));
-        return false;
-    }
-    if (!document_->Open(path))
-        return false;
-    documentPath_ = path;
-    return true;
-}
+bool CMainFrame::OpenDocument(const QString& path) { return workspace_->Document().OpenDocument(path); }
+
+QString CMainFrame::DocumentPath() const { return workspace_->Document().Path(); }
 
 bool CMainFrame::SaveDocument(bool saveAs)
 {
-    if (!document_)
-        return false;
-    QString path = documentPath_;
-    if (saveAs || path.isEmpty()) {
-        path = prompts_.chooseDocumentPath ? prompts_.chooseDocumentPath(this, true) : ChooseDocumentPath(this, true);
-        if (path.isEmpty())
-            return false;
-    }
-    if (!document_->Save(path))
-        return false;
-    documentPath_ = path;
-    app_.ClearModified();
-    app_.AddToRecentFileList(path.toStdString());
-    return true;
+    WorkspaceDocument& document = workspace_->Document();
+    return saveAs ? document.SaveAs(this) : document.Save(this);
 }
 
 // --- Shutdown -------------------------------------------------------------------------
@@ -1166,24 +1219,20 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 bool CMainFrame::RunShutdown()
 {
     // 1. The save question, only when a view could have changed something.
-    const bool anyView = !mdiArea_->subWindowList().isEmpty() || !floatingViews_.empty();
-    if (app_.IsModified() && anyView) {
-        const QMessageBox::StandardButton answer =
-            prompts_.askSaveChanges
-                ? prompts_.askSaveChanges(this)
-                : QMessageBox::question(this, QString::fromStdString(product::Name()), Text(IDS_SAVE_CHANGES_PROMPT),
-                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-        if (answer != QMessageBox::Yes && answer != QMessageBox::No)
-            return false;
-        if (answer == QMessageBox::Yes && !SaveDocument(false))
-            return false;
-    }
+    const auto ask = [this] {
+        return prompts_.askSaveChanges
+                   ? prompts_.askSaveChanges(this)
+                   : QMessageBox::question(this, QString::fromStdString(product::Name()), Text(IDS_SAVE_CHANGES_PROMPT),
+                                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    };
+    if (!workspace_->Document().SaveModified(ask, this))
+        return false;
 
     // 2-3. Placement, bars and the clock interval.
     {
         QtProfileStore::Batch batch(app_.QtProfile());
         ProfileStore& profile = app_.Profile();
-        WriteFramePlacement(profile, CurrentPlacement());
+        WriteFrameProfile(profile, CurrentPlacement());
         if (clockInterval_ > 0)
             profile.WriteInt("SETTINGS", "UPDATE_RATE_MS", clockInterval_);
         const QByteArray state = saveState();
@@ -1193,7 +1242,7 @@ bool CMainFrame::RunShutdown()
 
     // 4. Out of sight.
     hide();
-    for (ViewBase* view : floatingViews_)
+    for (ViewBase* view : FloatingViews())
         if (QWidget* window = view->window(); window && window != this)
             window->hide();
 
@@ -1233,17 +1282,18 @@ void CMainFrame::RunShutdownWaits()
 
 void CMainFrame::DestroyFloatingViews()
 {
-    while (!floatingViews_.empty()) {
-        ViewBase* view = floatingViews_.front();
-        floatingViews_.erase(floatingViews_.begin());
+    if (!workspace_)
+        return;
+    // Each frame stops and awaits its view's worker as it goes.
+    for (ViewBase* view : std::vector<ViewBase*>(FloatingViews()))
         view->StopWorkerThread();
-        QWidget* window = view->window();
-        delete ((window && window != this) ? window : view);
-    }
+    workspace_->DestroyAllFrames();
 }
 
 void CMainFrame::DestroyMdiViews()
 {
+    if (!workspace_ || !mdiArea_)
+        return;
     for (QMdiSubWindow* window : mdiArea_->subWindowList()) {
         if (ViewBase* view = ViewOfSubWindow(window))
             view->StopWorkerThread();

@@ -10,11 +10,13 @@
 
 #include "app/application/MainFrame.h"
 #include "app/frame/FramePlacement.h"
+#include "app/workspace/WorkspaceHooks.h"
 #include "model/core/SmartPtr.h"
 #include "model/observers/HorizonMask.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QIcon>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
@@ -37,17 +39,7 @@ class QToolBar;
 class StatusBar;
 class SystemClockWatcher;
 class ViewBase;
-
-// The workspace document as Open, Save and the close need it. The document
-// code installs one; without it nothing can be opened or saved.
-class FrameDocumentHandler {
-public:
-    virtual ~FrameDocumentHandler() = default;
-    // Reads the document into the workspace; reports its own failure.
-    virtual bool Open(const QString& path) = 0;
-    // Writes the workspace; reports its own failure.
-    virtual bool Save(const QString& path) = 0;
-};
+class Workspace;
 
 // The questions the frame asks; tests answer them.
 struct FramePrompts {
@@ -58,7 +50,7 @@ struct FramePrompts {
     std::function<QString(QWidget* parent, bool save)> chooseDocumentPath;
 };
 
-class CMainFrame final : public QMainWindow, public MainFrame {
+class CMainFrame final : public QMainWindow, public MainFrame, public WorkspaceHooks {
     Q_OBJECT
 public:
     explicit CMainFrame(CSkyvaneApp& app);
@@ -81,14 +73,18 @@ public:
     bool ExecuteViewCommand(const QString& topic, const QString& arguments, QString& reply) override;
 
     // --- Views -------------------------------------------------------------------
+    // The MDI client, the view frames, the floating views and the document.
+    Workspace& GetWorkspace() const { return *workspace_; }
     QMdiArea* MdiArea() const { return mdiArea_; }
-    // Puts the view into a new MDI child window (shown) and returns it. The
-    // child frames of the workspace replace this plain form.
+    // Puts the view into a new MDI child frame (shown, its worker started)
+    // and returns the frame.
     QMdiSubWindow* AddMdiView(ViewBase* view);
+    // The same in a floating frame.
+    QWidget* AddFloatingViewFrame(ViewBase* view);
     // The views of the MDI children, topmost first (the MDI order).
     std::vector<ViewBase*> MdiViews() const;
     // Floating views in the order they became floating (not owned).
-    const std::vector<ViewBase*>& FloatingViews() const { return floatingViews_; }
+    const std::vector<ViewBase*>& FloatingViews() const;
     void AddFloatingView(ViewBase* view);
     // Removes the first occurrence.
     void RemoveFloatingView(ViewBase* view);
@@ -141,6 +137,11 @@ public:
     bool CreateToolDialog(int commandId);
 
     // --- Bars, full screen, borders, view properties ---------------------------
+    enum class ListBar { Satellites, Observers };
+    // Puts the group-list bar in place of the frame's stand-in (the frame
+    // takes it over); refill runs at the end of start-up while the bar's
+    // painting is held.
+    void SetListBar(ListBar which, QDockWidget* bar, std::function<void()> refill = {});
     QToolBar* ToolBar() const { return toolBar_; }
     QDockWidget* SatelliteListBar() const { return satelliteBar_; }
     QDockWidget* ObserverListBar() const { return observerBar_; }
@@ -155,12 +156,17 @@ public:
     void Arrange(int commandId);
     bool IsViewPropertiesVisible() const { return viewProperties_; }
     void SetViewPropertiesVisible(bool visible) { viewProperties_ = visible; }
-    void SwitchViewProperties(ViewBase* view, bool restore);
+    void SwitchViewProperties(ViewBase* view, bool restore) override;
+
+    // --- What the workspace asks of the frame --------------------------------
+    QWidget* MainWindow() override { return this; }
+    void SetIdleText(const QString& text) override { SetIdleStatusText(text); }
+    void RunWindowCommand(int commandId) override { ExecuteCommand(commandId); }
+    bool IsWindowCommandChecked(int commandId) const override;
+    bool ImportElementSetFiles(const std::vector<std::string>& paths) override;
 
     // --- Document and shutdown ---------------------------------------------------
-    void SetDocumentHandler(FrameDocumentHandler* handler) { document_ = handler; }
-    const QString& DocumentPath() const { return documentPath_; }
-    void SetDocumentPath(const QString& path) { documentPath_ = path; }
+    QString DocumentPath() const;
     // Saves to the document path, or asks for one when there is none or
     // saveAs is set; true when written.
     bool SaveDocument(bool saveAs);
@@ -168,6 +174,9 @@ public:
     // A blocking wait the close runs off the user-interface thread (after
     // the element-set update's), while the event loop keeps running.
     void AddShutdownWait(std::function<void()> wait);
+    // Handles a private message that the frame itself does not (the usage
+    // counts and mask notices for the editors, for example); null removes it.
+    void SetMessageHandler(uint32_t message, std::function<void(PrivateMessageEvent& message)> handler);
 
 protected:
     void customEvent(QEvent* event) override;
@@ -199,7 +208,6 @@ private:
     void OpenDocumentCommand();
     void TileSubWindows(bool horizontally);
     void ArrangeIcons();
-    void ApplyBordersToChildren();
 
     CSkyvaneApp& app_;
     QMdiArea* mdiArea_ = nullptr;
@@ -210,15 +218,18 @@ private:
     SystemClockWatcher* clockWatcher_ = nullptr;
     QShortcut* escape_ = nullptr;
     std::map<int, QAction*> actions_;
+    std::map<int, QIcon> timeIcons_; // the time commands' icons without the shield
     std::map<int, QPointer<QWidget>> toolDialogs_;
     std::vector<QMenu*> menus_;
-    std::vector<ViewBase*> floatingViews_;
+    std::unique_ptr<Workspace> workspace_;
+    std::unique_ptr<MessageLogWindow> ownLog_;
     MessageLogWindow* messageLog_ = nullptr;
     std::vector<std::tuple<int, QDateTime, QString>> pendingLog_;
-    FrameDocumentHandler* document_ = nullptr;
     FramePrompts prompts_;
     std::vector<std::function<void()>> shutdownWaits_;
-    QString documentPath_;
+    std::map<uint32_t, std::function<void(PrivateMessageEvent&)>> messageHandlers_;
+    std::function<void()> satelliteBarRefill_;
+    std::function<void()> observerBarRefill_;
     QString idleText_;
     QTimer statusTimer_;
     QTimer clockTimer_;

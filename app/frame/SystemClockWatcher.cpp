@@ -11,13 +11,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
-namespace {
-
-const QString kZoneFile = QStringLiteral("/etc/localtime");
-
-} // namespace
-
-SystemClockWatcher::SystemClockWatcher(QObject* parent) : QObject(parent)
+SystemClockWatcher::SystemClockWatcher(QObject* parent, const QString& zoneFile) : QObject(parent)
 {
     fd_ = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
     if (fd_ >= 0) {
@@ -26,8 +20,8 @@ SystemClockWatcher::SystemClockWatcher(QObject* parent) : QObject(parent)
         connect(notifier_, &QSocketNotifier::activated, this, [this] { OnClockReadable(); });
     }
     zoneWatcher_ = new QFileSystemWatcher(this);
-    if (QFileInfo::exists(kZoneFile))
-        zoneWatcher_->addPath(kZoneFile);
+    if (QFileInfo::exists(zoneFile))
+        zoneWatcher_->addPath(zoneFile);
     connect(zoneWatcher_, &QFileSystemWatcher::fileChanged, this,
             [this](const QString& path) { OnZoneFileChanged(path); });
 }

@@ -6,6 +6,7 @@
 // zone file. User-interface thread.
 
 #include <QObject>
+#include <QString>
 
 class QFileSystemWatcher;
 class QSocketNotifier;
@@ -13,7 +14,8 @@ class QSocketNotifier;
 class SystemClockWatcher final : public QObject {
     Q_OBJECT
 public:
-    explicit SystemClockWatcher(QObject* parent = nullptr);
+    // zoneFile: the local zone's file (tests give their own).
+    explicit SystemClockWatcher(QObject* parent = nullptr, const QString& zoneFile = QStringLiteral("/etc/localtime"));
     ~SystemClockWatcher() override;
 
     // False when the kernel gave no timerfd (steps are then not seen).

@@ -59,6 +59,12 @@ std::map<int, ToolDialogFactory>& Factories()
     return factories;
 }
 
+std::function<void(QMenu*)>& WebLinksBuilder()
+{
+    static std::function<void(QMenu*)> builder;
+    return builder;
+}
+
 TimeSyncHooks& Hooks()
 {
     static TimeSyncHooks hooks;
@@ -96,3 +102,7 @@ ToolDialogFactory ToolDialogFactoryOf(int commandId)
 void SetTimeSyncHooks(TimeSyncHooks hooks) { Hooks() = std::move(hooks); }
 
 const TimeSyncHooks& GetTimeSyncHooks() { return Hooks(); }
+
+void SetWebLinksMenuBuilder(std::function<void(QMenu*)> builder) { WebLinksBuilder() = std::move(builder); }
+
+const std::function<void(QMenu*)>& GetWebLinksMenuBuilder() { return WebLinksBuilder(); }

@@ -15,6 +15,7 @@
 #include <vector>
 
 class CMainFrame;
+class QMenu;
 class QWidget;
 
 // A tool dialog's command.
@@ -64,3 +65,8 @@ struct TimeSyncHooks {
 };
 void SetTimeSyncHooks(TimeSyncHooks hooks);
 const TimeSyncHooks& GetTimeSyncHooks();
+
+// Fills the web-links menu each time it opens, after its "Configure..." item
+// (null: that item alone).
+void SetWebLinksMenuBuilder(std::function<void(QMenu* menu)> builder);
+const std::function<void(QMenu* menu)>& GetWebLinksMenuBuilder();

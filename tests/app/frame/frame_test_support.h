@@ -22,7 +22,7 @@ namespace frametest {
 
 using namespace std::chrono_literals;
 
-// A view whose worker counts the wake-ups it receives.
+// A view whose worker (when run) counts the wake-ups it receives.
 class TestView final : public ViewBase {
 public:
     explicit TestView(const QString& name, int32_t viewId = 0)
@@ -37,7 +37,9 @@ public:
 
     QString GetViewClassName() const override { return QStringLiteral("TestView"); }
     void SaveToXml(pugi::xml_node& parent) override { parent.append_child("TestView"); }
-    void StartWorkerThread() override
+    // The frames start it; the tests count wake-ups only where they run one.
+    void StartWorkerThread() override {}
+    void RunWorker()
     {
         StartWorker([this] {
             while (!StopEvent().IsSet()) {
@@ -118,7 +120,7 @@ protected:
     TestView* AddFloating(const QString& name, int32_t id = 0)
     {
         auto* view = new TestView(name, id);
-        frame_->AddFloatingView(view);
+        frame_->AddFloatingViewFrame(view);
         return view;
     }
 

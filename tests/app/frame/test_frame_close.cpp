@@ -11,11 +11,13 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTest>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -23,22 +25,6 @@ namespace {
 using apptest::DrainEvents;
 using frametest::FrameFixture;
 using frametest::TestView;
-
-class FakeDocument final : public FrameDocumentHandler {
-public:
-    bool Open(const QString& path) override
-    {
-        opened.push_back(path);
-        return true;
-    }
-    bool Save(const QString& path) override
-    {
-        saved.push_back(path);
-        return saveResult;
-    }
-    QStringList opened, saved;
-    bool saveResult = true;
-};
 
 class FramePlacementTest : public FrameFixture {};
 
@@ -118,6 +104,19 @@ TEST_F(FramePlacementTest, FullScreenAndBackRestoresTheExactGeometryListBarsStay
     EXPECT_FALSE(frame_->IsSatelliteBarShown());
 }
 
+TEST_F(FramePlacementTest, EscapeLeavesFullScreen)
+{
+    frame_->show();
+    frame_->activateWindow();
+    frame_->SetFullScreenMode(true);
+    DrainEvents();
+    ASSERT_TRUE(frame_->IsFullScreenMode());
+    QTest::keyClick(frame_.get(), Qt::Key_Escape);
+    DrainEvents();
+    EXPECT_FALSE(frame_->IsFullScreenMode());
+    EXPECT_FALSE(frame_->isFullScreen());
+}
+
 TEST_F(FramePlacementTest, ArrangementWithBordersOffLeavesThemOff)
 {
     frame_->show();
@@ -142,7 +141,11 @@ protected:
     void SetUp() override
     {
         FrameFixture::SetUp();
-        frame_->SetDocumentHandler(&document_);
+        Prepare();
+    }
+    // Prompts the test answers, and the window shown.
+    void Prepare()
+    {
         FramePrompts prompts;
         prompts.askSaveChanges = [this](QWidget*) {
             ++asked_;
@@ -154,9 +157,8 @@ protected:
     }
     bool FrameWritten() const { return app_->Profile().GetInt("FRAME", "SHOWCMD", -7) != -7; }
 
-    FakeDocument document_;
     QMessageBox::StandardButton answer_ = QMessageBox::Cancel;
-    QString chosenPath_ = QStringLiteral("/tmp/chosen.skv");
+    QString chosenPath_;
     int asked_ = 0;
 };
 
@@ -165,55 +167,55 @@ TEST_F(FrameCloseTest, AModifiedDocumentWithoutViewsClosesWithoutAsking)
     app_->SetModified();
     EXPECT_TRUE(frame_->close());
     EXPECT_EQ(asked_, 0);
-    EXPECT_TRUE(document_.saved.isEmpty());
     EXPECT_TRUE(FrameWritten());
 }
 
 TEST_F(FrameCloseTest, TheAnswersDecideWhetherTheProgramEnds)
 {
+    namespace fs = std::filesystem;
+    enum class Path { None, Existing, Vanished };
     struct Case {
         const char* name;
         QMessageBox::StandardButton answer;
-        bool saveWorks;
-        QString documentPath;
+        Path path;
         bool closes;
-        QStringList saved;
+        bool written; // the document file exists afterwards
     } cases[] = {
-        {"No closes without saving", QMessageBox::No, true, QString(), true, {}},
-        {"Cancel keeps it running", QMessageBox::Cancel, true, QString(), false, {}},
-        {"Yes with a failing save keeps it running", QMessageBox::Yes, false, QStringLiteral("/tmp/a.skv"), false,
-         {QStringLiteral("/tmp/a.skv")}},
-        {"Yes saves to the document path", QMessageBox::Yes, true, QStringLiteral("/tmp/a.skv"), true,
-         {QStringLiteral("/tmp/a.skv")}},
-        {"Yes without a path asks for one", QMessageBox::Yes, true, QString(), true,
-         {QStringLiteral("/tmp/chosen.skv")}},
+        {"No closes without saving", QMessageBox::No, Path::Existing, true, false},
+        {"Cancel keeps it running", QMessageBox::Cancel, Path::Existing, false, false},
+        {"Yes with a failing save keeps it running", QMessageBox::Yes, Path::Vanished, false, false},
+        {"Yes saves to the document path", QMessageBox::Yes, Path::Existing, true, true},
+        {"Yes without a path asks for one", QMessageBox::Yes, Path::None, true, true},
     };
+    int round = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const fs::path folder = folders_.Root() / ("docs" + std::to_string(++round));
+        fs::create_directories(folder);
+        const QString document = QString::fromStdString((folder / "workspace.skv").string());
         app_->QtProfile().WriteInt("FRAME", "SHOWCMD", -7); // "not written"
         frame_ = std::make_unique<CMainFrame>(*app_);
         ASSERT_TRUE(frame_->LoadFrame());
-        document_ = FakeDocument();
-        document_.saveResult = c.saveWorks;
-        frame_->SetDocumentHandler(&document_);
-        FramePrompts prompts;
-        prompts.askSaveChanges = [this](QWidget*) {
-            ++asked_;
-            return answer_;
-        };
-        prompts.chooseDocumentPath = [this](QWidget*, bool) { return chosenPath_; };
-        frame_->SetPrompts(prompts);
-        frame_->SetDocumentPath(c.documentPath);
-        frame_->show();
+        Prepare();
         TestView* view = AddMdi(QStringLiteral("view"));
-        view->StartWorkerThread();
+        view->RunWorker();
+        chosenPath_ = document;
+        if (c.path != Path::None) {
+            // The document gets its path from a first save, whose file then goes.
+            ASSERT_TRUE(frame_->SaveDocument(true));
+            ASSERT_EQ(frame_->DocumentPath(), document);
+            if (c.path == Path::Vanished)
+                fs::remove_all(folder);
+            else
+                fs::remove(folder / "workspace.skv");
+        }
         app_->SetModified();
         answer_ = c.answer;
         asked_ = 0;
 
         EXPECT_EQ(frame_->close(), c.closes);
         EXPECT_EQ(asked_, 1);
-        EXPECT_EQ(document_.saved, c.saved);
+        EXPECT_EQ(fs::exists(folder / "workspace.skv"), c.written);
         EXPECT_EQ(FrameWritten(), c.closes) << "nothing is written when the close stops";
         EXPECT_EQ(frame_->isVisible(), !c.closes);
         EXPECT_EQ(frame_->MdiViews().size(), c.closes ? 0u : 1u) << "views go only with the frame";
@@ -228,7 +230,8 @@ TEST_F(FrameCloseTest, TheCloseWritesPlacementBarsAndClockAndTheNextFrameRestore
     frame_->ExecuteCommand(frame_command::kStatusBar); // hidden
     frame_->ExecuteCommand(frame_command::kObserverGroups);
     TestView* floating = AddFloating(QStringLiteral("floating"));
-    floating->StartWorkerThread();
+    floating->RunWorker();
+    answer_ = QMessageBox::No; // the new view changed the document
     ASSERT_TRUE(frame_->close());
     EXPECT_TRUE(frame_->FloatingViews().empty()) << "floating views are destroyed by the close";
 

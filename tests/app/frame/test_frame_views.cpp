@@ -4,6 +4,7 @@
 
 #include "app/core/AppMessages.h"
 #include "app/frame/FrameCommands.h"
+#include "app/frame/FrameIcons.h"
 #include "app/frame/ToolDialogs.h"
 #include "frame_test_support.h"
 #include "model/core/StringIds.h"
@@ -11,6 +12,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDockWidget>
 
 #include <gtest/gtest.h>
 
@@ -98,7 +100,7 @@ TEST_F(FrameViewsTest, ARemovedFloatingViewGetsNothing)
     DrainEvents();
     EXPECT_TRUE(first->received.empty());
     EXPECT_EQ(second->received, std::vector<uint32_t>{UWM_TIME_CHANGED});
-    delete first;
+    frame_->AddFloatingView(first); // its frame still holds it
 }
 
 TEST_F(FrameViewsTest, ViewIdsInUseCoverMdiAndFloatingViews)
@@ -198,8 +200,9 @@ TEST_F(FrameViewsTest, ToolCommandsAreEnabledOnlyForDialogsThatExist)
     frame_->UpdateCommands();
     for (int id : {kObservers, kSatellites, kHorizonMasks, kGlobalSettings, kConnections, kSatelliteCreation,
                    kSpaceWeather, kConfigureWebsites, kAutomatedGPUpdate, kUpdateGPData, kUpdateGPDataFromFile,
-                   kSynchronizeTime, kAutomatedTimeSync, kSatelliteInformation, kMessages})
+                   kSynchronizeTime, kAutomatedTimeSync, kSatelliteInformation})
         EXPECT_FALSE(frame_->Action(id)->isEnabled()) << id;
+    EXPECT_TRUE(frame_->Action(kMessages)->isEnabled()) << "the message log always exists";
 
     FakeTool* created = nullptr;
     RegisterToolDialog(kObservers, [&created](CMainFrame&, QWidget* parent) {
@@ -234,6 +237,75 @@ TEST(ToolDialogTables, EveryForwardedCommandBelongsToAToolDialog)
     EXPECT_EQ(OwnerOfCommand(32867), frame_command::kHorizonMasks);
     EXPECT_EQ(OwnerOfCommand(32881), frame_command::kConfigureWebsites);
     EXPECT_EQ(OwnerOfCommand(frame_command::kOpen), 0);
+}
+
+
+TEST_F(FrameViewsTest, TheTimeCommandsCarryTheShieldOnlyWhileNotConnectedAndNotElevated)
+{
+    using namespace frame_command;
+    struct Case {
+        bool connected, elevated, shield;
+    } cases[] = {{false, false, true}, {true, false, false}, {false, true, false}, {true, true, false}};
+    for (const Case& c : cases) {
+        TimeSyncHooks hooks;
+        hooks.isConnected = [&c] { return c.connected; };
+        hooks.isElevated = [&c] { return c.elevated; };
+        hooks.synchronizeNow = [] {};
+        hooks.connect = [] { return true; };
+        hooks.showAutomatedDialog = [] {};
+        SetTimeSyncHooks(hooks);
+        frame_->UpdateCommands();
+        for (int id : {kSynchronizeTime, kAutomatedTimeSync}) {
+            QAction* action = frame_->Action(id);
+            EXPECT_TRUE(action->isEnabled());
+            EXPECT_EQ(action->icon().cacheKey() == frame_icons::ShieldIcon().cacheKey(), c.shield)
+                << "connected " << c.connected << " elevated " << c.elevated;
+        }
+    }
+    SetTimeSyncHooks({});
+    frame_->UpdateCommands();
+    EXPECT_FALSE(frame_->Action(kSynchronizeTime)->isEnabled()) << "no client: disabled";
+    EXPECT_NE(frame_->Action(kSynchronizeTime)->icon().cacheKey(), frame_icons::ShieldIcon().cacheKey());
+}
+
+} // namespace
+
+namespace {
+
+using frametest::FrameFixture;
+
+class FramePlugInTest : public FrameFixture {};
+
+TEST_F(FramePlugInTest, AListBarTakesThePlaceOfTheStandInAndIsRefilledAtTheEndOfStartUp)
+{
+    frame_->show();
+    auto* bar = new QDockWidget(QStringLiteral("Groups"));
+    int refills = 0;
+    frame_->SetListBar(CMainFrame::ListBar::Satellites, bar, [&refills] { ++refills; });
+    EXPECT_EQ(frame_->SatelliteListBar(), bar);
+    EXPECT_EQ(bar->objectName(), QStringLiteral("SatelliteListBar")) << "kept in the saved bar state";
+    EXPECT_TRUE(bar->isVisible());
+    frame_->ExecuteCommand(frame_command::kSatelliteGroups);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(frame_->Action(frame_command::kSatelliteGroups)->isChecked());
+    frame_->RefreshBarsAndStartClock();
+    EXPECT_EQ(refills, 1);
+    EXPECT_TRUE(bar->updatesEnabled());
+}
+
+TEST_F(FramePlugInTest, MessagesTheFrameDoesNotHandleReachTheirHandler)
+{
+    std::vector<std::pair<WParam, LParam>> seen;
+    frame_->SetMessageHandler(UWM_OBJECT_USAGE_CHANGED,
+                              [&seen](PrivateMessageEvent& m) { seen.emplace_back(m.GetWParam(), m.GetLParam()); });
+    frame_->Target()->Post(UWM_OBJECT_USAGE_CHANGED, 25544, 3);
+    frame_->Target()->Post(UWM_OBSERVER_USAGE_CHANGED, 7, 1); // no handler: dropped
+    apptest::DrainEvents();
+    EXPECT_EQ(seen, (std::vector<std::pair<WParam, LParam>>{{25544, 3}}));
+    frame_->SetMessageHandler(UWM_OBJECT_USAGE_CHANGED, nullptr);
+    frame_->Target()->Post(UWM_OBJECT_USAGE_CHANGED, 1, 1);
+    apptest::DrainEvents();
+    EXPECT_EQ(seen.size(), 1u);
 }
 
 } // namespace

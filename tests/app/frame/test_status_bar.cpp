@@ -89,7 +89,8 @@ TEST_F(StatusTest, EveryReportBecomesALogLineWithItsUtcTime)
 {
     FakeLog log;
     const QDateTime before = QDateTime::currentDateTimeUtc();
-    Report("early", 2); // before the log exists: kept for it
+    frame_->SetMessageLogWindow(nullptr);
+    Report("early", 2); // while no log exists: kept for the next one
     frame_->SetMessageLogWindow(&log);
     Report("later", 3);
     ASSERT_EQ(log.lines.size(), 2u);

@@ -125,7 +125,7 @@ TEST_F(ViewClockTest, EveryWorkerWakesOnEachTickFloatingViewsIncluded)
                                     AddFloating(QStringLiteral("c"))};
     views[1]->SetPaused(true, 2451545.0);
     for (TestView* view : views)
-        view->StartWorkerThread();
+        view->RunWorker();
     for (int tick = 1; tick <= 3; ++tick) {
         frame_->OnClockTick();
         for (TestView* view : views)
