@@ -5,6 +5,7 @@
 #include "app/application/ProductInfo.h"
 #include "app/application/SkyvaneApp.h"
 #include "app/core/QtProfileStore.h"
+#include "app/frame/InstalledTools.h"
 #include "app/frame/MainFrameWindow.h"
 #include "app/remote/DdeServer.h"
 
@@ -51,6 +52,7 @@ int main(int argc, char** argv)
     // Qt has taken its own options out of argv by now.
     const CommandLineInfo commandLine = CommandLineInfo::Parse(argc, argv);
     SetMainFrameFactory(CMainFrame::Factory());
+    InstallShellTools();
     int exitCode = 0;
     // Only the program serves local conversations; tests make their own.
     InstallDdeServer(CSkyvaneApp::Services());

@@ -10,6 +10,7 @@
 #include "app/frame/FrameIcons.h"
 #include "app/frame/StatusBar.h"
 #include "app/frame/SystemClockWatcher.h"
+#include "app/frame/InstalledTools.h"
 #include "app/frame/ToolDialogs.h"
 #include "app/frame/ViewClock.h"
 #include "app/workspace/ChildFrame.h"
@@ -1068,7 +1069,7 @@ bool CMainFrame::IsWindowCommandChecked(int commandId) const
 
 bool CMainFrame::ImportElementSetFiles(const std::vector<std::string>& paths)
 {
-    return app_.UpdateWorker().StartFileImport(paths);
+    return ImportDroppedElementSetFiles(*this, paths);
 }
 
 void CMainFrame::Arrange(int commandId)

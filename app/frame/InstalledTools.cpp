@@ -1,0 +1,231 @@
+#include "app/frame/InstalledTools.h"
+
+#include "app/application/AppCommands.h"
+#include "app/application/SkyvaneApp.h"
+#include "app/dialogs/Browser.h"
+#include "app/frame/FrameCommands.h"
+#include "app/frame/MainFrameWindow.h"
+#include "app/remote/Connections.h"
+#include "app/settings/GlobalSettingsDlg.h"
+#include "app/timesync/Chronolink.h"
+#include "app/timesync/TimeSynchronization.h"
+#include "app/tools/GPFileImport.h"
+#include "app/tools/TLEUpdate.h"
+#include "app/tools/WebBrowser.h"
+#include "app/tools/WebsiteEdit.h"
+#include "app/tools/Websites.h"
+#include "app/workspace/Workspace.h"
+#include "app/workspace/WorkspaceDocument.h"
+#include "model/core/StringTable.h"
+
+#include <QMenu>
+
+namespace {
+
+using namespace frame_command;
+
+// The dialogs InstallShellTools registers, by the command that shows them.
+constexpr int kInstalledDialogs[] = {kConnections, kGlobalSettings, kAutomatedGPUpdate, kConfigureWebsites,
+                                     kAutomatedTimeSync};
+
+void ShowWindow(QWidget* window)
+{
+    if (!window)
+        return;
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
+QWidget* MakeConnections(CMainFrame&, QWidget* parent)
+{
+    CSkyvaneApp* app = CSkyvaneApp::Instance();
+    // Listens from now on (127.0.0.1 unless configured otherwise).
+    return app ? new Connections(parent, *app) : nullptr;
+}
+
+QWidget* MakeGlobalSettings(CMainFrame& frame, QWidget* parent)
+{
+    CSkyvaneApp* app = CSkyvaneApp::Instance();
+    if (!app)
+        return nullptr;
+    auto* dialog = new GlobalSettingsDlg(*app, parent);
+    dialog->SetClockTickHandler([owner = QPointer<CMainFrame>(&frame)] {
+        if (owner)
+            owner->OnClockTick();
+    });
+    // A document's "Defaults" replace the default instances the Observers
+    // and Satellites pages show.
+    DocumentServices& services = frame.GetWorkspace().Services();
+    services.loadDefaults = [previous = services.loadDefaults,
+                             target = QPointer<GlobalSettingsDlg>(dialog)](const pugi::xml_node& defaults) {
+        if (previous)
+            previous(defaults);
+        if (target)
+            target->RefillDisplayDefaults();
+    };
+    return dialog;
+}
+
+QWidget* MakeGPUpdate(CMainFrame&, QWidget* parent)
+{
+    CSkyvaneApp* app = CSkyvaneApp::Instance();
+    if (!app)
+        return nullptr;
+    // Reads its settings, posts the update at launch when set, starts the schedule.
+    auto* tool = new CTLEUpdate(*app, parent);
+    auto run = [tool = QPointer<CTLEUpdate>(tool)](int commandId) {
+        if (!tool)
+            return false;
+        if (commandId == kUpdateGPData) {
+            tool->PostUpdateRequest();
+            return true;
+        }
+        if (commandId == kUpdateGPDataFromFile) {
+            tool->UpdateFromFile();
+            return true;
+        }
+        return false;
+    };
+    return new ToolDialogAdapter(tool, run, {}, parent);
+}
+
+QWidget* MakeWebsiteEdit(CMainFrame&, QWidget* parent)
+{
+    auto* editor = new WebsiteEdit(parent);
+    auto run = [editor = QPointer<WebsiteEdit>(editor)](int commandId) {
+        return editor && editor->ExecuteCommand(commandId);
+    };
+    return new ToolDialogAdapter(editor, run, {}, parent);
+}
+
+QWidget* MakeTimeSynchronization(CMainFrame& frame, QWidget* parent)
+{
+    CSkyvaneApp* app = CSkyvaneApp::Instance();
+    if (!app)
+        return nullptr;
+    // Owned by the frame window: deleted with it, after the tool.
+    auto* sync = new TimeSynchronization(app->Profile(), parent);
+    CChronolink* tool = sync->Tool();
+    if (!tool) {
+        delete sync;
+        return nullptr;
+    }
+    TimeSyncHooks hooks;
+    hooks.isConnected = [sync] { return sync->IsConnected(); };
+    hooks.isElevated = [sync] { return sync->Client().StartsWithoutAuthentication(); };
+    hooks.synchronizeNow = [sync] { sync->SynchronizeNow(); };
+    hooks.connect = [sync] { return sync->ConnectForTool(); };
+    hooks.showAutomatedDialog = [tool = QPointer<CChronolink>(tool)] { ShowWindow(tool); };
+    SetTimeSyncHooks(std::move(hooks));
+    // The hooks point into the object: they go with the tool, which the
+    // frame deletes first.
+    QObject::connect(tool, &QObject::destroyed, [] { SetTimeSyncHooks({}); });
+    // The close runs its waits while the frame and this object still exist.
+    frame.AddShutdownWait([sync] { sync->WaitForSyncEnd(); });
+    return tool;
+}
+
+void BuildWebLinksMenu(QMenu* popup)
+{
+    Websites& links = WebLinks();
+    if (!popup || links.Count() == 0)
+        return;
+    // The frame rebuilt the menu up to "Configure...": the links follow a separator.
+    popup->addSeparator();
+    links.SetMenuOutdated();
+    links.BuildMenu(popup, [](int commandId) {
+        CSkyvaneApp* app = CSkyvaneApp::Instance();
+        if (app && app->HasCommands())
+            app->Commands().Execute(commandId);
+    });
+}
+
+void InstallBrowsers()
+{
+    WebBrowserAccess access;
+    for (const BrowserTableRow& row : BrowserTable)
+        access.browsers.push_back({row.browserId, QString::fromUtf8(LoadStringText(row.displayNameId))});
+    access.open = [](const QString& url, int kind) { return OpenUrlInBrowser(url, kind); };
+    SetWebBrowsers(std::move(access));
+}
+
+} // namespace
+
+void InstallShellTools()
+{
+    RegisterToolDialog(kConnections, MakeConnections);
+    RegisterToolDialog(kGlobalSettings, MakeGlobalSettings);
+    RegisterToolDialog(kAutomatedGPUpdate, MakeGPUpdate);
+    RegisterToolDialog(kConfigureWebsites, MakeWebsiteEdit);
+    RegisterToolDialog(kAutomatedTimeSync, MakeTimeSynchronization);
+    InstallBrowsers();
+    // Their loading at start-up step 16 and the handler of the link commands.
+    InstallWebLinks();
+    SetWebLinksMenuBuilder(BuildWebLinksMenu);
+}
+
+void UninstallShellTools()
+{
+    for (int commandId : kInstalledDialogs)
+        RegisterToolDialog(commandId, {});
+    SetWebLinksMenuBuilder({});
+    SetTimeSyncHooks({});
+    CSkyvaneApp::Services().loadWebLinks = {};
+    ApplicationCommands::SetWebLinkHandler({});
+}
+
+// --- ToolDialogAdapter -------------------------------------------------------------
+
+ToolDialogAdapter::ToolDialogAdapter(QWidget* dialog, std::function<bool(int)> run, std::function<bool(int)> enabled,
+                                     QWidget* frame)
+    : QWidget(frame, Qt::Window), dialog_(dialog), run_(std::move(run)), enabled_(std::move(enabled))
+{
+    setObjectName(QStringLiteral("ToolDialogAdapter"));
+    // Never made into a window of its own; its dialog is.
+    setAttribute(Qt::WA_DontShowOnScreen);
+}
+
+ToolDialogAdapter::~ToolDialogAdapter() { delete dialog_.data(); }
+
+bool ToolDialogAdapter::OnToolCommand(int commandId) { return run_ && run_(commandId); }
+
+bool ToolDialogAdapter::IsToolCommandEnabled(int commandId) const
+{
+    if (!dialog_)
+        return false;
+    return !enabled_ || enabled_(commandId);
+}
+
+void ToolDialogAdapter::setVisible(bool visible)
+{
+    // The adapter itself stays hidden: it shows and hides its dialog.
+    if (!dialog_)
+        return;
+    if (visible)
+        ShowWindow(dialog_);
+    else
+        dialog_->hide();
+}
+
+// --- Helpers ---------------------------------------------------------------------------
+
+QWidget* ToolWindow(const CMainFrame& frame, int commandId)
+{
+    QWidget* dialog = frame.ToolDialog(commandId);
+    if (auto* adapter = qobject_cast<ToolDialogAdapter*>(dialog))
+        return adapter->Dialog();
+    return dialog;
+}
+
+bool ImportDroppedElementSetFiles(CMainFrame& frame, const std::vector<std::string>& paths)
+{
+    if (paths.empty())
+        return false;
+    if (auto* tool = qobject_cast<CTLEUpdate*>(ToolWindow(frame, kAutomatedGPUpdate))) {
+        tool->UpdateFromFile(paths);
+        return true;
+    }
+    CSkyvaneApp* app = CSkyvaneApp::Instance();
+    return app && StartGPFileImport(app->UpdateWorker(), paths);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The tool dialogs and services the program plugs into its main window:
+// Connections, Global Settings, GP Data Updates, the web links with their
+// editor and browsers, and time synchronisation. InstallShellTools registers
+// them before start-up (the web links load at its step 16); the frame then
+// creates each dialog hidden with its window and destroys it with itself,
+// before the catalogues and the application object go.
+// User-interface thread.
+
+#include "app/frame/ToolDialogs.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CMainFrame;
+
+// Registers every tool dialog, the web-links menu, the browsers and the web
+// links' loader. Call once before CSkyvaneApp::InitInstance.
+void InstallShellTools();
+// Removes what InstallShellTools registered (tests).
+void UninstallShellTools();
+
+// The frame's entry for a tool dialog that cannot take the forwarded
+// commands itself: it stands for the dialog (showing or hiding it shows or
+// hides the dialog), passes the commands on, and deletes the dialog with
+// itself. It never shows a window of its own.
+class ToolDialogAdapter final : public QWidget, public ToolCommandTarget {
+    Q_OBJECT
+public:
+    ToolDialogAdapter(QWidget* dialog, std::function<bool(int commandId)> run,
+                      std::function<bool(int commandId)> enabled, QWidget* frame);
+    ~ToolDialogAdapter() override;
+
+    QWidget* Dialog() const { return dialog_; }
+
+    bool OnToolCommand(int commandId) override;
+    bool IsToolCommandEnabled(int commandId) const override;
+    void setVisible(bool visible) override;
+
+private:
+    QPointer<QWidget> dialog_;
+    std::function<bool(int)> run_;
+    std::function<bool(int)> enabled_;
+};
+
+// The window a person sees for a tool command (the dialog behind an
+// adapter), or null when the frame has none.
+QWidget* ToolWindow(const CMainFrame& frame, int commandId);
+
+// Element-set files dropped on the workspace: through the GP Data Updates
+// tool when it exists (unreadable files are reported, progress shows in the
+// status bar), else straight to the worker. True when something was started
+// or handed over.
+bool ImportDroppedElementSetFiles(CMainFrame& frame, const std::vector<std::string>& paths);
