@@ -15,6 +15,8 @@
 #include "app/tools/TLEUpdate.h"
 #include "app/tools/Websites.h"
 #include "app_test_support.h"
+#include "model/core/StringIds.h"
+#include "model/core/StringTable.h"
 #include "fake_server.h"
 
 #include <QAction>
