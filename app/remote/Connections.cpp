@@ -1,5 +1,9 @@
 #include "app/remote/Connections.h"
 
+#include "app/dialogs/DialogHelpers.h"
+
+#include <QPainter>
+
 #include "app/application/MainFrame.h"
 #include "app/application/SkyvaneApp.h"
 #include "app/core/AppMessages.h"
@@ -471,4 +475,11 @@ void Connections::customEvent(QEvent* event)
         return;
     }
     QDialog::customEvent(event);
+}
+
+void Connections::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    PaintDialogHeader(this, painter);
 }

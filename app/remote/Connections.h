@@ -137,6 +137,7 @@ public:
 
 protected:
     void customEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void BuildControls();

@@ -1,5 +1,7 @@
 #include "app/settings/GlobalSettingsDlg.h"
 
+#include "app/dialogs/DialogHelpers.h"
+
 #include "app/application/SkyvaneApp.h"
 #include "app/core/AppMessages.h"
 #include "app/settings/ColorButton.h"
@@ -350,23 +352,6 @@ void GlobalSettingsDlg::customEvent(QEvent* event)
 void GlobalSettingsDlg::paintEvent(QPaintEvent* event)
 {
     QDialog::paintEvent(event);
-    // The program's title embossed in the lower-left corner.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSize(22);
-    painter.setFont(font);
-    const QString title = QStringLiteral(" ") + Text(IDS_APP_TITLE);
-    const QRect area = rect().adjusted(4, 0, 0, -4);
-    const QPalette& p = palette();
-    const struct {
-        int dx, dy;
-        QColor color;
-    } layers[] = {{1, 1, ColorFromRef(LightenColor(RefFromColor(p.color(QPalette::Light))))},
-                  {-1, -1, ColorFromRef(DarkenColor(RefFromColor(p.color(QPalette::Dark))))},
-                  {0, 0, p.color(QPalette::Button)}};
-    for (const auto& layer : layers) {
-        painter.setPen(layer.color);
-        painter.drawText(area.translated(layer.dx, layer.dy), Qt::AlignLeft | Qt::AlignBottom, title);
-    }
+    PaintDialogHeader(this, painter);
 }

@@ -1,5 +1,9 @@
 #include "app/timesync/Chronolink.h"
 
+#include "app/dialogs/DialogHelpers.h"
+
+#include <QPainter>
+
 #include "app/application/SkyvaneApp.h"
 #include "app/core/AppMessages.h"
 #include "app/core/PrivateMessages.h"
@@ -353,4 +357,11 @@ void CChronolink::SaveAndClose()
         WriteTimeServers(servers_);  // a failed write is not reported
     schedule_.Stop();
     settings_.Write(profile_);
+}
+
+void CChronolink::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    PaintDialogHeader(this, painter);
 }

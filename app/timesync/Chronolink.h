@@ -93,6 +93,7 @@ public:
 protected:
     void customEvent(QEvent* event) override;
     void reject() override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void BuildControls();

@@ -1,5 +1,9 @@
 #include "app/tools/TLEUpdate.h"
 
+#include "app/dialogs/DialogHelpers.h"
+
+#include <QPainter>
+
 #include "app/application/SkyvaneApp.h"
 #include "app/tools/GPFileImport.h"
 #include "app/tools/GPUpdateSchedule.h"
@@ -505,3 +509,10 @@ bool CTLEUpdate::GetSpaceTrackCredentials(std::string& user, std::string& passwo
 GPUpdateToolSettings CTLEUpdate::Settings() const { return shared_->Get(); }
 
 void CTLEUpdate::SaveSettings() { WriteGPUpdateToolSettings(*context_.profile, settings_); }
+
+void CTLEUpdate::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    PaintDialogHeader(this, painter);
+}

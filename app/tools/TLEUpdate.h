@@ -99,6 +99,9 @@ public:
     // "&Done": apply, restart the schedule, hide.
     void accept() override;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     struct Shared;
 

@@ -1,5 +1,7 @@
 #include "app/workspace/MessagesDlg.h"
 
+#include "app/dialogs/DialogHelpers.h"
+
 #include "app/core/AppMessages.h"
 #include "app/core/QtDateTimeFormatter.h"
 #include "model/core/ProfileStore.h"
@@ -432,21 +434,6 @@ void MessagesDlg::changeEvent(QEvent* event)
 void MessagesDlg::paintEvent(QPaintEvent* event)
 {
     QDialog::paintEvent(event);
-    // The program's title, embossed, at the bottom left.
     QPainter painter(this);
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.6);
-    painter.setFont(font);
-    const QString title = Text(IDS_APP_TITLE);
-    const QFontMetrics metrics(font);
-    const int margin = layout() ? layout()->contentsMargins().left() : 9;
-    const int baseline = height() - margin - (done_->height() - metrics.ascent()) / 2 - metrics.descent() / 2;
-    const QColor base = palette().color(QPalette::Window);
-    painter.setPen(base.lighter(130));
-    painter.drawText(margin + 1, baseline + 1, title);
-    painter.setPen(base.darker(140));
-    painter.drawText(margin - 1, baseline - 1, title);
-    painter.setPen(base);
-    painter.drawText(margin, baseline, title);
+    PaintDialogHeader(this, painter);
 }
