@@ -50,6 +50,17 @@ QString ViewBase::GetTitlePrefix() const
     return Text(IDS_VIEW_TITLE_PREFIX);
 }
 
+bool ViewBase::PlaceViewInFrame(ViewBase* view)
+{
+    if (!view)
+        return false;
+    if (CurrentViewServices().PlaceViewInFrame(*view))
+        return true;
+    // Never shown and its worker never started.
+    delete view;
+    return false;
+}
+
 // ---- Objects ------------------------------------------------------------------
 
 bool ViewBase::RemoveObject(ObjectId objectId, bool send)

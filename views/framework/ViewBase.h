@@ -94,6 +94,10 @@ public:
     const QString& HelpTopic() const { return helpTopic_; }
     void SetHelpTopic(const QString& topic) { helpTopic_ = topic; }
 
+    // Places a new or loaded view in its frame (see ViewServices); a view
+    // no frame could be made for is deleted. Nothing for null.
+    static bool PlaceViewInFrame(ViewBase* view);
+
     // ---- Persistence ---------------------------------------------------------
     // Appends the view's element (named by its class name) under parent:
     // concrete views create it and call SaveBaseElements into it.

@@ -17,6 +17,7 @@ public:
     bool DisplaysLocalTime() const override { return false; }
     double GlobalOffsetDays() const override { return 0.0; }
     void ShowHelpPage(const QString&) override {}
+    bool PlaceViewInFrame(ViewBase&) override { return false; }
     void ToggleTopLevel(ViewBase&) override {}
 
 private:

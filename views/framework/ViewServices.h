@@ -30,6 +30,10 @@ public:
     // Opens the help page (a file name such as "ViewsEclipses.htm") in the
     // desktop browser.
     virtual void ShowHelpPage(const QString& page) = 0;
+    // Makes the view's frame (an MDI child, or a floating frame when the
+    // view is top-level), creates the view in it and starts its worker;
+    // false when no frame could be made.
+    virtual bool PlaceViewInFrame(ViewBase& view) = 0;
     // Moves the view between an MDI child frame and a floating frame.
     virtual void ToggleTopLevel(ViewBase& view) = 0;
 };

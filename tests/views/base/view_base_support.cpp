@@ -80,6 +80,14 @@ std::shared_ptr<const ViewResult> CountingView::Compute(const ViewObjectSnapshot
     return rows;
 }
 
+bool TestServices::PlaceViewInFrame(ViewBase& view)
+{
+    if (!workspace)
+        return false;
+    workspace->CreateViewFrame(&view, view.IsTopLevel());
+    return true;
+}
+
 void TestServices::ToggleTopLevel(ViewBase& view)
 {
     ++toggles;

@@ -83,6 +83,7 @@ public:
     bool DisplaysLocalTime() const override { return local; }
     double GlobalOffsetDays() const override { return globalOffsetDays; }
     void ShowHelpPage(const QString& page) override { helpPages.push_back(page); }
+    bool PlaceViewInFrame(ViewBase& view) override;
     void ToggleTopLevel(ViewBase& view) override;
 
     ObserverRegistry observers;
