@@ -9,6 +9,8 @@
 #include "model/core/Xml.h"
 #include "model/observers/Observer.h"
 
+#include <QPointer>
+
 #include <cmath>
 
 namespace viewtest {
@@ -134,8 +136,9 @@ TEST_F(Persistence, MinimisedAndFloatingViewsReopenSo)
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(frame->IsFloating(), c.floating) << c.attributes;
         EXPECT_EQ(frame->FrameWidget()->isMinimized(), c.minimised) << c.attributes;
+        QPointer<CountingView> alive = view;
         frame->FrameWidget()->close();
-        ASSERT_TRUE(PumpUntil([&] { return FrameOf(view) == nullptr || workspace_->MdiViews().empty(); }));
+        ASSERT_TRUE(PumpUntil([&] { return alive.isNull(); }));
     }
 }
 

@@ -46,16 +46,16 @@ TEST_F(Recalculation, TenRequestsDuringARecalculationGiveExactlyOneMore)
 
 TEST_F(Recalculation, BurstOfRemovalsCostsOneAndTheCurrentObjectIsCleared)
 {
-    CountingView* view = MakeView();
-    ASSERT_TRUE(PumpUntil([&] { return view->results == 1; }));
+    // Objects added before the worker starts: the first computation has
+    // them all and nothing else is pending.
+    auto* view = new CountingView();
     for (uint32_t n = 1; n <= 5; ++n)
         view->AddSatellite(n, Find(n));
-    ASSERT_TRUE(PumpUntil([&] {
-        auto rows = std::dynamic_pointer_cast<const SatelliteRows>(view->CurrentResult());
-        return rows && rows->entries.size() == 5 && view->Recalculations() == view->computations;
-    }));
+    workspace_->CreateViewFrame(view, false);
+    ASSERT_TRUE(PumpUntil([&] { return view->results == 1; }));
     Drain();
     const int before = view->computations;
+    ASSERT_EQ(before, 1);
     const int resultsBefore = view->results;
 
     // The frame knows a tool tip of satellite 3, the current object.
@@ -86,11 +86,10 @@ TEST_F(Recalculation, BurstOfRemovalsCostsOneAndTheCurrentObjectIsCleared)
 TEST_F(Recalculation, UserInterfaceNeverWaitsOnAComputation)
 {
     auto* view = new CountingView();
-    workspace_->CreateViewFrame(view, false);
-    ASSERT_TRUE(PumpUntil([&] { return view->results == 1; }));
     view->AddSatellite(1, Find(1));
     view->AddSatellite(2, Find(2));
-    ASSERT_TRUE(PumpUntil([&] { return view->results >= 2 && view->Recalculations() == view->computations; }));
+    workspace_->CreateViewFrame(view, false);
+    ASSERT_TRUE(PumpUntil([&] { return view->results == 1; }));
     Drain();
 
     // The worker is held inside its computation by the latch. Every call
@@ -126,11 +125,10 @@ TEST_F(Recalculation, UserInterfaceNeverWaitsOnAComputation)
 TEST_F(Recalculation, ResultsCarryNoObjectRemovedWhileComputing)
 {
     auto* view = new CountingView();
-    workspace_->CreateViewFrame(view, false);
-    ASSERT_TRUE(PumpUntil([&] { return view->results == 1; }));
     for (uint32_t n = 1; n <= 3; ++n)
         view->AddSatellite(n, Find(n));
-    ASSERT_TRUE(PumpUntil([&] { return view->Recalculations() == view->computations && view->results >= 2; }));
+    workspace_->CreateViewFrame(view, false);
+    ASSERT_TRUE(PumpUntil([&] { return view->results == 1; }));
     Drain();
     view->HoldNext();
     view->Entered().ResetEvent();

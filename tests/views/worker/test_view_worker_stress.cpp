@@ -40,6 +40,7 @@ TEST(ViewWorkerStress, UserInterfaceChangesWhileTheWorkerPublishes)
     std::mutex slotLock;
     std::shared_ptr<const ViewResult> slot;
     std::atomic<int> published{0};
+    ViewEvent publishedEvent(ViewEvent::Reset::Manual, false);
 
     worker.Start([&] {
         worker.Recalculate(
@@ -64,6 +65,7 @@ TEST(ViewWorkerStress, UserInterfaceChangesWhileTheWorkerPublishes)
                 std::lock_guard lock(slotLock);
                 slot = FilterRemoved(std::move(result));
                 ++published;
+                publishedEvent.Set();
             });
     });
 
@@ -102,6 +104,10 @@ TEST(ViewWorkerStress, UserInterfaceChangesWhileTheWorkerPublishes)
             ++swapped;
         }
     }
+    // However the threads were scheduled, the worker publishes before it
+    // is stopped.
+    worker.RequestRecalc();
+    publishedEvent.Wait();
     worker.Stop();
     EXPECT_TRUE(worker.EndedEvent().IsSet());
     EXPECT_GE(worker.Recalculations(), 1);
