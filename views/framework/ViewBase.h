@@ -1,17 +1,24 @@
 #pragma once
-// What every view is to the shell: a window with a name and id, its own time
-// (offset, pause, speed), a worker thread driven by four events, and the
-// queries and commands the main frame, the frames, the document and the remote
-// command language call. The full view (groups, properties, centre, tool tips)
-// builds on this class.
+// What every view is: a window that is the only pane of a view frame, with a
+// name and id, three object groups, its own time (offset, pause, speed), a
+// worker thread driven by four events, and the queries and commands the
+// main frame, the frames, the document and the remote command language call.
 //
-// User-interface thread, except the events, the instance-group lock and
-// Target(), which the worker uses.
+// Threads: the user-interface thread owns the window and the edited
+// settings. The worker (ViewWorker) holds the group lock only to commit the
+// edited settings and to take a snapshot of the groups; it computes outside
+// the lock and hands its result over as one immutable ViewResult carried by
+// the refresh event (UWM_RESULTS_READY), which the window swaps in. So the
+// user-interface thread never waits on a recalculation.
 
 #include "app/core/PrivateMessages.h"
+#include "model/core/ObjectId.h"
 #include "model/core/SmartPtr.h"
 #include "model/observers/HorizonMask.h"
 #include "views/framework/ViewEvent.h"
+#include "views/framework/ViewObjects.h"
+#include "views/framework/ViewResult.h"
+#include "views/framework/ViewWorker.h"
 
 #include <QRect>
 #include <QString>
@@ -20,79 +27,121 @@
 #include <pugixml.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
+
+class QKeyEvent;
 
 // Where a view was last placed, as its document element keeps it.
 struct ViewPlacement {
-    int showCommand = -1; // -1: none saved
+    int showCommand = -1; // -1: none saved; 1 normal, 2 minimised, 3 maximised
     QRect normal;         // LEFT, TOP, RIGHT, BOTTOM
     QPoint minPosition;   // MIN_X, MIN_Y
     QPoint maxPosition;   // MAX_X, MAX_Y
 };
 
-// Units of the edited time offset.
+// Units of the edited time offset; Other adds nothing and counts as no
+// offset (only a program can set it: documents read a bad unit as seconds).
 enum class ViewOffsetUnit { Seconds, Minutes, Hours, Days, Other };
+
+// The view commands the base handles.
+enum ViewCommand : int {
+    kViewCommandClose = 32819,
+    kViewCommandTopLevel = 32926,
+    kViewCommandPause = 32930,
+    kViewCommandAddSecond = 32942,
+    kViewCommandAddMinute = 32943,
+    kViewCommandAddHour = 32944,
+    kViewCommandAddDay = 32945,
+    kViewCommandSubtractSecond = 32946,
+    kViewCommandSubtractMinute = 32947,
+    kViewCommandSubtractHour = 32948,
+    kViewCommandSubtractDay = 32949,
+    kViewCommandZero = 32950,
+    kViewCommandNormalSpeed = 32963,
+    kViewCommandAccelerate = 32964,
+    kViewCommandDecelerate = 32965,
+};
 
 class ViewBase : public QWidget {
     Q_OBJECT
 public:
     static constexpr int32_t kMaxSpeedIndex = 14;
+    // Speed factors by |speed index|; entry 0 is real time.
+    static constexpr int32_t kSpeedTable[15] = {0, 2, 5, 15, 30, 60, 120, 300, 900, 1800, 3600, 7200, 14400, 43200,
+                                                86400};
+    // The view's date never leaves now +- this many days of offset.
+    static constexpr double kMaxOffsetDays = 10000.0;
 
     explicit ViewBase(QWidget* parent = nullptr);
     // Stops and joins the worker. Derived views whose worker calls their own
     // members call StopWorkerThread in their destructors first.
     ~ViewBase() override;
 
-    // Identity and persistence.
+    // ---- Identity ------------------------------------------------------------
     const QString& Name() const { return name_; }
     void SetName(const QString& name) { name_ = name; }
     int32_t ViewId() const { return viewId_; }
     void SetViewId(int32_t id) { viewId_ = id; }
     virtual QString GetViewClassName() const = 0;
-    // Appends the view's element (named by its class name) under parent.
+    // The text before the date in the title when the view has no name.
+    virtual QString GetTitlePrefix() const;
+    virtual QString GetSubtitle() const { return {}; }
+    // The help page of the view's kind (F1).
+    const QString& HelpTopic() const { return helpTopic_; }
+    void SetHelpTopic(const QString& topic) { helpTopic_ = topic; }
+
+    // Places a new or loaded view in its frame (see ViewServices); a view
+    // no frame could be made for is deleted. Nothing for null.
+    static bool PlaceViewInFrame(ViewBase* view);
+
+    // ---- Persistence ---------------------------------------------------------
+    // Appends the view's element (named by its class name) under parent:
+    // concrete views create it and call SaveBaseElements into it.
     virtual void SaveToXml(pugi::xml_node& parent) = 0;
+    // The base's two children of the view's element: "ViewBase" (NAME, the
+    // placement, TOPLEVEL, then the satellite, observer and SPICE-body
+    // groups) and "Properties" (SaveProperties).
+    void SaveBaseElements(pugi::xml_node& viewElement);
+    // Reads the children "ViewBase" and "Properties" (names compared
+    // case-insensitively; others ignored). Missing or unreadable values keep
+    // their defaults. Concrete views call it last in their construction.
+    void LoadFromXml(const pugi::xml_node& viewElement);
     const ViewPlacement& SavedPlacement() const { return placement_; }
     void SetSavedPlacement(const ViewPlacement& placement) { placement_ = placement; }
+    // TOPLEVEL of the document: the view reopens in a floating frame.
+    bool IsTopLevel() const { return topLevel_; }
+    void SetTopLevel(bool topLevel) { topLevel_ = topLevel; }
 
-    // View time. The clock advances unpaused views by their speed.
-    bool IsPaused() const { return paused_; }
-    // Pausing freezes the instant given (the view's time at that moment).
-    void SetPaused(bool paused, double frozenJulianDate = 0.0);
-    double PausedJulianDate() const { return pausedJulianDate_; }
-    int32_t SpeedIndex() const { return speedIndex_; }
-    // Clamped to -14..14.
-    void SetSpeedIndex(int32_t index);
-    // The accelerate and decelerate commands: change the index only while it
-    // stays inside -15 < index < 15; NormalSpeed resets it to 0.
-    void Accelerate();
-    void Decelerate();
-    void NormalSpeed() { speedIndex_ = 0; }
-    double TimeOffset() const { return timeOffset_; }
-    ViewOffsetUnit TimeOffsetUnits() const { return timeOffsetUnit_; }
-    void SetTimeOffset(double value, ViewOffsetUnit unit);
-    // Adds seconds to the edited offset in its unit (nothing for Other),
-    // refreshes the time controls, and wakes the worker when signal is set.
-    virtual void AddTimeOffset(double seconds, bool signal);
-
-    // Worker thread and its events.
-    virtual void StartWorkerThread() = 0;
-    // Sets the stop event and joins the worker; safe to call twice.
-    void StopWorkerThread();
-    bool HasWorkerThread() const { return worker_.joinable(); }
-    void RequestRecalc() { recalcEvent_.Set(); }
-    ViewEvent& RecalcEvent() { return recalcEvent_; }
-    ViewEvent& WorkerFinishedEvent() { return workerFinishedEvent_; }
-    ViewEvent& StopEvent() { return stopEvent_; }
-    ViewEvent& JobIdleEvent() { return jobIdleEvent_; }
-    std::recursive_mutex& InstanceGroupLock() const { return instanceGroupLock_; }
-    // Where the worker posts to the view; closed when the view goes.
-    const MessageTargetPtr& Target() const { return target_.Get(); }
+    // ---- Object groups (lock InstanceGroupLock() around every use) ---------
+    SatelliteInstanceGroup& GetSatelliteGroup() { return groups_.Satellites(); }
+    SPICEBodyInstanceGroup& GetSPICEBodyGroup() { return groups_.Bodies(); }
+    ObserverInstanceGroup& GetObserverGroup() { return groups_.Observers(); }
+    ViewObjectGroups& Groups() { return groups_; }
+    // Removes one object: its tool tip goes, the current object is cleared
+    // when it was this one, the group loses it and the view recalculates once
+    // however many removals came in a row. send: handle the change now
+    // instead of posting it. False for an id of no known kind.
+    bool RemoveObject(ObjectId objectId, bool send = false);
+    // The object a text command names: a satellite by name, catalogue
+    // number or international designator (case-insensitive), else a SPICE
+    // body by name. kNoObjectId when none matches or the view has no
+    // satellites page.
+    ObjectId FindObjectIdByName(const QString& text);
+    // The same as an instance; bodies only in views that show them.
+    CSharedPtr<TrackableObjectInstance> FindInstanceByName(const QString& text);
+    ObjectId CurrentObjectId() const { return currentObjectId_; }
+    void SetCurrentObjectId(ObjectId id) { currentObjectId_ = id; }
     // Marks every instance deleted so that the worker stops using them.
-    virtual void MarkInstancesDeleted() {}
+    virtual void MarkInstancesDeleted();
 
+    // ---- What the view offers ------------------------------------------------
+    virtual bool HasSatellitesPage() const { return true; }
+    virtual bool HasObserversPage() const { return true; }
+    virtual bool HasSPICEBodies() const { return true; }
     // What the view takes by drop or Paste.
     virtual bool AcceptsSatellites() const { return false; }
     virtual bool AcceptsObservers() const { return false; }
@@ -124,43 +173,155 @@ public:
     // Menu commands reach the active view before the main frame. OnCommand
     // returns true when the view handled the command; UpdateCommand returns
     // true when the view decides the command's state.
-    virtual bool OnCommand(int /*commandId*/) { return false; }
-    virtual bool UpdateCommand(int /*commandId*/, bool& /*enabled*/, bool& /*checked*/) const { return false; }
+    virtual bool OnCommand(int commandId);
+    virtual bool UpdateCommand(int commandId, bool& enabled, bool& checked) const;
+    // The menu text of a command whose text depends on the view (the speed
+    // commands); empty for the others.
+    QString CommandText(int commandId) const;
 
     // Set while the view's frame is in its move or size loop.
     void SetSizeMove(bool inSizeMove) { inSizeMove_ = inSizeMove; }
     bool IsInSizeMove() const { return inSizeMove_; }
 
+    // ---- View time -------------------------------------------------------------
+    virtual bool UsesTimeOffset() const { return true; }
+    virtual bool SupportsTimeControl() const { return true; }
+    bool IsPaused() const { return paused_; }
+    // Pausing freezes the instant given (the view's time at that moment).
+    void SetPaused(bool paused, double frozenJulianDate = 0.0);
+    double PausedJulianDate() const { return pausedJulianDate_; }
+    int32_t SpeedIndex() const { return speedIndex_; }
+    // Clamped to -14..14.
+    void SetSpeedIndex(int32_t index);
+    // The accelerate and decelerate commands: change the index only while it
+    // stays inside -15 < index < 15; NormalSpeed resets it to 0.
+    void Accelerate();
+    void Decelerate();
+    void NormalSpeed() { speedIndex_ = 0; }
+    double TimeOffset() const { return timeOffset_; }
+    ViewOffsetUnit TimeOffsetUnits() const { return timeOffsetUnit_; }
+    // False, nothing changed, for a value that is not a finite number.
+    bool SetTimeOffset(double value, ViewOffsetUnit unit);
+    // Adds seconds to the edited offset in its unit (nothing for Other or a
+    // sum that is not finite), refreshes the time controls, and wakes the
+    // worker when signal is set. The clock tick calls it.
+    virtual void AddTimeOffset(double seconds, bool signal);
+    // Offset value / unit in days (0 for Other).
+    static double OffsetDays(double value, ViewOffsetUnit unit);
+    // Now (or the frozen date) plus the committed offsets, clamped to
+    // +-10000 days; the offsets count only when UsesTimeOffset.
+    double GetViewJulianDate() const;
+    // The date of the last commit.
+    double ViewJulianDate() const;
+    // The frame title: "name [date zone]", subtitle and speed (see .cpp).
+    QString BuildTitleText() const;
+    // Sends the title to the frame unless the view is closing.
+    void BuildTitle();
+    // The keyboard time control; true when the key was consumed.
+    bool HandleTimeKey(QKeyEvent* event);
+
+    // ---- Worker thread and its events --------------------------------------
+    virtual void StartWorkerThread() = 0;
+    // Sets the stop event and joins the worker; safe to call twice.
+    void StopWorkerThread() { worker_.Stop(); }
+    bool HasWorkerThread() const { return worker_.IsStarted(); }
+    void RequestRecalc() { worker_.RequestRecalc(); }
+    ViewEvent& RecalcEvent() { return worker_.RecalcEvent(); }
+    ViewEvent& WorkerFinishedEvent() { return worker_.EndedEvent(); }
+    ViewEvent& StopEvent() { return worker_.StopEvent(); }
+    ViewEvent& JobIdleEvent() { return worker_.JobIdleEvent(); }
+    std::recursive_mutex& InstanceGroupLock() const { return worker_.GroupLock(); }
+    // Guards the committed settings and the view date.
+    std::recursive_mutex& SettingsLock() const { return settingsLock_; }
+    // Where the worker posts to the view; closed when the view goes.
+    const MessageTargetPtr& Target() const { return target_.Get(); }
+    // The result the window shows (the last one published), or null.
+    const std::shared_ptr<const ViewResult>& CurrentResult() const { return result_; }
+    long Recalculations() const { return worker_.Recalculations(); }
+
 protected:
     // Runs body on the worker thread; the worker-finished event is set when it
     // returns. The body watches StopEvent().
     void StartWorker(std::function<void()> body);
-    // Called to refresh time controls after the offset changed.
+    // Starts the worker with the recalculation protocol: on every wake-up
+    // CommitEditedSettings and a snapshot under the group lock, Compute
+    // outside it, then the result goes to the window (OnResult) without the
+    // objects removed meanwhile, and the title is rebuilt.
+    void StartRecalculationWorker();
+    // Worker thread, group lock held: edited settings become committed.
+    // The base commits the time offset and the view date.
+    virtual void CommitEditedSettings();
+    // Worker thread, no lock held: the result for the snapshot; checks
+    // StopRequested() between objects. Null publishes nothing.
+    virtual std::shared_ptr<const ViewResult> Compute(const ViewObjectSnapshot& snapshot);
+    bool StopRequested() const { return worker_.StopRequested(); }
+    // User-interface thread: the new result has been swapped in.
+    virtual void OnResult() {}
+
+    // The view's own attributes of "Properties"; views call SaveTimeOffset
+    // and LoadTimeOffset among their own keys.
+    virtual void SaveProperties(pugi::xml_node& /*properties*/) {}
+    virtual void LoadProperties(const pugi::xml_node& /*properties*/) {}
+    // TIMEOFFSET_UNITS and TIMEOFFSET_VALUE. A value that is not a finite
+    // number reads as 0, a unit outside 0-3 as seconds; a missing attribute
+    // keeps the member.
+    void SaveTimeOffset(pugi::xml_node& properties) const;
+    void LoadTimeOffset(const pugi::xml_node& properties);
+
+    // Called to refresh the time controls after the offset changed.
     virtual void RefreshTimeControls() {}
     // The private messages every view handles; derived views extend
     // OnPrivateMessage and call the base for what they do not handle.
     virtual bool OnPrivateMessage(PrivateMessageEvent& message);
     virtual void OnGPDataChanged() { RequestRecalc(); }
     virtual void OnGlobalOffsetChanged() { RequestRecalc(); }
-    virtual void OnTimeChange() { RequestRecalc(); }
+    // The system clock or zone changed: the title is rebuilt.
+    virtual void OnTimeChange() { BuildTitle(); }
+    // After removals: one recalculation however many came.
+    virtual void OnSatellitesChanged() { RequestRecalc(); }
+    virtual void OnObserversChanged() { RequestRecalc(); }
+    virtual void OnSPICEBodiesChanged() { RequestRecalc(); }
+    // The pages drop the row of a removed object.
+    virtual void OnObjectRemoved(ObjectId /*id*/) {}
     void customEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // The frame the view is the pane of (an MDI child or a floating window).
+    QWidget* FrameWindow() const;
 
 private:
+    void ReadViewBaseElement(const pugi::xml_node& element);
+    void PostToFrame(uint32_t message, WParam wParam, MessagePayload payload = {});
+    void Publish(std::shared_ptr<const ViewResult> result);
+    void HandleRemoval(uint32_t message);
+    bool TogglePause();
+
     QString name_;
+    QString helpTopic_;
     int32_t viewId_ = 0;
     ViewPlacement placement_;
+    bool topLevel_ = false;
     bool paused_ = false;
     double pausedJulianDate_ = 0.0;
     int32_t speedIndex_ = 0;
     double timeOffset_ = 0.0;
-    ViewOffsetUnit timeOffsetUnit_ = ViewOffsetUnit::Minutes;
+    ViewOffsetUnit timeOffsetUnit_ = ViewOffsetUnit::Seconds;
     bool inSizeMove_ = false;
+    ObjectId currentObjectId_ = kNoObjectId;
+    std::chrono::steady_clock::time_point lastTopLevelKey_{};
+    bool topLevelKeySeen_ = false;
 
-    ViewEvent recalcEvent_{ViewEvent::Reset::Auto, true};
-    ViewEvent workerFinishedEvent_{ViewEvent::Reset::Manual, false};
-    ViewEvent stopEvent_{ViewEvent::Reset::Manual, false};
-    ViewEvent jobIdleEvent_{ViewEvent::Reset::Manual, true};
-    mutable std::recursive_mutex instanceGroupLock_;
-    std::thread worker_;
+    mutable std::recursive_mutex settingsLock_;
+    double committedOffsetDays_ = 0.0;
+    double committedGlobalOffsetDays_ = 0.0;
+    double viewJulianDate_ = 0.0;
+
+    // Removal messages posted and not yet handled, by kind.
+    bool satellitesChangePending_ = false;
+    bool observersChangePending_ = false;
+    bool bodiesChangePending_ = false;
+
+    std::shared_ptr<const ViewResult> result_;
+    ViewObjectGroups groups_;
+    ViewWorker worker_;
     OwnedMessageTarget target_{this};
 };

@@ -1,0 +1,272 @@
+// View time: offsets in their units, the clamp, pause, the speed table in
+// titles and menus, the time keys and commands, and the title's zone.
+
+#include "view_base_support.h"
+
+#include "model/astro/TimeHelpers.h"
+
+#include <QKeyEvent>
+#include <QTimeZone>
+
+#include <cmath>
+#include <limits>
+
+namespace viewtest {
+namespace {
+
+constexpr double kJ2000 = 2451545.0;
+
+class ViewTime : public ::testing::Test {
+protected:
+    void SetUp() override { SetViewServices(&services_); }
+    void TearDown() override
+    {
+        view_.reset();
+        SetViewServices(nullptr);
+    }
+    // The view's date with the edited settings committed, paused at J2000.
+    double DateAtJ2000()
+    {
+        view_->SetPaused(true, kJ2000);
+        view_->Commit();
+        return view_->GetViewJulianDate();
+    }
+    bool Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
+    {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        return view_->HandleTimeKey(&event);
+    }
+
+    TestServices services_;
+    std::unique_ptr<CountingView> view_ = std::make_unique<CountingView>();
+};
+
+TEST_F(ViewTime, OffsetsInTheirUnits)
+{
+    struct Case {
+        ViewOffsetUnit unit;
+        double value;
+        double addSeconds;
+        double expected;
+    };
+    const Case cases[] = {
+        {ViewOffsetUnit::Minutes, 10, 30, 10.5},
+        {ViewOffsetUnit::Days, 2, 30, 2 + 30 / 86400.0},
+        {ViewOffsetUnit::Seconds, 0, -1, -1},
+        {ViewOffsetUnit::Hours, 1, 1800, 1.5},
+        {ViewOffsetUnit::Other, 4, 3600, 4},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(view_->SetTimeOffset(c.value, c.unit));
+        view_->AddTimeOffset(c.addSeconds, false);
+        EXPECT_DOUBLE_EQ(view_->TimeOffset(), c.expected) << static_cast<int>(c.unit);
+    }
+}
+
+TEST_F(ViewTime, DateClampsPausesAndIgnoresOffsetsWhenUnused)
+{
+    struct Case {
+        double value;
+        ViewOffsetUnit unit;
+        double globalDays;
+        bool usesOffset;
+        double expectedDays;
+    };
+    const Case cases[] = {
+        {20000, ViewOffsetUnit::Days, 0, true, 10000},
+        {-20000, ViewOffsetUnit::Days, 0, true, -10000},
+        {36, ViewOffsetUnit::Hours, 0.5, true, 2},
+        {90, ViewOffsetUnit::Minutes, 0, true, 90 / 1440.0},
+        {5, ViewOffsetUnit::Days, 3, false, 0},
+        {5, ViewOffsetUnit::Other, 0, true, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(view_->SetTimeOffset(c.value, c.unit));
+        services_.globalOffsetDays = c.globalDays;
+        view_->usesTimeOffset = c.usesOffset;
+        EXPECT_NEAR(DateAtJ2000() - kJ2000, c.expectedDays, 1e-9) << c.value;
+        view_->SetPaused(false);
+    }
+}
+
+TEST_F(ViewTime, NonFiniteOffsetsAreRefusedAndTheDateIsNeverNaN)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    ASSERT_TRUE(view_->SetTimeOffset(3, ViewOffsetUnit::Days));
+    EXPECT_FALSE(view_->SetTimeOffset(nan, ViewOffsetUnit::Days));
+    EXPECT_FALSE(view_->SetTimeOffset(inf, ViewOffsetUnit::Seconds));
+    EXPECT_EQ(view_->TimeOffset(), 3);
+    view_->SetTimeOffset(std::numeric_limits<double>::max(), ViewOffsetUnit::Seconds);
+    view_->AddTimeOffset(std::numeric_limits<double>::max(), false);
+    EXPECT_TRUE(std::isfinite(view_->TimeOffset()));
+    view_->AddTimeOffset(nan, false);
+    EXPECT_TRUE(std::isfinite(view_->TimeOffset()));
+    services_.globalOffsetDays = nan;
+    EXPECT_TRUE(std::isfinite(DateAtJ2000()));
+    EXPECT_NEAR(DateAtJ2000() - kJ2000, 10000, 1e-9);
+}
+
+TEST_F(ViewTime, SpeedTitlesMenuTextsAndLimits)
+{
+    struct Case {
+        int index;
+        const char* titleEnd;
+        bool accelerate;
+        bool decelerate;
+        const char* accelerateText;
+        const char* decelerateText;
+    };
+    const Case cases[] = {
+        {14, " (\u2192 \u00D786400)", false, true, "Accelerate forward\t(SHIFT+A)", "Decelerate forward\t(CTRL+SHIFT+A)"},
+        {-1, " (\u2190 \u00D72)", true, true, "Decelerate reverse\t(SHIFT+A)", "Accelerate reverse\t(CTRL+SHIFT+A)"},
+        {-14, " (\u2190 \u00D786400)", true, false, "Decelerate reverse\t(SHIFT+A)", "Accelerate reverse\t(CTRL+SHIFT+A)"},
+        {3, " (\u2192 \u00D715)", true, true, "Accelerate forward\t(SHIFT+A)", "Decelerate forward\t(CTRL+SHIFT+A)"},
+        {0, "]", true, true, "Accelerate forward\t(SHIFT+A)", "Accelerate reverse\t(CTRL+SHIFT+A)"},
+    };
+    view_->SetName(QStringLiteral("Speedy"));
+    DateAtJ2000();
+    for (const Case& c : cases) {
+        view_->SetSpeedIndex(c.index);
+        EXPECT_TRUE(view_->BuildTitleText().endsWith(QString::fromUtf8(c.titleEnd))) << view_->BuildTitleText().toStdString();
+        bool enabled = false;
+        bool checked = false;
+        ASSERT_TRUE(view_->UpdateCommand(kViewCommandAccelerate, enabled, checked));
+        EXPECT_EQ(enabled, c.accelerate) << c.index;
+        ASSERT_TRUE(view_->UpdateCommand(kViewCommandDecelerate, enabled, checked));
+        EXPECT_EQ(enabled, c.decelerate) << c.index;
+        EXPECT_EQ(view_->CommandText(kViewCommandAccelerate), QString::fromUtf8(c.accelerateText)) << c.index;
+        EXPECT_EQ(view_->CommandText(kViewCommandDecelerate), QString::fromUtf8(c.decelerateText)) << c.index;
+    }
+    view_->SetSpeedIndex(-1);
+    view_->OnCommand(kViewCommandAccelerate);
+    EXPECT_EQ(view_->SpeedIndex(), 0);
+    view_->SetSpeedIndex(14);
+    view_->OnCommand(kViewCommandAccelerate);
+    EXPECT_EQ(view_->SpeedIndex(), 14);
+    view_->SetSpeedIndex(99);
+    EXPECT_EQ(view_->SpeedIndex(), 14);
+}
+
+TEST_F(ViewTime, KeysAndCommands)
+{
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        bool consumed;
+        double offsetSeconds;
+    };
+    const Qt::KeyboardModifiers shiftCtrl = Qt::ShiftModifier | Qt::ControlModifier;
+    const Case cases[] = {
+        {Qt::Key_Plus, Qt::NoModifier, QStringLiteral("+"), true, 60},
+        {Qt::Key_Plus, Qt::ShiftModifier, QStringLiteral("+"), true, 3600},
+        {Qt::Key_Plus, Qt::ControlModifier, QString(), true, 86400},
+        {Qt::Key_Plus, shiftCtrl, QString(), true, 1},
+        {Qt::Key_Plus, Qt::KeypadModifier, QStringLiteral("+"), true, 60},
+        {Qt::Key_Minus, Qt::NoModifier, QStringLiteral("-"), true, -60},
+        {Qt::Key_Minus, Qt::ShiftModifier, QString(), true, -3600},
+        {Qt::Key_Minus, Qt::ControlModifier, QString(), true, -86400},
+        {Qt::Key_Minus, shiftCtrl | Qt::KeypadModifier, QString(), true, -1},
+        {Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"), false, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(view_->SetTimeOffset(0, ViewOffsetUnit::Seconds));
+        view_->RecalcEvent().ResetEvent();
+        EXPECT_EQ(Key(c.key, c.modifiers, c.text), c.consumed) << c.key << " " << int(c.modifiers);
+        EXPECT_DOUBLE_EQ(view_->TimeOffset(), c.offsetSeconds) << c.key << " " << int(c.modifiers);
+        EXPECT_EQ(view_->RecalcEvent().IsSet(), c.offsetSeconds != 0);
+    }
+
+    // Shift+A accelerates, Ctrl+Shift+A decelerates; neither is consumed.
+    view_->SetSpeedIndex(0);
+    EXPECT_FALSE(Key(Qt::Key_A, Qt::ShiftModifier));
+    EXPECT_EQ(view_->SpeedIndex(), 1);
+    EXPECT_FALSE(Key(Qt::Key_A, shiftCtrl));
+    EXPECT_FALSE(Key(Qt::Key_A, shiftCtrl));
+    EXPECT_EQ(view_->SpeedIndex(), -1);
+    EXPECT_TRUE(Key(Qt::Key_N));
+    EXPECT_EQ(view_->SpeedIndex(), 0);
+
+    // Pause toggles and freezes the date.
+    EXPECT_TRUE(Key(Qt::Key_P));
+    EXPECT_TRUE(view_->IsPaused());
+    EXPECT_TRUE(Key(Qt::Key_P));
+    EXPECT_FALSE(view_->IsPaused());
+
+    // Two T presses in a row toggle the frame once.
+    EXPECT_TRUE(Key(Qt::Key_T));
+    EXPECT_FALSE(Key(Qt::Key_T));
+    EXPECT_EQ(services_.toggles, 1);
+
+    // Zero: with 0 nothing is marked; otherwise the value goes, unit kept.
+    view_->SetTimeOffset(0, ViewOffsetUnit::Hours);
+    const int modified = services_.modified;
+    EXPECT_TRUE(Key(Qt::Key_Z));
+    EXPECT_EQ(services_.modified, modified);
+    view_->SetTimeOffset(5, ViewOffsetUnit::Hours);
+    EXPECT_TRUE(Key(Qt::Key_Z));
+    EXPECT_EQ(view_->TimeOffset(), 0);
+    EXPECT_EQ(view_->TimeOffsetUnits(), ViewOffsetUnit::Hours);
+    EXPECT_EQ(services_.modified, modified + 1);
+}
+
+TEST_F(ViewTime, WithoutTimeControlTheKeysGoOn)
+{
+    view_->supportsTimeControl = false;
+    EXPECT_FALSE(Key(Qt::Key_P));
+    EXPECT_FALSE(view_->IsPaused());
+    EXPECT_FALSE(Key(Qt::Key_N));
+    view_->SetTimeOffset(0, ViewOffsetUnit::Seconds);
+    Key(Qt::Key_Plus, Qt::NoModifier, QStringLiteral("+"));
+    EXPECT_EQ(view_->TimeOffset(), 0);
+    bool enabled = true;
+    bool checked = false;
+    ASSERT_TRUE(view_->UpdateCommand(kViewCommandPause, enabled, checked));
+    EXPECT_FALSE(enabled);
+}
+
+TEST(ViewTimeTitle, Utc)
+{
+    TestServices services;
+    SetViewServices(&services);
+    {
+        CountingView view;
+        view.SetPaused(true, kJ2000);
+        view.Commit();
+        std::string date;
+        ASSERT_TRUE(FormatJulianDate(kJ2000, date, false, false));
+        EXPECT_EQ(view.BuildTitleText(), QStringLiteral("View: [%1 UTC]").arg(QString::fromStdString(date)));
+        view.SetName(QStringLiteral("ISS"));
+        EXPECT_EQ(view.BuildTitleText(), QStringLiteral("ISS [%1 UTC]").arg(QString::fromStdString(date)));
+    }
+    SetViewServices(nullptr);
+}
+
+// Run by its own CTest entry with TZ=Europe/Berlin.
+TEST(ViewTimeTitle, LocalZone)
+{
+    if (qEnvironmentVariableIsEmpty("SKYVANE_TEST_LOCAL_ZONE"))
+        GTEST_SKIP() << "runs with TZ set";
+    TestServices services;
+    services.local = true;
+    SetViewServices(&services);
+    {
+        CountingView view;
+        view.SetName(QStringLiteral("ISS"));
+        view.SetPaused(true, kJ2000);
+        view.Commit();
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        EXPECT_EQ(zone.id(), QByteArray("Europe/Berlin"));
+        const QString name = zone.displayName(
+            zone.isDaylightTime(QDateTime::currentDateTimeUtc()) ? QTimeZone::DaylightTime : QTimeZone::StandardTime,
+            QTimeZone::LongName);
+        const QString title = view.BuildTitleText();
+        EXPECT_TRUE(title.endsWith(QStringLiteral(" %1]").arg(name))) << title.toStdString();
+        EXPECT_FALSE(title.contains(QStringLiteral("UTC"))) << title.toStdString();
+    }
+    SetViewServices(nullptr);
+}
+
+} // namespace
+} // namespace viewtest

@@ -1,0 +1,140 @@
+#include "view_base_support.h"
+
+#include "worker_test_support.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace viewtest {
+
+bool PumpUntil(const std::function<bool()>& done, int rounds)
+{
+    for (int i = 0; i < rounds; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (done())
+            return true;
+        QThread::msleep(1);
+    }
+    return done();
+}
+
+void Drain()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+CountingView::CountingView() = default;
+
+CountingView::~CountingView()
+{
+    // The worker calls Compute: it ends before this object does.
+    latch_.Set();
+    StopWorkerThread();
+}
+
+void CountingView::SaveToXml(pugi::xml_node& parent)
+{
+    pugi::xml_node element = parent.append_child("ViewCounting");
+    SaveBaseElements(element);
+}
+
+bool CountingView::ExecuteCommand(const QString& arguments, QString& reply)
+{
+    if (!arguments.startsWith(QStringLiteral("FIND|")))
+        return false;
+    const ObjectId id = FindObjectIdByName(arguments.mid(5));
+    reply = QString::number(id);
+    return id != kNoObjectId;
+}
+
+bool CountingView::AddSatellite(uint32_t number, Satellite* satellite)
+{
+    bool added = false;
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        added = GetSatelliteGroup().AddSatellite(number, satellite);
+    }
+    RequestRecalc();
+    return added;
+}
+
+std::shared_ptr<const ViewResult> CountingView::Compute(const ViewObjectSnapshot& snapshot)
+{
+    ++computations;
+    entered_.Set();
+    if (hold_.exchange(false))
+        latch_.Wait();
+    auto rows = std::make_shared<SatelliteRows>();
+    rows->julianDate = ViewJulianDate();
+    for (const auto& entry : snapshot.satellites) {
+        if (StopRequested())
+            return nullptr;
+        rows->entries.push_back({entry.id, entry.instance.Get(), {GetIdIndex(entry.id)}});
+    }
+    return rows;
+}
+
+bool TestServices::PlaceViewInFrame(ViewBase& view)
+{
+    if (!workspace)
+        return false;
+    workspace->CreateViewFrame(&view, view.IsTopLevel());
+    return true;
+}
+
+void TestServices::ToggleTopLevel(ViewBase& view)
+{
+    ++toggles;
+    if (workspace)
+        workspace->ToggleTopLevel(&view);
+}
+
+void ViewFixture::SetUp()
+{
+    worker_test::FillCatalog(services_.satellites, 1, 30);
+    SetViewServices(&services_);
+    window_ = std::make_unique<QMainWindow>();
+    hooks_.window = window_.get();
+    DocumentServices documentServices;
+    documentServices.observers = &services_.observers;
+    documentServices.isModified = [] { return false; };
+    documentServices.setModified = [] {};
+    documentServices.clearModified = [] {};
+    documentServices.addToRecentFiles = [](const std::string&) {};
+    documentServices.warning = [](const std::string&) {};
+    workspace_ = std::make_unique<Workspace>(hooks_, std::move(documentServices));
+    services_.workspace = workspace_.get();
+    window_->setCentralWidget(workspace_->Client());
+    window_->resize(1000, 700);
+    window_->show();
+    Drain();
+}
+
+void ViewFixture::TearDown()
+{
+    workspace_.reset();
+    Drain();
+    window_.reset();
+    SetViewServices(nullptr);
+}
+
+CountingView* ViewFixture::MakeView(bool topLevel)
+{
+    auto* view = new CountingView();
+    workspace_->CreateViewFrame(view, topLevel, QStringLiteral("Counting"));
+    Drain();
+    return view;
+}
+
+Satellite* ViewFixture::Find(uint32_t number)
+{
+    return worker_test::Find(services_.satellites, number);
+}
+
+} // namespace viewtest

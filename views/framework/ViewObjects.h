@@ -1,0 +1,60 @@
+#pragma once
+// The three object groups of a view and the snapshot a worker computes from:
+// counted references to each instance and to its object, in group order
+// (satellites, then SPICE bodies, then observers, each by key). Taken under
+// the view's group lock; used outside it. Qt-free.
+
+#include "model/bodies/SPICEBody.h"
+#include "model/core/ObjectId.h"
+#include "model/core/SmartPtr.h"
+#include "model/instances/SPICEBodyInstance.h"
+#include "model/instances/SatelliteInstanceGroup.h"
+#include "model/objects/Satellite.h"
+#include "model/observers/Observer.h"
+#include "model/observers/ObserverInstance.h"
+
+#include <memory>
+#include <vector>
+
+class ObserverRegistry;
+
+struct ViewObjectSnapshot {
+    template <class Instance, class Object>
+    struct Entry {
+        ObjectId id = kNoObjectId;
+        CSharedPtr<Instance> instance;
+        CSharedPtr<Object> object;
+    };
+    std::vector<Entry<SatelliteInstance, Satellite>> satellites;
+    std::vector<Entry<SPICEBodyInstance, SPICEBody>> bodies;
+    std::vector<Entry<ObserverInstance, Observer>> observers;
+
+    size_t Size() const { return satellites.size() + bodies.size() + observers.size(); }
+};
+
+class ViewObjectGroups {
+public:
+    ViewObjectGroups(ObserverRegistry& observers, SPICEBodyCatalog* bodies);
+    ~ViewObjectGroups();
+
+    SatelliteInstanceGroup& Satellites() { return *satellites_; }
+    SPICEBodyInstanceGroup& Bodies() { return *bodies_; }
+    ObserverInstanceGroup& Observers() { return *observers_; }
+    const SatelliteInstanceGroup& Satellites() const { return *satellites_; }
+    const SPICEBodyInstanceGroup& Bodies() const { return *bodies_; }
+    const ObserverInstanceGroup& Observers() const { return *observers_; }
+
+    // The caller holds the view's group lock. Instances whose object was
+    // deleted from its catalogue leave their group here, as at any look-up.
+    ViewObjectSnapshot TakeSnapshot();
+    // Every instance marked deleted, so that other holders drop them.
+    void MarkAllDeleted();
+    // Removes the object of the id from its group; false for an id of no
+    // known kind or one not in the group.
+    bool Remove(ObjectId id);
+
+private:
+    CSharedPtr<SatelliteInstanceGroup> satellites_;
+    CSharedPtr<SPICEBodyInstanceGroup> bodies_;
+    CSharedPtr<ObserverInstanceGroup> observers_;
+};

@@ -1,0 +1,61 @@
+#pragma once
+// What a worker hands to its window: one immutable result, carried by the
+// view's refresh event as std::shared_ptr<const ViewResult>. Rows keep a
+// counted reference to the instance they were computed for, so rows of an
+// object removed after the snapshot are recognised (the removal marks the
+// instance deleted) and left out when the result is published. Qt-free.
+
+#include "model/core/ObjectId.h"
+#include "model/core/SmartPtr.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+class ViewResult {
+public:
+    virtual ~ViewResult() = default;
+    // True when a row belongs to an object removed meanwhile.
+    virtual bool HasRemoved() const { return false; }
+    // A copy without those rows.
+    virtual std::shared_ptr<const ViewResult> WithoutRemoved() const = 0;
+
+    double julianDate = 0.0;
+};
+
+// The result as published: the same object when nothing was removed.
+inline std::shared_ptr<const ViewResult> FilterRemoved(std::shared_ptr<const ViewResult> result)
+{
+    if (result && result->HasRemoved())
+        return result->WithoutRemoved();
+    return result;
+}
+
+template <class Row>
+class ViewRows final : public ViewResult {
+public:
+    struct Entry {
+        ObjectId id = kNoObjectId;
+        CSharedPtr<CSmartPtr> instance;
+        Row row{};
+    };
+
+    bool HasRemoved() const override
+    {
+        return std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return Removed(e); });
+    }
+    std::shared_ptr<const ViewResult> WithoutRemoved() const override
+    {
+        auto copy = std::make_shared<ViewRows>();
+        copy->julianDate = julianDate;
+        for (const Entry& entry : entries)
+            if (!Removed(entry))
+                copy->entries.push_back(entry);
+        return copy;
+    }
+
+    std::vector<Entry> entries;
+
+private:
+    static bool Removed(const Entry& entry) { return entry.instance && entry.instance->IsDeleted(); }
+};

@@ -1,0 +1,42 @@
+#include "views/framework/ViewServices.h"
+
+#include "model/observers/ObserverRegistry.h"
+
+#include <atomic>
+
+namespace {
+
+// Answers for views made before the application installed its services
+// (and in tests): empty catalogues, UTC, no offset.
+class StandInServices final : public ViewServices {
+public:
+    ObserverRegistry& Observers() override { return observers_; }
+    SatelliteCatalog* Satellites() override { return nullptr; }
+    SPICEBodyCatalog* Bodies() override { return nullptr; }
+    void SetModified() override {}
+    bool DisplaysLocalTime() const override { return false; }
+    double GlobalOffsetDays() const override { return 0.0; }
+    void ShowHelpPage(const QString&) override {}
+    bool PlaceViewInFrame(ViewBase&) override { return false; }
+    void ToggleTopLevel(ViewBase&) override {}
+
+private:
+    ObserverRegistry observers_;
+};
+
+std::atomic<ViewServices*> installed{nullptr};
+
+} // namespace
+
+void SetViewServices(ViewServices* services)
+{
+    installed.store(services, std::memory_order_release);
+}
+
+ViewServices& CurrentViewServices()
+{
+    if (ViewServices* services = installed.load(std::memory_order_acquire))
+        return *services;
+    static StandInServices standIn;
+    return standIn;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// What a view needs of the application without depending on it: the
+// catalogues its groups hold objects of, the document's modified mark, the
+// display time zone and global offset, help pages and the frame toggle. The
+// application implements it and installs it at start (SetViewServices);
+// until then a stand-in with empty catalogues answers. User-interface
+// thread, except GlobalOffsetDays and DisplaysLocalTime, which the workers
+// read in their commit.
+
+#include <QString>
+
+class ObserverRegistry;
+class SatelliteCatalog;
+class SPICEBodyCatalog;
+class ViewBase;
+
+class ViewServices {
+public:
+    virtual ~ViewServices() = default;
+
+    virtual ObserverRegistry& Observers() = 0;
+    // Null when the application keeps none.
+    virtual SatelliteCatalog* Satellites() = 0;
+    virtual SPICEBodyCatalog* Bodies() = 0;
+    virtual void SetModified() = 0;
+    // The display time-zone setting is 1 (the computer's zone).
+    virtual bool DisplaysLocalTime() const = 0;
+    // The application's global time offset in days.
+    virtual double GlobalOffsetDays() const = 0;
+    // Opens the help page (a file name such as "ViewsEclipses.htm") in the
+    // desktop browser.
+    virtual void ShowHelpPage(const QString& page) = 0;
+    // Makes the view's frame (an MDI child, or a floating frame when the
+    // view is top-level), creates the view in it and starts its worker;
+    // false when no frame could be made.
+    virtual bool PlaceViewInFrame(ViewBase& view) = 0;
+    // Moves the view between an MDI child frame and a floating frame.
+    virtual void ToggleTopLevel(ViewBase& view) = 0;
+};
+
+// Installs the application's services (null: the stand-in again). The object
+// must outlive every view.
+void SetViewServices(ViewServices* services);
+ViewServices& CurrentViewServices();
