@@ -12,28 +12,6 @@
 
 namespace wstest {
 
-bool PumpUntil(const std::function<bool()>& done, int rounds)
-{
-    for (int i = 0; i < rounds; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (done())
-            return true;
-        QThread::msleep(1);
-    }
-    return done();
-}
-
-void Drain()
-{
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 std::atomic<int> TestView::destroyed{0};
 
 TestView::TestView() = default;

@@ -3,6 +3,7 @@
 // workspace, and a fixture with an application object and a workspace in a
 // window.
 
+#include "tests/app/event_pump.h"
 #include "app/workspace/ChildFrame.h"
 #include "app/workspace/MainClient.h"
 #include "app/workspace/ViewShell.h"
@@ -26,8 +27,8 @@ namespace wstest {
 
 // Delivers what was posted, and keeps delivering until done() or a
 // generous number of rounds (never a timed assertion: the caller checks).
-bool PumpUntil(const std::function<bool()>& done, int rounds = 20000);
-void Drain();
+using apptest::Drain;
+using apptest::PumpUntil;
 
 // A view whose worker recalculates on its recalculation event until stopped,
 // and, when busy, then waits for Release() before it finishes.

@@ -4,6 +4,7 @@
 // test services; and a fixture with a workspace in a main window whose
 // child frames are the shell's own.
 
+#include "tests/app/event_pump.h"
 #include "app/workspace/ChildFrame.h"
 #include "app/workspace/MainClient.h"
 #include "app/workspace/Workspace.h"
@@ -24,8 +25,8 @@
 
 namespace viewtest {
 
-bool PumpUntil(const std::function<bool()>& done, int rounds = 20000);
-void Drain();
+using apptest::Drain;
+using apptest::PumpUntil;
 
 struct SatelliteRow {
     uint32_t number = 0;

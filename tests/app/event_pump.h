@@ -1,0 +1,36 @@
+#pragma once
+// Letting posted events, and the deletions they schedule, arrive in widget
+// tests whose windows close through deleteLater.
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <functional>
+
+namespace apptest {
+
+// Delivers events until done() holds; false when it never did.
+inline bool PumpUntil(const std::function<bool()>& done, int rounds = 20000)
+{
+    for (int i = 0; i < rounds; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (done())
+            return true;
+        QThread::msleep(1);
+    }
+    return done();
+}
+
+// Delivers what is posted so far, deferred deletions included.
+inline void Drain()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+} // namespace apptest
