@@ -4,10 +4,12 @@
 #include "app/application/CrashDump.h"
 #include "app/application/ProductInfo.h"
 #include "app/application/SkyvaneApp.h"
+#include "app/application/ViewFactories.h"
 #include "app/core/QtProfileStore.h"
 #include "app/frame/InstalledTools.h"
 #include "app/frame/MainFrameWindow.h"
 #include "app/remote/DdeServer.h"
+#include "views/tables/TableViews.h"
 
 #include <QApplication>
 
@@ -53,6 +55,9 @@ int main(int argc, char** argv)
     const CommandLineInfo commandLine = CommandLineInfo::Parse(argc, argv);
     SetMainFrameFactory(CMainFrame::Factory());
     InstallShellTools();
+    RegisterTableViews([](const std::string& elementName, TableViewMaker maker) {
+        ViewFactoryRegistry::Instance().Register(elementName, std::move(maker));
+    });
     int exitCode = 0;
     // Only the program serves local conversations; tests make their own.
     InstallDdeServer(CSkyvaneApp::Services());

@@ -25,6 +25,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev openssl locales
   # OpenGL tests run on a virtual X display
   xvfb xauth
+  # printed tables are read back from PDF by the table tests
+  poppler-utils
   # a real NTP server for the time server's interoperability test (started by the test with -x)
   chrony
   # independent oracles used by the tests (Debian's interpreter sees these)
