@@ -30,6 +30,16 @@ QColor ToQColor(ColorRef c)
 TextualTableModel::TextualTableModel(ViewBaseTextual& view, QObject* parent)
     : QAbstractTableModel(parent), view_(view), columns_(view.GetColumnCount())
 {
+    RefreshHeadings();
+}
+
+void TextualTableModel::RefreshHeadings()
+{
+    headings_.clear();
+    for (int column = 0; column < columns_; ++column)
+        headings_.push_back(view_.GetColumnHeading(column));
+    if (columns_ > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
 }
 
 int TextualTableModel::rowCount(const QModelIndex& parent) const
@@ -60,7 +70,7 @@ QVariant TextualTableModel::data(const QModelIndex& index, int role) const
 QVariant TextualTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columns_)
-        return view_.GetColumnHeading(section);
+        return headings_[static_cast<size_t>(section)];
     if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     return QAbstractTableModel::headerData(section, orientation, role);

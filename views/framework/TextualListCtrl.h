@@ -46,12 +46,16 @@ public:
     int RowOf(ObjectId id) const;
     // Repaints every cell (new colours).
     void RepaintAll();
+    // Reads the headings again (a view whose headings change).
+    void RefreshHeadings();
 
 private:
     ViewBaseTextual& view_;
     std::shared_ptr<const ViewResult> result_;
     std::vector<size_t> order_;
     int columns_ = 0;
+    // Kept here: the header asks for them while the view is torn down too.
+    std::vector<QString> headings_;
 };
 
 // What a cell shows in its rectangle: the text, or as many em dashes as it

@@ -50,10 +50,16 @@ ViewBaseTextual::ViewBaseTextual(QWidget* parent) : ViewBase(parent) {}
 
 ViewBaseTextual::~ViewBaseTextual()
 {
-    // The job reads only its copy and the concrete view's virtuals: it ends
-    // before the concrete part goes (views call WaitForTableJob in their
-    // destructors); this is the last guard.
+    // Concrete views have called ShutDownTable already; the last guard.
     WaitForTableJob();
+}
+
+void ViewBaseTextual::ShutDownTable()
+{
+    WaitForTableJob();
+    StopWorkerThread();
+    delete list_;
+    list_ = nullptr;
 }
 
 // ---- Defaults of the concrete views ----------------------------------------------

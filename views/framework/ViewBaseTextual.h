@@ -23,6 +23,8 @@
 // - Its CommitEditedSettings calls this base's (which reads the list
 //   colours); its constructor reads its element last with LoadFromXml (this
 //   class's, which also reads "Columns"); SaveToXml is done here.
+// - Its destructor calls ShutDownTable() first: the job thread, the worker
+//   and the list call its virtuals, so all three end while it still exists.
 //
 // Threads: the list, the model, the print order and the colours used for
 // painting belong to the user-interface thread. The worker reads the
@@ -171,6 +173,8 @@ public:
     void WaitForTableJob();
 
 protected:
+    // Waits for a print or save job, stops the worker and deletes the list.
+    void ShutDownTable();
     void CommitEditedSettings() override;
     void OnResult() override;
     void OnTimeChange() override;

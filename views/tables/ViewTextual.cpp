@@ -72,8 +72,7 @@ ViewTextual::ViewTextual(const pugi::xml_node* element)
 
 ViewTextual::~ViewTextual()
 {
-    WaitForTableJob();
-    StopWorkerThread();
+    ShutDownTable();
 }
 
 QString ViewTextual::GetTitlePrefix() const

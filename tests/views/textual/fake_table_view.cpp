@@ -10,8 +10,7 @@ FakeTableView::FakeTableView(int columns, const pugi::xml_node* element) : colum
 
 FakeTableView::~FakeTableView()
 {
-    WaitForTableJob();
-    StopWorkerThread();
+    ShutDownTable();
 }
 
 QString FakeTableView::GetColumnHeading(int column) const
