@@ -252,7 +252,7 @@ TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QTableView(&view), vie
     delegate_ = new TextualCellDelegate(view, this);
     setModel(model_);
     setItemDelegate(delegate_);
-    setFont(view.GetTableFont());
+    ApplyFont(view.GetTableFont());
     setShowGrid(false);
     setWordWrap(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -264,7 +264,6 @@ TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QTableView(&view), vie
     setContextMenuPolicy(Qt::DefaultContextMenu);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
     QHeaderView* header = horizontalHeader();
     header->setSectionsMovable(true);
     header->setSectionsClickable(true);
@@ -310,6 +309,12 @@ void TextualListCtrl::RestoreSelection()
 }
 
 TextualListCtrl::~TextualListCtrl() = default;
+
+void TextualListCtrl::ApplyFont(const QFont& font)
+{
+    setFont(font);
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
+}
 
 void TextualListCtrl::SetColumnWidthQuietly(int column, int width)
 {

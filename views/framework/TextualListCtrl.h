@@ -98,6 +98,8 @@ public:
     bool CopySelectionToClipboard() const;
     // The columns' logical indexes in display order (hidden ones left out).
     std::vector<int> ColumnOrder() const;
+    // The cells' font; the rows follow its height.
+    void ApplyFont(const QFont& font);
     // Programmatic width and order changes (applying saved ones) mark
     // nothing.
     void SetColumnWidthQuietly(int column, int width);

@@ -36,8 +36,6 @@ public:
     virtual void ShowObjectContextMenu(ViewBase& view, ObjectId id, const QPoint& viewPoint) = 0;
     // A warning in the message log.
     virtual void ReportWarning(const QString& text) = 0;
-    // REFRACTION_CORRECTION of the application (read by workers).
-    virtual bool RefractionCorrection() const { return true; }
     // The application's default centre, which new views start from.
     virtual ViewCenter DefaultCenter() const { return {}; }
 };

@@ -144,7 +144,8 @@ public:
     // ---- The list ------------------------------------------------------------
     // Made on first use (first show, first result or first save).
     TextualListCtrl* List();
-    // The table font (the application's GUI font by default).
+    // The table font: the committed face, bold and italic of the view's
+    // font at the list's size (the application's GUI font by default).
     virtual QFont GetTableFont() const;
     // Sorts (two rows or more) and rebuilds the print order.
     void RefreshTable();
@@ -165,6 +166,10 @@ public:
     virtual bool OnListKey(QKeyEvent* event);
 
     // ---- Printing and saving (user-interface thread starts them) ---------
+    // The print and save commands, after their dialogs: a job with the
+    // printer and the path the dialogs kept.
+    void StartPrint() override;
+    void StartSave() override;
     // Start a job on its own thread from a snapshot taken now; false when a
     // job of this view still runs or nothing can be printed.
     bool StartPrintTable(QPrinter* printer);
@@ -203,6 +208,7 @@ private:
     int colorRepaints_ = 0;
 
     TextualListCtrl* list_ = nullptr;
+    FontSettings listFont_{QStringLiteral("\x01"), false, false, 0}; // what the list shows
     std::jthread job_;
 };
 

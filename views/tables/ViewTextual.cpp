@@ -1,6 +1,8 @@
 #include "views/tables/ViewTextual.h"
 
 #include "app/core/AppMessages.h"
+#include "app/core/CenterFields.h"
+#include "app/core/CenterForm.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Formatting.h"
 #include "model/core/Numbers.h"
@@ -9,6 +11,11 @@
 #include "model/observers/ObserverRegistry.h"
 #include "views/framework/TextualServices.h"
 #include "views/framework/ViewServices.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -60,12 +67,58 @@ CSharedPtr<HorizonMask> CenterMask(const ViewCenter& center)
 
 } // namespace
 
+// ---- Own page ------------------------------------------------------------------------
+
+ViewTextualPP::ViewTextualPP(ViewTextual* view) : ViewPropertyPage(view)
+{
+    SetCaption(Text(IDS_TEXTUAL_PAGE_CAPTION));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(MakeNameRow());
+    CenterForm::Options options;
+    options.object = false;
+    options.observer = true;
+    options.altitude = false;
+    options.fieldKind = EditCopyTarget::Kind::ViewField;
+    auto* center = new CenterForm(options, this);
+    layout->addWidget(center);
+    connect(center, &CenterForm::changed, this, [this] { OnControlChanged(); });
+    // A typed position or a hemisphere makes the centre that position.
+    const CenterControls& controls = center->Controls();
+    auto toPosition = [this, controls] {
+        if (IsUpdating())
+            return;
+        if (controls.longitudeRadio)
+            controls.longitudeRadio->setChecked(true);
+        if (controls.observerRadio)
+            controls.observerRadio->setChecked(false);
+    };
+    for (QRadioButton* radio : {controls.east, controls.west, controls.north, controls.south})
+        if (radio)
+            connect(radio, &QRadioButton::clicked, this, toPosition);
+    for (QLineEdit* edit : {controls.longitude, controls.latitude})
+        if (edit)
+            connect(edit, &QLineEdit::textEdited, this, toPosition);
+    layout->addWidget(MakeTimeOffsetRow());
+    layout->addWidget(MakeFontRow());
+    // The size applies to drawings, not to tables.
+    if (QWidget* size = Control(ViewFont::kSizeEditId))
+        size->setEnabled(false);
+    layout->addStretch(1);
+}
+
+// ---- View ------------------------------------------------------------------------------
+
 ViewTextual::ViewTextual(const pugi::xml_node* element)
 {
     SetHelpTopic(QStringLiteral("ViewsTextual.htm"));
-    ViewCenter defaults = CurrentTextualServices().DefaultCenter();
-    // A new view starts from the application's centre, objects refused.
-    defaults.Resolve(center_, false, Sources());
+    SetCenterKinds(kAllowedCenterTypes);
+    {
+        // A new view starts from the application's centre, objects refused.
+        const ViewCenter defaults = CurrentTextualServices().DefaultCenter();
+        std::lock_guard lock(InstanceGroupLock());
+        defaults.Resolve(EditedCenter(), false, Sources());
+    }
+    ownPage_ = std::make_unique<ViewTextualPP>(this);
     if (element)
         LoadFromXml(*element);
 }
@@ -73,6 +126,27 @@ ViewTextual::ViewTextual(const pugi::xml_node* element)
 ViewTextual::~ViewTextual()
 {
     ShutDownTable();
+    DestroyPropertySheet();
+}
+
+void ViewTextual::InitPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == ownPage_.get()) {
+        const bool updating = page.IsUpdating();
+        page.SetUpdating(true);
+        RefreshCenterControls();
+        RefreshFontControls();
+        RefreshTimeOffsetControls();
+        page.SetUpdating(updating);
+    }
+    TextualRowsView<TextualValuesRow>::InitPropertyPage(page);
+}
+
+bool ViewTextual::ApplyPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == ownPage_.get() && (!ReadFontControls() || !ReadCenterControls() || !ReadTimeOffsetControls()))
+        return false;
+    return TextualRowsView<TextualValuesRow>::ApplyPropertyPage(page);
 }
 
 QString ViewTextual::GetTitlePrefix() const
@@ -92,9 +166,18 @@ QString ViewTextual::GetSubtitle() const
     return Q(text);
 }
 
+ViewCenter ViewTextual::GetCenter()
+{
+    std::lock_guard lock(InstanceGroupLock());
+    return EditedCenter();
+}
+
 void ViewTextual::SetCenter(const ViewCenter& center)
 {
-    center.CopyTo(center_);
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        center.CopyTo(EditedCenter());
+    }
     RequestRecalc();
 }
 
@@ -112,7 +195,8 @@ bool ViewTextual::CanSave(bool* savesAsText) const
 
 bool ViewTextual::GetCenterObserverHorizonMask(CSharedPtr<HorizonMask>& mask) const
 {
-    mask = CenterMask(center_);
+    std::lock_guard lock(SettingsLock());
+    mask = committed_.mask;
     return static_cast<bool>(mask);
 }
 
@@ -205,10 +289,19 @@ int ViewTextual::CompareRows(const ViewResult& result, size_t a, size_t b) const
 void ViewTextual::CommitEditedSettings()
 {
     TextualRowsView<TextualValuesRow>::CommitEditedSettings();
+    {
+        std::lock_guard lock(SettingsLock());
+        CommitFont();
+    }
+    CommitCenter();
+    UpdateCenterPosition();
     Committed state;
     const ViewCenterSources sources = Sources();
-    center_.Resolve(state.resolved, false, sources);
-    state.refraction = CurrentTextualServices().RefractionCorrection();
+    {
+        std::lock_guard lock(SettingsLock());
+        CommittedCenter().Resolve(state.resolved, false, sources);
+    }
+    state.refraction = CurrentViewServices().RefractionCorrection();
     state.local = CurrentViewServices().DisplaysLocalTime();
     state.julianDate = ViewJulianDate();
     state.centerValid = state.resolved.GetPosition(state.julianDate, state.center, sources);
@@ -412,17 +505,19 @@ bool ViewTextual::OnPrivateMessage(PrivateMessageEvent& message)
 void ViewTextual::SaveProperties(pugi::xml_node& properties)
 {
     SaveTimeOffset(properties);
-    center_.WriteXml(properties);
+    SaveFont(properties);
+    std::lock_guard lock(InstanceGroupLock());
+    EditedCenter().WriteXml(properties);
 }
 
 void ViewTextual::LoadProperties(const pugi::xml_node& properties)
 {
     LoadTimeOffset(properties);
-    ViewCenter center;
-    center_.CopyTo(center);
+    LoadFont(properties);
+    std::lock_guard lock(InstanceGroupLock());
+    ViewCenter& center = EditedCenter();
     center.ReadXml(properties);
     // Objects are no centre of this view.
     if (center.GetType() == ViewCenter::kTrackableObject)
         center.SetType(ViewCenter::kFixedPosition);
-    center.CopyTo(center_);
 }

@@ -9,8 +9,20 @@
 
 #include "model/instances/ViewCenter.h"
 #include "views/framework/ViewBaseTextual.h"
+#include "views/framework/ViewPropertyPage.h"
 
 #include <array>
+#include <memory>
+
+class ViewTextual;
+
+// The view's own page: name, centre (an observer or a position), time
+// offset and font face (its size does not apply to tables).
+class ViewTextualPP final : public ViewPropertyPage {
+    Q_OBJECT
+public:
+    explicit ViewTextualPP(ViewTextual* view);
+};
 
 // One row: its texts as shown and the values the comparison reads.
 struct TextualValuesRow {
@@ -94,8 +106,12 @@ public:
 
     // The edited centre; the next recalculation commits it (resolved, with
     // objects refused).
-    const ViewCenter& GetCenter() const { return center_; }
+    ViewCenter GetCenter();
     void SetCenter(const ViewCenter& center);
+
+    ViewPropertyPage* GetOwnPage() override { return ownPage_.get(); }
+    void InitPropertyPage(ViewPropertyPage& page) override;
+    bool ApplyPropertyPage(ViewPropertyPage& page) override;
 
     // Both valid: -1, 0, 1 by value; only one: that one first whatever the
     // direction; neither: 0. Reversing negates the result, so rows with a
@@ -125,6 +141,6 @@ private:
     void ComputeRow(TrackableObject& object, TrackableObjectInstance& instance, const Committed& state,
                     TextualValuesRow& row) const;
 
-    ViewCenter center_;
     Committed committed_; // under SettingsLock()
+    std::unique_ptr<ViewTextualPP> ownPage_;
 };

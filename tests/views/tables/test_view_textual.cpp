@@ -13,9 +13,13 @@
 #include "model/core/StringTable.h"
 #include "model/elements/TwoLineElements.h"
 #include "views/framework/TextualListCtrl.h"
+#include "views/framework/ViewPropertyPage.h"
 #include "views/tables/ViewTextual.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -403,4 +407,30 @@ TEST_F(ViewTextualTest, DocumentRoundTrip)
     element.print(a);
     root2.child("ViewTextual").print(b);
     EXPECT_EQ(a.str(), b.str());
+}
+
+TEST_F(ViewTextualTest, OwnPageReadsCentreTimeAndFont)
+{
+    auto* view = MakeView(kStart, {kIss}, false);
+    ViewPropertyPage* page = view->GetOwnPage();
+    ASSERT_NE(page, nullptr);
+    page->Initialize();
+    for (int id : {1090, 1088, 1089, 1086, 1047, 1048, 1017, 1018})
+        EXPECT_NE(page->Control(id), nullptr) << id;
+    EXPECT_EQ(page->Control(1046), nullptr) << "objects are no centre of this view";
+    ASSERT_NE(page->Control(ViewFont::kSizeEditId), nullptr);
+    EXPECT_FALSE(page->Control(ViewFont::kSizeEditId)->isEnabled());
+    // A typed latitude makes the centre that position.
+    auto* observer = page->Control<QRadioButton>(1047);
+    auto* position = page->Control<QRadioButton>(1048);
+    observer->setChecked(true);
+    auto* latitude = page->Control<QLineEdit>(1018);
+    latitude->setFocus();
+    latitude->selectAll();
+    QTest::keyClicks(latitude, QStringLiteral("40"));
+    EXPECT_TRUE(position->isChecked());
+    EXPECT_FALSE(observer->isChecked());
+    ASSERT_TRUE(page->ApplyToView());
+    EXPECT_EQ(view->GetCenter().GetType(), ViewCenter::kFixedPosition);
+    EXPECT_NEAR(view->GetCenter().GetFixedPosition().GetLatitudeDeg(), 40.0, 1e-9);
 }

@@ -22,10 +22,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ostream>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+// Failed expectations show texts as text.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace tabletest {
 
@@ -44,6 +51,7 @@ public:
     void ShowHelpPage(const QString& page) override { helpPages.push_back(page); }
     bool PlaceViewInFrame(ViewBase& view) override;
     void ToggleTopLevel(ViewBase& view) override;
+    bool RefractionCorrection() const override { return refraction; }
 
     // TextualServices
     TextualListColors ListColors() const override;
@@ -64,6 +72,7 @@ public:
     SPICEBodyCatalog* bodies = nullptr;
     std::atomic<int> modified{0};
     std::atomic<bool> local{false};
+    std::atomic<bool> refraction{true};
     std::vector<QString> helpPages;
     std::vector<ObjectId> nssdcPages;
     std::vector<ObjectId> informationPages;
