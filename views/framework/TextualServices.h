@@ -4,7 +4,8 @@
 // The application installs its implementation at start
 // (SetTextualServices); until then a stand-in answers with the default
 // colours and does nothing. The colours are read by the views' workers in
-// their commit; everything else runs on the user-interface thread.
+// their commit and warnings come from the print and save threads too;
+// everything else runs on the user-interface thread.
 
 #include "model/astro/Geometry.h"
 #include "model/core/ObjectId.h"
