@@ -30,6 +30,16 @@ QColor ToQColor(ColorRef c)
 TextualTableModel::TextualTableModel(ViewBaseTextual& view, QObject* parent)
     : QAbstractTableModel(parent), view_(view), columns_(view.GetColumnCount())
 {
+    RefreshHeadings();
+}
+
+void TextualTableModel::RefreshHeadings()
+{
+    headings_.clear();
+    for (int column = 0; column < columns_; ++column)
+        headings_.push_back(view_.GetColumnHeading(column));
+    if (columns_ > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
 }
 
 int TextualTableModel::rowCount(const QModelIndex& parent) const
@@ -60,7 +70,7 @@ QVariant TextualTableModel::data(const QModelIndex& index, int role) const
 QVariant TextualTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columns_)
-        return view_.GetColumnHeading(section);
+        return headings_[static_cast<size_t>(section)];
     if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     return QAbstractTableModel::headerData(section, orientation, role);
@@ -242,7 +252,7 @@ TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QTableView(&view), vie
     delegate_ = new TextualCellDelegate(view, this);
     setModel(model_);
     setItemDelegate(delegate_);
-    setFont(view.GetTableFont());
+    ApplyFont(view.GetTableFont());
     setShowGrid(false);
     setWordWrap(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -254,7 +264,6 @@ TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QTableView(&view), vie
     setContextMenuPolicy(Qt::DefaultContextMenu);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
     QHeaderView* header = horizontalHeader();
     header->setSectionsMovable(true);
     header->setSectionsClickable(true);
@@ -270,9 +279,42 @@ TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QTableView(&view), vie
     connect(header, &QHeaderView::sectionMoved, this, &TextualListCtrl::OnSectionMoved);
     connect(header, &QHeaderView::sectionClicked, this, [this](int logical) { view_.OnColumnClick(logical); });
     connect(header, &QHeaderView::customContextMenuRequested, this, &TextualListCtrl::OnHeaderContextMenu);
+    // Across a reset (rows came or went) the selection follows the ids.
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        keptSelection_ = SelectedIds();
+        keptCurrent_ = currentIndex().isValid() ? model_->RowId(currentIndex().row()) : kNoObjectId;
+        keptCurrentColumn_ = currentIndex().isValid() ? currentIndex().column() : 0;
+    });
+    connect(model_, &QAbstractItemModel::modelReset, this, &TextualListCtrl::RestoreSelection);
+}
+
+void TextualListCtrl::RestoreSelection()
+{
+    QItemSelectionModel* selection = selectionModel();
+    if (!selection || model_->columnCount() == 0)
+        return;
+    std::unordered_map<ObjectId, int> rowOf;
+    for (int row = 0; row < model_->rowCount(); ++row)
+        rowOf.emplace(model_->RowId(row), row);
+    if (auto it = rowOf.find(keptCurrent_); it != rowOf.end())
+        selection->setCurrentIndex(model_->index(it->second, keptCurrentColumn_), QItemSelectionModel::NoUpdate);
+    QItemSelection rows;
+    for (ObjectId id : keptSelection_)
+        if (auto it = rowOf.find(id); it != rowOf.end())
+            rows.select(model_->index(it->second, 0), model_->index(it->second, model_->columnCount() - 1));
+    if (!rows.isEmpty())
+        selection->select(rows, QItemSelectionModel::Select);
+    keptSelection_.clear();
+    keptCurrent_ = kNoObjectId;
 }
 
 TextualListCtrl::~TextualListCtrl() = default;
+
+void TextualListCtrl::ApplyFont(const QFont& font)
+{
+    setFont(font);
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
+}
 
 void TextualListCtrl::SetColumnWidthQuietly(int column, int width)
 {
@@ -385,9 +427,19 @@ bool TextualListCtrl::CopySelectionToClipboard() const
 
 void TextualListCtrl::contextMenuEvent(QContextMenuEvent* event)
 {
-    const QPoint point = viewport()->mapFrom(this, event->pos());
-    const QPoint viewPoint = view_.mapFromGlobal(event->globalPos());
-    const QModelIndex index = indexAt(point);
+    // The event may come from the viewport or the frame: global positions
+    // hold for both. From the keyboard, the current row is meant.
+    QModelIndex index;
+    QPoint viewPoint = view_.mapFromGlobal(event->globalPos());
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        index = currentIndex();
+        if (index.isValid() && selectionModel()->isRowSelected(index.row(), {}))
+            viewPoint = viewport()->mapTo(&view_, visualRect(index).center());
+        else
+            index = {};
+    } else {
+        index = indexAt(viewport()->mapFromGlobal(event->globalPos()));
+    }
     if (index.isValid())
         view_.ShowTableObjectMenu(model_->RowId(index.row()), viewPoint);
     else

@@ -46,12 +46,16 @@ public:
     int RowOf(ObjectId id) const;
     // Repaints every cell (new colours).
     void RepaintAll();
+    // Reads the headings again (a view whose headings change).
+    void RefreshHeadings();
 
 private:
     ViewBaseTextual& view_;
     std::shared_ptr<const ViewResult> result_;
     std::vector<size_t> order_;
     int columns_ = 0;
+    // Kept here: the header asks for them while the view is torn down too.
+    std::vector<QString> headings_;
 };
 
 // What a cell shows in its rectangle: the text, or as many em dashes as it
@@ -94,6 +98,8 @@ public:
     bool CopySelectionToClipboard() const;
     // The columns' logical indexes in display order (hidden ones left out).
     std::vector<int> ColumnOrder() const;
+    // The cells' font; the rows follow its height.
+    void ApplyFont(const QFont& font);
     // Programmatic width and order changes (applying saved ones) mark
     // nothing.
     void SetColumnWidthQuietly(int column, int width);
@@ -109,9 +115,13 @@ private:
     void OnSectionResized(int logical, int oldSize, int newSize);
     void OnSectionMoved(int logical, int oldVisual, int newVisual);
     void OnHeaderContextMenu(const QPoint& point);
+    void RestoreSelection();
 
     ViewBaseTextual& view_;
     TextualTableModel* model_ = nullptr;
     TextualCellDelegate* delegate_ = nullptr;
     bool quiet_ = false;
+    std::vector<ObjectId> keptSelection_;
+    ObjectId keptCurrent_ = kNoObjectId;
+    int keptCurrentColumn_ = 0;
 };

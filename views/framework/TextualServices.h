@@ -4,10 +4,12 @@
 // The application installs its implementation at start
 // (SetTextualServices); until then a stand-in answers with the default
 // colours and does nothing. The colours are read by the views' workers in
-// their commit; everything else runs on the user-interface thread.
+// their commit and warnings come from the print and save threads too;
+// everything else runs on the user-interface thread.
 
 #include "model/astro/Geometry.h"
 #include "model/core/ObjectId.h"
+#include "model/instances/ViewCenter.h"
 
 #include <QPoint>
 #include <QString>
@@ -35,6 +37,8 @@ public:
     virtual void ShowObjectContextMenu(ViewBase& view, ObjectId id, const QPoint& viewPoint) = 0;
     // A warning in the message log.
     virtual void ReportWarning(const QString& text) = 0;
+    // The application's default centre, which new views start from.
+    virtual ViewCenter DefaultCenter() const { return {}; }
 };
 
 // Installs the application's services (null: the stand-in again). The object

@@ -46,14 +46,24 @@ int ScreenWidth(const QWidget* widget)
 
 } // namespace
 
-ViewBaseTextual::ViewBaseTextual(QWidget* parent) : ViewBase(parent) {}
+ViewBaseTextual::ViewBaseTextual(QWidget* parent) : ViewBase(parent)
+{
+    // Tables start in the desktop's interface font.
+    EditedFont() = FontSettings{ViewFont::InterfaceFaceName(), false, false, 0};
+}
 
 ViewBaseTextual::~ViewBaseTextual()
 {
-    // The job reads only its copy and the concrete view's virtuals: it ends
-    // before the concrete part goes (views call WaitForTableJob in their
-    // destructors); this is the last guard.
+    // Concrete views have called ShutDownTable already; the last guard.
     WaitForTableJob();
+}
+
+void ViewBaseTextual::ShutDownTable()
+{
+    WaitForTableJob();
+    StopWorkerThread();
+    delete list_;
+    list_ = nullptr;
 }
 
 // ---- Defaults of the concrete views ----------------------------------------------
@@ -295,7 +305,17 @@ TextualListCtrl* ViewBaseTextual::List()
 
 QFont ViewBaseTextual::GetTableFont() const
 {
-    return QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    FontSettings committed;
+    {
+        std::lock_guard lock(SettingsLock());
+        committed = CommittedFont();
+    }
+    if (!committed.faceName.isEmpty())
+        font.setFamily(committed.faceName);
+    font.setBold(committed.bold);
+    font.setItalic(committed.italic);
+    return font;
 }
 
 void ViewBaseTextual::RefreshTable()
@@ -338,6 +358,15 @@ void ViewBaseTextual::OnResult()
             colorsChanged_ = false;
         }
     }
+    FontSettings committedFont;
+    {
+        std::lock_guard lock(SettingsLock());
+        committedFont = CommittedFont();
+    }
+    if (!(committedFont == listFont_)) {
+        listFont_ = committedFont;
+        list->ApplyFont(GetTableFont());
+    }
     list->Model().SetResult(CurrentResult());
     RefreshTable();
     if (repaint) {
@@ -353,7 +382,9 @@ void ViewBaseTextual::OnResult()
 
 void ViewBaseTextual::OnTimeChange()
 {
+    // The times are formatted by the worker: a new zone needs new texts.
     RefreshTable();
+    RequestRecalc();
     ViewBase::OnTimeChange();
 }
 
@@ -449,6 +480,17 @@ bool ViewBaseTextual::StartJob(std::function<void(const TextualTable&)> job)
         JobIdleEvent().Set();
     });
     return true;
+}
+
+void ViewBaseTextual::StartPrint()
+{
+    StartPrintTable(Printer());
+}
+
+void ViewBaseTextual::StartSave()
+{
+    if (!ExportPath().isEmpty())
+        StartSaveTableCsv(ExportPath());
 }
 
 bool ViewBaseTextual::StartPrintTable(QPrinter* printer)

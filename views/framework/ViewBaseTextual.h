@@ -23,6 +23,8 @@
 // - Its CommitEditedSettings calls this base's (which reads the list
 //   colours); its constructor reads its element last with LoadFromXml (this
 //   class's, which also reads "Columns"); SaveToXml is done here.
+// - Its destructor calls ShutDownTable() first: the job thread, the worker
+//   and the list call its virtuals, so all three end while it still exists.
 //
 // Threads: the list, the model, the print order and the colours used for
 // painting belong to the user-interface thread. The worker reads the
@@ -142,7 +144,8 @@ public:
     // ---- The list ------------------------------------------------------------
     // Made on first use (first show, first result or first save).
     TextualListCtrl* List();
-    // The table font (the application's GUI font by default).
+    // The table font: the committed face, bold and italic of the view's
+    // font at the list's size (the application's GUI font by default).
     virtual QFont GetTableFont() const;
     // Sorts (two rows or more) and rebuilds the print order.
     void RefreshTable();
@@ -163,6 +166,10 @@ public:
     virtual bool OnListKey(QKeyEvent* event);
 
     // ---- Printing and saving (user-interface thread starts them) ---------
+    // The print and save commands, after their dialogs: a job with the
+    // printer and the path the dialogs kept.
+    void StartPrint() override;
+    void StartSave() override;
     // Start a job on its own thread from a snapshot taken now; false when a
     // job of this view still runs or nothing can be printed.
     bool StartPrintTable(QPrinter* printer);
@@ -171,6 +178,8 @@ public:
     void WaitForTableJob();
 
 protected:
+    // Waits for a print or save job, stops the worker and deletes the list.
+    void ShutDownTable();
     void CommitEditedSettings() override;
     void OnResult() override;
     void OnTimeChange() override;
@@ -199,6 +208,7 @@ private:
     int colorRepaints_ = 0;
 
     TextualListCtrl* list_ = nullptr;
+    FontSettings listFont_{QStringLiteral("\x01"), false, false, 0}; // what the list shows
     std::jthread job_;
 };
 

@@ -1,6 +1,7 @@
 #include "views/tables/TableViews.h"
 
 #include "views/framework/ViewBase.h"
+#include "views/tables/ViewTextual.h"
 
 namespace {
 
@@ -17,5 +18,5 @@ bool MakeView(const pugi::xml_node* element)
 void RegisterTableViews(const std::function<void(const std::string& elementName, TableViewMaker maker)>& add)
 {
     // One line per view, e.g. add("ViewPasses", &MakeView<ViewPasses>);
-    (void)add;
+    add("ViewTextual", &MakeView<ViewTextual>);
 }

@@ -1,0 +1,160 @@
+// The textual values view with 1,000 satellites seen from a mid-latitude
+// centre: the first recalculation (reported), a recalculation one second
+// later with the passes cached (goal: under 50 ms on one core), and swapping
+// a published result in and sorting it on the user-interface thread (goal:
+// under 5 ms).
+
+#include "model/elements/TwoLineElements.h"
+#include "model/objects/SatelliteCatalog.h"
+#include "model/observers/ObserverRegistry.h"
+#include "views/framework/TextualListCtrl.h"
+#include "views/framework/ViewServices.h"
+#include "views/tables/ViewTextual.h"
+
+#include <QApplication>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int kSatellites = 1000;
+constexpr double kStart = 2454730.1;
+
+class BenchServices final : public ViewServices {
+public:
+    ObserverRegistry& Observers() override { return observers; }
+    SatelliteCatalog* Satellites() override { return &satellites; }
+    SPICEBodyCatalog* Bodies() override { return nullptr; }
+    void SetModified() override {}
+    bool DisplaysLocalTime() const override { return false; }
+    double GlobalOffsetDays() const override { return 0.0; }
+    void ShowHelpPage(const QString&) override {}
+    bool PlaceViewInFrame(ViewBase&) override { return false; }
+    void ToggleTopLevel(ViewBase&) override {}
+    ObserverRegistry observers;
+    SatelliteCatalog satellites;
+};
+
+BenchServices& Services()
+{
+    static BenchServices* services = [] {
+        auto* s = new BenchServices;
+        OrbitMeanElementsMessage elements;
+        uint32_t parsed = 0;
+        ParseTwoLineElements("1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927",
+                             "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537", elements, parsed);
+        for (int i = 0; i < kSatellites; ++i) {
+            // Spread over planes and along the orbit.
+            OrbitMeanElementsMessage spread = elements;
+            spread.raOfAscNode = std::fmod(spread.raOfAscNode + i * 7.3, 360.0);
+            spread.meanAnomaly = std::fmod(spread.meanAnomaly + i * 13.1, 360.0);
+            spread.inclination = 30.0 + (i % 70);
+            const uint32_t number = 10000 + static_cast<uint32_t>(i);
+            s->satellites.SetAt(number, Satellite::CreateFromElements(s->satellites.GetRegistry(), number,
+                                                                      "SAT " + std::to_string(number), spread, false));
+        }
+        SetViewServices(s);
+        return s;
+    }();
+    return *services;
+}
+
+// Pumps until the view shows a result other than before.
+void WaitForResult(ViewTextual& view, const ViewResult* before)
+{
+    while (view.CurrentResult().get() == before) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+}
+
+std::unique_ptr<ViewTextual> MakeView()
+{
+    BenchServices& services = Services();
+    auto view = std::make_unique<ViewTextual>();
+    ViewCenter center;
+    center.SetFixedPosition(10.0, 50.0, 200.0);
+    view->SetCenter(center);
+    view->SetPaused(true, kStart);
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        for (int i = 0; i < kSatellites; ++i) {
+            Satellite* satellite = nullptr;
+            services.satellites.Lookup(10000 + i, satellite);
+            view->GetSatelliteGroup().AddSatellite(10000 + i, satellite);
+        }
+    }
+    view->resize(1000, 600);
+    view->show();
+    return view;
+}
+
+void BM_FirstRecalculation(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto view = MakeView();
+        const auto start = std::chrono::steady_clock::now();
+        view->StartWorkerThread();
+        WaitForResult(*view, nullptr);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        view->StopWorkerThread();
+    }
+}
+BENCHMARK(BM_FirstRecalculation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_RecalculationOneSecondLater(benchmark::State& state)
+{
+    auto view = MakeView();
+    view->StartWorkerThread();
+    WaitForResult(*view, nullptr);
+    double t = kStart;
+    for (auto _ : state) {
+        t += 1.0 / 86400.0;
+        view->SetPaused(false);
+        view->SetPaused(true, t);
+        const ViewResult* before = view->CurrentResult().get();
+        const auto start = std::chrono::steady_clock::now();
+        view->RequestRecalc();
+        WaitForResult(*view, before);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    view->StopWorkerThread();
+}
+BENCHMARK(BM_RecalculationOneSecondLater)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_PublishAndSort(benchmark::State& state)
+{
+    auto view = MakeView();
+    view->StartWorkerThread();
+    WaitForResult(*view, nullptr);
+    view->StopWorkerThread();
+    const std::shared_ptr<const ViewResult> result = view->CurrentResult();
+    TextualTableModel& model = view->List()->Model();
+    // Sorted by azimuth, a column every recalculation reorders.
+    view->OnColumnClick(ViewTextual::kAzimuth);
+    for (auto _ : state) {
+        model.SetResult(nullptr);
+        model.SetResult(result);
+        view->RefreshTable();
+    }
+}
+BENCHMARK(BM_PublishAndSort)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}
