@@ -362,3 +362,30 @@ TEST_F(PropertySheet, UpdatingAPageNeverOpenedChangesNothing)
 
 } // namespace
 } // namespace sheettest
+
+namespace sheettest {
+namespace {
+
+TEST_F(PropertySheet, TheApplicationTitleIsPaintedBottomLeft)
+{
+    SheetView* view = MakeView(QStringLiteral("Painted"));
+    view->ShowProperties(true, 0, true);
+    Drain();
+    CViewProperties* sheet = view->ExistingPropertySheet();
+    sheet->resize(560, 520);
+    Drain();
+    const QImage image = sheet->grab().toImage();
+    if (const QByteArray path = qgetenv("SKYVANE_SHEET_SCREENSHOT"); !path.isEmpty())
+        image.save(QString::fromLocal8Bit(path));
+    // Left of the buttons, along the bottom: more than the plain background.
+    const QRect area(4, image.height() - 30, image.width() / 3, 26);
+    const QRgb background = image.pixel(image.width() / 2, image.height() - 2);
+    int differing = 0;
+    for (int y = area.top(); y < area.bottom(); ++y)
+        for (int x = area.left(); x < area.right(); ++x)
+            differing += image.pixel(x, y) != background;
+    EXPECT_GT(differing, 50);
+}
+
+} // namespace
+} // namespace sheettest
