@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,12 +39,7 @@ public:
     void SaveToXml(pugi::xml_node& parent) override { parent.append_child("ViewCommandTest"); }
     void StartWorkerThread() override {}
     bool AcceptsSatellites() const override { return true; }
-    void Commit()
-    {
-        CommitEditedSettings();
-        CommitCenter();
-        UpdateCenterPosition();
-    }
+    void Commit() { CommitEditedSettings(); }
 };
 
 class Services final : public ViewServices {
@@ -175,9 +171,12 @@ TEST_F(RemoteViewCommands, BadLinesAnswerFalseAndTheServerStays)
         ASSERT_TRUE(reply.has_value()) << keyword;
         EXPECT_EQ(reply->substr(0, 2), "0|") << keyword;
     }
-    for (const std::string& line : {std::string("Pass View|") + std::string(1014, 'A'), std::string("Pass View||||"),
-                                    std::string("Pass View|AOSLOS|\xff\xfe\x80"),
-                                    std::string("Pass View|CENTER_COORDINATES|nan|inf")}) {
+    std::vector<std::string> lines;
+    lines.push_back("Pass View|" + std::string(1014, 'A')); // 1024 characters
+    lines.push_back("Pass View||||");
+    lines.push_back("Pass View|AOSLOS|\xff\xfe\x80");
+    lines.push_back("Pass View|CENTER_COORDINATES|nan|inf");
+    for (const std::string& line : lines) {
         wire->Send(line);
         const std::optional<std::string> reply = wire->Read();
         ASSERT_TRUE(reply.has_value()) << line.size();

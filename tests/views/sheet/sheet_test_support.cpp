@@ -82,14 +82,6 @@ bool SheetView::ApplyPropertyPage(ViewPropertyPage& page)
     return ViewBase::ApplyPropertyPage(page);
 }
 
-void SheetView::CommitEditedSettings()
-{
-    ViewBase::CommitEditedSettings();
-    CommitFont();
-    CommitCenter();
-    UpdateCenterPosition();
-}
-
 void SheetView::SaveProperties(pugi::xml_node& properties)
 {
     SaveTimeOffset(properties);

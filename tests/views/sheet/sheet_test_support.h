@@ -39,10 +39,12 @@ public:
     void LoadFromView() override;
     bool ApplyToView() override;
     void RefreshList() override { ++refreshes; }
+    void SelectAll() override { ++selections; }
 
     int applies = 0;
     int loads = 0;
     int refreshes = 0;
+    int selections = 0;
 };
 
 class SheetView final : public ViewBase {
@@ -79,7 +81,6 @@ public:
     int ownApplies = 0;
 
 protected:
-    void CommitEditedSettings() override;
     void SaveProperties(pugi::xml_node& properties) override;
     void LoadProperties(const pugi::xml_node& properties) override;
 

@@ -389,3 +389,37 @@ TEST_F(PropertySheet, TheApplicationTitleIsPaintedBottomLeft)
 
 } // namespace
 } // namespace sheettest
+
+namespace sheettest {
+namespace {
+
+TEST_F(PropertySheet, TheEditCommandsOpenTheirPage)
+{
+    SheetView* view = MakeView(QStringLiteral("Edit"));
+    struct Case {
+        int command;
+        int page;
+    };
+    for (const Case& c : {Case{kViewCommandEditObservers, 2}, Case{kViewCommandEditSatellites, 1},
+                          Case{kViewCommandEdit, 0}}) {
+        bool enabled = false;
+        bool checked = true;
+        ASSERT_TRUE(view->UpdateCommand(c.command, enabled, checked));
+        EXPECT_TRUE(enabled);
+        ASSERT_TRUE(view->OnCommand(c.command));
+        Drain();
+        EXPECT_TRUE(services_.IsViewPropertiesVisible());
+        EXPECT_TRUE(view->ExistingPropertySheet()->isVisible());
+        EXPECT_EQ(view->ExistingPropertySheet()->ActiveIndex(), c.page) << c.command;
+    }
+    EXPECT_EQ(view->Satellites()->selections, 1);
+    EXPECT_EQ(view->ObserversPage()->selections, 1);
+    view->hasSatellitesPage = false;
+    bool enabled = true;
+    bool checked = false;
+    view->UpdateCommand(kViewCommandEditSatellites, enabled, checked);
+    EXPECT_FALSE(enabled);
+}
+
+} // namespace
+} // namespace sheettest
