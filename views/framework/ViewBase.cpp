@@ -192,6 +192,10 @@ void ViewBase::CommitEditedSettings()
     if (!std::isfinite(committedGlobalOffsetDays_))
         committedGlobalOffsetDays_ = 0.0;
     viewJulianDate_ = GetViewJulianDate();
+    // Every view draws with its font and answers for its centre.
+    CommitFont();
+    CommitCenter();
+    UpdateCenterPosition();
 }
 
 std::shared_ptr<const ViewResult> ViewBase::Compute(const ViewObjectSnapshot&)

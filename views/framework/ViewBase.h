@@ -63,6 +63,9 @@ enum ViewCommand : int {
     kViewCommandSave = 32804,
     kViewCommandRecord = 32813,
     kViewCommandClose = 32819,
+    kViewCommandEdit = 32821,
+    kViewCommandEditSatellites = 32822,
+    kViewCommandEditObservers = 32823,
     kViewCommandTopLevel = 32926,
     kViewCommandPause = 32930,
     kViewCommandAddSecond = 32942,
@@ -355,7 +358,8 @@ protected:
     // objects removed meanwhile, and the title is rebuilt.
     void StartRecalculationWorker();
     // Worker thread, group lock held: edited settings become committed.
-    // The base commits the time offset and the view date.
+    // The base commits the time offset, the view date, the font and the
+    // centre with its position at that date.
     virtual void CommitEditedSettings();
     // Worker thread, no lock held: the result for the snapshot; checks
     // StopRequested() between objects. Null publishes nothing.
@@ -383,7 +387,8 @@ protected:
     void UpdateCenterPosition();
     // The sheet goes before the view (its pages are the view's).
     void DestroyPropertySheet();
-    // Print, save and record (32802, 32804, 32813): run and enable.
+    // Print, save and record (32802, 32804, 32813) and the commands that
+    // open the sheet (32821-32823): run and enable.
     bool OnOutputCommand(int commandId);
     bool UpdateOutputCommand(int commandId, bool& enabled, bool& checked) const;
 

@@ -3,6 +3,8 @@
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 #include "views/framework/ViewBase.h"
+#include "views/framework/ViewProperties.h"
+#include "views/framework/ViewPropertyPage.h"
 
 #include <QFileDialog>
 #include <QPrintDialog>
@@ -178,6 +180,21 @@ bool ViewBase::OnOutputCommand(int commandId)
     case kViewCommandPrint: PrintView(); return true;
     case kViewCommandSave: SaveViewToFile(); return true;
     case kViewCommandRecord: RecordViewToAvi(); return true;
+    case kViewCommandEdit: ShowProperties(true, 0, true); return true;
+    case kViewCommandEditSatellites:
+    case kViewCommandEditObservers: {
+        ViewPropertyPage* page = commandId == kViewCommandEditSatellites ? GetSatellitesPage() : GetObserversPage();
+        if (!page)
+            return true;
+        CViewProperties* sheet = PropertySheet();
+        int index = -1;
+        for (int i = 0; i < sheet->PageCount(); ++i)
+            if (sheet->Page(i) == page)
+                index = i;
+        ShowProperties(true, index, true);
+        page->SelectAll();
+        return true;
+    }
     default: return false;
     }
 }
@@ -189,6 +206,9 @@ bool ViewBase::UpdateOutputCommand(int commandId, bool& enabled, bool& checked) 
     case kViewCommandPrint: enabled = CanPrint(); return true;
     case kViewCommandSave: enabled = CanSave(nullptr); return true;
     case kViewCommandRecord: enabled = CanRecord(); return true;
+    case kViewCommandEdit: enabled = true; return true;
+    case kViewCommandEditSatellites: enabled = HasSatellitesPage(); return true;
+    case kViewCommandEditObservers: enabled = HasObserversPage(); return true;
     default: return false;
     }
 }

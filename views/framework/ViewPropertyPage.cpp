@@ -75,7 +75,11 @@ void ViewPropertyPage::LoadFromView()
 {
     if (!view_)
         return;
+    // What the view writes is no edit of the user's.
+    const bool was = updating_;
+    updating_ = true;
     view_->InitPropertyPage(*this);
+    updating_ = was;
     loaded_ = true;
 }
 

@@ -1,0 +1,190 @@
+// A client logs in to the shell's command server on 127.0.0.1 and drives a
+// view by name; the main frame hands the line to the view. The replies on
+// the wire are exactly what the view answers when called directly.
+
+#include "app/frame/MainFrameWindow.h"
+#include "app/remote/Connections.h"
+#include "app_test_support.h"
+#include "model/acquisition/StoredPassword.h"
+#include "model/core/ProfileStore.h"
+#include "model/observers/ObserverRegistry.h"
+#include "remote_test_support.h"
+#include "views/framework/ViewBase.h"
+#include "views/framework/ViewServices.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using remotetest::WireClient;
+
+constexpr double kViewDate = 2460000.0;
+
+// A view of the shell's kind that keeps the base's text commands.
+class CommandView final : public ViewBase {
+public:
+    explicit CommandView(const QString& name)
+    {
+        SetName(name);
+        SetCenterKinds(15);
+        SetPaused(true, kViewDate);
+    }
+    ~CommandView() override { StopWorkerThread(); }
+    QString GetViewClassName() const override { return QStringLiteral("ViewCommandTest"); }
+    void SaveToXml(pugi::xml_node& parent) override { parent.append_child("ViewCommandTest"); }
+    void StartWorkerThread() override {}
+    bool AcceptsSatellites() const override { return true; }
+    void Commit() { CommitEditedSettings(); }
+};
+
+class Services final : public ViewServices {
+public:
+    ObserverRegistry& Observers() override { return observers; }
+    SatelliteCatalog* Satellites() override { return &catalog; }
+    SPICEBodyCatalog* Bodies() override { return nullptr; }
+    void SetModified() override {}
+    bool DisplaysLocalTime() const override { return false; }
+    double GlobalOffsetDays() const override { return 0.0; }
+    void ShowHelpPage(const QString&) override {}
+    bool PlaceViewInFrame(ViewBase&) override { return false; }
+    void ToggleTopLevel(ViewBase&) override {}
+
+    ObserverRegistry observers;
+    SatelliteCatalog catalog;
+};
+
+class RemoteViewCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(services_.catalog.UpdateFromElements(
+            remotetest::TleRecord("ISS (ZARYA)", remotetest::kIssLine1, remotetest::kIssLine2), false, true));
+        SetViewServices(&services_);
+        app_ = std::make_unique<CSkyvaneApp>();
+        frame_ = std::make_unique<CMainFrame>(*app_);
+        ASSERT_TRUE(frame_->LoadFrame());
+        view_ = new CommandView(QStringLiteral("Pass View"));
+        frame_->AddMdiView(view_);
+        {
+            std::lock_guard lock(view_->InstanceGroupLock());
+            view_->EditedCenter().SetFixedPosition(15.49, 47.07, 400.0);
+            Satellite* iss = nullptr;
+            ASSERT_TRUE(services_.catalog.Lookup(25544, iss));
+            ASSERT_TRUE(view_->GetSatelliteGroup().AddSatellite(25544, iss));
+        }
+        view_->Commit();
+
+        const char* s = ConnectionsSettings::kSection;
+        profile_.WriteInt(s, "CONNECTIONS_PORT_NUMBER", 0);
+        profile_.WriteInt(s, "CONNECTIONS_ACCEPT_CONNECTIONS", 1);
+        profile_.WriteInt(s, "CONNECTIONS_MAX_NUM_CONNECTIONS", 4);
+        profile_.WriteString(s, "CONNECTIONS_USERNAME", "user");
+        ASSERT_TRUE(WriteStoredPassword(profile_, s, "CONNECTIONS_PASSWORD", "pass"));
+        RemoteCommandHost host;
+        host.catalog = &services_.catalog;
+        host.viewCommand = [this](const std::string& topic, const std::string& arguments, std::string& reply) {
+            QString text;
+            const bool ok =
+                frame_->ExecuteViewCommand(QString::fromStdString(topic), QString::fromStdString(arguments), text);
+            reply = text.toStdString();
+            return ok;
+        };
+        server_ = std::make_unique<Connections>(nullptr, profile_, host);
+        ASSERT_TRUE(server_->IsListening());
+    }
+    void TearDown() override
+    {
+        server_.reset();
+        frame_.reset();
+        app_.reset();
+        SetViewServices(nullptr);
+    }
+
+    std::unique_ptr<WireClient> LoggedIn()
+    {
+        auto wire = std::make_unique<WireClient>(server_->Listener().serverPort());
+        EXPECT_TRUE(wire->Connected());
+        EXPECT_EQ(wire->Login("user,pass,tester"),
+                  std::optional<std::string>("300 Packet valid and accepted, TCP/IP mode transfer starting"));
+        return wire;
+    }
+
+    std::string Direct(const char* command)
+    {
+        QString reply;
+        EXPECT_TRUE(view_->ExecuteCommand(QString::fromUtf8(command), reply)) << command;
+        return reply.toStdString();
+    }
+
+    apptest::TestFolders folders_{"viewcommands", false};
+    Services services_;
+    MemoryProfileStore profile_;
+    std::unique_ptr<CSkyvaneApp> app_;
+    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<Connections> server_;
+    CommandView* view_ = nullptr;
+};
+
+TEST_F(RemoteViewCommands, RepliesOnTheWireAreTheViewsOwn)
+{
+    auto wire = LoggedIn();
+    const std::string aos = Direct("AOSLOS|25544");
+    const std::string position = Direct("LON_LAT_ALT|ISS (ZARYA)|2460000.5");
+    ASSERT_FALSE(aos.empty());
+    ASSERT_FALSE(position.empty());
+
+    wire->Send("Pass View|AOSLOS|25544");
+    EXPECT_EQ(wire->Read(), "1|Pass View|" + aos + "|AOSLOS|25544");
+    wire->Send("Pass View|LON_LAT_ALT|ISS (ZARYA)|2460000.5");
+    EXPECT_EQ(wire->Read(), "1|Pass View|" + position + "|LON_LAT_ALT|ISS (ZARYA)|2460000.5");
+    // The view's name in another case finds it.
+    wire->Send("PASS VIEW|AOSLOS|25544");
+    EXPECT_EQ(wire->Read(), "1|PASS VIEW|" + aos + "|AOSLOS|25544");
+    wire->Send("pass view|GET_TIME_OFFSET_SECONDS");
+    EXPECT_EQ(wire->Read(), std::optional<std::string>("1|pass view|0.00|GET_TIME_OFFSET_SECONDS"));
+}
+
+TEST_F(RemoteViewCommands, UnknownViewsAndKeywordsFail)
+{
+    auto wire = LoggedIn();
+    wire->Send("Other View|AOSLOS|25544");
+    EXPECT_EQ(wire->Read(),
+              std::optional<std::string>("0|Other View|No valid command target component could be found.|AOSLOS|25544"));
+    wire->Send("Pass View|ZOOM|2");
+    EXPECT_EQ(wire->Read(), std::optional<std::string>("0|Pass View|ZOOM|2"));
+}
+
+TEST_F(RemoteViewCommands, BadLinesAnswerFalseAndTheServerStays)
+{
+    auto wire = LoggedIn();
+    const std::string keywords[] = {"ADD_SATELLITE", "DELETE_SATELLITE", "CENTER_SATELLITE", "CENTER_OBSERVER",
+                                    "CENTER_COORDINATES", "AOSLOS", "AOSLOS_ORBITNUMBER", "POSITION", "RANGE",
+                                    "LON_LAT_ALT", "ORBITNUMBER", "SET_TIME_OFFSET_SECONDS"};
+    for (const std::string& keyword : keywords) {
+        wire->Send("Pass View|" + keyword);
+        const std::optional<std::string> reply = wire->Read();
+        ASSERT_TRUE(reply.has_value()) << keyword;
+        EXPECT_EQ(reply->substr(0, 2), "0|") << keyword;
+    }
+    std::vector<std::string> lines;
+    lines.push_back("Pass View|" + std::string(1014, 'A')); // 1024 characters
+    lines.push_back("Pass View||||");
+    lines.push_back("Pass View|AOSLOS|\xff\xfe\x80");
+    lines.push_back("Pass View|CENTER_COORDINATES|nan|inf");
+    for (const std::string& line : lines) {
+        wire->Send(line);
+        const std::optional<std::string> reply = wire->Read();
+        ASSERT_TRUE(reply.has_value()) << line.size();
+        EXPECT_EQ(reply->substr(0, 2), "0|") << line.size();
+    }
+    // Still serving.
+    wire->Send("Pass View|REFRESH");
+    EXPECT_EQ(wire->Read(), std::optional<std::string>("1|Pass View|REFRESH"));
+}
+
+} // namespace
