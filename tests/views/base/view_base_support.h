@@ -44,6 +44,9 @@ public:
     bool UsesTimeOffset() const override { return usesTimeOffset; }
     bool SupportsTimeControl() const override { return supportsTimeControl; }
     bool AcceptsSatellites() const override { return true; }
+    // Takes the satellites of the data (as Paste does) from the services'
+    // catalogue and wakes the worker.
+    bool DropData(const ClipboardData& data, const QPoint& point) override;
     // "FIND|name": the object id of the name, as text.
     bool ExecuteCommand(const QString& arguments, QString& reply) override;
 
@@ -62,12 +65,15 @@ public:
     std::atomic<int> results{0};
     std::atomic<bool> usesTimeOffset{true};
     std::atomic<bool> supportsTimeControl{true};
+    // The committed centre's observer (kNoObjectId: not on an observer).
+    std::atomic<ObjectId> centerObserver{kNoObjectId};
 
 protected:
     std::shared_ptr<const ViewResult> Compute(const ViewObjectSnapshot& snapshot) override;
     void SaveProperties(pugi::xml_node& properties) override { SaveTimeOffset(properties); }
     void LoadProperties(const pugi::xml_node& properties) override { LoadTimeOffset(properties); }
     void OnResult() override { ++results; }
+    ObjectId CenterObserverId() const override { return centerObserver; }
 
 private:
     std::atomic<bool> hold_{false};
