@@ -2,6 +2,7 @@
 
 #include "app/application/SkyvaneApp.h"
 #include "app/dialogs/Help.h"
+#include "app/frame/MainFrameWindow.h"
 #include "app/workspace/Workspace.h"
 #include "model/observers/ObserverRegistry.h"
 #include "views/framework/ViewBase.h"
@@ -78,4 +79,33 @@ void AppViewServices::ToggleTopLevel(ViewBase& view)
         workspace->ToggleTopLevel(&view);
         workspace->SetModified();
     }
+}
+
+bool AppViewServices::IsViewPropertiesVisible() const
+{
+    if (const CMainFrame* frame = CMainFrame::Instance())
+        return frame->IsViewPropertiesVisible();
+    return ViewServices::IsViewPropertiesVisible();
+}
+
+void AppViewServices::SetViewPropertiesVisible(bool visible)
+{
+    if (CMainFrame* frame = CMainFrame::Instance())
+        frame->SetViewPropertiesVisible(visible);
+    else
+        ViewServices::SetViewPropertiesVisible(visible);
+}
+
+void AppViewServices::SwitchViewProperties(ViewBase* view, bool restore)
+{
+    if (CMainFrame* frame = CMainFrame::Instance())
+        frame->SwitchViewProperties(view, restore);
+    else
+        ViewServices::SwitchViewProperties(view, restore);
+}
+
+bool AppViewServices::RefractionCorrection() const
+{
+    const CSkyvaneApp* app = CSkyvaneApp::Instance();
+    return app && app->GetRefractionCorrection();
 }

@@ -18,6 +18,12 @@ public:
     void ShowHelpPage(const QString& page) override;
     bool PlaceViewInFrame(ViewBase& view) override;
     void ToggleTopLevel(ViewBase& view) override;
+    // The main window's view-properties mode (the base's own flag without
+    // a main window).
+    bool IsViewPropertiesVisible() const override;
+    void SetViewPropertiesVisible(bool visible) override;
+    void SwitchViewProperties(ViewBase* view, bool restore) override;
+    bool RefractionCorrection() const override;
 
     // The one object the program installs.
     static AppViewServices& Instance();

@@ -10,6 +10,7 @@
 #include "model/observers/ObserverRegistry.h"
 #include "views/framework/ViewElement.h"
 #include "views/framework/ViewServices.h"
+#include "views/framework/ViewTextCommands.h"
 
 #include <QDateTime>
 #include <QKeyEvent>
@@ -45,6 +46,7 @@ ViewBase::~ViewBase()
 {
     target_->Close();
     StopWorkerThread();
+    DestroyPropertySheet();
     CurrentViewServices().SetModified();
 }
 
@@ -165,9 +167,14 @@ ObjectId ViewBase::FindObjectIdByName(const QString& text)
 
 bool ViewBase::GetCenterObserverHorizonMask(CSharedPtr<HorizonMask>& mask) const
 {
-    const ObjectId observerId = CenterObserverId();
-    if (!IsObserverId(observerId))
-        return false;
+    ObjectId observerId = kNoObjectId;
+    {
+        // The worker commits the centre under this lock.
+        std::lock_guard lock(settingsLock_);
+        if (committedCenter_.GetType() != ViewCenter::kDatabaseObserver)
+            return false;
+        observerId = committedCenter_.GetObserverId();
+    }
     ObserverRegistry& registry = CurrentViewServices().Observers();
     // An observer deleted since the centre was committed counts as none.
     CSharedPtr<Observer> observer = registry.Database().LookupRef(GetIdIndex(observerId));
@@ -453,7 +460,7 @@ bool ViewBase::OnCommand(int commandId)
         if (SupportsTimeControl())
             Decelerate();
         return true;
-    default: return false;
+    default: return OnOutputCommand(commandId);
     }
 }
 
@@ -482,7 +489,7 @@ bool ViewBase::UpdateCommand(int commandId, bool& enabled, bool& checked) const
         enabled = true;
         checked = qobject_cast<QMdiSubWindow*>(FrameWindow()) == nullptr;
         return true;
-    default: return false;
+    default: return UpdateOutputCommand(commandId, enabled, checked);
     }
 }
 
@@ -497,9 +504,9 @@ QString ViewBase::CommandText(int commandId) const
 
 // ---- Other ---------------------------------------------------------------------------
 
-bool ViewBase::ExecuteCommand(const QString&, QString&)
+bool ViewBase::ExecuteCommand(const QString& arguments, QString& reply)
 {
-    return false;
+    return ViewTextCommands::Execute(*this, arguments, reply);
 }
 
 bool ViewBase::CanSave(bool* savesAsText) const

@@ -180,8 +180,18 @@ TEST_F(Recalculation, CenterObserverHorizonMaskIsTheMaskItsObserverNames)
     gone->MarkDeleted();
 
     CountingView* view = MakeView();
+    // The committed centre, as the worker's commit leaves it.
+    auto centerOn = [view](ObjectId id) {
+        std::lock_guard lock(view->SettingsLock());
+        if (IsObserverId(id))
+            view->CommittedCenter().SetObserver(id);
+        else if (IsSatelliteId(id))
+            view->CommittedCenter().SetObject(id);
+        else
+            view->CommittedCenter().SetFixedPosition(10.0, 20.0, 0.0);
+    };
     struct Case {
-        ObjectId center;
+        ObjectId center; // kNoObjectId: a fixed position
         bool found;
     } cases[] = {
         {kNoObjectId, false},        {MakeObserverId(3), true},  {MakeObserverId(4), false},
@@ -190,7 +200,7 @@ TEST_F(Recalculation, CenterObserverHorizonMaskIsTheMaskItsObserverNames)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.center);
-        view->centerObserver = c.center;
+        centerOn(c.center);
         CSharedPtr<HorizonMask> mask;
         HorizonMaskEntryList entries;
         EXPECT_EQ(view->GetCenterObserverHorizonMask(mask), c.found);
@@ -204,7 +214,7 @@ TEST_F(Recalculation, CenterObserverHorizonMaskIsTheMaskItsObserverNames)
         }
     }
     // The workspace collects the masks in use through the same call.
-    view->centerObserver = MakeObserverId(3);
+    centerOn(MakeObserverId(3));
     HorizonMasks::MaskMap inUse;
     workspace_->GetHorizonMasksInUse(inUse);
     ASSERT_EQ(inUse.size(), 1u);

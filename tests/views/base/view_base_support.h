@@ -65,15 +65,12 @@ public:
     std::atomic<int> results{0};
     std::atomic<bool> usesTimeOffset{true};
     std::atomic<bool> supportsTimeControl{true};
-    // The committed centre's observer (kNoObjectId: not on an observer).
-    std::atomic<ObjectId> centerObserver{kNoObjectId};
 
 protected:
     std::shared_ptr<const ViewResult> Compute(const ViewObjectSnapshot& snapshot) override;
     void SaveProperties(pugi::xml_node& properties) override { SaveTimeOffset(properties); }
     void LoadProperties(const pugi::xml_node& properties) override { LoadTimeOffset(properties); }
     void OnResult() override { ++results; }
-    ObjectId CenterObserverId() const override { return centerObserver; }
 
 private:
     std::atomic<bool> hold_{false};
