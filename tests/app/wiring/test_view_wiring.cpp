@@ -98,6 +98,8 @@ protected:
             profile.WriteInt("TLE_UPDATE", "AT_LAUNCH", 0);
             profile.WriteInt("TIME_UPDATE", "AT_LAUNCH", 0);
         }
+        // No web links: the list is the program's for the whole process.
+        std::ofstream(folders_.User() / "Websites.xml") << "<Websites/>";
         std::filesystem::create_directories(folders_.Program() / "Help");
         for (const char* page : {"Contents.htm", kHelpPage})
             std::ofstream(folders_.Program() / "Help" / page) << "<html></html>";
@@ -225,6 +227,15 @@ TEST_F(ViewWiringTest, ViewsReadTheApplicationThroughTheInstalledServices)
     for (const OffsetCase& c : offsets) {
         app_->SetGlobalTimeOffset(c.offset);
         EXPECT_DOUBLE_EQ(services.GlobalOffsetDays(), c.days);
+    }
+
+    for (bool on : {true, false}) {
+        app_->SetRefractionCorrection(on);
+        EXPECT_EQ(services.RefractionCorrection(), on);
+        // The main window keeps the view-properties mode.
+        services.SetViewPropertiesVisible(on);
+        EXPECT_EQ(frame_->IsViewPropertiesVisible(), on);
+        EXPECT_EQ(services.IsViewPropertiesVisible(), on);
     }
 
     // The view's Top-level command goes through the services to the workspace.
