@@ -17,6 +17,7 @@
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
 #include "model/search/Eclipse.h"
+#include "views/framework/ViewMenu.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -231,6 +232,8 @@ std::optional<int> CSkyvaneApp::InitInstance(const CommandLineInfo& commandLine)
         starting_ = false;
         return 1;
     }
+    // The menu every view frame shares, then the window.
+    LoadViewMenu();
     frame_->Window()->show();
     // The splash stays in front of the new window (window managers that
     // ignore the topmost hint stack the newest window first).
@@ -350,6 +353,8 @@ int CSkyvaneApp::ExitInstance()
     // The frame and its views go before the catalogues they refer to.
     commands_.reset();
     frame_.reset();
+    // 11. The shared view menu, once no frame shows it.
+    FreeViewMenu();
     return 0;
 }
 

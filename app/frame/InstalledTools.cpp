@@ -3,6 +3,7 @@
 #include "app/application/AppCommands.h"
 #include "app/application/SkyvaneApp.h"
 #include "app/dialogs/Browser.h"
+#include "app/frame/AppViewServices.h"
 #include "app/frame/FrameCommands.h"
 #include "app/frame/MainFrameWindow.h"
 #include "app/remote/Connections.h"
@@ -163,6 +164,8 @@ void InstallShellTools()
     // Their loading at start-up step 16 and the handler of the link commands.
     InstallWebLinks();
     SetWebLinksMenuBuilder(BuildWebLinksMenu);
+    // Views reach the catalogues, the document and the frames through it.
+    SetViewServices(&AppViewServices::Instance());
 }
 
 void UninstallShellTools()
@@ -173,6 +176,7 @@ void UninstallShellTools()
     SetTimeSyncHooks({});
     CSkyvaneApp::Services().loadWebLinks = {};
     ApplicationCommands::SetWebLinkHandler({});
+    SetViewServices(nullptr);
 }
 
 // --- ToolDialogAdapter -------------------------------------------------------------

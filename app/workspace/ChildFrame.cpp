@@ -2,16 +2,17 @@
 
 #include "app/core/AppMessages.h"
 #include "app/core/ClipboardMime.h"
-#include "app/workspace/ViewShell.h"
 #include "app/workspace/Workspace.h"
 #include "model/core/StringTable.h"
 #include "views/framework/ViewBase.h"
+#include "views/framework/ViewMenu.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMimeData>
@@ -29,11 +30,6 @@ bool ShiftHeld()
 }
 
 } // namespace
-
-ViewShell* ShellOf(ViewBase* view)
-{
-    return dynamic_cast<ViewShell*>(view);
-}
 
 ViewFrame* FrameOf(const ViewBase* view)
 {
@@ -151,9 +147,17 @@ bool ViewFrame::IsCommandEnabled(int commandId) const
 
 bool ViewFrame::ExecuteCommand(int commandId)
 {
-    if (view_)
-        if (ViewShell* shell = ShellOf(view_); shell && shell->OnFrameCommand(commandId))
-            return true;
+    // The frame's own move between frame kinds; the view's T key reaches the
+    // same place through its services.
+    if (commandId == kCommandTopLevel) {
+        if (view_ && !IsStopping()) {
+            workspace_.ToggleTopLevel(view_);
+            workspace_.SetModified();
+        }
+        return true;
+    }
+    if (view_ && view_->OnCommand(commandId))
+        return true;
     switch (commandId) {
     case kCommandClose: frame_->close(); return true;
     case kCommandCopy:
@@ -162,15 +166,30 @@ bool ViewFrame::ExecuteCommand(int commandId)
         return true;
     case kCommandPaste:
         if (CanPaste())
-            if (ViewShell* shell = ShellOf(view_))
-                shell->DropData(FromMimeData(QGuiApplication::clipboard()->mimeData()), QPoint(0, 0));
-        return true;
-    case kCommandTopLevel:
-        if (view_)
-            workspace_.ToggleTopLevel(view_);
+            view_->DropData(FromMimeData(QGuiApplication::clipboard()->mimeData()), QPoint(0, 0));
         return true;
     default: return false;
     }
+}
+
+bool ViewFrame::RunViewAction(QAction* action)
+{
+    if (!IsViewAction(action))
+        return false;
+    ExecuteCommand(action->data().toInt());
+    return true;
+}
+
+void ViewFrame::RefreshTimeMenu()
+{
+    if (!timeMenu_)
+        return;
+    // The shared actions belong to the shared menu: clearing only takes
+    // them out of this one.
+    timeMenu_->clear();
+    if (QMenu* shared = GetViewTimeMenu())
+        timeMenu_->addActions(shared->actions());
+    UpdateViewMenu(view_ && !IsStopping() ? view_ : nullptr);
 }
 
 bool ViewFrame::HasBorders() const
@@ -275,15 +294,31 @@ bool ViewFrame::OnPrivateMessage(PrivateMessageEvent& message)
     }
 }
 
+bool ViewFrame::OnViewEvent(QEvent* event)
+{
+    if (!view_)
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        // F1 is the main window's Help Topics shortcut; in a view with a help
+        // page the key goes to the view, which opens that page.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier && !view_->HelpTopic().isEmpty()) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+    return OnViewToolTip(event);
+}
+
 bool ViewFrame::OnViewToolTip(QEvent* event)
 {
     if (event->type() != QEvent::ToolTip || !view_)
         return false;
     const auto* help = static_cast<QHelpEvent*>(event);
-    ViewShell* shell = ShellOf(view_);
     for (const auto& [id, rect] : tools_)
-        if (rect.contains(help->pos()) && shell) {
-            QToolTip::showText(help->globalPos(), shell->ToolTipText(id), view_, rect);
+        if (rect.contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), view_->ToolTipText(id), view_, rect);
             return true;
         }
     QToolTip::hideText();
@@ -365,6 +400,29 @@ CChildFrame::CChildFrame(Workspace& workspace) : ViewFrame(workspace, this, fals
     if (!workspace.BordersOn())
         setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     connect(this, &QMdiSubWindow::aboutToActivate, this, &CChildFrame::OnActivated);
+    AddViewMenuToSystemMenu();
+}
+
+void CChildFrame::AddViewMenuToSystemMenu()
+{
+    QMenu* system = systemMenu();
+    if (!system)
+        return;
+    timeMenu_ = new QMenu(QString::fromUtf8(LoadStringText(IDS_FRAME_MENU_TIME)), this);
+    timeMenu_->setObjectName(QStringLiteral("TimeMenu"));
+    system->addSeparator();
+    system->addMenu(timeMenu_);
+    connect(timeMenu_, &QMenu::aboutToShow, this, [this] { RefreshTimeMenu(); });
+    connect(system, &QMenu::aboutToShow, this, [this, system] {
+        RefreshTimeMenu();
+        timeMenu_->menuAction()->setVisible(GetViewTimeMenu() != nullptr);
+        // The shared Top-level command follows the Time popup.
+        if (QAction* topLevel = GetViewAction(kViewCommandTopLevel))
+            system->addAction(topLevel);
+    });
+    // Chosen in the popup or in the system menu itself; the popup's choices
+    // reach the system menu too, so only this one routes them.
+    connect(system, &QMenu::triggered, this, [this](QAction* action) { RunViewAction(action); });
 }
 
 CChildFrame::~CChildFrame()
@@ -407,7 +465,7 @@ void CChildFrame::customEvent(QEvent* event)
 
 bool CChildFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == view_ && OnViewToolTip(event))
+    if (watched == view_ && OnViewEvent(event))
         return true;
     return QMdiSubWindow::eventFilter(watched, event);
 }
@@ -503,10 +561,14 @@ void CChildFrameTopLevel::BuildMenu()
     // The view context menu's two popups as the menu bar.
     QMenu* viewMenu = menuBar()->addMenu(QString::fromUtf8(LoadStringText(IDS_FRAME_MENU_VIEW)));
     viewMenu->setObjectName(QStringLiteral("ViewMenu"));
-    QMenu* timeMenu = menuBar()->addMenu(QString::fromUtf8(LoadStringText(IDS_FRAME_MENU_TIME)));
-    timeMenu->setObjectName(QStringLiteral("TimeMenu"));
+    timeMenu_ = menuBar()->addMenu(QString::fromUtf8(LoadStringText(IDS_FRAME_MENU_TIME)));
+    timeMenu_->setObjectName(QStringLiteral("TimeMenu"));
+    connect(timeMenu_, &QMenu::aboutToShow, this, [this] { RefreshTimeMenu(); });
+    connect(timeMenu_, &QMenu::triggered, this, [this](QAction* action) { RunViewAction(action); });
+    // The frame's own actions belong to the frame: the menu is rebuilt.
     const auto add = [this, viewMenu](int textId, int command, const QList<QKeySequence>& keys) {
-        QAction* action = viewMenu->addAction(QString::fromUtf8(LoadStringText(textId)));
+        auto* action = new QAction(QString::fromUtf8(LoadStringText(textId)), this);
+        viewMenu->addAction(action);
         action->setShortcuts(keys);
         action->setShortcutContext(Qt::WindowShortcut);
         action->setData(command);
@@ -519,10 +581,17 @@ void CChildFrameTopLevel::BuildMenu()
     viewMenu->addSeparator();
     add(IDS_FRAME_MENU_CLOSE, kCommandClose, {});
     connect(viewMenu, &QMenu::aboutToShow, this, [this, viewMenu] {
+        // The shared Top-level command goes before Close.
+        QAction* topLevel = GetViewAction(kViewCommandTopLevel);
+        const QList<QAction*> actions = viewMenu->actions();
+        if (topLevel && !actions.contains(topLevel) && !actions.isEmpty())
+            viewMenu->insertAction(actions.last(), topLevel);
+        UpdateViewMenu(view_ && !IsStopping() ? view_ : nullptr);
         for (QAction* action : viewMenu->actions())
-            if (!action->isSeparator())
+            if (!action->isSeparator() && !IsViewAction(action))
                 action->setEnabled(IsCommandEnabled(action->data().toInt()));
     });
+    connect(viewMenu, &QMenu::triggered, this, [this](QAction* action) { RunViewAction(action); });
 }
 
 void CChildFrameTopLevel::closeEvent(QCloseEvent* event)
@@ -552,7 +621,7 @@ void CChildFrameTopLevel::customEvent(QEvent* event)
 
 bool CChildFrameTopLevel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == view_ && OnViewToolTip(event))
+    if (watched == view_ && OnViewEvent(event))
         return true;
     return QMainWindow::eventFilter(watched, event);
 }
@@ -573,6 +642,12 @@ void CChildFrameTopLevel::moveEvent(QMoveEvent* event)
 void CChildFrameTopLevel::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    // A size loop of the window manager, seen as for a move.
+    const bool dragging = QGuiApplication::mouseButtons().testFlag(Qt::LeftButton);
+    if (dragging && !inSizeMove_)
+        BeginSizeMove();
+    else if (!dragging)
+        EndSizeMove();
     OnGeometryChanged();
     workspace_.Hooks().SetIdleText(QString());
 }

@@ -2,7 +2,10 @@
 // The frames a view lives in: CChildFrame, an MDI child of the workspace, and
 // CChildFrameTopLevel, a floating top-level window with the view menu bar.
 // Both own their view, route frame commands to it first, host its drop
-// handling (Paste) and tool tips, show the size caption while moved or sized,
+// handling (Paste) and tool tips, show the shared view menu (the MDI frame in
+// its system menu, the floating frame in its menu bar) with the states the
+// view gives, let F1 reach the view for its help page, tell the view while
+// it is moved or sized, show the size caption while moved or sized,
 // snap to their neighbours' edges while Shift is held, and close only once
 // the view's worker and any print, save or record job have finished: a close
 // hides the frame, stops the worker and retries every IDT_CLOSE_RETRY_MS.
@@ -18,6 +21,8 @@
 
 #include <map>
 
+class QAction;
+class QMenu;
 class QMimeData;
 class ViewBase;
 class Workspace;
@@ -47,8 +52,14 @@ public:
     void AttachView(ViewBase* view);
     ViewBase* DetachView();
 
-    // Frame commands (FrameCommand); the view sees each first.
+    // Frame commands (FrameCommand) and the view menu's commands; the view
+    // sees each first.
     bool ExecuteCommand(int commandId);
+    // An action of the shared view menu chosen in this frame's menus; false
+    // for other actions.
+    bool RunViewAction(QAction* action);
+    // The frame's menu with the shared view menu's Time commands.
+    QMenu* TimeMenu() const { return timeMenu_; }
     bool IsCommandEnabled(int commandId) const;
     bool CanPaste() const;
 
@@ -72,6 +83,11 @@ protected:
     void OnDestroy();
     bool OnPrivateMessage(PrivateMessageEvent& message);
     bool OnViewToolTip(QEvent* event);
+    // The tool tips, and F1 kept from the main window's help shortcut while
+    // the view has a help page.
+    bool OnViewEvent(QEvent* event);
+    // Fills the Time menu with the shared commands and their states.
+    void RefreshTimeMenu();
     // Geometry changes: the document is modified, snapping and caption apply
     // while the frame is being dragged.
     void OnGeometryChanged();
@@ -96,6 +112,7 @@ protected:
     FrameRect lastPlaced_;
     std::map<uint32_t, QRect> tools_;
     QRect normalRect_;
+    QMenu* timeMenu_ = nullptr;
     OwnedMessageTarget target_;
 };
 
@@ -124,6 +141,7 @@ protected:
 
 private:
     void OnActivated();
+    void AddViewMenuToSystemMenu();
 };
 
 class CChildFrameTopLevel final : public QMainWindow, public ViewFrame {

@@ -1,7 +1,6 @@
 #include "app/workspace/TabCtrlObjects.h"
 
 #include "app/core/ClipboardMime.h"
-#include "app/workspace/ViewShell.h"
 #include "model/instances/ClipboardFormats.h"
 #include "views/framework/ViewBase.h"
 
@@ -60,25 +59,21 @@ void TabCtrlObjects::CopySelectedObject()
 void TabCtrlObjects::keyPressEvent(QKeyEvent* event)
 {
     const ObjectId id = SelectedObject();
-    ViewShell* shell = ShellOf(owner_);
     if (id != 0 && owner_) {
         if (event->key() == Qt::Key_Delete) {
-            {
-                std::lock_guard lock(owner_->InstanceGroupLock());
-                if (shell)
-                    shell->RemoveObject(id, true);
-                owner_->RequestRecalc();
-            }
+            // The removal recalculates the view once.
+            std::lock_guard lock(owner_->InstanceGroupLock());
+            owner_->RemoveObject(id, true);
             return;
         }
         if (event->key() == Qt::Key_B && event->modifiers() == Qt::NoModifier) {
-            if (IsTrackableId(id) && shell)
-                shell->ShowObjectInformation(id);
+            if (IsTrackableId(id))
+                owner_->ShowObjectInformation(id);
             return;
         }
         if (event->key() == Qt::Key_I && event->modifiers() == Qt::NoModifier) {
-            if (IsTrackableId(id) && shell)
-                shell->ShowObjectNssdcPage(id);
+            if (IsTrackableId(id))
+                owner_->ShowObjectNssdcPage(id);
             return;
         }
         if (event->key() == Qt::Key_C && event->modifiers() == Qt::ControlModifier) {
@@ -93,9 +88,8 @@ void TabCtrlObjects::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const int index = currentIndex();
     if (index >= 0 && tabRect(index).contains(event->position().toPoint()))
-        if (const ObjectId id = TabObject(index); id != 0 && IsTrackableId(id))
-            if (ViewShell* shell = ShellOf(owner_))
-                shell->ShowObjectNssdcPage(id);
+        if (const ObjectId id = TabObject(index); id != 0 && IsTrackableId(id) && owner_)
+            owner_->ShowObjectNssdcPage(id);
     QTabBar::mouseDoubleClickEvent(event);
 }
 
@@ -103,13 +97,12 @@ void TabCtrlObjects::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton) {
         const QPoint point = event->position().toPoint();
-        ViewShell* shell = ShellOf(owner_);
-        if (shell) {
-            const QPoint viewPoint = owner_ ? owner_->mapFromGlobal(mapToGlobal(point)) : point;
+        if (owner_) {
+            const QPoint viewPoint = owner_->mapFromGlobal(mapToGlobal(point));
             if (const ObjectId id = TabObject(tabAt(point)); id != 0)
-                shell->ShowObjectContextMenu(id, viewPoint);
+                owner_->ShowObjectContextMenu(id, viewPoint);
             else
-                shell->ShowViewContextMenu(viewPoint);
+                owner_->ShowViewContextMenu(viewPoint);
         }
         return;
     }

@@ -2,7 +2,6 @@
 
 #include "app/workspace/ChildFrame.h"
 #include "app/workspace/MainClient.h"
-#include "app/workspace/ViewShell.h"
 #include "model/core/Xml.h"
 #include "views/framework/ViewBase.h"
 
@@ -227,9 +226,8 @@ void Workspace::GetHorizonMasksInUse(HorizonMasks::MaskMap& masks) const
     std::vector<ViewBase*> views = MdiViews();
     views.insert(views.end(), floating_.begin(), floating_.end());
     for (ViewBase* view : views) {
-        ViewShell* shell = ShellOf(view);
         CSharedPtr<HorizonMask> mask;
-        if (shell && shell->GetCenterObserverHorizonMask(mask) && mask)
+        if (view->GetCenterObserverHorizonMask(mask) && mask)
             masks.emplace(mask->GetName(), mask);
     }
 }

@@ -5,6 +5,9 @@
 #include "model/core/Xml.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
+#include "model/observers/HorizonMaskCollection.h"
+#include "model/observers/ObserverDatabase.h"
+#include "model/observers/ObserverRegistry.h"
 #include "views/framework/ViewElement.h"
 #include "views/framework/ViewServices.h"
 #include "views/framework/ViewTextCommands.h"
@@ -160,6 +163,38 @@ ObjectId ViewBase::FindObjectIdByName(const QString& text)
             found = MakeSPICEBodyId(key);
     });
     return found;
+}
+
+bool ViewBase::GetCenterObserverHorizonMask(CSharedPtr<HorizonMask>& mask) const
+{
+    ObjectId observerId = kNoObjectId;
+    {
+        // The worker commits the centre under this lock.
+        std::lock_guard lock(settingsLock_);
+        if (committedCenter_.GetType() != ViewCenter::kDatabaseObserver)
+            return false;
+        observerId = committedCenter_.GetObserverId();
+    }
+    ObserverRegistry& registry = CurrentViewServices().Observers();
+    // An observer deleted since the centre was committed counts as none.
+    CSharedPtr<Observer> observer = registry.Database().LookupRef(GetIdIndex(observerId));
+    if (!observer || observer->IsDeleted())
+        return false;
+    const std::string maskName = observer->GetHorizonMaskName();
+    CSharedPtr<HorizonMask> found;
+    if (maskName.empty() || !registry.Masks().Lookup(maskName, found) || !found)
+        return false;
+    mask = found;
+    return true;
+}
+
+bool ViewBase::GetCenterHorizonMaskEntries(HorizonMaskEntryList& entries) const
+{
+    CSharedPtr<HorizonMask> mask;
+    if (!GetCenterObserverHorizonMask(mask) || !mask)
+        return false;
+    mask->GetEntries(entries);
+    return true;
 }
 
 void ViewBase::MarkInstancesDeleted()

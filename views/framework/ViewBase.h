@@ -40,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+class ClipboardData;
 class CViewProperties;
 class QKeyEvent;
 class QPrinter;
@@ -153,6 +154,13 @@ public:
     void SetCurrentObjectId(ObjectId id) { currentObjectId_ = id; }
     // Marks every instance deleted so that the worker stops using them.
     virtual void MarkInstancesDeleted();
+    // The object tabs' and the view's menus and keys on one object.
+    virtual void ShowObjectContextMenu(ObjectId /*id*/, const QPoint& /*viewPoint*/) {}
+    virtual void ShowViewContextMenu(const QPoint& /*viewPoint*/) {}
+    virtual void ShowObjectInformation(ObjectId /*id*/) {}
+    virtual void ShowObjectNssdcPage(ObjectId /*id*/) {}
+    // The text of the tool tip whose tool id is the object id.
+    virtual QString ToolTipText(ObjectId /*id*/) const { return {}; }
 
     // ---- What the view offers ------------------------------------------------
     virtual bool HasSatellitesPage() const { return true; }
@@ -162,6 +170,9 @@ public:
     virtual bool AcceptsSatellites() const { return false; }
     virtual bool AcceptsObservers() const { return false; }
     virtual bool AcceptsSolarSystemBodies() const { return false; }
+    // The drop handling of a data object; Paste calls it with the copy
+    // action at (0, 0). True when the view took something.
+    virtual bool DropData(const ClipboardData& /*data*/, const QPoint& /*point*/) { return false; }
 
     // The remote text command after its topic ("KEYWORD|args"); true on
     // success, with the answer, if any, in reply.
@@ -215,9 +226,12 @@ public:
 
     virtual void CopyCurrentItem() {}
 
-    // The horizon mask of the observer the view is centred on; false when the
-    // view is not centred on an observer or the observer has no mask.
-    virtual bool GetCenterObserverHorizonMask(CSharedPtr<HorizonMask>& /*mask*/) const { return false; }
+    // The horizon mask of the observer the view is centred on (the mask its
+    // name gives in the application's collection); false when the view is
+    // not centred on an observer of the database or that has no mask.
+    virtual bool GetCenterObserverHorizonMask(CSharedPtr<HorizonMask>& mask) const;
+    // A copy of that mask's entries; false without one.
+    bool GetCenterHorizonMaskEntries(HorizonMaskEntryList& entries) const;
 
     // Menu commands reach the active view before the main frame. OnCommand
     // returns true when the view handled the command; UpdateCommand returns

@@ -4,12 +4,14 @@
 #include "model/core/StringTable.h"
 #include "views/framework/ViewBase.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
 
 struct MenuState {
     std::unique_ptr<QMenu> menu;
+    QMenu* time = nullptr;
     std::vector<QAction*> actions;
 };
 
@@ -33,6 +35,7 @@ void LoadViewMenu()
         return;
     state.menu = std::make_unique<QMenu>();
     QMenu* time = state.menu->addMenu(Text(IDS_VIEW_MENU_TIME));
+    state.time = time;
     auto add = [&state](QMenu* menu, int command, const QString& text, bool checkable = false) {
         QAction* action = menu->addAction(text);
         action->setData(command);
@@ -63,12 +66,24 @@ void FreeViewMenu()
 {
     MenuState& state = State();
     state.actions.clear();
+    state.time = nullptr;
     state.menu.reset();
 }
 
 QMenu* GetViewMenu()
 {
     return State().menu.get();
+}
+
+QMenu* GetViewTimeMenu()
+{
+    return State().time;
+}
+
+bool IsViewAction(const QAction* action)
+{
+    const std::vector<QAction*>& actions = State().actions;
+    return action && std::find(actions.begin(), actions.end(), action) != actions.end();
 }
 
 const std::vector<QAction*>& GetViewActions()

@@ -19,6 +19,10 @@ void LoadViewMenu();
 void FreeViewMenu();
 // Null before LoadViewMenu.
 QMenu* GetViewMenu();
+// Its Time popup; null before LoadViewMenu.
+QMenu* GetViewTimeMenu();
+// True for an action of the shared menu (not a separator).
+bool IsViewAction(const QAction* action);
 // Every command action of the menu, in menu order.
 const std::vector<QAction*>& GetViewActions();
 QAction* GetViewAction(int commandId);

@@ -7,8 +7,11 @@
 #include "app/workspace/MessagesDlg.h"
 #include "app/workspace/TabCtrlObjects.h"
 #include "model/core/ProfileStore.h"
+#include "views/framework/ViewMenu.h"
 
 #include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QVBoxLayout>
 
 #include <cstdlib>
@@ -46,6 +49,37 @@ TEST_F(ScreenshotTest, MessagesWindowAndViewFrames)
     MakeView("Listing", false, QRect(300, 200, 420, 300));
     wstest::Drain();
     EXPECT_TRUE(window_->grab().save(QString(folder) + "/workspace.png"));
+}
+
+TEST_F(ScreenshotTest, TheSharedViewMenuInBothFrameKinds)
+{
+    const char* folder = std::getenv("SKYVANE_SCREENSHOT_DIR");
+    if (!folder)
+        GTEST_SKIP() << "SKYVANE_SCREENSHOT_DIR not set";
+    LoadViewMenu();
+    window_->resize(900, 600);
+    wstest::TestView* mdi = MakeView("Passes", false, QRect(20, 20, 420, 300));
+    wstest::TestView* floating = MakeView("Tracking", true, QRect(200, 150, 420, 300));
+    ASSERT_TRUE(mdi && floating);
+    wstest::Drain();
+
+    auto* child = qobject_cast<QMdiSubWindow*>(FrameOf(mdi)->FrameWidget());
+    ASSERT_NE(child, nullptr);
+    QMenu* system = child->systemMenu();
+    system->popup(child->mapToGlobal(QPoint(4, 24)));
+    wstest::Drain();
+    EXPECT_TRUE(system->grab().save(QString(folder) + "/view_system_menu.png"));
+    system->hide();
+
+    QWidget* frame = FrameOf(floating)->FrameWidget();
+    frame->raise();
+    EXPECT_TRUE(frame->grab().save(QString(folder) + "/view_floating_frame.png"));
+    QMenu* time = FrameOf(floating)->TimeMenu();
+    time->popup(frame->mapToGlobal(QPoint(40, 24)));
+    wstest::Drain();
+    EXPECT_TRUE(time->grab().save(QString(folder) + "/view_time_menu.png"));
+    time->hide();
+    FreeViewMenu();
 }
 
 } // namespace

@@ -82,7 +82,7 @@ bool TestView::DropData(const ClipboardData& data, const QPoint&)
     return took;
 }
 
-void TestView::RemoveObject(ObjectId id, bool)
+void TestView::OnObjectRemoved(ObjectId id)
 {
     // The caller holds the lock: trying it from another thread must fail.
     std::atomic<bool> locked{false};

@@ -6,7 +6,6 @@
 #include "tests/app/event_pump.h"
 #include "app/workspace/ChildFrame.h"
 #include "app/workspace/MainClient.h"
-#include "app/workspace/ViewShell.h"
 #include "app/workspace/Workspace.h"
 #include "model/instances/ClipboardFormats.h"
 #include "model/observers/Observer.h"
@@ -32,7 +31,7 @@ using apptest::PumpUntil;
 
 // A view whose worker recalculates on its recalculation event until stopped,
 // and, when busy, then waits for Release() before it finishes.
-class TestView final : public ViewBase, public ViewShell {
+class TestView final : public ViewBase {
 public:
     static constexpr const char* kClassName = "TestView";
     static std::atomic<int> destroyed;
@@ -49,9 +48,7 @@ public:
     bool AcceptsObservers() const override { return acceptsObservers; }
     bool AcceptsSolarSystemBodies() const override { return acceptsBodies; }
 
-    // ViewShell.
     bool DropData(const ClipboardData& data, const QPoint& point) override;
-    void RemoveObject(ObjectId id, bool flag) override;
     void ShowObjectInformation(ObjectId id) override { information.push_back(id); }
     void ShowObjectNssdcPage(ObjectId id) override { nssdc.push_back(id); }
     bool GetCenterObserverHorizonMask(CSharedPtr<HorizonMask>& mask) const override;
@@ -75,6 +72,10 @@ public:
     uint32_t observerId = 0;
     CSharedPtr<Observer> observer;
     std::string centerMask;
+
+protected:
+    // Records whether the remover held the group lock.
+    void OnObjectRemoved(ObjectId id) override;
 
 private:
     std::atomic<bool> busy_{false};

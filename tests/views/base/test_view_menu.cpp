@@ -8,6 +8,8 @@
 #include "views/framework/ViewMenu.h"
 
 #include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 
@@ -99,6 +101,112 @@ TEST_F(ViewMenu, TopLevelKeyMovesTheViewToAFloatingFrame)
     bool checked = false;
     ASSERT_TRUE(view->UpdateCommand(kViewCommandTopLevel, enabled, checked));
     EXPECT_TRUE(checked);
+}
+
+// The commands of a frame's Time menu, in menu order.
+std::vector<int> Commands(const QMenu* menu)
+{
+    std::vector<int> commands;
+    for (const QAction* action : menu->actions())
+        if (!action->isSeparator())
+            commands.push_back(action->data().toInt());
+    return commands;
+}
+
+TEST_F(ViewMenu, EachFrameShowsTheSharedMenuAndRoutesItToItsView)
+{
+    struct Case {
+        const char* name;
+        bool topLevel;
+    } cases[] = {{"MDI frame, in its system menu", false}, {"floating frame, in its menu bar", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingView* view = MakeView(c.topLevel);
+        ASSERT_TRUE(PumpUntil([&] { return view->results >= 1; }));
+        ViewFrame* frame = FrameOf(view);
+        ASSERT_NE(frame, nullptr);
+        QMenu* time = frame->TimeMenu();
+        ASSERT_NE(time, nullptr);
+        // The menu that opens the Time popup: the system menu, or the menu bar's entry.
+        if (auto* mdi = qobject_cast<QMdiSubWindow*>(frame->FrameWidget())) {
+            ASSERT_NE(mdi->systemMenu(), nullptr);
+            emit mdi->systemMenu()->aboutToShow();
+            EXPECT_TRUE(mdi->systemMenu()->actions().contains(GetViewAction(kViewCommandTopLevel)));
+        }
+        emit time->aboutToShow();
+        std::vector<int> expected;
+        for (const QAction* action : GetViewTimeMenu()->actions())
+            if (!action->isSeparator())
+                expected.push_back(action->data().toInt());
+        EXPECT_EQ(Commands(time), expected);
+        EXPECT_TRUE(GetViewAction(kViewCommandPause)->isEnabled());
+        EXPECT_FALSE(GetViewAction(kViewCommandNormalSpeed)->isEnabled()) << "speed 0 already";
+
+        // A chosen action reaches the view; other actions are not the view's.
+        QMenu* chooser = time;
+        if (auto* mdi = qobject_cast<QMdiSubWindow*>(frame->FrameWidget()))
+            chooser = mdi->systemMenu(); // the popup's choices reach it
+        emit chooser->triggered(GetViewAction(kViewCommandAccelerate));
+        EXPECT_EQ(view->SpeedIndex(), 1);
+        emit chooser->triggered(GetViewAction(kViewCommandPause));
+        EXPECT_TRUE(view->IsPaused());
+        QAction other(QStringLiteral("other"));
+        other.setData(kViewCommandPause);
+        EXPECT_FALSE(frame->RunViewAction(&other));
+        EXPECT_TRUE(view->IsPaused());
+
+        emit time->aboutToShow();
+        EXPECT_TRUE(GetViewAction(kViewCommandPause)->isChecked());
+        EXPECT_TRUE(GetViewAction(kViewCommandNormalSpeed)->isEnabled());
+
+        QPointer<QWidget> window = frame->FrameWidget();
+        emit chooser->triggered(GetViewAction(kViewCommandClose));
+        EXPECT_TRUE(PumpUntil([&] { return window.isNull(); }));
+    }
+}
+
+TEST_F(ViewMenu, F1ReachesTheViewPastTheMainWindowsHelpShortcut)
+{
+    // The main window's Help Topics on F1, as the program has it.
+    QAction helpTopics(QStringLiteral("Help Topics"));
+    helpTopics.setShortcut(QKeySequence::HelpContents);
+    int topics = 0;
+    QObject::connect(&helpTopics, &QAction::triggered, [&topics] { ++topics; });
+    window_->addAction(&helpTopics);
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+
+    CountingView* view = MakeView();
+    view->setFocus();
+    Drain();
+    struct Case {
+        const char* topic;
+        size_t pages; // help pages the view opened so far
+        int topics;   // Help Topics so far
+    } cases[] = {{"ViewsPasses.htm", 1, 0}, {"", 1, 1}, {"ViewsListing.htm", 2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.topic);
+        view->SetHelpTopic(QString::fromUtf8(c.topic));
+        QTest::keyClick(view, Qt::Key_F1);
+        EXPECT_EQ(services_.helpPages.size(), c.pages);
+        EXPECT_EQ(topics, c.topics);
+    }
+    EXPECT_EQ(services_.helpPages.back(), QStringLiteral("ViewsListing.htm"));
+    window_->removeAction(&helpTopics);
+}
+
+TEST_F(ViewMenu, TheFrameTellsTheViewWhileItIsMovedOrSized)
+{
+    CountingView* view = MakeView();
+    auto* frame = qobject_cast<QMdiSubWindow*>(FrameOf(view)->FrameWidget());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(view->IsInSizeMove());
+    // A press on the caption starts the move loop, the release ends it.
+    const QPoint caption(frame->width() / 2, 5);
+    QTest::mousePress(frame, Qt::LeftButton, Qt::NoModifier, caption);
+    EXPECT_TRUE(view->IsInSizeMove());
+    QTest::mouseRelease(frame, Qt::LeftButton, Qt::NoModifier, caption);
+    EXPECT_FALSE(view->IsInSizeMove());
 }
 
 } // namespace

@@ -4,6 +4,14 @@
 #include "view_base_support.h"
 
 #include "app/core/AppMessages.h"
+#include "app/core/ClipboardMime.h"
+#include "model/instances/ClipboardFormats.h"
+#include "model/observers/HorizonMaskCollection.h"
+#include "model/observers/Observer.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 
 #include <QPointer>
 
@@ -102,6 +110,16 @@ TEST_F(Recalculation, UserInterfaceNeverWaitsOnAComputation)
 
     EXPECT_TRUE(view->RemoveObject(MakeSatelliteId(1)));
     EXPECT_TRUE(view->AddSatellite(7, Find(7)));
+    // Paste runs the view's drop handling with the clipboard.
+    ClipboardData pasted;
+    ASSERT_TRUE(PutSatelliteTextOnDataSource(pasted, "8"));
+    QGuiApplication::clipboard()->setMimeData(ToMimeData(pasted).release());
+    ASSERT_TRUE(FrameOf(view)->CanPaste());
+    EXPECT_TRUE(FrameOf(view)->ExecuteCommand(kCommandPaste));
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        EXPECT_TRUE(view->GetSatelliteGroup().Contains(8));
+    }
     QString reply;
     EXPECT_TRUE(view->ExecuteCommand(QStringLiteral("FIND|sat 7"), reply));
     EXPECT_EQ(reply, QString::number(MakeSatelliteId(7)));
@@ -143,6 +161,64 @@ TEST_F(Recalculation, ResultsCarryNoObjectRemovedWhileComputing)
     ASSERT_TRUE(rows);
     for (const auto& entry : rows->entries)
         EXPECT_NE(entry.row.number, 2u);
+}
+
+TEST_F(Recalculation, CenterObserverHorizonMaskIsTheMaskItsObserverNames)
+{
+    ObserverRegistry& observers = services_.observers;
+    auto* hill = new HorizonMask(&observers, HorizonMaskEntryList{{0.0f, 2.0f}, {180.0f, 5.0f}});
+    hill->Rename("Hill");
+    observers.Masks().AddOrReplace("Hill", hill);
+    CSharedPtr<Observer> masked = Observer::CreateShared(observers, 3, "Masked", GeodeticPosition(0.1, 0.8, 10.0));
+    CSharedPtr<Observer> open = Observer::CreateShared(observers, 4, "Open", GeodeticPosition(0.2, 0.7, 10.0));
+    CSharedPtr<Observer> unknownMask = Observer::CreateShared(observers, 5, "Other", GeodeticPosition(0.3, 0.6, 1.0));
+    CSharedPtr<Observer> gone = Observer::CreateShared(observers, 6, "Gone", GeodeticPosition(0.4, 0.5, 1.0));
+    ASSERT_TRUE(masked && open && unknownMask && gone);
+    masked->SetHorizonMaskName("Hill", true);
+    unknownMask->SetHorizonMaskName("Nowhere", true);
+    gone->SetHorizonMaskName("Hill", true);
+    gone->MarkDeleted();
+
+    CountingView* view = MakeView();
+    // The committed centre, as the worker's commit leaves it.
+    auto centerOn = [view](ObjectId id) {
+        std::lock_guard lock(view->SettingsLock());
+        if (IsObserverId(id))
+            view->CommittedCenter().SetObserver(id);
+        else if (IsSatelliteId(id))
+            view->CommittedCenter().SetObject(id);
+        else
+            view->CommittedCenter().SetFixedPosition(10.0, 20.0, 0.0);
+    };
+    struct Case {
+        ObjectId center; // kNoObjectId: a fixed position
+        bool found;
+    } cases[] = {
+        {kNoObjectId, false},        {MakeObserverId(3), true},  {MakeObserverId(4), false},
+        {MakeObserverId(5), false},  {MakeObserverId(6), false}, {MakeObserverId(99), false},
+        {MakeSatelliteId(3), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.center);
+        centerOn(c.center);
+        CSharedPtr<HorizonMask> mask;
+        HorizonMaskEntryList entries;
+        EXPECT_EQ(view->GetCenterObserverHorizonMask(mask), c.found);
+        EXPECT_EQ(view->GetCenterHorizonMaskEntries(entries), c.found);
+        if (c.found) {
+            EXPECT_EQ(mask.Get(), hill);
+            EXPECT_EQ(entries.size(), 2u);
+        } else {
+            EXPECT_FALSE(mask);
+            EXPECT_TRUE(entries.empty());
+        }
+    }
+    // The workspace collects the masks in use through the same call.
+    centerOn(MakeObserverId(3));
+    HorizonMasks::MaskMap inUse;
+    workspace_->GetHorizonMasksInUse(inUse);
+    ASSERT_EQ(inUse.size(), 1u);
+    EXPECT_EQ(inUse.begin()->first, "Hill");
 }
 
 TEST_F(Recalculation, MarkInstancesDeletedAndFindWithoutSatellitesPage)

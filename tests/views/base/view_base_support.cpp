@@ -2,6 +2,8 @@
 
 #include "worker_test_support.h"
 
+#include "model/instances/ClipboardFormats.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -39,6 +41,15 @@ bool CountingView::AddSatellite(uint32_t number, Satellite* satellite)
         added = GetSatelliteGroup().AddSatellite(number, satellite);
     }
     RequestRecalc();
+    return added;
+}
+
+bool CountingView::DropData(const ClipboardData& data, const QPoint&)
+{
+    bool added = false;
+    for (uint32_t number : GetSatellitesFromData(data))
+        if (Satellite* satellite = worker_test::Find(*CurrentViewServices().Satellites(), number))
+            added = AddSatellite(number, satellite) || added;
     return added;
 }
 

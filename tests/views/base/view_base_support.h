@@ -44,6 +44,9 @@ public:
     bool UsesTimeOffset() const override { return usesTimeOffset; }
     bool SupportsTimeControl() const override { return supportsTimeControl; }
     bool AcceptsSatellites() const override { return true; }
+    // Takes the satellites of the data (as Paste does) from the services'
+    // catalogue and wakes the worker.
+    bool DropData(const ClipboardData& data, const QPoint& point) override;
     // "FIND|name": the object id of the name, as text.
     bool ExecuteCommand(const QString& arguments, QString& reply) override;
 

@@ -1,0 +1,275 @@
+// Views in the running program: made through the view factory as the File >
+// New command does, placed by the installed view services in the main
+// window's workspace, reading the application's catalogues, zone and offset,
+// opening their help page on F1, and closed on their own or with the main
+// window (whose save question the test answers, as a person would).
+
+#include "app/application/AppCommands.h"
+#include "app/application/ViewFactories.h"
+#include "app/core/QtProfileStore.h"
+#include "app/frame/AppViewServices.h"
+#include "app/frame/FrameCommands.h"
+#include "app/frame/InstalledTools.h"
+#include "app/frame/MainFrameWindow.h"
+#include "app/workspace/ChildFrame.h"
+#include "app/workspace/Workspace.h"
+#include "app_test_support.h"
+#include "tests/app/event_pump.h"
+#include "views/framework/ViewBase.h"
+#include "views/framework/ViewMenu.h"
+#include "views/framework/ViewServices.h"
+
+#include <QDesktopServices>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+
+namespace {
+
+using apptest::DrainEvents;
+using apptest::PumpUntil;
+
+// A File > New command whose view the program does not register yet.
+constexpr int kNewViewCommand = 32812;
+constexpr char kViewElement[] = "ViewTracking";
+constexpr char kHelpPage[] = "ViewsWiring.htm";
+
+class WiringView final : public ViewBase {
+public:
+    static inline std::atomic<int> destroyed{0};
+
+    explicit WiringView(const pugi::xml_node* element)
+    {
+        SetHelpTopic(QString::fromLatin1(kHelpPage));
+        if (element)
+            LoadFromXml(*element);
+    }
+    ~WiringView() override
+    {
+        StopWorkerThread();
+        ++destroyed;
+    }
+
+    QString GetViewClassName() const override { return QString::fromLatin1(kViewElement); }
+    void SaveToXml(pugi::xml_node& parent) override
+    {
+        pugi::xml_node element = parent.append_child(kViewElement);
+        SaveBaseElements(element);
+    }
+    void StartWorkerThread() override { StartRecalculationWorker(); }
+
+    std::atomic<int> results{0};
+
+protected:
+    std::shared_ptr<const ViewResult> Compute(const ViewObjectSnapshot&) override
+    {
+        auto rows = std::make_shared<ViewRows<int>>();
+        rows->julianDate = ViewJulianDate();
+        return rows;
+    }
+    void OnResult() override { ++results; }
+};
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> opened;
+
+public slots:
+    void Open(const QUrl& url) { opened.append(url); }
+};
+
+class ViewWiringTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        {
+            QtProfileStore profile;
+            profile.WriteInt("CONNECTIONS", "CONNECTIONS_PORT_NUMBER", 0);
+            profile.WriteInt("TLE_UPDATE", "AT_LAUNCH", 0);
+            profile.WriteInt("TIME_UPDATE", "AT_LAUNCH", 0);
+        }
+        // No web links: the list is the program's for the whole process.
+        std::ofstream(folders_.User() / "Websites.xml") << "<Websites/>";
+        std::filesystem::create_directories(folders_.Program() / "Help");
+        for (const char* page : {"Contents.htm", kHelpPage})
+            std::ofstream(folders_.Program() / "Help" / page) << "<html></html>";
+        ViewFactoryRegistry::Instance().Register(kViewElement, [](const pugi::xml_node* element) {
+            return ViewBase::PlaceViewInFrame(new WiringView(element));
+        });
+        InstallShellTools();
+        SetMainFrameFactory(CMainFrame::Factory());
+        app_ = std::make_unique<CSkyvaneApp>();
+        ASSERT_EQ(app_->InitInstance(apptest::Args({"-nosplash"})), std::nullopt);
+        frame_ = dynamic_cast<CMainFrame*>(app_->Frame());
+        ASSERT_NE(frame_, nullptr);
+        // Closing with a view open asks whether to save; a modal question
+        // would wait for a person for ever.
+        FramePrompts prompts;
+        prompts.askSaveChanges = [this](QWidget*) {
+            ++saveQuestions_;
+            return QMessageBox::No;
+        };
+        frame_->SetPrompts(std::move(prompts));
+        DrainEvents();
+    }
+    void TearDown() override
+    {
+        if (app_) {
+            if (auto* frame = dynamic_cast<CMainFrame*>(app_->Frame()); frame && frame->isVisible())
+                frame->close();
+            app_->ExitInstance();
+            app_.reset();
+        }
+        UninstallShellTools();
+        EXPECT_NE(&CurrentViewServices(), &AppViewServices::Instance()) << "the stand-in again";
+        SetMainFrameFactory(nullptr);
+        ViewFactoryRegistry::Instance().Unregister(kViewElement);
+    }
+
+    // A new view through the File > New command, as the menu runs it.
+    WiringView* NewView()
+    {
+        app_->Commands().UpdateActions();
+        QAction* action = app_->Commands().Action(kNewViewCommand);
+        EXPECT_TRUE(action && action->isEnabled());
+        if (!action)
+            return nullptr;
+        const std::vector<ViewBase*> before = frame_->GetWorkspace().MdiViews();
+        action->trigger();
+        DrainEvents();
+        const std::vector<ViewBase*> after = frame_->GetWorkspace().MdiViews();
+        for (ViewBase* view : after)
+            if (std::find(before.begin(), before.end(), view) == before.end())
+                return dynamic_cast<WiringView*>(view);
+        return nullptr;
+    }
+
+    apptest::TestFolders folders_{"view-wiring"};
+    std::unique_ptr<CSkyvaneApp> app_;
+    CMainFrame* frame_ = nullptr;
+    int saveQuestions_ = 0;
+};
+
+TEST_F(ViewWiringTest, ANewViewCommandMakesTheViewInAFrameAndItsCloseEndsIt)
+{
+    ASSERT_EQ(&CurrentViewServices(), &AppViewServices::Instance());
+    ASSERT_NE(GetViewMenu(), nullptr) << "loaded with the main window";
+    const int destroyedBefore = WiringView::destroyed;
+    app_->ClearModified();
+
+    WiringView* view = NewView();
+    ASSERT_NE(view, nullptr);
+    auto* frame = qobject_cast<CChildFrame*>(FrameOf(view)->FrameWidget());
+    ASSERT_NE(frame, nullptr) << "an MDI child of the main window";
+    EXPECT_EQ(frame->mdiArea(), frame_->MdiArea());
+    EXPECT_EQ(frame_->GetActiveChildView(), view);
+    EXPECT_TRUE(view->HasWorkerThread());
+    ASSERT_TRUE(PumpUntil([&] { return view->results >= 1 && frame->windowTitle().contains(QStringLiteral("UTC]")); }))
+        << frame->windowTitle().toStdString();
+    EXPECT_TRUE(app_->IsModified()) << "placing the frame changes the document";
+
+    // The frame's Close, as the File menu gives it.
+    QPointer<CChildFrame> watched = frame;
+    EXPECT_TRUE(frame_->ExecuteCommand(frame_command::kClose));
+    EXPECT_TRUE(PumpUntil([&] { return watched.isNull(); }));
+    EXPECT_EQ(WiringView::destroyed, destroyedBefore + 1);
+    EXPECT_FALSE(frame_->GetWorkspace().HasViews());
+
+    // With no view left, closing the main window asks nothing.
+    frame_->close();
+    EXPECT_FALSE(frame_->isVisible());
+    EXPECT_EQ(saveQuestions_, 0);
+}
+
+TEST_F(ViewWiringTest, AViewLeftOpenClosesWithTheMainWindowAfterOneSaveQuestion)
+{
+    const int destroyedBefore = WiringView::destroyed;
+    WiringView* view = NewView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return view->results >= 1; }));
+    ASSERT_TRUE(app_->IsModified());
+
+    frame_->close();
+    EXPECT_EQ(saveQuestions_, 1);
+    EXPECT_FALSE(frame_->isVisible());
+    EXPECT_EQ(WiringView::destroyed, destroyedBefore + 1) << "its worker stopped, the view went with its frame";
+}
+
+TEST_F(ViewWiringTest, ViewsReadTheApplicationThroughTheInstalledServices)
+{
+    ViewServices& services = CurrentViewServices();
+    EXPECT_EQ(&services.Observers(), &app_->Observers());
+    EXPECT_EQ(services.Satellites(), &app_->Satellites());
+    EXPECT_EQ(services.Bodies(), &app_->Bodies());
+
+    struct ZoneCase {
+        int zone;
+        bool local;
+    } zones[] = {{0, false}, {1, true}, {0, false}};
+    for (const ZoneCase& c : zones) {
+        app_->SetTimeZone(c.zone);
+        EXPECT_EQ(services.DisplaysLocalTime(), c.local) << c.zone;
+    }
+    struct OffsetCase {
+        GlobalTimeOffsetValue offset;
+        double days;
+    } offsets[] = {{{2.0, kOffsetDays}, 2.0}, {{-36.0, kOffsetHours}, -1.5}, {{0.0, kOffsetSeconds}, 0.0}};
+    for (const OffsetCase& c : offsets) {
+        app_->SetGlobalTimeOffset(c.offset);
+        EXPECT_DOUBLE_EQ(services.GlobalOffsetDays(), c.days);
+    }
+
+    for (bool on : {true, false}) {
+        app_->SetRefractionCorrection(on);
+        EXPECT_EQ(services.RefractionCorrection(), on);
+        // The main window keeps the view-properties mode.
+        services.SetViewPropertiesVisible(on);
+        EXPECT_EQ(frame_->IsViewPropertiesVisible(), on);
+        EXPECT_EQ(services.IsViewPropertiesVisible(), on);
+    }
+
+    // The view's Top-level command goes through the services to the workspace.
+    WiringView* view = NewView();
+    ASSERT_NE(view, nullptr);
+    app_->ClearModified();
+    EXPECT_TRUE(view->OnCommand(kViewCommandTopLevel));
+    DrainEvents();
+    ASSERT_NE(FrameOf(view), nullptr);
+    EXPECT_TRUE(FrameOf(view)->IsFloating());
+    EXPECT_EQ(frame_->FloatingViews(), std::vector<ViewBase*>{view});
+    EXPECT_TRUE(app_->IsModified());
+}
+
+TEST_F(ViewWiringTest, F1InAViewOpensItsHelpPageInTheDesktopBrowser)
+{
+    UrlCatcher desktop;
+    WiringView* view = NewView();
+    ASSERT_NE(view, nullptr);
+    frame_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F1);
+    const QString folder = QString::fromStdString((folders_.Program() / "Help").string());
+    ASSERT_EQ(desktop.opened.size(), 1);
+    EXPECT_EQ(desktop.opened.front(), QUrl::fromLocalFile(folder + QLatin1Char('/') + QLatin1String(kHelpPage)));
+
+    // Without a page of its own, F1 is the main window's Help Topics.
+    view->SetHelpTopic({});
+    QTest::keyClick(view, Qt::Key_F1);
+    ASSERT_EQ(desktop.opened.size(), 2);
+    EXPECT_EQ(desktop.opened.back(), QUrl::fromLocalFile(folder + QStringLiteral("/Contents.htm")));
+}
+
+} // namespace
+
+#include "test_view_wiring.moc"
