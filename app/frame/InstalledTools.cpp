@@ -16,6 +16,7 @@
 #include "app/tools/Websites.h"
 #include "app/workspace/Workspace.h"
 #include "app/workspace/WorkspaceDocument.h"
+#include "editors/SettingsPagesInstall.h"
 #include "model/core/StringTable.h"
 
 #include <QMenu>
@@ -163,6 +164,8 @@ void InstallShellTools()
     // Their loading at start-up step 16 and the handler of the link commands.
     InstallWebLinks();
     SetWebLinksMenuBuilder(BuildWebLinksMenu);
+    // The settings dialog's Satellites and Observers tabs, the views' launchers.
+    InstallObjectEditors();
 }
 
 void UninstallShellTools()

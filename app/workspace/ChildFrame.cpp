@@ -22,6 +22,8 @@
 namespace {
 
 constexpr const char* kFrameProperty = "skyvaneViewFrame";
+// How long a view's tool tip stays up.
+constexpr int kToolTipShowMs = 10000;
 
 bool ShiftHeld()
 {
@@ -282,8 +284,13 @@ bool ViewFrame::OnViewToolTip(QEvent* event)
     const auto* help = static_cast<QHelpEvent*>(event);
     ViewShell* shell = ShellOf(view_);
     for (const auto& [id, rect] : tools_)
-        if (rect.contains(help->pos()) && shell) {
-            QToolTip::showText(help->globalPos(), shell->ToolTipText(id), view_, rect);
+        if (rect.contains(help->pos())) {
+            // A view without a shell answers itself; an empty text (the
+            // object is gone) shows nothing.
+            const QString text = shell ? shell->ToolTipText(id) : view_->ToolTipTextOf(id);
+            if (text.isEmpty())
+                break;
+            QToolTip::showText(help->globalPos(), text, view_, rect, kToolTipShowMs);
             return true;
         }
     QToolTip::hideText();

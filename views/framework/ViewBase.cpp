@@ -36,6 +36,7 @@ ViewBase::ViewBase(QWidget* parent)
     : QWidget(parent), groups_(CurrentViewServices().Observers(), CurrentViewServices().Bodies())
 {
     setFocusPolicy(Qt::StrongFocus);
+    DropTarget();
 }
 
 ViewBase::~ViewBase()
@@ -95,6 +96,7 @@ bool ViewBase::RemoveObject(ObjectId objectId, bool send)
         // One message for a burst of removals: one recalculation.
         *pending = Target()->Post(message, id, 0);
     }
+    RemovePageRow(id);
     OnObjectRemoved(id);
     return true;
 }
@@ -423,7 +425,7 @@ bool ViewBase::OnCommand(int commandId)
         if (SupportsTimeControl())
             Decelerate();
         return true;
-    default: return false;
+    default: return OnObjectCommand(commandId);
     }
 }
 
@@ -452,7 +454,7 @@ bool ViewBase::UpdateCommand(int commandId, bool& enabled, bool& checked) const
         enabled = true;
         checked = qobject_cast<QMdiSubWindow*>(FrameWindow()) == nullptr;
         return true;
-    default: return false;
+    default: return UpdateObjectCommand(commandId, enabled, checked);
     }
 }
 
@@ -510,7 +512,7 @@ bool ViewBase::OnPrivateMessage(PrivateMessageEvent& message)
             BuildTitle();
         }
         return true;
-    default: return false;
+    default: return OnObjectMessage(message);
     }
 }
 
@@ -530,6 +532,8 @@ void ViewBase::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (HandleTimeKey(event))
+        return;
+    if (HandleObjectKey(event))
         return;
     QWidget::keyPressEvent(event);
 }

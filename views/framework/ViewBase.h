@@ -20,6 +20,7 @@
 #include "views/framework/ViewResult.h"
 #include "views/framework/ViewWorker.h"
 
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -33,7 +34,13 @@
 #include <memory>
 #include <mutex>
 
+class ClipboardData;
 class QKeyEvent;
+class QMenu;
+class QMouseEvent;
+class ViewDropTarget;
+class ViewObserversPP;
+class ViewSatellitesPP;
 
 // Where a view was last placed, as its document element keeps it.
 struct ViewPlacement {
@@ -183,6 +190,73 @@ public:
     void SetSizeMove(bool inSizeMove) { inSizeMove_ = inSizeMove; }
     bool IsInSizeMove() const { return inSizeMove_; }
 
+    // ---- Object handling: drops, clipboard, menus, keys, tool tips ---------
+    // (ViewDrops.cpp, ViewClipboard.cpp, ViewObjectMenus.cpp, ViewTooltips.cpp)
+    // Whether satellites may be dropped on the view at all (AcceptsSatellites
+    // answers whether one more fits now).
+    virtual bool AcceptsDroppedSatellites() const { return AcceptsSatellites(); }
+    // A single dropped object the view already shows moves its tab instead.
+    virtual bool SelectsDroppedSatellite() const { return false; }
+    virtual bool SelectsDroppedObserver() const { return false; }
+    // Whether the view uses the display attribute of an editor control.
+    virtual bool ShowsSatellitesPageControl(int /*controlId*/) const { return true; }
+    // What the view may be centred on: 1 satellites and bodies, 2 observers,
+    // 4 and 8 positions (0: no centre; 14 observers and positions only).
+    virtual int32_t CenterKinds() const { return 0; }
+    // The drop slots: each adds what the data holds under the group lock;
+    // true when something was added (the page, the modified mark and the
+    // worker follow).
+    bool OnDropSatellites(const ClipboardData& data, const QPoint& point);
+    bool OnDropSPICEBodies(const ClipboardData& data, const QPoint& point);
+    bool OnDropObservers(const ClipboardData& data, const QPoint& point);
+    // Every accepted kind of the data, satellites, bodies, observers; what a
+    // drop on the view and Paste do. True when a kind was handed over.
+    bool DropData(const ClipboardData& data, const QPoint& point);
+    virtual void OnDragOverView(const ClipboardData& /*data*/, const QPoint& /*point*/) {}
+    virtual void OnDragLeaveView() {}
+    // The view's own drop target (registered on the view).
+    ViewDropTarget& DropTarget();
+    // Clipboard: one object of the view (or a catalogue satellite as its
+    // number), all satellites and bodies, all observers; Paste.
+    bool PutObjectOnDataSource(ClipboardData& data, ObjectId id);
+    bool CopyObjectToClipboard(ObjectId id);
+    bool CopySatellitesToClipboard();
+    bool CopyObserversToClipboard();
+    bool PasteFromClipboard();
+    // Object operations of the menus and keys.
+    void CenterOnObject(ObjectId id);
+    // The view's centre becomes the object (CenterOnObject checked the
+    // kinds); views with a centre override it.
+    virtual void OnCenterObject(ObjectId /*id*/) {}
+    bool EditObject(ObjectId id);
+    void ShowObjectInformation(ObjectId id);
+    void ShowObjectNssdcPage(ObjectId id, bool newWindow = false);
+    // Context menus at a point in view coordinates.
+    void ShowViewContextMenu(const QPoint& point);
+    void ShowObjectContextMenu(ObjectId id, const QPoint& point);
+    void ShowInstanceListContextMenu(ObjectId id, const QPoint& point);
+    // Menu 210 of the near-collisions view.
+    void ShowNearCollisionContextMenu(ObjectId id, const QPoint& point);
+    ObjectId ContextObjectId() const { return contextObjectId_; }
+    // Tool tips: the frame keeps a 10 by 10 tool round each point.
+    void SetSatelliteToolTipAt(int x, int y, uint32_t index);
+    void SetSPICEBodyToolTipAt(int x, int y, uint32_t index);
+    void SetObserverToolTipAt(int x, int y, uint32_t index);
+    void RemoveSatelliteToolTip(uint32_t index);
+    void RemoveSPICEBodyToolTip(uint32_t index);
+    void RemoveObserverToolTip(uint32_t index);
+    void DeleteToolTip(ObjectId id);
+    // The text of a tool; empty (and the tool removed) when its object is gone.
+    QString ToolTipTextOf(ObjectId id);
+    // The satellites and observers pages (made on first use, owned by the
+    // view until a property sheet takes them).
+    ViewSatellitesPP* SatellitesPage();
+    ViewObserversPP* ObserversPage();
+    ViewSatellitesPP* ExistingSatellitesPage() const;
+    ViewObserversPP* ExistingObserversPage() const;
+    // The object keys after the time keys; true when consumed.
+    bool HandleObjectKey(QKeyEvent* event);
+
     // ---- View time -------------------------------------------------------------
     virtual bool UsesTimeOffset() const { return true; }
     virtual bool SupportsTimeControl() const { return true; }
@@ -285,6 +359,16 @@ protected:
     virtual void OnObjectRemoved(ObjectId /*id*/) {}
     void customEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The view's hover (the frame's UWM_HOVER_UPDATE): the object under the
+    // point, drawing views; nothing in the base.
+    virtual void OnHover(const QPoint& /*point*/) {}
+    // Object messages (current object, hover); false when not one of them.
+    bool OnObjectMessage(PrivateMessageEvent& message);
+    // Object commands of the menus; false when not one of them.
+    bool OnObjectCommand(int commandId);
+    bool UpdateObjectCommand(int commandId, bool& enabled, bool& checked) const;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     // The frame the view is the pane of (an MDI child or a floating window).
     QWidget* FrameWindow() const;
 
@@ -293,6 +377,8 @@ private:
     void PostToFrame(uint32_t message, WParam wParam, MessagePayload payload = {});
     void Publish(std::shared_ptr<const ViewResult> result);
     void HandleRemoval(uint32_t message);
+    // The satellites or observers page drops the row of a removed object.
+    void RemovePageRow(ObjectId id);
     bool TogglePause();
 
     QString name_;
@@ -307,6 +393,10 @@ private:
     ViewOffsetUnit timeOffsetUnit_ = ViewOffsetUnit::Seconds;
     bool inSizeMove_ = false;
     ObjectId currentObjectId_ = kNoObjectId;
+    ObjectId contextObjectId_ = kNoObjectId;
+    ViewDropTarget* dropTarget_ = nullptr;
+    QPointer<ViewSatellitesPP> satellitesPage_;
+    QPointer<ViewObserversPP> observersPage_;
     std::chrono::steady_clock::time_point lastTopLevelKey_{};
     bool topLevelKeySeen_ = false;
 
