@@ -46,13 +46,15 @@ struct Mixed {
 
 } // namespace
 
-bool ViewObserversPP::SeenKey(QEvent* event)
+bool ViewObserversPP::SeenKey(QObject* watched, QEvent* event)
 {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (event == lastKey_ && key->timestamp() == lastKeyTime_)
+    // The same event reaching a parent of the widget that saw it first.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (event == lastKey_ && lastKeyReceiver_ && widget && widget != lastKeyReceiver_ &&
+        widget->isAncestorOf(lastKeyReceiver_))
         return true;
     lastKey_ = event;
-    lastKeyTime_ = key->timestamp();
+    lastKeyReceiver_ = widget;
     return false;
 }
 
@@ -272,7 +274,7 @@ void ViewObserversPP::customEvent(QEvent* event)
 
 bool ViewObserversPP::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && initialised_ && !SeenKey(event)) {
+    if (event->type() == QEvent::KeyPress && initialised_ && !SeenKey(watched, event)) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Delete) {
             // Wherever the pointer is.

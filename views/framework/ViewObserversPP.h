@@ -53,7 +53,7 @@ protected:
 private:
     void OnAttribute(uint32_t message);
     void WatchKeys(QWidget* widget);
-    bool SeenKey(QEvent* event);
+    bool SeenKey(QObject* watched, QEvent* event);
 
     QPointer<ViewBase> view_;
     bool initialised_ = false;
@@ -64,5 +64,5 @@ private:
     QTimer loadTimer_;
     int editorLoads_ = 0;
     const QEvent* lastKey_ = nullptr;
-    quint64 lastKeyTime_ = 0;
+    QPointer<QWidget> lastKeyReceiver_;
 };

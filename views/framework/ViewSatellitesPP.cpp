@@ -62,13 +62,15 @@ struct Mixed {
 
 // A key the focus widget ignored travels on to its parents, each watched
 // here: it is handled once.
-bool ViewSatellitesPP::SeenKey(QEvent* event)
+bool ViewSatellitesPP::SeenKey(QObject* watched, QEvent* event)
 {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (event == lastKey_ && key->timestamp() == lastKeyTime_)
+    // The same event reaching a parent of the widget that saw it first.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (event == lastKey_ && lastKeyReceiver_ && widget && widget != lastKeyReceiver_ &&
+        widget->isAncestorOf(lastKeyReceiver_))
         return true;
     lastKey_ = event;
-    lastKeyTime_ = key->timestamp();
+    lastKeyReceiver_ = widget;
     return false;
 }
 
@@ -408,7 +410,7 @@ void ViewSatellitesPP::customEvent(QEvent* event)
 
 bool ViewSatellitesPP::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && initialised_ && !SeenKey(event)) {
+    if (event->type() == QEvent::KeyPress && initialised_ && !SeenKey(watched, event)) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Delete) {
             const QRect listRect(list_->mapToGlobal(QPoint(0, 0)), list_->size());
