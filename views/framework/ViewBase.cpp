@@ -7,6 +7,7 @@
 #include "model/core/StringTable.h"
 #include "views/framework/ViewElement.h"
 #include "views/framework/ViewServices.h"
+#include "views/framework/ViewTextCommands.h"
 
 #include <QDateTime>
 #include <QKeyEvent>
@@ -43,6 +44,7 @@ ViewBase::~ViewBase()
 {
     target_->Close();
     StopWorkerThread();
+    DestroyPropertySheet();
     CurrentViewServices().SetModified();
 }
 
@@ -425,7 +427,7 @@ bool ViewBase::OnCommand(int commandId)
         if (SupportsTimeControl())
             Decelerate();
         return true;
-    default: return OnObjectCommand(commandId);
+    default: return OnOutputCommand(commandId) || OnObjectCommand(commandId);
     }
 }
 
@@ -454,7 +456,7 @@ bool ViewBase::UpdateCommand(int commandId, bool& enabled, bool& checked) const
         enabled = true;
         checked = qobject_cast<QMdiSubWindow*>(FrameWindow()) == nullptr;
         return true;
-    default: return UpdateObjectCommand(commandId, enabled, checked);
+    default: return UpdateOutputCommand(commandId, enabled, checked) || UpdateObjectCommand(commandId, enabled, checked);
     }
 }
 
@@ -469,9 +471,9 @@ QString ViewBase::CommandText(int commandId) const
 
 // ---- Other ---------------------------------------------------------------------------
 
-bool ViewBase::ExecuteCommand(const QString&, QString&)
+bool ViewBase::ExecuteCommand(const QString& arguments, QString& reply)
 {
-    return false;
+    return ViewTextCommands::Execute(*this, arguments, reply);
 }
 
 bool ViewBase::CanSave(bool* savesAsText) const

@@ -330,7 +330,7 @@ bool ViewBase::OnDropSatellites(const ClipboardData& data, const QPoint& point)
             }
         }
         if (added) {
-            if (ViewSatellitesPP* page = ExistingSatellitesPage())
+            if (ViewSatellitesPP* page = SatellitesPage())
                 page->RefreshList();
             CurrentViewServices().SetModified();
         }
@@ -387,7 +387,7 @@ bool ViewBase::OnDropSPICEBodies(const ClipboardData& data, const QPoint& point)
             }
         }
         if (added) {
-            if (ViewSatellitesPP* page = ExistingSatellitesPage())
+            if (ViewSatellitesPP* page = SatellitesPage())
                 page->RefreshList();
             CurrentViewServices().SetModified();
         }
@@ -462,7 +462,7 @@ bool ViewBase::OnDropObservers(const ClipboardData& data, const QPoint& point)
             }
         }
         if (added) {
-            if (ViewObserversPP* page = ExistingObserversPage())
+            if (ViewObserversPP* page = ObserversPage())
                 page->RefreshList();
             CurrentViewServices().SetModified();
         }
@@ -474,42 +474,74 @@ bool ViewBase::OnDropObservers(const ClipboardData& data, const QPoint& point)
 
 // ---- The view's pages --------------------------------------------------------------------
 
+namespace {
+
+// Deletes the view's pages with the view: they are parentless while no
+// sheet holds them, and a sheet gives them back when it goes.
+class PageOwner final : public QObject {
+public:
+    static constexpr const char* kName = "skyvaneViewPages";
+    explicit PageOwner(QObject* view) : QObject(view) { setObjectName(QLatin1String(kName)); }
+    ~PageOwner() override
+    {
+        delete satellites.data();
+        delete observers.data();
+    }
+    QPointer<ViewSatellitesPP> satellites;
+    QPointer<ViewObserversPP> observers;
+};
+
+PageOwner& PagesOf(ViewBase& view)
+{
+    if (QObject* owner = view.findChild<QObject*>(QLatin1String(PageOwner::kName), Qt::FindDirectChildrenOnly))
+        return *static_cast<PageOwner*>(owner);
+    return *new PageOwner(&view);
+}
+
+QString PageText(int id)
+{
+    return QString::fromUtf8(LoadStringText(id));
+}
+
+} // namespace
+
+ViewPropertyPage* ViewBase::GetSatellitesPage()
+{
+    PageOwner& owner = PagesOf(*this);
+    if (!owner.satellites) {
+        owner.satellites = new ViewSatellitesPP(this);
+        owner.satellites->SetCaption(PageText(IDS_PAGE_SATELLITES));
+    }
+    return owner.satellites;
+}
+
+ViewPropertyPage* ViewBase::GetObserversPage()
+{
+    PageOwner& owner = PagesOf(*this);
+    if (!owner.observers) {
+        owner.observers = new ViewObserversPP(this);
+        owner.observers->SetCaption(PageText(IDS_PAGE_OBSERVERS));
+    }
+    return owner.observers;
+}
+
 ViewSatellitesPP* ViewBase::SatellitesPage()
 {
-    if (!satellitesPage_) {
-        // A hidden child until a property sheet takes it.
-        satellitesPage_ = new ViewSatellitesPP(this, this);
-        satellitesPage_->hide();
-    }
-    return satellitesPage_;
+    return qobject_cast<ViewSatellitesPP*>(GetSatellitesPage());
 }
 
 ViewObserversPP* ViewBase::ObserversPage()
 {
-    if (!observersPage_) {
-        observersPage_ = new ViewObserversPP(this, this);
-        observersPage_->hide();
-    }
-    return observersPage_;
-}
-
-ViewSatellitesPP* ViewBase::ExistingSatellitesPage() const
-{
-    return satellitesPage_;
-}
-
-ViewObserversPP* ViewBase::ExistingObserversPage() const
-{
-    return observersPage_;
+    return qobject_cast<ViewObserversPP*>(GetObserversPage());
 }
 
 void ViewBase::RemovePageRow(ObjectId id)
 {
     if (IsTrackableId(id)) {
-        if (satellitesPage_)
-            satellitesPage_->RemoveObjectRow(id);
+        if (ViewSatellitesPP* page = SatellitesPage())
+            page->RemoveObjectRow(id);
     } else if (IsObserverId(id)) {
-        if (observersPage_)
-            observersPage_->RemoveObjectRow(id);
+        if (ViewObserversPP* page = ObserversPage())
+            page->RemoveObjectRow(id);
     }
 }

@@ -230,10 +230,17 @@ void ViewBase::CenterOnObject(ObjectId objectId)
 {
     const ObjectId id = ClearIdSubIndex(objectId);
     const int32_t kinds = CenterKinds();
-    if ((IsTrackableId(id) && (kinds & 1)) || (IsObserverId(id) && (kinds & 2))) {
-        OnCenterObject(id);
-        RequestRecalc();
+    if (IsTrackableId(id) && (kinds & 1)) {
+        std::lock_guard lock(InstanceGroupLock());
+        EditedCenter().SetObject(id);
+    } else if (IsObserverId(id) && (kinds & 2)) {
+        std::lock_guard lock(InstanceGroupLock());
+        EditedCenter().SetObserver(id);
+    } else {
+        return;
     }
+    UpdateCenterControls();
+    RequestRecalc();
 }
 
 bool ViewBase::EditObject(ObjectId objectId)
@@ -407,19 +414,19 @@ bool ViewBase::OnObjectCommand(int commandId)
             RecordViewToAvi();
         return true;
     case kObjectCommandCopySelectedSatellites:
-        if (ViewSatellitesPP* page = ExistingSatellitesPage())
+        if (ViewSatellitesPP* page = SatellitesPage())
             page->CopySelected();
         return true;
     case kObjectCommandCopySelectedObservers:
-        if (ViewObserversPP* page = ExistingObserversPage())
+        if (ViewObserversPP* page = ObserversPage())
             page->CopySelected();
         return true;
     case kObjectCommandDeleteSelectedSatellites:
-        if (ViewSatellitesPP* page = ExistingSatellitesPage())
+        if (ViewSatellitesPP* page = SatellitesPage())
             page->DeleteSelected();
         return true;
     case kObjectCommandDeleteSelectedObservers:
-        if (ViewObserversPP* page = ExistingObserversPage())
+        if (ViewObserversPP* page = ObserversPage())
             page->DeleteSelected();
         return true;
     case kObjectCommandDeleteAllSatellites: {
@@ -484,13 +491,13 @@ bool ViewBase::UpdateObjectCommand(int commandId, bool& enabled, bool& checked) 
     case kObjectCommandDeleteAllObservers: enabled = HasObserversPage() && observers(); return true;
     case kObjectCommandCopySelectedSatellites:
     case kObjectCommandDeleteSelectedSatellites: {
-        ViewSatellitesPP* page = ExistingSatellitesPage();
+        ViewSatellitesPP* page = const_cast<ViewBase*>(this)->SatellitesPage();
         enabled = page && page->GetSelectedCount() > 0;
         return true;
     }
     case kObjectCommandCopySelectedObservers:
     case kObjectCommandDeleteSelectedObservers: {
-        ViewObserversPP* page = ExistingObserversPage();
+        ViewObserversPP* page = const_cast<ViewBase*>(this)->ObserversPage();
         enabled = page && page->GetSelectedCount() > 0;
         return true;
     }

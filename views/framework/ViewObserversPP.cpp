@@ -58,7 +58,7 @@ bool ViewObserversPP::SeenKey(QObject* watched, QEvent* event)
     return false;
 }
 
-ViewObserversPP::ViewObserversPP(ViewBase* view, QWidget* parent) : QWidget(parent), view_(view)
+ViewObserversPP::ViewObserversPP(ViewBase* view, QWidget* parent) : ViewPropertyPage(view, parent)
 {
     setObjectName(QStringLiteral("139"));
     list_ = new ObserverInstanceListCtrl(view, this);
@@ -70,16 +70,19 @@ ViewObserversPP::ViewObserversPP(ViewBase* view, QWidget* parent) : QWidget(pare
 
 ViewObserversPP::~ViewObserversPP() = default;
 
-void ViewObserversPP::Initialize()
+void ViewObserversPP::OnInitDialog()
 {
-    if (initialised_)
+    if (built_) {
+        RefreshList();
+        loadTimer_.start();
         return;
-    initialised_ = true;
+    }
+    built_ = true;
     list_->InitColumns();
     dropTarget_->SetAcceptSatellites(false);
-    if (view_ && view_->HasObserversPage()) {
+    if (View() && View()->HasObserversPage()) {
         dropTarget_->Register(list_);
-        dropTarget_->SetOwner(view_);
+        dropTarget_->SetOwner(View());
     } else {
         dropTarget_->SetAcceptObservers(false);
         list_->setEnabled(false);
@@ -109,56 +112,57 @@ void ViewObserversPP::WatchKeys(QWidget* widget)
 
 void ViewObserversPP::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
-    if (!initialised_)
-        Initialize();
-    else if (refreshing_)
+    const bool was = IsInitialized();
+    ViewPropertyPage::showEvent(event);
+    if (!was && IsInitialized())
+        OnInitDialog();
+    else if (IsRefreshing())
         RefreshList();
 }
 
 void ViewObserversPP::RefreshList()
 {
-    refreshing_ = true;
-    if (!initialised_ || !view_)
+    SetRefreshing(true);
+    if (!IsInitialized() || !View())
         return;
-    list_->Fill(*view_);
-    refreshing_ = false;
+    list_->Fill(*View());
+    SetRefreshing(false);
 }
 
 void ViewObserversPP::RemoveObjectRow(ObjectId id)
 {
-    refreshing_ = true;
-    if (!initialised_)
+    SetRefreshing(true);
+    if (!IsInitialized())
         return;
     list_->RemoveItem(id);
-    refreshing_ = false;
+    SetRefreshing(false);
 }
 
 void ViewObserversPP::DeleteSelected()
 {
-    if (!view_)
+    if (!View())
         return;
-    std::lock_guard lock(view_->InstanceGroupLock());
-    list_->RemoveSelectedFromView(*view_);
+    std::lock_guard lock(View()->InstanceGroupLock());
+    list_->RemoveSelectedFromView(*View());
 }
 
 void ViewObserversPP::CopySelected()
 {
-    if (!view_)
+    if (!View())
         return;
-    std::lock_guard lock(view_->InstanceGroupLock());
+    std::lock_guard lock(View()->InstanceGroupLock());
     list_->CopySelectedToClipboard();
 }
 
 void ViewObserversPP::SelectAll()
 {
-    if (initialised_)
+    if (IsInitialized())
         list_->SelectAllRows();
 }
 
 void ViewObserversPP::SelectObserver(uint32_t observerIndex)
 {
-    if (initialised_)
+    if (IsInitialized())
         list_->SelectObserver(observerIndex);
 }
 
@@ -169,24 +173,24 @@ int ViewObserversPP::GetSelectedCount() const
 
 bool ViewObserversPP::ApplyToView()
 {
-    if (!initialised_ || !editor_)
+    if (!IsInitialized() || !editor_)
         return true;
     ++editorLoads_;
     const std::vector<ObjectId> ids = list_->SelectedIds();
-    if (ids.empty() || !view_) {
-        editor_->EnableForView(view_, kControlTable, false);
+    if (ids.empty() || !View()) {
+        editor_->EnableForView(View(), kControlTable, false);
         return true;
     }
-    editor_->EnableForView(view_, kControlTable, true);
+    editor_->EnableForView(View(), kControlTable, true);
     const uint32_t gray = RefFromColor(QApplication::palette().color(QPalette::Disabled, QPalette::WindowText));
     Mixed<uint32_t> color{gray}, background{gray};
     Mixed<int32_t> shape;
     Mixed<bool> display, label, opaque;
     {
-        std::lock_guard lock(view_->InstanceGroupLock());
+        std::lock_guard lock(View()->InstanceGroupLock());
         for (const ObjectId id : ids) {
             CSharedPtr<ObserverInstance> instance;
-            if (!view_->GetObserverGroup().Lookup(instance, id) || !instance)
+            if (!View()->GetObserverGroup().Lookup(instance, id) || !instance)
                 continue;
             const ObserverInstance::Style s = instance->GetStyle();
             color.Take(s.color);
@@ -208,7 +212,7 @@ bool ViewObserversPP::ApplyToView()
 
 void ViewObserversPP::OnAttribute(uint32_t message)
 {
-    if (!view_ || !editor_)
+    if (!View() || !editor_)
         return;
     using Style = ObserverInstance::Style;
     std::function<void(Style&)> change;
@@ -248,10 +252,10 @@ void ViewObserversPP::OnAttribute(uint32_t message)
     default: return;
     }
     {
-        std::lock_guard lock(view_->InstanceGroupLock());
+        std::lock_guard lock(View()->InstanceGroupLock());
         for (const ObjectId id : list_->SelectedIds()) {
             CSharedPtr<ObserverInstance> instance;
-            if (!view_->GetObserverGroup().Lookup(instance, id) || !instance)
+            if (!View()->GetObserverGroup().Lookup(instance, id) || !instance)
                 continue;
             const Style before = instance->GetStyle();
             Style after = before;
@@ -269,12 +273,12 @@ void ViewObserversPP::customEvent(QEvent* event)
         OnAttribute(message->Message());
         return;
     }
-    QWidget::customEvent(event);
+    ViewPropertyPage::customEvent(event);
 }
 
 bool ViewObserversPP::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && initialised_ && !SeenKey(watched, event)) {
+    if (event->type() == QEvent::KeyPress && IsInitialized() && !SeenKey(watched, event)) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Delete) {
             // Wherever the pointer is.
@@ -285,5 +289,5 @@ bool ViewObserversPP::eventFilter(QObject* watched, QEvent* event)
             if (const QClipboard* clipboard = QApplication::clipboard())
                 dropTarget_->OnDrop(FromMimeData(clipboard->mimeData()), QPoint(0, 0));
     }
-    return QWidget::eventFilter(watched, event);
+    return ViewPropertyPage::eventFilter(watched, event);
 }

@@ -8,6 +8,8 @@
 #include "editors/EditorControls.h"
 #include "model/core/ObjectId.h"
 
+#include "views/framework/ViewPropertyPage.h"
+
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -18,7 +20,7 @@ class ObserverEditDefaults;
 class ObserverInstanceListCtrl;
 class ViewDropTarget;
 
-class ViewObserversPP : public QWidget {
+class ViewObserversPP : public ViewPropertyPage {
     Q_OBJECT
 public:
     static const std::array<EditorControlEntry, 6> kControlTable;
@@ -26,19 +28,19 @@ public:
     explicit ViewObserversPP(ViewBase* view, QWidget* parent = nullptr);
     ~ViewObserversPP() override;
 
-    ViewBase* View() const { return view_; }
-    bool IsInitialised() const { return initialised_; }
-    bool IsRefreshPending() const { return refreshing_; }
-    void Initialize();
+    bool IsInitialised() const { return IsInitialized(); }
+    bool IsRefreshPending() const { return IsRefreshing(); }
 
-    void RefreshList();
+    void RefreshList() override;
     void RemoveObjectRow(ObjectId id);
     void DeleteSelected();
     void CopySelected();
-    void SelectAll();
+    void SelectAll() override;
     void SelectObserver(uint32_t observerIndex);
     int GetSelectedCount() const;
-    bool ApplyToView();
+    bool ApplyToView() override;
+    // The page loads nothing of the view.
+    void LoadFromView() override {}
 
     ObserverInstanceListCtrl* List() const { return list_; }
     ObserverEditDefaults* Editor() const { return editor_; }
@@ -51,13 +53,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The first showing of the page's window (again after a sheet let it go).
+    void OnInitDialog();
     void OnAttribute(uint32_t message);
     void WatchKeys(QWidget* widget);
     bool SeenKey(QObject* watched, QEvent* event);
 
-    QPointer<ViewBase> view_;
-    bool initialised_ = false;
-    bool refreshing_ = true;
+    bool built_ = false;
     ObserverEditDefaults* editor_ = nullptr;
     ObserverInstanceListCtrl* list_ = nullptr;
     ViewDropTarget* dropTarget_ = nullptr;

@@ -74,7 +74,7 @@ bool ViewSatellitesPP::SeenKey(QObject* watched, QEvent* event)
     return false;
 }
 
-ViewSatellitesPP::ViewSatellitesPP(ViewBase* view, QWidget* parent) : QWidget(parent), view_(view)
+ViewSatellitesPP::ViewSatellitesPP(ViewBase* view, QWidget* parent) : ViewPropertyPage(view, parent)
 {
     setObjectName(QStringLiteral("138"));
     list_ = new SatelliteInstanceListCtrl(view, this);
@@ -87,22 +87,25 @@ ViewSatellitesPP::ViewSatellitesPP(ViewBase* view, QWidget* parent) : QWidget(pa
 
 ViewSatellitesPP::~ViewSatellitesPP() = default;
 
-void ViewSatellitesPP::Initialize()
+void ViewSatellitesPP::OnInitDialog()
 {
-    if (initialised_)
+    if (built_) {
+        RefreshList();
+        loadTimer_.start();
         return;
-    initialised_ = true;
+    }
+    built_ = true;
     list_->InitColumns();
     // Observers are never taken here; satellites and bodies as the view says.
     dropTarget_->SetAcceptObservers(false);
-    dropTarget_->SetAcceptSPICEBodies(view_ && view_->HasSPICEBodies());
-    if (view_ && view_->AcceptsDroppedSatellites()) {
+    dropTarget_->SetAcceptSPICEBodies(View() && View()->HasSPICEBodies());
+    if (View() && View()->AcceptsDroppedSatellites()) {
         dropTarget_->Register(list_);
-        dropTarget_->SetOwner(view_);
+        dropTarget_->SetOwner(View());
     } else {
         dropTarget_->SetAcceptSatellites(false);
     }
-    if (!view_ || !view_->HasSatellitesPage())
+    if (!View() || !View()->HasSatellitesPage())
         list_->setEnabled(false);
     if (!editor_)
         editor_ = new SatelliteEditDefaults(this, this);
@@ -129,56 +132,57 @@ void ViewSatellitesPP::WatchKeys(QWidget* widget)
 
 void ViewSatellitesPP::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
-    if (!initialised_)
-        Initialize();
-    else if (refreshing_)
+    const bool was = IsInitialized();
+    ViewPropertyPage::showEvent(event);
+    if (!was && IsInitialized())
+        OnInitDialog();
+    else if (IsRefreshing())
         RefreshList();
 }
 
 void ViewSatellitesPP::RefreshList()
 {
-    refreshing_ = true;
-    if (!initialised_ || !view_)
+    SetRefreshing(true);
+    if (!IsInitialized() || !View())
         return;
-    list_->Fill(*view_);
-    refreshing_ = false;
+    list_->Fill(*View());
+    SetRefreshing(false);
 }
 
 void ViewSatellitesPP::RemoveObjectRow(ObjectId id)
 {
-    refreshing_ = true;
-    if (!initialised_)
+    SetRefreshing(true);
+    if (!IsInitialized())
         return;
     list_->RemoveItem(id);
-    refreshing_ = false;
+    SetRefreshing(false);
 }
 
 void ViewSatellitesPP::DeleteSelected()
 {
-    if (!view_)
+    if (!View())
         return;
-    std::lock_guard lock(view_->InstanceGroupLock());
-    list_->RemoveSelectedFromView(*view_);
+    std::lock_guard lock(View()->InstanceGroupLock());
+    list_->RemoveSelectedFromView(*View());
 }
 
 void ViewSatellitesPP::CopySelected()
 {
-    if (!view_)
+    if (!View())
         return;
-    std::lock_guard lock(view_->InstanceGroupLock());
+    std::lock_guard lock(View()->InstanceGroupLock());
     list_->CopySelectedToClipboard();
 }
 
 void ViewSatellitesPP::SelectAll()
 {
-    if (initialised_)
+    if (IsInitialized())
         list_->SelectAllRows();
 }
 
 void ViewSatellitesPP::SelectObject(ObjectId id)
 {
-    if (initialised_)
+    if (IsInitialized())
         list_->SelectObject(id);
 }
 
@@ -189,15 +193,15 @@ int ViewSatellitesPP::GetSelectedCount() const
 
 bool ViewSatellitesPP::ApplyToView()
 {
-    if (!initialised_ || !editor_)
+    if (!IsInitialized() || !editor_)
         return true;
     ++editorLoads_;
     const std::vector<ObjectId> ids = list_->SelectedIds();
-    if (ids.empty() || !view_) {
-        editor_->EnableForView(view_, kControlTable, false);
+    if (ids.empty() || !View()) {
+        editor_->EnableForView(View(), kControlTable, false);
         return true;
     }
-    editor_->EnableForView(view_, kControlTable, true);
+    editor_->EnableForView(View(), kControlTable, true);
     const uint32_t gray = GrayTextColor();
     Mixed<uint32_t> color{gray}, background{gray};
     Mixed<int32_t> shape, lineForward, lineBackward, units, lineFootprint, styleTracks;
@@ -205,15 +209,15 @@ bool ViewSatellitesPP::ApplyToView()
     Mixed<double> forward, backward;
     Mixed<std::string> elevations;
     {
-        std::lock_guard lock(view_->InstanceGroupLock());
+        std::lock_guard lock(View()->InstanceGroupLock());
         for (const ObjectId id : ids) {
             CSharedPtr<TrackableObjectInstance> instance;
             CSharedPtr<SatelliteInstance> satellite;
             if (IsSatelliteId(id)) {
-                satellite = view_->GetSatelliteGroup().Lookup(id);
+                satellite = View()->GetSatelliteGroup().Lookup(id);
                 instance = satellite.Get();
             } else if (IsSPICEBodyId(id)) {
-                instance = view_->GetSPICEBodyGroup().Lookup(id).Get();
+                instance = View()->GetSPICEBodyGroup().Lookup(id).Get();
             }
             if (!instance)
                 continue;
@@ -260,7 +264,7 @@ bool ViewSatellitesPP::ApplyToView()
 
 void ViewSatellitesPP::OnAttribute(uint32_t message)
 {
-    if (!view_ || !editor_)
+    if (!View() || !editor_)
         return;
     using Attributes = TrackableObjectInstance::Attributes;
     using Style = SatelliteInstance::Style;
@@ -369,15 +373,15 @@ void ViewSatellitesPP::OnAttribute(uint32_t message)
     default: return;
     }
     {
-        std::lock_guard lock(view_->InstanceGroupLock());
+        std::lock_guard lock(View()->InstanceGroupLock());
         for (const ObjectId id : list_->SelectedIds()) {
             CSharedPtr<SatelliteInstance> satellite;
             CSharedPtr<TrackableObjectInstance> instance;
             if (IsSatelliteId(id)) {
-                satellite = view_->GetSatelliteGroup().Lookup(id);
+                satellite = View()->GetSatelliteGroup().Lookup(id);
                 instance = satellite.Get();
             } else if (IsSPICEBodyId(id) && !satellitesOnly) {
-                instance = view_->GetSPICEBodyGroup().Lookup(id).Get();
+                instance = View()->GetSPICEBodyGroup().Lookup(id).Get();
             }
             if (!instance)
                 continue;
@@ -405,12 +409,12 @@ void ViewSatellitesPP::customEvent(QEvent* event)
         OnAttribute(message->Message());
         return;
     }
-    QWidget::customEvent(event);
+    ViewPropertyPage::customEvent(event);
 }
 
 bool ViewSatellitesPP::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && initialised_ && !SeenKey(watched, event)) {
+    if (event->type() == QEvent::KeyPress && IsInitialized() && !SeenKey(watched, event)) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Delete) {
             const QRect listRect(list_->mapToGlobal(QPoint(0, 0)), list_->size());
@@ -424,5 +428,5 @@ bool ViewSatellitesPP::eventFilter(QObject* watched, QEvent* event)
                 dropTarget_->OnDrop(FromMimeData(clipboard->mimeData()), QPoint(0, 0));
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return ViewPropertyPage::eventFilter(watched, event);
 }

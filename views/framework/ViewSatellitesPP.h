@@ -11,6 +11,8 @@
 #include "editors/EditorControls.h"
 #include "model/core/ObjectId.h"
 
+#include "views/framework/ViewPropertyPage.h"
+
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -22,7 +24,7 @@ class SatelliteEditDefaults;
 class SatelliteInstanceListCtrl;
 class ViewDropTarget;
 
-class ViewSatellitesPP : public QWidget {
+class ViewSatellitesPP : public ViewPropertyPage {
     Q_OBJECT
 public:
     // The editor controls the page enables or disables as a whole.
@@ -31,23 +33,22 @@ public:
     explicit ViewSatellitesPP(ViewBase* view, QWidget* parent = nullptr);
     ~ViewSatellitesPP() override;
 
-    ViewBase* View() const { return view_; }
     // The page's window is up (list, drop target and editor made).
-    bool IsInitialised() const { return initialised_; }
+    bool IsInitialised() const { return IsInitialized(); }
     // A refill was asked for while the page could not do it.
-    bool IsRefreshPending() const { return refreshing_; }
-    // Builds the page once; the first show does it.
-    void Initialize();
+    bool IsRefreshPending() const { return IsRefreshing(); }
 
-    void RefreshList();
+    void RefreshList() override;
     void RemoveObjectRow(ObjectId id);
     void DeleteSelected();
     void CopySelected();
-    void SelectAll();
+    void SelectAll() override;
     void SelectObject(ObjectId id);
     int GetSelectedCount() const;
     // Loads the editor from the selection; true.
-    bool ApplyToView();
+    bool ApplyToView() override;
+    // The page loads nothing of the view.
+    void LoadFromView() override {}
 
     SatelliteInstanceListCtrl* List() const { return list_; }
     SatelliteEditDefaults* Editor() const { return editor_; }
@@ -63,13 +64,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The first showing of the page's window (again after a sheet let it go).
+    void OnInitDialog();
     void OnAttribute(uint32_t message);
     void WatchKeys(QWidget* widget);
     bool SeenKey(QObject* watched, QEvent* event);
 
-    QPointer<ViewBase> view_;
-    bool initialised_ = false;
-    bool refreshing_ = true;
+    bool built_ = false;
     SatelliteEditDefaults* editor_ = nullptr;
     SatelliteInstanceListCtrl* list_ = nullptr;
     ViewDropTarget* dropTarget_ = nullptr;

@@ -81,7 +81,7 @@ TEST_F(ViewMenus, CenterOfAnObserverFollowsTheCentreKinds)
         bool enabled;
     };
     for (const Case c : {Case{14, true}, Case{0, false}, Case{1, false}, Case{15, true}}) {
-        view->centerKinds = c.kinds;
+        view->SetCenterKinds(c.kinds);
         view->ShowObjectContextMenu(MakeObserverId(2), QPoint(4, 4));
         EXPECT_EQ(seen_.title, QStringLiteral("Graz"));
         EXPECT_FALSE(seen_.titleEnabled);
@@ -90,10 +90,10 @@ TEST_F(ViewMenus, CenterOfAnObserverFollowsTheCentreKinds)
         // The observer menu has no information items.
         EXPECT_FALSE(seen_.enabled.count(kObjectCommandBasicInformation));
     }
-    view->centerKinds = 14;
+    view->SetCenterKinds(14);
     choose_ = kObjectCommandCenterObject;
     view->ShowObjectContextMenu(MakeObserverId(2), QPoint(4, 4));
-    EXPECT_EQ(view->centred, (std::vector<ObjectId>{MakeObserverId(2)}));
+    EXPECT_EQ(view->EditedCenter().GetObserverId(), MakeObserverId(2));
 }
 
 TEST_F(ViewMenus, SatelliteMenuItemsAndTheirStates)
@@ -153,14 +153,14 @@ TEST_F(ViewMenus, DeleteWithoutCurrentObjectChangesNothing)
 TEST_F(ViewMenus, ObjectKeysActOnTheCurrentObject)
 {
     ObjectsView* view = MakeView();
-    view->centerKinds = 15;
+    view->SetCenterKinds(15);
     AddSatellite(*view, 8);
     Key(view, Qt::Key_B);
     Key(view, Qt::Key_I);
     Key(view, Qt::Key_C);
     EXPECT_TRUE(information_.empty());
     EXPECT_TRUE(nssdc_.empty());
-    EXPECT_TRUE(view->centred.empty());
+    EXPECT_NE(view->EditedCenter().GetObjectId(), MakeSatelliteId(8));
     view->SetCurrentObjectId(MakeSatelliteId(8));
     Key(view, Qt::Key_B);
     Key(view, Qt::Key_I);
@@ -168,7 +168,7 @@ TEST_F(ViewMenus, ObjectKeysActOnTheCurrentObject)
     Key(view, Qt::Key_E);
     EXPECT_EQ(information_, (std::vector<ObjectId>{MakeSatelliteId(8)}));
     EXPECT_EQ(nssdc_, (std::vector<ObjectId>{MakeSatelliteId(8)}));
-    EXPECT_EQ(view->centred, (std::vector<ObjectId>{MakeSatelliteId(8)}));
+    EXPECT_EQ(view->EditedCenter().GetObjectId(), MakeSatelliteId(8));
     ASSERT_FALSE(view->shownPages.empty());
     EXPECT_EQ(view->shownPages.back(), 1);
 }

@@ -56,7 +56,6 @@ public:
     bool SelectsDroppedSatellite() const override { return selectsDropped; }
     bool SelectsDroppedObserver() const override { return selectsDropped; }
     bool ShowsSatellitesPageControl(int) const override { return showsControls; }
-    int32_t CenterKinds() const override { return centerKinds; }
     void ShowProperties(bool, int page, bool) override { shownPages.push_back(page); }
 
     size_t maxObjects = 1000;
@@ -66,9 +65,7 @@ public:
     bool hasObserversPage = true;
     bool selectsDropped = false;
     bool showsControls = true;
-    int32_t centerKinds = 0;
     std::vector<int> shownPages;
-    std::vector<ObjectId> centred;
     std::vector<Posted> posted;
 
     size_t SatelliteCount();
@@ -77,7 +74,6 @@ public:
 
 protected:
     bool OnPrivateMessage(PrivateMessageEvent& message) override;
-    void OnCenterObject(ObjectId id) override { centred.push_back(id); }
 };
 
 class Services final : public ViewServices {
