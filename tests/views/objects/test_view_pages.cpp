@@ -292,5 +292,22 @@ TEST_F(ViewPages, ObserverListIsDisabledInAViewWithoutObservers)
     EXPECT_EQ(view->ObserverCount(), 0u);
 }
 
+TEST_F(ViewPages, PagesDrawTheirListAndEditor)
+{
+    AddObserver(1, "Graz", 15.44, 47.07);
+    ObjectsView* view = MakeView();
+    AddSatellite(*view, 12);
+    AddSatellite(*view, 13);
+    AddBodyTo(*view, 301);
+    AddObserverTo(*view, 1);
+    ViewSatellitesPP* satellites = Show(view->SatellitesPage());
+    satellites->SelectAll();
+    const QImage image = satellites->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(image.save(QStringLiteral(SKYVANE_BINARY_DIR "/satellites_page.png")));
+    ViewObserversPP* observers = Show(view->ObserversPage());
+    EXPECT_TRUE(observers->grab().toImage().save(QStringLiteral(SKYVANE_BINARY_DIR "/observers_page.png")));
+}
+
 } // namespace
 } // namespace objtest
