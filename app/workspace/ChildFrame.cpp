@@ -163,9 +163,14 @@ bool ViewFrame::ExecuteCommand(int commandId)
             view_->CopyCurrentItem();
         return true;
     case kCommandPaste:
-        if (CanPaste())
+        if (CanPaste()) {
+            const ClipboardData data = FromMimeData(QGuiApplication::clipboard()->mimeData());
+            // A view without a shell takes it through its own drop target.
             if (ViewShell* shell = ShellOf(view_))
-                shell->DropData(FromMimeData(QGuiApplication::clipboard()->mimeData()), QPoint(0, 0));
+                shell->DropData(data, QPoint(0, 0));
+            else
+                view_->DropData(data, QPoint(0, 0));
+        }
         return true;
     case kCommandTopLevel:
         if (view_)

@@ -164,5 +164,18 @@ TEST_F(ViewClipboard, CopySatellitesAndObserversOfTheView)
     EXPECT_EQ(target->ObserverCount(), 2u);
 }
 
+TEST_F(ViewClipboard, TheFramesPasteReachesTheView)
+{
+    ObjectsView* view = MakeView();
+    SetClipboardData(SatelliteText("14,15"));
+    ASSERT_TRUE(FrameOf(view)->IsCommandEnabled(kCommandPaste));
+    EXPECT_TRUE(FrameOf(view)->ExecuteCommand(kCommandPaste));
+    EXPECT_EQ(view->SatelliteCount(), 2u);
+    view->acceptsDropped = false;
+    view->maxObjects = 0;
+    SetClipboardData(SatelliteText("16"));
+    EXPECT_FALSE(FrameOf(view)->IsCommandEnabled(kCommandPaste));
+}
+
 } // namespace
 } // namespace objtest
