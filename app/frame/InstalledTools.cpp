@@ -17,6 +17,7 @@
 #include "app/tools/Websites.h"
 #include "app/workspace/Workspace.h"
 #include "app/workspace/WorkspaceDocument.h"
+#include "editors/SettingsPagesInstall.h"
 #include "model/core/StringTable.h"
 
 #include <QMenu>
@@ -166,6 +167,8 @@ void InstallShellTools()
     SetWebLinksMenuBuilder(BuildWebLinksMenu);
     // Views reach the catalogues, the document and the frames through it.
     SetViewServices(&AppViewServices::Instance());
+    // The settings dialog's Satellites and Observers tabs, the views' launchers.
+    InstallObjectEditors();
 }
 
 void UninstallShellTools()

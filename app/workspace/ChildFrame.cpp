@@ -23,6 +23,8 @@
 namespace {
 
 constexpr const char* kFrameProperty = "skyvaneViewFrame";
+// How long a view's tool tip stays up.
+constexpr int kToolTipShowMs = 10000;
 
 bool ShiftHeld()
 {
@@ -318,7 +320,11 @@ bool ViewFrame::OnViewToolTip(QEvent* event)
     const auto* help = static_cast<QHelpEvent*>(event);
     for (const auto& [id, rect] : tools_)
         if (rect.contains(help->pos())) {
-            QToolTip::showText(help->globalPos(), view_->ToolTipText(id), view_, rect);
+            // An empty text (the object is gone) shows nothing.
+            const QString text = view_->ToolTipTextOf(id);
+            if (text.isEmpty())
+                break;
+            QToolTip::showText(help->globalPos(), text, view_, rect, kToolTipShowMs);
             return true;
         }
     QToolTip::hideText();

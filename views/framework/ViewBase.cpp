@@ -40,6 +40,7 @@ ViewBase::ViewBase(QWidget* parent)
     : QWidget(parent), groups_(CurrentViewServices().Observers(), CurrentViewServices().Bodies())
 {
     setFocusPolicy(Qt::StrongFocus);
+    DropTarget();
 }
 
 ViewBase::~ViewBase()
@@ -100,6 +101,7 @@ bool ViewBase::RemoveObject(ObjectId objectId, bool send)
         // One message for a burst of removals: one recalculation.
         *pending = Target()->Post(message, id, 0);
     }
+    RemovePageRow(id);
     OnObjectRemoved(id);
     return true;
 }
@@ -464,7 +466,7 @@ bool ViewBase::OnCommand(int commandId)
         if (SupportsTimeControl())
             Decelerate();
         return true;
-    default: return OnOutputCommand(commandId);
+    default: return OnOutputCommand(commandId) || OnObjectCommand(commandId);
     }
 }
 
@@ -493,7 +495,7 @@ bool ViewBase::UpdateCommand(int commandId, bool& enabled, bool& checked) const
         enabled = true;
         checked = qobject_cast<QMdiSubWindow*>(FrameWindow()) == nullptr;
         return true;
-    default: return UpdateOutputCommand(commandId, enabled, checked);
+    default: return UpdateOutputCommand(commandId, enabled, checked) || UpdateObjectCommand(commandId, enabled, checked);
     }
 }
 
@@ -551,7 +553,7 @@ bool ViewBase::OnPrivateMessage(PrivateMessageEvent& message)
             BuildTitle();
         }
         return true;
-    default: return false;
+    default: return OnObjectMessage(message);
     }
 }
 
@@ -571,6 +573,8 @@ void ViewBase::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (HandleTimeKey(event))
+        return;
+    if (HandleObjectKey(event))
         return;
     QWidget::keyPressEvent(event);
 }

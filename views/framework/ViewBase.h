@@ -42,9 +42,15 @@
 
 class ClipboardData;
 class CViewProperties;
+class ClipboardData;
 class QKeyEvent;
+class QMenu;
+class QMouseEvent;
 class QPrinter;
+class ViewDropTarget;
+class ViewObserversPP;
 class ViewPropertyPage;
+class ViewSatellitesPP;
 
 // Where a view was last placed, as its document element keeps it.
 struct ViewPlacement {
@@ -154,14 +160,6 @@ public:
     void SetCurrentObjectId(ObjectId id) { currentObjectId_ = id; }
     // Marks every instance deleted so that the worker stops using them.
     virtual void MarkInstancesDeleted();
-    // The object tabs' and the view's menus and keys on one object.
-    virtual void ShowObjectContextMenu(ObjectId /*id*/, const QPoint& /*viewPoint*/) {}
-    virtual void ShowViewContextMenu(const QPoint& /*viewPoint*/) {}
-    virtual void ShowObjectInformation(ObjectId /*id*/) {}
-    virtual void ShowObjectNssdcPage(ObjectId /*id*/) {}
-    // The text of the tool tip whose tool id is the object id.
-    virtual QString ToolTipText(ObjectId /*id*/) const { return {}; }
-
     // ---- What the view offers ------------------------------------------------
     virtual bool HasSatellitesPage() const { return true; }
     virtual bool HasObserversPage() const { return true; }
@@ -170,9 +168,6 @@ public:
     virtual bool AcceptsSatellites() const { return false; }
     virtual bool AcceptsObservers() const { return false; }
     virtual bool AcceptsSolarSystemBodies() const { return false; }
-    // The drop handling of a data object; Paste calls it with the copy
-    // action at (0, 0). True when the view took something.
-    virtual bool DropData(const ClipboardData& /*data*/, const QPoint& /*point*/) { return false; }
 
     // The remote text command after its topic ("KEYWORD|args"); true on
     // success, with the answer, if any, in reply.
@@ -246,6 +241,65 @@ public:
     void SetSizeMove(bool inSizeMove) { inSizeMove_ = inSizeMove; }
     bool IsInSizeMove() const { return inSizeMove_; }
 
+    // ---- Object handling: drops, clipboard, menus, keys, tool tips ---------
+    // (ViewDrops.cpp, ViewClipboard.cpp, ViewObjectMenus.cpp, ViewTooltips.cpp)
+    // Whether satellites may be dropped on the view at all (AcceptsSatellites
+    // answers whether one more fits now).
+    virtual bool AcceptsDroppedSatellites() const { return AcceptsSatellites(); }
+    // A single dropped object the view already shows moves its tab instead.
+    virtual bool SelectsDroppedSatellite() const { return false; }
+    virtual bool SelectsDroppedObserver() const { return false; }
+    // Whether the view uses the display attribute of an editor control.
+    virtual bool ShowsSatellitesPageControl(int /*controlId*/) const { return true; }
+    // The drop slots: each adds what the data holds under the group lock;
+    // true when something was added (the page, the modified mark and the
+    // worker follow).
+    bool OnDropSatellites(const ClipboardData& data, const QPoint& point);
+    bool OnDropSPICEBodies(const ClipboardData& data, const QPoint& point);
+    bool OnDropObservers(const ClipboardData& data, const QPoint& point);
+    // Every accepted kind of the data, satellites, bodies, observers; what a
+    // drop on the view and Paste do. True when a kind was handed over.
+    virtual bool DropData(const ClipboardData& data, const QPoint& point);
+    virtual void OnDragOverView(const ClipboardData& /*data*/, const QPoint& /*point*/) {}
+    virtual void OnDragLeaveView() {}
+    // The view's own drop target (registered on the view).
+    ViewDropTarget& DropTarget();
+    // Clipboard: one object of the view (or a catalogue satellite as its
+    // number), all satellites and bodies, all observers; Paste.
+    bool PutObjectOnDataSource(ClipboardData& data, ObjectId id);
+    bool CopyObjectToClipboard(ObjectId id);
+    bool CopySatellitesToClipboard();
+    bool CopyObserversToClipboard();
+    bool PasteFromClipboard();
+    // Object operations of the menus and keys.
+    void CenterOnObject(ObjectId id);
+    bool EditObject(ObjectId id);
+    virtual void ShowObjectInformation(ObjectId id);
+    virtual void ShowObjectNssdcPage(ObjectId id, bool newWindow = false);
+    // Context menus at a point in view coordinates.
+    virtual void ShowViewContextMenu(const QPoint& point);
+    virtual void ShowObjectContextMenu(ObjectId id, const QPoint& point);
+    void ShowInstanceListContextMenu(ObjectId id, const QPoint& point);
+    // Menu 210 of the near-collisions view.
+    void ShowNearCollisionContextMenu(ObjectId id, const QPoint& point);
+    ObjectId ContextObjectId() const { return contextObjectId_; }
+    // Tool tips: the frame keeps a 10 by 10 tool round each point.
+    void SetSatelliteToolTipAt(int x, int y, uint32_t index);
+    void SetSPICEBodyToolTipAt(int x, int y, uint32_t index);
+    void SetObserverToolTipAt(int x, int y, uint32_t index);
+    void RemoveSatelliteToolTip(uint32_t index);
+    void RemoveSPICEBodyToolTip(uint32_t index);
+    void RemoveObserverToolTip(uint32_t index);
+    void DeleteToolTip(ObjectId id);
+    // The text of a tool; empty (and the tool removed) when its object is gone.
+    QString ToolTipTextOf(ObjectId id);
+    // The satellites and observers pages (GetSatellitesPage and
+    // GetObserversPage) when they are those of this framework, else null.
+    ViewSatellitesPP* SatellitesPage();
+    ViewObserversPP* ObserversPage();
+    // The object keys after the time keys; true when consumed.
+    bool HandleObjectKey(QKeyEvent* event);
+
     // ---- View time -------------------------------------------------------------
     virtual bool UsesTimeOffset() const { return true; }
     virtual bool SupportsTimeControl() const { return true; }
@@ -306,8 +360,10 @@ public:
     // The pages the view owns (made in its constructor, parentless); null:
     // the view has no such page.
     virtual ViewPropertyPage* GetOwnPage() { return nullptr; }
-    virtual ViewPropertyPage* GetSatellitesPage() { return nullptr; }
-    virtual ViewPropertyPage* GetObserversPage() { return nullptr; }
+    // Every view has a satellites and an observers page (ViewDrops.cpp);
+    // a view without one answers null.
+    virtual ViewPropertyPage* GetSatellitesPage();
+    virtual ViewPropertyPage* GetObserversPage();
     virtual ViewPropertyPage* GetExtraPage() { return nullptr; }
     // Fill and read a page. Base: the name (edit 1090) of the own page while
     // it is initialised (reading also retitles the sheet); then the worker is
@@ -423,6 +479,16 @@ protected:
     virtual void OnObjectRemoved(ObjectId /*id*/) {}
     void customEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The view's hover (the frame's UWM_HOVER_UPDATE): the object under the
+    // point, drawing views; nothing in the base.
+    virtual void OnHover(const QPoint& /*point*/) {}
+    // Object messages (current object, hover); false when not one of them.
+    bool OnObjectMessage(PrivateMessageEvent& message);
+    // Object commands of the menus; false when not one of them.
+    bool OnObjectCommand(int commandId);
+    bool UpdateObjectCommand(int commandId, bool& enabled, bool& checked) const;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     // The frame the view is the pane of (an MDI child or a floating window).
     QWidget* FrameWindow() const;
 
@@ -431,6 +497,8 @@ private:
     void PostToFrame(uint32_t message, WParam wParam, MessagePayload payload = {});
     void Publish(std::shared_ptr<const ViewResult> result);
     void HandleRemoval(uint32_t message);
+    // The satellites or observers page drops the row of a removed object.
+    void RemovePageRow(ObjectId id);
     bool TogglePause();
 
     QString name_;
@@ -445,6 +513,10 @@ private:
     ViewOffsetUnit timeOffsetUnit_ = ViewOffsetUnit::Seconds;
     bool inSizeMove_ = false;
     ObjectId currentObjectId_ = kNoObjectId;
+    ObjectId contextObjectId_ = kNoObjectId;
+    ViewDropTarget* dropTarget_ = nullptr;
+    QPointer<ViewSatellitesPP> satellitesPage_;
+    QPointer<ViewObserversPP> observersPage_;
     std::chrono::steady_clock::time_point lastTopLevelKey_{};
     bool topLevelKeySeen_ = false;
 

@@ -3,6 +3,7 @@
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 #include "views/framework/ViewBase.h"
+#include "views/framework/ViewDrops.h"
 #include "views/framework/ViewPropertyPage.h"
 #include "views/framework/ViewServices.h"
 
@@ -139,7 +140,14 @@ void CViewProperties::AttachView(ViewBase* view)
         connect(page, &QObject::destroyed, this, [this] {
             pages_.erase(std::remove(pages_.begin(), pages_.end(), nullptr), pages_.end());
         });
-    }
+    }    // Satellites over the satellites tab and observers over the observers tab
+    // may be dropped on the tab bar.
+    auto* drop = findChild<SheetDropTarget*>();
+    if (!drop)
+        drop = new SheetDropTarget(this);
+    drop->Register(tabs_->tabBar(), tabs_->indexOf(view->GetSatellitesPage()), tabs_->indexOf(view->GetObserversPage()));
+    drop->AttachView(view);
+    drop->SetActivate([this](int tab) { tabs_->setCurrentIndex(tab); });
 }
 
 ViewPropertyPage* CViewProperties::Page(int index) const

@@ -1,0 +1,89 @@
+#include "editors/EditorControls.h"
+
+#include "app/core/AppMessages.h"
+#include "app/core/ColorButton.h"
+#include "app/core/PrivateMessages.h"
+#include "views/framework/ViewBase.h"
+
+#include <QColorDialog>
+#include <QCoreApplication>
+#include <QGroupBox>
+
+namespace {
+
+EditorColorChooser& Chooser()
+{
+    static EditorColorChooser chooser;
+    return chooser;
+}
+
+void SetState(QWidget& editor, int id, bool enabled)
+{
+    if (id == 0)
+        return;
+    QWidget* widget = editor.findChild<QWidget*>(QString::number(id));
+    if (!widget)
+        return;
+    if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        // Disabling a group box would disable what it holds: its title only
+        // shows the state.
+        group->setProperty("skyvaneShownEnabled", enabled);
+        group->setStyleSheet(enabled ? QString() : QStringLiteral("QGroupBox::title { color: palette(mid); }"));
+        return;
+    }
+    widget->setEnabled(enabled);
+}
+
+} // namespace
+
+void EnableEditorControls(QWidget& editor, const ViewBase* view, std::span<const EditorControlEntry> table,
+                          bool enable)
+{
+    for (const EditorControlEntry& entry : table) {
+        const bool on = enable && view && view->ShowsSatellitesPageControl(entry.control);
+        SetState(editor, entry.label, on);
+        SetState(editor, entry.control, on);
+        SetState(editor, entry.extra, on);
+    }
+}
+
+void SetEditorColorChooser(EditorColorChooser chooser)
+{
+    Chooser() = std::move(chooser);
+}
+
+std::optional<uint32_t> ChooseEditorColor(uint32_t current, QWidget* parent)
+{
+    if (Chooser())
+        return Chooser()(current, parent);
+    const QColor color = QColorDialog::getColor(ColorFromRef(current), parent, QString());
+    if (!color.isValid())
+        return std::nullopt;
+    return RefFromColor(color);
+}
+
+void SendEditorNotice(QObject* host, uint32_t message)
+{
+    if (!host)
+        return;
+    PrivateMessageEvent notice(message, 0, 0);
+    QCoreApplication::sendEvent(host, &notice);
+    PrivateMessageEvent changed(UWM_SETTINGS_PAGE_CHANGED, 0, 0);
+    QCoreApplication::sendEvent(host, &changed);
+}
+
+MixedCheckBox::MixedCheckBox(const QString& text, NextState next, QWidget* parent)
+    : QCheckBox(text, parent), next_(next)
+{
+    setTristate(true);
+}
+
+void MixedCheckBox::SetValue(bool checked, bool mixed)
+{
+    setCheckState(mixed ? Qt::PartiallyChecked : (checked ? Qt::Checked : Qt::Unchecked));
+}
+
+void MixedCheckBox::nextCheckState()
+{
+    setCheckState(next_(checkState()));
+}

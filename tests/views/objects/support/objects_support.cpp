@@ -1,0 +1,216 @@
+#include "objects_support.h"
+
+#include "worker_test_support.h"
+
+#include "app/core/ClipboardMime.h"
+#include "app/workspace/WorkspaceDocument.h"
+#include "model/core/StringTable.h"
+#include "model/observers/Observer.h"
+#include "model/observers/ObserverDatabase.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+
+#include <numbers>
+
+namespace objtest {
+
+std::string StringText(int id)
+{
+    return LoadStringText(id);
+}
+
+// ---- ObjectsView -----------------------------------------------------------------
+
+ObjectsView::ObjectsView() = default;
+
+ObjectsView::~ObjectsView()
+{
+    StopWorkerThread();
+}
+
+void ObjectsView::SaveToXml(pugi::xml_node& parent)
+{
+    pugi::xml_node element = parent.append_child("ViewObjects");
+    SaveBaseElements(element);
+}
+
+bool ObjectsView::AcceptsSatellites() const
+{
+    auto* self = const_cast<ObjectsView*>(this);
+    std::lock_guard lock(self->InstanceGroupLock());
+    return self->GetSatelliteGroup().GetCount() + self->GetSPICEBodyGroup().GetCount() < maxObjects;
+}
+
+size_t ObjectsView::SatelliteCount()
+{
+    std::lock_guard lock(InstanceGroupLock());
+    return GetSatelliteGroup().GetCount();
+}
+
+size_t ObjectsView::ObserverCount()
+{
+    std::lock_guard lock(InstanceGroupLock());
+    return GetObserverGroup().GetCount();
+}
+
+size_t ObjectsView::BodyCount()
+{
+    std::lock_guard lock(InstanceGroupLock());
+    return GetSPICEBodyGroup().GetCount();
+}
+
+bool ObjectsView::OnPrivateMessage(PrivateMessageEvent& message)
+{
+    posted.push_back({message.Message(), message.GetWParam(), message.GetLParam()});
+    return ViewBase::OnPrivateMessage(message);
+}
+
+// ---- Services and sink --------------------------------------------------------------
+
+bool Services::PlaceViewInFrame(ViewBase& view)
+{
+    if (!workspace)
+        return false;
+    workspace->CreateViewFrame(&view, view.IsTopLevel());
+    return true;
+}
+
+void WarningSink::Post(Notification notification)
+{
+    if (notification.message != UWM_LOG_MESSAGE || notification.lParam != static_cast<int64_t>(MessageSeverity::Warning))
+        return;
+    std::lock_guard lock(mutex_);
+    warnings_.push_back(notification.text);
+}
+
+std::vector<std::string> WarningSink::Warnings()
+{
+    std::lock_guard lock(mutex_);
+    return warnings_;
+}
+
+void WarningSink::Clear()
+{
+    std::lock_guard lock(mutex_);
+    warnings_.clear();
+}
+
+// ---- Fixture ------------------------------------------------------------------------------
+
+void ObjectsFixture::SetUp()
+{
+    worker_test::FillCatalog(services_.satellites, 1, 60);
+    services_.bodies.LoadBodies();
+    SetViewServices(&services_);
+    sink_ = std::make_shared<WarningSink>();
+    AttachNotificationSink(sink_);
+    window_ = std::make_unique<QMainWindow>();
+    hooks_.window = window_.get();
+    DocumentServices documentServices;
+    documentServices.observers = &services_.observers;
+    documentServices.isModified = [] { return false; };
+    documentServices.setModified = [] {};
+    documentServices.clearModified = [] {};
+    documentServices.addToRecentFiles = [](const std::string&) {};
+    documentServices.warning = [](const std::string&) {};
+    workspace_ = std::make_unique<Workspace>(hooks_, std::move(documentServices));
+    services_.workspace = workspace_.get();
+    window_->setCentralWidget(workspace_->Client());
+    window_->resize(1000, 700);
+    window_->show();
+    Drain();
+}
+
+void ObjectsFixture::TearDown()
+{
+    SetViewObjectLaunchers({});
+    workspace_.reset();
+    Drain();
+    window_.reset();
+    AttachNotificationSink(nullptr);
+    SetViewServices(nullptr);
+    if (QClipboard* clipboard = QApplication::clipboard())
+        clipboard->clear();
+}
+
+ObjectsView* ObjectsFixture::MakeView()
+{
+    auto* view = new ObjectsView();
+    workspace_->CreateViewFrame(view, false, QStringLiteral("Objects"));
+    Drain();
+    return view;
+}
+
+Satellite* ObjectsFixture::Find(uint32_t number)
+{
+    return worker_test::Find(services_.satellites, number);
+}
+
+Observer* ObjectsFixture::AddObserver(uint32_t id, const std::string& name, double longitudeDeg, double latitudeDeg)
+{
+    constexpr double kRadians = std::numbers::pi / 180.0;
+    return Observer::Create(services_.observers, id, name,
+                            GeodeticPosition(longitudeDeg * kRadians, latitudeDeg * kRadians, 100.0));
+}
+
+void ObjectsFixture::AddSatellite(ObjectsView& view, uint32_t number)
+{
+    std::lock_guard lock(view.InstanceGroupLock());
+    ASSERT_TRUE(view.GetSatelliteGroup().AddSatellite(number, Find(number)));
+}
+
+void ObjectsFixture::AddObserverTo(ObjectsView& view, uint32_t id)
+{
+    Observer* observer = nullptr;
+    ASSERT_TRUE(services_.observers.Database().Lookup(id, observer));
+    std::lock_guard lock(view.InstanceGroupLock());
+    ASSERT_TRUE(view.GetObserverGroup().AddObserver(id, observer));
+}
+
+void ObjectsFixture::AddBodyTo(ObjectsView& view, uint32_t naifId)
+{
+    std::lock_guard lock(view.InstanceGroupLock());
+    ASSERT_TRUE(view.GetSPICEBodyGroup().AddBody(naifId, services_.bodies.Lookup(naifId)));
+}
+
+bool ObjectsFixture::DragAndDrop(QWidget* target, const ClipboardData& data, const QPoint& point, bool* entered)
+{
+    std::unique_ptr<QMimeData> mime = ToMimeData(data);
+    QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (entered)
+        *entered = enter.isAccepted() && enter.dropAction() == Qt::CopyAction;
+    QDropEvent drop(QPointF(point), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+void ObjectsFixture::SetClipboardData(const ClipboardData& data)
+{
+    QApplication::clipboard()->setMimeData(ToMimeData(data).release());
+}
+
+ClipboardData ObjectsFixture::ClipboardContents()
+{
+    return FromMimeData(QApplication::clipboard()->mimeData());
+}
+
+ClipboardData ObjectsFixture::SatelliteText(const std::string& text)
+{
+    ClipboardData data;
+    PutSatelliteTextOnDataSource(data, text);
+    return data;
+}
+
+ClipboardData ObjectsFixture::ObserverText(const std::string& text)
+{
+    ClipboardData data;
+    PutObserverTextOnDataSource(data, text);
+    return data;
+}
+
+} // namespace objtest

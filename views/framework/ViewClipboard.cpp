@@ -1,0 +1,109 @@
+// The clipboard side of a view's object handling: one object, all satellites
+// and bodies, all observers, a satellite's number as text, and Paste.
+
+#include "app/core/ClipboardMime.h"
+#include "model/core/ClipboardBytes.h"
+#include "model/objects/SatelliteCatalog.h"
+#include "views/framework/ViewBase.h"
+#include "views/framework/ViewServices.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <string>
+
+namespace {
+
+// The index and the instance's record, under the format.
+template <class Instance>
+bool PutRecord(ClipboardData& data, ClipboardFormat format, uint32_t index, const Instance& instance)
+{
+    if (!data.IsRegistered(format))
+        return false;
+    std::vector<uint8_t> bytes;
+    ByteWriter(bytes).PutUInt32(index);
+    if (!instance.WriteToStream(bytes))
+        return false;
+    return data.Put(format, std::move(bytes));
+}
+
+bool SetClipboard(const ClipboardData& data)
+{
+    if (data.IsEmpty())
+        return false;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    clipboard->setMimeData(ToMimeData(data).release());
+    return true;
+}
+
+} // namespace
+
+bool ViewBase::PutObjectOnDataSource(ClipboardData& data, ObjectId objectId)
+{
+    const ObjectId id = ClearIdSubIndex(objectId);
+    const uint32_t index = GetIdIndex(id);
+    std::lock_guard lock(InstanceGroupLock());
+    if (IsSatelliteId(id)) {
+        if (CSharedPtr<SatelliteInstance> instance = GetSatelliteGroup().Lookup(id))
+            return PutRecord(data, ClipboardFormat::SatelliteInstance, index, *instance);
+        Satellite* satellite = nullptr;
+        if (SatelliteCatalog* catalog = CurrentViewServices().Satellites();
+            catalog && catalog->Lookup(index, satellite) && satellite && !satellite->IsDeleted())
+            return PutSatelliteTextOnDataSource(data, std::to_string(index));
+        return false;
+    }
+    if (IsSPICEBodyId(id)) {
+        if (CSharedPtr<SPICEBodyInstance> instance = GetSPICEBodyGroup().Lookup(id))
+            return PutRecord(data, ClipboardFormat::SpiceBodyInstance, index,
+                             static_cast<const TrackableObjectInstance&>(*instance));
+        return false;
+    }
+    if (IsObserverId(id)) {
+        CSharedPtr<ObserverInstance> instance;
+        if (GetObserverGroup().Lookup(instance, id) && instance)
+            return PutRecord(data, ClipboardFormat::ObserverInstance, index, *instance);
+        return false;
+    }
+    return false;
+}
+
+bool ViewBase::CopyObjectToClipboard(ObjectId id)
+{
+    ClipboardData data;
+    return PutObjectOnDataSource(data, id) && SetClipboard(data);
+}
+
+bool ViewBase::CopySatellitesToClipboard()
+{
+    ClipboardData data;
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        const bool satellites = GetSatelliteGroup().PutOnDataSource(data);
+        const bool bodies = GetSPICEBodyGroup().PutOnDataSource(data);
+        if (!satellites && !bodies)
+            return false;
+    }
+    return SetClipboard(data);
+}
+
+bool ViewBase::CopyObserversToClipboard()
+{
+    ClipboardData data;
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        if (!PutObserverInstancesOnDataSource(data, GetObserverGroup()))
+            return false;
+    }
+    return SetClipboard(data);
+}
+
+bool ViewBase::PasteFromClipboard()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    return DropData(FromMimeData(clipboard->mimeData()), QPoint(0, 0));
+}
