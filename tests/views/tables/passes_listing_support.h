@@ -1,0 +1,102 @@
+#pragma once
+// Shared by the passes, listing and header-and-intervals tests: a snapshot
+// built by hand from stand-alone satellites of tests/data and observers of a
+// private registry, as a view's worker would take it.
+
+#include "model/elements/TwoLineElements.h"
+#include "model/objects/Satellite.h"
+#include "model/observers/HorizonMask.h"
+#include "model/observers/HorizonMaskCollection.h"
+#include "model/observers/ObserverRegistry.h"
+#include "views/framework/ViewObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace passes_test {
+
+// 2024-01-01 12:00 UTC, the epoch of every set in pass_cases.tle.
+constexpr double kEpoch = 2460311.0;
+
+// name -> satellite of tests/data/satellites/pass_cases.tle (no catalogue).
+inline CSharedPtr<Satellite> LoadCase(const std::string& wanted)
+{
+    std::ifstream in(std::string(SKYVANE_TEST_DATA_DIR) + "/satellites/pass_cases.tle");
+    EXPECT_TRUE(in.is_open());
+    std::string line, name, line1;
+    int state = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (state == 0) {
+            name = line;
+        } else if (state == 1) {
+            line1 = line;
+        } else if (name == wanted) {
+            OrbitMeanElementsMessage elements;
+            uint32_t number = 0;
+            EXPECT_TRUE(ParseTwoLineElements(line1, line, elements, number)) << name;
+            return CSharedPtr<Satellite>(Satellite::CreateFromElements(nullptr, number, name, elements, false));
+        }
+        state = (state + 1) % 3;
+    }
+    ADD_FAILURE() << "no element set " << wanted;
+    return {};
+}
+
+inline GeodeticPosition Position(double longitudeDeg, double latitudeDeg, double altitudeM)
+{
+    GeodeticPosition position;
+    position.SetLongitudeDeg(longitudeDeg);
+    position.SetLatitudeDeg(latitudeDeg);
+    position.SetAltitude(altitudeM);
+    return position;
+}
+
+// Observers and satellites in a snapshot; the registry outlives them.
+class SnapshotBuilder {
+public:
+    ~SnapshotBuilder()
+    {
+        snapshot.satellites.clear();
+        snapshot.bodies.clear();
+        snapshot.observers.clear();
+    }
+
+    ObjectId AddSatellite(const std::string& caseName)
+    {
+        CSharedPtr<Satellite> satellite = LoadCase(caseName);
+        if (!satellite)
+            return kNoObjectId;
+        const ObjectId id = MakeSatelliteId(satellite->GetId());
+        CSharedPtr<SatelliteInstance> instance(new SatelliteInstance(satellite.Get(), nullptr));
+        snapshot.satellites.push_back({id, instance, satellite});
+        return id;
+    }
+    ObjectId AddObserver(uint32_t index, const std::string& name, const GeodeticPosition& position,
+                         const std::string& mask = {})
+    {
+        CSharedPtr<Observer> observer = Observer::CreateShared(registry, index, name, position);
+        if (!mask.empty())
+            observer->SetHorizonMaskName(mask, false);
+        CSharedPtr<ObserverInstance> instance(new ObserverInstance(registry, observer.Get(), nullptr));
+        const ObjectId id = MakeObserverId(index);
+        snapshot.observers.push_back({id, instance, observer});
+        return id;
+    }
+    // A flat mask at the given elevation all around.
+    void AddFlatMask(const std::string& name, float elevationDeg)
+    {
+        registry.Masks().AddOrReplace(
+            name, CSharedPtr<HorizonMask>(new HorizonMask(&registry, {{0.0f, elevationDeg}, {360.0f, elevationDeg}}))
+                      .Get());
+    }
+
+    ObserverRegistry registry;
+    ViewObjectSnapshot snapshot;
+};
+
+} // namespace passes_test
