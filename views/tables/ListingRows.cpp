@@ -258,3 +258,54 @@ int CompareListingRows(const ListingRow& a, const ListingRow& b, int column, boo
     }
     return CompareNoCase(a.name, b.name);
 }
+
+std::shared_ptr<const ViewResult> ListingResult::WithoutRemoved() const
+{
+    auto copy = std::make_shared<ListingResult>(*this);
+    copy->FilterInPlace();
+    // The values no longer match the objects they came from.
+    copy->objectIds.clear();
+    return copy;
+}
+
+std::shared_ptr<ListingResult> ComputeListing(const ViewObjectSnapshot& snapshot, const ListingRequest& request,
+                                              const std::function<bool()>& stop)
+{
+    auto result = std::make_shared<ListingResult>();
+    result->settings = request.settings;
+    result->settings.Mend();
+    result->refraction = request.refraction;
+    for (int i = 0; i < result->settings.count; ++i)
+        result->stepTimes.push_back(result->settings.StepTime(request.julianDate, i));
+    result->julianDate = request.julianDate;
+    result->satellitesOnHeader = result->settings.satellitesOnHeader;
+    result->count = result->settings.count;
+    result->tabs = request.tabs;
+    const std::vector<HeaderTab> wanted = HeaderObjectsOf(snapshot, result->satellitesOnHeader, false);
+    if (request.tabsSatellitesOnHeader != result->satellitesOnHeader)
+        result->tabs.Rebuild(wanted);
+    else
+        result->tabs.Sync(wanted);
+    result->TakeInstances(snapshot);
+    for (const auto& object : result->satellites)
+        result->objectIds.push_back(object.first);
+    for (const auto& object : result->bodies)
+        result->objectIds.push_back(object.first);
+    for (const auto& object : result->observers)
+        result->objectIds.push_back(object.first);
+
+    const auto* previous = dynamic_cast<const ListingResult*>(request.previous.get());
+    const bool same = request.previousStillValid && previous && previous->stepTimes == result->stepTimes &&
+                      previous->satellitesOnHeader == result->satellitesOnHeader &&
+                      previous->refraction == result->refraction && previous->RowsHeader() == result->RowsHeader() &&
+                      previous->objectIds == result->objectIds;
+    if (same) {
+        result->rows = previous->rows;
+        return result;
+    }
+    result->rows = BuildListingRows(snapshot, result->RowsHeader(), result->settings, request.julianDate,
+                                    result->refraction, stop);
+    if (stop && stop())
+        return nullptr;
+    return result;
+}

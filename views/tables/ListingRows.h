@@ -10,10 +10,12 @@
 
 #include "model/core/ObjectId.h"
 #include "views/framework/ViewObjects.h"
+#include "views/tables/HeaderIntervalsResult.h"
 
 #include <pugixml.hpp>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,3 +107,32 @@ std::string ListingCellText(const ListingRow& row, int column, bool local);
 // sort; by time, rows of the same step keep ascending names whatever the
 // direction. Other columns leave rows equal.
 int CompareListingRows(const ListingRow& a, const ListingRow& b, int column, bool reverse);
+
+// One recalculation of the listing view on its worker.
+struct ListingRequest {
+    double julianDate = 0.0; // the view time; the steps start at its truncation
+    ListingSettings settings;
+    bool refraction = false;
+    HeaderTabs tabs;                     // the window's tabs at the commit
+    bool tabsSatellitesOnHeader = false; // the kind those tabs were built for
+    // The last result and whether its values may be kept: the values are
+    // recomputed only when the first step's time, the step, the settings,
+    // the tab, the refraction flag or the objects differ from it.
+    std::shared_ptr<const ViewResult> previous;
+    bool previousStillValid = true;
+};
+
+class ListingResult final : public HeaderIntervalsResult<ListingRow> {
+public:
+    ListingSettings settings;
+    bool refraction = false;
+    std::vector<double> stepTimes;   // every step's time
+    std::vector<ObjectId> objectIds; // the snapshot's objects the values were computed for
+
+    std::shared_ptr<const ViewResult> WithoutRemoved() const override;
+};
+
+// The tabs brought in line with the snapshot (rebuilt for another header
+// kind) and the rows of the selected tab. Null when stop answered true.
+std::shared_ptr<ListingResult> ComputeListing(const ViewObjectSnapshot& snapshot, const ListingRequest& request,
+                                              const std::function<bool()>& stop = {});

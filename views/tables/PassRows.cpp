@@ -219,3 +219,25 @@ int ComparePassRows(const PassRow& a, const PassRow& b, int column, bool reverse
         result = 1;
     return reverse ? -result : result;
 }
+
+std::shared_ptr<PassesResult> ComputePasses(const ViewObjectSnapshot& snapshot, const PassesRequest& request,
+                                            const std::function<bool()>& stop)
+{
+    const int count = ClampIntervalCount(request.count);
+    UpdatePassCaches(snapshot, request.julianDate, count, request.refraction, stop);
+    if (stop && stop())
+        return nullptr;
+    auto result = std::make_shared<PassesResult>();
+    result->julianDate = request.julianDate;
+    result->satellitesOnHeader = request.satellitesOnHeader;
+    result->count = count;
+    result->tabs = request.tabs;
+    const std::vector<HeaderTab> wanted = HeaderObjectsOf(snapshot, request.satellitesOnHeader, true);
+    if (request.tabsSatellitesOnHeader != request.satellitesOnHeader)
+        result->tabs.Rebuild(wanted);
+    else
+        result->tabs.Sync(wanted);
+    result->rows = BuildPassRows(snapshot, result->RowsHeader(), request.satellitesOnHeader, count);
+    result->TakeInstances(snapshot);
+    return result;
+}

@@ -11,8 +11,10 @@
 
 #include "model/core/ObjectId.h"
 #include "views/framework/ViewObjects.h"
+#include "views/tables/HeaderIntervalsResult.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,3 +76,20 @@ std::string PassCellText(const PassRow& row, int column, bool local);
 // and those before rows without a pass, in both directions; reverse inverts
 // the rest.
 int ComparePassRows(const PassRow& a, const PassRow& b, int column, bool reverse);
+
+// One recalculation of the passes view on its worker.
+struct PassesRequest {
+    double julianDate = 0.0;
+    int count = 50;
+    bool satellitesOnHeader = false;
+    bool refraction = false;
+    HeaderTabs tabs;              // the window's tabs at the commit
+    bool tabsSatellitesOnHeader = false; // the kind those tabs were built for
+};
+using PassesResult = HeaderIntervalsResult<PassRow>;
+
+// The caches updated, the tabs brought in line with the snapshot (rebuilt
+// for another header kind) and the rows of the selected tab. Null when stop
+// answered true.
+std::shared_ptr<PassesResult> ComputePasses(const ViewObjectSnapshot& snapshot, const PassesRequest& request,
+                                            const std::function<bool()>& stop = {});

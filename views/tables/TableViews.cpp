@@ -1,6 +1,8 @@
 #include "views/tables/TableViews.h"
 
 #include "views/framework/ViewBase.h"
+#include "views/tables/ViewListing.h"
+#include "views/tables/ViewPasses.h"
 
 namespace {
 
@@ -18,4 +20,6 @@ void RegisterTableViews(const std::function<void(const std::string& elementName,
 {
     // One line per view, e.g. add("ViewPasses", &MakeView<ViewPasses>);
     (void)add;
+    add("ViewPasses", &MakeView<ViewPasses>);
+    add("ViewListing", &MakeView<ViewListing>);
 }

@@ -3,6 +3,7 @@
 // built by hand from stand-alone satellites of tests/data and observers of a
 // private registry, as a view's worker would take it.
 
+#include "model/bodies/SPICEBodyCatalog.h"
 #include "model/elements/TwoLineElements.h"
 #include "model/objects/Satellite.h"
 #include "model/observers/HorizonMask.h"
@@ -21,8 +22,9 @@ namespace passes_test {
 // 2024-01-01 12:00 UTC, the epoch of every set in pass_cases.tle.
 constexpr double kEpoch = 2460311.0;
 
-// name -> satellite of tests/data/satellites/pass_cases.tle (no catalogue).
-inline CSharedPtr<Satellite> LoadCase(const std::string& wanted)
+// name -> satellite of tests/data/satellites/pass_cases.tle (no catalogue),
+// under another catalogue number and name when given.
+inline CSharedPtr<Satellite> LoadCase(const std::string& wanted, uint32_t asNumber = 0, const std::string& asName = {})
 {
     std::ifstream in(std::string(SKYVANE_TEST_DATA_DIR) + "/satellites/pass_cases.tle");
     EXPECT_TRUE(in.is_open());
@@ -39,7 +41,8 @@ inline CSharedPtr<Satellite> LoadCase(const std::string& wanted)
             OrbitMeanElementsMessage elements;
             uint32_t number = 0;
             EXPECT_TRUE(ParseTwoLineElements(line1, line, elements, number)) << name;
-            return CSharedPtr<Satellite>(Satellite::CreateFromElements(nullptr, number, name, elements, false));
+            return CSharedPtr<Satellite>(Satellite::CreateFromElements(
+                nullptr, asNumber ? asNumber : number, asName.empty() ? name : asName, elements, false));
         }
         state = (state + 1) % 3;
     }
@@ -66,15 +69,25 @@ public:
         snapshot.observers.clear();
     }
 
-    ObjectId AddSatellite(const std::string& caseName)
+    ObjectId AddSatellite(const std::string& caseName, uint32_t asNumber = 0, const std::string& asName = {})
     {
-        CSharedPtr<Satellite> satellite = LoadCase(caseName);
+        CSharedPtr<Satellite> satellite = LoadCase(caseName, asNumber, asName);
         if (!satellite)
             return kNoObjectId;
         const ObjectId id = MakeSatelliteId(satellite->GetId());
         CSharedPtr<SatelliteInstance> instance(new SatelliteInstance(satellite.Get(), nullptr));
         snapshot.satellites.push_back({id, instance, satellite});
         return id;
+    }
+    // A body of the catalogue (loaded by the caller).
+    ObjectId AddBody(SPICEBodyCatalog& catalog, uint32_t naifId)
+    {
+        SPICEBody* body = catalog.Lookup(naifId);
+        if (!body)
+            return kNoObjectId;
+        CSharedPtr<SPICEBodyInstance> instance(new SPICEBodyInstance(&catalog, body, nullptr));
+        snapshot.bodies.push_back({MakeSPICEBodyId(naifId), instance, CSharedPtr<SPICEBody>(body)});
+        return MakeSPICEBodyId(naifId);
     }
     ObjectId AddObserver(uint32_t index, const std::string& name, const GeodeticPosition& position,
                          const std::string& mask = {})
@@ -90,9 +103,9 @@ public:
     // A flat mask at the given elevation all around.
     void AddFlatMask(const std::string& name, float elevationDeg)
     {
-        registry.Masks().AddOrReplace(
-            name, CSharedPtr<HorizonMask>(new HorizonMask(&registry, {{0.0f, elevationDeg}, {360.0f, elevationDeg}}))
-                      .Get());
+        CSharedPtr<HorizonMask> mask(new HorizonMask(&registry, {{0.0f, elevationDeg}, {360.0f, elevationDeg}}));
+        mask->RebuildRegion();
+        registry.Masks().AddOrReplace(name, mask.Get());
     }
 
     ObserverRegistry registry;

@@ -5,6 +5,7 @@
 #include "passes_listing_support.h"
 
 #include "views/tables/HeaderTabs.h"
+#include "views/tables/ListingRows.h"
 #include "views/tables/PassRows.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +172,113 @@ TEST(HeaderIntervalRows, LoweringTheCountFromFiftyToTenLeavesTenRowsPerObject)
     ASSERT_EQ(rows.size(), 20u);
     for (const PassRow& row : rows)
         EXPECT_LT(GetIdSubIndex(row.id), 10u);
+}
+
+TEST(HeaderIntervalsResult, TheWorkerAppliesTheTabsRulesAndComputesTheSelectedTab)
+{
+    SnapshotBuilder builder;
+    const ObjectId zurich = builder.AddObserver(1, "Zurich", Position(8.5, 47.4, 500.0));
+    const ObjectId quito = builder.AddObserver(2, "Quito", Position(-78.5, -0.2, 2800.0));
+    const ObjectId iss = builder.AddSatellite("ISS-LIKE");
+    PassesRequest request;
+    request.julianDate = kEpoch;
+    request.count = 3;
+    std::shared_ptr<PassesResult> result = ComputePasses(builder.snapshot, request);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(Ids(result->tabs), (std::vector<ObjectId>{zurich, quito}));
+    EXPECT_EQ(result->RowsHeader(), zurich);
+    ASSERT_EQ(result->rows.size(), 3u);
+
+    // The window selected the second tab.
+    request.tabs = result->tabs;
+    request.tabs.selected = 1;
+    result = ComputePasses(builder.snapshot, request);
+    EXPECT_EQ(result->RowsHeader(), quito);
+
+    // Another header kind rebuilds the tabs and selects the first.
+    request.satellitesOnHeader = true;
+    result = ComputePasses(builder.snapshot, request);
+    EXPECT_EQ(Ids(result->tabs), (std::vector<ObjectId>{iss}));
+    ASSERT_EQ(result->rows.size(), 6u);
+    EXPECT_EQ(result->rows[3].id, quito);
+    EXPECT_EQ(result->rows[0].name, "Zurich");
+
+    // Stopped: nothing to publish.
+    EXPECT_FALSE(ComputePasses(builder.snapshot, request, [] { return true; }));
+}
+
+TEST(HeaderIntervalsResult, RemovingSatellite301RemovesOnlyItsRowsNotTheMoons)
+{
+    SPICEBodyCatalog catalog;
+    catalog.LoadBodies();
+    SnapshotBuilder builder;
+    const ObjectId observer = builder.AddObserver(1, "Zurich", Position(8.5, 47.4, 500.0));
+    const ObjectId satellite = builder.AddSatellite("ISS-LIKE", 301, "SAT 301");
+    const ObjectId moon = builder.AddBody(catalog, 301);
+    ASSERT_NE(moon, kNoObjectId);
+    EXPECT_EQ(GetIdIndex(satellite), GetIdIndex(moon));
+    auto result = std::make_shared<PassesResult>();
+    result->count = 2;
+    result->tabs.Sync(HeaderObjectsOf(builder.snapshot, false, true));
+    result->rows = BuildPassRows(builder.snapshot, observer, false, 2);
+    result->TakeInstances(builder.snapshot);
+    ASSERT_EQ(result->rows.size(), 4u);
+    EXPECT_FALSE(result->HasRemoved());
+    EXPECT_EQ(FilterRemoved(result), result);
+
+    builder.snapshot.satellites[0].instance->MarkDeleted();
+    const auto filtered = std::dynamic_pointer_cast<const PassesResult>(FilterRemoved(result));
+    ASSERT_TRUE(filtered);
+    ASSERT_EQ(filtered->rows.size(), 2u);
+    for (const PassRow& row : filtered->rows)
+        EXPECT_EQ(ClearIdSubIndex(row.id), moon);
+    EXPECT_EQ(Ids(filtered->tabs), (std::vector<ObjectId>{observer}));
+    // What a print job resolves: the Moon and the observer, not the satellite.
+    const ViewObjectSnapshot resolved = filtered->Resolve();
+    EXPECT_TRUE(resolved.satellites.empty());
+    ASSERT_EQ(resolved.bodies.size(), 1u);
+    EXPECT_EQ(resolved.bodies[0].id, moon);
+    EXPECT_EQ(resolved.observers.size(), 1u);
+
+    // The observer of the tab removed: the placeholder and no rows.
+    builder.snapshot.observers[0].instance->MarkDeleted();
+    const auto empty = std::dynamic_pointer_cast<const PassesResult>(FilterRemoved(result));
+    EXPECT_TRUE(empty->rows.empty());
+    EXPECT_EQ(Ids(empty->tabs), (std::vector<ObjectId>{0}));
+}
+
+TEST(ListingResult, ValuesAreKeptWhileTheStepTimesAndObjectsStayTheSame)
+{
+    SnapshotBuilder builder;
+    const ObjectId zurich = builder.AddObserver(1, "Zurich", Position(8.5, 47.4, 500.0));
+    builder.AddSatellite("ISS-LIKE");
+    ListingRequest request;
+    request.settings.count = 5;
+    request.julianDate = kEpoch + 10.0 / 1440.0 + 12.0 / 86400.0;
+    std::shared_ptr<ListingResult> first = ComputeListing(builder.snapshot, request);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->RowsHeader(), zurich);
+    ASSERT_EQ(first->rows.size(), 5u);
+
+    // 30 seconds later the minute steps are the same: the rows are kept.
+    request.previous = first;
+    request.julianDate += 30.0 / 86400.0;
+    std::shared_ptr<ListingResult> second = ComputeListing(builder.snapshot, request);
+    EXPECT_EQ(second->rows[4].time, first->rows[4].time);
+    EXPECT_EQ(second->rows[4].elevation, first->rows[4].elevation);
+
+    // A minute later every step moves on by a minute.
+    request.previous = second;
+    request.julianDate += 60.0 / 86400.0;
+    std::shared_ptr<ListingResult> third = ComputeListing(builder.snapshot, request);
+    EXPECT_NEAR(third->rows[0].time, first->rows[0].time + 60.0 / 86400.0, 1e-9);
+    EXPECT_NE(third->rows[0].elevation, first->rows[0].elevation);
+
+    // New element sets: the caller says the values are stale.
+    request.previous = third;
+    request.previousStillValid = false;
+    std::shared_ptr<ListingResult> fourth = ComputeListing(builder.snapshot, request);
+    EXPECT_EQ(fourth->rows.size(), 5u);
 }
 
 } // namespace

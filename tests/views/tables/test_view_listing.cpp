@@ -31,7 +31,7 @@ double At(int hour, int minute, double second)
 // Hours, minutes and seconds UTC of a Julian date, to the millisecond.
 std::string Clock(double julianDate)
 {
-    const long long ms = std::llround((julianDate - 2460310.5) * 86400000.0);
+    const long long ms = (std::llround((julianDate - 2460310.5) * 86400000.0) % 86400000 + 86400000) % 86400000;
     const long long s = ms / 1000;
     return StrFormat("%02lld:%02lld:%02lld.%03lld", (s / 3600) % 24, (s / 60) % 60, s % 60, ms % 1000);
 }

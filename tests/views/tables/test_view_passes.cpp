@@ -138,9 +138,13 @@ TEST_F(PassRowsTest, WithAHorizonMaskTheCellsAreTheMaskCrossings)
         ExpectRowShowsPass(rows[i], passes[i]);
         if (passes[i].aboveMask) {
             ++masked;
-            // The mask crossings lie inside the pass above the horizon.
-            EXPECT_GT(rows[i].aos, passes[i].aosTime);
-            EXPECT_LT(rows[i].los, passes[i].losTime);
+            // AoS and LoS are where the object crosses the 10-degree mask.
+            Satellite& satellite = *builder_.snapshot.satellites[0].object;
+            for (const double t : {rows[i].aos, rows[i].los}) {
+                double elevation = 0, azimuth = 0;
+                ASSERT_TRUE(satellite.GetLookAngles(t, kMidLatitude, elevation, azimuth, false));
+                EXPECT_NEAR(elevation, 10.0, 0.2) << "degrees at " << t;
+            }
             EXPECT_GE(rows[i].maxElevation, 10.0);
         }
     }
