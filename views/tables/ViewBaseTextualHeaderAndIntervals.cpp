@@ -239,6 +239,16 @@ bool ViewBaseTextualHeaderAndIntervals::CanSave(bool* savesAsText) const
     return CanPrint();
 }
 
+void ViewBaseTextualHeaderAndIntervals::StartPrint()
+{
+    StartPrintTable(Printer());
+}
+
+void ViewBaseTextualHeaderAndIntervals::StartSave()
+{
+    StartSaveTableCsv(ExportPath());
+}
+
 void ViewBaseTextualHeaderAndIntervals::CopyCurrentItem()
 {
     TextualListCtrl* list = List();

@@ -56,6 +56,9 @@ public:
     bool CanPrint() const override;
     bool CanSave(bool* savesAsText = nullptr) const override;
     void CopyCurrentItem() override;
+    // The print and save commands' threads through the table.
+    void StartPrint() override;
+    void StartSave() override;
     size_t GetRowCount(const ViewResult& result) const override;
     ObjectId GetRowId(const ViewResult& result, size_t row) const override;
     // A satellite row "name (number)", a body or observer row its name.

@@ -1,12 +1,14 @@
 #include "views/tables/ViewListing.h"
 
 #include "model/core/StringTable.h"
+#include "views/tables/HeaderIntervalsPages.h"
 #include "views/framework/ViewServices.h"
 
 #include <unordered_map>
 
 ViewListing::ViewListing(const pugi::xml_node* element)
 {
+    page_ = std::make_unique<ViewListingPP>(this);
     SetHelpTopic(QStringLiteral("ViewsListing.htm"));
     if (element)
         LoadFromXml(*element);
@@ -19,6 +21,8 @@ ViewListing::~ViewListing()
     hide();
     StopWorkerThread();
     WaitForTableJob();
+    // The sheet goes before the page it shows.
+    DestroyPropertySheet();
 }
 
 QString ViewListing::GetTitlePrefix() const
@@ -57,6 +61,36 @@ void ViewListing::SetEditedSettings(const ListingSettings& settings)
         edited_.Mend();
     }
     RequestRecalc();
+}
+
+// ---- Page ------------------------------------------------------------------------------
+
+ViewPropertyPage* ViewListing::GetOwnPage()
+{
+    return page_.get();
+}
+
+void ViewListing::InitPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == page_.get() && page.IsInitialized()) {
+        page_->Fill();
+        page.SetUpdating(true);
+        RefreshFontControls();
+        RefreshTimeOffsetControls();
+        page.SetUpdating(false);
+    }
+    ViewBaseTextualHeaderAndIntervals::InitPropertyPage(page);
+}
+
+bool ViewListing::ApplyPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == page_.get() && page.IsInitialized()) {
+        if (!page_->Read())
+            return false;
+        if (!ReadFontControls() || !ReadTimeOffsetControls())
+            return false;
+    }
+    return ViewBaseTextualHeaderAndIntervals::ApplyPropertyPage(page);
 }
 
 // ---- Worker ---------------------------------------------------------------------------
@@ -105,6 +139,7 @@ void ViewListing::SaveProperties(pugi::xml_node& properties)
 {
     EditedSettings().Write(properties);
     SaveTimeOffset(properties);
+    SaveFont(properties);
 }
 
 void ViewListing::LoadProperties(const pugi::xml_node& properties)
@@ -114,6 +149,7 @@ void ViewListing::LoadProperties(const pugi::xml_node& properties)
         edited_.Read(properties);
     }
     LoadTimeOffset(properties);
+    LoadFont(properties);
 }
 
 // ---- Table ----------------------------------------------------------------------------------

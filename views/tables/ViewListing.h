@@ -14,6 +14,8 @@
 #include <atomic>
 #include <memory>
 
+class ViewListingPP;
+
 class ViewListing final : public ViewBaseTextualHeaderAndIntervals {
     Q_OBJECT
 public:
@@ -34,6 +36,10 @@ public:
     ListingSettings EditedSettings() const;
     // Mended (ListingSettings::Mend) before they are kept.
     void SetEditedSettings(const ListingSettings& settings);
+
+    ViewPropertyPage* GetOwnPage() override;
+    void InitPropertyPage(ViewPropertyPage& page) override;
+    bool ApplyPropertyPage(ViewPropertyPage& page) override;
 
     int GetColumnCount() const override { return kListingColumnCount; }
     QString GetColumnHeading(int column) const override;
@@ -61,6 +67,7 @@ private:
     ListingSettings edited_;
     ListingRequest committed_;
     uint64_t committedGeneration_ = 0;
+    std::unique_ptr<ViewListingPP> page_;
     // Worker only: the last result, whose values may be kept.
     std::shared_ptr<const ViewResult> last_;
     std::atomic<bool> elementsChanged_{false};

@@ -3,6 +3,7 @@
 #include "app/core/AppMessages.h"
 #include "model/core/Numbers.h"
 #include "model/core/StringTable.h"
+#include "views/tables/HeaderIntervalsPages.h"
 #include "model/core/Xml.h"
 #include "views/framework/ViewServices.h"
 
@@ -23,6 +24,7 @@ int ReadCount(const pugi::xml_node& properties, int fallback)
 
 ViewPasses::ViewPasses(const pugi::xml_node* element)
 {
+    page_ = std::make_unique<ViewPassesPP>(this);
     SetHelpTopic(QStringLiteral("ViewsPasses.htm"));
     if (element)
         LoadFromXml(*element);
@@ -35,6 +37,8 @@ ViewPasses::~ViewPasses()
     hide();
     StopWorkerThread();
     WaitForTableJob();
+    // The sheet goes before the page it shows.
+    DestroyPropertySheet();
 }
 
 QString ViewPasses::GetTitlePrefix() const
@@ -75,6 +79,35 @@ void ViewPasses::SetSatelliteOnHeader(bool on)
         satellitesOnHeader_ = on;
     }
     RequestRecalc();
+}
+
+// ---- Page ------------------------------------------------------------------------------
+
+ViewPropertyPage* ViewPasses::GetOwnPage()
+{
+    return page_.get();
+}
+
+void ViewPasses::InitPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == page_.get() && page.IsInitialized()) {
+        page_->Fill();
+        page.SetUpdating(true);
+        RefreshFontControls();
+        RefreshTimeOffsetControls();
+        page.SetUpdating(false);
+    }
+    ViewBaseTextualHeaderAndIntervals::InitPropertyPage(page);
+}
+
+bool ViewPasses::ApplyPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == page_.get() && page.IsInitialized()) {
+        page_->Read();
+        if (!ReadFontControls() || !ReadTimeOffsetControls())
+            return false;
+    }
+    return ViewBaseTextualHeaderAndIntervals::ApplyPropertyPage(page);
 }
 
 // ---- Worker ---------------------------------------------------------------------------
@@ -130,6 +163,7 @@ void ViewPasses::SaveProperties(pugi::xml_node& properties)
         SetAttributeInt(properties, "SATELLITE_ON_HEADER", satellitesOnHeader_ ? 1 : 0);
     }
     SaveTimeOffset(properties);
+    SaveFont(properties);
 }
 
 void ViewPasses::LoadProperties(const pugi::xml_node& properties)
@@ -140,6 +174,7 @@ void ViewPasses::LoadProperties(const pugi::xml_node& properties)
         GetAttributeBool(properties, "SATELLITE_ON_HEADER", satellitesOnHeader_);
     }
     LoadTimeOffset(properties);
+    LoadFont(properties);
 }
 
 // ---- Table ----------------------------------------------------------------------------------

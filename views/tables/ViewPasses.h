@@ -12,6 +12,8 @@
 
 #include <memory>
 
+class ViewPassesPP;
+
 class ViewPasses final : public ViewBaseTextualHeaderAndIntervals {
     Q_OBJECT
 public:
@@ -34,6 +36,10 @@ public:
     // Clamped to 1-255.
     void SetPassCount(long long count);
     void SetSatelliteOnHeader(bool on);
+
+    ViewPropertyPage* GetOwnPage() override;
+    void InitPropertyPage(ViewPropertyPage& page) override;
+    bool ApplyPropertyPage(ViewPropertyPage& page) override;
 
     int GetColumnCount() const override { return kPassColumnCount; }
     QString GetColumnHeading(int column) const override;
@@ -59,4 +65,5 @@ private:
     bool satellitesOnHeader_ = false;
     PassesRequest committed_;
     uint64_t committedGeneration_ = 0;
+    std::unique_ptr<ViewPassesPP> page_;
 };

@@ -8,9 +8,15 @@
 #include "model/core/Formatting.h"
 #include "model/core/Numbers.h"
 #include "model/core/Xml.h"
+#include "views/tables/HeaderIntervalsPages.h"
 #include "views/tables/ViewListing.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 using namespace passes_test;
@@ -190,6 +196,65 @@ TEST_F(ListingView, CsvSectionsPerObjectWithSatellitesOnTheHeader)
     EXPECT_TRUE(lines[2].startsWith("Observer,Time,Elevation (d:m:s)"));
     EXPECT_EQ(lines[7], "\"GEO, slot 80E [40002]\"");
     EXPECT_TRUE(lines[10].startsWith("Zurich,") || lines[10].startsWith("Quito,"));
+}
+
+TEST_F(ListingView, TheWindowShowsTheTabsOverTheTable)
+{
+    ViewListing* view = Make<ViewListing>(kTenSeventeen);
+    AddObserver(*view, 1, "Zurich", kZurich);
+    AddObserver(*view, 2, "Quito", kQuito);
+    AddSatellite(*view, "ISS-LIKE");
+    AddSatellite(*view, "MOLNIYA-LIKE");
+    ASSERT_TRUE(Settle(*view));
+    const QImage image = view->grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    if (const QByteArray folder = qgetenv("SKYVANE_SCREENSHOT_DIR"); !folder.isEmpty())
+        image.save(QString::fromUtf8(folder) + "/view_listing.png");
+}
+
+TEST_F(ListingView, ThePageRefusesABadIntervalAndClampsTheCount)
+{
+    ViewPropertyPage::SetRefusalSink([](QWidget*, const QString&) {});
+    ViewListing* view = Make<ViewListing>(kEpoch);
+    ViewPropertyPage* page = view->GetOwnPage();
+    ASSERT_TRUE(page);
+    page->Initialize();
+    auto* interval = page->Control<QLineEdit>(ViewListingPP::kIntervalEditId);
+    auto* unit = page->Control<QComboBox>(ViewListingPP::kUnitComboId);
+    auto* count = page->Control<QSpinBox>(ViewListingPP::kCountEditId);
+    ASSERT_TRUE(interval && unit && count);
+    EXPECT_EQ(interval->text(), "10");
+    EXPECT_EQ(interval->maxLength(), 5);
+    EXPECT_EQ(unit->currentData().toInt(), kListingMinutes);
+    EXPECT_EQ(count->value(), 100);
+
+    for (const char* bad : {"0", "nan", "inf", "-inf", "", "abc"}) {
+        interval->setText(bad);
+        EXPECT_FALSE(page->ApplyToView()) << bad;
+        EXPECT_FALSE(page->LastRefusal().isEmpty());
+        EXPECT_EQ(view->EditedSettings().length, 10.0) << bad;
+    }
+    interval->setText("2.5");
+    unit->setCurrentIndex(unit->findData(kListingHours));
+    count->setValue(0);
+    ASSERT_TRUE(page->ApplyToView());
+    ListingSettings settings = view->EditedSettings();
+    EXPECT_EQ(settings.length, 2.5);
+    EXPECT_EQ(settings.unit, kListingHours);
+    EXPECT_EQ(settings.count, 1);
+    EXPECT_EQ(count->value(), 1);
+    count->setValue(999);
+    // No unit chosen: minutes.
+    unit->setCurrentIndex(-1);
+    ASSERT_TRUE(page->ApplyToView());
+    settings = view->EditedSettings();
+    EXPECT_EQ(settings.count, 255);
+    EXPECT_EQ(settings.unit, kListingMinutes);
+    // Typed text that reads as the value is kept.
+    interval->setText("2.50");
+    page->LoadFromView();
+    EXPECT_EQ(interval->text(), "2.50");
+    ViewPropertyPage::SetRefusalSink({});
 }
 
 } // namespace

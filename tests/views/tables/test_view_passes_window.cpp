@@ -6,10 +6,14 @@
 
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Xml.h"
+#include "views/tables/HeaderIntervalsPages.h"
 #include "views/tables/ViewPasses.h"
+
+#include <QCheckBox>
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPrinter>
 #include <QProcess>
 #include <QStringList>
@@ -257,6 +261,65 @@ TEST_F(PassesView, ARowObjectRemovedWhileTheWorkerComputesLeavesNoRow)
     for (const ObjectId id : RowIds(*view))
         EXPECT_NE(ClearIdSubIndex(id), molniya);
     EXPECT_EQ(Rows(*view), 255);
+}
+
+TEST_F(PassesView, ThePageClampsTheCountToOneTo255AndWritesItBack)
+{
+    ViewPasses* view = Make<ViewPasses>(kEpoch);
+    ViewPropertyPage* page = view->GetOwnPage();
+    ASSERT_TRUE(page);
+    page->Initialize();
+    auto* count = page->Control<QSpinBox>(ViewPassesPP::kCountEditId);
+    auto* sort = page->Control<QCheckBox>(ViewPassesPP::kSortBySatelliteId);
+    ASSERT_TRUE(count && sort);
+    EXPECT_EQ(count->value(), 50);
+    EXPECT_FALSE(sort->isChecked());
+    const struct {
+        int typed;
+        int shown;
+    } cases[] = {{0, 1}, {999, 255}, {-5, 1}, {255, 255}, {1, 1}, {73, 73}};
+    for (const auto& c : cases) {
+        count->setValue(c.typed);
+        ASSERT_TRUE(page->ApplyToView());
+        EXPECT_EQ(count->value(), c.shown) << c.typed;
+        EXPECT_EQ(view->GetIntervalCount(), c.shown);
+    }
+    // The arrows stay inside 1-255.
+    count->setValue(255);
+    count->stepBy(5);
+    EXPECT_EQ(count->value(), 255);
+    count->setValue(1);
+    count->stepBy(-1);
+    EXPECT_EQ(count->value(), 1);
+
+    sort->setChecked(true);
+    ASSERT_TRUE(page->ApplyToView());
+    EXPECT_TRUE(view->IsSatelliteOnHeader());
+    view->SetPassCount(12);
+    page->LoadFromView();
+    EXPECT_EQ(count->value(), 12);
+    EXPECT_TRUE(sort->isChecked());
+}
+
+TEST_F(PassesView, TheWindowShowsTheTabsOverTheTable)
+{
+    ViewPasses* view = Make<ViewPasses>(kEpoch);
+    view->SetPassCount(5);
+    AddObserver(*view, 1, "Zurich", kZurich);
+    AddObserver(*view, 2, "Quito", kQuito);
+    AddSatellite(*view, "ISS-LIKE");
+    AddSatellite(*view, "MOLNIYA-LIKE");
+    ASSERT_TRUE(Settle(*view));
+    const QRect header = view->Header()->geometry();
+    const QRect list = view->List()->geometry();
+    EXPECT_EQ(header.top(), 0);
+    EXPECT_EQ(list.top(), header.bottom() + 1);
+    EXPECT_EQ(list.bottom(), view->height() - 1);
+    const QImage image = view->grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    // For a look at the window: SKYVANE_SCREENSHOT_DIR=<folder>.
+    if (const QByteArray folder = qgetenv("SKYVANE_SCREENSHOT_DIR"); !folder.isEmpty())
+        image.save(QString::fromUtf8(folder) + "/view_passes.png");
 }
 
 } // namespace
