@@ -4,6 +4,7 @@
 
 #include "passes_view_support.h"
 
+#include "views/tables/TableViews.h"
 #include "views/tables/ViewPasses.h"
 
 #include <QMimeData>
@@ -203,6 +204,30 @@ TEST_F(HeaderIntervalsView, TheTabsCopyAndDragTheirObject)
     EXPECT_FALSE(payload->formats().isEmpty());
     EXPECT_FALSE(HeaderObjectPayload(0));
     EXPECT_FALSE(HeaderObjectPayload(kNoObjectId));
+}
+
+TEST_F(HeaderIntervalsView, RowTipsNameTheRowsObject)
+{
+    ViewPasses* view = Make<ViewPasses>(kEpoch);
+    view->SetPassCount(1);
+    AddObserver(*view, 1, "Zurich", kZurich);
+    AddSatellite(*view, "ISS-LIKE");
+    ASSERT_TRUE(Settle(*view));
+    const ViewResult& result = *view->CurrentResult();
+    ASSERT_EQ(view->GetRowCount(result), 1u);
+    EXPECT_EQ(view->GetRowInfoTip(result, 0), "ISS-LIKE (25544)");
+    view->SetSatelliteOnHeader(true);
+    ASSERT_TRUE(Settle(*view));
+    EXPECT_EQ(view->GetRowInfoTip(*view->CurrentResult(), 0), "Zurich");
+    EXPECT_TRUE(view->GetRowInfoTip(*view->CurrentResult(), 5).isEmpty());
+}
+
+TEST(TableViewFactory, ThePassesAndListingViewsAreRegisteredByTheirElementNames)
+{
+    std::vector<std::string> names;
+    RegisterTableViews([&](const std::string& name, TableViewMaker) { names.push_back(name); });
+    EXPECT_NE(std::find(names.begin(), names.end(), "ViewPasses"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "ViewListing"), names.end());
 }
 
 } // namespace
