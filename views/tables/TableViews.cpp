@@ -2,6 +2,8 @@
 
 #include "views/framework/ViewBase.h"
 #include "views/tables/ViewTextual.h"
+#include "views/tables/ViewListing.h"
+#include "views/tables/ViewPasses.h"
 
 namespace {
 
@@ -19,4 +21,6 @@ void RegisterTableViews(const std::function<void(const std::string& elementName,
 {
     // One line per view, e.g. add("ViewPasses", &MakeView<ViewPasses>);
     add("ViewTextual", &MakeView<ViewTextual>);
+    add("ViewPasses", &MakeView<ViewPasses>);
+    add("ViewListing", &MakeView<ViewListing>);
 }

@@ -1,0 +1,190 @@
+#pragma once
+// Shared by the passes, listing and header-and-intervals view tests: view
+// services over a private observer registry and body catalogue, a recorder
+// of the table services' launchers, and a fixture that makes a view shown
+// on its own with its worker running, adds objects as a drop does and waits
+// for the results.
+
+#include "passes_listing_support.h"
+
+#include "tests/app/event_pump.h"
+#include "model/bodies/SPICEBodyKernels.h"
+#include "model/core/Paths.h"
+#include "views/framework/TextualListCtrl.h"
+#include "views/framework/TextualServices.h"
+#include "views/framework/ViewServices.h"
+#include "views/tables/HeaderTabBar.h"
+#include "views/tables/ViewBaseTextualHeaderAndIntervals.h"
+
+#include <QHeaderView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace passes_test {
+
+class Services final : public ViewServices, public TextualServices {
+public:
+    ObserverRegistry& Observers() override { return observers; }
+    SatelliteCatalog* Satellites() override { return nullptr; }
+    SPICEBodyCatalog* Bodies() override { return &bodies; }
+    void SetModified() override {}
+    bool DisplaysLocalTime() const override { return false; }
+    double GlobalOffsetDays() const override { return 0.0; }
+    void ShowHelpPage(const QString&) override {}
+    bool PlaceViewInFrame(ViewBase&) override { return false; }
+    void ToggleTopLevel(ViewBase&) override {}
+
+    TextualListColors ListColors() const override { return {}; }
+    void ShowObjectNssdcPage(ObjectId id) override { launched.push_back("I" + std::to_string(GetIdIndex(id))); }
+    void ShowObjectInformation(ObjectId id) override { launched.push_back("B" + std::to_string(GetIdIndex(id))); }
+    void ShowViewContextMenu(ViewBase&, const QPoint&) override {}
+    void ShowObjectContextMenu(ViewBase&, ObjectId, const QPoint&) override {}
+    void ReportWarning(const QString& text) override { warnings.push_back(text); }
+
+    ObserverRegistry observers;
+    SPICEBodyCatalog bodies;
+    std::vector<std::string> launched;
+    std::vector<QString> warnings;
+};
+
+class ViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static const bool kernels = [] {
+            SetProgramFolder(SKYVANE_BINARY_DIR "/bin");
+            return LoadSpiceKernels();
+        }();
+        kernels_ = kernels;
+        bodies_ = services_.bodies.LoadBodies() != nullptr;
+        SetViewServices(&services_);
+        SetTextualServices(&services_);
+    }
+    void TearDown() override
+    {
+        views_.clear();
+        apptest::Drain();
+        satellites_.clear();
+        SetTextualServices(nullptr);
+        SetViewServices(nullptr);
+    }
+
+    // A view shown on its own, paused at the given time, its worker running.
+    template <class View>
+    View* Make(double julianDate, const pugi::xml_node* element = nullptr)
+    {
+        auto* view = new View(element);
+        views_.emplace_back(view);
+        view->SetPaused(true, julianDate);
+        view->resize(900, 500);
+        view->show();
+        view->StartWorkerThread();
+        return view;
+    }
+
+    ObjectId AddObserver(ViewBase& view, uint32_t id, const std::string& name, const GeodeticPosition& position,
+                         const std::string& mask = {})
+    {
+        CSharedPtr<Observer> observer = Observer::CreateShared(services_.observers, id, name, position);
+        if (!mask.empty())
+            observer->SetHorizonMaskName(mask, false);
+        {
+            std::lock_guard lock(view.InstanceGroupLock());
+            EXPECT_TRUE(view.GetObserverGroup().AddObserver(id, observer.Get()));
+        }
+        view.RequestRecalc();
+        return MakeObserverId(id);
+    }
+    ObjectId AddSatellite(ViewBase& view, const std::string& caseName, uint32_t asNumber = 0,
+                          const std::string& asName = {})
+    {
+        CSharedPtr<Satellite> satellite = LoadCase(caseName, asNumber, asName);
+        satellites_.push_back(satellite);
+        {
+            std::lock_guard lock(view.InstanceGroupLock());
+            EXPECT_TRUE(view.GetSatelliteGroup().AddSatellite(satellite->GetId(), satellite.Get()));
+        }
+        view.RequestRecalc();
+        return MakeSatelliteId(satellite->GetId());
+    }
+    ObjectId AddBody(ViewBase& view, uint32_t naifId)
+    {
+        SPICEBody* body = services_.bodies.Lookup(naifId);
+        EXPECT_NE(body, nullptr);
+        {
+            std::lock_guard lock(view.InstanceGroupLock());
+            EXPECT_TRUE(view.GetSPICEBodyGroup().AddBody(naifId, body));
+        }
+        view.RequestRecalc();
+        return MakeSPICEBodyId(naifId);
+    }
+    void Remove(ViewBase& view, ObjectId id)
+    {
+        std::lock_guard lock(view.InstanceGroupLock());
+        view.RemoveObject(id, true);
+    }
+    void AddFlatMask(const std::string& name, float elevationDeg)
+    {
+        CSharedPtr<HorizonMask> mask(new HorizonMask(&services_.observers, {{0.0f, elevationDeg}, {360.0f, elevationDeg}}));
+        mask->RebuildRegion();
+        services_.observers.Masks().AddOrReplace(name, mask.Get());
+    }
+
+    // Waits until the view shows a result computed after this call, for
+    // its selected tab, with no recalculation pending.
+    static bool Settle(ViewBaseTextualHeaderAndIntervals& view)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const long before = view.Recalculations();
+            view.RequestRecalc();
+            if (!apptest::PumpUntil([&] { return view.Recalculations() > before; }))
+                return false;
+            apptest::Drain();
+            const auto* result = dynamic_cast<const HeaderIntervalsResultBase*>(view.CurrentResult().get());
+            if (!view.RecalcEvent().IsSet() && result && result->RowsHeader() == view.Tabs().SelectedObject() &&
+                view.List()->Model().Result() == view.CurrentResult())
+                return true;
+        }
+        return false;
+    }
+
+    static std::vector<ObjectId> TabIds(const ViewBaseTextualHeaderAndIntervals& view)
+    {
+        std::vector<ObjectId> ids;
+        for (int i = 0; i < view.Header()->count(); ++i)
+            ids.push_back(view.Header()->TabObject(i));
+        return ids;
+    }
+    static std::vector<QString> TabTexts(const ViewBaseTextualHeaderAndIntervals& view)
+    {
+        std::vector<QString> texts;
+        for (int i = 0; i < view.Header()->count(); ++i)
+            texts.push_back(view.Header()->tabText(i));
+        return texts;
+    }
+    static int Rows(ViewBaseTextualHeaderAndIntervals& view) { return view.List()->Model().rowCount(); }
+    static QString Cell(ViewBaseTextualHeaderAndIntervals& view, int row, int column)
+    {
+        TextualTableModel& model = view.List()->Model();
+        return model.data(model.index(row, column)).toString();
+    }
+    static std::vector<ObjectId> RowIds(ViewBaseTextualHeaderAndIntervals& view)
+    {
+        std::vector<ObjectId> ids;
+        for (int r = 0; r < Rows(view); ++r)
+            ids.push_back(view.List()->Model().RowId(r));
+        return ids;
+    }
+
+    Services services_;
+    bool bodies_ = false;
+    bool kernels_ = false;
+    std::vector<std::unique_ptr<ViewBase>> views_;
+    std::vector<CSharedPtr<Satellite>> satellites_;
+};
+
+} // namespace passes_test

@@ -1,0 +1,275 @@
+// The passes view: the pass caches and rows of a snapshot, the cell texts
+// against the engine's pass lists, the order of the rows and the count's
+// clamp.
+
+#include "passes_listing_support.h"
+
+#include "model/astro/TimeHelpers.h"
+#include "model/core/Formatting.h"
+#include "views/tables/PassRows.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+
+using namespace passes_test;
+
+namespace {
+
+// Mid-latitude: the ISS-like and Molniya-like orbits pass, the 20-degree
+// orbit never rises.
+const GeodeticPosition kMidLatitude = Position(8.5, 47.4, 500.0);
+
+std::string Expected(double value, int column)
+{
+    std::string text;
+    switch (column) {
+    case kPassColumnAos:
+    case kPassColumnLos:
+        FormatJulianDate(value, text, false, false);
+        break;
+    case kPassColumnAosAzimuth:
+    case kPassColumnLosAzimuth:
+        FormatAzimuth(value, text, 2, 0);
+        break;
+    case kPassColumnMaxElevation:
+        FormatElevation(value, text, 0, 0);
+        break;
+    case kPassColumnDuration:
+        FormatDuration(value, text);
+        break;
+    default:
+        break;
+    }
+    return text;
+}
+
+void ExpectRowShowsPass(const PassRow& row, const PassInformation& pass)
+{
+    const bool mask = pass.aboveMask;
+    const double aos = mask ? pass.maskAosTime : pass.aosTime;
+    const double los = mask ? pass.maskLosTime : pass.losTime;
+    EXPECT_EQ(PassCellText(row, kPassColumnAos, false), Expected(aos, kPassColumnAos));
+    EXPECT_EQ(PassCellText(row, kPassColumnLos, false), Expected(los, kPassColumnLos));
+    EXPECT_EQ(PassCellText(row, kPassColumnAosAzimuth, false),
+              Expected(mask ? pass.maskAosAzimuth : pass.aosAzimuth, kPassColumnAosAzimuth));
+    EXPECT_EQ(PassCellText(row, kPassColumnLosAzimuth, false),
+              Expected(mask ? pass.maskLosAzimuth : pass.losAzimuth, kPassColumnLosAzimuth));
+    EXPECT_EQ(PassCellText(row, kPassColumnMaxElevation, false),
+              Expected(mask ? pass.maskCulminationElevation : pass.culminationElevation, kPassColumnMaxElevation));
+    EXPECT_EQ(PassCellText(row, kPassColumnDuration, false), Expected(los - aos, kPassColumnDuration));
+}
+
+class PassRowsTest : public ::testing::Test {
+protected:
+    SnapshotBuilder builder_;
+};
+
+TEST_F(PassRowsTest, OneObserverAndTwoSatellitesGiveFiftyRowsEachInSnapshotOrder)
+{
+    const ObjectId observer = builder_.AddObserver(1, "Zurich", kMidLatitude);
+    const ObjectId iss = builder_.AddSatellite("ISS-LIKE");
+    const ObjectId molniya = builder_.AddSatellite("MOLNIYA-LIKE");
+    EXPECT_TRUE(UpdatePassCaches(builder_.snapshot, kEpoch, 50, true));
+    // Nothing new to search for at the same time: the lists stay.
+    EXPECT_FALSE(UpdatePassCaches(builder_.snapshot, kEpoch, 50, true));
+
+    const std::vector<PassRow> rows = BuildPassRows(builder_.snapshot, observer, false, 50);
+    ASSERT_EQ(rows.size(), 100u);
+    for (int i = 0; i < 100; ++i) {
+        const ObjectId object = i < 50 ? iss : molniya;
+        EXPECT_EQ(rows[i].id, SetIdSubIndex(object, static_cast<uint32_t>(i % 50))) << i;
+        EXPECT_EQ(rows[i].name, i < 50 ? "ISS-LIKE" : "MOLNIYA-LIKE");
+        EXPECT_TRUE(rows[i].hasPass) << i;
+    }
+}
+
+TEST_F(PassRowsTest, EveryCellEqualsTheEnginePassListFormatted)
+{
+    const ObjectId observer = builder_.AddObserver(1, "Zurich", kMidLatitude);
+    builder_.AddSatellite("ISS-LIKE");
+    builder_.AddSatellite("MOLNIYA-LIKE");
+    UpdatePassCaches(builder_.snapshot, kEpoch, 50, false);
+    const std::vector<PassRow> rows = BuildPassRows(builder_.snapshot, observer, false, 50);
+    ASSERT_EQ(rows.size(), 100u);
+    for (int s = 0; s < 2; ++s) {
+        PassesInfoList list;
+        ASSERT_TRUE(builder_.snapshot.satellites[s].instance->GetPassList(1, list));
+        const std::vector<PassInformation> passes = list.GetPasses();
+        ASSERT_GE(passes.size(), 50u);
+        for (int i = 0; i < 50; ++i) {
+            SCOPED_TRACE(testing::Message() << "satellite " << s << " pass " << i);
+            ExpectRowShowsPass(rows[s * 50 + i], passes[i]);
+        }
+    }
+}
+
+TEST_F(PassRowsTest, AnObjectThatNeverRisesShowsDashesButItsName)
+{
+    const ObjectId observer = builder_.AddObserver(1, "Zurich", kMidLatitude);
+    builder_.AddSatellite("LOW-INCLINATION");
+    UpdatePassCaches(builder_.snapshot, kEpoch, 5, false);
+    const std::vector<PassRow> rows = BuildPassRows(builder_.snapshot, observer, false, 5);
+    ASSERT_EQ(rows.size(), 5u);
+    for (const PassRow& row : rows) {
+        EXPECT_FALSE(row.hasPass);
+        EXPECT_EQ(PassCellText(row, kPassColumnName, false), "LOW-INCLINATION");
+        for (int column = kPassColumnAos; column < kPassColumnCount; ++column)
+            EXPECT_EQ(PassCellText(row, column, false), "---") << column;
+    }
+}
+
+TEST_F(PassRowsTest, WithAHorizonMaskTheCellsAreTheMaskCrossings)
+{
+    builder_.AddFlatMask("Trees", 10.0f);
+    const ObjectId observer = builder_.AddObserver(1, "Zurich", kMidLatitude, "Trees");
+    builder_.AddSatellite("ISS-LIKE");
+    UpdatePassCaches(builder_.snapshot, kEpoch, 10, false);
+    const std::vector<PassRow> rows = BuildPassRows(builder_.snapshot, observer, false, 10);
+    ASSERT_EQ(rows.size(), 10u);
+    PassesInfoList list;
+    ASSERT_TRUE(builder_.snapshot.satellites[0].instance->GetPassList(1, list));
+    const std::vector<PassInformation> passes = list.GetPasses();
+    ASSERT_GE(passes.size(), 10u);
+    int masked = 0;
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        ExpectRowShowsPass(rows[i], passes[i]);
+        if (passes[i].aboveMask) {
+            ++masked;
+            // AoS and LoS are where the object crosses the 10-degree mask.
+            Satellite& satellite = *builder_.snapshot.satellites[0].object;
+            for (const double t : {rows[i].aos, rows[i].los}) {
+                double elevation = 0, azimuth = 0;
+                ASSERT_TRUE(satellite.GetLookAngles(t, kMidLatitude, elevation, azimuth, false));
+                EXPECT_NEAR(elevation, 10.0, 0.2) << "degrees at " << t;
+            }
+            EXPECT_GE(rows[i].maxElevation, 10.0);
+        }
+    }
+    EXPECT_GT(masked, 0);
+}
+
+TEST_F(PassRowsTest, SatellitesOnTheHeaderGiveTheObserversPassesAsRows)
+{
+    builder_.AddFlatMask("Roof", 5.0f);
+    const ObjectId first = builder_.AddObserver(1, "Zurich", kMidLatitude, "Roof");
+    const ObjectId second = builder_.AddObserver(2, "Quito", Position(-78.5, -0.2, 2800.0));
+    const ObjectId iss = builder_.AddSatellite("ISS-LIKE");
+    UpdatePassCaches(builder_.snapshot, kEpoch, 50, false);
+    const std::vector<PassRow> rows = BuildPassRows(builder_.snapshot, iss, true, 50);
+    ASSERT_EQ(rows.size(), 100u);
+    EXPECT_EQ(rows[0].id, first);
+    EXPECT_EQ(rows[0].name, "Zurich [Roof]");
+    EXPECT_EQ(rows[50].id, second);
+    EXPECT_EQ(rows[99].id, SetIdSubIndex(second, 49));
+    EXPECT_EQ(rows[50].name, "Quito");
+    // A header object that is not in the snapshot gives no rows.
+    EXPECT_TRUE(BuildPassRows(builder_.snapshot, MakeSatelliteId(99999), true, 50).empty());
+    EXPECT_TRUE(BuildPassRows(builder_.snapshot, MakeObserverId(7), false, 50).empty());
+    // An observer as header with satellites on the header is not a header.
+    EXPECT_TRUE(BuildPassRows(builder_.snapshot, first, true, 50).empty());
+}
+
+TEST_F(PassRowsTest, TheComputationStopsBeforeTheNextObject)
+{
+    builder_.AddObserver(1, "Zurich", kMidLatitude);
+    builder_.AddSatellite("ISS-LIKE");
+    builder_.AddSatellite("MOLNIYA-LIKE");
+    int asked = 0;
+    UpdatePassCaches(builder_.snapshot, kEpoch, 3, false, [&] { return ++asked > 1; });
+    EXPECT_EQ(builder_.snapshot.satellites[0].instance->GetPassCount(1), 3u);
+    EXPECT_EQ(builder_.snapshot.satellites[1].instance->GetPassCount(1), 0u);
+}
+
+TEST_F(PassRowsTest, SortingByAosPutsRowsWithAPassFirstInBothDirections)
+{
+    const ObjectId observer = builder_.AddObserver(1, "Zurich", kMidLatitude);
+    builder_.AddSatellite("LOW-INCLINATION");
+    builder_.AddSatellite("ISS-LIKE");
+    builder_.AddSatellite("MOLNIYA-LIKE");
+    UpdatePassCaches(builder_.snapshot, kEpoch, 20, false);
+    std::vector<PassRow> rows = BuildPassRows(builder_.snapshot, observer, false, 20);
+    for (const bool reverse : {false, true}) {
+        std::stable_sort(rows.begin(), rows.end(), [&](const PassRow& a, const PassRow& b) {
+            return ComparePassRows(a, b, kPassColumnAos, reverse) < 0;
+        });
+        const auto firstWithout = std::find_if(rows.begin(), rows.end(), [](const PassRow& r) { return !r.hasPass; });
+        ASSERT_EQ(rows.end() - firstWithout, 20) << reverse;
+        EXPECT_TRUE(std::all_of(firstWithout, rows.end(), [](const PassRow& r) { return !r.hasPass; }));
+        for (auto it = rows.begin(); it + 1 < firstWithout; ++it)
+            EXPECT_TRUE(reverse ? it->aos >= (it + 1)->aos : it->aos <= (it + 1)->aos);
+    }
+}
+
+TEST_F(PassRowsTest, EveryValueColumnOrdersByItsValue)
+{
+    const ObjectId observer = builder_.AddObserver(1, "Zurich", kMidLatitude);
+    builder_.AddSatellite("ISS-LIKE");
+    builder_.AddSatellite("MOLNIYA-LIKE");
+    UpdatePassCaches(builder_.snapshot, kEpoch, 10, false);
+    std::vector<PassRow> rows = BuildPassRows(builder_.snapshot, observer, false, 10);
+    const struct {
+        int column;
+        double (*value)(const PassRow&);
+    } cases[] = {
+        {kPassColumnLos, [](const PassRow& r) { return r.los; }},
+        {kPassColumnAosAzimuth, [](const PassRow& r) { return r.aosAzimuth; }},
+        {kPassColumnLosAzimuth, [](const PassRow& r) { return r.losAzimuth; }},
+        {kPassColumnMaxElevation, [](const PassRow& r) { return r.maxElevation; }},
+        {kPassColumnDuration, [](const PassRow& r) { return r.los - r.aos; }},
+    };
+    for (const auto& c : cases) {
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&](const PassRow& a, const PassRow& b) { return ComparePassRows(a, b, c.column, false) < 0; });
+        for (size_t i = 0; i + 1 < rows.size(); ++i)
+            EXPECT_LE(c.value(rows[i]), c.value(rows[i + 1])) << c.column << " row " << i;
+    }
+}
+
+TEST(PassRowOrder, NameSortedTwiceReversesAndComparesOrdinally)
+{
+    std::vector<PassRow> rows(4);
+    rows[0].name = "beta";
+    rows[1].name = "Alpha";
+    rows[2].name = "alpha";
+    rows[3].name = "Beta";
+    auto sortBy = [&](bool reverse) {
+        std::stable_sort(rows.begin(), rows.end(), [&](const PassRow& a, const PassRow& b) {
+            return ComparePassRows(a, b, kPassColumnName, reverse) < 0;
+        });
+        std::vector<std::string> names;
+        for (const PassRow& row : rows)
+            names.push_back(row.name);
+        return names;
+    };
+    EXPECT_EQ(sortBy(false), (std::vector<std::string>{"Alpha", "Beta", "alpha", "beta"}));
+    EXPECT_EQ(sortBy(true), (std::vector<std::string>{"beta", "alpha", "Beta", "Alpha"}));
+}
+
+TEST(PassRowOrder, APassWithoutAValidDescriptionSortsBetweenValidAndMissing)
+{
+    PassRow valid, invalid, missing;
+    valid.hasPass = valid.valid = true;
+    invalid.hasPass = true;
+    for (const bool reverse : {false, true}) {
+        EXPECT_LT(ComparePassRows(valid, invalid, kPassColumnAos, reverse), 0);
+        EXPECT_LT(ComparePassRows(invalid, missing, kPassColumnAos, reverse), 0);
+        EXPECT_EQ(ComparePassRows(missing, missing, kPassColumnAos, reverse), 0);
+        EXPECT_EQ(ComparePassRows(invalid, invalid, kPassColumnDuration, reverse), 0);
+    }
+    EXPECT_EQ(PassCellText(invalid, kPassColumnAos, false), "---");
+}
+
+TEST(PassCount, ClampsToOneTo255)
+{
+    const struct {
+        long long given;
+        int shown;
+    } cases[] = {{0, 1}, {-1, 1}, {1, 1}, {50, 50}, {255, 255}, {256, 255}, {999, 255}, {1LL << 40, 255}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ClampIntervalCount(c.given), c.shown) << c.given;
+}
+
+} // namespace

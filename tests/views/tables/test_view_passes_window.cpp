@@ -1,0 +1,325 @@
+// The passes view shown: rows and cells of its tabs, sorting by clicks,
+// printing and CSV export, its document and bad documents, and a removal
+// while the worker computes.
+
+#include "passes_view_support.h"
+
+#include "model/astro/TimeHelpers.h"
+#include "model/core/Xml.h"
+#include "views/tables/HeaderIntervalsPages.h"
+#include "views/tables/ViewPasses.h"
+
+#include <QCheckBox>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPrinter>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+using namespace passes_test;
+
+namespace {
+
+const GeodeticPosition kZurich = Position(8.5, 47.4, 500.0);
+const GeodeticPosition kQuito = Position(-78.5, -0.2, 2800.0);
+
+class PassesView : public ViewTest {};
+
+std::string ReadAll(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll().toStdString();
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+TEST_F(PassesView, OneObserverAndTwoSatellitesShowAHundredRowsOfTheEnginesPasses)
+{
+    ViewPasses* view = Make<ViewPasses>(kEpoch);
+    AddObserver(*view, 1, "Zurich", kZurich);
+    AddSatellite(*view, "ISS-LIKE");
+    AddSatellite(*view, "MOLNIYA-LIKE");
+    AddSatellite(*view, "LOW-INCLINATION");
+    ASSERT_TRUE(Settle(*view));
+    ASSERT_EQ(Rows(*view), 150);
+    const auto& result = static_cast<const PassesResult&>(*view->CurrentResult());
+    int dashes = 0;
+    for (int r = 0; r < Rows(*view); ++r) {
+        const size_t index = view->List()->Model().ResultRow(r);
+        const PassRow& row = result.rows[index];
+        if (GetIdIndex(row.id) == 40003) {
+            ++dashes;
+            EXPECT_EQ(Cell(*view, r, kPassColumnAos), "---");
+            EXPECT_EQ(Cell(*view, r, kPassColumnDuration), "---");
+            EXPECT_EQ(Cell(*view, r, kPassColumnName), "LOW-INCLINATION");
+            continue;
+        }
+        EXPECT_TRUE(row.hasPass);
+        for (int c = 0; c < kPassColumnCount; ++c)
+            EXPECT_EQ(Cell(*view, r, c).toStdString(), PassCellText(row, c, false)) << r << "," << c;
+    }
+    EXPECT_EQ(dashes, 50);
+}
+
+TEST_F(PassesView, SortingByAosKeepsRowsWithoutAPassLastAndNameTwiceReverses)
+{
+    ViewPasses* view = Make<ViewPasses>(kEpoch);
+    view->SetPassCount(5);
+    AddObserver(*view, 1, "Zurich", kZurich);
+    AddSatellite(*view, "LOW-INCLINATION");
+    AddSatellite(*view, "ISS-LIKE");
+    AddSatellite(*view, "MOLNIYA-LIKE");
+    ASSERT_TRUE(Settle(*view));
+    for (int click = 0; click < 2; ++click) {
+        view->OnColumnClick(kPassColumnAos);
+        if (view->SortColumn() != kPassColumnAos)
+            view->OnColumnClick(kPassColumnAos);
+        std::vector<QString> column;
+        for (int r = 0; r < Rows(*view); ++r)
+            column.push_back(Cell(*view, r, kPassColumnAos));
+        ASSERT_EQ(column.size(), 15u);
+        for (int r = 10; r < 15; ++r)
+            EXPECT_EQ(column[r], "---") << "reverse " << view->SortReverse();
+        for (int r = 0; r < 10; ++r)
+            EXPECT_NE(column[r], "---");
+    }
+    view->OnColumnClick(kPassColumnName);
+    const bool firstReverse = view->SortReverse();
+    const QString first = Cell(*view, 0, kPassColumnName);
+    view->OnColumnClick(kPassColumnName);
+    EXPECT_NE(view->SortReverse(), firstReverse);
+    EXPECT_NE(Cell(*view, 0, kPassColumnName), first);
+    EXPECT_EQ(Cell(*view, Rows(*view) - 1, kPassColumnName), first);
+}
+
+TEST_F(PassesView, TheCountIsClampedAndBadDocumentsOpenWithinRange)
+{
+    const struct {
+        const char* count;
+        int want;
+    } cases[] = {{"300", 255}, {"0", 1}, {"-1", 1}, {"text", 50}, {"12", 12}, {"", 50}};
+    for (const auto& c : cases) {
+        pugi::xml_document document;
+        ASSERT_TRUE(LoadXmlText(std::string("<ViewPasses><Properties TIME_NUM_INTERVALS=\"") + c.count +
+                                    "\" SATELLITE_ON_HEADER=\"1\"/></ViewPasses>",
+                                document));
+        const pugi::xml_node element = DocumentElement(document);
+        ViewPasses view(&element);
+        EXPECT_EQ(view.GetIntervalCount(), c.want) << c.count;
+        EXPECT_TRUE(view.IsSatelliteOnHeader());
+    }
+    ViewPasses view;
+    EXPECT_EQ(view.GetIntervalCount(), 50);
+    for (const auto& [given, shown] : std::vector<std::pair<long long, int>>{{0, 1}, {999, 255}, {-5, 1}, {77, 77}}) {
+        view.SetPassCount(given);
+        EXPECT_EQ(view.GetIntervalCount(), shown);
+    }
+}
+
+TEST_F(PassesView, TheDocumentElementKeepsCountHeaderKindAndColumns)
+{
+    pugi::xml_document document;
+    pugi::xml_node parent = document.append_child("Views");
+    {
+        ViewPasses* view = Make<ViewPasses>(kEpoch);
+        view->SetPassCount(12);
+        view->SetSatelliteOnHeader(true);
+        ASSERT_TRUE(Settle(*view));
+        view->SaveToXml(parent);
+    }
+    const pugi::xml_node element = parent.child("ViewPasses");
+    ASSERT_TRUE(element);
+    EXPECT_STREQ(element.child("Properties").attribute("TIME_NUM_INTERVALS").value(), "12");
+    EXPECT_STREQ(element.child("Properties").attribute("SATELLITE_ON_HEADER").value(), "1");
+    EXPECT_STREQ(element.child("Columns").attribute("NUM_COLS").value(), "7");
+    ViewPasses reopened(&element);
+    EXPECT_EQ(reopened.GetIntervalCount(), 12);
+    EXPECT_TRUE(reopened.IsSatelliteOnHeader());
+}
+
+TEST_F(PassesView, CsvHasOneSectionPerObserverInTheOrderAndColumnsShown)
+{
+    ViewPasses* view = Make<ViewPasses>(kEpoch);
+    view->SetPassCount(3);
+    AddObserver(*view, 1, "Zurich, CH", kZurich);
+    AddObserver(*view, 2, "Quito", kQuito);
+    AddSatellite(*view, "ISS-LIKE");
+    AddSatellite(*view, "MOLNIYA-LIKE");
+    ASSERT_TRUE(Settle(*view));
+    view->OnColumnClick(kPassColumnLos);
+    if (view->SortReverse())
+        view->OnColumnClick(kPassColumnLos);
+    // The user moves the LoS column first.
+    QHeaderView* header = view->List()->horizontalHeader();
+    header->moveSection(header->visualIndex(kPassColumnLos), 0);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath("passes.csv");
+    ASSERT_TRUE(view->StartSaveTableCsv(path));
+    view->WaitForTableJob();
+    const std::vector<std::string> lines = Lines(ReadAll(path));
+    // Title, empty line, headings, 6 rows; twice.
+    ASSERT_EQ(lines.size(), 18u);
+    EXPECT_EQ(lines[0], "\"Zurich, CH\"");
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[2].substr(0, 14), "LoS,Satellite,");
+    EXPECT_EQ(lines[9], "Quito");
+    // The first section is the selected tab: its rows as shown.
+    for (int r = 0; r < 6; ++r) {
+        const std::string want = Cell(*view, r, kPassColumnLos).toStdString() + "," +
+                                 Cell(*view, r, kPassColumnName).toStdString() + "," +
+                                 Cell(*view, r, kPassColumnAos).toStdString();
+        EXPECT_EQ(lines[3 + r].substr(0, want.size()), want) << r;
+    }
+    // The other section lists the same rows in the same order.
+    for (int r = 0; r < 6; ++r) {
+        const std::string name = Cell(*view, r, kPassColumnName).toStdString();
+        EXPECT_NE(lines[12 + r].find("," + name + ","), std::string::npos) << lines[12 + r];
+    }
+}
+
+TEST_F(PassesView, PrintingGivesOneTitledSectionPerObserver)
+{
+    ViewPasses* view = Make<ViewPasses>(kEpoch);
+    view->SetPassCount(2);
+    AddObserver(*view, 1, "Zurich", kZurich);
+    AddObserver(*view, 2, "Quito", kQuito);
+    AddSatellite(*view, "ISS-LIKE");
+    ASSERT_TRUE(Settle(*view));
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath("passes.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    ASSERT_TRUE(view->StartPrintTable(&printer));
+    view->WaitForTableJob();
+    QProcess process;
+    process.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_TRUE(text.contains("Zurich")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Quito"));
+    EXPECT_GE(text.count("ISS-LIKE"), 4);
+    EXPECT_EQ(text.count("Maximum elevation (degrees)"), 2);
+}
+
+TEST_F(PassesView, AMaskedObserverShowsTheMaskCrossingsAndTheTabNamesTheMask)
+{
+    AddFlatMask("Trees", 10.0f);
+    ViewPasses* view = Make<ViewPasses>(kEpoch);
+    view->SetPassCount(5);
+    AddObserver(*view, 1, "Zurich", kZurich, "Trees");
+    const ObjectId iss = AddSatellite(*view, "ISS-LIKE");
+    ASSERT_TRUE(Settle(*view));
+    EXPECT_EQ(TabTexts(*view), (std::vector<QString>{"Zurich [Trees]"}));
+    CSharedPtr<SatelliteInstance> instance;
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        instance = view->GetSatelliteGroup().Lookup(iss);
+        ASSERT_TRUE(instance);
+    }
+    for (int r = 0; r < Rows(*view); ++r) {
+        PassInformation pass;
+        ASSERT_TRUE(instance->GetPass(1, static_cast<int>(GetIdSubIndex(view->List()->Model().RowId(r))), pass));
+        ASSERT_TRUE(pass.aboveMask);
+        std::string text;
+        FormatJulianDate(pass.maskAosTime, text, false, false);
+        EXPECT_EQ(Cell(*view, r, kPassColumnAos).toStdString(), text);
+    }
+}
+
+TEST_F(PassesView, ARowObjectRemovedWhileTheWorkerComputesLeavesNoRow)
+{
+    ViewPasses* view = Make<ViewPasses>(kEpoch);
+    AddObserver(*view, 1, "Zurich", kZurich);
+    AddSatellite(*view, "ISS-LIKE");
+    const ObjectId molniya = AddSatellite(*view, "MOLNIYA-LIKE");
+    ASSERT_TRUE(Settle(*view));
+    // A longer span makes the worker busy; the removal comes meanwhile.
+    view->SetPassCount(255);
+    const long before = view->Recalculations();
+    apptest::PumpUntil([&] { return !view->RecalcEvent().IsSet(); }, 2000);
+    Remove(*view, molniya);
+    ASSERT_TRUE(apptest::PumpUntil([&] { return view->Recalculations() > before; }));
+    ASSERT_TRUE(Settle(*view));
+    for (const ObjectId id : RowIds(*view))
+        EXPECT_NE(ClearIdSubIndex(id), molniya);
+    EXPECT_EQ(Rows(*view), 255);
+}
+
+TEST_F(PassesView, ThePageClampsTheCountToOneTo255AndWritesItBack)
+{
+    ViewPasses* view = Make<ViewPasses>(kEpoch);
+    ViewPropertyPage* page = view->GetOwnPage();
+    ASSERT_TRUE(page);
+    page->Initialize();
+    auto* count = page->Control<QSpinBox>(ViewPassesPP::kCountEditId);
+    auto* sort = page->Control<QCheckBox>(ViewPassesPP::kSortBySatelliteId);
+    ASSERT_TRUE(count && sort);
+    EXPECT_EQ(count->value(), 50);
+    EXPECT_FALSE(sort->isChecked());
+    const struct {
+        int typed;
+        int shown;
+    } cases[] = {{0, 1}, {999, 255}, {-5, 1}, {255, 255}, {1, 1}, {73, 73}};
+    for (const auto& c : cases) {
+        count->setValue(c.typed);
+        ASSERT_TRUE(page->ApplyToView());
+        EXPECT_EQ(count->value(), c.shown) << c.typed;
+        EXPECT_EQ(view->GetIntervalCount(), c.shown);
+    }
+    // The arrows stay inside 1-255.
+    count->setValue(255);
+    count->stepBy(5);
+    EXPECT_EQ(count->value(), 255);
+    count->setValue(1);
+    count->stepBy(-1);
+    EXPECT_EQ(count->value(), 1);
+
+    sort->setChecked(true);
+    ASSERT_TRUE(page->ApplyToView());
+    EXPECT_TRUE(view->IsSatelliteOnHeader());
+    view->SetPassCount(12);
+    page->LoadFromView();
+    EXPECT_EQ(count->value(), 12);
+    EXPECT_TRUE(sort->isChecked());
+}
+
+TEST_F(PassesView, TheWindowShowsTheTabsOverTheTable)
+{
+    ViewPasses* view = Make<ViewPasses>(kEpoch);
+    view->SetPassCount(5);
+    AddObserver(*view, 1, "Zurich", kZurich);
+    AddObserver(*view, 2, "Quito", kQuito);
+    AddSatellite(*view, "ISS-LIKE");
+    AddSatellite(*view, "MOLNIYA-LIKE");
+    ASSERT_TRUE(Settle(*view));
+    const QRect header = view->Header()->geometry();
+    const QRect list = view->List()->geometry();
+    EXPECT_EQ(header.top(), 0);
+    EXPECT_EQ(list.top(), header.bottom() + 1);
+    EXPECT_EQ(list.bottom(), view->height() - 1);
+    const QImage image = view->grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    // For a look at the window: SKYVANE_SCREENSHOT_DIR=<folder>.
+    if (const QByteArray folder = qgetenv("SKYVANE_SCREENSHOT_DIR"); !folder.isEmpty())
+        image.save(QString::fromUtf8(folder) + "/view_passes.png");
+}
+
+} // namespace

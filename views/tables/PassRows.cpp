@@ -1,0 +1,243 @@
+#include "views/tables/PassRows.h"
+
+#include "model/astro/TimeHelpers.h"
+#include "model/core/Formatting.h"
+
+#include <algorithm>
+
+namespace {
+
+const char kNoValue[] = "---";
+
+// Rank of a row whatever the direction: a valid pass, a pass without a valid
+// description, no pass. Ranking the middle case apart keeps the order a
+// strict weak one (treating it as equal to both would not be transitive).
+int PassRank(const PassRow& row)
+{
+    if (!row.hasPass)
+        return 2;
+    return row.valid ? 0 : 1;
+}
+
+double ColumnValue(const PassRow& row, int column)
+{
+    switch (column) {
+    case kPassColumnAos:
+        return row.aos;
+    case kPassColumnLos:
+        return row.los;
+    case kPassColumnAosAzimuth:
+        return row.aosAzimuth;
+    case kPassColumnLosAzimuth:
+        return row.losAzimuth;
+    case kPassColumnMaxElevation:
+        return row.maxElevation;
+    case kPassColumnDuration:
+        return row.los - row.aos;
+    default:
+        return 0.0;
+    }
+}
+
+void FillPass(const TrackableObjectInstance& instance, uint32_t observerIndex, int interval, PassRow& row)
+{
+    PassInformation pass{};
+    row.hasPass = instance.GetPass(observerIndex, interval, pass);
+    if (!row.hasPass)
+        return;
+    if (pass.aboveMask) {
+        row.valid = true;
+        row.aos = pass.maskAosTime;
+        row.los = pass.maskLosTime;
+        row.aosAzimuth = pass.maskAosAzimuth;
+        row.losAzimuth = pass.maskLosAzimuth;
+        row.maxElevation = pass.maskCulminationElevation;
+    } else if (pass.found) {
+        row.valid = true;
+        row.aos = pass.aosTime;
+        row.los = pass.losTime;
+        row.aosAzimuth = pass.aosAzimuth;
+        row.losAzimuth = pass.losAzimuth;
+        row.maxElevation = pass.culminationElevation;
+    }
+}
+
+template <class Entries>
+const typename Entries::value_type* FindEntry(const Entries& entries, ObjectId id)
+{
+    for (const auto& entry : entries)
+        if (entry.id == id)
+            return &entry;
+    return nullptr;
+}
+
+template <class Entry>
+void AddObjectRows(const Entry& entry, const ViewObjectSnapshot::Entry<ObserverInstance, Observer>& observer,
+                   int count, std::vector<PassRow>& rows)
+{
+    if (!entry.instance || !entry.object)
+        return;
+    const std::string name = entry.object->GetName();
+    for (int i = 0; i < count; ++i) {
+        PassRow row;
+        row.id = SetIdSubIndex(ClearIdSubIndex(entry.id), static_cast<uint32_t>(i));
+        row.name = name;
+        FillPass(*entry.instance, observer.object->GetId(), i, row);
+        rows.push_back(std::move(row));
+    }
+}
+
+} // namespace
+
+int ClampIntervalCount(long long count)
+{
+    return static_cast<int>(std::clamp<long long>(count, kMinIntervalCount, kMaxIntervalCount));
+}
+
+bool UpdatePassCaches(const ViewObjectSnapshot& snapshot, double julianDate, int count, bool refraction,
+                      const std::function<bool()>& stop)
+{
+    bool changed = false;
+    auto update = [&](TrackableObjectInstance& instance, TrackableObject& object) {
+        for (const auto& observer : snapshot.observers) {
+            if (!observer.object)
+                continue;
+            if (instance.UpdatePassesByCount(julianDate, observer.object->GetId(), observer.object->GetPosition(),
+                                             object, count, refraction, observer.object->GetHorizonMask()))
+                changed = true;
+        }
+    };
+    for (const auto& entry : snapshot.satellites) {
+        if (stop && stop())
+            return changed;
+        if (entry.instance && entry.object)
+            update(*entry.instance, *entry.object);
+    }
+    for (const auto& entry : snapshot.bodies) {
+        if (stop && stop())
+            return changed;
+        if (entry.instance && entry.object)
+            update(*entry.instance, *entry.object);
+    }
+    return changed;
+}
+
+std::vector<PassRow> BuildPassRows(const ViewObjectSnapshot& snapshot, ObjectId header, bool satellitesOnHeader,
+                                   int count)
+{
+    std::vector<PassRow> rows;
+    count = std::clamp(count, 0, kMaxIntervalCount);
+    header = ClearIdSubIndex(header);
+    if (!satellitesOnHeader) {
+        const auto* observer = IsObserverId(header) ? FindEntry(snapshot.observers, header) : nullptr;
+        if (!observer || !observer->object)
+            return rows;
+        rows.reserve((snapshot.satellites.size() + snapshot.bodies.size()) * static_cast<size_t>(count));
+        for (const auto& entry : snapshot.satellites)
+            AddObjectRows(entry, *observer, count, rows);
+        for (const auto& entry : snapshot.bodies)
+            AddObjectRows(entry, *observer, count, rows);
+        return rows;
+    }
+    const TrackableObjectInstance* instance = nullptr;
+    if (IsSatelliteId(header)) {
+        if (const auto* entry = FindEntry(snapshot.satellites, header); entry && entry->object)
+            instance = entry->instance.Get();
+    } else if (IsSPICEBodyId(header)) {
+        if (const auto* entry = FindEntry(snapshot.bodies, header); entry && entry->object)
+            instance = entry->instance.Get();
+    }
+    if (!instance)
+        return rows;
+    rows.reserve(snapshot.observers.size() * static_cast<size_t>(count));
+    for (const auto& observer : snapshot.observers) {
+        if (!observer.object)
+            continue;
+        const std::string name = observer.object->GetDisplayName();
+        for (int i = 0; i < count; ++i) {
+            PassRow row;
+            row.id = SetIdSubIndex(ClearIdSubIndex(observer.id), static_cast<uint32_t>(i));
+            row.name = name;
+            FillPass(*instance, observer.object->GetId(), i, row);
+            rows.push_back(std::move(row));
+        }
+    }
+    return rows;
+}
+
+std::string PassCellText(const PassRow& row, int column, bool local)
+{
+    if (column == kPassColumnName)
+        return row.name;
+    if (!row.hasPass || !row.valid)
+        return kNoValue;
+    std::string text = kNoValue;
+    switch (column) {
+    case kPassColumnAos:
+        FormatJulianDate(row.aos, text, false, local);
+        break;
+    case kPassColumnLos:
+        FormatJulianDate(row.los, text, false, local);
+        break;
+    case kPassColumnAosAzimuth:
+        FormatAzimuth(row.aosAzimuth, text, 2, 0);
+        break;
+    case kPassColumnLosAzimuth:
+        FormatAzimuth(row.losAzimuth, text, 2, 0);
+        break;
+    case kPassColumnMaxElevation:
+        FormatElevation(row.maxElevation, text, 0, 0);
+        break;
+    case kPassColumnDuration:
+        FormatDuration(row.los - row.aos, text);
+        break;
+    default:
+        break;
+    }
+    return text;
+}
+
+int ComparePassRows(const PassRow& a, const PassRow& b, int column, bool reverse)
+{
+    int result = 0;
+    if (column == kPassColumnName) {
+        result = a.name.compare(b.name);
+        result = result < 0 ? -1 : (result > 0 ? 1 : 0);
+        return reverse ? -result : result;
+    }
+    const int rankA = PassRank(a);
+    const int rankB = PassRank(b);
+    if (rankA != rankB)
+        return rankA < rankB ? -1 : 1;
+    if (rankA != 0)
+        return 0;
+    const double x = ColumnValue(a, column);
+    const double y = ColumnValue(b, column);
+    if (x < y)
+        result = -1;
+    else if (y < x)
+        result = 1;
+    return reverse ? -result : result;
+}
+
+std::shared_ptr<PassesResult> ComputePasses(const ViewObjectSnapshot& snapshot, const PassesRequest& request,
+                                            const std::function<bool()>& stop)
+{
+    const int count = ClampIntervalCount(request.count);
+    UpdatePassCaches(snapshot, request.julianDate, count, request.refraction, stop);
+    if (stop && stop())
+        return nullptr;
+    auto result = std::make_shared<PassesResult>();
+    result->julianDate = request.julianDate;
+    result->satellitesOnHeader = request.satellitesOnHeader;
+    result->count = count;
+    result->tabs = request.tabs;
+    const std::vector<HeaderTab> wanted = HeaderObjectsOf(snapshot, request.satellitesOnHeader, true);
+    if (request.tabsSatellitesOnHeader != request.satellitesOnHeader)
+        result->tabs.Rebuild(wanted);
+    else
+        result->tabs.Sync(wanted);
+    result->rows = BuildPassRows(snapshot, result->RowsHeader(), request.satellitesOnHeader, count);
+    result->TakeInstances(snapshot);
+    return result;
+}

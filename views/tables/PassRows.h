@@ -1,0 +1,95 @@
+#pragma once
+// What the passes view computes and shows, without Qt: the pass caches of
+// every pair of an object and an observer of a snapshot, the rows of one tab
+// (one per row object and pass number) with their values, the cell texts and
+// the row order.
+//
+// Threads: UpdatePassCaches and BuildPassRows run on the view's worker (or a
+// print or save thread) over counted references of a snapshot; the caches
+// have their own locks. PassCellText and ComparePassRows read a row only and
+// run anywhere.
+
+#include "model/core/ObjectId.h"
+#include "views/framework/ViewObjects.h"
+#include "views/tables/HeaderIntervalsResult.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The pass and step counts of the header-and-intervals views.
+inline constexpr int kMinIntervalCount = 1;
+inline constexpr int kMaxIntervalCount = 255;
+int ClampIntervalCount(long long count);
+
+// The columns of the passes view, in column order.
+enum PassColumn : int {
+    kPassColumnName,
+    kPassColumnAos,
+    kPassColumnLos,
+    kPassColumnAosAzimuth,
+    kPassColumnLosAzimuth,
+    kPassColumnMaxElevation,
+    kPassColumnDuration,
+    kPassColumnCount
+};
+
+// One row: a row object's pass with the row's number, as the cache holds it.
+// The values are those of the part above the observer's horizon mask when
+// the pass rises above it, else those of the pass above the horizon.
+struct PassRow {
+    ObjectId id = 0;        // the row object with the pass number as sub-index
+    std::string name;       // the name column's text
+    bool hasPass = false;   // the cache holds a pass with this number
+    bool valid = false;     // the chosen description is valid
+    double aos = 0.0;       // Julian dates (UTC)
+    double los = 0.0;
+    double aosAzimuth = 0.0; // degrees
+    double losAzimuth = 0.0;
+    double maxElevation = 0.0; // degrees
+};
+
+// Keeps, for every object of the snapshot and every observer, the object
+// instance's pass list for that observer filled with count passes from
+// julianDate (refraction and the observer's horizon mask as given). stop is
+// asked before each object; true stops at once. True when a list changed.
+bool UpdatePassCaches(const ViewObjectSnapshot& snapshot, double julianDate, int count, bool refraction,
+                      const std::function<bool()>& stop = {});
+
+// The rows of one tab read from the caches: header is the tab's object (an
+// observer, or with satellitesOnHeader a satellite or SPICE body); the rows
+// are every other kind's object of the snapshot (observers, or satellites
+// then SPICE bodies) with passes 0 to count - 1 each, in snapshot order.
+// No rows when the header object is not in the snapshot.
+std::vector<PassRow> BuildPassRows(const ViewObjectSnapshot& snapshot, ObjectId header, bool satellitesOnHeader,
+                                   int count);
+
+// The text of a cell: the name, or the pass's times (short date and 24-hour
+// time, not rounded; local: in the computer's zone), azimuths as d:mm:ss,
+// the maximum elevation in whole degrees and the duration; "---" where the
+// row has no valid pass.
+std::string PassCellText(const PassRow& row, int column, bool local);
+
+// The order of two rows by a column: negative, 0 or positive. Names compare
+// ordinally; rows with a valid pass come before rows whose pass is not valid
+// and those before rows without a pass, in both directions; reverse inverts
+// the rest.
+int ComparePassRows(const PassRow& a, const PassRow& b, int column, bool reverse);
+
+// One recalculation of the passes view on its worker.
+struct PassesRequest {
+    double julianDate = 0.0;
+    int count = 50;
+    bool satellitesOnHeader = false;
+    bool refraction = false;
+    HeaderTabs tabs;              // the window's tabs at the commit
+    bool tabsSatellitesOnHeader = false; // the kind those tabs were built for
+};
+using PassesResult = HeaderIntervalsResult<PassRow>;
+
+// The caches updated, the tabs brought in line with the snapshot (rebuilt
+// for another header kind) and the rows of the selected tab. Null when stop
+// answered true.
+std::shared_ptr<PassesResult> ComputePasses(const ViewObjectSnapshot& snapshot, const PassesRequest& request,
+                                            const std::function<bool()>& stop = {});

@@ -1,0 +1,307 @@
+#include "views/tables/ViewBaseTextualHeaderAndIntervals.h"
+
+#include "app/core/AppMessages.h"
+#include "model/astro/TimeHelpers.h"
+#include "model/core/Numbers.h"
+#include "model/core/StringTable.h"
+#include "views/framework/TextualListCtrl.h"
+#include "views/framework/TextualServices.h"
+#include "views/framework/ViewServices.h"
+#include "views/tables/HeaderTabBar.h"
+
+#include <QCursor>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QResizeEvent>
+
+#include <map>
+#include <mutex>
+#include <set>
+
+std::atomic<bool> ViewBaseTextualHeaderAndIntervals::refraction_{false};
+
+ViewBaseTextualHeaderAndIntervals::ViewBaseTextualHeaderAndIntervals(QWidget* parent) : ViewBaseTextual(parent)
+{
+    header_ = new HeaderTabBar(*this, this);
+    header_->setObjectName(QStringLiteral("1149"));
+    ShowTabs();
+    connect(header_, &QTabBar::tabBarClicked, this, [this](int index) { OnTabClicked(index); });
+    connect(header_, &QTabBar::currentChanged, this, [this](int index) {
+        if (!showingTabs_)
+            OnTabClicked(index);
+    });
+}
+
+ViewBaseTextualHeaderAndIntervals::~ViewBaseTextualHeaderAndIntervals() = default;
+
+// ---- Tabs --------------------------------------------------------------------------------
+
+void ViewBaseTextualHeaderAndIntervals::ShowTabs()
+{
+    showingTabs_ = true;
+    const QSignalBlocker blocker(header_);
+    while (header_->count() > static_cast<int>(tabs_.tabs.size()))
+        header_->removeTab(header_->count() - 1);
+    for (size_t i = 0; i < tabs_.tabs.size(); ++i) {
+        const int index = static_cast<int>(i);
+        const QString text = QString::fromStdString(tabs_.tabs[i].text);
+        if (index >= header_->count())
+            header_->addTab(text);
+        else if (header_->tabText(index) != text)
+            header_->setTabText(index, text);
+        header_->setTabData(index, QVariant::fromValue<quint32>(tabs_.tabs[i].id));
+    }
+    header_->setCurrentIndex(tabs_.selected);
+    showingTabs_ = false;
+    PlaceChildren();
+}
+
+void ViewBaseTextualHeaderAndIntervals::ShareTabs()
+{
+    std::lock_guard lock(SettingsLock());
+    shared_.tabs = tabs_;
+    shared_.satellitesOnHeader = tabsSatellitesOnHeader_;
+    shared_.generation = generation_;
+}
+
+ViewBaseTextualHeaderAndIntervals::CommittedHeaderState ViewBaseTextualHeaderAndIntervals::CommittedHeader() const
+{
+    std::lock_guard lock(SettingsLock());
+    return shared_;
+}
+
+void ViewBaseTextualHeaderAndIntervals::OnTabClicked(int index)
+{
+    if (index < 0 || index >= static_cast<int>(tabs_.tabs.size()) || index == tabs_.selected)
+        return;
+    tabs_.selected = index;
+    ++generation_;
+    ShareTabs();
+    header_->setFocus();
+    RequestRecalc();
+}
+
+void ViewBaseTextualHeaderAndIntervals::SelectTab(int index)
+{
+    if (index < 0 || index >= static_cast<int>(tabs_.tabs.size()))
+        return;
+    {
+        const QSignalBlocker blocker(header_);
+        header_->setCurrentIndex(index);
+    }
+    OnTabClicked(index);
+}
+
+bool ViewBaseTextualHeaderAndIntervals::MoveObjectTab(ObjectId id, const QPoint& viewPoint)
+{
+    id = ClearIdSubIndex(id);
+    const bool onHeader = IsSatelliteOnHeader() ? IsTrackableId(id) : IsObserverId(id);
+    if (!onHeader || tabsSatellitesOnHeader_ != IsSatelliteOnHeader())
+        return false;
+    const int index = header_->tabAt(header_->mapFrom(this, viewPoint));
+    if (index < 0 || !tabs_.MoveTab(id, index))
+        return false;
+    ++generation_;
+    ShareTabs();
+    ShowTabs();
+    RequestRecalc();
+    return true;
+}
+
+// ---- Results ------------------------------------------------------------------------------
+
+const HeaderIntervalsResultBase* ViewBaseTextualHeaderAndIntervals::HeaderResult(const ViewResult& result)
+{
+    return dynamic_cast<const HeaderIntervalsResultBase*>(&result);
+}
+
+void ViewBaseTextualHeaderAndIntervals::OnResult()
+{
+    if (const std::shared_ptr<const ViewResult>& current = CurrentResult())
+        if (const HeaderIntervalsResultBase* result = HeaderResult(*current)) {
+            const bool kindChanged = tabsSatellitesOnHeader_ != result->satellitesOnHeader;
+            if (result->tabsGeneration == generation_) {
+                tabs_ = result->tabs;
+            } else if (kindChanged) {
+                tabs_.Rebuild(result->tabs.tabs);
+            } else {
+                // The user chose or moved a tab after the commit: keep that.
+                tabs_.Sync(result->tabs.tabs);
+            }
+            tabsSatellitesOnHeader_ = result->satellitesOnHeader;
+            ShareTabs();
+            ShowTabs();
+            if (kindChanged)
+                emit List()->Model().headerDataChanged(Qt::Horizontal, 0, GetColumnCount() - 1);
+            if (tabs_.SelectedObject() != result->RowsHeader())
+                RequestRecalc();
+        }
+    ViewBaseTextual::OnResult();
+    if (!listMade_) {
+        listMade_ = true;
+        PlaceChildren();
+    }
+}
+
+bool ViewBaseTextualHeaderAndIntervals::OnPrivateMessage(PrivateMessageEvent& message)
+{
+    switch (message.Message()) {
+    case UWM_DATA_CHANGED:
+        // Tab texts come with the next result.
+        RequestRecalc();
+        return true;
+    default:
+        return ViewBaseTextual::OnPrivateMessage(message);
+    }
+}
+
+// ---- Layout ---------------------------------------------------------------------------------
+
+void ViewBaseTextualHeaderAndIntervals::PlaceChildren()
+{
+    // The list is made on first showing or first result: the concrete view
+    // is complete by then.
+    if (!listMade_)
+        return;
+    const int height = header_->sizeHint().height();
+    header_->setGeometry(0, 0, width(), height);
+    List()->setGeometry(0, height, width(), std::max(0, this->height() - height));
+}
+
+void ViewBaseTextualHeaderAndIntervals::resizeEvent(QResizeEvent* event)
+{
+    ViewBaseTextual::resizeEvent(event);
+    PlaceChildren();
+}
+
+void ViewBaseTextualHeaderAndIntervals::showEvent(QShowEvent* event)
+{
+    ViewBaseTextual::showEvent(event);
+    listMade_ = true;
+    PlaceChildren();
+}
+
+QString ViewBaseTextualHeaderAndIntervals::NameColumnHeading() const
+{
+    return QString::fromUtf8(
+        LoadStringText(tabsSatellitesOnHeader_ ? IDS_HEADER_COLUMN_OBSERVER : IDS_HEADER_COLUMN_SATELLITE));
+}
+
+// ---- Rows -------------------------------------------------------------------------------------
+
+size_t ViewBaseTextualHeaderAndIntervals::GetRowCount(const ViewResult& result) const
+{
+    const HeaderIntervalsResultBase* rows = HeaderResult(result);
+    return rows ? rows->RowCount() : 0;
+}
+
+ObjectId ViewBaseTextualHeaderAndIntervals::GetRowId(const ViewResult& result, size_t row) const
+{
+    return static_cast<const HeaderIntervalsResultBase&>(result).RowId(row);
+}
+
+QString ViewBaseTextualHeaderAndIntervals::GetRowInfoTip(const ViewResult& result, size_t row) const
+{
+    const HeaderIntervalsResultBase* rows = HeaderResult(result);
+    if (!rows || row >= rows->RowCount())
+        return {};
+    const ObjectId id = ClearIdSubIndex(rows->RowId(row));
+    const auto name = rows->names.find(id);
+    if (name == rows->names.end())
+        return {};
+    if (IsSatelliteId(id))
+        return QString::fromStdString(StrFormat("%s (%u)", name->second.c_str(), GetIdIndex(id)));
+    return QString::fromStdString(name->second);
+}
+
+int ViewBaseTextualHeaderAndIntervals::GetDefaultColumnWidth(int column) const
+{
+    if (!IsTimeColumn(column))
+        return 100;
+    std::string sample;
+    FormatJulianDate(2450000.0, sample, false, CurrentViewServices().DisplaysLocalTime());
+    // The list asks while it is being made: measure with the table's font.
+    return QFontMetrics(GetTableFont()).horizontalAdvance(QString::fromStdString(sample)) * 5 / 4;
+}
+
+// ---- Commands ----------------------------------------------------------------------------------
+
+bool ViewBaseTextualHeaderAndIntervals::CanPrint() const
+{
+    return tabs_.HasHeaderObject();
+}
+
+bool ViewBaseTextualHeaderAndIntervals::CanSave(bool* savesAsText) const
+{
+    if (savesAsText)
+        *savesAsText = true;
+    return CanPrint();
+}
+
+void ViewBaseTextualHeaderAndIntervals::StartPrint()
+{
+    StartPrintTable(Printer());
+}
+
+void ViewBaseTextualHeaderAndIntervals::StartSave()
+{
+    StartSaveTableCsv(ExportPath());
+}
+
+void ViewBaseTextualHeaderAndIntervals::CopyCurrentItem()
+{
+    TextualListCtrl* list = List();
+    if (list->rect().contains(list->mapFromGlobal(QCursor::pos())) || list->hasFocus())
+        list->CopySelectionToClipboard();
+    else
+        header_->CopySelectedObject();
+}
+
+bool ViewBaseTextualHeaderAndIntervals::OnListKey(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Delete: {
+        std::set<ObjectId> objects;
+        for (const ObjectId id : List()->SelectedIds())
+            objects.insert(ClearIdSubIndex(id));
+        std::lock_guard lock(InstanceGroupLock());
+        for (const ObjectId id : objects)
+            RemoveObject(id, true);
+        return true;
+    }
+    case Qt::Key_B:
+    case Qt::Key_I:
+        if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            break;
+        // The rows are observers while the satellites are on the header.
+        if (tabsSatellitesOnHeader_)
+            return true;
+        return ViewBaseTextual::OnListKey(event);
+    default:
+        break;
+    }
+    return ViewBaseTextual::OnListKey(event);
+}
+
+bool ViewBaseTextualHeaderAndIntervals::BuildPrintableTable(const TextualPrintSnapshot& print,
+                                                            TextualTable& table) const
+{
+    const HeaderIntervalsResultBase* result = print.result ? HeaderResult(*print.result) : nullptr;
+    if (!result)
+        return false;
+    const ViewObjectSnapshot objects = result->Resolve();
+    const std::vector<HeaderTab> headers =
+        HeaderObjectsOf(objects, result->satellitesOnHeader, ObserverTabsShowMask());
+    const auto columns = static_cast<uint32_t>(print.columnOrder.size());
+    for (const HeaderTab& header : headers) {
+        TextualTableSection section;
+        section.SetSize(static_cast<uint32_t>(print.printOrder.size()), columns);
+        section.SetTitle(header.text);
+        for (uint32_t c = 0; c < columns; ++c)
+            section.SetHeading(c, GetColumnHeading(print.columnOrder[c]).toStdString());
+        FillHeaderSection(*result, objects, header.id, print, section);
+        table.AppendSection(section);
+    }
+    return !table.IsEmpty();
+}

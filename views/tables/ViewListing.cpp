@@ -1,0 +1,223 @@
+#include "views/tables/ViewListing.h"
+
+#include "model/core/StringTable.h"
+#include "views/tables/HeaderIntervalsPages.h"
+#include "views/framework/ViewServices.h"
+
+#include <unordered_map>
+
+ViewListing::ViewListing(const pugi::xml_node* element)
+{
+    page_ = std::make_unique<ViewListingPP>(this);
+    SetHelpTopic(QStringLiteral("ViewsListing.htm"));
+    if (element)
+        LoadFromXml(*element);
+}
+
+ViewListing::~ViewListing()
+{
+    // Hidden while this object is whole: hiding lays out the list, which
+    // asks this view for its columns.
+    hide();
+    StopWorkerThread();
+    WaitForTableJob();
+    // The sheet goes before the page it shows.
+    DestroyPropertySheet();
+}
+
+QString ViewListing::GetTitlePrefix() const
+{
+    return QString::fromUtf8(LoadStringText(IDS_LISTING_TITLE));
+}
+
+QString ViewListing::GetPrintDocumentName() const
+{
+    return QString::fromUtf8(LoadStringText(IDS_LISTING_TITLE));
+}
+
+bool ViewListing::IsSatelliteOnHeader() const
+{
+    std::lock_guard lock(SettingsLock());
+    return edited_.satellitesOnHeader;
+}
+
+int ViewListing::GetIntervalCount() const
+{
+    std::lock_guard lock(SettingsLock());
+    return edited_.count;
+}
+
+ListingSettings ViewListing::EditedSettings() const
+{
+    std::lock_guard lock(SettingsLock());
+    return edited_;
+}
+
+void ViewListing::SetEditedSettings(const ListingSettings& settings)
+{
+    {
+        std::lock_guard lock(SettingsLock());
+        edited_ = settings;
+        edited_.Mend();
+    }
+    RequestRecalc();
+}
+
+// ---- Page ------------------------------------------------------------------------------
+
+ViewPropertyPage* ViewListing::GetOwnPage()
+{
+    return page_.get();
+}
+
+void ViewListing::InitPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == page_.get() && page.IsInitialized()) {
+        page_->Fill();
+        page.SetUpdating(true);
+        RefreshFontControls();
+        RefreshTimeOffsetControls();
+        page.SetUpdating(false);
+    }
+    ViewBaseTextualHeaderAndIntervals::InitPropertyPage(page);
+}
+
+bool ViewListing::ApplyPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == page_.get() && page.IsInitialized()) {
+        if (!page_->Read())
+            return false;
+        if (!ReadFontControls() || !ReadTimeOffsetControls())
+            return false;
+    }
+    return ViewBaseTextualHeaderAndIntervals::ApplyPropertyPage(page);
+}
+
+// ---- Worker ---------------------------------------------------------------------------
+
+void ViewListing::CommitEditedSettings()
+{
+    ViewBaseTextualHeaderAndIntervals::CommitEditedSettings();
+    const CommittedHeaderState header = CommittedHeader();
+    std::lock_guard lock(SettingsLock());
+    committed_.settings = edited_;
+    committed_.refraction = RefractionCorrection();
+    committed_.julianDate = ViewJulianDate();
+    committed_.tabs = header.tabs;
+    committed_.tabsSatellitesOnHeader = header.satellitesOnHeader;
+    committedGeneration_ = header.generation;
+}
+
+std::shared_ptr<const ViewResult> ViewListing::Compute(const ViewObjectSnapshot& snapshot)
+{
+    ListingRequest request;
+    uint64_t generation = 0;
+    {
+        std::lock_guard lock(SettingsLock());
+        request = committed_;
+        generation = committedGeneration_;
+    }
+    request.previous = last_;
+    request.previousStillValid = !elementsChanged_.exchange(false);
+    std::shared_ptr<ListingResult> result = ComputeListing(snapshot, request, [this] { return StopRequested(); });
+    if (!result)
+        return nullptr;
+    result->tabsGeneration = generation;
+    last_ = result;
+    return result;
+}
+
+void ViewListing::OnGPDataChanged()
+{
+    elementsChanged_ = true;
+    ViewBaseTextualHeaderAndIntervals::OnGPDataChanged();
+}
+
+// ---- Persistence ------------------------------------------------------------------------
+
+void ViewListing::SaveProperties(pugi::xml_node& properties)
+{
+    EditedSettings().Write(properties);
+    SaveTimeOffset(properties);
+    SaveFont(properties);
+}
+
+void ViewListing::LoadProperties(const pugi::xml_node& properties)
+{
+    {
+        std::lock_guard lock(SettingsLock());
+        edited_.Read(properties);
+    }
+    LoadTimeOffset(properties);
+    LoadFont(properties);
+}
+
+// ---- Table ----------------------------------------------------------------------------------
+
+const ListingRow& ViewListing::RowOf(const ViewResult& result, size_t row)
+{
+    return static_cast<const ListingResult&>(result).rows[row];
+}
+
+QString ViewListing::GetColumnHeading(int column) const
+{
+    int id = 0;
+    switch (column) {
+    case kListingColumnName: return NameColumnHeading();
+    case kListingColumnTime: id = IDS_COLUMN_TIME; break;
+    case kListingColumnElevation: id = IDS_TEXTUAL_ELEVATION; break;
+    case kListingColumnAzimuth: id = IDS_TEXTUAL_AZIMUTH; break;
+    case kListingColumnRange: id = IDS_TEXTUAL_RANGE; break;
+    case kListingColumnRangeRate: id = IDS_TEXTUAL_RANGE_RATE; break;
+    case kListingColumnLongitude: id = IDS_TEXTUAL_LONGITUDE; break;
+    case kListingColumnLatitude: id = IDS_TEXTUAL_LATITUDE; break;
+    case kListingColumnAltitude: id = IDS_TEXTUAL_ALTITUDE; break;
+    default: return {};
+    }
+    return QString::fromUtf8(LoadStringText(id));
+}
+
+bool ViewListing::IsColumnSortable(int column) const
+{
+    return column == kListingColumnName || column == kListingColumnTime;
+}
+
+QString ViewListing::GetCellText(const ViewResult& result, size_t row, int column) const
+{
+    return QString::fromStdString(
+        ListingCellText(RowOf(result, row), column, CurrentViewServices().DisplaysLocalTime()));
+}
+
+TextualRowKind ViewListing::GetRowKind(const ViewResult& result, size_t row) const
+{
+    return RowOf(result, row).AboveHorizon() ? TextualRowKind::Highlighted : TextualRowKind::Normal;
+}
+
+int ViewListing::CompareRows(const ViewResult& result, size_t a, size_t b) const
+{
+    return CompareListingRows(RowOf(result, a), RowOf(result, b), SortColumn(), SortReverse());
+}
+
+void ViewListing::FillHeaderSection(const HeaderIntervalsResultBase& result, const ViewObjectSnapshot& objects,
+                                    ObjectId header, const TextualPrintSnapshot& print,
+                                    TextualTableSection& section) const
+{
+    const auto* listing = dynamic_cast<const ListingResult*>(&result);
+    if (!listing)
+        return;
+    const std::vector<ListingRow> rows =
+        BuildListingRows(objects, header, listing->settings, listing->julianDate, listing->refraction);
+    std::unordered_map<ObjectId, const ListingRow*> byId;
+    for (const ListingRow& row : rows)
+        byId.emplace(row.id, &row);
+    const bool local = CurrentViewServices().DisplaysLocalTime();
+    for (size_t r = 0; r < print.printOrder.size(); ++r) {
+        const auto found = byId.find(print.printOrder[r]);
+        // Values that could not be computed leave the row empty.
+        if (found == byId.end() || !found->second->rangeValid)
+            continue;
+        for (size_t c = 0; c < print.columnOrder.size(); ++c)
+            section.SetCell(static_cast<uint32_t>(r), static_cast<uint32_t>(c),
+                            ListingCellText(*found->second, print.columnOrder[c], local));
+    }
+}

@@ -1,0 +1,235 @@
+#include "views/tables/ViewPasses.h"
+
+#include "app/core/AppMessages.h"
+#include "model/core/Numbers.h"
+#include "model/core/StringTable.h"
+#include "views/tables/HeaderIntervalsPages.h"
+#include "model/core/Xml.h"
+#include "views/framework/ViewServices.h"
+
+#include <unordered_map>
+
+namespace {
+
+int ReadCount(const pugi::xml_node& properties, int fallback)
+{
+    std::string text;
+    if (!GetAttributeText(properties, "TIME_NUM_INTERVALS", text))
+        return fallback;
+    long long value = 0;
+    return ParseInt64(text, value) ? ClampIntervalCount(value) : fallback;
+}
+
+} // namespace
+
+ViewPasses::ViewPasses(const pugi::xml_node* element)
+{
+    page_ = std::make_unique<ViewPassesPP>(this);
+    SetHelpTopic(QStringLiteral("ViewsPasses.htm"));
+    if (element)
+        LoadFromXml(*element);
+}
+
+ViewPasses::~ViewPasses()
+{
+    // Hidden while this object is whole: hiding lays out the list, which
+    // asks this view for its columns.
+    hide();
+    StopWorkerThread();
+    WaitForTableJob();
+    // The sheet goes before the page it shows.
+    DestroyPropertySheet();
+}
+
+QString ViewPasses::GetTitlePrefix() const
+{
+    return QString::fromUtf8(LoadStringText(IDS_PASSES_TITLE));
+}
+
+QString ViewPasses::GetPrintDocumentName() const
+{
+    return QString::fromUtf8(LoadStringText(IDS_PASSES_TITLE));
+}
+
+bool ViewPasses::IsSatelliteOnHeader() const
+{
+    std::lock_guard lock(SettingsLock());
+    return satellitesOnHeader_;
+}
+
+int ViewPasses::GetIntervalCount() const
+{
+    std::lock_guard lock(SettingsLock());
+    return passCount_;
+}
+
+void ViewPasses::SetPassCount(long long count)
+{
+    {
+        std::lock_guard lock(SettingsLock());
+        passCount_ = ClampIntervalCount(count);
+    }
+    RequestRecalc();
+}
+
+void ViewPasses::SetSatelliteOnHeader(bool on)
+{
+    {
+        std::lock_guard lock(SettingsLock());
+        satellitesOnHeader_ = on;
+    }
+    RequestRecalc();
+}
+
+// ---- Page ------------------------------------------------------------------------------
+
+ViewPropertyPage* ViewPasses::GetOwnPage()
+{
+    return page_.get();
+}
+
+void ViewPasses::InitPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == page_.get() && page.IsInitialized()) {
+        page_->Fill();
+        page.SetUpdating(true);
+        RefreshFontControls();
+        RefreshTimeOffsetControls();
+        page.SetUpdating(false);
+    }
+    ViewBaseTextualHeaderAndIntervals::InitPropertyPage(page);
+}
+
+bool ViewPasses::ApplyPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == page_.get() && page.IsInitialized()) {
+        page_->Read();
+        if (!ReadFontControls() || !ReadTimeOffsetControls())
+            return false;
+    }
+    return ViewBaseTextualHeaderAndIntervals::ApplyPropertyPage(page);
+}
+
+// ---- Worker ---------------------------------------------------------------------------
+
+void ViewPasses::CommitEditedSettings()
+{
+    ViewBaseTextualHeaderAndIntervals::CommitEditedSettings();
+    const CommittedHeaderState header = CommittedHeader();
+    std::lock_guard lock(SettingsLock());
+    committed_.count = passCount_;
+    committed_.satellitesOnHeader = satellitesOnHeader_;
+    committed_.refraction = RefractionCorrection();
+    committed_.julianDate = ViewJulianDate();
+    committed_.tabs = header.tabs;
+    committed_.tabsSatellitesOnHeader = header.satellitesOnHeader;
+    committedGeneration_ = header.generation;
+}
+
+std::shared_ptr<const ViewResult> ViewPasses::Compute(const ViewObjectSnapshot& snapshot)
+{
+    PassesRequest request;
+    uint64_t generation = 0;
+    {
+        std::lock_guard lock(SettingsLock());
+        request = committed_;
+        generation = committedGeneration_;
+    }
+    std::shared_ptr<PassesResult> result = ComputePasses(snapshot, request, [this] { return StopRequested(); });
+    if (result)
+        result->tabsGeneration = generation;
+    return result;
+}
+
+bool ViewPasses::OnPrivateMessage(PrivateMessageEvent& message)
+{
+    switch (message.Message()) {
+    case UWM_HORIZON_MASK_DELETED:
+    case UWM_HORIZON_MASK_CHANGED:
+        RequestRecalc();
+        return true;
+    default:
+        return ViewBaseTextualHeaderAndIntervals::OnPrivateMessage(message);
+    }
+}
+
+// ---- Persistence ------------------------------------------------------------------------
+
+void ViewPasses::SaveProperties(pugi::xml_node& properties)
+{
+    {
+        std::lock_guard lock(SettingsLock());
+        SetAttributeInt(properties, "TIME_NUM_INTERVALS", passCount_);
+        SetAttributeInt(properties, "SATELLITE_ON_HEADER", satellitesOnHeader_ ? 1 : 0);
+    }
+    SaveTimeOffset(properties);
+    SaveFont(properties);
+}
+
+void ViewPasses::LoadProperties(const pugi::xml_node& properties)
+{
+    {
+        std::lock_guard lock(SettingsLock());
+        passCount_ = ReadCount(properties, passCount_);
+        GetAttributeBool(properties, "SATELLITE_ON_HEADER", satellitesOnHeader_);
+    }
+    LoadTimeOffset(properties);
+    LoadFont(properties);
+}
+
+// ---- Table ----------------------------------------------------------------------------------
+
+const PassRow& ViewPasses::RowOf(const ViewResult& result, size_t row)
+{
+    return static_cast<const PassesResult&>(result).rows[row];
+}
+
+bool ViewPasses::IsTimeColumn(int column) const
+{
+    return column == kPassColumnAos || column == kPassColumnLos;
+}
+
+QString ViewPasses::GetColumnHeading(int column) const
+{
+    int id = 0;
+    switch (column) {
+    case kPassColumnName: return NameColumnHeading();
+    case kPassColumnAos: id = IDS_PASSES_COLUMN_AOS; break;
+    case kPassColumnLos: id = IDS_PASSES_COLUMN_LOS; break;
+    case kPassColumnAosAzimuth: id = IDS_TEXTUAL_AOS_AZIMUTH; break;
+    case kPassColumnLosAzimuth: id = IDS_TEXTUAL_LOS_AZIMUTH; break;
+    case kPassColumnMaxElevation: id = IDS_TEXTUAL_MAX_ELEVATION; break;
+    case kPassColumnDuration: id = IDS_TEXTUAL_DURATION; break;
+    default: return {};
+    }
+    return QString::fromUtf8(LoadStringText(id));
+}
+
+QString ViewPasses::GetCellText(const ViewResult& result, size_t row, int column) const
+{
+    return QString::fromStdString(PassCellText(RowOf(result, row), column, CurrentViewServices().DisplaysLocalTime()));
+}
+
+int ViewPasses::CompareRows(const ViewResult& result, size_t a, size_t b) const
+{
+    return ComparePassRows(RowOf(result, a), RowOf(result, b), SortColumn(), SortReverse());
+}
+
+void ViewPasses::FillHeaderSection(const HeaderIntervalsResultBase& result, const ViewObjectSnapshot& objects,
+                                   ObjectId header, const TextualPrintSnapshot& print,
+                                   TextualTableSection& section) const
+{
+    const std::vector<PassRow> rows = BuildPassRows(objects, header, result.satellitesOnHeader, result.count);
+    std::unordered_map<ObjectId, const PassRow*> byId;
+    for (const PassRow& row : rows)
+        byId.emplace(row.id, &row);
+    const bool local = CurrentViewServices().DisplaysLocalTime();
+    for (size_t r = 0; r < print.printOrder.size(); ++r) {
+        const auto found = byId.find(print.printOrder[r]);
+        if (found == byId.end())
+            continue;
+        for (size_t c = 0; c < print.columnOrder.size(); ++c)
+            section.SetCell(static_cast<uint32_t>(r), static_cast<uint32_t>(c),
+                            PassCellText(*found->second, print.columnOrder[c], local));
+    }
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The passes view: for the selected tab's observer (or, with "Sort by
+// satellite", object) the next passes of every object (observer) of the
+// view, one row per pass: AoS, LoS, their azimuths, the maximum elevation
+// and the duration. The worker keeps every pair's pass list in the object
+// instances' caches (refraction flag, the observer's horizon mask; the part
+// above the mask is shown when the pass rises above it) and publishes the
+// selected tab's rows; horizon-mask changes wake it.
+
+#include "views/tables/PassRows.h"
+#include "views/tables/ViewBaseTextualHeaderAndIntervals.h"
+
+#include <memory>
+
+class ViewPassesPP;
+
+class ViewPasses final : public ViewBaseTextualHeaderAndIntervals {
+    Q_OBJECT
+public:
+    static constexpr int kDefaultPassCount = 50;
+
+    explicit ViewPasses(const pugi::xml_node* element = nullptr);
+    ~ViewPasses() override;
+
+    QString GetViewClassName() const override { return QStringLiteral("ViewPasses"); }
+    QString GetTitlePrefix() const override;
+    QString GetPrintDocumentName() const override;
+    bool AcceptsSatellites() const override { return true; }
+    bool AcceptsObservers() const override { return true; }
+    bool AcceptsSolarSystemBodies() const override { return true; }
+    void StartWorkerThread() override { StartRecalculationWorker(); }
+
+    // Edited settings (user-interface thread; the worker commits them).
+    bool IsSatelliteOnHeader() const override;
+    int GetIntervalCount() const override;
+    // Clamped to 1-255.
+    void SetPassCount(long long count);
+    void SetSatelliteOnHeader(bool on);
+
+    ViewPropertyPage* GetOwnPage() override;
+    void InitPropertyPage(ViewPropertyPage& page) override;
+    bool ApplyPropertyPage(ViewPropertyPage& page) override;
+
+    int GetColumnCount() const override { return kPassColumnCount; }
+    QString GetColumnHeading(int column) const override;
+    QString GetCellText(const ViewResult& result, size_t row, int column) const override;
+    int CompareRows(const ViewResult& result, size_t a, size_t b) const override;
+
+protected:
+    void CommitEditedSettings() override;
+    std::shared_ptr<const ViewResult> Compute(const ViewObjectSnapshot& snapshot) override;
+    void SaveProperties(pugi::xml_node& properties) override;
+    void LoadProperties(const pugi::xml_node& properties) override;
+    bool OnPrivateMessage(PrivateMessageEvent& message) override;
+    bool IsTimeColumn(int column) const override;
+    void FillHeaderSection(const HeaderIntervalsResultBase& result, const ViewObjectSnapshot& objects,
+                           ObjectId header, const TextualPrintSnapshot& print,
+                           TextualTableSection& section) const override;
+
+private:
+    static const PassRow& RowOf(const ViewResult& result, size_t row);
+
+    // Under SettingsLock().
+    int passCount_ = kDefaultPassCount;
+    bool satellitesOnHeader_ = false;
+    PassesRequest committed_;
+    uint64_t committedGeneration_ = 0;
+    std::unique_ptr<ViewPassesPP> page_;
+};
