@@ -1,6 +1,8 @@
 #include "views/tables/TableViews.h"
 
 #include "views/framework/ViewBase.h"
+#include "views/tables/ViewEclipses.h"
+#include "views/tables/ViewNearCollisions.h"
 
 namespace {
 
@@ -18,4 +20,6 @@ void RegisterTableViews(const std::function<void(const std::string& elementName,
 {
     // One line per view, e.g. add("ViewPasses", &MakeView<ViewPasses>);
     (void)add;
+    add("ViewEclipses", &MakeView<ViewEclipses>);
+    add("ViewNearCollisions", &MakeView<ViewNearCollisions>);
 }
