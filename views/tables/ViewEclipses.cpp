@@ -7,6 +7,10 @@
 #include "views/framework/ViewServices.h"
 
 #include <QFontMetrics>
+#include <QFormLayout>
+#include <QLabel>
+#include <QSpinBox>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -22,11 +26,38 @@ bool DisplaysLocal()
 
 } // namespace
 
+// ---- Own page --------------------------------------------------------------------------------
+
+ViewEclipsesPP::ViewEclipsesPP(ViewEclipses* view) : ViewPropertyPage(view)
+{
+    SetCaption(view ? view->GetTitlePrefix() : Text(IDS_ECLIPSES_TITLE));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    count_ = new QSpinBox(this);
+    count_->setRange(1, kMaximumEclipseCount);
+    count_->setSingleStep(1);
+    count_->setAccelerated(true); // larger steps while the button is held
+    SetControlId(count_, kCountEditId);
+    auto* label = new QLabel(Text(IDS_ECLIPSES_PAGE_COUNT), this);
+    label->setBuddy(count_);
+    form->addRow(label, count_);
+    layout->addLayout(form);
+    layout->addWidget(MakeTimeOffsetRow());
+    layout->addWidget(MakeFontRow());
+    layout->addWidget(MakeNameRow());
+    layout->addStretch(1);
+    // The font size is not the table's to choose.
+    if (QWidget* size = Control(1080))
+        size->setEnabled(false);
+    connect(count_, &QSpinBox::valueChanged, this, [this] { OnControlChanged(); });
+}
+
 // ---- View ------------------------------------------------------------------------------------
 
 ViewEclipses::ViewEclipses(const pugi::xml_node* element)
 {
     SetHelpTopic(QStringLiteral("ViewsEclipses.htm"));
+    page_ = std::make_unique<ViewEclipsesPP>(this);
     if (element)
         LoadFromXml(*element);
 }
@@ -133,6 +164,7 @@ int ViewEclipses::CommittedEclipseCount() const
 void ViewEclipses::CommitEditedSettings()
 {
     std::lock_guard lock(SettingsLock());
+    CommitFont();
     committedEclipseCount_ = eclipseCount_;
     TextualRowsView<EclipseRow>::CommitEditedSettings();
 }
@@ -146,6 +178,7 @@ void ViewEclipses::SaveProperties(pugi::xml_node& properties)
 {
     properties.append_attribute("TIME_NUM_INTERVALS") = EclipseCount();
     SaveTimeOffset(properties);
+    SaveFont(properties);
 }
 
 void ViewEclipses::LoadProperties(const pugi::xml_node& properties)
@@ -154,4 +187,32 @@ void ViewEclipses::LoadProperties(const pugi::xml_node& properties)
     if (const pugi::xml_attribute count = properties.attribute("TIME_NUM_INTERVALS"))
         SetEclipseCount(count.as_int(kDefaultEclipseCount));
     LoadTimeOffset(properties);
+    LoadFont(properties);
+}
+
+void ViewEclipses::InitPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == page_.get() && page.IsInitialized()) {
+        page.SetUpdating(true);
+        page_->CountEdit()->setValue(EclipseCount());
+        RefreshFontControls();
+        RefreshTimeOffsetControls();
+        page.SetUpdating(false);
+    }
+    TextualRowsView<EclipseRow>::InitPropertyPage(page);
+}
+
+bool ViewEclipses::ApplyPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == page_.get() && page.IsInitialized()) {
+        QSpinBox* edit = page_->CountEdit();
+        const int count = ClampEclipseCount(edit->value());
+        page.SetUpdating(true);
+        edit->setValue(count);
+        page.SetUpdating(false);
+        SetEclipseCount(count);
+        if (!ReadFontControls() || !ReadTimeOffsetControls())
+            return false;
+    }
+    return TextualRowsView<EclipseRow>::ApplyPropertyPage(page);
 }

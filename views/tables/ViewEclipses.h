@@ -10,9 +10,26 @@
 // formatted from those copies when painted or printed.
 
 #include "views/framework/ViewBaseTextual.h"
+#include "views/framework/ViewPropertyPage.h"
 #include "views/tables/EclipseRows.h"
 
 #include <memory>
+
+class QSpinBox;
+class ViewEclipses;
+
+// The own page: the number of eclipses (edit 1092 with its spin), the time
+// offset, the font and the name.
+class ViewEclipsesPP final : public ViewPropertyPage {
+    Q_OBJECT
+public:
+    static constexpr int kCountEditId = 1092;
+    explicit ViewEclipsesPP(ViewEclipses* view);
+    QSpinBox* CountEdit() const { return count_; }
+
+private:
+    QSpinBox* count_ = nullptr;
+};
 
 class ViewEclipses final : public TextualRowsView<EclipseRow> {
     Q_OBJECT
@@ -44,6 +61,10 @@ public:
     void SetEclipseCount(int count);
     int CommittedEclipseCount() const;
 
+    ViewPropertyPage* GetOwnPage() override { return page_.get(); }
+    void InitPropertyPage(ViewPropertyPage& page) override;
+    bool ApplyPropertyPage(ViewPropertyPage& page) override;
+
 protected:
     void CommitEditedSettings() override;
     std::shared_ptr<const ViewResult> Compute(const ViewObjectSnapshot& snapshot) override;
@@ -51,6 +72,7 @@ protected:
     void LoadProperties(const pugi::xml_node& properties) override;
 
 private:
+    std::unique_ptr<ViewEclipsesPP> page_;
     int eclipseCount_ = kDefaultEclipseCount;          // user-interface thread, settings lock
     int committedEclipseCount_ = kDefaultEclipseCount; // worker, settings lock
 };

@@ -15,6 +15,10 @@
 #include <QMimeData>
 #include <QCursor>
 #include <QFontMetrics>
+#include <QFormLayout>
+#include <QLabel>
+#include <QSpinBox>
+#include <QVBoxLayout>
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QTabBar>
@@ -41,6 +45,38 @@ const NearCollisionResult* AsResult(const ViewResult& result)
 
 } // namespace
 
+// ---- Own page --------------------------------------------------------------------------------
+
+ViewNearCollisionsPP::ViewNearCollisionsPP(ViewNearCollisions* view) : ViewPropertyPage(view)
+{
+    SetCaption(Text(IDS_NEAR_COLLISIONS_TITLE));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    interval_ = new QSpinBox(this);
+    interval_->setRange(1, 30);
+    interval_->setAccelerated(true);
+    SetControlId(interval_, kIntervalEditId);
+    number_ = new QSpinBox(this);
+    number_->setRange(1, 255);
+    number_->setAccelerated(true);
+    SetControlId(number_, kNumberEditId);
+    auto* intervalLabel = new QLabel(Text(IDS_NEAR_COLLISIONS_PAGE_INTERVAL), this);
+    intervalLabel->setBuddy(interval_);
+    auto* numberLabel = new QLabel(Text(IDS_NEAR_COLLISIONS_PAGE_NUMBER), this);
+    numberLabel->setBuddy(number_);
+    form->addRow(intervalLabel, interval_);
+    form->addRow(numberLabel, number_);
+    layout->addLayout(form);
+    layout->addWidget(MakeTimeOffsetRow());
+    layout->addWidget(MakeFontRow());
+    layout->addWidget(MakeNameRow());
+    layout->addStretch(1);
+    if (QWidget* size = Control(1080))
+        size->setEnabled(false);
+    connect(interval_, &QSpinBox::valueChanged, this, [this] { OnControlChanged(); });
+    connect(number_, &QSpinBox::valueChanged, this, [this] { OnControlChanged(); });
+}
+
 // ---- View ------------------------------------------------------------------------------------
 
 ViewNearCollisions::ViewNearCollisions(const pugi::xml_node* element)
@@ -55,6 +91,7 @@ ViewNearCollisions::ViewNearCollisions(const pugi::xml_node* element)
     tabs_->addTab(QString());
     tabs_->setTabData(0, QVariant::fromValue<uint>(0));
     connect(tabs_, &QTabBar::currentChanged, this, [this] { OnTabChanged(); });
+    page_ = std::make_unique<ViewNearCollisionsPP>(this);
     if (element)
         LoadFromXml(*element);
     RememberSort();
@@ -380,6 +417,7 @@ NearCollisionScreening::Result ViewNearCollisions::LastScreening() const
 void ViewNearCollisions::CommitEditedSettings()
 {
     std::lock_guard lock(SettingsLock());
+    CommitFont();
     committedIntervalDays_ = calcIntervalDays_;
     committedNumberToReport_ = numberToReport_;
     ViewBaseTextual::CommitEditedSettings();
@@ -458,6 +496,7 @@ void ViewNearCollisions::SaveProperties(pugi::xml_node& properties)
     properties.append_attribute("CALC_INTERVAL_DAYS") = CalcIntervalDays();
     properties.append_attribute("NUMBER_TO_REPORT") = NumberToReport();
     SaveTimeOffset(properties);
+    SaveFont(properties);
 }
 
 void ViewNearCollisions::LoadProperties(const pugi::xml_node& properties)
@@ -469,6 +508,37 @@ void ViewNearCollisions::LoadProperties(const pugi::xml_node& properties)
     if (const pugi::xml_attribute number = properties.attribute("NUMBER_TO_REPORT"))
         SetNumberToReport(number.as_int(kDefaultNumberToReport));
     LoadTimeOffset(properties);
+    LoadFont(properties);
+}
+
+void ViewNearCollisions::InitPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == page_.get() && page.IsInitialized()) {
+        page.SetUpdating(true);
+        page_->IntervalEdit()->setValue(CalcIntervalDays());
+        page_->NumberEdit()->setValue(NumberToReport());
+        RefreshFontControls();
+        RefreshTimeOffsetControls();
+        page.SetUpdating(false);
+    }
+    ViewBaseTextual::InitPropertyPage(page);
+}
+
+bool ViewNearCollisions::ApplyPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == page_.get() && page.IsInitialized()) {
+        const int days = ClampCalcIntervalDays(page_->IntervalEdit()->value());
+        const int number = ClampNumberToReport(page_->NumberEdit()->value());
+        page.SetUpdating(true);
+        page_->IntervalEdit()->setValue(days);
+        page_->NumberEdit()->setValue(number);
+        page.SetUpdating(false);
+        SetCalcIntervalDays(days);
+        SetNumberToReport(number);
+        if (!ReadFontControls() || !ReadTimeOffsetControls())
+            return false;
+    }
+    return ViewBaseTextual::ApplyPropertyPage(page);
 }
 
 void ViewNearCollisions::LayoutChildren()

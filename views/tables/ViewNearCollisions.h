@@ -15,14 +15,33 @@
 
 #include "model/search/NearCollisionScreening.h"
 #include "views/framework/ViewBaseTextual.h"
+#include "views/framework/ViewPropertyPage.h"
 #include "views/tables/NearCollisionRows.h"
 
 #include <atomic>
 #include <functional>
 #include <memory>
 
+class QSpinBox;
 class QTabBar;
 class SatelliteCatalog;
+class ViewNearCollisions;
+
+// The own page: the calculation interval (edit 1209) and the number to
+// report (edit 1210), the time offset, the font and the name.
+class ViewNearCollisionsPP final : public ViewPropertyPage {
+    Q_OBJECT
+public:
+    static constexpr int kIntervalEditId = 1209;
+    static constexpr int kNumberEditId = 1210;
+    explicit ViewNearCollisionsPP(ViewNearCollisions* view);
+    QSpinBox* IntervalEdit() const { return interval_; }
+    QSpinBox* NumberEdit() const { return number_; }
+
+private:
+    QSpinBox* interval_ = nullptr;
+    QSpinBox* number_ = nullptr;
+};
 
 class ViewNearCollisions final : public ViewBaseTextual {
     Q_OBJECT
@@ -85,6 +104,10 @@ public:
     // The outcome of the last screen the window received.
     NearCollisionScreening::Result LastScreening() const;
 
+    ViewPropertyPage* GetOwnPage() override { return page_.get(); }
+    void InitPropertyPage(ViewPropertyPage& page) override;
+    bool ApplyPropertyPage(ViewPropertyPage& page) override;
+
 protected:
     void CommitEditedSettings() override;
     std::shared_ptr<const ViewResult> Compute(const ViewObjectSnapshot& snapshot) override;
@@ -103,6 +126,7 @@ private:
     void LayoutChildren();
     void RememberSort();
 
+    std::unique_ptr<ViewNearCollisionsPP> page_;
     QTabBar* tabs_ = nullptr;
     SatelliteCatalog* catalog_ = nullptr;
 
