@@ -177,6 +177,8 @@ QString ViewNearCollisions::GetCellText(const ViewResult& result, size_t row, in
 
 int ViewNearCollisions::CompareRows(const ViewResult& result, size_t a, size_t b) const
 {
+    sortColumn_.store(SortColumn(), std::memory_order_relaxed);
+    sortReverse_.store(SortReverse(), std::memory_order_relaxed);
     return CompareNearCollisions(static_cast<NearCollisionColumn>(SortColumn()), RecordAt(result, a),
                                  RecordAt(result, b), SortReverse());
 }

@@ -141,6 +141,7 @@ private:
     std::atomic<int> progressDone_{0};
     std::atomic<int> progressTotal_{0};
     std::atomic<bool> screeningRunning_{false};
-    std::atomic<int> sortColumn_{1};      // for the print jobs' threads
-    std::atomic<bool> sortReverse_{false};
+    // The sort as last used on screen, for the print jobs' threads.
+    mutable std::atomic<int> sortColumn_{1};
+    mutable std::atomic<bool> sortReverse_{false};
 };
