@@ -402,3 +402,78 @@ std::vector<NearCollisionSummary> SatelliteInstance::GetNearCollisions() const
     std::lock_guard guard(closeApproachLock_);
     return summary_;
 }
+
+// --- Close approaches screened by whole day ------------------------------------------------------
+
+bool SatelliteInstance::TrimScreenedDays(int32_t firstDay, int32_t lastDay, const MeanElements& ownElements,
+                                         bool discardAll, std::vector<int32_t>& kept)
+{
+    kept.clear();
+    bool dropped = false;
+    {
+        std::lock_guard guard(screenedLock_);
+        if (discardAll || !SameMeanElements(screenedElements_, ownElements)) {
+            dropped = !screenedDays_.empty();
+            screenedDays_.clear();
+            screenedElements_ = ownElements;
+        }
+        for (auto it = screenedDays_.begin(); it != screenedDays_.end();) {
+            if (it->first < firstDay || it->first > lastDay) {
+                it = screenedDays_.erase(it);
+                dropped = true;
+            } else {
+                kept.push_back(it->first);
+                ++it;
+            }
+        }
+    }
+    if (dropped)
+        RebuildNearCollisionSummary();
+    return dropped;
+}
+
+void SatelliteInstance::StoreScreenedDay(int32_t day, const MeanElements& ownElements,
+                                         std::vector<ScreenedPartnerApproach> approaches)
+{
+    {
+        std::lock_guard guard(screenedLock_);
+        // Days screened with another element set are no longer true.
+        if (!SameMeanElements(screenedElements_, ownElements)) {
+            screenedDays_.clear();
+            screenedElements_ = ownElements;
+        }
+        screenedDays_[day] = std::move(approaches);
+    }
+    RebuildNearCollisionSummary();
+}
+
+std::vector<int32_t> SatelliteInstance::GetScreenedDays() const
+{
+    std::lock_guard guard(screenedLock_);
+    std::vector<int32_t> days;
+    for (const auto& entry : screenedDays_)
+        days.push_back(entry.first);
+    return days;
+}
+
+void SatelliteInstance::RebuildNearCollisionSummary()
+{
+    std::vector<NearCollisionSummary> records;
+    {
+        std::lock_guard guard(masterLock_);
+        for (const auto& [number, list] : master_)
+            for (const NearCollisionInformation& a : list.approaches)
+                records.push_back(NearCollisionSummary{a, static_cast<int32_t>(number), 0});
+    }
+    {
+        std::lock_guard guard(screenedLock_);
+        for (const auto& entry : screenedDays_)
+            for (const ScreenedPartnerApproach& a : entry.second)
+                records.push_back(NearCollisionSummary{a.approach, static_cast<int32_t>(a.partner), 0});
+    }
+    std::stable_sort(records.begin(), records.end(), [](const NearCollisionSummary& x, const NearCollisionSummary& y) {
+        return x.approach.timeJulianDate < y.approach.timeJulianDate;
+    });
+    std::lock_guard guard(closeApproachLock_);
+    summary_ = std::move(records);
+}

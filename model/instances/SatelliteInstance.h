@@ -15,12 +15,14 @@
 
 #include "model/search/Eclipse.h"
 #include "model/search/NearCollision.h"
+#include "model/search/NearCollisionScreening.h"
 #include "model/objects/Satellite.h"
 #include "model/instances/TrackableObjectInstance.h"
 
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <span>
 #include <string>
@@ -45,7 +47,7 @@ struct NearCollisionSummary {
     int32_t reserved = 0;
 };
 
-class SatelliteInstance : public TrackableObjectInstance {
+class SatelliteInstance : public TrackableObjectInstance, public NearCollisionDayStore {
 public:
     struct Style {
         int32_t styleTracks = 1;   // STYLETRACKS (interpreted by the map views)
@@ -130,6 +132,17 @@ public:
     // Every summary record, in time order.
     std::vector<NearCollisionSummary> GetNearCollisions() const;
 
+    // --- Close approaches screened by whole day (NearCollisionScreening) -----------
+    // Days screened against the catalogue are kept by day number; storing or
+    // dropping a day rebuilds the summary from the per-pair lists and every
+    // day held, in time order.
+    bool TrimScreenedDays(int32_t firstDay, int32_t lastDay, const MeanElements& ownElements, bool discardAll,
+                          std::vector<int32_t>& kept) override;
+    void StoreScreenedDay(int32_t day, const MeanElements& ownElements,
+                          std::vector<ScreenedPartnerApproach> approaches) override;
+    // The days held, increasing.
+    std::vector<int32_t> GetScreenedDays() const;
+
 protected:
     ~SatelliteInstance() override = default;
 
@@ -151,4 +164,10 @@ private:
     NearCollisionsMasterList master_;
     mutable std::mutex closeApproachLock_; // the summary
     std::vector<NearCollisionSummary> summary_;
+
+    // Rebuilds the summary from the per-pair lists and the screened days.
+    void RebuildNearCollisionSummary();
+    mutable std::mutex screenedLock_; // the screened days
+    std::map<int32_t, std::vector<ScreenedPartnerApproach>> screenedDays_;
+    MeanElements screenedElements_;
 };

@@ -412,11 +412,30 @@ std::vector<ScreenedApproach> ScreenCloseApproaches(std::span<Satellite* const> 
         const ScreenObject& b = objects[j];
         return a.usable && b.usable && a.lowKm <= b.highKm && b.lowKm <= a.highKm;
     };
-    for (size_t i = 0; i < primaries; ++i)
-        for (size_t j = i + 1; j < n; ++j)
-            stats.pairsKept += keep(i, j) ? 1 : 0;
+    // Only satellites in a kept pair are propagated: a few primaries against
+    // the catalogue leave most of it outside every band they reach.
+    std::vector<uint8_t> takesPart(n, 0);
+    for (size_t i = 0; i < primaries; ++i) {
+        for (size_t j = i + 1; j < n; ++j) {
+            if (keep(i, j)) {
+                ++stats.pairsKept;
+                takesPart[i] = 1;
+                takesPart[j] = 1;
+            }
+        }
+    }
     for (size_t i = 0; i < primaries; ++i)
         stats.pairs += n - 1 - i;
+    // The grid holds rows for those alone, row[i] for satellite i.
+    std::vector<size_t> propagated;
+    std::vector<size_t> row(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        if (takesPart[i]) {
+            row[i] = propagated.size();
+            propagated.push_back(i);
+        }
+    }
+    const size_t rows = propagated.size();
 
     const int64_t totalIntervals = static_cast<int64_t>(std::ceil((to - from) / h));
     const int64_t blockIntervals =
@@ -426,29 +445,30 @@ std::vector<ScreenedApproach> ScreenCloseApproaches(std::span<Satellite* const> 
     std::string threadError;
 
     BlockGrid grid;
-    for (int64_t k0 = 0; k0 < totalIntervals; k0 += blockIntervals) {
+    // No pair kept: nothing to propagate or compare.
+    const int64_t intervals = rows == 0 ? 0 : totalIntervals;
+    for (int64_t k0 = 0; k0 < intervals; k0 += blockIntervals) {
         if (options.cancel && options.cancel())
             break;
         const int64_t k1 = std::min(totalIntervals, k0 + blockIntervals); // intervals [k0, k1)
         const size_t samples = static_cast<size_t>(k1 - k0 + 1);
         grid.samples = samples;
-        grid.x.assign(n * samples, 0.0);
-        grid.y.assign(n * samples, 0.0);
-        grid.z.assign(n * samples, 0.0);
-        grid.vx.assign(n * samples, 0.0);
-        grid.vy.assign(n * samples, 0.0);
-        grid.vz.assign(n * samples, 0.0);
-        grid.valid.assign(n * samples, 0);
+        grid.x.assign(rows * samples, 0.0);
+        grid.y.assign(rows * samples, 0.0);
+        grid.z.assign(rows * samples, 0.0);
+        grid.vx.assign(rows * samples, 0.0);
+        grid.vy.assign(rows * samples, 0.0);
+        grid.vz.assign(rows * samples, 0.0);
+        grid.valid.assign(rows * samples, 0);
 
         // Each satellite on one thread: no two threads share a propagator.
         const auto propagateShare = [&](unsigned t, unsigned count) {
-            for (size_t i = t; i < n; i += count) {
-                if (!objects[i].usable)
-                    continue;
+            for (size_t p = t; p < propagated.size(); p += count) {
+                const size_t i = propagated[p];
                 for (size_t s = 0; s < samples; ++s) {
                     const double time = from + static_cast<double>(k0 + static_cast<int64_t>(s)) * h;
                     double r[3], v[3];
-                    const size_t at = i * samples + s;
+                    const size_t at = p * samples + s;
                     if (!satellites[i]->GetPositionVelocity(time, r, v))
                         continue;
                     grid.x[at] = r[0];
@@ -461,11 +481,11 @@ std::vector<ScreenedApproach> ScreenCloseApproaches(std::span<Satellite* const> 
                 }
             }
         };
-        if (!RunOnThreads(threads, n, propagateShare, options.startThread, threadError)) {
+        if (!RunOnThreads(threads, propagated.size(), propagateShare, options.startThread, threadError)) {
             stats.threadStartFailed = true;
             break;
         }
-        stats.propagations += static_cast<uint64_t>(n) * samples;
+        stats.propagations += static_cast<uint64_t>(propagated.size()) * samples;
 
         // The partners of every satellite are dealt out to the threads in
         // turn, so a few primaries against many partners spread as well as
@@ -474,11 +494,11 @@ std::vector<ScreenedApproach> ScreenCloseApproaches(std::span<Satellite* const> 
             std::vector<ScreenedApproach> found;
             std::vector<double> distance(samples);
             for (size_t i = 0; i < primaries; ++i) {
-                const size_t bi = i * samples;
+                const size_t bi = row[i] * samples;
                 for (size_t j = i + 1 + t; j < n; j += count) {
                     if (!keep(i, j))
                         continue;
-                    const size_t bj = j * samples;
+                    const size_t bj = row[j] * samples;
                     for (size_t s = 0; s < samples; ++s) {
                         const double dx = grid.x[bi + s] - grid.x[bj + s];
                         const double dy = grid.y[bi + s] - grid.y[bj + s];

@@ -136,10 +136,11 @@ struct ScreenOptions {
 };
 
 // Every approach below 10 km among the satellites in [from, to), each pair
-// once, sorted by (first, second, time). Each satellite is propagated once
-// per grid time; a pair's grid interval is refined only when the distance
-// bound (d_k + d_k+1 - vmax h) / 2 allows 10 km, vmax bounding the pair's
-// relative speed; the refinement is the per-pair search with a step of one
+// once, sorted by (first, second, time). Each satellite that takes part in a
+// pair the radial prefilter keeps is propagated once per grid time, the others
+// not at all (propagations counts the former). A pair's grid interval is
+// refined only when the distance bound (d_k + d_k+1 - vmax h) / 2 allows
+// 10 km, vmax bounding the pair's relative speed; the refinement is the per-pair search with a step of one
 // grid interval. Satellites that do not propagate at some time take no part
 // at that time. When a worker thread cannot be started the screen stops,
 // reports an error, sets threadStartFailed and returns nothing.

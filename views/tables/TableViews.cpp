@@ -4,6 +4,8 @@
 #include "views/tables/ViewTextual.h"
 #include "views/tables/ViewListing.h"
 #include "views/tables/ViewPasses.h"
+#include "views/tables/ViewEclipses.h"
+#include "views/tables/ViewNearCollisions.h"
 
 namespace {
 
@@ -23,4 +25,6 @@ void RegisterTableViews(const std::function<void(const std::string& elementName,
     add("ViewTextual", &MakeView<ViewTextual>);
     add("ViewPasses", &MakeView<ViewPasses>);
     add("ViewListing", &MakeView<ViewListing>);
+    add("ViewEclipses", &MakeView<ViewEclipses>);
+    add("ViewNearCollisions", &MakeView<ViewNearCollisions>);
 }

@@ -5,6 +5,7 @@
 #include "model/search/NearCollision.h"
 #include "model/objects/Satellite.h"
 #include "model/core/Notifications.h"
+#include "test_near_kepler.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,60 @@ TEST(NearCollisionScreen, AThreadThatCannotStartStopsTheScreenWithAnErrorAndNoTh
     const auto got = ScreenCloseApproaches(list, kEpoch, kEpoch + 0.5, injected, &stats);
     EXPECT_FALSE(stats.threadStartFailed);
     EXPECT_EQ(got.size(), want.size());
+}
+
+
+// Satellites whose bands meet no primary's are never propagated: a view's few
+// satellites against the catalogue propagate only the partners they can meet.
+TEST(NearCollisionScreen, OnlySatellitesOfKeptPairsArePropagated)
+{
+    using kepler::KeplerSatellite;
+    using kepler::Orbit;
+    // A and B cross at the node 0.5 s apart (as in the pair tests).
+    Orbit oa;
+    oa.semiMajorAxisKm = 7000.0;
+    oa.inclinationRad = 10.0 * kepler::kDeg;
+    Orbit ob = oa;
+    ob.inclinationRad = 50.0 * kepler::kDeg;
+    ob.meanAnomalyAtEpochRad = -oa.MeanMotionRadPerSec() * 0.5;
+    std::vector<CSharedPtr<KeplerSatellite>> sats{KeplerSatellite::Make(1, oa), KeplerSatellite::Make(2, ob)};
+    // Neighbours in A's band and far ones (20,000 km) that meet nothing.
+    for (uint32_t k = 0; k < 30; ++k) {
+        Orbit o;
+        o.semiMajorAxisKm = k % 3 == 0 ? 7010.0 : 20000.0 + 10.0 * k;
+        o.inclinationRad = (20.0 + k) * kepler::kDeg;
+        o.raanRad = 0.2 * k;
+        o.meanAnomalyAtEpochRad = 0.1 * k;
+        sats.push_back(KeplerSatellite::Make(100 + k, o));
+    }
+    std::vector<Satellite*> list;
+    for (const auto& s : sats)
+        list.push_back(s.Get());
+    const double from = kepler::kEpoch - 0.01, to = kepler::kEpoch + 0.25;
+    for (unsigned threads : {1u, 3u}) {
+        for (auto& s : sats)
+            s->ResetCalls();
+        ScreenOptions options;
+        options.primaryCount = 1;
+        options.threads = threads;
+        ScreenStatistics stats;
+        const auto found = ScreenCloseApproaches(list, from, to, options, &stats);
+        ASSERT_FALSE(found.empty());
+        EXPECT_EQ(found.front().second, 1u) << "A meets B";
+        size_t partners = 0;
+        for (size_t i = 2; i < sats.size(); ++i) {
+            const bool near = sats[i]->GetOrbit().semiMajorAxisKm < 8000.0;
+            partners += near ? 1 : 0;
+            if (!near)
+                EXPECT_EQ(sats[i]->Calls(), 0u) << "satellite " << i << " meets no primary";
+            else
+                EXPECT_GT(sats[i]->Calls(), 0u) << "satellite " << i;
+        }
+        EXPECT_EQ(stats.pairsKept, 1 + partners);
+        const uint64_t samples = stats.propagations / (2 + partners);
+        EXPECT_EQ(stats.propagations, samples * (2 + partners)) << "A, B and the near ones only";
+        EXPECT_GT(samples, 0u);
+    }
 }
 
 } // namespace

@@ -1,0 +1,167 @@
+#include "views/tables/EclipseRows.h"
+
+#include "model/astro/TimeHelpers.h"
+#include "model/core/Numbers.h"
+#include "model/core/StringIds.h"
+#include "model/instances/SatelliteInstance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <strings.h>
+
+namespace {
+
+const char* const kNoValue = "---";
+
+bool HasUmbra(const EclipseInformation& e)
+{
+    return e.umbraStart != -1.0 && e.umbraEnd != -1.0;
+}
+
+bool HasNext(const EclipseInformation& e)
+{
+    return e.sunlitAfter != -1.0;
+}
+
+std::string Date(double julianDate, bool local)
+{
+    std::string text;
+    if (!FormatJulianDate(julianDate, text, false, local))
+        return kNoValue;
+    return text;
+}
+
+std::string Duration(double days)
+{
+    std::string text;
+    FormatDuration(days, text);
+    return text;
+}
+
+// The sort key of a column other than "Satellite", computed without testing
+// for -1 (the order of rows without umbra or successor is thus defined).
+double Key(EclipseColumn column, const EclipseInformation& e)
+{
+    const double shadow = e.exit - e.entry;
+    switch (column) {
+    case EclipseColumn::Enter: return e.entry;
+    case EclipseColumn::Leave: return e.exit;
+    case EclipseColumn::Duration: return shadow;
+    case EclipseColumn::EnterUmbra: return e.umbraStart;
+    case EclipseColumn::LeaveUmbra: return e.umbraEnd;
+    case EclipseColumn::UmbralDuration: return e.umbraEnd - e.umbraStart;
+    case EclipseColumn::InterEclipse: return e.sunlitAfter;
+    case EclipseColumn::Eclipsed: return shadow / (shadow + e.sunlitAfter);
+    case EclipseColumn::UmbralEclipsed: return (e.umbraEnd - e.umbraStart) / (shadow + e.sunlitAfter);
+    case EclipseColumn::Satellite: break;
+    }
+    return 0.0;
+}
+
+} // namespace
+
+const std::array<int, kEclipseColumnCount>& EclipseColumnTitleIds()
+{
+    static const std::array<int, kEclipseColumnCount> ids = {
+        IDS_ECLIPSES_COLUMN_SATELLITE,   IDS_ECLIPSES_COLUMN_ENTER,          IDS_ECLIPSES_COLUMN_ENTER_UMBRA,
+        IDS_ECLIPSES_COLUMN_LEAVE_UMBRA, IDS_ECLIPSES_COLUMN_LEAVE,          IDS_ECLIPSES_COLUMN_DURATION,
+        IDS_ECLIPSES_COLUMN_UMBRAL_DURATION, IDS_ECLIPSES_COLUMN_INTER_ECLIPSE, IDS_ECLIPSES_COLUMN_ECLIPSED,
+        IDS_ECLIPSES_COLUMN_UMBRAL_ECLIPSED};
+    return ids;
+}
+
+int ClampEclipseCount(int count)
+{
+    return std::clamp(count, 1, kMaximumEclipseCount);
+}
+
+std::shared_ptr<EclipseRowsResult> ComputeEclipseRows(const ViewObjectSnapshot& snapshot, double julianDate,
+                                                      int count, const std::function<bool()>& stop,
+                                                      SunEphemeris* sun, bool* changed)
+{
+    auto result = std::make_shared<EclipseRowsResult>();
+    result->julianDate = julianDate;
+    count = ClampEclipseCount(count);
+    bool anyChange = false;
+    for (const auto& entry : snapshot.satellites) {
+        if (stop && stop())
+            break;
+        if (!entry.instance)
+            continue;
+        Satellite* satellite = entry.instance->GetSatellite();
+        if (!satellite)
+            continue;
+        anyChange = entry.instance->UpdateEclipsesByCount(julianDate, *satellite, count, sun) || anyChange;
+        const EclipsesInfoList list = entry.instance->GetEclipses();
+        const std::string name = satellite->GetName();
+        const uint32_t number = satellite->GetCatalogNumber();
+        const ObjectId base = ClearIdSubIndex(entry.id);
+        for (int k = 0; k < count; ++k) {
+            EclipseRowsResult::Entry row;
+            row.id = SetIdSubIndex(base, static_cast<uint32_t>(k));
+            row.instance = CSharedPtr<CSmartPtr>(entry.instance.Get());
+            row.row.id = row.id;
+            row.row.catalogNumber = number;
+            row.row.name = name;
+            row.row.satelliteExists = true;
+            row.row.subIndex = k;
+            if (static_cast<size_t>(k) < list.eclipses.size())
+                row.row.eclipse = list.eclipses[static_cast<size_t>(k)];
+            result->entries.push_back(std::move(row));
+        }
+    }
+    if (changed)
+        *changed = anyChange;
+    return result;
+}
+
+std::string FormatEclipseCell(EclipseColumn column, const EclipseRow& row, bool local)
+{
+    if (column == EclipseColumn::Satellite)
+        return row.satelliteExists ? row.name : kNoValue;
+    const EclipseInformation& e = row.eclipse;
+    if (!e.valid)
+        return kNoValue;
+    const double shadow = e.exit - e.entry;
+    switch (column) {
+    case EclipseColumn::Enter: return Date(e.entry, local);
+    case EclipseColumn::Leave: return Date(e.exit, local);
+    case EclipseColumn::Duration: return Duration(shadow);
+    case EclipseColumn::EnterUmbra: return HasUmbra(e) ? Date(e.umbraStart, local) : kNoValue;
+    case EclipseColumn::LeaveUmbra: return HasUmbra(e) ? Date(e.umbraEnd, local) : kNoValue;
+    case EclipseColumn::UmbralDuration: return HasUmbra(e) ? Duration(e.umbraEnd - e.umbraStart) : kNoValue;
+    case EclipseColumn::InterEclipse: return HasNext(e) ? Duration(e.sunlitAfter) : kNoValue;
+    case EclipseColumn::Eclipsed:
+        if (!HasNext(e))
+            return kNoValue;
+        return StrFormat("%2.2f", 100.0 * shadow / (shadow + e.sunlitAfter));
+    case EclipseColumn::UmbralEclipsed:
+        if (!HasNext(e) || !HasUmbra(e))
+            return kNoValue;
+        return StrFormat("%2.2f", 100.0 * (e.umbraEnd - e.umbraStart) / (shadow + e.sunlitAfter));
+    case EclipseColumn::Satellite: break;
+    }
+    return kNoValue;
+}
+
+int CompareEclipseRows(EclipseColumn column, const EclipseRow& a, const EclipseRow& b, bool reversed)
+{
+    int result = 0;
+    if (static_cast<int>(column) < 0 || static_cast<int>(column) >= kEclipseColumnCount || !a.satelliteExists ||
+        !b.satelliteExists) {
+        result = 0;
+    } else if (column == EclipseColumn::Satellite) {
+        const int c = strcasecmp(a.name.c_str(), b.name.c_str());
+        result = c < 0 ? -1 : (c > 0 ? 1 : 0);
+    } else if (a.eclipse.valid && b.eclipse.valid) {
+        const double ka = Key(column, a.eclipse);
+        const double kb = Key(column, b.eclipse);
+        if (kb > ka)
+            result = -1;
+        else if (ka == kb)
+            result = 0;
+        else
+            result = 1; // also when either is not a number
+    }
+    return reversed ? -result : result;
+}

@@ -1,0 +1,181 @@
+#include "views/tables/NearCollisionRows.h"
+
+#include "model/astro/TimeHelpers.h"
+#include "model/core/Numbers.h"
+#include "model/core/StringIds.h"
+#include "model/objects/SatelliteCatalog.h"
+
+#include <algorithm>
+#include <numeric>
+#include <strings.h>
+
+namespace {
+
+const char* const kNoValue = "---";
+
+bool Filled(const NearCollisionRecord* record)
+{
+    return record && record->summary.approach.found;
+}
+
+template <class T>
+int Order(const T& a, const T& b)
+{
+    if (a < b)
+        return -1;
+    if (b < a)
+        return 1;
+    return 0; // equal, or not comparable
+}
+
+int CompareKeys(NearCollisionColumn column, const NearCollisionRecord& a, const NearCollisionRecord& b)
+{
+    const NearCollisionInformation& x = a.summary.approach;
+    const NearCollisionInformation& y = b.summary.approach;
+    switch (column) {
+    case NearCollisionColumn::Satellite: {
+        if (!a.partnerKnown || !b.partnerKnown)
+            return 0;
+        const int c = strcasecmp(a.partnerName.c_str(), b.partnerName.c_str());
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    case NearCollisionColumn::CatalogNumber:
+        return Order(static_cast<uint32_t>(a.summary.otherNumber), static_cast<uint32_t>(b.summary.otherNumber));
+    case NearCollisionColumn::Time: return Order(x.timeJulianDate, y.timeJulianDate);
+    case NearCollisionColumn::Distance: return Order(x.missDistanceKm, y.missDistanceKm);
+    case NearCollisionColumn::Velocity: return Order(x.relativeSpeedKmPerSec, y.relativeSpeedKmPerSec);
+    case NearCollisionColumn::Epoch: return CompareSystemTimes(x.otherEpoch, y.otherEpoch);
+    case NearCollisionColumn::Age: return Order(x.combinedElementAgeDays, y.combinedElementAgeDays);
+    }
+    return 0;
+}
+
+} // namespace
+
+const std::array<int, kNearCollisionColumnCount>& NearCollisionColumnTitleIds()
+{
+    static const std::array<int, kNearCollisionColumnCount> ids = {
+        IDS_NEAR_COLLISIONS_COLUMN_PARTNER, IDS_NEAR_COLLISIONS_COLUMN_NUMBER,   IDS_NEAR_COLLISIONS_COLUMN_TIME,
+        IDS_NEAR_COLLISIONS_COLUMN_DISTANCE, IDS_NEAR_COLLISIONS_COLUMN_VELOCITY, IDS_NEAR_COLLISIONS_COLUMN_EPOCH,
+        IDS_NEAR_COLLISIONS_COLUMN_AGE};
+    return ids;
+}
+
+int ClampCalcIntervalDays(int days)
+{
+    return NearCollisionScreening::ClampIntervalDays(days);
+}
+
+int ClampNumberToReport(int number)
+{
+    return std::clamp(number, 1, 255);
+}
+
+bool NearCollisionResult::HasRemoved() const
+{
+    return std::any_of(satellites.begin(), satellites.end(),
+                       [](const Entry& e) { return e.instance && e.instance->IsDeleted(); });
+}
+
+std::shared_ptr<const ViewResult> NearCollisionResult::WithoutRemoved() const
+{
+    auto copy = std::make_shared<NearCollisionResult>();
+    copy->julianDate = julianDate;
+    copy->screening = screening;
+    copy->rowCount = rowCount;
+    for (const Entry& e : satellites)
+        if (!(e.instance && e.instance->IsDeleted()))
+            copy->satellites.push_back(e);
+    return copy;
+}
+
+const NearCollisionSatellite* NearCollisionResult::Find(ObjectId id) const
+{
+    for (const Entry& e : satellites)
+        if (e.satellite.id == id)
+            return &e.satellite;
+    return nullptr;
+}
+
+std::shared_ptr<NearCollisionResult> CollectNearCollisions(const ViewObjectSnapshot& snapshot,
+                                                           const SatelliteCatalog* catalog)
+{
+    auto result = std::make_shared<NearCollisionResult>();
+    for (const auto& entry : snapshot.satellites) {
+        if (!entry.instance)
+            continue;
+        Satellite* satellite = entry.instance->GetSatellite();
+        if (!satellite)
+            continue;
+        NearCollisionResult::Entry e;
+        e.instance = entry.instance;
+        e.satellite.id = ClearIdSubIndex(entry.id);
+        e.satellite.catalogNumber = satellite->GetCatalogNumber();
+        e.satellite.name = satellite->GetName();
+        for (const NearCollisionSummary& s : entry.instance->GetNearCollisions()) {
+            NearCollisionRecord r;
+            r.summary = s;
+            if (catalog && s.otherNumber != 0) {
+                if (const CSharedPtr<Satellite> partner = catalog->LookupShared(static_cast<uint32_t>(s.otherNumber))) {
+                    r.partnerKnown = true;
+                    r.partnerName = partner->GetName();
+                }
+            }
+            e.satellite.records.push_back(std::move(r));
+        }
+        result->satellites.push_back(std::move(e));
+    }
+    return result;
+}
+
+std::string FormatNearCollisionCell(NearCollisionColumn column, const NearCollisionRecord* record, bool local)
+{
+    if (!record)
+        return kNoValue;
+    const NearCollisionInformation& a = record->summary.approach;
+    switch (column) {
+    case NearCollisionColumn::Satellite: return record->partnerKnown ? record->partnerName : kNoValue;
+    case NearCollisionColumn::CatalogNumber:
+        return record->partnerKnown ? StrFormat("%d", record->summary.otherNumber) : kNoValue;
+    default: break;
+    }
+    if (!a.found)
+        return kNoValue;
+    std::string text = kNoValue;
+    switch (column) {
+    case NearCollisionColumn::Time: FormatJulianDate(a.timeJulianDate, text, false, local); break;
+    case NearCollisionColumn::Distance: text = StrFormat("%1.1f", a.missDistanceKm); break;
+    case NearCollisionColumn::Velocity: text = StrFormat("%1.1f", a.relativeSpeedKmPerSec); break;
+    case NearCollisionColumn::Epoch: FormatSystemTime(a.otherEpoch, text, false, true, local); break;
+    case NearCollisionColumn::Age: text = StrFormat("%1.1f", a.combinedElementAgeDays); break;
+    default: break;
+    }
+    return text;
+}
+
+int CompareNearCollisions(NearCollisionColumn column, const NearCollisionRecord* a, const NearCollisionRecord* b,
+                          bool reversed)
+{
+    const bool fa = Filled(a), fb = Filled(b);
+    if (fa != fb)
+        return fa ? -1 : 1; // the filled one first in either direction
+    if (!fa)
+        return 0;
+    if (static_cast<int>(column) < 0 || static_cast<int>(column) >= kNearCollisionColumnCount)
+        return 0;
+    const int result = CompareKeys(column, *a, *b);
+    return reversed ? -result : result;
+}
+
+std::vector<int> SortNearCollisionPositions(const std::vector<NearCollisionRecord>& records, int count,
+                                            NearCollisionColumn column, bool reversed)
+{
+    std::vector<int> positions(static_cast<size_t>(std::max(count, 0)));
+    std::iota(positions.begin(), positions.end(), 0);
+    auto at = [&](int p) -> const NearCollisionRecord* {
+        return p >= 0 && static_cast<size_t>(p) < records.size() ? &records[static_cast<size_t>(p)] : nullptr;
+    };
+    std::stable_sort(positions.begin(), positions.end(),
+                     [&](int x, int y) { return CompareNearCollisions(column, at(x), at(y), reversed) < 0; });
+    return positions;
+}
