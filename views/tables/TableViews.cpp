@@ -1,6 +1,8 @@
 #include "views/tables/TableViews.h"
 
 #include "views/framework/ViewBase.h"
+#include "views/tables/ViewSATCAT.h"
+#include "views/tables/ViewSolar.h"
 
 namespace {
 
@@ -17,5 +19,6 @@ bool MakeView(const pugi::xml_node* element)
 void RegisterTableViews(const std::function<void(const std::string& elementName, TableViewMaker maker)>& add)
 {
     // One line per view, e.g. add("ViewPasses", &MakeView<ViewPasses>);
-    (void)add;
+    add("ViewSolar", &MakeView<ViewSolar>);
+    add("ViewSATCAT", &MakeView<ViewSATCAT>);
 }

@@ -1,0 +1,264 @@
+#include "views/tables/ViewSolar.h"
+
+#include "model/astro/TimeHelpers.h"
+#include "model/bodies/SPICEBodyCatalog.h"
+#include "model/core/StringTable.h"
+#include "model/astro/Geometry.h"
+#include "model/core/Xml.h"
+#include "model/observers/ObserverRegistry.h"
+#include "views/framework/ViewServices.h"
+
+#include <QFontMetrics>
+#include <QKeyEvent>
+
+#include <climits>
+
+namespace {
+
+QString Text(int id)
+{
+    return QString::fromUtf8(LoadStringText(id));
+}
+
+ViewCenterSources Sources()
+{
+    ViewServices& services = CurrentViewServices();
+    return {services.Satellites(), services.Bodies(), &services.Observers().Database()};
+}
+
+// Observers and positions only: an object centre becomes its last position.
+ViewCenter AllowedCenter(const ViewCenter& center)
+{
+    ViewCenter allowed = center;
+    if (!(center.GetType() & ViewSolar::kCenterKinds))
+        allowed.SetType(ViewCenter::kFixedPosition);
+    return allowed;
+}
+
+} // namespace
+
+ViewSolar::ViewSolar(const pugi::xml_node* element)
+{
+    SetHelpTopic(QStringLiteral("ViewsSolar.htm"));
+    if (element)
+        LoadFromXml(*element);
+}
+
+ViewSolar::~ViewSolar()
+{
+    // The worker uses the cache and the engine.
+    StopWorkerThread();
+}
+
+QString ViewSolar::GetViewClassName() const
+{
+    return QStringLiteral("ViewSolar");
+}
+
+QString ViewSolar::GetTitlePrefix() const
+{
+    return Text(IDS_VIEW_SOLAR_TITLE);
+}
+
+QString ViewSolar::GetSubtitle() const
+{
+    ViewCenter center;
+    {
+        std::lock_guard lock(SettingsLock());
+        center = committedCenter_;
+    }
+    std::string text;
+    center.GetDescription(text, false, Sources());
+    return QString::fromStdString(text);
+}
+
+// ---- Settings ------------------------------------------------------------------------------
+
+void ViewSolar::SetIntervalMinutes(int64_t minutes)
+{
+    std::lock_guard lock(InstanceGroupLock());
+    editedInterval_ = SolarPositionCache::ClampIntervalMinutes(minutes);
+}
+
+void ViewSolar::SetNumDays(int64_t days)
+{
+    std::lock_guard lock(InstanceGroupLock());
+    editedDays_ = SolarPositionCache::ClampDays(days);
+}
+
+void ViewSolar::SetCenter(const ViewCenter& center)
+{
+    std::lock_guard lock(InstanceGroupLock());
+    editedCenter_ = AllowedCenter(center);
+}
+
+void ViewSolar::SaveProperties(pugi::xml_node& properties)
+{
+    std::lock_guard lock(InstanceGroupLock());
+    SetAttributeInt(properties, "INTERVAL_MINUTES", editedInterval_);
+    SetAttributeInt(properties, "TIME_NUM_DAYS", editedDays_);
+    SaveTimeOffset(properties);
+    editedCenter_.WriteXml(properties);
+}
+
+void ViewSolar::LoadProperties(const pugi::xml_node& properties)
+{
+    std::lock_guard lock(InstanceGroupLock());
+    // The interval as stored (below 1: no samples); the days clamped.
+    int value = 0;
+    if (GetAttributeInt(properties, "INTERVAL_MINUTES", value))
+        editedInterval_ = value;
+    if (GetAttributeInt(properties, "TIME_NUM_DAYS", value))
+        editedDays_ = SolarPositionCache::ClampDays(value);
+    LoadTimeOffset(properties);
+    ViewCenter center = editedCenter_;
+    center.ReadXml(properties);
+    editedCenter_ = AllowedCenter(center);
+}
+
+// ---- Worker ----------------------------------------------------------------------------------
+
+void ViewSolar::CommitEditedSettings()
+{
+    // Group lock held by the worker.
+    ViewBaseTextual::CommitEditedSettings();
+    const double julianDate = ViewJulianDate();
+    ViewCenter committed;
+    editedCenter_.Resolve(committed, false, Sources());
+    GeodeticPosition position;
+    if (!committed.GetPosition(julianDate, position, Sources()))
+        position = GeodeticPosition();
+    std::lock_guard lock(SettingsLock());
+    committedCenter_ = committed;
+    request_.julianDate = julianDate;
+    request_.intervalMinutes = editedInterval_;
+    request_.numDays = editedDays_;
+    request_.observer = position;
+    // The application's refraction setting for look angles.
+    request_.refraction = true;
+}
+
+std::shared_ptr<const ViewResult> ViewSolar::Compute(const ViewObjectSnapshot&)
+{
+    SolarRequest request;
+    {
+        std::lock_guard lock(SettingsLock());
+        request = request_;
+    }
+    std::shared_ptr<SolarEngine> engine = engine_;
+    if (!engine) {
+        SPICEBodyCatalog* bodies = CurrentViewServices().Bodies();
+        engine = std::make_shared<SunSolarEngine>(bodies ? bodies->GetSun() : nullptr);
+    }
+    const bool rebuilt = cache_.Compute(request, *engine, [this] { return StopRequested(); });
+    if (rebuilt || !published_) {
+        auto result = std::make_shared<SolarResult>();
+        result->julianDate = request.julianDate;
+        result->table = cache_.Table();
+        published_ = std::move(result);
+    }
+    // Unchanged keys: the same table again (a font or colour change repaints it).
+    return published_;
+}
+
+// ---- The table -------------------------------------------------------------------------------
+
+const SolarEventTable& ViewSolar::TableOf(const ViewResult& result)
+{
+    static const SolarEventTable kEmpty;
+    const auto* solar = dynamic_cast<const SolarResult*>(&result);
+    return solar && solar->table ? *solar->table : kEmpty;
+}
+
+QString ViewSolar::GetColumnHeading(int column) const
+{
+    return QString::fromStdString(SolarColumnTitle(column));
+}
+
+int ViewSolar::GetDefaultColumnWidth(int column) const
+{
+    if (column != kSolarColumnTime)
+        return 100;
+    std::string sample;
+    FormatJulianDate(2450000.0, sample, false, false);
+    const QFontMetrics metrics(GetTableFont());
+    return metrics.horizontalAdvance(QString::fromStdString(sample)) * 5 / 4;
+}
+
+size_t ViewSolar::GetRowCount(const ViewResult& result) const
+{
+    return TableOf(result).rowIds.size();
+}
+
+ObjectId ViewSolar::GetRowId(const ViewResult&, size_t row) const
+{
+    // At most 255 days of 1441 rows: far inside the index bits.
+    return static_cast<ObjectId>(row);
+}
+
+QString ViewSolar::GetCellText(const ViewResult& result, size_t row, int column) const
+{
+    const SolarEventTable& table = TableOf(result);
+    if (row >= table.rowIds.size())
+        return {};
+    const uint32_t id = table.rowIds[row];
+    const bool local = CurrentViewServices().DisplaysLocalTime();
+    return QString::fromStdString(FormatSolarCell(column, table.Day(id), table.Event(id), local));
+}
+
+int ViewSolar::CompareRows(const ViewResult&, size_t a, size_t b) const
+{
+    // The rows come in computation order (by day, then event), which is
+    // also their time order.
+    const int result = a < b ? -1 : a > b ? 1 : 0;
+    return SortColumn() == kSolarColumnTime && SortReverse() ? -result : result;
+}
+
+TextualCellColors ViewSolar::GetCellColors(const ViewResult& result, size_t row, int column, bool selected) const
+{
+    const SolarEventTable& table = TableOf(result);
+    const SolarAzEl* event = row < table.rowIds.size() ? table.Event(table.rowIds[row]) : nullptr;
+    TextualCellColors colors;
+    if (uint32_t colorRef = 0; event && SolarEventBackground(event->code, selected, colorRef)) {
+        colors.background = colorRef;
+        colors.text = ContrastTextColor(colorRef);
+        return colors;
+    }
+    return ViewBaseTextual::GetCellColors(result, row, column, selected && event);
+}
+
+bool ViewSolar::BuildPrintableTable(const TextualPrintSnapshot& snapshot, TextualTable& table) const
+{
+    if (!snapshot.result)
+        return false;
+    const SolarEventTable& events = TableOf(*snapshot.result);
+    TextualTableSection section;
+    const auto columns = static_cast<uint32_t>(snapshot.columnOrder.size());
+    section.SetSize(static_cast<uint32_t>(events.rowIds.size()), columns);
+    for (uint32_t c = 0; c < columns; ++c)
+        section.SetHeading(c, SolarColumnTitle(snapshot.columnOrder[c]));
+    const bool local = CurrentViewServices().DisplaysLocalTime();
+    uint32_t row = 0;
+    for (const SolarPositionCacheEntry& day : events.days) {
+        for (int e = 0; e < day.GetSampleCount(); ++e, ++row)
+            for (uint32_t c = 0; c < columns; ++c)
+                section.SetCell(row, c, FormatSolarCell(snapshot.columnOrder[c], &day, day.Sample(e), local));
+    }
+    table.AppendSection(section);
+    return true;
+}
+
+QString ViewSolar::GetPrintDocumentName() const
+{
+    return Text(IDS_VIEW_SOLAR_TITLE);
+}
+
+void ViewSolar::ShowTableObjectMenu(ObjectId, const QPoint& viewPoint)
+{
+    ShowTableViewMenu(viewPoint);
+}
+
+bool ViewSolar::OnListKey(QKeyEvent* event)
+{
+    return HandleTimeKey(event);
+}
