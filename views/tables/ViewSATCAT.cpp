@@ -5,8 +5,11 @@
 #include "model/core/Xml.h"
 #include "model/objects/ReferenceCatalogs.h"
 #include "model/objects/SatelliteCatalog.h"
+#include "views/framework/TextualListCtrl.h"
 #include "views/framework/ViewServices.h"
+#include "views/tables/ViewSATCATPP.h"
 
+#include <QFontDatabase>
 #include <QKeyEvent>
 
 namespace {
@@ -21,6 +24,7 @@ QString Text(int id)
 ViewSATCAT::ViewSATCAT(const pugi::xml_node* element)
 {
     SetHelpTopic(QStringLiteral("ViewsSATCAT.htm"));
+    ownPage_ = std::make_unique<ViewSATCATPP>(this);
     if (element)
         LoadFromXml(*element);
     committedGlobal_ = editedGlobal_;
@@ -33,6 +37,7 @@ ViewSATCAT::ViewSATCAT(const pugi::xml_node* element)
 ViewSATCAT::~ViewSATCAT()
 {
     StopWorkerThread();
+    DestroyPropertySheet();
 }
 
 QString ViewSATCAT::GetViewClassName() const
@@ -62,6 +67,7 @@ void ViewSATCAT::SaveProperties(pugi::xml_node& properties)
 {
     std::lock_guard lock(InstanceGroupLock());
     SetAttributeInt(properties, "GLOBAL", editedGlobal_ ? 1 : 0);
+    SaveFont(properties);
 }
 
 void ViewSATCAT::LoadProperties(const pugi::xml_node& properties)
@@ -70,6 +76,56 @@ void ViewSATCAT::LoadProperties(const pugi::xml_node& properties)
     // Written as an integer; any non-zero number is true.
     if (int value = 0; GetAttributeInt(properties, "GLOBAL", value))
         editedGlobal_ = value != 0;
+    LoadFont(properties);
+}
+
+QFont ViewSATCAT::GetTableFont() const
+{
+    FontSettings font;
+    {
+        std::lock_guard lock(SettingsLock());
+        font = CommittedFont();
+    }
+    QFont table = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    if (!font.faceName.isEmpty())
+        table.setFamily(font.faceName);
+    table.setBold(font.bold);
+    table.setItalic(font.italic);
+    return table;
+}
+
+// ---- Property page ---------------------------------------------------------------------------
+
+ViewPropertyPage* ViewSATCAT::GetOwnPage()
+{
+    return ownPage_.get();
+}
+
+void ViewSATCAT::InitPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == ownPage_.get() && page.IsInitialized()) {
+        const bool was = page.IsUpdating();
+        page.SetUpdating(true);
+        bool global = true;
+        {
+            std::lock_guard lock(InstanceGroupLock());
+            global = editedGlobal_;
+        }
+        ownPage_->SetGlobal(global);
+        RefreshFontControls();
+        page.SetUpdating(was);
+    }
+    ViewBaseTextual::InitPropertyPage(page);
+}
+
+bool ViewSATCAT::ApplyPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == ownPage_.get() && page.IsInitialized()) {
+        SetGlobal(ownPage_->GetGlobal());
+        if (!ReadFontControls())
+            return false;
+    }
+    return ViewBaseTextual::ApplyPropertyPage(page);
 }
 
 // ---- Worker ----------------------------------------------------------------------------------
@@ -90,6 +146,10 @@ void ViewSATCAT::CommitEditedSettings()
 {
     // Group lock held by the worker.
     ViewBaseTextual::CommitEditedSettings();
+    {
+        std::lock_guard lock(SettingsLock());
+        CommitFont();
+    }
     committedGlobal_ = editedGlobal_;
 }
 
@@ -123,6 +183,8 @@ void ViewSATCAT::OnGPDataChanged()
 
 void ViewSATCAT::OnResult()
 {
+    if (const QFont font = GetTableFont(); List()->font() != font)
+        List()->setFont(font);
     ViewBaseTextual::OnResult();
     if (const auto* result = dynamic_cast<const SatcatResult*>(CurrentResult().get()))
         ShowUpdateDate(*result->table);

@@ -18,6 +18,8 @@
 #include <atomic>
 #include <memory>
 
+class ViewSATCATPP;
+
 class SatcatResult final : public ViewResult {
 public:
     std::shared_ptr<const ViewResult> WithoutRemoved() const override
@@ -67,6 +69,15 @@ public:
     void SetGlobal(bool global);
     // The GLOBAL the subtitle shows (the committed one).
     bool CommittedGlobal() const { return committedGlobal_.load(); }
+    // The table's font: the list's size with the committed face, bold and
+    // italic.
+    QFont GetTableFont() const override;
+
+    // ---- Property page -----------------------------------------------------
+    ViewPropertyPage* GetOwnPage() override;
+    void InitPropertyPage(ViewPropertyPage& page) override;
+    bool ApplyPropertyPage(ViewPropertyPage& page) override;
+
     // The table the view holds now (user-interface thread).
     std::shared_ptr<const SatcatTable> Table() const;
 
@@ -95,4 +106,5 @@ private:
     std::shared_ptr<const SatcatResult> published_;
     // The table taken by the constructor, published by the first recalculation.
     std::shared_ptr<const SatcatTable> initial_;
+    std::unique_ptr<ViewSATCATPP> ownPage_;
 };

@@ -6,10 +6,14 @@
 #include "model/astro/Geometry.h"
 #include "model/core/Xml.h"
 #include "model/observers/ObserverRegistry.h"
+#include "views/framework/TextualListCtrl.h"
 #include "views/framework/ViewServices.h"
+#include "views/tables/ViewSolarPP.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QSpinBox>
 
 #include <climits>
 
@@ -18,12 +22,6 @@ namespace {
 QString Text(int id)
 {
     return QString::fromUtf8(LoadStringText(id));
-}
-
-ViewCenterSources Sources()
-{
-    ViewServices& services = CurrentViewServices();
-    return {services.Satellites(), services.Bodies(), &services.Observers().Database()};
 }
 
 // Observers and positions only: an object centre becomes its last position.
@@ -40,14 +38,17 @@ ViewCenter AllowedCenter(const ViewCenter& center)
 ViewSolar::ViewSolar(const pugi::xml_node* element)
 {
     SetHelpTopic(QStringLiteral("ViewsSolar.htm"));
+    SetCenterKinds(kCenterKinds);
+    ownPage_ = std::make_unique<ViewSolarPP>(this);
     if (element)
         LoadFromXml(*element);
 }
 
 ViewSolar::~ViewSolar()
 {
-    // The worker uses the cache and the engine.
+    // The worker uses the cache and the engine; the sheet shows the page.
     StopWorkerThread();
+    DestroyPropertySheet();
 }
 
 QString ViewSolar::GetViewClassName() const
@@ -62,14 +63,8 @@ QString ViewSolar::GetTitlePrefix() const
 
 QString ViewSolar::GetSubtitle() const
 {
-    ViewCenter center;
-    {
-        std::lock_guard lock(SettingsLock());
-        center = committedCenter_;
-    }
-    std::string text;
-    center.GetDescription(text, false, Sources());
-    return QString::fromStdString(text);
+    std::lock_guard lock(SettingsLock());
+    return subtitle_;
 }
 
 // ---- Settings ------------------------------------------------------------------------------
@@ -89,7 +84,59 @@ void ViewSolar::SetNumDays(int64_t days)
 void ViewSolar::SetCenter(const ViewCenter& center)
 {
     std::lock_guard lock(InstanceGroupLock());
-    editedCenter_ = AllowedCenter(center);
+    EditedCenter() = AllowedCenter(center);
+}
+
+QFont ViewSolar::GetTableFont() const
+{
+    FontSettings font;
+    {
+        std::lock_guard lock(SettingsLock());
+        font = CommittedFont();
+    }
+    QFont table = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    if (!font.faceName.isEmpty())
+        table.setFamily(font.faceName);
+    table.setBold(font.bold);
+    table.setItalic(font.italic);
+    return table;
+}
+
+// ---- Property page ---------------------------------------------------------------------------
+
+ViewPropertyPage* ViewSolar::GetOwnPage()
+{
+    return ownPage_.get();
+}
+
+void ViewSolar::InitPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == ownPage_.get() && page.IsInitialized()) {
+        const bool was = page.IsUpdating();
+        page.SetUpdating(true);
+        {
+            std::lock_guard lock(InstanceGroupLock());
+            ownPage_->IntervalEdit()->setValue(SolarPositionCache::ClampIntervalMinutes(editedInterval_));
+            ownPage_->DaysEdit()->setValue(editedDays_);
+        }
+        RefreshCenterControls();
+        RefreshFontControls();
+        RefreshTimeOffsetControls();
+        page.SetUpdating(was);
+    }
+    ViewBaseTextual::InitPropertyPage(page);
+}
+
+bool ViewSolar::ApplyPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == ownPage_.get() && page.IsInitialized()) {
+        SetIntervalMinutes(ownPage_->IntervalEdit()->value());
+        SetNumDays(ownPage_->DaysEdit()->value());
+        if (!ReadFontControls() || !ReadCenterControls() || !ReadTimeOffsetControls())
+            return false;
+        SetCenter(EditedCenter());
+    }
+    return ViewBaseTextual::ApplyPropertyPage(page);
 }
 
 void ViewSolar::SaveProperties(pugi::xml_node& properties)
@@ -98,7 +145,8 @@ void ViewSolar::SaveProperties(pugi::xml_node& properties)
     SetAttributeInt(properties, "INTERVAL_MINUTES", editedInterval_);
     SetAttributeInt(properties, "TIME_NUM_DAYS", editedDays_);
     SaveTimeOffset(properties);
-    editedCenter_.WriteXml(properties);
+    SaveFont(properties);
+    EditedCenter().WriteXml(properties);
 }
 
 void ViewSolar::LoadProperties(const pugi::xml_node& properties)
@@ -111,9 +159,10 @@ void ViewSolar::LoadProperties(const pugi::xml_node& properties)
     if (GetAttributeInt(properties, "TIME_NUM_DAYS", value))
         editedDays_ = SolarPositionCache::ClampDays(value);
     LoadTimeOffset(properties);
-    ViewCenter center = editedCenter_;
+    LoadFont(properties);
+    ViewCenter center = EditedCenter();
     center.ReadXml(properties);
-    editedCenter_ = AllowedCenter(center);
+    EditedCenter() = AllowedCenter(center);
 }
 
 // ---- Worker ----------------------------------------------------------------------------------
@@ -122,20 +171,19 @@ void ViewSolar::CommitEditedSettings()
 {
     // Group lock held by the worker.
     ViewBaseTextual::CommitEditedSettings();
-    const double julianDate = ViewJulianDate();
-    ViewCenter committed;
-    editedCenter_.Resolve(committed, false, Sources());
-    GeodeticPosition position;
-    if (!committed.GetPosition(julianDate, position, Sources()))
-        position = GeodeticPosition();
+    const bool refraction = CurrentViewServices().RefractionCorrection();
     std::lock_guard lock(SettingsLock());
-    committedCenter_ = committed;
-    request_.julianDate = julianDate;
+    CommitFont();
+    CommitCenter();
+    UpdateCenterPosition();
+    request_.julianDate = ViewJulianDate();
     request_.intervalMinutes = editedInterval_;
     request_.numDays = editedDays_;
-    request_.observer = position;
-    // The application's refraction setting for look angles.
-    request_.refraction = true;
+    request_.observer = CenterPosition();
+    request_.refraction = refraction;
+    std::string description;
+    CommittedCenter().GetDescription(description, false, CenterSources());
+    subtitle_ = QString::fromStdString(description);
 }
 
 std::shared_ptr<const ViewResult> ViewSolar::Compute(const ViewObjectSnapshot&)
@@ -261,4 +309,12 @@ void ViewSolar::ShowTableObjectMenu(ObjectId, const QPoint& viewPoint)
 bool ViewSolar::OnListKey(QKeyEvent* event)
 {
     return HandleTimeKey(event);
+}
+
+void ViewSolar::OnResult()
+{
+    // A new font repaints the table as it stands.
+    if (const QFont font = GetTableFont(); List()->font() != font)
+        List()->setFont(font);
+    ViewBaseTextual::OnResult();
 }

@@ -16,8 +16,9 @@
 
 #include <pugixml.hpp>
 
-#include <atomic>
 #include <memory>
+
+class ViewSolarPP;
 
 // What the solar view publishes: the table and the settings it was made with.
 class SolarResult final : public ViewResult {
@@ -76,9 +77,17 @@ public:
     // As the page applies them: interval clamped to 0-120, days to 1-255.
     void SetIntervalMinutes(int64_t minutes);
     void SetNumDays(int64_t days);
-    const ViewCenter& Center() const { return editedCenter_; }
-    // Kinds other than observers and positions become the fixed position.
+    // The edited centre; kinds other than observers and positions become
+    // the fixed position.
     void SetCenter(const ViewCenter& center);
+    // The table's font: the list's size with the committed face, bold and
+    // italic.
+    QFont GetTableFont() const override;
+
+    // ---- Property page -----------------------------------------------------
+    ViewPropertyPage* GetOwnPage() override;
+    void InitPropertyPage(ViewPropertyPage& page) override;
+    bool ApplyPropertyPage(ViewPropertyPage& page) override;
 
     // The engine calls of every computation so far (any thread).
     long EngineCalls() const { return cache_.EngineCalls(); }
@@ -91,6 +100,7 @@ protected:
     std::shared_ptr<const ViewResult> Compute(const ViewObjectSnapshot& snapshot) override;
     void SaveProperties(pugi::xml_node& properties) override;
     void LoadProperties(const pugi::xml_node& properties) override;
+    void OnResult() override;
 
 private:
     static const SolarEventTable& TableOf(const ViewResult& result);
@@ -98,12 +108,12 @@ private:
     // Edited (user-interface thread, copied under the group lock).
     int32_t editedInterval_ = kDefaultIntervalMinutes;
     int32_t editedDays_ = kDefaultDays;
-    ViewCenter editedCenter_;
-    // Committed (worker).
+    // Committed (worker, settings lock).
     SolarRequest request_;
-    ViewCenter committedCenter_;
+    QString subtitle_;
 
     SolarPositionCache cache_;
     std::shared_ptr<SolarEngine> engine_;
     std::shared_ptr<const SolarResult> published_;
+    std::unique_ptr<ViewSolarPP> ownPage_;
 };
