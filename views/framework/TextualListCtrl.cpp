@@ -270,6 +270,33 @@ TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QTableView(&view), vie
     connect(header, &QHeaderView::sectionMoved, this, &TextualListCtrl::OnSectionMoved);
     connect(header, &QHeaderView::sectionClicked, this, [this](int logical) { view_.OnColumnClick(logical); });
     connect(header, &QHeaderView::customContextMenuRequested, this, &TextualListCtrl::OnHeaderContextMenu);
+    // Across a reset (rows came or went) the selection follows the ids.
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        keptSelection_ = SelectedIds();
+        keptCurrent_ = currentIndex().isValid() ? model_->RowId(currentIndex().row()) : kNoObjectId;
+        keptCurrentColumn_ = currentIndex().isValid() ? currentIndex().column() : 0;
+    });
+    connect(model_, &QAbstractItemModel::modelReset, this, &TextualListCtrl::RestoreSelection);
+}
+
+void TextualListCtrl::RestoreSelection()
+{
+    QItemSelectionModel* selection = selectionModel();
+    if (!selection || model_->columnCount() == 0)
+        return;
+    std::unordered_map<ObjectId, int> rowOf;
+    for (int row = 0; row < model_->rowCount(); ++row)
+        rowOf.emplace(model_->RowId(row), row);
+    if (auto it = rowOf.find(keptCurrent_); it != rowOf.end())
+        selection->setCurrentIndex(model_->index(it->second, keptCurrentColumn_), QItemSelectionModel::NoUpdate);
+    QItemSelection rows;
+    for (ObjectId id : keptSelection_)
+        if (auto it = rowOf.find(id); it != rowOf.end())
+            rows.select(model_->index(it->second, 0), model_->index(it->second, model_->columnCount() - 1));
+    if (!rows.isEmpty())
+        selection->select(rows, QItemSelectionModel::Select);
+    keptSelection_.clear();
+    keptCurrent_ = kNoObjectId;
 }
 
 TextualListCtrl::~TextualListCtrl() = default;
@@ -385,9 +412,19 @@ bool TextualListCtrl::CopySelectionToClipboard() const
 
 void TextualListCtrl::contextMenuEvent(QContextMenuEvent* event)
 {
-    const QPoint point = viewport()->mapFrom(this, event->pos());
-    const QPoint viewPoint = view_.mapFromGlobal(event->globalPos());
-    const QModelIndex index = indexAt(point);
+    // The event may come from the viewport or the frame: global positions
+    // hold for both. From the keyboard, the current row is meant.
+    QModelIndex index;
+    QPoint viewPoint = view_.mapFromGlobal(event->globalPos());
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        index = currentIndex();
+        if (index.isValid() && selectionModel()->isRowSelected(index.row(), {}))
+            viewPoint = viewport()->mapTo(&view_, visualRect(index).center());
+        else
+            index = {};
+    } else {
+        index = indexAt(viewport()->mapFromGlobal(event->globalPos()));
+    }
     if (index.isValid())
         view_.ShowTableObjectMenu(model_->RowId(index.row()), viewPoint);
     else

@@ -109,9 +109,13 @@ private:
     void OnSectionResized(int logical, int oldSize, int newSize);
     void OnSectionMoved(int logical, int oldVisual, int newVisual);
     void OnHeaderContextMenu(const QPoint& point);
+    void RestoreSelection();
 
     ViewBaseTextual& view_;
     TextualTableModel* model_ = nullptr;
     TextualCellDelegate* delegate_ = nullptr;
     bool quiet_ = false;
+    std::vector<ObjectId> keptSelection_;
+    ObjectId keptCurrent_ = kNoObjectId;
+    int keptCurrentColumn_ = 0;
 };

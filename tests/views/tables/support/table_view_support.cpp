@@ -1,0 +1,195 @@
+#include "table_view_support.h"
+
+#include "app/workspace/ChildFrame.h"
+
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace tabletest {
+
+bool TableServices::PlaceViewInFrame(ViewBase& view)
+{
+    if (!workspace)
+        return false;
+    workspace->CreateViewFrame(&view, view.IsTopLevel());
+    return true;
+}
+
+void TableServices::ToggleTopLevel(ViewBase& view)
+{
+    if (workspace)
+        workspace->ToggleTopLevel(&view);
+}
+
+TextualListColors TableServices::ListColors() const
+{
+    std::lock_guard lock(mutex_);
+    return colors_;
+}
+
+void TableServices::SetListColors(const TextualListColors& colors)
+{
+    std::lock_guard lock(mutex_);
+    colors_ = colors;
+}
+
+void TableServices::ReportWarning(const QString& text)
+{
+    std::lock_guard lock(mutex_);
+    warnings_.push_back(text);
+}
+
+std::vector<QString> TableServices::Warnings() const
+{
+    std::lock_guard lock(mutex_);
+    return warnings_;
+}
+
+std::vector<std::string> PdfPageTexts(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    const QByteArray text = process.readAllStandardOutput();
+    std::vector<std::string> pages;
+    for (const QByteArray& page : text.split('\f'))
+        pages.push_back(page.toStdString());
+    // pdftotext ends the last page with a form feed too.
+    if (!pages.empty() && pages.back().find_first_not_of(" \n") == std::string::npos)
+        pages.pop_back();
+    return pages;
+}
+
+std::vector<PdfWord> PdfWords(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    std::vector<PdfWord> words;
+    int page = -1;
+    const QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    for (const QByteArray& raw : process.readAllStandardOutput().split('\n')) {
+        const QString line = QString::fromUtf8(raw);
+        if (line.contains(QStringLiteral("<page ")))
+            ++page;
+        const QRegularExpressionMatch match = word.match(line);
+        if (match.hasMatch())
+            words.push_back({page, match.captured(3).toStdString(), match.captured(1).toDouble(),
+                             match.captured(2).toDouble()});
+    }
+    return words;
+}
+
+int PdfPageCount(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), {path});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return -1;
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
+        if (line.startsWith("Pages:"))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+void TableViewFixture::SetUp()
+{
+    ASSERT_TRUE(temp_.isValid());
+    SetViewServices(&services_);
+    SetTextualServices(&services_);
+    window_ = std::make_unique<QMainWindow>();
+    hooks_.window = window_.get();
+    DocumentServices documentServices;
+    documentServices.observers = &services_.observers;
+    documentServices.isModified = [] { return false; };
+    documentServices.setModified = [] {};
+    documentServices.clearModified = [] {};
+    documentServices.addToRecentFiles = [](const std::string&) {};
+    documentServices.warning = [](const std::string&) {};
+    workspace_ = std::make_unique<Workspace>(hooks_, std::move(documentServices));
+    services_.workspace = workspace_.get();
+    window_->setCentralWidget(workspace_->Client());
+    window_->resize(1200, 800);
+    window_->show();
+    Drain();
+}
+
+void TableViewFixture::TearDown()
+{
+    workspace_.reset();
+    Drain();
+    window_.reset();
+    SetTextualServices(nullptr);
+    SetViewServices(nullptr);
+}
+
+void TableViewFixture::Place(ViewBaseTextual* view, bool topLevel)
+{
+    workspace_->CreateViewFrame(view, topLevel, view->GetViewClassName());
+    // Room for the rows the tests look at.
+    if (ViewFrame* frame = FrameOf(view))
+        frame->FrameWidget()->resize(1000, 600);
+    EXPECT_TRUE(PumpUntil([&] { return view->CurrentResult() != nullptr; })) << "no first result";
+    Drain();
+}
+
+bool TableViewFixture::Recalculate(ViewBaseTextual* view)
+{
+    const ViewResult* before = view->CurrentResult().get();
+    view->RequestRecalc();
+    const bool shown = PumpUntil([&] { return view->CurrentResult().get() != before; });
+    Drain();
+    return shown;
+}
+
+void TableViewFixture::Close(ViewBaseTextual* view)
+{
+    if (ViewFrame* frame = FrameOf(view))
+        frame->FrameWidget()->close();
+    Drain();
+}
+
+Satellite* TableViewFixture::Find(uint32_t number)
+{
+    Satellite* satellite = nullptr;
+    EXPECT_TRUE(services_.satellites.Lookup(number, satellite)) << number;
+    return satellite;
+}
+
+bool TableViewFixture::AddSatellite(ViewBase* view, uint32_t number)
+{
+    Satellite* satellite = Find(number);
+    if (!satellite)
+        return false;
+    std::lock_guard lock(view->InstanceGroupLock());
+    return view->GetSatelliteGroup().AddSatellite(number, satellite);
+}
+
+QString TableViewFixture::PrintToPdf(ViewBaseTextual* view, const QString& name)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(TempPath(name));
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    if (!view->StartPrintTable(printer.get()))
+        return {};
+    view->WaitForTableJob();
+    return TempPath(name);
+}
+
+std::string TableViewFixture::SaveCsv(ViewBaseTextual* view, const QString& name)
+{
+    if (!view->StartSaveTableCsv(TempPath(name)))
+        return {};
+    view->WaitForTableJob();
+    QFile file(TempPath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll().toStdString();
+}
+
+} // namespace tabletest
