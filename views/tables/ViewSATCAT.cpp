@@ -1,6 +1,7 @@
 #include "views/tables/ViewSATCAT.h"
 
 #include "model/astro/Geometry.h"
+#include "model/core/Numbers.h"
 #include "model/core/StringTable.h"
 #include "model/core/Xml.h"
 #include "model/objects/ReferenceCatalogs.h"
@@ -74,7 +75,7 @@ void ViewSATCAT::LoadProperties(const pugi::xml_node& properties)
 {
     std::lock_guard lock(InstanceGroupLock());
     // Written as an integer; any non-zero number is true.
-    if (int value = 0; GetAttributeInt(properties, "GLOBAL", value))
+    if (long long value = 0; ParseInt64(properties.attribute("GLOBAL").value(), value))
         editedGlobal_ = value != 0;
     LoadFont(properties);
 }
@@ -158,21 +159,20 @@ std::shared_ptr<const ViewResult> ViewSATCAT::Compute(const ViewObjectSnapshot&)
     const bool global = committedGlobal_;
     if (global != builtGlobal_)
         reload_ = true;
-    if (reload_.exchange(false) || !published_) {
-        std::shared_ptr<const SatcatTable> table;
+    if (reload_.exchange(false) || !table_) {
         // The constructor's copy serves the first recalculation unless
-        // something changed since.
-        if (initial_ && initial_->global == global && !published_)
-            table = std::move(initial_);
+        // GLOBAL changed since.
+        if (initial_ && initial_->global == global && !table_)
+            table_ = std::move(initial_);
         else
-            table = LoadTable(global);
+            table_ = LoadTable(global);
         initial_.reset();
         builtGlobal_ = global;
-        auto result = std::make_shared<SatcatResult>();
-        result->table = std::move(table);
-        published_ = std::move(result);
     }
-    return published_;
+    // A new result every time; between reloads it shares the table.
+    auto result = std::make_shared<SatcatResult>();
+    result->table = table_;
+    return result;
 }
 
 void ViewSATCAT::OnGPDataChanged()

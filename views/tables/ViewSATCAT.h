@@ -103,7 +103,7 @@ private:
     std::atomic<bool> reload_{true};
     // Worker side.
     bool builtGlobal_ = true;
-    std::shared_ptr<const SatcatResult> published_;
+    std::shared_ptr<const SatcatTable> table_;
     // The table taken by the constructor, published by the first recalculation.
     std::shared_ptr<const SatcatTable> initial_;
     std::unique_ptr<ViewSATCATPP> ownPage_;

@@ -2,6 +2,7 @@
 
 #include "model/astro/TimeHelpers.h"
 #include "model/bodies/SPICEBodyCatalog.h"
+#include "model/core/Numbers.h"
 #include "model/core/StringTable.h"
 #include "model/astro/Geometry.h"
 #include "model/core/Xml.h"
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -152,11 +154,12 @@ void ViewSolar::SaveProperties(pugi::xml_node& properties)
 void ViewSolar::LoadProperties(const pugi::xml_node& properties)
 {
     std::lock_guard lock(InstanceGroupLock());
-    // The interval as stored (below 1: no samples); the days clamped.
-    int value = 0;
-    if (GetAttributeInt(properties, "INTERVAL_MINUTES", value))
-        editedInterval_ = value;
-    if (GetAttributeInt(properties, "TIME_NUM_DAYS", value))
+    // The interval as stored (below 1: no samples); the days clamped. Text
+    // that is not a whole number keeps the value.
+    long long value = 0;
+    if (ParseInt64(properties.attribute("INTERVAL_MINUTES").value(), value))
+        editedInterval_ = static_cast<int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+    if (ParseInt64(properties.attribute("TIME_NUM_DAYS").value(), value))
         editedDays_ = SolarPositionCache::ClampDays(value);
     LoadTimeOffset(properties);
     LoadFont(properties);
@@ -198,15 +201,13 @@ std::shared_ptr<const ViewResult> ViewSolar::Compute(const ViewObjectSnapshot&)
         SPICEBodyCatalog* bodies = CurrentViewServices().Bodies();
         engine = std::make_shared<SunSolarEngine>(bodies ? bodies->GetSun() : nullptr);
     }
-    const bool rebuilt = cache_.Compute(request, *engine, [this] { return StopRequested(); });
-    if (rebuilt || !published_) {
-        auto result = std::make_shared<SolarResult>();
-        result->julianDate = request.julianDate;
-        result->table = cache_.Table();
-        published_ = std::move(result);
-    }
-    // Unchanged keys: the same table again (a font or colour change repaints it).
-    return published_;
+    cache_.Compute(request, *engine, [this] { return StopRequested(); });
+    // A new result every time; unchanged keys share the table (a font or
+    // colour change repaints it without computing).
+    auto result = std::make_shared<SolarResult>();
+    result->julianDate = request.julianDate;
+    result->table = cache_.Table();
+    return result;
 }
 
 // ---- The table -------------------------------------------------------------------------------

@@ -114,6 +114,5 @@ private:
 
     SolarPositionCache cache_;
     std::shared_ptr<SolarEngine> engine_;
-    std::shared_ptr<const SolarResult> published_;
     std::unique_ptr<ViewSolarPP> ownPage_;
 };
