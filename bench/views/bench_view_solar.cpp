@@ -1,15 +1,19 @@
 // The solar view's speed goals over its largest table, 255 days at a
 // 1-minute interval: computing the events with the program's Sun (goal:
-// under 1 s on one core) and, on the user-interface side, ordering the
-// published rows by Time both ways and formatting a screenful (goal: under
-// 50 ms).
+// under 1 s on one core) and, on the user-interface side, publishing the
+// table to the list's model and sorting it by Time (goal: under 50 ms).
 #include "views/tables/SolarEventCache.h"
 
 #include "model/bodies/SPICEBodyKernels.h"
 #include "model/core/Paths.h"
+#include "views/framework/TextualListCtrl.h"
+#include "views/tables/ViewSolar.h"
+
+#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -106,6 +110,42 @@ void BM_SolarPublishAndSort255DaysEveryMinute(benchmark::State& state)
 }
 BENCHMARK(BM_SolarPublishAndSort255DaysEveryMinute)->Unit(benchmark::kMillisecond);
 
+// The window's side: each new result swapped into the list's model (rows
+// kept by their ids), then sorted by Time descending, as a published
+// recalculation and a header click do.
+void BM_SolarModelPublishAndSort255DaysEveryMinute(benchmark::State& state)
+{
+    SPICEBodySun* sun = Sun();
+    if (!sun) {
+        state.SkipWithError("no SPICE kernels");
+        return;
+    }
+    SunSolarEngine engine(sun);
+    SolarPositionCache cache;
+    cache.Compute(LargestRequest(48.2), engine);
+    ViewSolar view;
+    view.OnColumnClick(kSolarColumnTime);
+    view.OnColumnClick(kSolarColumnTime);
+    TextualTableModel model(view);
+    for (auto _ : state) {
+        auto result = std::make_shared<SolarResult>();
+        result->table = cache.Table();
+        model.SetResult(result);
+        model.Sort();
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+    state.counters["rows"] = static_cast<double>(cache.Table()->rowIds.size());
+}
+BENCHMARK(BM_SolarModelPublishAndSort255DaysEveryMinute)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
