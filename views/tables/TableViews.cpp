@@ -6,6 +6,8 @@
 #include "views/tables/ViewPasses.h"
 #include "views/tables/ViewEclipses.h"
 #include "views/tables/ViewNearCollisions.h"
+#include "views/tables/ViewSATCAT.h"
+#include "views/tables/ViewSolar.h"
 
 namespace {
 
@@ -27,4 +29,6 @@ void RegisterTableViews(const std::function<void(const std::string& elementName,
     add("ViewListing", &MakeView<ViewListing>);
     add("ViewEclipses", &MakeView<ViewEclipses>);
     add("ViewNearCollisions", &MakeView<ViewNearCollisions>);
+    add("ViewSolar", &MakeView<ViewSolar>);
+    add("ViewSATCAT", &MakeView<ViewSATCAT>);
 }

@@ -1,0 +1,92 @@
+#include "views/tables/ViewSolarPP.h"
+
+#include "app/core/CenterForm.h"
+#include "model/core/StringTable.h"
+#include "views/framework/FontSettings.h"
+#include "views/tables/SolarEventCache.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+QString Text(int id)
+{
+    return QString::fromUtf8(LoadStringText(id));
+}
+
+QSpinBox* MakeCountEdit(QWidget* parent, int minimum, int maximum)
+{
+    auto* edit = new QSpinBox(parent);
+    edit->setRange(minimum, maximum);
+    // Steps of 1 turning into larger steps while an arrow is held.
+    edit->setAccelerated(true);
+    edit->setAlignment(Qt::AlignRight);
+    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 40);
+    return edit;
+}
+
+} // namespace
+
+ViewSolarPP::ViewSolarPP(ViewBase* view) : ViewPropertyPage(view)
+{
+    SetCaption(Text(IDS_VIEW_SOLAR_TITLE));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(MakeNameRow());
+    layout->addWidget(MakeTimeOffsetRow());
+
+    CenterForm::Options options;
+    options.object = false;
+    options.observer = true;
+    options.altitude = false;
+    options.fieldKind = EditCopyTarget::Kind::ViewField;
+    center_ = new CenterForm(options, this);
+    layout->addWidget(center_);
+
+    auto* group = new QGroupBox(Text(IDS_SOLAR_PAGE_OPTIONS), this);
+    auto* form = new QFormLayout(group);
+    interval_ = MakeCountEdit(group, SolarPositionCache::kMinIntervalMinutes, SolarPositionCache::kMaxIntervalMinutes);
+    SetControlId(interval_, kIntervalEditId);
+    days_ = MakeCountEdit(group, SolarPositionCache::kMinDays, SolarPositionCache::kMaxDays);
+    SetControlId(days_, kDaysEditId);
+    form->addRow(Text(IDS_SOLAR_PAGE_INTERVAL), interval_);
+    form->addRow(Text(IDS_SOLAR_PAGE_DAYS), days_);
+    layout->addWidget(group);
+
+    QWidget* fontRow = MakeFontRow();
+    layout->addWidget(fontRow);
+    // The table keeps the list's size; only face, bold and italic apply.
+    if (auto* size = Control<QLineEdit>(ViewFont::kSizeEditId)) {
+        size->setEnabled(false);
+        for (QLabel* label : fontRow->findChildren<QLabel*>())
+            if (label->buddy() == size)
+                label->setEnabled(false);
+    }
+    layout->addStretch(1);
+
+    connect(interval_, &QSpinBox::valueChanged, this, &ViewSolarPP::OnControlChanged);
+    connect(days_, &QSpinBox::valueChanged, this, &ViewSolarPP::OnControlChanged);
+    connect(center_, &CenterForm::changed, this, &ViewSolarPP::OnControlChanged);
+    // A typed position or a hemisphere centres on the position.
+    const CenterControls& controls = center_->Controls();
+    const auto choosePosition = [this] {
+        if (IsUpdating())
+            return;
+        const CenterControls& c = center_->Controls();
+        if (c.longitudeRadio)
+            c.longitudeRadio->setChecked(true);
+        if (c.observerRadio)
+            c.observerRadio->setChecked(false);
+    };
+    for (QLineEdit* edit : {controls.longitude, controls.latitude})
+        if (edit)
+            connect(edit, &QLineEdit::textEdited, this, choosePosition);
+    for (QRadioButton* radio : {controls.east, controls.west, controls.north, controls.south})
+        if (radio)
+            connect(radio, &QRadioButton::clicked, this, choosePosition);
+}
