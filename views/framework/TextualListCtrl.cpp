@@ -1,0 +1,431 @@
+#include "views/framework/TextualListCtrl.h"
+
+#include "app/core/ClipboardMime.h"
+#include "views/framework/ViewServices.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+namespace {
+
+QColor ToQColor(ColorRef c)
+{
+    return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c));
+}
+
+} // namespace
+
+// ---- Model ---------------------------------------------------------------------
+
+TextualTableModel::TextualTableModel(ViewBaseTextual& view, QObject* parent)
+    : QAbstractTableModel(parent), view_(view), columns_(view.GetColumnCount())
+{
+}
+
+int TextualTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(order_.size());
+}
+
+int TextualTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : columns_;
+}
+
+QVariant TextualTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || !result_ || index.row() >= rowCount())
+        return {};
+    const size_t row = ResultRow(index.row());
+    switch (role) {
+    case Qt::DisplayRole: return view_.GetCellText(*result_, row, index.column());
+    case Qt::ToolTipRole: {
+        const QString tip = view_.GetRowInfoTip(*result_, row);
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
+    default: return {};
+    }
+}
+
+QVariant TextualTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columns_)
+        return view_.GetColumnHeading(section);
+    if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+ObjectId TextualTableModel::RowId(int row) const
+{
+    if (!result_ || row < 0 || row >= rowCount())
+        return kNoObjectId;
+    return view_.GetRowId(*result_, ResultRow(row));
+}
+
+int TextualTableModel::RowOf(ObjectId id) const
+{
+    for (int row = 0; row < rowCount(); ++row)
+        if (RowId(row) == id)
+            return row;
+    return -1;
+}
+
+void TextualTableModel::SetResult(std::shared_ptr<const ViewResult> result)
+{
+    const size_t count = result ? view_.GetRowCount(*result) : 0;
+    // Where each id was shown before.
+    std::unordered_map<ObjectId, size_t> previous;
+    previous.reserve(order_.size());
+    for (size_t row = 0; row < order_.size(); ++row)
+        previous.emplace(view_.GetRowId(*result_, order_[row]), row);
+
+    std::vector<size_t> fresh;
+    std::vector<std::pair<size_t, size_t>> kept; // (old row, result row)
+    for (size_t row = 0; row < count; ++row) {
+        auto it = previous.find(view_.GetRowId(*result, row));
+        if (it == previous.end())
+            fresh.push_back(row);
+        else
+            kept.emplace_back(it->second, row);
+    }
+    std::sort(kept.begin(), kept.end());
+    std::vector<size_t> order;
+    order.reserve(count);
+    // New rows come first, as rows inserted at the top; the sort places them.
+    std::reverse(fresh.begin(), fresh.end());
+    order.insert(order.end(), fresh.begin(), fresh.end());
+    for (const auto& [oldRow, row] : kept)
+        order.push_back(row);
+
+    if (order.size() == order_.size()) {
+        // Same rows: persistent indexes (selection, current) follow their ids.
+        emit layoutAboutToBeChanged();
+        const QModelIndexList from = persistentIndexList();
+        std::vector<ObjectId> ids;
+        ids.reserve(static_cast<size_t>(from.size()));
+        for (const QModelIndex& index : from)
+            ids.push_back(RowId(index.row()));
+        result_ = std::move(result);
+        order_ = std::move(order);
+        std::unordered_map<ObjectId, int> rowOf;
+        for (size_t row = 0; row < order_.size(); ++row)
+            rowOf.emplace(view_.GetRowId(*result_, order_[row]), static_cast<int>(row));
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (qsizetype i = 0; i < from.size(); ++i) {
+            auto it = rowOf.find(ids[static_cast<size_t>(i)]);
+            to.push_back(it == rowOf.end() ? QModelIndex() : index(it->second, from[i].column()));
+        }
+        changePersistentIndexList(from, to);
+        emit layoutChanged();
+        RepaintAll();
+        return;
+    }
+    beginResetModel();
+    result_ = std::move(result);
+    order_ = std::move(order);
+    endResetModel();
+}
+
+void TextualTableModel::Sort()
+{
+    if (!result_ || order_.size() < 2)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    std::vector<size_t> resultRows;
+    resultRows.reserve(static_cast<size_t>(from.size()));
+    for (const QModelIndex& index : from)
+        resultRows.push_back(ResultRow(index.row()));
+    const ViewResult& result = *result_;
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](size_t a, size_t b) { return view_.CompareRows(result, a, b) < 0; });
+    std::vector<int> rowOf(view_.GetRowCount(result), -1);
+    for (size_t row = 0; row < order_.size(); ++row)
+        rowOf[order_[row]] = static_cast<int>(row);
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (qsizetype i = 0; i < from.size(); ++i)
+        to.push_back(index(rowOf[resultRows[static_cast<size_t>(i)]], from[i].column()));
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TextualTableModel::RepaintAll()
+{
+    if (!order_.empty() && columns_ > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columns_ - 1), {Qt::DisplayRole});
+}
+
+// ---- Cell painting -----------------------------------------------------------------
+
+TextualCellLayout LayoutTextualCell(const QString& text, const QFontMetrics& metrics, const QRect& cell)
+{
+    TextualCellLayout layout;
+    const int ascent = metrics.ascent();
+    layout.textRect = cell.adjusted(ascent / 2, 0, -(ascent / 4), 0);
+    // A row lower than the font shows a dash per character.
+    layout.text = cell.height() < metrics.ascent() + metrics.descent()
+                      ? QString(text.size(), QChar(0x2014))
+                      : text;
+    layout.ellipsis = metrics.horizontalAdvance(layout.text) > layout.textRect.width();
+    return layout;
+}
+
+TextualCellDelegate::TextualCellDelegate(ViewBaseTextual& view, QObject* parent)
+    : QStyledItemDelegate(parent), view_(view)
+{
+}
+
+void TextualCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const
+{
+    const auto* model = static_cast<const TextualTableModel*>(index.model());
+    const std::shared_ptr<const ViewResult>& result = model->Result();
+    if (!result)
+        return;
+    const size_t row = model->ResultRow(index.row());
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    const QRect cell = option.rect;
+    const QColor grid = option.palette.color(QPalette::Button);
+    painter->save();
+    const TextualRowKind kind = view_.GetRowKind(*result, row);
+    // Until the colours are first read the rows show the plain background.
+    const bool plain = kind == TextualRowKind::Plain || !view_.PaintColorsRead();
+    const TextualCellColors colors =
+        plain ? TextualCellColors{view_.PaintColors().normal, 0} : view_.GetCellColors(*result, row, index.column(), selected);
+    const QColor background = ToQColor(colors.background);
+    painter->fillRect(cell, background);
+    if (!plain) {
+        painter->setFont(option.font);
+        const QFontMetrics metrics(option.font);
+        const TextualCellLayout layout = LayoutTextualCell(model->data(index).toString(), metrics, cell);
+        painter->setPen(ToQColor(colors.text));
+        painter->setClipRect(cell);
+        painter->drawText(layout.textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, layout.text);
+        if (layout.ellipsis) {
+            // "..." over the end of the text, on the cell's background.
+            const QString dots = QStringLiteral("...");
+            const int width = metrics.horizontalAdvance(dots);
+            const QRect end(layout.textRect.right() - width + 1, cell.top(), width + (cell.right() - layout.textRect.right()),
+                            cell.height());
+            painter->fillRect(end, background);
+            painter->drawText(layout.textRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, dots);
+        }
+        painter->setClipping(false);
+    }
+    // One-pixel grid at the right and bottom of each cell (the table's own
+    // grid is off).
+    painter->setPen(grid);
+    painter->drawLine(cell.topRight(), cell.bottomRight());
+    painter->drawLine(cell.bottomLeft(), cell.bottomRight());
+    painter->restore();
+}
+
+// ---- List -------------------------------------------------------------------------------
+
+TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QTableView(&view), view_(view)
+{
+    setObjectName(QStringLiteral("1148"));
+    model_ = new TextualTableModel(view, this);
+    delegate_ = new TextualCellDelegate(view, this);
+    setModel(model_);
+    setItemDelegate(delegate_);
+    setFont(view.GetTableFont());
+    setShowGrid(false);
+    setWordWrap(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
+    QHeaderView* header = horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(kMinimumColumnWidth);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setSortIndicatorShown(false);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The strip below the last row in the normal list colour.
+    viewport()->setAutoFillBackground(true);
+    connect(header, &QHeaderView::sectionResized, this, &TextualListCtrl::OnSectionResized);
+    connect(header, &QHeaderView::sectionMoved, this, &TextualListCtrl::OnSectionMoved);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int logical) { view_.OnColumnClick(logical); });
+    connect(header, &QHeaderView::customContextMenuRequested, this, &TextualListCtrl::OnHeaderContextMenu);
+}
+
+TextualListCtrl::~TextualListCtrl() = default;
+
+void TextualListCtrl::SetColumnWidthQuietly(int column, int width)
+{
+    quiet_ = true;
+    setColumnWidth(column, width);
+    quiet_ = false;
+}
+
+void TextualListCtrl::SetColumnOrderQuietly(const std::vector<int>& order)
+{
+    quiet_ = true;
+    QHeaderView* header = horizontalHeader();
+    for (int visual = 0; visual < static_cast<int>(order.size()); ++visual) {
+        const int from = header->visualIndex(order[static_cast<size_t>(visual)]);
+        if (from >= 0 && from != visual)
+            header->moveSection(from, visual);
+    }
+    quiet_ = false;
+}
+
+std::vector<int> TextualListCtrl::ColumnOrder() const
+{
+    std::vector<int> order;
+    const QHeaderView* header = horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (logical >= 0 && !header->isSectionHidden(logical))
+            order.push_back(logical);
+    }
+    return order;
+}
+
+void TextualListCtrl::OnSectionResized(int logical, int, int newSize)
+{
+    if (quiet_)
+        return;
+    if (newSize < kMinimumColumnWidth) {
+        quiet_ = true;
+        setColumnWidth(logical, kMinimumColumnWidth);
+        quiet_ = false;
+    }
+    CurrentViewServices().SetModified();
+}
+
+void TextualListCtrl::OnSectionMoved(int, int oldVisual, int newVisual)
+{
+    if (quiet_ || oldVisual == newVisual)
+        return;
+    CurrentViewServices().SetModified();
+    // Printing and export follow the new column order at once.
+}
+
+void TextualListCtrl::OnHeaderContextMenu(const QPoint& point)
+{
+    view_.ShowTableViewMenu(view_.mapFromGlobal(horizontalHeader()->mapToGlobal(point)));
+}
+
+std::vector<ObjectId> TextualListCtrl::SelectedIds() const
+{
+    std::vector<ObjectId> ids;
+    QModelIndexList rows = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    for (const QModelIndex& index : rows)
+        ids.push_back(model_->RowId(index.row()));
+    return ids;
+}
+
+bool TextualListCtrl::PutSelectionOnDataSource(ClipboardData& data) const
+{
+    // One entry per distinct item data: rows of one object in two intervals
+    // differ in their sub-index and count twice.
+    std::map<ObjectId, bool> entries;
+    for (ObjectId id : SelectedIds())
+        if (id != 0 && id != kNoObjectId)
+            entries.emplace(id, true);
+    std::string satellites;
+    std::string bodies;
+    std::string observers;
+    auto append = [](std::string& text, ObjectId id) {
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(GetIdIndex(id));
+    };
+    for (const auto& [id, unused] : entries) {
+        if (IsSatelliteId(id))
+            append(satellites, id);
+        else if (IsSPICEBodyId(id))
+            append(bodies, id);
+        else if (IsObserverId(id))
+            append(observers, id);
+    }
+    bool put = false;
+    if (!satellites.empty())
+        put = PutSatelliteTextOnDataSource(data, satellites) || put;
+    if (!bodies.empty())
+        put = PutSpiceBodyTextOnDataSource(data, bodies) || put;
+    if (!observers.empty())
+        put = PutObserverTextOnDataSource(data, observers) || put;
+    return put;
+}
+
+bool TextualListCtrl::CopySelectionToClipboard() const
+{
+    ClipboardData data;
+    if (!PutSelectionOnDataSource(data))
+        return false;
+    QApplication::clipboard()->setMimeData(ToMimeData(data).release());
+    return true;
+}
+
+void TextualListCtrl::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QPoint point = viewport()->mapFrom(this, event->pos());
+    const QPoint viewPoint = view_.mapFromGlobal(event->globalPos());
+    const QModelIndex index = indexAt(point);
+    if (index.isValid())
+        view_.ShowTableObjectMenu(model_->RowId(index.row()), viewPoint);
+    else
+        view_.ShowTableViewMenu(viewPoint);
+    event->accept();
+}
+
+void TextualListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const std::vector<ObjectId> ids = SelectedIds();
+    if (!ids.empty())
+        CurrentTextualServices().ShowObjectNssdcPage(ClearIdSubIndex(ids.front()));
+    event->accept();
+}
+
+void TextualListCtrl::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        CopySelectionToClipboard();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll) || event->key() == Qt::Key_Up || event->key() == Qt::Key_Down ||
+        event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown || event->key() == Qt::Key_Home ||
+        event->key() == Qt::Key_End) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    if (view_.OnListKey(event))
+        return;
+    QTableView::keyPressEvent(event);
+}
+
+void TextualListCtrl::startDrag(Qt::DropActions)
+{
+    ClipboardData data;
+    if (!PutSelectionOnDataSource(data))
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(ToMimeData(data).release());
+    drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+}
