@@ -1,6 +1,7 @@
 #include "views/tables/TableViews.h"
 
 #include "views/framework/ViewBase.h"
+#include "views/tables/ViewDecays.h"
 
 namespace {
 
@@ -18,4 +19,5 @@ void RegisterTableViews(const std::function<void(const std::string& elementName,
 {
     // One line per view, e.g. add("ViewPasses", &MakeView<ViewPasses>);
     (void)add;
+    add("ViewDecays", &MakeView<ViewDecays>);
 }
