@@ -4,7 +4,7 @@
 
 #include "app/application/SkyvaneApp.h"
 #include "app/core/AppMessages.h"
-#include "app/settings/ColorButton.h"
+#include "app/core/ColorButton.h"
 #include "app/settings/DefaultCenterPage.h"
 #include "app/settings/DisplayDefaultsPages.h"
 #include "app/settings/SettingsPages.h"

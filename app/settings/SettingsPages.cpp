@@ -1,7 +1,7 @@
 #include "app/settings/SettingsPages.h"
 
 #include "app/application/SkyvaneApp.h"
-#include "app/settings/ColorButton.h"
+#include "app/core/ColorButton.h"
 #include "app/settings/SettingsPageNotice.h"
 #include "app/settings/SpinButtons.h"
 #include "model/core/Numbers.h"

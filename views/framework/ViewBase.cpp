@@ -7,6 +7,7 @@
 #include "model/core/StringTable.h"
 #include "views/framework/ViewElement.h"
 #include "views/framework/ViewServices.h"
+#include "views/framework/ViewTextCommands.h"
 
 #include <QDateTime>
 #include <QKeyEvent>
@@ -42,6 +43,7 @@ ViewBase::~ViewBase()
 {
     target_->Close();
     StopWorkerThread();
+    DestroyPropertySheet();
     CurrentViewServices().SetModified();
 }
 
@@ -423,7 +425,7 @@ bool ViewBase::OnCommand(int commandId)
         if (SupportsTimeControl())
             Decelerate();
         return true;
-    default: return false;
+    default: return OnOutputCommand(commandId);
     }
 }
 
@@ -452,7 +454,7 @@ bool ViewBase::UpdateCommand(int commandId, bool& enabled, bool& checked) const
         enabled = true;
         checked = qobject_cast<QMdiSubWindow*>(FrameWindow()) == nullptr;
         return true;
-    default: return false;
+    default: return UpdateOutputCommand(commandId, enabled, checked);
     }
 }
 
@@ -467,9 +469,9 @@ QString ViewBase::CommandText(int commandId) const
 
 // ---- Other ---------------------------------------------------------------------------
 
-bool ViewBase::ExecuteCommand(const QString&, QString&)
+bool ViewBase::ExecuteCommand(const QString& arguments, QString& reply)
 {
-    return false;
+    return ViewTextCommands::Execute(*this, arguments, reply);
 }
 
 bool ViewBase::CanSave(bool* savesAsText) const

@@ -14,12 +14,17 @@
 #include "app/core/PrivateMessages.h"
 #include "model/core/ObjectId.h"
 #include "model/core/SmartPtr.h"
+#include "model/astro/GeodeticPosition.h"
+#include "model/instances/ViewCenter.h"
+#include "views/framework/FontSettings.h"
+#include "views/framework/ViewOutputCommands.h"
 #include "model/observers/HorizonMask.h"
 #include "views/framework/ViewEvent.h"
 #include "views/framework/ViewObjects.h"
 #include "views/framework/ViewResult.h"
 #include "views/framework/ViewWorker.h"
 
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -32,8 +37,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
+class CViewProperties;
 class QKeyEvent;
+class QPrinter;
+class ViewPropertyPage;
 
 // Where a view was last placed, as its document element keeps it.
 struct ViewPlacement {
@@ -49,6 +59,9 @@ enum class ViewOffsetUnit { Seconds, Minutes, Hours, Days, Other };
 
 // The view commands the base handles.
 enum ViewCommand : int {
+    kViewCommandPrint = 32802,
+    kViewCommandSave = 32804,
+    kViewCommandRecord = 32813,
     kViewCommandClose = 32819,
     kViewCommandTopLevel = 32926,
     kViewCommandPause = 32930,
@@ -155,14 +168,47 @@ public:
     virtual bool CanPrint() const { return false; }
     virtual bool CanSave(bool* savesAsText = nullptr) const;
     virtual bool CanRecord() const { return false; }
-    virtual void PrintView() {}
-    virtual void SaveViewToFile() {}
-    virtual void RecordViewToAvi() {}
+    // The main menu's commands: the dialog when the view can, then the
+    // view's start operation when the dialog was accepted.
+    virtual void PrintView();
+    virtual void SaveViewToFile();
+    virtual void RecordViewToAvi();
+    // The dialogs (ViewOutputCommands.h). A cancelled dialog keeps the
+    // choices of the last accepted one and starts nothing. No record dialog
+    // while a recording of this view runs (RecordIdleEvent not set).
+    void ShowPrintDialog();
+    void ShowSaveCsvDialog();
+    void ShowSaveImageDialog();
+    void ShowRecordDialog();
+    // The views' threads; nothing in the base.
+    virtual void StartPrint() {}
+    virtual void StartSave() {}
+    virtual void StartRecord() {}
+    // "csv" and its filter pairs "Csv files (*.csv)", "All files (*.*)".
+    virtual QString GetExportExtension() const;
+    virtual std::vector<std::pair<QString, QString>> GetExportFilter() const;
+    // The choices the dialogs kept (user-interface thread; the view hands
+    // copies to its thread).
+    QPrinter* Printer() const { return printer_.get(); }
+    const QString& PrinterName() const { return printerName_; }
+    int PrintQuality() const { return printQuality_; }
+    const QString& ExportPath() const { return exportPath_; }
+    const QString& ImageEncoder() const { return imageEncoder_; }
+    const SaveImageOptions& ImageOptions() const { return imageOptions_; }
+    const QString& MoviePath() const { return moviePath_; }
+    const SaveMovieOptions& MovieOptions() const { return movieOptions_; }
+    // The drawing views keep their client rectangle here for the image and
+    // movie dialogs' "same size" choices.
+    const QRect& ClientRect() const { return clientRect_; }
+    void SetClientRect(const QRect& rect) { clientRect_ = rect; }
+    // Not set while a movie of this view is being recorded: the recording
+    // thread resets it at its start and sets it at its end.
+    ViewEvent& RecordIdleEvent() { return recordIdleEvent_; }
 
     // The property sheet.
-    virtual void HidePropertySheet() {}
-    virtual void ShowPropertySheet(bool /*restore*/) {}
-    virtual void ShowProperties(bool /*switchModeOn*/, int /*page*/, bool /*restore*/) {}
+    virtual void HidePropertySheet();
+    virtual void ShowPropertySheet(bool restore);
+    virtual void ShowProperties(bool switchModeOn, int page, bool restore);
 
     virtual void CopyCurrentItem() {}
 
@@ -239,6 +285,66 @@ public:
     const std::shared_ptr<const ViewResult>& CurrentResult() const { return result_; }
     long Recalculations() const { return worker_.Recalculations(); }
 
+    // ---- Property sheet and its pages (ViewProperties.h, ViewPropertyPage.h) --
+    // The pages the view owns (made in its constructor, parentless); null:
+    // the view has no such page.
+    virtual ViewPropertyPage* GetOwnPage() { return nullptr; }
+    virtual ViewPropertyPage* GetSatellitesPage() { return nullptr; }
+    virtual ViewPropertyPage* GetObserversPage() { return nullptr; }
+    virtual ViewPropertyPage* GetExtraPage() { return nullptr; }
+    // Fill and read a page. Base: the name (edit 1090) of the own page while
+    // it is initialised (reading also retitles the sheet); then the worker is
+    // woken. Views fill and read their own controls and call the base.
+    virtual void InitPropertyPage(ViewPropertyPage& page);
+    virtual bool ApplyPropertyPage(ViewPropertyPage& page);
+    // The sheet, made hidden (with the view's pages) on first use.
+    CViewProperties* PropertySheet();
+    // Null until PropertySheet made it.
+    CViewProperties* ExistingPropertySheet() const;
+    // "prefix" or "prefix [name]".
+    void UpdateSheetTitle();
+    // After the view changed frames: the sheet is made again and shown when
+    // the view-properties mode is on.
+    void MoveSheetToFrame();
+    bool IsOwnPageInitialized();
+    // Time offset controls (edit 1088, combo 1089) of the own page. Read:
+    // false (nothing changed, the page says why) for a value that is not a
+    // finite number. Update: while the page is initialised, written with the
+    // page's updating mark and the document marked modified.
+    bool ReadTimeOffsetControls();
+    void RefreshTimeOffsetControls();
+    void UpdateTimeOffsetControls();
+
+    // ---- Centre (ViewCenter) ------------------------------------------------
+    // Kinds the view can centre on: 1 objects, 2 observers, 4 positions.
+    int32_t CenterKinds() const { return centerKinds_; }
+    void SetCenterKinds(int32_t kinds) { centerKinds_ = kinds; }
+    // Guarded by the group lock.
+    ViewCenter& EditedCenter() { return editedCenter_; }
+    ViewCenter& CommittedCenter() { return committedCenter_; }
+    // The committed centre's position at the view's date (settings lock).
+    GeodeticPosition CenterPosition() const;
+    ViewCenterSources CenterSources() const;
+    // The own page's centre controls through CenterForm's rules.
+    bool ReadCenterControls();
+    void RefreshCenterControls();
+    void UpdateCenterControls();
+    // Moves the edited centre; the worker is woken when signal is set.
+    void PanCenter(double julianDate, double longitudeChangeDeg, double latitudeChangeDeg, bool signal);
+
+    // ---- Font ------------------------------------------------------------------
+    FontSettings& EditedFont() { return editedFont_; }
+    const FontSettings& CommittedFont() const { return committedFont_; }
+    int GetScaledFontSize(const QRect& rect) const { return ViewFont::ScaledFontSize(committedFont_, rect); }
+    int GetMinFontSize() const { return ViewFont::MinFontSize(committedFont_); }
+    // Font controls (1080, 1086, 1168, 1169) of the own page. Get: false when
+    // the size is not a whole number in range. SetFontControls selects the
+    // face, else the family the system substitutes for it.
+    bool GetFontControls(FontSettings& font);
+    bool ReadFontControls();
+    void SetFontControls(FontSettings& font);
+    void RefreshFontControls() { SetFontControls(editedFont_); }
+
 protected:
     // Runs body on the worker thread; the worker-finished event is set when it
     // returns. The body watches StopEvent().
@@ -267,9 +373,22 @@ protected:
     // keeps the member.
     void SaveTimeOffset(pugi::xml_node& properties) const;
     void LoadTimeOffset(const pugi::xml_node& properties);
+    // FONT_NAME, FONT_SIZE, FONT_BOLD, FONT_ITALIC of the edited font.
+    void SaveFont(pugi::xml_node& properties) const { ViewFont::Save(editedFont_, properties); }
+    void LoadFont(const pugi::xml_node& properties) { ViewFont::Load(editedFont_, properties); }
+    // Worker commit (settings lock held by the caller's commit): the edited
+    // copies become the committed ones; the centre position at the view date.
+    void CommitFont() { committedFont_ = editedFont_; }
+    void CommitCenter();
+    void UpdateCenterPosition();
+    // The sheet goes before the view (its pages are the view's).
+    void DestroyPropertySheet();
+    // Print, save and record (32802, 32804, 32813): run and enable.
+    bool OnOutputCommand(int commandId);
+    bool UpdateOutputCommand(int commandId, bool& enabled, bool& checked) const;
 
     // Called to refresh the time controls after the offset changed.
-    virtual void RefreshTimeControls() {}
+    virtual void RefreshTimeControls();
     // The private messages every view handles; derived views extend
     // OnPrivateMessage and call the base for what they do not handle.
     virtual bool OnPrivateMessage(PrivateMessageEvent& message);
@@ -324,4 +443,25 @@ private:
     ViewObjectGroups groups_;
     ViewWorker worker_;
     OwnedMessageTarget target_{this};
+
+    // Sheet, centre and font.
+    QPointer<QWidget> sheet_; // a CViewProperties
+    int32_t centerKinds_ = 0;
+    ViewCenter editedCenter_;
+    ViewCenter committedCenter_;
+    GeodeticPosition centerPosition_;
+    FontSettings editedFont_{ViewFont::SystemFaceName(), false, false, 0};
+    FontSettings committedFont_{QString(), false, false, 12};
+
+    // Print, save and record choices.
+    std::shared_ptr<QPrinter> printer_;
+    QString printerName_;
+    int printQuality_ = 0;
+    QString exportPath_;
+    QString imageEncoder_;
+    SaveImageOptions imageOptions_;
+    QString moviePath_;
+    SaveMovieOptions movieOptions_;
+    QRect clientRect_;
+    ViewEvent recordIdleEvent_{ViewEvent::Reset::Manual, true};
 };

@@ -36,6 +36,20 @@ public:
     virtual bool PlaceViewInFrame(ViewBase& view) = 0;
     // Moves the view between an MDI child frame and a floating frame.
     virtual void ToggleTopLevel(ViewBase& view) = 0;
+
+    // The main frame's view-properties mode: while on, the active view's
+    // property sheet is shown. The defaults keep the mode here and switch
+    // over every sheet that exists (ViewProperties.cpp).
+    virtual bool IsViewPropertiesVisible() const;
+    virtual void SetViewPropertiesVisible(bool visible);
+    // Hides every other view's sheet and, while the mode is on, shows this
+    // view's (null: hides them all).
+    virtual void SwitchViewProperties(ViewBase* view, bool restore);
+    // The application's refraction setting for look angles and passes.
+    virtual bool RefractionCorrection() const { return false; }
+
+private:
+    bool viewPropertiesVisible_ = false;
 };
 
 // Installs the application's services (null: the stand-in again). The object

@@ -6,8 +6,8 @@
 
 #include "app/core/AppMessages.h"
 #include "app/core/PrivateMessages.h"
-#include "app/settings/CenterFields.h"
-#include "app/settings/ColorButton.h"
+#include "app/core/CenterFields.h"
+#include "app/core/ColorButton.h"
 #include "app/settings/DisplayDefaultsPages.h"
 #include "app/settings/SettingsPageNotice.h"
 #include "catalog_fixture.h"

@@ -4,7 +4,7 @@
 // and the colour button's hatch.
 
 #include "app/core/ClipboardMime.h"
-#include "app/settings/CenterForm.h"
+#include "app/core/CenterForm.h"
 #include "app/settings/DefaultCenterPage.h"
 #include "settings_test_support.h"
 

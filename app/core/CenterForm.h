@@ -5,7 +5,7 @@
 // skipped), so pages without the object, observer or altitude rows use them
 // unchanged. User-interface thread only.
 
-#include "app/settings/CenterFields.h"
+#include "app/core/CenterFields.h"
 #include "model/instances/ViewCenter.h"
 
 #include <QWidget>
@@ -32,6 +32,10 @@ struct CenterControls {
     QRadioButton* altitudeFromObject = nullptr; // 1110
     QRadioButton* altitudeFixed = nullptr;      // 1111
 };
+
+// The controls of a form or page found by their identifiers (each control's
+// object name is its identifier, as CenterForm names them).
+CenterControls FindCenterControls(const QWidget& container);
 
 // The name of a satellite or body (empty when its catalogue lacks it), and of
 // a database observer (empty when the database lacks it).

@@ -1,4 +1,4 @@
-#include "app/settings/CenterForm.h"
+#include "app/core/CenterForm.h"
 
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/core/Numbers.h"
@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -180,6 +181,28 @@ bool ReadDialog(ViewCenter& center, const CenterControls& c)
     return true;
 }
 
+CenterControls FindCenterControls(const QWidget& container)
+{
+    auto radio = [&container](int id) { return container.findChild<QRadioButton*>(QString::number(id)); };
+    auto edit = [&container](int id) { return container.findChild<QLineEdit*>(QString::number(id)); };
+    CenterControls c;
+    c.objectRadio = radio(1046);
+    c.observerRadio = radio(1047);
+    c.longitudeRadio = radio(1048);
+    c.observerName = edit(kCenterObserverFieldId);
+    c.objectName = edit(kCenterObjectFieldId);
+    c.longitude = edit(1017);
+    c.latitude = edit(1018);
+    c.altitude = edit(1019);
+    c.east = radio(1100);
+    c.west = radio(1101);
+    c.north = radio(1102);
+    c.south = radio(1103);
+    c.altitudeFromObject = radio(1110);
+    c.altitudeFixed = radio(1111);
+    return c;
+}
+
 CenterForm::CenterForm(const Options& options, QWidget* parent) : QWidget(parent)
 {
     auto* frame = new QGroupBox(Text(IDS_CENTER_ON), this);
@@ -271,6 +294,17 @@ CenterForm::CenterForm(const Options& options, QWidget* parent) : QWidget(parent
         for (QRadioButton* radio : {controls_.altitudeFromObject, controls_.altitudeFixed})
             connect(radio, &QRadioButton::clicked, this, &CenterForm::changed);
     }
+
+    // Named by identifier: views and tests find them so (FindCenterControls).
+    const std::pair<QWidget*, int> ids[] = {
+        {controls_.objectRadio, 1046}, {controls_.observerRadio, 1047}, {controls_.longitudeRadio, 1048},
+        {controls_.observerName, kCenterObserverFieldId}, {controls_.objectName, kCenterObjectFieldId},
+        {controls_.longitude, 1017}, {controls_.latitude, 1018}, {controls_.altitude, 1019},
+        {controls_.east, 1100}, {controls_.west, 1101}, {controls_.north, 1102}, {controls_.south, 1103},
+        {controls_.altitudeFromObject, 1110}, {controls_.altitudeFixed, 1111}};
+    for (const auto& [control, id] : ids)
+        if (control)
+            control->setObjectName(QString::number(id));
 
     for (QLineEdit* edit : {controls_.observerName, controls_.objectName, controls_.longitude, controls_.latitude})
         if (edit)

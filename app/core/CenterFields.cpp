@@ -1,4 +1,4 @@
-#include "app/settings/CenterFields.h"
+#include "app/core/CenterFields.h"
 
 #include "app/core/ClipboardMime.h"
 

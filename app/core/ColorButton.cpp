@@ -1,4 +1,4 @@
-#include "app/settings/ColorButton.h"
+#include "app/core/ColorButton.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

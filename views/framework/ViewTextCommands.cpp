@@ -1,0 +1,397 @@
+#include "views/framework/ViewTextCommands.h"
+
+#include "app/core/AppMessages.h"
+#include "model/astro/Geometry.h"
+#include "model/core/Numbers.h"
+#include "model/core/StringIds.h"
+#include "model/core/StringTable.h"
+#include "model/objects/SatelliteCatalog.h"
+#include "views/framework/ViewBase.h"
+#include "views/framework/ViewPropertyPage.h"
+#include "views/framework/ViewServices.h"
+
+#include <QStringList>
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+constexpr uint32_t kMaxCatalogNumber = 0x3FFFFF;
+constexpr double kFirstJulianDate = 2440000.0;
+constexpr double kLastJulianDate = 2500000.0;
+
+QString Ok()
+{
+    return QString::fromUtf8(LoadStringText(IDS_VIEW_COMMAND_OK));
+}
+
+QString Format(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The whole text (blanks around allowed) as one finite number.
+bool ReadNumber(const QString& text, double& value)
+{
+    return ParseDouble(text.toStdString(), value);
+}
+
+bool ReadCatalogNumber(const QString& text, uint32_t& number)
+{
+    long long value = 0;
+    if (!ParseInt64(text.trimmed().toStdString(), value) || value < 1 || value > kMaxCatalogNumber)
+        return false;
+    number = static_cast<uint32_t>(value);
+    return true;
+}
+
+class Command {
+public:
+    explicit Command(const QString& text) : text_(text), fields_(text.split(QLatin1Char('|'))) {}
+
+    QString Keyword() const { return fields_.value(0).trimmed().toUpper(); }
+    bool Has(int index) const { return index < fields_.size(); }
+    QString Field(int index) const { return fields_.value(index).trimmed(); }
+    QString RawField(int index) const { return fields_.value(index); }
+    const QString& Text() const { return text_; }
+
+private:
+    QString text_;
+    QStringList fields_;
+};
+
+// The object behind the instance a command names; null when the view has no
+// satellites page, no such object, or its object left its catalogue.
+CSharedPtr<TrackableObject> FindObject(ViewBase& view, const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    CSharedPtr<TrackableObjectInstance> instance = view.FindInstanceByName(text);
+    if (!instance)
+        return {};
+    std::lock_guard lock(view.InstanceGroupLock());
+    if (auto* satellite = dynamic_cast<SatelliteInstance*>(instance.Get()))
+        return CSharedPtr<TrackableObject>(satellite->GetSatellite(&view.GetSatelliteGroup()));
+    if (auto* body = dynamic_cast<SPICEBodyInstance*>(instance.Get()))
+        return CSharedPtr<TrackableObject>(body->GetBody(&view.GetSPICEBodyGroup()));
+    return {};
+}
+
+// The six commands on an object need the satellites page and a centre.
+CSharedPtr<TrackableObject> ObjectOfCommand(ViewBase& view, const Command& command)
+{
+    if (!view.HasSatellitesPage())
+        return {};
+    {
+        std::lock_guard lock(view.InstanceGroupLock());
+        if (view.EditedCenter().GetType() == 0)
+            return {};
+    }
+    return FindObject(view, command.Field(1));
+}
+
+bool AddSatellite(ViewBase& view, const Command& command, QString& reply)
+{
+    uint32_t number = 0;
+    if (!command.Has(1) || !ReadCatalogNumber(command.Field(1), number) || !view.AcceptsSatellites())
+        return false;
+    SatelliteCatalog* catalog = CurrentViewServices().Satellites();
+    if (!catalog)
+        return false;
+    {
+        std::lock_guard lock(view.InstanceGroupLock());
+        Satellite* satellite = nullptr;
+        if (!catalog->Lookup(number, satellite) || !satellite)
+            return false;
+        if (!view.GetSatelliteGroup().AddSatellite(number, satellite))
+            return false;
+    }
+    view.Target()->Post(UWM_SATELLITES_ADDED, number, 1);
+    if (ViewPropertyPage* page = view.GetSatellitesPage())
+        page->RefreshList();
+    CurrentViewServices().SetModified();
+    reply = Ok();
+    view.RequestRecalc();
+    return true;
+}
+
+bool DeleteSatellite(ViewBase& view, const Command& command, QString& reply)
+{
+    uint32_t number = 0;
+    if (!command.Has(1) || !ReadCatalogNumber(command.Field(1), number))
+        return false;
+    view.RemoveObject(MakeSatelliteId(number));
+    reply = Ok();
+    view.RequestRecalc();
+    return true;
+}
+
+bool GetCenter(ViewBase& view, QString& reply)
+{
+    {
+        std::lock_guard lock(view.InstanceGroupLock());
+        if (view.EditedCenter().GetType() == 0)
+            return false;
+    }
+    const GeodeticPosition center = view.CenterPosition();
+    reply = Format(StrFormat("%f|%f|%f", center.GetLongitudeDeg(), center.GetLatitudeDeg(), center.GetAltitude()));
+    return true;
+}
+
+bool CenterSatellite(ViewBase& view, const Command& command, QString& reply)
+{
+    const QString text = command.Field(1);
+    if (!(view.CenterKinds() & ViewCenter::kTrackableObject) || text.isEmpty())
+        return false;
+    const ObjectId id = view.FindObjectIdByName(text);
+    if (id == kNoObjectId)
+        return false;
+    {
+        std::lock_guard lock(view.InstanceGroupLock());
+        view.EditedCenter().SetObject(id);
+    }
+    view.UpdateCenterControls();
+    reply = Ok();
+    view.RequestRecalc();
+    return true;
+}
+
+bool CenterObserver(ViewBase& view, const Command& command, QString& reply)
+{
+    const QString text = command.Field(1);
+    if (!(view.CenterKinds() & ViewCenter::kDatabaseObserver) || text.isEmpty())
+        return false;
+    bool found = false;
+    {
+        std::lock_guard lock(view.InstanceGroupLock());
+        ObserverInstanceGroup& group = view.GetObserverGroup();
+        ObjectId id = kNoObjectId;
+        group.ForEach([&](uint32_t key, ObserverInstance& instance) {
+            if (id != kNoObjectId || !instance.GetStyle().display)
+                return;
+            Observer* observer = instance.GetObserver(&group);
+            if (observer && QString::fromStdString(observer->GetName()).compare(text, Qt::CaseInsensitive) == 0)
+                id = MakeObserverId(key);
+        });
+        if (id != kNoObjectId) {
+            view.EditedCenter().SetObserver(id);
+            found = true;
+        }
+    }
+    if (!found)
+        return false;
+    view.UpdateCenterControls();
+    reply = Ok();
+    view.RequestRecalc();
+    return true;
+}
+
+bool CenterCoordinates(ViewBase& view, const Command& command, QString& reply)
+{
+    if (!(view.CenterKinds() & ViewCenter::kFixedPosition))
+        return false;
+    const int bar = command.Text().indexOf(QLatin1Char('|'));
+    if (bar < 0)
+        return false;
+    const QStringList values = command.Text().mid(bar + 1).trimmed().split(QLatin1Char('|'));
+    if (values.size() < 2)
+        return false;
+    double longitude = 0.0;
+    double latitude = 0.0;
+    if (!ReadNumber(values[0], longitude) || !ReadNumber(values[1], latitude))
+        return false;
+    if (longitude < -360.0 || longitude > 360.0 || latitude < -90.0 || latitude > 90.0)
+        return false;
+    {
+        std::lock_guard lock(view.InstanceGroupLock());
+        view.EditedCenter().SetFixedPosition(longitude, latitude, 0.0);
+    }
+    // Used from the next recalculation, which the clock tick asks for.
+    view.UpdateCenterControls();
+    reply = Ok();
+    return true;
+}
+
+bool AosLos(ViewBase& view, const Command& command, QString& reply, bool withOrbit)
+{
+    CSharedPtr<TrackableObject> object = ObjectOfCommand(view, command);
+    if (!object)
+        return false;
+    double julianDate = view.ViewJulianDate();
+    if (command.Has(2) && !command.Field(2).isEmpty()) {
+        double given = 0.0;
+        if (!ReadNumber(command.Field(2), given))
+            return false;
+        if (given > 0.0)
+            julianDate = given;
+    }
+    CSharedPtr<HorizonMask> mask;
+    if (!view.GetCenterObserverHorizonMask(mask))
+        mask = nullptr;
+    const bool refraction = CurrentViewServices().RefractionCorrection();
+    PassInformation pass;
+    {
+        std::lock_guard lock(view.SettingsLock());
+        if (!object->FindPassFrom(view.CenterPosition(), julianDate, pass, refraction, mask) || !pass.found)
+            return false;
+    }
+    if (withOrbit)
+        reply = Format(StrFormat("%f|%f|%2.0f|%d", pass.aosTime, pass.losTime, pass.culminationElevation,
+                                 object->GetRevolutionNumber(pass.aosTime)));
+    else
+        reply = Format(StrFormat("%f|%f|%1.0f", pass.aosTime, pass.losTime, pass.culminationElevation));
+    return true;
+}
+
+bool Position(ViewBase& view, const Command& command, QString& reply)
+{
+    CSharedPtr<TrackableObject> object = ObjectOfCommand(view, command);
+    if (!object)
+        return false;
+    const bool refraction = CurrentViewServices().RefractionCorrection();
+    double elevation = 0.0;
+    double azimuth = 0.0;
+    {
+        std::lock_guard lock(view.SettingsLock());
+        GeodeticPosition position;
+        if (!object->GetGeodeticPosition(view.ViewJulianDate(), position))
+            return false;
+        ComputeLookAngles(view.CenterPosition(), position, elevation, azimuth, refraction);
+    }
+    if (!std::isfinite(elevation) || !std::isfinite(azimuth))
+        return false;
+    reply = Format(StrFormat("%f|%f", elevation, azimuth));
+    return true;
+}
+
+bool Range(ViewBase& view, const Command& command, QString& reply)
+{
+    CSharedPtr<TrackableObject> object = ObjectOfCommand(view, command);
+    if (!object)
+        return false;
+    RangeInformation range;
+    {
+        std::lock_guard lock(view.SettingsLock());
+        if (!object->GetRangeRate(view.ViewJulianDate(), view.CenterPosition(), range) || !range.valid)
+            return false;
+    }
+    reply = Format(StrFormat("%f|%f", range.rangeKm, range.rangeRateKmPerSec));
+    return true;
+}
+
+bool LonLatAlt(ViewBase& view, const Command& command, QString& reply)
+{
+    CSharedPtr<TrackableObject> object = ObjectOfCommand(view, command);
+    if (!object)
+        return false;
+    std::lock_guard lock(view.SettingsLock());
+    double julianDate = view.ViewJulianDate();
+    if (command.Has(2)) {
+        if (!ReadNumber(command.Field(2), julianDate) || julianDate < kFirstJulianDate ||
+            julianDate > kLastJulianDate)
+            return false;
+    }
+    GeodeticPosition position;
+    if (!object->GetGeodeticPosition(julianDate, position))
+        return false;
+    reply = Format(
+        StrFormat("%f|%f|%f", position.GetLongitudeDeg(), position.GetLatitudeDeg(), position.GetAltitudeKm()));
+    return true;
+}
+
+bool OrbitNumber(ViewBase& view, const Command& command, QString& reply)
+{
+    CSharedPtr<TrackableObject> object = ObjectOfCommand(view, command);
+    if (!object)
+        return false;
+    int32_t revolution = -1;
+    {
+        std::lock_guard lock(view.SettingsLock());
+        revolution = object->GetRevolutionNumber(view.ViewJulianDate());
+    }
+    if (revolution < 0)
+        return false;
+    reply = Format(StrFormat("%d", revolution));
+    return true;
+}
+
+bool SetTimeOffsetSeconds(ViewBase& view, const Command& command, QString& reply)
+{
+    double value = 0.0;
+    if (!command.Has(1) || !ReadNumber(command.RawField(1), value))
+        return false;
+    // The value counts in the offset's own unit.
+    if (!view.SetTimeOffset(value, view.TimeOffsetUnits()))
+        return false;
+    view.UpdateTimeOffsetControls();
+    view.RequestRecalc();
+    reply = Format(StrFormat("%1.2f", value));
+    return true;
+}
+
+bool ResetTimeOffsetSeconds(ViewBase& view, QString& reply)
+{
+    const double value = view.TimeOffset();
+    if (value != 0.0 || std::isnan(value)) {
+        view.SetTimeOffset(0.0, view.TimeOffsetUnits());
+        view.UpdateTimeOffsetControls();
+        view.RequestRecalc();
+    }
+    reply.clear();
+    return true;
+}
+
+} // namespace
+
+namespace ViewTextCommands {
+
+bool Execute(ViewBase& view, const QString& text, QString& reply)
+{
+    const Command command(text);
+    const QString keyword = command.Keyword();
+    QString answer;
+    bool done = false;
+    if (keyword == QLatin1String("ADD_SATELLITE"))
+        done = AddSatellite(view, command, answer);
+    else if (keyword == QLatin1String("DELETE_SATELLITE"))
+        done = DeleteSatellite(view, command, answer);
+    else if (keyword == QLatin1String("GET_CENTER"))
+        done = GetCenter(view, answer);
+    else if (keyword == QLatin1String("CENTER_SATELLITE"))
+        done = CenterSatellite(view, command, answer);
+    else if (keyword == QLatin1String("CENTER_OBSERVER"))
+        done = CenterObserver(view, command, answer);
+    else if (keyword == QLatin1String("CENTER_COORDINATES"))
+        done = CenterCoordinates(view, command, answer);
+    else if (keyword == QLatin1String("AOSLOS"))
+        done = AosLos(view, command, answer, false);
+    else if (keyword == QLatin1String("AOSLOS_ORBITNUMBER"))
+        done = AosLos(view, command, answer, true);
+    else if (keyword == QLatin1String("POSITION"))
+        done = Position(view, command, answer);
+    else if (keyword == QLatin1String("RANGE"))
+        done = Range(view, command, answer);
+    else if (keyword == QLatin1String("LON_LAT_ALT"))
+        done = LonLatAlt(view, command, answer);
+    else if (keyword == QLatin1String("ORBITNUMBER"))
+        done = OrbitNumber(view, command, answer);
+    else if (keyword == QLatin1String("REFRESH")) {
+        view.RequestRecalc();
+        done = true;
+    } else if (keyword == QLatin1String("JD_UPDATED")) {
+        answer = Format(StrFormat("%6.6f", view.ViewJulianDate()));
+        done = true;
+    } else if (keyword == QLatin1String("SET_TIME_OFFSET_SECONDS"))
+        done = SetTimeOffsetSeconds(view, command, answer);
+    else if (keyword == QLatin1String("GET_TIME_OFFSET_SECONDS")) {
+        answer = Format(StrFormat("%1.2f", view.TimeOffset()));
+        done = true;
+    } else if (keyword == QLatin1String("RESET_TIME_OFFSET_SECONDS"))
+        done = ResetTimeOffsetSeconds(view, answer);
+    // A refusal carries no text.
+    reply = done ? answer : QString();
+    return done;
+}
+
+} // namespace ViewTextCommands
