@@ -4,6 +4,7 @@
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
 #include "views/framework/ViewServices.h"
+#include "views/tables/ViewDecaysPP.h"
 
 
 namespace {
@@ -21,6 +22,7 @@ SystemTime UtcNow()
 ViewDecays::ViewDecays(const pugi::xml_node* element)
 {
     SetHelpTopic(QStringLiteral("ViewsDecays.htm"));
+    ownPage_ = std::make_unique<ViewDecaysPP>(this);
     updateTimer_.setParent(this);
     connect(&updateTimer_, &QTimer::timeout, this, &ViewDecays::RequestDownload);
     if (element)
@@ -32,6 +34,8 @@ ViewDecays::ViewDecays(const pugi::xml_node* element)
 ViewDecays::~ViewDecays()
 {
     updateTimer_.stop();
+    // The sheet goes before its pages.
+    DestroyPropertySheet();
     if (downloader_)
         downloader_->Cancel();
     // The worker calls this view's members: it ends before they go.
@@ -122,6 +126,45 @@ void ViewDecays::RequestDownload()
     RequestRecalc();
 }
 
+void ViewDecays::StartPrint()
+{
+    StartPrintTable(Printer());
+}
+
+void ViewDecays::StartSave()
+{
+    StartSaveTableCsv(ExportPath());
+}
+
+ViewPropertyPage* ViewDecays::GetOwnPage() { return ownPage_.get(); }
+
+void ViewDecays::InitPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == ownPage_.get()) {
+        ownPage_->SetUpdating(true);
+        ownPage_->WriteControls(EditedSettings());
+        RefreshFontControls();
+        TextualRowsView<DecayRow>::InitPropertyPage(page);
+        ownPage_->SetUpdating(false);
+        return;
+    }
+    TextualRowsView<DecayRow>::InitPropertyPage(page);
+}
+
+bool ViewDecays::ApplyPropertyPage(ViewPropertyPage& page)
+{
+    if (&page != ownPage_.get())
+        return TextualRowsView<DecayRow>::ApplyPropertyPage(page);
+    DecaySettings settings = EditedSettings();
+    ownPage_->ReadControls(settings);
+    SetEditedSettings(settings);
+    ReadFontControls();
+    const bool applied = TextualRowsView<DecayRow>::ApplyPropertyPage(page);
+    // The refresh timer runs from the first apply on, with the new period.
+    updateTimer_.start(EditedSettings().UpdatePeriodMilliseconds());
+    return applied;
+}
+
 void ViewDecays::ApplySettings(const DecaySettings& settings)
 {
     SetEditedSettings(settings);
@@ -132,7 +175,7 @@ void ViewDecays::ApplySettings(const DecaySettings& settings)
 void ViewDecays::SaveProperties(pugi::xml_node& properties)
 {
     SaveDecaySettings(EditedSettings(), properties, DecayPasswordKeyPhrase());
-
+    SaveFont(properties);
 }
 
 void ViewDecays::LoadProperties(const pugi::xml_node& properties)
@@ -140,7 +183,7 @@ void ViewDecays::LoadProperties(const pugi::xml_node& properties)
     DecaySettings settings = EditedSettings();
     LoadDecaySettings(settings, properties, DecayPasswordKeyPhrase());
     SetEditedSettings(settings);
-
+    LoadFont(properties);
 }
 
 // ---- Worker ------------------------------------------------------------------------
@@ -149,6 +192,7 @@ void ViewDecays::CommitEditedSettings()
 {
     TextualRowsView<DecayRow>::CommitEditedSettings();
     std::lock_guard lock(SettingsLock());
+    CommitFont();
     committed_ = edited_;
 }
 

@@ -26,6 +26,8 @@
 #include <set>
 #include <utility>
 
+class ViewDecaysPP;
+
 class ViewDecays final : public TextualRowsView<DecayRow> {
     Q_OBJECT
 public:
@@ -58,12 +60,23 @@ public:
     // A new sort column starts ascending; the document is not changed.
     void OnColumnClick(int column) override;
 
+    // Printing and CSV through the table framework, with the choices of
+    // the main menu's dialogs.
+    void StartPrint() override;
+    void StartSave() override;
+
+    // Property page.
+    ViewPropertyPage* GetOwnPage() override;
+    ViewDecaysPP* OwnPage() const { return ownPage_.get(); }
+    void InitPropertyPage(ViewPropertyPage& page) override;
+    bool ApplyPropertyPage(ViewPropertyPage& page) override;
+
     // The edited settings (a copy, under the settings lock) and a way to set
     // them as the page does (tests, commands).
     DecaySettings EditedSettings() const;
     void SetEditedSettings(const DecaySettings& settings);
-    // What applying the own page does after reading it: the worker wakes
-    // and the refresh timer (re)starts with the edited period.
+    // What applying the own page does after reading it (tests, commands):
+    // the worker wakes and the refresh timer (re)starts with the period.
     void ApplySettings(const DecaySettings& settings);
     // The refresh timer (running only after the page was applied).
     const QTimer& UpdateTimer() const { return updateTimer_; }
@@ -80,6 +93,7 @@ private:
     void LogRejections(const std::vector<DecayRejection>& rejected);
     static const DecayRow& RowOf(const ViewResult& result, size_t row) { return EntryOf(result, row).row; }
 
+    std::unique_ptr<ViewDecaysPP> ownPage_;
     QTimer updateTimer_;
 
     // Under SettingsLock().
