@@ -1,10 +1,12 @@
 #include "views/tables/ViewDecaysPP.h"
 
 #include "model/core/StringTable.h"
+#include "views/framework/FontSettings.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -76,7 +78,15 @@ ViewDecaysPP::ViewDecaysPP(ViewBase* view) : ViewPropertyPage(view)
     loginForm->addRow(Text(IDS_DECAYS_PAGE_PASSWORD), password_);
     layout->addWidget(login);
 
-    layout->addWidget(MakeFontRow());
+    QWidget* fontRow = MakeFontRow();
+    layout->addWidget(fontRow);
+    // A table's font has no size of its own here.
+    if (auto* size = Control<QLineEdit>(ViewFont::kSizeEditId)) {
+        size->setEnabled(false);
+        for (QLabel* label : fontRow->findChildren<QLabel*>())
+            if (label->buddy() == size)
+                label->setEnabled(false);
+    }
     layout->addStretch(1);
 
     connect(span_, &QSpinBox::valueChanged, this, &ViewDecaysPP::OnChanged);

@@ -20,10 +20,14 @@
 #include "views/framework/TextualListCtrl.h"
 #include "views/framework/ViewServices.h"
 #include "views/tables/ViewDecays.h"
+#include "views/tables/ViewDecaysPP.h"
 
 #include "support/decay_space_track.h"
 
+#include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QMainWindow>
 #include <QPointer>
 #include <QPrinter>
@@ -483,6 +487,92 @@ TEST_F(ViewDecaysTest, PrintsAndSavesTheTableAsShown)
     EXPECT_TRUE(printed.contains(QStringLiteral("Decay prediction"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("First indication"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("OBJECT 105"))) << printed.toStdString();
+}
+
+TEST_F(ViewDecaysTest, ThePageUsesTheToolsLoginUntilItsBoxIsCleared)
+{
+    ViewDecays* view = Open();
+    ASSERT_TRUE(WaitForRows(view, 4));
+    ViewDecaysPP* page = view->OwnPage();
+    ASSERT_NE(page, nullptr);
+    page->Initialize();
+    auto* span = page->Control<QSpinBox>(ViewDecaysPP::kSpanEditId);
+    auto* period = page->Control<QSpinBox>(ViewDecaysPP::kPeriodEditId);
+    auto* useTool = page->Control<QCheckBox>(ViewDecaysPP::kUseToolLoginId);
+    auto* user = page->Control<QLineEdit>(ViewDecaysPP::kUserEditId);
+    auto* password = page->Control<QLineEdit>(ViewDecaysPP::kPasswordEditId);
+    ASSERT_TRUE(span && period && useTool && user && password);
+    EXPECT_EQ(span->value(), 100);
+    EXPECT_EQ(period->value(), 1);
+    EXPECT_TRUE(useTool->isChecked());
+    EXPECT_FALSE(user->isEnabled());
+    EXPECT_FALSE(password->isEnabled());
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(password->displayText().contains(QStringLiteral("ss=")));
+    EXPECT_FALSE(page->IsModified()) << "filling the page changes nothing";
+    ASSERT_NE(page->Control<QLineEdit>(1080), nullptr);
+    EXPECT_FALSE(page->Control<QLineEdit>(1080)->isEnabled()) << "no font size";
+
+    // The arrows stay within 7-99 days and 1-99 hours.
+    span->stepBy(1);
+    EXPECT_EQ(span->value(), 99);
+    span->setValue(8);
+    span->stepBy(-5);
+    EXPECT_EQ(span->value(), 7);
+    period->setValue(99);
+    period->stepBy(3);
+    EXPECT_EQ(period->value(), 99);
+    EXPECT_TRUE(page->IsModified());
+
+    useTool->setChecked(false);
+    EXPECT_TRUE(user->isEnabled());
+    EXPECT_TRUE(password->isEnabled());
+    user->setText(QStringLiteral("own@example.com"));
+    password->setText(QStringLiteral("own secret"));
+    service_.acceptedUser = "own@example.com";
+    service_.acceptedPassword = "own secret";
+    ASSERT_TRUE(page->ApplyToView());
+    ASSERT_TRUE(PumpUntil([&] { return service_.Logins().size() == 2u; }));
+    EXPECT_EQ(service_.Logins().back(), "own@example.com");
+    EXPECT_EQ(service_.Passwords().back(), "own secret");
+    const DecaySettings applied = view->EditedSettings();
+    EXPECT_EQ(applied.numDays, 7);
+    EXPECT_EQ(applied.updatePeriodHours, 99);
+    EXPECT_FALSE(applied.useUpdateToolLogin);
+    EXPECT_TRUE(view->UpdateTimer().isActive());
+    EXPECT_EQ(view->UpdateTimer().interval(), 99 * 3600000);
+
+    // Applying again without a change of credentials logs in no more.
+    ASSERT_TRUE(page->ApplyToView());
+    ASSERT_TRUE(WaitForRecalculation(view));
+    EXPECT_EQ(service_.Logins().size(), 2u);
+    EXPECT_EQ(Refusals(), 0);
+
+    useTool->setChecked(true);
+    EXPECT_FALSE(user->isEnabled());
+    EXPECT_FALSE(password->isEnabled());
+    ExpectNoPasswordShown(view);
+}
+
+TEST_F(ViewDecaysTest, Screenshot)
+{
+    service_.SetReplies(kDecayHeader + DecayLine(101, recent_, soon_, 3) + DecayLine(102, recent_, recent_, 2) +
+                            DecayLine(104, old_, soon_, 4) + DecayLine(105, recent_, soon_, 3),
+                        kTipHeader + TipLine(101, recent_, soon_, "45", "-12.5", "150.25") +
+                            TipLine(105, recent_, soon_, "10", "40", "-20"));
+    ViewDecays* view = Open();
+    ASSERT_TRUE(WaitForRows(view, 4));
+    FrameOf(view)->FrameWidget()->resize(900, 260);
+    view->List()->selectRow(1);
+    Drain();
+    const char* folder = std::getenv("SKYVANE_SCREENSHOTS");
+    if (!folder)
+        GTEST_SKIP() << "SKYVANE_SCREENSHOTS names no folder";
+    EXPECT_TRUE(FrameOf(view)->FrameWidget()->grab().save(QString::fromUtf8(folder) + "/decays_view.png"));
+    ViewDecaysPP* page = view->OwnPage();
+    page->Initialize();
+    page->resize(420, 460);
+    EXPECT_TRUE(page->grab().save(QString::fromUtf8(folder) + "/decays_page.png"));
 }
 
 } // namespace
