@@ -7,7 +7,9 @@
 // and printing and CSV through the table framework.
 
 #include "app/workspace/ChildFrame.h"
+#include "app/workspace/DocumentFile.h"
 #include "app/workspace/MainClient.h"
+#include "app/workspace/WorkspaceDocument.h"
 #include "app/workspace/Workspace.h"
 #include "app/workspace/WorkspaceHooks.h"
 #include "model/astro/DateTimeFormat.h"
@@ -37,6 +39,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -404,6 +408,33 @@ TEST_F(ViewDecaysTest, ThePasswordTravelsInTheDocumentOnlyEnciphered)
     EXPECT_TRUE(damaged->EditedSettings().useUpdateToolLogin);
     delete damaged;
     ExpectNoPasswordShown(view);
+}
+
+TEST_F(ViewDecaysTest, ADocumentHoldingThePasswordIsWrittenForItsOwnerOnly)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string path = folder.filePath(QStringLiteral("decays.skv")).toStdString();
+    // An existing document readable by everyone.
+    {
+        pugi::xml_document plain;
+        plain.append_child("Skyvane");
+        std::string reason;
+        ASSERT_TRUE(WriteDocumentFile(plain, path, reason));
+        ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+        EXPECT_FALSE(DocumentHoldsSecret(plain));
+    }
+    ViewDecays* view = Open();
+    ASSERT_TRUE(WaitForRows(view, 4));
+    ASSERT_TRUE(workspace_->Document().SaveDocument(QString::fromStdString(path)));
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    EXPECT_TRUE(saved.contains("PASSWORD=")) << saved.toStdString();
+    EXPECT_FALSE(saved.contains(QByteArray::fromStdString(kPassword)));
 }
 
 TEST_F(ViewDecaysTest, DocumentsWithBadRefreshPeriodsOpenWithLimitedOnes)
