@@ -9,6 +9,7 @@
 #include "app/frame/InstalledTools.h"
 #include "app/frame/MainFrameWindow.h"
 #include "app/remote/DdeServer.h"
+#include "views/tables/DecayDownload.h"
 #include "views/tables/TableViews.h"
 
 #include <QApplication>
@@ -63,12 +64,17 @@ int main(int argc, char** argv)
     InstallDdeServer(CSkyvaneApp::Services());
     {
         CSkyvaneApp app;
+        // The decays view's downloads read the update tool's login and the
+        // HTTP settings from the program's profile.
+        SetDecayDownloadEnvironment({&app.Profile(), {}});
         if (const std::optional<int> early = app.InitInstance(commandLine)) {
             app.ExitInstance();
+            SetDecayDownloadEnvironment({});
             return *early;
         }
         exitCode = QApplication::exec();
         app.ExitInstance();
+        SetDecayDownloadEnvironment({});
     }
     return exitCode;
 }

@@ -122,7 +122,8 @@ void BuildDocument(pugi::xml_document& document, const std::string& versionText,
     context.WriteViews(views);
 }
 
-bool WriteDocumentFile(const pugi::xml_document& document, const std::string& path, std::string& reason)
+bool WriteDocumentFile(const pugi::xml_document& document, const std::string& path, std::string& reason,
+                       bool ownerOnly)
 {
     namespace fs = std::filesystem;
     const std::string text = XmlToString(document);
@@ -152,6 +153,8 @@ bool WriteDocumentFile(const pugi::xml_document& document, const std::string& pa
         ::umask(mask);
         mode &= ~mask;
     }
+    if (ownerOnly)
+        mode &= 0600;
     size_t written = 0;
     while (written < text.size()) {
         const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
@@ -175,4 +178,11 @@ bool WriteDocumentFile(const pugi::xml_document& document, const std::string& pa
         return false;
     }
     return true;
+}
+
+bool DocumentHoldsSecret(const pugi::xml_document& document)
+{
+    return static_cast<bool>(document.find_node([](const pugi::xml_node& node) {
+        return node.type() == pugi::node_element && *node.attribute("PASSWORD").value() != '\0';
+    }));
 }

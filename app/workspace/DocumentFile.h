@@ -63,4 +63,10 @@ void BuildDocument(pugi::xml_document& document, const std::string& versionText,
 // that is renamed over the old file only once it is complete, so a failed
 // save leaves the old document as it was. False with the reason (the system's
 // error text) when nothing was replaced.
-bool WriteDocumentFile(const pugi::xml_document& document, const std::string& path, std::string& reason);
+// ownerOnly: the file is readable and writable by its owner alone, whatever
+// the old file's permissions were.
+bool WriteDocumentFile(const pugi::xml_document& document, const std::string& path, std::string& reason,
+                       bool ownerOnly = false);
+// True when an element carries a non-empty "PASSWORD" attribute (a view's
+// enciphered password): such documents are written for their owner only.
+bool DocumentHoldsSecret(const pugi::xml_document& document);

@@ -115,7 +115,7 @@ bool WorkspaceDocument::SaveDocument(const QString& path)
     pugi::xml_document document;
     BuildDocument(document, workspace_.Services().versionText, context);
     std::string reason;
-    if (!WriteDocumentFile(document, path.toStdString(), reason)) {
+    if (!WriteDocumentFile(document, path.toStdString(), reason, DocumentHoldsSecret(document))) {
         context.Warning(FormatStringId(IDS_DOCUMENT_SAVE_FAILED, path.toStdString().c_str(), reason.c_str()));
         return false;
     }

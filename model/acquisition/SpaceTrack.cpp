@@ -407,6 +407,9 @@ bool CCelestrak::UpdateDecayData(int days, const std::string& user, const std::s
             HttpClose(session, connection);
         }
     }
+    // A cancelled refresh (the view closing) is no login failure.
+    if (!result && IsCancelled())
+        return false;
     std::lock_guard lock(throttleMutex_);
     if (result) {
         decayFailureReports_ = 0;

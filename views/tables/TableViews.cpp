@@ -8,6 +8,7 @@
 #include "views/tables/ViewNearCollisions.h"
 #include "views/tables/ViewSATCAT.h"
 #include "views/tables/ViewSolar.h"
+#include "views/tables/ViewDecays.h"
 
 namespace {
 
@@ -31,4 +32,5 @@ void RegisterTableViews(const std::function<void(const std::string& elementName,
     add("ViewNearCollisions", &MakeView<ViewNearCollisions>);
     add("ViewSolar", &MakeView<ViewSolar>);
     add("ViewSATCAT", &MakeView<ViewSATCAT>);
+    add("ViewDecays", &MakeView<ViewDecays>);
 }
