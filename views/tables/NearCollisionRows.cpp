@@ -55,7 +55,7 @@ int CompareKeys(NearCollisionColumn column, const NearCollisionRecord& a, const 
 const std::array<int, kNearCollisionColumnCount>& NearCollisionColumnTitleIds()
 {
     static const std::array<int, kNearCollisionColumnCount> ids = {
-        IDS_NEAR_COLLISIONS_COLUMN_PARTNER, IDS_NEAR_COLLISIONS_COLUMN_NUMBER,   IDS_NEAR_COLLISIONS_COLUMN_TIME,
+        IDS_HEADER_COLUMN_SATELLITE, IDS_NEAR_COLLISIONS_COLUMN_NUMBER,   IDS_NEAR_COLLISIONS_COLUMN_TIME,
         IDS_NEAR_COLLISIONS_COLUMN_DISTANCE, IDS_NEAR_COLLISIONS_COLUMN_VELOCITY, IDS_NEAR_COLLISIONS_COLUMN_EPOCH,
         IDS_NEAR_COLLISIONS_COLUMN_AGE};
     return ids;
