@@ -21,6 +21,8 @@ TestView::~TestView()
     release_.Set();
     StopWorkerThread();
     observer.Reset();
+    // The list never holds a view that is gone.
+    std::erase(TestViewFactories::Made(), this);
     ++destroyed;
 }
 
@@ -174,10 +176,13 @@ TestView* WorkspaceFixture::MakeView(const std::string& name, bool topLevel, QRe
         placement.normal = normal;
     }
     WriteFramePlacement(placement, element);
-    const size_t before = TestViewFactories::Made().size();
-    EXPECT_TRUE(ViewFactoryRegistry::Instance().Create(TestView::kClassName, &element));
+    // The factory lists the view at once; views closed before may leave the
+    // list while the events are delivered.
+    const bool made = ViewFactoryRegistry::Instance().Create(TestView::kClassName, &element);
+    EXPECT_TRUE(made);
+    TestView* view = made && !TestViewFactories::Made().empty() ? TestViewFactories::Made().back() : nullptr;
     Drain();
-    return TestViewFactories::Made().size() > before ? TestViewFactories::Made().back() : nullptr;
+    return view;
 }
 
 } // namespace wstest
