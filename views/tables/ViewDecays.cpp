@@ -6,7 +6,6 @@
 #include "views/framework/ViewServices.h"
 #include "views/tables/ViewDecaysPP.h"
 
-
 namespace {
 
 QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
@@ -48,8 +47,10 @@ QString ViewDecays::GetPrintDocumentName() const { return Text(IDS_DECAYS_TITLE_
 
 void ViewDecays::StartWorkerThread()
 {
-    if (!downloader_)
-        downloader_ = std::make_unique<DecayDownloader>(CurrentViewServices().Satellites());
+    if (!downloader_) {
+        catalog_ = CurrentViewServices().Satellites();
+        downloader_ = std::make_unique<DecayDownloader>(catalog_);
+    }
     StartRecalculationWorker();
 }
 
@@ -213,10 +214,9 @@ std::shared_ptr<const ViewResult> ViewDecays::Compute(const ViewObjectSnapshot& 
     // last, and new list colours repaint with it.
     if (!rebuild_ && lastRows_)
         return lastRows_;
-    SatelliteCatalog* catalog = CurrentViewServices().Satellites();
     std::vector<DecayRejection> rejected;
     std::shared_ptr<DecayRows> rows =
-        catalog ? BuildDecayRows(*catalog, committed_.numDays, UtcNow(), &rejected) : std::make_shared<DecayRows>();
+        catalog_ ? BuildDecayRows(*catalog_, committed_.numDays, UtcNow(), &rejected) : std::make_shared<DecayRows>();
     rows->julianDate = CurrentJulianDate();
     LogRejections(rejected);
     builtForNumDays_ = committed_.numDays;

@@ -99,7 +99,9 @@ private:
     // Under SettingsLock().
     DecaySettings edited_;
 
-    // Made before the worker starts; cancelled from any thread.
+    // Made before the worker starts; the downloader is cancelled from any
+    // thread.
+    SatelliteCatalog* catalog_ = nullptr;
     std::unique_ptr<DecayDownloader> downloader_;
 
     // Worker only.
