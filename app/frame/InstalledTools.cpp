@@ -3,6 +3,7 @@
 #include "app/application/AppCommands.h"
 #include "app/application/SkyvaneApp.h"
 #include "app/dialogs/Browser.h"
+#include "app/frame/AppTextualServices.h"
 #include "app/frame/AppViewServices.h"
 #include "app/frame/FrameCommands.h"
 #include "app/frame/MainFrameWindow.h"
@@ -167,6 +168,7 @@ void InstallShellTools()
     SetWebLinksMenuBuilder(BuildWebLinksMenu);
     // Views reach the catalogues, the document and the frames through it.
     SetViewServices(&AppViewServices::Instance());
+    SetTextualServices(&AppTextualServices::Instance());
     // The settings dialog's Satellites and Observers tabs, the views' launchers.
     InstallObjectEditors();
 }
@@ -180,6 +182,7 @@ void UninstallShellTools()
     CSkyvaneApp::Services().loadWebLinks = {};
     ApplicationCommands::SetWebLinkHandler({});
     SetViewServices(nullptr);
+    SetTextualServices(nullptr);
 }
 
 // --- ToolDialogAdapter -------------------------------------------------------------

@@ -1,0 +1,19 @@
+#pragma once
+// What the table views need of the running program: the application's list
+// colours and default centre, the object launchers, the views' own context
+// menus and the message log. InstallShellTools installs it.
+
+#include "views/framework/TextualServices.h"
+
+class AppTextualServices final : public TextualServices {
+public:
+    TextualListColors ListColors() const override;
+    void ShowObjectNssdcPage(ObjectId id) override;
+    void ShowObjectInformation(ObjectId id) override;
+    void ShowViewContextMenu(ViewBase& view, const QPoint& viewPoint) override;
+    void ShowObjectContextMenu(ViewBase& view, ObjectId id, const QPoint& viewPoint) override;
+    void ReportWarning(const QString& text) override;
+    ViewCenter DefaultCenter() const override;
+
+    static AppTextualServices& Instance();
+};
