@@ -145,8 +145,11 @@ protected:
                 return false;
             apptest::Drain();
             const auto* result = dynamic_cast<const HeaderIntervalsResultBase*>(view.CurrentResult().get());
+            // A recalculation under way when the settings changed publishes
+            // the old ones: wait for one that took the present settings.
             if (!view.RecalcEvent().IsSet() && result && result->RowsHeader() == view.Tabs().SelectedObject() &&
-                view.List()->Model().Result() == view.CurrentResult())
+                result->satellitesOnHeader == view.IsSatelliteOnHeader() &&
+                result->count == view.GetIntervalCount() && view.List()->Model().Result() == view.CurrentResult())
                 return true;
         }
         return false;
