@@ -50,7 +50,7 @@ public:
 
     bool DropData(const ClipboardData& data, const QPoint& point) override;
     void ShowObjectInformation(ObjectId id) override { information.push_back(id); }
-    void ShowObjectNssdcPage(ObjectId id) override { nssdc.push_back(id); }
+    void ShowObjectNssdcPage(ObjectId id, bool /*newWindow*/ = false) override { nssdc.push_back(id); }
     bool GetCenterObserverHorizonMask(CSharedPtr<HorizonMask>& mask) const override;
 
     void SetBusy(bool busy) { busy_ = busy; }
