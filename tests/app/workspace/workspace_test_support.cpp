@@ -22,6 +22,8 @@ TestView::~TestView()
     StopWorkerThread();
     observer.Reset();
     ++destroyed;
+    // Tests look views up in this list after closing documents.
+    std::erase(TestViewFactories::Made(), this);
 }
 
 void TestView::StartWorkerThread()
