@@ -24,6 +24,8 @@ TestView::~TestView()
     // The list never holds a view that is gone.
     std::erase(TestViewFactories::Made(), this);
     ++destroyed;
+    // Tests look views up in this list after closing documents.
+    std::erase(TestViewFactories::Made(), this);
 }
 
 void TestView::StartWorkerThread()

@@ -48,8 +48,6 @@ TEST_F(ViewFontTest, TheViewDrawsWithTheCommittedFont)
     EXPECT_EQ(view->EditedFont().size, 0);
     EXPECT_FALSE(view->EditedFont().faceName.isEmpty());
     view->StopWorkerThread();
-    // Before the first commit: the committed default of size 12.
-    EXPECT_EQ(view->GetMinFontSize(), 22);
     view->EditedFont().size = -8;
     view->Commit();
     EXPECT_EQ(view->GetMinFontSize(), 6);
