@@ -3,6 +3,7 @@
 #include "app/application/AppCommands.h"
 #include "app/application/SkyvaneApp.h"
 #include "app/dialogs/Browser.h"
+#include "app/dialogs/ViewExportFileDialogs.h"
 #include "app/frame/AppTextualServices.h"
 #include "app/frame/AppViewServices.h"
 #include "app/frame/FrameCommands.h"
@@ -169,6 +170,7 @@ void InstallShellTools()
     // Views reach the catalogues, the document and the frames through it.
     SetViewServices(&AppViewServices::Instance());
     SetTextualServices(&AppTextualServices::Instance());
+    SetViewExportDialogs(&ShellExportDialogs::Instance());
     // The settings dialog's Satellites and Observers tabs, the views' launchers.
     InstallObjectEditors();
 }
@@ -183,6 +185,7 @@ void UninstallShellTools()
     ApplicationCommands::SetWebLinkHandler({});
     SetViewServices(nullptr);
     SetTextualServices(nullptr);
+    SetViewExportDialogs(nullptr);
 }
 
 // --- ToolDialogAdapter -------------------------------------------------------------
