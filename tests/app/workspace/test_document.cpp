@@ -102,6 +102,7 @@ TEST_F(DocumentTest, RoundTripRestoresStackingOrderPlacementsDefaultsObserversAn
     Drain();
     home.Reset();
     a = b = c = f = nullptr;
+    TestViewFactories::Made().clear(); // the views made so far are gone
     app_.reset();
     app_ = std::make_unique<wstest::TestApp>();
     DocumentServices services = app_->Services();
