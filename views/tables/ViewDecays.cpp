@@ -37,6 +37,8 @@ ViewDecays::~ViewDecays()
     DestroyPropertySheet();
     if (downloader_)
         downloader_->Cancel();
+    // The job thread, the worker and the list call this view's members.
+    ShutDownTable();
     // The worker calls this view's members: it ends before they go.
     StopWorkerThread();
 }

@@ -64,6 +64,8 @@ ViewEclipses::ViewEclipses(const pugi::xml_node* element)
 
 ViewEclipses::~ViewEclipses()
 {
+    // The job thread, the worker and the list call this view's members.
+    ShutDownTable();
     // The worker calls Compute of this class.
     StopWorkerThread();
 }

@@ -16,6 +16,8 @@ ViewListing::ViewListing(const pugi::xml_node* element)
 
 ViewListing::~ViewListing()
 {
+    // The job thread, the worker and the list call this view's members.
+    ShutDownTable();
     // Hidden while this object is whole: hiding lays out the list, which
     // asks this view for its columns.
     hide();

@@ -99,6 +99,8 @@ ViewNearCollisions::ViewNearCollisions(const pugi::xml_node* element)
 
 ViewNearCollisions::~ViewNearCollisions()
 {
+    // The job thread, the worker and the list call this view's members.
+    ShutDownTable();
     // The worker calls Compute of this class.
     StopWorkerThread();
 }

@@ -32,6 +32,8 @@ ViewPasses::ViewPasses(const pugi::xml_node* element)
 
 ViewPasses::~ViewPasses()
 {
+    // The job thread, the worker and the list call this view's members.
+    ShutDownTable();
     // Hidden while this object is whole: hiding lays out the list, which
     // asks this view for its columns.
     hide();

@@ -37,6 +37,8 @@ ViewSATCAT::ViewSATCAT(const pugi::xml_node* element)
 
 ViewSATCAT::~ViewSATCAT()
 {
+    // The job thread, the worker and the list call this view's members.
+    ShutDownTable();
     StopWorkerThread();
     DestroyPropertySheet();
 }

@@ -48,6 +48,8 @@ ViewSolar::ViewSolar(const pugi::xml_node* element)
 
 ViewSolar::~ViewSolar()
 {
+    // The job thread, the worker and the list call this view's members.
+    ShutDownTable();
     // The worker uses the cache and the engine; the sheet shows the page.
     StopWorkerThread();
     DestroyPropertySheet();
