@@ -547,9 +547,13 @@ bool ViewBase::OnPrivateMessage(PrivateMessageEvent& message)
     case UWM_SPICE_BODIES_CHANGED: HandleRemoval(message.Message()); return true;
     case UWM_RESULTS_READY:
         if (auto* result = message.PayloadAs<std::shared_ptr<const ViewResult>>()) {
-            // Removed since it was published: filtered again on swapping in.
-            result_ = FilterRemoved(std::move(*result));
-            OnResult();
+            // A computation without a result keeps the one shown; the title
+            // still follows the view's time.
+            if (*result) {
+                // Removed since it was published: filtered again on swapping in.
+                result_ = FilterRemoved(std::move(*result));
+                OnResult();
+            }
             BuildTitle();
         }
         return true;
