@@ -155,8 +155,10 @@ QString ViewEclipsesSummary::GetColumnHeading(int column) const
 int ViewEclipsesSummary::GetDefaultColumnWidth(int column) const
 {
     if (column == kChartColumn) {
+        // The list is made before the frame has its final size: a view not
+        // yet laid out gets a chart wide enough to read.
         const int width = const_cast<ViewEclipsesSummary*>(this)->width() - 200;
-        return std::max(width, 200);
+        return std::max(width, 600);
     }
     return 100;
 }

@@ -19,6 +19,8 @@
 
 #include <cmath>
 
+using tabletest::Drain;
+using tabletest::PumpUntil;
 using tabletest::TableViewFixture;
 
 namespace {
@@ -215,6 +217,36 @@ TEST_F(EclipsesSummaryViewTest, TheChartShowsHourBandsAndEclipseBarsInTheirColou
     const QImage gone = chart.Paint(*view, eclipses, 0, false);
     EXPECT_EQ(Pixel(gone, 20), b);
     EXPECT_EQ(Pixel(gone, 220), a);
+}
+
+TEST_F(EclipsesSummaryViewTest, TheListPaintsTheChartInItsLastColumnShown)
+{
+    ViewEclipsesSummary* view = MakeView({70001, 70002});
+    ASSERT_TRUE(PumpUntil([&] { return view->PaintColorsRead(); }));
+    ASSERT_TRUE(Recalculate(view));
+    TextualListCtrl* list = view->List();
+    auto bandsIn = [&](int column) {
+        const QImage image = list->viewport()->grab().toImage();
+        if (qEnvironmentVariableIsSet("SKYVANE_SUMMARY_SHOT"))
+            view->window()->grab().save(qEnvironmentVariable("SKYVANE_SUMMARY_SHOT"));
+        const ColorRef background = view->GetCellBackgroundColor(false, false);
+        const QRgb a = Rgb(OffsetColor(background));
+        const int left = list->columnViewportPosition(column);
+        const int y = list->rowViewportPosition(1) + list->rowHeight(1) / 2;
+        int count = 0;
+        for (int x = left + 2; x < left + list->columnWidth(column) - 2 && x < image.width(); ++x)
+            count += (image.pixel(x, y) & 0xFFFFFF) == a;
+        return count;
+    };
+    EXPECT_EQ(ViewEclipsesSummary::kChartColumn, view->ChartColumn());
+    EXPECT_GT(bandsIn(1), 0);
+    EXPECT_EQ(bandsIn(0), 0);
+    // Dragged first, the chart column gives the chart to "Satellite".
+    list->SetColumnOrderQuietly({1, 0});
+    EXPECT_EQ(view->ChartColumn(), 0);
+    list->viewport()->update();
+    Drain();
+    EXPECT_GT(bandsIn(0), 0);
 }
 
 TEST_F(EclipsesSummaryViewTest, TooltipsOnlyOverABar)
