@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QHelpEvent>
+#include <QToolTip>
 
 #include <algorithm>
 #include <map>
@@ -216,6 +218,10 @@ void TextualCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const TextualCellColors colors =
         plain ? TextualCellColors{view_.PaintColors().normal, 0} : view_.GetCellColors(*result, row, index.column(), selected);
     const QColor background = ToQColor(colors.background);
+    if (!plain && view_.PaintCell(*painter, cell, *result, row, index.column(), index.row(), selected)) {
+        painter->restore();
+        return;
+    }
     painter->fillRect(cell, background);
     if (!plain) {
         painter->setFont(option.font);
@@ -480,4 +486,23 @@ void TextualListCtrl::startDrag(Qt::DropActions)
     auto* drag = new QDrag(this);
     drag->setMimeData(ToMimeData(data).release());
     drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+}
+
+bool TextualListCtrl::viewportEvent(QEvent* event)
+{
+    // A view's own tooltip at the pointer (e.g. over one bar of a chart).
+    if (event->type() == QEvent::ToolTip && model_->Result()) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid()) {
+            const QRect cell = visualRect(index);
+            const QString tip = view_.GetCellToolTip(*model_->Result(), model_->ResultRow(index.row()), index.column(),
+                                                     cell, help->pos());
+            if (!tip.isEmpty()) {
+                QToolTip::showText(help->globalPos(), tip, viewport(), cell, 30000);
+                return true;
+            }
+        }
+    }
+    return QTableView::viewportEvent(event);
 }

@@ -110,6 +110,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void OnSectionResized(int logical, int oldSize, int newSize);

@@ -43,6 +43,7 @@
 #include <thread>
 #include <vector>
 
+class QPainter;
 class QPrinter;
 class TextualListCtrl;
 
@@ -97,6 +98,20 @@ public:
     // row's kind and selection.
     virtual TextualCellColors GetCellColors(const ViewResult& result, size_t row, int column, bool selected) const;
     virtual QString GetRowInfoTip(const ViewResult& /*result*/, size_t /*row*/) const { return {}; }
+    // Painting hook: a view that draws a cell itself (e.g. a chart) paints
+    // it here and answers true; shownRow is the row's place in the list.
+    virtual bool PaintCell(QPainter& /*painter*/, const QRect& /*cell*/, const ViewResult& /*result*/,
+                           size_t /*row*/, int /*column*/, int /*shownRow*/, bool /*selected*/) const
+    {
+        return false;
+    }
+    // A tooltip of its own at a point of a cell (list viewport coordinates);
+    // empty: the row's info tip.
+    virtual QString GetCellToolTip(const ViewResult& /*result*/, size_t /*row*/, int /*column*/,
+                                   const QRect& /*cell*/, const QPoint& /*point*/) const
+    {
+        return {};
+    }
     // Fills the printable table from a snapshot, on the job's thread. The
     // default: one section without title, the snapshot's columns and rows.
     // False: nothing to print or save.

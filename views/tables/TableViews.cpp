@@ -9,6 +9,7 @@
 #include "views/tables/ViewSATCAT.h"
 #include "views/tables/ViewSolar.h"
 #include "views/tables/ViewDecays.h"
+#include "views/tables/ViewEclipsesSummary.h"
 
 namespace {
 
@@ -33,4 +34,5 @@ void RegisterTableViews(const std::function<void(const std::string& elementName,
     add("ViewSolar", &MakeView<ViewSolar>);
     add("ViewSATCAT", &MakeView<ViewSATCAT>);
     add("ViewDecays", &MakeView<ViewDecays>);
+    add("ViewEclipsesSummary", &MakeView<ViewEclipsesSummary>);
 }

@@ -1,0 +1,325 @@
+#include "views/tables/ViewEclipsesSummary.h"
+
+#include "model/astro/TimeHelpers.h"
+#include "model/core/Numbers.h"
+#include "model/core/StringIds.h"
+#include "model/core/StringTable.h"
+#include "model/core/Xml.h"
+#include "model/instances/SatelliteInstance.h"
+#include "views/framework/TextualListCtrl.h"
+#include "views/framework/ViewServices.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <strings.h>
+
+namespace {
+
+QString Text(int id)
+{
+    return QString::fromUtf8(LoadStringText(id));
+}
+
+QString Date(double julianDate, bool local)
+{
+    std::string text;
+    if (!FormatJulianDate(julianDate, text, false, local))
+        return QStringLiteral("---");
+    return QString::fromStdString(text);
+}
+
+QString Duration(double days)
+{
+    std::string text;
+    FormatDuration(days, text);
+    return QString::fromStdString(text);
+}
+
+QString Line(int labelId, const QString& value)
+{
+    return QStringLiteral("\n%1: %2").arg(Text(labelId), value);
+}
+
+} // namespace
+
+int ClampSummaryHours(int hours)
+{
+    return std::clamp(hours, 1, kMaximumSummaryHours);
+}
+
+int CompareNameThenId(const std::string& nameA, ObjectId idA, const std::string& nameB, ObjectId idB)
+{
+    if (nameA.empty() || nameB.empty()) {
+        if (nameA.empty() == nameB.empty())
+            return 0;
+        return nameA.empty() ? 1 : -1;
+    }
+    const int byName = strcasecmp(nameA.c_str(), nameB.c_str());
+    if (byName != 0)
+        return byName < 0 ? -1 : 1;
+    if (idA == idB)
+        return 0;
+    return idA < idB ? -1 : 1;
+}
+
+std::vector<TimelineBar> EclipseBars(const EclipsesSummaryRow& row)
+{
+    std::vector<TimelineBar> bars;
+    bars.reserve(row.eclipses.size());
+    for (const EclipseInformation& e : row.eclipses)
+        bars.push_back({e.entry, e.exit});
+    return bars;
+}
+
+QString EclipseToolTip(const std::string& name, const EclipseInformation& e, bool local)
+{
+    const bool umbra = e.umbraStart != -1.0 && e.umbraEnd != -1.0;
+    QString text = QString::fromStdString(name) + QStringLiteral("\n");
+    text += Line(IDS_ECLIPSES_COLUMN_ENTER, Date(e.entry, local));
+    if (umbra) {
+        text += Line(IDS_ECLIPSES_COLUMN_ENTER_UMBRA, Date(e.umbraStart, local));
+        text += Line(IDS_ECLIPSES_COLUMN_LEAVE_UMBRA, Date(e.umbraEnd, local));
+    }
+    text += Line(IDS_ECLIPSES_COLUMN_LEAVE, Date(e.exit, local));
+    text += Line(IDS_ECLIPSES_COLUMN_DURATION, Duration(e.exit - e.entry));
+    if (umbra && e.umbraEnd > e.umbraStart)
+        text += Line(IDS_ECLIPSES_COLUMN_UMBRAL_DURATION, Duration(e.umbraEnd - e.umbraStart));
+    return text;
+}
+
+// ---- Own page --------------------------------------------------------------------------------
+
+ViewEclipsesSummaryPP::ViewEclipsesSummaryPP(ViewEclipsesSummary* view) : ViewPropertyPage(view)
+{
+    SetCaption(view ? view->GetTitlePrefix() : Text(IDS_SUMMARY_ECLIPSES_TITLE));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    hours_ = new QSpinBox(this);
+    hours_->setRange(1, kMaximumSummaryHours);
+    hours_->setSingleStep(1);
+    hours_->setAccelerated(true);
+    SetControlId(hours_, kHoursEditId);
+    auto* label = new QLabel(Text(IDS_SUMMARY_INTERVAL_HOURS), this);
+    label->setBuddy(hours_);
+    form->addRow(label, hours_);
+    layout->addLayout(form);
+    layout->addWidget(MakeTimeOffsetRow());
+    layout->addWidget(MakeFontRow());
+    layout->addWidget(MakeNameRow());
+    layout->addStretch(1);
+    // The font size is not the table's to choose.
+    if (QWidget* size = Control(1080))
+        size->setEnabled(false);
+    connect(hours_, &QSpinBox::valueChanged, this, [this] { OnControlChanged(); });
+}
+
+// ---- View ------------------------------------------------------------------------------------
+
+ViewEclipsesSummary::ViewEclipsesSummary(const pugi::xml_node* element)
+{
+    SetHelpTopic(QStringLiteral("ViewsEclipsesSummary.htm"));
+    page_ = std::make_unique<ViewEclipsesSummaryPP>(this);
+    if (element)
+        LoadFromXml(*element);
+}
+
+ViewEclipsesSummary::~ViewEclipsesSummary()
+{
+    ShutDownTable();
+}
+
+QString ViewEclipsesSummary::GetTitlePrefix() const
+{
+    return Text(IDS_SUMMARY_ECLIPSES_TITLE);
+}
+
+bool ViewEclipsesSummary::CanSave(bool* savesAsText) const
+{
+    return ViewBase::CanSave(savesAsText);
+}
+
+QString ViewEclipsesSummary::GetColumnHeading(int column) const
+{
+    switch (column) {
+    case 0: return Text(IDS_TEXTUAL_SATELLITE);
+    case kChartColumn: return Text(IDS_SUMMARY_ECLIPSES_COLUMN);
+    default: return {};
+    }
+}
+
+int ViewEclipsesSummary::GetDefaultColumnWidth(int column) const
+{
+    if (column == kChartColumn) {
+        // The list is made before the frame has its final size: a view not
+        // yet laid out gets a chart wide enough to read.
+        const int width = const_cast<ViewEclipsesSummary*>(this)->width() - 200;
+        return std::max(width, 600);
+    }
+    return 100;
+}
+
+QString ViewEclipsesSummary::GetCellText(const ViewResult& result, size_t row, int column) const
+{
+    const EclipsesSummaryRow& r = EntryOf(result, row).row;
+    return column == 0 && r.satelliteExists ? QString::fromStdString(r.name) : QString();
+}
+
+int ViewEclipsesSummary::CompareRows(const ViewResult& result, size_t a, size_t b) const
+{
+    if (SortColumn() != 0)
+        return 0;
+    const auto& ea = EntryOf(result, a);
+    const auto& eb = EntryOf(result, b);
+    const int order = CompareNameThenId(ea.row.name, ea.id, eb.row.name, eb.id);
+    return SortReverse() ? -order : order;
+}
+
+int ViewEclipsesSummary::ChartColumn() const
+{
+    auto* self = const_cast<ViewEclipsesSummary*>(this);
+    const std::vector<int> order = self->List()->ColumnOrder();
+    return order.empty() ? kChartColumn : order.back();
+}
+
+bool ViewEclipsesSummary::PaintCell(QPainter& painter, const QRect& cell, const ViewResult& result, size_t row,
+                                    int column, int shownRow, bool selected) const
+{
+    if (column != ChartColumn())
+        return false;
+    const EclipsesSummaryRow& r = EntryOf(result, row).row;
+    const ColorRef background = GetCellBackgroundColor(false, selected);
+    TimelineStyle style;
+    style.inProgress = TimelineColor(0x00FF00);
+    style.future = TimelineColor(0x00FFFF);
+    style.bandA = TimelineColor(OffsetColor(background));
+    style.bandB = TimelineColor(background);
+    style.parity = shownRow % 2 == 0;
+    const TimelineMapping mapping(r.viewDate != 0.0 ? r.viewDate : result.julianDate, ClampSummaryHours(r.hours),
+                                  cell);
+    // A row whose satellite left the view shows only the bands.
+    const std::vector<TimelineBar> bars = r.satelliteExists ? EclipseBars(r) : std::vector<TimelineBar>{};
+    DrawTimeline(painter, mapping, bars, TimelineKind::Eclipses, style);
+    return true;
+}
+
+QString ViewEclipsesSummary::GetCellToolTip(const ViewResult& result, size_t row, int column, const QRect& cell,
+                                            const QPoint& point) const
+{
+    if (column != ChartColumn())
+        return {};
+    const EclipsesSummaryRow& r = EntryOf(result, row).row;
+    if (!r.satelliteExists)
+        return {};
+    const TimelineMapping mapping(r.viewDate, ClampSummaryHours(r.hours), cell);
+    const std::optional<size_t> hit = HitTestTimeline(mapping, EclipseBars(r), point.x());
+    if (!hit)
+        return {};
+    return EclipseToolTip(r.name, r.eclipses[*hit], CurrentViewServices().DisplaysLocalTime());
+}
+
+int ViewEclipsesSummary::Hours() const
+{
+    std::lock_guard lock(SettingsLock());
+    return hours_;
+}
+
+void ViewEclipsesSummary::SetHours(int hours)
+{
+    std::lock_guard lock(SettingsLock());
+    hours_ = ClampSummaryHours(hours);
+}
+
+int ViewEclipsesSummary::CommittedHours() const
+{
+    std::lock_guard lock(SettingsLock());
+    return committedHours_;
+}
+
+void ViewEclipsesSummary::CommitEditedSettings()
+{
+    std::lock_guard lock(SettingsLock());
+    CommitFont();
+    committedHours_ = hours_;
+    TextualRowsView<EclipsesSummaryRow>::CommitEditedSettings();
+}
+
+std::shared_ptr<const ViewResult> ViewEclipsesSummary::Compute(const ViewObjectSnapshot& snapshot)
+{
+    auto result = std::make_shared<EclipsesSummaryResult>();
+    const double start = ViewJulianDate();
+    const int hours = ClampSummaryHours(CommittedHours());
+    result->julianDate = start;
+    for (const auto& entry : snapshot.satellites) {
+        if (StopRequested())
+            break;
+        EclipsesSummaryResult::Entry row;
+        row.id = entry.id;
+        row.row.viewDate = start;
+        row.row.hours = hours;
+        if (entry.instance) {
+            row.instance = CSharedPtr<CSmartPtr>(entry.instance.Get());
+            if (Satellite* satellite = entry.instance->GetSatellite()) {
+                entry.instance->UpdateEclipses(start, *satellite, hours / 24.0);
+                row.row.name = satellite->GetName();
+                row.row.catalogNumber = satellite->GetCatalogNumber();
+                row.row.satelliteExists = true;
+                row.row.eclipses = entry.instance->GetEclipses().eclipses;
+            }
+        }
+        result->entries.push_back(std::move(row));
+    }
+    return result;
+}
+
+void ViewEclipsesSummary::SaveProperties(pugi::xml_node& properties)
+{
+    properties.append_attribute("TIME_NUM_HOURS") = Hours();
+    SaveTimeOffset(properties);
+    SaveFont(properties);
+}
+
+void ViewEclipsesSummary::LoadProperties(const pugi::xml_node& properties)
+{
+    // A document may hold anything: the span is clamped as the page does.
+    // Text keeps the default; a huge number is clamped too.
+    if (const pugi::xml_attribute attribute = properties.attribute("TIME_NUM_HOURS")) {
+        long long hours = 0;
+        if (ParseInt64(attribute.value(), hours))
+            SetHours(static_cast<int>(std::clamp<long long>(hours, 0, kMaximumSummaryHours)));
+    }
+    LoadTimeOffset(properties);
+    LoadFont(properties);
+}
+
+void ViewEclipsesSummary::InitPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == page_.get() && page.IsInitialized()) {
+        page.SetUpdating(true);
+        if (page_->HoursEdit()->value() != Hours())
+            page_->HoursEdit()->setValue(Hours());
+        RefreshFontControls();
+        RefreshTimeOffsetControls();
+        page.SetUpdating(false);
+    }
+    TextualRowsView<EclipsesSummaryRow>::InitPropertyPage(page);
+}
+
+bool ViewEclipsesSummary::ApplyPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == page_.get() && page.IsInitialized()) {
+        QSpinBox* edit = page_->HoursEdit();
+        const int hours = ClampSummaryHours(edit->value());
+        page.SetUpdating(true);
+        edit->setValue(hours);
+        page.SetUpdating(false);
+        SetHours(hours);
+        if (!ReadFontControls() || !ReadTimeOffsetControls())
+            return false;
+    }
+    return TextualRowsView<EclipsesSummaryRow>::ApplyPropertyPage(page);
+}

@@ -1,0 +1,114 @@
+#pragma once
+// The eclipses summary: one row per satellite with its name and a timeline
+// chart of its eclipses over the next hours from the view's time, drawn in
+// the last column shown, with a tooltip over each bar.
+//
+// Threads: the worker keeps each instance's eclipse cache over the span
+// (SatelliteInstance::UpdateEclipses) and publishes copies of the eclipses
+// with the span and view time they were computed for; painting and tooltips
+// read only those copies.
+
+#include "model/core/ObjectId.h"
+#include "model/search/Eclipse.h"
+#include "views/framework/ViewBaseTextual.h"
+#include "views/framework/ViewPropertyPage.h"
+#include "views/tables/Timeline.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QSpinBox;
+class ViewEclipsesSummary;
+
+inline constexpr int kDefaultSummaryHours = 24;
+inline constexpr int kMaximumSummaryHours = 255;
+// 1-255: 0 would divide by zero in the chart's mapping, a negative span
+// draws nothing and a huge one searches years at every tick.
+int ClampSummaryHours(int hours);
+
+// A non-empty name before an empty one, names without regard to case, equal
+// names by id (smaller first). -1, 0 or 1.
+int CompareNameThenId(const std::string& nameA, ObjectId idA, const std::string& nameB, ObjectId idB);
+
+struct EclipsesSummaryRow {
+    std::string name; // empty when the satellite is gone
+    uint32_t catalogNumber = 0;
+    bool satelliteExists = false;
+    double viewDate = 0.0; // the chart's start
+    int hours = kDefaultSummaryHours;
+    std::vector<EclipseInformation> eclipses;
+};
+using EclipsesSummaryResult = ViewRows<EclipsesSummaryRow>;
+
+// The bars of a row's eclipses (entry to exit).
+std::vector<TimelineBar> EclipseBars(const EclipsesSummaryRow& row);
+// The tooltip of one eclipse: name, "Enter", the umbra lines when both
+// umbra times are given, "Leave", the duration and, with umbra, the umbral
+// duration. local: the display time zone is the computer's.
+QString EclipseToolTip(const std::string& name, const EclipseInformation& eclipse, bool local);
+
+class ViewEclipsesSummaryPP final : public ViewPropertyPage {
+    Q_OBJECT
+public:
+    static constexpr int kHoursEditId = 1177;
+    explicit ViewEclipsesSummaryPP(ViewEclipsesSummary* view);
+    QSpinBox* HoursEdit() const { return hours_; }
+
+private:
+    QSpinBox* hours_ = nullptr;
+};
+
+class ViewEclipsesSummary final : public TextualRowsView<EclipsesSummaryRow> {
+    Q_OBJECT
+public:
+    static constexpr int kChartColumn = 1;
+
+    explicit ViewEclipsesSummary(const pugi::xml_node* element = nullptr);
+    ~ViewEclipsesSummary() override;
+
+    QString GetViewClassName() const override { return QStringLiteral("ViewEclipsesSummary"); }
+    QString GetTitlePrefix() const override;
+    bool HasObserversPage() const override { return false; }
+    bool HasSPICEBodies() const override { return false; }
+    bool AcceptsSatellites() const override { return true; }
+    void StartWorkerThread() override { StartRecalculationWorker(); }
+    // The view is printed, never saved.
+    bool CanSave(bool* savesAsText = nullptr) const override;
+
+    int GetColumnCount() const override { return 2; }
+    QString GetColumnHeading(int column) const override;
+    int GetDefaultColumnWidth(int column) const override;
+    bool IsColumnSortable(int column) const override { return column == 0; }
+    QString GetCellText(const ViewResult& result, size_t row, int column) const override;
+    int CompareRows(const ViewResult& result, size_t a, size_t b) const override;
+    bool PaintCell(QPainter& painter, const QRect& cell, const ViewResult& result, size_t row, int column,
+                   int shownRow, bool selected) const override;
+    QString GetCellToolTip(const ViewResult& result, size_t row, int column, const QRect& cell,
+                           const QPoint& point) const override;
+    QString GetPrintDocumentName() const override { return QStringLiteral("Eclipses Summary"); }
+
+    // The edited span (TIME_NUM_HOURS), 1-255; the worker takes it over at
+    // its next commit.
+    int Hours() const;
+    void SetHours(int hours);
+    int CommittedHours() const;
+    // The column the chart is drawn in: the last one shown.
+    int ChartColumn() const;
+
+    ViewPropertyPage* GetOwnPage() override { return page_.get(); }
+    void InitPropertyPage(ViewPropertyPage& page) override;
+    bool ApplyPropertyPage(ViewPropertyPage& page) override;
+
+protected:
+    void CommitEditedSettings() override;
+    std::shared_ptr<const ViewResult> Compute(const ViewObjectSnapshot& snapshot) override;
+    void SaveProperties(pugi::xml_node& properties) override;
+    void LoadProperties(const pugi::xml_node& properties) override;
+
+private:
+    std::unique_ptr<ViewEclipsesSummaryPP> page_;
+    int hours_ = kDefaultSummaryHours;          // settings lock
+    int committedHours_ = kDefaultSummaryHours; // settings lock
+};
