@@ -133,7 +133,7 @@ void ViewBaseTextualHeaderAndIntervals::OnResult()
             ShareTabs();
             ShowTabs();
             if (kindChanged)
-                emit List()->Model().headerDataChanged(Qt::Horizontal, 0, GetColumnCount() - 1);
+                List()->Model().RefreshHeadings();
             if (tabs_.SelectedObject() != result->RowsHeader())
                 RequestRecalc();
         }

@@ -105,12 +105,12 @@ TEST_F(SolarViewTest, RowsShowTheEnginesEventsWithTheirColours)
     GeodeticPosition site;
     site.SetLatitudeDeg(48.2);
     site.SetLongitudeDeg(16.37);
-    ASSERT_TRUE(bodies_->GetSun()->ComputeRiseTransitSet(kDec21 + 0.25, site, false, r));
+    ASSERT_TRUE(bodies_->GetSun()->ComputeRiseTransitSet(kDec21 + 0.25, site, CurrentViewServices().RefractionCorrection(), r));
     std::string rise, duration, elevation;
     FormatJulianDate(r.riseJulianDate, rise, false, false);
     FormatDuration(r.setJulianDate - r.riseJulianDate, duration);
     double el = 0, az = 0;
-    ASSERT_TRUE(bodies_->GetSun()->GetLookAnglesFromSite(r.transitJulianDate, site, false, el, az));
+    ASSERT_TRUE(bodies_->GetSun()->GetLookAnglesFromSite(r.transitJulianDate, site, CurrentViewServices().RefractionCorrection(), el, az));
     FormatElevation(el, elevation, 2, 0);
     EXPECT_EQ(Cell(view, 0, kSolarColumnTime).toStdString(), rise);
     EXPECT_EQ(Cell(view, 0, kSolarColumnDuration).toStdString(), duration);
