@@ -139,10 +139,15 @@ protected:
     static bool Settle(ViewBaseTextualHeaderAndIntervals& view)
     {
         for (int attempt = 0; attempt < 20; ++attempt) {
-            const long before = view.Recalculations();
-            view.RequestRecalc();
-            if (!apptest::PumpUntil([&] { return view.Recalculations() > before; }))
-                return false;
+            // Two computations: the first may have taken its snapshot before
+            // the test's last change; the second started after the first
+            // ended, so it sees every change made before Settle.
+            for (int pass = 0; pass < 2; ++pass) {
+                const long before = view.Recalculations();
+                view.RequestRecalc();
+                if (!apptest::PumpUntil([&] { return view.Recalculations() > before; }))
+                    return false;
+            }
             apptest::Drain();
             const auto* result = dynamic_cast<const HeaderIntervalsResultBase*>(view.CurrentResult().get());
             // A recalculation under way when the settings changed publishes
