@@ -133,22 +133,39 @@ void precessionNutation(double t, double np[3][3], double& dpsi, double& eps)
     multiply(n, p, np);
 }
 
+// Equation of the equinoxes with the complementary terms adopted in 1997.
+double equationOfEquinoxes(double t, double dpsi, double eps)
+{
+    const double om = moonNode(t);
+    return dpsi * std::cos(eps) + (0.00264 * std::sin(om) + 0.000063 * std::sin(2.0 * om)) * kArcsecToRad;
+}
+
 double gast(double t, double ut1JulianDate, double dpsi, double eps)
+{
+    return GreenwichSiderealAngle(ut1JulianDate, equationOfEquinoxes(t, dpsi, eps));
+}
+
+} // namespace
+
+double GreenwichSiderealAngle(double ut1JulianDate, double equationOfEquinoxesRad)
 {
     // GMST, IAU 1982, in degrees with T counted in UT1.
     const double d = ut1JulianDate - kJ2000;
     const double tu = d / kDaysPerCentury;
     const double gmst = 280.46061837 + 360.98564736629 * d + 0.000387933 * tu * tu - tu * tu * tu / 38710000.0;
-    // Equation of the equinoxes with the complementary terms adopted in 1997.
-    const double om = moonNode(t);
-    const double ee = dpsi * std::cos(eps) + (0.00264 * std::sin(om) + 0.000063 * std::sin(2.0 * om)) * kArcsecToRad;
-    double g = std::fmod(reducedRadians(gmst) + ee, kTwoPi);
+    double g = std::fmod(reducedRadians(gmst) + equationOfEquinoxesRad, kTwoPi);
     if (g < 0)
         g += kTwoPi;
     return g;
 }
 
-} // namespace
+void J2000ToTrueOfDateMatrix(double tdbSeconds, double np[3][3], double& equationOfEquinoxesRad)
+{
+    const double t = tdbSeconds / kSecondsPerDay / kDaysPerCentury;
+    double dpsi, eps;
+    precessionNutation(t, np, dpsi, eps);
+    equationOfEquinoxesRad = equationOfEquinoxes(t, dpsi, eps);
+}
 
 double MeanObliquityIau1976(double t)
 {

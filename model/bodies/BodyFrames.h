@@ -38,6 +38,13 @@ double MeanObliquityIau1976(double ttCenturies);
 // J2000, taken as TT).
 double GreenwichApparentSiderealTime(double tdbSeconds, double ut1JulianDate);
 
+// The two factors of J2000ToEarthFixedMatrix: N P (J2000 to the true equator
+// and equinox of date) and the equation of the equinoxes (radians) at
+// tdbSeconds; and GAST (radians, [0, 2 pi)) from the UT1 Julian date and that
+// equation. R3(GreenwichSiderealAngle(ut1, ee)) np is the rotation below.
+void J2000ToTrueOfDateMatrix(double tdbSeconds, double np[3][3], double& equationOfEquinoxesRad);
+double GreenwichSiderealAngle(double ut1JulianDate, double equationOfEquinoxesRad);
+
 // Rotation m with r_earthfixed = m r_J2000 at the ephemeris time tdbSeconds
 // (TDB seconds past J2000) and the UT1 Julian date of the same instant.
 void J2000ToEarthFixedMatrix(double tdbSeconds, double ut1JulianDate, double m[3][3]);

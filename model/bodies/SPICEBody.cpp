@@ -10,8 +10,10 @@
 #include "model/core/StringTable.h"
 #include "platform/spice/spice.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <system_error>
 
 namespace {
 
@@ -80,15 +82,59 @@ void LocalAngles(const double frame[3][3], const double vector[3], double& eleva
     azimuth = -longitude;
 }
 
+// Julian dates from here on are written with six decimals (about 0.09 s);
+// beyond this one (or not a number) they go through the text as written.
+constexpr double kLargestRoundedJulianDate = 1e9;
+
+// The Julian date to six decimals, the value "%f" writes (an exact tie
+// aside): its whole days and the millionths of a day after them.
+struct MicrodayDate {
+    double whole = 0.0;
+    double micro = 0.0; // 0 .. 999999
+
+    double JulianDate() const { return whole + micro / 1e6; }
+};
+
+MicrodayDate RoundToMicroday(double julianDate)
+{
+    MicrodayDate date;
+    date.whole = std::floor(julianDate);
+    date.micro = std::nearbyint((julianDate - date.whole) * 1e6);
+    if (date.micro >= 1e6) {
+        date.whole += 1.0;
+        date.micro -= 1e6;
+    }
+    return date;
+}
+
+double MicrodayJulianDate(double julianDate)
+{
+    return RoundToMicroday(julianDate).JulianDate();
+}
+
 // Ephemeris time and the Julian date as the SPICE layer read it (six
 // decimals). Under SpiceLock.
 bool JulianDateToEtRounded(double julianDate, double& et, double& usedJulianDate)
 {
-    const std::string text = StrFormat("JD %f", julianDate);
-    str2et_c(text.c_str(), &et);
+    if (!(std::fabs(julianDate) < kLargestRoundedJulianDate)) {
+        const std::string text = StrFormat("JD %f", julianDate);
+        str2et_c(text.c_str(), &et);
+        if (failed_c())
+            return false;
+        return ParseDouble(std::string_view(text).substr(3), usedJulianDate);
+    }
+    const double used = MicrodayJulianDate(julianDate);
+    char text[40] = "JD ";
+    const std::to_chars_result written =
+        std::to_chars(text + 3, text + sizeof text - 1, used, std::chars_format::fixed, 6);
+    if (written.ec != std::errc())
+        return false;
+    *written.ptr = '\0';
+    str2et_c(text, &et);
     if (failed_c())
         return false;
-    return ParseDouble(std::string_view(text).substr(3), usedJulianDate);
+    usedJulianDate = used;
+    return true;
 }
 
 // Apparent geocentric J2000 position (km) of a SPICE target. Under SpiceLock.
@@ -306,7 +352,34 @@ bool SPICEBody::GetLookAnglesFromSite(double julianDate, const GeodeticPosition&
         ReportSpiceError(3, &lookAnglesReported_);
         return false;
     }
-    return ComputeLookAnglesAtEt(et, site, refraction, elevationDeg, azimuthDeg);
+    // The Earth's rotation at the date as read (UT1 = UTC), not at the UTC
+    // that the ephemeris time converts back to: the same instant, without
+    // a second conversion.
+    const SpiceEarthShape shape = GetSpiceEarthShape();
+    double point[3] = {0.0, 0.0, 0.0}, sun[3];
+    georec_c(site.GetLongitude(), site.GetLatitude(), 0.0, shape.radiiKm[0], shape.flattening, point);
+    if (failed_c() || !ApparentJ2000("SUN", et, sun)) {
+        ReportSpiceError(3, &sunVectorReported_);
+        return false;
+    }
+    double m[3][3], fixed[3], v[3];
+    J2000ToEarthFixedMatrix(et, used, m);
+    Rotate(m, sun, fixed);
+    for (int i = 0; i < 3; ++i)
+        v[i] = fixed[i] - point[i];
+    double frame[3][3];
+    LocalFrame(site, shape, frame);
+    double elevation = 0.0, azimuth = 0.0;
+    LocalAngles(frame, v, elevation, azimuth);
+    if (failed_c()) {
+        ReportSpiceError(3, &lookAnglesReported_);
+        return false;
+    }
+    elevationDeg = elevation * dpr_c();
+    azimuthDeg = azimuth * dpr_c();
+    if (refraction)
+        elevationDeg += AtmosphericRefraction(elevationDeg);
+    return true;
 }
 
 bool SPICEBody::ComputeLookAnglesAtEt(double et, const GeodeticPosition& site, bool refraction,
@@ -367,4 +440,162 @@ bool EquatorialToHorizontal(double rightAscension, double declination, double si
     if (refraction)
         elevation += AtmosphericRefraction(elevation * kDegreesPerRadian) * kRadiansPerDegree;
     return true;
+}
+
+// ---- SunLookAngleSeries -------------------------------------------------------
+
+namespace {
+
+constexpr double kNodeStepSeconds = 3600.0;
+constexpr double kJ2000JulianDate = 2451545.0;
+constexpr double kSecondsPerDay = 86400.0;
+// A UTC day whose two midnights lie further from 86400 s apart than this
+// holds a leap second (the periodic term moves them by under 3e-5 s).
+constexpr double kLeapSecondTolerance = 0.5;
+// Ephemeris times the series takes on (a little over 300,000 years).
+constexpr double kLargestSeriesEt = 1e13;
+
+} // namespace
+
+SunLookAngleSeries::SunLookAngleSeries(SPICEBody& body, const GeodeticPosition& site, bool refraction)
+    : body_(body), site_(site), refraction_(refraction)
+{
+    if (!std::isfinite(site.GetLongitude()) || !std::isfinite(site.GetLatitude()))
+        return;
+    SpiceLockGuard lock;
+    const SpiceEarthShape shape = GetSpiceEarthShape();
+    georec_c(site.GetLongitude(), site.GetLatitude(), 0.0, shape.radiiKm[0], shape.flattening, pointKm_);
+    if (!failed_c())
+        LocalFrame(site, shape, frame_);
+    if (failed_c()) {
+        // The plain calls meet the same failure and log it.
+        ReportSpiceError(0, nullptr);
+        return;
+    }
+    usable_ = true;
+}
+
+const SunLookAngleSeries::Node& SunLookAngleSeries::NodeAt(int64_t index)
+{
+    Node& node = nodes_[static_cast<size_t>(index & (kNodeSlots - 1))];
+    if (!node.filled || node.index != index) {
+        node.filled = true;
+        node.index = index;
+        J2000ToTrueOfDateMatrix(static_cast<double>(index) * kNodeStepSeconds, node.precessionNutation,
+                                node.equationOfEquinoxesRad);
+    }
+    return node;
+}
+
+const SunLookAngleSeries::Day& SunLookAngleSeries::DayAt(int64_t number)
+{
+    Day& day = days_[static_cast<size_t>(number & (kDaySlots - 1))];
+    if (day.filled && day.number == number)
+        return day;
+    day = Day();
+    day.filled = true;
+    day.number = number;
+    const double midnight = static_cast<double>(number) - 0.5;
+    SpiceLockGuard lock;
+    double used = 0.0;
+    if (!JulianDateToEtRounded(midnight, day.et0, used) || !JulianDateToEtRounded(midnight + 1.0, day.et1, used)) {
+        ReportSpiceError(0, nullptr);
+        return day;
+    }
+    day.linear = std::fabs(day.et1 - day.et0 - kSecondsPerDay) < kLeapSecondTolerance;
+    return day;
+}
+
+void SunLookAngleSeries::Interpolate(double et, double precessionNutation[3][3], double& equationOfEquinoxesRad)
+{
+    const double fi = std::floor(et / kNodeStepSeconds);
+    const int64_t i = static_cast<int64_t>(fi);
+    // 0..1 between nodes i and i + 1 (the subtraction is exact).
+    const double u = (et - fi * kNodeStepSeconds) / kNodeStepSeconds;
+    const Node* n[4];
+    for (int k = 0; k < 4; ++k)
+        n[k] = &NodeAt(i - 1 + k);
+    // Lagrange weights of nodes i-1, i, i+1, i+2.
+    const double w[4] = {-u * (u - 1.0) * (u - 2.0) / 6.0, (u + 1.0) * (u - 1.0) * (u - 2.0) / 2.0,
+                         -(u + 1.0) * u * (u - 2.0) / 2.0, (u + 1.0) * u * (u - 1.0) / 6.0};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            precessionNutation[r][c] = w[0] * n[0]->precessionNutation[r][c] + w[1] * n[1]->precessionNutation[r][c] +
+                                       w[2] * n[2]->precessionNutation[r][c] + w[3] * n[3]->precessionNutation[r][c];
+    equationOfEquinoxesRad = w[0] * n[0]->equationOfEquinoxesRad + w[1] * n[1]->equationOfEquinoxesRad +
+                             w[2] * n[2]->equationOfEquinoxesRad + w[3] * n[3]->equationOfEquinoxesRad;
+}
+
+bool SunLookAngleSeries::Angles(double et, double ut1JulianDate, double& elevationDeg, double& azimuthDeg)
+{
+    double sun[3];
+    {
+        SpiceLockGuard lock;
+        if (!ApparentJ2000("SUN", et, sun)) {
+            // The plain call meets the failure again and logs it.
+            ReportSpiceError(0, nullptr);
+            return false;
+        }
+    }
+    double np[3][3], ee = 0.0, trueOfDate[3];
+    Interpolate(et, np, ee);
+    Rotate(np, sun, trueOfDate);
+    const double g = GreenwichSiderealAngle(ut1JulianDate, ee);
+    const double c = std::cos(g), s = std::sin(g);
+    // R3(g) from the true equator and equinox to the Earth-fixed axes, then
+    // from the site's surface point.
+    const double v[3] = {c * trueOfDate[0] + s * trueOfDate[1] - pointKm_[0],
+                         -s * trueOfDate[0] + c * trueOfDate[1] - pointKm_[1], trueOfDate[2] - pointKm_[2]};
+    double elevation = 0.0, azimuth = 0.0;
+    LocalAngles(frame_, v, elevation, azimuth);
+    elevationDeg = elevation * dpr_c();
+    azimuthDeg = azimuth * dpr_c();
+    if (refraction_)
+        elevationDeg += AtmosphericRefraction(elevationDeg);
+    return true;
+}
+
+bool SunLookAngleSeries::AtJulianDate(double julianDate, double& elevationDeg, double& azimuthDeg)
+{
+    if (usable_ && std::fabs(julianDate) < kLargestRoundedJulianDate) {
+        const MicrodayDate date = RoundToMicroday(julianDate);
+        // The fraction of the UTC day as the SPICE layer reads "JD w.f":
+        // from the text's digits, not from the Julian date as one number
+        // (whose last bit is 40 us).
+        double dayFraction = date.micro / 1e6 + 0.5;
+        double dayNumber = date.whole;
+        if (dayFraction >= 1.0) {
+            dayFraction -= 1.0;
+            dayNumber += 1.0;
+        }
+        const Day& day = DayAt(static_cast<int64_t>(dayNumber));
+        if (day.linear) {
+            const double et = day.et0 + dayFraction * (day.et1 - day.et0);
+            if (Angles(et, date.JulianDate(), elevationDeg, azimuthDeg))
+                return true;
+        }
+    }
+    return body_.GetLookAnglesFromSite(julianDate, site_, refraction_, elevationDeg, azimuthDeg);
+}
+
+bool SunLookAngleSeries::AtEt(double et, double& elevationDeg, double& azimuthDeg)
+{
+    if (usable_ && std::fabs(et) < kLargestSeriesEt) {
+        // UTC lies about a minute behind; the day is found from there.
+        double dayNumber = std::floor(kJ2000JulianDate + et / kSecondsPerDay + 0.5);
+        const Day* day = &DayAt(static_cast<int64_t>(dayNumber));
+        if (day->linear && et < day->et0) {
+            dayNumber -= 1.0;
+            day = &DayAt(static_cast<int64_t>(dayNumber));
+        } else if (day->linear && et >= day->et1) {
+            dayNumber += 1.0;
+            day = &DayAt(static_cast<int64_t>(dayNumber));
+        }
+        if (day->linear && et >= day->et0 && et < day->et1) {
+            const double ut1 = (dayNumber - 0.5) + (et - day->et0) / (day->et1 - day->et0);
+            if (Angles(et, ut1, elevationDeg, azimuthDeg))
+                return true;
+        }
+    }
+    return body_.ComputeLookAnglesAtEt(et, site_, refraction_, elevationDeg, azimuthDeg);
 }

@@ -113,6 +113,78 @@ private:
     std::string target_;
 };
 
+// The Sun's look angles from one site at many times near each other (a day's
+// samples, a rise or set search): SPICEBody::GetLookAnglesFromSite and
+// ComputeLookAnglesAtEt at a fraction of their cost.
+//  - Built once: the site's surface point and local frame.
+//  - Per hour of ephemeris time (a node): the precession-nutation matrix and
+//    the equation of the equinoxes; between nodes both come from cubic
+//    (four-node Lagrange) interpolation, whose error over an hour, even for
+//    the shortest nutation terms of the series, stays under 1e-14 rad.
+//  - Per time: the Sun's apparent position from the SPICE layer as the plain
+//    call takes it (the ephemeris' records join with jumps of metres, which
+//    no interpolation across them could follow), the sidereal angle and the
+//    turn into the site's frame.
+//  - UTC and ephemeris time convert linearly within a UTC day between the
+//    SPICE layer's values at its two midnights (the periodic TDB - TT term
+//    bends by under 1e-7 s in a day).
+// AtJulianDate agrees with GetLookAnglesFromSite within 1e-9 degrees (the
+// same rounded date and rotation). AtEt takes the UTC of the instant from the
+// day's line where ComputeLookAnglesAtEt writes and reads it back as a
+// Julian date, which rounds it to 40 us: the two differ by up to 2e-7
+// degrees. A day holding a leap second, a time outside the ephemeris, a site
+// or time that is not finite: the plain call answers instead, so the series
+// fails exactly where it fails and its failure is logged as usual.
+//
+// Threads: a series belongs to one thread at a time; it holds SpiceLock while
+// it reads the Sun's position or a day's midnights. The body must outlive it.
+class SunLookAngleSeries {
+public:
+    SunLookAngleSeries(SPICEBody& body, const GeodeticPosition& site, bool refraction);
+    SunLookAngleSeries(const SunLookAngleSeries&) = delete;
+    SunLookAngleSeries& operator=(const SunLookAngleSeries&) = delete;
+
+    // GetLookAnglesFromSite(julianDate, site, refraction, ...).
+    bool AtJulianDate(double julianDate, double& elevationDeg, double& azimuthDeg);
+    // ComputeLookAnglesAtEt(et, site, refraction, ...).
+    bool AtEt(double et, double& elevationDeg, double& azimuthDeg);
+
+    SPICEBody& GetBody() const { return body_; }
+    const GeodeticPosition& GetSite() const { return site_; }
+    bool GetRefraction() const { return refraction_; }
+
+private:
+    struct Node {
+        bool filled = false;
+        int64_t index = 0;
+        double precessionNutation[3][3] = {};
+        double equationOfEquinoxesRad = 0.0;
+    };
+    // The UTC day that starts at Julian date number - 0.5.
+    struct Day {
+        bool filled = false;
+        bool linear = false; // false: the SPICE layer failed, or a leap second
+        int64_t number = 0;
+        double et0 = 0.0, et1 = 0.0;
+    };
+    static constexpr int kNodeSlots = 64; // direct-mapped by node index
+    static constexpr int kDaySlots = 8;
+
+    const Node& NodeAt(int64_t index);
+    const Day& DayAt(int64_t number);
+    void Interpolate(double et, double precessionNutation[3][3], double& equationOfEquinoxesRad);
+    bool Angles(double et, double ut1JulianDate, double& elevationDeg, double& azimuthDeg);
+
+    SPICEBody& body_;
+    GeodeticPosition site_;
+    bool refraction_;
+    bool usable_ = false; // a finite site on a loaded Earth shape
+    double pointKm_[3] = {0.0, 0.0, 0.0};
+    double frame_[3][3] = {};
+    Node nodes_[kNodeSlots];
+    Day days_[kDaySlots];
+};
+
 // The ephemeris time of a Julian date (UTC) written "JD %f" (C locale). Takes
 // SpiceLock; false leaves the SPICE failure pending for the caller, who should
 // hold SpiceLock around both calls.

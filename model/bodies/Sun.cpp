@@ -73,18 +73,37 @@ bool SPICEBodySun::GetLocalSolarSeconds(double et, double longitude, int& second
 bool SPICEBodySun::ComputeRiseTransitSet(double julianDate, const GeodeticPosition& site, bool refraction,
                                          SunRiseTransitSet& result)
 {
-    return ComputeRiseTransitSet(julianDate, site, refraction, result.riseJulianDate, result.setJulianDate,
-                                 result.transitJulianDate, result.transitElevationDeg, result.neverRises,
-                                 result.neverSets);
+    SunLookAngleSeries series(*this, site, refraction);
+    return ComputeRiseTransitSet(julianDate, series, result);
 }
 
 bool SPICEBodySun::ComputeRiseTransitSet(double julianDate, const GeodeticPosition& site, bool refraction,
                                          double& riseJulianDate, double& setJulianDate, double& transitJulianDate,
                                          double& transitElevationDeg, bool& neverRises, bool& neverSets)
 {
+    SunLookAngleSeries series(*this, site, refraction);
+    SunRiseTransitSet result;
+    const bool found = ComputeRiseTransitSet(julianDate, series, result);
+    riseJulianDate = result.riseJulianDate;
+    setJulianDate = result.setJulianDate;
+    transitJulianDate = result.transitJulianDate;
+    transitElevationDeg = result.transitElevationDeg;
+    neverRises = result.neverRises;
+    neverSets = result.neverSets;
+    return found;
+}
+
+bool SPICEBodySun::ComputeRiseTransitSet(double julianDate, SunLookAngleSeries& series, SunRiseTransitSet& result)
+{
     SpiceLockGuard lock;
-    riseJulianDate = setJulianDate = transitJulianDate = transitElevationDeg = 0.0;
-    neverRises = neverSets = false;
+    result = SunRiseTransitSet{};
+    double& riseJulianDate = result.riseJulianDate;
+    double& setJulianDate = result.setJulianDate;
+    double& transitJulianDate = result.transitJulianDate;
+    double& transitElevationDeg = result.transitElevationDeg;
+    bool& neverRises = result.neverRises;
+    bool& neverSets = result.neverSets;
+    const GeodeticPosition& site = series.GetSite();
     // Failures here are cleared without a log line; the look angles and the
     // Sun vector have logged their own once.
     auto fail = [this] {
@@ -115,7 +134,7 @@ bool SPICEBodySun::ComputeRiseTransitSet(double julianDate, const GeodeticPositi
         return fail();
     const double threshold = -radius * dpr_c();
     double elevation = 0.0, azimuth = 0.0;
-    auto elevationAt = [&](double t, double& e) { return ComputeLookAnglesAtEt(t, site, refraction, e, azimuth); };
+    auto elevationAt = [&](double t, double& e) { return series.AtEt(t, e, azimuth); };
 
     if (!elevationAt(noon, elevation))
         return fail();

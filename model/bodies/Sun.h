@@ -60,6 +60,10 @@ public:
                                bool& neverRises, bool& neverSets);
     bool ComputeRiseTransitSet(double julianDate, const GeodeticPosition& site, bool refraction,
                                SunRiseTransitSet& result);
+    // The same for the series' site and refraction; the series' nodes serve
+    // the caller's other look angles too (a day's samples). The elevations
+    // of the search come from the series, as the forms above take them.
+    bool ComputeRiseTransitSet(double julianDate, SunLookAngleSeries& series, SunRiseTransitSet& result);
 
     // The site's local solar time at an ephemeris time, whole seconds after
     // local midnight (0..86399): 12 h plus the site's longitude less the

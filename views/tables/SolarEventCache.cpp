@@ -63,17 +63,24 @@ const SolarAzEl* SolarEventTable::Event(uint32_t rowId) const
 
 SunSolarEngine::SunSolarEngine(SPICEBodySun* sun) : sun_(sun) {}
 
+SunLookAngleSeries& SunSolarEngine::Series(const GeodeticPosition& site, bool refraction)
+{
+    if (!series_ || !(series_->GetSite() == site) || series_->GetRefraction() != refraction)
+        series_ = std::make_unique<SunLookAngleSeries>(*sun_, site, refraction);
+    return *series_;
+}
+
 bool SunSolarEngine::RiseTransitSet(double julianDate, const GeodeticPosition& site, bool refraction,
                                     SunRiseTransitSet& result)
 {
     result = SunRiseTransitSet{};
-    return sun_ && sun_->ComputeRiseTransitSet(julianDate, site, refraction, result);
+    return sun_ && sun_->ComputeRiseTransitSet(julianDate, Series(site, refraction), result);
 }
 
 bool SunSolarEngine::LookAngles(double julianDate, const GeodeticPosition& site, bool refraction,
                                 double& elevationDeg, double& azimuthDeg)
 {
-    return sun_ && sun_->GetLookAnglesFromSite(julianDate, site, refraction, elevationDeg, azimuthDeg);
+    return sun_ && Series(site, refraction).AtJulianDate(julianDate, elevationDeg, azimuthDeg);
 }
 
 // ---- SolarPositionCache -----------------------------------------------------

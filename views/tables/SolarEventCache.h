@@ -97,7 +97,9 @@ public:
 };
 
 // The application's Sun; holds a reference on it. Without a Sun every call
-// fails and the days stay empty.
+// fails and the days stay empty. The look angles and the searches of one
+// site and refraction share a SunLookAngleSeries (GetLookAnglesFromSite's
+// answers within 1e-9 degrees, at a small part of the cost).
 class SunSolarEngine final : public SolarEngine {
 public:
     explicit SunSolarEngine(SPICEBodySun* sun);
@@ -107,7 +109,12 @@ public:
                     double& azimuthDeg) override;
 
 private:
+    // The series of the site and refraction, made anew when either changes.
+    SunLookAngleSeries& Series(const GeodeticPosition& site, bool refraction);
+
     CSharedPtr<SPICEBodySun> sun_;
+    std::unique_ptr<SunLookAngleSeries> series_; // after sun_: goes before it
+
 };
 
 // What the computation depends on besides the engine.

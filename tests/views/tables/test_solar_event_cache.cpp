@@ -542,6 +542,9 @@ TEST_F(SolarWithSun, RowsAreTheEnginesAnswers)
     ASSERT_TRUE(cache.Compute(request, engine));
     const SolarEventTable& table = *cache.Table();
     ASSERT_EQ(table.days.size(), 2u);
+    // The engine's look angles come from a series of the site (the plain
+    // call's answers within 1e-9 degrees).
+    SunLookAngleSeries series(*sun_, request.observer, true);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         SunRiseTransitSet r;
@@ -550,8 +553,12 @@ TEST_F(SolarWithSun, RowsAreTheEnginesAnswers)
         int sunrises = 0, transits = 0, sunsets = 0, samples = 0;
         for (int e = 0; e < day.GetSampleCount(); ++e) {
             const SolarAzEl& row = *day.Sample(e);
-            double elevation = 0, azimuth = 0;
-            ASSERT_TRUE(sun_->GetLookAnglesFromSite(row.time, request.observer, true, elevation, azimuth));
+            double elevation = 0, azimuth = 0, plainElevation = 0, plainAzimuth = 0;
+            ASSERT_TRUE(series.AtJulianDate(row.time, elevation, azimuth));
+            ASSERT_TRUE(
+                sun_->GetLookAnglesFromSite(row.time, request.observer, true, plainElevation, plainAzimuth));
+            EXPECT_NEAR(elevation, plainElevation, 1e-9);
+            EXPECT_NEAR(azimuth, plainAzimuth, 1e-9);
             switch (row.code) {
             case kSolarSunrise:
                 ++sunrises;
