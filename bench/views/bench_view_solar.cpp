@@ -138,6 +138,39 @@ void BM_SolarModelPublishAndSort255DaysEveryMinute(benchmark::State& state)
 }
 BENCHMARK(BM_SolarModelPublishAndSort255DaysEveryMinute)->Unit(benchmark::kMillisecond);
 
+// The same with rows that change at each publication (the view moved to a
+// place whose table is a day shorter and back): the rows are matched to
+// those shown by their ids and the list's model is reset.
+void BM_SolarModelPublishChangedRowsAndSort(benchmark::State& state)
+{
+    SPICEBodySun* sun = Sun();
+    if (!sun) {
+        state.SkipWithError("no SPICE kernels");
+        return;
+    }
+    SunSolarEngine engine(sun);
+    SolarPositionCache longer, shorter;
+    longer.Compute(LargestRequest(48.2), engine);
+    SolarRequest request = LargestRequest(48.2);
+    request.numDays -= 1;
+    shorter.Compute(request, engine);
+    ViewSolar view;
+    view.OnColumnClick(kSolarColumnTime);
+    view.OnColumnClick(kSolarColumnTime);
+    TextualTableModel model(view);
+    bool useLonger = true;
+    for (auto _ : state) {
+        auto result = std::make_shared<SolarResult>();
+        result->table = useLonger ? longer.Table() : shorter.Table();
+        useLonger = !useLonger;
+        model.SetResult(result);
+        model.Sort();
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+    state.counters["rows"] = static_cast<double>(longer.Table()->rowIds.size());
+}
+BENCHMARK(BM_SolarModelPublishChangedRowsAndSort)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -16,13 +16,94 @@
 
 #include <algorithm>
 #include <map>
-#include <unordered_map>
 
 namespace {
 
 QColor ToQColor(ColorRef c)
 {
     return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c));
+}
+
+// Rows by ObjectId for one publication: open addressing over a power-of-two
+// table of (id, row) pairs, a fraction of a node-based map's cost for the
+// hundreds of thousands of rows of the largest tables. The first row
+// inserted for an id stays.
+class RowsById {
+public:
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+    explicit RowsById(size_t count)
+    {
+        size_t capacity = 16;
+        int bits = 4;
+        while (capacity < 2 * count) {
+            capacity *= 2;
+            ++bits;
+        }
+        slots_.assign(capacity, Slot{});
+        mask_ = capacity - 1;
+        shift_ = 64 - bits;
+    }
+    void Insert(ObjectId id, size_t row)
+    {
+        for (size_t i = Home(id);; i = (i + 1) & mask_) {
+            Slot& slot = slots_[i];
+            if (slot.row == kNone) {
+                slot.id = id;
+                slot.row = static_cast<uint32_t>(row);
+                return;
+            }
+            if (slot.id == id)
+                return;
+        }
+    }
+    // The row of an id, or kNone.
+    uint32_t Find(ObjectId id) const
+    {
+        for (size_t i = Home(id);; i = (i + 1) & mask_) {
+            const Slot& slot = slots_[i];
+            if (slot.row == kNone || slot.id == id)
+                return slot.row;
+        }
+    }
+
+private:
+    struct Slot {
+        ObjectId id = 0;
+        uint32_t row = kNone;
+    };
+    // Fibonacci hashing: neighbouring ids land far apart.
+    size_t Home(ObjectId id) const { return static_cast<size_t>((id * 0x9E3779B97F4A7C15ull) >> shift_); }
+
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+    int shift_ = 60;
+};
+
+// The first row of each wanted id among the ids given row by row (-1 for an
+// id not there): one pass over the rows, the wanted ones in a small table.
+template <typename IdOfRow>
+std::vector<int> FirstRowsOf(const std::vector<ObjectId>& wanted, size_t rows, IdOfRow idOfRow)
+{
+    std::vector<int> found(wanted.size(), -1);
+    if (wanted.empty())
+        return found;
+    RowsById index(wanted.size());
+    for (size_t i = 0; i < wanted.size(); ++i)
+        index.Insert(wanted[i], i);
+    std::vector<int> rowOfSlot(wanted.size(), -1);
+    size_t missing = wanted.size();
+    for (size_t row = 0; row < rows && missing > 0; ++row) {
+        const uint32_t slot = index.Find(idOfRow(row));
+        if (slot != RowsById::kNone && rowOfSlot[slot] < 0) {
+            rowOfSlot[slot] = static_cast<int>(row);
+            --missing;
+        }
+    }
+    // Repeated wanted ids share the slot of their first mention.
+    for (size_t i = 0; i < wanted.size(); ++i)
+        found[i] = rowOfSlot[index.Find(wanted[i])];
+    return found;
 }
 
 } // namespace
@@ -96,32 +177,50 @@ int TextualTableModel::RowOf(ObjectId id) const
 void TextualTableModel::SetResult(std::shared_ptr<const ViewResult> result)
 {
     const size_t count = result ? view_.GetRowCount(*result) : 0;
+    // The usual recalculation: the same ids in the same rows of the result.
+    // Every row keeps its place, and so do the selection and current row.
+    if (result_ && result && count == order_.size()) {
+        bool same = true;
+        for (size_t row = 0; row < count && same; ++row)
+            same = view_.GetRowId(*result_, row) == view_.GetRowId(*result, row);
+        if (same) {
+            result_ = std::move(result);
+            RepaintAll();
+            return;
+        }
+    }
+
     // Where each id was shown before.
-    std::unordered_map<ObjectId, size_t> previous;
-    previous.reserve(order_.size());
+    RowsById previous(order_.size());
     for (size_t row = 0; row < order_.size(); ++row)
-        previous.emplace(view_.GetRowId(*result_, order_[row]), row);
+        previous.Insert(view_.GetRowId(*result_, order_[row]), row);
 
     std::vector<size_t> fresh;
-    std::vector<std::pair<size_t, size_t>> kept; // (old row, result row)
+    // The result's rows shown before, by the row they were shown in (rows
+    // of one id in result order), counted out without a comparison sort.
+    std::vector<uint32_t> oldRowOf(count, RowsById::kNone);
+    std::vector<uint32_t> keptPerOldRow(order_.size() + 1, 0);
     for (size_t row = 0; row < count; ++row) {
-        auto it = previous.find(view_.GetRowId(*result, row));
-        if (it == previous.end())
+        const uint32_t oldRow = previous.Find(view_.GetRowId(*result, row));
+        if (oldRow == RowsById::kNone) {
             fresh.push_back(row);
-        else
-            kept.emplace_back(it->second, row);
+        } else {
+            oldRowOf[row] = oldRow;
+            ++keptPerOldRow[oldRow + 1];
+        }
     }
-    std::sort(kept.begin(), kept.end());
-    std::vector<size_t> order;
-    order.reserve(count);
+    for (size_t i = 1; i < keptPerOldRow.size(); ++i)
+        keptPerOldRow[i] += keptPerOldRow[i - 1];
+    std::vector<size_t> order(count);
     // New rows come first, as rows inserted at the top; the sort places them.
-    std::reverse(fresh.begin(), fresh.end());
-    order.insert(order.end(), fresh.begin(), fresh.end());
-    for (const auto& [oldRow, row] : kept)
-        order.push_back(row);
+    std::copy(fresh.rbegin(), fresh.rend(), order.begin());
+    for (size_t row = 0; row < count; ++row)
+        if (const uint32_t oldRow = oldRowOf[row]; oldRow != RowsById::kNone)
+            order[fresh.size() + keptPerOldRow[oldRow]++] = row;
 
     if (order.size() == order_.size()) {
-        // Same rows: persistent indexes (selection, current) follow their ids.
+        // Same number of rows: persistent indexes (selection, current)
+        // follow their ids.
         emit layoutAboutToBeChanged();
         const QModelIndexList from = persistentIndexList();
         std::vector<ObjectId> ids;
@@ -130,14 +229,13 @@ void TextualTableModel::SetResult(std::shared_ptr<const ViewResult> result)
             ids.push_back(RowId(index.row()));
         result_ = std::move(result);
         order_ = std::move(order);
-        std::unordered_map<ObjectId, int> rowOf;
-        for (size_t row = 0; row < order_.size(); ++row)
-            rowOf.emplace(view_.GetRowId(*result_, order_[row]), static_cast<int>(row));
+        const std::vector<int> rows =
+            FirstRowsOf(ids, order_.size(), [this](size_t row) { return view_.GetRowId(*result_, order_[row]); });
         QModelIndexList to;
         to.reserve(from.size());
         for (qsizetype i = 0; i < from.size(); ++i) {
-            auto it = rowOf.find(ids[static_cast<size_t>(i)]);
-            to.push_back(it == rowOf.end() ? QModelIndex() : index(it->second, from[i].column()));
+            const int row = rows[static_cast<size_t>(i)];
+            to.push_back(row < 0 ? QModelIndex() : index(row, from[i].column()));
         }
         changePersistentIndexList(from, to);
         emit layoutChanged();
@@ -154,23 +252,28 @@ void TextualTableModel::Sort()
 {
     if (!result_ || order_.size() < 2)
         return;
+    const ViewResult& result = *result_;
+    const auto before = [&](size_t a, size_t b) { return view_.CompareRows(result, a, b) < 0; };
+    // A stable sort leaves rows already in order where they are.
+    if (std::is_sorted(order_.begin(), order_.end(), before))
+        return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList from = persistentIndexList();
     std::vector<size_t> resultRows;
     resultRows.reserve(static_cast<size_t>(from.size()));
     for (const QModelIndex& index : from)
         resultRows.push_back(ResultRow(index.row()));
-    const ViewResult& result = *result_;
-    std::stable_sort(order_.begin(), order_.end(),
-                     [&](size_t a, size_t b) { return view_.CompareRows(result, a, b) < 0; });
-    std::vector<int> rowOf(view_.GetRowCount(result), -1);
-    for (size_t row = 0; row < order_.size(); ++row)
-        rowOf[order_[row]] = static_cast<int>(row);
-    QModelIndexList to;
-    to.reserve(from.size());
-    for (qsizetype i = 0; i < from.size(); ++i)
-        to.push_back(index(rowOf[resultRows[static_cast<size_t>(i)]], from[i].column()));
-    changePersistentIndexList(from, to);
+    std::stable_sort(order_.begin(), order_.end(), before);
+    if (!from.isEmpty()) {
+        std::vector<int> rowOf(view_.GetRowCount(result), -1);
+        for (size_t row = 0; row < order_.size(); ++row)
+            rowOf[order_[row]] = static_cast<int>(row);
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (qsizetype i = 0; i < from.size(); ++i)
+            to.push_back(index(rowOf[resultRows[static_cast<size_t>(i)]], from[i].column()));
+        changePersistentIndexList(from, to);
+    }
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
@@ -297,17 +400,22 @@ TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QTableView(&view), vie
 void TextualListCtrl::RestoreSelection()
 {
     QItemSelectionModel* selection = selectionModel();
-    if (!selection || model_->columnCount() == 0)
+    if (!selection || model_->columnCount() == 0 || (keptSelection_.empty() && keptCurrent_ == kNoObjectId)) {
+        keptSelection_.clear();
+        keptCurrent_ = kNoObjectId;
         return;
-    std::unordered_map<ObjectId, int> rowOf;
-    for (int row = 0; row < model_->rowCount(); ++row)
-        rowOf.emplace(model_->RowId(row), row);
-    if (auto it = rowOf.find(keptCurrent_); it != rowOf.end())
-        selection->setCurrentIndex(model_->index(it->second, keptCurrentColumn_), QItemSelectionModel::NoUpdate);
+    }
+    // The current row's id last among the wanted ones.
+    std::vector<ObjectId> wanted = keptSelection_;
+    wanted.push_back(keptCurrent_);
+    const std::vector<int> found = FirstRowsOf(wanted, static_cast<size_t>(model_->rowCount()),
+                                               [this](size_t row) { return model_->RowId(static_cast<int>(row)); });
+    if (keptCurrent_ != kNoObjectId && found.back() >= 0)
+        selection->setCurrentIndex(model_->index(found.back(), keptCurrentColumn_), QItemSelectionModel::NoUpdate);
     QItemSelection rows;
-    for (ObjectId id : keptSelection_)
-        if (auto it = rowOf.find(id); it != rowOf.end())
-            rows.select(model_->index(it->second, 0), model_->index(it->second, model_->columnCount() - 1));
+    for (size_t i = 0; i + 1 < found.size(); ++i)
+        if (const int row = found[i]; row >= 0)
+            rows.select(model_->index(row, 0), model_->index(row, model_->columnCount() - 1));
     if (!rows.isEmpty())
         selection->select(rows, QItemSelectionModel::Select);
     keptSelection_.clear();
