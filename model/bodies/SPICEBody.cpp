@@ -447,6 +447,14 @@ bool EquatorialToHorizontal(double rightAscension, double declination, double si
 namespace {
 
 constexpr double kNodeStepSeconds = 3600.0;
+// The Sun's apparent position is smooth enough for hourly cubic
+// interpolation (fourth differences of the hourly positions stay under
+// 1.2e-4 km from 1975 to 2055, an interpolation error of 3e-6 km), except
+// where the ephemeris' records of the Earth join, with jumps of up to a few
+// metres. A fourth difference over 3e-4 km marks such a joint: around it each
+// time takes the Sun from the SPICE layer. A smaller jump, left in, moves the
+// Sun by under 3e-4 km, 1.2e-10 degrees.
+constexpr double kSunFourthDifferenceKm = 3e-4;
 constexpr double kJ2000JulianDate = 2451545.0;
 constexpr double kSecondsPerDay = 86400.0;
 // A UTC day whose two midnights lie further from 86400 s apart than this
@@ -478,12 +486,17 @@ SunLookAngleSeries::SunLookAngleSeries(SPICEBody& body, const GeodeticPosition& 
 const SunLookAngleSeries::Node& SunLookAngleSeries::NodeAt(int64_t index)
 {
     Node& node = nodes_[static_cast<size_t>(index & (kNodeSlots - 1))];
-    if (!node.filled || node.index != index) {
-        node.filled = true;
-        node.index = index;
-        J2000ToTrueOfDateMatrix(static_cast<double>(index) * kNodeStepSeconds, node.precessionNutation,
-                                node.equationOfEquinoxesRad);
-    }
+    if (node.filled && node.index == index)
+        return node;
+    node = Node();
+    node.filled = true;
+    node.index = index;
+    const double et = static_cast<double>(index) * kNodeStepSeconds;
+    J2000ToTrueOfDateMatrix(et, node.precessionNutation, node.equationOfEquinoxesRad);
+    SpiceLockGuard lock;
+    node.sunOk = ApparentJ2000("SUN", et, node.sunJ2000Km);
+    if (!node.sunOk)
+        ReportSpiceError(0, nullptr); // the times around take the Sun one by one
     return node;
 }
 
@@ -506,30 +519,47 @@ const SunLookAngleSeries::Day& SunLookAngleSeries::DayAt(int64_t number)
     return day;
 }
 
-void SunLookAngleSeries::Interpolate(double et, double precessionNutation[3][3], double& equationOfEquinoxesRad)
+void SunLookAngleSeries::Interpolate(double et, double precessionNutation[3][3], double& equationOfEquinoxesRad,
+                                     double sunJ2000Km[3], bool& sunInterpolated)
 {
     const double fi = std::floor(et / kNodeStepSeconds);
     const int64_t i = static_cast<int64_t>(fi);
     // 0..1 between nodes i and i + 1 (the subtraction is exact).
     const double u = (et - fi * kNodeStepSeconds) / kNodeStepSeconds;
-    const Node* n[4];
-    for (int k = 0; k < 4; ++k)
-        n[k] = &NodeAt(i - 1 + k);
+    // Nodes i-2 .. i+2: the last four interpolate, all five test the Sun.
+    const Node* n[5];
+    for (int k = 0; k < 5; ++k)
+        n[k] = &NodeAt(i - 2 + k);
     // Lagrange weights of nodes i-1, i, i+1, i+2.
     const double w[4] = {-u * (u - 1.0) * (u - 2.0) / 6.0, (u + 1.0) * (u - 1.0) * (u - 2.0) / 2.0,
                          -(u + 1.0) * u * (u - 2.0) / 2.0, (u + 1.0) * u * (u - 1.0) / 6.0};
+    const auto at = [&](auto value) {
+        return w[0] * value(*n[1]) + w[1] * value(*n[2]) + w[2] * value(*n[3]) + w[3] * value(*n[4]);
+    };
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
-            precessionNutation[r][c] = w[0] * n[0]->precessionNutation[r][c] + w[1] * n[1]->precessionNutation[r][c] +
-                                       w[2] * n[2]->precessionNutation[r][c] + w[3] * n[3]->precessionNutation[r][c];
-    equationOfEquinoxesRad = w[0] * n[0]->equationOfEquinoxesRad + w[1] * n[1]->equationOfEquinoxesRad +
-                             w[2] * n[2]->equationOfEquinoxesRad + w[3] * n[3]->equationOfEquinoxesRad;
+            precessionNutation[r][c] = at([&](const Node& node) { return node.precessionNutation[r][c]; });
+    equationOfEquinoxesRad = at([](const Node& node) { return node.equationOfEquinoxesRad; });
+
+    sunInterpolated = n[0]->sunOk && n[1]->sunOk && n[2]->sunOk && n[3]->sunOk && n[4]->sunOk;
+    for (int c = 0; c < 3 && sunInterpolated; ++c) {
+        // A joint of the ephemeris' records anywhere among the five nodes
+        // shows as a fourth difference of at least the jump.
+        const double fourth = n[0]->sunJ2000Km[c] - 4.0 * n[1]->sunJ2000Km[c] + 6.0 * n[2]->sunJ2000Km[c] -
+                              4.0 * n[3]->sunJ2000Km[c] + n[4]->sunJ2000Km[c];
+        sunInterpolated = std::fabs(fourth) <= kSunFourthDifferenceKm;
+    }
+    if (sunInterpolated)
+        for (int c = 0; c < 3; ++c)
+            sunJ2000Km[c] = at([&](const Node& node) { return node.sunJ2000Km[c]; });
 }
 
 bool SunLookAngleSeries::Angles(double et, double ut1JulianDate, double& elevationDeg, double& azimuthDeg)
 {
-    double sun[3];
-    {
+    double np[3][3], ee = 0.0, sun[3];
+    bool sunInterpolated = false;
+    Interpolate(et, np, ee, sun, sunInterpolated);
+    if (!sunInterpolated) {
         SpiceLockGuard lock;
         if (!ApparentJ2000("SUN", et, sun)) {
             // The plain call meets the failure again and logs it.
@@ -537,8 +567,7 @@ bool SunLookAngleSeries::Angles(double et, double ut1JulianDate, double& elevati
             return false;
         }
     }
-    double np[3][3], ee = 0.0, trueOfDate[3];
-    Interpolate(et, np, ee);
+    double trueOfDate[3];
     Rotate(np, sun, trueOfDate);
     const double g = GreenwichSiderealAngle(ut1JulianDate, ee);
     const double c = std::cos(g), s = std::sin(g);

@@ -117,24 +117,25 @@ private:
 // samples, a rise or set search): SPICEBody::GetLookAnglesFromSite and
 // ComputeLookAnglesAtEt at a fraction of their cost.
 //  - Built once: the site's surface point and local frame.
-//  - Per hour of ephemeris time (a node): the precession-nutation matrix and
-//    the equation of the equinoxes; between nodes both come from cubic
-//    (four-node Lagrange) interpolation, whose error over an hour, even for
-//    the shortest nutation terms of the series, stays under 1e-14 rad.
-//  - Per time: the Sun's apparent position from the SPICE layer as the plain
-//    call takes it (the ephemeris' records join with jumps of metres, which
-//    no interpolation across them could follow), the sidereal angle and the
-//    turn into the site's frame.
+//  - Per hour of ephemeris time (a node), the full computation: the Sun's
+//    apparent position, the precession-nutation matrix and the equation of
+//    the equinoxes. Between nodes they come from cubic (four-node Lagrange)
+//    interpolation, good to 3e-6 km for the Sun and far better for the
+//    rest. Where the ephemeris' records join (jumps of metres that no
+//    interpolation across them follows; they show in the nodes' fourth
+//    differences) each time takes the Sun from the SPICE layer.
+//  - Per time: the sidereal angle and the turn into the site's frame.
 //  - UTC and ephemeris time convert linearly within a UTC day between the
 //    SPICE layer's values at its two midnights (the periodic TDB - TT term
 //    bends by under 1e-7 s in a day).
 // AtJulianDate agrees with GetLookAnglesFromSite within 1e-9 degrees (the
-// same rounded date and rotation). AtEt takes the UTC of the instant from the
-// day's line where ComputeLookAnglesAtEt writes and reads it back as a
-// Julian date, which rounds it to 40 us: the two differ by up to 2e-7
-// degrees. A day holding a leap second, a time outside the ephemeris, a site
-// or time that is not finite: the plain call answers instead, so the series
-// fails exactly where it fails and its failure is logged as usual.
+// same rounded date and Earth rotation; 2e-10 degrees at most by the
+// bounds above). AtEt takes the UTC of the instant from the day's line
+// where ComputeLookAnglesAtEt writes and reads it back as a Julian date,
+// which rounds it to 40 us: the two differ by up to 2e-7 degrees. A day
+// holding a leap second, a time outside the ephemeris, a site or time that
+// is not finite: the plain call answers instead, so the series fails
+// exactly where it fails and its failure is logged as usual.
 //
 // Threads: a series belongs to one thread at a time; it holds SpiceLock while
 // it reads the Sun's position or a day's midnights. The body must outlive it.
@@ -156,9 +157,11 @@ public:
 private:
     struct Node {
         bool filled = false;
+        bool sunOk = false;
         int64_t index = 0;
         double precessionNutation[3][3] = {};
         double equationOfEquinoxesRad = 0.0;
+        double sunJ2000Km[3] = {0.0, 0.0, 0.0}; // apparent, geocentric
     };
     // The UTC day that starts at Julian date number - 0.5.
     struct Day {
@@ -172,7 +175,8 @@ private:
 
     const Node& NodeAt(int64_t index);
     const Day& DayAt(int64_t number);
-    void Interpolate(double et, double precessionNutation[3][3], double& equationOfEquinoxesRad);
+    void Interpolate(double et, double precessionNutation[3][3], double& equationOfEquinoxesRad, double sunJ2000Km[3],
+                     bool& sunInterpolated);
     bool Angles(double et, double ut1JulianDate, double& elevationDeg, double& azimuthDeg);
 
     SPICEBody& body_;

@@ -173,7 +173,12 @@ void SolarPositionCache::Build(const SolarRequest& request, int32_t days, SolarE
         return engine.LookAngles(time, site, refraction, elevation, azimuth);
     };
 
+    // Each day holds at most a sample a minute (or an interval) besides its
+    // events and separator: room for that up front spares the large
+    // tables most of their reallocations and copies.
+    const size_t dayRows = (m < 1 ? 0 : static_cast<size_t>(kMinutesPerDay) / static_cast<size_t>(m) + 1) + 5;
     table.days.reserve(static_cast<size_t>(days));
+    table.rowIds.reserve(static_cast<size_t>(days) * dayRows);
     for (int32_t i = 0; i < days; ++i) {
         if (stop && stop()) {
             stopped = true;
@@ -206,6 +211,13 @@ void SolarPositionCache::Build(const SolarRequest& request, int32_t days, SolarE
         engineCalls_.fetch_add(1, std::memory_order_relaxed);
         const bool riseAndSet = engine.RiseTransitSet(t + i, site, refraction, r);
         const double dayStart = firstDay + i;
+        if (riseAndSet && m >= 1) {
+            // The rise-to-set samples (the day may reach past 24 h of UTC).
+            entry.Reserve(static_cast<size_t>(std::max(0.0, (r.setJulianDate - r.riseJulianDate) * kMinutesPerDay / m)) +
+                          6);
+        } else if (r.neverSets) {
+            entry.Reserve(dayRows);
+        }
         if (riseAndSet) {
             addLooked(kSolarSunrise, r.riseJulianDate);
             if (m < 1) {

@@ -44,6 +44,8 @@ struct SolarAzEl {
 class SolarPositionCacheEntry {
 public:
     void AddSample(const SolarAzEl& sample) { samples_.push_back(sample); }
+    // Room for this many samples without reallocating.
+    void Reserve(size_t count) { samples_.reserve(count); }
     int GetSampleCount() const { return static_cast<int>(samples_.size()); }
     // False (sample unchanged) when the index is out of range.
     bool GetSample(int index, SolarAzEl& sample) const;

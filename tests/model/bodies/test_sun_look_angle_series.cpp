@@ -1,6 +1,7 @@
 // SunLookAngleSeries against the plain calls it stands in for: the Sun's
 // elevation and azimuth from a table of sites at a table of times (grid
-// minutes, midnights, six-decimal ties, a leap-second day, decades apart)
+// minutes, midnights, six-decimal ties, a leap-second day, the joints of the
+// ephemeris' records, decades apart)
 // within 1e-9 degrees of GetLookAnglesFromSite, in any order of the times;
 // the ephemeris-time form within the 40 us that ComputeLookAnglesAtEt's
 // Julian-date round trip rounds to; failures where the plain calls fail; and
@@ -58,6 +59,10 @@ std::vector<double> Times()
     // plain call. The hours around it.
     for (double h = -3.0; h <= 3.0; h += 0.37)
         t.push_back(2457754.5 + h / 24.0);
+    // 17 days every 20 minutes: across a joint of the ephemeris' 16-day
+    // records of the Earth, one of its largest jumps (early February 2001).
+    for (int k = 0; k < 17 * 72; ++k)
+        t.push_back(2451930.5 + k / 72.0);
     // Decades apart: 1975 to 2088.
     for (int k = 0; k < 41; ++k)
         t.push_back(2442413.5 + k * 1037.123457);
@@ -121,6 +126,9 @@ TEST_F(SunLookAngleSeriesTest, JulianDatesGiveThePlainCallsAngles)
     }
     std::printf("worst difference from the plain call: elevation %.3g deg, azimuth %.3g deg (on the sky)\n",
                 worstElevation, worstAzimuth);
+    // Interpolating the Sun across the joints of the ephemeris' records
+    // would leave up to 5e-10 degrees here; the series reads it there.
+    EXPECT_LT(std::max(worstElevation, worstAzimuth), 5e-11);
 }
 
 // The kept nodes and days change only the cost: any order of the times
