@@ -314,14 +314,6 @@ bool UpdateCloseApproaches(Satellite& own, Satellite& other, int32_t startDay, i
 
 namespace {
 
-// Out-of-plane acceleration bound (km/s^2) of one satellite against the plane
-// of its own orbit at a given time: J2 at the Earth's surface comes to about
-// 6e-5 km/s^2 at most; drag acts in the plane; the rest is far smaller.
-constexpr double kOutOfPlaneAccelerationKmPerSec2 = 1e-4;
-// How far a propagator's velocity may stray from the rate of change of its
-// positions (km/s, both satellites of a pair): SGP4's velocity leaves out
-// some small terms of the derivative.
-constexpr double kVelocitySlackKmPerSec = 2e-3;
 // The lowest radius (km) the acceleration and angular-rate bounds assume: a
 // satellite below the Earth's surface does not propagate.
 constexpr double kLowestRadiusKm = 6000.0;
@@ -439,7 +431,7 @@ double SineFloor(double x)
 double OffPlaneSeconds(double sinI, const double line[3], const double normal[3], const double r[3],
                        const ScreenObject& self, double stepSeconds, double cap)
 {
-    constexpr double D = kNearCollisionDistanceKm;
+    constexpr double D = kNearCollisionDistanceKm + kScreenPositionSlackKm;
     double ahead[3];
     Cross(normal, line, ahead); // the direction of motion at the node
     const double u = std::atan2(Dot(r, ahead), Dot(r, line));
@@ -449,19 +441,19 @@ double OffPlaneSeconds(double sinI, const double line[3], const double normal[3]
     // within the drift of it, grows at most at the speed bound over the
     // lowest radius less the drift.
     const double rate = self.speedBoundKmPerSec / (0.95 * self.radiusBoundKm);
-    const double e = kOutOfPlaneAccelerationKmPerSec2;
+    const double e = kScreenOutOfPlaneAccelerationKmPerSec2;
     const double radius = self.radiusBoundKm;
     const double behind = SineFloor(sinceNode);
     auto holds = [&](double tau) {
         const double left = toNode - rate * tau;
         if (!(left > 0.0))
             return false;
-        const double drift = e * tau * tau + kVelocitySlackKmPerSec * tau;
+        const double drift = e * tau * tau + kScreenVelocitySlackKmPerSec * tau;
         return (radius - 0.5 * drift) * sinI * std::min(behind, SineFloor(left)) - drift > D;
     };
     // Drifts stay below 5 % of the radius, which the rate bound allows for.
     const double limit =
-        std::min({cap, toNode / rate, std::sqrt(0.05 * radius / e), 0.05 * radius / kVelocitySlackKmPerSec});
+        std::min({cap, toNode / rate, std::sqrt(0.05 * radius / e), 0.05 * radius / kScreenVelocitySlackKmPerSec});
     // Whole steps: lo holds, hi does not (or lies past the limit).
     int64_t lo = 0, hi = static_cast<int64_t>(std::floor(limit / stepSeconds)) + 1;
     if (!holds(0.0))
@@ -495,7 +487,7 @@ double SafeSeconds(const ScreenObject& primary, const ScreenObject& partner, con
                    double d, const double r1[3], const double n1[3], const double r2[3], const double n2[3],
                    double stepSeconds, double cap)
 {
-    constexpr double D = kNearCollisionDistanceKm;
+    constexpr double D = kNearCollisionDistanceKm + kScreenPositionSlackKm;
     if (!(d > D))
         return 0.0;
     const double vmax = primary.speedBoundKmPerSec + partner.speedBoundKmPerSec;
@@ -504,7 +496,7 @@ double SafeSeconds(const ScreenObject& primary, const ScreenObject& partner, con
         return best;
 
     const double A = primary.accelerationBoundKmPerSec2 + partner.accelerationBoundKmPerSec2;
-    const double w = kVelocitySlackKmPerSec;
+    const double w = kScreenVelocitySlackKmPerSec;
     const double vv = Dot(v, v);
     const double rangeRate = Dot(p, v) / d;
     best = std::max(best, FallTime(0.5 * A, w - rangeRate, d - D));
