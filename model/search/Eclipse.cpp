@@ -532,3 +532,17 @@ bool UpdateEclipsesByCount(EclipsesInfoList& list, double t, TrackableObject& ob
     list.start = t;
     return true;
 }
+
+bool EclipsesByCountCurrent(const EclipsesInfoList& list, double t, const MeanElements& elements, int count)
+{
+    // The same steps as UpdateEclipsesByCount, without acting on them.
+    if (!(t >= list.start) || !SameMeanElements(elements, list.elements))
+        return false;
+    if (!list.eclipses.empty() && list.eclipses.front().exit < t)
+        return false;
+    const size_t wanted = static_cast<size_t>(std::clamp(count, 0, 10000));
+    if (list.eclipses.size() >= wanted)
+        return true;
+    const double base = list.eclipses.empty() ? t : ResumeAfter(list.eclipses.back());
+    return list.searchedUntil > base && base + kEclipseSearchAheadDays - list.searchedUntil < kEclipseSearchExtendDays;
+}

@@ -161,3 +161,7 @@ bool UpdateEclipses(EclipsesInfoList& list, double t, TrackableObject& object, d
 inline constexpr double kEclipseSearchAheadDays = 365.0;
 inline constexpr double kEclipseSearchExtendDays = 30.0;
 bool UpdateEclipsesByCount(EclipsesInfoList& list, double t, TrackableObject& object, int count, SunEphemeris& sun);
+// True when UpdateEclipsesByCount with these arguments (elements: the
+// object's current ones) would neither change the list nor search: a
+// recalculation moments later costs a look at the list and no copy.
+bool EclipsesByCountCurrent(const EclipsesInfoList& list, double t, const MeanElements& elements, int count);

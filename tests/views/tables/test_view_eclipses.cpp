@@ -248,6 +248,45 @@ TEST_F(EclipseScene, ADeletedSatelliteHasNoRows)
     EXPECT_EQ(rows->entries.size(), 3u);
 }
 
+// With nothing new to search the last rows come back themselves; anything
+// that changes a row (the count, a passed exit, the satellites) builds new
+// ones, equal to those computed from nothing.
+TEST_F(EclipseScene, UnchangedCachesHandBackTheLastRows)
+{
+    const double second = 1.0 / 86400.0;
+    auto first = ComputeEclipseRows(snapshot, kepler::kEpoch, 4, {}, sun.get());
+    bool changed = true;
+    auto again = ComputeEclipseRows(snapshot, kepler::kEpoch + second, 4, {}, sun.get(), &changed, first);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(again.get(), first.get()) << "nothing copied";
+    // Another count.
+    auto five = ComputeEclipseRows(snapshot, kepler::kEpoch + 2 * second, 5, {}, sun.get(), nullptr, again);
+    EXPECT_NE(five.get(), again.get());
+    EXPECT_EQ(five->entries.size(), 10u);
+    // The first exit passed: every row of the first satellite moves up.
+    const double exit = five->entries[0].row.eclipse.exit;
+    auto later = ComputeEclipseRows(snapshot, exit + second, 5, {}, sun.get(), &changed, five);
+    EXPECT_TRUE(changed);
+    EXPECT_NE(later.get(), five.get());
+    EXPECT_DOUBLE_EQ(later->entries[0].row.eclipse.entry, five->entries[1].row.eclipse.entry);
+    // One satellite fewer in the snapshot, or in another order.
+    ViewObjectSnapshot one = snapshot;
+    one.satellites.pop_back();
+    auto fewer = ComputeEclipseRows(one, exit + 2 * second, 5, {}, sun.get(), nullptr, later);
+    EXPECT_NE(fewer.get(), later.get());
+    EXPECT_EQ(fewer->entries.size(), 5u);
+    ViewObjectSnapshot swapped = snapshot;
+    std::swap(swapped.satellites[0], swapped.satellites[1]);
+    auto reordered = ComputeEclipseRows(swapped, exit + 3 * second, 5, {}, sun.get(), nullptr, later);
+    EXPECT_NE(reordered.get(), later.get());
+    EXPECT_EQ(reordered->entries[0].row.catalogNumber, 101u);
+    // A deleted satellite gives no rows.
+    satellites[1]->MarkDeleted();
+    auto gone = ComputeEclipseRows(snapshot, exit + 4 * second, 5, {}, sun.get(), nullptr, later);
+    EXPECT_NE(gone.get(), later.get());
+    EXPECT_EQ(gone->entries.size(), 5u);
+}
+
 // ---- The view in a real child frame ------------------------------------------------------------
 
 using apptest::Drain;
