@@ -124,7 +124,7 @@ struct ScreenStatistics {
     uint64_t pairs = 0;          // pairs considered
     uint64_t pairsKept = 0;      // pairs the radial prefilter kept
     uint64_t candidates = 0;     // grid intervals refined with the propagator
-    uint64_t propagations = 0;   // grid propagations
+    uint64_t propagations = 0;   // primaries on the grid and partners where sampled
     // A worker thread could not be started: the screen stopped with an error
     // report and no results (the threads that did start were joined).
     bool threadStartFailed = false;
