@@ -222,6 +222,46 @@ QString ViewEclipsesSummary::GetCellToolTip(const ViewResult& result, size_t row
     return EclipseToolTip(r.name, r.eclipses[*hit], CurrentViewServices().DisplaysLocalTime());
 }
 
+TimelinePrintTable ViewEclipsesSummary::BuildPrintTimeline(const TextualPrintSnapshot& snapshot) const
+{
+    TimelinePrintTable table;
+    table.kind = TimelineKind::Eclipses;
+    TimelinePrintColumn satellite;
+    satellite.title = GetColumnHeading(0);
+    satellite.measureTitle = true;
+    table.chartTitle = GetColumnHeading(kChartColumn);
+    const auto* result = snapshot.result ? dynamic_cast<const EclipsesSummaryResult*>(snapshot.result.get()) : nullptr;
+    if (result) {
+        for (const size_t index : snapshot.rows) {
+            if (index >= result->entries.size())
+                continue;
+            const EclipsesSummaryRow& r = result->entries[index].row;
+            TimelinePrintRow row;
+            row.viewDate = r.viewDate != 0.0 ? r.viewDate : result->julianDate;
+            row.hours = ClampSummaryHours(r.hours);
+            // A satellite that left the catalogue prints an empty name and
+            // only the bands.
+            if (r.satelliteExists) {
+                const QString name = QString::fromStdString(r.name);
+                satellite.measured.push_back(name);
+                row.cells.push_back(name);
+                row.bars = EclipseBars(r);
+            } else {
+                row.cells.emplace_back();
+            }
+            table.rows.push_back(std::move(row));
+        }
+    }
+    table.textColumns.push_back(std::move(satellite));
+    return table;
+}
+
+bool ViewEclipsesSummary::PrintSnapshot(const TextualPrintSnapshot& snapshot, QPrinter& printer) const
+{
+    PrintTimelineTable(BuildPrintTimeline(snapshot), printer);
+    return true;
+}
+
 int ViewEclipsesSummary::Hours() const
 {
     std::lock_guard lock(SettingsLock());
@@ -240,6 +280,12 @@ int ViewEclipsesSummary::CommittedHours() const
     return committedHours_;
 }
 
+FontSettings ViewEclipsesSummary::DrawnFont() const
+{
+    std::lock_guard lock(SettingsLock());
+    return drawnFont_;
+}
+
 void ViewEclipsesSummary::CommitEditedSettings()
 {
     std::lock_guard lock(SettingsLock());
@@ -252,7 +298,13 @@ std::shared_ptr<const ViewResult> ViewEclipsesSummary::Compute(const ViewObjectS
 {
     auto result = std::make_shared<EclipsesSummaryResult>();
     const double start = ViewJulianDate();
-    const int hours = ClampSummaryHours(CommittedHours());
+    int hours = kDefaultSummaryHours;
+    {
+        std::lock_guard lock(SettingsLock());
+        hours = ClampSummaryHours(committedHours_);
+        if (CommittedFont() != drawnFont_)
+            drawnFont_ = CommittedFont();
+    }
     result->julianDate = start;
     for (const auto& entry : snapshot.satellites) {
         if (StopRequested())

@@ -13,6 +13,7 @@
 #include "views/framework/ViewBaseTextual.h"
 #include "views/framework/ViewPropertyPage.h"
 #include "views/tables/Timeline.h"
+#include "views/tables/TimelinePrint.h"
 
 #include <cstdint>
 #include <memory>
@@ -88,12 +89,19 @@ public:
     QString GetCellToolTip(const ViewResult& result, size_t row, int column, const QRect& cell,
                            const QPoint& point) const override;
     QString GetPrintDocumentName() const override { return QStringLiteral("Eclipses Summary"); }
+    // Printed with the summary's own page layout (TimelinePrint.h): the
+    // "Satellite" column as wide as the widest name, the chart to the
+    // printed area's right edge, grey and white bands.
+    bool PrintSnapshot(const TextualPrintSnapshot& snapshot, QPrinter& printer) const override;
+    TimelinePrintTable BuildPrintTimeline(const TextualPrintSnapshot& snapshot) const;
 
     // The edited span (TIME_NUM_HOURS), 1-255; the worker takes it over at
     // its next commit.
     int Hours() const;
     void SetHours(int hours);
     int CommittedHours() const;
+    // The committed font at the last recalculation.
+    FontSettings DrawnFont() const;
     // The column the chart is drawn in: the last one shown.
     int ChartColumn() const;
 
@@ -111,4 +119,5 @@ private:
     std::unique_ptr<ViewEclipsesSummaryPP> page_;
     int hours_ = kDefaultSummaryHours;          // settings lock
     int committedHours_ = kDefaultSummaryHours; // settings lock
+    FontSettings drawnFont_{QString(), false, false, 12}; // settings lock
 };
