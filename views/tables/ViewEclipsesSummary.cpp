@@ -67,6 +67,36 @@ int CompareNameThenId(const std::string& nameA, ObjectId idA, const std::string&
     return idA < idB ? -1 : 1;
 }
 
+std::shared_ptr<EclipsesSummaryResult> ComputeEclipsesSummaryRows(const ViewObjectSnapshot& snapshot, double start,
+                                                                  int hours, const std::function<bool()>& stop,
+                                                                  SunEphemeris* sun)
+{
+    auto result = std::make_shared<EclipsesSummaryResult>();
+    hours = ClampSummaryHours(hours);
+    result->julianDate = start;
+    result->entries.reserve(snapshot.satellites.size());
+    for (const auto& entry : snapshot.satellites) {
+        if (stop && stop())
+            break;
+        EclipsesSummaryResult::Entry row;
+        row.id = entry.id;
+        row.row.viewDate = start;
+        row.row.hours = hours;
+        if (entry.instance) {
+            row.instance = CSharedPtr<CSmartPtr>(entry.instance.Get());
+            if (Satellite* satellite = entry.instance->GetSatellite()) {
+                entry.instance->UpdateEclipses(start, *satellite, hours / 24.0, sun);
+                row.row.name = satellite->GetName();
+                row.row.catalogNumber = satellite->GetCatalogNumber();
+                row.row.satelliteExists = true;
+                row.row.eclipses = entry.instance->GetEclipses().eclipses;
+            }
+        }
+        result->entries.push_back(std::move(row));
+    }
+    return result;
+}
+
 std::vector<TimelineBar> EclipseBars(const EclipsesSummaryRow& row)
 {
     std::vector<TimelineBar> bars;
@@ -296,36 +326,15 @@ void ViewEclipsesSummary::CommitEditedSettings()
 
 std::shared_ptr<const ViewResult> ViewEclipsesSummary::Compute(const ViewObjectSnapshot& snapshot)
 {
-    auto result = std::make_shared<EclipsesSummaryResult>();
     const double start = ViewJulianDate();
     int hours = kDefaultSummaryHours;
     {
         std::lock_guard lock(SettingsLock());
-        hours = ClampSummaryHours(committedHours_);
+        hours = committedHours_;
         if (CommittedFont() != drawnFont_)
             drawnFont_ = CommittedFont();
     }
-    result->julianDate = start;
-    for (const auto& entry : snapshot.satellites) {
-        if (StopRequested())
-            break;
-        EclipsesSummaryResult::Entry row;
-        row.id = entry.id;
-        row.row.viewDate = start;
-        row.row.hours = hours;
-        if (entry.instance) {
-            row.instance = CSharedPtr<CSmartPtr>(entry.instance.Get());
-            if (Satellite* satellite = entry.instance->GetSatellite()) {
-                entry.instance->UpdateEclipses(start, *satellite, hours / 24.0);
-                row.row.name = satellite->GetName();
-                row.row.catalogNumber = satellite->GetCatalogNumber();
-                row.row.satelliteExists = true;
-                row.row.eclipses = entry.instance->GetEclipses().eclipses;
-            }
-        }
-        result->entries.push_back(std::move(row));
-    }
-    return result;
+    return ComputeEclipsesSummaryRows(snapshot, start, hours, [this] { return StopRequested(); });
 }
 
 void ViewEclipsesSummary::SaveProperties(pugi::xml_node& properties)

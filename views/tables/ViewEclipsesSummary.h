@@ -16,6 +16,7 @@
 #include "views/tables/TimelinePrint.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,14 @@ struct EclipsesSummaryRow {
     std::vector<EclipseInformation> eclipses;
 };
 using EclipsesSummaryResult = ViewRows<EclipsesSummaryRow>;
+
+// The worker's rows: for every satellite of the snapshot, its instance's
+// eclipse cache kept over `hours` hours from start and copied into the row
+// (a satellite that left: its id and no name). stop is asked between
+// satellites; true ends the rows there. sun: the default ephemeris when null.
+std::shared_ptr<EclipsesSummaryResult> ComputeEclipsesSummaryRows(const ViewObjectSnapshot& snapshot, double start,
+                                                                  int hours, const std::function<bool()>& stop,
+                                                                  SunEphemeris* sun = nullptr);
 
 // The bars of a row's eclipses (entry to exit).
 std::vector<TimelineBar> EclipseBars(const EclipsesSummaryRow& row);
