@@ -58,7 +58,6 @@ TimelinePrintLayout LayoutTimelineTable(const TimelinePrintTable& table, const Q
     layout.margin = width / 20;
     layout.right = width - 2 * layout.margin;
     layout.lineHeight = std::max(metrics.height(), 1);
-    layout.linesPerPage = std::max(pageSize.height() / layout.lineHeight, 1);
     int x = layout.margin;
     for (const TimelinePrintColumn& column : table.textColumns) {
         layout.columnLeft.push_back(x);
@@ -107,10 +106,10 @@ void DrawTimelinePrintText(QPainter& painter, const QRect& cell, const QString& 
         const int dotsWidth = metrics.horizontalAdvance(dots);
         QRect textCell = cell;
         textCell.setWidth(std::max(cell.width() - dotsWidth, 0));
+        painter.save();
         painter.setClipRect(textCell, Qt::IntersectClip);
         painter.drawText(textCell, flags, padded);
-        painter.setClipping(false);
-        painter.setClipRect(cell);
+        painter.restore();
         painter.fillRect(QRect(cell.right() + 1 - dotsWidth, cell.top(), dotsWidth, cell.height()), Qt::white);
         painter.drawText(cell, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, dots);
     }

@@ -65,7 +65,6 @@ struct TimelinePrintLayout {
     int margin = 0;      // a twentieth of the page width
     int right = 0;       // page width - 2 margins: the printed area's right edge
     int lineHeight = 1;
-    int linesPerPage = 1;   // whole lines of lineHeight on the page (at least 1)
     std::vector<int> columnLeft; // text columns, then the chart
     std::vector<int> columnRight;
     // The chart's cell on a line with the given top.

@@ -387,6 +387,24 @@ TEST_F(EclipsesSummaryPrintTest, AHundredSatellitesOnPagesOfFortyLinesGiveThreeP
     EXPECT_EQ(next, 100);
 }
 
+TEST_F(EclipsesSummaryPrintTest, APrinterThatCannotStartGivesAWarningAndNoFile)
+{
+    AddCatalogue(2);
+    ViewEclipsesSummary* view = MakeView(2);
+    const QString path = TempPath(QStringLiteral("missing/folder/summary.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    ASSERT_TRUE(view->StartPrintTable(&printer));
+    view->WaitForTableJob();
+    EXPECT_FALSE(QFile::exists(path));
+    const std::vector<QString> warnings = services_.Warnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].contains(path)) << warnings[0].toStdString();
+    // Without a printer nothing starts.
+    EXPECT_FALSE(view->StartPrintTable(nullptr));
+}
+
 TEST_F(EclipsesSummaryPrintTest, ThePrintedChartHoldsTheRowsEclipsesInPrintColours)
 {
     AddCatalogue(3);
