@@ -176,8 +176,13 @@ void BuildMenu(QMenu& root, const MenuItem (&items)[N], const ViewBase& view)
                 }
             }
             if (item.command == kViewCommandAccelerate || item.command == kViewCommandDecelerate)
-                if (const QString text = view.CommandText(item.command); !text.isEmpty())
+                if (QString text = view.CommandText(item.command); !text.isEmpty()) {
+                    // "Accelerate forward\t(SHIFT+A)": the key without its brackets, as the others.
+                    const int tab = text.indexOf(QLatin1Char('\t'));
+                    if (tab >= 0 && text.mid(tab + 1).startsWith(QLatin1Char('(')) && text.endsWith(QLatin1Char(')')))
+                        text = text.left(tab + 1) + text.mid(tab + 2).chopped(1);
                     action->setText(text);
+                }
         }
     }
 }
