@@ -2,6 +2,7 @@
 
 #include "worker_test_support.h"
 
+#include "app/core/CenterForm.h"
 #include "app/core/ClipboardMime.h"
 #include "app/workspace/WorkspaceDocument.h"
 #include "model/core/StringTable.h"
@@ -13,6 +14,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QVBoxLayout>
 
 #include <numbers>
 
@@ -30,6 +32,7 @@ ObjectsView::ObjectsView() = default;
 ObjectsView::~ObjectsView()
 {
     StopWorkerThread();
+    ownPage.reset();
 }
 
 void ObjectsView::SaveToXml(pugi::xml_node& parent)
@@ -43,6 +46,31 @@ bool ObjectsView::AcceptsSatellites() const
     auto* self = const_cast<ObjectsView*>(this);
     std::lock_guard lock(self->InstanceGroupLock());
     return self->GetSatelliteGroup().GetCount() + self->GetSPICEBodyGroup().GetCount() < maxObjects;
+}
+
+void ObjectsView::InitPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == ownPage.get())
+        RefreshCenterControls();
+    ViewBase::InitPropertyPage(page);
+}
+
+ViewPropertyPage* ObjectsView::MakeCenterPage()
+{
+    ownPage = std::make_unique<ViewPropertyPage>(this);
+    auto* layout = new QVBoxLayout(ownPage.get());
+    CenterForm::Options options;
+    options.object = true;
+    options.observer = true;
+    options.fieldKind = EditCopyTarget::Kind::ViewField;
+    auto* form = new CenterForm(options, ownPage.get());
+    layout->addWidget(form);
+    QObject::connect(form, &CenterForm::changed, ownPage.get(), [page = ownPage.get()] {
+        if (!page->IsUpdating())
+            page->SetModified(true);
+    });
+    ownPage->Initialize();
+    return ownPage.get();
 }
 
 size_t ObjectsView::SatelliteCount()

@@ -16,6 +16,7 @@
 #include "model/observers/ObserverRegistry.h"
 #include "views/framework/ViewBase.h"
 #include "views/framework/ViewObjectMenus.h"
+#include "views/framework/ViewPropertyPage.h"
 #include "views/framework/ViewServices.h"
 
 #include <QMainWindow>
@@ -57,6 +58,12 @@ public:
     bool SelectsDroppedObserver() const override { return selectsDropped; }
     bool ShowsSatellitesPageControl(int) const override { return showsControls; }
     void ShowProperties(bool, int page, bool) override { shownPages.push_back(page); }
+    // An own page with the centre form (object and observer fields), made by
+    // MakeCenterPage.
+    ViewPropertyPage* GetOwnPage() override { return ownPage.get(); }
+    void InitPropertyPage(ViewPropertyPage& page) override;
+    ViewPropertyPage* MakeCenterPage();
+    std::unique_ptr<ViewPropertyPage> ownPage;
 
     size_t maxObjects = 1000;
     bool acceptsDropped = true;
@@ -84,7 +91,7 @@ public:
     void SetModified() override { ++modified; }
     bool DisplaysLocalTime() const override { return false; }
     double GlobalOffsetDays() const override { return 0.0; }
-    void ShowHelpPage(const QString&) override {}
+    void ShowHelpPage(const QString& page) override { helpPages.push_back(page.toStdString()); }
     bool PlaceViewInFrame(ViewBase& view) override;
     void ToggleTopLevel(ViewBase&) override {}
 
@@ -92,6 +99,7 @@ public:
     SatelliteCatalog satellites;
     SPICEBodyCatalog bodies;
     int modified = 0;
+    std::vector<std::string> helpPages;
     Workspace* workspace = nullptr;
 };
 
