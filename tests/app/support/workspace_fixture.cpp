@@ -1,6 +1,7 @@
 #include "workspace_fixture.h"
 
 #include "app/workspace/MainClient.h"
+#include "views/framework/ViewBase.h"
 
 namespace apptest {
 
@@ -26,6 +27,14 @@ void OpenWorkspace(InertWorkspaceHooks& hooks, ObserverRegistry& observers, QSiz
     window->resize(size);
     window->show();
     Drain();
+}
+
+bool PlaceViewInFrame(Workspace* workspace, ViewBase& view)
+{
+    if (!workspace)
+        return false;
+    workspace->CreateViewFrame(&view, view.IsTopLevel());
+    return true;
 }
 
 void CloseWorkspace(std::unique_ptr<Workspace>& workspace, std::unique_ptr<QMainWindow>& window)

@@ -45,6 +45,10 @@ DocumentServices InertDocumentServices(ObserverRegistry& observers);
 // delivered.
 void OpenWorkspace(InertWorkspaceHooks& hooks, ObserverRegistry& observers, QSize size,
                    std::unique_ptr<QMainWindow>& window, std::unique_ptr<Workspace>& workspace);
+
+// As the shell places a view: in a new frame of the workspace, floating when
+// the view is top level. False without a workspace.
+bool PlaceViewInFrame(Workspace* workspace, ViewBase& view);
 // The workspace goes first (its frames and their views, deferred deletions
 // delivered), then the window. Either may be empty.
 void CloseWorkspace(std::unique_ptr<Workspace>& workspace, std::unique_ptr<QMainWindow>& window);

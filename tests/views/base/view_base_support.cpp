@@ -71,10 +71,7 @@ std::shared_ptr<const ViewResult> CountingView::Compute(const ViewObjectSnapshot
 
 bool TestServices::PlaceViewInFrame(ViewBase& view)
 {
-    if (!workspace)
-        return false;
-    workspace->CreateViewFrame(&view, view.IsTopLevel());
-    return true;
+    return apptest::PlaceViewInFrame(workspace, view);
 }
 
 void TestServices::ToggleTopLevel(ViewBase& view)

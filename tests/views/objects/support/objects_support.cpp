@@ -73,10 +73,7 @@ bool ObjectsView::OnPrivateMessage(PrivateMessageEvent& message)
 
 bool Services::PlaceViewInFrame(ViewBase& view)
 {
-    if (!workspace)
-        return false;
-    workspace->CreateViewFrame(&view, view.IsTopLevel());
-    return true;
+    return apptest::PlaceViewInFrame(workspace, view);
 }
 
 void WarningSink::Post(Notification notification)

@@ -11,10 +11,7 @@ namespace tabletest {
 
 bool TableServices::PlaceViewInFrame(ViewBase& view)
 {
-    if (!workspace)
-        return false;
-    workspace->CreateViewFrame(&view, view.IsTopLevel());
-    return true;
+    return apptest::PlaceViewInFrame(workspace, view);
 }
 
 void TableServices::ToggleTopLevel(ViewBase& view)
