@@ -101,10 +101,7 @@ bool ObjectsView::OnPrivateMessage(PrivateMessageEvent& message)
 
 bool Services::PlaceViewInFrame(ViewBase& view)
 {
-    if (!workspace)
-        return false;
-    workspace->CreateViewFrame(&view, view.IsTopLevel());
-    return true;
+    return apptest::PlaceViewInFrame(workspace, view);
 }
 
 void WarningSink::Post(Notification notification)
@@ -136,29 +133,14 @@ void ObjectsFixture::SetUp()
     SetViewServices(&services_);
     sink_ = std::make_shared<WarningSink>();
     AttachNotificationSink(sink_);
-    window_ = std::make_unique<QMainWindow>();
-    hooks_.window = window_.get();
-    DocumentServices documentServices;
-    documentServices.observers = &services_.observers;
-    documentServices.isModified = [] { return false; };
-    documentServices.setModified = [] {};
-    documentServices.clearModified = [] {};
-    documentServices.addToRecentFiles = [](const std::string&) {};
-    documentServices.warning = [](const std::string&) {};
-    workspace_ = std::make_unique<Workspace>(hooks_, std::move(documentServices));
+    OpenWorkspace(services_.observers, {1000, 700});
     services_.workspace = workspace_.get();
-    window_->setCentralWidget(workspace_->Client());
-    window_->resize(1000, 700);
-    window_->show();
-    Drain();
 }
 
 void ObjectsFixture::TearDown()
 {
     SetViewObjectLaunchers({});
-    workspace_.reset();
-    Drain();
-    window_.reset();
+    CloseWorkspace();
     AttachNotificationSink(nullptr);
     SetViewServices(nullptr);
     if (QClipboard* clipboard = QApplication::clipboard())

@@ -5,6 +5,7 @@
 // drag and drop events carrying the engine's payloads as MIME data.
 
 #include "tests/app/event_pump.h"
+#include "tests/app/support/workspace_fixture.h"
 #include "app/workspace/ChildFrame.h"
 #include "app/workspace/MainClient.h"
 #include "app/workspace/Workspace.h"
@@ -103,16 +104,6 @@ public:
     Workspace* workspace = nullptr;
 };
 
-class Hooks final : public WorkspaceHooks {
-public:
-    QWidget* MainWindow() override { return window; }
-    void SwitchViewProperties(ViewBase*, bool) override {}
-    void SetIdleText(const QString&) override {}
-    void RunWindowCommand(int) override {}
-    bool ImportElementSetFiles(const std::vector<std::string>&) override { return true; }
-    QWidget* window = nullptr;
-};
-
 // Keeps the texts of the warnings reported.
 class WarningSink final : public NotificationSink {
 public:
@@ -125,7 +116,7 @@ private:
     std::vector<std::string> warnings_;
 };
 
-class ObjectsFixture : public ::testing::Test {
+class ObjectsFixture : public apptest::WorkspaceWindowFixture<> {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -150,10 +141,7 @@ protected:
     std::vector<std::string> Warnings() { return sink_->Warnings(); }
 
     Services services_;
-    Hooks hooks_;
     std::shared_ptr<WarningSink> sink_;
-    std::unique_ptr<QMainWindow> window_;
-    std::unique_ptr<Workspace> workspace_;
     std::vector<QAction*> menuActions_;
 };
 
