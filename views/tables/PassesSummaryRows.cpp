@@ -7,6 +7,8 @@
 #include "views/tables/ViewEclipsesSummary.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 namespace {
 
@@ -341,52 +343,84 @@ std::string PassesSummaryToolTip(const std::string& observerName, bool observerF
 
 // ---- Bars ------------------------------------------------------------------------------------
 
-std::vector<TimelineBar> ReducePassBars(const TimelineMapping& mapping, const std::vector<TimelineBar>& bars)
+PassBarReducer::PassBarReducer(const TimelineMapping& mapping)
+    : mapping_(mapping), left_(mapping.Cell().left()), width_(std::max(mapping.Cell().width(), 0)),
+      progressRight_(left_), reach_(static_cast<size_t>(width_), left_), best_(static_cast<size_t>(width_))
 {
-    const QRect& cell = mapping.Cell();
-    const int left = cell.left();
-    const int width = cell.width();
-    if (width <= 0)
-        return {};
-    // In progress: every bar starts at the left edge once clipped, so the
-    // one reaching furthest covers the others.
-    int progressRight = left;
-    const TimelineBar* progress = nullptr;
-    // Future: per first pixel the bar reaching furthest.
-    std::vector<int> reach(static_cast<size_t>(width), left);
-    std::vector<const TimelineBar*> best(static_cast<size_t>(width), nullptr);
-    for (const TimelineBar& bar : bars) {
-        const std::optional<TimelineSpan> span = TimelineBarSpan(mapping, bar, TimelineKind::Passes);
-        if (!span)
-            continue;
-        const int from = std::max(span->left, left);
-        const int to = std::min(span->right, left + width);
-        if (to <= from)
-            continue;
-        if (mapping.ViewDate() > bar.start) {
-            if (to > progressRight) {
-                progressRight = to;
-                progress = &bar;
-            }
-            continue;
+}
+
+namespace {
+
+// RoundToInt, inlined: halves away from zero, NaN 0, saturated.
+inline int RoundHalfAway(double x)
+{
+    if (std::isnan(x))
+        return 0;
+    if (x >= 2147483647.0)
+        return INT_MAX;
+    if (x <= -2147483648.0)
+        return INT_MIN;
+    const double whole = std::trunc(x);
+    const double fraction = x - whole;
+    const int result = static_cast<int>(whole);
+    if (fraction >= 0.5)
+        return result + 1;
+    if (fraction <= -0.5)
+        return result - 1;
+    return result;
+}
+
+} // namespace
+
+void PassBarReducer::Add(const TimelineBar& bar)
+{
+    // The pass bar's span as TimelineBarSpan gives it, with the same
+    // arithmetic in the same order, inlined: a row of every object maps
+    // tens of thousands of passes at each paint.
+    const double span = mapping_.Hours() / 24.0;
+    const int x1 = left_ + RoundHalfAway((bar.start - mapping_.ViewDate()) / span * width_);
+    int x2 = x1 + RoundHalfAway(width_ * (bar.end - bar.start) / span);
+    if (x2 == x1)
+        x2 = x1 + 1;
+    const int from = std::max(x1, left_);
+    const int to = std::min(x2, left_ + width_);
+    if (to <= from)
+        return;
+    if (mapping_.ViewDate() > bar.start) {
+        if (to > progressRight_) {
+            progressRight_ = to;
+            progress_ = bar;
         }
-        const auto at = static_cast<size_t>(from - left);
-        if (to > reach[at]) {
-            reach[at] = to;
-            best[at] = &bar;
-        }
+        return;
     }
+    const auto at = static_cast<size_t>(from - left_);
+    if (to > reach_[at]) {
+        reach_[at] = to;
+        best_[at] = bar;
+    }
+}
+
+std::vector<TimelineBar> PassBarReducer::Take() const
+{
     std::vector<TimelineBar> kept;
-    if (progress)
-        kept.push_back(*progress);
+    if (progress_)
+        kept.push_back(*progress_);
     // Left to right: a bar ending inside the reach of one kept before it
     // (which starts no later) adds no pixel.
-    int covered = left;
-    for (size_t at = 0; at < best.size(); ++at) {
-        if (best[at] && reach[at] > covered) {
-            kept.push_back(*best[at]);
-            covered = reach[at];
+    int covered = left_;
+    for (size_t at = 0; at < reach_.size(); ++at) {
+        if (reach_[at] > covered) {
+            kept.push_back(best_[at]);
+            covered = reach_[at];
         }
     }
     return kept;
+}
+
+std::vector<TimelineBar> ReducePassBars(const TimelineMapping& mapping, const std::vector<TimelineBar>& bars)
+{
+    PassBarReducer reducer(mapping);
+    for (const TimelineBar& bar : bars)
+        reducer.Add(bar);
+    return reducer.Take();
 }

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,6 +87,9 @@ public:
     // every observer of the row, in pass order; objects and observers that
     // left the view are left out.
     std::vector<TimelineBar> Bars(size_t row) const;
+    // The same bars one by one, without gathering them.
+    template <class Visit>
+    void ForEachBar(size_t row, Visit&& visit) const;
 
     int hours = 24;
     std::vector<PassesSummaryObserver> observers;
@@ -95,6 +99,29 @@ public:
     std::vector<SummaryPassList> passes;
     std::vector<PassesSummaryRow> rows;
 };
+
+template <class Visit>
+void PassesSummaryResult::ForEachBar(size_t row, Visit&& visit) const
+{
+    if (row >= rows.size() || NamesOneGone(row))
+        return;
+    const PassesSummaryRow& r = rows[row];
+    const size_t objectFirst = r.object == kEveryOne ? 0 : static_cast<size_t>(r.object);
+    const size_t objectEnd = r.object == kEveryOne ? objects.size() : objectFirst + 1;
+    const size_t observerFirst = r.observer == kEveryOne ? 0 : static_cast<size_t>(r.observer);
+    const size_t observerEnd = r.observer == kEveryOne ? observers.size() : observerFirst + 1;
+    for (size_t k = objectFirst; k < objectEnd; ++k) {
+        if (objects[k].instance.Get() == nullptr || objects[k].instance->IsDeleted())
+            continue;
+        for (size_t o = observerFirst; o < observerEnd; ++o) {
+            if (observers[o].instance.Get() == nullptr || observers[o].instance->IsDeleted())
+                continue;
+            if (const SummaryPassList& list = passes[k * observers.size() + o])
+                for (const SummaryPass& pass : *list)
+                    visit(TimelineBar{pass.aos, pass.los});
+        }
+    }
+}
 
 // Stable list row ids of the (observer, object) pairs (0: every one). The
 // ids carry no object kind, so nothing mistakes a row for one object.
@@ -158,4 +185,22 @@ std::string PassesSummaryToolTip(const std::string& observerName, bool observerF
 // the in-progress bar reaching furthest and the future bars that cover the
 // others' pixels. Passes bars are drawn in any order to the same picture,
 // so a row gathering thousands of passes paints a few hundred.
+class PassBarReducer {
+public:
+    explicit PassBarReducer(const TimelineMapping& mapping);
+    void Add(const TimelineBar& bar);
+    std::vector<TimelineBar> Take() const;
+
+private:
+    const TimelineMapping& mapping_;
+    int left_ = 0;
+    int width_ = 0;
+    // In progress: every bar starts at the left edge once clipped, so the
+    // one reaching furthest covers the others.
+    int progressRight_ = 0;
+    std::optional<TimelineBar> progress_;
+    // Future: per first pixel the bar reaching furthest.
+    std::vector<int> reach_;
+    std::vector<TimelineBar> best_;
+};
 std::vector<TimelineBar> ReducePassBars(const TimelineMapping& mapping, const std::vector<TimelineBar>& bars);

@@ -180,7 +180,9 @@ void ViewPassesSummary::PaintChart(QPainter& painter, const QRect& cell, const P
     style.parity = shownRow % 2 == 0;
     const TimelineMapping mapping(result.julianDate, ClampSummaryHours(result.hours), cell);
     // A row gathering many passes draws only the bars that show.
-    DrawTimeline(painter, mapping, ReducePassBars(mapping, result.Bars(row)), TimelineKind::Passes, style);
+    PassBarReducer reducer(mapping);
+    result.ForEachBar(row, [&](const TimelineBar& bar) { reducer.Add(bar); });
+    DrawTimeline(painter, mapping, reducer.Take(), TimelineKind::Passes, style);
 }
 
 bool ViewPassesSummary::PaintCell(QPainter& painter, const QRect& cell, const ViewResult& result, size_t row,

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -169,8 +170,9 @@ TEST_F(PassesSummaryRowsTest, EveryPairHoldsTheEnginesPassesOverTheSpan)
                 if (!passes.empty()) {
                     PassInformation next{};
                     const GeodeticPosition& site = observer == zurich_ ? kZurich : kQuito;
-                    if (ObjectOf(object).FindPassFrom(site, passes.back().los + 1.0 / 1440.0, next, true, {}))
+                    if (ObjectOf(object).FindPassFrom(site, passes.back().los + 1.0 / 1440.0, next, true, {})) {
                         EXPECT_GE(next.aosTime, kEpoch + hours / 24.0) << hours << " " << observer << " " << object;
+                    }
                 }
             }
         }
@@ -528,6 +530,12 @@ TEST(PassesSummaryBars, TheReducedBarsPaintTheSamePicture)
                 const double start = t + (u(rng) * 1.4 - 0.2) * span;
                 const double length = u(rng) < 0.3 ? u(rng) * 1e-5 : u(rng) * 0.02 * span;
                 bars.push_back({start, start + length});
+            }
+            // Ends on half pixels, where rounding decides.
+            for (int i = 0; i < 200; ++i) {
+                const double start = t + (std::floor(u(rng) * width) + 0.5) / width * span;
+                bars.push_back({start, start + (std::floor(u(rng) * 9) + 0.5) / width * span});
+                bars.push_back({t - (i + 0.5) / width * span, t + (i + 0.5) / width * span});
             }
             const QRect cell(3, 0, width, 8);
             const TimelineMapping mapping(t, hours, cell);
