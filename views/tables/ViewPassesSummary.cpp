@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPainter>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -64,6 +65,7 @@ ViewPassesSummaryPP::ViewPassesSummaryPP(ViewPassesSummary* view) : ViewProperty
 ViewPassesSummary::ViewPassesSummary(const pugi::xml_node* element)
 {
     SetHelpTopic(QStringLiteral("ViewsPassesSummary.htm"));
+    buttonFace_ = QApplication::palette().color(QPalette::Button).rgb();
     page_ = std::make_unique<ViewPassesSummaryPP>(this);
     if (element)
         LoadFromXml(*element);
@@ -220,6 +222,52 @@ QString ViewPassesSummary::GetCellToolTip(const ViewResult& result, size_t row, 
     const PassesSummaryObject& object = r->objects[static_cast<size_t>(summaryRow.object)];
     return QString::fromStdString(PassesSummaryToolTip(observer.name, true, object.name, passes[*hit], r->julianDate,
                                                        CurrentViewServices().DisplaysLocalTime()));
+}
+
+// ---- Printing ----------------------------------------------------------------------------------
+
+TimelinePrintTable ViewPassesSummary::BuildPrintTimeline(const TextualPrintSnapshot& snapshot) const
+{
+    TimelinePrintTable table;
+    table.kind = TimelineKind::Passes;
+    table.bandA = QColor::fromRgb(buttonFace_.load(std::memory_order_acquire));
+    table.bandB = TimelineColor(0xFFFFFF);
+    TimelinePrintColumn observer;
+    observer.title = GetColumnHeading(kPassesSummaryColumnObserver);
+    TimelinePrintColumn satellite;
+    satellite.title = GetColumnHeading(kPassesSummaryColumnSatellite);
+    table.chartTitle = GetColumnHeading(kPassesSummaryColumnPasses);
+    const PassesSummaryResult* result = snapshot.result ? AsResult(*snapshot.result) : nullptr;
+    if (result) {
+        // The widths follow the observers and satellites of the view; SPICE
+        // bodies are not measured.
+        for (const PassesSummaryObserver& o : result->observers)
+            if (o.instance && !o.instance->IsDeleted())
+                observer.measured.push_back(QString::fromStdString(o.name));
+        for (const PassesSummaryObject& k : result->objects)
+            if (IsSatelliteId(k.id) && k.instance && !k.instance->IsDeleted())
+                satellite.measured.push_back(QString::fromStdString(k.name));
+        for (const size_t index : snapshot.rows) {
+            if (index >= result->rows.size())
+                continue;
+            TimelinePrintRow row;
+            row.viewDate = result->julianDate;
+            row.hours = ClampSummaryHours(result->hours);
+            row.cells = {QString::fromStdString(result->ObserverNameOf(index)),
+                         QString::fromStdString(result->ObjectNameOf(index))};
+            row.bars = result->Bars(index);
+            table.rows.push_back(std::move(row));
+        }
+    }
+    table.textColumns.push_back(std::move(observer));
+    table.textColumns.push_back(std::move(satellite));
+    return table;
+}
+
+bool ViewPassesSummary::PrintSnapshot(const TextualPrintSnapshot& snapshot, QPrinter& printer) const
+{
+    PrintTimelineTable(BuildPrintTimeline(snapshot), printer);
+    return true;
 }
 
 // ---- The list's clicks and keys ------------------------------------------------------------
@@ -417,6 +465,7 @@ bool ViewPassesSummary::eventFilter(QObject* watched, QEvent* event)
 
 void ViewPassesSummary::OnResult()
 {
+    buttonFace_.store(QApplication::palette().color(QPalette::Button).rgb(), std::memory_order_release);
     ViewBaseTextual::OnResult();
     HookList();
 }
@@ -447,6 +496,12 @@ int ViewPassesSummary::CommittedHours() const
     return committedHours_;
 }
 
+FontSettings ViewPassesSummary::DrawnFont() const
+{
+    std::lock_guard lock(SettingsLock());
+    return drawnFont_;
+}
+
 void ViewPassesSummary::CommitEditedSettings()
 {
     const bool refraction = CurrentViewServices().RefractionCorrection();
@@ -465,6 +520,8 @@ std::shared_ptr<const ViewResult> ViewPassesSummary::Compute(const ViewObjectSna
         request.julianDate = ViewJulianDate();
         request.hours = ClampSummaryHours(committedHours_);
         request.refraction = refraction_;
+        if (CommittedFont() != drawnFont_)
+            drawnFont_ = CommittedFont();
     }
     return ComputePassesSummary(snapshot, request, keys_, &cache_, [this] { return StopRequested(); });
 }

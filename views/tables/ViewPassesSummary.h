@@ -20,9 +20,13 @@
 #include "views/framework/ViewBaseTextual.h"
 #include "views/framework/ViewPropertyPage.h"
 #include "views/tables/PassesSummaryRows.h"
+#include "views/tables/TimelinePrint.h"
 #include "views/tables/ViewEclipsesSummary.h"
 
 #include <QPointer>
+#include <QRgb>
+
+#include <atomic>
 
 #include <memory>
 
@@ -57,6 +61,13 @@ public:
     bool CanPrint() const override;
     bool CanSave(bool* savesAsText = nullptr) const override;
     QString GetPrintDocumentName() const override { return QStringLiteral("Passes Summary"); }
+    // Printed with the summaries' own page layout (TimelinePrint.h): the
+    // columns in table order, "Observer" as wide as the widest observer
+    // name and "Satellite" as the widest satellite name (a quarter of the
+    // page without any), the chart to the printed area's right edge on
+    // button-face and white bands.
+    bool PrintSnapshot(const TextualPrintSnapshot& snapshot, QPrinter& printer) const override;
+    TimelinePrintTable BuildPrintTimeline(const TextualPrintSnapshot& snapshot) const;
 
     // ---- Table ---------------------------------------------------------------
     int GetColumnCount() const override { return kPassesSummaryColumnCount; }
@@ -96,6 +107,8 @@ public:
     int Hours() const;
     void SetHours(int hours);
     int CommittedHours() const;
+    // The committed font at the last recalculation.
+    FontSettings DrawnFont() const;
 
     ViewPropertyPage* GetOwnPage() override { return page_.get(); }
     void InitPropertyPage(ViewPropertyPage& page) override;
@@ -122,6 +135,10 @@ private:
     int hours_ = kDefaultSummaryHours;           // settings lock
     int committedHours_ = kDefaultSummaryHours;  // settings lock
     bool refraction_ = false;                    // settings lock
+    FontSettings drawnFont_{QString(), false, false, 12}; // settings lock
+    // The button-face colour of the printed bands, read on the user-interface
+    // thread for the print job's.
+    std::atomic<QRgb> buttonFace_{0};
     PassesSummaryRowKeys keys_;
     PassesSummaryCache cache_; // worker only
     QPointer<QWidget> hookedList_;

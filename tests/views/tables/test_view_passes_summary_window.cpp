@@ -3,9 +3,11 @@
 // sorting by the column clicked, the list's right clicks by the column under
 // the pointer after the columns were reordered, double clicks, Delete on a
 // pair row, the data carried by Ctrl+C, the horizon-mask messages waking the
-// worker, bad spans in documents and the own page.
+// worker, bad spans in documents, the own page, and printing with the
+// summaries' page layout to a PDF read back with pdftotext and pdfinfo.
 
 #include "passes_listing_support.h"
+#include "support/table_view_support.h"
 
 #include "tests/app/event_pump.h"
 #include "app/core/AppMessages.h"
@@ -23,13 +25,19 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QFile>
 #include <QMimeData>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QSpinBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -528,6 +536,151 @@ TEST_F(PassesSummaryWindow, TheChartFillsTheLastColumnShown)
         }
     }
     EXPECT_GT(bars, 0);
+}
+
+QString PdfTitle(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), {path});
+    if (!process.waitForFinished(60000))
+        return {};
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
+        if (line.startsWith("Title:"))
+            return QString::fromUtf8(line.mid(6).trimmed());
+    return {};
+}
+
+std::string Trimmed(const std::string& s)
+{
+    const size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+TEST_F(PassesSummaryWindow, ThePrintTableHoldsTheRowsInListOrderWithTheirPasses)
+{
+    ViewPassesSummary* view = MakeTwoByThree();
+    if (bodies_) {
+        AddBody(*view, 301);
+        ASSERT_TRUE(Settle(*view));
+    }
+    view->OnColumnClick(0);
+    if (view->SortColumn() != 0 || view->SortReverse())
+        view->OnColumnClick(0);
+    const TextualPrintSnapshot snapshot = view->TakePrintSnapshot();
+    const TimelinePrintTable table = view->BuildPrintTimeline(snapshot);
+    const auto* result = dynamic_cast<const PassesSummaryResult*>(snapshot.result.get());
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(table.rows.size(), static_cast<size_t>(Rows(*view)));
+    ASSERT_EQ(table.textColumns.size(), 2u);
+    EXPECT_EQ(table.textColumns[0].title, "Observer");
+    EXPECT_EQ(table.textColumns[1].title, "Satellite");
+    EXPECT_EQ(table.chartTitle, "Passes");
+    EXPECT_EQ(table.kind, TimelineKind::Passes);
+    // Every observer and every satellite measured; the Moon is not.
+    EXPECT_EQ(table.textColumns[0].measured, (std::vector<QString>{"Zurich", "Quito"}));
+    EXPECT_EQ(table.textColumns[1].measured.size(), 3u);
+    EXPECT_FALSE(table.textColumns[0].measureTitle);
+    EXPECT_EQ(table.inProgress, TimelineColor(0x00FF00));
+    EXPECT_EQ(table.future, TimelineColor(0x7FFFFF));
+    EXPECT_EQ(table.bandA, QApplication::palette().color(QPalette::Button));
+    EXPECT_EQ(table.bandB, TimelineColor(0xFFFFFF));
+    for (size_t i = 0; i < table.rows.size(); ++i) {
+        const TimelinePrintRow& row = table.rows[i];
+        EXPECT_EQ(row.cells, (std::vector<QString>{Cell(*view, static_cast<int>(i), 0),
+                                                   Cell(*view, static_cast<int>(i), 1)}));
+        EXPECT_EQ(row.viewDate, result->julianDate);
+        EXPECT_EQ(row.hours, 24);
+        const std::vector<TimelineBar> bars = result->Bars(snapshot.rows[i]);
+        ASSERT_EQ(row.bars.size(), bars.size()) << i;
+        for (size_t b = 0; b < bars.size(); ++b)
+            EXPECT_EQ(row.bars[b].start, bars[b].start);
+    }
+    EXPECT_FALSE(table.rows.front().bars.empty());
+    // Painted as printed: a pass to come of the first row in the print's
+    // future colour where the chart maps it.
+    QImage image(1500, 600, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QPainter painter(&image);
+    PaintTimelineTable(table, painter, image.size(), [] { return false; });
+    const TimelinePrintLayout layout = LayoutTimelineTable(table, painter.fontMetrics(), image.size());
+    painter.end();
+    const int y = 2 * layout.lineHeight + layout.lineHeight / 2;
+    const TimelineMapping mapping(table.rows[0].viewDate, 24, layout.ChartCell(2 * layout.lineHeight));
+    int checked = 0;
+    for (const TimelineBar& bar : table.rows[0].bars) {
+        const int left = mapping.X(bar.start);
+        const int right = mapping.X(bar.end);
+        if (bar.start <= table.rows[0].viewDate || right - left < 3 || right >= layout.right)
+            continue;
+        EXPECT_EQ(image.pixel((left + right) / 2, y) & 0xFFFFFF, qRgb(255, 255, 0x7F) & 0xFFFFFF);
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
+TEST_F(PassesSummaryWindow, PrintingGivesPagesWithTheHeaderTheBlankLineAndTheRows)
+{
+    ViewPassesSummary* view = MakeTwoByThree();
+    view->OnColumnClick(0);
+    if (view->SortColumn() != 0 || view->SortReverse())
+        view->OnColumnClick(0);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("passes.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    ASSERT_TRUE(view->StartPrintTable(&printer));
+    view->WaitForTableJob();
+    if (qEnvironmentVariableIsSet("SKYVANE_PASSES_SUMMARY_PDF"))
+        QFile::copy(path, qEnvironmentVariable("SKYVANE_PASSES_SUMMARY_PDF"));
+    EXPECT_EQ(tabletest::PdfPageCount(path), 1);
+    EXPECT_EQ(PdfTitle(path), "Passes Summary");
+    const std::vector<std::string> pages = tabletest::PdfPageTexts(path);
+    ASSERT_EQ(pages.size(), 1u);
+    std::vector<std::string> lines;
+    std::istringstream in(pages[0]);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    while (!lines.empty() && Trimmed(lines.front()).empty())
+        lines.erase(lines.begin());
+    ASSERT_GE(lines.size(), 14u);
+    // The header: "Observer" is only as wide as the widest observer name,
+    // so its title ends in dots (drawn apart, so pdftotext may give them a
+    // line of their own); then one blank line.
+    size_t blank = 0;
+    std::string header;
+    while (blank < lines.size() && !Trimmed(lines[blank]).empty())
+        header += lines[blank++] + "\n";
+    ASSERT_LE(blank, 2u) << header;
+    EXPECT_NE(header.find("Observ"), std::string::npos) << header;
+    EXPECT_NE(header.find("..."), std::string::npos) << header;
+    EXPECT_LT(header.find("Satellite"), header.find("Passes")) << header;
+    EXPECT_NE(header.find("Passes"), std::string::npos) << header;
+    std::vector<std::string> rows;
+    for (size_t i = blank + 1; i < lines.size(); ++i)
+        if (!Trimmed(lines[i]).empty())
+            rows.push_back(Trimmed(lines[i]));
+    const std::vector<std::string> want = {
+        "Quito ISS-LIKE",  "Quito MOLNIYA-LIKE",  "Quito SUN-SYNC",  "Quito",
+        "Zurich ISS-LIKE", "Zurich MOLNIYA-LIKE", "Zurich SUN-SYNC", "Zurich",
+        "ISS-LIKE",        "MOLNIYA-LIKE",        "SUN-SYNC",
+    };
+    ASSERT_EQ(rows.size(), want.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        std::istringstream words(rows[i]);
+        std::string joined, word;
+        while (words >> word)
+            joined += (joined.empty() ? "" : " ") + word;
+        EXPECT_EQ(joined, want[i]);
+    }
+    // An empty view prints nothing.
+    ViewPassesSummary* empty = Make();
+    ASSERT_TRUE(Settle(*empty));
+    EXPECT_FALSE(empty->StartPrintTable(&printer));
 }
 
 } // namespace
