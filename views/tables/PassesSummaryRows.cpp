@@ -172,28 +172,7 @@ bool PassesSummaryResult::NamesOneGone(size_t row) const
 std::vector<TimelineBar> PassesSummaryResult::Bars(size_t row) const
 {
     std::vector<TimelineBar> bars;
-    if (row >= rows.size() || NamesOneGone(row))
-        return bars;
-    const PassesSummaryRow& r = rows[row];
-    const int objectFirst = r.object == kEveryOne ? 0 : r.object;
-    const int objectEnd = r.object == kEveryOne ? static_cast<int>(objects.size()) : r.object + 1;
-    const int observerFirst = r.observer == kEveryOne ? 0 : r.observer;
-    const int observerEnd = r.observer == kEveryOne ? static_cast<int>(observers.size()) : r.observer + 1;
-    size_t count = 0;
-    for (int k = objectFirst; k < objectEnd; ++k)
-        for (int o = observerFirst; o < observerEnd; ++o)
-            count += Passes(o, k).size();
-    bars.reserve(count);
-    for (int k = objectFirst; k < objectEnd; ++k) {
-        if (Gone(objects[static_cast<size_t>(k)].instance.Get()))
-            continue;
-        for (int o = observerFirst; o < observerEnd; ++o) {
-            if (Gone(observers[static_cast<size_t>(o)].instance.Get()))
-                continue;
-            for (const SummaryPass& pass : Passes(o, k))
-                bars.push_back({pass.aos, pass.los});
-        }
-    }
+    ForEachBar(row, [&](const TimelineBar& bar) { bars.push_back(bar); });
     return bars;
 }
 
