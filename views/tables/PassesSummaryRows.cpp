@@ -341,12 +341,8 @@ inline int RoundHalfAway(double x)
         return INT_MIN;
     const double whole = std::trunc(x);
     const double fraction = x - whole;
-    const int result = static_cast<int>(whole);
-    if (fraction >= 0.5)
-        return result + 1;
-    if (fraction <= -0.5)
-        return result - 1;
-    return result;
+    // Without branches: the fraction is as good as random.
+    return static_cast<int>(whole) + static_cast<int>(fraction >= 0.5) - static_cast<int>(fraction <= -0.5);
 }
 
 } // namespace
