@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -536,6 +537,49 @@ TEST_F(PassesSummaryWindow, TheChartFillsTheLastColumnShown)
         }
     }
     EXPECT_GT(bars, 0);
+}
+
+TEST_F(PassesSummaryWindow, HoveringAPairsBarShowsThePassAndARowOfEveryObjectShowsNothing)
+{
+    ViewPassesSummary* view = MakeTwoByThree();
+    TextualListCtrl* list = view->List();
+    const auto* result = dynamic_cast<const PassesSummaryResult*>(view->CurrentResult().get());
+    ASSERT_NE(result, nullptr);
+    const int pair = RowOf(*view, zurich_, iss_);
+    const QRect cell = list->visualRect(list->Model().index(pair, kPassesSummaryColumnPasses));
+    const TimelineMapping mapping(result->julianDate, result->hours, cell);
+    const std::vector<TimelineBar> bars = result->Bars(list->Model().ResultRow(pair));
+    ASSERT_FALSE(bars.empty());
+    const TimelineBar* wide = nullptr;
+    for (const TimelineBar& bar : bars)
+        if (mapping.X(bar.end) - mapping.X(bar.start) >= 3 && mapping.X(bar.start) > cell.left()) {
+            wide = &bar;
+            break;
+        }
+    ASSERT_NE(wide, nullptr);
+    const int x = (mapping.X(wide->start) + mapping.X(wide->end)) / 2;
+    auto hover = [&](int row) {
+        // Hiding takes a moment.
+        QToolTip::hideText();
+        EXPECT_TRUE(apptest::PumpUntil([] { return !QToolTip::isVisible(); }));
+        const QRect rowCell = list->visualRect(list->Model().index(row, kPassesSummaryColumnPasses));
+        const QPoint point(x, rowCell.center().y());
+        QHelpEvent event(QEvent::ToolTip, point, list->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(list->viewport(), &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const QString tip = hover(pair);
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("Zurich\nISS-LIKE\n\nAoS: "))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("\nDuration (h:m:s): "))) << tip.toStdString();
+    const QString shot = qEnvironmentVariable("SKYVANE_PASSES_SUMMARY_TIP_SHOT");
+    if (!shot.isEmpty())
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->inherits("QTipLabel") && widget->isVisible())
+                widget->grab().save(shot);
+    EXPECT_TRUE(hover(RowOf(*view, zurich_, 0)).isEmpty());
+    EXPECT_TRUE(hover(RowOf(*view, 0, iss_)).isEmpty());
+    EXPECT_TRUE(hover(RowOf(*view, 0, 0)).isEmpty());
+    QToolTip::hideText();
 }
 
 QString PdfTitle(const QString& path)
