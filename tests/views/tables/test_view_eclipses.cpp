@@ -3,6 +3,7 @@
 // the count's clamp; the view in a real child frame: rows per satellite,
 // the count, sorting, Delete, documents, the own page, printing and CSV.
 #include "tests/app/event_pump.h"
+#include "tests/app/support/workspace_fixture.h"
 #include "app/workspace/ChildFrame.h"
 #include "app/workspace/MainClient.h"
 #include "app/workspace/Workspace.h"
@@ -319,18 +320,8 @@ public:
     Workspace* workspace = nullptr;
 };
 
-class Hooks final : public WorkspaceHooks {
-public:
-    QWidget* MainWindow() override { return window; }
-    void SwitchViewProperties(ViewBase*, bool) override {}
-    void SetIdleText(const QString&) override {}
-    void RunWindowCommand(int) override {}
-    bool ImportElementSetFiles(const std::vector<std::string>&) override { return true; }
-    QWidget* window = nullptr;
-};
-
 // Low orbits near the equator (an eclipse every orbit) with the Sun fixed.
-class EclipseViewTest : public ::testing::Test {
+class EclipseViewTest : public apptest::WorkspaceWindowFixture<> {
 protected:
     void SetUp() override
     {
@@ -360,27 +351,12 @@ protected:
         }
         SetViewServices(&services_);
         SetTextualServices(&services_);
-        window_ = std::make_unique<QMainWindow>();
-        hooks_.window = window_.get();
-        DocumentServices documentServices;
-        documentServices.observers = &services_.observers;
-        documentServices.isModified = [] { return false; };
-        documentServices.setModified = [] {};
-        documentServices.clearModified = [] {};
-        documentServices.addToRecentFiles = [](const std::string&) {};
-        documentServices.warning = [](const std::string&) {};
-        workspace_ = std::make_unique<Workspace>(hooks_, std::move(documentServices));
+        OpenWorkspace(services_.observers, {1400, 800});
         services_.workspace = workspace_.get();
-        window_->setCentralWidget(workspace_->Client());
-        window_->resize(1400, 800);
-        window_->show();
-        Drain();
     }
     void TearDown() override
     {
-        workspace_.reset();
-        Drain();
-        window_.reset();
+        CloseWorkspace();
         SetTextualServices(nullptr);
         SetViewServices(nullptr);
         SetDefaultSunEphemeris(nullptr);
@@ -444,9 +420,6 @@ protected:
     }
 
     Services services_;
-    Hooks hooks_;
-    std::unique_ptr<QMainWindow> window_;
-    std::unique_ptr<Workspace> workspace_;
     QTemporaryDir temp_;
 };
 
