@@ -4,10 +4,12 @@
 #include "app/core/ColorButton.h"
 #include "app/core/PrivateMessages.h"
 #include "views/framework/ViewBase.h"
+#include "views/framework/ViewServices.h"
 
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 
 namespace {
 
@@ -86,4 +88,13 @@ void MixedCheckBox::SetValue(bool checked, bool mixed)
 void MixedCheckBox::nextCheckState()
 {
     setCheckState(next_(checkState()));
+}
+
+bool HandleEditorHelpKey(QKeyEvent* event, const char* topic)
+{
+    if (event->key() != Qt::Key_F1 || event->modifiers() != Qt::NoModifier)
+        return false;
+    CurrentViewServices().ShowHelpPage(QString::fromLatin1(topic));
+    event->accept();
+    return true;
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 
+class QKeyEvent;
 class QObject;
 class QWidget;
 class ViewBase;
@@ -35,6 +36,10 @@ void EnableEditorControls(QWidget& editor, const ViewBase* view, std::span<const
 using EditorColorChooser = std::function<std::optional<uint32_t>(uint32_t current, QWidget* parent)>;
 void SetEditorColorChooser(EditorColorChooser chooser);
 std::optional<uint32_t> ChooseEditorColor(uint32_t current, QWidget* parent);
+
+// F1 on an editor (without modifiers): opens the editor's help topic through
+// the view services and takes the key; false for any other key.
+bool HandleEditorHelpKey(QKeyEvent* event, const char* topic);
 
 // Sends the notice and then UWM_SETTINGS_PAGE_CHANGED to the host (null: none).
 void SendEditorNotice(QObject* host, uint32_t message);

@@ -7,6 +7,7 @@
 #include "views/framework/ShapeCombo.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -121,4 +122,10 @@ void ObserverEditDefaults::SetBackground(bool checked, bool mixed) { opaque_->Se
 void ObserverEditDefaults::EnableForView(const ViewBase* view, std::span<const EditorControlEntry> table, bool enable)
 {
     EnableEditorControls(*this, view, table, enable);
+}
+
+void ObserverEditDefaults::keyPressEvent(QKeyEvent* event)
+{
+    if (!HandleEditorHelpKey(event, kHelpTopic))
+        QWidget::keyPressEvent(event);
 }

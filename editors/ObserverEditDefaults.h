@@ -20,6 +20,9 @@ class ShapeCombo;
 class ObserverEditDefaults : public QWidget {
     Q_OBJECT
 public:
+    // F1 on the editor, whichever host shows it.
+    static constexpr const char* kHelpTopic = "GlobalSettingsObservers.htm";
+
     // host: where the notices go (the parent when null).
     explicit ObserverEditDefaults(QWidget* parent = nullptr, QObject* host = nullptr);
 
@@ -45,6 +48,9 @@ public:
     MixedCheckBox* DisplayBox() const { return display_; }
     MixedCheckBox* LabelBox() const { return label_; }
     MixedCheckBox* BackgroundBox() const { return opaque_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Notify(uint32_t message);

@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -297,4 +298,10 @@ void SatelliteEditDefaults::SetTrackStyle(int value, bool mixed) { SelectByValue
 void SatelliteEditDefaults::EnableForView(const ViewBase* view, std::span<const EditorControlEntry> table, bool enable)
 {
     EnableEditorControls(*this, view, table, enable);
+}
+
+void SatelliteEditDefaults::keyPressEvent(QKeyEvent* event)
+{
+    if (!HandleEditorHelpKey(event, kHelpTopic))
+        QWidget::keyPressEvent(event);
 }

@@ -26,6 +26,9 @@ class ShapeCombo;
 class SatelliteEditDefaults : public QWidget {
     Q_OBJECT
 public:
+    // F1 on the editor, whichever host shows it.
+    static constexpr const char* kHelpTopic = "GlobalSettingsSatellites.htm";
+
     static constexpr double kMaxTrackLength = 1000.0;
 
     // host: where the notices go (the parent when null).
@@ -86,6 +89,9 @@ public:
     MixedCheckBox* BackgroundBox() const { return opaque_; }
     MixedCheckBox* OutlineBox() const { return outline_; }
     MixedCheckBox* ShadeBox() const { return shade_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Notify(uint32_t message);

@@ -6,6 +6,7 @@
 #include "model/core/StringTable.h"
 #include "views/framework/ViewBase.h"
 #include "views/framework/ViewMenu.h"
+#include "views/framework/ViewTooltips.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,8 +24,6 @@
 namespace {
 
 constexpr const char* kFrameProperty = "skyvaneViewFrame";
-// How long a view's tool tip stays up.
-constexpr int kToolTipShowMs = 10000;
 
 bool ShiftHeld()
 {
@@ -318,16 +317,15 @@ bool ViewFrame::OnViewToolTip(QEvent* event)
     if (event->type() != QEvent::ToolTip || !view_)
         return false;
     const auto* help = static_cast<QHelpEvent*>(event);
+    ViewToolTipControl& control = ViewToolTipControl::Of(*view_);
     for (const auto& [id, rect] : tools_)
         if (rect.contains(help->pos())) {
-            // An empty text (the object is gone) shows nothing.
-            const QString text = view_->ToolTipTextOf(id);
-            if (text.isEmpty())
-                break;
-            QToolTip::showText(help->globalPos(), text, view_, rect, kToolTipShowMs);
+            // The view shows the text after its wait (nothing when the
+            // object is gone).
+            control.Request(id, rect, help->globalPos());
             return true;
         }
-    QToolTip::hideText();
+    control.Cancel();
     event->ignore();
     return true;
 }

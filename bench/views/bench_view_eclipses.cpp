@@ -1,7 +1,7 @@
 // The eclipses table's worker: 1,000 satellites with 50 eclipses each. The
-// first fill (every cache searched from nothing) and a recalculation one
-// second later with warm caches (target under 20 ms), both building the
-// published rows.
+// first fill (every cache searched from nothing), a recalculation one
+// second later with warm caches (target under 20 ms; the last rows are
+// handed back when nothing changed) and the same rebuilding every row.
 #include "model/instances/SatelliteInstance.h"
 #include "model/objects/Satellite.h"
 #include "model/search/Eclipse.h"
@@ -90,6 +90,22 @@ BENCHMARK(FirstFill)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime(
 void RecalculationOneSecondLater(benchmark::State& state)
 {
     Scene scene;
+    // As the view's worker: the last rows go into the next computation.
+    auto rows = ComputeEclipseRows(scene.snapshot, kEpoch, 50, {}, scene.sun.get());
+    double t = kEpoch;
+    for (auto _ : state) {
+        t += 1.0 / 86400.0;
+        rows = ComputeEclipseRows(scene.snapshot, t, 50, {}, scene.sun.get(), nullptr, rows);
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(RecalculationOneSecondLater)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same without the last rows: what a recalculation costs when a cache
+// changed (a satellite left an eclipse) and every row is copied again.
+void RecalculationRebuildingRows(benchmark::State& state)
+{
+    Scene scene;
     ComputeEclipseRows(scene.snapshot, kEpoch, 50, {}, scene.sun.get());
     double t = kEpoch;
     for (auto _ : state) {
@@ -98,7 +114,7 @@ void RecalculationOneSecondLater(benchmark::State& state)
         benchmark::DoNotOptimize(rows);
     }
 }
-BENCHMARK(RecalculationOneSecondLater)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RecalculationRebuildingRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -313,6 +313,13 @@ bool SatelliteInstance::UpdateEclipsesByCount(double start, Satellite& satellite
     sun = SunOrDefault(sun, fallback);
     if (!sun)
         return false;
+    {
+        // Nothing to search or drop (the steady state): no copy of the list.
+        const MeanElements elements = satellite.GetMeanElements();
+        std::lock_guard guard(eclipseLock_);
+        if (EclipsesByCountCurrent(eclipses_, start, elements, count))
+            return false;
+    }
     EclipsesInfoList list = GetEclipses();
     const bool changed = ::UpdateEclipsesByCount(list, start, satellite, count, *sun);
     std::lock_guard guard(eclipseLock_);

@@ -499,21 +499,50 @@ bool UpdateEclipses(EclipsesInfoList& list, double t, TrackableObject& object, d
 
 bool UpdateEclipsesByCount(EclipsesInfoList& list, double t, TrackableObject& object, int count, SunEphemeris& sun)
 {
-    bool changed = ResetAndTrim(list, t, object, false);
+    bool changed = ResetAndTrim(list, t, object, true);
     // A bound on the work one call may take.
     const size_t wanted = static_cast<size_t>(std::clamp(count, 0, 10000));
     if (list.eclipses.size() >= wanted)
         return changed;
-    double s = list.eclipses.empty() ? t : ResumeAfter(list.eclipses.back());
+    // Each search looks a year past the last eclipse (or t). A search that
+    // found nothing is remembered in searchedUntil, so that a satellite
+    // that is never eclipsed is not searched again at every call: only once
+    // its year ahead is short of a month, and then from where it stopped.
+    double base = list.eclipses.empty() ? t : ResumeAfter(list.eclipses.back());
+    double s = base;
+    if (list.searchedUntil > base) {
+        if (base + kEclipseSearchAheadDays - list.searchedUntil < kEclipseSearchExtendDays)
+            return changed;
+        s = list.searchedUntil;
+    }
     EclipseInformation e;
-    while (list.eclipses.size() < wanted && FindEclipse(object, sun, s, s + 365.0, e)) {
+    while (list.eclipses.size() < wanted) {
+        const double limit = base + kEclipseSearchAheadDays;
+        if (!FindEclipse(object, sun, s, limit, e)) {
+            list.searchedUntil = limit;
+            break;
+        }
         Append(list, e);
         const double next = ResumeAfter(e);
+        list.searchedUntil = next;
         if (!(next > s))
             break;
-        s = next;
+        base = s = next;
     }
-    list.searchedUntil = s;
     list.start = t;
     return true;
+}
+
+bool EclipsesByCountCurrent(const EclipsesInfoList& list, double t, const MeanElements& elements, int count)
+{
+    // The same steps as UpdateEclipsesByCount, without acting on them.
+    if (!(t >= list.start) || !SameMeanElements(elements, list.elements))
+        return false;
+    if (!list.eclipses.empty() && list.eclipses.front().exit < t)
+        return false;
+    const size_t wanted = static_cast<size_t>(std::clamp(count, 0, 10000));
+    if (list.eclipses.size() >= wanted)
+        return true;
+    const double base = list.eclipses.empty() ? t : ResumeAfter(list.eclipses.back());
+    return list.searchedUntil > base && base + kEclipseSearchAheadDays - list.searchedUntil < kEclipseSearchExtendDays;
 }

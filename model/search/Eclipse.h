@@ -151,6 +151,17 @@ bool FindEclipse(TrackableObject& object, double start, double limit, EclipseInf
 // Keeps the cache current for [t, t + span days] (spans beyond 366 days are
 // cut to 366); true when it changed.
 bool UpdateEclipses(EclipsesInfoList& list, double t, TrackableObject& object, double spanDays, SunEphemeris& sun);
-// Keeps at least count eclipses from t on (each search limited to 365
-// days); true when it changed.
+// Keeps at least count eclipses from t on, each search looking at most
+// kEclipseSearchAheadDays past the last eclipse found (or t); true when it
+// searched or the list changed. searchedUntil: no eclipse beyond the last
+// one listed begins before it. A search that finds nothing is not repeated
+// for the same element set until the year ahead of the last eclipse (or of
+// t) reaches kEclipseSearchExtendDays past searchedUntil; the next search
+// then starts there.
+inline constexpr double kEclipseSearchAheadDays = 365.0;
+inline constexpr double kEclipseSearchExtendDays = 30.0;
 bool UpdateEclipsesByCount(EclipsesInfoList& list, double t, TrackableObject& object, int count, SunEphemeris& sun);
+// True when UpdateEclipsesByCount with these arguments (elements: the
+// object's current ones) would neither change the list nor search: a
+// recalculation moments later costs a look at the list and no copy.
+bool EclipsesByCountCurrent(const EclipsesInfoList& list, double t, const MeanElements& elements, int count);

@@ -11,6 +11,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <numbers>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -313,12 +314,21 @@ bool UpdateCloseApproaches(Satellite& own, Satellite& other, int32_t startDay, i
 
 namespace {
 
-// One satellite's part in a screen: its radial band and speed bound.
+// The lowest radius (km) the acceleration and angular-rate bounds assume: a
+// satellite below the Earth's surface does not propagate.
+constexpr double kLowestRadiusKm = 6000.0;
+// A partner is sampled at least this often (s): a longer step would save
+// little.
+constexpr double kLongestStepSeconds = 7200.0;
+
+// One satellite's part in a screen: its radial band and motion bounds.
 struct ScreenObject {
     bool usable = false;
     double lowKm = 0.0;   // perigee radius - margin
     double highKm = 0.0;  // apogee radius + margin
     double speedBoundKmPerSec = 0.0;
+    double accelerationBoundKmPerSec2 = 0.0; // |gravity| at the lowest radius, 10 % over
+    double radiusBoundKm = 0.0;              // lowest radius the bounds hold for
 };
 
 ScreenObject DescribeForScreen(Satellite& satellite, double from, double to)
@@ -334,15 +344,17 @@ ScreenObject DescribeForScreen(Satellite& satellite, double from, double to)
     // decaying orbit may be lower, so not below the speed at the surface.
     const double perigee = std::max(a * (1.0 - e), 6378.0);
     o.speedBoundKmPerSec = 1.1 * std::max(std::sqrt(kGmKm3 * (1.0 + e) / perigee), std::sqrt(kGmKm3 / 6378.0));
+    o.radiusBoundKm = std::max(o.lowKm, kLowestRadiusKm);
+    o.accelerationBoundKmPerSec2 = 1.1 * kGmKm3 / (o.radiusBoundKm * o.radiusBoundKm);
     o.usable = std::isfinite(o.speedBoundKmPerSec);
     return o;
 }
 
-// Positions and velocities of every satellite on the grid of one block,
+// Positions and velocities of the primaries on the grid of one block,
 // structure of arrays per satellite.
 struct BlockGrid {
     size_t samples = 0;
-    std::vector<double> x, y, z, vx, vy, vz; // [object * samples + k]
+    std::vector<double> x, y, z, vx, vy, vz; // [row * samples + k]
     std::vector<uint8_t> valid;
 };
 
@@ -382,6 +394,148 @@ bool RunOnThreads(unsigned threads, size_t count, const Work& work, const Screen
     return started;
 }
 
+double Dot(const double a[3], const double b[3])
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+void Cross(const double a[3], const double b[3], double out[3])
+{
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+// The larger root of a x^2 + b x - c = 0 (a, c >= 0): where a quantity
+// c - b x - a x^2 falling from c > 0 reaches 0.
+double FallTime(double a, double b, double c)
+{
+    if (!(c > 0.0))
+        return 0.0;
+    if (!(a > 0.0))
+        return b > 0.0 ? c / b : std::numeric_limits<double>::infinity();
+    return (-b + std::sqrt(b * b + 4.0 * a * c)) / (2.0 * a);
+}
+
+// (2 / pi) min(x, pi - x): at most sin(x) on [0, pi].
+double SineFloor(double x)
+{
+    return std::max(0.0, std::min(x, std::numbers::pi - x)) * (2.0 / std::numbers::pi);
+}
+
+// Seconds during which a satellite stays off another orbit's plane by more
+// than 10 km: it lies |r| sin I |sin u| from that plane, u its angle from
+// the line where the two planes meet, growing at most at rate; each of the
+// two satellites leaves its own plane of the sample by at most
+// e tau^2 / 2 + w tau / 2. Found on multiples of stepSeconds below cap.
+double OffPlaneSeconds(double sinI, const double line[3], const double normal[3], const double r[3],
+                       const ScreenObject& self, double stepSeconds, double cap)
+{
+    constexpr double D = kNearCollisionDistanceKm + kScreenPositionSlackKm;
+    double ahead[3];
+    Cross(normal, line, ahead); // the direction of motion at the node
+    const double u = std::atan2(Dot(r, ahead), Dot(r, line));
+    const double sinceNode = std::fmod(u + 2.0 * std::numbers::pi, std::numbers::pi);
+    const double toNode = std::numbers::pi - sinceNode;
+    // The angle of its projection on its plane of the sample, which lies
+    // within the drift of it, grows at most at the speed bound over the
+    // lowest radius less the drift.
+    const double rate = self.speedBoundKmPerSec / (0.95 * self.radiusBoundKm);
+    const double e = kScreenOutOfPlaneAccelerationKmPerSec2;
+    const double radius = self.radiusBoundKm;
+    const double behind = SineFloor(sinceNode);
+    auto holds = [&](double tau) {
+        const double left = toNode - rate * tau;
+        if (!(left > 0.0))
+            return false;
+        const double drift = e * tau * tau + kScreenVelocitySlackKmPerSec * tau;
+        return (radius - 0.5 * drift) * sinI * std::min(behind, SineFloor(left)) - drift > D;
+    };
+    // Drifts stay below 5 % of the radius, which the rate bound allows for.
+    const double limit =
+        std::min({cap, toNode / rate, std::sqrt(0.05 * radius / e), 0.05 * radius / kScreenVelocitySlackKmPerSec});
+    // Whole steps: lo holds, hi does not (or lies past the limit).
+    int64_t lo = 0, hi = static_cast<int64_t>(std::floor(limit / stepSeconds)) + 1;
+    if (!holds(0.0))
+        return 0.0;
+    if (holds(static_cast<double>(hi - 1) * stepSeconds))
+        return static_cast<double>(hi - 1) * stepSeconds;
+    --hi;
+    while (hi - lo > 1) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (holds(static_cast<double>(mid) * stepSeconds))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return static_cast<double>(lo) * stepSeconds;
+}
+
+// Seconds from a sample of a pair during which the two cannot come within
+// 10 km (enough when not below cap), from lower bounds on their distance
+// that fall with tau:
+//  - the speed bound: d - vmax tau;
+//  - linear motion with an acceleration bound A (both gravities at their
+//    lowest radii, 10 % over) and the velocities' slack w: either of
+//    d + rdot tau and the linear motion's closest distance, less
+//    A tau^2 / 2 + w tau;
+//  - each satellite's distance from the other's orbit plane (OffPlaneSeconds):
+//    the two meet only where both are near the line where the planes meet.
+// p, v: primary minus partner; r1, n1 and r2, n2: the positions and unit
+// orbit normals.
+double SafeSeconds(const ScreenObject& primary, const ScreenObject& partner, const double p[3], const double v[3],
+                   double d, const double r1[3], const double n1[3], const double r2[3], const double n2[3],
+                   double stepSeconds, double cap)
+{
+    constexpr double D = kNearCollisionDistanceKm + kScreenPositionSlackKm;
+    if (!(d > D))
+        return 0.0;
+    const double vmax = primary.speedBoundKmPerSec + partner.speedBoundKmPerSec;
+    double best = (d - D) / vmax;
+    if (best >= cap)
+        return best;
+
+    const double A = primary.accelerationBoundKmPerSec2 + partner.accelerationBoundKmPerSec2;
+    const double w = kScreenVelocitySlackKmPerSec;
+    const double vv = Dot(v, v);
+    const double rangeRate = Dot(p, v) / d;
+    best = std::max(best, FallTime(0.5 * A, w - rangeRate, d - D));
+    if (rangeRate < 0.0) {
+        const double closest = std::sqrt(std::max(0.0, d * d - (vv > 0.0 ? rangeRate * rangeRate * d * d / vv : 0.0)));
+        best = std::max(best, FallTime(0.5 * A, w, closest - D));
+    }
+    if (best >= cap)
+        return best;
+
+    double line[3];
+    Cross(n1, n2, line);
+    const double sinI = std::sqrt(Dot(line, line));
+    if (sinI > 1e-3) {
+        for (double& c : line)
+            c /= sinI;
+        best = std::max(best, OffPlaneSeconds(sinI, line, n2, r2, partner, stepSeconds, cap));
+        if (best < cap)
+            best = std::max(best, OffPlaneSeconds(sinI, line, n1, r1, primary, stepSeconds, cap));
+    }
+    return best;
+}
+
+// A partner's pair with one primary and the pair's last sample.
+struct PairTrack {
+    uint32_t primary = 0;
+    bool sampled = false;  // the last sample has a distance
+    double distanceKm = 0.0;
+    double rangeRate = 0.0;
+};
+
+// Where a partner stands in the grid: its next sample and its last one.
+struct PartnerTrack {
+    int64_t next = 0;
+    int64_t last = -2;
+    size_t firstPair = 0;
+    size_t pairCount = 0;
+};
+
 } // namespace
 
 std::vector<ScreenedApproach> ScreenCloseApproaches(std::span<Satellite* const> satellites, double from, double to,
@@ -397,6 +551,7 @@ std::vector<ScreenedApproach> ScreenCloseApproaches(std::span<Satellite* const> 
             *statistics = stats;
         return results;
     }
+    const double hSeconds = h * kSecondsPerDay;
     unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
 
     std::vector<ScreenObject> objects(n);
@@ -412,11 +567,15 @@ std::vector<ScreenedApproach> ScreenCloseApproaches(std::span<Satellite* const> 
         const ScreenObject& b = objects[j];
         return a.usable && b.usable && a.lowKm <= b.highKm && b.lowKm <= a.highKm;
     };
-    // Only satellites in a kept pair are propagated: a few primaries against
-    // the catalogue leave most of it outside every band they reach.
+    // Primaries in a kept pair are propagated on every grid time; the other
+    // satellites of kept pairs (partners) only where a pair may come near.
+    // Satellites in no kept pair are not propagated at all.
     std::vector<uint8_t> takesPart(n, 0);
+    std::vector<PartnerTrack> partners;
+    std::vector<uint32_t> partnerIndex;
+    std::vector<PairTrack> pairs;
     for (size_t i = 0; i < primaries; ++i) {
-        for (size_t j = i + 1; j < n; ++j) {
+        for (size_t j = i + 1; j < primaries; ++j) {
             if (keep(i, j)) {
                 ++stats.pairsKept;
                 takesPart[i] = 1;
@@ -424,12 +583,31 @@ std::vector<ScreenedApproach> ScreenCloseApproaches(std::span<Satellite* const> 
             }
         }
     }
+    for (size_t j = primaries; j < n; ++j) {
+        PartnerTrack track;
+        track.firstPair = pairs.size();
+        for (size_t i = 0; i < primaries; ++i) {
+            if (keep(i, j)) {
+                takesPart[i] = 1;
+                PairTrack pair;
+                pair.primary = static_cast<uint32_t>(i);
+                pairs.push_back(pair);
+            }
+        }
+        track.pairCount = pairs.size() - track.firstPair;
+        if (track.pairCount) {
+            stats.pairsKept += track.pairCount;
+            partners.push_back(track);
+            partnerIndex.push_back(static_cast<uint32_t>(j));
+        }
+    }
     for (size_t i = 0; i < primaries; ++i)
         stats.pairs += n - 1 - i;
-    // The grid holds rows for those alone, row[i] for satellite i.
+    // The grid holds rows for the primaries that take part, row[i] for
+    // satellite i.
     std::vector<size_t> propagated;
-    std::vector<size_t> row(n, 0);
-    for (size_t i = 0; i < n; ++i) {
+    std::vector<size_t> row(primaries, 0);
+    for (size_t i = 0; i < primaries; ++i) {
         if (takesPart[i]) {
             row[i] = propagated.size();
             propagated.push_back(i);
@@ -442,7 +620,34 @@ std::vector<ScreenedApproach> ScreenCloseApproaches(std::span<Satellite* const> 
         std::max<int64_t>(1, static_cast<int64_t>(std::floor(std::max(options.blockDays, h) / h)));
     std::mutex resultsMutex;
     std::vector<uint64_t> candidates(threads, 0);
+    std::vector<uint64_t> partnerPropagations(threads, 0);
     std::string threadError;
+
+    // Refines the grid interval ending at sample k of pair (i, j) when the
+    // distances at its ends allow 10 km and the range rate turns from
+    // negative to non-negative across it.
+    auto refineInterval = [&](size_t i, size_t j, int64_t k, double previousDistance, double distance,
+                              double previousRate, double rate, uint64_t& candidateCount,
+                              std::vector<ScreenedApproach>& found) {
+        // Over one interval the distance falls at most vmax h from either
+        // end: min >= (d_k + d_k+1 - vmax h) / 2.
+        const double reach = (objects[i].speedBoundKmPerSec + objects[j].speedBoundKmPerSec) * hSeconds;
+        if (previousDistance + distance >= 2.0 * kNearCollisionDistanceKm + reach)
+            return;
+        // Strictly negative at the left end, so a zero at a grid time is
+        // bracketed once.
+        if (!(previousRate < 0.0 && rate >= 0.0))
+            return;
+        ++candidateCount;
+        const double lower = from + static_cast<double>(k - 1) * h;
+        const double upper = lower + h;
+        ScreenedApproach a;
+        a.first = static_cast<uint32_t>(i);
+        a.second = static_cast<uint32_t>(j);
+        if (RefineBracket(*satellites[i], *satellites[j], lower, std::min(upper, to), a.approach) &&
+            a.approach.timeJulianDate < to)
+            found.push_back(a);
+    };
 
     BlockGrid grid;
     // No pair kept: nothing to propagate or compare.
@@ -487,15 +692,13 @@ std::vector<ScreenedApproach> ScreenCloseApproaches(std::span<Satellite* const> 
         }
         stats.propagations += static_cast<uint64_t>(propagated.size()) * samples;
 
-        // The partners of every satellite are dealt out to the threads in
-        // turn, so a few primaries against many partners spread as well as
-        // all against all.
-        const auto compareShare = [&](unsigned t, unsigned count) {
+        // Pairs of two primaries: every grid interval.
+        const auto comparePrimaries = [&](unsigned t, unsigned count) {
             std::vector<ScreenedApproach> found;
             std::vector<double> distance(samples);
             for (size_t i = 0; i < primaries; ++i) {
                 const size_t bi = row[i] * samples;
-                for (size_t j = i + 1 + t; j < n; j += count) {
+                for (size_t j = i + 1 + t; j < primaries; j += count) {
                     if (!keep(i, j))
                         continue;
                     const size_t bj = row[j] * samples;
@@ -505,47 +708,103 @@ std::vector<ScreenedApproach> ScreenCloseApproaches(std::span<Satellite* const> 
                         const double dz = grid.z[bi + s] - grid.z[bj + s];
                         distance[s] = std::sqrt(dx * dx + dy * dy + dz * dz);
                     }
-                    // Over one interval the distance falls at most vmax h from
-                    // either end: min >= (d_k + d_k+1 - vmax h) / 2.
-                    const double reach = (objects[i].speedBoundKmPerSec + objects[j].speedBoundKmPerSec) * h *
-                                         kSecondsPerDay;
-                    const double threshold = 2.0 * kNearCollisionDistanceKm + reach;
+                    auto rate = [&](size_t q) {
+                        const double dx = grid.x[bi + q] - grid.x[bj + q];
+                        const double dy = grid.y[bi + q] - grid.y[bj + q];
+                        const double dz = grid.z[bi + q] - grid.z[bj + q];
+                        const double dvx = grid.vx[bi + q] - grid.vx[bj + q];
+                        const double dvy = grid.vy[bi + q] - grid.vy[bj + q];
+                        const double dvz = grid.vz[bi + q] - grid.vz[bj + q];
+                        return distance[q] > 0.0 ? (dx * dvx + dy * dvy + dz * dvz) / distance[q] : 0.0;
+                    };
                     for (size_t s = 0; s + 1 < samples; ++s) {
-                        if (distance[s] + distance[s + 1] >= threshold)
-                            continue;
                         if (!grid.valid[bi + s] || !grid.valid[bi + s + 1] || !grid.valid[bj + s] ||
                             !grid.valid[bj + s + 1])
                             continue;
-                        // Range rates at both ends from the grid's velocities.
-                        auto rate = [&](size_t q) {
-                            const double dx = grid.x[bi + q] - grid.x[bj + q];
-                            const double dy = grid.y[bi + q] - grid.y[bj + q];
-                            const double dz = grid.z[bi + q] - grid.z[bj + q];
-                            const double dvx = grid.vx[bi + q] - grid.vx[bj + q];
-                            const double dvy = grid.vy[bi + q] - grid.vy[bj + q];
-                            const double dvz = grid.vz[bi + q] - grid.vz[bj + q];
-                            return distance[q] > 0.0 ? (dx * dvx + dy * dvy + dz * dvz) / distance[q] : 0.0;
-                        };
-                        // Strictly negative at the left end, so a zero at a grid
-                        // time is bracketed once.
-                        if (!(rate(s) < 0.0 && rate(s + 1) >= 0.0))
-                            continue;
-                        ++candidates[t];
-                        const double lower = from + static_cast<double>(k0 + static_cast<int64_t>(s)) * h;
-                        const double upper = lower + h;
-                        ScreenedApproach a;
-                        a.first = static_cast<uint32_t>(i);
-                        a.second = static_cast<uint32_t>(j);
-                        if (RefineBracket(*satellites[i], *satellites[j], lower, std::min(upper, to), a.approach) &&
-                            a.approach.timeJulianDate < to)
-                            found.push_back(a);
+                        refineInterval(i, j, k0 + static_cast<int64_t>(s) + 1, distance[s], distance[s + 1],
+                                       rate(s), rate(s + 1), candidates[t], found);
                     }
                 }
             }
             std::lock_guard guard(resultsMutex);
             results.insert(results.end(), found.begin(), found.end());
         };
-        if (!RunOnThreads(threads, n, compareShare, options.startThread, threadError)) {
+        if (!RunOnThreads(threads, primaries, comparePrimaries, options.startThread, threadError)) {
+            stats.threadStartFailed = true;
+            break;
+        }
+
+        // Partners, each on one thread: sampled at a grid time only when one
+        // of its pairs may come within 10 km before the next grid time, so
+        // every interval that may hold an approach has both ends sampled
+        // and is tested as the primaries' pairs are. Samples [k0, k1), and
+        // the window's end in the last block.
+        const int64_t endSample = k1 == totalIntervals ? k1 + 1 : k1;
+        const auto comparePartners = [&](unsigned t, unsigned count) {
+            std::vector<ScreenedApproach> found;
+            uint64_t evaluations = 0, refined = 0;
+            for (size_t q = t; q < partners.size(); q += count) {
+                PartnerTrack& track = partners[q];
+                const size_t j = partnerIndex[q];
+                while (track.next < endSample) {
+                    const int64_t k = track.next;
+                    const size_t s = static_cast<size_t>(k - k0);
+                    const double time = from + static_cast<double>(k) * h;
+                    double r2[3], v2[3];
+                    ++evaluations;
+                    const bool partnerValid = satellites[j]->GetPositionVelocity(time, r2, v2);
+                    double n2[3] = {0.0, 0.0, 0.0};
+                    if (partnerValid) {
+                        Cross(r2, v2, n2);
+                        const double norm = std::sqrt(Dot(n2, n2));
+                        for (double& c : n2)
+                            c = norm > 0.0 ? c / norm : 0.0;
+                    }
+                    const bool consecutive = track.last == k - 1;
+                    double step = std::numeric_limits<double>::infinity();
+                    for (size_t pi = 0; pi < track.pairCount; ++pi) {
+                        PairTrack& pair = pairs[track.firstPair + pi];
+                        const size_t i = pair.primary;
+                        const size_t at = row[i] * samples + s;
+                        if (!partnerValid || !grid.valid[at]) {
+                            pair.sampled = false;
+                            step = 0.0;
+                            continue;
+                        }
+                        const double r1[3] = {grid.x[at], grid.y[at], grid.z[at]};
+                        const double v1[3] = {grid.vx[at], grid.vy[at], grid.vz[at]};
+                        const double p[3] = {r1[0] - r2[0], r1[1] - r2[1], r1[2] - r2[2]};
+                        const double v[3] = {v1[0] - v2[0], v1[1] - v2[1], v1[2] - v2[2]};
+                        const double d = std::sqrt(Dot(p, p));
+                        const double rate = d > 0.0 ? Dot(p, v) / d : 0.0;
+                        if (consecutive && pair.sampled)
+                            refineInterval(i, j, k, pair.distanceKm, d, pair.rangeRate, rate, refined, found);
+                        pair.sampled = true;
+                        pair.distanceKm = d;
+                        pair.rangeRate = rate;
+                        if (step > 0.0) {
+                            double n1[3];
+                            Cross(r1, v1, n1);
+                            const double norm = std::sqrt(Dot(n1, n1));
+                            for (double& c : n1)
+                                c = norm > 0.0 ? c / norm : 0.0;
+                            step = std::min(step, SafeSeconds(objects[i], objects[j], p, v, d, r1, n1, r2, n2,
+                                                              hSeconds, std::min(step, kLongestStepSeconds)));
+                        }
+                    }
+                    track.last = k;
+                    // Every time up to the next sample is safe for every pair.
+                    const double steps = std::floor(step / hSeconds);
+                    track.next = k + static_cast<int64_t>(std::clamp(steps, 1.0, 1e9));
+                }
+            }
+            std::lock_guard guard(resultsMutex);
+            partnerPropagations[t] += evaluations;
+            candidates[t] += refined;
+            results.insert(results.end(), found.begin(), found.end());
+        };
+        if (!partners.empty() &&
+            !RunOnThreads(threads, partners.size(), comparePartners, options.startThread, threadError)) {
             stats.threadStartFailed = true;
             break;
         }
@@ -560,6 +819,8 @@ std::vector<ScreenedApproach> ScreenCloseApproaches(std::span<Satellite* const> 
     }
     for (uint64_t c : candidates)
         stats.candidates += c;
+    for (uint64_t c : partnerPropagations)
+        stats.propagations += c;
     std::sort(results.begin(), results.end(), [](const ScreenedApproach& a, const ScreenedApproach& b) {
         if (a.first != b.first)
             return a.first < b.first;

@@ -101,6 +101,19 @@ bool UpdateCloseApproaches(Satellite& own, Satellite& other, int32_t startDay, i
 
 // --- All against all ---------------------------------------------------------
 
+// What the screen assumes of every propagator, per satellite (a test checks
+// SGP4 against them): it leaves the plane of its orbit at a given time with
+// an acceleration of at most kScreenOutOfPlaneAccelerationKmPerSec2 (J2 at
+// the Earth's surface comes to about 6e-5 km/s^2; drag acts in the plane),
+// and its velocity differs from the rate of change of its positions by at
+// most half of kScreenVelocitySlackKmPerSec (SGP4 strays by up to 2 m/s on
+// transfer orbits).
+inline constexpr double kScreenOutOfPlaneAccelerationKmPerSec2 = 1e-4;
+inline constexpr double kScreenVelocitySlackKmPerSec = 1e-2;
+// And its positions may jump by up to this much (the deep-space resonance
+// integration restarts at the epoch), per pair.
+inline constexpr double kScreenPositionSlackKm = 1.0;
+
 struct ScreenedApproach {
     uint32_t first = 0;  // indexes into the satellite list, first < second
     uint32_t second = 0;
@@ -111,7 +124,7 @@ struct ScreenStatistics {
     uint64_t pairs = 0;          // pairs considered
     uint64_t pairsKept = 0;      // pairs the radial prefilter kept
     uint64_t candidates = 0;     // grid intervals refined with the propagator
-    uint64_t propagations = 0;   // grid propagations
+    uint64_t propagations = 0;   // primaries on the grid and partners where sampled
     // A worker thread could not be started: the screen stopped with an error
     // report and no results (the threads that did start were joined).
     bool threadStartFailed = false;
@@ -136,14 +149,23 @@ struct ScreenOptions {
 };
 
 // Every approach below 10 km among the satellites in [from, to), each pair
-// once, sorted by (first, second, time). Each satellite that takes part in a
-// pair the radial prefilter keeps is propagated once per grid time, the others
-// not at all (propagations counts the former). A pair's grid interval is
-// refined only when the distance bound (d_k + d_k+1 - vmax h) / 2 allows
-// 10 km, vmax bounding the pair's relative speed; the refinement is the per-pair search with a step of one
-// grid interval. Satellites that do not propagate at some time take no part
-// at that time. When a worker thread cannot be started the screen stops,
-// reports an error, sets threadStartFailed and returns nothing.
+// once, sorted by (first, second, time). A pair's grid interval is refined
+// only when the distance bound (d_k + d_k+1 - vmax h) / 2 allows 10 km and
+// the range rate turns from negative to non-negative across it, vmax
+// bounding the pair's relative speed; the refinement is the per-pair search
+// with a step of one grid interval. Primaries in a kept pair are propagated
+// on every grid time. Every other satellite of a kept pair (a partner) is
+// propagated only at the grid times where one of its pairs may come within
+// 10 km before the next grid time, by lower bounds on the pair's distance
+// from its last sample (speed bound; linear motion with an acceleration
+// bound; each satellite's distance from the other's orbit plane, which is
+// small only near the line where the two planes meet), so that every grid
+// interval that may hold an approach has both ends sampled: the result is
+// that of sampling every grid time. Satellites in no kept pair are not
+// propagated at all (propagations counts the rest's propagations).
+// Satellites that do not propagate at some time take no part at that time.
+// When a worker thread cannot be started the screen stops, reports an
+// error, sets threadStartFailed and returns nothing.
 std::vector<ScreenedApproach> ScreenCloseApproaches(std::span<Satellite* const> satellites, double from, double to,
                                                     const ScreenOptions& options = {},
                                                     ScreenStatistics* statistics = nullptr);

@@ -9,8 +9,11 @@
 #include "views/framework/LineCombo.h"
 #include "views/framework/ShapeCombo.h"
 #include "views/framework/ViewBase.h"
+#include "views/framework/ViewServices.h"
+#include "model/observers/ObserverRegistry.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -18,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -257,6 +261,59 @@ TEST(SatelliteEditDefaults, DrawsItsThreeGroups)
     observer.SetColor(0x00FF00, false);
     observer.resize(observer.sizeHint());
     EXPECT_TRUE(observer.grab().toImage().save(QStringLiteral(SKYVANE_BINARY_DIR "/observer_editor.png")));
+}
+
+} // namespace
+
+namespace {
+
+// Keeps the help pages asked for.
+class HelpServices final : public ViewServices {
+public:
+    ObserverRegistry& Observers() override { return observers; }
+    SatelliteCatalog* Satellites() override { return nullptr; }
+    SPICEBodyCatalog* Bodies() override { return nullptr; }
+    void SetModified() override {}
+    bool DisplaysLocalTime() const override { return false; }
+    double GlobalOffsetDays() const override { return 0.0; }
+    void ShowHelpPage(const QString& page) override { pages.push_back(page.toStdString()); }
+    bool PlaceViewInFrame(ViewBase&) override { return false; }
+    void ToggleTopLevel(ViewBase&) override {}
+
+    ObserverRegistry observers;
+    std::vector<std::string> pages;
+};
+
+TEST(EditDefaultsHelp, F1OpensEachEditorsTopicFromAnyOfItsControls)
+{
+    HelpServices services;
+    SetViewServices(&services);
+    SatelliteEditDefaults satellite;
+    ObserverEditDefaults observer;
+    struct Case {
+        QWidget* target;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<std::string> pages;
+    };
+    const std::vector<std::string> satellites{"GlobalSettingsSatellites.htm"};
+    const std::vector<std::string> observers{"GlobalSettingsObservers.htm"};
+    const Case cases[] = {
+        {&satellite, Qt::NoModifier, satellites},
+        {satellite.ForwardEdit(), Qt::NoModifier, satellites},
+        {satellite.DisplayBox(), Qt::NoModifier, satellites},
+        {satellite.UnitsCombo(), Qt::NoModifier, satellites},
+        {&observer, Qt::NoModifier, observers},
+        {observer.LabelBox(), Qt::NoModifier, observers},
+        // Shift+F1 is not the help key.
+        {&observer, Qt::ShiftModifier, {}},
+    };
+    for (const Case& c : cases) {
+        services.pages.clear();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, c.modifiers);
+        QCoreApplication::sendEvent(c.target, &press);
+        EXPECT_EQ(services.pages, c.pages) << c.target->metaObject()->className();
+    }
+    SetViewServices(nullptr);
 }
 
 } // namespace

@@ -118,6 +118,18 @@ inline Bytes BuildReply(const Bytes& request, const ReplySpec& spec)
     return reply;
 }
 
+// Binds the socket to a port the system picks on 127.0.0.1; that port.
+inline std::uint16_t BindToLoopback(int fd)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
 // A UDP server on 127.0.0.1 and an ephemeral port that answers each request
 // with the datagrams its responder returns (none: silence).
 class FakeSntpServer {
@@ -127,13 +139,7 @@ public:
     explicit FakeSntpServer(Responder responder) : responder_(std::move(responder))
     {
         fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        port_ = BindToLoopback(fd_);
         if (pipe2(stop_, O_CLOEXEC) != 0)
             stop_[0] = stop_[1] = -1;
         thread_ = std::thread([this] { Serve(); });
@@ -217,14 +223,9 @@ private:
 inline std::uint16_t ClosedUdpPort()
 {
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::uint16_t port = BindToLoopback(fd);
     close(fd);
-    return ntohs(address.sin_port);
+    return port;
 }
 
 // Records the one event of a CSynch call.

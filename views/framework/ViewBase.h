@@ -260,6 +260,15 @@ public:
     // Every accepted kind of the data, satellites, bodies, observers; what a
     // drop on the view and Paste do. True when a kind was handed over.
     virtual bool DropData(const ClipboardData& data, const QPoint& point);
+    // Drops on the own page's centre fields (ViewCenterDrops.cpp): observer
+    // data on the observer field 1049 makes that observer or city the centre
+    // (true); satellite or body data on the object field 1050 centres on the
+    // object in views that centre on objects and observers (kinds 15), on
+    // the position 0, 0 in views of kinds 14, and answers false either way.
+    virtual bool OnDropCenterObserver(const ClipboardData& data, int controlId);
+    virtual bool OnDropCenterObject(const ClipboardData& data, int controlId);
+    // Makes the centre fields of the page drop targets of this view (once).
+    void AttachCenterDropTargets(ViewPropertyPage& page);
     virtual void OnDragOverView(const ClipboardData& /*data*/, const QPoint& /*point*/) {}
     virtual void OnDragLeaveView() {}
     // The view's own drop target (registered on the view).

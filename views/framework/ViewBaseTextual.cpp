@@ -466,6 +466,15 @@ bool ViewBaseTextual::OnListKey(QKeyEvent* event)
 
 bool ViewBaseTextual::StartJob(std::function<void(const TextualTable&)> job)
 {
+    return StartSnapshotJob([this, job = std::move(job)](const TextualPrintSnapshot& snapshot) {
+        TextualTable table;
+        if (BuildPrintableTable(snapshot, table))
+            job(table);
+    });
+}
+
+bool ViewBaseTextual::StartSnapshotJob(std::function<void(const TextualPrintSnapshot&)> job)
+{
     if (!JobIdleEvent().IsSet())
         return false;
     WaitForTableJob();
@@ -474,9 +483,7 @@ bool ViewBaseTextual::StartJob(std::function<void(const TextualTable&)> job)
         return false;
     JobIdleEvent().ResetEvent();
     job_ = std::jthread([this, snapshot = std::move(snapshot), job = std::move(job)] {
-        TextualTable table;
-        if (BuildPrintableTable(snapshot, table))
-            job(table);
+        job(snapshot);
         JobIdleEvent().Set();
     });
     return true;
@@ -498,7 +505,13 @@ bool ViewBaseTextual::StartPrintTable(QPrinter* printer)
     if (!printer || !CanPrint())
         return false;
     printer->setDocName(GetPrintDocumentName());
-    return StartJob([printer](const TextualTable& table) { PrintTextualTable(table, *printer); });
+    return StartSnapshotJob([this, printer](const TextualPrintSnapshot& snapshot) {
+        if (PrintSnapshot(snapshot, *printer))
+            return;
+        TextualTable table;
+        if (BuildPrintableTable(snapshot, table))
+            PrintTextualTable(table, *printer);
+    });
 }
 
 bool ViewBaseTextual::StartSaveTableCsv(const QString& path)

@@ -19,7 +19,8 @@
 //   highlighted, e.g. an object in a pass, or shown as a plain background),
 //   GetCellColors (a cell colour of its own), GetRowInfoTip, and
 //   BuildPrintableTable (sections of its own; the default prints one
-//   section of the visible columns in the user's order).
+//   section of the visible columns in the user's order) or PrintSnapshot
+//   (a printed page layout of its own, e.g. the timeline summaries').
 // - Its CommitEditedSettings calls this base's (which reads the list
 //   colours); its constructor reads its element last with LoadFromXml (this
 //   class's, which also reads "Columns"); SaveToXml is done here.
@@ -116,6 +117,14 @@ public:
     // default: one section without title, the snapshot's columns and rows.
     // False: nothing to print or save.
     virtual bool BuildPrintableTable(const TextualPrintSnapshot& snapshot, TextualTable& table) const;
+    // Printing hook: a view with a page layout of its own prints the
+    // snapshot on the printer here (on the job's thread, as one document)
+    // and answers true. The default answers false: BuildPrintableTable's
+    // table is printed.
+    virtual bool PrintSnapshot(const TextualPrintSnapshot& /*snapshot*/, QPrinter& /*printer*/) const
+    {
+        return false;
+    }
     // The title of the printed document.
     virtual QString GetPrintDocumentName() const;
 
@@ -205,6 +214,7 @@ private:
     friend class TextualListCtrl;
     void ApplySavedColumns();
     bool StartJob(std::function<void(const TextualTable&)> job);
+    bool StartSnapshotJob(std::function<void(const TextualPrintSnapshot&)> job);
 
     std::vector<int> savedColumnWidths_;
     std::vector<int> savedColumnOrder_;

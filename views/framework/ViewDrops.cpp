@@ -279,6 +279,69 @@ bool ViewBase::DropData(const ClipboardData& data, const QPoint& point)
     return DropTarget().OnDrop(data, point);
 }
 
+namespace {
+
+// After a drop under the group lock: the list page, the document's mark.
+template <class Page>
+void AfterAdding(Page* page)
+{
+    if (page)
+        page->RefreshList();
+    CurrentViewServices().SetModified();
+}
+
+// Satellites and bodies drop alike: ids as text before instance records,
+// the view's limit, a single object already shown moving its tab. Group:
+// the view's group of the kind; objectOf: the catalogue's live object for an
+// id in range, or null; accepts: whether one more fits; add: adds with the
+// default or the record's style (null). Caller holds the group lock.
+template <class Group, class ObjectOf, class Accepts, class Add>
+bool DropTrackables(ViewBase& view, Group& group, const ClipboardData& data, const QPoint& point,
+                    ClipboardFormat textFormat, ClipboardFormat recordFormat, uint32_t addedMessage,
+                    ObjectId (*makeId)(uint32_t), ObjectOf objectOf, Accepts accepts, Add add)
+{
+    bool added = false;
+    if (const auto text = data.Get(textFormat)) {
+        const std::vector<uint32_t> ids = ParseIdentifierText(*text, 1);
+        for (const uint32_t id : ids) {
+            auto* object = objectOf(id);
+            if (!object)
+                continue;
+            if (accepts() && add(id, object, nullptr)) {
+                view.Target()->Post(addedMessage, id, 1);
+                added = true;
+                continue;
+            }
+            if (view.SelectsDroppedSatellite() && ids.size() == 1 && group.Lookup(makeId(id))) {
+                view.Target()->Post(UWM_MOVE_OBJECT_TAB, makeId(id), PackDropPoint(point.x(), point.y()));
+                continue;
+            }
+            if (!accepts()) {
+                Warn(IDS_VIEW_SATELLITE_LIMIT);
+                break;
+            }
+        }
+    } else if (const auto records = data.Get(recordFormat)) {
+        // The engine's reader stops at the first record that does not read
+        // whole; nothing beyond the payload is trusted.
+        for (const auto& [id, style] : Group::ParseDragData(*records)) {
+            if (!accepts()) {
+                // Once per drop: the rest would only repeat it.
+                Warn(IDS_VIEW_SATELLITE_LIMIT);
+                break;
+            }
+            auto* object = objectOf(id);
+            if (object && add(id, object, style.Get())) {
+                view.Target()->Post(addedMessage, id, 1);
+                added = true;
+            }
+        }
+    }
+    return added;
+}
+
+} // namespace
+
 bool ViewBase::OnDropSatellites(const ClipboardData& data, const QPoint& point)
 {
     SatelliteCatalog* catalog = CurrentViewServices().Satellites();
@@ -286,54 +349,23 @@ bool ViewBase::OnDropSatellites(const ClipboardData& data, const QPoint& point)
     {
         std::lock_guard lock(InstanceGroupLock());
         SatelliteInstanceGroup& group = GetSatelliteGroup();
-        const auto satelliteOf = [catalog](uint32_t number) -> Satellite* {
-            Satellite* satellite = nullptr;
-            if (!catalog || !InIdRange(number) || !catalog->Lookup(number, satellite) || !satellite ||
-                satellite->IsDeleted())
-                return nullptr;
-            return satellite;
-        };
-        if (const auto text = data.Get(ClipboardFormat::Satellite)) {
-            const std::vector<uint32_t> numbers = ParseIdentifierText(*text, 1);
-            for (const uint32_t number : numbers) {
-                Satellite* satellite = satelliteOf(number);
-                if (!satellite)
-                    continue;
-                if (AcceptsSatellites() && group.AddSatellite(number, satellite)) {
-                    Target()->Post(UWM_SATELLITES_ADDED, number, 1);
-                    added = true;
-                    continue;
-                }
-                if (SelectsDroppedSatellite() && numbers.size() == 1 && group.Lookup(MakeSatelliteId(number))) {
-                    Target()->Post(UWM_MOVE_OBJECT_TAB, MakeSatelliteId(number), PackDropPoint(point.x(), point.y()));
-                    continue;
-                }
-                if (!AcceptsSatellites()) {
-                    Warn(IDS_VIEW_SATELLITE_LIMIT);
-                    break;
-                }
-            }
-        } else if (const auto records = data.Get(ClipboardFormat::SatelliteInstance)) {
-            // The engine's reader stops at the first record that does not
-            // read whole; nothing beyond the payload is trusted.
-            for (const auto& [number, style] : SatelliteInstanceGroup::ParseDragData(*records)) {
-                if (!AcceptsSatellites()) {
-                    // Once per drop: the rest would only repeat it.
-                    Warn(IDS_VIEW_SATELLITE_LIMIT);
-                    break;
-                }
-                Satellite* satellite = satelliteOf(number);
-                if (satellite && group.AddSatelliteWithStyle(number, satellite, style.Get())) {
-                    Target()->Post(UWM_SATELLITES_ADDED, number, 1);
-                    added = true;
-                }
-            }
-        }
-        if (added) {
-            if (ViewSatellitesPP* page = SatellitesPage())
-                page->RefreshList();
-            CurrentViewServices().SetModified();
-        }
+        added = DropTrackables(
+            *this, group, data, point, ClipboardFormat::Satellite, ClipboardFormat::SatelliteInstance,
+            UWM_SATELLITES_ADDED, &MakeSatelliteId,
+            [catalog](uint32_t number) -> Satellite* {
+                Satellite* satellite = nullptr;
+                if (!catalog || !InIdRange(number) || !catalog->Lookup(number, satellite) || !satellite ||
+                    satellite->IsDeleted())
+                    return nullptr;
+                return satellite;
+            },
+            [this] { return AcceptsSatellites(); },
+            [&group](uint32_t number, Satellite* satellite, SatelliteInstance* style) {
+                return style ? group.AddSatelliteWithStyle(number, satellite, style)
+                             : group.AddSatellite(number, satellite);
+            });
+        if (added)
+            AfterAdding(SatellitesPage());
     }
     if (added)
         RequestRecalc();
@@ -347,50 +379,21 @@ bool ViewBase::OnDropSPICEBodies(const ClipboardData& data, const QPoint& point)
     {
         std::lock_guard lock(InstanceGroupLock());
         SPICEBodyInstanceGroup& group = GetSPICEBodyGroup();
-        const auto bodyOf = [catalog](uint32_t key) -> SPICEBody* {
-            if (!catalog || !InIdRange(key))
-                return nullptr;
-            SPICEBody* body = catalog->Lookup(key);
-            return body && !body->IsDeleted() ? body : nullptr;
-        };
-        if (const auto text = data.Get(ClipboardFormat::SpiceBody)) {
-            const std::vector<uint32_t> keys = ParseIdentifierText(*text, 1);
-            for (const uint32_t key : keys) {
-                SPICEBody* body = bodyOf(key);
-                if (!body)
-                    continue;
-                if (AcceptsSolarSystemBodies() && group.AddBody(key, body)) {
-                    Target()->Post(UWM_SPICE_BODIES_ADDED, key, 1);
-                    added = true;
-                    continue;
-                }
-                if (SelectsDroppedSatellite() && keys.size() == 1 && group.Lookup(MakeSPICEBodyId(key))) {
-                    Target()->Post(UWM_MOVE_OBJECT_TAB, MakeSPICEBodyId(key), PackDropPoint(point.x(), point.y()));
-                    continue;
-                }
-                if (!AcceptsSolarSystemBodies()) {
-                    Warn(IDS_VIEW_SATELLITE_LIMIT);
-                    break;
-                }
-            }
-        } else if (const auto records = data.Get(ClipboardFormat::SpiceBodyInstance)) {
-            for (const auto& [key, style] : SPICEBodyInstanceGroup::ParseDragData(*records)) {
-                if (!AcceptsSolarSystemBodies()) {
-                    Warn(IDS_VIEW_SATELLITE_LIMIT);
-                    break;
-                }
-                SPICEBody* body = bodyOf(key);
-                if (body && group.AddBodyWithStyle(key, body, style.Get())) {
-                    Target()->Post(UWM_SPICE_BODIES_ADDED, key, 1);
-                    added = true;
-                }
-            }
-        }
-        if (added) {
-            if (ViewSatellitesPP* page = SatellitesPage())
-                page->RefreshList();
-            CurrentViewServices().SetModified();
-        }
+        added = DropTrackables(
+            *this, group, data, point, ClipboardFormat::SpiceBody, ClipboardFormat::SpiceBodyInstance,
+            UWM_SPICE_BODIES_ADDED, &MakeSPICEBodyId,
+            [catalog](uint32_t key) -> SPICEBody* {
+                if (!catalog || !InIdRange(key))
+                    return nullptr;
+                SPICEBody* body = catalog->Lookup(key);
+                return body && !body->IsDeleted() ? body : nullptr;
+            },
+            [this] { return AcceptsSolarSystemBodies(); },
+            [&group](uint32_t key, SPICEBody* body, SPICEBodyInstance* style) {
+                return style ? group.AddBodyWithStyle(key, body, style) : group.AddBody(key, body);
+            });
+        if (added)
+            AfterAdding(SatellitesPage());
     }
     if (added)
         RequestRecalc();
@@ -461,11 +464,8 @@ bool ViewBase::OnDropObservers(const ClipboardData& data, const QPoint& point)
                 }
             }
         }
-        if (added) {
-            if (ViewObserversPP* page = ObserversPage())
-                page->RefreshList();
-            CurrentViewServices().SetModified();
-        }
+        if (added)
+            AfterAdding(ObserversPage());
     }
     if (added)
         RequestRecalc();

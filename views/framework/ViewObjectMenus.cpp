@@ -24,7 +24,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QToolTip>
+
+#include <map>
 
 namespace {
 
@@ -161,6 +164,8 @@ void BuildMenu(QMenu& root, const MenuItem (&items)[N], const ViewBase& view)
         } else {
             QAction* action = menu->addAction(MenuText(item.textId));
             action->setData(item.command);
+            if (const QIcon icon = ViewCommandIcon(item.command, view.IsPaused()); !icon.isNull())
+                action->setIcon(icon);
             bool enabled = true;
             bool checked = false;
             if (view.UpdateCommand(item.command, enabled, checked)) {
@@ -171,8 +176,13 @@ void BuildMenu(QMenu& root, const MenuItem (&items)[N], const ViewBase& view)
                 }
             }
             if (item.command == kViewCommandAccelerate || item.command == kViewCommandDecelerate)
-                if (const QString text = view.CommandText(item.command); !text.isEmpty())
+                if (QString text = view.CommandText(item.command); !text.isEmpty()) {
+                    // "Accelerate forward\t(SHIFT+A)": the key without its brackets, as the others.
+                    const int tab = text.indexOf(QLatin1Char('\t'));
+                    if (tab >= 0 && text.mid(tab + 1).startsWith(QLatin1Char('(')) && text.endsWith(QLatin1Char(')')))
+                        text = text.left(tab + 1) + text.mid(tab + 2).chopped(1);
                     action->setText(text);
+                }
         }
     }
 }
@@ -212,7 +222,81 @@ bool ShiftHeld()
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
 }
 
+// A satellite of the catalogue that is not deleted, or null.
+Satellite* CatalogSatellite(ObjectId id)
+{
+    SatelliteCatalog* catalog = CurrentViewServices().Satellites();
+    Satellite* satellite = nullptr;
+    if (!IsSatelliteId(id) || !catalog || !catalog->Lookup(GetIdIndex(id), satellite) || !satellite ||
+        satellite->IsDeleted())
+        return nullptr;
+    return satellite;
+}
+
+// The name of an object of the view (empty when the view lacks it); with
+// fromCatalog, a satellite the view does not show is named by the catalogue.
+// observer: the object is an observer of the view.
+QString ObjectTitle(ViewBase& view, ObjectId id, bool fromCatalog, bool& observer)
+{
+    observer = false;
+    std::lock_guard lock(view.InstanceGroupLock());
+    if (IsSatelliteId(id)) {
+        if (CSharedPtr<SatelliteInstance> instance = view.GetSatelliteGroup().Lookup(id)) {
+            if (Satellite* satellite = instance->GetSatellite(&view.GetSatelliteGroup()))
+                return NameOf(satellite->GetName());
+        } else if (fromCatalog) {
+            if (Satellite* satellite = CatalogSatellite(id))
+                return NameOf(satellite->GetName());
+        }
+    } else if (IsSPICEBodyId(id)) {
+        if (CSharedPtr<SPICEBodyInstance> instance = view.GetSPICEBodyGroup().Lookup(id))
+            if (SPICEBody* body = instance->GetBody(&view.GetSPICEBodyGroup()))
+                return NameOf(body->GetName());
+    } else if (IsObserverId(id)) {
+        CSharedPtr<ObserverInstance> instance;
+        if (view.GetObserverGroup().Lookup(instance, id) && instance)
+            if (Observer* o = instance->GetObserver(&view.GetObserverGroup())) {
+                observer = true;
+                return NameOf(o->GetName());
+            }
+    }
+    return {};
+}
+
+// The satellites page for the satellites' commands, the observers page for
+// the observers'.
+ViewInstancesPP* ListPage(ViewBase& view, bool observers)
+{
+    if (observers)
+        return view.ObserversPage();
+    return view.SatellitesPage();
+}
+
 } // namespace
+
+QIcon ViewCommandIcon(int commandId, bool paused)
+{
+    // The desktop's media icons through the style (Qt's own artwork when
+    // the desktop has none).
+    QStyle::StandardPixmap pixmap;
+    switch (commandId) {
+    case kViewCommandPause: pixmap = paused ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause; break;
+    case kViewCommandAddSecond: pixmap = QStyle::SP_MediaSkipForward; break;
+    case kViewCommandSubtractSecond: pixmap = QStyle::SP_MediaSkipBackward; break;
+    case kViewCommandNormalSpeed: pixmap = QStyle::SP_MediaPlay; break;
+    case kViewCommandAccelerate: pixmap = QStyle::SP_MediaSeekForward; break;
+    case kViewCommandDecelerate: pixmap = QStyle::SP_MediaSeekBackward; break;
+    default: return {};
+    }
+    // One icon per picture for the program's life; the menus size it.
+    static std::map<int, QIcon> icons;
+    auto it = icons.find(pixmap);
+    if (it == icons.end()) {
+        const QStyle* style = QApplication::style();
+        it = icons.emplace(pixmap, style ? style->standardIcon(pixmap) : QIcon()).first;
+    }
+    return it->second;
+}
 
 void SetViewObjectLaunchers(ViewObjectLaunchers launchers)
 {
@@ -284,37 +368,11 @@ void ViewBase::ShowObjectContextMenu(ObjectId objectId, const QPoint& point)
 {
     const ObjectId id = ClearIdSubIndex(objectId);
     contextObjectId_ = id;
-    QString title;
     bool observer = false;
-    {
-        std::lock_guard lock(InstanceGroupLock());
-        if (IsSatelliteId(id)) {
-            if (CSharedPtr<SatelliteInstance> instance = GetSatelliteGroup().Lookup(id)) {
-                if (Satellite* satellite = instance->GetSatellite(&GetSatelliteGroup()))
-                    title = NameOf(satellite->GetName());
-            } else if (SatelliteCatalog* catalog = CurrentViewServices().Satellites()) {
-                Satellite* satellite = nullptr;
-                if (catalog->Lookup(GetIdIndex(id), satellite) && satellite && !satellite->IsDeleted())
-                    title = NameOf(satellite->GetName());
-            }
-        } else if (IsSPICEBodyId(id)) {
-            if (CSharedPtr<SPICEBodyInstance> instance = GetSPICEBodyGroup().Lookup(id))
-                if (SPICEBody* body = instance->GetBody(&GetSPICEBodyGroup()))
-                    title = NameOf(body->GetName());
-        } else if (IsObserverId(id)) {
-            CSharedPtr<ObserverInstance> instance;
-            if (GetObserverGroup().Lookup(instance, id) && instance)
-                if (Observer* o = instance->GetObserver(&GetObserverGroup())) {
-                    title = NameOf(o->GetName());
-                    observer = true;
-                }
-        }
-    }
-    if (title.isEmpty()) {
+    const QString title = ObjectTitle(*this, id, true, observer);
+    if (title.isEmpty())
         ShowViewContextMenu(point);
-        return;
-    }
-    if (observer)
+    else if (observer)
         TrackContextMenu(*this, kObserverMenu, title, point);
     else
         TrackContextMenu(*this, kSatelliteMenu, title, point);
@@ -324,27 +382,8 @@ void ViewBase::ShowInstanceListContextMenu(ObjectId objectId, const QPoint& poin
 {
     const ObjectId id = ClearIdSubIndex(objectId);
     contextObjectId_ = id;
-    QString title;
     bool observer = false;
-    {
-        std::lock_guard lock(InstanceGroupLock());
-        if (IsSatelliteId(id)) {
-            if (CSharedPtr<SatelliteInstance> instance = GetSatelliteGroup().Lookup(id))
-                if (Satellite* satellite = instance->GetSatellite(&GetSatelliteGroup()))
-                    title = NameOf(satellite->GetName());
-        } else if (IsSPICEBodyId(id)) {
-            if (CSharedPtr<SPICEBodyInstance> instance = GetSPICEBodyGroup().Lookup(id))
-                if (SPICEBody* body = instance->GetBody(&GetSPICEBodyGroup()))
-                    title = NameOf(body->GetName());
-        } else if (IsObserverId(id)) {
-            CSharedPtr<ObserverInstance> instance;
-            if (GetObserverGroup().Lookup(instance, id) && instance)
-                if (Observer* o = instance->GetObserver(&GetObserverGroup())) {
-                    title = NameOf(o->GetName());
-                    observer = true;
-                }
-        }
-    }
+    const QString title = ObjectTitle(*this, id, false, observer);
     if (title.isEmpty())
         return;
     if (observer)
@@ -358,12 +397,8 @@ void ViewBase::ShowNearCollisionContextMenu(ObjectId objectId, const QPoint& poi
     const ObjectId id = ClearIdSubIndex(objectId);
     contextObjectId_ = id;
     QString title;
-    if (IsSatelliteId(id))
-        if (SatelliteCatalog* catalog = CurrentViewServices().Satellites()) {
-            Satellite* satellite = nullptr;
-            if (catalog->Lookup(GetIdIndex(id), satellite) && satellite && !satellite->IsDeleted())
-                title = NameOf(satellite->GetName());
-        }
+    if (Satellite* satellite = CatalogSatellite(id))
+        title = NameOf(satellite->GetName());
     TrackContextMenu(*this, kNearCollisionMenu, title, point);
 }
 
@@ -414,19 +449,13 @@ bool ViewBase::OnObjectCommand(int commandId)
             RecordViewToAvi();
         return true;
     case kObjectCommandCopySelectedSatellites:
-        if (ViewSatellitesPP* page = SatellitesPage())
-            page->CopySelected();
-        return true;
     case kObjectCommandCopySelectedObservers:
-        if (ViewObserversPP* page = ObserversPage())
+        if (ViewInstancesPP* page = ListPage(*this, commandId == kObjectCommandCopySelectedObservers))
             page->CopySelected();
         return true;
     case kObjectCommandDeleteSelectedSatellites:
-        if (ViewSatellitesPP* page = SatellitesPage())
-            page->DeleteSelected();
-        return true;
     case kObjectCommandDeleteSelectedObservers:
-        if (ViewObserversPP* page = ObserversPage())
+        if (ViewInstancesPP* page = ListPage(*this, commandId == kObjectCommandDeleteSelectedObservers))
             page->DeleteSelected();
         return true;
     case kObjectCommandDeleteAllSatellites: {
@@ -452,19 +481,12 @@ bool ViewBase::UpdateObjectCommand(int commandId, bool& enabled, bool& checked) 
     auto* self = const_cast<ViewBase*>(this);
     const ObjectId id = contextObjectId_;
     checked = false;
-    const auto satellitesOrBodies = [self] {
+    // How many objects of a kind the view holds.
+    const auto holds = [self](bool observers) {
         std::lock_guard lock(self->InstanceGroupLock());
+        if (observers)
+            return self->GetObserverGroup().GetCount() > 0;
         return self->GetSatelliteGroup().GetCount() + self->GetSPICEBodyGroup().GetCount() > 0;
-    };
-    const auto observers = [self] {
-        std::lock_guard lock(self->InstanceGroupLock());
-        return self->GetObserverGroup().GetCount() > 0;
-    };
-    const auto shownOrOther = [self, id] {
-        if (!IsSatelliteId(id))
-            return true;
-        std::lock_guard lock(self->InstanceGroupLock());
-        return static_cast<bool>(self->GetSatelliteGroup().Lookup(id));
     };
     switch (commandId) {
     case kObjectCommandCenterObject:
@@ -472,32 +494,34 @@ bool ViewBase::UpdateObjectCommand(int commandId, bool& enabled, bool& checked) 
         return true;
     case kObjectCommandCopyObject:
     case kObjectCommandCopyNumber:
-    case kObjectCommandBasicInformation: enabled = true; return true;
+    case kObjectCommandBasicInformation:
+    case kObjectCommandEditView: enabled = true; return true;
     case kObjectCommandEditObject:
-    case kObjectCommandDeleteObject: enabled = shownOrOther(); return true;
+    case kObjectCommandDeleteObject:
+        // A satellite only while the view shows it; other kinds always.
+        if (IsSatelliteId(id)) {
+            std::lock_guard lock(InstanceGroupLock());
+            enabled = static_cast<bool>(self->GetSatelliteGroup().Lookup(id));
+        } else {
+            enabled = true;
+        }
+        return true;
     case kObjectCommandNssdcInformation: {
-        enabled = true;
-        if (IsSatelliteId(id))
-            if (SatelliteCatalog* catalog = CurrentViewServices().Satellites()) {
-                Satellite* satellite = nullptr;
-                if (catalog->Lookup(GetIdIndex(id), satellite) && satellite && satellite->IsUserDefined())
-                    enabled = false;
-            }
+        const Satellite* satellite = CatalogSatellite(id);
+        enabled = !(satellite && satellite->IsUserDefined());
         return true;
     }
     case kObjectCommandCopySatellites:
-    case kObjectCommandDeleteAllSatellites: enabled = HasSatellitesPage() && satellitesOrBodies(); return true;
+    case kObjectCommandDeleteAllSatellites: enabled = HasSatellitesPage() && holds(false); return true;
     case kObjectCommandCopyObservers:
-    case kObjectCommandDeleteAllObservers: enabled = HasObserversPage() && observers(); return true;
+    case kObjectCommandDeleteAllObservers: enabled = HasObserversPage() && holds(true); return true;
     case kObjectCommandCopySelectedSatellites:
-    case kObjectCommandDeleteSelectedSatellites: {
-        ViewSatellitesPP* page = const_cast<ViewBase*>(this)->SatellitesPage();
-        enabled = page && page->GetSelectedCount() > 0;
-        return true;
-    }
+    case kObjectCommandDeleteSelectedSatellites:
     case kObjectCommandCopySelectedObservers:
     case kObjectCommandDeleteSelectedObservers: {
-        ViewObserversPP* page = const_cast<ViewBase*>(this)->ObserversPage();
+        const bool observers =
+            commandId == kObjectCommandCopySelectedObservers || commandId == kObjectCommandDeleteSelectedObservers;
+        const ViewInstancesPP* page = ListPage(*self, observers);
         enabled = page && page->GetSelectedCount() > 0;
         return true;
     }
@@ -511,7 +535,6 @@ bool ViewBase::UpdateObjectCommand(int commandId, bool& enabled, bool& checked) 
     case kObjectCommandPrint: enabled = CanPrint(); return true;
     case kObjectCommandSave: enabled = CanSave(); return true;
     case kObjectCommandRecord: enabled = CanRecord(); return true;
-    case kObjectCommandEditView: enabled = true; return true;
     case kObjectCommandEditSatellites: enabled = HasSatellitesPage(); return true;
     case kObjectCommandEditObservers: enabled = HasObserversPage(); return true;
     default: return false;

@@ -7,6 +7,7 @@
 
 #include "model/core/ObjectId.h"
 
+#include <QIcon>
 #include <QPoint>
 
 #include <functional>
@@ -29,3 +30,8 @@ const ViewObjectLaunchers& GetViewObjectLaunchers();
 
 // The title item of a context menu (greyed) has this object name.
 inline constexpr const char* kContextMenuTitleName = "contextMenuTitle";
+
+// The picture of a view command in the menus (the pause, step and speed
+// commands of the Time popup; paused: the Pause command while paused); null
+// for the others.
+QIcon ViewCommandIcon(int commandId, bool paused);

@@ -10,13 +10,6 @@
 #include "views/framework/ViewDrops.h"
 #include "views/framework/ViewServices.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QPalette>
-#include <QVBoxLayout>
-
 #include <functional>
 
 const std::array<EditorControlEntry, 6> ViewObserversPP::kControlTable = {{
@@ -28,56 +21,17 @@ const std::array<EditorControlEntry, 6> ViewObserversPP::kControlTable = {{
     {1037, 1081, 0},
 }};
 
-namespace {
-
-template <class T>
-struct Mixed {
-    T value{};
-    bool mixed = false;
-    bool seen = false;
-    void Take(const T& next)
-    {
-        if (seen && !(next == value))
-            mixed = true;
-        value = next;
-        seen = true;
-    }
-};
-
-} // namespace
-
-bool ViewObserversPP::SeenKey(QObject* watched, QEvent* event)
-{
-    // The same event reaching a parent of the widget that saw it first.
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (event == lastKey_ && lastKeyReceiver_ && widget && widget != lastKeyReceiver_ &&
-        widget->isAncestorOf(lastKeyReceiver_))
-        return true;
-    lastKey_ = event;
-    lastKeyReceiver_ = widget;
-    return false;
-}
-
-ViewObserversPP::ViewObserversPP(ViewBase* view, QWidget* parent) : ViewPropertyPage(view, parent)
+ViewObserversPP::ViewObserversPP(ViewBase* view, QWidget* parent)
+    : ViewInstancesPP(view, new ObserverInstanceListCtrl(view), IDT_OBSERVERS_PAGE_DEFER_MS, kHelpTopic, parent)
 {
     setObjectName(QStringLiteral("139"));
-    list_ = new ObserverInstanceListCtrl(view, this);
-    dropTarget_ = new ViewDropTarget(this);
-    loadTimer_.setSingleShot(true);
-    loadTimer_.setInterval(IDT_OBSERVERS_PAGE_DEFER_MS);
-    connect(&loadTimer_, &QTimer::timeout, this, [this] { ApplyToView(); });
+    list_ = static_cast<ObserverInstanceListCtrl*>(BaseList());
 }
 
 ViewObserversPP::~ViewObserversPP() = default;
 
-void ViewObserversPP::OnInitDialog()
+QWidget* ViewObserversPP::BuildControls()
 {
-    if (built_) {
-        RefreshList();
-        loadTimer_.start();
-        return;
-    }
-    built_ = true;
     list_->InitColumns();
     dropTarget_->SetAcceptSatellites(false);
     if (View() && View()->HasObserversPage()) {
@@ -89,75 +43,12 @@ void ViewObserversPP::OnInitDialog()
     }
     if (!editor_)
         editor_ = new ObserverEditDefaults(this, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(list_, 1);
-    layout->addWidget(editor_, 0, Qt::AlignLeft);
-    connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { loadTimer_.start(); });
-    connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-        list_->SetSortColumn(column);
-        list_->Sort();
-    });
-    WatchKeys(this);
-    WatchKeys(list_);
-    for (QWidget* child : editor_->findChildren<QWidget*>())
-        WatchKeys(child);
-    RefreshList();
-    loadTimer_.start();
+    return editor_;
 }
 
-void ViewObserversPP::WatchKeys(QWidget* widget)
+void ViewObserversPP::FillList()
 {
-    widget->installEventFilter(this);
-}
-
-void ViewObserversPP::showEvent(QShowEvent* event)
-{
-    const bool was = IsInitialized();
-    ViewPropertyPage::showEvent(event);
-    if (!was && IsInitialized())
-        OnInitDialog();
-    else if (IsRefreshing())
-        RefreshList();
-}
-
-void ViewObserversPP::RefreshList()
-{
-    SetRefreshing(true);
-    if (!IsInitialized() || !View())
-        return;
     list_->Fill(*View());
-    SetRefreshing(false);
-}
-
-void ViewObserversPP::RemoveObjectRow(ObjectId id)
-{
-    SetRefreshing(true);
-    if (!IsInitialized())
-        return;
-    list_->RemoveItem(id);
-    SetRefreshing(false);
-}
-
-void ViewObserversPP::DeleteSelected()
-{
-    if (!View())
-        return;
-    std::lock_guard lock(View()->InstanceGroupLock());
-    list_->RemoveSelectedFromView(*View());
-}
-
-void ViewObserversPP::CopySelected()
-{
-    if (!View())
-        return;
-    std::lock_guard lock(View()->InstanceGroupLock());
-    list_->CopySelectedToClipboard();
-}
-
-void ViewObserversPP::SelectAll()
-{
-    if (IsInitialized())
-        list_->SelectAllRows();
 }
 
 void ViewObserversPP::SelectObserver(uint32_t observerIndex)
@@ -166,26 +57,21 @@ void ViewObserversPP::SelectObserver(uint32_t observerIndex)
         list_->SelectObserver(observerIndex);
 }
 
-int ViewObserversPP::GetSelectedCount() const
-{
-    return list_->GetSelectedCount();
-}
-
 bool ViewObserversPP::ApplyToView()
 {
     if (!IsInitialized() || !editor_)
         return true;
-    ++editorLoads_;
+    CountEditorLoad();
     const std::vector<ObjectId> ids = list_->SelectedIds();
     if (ids.empty() || !View()) {
         editor_->EnableForView(View(), kControlTable, false);
         return true;
     }
     editor_->EnableForView(View(), kControlTable, true);
-    const uint32_t gray = RefFromColor(QApplication::palette().color(QPalette::Disabled, QPalette::WindowText));
-    Mixed<uint32_t> color{gray}, background{gray};
-    Mixed<int32_t> shape;
-    Mixed<bool> display, label, opaque;
+    const uint32_t gray = GrayTextColor();
+    MixedValue<uint32_t> color{gray}, background{gray};
+    MixedValue<int32_t> shape;
+    MixedValue<bool> display, label, opaque;
     {
         std::lock_guard lock(View()->InstanceGroupLock());
         for (const ObjectId id : ids) {
@@ -265,29 +151,4 @@ void ViewObserversPP::OnAttribute(uint32_t message)
         }
     }
     CurrentViewServices().SetModified();
-}
-
-void ViewObserversPP::customEvent(QEvent* event)
-{
-    if (PrivateMessageEvent* message = AsPrivateMessage(event)) {
-        OnAttribute(message->Message());
-        return;
-    }
-    ViewPropertyPage::customEvent(event);
-}
-
-bool ViewObserversPP::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && IsInitialized() && !SeenKey(watched, event)) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Delete) {
-            // Wherever the pointer is.
-            DeleteSelected();
-            return true;
-        }
-        if (key->key() == Qt::Key_V && key->modifiers().testFlag(Qt::ControlModifier))
-            if (const QClipboard* clipboard = QApplication::clipboard())
-                dropTarget_->OnDrop(FromMimeData(clipboard->mimeData()), QPoint(0, 0));
-    }
-    return ViewPropertyPage::eventFilter(watched, event);
 }

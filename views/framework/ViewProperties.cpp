@@ -397,6 +397,8 @@ bool ViewBase::IsOwnPageInitialized()
 
 void ViewBase::InitPropertyPage(ViewPropertyPage& page)
 {
+    if (&page == GetOwnPage())
+        AttachCenterDropTargets(page);
     if (&page == GetOwnPage() && page.IsInitialized()) {
         if (auto* edit = page.Control<QLineEdit>(ViewPropertyPage::kNameEditId); edit && edit->text() != name_)
             edit->setText(name_);

@@ -10,12 +10,7 @@
 #include "views/framework/ViewDrops.h"
 #include "views/framework/ViewServices.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QPalette>
-#include <QVBoxLayout>
+#include <QCursor>
 
 const std::array<EditorControlEntry, 16> ViewSatellitesPP::kControlTable = {{
     {1101, 1094, 0},
@@ -36,65 +31,18 @@ const std::array<EditorControlEntry, 16> ViewSatellitesPP::kControlTable = {{
     {0, 1022, 0},
 }};
 
-namespace {
-
-uint32_t GrayTextColor()
-{
-    return RefFromColor(QApplication::palette().color(QPalette::Disabled, QPalette::WindowText));
-}
-
-// One value of the editor and whether the selection differs on it.
-template <class T>
-struct Mixed {
-    T value{};
-    bool mixed = false;
-    bool seen = false;
-    void Take(const T& next)
-    {
-        if (seen && !(next == value))
-            mixed = true;
-        value = next;
-        seen = true;
-    }
-};
-
-} // namespace
-
-// A key the focus widget ignored travels on to its parents, each watched
-// here: it is handled once.
-bool ViewSatellitesPP::SeenKey(QObject* watched, QEvent* event)
-{
-    // The same event reaching a parent of the widget that saw it first.
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (event == lastKey_ && lastKeyReceiver_ && widget && widget != lastKeyReceiver_ &&
-        widget->isAncestorOf(lastKeyReceiver_))
-        return true;
-    lastKey_ = event;
-    lastKeyReceiver_ = widget;
-    return false;
-}
-
-ViewSatellitesPP::ViewSatellitesPP(ViewBase* view, QWidget* parent) : ViewPropertyPage(view, parent)
+ViewSatellitesPP::ViewSatellitesPP(ViewBase* view, QWidget* parent)
+    : ViewInstancesPP(view, new SatelliteInstanceListCtrl(view), IDT_SATELLITES_PAGE_DEFER_MS, kHelpTopic, parent)
 {
     setObjectName(QStringLiteral("138"));
-    list_ = new SatelliteInstanceListCtrl(view, this);
-    dropTarget_ = new ViewDropTarget(this);
-    loadTimer_.setSingleShot(true);
-    loadTimer_.setInterval(IDT_SATELLITES_PAGE_DEFER_MS);
-    connect(&loadTimer_, &QTimer::timeout, this, [this] { ApplyToView(); });
+    list_ = static_cast<SatelliteInstanceListCtrl*>(BaseList());
     pointer_ = [] { return QCursor::pos(); };
 }
 
 ViewSatellitesPP::~ViewSatellitesPP() = default;
 
-void ViewSatellitesPP::OnInitDialog()
+QWidget* ViewSatellitesPP::BuildControls()
 {
-    if (built_) {
-        RefreshList();
-        loadTimer_.start();
-        return;
-    }
-    built_ = true;
     list_->InitColumns();
     // Observers are never taken here; satellites and bodies as the view says.
     dropTarget_->SetAcceptObservers(false);
@@ -109,75 +57,18 @@ void ViewSatellitesPP::OnInitDialog()
         list_->setEnabled(false);
     if (!editor_)
         editor_ = new SatelliteEditDefaults(this, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(list_, 1);
-    layout->addWidget(editor_, 0, Qt::AlignLeft);
-    connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { loadTimer_.start(); });
-    connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-        list_->SetSortColumn(column);
-        list_->Sort();
-    });
-    WatchKeys(this);
-    WatchKeys(list_);
-    for (QWidget* child : editor_->findChildren<QWidget*>())
-        WatchKeys(child);
-    RefreshList();
-    loadTimer_.start();
+    return editor_;
 }
 
-void ViewSatellitesPP::WatchKeys(QWidget* widget)
+void ViewSatellitesPP::FillList()
 {
-    widget->installEventFilter(this);
-}
-
-void ViewSatellitesPP::showEvent(QShowEvent* event)
-{
-    const bool was = IsInitialized();
-    ViewPropertyPage::showEvent(event);
-    if (!was && IsInitialized())
-        OnInitDialog();
-    else if (IsRefreshing())
-        RefreshList();
-}
-
-void ViewSatellitesPP::RefreshList()
-{
-    SetRefreshing(true);
-    if (!IsInitialized() || !View())
-        return;
     list_->Fill(*View());
-    SetRefreshing(false);
 }
 
-void ViewSatellitesPP::RemoveObjectRow(ObjectId id)
+bool ViewSatellitesPP::DeleteKeyApplies() const
 {
-    SetRefreshing(true);
-    if (!IsInitialized())
-        return;
-    list_->RemoveItem(id);
-    SetRefreshing(false);
-}
-
-void ViewSatellitesPP::DeleteSelected()
-{
-    if (!View())
-        return;
-    std::lock_guard lock(View()->InstanceGroupLock());
-    list_->RemoveSelectedFromView(*View());
-}
-
-void ViewSatellitesPP::CopySelected()
-{
-    if (!View())
-        return;
-    std::lock_guard lock(View()->InstanceGroupLock());
-    list_->CopySelectedToClipboard();
-}
-
-void ViewSatellitesPP::SelectAll()
-{
-    if (IsInitialized())
-        list_->SelectAllRows();
+    const QRect listRect(list_->mapToGlobal(QPoint(0, 0)), list_->size());
+    return listRect.contains(pointer_());
 }
 
 void ViewSatellitesPP::SelectObject(ObjectId id)
@@ -186,16 +77,11 @@ void ViewSatellitesPP::SelectObject(ObjectId id)
         list_->SelectObject(id);
 }
 
-int ViewSatellitesPP::GetSelectedCount() const
-{
-    return list_->GetSelectedCount();
-}
-
 bool ViewSatellitesPP::ApplyToView()
 {
     if (!IsInitialized() || !editor_)
         return true;
-    ++editorLoads_;
+    CountEditorLoad();
     const std::vector<ObjectId> ids = list_->SelectedIds();
     if (ids.empty() || !View()) {
         editor_->EnableForView(View(), kControlTable, false);
@@ -203,11 +89,11 @@ bool ViewSatellitesPP::ApplyToView()
     }
     editor_->EnableForView(View(), kControlTable, true);
     const uint32_t gray = GrayTextColor();
-    Mixed<uint32_t> color{gray}, background{gray};
-    Mixed<int32_t> shape, lineForward, lineBackward, units, lineFootprint, styleTracks;
-    Mixed<bool> display, label, opaque, outline{true}, shade{true};
-    Mixed<double> forward, backward;
-    Mixed<std::string> elevations;
+    MixedValue<uint32_t> color{gray}, background{gray};
+    MixedValue<int32_t> shape, lineForward, lineBackward, units, lineFootprint, styleTracks;
+    MixedValue<bool> display, label, opaque, outline{true}, shade{true};
+    MixedValue<double> forward, backward;
+    MixedValue<std::string> elevations;
     {
         std::lock_guard lock(View()->InstanceGroupLock());
         for (const ObjectId id : ids) {
@@ -401,32 +287,4 @@ void ViewSatellitesPP::OnAttribute(uint32_t message)
         }
     }
     CurrentViewServices().SetModified();
-}
-
-void ViewSatellitesPP::customEvent(QEvent* event)
-{
-    if (PrivateMessageEvent* message = AsPrivateMessage(event)) {
-        OnAttribute(message->Message());
-        return;
-    }
-    ViewPropertyPage::customEvent(event);
-}
-
-bool ViewSatellitesPP::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && IsInitialized() && !SeenKey(watched, event)) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Delete) {
-            const QRect listRect(list_->mapToGlobal(QPoint(0, 0)), list_->size());
-            if (listRect.contains(pointer_())) {
-                DeleteSelected();
-                return true;
-            }
-        } else if (key->key() == Qt::Key_V && key->modifiers().testFlag(Qt::ControlModifier)) {
-            // Pasted as if dropped on the list; the key goes on.
-            if (const QClipboard* clipboard = QApplication::clipboard())
-                dropTarget_->OnDrop(FromMimeData(clipboard->mimeData()), QPoint(0, 0));
-        }
-    }
-    return ViewPropertyPage::eventFilter(watched, event);
 }

@@ -75,23 +75,70 @@ int ClampEclipseCount(int count)
     return std::clamp(count, 1, kMaximumEclipseCount);
 }
 
-std::shared_ptr<EclipseRowsResult> ComputeEclipseRows(const ViewObjectSnapshot& snapshot, double julianDate,
-                                                      int count, const std::function<bool()>& stop,
-                                                      SunEphemeris* sun, bool* changed)
+namespace {
+
+// True when previous holds exactly the rows the satellites would give with
+// unchanged caches: the same satellites in the same order, count rows each.
+bool SameSatellites(const EclipseRowsResult& previous, const std::vector<Satellite*>& satellites,
+                    const std::vector<const ViewObjectSnapshot::Entry<SatelliteInstance, Satellite>*>& entries,
+                    int count)
 {
-    auto result = std::make_shared<EclipseRowsResult>();
-    result->julianDate = julianDate;
+    const size_t rows = static_cast<size_t>(count);
+    if (previous.entries.size() != satellites.size() * rows)
+        return false;
+    for (size_t m = 0; m < satellites.size(); ++m) {
+        const EclipseRowsResult::Entry& first = previous.entries[m * rows];
+        const EclipseRowsResult::Entry& last = previous.entries[m * rows + rows - 1];
+        const auto* entry = entries[m];
+        if (first.instance.Get() != entry->instance.Get() || last.instance.Get() != entry->instance.Get() ||
+            first.row.subIndex != 0 || last.row.subIndex != count - 1 ||
+            first.id != SetIdSubIndex(ClearIdSubIndex(entry->id), 0) ||
+            first.row.catalogNumber != satellites[m]->GetCatalogNumber() || first.row.name != satellites[m]->GetName())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<const EclipseRowsResult> ComputeEclipseRows(const ViewObjectSnapshot& snapshot, double julianDate,
+                                                            int count, const std::function<bool()>& stop,
+                                                            SunEphemeris* sun, bool* changed,
+                                                            std::shared_ptr<const EclipseRowsResult> previous)
+{
     count = ClampEclipseCount(count);
     bool anyChange = false;
+    bool stopped = false;
+    // First every cache (cheap when nothing is due), then the rows.
+    std::vector<Satellite*> satellites;
+    std::vector<const ViewObjectSnapshot::Entry<SatelliteInstance, Satellite>*> entries;
+    satellites.reserve(snapshot.satellites.size());
+    entries.reserve(snapshot.satellites.size());
     for (const auto& entry : snapshot.satellites) {
-        if (stop && stop())
+        if (stop && stop()) {
+            stopped = true;
             break;
+        }
         if (!entry.instance)
             continue;
         Satellite* satellite = entry.instance->GetSatellite();
         if (!satellite)
             continue;
         anyChange = entry.instance->UpdateEclipsesByCount(julianDate, *satellite, count, sun) || anyChange;
+        satellites.push_back(satellite);
+        entries.push_back(&entry);
+    }
+    if (changed)
+        *changed = anyChange;
+    if (!anyChange && !stopped && previous && SameSatellites(*previous, satellites, entries, count))
+        return previous;
+
+    auto result = std::make_shared<EclipseRowsResult>();
+    result->julianDate = julianDate;
+    result->entries.reserve(satellites.size() * static_cast<size_t>(count));
+    for (size_t m = 0; m < satellites.size(); ++m) {
+        Satellite* satellite = satellites[m];
+        const auto& entry = *entries[m];
         const EclipsesInfoList list = entry.instance->GetEclipses();
         const std::string name = satellite->GetName();
         const uint32_t number = satellite->GetCatalogNumber();
@@ -110,8 +157,6 @@ std::shared_ptr<EclipseRowsResult> ComputeEclipseRows(const ViewObjectSnapshot& 
             result->entries.push_back(std::move(row));
         }
     }
-    if (changed)
-        *changed = anyChange;
     return result;
 }
 

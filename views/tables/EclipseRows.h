@@ -55,10 +55,15 @@ using EclipseRowsResult = ViewRows<EclipseRow>;
 // then count rows (sub-indexes 0 to count - 1) copied from the cache. stop
 // is asked between satellites; true stops at once (the rows so far are
 // returned). changed, when given, is set when a cache changed. sun: the
-// default ephemeris when null.
-std::shared_ptr<EclipseRowsResult> ComputeEclipseRows(const ViewObjectSnapshot& snapshot, double julianDate,
-                                                      int count, const std::function<bool()>& stop,
-                                                      SunEphemeris* sun = nullptr, bool* changed = nullptr);
+// default ephemeris when null. previous: the complete result of the last
+// call; when no cache changed and it holds the same satellites (instances,
+// ids, names, numbers) with the same count, it is returned itself (its
+// julianDate is then that of its computation): a recalculation with nothing
+// new to search copies nothing.
+std::shared_ptr<const EclipseRowsResult> ComputeEclipseRows(const ViewObjectSnapshot& snapshot, double julianDate,
+                                                            int count, const std::function<bool()>& stop,
+                                                            SunEphemeris* sun = nullptr, bool* changed = nullptr,
+                                                            std::shared_ptr<const EclipseRowsResult> previous = nullptr);
 
 // The cell's text: "---" unless a value is shown (see the .cpp for which
 // column needs what). local: the display time zone is the computer's.

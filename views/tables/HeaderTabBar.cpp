@@ -31,6 +31,12 @@ std::unique_ptr<QMimeData> HeaderObjectPayload(ObjectId id)
     return put ? ToMimeData(data) : nullptr;
 }
 
+QPoint DropPointOf(intptr_t lParam)
+{
+    const auto bits = static_cast<uint32_t>(lParam);
+    return {static_cast<int16_t>(bits >> 16), static_cast<int16_t>(bits & 0xFFFF)};
+}
+
 HeaderTabBar::HeaderTabBar(ViewBase& view, QWidget* parent) : QTabBar(parent), view_(view)
 {
     setObjectName(QStringLiteral("HeaderTabBar"));
@@ -45,6 +51,11 @@ ObjectId HeaderTabBar::TabObject(int index) const
     if (index < 0 || index >= count())
         return 0;
     return tabData(index).value<quint32>();
+}
+
+int HeaderTabBar::TabAtViewPoint(const QPoint& viewPoint) const
+{
+    return tabAt(mapFrom(&view_, viewPoint));
 }
 
 void HeaderTabBar::CopySelectedObject()

@@ -12,6 +12,7 @@
 
 #include <QTabBar>
 
+#include <cstdint>
 #include <memory>
 
 class QMimeData;
@@ -21,6 +22,10 @@ class ViewBase;
 // kind (SATELLITE, SPICE_BODY, OBSERVER); null for any other id.
 std::unique_ptr<QMimeData> HeaderObjectPayload(ObjectId id);
 
+// The drop point of UWM_MOVE_OBJECT_TAB and UWM_MOVE_OBSERVER_TAB (x in
+// the high, y in the low 16 bits, each signed).
+QPoint DropPointOf(intptr_t lParam);
+
 class HeaderTabBar final : public QTabBar {
     Q_OBJECT
 public:
@@ -29,6 +34,8 @@ public:
     // The object of a tab; 0 when the tab carries none.
     ObjectId TabObject(int index) const;
     ObjectId SelectedObject() const { return TabObject(currentIndex()); }
+    // The tab under a point of the view; -1 for none.
+    int TabAtViewPoint(const QPoint& viewPoint) const;
     // Puts the selected tab's object on the clipboard when it has a payload.
     void CopySelectedObject();
 

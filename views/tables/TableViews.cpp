@@ -10,6 +10,7 @@
 #include "views/tables/ViewSolar.h"
 #include "views/tables/ViewDecays.h"
 #include "views/tables/ViewEclipsesSummary.h"
+#include "views/tables/ViewPassesSummary.h"
 
 namespace {
 
@@ -35,4 +36,5 @@ void RegisterTableViews(const std::function<void(const std::string& elementName,
     add("ViewSATCAT", &MakeView<ViewSATCAT>);
     add("ViewDecays", &MakeView<ViewDecays>);
     add("ViewEclipsesSummary", &MakeView<ViewEclipsesSummary>);
+    add("ViewPassesSummary", &MakeView<ViewPassesSummary>);
 }

@@ -6,6 +6,7 @@
 #include "model/core/StringTable.h"
 #include "views/framework/TextualListCtrl.h"
 #include "views/framework/TextualServices.h"
+#include "views/framework/ViewObjectMessages.h"
 #include "views/framework/ViewServices.h"
 #include "views/tables/HeaderTabBar.h"
 
@@ -34,6 +35,24 @@ ViewBaseTextualHeaderAndIntervals::ViewBaseTextualHeaderAndIntervals(QWidget* pa
 }
 
 ViewBaseTextualHeaderAndIntervals::~ViewBaseTextualHeaderAndIntervals() = default;
+
+void ViewBaseTextualHeaderAndIntervals::FinishConstruction(const QString& helpTopic, const pugi::xml_node* element)
+{
+    SetHelpTopic(helpTopic);
+    if (element)
+        LoadFromXml(*element);
+}
+
+void ViewBaseTextualHeaderAndIntervals::ShutDownHeaderView()
+{
+    ShutDownTable();
+    // Hidden while the derived view is whole: hiding lays out the list,
+    // which asks the view for its columns.
+    hide();
+    StopWorkerThread();
+    WaitForTableJob();
+    DestroyPropertySheet();
+}
 
 // ---- Tabs --------------------------------------------------------------------------------
 
@@ -99,7 +118,7 @@ bool ViewBaseTextualHeaderAndIntervals::MoveObjectTab(ObjectId id, const QPoint&
     const bool onHeader = IsSatelliteOnHeader() ? IsTrackableId(id) : IsObserverId(id);
     if (!onHeader || tabsSatellitesOnHeader_ != IsSatelliteOnHeader())
         return false;
-    const int index = header_->tabAt(header_->mapFrom(this, viewPoint));
+    const int index = header_->TabAtViewPoint(viewPoint);
     if (index < 0 || !tabs_.MoveTab(id, index))
         return false;
     ++generation_;
@@ -107,6 +126,24 @@ bool ViewBaseTextualHeaderAndIntervals::MoveObjectTab(ObjectId id, const QPoint&
     ShowTabs();
     RequestRecalc();
     return true;
+}
+
+bool ViewBaseTextualHeaderAndIntervals::SelectsDroppedSatellite() const
+{
+    if (!IsSatelliteOnHeader())
+        return false;
+    auto& self = const_cast<ViewBaseTextualHeaderAndIntervals&>(*this);
+    std::lock_guard lock(InstanceGroupLock());
+    return self.GetSatelliteGroup().GetCount() + self.GetSPICEBodyGroup().GetCount() > 1;
+}
+
+bool ViewBaseTextualHeaderAndIntervals::SelectsDroppedObserver() const
+{
+    if (IsSatelliteOnHeader())
+        return false;
+    auto& self = const_cast<ViewBaseTextualHeaderAndIntervals&>(*this);
+    std::lock_guard lock(InstanceGroupLock());
+    return self.GetObserverGroup().GetCount() > 1;
 }
 
 // ---- Results ------------------------------------------------------------------------------
@@ -138,7 +175,11 @@ void ViewBaseTextualHeaderAndIntervals::OnResult()
                 RequestRecalc();
         }
     ViewBaseTextual::OnResult();
-    if (!listMade_) {
+    // The tab strip takes the list's font (its height follows).
+    const bool newFont = header_->font() != List()->font();
+    if (newFont)
+        header_->setFont(List()->font());
+    if (!listMade_ || newFont) {
         listMade_ = true;
         PlaceChildren();
     }
@@ -150,6 +191,10 @@ bool ViewBaseTextualHeaderAndIntervals::OnPrivateMessage(PrivateMessageEvent& me
     case UWM_DATA_CHANGED:
         // Tab texts come with the next result.
         RequestRecalc();
+        return true;
+    case UWM_MOVE_OBJECT_TAB:
+    case UWM_MOVE_OBSERVER_TAB:
+        MoveObjectTab(static_cast<ObjectId>(message.GetWParam()), DropPointOf(message.GetLParam()));
         return true;
     default:
         return ViewBaseTextual::OnPrivateMessage(message);

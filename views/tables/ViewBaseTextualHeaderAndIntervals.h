@@ -46,6 +46,11 @@ public:
     // view: when its kind is on the header and a tab lies under the point,
     // its tab moves there and is selected. True when it moved.
     bool MoveObjectTab(ObjectId id, const QPoint& viewPoint);
+    // A drop of one object the view already shows moves its tab (the drop
+    // posts UWM_MOVE_OBJECT_TAB or UWM_MOVE_OBSERVER_TAB) when its kind is on
+    // the header and there is more than one header object.
+    bool SelectsDroppedSatellite() const override;
+    bool SelectsDroppedObserver() const override;
 
     // The application's refraction-correction setting, which the views take
     // in their commit (set by the application at start and on change).
@@ -73,6 +78,15 @@ public:
     int GetDefaultColumnWidth(int column) const override;
 
 protected:
+    // The end of a derived view's construction, after its page exists: its
+    // help topic, then its saved element (read last: LoadProperties is the
+    // derived view's).
+    void FinishConstruction(const QString& helpTopic, const pugi::xml_node* element);
+    // The first thing a derived view's destructor does: the job thread, the
+    // worker and the list call its members, so all end while it is whole;
+    // the sheet goes before the page it shows.
+    void ShutDownHeaderView();
+
     // The tabs of the window at the commit, for the worker's request.
     struct CommittedHeaderState {
         HeaderTabs tabs;

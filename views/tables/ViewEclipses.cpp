@@ -173,7 +173,11 @@ void ViewEclipses::CommitEditedSettings()
 
 std::shared_ptr<const ViewResult> ViewEclipses::Compute(const ViewObjectSnapshot& snapshot)
 {
-    return ComputeEclipseRows(snapshot, ViewJulianDate(), CommittedEclipseCount(), [this] { return StopRequested(); });
+    auto rows = ComputeEclipseRows(snapshot, ViewJulianDate(), CommittedEclipseCount(),
+                                   [this] { return StopRequested(); }, nullptr, nullptr, lastRows_);
+    // A stopped computation may be partial: never the base of the next one.
+    lastRows_ = StopRequested() ? nullptr : rows;
+    return rows;
 }
 
 void ViewEclipses::SaveProperties(pugi::xml_node& properties)

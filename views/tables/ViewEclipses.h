@@ -75,4 +75,6 @@ private:
     std::unique_ptr<ViewEclipsesPP> page_;
     int eclipseCount_ = kDefaultEclipseCount;          // user-interface thread, settings lock
     int committedEclipseCount_ = kDefaultEclipseCount; // worker, settings lock
+    // Worker thread: the last complete rows, handed back when nothing changed.
+    std::shared_ptr<const EclipseRowsResult> lastRows_;
 };

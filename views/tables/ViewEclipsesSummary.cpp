@@ -67,6 +67,36 @@ int CompareNameThenId(const std::string& nameA, ObjectId idA, const std::string&
     return idA < idB ? -1 : 1;
 }
 
+std::shared_ptr<EclipsesSummaryResult> ComputeEclipsesSummaryRows(const ViewObjectSnapshot& snapshot, double start,
+                                                                  int hours, const std::function<bool()>& stop,
+                                                                  SunEphemeris* sun)
+{
+    auto result = std::make_shared<EclipsesSummaryResult>();
+    hours = ClampSummaryHours(hours);
+    result->julianDate = start;
+    result->entries.reserve(snapshot.satellites.size());
+    for (const auto& entry : snapshot.satellites) {
+        if (stop && stop())
+            break;
+        EclipsesSummaryResult::Entry row;
+        row.id = entry.id;
+        row.row.viewDate = start;
+        row.row.hours = hours;
+        if (entry.instance) {
+            row.instance = CSharedPtr<CSmartPtr>(entry.instance.Get());
+            if (Satellite* satellite = entry.instance->GetSatellite()) {
+                entry.instance->UpdateEclipses(start, *satellite, hours / 24.0, sun);
+                row.row.name = satellite->GetName();
+                row.row.catalogNumber = satellite->GetCatalogNumber();
+                row.row.satelliteExists = true;
+                row.row.eclipses = entry.instance->GetEclipses().eclipses;
+            }
+        }
+        result->entries.push_back(std::move(row));
+    }
+    return result;
+}
+
 std::vector<TimelineBar> EclipseBars(const EclipsesSummaryRow& row)
 {
     std::vector<TimelineBar> bars;
@@ -222,6 +252,46 @@ QString ViewEclipsesSummary::GetCellToolTip(const ViewResult& result, size_t row
     return EclipseToolTip(r.name, r.eclipses[*hit], CurrentViewServices().DisplaysLocalTime());
 }
 
+TimelinePrintTable ViewEclipsesSummary::BuildPrintTimeline(const TextualPrintSnapshot& snapshot) const
+{
+    TimelinePrintTable table;
+    table.kind = TimelineKind::Eclipses;
+    TimelinePrintColumn satellite;
+    satellite.title = GetColumnHeading(0);
+    satellite.measureTitle = true;
+    table.chartTitle = GetColumnHeading(kChartColumn);
+    const auto* result = snapshot.result ? dynamic_cast<const EclipsesSummaryResult*>(snapshot.result.get()) : nullptr;
+    if (result) {
+        for (const size_t index : snapshot.rows) {
+            if (index >= result->entries.size())
+                continue;
+            const EclipsesSummaryRow& r = result->entries[index].row;
+            TimelinePrintRow row;
+            row.viewDate = r.viewDate != 0.0 ? r.viewDate : result->julianDate;
+            row.hours = ClampSummaryHours(r.hours);
+            // A satellite that left the catalogue prints an empty name and
+            // only the bands.
+            if (r.satelliteExists) {
+                const QString name = QString::fromStdString(r.name);
+                satellite.measured.push_back(name);
+                row.cells.push_back(name);
+                row.bars = EclipseBars(r);
+            } else {
+                row.cells.emplace_back();
+            }
+            table.rows.push_back(std::move(row));
+        }
+    }
+    table.textColumns.push_back(std::move(satellite));
+    return table;
+}
+
+bool ViewEclipsesSummary::PrintSnapshot(const TextualPrintSnapshot& snapshot, QPrinter& printer) const
+{
+    PrintTimelineTable(BuildPrintTimeline(snapshot), printer);
+    return true;
+}
+
 int ViewEclipsesSummary::Hours() const
 {
     std::lock_guard lock(SettingsLock());
@@ -240,6 +310,12 @@ int ViewEclipsesSummary::CommittedHours() const
     return committedHours_;
 }
 
+FontSettings ViewEclipsesSummary::DrawnFont() const
+{
+    std::lock_guard lock(SettingsLock());
+    return drawnFont_;
+}
+
 void ViewEclipsesSummary::CommitEditedSettings()
 {
     std::lock_guard lock(SettingsLock());
@@ -250,30 +326,15 @@ void ViewEclipsesSummary::CommitEditedSettings()
 
 std::shared_ptr<const ViewResult> ViewEclipsesSummary::Compute(const ViewObjectSnapshot& snapshot)
 {
-    auto result = std::make_shared<EclipsesSummaryResult>();
     const double start = ViewJulianDate();
-    const int hours = ClampSummaryHours(CommittedHours());
-    result->julianDate = start;
-    for (const auto& entry : snapshot.satellites) {
-        if (StopRequested())
-            break;
-        EclipsesSummaryResult::Entry row;
-        row.id = entry.id;
-        row.row.viewDate = start;
-        row.row.hours = hours;
-        if (entry.instance) {
-            row.instance = CSharedPtr<CSmartPtr>(entry.instance.Get());
-            if (Satellite* satellite = entry.instance->GetSatellite()) {
-                entry.instance->UpdateEclipses(start, *satellite, hours / 24.0);
-                row.row.name = satellite->GetName();
-                row.row.catalogNumber = satellite->GetCatalogNumber();
-                row.row.satelliteExists = true;
-                row.row.eclipses = entry.instance->GetEclipses().eclipses;
-            }
-        }
-        result->entries.push_back(std::move(row));
+    int hours = kDefaultSummaryHours;
+    {
+        std::lock_guard lock(SettingsLock());
+        hours = committedHours_;
+        if (CommittedFont() != drawnFont_)
+            drawnFont_ = CommittedFont();
     }
-    return result;
+    return ComputeEclipsesSummaryRows(snapshot, start, hours, [this] { return StopRequested(); });
 }
 
 void ViewEclipsesSummary::SaveProperties(pugi::xml_node& properties)

@@ -13,8 +13,10 @@
 #include "views/framework/ViewBaseTextual.h"
 #include "views/framework/ViewPropertyPage.h"
 #include "views/tables/Timeline.h"
+#include "views/tables/TimelinePrint.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +43,14 @@ struct EclipsesSummaryRow {
     std::vector<EclipseInformation> eclipses;
 };
 using EclipsesSummaryResult = ViewRows<EclipsesSummaryRow>;
+
+// The worker's rows: for every satellite of the snapshot, its instance's
+// eclipse cache kept over `hours` hours from start and copied into the row
+// (a satellite that left: its id and no name). stop is asked between
+// satellites; true ends the rows there. sun: the default ephemeris when null.
+std::shared_ptr<EclipsesSummaryResult> ComputeEclipsesSummaryRows(const ViewObjectSnapshot& snapshot, double start,
+                                                                  int hours, const std::function<bool()>& stop,
+                                                                  SunEphemeris* sun = nullptr);
 
 // The bars of a row's eclipses (entry to exit).
 std::vector<TimelineBar> EclipseBars(const EclipsesSummaryRow& row);
@@ -88,12 +98,19 @@ public:
     QString GetCellToolTip(const ViewResult& result, size_t row, int column, const QRect& cell,
                            const QPoint& point) const override;
     QString GetPrintDocumentName() const override { return QStringLiteral("Eclipses Summary"); }
+    // Printed with the summary's own page layout (TimelinePrint.h): the
+    // "Satellite" column as wide as the widest name, the chart to the
+    // printed area's right edge, grey and white bands.
+    bool PrintSnapshot(const TextualPrintSnapshot& snapshot, QPrinter& printer) const override;
+    TimelinePrintTable BuildPrintTimeline(const TextualPrintSnapshot& snapshot) const;
 
     // The edited span (TIME_NUM_HOURS), 1-255; the worker takes it over at
     // its next commit.
     int Hours() const;
     void SetHours(int hours);
     int CommittedHours() const;
+    // The committed font at the last recalculation.
+    FontSettings DrawnFont() const;
     // The column the chart is drawn in: the last one shown.
     int ChartColumn() const;
 
@@ -111,4 +128,5 @@ private:
     std::unique_ptr<ViewEclipsesSummaryPP> page_;
     int hours_ = kDefaultSummaryHours;          // settings lock
     int committedHours_ = kDefaultSummaryHours; // settings lock
+    FontSettings drawnFont_{QString(), false, false, 12}; // settings lock
 };

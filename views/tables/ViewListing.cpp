@@ -9,22 +9,12 @@
 ViewListing::ViewListing(const pugi::xml_node* element)
 {
     page_ = std::make_unique<ViewListingPP>(this);
-    SetHelpTopic(QStringLiteral("ViewsListing.htm"));
-    if (element)
-        LoadFromXml(*element);
+    FinishConstruction(QStringLiteral("ViewsListing.htm"), element);
 }
 
 ViewListing::~ViewListing()
 {
-    // The job thread, the worker and the list call this view's members.
-    ShutDownTable();
-    // Hidden while this object is whole: hiding lays out the list, which
-    // asks this view for its columns.
-    hide();
-    StopWorkerThread();
-    WaitForTableJob();
-    // The sheet goes before the page it shows.
-    DestroyPropertySheet();
+    ShutDownHeaderView();
 }
 
 QString ViewListing::GetTitlePrefix() const

@@ -8,6 +8,7 @@
 #include "model/objects/SatelliteCatalog.h"
 #include "views/framework/TextualListCtrl.h"
 #include "views/framework/TextualServices.h"
+#include "views/framework/ViewObjectMessages.h"
 #include "views/framework/ViewServices.h"
 
 #include <QApplication>
@@ -84,10 +85,8 @@ ViewNearCollisions::ViewNearCollisions(const pugi::xml_node* element)
 {
     SetHelpTopic(QStringLiteral("ViewsNearCollisions.htm"));
     catalog_ = CurrentViewServices().Satellites();
-    tabs_ = new QTabBar(this);
+    tabs_ = new HeaderTabBar(*this, this);
     tabs_->setObjectName(QStringLiteral("1149"));
-    tabs_->setExpanding(false);
-    tabs_->setDocumentMode(true);
     tabs_->addTab(QString());
     tabs_->setTabData(0, QVariant::fromValue<uint>(0));
     connect(tabs_, &QTabBar::currentChanged, this, [this] { OnTabChanged(); });
@@ -374,6 +373,36 @@ bool ViewNearCollisions::MoveObjectTab(ObjectId id, int index)
     return true;
 }
 
+bool ViewNearCollisions::MoveObjectTab(ObjectId id, const QPoint& viewPoint)
+{
+    id = ClearIdSubIndex(id);
+    if (!IsSatelliteId(id))
+        return false;
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        const CSharedPtr<SatelliteInstance> instance = GetSatelliteGroup().Lookup(id);
+        if (!instance || !instance->GetSatellite())
+            return false;
+    }
+    return MoveObjectTab(id, tabs_->TabAtViewPoint(viewPoint));
+}
+
+bool ViewNearCollisions::SelectsDroppedSatellite() const
+{
+    auto& self = const_cast<ViewNearCollisions&>(*this);
+    std::lock_guard lock(InstanceGroupLock());
+    return self.GetSatelliteGroup().GetCount() > 1;
+}
+
+bool ViewNearCollisions::OnPrivateMessage(PrivateMessageEvent& message)
+{
+    if (message.Message() == UWM_MOVE_OBJECT_TAB) {
+        MoveObjectTab(static_cast<ObjectId>(message.GetWParam()), DropPointOf(message.GetLParam()));
+        return true;
+    }
+    return ViewBaseTextual::OnPrivateMessage(message);
+}
+
 void ViewNearCollisions::OnTabChanged()
 {
     // The rows show the new satellite's approaches at once, sorted.
@@ -479,6 +508,11 @@ std::shared_ptr<const ViewResult> ViewNearCollisions::Compute(const ViewObjectSn
 void ViewNearCollisions::OnResult()
 {
     ViewBaseTextual::OnResult();
+    // The tab strip takes the list's font (its height follows).
+    if (tabs_->font() != List()->font()) {
+        tabs_->setFont(List()->font());
+        LayoutChildren();
+    }
     SyncTabs();
     BuildTitle();
 }

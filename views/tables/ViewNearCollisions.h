@@ -16,6 +16,7 @@
 #include "model/search/NearCollisionScreening.h"
 #include "views/framework/ViewBaseTextual.h"
 #include "views/framework/ViewPropertyPage.h"
+#include "views/tables/HeaderTabBar.h"
 #include "views/tables/NearCollisionRows.h"
 
 #include <atomic>
@@ -23,7 +24,6 @@
 #include <memory>
 
 class QSpinBox;
-class QTabBar;
 class SatelliteCatalog;
 class ViewNearCollisions;
 
@@ -55,6 +55,8 @@ public:
     bool HasObserversPage() const override { return false; }
     bool HasSPICEBodies() const override { return false; }
     bool AcceptsSatellites() const override { return true; }
+    // More than one satellite: dropping one of them again moves its tab.
+    bool SelectsDroppedSatellite() const override;
     void StartWorkerThread() override { StartRecalculationWorker(); }
 
     int GetColumnCount() const override { return kNearCollisionColumnCount; }
@@ -83,11 +85,15 @@ public:
     void CopyCurrentItem() override;
 
     // ---- Tabs ------------------------------------------------------------------
-    QTabBar* Tabs() const { return tabs_; }
+    // The tabs act on their satellite as the header-and-intervals views'
+    // tabs do (keys, copy, drag, catalogue page, the object's menu).
+    HeaderTabBar* Tabs() const { return tabs_; }
     // The selected tab's satellite; kNoObjectId for the empty tab.
     ObjectId SelectedSatellite() const;
     // A satellite dropped again moves its tab to index and selects it.
     bool MoveObjectTab(ObjectId id, int index);
+    // The same to the tab under a point of the view (a drop's point).
+    bool MoveObjectTab(ObjectId id, const QPoint& viewPoint);
     // The tabs follow the view's satellites (group order for new ones).
     void SyncTabs();
 
@@ -114,6 +120,7 @@ protected:
     void OnResult() override;
     void OnGPDataChanged() override;
     void OnSatellitesChanged() override;
+    bool OnPrivateMessage(PrivateMessageEvent& message) override;
     void SaveProperties(pugi::xml_node& properties) override;
     void LoadProperties(const pugi::xml_node& properties) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -127,7 +134,7 @@ private:
     void RememberSort();
 
     std::unique_ptr<ViewNearCollisionsPP> page_;
-    QTabBar* tabs_ = nullptr;
+    HeaderTabBar* tabs_ = nullptr;
     SatelliteCatalog* catalog_ = nullptr;
 
     // Edited (user-interface thread) and committed (worker), settings lock.

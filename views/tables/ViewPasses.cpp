@@ -25,22 +25,12 @@ int ReadCount(const pugi::xml_node& properties, int fallback)
 ViewPasses::ViewPasses(const pugi::xml_node* element)
 {
     page_ = std::make_unique<ViewPassesPP>(this);
-    SetHelpTopic(QStringLiteral("ViewsPasses.htm"));
-    if (element)
-        LoadFromXml(*element);
+    FinishConstruction(QStringLiteral("ViewsPasses.htm"), element);
 }
 
 ViewPasses::~ViewPasses()
 {
-    // The job thread, the worker and the list call this view's members.
-    ShutDownTable();
-    // Hidden while this object is whole: hiding lays out the list, which
-    // asks this view for its columns.
-    hide();
-    StopWorkerThread();
-    WaitForTableJob();
-    // The sheet goes before the page it shows.
-    DestroyPropertySheet();
+    ShutDownHeaderView();
 }
 
 QString ViewPasses::GetTitlePrefix() const
@@ -148,6 +138,9 @@ bool ViewPasses::OnPrivateMessage(PrivateMessageEvent& message)
     switch (message.Message()) {
     case UWM_HORIZON_MASK_DELETED:
     case UWM_HORIZON_MASK_CHANGED:
+    case UWM_OBSERVER_MASK_CHANGED:
+        // The pass caches compare the mask's points: changed ones are
+        // searched again.
         RequestRecalc();
         return true;
     default:

@@ -3,6 +3,7 @@
 // tested in tests/model/eclipses/.
 #include "model/search/Eclipse.h"
 #include "model/bodies/SPICEBody.h"
+#include "model/instances/SatelliteInstance.h"
 #include "model/objects/Satellite.h"
 #include "test_near_kepler.h"
 
@@ -385,6 +386,76 @@ TEST_F(EclipseCache, BadInputEndsQuickly)
     EXPECT_TRUE(other.eclipses.empty());
     EXPECT_TRUE(UpdateEclipsesByCount(other, orbit_.epoch, *sat_, 1000000, *sun_));
     EXPECT_TRUE(other.eclipses.empty());
+}
+
+// Fault: a satellite that is never eclipsed was searched a year ahead at
+// every recalculation of the eclipses view. The propagations of the Kepler
+// satellite count the search's work.
+TEST(EclipseSearchMemory, ANeverEclipsedSatelliteIsSearchedAgainOnlyWhenItsYearRunsShort)
+{
+    Orbit o;
+    o.semiMajorAxisKm = 7000.0;
+    o.inclinationRad = kepler::kPi / 2.0;
+    o.raanRad = kepler::kPi / 2.0; // the plane faces the Sun
+    auto sat = KeplerSatellite::Make(8, o);
+    auto sun = FixedSun(kAuKm, 0.0, 0.0);
+    CSharedPtr<SatelliteInstance> instance(new SatelliteInstance(sat.Get(), nullptr));
+    const double t = o.epoch;
+    const double second = 1.0 / 86400.0;
+
+    sat->ResetCalls();
+    EXPECT_TRUE(instance->UpdateEclipsesByCount(t, *sat, 50, sun.get()));
+    const uint64_t yearSearch = sat->Calls();
+    EXPECT_GT(yearSearch, 0u);
+    EXPECT_EQ(instance->GetEclipseCount(), 0);
+    EXPECT_DOUBLE_EQ(instance->GetEclipses().searchedUntil, t + kEclipseSearchAheadDays);
+
+    struct Later {
+        double days;
+        int count;
+    };
+    for (const Later later : {Later{second, 50}, Later{2 * second, 255}, Later{1.0, 50}, Later{29.0, 1}}) {
+        sat->ResetCalls();
+        EXPECT_FALSE(instance->UpdateEclipsesByCount(t + later.days, *sat, later.count, sun.get()))
+            << later.days << " days later";
+        EXPECT_EQ(sat->Calls(), 0u) << later.days << " days later: no search";
+    }
+    // A month on, the search goes on from where it stopped: a month's work.
+    sat->ResetCalls();
+    EXPECT_TRUE(instance->UpdateEclipsesByCount(t + 31.0, *sat, 50, sun.get()));
+    EXPECT_GT(sat->Calls(), 0u);
+    EXPECT_LT(sat->Calls(), yearSearch / 6);
+    EXPECT_DOUBLE_EQ(instance->GetEclipses().searchedUntil, t + 31.0 + kEclipseSearchAheadDays);
+    sat->ResetCalls();
+    EXPECT_FALSE(instance->UpdateEclipsesByCount(t + 31.0 + second, *sat, 50, sun.get()));
+    EXPECT_EQ(sat->Calls(), 0u);
+    // An earlier time starts the list again, with a full search.
+    sat->ResetCalls();
+    EXPECT_TRUE(instance->UpdateEclipsesByCount(t - 1.0, *sat, 50, sun.get()));
+    EXPECT_GT(sat->Calls(), yearSearch / 2);
+}
+
+// A satellite with eclipses keeps finding the next one as the view time
+// passes them, and a list that is full searches nothing.
+TEST(EclipseSearchMemory, AnEclipsedSatelliteStillFindsTheNextOnes)
+{
+    Orbit o;
+    o.semiMajorAxisKm = 7000.0;
+    auto sat = KeplerSatellite::Make(9, o);
+    auto sun = FixedSun(kAuKm, 0.0, 0.0);
+    EclipsesInfoList list;
+    const double t = o.epoch;
+    EXPECT_TRUE(UpdateEclipsesByCount(list, t, *sat, 5, *sun));
+    ASSERT_EQ(list.eclipses.size(), 5u);
+    sat->ResetCalls();
+    EXPECT_FALSE(UpdateEclipsesByCount(list, t + 1.0 / 86400.0, *sat, 5, *sun));
+    EXPECT_EQ(sat->Calls(), 0u);
+    const double firstExit = list.eclipses.front().exit;
+    const double lastEntry = list.eclipses.back().entry;
+    EXPECT_TRUE(UpdateEclipsesByCount(list, firstExit + 1e-4, *sat, 5, *sun));
+    ASSERT_EQ(list.eclipses.size(), 5u);
+    EXPECT_DOUBLE_EQ(list.eclipses[3].entry, lastEntry);
+    EXPECT_GT(list.eclipses[4].entry, lastEntry);
 }
 
 } // namespace

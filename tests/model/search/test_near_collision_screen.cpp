@@ -281,9 +281,10 @@ TEST(NearCollisionScreen, OnlySatellitesOfKeptPairsArePropagated)
                 EXPECT_GT(sats[i]->Calls(), 0u) << "satellite " << i;
         }
         EXPECT_EQ(stats.pairsKept, 1 + partners);
-        const uint64_t samples = stats.propagations / (2 + partners);
-        EXPECT_EQ(stats.propagations, samples * (2 + partners)) << "A, B and the near ones only";
-        EXPECT_GT(samples, 0u);
+        // The primary on every grid time, its partners at most as often.
+        const uint64_t samples = static_cast<uint64_t>(std::ceil((to - from) * 86400.0 / 60.0)) + 1;
+        EXPECT_GT(stats.propagations, samples) << "A, B and the near ones only";
+        EXPECT_LE(stats.propagations, samples * (2 + partners)) << "A, B and the near ones only";
     }
 }
 

@@ -71,10 +71,7 @@ std::shared_ptr<const ViewResult> CountingView::Compute(const ViewObjectSnapshot
 
 bool TestServices::PlaceViewInFrame(ViewBase& view)
 {
-    if (!workspace)
-        return false;
-    workspace->CreateViewFrame(&view, view.IsTopLevel());
-    return true;
+    return apptest::PlaceViewInFrame(workspace, view);
 }
 
 void TestServices::ToggleTopLevel(ViewBase& view)
@@ -88,28 +85,13 @@ void ViewFixture::SetUp()
 {
     worker_test::FillCatalog(services_.satellites, 1, 30);
     SetViewServices(&services_);
-    window_ = std::make_unique<QMainWindow>();
-    hooks_.window = window_.get();
-    DocumentServices documentServices;
-    documentServices.observers = &services_.observers;
-    documentServices.isModified = [] { return false; };
-    documentServices.setModified = [] {};
-    documentServices.clearModified = [] {};
-    documentServices.addToRecentFiles = [](const std::string&) {};
-    documentServices.warning = [](const std::string&) {};
-    workspace_ = std::make_unique<Workspace>(hooks_, std::move(documentServices));
+    OpenWorkspace(services_.observers, {1000, 700});
     services_.workspace = workspace_.get();
-    window_->setCentralWidget(workspace_->Client());
-    window_->resize(1000, 700);
-    window_->show();
-    Drain();
 }
 
 void ViewFixture::TearDown()
 {
-    workspace_.reset();
-    Drain();
-    window_.reset();
+    CloseWorkspace();
     SetViewServices(nullptr);
 }
 

@@ -5,6 +5,7 @@
 // child frames are the shell's own.
 
 #include "tests/app/event_pump.h"
+#include "tests/app/support/workspace_fixture.h"
 #include "app/workspace/ChildFrame.h"
 #include "app/workspace/MainClient.h"
 #include "app/workspace/Workspace.h"
@@ -101,17 +102,7 @@ public:
     Workspace* workspace = nullptr;
 };
 
-class TestHooks final : public WorkspaceHooks {
-public:
-    QWidget* MainWindow() override { return window; }
-    void SwitchViewProperties(ViewBase*, bool) override {}
-    void SetIdleText(const QString&) override {}
-    void RunWindowCommand(int) override {}
-    bool ImportElementSetFiles(const std::vector<std::string>&) override { return true; }
-    QWidget* window = nullptr;
-};
-
-class ViewFixture : public ::testing::Test {
+class ViewFixture : public apptest::WorkspaceWindowFixture<> {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -120,9 +111,6 @@ protected:
     Satellite* Find(uint32_t number);
 
     TestServices services_;
-    TestHooks hooks_;
-    std::unique_ptr<QMainWindow> window_;
-    std::unique_ptr<Workspace> workspace_;
 };
 
 } // namespace viewtest

@@ -3,9 +3,13 @@
 
 #include "objects_support.h"
 
+#include "app/core/CenterForm.h"
 #include "model/core/ClipboardBytes.h"
 #include "model/instances/SatelliteInstanceGroup.h"
 
+#include <QLineEdit>
+
+#include <cmath>
 #include <random>
 
 namespace objtest {
@@ -144,6 +148,44 @@ TEST_F(BadPayloads, RandomBlobsOfEveryFormatNeverCrash)
             ASSERT_NE(services_.bodies.Lookup(key), nullptr) << key;
         for (uint32_t id : view->GetObserverGroup().GetIds())
             ASSERT_TRUE(services_.observers.Database().Contains(id)) << id;
+    }
+}
+
+TEST_F(BadPayloads, RandomBlobsOnTheCentreFieldsCentreOnlyOnKnownObjects)
+{
+    AddObserver(1, "One");
+    ObjectsView* view = MakeView();
+    view->SetCenterKinds(15);
+    ViewPropertyPage* page = view->MakeCenterPage();
+    const CenterControls controls = FindCenterControls(*page);
+    ASSERT_NE(controls.objectName, nullptr);
+    ASSERT_NE(controls.observerName, nullptr);
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<int> length(0, 64);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int round = 0; round < 1800; ++round) {
+        const ClipboardFormat format = kFormats[static_cast<size_t>(round) % std::size(kFormats)];
+        std::vector<uint8_t> payload(static_cast<size_t>(length(random)));
+        for (uint8_t& b : payload)
+            b = static_cast<uint8_t>(byte(random));
+        ClipboardData data;
+        data.Put(format, std::move(payload));
+        QLineEdit* field = round % 2 == 0 ? controls.objectName : controls.observerName;
+        DragAndDrop(field, data, field->rect().center());
+        std::lock_guard lock(view->InstanceGroupLock());
+        const ViewCenter& center = view->EditedCenter();
+        if (center.GetType() == ViewCenter::kTrackableObject) {
+            const ObjectId id = center.GetObjectId();
+            ASSERT_TRUE((IsSatelliteId(id) && GetIdIndex(id) >= 1 && GetIdIndex(id) <= 60) ||
+                        (IsSPICEBodyId(id) && services_.bodies.Lookup(GetIdIndex(id))))
+                << id;
+        } else if (center.GetType() == ViewCenter::kDatabaseObserver) {
+            ASSERT_EQ(center.GetObserverId(), MakeObserverId(1));
+        } else if (center.GetType() == ViewCenter::kNamedObserver) {
+            // A city that read cleanly: a usable position.
+            const GeodeticPosition& position = center.GetObserverPosition();
+            ASSERT_TRUE(std::isfinite(position.GetLongitudeDeg()) && std::isfinite(position.GetLatitudeDeg()));
+        }
     }
 }
 

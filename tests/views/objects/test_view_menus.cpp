@@ -18,6 +18,7 @@ struct MenuSeen {
     QString title;
     bool titleEnabled = true;
     std::map<int, bool> enabled; // command -> enabled
+    std::map<int, qint64> icons;  // command -> icon key, for items with an icon
     int shown = 0;
 };
 
@@ -35,6 +36,8 @@ void Collect(QMenu& menu, MenuSeen& seen)
         }
         if (!action->isSeparator())
             seen.enabled[action->data().toInt()] = action->isEnabled();
+        if (!action->isSeparator() && !action->icon().isNull())
+            seen.icons[action->data().toInt()] = action->icon().cacheKey();
     }
 }
 
@@ -200,6 +203,34 @@ TEST_F(ViewMenus, CurrentObjectMessages)
     PostPrivateMessage(view, UWM_RESET_CURRENT_OBJECT);
     Drain();
     EXPECT_EQ(view->CurrentObjectId(), kNoObjectId);
+}
+
+TEST_F(ViewMenus, TheTimeCommandsOfTheViewMenuCarryTheirPictures)
+{
+    ObjectsView* view = MakeView();
+    view->ShowViewContextMenu(QPoint(5, 5));
+    const std::map<int, qint64> running = seen_.icons;
+    const std::vector<int> pictured = {kViewCommandPause,      kViewCommandAddSecond, kViewCommandSubtractSecond,
+                                       kViewCommandNormalSpeed, kViewCommandAccelerate, kViewCommandDecelerate};
+    ASSERT_EQ(running.size(), pictured.size());
+    for (const int command : pictured) {
+        ASSERT_EQ(running.count(command), 1u) << command;
+        EXPECT_EQ(running.at(command), ViewCommandIcon(command, false).cacheKey()) << command;
+    }
+    // Pause shows the paused picture while paused.
+    view->SetPaused(true, 2460000.5);
+    view->ShowViewContextMenu(QPoint(5, 5));
+    EXPECT_EQ(seen_.icons.at(kViewCommandPause), ViewCommandIcon(kViewCommandPause, true).cacheKey());
+    EXPECT_NE(seen_.icons.at(kViewCommandPause), running.at(kViewCommandPause));
+    // The object menus have none.
+    AddObserver(2, "Graz");
+    AddObserverTo(*view, 2);
+    AddSatellite(*view, 5);
+    for (const ObjectId id : {MakeObserverId(2), MakeSatelliteId(5)}) {
+        view->ShowObjectContextMenu(id, QPoint(5, 5));
+        EXPECT_TRUE(seen_.icons.empty()) << id;
+    }
+    EXPECT_TRUE(ViewCommandIcon(kViewCommandZero, false).isNull());
 }
 
 } // namespace

@@ -309,5 +309,34 @@ TEST_F(ViewPages, PagesDrawTheirListAndEditor)
     EXPECT_TRUE(observers->grab().toImage().save(QStringLiteral(SKYVANE_BINARY_DIR "/observers_page.png")));
 }
 
+TEST_F(ViewPages, F1OpensThePagesTopicAndTheEditorsOwn)
+{
+    ObjectsView* view = MakeView();
+    AddSatellite(*view, 3);
+    ViewSatellitesPP* satellites = Show(view->SatellitesPage());
+    ViewObserversPP* observers = Show(view->ObserversPage());
+    struct Case {
+        QWidget* target;
+        const char* topic;
+    };
+    const Case cases[] = {
+        {satellites->List(), "SatellitesSettings.htm"},
+        {satellites, "SatellitesSettings.htm"},
+        {satellites->Editor()->ForwardEdit(), "GlobalSettingsSatellites.htm"},
+        {satellites->Editor(), "GlobalSettingsSatellites.htm"},
+        {observers->List(), "ObserversSettings.htm"},
+        {observers->Editor()->SymbolCombo(), "GlobalSettingsObservers.htm"},
+    };
+    for (const Case& c : cases) {
+        services_.helpPages.clear();
+        Key(c.target, Qt::Key_F1);
+        EXPECT_EQ(services_.helpPages, std::vector<std::string>{c.topic}) << c.topic;
+    }
+    // Another key is no help.
+    services_.helpPages.clear();
+    Key(satellites->List(), Qt::Key_F2);
+    EXPECT_TRUE(services_.helpPages.empty());
+}
+
 } // namespace
 } // namespace objtest

@@ -3,7 +3,14 @@
 
 #include "objects_support.h"
 
+#include "views/framework/ViewTooltips.h"
+
+#include <QApplication>
+#include <QFontMetrics>
 #include <QHelpEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStyle>
 #include <QToolTip>
 
 namespace objtest {
@@ -15,6 +22,24 @@ protected:
     {
         QHelpEvent help(QEvent::ToolTip, point, view->mapToGlobal(point));
         QCoreApplication::sendEvent(view, &help);
+    }
+    // Qt's request, then the end of the wait.
+    void HoverAndWait(ObjectsView* view, const QPoint& point)
+    {
+        Hover(view, point);
+        ViewToolTipControl::Of(*view).ShowPending();
+    }
+    static QLabel* TipLabel()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->inherits("QTipLabel") && widget->isVisible())
+                return qobject_cast<QLabel*>(widget);
+        return nullptr;
+    }
+    void TearDown() override
+    {
+        QToolTip::hideText();
+        ObjectsFixture::TearDown();
     }
 };
 
@@ -40,7 +65,7 @@ TEST_F(ViewTooltips, ToolAtAPointShowsTheObjectsText)
     ASSERT_EQ(tools.count(MakeSatelliteId(7)), 1u);
     EXPECT_EQ(tools.at(MakeSatelliteId(7)), QRect(45, 55, 10, 10));
 
-    Hover(view, QPoint(52, 58));
+    HoverAndWait(view, QPoint(52, 58));
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_EQ(QToolTip::text(), QString::fromStdString(satelliteText));
     Hover(view, QPoint(201, 99));
@@ -61,7 +86,7 @@ TEST_F(ViewTooltips, ToolOfAGoneObjectIsRemovedAndShowsNothing)
     // Deleted from the catalogue: the view's next look-up drops it.
     Find(9)->MarkDeleted();
     QToolTip::hideText();
-    Hover(view, QPoint(30, 30));
+    HoverAndWait(view, QPoint(30, 30));
     EXPECT_FALSE(QToolTip::isVisible());
     Drain();
     EXPECT_EQ(FrameOf(view)->ToolTipTools().count(MakeSatelliteId(9)), 0u);
@@ -80,6 +105,141 @@ TEST_F(ViewTooltips, RemovedToolsLeaveTheFrame)
     view->RemoveSPICEBodyToolTip(301);
     Drain();
     EXPECT_TRUE(FrameOf(view)->ToolTipTools().empty());
+}
+
+TEST_F(ViewTooltips, TheTipWaitsForTheHoverDelay)
+{
+    AddObserver(4, "Graz");
+    ObjectsView* view = MakeView();
+    view->resize(400, 300);
+    AddObserverTo(*view, 4);
+    view->SetObserverToolTipAt(100, 100, 4);
+    Drain();
+    ViewToolTipControl& control = ViewToolTipControl::Of(*view);
+    Hover(view, QPoint(101, 101));
+    // Qt asked after its wake-up delay; the rest of the second is waited.
+    const int wokenAfter = view->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, view);
+    EXPECT_FALSE(QToolTip::isVisible());
+    ASSERT_TRUE(control.WaitTimer().isActive());
+    EXPECT_TRUE(control.WaitTimer().isSingleShot());
+    EXPECT_EQ(control.WaitTimer().interval(), std::max(0, ViewToolTipControl::kWaitMs - wokenAfter));
+    EXPECT_EQ(control.PendingTool(), MakeObserverId(4));
+    // A second request while waiting does not restart the wait.
+    Hover(view, QPoint(102, 101));
+    EXPECT_EQ(control.PendingTool(), MakeObserverId(4));
+    // The wait runs out: the text shows.
+    control.ShowPending();
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(control.ShownTool(), MakeObserverId(4));
+    EXPECT_FALSE(control.WaitTimer().isActive());
+}
+
+TEST_F(ViewTooltips, PointerActivityDropsThePendingTip)
+{
+    AddObserver(4, "Graz");
+    ObjectsView* view = MakeView();
+    view->resize(400, 300);
+    AddObserverTo(*view, 4);
+    view->SetObserverToolTipAt(100, 100, 4);
+    Drain();
+    ViewToolTipControl& control = ViewToolTipControl::Of(*view);
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"move",
+         [&] {
+             QMouseEvent move(QEvent::MouseMove, QPointF(103, 103), view->mapToGlobal(QPointF(103, 103)), Qt::NoButton,
+                              Qt::NoButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(view, &move);
+         }},
+        {"press",
+         [&] {
+             QMouseEvent press(QEvent::MouseButtonPress, QPointF(101, 101), view->mapToGlobal(QPointF(101, 101)),
+                               Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(view, &press);
+         }},
+        {"leave",
+         [&] {
+             QEvent leave(QEvent::Leave);
+             QCoreApplication::sendEvent(view, &leave);
+         }},
+        {"outside every tool", [&] { Hover(view, QPoint(300, 250)); }},
+    };
+    // Drawing views follow the pointer; only then do moves arrive.
+    view->setMouseTracking(true);
+    for (const Case& c : cases) {
+        control.Cancel();
+        Hover(view, QPoint(101, 101));
+        ASSERT_TRUE(control.WaitTimer().isActive()) << c.what;
+        c.act();
+        EXPECT_FALSE(control.WaitTimer().isActive()) << c.what;
+        control.ShowPending();
+        EXPECT_FALSE(QToolTip::isVisible()) << c.what;
+    }
+}
+
+TEST_F(ViewTooltips, LongTextsAreWrappedToTheTipWidth)
+{
+    std::string name;
+    for (int i = 0; i < 40; ++i)
+        name += "Observatory" + std::to_string(i) + " ";
+    name += std::string(120, 'W');
+    AddObserver(8, name);
+    ObjectsView* view = MakeView();
+    view->resize(400, 300);
+    AddObserverTo(*view, 8);
+    view->SetObserverToolTipAt(60, 60, 8);
+    Drain();
+    HoverAndWait(view, QPoint(60, 60));
+    ASSERT_TRUE(QToolTip::isVisible());
+    QLabel* label = TipLabel();
+    ASSERT_NE(label, nullptr);
+    EXPECT_LE(label->sizeHint().width(), ViewToolTipControl::kMaxWidth);
+    EXPECT_LE(label->width(), ViewToolTipControl::kMaxWidth);
+    // The observer's text with line breaks in it, nothing lost.
+    Observer* observer = nullptr;
+    ASSERT_TRUE(services_.observers.Database().Lookup(8, observer));
+    QString shown = QToolTip::text();
+    QString plain = QString::fromStdString(observer->GetTooltipText());
+    EXPECT_EQ(shown.remove(QLatin1Char('\n')).remove(QLatin1Char(' ')),
+              plain.remove(QLatin1Char('\n')).remove(QLatin1Char(' ')));
+}
+
+TEST(ToolTipWrapping, LinesFitAndNothingIsLost)
+{
+    const QFont font = QToolTip::font();
+    const QFontMetrics metrics(font);
+    struct Case {
+        const char* what;
+        QString text;
+        int width;
+    };
+    const Case cases[] = {
+        {"short", QStringLiteral("ISS (ZARYA)\nAz 120.5 El 33.2"), 500},
+        {"long line", QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu").repeated(8),
+         300},
+        {"long word", QString(200, QLatin1Char('M')), 120},
+        {"kept breaks", QStringLiteral("one\n\ntwo three four five six seven eight nine ten eleven twelve"), 90},
+        {"tiny width", QStringLiteral("ab cd"), 1},
+    };
+    for (const Case& c : cases) {
+        const QString wrapped = WrapToolTipText(c.text, font, c.width);
+        for (const QString& line : wrapped.split(QLatin1Char('\n')))
+            if (line.size() > 1)
+                EXPECT_LE(metrics.horizontalAdvance(line), c.width) << c.what << ": " << line.toStdString();
+        QString a = wrapped;
+        QString b = c.text;
+        EXPECT_EQ(a.remove(QLatin1Char('\n')).remove(QLatin1Char(' ')), b.remove(QLatin1Char('\n')).remove(QLatin1Char(' ')))
+            << c.what;
+        if (metrics.horizontalAdvance(c.text) <= c.width)
+            EXPECT_EQ(wrapped, c.text) << c.what;
+    }
+    EXPECT_EQ(WrapToolTipText(QStringLiteral("one\n\ntwo"), font, 500), QStringLiteral("one\n\ntwo"));
+    // Text that looks like markup stays plain text.
+    const QString markup = ViewToolTipText(QStringLiteral("<b>not bold</b>"));
+    EXPECT_TRUE(markup.contains(QStringLiteral("&lt;b&gt;")));
 }
 
 } // namespace

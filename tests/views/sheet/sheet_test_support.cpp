@@ -104,29 +104,14 @@ void SheetFixture::SetUp()
     worker_test::FillCatalog(services_.satellites, 1, 30);
     SetViewServices(&services_);
     CViewProperties::ForgetSharedPlacement();
-    window_ = std::make_unique<QMainWindow>();
-    hooks_.window = window_.get();
-    DocumentServices documentServices;
-    documentServices.observers = &services_.observers;
-    documentServices.isModified = [] { return false; };
-    documentServices.setModified = [] {};
-    documentServices.clearModified = [] {};
-    documentServices.addToRecentFiles = [](const std::string&) {};
-    documentServices.warning = [](const std::string&) {};
-    workspace_ = std::make_unique<Workspace>(hooks_, std::move(documentServices));
-    services_.workspace = workspace_.get();
-    window_->setCentralWidget(workspace_->Client());
-    window_->resize(1000, 700);
-    window_->show();
     ViewPropertyPage::SetRefusalSink([](QWidget*, const QString&) {});
-    Drain();
+    OpenWorkspace(services_.observers, {1000, 700});
+    services_.workspace = workspace_.get();
 }
 
 void SheetFixture::TearDown()
 {
-    workspace_.reset();
-    Drain();
-    window_.reset();
+    CloseWorkspace();
     services_.SetViewPropertiesVisible(false);
     ViewPropertyPage::SetRefusalSink(nullptr);
     ViewPropertyPage::SetColorChooser(nullptr);

@@ -91,26 +91,18 @@ private:
 };
 
 // Switches sheets through the view services as the main frame does.
-class SheetHooks final : public WorkspaceHooks {
+class SheetHooks final : public apptest::InertWorkspaceHooks {
 public:
-    QWidget* MainWindow() override { return window; }
     void SwitchViewProperties(ViewBase* view, bool restore) override;
-    void SetIdleText(const QString&) override {}
-    void RunWindowCommand(int) override {}
-    bool ImportElementSetFiles(const std::vector<std::string>&) override { return true; }
-    QWidget* window = nullptr;
 };
 
-class SheetFixture : public ::testing::Test {
+class SheetFixture : public apptest::WorkspaceWindowFixture<SheetHooks> {
 protected:
     void SetUp() override;
     void TearDown() override;
     SheetView* MakeView(const QString& name, int32_t centerKinds = 15, bool topLevel = false);
 
     viewtest::TestServices services_;
-    SheetHooks hooks_;
-    std::unique_ptr<QMainWindow> window_;
-    std::unique_ptr<Workspace> workspace_;
 };
 
 } // namespace sheettest

@@ -19,6 +19,7 @@
 #include "model/objects/SatelliteCatalog.h"
 #include "model/observers/ObserverRegistry.h"
 #include "tests/app/event_pump.h"
+#include "tests/app/support/workspace_fixture.h"
 #include "views/framework/TextualListCtrl.h"
 #include "views/framework/ViewServices.h"
 #include "views/tables/ViewDecays.h"
@@ -73,16 +74,6 @@ public:
     Workspace* workspace = nullptr;
 };
 
-class DecayHooks final : public WorkspaceHooks {
-public:
-    QWidget* MainWindow() override { return window; }
-    void SwitchViewProperties(ViewBase*, bool) override {}
-    void SetIdleText(const QString&) override {}
-    void RunWindowCommand(int) override {}
-    bool ImportElementSetFiles(const std::vector<std::string>&) override { return true; }
-    QWidget* window = nullptr;
-};
-
 std::string DaysFromNow(double days)
 {
     SystemTime time;
@@ -107,7 +98,7 @@ std::string TipLine(uint32_t number, const std::string& message, const std::stri
            latitude + "\",\"" + longitude + "\",\"0\"\n";
 }
 
-class ViewDecaysTest : public ::testing::Test {
+class ViewDecaysTest : public apptest::WorkspaceWindowFixture<> {
 protected:
     void SetUp() override
     {
@@ -115,21 +106,8 @@ protected:
         for (uint32_t number : {101u, 102u, 103u, 104u, 105u, 106u})
             AddSatellite(number);
         SetViewServices(&services_);
-        window_ = std::make_unique<QMainWindow>();
-        hooks_.window = window_.get();
-        DocumentServices documentServices;
-        documentServices.observers = &services_.observers;
-        documentServices.isModified = [] { return false; };
-        documentServices.setModified = [] {};
-        documentServices.clearModified = [] {};
-        documentServices.addToRecentFiles = [](const std::string&) {};
-        documentServices.warning = [](const std::string&) {};
-        workspace_ = std::make_unique<Workspace>(hooks_, std::move(documentServices));
+        OpenWorkspace(services_.observers, {1000, 700});
         services_.workspace = workspace_.get();
-        window_->setCentralWidget(workspace_->Client());
-        window_->resize(1000, 700);
-        window_->show();
-        Drain();
         service_.SetToolLogin(kUser, kPassword);
         recent_ = DaysFromNow(-3);
         old_ = DaysFromNow(-150);
@@ -141,9 +119,7 @@ protected:
     }
     void TearDown() override
     {
-        workspace_.reset();
-        Drain();
-        window_.reset();
+        CloseWorkspace();
         SetViewServices(nullptr);
     }
 
@@ -216,9 +192,6 @@ protected:
     gptest::ScopedCapture log_;
     SpaceTrackFake service_;
     DecayViewServices services_;
-    DecayHooks hooks_;
-    std::unique_ptr<QMainWindow> window_;
-    std::unique_ptr<Workspace> workspace_;
     std::string recent_;
     std::string old_;
     std::string soon_;

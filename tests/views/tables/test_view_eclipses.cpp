@@ -3,6 +3,7 @@
 // the count's clamp; the view in a real child frame: rows per satellite,
 // the count, sorting, Delete, documents, the own page, printing and CSV.
 #include "tests/app/event_pump.h"
+#include "tests/app/support/workspace_fixture.h"
 #include "app/workspace/ChildFrame.h"
 #include "app/workspace/MainClient.h"
 #include "app/workspace/Workspace.h"
@@ -248,6 +249,45 @@ TEST_F(EclipseScene, ADeletedSatelliteHasNoRows)
     EXPECT_EQ(rows->entries.size(), 3u);
 }
 
+// With nothing new to search the last rows come back themselves; anything
+// that changes a row (the count, a passed exit, the satellites) builds new
+// ones, equal to those computed from nothing.
+TEST_F(EclipseScene, UnchangedCachesHandBackTheLastRows)
+{
+    const double second = 1.0 / 86400.0;
+    auto first = ComputeEclipseRows(snapshot, kepler::kEpoch, 4, {}, sun.get());
+    bool changed = true;
+    auto again = ComputeEclipseRows(snapshot, kepler::kEpoch + second, 4, {}, sun.get(), &changed, first);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(again.get(), first.get()) << "nothing copied";
+    // Another count.
+    auto five = ComputeEclipseRows(snapshot, kepler::kEpoch + 2 * second, 5, {}, sun.get(), nullptr, again);
+    EXPECT_NE(five.get(), again.get());
+    EXPECT_EQ(five->entries.size(), 10u);
+    // The first exit passed: every row of the first satellite moves up.
+    const double exit = five->entries[0].row.eclipse.exit;
+    auto later = ComputeEclipseRows(snapshot, exit + second, 5, {}, sun.get(), &changed, five);
+    EXPECT_TRUE(changed);
+    EXPECT_NE(later.get(), five.get());
+    EXPECT_DOUBLE_EQ(later->entries[0].row.eclipse.entry, five->entries[1].row.eclipse.entry);
+    // One satellite fewer in the snapshot, or in another order.
+    ViewObjectSnapshot one = snapshot;
+    one.satellites.pop_back();
+    auto fewer = ComputeEclipseRows(one, exit + 2 * second, 5, {}, sun.get(), nullptr, later);
+    EXPECT_NE(fewer.get(), later.get());
+    EXPECT_EQ(fewer->entries.size(), 5u);
+    ViewObjectSnapshot swapped = snapshot;
+    std::swap(swapped.satellites[0], swapped.satellites[1]);
+    auto reordered = ComputeEclipseRows(swapped, exit + 3 * second, 5, {}, sun.get(), nullptr, later);
+    EXPECT_NE(reordered.get(), later.get());
+    EXPECT_EQ(reordered->entries[0].row.catalogNumber, 101u);
+    // A deleted satellite gives no rows.
+    satellites[1]->MarkDeleted();
+    auto gone = ComputeEclipseRows(snapshot, exit + 4 * second, 5, {}, sun.get(), nullptr, later);
+    EXPECT_NE(gone.get(), later.get());
+    EXPECT_EQ(gone->entries.size(), 5u);
+}
+
 // ---- The view in a real child frame ------------------------------------------------------------
 
 using apptest::Drain;
@@ -280,18 +320,8 @@ public:
     Workspace* workspace = nullptr;
 };
 
-class Hooks final : public WorkspaceHooks {
-public:
-    QWidget* MainWindow() override { return window; }
-    void SwitchViewProperties(ViewBase*, bool) override {}
-    void SetIdleText(const QString&) override {}
-    void RunWindowCommand(int) override {}
-    bool ImportElementSetFiles(const std::vector<std::string>&) override { return true; }
-    QWidget* window = nullptr;
-};
-
 // Low orbits near the equator (an eclipse every orbit) with the Sun fixed.
-class EclipseViewTest : public ::testing::Test {
+class EclipseViewTest : public apptest::WorkspaceWindowFixture<> {
 protected:
     void SetUp() override
     {
@@ -321,27 +351,12 @@ protected:
         }
         SetViewServices(&services_);
         SetTextualServices(&services_);
-        window_ = std::make_unique<QMainWindow>();
-        hooks_.window = window_.get();
-        DocumentServices documentServices;
-        documentServices.observers = &services_.observers;
-        documentServices.isModified = [] { return false; };
-        documentServices.setModified = [] {};
-        documentServices.clearModified = [] {};
-        documentServices.addToRecentFiles = [](const std::string&) {};
-        documentServices.warning = [](const std::string&) {};
-        workspace_ = std::make_unique<Workspace>(hooks_, std::move(documentServices));
+        OpenWorkspace(services_.observers, {1400, 800});
         services_.workspace = workspace_.get();
-        window_->setCentralWidget(workspace_->Client());
-        window_->resize(1400, 800);
-        window_->show();
-        Drain();
     }
     void TearDown() override
     {
-        workspace_.reset();
-        Drain();
-        window_.reset();
+        CloseWorkspace();
         SetTextualServices(nullptr);
         SetViewServices(nullptr);
         SetDefaultSunEphemeris(nullptr);
@@ -405,9 +420,6 @@ protected:
     }
 
     Services services_;
-    Hooks hooks_;
-    std::unique_ptr<QMainWindow> window_;
-    std::unique_ptr<Workspace> workspace_;
     QTemporaryDir temp_;
 };
 

@@ -7,6 +7,7 @@
 #include "model/objects/SatelliteCatalog.h"
 #include "views/tables/NearCollisionRows.h"
 #include "tests/app/event_pump.h"
+#include "tests/app/support/workspace_fixture.h"
 #include "app/core/PrivateMessages.h"
 #include "app/workspace/ChildFrame.h"
 #include "app/workspace/MainClient.h"
@@ -212,16 +213,6 @@ public:
     std::vector<ObjectId> nssdc;
 };
 
-class Hooks final : public WorkspaceHooks {
-public:
-    QWidget* MainWindow() override { return window; }
-    void SwitchViewProperties(ViewBase*, bool) override {}
-    void SetIdleText(const QString&) override {}
-    void RunWindowCommand(int) override {}
-    bool ImportElementSetFiles(const std::vector<std::string>&) override { return true; }
-    QWidget* window = nullptr;
-};
-
 constexpr double kGmKm3 = 398600.8;
 constexpr double kPi = 3.14159265358979323846;
 
@@ -250,7 +241,7 @@ OrbitMeanElementsMessageNameId Elements(uint32_t number, const std::string& name
     return m;
 }
 
-class NearCollisionViewTest : public ::testing::Test {
+class NearCollisionViewTest : public apptest::WorkspaceWindowFixture<> {
 protected:
     static constexpr uint32_t kA = 90001, kB = 90002, kC = 90003, kD = 90004;
 
@@ -273,27 +264,12 @@ protected:
         }
         SetViewServices(&services_);
         SetTextualServices(&services_);
-        window_ = std::make_unique<QMainWindow>();
-        hooks_.window = window_.get();
-        DocumentServices documentServices;
-        documentServices.observers = &services_.observers;
-        documentServices.isModified = [] { return false; };
-        documentServices.setModified = [] {};
-        documentServices.clearModified = [] {};
-        documentServices.addToRecentFiles = [](const std::string&) {};
-        documentServices.warning = [](const std::string&) {};
-        workspace_ = std::make_unique<Workspace>(hooks_, std::move(documentServices));
+        OpenWorkspace(services_.observers, {1200, 800});
         services_.workspace = workspace_.get();
-        window_->setCentralWidget(workspace_->Client());
-        window_->resize(1200, 800);
-        window_->show();
-        Drain();
     }
     void TearDown() override
     {
-        workspace_.reset();
-        Drain();
-        window_.reset();
+        CloseWorkspace();
         SetTextualServices(nullptr);
         SetViewServices(nullptr);
     }
@@ -382,9 +358,6 @@ protected:
     double epoch_ = 0.0;
     std::atomic<uint64_t> clock_{1000000};
     Services services_;
-    Hooks hooks_;
-    std::unique_ptr<QMainWindow> window_;
-    std::unique_ptr<Workspace> workspace_;
 };
 
 TEST_F(NearCollisionViewTest, ListsTheConstructedApproachWithTheEnginesTimeAndDistance)

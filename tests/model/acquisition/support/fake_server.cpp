@@ -185,21 +185,25 @@ void FakeHttpServer::Serve(int fd)
     Stream stream(fd, ssl);
     std::string buffer;
     char chunk[16384];
+    // Appends what arrives next; false when the client closed or the server stops.
+    auto readMore = [&] {
+        if (!stream.Pending() && !WaitReadable(fd))
+            return false;
+        const long n = stream.Read(chunk, sizeof chunk);
+        if (n <= 0)
+            return false;
+        buffer.append(chunk, static_cast<size_t>(n));
+        return true;
+    };
     bool open = true;
     while (open && !stopping_) {
         // One request: the head, then Content-Length bytes of body.
         size_t headEnd;
         while ((headEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
-            if (!stream.Pending() && !WaitReadable(fd)) {
+            if (!readMore()) {
                 open = false;
                 break;
             }
-            const long n = stream.Read(chunk, sizeof chunk);
-            if (n <= 0) {
-                open = false;
-                break;
-            }
-            buffer.append(chunk, static_cast<size_t>(n));
         }
         if (!open)
             break;
@@ -227,16 +231,10 @@ void FakeHttpServer::Serve(int fd)
         if (request.headers.count("content-length"))
             contentLength = std::stoul(request.headers["content-length"]);
         while (buffer.size() < contentLength) {
-            if (!stream.Pending() && !WaitReadable(fd)) {
+            if (!readMore()) {
                 open = false;
                 break;
             }
-            const long n = stream.Read(chunk, sizeof chunk);
-            if (n <= 0) {
-                open = false;
-                break;
-            }
-            buffer.append(chunk, static_cast<size_t>(n));
         }
         if (!open)
             break;

@@ -2,6 +2,7 @@
 
 #include "worker_test_support.h"
 
+#include "app/core/CenterForm.h"
 #include "app/core/ClipboardMime.h"
 #include "app/workspace/WorkspaceDocument.h"
 #include "model/core/StringTable.h"
@@ -13,6 +14,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QVBoxLayout>
 
 #include <numbers>
 
@@ -30,6 +32,7 @@ ObjectsView::ObjectsView() = default;
 ObjectsView::~ObjectsView()
 {
     StopWorkerThread();
+    ownPage.reset();
 }
 
 void ObjectsView::SaveToXml(pugi::xml_node& parent)
@@ -43,6 +46,31 @@ bool ObjectsView::AcceptsSatellites() const
     auto* self = const_cast<ObjectsView*>(this);
     std::lock_guard lock(self->InstanceGroupLock());
     return self->GetSatelliteGroup().GetCount() + self->GetSPICEBodyGroup().GetCount() < maxObjects;
+}
+
+void ObjectsView::InitPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == ownPage.get())
+        RefreshCenterControls();
+    ViewBase::InitPropertyPage(page);
+}
+
+ViewPropertyPage* ObjectsView::MakeCenterPage()
+{
+    ownPage = std::make_unique<ViewPropertyPage>(this);
+    auto* layout = new QVBoxLayout(ownPage.get());
+    CenterForm::Options options;
+    options.object = true;
+    options.observer = true;
+    options.fieldKind = EditCopyTarget::Kind::ViewField;
+    auto* form = new CenterForm(options, ownPage.get());
+    layout->addWidget(form);
+    QObject::connect(form, &CenterForm::changed, ownPage.get(), [page = ownPage.get()] {
+        if (!page->IsUpdating())
+            page->SetModified(true);
+    });
+    ownPage->Initialize();
+    return ownPage.get();
 }
 
 size_t ObjectsView::SatelliteCount()
@@ -73,10 +101,7 @@ bool ObjectsView::OnPrivateMessage(PrivateMessageEvent& message)
 
 bool Services::PlaceViewInFrame(ViewBase& view)
 {
-    if (!workspace)
-        return false;
-    workspace->CreateViewFrame(&view, view.IsTopLevel());
-    return true;
+    return apptest::PlaceViewInFrame(workspace, view);
 }
 
 void WarningSink::Post(Notification notification)
@@ -108,29 +133,14 @@ void ObjectsFixture::SetUp()
     SetViewServices(&services_);
     sink_ = std::make_shared<WarningSink>();
     AttachNotificationSink(sink_);
-    window_ = std::make_unique<QMainWindow>();
-    hooks_.window = window_.get();
-    DocumentServices documentServices;
-    documentServices.observers = &services_.observers;
-    documentServices.isModified = [] { return false; };
-    documentServices.setModified = [] {};
-    documentServices.clearModified = [] {};
-    documentServices.addToRecentFiles = [](const std::string&) {};
-    documentServices.warning = [](const std::string&) {};
-    workspace_ = std::make_unique<Workspace>(hooks_, std::move(documentServices));
+    OpenWorkspace(services_.observers, {1000, 700});
     services_.workspace = workspace_.get();
-    window_->setCentralWidget(workspace_->Client());
-    window_->resize(1000, 700);
-    window_->show();
-    Drain();
 }
 
 void ObjectsFixture::TearDown()
 {
     SetViewObjectLaunchers({});
-    workspace_.reset();
-    Drain();
-    window_.reset();
+    CloseWorkspace();
     AttachNotificationSink(nullptr);
     SetViewServices(nullptr);
     if (QClipboard* clipboard = QApplication::clipboard())

@@ -5,6 +5,7 @@
 // drag and drop events carrying the engine's payloads as MIME data.
 
 #include "tests/app/event_pump.h"
+#include "tests/app/support/workspace_fixture.h"
 #include "app/workspace/ChildFrame.h"
 #include "app/workspace/MainClient.h"
 #include "app/workspace/Workspace.h"
@@ -16,6 +17,7 @@
 #include "model/observers/ObserverRegistry.h"
 #include "views/framework/ViewBase.h"
 #include "views/framework/ViewObjectMenus.h"
+#include "views/framework/ViewPropertyPage.h"
 #include "views/framework/ViewServices.h"
 
 #include <QMainWindow>
@@ -57,6 +59,12 @@ public:
     bool SelectsDroppedObserver() const override { return selectsDropped; }
     bool ShowsSatellitesPageControl(int) const override { return showsControls; }
     void ShowProperties(bool, int page, bool) override { shownPages.push_back(page); }
+    // An own page with the centre form (object and observer fields), made by
+    // MakeCenterPage.
+    ViewPropertyPage* GetOwnPage() override { return ownPage.get(); }
+    void InitPropertyPage(ViewPropertyPage& page) override;
+    ViewPropertyPage* MakeCenterPage();
+    std::unique_ptr<ViewPropertyPage> ownPage;
 
     size_t maxObjects = 1000;
     bool acceptsDropped = true;
@@ -84,7 +92,7 @@ public:
     void SetModified() override { ++modified; }
     bool DisplaysLocalTime() const override { return false; }
     double GlobalOffsetDays() const override { return 0.0; }
-    void ShowHelpPage(const QString&) override {}
+    void ShowHelpPage(const QString& page) override { helpPages.push_back(page.toStdString()); }
     bool PlaceViewInFrame(ViewBase& view) override;
     void ToggleTopLevel(ViewBase&) override {}
 
@@ -92,17 +100,8 @@ public:
     SatelliteCatalog satellites;
     SPICEBodyCatalog bodies;
     int modified = 0;
+    std::vector<std::string> helpPages;
     Workspace* workspace = nullptr;
-};
-
-class Hooks final : public WorkspaceHooks {
-public:
-    QWidget* MainWindow() override { return window; }
-    void SwitchViewProperties(ViewBase*, bool) override {}
-    void SetIdleText(const QString&) override {}
-    void RunWindowCommand(int) override {}
-    bool ImportElementSetFiles(const std::vector<std::string>&) override { return true; }
-    QWidget* window = nullptr;
 };
 
 // Keeps the texts of the warnings reported.
@@ -117,7 +116,7 @@ private:
     std::vector<std::string> warnings_;
 };
 
-class ObjectsFixture : public ::testing::Test {
+class ObjectsFixture : public apptest::WorkspaceWindowFixture<> {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -142,10 +141,7 @@ protected:
     std::vector<std::string> Warnings() { return sink_->Warnings(); }
 
     Services services_;
-    Hooks hooks_;
     std::shared_ptr<WarningSink> sink_;
-    std::unique_ptr<QMainWindow> window_;
-    std::unique_ptr<Workspace> workspace_;
     std::vector<QAction*> menuActions_;
 };
 

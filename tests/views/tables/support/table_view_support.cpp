@@ -11,10 +11,7 @@ namespace tabletest {
 
 bool TableServices::PlaceViewInFrame(ViewBase& view)
 {
-    if (!workspace)
-        return false;
-    workspace->CreateViewFrame(&view, view.IsTopLevel());
-    return true;
+    return apptest::PlaceViewInFrame(workspace, view);
 }
 
 void TableServices::ToggleTopLevel(ViewBase& view)
@@ -101,28 +98,13 @@ void TableViewFixture::SetUp()
     ASSERT_TRUE(temp_.isValid());
     SetViewServices(&services_);
     SetTextualServices(&services_);
-    window_ = std::make_unique<QMainWindow>();
-    hooks_.window = window_.get();
-    DocumentServices documentServices;
-    documentServices.observers = &services_.observers;
-    documentServices.isModified = [] { return false; };
-    documentServices.setModified = [] {};
-    documentServices.clearModified = [] {};
-    documentServices.addToRecentFiles = [](const std::string&) {};
-    documentServices.warning = [](const std::string&) {};
-    workspace_ = std::make_unique<Workspace>(hooks_, std::move(documentServices));
+    OpenWorkspace(services_.observers, {1200, 800});
     services_.workspace = workspace_.get();
-    window_->setCentralWidget(workspace_->Client());
-    window_->resize(1200, 800);
-    window_->show();
-    Drain();
 }
 
 void TableViewFixture::TearDown()
 {
-    workspace_.reset();
-    Drain();
-    window_.reset();
+    CloseWorkspace();
     SetTextualServices(nullptr);
     SetViewServices(nullptr);
 }

@@ -7,6 +7,7 @@
 // prints a view's table into a PDF file read back with pdftotext and pdfinfo.
 
 #include "tests/app/event_pump.h"
+#include "tests/app/support/workspace_fixture.h"
 #include "app/workspace/MainClient.h"
 #include "app/workspace/Workspace.h"
 #include "app/workspace/WorkspaceHooks.h"
@@ -86,16 +87,6 @@ private:
     std::vector<QString> warnings_;
 };
 
-class TableHooks final : public WorkspaceHooks {
-public:
-    QWidget* MainWindow() override { return window; }
-    void SwitchViewProperties(ViewBase*, bool) override {}
-    void SetIdleText(const QString&) override {}
-    void RunWindowCommand(int) override {}
-    bool ImportElementSetFiles(const std::vector<std::string>&) override { return true; }
-    QWidget* window = nullptr;
-};
-
 // The text pdftotext -layout gives of a file, one string per page.
 std::vector<std::string> PdfPageTexts(const QString& path);
 // Every word of a PDF file with its page (from 0) and left and top edges in
@@ -110,7 +101,7 @@ std::vector<PdfWord> PdfWords(const QString& path);
 // The page count pdfinfo reports (-1 when it cannot read the file).
 int PdfPageCount(const QString& path);
 
-class TableViewFixture : public ::testing::Test {
+class TableViewFixture : public apptest::WorkspaceWindowFixture<> {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -139,9 +130,6 @@ protected:
     QString TempPath(const QString& name) const { return temp_.filePath(name); }
 
     TableServices services_;
-    TableHooks hooks_;
-    std::unique_ptr<QMainWindow> window_;
-    std::unique_ptr<Workspace> workspace_;
     QTemporaryDir temp_;
 };
 

@@ -1,0 +1,65 @@
+#pragma once
+// How the object tool tips of a view appear. The frame keeps the tools (10
+// by 10 rectangles round the points the view reports) and, when Qt asks for a
+// tool tip over one, hands it to the view's control: the text is asked of the
+// view once the pointer has rested kWaitMs over the tool (Qt's own wake-up
+// delay counts towards it) and shown for kShowMs, at most kMaxWidth pixels
+// wide. While a tip of the view is up, moving to another tool shows that one
+// at once. A button, the wheel, a key or the pointer leaving the view drops
+// the pending tip. User-interface thread.
+
+#include "model/core/ObjectId.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QTimer>
+
+class QFont;
+class ViewBase;
+
+class ViewToolTipControl final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kWaitMs = 1000;
+    static constexpr int kShowMs = 10000;
+    static constexpr int kMaxWidth = 500;
+
+    // The view's control, made on first use (a child of the view).
+    static ViewToolTipControl& Of(ViewBase& view);
+
+    // Qt's tool-tip request over the tool id (rect in view coordinates).
+    void Request(ObjectId id, const QRect& rect, const QPoint& globalPos);
+    // Forgets a pending tip and hides the view's tip.
+    void Cancel();
+    // Shows the pending tip now (what the wait timer does when it runs out).
+    void ShowPending();
+
+    // The wait; its interval is what is left of kWaitMs after Qt's wake-up.
+    QTimer& WaitTimer() { return wait_; }
+    ObjectId PendingTool() const { return pending_; }
+    ObjectId ShownTool() const { return shown_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit ViewToolTipControl(ViewBase& view);
+    void Show(ObjectId id, const QRect& rect, const QPoint& globalPos);
+    bool TipShown() const;
+
+    ViewBase& view_;
+    QTimer wait_;
+    ObjectId pending_ = kNoObjectId;
+    QRect pendingRect_;
+    QPoint pendingPos_;
+    ObjectId shown_ = kNoObjectId;
+};
+
+// The text broken into lines that each fit in maxWidth pixels of the font: at
+// spaces where it can, inside a word longer than a line; its own line breaks
+// kept.
+QString WrapToolTipText(const QString& text, const QFont& font, int maxWidth);
+// The text as the view's tool tip shows it (wrapped to kMaxWidth with the
+// tool-tip font and the label's margins; plain text kept plain).
+QString ViewToolTipText(const QString& text);
