@@ -121,11 +121,19 @@ void TableViewFixture::Place(ViewBaseTextual* view, bool topLevel)
 
 bool TableViewFixture::Recalculate(ViewBaseTextual* view)
 {
-    const ViewResult* before = view->CurrentResult().get();
-    view->RequestRecalc();
-    const bool shown = PumpUntil([&] { return view->CurrentResult().get() != before; });
+    // Held, so that no later result can reuse its address.
+    const std::shared_ptr<const ViewResult> before = view->CurrentResult();
+    // Two computations: one under way now took its snapshot before the
+    // caller's change; the second starts after the first ends and sees it.
+    for (int pass = 0; pass < 2; ++pass) {
+        const long count = view->Recalculations();
+        view->RequestRecalc();
+        if (!PumpUntil([&] { return view->Recalculations() > count; }))
+            return false;
+    }
+    // Each result is posted before its computation is counted.
     Drain();
-    return shown;
+    return view->CurrentResult() != before;
 }
 
 void TableViewFixture::Close(ViewBaseTextual* view)

@@ -115,7 +115,9 @@ protected:
         return view;
     }
     void Place(ViewBaseTextual* view, bool topLevel = false);
-    // Asks for a recalculation and pumps until a newer result is shown.
+    // Asks for a recalculation and pumps until the result of one that
+    // started after the call is shown; false when none came or it is the
+    // result shown before.
     bool Recalculate(ViewBaseTextual* view);
     // Closes the view's frame and lets it go.
     void Close(ViewBaseTextual* view);
