@@ -251,24 +251,11 @@ bool ViewPassesSummary::OnListKey(QKeyEvent* event)
 {
     TextualListCtrl* list = List();
     switch (event->key()) {
-    case Qt::Key_Delete: {
+    case Qt::Key_Delete:
         // A pair row removes both its observer and its object.
-        std::set<ObjectId> ids;
-        const QModelIndexList rows = list->selectionModel() ? list->selectionModel()->selectedRows() : QModelIndexList();
-        for (const QModelIndex& index : rows) {
-            ObjectId observer = 0;
-            ObjectId object = 0;
-            if (!RowObjects(index.row(), observer, object))
-                continue;
-            if (observer != 0)
-                ids.insert(observer);
-            if (object != 0)
-                ids.insert(object);
-        }
-        for (ObjectId id : ids)
+        for (ObjectId id : SelectedObjects())
             RemoveObject(id);
         return true;
-    }
     case Qt::Key_B:
     case Qt::Key_I: {
         if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
@@ -289,9 +276,9 @@ bool ViewPassesSummary::OnListKey(QKeyEvent* event)
     return HandleTimeKey(event);
 }
 
-bool ViewPassesSummary::PutSelectionOnDataSource(ClipboardData& data)
+std::set<ObjectId> ViewPassesSummary::SelectedObjects() const
 {
-    TextualListCtrl* list = List();
+    TextualListCtrl* list = const_cast<ViewPassesSummary*>(this)->List();
     std::set<ObjectId> ids;
     const QModelIndexList rows = list->selectionModel() ? list->selectionModel()->selectedRows() : QModelIndexList();
     for (const QModelIndex& index : rows) {
@@ -304,6 +291,12 @@ bool ViewPassesSummary::PutSelectionOnDataSource(ClipboardData& data)
         if (object != 0)
             ids.insert(object);
     }
+    return ids;
+}
+
+bool ViewPassesSummary::PutSelectionOnDataSource(ClipboardData& data)
+{
+    const std::set<ObjectId> ids = SelectedObjects();
     std::string satellites;
     std::string bodies;
     std::string observers;

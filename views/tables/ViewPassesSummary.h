@@ -29,6 +29,7 @@
 #include <atomic>
 
 #include <memory>
+#include <set>
 
 class QSpinBox;
 class ViewPassesSummary;
@@ -104,6 +105,8 @@ protected:
 private:
     static const PassesSummaryResult* AsResult(const ViewResult& result);
     const PassesSummaryResult* Shown() const;
+    // The distinct observers and objects the selected rows name.
+    std::set<ObjectId> SelectedObjects() const;
     // The list's double clicks, drags and Ctrl+C come here first.
     void HookList();
     void StartDrag();

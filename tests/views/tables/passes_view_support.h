@@ -140,9 +140,10 @@ protected:
         services_.observers.Masks().AddOrReplace(name, mask.Get());
     }
 
-    // Waits until the view shows a result computed after this call, for
-    // its selected tab, with no recalculation pending.
-    static bool Settle(ViewBaseTextualHeaderAndIntervals& view)
+    // Waits until the list shows a result computed after this call, with no
+    // recalculation pending, of which settled() holds.
+    template <class Settled>
+    static bool SettleWhen(ViewBaseTextual& view, Settled settled)
     {
         for (int attempt = 0; attempt < 20; ++attempt) {
             // Two computations: the first may have taken its snapshot before
@@ -155,15 +156,21 @@ protected:
                     return false;
             }
             apptest::Drain();
-            const auto* result = dynamic_cast<const HeaderIntervalsResultBase*>(view.CurrentResult().get());
-            // A recalculation under way when the settings changed publishes
-            // the old ones: wait for one that took the present settings.
-            if (!view.RecalcEvent().IsSet() && result && result->RowsHeader() == view.Tabs().SelectedObject() &&
-                result->satellitesOnHeader == view.IsSatelliteOnHeader() &&
-                result->count == view.GetIntervalCount() && view.List()->Model().Result() == view.CurrentResult())
+            if (!view.RecalcEvent().IsSet() && view.List()->Model().Result() == view.CurrentResult() && settled())
                 return true;
         }
         return false;
+    }
+    // The same for the selected tab, with the present settings: a
+    // recalculation under way when they changed publishes the old ones.
+    static bool Settle(ViewBaseTextualHeaderAndIntervals& view)
+    {
+        return SettleWhen(view, [&] {
+            const auto* result = dynamic_cast<const HeaderIntervalsResultBase*>(view.CurrentResult().get());
+            return result && result->RowsHeader() == view.Tabs().SelectedObject() &&
+                   result->satellitesOnHeader == view.IsSatelliteOnHeader() &&
+                   result->count == view.GetIntervalCount();
+        });
     }
 
     static std::vector<ObjectId> TabIds(const ViewBaseTextualHeaderAndIntervals& view)

@@ -102,24 +102,10 @@ protected:
         return view;
     }
 
-    // Waits until the list shows a result computed after this call.
+    // Waits until the list shows a result computed with the present span.
     static bool Settle(ViewPassesSummary& view)
     {
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            // The first computation may have taken its snapshot before the
-            // test's last change; the second started after the first ended.
-            for (int pass = 0; pass < 2; ++pass) {
-                const long before = view.Recalculations();
-                view.RequestRecalc();
-                if (!apptest::PumpUntil([&] { return view.Recalculations() > before; }))
-                    return false;
-            }
-            apptest::Drain();
-            if (!view.RecalcEvent().IsSet() && view.List()->Model().Result() == view.CurrentResult() &&
-                view.CommittedHours() == view.Hours())
-                return true;
-        }
-        return false;
+        return SettleWhen(view, [&] { return view.CommittedHours() == view.Hours(); });
     }
     // The list row of a pair; -1 when none.
     static int RowOf(ViewPassesSummary& view, ObjectId observer, ObjectId object)
