@@ -9,87 +9,22 @@
 // The satellites are synthetic and reproducible (fixed seed): near-circular
 // orbits of 350 to 1,500 km in the inclination bands that reach 47 degrees
 // north (51.6 to 99 degrees).
-#include "model/objects/Satellite.h"
-#include "model/observers/ObserverRegistry.h"
+#include "view_bench_scenes.h"
 #include "views/tables/PassRows.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
-#include <random>
 #include <vector>
 
 namespace {
 
-constexpr double kEpoch = 2460311.0; // 2024-01-01 12:00 UTC
-constexpr double kGm = 398600.8;     // km^3/s^2
-constexpr double kPi = 3.14159265358979323846;
+using view_bench::kEpoch;
 constexpr int kPassCount = 50;
 constexpr size_t kSatellites = 1000;
 
-OrbitMeanElementsMessage Elements(double perigeeKm, double apogeeKm, double inclinationDeg, std::mt19937_64& rng)
-{
-    std::uniform_real_distribution<double> angle(0.0, 360.0);
-    const double rp = 6378.137 + perigeeKm, ra = 6378.137 + apogeeKm;
-    const double a = 0.5 * (rp + ra);
-    OrbitMeanElementsMessage m;
-    m.valid = true;
-    m.eccentricity = (ra - rp) / (ra + rp);
-    // n = sqrt(GM / a^3), in revolutions per day
-    m.meanMotion = std::sqrt(kGm / (a * a * a)) * 86400.0 / (2.0 * kPi);
-    m.inclination = inclinationDeg;
-    m.raOfAscNode = angle(rng);
-    m.argOfPericenter = angle(rng);
-    m.meanAnomaly = angle(rng);
-    m.bstar = 1e-4;
-    m.epochJulianDay = std::floor(kEpoch - 0.5) + 0.5;
-    m.epochDayFraction = kEpoch - m.epochJulianDay;
-    m.epoch = "2024-01-01T12:00:00.000000";
-    return m;
-}
-
-// One observer in Zurich and the satellites, as a view's worker snapshots
-// them; fresh instances (empty pass caches).
-struct Scene {
-    Scene()
-    {
-        GeodeticPosition position;
-        position.SetLongitudeDeg(8.5);
-        position.SetLatitudeDeg(47.4);
-        position.SetAltitude(500.0);
-        CSharedPtr<Observer> observer = Observer::CreateShared(registry, 1, "Zurich", position);
-        snapshot.observers.push_back(
-            {MakeObserverId(1), CSharedPtr<ObserverInstance>(new ObserverInstance(registry, observer.Get(), nullptr)),
-             observer});
-        std::mt19937_64 rng(20240101);
-        std::uniform_real_distribution<double> u(0.0, 1.0);
-        const double bands[] = {51.6, 53.0, 65.0, 71.0, 74.0, 82.5, 86.4, 97.5, 98.2, 99.0};
-        for (size_t i = 0; i < kSatellites; ++i) {
-            const double perigee = 350.0 + 1100.0 * u(rng) * u(rng);
-            const double apogee = perigee + 50.0 * u(rng);
-            const double inclination = bands[static_cast<size_t>(u(rng) * std::size(bands))] + (u(rng) - 0.5);
-            const auto number = static_cast<uint32_t>(i + 1);
-            CSharedPtr<Satellite> satellite(Satellite::CreateFromElements(
-                nullptr, number, "SYN " + std::to_string(number), Elements(perigee, apogee, inclination, rng), false));
-            snapshot.satellites.push_back(
-                {MakeSatelliteId(number), CSharedPtr<SatelliteInstance>(new SatelliteInstance(satellite.Get(), nullptr)),
-                 satellite});
-        }
-    }
-    ~Scene()
-    {
-        snapshot.satellites.clear();
-        snapshot.observers.clear();
-    }
-    void FreshInstances()
-    {
-        for (auto& entry : snapshot.satellites)
-            entry.instance = CSharedPtr<SatelliteInstance>(new SatelliteInstance(entry.object.Get(), nullptr));
-    }
-
-    ObserverRegistry registry;
-    ViewObjectSnapshot snapshot;
+struct Scene : view_bench::PassScene {
+    Scene() : PassScene(kSatellites) {}
 };
 
 Scene& SharedScene()

@@ -3,6 +3,7 @@
 #include "model/core/Numbers.h"
 #include "model/core/StringTable.h"
 #include "views/tables/PassRows.h"
+#include "views/tables/TablePageRows.h"
 #include "views/tables/ViewListing.h"
 #include "views/tables/ViewPasses.h"
 
@@ -52,19 +53,11 @@ ViewPassesPP::ViewPassesPP(ViewPasses* view) : ViewPropertyPage(view), passes_(v
     auto* form = new QFormLayout;
     count_ = new IntervalCountSpin(this);
     SetControlId(count_, kCountEditId);
-    auto* label = new QLabel(Text(IDS_PASSES_PAGE_COUNT), this);
-    label->setBuddy(count_);
-    form->addRow(label, count_);
+    AddLabelledRow(*form, this, IDS_PASSES_PAGE_COUNT, count_);
     layout->addLayout(form);
     sortBySatellite_ = MakeSortBySatellite(this, kSortBySatelliteId);
     layout->addWidget(sortBySatellite_);
-    layout->addWidget(MakeTimeOffsetRow());
-    layout->addWidget(MakeFontRow());
-    layout->addWidget(MakeNameRow());
-    layout->addStretch(1);
-    // The size is the table's own.
-    if (QWidget* size = Control(1080))
-        size->setEnabled(false);
+    AddTablePageRows(*this, *layout);
     connect(count_, &QSpinBox::valueChanged, this, [this] { OnControlChanged(); });
     connect(sortBySatellite_, &QCheckBox::toggled, this, [this] { OnControlChanged(); });
 }
@@ -110,18 +103,11 @@ ViewListingPP::ViewListingPP(ViewListing* view) : ViewPropertyPage(view), listin
     form->addRow(intervalLabel, intervalRow);
     count_ = new IntervalCountSpin(this);
     SetControlId(count_, kCountEditId);
-    auto* countLabel = new QLabel(Text(IDS_LISTING_PAGE_COUNT), this);
-    countLabel->setBuddy(count_);
-    form->addRow(countLabel, count_);
+    AddLabelledRow(*form, this, IDS_LISTING_PAGE_COUNT, count_);
     layout->addLayout(form);
     sortBySatellite_ = MakeSortBySatellite(this, kSortBySatelliteId);
     layout->addWidget(sortBySatellite_);
-    layout->addWidget(MakeTimeOffsetRow());
-    layout->addWidget(MakeFontRow());
-    layout->addWidget(MakeNameRow());
-    layout->addStretch(1);
-    if (QWidget* size = Control(1080))
-        size->setEnabled(false);
+    AddTablePageRows(*this, *layout);
     connect(interval_, &QLineEdit::textChanged, this, [this] { OnControlChanged(); });
     connect(unit_, &QComboBox::activated, this, [this] { OnControlChanged(); });
     connect(count_, &QSpinBox::valueChanged, this, [this] { OnControlChanged(); });

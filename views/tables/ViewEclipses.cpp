@@ -5,10 +5,10 @@
 #include "model/core/StringTable.h"
 #include "model/core/Xml.h"
 #include "views/framework/ViewServices.h"
+#include "views/tables/TablePageRows.h"
 
 #include <QFontMetrics>
 #include <QFormLayout>
-#include <QLabel>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -38,17 +38,9 @@ ViewEclipsesPP::ViewEclipsesPP(ViewEclipses* view) : ViewPropertyPage(view)
     count_->setSingleStep(1);
     count_->setAccelerated(true); // larger steps while the button is held
     SetControlId(count_, kCountEditId);
-    auto* label = new QLabel(Text(IDS_ECLIPSES_PAGE_COUNT), this);
-    label->setBuddy(count_);
-    form->addRow(label, count_);
+    AddLabelledRow(*form, this, IDS_ECLIPSES_PAGE_COUNT, count_);
     layout->addLayout(form);
-    layout->addWidget(MakeTimeOffsetRow());
-    layout->addWidget(MakeFontRow());
-    layout->addWidget(MakeNameRow());
-    layout->addStretch(1);
-    // The font size is not the table's to choose.
-    if (QWidget* size = Control(1080))
-        size->setEnabled(false);
+    AddTablePageRows(*this, *layout);
     connect(count_, &QSpinBox::valueChanged, this, [this] { OnControlChanged(); });
 }
 

@@ -1,19 +1,13 @@
 #include "views/tables/ViewEclipsesSummary.h"
 
 #include "model/astro/TimeHelpers.h"
-#include "model/core/Numbers.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 #include "model/core/Xml.h"
 #include "model/instances/SatelliteInstance.h"
-#include "views/framework/TextualListCtrl.h"
 #include "views/framework/ViewServices.h"
 
-#include <QFormLayout>
-#include <QLabel>
 #include <QPainter>
-#include <QSpinBox>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <strings.h>
@@ -46,11 +40,6 @@ QString Line(int labelId, const QString& value)
 }
 
 } // namespace
-
-int ClampSummaryHours(int hours)
-{
-    return std::clamp(hours, 1, kMaximumSummaryHours);
-}
 
 int CompareNameThenId(const std::string& nameA, ObjectId idA, const std::string& nameB, ObjectId idB)
 {
@@ -124,28 +113,9 @@ QString EclipseToolTip(const std::string& name, const EclipseInformation& e, boo
 
 // ---- Own page --------------------------------------------------------------------------------
 
-ViewEclipsesSummaryPP::ViewEclipsesSummaryPP(ViewEclipsesSummary* view) : ViewPropertyPage(view)
+ViewEclipsesSummaryPP::ViewEclipsesSummaryPP(ViewEclipsesSummary* view)
+    : SummaryHoursPage(view, IDS_SUMMARY_ECLIPSES_TITLE)
 {
-    SetCaption(view ? view->GetTitlePrefix() : Text(IDS_SUMMARY_ECLIPSES_TITLE));
-    auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
-    hours_ = new QSpinBox(this);
-    hours_->setRange(1, kMaximumSummaryHours);
-    hours_->setSingleStep(1);
-    hours_->setAccelerated(true);
-    SetControlId(hours_, kHoursEditId);
-    auto* label = new QLabel(Text(IDS_SUMMARY_INTERVAL_HOURS), this);
-    label->setBuddy(hours_);
-    form->addRow(label, hours_);
-    layout->addLayout(form);
-    layout->addWidget(MakeTimeOffsetRow());
-    layout->addWidget(MakeFontRow());
-    layout->addWidget(MakeNameRow());
-    layout->addStretch(1);
-    // The font size is not the table's to choose.
-    if (QWidget* size = Control(1080))
-        size->setEnabled(false);
-    connect(hours_, &QSpinBox::valueChanged, this, [this] { OnControlChanged(); });
 }
 
 // ---- View ------------------------------------------------------------------------------------
@@ -168,11 +138,6 @@ QString ViewEclipsesSummary::GetTitlePrefix() const
     return Text(IDS_SUMMARY_ECLIPSES_TITLE);
 }
 
-bool ViewEclipsesSummary::CanSave(bool* savesAsText) const
-{
-    return ViewBase::CanSave(savesAsText);
-}
-
 QString ViewEclipsesSummary::GetColumnHeading(int column) const
 {
     switch (column) {
@@ -180,17 +145,6 @@ QString ViewEclipsesSummary::GetColumnHeading(int column) const
     case kChartColumn: return Text(IDS_SUMMARY_ECLIPSES_COLUMN);
     default: return {};
     }
-}
-
-int ViewEclipsesSummary::GetDefaultColumnWidth(int column) const
-{
-    if (column == kChartColumn) {
-        // The list is made before the frame has its final size: a view not
-        // yet laid out gets a chart wide enough to read.
-        const int width = const_cast<ViewEclipsesSummary*>(this)->width() - 200;
-        return std::max(width, 600);
-    }
-    return 100;
 }
 
 QString ViewEclipsesSummary::GetCellText(const ViewResult& result, size_t row, int column) const
@@ -209,26 +163,13 @@ int ViewEclipsesSummary::CompareRows(const ViewResult& result, size_t a, size_t 
     return SortReverse() ? -order : order;
 }
 
-int ViewEclipsesSummary::ChartColumn() const
-{
-    auto* self = const_cast<ViewEclipsesSummary*>(this);
-    const std::vector<int> order = self->List()->ColumnOrder();
-    return order.empty() ? kChartColumn : order.back();
-}
-
 bool ViewEclipsesSummary::PaintCell(QPainter& painter, const QRect& cell, const ViewResult& result, size_t row,
                                     int column, int shownRow, bool selected) const
 {
     if (column != ChartColumn())
         return false;
     const EclipsesSummaryRow& r = EntryOf(result, row).row;
-    const ColorRef background = GetCellBackgroundColor(false, selected);
-    TimelineStyle style;
-    style.inProgress = TimelineColor(0x00FF00);
-    style.future = TimelineColor(0x00FFFF);
-    style.bandA = TimelineColor(OffsetColor(background));
-    style.bandB = TimelineColor(background);
-    style.parity = shownRow % 2 == 0;
+    const TimelineStyle style = ChartStyle(selected, shownRow);
     const TimelineMapping mapping(r.viewDate != 0.0 ? r.viewDate : result.julianDate, ClampSummaryHours(r.hours),
                                   cell);
     // A row whose satellite left the view shows only the bands.
@@ -286,101 +227,9 @@ TimelinePrintTable ViewEclipsesSummary::BuildPrintTimeline(const TextualPrintSna
     return table;
 }
 
-bool ViewEclipsesSummary::PrintSnapshot(const TextualPrintSnapshot& snapshot, QPrinter& printer) const
-{
-    PrintTimelineTable(BuildPrintTimeline(snapshot), printer);
-    return true;
-}
-
-int ViewEclipsesSummary::Hours() const
-{
-    std::lock_guard lock(SettingsLock());
-    return hours_;
-}
-
-void ViewEclipsesSummary::SetHours(int hours)
-{
-    std::lock_guard lock(SettingsLock());
-    hours_ = ClampSummaryHours(hours);
-}
-
-int ViewEclipsesSummary::CommittedHours() const
-{
-    std::lock_guard lock(SettingsLock());
-    return committedHours_;
-}
-
-FontSettings ViewEclipsesSummary::DrawnFont() const
-{
-    std::lock_guard lock(SettingsLock());
-    return drawnFont_;
-}
-
-void ViewEclipsesSummary::CommitEditedSettings()
-{
-    std::lock_guard lock(SettingsLock());
-    CommitFont();
-    committedHours_ = hours_;
-    TextualRowsView<EclipsesSummaryRow>::CommitEditedSettings();
-}
-
 std::shared_ptr<const ViewResult> ViewEclipsesSummary::Compute(const ViewObjectSnapshot& snapshot)
 {
     const double start = ViewJulianDate();
-    int hours = kDefaultSummaryHours;
-    {
-        std::lock_guard lock(SettingsLock());
-        hours = committedHours_;
-        if (CommittedFont() != drawnFont_)
-            drawnFont_ = CommittedFont();
-    }
+    const int hours = TakeCommittedHours();
     return ComputeEclipsesSummaryRows(snapshot, start, hours, [this] { return StopRequested(); });
-}
-
-void ViewEclipsesSummary::SaveProperties(pugi::xml_node& properties)
-{
-    properties.append_attribute("TIME_NUM_HOURS") = Hours();
-    SaveTimeOffset(properties);
-    SaveFont(properties);
-}
-
-void ViewEclipsesSummary::LoadProperties(const pugi::xml_node& properties)
-{
-    // A document may hold anything: the span is clamped as the page does.
-    // Text keeps the default; a huge number is clamped too.
-    if (const pugi::xml_attribute attribute = properties.attribute("TIME_NUM_HOURS")) {
-        long long hours = 0;
-        if (ParseInt64(attribute.value(), hours))
-            SetHours(static_cast<int>(std::clamp<long long>(hours, 0, kMaximumSummaryHours)));
-    }
-    LoadTimeOffset(properties);
-    LoadFont(properties);
-}
-
-void ViewEclipsesSummary::InitPropertyPage(ViewPropertyPage& page)
-{
-    if (&page == page_.get() && page.IsInitialized()) {
-        page.SetUpdating(true);
-        if (page_->HoursEdit()->value() != Hours())
-            page_->HoursEdit()->setValue(Hours());
-        RefreshFontControls();
-        RefreshTimeOffsetControls();
-        page.SetUpdating(false);
-    }
-    TextualRowsView<EclipsesSummaryRow>::InitPropertyPage(page);
-}
-
-bool ViewEclipsesSummary::ApplyPropertyPage(ViewPropertyPage& page)
-{
-    if (&page == page_.get() && page.IsInitialized()) {
-        QSpinBox* edit = page_->HoursEdit();
-        const int hours = ClampSummaryHours(edit->value());
-        page.SetUpdating(true);
-        edit->setValue(hours);
-        page.SetUpdating(false);
-        SetHours(hours);
-        if (!ReadFontControls() || !ReadTimeOffsetControls())
-            return false;
-    }
-    return TextualRowsView<EclipsesSummaryRow>::ApplyPropertyPage(page);
 }

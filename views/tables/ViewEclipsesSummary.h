@@ -10,10 +10,7 @@
 
 #include "model/core/ObjectId.h"
 #include "model/search/Eclipse.h"
-#include "views/framework/ViewBaseTextual.h"
-#include "views/framework/ViewPropertyPage.h"
-#include "views/tables/Timeline.h"
-#include "views/tables/TimelinePrint.h"
+#include "views/tables/SummaryView.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,14 +18,7 @@
 #include <string>
 #include <vector>
 
-class QSpinBox;
 class ViewEclipsesSummary;
-
-inline constexpr int kDefaultSummaryHours = 24;
-inline constexpr int kMaximumSummaryHours = 255;
-// 1-255: 0 would divide by zero in the chart's mapping, a negative span
-// draws nothing and a huge one searches years at every tick.
-int ClampSummaryHours(int hours);
 
 // A non-empty name before an empty one, names without regard to case, equal
 // names by id (smaller first). -1, 0 or 1.
@@ -59,18 +49,13 @@ std::vector<TimelineBar> EclipseBars(const EclipsesSummaryRow& row);
 // duration. local: the display time zone is the computer's.
 QString EclipseToolTip(const std::string& name, const EclipseInformation& eclipse, bool local);
 
-class ViewEclipsesSummaryPP final : public ViewPropertyPage {
+class ViewEclipsesSummaryPP final : public SummaryHoursPage {
     Q_OBJECT
 public:
-    static constexpr int kHoursEditId = 1177;
     explicit ViewEclipsesSummaryPP(ViewEclipsesSummary* view);
-    QSpinBox* HoursEdit() const { return hours_; }
-
-private:
-    QSpinBox* hours_ = nullptr;
 };
 
-class ViewEclipsesSummary final : public TextualRowsView<EclipsesSummaryRow> {
+class ViewEclipsesSummary final : public SummaryView<TextualRowsView<EclipsesSummaryRow>> {
     Q_OBJECT
 public:
     static constexpr int kChartColumn = 1;
@@ -84,12 +69,9 @@ public:
     bool HasSPICEBodies() const override { return false; }
     bool AcceptsSatellites() const override { return true; }
     void StartWorkerThread() override { StartRecalculationWorker(); }
-    // The view is printed, never saved.
-    bool CanSave(bool* savesAsText = nullptr) const override;
 
     int GetColumnCount() const override { return 2; }
     QString GetColumnHeading(int column) const override;
-    int GetDefaultColumnWidth(int column) const override;
     bool IsColumnSortable(int column) const override { return column == 0; }
     QString GetCellText(const ViewResult& result, size_t row, int column) const override;
     int CompareRows(const ViewResult& result, size_t a, size_t b) const override;
@@ -101,32 +83,8 @@ public:
     // Printed with the summary's own page layout (TimelinePrint.h): the
     // "Satellite" column as wide as the widest name, the chart to the
     // printed area's right edge, grey and white bands.
-    bool PrintSnapshot(const TextualPrintSnapshot& snapshot, QPrinter& printer) const override;
-    TimelinePrintTable BuildPrintTimeline(const TextualPrintSnapshot& snapshot) const;
-
-    // The edited span (TIME_NUM_HOURS), 1-255; the worker takes it over at
-    // its next commit.
-    int Hours() const;
-    void SetHours(int hours);
-    int CommittedHours() const;
-    // The committed font at the last recalculation.
-    FontSettings DrawnFont() const;
-    // The column the chart is drawn in: the last one shown.
-    int ChartColumn() const;
-
-    ViewPropertyPage* GetOwnPage() override { return page_.get(); }
-    void InitPropertyPage(ViewPropertyPage& page) override;
-    bool ApplyPropertyPage(ViewPropertyPage& page) override;
+    TimelinePrintTable BuildPrintTimeline(const TextualPrintSnapshot& snapshot) const override;
 
 protected:
-    void CommitEditedSettings() override;
     std::shared_ptr<const ViewResult> Compute(const ViewObjectSnapshot& snapshot) override;
-    void SaveProperties(pugi::xml_node& properties) override;
-    void LoadProperties(const pugi::xml_node& properties) override;
-
-private:
-    std::unique_ptr<ViewEclipsesSummaryPP> page_;
-    int hours_ = kDefaultSummaryHours;          // settings lock
-    int committedHours_ = kDefaultSummaryHours; // settings lock
-    FontSettings drawnFont_{QString(), false, false, 12}; // settings lock
 };

@@ -10,6 +10,7 @@
 #include "views/framework/TextualServices.h"
 #include "views/framework/ViewObjectMessages.h"
 #include "views/framework/ViewServices.h"
+#include "views/tables/TablePageRows.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,7 +18,6 @@
 #include <QCursor>
 #include <QFontMetrics>
 #include <QFormLayout>
-#include <QLabel>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QKeyEvent>
@@ -61,19 +61,10 @@ ViewNearCollisionsPP::ViewNearCollisionsPP(ViewNearCollisions* view) : ViewPrope
     number_->setRange(1, 255);
     number_->setAccelerated(true);
     SetControlId(number_, kNumberEditId);
-    auto* intervalLabel = new QLabel(Text(IDS_NEAR_COLLISIONS_PAGE_INTERVAL), this);
-    intervalLabel->setBuddy(interval_);
-    auto* numberLabel = new QLabel(Text(IDS_NEAR_COLLISIONS_PAGE_NUMBER), this);
-    numberLabel->setBuddy(number_);
-    form->addRow(intervalLabel, interval_);
-    form->addRow(numberLabel, number_);
+    AddLabelledRow(*form, this, IDS_NEAR_COLLISIONS_PAGE_INTERVAL, interval_);
+    AddLabelledRow(*form, this, IDS_NEAR_COLLISIONS_PAGE_NUMBER, number_);
     layout->addLayout(form);
-    layout->addWidget(MakeTimeOffsetRow());
-    layout->addWidget(MakeFontRow());
-    layout->addWidget(MakeNameRow());
-    layout->addStretch(1);
-    if (QWidget* size = Control(1080))
-        size->setEnabled(false);
+    AddTablePageRows(*this, *layout);
     connect(interval_, &QSpinBox::valueChanged, this, [this] { OnControlChanged(); });
     connect(number_, &QSpinBox::valueChanged, this, [this] { OnControlChanged(); });
 }

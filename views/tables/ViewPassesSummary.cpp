@@ -2,7 +2,6 @@
 
 #include "app/core/AppMessages.h"
 #include "app/core/ClipboardMime.h"
-#include "model/core/Numbers.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 #include "views/framework/TextualListCtrl.h"
@@ -12,15 +11,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
-#include <QFormLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPainter>
-#include <QSpinBox>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <set>
@@ -36,28 +31,8 @@ QString Text(int id)
 
 // ---- Own page --------------------------------------------------------------------------------
 
-ViewPassesSummaryPP::ViewPassesSummaryPP(ViewPassesSummary* view) : ViewPropertyPage(view)
+ViewPassesSummaryPP::ViewPassesSummaryPP(ViewPassesSummary* view) : SummaryHoursPage(view, IDS_PASSES_SUMMARY_TITLE)
 {
-    SetCaption(view ? view->GetTitlePrefix() : Text(IDS_PASSES_SUMMARY_TITLE));
-    auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
-    hours_ = new QSpinBox(this);
-    hours_->setRange(1, kMaximumSummaryHours);
-    hours_->setSingleStep(1);
-    hours_->setAccelerated(true);
-    SetControlId(hours_, kHoursEditId);
-    auto* label = new QLabel(Text(IDS_SUMMARY_INTERVAL_HOURS), this);
-    label->setBuddy(hours_);
-    form->addRow(label, hours_);
-    layout->addLayout(form);
-    layout->addWidget(MakeTimeOffsetRow());
-    layout->addWidget(MakeFontRow());
-    layout->addWidget(MakeNameRow());
-    layout->addStretch(1);
-    // The font size is not the table's to choose.
-    if (QWidget* size = Control(1080))
-        size->setEnabled(false);
-    connect(hours_, &QSpinBox::valueChanged, this, [this] { OnControlChanged(); });
 }
 
 // ---- View ------------------------------------------------------------------------------------
@@ -103,11 +78,6 @@ bool ViewPassesSummary::CanPrint() const
     return r && (!r->observers.empty() || !r->objects.empty());
 }
 
-bool ViewPassesSummary::CanSave(bool* savesAsText) const
-{
-    return ViewBase::CanSave(savesAsText);
-}
-
 // ---- Table -----------------------------------------------------------------------------------
 
 QString ViewPassesSummary::GetColumnHeading(int column) const
@@ -118,17 +88,6 @@ QString ViewPassesSummary::GetColumnHeading(int column) const
     case kPassesSummaryColumnPasses: return Text(IDS_PASSES_SUMMARY_COLUMN_PASSES);
     default: return {};
     }
-}
-
-int ViewPassesSummary::GetDefaultColumnWidth(int column) const
-{
-    if (column == kPassesSummaryColumnPasses) {
-        // The list is made before the frame has its final size: a view not
-        // yet laid out gets a chart wide enough to read.
-        const int width = const_cast<ViewPassesSummary*>(this)->width() - 200;
-        return std::max(width, 600);
-    }
-    return 100;
 }
 
 bool ViewPassesSummary::IsColumnSortable(int column) const
@@ -163,23 +122,10 @@ int ViewPassesSummary::CompareRows(const ViewResult& result, size_t a, size_t b)
                                     SortReverse());
 }
 
-int ViewPassesSummary::ChartColumn() const
-{
-    auto* self = const_cast<ViewPassesSummary*>(this);
-    const std::vector<int> order = self->List()->ColumnOrder();
-    return order.empty() ? kPassesSummaryColumnPasses : order.back();
-}
-
 void ViewPassesSummary::PaintChart(QPainter& painter, const QRect& cell, const PassesSummaryResult& result, size_t row,
                                    int shownRow, bool selected) const
 {
-    const ColorRef background = GetCellBackgroundColor(false, selected);
-    TimelineStyle style;
-    style.inProgress = TimelineColor(0x00FF00);
-    style.future = TimelineColor(0x00FFFF);
-    style.bandA = TimelineColor(OffsetColor(background));
-    style.bandB = TimelineColor(background);
-    style.parity = shownRow % 2 == 0;
+    const TimelineStyle style = ChartStyle(selected, shownRow);
     const TimelineMapping mapping(result.julianDate, ClampSummaryHours(result.hours), cell);
     // A row gathering many passes draws only the bars that show.
     PassBarReducer reducer(mapping);
@@ -264,12 +210,6 @@ TimelinePrintTable ViewPassesSummary::BuildPrintTimeline(const TextualPrintSnaps
     return table;
 }
 
-bool ViewPassesSummary::PrintSnapshot(const TextualPrintSnapshot& snapshot, QPrinter& printer) const
-{
-    PrintTimelineTable(BuildPrintTimeline(snapshot), printer);
-    return true;
-}
-
 // ---- The list's clicks and keys ------------------------------------------------------------
 
 bool ViewPassesSummary::RowObjects(int listRow, ObjectId& observer, ObjectId& object) const
@@ -311,24 +251,11 @@ bool ViewPassesSummary::OnListKey(QKeyEvent* event)
 {
     TextualListCtrl* list = List();
     switch (event->key()) {
-    case Qt::Key_Delete: {
+    case Qt::Key_Delete:
         // A pair row removes both its observer and its object.
-        std::set<ObjectId> ids;
-        const QModelIndexList rows = list->selectionModel() ? list->selectionModel()->selectedRows() : QModelIndexList();
-        for (const QModelIndex& index : rows) {
-            ObjectId observer = 0;
-            ObjectId object = 0;
-            if (!RowObjects(index.row(), observer, object))
-                continue;
-            if (observer != 0)
-                ids.insert(observer);
-            if (object != 0)
-                ids.insert(object);
-        }
-        for (ObjectId id : ids)
+        for (ObjectId id : SelectedObjects())
             RemoveObject(id);
         return true;
-    }
     case Qt::Key_B:
     case Qt::Key_I: {
         if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
@@ -349,9 +276,9 @@ bool ViewPassesSummary::OnListKey(QKeyEvent* event)
     return HandleTimeKey(event);
 }
 
-bool ViewPassesSummary::PutSelectionOnDataSource(ClipboardData& data)
+std::set<ObjectId> ViewPassesSummary::SelectedObjects() const
 {
-    TextualListCtrl* list = List();
+    TextualListCtrl* list = const_cast<ViewPassesSummary*>(this)->List();
     std::set<ObjectId> ids;
     const QModelIndexList rows = list->selectionModel() ? list->selectionModel()->selectedRows() : QModelIndexList();
     for (const QModelIndex& index : rows) {
@@ -364,6 +291,12 @@ bool ViewPassesSummary::PutSelectionOnDataSource(ClipboardData& data)
         if (object != 0)
             ids.insert(object);
     }
+    return ids;
+}
+
+bool ViewPassesSummary::PutSelectionOnDataSource(ClipboardData& data)
+{
+    const std::set<ObjectId> ids = SelectedObjects();
     std::string satellites;
     std::string bodies;
     std::string observers;
@@ -478,38 +411,12 @@ void ViewPassesSummary::showEvent(QShowEvent* event)
 
 // ---- Settings and worker --------------------------------------------------------------------
 
-int ViewPassesSummary::Hours() const
-{
-    std::lock_guard lock(SettingsLock());
-    return hours_;
-}
-
-void ViewPassesSummary::SetHours(int hours)
-{
-    std::lock_guard lock(SettingsLock());
-    hours_ = ClampSummaryHours(hours);
-}
-
-int ViewPassesSummary::CommittedHours() const
-{
-    std::lock_guard lock(SettingsLock());
-    return committedHours_;
-}
-
-FontSettings ViewPassesSummary::DrawnFont() const
-{
-    std::lock_guard lock(SettingsLock());
-    return drawnFont_;
-}
-
 void ViewPassesSummary::CommitEditedSettings()
 {
     const bool refraction = CurrentViewServices().RefractionCorrection();
     std::lock_guard lock(SettingsLock());
-    CommitFont();
-    committedHours_ = hours_;
     refraction_ = refraction;
-    ViewBaseTextual::CommitEditedSettings();
+    SummaryView::CommitEditedSettings();
 }
 
 std::shared_ptr<const ViewResult> ViewPassesSummary::Compute(const ViewObjectSnapshot& snapshot)
@@ -518,10 +425,8 @@ std::shared_ptr<const ViewResult> ViewPassesSummary::Compute(const ViewObjectSna
     {
         std::lock_guard lock(SettingsLock());
         request.julianDate = ViewJulianDate();
-        request.hours = ClampSummaryHours(committedHours_);
+        request.hours = ClampSummaryHours(TakeCommittedHours());
         request.refraction = refraction_;
-        if (CommittedFont() != drawnFont_)
-            drawnFont_ = CommittedFont();
     }
     return ComputePassesSummary(snapshot, request, keys_, &cache_, [this] { return StopRequested(); });
 }
@@ -538,54 +443,6 @@ bool ViewPassesSummary::OnPrivateMessage(PrivateMessageEvent& message)
     case UWM_SATELLITES_ADDED:
     case UWM_SPICE_BODIES_ADDED:
     case UWM_OBSERVERS_ADDED: RequestRecalc(); return true;
-    default: return ViewBaseTextual::OnPrivateMessage(message);
+    default: return SummaryView::OnPrivateMessage(message);
     }
-}
-
-void ViewPassesSummary::SaveProperties(pugi::xml_node& properties)
-{
-    properties.append_attribute("TIME_NUM_HOURS") = Hours();
-    SaveTimeOffset(properties);
-    SaveFont(properties);
-}
-
-void ViewPassesSummary::LoadProperties(const pugi::xml_node& properties)
-{
-    // A document may hold anything: the span is clamped as the page does;
-    // text keeps the default.
-    if (const pugi::xml_attribute attribute = properties.attribute("TIME_NUM_HOURS")) {
-        long long hours = 0;
-        if (ParseInt64(attribute.value(), hours))
-            SetHours(static_cast<int>(std::clamp<long long>(hours, 0, kMaximumSummaryHours)));
-    }
-    LoadTimeOffset(properties);
-    LoadFont(properties);
-}
-
-void ViewPassesSummary::InitPropertyPage(ViewPropertyPage& page)
-{
-    if (&page == page_.get() && page.IsInitialized()) {
-        page.SetUpdating(true);
-        if (page_->HoursEdit()->value() != Hours())
-            page_->HoursEdit()->setValue(Hours());
-        RefreshFontControls();
-        RefreshTimeOffsetControls();
-        page.SetUpdating(false);
-    }
-    ViewBaseTextual::InitPropertyPage(page);
-}
-
-bool ViewPassesSummary::ApplyPropertyPage(ViewPropertyPage& page)
-{
-    if (&page == page_.get() && page.IsInitialized()) {
-        QSpinBox* edit = page_->HoursEdit();
-        const int hours = ClampSummaryHours(edit->value());
-        page.SetUpdating(true);
-        edit->setValue(hours);
-        page.SetUpdating(false);
-        SetHours(hours);
-        if (!ReadFontControls() || !ReadTimeOffsetControls())
-            return false;
-    }
-    return ViewBaseTextual::ApplyPropertyPage(page);
 }

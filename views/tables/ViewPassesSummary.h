@@ -29,22 +29,18 @@
 #include <atomic>
 
 #include <memory>
+#include <set>
 
 class QSpinBox;
 class ViewPassesSummary;
 
-class ViewPassesSummaryPP final : public ViewPropertyPage {
+class ViewPassesSummaryPP final : public SummaryHoursPage {
     Q_OBJECT
 public:
-    static constexpr int kHoursEditId = 1177;
     explicit ViewPassesSummaryPP(ViewPassesSummary* view);
-    QSpinBox* HoursEdit() const { return hours_; }
-
-private:
-    QSpinBox* hours_ = nullptr;
 };
 
-class ViewPassesSummary final : public ViewBaseTextual {
+class ViewPassesSummary final : public SummaryView<ViewBaseTextual> {
     Q_OBJECT
 public:
     explicit ViewPassesSummary(const pugi::xml_node* element = nullptr);
@@ -59,20 +55,17 @@ public:
     void StartWorkerThread() override { StartRecalculationWorker(); }
     // Printable with an observer or an object; never saved.
     bool CanPrint() const override;
-    bool CanSave(bool* savesAsText = nullptr) const override;
     QString GetPrintDocumentName() const override { return QStringLiteral("Passes Summary"); }
     // Printed with the summaries' own page layout (TimelinePrint.h): the
     // columns in table order, "Observer" as wide as the widest observer
     // name and "Satellite" as the widest satellite name (a quarter of the
     // page without any), the chart to the printed area's right edge on
     // button-face and white bands.
-    bool PrintSnapshot(const TextualPrintSnapshot& snapshot, QPrinter& printer) const override;
-    TimelinePrintTable BuildPrintTimeline(const TextualPrintSnapshot& snapshot) const;
+    TimelinePrintTable BuildPrintTimeline(const TextualPrintSnapshot& snapshot) const override;
 
     // ---- Table ---------------------------------------------------------------
     int GetColumnCount() const override { return kPassesSummaryColumnCount; }
     QString GetColumnHeading(int column) const override;
-    int GetDefaultColumnWidth(int column) const override;
     bool IsColumnSortable(int column) const override;
     size_t GetRowCount(const ViewResult& result) const override;
     ObjectId GetRowId(const ViewResult& result, size_t row) const override;
@@ -83,8 +76,6 @@ public:
     // Over a pass bar of a row naming one observer and one object.
     QString GetCellToolTip(const ViewResult& result, size_t row, int column, const QRect& cell,
                            const QPoint& point) const override;
-    // The column the chart is drawn in: the last one shown.
-    int ChartColumn() const;
     // The chart of a row in a cell (also for images and tests).
     void PaintChart(QPainter& painter, const QRect& cell, const PassesSummaryResult& result, size_t row, int shownRow,
                     bool selected) const;
@@ -102,23 +93,10 @@ public:
     // the rows.
     bool RowObjects(int listRow, ObjectId& observer, ObjectId& object) const;
 
-    // ---- Settings --------------------------------------------------------------------
-    // The edited span (TIME_NUM_HOURS), 1-255; taken over at the next commit.
-    int Hours() const;
-    void SetHours(int hours);
-    int CommittedHours() const;
-    // The committed font at the last recalculation.
-    FontSettings DrawnFont() const;
-
-    ViewPropertyPage* GetOwnPage() override { return page_.get(); }
-    void InitPropertyPage(ViewPropertyPage& page) override;
-    bool ApplyPropertyPage(ViewPropertyPage& page) override;
-
 protected:
+    // The span and font commit with the refraction setting.
     void CommitEditedSettings() override;
     std::shared_ptr<const ViewResult> Compute(const ViewObjectSnapshot& snapshot) override;
-    void SaveProperties(pugi::xml_node& properties) override;
-    void LoadProperties(const pugi::xml_node& properties) override;
     bool OnPrivateMessage(PrivateMessageEvent& message) override;
     void OnResult() override;
     void showEvent(QShowEvent* event) override;
@@ -127,15 +105,13 @@ protected:
 private:
     static const PassesSummaryResult* AsResult(const ViewResult& result);
     const PassesSummaryResult* Shown() const;
+    // The distinct observers and objects the selected rows name.
+    std::set<ObjectId> SelectedObjects() const;
     // The list's double clicks, drags and Ctrl+C come here first.
     void HookList();
     void StartDrag();
 
-    std::unique_ptr<ViewPassesSummaryPP> page_;
-    int hours_ = kDefaultSummaryHours;           // settings lock
-    int committedHours_ = kDefaultSummaryHours;  // settings lock
-    bool refraction_ = false;                    // settings lock
-    FontSettings drawnFont_{QString(), false, false, 12}; // settings lock
+    bool refraction_ = false; // settings lock
     // The button-face colour of the printed bands, read on the user-interface
     // thread for the print job's.
     std::atomic<QRgb> buttonFace_{0};

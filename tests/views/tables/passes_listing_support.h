@@ -22,9 +22,9 @@ namespace passes_test {
 // 2024-01-01 12:00 UTC, the epoch of every set in pass_cases.tle.
 constexpr double kEpoch = 2460311.0;
 
-// name -> satellite of tests/data/satellites/pass_cases.tle (no catalogue),
-// under another catalogue number and name when given.
-inline CSharedPtr<Satellite> LoadCase(const std::string& wanted, uint32_t asNumber = 0, const std::string& asName = {})
+// The element set named wanted in tests/data/satellites/pass_cases.tle; a
+// failed expectation and false when there is none.
+inline bool ReadCase(const std::string& wanted, OrbitMeanElementsMessage& elements, uint32_t& number)
 {
     std::ifstream in(std::string(SKYVANE_TEST_DATA_DIR) + "/satellites/pass_cases.tle");
     EXPECT_TRUE(in.is_open());
@@ -38,16 +38,25 @@ inline CSharedPtr<Satellite> LoadCase(const std::string& wanted, uint32_t asNumb
         } else if (state == 1) {
             line1 = line;
         } else if (name == wanted) {
-            OrbitMeanElementsMessage elements;
-            uint32_t number = 0;
             EXPECT_TRUE(ParseTwoLineElements(line1, line, elements, number)) << name;
-            return CSharedPtr<Satellite>(Satellite::CreateFromElements(
-                nullptr, asNumber ? asNumber : number, asName.empty() ? name : asName, elements, false));
+            return true;
         }
         state = (state + 1) % 3;
     }
     ADD_FAILURE() << "no element set " << wanted;
-    return {};
+    return false;
+}
+
+// name -> satellite of pass_cases.tle (no catalogue), under another
+// catalogue number and name when given.
+inline CSharedPtr<Satellite> LoadCase(const std::string& wanted, uint32_t asNumber = 0, const std::string& asName = {})
+{
+    OrbitMeanElementsMessage elements;
+    uint32_t number = 0;
+    if (!ReadCase(wanted, elements, number))
+        return {};
+    return CSharedPtr<Satellite>(Satellite::CreateFromElements(nullptr, asNumber ? asNumber : number,
+                                                               asName.empty() ? wanted : asName, elements, false));
 }
 
 inline GeodeticPosition Position(double longitudeDeg, double latitudeDeg, double altitudeM)

@@ -29,7 +29,7 @@ namespace passes_test {
 class Services final : public ViewServices, public TextualServices {
 public:
     ObserverRegistry& Observers() override { return observers; }
-    SatelliteCatalog* Satellites() override { return nullptr; }
+    SatelliteCatalog* Satellites() override { return catalog; }
     SPICEBodyCatalog* Bodies() override { return &bodies; }
     void SetModified() override {}
     bool DisplaysLocalTime() const override { return false; }
@@ -37,17 +37,23 @@ public:
     void ShowHelpPage(const QString&) override {}
     bool PlaceViewInFrame(ViewBase&) override { return false; }
     void ToggleTopLevel(ViewBase&) override {}
+    bool RefractionCorrection() const override { return refraction; }
 
     TextualListColors ListColors() const override { return {}; }
     void ShowObjectNssdcPage(ObjectId id) override { launched.push_back("I" + std::to_string(GetIdIndex(id))); }
     void ShowObjectInformation(ObjectId id) override { launched.push_back("B" + std::to_string(GetIdIndex(id))); }
-    void ShowViewContextMenu(ViewBase&, const QPoint&) override {}
-    void ShowObjectContextMenu(ViewBase&, ObjectId, const QPoint&) override {}
+    void ShowViewContextMenu(ViewBase&, const QPoint&) override { ++viewMenus; }
+    void ShowObjectContextMenu(ViewBase&, ObjectId id, const QPoint&) override { objectMenus.push_back(id); }
     void ReportWarning(const QString& text) override { warnings.push_back(text); }
 
     ObserverRegistry observers;
     SPICEBodyCatalog bodies;
+    // Drops look satellites up here when a test gives one.
+    SatelliteCatalog* catalog = nullptr;
+    bool refraction = false;
     std::vector<std::string> launched;
+    std::vector<ObjectId> objectMenus;
+    int viewMenus = 0;
     std::vector<QString> warnings;
 };
 
@@ -75,12 +81,12 @@ protected:
 
     // A view shown on its own, paused at the given time, its worker running.
     template <class View>
-    View* Make(double julianDate, const pugi::xml_node* element = nullptr)
+    View* Make(double julianDate, const pugi::xml_node* element = nullptr, const QSize& size = {900, 500})
     {
         auto* view = new View(element);
         views_.emplace_back(view);
         view->SetPaused(true, julianDate);
-        view->resize(900, 500);
+        view->resize(size);
         view->show();
         view->StartWorkerThread();
         return view;
@@ -134,9 +140,10 @@ protected:
         services_.observers.Masks().AddOrReplace(name, mask.Get());
     }
 
-    // Waits until the view shows a result computed after this call, for
-    // its selected tab, with no recalculation pending.
-    static bool Settle(ViewBaseTextualHeaderAndIntervals& view)
+    // Waits until the list shows a result computed after this call, with no
+    // recalculation pending, of which settled() holds.
+    template <class Settled>
+    static bool SettleWhen(ViewBaseTextual& view, Settled settled)
     {
         for (int attempt = 0; attempt < 20; ++attempt) {
             // Two computations: the first may have taken its snapshot before
@@ -149,15 +156,21 @@ protected:
                     return false;
             }
             apptest::Drain();
-            const auto* result = dynamic_cast<const HeaderIntervalsResultBase*>(view.CurrentResult().get());
-            // A recalculation under way when the settings changed publishes
-            // the old ones: wait for one that took the present settings.
-            if (!view.RecalcEvent().IsSet() && result && result->RowsHeader() == view.Tabs().SelectedObject() &&
-                result->satellitesOnHeader == view.IsSatelliteOnHeader() &&
-                result->count == view.GetIntervalCount() && view.List()->Model().Result() == view.CurrentResult())
+            if (!view.RecalcEvent().IsSet() && view.List()->Model().Result() == view.CurrentResult() && settled())
                 return true;
         }
         return false;
+    }
+    // The same for the selected tab, with the present settings: a
+    // recalculation under way when they changed publishes the old ones.
+    static bool Settle(ViewBaseTextualHeaderAndIntervals& view)
+    {
+        return SettleWhen(view, [&] {
+            const auto* result = dynamic_cast<const HeaderIntervalsResultBase*>(view.CurrentResult().get());
+            return result && result->RowsHeader() == view.Tabs().SelectedObject() &&
+                   result->satellitesOnHeader == view.IsSatelliteOnHeader() &&
+                   result->count == view.GetIntervalCount();
+        });
     }
 
     static std::vector<ObjectId> TabIds(const ViewBaseTextualHeaderAndIntervals& view)
@@ -174,8 +187,8 @@ protected:
             texts.push_back(view.Header()->tabText(i));
         return texts;
     }
-    static int Rows(ViewBaseTextualHeaderAndIntervals& view) { return view.List()->Model().rowCount(); }
-    static QString Cell(ViewBaseTextualHeaderAndIntervals& view, int row, int column)
+    static int Rows(ViewBaseTextual& view) { return view.List()->Model().rowCount(); }
+    static QString Cell(ViewBaseTextual& view, int row, int column)
     {
         TextualTableModel& model = view.List()->Model();
         return model.data(model.index(row, column)).toString();

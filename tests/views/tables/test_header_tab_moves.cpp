@@ -39,45 +39,13 @@ ObjectId RowsHeaderOf(const ViewBase& view)
     return result ? result->RowsHeader() : kNoObjectId;
 }
 
-// The fixture's services with a satellite catalogue (drops look satellites
-// up there) and a record of the menus asked for.
-class CatalogServices final : public ViewServices, public TextualServices {
-public:
-    explicit CatalogServices(Services& inner) : inner_(inner) {}
-    ObserverRegistry& Observers() override { return inner_.observers; }
-    SatelliteCatalog* Satellites() override { return &catalog; }
-    SPICEBodyCatalog* Bodies() override { return &inner_.bodies; }
-    void SetModified() override {}
-    bool DisplaysLocalTime() const override { return false; }
-    double GlobalOffsetDays() const override { return 0.0; }
-    void ShowHelpPage(const QString&) override {}
-    bool PlaceViewInFrame(ViewBase&) override { return false; }
-    void ToggleTopLevel(ViewBase&) override {}
-
-    TextualListColors ListColors() const override { return {}; }
-    void ShowObjectNssdcPage(ObjectId id) override { launched.push_back("I" + std::to_string(GetIdIndex(id))); }
-    void ShowObjectInformation(ObjectId id) override { launched.push_back("B" + std::to_string(GetIdIndex(id))); }
-    void ShowViewContextMenu(ViewBase&, const QPoint&) override { ++viewMenus; }
-    void ShowObjectContextMenu(ViewBase&, ObjectId id, const QPoint&) override { objectMenus.push_back(id); }
-    void ReportWarning(const QString& text) override { warnings.push_back(text); }
-
-    SatelliteCatalog catalog;
-    std::vector<std::string> launched;
-    std::vector<ObjectId> objectMenus;
-    int viewMenus = 0;
-    std::vector<QString> warnings;
-
-private:
-    Services& inner_;
-};
-
 class HeaderTabMoves : public ViewTest {
 protected:
     void SetUp() override
     {
         ViewTest::SetUp();
-        SetViewServices(&catalogServices_);
-        SetTextualServices(&catalogServices_);
+        // Drops look satellites up in the catalogue.
+        services_.catalog = &catalog_;
     }
 
     // A satellite of tests/data in the catalogue, added to the view.
@@ -95,33 +63,16 @@ protected:
     }
     Satellite* CatalogSatellite(const std::string& wanted)
     {
-        std::ifstream in(std::string(SKYVANE_TEST_DATA_DIR) + "/satellites/pass_cases.tle");
-        std::string line, name, line1;
-        int state = 0;
-        while (std::getline(in, line)) {
-            if (line.empty() || line[0] == '#')
-                continue;
-            if (state == 0) {
-                name = line;
-            } else if (state == 1) {
-                line1 = line;
-            } else if (name == wanted) {
-                OrbitMeanElementsMessage elements;
-                uint32_t number = 0;
-                if (!ParseTwoLineElements(line1, line, elements, number))
-                    break;
-                SatelliteCatalog& catalog = catalogServices_.catalog;
-                CSharedPtr<Satellite> satellite(
-                    Satellite::CreateFromElements(catalog.GetRegistry(), number, name, elements, false));
-                EXPECT_TRUE(catalog.SetAt(number, satellite.Get()));
-                Satellite* stored = nullptr;
-                EXPECT_TRUE(catalog.Lookup(number, stored));
-                return stored;
-            }
-            state = (state + 1) % 3;
-        }
-        ADD_FAILURE() << "no element set " << wanted;
-        return nullptr;
+        OrbitMeanElementsMessage elements;
+        uint32_t number = 0;
+        if (!ReadCase(wanted, elements, number))
+            return nullptr;
+        CSharedPtr<Satellite> satellite(
+            Satellite::CreateFromElements(catalog_.GetRegistry(), number, wanted, elements, false));
+        EXPECT_TRUE(catalog_.SetAt(number, satellite.Get()));
+        Satellite* stored = nullptr;
+        EXPECT_TRUE(catalog_.Lookup(number, stored));
+        return stored;
     }
 
     // A drag that enters the view at the point and drops there, as real
@@ -179,7 +130,7 @@ protected:
         return view;
     }
 
-    CatalogServices catalogServices_{services_};
+    SatelliteCatalog catalog_;
 };
 
 // ---- Re-drops on the header-and-intervals views --------------------------------------------------------------
@@ -218,7 +169,7 @@ TEST_F(HeaderTabMoves, AnObserverDroppedAgainOnTheFirstTabMovesThereAndIsCompute
             std::lock_guard lock(view->InstanceGroupLock());
             EXPECT_EQ(view->GetObserverGroup().GetCount(), 3u) << "nothing was added";
         }
-        EXPECT_TRUE(catalogServices_.warnings.empty());
+        EXPECT_TRUE(services_.warnings.empty());
     }
 }
 
@@ -253,7 +204,7 @@ TEST_F(HeaderTabMoves, ADropThatCannotMoveATabLeavesTheTabsAsTheyAre)
     EXPECT_FALSE(view->SelectsDroppedObserver());
     Drop(*view, Text(ClipboardFormat::Observer, 1), onFirst);
     EXPECT_EQ(TabIds(*view), (std::vector<ObjectId>{a}));
-    EXPECT_TRUE(catalogServices_.warnings.empty());
+    EXPECT_TRUE(services_.warnings.empty());
 }
 
 TEST_F(HeaderTabMoves, WithSatellitesOnTheHeaderSatellitesAndBodiesMoveAndObserversDoNot)
@@ -336,7 +287,7 @@ TEST_F(HeaderTabMoves, ASatelliteDroppedAgainOnTheNearCollisionTabsMovesItsTab)
     apptest::Drain();
     EXPECT_EQ(NearTabIds(*view), (std::vector<ObjectId>{ids[2], ids[0], ids[1]}));
     EXPECT_EQ(view->SelectedSatellite(), ids[2]);
-    EXPECT_TRUE(catalogServices_.warnings.empty());
+    EXPECT_TRUE(services_.warnings.empty());
 }
 
 TEST_F(HeaderTabMoves, TheNearCollisionStripOpensTheTabsMenuAndTakesTheObjectKeys)
@@ -346,16 +297,16 @@ TEST_F(HeaderTabMoves, TheNearCollisionStripOpensTheTabsMenuAndTakesTheObjectKey
     HeaderTabBar* tabs = view->Tabs();
     // Right button on a tab: that satellite's menu; beside the tabs: the view's.
     QTest::mouseClick(tabs, Qt::RightButton, Qt::NoModifier, tabs->tabRect(1).center());
-    EXPECT_EQ(catalogServices_.objectMenus, (std::vector<ObjectId>{ids[1]}));
+    EXPECT_EQ(services_.objectMenus, (std::vector<ObjectId>{ids[1]}));
     QTest::mouseClick(tabs, Qt::RightButton, Qt::NoModifier, QPoint(tabs->width() - 3, tabs->height() / 2));
-    EXPECT_EQ(catalogServices_.viewMenus, 1);
+    EXPECT_EQ(services_.viewMenus, 1);
 
     view->Tabs()->setCurrentIndex(1);
     apptest::Drain();
     tabs->setFocus();
     QTest::keyClick(tabs, Qt::Key_B);
     QTest::keyClick(tabs, Qt::Key_I);
-    EXPECT_EQ(catalogServices_.launched,
+    EXPECT_EQ(services_.launched,
               (std::vector<std::string>{"B" + std::to_string(GetIdIndex(ids[1])),
                                         "I" + std::to_string(GetIdIndex(ids[1]))}));
     QApplication::clipboard()->clear();

@@ -87,28 +87,11 @@ protected:
         TableViewFixture::SetUp();
         const double p[3] = {149597870.7, 0.0, 0.0};
         SetDefaultSunEphemeris(std::make_shared<SunEphemeris>(SunEphemeris::Fixed(p)));
-        const double epoch = std::floor(CurrentJulianDate() * 1440.0) / 1440.0;
+        const double epoch = tabletest::CurrentMinute();
         const char* names[] = {"kilo", "zulu", "Alpha", "mike"};
-        for (uint32_t k = 0; k < 4; ++k) {
-            OrbitMeanElementsMessageNameId m;
-            m.valid = true;
-            m.noradCatId = static_cast<int32_t>(70000 + k);
-            m.objectName = names[k];
-            const double a = 6878.0 + 200.0 * k;
-            m.meanMotion = std::sqrt(398600.8 / (a * a * a)) * 86400.0 / (2.0 * 3.14159265358979323846);
-            m.eccentricity = 0.001;
-            m.inclination = 5.0 + k;
-            m.raOfAscNode = 30.0 * k;
-            m.meanAnomaly = 50.0 * k;
-            m.bstar = 1e-5;
-            m.epochJulianDay = std::floor(epoch - 0.5) + 0.5;
-            m.epochDayFraction = epoch - m.epochJulianDay;
-            SystemTime t;
-            JulianDateToSystemTime(t, epoch);
-            m.epoch = StrFormat("%04d-%02d-%02dT%02d:%02d:%02d.000000", t.year, t.month, t.day, t.hour, t.minute,
-                                t.second);
-            ASSERT_TRUE(services_.satellites.UpdateFromElements(m, false, true));
-        }
+        for (uint32_t k = 0; k < 4; ++k)
+            ASSERT_TRUE(tabletest::AddLowOrbit(services_.satellites, epoch, 70000 + k, names[k], 6878.0 + 200.0 * k,
+                                               5.0 + k, 30.0 * k, 50.0 * k));
     }
     void TearDown() override
     {

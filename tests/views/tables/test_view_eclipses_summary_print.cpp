@@ -29,8 +29,10 @@
 using tabletest::Drain;
 using tabletest::PdfPageCount;
 using tabletest::PdfPageTexts;
+using tabletest::PdfTitle;
 using tabletest::PumpUntil;
 using tabletest::TableViewFixture;
+using tabletest::Trimmed;
 
 namespace {
 
@@ -54,26 +56,6 @@ std::vector<std::string> Lines(const std::string& text)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
-}
-
-std::string Trimmed(const std::string& s)
-{
-    const size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos)
-        return {};
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
-QString PdfTitle(const QString& path)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdfinfo"), {path});
-    if (!process.waitForFinished(60000))
-        return {};
-    for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
-        if (line.startsWith("Title:"))
-            return QString::fromUtf8(line.mid(6).trimmed());
-    return {};
 }
 
 // ---- Placing rows on pages ----------------------------------------------------------
@@ -292,27 +274,10 @@ protected:
     // Satellites 70000 + k named "SAT-kkk" on low orbits.
     void AddCatalogue(uint32_t count)
     {
-        const double epoch = std::floor(CurrentJulianDate() * 1440.0) / 1440.0;
-        for (uint32_t k = 0; k < count; ++k) {
-            OrbitMeanElementsMessageNameId m;
-            m.valid = true;
-            m.noradCatId = static_cast<int32_t>(70000 + k);
-            m.objectName = StrFormat("SAT-%03u", k);
-            const double a = 6878.0 + 5.0 * k;
-            m.meanMotion = std::sqrt(398600.8 / (a * a * a)) * 86400.0 / (2.0 * 3.14159265358979323846);
-            m.eccentricity = 0.001;
-            m.inclination = 5.0 + 0.5 * k;
-            m.raOfAscNode = 7.0 * k;
-            m.meanAnomaly = 11.0 * k;
-            m.bstar = 1e-5;
-            m.epochJulianDay = std::floor(epoch - 0.5) + 0.5;
-            m.epochDayFraction = epoch - m.epochJulianDay;
-            SystemTime t;
-            JulianDateToSystemTime(t, epoch);
-            m.epoch = StrFormat("%04d-%02d-%02dT%02d:%02d:%02d.000000", t.year, t.month, t.day, t.hour, t.minute,
-                                t.second);
-            ASSERT_TRUE(services_.satellites.UpdateFromElements(m, false, true));
-        }
+        const double epoch = tabletest::CurrentMinute();
+        for (uint32_t k = 0; k < count; ++k)
+            ASSERT_TRUE(tabletest::AddLowOrbit(services_.satellites, epoch, 70000 + k, StrFormat("SAT-%03u", k),
+                                               6878.0 + 5.0 * k, 5.0 + 0.5 * k, 7.0 * k, 11.0 * k));
     }
     ViewEclipsesSummary* MakeView(uint32_t count)
     {

@@ -6,7 +6,7 @@
 // worker, bad spans in documents, the own page, and printing with the
 // summaries' page layout to a PDF read back with pdftotext and pdfinfo.
 
-#include "passes_listing_support.h"
+#include "passes_view_support.h"
 #include "support/table_view_support.h"
 
 #include "tests/app/event_pump.h"
@@ -43,6 +43,8 @@
 #include <vector>
 
 using namespace passes_test;
+using tabletest::PdfTitle;
+using tabletest::Trimmed;
 
 namespace {
 
@@ -50,68 +52,32 @@ const GeodeticPosition kZurich = Position(8.5, 47.4, 500.0);
 const GeodeticPosition kQuito = Position(-78.5, -0.2, 2800.0);
 const GeodeticPosition kSydney = Position(151.2, -33.9, 50.0);
 
-class Services final : public ViewServices, public TextualServices {
-public:
-    ObserverRegistry& Observers() override { return observers; }
-    SatelliteCatalog* Satellites() override { return nullptr; }
-    SPICEBodyCatalog* Bodies() override { return &bodies; }
-    void SetModified() override {}
-    bool DisplaysLocalTime() const override { return false; }
-    double GlobalOffsetDays() const override { return 0.0; }
-    void ShowHelpPage(const QString&) override {}
-    bool PlaceViewInFrame(ViewBase&) override { return false; }
-    void ToggleTopLevel(ViewBase&) override {}
-    bool RefractionCorrection() const override { return true; }
+// A page the services were asked for, as they record it: 'I' the catalogue
+// page, 'B' the object's information.
+std::string Launch(char page, ObjectId id)
+{
+    return page + std::to_string(GetIdIndex(id));
+}
 
-    TextualListColors ListColors() const override { return {}; }
-    void ShowObjectNssdcPage(ObjectId id) override { nssdcPages.push_back(id); }
-    void ShowObjectInformation(ObjectId id) override { informationPages.push_back(id); }
-    void ShowViewContextMenu(ViewBase&, const QPoint&) override { ++viewMenus; }
-    void ShowObjectContextMenu(ViewBase&, ObjectId id, const QPoint&) override { objectMenus.push_back(id); }
-    void ReportWarning(const QString&) override {}
-
-    ObserverRegistry observers;
-    SPICEBodyCatalog bodies;
-    std::vector<ObjectId> nssdcPages;
-    std::vector<ObjectId> informationPages;
-    std::vector<ObjectId> objectMenus;
-    int viewMenus = 0;
-};
-
-class PassesSummaryWindow : public ::testing::Test {
+class PassesSummaryWindow : public ViewTest {
 protected:
     void SetUp() override
     {
-        static const bool kernels = [] {
-            SetProgramFolder(SKYVANE_BINARY_DIR "/bin");
-            return LoadSpiceKernels();
-        }();
-        kernels_ = kernels;
-        bodies_ = services_.bodies.LoadBodies() != nullptr;
-        SetViewServices(&services_);
-        SetTextualServices(&services_);
+        ViewTest::SetUp();
+        services_.refraction = true;
     }
     void TearDown() override
     {
-        views_.clear();
-        apptest::Drain();
-        satellites_.clear();
+        ViewTest::TearDown();
         observers_.clear();
-        SetTextualServices(nullptr);
-        SetViewServices(nullptr);
     }
 
     // A view shown on its own, paused at the given time, its worker running.
     ViewPassesSummary* Make(double julianDate = kEpoch, const pugi::xml_node* element = nullptr)
     {
-        auto* view = new ViewPassesSummary(element);
-        views_.emplace_back(view);
-        view->SetPaused(true, julianDate);
-        view->resize(1000, 500);
-        view->show();
-        view->StartWorkerThread();
-        return view;
+        return ViewTest::Make<ViewPassesSummary>(julianDate, element, {1000, 500});
     }
+    // The observer stays in the registry for documents that name it.
     ObjectId AddObserver(ViewBase& view, uint32_t id, const std::string& name, const GeodeticPosition& position)
     {
         CSharedPtr<Observer> observer = Observer::CreateShared(services_.observers, id, name, position);
@@ -122,28 +88,6 @@ protected:
         }
         view.RequestRecalc();
         return MakeObserverId(id);
-    }
-    ObjectId AddSatellite(ViewBase& view, const std::string& caseName)
-    {
-        CSharedPtr<Satellite> satellite = LoadCase(caseName);
-        satellites_.push_back(satellite);
-        {
-            std::lock_guard lock(view.InstanceGroupLock());
-            EXPECT_TRUE(view.GetSatelliteGroup().AddSatellite(satellite->GetId(), satellite.Get()));
-        }
-        view.RequestRecalc();
-        return MakeSatelliteId(satellite->GetId());
-    }
-    ObjectId AddBody(ViewBase& view, uint32_t naifId)
-    {
-        SPICEBody* body = services_.bodies.Lookup(naifId);
-        EXPECT_NE(body, nullptr);
-        {
-            std::lock_guard lock(view.InstanceGroupLock());
-            EXPECT_TRUE(view.GetSPICEBodyGroup().AddBody(naifId, body));
-        }
-        view.RequestRecalc();
-        return MakeSPICEBodyId(naifId);
     }
     // Two observers and three satellites.
     ViewPassesSummary* MakeTwoByThree()
@@ -158,30 +102,10 @@ protected:
         return view;
     }
 
-    // Waits until the list shows a result computed after this call.
+    // Waits until the list shows a result computed with the present span.
     static bool Settle(ViewPassesSummary& view)
     {
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            // The first computation may have taken its snapshot before the
-            // test's last change; the second started after the first ended.
-            for (int pass = 0; pass < 2; ++pass) {
-                const long before = view.Recalculations();
-                view.RequestRecalc();
-                if (!apptest::PumpUntil([&] { return view.Recalculations() > before; }))
-                    return false;
-            }
-            apptest::Drain();
-            if (!view.RecalcEvent().IsSet() && view.List()->Model().Result() == view.CurrentResult() &&
-                view.CommittedHours() == view.Hours())
-                return true;
-        }
-        return false;
-    }
-    static int Rows(ViewPassesSummary& view) { return view.List()->Model().rowCount(); }
-    static QString Cell(ViewPassesSummary& view, int row, int column)
-    {
-        TextualTableModel& model = view.List()->Model();
-        return model.data(model.index(row, column)).toString();
+        return SettleWhen(view, [&] { return view.CommittedHours() == view.Hours(); });
     }
     // The list row of a pair; -1 when none.
     static int RowOf(ViewPassesSummary& view, ObjectId observer, ObjectId object)
@@ -209,11 +133,6 @@ protected:
         return list->visualRect(list->Model().index(row, column)).center();
     }
 
-    Services services_;
-    bool kernels_ = false;
-    bool bodies_ = false;
-    std::vector<std::unique_ptr<ViewBase>> views_;
-    std::vector<CSharedPtr<Satellite>> satellites_;
     std::vector<CSharedPtr<Observer>> observers_; // kept in the registry for documents
     ObjectId zurich_ = 0, quito_ = 0, iss_ = 0, molniya_ = 0, sunSync_ = 0;
 };
@@ -363,20 +282,19 @@ TEST_F(PassesSummaryWindow, ADoubleClickShowsTheObjectsPageAndKeysBAndIUseTheObj
     ViewPassesSummary* view = MakeTwoByThree();
     TextualListCtrl* list = view->List();
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, CellCenter(*view, RowOf(*view, zurich_, sunSync_), 0));
-    ASSERT_EQ(services_.nssdcPages.size(), 1u);
-    EXPECT_EQ(services_.nssdcPages.back(), sunSync_);
+    const std::vector<std::string> sunSyncPage = {Launch('I', sunSync_)};
+    EXPECT_EQ(services_.launched, sunSyncPage);
     // A row of every object names none.
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, CellCenter(*view, RowOf(*view, zurich_, 0), 1));
-    EXPECT_EQ(services_.nssdcPages.size(), 1u);
+    EXPECT_EQ(services_.launched, sunSyncPage);
 
     QCursor::setPos(list->viewport()->mapToGlobal(CellCenter(*view, RowOf(*view, quito_, iss_), 1)));
     list->setFocus();
     QTest::keyClick(list, Qt::Key_B);
     QTest::keyClick(list, Qt::Key_I);
     if (list->indexAt(list->viewport()->mapFromGlobal(QCursor::pos())).isValid()) {
-        EXPECT_EQ(services_.informationPages, std::vector<ObjectId>{iss_});
-        ASSERT_EQ(services_.nssdcPages.size(), 2u);
-        EXPECT_EQ(services_.nssdcPages.back(), iss_);
+        EXPECT_EQ(services_.launched,
+                  (std::vector<std::string>{Launch('I', sunSync_), Launch('B', iss_), Launch('I', iss_)}));
     }
 }
 
@@ -580,26 +498,6 @@ TEST_F(PassesSummaryWindow, HoveringAPairsBarShowsThePassAndARowOfEveryObjectSho
     EXPECT_TRUE(hover(RowOf(*view, 0, iss_)).isEmpty());
     EXPECT_TRUE(hover(RowOf(*view, 0, 0)).isEmpty());
     QToolTip::hideText();
-}
-
-QString PdfTitle(const QString& path)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdfinfo"), {path});
-    if (!process.waitForFinished(60000))
-        return {};
-    for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
-        if (line.startsWith("Title:"))
-            return QString::fromUtf8(line.mid(6).trimmed());
-    return {};
-}
-
-std::string Trimmed(const std::string& s)
-{
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
 TEST_F(PassesSummaryWindow, ThePrintTableHoldsTheRowsInListOrderWithTheirPasses)

@@ -1,11 +1,16 @@
 #include "table_view_support.h"
 
 #include "app/workspace/ChildFrame.h"
+#include "model/astro/TimeHelpers.h"
+#include "model/core/Numbers.h"
+#include "model/elements/OrbitMeanElementsMessage.h"
 
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+
+#include <cmath>
 
 namespace tabletest {
 
@@ -91,6 +96,53 @@ int PdfPageCount(const QString& path)
         if (line.startsWith("Pages:"))
             return line.mid(6).trimmed().toInt();
     return -1;
+}
+
+QString PdfTitle(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), {path});
+    if (!process.waitForFinished(60000))
+        return {};
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
+        if (line.startsWith("Title:"))
+            return QString::fromUtf8(line.mid(6).trimmed());
+    return {};
+}
+
+std::string Trimmed(const std::string& s)
+{
+    const size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+double CurrentMinute()
+{
+    return std::floor(CurrentJulianDate() * 1440.0) / 1440.0;
+}
+
+bool AddLowOrbit(SatelliteCatalog& catalog, double epoch, uint32_t number, const std::string& name,
+                 double semiMajorAxisKm, double inclinationDeg, double raanDeg, double meanAnomalyDeg)
+{
+    OrbitMeanElementsMessageNameId m;
+    m.valid = true;
+    m.noradCatId = static_cast<int32_t>(number);
+    m.objectName = name;
+    const double a = semiMajorAxisKm;
+    m.meanMotion = std::sqrt(398600.8 / (a * a * a)) * 86400.0 / (2.0 * 3.14159265358979323846);
+    m.eccentricity = 0.001;
+    m.inclination = inclinationDeg;
+    m.raOfAscNode = raanDeg;
+    m.meanAnomaly = meanAnomalyDeg;
+    m.bstar = 1e-5;
+    m.epochJulianDay = std::floor(epoch - 0.5) + 0.5;
+    m.epochDayFraction = epoch - m.epochJulianDay;
+    SystemTime t;
+    JulianDateToSystemTime(t, epoch);
+    m.epoch = StrFormat("%04d-%02d-%02dT%02d:%02d:%02d.000000", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    return catalog.UpdateFromElements(m, false, true);
 }
 
 void TableViewFixture::SetUp()

@@ -100,6 +100,17 @@ struct PdfWord {
 std::vector<PdfWord> PdfWords(const QString& path);
 // The page count pdfinfo reports (-1 when it cannot read the file).
 int PdfPageCount(const QString& path);
+// The title pdfinfo reports (empty when it cannot read the file).
+QString PdfTitle(const QString& path);
+// A text without its leading and trailing spaces.
+std::string Trimmed(const std::string& s);
+
+// The view time of the eclipse tests' satellites: this minute.
+double CurrentMinute();
+// A near-circular low orbit (eccentricity 0.001) with its epoch at
+// epoch, put in the catalogue as number; false when the catalogue refused it.
+bool AddLowOrbit(SatelliteCatalog& catalog, double epoch, uint32_t number, const std::string& name,
+                 double semiMajorAxisKm, double inclinationDeg, double raanDeg, double meanAnomalyDeg);
 
 class TableViewFixture : public apptest::WorkspaceWindowFixture<> {
 protected:

@@ -1,0 +1,26 @@
+#include "views/tables/TablePageRows.h"
+
+#include "model/core/StringTable.h"
+#include "views/framework/ViewPropertyPage.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+void AddLabelledRow(QFormLayout& form, QWidget* page, int labelId, QWidget* control)
+{
+    auto* label = new QLabel(QString::fromUtf8(LoadStringText(labelId)), page);
+    label->setBuddy(control);
+    form.addRow(label, control);
+}
+
+void AddTablePageRows(ViewPropertyPage& page, QVBoxLayout& layout)
+{
+    layout.addWidget(page.MakeTimeOffsetRow());
+    layout.addWidget(page.MakeFontRow());
+    layout.addWidget(page.MakeNameRow());
+    layout.addStretch(1);
+    // The font size is not the table's to choose.
+    if (QWidget* size = page.Control(1080))
+        size->setEnabled(false);
+}
