@@ -10,7 +10,6 @@
 #include "views/framework/ViewServices.h"
 #include "views/tables/ViewSATCATPP.h"
 
-#include <QFontDatabase>
 #include <QKeyEvent>
 
 namespace {
@@ -80,21 +79,6 @@ void ViewSATCAT::LoadProperties(const pugi::xml_node& properties)
     if (long long value = 0; ParseInt64(properties.attribute("GLOBAL").value(), value))
         editedGlobal_ = value != 0;
     LoadFont(properties);
-}
-
-QFont ViewSATCAT::GetTableFont() const
-{
-    FontSettings font;
-    {
-        std::lock_guard lock(SettingsLock());
-        font = CommittedFont();
-    }
-    QFont table = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    if (!font.faceName.isEmpty())
-        table.setFamily(font.faceName);
-    table.setBold(font.bold);
-    table.setItalic(font.italic);
-    return table;
 }
 
 // ---- Property page ---------------------------------------------------------------------------

@@ -69,9 +69,6 @@ public:
     void SetGlobal(bool global);
     // The GLOBAL the subtitle shows (the committed one).
     bool CommittedGlobal() const { return committedGlobal_.load(); }
-    // The table's font: the list's size with the committed face, bold and
-    // italic.
-    QFont GetTableFont() const override;
 
     // ---- Property page -----------------------------------------------------
     ViewPropertyPage* GetOwnPage() override;

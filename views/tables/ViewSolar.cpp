@@ -11,7 +11,6 @@
 #include "views/framework/ViewServices.h"
 #include "views/tables/ViewSolarPP.h"
 
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QSpinBox>
@@ -89,21 +88,6 @@ void ViewSolar::SetCenter(const ViewCenter& center)
 {
     std::lock_guard lock(InstanceGroupLock());
     EditedCenter() = AllowedCenter(center);
-}
-
-QFont ViewSolar::GetTableFont() const
-{
-    FontSettings font;
-    {
-        std::lock_guard lock(SettingsLock());
-        font = CommittedFont();
-    }
-    QFont table = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    if (!font.faceName.isEmpty())
-        table.setFamily(font.faceName);
-    table.setBold(font.bold);
-    table.setItalic(font.italic);
-    return table;
 }
 
 // ---- Property page ---------------------------------------------------------------------------

@@ -80,9 +80,6 @@ public:
     // The edited centre; kinds other than observers and positions become
     // the fixed position.
     void SetCenter(const ViewCenter& center);
-    // The table's font: the list's size with the committed face, bold and
-    // italic.
-    QFont GetTableFont() const override;
 
     // ---- Property page -----------------------------------------------------
     ViewPropertyPage* GetOwnPage() override;
