@@ -15,7 +15,6 @@
 #include <QToolTip>
 
 #include <algorithm>
-#include <map>
 
 namespace {
 
@@ -496,14 +495,8 @@ std::vector<ObjectId> TextualListCtrl::SelectedIds() const
     return ids;
 }
 
-bool TextualListCtrl::PutSelectionOnDataSource(ClipboardData& data) const
+bool PutObjectTextsOnDataSource(ClipboardData& data, const std::set<ObjectId>& ids)
 {
-    // One entry per distinct item data: rows of one object in two intervals
-    // differ in their sub-index and count twice.
-    std::map<ObjectId, bool> entries;
-    for (ObjectId id : SelectedIds())
-        if (id != 0 && id != kNoObjectId)
-            entries.emplace(id, true);
     std::string satellites;
     std::string bodies;
     std::string observers;
@@ -512,7 +505,7 @@ bool TextualListCtrl::PutSelectionOnDataSource(ClipboardData& data) const
             text += ',';
         text += std::to_string(GetIdIndex(id));
     };
-    for (const auto& [id, unused] : entries) {
+    for (ObjectId id : ids) {
         if (IsSatelliteId(id))
             append(satellites, id);
         else if (IsSPICEBodyId(id))
@@ -528,6 +521,17 @@ bool TextualListCtrl::PutSelectionOnDataSource(ClipboardData& data) const
     if (!observers.empty())
         put = PutObserverTextOnDataSource(data, observers) || put;
     return put;
+}
+
+bool TextualListCtrl::PutSelectionOnDataSource(ClipboardData& data) const
+{
+    // One entry per distinct item data: rows of one object in two intervals
+    // differ in their sub-index and count twice.
+    std::set<ObjectId> entries;
+    for (ObjectId id : SelectedIds())
+        if (id != 0 && id != kNoObjectId)
+            entries.insert(id);
+    return PutObjectTextsOnDataSource(data, entries);
 }
 
 bool TextualListCtrl::CopySelectionToClipboard() const
