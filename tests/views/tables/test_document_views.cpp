@@ -51,23 +51,11 @@ std::string Document(bool groupsInside)
            "</Views></Skyvane>";
 }
 
-class DocumentViewsTest : public TableViewFixture {
+class DocumentViewsTest : public KernelTableViewFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        SetProgramFolder(SKYVANE_BINARY_DIR "/bin");
-        loaded_ = LoadSpiceKernels();
-        bodies_ = new SPICEBodyCatalog;
-        bodies_->LoadBodies();
-    }
-    static void TearDownTestSuite()
-    {
-        delete bodies_;
-        bodies_ = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(loaded_);
+        ASSERT_TRUE(kernelsLoaded_);
         TableViewFixture::SetUp();
         services_.bodies = bodies_;
         // As the program registers them.
@@ -126,12 +114,7 @@ protected:
     }
 
     std::vector<std::string> registered_;
-    static bool loaded_;
-    static SPICEBodyCatalog* bodies_;
 };
-
-bool DocumentViewsTest::loaded_ = false;
-SPICEBodyCatalog* DocumentViewsTest::bodies_ = nullptr;
 
 TEST_F(DocumentViewsTest, GroupsInsideViewBaseReachTheViewsAndGroupsBesideItAreNoPartOfThem)
 {

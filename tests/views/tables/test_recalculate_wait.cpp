@@ -74,33 +74,15 @@ private:
     SunSolarEngine sun_;
 };
 
-class RecalculateWaitTest : public TableViewFixture {
+class RecalculateWaitTest : public KernelTableViewFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        SetProgramFolder(SKYVANE_BINARY_DIR "/bin");
-        loaded_ = LoadSpiceKernels();
-        bodies_ = new SPICEBodyCatalog;
-        bodies_->LoadBodies();
-    }
-    static void TearDownTestSuite()
-    {
-        delete bodies_;
-        bodies_ = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(loaded_ && bodies_->GetSun());
+        ASSERT_TRUE(kernelsLoaded_ && bodies_->GetSun());
         TableViewFixture::SetUp();
         services_.bodies = bodies_;
     }
-
-    static bool loaded_;
-    static SPICEBodyCatalog* bodies_;
 };
-
-bool RecalculateWaitTest::loaded_ = false;
-SPICEBodyCatalog* RecalculateWaitTest::bodies_ = nullptr;
 
 size_t Days(const ViewSolar& view)
 {

@@ -35,23 +35,11 @@ namespace {
 constexpr double kDec21 = 2461395.5;
 constexpr double kJun21 = 2461212.5;
 
-class SolarViewTest : public TableViewFixture {
+class SolarViewTest : public KernelTableViewFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        SetProgramFolder(SKYVANE_BINARY_DIR "/bin");
-        loaded_ = LoadSpiceKernels();
-        bodies_ = new SPICEBodyCatalog;
-        bodies_->LoadBodies();
-    }
-    static void TearDownTestSuite()
-    {
-        delete bodies_;
-        bodies_ = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(loaded_);
+        ASSERT_TRUE(kernelsLoaded_);
         TableViewFixture::SetUp();
         services_.bodies = bodies_;
     }
@@ -85,13 +73,7 @@ protected:
     {
         return *dynamic_cast<const SolarResult&>(*view->CurrentResult()).table;
     }
-
-    static bool loaded_;
-    static SPICEBodyCatalog* bodies_;
 };
-
-bool SolarViewTest::loaded_ = false;
-SPICEBodyCatalog* SolarViewTest::bodies_ = nullptr;
 
 TEST_F(SolarViewTest, RowsShowTheEnginesEventsWithTheirColours)
 {

@@ -63,24 +63,11 @@ QString Text(int id)
     return QString::fromUtf8(LoadStringText(id));
 }
 
-class ViewTextualTest : public TableViewFixture {
+class ViewTextualTest : public KernelTableViewFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        SetProgramFolder(SKYVANE_BINARY_DIR "/bin");
-        kernels_ = LoadSpiceKernels();
-        bodies_ = new SPICEBodyCatalog;
-        bodies_->LoadBodies();
-    }
-    static void TearDownTestSuite()
-    {
-        delete bodies_;
-        bodies_ = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(kernels_) << "SPICE kernels under " << SKYVANE_BINARY_DIR << "/bin";
+        ASSERT_TRUE(kernelsLoaded_) << "SPICE kernels under " << SKYVANE_BINARY_DIR << "/bin";
         AddToCatalog(services_.satellites, kIss, "ISS (ZARYA)",
                      "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927",
                      "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537");
@@ -212,8 +199,6 @@ protected:
 
     ViewCenter center_;
     GeodeticPosition centerPosition_;
-    static inline bool kernels_ = false;
-    static inline SPICEBodyCatalog* bodies_ = nullptr;
 };
 
 } // namespace

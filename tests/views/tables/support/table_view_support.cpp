@@ -2,7 +2,10 @@
 
 #include "app/workspace/ChildFrame.h"
 #include "model/astro/TimeHelpers.h"
+#include "model/bodies/SPICEBodyCatalog.h"
+#include "model/bodies/SPICEBodyKernels.h"
 #include "model/core/Numbers.h"
+#include "model/core/Paths.h"
 #include "model/elements/OrbitMeanElementsMessage.h"
 
 #include <QFile>
@@ -232,6 +235,20 @@ std::string TableViewFixture::SaveCsv(ViewBaseTextual* view, const QString& name
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll().toStdString();
+}
+
+void KernelTableViewFixture::SetUpTestSuite()
+{
+    SetProgramFolder(SKYVANE_BINARY_DIR "/bin");
+    kernelsLoaded_ = LoadSpiceKernels();
+    bodies_ = new SPICEBodyCatalog;
+    bodies_->LoadBodies();
+}
+
+void KernelTableViewFixture::TearDownTestSuite()
+{
+    delete bodies_;
+    bodies_ = nullptr;
 }
 
 } // namespace tabletest

@@ -35,6 +35,8 @@ inline void PrintTo(const QString& text, std::ostream* out)
     *out << '"' << text.toStdString() << '"';
 }
 
+class SPICEBodyCatalog;
+
 namespace tabletest {
 
 using apptest::Drain;
@@ -144,6 +146,17 @@ protected:
 
     TableServices services_;
     QTemporaryDir temp_;
+};
+
+// Table tests with the Sun, Moon and planets: the shipped SPICE kernels and
+// bodies are loaded once per program.
+class KernelTableViewFixture : public TableViewFixture {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
+    static inline bool kernelsLoaded_ = false;
+    static inline SPICEBodyCatalog* bodies_ = nullptr;
 };
 
 } // namespace tabletest
