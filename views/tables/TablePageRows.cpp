@@ -1,6 +1,7 @@
 #include "views/tables/TablePageRows.h"
 
 #include "model/core/StringTable.h"
+#include "views/framework/FontSettings.h"
 #include "views/framework/ViewPropertyPage.h"
 
 #include <QFormLayout>
@@ -21,6 +22,16 @@ void AddTablePageRows(ViewPropertyPage& page, QVBoxLayout& layout)
     layout.addWidget(page.MakeNameRow());
     layout.addStretch(1);
     // The font size is not the table's to choose.
-    if (QWidget* size = page.Control(1080))
+    if (QWidget* size = page.Control(ViewFont::kSizeEditId))
         size->setEnabled(false);
+}
+
+void DisableWithLabel(QWidget* row, QWidget* control)
+{
+    if (!control)
+        return;
+    control->setEnabled(false);
+    for (QLabel* label : row->findChildren<QLabel*>())
+        if (label->buddy() == control)
+            label->setEnabled(false);
 }

@@ -12,3 +12,5 @@ class ViewPropertyPage;
 void AddLabelledRow(QFormLayout& form, QWidget* page, int labelId, QWidget* control);
 // The time offset, font and name rows and the closing stretch.
 void AddTablePageRows(ViewPropertyPage& page, QVBoxLayout& layout);
+// Disables a control of the row and the label that names it.
+void DisableWithLabel(QWidget* row, QWidget* control);

@@ -2,6 +2,7 @@
 
 #include "model/core/StringTable.h"
 #include "views/framework/FontSettings.h"
+#include "views/tables/TablePageRows.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -81,12 +82,7 @@ ViewDecaysPP::ViewDecaysPP(ViewBase* view) : ViewPropertyPage(view)
     QWidget* fontRow = MakeFontRow();
     layout->addWidget(fontRow);
     // A table's font has no size of its own here.
-    if (auto* size = Control<QLineEdit>(ViewFont::kSizeEditId)) {
-        size->setEnabled(false);
-        for (QLabel* label : fontRow->findChildren<QLabel*>())
-            if (label->buddy() == size)
-                label->setEnabled(false);
-    }
+    DisableWithLabel(fontRow, Control(ViewFont::kSizeEditId));
     layout->addStretch(1);
 
     connect(span_, &QSpinBox::valueChanged, this, &ViewDecaysPP::OnChanged);

@@ -3,6 +3,7 @@
 #include "model/core/StringTable.h"
 #include "views/framework/FontSettings.h"
 #include "views/framework/ViewTimeControls.h"
+#include "views/tables/TablePageRows.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -16,17 +17,6 @@ namespace {
 QString Text(int id)
 {
     return QString::fromUtf8(LoadStringText(id));
-}
-
-// A control and the label that names it.
-void DisableWithLabel(QWidget* row, QWidget* control)
-{
-    if (!control)
-        return;
-    control->setEnabled(false);
-    for (QLabel* label : row->findChildren<QLabel*>())
-        if (label->buddy() == control)
-            label->setEnabled(false);
 }
 
 } // namespace

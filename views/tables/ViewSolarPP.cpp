@@ -4,6 +4,7 @@
 #include "model/core/StringTable.h"
 #include "views/framework/FontSettings.h"
 #include "views/tables/SolarEventCache.h"
+#include "views/tables/TablePageRows.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -61,12 +62,7 @@ ViewSolarPP::ViewSolarPP(ViewBase* view) : ViewPropertyPage(view)
     QWidget* fontRow = MakeFontRow();
     layout->addWidget(fontRow);
     // The table keeps the list's size; only face, bold and italic apply.
-    if (auto* size = Control<QLineEdit>(ViewFont::kSizeEditId)) {
-        size->setEnabled(false);
-        for (QLabel* label : fontRow->findChildren<QLabel*>())
-            if (label->buddy() == size)
-                label->setEnabled(false);
-    }
+    DisableWithLabel(fontRow, Control(ViewFont::kSizeEditId));
     layout->addStretch(1);
 
     connect(interval_, &QSpinBox::valueChanged, this, &ViewSolarPP::OnControlChanged);
