@@ -17,15 +17,7 @@ std::unique_ptr<QMimeData> ObjectPayload(ObjectId id)
     if (id == 0)
         return nullptr;
     ClipboardData data;
-    const std::string index = std::to_string(GetIdIndex(id));
-    bool put = false;
-    if (IsSatelliteId(id))
-        put = PutSatelliteTextOnDataSource(data, index);
-    else if (IsSPICEBodyId(id))
-        put = PutSpiceBodyTextOnDataSource(data, index);
-    else if (IsObserverId(id))
-        put = PutObserverTextOnDataSource(data, index);
-    if (!put)
+    if (!PutObjectTextsOnDataSource(data, {id}))
         return nullptr;
     return ToMimeData(data);
 }

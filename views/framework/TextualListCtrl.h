@@ -19,12 +19,7 @@
 #include <QTableView>
 
 #include <memory>
-#include <set>
 #include <vector>
-
-// The objects as the engine's text formats, one entry per kind with the
-// indexes comma-joined in id order; true when an entry was put.
-bool PutObjectTextsOnDataSource(ClipboardData& data, const std::set<ObjectId>& ids);
 
 class TextualTableModel final : public QAbstractTableModel {
     Q_OBJECT

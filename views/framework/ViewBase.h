@@ -37,12 +37,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
 class ClipboardData;
 class CViewProperties;
-class ClipboardData;
 class QKeyEvent;
 class QMenu;
 class QMouseEvent;
@@ -63,6 +63,10 @@ struct ViewPlacement {
 // Units of the edited time offset; Other adds nothing and counts as no
 // offset (only a program can set it: documents read a bad unit as seconds).
 enum class ViewOffsetUnit { Seconds, Minutes, Hours, Days, Other };
+
+// The objects as the engine's text formats, one entry per kind with the
+// indexes comma-joined in id order; true when an entry was put.
+bool PutObjectTextsOnDataSource(ClipboardData& data, const std::set<ObjectId>& ids);
 
 // The view commands the base handles.
 enum ViewCommand : int {

@@ -41,6 +41,34 @@ bool SetClipboard(const ClipboardData& data)
 
 } // namespace
 
+bool PutObjectTextsOnDataSource(ClipboardData& data, const std::set<ObjectId>& ids)
+{
+    std::string satellites;
+    std::string bodies;
+    std::string observers;
+    auto append = [](std::string& text, ObjectId id) {
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(GetIdIndex(id));
+    };
+    for (ObjectId id : ids) {
+        if (IsSatelliteId(id))
+            append(satellites, id);
+        else if (IsSPICEBodyId(id))
+            append(bodies, id);
+        else if (IsObserverId(id))
+            append(observers, id);
+    }
+    bool put = false;
+    if (!satellites.empty())
+        put = PutSatelliteTextOnDataSource(data, satellites) || put;
+    if (!bodies.empty())
+        put = PutSpiceBodyTextOnDataSource(data, bodies) || put;
+    if (!observers.empty())
+        put = PutObserverTextOnDataSource(data, observers) || put;
+    return put;
+}
+
 bool ViewBase::PutObjectOnDataSource(ClipboardData& data, ObjectId objectId)
 {
     const ObjectId id = ClearIdSubIndex(objectId);

@@ -20,15 +20,9 @@ std::unique_ptr<QMimeData> HeaderObjectPayload(ObjectId id)
     if (id == 0 || id == kNoObjectId)
         return nullptr;
     ClipboardData data;
-    const std::string index = std::to_string(GetIdIndex(id));
-    bool put = false;
-    if (IsSatelliteId(id))
-        put = PutSatelliteTextOnDataSource(data, index);
-    else if (IsSPICEBodyId(id))
-        put = PutSpiceBodyTextOnDataSource(data, index);
-    else if (IsObserverId(id))
-        put = PutObserverTextOnDataSource(data, index);
-    return put ? ToMimeData(data) : nullptr;
+    if (!PutObjectTextsOnDataSource(data, {id}))
+        return nullptr;
+    return ToMimeData(data);
 }
 
 QPoint DropPointOf(intptr_t lParam)
