@@ -18,12 +18,12 @@ void AddLabelledRow(QFormLayout& form, QWidget* page, int labelId, QWidget* cont
 void AddTablePageRows(ViewPropertyPage& page, QVBoxLayout& layout)
 {
     layout.addWidget(page.MakeTimeOffsetRow());
-    layout.addWidget(page.MakeFontRow());
+    QWidget* fontRow = page.MakeFontRow();
+    layout.addWidget(fontRow);
     layout.addWidget(page.MakeNameRow());
     layout.addStretch(1);
     // The font size is not the table's to choose.
-    if (QWidget* size = page.Control(ViewFont::kSizeEditId))
-        size->setEnabled(false);
+    DisableWithLabel(fontRow, page.Control(ViewFont::kSizeEditId));
 }
 
 void DisableWithLabel(QWidget* row, QWidget* control)

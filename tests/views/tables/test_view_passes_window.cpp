@@ -6,6 +6,7 @@
 
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Xml.h"
+#include "views/framework/FontSettings.h"
 #include "views/tables/HeaderIntervalsPages.h"
 #include "views/tables/ViewPasses.h"
 
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QPrinter>
 #include <QProcess>
 #include <QStringList>
@@ -274,6 +276,17 @@ TEST_F(PassesView, ThePageClampsTheCountToOneTo255AndWritesItBack)
     ASSERT_TRUE(count && sort);
     EXPECT_EQ(count->value(), 50);
     EXPECT_FALSE(sort->isChecked());
+    // The font size is not the table's: its edit and the label naming it are grey.
+    QWidget* size = page->Control(ViewFont::kSizeEditId);
+    ASSERT_TRUE(size);
+    EXPECT_FALSE(size->isEnabled());
+    int sizeLabels = 0;
+    for (const QLabel* label : page->findChildren<QLabel*>())
+        if (label->buddy() == size) {
+            ++sizeLabels;
+            EXPECT_FALSE(label->isEnabled());
+        }
+    EXPECT_EQ(sizeLabels, 1);
     const struct {
         int typed;
         int shown;
