@@ -162,6 +162,7 @@ public:
     }
 
     std::uint16_t Port() const { return port_; }
+    // Requests received, answered or not.
     int Requests() const { return requests_.load(); }
     Bytes LastRequest() const
     {
@@ -203,9 +204,11 @@ private:
                 std::lock_guard lock(mutex_);
                 lastRequest_ = request;
             }
+            // Counted before the answer goes out: a client holding the answer
+            // must never see a count without its request.
+            requests_.fetch_add(1);
             for (const Bytes& datagram : responder_(request))
                 sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&peer), peerLength);
-            requests_.fetch_add(1);
         }
     }
 

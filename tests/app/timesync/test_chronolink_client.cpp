@@ -54,7 +54,7 @@ public:
 };
 
 // An SNTP responder that holds each answer until released; it counts the
-// requests as they arrive (the server counts them once answered).
+// requests as they arrive.
 class Gate {
 public:
     void Open()
