@@ -367,19 +367,7 @@ bool SPICEBody::GetLookAnglesFromSite(double julianDate, const GeodeticPosition&
     Rotate(m, sun, fixed);
     for (int i = 0; i < 3; ++i)
         v[i] = fixed[i] - point[i];
-    double frame[3][3];
-    LocalFrame(site, shape, frame);
-    double elevation = 0.0, azimuth = 0.0;
-    LocalAngles(frame, v, elevation, azimuth);
-    if (failed_c()) {
-        ReportSpiceError(3, &lookAnglesReported_);
-        return false;
-    }
-    elevationDeg = elevation * dpr_c();
-    azimuthDeg = azimuth * dpr_c();
-    if (refraction)
-        elevationDeg += AtmosphericRefraction(elevationDeg);
-    return true;
+    return AnglesInSiteFrame(site, shape, v, refraction, elevationDeg, azimuthDeg);
 }
 
 bool SPICEBody::ComputeLookAnglesAtEt(double et, const GeodeticPosition& site, bool refraction,
@@ -389,10 +377,16 @@ bool SPICEBody::ComputeLookAnglesAtEt(double et, const GeodeticPosition& site, b
     double v[3];
     if (!GetSunVectorFromSite(et, site, v))
         return false;
+    return AnglesInSiteFrame(site, GetSpiceEarthShape(), v, refraction, elevationDeg, azimuthDeg);
+}
+
+bool SPICEBody::AnglesInSiteFrame(const GeodeticPosition& site, const SpiceEarthShape& shape, const double vectorKm[3],
+                                  bool refraction, double& elevationDeg, double& azimuthDeg)
+{
     double frame[3][3];
-    LocalFrame(site, GetSpiceEarthShape(), frame);
+    LocalFrame(site, shape, frame);
     double elevation = 0.0, azimuth = 0.0;
-    LocalAngles(frame, v, elevation, azimuth);
+    LocalAngles(frame, vectorKm, elevation, azimuth);
     if (failed_c()) {
         ReportSpiceError(3, &lookAnglesReported_);
         return false;

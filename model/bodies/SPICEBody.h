@@ -27,6 +27,7 @@
 #include <string>
 
 class TrackableObjectInstance;
+struct SpiceEarthShape;
 
 // One row of the static body table.
 struct SPICEBodyRow {
@@ -109,6 +110,11 @@ protected:
     bool sunVectorReported_ = false;
 
 private:
+    // Elevation and azimuth (degrees) of an Earth-fixed vector seen from the
+    // site; called under SpiceLock.
+    bool AnglesInSiteFrame(const GeodeticPosition& site, const SpiceEarthShape& shape, const double vectorKm[3],
+                           bool refraction, double& elevationDeg, double& azimuthDeg);
+
     SPICEBodyRow row_;
     std::string target_;
 };

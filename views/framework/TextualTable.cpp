@@ -201,7 +201,7 @@ int PaintTextualTable(const TextualTable& table, QPainter& painter, const QSize&
     return pages;
 }
 
-bool PrintTextualTable(const TextualTable& table, QPrinter& printer)
+bool PrintPages(QPrinter& printer, const PrintPagesFunction& paint)
 {
     QPainter painter;
     if (!painter.begin(&printer)) {
@@ -212,9 +212,16 @@ bool PrintTextualTable(const TextualTable& table, QPrinter& printer)
         return false;
     }
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    PaintTextualTable(table, painter, page.size(), [&] { return printer.newPage(); });
+    paint(painter, page.size(), [&] { return printer.newPage(); });
     painter.end();
     return true;
+}
+
+bool PrintTextualTable(const TextualTable& table, QPrinter& printer)
+{
+    return PrintPages(printer, [&](QPainter& painter, const QSize& pageSize, const std::function<bool()>& newPage) {
+        PaintTextualTable(table, painter, pageSize, newPage);
+    });
 }
 
 // ---- CSV ---------------------------------------------------------------------------

@@ -95,6 +95,13 @@ int PaintTextualTable(const TextualTable& table, QPainter& painter, const QSize&
 // start; true with nothing printed for a table that prints no row.
 bool PrintTextualTable(const TextualTable& table, QPrinter& printer);
 
+// Begins a painter on the printer, lets paint draw the pages (the printable
+// area in device pixels; newPage starts the next page) and ends it. False,
+// with a warning naming the printer, when the painter cannot start.
+using PrintPagesFunction = std::function<void(QPainter& painter, const QSize& pageSize,
+                                              const std::function<bool()>& newPage)>;
+bool PrintPages(QPrinter& printer, const PrintPagesFunction& paint);
+
 // One CSV field: a text with a comma, a double quote or a line break is
 // enclosed in double quotes with its double quotes doubled.
 std::string CsvField(std::string_view text);

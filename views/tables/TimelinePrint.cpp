@@ -1,8 +1,6 @@
 #include "views/tables/TimelinePrint.h"
 
-#include "model/core/StringIds.h"
-#include "model/core/StringTable.h"
-#include "views/framework/TextualServices.h"
+#include "views/framework/TextualTable.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -159,16 +157,7 @@ int PaintTimelineTable(const TimelinePrintTable& table, QPainter& painter, const
 
 bool PrintTimelineTable(const TimelinePrintTable& table, QPrinter& printer)
 {
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        const QString name = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName()
-                                                                            : printer.printerName();
-        CurrentTextualServices().ReportWarning(
-            QString::fromStdString(FormatStringId(IDS_TEXTUAL_PRINT_FAILED, name.toUtf8().constData())));
-        return false;
-    }
-    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    PaintTimelineTable(table, painter, page.size(), [&] { return printer.newPage(); });
-    painter.end();
-    return true;
+    return PrintPages(printer, [&](QPainter& painter, const QSize& pageSize, const std::function<bool()>& newPage) {
+        PaintTimelineTable(table, painter, pageSize, newPage);
+    });
 }
