@@ -133,24 +133,6 @@ std::string FormatDoubleExact(double value)
 
 std::string FormatDoubleG6(double value) { return StrFormat("%g", value); }
 
-int RoundToInt(double x)
-{
-    if (std::isnan(x))
-        return 0;
-    if (x >= 2147483647.0)
-        return INT_MAX;
-    if (x <= -2147483648.0)
-        return INT_MIN;
-    const double whole = std::trunc(x);
-    const double fraction = x - whole;
-    const int result = static_cast<int>(whole);
-    if (fraction >= 0.5)
-        return result + 1;
-    if (fraction <= -0.5)
-        return result - 1;
-    return result;
-}
-
 void AppendZeroPadded(std::string& text, long long value, int width)
 {
     char digits[24];

@@ -6,6 +6,8 @@
 // Everything here works in the "C" locale whatever the process or thread uses.
 // Safe to call from any thread.
 
+#include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <string>
 #include <string_view>
@@ -37,8 +39,20 @@ std::string FormatDoubleG6(double value);
 
 // Halves away from zero: truncation plus 1 when the fraction is >= 0.5, minus 1
 // when it is <= -0.5. Values beyond the int range give INT_MAX / INT_MIN, NaN
-// gives 0.
-int RoundToInt(double x);
+// gives 0. Inline and without branches on the fraction: timelines round
+// every bar end of a screen, and the fraction is as good as random.
+inline int RoundToInt(double x)
+{
+    if (std::isnan(x))
+        return 0;
+    if (x >= 2147483647.0)
+        return INT_MAX;
+    if (x <= -2147483648.0)
+        return INT_MIN;
+    const double whole = std::trunc(x);
+    const double fraction = x - whole;
+    return static_cast<int>(whole) + static_cast<int>(fraction >= 0.5) - static_cast<int>(fraction <= -0.5);
+}
 
 // Space, tab, CR, LF, VT or FF: the one blank test of the readers and parsers.
 // Inline: the element-set readers call it for every character.

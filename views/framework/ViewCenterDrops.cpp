@@ -38,16 +38,6 @@ void ShowChoice(QLineEdit* field, const std::string& name, QRadioButton* chosen,
     }
 }
 
-// Writes into the page without the change handlers taking it for an edit.
-template <class Write>
-void WhileUpdating(ViewPropertyPage& page, Write write)
-{
-    const bool was = page.IsUpdating();
-    page.SetUpdating(true);
-    write();
-    page.SetUpdating(was);
-}
-
 // The view behind the two fields of its own page: lives with the page and
 // answers for the view while it exists.
 class ViewCenterFieldsReceiver final : public QObject, public CenterDropReceiver {
@@ -136,7 +126,7 @@ bool ViewBase::OnDropCenterObserver(const ClipboardData& data, int controlId)
         }
     }
     if (page)
-        WhileUpdating(*page, [&] {
+        page->WhileUpdating([&] {
             ShowChoice(controls.observerName, name, controls.observerRadio, controls.objectRadio,
                        controls.longitudeRadio);
         });
@@ -160,7 +150,7 @@ bool ViewBase::OnDropCenterObject(const ClipboardData& data, int controlId)
         }
         if (page) {
             // The position rows show it too, so that Apply reads it back.
-            WhileUpdating(*page, [&] {
+            page->WhileUpdating([&] {
                 std::lock_guard lock(InstanceGroupLock());
                 FillDialog(EditedCenter(), controls, CenterSources());
             });
@@ -192,7 +182,7 @@ bool ViewBase::OnDropCenterObject(const ClipboardData& data, int controlId)
         EditedCenter().SetObject(id);
     }
     if (page)
-        WhileUpdating(*page, [&] {
+        page->WhileUpdating([&] {
             ShowChoice(controls.objectName, name, controls.objectRadio, controls.observerRadio,
                        controls.longitudeRadio);
         });

@@ -23,17 +23,6 @@ QString Text(int id)
     return QString::fromUtf8(LoadStringText(id));
 }
 
-// Writes into the own page with its updating mark, so that its change
-// handlers do not take the view's own writing for an edit.
-template <class Write>
-void WhileUpdating(ViewPropertyPage& page, Write write)
-{
-    const bool was = page.IsUpdating();
-    page.SetUpdating(true);
-    write();
-    page.SetUpdating(was);
-}
-
 } // namespace
 
 // ---- Time offset -----------------------------------------------------------------
@@ -68,7 +57,7 @@ void ViewBase::UpdateTimeOffsetControls()
     ViewPropertyPage* page = GetOwnPage();
     if (!page || !page->IsInitialized())
         return;
-    WhileUpdating(*page, [this] { RefreshTimeOffsetControls(); });
+    page->WhileUpdating([this] { RefreshTimeOffsetControls(); });
     CurrentViewServices().SetModified();
 }
 
@@ -114,7 +103,7 @@ void ViewBase::UpdateCenterControls()
     ViewPropertyPage* page = GetOwnPage();
     if (!page || !page->IsInitialized())
         return;
-    WhileUpdating(*page, [&] {
+    page->WhileUpdating([&] {
         std::lock_guard lock(InstanceGroupLock());
         FillDialog(editedCenter_, FindCenterControls(*page), CenterSources());
     });

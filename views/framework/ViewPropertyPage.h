@@ -72,6 +72,16 @@ public:
     void SetRefreshing(bool on) { refreshing_ = on; }
     bool IsUpdating() const { return updating_; }
     void SetUpdating(bool on) { updating_ = on; }
+    // Writes into the page with the updating mark, so that its change
+    // handlers do not take the view's own writing for an edit.
+    template <class Write>
+    void WhileUpdating(Write write)
+    {
+        const bool was = updating_;
+        updating_ = true;
+        write();
+        updating_ = was;
+    }
     bool IsModified() const { return modified_; }
     // Remembers the mark and tells the sheet (the Apply button follows).
     void SetModified(bool modified);

@@ -2,12 +2,12 @@
 
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Formatting.h"
+#include "model/core/Numbers.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 #include "views/tables/ViewEclipsesSummary.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace {
@@ -328,33 +328,14 @@ PassBarReducer::PassBarReducer(const TimelineMapping& mapping)
 {
 }
 
-namespace {
-
-// RoundToInt, inlined: halves away from zero, NaN 0, saturated.
-inline int RoundHalfAway(double x)
-{
-    if (std::isnan(x))
-        return 0;
-    if (x >= 2147483647.0)
-        return INT_MAX;
-    if (x <= -2147483648.0)
-        return INT_MIN;
-    const double whole = std::trunc(x);
-    const double fraction = x - whole;
-    // Without branches: the fraction is as good as random.
-    return static_cast<int>(whole) + static_cast<int>(fraction >= 0.5) - static_cast<int>(fraction <= -0.5);
-}
-
-} // namespace
-
 void PassBarReducer::Add(const TimelineBar& bar)
 {
     // The pass bar's span as TimelineBarSpan gives it, with the same
     // arithmetic in the same order, inlined: a row of every object maps
     // tens of thousands of passes at each paint.
     const double span = mapping_.Hours() / 24.0;
-    const int x1 = left_ + RoundHalfAway((bar.start - mapping_.ViewDate()) / span * width_);
-    int x2 = x1 + RoundHalfAway(width_ * (bar.end - bar.start) / span);
+    const int x1 = left_ + RoundToInt((bar.start - mapping_.ViewDate()) / span * width_);
+    int x2 = x1 + RoundToInt(width_ * (bar.end - bar.start) / span);
     if (x2 == x1)
         x2 = x1 + 1;
     const int from = std::max(x1, left_);
