@@ -9,6 +9,7 @@
 // with a fresh one.
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/bodies/Sun.h"
+#include "program_sun_fixture.h"
 #include "sun_moon_oracle.h"
 
 #include <gtest/gtest.h>
@@ -79,23 +80,7 @@ double AngleDifferenceDeg(double a, double b)
     return std::fabs(oracle::AzimuthDifference(a, b));
 }
 
-class SunLookAngleSeriesTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        oracle::LoadProgramKernels();
-        sun_ = SPICEBodySun::Create();
-        sun_->AddRef();
-    }
-    static void TearDownTestSuite()
-    {
-        sun_->Release();
-        sun_ = nullptr;
-    }
-    static SPICEBodySun* sun_;
-};
-
-SPICEBodySun* SunLookAngleSeriesTest::sun_ = nullptr;
+class SunLookAngleSeriesTest : public oracle::ProgramSunTest {};
 
 constexpr double kSameAngleDeg = 1e-9;
 

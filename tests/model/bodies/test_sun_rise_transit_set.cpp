@@ -5,6 +5,7 @@
 // moving rise and set by the oracle's few minutes.
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/bodies/Sun.h"
+#include "program_sun_fixture.h"
 #include "sun_moon_oracle.h"
 
 #include <gtest/gtest.h>
@@ -56,23 +57,7 @@ double JulianDate(int year, int month, int day, int hour, int minute)
     return d1 + d2 + (hour + minute / 60.0) / 24.0;
 }
 
-class SunDay : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        oracle::LoadProgramKernels();
-        sun_ = SPICEBodySun::Create();
-        sun_->AddRef();
-    }
-    static void TearDownTestSuite()
-    {
-        sun_->Release();
-        sun_ = nullptr;
-    }
-    static SPICEBodySun* sun_;
-};
-
-SPICEBodySun* SunDay::sun_ = nullptr;
+class SunDay : public oracle::ProgramSunTest {};
 
 struct Outcome {
     bool ok = false;

@@ -6,6 +6,7 @@
 #include "model/objects/Satellite.h"
 #include "model/core/Notifications.h"
 #include "test_near_kepler.h"
+#include "test_sgp4_shell.h"
 
 #include <gtest/gtest.h>
 
@@ -24,35 +25,11 @@
 
 namespace {
 
-constexpr double kEpoch = 2460311.0;
-constexpr double kGm = 398600.8;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kEpoch = sgp4shell::kEpoch;
 
-// Near-circular orbits between 540 and 560 km in four inclination bands: a
-// shell so crowded that a few dozen pairs come within 10 km in half a day.
 std::vector<CSharedPtr<Satellite>> Shell(size_t count)
 {
-    std::mt19937_64 rng(42);
-    std::uniform_real_distribution<double> u(0.0, 1.0);
-    const double bands[] = {53.0, 70.0, 97.6, 43.0};
-    std::vector<CSharedPtr<Satellite>> sats;
-    for (size_t i = 0; i < count; ++i) {
-        const double a = 6378.137 + 540.0 + 20.0 * u(rng);
-        OrbitMeanElementsMessage m;
-        m.valid = true;
-        m.eccentricity = 0.002 * u(rng);
-        m.meanMotion = std::sqrt(kGm / (a * a * a)) * 86400.0 / (2.0 * kPi);
-        m.inclination = bands[i % 4] + 0.2 * (u(rng) - 0.5);
-        m.raOfAscNode = 360.0 * u(rng);
-        m.argOfPericenter = 360.0 * u(rng);
-        m.meanAnomaly = 360.0 * u(rng);
-        m.bstar = 5e-5;
-        m.epochJulianDay = std::floor(kEpoch - 0.5) + 0.5;
-        m.epochDayFraction = kEpoch - m.epochJulianDay;
-        m.epoch = "2024-01-01T12:00:00.000000";
-        sats.emplace_back(Satellite::CreateFromElements(nullptr, static_cast<uint32_t>(i + 1), "SHELL", m, false));
-    }
-    return sats;
+    return sgp4shell::CrowdedShell(count, 42);
 }
 
 TEST(NearCollisionScreen, AgreesWithThePairSearch)

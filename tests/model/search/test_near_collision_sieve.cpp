@@ -9,6 +9,7 @@
 #include "model/search/NearCollision.h"
 #include "model/objects/Satellite.h"
 #include "test_near_kepler.h"
+#include "test_sgp4_shell.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ using kepler::Orbit;
 
 namespace {
 
-constexpr double kSgp4Epoch = 2460311.0; // 2024-01-01 12:00 UTC
+constexpr double kSgp4Epoch = sgp4shell::kEpoch;
 constexpr double kGm = 398600.8;
 
 // Per primary (the first primaryCount satellites), every approach the
@@ -212,26 +213,7 @@ TEST(NearCollisionSieve, ConstructedApproachesAmongKeplerBackgroundMatchThePairS
 // five satellites against 250 others.
 TEST(NearCollisionSieve, Sgp4ShellPrimariesMatchThePairSearch)
 {
-    std::mt19937_64 rng(77);
-    std::uniform_real_distribution<double> u(0.0, 1.0);
-    const double bands[] = {53.0, 70.0, 97.6, 43.0};
-    std::vector<CSharedPtr<Satellite>> sats;
-    for (uint32_t i = 0; i < 255; ++i) {
-        const double a = 6378.137 + 540.0 + 20.0 * u(rng);
-        OrbitMeanElementsMessage m;
-        m.valid = true;
-        m.eccentricity = 0.002 * u(rng);
-        m.meanMotion = std::sqrt(kGm / (a * a * a)) * 86400.0 / (2.0 * kepler::kPi);
-        m.inclination = bands[i % 4] + 0.2 * (u(rng) - 0.5);
-        m.raOfAscNode = 360.0 * u(rng);
-        m.argOfPericenter = 360.0 * u(rng);
-        m.meanAnomaly = 360.0 * u(rng);
-        m.bstar = 5e-5;
-        m.epochJulianDay = std::floor(kSgp4Epoch - 0.5) + 0.5;
-        m.epochDayFraction = kSgp4Epoch - m.epochJulianDay;
-        m.epoch = "2024-01-01T12:00:00.000000";
-        sats.emplace_back(Satellite::CreateFromElements(nullptr, i + 1, "SHELL", m, false));
-    }
+    const auto sats = sgp4shell::CrowdedShell(255, 77);
     std::vector<Satellite*> list;
     for (const auto& s : sats)
         list.push_back(s.Get());

@@ -120,20 +120,26 @@ TEST_F(BadPayloads, OversizedPayloadsReadOnlyWhatIsThere)
     EXPECT_EQ(view->SatelliteCount(), 3u);
 }
 
+// Round k's blob: random bytes, up to maxLength of them, in the formats in turn.
+ClipboardData RandomBlob(std::mt19937& random, int round, int maxLength)
+{
+    std::uniform_int_distribution<int> length(0, maxLength);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::vector<uint8_t> payload(static_cast<size_t>(length(random)));
+    for (uint8_t& b : payload)
+        b = static_cast<uint8_t>(byte(random));
+    ClipboardData data;
+    data.Put(kFormats[static_cast<size_t>(round) % std::size(kFormats)], std::move(payload));
+    return data;
+}
+
 TEST_F(BadPayloads, RandomBlobsOfEveryFormatNeverCrash)
 {
     AddObserver(1, "One");
     ObjectsView* view = MakeView();
     std::mt19937 random(20261213);
-    std::uniform_int_distribution<int> length(0, 96);
-    std::uniform_int_distribution<int> byte(0, 255);
     for (int round = 0; round < 3000; ++round) {
-        const ClipboardFormat format = kFormats[static_cast<size_t>(round) % std::size(kFormats)];
-        std::vector<uint8_t> payload(static_cast<size_t>(length(random)));
-        for (uint8_t& b : payload)
-            b = static_cast<uint8_t>(byte(random));
-        ClipboardData data;
-        data.Put(format, std::move(payload));
+        const ClipboardData data = RandomBlob(random, round, 96);
         if (round % 2 == 0) {
             DragAndDrop(view, data, QPoint(2, 2));
         } else {
@@ -161,15 +167,8 @@ TEST_F(BadPayloads, RandomBlobsOnTheCentreFieldsCentreOnlyOnKnownObjects)
     ASSERT_NE(controls.objectName, nullptr);
     ASSERT_NE(controls.observerName, nullptr);
     std::mt19937 random(20261214);
-    std::uniform_int_distribution<int> length(0, 64);
-    std::uniform_int_distribution<int> byte(0, 255);
     for (int round = 0; round < 1800; ++round) {
-        const ClipboardFormat format = kFormats[static_cast<size_t>(round) % std::size(kFormats)];
-        std::vector<uint8_t> payload(static_cast<size_t>(length(random)));
-        for (uint8_t& b : payload)
-            b = static_cast<uint8_t>(byte(random));
-        ClipboardData data;
-        data.Put(format, std::move(payload));
+        const ClipboardData data = RandomBlob(random, round, 64);
         QLineEdit* field = round % 2 == 0 ? controls.objectName : controls.observerName;
         DragAndDrop(field, data, field->rect().center());
         std::lock_guard lock(view->InstanceGroupLock());

@@ -29,6 +29,17 @@ protected:
         Hover(view, point);
         ViewToolTipControl::Of(*view).ShowPending();
     }
+    // A view holding observer 4 with its tool at (100, 100).
+    ObjectsView* ViewWithObserverToolAt100()
+    {
+        AddObserver(4, "Graz");
+        ObjectsView* view = MakeView();
+        view->resize(400, 300);
+        AddObserverTo(*view, 4);
+        view->SetObserverToolTipAt(100, 100, 4);
+        Drain();
+        return view;
+    }
     static QLabel* TipLabel()
     {
         for (QWidget* widget : QApplication::topLevelWidgets())
@@ -109,12 +120,7 @@ TEST_F(ViewTooltips, RemovedToolsLeaveTheFrame)
 
 TEST_F(ViewTooltips, TheTipWaitsForTheHoverDelay)
 {
-    AddObserver(4, "Graz");
-    ObjectsView* view = MakeView();
-    view->resize(400, 300);
-    AddObserverTo(*view, 4);
-    view->SetObserverToolTipAt(100, 100, 4);
-    Drain();
+    ObjectsView* view = ViewWithObserverToolAt100();
     ViewToolTipControl& control = ViewToolTipControl::Of(*view);
     Hover(view, QPoint(101, 101));
     // Qt asked after its wake-up delay; the rest of the second is waited.
@@ -136,12 +142,7 @@ TEST_F(ViewTooltips, TheTipWaitsForTheHoverDelay)
 
 TEST_F(ViewTooltips, PointerActivityDropsThePendingTip)
 {
-    AddObserver(4, "Graz");
-    ObjectsView* view = MakeView();
-    view->resize(400, 300);
-    AddObserverTo(*view, 4);
-    view->SetObserverToolTipAt(100, 100, 4);
-    Drain();
+    ObjectsView* view = ViewWithObserverToolAt100();
     ViewToolTipControl& control = ViewToolTipControl::Of(*view);
     struct Case {
         const char* what;
