@@ -156,7 +156,6 @@ public:
     // ComputeLookAnglesAtEt(et, site, refraction, ...).
     bool AtEt(double et, double& elevationDeg, double& azimuthDeg);
 
-    SPICEBody& GetBody() const { return body_; }
     const GeodeticPosition& GetSite() const { return site_; }
     bool GetRefraction() const { return refraction_; }
 

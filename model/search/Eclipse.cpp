@@ -427,21 +427,19 @@ namespace {
 
 // Steps 1 and 2 of both updates: reset on an earlier time or new elements,
 // then drop the eclipses that ended before t.
-bool ResetAndTrim(EclipsesInfoList& list, double t, TrackableObject& object, bool touchSearched)
+bool ResetAndTrim(EclipsesInfoList& list, double t, TrackableObject& object)
 {
     bool changed = false;
     if (t < list.start) {
         list.start = t;
-        if (touchSearched)
-            list.searchedUntil = 0.0;
+        list.searchedUntil = 0.0;
         list.eclipses.clear();
         changed = true;
     }
     const MeanElements elements = object.GetMeanElements();
     if (!SameMeanElements(elements, list.elements)) {
         list.elements = elements;
-        if (touchSearched)
-            list.searchedUntil = 0.0;
+        list.searchedUntil = 0.0;
         list.eclipses.clear();
         changed = true;
     }
@@ -468,11 +466,31 @@ void Append(EclipsesInfoList& list, EclipseInformation e)
     list.eclipses.push_back(e);
 }
 
+// A bound on the work one count update may take.
+size_t WantedByCount(int count)
+{
+    return static_cast<size_t>(std::clamp(count, 0, 10000));
+}
+
+// After the reset and trim: whether a count update must search. Each search
+// looks a year past the last eclipse (or t). A search that found nothing is
+// remembered in searchedUntil, so that a satellite that is never eclipsed is
+// not searched again at every call: only once its year ahead is short of a
+// month, and then from where it stopped.
+bool CountSearchDue(const EclipsesInfoList& list, double t, int count)
+{
+    if (list.eclipses.size() >= WantedByCount(count))
+        return false;
+    const double base = list.eclipses.empty() ? t : ResumeAfter(list.eclipses.back());
+    return !(list.searchedUntil > base &&
+             base + kEclipseSearchAheadDays - list.searchedUntil < kEclipseSearchExtendDays);
+}
+
 } // namespace
 
 bool UpdateEclipses(EclipsesInfoList& list, double t, TrackableObject& object, double spanDays, SunEphemeris& sun)
 {
-    bool changed = ResetAndTrim(list, t, object, true);
+    bool changed = ResetAndTrim(list, t, object);
     // A bound on the work one call may take: at most a year ahead.
     const double end = t + std::min(spanDays, kMaximumSpanDays);
     if (!list.eclipses.empty() && !(end > list.eclipses.back().exit))
@@ -499,22 +517,12 @@ bool UpdateEclipses(EclipsesInfoList& list, double t, TrackableObject& object, d
 
 bool UpdateEclipsesByCount(EclipsesInfoList& list, double t, TrackableObject& object, int count, SunEphemeris& sun)
 {
-    bool changed = ResetAndTrim(list, t, object, true);
-    // A bound on the work one call may take.
-    const size_t wanted = static_cast<size_t>(std::clamp(count, 0, 10000));
-    if (list.eclipses.size() >= wanted)
+    bool changed = ResetAndTrim(list, t, object);
+    if (!CountSearchDue(list, t, count))
         return changed;
-    // Each search looks a year past the last eclipse (or t). A search that
-    // found nothing is remembered in searchedUntil, so that a satellite
-    // that is never eclipsed is not searched again at every call: only once
-    // its year ahead is short of a month, and then from where it stopped.
+    const size_t wanted = WantedByCount(count);
     double base = list.eclipses.empty() ? t : ResumeAfter(list.eclipses.back());
-    double s = base;
-    if (list.searchedUntil > base) {
-        if (base + kEclipseSearchAheadDays - list.searchedUntil < kEclipseSearchExtendDays)
-            return changed;
-        s = list.searchedUntil;
-    }
+    double s = std::max(base, list.searchedUntil);
     EclipseInformation e;
     while (list.eclipses.size() < wanted) {
         const double limit = base + kEclipseSearchAheadDays;
@@ -540,9 +548,5 @@ bool EclipsesByCountCurrent(const EclipsesInfoList& list, double t, const MeanEl
         return false;
     if (!list.eclipses.empty() && list.eclipses.front().exit < t)
         return false;
-    const size_t wanted = static_cast<size_t>(std::clamp(count, 0, 10000));
-    if (list.eclipses.size() >= wanted)
-        return true;
-    const double base = list.eclipses.empty() ? t : ResumeAfter(list.eclipses.back());
-    return list.searchedUntil > base && base + kEclipseSearchAheadDays - list.searchedUntil < kEclipseSearchExtendDays;
+    return !CountSearchDue(list, t, count);
 }

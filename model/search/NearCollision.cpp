@@ -406,6 +406,15 @@ void Cross(const double a[3], const double b[3], double out[3])
     out[2] = a[0] * b[1] - a[1] * b[0];
 }
 
+// The unit normal of the orbit plane through r and v; zero for a degenerate one.
+void UnitNormal(const double r[3], const double v[3], double out[3])
+{
+    Cross(r, v, out);
+    const double norm = std::sqrt(Dot(out, out));
+    for (int c = 0; c < 3; ++c)
+        out[c] = norm > 0.0 ? out[c] / norm : 0.0;
+}
+
 // The larger root of a x^2 + b x - c = 0 (a, c >= 0): where a quantity
 // c - b x - a x^2 falling from c > 0 reaches 0.
 double FallTime(double a, double b, double c)
@@ -623,17 +632,19 @@ std::vector<ScreenedApproach> ScreenCloseApproaches(std::span<Satellite* const> 
     std::vector<uint64_t> partnerPropagations(threads, 0);
     std::string threadError;
 
-    // Refines the grid interval ending at sample k of pair (i, j) when the
-    // distances at its ends allow 10 km and the range rate turns from
-    // negative to non-negative across it.
-    auto refineInterval = [&](size_t i, size_t j, int64_t k, double previousDistance, double distance,
-                              double previousRate, double rate, uint64_t& candidateCount,
-                              std::vector<ScreenedApproach>& found) {
-        // Over one interval the distance falls at most vmax h from either
-        // end: min >= (d_k + d_k+1 - vmax h) / 2.
+    // The bound on the sum of a grid interval's end distances below which
+    // pair (i, j) may come within 10 km inside it: over one interval the
+    // distance falls at most vmax h from either end, so
+    // min >= (d_k + d_k+1 - vmax h) / 2.
+    auto nearSumLimit = [&](size_t i, size_t j) {
         const double reach = (objects[i].speedBoundKmPerSec + objects[j].speedBoundKmPerSec) * hSeconds;
-        if (previousDistance + distance >= 2.0 * kNearCollisionDistanceKm + reach)
-            return;
+        return 2.0 * kNearCollisionDistanceKm + reach;
+    };
+    // Refines the grid interval ending at sample k of pair (i, j), whose end
+    // distances are within nearSumLimit, when the range rate turns from
+    // negative to non-negative across it.
+    auto refineInterval = [&](size_t i, size_t j, int64_t k, double previousRate, double rate,
+                              uint64_t& candidateCount, std::vector<ScreenedApproach>& found) {
         // Strictly negative at the left end, so a zero at a grid time is
         // bracketed once.
         if (!(previousRate < 0.0 && rate >= 0.0))
@@ -717,12 +728,16 @@ std::vector<ScreenedApproach> ScreenCloseApproaches(std::span<Satellite* const> 
                         const double dvz = grid.vz[bi + q] - grid.vz[bj + q];
                         return distance[q] > 0.0 ? (dx * dvx + dy * dvy + dz * dvz) / distance[q] : 0.0;
                     };
+                    const double limit = nearSumLimit(i, j);
                     for (size_t s = 0; s + 1 < samples; ++s) {
+                        // Most intervals end here, before any range rate.
+                        if (distance[s] + distance[s + 1] >= limit)
+                            continue;
                         if (!grid.valid[bi + s] || !grid.valid[bi + s + 1] || !grid.valid[bj + s] ||
                             !grid.valid[bj + s + 1])
                             continue;
-                        refineInterval(i, j, k0 + static_cast<int64_t>(s) + 1, distance[s], distance[s + 1],
-                                       rate(s), rate(s + 1), candidates[t], found);
+                        refineInterval(i, j, k0 + static_cast<int64_t>(s) + 1, rate(s), rate(s + 1), candidates[t],
+                                       found);
                     }
                 }
             }
@@ -754,12 +769,8 @@ std::vector<ScreenedApproach> ScreenCloseApproaches(std::span<Satellite* const> 
                     ++evaluations;
                     const bool partnerValid = satellites[j]->GetPositionVelocity(time, r2, v2);
                     double n2[3] = {0.0, 0.0, 0.0};
-                    if (partnerValid) {
-                        Cross(r2, v2, n2);
-                        const double norm = std::sqrt(Dot(n2, n2));
-                        for (double& c : n2)
-                            c = norm > 0.0 ? c / norm : 0.0;
-                    }
+                    if (partnerValid)
+                        UnitNormal(r2, v2, n2);
                     const bool consecutive = track.last == k - 1;
                     double step = std::numeric_limits<double>::infinity();
                     for (size_t pi = 0; pi < track.pairCount; ++pi) {
@@ -777,17 +788,14 @@ std::vector<ScreenedApproach> ScreenCloseApproaches(std::span<Satellite* const> 
                         const double v[3] = {v1[0] - v2[0], v1[1] - v2[1], v1[2] - v2[2]};
                         const double d = std::sqrt(Dot(p, p));
                         const double rate = d > 0.0 ? Dot(p, v) / d : 0.0;
-                        if (consecutive && pair.sampled)
-                            refineInterval(i, j, k, pair.distanceKm, d, pair.rangeRate, rate, refined, found);
+                        if (consecutive && pair.sampled && pair.distanceKm + d < nearSumLimit(i, j))
+                            refineInterval(i, j, k, pair.rangeRate, rate, refined, found);
                         pair.sampled = true;
                         pair.distanceKm = d;
                         pair.rangeRate = rate;
                         if (step > 0.0) {
                             double n1[3];
-                            Cross(r1, v1, n1);
-                            const double norm = std::sqrt(Dot(n1, n1));
-                            for (double& c : n1)
-                                c = norm > 0.0 ? c / norm : 0.0;
+                            UnitNormal(r1, v1, n1);
                             step = std::min(step, SafeSeconds(objects[i], objects[j], p, v, d, r1, n1, r2, n2,
                                                               hSeconds, std::min(step, kLongestStepSeconds)));
                         }
