@@ -49,11 +49,9 @@ inline constexpr uint32_t UWM_GLOBAL_OFFSET_CHANGED = 0x445;
 inline constexpr uint32_t UWM_TIME_CHANGED = 0x446;
 inline constexpr uint32_t UWM_REFRESH_SATELLITES_PAGE = 0x447;
 inline constexpr uint32_t UWM_REFRESH_OBSERVERS_PAGE = 0x448;
+// An observer's settings, its horizon mask among them, changed (wParam its
+// ObjectId); the views that compute passes recalculate.
 inline constexpr uint32_t UWM_OBSERVER_SETTINGS_CHANGED = 0x44C;
-// The same message as the observer editor names it: an observer's horizon
-// mask changed (wParam its ObjectId); the views that compute passes
-// recalculate.
-inline constexpr uint32_t UWM_OBSERVER_MASK_CHANGED = UWM_OBSERVER_SETTINGS_CHANGED;
 inline constexpr uint32_t UWM_WEBMAP_LOADED = 0x44D;
 inline constexpr uint32_t UWM_DECAYS_READY = 0x44E;
 inline constexpr uint32_t UWM_SPICE_BODIES_ADDED = 0x44F;

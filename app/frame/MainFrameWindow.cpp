@@ -698,9 +698,7 @@ void CMainFrame::customEvent(QEvent* event)
         // A document's masks may give observers the masks they name: the
         // views that compute passes search again. A mask editor still lists them.
         PostToAllViews(UWM_HORIZON_MASK_CHANGED, 0, 0);
-        if (const auto it = messageHandlers_.find(UWM_HORIZON_MASKS_LOADED); it != messageHandlers_.end())
-            it->second(*message);
-        break;
+        [[fallthrough]];
     default:
         if (const auto it = messageHandlers_.find(message->Message()); it != messageHandlers_.end())
             it->second(*message);

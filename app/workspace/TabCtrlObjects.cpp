@@ -12,16 +12,6 @@
 
 #include <mutex>
 
-std::unique_ptr<QMimeData> ObjectPayload(ObjectId id)
-{
-    if (id == 0)
-        return nullptr;
-    ClipboardData data;
-    if (!PutObjectTextsOnDataSource(data, {id}))
-        return nullptr;
-    return ToMimeData(data);
-}
-
 TabCtrlObjects::TabCtrlObjects(ViewBase* owner, QWidget* parent) : QTabBar(parent), owner_(owner)
 {
     setObjectName(QStringLiteral("TabCtrlObjects"));

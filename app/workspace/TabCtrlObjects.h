@@ -16,10 +16,6 @@ class ClipboardData;
 class QMimeData;
 class ViewBase;
 
-// The payload of an object: its index as decimal text in the format of its
-// kind (SATELLITE, SPICE_BODY, OBSERVER); null for any other id.
-std::unique_ptr<QMimeData> ObjectPayload(ObjectId id);
-
 class TabCtrlObjects final : public QTabBar {
     Q_OBJECT
 public:

@@ -46,6 +46,7 @@ class CViewProperties;
 class QKeyEvent;
 class QMenu;
 class QMouseEvent;
+class QMimeData;
 class QPrinter;
 class ViewDropTarget;
 class ViewObserversPP;
@@ -67,6 +68,10 @@ enum class ViewOffsetUnit { Seconds, Minutes, Hours, Days, Other };
 // The objects as the engine's text formats, one entry per kind with the
 // indexes comma-joined in id order; true when an entry was put.
 bool PutObjectTextsOnDataSource(ClipboardData& data, const std::set<ObjectId>& ids);
+// The payload of one object, as the object tab strips drag and copy it: its
+// index as decimal text in the format of its kind (SATELLITE, SPICE_BODY,
+// OBSERVER); null for any other id.
+std::unique_ptr<QMimeData> ObjectPayload(ObjectId id);
 
 // The view commands the base handles.
 enum ViewCommand : int {

@@ -41,6 +41,16 @@ bool SetClipboard(const ClipboardData& data)
 
 } // namespace
 
+std::unique_ptr<QMimeData> ObjectPayload(ObjectId id)
+{
+    if (id == 0 || id == kNoObjectId)
+        return nullptr;
+    ClipboardData data;
+    if (!PutObjectTextsOnDataSource(data, {id}))
+        return nullptr;
+    return ToMimeData(data);
+}
+
 bool PutObjectTextsOnDataSource(ClipboardData& data, const std::set<ObjectId>& ids)
 {
     std::string satellites;

@@ -3,6 +3,7 @@
 #include "app/core/ClipboardMime.h"
 #include "app/core/ColorButton.h"
 #include "app/core/PrivateMessages.h"
+#include "editors/EditorControls.h"
 #include "editors/InstanceListCtrls.h"
 #include "views/framework/ViewBase.h"
 #include "views/framework/ViewDrops.h"
@@ -155,10 +156,6 @@ bool ViewInstancesPP::eventFilter(QObject* watched, QEvent* event)
 void ViewInstancesPP::keyPressEvent(QKeyEvent* event)
 {
     // The editor answers F1 with its own topic; the rest of the page here.
-    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-        CurrentViewServices().ShowHelpPage(PageHelpTopic());
-        event->accept();
-        return;
-    }
-    ViewPropertyPage::keyPressEvent(event);
+    if (!HandleEditorHelpKey(event, helpTopic_))
+        ViewPropertyPage::keyPressEvent(event);
 }

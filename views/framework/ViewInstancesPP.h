@@ -40,7 +40,6 @@ public:
     // How often the editor was loaded from the selection.
     int EditorLoads() const { return editorLoads_; }
     // The help page F1 opens on the page outside its editor.
-    QString PageHelpTopic() const { return QString::fromLatin1(helpTopic_); }
 
 protected:
     ViewInstancesPP(ViewBase* view, InstanceListCtrl* list, int loadDelayMs, const char* helpTopic,

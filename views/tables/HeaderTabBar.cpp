@@ -15,16 +15,6 @@
 #include <mutex>
 #include <string>
 
-std::unique_ptr<QMimeData> HeaderObjectPayload(ObjectId id)
-{
-    if (id == 0 || id == kNoObjectId)
-        return nullptr;
-    ClipboardData data;
-    if (!PutObjectTextsOnDataSource(data, {id}))
-        return nullptr;
-    return ToMimeData(data);
-}
-
 QPoint DropPointOf(intptr_t lParam)
 {
     const auto bits = static_cast<uint32_t>(lParam);
@@ -54,7 +44,7 @@ int HeaderTabBar::TabAtViewPoint(const QPoint& viewPoint) const
 
 void HeaderTabBar::CopySelectedObject()
 {
-    if (std::unique_ptr<QMimeData> payload = HeaderObjectPayload(SelectedObject()))
+    if (std::unique_ptr<QMimeData> payload = ObjectPayload(SelectedObject()))
         QApplication::clipboard()->setMimeData(payload.release());
 }
 
@@ -124,7 +114,7 @@ void HeaderTabBar::mouseMoveEvent(QMouseEvent* event)
     if (pressed_ && (event->buttons() & Qt::LeftButton) &&
         (event->position().toPoint() - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
         pressed_ = false;
-        if (std::unique_ptr<QMimeData> payload = HeaderObjectPayload(SelectedObject())) {
+        if (std::unique_ptr<QMimeData> payload = ObjectPayload(SelectedObject())) {
             auto* drag = new QDrag(this);
             drag->setMimeData(payload.release());
             drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);

@@ -18,10 +18,6 @@
 class QMimeData;
 class ViewBase;
 
-// The payload of an object: its index as decimal text in the format of its
-// kind (SATELLITE, SPICE_BODY, OBSERVER); null for any other id.
-std::unique_ptr<QMimeData> HeaderObjectPayload(ObjectId id);
-
 // The drop point of UWM_MOVE_OBJECT_TAB and UWM_MOVE_OBSERVER_TAB (x in
 // the high, y in the low 16 bits, each signed).
 QPoint DropPointOf(intptr_t lParam);

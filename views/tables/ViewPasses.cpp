@@ -138,7 +138,7 @@ bool ViewPasses::OnPrivateMessage(PrivateMessageEvent& message)
     switch (message.Message()) {
     case UWM_HORIZON_MASK_DELETED:
     case UWM_HORIZON_MASK_CHANGED:
-    case UWM_OBSERVER_MASK_CHANGED:
+    case UWM_OBSERVER_SETTINGS_CHANGED:
         // The pass caches compare the mask's points: changed ones are
         // searched again.
         RequestRecalc();

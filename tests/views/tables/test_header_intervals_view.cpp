@@ -199,11 +199,11 @@ TEST_F(HeaderIntervalsView, TheTabsCopyAndDragTheirObject)
     ViewPasses* view = Make<ViewPasses>(kEpoch);
     AddObserver(*view, 7, "Zurich", kZurich);
     ASSERT_TRUE(Settle(*view));
-    std::unique_ptr<QMimeData> payload = HeaderObjectPayload(view->GetSelectedTabObject());
+    std::unique_ptr<QMimeData> payload = ObjectPayload(view->GetSelectedTabObject());
     ASSERT_TRUE(payload);
     EXPECT_FALSE(payload->formats().isEmpty());
-    EXPECT_FALSE(HeaderObjectPayload(0));
-    EXPECT_FALSE(HeaderObjectPayload(kNoObjectId));
+    EXPECT_FALSE(ObjectPayload(0));
+    EXPECT_FALSE(ObjectPayload(kNoObjectId));
 }
 
 TEST_F(HeaderIntervalsView, RowTipsNameTheRowsObject)

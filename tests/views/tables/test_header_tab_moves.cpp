@@ -367,13 +367,13 @@ TEST_F(HeaderTabMoves, TheViewFontReachesTheListAndTheTabStrip)
 
 TEST_F(HeaderTabMoves, EveryMaskMessageWakesThePassesView)
 {
-    for (const uint32_t message : {UWM_HORIZON_MASK_DELETED, UWM_HORIZON_MASK_CHANGED, UWM_OBSERVER_MASK_CHANGED}) {
+    for (const uint32_t message : {UWM_HORIZON_MASK_DELETED, UWM_HORIZON_MASK_CHANGED, UWM_OBSERVER_SETTINGS_CHANGED}) {
         SCOPED_TRACE(message);
         ViewPasses* view = Make<ViewPasses>(kEpoch);
         AddObserver(*view, 1, "Zurich", kZurich);
         ASSERT_TRUE(Settle(*view));
         const long before = view->Recalculations();
-        view->Target()->Post(message, message == UWM_OBSERVER_MASK_CHANGED ? MakeObserverId(1) : 0, 0);
+        view->Target()->Post(message, message == UWM_OBSERVER_SETTINGS_CHANGED ? MakeObserverId(1) : 0, 0);
         EXPECT_TRUE(apptest::PumpUntil([&] { return view->Recalculations() > before; }));
     }
 }
