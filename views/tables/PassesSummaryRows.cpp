@@ -18,6 +18,9 @@ const std::vector<SummaryPass>& NoPasses()
     return none;
 }
 
+// The name of a row's every-one side or of an object that left.
+const std::string kNoName;
+
 bool Gone(const CSmartPtr* instance)
 {
     return !instance || instance->IsDeleted();
@@ -146,19 +149,19 @@ ObjectId PassesSummaryResult::ObjectIdOf(size_t row) const
     return k == kEveryOne ? 0 : objects[static_cast<size_t>(k)].id;
 }
 
-std::string PassesSummaryResult::ObserverNameOf(size_t row) const
+const std::string& PassesSummaryResult::ObserverNameOf(size_t row) const
 {
     const int o = rows[row].observer;
     if (o == kEveryOne || Gone(observers[static_cast<size_t>(o)].instance.Get()))
-        return {};
+        return kNoName;
     return observers[static_cast<size_t>(o)].name;
 }
 
-std::string PassesSummaryResult::ObjectNameOf(size_t row) const
+const std::string& PassesSummaryResult::ObjectNameOf(size_t row) const
 {
     const int k = rows[row].object;
     if (k == kEveryOne || Gone(objects[static_cast<size_t>(k)].instance.Get()))
-        return {};
+        return kNoName;
     return objects[static_cast<size_t>(k)].name;
 }
 
@@ -280,15 +283,20 @@ int ComparePassesSummaryRows(const PassesSummaryResult& result, size_t a, size_t
 {
     if (column != kPassesSummaryColumnObserver && column != kPassesSummaryColumnSatellite)
         return 0;
-    const int byObserver = CompareNameThenId(result.ObserverNameOf(a), result.ObserverIdOf(a),
-                                             result.ObserverNameOf(b), result.ObserverIdOf(b));
-    const int byObject =
-        CompareNameThenId(result.ObjectNameOf(a), result.ObjectIdOf(a), result.ObjectNameOf(b), result.ObjectIdOf(b));
-    int order = 0;
-    if (column == kPassesSummaryColumnObserver)
-        order = byObserver != 0 ? byObserver : byObject;
-    else
-        order = byObject != 0 ? byObject : byObserver;
+    // The sort runs on the user-interface thread: names by reference, the
+    // second key only on a tie.
+    const auto byObserver = [&] {
+        return CompareNameThenId(result.ObserverNameOf(a), result.ObserverIdOf(a), result.ObserverNameOf(b),
+                                 result.ObserverIdOf(b));
+    };
+    const auto byObject = [&] {
+        return CompareNameThenId(result.ObjectNameOf(a), result.ObjectIdOf(a), result.ObjectNameOf(b),
+                                 result.ObjectIdOf(b));
+    };
+    const bool observerFirst = column == kPassesSummaryColumnObserver;
+    int order = observerFirst ? byObserver() : byObject();
+    if (order == 0)
+        order = observerFirst ? byObject() : byObserver();
     return reverse ? -order : order;
 }
 

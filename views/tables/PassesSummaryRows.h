@@ -79,8 +79,8 @@ public:
     ObjectId ObjectIdOf(size_t row) const;
     // The names the row shows: empty for every one and for one that left
     // the view since.
-    std::string ObserverNameOf(size_t row) const;
-    std::string ObjectNameOf(size_t row) const;
+    const std::string& ObserverNameOf(size_t row) const;
+    const std::string& ObjectNameOf(size_t row) const;
     // True when the row names an observer or object that left the view.
     bool NamesOneGone(size_t row) const;
     // The bars of a row's chart (AoS to LoS): for every object of the row,
