@@ -121,6 +121,13 @@ TEST_F(ViewMenus, SatelliteMenuItemsAndTheirStates)
     choose_ = kObjectCommandDeleteObject;
     view->ShowObjectContextMenu(MakeSatelliteId(4), QPoint(1, 1));
     EXPECT_EQ(view->SatelliteCount(), 0u);
+    // A user-defined satellite has no catalogue page.
+    choose_ = 0;
+    AddSatellite(*view, 5);
+    Find(5)->SetUserDefined(true);
+    view->ShowObjectContextMenu(MakeSatelliteId(5), QPoint(1, 1));
+    ASSERT_TRUE(seen_.enabled.count(kObjectCommandNssdcInformation));
+    EXPECT_FALSE(seen_.enabled[kObjectCommandNssdcInformation]);
 }
 
 TEST_F(ViewMenus, ViewMenuCopyItemsNeedObjects)
