@@ -12,32 +12,51 @@ export CTEST_OUTPUT_ON_FAILURE=1
 summary=$(mktemp)
 trap 'rm -f "$summary"' EXIT
 
-# build_and_test DIR [ctest args...] -- [cmake args...]
+# One cache for the three builds, and for a clone in another folder (the
+# launcher in CMakeLists.txt sets the base folder and the sloppiness).
+if command -v ccache >/dev/null; then
+  max=$(ccache -k max_size 2>/dev/null || echo 0)
+  case $max in
+    *T) ;;
+    *G) [ "${max%%.*}" -ge 20 ] 2>/dev/null || ccache -M 20G >/dev/null ;;
+    *) ccache -M 20G >/dev/null ;;
+  esac
+fi
+
+# build_and_test DIR [ctest args...] -- [cmake args...] [-- build targets...]
 build_and_test() {
   local dir=$1; shift
-  local ctest_args=()
+  local ctest_args=() cmake_args=() targets=()
   while [ $# -gt 0 ] && [ "$1" != "--" ]; do ctest_args+=("$1"); shift; done
   [ "${1:-}" = "--" ] && shift
-  cmake -S . -B "$dir" -G Ninja "$@"
-  cmake --build "$dir" -j "$jobs"
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do cmake_args+=("$1"); shift; done
+  [ "${1:-}" = "--" ] && shift
+  [ $# -gt 0 ] && targets=(--target "$@")
+  local start=$SECONDS
+  cmake -S . -B "$dir" -G Ninja "${cmake_args[@]}"
+  cmake --build "$dir" -j "$jobs" "${targets[@]}"
+  echo "($dir built in $((SECONDS - start)) s)"
   if [ "$(ctest --test-dir "$dir" -N "${ctest_args[@]}" | sed -n 's/^Total Tests: //p')" = "0" ]; then
     echo "(no tests selected in $dir)"
     return 0
   fi
   local status=0
+  start=$SECONDS
   ctest --test-dir "$dir" -j "$jobs" --timeout 900 "${ctest_args[@]}" | tee -a "$summary" || status=$?
+  echo "($dir tested in $((SECONDS - start)) s)"
   return $status
 }
 
 status=0
 echo "== full build"
-build_and_test build || status=1
+build_and_test build -- -DSKYVANE_DEBUG_INFO=OFF || status=1
 echo "== engine under AddressSanitizer"
 build_and_test build-asan -LE 'python|nosan' -- \
   -DSKYVANE_SANITIZE=address -DSKYVANE_ENGINE_ONLY=ON -DSKYVANE_BUILD_BENCH=OFF || status=1
 echo "== engine thread stress tests under ThreadSanitizer"
 build_and_test build-tsan -L threads -- \
-  -DSKYVANE_SANITIZE=thread -DSKYVANE_ENGINE_ONLY=ON -DSKYVANE_BUILD_BENCH=OFF || status=1
+  -DSKYVANE_SANITIZE=thread -DSKYVANE_ENGINE_ONLY=ON -DSKYVANE_BUILD_BENCH=OFF -- skyvane_threads_tests || status=1
+echo "(test.sh took $SECONDS s)"
 
 # One closing line over all three runs.
 awk '/tests passed, [0-9]+ tests failed out of/ { total += $NF; failed += $(NF-5) }

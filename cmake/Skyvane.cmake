@@ -15,6 +15,9 @@ function(skyvane_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  if(TARGET skyvane_test_pch AND "Qt6::Test" IN_LIST T_LIBS)
+    target_precompile_headers(${name} REUSE_FROM skyvane_test_pch)
+  endif()
   target_compile_definitions(${name} PRIVATE
     SKYVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     SKYVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
@@ -30,6 +33,9 @@ function(skyvane_add_gtest name)
     list(APPEND _props ENVIRONMENT "${T_ENV}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
+  if(T_LABELS STREQUAL "threads")
+    add_dependencies(skyvane_threads_tests ${name})
+  endif()
 endfunction()
 
 # skyvane_add_pytest(<name> <script> [args...]): a Python check run with Debian's interpreter,

@@ -1,6 +1,6 @@
 #pragma once
-// Named ids of the message texts listed in resources/strings/*.def.
+// Named ids of the message texts listed in resources/strings/*.def. The
+// header is generated with the ids alone, so that editing a text does not
+// rebuild every file that names one.
 
-#define SKYVANE_STRING(name, number, text) inline constexpr int name = number;
-#include "skyvane_string_files.inc"
-#undef SKYVANE_STRING
+#include "skyvane_string_ids.h"

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -219,6 +220,9 @@ TEST_F(StatusTest, ReportsPostedByAWorkerWhileTheFrameGoesNeitherCrashNorLeak)
             if (!target->Post(UWM_LOG_MESSAGE, 0, 2, MessagePayload::Of(std::string("from the worker"))))
                 ++refused;
             target->Post(UWM_LOG_MESSAGE, 0, 2, MessagePayload::Of(Counted{}));
+            // Paced: an unpaced flood grows the queue faster than one drain
+            // delivers it, and on a loaded machine never lets the test end.
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
     });
     while (Counted::alive.load() < 50)
