@@ -9,6 +9,13 @@ constexpr int64_t kCoordinateLimit = int64_t{1} << 29;
 
 int64_t Limit(int32_t value) { return std::clamp<int64_t>(value, -kCoordinateLimit, kCoordinateLimit); }
 
+// ceil(numerator / denominator) for denominator > 0.
+int64_t CeilDiv(int64_t numerator, int64_t denominator)
+{
+    const int64_t quotient = numerator / denominator;
+    return quotient + ((numerator % denominator) > 0 ? 1 : 0);
+}
+
 } // namespace
 
 IntegerRegion IntegerRegion::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom)
@@ -45,15 +52,80 @@ IntegerRegion IntegerRegion::Polygon(const std::vector<IntegerPoint>& vertices)
         region.top_ = 0;
         region.bottom_ = 0;
     }
+    region.BuildRowIndex();
     return region;
+}
+
+void IntegerRegion::BuildRowIndex()
+{
+    if (edges_.empty() || bottom_ - top_ > kMaxIndexedRows)
+        return;
+    size_t crossings = 0;
+    for (const Edge& edge : edges_) {
+        crossings += static_cast<size_t>(edge.y2 - edge.y1);
+        if (crossings > kMaxIndexedCrossings)
+            return;
+    }
+    const auto rows = static_cast<size_t>(bottom_ - top_);
+    // Each edge's crossing of each row it covers, bucketed by row: the
+    // smallest x at which it counts, with its direction.
+    struct Crossing {
+        int64_t x;
+        int32_t direction;
+    };
+    std::vector<uint32_t> count(rows + 1, 0);
+    for (const Edge& edge : edges_) {
+        for (int64_t y = edge.y1; y < edge.y2; ++y)
+            ++count[static_cast<size_t>(y - top_) + 1];
+    }
+    for (size_t row = 0; row < rows; ++row)
+        count[row + 1] += count[row];
+    std::vector<Crossing> byRow(crossings);
+    std::vector<uint32_t> fill(count.begin(), count.end() - 1);
+    for (const Edge& edge : edges_) {
+        const int64_t dy = edge.y2 - edge.y1;
+        const int64_t dx = edge.x2 - edge.x1;
+        for (int64_t y = edge.y1; y < edge.y2; ++y) {
+            // Contains counts the edge when x >= x1 + (y - y1) dx / dy.
+            const int64_t x = edge.x1 + CeilDiv((y - edge.y1) * dx, dy);
+            byRow[fill[static_cast<size_t>(y - top_)]++] = {x, edge.direction};
+        }
+    }
+    auto index = std::make_shared<RowIndex>();
+    index->rowStart.reserve(rows + 1);
+    index->rowStart.push_back(0);
+    for (size_t row = 0; row < rows; ++row) {
+        const auto first = byRow.begin() + count[row];
+        const auto last = byRow.begin() + count[row + 1];
+        std::sort(first, last, [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+        int32_t winding = 0;
+        for (auto it = first; it != last;) {
+            const int64_t x = it->x;
+            const bool wasInside = winding != 0;
+            for (; it != last && it->x == x; ++it)
+                winding += it->direction;
+            if ((winding != 0) != wasInside)
+                index->boundaries.push_back(static_cast<int32_t>(x));
+        }
+        index->rowStart.push_back(static_cast<uint32_t>(index->boundaries.size()));
+    }
+    index_ = std::move(index);
 }
 
 bool IntegerRegion::Contains(int32_t x, int32_t y) const
 {
     if (y < top_ || y >= bottom_)
         return false;
-    const int64_t px = x;
-    const int64_t py = y;
+    if (!index_)
+        return ContainsByEdges(x, y);
+    const auto row = static_cast<size_t>(y - top_);
+    const auto first = index_->boundaries.begin() + index_->rowStart[row];
+    const auto last = index_->boundaries.begin() + index_->rowStart[row + 1];
+    return (std::upper_bound(first, last, x) - first) % 2 == 1;
+}
+
+bool IntegerRegion::ContainsByEdges(int64_t px, int64_t py) const
+{
     int32_t winding = 0;
     for (const Edge& edge : edges_) {
         if (py < edge.y1 || py >= edge.y2)

@@ -18,6 +18,7 @@
 // A value type: copies are independent. Not synchronised; the owner locks.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct IntegerPoint {
@@ -38,10 +39,16 @@ public:
     // +-2^29 so that the exact crossing test cannot overflow.
     static IntegerRegion Polygon(const std::vector<IntegerPoint>& vertices);
 
+    // Logarithmic in the edges crossing row y when the region has its row
+    // index (see Polygon), else linear in the edges.
     bool Contains(int32_t x, int32_t y) const;
     bool IsEmpty() const { return edges_.empty(); }
 
-    bool operator==(const IntegerRegion&) const = default;
+    // The same edges; the index is derived from them.
+    bool operator==(const IntegerRegion& other) const
+    {
+        return edges_ == other.edges_ && top_ == other.top_ && bottom_ == other.bottom_;
+    }
 
 private:
     // Oriented so that y1 < y2; direction +1 when the polygon runs from
@@ -55,7 +62,22 @@ private:
         bool operator==(const Edge&) const = default;
     };
 
+    // Per row, the x values where membership changes, ascending: a point is
+    // inside when an odd number of them are at or left of it. Shared, since
+    // copies of a region (every pass search takes one) never change it.
+    struct RowIndex {
+        std::vector<uint32_t> rowStart; // rows + 1 offsets into boundaries
+        std::vector<int32_t> boundaries;
+    };
+    // Built when the rows and crossings stay within these sizes; a larger
+    // region answers by walking its edges.
+    static constexpr int64_t kMaxIndexedRows = int64_t{1} << 16;
+    static constexpr size_t kMaxIndexedCrossings = size_t{1} << 22;
+    void BuildRowIndex();
+    bool ContainsByEdges(int64_t x, int64_t y) const;
+
     std::vector<Edge> edges_;
     int64_t top_ = 0;    // smallest y any edge covers
     int64_t bottom_ = 0; // one past the largest
+    std::shared_ptr<const RowIndex> index_;
 };
