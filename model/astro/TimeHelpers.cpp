@@ -335,11 +335,14 @@ bool FormatDateTimePictures(const SystemTime& time, std::string_view datePicture
 
 void FormatDuration(double days, std::string& text)
 {
-    const int seconds = RoundToInt(days * 86400.0);
-    const int hours = seconds / 3600;
-    const int minutes = seconds / 60 - 60 * hours;
+    const int rounded = RoundToInt(days * 86400.0);
+    // A negative span gets one sign in front, not one on every field.
+    const char* sign = rounded < 0 ? "-" : "";
+    const long long seconds = rounded < 0 ? -static_cast<long long>(rounded) : rounded;
+    const long long hours = seconds / 3600;
+    const long long minutes = seconds / 60 - 60 * hours;
     if (hours <= 0)
-        text = StrFormat("%d:%02d", minutes, seconds % 60);
+        text = StrFormat("%s%lld:%02lld", sign, minutes, seconds % 60);
     else
-        text = StrFormat("%d:%02d:%02d", hours, minutes, seconds % 60);
+        text = StrFormat("%s%lld:%02lld:%02lld", sign, hours, minutes, seconds % 60);
 }

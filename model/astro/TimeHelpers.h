@@ -106,5 +106,6 @@ bool FormatDateTimePictures(const SystemTime& time, std::string_view datePicture
                             std::string_view separator, bool dateFirst, std::string& text);
 
 // A duration in days as "m:ss" below one hour, else "h:mm:ss"; seconds are
-// rounded (RoundToInt) before the split.
+// rounded (RoundToInt) before the split. A negative duration is its magnitude
+// with one "-" in front.
 void FormatDuration(double days, std::string& text);

@@ -18,6 +18,7 @@
 // A value type: copies are independent. Not synchronised; the owner locks.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct IntegerPoint {
@@ -38,10 +39,13 @@ public:
     // +-2^29 so that the exact crossing test cannot overflow.
     static IntegerRegion Polygon(const std::vector<IntegerPoint>& vertices);
 
+    // Logarithmic in the edges crossing row y when the region has its row
+    // index (see Polygon), else linear in the edges.
     bool Contains(int32_t x, int32_t y) const;
-    bool IsEmpty() const { return edges_.empty(); }
+    bool IsEmpty() const { return !shape_ || shape_->edges.empty(); }
 
-    bool operator==(const IntegerRegion&) const = default;
+    // The same edges; the index is derived from them.
+    bool operator==(const IntegerRegion& other) const;
 
 private:
     // Oriented so that y1 < y2; direction +1 when the polygon runs from
@@ -54,8 +58,24 @@ private:
         int32_t direction = 0;
         bool operator==(const Edge&) const = default;
     };
+    // The edges and, per row, the x values where membership changes,
+    // ascending: a point is inside when an odd number of them are at or left
+    // of it. Immutable and shared, so that copies of a region (every masked
+    // pass search takes one) cost nothing whatever its size.
+    struct Shape {
+        std::vector<Edge> edges;
+        int64_t top = 0;    // smallest y any edge covers
+        int64_t bottom = 0; // one past the largest
+        bool indexed = false;
+        std::vector<uint32_t> rowStart; // rows + 1 offsets into boundaries
+        std::vector<int32_t> boundaries;
+    };
+    // The index is built when the rows and crossings stay within these
+    // sizes; a larger region answers by walking its edges.
+    static constexpr int64_t kMaxIndexedRows = int64_t{1} << 16;
+    static constexpr size_t kMaxIndexedCrossings = size_t{1} << 22;
+    static void BuildRowIndex(Shape& shape);
+    bool ContainsByEdges(int64_t x, int64_t y) const;
 
-    std::vector<Edge> edges_;
-    int64_t top_ = 0;    // smallest y any edge covers
-    int64_t bottom_ = 0; // one past the largest
+    std::shared_ptr<const Shape> shape_; // null: the empty region
 };

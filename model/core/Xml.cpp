@@ -15,7 +15,9 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <signal.h>
 #include <sstream>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -327,11 +329,60 @@ bool MoveAside(const std::string& path, std::string& target, std::string& reason
     return false;
 }
 
+// True when text is "<pid>-<counter>" with both decimal; pid is then set.
+bool ParseTemporarySuffix(std::string_view text, long& pid)
+{
+    const size_t dash = text.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == text.size())
+        return false;
+    const auto allDigits = [](std::string_view digits) {
+        return !digits.empty() && digits.size() <= 18 &&
+               digits.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!allDigits(text.substr(0, dash)) || !allDigits(text.substr(dash + 1)))
+        return false;
+    pid = std::stol(std::string(text.substr(0, dash)));
+    return pid > 0;
+}
+
+bool ProcessIsGone(long pid)
+{
+    if (pid > INT32_MAX)
+        return true;
+    // EPERM: it exists but belongs to someone else.
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes "<store>.tmp-<pid>-<n>" files that a save of a process that is gone
+// left behind (a crash between writing and renaming). Files of live
+// processes may be saves in progress and stay.
+void RemoveStaleTemporaries(const std::string& storePath)
+{
+    const std::filesystem::path store(storePath);
+    const std::string prefix = store.filename().string() + ".tmp-";
+    std::filesystem::path folder = store.parent_path();
+    if (folder.empty())
+        folder = ".";
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder, error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        long pid = 0;
+        if (name.compare(0, prefix.size(), prefix) != 0 ||
+            !ParseTemporarySuffix(std::string_view(name).substr(prefix.size()), pid) || !ProcessIsGone(pid))
+            continue;
+        std::error_code ignored;
+        if (it->is_regular_file(ignored) && !it->is_symlink(ignored))
+            std::filesystem::remove(it->path(), ignored);
+    }
+}
+
 } // namespace
 
 XmlStoreState LoadXmlStore(const std::string& path, pugi::xml_document& document, const std::string& savePath)
 {
     document.reset();
+    RemoveStaleTemporaries(savePath.empty() ? path : savePath);
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
         return XmlStoreState::Missing;

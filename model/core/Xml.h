@@ -12,7 +12,8 @@
 // ("<name>.damaged-<UTC time>") and reported as an error, so that no later save
 // can overwrite what may still be recovered. SaveXmlFile writes no declaration
 // and no indentation, and replaces the file only once the new content is
-// completely on disk.
+// completely on disk (written to "<name>.tmp-<pid>-<n>" and renamed); each load
+// removes such temporaries of the store whose process is gone.
 
 #include "model/core/SystemTime.h"
 

@@ -218,11 +218,13 @@ std::vector<ObserverDatabaseEntry> ParseObserverDatabasePayload(std::span<const 
             break;
         entry.name = Utf16ToUtf8(name);
         // The record itself is whole, so the cities after it are still read.
-        // The elevation is a whole number of metres, passed on as it came.
-        if (!IsUsableObserverPosition(entry.longitudeDeg, entry.latitudeDeg, 0.0)) {
+        // The city becomes an observer, so it is held to what the observer
+        // store will read back.
+        if (!IsUsableObserverPosition(entry.longitudeDeg, entry.latitudeDeg, entry.elevationM)) {
             ReportWarning(FormatStringId(IDS_CITY_POSITION_REFUSED, entry.name.c_str(),
                                          FormatDoubleExact(entry.longitudeDeg).c_str(),
-                                         FormatDoubleExact(entry.latitudeDeg).c_str()));
+                                         FormatDoubleExact(entry.latitudeDeg).c_str(),
+                                         StrFormat("%d", entry.elevationM).c_str()));
             continue;
         }
         entries.push_back(std::move(entry));

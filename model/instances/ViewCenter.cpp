@@ -5,6 +5,8 @@
 #include "model/observers/Observer.h"
 #include "model/observers/ObserverDatabase.h"
 #include "model/core/ProfileStore.h"
+#include "model/core/Report.h"
+#include "model/core/StringTable.h"
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/objects/Satellite.h"
 #include "model/objects/SatelliteCatalog.h"
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -96,14 +99,70 @@ CSharedPtr<Observer> FindObserver(ObjectId id, const ViewCenterSources& sources)
     return observer;
 }
 
-// Reads a double attribute into one coordinate only when it is present.
-template <typename Setter>
-void ReadIfPresent(const pugi::xml_node& element, const char* name, Setter set)
+// A centre may stand far above the ground (a body's sub-point with its
+// distance), but not beyond the solar system.
+constexpr double kMaxCenterAltitudeM = 1e13;
+
+bool IsUsableCenterPosition(double longitudeDeg, double latitudeDeg, double altitudeM)
+{
+    // Written so that NaN fails every comparison.
+    return std::fabs(longitudeDeg) <= kMaxObserverLongitudeDeg && std::fabs(latitudeDeg) <= kMaxObserverLatitudeDeg &&
+           std::fabs(altitudeM) <= kMaxCenterAltitudeM;
+}
+
+// The three keys of one stored position, each optional.
+struct PositionKeys {
+    const char* longitude;
+    const char* latitude;
+    const char* altitude;
+};
+
+// Takes the coordinates of a stored position when together with the ones it
+// leaves out they make a usable position; otherwise the position stays as it
+// was and the refusal is logged.
+void TakeUsablePosition(GeodeticPosition& position, const PositionKeys& keys, const std::optional<double> longitudeDeg,
+                        const std::optional<double> latitudeDeg, const std::optional<double> altitudeM)
+{
+    const double lon = longitudeDeg.value_or(position.GetLongitudeDeg());
+    const double lat = latitudeDeg.value_or(position.GetLatitudeDeg());
+    const double alt = altitudeM.value_or(position.GetAltitude());
+    if (!IsUsableCenterPosition(lon, lat, alt)) {
+        ReportWarning(FormatStringId(IDS_CENTER_POSITION_REFUSED, keys.longitude, FormatDoubleExact(lon).c_str(),
+                                     FormatDoubleExact(lat).c_str(), FormatDoubleExact(alt).c_str()));
+        return;
+    }
+    if (longitudeDeg)
+        position.SetLongitudeDeg(*longitudeDeg);
+    if (latitudeDeg)
+        position.SetLatitudeDeg(*latitudeDeg);
+    if (altitudeM)
+        position.SetAltitude(*altitudeM);
+}
+
+std::optional<double> OptionalAttribute(const pugi::xml_node& element, const char* name)
 {
     double value = 0.0;
     if (GetAttributeDouble(element, name, value))
-        set(value);
+        return value;
+    return std::nullopt;
 }
+
+void ReadPosition(const pugi::xml_node& element, const PositionKeys& keys, GeodeticPosition& position)
+{
+    TakeUsablePosition(position, keys, OptionalAttribute(element, keys.longitude),
+                       OptionalAttribute(element, keys.latitude), OptionalAttribute(element, keys.altitude));
+}
+
+void ReadPosition(const ProfileStore& profile, const std::string& section, const PositionKeys& keys,
+                  GeodeticPosition& position)
+{
+    TakeUsablePosition(position, keys, profile.GetBinaryDouble(section, keys.longitude, 0.0),
+                       profile.GetBinaryDouble(section, keys.latitude, 0.0),
+                       profile.GetBinaryDouble(section, keys.altitude, 0.0));
+}
+
+constexpr PositionKeys kObserverPositionKeys = {kKeyObserverLongitude, kKeyObserverLatitude, kKeyObserverAltitude};
+constexpr PositionKeys kFixedPositionKeys = {kKeyLongitude, kKeyLatitude, kKeyAltitude};
 
 } // namespace
 
@@ -334,12 +393,8 @@ void ViewCenter::ReadXml(const pugi::xml_node& element)
     }
 
     GetAttributeString(element, kKeyObserverName, observerName_);
-    ReadIfPresent(element, kKeyObserverLongitude, [this](double v) { observerPosition_.SetLongitudeDeg(v); });
-    ReadIfPresent(element, kKeyObserverLatitude, [this](double v) { observerPosition_.SetLatitudeDeg(v); });
-    ReadIfPresent(element, kKeyObserverAltitude, [this](double v) { observerPosition_.SetAltitude(v); });
-    ReadIfPresent(element, kKeyLongitude, [this](double v) { fixedPosition_.SetLongitudeDeg(v); });
-    ReadIfPresent(element, kKeyLatitude, [this](double v) { fixedPosition_.SetLatitudeDeg(v); });
-    ReadIfPresent(element, kKeyAltitude, [this](double v) { fixedPosition_.SetAltitude(v); });
+    ReadPosition(element, kObserverPositionKeys, observerPosition_);
+    ReadPosition(element, kFixedPositionKeys, fixedPosition_);
     GetAttributeInt32(element, kKeyFixedAltitudeKm, fixedAltitudeKm_);
     GetAttributeBool(element, kKeyAltitudeFromObject, altitudeFromObject_);
 }
@@ -367,12 +422,11 @@ void ViewCenter::ReadProfile(const ProfileStore& profile, const std::string& sec
     objectId_ = static_cast<ObjectId>(profile.GetBinaryInt32(section, kKeyTrackableObject, -1));
     observerId_ = static_cast<ObjectId>(profile.GetBinaryInt32(section, kKeyObserver, -1));
     observerName_ = profile.GetString(section, kKeyObserverName, "");
-    observerPosition_.SetLongitudeDeg(profile.GetBinaryDouble(section, kKeyObserverLongitude, 0.0));
-    observerPosition_.SetLatitudeDeg(profile.GetBinaryDouble(section, kKeyObserverLatitude, 0.0));
-    observerPosition_.SetAltitude(profile.GetBinaryDouble(section, kKeyObserverAltitude, 0.0));
-    fixedPosition_.SetLongitudeDeg(profile.GetBinaryDouble(section, kKeyLongitude, 0.0));
-    fixedPosition_.SetLatitudeDeg(profile.GetBinaryDouble(section, kKeyLatitude, 0.0));
-    fixedPosition_.SetAltitude(profile.GetBinaryDouble(section, kKeyAltitude, 0.0));
+    // Unusable stored coordinates leave a new centre's zeros.
+    observerPosition_ = GeodeticPosition();
+    fixedPosition_ = GeodeticPosition();
+    ReadPosition(profile, section, kObserverPositionKeys, observerPosition_);
+    ReadPosition(profile, section, kFixedPositionKeys, fixedPosition_);
     fixedAltitudeKm_ = profile.GetInt(section, kKeyFixedAltitudeKm, kDefaultFixedAltitudeKm);
     altitudeFromObject_ = profile.GetInt(section, kKeyAltitudeFromObject, 0) != 0;
 

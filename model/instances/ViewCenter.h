@@ -131,7 +131,10 @@ public:
     // CENTER_OBSERVER_NAME empties the name; CENTER_SATELLITE (a catalogue
     // number) stands in for a missing CENTER_TRACKABLE_OBJECT; CENTER_OBSERVER
     // keeps its index bits with the observer kind (all ones stays none).
-    // Nothing is validated here (Resolve does it at use). Writing puts every
+    // Identifiers and the type are not validated here (Resolve does it at
+    // use); a position whose coordinates no computation can use (not finite,
+    // longitude beyond 360 degrees, latitude beyond 90, altitude beyond 1e13
+    // m) is refused whole with a warning and keeps its values. Writing puts every
     // key but CENTER_SATELLITE; angles are written so that reading restores
     // the same radians.
     void ReadXml(const pugi::xml_node& element);
@@ -139,7 +142,8 @@ public:
 
     // The registry form of the same keys (binary 4-byte identifiers, 8-byte
     // degrees and metres). Reading applies the defaults of a new centre
-    // (identifiers none), then turns a type-1 centre whose object is in
+    // (identifiers none), refuses unusable positions as ReadXml does (they
+    // keep the defaults), then turns a type-1 centre whose object is in
     // neither catalogue into type 4 (altitude from object cleared), and a
     // type-2 centre whose observer is not in the database into type 4.
     void ReadProfile(const ProfileStore& profile, const std::string& section, const ViewCenterSources& sources);

@@ -3,6 +3,7 @@
 #include "model/astro/Geometry.h"
 #include "model/core/Numbers.h"
 #include "model/objects/ReferenceCatalogs.h"
+#include "model/objects/SatelliteCatalog.h"
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
 #include "model/astro/TimeHelpers.h"
@@ -16,6 +17,15 @@
 #include <utility>
 
 namespace {
+
+// Epochs compare as times: texts differ in their digits of the seconds and
+// in zero padding, and an unreadable one must not decide.
+bool IsLaterEpoch(const OrbitMeanElementsMessage& candidate, const OrbitMeanElementsMessage& current)
+{
+    if (candidate.epochJulianDay != current.epochJulianDay)
+        return candidate.epochJulianDay + candidate.epochDayFraction > current.epochJulianDay + current.epochDayFraction;
+    return candidate.epochDayFraction > current.epochDayFraction;
+}
 
 // rev/day -> rad/min, and the derivative factors of the propagator interface.
 constexpr double kRevPerDayToRadPerMin = kTwoPi / 1440.0;
@@ -109,7 +119,16 @@ Satellite* Satellite::CreateFromXml(const std::shared_ptr<SatelliteRegistry>& re
     satellite->SetName(std::string(TrimBlanks(name)));
     satellite->userDefined_ = static_cast<bool>(element.attribute("VIRTUAL"));
     satellite->elements_.ReadXmlAttributes(element);
-    if (!satellite->elements_.IsValid()) {
+    // The store is checked as every reader is: a set that cannot be used
+    // would only be propagated to nothing and saved back.
+    std::string reason;
+    const bool valid = satellite->elements_.IsValid();
+    if (valid && !IsUsableElementSet(satellite->elements_, &reason)) {
+        const std::string object = name.empty() ? StrFormat("%lld", number)
+                                                : StrFormat("%s (%lld)", satellite->GetName().c_str(), number);
+        ReportWarning(FormatStringId(IDS_GP_UNUSABLE_ELEMENTS, object.c_str(), reason.c_str()));
+    }
+    if (!valid || !reason.empty()) {
         delete satellite; // never shared: no count to release
         return nullptr;
     }
@@ -204,7 +223,7 @@ bool Satellite::UpdateFromElements(const std::string& name, const OrbitMeanEleme
     if (!elements.IsValid())
         return false;
     std::lock_guard lock(propagatorLock_);
-    if (!force && !(elements.epoch > elements_.epoch))
+    if (!force && !IsLaterEpoch(elements, elements_))
         return false;
     SetName(name);
     elements_ = elements;
@@ -678,7 +697,13 @@ int32_t Satellite::GetRevolutionNumber(double julianDate)
     const double epoch = GetEpochJulianDate();
     if (!(period > 0.0))
         return GetRevolutionAtEpoch();
-    return GetRevolutionAtEpoch() + RoundToInt((julianDate - epoch) / period);
+    // Far from the epoch, or from a counter near its end, the sum leaves the
+    // 32-bit range: it stops at the ends instead of wrapping.
+    // std::round halves away from zero, as RoundToInt does within its range.
+    const double sum = GetRevolutionAtEpoch() + std::round((julianDate - epoch) / period);
+    if (std::isnan(sum))
+        return GetRevolutionAtEpoch();
+    return static_cast<int32_t>(std::clamp(sum, double{INT32_MIN}, double{INT32_MAX}));
 }
 
 MeanElements Satellite::GetMeanElements()

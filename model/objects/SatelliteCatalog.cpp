@@ -22,6 +22,10 @@ constexpr double kRadPerMinPerRevPerDay = 2.0 * std::numbers::pi / 1440.0;
 constexpr double kRadPerMin2PerRevPerDay2 = 2.0 * std::numbers::pi / (1440.0 * 1440.0);
 constexpr double kRadPerMin3PerRevPerDay3 = 2.0 * std::numbers::pi / (1440.0 * 1440.0 * 1440.0);
 constexpr double kJulianDateOf1950Epoch = 2433281.5;
+// A circular orbit at the Earth's equatorial radius makes 17.05 revolutions a
+// day; a mean motion above this limit puts the whole orbit under the surface,
+// where SGP4 decays at once.
+constexpr double kMaxMeanMotionRevPerDay = 17.1;
 
 } // namespace
 
@@ -44,6 +48,13 @@ bool IsUsableElementSet(const OrbitMeanElementsMessage& elements, std::string* r
         return refuse("eccentricity " + FormatDoubleExact(e.eccentricity) + " is outside [0, 1)");
     if (!(e.meanMotion > 0.0))
         return refuse("mean motion " + FormatDoubleExact(e.meanMotion) + " rev/day is not above 0");
+    if (e.meanMotion > kMaxMeanMotionRevPerDay)
+        return refuse("mean motion " + FormatDoubleExact(e.meanMotion) + " rev/day is above " +
+                      FormatDoubleExact(kMaxMeanMotionRevPerDay));
+    // The epoch Julian date is derived from the text only when it reads, so a
+    // text that names no real time would leave a stale or zero epoch behind.
+    if (!IsValidOmmEpoch(elements.epoch))
+        return refuse("epoch '" + elements.epoch + "' is not a UTC date and time");
     // An orbit under the surface at its epoch is still one SGP4 takes (it
     // answers "decayed"); absurd sizes that break its formulas are not.
     SkyvaneSgp4State state;

@@ -24,7 +24,8 @@
 class ReferenceCatalogs;
 
 // Element sets the catalogue takes: every number finite, eccentricity in
-// [0, 1), mean motion (rev/day) above 0, and SGP4 initialises them (an orbit
+// [0, 1), mean motion (rev/day) above 0 and at most 17.1, an EPOCH text that
+// names a real UTC time (IsValidOmmEpoch), and SGP4 initialises them (an orbit
 // found under the surface at its epoch counts: SGP4 reports it as decayed).
 // Otherwise false with a short reason for the log when reason is given.
 bool IsUsableElementSet(const OrbitMeanElementsMessage& elements, std::string* reason = nullptr);

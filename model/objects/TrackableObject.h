@@ -116,7 +116,10 @@ public:
     // The pass in progress at t, or the next one: AOS and LOS where the
     // elevation crosses 0, culmination refined when asked. False when the
     // object cannot be seen from the observer or a crossing is not found
-    // within 20 periods.
+    // within 20 periods; for an object keeping pace with the Earth the other
+    // end of a pass it has found, or is in, is searched within
+    // kGeosynchronousPassPeriods (a drifting one stays up for months).
+    static constexpr double kGeosynchronousPassPeriods = 400.0;
     virtual bool FindNextPass(const GeodeticPosition& observer, double julianDate, PassInformation& pass,
                               bool refraction, bool culmination);
     // The part of a found pass above the mask (mask AOS/LOS/culmination).
@@ -137,6 +140,10 @@ public:
     virtual bool FindElevationCrossing(const GeodeticPosition& observer, double startTime, double& crossingTime,
                                        double& culminationTime, double& culminationElevation, double& azimuthDeg,
                                        bool startBelow, bool forward, bool refraction);
+    // The same within spanPeriods periods of t0.
+    bool FindElevationCrossingWithin(const GeodeticPosition& observer, double startTime, double& crossingTime,
+                                     double& culminationTime, double& culminationElevation, double& azimuthDeg,
+                                     bool startBelow, bool forward, bool refraction, double spanPeriods);
     // False when the orbit alone rules passes out for the observer. With the
     // geosynchronous flag set the orbit keeps pace with the Earth and the
     // answer is not final: FindNextPass then asks StaysOnOneSideOfHorizon.

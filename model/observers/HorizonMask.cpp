@@ -2,6 +2,8 @@
 
 #include "model/astro/Geometry.h"
 #include "model/core/Numbers.h"
+#include "model/core/Report.h"
+#include "model/core/StringTable.h"
 #include "model/observers/Observer.h"
 #include "model/observers/ObserverRegistry.h"
 #include "model/core/Xml.h"
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -212,6 +215,13 @@ bool HorizonMask::ReadXml(const pugi::xml_node& element, std::string& name)
     }
     name = readName;
 
+    // A profile around the horizon needs a few hundred points; a file with
+    // millions would make every pass search crawl.
+    const size_t children = static_cast<size_t>(std::distance(element.children().begin(), element.children().end()));
+    if (children > kMaxEntries) {
+        ReportWarning(FormatStringId(IDS_HORIZON_MASK_TOO_LARGE, readName.c_str(), children, kMaxEntries));
+        return false;
+    }
     bool anyEntry = false;
     bool anyChild = false;
     {

@@ -37,6 +37,9 @@ class HorizonMask : public CSmartPtr {
 public:
     static constexpr int32_t kPlaneWidth = 21600;  // 360 degrees in arc-minutes
     static constexpr int32_t kPlaneHeight = 5400;  // 90 degrees in arc-minutes
+    // The most entries a stored mask may hold (one every 5 arc-minutes of
+    // azimuth with room to spare); ReadXml refuses a larger one.
+    static constexpr size_t kMaxEntries = 5000;
 
     // registry: where the users' observers live (null for a mask that no
     // observer can use, such as a scratch copy). A mask made without entries
@@ -87,7 +90,8 @@ public:
     // 0 <= azimuth <= 360, as 32-bit floats; children failing either are
     // skipped, whatever their element name). The region is rebuilt when the
     // element has any child. True when at least one entry was read; name is set
-    // whenever "NAME" was present.
+    // whenever "NAME" was present. An element with more than kMaxEntries
+    // children is refused whole (false, nothing read) with a warning.
     bool ReadXml(const pugi::xml_node& element, std::string& name);
     // Appends "HorizonMask" with "NAME" = name and one "Entry" per entry.
     void WriteXml(pugi::xml_node parent, const std::string& name) const;

@@ -175,10 +175,12 @@ void ObserverDatabase::ForEach(const std::function<void(uint32_t id, Observer& o
         visit(id, *observer);
 }
 
-uint32_t ObserverDatabase::FindFreeId() const
+uint32_t ObserverDatabase::FindFreeId() const { return FindFreeId(1); }
+
+uint32_t ObserverDatabase::FindFreeId(uint32_t from) const
 {
     std::lock_guard guard(mutex_);
-    uint32_t candidate = 1;
+    uint32_t candidate = std::max<uint32_t>(from, 1);
     while (candidate <= Observer::kMaxCreatedId && (map_.count(candidate) || reserved_.count(candidate)))
         ++candidate;
     return candidate <= Observer::kMaxCreatedId ? candidate : 0;
@@ -230,6 +232,10 @@ void ObserverDatabase::LoadFromDocument(const pugi::xml_document& document)
 
 void ObserverDatabase::MergeFromDocument(const pugi::xml_node& element)
 {
+    // The merge only adds identifiers, so the first free one never moves
+    // back: each clash searches on from the last one given, and the merge
+    // stays linear however many observers clash.
+    uint32_t firstFree = 1;
     for (const pugi::xml_node& child : element.children()) {
         auto* observer = new Observer(&registry_);
         if (!observer->ReadXml(child)) {
@@ -251,12 +257,13 @@ void ObserverDatabase::MergeFromDocument(const pugi::xml_node& element)
             observer->Discard();
             continue;
         }
-        const uint32_t freeId = FindFreeId();
+        const uint32_t freeId = FindFreeId(firstFree);
         if (freeId == 0) {
             guard.unlock();
             observer->Discard();
             continue;
         }
+        firstFree = freeId + 1;
         observer->SetId(freeId);
         guard.unlock();
         registry_.IdRemap().SetAt(id, freeId);

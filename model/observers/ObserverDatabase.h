@@ -94,6 +94,10 @@ public:
     // The smallest identifier from 1 to 4194302 not in the table and not
     // reserved; 0 when all are taken.
     uint32_t FindFreeId() const;
+    // The same from the identifier from on: a caller adding many observers
+    // passes the last one it was given plus one, so that it never scans the
+    // taken identifiers again.
+    uint32_t FindFreeId(uint32_t from) const;
 
     // True once Load found ObsValues.xml damaged (it was moved aside): the
     // groups then keep the identifiers they list that the table lacks, and

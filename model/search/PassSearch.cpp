@@ -19,6 +19,9 @@ namespace {
 // that an absurd element set (a period of years) cannot keep a view busy.
 constexpr int kMaxCoarseSamples = 1000000;
 
+// How far a crossing is searched, in periods of the object.
+constexpr double kSearchPeriods = 20.0;
+
 // 4.32 s: the next masked search starts this long after a hidden pass ends.
 constexpr double kMaskedRetryDays = 5e-5;
 
@@ -33,6 +36,15 @@ bool TrackableObject::FindElevationCrossing(const GeodeticPosition& observer, do
                                             double& culminationTime, double& culminationElevation,
                                             double& azimuthDeg, bool startBelow, bool forward, bool refraction)
 {
+    return FindElevationCrossingWithin(observer, startTime, crossingTime, culminationTime, culminationElevation,
+                                       azimuthDeg, startBelow, forward, refraction, kSearchPeriods);
+}
+
+bool TrackableObject::FindElevationCrossingWithin(const GeodeticPosition& observer, double startTime,
+                                                  double& crossingTime, double& culminationTime,
+                                                  double& culminationElevation, double& azimuthDeg, bool startBelow,
+                                                  bool forward, bool refraction, double spanPeriods)
+{
     const double period = GetPeriodDays();
     crossingTime = 0.0;
     azimuthDeg = 0.0;
@@ -44,7 +56,7 @@ bool TrackableObject::FindElevationCrossing(const GeodeticPosition& observer, do
         return false;
 
     // A NaN or non-positive period gives no limit above the start: no search.
-    const double span = 20.0 * period;
+    const double span = spanPeriods * period;
     if (!(startTime + span > startTime))
         return false;
     const double limit = forward ? startTime + span : startTime - span;
@@ -124,19 +136,25 @@ bool TrackableObject::FindNextPass(const GeodeticPosition& observer, double juli
     if (!GetLookAngles(julianDate, observer, elevation, azimuth, refraction))
         return false;
 
+    // Once the object is up, a drifting geosynchronous one stays up for as
+    // long as its drift takes it across the sky: months, not 20 periods.
+    const double passPeriods = geosynchronous ? kGeosynchronousPassPeriods : kSearchPeriods;
     if (elevation < 0.0) {
         if (!FindElevationCrossing(observer, julianDate, pass.aosTime, pass.culminationTime, pass.culminationElevation,
                                    pass.aosAzimuth, true, true, refraction))
             return false;
-        if (!FindElevationCrossing(observer, pass.aosTime, pass.losTime, pass.culminationTime,
-                                   pass.culminationElevation, pass.losAzimuth, false, true, refraction))
+        if (!FindElevationCrossingWithin(observer, pass.aosTime, pass.losTime, pass.culminationTime,
+                                         pass.culminationElevation, pass.losAzimuth, false, true, refraction,
+                                         passPeriods))
             return false;
     } else {
-        if (!FindElevationCrossing(observer, julianDate, pass.losTime, pass.culminationTime, pass.culminationElevation,
-                                   pass.losAzimuth, false, true, refraction))
+        if (!FindElevationCrossingWithin(observer, julianDate, pass.losTime, pass.culminationTime,
+                                         pass.culminationElevation, pass.losAzimuth, false, true, refraction,
+                                         passPeriods))
             return false;
-        if (!FindElevationCrossing(observer, julianDate, pass.aosTime, pass.culminationTime,
-                                   pass.culminationElevation, pass.aosAzimuth, false, false, refraction))
+        if (!FindElevationCrossingWithin(observer, julianDate, pass.aosTime, pass.culminationTime,
+                                         pass.culminationElevation, pass.aosAzimuth, false, false, refraction,
+                                         passPeriods))
             return false;
     }
 

@@ -448,10 +448,14 @@ bool ViewBase::OnDropObservers(const ClipboardData& data, const QPoint& point)
                 }
             }
         } else if (data.Has(ClipboardFormat::ObserverDatabase)) {
+            // Cities only take identifiers, so the search goes on from the
+            // last one given instead of from 1 for every city.
+            uint32_t firstFree = 1;
             for (const ObserverDatabaseEntry& city : GetObserverDatabaseEntriesFromData(data)) {
                 if (!AcceptsObservers())
                     continue;
-                const uint32_t id = database.FindFreeId();
+                const uint32_t id = database.FindFreeId(firstFree);
+                firstFree = id;
                 if (id == 0 || id > Observer::kMaxCreatedId)
                     break;
                 constexpr double kRadians = std::numbers::pi / 180.0;

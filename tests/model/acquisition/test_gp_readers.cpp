@@ -624,6 +624,11 @@ TEST_F(UnusableElementSets, OmmRecordsSgp4CannotTakeAreRefusedWithAWarning)
         {"MEAN_MOTION", "NaN"},   {"MEAN_MOTION", "Infinity"}, {"MEAN_MOTION", "1e308"},   {"MEAN_MOTION", "0"},
         {"MEAN_MOTION", "-15.5"}, {"ECCENTRICITY", "1.5"},     {"ECCENTRICITY", "1"},      {"ECCENTRICITY", "-0.1"},
         {"INCLINATION", "NaN"},   {"BSTAR", "Infinity"},       {"MEAN_ANOMALY", "1e400"},
+        // Beyond about 17 rev/day the whole orbit lies under the surface.
+        {"MEAN_MOTION", "100"},   {"MEAN_MOTION", "17.2"},
+        // Epochs that name no real UTC time: the epoch would stay unset.
+        {"EPOCH", "9999-99-99T99:99:99"}, {"EPOCH", "2024-13-45T25:61:00"}, {"EPOCH", "2025-02-30"},
+        {"EPOCH", "2025-02-29T00:00:00"}, {"EPOCH", ""},
     };
     for (const OmmText& format : kOmmTexts) {
         for (const auto& [key, value] : replacements) {
@@ -655,6 +660,58 @@ TEST_F(UnusableElementSets, TwoLineSetsWithoutAPositiveMeanMotionAreRefused)
         ImportAndExpectTheGoodSetToStand("BAD ISS\n" + WithChecksum(line1) + "\n" + WithChecksum(bad) + "\n",
                                          std::string("mean motion '") + meanMotion + "'");
     }
+}
+
+TEST_F(UnusableElementSets, TwoLineSetsAboveSeventeenRevolutionsADayAreRefused)
+{
+    const std::string line1 = "1 25544U 98067A   24001.00000000  .00002000  00000-0  10000-3 0  9990";
+    const std::string line2 = "2 25544  51.6400 247.4600 0006000 130.5000 325.0000 15.50000000 10000";
+    for (const char* meanMotion : {"99.99999999", "17.20000000"}) {
+        std::string bad = line2;
+        bad.replace(52, 11, meanMotion);
+        ScopedCapture capture;
+        ImportAndExpectTheGoodSetToStand("BAD ISS\n" + WithChecksum(line1) + "\n" + WithChecksum(bad) + "\n",
+                                         std::string("mean motion '") + meanMotion + "'");
+        EXPECT_TRUE(capture->HasLine("The element set of BAD ISS (25544) was refused: mean motion")) << capture->Dump();
+    }
+}
+
+// Regression: an unreadable EPOCH was taken over the good set, and because
+// "newer" compared the texts, "9999-..." then refused every genuine update
+// until a forced import.
+TEST_F(UnusableElementSets, AfterARefusedEpochTheScheduledUpdateStillTakesANewerSet)
+{
+    for (const OmmText& format : kOmmTexts) {
+        std::map<std::string, std::string> fields = IssFields();
+        fields["EPOCH"] = "9999-99-99T99:99:99";
+        ScopedCapture capture;
+        ImportAndExpectTheGoodSetToStand(format.make(fields), format.format);
+        EXPECT_TRUE(capture->HasLine("epoch '9999-99-99T99:99:99' is not a UTC date and time")) << capture->Dump();
+    }
+    // The scheduled download path: not forced, frozen marks respected.
+    const OrbitMeanElementsMessageNameId newer(IssFields());
+    EXPECT_TRUE(catalog_.UpdateFromElements(newer, true, false));
+    EXPECT_EQ(satellite_->GetEpochText(), "2024-01-01T00:00:00.000000");
+    // The same set again is not newer.
+    EXPECT_FALSE(catalog_.UpdateFromElements(newer, true, false));
+}
+
+// Epochs compare as times: "2024-1-9" is earlier than "2024-01-10" though its
+// text sorts after it, and a text with fewer digits of the seconds is no
+// newer for that.
+TEST_F(UnusableElementSets, EpochsCompareAsTimesNotTexts)
+{
+    const auto update = [&](const char* epoch, bool force) {
+        std::map<std::string, std::string> fields = IssFields();
+        fields["EPOCH"] = epoch;
+        return catalog_.UpdateFromElements(OrbitMeanElementsMessageNameId(fields), true, force);
+    };
+    ASSERT_TRUE(update("2024-1-9T00:00:00", true));
+    EXPECT_TRUE(update("2024-01-10T00:00:00.000000", false)) << "a later time whose text sorts first";
+    EXPECT_FALSE(update("2024-01-10T00:00:00", false)) << "the same time written shorter";
+    EXPECT_FALSE(update("2024-01-09T23:59:59.999999", false)) << "an earlier time";
+    EXPECT_TRUE(update("2024-01-10T00:00:00.000001", false)) << "one microsecond later";
+    EXPECT_EQ(satellite_->GetEpochText(), "2024-01-10T00:00:00.000001");
 }
 
 // A record that names only its number brings no satellite and no message.

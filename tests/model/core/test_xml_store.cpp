@@ -18,6 +18,7 @@
 #include <regex>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -286,6 +287,62 @@ TEST_F(XmlStores, MissingAndIntactStoresLoadWithoutAMessage)
     EXPECT_STREQ(DocumentElement(document).name(), "Good");
     EXPECT_TRUE(sink_->Take().empty());
     EXPECT_EQ(OtherFiles(dir_, {"good.xml"}), std::vector<std::string>{});
+}
+
+// The identifier of a process that has ended (a child, reaped).
+pid_t EndedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// Regression: a save killed between writing its temporary and renaming it
+// left "<store>.tmp-<pid>-<n>" behind for good. Loading the store removes
+// the temporaries of ended processes and nothing else.
+TEST_F(XmlStores, LoadingRemovesTemporariesThatEndedProcessesLeft)
+{
+    const std::string dead = std::to_string(EndedProcess());
+    const std::string alive = std::to_string(::getpid());
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"store.xml.tmp-" + dead + "-0", true},
+        {"store.xml.tmp-" + dead + "-123", true},
+        {"store.xml.tmp-" + alive + "-7", false},  // a save in progress
+        {"store.xml.tmp-1-7", false},             // init lives on
+        {"store.xml.tmp-" + dead, false},         // not a temporary's name
+        {"store.xml.tmp-" + dead + "-x", false},
+        {"store.xml.tmp-" + dead + "-1.bak", false},
+        {"other.xml.tmp-" + dead + "-0", false},  // another store's
+        {"store.xml.tmp", false},
+    };
+    for (const Case& c : cases)
+        std::ofstream(PathOf(c.name.c_str())) << "<Half";
+    std::ofstream(PathOf("store.xml")) << "<Store/>";
+    pugi::xml_document document;
+    EXPECT_EQ(LoadXmlStore(PathOf("store.xml"), document), XmlStoreState::Loaded);
+    for (const Case& c : cases)
+        EXPECT_EQ(std::filesystem::exists(PathOf(c.name.c_str())), !c.removed) << c.name;
+    EXPECT_TRUE(sink_->Take().empty());
+
+    // The save folder is what is cleaned, also while the store is read from
+    // elsewhere (the shipped copy), and a missing store cleans it too.
+    std::filesystem::create_directories(dir_ / "user");
+    const std::string stray = (dir_ / "user" / ("saved.xml.tmp-" + dead + "-4")).string();
+    std::ofstream(stray) << "<Half";
+    EXPECT_EQ(LoadXmlStore(PathOf("store.xml"), document, (dir_ / "user" / "saved.xml").string()),
+              XmlStoreState::Loaded);
+    EXPECT_FALSE(std::filesystem::exists(stray));
+    std::ofstream(stray) << "<Half";
+    EXPECT_EQ(LoadXmlStore(PathOf("none.xml"), document, (dir_ / "user" / "saved.xml").string()),
+              XmlStoreState::Missing);
+    EXPECT_FALSE(std::filesystem::exists(stray));
 }
 
 TEST_F(XmlStores, AnUnreadableStoreIsMovedAsideWithAnErrorNamingBothFiles)

@@ -300,8 +300,10 @@ TEST(ClipboardFormats, CityRecordsLayoutAndRoundTrip)
 
     std::vector<ObserverDatabaseEntry> cities = TwoCities();
     cities.push_back({"", "", "", "", -180, -90, -400}); // an empty name
-    cities.push_back({"Emoji \xF0\x9F\x9B\xB0", "", "", "", 1e-300, -0.0, INT32_MAX});
-    cities.push_back({"Lone \xC3", "", "", "", 0, 0, INT32_MIN}); // malformed UTF-8
+    // The elevations at the ends an observer may have (beyond them a city is
+    // refused, see UnusableCityPositionsAreRefused).
+    cities.push_back({"Emoji \xF0\x9F\x9B\xB0", "", "", "", 1e-300, -0.0, 100000});
+    cities.push_back({"Lone \xC3", "", "", "", 0, 0, -12000}); // malformed UTF-8
     ClipboardData data;
     ASSERT_TRUE(PutObserverDatabaseEntriesOnDataSource(data, cities));
     std::vector<ObserverDatabaseEntry> read = GetObserverDatabaseEntriesFromData(data);
@@ -412,19 +414,24 @@ TEST(ClipboardFormats, CitiesAtUnusablePositionsAreRefused)
         const char* what;
         double longitude;
         double latitude;
+        int32_t elevation = 10;
     };
     const Case cases[] = {
         {"longitude NaN", nan, 1},        {"latitude NaN", 1, -nan},
         {"longitude infinite", inf, 1},   {"latitude infinite", 1, -inf},
         {"longitude 1e308", 1e308, 1},    {"longitude 361", 361, 1},
         {"latitude 90.5", 1, 90.5},       {"latitude -1e300", 1, -1e300},
+        // The observer store refuses these at the next load, and the city's
+        // group membership would go with it.
+        {"elevation INT32_MAX", 1, 1, INT32_MAX}, {"elevation INT32_MIN", 1, 1, INT32_MIN},
+        {"elevation 100001", 1, 1, 100001},       {"elevation -12001", 1, 1, -12001},
     };
     const Bytes good = City(4, u"Good", 8.5, 47.4, 408);
     for (const Case& c : cases) {
         auto recorder = std::make_shared<Recorder>();
         AttachNotificationSink(recorder);
         const auto entries =
-            ParseObserverDatabasePayload(Join({Count(2), City(3, u"Bad", c.longitude, c.latitude, 10), good}));
+            ParseObserverDatabasePayload(Join({Count(2), City(3, u"Bad", c.longitude, c.latitude, c.elevation), good}));
         AttachNotificationSink(nullptr);
         ASSERT_EQ(entries.size(), 1u) << c.what;
         EXPECT_EQ(entries[0].name, "Good") << c.what;

@@ -17,10 +17,16 @@
 #include "model/core/Xml.h"
 
 #include "satellite_test_support.h"
+#include "test_observer_support.h"
+
+#include "model/core/Messages.h"
+#include "model/core/Numbers.h"
+#include "model/core/Notifications.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -559,6 +565,82 @@ TEST_F(ViewCenterTest, DocumentCentreOfAVanishedObjectFallsBackAtUse)
     read.Resolve(resolved, true, sources_);
     EXPECT_EQ(resolved.GetType(), 4);
     EXPECT_EQ(resolved.GetFixedPosition(), position) << "the last position computed";
+}
+
+// Regression: NaN, 1e308 and infinite coordinates from documents and
+// settings were kept, written back, and gave positions with NaN elevations
+// that still reported success. Each position is now refused whole with a
+// warning, as observers are.
+TEST_F(ViewCenterTest, UnusableStoredCoordinatesAreRefusedWithAWarning)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        const char* key;
+        double value;
+    };
+    const Case cases[] = {
+        {"fixed longitude NaN", "CENTER_LONGITUDE", nan},
+        {"fixed latitude 1e308", "CENTER_LATITUDE", 1e308},
+        {"fixed latitude 90.5", "CENTER_LATITUDE", 90.5},
+        {"fixed longitude 361", "CENTER_LONGITUDE", 361},
+        {"fixed altitude -inf", "CENTER_ALTITUDE", -inf},
+        {"fixed altitude 1e308", "CENTER_ALTITUDE", 1e308},
+        {"observer longitude inf", "CENTER_OBSERVER_LONGITUDE", inf},
+        {"observer latitude NaN", "CENTER_OBSERVER_LATITUDE", -nan},
+        {"observer altitude NaN", "CENTER_OBSERVER_ALTITUDE", nan},
+    };
+    ViewCenter good;
+    good.SetObserverPosition(10, 20, 30, "Named");
+    good.SetFixedPosition(1, 2, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool fromProfile : {false, true}) {
+            SCOPED_TRACE(fromProfile ? "settings" : "document");
+            auto sink = std::make_shared<observer_test::RecordingSink>();
+            ViewCenter read = good;
+            if (fromProfile) {
+                MemoryProfileStore profile;
+                good.WriteProfile(profile, "S");
+                profile.WriteBinaryDouble("S", c.key, c.value);
+                AttachNotificationSink(sink);
+                read.ReadProfile(profile, "S", sources_);
+            } else {
+                pugi::xml_document document;
+                pugi::xml_node element = document.append_child("C");
+                good.WriteXml(element);
+                element.attribute(c.key).set_value(FormatDoubleExact(c.value).c_str());
+                AttachNotificationSink(sink);
+                read.ReadXml(element);
+            }
+            AttachNotificationSink(nullptr);
+            // A document's centre keeps what it had; settings start from a
+            // new centre's zeros.
+            const bool observerKey = std::string(c.key).starts_with("CENTER_OBSERVER_");
+            const GeodeticPosition kept;
+            EXPECT_EQ(read.GetFixedPosition(), fromProfile && !observerKey ? kept : good.GetFixedPosition());
+            EXPECT_EQ(read.GetObserverPosition(),
+                      fromProfile && observerKey ? kept : good.GetObserverPosition());
+
+            const std::vector<Notification> posted = sink->Take();
+            ASSERT_EQ(posted.size(), 1u);
+            EXPECT_EQ(posted[0].message, UWM_LOG_MESSAGE);
+            EXPECT_EQ(posted[0].lParam, static_cast<int64_t>(MessageSeverity::Warning));
+            EXPECT_NE(posted[0].text.find("The view centre position"), std::string::npos) << posted[0].text;
+
+            // What is written back and computed from it is the good position.
+            pugi::xml_document written;
+            read.WriteXml(written.append_child("C"));
+            const std::string text = XmlToString(written);
+            EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+            EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+            GeodeticPosition position;
+            ASSERT_TRUE(read.GetPosition(kEpochJulianDate, position, sources_));
+            EXPECT_TRUE(std::isfinite(position.GetLongitude()) && std::isfinite(position.GetLatitude()) &&
+                        std::isfinite(position.GetAltitude()));
+        }
+    }
 }
 
 // --- Registry form ---------------------------------------------------------

@@ -4,6 +4,8 @@
 #include "model/observers/HorizonMask.h"
 #include "model/core/IntegerRegion.h"
 #include "model/observers/ObserverRegistry.h"
+#include "model/core/Messages.h"
+#include "model/core/Notifications.h"
 #include "model/core/Xml.h"
 
 #include "test_observer_support.h"
@@ -12,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -86,6 +89,51 @@ TEST(IntegerRegion, HugeCoordinatesAreLimitedInsteadOfOverflowing)
     EXPECT_TRUE(region.Contains(0, 0));
     EXPECT_TRUE(region.Contains(1 << 28, -(1 << 28)));
     EXPECT_FALSE(region.Contains(big, 0));
+}
+
+// The rule of IntegerRegion written out once more, edge by edge, for the
+// comparison below: crossings at or left of the point, +1 downwards.
+bool WindingContains(const std::vector<IntegerPoint>& polygon, int64_t x, int64_t y)
+{
+    int winding = 0;
+    for (size_t i = 0; i < polygon.size(); ++i) {
+        IntegerPoint a = polygon[i];
+        IntegerPoint b = polygon[(i + 1) % polygon.size()];
+        int direction = 1;
+        if (a.y == b.y)
+            continue;
+        if (a.y > b.y) {
+            std::swap(a, b);
+            direction = -1;
+        }
+        if (y < a.y || y >= b.y)
+            continue;
+        // crossing x1 + (y - y1)(x2 - x1)/(y2 - y1) <= x, without division
+        if ((int64_t{a.x} - x) * (b.y - a.y) + (y - a.y) * (int64_t{b.x} - a.x) <= 0)
+            winding += direction;
+    }
+    return winding != 0;
+}
+
+// The per-row table answers exactly as the edges do, for random polygons that
+// cross themselves, run both ways round and have slopes of every kind, at
+// every point of their box and a margin round it.
+TEST(IntegerRegion, RowTableAgreesWithTheEdgesEverywhere)
+{
+    std::mt19937 random(20261213);
+    std::uniform_int_distribution<int32_t> coordinate(-40, 40);
+    std::uniform_int_distribution<int> vertexCount(3, 12);
+    for (int shape = 0; shape < 300; ++shape) {
+        std::vector<IntegerPoint> polygon(static_cast<size_t>(vertexCount(random)));
+        for (IntegerPoint& p : polygon)
+            p = {coordinate(random), coordinate(random)};
+        const IntegerRegion region = IntegerRegion::Polygon(polygon);
+        for (int32_t y = -45; y <= 45; ++y) {
+            for (int32_t x = -45; x <= 45; ++x)
+                ASSERT_EQ(region.Contains(x, y), WindingContains(polygon, x, y))
+                    << "shape " << shape << " at (" << x << ", " << y << ")";
+        }
+    }
 }
 
 // --- Below-mask answers ------------------------------------------------------
@@ -309,6 +357,45 @@ TEST(HorizonMask, ReadXmlResultsForBadElements)
         std::string name = "unchanged";
         EXPECT_EQ(mask->ReadXml(DocumentElement(document), name), c.read) << c.what;
         EXPECT_EQ(mask->IsBelowMask(1, 1), c.hasRegion) << c.what;
+    }
+}
+
+// Regression: a mask of 2 million points was read whole and made every
+// masked pass search crawl; a mask holds at most 5000 entries now.
+TEST(HorizonMask, ReadXmlRefusesMoreEntriesThanAMaskMayHold)
+{
+    for (const size_t count : {HorizonMask::kMaxEntries, HorizonMask::kMaxEntries + 1, size_t{200000}}) {
+        SCOPED_TRACE(count);
+        pugi::xml_document document;
+        pugi::xml_node element = document.append_child("HorizonMask");
+        element.append_attribute("NAME").set_value("Jagged");
+        for (size_t i = 0; i < count; ++i) {
+            pugi::xml_node entry = element.append_child("Entry");
+            entry.append_attribute("AZ").set_value(360.0 * static_cast<double>(i) / static_cast<double>(count));
+            entry.append_attribute("ALT").set_value(i % 2 == 0 ? 5.0 : 10.0);
+        }
+        auto sink = std::make_shared<observer_test::RecordingSink>();
+        AttachNotificationSink(sink);
+        CSharedPtr<HorizonMask> mask(new HorizonMask());
+        std::string name;
+        const bool read = mask->ReadXml(element, name);
+        AttachNotificationSink(nullptr);
+        const std::vector<Notification> posted = sink->Take();
+        if (count <= HorizonMask::kMaxEntries) {
+            EXPECT_TRUE(read);
+            EXPECT_EQ(mask->GetEntries().size(), count);
+            EXPECT_TRUE(mask->IsBelowMask(4.9, 100.0));
+            EXPECT_TRUE(posted.empty());
+        } else {
+            EXPECT_FALSE(read);
+            EXPECT_TRUE(mask->GetEntries().empty());
+            EXPECT_FALSE(mask->IsBelowMask(4.9, 100.0)) << "no region: nothing hidden";
+            ASSERT_EQ(posted.size(), 1u);
+            EXPECT_EQ(posted[0].message, UWM_LOG_MESSAGE);
+            EXPECT_EQ(posted[0].lParam, static_cast<int64_t>(MessageSeverity::Warning));
+            EXPECT_EQ(posted[0].text, "Horizon mask 'Jagged' was not read: it holds " + std::to_string(count) +
+                                          " entries, more than the 5000 a mask may hold.");
+        }
     }
 }
 

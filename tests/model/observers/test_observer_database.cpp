@@ -227,6 +227,10 @@ TEST(ObserverDatabase, FirstFreeIdentifier)
     for (uint32_t id : {1u, 2u, 4u})
         Observer::Create(registry, id, "x", {});
     EXPECT_EQ(registry.Database().FindFreeId(), 3u);
+    const std::pair<uint32_t, uint32_t> fromCases[] = {{0, 3}, {1, 3}, {3, 3}, {4, 5}, {5, 5}, {4194302, 4194302},
+                                                       {4194303, 0}};
+    for (const auto& [from, want] : fromCases)
+        EXPECT_EQ(registry.Database().FindFreeId(from), want) << "from " << from;
 }
 
 // --- Merging a document's observers -------------------------------------------
@@ -275,6 +279,34 @@ TEST_F(ObserverMerge, ClashTakesTheFirstFreeIdentifier)
     EXPECT_EQ(observer->GetId(), 8u);
     ASSERT_TRUE(registry_.Database().Lookup(7, observer));
     EXPECT_EQ(observer->GetName(), "User 7");
+}
+
+// Regression: each clash searched from identifier 1, so a document whose
+// observers all claimed one identifier took time quadratic in their number.
+// The identifiers given are the same as before: the first free ones, in order,
+// filling holes the document leaves.
+TEST_F(ObserverMerge, ManyClashesTakeTheFreeIdentifiersInOrder)
+{
+    std::string xml = "<Observers><ID10 NAME=\"Own 10\" LON=\"1\" LAT=\"1\"/>";
+    for (int i = 0; i < 20000; ++i)
+        xml += "<ID1 NAME=\"Clash " + std::to_string(i) + "\" LON=\"" + std::to_string(i % 360) + "\" LAT=\"2\"/>";
+    Merge(xml + "</Observers>");
+    ObserverDatabase& database = registry_.Database();
+    ASSERT_EQ(database.GetCount(), 7u + 1u + 20000u);
+    // 8, 9, then past the document's own 10.
+    Observer* observer = nullptr;
+    ASSERT_TRUE(database.Lookup(8, observer));
+    EXPECT_EQ(observer->GetName(), "Clash 0");
+    ASSERT_TRUE(database.Lookup(9, observer));
+    EXPECT_EQ(observer->GetName(), "Clash 1");
+    ASSERT_TRUE(database.Lookup(10, observer));
+    EXPECT_EQ(observer->GetName(), "Own 10");
+    ASSERT_TRUE(database.Lookup(11, observer));
+    EXPECT_EQ(observer->GetName(), "Clash 2");
+    ASSERT_TRUE(database.Lookup(20008, observer));
+    EXPECT_EQ(observer->GetName(), "Clash 19999");
+    EXPECT_EQ(database.FindFreeId(), 20009u);
+    EXPECT_EQ(registry_.IdRemap().Translate(1), 20008u) << "the last clash's identifier";
 }
 
 TEST_F(ObserverMerge, UnreadableElementsChangeNothing)

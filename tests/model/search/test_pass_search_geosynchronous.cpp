@@ -46,6 +46,20 @@ const TleCase kGeostationary1 = {"25954", "1 25954U 99060A   04039.68057285 -.00
 const TleCase kGeostationary2 = {"28626", "1 28626U 05008A   06176.46683397 -.00000205  00000-0  10000-3 0  2190",
                                  "2 28626   0.0019 286.9433 0000335  13.7918  55.6504  1.00270176  4891"};
 
+// A satellite drifting eastwards 0.7 deg a day along the geostationary belt,
+// as GOES 13 drifted on its way to 61.5 E. No published element set of the
+// drift is at hand, so this one is constructed: catalogue number and
+// designator of GOES 13, epoch 2019-06-01 00:00 UTC, inclination 0.02 deg
+// and eccentricity 0.0001 (so that the daily wobble of the elevation, under
+// 0.05 deg, is smaller than the drift's 0.6 deg a day and the elevation
+// crosses the horizon once each way), mean motion (360.98565 + 0.7) / 360 =
+// 1.00468230 rev/day, and the mean anomaly chosen (python3-sgp4, WGS-72) so
+// that the sub-satellite point lies at 69.0 W at the epoch. From 30 N 12.46 E
+// it rises after about 2.2 days and sets some 235 days later.
+const TleCase kDriftingGoes13 = {"GOES 13 DRIFT",
+                                 "1 29155U 06018A   19152.00000000 -.00000000  00000-0  00000-0 0  9996",
+                                 "2 29155   0.0200  90.0000 0001000   0.0000  90.2072  1.00468230 47001"};
+
 // Counts the propagations through the public interface, which every pass
 // search samples with.
 class CountingSatellite : public Satellite {
@@ -308,6 +322,49 @@ TEST_P(SteadyGeosynchronousObjects, AnswerWithoutAPassSearch)
 
 INSTANTIATE_TEST_SUITE_P(Observers, SteadyGeosynchronousObjects, ::testing::ValuesIn(kSteadyCases),
                          CaseName<SteadyCase>);
+
+// Regression: the setting of a drifting geosynchronous satellite lies months
+// after its rising, and the set was searched within 20 periods only, so the
+// pass was lost although the rise was found. Checked against the scan from the
+// top (60 s steps refined to 1 s, safe here for the same reasons: the
+// elevation moves under 0.005 deg/s), over the whole 240 days. The sampled
+// ends of the search then lie within a second of the crossings, as in the
+// daily cases above.
+TEST(GeosynchronousPasses, ADriftingSatelliteSetsMonthsAfterItRises)
+{
+    CSharedPtr<CountingSatellite> satellite = Make(kDriftingGoes13);
+    ASSERT_TRUE(satellite);
+    GeodeticPosition observer;
+    observer.SetLatitudeDeg(30.0);
+    observer.SetLongitudeDeg(12.46);
+    const double epoch = satellite->GetEpochJulianDate();
+    EXPECT_NEAR(SubSatelliteLongitude(*satellite), -69.0, 0.05) << "the constructed set as documented";
+    bool geosynchronous = false;
+    satellite->CanBeVisibleFrom(observer, geosynchronous);
+    ASSERT_TRUE(geosynchronous);
+
+    const std::vector<ScanPass> scan = ScanPasses(*satellite, observer, epoch, epoch + 240.0, false);
+    // Near its setting the daily wobble brings it back over the horizon once
+    // for a few hours; the long pass is the first.
+    ASSERT_GE(scan.size(), 1u);
+    const ScanPass& want = scan[0];
+    ASSERT_GT(want.los - want.aos, 200.0) << "up for months";
+
+    // From half a day before the rise, and from inside the pass on its last
+    // day (the rise then lies months back). In between, when it is up all
+    // day, it answers as a geostationary satellite does: no pass.
+    for (const double start : {want.aos - 0.5, want.los - 0.5}) {
+        SCOPED_TRACE("search from " + std::to_string(start - want.aos) + " days after the rise");
+        PassInformation pass;
+        ASSERT_TRUE(satellite->FindNextPass(observer, start, pass, false, true));
+        ASSERT_TRUE(pass.found);
+        EXPECT_LE(std::fabs(pass.aosTime - want.aos), kSecond * (1.0 + 1e-6))
+            << "AOS: want " << Seconds(want.aos - epoch) << ", got " << Seconds(pass.aosTime - epoch);
+        EXPECT_LE(std::fabs(pass.losTime - want.los), kSecond * (1.0 + 1e-6))
+            << "LOS: want " << Seconds(want.los - epoch) << ", got " << Seconds(pass.losTime - epoch);
+        EXPECT_NEAR(pass.culminationElevation, want.maxElevation, 0.01) << "maximum elevation, deg";
+    }
+}
 
 TEST(GeosynchronousPasses, AOneSidedDayIsNeverClaimedForADayThatCrosses)
 {

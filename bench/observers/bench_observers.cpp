@@ -1,0 +1,127 @@
+// Observers at sizes that once made the user-interface thread or a pass
+// search crawl:
+// - merging a document whose 100,000 observers all claim the identifier of
+//   an observer already held (each clash renumbered; once quadratic: 43.6 s
+//   for 40,000). Target: under 0.5 s.
+// - one day of masked pass searches of a low satellite (FindPassFrom, the
+//   pass views' call) behind a horizon mask of 5,000 entries (the most a
+//   mask file may hold) and of 2 million (what once took 5.8 s, 1.4 ms per
+//   below-the-mask test). Target: the 2-million mask no slower than a few
+//   times the 5,000 one.
+// - one below-the-mask test with each mask (target: well under 1 us).
+
+#include "model/core/Xml.h"
+#include "model/elements/TwoLineElements.h"
+#include "model/objects/Satellite.h"
+#include "model/observers/HorizonMask.h"
+#include "model/observers/Observer.h"
+#include "model/observers/ObserverRegistry.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+
+namespace {
+
+constexpr double kStart = 2460311.0; // 2024-01-01 12:00 UTC, the element set's epoch
+
+std::string ClashingDocument(int count)
+{
+    std::string xml = "<Observers>";
+    xml.reserve(static_cast<size_t>(count) * 64);
+    for (int i = 0; i < count; ++i)
+        xml += "<ID1 NAME=\"Clash " + std::to_string(i) + "\" LON=\"" + std::to_string(i % 360 - 180) +
+               "\" LAT=\"" + std::to_string(i % 180 - 90) + "\"/>";
+    return xml + "</Observers>";
+}
+
+void BM_MergeClashingObservers(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    pugi::xml_document document;
+    LoadXmlText(ClashingDocument(count), document);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* registry = new ObserverRegistry();
+        Observer::Create(*registry, 1, "Home", GeodeticPosition(0.1, 0.2, 30.0));
+        state.ResumeTiming();
+        registry->Database().MergeFromDocument(DocumentElement(document));
+        state.PauseTiming();
+        if (registry->Database().GetCount() != static_cast<size_t>(count) + 1)
+            state.SkipWithError("not every observer was merged");
+        delete registry;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MergeClashingObservers)->Arg(40000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A profile round the horizon: 3 to 9 degrees with a small jitter, the
+// entries in azimuth order as a survey gives them.
+HorizonMaskEntryList Profile(size_t count)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> jitter(-0.01f, 0.01f);
+    HorizonMaskEntryList entries(count);
+    for (size_t i = 0; i < count; ++i) {
+        const double azimuth = 360.0 * static_cast<double>(i) / static_cast<double>(count - 1);
+        entries[i].azimuth = static_cast<float>(azimuth);
+        entries[i].elevation = static_cast<float>(6.0 + 3.0 * std::sin(azimuth * 3.0 * M_PI / 180.0)) + jitter(random);
+    }
+    return entries;
+}
+
+CSharedPtr<HorizonMask> MakeMask(size_t count)
+{
+    CSharedPtr<HorizonMask> mask(new HorizonMask(nullptr, Profile(count)));
+    mask->RebuildRegion();
+    return mask;
+}
+
+CSharedPtr<Satellite> Iss()
+{
+    OrbitMeanElementsMessage elements;
+    uint32_t number = 0;
+    ParseTwoLineElements("1 25544U 98067A   24001.50000000  .00016717  00000+0  10270-3 0  9996",
+                         "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.49815350430007", elements, number);
+    return CSharedPtr<Satellite>(Satellite::CreateFromElements(nullptr, number, "ISS", elements, false));
+}
+
+void BM_MaskedPassesOfADay(benchmark::State& state)
+{
+    const CSharedPtr<HorizonMask> mask = MakeMask(static_cast<size_t>(state.range(0)));
+    const CSharedPtr<Satellite> satellite = Iss();
+    GeodeticPosition observer;
+    observer.SetLongitudeDeg(-1.5);
+    observer.SetLatitudeDeg(52.25);
+    int passes = 0;
+    for (auto _ : state) {
+        passes = 0;
+        for (double t = kStart; t < kStart + 1.0;) {
+            PassInformation pass;
+            if (!satellite->FindPassFrom(observer, t, pass, false, mask))
+                break;
+            ++passes;
+            t = pass.losTime + 1e-4;
+        }
+        benchmark::DoNotOptimize(passes);
+    }
+    state.counters["passes"] = passes;
+}
+BENCHMARK(BM_MaskedPassesOfADay)->Arg(5000)->Arg(2000000)->Unit(benchmark::kMillisecond);
+
+void BM_IsBelowMask(benchmark::State& state)
+{
+    const CSharedPtr<HorizonMask> mask = MakeMask(static_cast<size_t>(state.range(0)));
+    double azimuth = 0.0;
+    for (auto _ : state) {
+        azimuth = azimuth > 359.0 ? 0.0 : azimuth + 0.7;
+        benchmark::DoNotOptimize(mask->IsBelowMask(6.0, azimuth));
+    }
+}
+BENCHMARK(BM_IsBelowMask)->Arg(5000)->Arg(2000000);
+
+} // namespace
+
+BENCHMARK_MAIN();
