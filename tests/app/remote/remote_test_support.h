@@ -10,17 +10,20 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <netinet/in.h>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -226,5 +229,65 @@ inline OrbitMeanElementsMessageNameId TleRecord(const std::string& name, const c
     record.noradCatId = static_cast<int32_t>(number);
     return record;
 }
+
+} // namespace remotetest
+
+namespace remotetest {
+
+// Measures how late a short user-interface timer fires while a test floods
+// a server on the same thread: the largest gap between two firings.
+class TimerGapProbe {
+public:
+    explicit TimerGapProbe(int intervalMs = 20)
+    {
+        timer_.setInterval(intervalMs);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (clock_.isValid())
+                maxGapMs_ = std::max(maxGapMs_, clock_.restart());
+            else
+                clock_.start();
+            ++firings_;
+        });
+        timer_.start();
+    }
+    qint64 MaxGapMs() const { return maxGapMs_; }
+    int Firings() const { return firings_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 maxGapMs_ = 0;
+    int firings_ = 0;
+};
+
+// Lowers this process's soft descriptor limit for the life of the object.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t soft)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = std::min(soft, saved_.rlim_max);
+        ok_ = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+    bool Ok() const { return ok_; }
+
+    // Descriptors this process holds now.
+    static int OpenCount()
+    {
+        int count = 0;
+        for (int fd = 0; fd < 65536; ++fd)
+            if (::fcntl(fd, F_GETFD) != -1)
+                ++count;
+        return count;
+    }
+
+private:
+    rlimit saved_{};
+    bool ok_ = false;
+};
 
 } // namespace remotetest
