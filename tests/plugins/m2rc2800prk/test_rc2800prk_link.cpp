@@ -337,6 +337,25 @@ TEST_F(Rc2800PrkLinkTest, PositionFailsOnceAReaderEnded)
     EXPECT_EQ(link_->GetPosition(&az, &el), S_OK);
 }
 
+TEST_F(Rc2800PrkLinkTest, HungUpDeviceRefusesPointingsAndAFailedReopenKnowsNoPosition)
+{
+    ASSERT_TRUE(az_.Write(Text("AS1;")));
+    ASSERT_TRUE(el_.Write(Text("AS2;")));
+    ASSERT_TRUE(WaitForReported(1, 2));
+    el_.CloseMaster();
+    double az = 0, el = 0;
+    ASSERT_TRUE(WaitFor([&] { return link_->GetPosition(&az, &el) == E_FAIL; }));
+    std::this_thread::sleep_for(100ms); // the status writer has given its token back
+    EXPECT_EQ(link_->SetPosition(10, 20, false, 0, 0), E_FAIL) << "the pointing would reach no rotor";
+
+    SerialFailure failure;
+    EXPECT_FALSE(link_->OpenPort(kEl, {4, "/nonexistent/skyvane-tty4"}, failure));
+    EXPECT_EQ(link_->GetPosition(&az, &el), S_FALSE);
+    EXPECT_EQ(az, 1.0) << "the azimuth port still reports";
+    EXPECT_EQ(el, kRotorNoValue);
+    EXPECT_EQ(link_->SetPosition(10, 20, false, 0, 0), E_FAIL);
+}
+
 TEST(Rc2800PrkLinkClosed, RefusesEverythingUntilBothPortsAreOpen)
 {
     PseudoTerminal az;

@@ -137,6 +137,29 @@ TEST_F(Rot2ProgSession, HangUpGivesFailureUntilReopened)
     EXPECT_TRUE(WaitForPosition([](HRESULT hr, double a, double e) { return hr == S_OK && a == 30.0 && e == 40.0; }));
 }
 
+TEST_F(Rot2ProgSession, HungUpDeviceRefusesPointingsAndAFailedReopenKnowsNoPosition)
+{
+    Start();
+    ASSERT_TRUE(pty_.Write(Reply(100, 200, 1, 1)));
+    ASSERT_TRUE(WaitForPosition([](HRESULT hr, double, double) { return hr == S_OK; }));
+    EXPECT_EQ(rotor_->SetPosition(10, 20, nullptr, 0, 0), S_OK);
+
+    pty_.CloseMaster();
+    ASSERT_TRUE(WaitForPosition([](HRESULT hr, double, double) { return hr == E_FAIL; }));
+    EXPECT_EQ(rotor_->SetPosition(10, 20, nullptr, 0, 0), E_FAIL) << "the pointing would reach no rotor";
+
+    // The device stays gone: the reopening fails, and the old angles are
+    // not reported as current.
+    MapSerialPorts({});
+    std::string message;
+    EXPECT_EQ(host_.Initiate(&message), E_FAIL);
+    double az = 1, el = 1;
+    EXPECT_EQ(rotor_->GetPosition(&az, &el), S_FALSE);
+    EXPECT_EQ(az, kRotorNoValue);
+    EXPECT_EQ(el, kRotorNoValue);
+    EXPECT_EQ(rotor_->SetPosition(10, 20, nullptr, 0, 0), E_FAIL);
+}
+
 TEST_F(Rot2ProgSession, PortHeldByAnotherProcess)
 {
     OtherProcessHolder holder(pty_.SlavePath());
