@@ -521,4 +521,49 @@ TEST_F(TcpServerTest, RepeatedFailedLoginsAreSlowedAndLoggedOnce)
     EXPECT_NE(ClientOf(*wire), nullptr);
 }
 
+TEST_F(TcpServerTest, GuessesAndPipelinedCommandsLeaveTheTimerOnTime)
+{
+    Make();
+    std::atomic<bool> stop{false};
+    std::atomic<int> guesses{0}, sent{0}, running{2};
+    // A password guesser and a logged-in client that sends without reading,
+    // both from other threads while the server's thread also runs a timer.
+    std::thread guesser([&] {
+        while (!stop) {
+            ThreadPeer peer(port_);
+            if (peer.Read() != "100 Login:")
+                continue;
+            peer.Send("user,guess,id");
+            peer.Read();
+            ++guesses;
+        }
+        --running;
+    });
+    std::thread pipeliner([&] {
+        ThreadPeer peer(port_);
+        peer.Read();
+        peer.Send("user,pass,pipe");
+        if (peer.Read().rfind("300 ", 0) == 0)
+            while (!stop) {
+                peer.Send("QUEUE|CLEAR");
+                ++sent;
+            }
+        --running;
+    });
+    TimerGapProbe probe;
+    PumpFor(1500);
+    stop = true;
+    EXPECT_TRUE(PumpUntil([&] { return running.load() == 0; }));
+    guesser.join();
+    pipeliner.join();
+    EXPECT_GT(guesses.load(), 0);
+    EXPECT_GT(sent.load(), 0);
+    EXPECT_GT(probe.Firings(), 20);
+    EXPECT_LT(probe.MaxGapMs(), 1000);
+    // Replies for the client that did not read stayed within its queue limit.
+    for (int row = 0; row < dialog_->ClientList().ClientCount(); ++row)
+        if (CClientSocket* client = dialog_->ClientList().ClientAt(row))
+            EXPECT_LE(client->MaxQueuedCount(), static_cast<size_t>(CClientSocket::kDefaultQueueLimit) + 1);
+}
+
 } // namespace
