@@ -86,7 +86,7 @@ QString DdeServer::DefaultSocketPath()
 
 bool DdeServer::Start()
 {
-    if (server_ || socketPath_.isEmpty())
+    if (IsRunning() || socketPath_.isEmpty())
         return false;
     if (!Listen())
         return false;
@@ -141,7 +141,7 @@ void DdeServer::CheckListener()
 {
     // Qt's server closes itself (and removes its socket) when accept fails,
     // without a signal: the server must not stay silently deaf.
-    if (!server_ || server_->isListening())
+    if (!IsRunning() || IsListening())
         return;
     if (!listenerLost_) {
         listenerLost_ = true;

@@ -57,7 +57,8 @@ public:
     bool Start();
     // Ends every conversation and removes the socket.
     void Stop();
-    bool IsRunning() const { return server_ != nullptr; }
+    // Started and not stopped (its listener may be closed for a moment).
+    bool IsRunning() const { return listenCheck_ != nullptr; }
     // False while the listener is closed (it closes itself when accept
     // fails, e.g. out of descriptors) until the next check reopens it.
     bool IsListening() const;

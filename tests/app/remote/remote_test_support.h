@@ -97,6 +97,21 @@ private:
     std::shared_ptr<LogRecorder> recorder_;
 };
 
+// A blocking TCP socket connected to 127.0.0.1:port (receiveBuffer > 0: that
+// small a kernel receive buffer); `connected` says whether it worked.
+inline int ConnectToLoopback(uint16_t port, bool& connected, int receiveBuffer = 0)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    return fd;
+}
+
 // A TCP peer on a plain non-blocking socket; every wait pumps the event loop
 // so that the server in this thread runs.
 class WireClient {
@@ -104,14 +119,7 @@ public:
     // receiveBuffer > 0: a small kernel receive buffer (a slow peer).
     explicit WireClient(uint16_t port, int receiveBuffer = 0)
     {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (receiveBuffer > 0)
-            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        fd_ = ConnectToLoopback(port, connected_, receiveBuffer);
         ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
         sockaddr_in local{};
         socklen_t length = sizeof local;

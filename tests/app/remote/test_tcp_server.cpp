@@ -421,14 +421,9 @@ class ThreadPeer {
 public:
     explicit ThreadPeer(uint16_t port)
     {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        fd_ = remotetest::ConnectToLoopback(port, ok_);
         const timeval wait{10, 0};
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ok_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     }
     ~ThreadPeer() { ::close(fd_); }
     ThreadPeer(const ThreadPeer&) = delete;

@@ -121,16 +121,7 @@ TEST_F(Rc2800pSession, HungUpDeviceRefusesPointingsAndAFailedReopenKnowsNoPositi
     pty_.CloseMaster();
     ASSERT_TRUE(WaitForPosition([](HRESULT hr, double, double) { return hr == E_FAIL; }));
     std::this_thread::sleep_for(100ms); // the last writer has given its token back
-    EXPECT_EQ(rotor_->SetPosition(10, 20, nullptr, 0, 0), E_FAIL) << "the pointing would reach no rotor";
-
-    MapSerialPorts({});
-    std::string message;
-    EXPECT_EQ(host_.Initiate(&message), E_FAIL);
-    double az = 1, el = 1;
-    EXPECT_EQ(rotor_->GetPosition(&az, &el), S_FALSE);
-    EXPECT_EQ(az, kRotorNoValue);
-    EXPECT_EQ(el, kRotorNoValue);
-    EXPECT_EQ(rotor_->SetPosition(10, 20, nullptr, 0, 0), E_FAIL);
+    ExpectGoneDeviceRefusesPointingsAndKnowsNoPosition();
 }
 
 TEST_F(Rc2800pSession, BusyWriterRefusesPointingsAndTeardownIsBounded)
