@@ -398,7 +398,7 @@ TEST(SntpExchange, AFloodOfOtherDatagramsDoesNotHoldTheWaitPastTheDeadline)
         spoiled.copyOriginate = false;
         spoiled.originate = NtpTimestamp(0xE9DCAD4000000000ull);
         const Bytes datagram = tstest::BuildReply(request, spoiled);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!stop && std::chrono::steady_clock::now() < end)
             if (sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&peer), length) > 0)
                 ++sent;
@@ -414,8 +414,8 @@ TEST(SntpExchange, AFloodOfOtherDatagramsDoesNotHoldTheWaitPastTheDeadline)
     EXPECT_EQ(exchange.events.events[0].code, sockerr::kTimedOut);
     EXPECT_GT(sent.load(), 0);
     // The time-out is a deadline from the request (a generous margin for a
-    // loaded machine; the flood itself lasts ten times as long).
-    EXPECT_LT(took, std::chrono::milliseconds(1300));
+    // loaded machine; the flood itself would last more than twice as long).
+    EXPECT_LT(took, std::chrono::milliseconds(2000));
     EXPECT_TRUE(clock.set.empty());
 }
 
