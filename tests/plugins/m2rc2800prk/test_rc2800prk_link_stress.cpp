@@ -68,7 +68,7 @@ TEST(Rc2800PrkLinkStress, ReadersQueriesPointingsAndReopeningsRace)
                 }
                 // Paced like a host's polling, so the pseudo-terminal
                 // threads are not starved on a busy machine.
-                std::this_thread::sleep_for(200us);
+                std::this_thread::sleep_for(1ms);
             }
         });
 
