@@ -6,6 +6,8 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 #include <memory>
 #include <string_view>
 
@@ -72,6 +74,7 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions& option
 {
     constexpr std::string_view kPort = "--sntp-port=";
     constexpr std::string_view kTimeout = "--timeout-ms=";
+    constexpr std::string_view kDelay = "--max-delay-ms=";
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument(argv[i]);
         long value = 0;
@@ -81,14 +84,23 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions& option
             if (!ParseNumber(argument.substr(kPort.size()), 1, 65535, value))
                 return false;
             options.sntpPort = static_cast<std::uint16_t>(value);
+            options.testOptions = true;
         } else if (argument.substr(0, kTimeout.size()) == kTimeout) {
             if (!ParseNumber(argument.substr(kTimeout.size()), 1, 60000, value))
                 return false;
             options.timeoutMs = static_cast<int>(value);
+            options.testOptions = true;
+        } else if (argument.substr(0, kDelay.size()) == kDelay) {
+            if (!ParseNumber(argument.substr(kDelay.size()), 1, 60000, value))
+                return false;
+            options.maximumDelayMs = static_cast<int>(value);
+            options.testOptions = true;
         }
     }
     return true;
 }
+
+bool StartedPrivileged() { return std::getenv("PKEXEC_UID") != nullptr || getuid() != geteuid(); }
 
 int RunServer(int inFd, int outFd, const ServerOptions& options)
 {
@@ -100,6 +112,7 @@ int RunServer(int inFd, int outFd, const ServerOptions& options)
     CSynch synch(*clock);
     synch.SetPort(options.sntpPort);
     synch.SetTimeoutMs(options.timeoutMs);
+    synch.SetMaximumDelaySeconds(options.maximumDelayMs / 1000.0);
 
     if (!synchwire::WriteFrame(outFd, synchwire::HelloFrame{synchwire::kProtocolVersion, HoldsSystemTimeCapability()}))
         return kServerOutputFailed;

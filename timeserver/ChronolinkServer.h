@@ -12,7 +12,14 @@ struct ServerOptions {
     bool recordingClock = false;  // never set the system clock; report on standard error
     std::uint16_t sntpPort = 123;
     int timeoutMs = 5000;
+    int maximumDelayMs = 1000;
+    // A port, time-out or delay limit was given: test options, which a
+    // privileged start refuses (its server is always on port 123).
+    bool testOptions = false;
 };
+
+// Started to hold privileges for someone else: through pkexec, or set-user-ID.
+bool StartedPrivileged();
 
 // Exit codes of the serving loop.
 inline constexpr int kServerInputEnded = 0;
@@ -20,8 +27,8 @@ inline constexpr int kServerOutputFailed = 1;
 inline constexpr int kServerMalformedInput = 2;
 
 // Switches after the program name: "--recording-clock", "--sntp-port=N"
-// (1-65535) and "--timeout-ms=N" (1-60000); anything else is ignored. False for
-// a bad number.
+// (1-65535), "--timeout-ms=N" (1-60000) and "--max-delay-ms=N" (1-60000);
+// anything else is ignored. False for a bad number.
 bool ParseServerOptions(int argc, const char* const* argv, ServerOptions& options);
 
 // Serves calls read from `inFd`, writing frames to `outFd`.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <ctime>
 #include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -35,6 +36,40 @@ void CivilFromDays(long long days, int& year, unsigned& month, unsigned& day)
     day = dayOfYear - (153 * mp + 2) / 5 + 1;
     month = mp < 10 ? mp + 3 : mp - 9;
     year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+using CapabilityData = __user_cap_data_struct[_LINUX_CAPABILITY_U32S_3];
+
+bool ReadCapabilities(CapabilityData data)
+{
+    __user_cap_header_struct header{};
+    header.version = _LINUX_CAPABILITY_VERSION_3;
+    header.pid = 0;
+    return syscall(SYS_capget, &header, data) == 0;
+}
+
+int WriteCapabilities(CapabilityData data)
+{
+    __user_cap_header_struct header{};
+    header.version = _LINUX_CAPABILITY_VERSION_3;
+    header.pid = 0;
+    return syscall(SYS_capset, &header, data) == 0 ? 0 : errno;
+}
+
+bool Permitted(const CapabilityData data, int capability)
+{
+    return (data[CAP_TO_INDEX(capability)].permitted & CAP_TO_MASK(capability)) != 0;
+}
+
+// CAP_SYS_TIME in or out of the effective set (while it is permitted).
+void SetSystemTimeEffective(bool effective)
+{
+    CapabilityData data{};
+    if (!ReadCapabilities(data) || !Permitted(data, CAP_SYS_TIME))
+        return;
+    auto& word = data[CAP_TO_INDEX(CAP_SYS_TIME)].effective;
+    word = effective ? word | CAP_TO_MASK(CAP_SYS_TIME) : word & ~CAP_TO_MASK(CAP_SYS_TIME);
+    WriteCapabilities(data);
 }
 
 }  // namespace
@@ -83,9 +118,10 @@ int RealClock::SetUtc(const SystemTime& utc)
     timespec target{};
     target.tv_sec = static_cast<time_t>(ms / 1000);
     target.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-    if (clock_settime(CLOCK_REALTIME, &target) != 0)
-        return errno;
-    return 0;
+    SetSystemTimeEffective(true);
+    const int result = clock_settime(CLOCK_REALTIME, &target) != 0 ? errno : 0;
+    SetSystemTimeEffective(false);
+    return result;
 }
 
 ClockReading RecordingClock::Now() const { return CurrentUtcTime(); }
@@ -105,11 +141,27 @@ int RecordingClock::SetUtc(const SystemTime& utc)
 
 bool HoldsSystemTimeCapability()
 {
-    __user_cap_header_struct header{};
-    header.version = _LINUX_CAPABILITY_VERSION_3;
-    header.pid = 0;
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
-    if (syscall(SYS_capget, &header, data) != 0)
-        return false;
-    return (data[CAP_TO_INDEX(CAP_SYS_TIME)].effective & CAP_TO_MASK(CAP_SYS_TIME)) != 0;
+    CapabilityData data{};
+    return ReadCapabilities(data) && Permitted(data, CAP_SYS_TIME);
+}
+
+int KeepOnlySystemTimeCapability()
+{
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return errno;
+    CapabilityData data{};
+    if (!ReadCapabilities(data))
+        return errno;
+    // The bounding set first: dropping from it needs CAP_SETPCAP, which goes
+    // below. Where it cannot be dropped (no CAP_SETPCAP), no program started
+    // later can gain from it anyway.
+    for (int capability = 0; prctl(PR_CAPBSET_READ, capability, 0, 0, 0) >= 0; ++capability)
+        if (capability != CAP_SYS_TIME)
+            prctl(PR_CAPBSET_DROP, capability, 0, 0, 0);
+    prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0); // EINVAL where ambient sets do not exist
+    const bool systemTime = Permitted(data, CAP_SYS_TIME);
+    CapabilityData kept{};
+    if (systemTime)
+        kept[CAP_TO_INDEX(CAP_SYS_TIME)].permitted = CAP_TO_MASK(CAP_SYS_TIME);
+    return WriteCapabilities(kept);
 }

@@ -28,7 +28,8 @@ public:
     virtual int SetUtc(const SystemTime& utc) = 0;
 };
 
-// CLOCK_REALTIME. Setting needs CAP_SYS_TIME (EPERM without it).
+// CLOCK_REALTIME. Setting needs CAP_SYS_TIME (EPERM without it), made
+// effective for the one call that sets the clock.
 class RealClock final : public Clock {
 public:
     ClockReading Now() const override;
@@ -60,6 +61,12 @@ long long UtcMillisecondsSince1970(const SystemTime& utc);
 // The inverse; the day of week is filled in (0 = Sunday).
 SystemTime UtcFromMillisecondsSince1970(long long milliseconds);
 
-// True when the process holds CAP_SYS_TIME in its effective set, so that the
-// real clock can be set.
+// True when the process holds CAP_SYS_TIME in its permitted set, so that the
+// real clock can be set (it is raised into the effective set only for that).
 bool HoldsSystemTimeCapability();
+
+// The helper needs nothing of root but setting the clock: every capability
+// but CAP_SYS_TIME leaves every set (the bounding and ambient sets too), and
+// CAP_SYS_TIME stays only permitted, not effective; no program it might
+// start can gain privileges. 0, or the errno value of the failed step.
+int KeepOnlySystemTimeCapability();

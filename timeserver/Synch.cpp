@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -85,8 +86,11 @@ int CSynch::QueryServer(const std::string& server, SntpReply& reply, std::uint16
     std::size_t length = 0;
     NtpTimestamp destinationTime;
     for (;;) {
+        // A flood of other datagrams must not hold the wait past the deadline.
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
-        if (!socket_.WaitReadable(static_cast<int>(std::max<long long>(left.count(), 0))))
+        if (left.count() <= 0)
+            return FailQuery(sockerr::kTimedOut);
+        if (!socket_.WaitReadable(static_cast<int>(left.count())))
             return FailQuery(socket_.LastError());
         destinationTime = NtpTimestamp::Now(clock_);
         if (!socket_.Receive(datagram, sizeof datagram, length)) {
@@ -113,6 +117,11 @@ int CSynch::QueryServer(const std::string& server, SntpReply& reply, std::uint16
 
 HRESULT CSynch::Sync(const std::string& server, std::int32_t setTime, SynchEvents& events)
 {
+    // A NUL would cut the name short in a message or a resolver.
+    if (server.find('\0') != std::string::npos) {
+        events.SyncFailed(sockerr::kHostNotFound, "Invalid time server name.");
+        return E_FAIL;
+    }
     SntpReply reply;
     const int error = QueryServer(server, reply, port_);
     if (error != 0) {
@@ -123,6 +132,13 @@ HRESULT CSynch::Sync(const std::string& server, std::int32_t setTime, SynchEvent
     // server: neither may set the clock.
     if (reply.stratum > kHighestStratum || reply.stratum == 0 || reply.leapIndicator == kLeapNotSynchronised) {
         events.SyncFailed(kSyncLossOfSynchronization, "Time server " + server + " reporting loss of synchronization");
+        return E_FAIL;
+    }
+    if (!(reply.delay <= maximumDelaySeconds_)) {
+        char delay[32];
+        std::snprintf(delay, sizeof delay, "%.3f", reply.delay);
+        events.SyncFailed(kSyncDelayTooLarge, "Round-trip delay to time server " + server + " too long (" + delay +
+                                                  " s); the sample was not used");
         return E_FAIL;
     }
     if (!(std::fabs(reply.offset) < kSyncMaximumOffsetSeconds)) {

@@ -26,6 +26,10 @@ inline constexpr std::size_t kSntpReplyCapacity = 68;
 // Codes of SyncFailed besides the Windows Sockets numbers and E_FAIL.
 inline constexpr std::int32_t kSyncLossOfSynchronization = -1;
 inline constexpr std::int32_t kSyncOffsetTooLarge = -2;
+inline constexpr std::int32_t kSyncDelayTooLarge = -3;
+// A sample whose round-trip delay is above this many seconds is not used:
+// a reply held up on one leg moves the offset by up to half of it.
+inline constexpr double kSyncDefaultMaximumDelaySeconds = 1.0;
 // An offset must stay below this many seconds (absolute) to be used.
 inline constexpr double kSyncMaximumOffsetSeconds = 10000000.0;
 
@@ -76,15 +80,21 @@ public:
     void SetPort(std::uint16_t port) { port_ = port; }
     void SetTimeoutMs(int milliseconds) { timeoutMs_ = milliseconds; }
     void SetResolver(HostResolver resolver) { resolver_ = std::move(resolver); }
+    void SetMaximumDelaySeconds(double seconds) { maximumDelaySeconds_ = seconds; }
     std::uint16_t Port() const { return port_; }
 
     // One exchange with `server` (UTF-8 host name or dotted IPv4 address), then
     // exactly one event on `events`, in this order of checks:
+    //   0. a name with a NUL in it names no host: SyncFailed(11001, "Invalid
+    //      time server name.") without the name, before any exchange;
     //   1. the exchange failed: SyncFailed(error number,
     //      "Windows socket error connecting to " + server);
     //   2. stratum above 15 or 0 (kiss-o'-death), or leap indicator 3 (not
     //      synchronised): SyncFailed(-1, "Time server " + server +
     //      " reporting loss of synchronization");
+    //   2a. round-trip delay above the maximum (1 s): SyncFailed(-3,
+    //      "Round-trip delay to time server " + server + " too long (D s);
+    //      the sample was not used");
     //   3. |offset| not below 10,000,000 s: SyncFailed(-2, "Time difference with
     //      server " + server + " too large. Please correct manually");
     //   4. `setTime` 0: SyncChecked; else the clock is set to now + offset:
@@ -94,7 +104,8 @@ public:
     HRESULT Sync(const std::string& server, std::int32_t setTime, SynchEvents& events);
 
     // One request and one valid reply; 0 or a Windows Sockets error number
-    // (10060 when no valid reply came in time, 10054 for an empty datagram or
+    // (10060 when no valid reply came within the time-out, counted from the
+    // request however many other datagrams arrive, 10054 for an empty datagram or
     // an unreachable port, 10055 for a reply shorter than 48 bytes, 10040 for
     // one longer than 68). The socket is closed before it returns.
     int QueryServer(const std::string& server, SntpReply& reply, std::uint16_t port);
@@ -107,4 +118,5 @@ private:
     int timeoutMs_ = kSntpReceiveTimeoutMs;
     std::uint16_t port_ = kSntpPort;
     HostResolver resolver_ = ResolveHostIpv4;
+    double maximumDelaySeconds_ = kSyncDefaultMaximumDelaySeconds;
 };

@@ -230,6 +230,10 @@ bool CClientSocket::CheckLogin(const std::string& answer)
         break;
     }
     if (result == remote::LoginResult::Accepted) {
+        if (!owner_.HasRoomForLogin(name)) {
+            refusedForLimit_ = true;
+            return false;
+        }
         ReportInformation(FormatStringId(logId, peer.c_str()));
         SendOrQueue(remote::LoginReply(result));
         state_ = kActive;
@@ -274,21 +278,55 @@ void CClientSocket::OnCommandLine(const std::string& line)
     SendOrQueue(remote::FormatReplyLine(ok, keyword, reply, arguments));
 }
 
+QString CClientSocket::PeerAddressKey() const
+{
+    if (!socket_)
+        return {};
+    const QHostAddress peer = socket_->peerAddress();
+    bool isV4 = false;
+    const quint32 v4 = peer.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : peer.toString();
+}
+
+bool CClientSocket::HandleLoginAnswer(const std::string& answer)
+{
+    const QString address = PeerAddressKey();
+    if (CheckLogin(answer)) {
+        Refresh();
+        return true;
+    }
+    QString name;
+    GetPeerDisplayName(name);
+    if (!refusedForLimit_)
+        owner_.NoteLoginFailure(address, name);
+    // The client sees the reply, then the end of the connection.
+    loginTimer_.stop();
+    state_ = kUninitialised;
+    PostPrivateMessage(&owner_, UWM_CLIENT_CLOSED, static_cast<WParam>(serial_));
+    socket_->disconnectFromHost();
+    return false;
+}
+
 void CClientSocket::HandleMessage(std::string message, bool& keepGoing)
 {
     switch (state_) {
-    case kAwaitingVerification:
-        if (CheckLogin(message)) {
-            Refresh();
+    case kAwaitingVerification: {
+        if (answerHeld_)
+            return; // one answer per connection
+        // Repeated failures from one address slow every answer from there,
+        // right or wrong, so that waiting tells a guesser nothing.
+        const int delayMs = owner_.LoginAnswerDelayMs(PeerAddressKey());
+        if (delayMs > 0) {
+            answerHeld_ = true;
+            QTimer::singleShot(delayMs, this, [this, answer = std::move(message)] {
+                if (state_ == kAwaitingVerification && socket_)
+                    HandleLoginAnswer(answer);
+            });
             return;
         }
-        // The client sees the reply, then the end of the connection.
-        loginTimer_.stop();
-        state_ = kUninitialised;
-        PostPrivateMessage(&owner_, UWM_CLIENT_CLOSED, static_cast<WParam>(serial_));
-        socket_->disconnectFromHost();
-        keepGoing = false;
+        keepGoing = HandleLoginAnswer(message);
         return;
+    }
     case kActive:
         OnCommandLine(message);
         ++incoming_;

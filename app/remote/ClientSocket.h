@@ -81,6 +81,10 @@ private:
     void OnSocketError();
     void OnLoginTimeout();
     void HandleMessage(std::string message, bool& keepGoing);
+    // The login answer, checked now; false when the connection ends.
+    bool HandleLoginAnswer(const std::string& answer);
+    // The peer's address as the failed-login record knows it.
+    QString PeerAddressKey() const;
     bool WriteMessage(const std::string& text);
     void Refresh();
 
@@ -98,4 +102,6 @@ private:
     int incoming_ = 0;
     int outgoing_ = 0;
     QTimer loginTimer_;
+    bool answerHeld_ = false;      // a login answer waits out its address's delay
+    bool refusedForLimit_ = false; // a right answer with no place left
 };

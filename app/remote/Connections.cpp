@@ -209,6 +209,23 @@ void CListConnections::ReleaseAll()
     }
 }
 
+int CListConnections::CountInState(int state) const
+{
+    int count = 0;
+    for (const auto& [serial, client] : clients_)
+        count += client->State() == state ? 1 : 0;
+    return count;
+}
+
+CClientSocket* CListConnections::OldestAwaitingLogin() const
+{
+    for (const auto& [serial, client] : clients_) // serials grow with time
+        if (client->State() == CClientSocket::kAwaitingVerification ||
+            client->State() == CClientSocket::kUninitialised)
+            return client;
+    return nullptr;
+}
+
 void CListConnections::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() != Qt::Key_Delete) {
@@ -242,6 +259,7 @@ Connections::Connections(QWidget* parent, ProfileStore& profile, RemoteCommandHo
     batcher_.SetReceiver(host_.gpDataChanged);
     host_.gpDataChanged = [this] { batcher_.Changed(); };
     host_.acceptingCommands = [this] { return settings_.acceptCommands; };
+    clock_.start();
     settings_ = ConnectionsSettings::Load(profile_);
     setWindowTitle(Text(IDS_CONNECTIONS_TITLE));
     BuildControls();
@@ -343,7 +361,11 @@ void Connections::StartListening()
 {
     QHostAddress address(QHostAddress::LocalHost);
     const QString configured = QString::fromStdString(settings_.listenAddress).trimmed();
-    if (!configured.isEmpty() && !address.setAddress(configured)) {
+    // The one name taken is this computer's own, and it stays on loopback
+    // whatever the hosts file says.
+    const bool loopbackName = configured.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+                              configured.compare(QLatin1String("localhost."), Qt::CaseInsensitive) == 0;
+    if (!configured.isEmpty() && !loopbackName && !address.setAddress(configured)) {
         ReportWarning(FormatStringId(IDS_TCP_SERVER_FAILED,
                                      FormatStringId(IDS_CONNECTIONS_BAD_LISTEN_ADDRESS, configured.toUtf8().constData())
                                          .c_str()));
@@ -413,10 +435,21 @@ bool Connections::AcceptClient(QTcpSocket* socket)
         RefuseClient(client, IDS_CONNECT_REFUSED_FROM, IDS_CONNECT_DECLINED_UNKNOWN, haveName, name);
         return false;
     }
-    if (list_->ClientCount() >= settings_.maxConnections) {
+    // Only logged-in clients count towards the limit: one peer that keeps
+    // reconnecting must not hold every place before anyone logs in.
+    if (list_->CountInState(CClientSocket::kActive) >= settings_.maxConnections) {
         RefuseClient(client, IDS_CONNECT_LIMIT_FROM, IDS_CONNECT_LIMIT_UNKNOWN, haveName, name);
         return false;
     }
+    if (list_->ClientCount() - list_->CountInState(CClientSocket::kActive) >= kMaxAwaitingLogin)
+        if (CClientSocket* oldest = list_->OldestAwaitingLogin()) {
+            QString oldestName;
+            if (oldest->GetPeerDisplayName(oldestName))
+                ReportInformation(FormatStringId(IDS_CONNECT_LIMIT_FROM, oldestName.toUtf8().constData()));
+            else
+                ReportInformation(LoadStringText(IDS_CONNECT_LIMIT_UNKNOWN));
+            list_->RemoveClient(oldest);
+        }
     int code = 0;
     QString error;
     if (!client->Prepare(code, error)) {
@@ -429,6 +462,46 @@ bool Connections::AcceptClient(QTcpSocket* socket)
     }
     list_->AddClient(client);
     return true;
+}
+
+int Connections::LoginAnswerDelayMs(const QString& address)
+{
+    const auto found = loginFailures_.find(address);
+    if (found == loginFailures_.end())
+        return 0;
+    const qint64 now = clock_.elapsed();
+    if (now - found->second.lastMs > kLoginFailureMemoryMs) {
+        loginFailures_.erase(found);
+        return 0;
+    }
+    if (found->second.count < kFreeLoginFailures)
+        return 0;
+    const int slowed = found->second.count - kFreeLoginFailures + 1;
+    return static_cast<int>(std::min<qint64>(qint64{kFirstLoginDelayMs} << std::min(slowed - 1, 20),
+                                             kMaxLoginDelayMs));
+}
+
+void Connections::NoteLoginFailure(const QString& address, const QString& displayName)
+{
+    const qint64 now = clock_.elapsed();
+    // Addresses quiet for long enough are forgotten, so the map stays small.
+    for (auto it = loginFailures_.begin(); it != loginFailures_.end();)
+        it = now - it->second.lastMs > kLoginFailureMemoryMs ? loginFailures_.erase(it) : std::next(it);
+    LoginFailures& failures = loginFailures_[address];
+    ++failures.count;
+    failures.lastMs = now;
+    if (failures.count >= kFreeLoginFailures && !failures.logged) {
+        failures.logged = true;
+        ReportWarning(FormatStringId(IDS_LOGIN_FAILURES_SLOWED, displayName.toUtf8().constData()));
+    }
+}
+
+bool Connections::HasRoomForLogin(const QString& displayName)
+{
+    if (list_->CountInState(CClientSocket::kActive) < settings_.maxConnections)
+        return true;
+    ReportInformation(FormatStringId(IDS_CONNECT_LIMIT_FROM, displayName.toUtf8().constData()));
+    return false;
 }
 
 bool Connections::Apply()

@@ -13,6 +13,7 @@
 #include "app/remote/RemoteCommands.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTreeWidget>
 
@@ -76,6 +77,10 @@ public:
     void ReleaseAll();
 
     int ClientCount() const { return static_cast<int>(clients_.size()); }
+    // Clients in the given login state.
+    int CountInState(int state) const;
+    // The longest-waiting client that has not logged in; null when none.
+    CClientSocket* OldestAwaitingLogin() const;
     CClientSocket* ClientAt(int row) const;
     CClientSocket* FindClient(uint64_t serial) const;
 
@@ -107,6 +112,27 @@ public:
 
     // The accept decision for one pending connection.
     bool AcceptClient(QTcpSocket* socket);
+
+    // Clients still logging in have their own allowance, apart from the
+    // connection limit (which counts logged-in clients): one more closes
+    // the oldest of them.
+    static constexpr int kMaxAwaitingLogin = 16;
+    // Failed logins from one address answered at once; after them each
+    // login answer from there waits, from kFirstLoginDelayMs doubling
+    // up to kMaxLoginDelayMs, until the address has been quiet for
+    // kLoginFailureMemoryMs.
+    static constexpr int kFreeLoginFailures = 3;
+    static constexpr int kFirstLoginDelayMs = 100;
+    static constexpr int kMaxLoginDelayMs = 2000;
+    static constexpr int kLoginFailureMemoryMs = 60000;
+    // How long a login answer from this address waits before it is checked.
+    int LoginAnswerDelayMs(const QString& address);
+    // A failed login from the address; the first slowed one of a burst is
+    // logged with the peer's display name.
+    void NoteLoginFailure(const QString& address, const QString& displayName);
+    // False (with the limit's log line) when the logged-in clients already
+    // fill the connection limit.
+    bool HasRoomForLogin(const QString& displayName);
     // True only when both the user name and the password are configured.
     bool GetCredentials(std::string& user, std::string& password) const;
     bool IsAcceptingCommands() const { return settings_.acceptCommands; }
@@ -165,4 +191,12 @@ private:
     QPushButton* applyButton_ = nullptr;
     uint64_t nextSerial_ = 1;
     int loginTimeoutMs_ = 5000;
+
+    struct LoginFailures {
+        int count = 0;
+        qint64 lastMs = 0;
+        bool logged = false;
+    };
+    QElapsedTimer clock_;
+    std::map<QString, LoginFailures> loginFailures_;
 };

@@ -86,8 +86,19 @@ QString DdeServer::DefaultSocketPath()
 
 bool DdeServer::Start()
 {
-    if (server_ || socketPath_.isEmpty())
+    if (IsRunning() || socketPath_.isEmpty())
         return false;
+    if (!Listen())
+        return false;
+    listenerLost_ = false;
+    listenCheck_ = new QTimer(this);
+    connect(listenCheck_, &QTimer::timeout, this, &DdeServer::CheckListener);
+    listenCheck_->start(listenCheckMs_);
+    return true;
+}
+
+bool DdeServer::Listen()
+{
     const QByteArray path = QFile::encodeName(socketPath_);
     switch (ProbeSocket(path)) {
     case SocketState::Absent:
@@ -100,6 +111,10 @@ bool DdeServer::Start()
     case SocketState::NotASocket:
         return false; // never take over another server or someone's file
     }
+    // A closed server removes its socket path when deleted: gone before
+    // the new one listens there.
+    delete server_;
+    server_ = nullptr;
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     server->setListenBacklogSize(128);
@@ -113,30 +128,63 @@ bool DdeServer::Start()
     return true;
 }
 
+void DdeServer::SetListenCheckMs(int ms)
+{
+    listenCheckMs_ = ms;
+    if (listenCheck_)
+        listenCheck_->start(ms);
+}
+
+bool DdeServer::IsListening() const { return server_ && server_->isListening(); }
+
+void DdeServer::CheckListener()
+{
+    // Qt's server closes itself (and removes its socket) when accept fails,
+    // without a signal: the server must not stay silently deaf.
+    if (!IsRunning() || IsListening())
+        return;
+    if (!listenerLost_) {
+        listenerLost_ = true;
+        ReportWarning(LoadStringText(IDS_DDE_START_FAILED));
+    }
+    if (Listen())
+        listenerLost_ = false;
+}
+
 void DdeServer::Stop()
 {
+    delete listenCheck_;
+    listenCheck_ = nullptr;
     if (server_) {
         server_->close();
         delete server_;
         server_ = nullptr;
     }
-    auto conversations = std::move(conversations_);
-    conversations_.clear();
-    for (auto& [socket, conversation] : conversations) {
-        if (conversation->advise)
-            conversation->advise->stop();
-        conversation->instance = nullptr;
-        socket->disconnect(this);
-        socket->abort();
-        socket->deleteLater();
-    }
+    while (!conversations_.empty())
+        DropConversation(conversations_.begin()->first);
 }
 
 void DdeServer::OnNewConnection()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        if (conversations_.size() >= kMaxConversations) {
+            // Every conversation holds a descriptor: past the cap, the
+            // newcomer is closed rather than the process running out.
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         auto conversation = std::make_unique<Conversation>();
         conversation->socket = socket;
+        // A peer that never says CONNECT holds no descriptor for long.
+        conversation->connectDeadline = new QTimer(socket);
+        conversation->connectDeadline->setSingleShot(true);
+        connect(conversation->connectDeadline, &QTimer::timeout, this, [this, socket] {
+            const auto found = conversations_.find(socket);
+            if (found != conversations_.end() && !found->second->connected)
+                DropConversation(socket);
+        });
+        conversation->connectDeadline->start(connectTimeoutMs_);
         conversations_[socket] = std::move(conversation);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] { OnDisconnected(socket); });
@@ -166,6 +214,11 @@ void DdeServer::OnReadyRead(QLocalSocket* socket)
             EndConversation(socket);
             return;
         }
+        // A peer that sends without reading gets no unbounded backlog.
+        if (socket->bytesToWrite() > kMaxUnsentBytes) {
+            DropConversation(socket);
+            return;
+        }
     }
 }
 
@@ -192,6 +245,7 @@ bool DdeServer::HandleLine(Conversation& c, std::string_view line, bool tooLong)
         }
         c.instance = new SatelliteInstance(satellite, nullptr);
         c.connected = true;
+        c.connectDeadline->stop();
         Reply(c, "OK");
         return true;
     }
@@ -291,24 +345,31 @@ void DdeServer::AdviseTick(QLocalSocket* socket)
         return;
     }
     // A peer that does not read gets no backlog: the next push is newer.
-    if (socket->bytesToWrite() > 64 * 1024)
+    if (socket->bytesToWrite() > kMaxUnsentPushBytes)
         return;
     Reply(c, "ADVISE DATA " + dde::FormatData(satellite->GetName(), azimuth, elevation, range.rangeRateKmPerSec));
 }
 
 void DdeServer::OnDisconnected(QLocalSocket* socket) { EndConversation(socket); }
 
-void DdeServer::EndConversation(QLocalSocket* socket)
+std::unique_ptr<DdeServer::Conversation> DdeServer::TakeConversation(QLocalSocket* socket)
 {
     const auto found = conversations_.find(socket);
     if (found == conversations_.end())
-        return;
+        return nullptr;
     std::unique_ptr<Conversation> conversation = std::move(found->second);
     conversations_.erase(found);
     if (conversation->advise)
         conversation->advise->stop();
     conversation->instance = nullptr;
     socket->disconnect(this);
+    return conversation;
+}
+
+void DdeServer::EndConversation(QLocalSocket* socket)
+{
+    if (!TakeConversation(socket))
+        return;
     // A refused peer still reads its REFUSED before the end.
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     socket->disconnectFromServer();
@@ -319,6 +380,14 @@ void DdeServer::EndConversation(QLocalSocket* socket)
             socket->abort();
             socket->deleteLater();
         });
+}
+
+void DdeServer::DropConversation(QLocalSocket* socket)
+{
+    if (!TakeConversation(socket))
+        return;
+    socket->abort();
+    socket->deleteLater();
 }
 
 void InstallDdeServer(StartupServices& services)

@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 #include <map>
@@ -38,6 +39,17 @@ public:
     QString SocketPath() const { return socketPath_; }
     // The advise period (1000 ms).
     void SetAdviseIntervalMs(int ms) { adviseMs_ = ms; }
+    // The time a new conversation has to CONNECT (5000 ms).
+    void SetConnectTimeoutMs(int ms) { connectTimeoutMs_ = ms; }
+    // How often a listener that closed itself is noticed and restarted.
+    void SetListenCheckMs(int ms);
+
+    // Conversations at once; one more is closed at its accept.
+    static constexpr size_t kMaxConversations = 128;
+    // Replies a peer has not read yet; a conversation beyond it is closed.
+    static constexpr qint64 kMaxUnsentBytes = 256 * 1024;
+    // Position pushes stop while the peer holds this much unread.
+    static constexpr qint64 kMaxUnsentPushBytes = 64 * 1024;
 
     // False when no safe socket folder exists, another live server holds
     // the socket or listening fails; the caller reports 61368. A socket
@@ -45,7 +57,11 @@ public:
     bool Start();
     // Ends every conversation and removes the socket.
     void Stop();
-    bool IsRunning() const { return server_ != nullptr; }
+    // Started and not stopped (its listener may be closed for a moment).
+    bool IsRunning() const { return listenCheck_ != nullptr; }
+    // False while the listener is closed (it closes itself when accept
+    // fails, e.g. out of descriptors) until the next check reopens it.
+    bool IsListening() const;
     size_t ConversationCount() const { return conversations_.size(); }
 
 private:
@@ -54,6 +70,7 @@ private:
         CSharedPtr<SatelliteInstance> instance;
         GeodeticPosition observer;
         QTimer* advise = nullptr;
+        QTimer* connectDeadline = nullptr;
         dde::LineReader reader;
         bool connected = false;
     };
@@ -66,12 +83,22 @@ private:
     void AdviseTick(QLocalSocket* socket);
     void ReportAdviseFailure(int textId);
     void EndConversation(QLocalSocket* socket);
+    // Out of the list, its pushes stopped; null when it was not there.
+    std::unique_ptr<Conversation> TakeConversation(QLocalSocket* socket);
+    // Closed at once, nothing more sent.
+    void DropConversation(QLocalSocket* socket);
+    bool Listen();
+    void CheckListener();
 
     SatelliteCatalog& catalog_;
     std::function<bool()> refraction_;
     QString socketPath_;
     int adviseMs_ = 1000;
+    int connectTimeoutMs_ = 5000;
+    int listenCheckMs_ = 1000;
     QLocalServer* server_ = nullptr;
+    QTimer* listenCheck_ = nullptr;
+    bool listenerLost_ = false;
     bool adviseFailureReported_ = false;
     std::map<QLocalSocket*, std::unique_ptr<Conversation>> conversations_;
 };

@@ -4,6 +4,8 @@ SerialCommandWriter::~SerialCommandWriter() { Finish(); }
 
 bool SerialCommandWriter::Start(std::chrono::milliseconds wait, std::function<void()> body)
 {
+    if (finishing_.load(std::memory_order_acquire) > 0)
+        return false;
     bool taken = false;
     if (wait.count() < 0) {
         token_.acquire();
@@ -15,6 +17,10 @@ bool SerialCommandWriter::Start(std::chrono::milliseconds wait, std::function<vo
     }
     if (!taken)
         return false;
+    if (finishing_.load(std::memory_order_acquire) > 0) {
+        token_.release(); // a Finish waits for it
+        return false;
+    }
 
     std::lock_guard lock(threadMutex_);
     thread_.Join(); // it gave the token back as its last act, so it is ending
@@ -32,10 +38,12 @@ bool SerialCommandWriter::Start(std::chrono::milliseconds wait, std::function<vo
 
 void SerialCommandWriter::Finish()
 {
+    finishing_.fetch_add(1, std::memory_order_acq_rel);
     token_.acquire();
     {
         std::lock_guard lock(threadMutex_);
         thread_.Join();
     }
     token_.release();
+    finishing_.fetch_sub(1, std::memory_order_acq_rel);
 }

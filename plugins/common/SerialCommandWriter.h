@@ -19,6 +19,7 @@
 
 #include "plugins/common/Module.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -40,13 +41,17 @@ public:
     // `body` on a new writer thread. The writer lets go of `body` (and what it
     // captured, such as a connection) and then gives the token back, whatever
     // its writes returned. False, with nothing run, when the token was not
-    // obtained or no thread could be made (the token is then given back).
+    // obtained, a Finish is waiting, or no thread could be made (the token
+    // is then given back).
     bool Start(std::chrono::milliseconds wait, std::function<void()> body);
 
-    // Waits without limit until no writer runs, and joins it.
+    // Waits without limit until no writer runs, and joins it. Starts made
+    // meanwhile fail at once: a busy host cannot keep a reopening or a
+    // teardown from the token.
     void Finish();
 
 private:
+    std::atomic<int> finishing_{0};
     std::binary_semaphore token_{1}; // signalled while no writer runs
     std::mutex threadMutex_;
     ModuleThread thread_;

@@ -40,6 +40,8 @@ public:
         elevation_ = elevationDegrees;
         lock_.release();
     }
+    // Nothing known (a new opening).
+    void Clear() { Store(kRotorNoValue, kRotorNoValue); }
     // The two-port controller reports each axis on its own port.
     void StoreAzimuth(double degrees)
     {

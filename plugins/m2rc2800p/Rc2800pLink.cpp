@@ -11,8 +11,10 @@ bool Rc2800pLink::OpenPort(const SerialDevice& device, SerialFailure& failure)
     std::lock_guard open(openMutex_);
     channel_.Cancel(); // a writer stuck on the old port ends at once
     writer_.Finish();
-    if (!channel_.Open(device, kRc2800pBaudRate, failure))
+    if (!channel_.Open(device, kRc2800pBaudRate, failure)) {
+        position_.Clear(); // the dead device's angles are not current
         return false;
+    }
     channel_.StartReader([this, assembler = Rc2800pLineAssembler()](const std::uint8_t* bytes,
                                                                     std::size_t count) mutable {
         assembler.Feed(bytes, count, [this](const Rc2800pReport& report) {
@@ -28,7 +30,7 @@ bool Rc2800pLink::OpenPort(const SerialDevice& device, SerialFailure& failure)
 HRESULT Rc2800pLink::SetPosition(double azimuthDegrees, double elevationDegrees)
 {
     auto connection = channel_.Connection();
-    if (!connection)
+    if (!connection || !channel_.Receiving()) // the device hung up: nothing would arrive
         return E_FAIL;
     std::lock_guard lock(pointingMutex_);
     const bool azimuthFirst = !azimuthFirst_;

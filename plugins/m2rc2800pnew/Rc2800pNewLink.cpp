@@ -27,8 +27,14 @@ bool Rc2800pNewLink::OpenPort(const SerialDevice& device, SerialFailure& failure
     std::lock_guard open(openMutex_);
     channel_.Cancel();
     writer_.Finish();
-    if (!channel_.Open(device, kRc2800pNewBaudRate, failure))
+    if (!channel_.Open(device, kRc2800pNewBaudRate, failure)) {
+        // The dead device's angles are not current.
+        positionLock_.acquire();
+        azimuth_.reported = kRotorNoValue;
+        elevation_.reported = kRotorNoValue;
+        positionLock_.release();
         return false;
+    }
     channel_.StartReader([this, assembler = Rc2800pNewLineAssembler()](const std::uint8_t* bytes,
                                                                        std::size_t count) mutable {
         assembler.Feed(bytes, count, [this](const Rc2800pNewReply& reply) { TakeReply(reply); });
@@ -39,7 +45,7 @@ bool Rc2800pNewLink::OpenPort(const SerialDevice& device, SerialFailure& failure
 HRESULT Rc2800pNewLink::SetPosition(double azimuthDegrees, double elevationDegrees, bool preposition,
                                     double passMaximumElevation)
 {
-    if (!channel_.IsOpen())
+    if (!channel_.Receiving()) // closed, or the device hung up
         return E_FAIL;
     const std::int32_t schedule = calibrate.load();
     if (preposition && schedule >= 1 && schedule <= 3 && passMaximumElevation >= maxElevation.load() &&

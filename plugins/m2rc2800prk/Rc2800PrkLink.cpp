@@ -39,8 +39,13 @@ bool Rc2800PrkLink::OpenPort(Rc2800PrkAxis axis, const SerialDevice& device, Ser
     Port& port = PortOf(axis);
     port.channel.Cancel(); // a writer stuck on the old port ends at once
     writer_.Finish();
-    if (!port.channel.Open(device, kRc2800PrkBaudRate, failure))
+    if (!port.channel.Open(device, kRc2800PrkBaudRate, failure)) {
+        // The dead device's angle is not current.
+        positionLock_.acquire();
+        (axis == Rc2800PrkAxis::Azimuth ? reportedAzimuth_ : reportedElevation_) = kRotorNoValue;
+        positionLock_.release();
         return false;
+    }
     port.channel.StartReader([this, axis, assembler = Rc2800PrkTokenAssembler()](const std::uint8_t* bytes,
                                                                                  std::size_t count) mutable {
         assembler.Feed(bytes, count, [this, axis](const Rc2800PrkReply& reply) { TakeReply(axis, reply); });
@@ -53,7 +58,8 @@ bool Rc2800PrkLink::IsOpen(Rc2800PrkAxis axis) const { return PortOf(axis).chann
 HRESULT Rc2800PrkLink::SetPosition(double azimuthDegrees, double elevationDegrees, bool preposition,
                                    double timeRemainingSeconds, double passMaximumElevation)
 {
-    if (!azimuth_.channel.IsOpen() || !elevation_.channel.IsOpen())
+    // Closed, or a device hung up: the pointing would not reach the rotor.
+    if (!azimuth_.channel.Receiving() || !elevation_.channel.Receiving())
         return E_FAIL;
     // Refused before anything is held or sent, also when it would be held.
     if (!FormatRc2800PrkPosition(Rc2800PrkAzimuthToController(azimuthDegrees, azimuthCenter.load())) ||

@@ -71,9 +71,17 @@ public:
     {
         {
             std::lock_guard lock(eventMutex_);
+            if (!stop_)
+                stoppedAt_ = std::chrono::steady_clock::now();
             stop_ = true;
         }
         eventChanged_.notify_all();
+    }
+    // How long ago the stop event was first set; zero while it is not.
+    std::chrono::steady_clock::duration SinceStop() const
+    {
+        std::lock_guard lock(eventMutex_);
+        return stop_ ? std::chrono::steady_clock::now() - stoppedAt_ : std::chrono::steady_clock::duration::zero();
     }
     bool StopSet() const
     {
@@ -91,6 +99,7 @@ protected:
     mutable std::mutex eventMutex_;
     std::condition_variable eventChanged_;
     bool stop_ = false;
+    std::chrono::steady_clock::time_point stoppedAt_;
 
 private:
     const MeosConnection connection_;

@@ -180,7 +180,7 @@ MeosTransferEnd RunMeosRequest(MeosSession& session, const MeosRequest& request,
         }
         if (done)
             break;
-        if (request.stream && context.StopSet()) {
+        if (request.stream ? context.StopSet() : context.SinceStop() >= PluginTimerPeriod(kMeosStopGrace)) {
             end = MeosTransferEnd::Stopped;
             break;
         }

@@ -7,7 +7,8 @@
 // TLS: the server certificate and its host name are always checked; extra
 // trust comes only from the connection's CA file. Every transfer has a
 // connect time-out and a stall time-out, and the stop event of its context
-// is looked at every 100 ms, so no transfer holds its thread for ever.
+// is looked at every 100 ms (streams end at once, commands after a short
+// grace), so no transfer holds its thread for ever.
 // The periods follow the module's test divisor (PluginTimerPeriod).
 
 #include "plugins/meos/MeosContexts.h"
@@ -27,6 +28,10 @@ inline constexpr std::chrono::milliseconds kMeosStallTimeout{60000};
 // A telemetry stream without data for this long is ended.
 inline constexpr std::chrono::milliseconds kMeosSilenceLimit{30000};
 inline constexpr std::chrono::milliseconds kMeosStopCheck{100};
+// After the stop event, commands (a queued park) may still go out for this
+// long, counted from the stop; then whatever transfer runs is cut off, so
+// that a hung unit cannot hold up the module's teardown.
+inline constexpr std::chrono::milliseconds kMeosStopGrace{3000};
 // Command replies are read up to this size.
 inline constexpr std::size_t kMeosMaxReplyBytes = 1024 * 1024;
 

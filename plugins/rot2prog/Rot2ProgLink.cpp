@@ -9,8 +9,10 @@ bool Rot2ProgLink::OpenPort(const SerialDevice& device, std::uint32_t baudRate, 
     std::lock_guard open(openMutex_);
     channel_.Cancel(); // ends a write in progress at once
     StopWriter(kSerialThreadWait);
-    if (!channel_.Open(device, baudRate, failure))
+    if (!channel_.Open(device, baudRate, failure)) {
+        position_.Clear(); // the dead device's angles are not current
         return false;
+    }
 
     channel_.StartReader([this, assembler = Rot2ProgReplyAssembler()](const std::uint8_t* bytes,
                                                                      std::size_t count) mutable {
@@ -37,7 +39,9 @@ bool Rot2ProgLink::OpenPort(const SerialDevice& device, std::uint32_t baudRate, 
 
 HRESULT Rot2ProgLink::SetPosition(double azimuthDegrees, double elevationDegrees)
 {
-    if (!AllFinite({azimuthDegrees, elevationDegrees}) || !channel_.IsOpen())
+    // A device that hung up takes no pointing: the host must not log one
+    // that never reaches the rotor.
+    if (!AllFinite({azimuthDegrees, elevationDegrees}) || !channel_.Receiving())
         return E_FAIL;
     {
         std::lock_guard frame(frameMutex_);

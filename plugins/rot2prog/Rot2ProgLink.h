@@ -43,11 +43,13 @@ public:
     // Stops the writer and the reader of the open port (waiting up to
     // kSerialThreadWait for each), then opens `device` at `baudRate` and
     // starts a reader with an empty reply buffer and a writer. False with
-    // `failure` when the opening fails; the port is then closed.
+    // `failure` when the opening fails; the port is then closed and no
+    // position is known until a device reports one.
     bool OpenPort(const SerialDevice& device, std::uint32_t baudRate, SerialFailure& failure);
     bool IsOpen() const { return channel_.IsOpen(); }
 
-    // E_FAIL when the port is closed or an angle does not fit the frame;
+    // E_FAIL when the port is closed or its reader ended (device gone) or an
+    // angle does not fit the frame;
     // otherwise the command frame is replaced and the writer asked to send it.
     HRESULT SetPosition(double azimuthDegrees, double elevationDegrees);
     // The last reported angles (S_OK, or S_FALSE while one is still

@@ -46,7 +46,8 @@ public:
     }
 
     // A port or rate change reopens the port; otherwise it is reopened only
-    // when it is closed. Resolution and delay take effect either way.
+    // when it is closed. Resolution and delay take effect either way. As
+    // the other serial plug-ins: E_FAIL when nothing was reopened.
     HRESULT Apply(BSTR* message) override
     {
         HRESULT hr = S_OK;
@@ -60,7 +61,8 @@ public:
             rateChanged = rate != baudRate_;
             baudRate_ = rate;
         }
-        hr = S_OK;
+        // E_FAIL unless the port was reopened: then the opening's result.
+        hr = E_FAIL;
         if (TakePortChoice(shown->ComPort(), comPort_, link_.IsOpen()) || rateChanged)
             hr = OpenPort(message);
         {

@@ -1,7 +1,8 @@
 // The chronolink program over pipes, always with the recording clock: the
 // hello, one call giving exactly one event and then the return, the lengths,
-// the checks and the clock it would set, the end of its input, garbage, and
-// the registration switches against redirected settings.
+// the checks and the clock it would set, the end of its input, garbage, the
+// registration switches against redirected settings, the test switches
+// refused under pkexec, and the capabilities it keeps.
 #include "timeserver/Clock.h"
 #include "timeserver/Registration.h"
 #include "timeserver/SocketErrors.h"
@@ -242,7 +243,8 @@ TEST(ChronolinkProgram, GarbageEndsItWithAFailureCode)
 
 TEST(ChronolinkProgram, BadSwitchValuesAreRefused)
 {
-    for (const char* bad : {"--sntp-port=0", "--sntp-port=65536", "--sntp-port=x", "--timeout-ms=0", "--timeout-ms="}) {
+    for (const char* bad : {"--sntp-port=0", "--sntp-port=65536", "--sntp-port=x", "--timeout-ms=0", "--timeout-ms=",
+                            "--max-delay-ms=0", "--max-delay-ms=60001"}) {
         TempFolder folder;
         ChildProcess child({CHRONOLINK_EXECUTABLE, "--recording-clock", bad}, folder.Path() / "err");
         child.CloseInput();
@@ -292,6 +294,69 @@ TEST(ChronolinkProgram, RegistrationIsRefusedUnderPkexec)
     EXPECT_TRUE(child.ReadAll().empty());
     EXPECT_EQ(child.Wait(), ExitCodeOf(E_ACCESSDENIED));
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "system"));
+}
+
+TEST(ChronolinkProgram, TestOptionsAreRefusedWhenStartedThroughPkexec)
+{
+    FakeSntpServer server(ReplySpec{});
+    const std::string port = "--sntp-port=" + std::to_string(server.Port());
+    for (const std::vector<std::string>& argv : std::vector<std::vector<std::string>>{
+             {CHRONOLINK_EXECUTABLE, "--recording-clock", port},
+             {CHRONOLINK_EXECUTABLE, "--recording-clock", "--timeout-ms=60000"},
+             {CHRONOLINK_EXECUTABLE, "--recording-clock", "--max-delay-ms=60000"},
+             {CHRONOLINK_EXECUTABLE, port, "--recording-clock"}}) {
+        SCOPED_TRACE(argv[2]);
+        TempFolder folder;
+        ChildProcess child(argv, folder.Path() / "err", {"PKEXEC_UID=1000"});
+        ASSERT_TRUE(child.Started());
+        child.CloseInput();
+        EXPECT_TRUE(child.ReadAll().empty());  // no hello: it does not serve
+        EXPECT_EQ(child.Wait(), ExitCodeOf(E_ACCESSDENIED));
+    }
+    EXPECT_EQ(server.Requests(), 0);
+    // Without them it serves (the recording clock only prevents a change).
+    TempFolder folder;
+    ChildProcess child({CHRONOLINK_EXECUTABLE, "--recording-clock"}, folder.Path() / "err", {"PKEXEC_UID=1000"});
+    EXPECT_TRUE(std::holds_alternative<HelloFrame>(ReadOne(child)));
+    child.CloseInput();
+    EXPECT_EQ(child.Wait(), 0);
+}
+
+// A capability set from /proc/<pid>/status ("CapEff:" and so on).
+std::uint64_t CapabilitySet(const std::string& status, const std::string& name)
+{
+    const std::size_t at = status.find("\n" + name + ":");
+    if (at == std::string::npos)
+        return ~std::uint64_t{0};
+    return std::stoull(status.substr(at + name.size() + 2), nullptr, 16);
+}
+
+TEST(ChronolinkProgram, OnlyTheClockCapabilityIsKeptAndItIsNotEffective)
+{
+    FakeSntpServer server(ReplySpec{});
+    TempFolder folder;
+    ChildProcess child(ServerArgs(server.Port()), folder.Path() / "err");
+    ASSERT_TRUE(child.Started());
+    const Frame hello = ReadOne(child);
+    ASSERT_TRUE(std::holds_alternative<HelloFrame>(hello));
+    const std::string status = tstest::ReadFile("/proc/" + std::to_string(child.Pid()) + "/status");
+    constexpr std::uint64_t kSystemTime = std::uint64_t{1} << 25;  // CAP_SYS_TIME
+    EXPECT_EQ(CapabilitySet(status, "CapEff"), 0u);
+    EXPECT_EQ(CapabilitySet(status, "CapInh"), 0u);
+    EXPECT_EQ(CapabilitySet(status, "CapAmb"), 0u);
+    EXPECT_EQ(CapabilitySet(status, "CapPrm") & ~kSystemTime, 0u);
+    EXPECT_EQ(CapabilitySet(status, "CapPrm") != 0, std::get<HelloFrame>(hello).privileged);
+    if (HoldsSystemTimeCapability())  // the bounding set could be dropped
+        EXPECT_EQ(CapabilitySet(status, "CapBnd") & ~kSystemTime, 0u);
+    EXPECT_NE(status.find("\nNoNewPrivs:\t1"), std::string::npos);
+    // It still serves, and would still set its (recording) clock.
+    Bytes call;
+    EncodeFrame(CallFrame{7, "127.0.0.1", 1}, call);
+    ASSERT_TRUE(child.WriteBytes(call));
+    EXPECT_TRUE(std::holds_alternative<SyncPassedFrame>(ReadOne(child)));
+    EXPECT_TRUE(std::holds_alternative<ReturnFrame>(ReadOne(child)));
+    child.CloseInput();
+    EXPECT_EQ(child.Wait(), 0);
 }
 
 TEST(ChronolinkProgram, RegistrationFailureIsTheExitCode)

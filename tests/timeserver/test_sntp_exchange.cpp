@@ -1,14 +1,17 @@
 // CSynch against a fake SNTP server on 127.0.0.1: the request, the reply
 // lengths, the RFC 4330 validation of replies, the checks in their order, the
-// delay and offset, and the setting of a fake clock. Names go to a fake
-// resolver; no test asks DNS.
+// delay and offset, the round-trip delay limit, the deadline under a flood,
+// and the setting of a fake clock. Names go to a fake resolver; no test asks
+// DNS.
 #include "timeserver/SocketErrors.h"
 #include "timeserver_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <netdb.h>
+#include <thread>
 
 namespace {
 
@@ -369,6 +372,108 @@ TEST(SntpExchange, SocketErrorTable)
     EXPECT_EQ(sockerr::FromAddrInfoError(EAI_AGAIN, 0), 11002);
     EXPECT_EQ(sockerr::FromAddrInfoError(EAI_FAIL, 0), 11003);
     EXPECT_EQ(sockerr::FromAddrInfoError(EAI_SYSTEM, ENETDOWN), 10050);
+}
+
+TEST(SntpExchange, AFloodOfOtherDatagramsDoesNotHoldTheWaitPastTheDeadline)
+{
+    // A peer on the server's address that answers the request with a stream
+    // of datagrams that answer nothing, for far longer than the time-out.
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    const std::uint16_t port = tstest::BindToLoopback(fd);
+    std::atomic<bool> stop{false};
+    std::atomic<long> sent{0};
+    std::thread flood([&] {
+        Bytes request(512);
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        const timeval wait{5, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        const ssize_t got =
+            recvfrom(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&peer), &length);
+        if (got <= 0)
+            return;
+        request.resize(static_cast<std::size_t>(got));
+        ReplySpec spoiled;
+        spoiled.copyOriginate = false;
+        spoiled.originate = NtpTimestamp(0xE9DCAD4000000000ull);
+        const Bytes datagram = tstest::BuildReply(request, spoiled);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!stop && std::chrono::steady_clock::now() < end)
+            if (sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&peer), length) > 0)
+                ++sent;
+    });
+    FakeClock clock;
+    const auto start = std::chrono::steady_clock::now();
+    Exchange exchange = SyncWith(clock, port, 1, 300);
+    const auto took = std::chrono::steady_clock::now() - start;
+    stop = true;
+    flood.join();
+    close(fd);
+    ASSERT_EQ(exchange.events.events.size(), 1u);
+    EXPECT_EQ(exchange.events.events[0].code, sockerr::kTimedOut);
+    EXPECT_GT(sent.load(), 0);
+    // The time-out is a deadline from the request (a generous margin for a
+    // loaded machine; the flood itself would last more than twice as long).
+    EXPECT_LT(took, std::chrono::milliseconds(2000));
+    EXPECT_TRUE(clock.set.empty());
+}
+
+TEST(SntpExchange, SamplesWithATooLongRoundTripAreNotUsed)
+{
+    const SystemTime t0 = tstest::TestTime();
+    const NtpTimestamp t1 = NtpTimestamp::FromSystemTime(t0);
+    struct Case {
+        int destinationMs;     // T4 - T1; the server answers at once
+        double maximumDelay;   // 0: the default
+        bool refused;
+    } cases[] = {
+        {900, 0, false}, {1000, 0, false}, {1200, 0, true}, {5000, 0, true}, {400, 0.3, true}, {200, 0.3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.destinationMs) + " ms, limit " + std::to_string(c.maximumDelay));
+        ReplySpec spec;
+        spec.useServerTimes = true;
+        spec.receiveTime = NtpTimestamp(t1).AddSeconds(0.5);
+        spec.transmitTime = spec.receiveTime;
+        FakeSntpServer server(spec);
+        const SystemTime t4 = UtcFromMillisecondsSince1970(UtcMillisecondsSince1970(t0) + c.destinationMs);
+        FakeClock clock({t0, t4});
+        CSynch synch(clock);
+        synch.SetPort(server.Port());
+        synch.SetTimeoutMs(300);
+        synch.SetResolver(NoResolver);
+        if (c.maximumDelay > 0)
+            synch.SetMaximumDelaySeconds(c.maximumDelay);
+        RecordedEvents events;
+        EXPECT_EQ(synch.Sync("127.0.0.1", 1, events), E_FAIL);
+        ASSERT_EQ(events.events.size(), 1u);
+        const auto& event = events.events[0];
+        if (c.refused) {
+            EXPECT_EQ(event.kind, "failed");
+            EXPECT_EQ(event.code, kSyncDelayTooLarge);
+            char delay[32];
+            std::snprintf(delay, sizeof delay, "%.3f", c.destinationMs / 1000.0);
+            EXPECT_EQ(event.text, std::string("Round-trip delay to time server 127.0.0.1 too long (") + delay +
+                                      " s); the sample was not used");
+            EXPECT_TRUE(clock.set.empty());
+        } else {
+            EXPECT_EQ(event.kind, "passed") << event.text;
+            EXPECT_EQ(clock.set.size(), 1u);
+        }
+    }
+}
+
+TEST(SntpExchange, ANameWithANulIsRefusedBeforeAnyMessageOrRequest)
+{
+    FakeSntpServer server(ReplySpec{});
+    FakeClock clock;
+    Exchange exchange = SyncWith(clock, server.Port(), 1, 300, std::string("127.0.0.1\0evil", 14));
+    ASSERT_EQ(exchange.events.events.size(), 1u);
+    EXPECT_EQ(exchange.events.events[0].code, sockerr::kHostNotFound);
+    EXPECT_EQ(exchange.events.events[0].text, "Invalid time server name.");
+    EXPECT_EQ(server.Requests(), 0);
+    EXPECT_TRUE(clock.set.empty());
 }
 
 }  // namespace

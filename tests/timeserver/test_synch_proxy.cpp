@@ -230,19 +230,35 @@ TEST(SynchProxy, ClosingTheInputEndsTheHelper)
     EXPECT_EQ(server.Requests(), 0);
 }
 
-TEST(SynchProxy, AServerNameBeyondAFrameIsRefused)
+TEST(SynchProxy, AServerNameBeyondAFrameOrWithANulIsRefusedAndReported)
 {
     FakeSntpServer server(ReplySpec{});
     ComPtr<SynchProxy> proxy = StartProxy(server.Port());
     ASSERT_TRUE(proxy);
     auto sink = RecordingSink::Make();
     AdviseSink(proxy.Get(), sink.Get());
-    const Bstr longName(std::u16string(4097, u'a'));
-    EXPECT_EQ(proxy->Sync(longName.Get(), 0), E_INVALIDARG);
-    EXPECT_EQ(sink->Count(), 0u);
-    EXPECT_TRUE(proxy->IsConnected());
+    const struct {
+        std::u16string name;
+        const char* reported;
+    } cases[] = {
+        {std::u16string(4097, u'a'), "The time server name is too long (more than 4096 bytes)."},
+        {std::u16string(u"127.0.0.1\0evil", 14), "Invalid time server name."},
+    };
+    std::size_t seen = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reported);
+        const Bstr name(c.name);
+        EXPECT_EQ(proxy->Sync(name.Get(), 0), E_INVALIDARG);
+        // The caller hears why: a sink is where its log comes from.
+        ASSERT_EQ(sink->Count(), ++seen);
+        EXPECT_EQ(sink->Events().back().kind, "failed");
+        EXPECT_EQ(sink->Events().back().code, E_INVALIDARG);
+        EXPECT_EQ(sink->Events().back().text, c.reported);
+        EXPECT_TRUE(proxy->IsConnected());
+    }
+    EXPECT_EQ(server.Requests(), 0);
     EXPECT_EQ(SyncLocal(proxy.Get(), 0), E_FAIL);  // still serving
-    EXPECT_EQ(sink->Count(), 1u);
+    EXPECT_EQ(sink->Count(), seen + 1);
 }
 
 TEST(SynchProxy, LaunchersThatFail)

@@ -203,8 +203,17 @@ HRESULT SynchProxy::Sync(BSTR bstrServer, std::int32_t bSetTime)
     synchwire::CallFrame frame;
     frame.server = Utf16ToUtf8(BstrView(bstrServer));
     frame.setTime = bSetTime;
+    // Refused here, and said so: the caller logs what its sinks hear.
+    const char* refusal = nullptr;
     if (frame.server.size() > synchwire::kMaxText)
+        refusal = "The time server name is too long (more than 4096 bytes).";
+    else if (frame.server.find('\0') != std::string::npos)
+        refusal = "Invalid time server name.";
+    if (refusal) {
+        const Bstr text(Utf8ToUtf16(refusal));
+        FireToSinks([&](_ISynchEvents* sink) { sink->SyncFailed(E_INVALIDARG, text.Get()); });
         return E_INVALIDARG;
+    }
 
     std::unique_lock lock(mutex_);
     if (!connected_ || inputClosed_)

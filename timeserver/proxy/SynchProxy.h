@@ -57,7 +57,8 @@ public:
     ULONG Release() override;
     // ISynch: kSynchServerUnavailable when the helper is gone, kSynchCallTimedOut
     // when the return did not come within the call time-out (the helper is then
-    // abandoned), E_INVALIDARG for a server name above 4,096 bytes of UTF-8;
+    // abandoned), E_INVALIDARG for a server name above 4,096 bytes of UTF-8
+    // or with a NUL in it (with SyncFailed(E_INVALIDARG, why) to the sinks);
     // otherwise the helper's result (E_FAIL).
     HRESULT Sync(BSTR bstrServer, std::int32_t bSetTime) override;
     // IConnectionPointContainer: the one point, for DIID__ISynchEvents.

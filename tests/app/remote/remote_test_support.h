@@ -10,17 +10,20 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <netinet/in.h>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -94,6 +97,21 @@ private:
     std::shared_ptr<LogRecorder> recorder_;
 };
 
+// A blocking TCP socket connected to 127.0.0.1:port (receiveBuffer > 0: that
+// small a kernel receive buffer); `connected` says whether it worked.
+inline int ConnectToLoopback(uint16_t port, bool& connected, int receiveBuffer = 0)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    return fd;
+}
+
 // A TCP peer on a plain non-blocking socket; every wait pumps the event loop
 // so that the server in this thread runs.
 class WireClient {
@@ -101,14 +119,7 @@ public:
     // receiveBuffer > 0: a small kernel receive buffer (a slow peer).
     explicit WireClient(uint16_t port, int receiveBuffer = 0)
     {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (receiveBuffer > 0)
-            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        fd_ = ConnectToLoopback(port, connected_, receiveBuffer);
         ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
         sockaddr_in local{};
         socklen_t length = sizeof local;
@@ -226,5 +237,65 @@ inline OrbitMeanElementsMessageNameId TleRecord(const std::string& name, const c
     record.noradCatId = static_cast<int32_t>(number);
     return record;
 }
+
+} // namespace remotetest
+
+namespace remotetest {
+
+// Measures how late a short user-interface timer fires while a test floods
+// a server on the same thread: the largest gap between two firings.
+class TimerGapProbe {
+public:
+    explicit TimerGapProbe(int intervalMs = 20)
+    {
+        timer_.setInterval(intervalMs);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (clock_.isValid())
+                maxGapMs_ = std::max(maxGapMs_, clock_.restart());
+            else
+                clock_.start();
+            ++firings_;
+        });
+        timer_.start();
+    }
+    qint64 MaxGapMs() const { return maxGapMs_; }
+    int Firings() const { return firings_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 maxGapMs_ = 0;
+    int firings_ = 0;
+};
+
+// Lowers this process's soft descriptor limit for the life of the object.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t soft)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = std::min(soft, saved_.rlim_max);
+        ok_ = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+    bool Ok() const { return ok_; }
+
+    // Descriptors this process holds now.
+    static int OpenCount()
+    {
+        int count = 0;
+        for (int fd = 0; fd < 65536; ++fd)
+            if (::fcntl(fd, F_GETFD) != -1)
+                ++count;
+        return count;
+    }
+
+private:
+    rlimit saved_{};
+    bool ok_ = false;
+};
 
 } // namespace remotetest

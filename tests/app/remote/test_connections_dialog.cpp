@@ -146,6 +146,27 @@ TEST(ConnectionsDialog, ListenAddressSettingAndFailedListen)
                                     "computer]. Remote connections will not be accepted.");
 }
 
+// The name localhost listens on loopback only; other names stay refused.
+TEST(ConnectionsDialog, LocalhostListensOnLoopback)
+{
+    AttachedLog log;
+    for (const char* name : {"localhost", "LocalHost", " localhost. "}) {
+        SCOPED_TRACE(name);
+        MemoryProfileStore profile;
+        profile.WriteInt(kSection, "CONNECTIONS_PORT_NUMBER", 0);
+        profile.WriteString(kSection, "CONNECTIONS_LISTEN_ADDRESS", name);
+        Connections dialog(nullptr, profile, RemoteCommandHost{});
+        EXPECT_TRUE(dialog.IsListening());
+        EXPECT_EQ(dialog.Listener().serverAddress(), QHostAddress(QHostAddress::LocalHost));
+    }
+    EXPECT_TRUE(log->Lines().empty());
+    MemoryProfileStore profile;
+    profile.WriteInt(kSection, "CONNECTIONS_PORT_NUMBER", 0);
+    profile.WriteString(kSection, "CONNECTIONS_LISTEN_ADDRESS", "localhost.example");
+    Connections dialog(nullptr, profile, RemoteCommandHost{});
+    EXPECT_FALSE(dialog.IsListening());
+}
+
 // The dialog made for the application uses its settings and catalogue; view
 // commands go to the frame (none here: 61510).
 TEST(ConnectionsDialog, ForTheApplication)

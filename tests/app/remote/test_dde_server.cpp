@@ -1,7 +1,8 @@
 // The local conversation server with real QLocalSocket clients in a private
 // folder: topics, DATA pushes and AOSLOS at the unpoked position, pokes,
 // item names, disconnects, the once-only failure log, live and stale
-// sockets, the socket folder's checks and 64 conversations at once.
+// sockets, the socket folder's checks and 64 conversations at once; peers
+// that hold descriptors, never CONNECT or never read.
 
 #include "app/remote/DdeServer.h"
 #include "model/astro/TimeHelpers.h"
@@ -9,21 +10,27 @@
 #include "remote_test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
 using remotetest::AttachedLog;
+using remotetest::DescriptorLimit;
+using remotetest::TimerGapProbe;
 using remotetest::PumpFor;
 using remotetest::PumpUntil;
 
@@ -360,6 +367,133 @@ TEST_F(DdeServerTest, SixtyFourConversationsAtOnce)
     }));
     peers.clear();
     ASSERT_TRUE(PumpUntil([&] { return server_->ConversationCount() == 0; }));
+}
+
+// A raw blocking-free client descriptor connected to the server; -1 when
+// no descriptor was left.
+int RawConnect(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = QFile::encodeName(path);
+    std::memcpy(address.sun_path, bytes.constData(), static_cast<size_t>(bytes.size()));
+    ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    return fd;
+}
+
+bool Logged(AttachedLog& log, const std::string& text)
+{
+    for (const auto& line : log->Lines())
+        if (line.text.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST_F(DdeServerTest, OutOfDescriptorsTheServerRecoversAndAnswers)
+{
+    server_->SetConnectTimeoutMs(300);
+    server_->SetListenCheckMs(50);
+    std::vector<int> clients;
+    {
+        DescriptorLimit limit(static_cast<rlim_t>(DescriptorLimit::OpenCount() + 40));
+        ASSERT_TRUE(limit.Ok());
+        // Idle peers until the process has no descriptor left.
+        for (int i = 0; i < 200; ++i) {
+            const int fd = RawConnect(path_);
+            if (fd < 0)
+                break;
+            clients.push_back(fd);
+            PumpFor(2);
+        }
+        ASSERT_FALSE(clients.empty());
+        // One more peer whose accept finds no descriptor.
+        ::close(clients.back());
+        clients.pop_back();
+        const int last = RawConnect(path_);
+        if (last >= 0)
+            clients.push_back(last);
+        PumpFor(100);
+        EXPECT_LE(server_->ConversationCount(), DdeServer::kMaxConversations);
+        // The idle peers are cut off and the listener comes back.
+        ASSERT_TRUE(PumpUntil([&] { return server_->ConversationCount() == 0 && server_->IsListening(); }));
+    }
+    for (int fd : clients)
+        ::close(fd);
+    EXPECT_TRUE(Logged(log_, "Failed to start the DDE server."));
+    Peer peer(path_);
+    ASSERT_TRUE(peer.Connected());
+    EXPECT_EQ(peer.Ask("CONNECT 25544"), "OK");
+}
+
+TEST_F(DdeServerTest, ConversationsAreCappedAndSilentPeersClosed)
+{
+    server_->SetConnectTimeoutMs(200);
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (size_t i = 0; i < DdeServer::kMaxConversations; ++i) {
+        peers.push_back(std::make_unique<Peer>(path_));
+        ASSERT_TRUE(peers.back()->Connected());
+    }
+    ASSERT_TRUE(PumpUntil([&] { return server_->ConversationCount() == DdeServer::kMaxConversations; }));
+    Peer extra(path_);
+    EXPECT_TRUE(extra.WaitClosed());
+    EXPECT_EQ(server_->ConversationCount(), DdeServer::kMaxConversations);
+    // A peer that said CONNECT stays; the silent ones go at their deadline.
+    EXPECT_EQ(peers.front()->Ask("CONNECT 25544"), "OK");
+    for (size_t i = 1; i < peers.size(); ++i)
+        EXPECT_TRUE(peers[i]->WaitClosed());
+    EXPECT_EQ(server_->ConversationCount(), 1u);
+    EXPECT_EQ(peers.front()->Ask("POKE OBSPOS 1 2 3"), "OK");
+}
+
+TEST_F(DdeServerTest, PeersThatNeverReadAreClosedAtTheCapAndTheTimerRunsOnTime)
+{
+    std::atomic<bool> done{false};
+    std::atomic<size_t> mostSent{0};
+    std::atomic<int> closed{0};
+    TimerGapProbe probe;
+    // Peer after peer pipelines requests from another thread, never reading
+    // a reply, for a second.
+    std::thread flood([&] {
+        std::string lines = "CONNECT 25544\n";
+        for (int i = 0; i < 4096; ++i)
+            lines += "BOGUS\n";
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 1000) {
+            const int fd = RawConnect(path_);
+            if (fd < 0)
+                break;
+            const int small = 4096;
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            const timeval wait{20, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+            size_t sent = 0;
+            while (sent < (size_t{256} << 20)) {
+                const ssize_t n = ::send(fd, lines.data(), lines.size(), MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += static_cast<size_t>(n);
+            }
+            ::close(fd);
+            mostSent = std::max(mostSent.load(), sent);
+            ++closed;
+        }
+        done = true;
+    });
+    const bool ended = PumpUntil([&] { return done.load(); }, 120000);
+    flood.join();
+    ASSERT_TRUE(ended);
+    EXPECT_GT(closed.load(), 0);
+    // Each was closed once its unread replies passed the cap, long before
+    // its requests ran out.
+    EXPECT_LT(mostSent.load(), size_t{64} << 20);
+    EXPECT_TRUE(PumpUntil([&] { return server_->ConversationCount() == 0; }));
+    EXPECT_GT(probe.Firings(), 10);
+    EXPECT_LT(probe.MaxGapMs(), 1000);
 }
 
 } // namespace

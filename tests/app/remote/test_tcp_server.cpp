@@ -1,7 +1,8 @@
 // The TCP command server on real sockets (127.0.0.1, an ephemeral port):
 // login with its replies and log lines, refusals, framing, bad bytes, the
 // command language on the wire, queue limits with a peer that does not read,
-// the per-client login time-out, and Delete in the client list.
+// the per-client login time-out, Delete in the client list, and peers that
+// reconnect or guess passwords.
 
 #include "app/remote/ClientSocket.h"
 #include "app/remote/Connections.h"
@@ -19,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 #include <regex>
 
 namespace {
@@ -29,6 +32,7 @@ using remotetest::kIssLine1;
 using remotetest::kIssLine2;
 using remotetest::PumpFor;
 using remotetest::PumpUntil;
+using remotetest::TimerGapProbe;
 using remotetest::WireClient;
 
 constexpr int kInformation = 1, kWarning = 2, kError = 3;
@@ -165,11 +169,12 @@ TEST_F(TcpServerTest, RefusalsLogInformationThenWarning)
     EXPECT_EQ(Log(), refusedOff);
     dialog_.reset();
 
-    // Limit 1: a second client is refused while the first one's row exists,
-    // logged in or not.
+    // Limit 1: a second client is refused while the first one is logged in.
     Make(true, "user", "pass", 1);
     WireClient first(port_);
-    ASSERT_EQ(first.Read(), std::optional<std::string>("100 Login:"));
+    ASSERT_EQ(first.Login("user,pass,first"),
+              std::optional<std::string>("300 Packet valid and accepted, TCP/IP mode transfer starting"));
+    log_->Clear();
     WireClient second(port_);
     EXPECT_TRUE(second.WaitClosed());
     const std::vector<std::pair<int, std::string>> atLimit = {
@@ -408,6 +413,152 @@ TEST_F(TcpServerTest, DeleteKeyAsksFirst)
     QTest::keyClick(&list, Qt::Key_Delete);
     EXPECT_EQ(list.ClientCount(), 0);
     EXPECT_TRUE(wire->WaitClosed());
+}
+
+// A blocking peer for another thread: connects, reads the prompt, may answer
+// and read the reply; every wait bounded.
+class ThreadPeer {
+public:
+    explicit ThreadPeer(uint16_t port)
+    {
+        fd_ = remotetest::ConnectToLoopback(port, ok_);
+        const timeval wait{10, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    }
+    ~ThreadPeer() { ::close(fd_); }
+    ThreadPeer(const ThreadPeer&) = delete;
+    ThreadPeer& operator=(const ThreadPeer&) = delete;
+    // The next NUL-ended message; empty at the end of the connection.
+    std::string Read()
+    {
+        std::string message;
+        char c = 0;
+        while (ok_ && ::recv(fd_, &c, 1, 0) == 1 && c != '\0')
+            message.push_back(c);
+        return message;
+    }
+    void Send(const std::string& message) { ::send(fd_, message.c_str(), message.size() + 1, MSG_NOSIGNAL); }
+
+private:
+    int fd_ = -1;
+    bool ok_ = false;
+};
+
+TEST_F(TcpServerTest, ReconnectingPeersLeaveRoomForARealLogin)
+{
+    Make(true, "user", "pass", 2);
+    // Idle peers beyond the allowance of clients still logging in, and one
+    // that keeps reconnecting without answering, from another thread.
+    std::vector<std::unique_ptr<WireClient>> idle;
+    for (int i = 0; i < Connections::kMaxAwaitingLogin + 8; ++i)
+        idle.push_back(std::make_unique<WireClient>(port_));
+    std::atomic<bool> stop{false}, stopped{false};
+    std::atomic<int> reconnects{0};
+    std::thread hammer([&] {
+        while (!stop) {
+            ThreadPeer peer(port_);
+            peer.Read();
+            ++reconnects;
+        }
+        stopped = true;
+    });
+    TimerGapProbe probe;
+    std::vector<std::unique_ptr<WireClient>> logins;
+    for (int i = 0; i < 2; ++i) {
+        logins.push_back(std::make_unique<WireClient>(port_));
+        EXPECT_EQ(logins.back()->Login("user,pass,real" + std::to_string(i)),
+                  std::optional<std::string>("300 Packet valid and accepted, TCP/IP mode transfer starting"));
+    }
+    PumpUntil([&] { return reconnects > 50; }, 5000);
+    stop = true;
+    EXPECT_TRUE(PumpUntil([&] { return stopped.load(); }));
+    hammer.join();
+    EXPECT_GT(reconnects.load(), 0);
+    EXPECT_LE(dialog_->ClientList().ClientCount() - dialog_->ClientList().CountInState(CClientSocket::kActive),
+              Connections::kMaxAwaitingLogin);
+    EXPECT_EQ(dialog_->ClientList().CountInState(CClientSocket::kActive), 2);
+    // The limit still holds for logged-in clients.
+    WireClient third(port_);
+    EXPECT_TRUE(third.WaitClosed());
+    for (auto& wire : logins) {
+        wire->Send("QUEUE|CLEAR");
+        EXPECT_EQ(wire->Read(), std::optional<std::string>("1|QUEUE|CLEAR"));
+    }
+    EXPECT_LT(probe.MaxGapMs(), 1000);
+}
+
+TEST_F(TcpServerTest, RepeatedFailedLoginsAreSlowedAndLoggedOnce)
+{
+    Make();
+    // Guesses in a row from one address: the first few are answered at
+    // once, later ones only after a growing delay.
+    std::vector<qint64> answerMs;
+    for (int i = 0; i < Connections::kFreeLoginFailures + 3; ++i) {
+        WireClient guesser(port_);
+        ASSERT_EQ(guesser.Read(), std::optional<std::string>("100 Login:"));
+        QElapsedTimer timer;
+        timer.start();
+        guesser.Send("user,guess" + std::to_string(i) + ",id");
+        EXPECT_EQ(guesser.Read(), std::optional<std::string>("402 Login invalid"));
+        answerMs.push_back(timer.elapsed());
+        EXPECT_TRUE(guesser.WaitClosed());
+    }
+    for (int i = Connections::kFreeLoginFailures; i < static_cast<int>(answerMs.size()); ++i)
+        EXPECT_GE(answerMs[static_cast<size_t>(i)],
+                  Connections::kFirstLoginDelayMs << (i - Connections::kFreeLoginFailures))
+            << i;
+    int slowedLines = 0;
+    for (const auto& [severity, text] : Log())
+        slowedLines += text.find("its login answers are now delayed") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(slowedLines, 1);
+    // The right answer still logs in, after the same wait.
+    auto wire = LoggedIn();
+    EXPECT_NE(ClientOf(*wire), nullptr);
+}
+
+TEST_F(TcpServerTest, GuessesAndPipelinedCommandsLeaveTheTimerOnTime)
+{
+    Make();
+    std::atomic<bool> stop{false};
+    std::atomic<int> guesses{0}, sent{0}, running{2};
+    // A password guesser and a logged-in client that sends without reading,
+    // both from other threads while the server's thread also runs a timer.
+    std::thread guesser([&] {
+        while (!stop) {
+            ThreadPeer peer(port_);
+            if (peer.Read() != "100 Login:")
+                continue;
+            peer.Send("user,guess,id");
+            peer.Read();
+            ++guesses;
+        }
+        --running;
+    });
+    std::thread pipeliner([&] {
+        ThreadPeer peer(port_);
+        peer.Read();
+        peer.Send("user,pass,pipe");
+        if (peer.Read().rfind("300 ", 0) == 0)
+            while (!stop) {
+                peer.Send("QUEUE|CLEAR");
+                ++sent;
+            }
+        --running;
+    });
+    TimerGapProbe probe;
+    PumpFor(1500);
+    stop = true;
+    EXPECT_TRUE(PumpUntil([&] { return running.load() == 0; }));
+    guesser.join();
+    pipeliner.join();
+    EXPECT_GT(guesses.load(), 0);
+    EXPECT_GT(sent.load(), 0);
+    EXPECT_GT(probe.Firings(), 20);
+    EXPECT_LT(probe.MaxGapMs(), 1000);
+    // Replies for the client that did not read stayed within its queue limit.
+    for (int row = 0; row < dialog_->ClientList().ClientCount(); ++row)
+        if (CClientSocket* client = dialog_->ClientList().ClientAt(row))
+            EXPECT_LE(client->MaxQueuedCount(), static_cast<size_t>(CClientSocket::kDefaultQueueLimit) + 1);
 }
 
 } // namespace

@@ -188,6 +188,26 @@ TEST_F(Rc2800pNewLinkTest, RepliesSetTheReportedAngles)
     EXPECT_TRUE(WaitFor([&] { return link_->GetPosition(&az, &el) == E_FAIL; })) << "the reader ended";
 }
 
+TEST_F(Rc2800pNewLinkTest, HungUpDeviceRefusesPointingsAndAFailedReopenKnowsNoPosition)
+{
+    double az = 0, el = 0;
+    ASSERT_TRUE(pty_.Write(Text("A=123.5 S=1 M\r")));
+    ASSERT_TRUE(pty_.Write({'E', '=', '4', '5', ' ', 'S', '=', '0', ' ', 'S', 0}));
+    ASSERT_TRUE(WaitFor([&] { return link_->GetPosition(&az, &el) == S_OK; }));
+    EXPECT_EQ(WhenFree([&] { return link_->SetPosition(10, 20, false, 0); }), S_OK);
+    pty_.CloseMaster();
+    ASSERT_TRUE(WaitFor([&] { return link_->GetPosition(&az, &el) == E_FAIL; }));
+    std::this_thread::sleep_for(100ms); // the last writer has given its token back
+    EXPECT_EQ(link_->SetPosition(10, 20, false, 0), E_FAIL) << "the pointing would reach no rotor";
+
+    SerialFailure failure;
+    EXPECT_FALSE(link_->OpenPort({5, "/nonexistent/skyvane-tty5"}, failure));
+    EXPECT_EQ(link_->GetPosition(&az, &el), S_FALSE);
+    EXPECT_EQ(az, kRotorNoValue);
+    EXPECT_EQ(el, kRotorNoValue);
+    EXPECT_EQ(link_->SetPosition(10, 20, false, 0), E_FAIL);
+}
+
 TEST_F(Rc2800pNewLinkTest, StalledWriterRefusesMovesAndTeardownIsBounded)
 {
     ASSERT_TRUE(pty_.StopOutput());

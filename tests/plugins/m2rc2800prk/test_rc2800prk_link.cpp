@@ -58,6 +58,16 @@ protected:
         }
         return false;
     }
+    // Both axes reported (1, 2), then the elevation's device hung up: true
+    // once GetPosition fails for it.
+    bool ReportedThenElevationHungUp()
+    {
+        if (!az_.Write(Text("AS1;")) || !el_.Write(Text("AS2;")) || !WaitForReported(1, 2))
+            return false;
+        el_.CloseMaster();
+        double az = 0, el = 0;
+        return WaitFor([&] { return link_->GetPosition(&az, &el) == E_FAIL; });
+    }
     // The texts a plain pointing writes: the azimuth port's, then the elevation port's.
     std::pair<std::string, std::string> Point(double az, double el, std::size_t azLength, std::size_t elLength)
     {
@@ -324,17 +334,28 @@ TEST_F(Rc2800PrkLinkTest, CalibrateWritesToBothPorts)
 
 TEST_F(Rc2800PrkLinkTest, PositionFailsOnceAReaderEnded)
 {
-    ASSERT_TRUE(az_.Write(Text("AS1;")));
-    ASSERT_TRUE(el_.Write(Text("AS2;")));
-    ASSERT_TRUE(WaitForReported(1, 2));
-    el_.CloseMaster();
+    ASSERT_TRUE(ReportedThenElevationHungUp());
     double az = 0, el = 0;
-    EXPECT_TRUE(WaitFor([&] { return link_->GetPosition(&az, &el) == E_FAIL; }));
     // Reopening the port brings it back.
     PseudoTerminal other;
     SerialFailure failure;
     ASSERT_TRUE(link_->OpenPort(kEl, {4, other.SlavePath()}, failure)) << failure.text;
     EXPECT_EQ(link_->GetPosition(&az, &el), S_OK);
+}
+
+TEST_F(Rc2800PrkLinkTest, HungUpDeviceRefusesPointingsAndAFailedReopenKnowsNoPosition)
+{
+    ASSERT_TRUE(ReportedThenElevationHungUp());
+    double az = 0, el = 0;
+    std::this_thread::sleep_for(100ms); // the status writer has given its token back
+    EXPECT_EQ(link_->SetPosition(10, 20, false, 0, 0), E_FAIL) << "the pointing would reach no rotor";
+
+    SerialFailure failure;
+    EXPECT_FALSE(link_->OpenPort(kEl, {4, "/nonexistent/skyvane-tty4"}, failure));
+    EXPECT_EQ(link_->GetPosition(&az, &el), S_FALSE);
+    EXPECT_EQ(az, 1.0) << "the azimuth port still reports";
+    EXPECT_EQ(el, kRotorNoValue);
+    EXPECT_EQ(link_->SetPosition(10, 20, false, 0, 0), E_FAIL);
 }
 
 TEST(Rc2800PrkLinkClosed, RefusesEverythingUntilBothPortsAreOpen)

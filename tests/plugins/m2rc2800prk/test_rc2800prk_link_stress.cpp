@@ -66,6 +66,9 @@ TEST(Rc2800PrkLinkStress, ReadersQueriesPointingsAndReopeningsRace)
                     EXPECT_TRUE(a == 350 || a == 355 || a == 12.5 || a == 0) << a;
                     EXPECT_TRUE(e == 80 || e == 85 || e == 34 || e == 0) << e;
                 }
+                // Paced like a host's polling, so the pseudo-terminal
+                // threads are not starved on a busy machine.
+                std::this_thread::sleep_for(1ms);
             }
         });
 

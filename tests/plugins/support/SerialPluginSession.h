@@ -110,6 +110,21 @@ protected:
         return Shown(pty_.Read(expectedLength));
     }
 
+    // After a hang-up: pointings refused; then the device stays gone, the
+    // reopening fails, and the old angles are not reported as current.
+    void ExpectGoneDeviceRefusesPointingsAndKnowsNoPosition()
+    {
+        EXPECT_EQ(rotor_->SetPosition(10, 20, nullptr, 0, 0), E_FAIL) << "the pointing would reach no rotor";
+        MapSerialPorts({});
+        std::string message;
+        EXPECT_EQ(host_.Initiate(&message), E_FAIL);
+        double az = 1, el = 1;
+        EXPECT_EQ(rotor_->GetPosition(&az, &el), S_FALSE);
+        EXPECT_EQ(az, kRotorNoValue);
+        EXPECT_EQ(el, kRotorNoValue);
+        EXPECT_EQ(rotor_->SetPosition(10, 20, nullptr, 0, 0), E_FAIL);
+    }
+
     // Calls GetPosition until `accept` takes its result.
     bool WaitForPosition(const std::function<bool(HRESULT, double, double)>& accept)
     {

@@ -112,6 +112,18 @@ TEST_F(Rc2800pSession, PositionFailsOnceTheReaderEnded)
     EXPECT_TRUE(WaitForPosition([](HRESULT hr, double, double) { return hr == E_FAIL; }));
 }
 
+TEST_F(Rc2800pSession, HungUpDeviceRefusesPointingsAndAFailedReopenKnowsNoPosition)
+{
+    Start();
+    ASSERT_TRUE(pty_.Write(Text("A=1 E=2\r")));
+    ASSERT_TRUE(WaitForPosition([](HRESULT hr, double, double) { return hr == S_OK; }));
+    EXPECT_EQ(PointWhenFree(10, 20), S_OK);
+    pty_.CloseMaster();
+    ASSERT_TRUE(WaitForPosition([](HRESULT hr, double, double) { return hr == E_FAIL; }));
+    std::this_thread::sleep_for(100ms); // the last writer has given its token back
+    ExpectGoneDeviceRefusesPointingsAndKnowsNoPosition();
+}
+
 TEST_F(Rc2800pSession, BusyWriterRefusesPointingsAndTeardownIsBounded)
 {
     Start();

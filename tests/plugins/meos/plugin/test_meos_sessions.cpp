@@ -1,15 +1,23 @@
 // Whole sessions of the built MEOS plug-in, created through the host's
 // loader, against a fake unit on 127.0.0.1: commands in queue order on one
 // connection, the unit's error replies, failed connections, the telemetry
-// stream's reconnections, destruction during a stalled transfer, and TLS.
+// stream's reconnections, destruction during a stalled transfer, teardown
+// bounded while a unit hangs, and TLS.
 #include "MeosPluginTest.h"
 
 #include "test_ca.h"
 
 #include "model/core/TextEncoding.h"
 
+#include "plugins/meos/MeosHttp.h"
+
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -224,6 +232,80 @@ TEST_F(Sessions, ObjectGoesAtOnceWhileATransferStallsAndTheLibraryUnloadsLater)
     // Once the transfer is cut off, the threads end and the library can go.
     unit.Stop();
     EXPECT_TRUE(meostest::WaitForUnload());
+}
+
+// A port whose accept queue is full: a new connection hangs in its
+// handshake, as with a unit gone from the network.
+class BlackHolePort {
+public:
+    BlackHolePort()
+    {
+        listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listenFd_, 0);
+        socklen_t length = sizeof address;
+        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        for (int i = 0; i < 4; ++i) { // fills the queue; the last ones hang themselves
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            fillers_.push_back(fd);
+        }
+    }
+    ~BlackHolePort()
+    {
+        for (int fd : fillers_)
+            ::close(fd);
+        ::close(listenFd_);
+    }
+    std::uint16_t Port() const { return port_; }
+
+private:
+    int listenFd_ = -1;
+    std::uint16_t port_ = 0;
+    std::vector<int> fillers_;
+};
+
+TEST_F(Sessions, TeardownIsBoundedWhileTheUnitHangsOrIsUnreachable)
+{
+    for (const bool unreachable : {false, true}) {
+        SCOPED_TRACE(unreachable ? "unreachable" : "hung");
+        FakeMeosUnit unit;
+        unit.SetCommandHandler([](const meostest::UnitRequest&) {
+            CommandReply reply;
+            reply.mode = CommandReply::Mode::Stall;
+            return reply;
+        });
+        BlackHolePort blackHole;
+        if (!unreachable)
+            host_.PushStoredProperties(meostest::UnitAttributes(unit.Port(), false, logs_.path().toStdString()));
+        else
+            host_.PushStoredProperties(
+                meostest::UnitAttributes(blackHole.Port(), false, logs_.path().toStdString()));
+        std::string message;
+        ASSERT_EQ(host_.Initiate(&message), S_OK);
+        EXPECT_EQ(host_.Update(0, 90, u"PARK", 0, 0).setHr, S_OK);
+        if (!unreachable)
+            ASSERT_TRUE(unit.WaitForCommands(1));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(host_.Update(0, 90, u"PARK", 0, 0).setHr, S_OK); // one more queued behind it
+
+        // The unit never answers; the module still goes within the grace
+        // (the time-outs of the transfer are 30 s and 60 s).
+        const auto released = std::chrono::steady_clock::now();
+        host_.Release();
+        EXPECT_TRUE(meostest::WaitForUnload(kMeosStopGrace + std::chrono::seconds(5)));
+        EXPECT_LT(std::chrono::steady_clock::now() - released, kMeosStopGrace + std::chrono::seconds(5));
+        if (!unreachable)
+            EXPECT_EQ(unit.Commands().size(), 1u); // the one behind it gave up with it
+        meostest::RegisterMeosPlugin();
+        std::string error;
+        ASSERT_EQ(host_.Create(kMeosClsid, &error), S_OK) << error;
+    }
 }
 
 class TlsSessions : public Sessions {

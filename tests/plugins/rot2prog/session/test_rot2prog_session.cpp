@@ -137,6 +137,18 @@ TEST_F(Rot2ProgSession, HangUpGivesFailureUntilReopened)
     EXPECT_TRUE(WaitForPosition([](HRESULT hr, double a, double e) { return hr == S_OK && a == 30.0 && e == 40.0; }));
 }
 
+TEST_F(Rot2ProgSession, HungUpDeviceRefusesPointingsAndAFailedReopenKnowsNoPosition)
+{
+    Start();
+    ASSERT_TRUE(pty_.Write(Reply(100, 200, 1, 1)));
+    ASSERT_TRUE(WaitForPosition([](HRESULT hr, double, double) { return hr == S_OK; }));
+    EXPECT_EQ(rotor_->SetPosition(10, 20, nullptr, 0, 0), S_OK);
+
+    pty_.CloseMaster();
+    ASSERT_TRUE(WaitForPosition([](HRESULT hr, double, double) { return hr == E_FAIL; }));
+    ExpectGoneDeviceRefusesPointingsAndKnowsNoPosition();
+}
+
 TEST_F(Rot2ProgSession, PortHeldByAnotherProcess)
 {
     OtherProcessHolder holder(pty_.SlavePath());

@@ -296,7 +296,7 @@ TEST_F(Rot2ProgSettings, ApplyWithoutChangeReopensOnlyAClosedPort)
     std::this_thread::sleep_for(100ms);
     auto* resolution = Control<QComboBox>(widget, "resolution");
     Choose(resolution, resolution->findData(10u));
-    EXPECT_EQ(Apply(&message), S_OK) << message;
+    EXPECT_EQ(Apply(&message), E_FAIL) << "open and unchanged: not reopened";
     ASSERT_TRUE(pty_.Write(Bytes(reply.begin() + 5, reply.end())));
     EXPECT_TRUE(WaitForPosition([](HRESULT hr, double a, double e) { return hr == S_OK && a == 2.5 && e == 3.5; }))
         << "the reader was not replaced";
