@@ -111,7 +111,7 @@ void ViewPasses::CommitEditedSettings()
     std::lock_guard lock(SettingsLock());
     committed_.count = passCount_;
     committed_.satellitesOnHeader = satellitesOnHeader_;
-    committed_.refraction = RefractionCorrection();
+    committed_.refraction = CurrentViewServices().RefractionCorrection();
     committed_.julianDate = ViewJulianDate();
     committed_.tabs = header.tabs;
     committed_.tabsSatellitesOnHeader = header.satellitesOnHeader;
