@@ -105,46 +105,53 @@ bool SameFailure(double a, double b)
     return (std::isnan(a) && std::isnan(b)) || a == b;
 }
 
+// Whether a stored list was made for this context: refraction, mask points,
+// observer, element set, and a start not after t.
+bool SameContext(const PassesInfoList& list, double t, const GeodeticPosition& observer,
+                 const MeanElements& elements, const HorizonMaskEntryList& entries, bool refraction)
+{
+    return list.GetRefraction() == refraction && !(t < list.GetStart()) && list.GetObserverPosition() == observer &&
+           EntryListsEqual(entries, list.GetMaskEntries()) && SameMeanElements(list.GetMeanElements(), elements);
+}
+
+// Where the by-count search goes on: t for an empty list, else the last
+// pass's LOS plus half its length.
+double ByCountResume(const PassesInfoList& list, double t)
+{
+    if (list.GetCount() == 0)
+        return t;
+    const PassInformation tail = list.GetTail();
+    return tail.losTime + (tail.losTime - tail.aosTime) / 2.0;
+}
+
+// A by-count list that needs nothing at t: same context, no pass ended, and
+// enough passes or a search known to find nothing more.
+bool ByCountListIsCurrent(const PassesInfoList& list, double failedFrom, double t, const GeodeticPosition& observer,
+                          const MeanElements& elements, const HorizonMaskEntryList& entries, bool refraction,
+                          size_t wanted)
+{
+    if (!SameContext(list, t, observer, elements, entries, refraction))
+        return false;
+    const size_t count = list.GetCount();
+    if (count > 0 && t > list.GetHead().losTime)
+        return false;
+    return count >= wanted || SearchFailedBefore(failedFrom, ByCountResume(list, t), count == 0);
+}
+
 // Steps 1 and 2 of both pass-list updates on the working copy: a new list, or
 // an emptied one when the context changed. True when either happened.
 bool PrepareList(PassesInfoList& list, bool existed, double t, const GeodeticPosition& observer,
-                 TrackableObject& object, bool refraction, const CSharedPtr<HorizonMask>& mask)
+                 const MeanElements& elements, const HorizonMaskEntryList& entries, bool refraction)
 {
-    const MeanElements elements = object.GetMeanElements();
-    const HorizonMaskEntryList entries = EntriesOf(mask);
-    if (!existed) {
-        list.SetStart(t);
-        list.SetObserverPosition(observer);
-        list.SetMeanElements(elements);
-        list.SetMaskEntries(entries);
-        list.SetRefraction(refraction);
-        return true;
-    }
-    bool reset = false;
-    if (list.GetRefraction() != refraction) {
-        list.SetRefraction(refraction);
-        reset = true;
-    }
-    const HorizonMaskEntryList stored = list.GetMaskEntries();
-    if ((mask && !EntryListsEqual(entries, stored)) || (!mask && !stored.empty())) {
-        list.SetMaskEntries(entries);
-        reset = true;
-    }
-    if (list.GetObserverPosition() != observer) {
-        list.SetObserverPosition(observer);
-        reset = true;
-    }
-    if (t < list.GetStart()) {
-        list.SetStart(t);
-        reset = true;
-    }
-    if (!SameMeanElements(list.GetMeanElements(), elements)) {
-        list.SetMeanElements(elements);
-        reset = true;
-    }
-    if (reset)
-        list.RemoveAll();
-    return reset;
+    if (existed && SameContext(list, t, observer, elements, entries, refraction))
+        return false;
+    list.RemoveAll();
+    list.SetStart(t);
+    list.SetObserverPosition(observer);
+    list.SetMeanElements(elements);
+    list.SetMaskEntries(entries);
+    list.SetRefraction(refraction);
+    return true;
 }
 
 } // namespace
@@ -454,7 +461,7 @@ bool TrackableObjectInstance::UpdatePassesForSpan(double t, uint32_t observerId,
 {
     PassesInfoList list;
     const bool existed = CopyPassList(observerId, list);
-    bool changed = PrepareList(list, existed, t, observer, object, refraction, mask);
+    bool changed = PrepareList(list, existed, t, observer, object.GetMeanElements(), EntriesOf(mask), refraction);
     // Passes that have ended leave the head; the stored list follows.
     bool dropped = false;
     while (list.GetCount() > 0) {
@@ -496,13 +503,25 @@ bool TrackableObjectInstance::UpdatePassesByCount(double t, uint32_t observerId,
                                                   TrackableObject& object, int count, bool refraction,
                                                   const CSharedPtr<HorizonMask>& mask)
 {
+    const MeanElements elements = object.GetMeanElements();
+    const HorizonMaskEntryList entries = EntriesOf(mask);
+    const size_t wanted = static_cast<size_t>(std::clamp(count, 0, static_cast<int>(kMaximumPasses)));
+    // Most calls find the list as it was (a recalculation a second later):
+    // answered under the map's lock without copying the list.
+    {
+        std::lock_guard guard(passListsLock_);
+        const auto it = passLists_.find(observerId);
+        if (it != passLists_.end() && ByCountListIsCurrent(it->second.list, it->second.failedFrom, t, observer,
+                                                           elements, entries, refraction, wanted))
+            return false;
+    }
     PassesInfoList list;
     double failedFrom = std::numeric_limits<double>::quiet_NaN();
     const bool existed = CopyPassList(observerId, list, &failedFrom);
     // Ended passes leave the head, and a list that lost some is stored even
     // when as many new ones join it: comparing lengths alone would keep the
     // ended passes and search again at every call.
-    bool changed = PrepareList(list, existed, t, observer, object, refraction, mask);
+    bool changed = PrepareList(list, existed, t, observer, elements, entries, refraction);
     if (changed)
         failedFrom = std::numeric_limits<double>::quiet_NaN();
     while (list.GetCount() > 0 && t > list.GetHead().losTime) {
@@ -510,13 +529,8 @@ bool TrackableObjectInstance::UpdatePassesByCount(double t, uint32_t observerId,
         changed = true;
     }
     const double failedBefore = failedFrom;
-    const size_t wanted = static_cast<size_t>(std::clamp(count, 0, static_cast<int>(kMaximumPasses)));
     if (list.GetCount() < wanted) {
-        double s = t;
-        if (list.GetCount() > 0) {
-            const PassInformation tail = list.GetTail();
-            s = tail.losTime + (tail.losTime - tail.aosTime) / 2.0;
-        }
+        double s = ByCountResume(list, t);
         if (!SearchFailedBefore(failedFrom, s, list.GetCount() == 0)) {
             while (list.GetCount() < wanted) {
                 PassInformation pass{};

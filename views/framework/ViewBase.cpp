@@ -248,6 +248,15 @@ void ViewBase::Publish(std::shared_ptr<const ViewResult> result)
     Target()->Post(UWM_RESULTS_READY, 0, 0, MessagePayload::Of(FilterRemoved(std::move(result))));
 }
 
+void ViewBase::PublishProgress(std::shared_ptr<const ViewResult> partial)
+{
+    {
+        std::lock_guard lock(settingsLock_);
+        viewJulianDate_ = GetViewJulianDate();
+    }
+    Publish(std::move(partial));
+}
+
 // ---- Time ------------------------------------------------------------------------
 
 void ViewBase::SetPaused(bool paused, double frozenJulianDate)

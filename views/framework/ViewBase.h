@@ -353,6 +353,10 @@ public:
     QString BuildTitleText() const;
     // Sends the title to the frame unless the view is closing.
     void BuildTitle();
+    // Worker thread, during a long computation: the view's date moves on to
+    // the present view time (so the title's clock keeps going) and partial,
+    // when not null, is shown as the result so far.
+    void PublishProgress(std::shared_ptr<const ViewResult> partial);
     // The keyboard time control, with Paste (Ctrl+V, Shift+Insert); true
     // when the key was consumed.
     bool HandleTimeKey(QKeyEvent* event);

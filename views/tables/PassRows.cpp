@@ -4,6 +4,11 @@
 #include "model/core/Formatting.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <sched.h>
 
 namespace {
 
@@ -94,32 +99,91 @@ int ClampIntervalCount(long long count)
     return static_cast<int>(std::clamp<long long>(count, kMinIntervalCount, kMaxIntervalCount));
 }
 
-bool UpdatePassCaches(const ViewObjectSnapshot& snapshot, double julianDate, int count, bool refraction,
-                      const std::function<bool()>& stop)
+unsigned PassSearchThreads(size_t objects)
 {
-    bool changed = false;
+    // Cores this process may run on (the affinity mask, not the machine).
+    unsigned cores = 0;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        cores = static_cast<unsigned>(CPU_COUNT(&set));
+    if (cores == 0)
+        cores = std::max(1u, std::thread::hardware_concurrency());
+    // A thread is worth starting for a few dozen objects at least.
+    const size_t useful = std::max<size_t>(1, objects / 32);
+    return static_cast<unsigned>(std::min<size_t>(cores, useful));
+}
+
+bool UpdatePassCaches(const ViewObjectSnapshot& snapshot, double julianDate, int count, bool refraction,
+                      const std::function<bool()>& stop, const std::function<void(size_t)>& progress)
+{
+    std::atomic<bool> changed{false};
     auto update = [&](TrackableObjectInstance& instance, TrackableObject& object) {
         for (const auto& observer : snapshot.observers) {
             if (!observer.object)
                 continue;
             if (instance.UpdatePassesByCount(julianDate, observer.object->GetId(), observer.object->GetPosition(),
                                              object, count, refraction, observer.object->GetHorizonMask()))
-                changed = true;
+                changed.store(true, std::memory_order_relaxed);
         }
     };
-    for (const auto& entry : snapshot.satellites) {
-        if (stop && stop())
-            return changed;
-        if (entry.instance && entry.object)
-            update(*entry.instance, *entry.object);
+    // Satellites are spread over the cores in small chunks taken in order,
+    // so the first rows are complete early; each satellite's search runs on
+    // one thread, under its own locks. stop is asked before each object.
+    constexpr size_t kChunk = 16;
+    const size_t satellites = snapshot.satellites.size();
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> done{0};
+    std::atomic<bool> stopped{false};
+    auto work = [&] {
+        for (;;) {
+            const size_t begin = next.fetch_add(kChunk, std::memory_order_relaxed);
+            if (begin >= satellites)
+                return;
+            const size_t end = std::min(satellites, begin + kChunk);
+            for (size_t i = begin; i < end; ++i) {
+                if (stopped.load(std::memory_order_relaxed) || (stop && stop())) {
+                    stopped.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                const auto& entry = snapshot.satellites[i];
+                if (entry.instance && entry.object)
+                    update(*entry.instance, *entry.object);
+            }
+            done.fetch_add(end - begin, std::memory_order_release);
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        const unsigned threads = PassSearchThreads(satellites);
+        if (!progress) {
+            for (unsigned k = 1; k < threads; ++k)
+                helpers.emplace_back(work);
+            work();
+        } else {
+            // This thread only watches and reports while the helpers search.
+            for (unsigned k = 0; k < threads; ++k)
+                helpers.emplace_back(work);
+            auto report = std::chrono::steady_clock::now() + kProgressInterval;
+            while (done.load(std::memory_order_acquire) < satellites && !stopped.load(std::memory_order_relaxed)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                if (std::chrono::steady_clock::now() < report)
+                    continue;
+                report += kProgressInterval;
+                progress(done.load(std::memory_order_acquire));
+            }
+        }
     }
+    if (stopped.load())
+        return changed.load();
+    // The bodies go through SPICE, which serialises them anyway.
     for (const auto& entry : snapshot.bodies) {
         if (stop && stop())
-            return changed;
+            return changed.load();
         if (entry.instance && entry.object)
             update(*entry.instance, *entry.object);
     }
-    return changed;
+    return changed.load();
 }
 
 std::vector<PassRow> BuildPassRows(const ViewObjectSnapshot& snapshot, ObjectId header, bool satellitesOnHeader,
@@ -220,13 +284,9 @@ int ComparePassRows(const PassRow& a, const PassRow& b, int column, bool reverse
     return reverse ? -result : result;
 }
 
-std::shared_ptr<PassesResult> ComputePasses(const ViewObjectSnapshot& snapshot, const PassesRequest& request,
-                                            const std::function<bool()>& stop)
+std::shared_ptr<PassesResult> PassesResultFromCaches(const ViewObjectSnapshot& snapshot, const PassesRequest& request)
 {
     const int count = ClampIntervalCount(request.count);
-    UpdatePassCaches(snapshot, request.julianDate, count, request.refraction, stop);
-    if (stop && stop())
-        return nullptr;
     auto result = std::make_shared<PassesResult>();
     result->julianDate = request.julianDate;
     result->satellitesOnHeader = request.satellitesOnHeader;
@@ -240,4 +300,31 @@ std::shared_ptr<PassesResult> ComputePasses(const ViewObjectSnapshot& snapshot, 
     result->rows = BuildPassRows(snapshot, result->RowsHeader(), request.satellitesOnHeader, count);
     result->TakeInstances(snapshot);
     return result;
+}
+
+std::shared_ptr<PassesResult> ComputePasses(const ViewObjectSnapshot& snapshot, const PassesRequest& request,
+                                            const std::function<bool()>& stop, const PassesProgress& progress)
+{
+    const int count = ClampIntervalCount(request.count);
+    std::function<void(size_t)> watch;
+    if (progress) {
+        // The rows so far at the first report, then now and then: each
+        // publication costs the window a new sort of every row.
+        auto lastRows = std::chrono::steady_clock::time_point{};
+        bool first = true;
+        watch = [&, lastRows, first](size_t) mutable {
+            const auto now = std::chrono::steady_clock::now();
+            if (first || now - lastRows >= kPartialRowsInterval) {
+                first = false;
+                lastRows = now;
+                progress(PassesResultFromCaches(snapshot, request));
+            } else {
+                progress(nullptr);
+            }
+        };
+    }
+    UpdatePassCaches(snapshot, request.julianDate, count, request.refraction, stop, watch);
+    if (stop && stop())
+        return nullptr;
+    return PassesResultFromCaches(snapshot, request);
 }

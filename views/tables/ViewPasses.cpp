@@ -127,7 +127,15 @@ std::shared_ptr<const ViewResult> ViewPasses::Compute(const ViewObjectSnapshot& 
         request = committed_;
         generation = committedGeneration_;
     }
-    std::shared_ptr<PassesResult> result = ComputePasses(snapshot, request, [this] { return StopRequested(); });
+    // The first search of a large catalogue takes a while: what is done is
+    // shown as it comes, and the title's clock keeps going.
+    const auto progress = [this, generation](std::shared_ptr<PassesResult> partial) {
+        if (partial)
+            partial->tabsGeneration = generation;
+        PublishProgress(std::move(partial));
+    };
+    std::shared_ptr<PassesResult> result =
+        ComputePasses(snapshot, request, [this] { return StopRequested(); }, progress);
     if (result)
         result->tabsGeneration = generation;
     return result;
