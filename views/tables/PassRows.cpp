@@ -2,13 +2,11 @@
 
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Formatting.h"
+#include "views/framework/ParallelChunks.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
-
-#include <sched.h>
 
 namespace {
 
@@ -101,17 +99,8 @@ int ClampIntervalCount(long long count)
 
 unsigned PassSearchThreads(size_t objects)
 {
-    // Cores this process may run on (the affinity mask, not the machine).
-    unsigned cores = 0;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        cores = static_cast<unsigned>(CPU_COUNT(&set));
-    if (cores == 0)
-        cores = std::max(1u, std::thread::hardware_concurrency());
     // A thread is worth starting for a few dozen objects at least.
-    const size_t useful = std::max<size_t>(1, objects / 32);
-    return static_cast<unsigned>(std::min<size_t>(cores, useful));
+    return ChunkThreads(objects, 32);
 }
 
 bool UpdatePassCaches(const ViewObjectSnapshot& snapshot, double julianDate, int count, bool refraction,
@@ -129,52 +118,19 @@ bool UpdatePassCaches(const ViewObjectSnapshot& snapshot, double julianDate, int
     };
     // Satellites are spread over the cores in small chunks taken in order,
     // so the first rows are complete early; each satellite's search runs on
-    // one thread, under its own locks. stop is asked before each object.
-    constexpr size_t kChunk = 16;
-    const size_t satellites = snapshot.satellites.size();
-    std::atomic<size_t> next{0};
-    std::atomic<size_t> done{0};
-    std::atomic<bool> stopped{false};
-    auto work = [&] {
-        for (;;) {
-            const size_t begin = next.fetch_add(kChunk, std::memory_order_relaxed);
-            if (begin >= satellites)
-                return;
-            const size_t end = std::min(satellites, begin + kChunk);
-            for (size_t i = begin; i < end; ++i) {
-                if (stopped.load(std::memory_order_relaxed) || (stop && stop())) {
-                    stopped.store(true, std::memory_order_relaxed);
-                    return;
-                }
-                const auto& entry = snapshot.satellites[i];
-                if (entry.instance && entry.object)
-                    update(*entry.instance, *entry.object);
-            }
-            done.fetch_add(end - begin, std::memory_order_release);
-        }
+    // one thread, under its own locks.
+    ChunkRun run;
+    run.count = snapshot.satellites.size();
+    run.threads = PassSearchThreads(run.count);
+    run.stop = stop;
+    run.body = [&](size_t i) {
+        const auto& entry = snapshot.satellites[i];
+        if (entry.instance && entry.object)
+            update(*entry.instance, *entry.object);
     };
-    {
-        std::vector<std::jthread> helpers;
-        const unsigned threads = PassSearchThreads(satellites);
-        if (!progress) {
-            for (unsigned k = 1; k < threads; ++k)
-                helpers.emplace_back(work);
-            work();
-        } else {
-            // This thread only watches and reports while the helpers search.
-            for (unsigned k = 0; k < threads; ++k)
-                helpers.emplace_back(work);
-            auto report = std::chrono::steady_clock::now() + kProgressInterval;
-            while (done.load(std::memory_order_acquire) < satellites && !stopped.load(std::memory_order_relaxed)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                if (std::chrono::steady_clock::now() < report)
-                    continue;
-                report += kProgressInterval;
-                progress(done.load(std::memory_order_acquire));
-            }
-        }
-    }
-    if (stopped.load())
+    run.watch = progress;
+    run.watchInterval = kProgressInterval;
+    if (!RunInChunks(run))
         return changed.load();
     // The bodies go through SPICE, which serialises them anyway.
     for (const auto& entry : snapshot.bodies) {
@@ -303,7 +259,8 @@ std::shared_ptr<PassesResult> PassesResultFromCaches(const ViewObjectSnapshot& s
 }
 
 std::shared_ptr<PassesResult> ComputePasses(const ViewObjectSnapshot& snapshot, const PassesRequest& request,
-                                            const std::function<bool()>& stop, const PassesProgress& progress)
+                                            const std::function<bool()>& stop, const PassesProgress& progress,
+                                            const std::function<bool(bool)>& rowsWanted)
 {
     const int count = ClampIntervalCount(request.count);
     std::function<void(size_t)> watch;
@@ -323,8 +280,8 @@ std::shared_ptr<PassesResult> ComputePasses(const ViewObjectSnapshot& snapshot, 
             }
         };
     }
-    UpdatePassCaches(snapshot, request.julianDate, count, request.refraction, stop, watch);
-    if (stop && stop())
+    const bool changed = UpdatePassCaches(snapshot, request.julianDate, count, request.refraction, stop, watch);
+    if ((stop && stop()) || (rowsWanted && !rowsWanted(changed)))
         return nullptr;
     return PassesResultFromCaches(snapshot, request);
 }

@@ -111,7 +111,9 @@ using PassesProgress = std::function<void(std::shared_ptr<PassesResult>)>;
 inline constexpr std::chrono::seconds kPartialRowsInterval{2};
 
 // The caches updated, then PassesResultFromCaches. Null when stop answered
-// true.
+// true, or when rowsWanted, asked with whether any list changed, answers
+// false (the rows shown are still right).
 std::shared_ptr<PassesResult> ComputePasses(const ViewObjectSnapshot& snapshot, const PassesRequest& request,
                                             const std::function<bool()>& stop = {},
-                                            const PassesProgress& progress = {});
+                                            const PassesProgress& progress = {},
+                                            const std::function<bool(bool)>& rowsWanted = {});

@@ -134,10 +134,32 @@ std::shared_ptr<const ViewResult> ViewPasses::Compute(const ViewObjectSnapshot& 
             partial->tabsGeneration = generation;
         PublishProgress(std::move(partial));
     };
+    // Rows are built again only when a pass list changed or what the rows
+    // are made of did (objects, names, tabs, count): at 1.5 million rows
+    // that is most of a recalculation, and a new result costs the window a
+    // new sort. Null keeps the rows shown (the title still moves on).
+    RowsKey key{request.count, request.satellitesOnHeader, request.tabsSatellitesOnHeader, request.tabs.tabs,
+                request.tabs.selected, generation, {}, {}, ListColors()};
+    {
+        std::lock_guard lock(SettingsLock());
+        key.font = CommittedFont();
+    }
+    key.objects.reserve(snapshot.satellites.size() + snapshot.bodies.size() + snapshot.observers.size());
+    for (const auto& entry : snapshot.satellites)
+        key.objects.emplace_back(entry.id, entry.object ? entry.object->GetName() : std::string());
+    for (const auto& entry : snapshot.bodies)
+        key.objects.emplace_back(entry.id, entry.object ? entry.object->GetName() : std::string());
+    for (const auto& entry : snapshot.observers)
+        key.objects.emplace_back(entry.id, entry.object ? entry.object->GetDisplayName() : std::string());
+    const auto rowsWanted = [&](bool listsChanged) {
+        return listsChanged || !lastRowsKey_ || !(*lastRowsKey_ == key);
+    };
     std::shared_ptr<PassesResult> result =
-        ComputePasses(snapshot, request, [this] { return StopRequested(); }, progress);
-    if (result)
+        ComputePasses(snapshot, request, [this] { return StopRequested(); }, progress, rowsWanted);
+    if (result) {
         result->tabsGeneration = generation;
+        lastRowsKey_ = std::move(key);
+    }
     return result;
 }
 
