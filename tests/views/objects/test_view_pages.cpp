@@ -34,16 +34,22 @@ protected:
     template <class Page>
     Page* Show(Page* page)
     {
+        PlaceOnHost(page, QSize(680, 680));
+        page->show();
+        EXPECT_TRUE(PumpUntil([page] { return page->IsInitialised() && page->EditorLoads() > 0; }));
+        return page;
+    }
+
+    // The page on the shown host at that size, not shown yet.
+    void PlaceOnHost(QWidget* page, const QSize& size)
+    {
         if (!host_) {
             host_ = std::make_unique<QWidget>();
             host_->resize(700, 700);
             host_->show();
         }
         page->setParent(host_.get());
-        page->resize(680, 680);
-        page->show();
-        EXPECT_TRUE(PumpUntil([page] { return page->IsInitialised() && page->EditorLoads() > 0; }));
-        return page;
+        page->resize(size);
     }
 
     template <class Page>
@@ -164,13 +170,7 @@ TEST_F(ViewPages, TheListShowsEnoughRowsAndTheChosenObjectIsScrolledIntoView)
     for (uint32_t number = 1; number <= 60; ++number)
         AddSatellite(*view, number);
     ViewSatellitesPP* page = view->SatellitesPage();
-    if (!host_) {
-        host_ = std::make_unique<QWidget>();
-        host_->resize(700, 400);
-        host_->show();
-    }
-    page->setParent(host_.get());
-    page->resize(680, 380);
+    PlaceOnHost(page, QSize(680, 380));
     // As Edit does: the page opens and the object is chosen at once, before
     // the list has been laid out.
     page->show();

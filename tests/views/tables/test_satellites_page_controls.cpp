@@ -49,8 +49,9 @@ TEST_F(SatellitesPageControls, EveryTableViewLeavesTheEditorDisabled)
         std::unique_ptr<ViewBase> view(c.make());
         for (const EditorControlEntry& entry : ViewSatellitesPP::kControlTable) {
             EXPECT_FALSE(view->ShowsSatellitesPageControl(entry.control)) << c.view << ": control " << entry.control;
-            if (entry.label)
+            if (entry.label) {
                 EXPECT_FALSE(view->ShowsSatellitesPageControl(entry.label)) << c.view << ": label " << entry.label;
+            }
         }
     }
 }

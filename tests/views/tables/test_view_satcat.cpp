@@ -212,8 +212,9 @@ TEST_F(SatcatViewTest, TheBaseKeysReachTheList)
         Drain();
         const long before = view->Recalculations();
         QTest::keyClick(list, static_cast<Qt::Key>(c.key), c.modifiers);
-        if (c.recalculates)
+        if (c.recalculates) {
             EXPECT_TRUE(PumpUntil([&] { return view->Recalculations() > before; })) << c.name;
+        }
         Drain();
         EXPECT_EQ(services_.IsViewPropertiesVisible(), c.showsSheet) << c.name;
         EXPECT_EQ(view->window() != window_.get(), c.floats) << c.name;
