@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <set>
@@ -67,6 +68,25 @@ InstanceListCtrl::InstanceListCtrl(ViewBase* view, QWidget* parent) : QTreeWidge
     header()->setSectionsClickable(true);
     header()->setStretchLastSection(false);
     setDragEnabled(false);
+}
+
+void InstanceListCtrl::SelectOnly(ObjectId id)
+{
+    clearSelection();
+    const int row = RowOf(id);
+    if (row < 0)
+        return;
+    QTreeWidgetItem* item = topLevelItem(row);
+    item->setSelected(true);
+    setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+    scrollToItem(item);
+    // A page opened for this selection is laid out after this call, and the
+    // scroll range of the list's old size cannot reach the row: scroll again
+    // once the layout has run.
+    QTimer::singleShot(0, this, [this, id] {
+        if (const int shown = RowOf(id); shown >= 0)
+            scrollToItem(topLevelItem(shown));
+    });
 }
 
 void InstanceListCtrl::InitColumnTitles(const QStringList& titles)
@@ -307,14 +327,7 @@ void SatelliteInstanceListCtrl::Fill(ViewBase& view)
 
 void SatelliteInstanceListCtrl::SelectObject(ObjectId id)
 {
-    clearSelection();
-    const int row = RowOf(ClearIdSubIndex(id));
-    if (row < 0)
-        return;
-    QTreeWidgetItem* item = topLevelItem(row);
-    item->setSelected(true);
-    setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
-    scrollToItem(item);
+    SelectOnly(ClearIdSubIndex(id));
 }
 
 int SatelliteInstanceListCtrl::Compare(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) const
@@ -440,14 +453,7 @@ void ObserverInstanceListCtrl::Fill(ViewBase& view)
 
 void ObserverInstanceListCtrl::SelectObserver(uint32_t observerIndex)
 {
-    clearSelection();
-    const int row = RowOf(MakeObserverId(observerIndex));
-    if (row < 0)
-        return;
-    QTreeWidgetItem* item = topLevelItem(row);
-    item->setSelected(true);
-    setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
-    scrollToItem(item);
+    SelectOnly(MakeObserverId(observerIndex));
 }
 
 int ObserverInstanceListCtrl::Compare(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) const

@@ -52,6 +52,8 @@ public:
     bool CopySelectedToClipboard();
 
 protected:
+    // The row of id becomes the only selected one and is scrolled into view.
+    void SelectOnly(ObjectId id);
     // Equal-width columns (the client width less the scroll bar, less 3).
     void InitColumnTitles(const QStringList& titles);
     void AddRow(const QStringList& texts, ObjectId id);

@@ -1,10 +1,19 @@
-// The passes view with 1,000 low-orbit satellites and one mid-latitude
-// observer, 50 passes per satellite: the first computation of every pass
-// list (one core), a recalculation one second later with warm caches, and on
-// the user-interface side the rows of the tab (50,000) built and sorted by
-// AoS. Counters: the time span the lists cover (days from the view time to
-// the 50th pass's LoS, least and mean over the satellites) and the bytes of
-// the published rows.
+// The passes view at the size of the public catalogue: 30,000 low-orbit
+// satellites and one mid-latitude observer, 50 passes per satellite (1.5
+// million rows).
+//
+// - FirstRows: from a cold start until the first rows are published (the
+//   search runs on every core of the process; goal under 2 s).
+// - FirstComputation: every pass list filled (goal under 15 s).
+// - RecalculationOneSecondLater: warm caches, the view time one second on at
+//   each iteration, starting where passes end (goal under 50 ms). Counters:
+//   passes that ended meanwhile and left their lists, and the lists that
+//   still hold an ended pass (must stay 0: ended passes leave at once).
+// - RecalculationOneMinuteLater: the same a minute on, where many passes end.
+// - BuildRowsOfTheTab and SortRowsByAos: the rows of the tab (1.5 million)
+//   and their sort by AoS on the user-interface side.
+// Counters of FirstComputation: the time span the lists cover (days from the
+// view time to the 50th pass's LoS, least and mean over the satellites).
 //
 // The satellites are synthetic and reproducible (fixed seed): near-circular
 // orbits of 350 to 1,500 km in the inclination bands that reach 47 degrees
@@ -15,13 +24,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <vector>
 
 namespace {
 
 using view_bench::kEpoch;
 constexpr int kPassCount = 50;
-constexpr size_t kSatellites = 1000;
+constexpr size_t kSatellites = 30000;
+constexpr double kSecond = 1.0 / 86400.0;
 
 struct Scene : view_bench::PassScene {
     Scene() : PassScene(kSatellites) {}
@@ -36,6 +48,59 @@ Scene& SharedScene()
     (void)filled;
     return scene;
 }
+
+// Passes in all lists, and lists whose first pass ended before t.
+struct ListCounts {
+    size_t passes = 0;
+    size_t stale = 0;
+};
+ListCounts CountLists(const Scene& scene, double t)
+{
+    ListCounts counts;
+    for (const auto& entry : scene.snapshot.satellites) {
+        PassesInfoList list;
+        if (!entry.instance->GetPassList(1, list))
+            continue;
+        counts.passes += list.GetCount();
+        if (list.GetCount() > 0 && t > list.GetHead().losTime)
+            ++counts.stale;
+    }
+    return counts;
+}
+
+void FirstRows(benchmark::State& state)
+{
+    Scene scene;
+    PassesRequest request;
+    request.julianDate = kEpoch;
+    request.count = kPassCount;
+    request.refraction = true;
+    double firstRowsSeconds = 0.0;
+    size_t firstRowsWithPasses = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.FreshInstances();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        std::atomic<bool> seen{false};
+        // Stops the search once the first rows are out: the rest is
+        // FirstComputation's.
+        ComputePasses(
+            scene.snapshot, request, [&] { return seen.load(); },
+            [&](std::shared_ptr<PassesResult> partial) {
+                if (!partial || seen.load())
+                    return;
+                seen.store(true);
+                firstRowsSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                firstRowsWithPasses = static_cast<size_t>(std::count_if(
+                    partial->rows.begin(), partial->rows.end(), [](const PassRow& row) { return row.hasPass; }));
+            });
+    }
+    state.counters["first_rows_s"] = firstRowsSeconds;
+    state.counters["first_rows_with_a_pass"] = static_cast<double>(firstRowsWithPasses);
+    state.counters["threads"] = PassSearchThreads(kSatellites);
+}
+BENCHMARK(FirstRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void FirstComputation(benchmark::State& state)
 {
@@ -59,19 +124,52 @@ void FirstComputation(benchmark::State& state)
     state.counters["span_days_least"] = full ? least : 0.0;
     state.counters["span_days_mean"] = full ? sum / static_cast<double>(full) : 0.0;
     state.counters["satellites_with_50"] = static_cast<double>(full);
+    state.counters["threads"] = PassSearchThreads(kSatellites);
 }
-BENCHMARK(FirstComputation)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(FirstComputation)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Recalculations step by step from the first LoS of the catalogue on, so
+// that passes end between them.
+void Recalculations(benchmark::State& state, double stepDays)
+{
+    Scene& scene = SharedScene();
+    static double t = [] {
+        double first = 1e99;
+        for (const auto& entry : SharedScene().snapshot.satellites) {
+            PassInformation head;
+            if (entry.instance->GetPass(1, 0, head))
+                first = std::min(first, head.losTime);
+        }
+        return first - kSecond;
+    }();
+    size_t ended = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        t += stepDays;
+        const ListCounts before = CountLists(scene, t);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(UpdatePassCaches(scene.snapshot, t, kPassCount, true));
+        state.PauseTiming();
+        ended += before.stale;
+        state.ResumeTiming();
+    }
+    const ListCounts after = CountLists(scene, t);
+    state.counters["passes_ended"] = static_cast<double>(ended);
+    state.counters["lists_with_an_ended_pass"] = static_cast<double>(after.stale);
+    state.counters["passes"] = static_cast<double>(after.passes);
+}
 
 void RecalculationOneSecondLater(benchmark::State& state)
 {
-    Scene& scene = SharedScene();
-    double t = kEpoch;
-    for (auto _ : state) {
-        t += 1.0 / 86400.0;
-        benchmark::DoNotOptimize(UpdatePassCaches(scene.snapshot, t, kPassCount, true));
-    }
+    Recalculations(state, kSecond);
 }
-BENCHMARK(RecalculationOneSecondLater)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecalculationOneSecondLater)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void RecalculationOneMinuteLater(benchmark::State& state)
+{
+    Recalculations(state, 60.0 * kSecond);
+}
+BENCHMARK(RecalculationOneMinuteLater)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 size_t RowBytes(const std::vector<PassRow>& rows)
 {

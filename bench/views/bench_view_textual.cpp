@@ -1,8 +1,9 @@
-// The textual values view with 1,000 satellites seen from a mid-latitude
-// centre: the first recalculation (reported), a recalculation one second
-// later with the passes cached (goal: under 50 ms on one core), and swapping
-// a published result in and sorting it on the user-interface thread (goal:
-// under 5 ms).
+// The textual values view with 30,000 satellites (the size of the public
+// catalogue) seen from a mid-latitude centre, the rows worked out on every
+// core of the process: the first recalculation until the rows are shown
+// (goal: under 2 s), a recalculation one second later with the passes cached
+// (goal: under 200 ms), and swapping a published result in and sorting it on
+// the user-interface thread.
 
 #include "model/elements/TwoLineElements.h"
 #include "model/objects/SatelliteCatalog.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr int kSatellites = 1000;
+constexpr int kSatellites = 30000;
 constexpr double kStart = 2454730.1;
 
 class BenchServices final : public ViewServices {

@@ -360,12 +360,17 @@ void OrbitMeanElementsMessage::WriteXmlAttributes(pugi::xml_node& element, const
         SetAttributeText(element, "CLSN", classificationType);
     if (ephemerisType != 0)
         SetAttributeInt(element, "EPHM", ephemerisType);
+    // Every number with the digits that read back to the same double: six
+    // significant digits ("%lg") put passes minutes off after a restart.
     // Counters as unsigned 32-bit numbers ("%lu" of a 32-bit long).
+    const auto exact = [](double value) { return FormatDoubleExact(value); };
     SetAttributeText(element, "OMM",
-        StrFormat("%s,%s,%lg,%lg,%lg,%lg,%lg,%lg,%lu,%lu,%lg,%lg,%lg", withoutCommas(objectId).c_str(),
-            withoutCommas(epoch).c_str(), meanMotion, eccentricity, inclination, raOfAscNode, argOfPericenter,
-            meanAnomaly, static_cast<unsigned long>(static_cast<uint32_t>(elementSetNo)),
-            static_cast<unsigned long>(static_cast<uint32_t>(revAtEpoch)), bstar, meanMotionDot, meanMotionDdot));
+        StrFormat("%s,%s,%s,%s,%s,%s,%s,%s,%lu,%lu,%s,%s,%s", withoutCommas(objectId).c_str(),
+            withoutCommas(epoch).c_str(), exact(meanMotion).c_str(), exact(eccentricity).c_str(),
+            exact(inclination).c_str(), exact(raOfAscNode).c_str(), exact(argOfPericenter).c_str(),
+            exact(meanAnomaly).c_str(), static_cast<unsigned long>(static_cast<uint32_t>(elementSetNo)),
+            static_cast<unsigned long>(static_cast<uint32_t>(revAtEpoch)), exact(bstar).c_str(),
+            exact(meanMotionDot).c_str(), exact(meanMotionDdot).c_str()));
 }
 
 const std::vector<std::string>& OrbitMeanElementsKeywords()

@@ -84,46 +84,74 @@ HorizonMaskEntryList EntriesOf(const CSharedPtr<HorizonMask>& mask)
     return entries;
 }
 
+// A search that found nothing from s proves there is no pass within its reach
+// (FindPassFrom looks 20 days ahead); the same search again would only repeat
+// it. After the last pass the next search starts where the failed one did,
+// so it is skipped exactly; an empty list searches from the view time, and
+// tries again once the time has moved on by an hour.
+constexpr double kEmptyListRetryDays = 1.0 / 24.0;
+
+bool SearchFailedBefore(double failedFrom, double s, bool fromViewTime)
+{
+    if (std::isnan(failedFrom))
+        return false;
+    if (!fromViewTime)
+        return s == failedFrom;
+    return s >= failedFrom && s - failedFrom < kEmptyListRetryDays;
+}
+
+bool SameFailure(double a, double b)
+{
+    return (std::isnan(a) && std::isnan(b)) || a == b;
+}
+
+// Whether a stored list was made for this context: refraction, mask points,
+// observer, element set, and a start not after t.
+bool SameContext(const PassesInfoList& list, double t, const GeodeticPosition& observer,
+                 const MeanElements& elements, const HorizonMaskEntryList& entries, bool refraction)
+{
+    return list.GetRefraction() == refraction && !(t < list.GetStart()) && list.GetObserverPosition() == observer &&
+           EntryListsEqual(entries, list.GetMaskEntries()) && SameMeanElements(list.GetMeanElements(), elements);
+}
+
+// Where the by-count search goes on: t for an empty list, else the last
+// pass's LOS plus half its length.
+double ByCountResume(const PassesInfoList& list, double t)
+{
+    if (list.GetCount() == 0)
+        return t;
+    const PassInformation tail = list.GetTail();
+    return tail.losTime + (tail.losTime - tail.aosTime) / 2.0;
+}
+
+// A by-count list that needs nothing at t: same context, no pass ended, and
+// enough passes or a search known to find nothing more.
+bool ByCountListIsCurrent(const PassesInfoList& list, double failedFrom, double t, const GeodeticPosition& observer,
+                          const MeanElements& elements, const HorizonMaskEntryList& entries, bool refraction,
+                          size_t wanted)
+{
+    if (!SameContext(list, t, observer, elements, entries, refraction))
+        return false;
+    const size_t count = list.GetCount();
+    if (count > 0 && t > list.GetHead().losTime)
+        return false;
+    return count >= wanted || SearchFailedBefore(failedFrom, ByCountResume(list, t), count == 0);
+}
+
 // Steps 1 and 2 of both pass-list updates on the working copy: a new list, or
 // an emptied one when the context changed. True when either happened.
 bool PrepareList(PassesInfoList& list, bool existed, double t, const GeodeticPosition& observer,
-                 TrackableObject& object, bool refraction, const CSharedPtr<HorizonMask>& mask)
+                 const MeanElements& elements, const HorizonMaskEntryList& entries, bool refraction)
 {
-    const MeanElements elements = object.GetMeanElements();
-    const HorizonMaskEntryList entries = EntriesOf(mask);
-    if (!existed) {
-        list.SetStart(t);
-        list.SetObserverPosition(observer);
-        list.SetMeanElements(elements);
-        list.SetMaskEntries(entries);
-        list.SetRefraction(refraction);
-        return true;
-    }
-    bool reset = false;
-    if (list.GetRefraction() != refraction) {
-        list.SetRefraction(refraction);
-        reset = true;
-    }
-    const HorizonMaskEntryList stored = list.GetMaskEntries();
-    if ((mask && !EntryListsEqual(entries, stored)) || (!mask && !stored.empty())) {
-        list.SetMaskEntries(entries);
-        reset = true;
-    }
-    if (list.GetObserverPosition() != observer) {
-        list.SetObserverPosition(observer);
-        reset = true;
-    }
-    if (t < list.GetStart()) {
-        list.SetStart(t);
-        reset = true;
-    }
-    if (!SameMeanElements(list.GetMeanElements(), elements)) {
-        list.SetMeanElements(elements);
-        reset = true;
-    }
-    if (reset)
-        list.RemoveAll();
-    return reset;
+    if (existed && SameContext(list, t, observer, elements, entries, refraction))
+        return false;
+    list.RemoveAll();
+    list.SetStart(t);
+    list.SetObserverPosition(observer);
+    list.SetMeanElements(elements);
+    list.SetMaskEntries(entries);
+    list.SetRefraction(refraction);
+    return true;
 }
 
 } // namespace
@@ -407,20 +435,24 @@ void TrackableObjectInstance::CopyAttributesFrom(TrackableObjectInstance& instan
 
 // The lists are worked on as copies, so the map's lock is never held across a
 // pass search.
-bool TrackableObjectInstance::CopyPassList(uint32_t observerId, PassesInfoList& list) const
+bool TrackableObjectInstance::CopyPassList(uint32_t observerId, PassesInfoList& list, double* failedFrom) const
 {
     std::lock_guard guard(passListsLock_);
     const auto it = passLists_.find(observerId);
     if (it == passLists_.end())
         return false;
-    list = it->second;
+    list = it->second.list;
+    if (failedFrom)
+        *failedFrom = it->second.failedFrom;
     return true;
 }
 
-void TrackableObjectInstance::StorePassList(uint32_t observerId, const PassesInfoList& list)
+void TrackableObjectInstance::StorePassList(uint32_t observerId, const PassesInfoList& list, double failedFrom)
 {
     std::lock_guard guard(passListsLock_);
-    passLists_[observerId] = list;
+    StoredPassList& stored = passLists_[observerId];
+    stored.list = list;
+    stored.failedFrom = failedFrom;
 }
 
 bool TrackableObjectInstance::UpdatePassesForSpan(double t, uint32_t observerId, const GeodeticPosition& observer,
@@ -429,7 +461,7 @@ bool TrackableObjectInstance::UpdatePassesForSpan(double t, uint32_t observerId,
 {
     PassesInfoList list;
     const bool existed = CopyPassList(observerId, list);
-    bool changed = PrepareList(list, existed, t, observer, object, refraction, mask);
+    bool changed = PrepareList(list, existed, t, observer, object.GetMeanElements(), EntriesOf(mask), refraction);
     // Passes that have ended leave the head; the stored list follows.
     bool dropped = false;
     while (list.GetCount() > 0) {
@@ -471,34 +503,53 @@ bool TrackableObjectInstance::UpdatePassesByCount(double t, uint32_t observerId,
                                                   TrackableObject& object, int count, bool refraction,
                                                   const CSharedPtr<HorizonMask>& mask)
 {
-    PassesInfoList list;
-    const bool existed = CopyPassList(observerId, list);
-    const bool reset = PrepareList(list, existed, t, observer, object, refraction, mask);
-    const size_t before = list.GetCount();
-    while (list.GetCount() > 0 && t > list.GetHead().losTime)
-        list.RemoveHead();
+    const MeanElements elements = object.GetMeanElements();
+    const HorizonMaskEntryList entries = EntriesOf(mask);
     const size_t wanted = static_cast<size_t>(std::clamp(count, 0, static_cast<int>(kMaximumPasses)));
+    // Most calls find the list as it was (a recalculation a second later):
+    // answered under the map's lock without copying the list.
+    {
+        std::lock_guard guard(passListsLock_);
+        const auto it = passLists_.find(observerId);
+        if (it != passLists_.end() && ByCountListIsCurrent(it->second.list, it->second.failedFrom, t, observer,
+                                                           elements, entries, refraction, wanted))
+            return false;
+    }
+    PassesInfoList list;
+    double failedFrom = std::numeric_limits<double>::quiet_NaN();
+    const bool existed = CopyPassList(observerId, list, &failedFrom);
+    // Ended passes leave the head, and a list that lost some is stored even
+    // when as many new ones join it: comparing lengths alone would keep the
+    // ended passes and search again at every call.
+    bool changed = PrepareList(list, existed, t, observer, elements, entries, refraction);
+    if (changed)
+        failedFrom = std::numeric_limits<double>::quiet_NaN();
+    while (list.GetCount() > 0 && t > list.GetHead().losTime) {
+        list.RemoveHead();
+        changed = true;
+    }
+    const double failedBefore = failedFrom;
     if (list.GetCount() < wanted) {
-        double s = t;
-        if (list.GetCount() > 0) {
-            const PassInformation tail = list.GetTail();
-            s = tail.losTime + (tail.losTime - tail.aosTime) / 2.0;
-        }
-        while (list.GetCount() < wanted) {
-            PassInformation pass{};
-            if (!object.FindPassFrom(observer, s, pass, refraction, mask))
-                break;
-            list.AddPass(pass);
-            const double next = pass.losTime + (pass.losTime - pass.aosTime) / 2.0;
-            if (!(next > s))
-                break;
-            s = next;
+        double s = ByCountResume(list, t);
+        if (!SearchFailedBefore(failedFrom, s, list.GetCount() == 0)) {
+            while (list.GetCount() < wanted) {
+                PassInformation pass{};
+                if (!object.FindPassFrom(observer, s, pass, refraction, mask)) {
+                    failedFrom = s;
+                    break;
+                }
+                list.AddPass(pass);
+                changed = true;
+                const double next = pass.losTime + (pass.losTime - pass.aosTime) / 2.0;
+                if (!(next > s))
+                    break;
+                s = next;
+            }
         }
     }
     list.SetStart(t);
-    const bool changed = reset || list.GetCount() != before;
-    if (changed)
-        StorePassList(observerId, list);
+    if (changed || !SameFailure(failedBefore, failedFrom))
+        StorePassList(observerId, list, failedFrom);
     return changed;
 }
 
@@ -508,14 +559,14 @@ bool TrackableObjectInstance::GetPass(uint32_t observerId, int index, PassInform
     pass.aboveMask = false;
     std::lock_guard guard(passListsLock_);
     const auto it = passLists_.find(observerId);
-    return it != passLists_.end() && it->second.GetPass(index, pass);
+    return it != passLists_.end() && it->second.list.GetPass(index, pass);
 }
 
 size_t TrackableObjectInstance::GetPassCount(uint32_t observerId) const
 {
     std::lock_guard guard(passListsLock_);
     const auto it = passLists_.find(observerId);
-    return it == passLists_.end() ? 0 : it->second.GetCount();
+    return it == passLists_.end() ? 0 : it->second.list.GetCount();
 }
 
 bool TrackableObjectInstance::GetPassList(uint32_t observerId, PassesInfoList& list) const
@@ -524,7 +575,7 @@ bool TrackableObjectInstance::GetPassList(uint32_t observerId, PassesInfoList& l
     const auto it = passLists_.find(observerId);
     if (it == passLists_.end())
         return false;
-    list = it->second;
+    list = it->second.list;
     return true;
 }
 

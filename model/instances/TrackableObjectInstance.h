@@ -29,6 +29,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <span>
@@ -142,7 +143,10 @@ public:
     bool UpdatePassesForSpan(double julianDate, uint32_t observerId, const GeodeticPosition& observer,
                              TrackableObject& object, double spanDays, bool refraction,
                              const CSharedPtr<HorizonMask>& mask);
-    // At least count passes from t on (at most 10000).
+    // At least count passes from t on (at most 10000). Passes that ended
+    // before t leave the list; true when it changed (passes left or joined,
+    // or the context changed). A search that found nothing is not repeated
+    // from the same place (nor, for an empty list, within the hour).
     bool UpdatePassesByCount(double julianDate, uint32_t observerId, const GeodeticPosition& observer,
                              TrackableObject& object, int count, bool refraction, const CSharedPtr<HorizonMask>& mask);
     // A copy of the index-th pass of the observer's list (found and
@@ -178,11 +182,18 @@ private:
     CachedPositionRecord cachedPosition_;
     CachedPassInformation cachedPass_;
 
-    bool CopyPassList(uint32_t observerId, PassesInfoList& list) const;
-    void StorePassList(uint32_t observerId, const PassesInfoList& list);
+    // A list with where its last search found nothing (NaN: none), so the
+    // count update does not repeat a search that cannot succeed.
+    struct StoredPassList {
+        PassesInfoList list;
+        double failedFrom = std::numeric_limits<double>::quiet_NaN();
+    };
+    bool CopyPassList(uint32_t observerId, PassesInfoList& list, double* failedFrom = nullptr) const;
+    void StorePassList(uint32_t observerId, const PassesInfoList& list,
+                       double failedFrom = std::numeric_limits<double>::quiet_NaN());
 
     mutable std::mutex passListsLock_; // the map; each list has its own lock too
-    std::map<uint32_t, PassesInfoList> passLists_;
+    std::map<uint32_t, StoredPassList> passLists_;
 
     mutable std::mutex trackLock_;
     PositionsInfoList forwardTrack_, backwardTrack_;

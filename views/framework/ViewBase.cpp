@@ -3,6 +3,7 @@
 #include "app/core/AppMessages.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Xml.h"
+#include "views/framework/ViewObjectMessages.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 #include "model/observers/HorizonMaskCollection.h"
@@ -247,6 +248,15 @@ void ViewBase::Publish(std::shared_ptr<const ViewResult> result)
     Target()->Post(UWM_RESULTS_READY, 0, 0, MessagePayload::Of(FilterRemoved(std::move(result))));
 }
 
+void ViewBase::PublishProgress(std::shared_ptr<const ViewResult> partial)
+{
+    {
+        std::lock_guard lock(settingsLock_);
+        viewJulianDate_ = GetViewJulianDate();
+    }
+    Publish(std::move(partial));
+}
+
 // ---- Time ------------------------------------------------------------------------
 
 void ViewBase::SetPaused(bool paused, double frozenJulianDate)
@@ -372,27 +382,73 @@ bool ViewBase::TogglePause()
 {
     if (!SupportsTimeControl())
         return false;
-    SetPaused(!paused_, GetViewJulianDate());
+    // The base date freezes; the offsets stay on top of it, so the shown date
+    // does not move.
+    SetPaused(!paused_, CurrentJulianDate());
     RequestRecalc();
     return true;
 }
 
+namespace {
+
+// The time steps by the keys the Time menu names ("Plus", "SHIFT+Plus", ...).
+struct TimeStepKey {
+    QKeyCombination keys;
+    int command;
+};
+constexpr TimeStepKey kTimeStepKeys[] = {
+    {QKeyCombination(Qt::Key_Plus), kViewCommandAddMinute},
+    {QKeyCombination(Qt::ShiftModifier, Qt::Key_Plus), kViewCommandAddHour},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_Plus), kViewCommandAddDay},
+    {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Plus), kViewCommandAddSecond},
+    {QKeyCombination(Qt::Key_Minus), kViewCommandSubtractMinute},
+    {QKeyCombination(Qt::ShiftModifier, Qt::Key_Minus), kViewCommandSubtractHour},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_Minus), kViewCommandSubtractDay},
+    {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Minus), kViewCommandSubtractSecond},
+};
+
+} // namespace
+
+QKeyCombination ViewBase::TypedKeyCombination(const QKeyEvent& event)
+{
+    Qt::KeyboardModifiers modifiers = event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+    const int key = event.key();
+    // On the main keys Shift with a plus or a minus was needed to type it:
+    // '+' is Shift+= on a US keyboard, and a shifted '+' or '-' key types
+    // another character ('*', '_', '?') on the common layouts. Only the
+    // keypad's plus and minus take Shift as a modifier of their own.
+    const bool keypad = event.modifiers().testFlag(Qt::KeypadModifier);
+    if ((key == Qt::Key_Plus || key == Qt::Key_Minus) && !keypad)
+        modifiers &= ~Qt::ShiftModifier;
+    return QKeyCombination(modifiers, static_cast<Qt::Key>(key));
+}
+
+int ViewBase::TimeStepCommandForKey(const QKeyEvent& event)
+{
+    const QKeyCombination typed = TypedKeyCombination(event);
+    for (const TimeStepKey& step : kTimeStepKeys)
+        if (step.keys == typed)
+            return step.command;
+    return 0;
+}
+
 bool ViewBase::HandleTimeKey(QKeyEvent* event)
 {
+    // Paste: the view frame binds it in a floating frame's menu only; a view
+    // in the main window's workspace answers it here.
+    if (event->matches(QKeySequence::Paste) ||
+        (event->key() == Qt::Key_Insert && event->modifiers() == Qt::ShiftModifier)) {
+        bool enabled = false;
+        bool checked = false;
+        if (UpdateCommand(kObjectCommandPaste, enabled, checked) && enabled)
+            PasteFromClipboard();
+        return true;
+    }
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     const bool shift = modifiers.testFlag(Qt::ShiftModifier);
     const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
-    const QString text = event->text();
-    const bool plus = event->key() == Qt::Key_Plus || text == QStringLiteral("+");
-    const bool minus = event->key() == Qt::Key_Minus || text == QStringLiteral("-");
-    if (plus || minus) {
-        static constexpr int kPlus[2][2] = {{kViewCommandAddMinute, kViewCommandAddDay},
-                                            {kViewCommandAddHour, kViewCommandAddSecond}};
-        static constexpr int kMinus[2][2] = {{kViewCommandSubtractMinute, kViewCommandSubtractDay},
-                                             {kViewCommandSubtractHour, kViewCommandSubtractSecond}};
-        // Shift turns '=' into '+' on many layouts; Shift on the keypad
-        // plus still reads as Shift.
-        OnCommand(plus ? kPlus[shift][ctrl] : kMinus[shift][ctrl]);
+    if (const int command = TimeStepCommandForKey(*event)) {
+        OnCommand(command);
         return true;
     }
     switch (event->key()) {
@@ -435,7 +491,15 @@ bool ViewBase::OnCommand(int commandId)
         if (QWidget* frame = FrameWindow())
             QMetaObject::invokeMethod(frame, "close", Qt::QueuedConnection);
         return true;
-    case kViewCommandTopLevel: CurrentViewServices().ToggleTopLevel(*this); return true;
+    case kViewCommandTopLevel:
+        CurrentViewServices().ToggleTopLevel(*this);
+        // A new floating frame opens in front of the main window, not
+        // behind it where the key's user cannot see it.
+        if (QWidget* frame = FrameWindow(); frame && frame->isWindow()) {
+            frame->raise();
+            frame->activateWindow();
+        }
+        return true;
     case kViewCommandPause: TogglePause(); return true;
     case kViewCommandZero:
         // Zero with a value already 0 changes and marks nothing.
@@ -576,9 +640,7 @@ void ViewBase::keyPressEvent(QKeyEvent* event)
         CurrentViewServices().ShowHelpPage(helpTopic_);
         return;
     }
-    if (HandleTimeKey(event))
-        return;
-    if (HandleObjectKey(event))
+    if (HandleViewKey(event))
         return;
     QWidget::keyPressEvent(event);
 }

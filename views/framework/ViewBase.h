@@ -24,6 +24,7 @@
 #include "views/framework/ViewResult.h"
 #include "views/framework/ViewWorker.h"
 
+#include <QKeyCombination>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -352,8 +353,22 @@ public:
     QString BuildTitleText() const;
     // Sends the title to the frame unless the view is closing.
     void BuildTitle();
-    // The keyboard time control; true when the key was consumed.
+    // Worker thread, during a long computation: the view's date moves on to
+    // the present view time (so the title's clock keeps going) and partial,
+    // when not null, is shown as the result so far.
+    void PublishProgress(std::shared_ptr<const ViewResult> partial);
+    // The keyboard time control, with Paste (Ctrl+V, Shift+Insert); true
+    // when the key was consumed.
     bool HandleTimeKey(QKeyEvent* event);
+    // Every view's keys: the time keys, then the object keys (Delete, B, C,
+    // E, I on the current object; F5). Table lists end their keys here.
+    bool HandleViewKey(QKeyEvent* event) { return HandleTimeKey(event) || HandleObjectKey(event); }
+    // The key as typed: the key with Shift and Ctrl, less a Shift that the
+    // layout needed to type a plus or a minus on the main keys, so that
+    // "Plus" is the '+' character on every layout.
+    static QKeyCombination TypedKeyCombination(const QKeyEvent& event);
+    // The time-step command the Time menu names for the key; 0 for none.
+    static int TimeStepCommandForKey(const QKeyEvent& event);
 
     // ---- Worker thread and its events --------------------------------------
     virtual void StartWorkerThread() = 0;

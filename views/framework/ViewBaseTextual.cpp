@@ -459,7 +459,7 @@ bool ViewBaseTextual::OnListKey(QKeyEvent* event)
         }
     default: break;
     }
-    return HandleTimeKey(event);
+    return HandleViewKey(event);
 }
 
 // ---- Jobs ----------------------------------------------------------------------------------

@@ -180,6 +180,9 @@ public:
     bool CanPrint() const override;
     bool CanSave(bool* savesAsText = nullptr) const override;
     void CopyCurrentItem() override;
+    // Tables draw no display styles: the satellites page's editor stays
+    // disabled in every one.
+    bool ShowsSatellitesPageControl(int /*controlId*/) const override { return false; }
     // Menus: on a row the object's menu, elsewhere the view's; points in the
     // view's coordinates.
     virtual void ShowTableViewMenu(const QPoint& viewPoint);

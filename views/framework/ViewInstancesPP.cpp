@@ -16,6 +16,8 @@
 #include <QPalette>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 ViewInstancesPP::ViewInstancesPP(ViewBase* view, InstanceListCtrl* list, int loadDelayMs, const char* helpTopic,
                                  QWidget* parent)
     : ViewPropertyPage(view, parent), list_(list), helpTopic_(helpTopic)
@@ -56,6 +58,11 @@ void ViewInstancesPP::OnInitDialog()
     built_ = true;
     QWidget* editor = BuildControls();
     auto* layout = new QVBoxLayout(this);
+    // The editor below is tall; the list keeps room for a useful number of
+    // rows instead of what is left over.
+    const int rowHeight = std::max(list_->fontMetrics().height() + 4, list_->sizeHintForRow(0));
+    list_->setMinimumHeight(list_->header()->sizeHint().height() + kMinimumVisibleRows * rowHeight +
+                            2 * list_->frameWidth());
     layout->addWidget(list_, 1);
     layout->addWidget(editor, 0, Qt::AlignLeft);
     connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { loadTimer_.start(); });

@@ -22,6 +22,9 @@ class ViewInstancesPP : public ViewPropertyPage {
 public:
     ~ViewInstancesPP() override;
 
+    // The list is never lower than this many rows.
+    static constexpr int kMinimumVisibleRows = 8;
+
     // The page's window is up (list, drop target and editor made).
     bool IsInitialised() const { return IsInitialized(); }
     // A refill was asked for while the page could not do it.

@@ -2,8 +2,11 @@
 
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Formatting.h"
+#include "views/framework/ParallelChunks.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 
 namespace {
 
@@ -94,32 +97,49 @@ int ClampIntervalCount(long long count)
     return static_cast<int>(std::clamp<long long>(count, kMinIntervalCount, kMaxIntervalCount));
 }
 
-bool UpdatePassCaches(const ViewObjectSnapshot& snapshot, double julianDate, int count, bool refraction,
-                      const std::function<bool()>& stop)
+unsigned PassSearchThreads(size_t objects)
 {
-    bool changed = false;
+    // A thread is worth starting for a few dozen objects at least.
+    return ChunkThreads(objects, 32);
+}
+
+bool UpdatePassCaches(const ViewObjectSnapshot& snapshot, double julianDate, int count, bool refraction,
+                      const std::function<bool()>& stop, const std::function<void(size_t)>& progress)
+{
+    std::atomic<bool> changed{false};
     auto update = [&](TrackableObjectInstance& instance, TrackableObject& object) {
         for (const auto& observer : snapshot.observers) {
             if (!observer.object)
                 continue;
             if (instance.UpdatePassesByCount(julianDate, observer.object->GetId(), observer.object->GetPosition(),
                                              object, count, refraction, observer.object->GetHorizonMask()))
-                changed = true;
+                changed.store(true, std::memory_order_relaxed);
         }
     };
-    for (const auto& entry : snapshot.satellites) {
-        if (stop && stop())
-            return changed;
+    // Satellites are spread over the cores in small chunks taken in order,
+    // so the first rows are complete early; each satellite's search runs on
+    // one thread, under its own locks.
+    ChunkRun run;
+    run.count = snapshot.satellites.size();
+    run.threads = PassSearchThreads(run.count);
+    run.stop = stop;
+    run.body = [&](size_t i) {
+        const auto& entry = snapshot.satellites[i];
         if (entry.instance && entry.object)
             update(*entry.instance, *entry.object);
-    }
+    };
+    run.watch = progress;
+    run.watchInterval = kProgressInterval;
+    if (!RunInChunks(run))
+        return changed.load();
+    // The bodies go through SPICE, which serialises them anyway.
     for (const auto& entry : snapshot.bodies) {
         if (stop && stop())
-            return changed;
+            return changed.load();
         if (entry.instance && entry.object)
             update(*entry.instance, *entry.object);
     }
-    return changed;
+    return changed.load();
 }
 
 std::vector<PassRow> BuildPassRows(const ViewObjectSnapshot& snapshot, ObjectId header, bool satellitesOnHeader,
@@ -220,13 +240,9 @@ int ComparePassRows(const PassRow& a, const PassRow& b, int column, bool reverse
     return reverse ? -result : result;
 }
 
-std::shared_ptr<PassesResult> ComputePasses(const ViewObjectSnapshot& snapshot, const PassesRequest& request,
-                                            const std::function<bool()>& stop)
+std::shared_ptr<PassesResult> PassesResultFromCaches(const ViewObjectSnapshot& snapshot, const PassesRequest& request)
 {
     const int count = ClampIntervalCount(request.count);
-    UpdatePassCaches(snapshot, request.julianDate, count, request.refraction, stop);
-    if (stop && stop())
-        return nullptr;
     auto result = std::make_shared<PassesResult>();
     result->julianDate = request.julianDate;
     result->satellitesOnHeader = request.satellitesOnHeader;
@@ -240,4 +256,32 @@ std::shared_ptr<PassesResult> ComputePasses(const ViewObjectSnapshot& snapshot, 
     result->rows = BuildPassRows(snapshot, result->RowsHeader(), request.satellitesOnHeader, count);
     result->TakeInstances(snapshot);
     return result;
+}
+
+std::shared_ptr<PassesResult> ComputePasses(const ViewObjectSnapshot& snapshot, const PassesRequest& request,
+                                            const std::function<bool()>& stop, const PassesProgress& progress,
+                                            const std::function<bool(bool)>& rowsWanted)
+{
+    const int count = ClampIntervalCount(request.count);
+    std::function<void(size_t)> watch;
+    if (progress) {
+        // The rows so far at the first report, then now and then: each
+        // publication costs the window a new sort of every row.
+        auto lastRows = std::chrono::steady_clock::time_point{};
+        bool first = true;
+        watch = [&, lastRows, first](size_t) mutable {
+            const auto now = std::chrono::steady_clock::now();
+            if (first || now - lastRows >= kPartialRowsInterval) {
+                first = false;
+                lastRows = now;
+                progress(PassesResultFromCaches(snapshot, request));
+            } else {
+                progress(nullptr);
+            }
+        };
+    }
+    const bool changed = UpdatePassCaches(snapshot, request.julianDate, count, request.refraction, stop, watch);
+    if ((stop && stop()) || (rowsWanted && !rowsWanted(changed)))
+        return nullptr;
+    return PassesResultFromCaches(snapshot, request);
 }

@@ -13,6 +13,7 @@
 #include "views/framework/ViewObjects.h"
 #include "views/tables/HeaderIntervalsResult.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,10 +53,21 @@ struct PassRow {
 
 // Keeps, for every object of the snapshot and every observer, the object
 // instance's pass list for that observer filled with count passes from
-// julianDate (refraction and the observer's horizon mask as given). stop is
-// asked before each object; true stops at once. True when a list changed.
+// julianDate (refraction and the observer's horizon mask as given). The
+// satellites' searches are spread over the cores the process may use (see
+// PassSearchThreads), in snapshot order; the SPICE bodies follow on the
+// calling thread. stop is asked before each object (from several threads
+// at once: it must be safe to call so); true stops at once. With progress,
+// the calling thread only watches: about every kProgressInterval it is
+// called with how many satellites are done; their lists are stored whole,
+// so rows read meanwhile are consistent (the rest still empty or as
+// before). True when a list changed.
+inline constexpr std::chrono::milliseconds kProgressInterval{250};
 bool UpdatePassCaches(const ViewObjectSnapshot& snapshot, double julianDate, int count, bool refraction,
-                      const std::function<bool()>& stop = {});
+                      const std::function<bool()>& stop = {}, const std::function<void(size_t)>& progress = {});
+// How many threads search the pass lists of that many objects: the cores of
+// the process's affinity, fewer for a few objects.
+unsigned PassSearchThreads(size_t objects);
 
 // The rows of one tab read from the caches: header is the tab's object (an
 // observer, or with satellitesOnHeader a satellite or SPICE body); the rows
@@ -88,8 +100,20 @@ struct PassesRequest {
 };
 using PassesResult = HeaderIntervalsResult<PassRow>;
 
-// The caches updated, the tabs brought in line with the snapshot (rebuilt
-// for another header kind) and the rows of the selected tab. Null when stop
-// answered true.
+// The tabs brought in line with the snapshot (rebuilt for another header
+// kind) and the rows of the selected tab, from the caches as they are.
+std::shared_ptr<PassesResult> PassesResultFromCaches(const ViewObjectSnapshot& snapshot, const PassesRequest& request);
+
+// Called on the computing thread while a long search runs: with the rows
+// so far (first at once, then every kPartialRowsInterval), or with null in
+// between (nothing new to show, but the computation is alive).
+using PassesProgress = std::function<void(std::shared_ptr<PassesResult>)>;
+inline constexpr std::chrono::seconds kPartialRowsInterval{2};
+
+// The caches updated, then PassesResultFromCaches. Null when stop answered
+// true, or when rowsWanted, asked with whether any list changed, answers
+// false (the rows shown are still right).
 std::shared_ptr<PassesResult> ComputePasses(const ViewObjectSnapshot& snapshot, const PassesRequest& request,
-                                            const std::function<bool()>& stop = {});
+                                            const std::function<bool()>& stop = {},
+                                            const PassesProgress& progress = {},
+                                            const std::function<bool(bool)>& rowsWanted = {});

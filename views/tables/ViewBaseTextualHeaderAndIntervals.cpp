@@ -20,8 +20,6 @@
 #include <mutex>
 #include <set>
 
-std::atomic<bool> ViewBaseTextualHeaderAndIntervals::refraction_{false};
-
 ViewBaseTextualHeaderAndIntervals::ViewBaseTextualHeaderAndIntervals(QWidget* parent) : ViewBaseTextual(parent)
 {
     header_ = new HeaderTabBar(*this, this);

@@ -21,7 +21,6 @@
 #include "views/tables/HeaderIntervalsResult.h"
 #include "views/tables/HeaderTabs.h"
 
-#include <atomic>
 #include <string>
 
 class HeaderTabBar;
@@ -51,11 +50,6 @@ public:
     // the header and there is more than one header object.
     bool SelectsDroppedSatellite() const override;
     bool SelectsDroppedObserver() const override;
-
-    // The application's refraction-correction setting, which the views take
-    // in their commit (set by the application at start and on change).
-    static void SetRefractionCorrection(bool on) { refraction_.store(on, std::memory_order_release); }
-    static bool RefractionCorrection() { return refraction_.load(std::memory_order_acquire); }
 
     // A header object exists.
     bool CanPrint() const override;
@@ -132,6 +126,4 @@ private:
 
     // The worker's copy, under SettingsLock().
     CommittedHeaderState shared_;
-
-    static std::atomic<bool> refraction_;
 };

@@ -52,7 +52,7 @@ ViewDecaysPP::ViewDecaysPP(ViewBase* view) : ViewPropertyPage(view)
 
     auto* options = new QGroupBox(Text(IDS_DECAYS_PAGE_OPTIONS), this);
     auto* optionsForm = new QFormLayout(options);
-    span_ = new DecaySpinBox(DecaySettings::kMinNumDays, DecaySettings::kMaxNumDays, DecaySettings::kDefaultNumDays,
+    span_ = new DecaySpinBox(DecaySettings::kMinNumDays, DecaySettings::kMaxNumDays, DecaySettings::kMaxNumDays,
                              options);
     SetControlId(span_, kSpanEditId);
     optionsForm->addRow(Text(IDS_DECAYS_PAGE_SPAN), span_);
@@ -95,7 +95,10 @@ ViewDecaysPP::ViewDecaysPP(ViewBase* view) : ViewPropertyPage(view)
 
 void ViewDecaysPP::WriteControls(const DecaySettings& settings)
 {
-    span_->setValue(settings.numDays);
+    // The edit holds two digits beside a 7-99 spin: a stored span outside
+    // that (the default 100, a hand-edited document) shows as its nearest
+    // value there, and is stored so only when the page is applied.
+    span_->setValue(std::clamp(settings.numDays, DecaySettings::kMinNumDays, DecaySettings::kMaxNumDays));
     period_->setValue(settings.updatePeriodHours);
     user_->setText(QString::fromStdString(settings.own.user));
     password_->setText(QString::fromStdString(settings.own.password));

@@ -93,7 +93,7 @@ void ViewListing::CommitEditedSettings()
     const CommittedHeaderState header = CommittedHeader();
     std::lock_guard lock(SettingsLock());
     committed_.settings = edited_;
-    committed_.refraction = RefractionCorrection();
+    committed_.refraction = CurrentViewServices().RefractionCorrection();
     committed_.julianDate = ViewJulianDate();
     committed_.tabs = header.tabs;
     committed_.tabsSatellitesOnHeader = header.satellitesOnHeader;

@@ -255,7 +255,7 @@ bool ViewNearCollisions::OnListKey(QKeyEvent* event)
         }
         return true;
     }
-    return HandleTimeKey(event);
+    return HandleViewKey(event);
 }
 
 void ViewNearCollisions::CopyCurrentItem()

@@ -111,7 +111,7 @@ void ViewPasses::CommitEditedSettings()
     std::lock_guard lock(SettingsLock());
     committed_.count = passCount_;
     committed_.satellitesOnHeader = satellitesOnHeader_;
-    committed_.refraction = RefractionCorrection();
+    committed_.refraction = CurrentViewServices().RefractionCorrection();
     committed_.julianDate = ViewJulianDate();
     committed_.tabs = header.tabs;
     committed_.tabsSatellitesOnHeader = header.satellitesOnHeader;
@@ -127,9 +127,39 @@ std::shared_ptr<const ViewResult> ViewPasses::Compute(const ViewObjectSnapshot& 
         request = committed_;
         generation = committedGeneration_;
     }
-    std::shared_ptr<PassesResult> result = ComputePasses(snapshot, request, [this] { return StopRequested(); });
-    if (result)
+    // The first search of a large catalogue takes a while: what is done is
+    // shown as it comes, and the title's clock keeps going.
+    const auto progress = [this, generation](std::shared_ptr<PassesResult> partial) {
+        if (partial)
+            partial->tabsGeneration = generation;
+        PublishProgress(std::move(partial));
+    };
+    // Rows are built again only when a pass list changed or what the rows
+    // are made of did (objects, names, tabs, count): at 1.5 million rows
+    // that is most of a recalculation, and a new result costs the window a
+    // new sort. Null keeps the rows shown (the title still moves on).
+    RowsKey key{request.count, request.satellitesOnHeader, request.tabsSatellitesOnHeader, request.tabs.tabs,
+                request.tabs.selected, generation, {}, {}, ListColors()};
+    {
+        std::lock_guard lock(SettingsLock());
+        key.font = CommittedFont();
+    }
+    key.objects.reserve(snapshot.satellites.size() + snapshot.bodies.size() + snapshot.observers.size());
+    for (const auto& entry : snapshot.satellites)
+        key.objects.emplace_back(entry.id, entry.object ? entry.object->GetName() : std::string());
+    for (const auto& entry : snapshot.bodies)
+        key.objects.emplace_back(entry.id, entry.object ? entry.object->GetName() : std::string());
+    for (const auto& entry : snapshot.observers)
+        key.objects.emplace_back(entry.id, entry.object ? entry.object->GetDisplayName() : std::string());
+    const auto rowsWanted = [&](bool listsChanged) {
+        return listsChanged || !lastRowsKey_ || !(*lastRowsKey_ == key);
+    };
+    std::shared_ptr<PassesResult> result =
+        ComputePasses(snapshot, request, [this] { return StopRequested(); }, progress, rowsWanted);
+    if (result) {
         result->tabsGeneration = generation;
+        lastRowsKey_ = std::move(key);
+    }
     return result;
 }
 

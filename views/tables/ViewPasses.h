@@ -11,6 +11,10 @@
 #include "views/tables/ViewBaseTextualHeaderAndIntervals.h"
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 class ViewPassesPP;
 
@@ -65,5 +69,20 @@ private:
     bool satellitesOnHeader_ = false;
     PassesRequest committed_;
     uint64_t committedGeneration_ = 0;
+    // What the last rows were built from (worker thread only).
+    struct RowsKey {
+        int count = 0;
+        bool satellitesOnHeader = false;
+        bool tabsSatellitesOnHeader = false;
+        std::vector<HeaderTab> tabs;
+        int selected = 0;
+        uint64_t generation = 0;
+        std::vector<std::pair<ObjectId, std::string>> objects;
+        // The window applies these when a result arrives.
+        FontSettings font;
+        TextualListColors colors;
+        bool operator==(const RowsKey&) const = default;
+    };
+    std::optional<RowsKey> lastRowsKey_;
     std::unique_ptr<ViewPassesPP> page_;
 };

@@ -273,7 +273,7 @@ bool ViewPassesSummary::OnListKey(QKeyEvent* event)
     }
     default: break;
     }
-    return HandleTimeKey(event);
+    return HandleViewKey(event);
 }
 
 std::set<ObjectId> ViewPassesSummary::SelectedObjects() const

@@ -48,7 +48,6 @@ public:
 
     QString GetViewClassName() const override { return QStringLiteral("ViewPassesSummary"); }
     QString GetTitlePrefix() const override;
-    bool ShowsSatellitesPageControl(int /*controlId*/) const override { return false; }
     bool AcceptsSatellites() const override { return true; }
     bool AcceptsObservers() const override { return true; }
     bool AcceptsSolarSystemBodies() const override { return true; }

@@ -269,8 +269,8 @@ void ViewSATCAT::ShowTableObjectMenu(ObjectId, const QPoint& viewPoint)
     ShowTableViewMenu(viewPoint);
 }
 
-bool ViewSATCAT::OnListKey(QKeyEvent*)
+bool ViewSATCAT::OnListKey(QKeyEvent* event)
 {
-    // No objects to remove or show, no time keys.
-    return false;
+    // No objects to remove or show; the base's keys (E, T, F5) still apply.
+    return HandleViewKey(event);
 }

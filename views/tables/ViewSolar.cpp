@@ -295,7 +295,7 @@ void ViewSolar::ShowTableObjectMenu(ObjectId, const QPoint& viewPoint)
 
 bool ViewSolar::OnListKey(QKeyEvent* event)
 {
-    return HandleTimeKey(event);
+    return HandleViewKey(event);
 }
 
 void ViewSolar::OnResult()

@@ -9,6 +9,7 @@
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 #include "model/observers/ObserverRegistry.h"
+#include "views/framework/ParallelChunks.h"
 #include "views/framework/TextualServices.h"
 #include "views/framework/ViewServices.h"
 
@@ -18,6 +19,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -464,17 +467,29 @@ std::shared_ptr<const ViewResult> ViewTextual::Compute(const ViewObjectSnapshot&
     auto rows = std::make_shared<Rows>();
     rows->julianDate = state.julianDate;
     rows->entries.reserve(snapshot.satellites.size() + snapshot.bodies.size());
-    for (const auto& entry : snapshot.satellites) {
-        if (StopRequested())
-            return nullptr;
+    // The satellites' rows are worked out on every core, each into its own
+    // slot, and kept in snapshot order; a row of a hidden satellite stays
+    // out.
+    std::vector<std::optional<Rows::Entry>> satellites(snapshot.satellites.size());
+    ChunkRun run;
+    run.count = satellites.size();
+    run.threads = ChunkThreads(run.count, 256);
+    run.chunk = 64;
+    run.stop = [this] { return StopRequested(); };
+    run.body = [&](size_t i) {
+        const auto& entry = snapshot.satellites[i];
         if (!entry.object || !entry.instance->GetAttributes().display)
-            continue;
-        Rows::Entry out{entry.id, entry.instance.Get(), {}};
+            return;
+        Rows::Entry& out = satellites[i].emplace(Rows::Entry{entry.id, entry.instance.Get(), {}});
         out.row.satellite = true;
         out.row.number = GetIdIndex(entry.id);
         ComputeRow(*entry.object, *entry.instance, state, out.row);
-        rows->entries.push_back(std::move(out));
-    }
+    };
+    if (!RunInChunks(run))
+        return nullptr;
+    for (std::optional<Rows::Entry>& entry : satellites)
+        if (entry)
+            rows->entries.push_back(std::move(*entry));
     for (const auto& entry : snapshot.bodies) {
         if (StopRequested())
             return nullptr;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "model/elements/OrbitMeanElementsMessage.h"
+#include "model/core/Numbers.h"
 #include "model/elements/TwoLineElements.h"
 #include "model/astro/ValidSystemTime.h"
 #include "model/core/Xml.h"
@@ -285,7 +286,10 @@ TEST(OrbitMeanElementsMessage, CompactCatalogueForm)
     }
 }
 
-TEST(OrbitMeanElementsMessage, CompactFormWritesSixDigitsInItsOrder)
+// Regression: the compact form wrote six significant digits ("%lg"), so the
+// elements lost digits across a restart (NOAA 16's mean motion 14.13196332
+// came back as 14.132) and passes moved by minutes.
+TEST(OrbitMeanElementsMessage, CompactFormWritesEveryDigitInItsOrder)
 {
     OrbitMeanElementsMessageNameId r(IssMessage());
     r.elementSetNo = -1;  // written as an unsigned 32-bit number
@@ -298,13 +302,14 @@ TEST(OrbitMeanElementsMessage, CompactFormWritesSixDigitsInItsOrder)
     EXPECT_EQ(names, (std::vector<std::string>{"VRSN", "NAME", "OMM"})) << "CLSN U and EPHM 0 are left out";
     EXPECT_STREQ(element.attribute("VRSN").value(), "0");
     EXPECT_STREQ(element.attribute("OMM").value(),
-        "1998-067A,2024-02-29T12:00:00.000000,15.4981,0.0005538,51.6416,247.463,130.536,325.029,4294967295,44123,"
-        "0.00028148,0.00015,0");
+        "1998-067A,2024-02-29T12:00:00.000000,15.49814572,0.0005538,51.6416,247.4627,130.536,325.0288,4294967295,"
+        "44123,0.00028148,0.00015,0");
 
     OrbitMeanElementsMessage back;
     ASSERT_TRUE(back.ReadXmlAttributes(element));
     EXPECT_TRUE(back.IsValid());
-    EXPECT_EQ(back.meanMotion, 15.4981) << "six significant digits";
+    EXPECT_EQ(back.meanMotion, 15.49814572) << "every digit";
+    EXPECT_TRUE(back.HasSameElements(r)) << "the same doubles back";
     EXPECT_EQ(back.elementSetNo, -1);
     EXPECT_EQ(back.epoch, r.epoch);
     EXPECT_EQ(back.epochJulianDay, r.epochJulianDay);
@@ -325,7 +330,61 @@ TEST(OrbitMeanElementsMessage, CompactFormWritesSixDigitsInItsOrder)
     OrbitMeanElementsMessage shifted;
     ASSERT_TRUE(shifted.ReadXmlAttributes(third));
     EXPECT_EQ(shifted.objectId, "1998-067AB");
-    EXPECT_EQ(shifted.meanMotion, 15.4981);
+    EXPECT_EQ(shifted.meanMotion, 15.49814572);
+}
+
+// Doubles that need all seventeen digits, tiny and huge exponents and
+// negative values come back exactly; a file written the old way (six
+// digits) reads as it always did, and is written back unchanged.
+TEST(OrbitMeanElementsMessage, CompactFormRoundTripIsExactAndOldFilesReadAsBefore)
+{
+    OrbitMeanElementsMessageNameId r(IssMessage());
+    r.meanMotion = 14.131963321234567;
+    r.eccentricity = 0.1 + 0.2; // 0.30000000000000004
+    r.inclination = 98.765432109876543;
+    r.raOfAscNode = 359.99999999999994;
+    r.argOfPericenter = 1.0 / 3.0;
+    r.meanAnomaly = 2.0 / 3.0 * 360.0;
+    r.bstar = -1.2345678901234567e-5;
+    r.meanMotionDot = 5e-324;
+    r.meanMotionDdot = -1.2345e-300;
+    pugi::xml_document d;
+    pugi::xml_node element = d.append_child("ID25544");
+    r.WriteXmlAttributes(element, "X");
+    OrbitMeanElementsMessage back;
+    ASSERT_TRUE(back.ReadXmlAttributes(element));
+    const std::pair<const char*, std::pair<double, double>> fields[] = {
+        {"mean motion", {back.meanMotion, r.meanMotion}},
+        {"eccentricity", {back.eccentricity, r.eccentricity}},
+        {"inclination", {back.inclination, r.inclination}},
+        {"RA of node", {back.raOfAscNode, r.raOfAscNode}},
+        {"argument of pericentre", {back.argOfPericenter, r.argOfPericenter}},
+        {"mean anomaly", {back.meanAnomaly, r.meanAnomaly}},
+        {"B*", {back.bstar, r.bstar}},
+        {"mean motion dot", {back.meanMotionDot, r.meanMotionDot}},
+        {"mean motion ddot", {back.meanMotionDdot, r.meanMotionDdot}},
+    };
+    for (const auto& [name, values] : fields)
+        EXPECT_EQ(values.first, values.second) << name << ": want " << FormatDoubleExact(values.second) << ", got "
+                                               << FormatDoubleExact(values.first);
+
+    const char* old = "1998-067A,2024-02-29T12:00:00.000000,14.132,0.0011386,98.9411,219.583,173.246,186.878,999,"
+                      "12345,1e-05,-2.5e-07,0";
+    pugi::xml_node oldElement = d.append_child("ID26536");
+    oldElement.append_attribute("VRSN") = "0";
+    oldElement.append_attribute("NAME") = "NOAA 16";
+    oldElement.append_attribute("OMM") = old;
+    OrbitMeanElementsMessage oldBack;
+    ASSERT_TRUE(oldBack.ReadXmlAttributes(oldElement));
+    EXPECT_EQ(oldBack.meanMotion, 14.132);
+    EXPECT_EQ(oldBack.eccentricity, 0.0011386);
+    EXPECT_EQ(oldBack.raOfAscNode, 219.583);
+    EXPECT_EQ(oldBack.bstar, 1e-05);
+    EXPECT_EQ(oldBack.meanMotionDot, -2.5e-07);
+    EXPECT_EQ(oldBack.revAtEpoch, 12345);
+    pugi::xml_node rewritten = d.append_child("ID26536");
+    oldBack.WriteXmlAttributes(rewritten, "NOAA 16");
+    EXPECT_STREQ(rewritten.attribute("OMM").value(), old);
 }
 
 TEST(OrbitMeanElementsMessage, TwoLineSetsAbove99999KeepTheirNumberThroughMessages)

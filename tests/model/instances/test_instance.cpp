@@ -452,6 +452,96 @@ TEST_F(InstancePasses, ByCount)
     EXPECT_EQ(instance_->GetPassCount(5), 0u);
 }
 
+// A satellite that counts its pass searches.
+class CountingSatellite : public Satellite {
+public:
+    CountingSatellite(const std::string& name, const OrbitMeanElementsMessage& elements)
+        : Satellite(nullptr, 1, name, elements, false)
+    {
+    }
+    bool FindPassFrom(const GeodeticPosition& observer, double julianDate, PassInformation& pass, bool refraction,
+                      const CSharedPtr<HorizonMask>& mask) override
+    {
+        ++searches;
+        return Satellite::FindPassFrom(observer, julianDate, pass, refraction, mask);
+    }
+    int searches = 0;
+};
+
+CSharedPtr<CountingSatellite> MakeCountingSatellite(const std::string& name)
+{
+    return CSharedPtr<CountingSatellite>(new CountingSatellite(name, satellite_test::ElementsOf(name)));
+}
+
+// Regression: the by-count list compared its length before and after, so an
+// ended pass replaced by a new one counted as no change; the pruned list was
+// thrown away, the ended passes stayed and the same search ran at every call.
+TEST_F(InstancePasses, ByCountEndedPassesLeaveAndEachSearchRunsOnce)
+{
+    auto counting = MakeCountingSatellite("ISS-LIKE");
+    constexpr int kCount = 5;
+    ASSERT_TRUE(instance_->UpdatePassesByCount(kStart, 7, observer_, *counting, kCount, true, {}));
+    PassesInfoList first;
+    ASSERT_TRUE(instance_->GetPassList(7, first));
+    ASSERT_EQ(first.GetCount(), static_cast<size_t>(kCount));
+    EXPECT_EQ(counting->searches, kCount);
+
+    // Recalculations before the first pass ends search nothing.
+    PassInformation head{};
+    ASSERT_TRUE(first.GetPass(0, head));
+    EXPECT_FALSE(instance_->UpdatePassesByCount(head.aosTime, 7, observer_, *counting, kCount, true, {}));
+    EXPECT_EQ(counting->searches, kCount);
+
+    struct Step {
+        const char* name;
+        double afterLosDays; // past the LOS of the list's first pass
+    } const steps[] = {{"an hour", 1.0 / 24.0}, {"a day", 1.0}};
+    for (const Step& step : steps) {
+        PassesInfoList before;
+        ASSERT_TRUE(instance_->GetPassList(7, before));
+        ASSERT_TRUE(before.GetPass(0, head));
+        const double t = head.losTime + step.afterLosDays;
+        const int searches = counting->searches;
+        EXPECT_TRUE(instance_->UpdatePassesByCount(t, 7, observer_, *counting, kCount, true, {})) << step.name;
+        PassesInfoList after;
+        ASSERT_TRUE(instance_->GetPassList(7, after));
+        ASSERT_EQ(after.GetCount(), static_cast<size_t>(kCount)) << step.name;
+        for (size_t k = 0; k < after.GetCount(); ++k) {
+            PassInformation pass{};
+            ASSERT_TRUE(after.GetPass(static_cast<int>(k), pass));
+            EXPECT_FALSE(t > pass.losTime) << step.name << ": pass " << k << " ended "
+                                           << (t - pass.losTime) * 86400.0 << " s before the view time";
+        }
+        // One search per pass that joined; the same time again searches nothing.
+        const int joined = counting->searches - searches;
+        EXPECT_GT(joined, 0) << step.name;
+        EXPECT_FALSE(instance_->UpdatePassesByCount(t, 7, observer_, *counting, kCount, true, {})) << step.name;
+        EXPECT_FALSE(instance_->UpdatePassesByCount(t + 1e-5, 7, observer_, *counting, kCount, true, {}))
+            << step.name;
+        EXPECT_EQ(counting->searches - searches, joined) << step.name;
+    }
+}
+
+// An object that never rises is searched once per element set and place,
+// then again only once the view time has moved on.
+TEST_F(InstancePasses, ByCountSearchThatFoundNothingIsNotRepeated)
+{
+    const GeodeticPosition north = satellite_test::Observer(10.0, 70.0, 0.0);
+    auto low = MakeCountingSatellite("LOW-INCLINATION");
+    EXPECT_TRUE(instance_->UpdatePassesByCount(kStart, 8, north, *low, 3, false, {})) << "a new list";
+    EXPECT_EQ(instance_->GetPassCount(8), 0u);
+    const int searches = low->searches;
+    EXPECT_GE(searches, 1);
+    for (int k = 1; k <= 10; ++k)
+        EXPECT_FALSE(instance_->UpdatePassesByCount(kStart + k / 86400.0, 8, north, *low, 3, false, {}));
+    EXPECT_EQ(low->searches, searches);
+    instance_->UpdatePassesByCount(kStart + 0.5, 8, north, *low, 3, false, {});
+    EXPECT_EQ(low->searches, searches + 1) << "searched again later";
+    instance_->UpdatePassesByCount(kStart + 0.5, 8, north, *low, 3, true, {});
+    EXPECT_EQ(low->searches, searches + 2) << "a new context searches again";
+    EXPECT_EQ(instance_->GetPassCount(8), 0u);
+}
+
 // --- Tracks ---------------------------------------------------------------------------------------
 
 TEST(InstanceTracks, HalfAnOrbitAheadOnTheGrid)

@@ -293,11 +293,6 @@ TEST_F(CatalogTest, DestructionMarksEverySatelliteDeletedAndKeepsHeldOnesAlive)
 
 // --- 30,000 satellites ------------------------------------------------------------
 
-double G6(double value)
-{
-    return CStrToD(FormatDoubleG6(value).c_str());
-}
-
 TEST_F(CatalogTest, ThirtyThousandSatellitesSurviveLoadSaveLoad)
 {
     const auto generated = catalog_fixture::Generate(30000);
@@ -319,13 +314,13 @@ TEST_F(CatalogTest, ThirtyThousandSatellitesSurviveLoadSaveLoad)
         ASSERT_TRUE(s) << g.record.noradCatId;
         const OrbitMeanElementsMessage e = s->GetElements();
         const OrbitMeanElementsMessage& w = g.record;
-        // Doubles: six significant digits in the file.
+        // Doubles: every digit in the file, the same values back.
         const std::pair<double, double> doubles[] = {
-            {e.meanMotion, G6(w.meanMotion)},       {e.eccentricity, G6(w.eccentricity)},
-            {e.inclination, G6(w.inclination)},     {e.raOfAscNode, G6(w.raOfAscNode)},
-            {e.argOfPericenter, G6(w.argOfPericenter)}, {e.meanAnomaly, G6(w.meanAnomaly)},
-            {e.bstar, G6(w.bstar)},                 {e.meanMotionDot, G6(w.meanMotionDot)},
-            {e.meanMotionDdot, G6(w.meanMotionDdot)}, {e.epochJulianDay, w.epochJulianDay},
+            {e.meanMotion, w.meanMotion},       {e.eccentricity, w.eccentricity},
+            {e.inclination, w.inclination},     {e.raOfAscNode, w.raOfAscNode},
+            {e.argOfPericenter, w.argOfPericenter}, {e.meanAnomaly, w.meanAnomaly},
+            {e.bstar, w.bstar},                 {e.meanMotionDot, w.meanMotionDot},
+            {e.meanMotionDdot, w.meanMotionDdot}, {e.epochJulianDay, w.epochJulianDay},
             {e.epochDayFraction, w.epochDayFraction}};
         for (const auto& [got, want] : doubles)
             if (got != want && ++mismatches < 10)

@@ -6,6 +6,7 @@
 #include "model/astro/TimeHelpers.h"
 
 #include <QKeyEvent>
+#include <QTest>
 #include <QTimeZone>
 
 #include <cmath>
@@ -160,12 +161,12 @@ TEST_F(ViewTime, KeysAndCommands)
     const Qt::KeyboardModifiers shiftCtrl = Qt::ShiftModifier | Qt::ControlModifier;
     const Case cases[] = {
         {Qt::Key_Plus, Qt::NoModifier, QStringLiteral("+"), true, 60},
-        {Qt::Key_Plus, Qt::ShiftModifier, QStringLiteral("+"), true, 3600},
+        {Qt::Key_Plus, Qt::ShiftModifier | Qt::KeypadModifier, QStringLiteral("+"), true, 3600},
         {Qt::Key_Plus, Qt::ControlModifier, QString(), true, 86400},
-        {Qt::Key_Plus, shiftCtrl, QString(), true, 1},
+        {Qt::Key_Plus, shiftCtrl | Qt::KeypadModifier, QString(), true, 1},
         {Qt::Key_Plus, Qt::KeypadModifier, QStringLiteral("+"), true, 60},
         {Qt::Key_Minus, Qt::NoModifier, QStringLiteral("-"), true, -60},
-        {Qt::Key_Minus, Qt::ShiftModifier, QString(), true, -3600},
+        {Qt::Key_Minus, Qt::ShiftModifier | Qt::KeypadModifier, QString(), true, -3600},
         {Qt::Key_Minus, Qt::ControlModifier, QString(), true, -86400},
         {Qt::Key_Minus, shiftCtrl | Qt::KeypadModifier, QString(), true, -1},
         {Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"), false, 0},
@@ -209,6 +210,105 @@ TEST_F(ViewTime, KeysAndCommands)
     EXPECT_EQ(view_->TimeOffset(), 0);
     EXPECT_EQ(view_->TimeOffsetUnits(), ViewOffsetUnit::Hours);
     EXPECT_EQ(services_.modified, modified + 1);
+}
+
+// Regression: pausing froze the view's date, offsets included, and then
+// added the offsets again (a view 3,248 days back jumped another 3,248).
+TEST_F(ViewTime, PauseKeepsTheShownDate)
+{
+    struct Case {
+        const char* name;
+        double offsetDays;
+        int speedIndex; // run this fast for a few ticks before pausing
+    } const cases[] = {
+        {"no offset", 0.0, 0},
+        {"3,248 days back", -3248.0, 0},
+        {"a day ahead", 1.0, 0},
+        {"after a run at x86400", 0.0, 14},
+        {"after a reverse run at x3600 with an offset", 20.0, -10},
+    };
+    for (const Case& c : cases) {
+        view_ = std::make_unique<CountingView>();
+        ASSERT_TRUE(view_->SetTimeOffset(c.offsetDays, ViewOffsetUnit::Days));
+        view_->SetSpeedIndex(c.speedIndex);
+        view_->Commit();
+        // Ticks of one second as the clock applies the speed.
+        const double factor = ViewBase::kSpeedTable[std::abs(c.speedIndex)];
+        const double sign = c.speedIndex < 0 ? -1.0 : 1.0;
+        for (int tick = 0; tick < 5 && factor != 0.0; ++tick) {
+            view_->AddTimeOffset(sign * factor - 1.0, false);
+            view_->Commit();
+        }
+        const double shown = view_->ViewJulianDate();
+        ASSERT_TRUE(Key(Qt::Key_P)) << c.name;
+        view_->Commit();
+        EXPECT_NEAR((view_->ViewJulianDate() - shown) * 86400.0, 0.0, 1.0) << c.name << " (seconds)";
+        // Still there a little later, and back to running at now + offset.
+        view_->Commit();
+        EXPECT_NEAR((view_->ViewJulianDate() - shown) * 86400.0, 0.0, 1.0) << c.name << " (seconds)";
+        ASSERT_TRUE(Key(Qt::Key_P)) << c.name;
+        view_->Commit();
+        EXPECT_NEAR((view_->ViewJulianDate() - shown) * 86400.0, 0.0, 1.0) << c.name << " running again";
+    }
+}
+
+// The time keys are the characters the Time menu names, on every layout.
+// Regression: '+' typed on a US keyboard (Shift+=) added an hour instead of
+// the menu's minute, and Ctrl+'+' added a second instead of a day.
+TEST_F(ViewTime, TimeKeysByTheirMenuSequencesOnUsAndGermanLayouts)
+{
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers keypad = Qt::KeypadModifier;
+    struct Case {
+        const char* layout;
+        const char* menu; // the key as the menu names it
+        int key;          // what the layout's key event carries
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        double offsetSeconds;
+    };
+    const Case cases[] = {
+        // US: '+' is Shift+=, '-' its own key; Shift+'-' types '_'.
+        {"US", "Plus", Qt::Key_Plus, shift, QStringLiteral("+"), 60},
+        {"US", "CTRL+Plus", Qt::Key_Plus, ctrl | shift, QString(), 86400},
+        {"US", "Minus", Qt::Key_Minus, Qt::NoModifier, QStringLiteral("-"), -60},
+        {"US", "CTRL+Minus", Qt::Key_Minus, ctrl, QString(), -86400},
+        {"US", "Shift+'-' types '_'", Qt::Key_Underscore, shift, QStringLiteral("_"), 0},
+        // German: '+' and '-' are keys of their own; Shift+'+' types '*'.
+        {"German", "Plus", Qt::Key_Plus, Qt::NoModifier, QStringLiteral("+"), 60},
+        {"German", "CTRL+Plus", Qt::Key_Plus, ctrl, QString(), 86400},
+        {"German", "Minus", Qt::Key_Minus, Qt::NoModifier, QStringLiteral("-"), -60},
+        {"German", "CTRL+Minus", Qt::Key_Minus, ctrl, QString(), -86400},
+        {"German", "Shift+'+' types '*'", Qt::Key_Asterisk, shift, QStringLiteral("*"), 0},
+        // The keypad, alike on both.
+        {"keypad", "Plus", Qt::Key_Plus, keypad, QStringLiteral("+"), 60},
+        {"keypad", "SHIFT+Plus", Qt::Key_Plus, keypad | shift, QStringLiteral("+"), 3600},
+        {"keypad", "CTRL+Plus", Qt::Key_Plus, keypad | ctrl, QString(), 86400},
+        {"keypad", "CTRL+SHIFT+Plus", Qt::Key_Plus, keypad | ctrl | shift, QString(), 1},
+        {"keypad", "SHIFT+Minus", Qt::Key_Minus, keypad | shift, QStringLiteral("-"), -3600},
+        {"keypad", "CTRL+SHIFT+Minus", Qt::Key_Minus, keypad | ctrl | shift, QString(), -1},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(view_->SetTimeOffset(0, ViewOffsetUnit::Seconds));
+        EXPECT_EQ(Key(c.key, c.modifiers, c.text), c.offsetSeconds != 0) << c.layout << " " << c.menu;
+        EXPECT_DOUBLE_EQ(view_->TimeOffset(), c.offsetSeconds) << c.layout << " " << c.menu;
+    }
+    // The sequences as the menu texts write them, sent as key clicks.
+    struct Sequence {
+        QKeySequence keys;
+        double offsetSeconds;
+    } const sequences[] = {
+        {QKeySequence(QStringLiteral("+")), 60},
+        {QKeySequence(QStringLiteral("Ctrl++")), 86400},
+        {QKeySequence(QStringLiteral("-")), -60},
+        {QKeySequence(QStringLiteral("Ctrl+-")), -86400},
+    };
+    for (const Sequence& s : sequences) {
+        ASSERT_TRUE(view_->SetTimeOffset(0, ViewOffsetUnit::Seconds));
+        QTest::keySequence(view_.get(), s.keys);
+        EXPECT_DOUBLE_EQ(view_->TimeOffset(), s.offsetSeconds) << s.keys.toString().toStdString();
+    }
 }
 
 TEST_F(ViewTime, WithoutTimeControlTheKeysGoOn)

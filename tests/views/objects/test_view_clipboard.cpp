@@ -7,6 +7,7 @@
 #include "views/framework/ViewObjectMessages.h"
 
 #include <QMenu>
+#include <QTest>
 
 namespace objtest {
 namespace {
@@ -175,6 +176,36 @@ TEST_F(ViewClipboard, TheFramesPasteReachesTheView)
     view->maxObjects = 0;
     SetClipboardData(SatelliteText("16"));
     EXPECT_FALSE(FrameOf(view)->IsCommandEnabled(kCommandPaste));
+}
+
+// Regression: Ctrl+V was bound only in a floating frame's menu, so a view in
+// the main window's workspace ignored the key its menu shows.
+TEST_F(ViewClipboard, PasteKeysReachADockedView)
+{
+    struct Case {
+        const char* name;
+        QKeySequence keys;
+        const char* numbers;
+        size_t satellites;
+    } const cases[] = {
+        {"Ctrl+V", QKeySequence::Paste, "14,15", 2},
+        {"Shift+Insert", QKeySequence(Qt::SHIFT | Qt::Key_Insert), "16", 3},
+        {"Ctrl+V again: nothing new", QKeySequence(Qt::CTRL | Qt::Key_V), "16", 3},
+    };
+    ObjectsView* view = MakeView();
+    for (const Case& c : cases) {
+        SetClipboardData(SatelliteText(c.numbers));
+        QTest::keySequence(view, c.keys);
+        Drain();
+        EXPECT_EQ(view->SatelliteCount(), c.satellites) << c.name;
+    }
+    // A view that takes no satellites is left alone.
+    view->acceptsDropped = false;
+    view->maxObjects = 0;
+    SetClipboardData(SatelliteText("17"));
+    QTest::keySequence(view, QKeySequence::Paste);
+    Drain();
+    EXPECT_EQ(view->SatelliteCount(), 3u);
 }
 
 } // namespace

@@ -34,16 +34,22 @@ protected:
     template <class Page>
     Page* Show(Page* page)
     {
+        PlaceOnHost(page, QSize(680, 680));
+        page->show();
+        EXPECT_TRUE(PumpUntil([page] { return page->IsInitialised() && page->EditorLoads() > 0; }));
+        return page;
+    }
+
+    // The page on the shown host at that size, not shown yet.
+    void PlaceOnHost(QWidget* page, const QSize& size)
+    {
         if (!host_) {
             host_ = std::make_unique<QWidget>();
             host_->resize(700, 700);
             host_->show();
         }
         page->setParent(host_.get());
-        page->resize(680, 680);
-        page->show();
-        EXPECT_TRUE(PumpUntil([page] { return page->IsInitialised() && page->EditorLoads() > 0; }));
-        return page;
+        page->resize(size);
     }
 
     template <class Page>
@@ -154,6 +160,36 @@ TEST_F(ViewPages, ControlsTheViewDoesNotUseStayDisabled)
     page->SelectAll();
     WaitForLoad(page, again);
     EXPECT_TRUE(page->Editor()->ColorSwatch()->isEnabled());
+}
+
+// Regression: the list had what the editor left over (three and a half rows),
+// and an object chosen by Edit as the page opened was selected out of sight.
+TEST_F(ViewPages, TheListShowsEnoughRowsAndTheChosenObjectIsScrolledIntoView)
+{
+    ObjectsView* view = MakeView();
+    for (uint32_t number = 1; number <= 60; ++number)
+        AddSatellite(*view, number);
+    ViewSatellitesPP* page = view->SatellitesPage();
+    PlaceOnHost(page, QSize(680, 380));
+    // As Edit does: the page opens and the object is chosen at once, before
+    // the list has been laid out.
+    page->show();
+    ASSERT_TRUE(page->IsInitialised());
+    const ObjectId chosen = MakeSatelliteId(50);
+    page->SelectObject(chosen);
+    SatelliteInstanceListCtrl* list = page->List();
+    QTreeWidgetItem* item = list->topLevelItem(list->RowOf(chosen));
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isSelected());
+    const auto inView = [list, item] {
+        const QRect rect = list->visualItemRect(item);
+        return rect.isValid() && list->viewport()->rect().contains(rect);
+    };
+    EXPECT_TRUE(PumpUntil(inView)) << "row " << list->RowOf(chosen) << " at " << list->visualItemRect(item).y()
+                                   << " of a viewport " << list->viewport()->height() << " high";
+    const int rowHeight = list->visualItemRect(list->topLevelItem(0)).height();
+    ASSERT_GT(rowHeight, 0);
+    EXPECT_GE(list->viewport()->height() / rowHeight, ViewInstancesPP::kMinimumVisibleRows);
 }
 
 TEST_F(ViewPages, DeleteOnTheSatellitesPageNeedsThePointerOverTheList)

@@ -493,6 +493,23 @@ TEST_F(ViewDecaysTest, PrintsAndSavesTheTableAsShown)
     EXPECT_TRUE(printed.contains(QStringLiteral("OBJECT 105"))) << printed.toStdString();
 }
 
+// Regression: Print and Save were disabled while the view had no rows.
+TEST_F(ViewDecaysTest, PrintAndSaveAreOfferedWithoutRows)
+{
+    auto view = std::make_unique<ViewDecays>();
+    ASSERT_EQ(RowCount(view.get()), 0u);
+    EXPECT_TRUE(view->CanPrint());
+    bool text = false;
+    EXPECT_TRUE(view->CanSave(&text));
+    EXPECT_TRUE(text);
+    bool enabled = false;
+    bool checked = false;
+    ASSERT_TRUE(view->UpdateCommand(kViewCommandPrint, enabled, checked));
+    EXPECT_TRUE(enabled);
+    ASSERT_TRUE(view->UpdateCommand(kViewCommandSave, enabled, checked));
+    EXPECT_TRUE(enabled);
+}
+
 TEST_F(ViewDecaysTest, ThePageUsesTheToolsLoginUntilItsBoxIsCleared)
 {
     ViewDecays* view = Open();
@@ -506,7 +523,12 @@ TEST_F(ViewDecaysTest, ThePageUsesTheToolsLoginUntilItsBoxIsCleared)
     auto* user = page->Control<QLineEdit>(ViewDecaysPP::kUserEditId);
     auto* password = page->Control<QLineEdit>(ViewDecaysPP::kPasswordEditId);
     ASSERT_TRUE(span && period && useTool && user && password);
-    EXPECT_EQ(span->value(), 100);
+    // The stored default of 100 days shows as the spin's highest value.
+    // Regression: the edit showed 100 beside a 7-99 spin.
+    EXPECT_EQ(span->value(), 99);
+    EXPECT_EQ(span->maximum(), 99);
+    EXPECT_EQ(span->minimum(), 7);
+    EXPECT_EQ(view->EditedSettings().numDays, 100) << "the stored span is kept until the page is applied";
     EXPECT_EQ(period->value(), 1);
     EXPECT_TRUE(useTool->isChecked());
     EXPECT_FALSE(user->isEnabled());

@@ -12,6 +12,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <iterator>
+#include <mutex>
+#include <thread>
 
 using namespace passes_test;
 
@@ -181,6 +185,75 @@ TEST_F(PassRowsTest, TheComputationStopsBeforeTheNextObject)
     UpdatePassCaches(builder_.snapshot, kEpoch, 3, false, [&] { return ++asked > 1; });
     EXPECT_EQ(builder_.snapshot.satellites[0].instance->GetPassCount(1), 3u);
     EXPECT_EQ(builder_.snapshot.satellites[1].instance->GetPassCount(1), 0u);
+}
+
+// The searches spread over several threads give every satellite exactly the
+// lists one thread gives, for every observer.
+TEST_F(PassRowsTest, TheSearchOverSeveralThreadsGivesTheListsOfOneThread)
+{
+    builder_.AddObserver(1, "Zurich", kMidLatitude);
+    builder_.AddObserver(2, "Quito", Position(-78.5, -0.2, 2800.0));
+    const char* cases[] = {"ISS-LIKE", "MOLNIYA-LIKE", "SUN-SYNC", "LOW-INCLINATION", "GEO-LIKE", "DECAYING"};
+    constexpr uint32_t kSatellites = 96;
+    for (uint32_t n = 0; n < kSatellites; ++n)
+        builder_.AddSatellite(cases[n % std::size(cases)], 1000 + n);
+    ASSERT_GT(PassSearchThreads(kSatellites), 1u) << "the machine gives this process one core only";
+    UpdatePassCaches(builder_.snapshot, kEpoch, 4, true);
+    for (const auto& entry : builder_.snapshot.satellites) {
+        for (const auto& observer : builder_.snapshot.observers) {
+            CSharedPtr<TrackableObjectInstance> alone(new TrackableObjectInstance());
+            alone->UpdatePassesByCount(kEpoch, observer.object->GetId(), observer.object->GetPosition(), *entry.object,
+                                       4, true, observer.object->GetHorizonMask());
+            PassesInfoList want, got;
+            alone->GetPassList(observer.object->GetId(), want);
+            ASSERT_TRUE(entry.instance->GetPassList(observer.object->GetId(), got)) << entry.id;
+            ASSERT_EQ(got.GetCount(), want.GetCount()) << entry.id;
+            for (size_t k = 0; k < want.GetCount(); ++k) {
+                EXPECT_EQ(got.GetPasses()[k].aosTime, want.GetPasses()[k].aosTime) << entry.id << " pass " << k;
+                EXPECT_EQ(got.GetPasses()[k].losTime, want.GetPasses()[k].losTime) << entry.id << " pass " << k;
+            }
+        }
+    }
+}
+
+// A long search shows its rows as they come: the first partial result has
+// every row, some of them with their passes already, and the final result
+// has them all.
+TEST_F(PassRowsTest, ALongSearchPublishesTheRowsSoFar)
+{
+    const ObjectId observer = builder_.AddObserver(1, "Zurich", kMidLatitude);
+    constexpr uint32_t kSatellites = 64;
+    for (uint32_t n = 0; n < kSatellites; ++n)
+        builder_.AddSatellite("ISS-LIKE", 2000 + n);
+    PassesRequest request;
+    request.julianDate = kEpoch;
+    request.count = 3;
+    std::mutex mutex;
+    std::vector<std::shared_ptr<PassesResult>> partials;
+    int alive = 0;
+    // Each object takes a while, so that the search outlasts a report.
+    const auto slow = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return false;
+    };
+    const auto result = ComputePasses(builder_.snapshot, request, slow, [&](std::shared_ptr<PassesResult> partial) {
+        std::lock_guard lock(mutex);
+        ++alive;
+        if (partial)
+            partials.push_back(std::move(partial));
+    });
+    ASSERT_TRUE(result);
+    ASSERT_GE(alive, 1);
+    ASSERT_FALSE(partials.empty());
+    const auto rowsWithAPass = [](const PassesResult& r) {
+        return std::count_if(r.rows.begin(), r.rows.end(), [](const PassRow& row) { return row.hasPass; });
+    };
+    const PassesResult& first = *partials.front();
+    EXPECT_EQ(first.RowsHeader(), observer);
+    EXPECT_EQ(first.rows.size(), size_t{kSatellites} * 3);
+    EXPECT_GT(rowsWithAPass(first), 0);
+    EXPECT_LT(rowsWithAPass(first), static_cast<long>(kSatellites) * 3);
+    EXPECT_EQ(rowsWithAPass(*result), static_cast<long>(kSatellites) * 3);
 }
 
 TEST_F(PassRowsTest, SortingByAosPutsRowsWithAPassFirstInBothDirections)

@@ -265,6 +265,42 @@ TEST_F(PassesView, ARowObjectRemovedWhileTheWorkerComputesLeavesNoRow)
     EXPECT_EQ(Rows(*view), 255);
 }
 
+// A recalculation that changes no pass list and nothing the rows are made of
+// keeps the rows shown (at the size of the catalogue, building and sorting
+// them again is most of the work); a pass that ends brings new rows, without
+// it.
+TEST_F(PassesView, RowsAreBuiltAgainOnlyWhenAPassListChanged)
+{
+    ViewPasses* view = Make<ViewPasses>(kEpoch);
+    AddObserver(*view, 1, "Zurich", kZurich);
+    AddSatellite(*view, "ISS-LIKE");
+    ASSERT_TRUE(Settle(*view));
+    const auto* shown = dynamic_cast<const PassesResult*>(view->CurrentResult().get());
+    ASSERT_TRUE(shown && !shown->rows.empty() && shown->rows[0].valid);
+    const double firstLos = shown->rows[0].los;
+    const double secondAos = shown->rows[1].aos;
+
+    // A second later, nothing changed.
+    view->SetPaused(false);
+    view->SetPaused(true, kEpoch + 1.0 / 86400.0);
+    // Two computations: the second surely started after the change.
+    for (int k = 0; k < 2; ++k) {
+        const long before = view->Recalculations();
+        view->RequestRecalc();
+        ASSERT_TRUE(apptest::PumpUntil([&] { return view->Recalculations() > before; }));
+    }
+    apptest::Drain();
+    EXPECT_EQ(view->CurrentResult().get(), shown) << "the same rows stay";
+
+    // After the first pass: new rows, the first pass gone.
+    view->SetPaused(false);
+    view->SetPaused(true, firstLos + 1.0 / 1440.0);
+    ASSERT_TRUE(Settle(*view));
+    const auto* after = dynamic_cast<const PassesResult*>(view->CurrentResult().get());
+    ASSERT_TRUE(after && after != shown);
+    EXPECT_EQ(after->rows[0].aos, secondAos);
+}
+
 TEST_F(PassesView, ThePageClampsTheCountToOneTo255AndWritesItBack)
 {
     ViewPasses* view = Make<ViewPasses>(kEpoch);

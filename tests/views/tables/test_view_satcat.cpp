@@ -16,6 +16,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +185,47 @@ TEST_F(SatcatViewTest, GlobalSwitchAndDataChangesReload)
 
 // The printed table of a section without rows stays blank (the table
 // framework prints no section without rows); the CSV file has the headings.
+// Regression: the list's key handler answered false for every key, so the
+// base's keys never reached a SATCAT view. The view has no time, so the time
+// keys do nothing; E, T and F5 are the base's.
+TEST_F(SatcatViewTest, TheBaseKeysReachTheList)
+{
+    auto* view = MakeTableView(new ViewSATCAT());
+    TextualListCtrl* list = view->List();
+    const double paused = view->PausedJulianDate();
+    struct Case {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool recalculates;
+        bool showsSheet;
+        bool floats;
+    } const cases[] = {
+        {"P: no time to pause", Qt::Key_P, Qt::NoModifier, false, false, false},
+        {"+: no time to step", Qt::Key_Plus, Qt::NoModifier, false, false, false},
+        {"F5: recalculates", Qt::Key_F5, Qt::NoModifier, true, false, false},
+        {"E: the view's page", Qt::Key_E, Qt::NoModifier, false, true, false},
+        {"T: a floating frame", Qt::Key_T, Qt::NoModifier, false, false, true},
+    };
+    for (const Case& c : cases) {
+        services_.SetViewPropertiesVisible(false);
+        Drain();
+        const long before = view->Recalculations();
+        QTest::keyClick(list, static_cast<Qt::Key>(c.key), c.modifiers);
+        if (c.recalculates) {
+            EXPECT_TRUE(PumpUntil([&] { return view->Recalculations() > before; })) << c.name;
+        }
+        Drain();
+        EXPECT_EQ(services_.IsViewPropertiesVisible(), c.showsSheet) << c.name;
+        EXPECT_EQ(view->window() != window_.get(), c.floats) << c.name;
+        EXPECT_EQ(view->PausedJulianDate(), paused) << c.name;
+        EXPECT_EQ(view->TimeOffset(), 0.0) << c.name;
+    }
+    // Top-level puts the new frame in front: it is the active window.
+    ASSERT_NE(view->window(), window_.get());
+    EXPECT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == view->window(); }));
+}
+
 TEST_F(SatcatViewTest, EmptyBoxScoreGivesNoRows)
 {
     references_.ClearBoxScores();
