@@ -104,7 +104,8 @@ unsigned PassSearchThreads(size_t objects)
 }
 
 bool UpdatePassCaches(const ViewObjectSnapshot& snapshot, double julianDate, int count, bool refraction,
-                      const std::function<bool()>& stop, const std::function<void(size_t)>& progress)
+                      const std::function<bool()>& stop,
+                      const std::function<void(size_t done, bool changedSoFar)>& progress)
 {
     std::atomic<bool> changed{false};
     auto update = [&](TrackableObjectInstance& instance, TrackableObject& object) {
@@ -128,7 +129,8 @@ bool UpdatePassCaches(const ViewObjectSnapshot& snapshot, double julianDate, int
         if (entry.instance && entry.object)
             update(*entry.instance, *entry.object);
     };
-    run.watch = progress;
+    if (progress)
+        run.watch = [&](size_t done) { progress(done, changed.load(std::memory_order_relaxed)); };
     run.watchInterval = kProgressInterval;
     if (!RunInChunks(run))
         return changed.load();
@@ -263,15 +265,17 @@ std::shared_ptr<PassesResult> ComputePasses(const ViewObjectSnapshot& snapshot, 
                                             const std::function<bool(bool)>& rowsWanted)
 {
     const int count = ClampIntervalCount(request.count);
-    std::function<void(size_t)> watch;
+    std::function<void(size_t, bool)> watch;
     if (progress) {
         // The rows so far at the first report, then now and then: each
-        // publication costs the window a new sort of every row.
+        // publication costs the window a new sort of every row. While no
+        // list has changed the rows shown stay (a slow recalculation must
+        // not replace them with the same rows, or with fewer).
         auto lastRows = std::chrono::steady_clock::time_point{};
         bool first = true;
-        watch = [&, lastRows, first](size_t) mutable {
+        watch = [&, lastRows, first](size_t, bool changedSoFar) mutable {
             const auto now = std::chrono::steady_clock::now();
-            if (first || now - lastRows >= kPartialRowsInterval) {
+            if (changedSoFar && (first || now - lastRows >= kPartialRowsInterval)) {
                 first = false;
                 lastRows = now;
                 progress(PassesResultFromCaches(snapshot, request));

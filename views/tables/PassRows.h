@@ -59,12 +59,13 @@ struct PassRow {
 // calling thread. stop is asked before each object (from several threads
 // at once: it must be safe to call so); true stops at once. With progress,
 // the calling thread only watches: about every kProgressInterval it is
-// called with how many satellites are done; their lists are stored whole,
-// so rows read meanwhile are consistent (the rest still empty or as
-// before). True when a list changed.
+// called with how many satellites are done and whether a list changed so
+// far; their lists are stored whole, so rows read meanwhile are consistent
+// (the rest still empty or as before). True when a list changed.
 inline constexpr std::chrono::milliseconds kProgressInterval{250};
 bool UpdatePassCaches(const ViewObjectSnapshot& snapshot, double julianDate, int count, bool refraction,
-                      const std::function<bool()>& stop = {}, const std::function<void(size_t)>& progress = {});
+                      const std::function<bool()>& stop = {},
+                      const std::function<void(size_t done, bool changedSoFar)>& progress = {});
 // How many threads search the pass lists of that many objects: the cores of
 // the process's affinity, fewer for a few objects.
 unsigned PassSearchThreads(size_t objects);

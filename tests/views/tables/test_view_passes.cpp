@@ -256,6 +256,34 @@ TEST_F(PassRowsTest, ALongSearchPublishesTheRowsSoFar)
     EXPECT_EQ(rowsWithAPass(*result), static_cast<long>(kSatellites) * 3);
 }
 
+TEST_F(PassRowsTest, ASlowRecalculationThatChangesNoListPublishesNoRows)
+{
+    builder_.AddObserver(1, "Zurich", kMidLatitude);
+    for (uint32_t n = 0; n < 64; ++n)
+        builder_.AddSatellite("ISS-LIKE", 2000 + n);
+    PassesRequest request;
+    request.julianDate = kEpoch;
+    request.count = 3;
+    ASSERT_TRUE(ComputePasses(builder_.snapshot, request));
+    // The same time again, each object slow: the window is told to move its
+    // clock on, but no rows (the same ones, or fewer) replace those shown.
+    std::mutex mutex;
+    int alive = 0;
+    int withRows = 0;
+    const auto slow = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return false;
+    };
+    ComputePasses(builder_.snapshot, request, slow, [&](std::shared_ptr<PassesResult> partial) {
+        std::lock_guard lock(mutex);
+        ++alive;
+        if (partial)
+            ++withRows;
+    });
+    EXPECT_GE(alive, 1);
+    EXPECT_EQ(withRows, 0);
+}
+
 TEST_F(PassRowsTest, SortingByAosPutsRowsWithAPassFirstInBothDirections)
 {
     const ObjectId observer = builder_.AddObserver(1, "Zurich", kMidLatitude);

@@ -274,15 +274,24 @@ TEST_F(PassesView, RowsAreBuiltAgainOnlyWhenAPassListChanged)
     ViewPasses* view = Make<ViewPasses>(kEpoch);
     AddObserver(*view, 1, "Zurich", kZurich);
     AddSatellite(*view, "ISS-LIKE");
+    // Twice: what the first rows were made of (the committed font and tabs)
+    // can still change once after they are first shown on a loaded machine.
+    ASSERT_TRUE(Settle(*view));
     ASSERT_TRUE(Settle(*view));
     const auto* shown = dynamic_cast<const PassesResult*>(view->CurrentResult().get());
     ASSERT_TRUE(shown && !shown->rows.empty() && shown->rows[0].valid);
     const double firstLos = shown->rows[0].los;
     const double secondAos = shown->rows[1].aos;
 
+    // Frozen at another date in one step: a computation between the two
+    // calls would see the live time, whose passes differ.
+    const auto refreeze = [&](double date) {
+        std::lock_guard lock(view->SettingsLock());
+        view->SetPaused(false);
+        view->SetPaused(true, date);
+    };
     // A second later, nothing changed.
-    view->SetPaused(false);
-    view->SetPaused(true, kEpoch + 1.0 / 86400.0);
+    refreeze(kEpoch + 1.0 / 86400.0);
     // Two computations: the second surely started after the change.
     for (int k = 0; k < 2; ++k) {
         const long before = view->Recalculations();
@@ -293,8 +302,7 @@ TEST_F(PassesView, RowsAreBuiltAgainOnlyWhenAPassListChanged)
     EXPECT_EQ(view->CurrentResult().get(), shown) << "the same rows stay";
 
     // After the first pass: new rows, the first pass gone.
-    view->SetPaused(false);
-    view->SetPaused(true, firstLos + 1.0 / 1440.0);
+    refreeze(firstLos + 1.0 / 1440.0);
     ASSERT_TRUE(Settle(*view));
     const auto* after = dynamic_cast<const PassesResult*>(view->CurrentResult().get());
     ASSERT_TRUE(after && after != shown);
