@@ -81,9 +81,14 @@ struct CTLEUpdate::Shared {
         if (show)
             show(text);
         else
-            SetStatusText(text);
+            SetStatusText(StatusBarTextOfProgress(text));
     }
 };
+
+std::string StatusBarTextOfProgress(const std::string& progressText)
+{
+    return progressText.empty() ? std::string(LoadStringText(IDS_STATUS_READY)) : progressText;
+}
 
 namespace {
 
