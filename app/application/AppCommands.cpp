@@ -171,7 +171,7 @@ void ApplicationCommands::ShowAbout()
                        QStringLiteral("<b>%1</b> %2<br>%3<br>%4")
                            .arg(name.toHtmlEscaped(), QString::fromUtf8(product::Version()),
                                 QString::fromUtf8(product::RightsNotice()).toHtmlEscaped(),
-                                QString::fromUtf8(product::WebAddress()).toHtmlEscaped()));
+                                QString::fromStdString(product::WebAddress()).toHtmlEscaped()));
 }
 
 bool ApplicationCommands::Execute(int commandId)

@@ -1,6 +1,7 @@
 #include "app/tools/TLEUpdate.h"
 
 #include "app/dialogs/DialogHelpers.h"
+#include "app/dialogs/Help.h"
 
 #include <QPainter>
 
@@ -110,6 +111,7 @@ CTLEUpdate::CTLEUpdate(const GPUpdateToolContext& context, QWidget* parent)
     : QDialog(parent), context_(context), shared_(std::make_shared<Shared>())
 {
     setWindowTitle(tr("GP Data Updates"));
+    InstallHelpKey(this, QStringLiteral("ToolsTLEUpdates.htm"));
     schedule_ = new GPUpdateSchedule(context_.clock, [this] { OnTimer(); }, this);
     progressWatch_ = new QTimer(this);
     progressWatch_->setInterval(kProgressWatchMs);
