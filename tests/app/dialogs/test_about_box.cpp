@@ -43,7 +43,7 @@ bool HasColour(const QImage& image, const QRect& area, const QColor& colour)
 
 TEST(AboutBox, OnePageWithTheProductTexts)
 {
-    dialogtest::WebAddressSetting site("www.corvane.example");
+    dialogtest::WebAddressSetting webAddress("www.corvane.example");
     const QImage picture = SplashPicture();
     CAboutDlg dialog(&picture);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("About Skyvane"));
@@ -153,7 +153,7 @@ TEST(AboutBox, WithoutPictureShowsTheTitle)
 
 TEST(AboutBox, LinkOpensTheMakersAddress)
 {
-    dialogtest::WebAddressSetting site("www.corvane.example");
+    dialogtest::WebAddressSetting webAddress("www.corvane.example");
     UrlCatcher desktop;
     CAboutDlg dialog(nullptr);
     dialog.show();

@@ -80,7 +80,7 @@ TEST(Help, CommandsOpenTheirPages)
         {command_id::kHelpCredits, FileUrl(program.HelpFile("Credits.htm"))},
         {command_id::kWebsite, QUrl(QStringLiteral("https://www.corvane.example"))},
     };
-    dialogtest::WebAddressSetting site("www.corvane.example");
+    dialogtest::WebAddressSetting webAddress("www.corvane.example");
     UrlCatcher desktop;
     for (const Case& c : cases) {
         desktop.opened.clear();
@@ -98,7 +98,7 @@ TEST(Help, ApplicationCommandsRunTheInstalledHandler)
     CSkyvaneApp app;
     ApplicationCommands commands(app);
     InstallShellDialogs();
-    dialogtest::WebAddressSetting site("www.corvane.example");
+    dialogtest::WebAddressSetting webAddress("www.corvane.example");
     UrlCatcher desktop;
     EXPECT_TRUE(commands.Execute(command_id::kHelpIndex));
     commands.Action(command_id::kHelp)->trigger();
