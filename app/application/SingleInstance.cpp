@@ -198,13 +198,15 @@ void InstanceServer::OnConnection()
             quint32 magic = 0;
             QStringList arguments;
             in.startTransaction();
-            in >> magic >> arguments;
-            if (!in.commitTransaction())
-                return; // not all there yet
-            if (magic != kMagic) {
+            in >> magic;
+            // Whatever does not start as a hand-over is dropped at once.
+            if (buffer->size() >= static_cast<qsizetype>(sizeof magic) && magic != kMagic) {
                 socket->abort();
                 return;
             }
+            in >> arguments;
+            if (!in.commitTransaction())
+                return; // not all there yet
             // Answer first: opening a document may take a while.
             socket->write(kAnswer);
             socket->flush();

@@ -74,7 +74,8 @@ bool ShowHelpTopic(const QString& topic)
 void InstallHelpKey(QWidget* window, std::function<QString()> topic)
 {
     auto* key = new QShortcut(QKeySequence(Qt::Key_F1), window);
-    key->setContext(Qt::WidgetWithChildrenShortcut);
+    // The window's own: whichever of its controls has the focus, or none.
+    key->setContext(Qt::WindowShortcut);
     QObject::connect(key, &QShortcut::activated, window, [topic = std::move(topic)] {
         if (const QString chosen = topic(); !chosen.isEmpty())
             ShowHelpTopic(chosen);

@@ -33,9 +33,8 @@ QUrl HelpTopicUrl(const QString& topic);
 // the help is missing or nothing could show the page.
 bool ShowHelpTopic(const QString& topic);
 
-// F1 in the window (or any child with the focus) opens the topic the
-// function gives; an empty topic does nothing. The shortcut belongs to the
-// window.
+// F1 while the window (a top-level window: a dialog) is active opens the
+// topic the function gives; an empty topic does nothing.
 void InstallHelpKey(QWidget* window, std::function<QString()> topic);
 void InstallHelpKey(QWidget* window, const QString& topic);
 bool ShowHelpContents();
