@@ -15,6 +15,6 @@ cmake --build "$top/build" --target skyvane chronolink skyvane_rotor_plugins sky
 # Registered for this user: the plug-ins for the tracking view, and this
 # build's helper, so that a registration left by another copy does not win.
 "$top/build/tools/regplugin/skyvane-regplugin" --user "$program_dir/plugins/rotor" >/dev/null
-"$program_dir/chronolink" -RegServerPerUser
+"$program_dir/chronolink" -RegServerPerUser || echo "run.sh: chronolink could not be registered; the program uses the one beside it" >&2
 
 exec "$program_dir/skyvane" "$@"
