@@ -2,20 +2,29 @@
 
 #include "app/application/CommandLine.h"
 #include "app/application/CrashDump.h"
+#include "app/application/MainFrame.h"
 #include "app/application/ProductInfo.h"
+#include "app/application/SingleInstance.h"
 #include "app/application/SkyvaneApp.h"
 #include "app/application/ViewFactories.h"
 #include "app/core/QtProfileStore.h"
 #include "app/frame/InstalledTools.h"
 #include "app/frame/MainFrameWindow.h"
 #include "app/remote/DdeServer.h"
+#include "model/core/Paths.h"
+#include "model/core/Report.h"
+#include "model/core/StringTable.h"
 #include "views/tables/DecayDownload.h"
 #include "views/tables/TableViews.h"
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QStandardPaths>
+#include <QStringList>
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -54,6 +63,36 @@ int main(int argc, char** argv)
 
     // Qt has taken its own options out of argv by now.
     const CommandLineInfo commandLine = CommandLineInfo::Parse(argc, argv);
+
+    // One copy per profile: a second one hands its documents to the first
+    // and ends. Before anything reads the settings, since a copy whose first
+    // does not answer runs on private copies of them.
+    CSkyvaneApp* running = nullptr;
+    QStringList pendingDocuments;
+    const auto openHanded = [&running, &pendingDocuments](const QStringList& arguments, bool raise) {
+        for (const QString& argument : arguments)
+            if (!argument.startsWith(QLatin1Char('-')))
+                pendingDocuments.append(argument);
+        MainFrame* frame = running ? running->Frame() : nullptr;
+        if (!frame)
+            return; // still starting: opened once the main window is there
+        for (const QString& document : std::exchange(pendingDocuments, {}))
+            frame->OpenDocument(document);
+        if (QMainWindow* window = frame->Window(); window && raise) {
+            window->raise();
+            window->activateWindow();
+        }
+    };
+    const QString settingsFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                                 QStringLiteral("/%1/%2.conf").arg(QLatin1String(QtProfileStore::kOrganization),
+                                                                    QLatin1String(QtProfileStore::kApplication));
+    const InstanceStart instance = StartSingleInstance(settingsFile, QString::fromStdString(UserDataFolder()),
+                                                       QApplication::arguments().mid(1),
+                                                       [&openHanded](const QStringList& arguments) {
+                                                           openHanded(arguments, true);
+                                                       });
+    if (instance.result == HandOverResult::Handed)
+        return 0;
     SetMainFrameFactory(CMainFrame::Factory());
     InstallShellTools();
     RegisterTableViews([](const std::string& elementName, TableViewMaker maker) {
@@ -72,7 +111,12 @@ int main(int argc, char** argv)
             SetDecayDownloadEnvironment({});
             return *early;
         }
+        if (instance.result == HandOverResult::NoAnswer)
+            ReportWarning(LoadStringText(IDS_SECOND_COPY_NO_ANSWER));
+        running = &app;
+        openHanded({}, false);
         exitCode = QApplication::exec();
+        running = nullptr;
         app.ExitInstance();
         SetDecayDownloadEnvironment({});
     }

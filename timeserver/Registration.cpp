@@ -123,15 +123,18 @@ int ReadLines(const std::string& file, std::vector<std::string>& lines)
 }
 
 // Writes the lines to a new file beside `file` and renames it over `file`,
-// keeping the old file's permissions (0644 for a new one).
+// keeping the old file's permissions (0644 for a new one). The user's file
+// also holds the application's stored password and its key phrase, so it is
+// kept for its owner alone, as the application keeps it.
 int ReplaceFile(const std::string& file, const std::vector<std::string>& lines)
 {
     if (const int error = MakeParentFolders(file); error != 0)
         return error;
-    mode_t mode = 0644;
+    const bool ownerOnly = file == UserSettingsFile();
+    mode_t mode = ownerOnly ? 0600 : 0644;
     struct stat old {};
     if (stat(file.c_str(), &old) == 0)
-        mode = old.st_mode & 07777;
+        mode = old.st_mode & (ownerOnly ? 07700 : 07777);
     std::string temporary = file + ".XXXXXX";
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)

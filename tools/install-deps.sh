@@ -29,8 +29,8 @@ packages=(
   xvfb xauth
   # printed tables are read back from PDF by the table tests
   poppler-utils
-  # a real NTP server for the time server's interoperability test (started by the test with -x)
-  chrony
+  # (no NTP server package: installing one replaces the machine's time service;
+  # the time server's interoperability test fetches chrony's files itself)
   # independent oracles used by the tests (Debian's interpreter sees these)
   python3 python3-sgp4
   # hamlib's rotctl: an independent encoder of the Rot2Prog frames

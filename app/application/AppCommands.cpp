@@ -58,9 +58,6 @@ std::function<bool(int)>& WebLinkHandler()
     return handler;
 }
 
-// The clocks' update handlers always enable their items.
-bool AlwaysEnabled(int commandId) { return commandId == 32951 || commandId == 32921; }
-
 QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
 
 } // namespace
@@ -127,8 +124,7 @@ void ApplicationCommands::UpdateActions()
 {
     const ViewFactoryRegistry& views = ViewFactoryRegistry::Instance();
     for (const NewViewCommand& command : kNewViewCommands)
-        actions_[command.commandId]->setEnabled(AlwaysEnabled(command.commandId) ||
-                                                views.IsRegistered(command.elementName));
+        actions_[command.commandId]->setEnabled(views.IsRegistered(command.elementName));
     const RecentFileList& recent = app_.RecentFiles();
     for (size_t i = 0; i < recentFileActions_.size(); ++i) {
         QAction* action = recentFileActions_[i];
@@ -175,7 +171,7 @@ void ApplicationCommands::ShowAbout()
                        QStringLiteral("<b>%1</b> %2<br>%3<br>%4")
                            .arg(name.toHtmlEscaped(), QString::fromUtf8(product::Version()),
                                 QString::fromUtf8(product::RightsNotice()).toHtmlEscaped(),
-                                QString::fromUtf8(product::WebAddress()).toHtmlEscaped()));
+                                QString::fromStdString(product::WebAddress()).toHtmlEscaped()));
 }
 
 bool ApplicationCommands::Execute(int commandId)

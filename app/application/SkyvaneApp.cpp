@@ -167,6 +167,7 @@ std::optional<int> CSkyvaneApp::InitInstance(const CommandLineInfo& commandLine)
     SetDisplayTimeZone(settings_.timeZone);
     timeOffset_.Set(settings_.timeOffset, {});
     tleUpdate_ = ReadTleUpdateSettings(*profile_);
+    product::SetWebAddress(profile_->GetString(product::kWebAddressSection, product::kWebAddressKey, ""));
     recentFiles_.ReadList(*profile_);
 
     // 11. The main frame object; reports reach it from now on. The process

@@ -210,7 +210,7 @@ void SplashWindow::ComposeFirstPaint(const QImage* picture)
     // Maker and web address side by side, largest size that fits.
     const double y1 = h1 * 11.0 / 10.0;
     const QString makerText = QStringLiteral("   ") + QString::fromUtf8(product::Maker()) + QStringLiteral(" ");
-    const QString webText = QStringLiteral(" ") + QString::fromUtf8(product::WebAddress()) + QStringLiteral("   ");
+    const QString webText = QStringLiteral(" ") + QString::fromStdString(product::WebAddress()) + QStringLiteral("   ");
     double a2 = 0.0;
     for (int points = 20; points > 0; --points) {
         const QFont font = Face("Arial Narrow", points);

@@ -3,8 +3,15 @@
 #include "model/core/Numbers.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QVariant>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -12,20 +19,50 @@ bool IsBytes(const QVariant& value) { return value.typeId() == QMetaType::QByteA
 
 } // namespace
 
+void KeepSettingsFileOwnerOnly(const QString& fileName, bool create)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0) {
+        if (!create)
+            return;
+        // Made empty with the right mode before the first write: the file is
+        // replaced on every write with the old file's permissions.
+        QDir().mkpath(QFileInfo(fileName).absolutePath());
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    if (S_ISREG(info.st_mode) && (info.st_mode & 077) != 0)
+        ::chmod(path.constData(), info.st_mode & 0700);
+}
+
 QtProfileStore::QtProfileStore()
     : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, kOrganization, kApplication))
 {
+    KeepSettingsFileOwnerOnly(settings_->fileName(), false);
 }
 
 QtProfileStore::QtProfileStore(const QString& iniPath)
     : settings_(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
 {
+    KeepSettingsFileOwnerOnly(settings_->fileName(), false);
 }
 
 QtProfileStore::~QtProfileStore()
 {
     std::lock_guard lock(mutex_);
+    SyncLocked(false);
+}
+
+bool QtProfileStore::SyncLocked(bool written)
+{
+    // Reading alone never makes the file.
+    KeepSettingsFileOwnerOnly(settings_->fileName(), written);
     settings_->sync();
+    KeepSettingsFileOwnerOnly(settings_->fileName(), false);
+    return settings_->status() == QSettings::NoError;
 }
 
 QString QtProfileStore::Key(const std::string& section, const std::string& key) const
@@ -37,8 +74,7 @@ bool QtProfileStore::AfterWriteLocked()
 {
     if (batchDepth_ > 0)
         return true;
-    settings_->sync();
-    return settings_->status() == QSettings::NoError;
+    return SyncLocked(true);
 }
 
 int QtProfileStore::GetInt(const std::string& section, const std::string& key, int defaultValue) const
@@ -124,8 +160,7 @@ QString QtProfileStore::FileName() const
 bool QtProfileStore::Sync()
 {
     std::lock_guard lock(mutex_);
-    settings_->sync();
-    return settings_->status() == QSettings::NoError;
+    return SyncLocked(false);
 }
 
 QtProfileStore::Batch::Batch(QtProfileStore& store) : store_(store)
@@ -138,5 +173,5 @@ QtProfileStore::Batch::~Batch()
 {
     std::lock_guard lock(store_.mutex_);
     if (--store_.batchDepth_ == 0)
-        store_.settings_->sync();
+        store_.SyncLocked(true);
 }

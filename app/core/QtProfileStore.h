@@ -8,7 +8,8 @@
 //
 // Threads: every call takes the store's lock, so workers may read and write
 // while the user-interface thread does; each write is synced to the file at
-// once unless a batch is open (the exit writes one batch).
+// once unless a batch is open (the exit writes one batch). The file is kept
+// readable by its owner alone (KeepSettingsFileOwnerOnly).
 
 #include "model/core/ProfileStore.h"
 
@@ -18,6 +19,13 @@
 #include <mutex>
 
 class QSettings;
+
+// The settings hold a stored password and the key phrase that decrypts it:
+// the file is its owner's alone. Takes group and other permissions off an
+// existing file; with `create`, makes a missing one empty with mode 0600 (and
+// its folders), since every write replaces the file keeping its permissions.
+// Any thread.
+void KeepSettingsFileOwnerOnly(const QString& fileName, bool create);
 
 class QtProfileStore final : public ProfileStore {
 public:
@@ -60,6 +68,9 @@ public:
 private:
     QString Key(const std::string& section, const std::string& key) const;
     bool AfterWriteLocked();
+    // Writes pending changes; `written`: a write came first, so a missing
+    // file is made (owner-only) before the sync.
+    bool SyncLocked(bool written);
 
     mutable std::recursive_mutex mutex_;
     std::unique_ptr<QSettings> settings_;

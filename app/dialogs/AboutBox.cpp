@@ -148,8 +148,10 @@ AboutAbout::AboutAbout(const QImage* picture, QWidget* parent) : QWidget(parent)
     rights->setObjectName(QStringLiteral("rights"));
     auto* maker = new QLabel(QString::fromUtf8(product::Maker()), this);
     maker->setObjectName(QStringLiteral("company"));
-    auto* link = new AboutLink(QString::fromUtf8(product::WebAddress()), this);
+    auto* link = new AboutLink(QString::fromStdString(product::WebAddress()), this);
     link->setObjectName(QStringLiteral("webAddress"));
+    // Without a configured address there is nothing to follow.
+    link->setVisible(!product::WebAddress().empty());
     for (QLabel* label : {title, version, rights, maker})
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
 

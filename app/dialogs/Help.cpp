@@ -9,34 +9,82 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QUrl>
+#include <QWidget>
 
 QString HelpFolderPath() { return QString::fromStdString(ProgramFolder()) + QLatin1String(help_page::kFolder) + '/'; }
 
+namespace {
+
+// The file part of a topic ("ViewsTracking.htm#Rotor" -> "ViewsTracking.htm").
+QString TopicFile(const QString& topic)
+{
+    const qsizetype hash = topic.indexOf(QLatin1Char('#'));
+    return hash < 0 ? topic : topic.left(hash);
+}
+
+// True when the topic names a page of the help folder that exists.
+bool TopicPageExists(const QString& topic)
+{
+    const QString file = TopicFile(topic);
+    const bool bareName = !file.isEmpty() && !file.contains(QLatin1Char('/')) && file != QStringLiteral("..") &&
+                          file != QStringLiteral(".");
+    return bareName && QFileInfo(HelpFolderPath() + file).isFile();
+}
+
+} // namespace
+
 QString HelpTopicPath(const QString& topic)
 {
-    const QString folder = HelpFolderPath();
-    const bool bareName = !topic.isEmpty() && !topic.contains(QLatin1Char('/')) && topic != QStringLiteral("..") &&
-                          topic != QStringLiteral(".");
-    if (bareName && QFileInfo(folder + topic).isFile())
-        return folder + topic;
-    const QString contents = folder + QLatin1String(help_page::kContents);
+    if (TopicPageExists(topic))
+        return HelpFolderPath() + TopicFile(topic);
+    const QString contents = HelpFolderPath() + QLatin1String(help_page::kContents);
     return QFileInfo(contents).isFile() ? contents : QString();
+}
+
+QUrl HelpTopicUrl(const QString& topic)
+{
+    const QString path = HelpTopicPath(topic);
+    if (path.isEmpty())
+        return {};
+    QUrl url = QUrl::fromLocalFile(path);
+    if (const qsizetype hash = topic.indexOf(QLatin1Char('#')); hash >= 0 && TopicPageExists(topic))
+        url.setFragment(topic.mid(hash + 1));
+    return url;
 }
 
 bool ShowHelpTopic(const QString& topic)
 {
-    const QString path = HelpTopicPath(topic);
-    if (path.isEmpty()) {
+    const QUrl url = HelpTopicUrl(topic);
+    if (url.isEmpty()) {
         const QString contents = HelpFolderPath() + QLatin1String(help_page::kContents);
         ReportWarning(FormatStringId(IDS_HELP_MISSING, contents.toStdString().c_str()));
         return false;
     }
-    const QUrl url = QUrl::fromLocalFile(path);
+    if (!TopicPageExists(topic))
+        ReportWarning(FormatStringId(IDS_HELP_TOPIC_MISSING, topic.toStdString().c_str()));
     if (QDesktopServices::openUrl(url))
         return true;
     ReportAddressNotOpened(url.toString());
     return false;
+}
+
+void InstallHelpKey(QWidget* window, std::function<QString()> topic)
+{
+    auto* key = new QShortcut(QKeySequence(Qt::Key_F1), window);
+    // The window's own: whichever of its controls has the focus, or none.
+    key->setContext(Qt::WindowShortcut);
+    QObject::connect(key, &QShortcut::activated, window, [topic = std::move(topic)] {
+        if (const QString chosen = topic(); !chosen.isEmpty())
+            ShowHelpTopic(chosen);
+    });
+}
+
+void InstallHelpKey(QWidget* window, const QString& topic)
+{
+    InstallHelpKey(window, [topic] { return topic; });
 }
 
 bool ShowHelpContents() { return ShowHelpTopic(QLatin1String(help_page::kContents)); }
@@ -55,7 +103,11 @@ bool RunHelpCommand(int commandId)
     case command_id::kHelpCredits:
         return ShowHelpTopic(QLatin1String(help_page::kCredits));
     case command_id::kWebsite:
-        return OpenWebPage(QString::fromUtf8(product::WebAddress()));
+    {
+        // No address configured: the command is greyed and does nothing.
+        const std::string address = product::WebAddress();
+        return !address.empty() && OpenWebPage(QString::fromStdString(address));
+    }
     default:
         return false;
     }

@@ -4,6 +4,11 @@
 // User-interface thread.
 
 #include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QWidget;
 
 namespace help_page {
 inline constexpr const char* kFolder = "Help";
@@ -16,12 +21,22 @@ inline constexpr const char* kCredits = "Credits.htm";
 QString HelpFolderPath();
 // The file a topic opens: the topic itself when it is a file of the help
 // folder, else the contents page; "" when neither exists. A topic is a bare
-// file name: anything with a folder in it opens the contents.
+// file name, perhaps with a "#part" after it (the part is not part of the
+// file): anything with a folder in it opens the contents.
 QString HelpTopicPath(const QString& topic);
+// The address a topic opens: HelpTopicPath as a file URL, with the topic's
+// "#part" when the topic's own page exists. Empty when no page exists.
+QUrl HelpTopicUrl(const QString& topic);
 
-// Opens a topic; false, with a warning, when the help is missing or nothing
-// could show the page.
+// Opens a topic in the desktop's browser; a topic whose page is missing is
+// reported by name and the contents open instead. False, with a warning, when
+// the help is missing or nothing could show the page.
 bool ShowHelpTopic(const QString& topic);
+
+// F1 while the window (a top-level window: a dialog) is active opens the
+// topic the function gives; an empty topic does nothing.
+void InstallHelpKey(QWidget* window, std::function<QString()> topic);
+void InstallHelpKey(QWidget* window, const QString& topic);
 bool ShowHelpContents();
 bool ShowHelpIndex();
 

@@ -8,6 +8,7 @@
 #include "app/frame/AppViewServices.h"
 #include "app/frame/FrameCommands.h"
 #include "app/frame/MainFrameWindow.h"
+#include "app/dialogs/Help.h"
 #include "app/remote/Connections.h"
 #include "app/settings/GlobalSettingsDlg.h"
 #include "app/timesync/Chronolink.h"
@@ -45,7 +46,11 @@ QWidget* MakeConnections(CMainFrame&, QWidget* parent)
 {
     CSkyvaneApp* app = CSkyvaneApp::Instance();
     // Listens from now on (127.0.0.1 unless configured otherwise).
-    return app ? new Connections(parent, *app) : nullptr;
+    if (!app)
+        return nullptr;
+    auto* dialog = new Connections(parent, *app);
+    InstallHelpKey(dialog, QStringLiteral("ToolsConnections.htm"));
+    return dialog;
 }
 
 QWidget* MakeGlobalSettings(CMainFrame& frame, QWidget* parent)

@@ -960,6 +960,9 @@ void CMainFrame::UpdateCommands()
         if (action->isCheckable())
             action->setChecked(checked);
     }
+    // Help > Website needs a configured address.
+    if (QAction* website = Action(kWebsite))
+        website->setEnabled(!product::WebAddress().empty());
     // The two time commands carry the shield while the server would need elevation.
     const TimeSyncHooks& hooks = GetTimeSyncHooks();
     const bool shield = hooks.IsSet() && !hooks.isConnected() && !(hooks.isElevated && hooks.isElevated());

@@ -1,5 +1,7 @@
 #include "app/settings/GlobalSettingsDlg.h"
 
+#include "app/dialogs/Help.h"
+
 #include "app/dialogs/DialogHelpers.h"
 
 #include "app/application/SkyvaneApp.h"
@@ -51,18 +53,6 @@ SystemTableColors CurrentSystemColors()
     return {RefFromColor(palette.color(QPalette::Base)), RefFromColor(palette.color(QPalette::Highlight))};
 }
 
-// Opens the topic's page from the "Help" folder beside the help file, or the
-// help file itself when the page is not there.
-void OpenHelpTopic(const QString& helpFile, const QString& topic)
-{
-    const QFileInfo file(helpFile);
-    const QString page = file.dir().filePath(QStringLiteral("Help/") + topic);
-    if (QFileInfo(page).isFile())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(page));
-    else if (file.isFile())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile));
-}
-
 } // namespace
 
 GlobalSettingsDlg::GlobalSettingsDlg(CSkyvaneApp& app, QWidget* parent) : QDialog(parent), app_(app)
@@ -72,7 +62,7 @@ GlobalSettingsDlg::GlobalSettingsDlg(CSkyvaneApp& app, QWidget* parent) : QDialo
     setSizeGripEnabled(false);
 
     prompt_ = [this](const QString& text) { QMessageBox::warning(this, Text(IDS_APP_TITLE), text); };
-    help_ = [this](const QString& topic) { OpenHelpTopic(QString::fromStdString(app_.HelpFilePath()), topic); };
+    help_ = [](const QString& topic) { ShowHelpTopic(topic); };
 
     // The buttons first: the pages send change notices while they are made.
     okButton_ = new QPushButton(Text(IDS_SETTINGS_OK), this);

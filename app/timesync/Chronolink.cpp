@@ -1,6 +1,7 @@
 #include "app/timesync/Chronolink.h"
 
 #include "app/dialogs/DialogHelpers.h"
+#include "app/dialogs/Help.h"
 
 #include <QPainter>
 
@@ -182,13 +183,8 @@ void CChronolink::BuildControls()
         RestartTimer();
         accept();
     });
-    connect(help, &QPushButton::clicked, this, [] {
-        if (CSkyvaneApp* app = CSkyvaneApp::Instance()) {
-            const QString file = QString::fromStdString(app->HelpFilePath());
-            if (QFileInfo(file).isFile())
-                QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-        }
-    });
+    connect(help, &QPushButton::clicked, this, [] { ShowHelpTopic(QLatin1String(kTimeSyncHelpTopic)); });
+    InstallHelpKey(this, QLatin1String(kTimeSyncHelpTopic));
     setTabOrder(serverCombo_, editServersButton_);
     setTabOrder(editServersButton_, check);
     setTabOrder(check, synchronize);

@@ -21,6 +21,10 @@
 #include <string>
 #include <vector>
 
+// The help page of the tool and its server editor (the editor opens its
+// "servers" part).
+inline constexpr char kTimeSyncHelpTopic[] = "ToolsTimeSynchronization.htm";
+
 class CChronolinkEdit;
 class ChronolinkService;
 class ProfileStore;

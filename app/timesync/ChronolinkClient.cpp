@@ -78,8 +78,14 @@ bool ChronolinkClient::ConnectChronolink()
 
 bool ChronolinkClient::CreateChronolinkServer(bool elevated)
 {
+    // A helper that is not there is named, not reported as a start code.
+    const std::string server = ChronolinkServerPath(profile_);
+    if (!IsExecutableFile(server)) {
+        ReportWarning(FormatStringId(IDS_TIME_SERVER_MISSING, server.c_str()));
+        return false;
+    }
     ChronolinkLaunch launch;
-    launch.argv = ChronolinkCommand(elevated, ChronolinkLauncherPath(), ChronolinkServerPath(profile_));
+    launch.argv = ChronolinkCommand(elevated, ChronolinkLauncherPath(), server);
     launch.helloTimeout = options_.helloTimeout;
 
     // The start waits for the hello, perhaps behind an authentication

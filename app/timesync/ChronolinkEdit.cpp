@@ -1,5 +1,8 @@
 #include "app/timesync/ChronolinkEdit.h"
 
+#include "app/dialogs/Help.h"
+#include "app/timesync/Chronolink.h"
+
 #include "app/application/SkyvaneApp.h"
 #include "model/core/Formatting.h"
 #include "model/core/StringTable.h"
@@ -71,15 +74,9 @@ CChronolinkEdit::CChronolinkEdit(QWidget* parent) : QDialog(parent)
         accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [] {
-        if (CSkyvaneApp* app = CSkyvaneApp::Instance()) {
-            const QString file = QString::fromStdString(app->HelpFilePath());
-            QUrl url = QUrl::fromLocalFile(file);
-            url.setFragment("servers");
-            if (QFileInfo(file).isFile())
-                QDesktopServices::openUrl(url);
-        }
-    });
+    const QString topic = QLatin1String(kTimeSyncHelpTopic) + QStringLiteral("#servers");
+    connect(help, &QPushButton::clicked, this, [topic] { ShowHelpTopic(topic); });
+    InstallHelpKey(this, topic);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);

@@ -8,15 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
 bool IsExecutableFile(const std::string& path)
 {
     struct stat info {};
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
-
-}  // namespace
 
 std::string ChronolinkLauncherPath()
 {

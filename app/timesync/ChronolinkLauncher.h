@@ -27,5 +27,8 @@ std::string ChronolinkLauncherPath();
 // The helper's absolute path (see above).
 std::string ChronolinkServerPath(const ProfileStore& profile);
 
+// True for a regular file this process may execute.
+bool IsExecutableFile(const std::string& path);
+
 // The command line of one start: {launcher, server} or {server}.
 std::vector<std::string> ChronolinkCommand(bool elevated, const std::string& launcher, const std::string& server);

@@ -1,6 +1,7 @@
 #include "app/tools/TLEUpdate.h"
 
 #include "app/dialogs/DialogHelpers.h"
+#include "app/dialogs/Help.h"
 
 #include <QPainter>
 
@@ -81,9 +82,14 @@ struct CTLEUpdate::Shared {
         if (show)
             show(text);
         else
-            SetStatusText(text);
+            SetStatusText(StatusBarTextOfProgress(text));
     }
 };
+
+std::string StatusBarTextOfProgress(const std::string& progressText)
+{
+    return progressText.empty() ? std::string(LoadStringText(IDS_STATUS_READY)) : progressText;
+}
 
 namespace {
 
@@ -105,6 +111,7 @@ CTLEUpdate::CTLEUpdate(const GPUpdateToolContext& context, QWidget* parent)
     : QDialog(parent), context_(context), shared_(std::make_shared<Shared>())
 {
     setWindowTitle(tr("GP Data Updates"));
+    InstallHelpKey(this, QStringLiteral("ToolsTLEUpdates.htm"));
     schedule_ = new GPUpdateSchedule(context_.clock, [this] { OnTimer(); }, this);
     progressWatch_ = new QTimer(this);
     progressWatch_->setInterval(kProgressWatchMs);

@@ -47,12 +47,18 @@ struct GPUpdateToolContext {
     std::function<bool()> isShuttingDown;
     // Seconds since 1970 UTC (empty: the system clock).
     std::function<int64_t()> clock;
-    // The status bar's idle text, from any thread (empty: SetStatusText).
+    // The status bar's idle text, from any thread: a progress text, or empty
+    // once the worker is idle (empty callback: SetStatusText of
+    // StatusBarTextOfProgress).
     std::function<void(const std::string&)> statusText;
     // Lets the user choose local files; nullopt when cancelled (empty: the
     // file-open dialog with the seven filters).
     std::function<std::optional<std::vector<std::string>>()> chooseFiles;
 };
+
+// What the status bar shows for a progress text: the text itself, or the
+// framework's idle text "Ready" once the progress is over (an empty text).
+std::string StatusBarTextOfProgress(const std::string& progressText);
 
 class CTLEUpdate final : public QDialog {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "app/tools/WebsiteEdit.h"
 
+#include "app/dialogs/Help.h"
+
 #include "model/core/StringTable.h"
 
 #include <QAction>
@@ -84,6 +86,7 @@ WebsiteEdit::WebsiteEdit(Websites& links, WebsiteEditHooks hooks, QWidget* paren
     : QDialog(parent), links_(links), hooks_(std::move(hooks))
 {
     setWindowTitle(tr("Websites"));
+    InstallHelpKey(this, QStringLiteral("ToolsWebsites.htm"));
     BuildControls();
     OnInitDialog();
 }

@@ -4,6 +4,7 @@
 #include "app/application/ProductInfo.h"
 #include "app/application/SkyvaneApp.h"
 #include "app/workspace/WorkspaceDocument.h"
+#include "model/acquisition/StoredPassword.h"
 
 DocumentServices ApplicationDocumentServices(CSkyvaneApp& app)
 {
@@ -15,6 +16,7 @@ DocumentServices ApplicationDocumentServices(CSkyvaneApp& app)
     services.setModified = [&app] { app.SetModified(); };
     services.clearModified = [&app] { app.ClearModified(); };
     services.addToRecentFiles = [&app](const std::string& path) { app.AddToRecentFileList(path); };
+    services.passwordKeyPhrase = [&app] { return ReadPasswordKeyPhrase(app.Profile()); };
     services.versionText = product::Version();
     return services;
 }

@@ -2,6 +2,7 @@
 
 #include "app/core/AppMessages.h"
 #include "app/core/ClipboardMime.h"
+#include "app/workspace/DefaultFrameRect.h"
 #include "app/workspace/Workspace.h"
 #include "model/core/StringTable.h"
 #include "views/framework/ViewBase.h"
@@ -71,11 +72,19 @@ void ViewFrame::CreateViewWindow(ViewBase* view)
     if (floating_)
         workspace_.AddTopLevelView(view);
     const ViewPlacement& placement = view->SavedPlacement();
-    if (placement.showCommand != -1 && placement.normal.isValid()) {
-        frame_->setGeometry(placement.normal);
-        normalRect_ = placement.normal;
-    }
+    const bool placed = placement.showCommand != -1 && placement.normal.isValid();
     PlaceView(view);
+    // A frame without a usable saved rectangle opens at the default one; a
+    // collapsed saved size keeps its position but gets the default size.
+    QRect normal = workspace_.DefaultFrameRect(this);
+    if (placed) {
+        if (IsCollapsedFrameSize(placement.normal.size()))
+            normal.moveTopLeft(placement.normal.topLeft());
+        else
+            normal = placement.normal;
+    }
+    frame_->setGeometry(normal);
+    normalRect_ = normal;
     view->installEventFilter(frame_);
     view->show();
     view->setFocus();
@@ -478,6 +487,11 @@ void CChildFrame::moveEvent(QMoveEvent* event)
 {
     QMdiSubWindow::moveEvent(event);
     OnGeometryChanged();
+}
+
+QSize CChildFrame::sizeHint() const
+{
+    return workspace_.DefaultFrameRect(this).size();
 }
 
 void CChildFrame::resizeEvent(QResizeEvent* event)

@@ -122,6 +122,10 @@ public:
     explicit CChildFrame(Workspace& workspace);
     ~CChildFrame() override;
 
+    // Cascade sizes frames by their hint: the default frame size, since a
+    // view without a layout has no hint of its own.
+    QSize sizeHint() const override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;

@@ -3,7 +3,9 @@
 #include "model/core/StringTable.h"
 #include "model/core/Xml.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
@@ -78,6 +80,57 @@ bool ReadLoadedDocument(const pugi::xml_document& document, bool wasModified, Do
     return result;
 }
 
+// Parses a document's text; on failure `reason` is pugixml's description
+// with the line and column (1-based) where it stopped.
+bool ParseDocumentText(std::string_view text, pugi::xml_document& document, std::string& reason)
+{
+    const pugi::xml_parse_result result = document.load_buffer(text.data(), text.size());
+    if (result)
+        return true;
+    document.reset();
+    size_t line = 1;
+    size_t column = 1;
+    const size_t end = std::min(text.size(), static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0)));
+    for (size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    reason = std::string(result.description()) + " at line " + std::to_string(line) + ", column " +
+             std::to_string(column);
+    return false;
+}
+
+// The whole file; false with the system's error text.
+bool ReadWholeFile(const std::string& path, std::string& text, std::string& reason)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    text.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            reason = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
 } // namespace
 
 bool ReadDocumentFile(const std::string& path, DocumentContext& context)
@@ -89,9 +142,12 @@ bool ReadDocumentFile(const std::string& path, DocumentContext& context)
         context.Warning(FormatStringId(IDS_DOCUMENT_NOT_FOUND, path.c_str()));
         return false;
     }
+    // A file that is there but cannot be read or parsed says so, and why.
+    std::string text;
+    std::string reason;
     pugi::xml_document document;
-    if (!LoadXmlFile(path, document)) {
-        context.Warning(FormatStringId(IDS_DOCUMENT_NOT_FOUND, path.c_str()));
+    if (!ReadWholeFile(path, text, reason) || !ParseDocumentText(text, document, reason)) {
+        context.Warning(FormatStringId(IDS_DOCUMENT_UNREADABLE, path.c_str(), reason.c_str()));
         return false;
     }
     return ReadLoadedDocument(document, wasModified, context);
@@ -102,8 +158,9 @@ bool ReadDocumentText(std::string_view text, const std::string& path, DocumentCo
     RemapClearer clearer(context);
     const bool wasModified = context.IsModified();
     pugi::xml_document document;
-    if (!LoadXmlText(text, document)) {
-        context.Warning(FormatStringId(IDS_DOCUMENT_NOT_FOUND, path.c_str()));
+    std::string reason;
+    if (!ParseDocumentText(text, document, reason)) {
+        context.Warning(FormatStringId(IDS_DOCUMENT_UNREADABLE, path.c_str(), reason.c_str()));
         return false;
     }
     return ReadLoadedDocument(document, wasModified, context);
@@ -180,9 +237,17 @@ bool WriteDocumentFile(const pugi::xml_document& document, const std::string& pa
     return true;
 }
 
-bool DocumentHoldsSecret(const pugi::xml_document& document)
+bool DocumentHoldsSecret(const pugi::xml_document& document, const std::vector<uint8_t>& keyPhrase)
 {
-    return static_cast<bool>(document.find_node([](const pugi::xml_node& node) {
-        return node.type() == pugi::node_element && *node.attribute("PASSWORD").value() != '\0';
+    return static_cast<bool>(document.find_node([&keyPhrase](const pugi::xml_node& node) {
+        if (node.type() != pugi::node_element)
+            return false;
+        const char* enciphered = node.attribute("PASSWORD").value();
+        if (*enciphered == '\0')
+            return false;
+        // The empty password is stored enciphered too, and is no secret; what
+        // the key cannot read is taken for one.
+        std::string plain;
+        return !DecryptPasswordFromBase64(enciphered, plain, keyPhrase) || !plain.empty();
     }));
 }

@@ -10,10 +10,14 @@
 //
 // User-interface thread.
 
+#include "model/acquisition/StoredPassword.h"
+
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What the elements of a document mean to the workspace.
 class DocumentContext {
@@ -67,6 +71,8 @@ void BuildDocument(pugi::xml_document& document, const std::string& versionText,
 // the old file's permissions were.
 bool WriteDocumentFile(const pugi::xml_document& document, const std::string& path, std::string& reason,
                        bool ownerOnly = false);
-// True when an element carries a non-empty "PASSWORD" attribute (a view's
-// enciphered password): such documents are written for their owner only.
-bool DocumentHoldsSecret(const pugi::xml_document& document);
+// True when an element carries a "PASSWORD" attribute (a view's enciphered
+// password) that is not the enciphered empty password under the key phrase:
+// such documents are written for their owner only.
+bool DocumentHoldsSecret(const pugi::xml_document& document,
+                         const std::vector<uint8_t>& keyPhrase = DefaultPasswordKeyPhrase());

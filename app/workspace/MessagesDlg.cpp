@@ -1,6 +1,7 @@
 #include "app/workspace/MessagesDlg.h"
 
 #include "app/dialogs/DialogHelpers.h"
+#include "app/dialogs/Help.h"
 
 #include "app/core/AppMessages.h"
 #include "app/core/QtDateTimeFormatter.h"
@@ -234,6 +235,7 @@ MessagesDlg::MessagesDlg(ProfileStore& profile, MessageTargetPtr frame, QWidget*
     : QDialog(parent), profile_(profile), frame_(std::move(frame))
 {
     setWindowTitle(Text(IDS_MESSAGES_TITLE));
+    InstallHelpKey(this, QStringLiteral("Messages.htm"));
     setWindowIcon(QApplication::windowIcon());
     setSizeGripEnabled(true);
 

@@ -1,12 +1,15 @@
 #include "app/workspace/Workspace.h"
 
 #include "app/workspace/ChildFrame.h"
+#include "app/workspace/DefaultFrameRect.h"
 #include "app/workspace/MainClient.h"
 #include "model/core/Xml.h"
 #include "views/framework/ViewBase.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScreen>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -208,7 +211,39 @@ FramePlacement Workspace::PlacementOf(const ViewBase* view) const
     placement.topLevel = frame->IsFloating();
     placement.showCommand = widget->isMinimized() ? 2 : widget->isMaximized() ? 3 : 1;
     placement.normal = frame->NormalRect();
+    if (IsCollapsedFrameSize(placement.normal.size()))
+        placement.normal.setSize(DefaultFrameRect(frame).size());
     return placement;
+}
+
+QRect Workspace::DefaultFrameRect(const ViewFrame* frame) const
+{
+    const QWidget* widget = frame->FrameWidget();
+    const QSize minimum = widget->minimumSizeHint().expandedTo(widget->minimumSize());
+    const int step = widget->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, widget);
+    std::optional<QRect> last;
+    if (frame->IsFloating()) {
+        for (auto it = floating_.rbegin(); it != floating_.rend() && !last; ++it)
+            if (const ViewFrame* other = FrameOf(*it); other && other != frame)
+                last = other->FrameWidget()->geometry();
+        QRect screen(0, 0, 1024, 768);
+        const QWidget* anchor = hooks_.MainWindow() ? hooks_.MainWindow() : widget;
+        if (const QScreen* shown = anchor->screen())
+            screen = shown->availableGeometry();
+        if (last)
+            last->translate(-screen.topLeft());
+        return ::DefaultFrameRect(screen.size(), last, step, minimum).translated(screen.topLeft());
+    }
+    if (client_) {
+        const QList<QMdiSubWindow*> windows = client_->subWindowList(QMdiArea::CreationOrder);
+        for (auto it = windows.rbegin(); it != windows.rend() && !last; ++it)
+            if (*it != widget && (*it)->isVisible() && !(*it)->isMinimized() && !(*it)->isMaximized())
+                last = (*it)->geometry();
+    }
+    QSize area = client_ ? client_->viewport()->size() : QSize();
+    if (area.width() < kMinimumFrameWidth || area.height() < kMinimumFrameHeight)
+        area = area.expandedTo(QSize(640, 480));
+    return ::DefaultFrameRect(area, last, step, minimum);
 }
 
 void Workspace::SetBorders(bool on)

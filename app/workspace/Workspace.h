@@ -73,8 +73,14 @@ public:
     void RemoveTopLevelView(ViewBase* view);
     ViewBase* ActiveChildView() const;
     bool HasViews() const;
-    // The current placement of a view's frame (for its document element).
+    // The current placement of a view's frame (for its document element); a
+    // collapsed size is saved as the default size.
     FramePlacement PlacementOf(const ViewBase* view) const;
+    // Where a new frame with its view in place opens without a saved
+    // placement: cascaded from the frame of its kind made last, inside the
+    // MDI client (an MDI frame) or the main window's screen (a floating one),
+    // and at least the frame's minimum size.
+    QRect DefaultFrameRect(const ViewFrame* frame) const;
 
     bool BordersOn() const { return borders_; }
     // Applies the setting to every MDI frame; new frames take it too.

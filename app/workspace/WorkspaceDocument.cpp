@@ -115,7 +115,10 @@ bool WorkspaceDocument::SaveDocument(const QString& path)
     pugi::xml_document document;
     BuildDocument(document, workspace_.Services().versionText, context);
     std::string reason;
-    if (!WriteDocumentFile(document, path.toStdString(), reason, DocumentHoldsSecret(document))) {
+    const std::vector<uint8_t> keyPhrase = workspace_.Services().passwordKeyPhrase
+                                               ? workspace_.Services().passwordKeyPhrase()
+                                               : DefaultPasswordKeyPhrase();
+    if (!WriteDocumentFile(document, path.toStdString(), reason, DocumentHoldsSecret(document, keyPhrase))) {
         context.Warning(FormatStringId(IDS_DOCUMENT_SAVE_FAILED, path.toStdString().c_str(), reason.c_str()));
         return false;
     }

@@ -12,8 +12,10 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class CSkyvaneApp;
 class ObserverRegistry;
@@ -33,6 +35,9 @@ struct DocumentServices {
     std::function<void(const std::string&)> addToRecentFiles;
     // A warning for the message log (UTF-8); ReportWarning when unset.
     std::function<void(const std::string&)> warning;
+    // The key phrase of stored passwords (the default when unset): a
+    // document whose only password is the empty one is no secret.
+    std::function<std::vector<uint8_t>()> passwordKeyPhrase;
     std::string versionText;
 };
 DocumentServices ApplicationDocumentServices(CSkyvaneApp& app);

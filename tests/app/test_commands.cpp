@@ -35,14 +35,14 @@ TEST_F(CommandsTest, NewViewCommandsFollowTheRegisteredFactories)
 {
     ApplicationCommands& commands = app_.Commands();
     commands.UpdateActions();
-    for (const NewViewCommand& command : kNewViewCommands) {
-        const bool clock = command.commandId == 32951 || command.commandId == 32921;
-        EXPECT_EQ(commands.Action(command.commandId)->isEnabled(), clock) << command.elementName;
-    }
+    // Nothing is registered: every New command is grey, the clocks too (an
+    // enabled command that does nothing is a silent failure).
+    for (const NewViewCommand& command : kNewViewCommands)
+        EXPECT_FALSE(commands.Action(command.commandId)->isEnabled()) << command.elementName;
     EXPECT_EQ(commands.Action(32830)->text(), QStringLiteral("&Passes"));
 
     std::vector<std::string> made;
-    for (const char* name : {"ViewPasses", "ViewSpaceWeather"})
+    for (const char* name : {"ViewPasses", "ViewSpaceWeather", "ViewClock"})
         ViewFactoryRegistry::Instance().Register(name, [&made, name](const pugi::xml_node* element) {
             EXPECT_EQ(element, nullptr) << "new views start from the defaults";
             made.emplace_back(name);
@@ -50,6 +50,8 @@ TEST_F(CommandsTest, NewViewCommandsFollowTheRegisteredFactories)
         });
     commands.UpdateActions();
     EXPECT_TRUE(commands.Action(32830)->isEnabled());
+    EXPECT_TRUE(commands.Action(32921)->isEnabled()) << "a registered clock";
+    EXPECT_FALSE(commands.Action(32951)->isEnabled()) << "the analog clock is not registered";
     commands.Action(32830)->trigger();
     EXPECT_TRUE(commands.Execute(32923));
     // One space-weather view at a time.

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace {
 
 using apptest::TestFolders;
@@ -53,6 +55,33 @@ TEST(AppSettings, FirstStartGivesTheDefaults)
     EXPECT_EQ(r.symbolSizeSatellites, 0);
     // Reading writes nothing.
     EXPECT_FALSE(std::filesystem::exists(folders.ProfileFile()));
+}
+
+// Pins the fault where the settings (a stored password and the key phrase
+// that decrypts it) were written readable by everyone.
+TEST(AppSettings, TheSettingsFileIsItsOwnersAlone)
+{
+    TestFolders folders("owner-only");
+    const auto mode = [&] {
+        struct stat info {};
+        EXPECT_EQ(::stat(folders.ProfileFile().c_str(), &info), 0);
+        return info.st_mode & 0777;
+    };
+    {
+        QtProfileStore profile;
+        profile.WriteString("TLE_UPDATE", "USERNAME", "someone");
+    }
+    EXPECT_EQ(mode(), 0600u) << "a new file";
+    ASSERT_EQ(::chmod(folders.ProfileFile().c_str(), 0644), 0);
+    {
+        QtProfileStore profile;
+        EXPECT_EQ(mode(), 0600u) << "an old file readable by everyone is closed at once";
+        EXPECT_EQ(profile.GetString("TLE_UPDATE", "USERNAME", ""), "someone");
+        ASSERT_EQ(::chmod(folders.ProfileFile().c_str(), 0664), 0);
+        QtProfileStore::Batch batch(profile);
+        profile.WriteInt("APP_SETTINGS", "TIME_ZONE", 1);
+    }
+    EXPECT_EQ(mode(), 0600u) << "after a batch";
 }
 
 TEST(AppSettings, OlderClockRateIsReadUntilTheFirstSave)

@@ -2,6 +2,12 @@
 // started here with -x (it never touches the clock), "local stratum 8", on
 // 127.0.0.1 and an ephemeral port, with its configuration and pid file in a
 // temporary folder. The proxy and the helper (recording clock) ask it.
+//
+// The package is never installed (it would replace the machine's own time
+// service): its files are fetched once with `apt-get download` and unpacked
+// with `dpkg-deb -x` into the build folder. Where that cannot be had (no
+// mirror, no apt) an installed chronyd is used, else the test is skipped
+// with the reason.
 #include "synch_sink_support.h"
 #include "timeserver_test_support.h"
 
@@ -15,7 +21,55 @@ using tstest::AdviseSink;
 using tstest::RecordingSink;
 using tstest::TempFolder;
 
-std::string FindChronyd()
+namespace fs = std::filesystem;
+
+// The unpacked package in the build folder, shared by every build of the tests.
+const fs::path kPackageFolder = fs::path(SKYVANE_BINARY_DIR) / "tests" / "timeserver" / "chrony-package";
+const fs::path kUnpackedChronyd = kPackageFolder / "usr" / "sbin" / "chronyd";
+
+// The last lines of a log, for a skip message.
+std::string Tail(const std::string& text, std::size_t lines)
+{
+    std::size_t at = text.size();
+    while (lines-- > 0 && at > 0) {
+        const std::size_t newline = text.rfind('\n', at - 1);
+        at = newline == std::string::npos ? 0 : newline;
+    }
+    return text.substr(at);
+}
+
+// Fetches and unpacks chrony into kPackageFolder unless it is there already;
+// the package lands in a folder of its own first and is renamed into place,
+// so two test runs at once never see half of it. Empty on success, else why not.
+std::string FetchChronyPackage()
+{
+    std::error_code ec;
+    if (fs::exists(kUnpackedChronyd, ec))
+        return {};
+    fs::create_directories(kPackageFolder.parent_path(), ec);
+    std::string staging = kPackageFolder.string() + ".XXXXXX";
+    if (!mkdtemp(staging.data()))
+        return "cannot make a folder beside " + kPackageFolder.string();
+    // Our own build paths; a quote in them would break the command.
+    if (staging.find('\'') != std::string::npos)
+        return "the build folder's path holds a quote";
+    const std::string log = staging + "/fetch.log";
+    const std::string command = "cd '" + staging + "' && timeout 180 apt-get download -q chrony >'" + log +
+                                "' 2>&1 && dpkg-deb -x chrony_*.deb root >>'" + log + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::string reason;
+    if (status != 0 || !fs::exists(fs::path(staging) / "root" / "usr" / "sbin" / "chronyd", ec)) {
+        reason = "apt-get download chrony / dpkg-deb -x failed:\n" + Tail(tstest::ReadFile(log), 5);
+    } else {
+        fs::rename(fs::path(staging) / "root", kPackageFolder, ec);
+        if (ec && !fs::exists(kUnpackedChronyd))
+            reason = "cannot move the unpacked package to " + kPackageFolder.string() + ": " + ec.message();
+    }
+    fs::remove_all(staging, ec);
+    return reason;
+}
+
+std::string FindInstalledChronyd()
 {
     for (const char* candidate : {"/usr/sbin/chronyd", "/sbin/chronyd", "/usr/local/sbin/chronyd"})
         if (access(candidate, X_OK) == 0)
@@ -76,13 +130,41 @@ private:
     std::unique_ptr<tstest::ChildProcess> process_;
 };
 
+// The chronyd to run and, when there is none, why.
+std::pair<std::string, std::string> FindChronyd()
+{
+    const std::string failure = FetchChronyPackage();
+    if (failure.empty())
+        return {kUnpackedChronyd.string(), {}};
+    if (std::string installed = FindInstalledChronyd(); !installed.empty())
+        return {installed, {}};
+    return {{}, failure};
+}
+
+// Whether the program starts at all (its shared libraries may be missing on a
+// machine that never had the package): empty when it does, else its output.
+std::string RunsHere(const std::string& chronyd, const fs::path& folder)
+{
+    const fs::path log = folder / "version.log";
+    tstest::ChildProcess version({chronyd, "-v"}, log);
+    if (!version.Started())
+        return "cannot start " + chronyd;
+    version.CloseInput();
+    if (version.Wait() != 0)
+        return chronyd + " -v failed:\n" + tstest::ReadFile(log);
+    return {};
+}
+
 TEST(ChronydInterop, CheckAgainstChronydLocalStratum8)
 {
-    const std::string chronyd = FindChronyd();
+    const auto [chronyd, missing] = FindChronyd();
     if (chronyd.empty())
-        GTEST_SKIP() << "chronyd is not installed (tools/install-deps.sh installs Debian's chrony)";
+        GTEST_SKIP() << "no chronyd to test against (the package's files are fetched into " << kPackageFolder
+                     << " at test time): " << missing;
 
     TempFolder folder;
+    if (const std::string broken = RunsHere(chronyd, folder.Path()); !broken.empty())
+        GTEST_SKIP() << "chronyd cannot run on this machine: " << broken;
     const std::uint16_t port = tstest::ClosedUdpPort();
     Chronyd server(chronyd, folder.Path(), port);
     ASSERT_TRUE(server.Started());

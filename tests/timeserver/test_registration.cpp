@@ -166,6 +166,26 @@ TEST_F(SettingsFile, PermissionsOfAnExistingFileAreKept)
     EXPECT_EQ(entries, 1);
 }
 
+// The user's file also holds the application's stored password and its key
+// phrase: registering for the user keeps it owner-only, new or old.
+TEST_F(SettingsFile, TheUsersFileIsKeptForItsOwnerAlone)
+{
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_CONFIG_HOME", folder_.Path().c_str(), 1);
+    ASSERT_EQ(UserSettingsFile(), File().string());
+    const auto mode = [&] { return std::filesystem::status(File()).permissions() & std::filesystem::perms::all; };
+    EXPECT_EQ(WriteSettingsValue(File(), "Chronolink", "LocalServer", "/x"), S_OK);
+    EXPECT_EQ(mode(), std::filesystem::perms(0600)) << "a new file";
+    std::filesystem::permissions(File(), std::filesystem::perms(0644));
+    EXPECT_EQ(RemoveSettingsValue(File(), "Chronolink", "LocalServer"), S_OK);
+    EXPECT_EQ(mode(), std::filesystem::perms(0600)) << "an old file readable by everyone";
+    if (old)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST_F(SettingsFile, FailuresAreReported)
 {
     // The folder would have to be made inside a plain file.

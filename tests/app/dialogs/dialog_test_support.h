@@ -3,6 +3,7 @@
 // it is given, the warnings reported meanwhile, and a private program folder
 // with help pages.
 
+#include "app/application/ProductInfo.h"
 #include "model/core/Notifications.h"
 #include "model/core/Paths.h"
 
@@ -101,6 +102,13 @@ public:
 
 private:
     QTemporaryDir root_;
+};
+
+// The maker's web address set for the life of the object (empty by default).
+class WebAddressSetting {
+public:
+    explicit WebAddressSetting(const std::string& address) { product::SetWebAddress(address); }
+    ~WebAddressSetting() { product::SetWebAddress(""); }
 };
 
 } // namespace dialogtest

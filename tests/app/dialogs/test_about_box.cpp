@@ -43,6 +43,7 @@ bool HasColour(const QImage& image, const QRect& area, const QColor& colour)
 
 TEST(AboutBox, OnePageWithTheProductTexts)
 {
+    dialogtest::WebAddressSetting webAddress("www.corvane.example");
     const QImage picture = SplashPicture();
     CAboutDlg dialog(&picture);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("About Skyvane"));
@@ -152,6 +153,7 @@ TEST(AboutBox, WithoutPictureShowsTheTitle)
 
 TEST(AboutBox, LinkOpensTheMakersAddress)
 {
+    dialogtest::WebAddressSetting webAddress("www.corvane.example");
     UrlCatcher desktop;
     CAboutDlg dialog(nullptr);
     dialog.show();
@@ -169,6 +171,17 @@ TEST(AboutBox, LinkOpensTheMakersAddress)
     QTest::keyClick(link, Qt::Key_Return);
     const QUrl site(QStringLiteral("https://www.corvane.example"));
     EXPECT_EQ(desktop.opened, (QList<QUrl>{site, site}));
+}
+
+// The address is a setting with an empty default: no placeholder link.
+TEST(AboutBox, NoLinkWithoutAConfiguredAddress)
+{
+    CAboutDlg dialog(nullptr);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* link = dialog.findChild<QLabel*>(QStringLiteral("webAddress"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_FALSE(link->isVisible());
 }
 
 TEST(AboutBox, F1OpensTheHelpIndex)

@@ -10,6 +10,12 @@
 
 #include <QFileInfo>
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,6 +80,7 @@ TEST(Help, CommandsOpenTheirPages)
         {command_id::kHelpCredits, FileUrl(program.HelpFile("Credits.htm"))},
         {command_id::kWebsite, QUrl(QStringLiteral("https://www.corvane.example"))},
     };
+    dialogtest::WebAddressSetting webAddress("www.corvane.example");
     UrlCatcher desktop;
     for (const Case& c : cases) {
         desktop.opened.clear();
@@ -91,6 +98,7 @@ TEST(Help, ApplicationCommandsRunTheInstalledHandler)
     CSkyvaneApp app;
     ApplicationCommands commands(app);
     InstallShellDialogs();
+    dialogtest::WebAddressSetting webAddress("www.corvane.example");
     UrlCatcher desktop;
     EXPECT_TRUE(commands.Execute(command_id::kHelpIndex));
     commands.Action(command_id::kHelp)->trigger();
@@ -104,6 +112,57 @@ TEST(Help, ApplicationCommandsRunTheInstalledHandler)
     EXPECT_FALSE(ApplicationCommands::IsHelpCommand(command_id::kAbout));
     ApplicationCommands::SetHelpHandler(nullptr);
     ApplicationCommands::SetAboutBoxHandler(nullptr);
+}
+
+// The web address is a setting with an empty default: without one the
+// command does nothing (and the main window greys it).
+TEST(Help, WebsiteWithoutAnAddressOpensNothing)
+{
+    UrlCatcher desktop;
+    EXPECT_FALSE(RunHelpCommand(command_id::kWebsite));
+    EXPECT_TRUE(desktop.opened.isEmpty());
+}
+
+// A topic whose page is missing is named in a warning; the contents open.
+TEST(Help, AMissingTopicIsReportedByName)
+{
+    ProgramFolder program({"Contents.htm", "ViewsTracking.htm"});
+    UrlCatcher desktop;
+    ReportRecorder reports;
+    EXPECT_TRUE(ShowHelpTopic(QStringLiteral("ToolsNowhere.htm")));
+    EXPECT_TRUE(reports.HasWarningWith("'ToolsNowhere.htm'"));
+    // A part of a page keeps its anchor.
+    EXPECT_TRUE(ShowHelpTopic(QStringLiteral("ViewsTracking.htm#Rotor")));
+    QUrl rotor = FileUrl(program.HelpFile("ViewsTracking.htm"));
+    rotor.setFragment(QStringLiteral("Rotor"));
+    EXPECT_EQ(desktop.opened, (QList<QUrl>{FileUrl(program.HelpFile("Contents.htm")), rotor}));
+}
+
+// Every help topic named in the program's sources (a "....htm" text, with
+// or without a "#part") has its page among the shipped ones, so F1 never
+// falls back to the contents.
+TEST(Help, EveryTopicTheProgramOpensIsShipped)
+{
+    namespace fs = std::filesystem;
+    const fs::path source(SKYVANE_SOURCE_DIR);
+    const std::regex topic(R"re("([A-Za-z]+\.htm)(#[A-Za-z]+)?")re");
+    std::set<std::string> topics;
+    for (const char* folder : {"app", "views", "editors", "tracking"}) {
+        if (!fs::exists(source / folder))
+            continue;
+        for (const auto& entry : fs::recursive_directory_iterator(source / folder)) {
+            const std::string extension = entry.path().extension().string();
+            if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h"))
+                continue;
+            std::ifstream in(entry.path());
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), topic); it != std::sregex_iterator(); ++it)
+                topics.insert((*it)[1].str());
+        }
+    }
+    EXPECT_GE(topics.size(), 20u) << "the search found the topics";
+    for (const std::string& name : topics)
+        EXPECT_TRUE(fs::is_regular_file(source / "resources" / "Help" / name)) << name;
 }
 
 TEST(Help, BuildInstallsThePagesBesideTheProgram)

@@ -167,6 +167,26 @@ TEST_F(ChronolinkClientTest, AnElevatedProcessStartsTheHelperPlainly)
     EXPECT_EQ(log_.Texts(), (std::vector<std::string>{"Failed to start the time synchronization server. [0x80080005]"}));
 }
 
+// Pins the fault where a helper that was never built was reported as a start
+// code ("[0x80080005]"): the warning names the file, and nothing is launched.
+TEST_F(ChronolinkClientTest, AMissingHelperIsReportedByItsFileName)
+{
+    const fs::path notBuilt = folders_.Root() / "not-built" / "chronolink";
+    const fs::path notExecutable = folders_.Root() / "chronolink-text";
+    std::ofstream(notExecutable) << "not a program\n";
+    fs::permissions(notExecutable, fs::perms::owner_read | fs::perms::owner_write);
+    for (const fs::path& helper : {notBuilt, notExecutable}) {
+        log_.Clear();
+        profile_.WriteString(kChronolinkSettingsGroup, kLocalServerKey, helper.string());
+        auto client = MakeClient();
+        EXPECT_FALSE(client->ConnectChronolink());
+        Drain();
+        EXPECT_EQ(log_.Texts(), (std::vector<std::string>{"Failed to start the time synchronization server: '" +
+                                                          helper.string() + "' does not exist or cannot be run."}));
+        EXPECT_TRUE(launcher_.Launches().empty());
+    }
+}
+
 TEST_F(ChronolinkClientTest, DismissedAuthenticationIsSilentAndTheNextRequestAsksAgain)
 {
     launcher_.SetMode("126");

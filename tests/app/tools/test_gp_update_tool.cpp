@@ -7,6 +7,7 @@
 #include "app/tools/TLEUpdate.h"
 #include "model/acquisition/GPUpdateWorker.h"
 #include "model/core/Messages.h"
+#include "model/core/Notifications.h"
 
 #include "updater_fixture.h"
 
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 
 namespace {
 
@@ -448,6 +450,54 @@ TEST_F(GPUpdateToolTest, ProgressShowsAsTheStatusTextAndClearsAtTheEnd)
     ASSERT_GE(status_.size(), 2u);
     EXPECT_EQ(status_.front().rfind("Updating GP data: ", 0), 0u) << status_.front();
     EXPECT_EQ(status_.back(), "");
+}
+
+TEST(GPUpdateStatusText, AnEmptyProgressTextShowsTheIdleText)
+{
+    EXPECT_EQ(StatusBarTextOfProgress(""), "Ready");
+    EXPECT_EQ(StatusBarTextOfProgress("Updating GP data: x"), "Updating GP data: x");
+}
+
+// Pins the fault where the status bar stayed blank after every update until
+// the program ended: without a callback the texts reach the frame's idle text.
+TEST_F(GPUpdateToolTest, TheIdleTextComesBackAfterAnUpdate)
+{
+    struct StatusSink final : NotificationSink {
+        void Post(Notification notification) override
+        {
+            if (notification.message != UWM_SET_STATUS_TEXT)
+                return;
+            std::lock_guard lock(mutex);
+            texts.push_back(notification.text);
+        }
+        std::mutex mutex;
+        std::vector<std::string> texts;
+    };
+    auto sink = std::make_shared<StatusSink>();
+    const std::shared_ptr<NotificationSink> previous = AttachedNotificationSink();
+    AttachNotificationSink(sink);
+    FakeHttpServer server([](const FakeRequest&) { return Reply(GPCsv({{5, "A", "2024-02-10T00:00:00.000000"}})); },
+                          LocalhostTls());
+    RouteHttpsTo(server);
+    GPUpdateToolContext context = Context();
+    context.statusText = nullptr;
+    auto dialog = std::make_unique<CTLEUpdate>(context);
+    ASSERT_TRUE(dialog->StartUpdate());
+    ASSERT_TRUE(worker_.WaitUntilIdle(30s));
+    for (int i = 0; i < 200; ++i) {
+        {
+            std::lock_guard lock(sink->mutex);
+            if (!sink->texts.empty() && sink->texts.back() == "Ready")
+                break;
+        }
+        QTest::qWait(10);
+    }
+    dialog.reset();
+    AttachNotificationSink(previous);
+    std::lock_guard lock(sink->mutex);
+    ASSERT_GE(sink->texts.size(), 2u);
+    EXPECT_EQ(sink->texts.front().rfind("Updating GP data: ", 0), 0u) << sink->texts.front();
+    EXPECT_EQ(sink->texts.back(), "Ready");
 }
 
 TEST(GPUpdateScheduleTest, AFiveWeekPeriodFiresAtItsDueTimeAndCatchesUpOnce)

@@ -19,6 +19,7 @@
 #include "views/framework/ViewMenu.h"
 #include "views/framework/ViewServices.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -268,6 +269,48 @@ TEST_F(ViewWiringTest, F1InAViewOpensItsHelpPageInTheDesktopBrowser)
     QTest::keyClick(view, Qt::Key_F1);
     ASSERT_EQ(desktop.opened.size(), 2);
     EXPECT_EQ(desktop.opened.back(), QUrl::fromLocalFile(folder + QStringLiteral("/Contents.htm")));
+}
+
+// Pins the fault where F1 did nothing in the tool windows (no handler, or a
+// help file that does not exist): each opens its own page in the browser.
+TEST_F(ViewWiringTest, F1InEachToolWindowOpensItsHelpPage)
+{
+    const std::filesystem::path help = folders_.Program() / "Help";
+    struct Case {
+        int commandId; // 0: the message log
+        const char* className;
+        const char* page;
+    } cases[] = {
+        {frame_command::kConnections, "Connections", "ToolsConnections.htm"},
+        {frame_command::kGlobalSettings, "GlobalSettingsDlg", "GlobalSettingsGeneral.htm"},
+        {frame_command::kAutomatedGPUpdate, "CTLEUpdate", "ToolsTLEUpdates.htm"},
+        {frame_command::kConfigureWebsites, "WebsiteEdit", "ToolsWebsites.htm"},
+        {frame_command::kAutomatedTimeSync, "CChronolink", "ToolsTimeSynchronization.htm"},
+        {0, "MessagesDlg", "Messages.htm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        std::ofstream(help / c.page) << "<html></html>";
+        QWidget* window = nullptr;
+        if (c.commandId == 0) {
+            frame_->ShowMessages();
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->inherits(c.className))
+                    window = top;
+        } else {
+            window = ToolWindow(*frame_, c.commandId);
+        }
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->inherits(c.className)) << window->metaObject()->className();
+        // Shown directly: the time tool's command would start the helper.
+        window->show();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        UrlCatcher desktop;
+        QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, Qt::Key_F1);
+        EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString((help / c.page).string()))});
+        window->hide();
+    }
 }
 
 } // namespace

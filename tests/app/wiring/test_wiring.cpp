@@ -6,6 +6,7 @@
 // time synchronisation never starts (no at-launch or interval request).
 
 #include "app/application/AppCommands.h"
+#include "app/application/ProductInfo.h"
 #include "app/core/QtProfileStore.h"
 #include "app/dialogs/Help.h"
 #include "app/frame/FrameCommands.h"
@@ -55,6 +56,7 @@ protected:
                                 "http://127.0.0.1:" + std::to_string(server_.Port()) + "/gp.txt");
             profile.WriteInt("HTTP", "LOW_SPEED_TIME_S", 600); // only the close's cancel ends it
             profile.WriteInt("TIME_UPDATE", "AT_LAUNCH", 0);
+            profile.WriteString("APP_SETTINGS", "WEBSITE", "www.corvane.example");
         }
         std::ofstream(folders_.User() / "Websites.xml")
             << "<Websites><Website NAME=\"" << kLinkName << "\" URL=\"http://127.0.0.1:9/\" TYPE=\"3\"/></Websites>";
@@ -263,6 +265,19 @@ TEST_F(WiringTest, TheHelpMenuRunsThroughTheApplicationCommands)
     topics->trigger();
     ApplicationCommands::SetHelpHandler(RunHelpCommand);
     EXPECT_EQ(ran, (std::vector<int>{kHelpContents, kHelpIndex, kHelpSearch, kCredits, kWebsite, command_id::kHelp}));
+}
+
+// The maker's address is a setting with an empty default: Help > Website is
+// grey until one is configured.
+TEST_F(WiringTest, WebsiteIsGreyWithoutAnAddress)
+{
+    QAction* website = frame_->Action(kWebsite);
+    ASSERT_NE(website, nullptr);
+    frame_->UpdateCommands();
+    EXPECT_TRUE(website->isEnabled());
+    product::SetWebAddress("");
+    frame_->UpdateCommands();
+    EXPECT_FALSE(website->isEnabled());
 }
 
 TEST_F(WiringTest, TheCloseWithEveryToolShownEndsAndWritesTheirSettings)

@@ -4,14 +4,19 @@
 
 #include "workspace_test_support.h"
 
+#include "app/workspace/DocumentFile.h"
+#include "model/acquisition/StoredPassword.h"
 #include "model/core/StringTable.h"
 #include "model/core/Xml.h"
 #include "model/observers/ObserverRegistry.h"
 
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,6 +169,8 @@ TEST_F(DocumentTest, ReadingCases)
     ASSERT_TRUE(LoadXmlText(clash, probe));
 
     const std::string notFound = FormatStringId(IDS_DOCUMENT_NOT_FOUND, "%PATH%");
+    // A file that exists but does not parse is not reported as missing.
+    const auto unreadable = [](const char* why) { return FormatStringId(IDS_DOCUMENT_UNREADABLE, "%PATH%", why); };
     struct Case {
         const char* label;
         const char* text; // null: no file
@@ -172,7 +179,9 @@ TEST_F(DocumentTest, ReadingCases)
         size_t wantViews;
     } cases[] = {
         {"missing file", nullptr, false, {notFound}, 0},
-        {"unparsable", "<Skyvane><Views>", false, {notFound}, 0},
+        {"unparsable", "<Skyvane><Views>", false, {unreadable("Start-end tags mismatch at line 1, column 16")}, 0},
+        {"a bad attribute on the second line", "<Skyvane>\n<Views a=1/>\n</Skyvane>", false,
+         {unreadable("Error parsing element attribute at line 2, column 10")}, 0},
         {"root in other case", "<skyvane><Views><TestView NAME=\"x\"/></Views></skyvane>", false,
          {LoadStringText(IDS_DOCUMENT_NOT_VALID)}, 0},
         {"children in other case", "<Skyvane><views><TestView NAME=\"x\"/></views></Skyvane>", true, {}, 1},
@@ -209,6 +218,19 @@ TEST_F(DocumentTest, ReadingCases)
             EXPECT_TRUE(observers.Database().Contains(view->observerId));
         }
     }
+}
+
+// Pins the fault where a document that could not be read was reported as
+// one that does not exist.
+TEST_F(DocumentTest, AFolderInPlaceOfTheDocumentIsReportedWithTheSystemsReason)
+{
+    const std::string path = (dir_.path() + "/folder.skv").toStdString();
+    ASSERT_TRUE(std::filesystem::create_directory(path));
+    warnings_.clear();
+    EXPECT_FALSE(workspace_->Document().OpenDocument(QString::fromStdString(path)));
+    Drain();
+    EXPECT_EQ(warnings_, (std::vector<std::string>{FormatStringId(IDS_DOCUMENT_UNREADABLE, path.c_str(),
+                                                                    std::strerror(EISDIR))}));
 }
 
 TEST_F(DocumentTest, FailedSaveWarnsKeepsOldFileModifiedFlagAndStaysOpen)
@@ -277,6 +299,40 @@ TEST_F(DocumentTest, SaveAsAddsTheExtensionAndAnEmptyChoiceDoesNothing)
     EXPECT_EQ(workspace_->Document().Path(), base + ".skv");
     EXPECT_TRUE(std::filesystem::exists((base + ".skv").toStdString()));
     EXPECT_FALSE(app_->IsModified());
+}
+
+// A password attribute makes a document owner-only unless it is the
+// enciphered empty password: an empty password is no secret.
+TEST(DocumentSecret, OnlyAPasswordThatIsNotEmptyIsASecret)
+{
+    const std::vector<uint8_t> key = DefaultPasswordKeyPhrase();
+    const std::vector<uint8_t> otherKey = {'o', 't', 'h', 'e', 'r'};
+    const auto enciphered = [](const std::string& plain, const std::vector<uint8_t>& with) {
+        std::string text;
+        EXPECT_TRUE(EncryptPasswordToBase64(plain, text, with));
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::optional<std::string> password; // the PASSWORD attribute, if any
+        bool secret;
+    };
+    const Case cases[] = {
+        {"no password attribute", std::nullopt, false},
+        {"an empty attribute", std::string(), false},
+        {"the enciphered empty password", enciphered("", key), false},
+        {"a password", enciphered("hunter2", key), true},
+        {"a text the key cannot read", std::string("not*base64"), true},
+        {"the empty password under another key", enciphered("", otherKey), true},
+    };
+    for (const Case& c : cases) {
+        pugi::xml_document document;
+        pugi::xml_node properties =
+            document.append_child("Skyvane").append_child("Views").append_child("ViewDecays").append_child("Properties");
+        if (c.password)
+            properties.append_attribute("PASSWORD") = c.password->c_str();
+        EXPECT_EQ(DocumentHoldsSecret(document, key), c.secret) << c.what;
+    }
 }
 
 } // namespace

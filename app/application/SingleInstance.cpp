@@ -1,0 +1,236 @@
+#include "app/application/SingleInstance.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QSettings>
+#include <QTimer>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr quint32 kMagic = 0x534B5631; // "SKV1"
+constexpr qint64 kMaxFrameBytes = 1 << 20;
+constexpr char kAnswer[] = "OK\n";
+
+// $XDG_RUNTIME_DIR, or a folder of this user's own under the temporary folder.
+QString RuntimeFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
+        return runtime;
+    const QString own = QDir::tempPath() + QStringLiteral("/skyvane-%1").arg(::getuid());
+    const QByteArray path = QFile::encodeName(own);
+    ::mkdir(path.constData(), 0700);
+    struct stat info {};
+    // Someone else's folder of that name is no place for our socket.
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        return QDir::tempPath();
+    ::chmod(path.constData(), 0700);
+    return own;
+}
+
+QByteArray Frame(const QStringList& arguments)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << kMagic << arguments;
+    return bytes;
+}
+
+// Copies a folder tree; false when a file could not be copied.
+bool CopyTree(const QString& from, const QString& to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    bool copied = true;
+    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(file);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        copied = QFile::copy(file, target) && copied;
+    }
+    return copied;
+}
+
+// Private copies of the settings file and the user data, and the variables
+// that point this process at them.
+std::unique_ptr<QTemporaryDir> UsePrivateCopies(const QString& settingsFile, const QString& userDataFolder)
+{
+    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/skyvane-private-XXXXXX"));
+    if (!folder->isValid())
+        return nullptr;
+    const QString config = folder->filePath(QStringLiteral("config"));
+    const QString data = folder->filePath(QStringLiteral("data"));
+    const QFileInfo settings(settingsFile);
+    const QString settingsCopy =
+        config + QLatin1Char('/') + settings.dir().dirName() + QLatin1Char('/') + settings.fileName();
+    QDir().mkpath(QFileInfo(settingsCopy).absolutePath());
+    if (settings.isFile()) {
+        QFile::copy(settingsFile, settingsCopy);
+        QFile::setPermissions(settingsCopy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    if (QFileInfo(userDataFolder).isDir())
+        CopyTree(userDataFolder, data);
+    else
+        QDir().mkpath(data);
+    ::setenv("XDG_CONFIG_HOME", QFile::encodeName(config).constData(), 1);
+    ::setenv("SKYVANE_DATA_HOME", QFile::encodeName(data).constData(), 1);
+    // QSettings keeps the folder it found first.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
+    return folder;
+}
+
+// The exclusive lock of the check-and-listen step, released when it goes.
+class StartLock {
+public:
+    explicit StartLock(const QString& socketPath)
+    {
+        fd_ = ::open(QFile::encodeName(socketPath + QStringLiteral(".lock")).constData(),
+                     O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ >= 0)
+            ::flock(fd_, LOCK_EX);
+    }
+    ~StartLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_); // releases the lock
+    }
+    StartLock(const StartLock&) = delete;
+    StartLock& operator=(const StartLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace
+
+QString InstanceSocketPath(const QString& settingsFile)
+{
+    const QByteArray key =
+        QCryptographicHash::hash(QFile::encodeName(QFileInfo(settingsFile).absoluteFilePath()),
+                                 QCryptographicHash::Sha256)
+            .toHex()
+            .left(16);
+    return RuntimeFolder() + QStringLiteral("/skyvane-") + QString::fromLatin1(key);
+}
+
+QStringList HandOverArguments(const QStringList& arguments)
+{
+    QStringList handed;
+    for (const QString& argument : arguments)
+        handed.append(argument.startsWith(QLatin1Char('-')) ? argument : QFileInfo(argument).absoluteFilePath());
+    return handed;
+}
+
+HandOverResult HandToRunningCopy(const QString& socketPath, const QStringList& arguments, int timeoutMs)
+{
+    QLocalSocket socket;
+    const QDeadlineTimer deadline(timeoutMs);
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(static_cast<int>(deadline.remainingTime())))
+        return socket.error() == QLocalSocket::SocketTimeoutError ? HandOverResult::NoAnswer
+                                                                   : HandOverResult::NoCopy;
+    socket.write(Frame(arguments));
+    QByteArray answer;
+    while (!deadline.hasExpired() && socket.state() == QLocalSocket::ConnectedState) {
+        if (socket.bytesToWrite() > 0)
+            socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
+        if (socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            answer += socket.readAll();
+        if (answer.startsWith(kAnswer))
+            return HandOverResult::Handed;
+        if (answer.size() >= static_cast<int>(sizeof kAnswer - 1))
+            break;
+    }
+    return HandOverResult::NoAnswer;
+}
+
+InstanceServer::InstanceServer(Handler handler, QObject* parent) : QObject(parent), handler_(std::move(handler))
+{
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&server_, &QLocalServer::newConnection, this, &InstanceServer::OnConnection);
+}
+
+InstanceServer::~InstanceServer() = default;
+
+bool InstanceServer::Listen(const QString& socketPath)
+{
+    if (server_.listen(socketPath))
+        return true;
+    if (server_.serverError() != QAbstractSocket::AddressInUseError)
+        return false;
+    // The caller found nothing answering there: a copy that ended abruptly.
+    QLocalServer::removeServer(socketPath);
+    return server_.listen(socketPath);
+}
+
+QString InstanceServer::SocketPath() const { return server_.fullServerName(); }
+
+void InstanceServer::OnConnection()
+{
+    while (QLocalSocket* socket = server_.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
+            *buffer += socket->readAll();
+            if (buffer->size() > kMaxFrameBytes) {
+                socket->abort();
+                return;
+            }
+            QDataStream in(buffer.get(), QIODevice::ReadOnly);
+            in.setVersion(QDataStream::Qt_6_0);
+            quint32 magic = 0;
+            QStringList arguments;
+            in.startTransaction();
+            in >> magic;
+            // Whatever does not start as a hand-over is dropped at once.
+            if (buffer->size() >= static_cast<qsizetype>(sizeof magic) && magic != kMagic) {
+                socket->abort();
+                return;
+            }
+            in >> arguments;
+            if (!in.commitTransaction())
+                return; // not all there yet
+            // Answer first: opening a document may take a while.
+            socket->write(kAnswer);
+            socket->flush();
+            QTimer::singleShot(0, this, [this, arguments] {
+                if (handler_)
+                    handler_(arguments);
+            });
+        });
+    }
+}
+
+InstanceStart StartSingleInstance(const QString& settingsFile, const QString& userDataFolder,
+                                  const QStringList& arguments, InstanceServer::Handler handler, int timeoutMs)
+{
+    InstanceStart start;
+    const QString socketPath = InstanceSocketPath(settingsFile);
+    StartLock lock(socketPath);
+    start.result = HandToRunningCopy(socketPath, HandOverArguments(arguments), timeoutMs);
+    if (start.result == HandOverResult::NoCopy) {
+        start.server = std::make_unique<InstanceServer>(std::move(handler));
+        if (!start.server->Listen(socketPath))
+            start.server.reset();
+    } else if (start.result == HandOverResult::NoAnswer) {
+        start.privateFolders = UsePrivateCopies(settingsFile, userDataFolder);
+    }
+    return start;
+}

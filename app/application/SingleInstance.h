@@ -1,0 +1,81 @@
+#pragma once
+// One running copy per settings profile. A copy that starts while another
+// runs on the same profile hands its command line (documents made absolute)
+// to the running copy through a local socket of the profile and ends; the
+// running copy opens the documents and answers "OK". When the running copy
+// does not answer in time, the new copy starts anyway on private copies of
+// the settings and the user data, so that neither overwrites the other, and
+// says so.
+//
+// The socket lives in $XDG_RUNTIME_DIR (else a folder of the user's own under
+// the temporary folder), readable and writable by the user alone; its name is
+// derived from the settings file, so each profile has its own. A lock file
+// beside it makes "is one running? else listen" one step between copies.
+//
+// User-interface thread (the server's handler runs there).
+
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+// The socket of the profile whose settings live in `settingsFile`.
+QString InstanceSocketPath(const QString& settingsFile);
+
+// The arguments a second copy hands over: switches as given, the rest as
+// absolute paths (the running copy has another working folder).
+QStringList HandOverArguments(const QStringList& arguments);
+
+enum class HandOverResult {
+    Handed,   // the running copy took the arguments: end
+    NoCopy,   // nothing listens on the socket: run as the first copy
+    NoAnswer, // something listens but did not answer within the time
+};
+
+// Connects to the socket, sends the arguments and waits for the answer.
+HandOverResult HandToRunningCopy(const QString& socketPath, const QStringList& arguments, int timeoutMs);
+
+// The running copy's end of the socket.
+class InstanceServer final : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<void(const QStringList& arguments)>;
+    explicit InstanceServer(Handler handler, QObject* parent = nullptr);
+    ~InstanceServer() override;
+
+    // Listens on the socket, replacing one that nothing answers on (left by
+    // a copy that ended abruptly). False when it cannot.
+    bool Listen(const QString& socketPath);
+    QString SocketPath() const;
+
+private:
+    void OnConnection();
+
+    Handler handler_;
+    QLocalServer server_;
+};
+
+// What main does before the application object exists.
+struct InstanceStart {
+    HandOverResult result = HandOverResult::NoCopy;
+    // The first copy's server (null unless result is NoCopy and it listens).
+    std::unique_ptr<InstanceServer> server;
+    // The private settings and data of a copy whose first did not answer;
+    // removed when the object goes.
+    std::unique_ptr<QTemporaryDir> privateFolders;
+};
+
+// The hand-over answer wait of the program.
+inline constexpr int kHandOverTimeoutMs = 2000;
+
+// Hands the arguments to a running copy, or becomes the first copy (its
+// server calls `handler`), or, when the running copy does not answer,
+// points $XDG_CONFIG_HOME and $SKYVANE_DATA_HOME at private copies of the
+// settings file and the user data. Call before any settings are read.
+InstanceStart StartSingleInstance(const QString& settingsFile, const QString& userDataFolder,
+                                  const QStringList& arguments, InstanceServer::Handler handler,
+                                  int timeoutMs = kHandOverTimeoutMs);

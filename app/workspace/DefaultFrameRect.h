@@ -1,0 +1,28 @@
+#pragma once
+// Where a view frame opens when its document gives it no placement, and what
+// counts as a collapsed size that must never be kept. Without these a frame
+// took the size hint of a view that has no layout: a title bar alone.
+// Any thread (plain arithmetic).
+
+#include <QRect>
+#include <QSize>
+
+#include <optional>
+
+// The smallest window (frame) size kept or restored; anything smaller is a
+// collapsed frame and gets the default size instead.
+inline constexpr int kMinimumFrameWidth = 160;
+inline constexpr int kMinimumFrameHeight = 100;
+
+// True when a frame rectangle is too small to show its view.
+bool IsCollapsedFrameSize(QSize size);
+
+// The default size of a new frame in an area: three quarters of the area,
+// at least `minimum` and the collapsed-size floor, at most the area (unless
+// the minimum itself is larger).
+QSize DefaultFrameSize(QSize area, QSize minimum);
+
+// The rectangle of a new frame in an area (in the area's coordinates): the
+// default size, cascaded `step` pixels right and down from the last frame
+// made, back at the area's top left once it would leave the area.
+QRect DefaultFrameRect(QSize area, std::optional<QRect> last, int step, QSize minimum);

@@ -1,0 +1,85 @@
+// Where the program finds what it needs at run time: the build lays the
+// program folder out as an install does (program, helper, plug-ins, data,
+// help), and an installed prefix holds the same folder under lib/skyvane with
+// bin/skyvane linking to the program. The helper is found from either.
+
+#include "app/timesync/ChronolinkLauncher.h"
+#include "model/core/ProfileStore.h"
+#include "model/core/Paths.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The shipped rotor-control plug-ins.
+const std::set<std::string> kPlugins = {"MeosAntennaDriver.so", "OrbitalAntennaDriver.so",  "Rc2800PDriver.so",
+                                        "Rc2800PNewDriver.so",  "Rc2800PrkDriver.so",       "Rot2ProgDriver.so"};
+
+std::set<std::string> PluginsIn(const fs::path& folder)
+{
+    std::set<std::string> found;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder, ignored))
+        if (entry.path().extension() == ".so")
+            found.insert(entry.path().filename().string());
+    return found;
+}
+
+// What a program folder must hold, and the helper found from it.
+void ExpectProgramFolder(const fs::path& folder)
+{
+    SCOPED_TRACE(folder.string());
+    for (const char* file : {"skyvane", "chronolink"})
+        EXPECT_TRUE(IsExecutableFile((folder / file).string())) << file;
+    for (const char* file : {"Data/TimeSrvrs.xml", "SPICE/skyvane.bsp", "Images/skyvane_splash.gif",
+                             "Help/Contents.htm", "Help/ToolsTimeSynchronization.htm"})
+        EXPECT_TRUE(fs::is_regular_file(folder / file)) << file;
+    EXPECT_EQ(PluginsIn(folder / "plugins" / "rotor"), kPlugins);
+    for (const std::string& plugin : kPlugins) {
+        void* library = ::dlopen((folder / "plugins" / "rotor" / plugin).c_str(), RTLD_NOW | RTLD_LOCAL);
+        EXPECT_NE(library, nullptr) << plugin << ": " << ::dlerror();
+        if (library) {
+            EXPECT_NE(::dlsym(library, "DllRegisterServer"), nullptr) << plugin;
+            ::dlclose(library);
+        }
+    }
+    // An unregistered helper is the one beside the program.
+    SetProgramFolder(folder.string());
+    MemoryProfileStore profile;
+    EXPECT_EQ(ChronolinkServerPath(profile), (folder / "chronolink").string());
+    SetProgramFolder("");
+}
+
+TEST(ProgramLayout, TheBuildLaysOutTheProgramFolderAsAnInstallDoes)
+{
+    ExpectProgramFolder(fs::path(SKYVANE_PROGRAM).parent_path());
+}
+
+TEST(ProgramLayout, AnInstalledPrefixHoldsTheSameFolderAndLinksTheProgram)
+{
+    std::string pattern = (fs::temp_directory_path() / "skyvane-prefix-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path prefix(pattern);
+    const std::string command = std::string("'") + SKYVANE_CMAKE_COMMAND + "' --install '" + SKYVANE_BINARY_DIR +
+                                "' --prefix '" + prefix.string() + "' >'" + (prefix / "install.log").string() +
+                                "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ExpectProgramFolder(prefix / "lib" / "skyvane");
+    const fs::path link = prefix / "bin" / "skyvane";
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::canonical(link), fs::canonical(prefix / "lib" / "skyvane" / "skyvane"));
+    EXPECT_TRUE(fs::is_regular_file(prefix / "share" / "polkit-1" / "actions" / "com.corvane.skyvane.chronolink.policy"));
+    std::error_code ignored;
+    fs::remove_all(prefix, ignored);
+}
+
+} // namespace

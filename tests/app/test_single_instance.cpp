@@ -1,0 +1,190 @@
+// One running copy per profile: the hand-over of a second copy's command
+// line through the profile's local socket, a socket left by a copy that
+// ended abruptly, a running copy that does not answer (private copies of the
+// settings and data), and the real program handing a document to a running
+// copy and ending.
+
+#include "app/application/SingleInstance.h"
+#include "tests/app/event_pump.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using apptest::PumpUntil;
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QString& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        ::setenv(name, QFile::encodeName(value).constData(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// The hand-over from a thread of its own, while this thread serves events.
+HandOverResult HandOverWhilePumping(const QString& socket, const QStringList& arguments, int timeoutMs)
+{
+    auto result = std::async(std::launch::async, [&] { return HandToRunningCopy(socket, arguments, timeoutMs); });
+    PumpUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    return result.get();
+}
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(root_.isValid()); }
+    QString SettingsFile() const { return root_.filePath(QStringLiteral("config/Corvane Technology Limited/Skyvane.conf")); }
+
+    QTemporaryDir root_;
+    ScopedEnv runtime_{"XDG_RUNTIME_DIR", root_.path()};
+};
+
+TEST_F(SingleInstanceTest, EachProfileHasItsOwnSocketInTheRuntimeFolder)
+{
+    const QString socket = InstanceSocketPath(SettingsFile());
+    EXPECT_TRUE(socket.startsWith(root_.path() + QStringLiteral("/skyvane-"))) << socket.toStdString();
+    EXPECT_EQ(InstanceSocketPath(SettingsFile()), socket);
+    EXPECT_NE(InstanceSocketPath(root_.filePath(QStringLiteral("other/Skyvane.conf"))), socket);
+}
+
+TEST_F(SingleInstanceTest, SwitchesStayAndDocumentsBecomeAbsolute)
+{
+    const QString here = QDir::currentPath();
+    EXPECT_EQ(HandOverArguments({QStringLiteral("-nosplash"), QStringLiteral("work/leo.skv"),
+                                 QStringLiteral("/abs/geo.skv")}),
+              (QStringList{QStringLiteral("-nosplash"), here + QStringLiteral("/work/leo.skv"),
+                           QStringLiteral("/abs/geo.skv")}));
+}
+
+TEST_F(SingleInstanceTest, TheRunningCopyTakesTheArgumentsAndAnswers)
+{
+    const QString socket = InstanceSocketPath(SettingsFile());
+    EXPECT_EQ(HandToRunningCopy(socket, {}, 500), HandOverResult::NoCopy) << "nothing runs yet";
+
+    std::vector<QStringList> received;
+    InstanceServer server([&received](const QStringList& arguments) { received.push_back(arguments); });
+    ASSERT_TRUE(server.Listen(socket));
+    const QStringList arguments{QStringLiteral("-nosplash"), QStringLiteral("/tmp/a b\nc.skv")};
+    EXPECT_EQ(HandOverWhilePumping(socket, arguments, 5000), HandOverResult::Handed);
+    ASSERT_TRUE(PumpUntil([&] { return !received.empty(); }));
+    EXPECT_EQ(received, (std::vector<QStringList>{arguments}));
+
+    // Garbage on the socket is dropped without an answer or a call.
+    QLocalSocket stranger;
+    stranger.connectToServer(socket);
+    ASSERT_TRUE(stranger.waitForConnected(1000));
+    stranger.write(QByteArray(64, 'x'));
+    stranger.flush();
+    ASSERT_TRUE(PumpUntil([&] { return stranger.state() != QLocalSocket::ConnectedState; }));
+    EXPECT_EQ(received.size(), 1u);
+}
+
+TEST_F(SingleInstanceTest, ASocketLeftByACopyThatEndedIsReplaced)
+{
+    const QString socket = InstanceSocketPath(SettingsFile());
+    {
+        // A listener that goes without removing its socket file.
+        QLocalServer left;
+        left.setSocketOptions(QLocalServer::UserAccessOption);
+        ASSERT_TRUE(left.listen(socket));
+        left.close();
+        QFile(socket).open(QIODevice::WriteOnly); // the file stays behind
+    }
+    EXPECT_EQ(HandToRunningCopy(socket, {}, 500), HandOverResult::NoCopy);
+    InstanceServer server({});
+    EXPECT_TRUE(server.Listen(socket));
+}
+
+TEST_F(SingleInstanceTest, ARunningCopyThatDoesNotAnswerLeavesThisOneOnPrivateCopies)
+{
+    ScopedEnv config("XDG_CONFIG_HOME", root_.filePath(QStringLiteral("config")));
+    ScopedEnv data("SKYVANE_DATA_HOME", root_.filePath(QStringLiteral("data")));
+    QDir().mkpath(QFileInfo(SettingsFile()).absolutePath());
+    std::ofstream(SettingsFile().toStdString()) << "[APP_SETTINGS]\nTIME_ZONE=1\n";
+    QDir().mkpath(root_.filePath(QStringLiteral("data")));
+    std::ofstream(root_.filePath(QStringLiteral("data/Satellites.xml")).toStdString()) << "<Satellites/>";
+
+    // Accepts connections, never answers (this thread serves no events).
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(InstanceSocketPath(SettingsFile())));
+    const InstanceStart start = StartSingleInstance(SettingsFile(), root_.filePath(QStringLiteral("data")),
+                                                    {QStringLiteral("doc.skv")}, {}, 300);
+    EXPECT_EQ(start.result, HandOverResult::NoAnswer);
+    EXPECT_EQ(start.server, nullptr) << "the first copy keeps the socket";
+    ASSERT_NE(start.privateFolders, nullptr);
+    const QString privateConfig = QString::fromLocal8Bit(std::getenv("XDG_CONFIG_HOME"));
+    const QString privateData = QString::fromLocal8Bit(std::getenv("SKYVANE_DATA_HOME"));
+    EXPECT_TRUE(privateConfig.startsWith(start.privateFolders->path()));
+    EXPECT_TRUE(privateData.startsWith(start.privateFolders->path()));
+    QFile settings(privateConfig + QStringLiteral("/Corvane Technology Limited/Skyvane.conf"));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(settings.readAll().contains("TIME_ZONE=1"));
+    EXPECT_FALSE(settings.permissions().testAnyFlags(QFileDevice::ReadOther | QFileDevice::ReadGroup));
+    EXPECT_TRUE(QFileInfo(privateData + QStringLiteral("/Satellites.xml")).isFile());
+}
+
+// The program itself, started a second time on a profile whose copy runs
+// (here: this test's server), hands its document over and ends.
+TEST_F(SingleInstanceTest, TheProgramStartedASecondTimeHandsItsDocumentOverAndEnds)
+{
+    ScopedEnv config("XDG_CONFIG_HOME", root_.filePath(QStringLiteral("config")));
+    ScopedEnv platform("QT_QPA_PLATFORM", QStringLiteral("offscreen"));
+    std::vector<QStringList> received;
+    InstanceServer server([&received](const QStringList& arguments) { received.push_back(arguments); });
+    ASSERT_TRUE(server.Listen(InstanceSocketPath(SettingsFile())));
+
+    const std::string folder = root_.path().toStdString();
+    const char* argv[] = {SKYVANE_PROGRAM, "-nosplash", "leo.skv", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, SKYVANE_PROGRAM, &actions, nullptr, const_cast<char* const*>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = -1;
+    const bool ended = PumpUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "the second copy ends by itself";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(PumpUntil([&] { return !received.empty(); }));
+    EXPECT_EQ(received, (std::vector<QStringList>{{QStringLiteral("-nosplash"), root_.filePath(QStringLiteral("leo.skv"))}}));
+}
+
+} // namespace
