@@ -476,8 +476,8 @@ protected:
     virtual void SaveProperties(pugi::xml_node& /*properties*/) {}
     virtual void LoadProperties(const pugi::xml_node& /*properties*/) {}
     // TIMEOFFSET_UNITS and TIMEOFFSET_VALUE. A value that is not a finite
-    // number reads as 0, a unit outside 0-3 as seconds; a missing attribute
-    // keeps the member.
+    // number, or lies beyond kMaxViewTimeOffsetDays (ViewElement.h), reads as
+    // 0, a unit outside 0-3 as seconds; a missing attribute keeps the member.
     void SaveTimeOffset(pugi::xml_node& properties) const;
     void LoadTimeOffset(const pugi::xml_node& properties);
     // FONT_NAME, FONT_SIZE, FONT_BOLD, FONT_ITALIC of the edited font.

@@ -23,6 +23,15 @@ bool InRange(int value)
     return value > -kMaxCoordinate && value < kMaxCoordinate;
 }
 
+// Whether value, in unit (0 seconds, 1 minutes, 2 hours, 3 days), is a
+// finite offset within kMaxViewTimeOffsetDays.
+bool OffsetInRange(double value, int unit)
+{
+    constexpr double kUnitsPerDay[] = {86400.0, 1440.0, 24.0, 1.0};
+    const double perDay = unit >= 1 && unit <= 3 ? kUnitsPerDay[unit] : kUnitsPerDay[0];
+    return std::isfinite(value) && std::fabs(value) <= kMaxViewTimeOffsetDays * perDay;
+}
+
 } // namespace
 
 bool ViewElementNameIs(const pugi::xml_node& node, const char* name)
@@ -61,5 +70,5 @@ void ReadViewTimeOffset(const pugi::xml_node& properties, double& value, int& un
         unit = readUnit >= 0 && readUnit <= 3 ? readUnit : 0;
     double readValue = 0.0;
     if (GetAttributeDouble(properties, "TIMEOFFSET_VALUE", readValue))
-        value = std::isfinite(readValue) ? readValue : 0.0;
+        value = OffsetInRange(readValue, unit) ? readValue : 0.0;
 }

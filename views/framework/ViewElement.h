@@ -27,7 +27,15 @@ bool ViewElementNameIs(const pugi::xml_node& node, const char* name);
 // The attributes of a "ViewBase" element over what placement and name
 // hold; missing attributes keep them. A SHOWCMD outside 1-3 reads as 1.
 void ReadViewBaseAttributes(const pugi::xml_node& element, ViewElementPlacement& placement, std::string& name);
+// The largest time offset a document may hold, either way: one Gregorian
+// cycle of 400 years. Far beyond the +-10000 days a view date may move (so a
+// view offset set against the global one still reads back), while in every
+// unit the value keeps microsecond steps (the clock adds milliseconds) and
+// every date derived from it stays within what the date routines compute.
+inline constexpr double kMaxViewTimeOffsetDays = 146097.0;
+
 // TIMEOFFSET_UNITS and TIMEOFFSET_VALUE over value and unit (0-3); missing
 // attributes keep them, a unit outside 0-3 reads as 0 (seconds), a value
-// that is not a finite number as 0.
+// that is not a finite number, or is beyond kMaxViewTimeOffsetDays in the
+// unit read, as 0.
 void ReadViewTimeOffset(const pugi::xml_node& properties, double& value, int& unit);

@@ -30,8 +30,8 @@ TEST(Rc2800pLinkStress, PointingsAndReadsWhileLinesStreamAndThePortIsReopened)
     std::thread controller([&] {
         const Bytes a(lines.begin(), lines.end()), b(tail.begin(), tail.end());
         while (!stop.load()) {
-            pty.Write(a, 10ms);
-            pty.Write(b, 10ms);
+            pty.WriteWhole(a, stop);
+            pty.WriteWhole(b, stop);
             pty.ReadUntilQuiet(1ms);
         }
     });

@@ -32,8 +32,8 @@ TEST(Rc2800pNewLinkStress, MovesCalibrationsAndReadsWhileRepliesStreamAndThePort
         const std::string a = "A=12.5 S=1 M\rjunk\0E=3"s, b = "4.0 S=1 M\r"s;
         const Bytes first(a.begin(), a.end()), second(b.begin(), b.end());
         while (!stop.load()) {
-            pty.Write(first, 10ms);
-            pty.Write(second, 10ms);
+            pty.WriteWhole(first, stop);
+            pty.WriteWhole(second, stop);
             pty.ReadUntilQuiet(1ms);
         }
     });

@@ -34,7 +34,7 @@ TEST(Rc2800PrkLinkStress, ReadersQueriesPointingsAndReopeningsRace)
     auto unit = [&](PseudoTerminal& pty, const std::string& replies) {
         const Bytes bytes(replies.begin(), replies.end());
         while (!stop.load()) {
-            pty.Write(bytes, 10ms);
+            pty.WriteWhole(bytes, stop);
             pty.ReadUntilQuiet(1ms); // takes what the plug-in writes
         }
     };

@@ -154,6 +154,8 @@ TEST_F(Persistence, BadDocumentsOpenWithDefaults)
         "<SPICEBodyGroup><ID-1/></SPICEBodyGroup><Unknown A=\"1\"/></ViewBase>"
         "<Properties TIMEOFFSET_UNITS=\"99999999999999\" TIMEOFFSET_VALUE=\"1e400\"/><Other/></ViewCounting></V>",
         "<V><ViewCounting>text<!-- c --><ViewBase/><ViewBase NAME=\"second\"/></ViewCounting></V>",
+        "<V><ViewCounting><Properties TIMEOFFSET_UNITS=\"0\" TIMEOFFSET_VALUE=\"1e300\"/></ViewCounting></V>",
+        "<V><ViewCounting><Properties TIMEOFFSET_UNITS=\"3\" TIMEOFFSET_VALUE=\"-1.7e308\"/></ViewCounting></V>",
     };
     for (const char* text : documents) {
         auto view = Load(text);
@@ -170,9 +172,35 @@ TEST_F(Persistence, BadDocumentsOpenWithDefaults)
         pugi::xml_document again;
         EXPECT_TRUE(LoadXmlText(Save(*view), again)) << text;
     }
-    auto nan = Load("<V><ViewCounting><Properties TIMEOFFSET_UNITS=\"9\" TIMEOFFSET_VALUE=\"NaN\"/></ViewCounting></V>");
-    EXPECT_EQ(nan->TimeOffset(), 0.0);
-    EXPECT_EQ(nan->TimeOffsetUnits(), ViewOffsetUnit::Seconds);
+    // Offsets that are no number, or beyond 400 years (146097 days) in their
+    // unit, read as 0; those up to the bound are kept.
+    struct Offset {
+        const char* units;
+        const char* value;
+        double expected;
+        ViewOffsetUnit unit;
+    };
+    const Offset offsets[] = {
+        {"9", "NaN", 0.0, ViewOffsetUnit::Seconds},
+        {"0", "1e300", 0.0, ViewOffsetUnit::Seconds},
+        {"0", "-12622780801", 0.0, ViewOffsetUnit::Seconds},
+        {"0", "12622780800", 12622780800.0, ViewOffsetUnit::Seconds},
+        {"1", "210379681", 0.0, ViewOffsetUnit::Minutes},
+        {"1", "-210379680", -210379680.0, ViewOffsetUnit::Minutes},
+        {"2", "3506328.5", 0.0, ViewOffsetUnit::Hours},
+        {"2", "3506328", 3506328.0, ViewOffsetUnit::Hours},
+        {"3", "146097.001", 0.0, ViewOffsetUnit::Days},
+        {"3", "-1e20", 0.0, ViewOffsetUnit::Days},
+        {"3", "-146097", -146097.0, ViewOffsetUnit::Days},
+        {"-1", "1e9", 1e9, ViewOffsetUnit::Seconds}, // a bad unit reads as seconds, bounded as such
+    };
+    for (const Offset& o : offsets) {
+        const std::string text = std::string("<V><ViewCounting><Properties TIMEOFFSET_UNITS=\"") + o.units +
+                                 "\" TIMEOFFSET_VALUE=\"" + o.value + "\"/></ViewCounting></V>";
+        auto view = Load(text);
+        EXPECT_EQ(view->TimeOffset(), o.expected) << text;
+        EXPECT_EQ(view->TimeOffsetUnits(), o.unit) << text;
+    }
 }
 
 } // namespace

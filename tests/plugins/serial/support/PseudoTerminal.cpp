@@ -104,22 +104,40 @@ Bytes PseudoTerminal::ReadUntilQuiet(std::chrono::milliseconds quiet)
 
 bool PseudoTerminal::Write(const Bytes& bytes, std::chrono::milliseconds limit)
 {
-    const Clock::time_point deadline = Clock::now() + limit;
+    bool failed = false;
+    return WriteFrom(bytes, 0, limit, failed) == bytes.size();
+}
+
+bool PseudoTerminal::WriteWhole(const Bytes& bytes, const std::atomic<bool>& stop)
+{
+    using namespace std::chrono_literals;
     std::size_t done = 0;
+    bool failed = false;
+    while (done < bytes.size() && !failed && !stop.load())
+        done = WriteFrom(bytes, done, 10ms, failed); // short rounds, so stop is seen
+    return done == bytes.size();
+}
+
+std::size_t PseudoTerminal::WriteFrom(const Bytes& bytes, std::size_t done, std::chrono::milliseconds limit,
+                                      bool& failed)
+{
+    const Clock::time_point deadline = Clock::now() + limit;
     while (done < bytes.size()) {
         if (Clock::now() >= deadline)
-            return false;
+            return done;
         const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             continue;
         }
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
-            return false;
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            failed = true;
+            return done;
+        }
         pollfd fd{master_, POLLOUT, 0};
         poll(&fd, 1, 10);
     }
-    return true;
+    return done;
 }
 
 void PseudoTerminal::CloseMaster()

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -41,6 +42,13 @@ public:
     Bytes ReadUntilQuiet(std::chrono::milliseconds quiet);
     // False when the device side has not taken them all within `limit`.
     bool Write(const Bytes& bytes, std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // A far end that never abandons a message halfway, as a controller
+    // streaming replies: goes on writing until the device side has taken all
+    // of `bytes`, however long it stalls (nobody reading, a reopening), and
+    // gives up only once `stop` is set or the device fails. A Write whose
+    // limit passes mid-message would splice the next message onto the cut
+    // one, which no real controller sends.
+    bool WriteWhole(const Bytes& bytes, const std::atomic<bool>& stop);
 
     // The far end goes away: the device side sees a hang-up.
     void CloseMaster();
@@ -51,6 +59,10 @@ public:
     LineSettings Line() const;
 
 private:
+    // Writes from bytes[done] on until all are taken, `limit` passes or the
+    // device fails (`failed`); the new count taken.
+    std::size_t WriteFrom(const Bytes& bytes, std::size_t done, std::chrono::milliseconds limit, bool& failed);
+
     int master_ = -1;
     int slave_ = -1;
     std::string slavePath_;

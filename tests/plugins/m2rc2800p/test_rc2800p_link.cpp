@@ -1,0 +1,59 @@
+// The RC2800P (older protocol) connection on a pseudo-terminal playing the
+// controller: a reopening starts from an empty line, so half a line received
+// before it never joins what arrives after.
+#include "PseudoTerminal.h"
+
+#include "plugins/common/RotorControl.h"
+#include "plugins/m2rc2800p/Rc2800pLink.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// Polls the position until the elevation reads `elevation` (up to 10 s);
+// the azimuth then read goes to `azimuth`.
+bool WaitForElevation(Rc2800pLink& link, double elevation, double& azimuth)
+{
+    for (int i = 0; i < 10000; ++i) {
+        double el = kRotorNoValue;
+        if (SUCCEEDED(link.GetPosition(&azimuth, &el)) && el == elevation)
+            return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+TEST(Rc2800pLink, AReopeningDropsTheHalfLineReceivedBeforeIt)
+{
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Valid());
+    Rc2800pLink link;
+    SerialFailure failure;
+    ASSERT_TRUE(link.OpenPort({5, pty.SlavePath()}, failure)) << failure.text;
+
+    // One write, so the reader holds "A=1" once the elevation is in.
+    ASSERT_TRUE(pty.Write(Text("E=5\rA=1")));
+    double azimuth = 0;
+    ASSERT_TRUE(WaitForElevation(link, 5, azimuth));
+    EXPECT_EQ(azimuth, kRotorNoValue);
+
+    ASSERT_TRUE(link.OpenPort({5, pty.SlavePath()}, failure)) << failure.text;
+    ASSERT_TRUE(pty.Write(Text("2.5\rE=8\r")));
+    ASSERT_TRUE(WaitForElevation(link, 8, azimuth));
+    EXPECT_EQ(azimuth, kRotorNoValue) << "the line from before the reopening was completed";
+
+    // The stream goes on normally after the cut.
+    ASSERT_TRUE(pty.Write(Text("A=12.5 E=34\r")));
+    ASSERT_TRUE(WaitForElevation(link, 34, azimuth));
+    EXPECT_EQ(azimuth, 12.5);
+}
+
+} // namespace
