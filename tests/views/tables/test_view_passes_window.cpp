@@ -8,6 +8,7 @@
 #include "model/core/Xml.h"
 #include "views/framework/FontSettings.h"
 #include "views/tables/HeaderIntervalsPages.h"
+#include "views/framework/TextualTable.h"
 #include "views/tables/ViewPasses.h"
 
 #include <QCheckBox>
@@ -193,6 +194,29 @@ TEST_F(PassesView, CsvHasOneSectionPerObserverInTheOrderAndColumnsShown)
     for (int r = 0; r < 6; ++r) {
         const std::string name = Cell(*view, r, kPassColumnName).toStdString();
         EXPECT_NE(lines[12 + r].find("," + name + ","), std::string::npos) << lines[12 + r];
+    }
+}
+
+// The file is written row by row as the rows are formatted; its text is
+// exactly that of the whole printable table.
+TEST_F(PassesView, CsvIsThePrintableTableWrittenRowByRow)
+{
+    ViewPasses* view = Make<ViewPasses>(kEpoch);
+    view->SetPassCount(4);
+    AddObserver(*view, 1, "Zurich, CH", kZurich);
+    AddObserver(*view, 2, "Quito", kQuito);
+    AddSatellite(*view, "ISS-LIKE");
+    AddSatellite(*view, "MOLNIYA-LIKE");
+    ASSERT_TRUE(Settle(*view));
+    for (int column : {kPassColumnAos, kPassColumnMaxElevation}) {
+        view->OnColumnClick(column);
+        TextualTable table;
+        ASSERT_TRUE(view->BuildPrintableTable(view->TakePrintSnapshot(), table));
+        QTemporaryDir folder;
+        const QString path = folder.filePath("passes.csv");
+        ASSERT_TRUE(view->StartSaveTableCsv(path));
+        view->WaitForTableJob();
+        EXPECT_EQ(ReadAll(path), TextualTableCsv(table)) << "sorted by column " << column;
     }
 }
 
