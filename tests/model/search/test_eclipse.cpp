@@ -28,6 +28,18 @@ std::shared_ptr<SunEphemeris> FixedSun(double x, double y, double z)
     return std::make_shared<SunEphemeris>(SunEphemeris::Fixed(p));
 }
 
+// A Sun on a circle of 1 au a year round, in the ecliptic's tilt.
+SunEphemeris::Source YearlySun()
+{
+    return [](double jd, double out[3]) {
+        const double a = 2.0 * kepler::kPi * (jd - 2451545.0) / 365.25;
+        out[0] = kAuKm * std::cos(a);
+        out[1] = kAuKm * std::sin(a) * 0.917;
+        out[2] = kAuKm * std::sin(a) * 0.398;
+        return true;
+    };
+}
+
 // --- The shadow test ------------------------------------------------------------
 
 struct StateCase {
@@ -194,13 +206,7 @@ TEST(EclipseClosedForm, EdgesDoNotDependOnWhereTheSearchBegan)
     o.raanRad = 1.0;
     o.epoch = 2461041.5;
     auto sat = KeplerSatellite::Make(11, o);
-    SunEphemeris sun([](double jd, double out[3]) {
-        const double a = 2.0 * kepler::kPi * (jd - 2451545.0) / 365.25;
-        out[0] = kAuKm * std::cos(a);
-        out[1] = kAuKm * std::sin(a) * 0.917;
-        out[2] = kAuKm * std::sin(a) * 0.398;
-        return true;
-    });
+    SunEphemeris sun(YearlySun());
     EclipseInformation first;
     ASSERT_TRUE(FindEclipse(*sat, sun, o.epoch, o.epoch + 1.0, first));
     ASSERT_GT(first.umbraStart, 0.0);
@@ -272,13 +278,7 @@ TEST(EclipseClosedForm, SkippingSamplesChangesNothing)
         double a, e, inclinationDeg;
     } const cases[] = {{6778.0, 0.0, 51.6}, {7500.0, 0.1, 63.0}, {12000.0, 0.4, 20.0}, {24000.0, 0.7, 7.0},
                        {42164.0, 0.0, 0.1}};
-    SunEphemeris sun([](double jd, double out[3]) {
-        const double a = 2.0 * kepler::kPi * (jd - 2451545.0) / 365.25;
-        out[0] = kAuKm * std::cos(a);
-        out[1] = kAuKm * std::sin(a) * 0.917;
-        out[2] = kAuKm * std::sin(a) * 0.398;
-        return true;
-    });
+    SunEphemeris sun(YearlySun());
     for (const Case& c : cases) {
         Orbit o;
         o.semiMajorAxisKm = c.a;

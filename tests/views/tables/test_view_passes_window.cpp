@@ -29,7 +29,21 @@ namespace {
 const GeodeticPosition kZurich = Position(8.5, 47.4, 500.0);
 const GeodeticPosition kQuito = Position(-78.5, -0.2, 2800.0);
 
-class PassesView : public ViewTest {};
+class PassesView : public ViewTest {
+protected:
+    // Two observers ("Zurich, CH" and "Quito") and two satellites, settled.
+    ViewPasses* TwoObserversTwoSatellites(int passCount)
+    {
+        ViewPasses* view = Make<ViewPasses>(kEpoch);
+        view->SetPassCount(passCount);
+        AddObserver(*view, 1, "Zurich, CH", kZurich);
+        AddObserver(*view, 2, "Quito", kQuito);
+        AddSatellite(*view, "ISS-LIKE");
+        AddSatellite(*view, "MOLNIYA-LIKE");
+        EXPECT_TRUE(Settle(*view));
+        return view;
+    }
+};
 
 std::string ReadAll(const QString& path)
 {
@@ -158,13 +172,8 @@ TEST_F(PassesView, TheDocumentElementKeepsCountHeaderKindAndColumns)
 
 TEST_F(PassesView, CsvHasOneSectionPerObserverInTheOrderAndColumnsShown)
 {
-    ViewPasses* view = Make<ViewPasses>(kEpoch);
-    view->SetPassCount(3);
-    AddObserver(*view, 1, "Zurich, CH", kZurich);
-    AddObserver(*view, 2, "Quito", kQuito);
-    AddSatellite(*view, "ISS-LIKE");
-    AddSatellite(*view, "MOLNIYA-LIKE");
-    ASSERT_TRUE(Settle(*view));
+    ViewPasses* view = TwoObserversTwoSatellites(3);
+    ASSERT_FALSE(HasFailure());
     view->OnColumnClick(kPassColumnLos);
     if (view->SortReverse())
         view->OnColumnClick(kPassColumnLos);
@@ -201,13 +210,8 @@ TEST_F(PassesView, CsvHasOneSectionPerObserverInTheOrderAndColumnsShown)
 // exactly that of the whole printable table.
 TEST_F(PassesView, CsvIsThePrintableTableWrittenRowByRow)
 {
-    ViewPasses* view = Make<ViewPasses>(kEpoch);
-    view->SetPassCount(4);
-    AddObserver(*view, 1, "Zurich, CH", kZurich);
-    AddObserver(*view, 2, "Quito", kQuito);
-    AddSatellite(*view, "ISS-LIKE");
-    AddSatellite(*view, "MOLNIYA-LIKE");
-    ASSERT_TRUE(Settle(*view));
+    ViewPasses* view = TwoObserversTwoSatellites(4);
+    ASSERT_FALSE(HasFailure());
     for (int column : {kPassColumnAos, kPassColumnMaxElevation}) {
         view->OnColumnClick(column);
         TextualTable table;
