@@ -277,12 +277,12 @@ bool InShadow(int state)
 
 enum class Transition { Found, NotFound, Failed };
 
-// Edges are placed on a grid of whole milliseconds of the Julian date, fixed
+// Edges are placed on a grid of hundredths of a second of UTC, fixed
 // in time rather than counted from where a search began: two searches of the
 // same eclipse from different starts (the eclipses table and the eclipses
 // summary keep separate caches) then give the same edge to the bit, and so
 // the same shown second.
-constexpr double kEdgeGridPerDay = 86400000.0;
+constexpr double kEdgeGridPerDay = 8640000.0;
 
 double EdgeGridTime(int64_t index)
 {
@@ -295,27 +295,20 @@ int64_t EdgeGridIndex(double julianDate)
 }
 
 // The grid point next to the one change of a condition between holds (where
-// it holds) and fails (where it does not, at most a fine step away), on the
-// side where it holds. Grid points are tested rather than the given times, so
-// the answer depends on the edge alone. A sample whose state cannot be
-// computed counts as not holding, as in the coarse and fine scans.
+// it holds) and fails (where it does not, a fine step away), on the side
+// where it holds. The bracket is widened to grid points just outside the
+// two times, where the condition is known without a sample (it changes once
+// in there); the bisection then meets the same grid point whatever the two
+// times were, so the answer depends on the edge alone. A sample whose state
+// cannot be computed counts as not holding, as in the coarse and fine scans.
 template <typename Holds>
 double RefineEdge(double holds, double fails, Holds&& condition)
 {
-    const int64_t toward = fails > holds ? 1 : -1;
-    int64_t in = EdgeGridIndex(holds);
-    // The nearest grid point may sit across the edge; a few steps back find
-    // one that holds (the given time itself does).
-    for (int k = 0; k < 4 && !condition(EdgeGridTime(in)); ++k)
-        in -= toward;
-    if (!condition(EdgeGridTime(in)))
-        return holds;
-    int64_t out = EdgeGridIndex(fails);
-    for (int k = 0; k < 4 && condition(EdgeGridTime(out)); ++k)
-        out += toward;
-    if (condition(EdgeGridTime(out)))
-        return EdgeGridTime(in);
-    while ((out - in) * toward > 1) {
+    const bool later = fails > holds;
+    const double h = holds * kEdgeGridPerDay, f = fails * kEdgeGridPerDay;
+    int64_t in = static_cast<int64_t>(later ? std::floor(h) : std::ceil(h));
+    int64_t out = static_cast<int64_t>(later ? std::ceil(f) : std::floor(f));
+    while (later ? out - in > 1 : in - out > 1) {
         const int64_t mid = in + (out - in) / 2;
         if (condition(EdgeGridTime(mid)))
             in = mid;
@@ -361,7 +354,7 @@ Transition FindTransition(TrackableObject& object, SunCursor& sun, double rateBo
                 else
                     hi = mid;
             }
-            // Between the two fine samples, to the millisecond grid.
+            // Between the two fine samples, to the edge grid.
             const auto holds = [&](double time) {
                 const StateSample f = StateAt(object, sun, time);
                 return f.state != kEclipseStateNone && InShadow(f.state) == wantShadow;

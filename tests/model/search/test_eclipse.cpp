@@ -197,7 +197,7 @@ TEST(EclipseClosedForm, OrbitWithoutShadowFailsWithinTheLimit)
 
 // Searches of one eclipse from different starts (before it, a few seconds
 // later, from inside it, through the span and the count caches) give the
-// same edges to the bit, on the millisecond grid, and the same shown seconds.
+// same edges to the bit, on the grid of hundredths of a second.
 TEST(EclipseClosedForm, EdgesDoNotDependOnWhereTheSearchBegan)
 {
     Orbit o;
@@ -223,22 +223,23 @@ TEST(EclipseClosedForm, EdgesDoNotDependOnWhereTheSearchBegan)
         EXPECT_EQ(e.umbraEnd, first.umbraEnd);
     }
     for (double edge : {first.entry, first.exit, first.umbraStart, first.umbraEnd}) {
-        const double ms = edge * 86400000.0;
-        EXPECT_NEAR(ms, std::round(ms), 0.1) << "on the millisecond grid (a Julian date holds tens of microseconds)";
+        const double hundredths = edge * 8640000.0;
+        EXPECT_NEAR(hundredths, std::round(hundredths), 0.01)
+            << "on the grid of hundredths of a second (a Julian date holds tens of microseconds)";
     }
-    // The edges are the instants themselves: a millisecond before the entry
+    // The edges are the instants themselves: a grid step before the entry
     // is sunlit, the entry is in shadow, the exit is sunlit again.
     SunTrack track;
     ASSERT_TRUE(sun.GetTrack(first.entry - 0.01, first.exit + 0.01, track));
-    const double ms = 1.0 / 86400000.0;
-    EXPECT_EQ(EclipseStateAt(*sat, track, first.entry - ms), kEclipseStateSunlit);
+    const double step = 1.0 / 8640000.0;
+    EXPECT_EQ(EclipseStateAt(*sat, track, first.entry - step), kEclipseStateSunlit);
     EXPECT_NE(EclipseStateAt(*sat, track, first.entry), kEclipseStateSunlit);
-    EXPECT_NE(EclipseStateAt(*sat, track, first.exit - ms), kEclipseStateSunlit);
+    EXPECT_NE(EclipseStateAt(*sat, track, first.exit - step), kEclipseStateSunlit);
     EXPECT_EQ(EclipseStateAt(*sat, track, first.exit), kEclipseStateSunlit);
     EXPECT_EQ(EclipseStateAt(*sat, track, first.umbraStart), kEclipseStateUmbra);
-    EXPECT_NE(EclipseStateAt(*sat, track, first.umbraStart - ms), kEclipseStateUmbra);
+    EXPECT_NE(EclipseStateAt(*sat, track, first.umbraStart - step), kEclipseStateUmbra);
     EXPECT_EQ(EclipseStateAt(*sat, track, first.umbraEnd), kEclipseStateUmbra);
-    EXPECT_NE(EclipseStateAt(*sat, track, first.umbraEnd + ms), kEclipseStateUmbra);
+    EXPECT_NE(EclipseStateAt(*sat, track, first.umbraEnd + step), kEclipseStateUmbra);
 
     // The span cache and the count cache from different times.
     EclipsesInfoList span, count;
