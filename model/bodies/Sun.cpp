@@ -5,6 +5,7 @@
 #include "model/bodies/SpiceLock.h"
 #include "platform/spice/spice.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -12,9 +13,11 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kSecondsPerDay = 86400.0;
 constexpr double kHalfDaySeconds = 43200.0;
-// Each noon iteration lands within a second; more than a few means the local
-// solar time is not behaving and the last time is kept.
+// Each noon iteration cuts the distance to noon by a factor of thousands;
+// more than a few means the local solar time is not behaving and the last
+// time is kept.
 constexpr int kMaxNoonIterations = 50;
+constexpr double kNoonToleranceSeconds = 1e-4;
 // The rise search halves its step at each change of direction; from 3600 s to
 // 0.1 s takes 16 halvings and a few hundred moves at most.
 constexpr int kMaxRiseMoves = 10000;
@@ -46,7 +49,7 @@ bool SPICEBodySun::GetAngularRadius(double et, const GeodeticPosition& site, dou
     return true;
 }
 
-bool SPICEBodySun::GetLocalSolarSeconds(double et, double longitude, int& seconds)
+bool SPICEBodySun::GetLocalSolarTime(double et, double longitude, double& seconds)
 {
     SpiceLockGuard lock;
     double sun[3], lightTime = 0.0, m[3][3];
@@ -61,12 +64,18 @@ bool SPICEBodySun::GetLocalSolarSeconds(double et, double longitude, int& second
         return false;
     if (angle < 0)
         angle += 2.0 * kPi;
-    long s = static_cast<long>(std::floor(angle / (2.0 * kPi) * kSecondsPerDay));
-    if (s >= 86400)
-        s -= 86400;
-    if (s < 0)
-        s = 0;
-    seconds = static_cast<int>(s);
+    seconds = std::clamp(angle / (2.0 * kPi) * kSecondsPerDay, 0.0, kSecondsPerDay);
+    if (seconds >= kSecondsPerDay)
+        seconds = 0.0;
+    return true;
+}
+
+bool SPICEBodySun::GetLocalSolarSeconds(double et, double longitude, int& seconds)
+{
+    double exact = 0.0;
+    if (!GetLocalSolarTime(et, longitude, exact))
+        return false;
+    seconds = std::clamp(static_cast<int>(std::floor(exact)), 0, 86399);
     return true;
 }
 
@@ -116,15 +125,18 @@ bool SPICEBodySun::ComputeRiseTransitSet(double julianDate, SunLookAngleSeries& 
     if (!SpiceJulianDateToEt(julianDate, et))
         return fail();
 
-    // Local solar noon of the local solar day that holds the time.
+    // Local solar noon of the local solar day that holds the time: local
+    // solar time runs at about one second a second, so each step lands close
+    // to noon and a few more bring it within a millisecond.
     double noon = et;
     for (int i = 0; i < kMaxNoonIterations; ++i) {
-        int s = 0;
-        if (!GetLocalSolarSeconds(noon, site.GetLongitude(), s))
+        double s = 0.0;
+        if (!GetLocalSolarTime(noon, site.GetLongitude(), s))
             return fail();
-        if (s == 43200)
+        const double change = kHalfDaySeconds - s;
+        noon += change;
+        if (std::fabs(change) < kNoonToleranceSeconds)
             break;
-        noon += kHalfDaySeconds - s;
     }
     if (!SpiceEtToJulianDate(noon, transitJulianDate))
         return fail();

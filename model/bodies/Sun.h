@@ -43,8 +43,8 @@ public:
     // (UTC), at the site's longitude and latitude. The Sun counts as up while
     // the elevation (with refraction when asked) is at or above minus its
     // angular radius: the upper limb on the horizon.
-    //  - transit: local solar noon (the site's local solar time 12:00:00 to
-    //    the whole second, at most 1 s after the meridian crossing) and the
+    //  - transit: local solar noon (the site's local solar time 12:00:00,
+    //    to a fraction of a millisecond: the meridian crossing) and the
     //    elevation there;
     //  - noon elevation at or below the threshold: neverRises, result false;
     //  - elevation at solar midnight (noon + 12 h) not below it: neverSets,
@@ -65,10 +65,12 @@ public:
     // of the search come from the series, as the forms above take them.
     bool ComputeRiseTransitSet(double julianDate, SunLookAngleSeries& series, SunRiseTransitSet& result);
 
-    // The site's local solar time at an ephemeris time, whole seconds after
-    // local midnight (0..86399): 12 h plus the site's longitude less the
-    // Sun's apparent Earth-fixed longitude. Under SpiceLock; false leaves the
-    // SPICE failure pending.
+    // The site's local solar time at an ephemeris time, seconds after local
+    // midnight in [0, 86400) with the fraction: 12 h plus the site's
+    // longitude less the Sun's apparent Earth-fixed longitude. Under
+    // SpiceLock; false leaves the SPICE failure pending.
+    bool GetLocalSolarTime(double et, double longitude, double& seconds);
+    // The same in whole seconds (0..86399), the fraction dropped.
     bool GetLocalSolarSeconds(double et, double longitude, int& seconds);
 
 protected:

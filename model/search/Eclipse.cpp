@@ -277,6 +277,47 @@ bool InShadow(int state)
 
 enum class Transition { Found, NotFound, Failed };
 
+// Edges are placed on a grid of hundredths of a second of UTC, fixed
+// in time rather than counted from where a search began: two searches of the
+// same eclipse from different starts (the eclipses table and the eclipses
+// summary keep separate caches) then give the same edge to the bit, and so
+// the same shown second.
+constexpr double kEdgeGridPerDay = 8640000.0;
+
+double EdgeGridTime(int64_t index)
+{
+    return static_cast<double>(index) / kEdgeGridPerDay;
+}
+
+int64_t EdgeGridIndex(double julianDate)
+{
+    return static_cast<int64_t>(std::llround(julianDate * kEdgeGridPerDay));
+}
+
+// The grid point next to the one change of a condition between holds (where
+// it holds) and fails (where it does not, a fine step away), on the side
+// where it holds. The bracket is widened to grid points just outside the
+// two times, where the condition is known without a sample (it changes once
+// in there); the bisection then meets the same grid point whatever the two
+// times were, so the answer depends on the edge alone. A sample whose state
+// cannot be computed counts as not holding, as in the coarse and fine scans.
+template <typename Holds>
+double RefineEdge(double holds, double fails, Holds&& condition)
+{
+    const bool later = fails > holds;
+    const double h = holds * kEdgeGridPerDay, f = fails * kEdgeGridPerDay;
+    int64_t in = static_cast<int64_t>(later ? std::floor(h) : std::ceil(h));
+    int64_t out = static_cast<int64_t>(later ? std::ceil(f) : std::floor(f));
+    while (later ? out - in > 1 : in - out > 1) {
+        const int64_t mid = in + (out - in) / 2;
+        if (condition(EdgeGridTime(mid)))
+            in = mid;
+        else
+            out = mid;
+    }
+    return EdgeGridTime(in);
+}
+
 // From t0 towards limit in coarse steps until the shadow condition (in shadow
 // when wantShadow, else sunlit) holds; then back towards t0 in fine steps
 // while it still holds. The result is the last time it held. Samples on the
@@ -313,7 +354,12 @@ Transition FindTransition(TrackableObject& object, SunCursor& sun, double rateBo
                 else
                     hi = mid;
             }
-            result = fine(lo);
+            // Between the two fine samples, to the edge grid.
+            const auto holds = [&](double time) {
+                const StateSample f = StateAt(object, sun, time);
+                return f.state != kEclipseStateNone && InShadow(f.state) == wantShadow;
+            };
+            result = RefineEdge(fine(lo), fine(hi), holds);
             return Transition::Found;
         }
         if (rateBound > 0.0) {
@@ -380,15 +426,19 @@ bool FindEclipse(TrackableObject& object, SunEphemeris& ephemeris, double start,
         if (FindTransition(object, sun, rate, start, start - kEclipseMaximumLengthDays, false, false, e.entry) !=
             Transition::Found)
             return false;
+        // The last sunlit grid point; the entry is the first one in shadow,
+        // as a forward search gives it.
+        e.entry = EdgeGridTime(EdgeGridIndex(e.entry) + 1);
     }
     e.valid = true;
     double umbraStart = -1.0, umbraEnd = -1.0;
+    const auto inUmbra = [&](double time) { return StateAt(object, sun, time).state == kEclipseStateUmbra; };
     for (int64_t j = 0; j < 1000000; ++j) {
         const double t = e.entry + static_cast<double>(j) * kEclipseFineStepDays;
         if (!(t <= e.exit))
             break;
-        if (StateAt(object, sun, t).state == kEclipseStateUmbra) {
-            umbraStart = t;
+        if (inUmbra(t)) {
+            umbraStart = j > 0 ? RefineEdge(t, t - kEclipseFineStepDays, inUmbra) : t;
             break;
         }
     }
@@ -397,8 +447,8 @@ bool FindEclipse(TrackableObject& object, SunEphemeris& ephemeris, double start,
             const double t = e.exit - static_cast<double>(j) * kEclipseFineStepDays;
             if (!(t >= e.entry))
                 break;
-            if (StateAt(object, sun, t).state == kEclipseStateUmbra) {
-                umbraEnd = t;
+            if (inUmbra(t)) {
+                umbraEnd = j > 0 ? RefineEdge(t, t + kEclipseFineStepDays, inUmbra) : t;
                 break;
             }
         }

@@ -139,11 +139,13 @@ struct EclipsesInfoList {
 };
 
 // The eclipse in progress at start, or the next one whose entry is no later
-// than limit. Entry: the first in-shadow sample (forward search) or the last
-// sunlit one (when start is already in shadow); exit: the first sunlit
-// sample after the shadow; both to the fine step. The umbral part is scanned
-// at the fine step from either end. False when the state cannot be computed
-// or no transition is found within its window.
+// than limit. Entry: the first in-shadow instant; exit: the first sunlit one
+// after the shadow; umbra start and end: the first and last umbral instants.
+// Each is found to the fine step and then placed on a fixed grid of
+// hundredths of a second (UTC), so that searches from different starts
+// give the same edges exactly. The umbral part is scanned at the fine step
+// from either end. False when the state cannot be computed or no transition
+// is found within its window.
 bool FindEclipse(TrackableObject& object, SunEphemeris& sun, double start, double limit, EclipseInformation& e);
 // With the process-wide ephemeris; false without one.
 bool FindEclipse(TrackableObject& object, double start, double limit, EclipseInformation& e);

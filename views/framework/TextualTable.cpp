@@ -242,28 +242,67 @@ std::string CsvField(std::string_view text)
     return quoted;
 }
 
+namespace {
+
+// A section's start and rows into a CSV text or file.
+template <typename Csv>
+void WriteSectionCsv(Csv& csv, const TextualTableSection& section)
+{
+    const uint32_t columns = section.GetColumnCount();
+    std::vector<std::string> headings;
+    headings.reserve(columns);
+    for (uint32_t c = 0; c < columns; ++c)
+        headings.push_back(section.GetHeading(c));
+    csv.Section(section.GetTitle(), headings);
+    for (uint32_t r = 0; r < section.GetRowCount(); ++r) {
+        for (uint32_t c = 0; c < columns; ++c)
+            csv.Field(section.GetCell(r, c));
+        csv.EndLine();
+    }
+}
+
+} // namespace
+
+void TextualCsvText::Field(std::string_view text)
+{
+    if (lineStarted_)
+        text_ += ',';
+    lineStarted_ = true;
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
+        text_ += text;
+    else
+        text_ += CsvField(text);
+}
+
+void TextualCsvText::EndLine()
+{
+    text_ += "\r\n";
+    lineStarted_ = false;
+}
+
+void TextualCsvText::Section(std::string_view title, const std::vector<std::string>& headings)
+{
+    if (!title.empty()) {
+        Field(title);
+        EndLine();
+        EndLine();
+    }
+    for (const std::string& heading : headings)
+        Field(heading);
+    EndLine();
+}
+
+void TextualCsvText::Section(const TextualTableSection& section)
+{
+    WriteSectionCsv(*this, section);
+}
+
 std::string TextualTableCsv(const TextualTable& table)
 {
-    std::string out;
-    auto line = [&](auto&& field, uint32_t count) {
-        for (uint32_t c = 0; c < count; ++c) {
-            if (c > 0)
-                out += ',';
-            out += CsvField(field(c));
-        }
-        out += "\r\n";
-    };
-    for (const TextualTableSection& section : table.Sections()) {
-        if (!section.GetTitle().empty()) {
-            out += CsvField(section.GetTitle());
-            out += "\r\n\r\n";
-        }
-        const uint32_t columns = section.GetColumnCount();
-        line([&](uint32_t c) -> const std::string& { return section.GetHeading(c); }, columns);
-        for (uint32_t r = 0; r < section.GetRowCount(); ++r)
-            line([&](uint32_t c) -> const std::string& { return section.GetCell(r, c); }, columns);
-    }
-    return out;
+    TextualCsvText csv;
+    for (const TextualTableSection& section : table.Sections())
+        csv.Section(section);
+    return std::move(csv.Text());
 }
 
 unsigned TextualFileErrorCause(int error)
@@ -289,50 +328,99 @@ unsigned TextualFileErrorCause(int error)
     }
 }
 
-bool SaveTextualTableCsv(const TextualTable& table, const QString& path)
-{
-    const std::string text = TextualTableCsv(table);
-    const QByteArray target = QFile::encodeName(path);
-    const QFileInfo info(path);
-    const QByteArray folder = QFile::encodeName(info.absolutePath());
-    QByteArray temporary = folder + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
+namespace {
 
-    int error = 0;
-    int fd = -1;
+constexpr size_t kCsvFlushBytes = 1 << 20;
+
+} // namespace
+
+TextualCsvFile::TextualCsvFile(const QString& path) : path_(path)
+{
+    const QFileInfo info(path);
     if (path.isEmpty() || info.fileName().isEmpty()) {
-        error = ENOENT;
-    } else {
-        fd = mkstemp(temporary.data());
-        if (fd < 0)
-            error = errno;
+        error_ = ENOENT;
+        return;
     }
-    if (fd >= 0) {
-        // The same permissions as a file the process creates.
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-        size_t done = 0;
-        while (done < text.size() && error == 0) {
-            const ssize_t n = write(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                error = n < 0 ? errno : EIO;
-            else
-                done += static_cast<size_t>(n);
-        }
-        if (error == 0 && fsync(fd) != 0 && errno != EINVAL)
-            error = errno;
-        if (close(fd) != 0 && error == 0)
-            error = errno;
-        if (error == 0 && rename(temporary.constData(), target.constData()) != 0)
-            error = errno;
-        if (error != 0)
-            unlink(temporary.constData());
+    temporary_ = QFile::encodeName(info.absolutePath()) + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
+    fd_ = mkstemp(temporary_.data());
+    if (fd_ < 0) {
+        error_ = errno;
+        return;
     }
-    if (error == 0)
+    // The same permissions as a file the process creates.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd_, 0666 & ~mask);
+}
+
+TextualCsvFile::~TextualCsvFile()
+{
+    if (fd_ >= 0) {
+        close(fd_);
+        unlink(temporary_.constData());
+    }
+}
+
+void TextualCsvFile::EndLine()
+{
+    csv_.EndLine();
+    if (csv_.Text().size() >= kCsvFlushBytes)
+        Flush();
+}
+
+void TextualCsvFile::Section(std::string_view title, const std::vector<std::string>& headings)
+{
+    csv_.Section(title, headings);
+    Flush();
+}
+
+void TextualCsvFile::Section(const TextualTableSection& section)
+{
+    WriteSectionCsv(*this, section);
+}
+
+void TextualCsvFile::Flush()
+{
+    std::string& text = csv_.Text();
+    size_t done = 0;
+    while (fd_ >= 0 && done < text.size() && error_ == 0) {
+        const ssize_t n = write(fd_, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            error_ = n < 0 ? errno : EIO;
+        else
+            done += static_cast<size_t>(n);
+    }
+    text.clear();
+}
+
+bool TextualCsvFile::Commit()
+{
+    Flush();
+    if (fd_ >= 0) {
+        if (error_ == 0 && fsync(fd_) != 0 && errno != EINVAL)
+            error_ = errno;
+        if (close(fd_) != 0 && error_ == 0)
+            error_ = errno;
+        fd_ = -1;
+        if (error_ == 0 && rename(temporary_.constData(), QFile::encodeName(path_).constData()) != 0)
+            error_ = errno;
+        if (error_ != 0)
+            unlink(temporary_.constData());
+    }
+    if (error_ == 0)
         return true;
     CurrentTextualServices().ReportWarning(QString::fromStdString(FormatStringId(
-        IDS_TEXTUAL_SAVE_FAILED, target.constData(), TextualFileErrorCause(error), static_cast<unsigned>(error))));
+        IDS_TEXTUAL_SAVE_FAILED, QFile::encodeName(path_).constData(), TextualFileErrorCause(error_),
+        static_cast<unsigned>(error_))));
     return false;
+}
+
+bool SaveTextualTableCsv(const TextualTable& table, const QString& path)
+{
+    TextualCsvFile file(path);
+    for (const TextualTableSection& section : table.Sections())
+        file.Section(section);
+    return file.Commit();
 }

@@ -7,6 +7,7 @@
 // file. Built and used by one thread at a time (the views' print and save
 // threads); the table shares nothing.
 
+#include <QByteArray>
 #include <QRect>
 #include <QString>
 
@@ -105,9 +106,55 @@ bool PrintPages(QPrinter& printer, const PrintPagesFunction& paint);
 // One CSV field: a text with a comma, a double quote or a line break is
 // enclosed in double quotes with its double quotes doubled.
 std::string CsvField(std::string_view text);
+// CSV lines appended to a text: fields of a line are separated by commas,
+// each line ends in CR LF.
+class TextualCsvText {
+public:
+    void Field(std::string_view text);
+    void EndLine();
+    // A section's start: the title line and an empty line (when the title is
+    // not empty), then the heading line.
+    void Section(std::string_view title, const std::vector<std::string>& headings);
+    // A section's start and rows.
+    void Section(const TextualTableSection& section);
+    std::string& Text() { return text_; }
+
+private:
+    std::string text_;
+    bool lineStarted_ = false;
+};
+
 // The whole file: per section the title line and an empty line (when the
 // title is not empty), the heading line, then the rows; lines end in CR LF.
 std::string TextualTableCsv(const TextualTable& table);
+
+// A CSV file written as its lines are made: the text goes out in blocks of
+// about a megabyte to a temporary file beside the path, which Commit renames
+// over the path, so a large table is never held whole. On any failure
+// nothing is left behind and Commit reports the warning SaveTextualTableCsv
+// gives and answers false; a file not committed is removed without a word.
+class TextualCsvFile {
+public:
+    explicit TextualCsvFile(const QString& path);
+    ~TextualCsvFile();
+    TextualCsvFile(const TextualCsvFile&) = delete;
+    TextualCsvFile& operator=(const TextualCsvFile&) = delete;
+
+    void Field(std::string_view text) { csv_.Field(text); }
+    void EndLine();
+    void Section(std::string_view title, const std::vector<std::string>& headings);
+    void Section(const TextualTableSection& section);
+    bool Commit();
+
+private:
+    void Flush();
+
+    QString path_;
+    TextualCsvText csv_;
+    QByteArray temporary_;
+    int fd_ = -1;
+    int error_ = 0;
+};
 // Writes the CSV text as UTF-8 without a byte-order mark to a temporary file
 // beside path and renames it over path. On any failure nothing is left
 // behind, the warning "Failed to open file for saving textual view" with

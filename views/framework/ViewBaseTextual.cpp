@@ -464,15 +464,6 @@ bool ViewBaseTextual::OnListKey(QKeyEvent* event)
 
 // ---- Jobs ----------------------------------------------------------------------------------
 
-bool ViewBaseTextual::StartJob(std::function<void(const TextualTable&)> job)
-{
-    return StartSnapshotJob([this, job = std::move(job)](const TextualPrintSnapshot& snapshot) {
-        TextualTable table;
-        if (BuildPrintableTable(snapshot, table))
-            job(table);
-    });
-}
-
 bool ViewBaseTextual::StartSnapshotJob(std::function<void(const TextualPrintSnapshot&)> job)
 {
     if (!JobIdleEvent().IsSet())
@@ -514,11 +505,18 @@ bool ViewBaseTextual::StartPrintTable(QPrinter* printer)
     });
 }
 
+void ViewBaseTextual::SaveSnapshotCsv(const TextualPrintSnapshot& snapshot, const QString& path) const
+{
+    TextualTable table;
+    if (BuildPrintableTable(snapshot, table))
+        SaveTextualTableCsv(table, path);
+}
+
 bool ViewBaseTextual::StartSaveTableCsv(const QString& path)
 {
     if (!CanSave())
         return false;
-    return StartJob([path](const TextualTable& table) { SaveTextualTableCsv(table, path); });
+    return StartSnapshotJob([this, path](const TextualPrintSnapshot& snapshot) { SaveSnapshotCsv(snapshot, path); });
 }
 
 void ViewBaseTextual::WaitForTableJob()

@@ -117,6 +117,10 @@ public:
     // default: one section without title, the snapshot's columns and rows.
     // False: nothing to print or save.
     virtual bool BuildPrintableTable(const TextualPrintSnapshot& snapshot, TextualTable& table) const;
+    // Saves the snapshot as a CSV file at path, on the job's thread. The
+    // default writes BuildPrintableTable's table (nothing when it answers
+    // false); a view with many rows writes them as they are made.
+    virtual void SaveSnapshotCsv(const TextualPrintSnapshot& snapshot, const QString& path) const;
     // Printing hook: a view with a page layout of its own prints the
     // snapshot on the printer here (on the job's thread, as one document)
     // and answers true. The default answers false: BuildPrintableTable's
@@ -216,7 +220,6 @@ protected:
 private:
     friend class TextualListCtrl;
     void ApplySavedColumns();
-    bool StartJob(std::function<void(const TextualTable&)> job);
     bool StartSnapshotJob(std::function<void(const TextualPrintSnapshot&)> job);
 
     std::vector<int> savedColumnWidths_;

@@ -3,6 +3,7 @@
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Formatting.h"
 #include "views/framework/ParallelChunks.h"
+#include "views/framework/TextualTable.h"
 
 #include <algorithm>
 #include <atomic>
@@ -288,4 +289,34 @@ std::shared_ptr<PassesResult> ComputePasses(const ViewObjectSnapshot& snapshot, 
     if ((stop && stop()) || (rowsWanted && !rowsWanted(changed)))
         return nullptr;
     return PassesResultFromCaches(snapshot, request);
+}
+
+void ForEachPrintedPassRow(const ViewObjectSnapshot& snapshot, ObjectId header, bool satellitesOnHeader, int count,
+                           const std::vector<ObjectId>& printOrder,
+                           const std::function<void(size_t index, const PassRow* row)>& visit)
+{
+    const std::vector<PassRow> rows = BuildPassRows(snapshot, header, satellitesOnHeader, count);
+    std::vector<const PassRow*> byId;
+    byId.reserve(rows.size());
+    for (const PassRow& row : rows)
+        byId.push_back(&row);
+    // Stable: of rows with one id the first is found, as before.
+    std::stable_sort(byId.begin(), byId.end(), [](const PassRow* a, const PassRow* b) { return a->id < b->id; });
+    for (size_t r = 0; r < printOrder.size(); ++r) {
+        const ObjectId id = printOrder[r];
+        const auto found = std::lower_bound(byId.begin(), byId.end(), id,
+                                            [](const PassRow* row, ObjectId wanted) { return row->id < wanted; });
+        visit(r, found != byId.end() && (*found)->id == id ? *found : nullptr);
+    }
+}
+
+void WritePassRowsCsv(const ViewObjectSnapshot& snapshot, ObjectId header, bool satellitesOnHeader, int count,
+                      const std::vector<ObjectId>& printOrder, const std::vector<int>& columnOrder, bool local,
+                      TextualCsvFile& file)
+{
+    ForEachPrintedPassRow(snapshot, header, satellitesOnHeader, count, printOrder, [&](size_t, const PassRow* row) {
+        for (int column : columnOrder)
+            file.Field(row ? PassCellText(*row, column, local) : std::string());
+        file.EndLine();
+    });
 }

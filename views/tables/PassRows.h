@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+class TextualCsvFile;
+
 // The pass and step counts of the header-and-intervals views.
 inline constexpr int kMinIntervalCount = 1;
 inline constexpr int kMaxIntervalCount = 255;
@@ -83,6 +85,20 @@ std::vector<PassRow> BuildPassRows(const ViewObjectSnapshot& snapshot, ObjectId 
 // the maximum elevation in whole degrees and the duration; "---" where the
 // row has no valid pass.
 std::string PassCellText(const PassRow& row, int column, bool local);
+
+// The rows of one header object's printed section (printing and CSV, on
+// the job's thread): visit(index, row) for each id of printOrder in order,
+// row null when the id has no row. The rows are looked up in a sorted list
+// of pointers: at a catalogue's size a hash map of them would cost more
+// than the rows themselves.
+void ForEachPrintedPassRow(const ViewObjectSnapshot& snapshot, ObjectId header, bool satellitesOnHeader, int count,
+                           const std::vector<ObjectId>& printOrder,
+                           const std::function<void(size_t index, const PassRow* row)>& visit);
+// The same rows written to a CSV file as they are formatted, one line each
+// with the columns in the given order (a row without data: empty fields).
+void WritePassRowsCsv(const ViewObjectSnapshot& snapshot, ObjectId header, bool satellitesOnHeader, int count,
+                      const std::vector<ObjectId>& printOrder, const std::vector<int>& columnOrder, bool local,
+                      TextualCsvFile& file);
 
 // The order of two rows by a column: negative, 0 or positive. Names compare
 // ordinally; rows with a valid pass come before rows whose pass is not valid

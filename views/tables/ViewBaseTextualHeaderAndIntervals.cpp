@@ -327,6 +327,43 @@ bool ViewBaseTextualHeaderAndIntervals::OnListKey(QKeyEvent* event)
     return ViewBaseTextual::OnListKey(event);
 }
 
+void ViewBaseTextualHeaderAndIntervals::WriteHeaderRowsCsv(const HeaderIntervalsResultBase& result,
+                                                           const ViewObjectSnapshot& objects, ObjectId header,
+                                                           const TextualPrintSnapshot& print,
+                                                           TextualCsvFile& file) const
+{
+    const auto columns = static_cast<uint32_t>(print.columnOrder.size());
+    TextualTableSection section;
+    section.SetSize(static_cast<uint32_t>(print.printOrder.size()), columns);
+    FillHeaderSection(result, objects, header, print, section);
+    for (uint32_t r = 0; r < section.GetRowCount(); ++r) {
+        for (uint32_t c = 0; c < columns; ++c)
+            file.Field(section.GetCell(r, c));
+        file.EndLine();
+    }
+}
+
+void ViewBaseTextualHeaderAndIntervals::SaveSnapshotCsv(const TextualPrintSnapshot& print, const QString& path) const
+{
+    const HeaderIntervalsResultBase* result = print.result ? HeaderResult(*print.result) : nullptr;
+    if (!result)
+        return;
+    const ViewObjectSnapshot objects = result->Resolve();
+    const std::vector<HeaderTab> headers =
+        HeaderObjectsOf(objects, result->satellitesOnHeader, ObserverTabsShowMask());
+    if (headers.empty())
+        return;
+    std::vector<std::string> headings;
+    for (int column : print.columnOrder)
+        headings.push_back(GetColumnHeading(column).toStdString());
+    TextualCsvFile file(path);
+    for (const HeaderTab& header : headers) {
+        file.Section(header.text, headings);
+        WriteHeaderRowsCsv(*result, objects, header.id, print, file);
+    }
+    file.Commit();
+}
+
 bool ViewBaseTextualHeaderAndIntervals::BuildPrintableTable(const TextualPrintSnapshot& print,
                                                             TextualTable& table) const
 {

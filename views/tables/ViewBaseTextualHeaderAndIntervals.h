@@ -68,6 +68,8 @@ public:
     // One section per header object in group order, titled with its tab
     // text; rows in the print order, columns in the order shown.
     bool BuildPrintableTable(const TextualPrintSnapshot& snapshot, TextualTable& table) const override;
+    // The same sections written to the file as they are made.
+    void SaveSnapshotCsv(const TextualPrintSnapshot& snapshot, const QString& path) const override;
     // Time columns 5/4 of a date's width, the others 100.
     int GetDefaultColumnWidth(int column) const override;
 
@@ -103,6 +105,11 @@ protected:
     virtual void FillHeaderSection(const HeaderIntervalsResultBase& result, const ViewObjectSnapshot& objects,
                                    ObjectId header, const TextualPrintSnapshot& print,
                                    TextualTableSection& section) const = 0;
+    // Job thread: the same rows written to a CSV file, one line each. The
+    // default fills a section and writes it; a view with many rows writes
+    // each row as it formats it.
+    virtual void WriteHeaderRowsCsv(const HeaderIntervalsResultBase& result, const ViewObjectSnapshot& objects,
+                                    ObjectId header, const TextualPrintSnapshot& print, TextualCsvFile& file) const;
 
     void OnResult() override;
     bool OnPrivateMessage(PrivateMessageEvent& message) override;

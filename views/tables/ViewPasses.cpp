@@ -7,7 +7,6 @@
 #include "model/core/Xml.h"
 #include "views/framework/ViewServices.h"
 
-#include <unordered_map>
 
 namespace {
 
@@ -244,17 +243,20 @@ void ViewPasses::FillHeaderSection(const HeaderIntervalsResultBase& result, cons
                                    ObjectId header, const TextualPrintSnapshot& print,
                                    TextualTableSection& section) const
 {
-    const std::vector<PassRow> rows = BuildPassRows(objects, header, result.satellitesOnHeader, result.count);
-    std::unordered_map<ObjectId, const PassRow*> byId;
-    for (const PassRow& row : rows)
-        byId.emplace(row.id, &row);
     const bool local = CurrentViewServices().DisplaysLocalTime();
-    for (size_t r = 0; r < print.printOrder.size(); ++r) {
-        const auto found = byId.find(print.printOrder[r]);
-        if (found == byId.end())
-            continue;
+    ForEachPrintedPassRow(objects, header, result.satellitesOnHeader, result.count, print.printOrder,
+                          [&](size_t r, const PassRow* row) {
+        if (!row)
+            return;
         for (size_t c = 0; c < print.columnOrder.size(); ++c)
             section.SetCell(static_cast<uint32_t>(r), static_cast<uint32_t>(c),
-                            PassCellText(*found->second, print.columnOrder[c], local));
-    }
+                            PassCellText(*row, print.columnOrder[c], local));
+    });
+}
+
+void ViewPasses::WriteHeaderRowsCsv(const HeaderIntervalsResultBase& result, const ViewObjectSnapshot& objects,
+                                    ObjectId header, const TextualPrintSnapshot& print, TextualCsvFile& file) const
+{
+    WritePassRowsCsv(objects, header, result.satellitesOnHeader, result.count, print.printOrder, print.columnOrder,
+                     CurrentViewServices().DisplaysLocalTime(), file);
 }

@@ -60,6 +60,8 @@ protected:
     void FillHeaderSection(const HeaderIntervalsResultBase& result, const ViewObjectSnapshot& objects,
                            ObjectId header, const TextualPrintSnapshot& print,
                            TextualTableSection& section) const override;
+    void WriteHeaderRowsCsv(const HeaderIntervalsResultBase& result, const ViewObjectSnapshot& objects,
+                            ObjectId header, const TextualPrintSnapshot& print, TextualCsvFile& file) const override;
 
 private:
     static const PassRow& RowOf(const ViewResult& result, size_t row);

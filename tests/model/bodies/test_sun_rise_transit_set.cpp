@@ -1,8 +1,10 @@
 // The Sun's rise, transit and set for the sites and dates of
 // tests/data/sun/rise_transit_set_sites.txt against ERFA (sun_moon_oracle.h):
-// times within 2 s, the transit elevation within 0.01 degrees, the polar
-// flags as the oracle's noon and midnight elevations say, and refraction
-// moving rise and set by the oracle's few minutes.
+// rise and set within 2 s, the transit within 0.5 s, the transit elevation
+// within 0.01 degrees, the polar flags as the oracle's noon and midnight
+// elevations say, and refraction moving rise and set by the oracle's few
+// minutes.
+#include "model/astro/TimeHelpers.h"
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/bodies/Sun.h"
 #include "program_sun_fixture.h"
@@ -66,6 +68,8 @@ struct Outcome {
 };
 
 constexpr double kTimeToleranceS = 2.0;
+// The transit is the meridian crossing itself, not the whole second after it.
+constexpr double kTransitToleranceS = 0.5;
 constexpr double kElevationToleranceDeg = 0.01;
 
 TEST_F(SunDay, AgreesWithErfaAtEverySite)
@@ -88,12 +92,26 @@ TEST_F(SunDay, AgreesWithErfaAtEverySite)
             ASSERT_NE(r.transitJulianDate, 0.0) << "the transit is given in every case";
             o.transitEt = oracle::EtOfProgramJulianDate(r.transitJulianDate);
 
-            // Transit: the local solar noon holds the meridian crossing within a second.
+            // Transit: the local solar noon is the meridian crossing.
             const double transit = oracle::TransitNear(o.transitEt, c.longitudeDeg, c.latitudeDeg);
             worstTransit = std::max(worstTransit, std::fabs(o.transitEt - transit));
-            EXPECT_NEAR(o.transitEt, transit, kTimeToleranceS)
+            EXPECT_NEAR(o.transitEt, transit, kTransitToleranceS)
                 << "transit: want " << transit << " s, got " << o.transitEt << " s, difference "
                 << o.transitEt - transit << " s";
+            // Shown at the second that holds the crossing (views drop the
+            // fraction), unless the crossing is closer to a second's edge
+            // than the difference found.
+            {
+                const double difference = o.transitEt - transit;
+                const double crossingSeconds = (r.transitJulianDate - 0.5) * 86400.0 - difference;
+                const double margin = std::fabs(difference) + 1e-3;
+                if (std::floor(crossingSeconds - margin) == std::floor(crossingSeconds + margin)) {
+                    std::string shown, want;
+                    ASSERT_TRUE(FormatJulianDate(r.transitJulianDate, shown, false, false));
+                    ASSERT_TRUE(FormatJulianDate(r.transitJulianDate - difference / 86400.0, want, false, false));
+                    EXPECT_EQ(shown, want);
+                }
+            }
             // The solar day that holds the input time.
             const double inputEt = oracle::EtOfProgramJulianDate(jd);
             EXPECT_LE(std::fabs(o.transitEt - inputEt), 43200.0 + 60.0)

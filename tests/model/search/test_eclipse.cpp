@@ -28,6 +28,18 @@ std::shared_ptr<SunEphemeris> FixedSun(double x, double y, double z)
     return std::make_shared<SunEphemeris>(SunEphemeris::Fixed(p));
 }
 
+// A Sun on a circle of 1 au a year round, in the ecliptic's tilt.
+SunEphemeris::Source YearlySun()
+{
+    return [](double jd, double out[3]) {
+        const double a = 2.0 * kepler::kPi * (jd - 2451545.0) / 365.25;
+        out[0] = kAuKm * std::cos(a);
+        out[1] = kAuKm * std::sin(a) * 0.917;
+        out[2] = kAuKm * std::sin(a) * 0.398;
+        return true;
+    };
+}
+
 // --- The shadow test ------------------------------------------------------------
 
 struct StateCase {
@@ -183,6 +195,66 @@ TEST(EclipseClosedForm, OrbitWithoutShadowFailsWithinTheLimit)
     EXPECT_FALSE(FindEclipse(*s2, *sun, o.epoch + 1.0, o.epoch, e));
 }
 
+// Searches of one eclipse from different starts (before it, a few seconds
+// later, from inside it, through the span and the count caches) give the
+// same edges to the bit, on the grid of hundredths of a second.
+TEST(EclipseClosedForm, EdgesDoNotDependOnWhereTheSearchBegan)
+{
+    Orbit o;
+    o.semiMajorAxisKm = 6778.0;
+    o.inclinationRad = 51.6 * kepler::kDeg;
+    o.raanRad = 1.0;
+    o.epoch = 2461041.5;
+    auto sat = KeplerSatellite::Make(11, o);
+    SunEphemeris sun(YearlySun());
+    EclipseInformation first;
+    ASSERT_TRUE(FindEclipse(*sat, sun, o.epoch, o.epoch + 1.0, first));
+    ASSERT_GT(first.umbraStart, 0.0);
+    const double inside = 0.5 * (first.entry + first.exit);
+    const double starts[] = {o.epoch + 7.3 / 86400.0, o.epoch + 0.01, o.epoch + 0.0123456, first.entry - 1e-4,
+                             first.entry - 0.3 / 86400.0, inside, first.umbraStart + 1e-4, first.exit - 2.0 / 86400.0};
+    for (double start : starts) {
+        SCOPED_TRACE(testing::Message() << "start " << (start - o.epoch) * 86400.0 << " s after the epoch");
+        EclipseInformation e;
+        ASSERT_TRUE(FindEclipse(*sat, sun, start, start + 1.0, e));
+        EXPECT_EQ(e.entry, first.entry);
+        EXPECT_EQ(e.exit, first.exit);
+        EXPECT_EQ(e.umbraStart, first.umbraStart);
+        EXPECT_EQ(e.umbraEnd, first.umbraEnd);
+    }
+    for (double edge : {first.entry, first.exit, first.umbraStart, first.umbraEnd}) {
+        const double hundredths = edge * 8640000.0;
+        EXPECT_NEAR(hundredths, std::round(hundredths), 0.01)
+            << "on the grid of hundredths of a second (a Julian date holds tens of microseconds)";
+    }
+    // The edges are the instants themselves: a grid step before the entry
+    // is sunlit, the entry is in shadow, the exit is sunlit again.
+    SunTrack track;
+    ASSERT_TRUE(sun.GetTrack(first.entry - 0.01, first.exit + 0.01, track));
+    const double step = 1.0 / 8640000.0;
+    EXPECT_EQ(EclipseStateAt(*sat, track, first.entry - step), kEclipseStateSunlit);
+    EXPECT_NE(EclipseStateAt(*sat, track, first.entry), kEclipseStateSunlit);
+    EXPECT_NE(EclipseStateAt(*sat, track, first.exit - step), kEclipseStateSunlit);
+    EXPECT_EQ(EclipseStateAt(*sat, track, first.exit), kEclipseStateSunlit);
+    EXPECT_EQ(EclipseStateAt(*sat, track, first.umbraStart), kEclipseStateUmbra);
+    EXPECT_NE(EclipseStateAt(*sat, track, first.umbraStart - step), kEclipseStateUmbra);
+    EXPECT_EQ(EclipseStateAt(*sat, track, first.umbraEnd), kEclipseStateUmbra);
+    EXPECT_NE(EclipseStateAt(*sat, track, first.umbraEnd + step), kEclipseStateUmbra);
+
+    // The span cache and the count cache from different times.
+    EclipsesInfoList span, count;
+    UpdateEclipses(span, o.epoch, *sat, 1.0, sun);
+    UpdateEclipsesByCount(count, o.epoch + 0.0123456, *sat, 5, sun);
+    ASSERT_GE(span.eclipses.size(), 5u);
+    ASSERT_GE(count.eclipses.size(), 5u);
+    for (size_t k = 0; k < 5; ++k) {
+        EXPECT_EQ(span.eclipses[k].entry, count.eclipses[k].entry) << "eclipse " << k;
+        EXPECT_EQ(span.eclipses[k].exit, count.eclipses[k].exit) << "eclipse " << k;
+        EXPECT_EQ(span.eclipses[k].umbraStart, count.eclipses[k].umbraStart) << "eclipse " << k;
+        EXPECT_EQ(span.eclipses[k].umbraEnd, count.eclipses[k].umbraEnd) << "eclipse " << k;
+    }
+}
+
 // A Kepler satellite that reports no period: the search cannot bound how fast
 // the shadow margin closes and computes every coarse sample.
 class UnboundedSatellite : public KeplerSatellite {
@@ -207,13 +279,7 @@ TEST(EclipseClosedForm, SkippingSamplesChangesNothing)
         double a, e, inclinationDeg;
     } const cases[] = {{6778.0, 0.0, 51.6}, {7500.0, 0.1, 63.0}, {12000.0, 0.4, 20.0}, {24000.0, 0.7, 7.0},
                        {42164.0, 0.0, 0.1}};
-    SunEphemeris sun([](double jd, double out[3]) {
-        const double a = 2.0 * kepler::kPi * (jd - 2451545.0) / 365.25;
-        out[0] = kAuKm * std::cos(a);
-        out[1] = kAuKm * std::sin(a) * 0.917;
-        out[2] = kAuKm * std::sin(a) * 0.398;
-        return true;
-    });
+    SunEphemeris sun(YearlySun());
     for (const Case& c : cases) {
         Orbit o;
         o.semiMajorAxisKm = c.a;

@@ -21,6 +21,7 @@
 #include "model/instances/SatelliteInstance.h"
 #include "model/search/Eclipse.h"
 #include "views/tables/EclipseRows.h"
+#include "views/tables/ViewEclipsesSummary.h"
 #include "../../model/support/test_near_kepler.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -235,6 +237,49 @@ TEST_F(EclipseScene, PassingTheFirstExitMovesEveryRowUpOneEclipse)
     auto after = ComputeEclipseRows(snapshot, firstExit + kMinute, 4, {}, sun.get());
     for (int k = 0; k < 3; ++k)
         EXPECT_DOUBLE_EQ(after->entries[k].row.eclipse.entry, before->entries[k + 1].row.eclipse.entry) << k;
+}
+
+// The eclipses table and the eclipses summary keep their own caches, on
+// their own instances and from their own view times; the same eclipse still
+// shows the same seconds in the table's cells and the summary's tooltip.
+TEST_F(EclipseScene, TheTableAndTheSummaryShowTheSameEclipseAtTheSameSeconds)
+{
+    ViewObjectSnapshot other;
+    for (const auto& entry : snapshot.satellites) {
+        auto copy = entry;
+        copy.instance = CSharedPtr<SatelliteInstance>(new SatelliteInstance(entry.object.Get(), nullptr));
+        other.satellites.push_back(copy);
+    }
+    for (double offsetSeconds : {3.7, 0.3, 29.05, 1234.5}) {
+        SCOPED_TRACE(testing::Message() << "summary " << offsetSeconds << " s after the table");
+        const auto table = ComputeEclipseRows(snapshot, kepler::kEpoch, 6, {}, sun.get());
+        const auto summary =
+            ComputeEclipsesSummaryRows(other, kepler::kEpoch + offsetSeconds / 86400.0, 8, {}, sun.get());
+        ASSERT_EQ(summary->entries.size(), 2u);
+        int compared = 0;
+        for (const auto& s : summary->entries) {
+            for (const EclipseInformation& e : s.row.eclipses) {
+                const auto same = std::find_if(table->entries.begin(), table->entries.end(), [&](const auto& t) {
+                    return ClearIdSubIndex(t.id) == s.id && std::fabs(t.row.eclipse.entry - e.entry) < kMinute;
+                });
+                if (same == table->entries.end())
+                    continue;
+                ++compared;
+                const EclipseRow& row = same->row;
+                EXPECT_EQ(row.eclipse.entry, e.entry);
+                EXPECT_EQ(row.eclipse.exit, e.exit);
+                const QString tip = EclipseToolTip(row.name, e, false);
+                EXPECT_EQ(tip, EclipseToolTip(row.name, row.eclipse, false));
+                for (EclipseColumn column :
+                     {EclipseColumn::Enter, EclipseColumn::EnterUmbra, EclipseColumn::LeaveUmbra, EclipseColumn::Leave}) {
+                    const std::string cell = FormatEclipseCell(column, row, false);
+                    EXPECT_TRUE(tip.contains(QString::fromStdString(": " + cell)))
+                        << "cell " << cell << " not in the tooltip " << tip.toStdString();
+                }
+            }
+        }
+        EXPECT_GE(compared, 4);
+    }
 }
 
 TEST_F(EclipseScene, StopEndsBetweenSatellites)

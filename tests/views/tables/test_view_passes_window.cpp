@@ -8,6 +8,7 @@
 #include "model/core/Xml.h"
 #include "views/framework/FontSettings.h"
 #include "views/tables/HeaderIntervalsPages.h"
+#include "views/framework/TextualTable.h"
 #include "views/tables/ViewPasses.h"
 
 #include <QCheckBox>
@@ -28,7 +29,21 @@ namespace {
 const GeodeticPosition kZurich = Position(8.5, 47.4, 500.0);
 const GeodeticPosition kQuito = Position(-78.5, -0.2, 2800.0);
 
-class PassesView : public ViewTest {};
+class PassesView : public ViewTest {
+protected:
+    // Two observers ("Zurich, CH" and "Quito") and two satellites, settled.
+    ViewPasses* TwoObserversTwoSatellites(int passCount)
+    {
+        ViewPasses* view = Make<ViewPasses>(kEpoch);
+        view->SetPassCount(passCount);
+        AddObserver(*view, 1, "Zurich, CH", kZurich);
+        AddObserver(*view, 2, "Quito", kQuito);
+        AddSatellite(*view, "ISS-LIKE");
+        AddSatellite(*view, "MOLNIYA-LIKE");
+        EXPECT_TRUE(Settle(*view));
+        return view;
+    }
+};
 
 std::string ReadAll(const QString& path)
 {
@@ -157,13 +172,8 @@ TEST_F(PassesView, TheDocumentElementKeepsCountHeaderKindAndColumns)
 
 TEST_F(PassesView, CsvHasOneSectionPerObserverInTheOrderAndColumnsShown)
 {
-    ViewPasses* view = Make<ViewPasses>(kEpoch);
-    view->SetPassCount(3);
-    AddObserver(*view, 1, "Zurich, CH", kZurich);
-    AddObserver(*view, 2, "Quito", kQuito);
-    AddSatellite(*view, "ISS-LIKE");
-    AddSatellite(*view, "MOLNIYA-LIKE");
-    ASSERT_TRUE(Settle(*view));
+    ViewPasses* view = TwoObserversTwoSatellites(3);
+    ASSERT_FALSE(HasFailure());
     view->OnColumnClick(kPassColumnLos);
     if (view->SortReverse())
         view->OnColumnClick(kPassColumnLos);
@@ -193,6 +203,24 @@ TEST_F(PassesView, CsvHasOneSectionPerObserverInTheOrderAndColumnsShown)
     for (int r = 0; r < 6; ++r) {
         const std::string name = Cell(*view, r, kPassColumnName).toStdString();
         EXPECT_NE(lines[12 + r].find("," + name + ","), std::string::npos) << lines[12 + r];
+    }
+}
+
+// The file is written row by row as the rows are formatted; its text is
+// exactly that of the whole printable table.
+TEST_F(PassesView, CsvIsThePrintableTableWrittenRowByRow)
+{
+    ViewPasses* view = TwoObserversTwoSatellites(4);
+    ASSERT_FALSE(HasFailure());
+    for (int column : {kPassColumnAos, kPassColumnMaxElevation}) {
+        view->OnColumnClick(column);
+        TextualTable table;
+        ASSERT_TRUE(view->BuildPrintableTable(view->TakePrintSnapshot(), table));
+        QTemporaryDir folder;
+        const QString path = folder.filePath("passes.csv");
+        ASSERT_TRUE(view->StartSaveTableCsv(path));
+        view->WaitForTableJob();
+        EXPECT_EQ(ReadAll(path), TextualTableCsv(table)) << "sorted by column " << column;
     }
 }
 

@@ -202,6 +202,54 @@ TEST_F(TextualTableTest, FailedWriteKeepsTheOldFileAndWarns)
     EXPECT_EQ(QDir(temp_.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
+// A file written line by line, over several blocks, holds exactly the text
+// the whole table gives; one not committed leaves nothing behind.
+TEST_F(TextualTableTest, StreamedFileIsTheWholeTablesText)
+{
+    TextualTable table;
+    table.AppendSection(MakeSection("First, \"one\"", {"Name", "Value, km"}, {{"a\"b", "1,5"}, {"", "x\ny"}}));
+    TextualTableSection big = MakeSection("", {"N", "Text"}, {});
+    const uint32_t rows = 80000; // over two blocks of a megabyte
+    big.SetSize(rows, 2);
+    for (uint32_t r = 0; r < rows; ++r) {
+        big.SetCell(r, 0, std::to_string(r));
+        big.SetCell(r, 1, r % 7 == 0 ? "with, comma" : "plain text of some length");
+    }
+    table.AppendSection(big);
+    const std::string want = TextualTableCsv(table);
+    ASSERT_GT(want.size(), 2u << 20);
+
+    const QString path = TempPath(QStringLiteral("streamed.csv"));
+    {
+        TextualCsvFile file(path);
+        for (const TextualTableSection& section : table.Sections()) {
+            std::vector<std::string> headings;
+            for (uint32_t c = 0; c < section.GetColumnCount(); ++c)
+                headings.push_back(section.GetHeading(c));
+            file.Section(section.GetTitle(), headings);
+            for (uint32_t r = 0; r < section.GetRowCount(); ++r) {
+                for (uint32_t c = 0; c < section.GetColumnCount(); ++c)
+                    file.Field(section.GetCell(r, c));
+                file.EndLine();
+            }
+        }
+        ASSERT_TRUE(file.Commit());
+    }
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().toStdString() == want) << "the streamed file differs from the table's text";
+    written.close();
+
+    const QString abandoned = TempPath(QStringLiteral("abandoned.csv"));
+    {
+        TextualCsvFile file(abandoned);
+        file.Section(table.Sections().front());
+    }
+    EXPECT_FALSE(QFile::exists(abandoned));
+    EXPECT_EQ(QDir(temp_.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file is left";
+    EXPECT_TRUE(services_.Warnings().empty());
+}
+
 TEST_F(TextualTableTest, TwoSectionsShareColumnWidths)
 {
     TextualTable table;
