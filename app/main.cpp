@@ -9,6 +9,8 @@
 #include "app/frame/InstalledTools.h"
 #include "app/frame/MainFrameWindow.h"
 #include "app/remote/DdeServer.h"
+#include "model/core/Paths.h"
+#include "views/graphics/reference/ReferenceData.h"
 #include "views/tables/DecayDownload.h"
 #include "views/tables/TableViews.h"
 
@@ -62,6 +64,10 @@ int main(int argc, char** argv)
     int exitCode = 0;
     // Only the program serves local conversations; tests make their own.
     InstallDdeServer(CSkyvaneApp::Services());
+    // Coastlines, borders, stars and constellations: loaded by start-up,
+    // unchanged afterwards, alive until the program ends.
+    ReferenceData referenceData(ProgramFolder());
+    InstallReferenceDataLoaders(referenceData, CSkyvaneApp::Services());
     {
         CSkyvaneApp app;
         // The decays view's downloads read the update tool's login and the

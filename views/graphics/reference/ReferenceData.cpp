@@ -5,6 +5,8 @@
 #include "model/core/StringTable.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 ReferenceData::ReferenceData(std::string programFolder, WarningSink warn)
     : programFolder_(std::move(programFolder)), warn_(std::move(warn))
@@ -28,7 +30,7 @@ void ReferenceData::Check(bool opened, bool usable, const std::string& path)
 
 void ReferenceData::LoadShapeFile(GISShapeFile& target, const char* fileName)
 {
-    const std::string path = programFolder_ + "BOUNDARIES/" + fileName;
+    const std::string path = programFolder_ + kBoundaryFolder + "/" + fileName;
     if (!FileExists(path)) {
         Check(false, false, path);
         return;
@@ -39,6 +41,13 @@ void ReferenceData::LoadShapeFile(GISShapeFile& target, const char* fileName)
 
 void ReferenceData::LoadBoundaries()
 {
+    // Without the folder, one warning instead of five.
+    const std::string folder = programFolder_ + kBoundaryFolder;
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        warn_(FormatStringId(IDS_REFERENCE_FOLDER_MISSING, folder.c_str()));
+        return;
+    }
     LoadShapeFile(countryBoundaries_, kCountryBoundaryFile);
     LoadShapeFile(coastlines_, kCoastlineFile);
     LoadShapeFile(coastlines_, kLakeFile);

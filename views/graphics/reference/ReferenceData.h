@@ -5,7 +5,8 @@
 //
 // Start-up calls the loaders once each, in order, on its loader thread; a file
 // that is missing or holds nothing usable costs one warning naming it, and its
-// collection (or its part of a shared one) stays empty. Nothing changes after
+// collection (or its part of a shared one) stays empty; a missing BOUNDARIES
+// folder costs one warning for its five files. Nothing changes after
 // start-up, so the views read the collections from any thread without a lock.
 
 #include "views/graphics/reference/BrightStarCatalog.h"
@@ -38,6 +39,7 @@ public:
     const ConstellationLines& ConstellationFigures() const { return constellationLines_; }
     const ConstellationNames& ConstellationLabels() const { return constellationNames_; }
 
+    static constexpr const char* kBoundaryFolder = "BOUNDARIES";
     // The shipped file names, in loading order.
     static constexpr const char* kCountryBoundaryFile = "ne_50m_admin_0_boundary_lines_land.shp";
     static constexpr const char* kCoastlineFile = "ne_50m_coastline_reduced_2.shp";
@@ -62,3 +64,18 @@ private:
     ConstellationLines constellationLines_;
     ConstellationNames constellationNames_;
 };
+
+// Sets the five start-up hooks of the application's services (a struct with
+// loadBoundaries, loadBrightStars, loadConstellationBoundaries,
+// loadConstellationLines and loadConstellationNames) to the loaders of data,
+// which must outlive the start-up. A template, so that this library stays
+// without the application's (Qt) headers.
+template <class StartupHooks>
+void InstallReferenceDataLoaders(ReferenceData& data, StartupHooks& hooks)
+{
+    hooks.loadBoundaries = [&data] { data.LoadBoundaries(); };
+    hooks.loadBrightStars = [&data] { data.LoadBrightStars(); };
+    hooks.loadConstellationBoundaries = [&data] { data.LoadConstellationBoundaries(); };
+    hooks.loadConstellationLines = [&data] { data.LoadConstellationLines(); };
+    hooks.loadConstellationNames = [&data] { data.LoadConstellationNames(); };
+}

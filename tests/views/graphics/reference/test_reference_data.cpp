@@ -77,6 +77,7 @@ TEST_F(ReferenceDataFolder, GoodFilesFillEveryCollectionWithoutWarnings)
 
 TEST_F(ReferenceDataFolder, EachMissingFileCostsOneWarningNamingIt)
 {
+    std::filesystem::create_directories(folders_.Root() / "program" / ReferenceData::kBoundaryFolder);
     const ReferenceData data = LoadAll();
     const std::filesystem::path files[] = {
         Boundaries(ReferenceData::kCountryBoundaryFile),  Boundaries(ReferenceData::kCoastlineFile),
@@ -90,6 +91,17 @@ TEST_F(ReferenceDataFolder, EachMissingFileCostsOneWarningNamingIt)
     EXPECT_EQ(data.Coastlines().Size(), 0u);
     EXPECT_EQ(data.BrightStars().Size(), 0u);
     EXPECT_TRUE(data.ConstellationFigures().Entries().empty());
+}
+
+TEST_F(ReferenceDataFolder, AMissingBoundariesFolderCostsOneWarning)
+{
+    WriteGoodFiles();
+    std::filesystem::remove_all(folders_.Root() / "program" / ReferenceData::kBoundaryFolder);
+    const ReferenceData data = LoadAll();
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_EQ(warnings_[0], "The reference data folder '" + program_ + "BOUNDARIES' does not exist; what its files hold is not drawn.");
+    EXPECT_EQ(data.Coastlines().Size(), 0u);
+    EXPECT_TRUE(data.BrightStars()[2491].isValid);
 }
 
 // A file that opens but holds nothing usable is rejected with its own text;
