@@ -9,11 +9,6 @@
 
 namespace {
 
-std::string ConstellationFile(const std::string& programFolder, const char* name)
-{
-    return programFolder + kConstellationFolder + "/" + name;
-}
-
 bool IsSeparator(char c)
 {
     return c == ' ' || c == '\t';
@@ -68,17 +63,6 @@ bool ScanBoundaryLine(std::string_view line, float& hours, float& degrees, std::
 
 // --- Stick figures ----------------------------------------------------------------
 
-bool ConstellationLines::Load(const std::string& programFolder)
-{
-    return ForEachTextFileLine(ConstellationFile(programFolder, kFileName),
-                               [this](std::string_view line) { ParseLine(line); });
-}
-
-void ConstellationLines::LoadText(std::string_view text)
-{
-    ForEachTextLine(text, [this](std::string_view line) { ParseLine(line); });
-}
-
 void ConstellationLines::ParseLine(std::string_view rawLine)
 {
     const std::string_view line = TrimBlanks(rawLine);
@@ -108,17 +92,6 @@ void ConstellationLines::ParseLine(std::string_view rawLine)
 
 // --- Labels -----------------------------------------------------------------------
 
-bool ConstellationNames::Load(const std::string& programFolder)
-{
-    return ForEachTextFileLine(ConstellationFile(programFolder, kFileName),
-                               [this](std::string_view line) { ParseLine(line); });
-}
-
-void ConstellationNames::LoadText(std::string_view text)
-{
-    ForEachTextLine(text, [this](std::string_view line) { ParseLine(line); });
-}
-
 void ConstellationNames::ParseLine(std::string_view line)
 {
     constexpr std::size_t kMinLineChars = 18;
@@ -133,17 +106,6 @@ void ConstellationNames::ParseLine(std::string_view line)
 }
 
 // --- Boundaries -------------------------------------------------------------------
-
-bool ConstellationBoundaries::Load(const std::string& programFolder)
-{
-    return ForEachTextFileLine(ConstellationFile(programFolder, kFileName),
-                               [this](std::string_view line) { ParseLine(line); });
-}
-
-void ConstellationBoundaries::LoadText(std::string_view text)
-{
-    ForEachTextLine(text, [this](std::string_view line) { ParseLine(line); });
-}
 
 void ConstellationBoundaries::ParseLine(std::string_view line)
 {

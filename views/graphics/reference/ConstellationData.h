@@ -9,6 +9,8 @@
 // done. Each Load returns false when its file cannot be opened (the
 // collection stays empty); malformed lines are skipped.
 
+#include "views/graphics/reference/TextFileLines.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +19,28 @@
 // The folder of the program folder that holds the star and constellation files.
 inline constexpr const char* kConstellationFolder = "Constellations";
 
+// One file of the folder read line by line into entries in file order;
+// Derived names the file (kFileName) and parses a line (ParseLine).
+template <class Derived, class Entry>
+class ConstellationFileCollection {
+public:
+    // "<program folder>Constellations/<file name>"
+    bool Load(const std::string& programFolder)
+    {
+        return ForEachTextFileLine(programFolder + kConstellationFolder + "/" + Derived::kFileName,
+                                   [this](std::string_view line) { static_cast<Derived*>(this)->ParseLine(line); });
+    }
+    void LoadText(std::string_view text)
+    {
+        ForEachTextLine(text, [this](std::string_view line) { static_cast<Derived*>(this)->ParseLine(line); });
+    }
+
+    const std::vector<Entry>& Entries() const { return entries_; }
+
+protected:
+    std::vector<Entry> entries_;
+};
+
 struct ConstellationLineEntry {
     std::string name;
     std::string abbreviation;
@@ -24,18 +48,10 @@ struct ConstellationLineEntry {
     std::vector<std::vector<std::uint16_t>> polylines;
 };
 
-class ConstellationLines {
+class ConstellationLines : public ConstellationFileCollection<ConstellationLines, ConstellationLineEntry> {
 public:
     static constexpr const char* kFileName = "constellations.dat";
-    // "<program folder>Constellations/constellations.dat"
-    bool Load(const std::string& programFolder);
-    void LoadText(std::string_view text);
     void ParseLine(std::string_view line);
-
-    const std::vector<ConstellationLineEntry>& Entries() const { return entries_; }
-
-private:
-    std::vector<ConstellationLineEntry> entries_;
 };
 
 struct ConstellationNameEntry {
@@ -45,18 +61,10 @@ struct ConstellationNameEntry {
     double declination = 0.0;
 };
 
-class ConstellationNames {
+class ConstellationNames : public ConstellationFileCollection<ConstellationNames, ConstellationNameEntry> {
 public:
     static constexpr const char* kFileName = "constellationNames.dat";
-    // "<program folder>Constellations/constellationNames.dat"
-    bool Load(const std::string& programFolder);
-    void LoadText(std::string_view text);
     void ParseLine(std::string_view line);
-
-    const std::vector<ConstellationNameEntry>& Entries() const { return entries_; }
-
-private:
-    std::vector<ConstellationNameEntry> entries_;
 };
 
 struct ConstellationPosition {
@@ -70,16 +78,8 @@ struct ConstellationEntry {
     std::vector<ConstellationPosition> vertices;
 };
 
-class ConstellationBoundaries {
+class ConstellationBoundaries : public ConstellationFileCollection<ConstellationBoundaries, ConstellationEntry> {
 public:
     static constexpr const char* kFileName = "6049_bound_20.dat";
-    // "<program folder>Constellations/6049_bound_20.dat"
-    bool Load(const std::string& programFolder);
-    void LoadText(std::string_view text);
     void ParseLine(std::string_view line);
-
-    const std::vector<ConstellationEntry>& Entries() const { return entries_; }
-
-private:
-    std::vector<ConstellationEntry> entries_;
 };
