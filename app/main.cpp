@@ -9,10 +9,9 @@
 #include "app/frame/InstalledTools.h"
 #include "app/frame/MainFrameWindow.h"
 #include "app/remote/DdeServer.h"
-#include "model/core/Paths.h"
-#include "views/graphics/reference/ReferenceData.h"
 #include "views/tables/DecayDownload.h"
 #include "views/tables/TableViews.h"
+#include "views/graphics/reference/ReferenceData.h"
 
 #include <QApplication>
 
@@ -66,7 +65,7 @@ int main(int argc, char** argv)
     InstallDdeServer(CSkyvaneApp::Services());
     // Coastlines, borders, stars and constellations: loaded by start-up,
     // unchanged afterwards, alive until the program ends.
-    ReferenceData referenceData(ProgramFolder());
+    ReferenceData referenceData;
     InstallReferenceDataLoaders(referenceData, CSkyvaneApp::Services());
     {
         CSkyvaneApp app;

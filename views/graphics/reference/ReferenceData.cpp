@@ -8,6 +8,10 @@
 #include <filesystem>
 #include <system_error>
 
+ReferenceData::ReferenceData() : ReferenceData(ProgramFolder())
+{
+}
+
 ReferenceData::ReferenceData(std::string programFolder, WarningSink warn)
     : programFolder_(std::move(programFolder)), warn_(std::move(warn))
 {

@@ -20,6 +20,8 @@ class ReferenceData {
 public:
     using WarningSink = std::function<void(const std::string& text)>;
 
+    // The program's own folder (ProgramFolder()).
+    ReferenceData();
     // programFolder ends with '/'. Warnings go to ReportWarning unless a sink is given.
     explicit ReferenceData(std::string programFolder, WarningSink warn = {});
 
