@@ -16,6 +16,7 @@
 #include "model/core/StringTable.h"
 #include "views/tables/DecayDownload.h"
 #include "views/tables/TableViews.h"
+#include "views/graphics/reference/ReferenceData.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -101,6 +102,10 @@ int main(int argc, char** argv)
     int exitCode = 0;
     // Only the program serves local conversations; tests make their own.
     InstallDdeServer(CSkyvaneApp::Services());
+    // Coastlines, borders, stars and constellations: loaded by start-up,
+    // unchanged afterwards, alive until the program ends.
+    ReferenceData referenceData;
+    InstallReferenceDataLoaders(referenceData, CSkyvaneApp::Services());
     {
         CSkyvaneApp app;
         // The decays view's downloads read the update tool's login and the
