@@ -18,10 +18,8 @@ function(skyvane_add_gtest name)
   if(TARGET skyvane_test_pch AND "Qt6::Test" IN_LIST T_LIBS)
     target_precompile_headers(${name} REUSE_FROM skyvane_test_pch)
   endif()
-  target_compile_definitions(${name} PRIVATE
-    SKYVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    SKYVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
-    SKYVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # SKYVANE_SOURCE_DIR, SKYVANE_TEST_DATA_DIR and SKYVANE_BINARY_DIR (TestPaths.h).
+  target_link_libraries(${name} PRIVATE skyvane_test_paths)
   # Discovered tests cannot carry a list of labels (the discovery script splits
   # it into separate properties), so each test has exactly one label.
   list(LENGTH T_LABELS _label_count)

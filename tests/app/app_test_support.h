@@ -4,6 +4,7 @@
 // and a way to let posted events arrive.
 
 #include "app/application/CommandLine.h"
+#include "TestPaths.h"
 #include "app/application/MainFrame.h"
 #include "app/application/SkyvaneApp.h"
 #include "app/core/AppMessages.h"

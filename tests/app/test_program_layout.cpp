@@ -4,6 +4,7 @@
 // bin/skyvane linking to the program. The helper is found from either.
 
 #include "app/timesync/ChronolinkLauncher.h"
+#include "TestPaths.h"
 #include "model/core/ProfileStore.h"
 #include "model/core/Paths.h"
 

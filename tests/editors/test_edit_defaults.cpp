@@ -2,6 +2,7 @@
 // mixed states, getters, the notices a change sends, and the control table.
 
 #include "app/core/AppMessages.h"
+#include "TestPaths.h"
 #include "app/core/ColorButton.h"
 #include "app/core/PrivateMessages.h"
 #include "editors/ObserverEditDefaults.h"
@@ -256,11 +257,11 @@ TEST(SatelliteEditDefaults, DrawsItsThreeGroups)
     satellite.SetColor(0x00FFFF, false);
     satellite.SetBackgroundColor(0, true);
     satellite.resize(satellite.sizeHint());
-    EXPECT_TRUE(satellite.grab().toImage().save(QStringLiteral(SKYVANE_BINARY_DIR "/satellite_editor.png")));
+    EXPECT_TRUE(satellite.grab().toImage().save((QString::fromUtf8(SKYVANE_BINARY_DIR) + QStringLiteral("/satellite_editor.png"))));
     ObserverEditDefaults observer;
     observer.SetColor(0x00FF00, false);
     observer.resize(observer.sizeHint());
-    EXPECT_TRUE(observer.grab().toImage().save(QStringLiteral(SKYVANE_BINARY_DIR "/observer_editor.png")));
+    EXPECT_TRUE(observer.grab().toImage().save((QString::fromUtf8(SKYVANE_BINARY_DIR) + QStringLiteral("/observer_editor.png"))));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 // mirror, no apt) an installed chronyd is used, else the test is skipped
 // with the reason.
 #include "synch_sink_support.h"
+#include "TestPaths.h"
 #include "timeserver_test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // administrator in an active session only, shows string 101, names the
 // installed program, and comes with no rule that would skip authentication.
 #include "timeserver/ChronolinkStrings.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>

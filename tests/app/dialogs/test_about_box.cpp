@@ -3,6 +3,7 @@
 // With SKYVANE_SCREENSHOT_DIR set, the box is also saved there as PNGs.
 
 #include "app/application/ProductInfo.h"
+#include "TestPaths.h"
 #include "app/dialogs/AboutBox.h"
 #include "app/dialogs/DialogHelpers.h"
 #include "dialog_test_support.h"
@@ -24,7 +25,7 @@ namespace {
 using dialogtest::ProgramFolder;
 using dialogtest::UrlCatcher;
 
-QImage SplashPicture() { return QImage(QStringLiteral(SKYVANE_BINARY_DIR "/bin/Images/skyvane_splash.gif")); }
+QImage SplashPicture() { return QImage((QString::fromUtf8(SKYVANE_BINARY_DIR) + QStringLiteral("/bin/Images/skyvane_splash.gif"))); }
 
 void SaveScreenshot(QWidget& widget, const char* name)
 {

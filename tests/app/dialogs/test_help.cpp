@@ -3,6 +3,7 @@
 // shell's dialogs are installed), and the pages the build installs.
 
 #include "app/application/AppCommands.h"
+#include "TestPaths.h"
 #include "app/application/SkyvaneApp.h"
 #include "app/dialogs/Help.h"
 #include "app/dialogs/ShellDialogs.h"
@@ -167,7 +168,7 @@ TEST(Help, EveryTopicTheProgramOpensIsShipped)
 
 TEST(Help, BuildInstallsThePagesBesideTheProgram)
 {
-    const QString folder = QStringLiteral(SKYVANE_BINARY_DIR "/bin/Help/");
+    const QString folder = (QString::fromUtf8(SKYVANE_BINARY_DIR) + QStringLiteral("/bin/Help/"));
     for (const char* page : {help_page::kContents, help_page::kIndex, help_page::kCredits})
         EXPECT_TRUE(QFileInfo(folder + QLatin1String(page)).isFile()) << page;
 }

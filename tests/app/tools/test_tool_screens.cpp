@@ -3,6 +3,7 @@
 // also saved there as a PNG.
 
 #include "app/tools/TLEUpdate.h"
+#include "TestPaths.h"
 #include "app/tools/WebsiteEdit.h"
 #include "model/acquisition/GPUpdateWorker.h"
 

@@ -2,6 +2,7 @@
 // editor's rules for selection, Apply, Cancel, New, Delete and saving.
 
 #include "app/tools/WebsiteEdit.h"
+#include "TestPaths.h"
 #include "app/tools/Websites.h"
 #include "model/core/StringIds.h"
 

@@ -3,6 +3,7 @@
 // download, the URL list, local files, and the update gate and its thread.
 
 #include "model/acquisition/GPUpdateWorker.h"
+#include "TestPaths.h"
 #include "model/core/Messages.h"
 #include "model/core/Xml.h"
 

@@ -3,6 +3,7 @@
 // the test CA is trusted only through the CA-file option.
 
 #include "model/acquisition/Http.h"
+#include "TestPaths.h"
 #include "model/core/ProfileStore.h"
 
 #include "fake_server.h"

@@ -1,6 +1,7 @@
 // The body table, the bodies' identity, periods and tooltips, the catalogue's
 // references, and the Earth shape read from the planetary-constants kernel.
 #include "model/core/Formatting.h"
+#include "TestPaths.h"
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/bodies/SPICEBodyKernels.h"
 #include "model/core/StringTable.h"

@@ -2,6 +2,7 @@
 // then at most one more per body and computation, false results and never a
 // crash; a good load afterwards works again.
 #include "model/core/Notifications.h"
+#include "TestPaths.h"
 #include "model/core/Paths.h"
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/bodies/SPICEBodyKernels.h"

@@ -5,6 +5,7 @@
 // elevations say, and refraction moving rise and set by the oracle's few
 // minutes.
 #include "model/astro/TimeHelpers.h"
+#include "TestPaths.h"
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/bodies/Sun.h"
 #include "program_sun_fixture.h"
@@ -32,7 +33,7 @@ struct Case {
 std::vector<Case> ReadCases()
 {
     std::vector<Case> cases;
-    std::ifstream in(SKYVANE_TEST_DATA_DIR "/sun/rise_transit_set_sites.txt");
+    std::ifstream in(std::string(SKYVANE_TEST_DATA_DIR) + "/sun/rise_transit_set_sites.txt");
     EXPECT_TRUE(in.good());
     std::string line;
     while (std::getline(in, line)) {

@@ -5,6 +5,7 @@
 // must give a bounded, clean result.
 
 #include "model/core/ClipboardBytes.h"
+#include "TestPaths.h"
 #include "model/core/Messages.h"
 #include "model/core/Notifications.h"
 #include "model/instances/ClipboardFormats.h"

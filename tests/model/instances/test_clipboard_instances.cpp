@@ -4,6 +4,7 @@
 // precedence, and damaged payloads.
 
 #include "model/core/ClipboardBytes.h"
+#include "TestPaths.h"
 #include "model/instances/ClipboardFormats.h"
 #include "model/core/ObjectId.h"
 #include "model/bodies/SPICEBodyCatalog.h"

@@ -2,6 +2,7 @@
 // local box scores with SATCAT_Global.xml.
 
 #include "model/core/Paths.h"
+#include "TestPaths.h"
 #include "model/objects/ReferenceCatalogs.h"
 #include "model/core/Xml.h"
 

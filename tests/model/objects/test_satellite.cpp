@@ -2,6 +2,7 @@
 // geostationary tests, catalogue data and the information-page rules.
 
 #include "satellite_test_support.h"
+#include "TestPaths.h"
 
 #include "model/astro/Geometry.h"
 #include "model/core/Numbers.h"

@@ -2,6 +2,7 @@
 // dense scan of the shadow function whose Sun is turned into the satellites'
 // frame (TEME) by ERFA, independently of the program's own rotation.
 #include "model/search/Eclipse.h"
+#include "TestPaths.h"
 #include "model/core/Paths.h"
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/bodies/SPICEBodyKernels.h"
@@ -81,7 +82,7 @@ class EclipseSpice : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        SetProgramFolder(SKYVANE_BINARY_DIR "/bin");
+        SetProgramFolder(std::string(SKYVANE_BINARY_DIR) + "/bin");
         loaded_ = LoadSpiceKernels();
         catalog_ = new SPICEBodyCatalog;
         SPICEBodySun* sun = catalog_->LoadBodies();

@@ -4,6 +4,7 @@
 // the test observers.
 
 #include "model/astro/GeodeticPosition.h"
+#include "TestPaths.h"
 #include "model/objects/Satellite.h"
 #include "model/elements/TwoLineElements.h"
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "model/astro/Geometry.h"
+#include "TestPaths.h"
 #include "model/core/Paths.h"
 #include "model/bodies/SPICEBodyKernels.h"
 #include "model/bodies/SpiceLock.h"
@@ -187,7 +188,7 @@ inline double CrossingFrom(double fromS, int direction, double longitudeDeg, dou
 inline void LoadProgramKernels()
 {
     static const bool loaded = [] {
-        SetProgramFolder(SKYVANE_BINARY_DIR "/bin");
+        SetProgramFolder(std::string(SKYVANE_BINARY_DIR) + "/bin");
         return LoadSpiceKernels();
     }();
     ASSERT_TRUE(loaded) << "kernels under " << SKYVANE_BINARY_DIR << "/bin/SPICE";

@@ -4,6 +4,7 @@
 // probe that tells when an observer is destroyed.
 
 #include "model/core/Notifications.h"
+#include "TestPaths.h"
 #include "model/observers/Observer.h"
 #include "model/observers/ObserverRegistry.h"
 #include "model/core/Paths.h"

@@ -3,6 +3,7 @@
 // process from the build tree's program folder.
 
 #include "model/core/Paths.h"
+#include "TestPaths.h"
 #include "model/bodies/SPICEBodyKernels.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ namespace view_groups_test {
 inline void LoadProgramKernels()
 {
     static const bool loaded = [] {
-        SetProgramFolder(SKYVANE_BINARY_DIR "/bin");
+        SetProgramFolder(std::string(SKYVANE_BINARY_DIR) + "/bin");
         return LoadSpiceKernels();
     }();
     ASSERT_TRUE(loaded) << "kernels under " << SKYVANE_BINARY_DIR << "/bin/SPICE";

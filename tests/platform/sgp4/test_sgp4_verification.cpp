@@ -6,6 +6,7 @@
 // AIAA 2006-6753, as shipped by Debian's python3-sgp4.
 
 #include <gtest/gtest.h>
+#include "TestPaths.h"
 
 #include <algorithm>
 #include <cmath>

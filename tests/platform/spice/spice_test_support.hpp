@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/spice/spice.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // The kernel pool (text kernels, bodvar_c, unload_c) and the error subsystem.
 #include "spice_test_support.hpp"
+#include "TestPaths.h"
 #include "platform/spice/internal.hpp"
 
 #include <cstring>

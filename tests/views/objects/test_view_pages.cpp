@@ -3,6 +3,7 @@
 // Ctrl+V, the refill of a page never shown, the coalesced editor load.
 
 #include "objects_support.h"
+#include "TestPaths.h"
 
 #include "app/core/ColorButton.h"
 #include "editors/InstanceListCtrls.h"
@@ -340,9 +341,9 @@ TEST_F(ViewPages, PagesDrawTheirListAndEditor)
     satellites->SelectAll();
     const QImage image = satellites->grab().toImage();
     ASSERT_FALSE(image.isNull());
-    EXPECT_TRUE(image.save(QStringLiteral(SKYVANE_BINARY_DIR "/satellites_page.png")));
+    EXPECT_TRUE(image.save((QString::fromUtf8(SKYVANE_BINARY_DIR) + QStringLiteral("/satellites_page.png"))));
     ViewObserversPP* observers = Show(view->ObserversPage());
-    EXPECT_TRUE(observers->grab().toImage().save(QStringLiteral(SKYVANE_BINARY_DIR "/observers_page.png")));
+    EXPECT_TRUE(observers->grab().toImage().save((QString::fromUtf8(SKYVANE_BINARY_DIR) + QStringLiteral("/observers_page.png"))));
 }
 
 TEST_F(ViewPages, F1OpensThePagesTopicAndTheEditorsOwn)

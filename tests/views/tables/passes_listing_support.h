@@ -4,6 +4,7 @@
 // private registry, as a view's worker would take it.
 
 #include "model/bodies/SPICEBodyCatalog.h"
+#include "TestPaths.h"
 #include "model/elements/TwoLineElements.h"
 #include "model/objects/Satellite.h"
 #include "model/observers/HorizonMask.h"

@@ -6,6 +6,7 @@
 // for the results.
 
 #include "passes_listing_support.h"
+#include "TestPaths.h"
 
 #include "tests/app/event_pump.h"
 #include "model/bodies/SPICEBodyKernels.h"
@@ -62,7 +63,7 @@ protected:
     void SetUp() override
     {
         static const bool kernels = [] {
-            SetProgramFolder(SKYVANE_BINARY_DIR "/bin");
+            SetProgramFolder(std::string(SKYVANE_BINARY_DIR) + "/bin");
             return LoadSpiceKernels();
         }();
         kernels_ = kernels;

@@ -4,6 +4,7 @@
 // pins the rules; the program's Sun and kernels check the rows against the
 // engine's own answers at real places (polar circle, pole, date line).
 #include "views/tables/SolarEventCache.h"
+#include "TestPaths.h"
 
 #include "model/astro/TimeHelpers.h"
 #include "model/bodies/SPICEBodyKernels.h"
@@ -503,7 +504,7 @@ class SolarWithSun : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        SetProgramFolder(SKYVANE_BINARY_DIR "/bin");
+        SetProgramFolder(std::string(SKYVANE_BINARY_DIR) + "/bin");
         loaded_ = LoadSpiceKernels();
         sun_ = SPICEBodySun::Create();
         sun_->AddRef();

@@ -3,6 +3,7 @@
 // each order, the title's update date and subtitle, reloads after element-set
 // data changes and GLOBAL changes, info tips, printing and its page.
 #include "support/table_view_support.h"
+#include "TestPaths.h"
 
 #include "app/core/PrivateMessages.h"
 #include "model/astro/TimeHelpers.h"

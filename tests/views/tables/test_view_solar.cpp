@@ -3,6 +3,7 @@
 // date causes and the one a font change does not, the Time order, printing
 // and CSV in computation order, its page and odd documents.
 #include "support/table_view_support.h"
+#include "TestPaths.h"
 
 #include "app/core/CenterForm.h"
 #include "model/astro/TimeHelpers.h"

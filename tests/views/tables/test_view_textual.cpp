@@ -3,6 +3,7 @@
 // rules, printing and export.
 
 #include "support/table_view_support.h"
+#include "TestPaths.h"
 
 #include "model/astro/TimeHelpers.h"
 #include "model/bodies/SPICEBodyCatalog.h"

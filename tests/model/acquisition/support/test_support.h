@@ -4,6 +4,7 @@
 // folders, and small text helpers.
 
 #include "model/core/Notifications.h"
+#include "TestPaths.h"
 #include "model/core/Paths.h"
 
 #include <gtest/gtest.h>

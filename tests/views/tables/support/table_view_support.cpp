@@ -1,4 +1,5 @@
 #include "table_view_support.h"
+#include "TestPaths.h"
 
 #include "app/workspace/ChildFrame.h"
 #include "model/astro/TimeHelpers.h"
@@ -239,7 +240,7 @@ std::string TableViewFixture::SaveCsv(ViewBaseTextual* view, const QString& name
 
 void KernelTableViewFixture::SetUpTestSuite()
 {
-    SetProgramFolder(SKYVANE_BINARY_DIR "/bin");
+    SetProgramFolder(std::string(SKYVANE_BINARY_DIR) + "/bin");
     kernelsLoaded_ = LoadSpiceKernels();
     bodies_ = new SPICEBodyCatalog;
     bodies_->LoadBodies();
