@@ -9,8 +9,10 @@ namespace {
 
 std::atomic<std::shared_ptr<NotificationSink>>& Sink()
 {
-    static std::atomic<std::shared_ptr<NotificationSink>> sink;
-    return sink;
+    // Never destroyed: objects released by other statics while the process
+    // exits still post through it.
+    static auto* sink = new std::atomic<std::shared_ptr<NotificationSink>>();
+    return *sink;
 }
 
 } // namespace

@@ -28,7 +28,10 @@ double Norm(const double v[3])
 }
 
 std::mutex g_defaultMutex;
-std::shared_ptr<SunEphemeris> g_default;
+// Never destroyed: a process that exits without the program's shutdown (the
+// display connection lost) must not release the Sun's objects among the
+// other statics' destructors.
+std::shared_ptr<SunEphemeris>& g_default = *new std::shared_ptr<SunEphemeris>();
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // frame (TEME) by ERFA, independently of the program's own rotation.
 #include "model/search/Eclipse.h"
 #include "TestPaths.h"
+#include "model/core/Notifications.h"
 #include "model/core/Paths.h"
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/bodies/SPICEBodyKernels.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -315,6 +317,24 @@ TEST_F(EclipseSpice, SatelliteStateFollowsTheProcessWideSun)
     }
     EXPECT_GT(compared, 1000);
     SetDefaultSunEphemeris(nullptr);
+}
+
+// A process that exits without the program's shutdown (as Qt does when the
+// display connection is lost) with the default ephemeris set and a sink
+// attached ends cleanly, instead of crashing among the statics' destructors.
+TEST_F(EclipseSpice, ExitWithTheDefaultEphemerisSetEndsCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            struct Sink : NotificationSink {
+                void Post(Notification) override {}
+            };
+            AttachNotificationSink(std::make_shared<Sink>());
+            SetDefaultSunEphemeris(ephemeris_);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
