@@ -14,10 +14,11 @@ endfunction()
 function(skyvane_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
-  if(TARGET skyvane_test_pch AND "Qt6::Test" IN_LIST T_LIBS)
+  if("Qt6::Test" IN_LIST T_LIBS AND TARGET skyvane_qt_test)
+    list(TRANSFORM T_LIBS REPLACE "^Qt6::Test$" skyvane_qt_test)
     target_precompile_headers(${name} REUSE_FROM skyvane_test_pch)
   endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   # SKYVANE_SOURCE_DIR, SKYVANE_TEST_DATA_DIR and SKYVANE_BINARY_DIR (TestPaths.h).
   target_link_libraries(${name} PRIVATE skyvane_test_paths)
   # Discovered tests cannot carry a list of labels (the discovery script splits
