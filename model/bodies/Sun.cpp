@@ -70,15 +70,6 @@ bool SPICEBodySun::GetLocalSolarTime(double et, double longitude, double& second
     return true;
 }
 
-bool SPICEBodySun::GetLocalSolarSeconds(double et, double longitude, int& seconds)
-{
-    double exact = 0.0;
-    if (!GetLocalSolarTime(et, longitude, exact))
-        return false;
-    seconds = std::clamp(static_cast<int>(std::floor(exact)), 0, 86399);
-    return true;
-}
-
 bool SPICEBodySun::ComputeRiseTransitSet(double julianDate, const GeodeticPosition& site, bool refraction,
                                          SunRiseTransitSet& result)
 {

@@ -70,8 +70,6 @@ public:
     // longitude less the Sun's apparent Earth-fixed longitude. Under
     // SpiceLock; false leaves the SPICE failure pending.
     bool GetLocalSolarTime(double et, double longitude, double& seconds);
-    // The same in whole seconds (0..86399), the fraction dropped.
-    bool GetLocalSolarSeconds(double et, double longitude, int& seconds);
 
 protected:
     ~SPICEBodySun() override = default;

@@ -114,14 +114,17 @@ bool SameContext(const PassesInfoList& list, double t, const GeodeticPosition& o
            EntryListsEqual(entries, list.GetMaskEntries()) && SameMeanElements(list.GetMeanElements(), elements);
 }
 
-// Where the by-count search goes on: t for an empty list, else the last
-// pass's LOS plus half its length.
+// Where a search goes on after a pass: its LOS plus half its length.
+double ResumeAfter(const PassInformation& pass)
+{
+    return pass.losTime + (pass.losTime - pass.aosTime) / 2.0;
+}
+
+// Where the by-count search goes on: t for an empty list, else after the
+// last pass.
 double ByCountResume(const PassesInfoList& list, double t)
 {
-    if (list.GetCount() == 0)
-        return t;
-    const PassInformation tail = list.GetTail();
-    return tail.losTime + (tail.losTime - tail.aosTime) / 2.0;
+    return list.GetCount() == 0 ? t : ResumeAfter(list.GetTail());
 }
 
 // A by-count list that needs nothing at t: same context, no pass ended, and
@@ -540,7 +543,7 @@ bool TrackableObjectInstance::UpdatePassesByCount(double t, uint32_t observerId,
                 }
                 list.AddPass(pass);
                 changed = true;
-                const double next = pass.losTime + (pass.losTime - pass.aosTime) / 2.0;
+                const double next = ResumeAfter(pass);
                 if (!(next > s))
                     break;
                 s = next;

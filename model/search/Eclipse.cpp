@@ -349,19 +349,18 @@ Transition FindTransition(TrackableObject& object, SunCursor& sun, double rateBo
                 std::min(std::round(kEclipseCoarseStepDays / kEclipseFineStepDays), fineSteps + 1.0));
             int64_t lo = 0;
             auto fine = [&](int64_t j) { return t - direction * static_cast<double>(j) * kEclipseFineStepDays; };
+            const auto holds = [&](double time) {
+                const StateSample f = StateAt(object, sun, time);
+                return f.state != kEclipseStateNone && InShadow(f.state) == wantShadow;
+            };
             while (hi - lo > 1) {
                 const int64_t mid = lo + (hi - lo) / 2;
-                const StateSample f = StateAt(object, sun, fine(mid));
-                if (f.state != kEclipseStateNone && InShadow(f.state) == wantShadow)
+                if (holds(fine(mid)))
                     lo = mid;
                 else
                     hi = mid;
             }
             // Between the two fine samples, to the edge grid.
-            const auto holds = [&](double time) {
-                const StateSample f = StateAt(object, sun, time);
-                return f.state != kEclipseStateNone && InShadow(f.state) == wantShadow;
-            };
             result = RefineEdge(fine(lo), fine(hi), holds);
             return Transition::Found;
         }
