@@ -25,7 +25,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -71,9 +73,12 @@ int main(int argc, char** argv)
     CSkyvaneApp* running = nullptr;
     QStringList pendingDocuments;
     const auto openHanded = [&running, &pendingDocuments](const QStringList& arguments, bool raise) {
+        // The second copy's command line read as this copy reads its own.
+        std::vector<std::string> handed;
         for (const QString& argument : arguments)
-            if (!argument.startsWith(QLatin1Char('-')))
-                pendingDocuments.append(argument);
+            handed.push_back(argument.toStdString());
+        if (const std::string document = CommandLineInfo::Parse(handed).FileName(); !document.empty())
+            pendingDocuments.append(QString::fromStdString(document));
         MainFrame* frame = running ? running->Frame() : nullptr;
         if (!frame)
             return; // still starting: opened once the main window is there
