@@ -241,7 +241,7 @@ QRect Workspace::DefaultFrameRect(const ViewFrame* frame) const
                 last = (*it)->geometry();
     }
     QSize area = client_ ? client_->viewport()->size() : QSize();
-    if (area.width() < kMinimumFrameWidth || area.height() < kMinimumFrameHeight)
+    if (IsCollapsedFrameSize(area))
         area = area.expandedTo(QSize(640, 480));
     return ::DefaultFrameRect(area, last, step, minimum);
 }

@@ -13,6 +13,7 @@
 #include "views/framework/ViewServices.h"
 #include "views/framework/ViewTextCommands.h"
 
+#include <QKeyCombination>
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
@@ -407,9 +408,10 @@ constexpr TimeStepKey kTimeStepKeys[] = {
     {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Minus), kViewCommandSubtractSecond},
 };
 
-} // namespace
-
-QKeyCombination ViewBase::TypedKeyCombination(const QKeyEvent& event)
+// The key as typed: the key with Shift and Ctrl, less a Shift that the
+// layout needed to type a plus or a minus on the main keys, so that "Plus" is
+// the '+' character on every layout.
+QKeyCombination TypedKeyCombination(const QKeyEvent& event)
 {
     Qt::KeyboardModifiers modifiers = event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
     const int key = event.key();
@@ -423,7 +425,8 @@ QKeyCombination ViewBase::TypedKeyCombination(const QKeyEvent& event)
     return QKeyCombination(modifiers, static_cast<Qt::Key>(key));
 }
 
-int ViewBase::TimeStepCommandForKey(const QKeyEvent& event)
+// The time-step command the Time menu names for the key; 0 for none.
+int TimeStepCommandForKey(const QKeyEvent& event)
 {
     const QKeyCombination typed = TypedKeyCombination(event);
     for (const TimeStepKey& step : kTimeStepKeys)
@@ -431,6 +434,8 @@ int ViewBase::TimeStepCommandForKey(const QKeyEvent& event)
             return step.command;
     return 0;
 }
+
+} // namespace
 
 bool ViewBase::HandleTimeKey(QKeyEvent* event)
 {

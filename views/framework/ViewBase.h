@@ -24,7 +24,6 @@
 #include "views/framework/ViewResult.h"
 #include "views/framework/ViewWorker.h"
 
-#include <QKeyCombination>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -363,12 +362,6 @@ public:
     // Every view's keys: the time keys, then the object keys (Delete, B, C,
     // E, I on the current object; F5). Table lists end their keys here.
     bool HandleViewKey(QKeyEvent* event) { return HandleTimeKey(event) || HandleObjectKey(event); }
-    // The key as typed: the key with Shift and Ctrl, less a Shift that the
-    // layout needed to type a plus or a minus on the main keys, so that
-    // "Plus" is the '+' character on every layout.
-    static QKeyCombination TypedKeyCombination(const QKeyEvent& event);
-    // The time-step command the Time menu names for the key; 0 for none.
-    static int TimeStepCommandForKey(const QKeyEvent& event);
 
     // ---- Worker thread and its events --------------------------------------
     virtual void StartWorkerThread() = 0;

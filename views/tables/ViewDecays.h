@@ -64,12 +64,6 @@ public:
     // the main menu's dialogs; offered with no rows too (an empty list is
     // the view's answer, worth printing).
     bool CanPrint() const override { return true; }
-    bool CanSave(bool* savesAsText = nullptr) const override
-    {
-        if (savesAsText)
-            *savesAsText = true;
-        return true;
-    }
     void StartPrint() override;
     void StartSave() override;
 
