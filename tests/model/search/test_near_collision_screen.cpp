@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -135,6 +136,18 @@ size_t ProcessThreadCount()
     return count;
 }
 
+// The count once the kernel has released the threads already joined: a
+// joined thread can stay listed for a moment after join returns.
+size_t SettledThreadCount(size_t expected)
+{
+    size_t count = ProcessThreadCount();
+    for (int i = 0; i < 200 && count != expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        count = ProcessThreadCount();
+    }
+    return count;
+}
+
 // Collects the error reports of the screen.
 class ErrorLog : public NotificationSink {
 public:
@@ -191,7 +204,7 @@ TEST(NearCollisionScreen, AThreadThatCannotStartStopsTheScreenWithAnErrorAndNoTh
         EXPECT_TRUE(found.empty()) << "no half answer";
         EXPECT_EQ(running.load(), 0);
         EXPECT_EQ(ran.load(), failingStart - 1) << "every thread that started was joined after its work";
-        EXPECT_EQ(ProcessThreadCount(), threadsBefore) << "no thread left running";
+        EXPECT_EQ(SettledThreadCount(threadsBefore), threadsBefore) << "no thread left running";
     }
     const std::vector<std::string> errors = log->Texts();
     AttachNotificationSink(nullptr);
