@@ -7,7 +7,7 @@
 #include "app/application/SingleInstance.h"
 #include "app/application/SkyvaneApp.h"
 #include "app/application/ViewFactories.h"
-#include "app/core/QtProfileStore.h"
+#include "ui/QtProfileStore.h"
 #include "app/frame/InstalledTools.h"
 #include "app/frame/MainFrameWindow.h"
 #include "app/remote/DdeServer.h"

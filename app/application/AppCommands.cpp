@@ -4,7 +4,7 @@
 #include "app/application/ProductInfo.h"
 #include "app/application/SkyvaneApp.h"
 #include "app/application/ViewFactories.h"
-#include "app/core/WebPage.h"
+#include "ui/WebPage.h"
 #include "model/core/StringTable.h"
 
 #include <QAction>

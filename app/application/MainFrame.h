@@ -7,7 +7,7 @@
 // on), then its window with LoadFrame. User-interface thread, except Target,
 // whose posts may come from any thread.
 
-#include "app/core/PrivateMessages.h"
+#include "ui/PrivateMessages.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 #include "app/application/AppCommands.h"
 #include "app/application/ProductInfo.h"
 #include "app/application/SkyvaneApp.h"
-#include "app/core/AppMessages.h"
+#include "ui/AppMessages.h"
 #include "model/core/StringTable.h"
 
 #include <QAction>

@@ -17,7 +17,7 @@
 #include "app/application/RecentFileList.h"
 #include "app/application/SatelliteDispatch.h"
 #include "app/application/ScriptEngine.h"
-#include "app/core/PrivateMessages.h"
+#include "ui/PrivateMessages.h"
 #include "model/acquisition/Celestrak.h"
 #include "model/acquisition/GPUpdateWorker.h"
 #include "model/bodies/SPICEBodyCatalog.h"

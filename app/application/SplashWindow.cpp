@@ -1,7 +1,7 @@
 #include "app/application/SplashWindow.h"
 
 #include "app/application/ProductInfo.h"
-#include "app/core/AppMessages.h"
+#include "ui/AppMessages.h"
 #include "model/astro/Geometry.h"
 #include "model/core/StringTable.h"
 

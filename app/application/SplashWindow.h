@@ -8,7 +8,7 @@
 //
 // At most one exists, reachable through Current(). User-interface thread.
 
-#include "app/core/PrivateMessages.h"
+#include "ui/PrivateMessages.h"
 
 #include <QBasicTimer>
 #include <QColor>

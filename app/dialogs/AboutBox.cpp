@@ -2,7 +2,7 @@
 
 #include "app/application/ProductInfo.h"
 #include "app/application/SkyvaneApp.h"
-#include "app/core/WebPage.h"
+#include "ui/WebPage.h"
 #include "app/dialogs/DialogHelpers.h"
 #include "app/dialogs/Help.h"
 #include "model/astro/Geometry.h"

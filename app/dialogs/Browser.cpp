@@ -1,6 +1,6 @@
 #include "app/dialogs/Browser.h"
 
-#include "app/core/WebPage.h"
+#include "ui/WebPage.h"
 #include "model/core/StringIds.h"
 
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
 #include "app/dialogs/DialogHelpers.h"
 
 #include "app/application/SkyvaneApp.h"
-#include "app/core/WebPage.h"
+#include "ui/WebPage.h"
 #include "model/astro/Geometry.h"
 #include "model/core/Numbers.h"
 #include "model/core/ProfileStore.h"

@@ -2,7 +2,7 @@
 
 #include "app/application/AppCommands.h"
 #include "app/application/ProductInfo.h"
-#include "app/core/WebPage.h"
+#include "ui/WebPage.h"
 #include "model/core/Paths.h"
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"

@@ -1,6 +1,6 @@
 #include "app/dialogs/ViewExportFileDialogs.h"
 
-#include "app/dialogs/FileDialog.h"
+#include "ui/FileDialog.h"
 
 ShellExportDialogs& ShellExportDialogs::Instance()
 {

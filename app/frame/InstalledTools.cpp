@@ -6,7 +6,7 @@
 #include "app/dialogs/ViewExportFileDialogs.h"
 #include "app/frame/AppTextualServices.h"
 #include "app/frame/AppViewServices.h"
-#include "app/frame/FrameCommands.h"
+#include "ui/FrameCommands.h"
 #include "app/frame/MainFrameWindow.h"
 #include "app/dialogs/Help.h"
 #include "app/remote/Connections.h"
@@ -20,7 +20,7 @@
 #include "app/tools/Websites.h"
 #include "app/workspace/Workspace.h"
 #include "app/workspace/WorkspaceDocument.h"
-#include "editors/SettingsPagesInstall.h"
+#include "app/settings/SettingsPagesInstall.h"
 #include "model/core/StringTable.h"
 
 #include <QMenu>

@@ -7,7 +7,7 @@
 // before the catalogues and the application object go.
 // User-interface thread.
 
-#include "app/frame/ToolDialogs.h"
+#include "ui/ToolDialogs.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "app/frame/ViewClock.h"
 
-#include "app/core/AppMessages.h"
+#include "ui/AppMessages.h"
 #include "views/framework/ViewBase.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "app/remote/ClientSocket.h"
 
-#include "app/core/AppMessages.h"
-#include "app/core/PrivateMessages.h"
+#include "ui/AppMessages.h"
+#include "ui/PrivateMessages.h"
 #include "app/remote/Connections.h"
 #include "model/core/Report.h"
 #include "model/core/StringIds.h"

@@ -6,8 +6,8 @@
 
 #include "app/application/MainFrame.h"
 #include "app/application/SkyvaneApp.h"
-#include "app/core/AppMessages.h"
-#include "app/core/PrivateMessages.h"
+#include "ui/AppMessages.h"
+#include "ui/PrivateMessages.h"
 #include "app/remote/ClientSocket.h"
 #include "model/acquisition/StoredPassword.h"
 #include "model/core/ProfileStore.h"

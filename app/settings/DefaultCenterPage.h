@@ -7,8 +7,8 @@
 // context menu). The dialog copies the page's record into the application on
 // Apply. User-interface thread only.
 
-#include "app/core/CenterFields.h"
-#include "app/core/CenterForm.h"
+#include "ui/CenterFields.h"
+#include "ui/CenterForm.h"
 #include "model/instances/ViewCenter.h"
 
 #include <QWidget>

@@ -5,8 +5,8 @@
 #include "app/dialogs/DialogHelpers.h"
 
 #include "app/application/SkyvaneApp.h"
-#include "app/core/AppMessages.h"
-#include "app/core/ColorButton.h"
+#include "ui/AppMessages.h"
+#include "ui/ColorButton.h"
 #include "app/settings/DefaultCenterPage.h"
 #include "app/settings/DisplayDefaultsPages.h"
 #include "app/settings/SettingsPages.h"

@@ -1,7 +1,7 @@
 #include "app/settings/SettingsPageNotice.h"
 
-#include "app/core/AppMessages.h"
-#include "app/core/PrivateMessages.h"
+#include "ui/AppMessages.h"
+#include "ui/PrivateMessages.h"
 
 #include <QCoreApplication>
 

@@ -1,9 +1,9 @@
 #include "app/settings/SettingsPages.h"
 
 #include "app/application/SkyvaneApp.h"
-#include "app/core/ColorButton.h"
+#include "ui/ColorButton.h"
 #include "app/settings/SettingsPageNotice.h"
-#include "app/settings/SpinButtons.h"
+#include "ui/SpinButtons.h"
 #include "model/core/Numbers.h"
 #include "model/core/StringTable.h"
 

@@ -6,8 +6,8 @@
 #include <QPainter>
 
 #include "app/application/SkyvaneApp.h"
-#include "app/core/AppMessages.h"
-#include "app/core/PrivateMessages.h"
+#include "ui/AppMessages.h"
+#include "ui/PrivateMessages.h"
 #include "app/timesync/ChronolinkEdit.h"
 #include "app/timesync/ChronolinkService.h"
 #include "app/timesync/TimeServerList.h"

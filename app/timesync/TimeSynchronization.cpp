@@ -1,7 +1,7 @@
 #include "app/timesync/TimeSynchronization.h"
 
-#include "app/core/AppMessages.h"
-#include "app/core/PrivateMessages.h"
+#include "ui/AppMessages.h"
+#include "ui/PrivateMessages.h"
 #include "app/timesync/Chronolink.h"
 
 TimeSynchronization::TimeSynchronization(ProfileStore& profile, QWidget* frameWindow, ChronolinkClientOptions options)

@@ -1,7 +1,7 @@
 #include "app/workspace/ChildFrame.h"
 
-#include "app/core/AppMessages.h"
-#include "app/core/ClipboardMime.h"
+#include "ui/AppMessages.h"
+#include "ui/ClipboardMime.h"
 #include "app/workspace/DefaultFrameRect.h"
 #include "app/workspace/Workspace.h"
 #include "model/core/StringTable.h"

@@ -11,7 +11,7 @@
 // hides the frame, stops the worker and retries every IDT_CLOSE_RETRY_MS.
 // User-interface thread.
 
-#include "app/core/PrivateMessages.h"
+#include "ui/PrivateMessages.h"
 #include "app/workspace/FrameSnapping.h"
 
 #include <QBasicTimer>

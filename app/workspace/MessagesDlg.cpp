@@ -3,8 +3,8 @@
 #include "app/dialogs/DialogHelpers.h"
 #include "app/dialogs/Help.h"
 
-#include "app/core/AppMessages.h"
-#include "app/core/QtDateTimeFormatter.h"
+#include "ui/AppMessages.h"
+#include "ui/QtDateTimeFormatter.h"
 #include "model/core/ProfileStore.h"
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"

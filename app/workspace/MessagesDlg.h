@@ -7,7 +7,7 @@
 // User-interface thread.
 
 #include "app/application/MessageLogWindow.h"
-#include "app/core/PrivateMessages.h"
+#include "ui/PrivateMessages.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>

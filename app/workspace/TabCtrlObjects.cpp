@@ -1,6 +1,6 @@
 #include "app/workspace/TabCtrlObjects.h"
 
-#include "app/core/ClipboardMime.h"
+#include "ui/ClipboardMime.h"
 #include "model/instances/ClipboardFormats.h"
 #include "views/framework/ViewBase.h"
 

@@ -2,8 +2,8 @@
 // a text payload to one receiver, which the user-interface thread delivers.
 // Goal: above 500,000 per second.
 
-#include "app/core/AppMessages.h"
-#include "app/core/PrivateMessages.h"
+#include "ui/AppMessages.h"
+#include "ui/PrivateMessages.h"
 
 #include <QCoreApplication>
 

@@ -3,7 +3,7 @@
 // 5 microseconds per view.
 
 #include "app/application/SkyvaneApp.h"
-#include "app/core/AppMessages.h"
+#include "ui/AppMessages.h"
 #include "app/frame/MainFrameWindow.h"
 #include "views/framework/ViewBase.h"
 

@@ -3,7 +3,7 @@
 // report handler does; reported as lines per second. Run with
 // QT_QPA_PLATFORM=offscreen.
 
-#include "app/core/PrivateMessages.h"
+#include "ui/PrivateMessages.h"
 #include "app/workspace/MessagesDlg.h"
 #include "model/core/Messages.h"
 #include "model/core/ProfileStore.h"

@@ -7,7 +7,7 @@
 #include "TestPaths.h"
 #include "app/application/MainFrame.h"
 #include "app/application/SkyvaneApp.h"
-#include "app/core/AppMessages.h"
+#include "ui/AppMessages.h"
 #include "model/core/Paths.h"
 
 #include <QCoreApplication>

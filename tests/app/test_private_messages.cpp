@@ -1,9 +1,9 @@
 // The posting layer: order per posting thread, payloads dropped exactly once
 // when the receiver is gone, and the engine's notifications turned into posts.
 
-#include "app/core/AppMessages.h"
-#include "app/core/PrivateMessages.h"
-#include "app/core/QtNotificationSink.h"
+#include "ui/AppMessages.h"
+#include "ui/PrivateMessages.h"
+#include "ui/QtNotificationSink.h"
 #include "app_test_support.h"
 #include "model/core/Report.h"
 

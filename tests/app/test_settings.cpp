@@ -3,7 +3,7 @@
 // numbers that never follow the process locale.
 
 #include "app/application/AppSettings.h"
-#include "app/core/QtProfileStore.h"
+#include "ui/QtProfileStore.h"
 #include "app_test_support.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 // Shutdown: the clipboard rule, what the next start finds again, and an
 // element-set update against a slow server that exit cancels.
 
-#include "app/core/ClipboardMime.h"
-#include "app/core/QtProfileStore.h"
+#include "ui/ClipboardMime.h"
+#include "ui/QtProfileStore.h"
 #include "app_test_support.h"
 #include "fake_server.h"
 

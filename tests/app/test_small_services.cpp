@@ -4,10 +4,10 @@
 #include "app/application/EarthImages.h"
 #include "app/application/RecentFileList.h"
 #include "app/application/ViewFactories.h"
-#include "app/core/ClipboardMime.h"
-#include "app/core/QtDateTimeFormatter.h"
-#include "app/core/QtNotificationSink.h"
-#include "app/core/WebPage.h"
+#include "ui/ClipboardMime.h"
+#include "ui/QtDateTimeFormatter.h"
+#include "ui/QtNotificationSink.h"
+#include "ui/WebPage.h"
 #include "app_test_support.h"
 
 #include <QApplication>

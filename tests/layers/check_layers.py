@@ -1,42 +1,188 @@
 #!/usr/bin/env python3
-"""Fails when an engine file includes a file of a folder below its own.
+"""Fails when a file includes one of a layer above its own, or when the
+libraries' link lines go up a layer or round in a circle.
 
-The folder order is the table of model/README.md; platform/ is below all of
-model/ and may include none of it, and no engine file may include Qt."""
+Two tables say the order. The layers of the program are the table under
+"## Layers" in README.md: a folder may include its own files and those of the
+layers before it, never one after it nor another folder of its own layer.
+Inside the engine the folder order is the table of model/README.md, and no
+engine file may include Qt. The CMake files are read for the libraries: each
+is placed in the layer of the folder that defines it, links only to its own
+layer or those before it, compiles only files of its own folder, and no
+library reaches itself through its link lines.
+
+Usage: check_layers.py <source root>"""
 import pathlib
 import re
 import sys
 
 root = pathlib.Path(sys.argv[1])
-order = re.findall(r"^\| `([a-z]+)/` \|", (root / "model/README.md").read_text(), re.M)
-rank = {folder: i for i, folder in enumerate(order)}
-include = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]', re.M)
 faults = []
+include = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]', re.M)
+SKIPPED = ("build", ".git")
 
 
 def sources(folder):
-    return sorted(p for p in (root / folder).rglob("*") if p.suffix in (".h", ".hpp", ".cpp"))
+    base = root / folder
+    if not base.is_dir():
+        return []
+    return sorted(p for p in base.rglob("*")
+                  if p.suffix in (".h", ".hpp", ".cpp") and not p.relative_to(root).parts[0].startswith(SKIPPED))
 
+
+def rel(path):
+    return path.relative_to(root).as_posix()
+
+
+# --- The program's layers ---------------------------------------------------
+
+def read_layers():
+    text = (root / "README.md").read_text()
+    m = re.search(r"^## Layers\n(.*?)(?=^## |\Z)", text, re.M | re.S)
+    if not m:
+        faults.append("README.md: no '## Layers' section")
+        return {}
+    folders = {}
+    rows = [r for r in m.group(1).splitlines() if r.startswith("|") and not r.startswith("|---")]
+    for rank, row in enumerate(rows[1:]):  # the first row is the header
+        for folder in re.findall(r"`([a-z_/]+)/`", row):
+            folders[folder] = rank
+    if not folders:
+        faults.append("README.md: the '## Layers' table names no folder")
+    return folders
+
+
+layers = read_layers()
+
+
+def folder_of(path):
+    """The layer table's folder that holds a path ('views/tables/X.h'), if any."""
+    best = None
+    for folder in layers:
+        if path == folder or path.startswith(folder + "/"):
+            if best is None or len(folder) > len(best):
+                best = folder
+    return best
+
+
+for folder in layers:
+    for path in sources(folder):
+        own = folder_of(rel(path))
+        for target in include.findall(path.read_text(errors="replace")):
+            other = folder_of(target)
+            if other is None or other == own:
+                continue
+            if layers[other] > layers[own]:
+                faults.append(f"{rel(path)}: includes {target}, a layer above its own")
+            elif layers[other] == layers[own]:
+                faults.append(f"{rel(path)}: includes {target}, another folder of its own layer")
+
+
+# --- Inside the engine --------------------------------------------------------
+
+order = re.findall(r"^\| `([a-z]+)/` \|", (root / "model/README.md").read_text(), re.M)
+rank = {folder: i for i, folder in enumerate(order)}
 
 for path in sources("model"):
     parts = path.relative_to(root / "model").parts
     if len(parts) < 2 or parts[0] not in rank:
-        faults.append(f"{path.relative_to(root)}: not in a folder of model/README.md")
+        faults.append(f"{rel(path)}: not in a folder of model/README.md")
         continue
     own = rank[parts[0]]
-    for target in include.findall(path.read_text()):
+    for target in include.findall(path.read_text(errors="replace")):
         if target.startswith(("Q", "qt")):
-            faults.append(f"{path.relative_to(root)}: includes Qt ({target})")
+            faults.append(f"{rel(path)}: includes Qt ({target})")
         m = re.match(r"model/([a-z]+)/", target)
         if m and rank.get(m.group(1), -1) > own:
-            faults.append(f"{path.relative_to(root)}: includes {target}, a folder below its own")
+            faults.append(f"{rel(path)}: includes {target}, a folder below its own")
         if m and m.group(1) not in rank:
-            faults.append(f"{path.relative_to(root)}: includes {target} from an unknown folder")
+            faults.append(f"{rel(path)}: includes {target} from an unknown folder")
 
 for path in sources("platform"):
-    for target in include.findall(path.read_text()):
+    for target in include.findall(path.read_text(errors="replace")):
         if target.startswith("model/"):
-            faults.append(f"{path.relative_to(root)}: includes {target}")
+            faults.append(f"{rel(path)}: includes {target}")
 
-print("\n".join(faults) if faults else f"{len(order)} folders, order kept")
+
+# --- The libraries ------------------------------------------------------------
+
+def commands(text, name):
+    """The argument lists of every call of a CMake command, comments removed."""
+    text = re.sub(r"#[^\n]*", "", text)
+    for m in re.finditer(r"\b" + name + r"\s*\(", text):
+        depth, i = 1, m.end()
+        while i < len(text) and depth:
+            depth += {"(": 1, ")": -1}.get(text[i], 0)
+            i += 1
+        yield text[m.end():i - 1].split()
+
+
+libraries = {}  # name -> defining folder (relative)
+links = {}      # name -> set of names
+compiled = []   # (library, listing file, source path)
+cmake_files = sorted(p for p in root.rglob("CMakeLists.txt") if not rel(p).split("/")[0].startswith(SKIPPED))
+for listing in cmake_files:
+    text = listing.read_text()
+    here = rel(listing.parent)
+    for args in commands(text, "add_library"):
+        if args and not args[0].startswith("$"):
+            libraries[args[0]] = here
+            for arg in args[1:]:
+                compiled.append((args[0], listing, arg))
+    for args in commands(text, "target_link_libraries"):
+        if args:
+            links.setdefault(args[0], set()).update(a for a in args[1:] if not a.isupper())
+    for args in commands(text, "target_sources"):
+        if args:
+            for arg in args[1:]:
+                compiled.append((args[0], listing, arg))
+
+for name in links:
+    links[name] &= set(libraries)
+
+
+def library_folder(name):
+    return folder_of(libraries[name]) if name in libraries else None
+
+
+for name, targets in sorted(links.items()):
+    own = library_folder(name)
+    if own is None:
+        continue
+    for target in sorted(targets):
+        other = library_folder(target)
+        if other is not None and other != own and layers[other] >= layers[own]:
+            faults.append(f"{name} ({libraries[name]}) links {target} ({libraries[target]}), "
+                          f"a library of {'a layer above' if layers[other] > layers[own] else 'another folder of'} its own")
+
+for name, listing, arg in compiled:
+    m = re.match(r"\$\{(PROJECT_SOURCE_DIR|CMAKE_SOURCE_DIR|CMAKE_CURRENT_SOURCE_DIR)\}/(.+)", arg)
+    if not m or name not in libraries:
+        continue
+    path = m.group(2) if m.group(1) != "CMAKE_CURRENT_SOURCE_DIR" else f"{rel(listing.parent)}/{m.group(2)}"
+    own, other = library_folder(name), folder_of(path)
+    if own is not None and other is not None and own != other:
+        faults.append(f"{rel(listing)}: {name} of {own}/ compiles {path}, a file of {other}/")
+
+# A circle of link lines: each library reached again from itself.
+state = {}
+
+
+def visit(name, trail):
+    state[name] = "open"
+    for target in sorted(links.get(name, ())):
+        if state.get(target) == "open":
+            circle = trail[trail.index(target):] + [target]
+            faults.append("libraries name each other: " + " -> ".join(circle))
+        elif target not in state:
+            visit(target, trail + [target])
+    state[name] = "done"
+
+
+for name in sorted(libraries):
+    if name not in state:
+        visit(name, [name])
+
+print("\n".join(faults) if faults else
+      f"{len(layers)} layer folders, {len(order)} engine folders, {len(libraries)} libraries: order kept")
 sys.exit(1 if faults else 0)

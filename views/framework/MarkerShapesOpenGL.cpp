@@ -1,4 +1,4 @@
-#include "views/framework/MarkerShapes.h"
+#include "views/framework/MarkerShapesOpenGL.h"
 
 #include <GL/gl.h>
 

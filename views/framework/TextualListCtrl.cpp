@@ -1,6 +1,6 @@
 #include "views/framework/TextualListCtrl.h"
 
-#include "app/core/ClipboardMime.h"
+#include "ui/ClipboardMime.h"
 #include "views/framework/ViewServices.h"
 
 #include <QApplication>

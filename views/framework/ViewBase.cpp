@@ -1,6 +1,6 @@
 #include "views/framework/ViewBase.h"
 
-#include "app/core/AppMessages.h"
+#include "ui/AppMessages.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Xml.h"
 #include "views/framework/ViewObjectMessages.h"

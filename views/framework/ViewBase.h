@@ -11,7 +11,8 @@
 // the refresh event (UWM_RESULTS_READY), which the window swaps in. So the
 // user-interface thread never waits on a recalculation.
 
-#include "app/core/PrivateMessages.h"
+#include "ui/EditorControls.h"
+#include "ui/PrivateMessages.h"
 #include "model/core/ObjectId.h"
 #include "model/core/SmartPtr.h"
 #include "model/astro/GeodeticPosition.h"
@@ -98,7 +99,7 @@ enum ViewCommand : int {
     kViewCommandDecelerate = 32965,
 };
 
-class ViewBase : public QWidget {
+class ViewBase : public QWidget, public EditorControlHost {
     Q_OBJECT
 public:
     static constexpr int32_t kMaxSpeedIndex = 14;
@@ -259,7 +260,7 @@ public:
     virtual bool SelectsDroppedSatellite() const { return false; }
     virtual bool SelectsDroppedObserver() const { return false; }
     // Whether the view uses the display attribute of an editor control.
-    virtual bool ShowsSatellitesPageControl(int /*controlId*/) const { return true; }
+    bool ShowsSatellitesPageControl(int /*controlId*/) const override { return true; }
     // The drop slots: each adds what the data holds under the group lock;
     // true when something was added (the page, the modified mark and the
     // worker follow).

@@ -1,8 +1,8 @@
 // Drops on the centre fields of a view's own page: an observer or city on
 // the observer field (1049), a satellite or body on the object field (1050).
 
-#include "app/core/CenterFields.h"
-#include "app/core/CenterForm.h"
+#include "ui/CenterFields.h"
+#include "ui/CenterForm.h"
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/instances/ClipboardFormats.h"
 #include "model/objects/SatelliteCatalog.h"

@@ -1,7 +1,7 @@
 // The clipboard side of a view's object handling: one object, all satellites
 // and bodies, all observers, a satellite's number as text, and Paste.
 
-#include "app/core/ClipboardMime.h"
+#include "ui/ClipboardMime.h"
 #include "model/core/ClipboardBytes.h"
 #include "model/objects/SatelliteCatalog.h"
 #include "views/framework/ViewBase.h"

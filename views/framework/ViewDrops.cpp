@@ -1,6 +1,6 @@
 #include "views/framework/ViewDrops.h"
 
-#include "app/core/ClipboardMime.h"
+#include "ui/ClipboardMime.h"
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/core/Report.h"
 #include "model/core/StringIds.h"

@@ -5,7 +5,7 @@
 // its owner view's drop slots; SheetDropTarget does the same on the property
 // sheet's tab bar, where satellite data counts over the satellites tab and
 // observer data over the observers tab. The payloads are the engine's bytes
-// as MIME data (app/core/ClipboardMime.h). User-interface thread.
+// as MIME data (ui/ClipboardMime.h). User-interface thread.
 
 #include "views/framework/ViewBase.h"
 #include "model/instances/ClipboardFormats.h"

@@ -3,7 +3,7 @@
 
 #include "views/framework/ViewObjectMenus.h"
 
-#include "app/core/ClipboardMime.h"
+#include "ui/ClipboardMime.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 #include "model/objects/SatelliteCatalog.h"

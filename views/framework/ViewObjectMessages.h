@@ -1,8 +1,8 @@
 #pragma once
-// Private messages of a view's object handling that app/core/AppMessages.h
+// Private messages of a view's object handling that ui/AppMessages.h
 // does not list. The numbers are free there, so each keeps one meaning.
 
-#include "app/core/AppMessages.h"
+#include "ui/AppMessages.h"
 
 #include <cstdint>
 

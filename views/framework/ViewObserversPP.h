@@ -4,7 +4,7 @@
 // page. Delete anywhere on the page removes the selected observers.
 // User-interface thread.
 
-#include "editors/EditorControls.h"
+#include "ui/EditorControls.h"
 #include "model/core/ObjectId.h"
 #include "views/framework/ViewInstancesPP.h"
 

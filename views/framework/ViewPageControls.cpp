@@ -3,7 +3,7 @@
 
 #include "views/framework/ViewBase.h"
 
-#include "app/core/CenterForm.h"
+#include "ui/CenterForm.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 #include "model/observers/ObserverRegistry.h"

@@ -1,6 +1,6 @@
 #include "views/framework/ViewPropertyPage.h"
 
-#include "app/core/ColorButton.h"
+#include "ui/ColorButton.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 #include "views/framework/FontSettings.h"

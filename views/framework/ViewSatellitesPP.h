@@ -7,7 +7,7 @@
 // satellites and bodies; Delete over the list removes the selection.
 // User-interface thread.
 
-#include "editors/EditorControls.h"
+#include "ui/EditorControls.h"
 #include "model/core/ObjectId.h"
 #include "views/framework/ViewInstancesPP.h"
 

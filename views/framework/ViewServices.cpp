@@ -1,5 +1,7 @@
 #include "views/framework/ViewServices.h"
 
+#include "ui/EditorControls.h"
+
 #include "model/observers/ObserverRegistry.h"
 
 #include <atomic>
@@ -31,6 +33,8 @@ std::atomic<ViewServices*> installed{nullptr};
 void SetViewServices(ViewServices* services)
 {
     installed.store(services, std::memory_order_release);
+    // The display-default editors in the views' pages open help through them.
+    SetEditorHelpHandler([](const QString& topic) { CurrentViewServices().ShowHelpPage(topic); });
 }
 
 ViewServices& CurrentViewServices()

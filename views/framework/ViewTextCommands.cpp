@@ -1,6 +1,6 @@
 #include "views/framework/ViewTextCommands.h"
 
-#include "app/core/AppMessages.h"
+#include "ui/AppMessages.h"
 #include "model/astro/Geometry.h"
 #include "model/core/Numbers.h"
 #include "model/core/StringIds.h"

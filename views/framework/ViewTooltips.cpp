@@ -4,7 +4,7 @@
 
 #include "views/framework/ViewTooltips.h"
 
-#include "app/core/AppMessages.h"
+#include "ui/AppMessages.h"
 #include "model/bodies/SPICEBody.h"
 #include "views/framework/ViewBase.h"
 

@@ -1,6 +1,6 @@
 #include "views/tables/HeaderTabBar.h"
 
-#include "app/core/ClipboardMime.h"
+#include "ui/ClipboardMime.h"
 #include "model/instances/ClipboardFormats.h"
 #include "views/framework/TextualServices.h"
 #include "views/framework/ViewBase.h"

@@ -1,6 +1,6 @@
 #include "views/tables/ViewBaseTextualHeaderAndIntervals.h"
 
-#include "app/core/AppMessages.h"
+#include "ui/AppMessages.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Numbers.h"
 #include "model/core/StringTable.h"

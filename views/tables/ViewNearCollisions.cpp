@@ -1,6 +1,6 @@
 #include "views/tables/ViewNearCollisions.h"
 
-#include "app/core/ClipboardMime.h"
+#include "ui/ClipboardMime.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"

@@ -1,6 +1,6 @@
 #include "views/tables/ViewPasses.h"
 
-#include "app/core/AppMessages.h"
+#include "ui/AppMessages.h"
 #include "model/core/Numbers.h"
 #include "model/core/StringTable.h"
 #include "views/tables/HeaderIntervalsPages.h"

@@ -1,7 +1,7 @@
 #include "views/tables/ViewPassesSummary.h"
 
-#include "app/core/AppMessages.h"
-#include "app/core/ClipboardMime.h"
+#include "ui/AppMessages.h"
+#include "ui/ClipboardMime.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 #include "views/framework/TextualListCtrl.h"

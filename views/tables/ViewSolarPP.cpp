@@ -1,6 +1,6 @@
 #include "views/tables/ViewSolarPP.h"
 
-#include "app/core/CenterForm.h"
+#include "ui/CenterForm.h"
 #include "model/core/StringTable.h"
 #include "views/framework/FontSettings.h"
 #include "views/tables/SolarEventCache.h"

@@ -1,8 +1,8 @@
 #include "views/tables/ViewTextual.h"
 
-#include "app/core/AppMessages.h"
-#include "app/core/CenterFields.h"
-#include "app/core/CenterForm.h"
+#include "ui/AppMessages.h"
+#include "ui/CenterFields.h"
+#include "ui/CenterForm.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Formatting.h"
 #include "model/core/Numbers.h"

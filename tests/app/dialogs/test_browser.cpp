@@ -2,7 +2,7 @@
 // (fake scripts here), the address a browser program may get, the desktop
 // handler as fallback, and the warnings when nothing opened an address.
 
-#include "app/core/WebPage.h"
+#include "ui/WebPage.h"
 #include "app/dialogs/Browser.h"
 #include "dialog_test_support.h"
 #include "model/core/StringTable.h"

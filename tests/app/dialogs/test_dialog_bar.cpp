@@ -1,7 +1,7 @@
 // The dialog bar: where a bar docks or floats from its saved style and size,
 // what it writes back, and that a floating bar cannot be closed.
 
-#include "app/dialogs/DialogBar.h"
+#include "ui/DialogBar.h"
 #include "model/core/ProfileStore.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The file dialog: types, the default type and extension, options, the hook
 // panel, and what an unknown dialog class does (nothing).
 
-#include "app/dialogs/FileDialog.h"
+#include "ui/FileDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

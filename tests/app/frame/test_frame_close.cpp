@@ -1,8 +1,8 @@
 // First placement, full screen, and the close: the save question, what is
 // written, and a close during an element-set update against a slow server.
 
-#include "app/core/QtProfileStore.h"
-#include "app/frame/FrameCommands.h"
+#include "ui/QtProfileStore.h"
+#include "ui/FrameCommands.h"
 #include "app/frame/StatusBar.h"
 #include "fake_server.h"
 #include "frame_test_support.h"

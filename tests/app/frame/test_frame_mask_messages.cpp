@@ -3,8 +3,8 @@
 // views computing passes search again, and still runs a mask editor's
 // handler of the message.
 
-#include "app/core/AppMessages.h"
-#include "app/core/QtNotificationSink.h"
+#include "ui/AppMessages.h"
+#include "ui/QtNotificationSink.h"
 #include "frame_test_support.h"
 #include "model/observers/ObserverRegistry.h"
 

@@ -2,10 +2,10 @@
 // every view, view ids, horizon masks in use, the active view first for
 // commands, and the tool dialogs' table.
 
-#include "app/core/AppMessages.h"
-#include "app/frame/FrameCommands.h"
+#include "ui/AppMessages.h"
+#include "ui/FrameCommands.h"
 #include "app/frame/FrameIcons.h"
-#include "app/frame/ToolDialogs.h"
+#include "ui/ToolDialogs.h"
 #include "frame_test_support.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"

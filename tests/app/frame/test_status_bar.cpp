@@ -3,8 +3,8 @@
 // the frame goes away.
 
 #include "app/application/MessageLogWindow.h"
-#include "app/core/AppMessages.h"
-#include "app/frame/FrameCommands.h"
+#include "ui/AppMessages.h"
+#include "ui/FrameCommands.h"
 #include "app/frame/StatusBar.h"
 #include "frame_test_support.h"
 

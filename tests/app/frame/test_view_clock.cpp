@@ -1,7 +1,7 @@
 // The view clock: what one tick adds to each view's offset, the timer period,
 // and that every view, floating ones included, is woken on each tick.
 
-#include "app/core/AppMessages.h"
+#include "ui/AppMessages.h"
 #include "app/frame/ViewClock.h"
 #include "frame_test_support.h"
 

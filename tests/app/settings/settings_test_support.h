@@ -4,10 +4,10 @@
 // centre fields, and stand-ins for the Observers and Satellites pages that
 // the object editors build.
 
-#include "app/core/AppMessages.h"
-#include "app/core/PrivateMessages.h"
-#include "app/core/CenterFields.h"
-#include "app/core/ColorButton.h"
+#include "ui/AppMessages.h"
+#include "ui/PrivateMessages.h"
+#include "ui/CenterFields.h"
+#include "ui/ColorButton.h"
 #include "app/settings/DisplayDefaultsPages.h"
 #include "app/settings/SettingsPageNotice.h"
 #include "catalog_fixture.h"

@@ -3,8 +3,8 @@
 // enter, Ctrl+C and Ctrl+V, the page's normalised longitude and latitude,
 // and the colour button's hatch.
 
-#include "app/core/ClipboardMime.h"
-#include "app/core/CenterForm.h"
+#include "ui/ClipboardMime.h"
+#include "ui/CenterForm.h"
 #include "app/settings/DefaultCenterPage.h"
 #include "settings_test_support.h"
 

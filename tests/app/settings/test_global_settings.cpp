@@ -4,7 +4,7 @@
 // document's defaults, the default centre through the dialog, F1 topics and
 // the table colours.
 
-#include "app/core/ClipboardMime.h"
+#include "ui/ClipboardMime.h"
 #include "app/settings/DefaultCenterPage.h"
 #include "app/settings/GlobalSettingsDlg.h"
 #include "app/settings/SettingsPages.h"

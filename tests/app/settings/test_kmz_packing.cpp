@@ -2,7 +2,7 @@
 // root with the file's bytes and no directory entries, the move rule, an
 // entry of the same name replaced, and failures that keep the source.
 
-#include "app/settings/KmzPacking.h"
+#include "ui/KmzPacking.h"
 
 #include <gtest/gtest.h>
 

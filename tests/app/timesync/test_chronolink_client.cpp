@@ -2,7 +2,7 @@
 // chronolink, started by a fake launcher with its recording clock, against
 // fake SNTP servers on 127.0.0.1. No test sets the clock or runs pkexec.
 
-#include "app/core/QtDateTimeFormatter.h"
+#include "ui/QtDateTimeFormatter.h"
 #include "app/timesync/Chronolink.h"
 #include "app/timesync/ChronolinkClient.h"
 #include "app/timesync/TimeSynchronization.h"

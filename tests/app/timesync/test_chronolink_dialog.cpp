@@ -2,8 +2,8 @@
 // the main frame's connection: settings, the server list, the schedule, the
 // messages, the results and the keyboard.
 
-#include "app/core/AppMessages.h"
-#include "app/core/PrivateMessages.h"
+#include "ui/AppMessages.h"
+#include "ui/PrivateMessages.h"
 #include "app/timesync/Chronolink.h"
 #include "app/timesync/ChronolinkEdit.h"
 #include "app/timesync/TimeServerList.h"

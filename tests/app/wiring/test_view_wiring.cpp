@@ -6,9 +6,9 @@
 
 #include "app/application/AppCommands.h"
 #include "app/application/ViewFactories.h"
-#include "app/core/QtProfileStore.h"
+#include "ui/QtProfileStore.h"
 #include "app/frame/AppViewServices.h"
-#include "app/frame/FrameCommands.h"
+#include "ui/FrameCommands.h"
 #include "app/frame/InstalledTools.h"
 #include "app/frame/MainFrameWindow.h"
 #include "app/workspace/ChildFrame.h"

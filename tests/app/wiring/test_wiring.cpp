@@ -7,9 +7,9 @@
 
 #include "app/application/AppCommands.h"
 #include "app/application/ProductInfo.h"
-#include "app/core/QtProfileStore.h"
+#include "ui/QtProfileStore.h"
 #include "app/dialogs/Help.h"
-#include "app/frame/FrameCommands.h"
+#include "ui/FrameCommands.h"
 #include "app/frame/InstalledTools.h"
 #include "app/frame/MainFrameWindow.h"
 #include "app/remote/Connections.h"

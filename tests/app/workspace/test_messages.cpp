@@ -2,7 +2,7 @@
 // selected, the saved settings and their checks, the saved text with its
 // seven-character labels, the print layout, and activation reported seen.
 
-#include "app/core/AppMessages.h"
+#include "ui/AppMessages.h"
 #include "app/workspace/MessagesDlg.h"
 #include "model/core/ProfileStore.h"
 

@@ -4,7 +4,7 @@
 
 #include "workspace_test_support.h"
 
-#include "app/core/ClipboardMime.h"
+#include "ui/ClipboardMime.h"
 #include "app/workspace/TabCtrlObjects.h"
 
 #include <QClipboard>

@@ -4,7 +4,7 @@
 
 #include "view_base_support.h"
 
-#include "app/core/AppMessages.h"
+#include "ui/AppMessages.h"
 #include "views/framework/ViewMenu.h"
 
 #include <QKeyEvent>

@@ -3,8 +3,8 @@
 
 #include "view_base_support.h"
 
-#include "app/core/AppMessages.h"
-#include "app/core/ClipboardMime.h"
+#include "ui/AppMessages.h"
+#include "ui/ClipboardMime.h"
 #include "model/instances/ClipboardFormats.h"
 #include "model/observers/HorizonMaskCollection.h"
 #include "model/observers/Observer.h"

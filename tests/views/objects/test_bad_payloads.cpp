@@ -3,7 +3,7 @@
 
 #include "objects_support.h"
 
-#include "app/core/CenterForm.h"
+#include "ui/CenterForm.h"
 #include "model/core/ClipboardBytes.h"
 #include "model/instances/SatelliteInstanceGroup.h"
 

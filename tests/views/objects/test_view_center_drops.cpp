@@ -4,8 +4,8 @@
 
 #include "objects_support.h"
 
-#include "app/core/CenterFields.h"
-#include "app/core/CenterForm.h"
+#include "ui/CenterFields.h"
+#include "ui/CenterForm.h"
 #include "model/observers/Observer.h"
 #include "model/observers/ObserverDatabase.h"
 

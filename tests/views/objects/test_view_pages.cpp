@@ -5,12 +5,12 @@
 #include "objects_support.h"
 #include "TestPaths.h"
 
-#include "app/core/ColorButton.h"
-#include "editors/InstanceListCtrls.h"
-#include "editors/ObserverEditDefaults.h"
-#include "editors/SatelliteEditDefaults.h"
-#include "views/framework/LineCombo.h"
-#include "views/framework/ShapeCombo.h"
+#include "ui/ColorButton.h"
+#include "views/framework/InstanceListCtrls.h"
+#include "ui/ObserverEditDefaults.h"
+#include "ui/SatelliteEditDefaults.h"
+#include "ui/LineCombo.h"
+#include "ui/ShapeCombo.h"
 #include "views/framework/ViewObserversPP.h"
 #include "views/framework/ViewSatellitesPP.h"
 

@@ -3,7 +3,7 @@
 // a second page that counts what it applied; a fixture with a workspace whose
 // frames switch the sheets as the main frame does.
 
-#include "app/core/CenterForm.h"
+#include "ui/CenterForm.h"
 #include "view_base_support.h"
 #include "views/framework/ViewPropertyPage.h"
 #include "views/framework/ViewProperties.h"

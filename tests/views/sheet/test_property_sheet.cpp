@@ -3,7 +3,7 @@
 
 #include "sheet_test_support.h"
 
-#include "app/core/ColorButton.h"
+#include "ui/ColorButton.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 #include "views/framework/FontSettings.h"

@@ -6,8 +6,8 @@
 
 #include "passes_view_support.h"
 
-#include "app/core/AppMessages.h"
-#include "app/core/ClipboardMime.h"
+#include "ui/AppMessages.h"
+#include "ui/ClipboardMime.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/instances/ClipboardFormats.h"
 #include "model/objects/SatelliteCatalog.h"

@@ -8,7 +8,7 @@
 #include "views/tables/NearCollisionRows.h"
 #include "tests/app/event_pump.h"
 #include "tests/app/support/workspace_fixture.h"
-#include "app/core/PrivateMessages.h"
+#include "ui/PrivateMessages.h"
 #include "app/workspace/ChildFrame.h"
 #include "app/workspace/MainClient.h"
 #include "app/workspace/Workspace.h"

@@ -10,8 +10,8 @@
 #include "support/table_view_support.h"
 
 #include "tests/app/event_pump.h"
-#include "app/core/AppMessages.h"
-#include "app/core/ClipboardMime.h"
+#include "ui/AppMessages.h"
+#include "ui/ClipboardMime.h"
 #include "model/bodies/SPICEBodyKernels.h"
 #include "model/core/Paths.h"
 #include "model/core/Xml.h"

@@ -5,7 +5,7 @@
 #include "support/table_view_support.h"
 #include "TestPaths.h"
 
-#include "app/core/PrivateMessages.h"
+#include "ui/PrivateMessages.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Messages.h"
 #include "model/core/Paths.h"

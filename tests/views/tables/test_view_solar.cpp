@@ -5,7 +5,7 @@
 #include "support/table_view_support.h"
 #include "TestPaths.h"
 
-#include "app/core/CenterForm.h"
+#include "ui/CenterForm.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/bodies/SPICEBodyKernels.h"

@@ -5,7 +5,7 @@
 #include "fake_table_view.h"
 #include "table_view_support.h"
 
-#include "app/core/ClipboardMime.h"
+#include "ui/ClipboardMime.h"
 #include "views/framework/TextualListCtrl.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // framebuffer object lights its outline, and the line styles set and reset the
 // stipple. Runs under a virtual X display (Mesa's software renderer).
 
-#include "views/framework/MarkerShapes.h"
+#include "views/framework/MarkerShapesOpenGL.h"
 
 #include "TestApplication.h"
 

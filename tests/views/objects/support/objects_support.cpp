@@ -2,8 +2,8 @@
 
 #include "worker_test_support.h"
 
-#include "app/core/CenterForm.h"
-#include "app/core/ClipboardMime.h"
+#include "ui/CenterForm.h"
+#include "ui/ClipboardMime.h"
 #include "app/workspace/WorkspaceDocument.h"
 #include "model/core/StringTable.h"
 #include "model/observers/Observer.h"

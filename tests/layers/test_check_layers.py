@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""The layer check on small trees: each wrong include or link line below
+fails it with a message naming the fault, and the tree without them passes.
+
+Usage: test_check_layers.py <check_layers.py>"""
+import pathlib
+import subprocess
+import sys
+import tempfile
+
+check = sys.argv[1]
+
+README = """# Tree
+
+## Layers
+
+| layer | folders |
+|---|---|
+| engine | `model/` |
+| shared Qt base | `ui/` |
+| view framework | `views/framework/` |
+| views | `views/tables/`, `editors/` |
+| application | `app/` |
+
+## Next
+"""
+MODEL_README = "| folder | holds |\n|---|---|\n| `core/` | basics |\n"
+
+GOOD = {
+    "README.md": README,
+    "model/README.md": MODEL_README,
+    "model/core/Numbers.h": "#pragma once\n#include <string>\n",
+    "ui/Widget.h": '#include "model/core/Numbers.h"\n#include <QWidget>\n',
+    "views/framework/ViewBase.h": '#include "ui/Widget.h"\n',
+    "views/tables/ViewPasses.cpp": '#include "views/framework/ViewBase.h"\n#include "views/tables/Rows.h"\n',
+    "editors/Editor.cpp": '#include "views/framework/ViewBase.h"\n',
+    "app/Main.cpp": '#include "views/tables/ViewPasses.h"\n#include "editors/Editor.h"\n',
+    "model/CMakeLists.txt": "add_library(lib_model STATIC core/Numbers.cpp)\n",
+    "ui/CMakeLists.txt": "add_library(lib_ui STATIC Widget.cpp)\ntarget_link_libraries(lib_ui PUBLIC lib_model Qt6::Widgets)\n",
+    "views/framework/CMakeLists.txt": "add_library(lib_framework STATIC ViewBase.cpp)\n"
+                                      "target_link_libraries(lib_framework PUBLIC lib_ui)\n",
+    "app/CMakeLists.txt": "add_library(lib_app STATIC Main.cpp)\n"
+                          "target_link_libraries(lib_app\n  PUBLIC lib_framework # the views\n  PRIVATE lib_model)\n",
+}
+
+# Each case: files changed from the good tree, and a text the failure names.
+CASES = [
+    ("include up a layer", {"ui/Widget.h": '#include "views/framework/ViewBase.h"\n'},
+     "ui/Widget.h: includes views/framework/ViewBase.h, a layer above its own"),
+    ("include from the top", {"views/framework/ViewBase.h": '#include "app/Main.h"\n'},
+     "a layer above its own"),
+    ("include beside", {"editors/Editor.cpp": '#include "views/tables/Rows.h"\n'},
+     "another folder of its own layer"),
+    ("Qt in the engine", {"model/core/Numbers.h": "#include <QString>\n"}, "includes Qt (QString)"),
+    ("link up a layer", {"ui/CMakeLists.txt": "add_library(lib_ui STATIC Widget.cpp)\n"
+                                               "target_link_libraries(lib_ui PUBLIC lib_framework)\n"},
+     "lib_ui (ui) links lib_framework (views/framework), a library of a layer above"),
+    ("libraries naming each other", {"views/tables/CMakeLists.txt":
+                                     "add_library(lib_tables STATIC ViewPasses.cpp)\n"
+                                     "target_link_libraries(lib_tables PUBLIC lib_editors)\n",
+                                     "editors/CMakeLists.txt":
+                                     "add_library(lib_editors STATIC Editor.cpp)\n"
+                                     "target_link_libraries(lib_editors PUBLIC lib_tables)\n"},
+     "libraries name each other: lib_editors -> lib_tables -> lib_editors"),
+    ("a file compiled into another folder's library",
+     {"app/CMakeLists.txt": "add_library(lib_app STATIC Main.cpp)\n"
+                            "target_sources(lib_app PRIVATE ${PROJECT_SOURCE_DIR}/editors/Editor.cpp)\n"},
+     "lib_app of app/ compiles editors/Editor.cpp, a file of editors/"),
+    ("no layer table", {"README.md": "# Tree\n"}, "no '## Layers' section"),
+]
+
+
+def run(files):
+    with tempfile.TemporaryDirectory() as folder:
+        for name, text in files.items():
+            path = pathlib.Path(folder) / name
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_text(text)
+        done = subprocess.run([sys.executable, check, folder], capture_output=True, text=True)
+        return done.returncode, done.stdout
+
+
+failures = []
+code, out = run(GOOD)
+if code != 0:
+    failures.append(f"good tree fails:\n{out}")
+for name, changes, expected in CASES:
+    code, out = run({**GOOD, **changes})
+    if code == 0 or expected not in out:
+        failures.append(f"{name}: exit {code}, expected '{expected}' in:\n{out}")
+
+print("\n".join(failures) if failures else f"{len(CASES)} faults found, good tree passes")
+sys.exit(1 if failures else 0)

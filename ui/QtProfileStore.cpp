@@ -1,0 +1,177 @@
+#include "ui/QtProfileStore.h"
+
+#include "model/core/Numbers.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QVariant>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool IsBytes(const QVariant& value) { return value.typeId() == QMetaType::QByteArray; }
+
+} // namespace
+
+void KeepSettingsFileOwnerOnly(const QString& fileName, bool create)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0) {
+        if (!create)
+            return;
+        // Made empty with the right mode before the first write: the file is
+        // replaced on every write with the old file's permissions.
+        QDir().mkpath(QFileInfo(fileName).absolutePath());
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    if (S_ISREG(info.st_mode) && (info.st_mode & 077) != 0)
+        ::chmod(path.constData(), info.st_mode & 0700);
+}
+
+QtProfileStore::QtProfileStore()
+    : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, kOrganization, kApplication))
+{
+    KeepSettingsFileOwnerOnly(settings_->fileName(), false);
+}
+
+QtProfileStore::QtProfileStore(const QString& iniPath)
+    : settings_(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
+{
+    KeepSettingsFileOwnerOnly(settings_->fileName(), false);
+}
+
+QtProfileStore::~QtProfileStore()
+{
+    std::lock_guard lock(mutex_);
+    SyncLocked(false);
+}
+
+bool QtProfileStore::SyncLocked(bool written)
+{
+    // Reading alone never makes the file.
+    KeepSettingsFileOwnerOnly(settings_->fileName(), written);
+    settings_->sync();
+    KeepSettingsFileOwnerOnly(settings_->fileName(), false);
+    return settings_->status() == QSettings::NoError;
+}
+
+QString QtProfileStore::Key(const std::string& section, const std::string& key) const
+{
+    return QString::fromStdString(section) + QLatin1Char('/') + QString::fromStdString(key);
+}
+
+bool QtProfileStore::AfterWriteLocked()
+{
+    if (batchDepth_ > 0)
+        return true;
+    return SyncLocked(true);
+}
+
+int QtProfileStore::GetInt(const std::string& section, const std::string& key, int defaultValue) const
+{
+    std::lock_guard lock(mutex_);
+    const QVariant value = settings_->value(Key(section, key));
+    if (!value.isValid() || IsBytes(value))
+        return defaultValue;
+    if (value.typeId() == QMetaType::Int)
+        return value.toInt();
+    // Integers come back from the file as text: whole-text, locale-free.
+    int number = 0;
+    return ParseInt(value.toString().toStdString(), number) ? number : defaultValue;
+}
+
+bool QtProfileStore::WriteInt(const std::string& section, const std::string& key, int value)
+{
+    std::lock_guard lock(mutex_);
+    settings_->setValue(Key(section, key), value);
+    return AfterWriteLocked();
+}
+
+std::string QtProfileStore::GetString(const std::string& section, const std::string& key,
+                                      const std::string& defaultValue) const
+{
+    std::lock_guard lock(mutex_);
+    const QVariant value = settings_->value(Key(section, key));
+    if (!value.isValid() || IsBytes(value))
+        return defaultValue;
+    if (value.typeId() == QMetaType::QStringList) // a text with commas read back from the file
+        return value.toStringList().join(QLatin1Char(',')).toStdString();
+    return value.toString().toStdString();
+}
+
+bool QtProfileStore::WriteString(const std::string& section, const std::string& key, const std::string& value)
+{
+    std::lock_guard lock(mutex_);
+    settings_->setValue(Key(section, key), QString::fromStdString(value));
+    return AfterWriteLocked();
+}
+
+std::optional<std::vector<uint8_t>> QtProfileStore::GetBinary(const std::string& section,
+                                                              const std::string& key) const
+{
+    std::lock_guard lock(mutex_);
+    const QVariant value = settings_->value(Key(section, key));
+    if (!IsBytes(value))
+        return std::nullopt;
+    const QByteArray bytes = value.toByteArray();
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+bool QtProfileStore::WriteBinary(const std::string& section, const std::string& key,
+                                 const std::vector<uint8_t>& value)
+{
+    std::lock_guard lock(mutex_);
+    settings_->setValue(Key(section, key),
+                        QByteArray(reinterpret_cast<const char*>(value.data()), static_cast<qsizetype>(value.size())));
+    return AfterWriteLocked();
+}
+
+bool QtProfileStore::Contains(const std::string& section, const std::string& key) const
+{
+    std::lock_guard lock(mutex_);
+    return settings_->contains(Key(section, key));
+}
+
+void QtProfileStore::Remove(const std::string& section, const std::string& key)
+{
+    std::lock_guard lock(mutex_);
+    settings_->remove(Key(section, key));
+    AfterWriteLocked();
+}
+
+QString QtProfileStore::FileName() const
+{
+    std::lock_guard lock(mutex_);
+    return settings_->fileName();
+}
+
+bool QtProfileStore::Sync()
+{
+    std::lock_guard lock(mutex_);
+    return SyncLocked(false);
+}
+
+QtProfileStore::Batch::Batch(QtProfileStore& store) : store_(store)
+{
+    std::lock_guard lock(store_.mutex_);
+    ++store_.batchDepth_;
+}
+
+QtProfileStore::Batch::~Batch()
+{
+    std::lock_guard lock(store_.mutex_);
+    if (--store_.batchDepth_ == 0)
+        store_.SyncLocked(true);
+}

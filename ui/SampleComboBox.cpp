@@ -1,0 +1,66 @@
+#include "ui/SampleComboBox.h"
+
+#include <QAbstractItemDelegate>
+#include <QPainter>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
+namespace {
+
+// Draws the list rows through the combo box that owns them.
+class SampleItemDelegate : public QAbstractItemDelegate {
+public:
+  explicit SampleItemDelegate(SampleComboBox* combo) : QAbstractItemDelegate(combo), combo_(combo) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+  {
+    combo_->DrawItem(*painter, option.rect, index.row(), option.state.testFlag(QStyle::State_Selected));
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+  {
+    return {option.rect.width(), SampleComboBox::kItemHeight};
+  }
+
+private:
+  const SampleComboBox* combo_;
+};
+
+}  // namespace
+
+SampleComboBox::SampleComboBox(QWidget* parent) : QComboBox(parent)
+{
+  setItemDelegate(new SampleItemDelegate(this));
+}
+
+void SampleComboBox::DrawItem(QPainter& painter, const QRect& rect, int item, bool selected) const
+{
+  const QPalette& colours = palette();
+  QColor background;
+  QColor ink;
+  if (!isEnabled()) {
+    background = colours.color(QPalette::Disabled, QPalette::Button);
+    ink = colours.color(QPalette::Disabled, QPalette::Text);
+  } else if (selected) {
+    background = colours.color(QPalette::Active, QPalette::Highlight);
+    ink = colours.color(QPalette::Active, QPalette::Base);
+  } else {
+    background = colours.color(QPalette::Active, QPalette::Base);
+    ink = colours.color(QPalette::Active, QPalette::Text);
+  }
+  painter.fillRect(rect, background);
+  if (item >= 0)
+    DrawSample(painter, rect, item, ink);
+}
+
+void SampleComboBox::paintEvent(QPaintEvent*)
+{
+  QStylePainter painter(this);
+  QStyleOptionComboBox option;
+  initStyleOption(&option);
+  option.currentText.clear();
+  option.currentIcon = QIcon();
+  painter.drawComplexControl(QStyle::CC_ComboBox, option);
+  const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+  DrawItem(painter, field, currentIndex(), hasFocus());
+}
