@@ -265,7 +265,15 @@ void ViewFrame::OnDestroy()
     if (floating_)
         workspace_.RemoveTopLevelView(view_);
     view_->MarkInstancesDeleted();
-    // Waits for the worker without limit, as the frame must outlive it.
+    view_->StopEvent().Set();
+    const bool workerRunning = view_->HasWorkerThread() && !view_->WorkerFinishedEvent().IsSet();
+    if (workerRunning || !view_->JobIdleEvent().IsSet()) {
+        // The frame goes now; the view outlives it until its worker and job
+        // end, and its result is dropped.
+        workspace_.RetireView(DetachView());
+        return;
+    }
+    // The worker has left its loop: joining returns at once.
     view_->StopWorkerThread();
 }
 
