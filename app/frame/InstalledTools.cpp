@@ -124,7 +124,10 @@ QWidget* MakeTimeSynchronization(CMainFrame& frame, QWidget* parent)
     hooks.isConnected = [sync] { return sync->IsConnected(); };
     hooks.isElevated = [sync] { return sync->Client().StartsWithoutAuthentication(); };
     hooks.synchronizeNow = [sync] { sync->SynchronizeNow(); };
-    hooks.connect = [sync] { return sync->ConnectForTool(); };
+    // A helper that still has to start shows the tool once it is connected.
+    hooks.connect = [sync, tool = QPointer<CChronolink>(tool)] {
+        return sync->ConnectForTool([tool] { ShowWindow(tool); });
+    };
     hooks.showAutomatedDialog = [tool = QPointer<CChronolink>(tool)] { ShowWindow(tool); };
     SetTimeSyncHooks(std::move(hooks));
     // The hooks point into the object: they go with the tool, which the

@@ -272,15 +272,22 @@ void CChronolink::TakeEditorList()
     listEdited_ = true;
 }
 
-bool CChronolink::RequestSync(bool setClock)
+bool CChronolink::RequestSync(bool setClock, ChronolinkService::ConnectDone started)
 {
-    if (service_.IsShuttingDown())
-        return false;
-    if (settings_.server.empty()) {
-        ReportWarning(LoadStringText(IDS_NO_TIME_SERVER_SELECTED));
+    const auto tell = [this, &started] {
+        if (started)
+            started(service_.IsChronolinkConnected());
+    };
+    if (service_.IsShuttingDown()) {
+        tell();
         return false;
     }
-    service_.SynchronizeTime(settings_.server, setClock);
+    if (settings_.server.empty()) {
+        ReportWarning(LoadStringText(IDS_NO_TIME_SERVER_SELECTED));
+        tell();
+        return false;
+    }
+    service_.SynchronizeTime(settings_.server, setClock, std::move(started));
     return false;
 }
 
@@ -298,9 +305,11 @@ void CChronolink::customEvent(QEvent* event)
     if (message->Message() == UWM_SYNCHRONIZE_TIME) {
         RequestSync(message->GetWParam() != 0);
     } else if (message->Message() == UWM_SYNCHRONIZE_AT_LAUNCH) {
-        RequestSync(message->GetWParam() != 0);
-        if (!service_.IsChronolinkConnected())
-            ReportError(LoadStringText(IDS_TIME_SERVER_NOT_RUNNING));
+        // The helper may still be starting: the error waits for the outcome.
+        RequestSync(message->GetWParam() != 0, [](bool connected) {
+            if (!connected)
+                ReportError(LoadStringText(IDS_TIME_SERVER_NOT_RUNNING));
+        });
     }
 }
 
