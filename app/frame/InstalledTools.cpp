@@ -172,7 +172,8 @@ void InstallShellTools()
     RegisterToolDialog(kConfigureWebsites, MakeWebsiteEdit);
     RegisterToolDialog(kAutomatedTimeSync, MakeTimeSynchronization);
     InstallBrowsers();
-    // Their loading at start-up step 16 and the handler of the link commands.
+    // Their loading at start-up (with the observers) and the handler of the
+    // link commands.
     InstallWebLinks();
     SetWebLinksMenuBuilder(BuildWebLinksMenu);
     // Views reach the catalogues, the document and the frames through it.

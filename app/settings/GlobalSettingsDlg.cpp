@@ -203,7 +203,7 @@ void GlobalSettingsDlg::RefillDisplayDefaults()
 
 bool GlobalSettingsDlg::Apply()
 {
-    // 1. Only the Visual page checks its values; the others accept anything.
+    // Only the Visual page checks its values; the others accept anything.
     for (size_t i = 0; i < pages_.size(); ++i) {
         if (pages_[i] != visual_)
             continue;
@@ -220,15 +220,15 @@ bool GlobalSettingsDlg::Apply()
         }
     }
 
-    // 2-5. Clock, global time offset, display time zone.
+    // Clock, global time offset, display time zone.
     app_.SetUpdateRate(general_->GetUpdateRate());
     app_.SetGlobalTimeOffset(general_->GetTimeOffset());
     app_.SetTimeZone(general_->GetTimeZone());
 
-    // 6. Default view centre.
+    // Default view centre.
     defaultCenter_->StoreCenter(app_.DefaultCenter());
 
-    // 7-8. Default satellite, and the bodies, which follow the satellite page.
+    // Default satellite, and the bodies, which follow the satellite page.
     if (satellites_) {
         SatelliteInstance& satellite = app_.DefaultSatellite();
         TrackableObjectInstance::Attributes a = satellite.GetAttributes();
@@ -268,7 +268,7 @@ bool GlobalSettingsDlg::Apply()
         body.SetAttributes(b);
     }
 
-    // 9. Default observer.
+    // Default observer.
     if (observers_) {
         ObserverInstance& observer = app_.DefaultObserver();
         ObserverInstance::Style o = observer.GetStyle();
@@ -281,7 +281,7 @@ bool GlobalSettingsDlg::Apply()
         observer.SetStyle(o);
     }
 
-    // 10-12. Map layers, table colours, interface and refraction.
+    // Map layers, table colours, interface and refraction.
     app_.SetAlphaBlendFootprints(visual_->GetAlpha(SettingsVisual::kFootprints));
     app_.SetAlphaBlendLongLatGrid(visual_->GetAlpha(SettingsVisual::kLongLatGrid));
     app_.SetAlphaBlendBoundaries(visual_->GetAlpha(SettingsVisual::kBoundaries));
@@ -294,8 +294,8 @@ bool GlobalSettingsDlg::Apply()
     app_.SetRefractionCorrection(advanced_->GetRefraction());
     app_.Set3DApi(advanced_->Get3DApi());
 
-    // 13-14. Apply off; one extra clock tick at once, so the views advance
-    // and recalculate with the new settings.
+    // Nothing left to apply; one extra clock tick at once, so the views
+    // advance and recalculate with the new settings.
     applyButton_->setEnabled(false);
     QTimer::singleShot(0, this, [this] {
         if (clockTick_)

@@ -25,6 +25,9 @@
 namespace {
 
 constexpr const char* kFrameProperty = "skyvaneViewFrame";
+// The word an activation posted before the view came carries; only the
+// message itself matters to its handler.
+constexpr WParam kActivateBeforeViewTag = 546;
 
 bool ShiftHeld()
 {
@@ -456,7 +459,7 @@ void CChildFrame::OnActivated()
     if (view_)
         workspace_.Hooks().SwitchViewProperties(view_, false);
     else
-        target_->Post(UWM_ACTIVATE_VIEW_PROPERTIES, 546);
+        target_->Post(UWM_ACTIVATE_VIEW_PROPERTIES, kActivateBeforeViewTag);
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event)

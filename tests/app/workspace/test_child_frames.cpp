@@ -1,6 +1,7 @@
-// View frames: the close protocol with a busy worker and a running job,
-// Paste enabled by format and acceptance in both frame kinds, borders, the
-// size caption and the snapping rules.
+// View frames: the close protocol with a busy worker and a running job, a
+// frame destroyed without waiting for its view, Paste enabled by format and
+// acceptance in both frame kinds, an object's payload, borders, the size
+// caption and the snapping rules.
 
 #include "workspace_test_support.h"
 
@@ -296,6 +297,15 @@ TEST(FrameSnapping, SizingSnapsOnlyTheDraggedEdges)
     };
     for (const Case& c : cases)
         EXPECT_EQ(SnapSize(c.proposed, c.edges, neighbours), c.want) << "edges " << c.edges;
+}
+
+// The payload of one object as a drag or copy carries it, by kind.
+TEST(ObjectPayload, KindsAndNoObject)
+{
+    EXPECT_NE(ObjectPayload(MakeObserverId(4)), nullptr);
+    EXPECT_NE(ObjectPayload(MakeSPICEBodyId(10)), nullptr);
+    EXPECT_EQ(ObjectPayload(0), nullptr);
+    EXPECT_EQ(ObjectPayload(kNoObjectId), nullptr);
 }
 
 } // namespace
