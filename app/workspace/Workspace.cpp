@@ -72,9 +72,7 @@ Workspace::Workspace(WorkspaceHooks& hooks, DocumentServices services)
 Workspace::~Workspace()
 {
     DestroyAllFrames();
-    // Program exit: the views still computing are awaited here.
     retireTimer_.reset();
-    retired_.ReleaseAll();
     delete client_.data();
     if (g_current == this)
         g_current = nullptr;
@@ -308,8 +306,14 @@ void Workspace::DestroyAllFrames()
         if (ViewFrame* frame = FrameOf(view))
             delete frame->FrameWidget();
     floating_.clear();
-    if (!client_)
+    if (!client_) {
+        retired_.ReleaseAll();
         return;
+    }
     for (QMdiSubWindow* window : client_->subWindowList())
         delete window;
+    // Shutdown awaits what is still computing, so no view outlives it.
+    if (retireTimer_)
+        retireTimer_->stop();
+    retired_.ReleaseAll();
 }

@@ -91,8 +91,8 @@ public:
     // The masks of the views centred on an observer with a mask, by name.
     void GetHorizonMasksInUse(HorizonMasks::MaskMap& masks) const;
 
-    // Shutdown: floating frames, then MDI frames; views whose worker still
-    // runs are retired (below).
+    // Shutdown: floating frames, then MDI frames, then the retired views
+    // (below); a view whose worker still runs is awaited as it goes.
     void DestroyAllFrames();
 
     // A closed view whose worker or job is still running, taken out of its

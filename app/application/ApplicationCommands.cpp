@@ -1,0 +1,197 @@
+#include "app/application/ApplicationCommands.h"
+
+#include "app/application/MainFrame.h"
+#include "app/application/ProductInfo.h"
+#include "app/application/SkyvaneApp.h"
+#include "app/application/ViewFactoryRegistry.h"
+#include "app/core/WebPage.h"
+#include "model/core/StringTable.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QUrl>
+
+const std::array<NewViewCommand, 21> kNewViewCommands = {{
+    {32908, IDS_MENU_NEW_ALTITUDE, "ViewAltitude"},
+    {32782, IDS_MENU_NEW_CYLINDRICAL, "ViewCylindrical"},
+    {32853, IDS_MENU_NEW_ELLIPTICAL, "ViewElliptical"},
+    {32807, IDS_MENU_NEW_RADAR, "ViewRadar"},
+    {32854, IDS_MENU_NEW_ROBINSON, "ViewRobinson"},
+    {32827, IDS_MENU_NEW_SINUSOIDAL, "ViewSinusoidal"},
+    {32800, IDS_MENU_NEW_SPHERICAL, "ViewSpherical"},
+    {32851, IDS_MENU_NEW_ECLIPSES, "ViewEclipses"},
+    {32852, IDS_MENU_NEW_ECLIPSES_SUMMARY, "ViewEclipsesSummary"},
+    {32829, IDS_MENU_NEW_LISTING, "ViewListing"},
+    {32868, IDS_MENU_NEW_NEAR_COLLISIONS, "ViewNearCollisions"},
+    {32830, IDS_MENU_NEW_PASSES, "ViewPasses"},
+    {32843, IDS_MENU_NEW_PASSES_SUMMARY, "ViewPassesSummary"},
+    {32811, IDS_MENU_NEW_SUMMARY, "ViewTextual"},
+    {32812, IDS_MENU_NEW_TRACKING, "ViewTracking"},
+    {32951, IDS_MENU_NEW_CLOCK_ANALOG, "ViewClockAnalog"},
+    {32921, IDS_MENU_NEW_CLOCK_DIGITAL, "ViewClock"},
+    {32954, IDS_MENU_NEW_DECAYS, "ViewDecays"},
+    {32953, IDS_MENU_NEW_SATCAT, "ViewSATCAT"},
+    {32834, IDS_MENU_NEW_SOLAR, "ViewSolar"},
+    {32923, IDS_MENU_NEW_SPACE_WEATHER, "ViewSpaceWeather"},
+}};
+
+namespace {
+
+std::function<void()>& AboutHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+std::function<bool(int)>& HelpHandler()
+{
+    static std::function<bool(int)> handler;
+    return handler;
+}
+
+std::function<bool(int)>& WebLinkHandler()
+{
+    static std::function<bool(int)> handler;
+    return handler;
+}
+
+QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
+
+} // namespace
+
+void ApplicationCommands::SetAboutBoxHandler(std::function<void()> handler) { AboutHandler() = std::move(handler); }
+
+void ApplicationCommands::SetHelpHandler(std::function<bool(int)> handler) { HelpHandler() = std::move(handler); }
+
+bool ApplicationCommands::IsHelpCommand(int commandId)
+{
+    switch (commandId) {
+    case command_id::kHelp:
+    case command_id::kHelpContents:
+    case command_id::kHelpIndex:
+    case command_id::kHelpSearch:
+    case command_id::kHelpCredits:
+    case command_id::kWebsite:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ApplicationCommands::SetWebLinkHandler(std::function<bool(int)> handler)
+{
+    WebLinkHandler() = std::move(handler);
+}
+
+ApplicationCommands::ApplicationCommands(CSkyvaneApp& app, QObject* parent) : QObject(parent), app_(app)
+{
+    for (const NewViewCommand& command : kNewViewCommands) {
+        auto* action = new QAction(Text(command.textId), this);
+        connect(action, &QAction::triggered, this, [this, &command] { NewView(command); });
+        actions_[command.commandId] = action;
+        newViewActions_.push_back(action);
+    }
+    auto* about = new QAction(Text(IDS_MENU_ABOUT), this);
+    about->setMenuRole(QAction::AboutRole);
+    connect(about, &QAction::triggered, this, [this] { ShowAbout(); });
+    actions_[command_id::kAbout] = about;
+
+    auto* help = new QAction(Text(IDS_MENU_HELP_TOPICS), this);
+    help->setShortcut(QKeySequence::HelpContents);
+    connect(help, &QAction::triggered, this, [this] { Execute(command_id::kHelp); });
+    actions_[command_id::kHelp] = help;
+
+    for (int i = 0; i < RecentFileList::kSize; ++i) {
+        auto* action = new QAction(this);
+        action->setVisible(false);
+        connect(action, &QAction::triggered, this, [this, i] { OpenRecentFile(static_cast<size_t>(i)); });
+        actions_[command_id::kRecentFileFirst + i] = action;
+        recentFileActions_.push_back(action);
+    }
+    UpdateActions();
+}
+
+QAction* ApplicationCommands::Action(int commandId) const
+{
+    const auto it = actions_.find(commandId);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void ApplicationCommands::UpdateActions()
+{
+    const ViewFactoryRegistry& views = ViewFactoryRegistry::Instance();
+    for (const NewViewCommand& command : kNewViewCommands)
+        actions_[command.commandId]->setEnabled(views.IsRegistered(command.elementName));
+    const RecentFileList& recent = app_.RecentFiles();
+    for (size_t i = 0; i < recentFileActions_.size(); ++i) {
+        QAction* action = recentFileActions_[i];
+        const bool used = i < recent.GetSize();
+        action->setVisible(used);
+        action->setEnabled(used);
+        if (used)
+            action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QString::fromStdString(recent.GetDisplayName(i))));
+    }
+}
+
+bool ApplicationCommands::NewView(const NewViewCommand& command)
+{
+    if (command.commandId == 32923) {
+        MainFrame* frame = app_.Frame();
+        if (!frame || frame->IsViewIdInUse(kSpaceWeatherViewId))
+            return false;
+    }
+    return ViewFactoryRegistry::Instance().Create(command.elementName, nullptr);
+}
+
+bool ApplicationCommands::OpenRecentFile(size_t index)
+{
+    RecentFileList& recent = app_.RecentFiles();
+    if (index >= recent.GetSize())
+        return false;
+    MainFrame* frame = app_.Frame();
+    const bool opened = frame && frame->OpenDocument(QString::fromStdString(recent.GetPath(index)));
+    if (!opened)
+        recent.Remove(index);
+    UpdateActions();
+    return opened;
+}
+
+void ApplicationCommands::ShowAbout()
+{
+    if (AboutHandler()) {
+        AboutHandler()();
+        return;
+    }
+    MainFrame* frame = app_.Frame();
+    const QString name = QString::fromStdString(product::Name());
+    QMessageBox::about(frame ? frame->Window() : nullptr, Text(IDS_MENU_ABOUT).remove(QLatin1Char('&')),
+                       QStringLiteral("<b>%1</b> %2<br>%3<br>%4")
+                           .arg(name.toHtmlEscaped(), QString::fromUtf8(product::Version()),
+                                QString::fromUtf8(product::RightsNotice()).toHtmlEscaped(),
+                                QString::fromStdString(product::WebAddress()).toHtmlEscaped()));
+}
+
+bool ApplicationCommands::Execute(int commandId)
+{
+    for (const NewViewCommand& command : kNewViewCommands)
+        if (command.commandId == commandId)
+            return NewView(command);
+    if (commandId == command_id::kAbout) {
+        ShowAbout();
+        return true;
+    }
+    if (IsHelpCommand(commandId) && HelpHandler())
+        return HelpHandler()(commandId);
+    if (commandId == command_id::kHelp) {
+        const QString help = QString::fromStdString(app_.HelpFilePath());
+        return QFileInfo(help).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+    }
+    if (commandId >= command_id::kRecentFileFirst && commandId <= command_id::kRecentFileLast)
+        return OpenRecentFile(static_cast<size_t>(commandId - command_id::kRecentFileFirst));
+    if (commandId >= command_id::kWebLinkFirst && commandId <= command_id::kWebLinkLast)
+        return WebLinkHandler() && WebLinkHandler()(commandId - command_id::kWebLinkFirst);
+    return false;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The commands the application object handles itself (rather than the main
+// frame): a new view of each kind, the About box, help, the recent files and
+// the web links, as QActions the main window puts into its menus. Each
+// action's enabled state follows the command's update rule; UpdateActions
+// applies them (the main window calls it when a menu opens).
+// User-interface thread.
+
+#include <QObject>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <vector>
+
+class CSkyvaneApp;
+class QAction;
+
+namespace command_id {
+inline constexpr int kAbout = 57664;
+inline constexpr int kHelp = 57670;
+// The Help menu's items (the main window's help request opens the contents).
+inline constexpr int kHelpContents = 32838;
+inline constexpr int kHelpIndex = 57666;
+inline constexpr int kHelpSearch = 32839;
+inline constexpr int kHelpCredits = 32955;
+inline constexpr int kWebsite = 32848;
+inline constexpr int kRecentFileFirst = 57616;
+inline constexpr int kRecentFileLast = 57631;
+inline constexpr int kWebLinkFirst = 32882;
+inline constexpr int kWebLinkLast = 32901;
+} // namespace command_id
+
+// The space-weather view is one at a time: it carries this view id.
+inline constexpr int kSpaceWeatherViewId = 21;
+
+struct NewViewCommand {
+    int commandId;
+    int textId;              // menu text
+    const char* elementName; // the view factory's name
+};
+
+// File > New, in menu order.
+extern const std::array<NewViewCommand, 21> kNewViewCommands;
+
+class ApplicationCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit ApplicationCommands(CSkyvaneApp& app, QObject* parent = nullptr);
+
+    // The action of a command id, or null.
+    QAction* Action(int commandId) const;
+    const std::vector<QAction*>& NewViewActions() const { return newViewActions_; }
+    // One per entry of the recent-file list (hidden beyond the list).
+    const std::vector<QAction*>& RecentFileActions() const { return recentFileActions_; }
+
+    // Enabled states and recent-file texts.
+    void UpdateActions();
+    // Runs the command as its action does; false for an unknown id or when
+    // the command did nothing.
+    bool Execute(int commandId);
+
+    // The About box (its own code installs it; a plain message box until then).
+    static void SetAboutBoxHandler(std::function<void()> handler);
+    // Help Topics, Contents, Index, Search, Credits and "Website..." (the
+    // ids above); Execute runs them through it. Until it is installed, Help
+    // Topics opens the help file beside the program.
+    static void SetHelpHandler(std::function<bool(int commandId)> handler);
+    static bool IsHelpCommand(int commandId);
+    // Opens the web link of an index (0-19) through the main frame.
+    static void SetWebLinkHandler(std::function<bool(int index)> handler);
+
+private:
+    bool NewView(const NewViewCommand& command);
+    bool OpenRecentFile(size_t index);
+    void ShowAbout();
+
+    CSkyvaneApp& app_;
+    std::map<int, QAction*> actions_;
+    std::vector<QAction*> newViewActions_;
+    std::vector<QAction*> recentFileActions_;
+};
