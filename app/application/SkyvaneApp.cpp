@@ -1,7 +1,7 @@
 #include "app/application/SkyvaneApp.h"
 
-#include "app/application/AppCommands.h"
-#include "app/application/CommandLine.h"
+#include "app/application/ApplicationCommands.h"
+#include "app/application/CommandLineInfo.h"
 #include "app/application/MainFrame.h"
 #include "app/application/ProductInfo.h"
 #include "app/application/SplashWindow.h"

@@ -1,6 +1,6 @@
 #include "app/frame/InstalledTools.h"
 
-#include "app/application/AppCommands.h"
+#include "app/application/ApplicationCommands.h"
 #include "app/application/SkyvaneApp.h"
 #include "app/dialogs/Browser.h"
 #include "app/dialogs/ViewExportFileDialogs.h"

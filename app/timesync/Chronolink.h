@@ -15,7 +15,7 @@
 
 #include "app/timesync/ChronolinkService.h"
 #include "app/timesync/ChronolinkSink.h"
-#include "app/timesync/TimeSyncSchedule.h"
+#include "app/timesync/TimeSyncTimer.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
 // The recent-file list, web addresses, the clipboard converter, the date and
 // time formatter on QLocale, the Earth images and the view factories.
 
-#include "app/application/EarthImages.h"
+#include "app/application/EarthImage.h"
 #include "app/application/RecentFileList.h"
-#include "app/application/ViewFactories.h"
+#include "app/application/ViewFactoryRegistry.h"
 #include "app/core/ClipboardMime.h"
 #include "app/core/QtDateTimeFormatter.h"
 #include "app/core/QtNotificationSink.h"
