@@ -24,8 +24,10 @@ struct ClosingView {
     std::vector<int> inputs = std::vector<int>(1000, 1);
     std::atomic<int>* released = nullptr;
 
+    // As a real view: its worker is stopped before the members it uses go.
     ~ClosingView()
     {
+        worker.Stop();
         if (released)
             ++*released;
     }
