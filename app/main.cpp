@@ -1,12 +1,12 @@
 // Skyvane: the program's entry point.
 
-#include "app/application/CommandLine.h"
+#include "app/application/CommandLineInfo.h"
 #include "app/application/CrashDump.h"
 #include "app/application/MainFrame.h"
 #include "app/application/ProductInfo.h"
 #include "app/application/SingleInstance.h"
 #include "app/application/SkyvaneApp.h"
-#include "app/application/ViewFactories.h"
+#include "app/application/ViewFactoryRegistry.h"
 #include "ui/QtProfileStore.h"
 #include "app/frame/InstalledTools.h"
 #include "app/frame/MainFrameWindow.h"

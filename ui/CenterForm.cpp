@@ -20,7 +20,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace {
 
@@ -181,27 +183,111 @@ bool ReadDialog(ViewCenter& center, const CenterControls& c)
     return true;
 }
 
+namespace {
+
+// Every control of CenterControls with the identifier it is named by.
+using CenterControlMember = std::variant<QRadioButton* CenterControls::*, QLineEdit* CenterControls::*>;
+const std::pair<CenterControlMember, int> kCenterControlIds[] = {
+    {&CenterControls::objectRadio, 1046},
+    {&CenterControls::observerRadio, 1047},
+    {&CenterControls::longitudeRadio, 1048},
+    {&CenterControls::observerName, kCenterObserverFieldId},
+    {&CenterControls::objectName, kCenterObjectFieldId},
+    {&CenterControls::longitude, 1017},
+    {&CenterControls::latitude, 1018},
+    {&CenterControls::altitude, 1019},
+    {&CenterControls::east, 1100},
+    {&CenterControls::west, 1101},
+    {&CenterControls::north, 1102},
+    {&CenterControls::south, 1103},
+    {&CenterControls::altitudeFromObject, 1110},
+    {&CenterControls::altitudeFixed, 1111},
+};
+
+} // namespace
+
 CenterControls FindCenterControls(const QWidget& container)
 {
-    auto radio = [&container](int id) { return container.findChild<QRadioButton*>(QString::number(id)); };
-    auto edit = [&container](int id) { return container.findChild<QLineEdit*>(QString::number(id)); };
     CenterControls c;
-    c.objectRadio = radio(1046);
-    c.observerRadio = radio(1047);
-    c.longitudeRadio = radio(1048);
-    c.observerName = edit(kCenterObserverFieldId);
-    c.objectName = edit(kCenterObjectFieldId);
-    c.longitude = edit(1017);
-    c.latitude = edit(1018);
-    c.altitude = edit(1019);
-    c.east = radio(1100);
-    c.west = radio(1101);
-    c.north = radio(1102);
-    c.south = radio(1103);
-    c.altitudeFromObject = radio(1110);
-    c.altitudeFixed = radio(1111);
+    for (const auto& [member, id] : kCenterControlIds)
+        std::visit(
+            [&](auto CenterControls::*field) {
+                using Control = std::remove_pointer_t<std::remove_reference_t<decltype(c.*field)>>;
+                c.*field = container.findChild<Control*>(QString::number(id));
+            },
+            member);
     return c;
 }
+
+namespace {
+
+// The "Center on:" grid as it is filled, row by row.
+struct CenterGrid {
+    QWidget* frame;
+    QGridLayout* grid;
+    QValidator* digits;
+    int row = 0;
+
+    // What leads the row in column 0, the rest in one box across (null
+    // leaves a gap).
+    void AddRow(QWidget* lead, std::initializer_list<QWidget*> rest)
+    {
+        grid->addWidget(lead, row, 0);
+        auto* box = new QHBoxLayout;
+        for (QWidget* widget : rest) {
+            if (widget)
+                box->addWidget(widget);
+            else
+                box->addSpacing(8);
+        }
+        box->addStretch(1);
+        grid->addLayout(box, row++, 1, 1, 4);
+    }
+    // A right-aligned field of whole numbers as wide as `widest`.
+    QLineEdit* NumberEdit(int maxLength, const char* widest) const
+    {
+        auto* edit = new QLineEdit(frame);
+        edit->setValidator(digits);
+        edit->setMaxLength(maxLength);
+        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QLatin1String(widest)) + 16);
+        edit->setAlignment(Qt::AlignRight);
+        return edit;
+    }
+    // Two radios that exclude each other (and nothing else).
+    void RadioPair(int firstId, QRadioButton*& first, int secondId, QRadioButton*& second, QObject* owner) const
+    {
+        first = new QRadioButton(Text(firstId), frame);
+        second = new QRadioButton(Text(secondId), frame);
+        auto* group = new QButtonGroup(owner);
+        group->addButton(first);
+        group->addButton(second);
+    }
+};
+
+// The centre by name: the type's radio and a centre field.
+struct NameRow {
+    bool shown;
+    int textId;
+    QRadioButton*& radio;
+    EditCopyTarget*& field;
+    QLineEdit*& control;
+};
+
+// The centre by position: whole degrees and their hemisphere. Longitude is
+// a centre type of its own (a radio leads it); latitude's label lines up
+// with the radios' texts.
+struct DegreesRow {
+    QRadioButton** centerType;
+    int textId;
+    int maxLength;
+    QLineEdit*& edit;
+    int positiveId;
+    QRadioButton*& positive;
+    int negativeId;
+    QRadioButton*& negative;
+};
+
+} // namespace
 
 CenterForm::CenterForm(const Options& options, QWidget* parent) : QWidget(parent)
 {
@@ -209,108 +295,71 @@ CenterForm::CenterForm(const Options& options, QWidget* parent) : QWidget(parent
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
-    auto* grid = new QGridLayout(frame);
-    grid->setColumnStretch(2, 1);
-    grid->setHorizontalSpacing(10);
-
+    CenterGrid g{frame, new QGridLayout(frame),
+                 new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this)};
+    g.grid->setColumnStretch(2, 1);
+    g.grid->setHorizontalSpacing(10);
     auto* centerOn = new QButtonGroup(this);
-    auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
-    int row = 0;
 
-    auto addNameRow = [&](int textId, QRadioButton*& radio, EditCopyTarget*& field) {
-        radio = new QRadioButton(Text(textId), frame);
-        field = new EditCopyTarget(options.fieldKind, frame);
-        field->setMinimumWidth(220);
-        centerOn->addButton(radio);
-        grid->addWidget(radio, row, 0);
-        grid->addWidget(field, row, 1, 1, 4);
-        ++row;
-    };
-    if (options.object) {
-        addNameRow(IDS_CENTER_SATELLITE, controls_.objectRadio, objectField_);
-        controls_.objectName = objectField_;
-    }
-    if (options.observer) {
-        addNameRow(IDS_CENTER_OBSERVER, controls_.observerRadio, observerField_);
-        controls_.observerName = observerField_;
+    for (const NameRow& name :
+         {NameRow{options.object, IDS_CENTER_SATELLITE, controls_.objectRadio, objectField_, controls_.objectName},
+          NameRow{options.observer, IDS_CENTER_OBSERVER, controls_.observerRadio, observerField_,
+                  controls_.observerName}}) {
+        if (!name.shown)
+            continue;
+        name.radio = new QRadioButton(Text(name.textId), frame);
+        name.control = name.field = new EditCopyTarget(options.fieldKind, frame);
+        name.field->setMinimumWidth(220);
+        centerOn->addButton(name.radio);
+        g.grid->addWidget(name.radio, g.row, 0);
+        g.grid->addWidget(name.field, g.row++, 1, 1, 4);
     }
 
-    auto addDegreesRow = [&](QWidget* lead, int maxLength, QLineEdit*& edit, int positiveId, QRadioButton*& positive,
-                             int negativeId, QRadioButton*& negative) {
-        edit = new QLineEdit(frame);
-        edit->setValidator(digits);
-        edit->setMaxLength(maxLength);
-        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 16);
-        edit->setAlignment(Qt::AlignRight);
-        positive = new QRadioButton(Text(positiveId), frame);
-        negative = new QRadioButton(Text(negativeId), frame);
-        auto* hemisphere = new QButtonGroup(this);
-        hemisphere->addButton(positive);
-        hemisphere->addButton(negative);
-        auto* degreesMark = new QLabel(QStringLiteral("\u00B0"), frame);
-        grid->addWidget(lead, row, 0);
-        auto* box = new QHBoxLayout;
-        box->addWidget(edit);
-        box->addWidget(degreesMark);
-        box->addSpacing(8);
-        box->addWidget(positive);
-        box->addWidget(negative);
-        box->addStretch(1);
-        grid->addLayout(box, row, 1, 1, 4);
-        ++row;
-    };
-    controls_.longitudeRadio = new QRadioButton(Text(IDS_CENTER_LONGITUDE), frame);
-    centerOn->addButton(controls_.longitudeRadio);
-    addDegreesRow(controls_.longitudeRadio, 3, controls_.longitude, IDS_CENTER_EAST, controls_.east, IDS_CENTER_WEST,
-                  controls_.west);
-    auto* latitudeLabel = new QLabel(Text(IDS_CENTER_LATITUDE), frame);
-    latitudeLabel->setIndent(style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+    for (const DegreesRow& degrees :
+         {DegreesRow{&controls_.longitudeRadio, IDS_CENTER_LONGITUDE, 3, controls_.longitude, IDS_CENTER_EAST,
+                     controls_.east, IDS_CENTER_WEST, controls_.west},
+          DegreesRow{nullptr, IDS_CENTER_LATITUDE, 2, controls_.latitude, IDS_CENTER_NORTH, controls_.north,
+                     IDS_CENTER_SOUTH, controls_.south}}) {
+        QWidget* lead = nullptr;
+        QLabel* label = nullptr;
+        if (degrees.centerType) {
+            lead = *degrees.centerType = new QRadioButton(Text(degrees.textId), frame);
+            centerOn->addButton(*degrees.centerType);
+        } else {
+            lead = label = new QLabel(Text(degrees.textId), frame);
+            label->setIndent(style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
                              style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing));
-    addDegreesRow(latitudeLabel, 2, controls_.latitude, IDS_CENTER_NORTH, controls_.north, IDS_CENTER_SOUTH,
-                  controls_.south);
-    latitudeLabel->setBuddy(controls_.latitude);
+        }
+        degrees.edit = g.NumberEdit(degrees.maxLength, "0000");
+        g.RadioPair(degrees.positiveId, degrees.positive, degrees.negativeId, degrees.negative, this);
+        // The degree mark beside the number, the hemisphere after a gap.
+        g.AddRow(lead, {degrees.edit, new QLabel(QStringLiteral("\u00B0"), frame), nullptr, degrees.positive,
+                        degrees.negative});
+        if (label)
+            label->setBuddy(degrees.edit);
+    }
 
     if (options.altitude) {
         auto* label = new QLabel(Text(IDS_CENTER_ALTITUDE), frame);
-        controls_.altitudeFromObject = new QRadioButton(Text(IDS_CENTER_ALTITUDE_FROM_OBJECT), frame);
-        controls_.altitudeFixed = new QRadioButton(Text(IDS_CENTER_ALTITUDE_FIXED), frame);
-        auto* source = new QButtonGroup(this);
-        source->addButton(controls_.altitudeFromObject);
-        source->addButton(controls_.altitudeFixed);
-        controls_.altitude = new QLineEdit(frame);
-        controls_.altitude->setValidator(digits);
-        controls_.altitude->setMaxLength(6);
-        controls_.altitude->setAlignment(Qt::AlignRight);
-        controls_.altitude->setFixedWidth(controls_.altitude->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 16);
-        grid->addWidget(label, row, 0);
-        auto* box = new QHBoxLayout;
-        box->addWidget(controls_.altitudeFromObject);
-        box->addWidget(controls_.altitudeFixed);
-        box->addWidget(controls_.altitude);
-        box->addStretch(1);
-        grid->addLayout(box, row, 1, 1, 4);
-        ++row;
-        connect(controls_.altitude, &QLineEdit::textChanged, this, &CenterForm::changed);
-        for (QRadioButton* radio : {controls_.altitudeFromObject, controls_.altitudeFixed})
-            connect(radio, &QRadioButton::clicked, this, &CenterForm::changed);
+        g.RadioPair(IDS_CENTER_ALTITUDE_FROM_OBJECT, controls_.altitudeFromObject, IDS_CENTER_ALTITUDE_FIXED,
+                    controls_.altitudeFixed, this);
+        controls_.altitude = g.NumberEdit(6, "0000000");
+        g.AddRow(label, {controls_.altitudeFromObject, controls_.altitudeFixed, controls_.altitude});
     }
 
-    // Named by identifier: views and tests find them so (FindCenterControls).
-    const std::pair<QWidget*, int> ids[] = {
-        {controls_.objectRadio, 1046}, {controls_.observerRadio, 1047}, {controls_.longitudeRadio, 1048},
-        {controls_.observerName, kCenterObserverFieldId}, {controls_.objectName, kCenterObjectFieldId},
-        {controls_.longitude, 1017}, {controls_.latitude, 1018}, {controls_.altitude, 1019},
-        {controls_.east, 1100}, {controls_.west, 1101}, {controls_.north, 1102}, {controls_.south, 1103},
-        {controls_.altitudeFromObject, 1110}, {controls_.altitudeFixed, 1111}};
-    for (const auto& [control, id] : ids)
-        if (control)
-            control->setObjectName(QString::number(id));
-
-    for (QLineEdit* edit : {controls_.observerName, controls_.objectName, controls_.longitude, controls_.latitude})
-        if (edit)
-            connect(edit, &QLineEdit::textChanged, this, &CenterForm::changed);
-    for (QRadioButton* radio : {controls_.objectRadio, controls_.observerRadio, controls_.longitudeRadio, controls_.east,
-                                controls_.west, controls_.north, controls_.south})
-        if (radio)
-            connect(radio, &QRadioButton::clicked, this, &CenterForm::changed);
+    // Named by identifier: views and tests find them so (FindCenterControls);
+    // every edit and radio tells of a change.
+    for (const auto& [member, id] : kCenterControlIds)
+        std::visit(
+            [&](auto CenterControls::*field) {
+                auto* control = controls_.*field;
+                if (!control)
+                    return;
+                control->setObjectName(QString::number(id));
+                if constexpr (std::is_same_v<std::remove_pointer_t<decltype(control)>, QLineEdit>)
+                    connect(control, &QLineEdit::textChanged, this, &CenterForm::changed);
+                else
+                    connect(control, &QRadioButton::clicked, this, &CenterForm::changed);
+            },
+            member);
 }

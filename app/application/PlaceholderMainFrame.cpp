@@ -1,6 +1,6 @@
 #include "app/application/PlaceholderMainFrame.h"
 
-#include "app/application/AppCommands.h"
+#include "app/application/ApplicationCommands.h"
 #include "app/application/ProductInfo.h"
 #include "app/application/SkyvaneApp.h"
 #include "ui/AppMessages.h"

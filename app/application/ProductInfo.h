@@ -9,7 +9,7 @@
 
 namespace product {
 
-// "Skyvane" (string 57344).
+// "Skyvane" (IDS_APP_TITLE).
 std::string Name();
 // The version of the build, "major.minor.patch".
 const char* Version();

@@ -1,7 +1,7 @@
 #include "app/application/SkyvaneApp.h"
 
-#include "app/application/AppCommands.h"
-#include "app/application/CommandLine.h"
+#include "app/application/ApplicationCommands.h"
+#include "app/application/CommandLineInfo.h"
 #include "app/application/MainFrame.h"
 #include "app/application/ProductInfo.h"
 #include "app/application/SplashWindow.h"
@@ -155,13 +155,12 @@ bool CSkyvaneApp::ReportMainWindowFailure()
 
 std::optional<int> CSkyvaneApp::InitInstance(const CommandLineInfo& commandLine)
 {
-    // Steps 1-9 (crash dumps, command line, and what this system needs no
-    // counterpart for: window class, sockets, OLE, GDI+, control container,
-    // type library) ran in main or do nothing here.
+    // The crash handler and the command line were set up in main.
     starting_ = true;
     InstallQtDateTimeFormatter();
 
-    // 10. Profile: default display attributes, settings, recent files.
+    // What the profile keeps: default display attributes, settings, recent
+    // files.
     ReadDefaultInstances();
     settings_ = LoadAppSettings(*profile_, SystemColors());
     SetDisplayTimeZone(settings_.timeZone);
@@ -170,7 +169,7 @@ std::optional<int> CSkyvaneApp::InitInstance(const CommandLineInfo& commandLine)
     product::SetWebAddress(profile_->GetString(product::kWebAddressSection, product::kWebAddressKey, ""));
     recentFiles_.ReadList(*profile_);
 
-    // 11. The main frame object; reports reach it from now on. The process
+    // The main frame object; reports reach it from now on. The process
     // keeps its own time zone (local times are shown through Qt, the engine
     // works in UTC), and the program folder is the executable's.
     frame_ = GetMainFrameFactory()(*this);
@@ -184,25 +183,25 @@ std::optional<int> CSkyvaneApp::InitInstance(const CommandLineInfo& commandLine)
     AttachNotificationSink(std::make_shared<QtNotificationSink>(frame_->Target(), [this] { PostGPDataChanged(); }));
     SplashWindow::SetRepaintTarget(frame_->Target());
 
-    // 12. Splash picture and help file.
+    // Splash picture, help file and window icon.
     splashPicture_ = QImage(ImagePath(product::kSplashPicture));
     helpFile_ = ProgramFolder() + kHelpFile;
     const QIcon icon(ImagePath(product::kIcon));
     if (!icon.isNull())
         QApplication::setWindowIcon(icon);
 
-    // 13. Splash.
+    // The splash, unless the command line asked for none.
     if (!commandLine.HasSwitch(CommandLineInfo::kNoSplash)) {
         SplashWindow::EnableSplashScreen(true);
         SplashWindow::ShowSplashScreen(SplashPicture());
     }
 
-    // 14. Root group names.
+    // Root group names.
     observerRoot_ = QString::fromUtf8(LoadStringText(IDS_DEFAULT_OBSERVER_GROUP));
     satelliteRoot_ = QString::fromUtf8(LoadStringText(IDS_DEFAULT_SATELLITE_GROUP));
     bodyRoot_ = QString::fromUtf8(LoadStringText(IDS_ROOT_SOLAR_SYSTEM_BODIES));
 
-    // 15. Satellite information. A missing or damaged file leaves its
+    // Satellite information. A missing or damaged file leaves its
     // catalogue empty; start-up never stops for one.
     ShowStartupProgress(IDS_LOADING_SATELLITES, 0);
     RunOffUiThread([this] {
@@ -213,7 +212,7 @@ std::optional<int> CSkyvaneApp::InitInstance(const CommandLineInfo& commandLine)
         satelliteGroups_.Load(satellites_);
     });
 
-    // 16. Observer information, web links, the bodies, the default centre.
+    // Observer information, web links, the bodies, the default centre.
     ShowStartupProgress(IDS_LOADING_OBSERVERS, 10);
     RunOffUiThread([this] {
         observers_.LoadAll();
@@ -223,9 +222,9 @@ std::optional<int> CSkyvaneApp::InitInstance(const CommandLineInfo& commandLine)
     });
     defaultCenter_.ReadProfile(*profile_, ViewCenter::kProfileSection, CenterSources());
 
-    // 17. The nine clipboard formats are MIME types here: nothing to register.
+    // The nine clipboard formats travel as MIME types: nothing to register.
 
-    // 18-19. The main window. One that cannot be created ends the program:
+    // The main window. One that cannot be created ends the program:
     // running on with no window to see or close would leave it hanging.
     if (!frame_->LoadFrame() || !frame_->Window()) {
         ReportMainWindowFailure();
@@ -241,7 +240,7 @@ std::optional<int> CSkyvaneApp::InitInstance(const CommandLineInfo& commandLine)
     if (SplashWindow* splash = SplashWindow::Current())
         splash->raise();
 
-    // 20-21. Earth images.
+    // Earth images.
     ShowStartupProgress(IDS_LOADING_NIGHT_MAPS, 20);
     RunOffUiThread([this] { earthNight_.Set(LoadEarthImage(ImagePath("EarthNight.jpg"), 0xFF000000u)); });
     ShowStartupProgress(IDS_LOADING_DAY_MAPS, 30);
@@ -258,9 +257,7 @@ std::optional<int> CSkyvaneApp::InitInstance(const CommandLineInfo& commandLine)
             ReportWarning(FormatStringId(IDS_IMAGE_FILE_NOT_FOUND, path.toStdString().c_str()));
     });
 
-    // 22. No empty menu is needed here.
-
-    // 23-24. Boundaries, stars and constellations.
+    // Boundaries, stars and constellations.
     const StartupServices& services = Services();
     auto load = [this](int textId, int percent, const std::function<void()>& loader) {
         ShowStartupProgress(textId, percent);
@@ -274,22 +271,23 @@ std::optional<int> CSkyvaneApp::InitInstance(const CommandLineInfo& commandLine)
     load(IDS_LOADING_CONSTELLATION_NAMES, 90, services.loadConstellationNames);
     ShowStartupProgress(IDS_LOADING_COMPLETE, 100);
 
-    // 25. DDE server.
+    // The local conversation (DDE) server; a failure is only a warning.
     if (services.startDdeServer && !services.startDdeServer())
         ReportWarning(LoadStringText(IDS_DDE_START_FAILED));
 
-    // 26. Script engine (reports its own failure).
+    // Script engine (reports its own failure).
     scriptEngine_.Start(scriptObject_.get());
 
-    // 27. List bars and the view clock.
+    // List bars and the view clock.
     frame_->RefreshBarsAndStartClock();
 
-    // 28. SPICE kernels; satellites' eclipses use the Sun from then on.
+    // SPICE kernels; satellites' eclipses use the Sun from then on.
     RunOffUiThread([] { LoadSpiceKernels(); });
     if (SPICEBodySun* sun = bodies_.GetSun())
         SetDefaultSunEphemeris(std::make_shared<SunEphemeris>(SunEphemeris::FromSpiceBody(sun)));
 
-    // 29. The document named on the command line.
+    // The document named on the command line, once everything it may
+    // refer to is loaded.
     if (!commandLine.FileName().empty())
         frame_->OpenDocument(QString::fromStdString(commandLine.FileName()));
 
@@ -319,11 +317,11 @@ int CSkyvaneApp::ExitInstance()
     BeginShutdown();
     SplashWindow::HideSplashScreen();
 
-    // 1. Copied objects refer to this process; a copied horizon mask does not.
+    // Copied objects refer to this process; a copied horizon mask does not.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         ClearProcessObjectsFromClipboard(QGuiApplication::clipboard());
 
-    // 2-3. Defaults, default centre, settings and recent files, in one write.
+    // Defaults, default centre, settings and recent files, in one write.
     {
         QtProfileStore::Batch batch(*profile_);
         WriteDefaultInstances();
@@ -333,20 +331,21 @@ int CSkyvaneApp::ExitInstance()
         recentFiles_.WriteList(*profile_);
     }
 
-    // 4-6. Splash picture, script engine (its watchdog joined), automation object.
+    // Splash picture, script engine (its watchdog joined) and automation
+    // object.
     splashPicture_ = QImage();
     scriptEngine_.Close();
 
-    // 7. SPICE kernels, and the Sun that satellites' eclipses used.
+    // SPICE kernels, and the Sun that satellites' eclipses used.
     SetDefaultSunEphemeris(nullptr);
     UnloadSpiceKernels();
 
-    // 9. Earth images, each once no view draws it.
+    // Earth images, each once no view draws it.
     earthNight_.Release();
     earthDay_.Release();
     earthMonochrome_.Release();
 
-    // 12. DDE server.
+    // The local conversation (DDE) server.
     if (Services().stopDdeServer)
         Services().stopDdeServer();
 
@@ -354,7 +353,7 @@ int CSkyvaneApp::ExitInstance()
     // The frame and its views go before the catalogues they refer to.
     commands_.reset();
     frame_.reset();
-    // 11. The shared view menu, once no frame shows it.
+    // The shared view menu, once no frame shows it.
     FreeViewMenu();
     return 0;
 }

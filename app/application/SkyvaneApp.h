@@ -13,7 +13,7 @@
 // Everything here is for the user-interface thread unless said otherwise.
 
 #include "app/application/AppSettings.h"
-#include "app/application/EarthImages.h"
+#include "app/application/EarthImage.h"
 #include "app/application/RecentFileList.h"
 #include "app/application/SatelliteDispatch.h"
 #include "app/application/ScriptEngine.h"

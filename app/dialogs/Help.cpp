@@ -1,6 +1,6 @@
 #include "app/dialogs/Help.h"
 
-#include "app/application/AppCommands.h"
+#include "app/application/ApplicationCommands.h"
 #include "app/application/ProductInfo.h"
 #include "ui/WebPage.h"
 #include "model/core/Paths.h"

@@ -40,7 +40,7 @@ void InstallHelpKey(QWidget* window, const QString& topic);
 bool ShowHelpContents();
 bool ShowHelpIndex();
 
-// The help commands of the application (command_id in AppCommands.h):
+// The help commands of the application (command_id in ApplicationCommands.h):
 // Help Topics and Contents open the contents page, Index and Search the index
 // (a page in a browser has no search tab of its own), Credits its topic, and
 // "Website..." the maker's web address. False for other ids.

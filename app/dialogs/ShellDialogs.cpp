@@ -1,6 +1,6 @@
 #include "app/dialogs/ShellDialogs.h"
 
-#include "app/application/AppCommands.h"
+#include "app/application/ApplicationCommands.h"
 #include "app/application/MainFrame.h"
 #include "app/application/SkyvaneApp.h"
 #include "app/dialogs/AboutBox.h"

@@ -1,6 +1,6 @@
 #include "app/frame/InstalledTools.h"
 
-#include "app/application/AppCommands.h"
+#include "app/application/ApplicationCommands.h"
 #include "app/application/SkyvaneApp.h"
 #include "app/dialogs/Browser.h"
 #include "app/dialogs/ViewExportFileDialogs.h"
@@ -124,7 +124,10 @@ QWidget* MakeTimeSynchronization(CMainFrame& frame, QWidget* parent)
     hooks.isConnected = [sync] { return sync->IsConnected(); };
     hooks.isElevated = [sync] { return sync->Client().StartsWithoutAuthentication(); };
     hooks.synchronizeNow = [sync] { sync->SynchronizeNow(); };
-    hooks.connect = [sync] { return sync->ConnectForTool(); };
+    // A helper that still has to start shows the tool once it is connected.
+    hooks.connect = [sync, tool = QPointer<CChronolink>(tool)] {
+        return sync->ConnectForTool([tool] { ShowWindow(tool); });
+    };
     hooks.showAutomatedDialog = [tool = QPointer<CChronolink>(tool)] { ShowWindow(tool); };
     SetTimeSyncHooks(std::move(hooks));
     // The hooks point into the object: they go with the tool, which the
@@ -169,7 +172,8 @@ void InstallShellTools()
     RegisterToolDialog(kConfigureWebsites, MakeWebsiteEdit);
     RegisterToolDialog(kAutomatedTimeSync, MakeTimeSynchronization);
     InstallBrowsers();
-    // Their loading at start-up step 16 and the handler of the link commands.
+    // Their loading at start-up (with the observers) and the handler of the
+    // link commands.
     InstallWebLinks();
     SetWebLinksMenuBuilder(BuildWebLinksMenu);
     // Views reach the catalogues, the document and the frames through it.

@@ -1,8 +1,9 @@
 #pragma once
 // The tool dialogs and services the program plugs into its main window:
 // Connections, Global Settings, GP Data Updates, the web links with their
-// editor and browsers, time synchronisation, and the services views use. InstallShellTools registers
-// them before start-up (the web links load at its step 16); the frame then
+// editor and browsers, time synchronisation, and the services views use.
+// InstallShellTools registers them before start-up (the web links load with
+// the observers, on the loader thread); the frame then
 // creates each dialog hidden with its window and destroys it with itself,
 // before the catalogues and the application object go.
 // User-interface thread.

@@ -1,6 +1,6 @@
 #include "app/frame/MainFrameWindow.h"
 
-#include "app/application/AppCommands.h"
+#include "app/application/ApplicationCommands.h"
 #include "app/application/MessageLogWindow.h"
 #include "app/application/ProductInfo.h"
 #include "app/application/SkyvaneApp.h"
@@ -1227,7 +1227,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 
 bool CMainFrame::RunShutdown()
 {
-    // 1. The save question, only when a view could have changed something.
+    // The save question, only when a view could have changed something.
     const auto ask = [this] {
         return prompts_.askSaveChanges
                    ? prompts_.askSaveChanges(this)
@@ -1237,7 +1237,7 @@ bool CMainFrame::RunShutdown()
     if (!workspace_->Document().SaveModified(ask, this))
         return false;
 
-    // 2-3. Placement, bars and the clock interval.
+    // Placement, bars and the clock interval.
     {
         QtProfileStore::Batch batch(app_.QtProfile());
         ProfileStore& profile = app_.Profile();
@@ -1249,18 +1249,18 @@ bool CMainFrame::RunShutdown()
         profile.WriteInt(kFrameSection, "BARS_SAVED", 1);
     }
 
-    // 4. Out of sight.
+    // Out of sight at once: the waits below may take a while.
     hide();
     for (ViewBase* view : FloatingViews())
         if (QWidget* window = view->window(); window && window != this)
             window->hide();
 
-    // 5-6. No new background work; the running update is cancelled and awaited.
+    // No new background work; the running update is cancelled and awaited.
     closing_ = true;
     RunShutdownWaits();
     closing_ = false;
 
-    // 7. Floating views, then the MDI children, each after its worker ended.
+    // Floating views, then the MDI children, each after its worker ended.
     DestroyFloatingViews();
     DestroyMdiViews();
     clockTimer_.stop();

@@ -9,7 +9,7 @@
 // thread.
 
 #include "app/application/MainFrame.h"
-#include "app/frame/FramePlacement.h"
+#include "app/frame/FramePlacementRecord.h"
 #include "app/workspace/WorkspaceHooks.h"
 #include "model/core/SmartPtr.h"
 #include "model/observers/HorizonMask.h"

@@ -201,9 +201,106 @@ void GlobalSettingsDlg::RefillDisplayDefaults()
     }
 }
 
+void ApplyGlobalSettings(CSkyvaneApp& app, const GlobalSettingsRecord& record)
+{
+    using V = SettingsVisual;
+    using T = SettingsTextual;
+    app.SetUpdateRate(record.updateRateMs);
+    app.SetGlobalTimeOffset(record.timeOffset);
+    app.SetTimeZone(record.timeZone);
+    record.defaultCenter.CopyTo(app.DefaultCenter());
+
+    if (record.satellite) {
+        const TrackableObjectInstance::Attributes& a = record.satellite->attributes;
+        app.DefaultSatellite().SetAttributes(a);
+        app.DefaultSatellite().SetStyle(record.satellite->style);
+        // The bodies have no page of their own: they follow the satellites'
+        // display attributes.
+        SPICEBodyInstance& body = app.DefaultSPICEBody();
+        TrackableObjectInstance::Attributes b = body.GetAttributes();
+        b.color = a.color;
+        b.colorBackground = a.colorBackground;
+        b.shape = a.shape;
+        b.display = a.display;
+        b.displayLabel = a.displayLabel;
+        b.opaque = a.opaque;
+        b.lineForward = a.lineForward;
+        b.lineBackward = a.lineBackward;
+        b.numTracksForward = a.numTracksForward;
+        b.numTracksBackward = a.numTracksBackward;
+        b.unitTracks = a.unitTracks;
+        body.SetAttributes(b);
+    }
+    if (record.observer)
+        app.DefaultObserver().SetStyle(*record.observer);
+
+    app.SetAlphaBlendFootprints(record.alpha[V::kFootprints]);
+    app.SetAlphaBlendLongLatGrid(record.alpha[V::kLongLatGrid]);
+    app.SetAlphaBlendBoundaries(record.alpha[V::kBoundaries]);
+    app.SetAlphaBlendFillLand(record.alpha[V::kFillLand]);
+    app.SetAlphaBlendFillSeas(record.alpha[V::kFillSeas]);
+    app.SetAlphaBlendTerminator(record.alpha[V::kTerminator]);
+    app.SetColorTextualNormal(record.tableColors[T::kNormal]);
+    app.SetColorTextualActive(record.tableColors[T::kActive]);
+    app.SetColorTextualSelected(record.tableColors[T::kSelected]);
+    app.SetRefractionCorrection(record.refractionCorrection);
+    app.Set3DApi(record.api3D);
+}
+
+GlobalSettingsRecord GlobalSettingsDlg::ReadPages()
+{
+    GlobalSettingsRecord r;
+    r.updateRateMs = general_->GetUpdateRate();
+    r.timeOffset = general_->GetTimeOffset();
+    r.timeZone = general_->GetTimeZone();
+    defaultCenter_->StoreCenter(r.defaultCenter);
+
+    if (satellites_) {
+        const SatelliteInstance& satellite = app_.DefaultSatellite();
+        GlobalSettingsRecord::SatelliteDefaults d{satellite.GetAttributes(), satellite.GetStyle()};
+        TrackableObjectInstance::Attributes& a = d.attributes;
+        a.color = satellites_->GetColor();
+        a.colorBackground = satellites_->GetBackgroundColor();
+        a.shape = satellites_->GetShape();
+        a.lineForward = satellites_->GetForwardLineStyle();
+        a.lineBackward = satellites_->GetBackwardLineStyle();
+        a.display = satellites_->IsDisplayChecked();
+        a.displayLabel = satellites_->IsLabelChecked();
+        a.opaque = satellites_->IsBackgroundChecked();
+        a.numTracksForward = satellites_->GetForwardTrackLength();
+        a.numTracksBackward = satellites_->GetBackwardTrackLength();
+        a.unitTracks = satellites_->GetTrackUnits();
+        SatelliteInstance::Style& s = d.style;
+        s.lineFootprint = satellites_->GetOutlineLineStyle();
+        s.footprint = satellites_->IsOutlineChecked();
+        s.shadow = satellites_->IsShadeChecked();
+        s.elevationsText = satellites_->GetElevationsText();
+        s.styleTracks = satellites_->GetTrackStyle();
+        r.satellite = d;
+    }
+    if (observers_) {
+        ObserverInstance::Style o = app_.DefaultObserver().GetStyle();
+        o.color = observers_->GetColor();
+        o.colorBackground = observers_->GetBackgroundColor();
+        o.shape = observers_->GetShape();
+        o.display = observers_->IsDisplayChecked();
+        o.displayLabel = observers_->IsLabelChecked();
+        o.opaque = observers_->IsBackgroundChecked();
+        r.observer = o;
+    }
+
+    for (int i = 0; i < SettingsVisual::kAlphaCount; ++i)
+        r.alpha[static_cast<size_t>(i)] = visual_->GetAlpha(static_cast<SettingsVisual::Alpha>(i));
+    for (int i = 0; i < SettingsTextual::kSwatchCount; ++i)
+        r.tableColors[static_cast<size_t>(i)] = textual_->GetColor(static_cast<SettingsTextual::Swatch>(i));
+    r.refractionCorrection = advanced_->GetRefraction();
+    r.api3D = advanced_->Get3DApi();
+    return r;
+}
+
 bool GlobalSettingsDlg::Apply()
 {
-    // 1. Only the Visual page checks its values; the others accept anything.
+    // Only the Visual page checks its values; the others accept anything.
     for (size_t i = 0; i < pages_.size(); ++i) {
         if (pages_[i] != visual_)
             continue;
@@ -220,82 +317,10 @@ bool GlobalSettingsDlg::Apply()
         }
     }
 
-    // 2-5. Clock, global time offset, display time zone.
-    app_.SetUpdateRate(general_->GetUpdateRate());
-    app_.SetGlobalTimeOffset(general_->GetTimeOffset());
-    app_.SetTimeZone(general_->GetTimeZone());
+    ApplyGlobalSettings(app_, ReadPages());
 
-    // 6. Default view centre.
-    defaultCenter_->StoreCenter(app_.DefaultCenter());
-
-    // 7-8. Default satellite, and the bodies, which follow the satellite page.
-    if (satellites_) {
-        SatelliteInstance& satellite = app_.DefaultSatellite();
-        TrackableObjectInstance::Attributes a = satellite.GetAttributes();
-        a.color = satellites_->GetColor();
-        a.colorBackground = satellites_->GetBackgroundColor();
-        a.shape = satellites_->GetShape();
-        a.lineForward = satellites_->GetForwardLineStyle();
-        a.lineBackward = satellites_->GetBackwardLineStyle();
-        a.display = satellites_->IsDisplayChecked();
-        a.displayLabel = satellites_->IsLabelChecked();
-        a.opaque = satellites_->IsBackgroundChecked();
-        a.numTracksForward = satellites_->GetForwardTrackLength();
-        a.numTracksBackward = satellites_->GetBackwardTrackLength();
-        a.unitTracks = satellites_->GetTrackUnits();
-        satellite.SetAttributes(a);
-        SatelliteInstance::Style s = satellite.GetStyle();
-        s.lineFootprint = satellites_->GetOutlineLineStyle();
-        s.footprint = satellites_->IsOutlineChecked();
-        s.shadow = satellites_->IsShadeChecked();
-        s.elevationsText = satellites_->GetElevationsText();
-        s.styleTracks = satellites_->GetTrackStyle();
-        satellite.SetStyle(s);
-
-        SPICEBodyInstance& body = app_.DefaultSPICEBody();
-        TrackableObjectInstance::Attributes b = body.GetAttributes();
-        b.color = a.color;
-        b.colorBackground = a.colorBackground;
-        b.shape = a.shape;
-        b.display = a.display;
-        b.displayLabel = a.displayLabel;
-        b.opaque = a.opaque;
-        b.lineForward = a.lineForward;
-        b.lineBackward = a.lineBackward;
-        b.numTracksForward = a.numTracksForward;
-        b.numTracksBackward = a.numTracksBackward;
-        b.unitTracks = a.unitTracks;
-        body.SetAttributes(b);
-    }
-
-    // 9. Default observer.
-    if (observers_) {
-        ObserverInstance& observer = app_.DefaultObserver();
-        ObserverInstance::Style o = observer.GetStyle();
-        o.color = observers_->GetColor();
-        o.colorBackground = observers_->GetBackgroundColor();
-        o.shape = observers_->GetShape();
-        o.display = observers_->IsDisplayChecked();
-        o.displayLabel = observers_->IsLabelChecked();
-        o.opaque = observers_->IsBackgroundChecked();
-        observer.SetStyle(o);
-    }
-
-    // 10-12. Map layers, table colours, interface and refraction.
-    app_.SetAlphaBlendFootprints(visual_->GetAlpha(SettingsVisual::kFootprints));
-    app_.SetAlphaBlendLongLatGrid(visual_->GetAlpha(SettingsVisual::kLongLatGrid));
-    app_.SetAlphaBlendBoundaries(visual_->GetAlpha(SettingsVisual::kBoundaries));
-    app_.SetAlphaBlendFillLand(visual_->GetAlpha(SettingsVisual::kFillLand));
-    app_.SetAlphaBlendFillSeas(visual_->GetAlpha(SettingsVisual::kFillSeas));
-    app_.SetAlphaBlendTerminator(visual_->GetAlpha(SettingsVisual::kTerminator));
-    app_.SetColorTextualNormal(textual_->GetColor(SettingsTextual::kNormal));
-    app_.SetColorTextualActive(textual_->GetColor(SettingsTextual::kActive));
-    app_.SetColorTextualSelected(textual_->GetColor(SettingsTextual::kSelected));
-    app_.SetRefractionCorrection(advanced_->GetRefraction());
-    app_.Set3DApi(advanced_->Get3DApi());
-
-    // 13-14. Apply off; one extra clock tick at once, so the views advance
-    // and recalculate with the new settings.
+    // Nothing left to apply; one extra clock tick at once, so the views
+    // advance and recalculate with the new settings.
     applyButton_->setEnabled(false);
     QTimer::singleShot(0, this, [this] {
         if (clockTick_)

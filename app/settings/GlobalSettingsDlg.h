@@ -11,10 +11,16 @@
 // only.
 
 #include "app/application/AppSettings.h"
+#include "app/settings/SettingsPages.h"
+#include "model/instances/SatelliteInstance.h"
+#include "model/instances/ViewCenter.h"
+#include "model/observers/ObserverInstance.h"
 
 #include <QDialog>
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class CSkyvaneApp;
@@ -23,10 +29,34 @@ class ObserverEditDefaultsPage;
 class QPushButton;
 class QTabWidget;
 class SatelliteEditDefaultsPage;
-class SettingsAdvanced;
-class SettingsGeneral;
-class SettingsTextual;
-class SettingsVisual;
+
+// Everything Apply stores, as read from the pages. The display defaults are
+// the application's with the page's fields over them; absent without their
+// page.
+struct GlobalSettingsRecord {
+    struct SatelliteDefaults {
+        TrackableObjectInstance::Attributes attributes;
+        SatelliteInstance::Style style;
+    };
+
+    int updateRateMs = 0;
+    GlobalTimeOffsetValue timeOffset;
+    int timeZone = 0;
+    ViewCenter defaultCenter;
+    std::optional<SatelliteDefaults> satellite;
+    std::optional<ObserverInstance::Style> observer;
+    std::array<int, SettingsVisual::kAlphaCount> alpha{};              // by SettingsVisual::Alpha
+    std::array<ColorRefValue, SettingsTextual::kSwatchCount> tableColors{}; // by SettingsTextual::Swatch
+    bool refractionCorrection = false;
+    int api3D = 0;
+};
+
+// Stores the record through the application, in this order: clock period,
+// global time offset and display time zone (each tells the views when it
+// changed), default centre, default satellite and with it the bodies (they
+// take the satellite page's display attributes), default observer, map
+// layers, table colours, refraction and 3-D interface.
+void ApplyGlobalSettings(CSkyvaneApp& app, const GlobalSettingsRecord& record);
 
 class GlobalSettingsDlg : public QDialog {
     Q_OBJECT
@@ -47,9 +77,13 @@ public:
     void SetHelpHandler(std::function<void(const QString& topic)> help) { help_ = std::move(help); }
 
     // Validates the pages in tab order (the first refusal shows its page,
-    // disables Apply and stores nothing), then stores every value in order,
-    // disables Apply and asks for the extra clock tick. True when stored.
+    // disables Apply and stores nothing), then stores the pages' record
+    // (ApplyGlobalSettings), disables Apply and asks for the extra clock
+    // tick. True when stored.
     bool Apply();
+    // The pages as one record. Reading the Default Center page shows its
+    // values again as they will be stored.
+    GlobalSettingsRecord ReadPages();
     // A page changed: Apply becomes enabled.
     void OnSettingsChanged();
     // Shows the page of the tab index (none past the end).

@@ -7,6 +7,7 @@
 
 #include "app/application/SkyvaneApp.h"
 #include "ui/AppMessages.h"
+#include "ui/ControlRows.h"
 #include "ui/PrivateMessages.h"
 #include "app/timesync/ChronolinkEdit.h"
 #include "app/timesync/ChronolinkService.h"
@@ -95,50 +96,35 @@ CChronolink::~CChronolink() { SaveAndClose(); }
 void CChronolink::BuildControls()
 {
     auto* serverLabel = new QLabel(tr("SNTP &Time Server:"), this);
-    serverCombo_ = new QComboBox(this);
-    serverCombo_->setObjectName(QString::number(kServerCombo));
+    QPushButton* check = nullptr;
+    QPushButton* synchronize = nullptr;
+    auto* serverRow = new QHBoxLayout;
+    serverRow->addWidget(MakeControl(&serverCombo_, {}, QString::number(kServerCombo), this), 1);
+    serverRow->addWidget(MakeControl(&editServersButton_, tr("..."), QString::number(kEditServersButton), this));
+    auto* actionRow = new QHBoxLayout;
+    actionRow->addStretch(1);
+    actionRow->addWidget(MakeControl(&check, tr("&Check"), QString::number(kCheckButton), this));
+    actionRow->addWidget(MakeControl(&synchronize, tr("&Synchronize"), QString::number(kSynchronizeButton), this));
     serverCombo_->setMinimumContentsLength(24);
     serverCombo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     serverLabel->setBuddy(serverCombo_);
-    editServersButton_ = new QPushButton(tr("..."), this);
-    editServersButton_->setObjectName(QString::number(kEditServersButton));
     editServersButton_->setToolTip(tr("Edit the list of time servers"));
     editServersButton_->setFixedWidth(editServersButton_->fontMetrics().horizontalAdvance("....") + 16);
-    editServersButton_->setAutoDefault(false);
-    auto* check = new QPushButton(tr("&Check"), this);
-    check->setObjectName(QString::number(kCheckButton));
-    check->setAutoDefault(false);
-    auto* synchronize = new QPushButton(tr("&Synchronize"), this);
-    synchronize->setObjectName(QString::number(kSynchronizeButton));
-    synchronize->setAutoDefault(false);
-
-    auto* serverRow = new QHBoxLayout;
-    serverRow->addWidget(serverCombo_, 1);
-    serverRow->addWidget(editServersButton_);
-    auto* actionRow = new QHBoxLayout;
-    actionRow->addStretch(1);
-    actionRow->addWidget(check);
-    actionRow->addWidget(synchronize);
+    for (QPushButton* button : {editServersButton_, check, synchronize})
+        button->setAutoDefault(false);
 
     auto* schedule = new QGroupBox(tr("Automatic synchronization"), this);
-    atLaunchCheck_ = new QCheckBox(tr("&At time of launch"), schedule);
-    atLaunchCheck_->setObjectName(QString::number(kAtLaunchCheck));
-    everyCheck_ = new QCheckBox(tr("&Every:"), schedule);
-    everyCheck_->setObjectName(QString::number(kEveryCheck));
-    countSpin_ = new QSpinBox(schedule);
-    countSpin_->setObjectName(QString::number(kIntervalSpin));
+    auto* scheduleLayout = new QGridLayout(schedule);
+    AddGridCells(*scheduleLayout,
+                 {{&atLaunchCheck_, tr("&At time of launch"), QString::number(kAtLaunchCheck), 0, 0, 1, 3},
+                  {&everyCheck_, tr("&Every:"), QString::number(kEveryCheck), 1, 0},
+                  {&countSpin_, {}, QString::number(kIntervalSpin), 1, 1},
+                  {&unitCombo_, {}, QString::number(kIntervalUnitCombo), 1, 2}});
     countSpin_->setRange(kMinTimeSyncIntervals, kMaxTimeSyncIntervals);
     countSpin_->setValue(1);
     countSpin_->setAccelerated(true);
-    unitCombo_ = new QComboBox(schedule);
-    unitCombo_->setObjectName(QString::number(kIntervalUnitCombo));
     for (int i = 0; i < kTimeSyncUnitCount; ++i)
         unitCombo_->addItem(Text(TimeSyncUnits()[i].textId), TimeSyncUnits()[i].key);
-    auto* scheduleLayout = new QGridLayout(schedule);
-    scheduleLayout->addWidget(atLaunchCheck_, 0, 0, 1, 3);
-    scheduleLayout->addWidget(everyCheck_, 1, 0);
-    scheduleLayout->addWidget(countSpin_, 1, 1);
-    scheduleLayout->addWidget(unitCombo_, 1, 2);
     scheduleLayout->setColumnStretch(3, 1);
 
     auto* results = new QGroupBox(tr("Last result"), this);
@@ -185,13 +171,11 @@ void CChronolink::BuildControls()
     });
     connect(help, &QPushButton::clicked, this, [] { ShowHelpTopic(QLatin1String(kTimeSyncHelpTopic)); });
     InstallHelpKey(this, QLatin1String(kTimeSyncHelpTopic));
-    setTabOrder(serverCombo_, editServersButton_);
-    setTabOrder(editServersButton_, check);
-    setTabOrder(check, synchronize);
-    setTabOrder(synchronize, atLaunchCheck_);
-    setTabOrder(atLaunchCheck_, everyCheck_);
-    setTabOrder(everyCheck_, countSpin_);
-    setTabOrder(countSpin_, unitCombo_);
+    // The controls' order, not the layouts' (the action row follows the server row).
+    QWidget* const tabOrder[] = {serverCombo_,   editServersButton_, check,      synchronize,
+                                 atLaunchCheck_, everyCheck_,        countSpin_, unitCombo_};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
 }
 
 void CChronolink::FillServerCombo()
@@ -272,15 +256,22 @@ void CChronolink::TakeEditorList()
     listEdited_ = true;
 }
 
-bool CChronolink::RequestSync(bool setClock)
+bool CChronolink::RequestSync(bool setClock, ChronolinkService::ConnectDone started)
 {
-    if (service_.IsShuttingDown())
-        return false;
-    if (settings_.server.empty()) {
-        ReportWarning(LoadStringText(IDS_NO_TIME_SERVER_SELECTED));
+    const auto tell = [this, &started] {
+        if (started)
+            started(service_.IsChronolinkConnected());
+    };
+    if (service_.IsShuttingDown()) {
+        tell();
         return false;
     }
-    service_.SynchronizeTime(settings_.server, setClock);
+    if (settings_.server.empty()) {
+        ReportWarning(LoadStringText(IDS_NO_TIME_SERVER_SELECTED));
+        tell();
+        return false;
+    }
+    service_.SynchronizeTime(settings_.server, setClock, std::move(started));
     return false;
 }
 
@@ -298,9 +289,11 @@ void CChronolink::customEvent(QEvent* event)
     if (message->Message() == UWM_SYNCHRONIZE_TIME) {
         RequestSync(message->GetWParam() != 0);
     } else if (message->Message() == UWM_SYNCHRONIZE_AT_LAUNCH) {
-        RequestSync(message->GetWParam() != 0);
-        if (!service_.IsChronolinkConnected())
-            ReportError(LoadStringText(IDS_TIME_SERVER_NOT_RUNNING));
+        // The helper may still be starting: the error waits for the outcome.
+        RequestSync(message->GetWParam() != 0, [](bool connected) {
+            if (!connected)
+                ReportError(LoadStringText(IDS_TIME_SERVER_NOT_RUNNING));
+        });
     }
 }
 

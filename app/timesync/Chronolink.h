@@ -13,8 +13,9 @@
 //
 // User-interface thread.
 
+#include "app/timesync/ChronolinkService.h"
 #include "app/timesync/ChronolinkSink.h"
-#include "app/timesync/TimeSyncSchedule.h"
+#include "app/timesync/TimeSyncTimer.h"
 
 #include <QDialog>
 
@@ -74,8 +75,9 @@ public:
 
     // Nothing while the program closes; 61684 without a chosen server;
     // otherwise asks the service for one exchange. Always false: the
-    // outcome arrives as an event.
-    bool RequestSync(bool setClock);
+    // outcome arrives as an event. `started` learns whether the helper is
+    // connected, once its start (if one was needed) has ended.
+    bool RequestSync(bool setClock, ChronolinkService::ConnectDone started = {});
 
     // ChronolinkResults
     void OnSyncPassed(const ChronolinkTimes& result) override;

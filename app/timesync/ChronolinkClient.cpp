@@ -36,6 +36,13 @@ ChronolinkClient::~ChronolinkClient()
     // The answer bound ends a running call; its events are dropped with us.
     if (worker_.joinable())
         worker_.join();
+    // A start under way ends within the hello time-out; a helper it
+    // brought is closed like the others.
+    if (starter_.joinable())
+        starter_.join();
+    if (started_ && started_->proxy && !proxy_)
+        proxy_ = std::move(started_->proxy);
+    started_.reset();
     UnadviseSink();
     lingerTimer_.stop();
     for (ComPtr<SynchProxy>* held : {&proxy_, &lingering_}) {
@@ -57,66 +64,92 @@ void ChronolinkClient::SetResultsReceiver(ChronolinkResults* receiver, QObject* 
 
 bool ChronolinkClient::IsChronolinkConnected() const { return proxy_ && proxy_->IsConnected(); }
 
-bool ChronolinkClient::ConnectChronolink()
+void ChronolinkClient::ConnectChronolink(ConnectDone done)
 {
+    const auto tell = [&done](bool connected) {
+        if (done)
+            done(connected);
+    };
     if (IsChronolinkConnected())
-        return true;
-    if (connecting_ || closing_)
-        return false;
+        return tell(true);
+    if (closing_)
+        return tell(false);
+    if (connecting_) {
+        connectWaiters_.push_back(std::move(done));
+        return;
+    }
     if (proxy_)
         ForgetHelper(proxy_.Get());
     // A helper released moments ago is still there to take back.
     if (lingering_ && lingering_->IsConnected()) {
         lingerTimer_.stop();
         proxy_ = std::move(lingering_);
-        return AdviseSink();
+        return tell(AdviseSink());
     }
-    if (!CreateChronolinkServer(!StartsWithoutAuthentication()) || !proxy_)
-        return false;
-    return AdviseSink();
+    connectWaiters_.push_back(std::move(done));
+    CreateChronolinkServer(!StartsWithoutAuthentication());
 }
 
-bool ChronolinkClient::CreateChronolinkServer(bool elevated)
+void ChronolinkClient::CreateChronolinkServer(bool elevated)
 {
     // A helper that is not there is named, not reported as a start code.
     const std::string server = ChronolinkServerPath(profile_);
     if (!IsExecutableFile(server)) {
         ReportWarning(FormatStringId(IDS_TIME_SERVER_MISSING, server.c_str()));
-        return false;
+        FinishConnect(false);
+        return;
     }
     ChronolinkLaunch launch;
     launch.argv = ChronolinkCommand(elevated, ChronolinkLauncherPath(), server);
     launch.helloTimeout = options_.helloTimeout;
 
     // The start waits for the hello, perhaps behind an authentication
-    // prompt: the window keeps painting meanwhile, but takes no input.
+    // prompt: on a thread of its own, handing the outcome back queued.
     connecting_ = true;
-    HRESULT hr = E_FAIL;
-    ComPtr<SynchProxy> started;
-    QEventLoop loop;
-    std::thread starter;
+    auto outcome = std::make_shared<StartOutcome>();
+    started_ = outcome;
     try {
-        starter = std::thread([&] {
-            hr = SynchProxy::Start(launch, started);
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        starter_ = std::thread([this, launch = std::move(launch), outcome] {
+            outcome->hr = SynchProxy::Start(launch, outcome->proxy);
+            QMetaObject::invokeMethod(this, &ChronolinkClient::OnStarted, Qt::QueuedConnection);
         });
     } catch (const std::system_error&) {
+        started_.reset();
         connecting_ = false;
         ReportStartFailure(CO_E_SERVER_EXEC_FAILURE);
-        return false;
+        FinishConnect(false);
     }
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    starter.join();
-    connecting_ = false;
+}
 
-    if (SUCCEEDED(hr) && started) {
-        started->SetCallTimeout(options_.answerBound);
-        proxy_ = std::move(started);
-        return true;
+void ChronolinkClient::OnStarted()
+{
+    if (starter_.joinable())
+        starter_.join();  // it has handed its outcome over: it is ending
+    const std::shared_ptr<StartOutcome> outcome = std::move(started_);
+    connecting_ = false;
+    if (!outcome) {
+        FinishConnect(false);
+        return;
     }
-    if (hr != kSynchLaunchCancelled)
-        ReportStartFailure(hr);
-    return false;
+    if (SUCCEEDED(outcome->hr) && outcome->proxy) {
+        outcome->proxy->SetCallTimeout(options_.answerBound);
+        proxy_ = std::move(outcome->proxy);
+        FinishConnect(AdviseSink());
+        return;
+    }
+    if (outcome->hr != kSynchLaunchCancelled)
+        ReportStartFailure(outcome->hr);
+    FinishConnect(false);
+}
+
+void ChronolinkClient::FinishConnect(bool connected)
+{
+    // A waiter may ask for the next start: the list is taken first.
+    std::vector<ConnectDone> waiters;
+    waiters.swap(connectWaiters_);
+    for (ConnectDone& done : waiters)
+        if (done)
+            done(connected);
 }
 
 bool ChronolinkClient::AdviseSink()
@@ -141,14 +174,35 @@ void ChronolinkClient::UnadviseSink()
     cookie_ = 0;
 }
 
-void ChronolinkClient::SynchronizeTime(const std::string& server, bool setClock)
+void ChronolinkClient::SynchronizeTime(const std::string& server, bool setClock, ConnectDone started)
 {
+    const auto tell = [&started](bool connected) {
+        if (started)
+            started(connected);
+    };
     if (closing_)
-        return;
-    if (!IsChronolinkConnected())
-        ConnectChronolink();
-    if (!IsChronolinkConnected())
-        return;
+        return tell(IsChronolinkConnected());
+    if (IsChronolinkConnected()) {
+        StartExchange(server, setClock);
+        return tell(true);
+    }
+    // A request while the helper starts is dropped, as one while an
+    // exchange runs.
+    if (connecting_)
+        return tell(false);
+    exchangeAwaitsStart_ = true;
+    ConnectChronolink([this, server, setClock, started = std::move(started)](bool) {
+        exchangeAwaitsStart_ = false;
+        const bool connected = IsChronolinkConnected();
+        if (connected && !closing_)
+            StartExchange(server, setClock);
+        if (started)
+            started(connected);
+    });
+}
+
+void ChronolinkClient::StartExchange(const std::string& server, bool setClock)
+{
     if (!idle_.try_acquire())
         return;  // one exchange at a time; this request is dropped
     if (worker_.joinable())
@@ -187,6 +241,8 @@ bool ChronolinkClient::IsSyncRunning() const
 {
     if (idleHeldForClose_)
         return false;
+    if (exchangeAwaitsStart_)
+        return true;
     if (!idle_.try_acquire())
         return true;
     idle_.release();

@@ -13,8 +13,10 @@
 // A helper that dies or breaks the protocol during a call, or that does not
 // answer within the answer bound, ends that call: warning 61680 with
 // 0x800706BA, the helper is dropped, and the next request starts a fresh one.
-// Starting the helper runs on a thread of its own while the window keeps
-// painting (an authentication prompt may be up for minutes).
+// Starting the helper runs on a thread of its own and its outcome comes back
+// as a queued call, so nothing here waits for it: the window keeps painting
+// and taking input while an authentication prompt is up (for minutes,
+// perhaps). A request made meanwhile joins the start under way.
 //
 // Thread safety: user-interface thread, except where a member says otherwise.
 
@@ -28,6 +30,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <semaphore>
 #include <string>
@@ -55,8 +58,9 @@ public:
     // `profile` gives the registered helper path; it outlives the client.
     explicit ChronolinkClient(ProfileStore& profile, ChronolinkClientOptions options = {},
                               QObject* parent = nullptr);
-    // Waits for a running exchange (bounded by the answer bound) and
-    // disconnects; the helper's input is closed at once.
+    // Waits for a running exchange (bounded by the answer bound) and for a
+    // start under way (bounded by the hello time-out), and disconnects; the
+    // helper's input is closed at once.
     ~ChronolinkClient() override;
     ChronolinkClient(const ChronolinkClient&) = delete;
     ChronolinkClient& operator=(const ChronolinkClient&) = delete;
@@ -67,21 +71,20 @@ public:
 
     // ChronolinkService
     bool IsChronolinkConnected() const override;
-    void SynchronizeTime(const std::string& server, bool setClock) override;
+    void SynchronizeTime(const std::string& server, bool setClock, ConnectDone started = {}) override;
     bool IsShuttingDown() const override { return closing_; }
 
     // Connects once: starts the helper (through the launcher when this
     // process cannot set the clock and a launcher is installed, plainly
-    // otherwise) and advises the sink. True at once when connected; false
-    // when the helper could not be started (reported, except a dismissed
-    // authentication) or the sink could not be advised.
-    bool ConnectChronolink();
-    // Starts the helper through the launcher (`elevated`) or plainly. False
-    // with warning 61680 and the code on failure; silent when the user
-    // dismissed the authentication (the launcher ended with 126).
-    bool CreateChronolinkServer(bool elevated);
+    // otherwise) and advises the sink. Returns at once; `done` gets the
+    // outcome on this thread: true when connected (at once when already
+    // connected); false when the helper could not be started (reported,
+    // except a dismissed authentication) or the sink could not be advised.
+    void ConnectChronolink(ConnectDone done = {});
+    // A start of the helper is under way.
+    bool IsConnecting() const { return connecting_; }
 
-    // An exchange is running.
+    // An exchange is running, or waits for the helper's start.
     bool IsSyncRunning() const;
     // At close: waits, with the event loop alive, until no exchange runs, and
     // refuses every later request.
@@ -110,6 +113,21 @@ private:
         bool setClock = false;
         ComPtr<SynchProxy> proxy;
     };
+    // What the start thread hands back.
+    struct StartOutcome {
+        HRESULT hr = E_FAIL;
+        ComPtr<SynchProxy> proxy;
+    };
+    // Starts the helper through the launcher (`elevated`) or plainly, on the
+    // start thread; OnStarted takes the outcome. On failure warning 61680
+    // with the code; silent when the user dismissed the authentication (the
+    // launcher ended with 126).
+    void CreateChronolinkServer(bool elevated);
+    void OnStarted();
+    // Every caller waiting for the start gets the outcome.
+    void FinishConnect(bool connected);
+    // One exchange on the worker unless one runs (the request is dropped).
+    void StartExchange(const std::string& server, bool setClock);
     // Worker thread.
     void ChronolinkSyncThread(Request request);
     // The helper behind `lost` failed during a call: drop it.
@@ -129,6 +147,11 @@ private:
     ComPtr<SynchProxy> lingering_;  // released, kept until the timer
     QTimer lingerTimer_;
     bool connecting_ = false;
+    // An exchange asked for while the helper starts.
+    bool exchangeAwaitsStart_ = false;
+    std::vector<ConnectDone> connectWaiters_;
+    std::thread starter_;
+    std::shared_ptr<StartOutcome> started_;
     bool closing_ = false;
     bool idleHeldForClose_ = false;
     mutable std::binary_semaphore idle_{1};

@@ -24,4 +24,13 @@ void TimeSynchronization::SynchronizeNow()
         PostPrivateMessage(tool_, UWM_SYNCHRONIZE_TIME, 1, 0);
 }
 
-bool TimeSynchronization::ConnectForTool() { return client_->IsChronolinkConnected() || client_->ConnectChronolink(); }
+bool TimeSynchronization::ConnectForTool(std::function<void()> whenConnected)
+{
+    if (client_->IsChronolinkConnected())
+        return true;
+    client_->ConnectChronolink([whenConnected = std::move(whenConnected)](bool connected) {
+        if (connected && whenConnected)
+            whenConnected();
+    });
+    return false;
+}

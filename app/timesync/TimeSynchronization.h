@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class CChronolink;
@@ -34,9 +35,11 @@ public:
 
     // "Synchronize time" (command 32776): UWM_SYNCHRONIZE_TIME with 1 to the tool.
     void SynchronizeNow();
-    // "Automated time synchronization..." (command 32775): connects when not
-    // connected; true when connected, and only then the frame shows the tool.
-    bool ConnectForTool();
+    // "Automated time synchronization..." (command 32775): true when
+    // connected, and only then the frame shows the tool. Otherwise the
+    // helper starts without waiting, and `whenConnected` runs once it is
+    // connected (the frame passes the tool's showing).
+    bool ConnectForTool(std::function<void()> whenConnected = {});
     bool IsConnected() const { return client_->IsChronolinkConnected(); }
     // The two commands carry the shield (see ChronolinkClient::ShowsShield).
     bool ShowsShield() const { return client_->ShowsShield(); }

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "app/application/SkyvaneApp.h"
+#include "ui/ControlRows.h"
 #include "app/tools/GPFileImport.h"
 #include "app/tools/GPUpdateSchedule.h"
 #include "model/acquisition/Celestrak.h"
@@ -164,29 +165,18 @@ void CTLEUpdate::BuildControls()
     // Source and its parameters.
     auto* sourceBox = new QGroupBox(tr("Source"), this);
     auto* sourceForm = new QFormLayout(sourceBox);
-    source_ = new QComboBox(sourceBox);
-    source_->setObjectName("source");
+    AddFormRows(*sourceForm, {{tr("&Source:"), &source_, "source"},
+                              {tr("User &name:"), &user_, "user"},
+                              {tr("&Password:"), &password_, "password"},
+                              {tr("&HTTP file:"), &httpFile_, "httpFile"}});
     for (const GPSourceItem& item : kGPSources)
         source_->addItem(Text(item.textId), item.source);
-    user_ = new QLineEdit(sourceBox);
-    user_->setObjectName("user");
-    password_ = new QLineEdit(sourceBox);
-    password_->setObjectName("password");
     password_->setEchoMode(QLineEdit::Password);
-    httpFile_ = new QLineEdit(sourceBox);
-    httpFile_->setObjectName("httpFile");
-    localFile_ = new QLineEdit(sourceBox);
-    localFile_->setObjectName("localFile");
-    browse_ = new QPushButton(tr("..."), sourceBox);
-    browse_->setObjectName("browse");
-    browse_->setAutoDefault(false);
+    // The local file has its browse button beside it.
     auto* localRow = new QHBoxLayout;
-    localRow->addWidget(localFile_, 1);
-    localRow->addWidget(browse_);
-    sourceForm->addRow(tr("&Source:"), source_);
-    sourceForm->addRow(tr("User &name:"), user_);
-    sourceForm->addRow(tr("&Password:"), password_);
-    sourceForm->addRow(tr("&HTTP file:"), httpFile_);
+    localRow->addWidget(MakeControl(&localFile_, {}, "localFile", sourceBox), 1);
+    localRow->addWidget(MakeControl(&browse_, tr("..."), "browse", sourceBox));
+    browse_->setAutoDefault(false);
     auto* localLabel = new QLabel(tr("&Local file:"), sourceBox);
     localLabel->setBuddy(localFile_);
     sourceForm->addRow(localLabel, localRow);
@@ -195,73 +185,44 @@ void CTLEUpdate::BuildControls()
     // Schedule.
     auto* scheduleBox = new QGroupBox(tr("Update"), this);
     auto* scheduleGrid = new QGridLayout(scheduleBox);
-    atLaunch_ = new QCheckBox(tr("&At time of launch"), scheduleBox);
-    atLaunch_->setObjectName("atLaunch");
-    atInterval_ = new QCheckBox(tr("&Every:"), scheduleBox);
-    atInterval_->setObjectName("atInterval");
-    numIntervals_ = new QSpinBox(scheduleBox);
-    numIntervals_->setObjectName("numIntervals");
+    AddGridCells(*scheduleGrid, {{&atLaunch_, tr("&At time of launch"), "atLaunch", 0, 0, 1, 3},
+                                 {&atInterval_, tr("&Every:"), "atInterval", 1, 0},
+                                 {&numIntervals_, {}, "numIntervals", 1, 1},
+                                 {&interval_, {}, "interval", 1, 2}});
     numIntervals_->setAccelerated(true);
     numIntervals_->setRange(1, 99);
-    interval_ = new QComboBox(scheduleBox);
-    interval_->setObjectName("interval");
     for (const GPIntervalUnit& unit : kGPIntervalUnits)
         interval_->addItem(Text(unit.textId), unit.key);
-    scheduleGrid->addWidget(atLaunch_, 0, 0, 1, 3);
-    scheduleGrid->addWidget(atInterval_, 1, 0);
-    scheduleGrid->addWidget(numIntervals_, 1, 1);
-    scheduleGrid->addWidget(interval_, 1, 2);
     scheduleGrid->setColumnStretch(3, 1);
     layout->addWidget(scheduleBox);
 
     // After an update.
     auto* deleteBox = new QGroupBox(tr("After an update, delete"), this);
     auto* deleteGrid = new QGridLayout(deleteBox);
-    deleteDebris_ = new QCheckBox(tr("&debris"), deleteBox);
-    deleteDebris_->setObjectName("deleteDebris");
-    deleteRocketBody_ = new QCheckBox(tr("&rocket body"), deleteBox);
-    deleteRocketBody_->setObjectName("deleteRocketBody");
-    deleteKnownDecayed_ = new QCheckBox(tr("de&cayed satellite"), deleteBox);
-    deleteKnownDecayed_->setObjectName("deleteKnownDecayed");
-    deleteDecays_ = new QCheckBox(tr("&satellite with GP data older than (days):"), deleteBox);
-    deleteDecays_->setObjectName("deleteDecays");
-    decayLimit_ = new QSpinBox(deleteBox);
-    decayLimit_->setObjectName("decayLimit");
+    AddGridCells(*deleteGrid,
+                 {{&deleteDebris_, tr("&debris"), "deleteDebris", 0, 0},
+                  {&deleteRocketBody_, tr("&rocket body"), "deleteRocketBody", 0, 1},
+                  {&deleteKnownDecayed_, tr("de&cayed satellite"), "deleteKnownDecayed", 0, 2},
+                  {&deleteDecays_, tr("&satellite with GP data older than (days):"), "deleteDecays", 1, 0, 1, 2},
+                  {&decayLimit_, {}, "decayLimit", 1, 2, 1, 1, Qt::AlignLeft}});
     decayLimit_->setAccelerated(true);
     decayLimit_->setRange(5, 100);
-    deleteGrid->addWidget(deleteDebris_, 0, 0);
-    deleteGrid->addWidget(deleteRocketBody_, 0, 1);
-    deleteGrid->addWidget(deleteKnownDecayed_, 0, 2);
-    deleteGrid->addWidget(deleteDecays_, 1, 0, 1, 2);
-    deleteGrid->addWidget(decayLimit_, 1, 2, Qt::AlignLeft);
     layout->addWidget(deleteBox);
 
     auto* alsoBox = new QGroupBox(tr("Also update"), this);
-    auto* alsoGrid = new QGridLayout(alsoBox);
-    recentLaunches_ = new QCheckBox(tr("&Last 30 days' launches group"), alsoBox);
-    recentLaunches_->setObjectName("recentLaunches");
-    groupMembership_ = new QCheckBox(tr("&group membership"), alsoBox);
-    groupMembership_->setObjectName("groupMembership");
-    satcat_ = new QCheckBox(tr("satellite ca&talogue data"), alsoBox);
-    satcat_->setObjectName("satcat");
-    decays_ = new QCheckBox(tr("decay &information"), alsoBox);
-    decays_->setObjectName("decays");
-    alsoGrid->addWidget(recentLaunches_, 0, 0);
-    alsoGrid->addWidget(groupMembership_, 0, 1);
-    alsoGrid->addWidget(satcat_, 1, 0);
-    alsoGrid->addWidget(decays_, 1, 1);
+    AddGridCells(*new QGridLayout(alsoBox),
+                 {{&recentLaunches_, tr("&Last 30 days' launches group"), "recentLaunches", 0, 0},
+                  {&groupMembership_, tr("&group membership"), "groupMembership", 0, 1},
+                  {&satcat_, tr("satellite ca&talogue data"), "satcat", 1, 0},
+                  {&decays_, tr("decay &information"), "decays", 1, 1}});
     layout->addWidget(alsoBox);
 
     auto* buttons = new QHBoxLayout;
-    update_ = new QPushButton(tr("&Update"), this);
-    update_->setObjectName("update");
-    update_->setAutoDefault(false);
-    done_ = new QPushButton(tr("&Done"), this);
-    done_->setObjectName("done");
-    done_->setDefault(true);
     buttons->addStretch(1);
-    buttons->addWidget(update_);
-    buttons->addWidget(done_);
+    buttons->addWidget(MakeControl(&update_, tr("&Update"), "update", this));
+    buttons->addWidget(MakeControl(&done_, tr("&Done"), "done", this));
+    update_->setAutoDefault(false);
+    done_->setDefault(true);
     layout->addLayout(buttons);
 
     connect(source_, &QComboBox::currentIndexChanged, this, [this] { EnableSourceControls(); });

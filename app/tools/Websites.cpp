@@ -1,6 +1,6 @@
 #include "app/tools/Websites.h"
 
-#include "app/application/AppCommands.h"
+#include "app/application/ApplicationCommands.h"
 #include "app/application/SkyvaneApp.h"
 #include "app/tools/WebBrowser.h"
 #include "model/core/Paths.h"

@@ -25,6 +25,9 @@
 namespace {
 
 constexpr const char* kFrameProperty = "skyvaneViewFrame";
+// The word an activation posted before the view came carries; only the
+// message itself matters to its handler.
+constexpr WParam kActivateBeforeViewTag = 546;
 
 bool ShiftHeld()
 {
@@ -265,7 +268,15 @@ void ViewFrame::OnDestroy()
     if (floating_)
         workspace_.RemoveTopLevelView(view_);
     view_->MarkInstancesDeleted();
-    // Waits for the worker without limit, as the frame must outlive it.
+    view_->StopEvent().Set();
+    const bool workerRunning = view_->HasWorkerThread() && !view_->WorkerFinishedEvent().IsSet();
+    if (workerRunning || !view_->JobIdleEvent().IsSet()) {
+        // The frame goes now; the view outlives it until its worker and job
+        // end, and its result is dropped.
+        workspace_.RetireView(DetachView());
+        return;
+    }
+    // The worker has left its loop: joining returns at once.
     view_->StopWorkerThread();
 }
 
@@ -448,7 +459,7 @@ void CChildFrame::OnActivated()
     if (view_)
         workspace_.Hooks().SwitchViewProperties(view_, false);
     else
-        target_->Post(UWM_ACTIVATE_VIEW_PROPERTIES, 546);
+        target_->Post(UWM_ACTIVATE_VIEW_PROPERTIES, kActivateBeforeViewTag);
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event)

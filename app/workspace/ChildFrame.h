@@ -9,6 +9,8 @@
 // snap to their neighbours' edges while Shift is held, and close only once
 // the view's worker and any print, save or record job have finished: a close
 // hides the frame, stops the worker and retries every IDT_CLOSE_RETRY_MS.
+// A frame destroyed before that (the document closing) never waits: it
+// hands its view to Workspace::RetireView.
 // User-interface thread.
 
 #include "ui/PrivateMessages.h"

@@ -1,15 +1,18 @@
 #include "app/workspace/Workspace.h"
 
+#include "ui/AppMessages.h"
 #include "app/workspace/ChildFrame.h"
 #include "app/workspace/DefaultFrameRect.h"
 #include "app/workspace/MainClient.h"
 #include "model/core/Xml.h"
 #include "views/framework/ViewBase.h"
 
+#include <QCoreApplication>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -69,6 +72,7 @@ Workspace::Workspace(WorkspaceHooks& hooks, DocumentServices services)
 Workspace::~Workspace()
 {
     DestroyAllFrames();
+    retireTimer_.reset();
     delete client_.data();
     if (g_current == this)
         g_current = nullptr;
@@ -267,6 +271,34 @@ void Workspace::GetHorizonMasksInUse(HorizonMasks::MaskMap& masks) const
     }
 }
 
+void Workspace::RetireView(ViewBase* view)
+{
+    if (!view)
+        return;
+    view->hide();
+    view->setParent(nullptr);
+    // Whatever the worker posts now, and what it posted before, never
+    // reaches the closed view.
+    view->Target()->Close();
+    QCoreApplication::removePostedEvents(view);
+    QPointer<ViewBase> guard(view);
+    retired_.Retire(
+        [guard] {
+            return !guard || ((guard->WorkerFinishedEvent().IsSet() || !guard->HasWorkerThread()) &&
+                              guard->JobIdleEvent().IsSet());
+        },
+        [guard] { delete guard.data(); });
+    if (!retireTimer_) {
+        retireTimer_ = std::make_unique<QTimer>();
+        retireTimer_->setInterval(IDT_CLOSE_RETRY_MS);
+        QObject::connect(retireTimer_.get(), &QTimer::timeout, [this] {
+            if (retired_.Collect() == 0)
+                retireTimer_->stop();
+        });
+    }
+    retireTimer_->start();
+}
+
 void Workspace::DestroyAllFrames()
 {
     const std::vector<ViewBase*> floating = floating_;
@@ -274,8 +306,14 @@ void Workspace::DestroyAllFrames()
         if (ViewFrame* frame = FrameOf(view))
             delete frame->FrameWidget();
     floating_.clear();
-    if (!client_)
+    if (!client_) {
+        retired_.ReleaseAll();
         return;
+    }
     for (QMdiSubWindow* window : client_->subWindowList())
         delete window;
+    // Shutdown awaits what is still computing, so no view outlives it.
+    if (retireTimer_)
+        retireTimer_->stop();
+    retired_.ReleaseAll();
 }

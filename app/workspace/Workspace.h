@@ -9,6 +9,7 @@
 #include "app/workspace/WorkspaceDocument.h"
 #include "app/workspace/WorkspaceHooks.h"
 #include "model/observers/HorizonMaskCollection.h"
+#include "views/framework/RetiredWorkers.h"
 
 #include <QPointer>
 #include <QString>
@@ -20,6 +21,7 @@ class CChildFrame;
 class CChildFrameTopLevel;
 class CMainClient;
 class QMdiArea;
+class QTimer;
 class ViewBase;
 class ViewFrame;
 
@@ -89,8 +91,16 @@ public:
     // The masks of the views centred on an observer with a mask, by name.
     void GetHorizonMasksInUse(HorizonMasks::MaskMap& masks) const;
 
-    // Shutdown: floating frames, then MDI frames, each waiting for its worker.
+    // Shutdown: floating frames, then MDI frames, then the retired views
+    // (below); a view whose worker still runs is awaited as it goes.
     void DestroyAllFrames();
+
+    // A closed view whose worker or job is still running, taken out of its
+    // frame: kept hidden, with nothing posted to it delivered, and deleted
+    // once both have ended. The frame closes without waiting.
+    void RetireView(ViewBase* view);
+    // Closed views not deleted yet.
+    std::size_t RetiredViews() const { return retired_.Pending(); }
 
     void SetModified();
 
@@ -102,4 +112,6 @@ private:
     std::unique_ptr<WorkspaceDocument> document_;
     std::vector<ViewBase*> floating_;
     bool borders_ = true;
+    RetiredWorkers retired_;
+    std::unique_ptr<QTimer> retireTimer_;
 };

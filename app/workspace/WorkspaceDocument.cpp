@@ -1,6 +1,6 @@
 #include "app/workspace/WorkspaceDocument.h"
 
-#include "app/application/ViewFactories.h"
+#include "app/application/ViewFactoryRegistry.h"
 #include "app/workspace/ChildFrame.h"
 #include "app/workspace/DocumentFile.h"
 #include "app/workspace/Workspace.h"

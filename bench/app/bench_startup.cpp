@@ -2,7 +2,7 @@
 // data folder) from the application object's construction to the running
 // event loop, without the splash, on the offscreen platform. Goal: under 3 s.
 
-#include "app/application/CommandLine.h"
+#include "app/application/CommandLineInfo.h"
 #include "app/application/SkyvaneApp.h"
 #include "catalog_fixture.h"
 #include "model/core/Paths.h"

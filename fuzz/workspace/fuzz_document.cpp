@@ -2,7 +2,7 @@
 // readers behind it and a test view factory that reads what a view reads of
 // its element (name, observer through the remap, placement).
 
-#include "app/application/ViewFactories.h"
+#include "app/application/ViewFactoryRegistry.h"
 #include "app/workspace/DocumentFile.h"
 #include "model/core/Xml.h"
 #include "model/observers/Observer.h"

@@ -3,7 +3,7 @@
 // settings folders for one test, a main frame that records what reaches it,
 // and a way to let posted events arrive.
 
-#include "app/application/CommandLine.h"
+#include "app/application/CommandLineInfo.h"
 #include "TestPaths.h"
 #include "app/application/MainFrame.h"
 #include "app/application/SkyvaneApp.h"

@@ -1,6 +1,6 @@
 // Command-line switches and the document argument.
 
-#include "app/application/CommandLine.h"
+#include "app/application/CommandLineInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // disabled), the one space-weather view, the recent files, and the default
 // display attributes in a document.
 
-#include "app/application/AppCommands.h"
-#include "app/application/ViewFactories.h"
+#include "app/application/ApplicationCommands.h"
+#include "app/application/ViewFactoryRegistry.h"
 #include "app_test_support.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 // The recent-file list, web addresses, the clipboard converter, the date and
 // time formatter on QLocale, the Earth images and the view factories.
 
-#include "app/application/EarthImages.h"
+#include "app/application/EarthImage.h"
 #include "app/application/RecentFileList.h"
-#include "app/application/ViewFactories.h"
+#include "app/application/ViewFactoryRegistry.h"
 #include "ui/ClipboardMime.h"
 #include "ui/QtDateTimeFormatter.h"
 #include "ui/QtNotificationSink.h"

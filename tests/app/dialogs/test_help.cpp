@@ -2,7 +2,7 @@
 // topic, the help commands (through the application's commands once the
 // shell's dialogs are installed), and the pages the build installs.
 
-#include "app/application/AppCommands.h"
+#include "app/application/ApplicationCommands.h"
 #include "TestPaths.h"
 #include "app/application/SkyvaneApp.h"
 #include "app/dialogs/Help.h"

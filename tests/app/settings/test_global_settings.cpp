@@ -211,6 +211,92 @@ TEST_F(GlobalSettingsTest, AfterCancelTheTypedEditsShowAgain)
     EXPECT_EQ(app_.GetUpdateRateMs(), 1000);
 }
 
+// Every field of a record, each changed from what the application holds,
+// ends in the application through the one function Apply stores with.
+TEST_F(GlobalSettingsTest, ARecordWithEveryFieldChangedEndsInTheSettings)
+{
+    const AppSettingsRecord before = app_.Settings();
+    GlobalSettingsRecord r;
+    r.updateRateMs = before.updateRateMs + 250;
+    r.timeOffset = {before.timeOffset.value + 90.0, before.timeOffset.unit == kOffsetHours ? kOffsetDays : kOffsetHours};
+    r.timeZone = before.timeZone == 0 ? 1 : 0;
+    r.defaultCenter = app_.DefaultCenter();
+    r.defaultCenter.SetFixedPosition(12.0, -34.0, 0.0);
+    ASSERT_NE(r.defaultCenter, app_.DefaultCenter());
+
+    GlobalSettingsRecord::SatelliteDefaults satellite{app_.DefaultSatellite().GetAttributes(),
+                                                      app_.DefaultSatellite().GetStyle()};
+    TrackableObjectInstance::Attributes& a = satellite.attributes;
+    a.color ^= 0x123456;
+    a.colorBackground ^= 0x654321;
+    a.shape += 1;
+    a.lineForward += 1;
+    a.lineBackward += 2;
+    a.unitTracks += 1;
+    a.numTracksForward += 1.5;
+    a.numTracksBackward += 2.5;
+    a.opaque = !a.opaque;
+    a.display = !a.display;
+    a.displayLabel = !a.displayLabel;
+    SatelliteInstance::Style& style = satellite.style;
+    style.styleTracks += 1;
+    style.lineFootprint += 1;
+    style.footprint = !style.footprint;
+    style.shadow = !style.shadow;
+    style.elevationsText += ",10";
+    r.satellite = satellite;
+
+    ObserverInstance::Style observer = app_.DefaultObserver().GetStyle();
+    observer.color ^= 0x00FF00;
+    observer.colorBackground ^= 0xFF0000;
+    observer.shape += 1;
+    observer.opaque = !observer.opaque;
+    observer.display = !observer.display;
+    observer.displayLabel = !observer.displayLabel;
+    r.observer = observer;
+
+    r.alpha = {before.alphaBlendFootprints + 1, before.alphaBlendLongLatGrid + 2, before.alphaBlendBoundaries + 3,
+               before.alphaBlendFillLand + 4,   before.alphaBlendFillSeas + 5,    before.alphaBlendTerminator + 6};
+    r.tableColors = {before.colorTextualNormal ^ 0x010101, before.colorTextualActive ^ 0x020202,
+                     before.colorTextualSelected ^ 0x030303};
+    r.refractionCorrection = !before.refractionCorrection;
+    r.api3D = before.api3D + 1;
+
+    ApplyGlobalSettings(app_, r);
+
+    AppSettingsRecord want = before;
+    want.updateRateMs = r.updateRateMs;
+    want.timeZone = r.timeZone;
+    want.alphaBlendFootprints = r.alpha[SettingsVisual::kFootprints];
+    want.alphaBlendLongLatGrid = r.alpha[SettingsVisual::kLongLatGrid];
+    want.alphaBlendBoundaries = r.alpha[SettingsVisual::kBoundaries];
+    want.alphaBlendFillLand = r.alpha[SettingsVisual::kFillLand];
+    want.alphaBlendFillSeas = r.alpha[SettingsVisual::kFillSeas];
+    want.alphaBlendTerminator = r.alpha[SettingsVisual::kTerminator];
+    want.colorTextualNormal = r.tableColors[SettingsTextual::kNormal];
+    want.colorTextualActive = r.tableColors[SettingsTextual::kActive];
+    want.colorTextualSelected = r.tableColors[SettingsTextual::kSelected];
+    want.refractionCorrection = r.refractionCorrection;
+    want.api3D = r.api3D;
+    AppSettingsRecord got = app_.Settings();
+    // The global offset lives apart from the record while the program runs.
+    got.timeOffset = want.timeOffset;
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(app_.GetGlobalTimeOffset(), r.timeOffset);
+    EXPECT_EQ(frame_->clockIntervalMs, r.updateRateMs);
+    EXPECT_EQ(app_.DefaultCenter(), r.defaultCenter);
+    EXPECT_EQ(app_.DefaultSatellite().GetAttributes(), satellite.attributes);
+    EXPECT_EQ(app_.DefaultSatellite().GetStyle(), satellite.style);
+    EXPECT_EQ(app_.DefaultObserver().GetStyle(), observer);
+    // The bodies take the satellite page's display attributes.
+    EXPECT_EQ(app_.DefaultSPICEBody().GetAttributes(), satellite.attributes);
+    DrainEvents();
+    EXPECT_EQ(frame_->ViewPosts(UWM_TIME_CHANGED), 1);
+    EXPECT_EQ(frame_->ViewPosts(UWM_GLOBAL_OFFSET_CHANGED), 1);
+    // The display zone is the process's.
+    app_.SetTimeZone(before.timeZone);
+}
+
 TEST_F(GlobalSettingsTest, ApplyWithoutChangeReStoresEverythingAndTicksOnce)
 {
     const AppSettingsRecord before = app_.Settings();

@@ -20,10 +20,12 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <optional>
 #include <csignal>
 
 namespace {
@@ -110,6 +112,15 @@ protected:
         return WaitUntil([&] { return results_.events.size() >= count; });
     }
 
+    // Connects and runs the event loop until the start's outcome arrives.
+    static bool Connect(ChronolinkClient& client)
+    {
+        std::optional<bool> outcome;
+        client.ConnectChronolink([&](bool connected) { outcome = connected; });
+        WaitUntil([&] { return outcome.has_value(); });
+        return outcome.value_or(false);
+    }
+
     TestFolders folders_{"chronolink-client", false};
     FakeLauncher launcher_;
     MemoryProfileStore profile_;
@@ -162,7 +173,7 @@ TEST_F(ChronolinkClientTest, AnElevatedProcessStartsTheHelperPlainly)
     profile_.WriteString(kChronolinkSettingsGroup, kLocalServerKey, helper.string());
     options_.capabilities = [] { return std::optional<std::uint64_t>(std::uint64_t{1} << 25); };
     auto client = MakeClient();
-    EXPECT_FALSE(client->ConnectChronolink());
+    EXPECT_FALSE(Connect(*client));
     EXPECT_EQ(launcher_.Launches(), (std::vector<std::string>{"plain "})) << "no launcher";
     EXPECT_EQ(log_.Texts(), (std::vector<std::string>{"Failed to start the time synchronization server. [0x80080005]"}));
 }
@@ -179,7 +190,7 @@ TEST_F(ChronolinkClientTest, AMissingHelperIsReportedByItsFileName)
         log_.Clear();
         profile_.WriteString(kChronolinkSettingsGroup, kLocalServerKey, helper.string());
         auto client = MakeClient();
-        EXPECT_FALSE(client->ConnectChronolink());
+        EXPECT_FALSE(Connect(*client));
         Drain();
         EXPECT_EQ(log_.Texts(), (std::vector<std::string>{"Failed to start the time synchronization server: '" +
                                                           helper.string() + "' does not exist or cannot be run."}));
@@ -192,10 +203,12 @@ TEST_F(ChronolinkClientTest, DismissedAuthenticationIsSilentAndTheNextRequestAsk
     launcher_.SetMode("126");
     auto client = MakeClient();
     client->SynchronizeTime("127.0.0.1", true);
+    ASSERT_TRUE(WaitUntil([&] { return !client->IsConnecting(); }));
     EXPECT_FALSE(client->IsChronolinkConnected());
     EXPECT_FALSE(client->IsSyncRunning());
     EXPECT_EQ(launcher_.Launches().size(), 1u);
     client->SynchronizeTime("127.0.0.1", true);
+    ASSERT_TRUE(WaitUntil([&] { return !client->IsConnecting(); }));
     EXPECT_EQ(launcher_.Launches().size(), 2u);
     Drain();
     EXPECT_TRUE(log_.Lines().empty());
@@ -206,7 +219,7 @@ TEST_F(ChronolinkClientTest, LauncherExit127GivesOneWarning61680)
 {
     launcher_.SetMode("127");
     auto client = MakeClient();
-    EXPECT_FALSE(client->ConnectChronolink());
+    EXPECT_FALSE(Connect(*client));
     Drain();
     const std::vector<tstest_app::LogLine> lines = log_.Lines();
     ASSERT_EQ(lines.size(), 1u);
@@ -232,6 +245,64 @@ TEST_F(ChronolinkClientTest, TwoRequestsInQuickSuccessionStartOneExchange)
     Drain();
     EXPECT_EQ(server.Requests(), 1);
     EXPECT_EQ(results_.events, (std::vector<std::string>{"checked"}));
+}
+
+// A window that counts its paints.
+class PaintCounter final : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+// The start behind a slow launcher (an authentication prompt) never holds
+// the event loop: a timer fires and the window repaints while the helper is
+// still starting, and the exchange asked for runs once it has started.
+TEST_F(ChronolinkClientTest, AStartBehindASlowLauncherLeavesTheWindowPainting)
+{
+    tstest::FakeSntpServer server(tstest::ReplySpec{});
+    launcher_.SetPort(server.Port());
+    launcher_.SetMode("gated");
+    auto client = MakeClient();
+    PaintCounter window;
+    window.resize(100, 60);
+    window.show();
+    Drain();
+
+    std::optional<bool> started;
+    client->SynchronizeTime("127.0.0.1", false, [&](bool connected) { started = connected; });
+    EXPECT_TRUE(client->IsConnecting()) << "the request returned before the helper started";
+    EXPECT_TRUE(client->IsSyncRunning());
+    EXPECT_FALSE(started.has_value());
+    // A second request meanwhile is dropped, as one during an exchange.
+    std::optional<bool> dropped;
+    client->SynchronizeTime("127.0.0.1", true, [&](bool connected) { dropped = connected; });
+    EXPECT_EQ(dropped, std::optional<bool>(false));
+
+    bool timerRan = false;
+    bool startingAtTimer = false;
+    int paintsAtTimer = 0;
+    QTimer::singleShot(20, [&] {
+        timerRan = true;
+        startingAtTimer = client->IsConnecting();
+        paintsAtTimer = window.paints;
+        window.update();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return timerRan && window.paints > paintsAtTimer; }));
+    EXPECT_TRUE(startingAtTimer);
+    EXPECT_TRUE(client->IsConnecting()) << "the launcher is still held";
+    EXPECT_TRUE(results_.events.empty());
+
+    launcher_.Open();
+    ASSERT_TRUE(WaitUntil([&] { return started.has_value(); }));
+    EXPECT_TRUE(*started);
+    EXPECT_TRUE(client->IsChronolinkConnected());
+    ASSERT_TRUE(WaitForEvents(1));
+    EXPECT_EQ(results_.events, (std::vector<std::string>{"checked"}));
+    EXPECT_EQ(launcher_.Launches().size(), 1u);
+    EXPECT_EQ(server.Requests(), 1);
+    EXPECT_TRUE(log_.Lines().empty());
 }
 
 TEST_F(ChronolinkClientTest, ClosingWaitsForTheRunningExchangeWithTheEventLoopAlive)
@@ -292,7 +363,7 @@ TEST_F(ChronolinkClientTest, AHelperThatNeverAnswersIsAbandonedAfterTheBound)
     launcher_.SetMode("silent");
     options_.answerBound = std::chrono::milliseconds(300);
     auto client = MakeClient();
-    ASSERT_TRUE(client->ConnectChronolink());
+    ASSERT_TRUE(Connect(*client));
     client->SynchronizeTime("127.0.0.1", false);
     ASSERT_TRUE(WaitUntil([&] { return !client->IsSyncRunning(); }));
     Drain();
@@ -306,10 +377,10 @@ TEST_F(ChronolinkClientTest, ReleasedHelperIsKeptForTheDelayAndTakenBack)
     launcher_.SetPort(server.Port());
     options_.keepAfterRelease = std::chrono::minutes(10);
     auto client = MakeClient();
-    ASSERT_TRUE(client->ConnectChronolink());
+    ASSERT_TRUE(Connect(*client));
     client->Disconnect();
     EXPECT_FALSE(client->IsChronolinkConnected());
-    ASSERT_TRUE(client->ConnectChronolink());
+    ASSERT_TRUE(Connect(*client));
     EXPECT_EQ(launcher_.Launches().size(), 1u) << "the kept helper came back";
     client->SynchronizeTime("127.0.0.1", false);
     ASSERT_TRUE(WaitForEvents(1)) << "its events reach the sink again";
@@ -317,10 +388,10 @@ TEST_F(ChronolinkClientTest, ReleasedHelperIsKeptForTheDelayAndTakenBack)
     ASSERT_TRUE(WaitUntil([&] { return !client->IsSyncRunning(); }));
     options_.keepAfterRelease = std::chrono::milliseconds(0);
     auto quick = MakeClient();
-    ASSERT_TRUE(quick->ConnectChronolink());
+    ASSERT_TRUE(Connect(*quick));
     quick->Disconnect();
     Drain();
-    ASSERT_TRUE(quick->ConnectChronolink());
+    ASSERT_TRUE(Connect(*quick));
     EXPECT_EQ(launcher_.Launches().size(), 3u) << "after the delay a new helper starts";
 }
 
@@ -432,6 +503,8 @@ TEST_F(ChronolinkToolTest, AtLaunchWithoutAHelperLogs61685)
     profile_.WriteInt(kSection, "AT_LAUNCH", 1);
     auto client = MakeClient();
     CChronolink tool(*client, profile_);
+    // The error comes once the start has ended.
+    ASSERT_TRUE(WaitUntil([&] { return !log_.Lines().empty(); }));
     Drain();
     const std::vector<tstest_app::LogLine> lines = log_.Lines();
     ASSERT_EQ(lines.size(), 1u);

@@ -5,7 +5,7 @@
 #include "app/timesync/ChronolinkLauncher.h"
 #include "app/timesync/ProcessElevation.h"
 #include "app/timesync/TimeServerList.h"
-#include "app/timesync/TimeSyncSchedule.h"
+#include "app/timesync/TimeSyncTimer.h"
 #include "app_test_support.h"
 #include "model/core/Formatting.h"
 #include "model/core/ProfileStore.h"

@@ -113,7 +113,12 @@ public:
         bool setClock;
     };
     bool IsChronolinkConnected() const override { return connected; }
-    void SynchronizeTime(const std::string& server, bool setClock) override { requests.push_back({server, setClock}); }
+    void SynchronizeTime(const std::string& server, bool setClock, ConnectDone started) override
+    {
+        requests.push_back({server, setClock});
+        if (started)
+            started(connected);
+    }
     bool IsShuttingDown() const override { return shuttingDown; }
 
     bool connected = true;
@@ -142,7 +147,8 @@ inline std::vector<std::string> ReadLines(const fs::path& path)
 // Every start appends its arguments to folder/launches. Modes: "run" execs
 // the helper it is given with the recording clock, the SNTP port and the
 // exchange's time-out; "126" and "127" exit with that code; "silent" says a
-// valid hello and then never answers.
+// valid hello and then never answers; "gated" runs the helper once Open()
+// was called (a launcher slow to start, as behind an authentication prompt).
 class FakeLauncher {
 public:
     explicit FakeLauncher(const fs::path& folder) : folder_(folder)
@@ -156,6 +162,7 @@ public:
                "  126) exit 126;;\n"
                "  127) exit 127;;\n"
                "  silent) printf '\\006\\000\\000\\000\\001\\001\\000\\000\\000\\000'; exec sleep 600;;\n"
+               "  gated) while [ ! -e \"" << (folder / "open").string() << "\" ]; do sleep 0.01; done;;\n"
                "esac\n"
                "echo $$ > \"" << (folder / "pid").string() << "\"\n"
                "exec \"$1\" --recording-clock --sntp-port=$(cat \"" << (folder / "port").string() << "\")"
@@ -175,6 +182,8 @@ public:
     void SetMode(const std::string& mode) { Write("mode", mode); }
     void SetPort(int port) { Write("port", std::to_string(port)); }
     void SetTimeoutMs(int ms) { Write("timeout", std::to_string(ms)); }
+    // Lets a "gated" launcher go on.
+    void Open() { Write("open", "1"); }
 
     const fs::path& Script() const { return script_; }
     std::vector<std::string> Launches() const { return ReadLines(folder_ / "launches"); }

@@ -4,8 +4,8 @@
 // opening their help page on F1, and closed on their own or with the main
 // window (whose save question the test answers, as a person would).
 
-#include "app/application/AppCommands.h"
-#include "app/application/ViewFactories.h"
+#include "app/application/ApplicationCommands.h"
+#include "app/application/ViewFactoryRegistry.h"
 #include "ui/QtProfileStore.h"
 #include "app/frame/AppViewServices.h"
 #include "ui/FrameCommands.h"

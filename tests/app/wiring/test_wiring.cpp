@@ -5,7 +5,7 @@
 // ephemeral port of 127.0.0.1, element sets come from a fake server there, and
 // time synchronisation never starts (no at-launch or interval request).
 
-#include "app/application/AppCommands.h"
+#include "app/application/ApplicationCommands.h"
 #include "app/application/ProductInfo.h"
 #include "ui/QtProfileStore.h"
 #include "app/dialogs/Help.h"

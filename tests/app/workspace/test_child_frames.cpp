@@ -1,9 +1,11 @@
-// View frames: the close protocol with a busy worker and a running job,
-// Paste enabled by format and acceptance in both frame kinds, borders, the
-// size caption and the snapping rules.
+// View frames: the close protocol with a busy worker and a running job, a
+// frame destroyed without waiting for its view, Paste enabled by format and
+// acceptance in both frame kinds, an object's payload, borders, the size
+// caption and the snapping rules.
 
 #include "workspace_test_support.h"
 
+#include "ui/AppMessages.h"
 #include "ui/ClipboardMime.h"
 #include "app/workspace/FrameSnapping.h"
 
@@ -66,6 +68,74 @@ TEST_F(ChildFrameTest, ARunningJobDelaysTheClose)
     EXPECT_TRUE(widget) << "the job still runs";
     view->JobIdleEvent().Set();
     EXPECT_TRUE(PumpUntil([&] { return widget.isNull(); }));
+}
+
+// A frame destroyed while its view computes (the document closing) returns at
+// once: the view leaves the frame, gets no more results, and goes when its
+// worker ends.
+TEST_F(ChildFrameTest, DestroyingAFrameWithABusyViewReturnsAtOnceAndDropsTheResult)
+{
+    for (const bool topLevel : {false, true}) {
+        TestView* view = MakeView("computing", topLevel, QRect(10, 10, 200, 150));
+        ASSERT_TRUE(view);
+        view->SetBusy(true);
+        QPointer<ViewBase> alive(view);
+        const int destroyedBefore = TestView::destroyed;
+
+        // The worker waits for Release, so returning here means no wait.
+        delete FrameOf(view)->FrameWidget();
+        ASSERT_TRUE(alive) << "the view outlives its frame while the worker runs";
+        EXPECT_FALSE(view->WorkerFinishedEvent().IsSet());
+        EXPECT_TRUE(view->StopEvent().IsSet());
+        EXPECT_EQ(view->markedDeleted, 1);
+        EXPECT_EQ(FrameOf(view), nullptr);
+        EXPECT_EQ(view->parentWidget(), nullptr);
+        EXPECT_FALSE(view->isVisible());
+        EXPECT_EQ(workspace_->RetiredViews(), 1u);
+        EXPECT_TRUE(workspace_->MdiViews().empty());
+        EXPECT_TRUE(workspace_->FloatingViews().empty());
+
+        // A result arriving now is dropped, not shown in the closed view.
+        EXPECT_FALSE(view->Target()->Post(UWM_RESULTS_READY, 0, 0,
+                                          MessagePayload::Of(std::shared_ptr<const ViewResult>())));
+        Drain();
+        EXPECT_EQ(view->CurrentResult(), nullptr);
+        EXPECT_TRUE(alive);
+
+        view->Release();
+        ASSERT_TRUE(PumpUntil([&] { return alive.isNull(); }));
+        EXPECT_EQ(TestView::destroyed, destroyedBefore + 1);
+        EXPECT_EQ(workspace_->RetiredViews(), 0u);
+    }
+}
+
+TEST_F(ChildFrameTest, DestroyingAFrameDuringAJobKeepsTheViewUntilTheJobEnds)
+{
+    TestView* view = MakeView("recording");
+    ASSERT_TRUE(view);
+    view->JobIdleEvent().ResetEvent();
+    QPointer<ViewBase> alive(view);
+    delete FrameOf(view)->FrameWidget();
+    ASSERT_TRUE(PumpUntil([&] { return view->WorkerFinishedEvent().IsSet(); }));
+    Drain();
+    EXPECT_TRUE(alive) << "the job still runs";
+    view->JobIdleEvent().Set();
+    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }));
+}
+
+// A view still computing when the workspace goes (program exit) is awaited
+// there, not leaked.
+TEST_F(ChildFrameTest, TheWorkspaceDeletesItsRetiredViewsWhenItGoes)
+{
+    TestView* view = MakeView("late");
+    ASSERT_TRUE(view);
+    view->SetBusy(true);
+    const int destroyedBefore = TestView::destroyed;
+    delete FrameOf(view)->FrameWidget();
+    ASSERT_EQ(workspace_->RetiredViews(), 1u);
+    // The view's destructor releases its own worker.
+    workspace_.reset();
+    EXPECT_EQ(TestView::destroyed, destroyedBefore + 1);
 }
 
 // Paste for each clipboard format against each acceptance, in both frame kinds.
@@ -227,6 +297,15 @@ TEST(FrameSnapping, SizingSnapsOnlyTheDraggedEdges)
     };
     for (const Case& c : cases)
         EXPECT_EQ(SnapSize(c.proposed, c.edges, neighbours), c.want) << "edges " << c.edges;
+}
+
+// The payload of one object as a drag or copy carries it, by kind.
+TEST(ObjectPayload, KindsAndNoObject)
+{
+    EXPECT_NE(ObjectPayload(MakeObserverId(4)), nullptr);
+    EXPECT_NE(ObjectPayload(MakeSPICEBodyId(10)), nullptr);
+    EXPECT_EQ(ObjectPayload(0), nullptr);
+    EXPECT_EQ(ObjectPayload(kNoObjectId), nullptr);
 }
 
 } // namespace

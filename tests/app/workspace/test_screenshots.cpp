@@ -5,13 +5,13 @@
 #include "workspace_test_support.h"
 
 #include "app/workspace/MessagesDlg.h"
-#include "app/workspace/TabCtrlObjects.h"
 #include "model/core/ProfileStore.h"
 #include "views/framework/ViewMenu.h"
 
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 #include <cstdlib>
@@ -40,9 +40,9 @@ TEST_F(ScreenshotTest, MessagesWindowAndViewFrames)
 
     window_->resize(900, 600);
     wstest::TestView* passes = MakeView("Passes", false, QRect(20, 20, 420, 300));
-    auto* tabs = new TabCtrlObjects(passes, passes);
-    tabs->AddObjectTab("ISS (ZARYA)", MakeSatelliteId(25544));
-    tabs->AddObjectTab("Home", MakeObserverId(1));
+    auto* tabs = new QTabBar(passes);
+    tabs->addTab("ISS (ZARYA)");
+    tabs->addTab("Home");
     auto* layout = new QVBoxLayout(passes);
     layout->addWidget(tabs);
     layout->addWidget(new QLabel("Passes of ISS (ZARYA) over Home", passes), 1);

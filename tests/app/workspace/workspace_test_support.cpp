@@ -1,6 +1,6 @@
 #include "workspace_test_support.h"
 
-#include "app/application/ViewFactories.h"
+#include "app/application/ViewFactoryRegistry.h"
 #include "model/core/Xml.h"
 #include "model/observers/Observer.h"
 #include "model/observers/ObserverRegistry.h"

@@ -4,7 +4,7 @@
 
 #include "view_base_support.h"
 
-#include "app/application/ViewFactories.h"
+#include "app/application/ViewFactoryRegistry.h"
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/core/Xml.h"
 #include "model/observers/Observer.h"

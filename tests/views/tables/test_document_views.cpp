@@ -5,7 +5,7 @@
 // beside "ViewBase" are no part of the view, which then opens empty.
 #include "support/table_view_support.h"
 
-#include "app/application/ViewFactories.h"
+#include "app/application/ViewFactoryRegistry.h"
 #include "app/workspace/ChildFrame.h"
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/bodies/SPICEBodyKernels.h"

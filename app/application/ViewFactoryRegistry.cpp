@@ -1,4 +1,4 @@
-#include "app/application/ViewFactories.h"
+#include "app/application/ViewFactoryRegistry.h"
 
 ViewFactoryRegistry& ViewFactoryRegistry::Instance()
 {

@@ -1,4 +1,4 @@
-#include "app/application/CommandLine.h"
+#include "app/application/CommandLineInfo.h"
 
 CommandLineInfo CommandLineInfo::Parse(const std::vector<std::string>& arguments)
 {

@@ -1,4 +1,4 @@
-#include "app/frame/FramePlacement.h"
+#include "app/frame/FramePlacementRecord.h"
 
 #include "model/core/ProfileStore.h"
 

@@ -1,4 +1,4 @@
-#include "app/application/EarthImages.h"
+#include "app/application/EarthImage.h"
 
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"

@@ -1,9 +1,9 @@
-#include "app/application/AppCommands.h"
+#include "app/application/ApplicationCommands.h"
 
 #include "app/application/MainFrame.h"
 #include "app/application/ProductInfo.h"
 #include "app/application/SkyvaneApp.h"
-#include "app/application/ViewFactories.h"
+#include "app/application/ViewFactoryRegistry.h"
 #include "ui/WebPage.h"
 #include "model/core/StringTable.h"
 

@@ -1,4 +1,4 @@
-#include "app/timesync/TimeSyncSchedule.h"
+#include "app/timesync/TimeSyncTimer.h"
 
 #include "model/core/StringIds.h"
 
