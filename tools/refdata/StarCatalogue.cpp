@@ -50,6 +50,9 @@ std::string FormatCatalogueRecord(const CatalogueStar& star)
     put(84, StrFormat("%c%02ld%02ld%02ld", star.decDeg < 0.0 && arcsec > 0 ? '-' : '+', arcsec / 3600,
                       arcsec / 60 % 60, arcsec % 60));
     put(103, StrFormat("%5.2f", star.vMag));
+    if (star.hasBv)
+        put(110, StrFormat("%5.2f", star.bv));
+    put(128, star.spectralType.substr(0, 20));
     return record;
 }
 

@@ -19,6 +19,9 @@ struct CatalogueStar {
     double raHours = 0.0;
     double decDeg = 0.0;
     double vMag = 0.0;
+    bool hasBv = false;
+    double bv = 0.0;
+    std::string spectralType; // empty: blank
 };
 
 // One line of xplanet's stars/BSC: Dec RA Mag "Name" HR HD SAO. False for a
@@ -27,8 +30,8 @@ bool ParseXplanetStar(const std::string& line, CatalogueStar& star);
 
 // The star as one catalogue record of 148 characters: HR (columns 1-4), name
 // (5-14), HD (26-31), SAO (32-37), J2000 position (76-90) to a tenth of a
-// second of time and a second of arc, V (103-107); the fields xplanet does not
-// carry are blank.
+// second of time and a second of arc, V (103-107), B-V (110-114) and the
+// spectral type (128-147) when known; the other fields are blank.
 std::string FormatCatalogueRecord(const CatalogueStar& star);
 
 // Reads the xplanet file; false with the reason in error when it cannot be

@@ -9,16 +9,19 @@
 // Exit status 0 when every file was written, 1 with the reason on standard
 // error otherwise (a missing source names its Debian package).
 
+#include "model/core/Numbers.h"
 #include "tools/refdata/Boundaries.h"
 #include "tools/refdata/Constellations.h"
 #include "tools/refdata/EarthImages.h"
 #include "tools/refdata/Files.h"
+#include "tools/refdata/KStarsStars.h"
 #include "tools/refdata/StarCatalogue.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,7 +57,9 @@ const char kSourcesText[] =
     "  Bright Star Catalogue, 5th Revised Edition (Hoffleit and Warren 1991, CDS V/50,\n"
     "  public domain), from the copy in the Debian package xplanet (stars/BSC; package\n"
     "  licence GPL-2+): HR, name, HD and SAO numbers, J2000 position and V magnitude in\n"
-    "  the catalogue's fixed-width layout; colour indices and spectral types are blank.\n"
+    "  the catalogue's fixed-width layout. B-V and a two-character spectral class come\n"
+    "  from KStars' Hipparcos/Tycho star files (namedstars.dat, unnamedstars.dat; Debian\n"
+    "  package kstars-data, GPL-2+), matched by HD number; U-B and R-I are blank.\n"
     "\n"
     "Constellations/constellations.dat, constellationNames.dat, 6049_bound_20.dat\n"
     "  The Western sky culture of KStars, Debian package kstars-data (GPL-2+):\n"
@@ -84,6 +89,23 @@ bool WriteConstellations(const Sources& sources, const std::string& folder)
     std::vector<CatalogueStar> stars;
     if (!ReadXplanetStars(sources.xplanet + "stars/BSC", stars, error))
         return Fail(error, "xplanet");
+    // B-V and the spectral class from KStars (Hipparcos and Tycho), by HD number.
+    std::map<long, StarColour> colours;
+    for (const char* file : {"namedstars.dat", "unnamedstars.dat"})
+        if (!ReadKStarsStarFile(sources.kstars + file, colours, error))
+            return Fail(error, "kstars-data");
+    std::size_t coloured = 0;
+    for (CatalogueStar& star : stars)
+        if (const auto it = colours.find(star.hd); star.hd > 0 && it != colours.end()) {
+            star.hasBv = true;
+            star.bv = it->second.bv;
+            star.spectralType = it->second.spectralClass;
+            ++coloured;
+        }
+    if (coloured * 2 < stars.size())
+        return Fail(StrFormat("only %zu of %zu catalogue stars have a colour in KStars' star files", coloured,
+                              stars.size()),
+                    "kstars-data");
     // In HR order, as the published catalogue.
     std::sort(stars.begin(), stars.end(), [](const auto& a, const auto& b) { return a.hr < b.hr; });
     std::string catalogue;

@@ -4,6 +4,7 @@
 
 #include "tools/refdata/Constellations.h"
 #include "tools/refdata/EarthImages.h"
+#include "tools/refdata/KStarsStars.h"
 #include "tools/refdata/StarCatalogue.h"
 #include "views/graphics/reference/BrightStarCatalog.h"
 #include "views/graphics/reference/ConstellationData.h"
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -65,6 +68,119 @@ TEST(StarCatalogue, XplanetLinesBecomeRecordsTheCatalogueReaderReadsBack)
         EXPECT_NEAR(got.rightAscension, c.raDeg, 1e-9) << "deg";
         EXPECT_NEAR(got.declination, c.decDeg, 1e-9) << "deg";
         EXPECT_NEAR(got.visualMagnitude, c.vMag, 1e-9) << "mag";
+    }
+}
+
+TEST(StarCatalogue, ColourAndSpectralTypeGoToTheirColumns)
+{
+    CatalogueStar star;
+    ASSERT_TRUE(ParseXplanetStar("89.2642  2.5302  2.02 \"  1Alp UMi\"  424   8890    308", star));
+    star.hasBv = true;
+    star.bv = -0.62;
+    star.spectralType = "F7";
+    BrightStarCatalog catalogue;
+    catalogue.LoadText(FormatCatalogueRecord(star) + "\n");
+    EXPECT_DOUBLE_EQ(catalogue[424].colorBV, -0.62);
+    EXPECT_EQ(catalogue[424].spectralType, "F7");
+    EXPECT_DOUBLE_EQ(catalogue[424].colorUB, 0.0) << "blank";
+}
+
+// A KStars star file as its own header describes it: the fields of the
+// shipped files, in their order and sizes.
+class KStarsFile {
+public:
+    KStarsFile()
+    {
+        bytes.assign(124, 0);
+        Put("SK", 2);
+        Put8(1);
+        Put16(11);
+        const std::pair<const char*, int> fields[] = {{"RA", 4},  {"Dec", 4},       {"dRA", 4},       {"dDec", 4},
+                                                      {"parallax", 4}, {"HD", 4},   {"mag", 2},       {"bv_index", 2},
+                                                      {"spec_type", 2}, {"flags", 1}, {"unused", 1}};
+        for (const auto& [name, size] : fields) {
+            std::string padded(name);
+            padded.resize(10, '\0');
+            Put(padded.c_str(), 10);
+            Put8(size);
+            Put8(0);
+            Put32(std::string(name) == "bv_index" ? 100 : 10);
+        }
+    }
+    // The file with one region holding the stars given as (HD, B-V in
+    // hundredths, class); the region may claim another count.
+    std::vector<unsigned char> With(const std::vector<std::tuple<int, int, const char*>>& stars, int claimed = -1) const
+    {
+        KStarsFile file = *this;
+        file.Put32(1);
+        file.Put32(0);
+        file.Put32(static_cast<std::uint32_t>(file.bytes.size() + 8));
+        file.Put32(static_cast<std::uint32_t>(claimed < 0 ? static_cast<int>(stars.size()) : claimed));
+        for (const auto& [hd, bv, spectral] : stars) {
+            for (int i = 0; i < 5; ++i) // RA, Dec, proper motions, parallax
+                file.Put32(0);
+            file.Put32(static_cast<std::uint32_t>(hd));
+            file.Put16(0);
+            file.Put16(bv & 0xFFFF);
+            file.Put(spectral, 2);
+            file.Put8(0);
+            file.Put8(0);
+        }
+        return file.bytes;
+    }
+
+private:
+    void Put(const char* text, int n) { bytes.insert(bytes.end(), text, text + n); }
+    void Put8(int v) { bytes.push_back(static_cast<unsigned char>(v)); }
+    void Put16(int v)
+    {
+        Put8(v & 0xFF);
+        Put8((v >> 8) & 0xFF);
+    }
+    void Put32(std::uint32_t v)
+    {
+        Put16(static_cast<int>(v & 0xFFFF));
+        Put16(static_cast<int>(v >> 16));
+    }
+    std::vector<unsigned char> bytes;
+};
+
+TEST(KStarsStars, ColoursAreFoundByHdNumber)
+{
+    std::map<long, StarColour> byHd;
+    std::string error;
+    ASSERT_TRUE(ReadKStarsStars(KStarsFile().With({{48915, 0, "A0"}, {8890, 62, "F7"}, {0, 10, "G2"}, {5, -15, "B "}}),
+                                byHd, error))
+        << error;
+    ASSERT_EQ(byHd.size(), 3u) << "a star without an HD number is left out";
+    EXPECT_DOUBLE_EQ(byHd[8890].bv, 0.62);
+    EXPECT_EQ(byHd[8890].spectralClass, "F7");
+    EXPECT_DOUBLE_EQ(byHd[5].bv, -0.15);
+    EXPECT_EQ(byHd[5].spectralClass, "B");
+}
+
+TEST(KStarsStars, FilesNotLaidOutAsDescribedAreRefused)
+{
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        const char* reason;
+    };
+    std::vector<unsigned char> wrongMarker = KStarsFile().With({});
+    wrongMarker[124] = 'K';
+    const std::vector<unsigned char> whole = KStarsFile().With({{1, 0, "A0"}});
+    const Case cases[] = {
+        {"empty", {}, "not a little-endian"},
+        {"big-endian marker", wrongMarker, "not a little-endian"},
+        {"fields cut short", std::vector<unsigned char>(whole.begin(), whole.begin() + 200), "cut short"},
+        {"a region claiming more stars than the file holds", KStarsFile().With({{1, 0, "A0"}}, 2),
+         "runs past the end"},
+    };
+    for (const Case& c : cases) {
+        std::map<long, StarColour> byHd;
+        std::string error;
+        EXPECT_FALSE(ReadKStarsStars(c.bytes, byHd, error)) << c.what;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
     }
 }
 

@@ -263,21 +263,28 @@ TEST(ShippedReferenceData, SiriusAndPolarisAreWhereTheCatalogueHasThem)
 {
     const BrightStarCatalog& stars = Shipped().data.BrightStars();
     ASSERT_EQ(stars.Size(), BrightStarCatalog::kSize);
-    std::size_t valid = 0;
-    for (const BrightStarInfo& s : stars.Stars())
+    std::size_t valid = 0, classified = 0;
+    for (const BrightStarInfo& s : stars.Stars()) {
         valid += s.isValid;
+        classified += s.isValid && !s.spectralType.empty();
+    }
     EXPECT_GT(valid, 9000u) << "the catalogue has 9096 stars";
+    EXPECT_GT(classified, valid * 95 / 100) << "stars with a colour and a spectral class";
 
     struct Star {
         unsigned hr;
         const char* name;
         unsigned hd;
-        double raDeg, decDeg, vMag;
+        double raDeg, decDeg, vMag, bv;
+        const char* spectralClass;
     };
+    // B-V (+0.00, +0.60) and spectral types (A1Vm, F7:Ib-IIv SB) of V/50; the
+    // shipped colours are Hipparcos/Tycho's, to a few hundredths, and their
+    // two-character classes agree in the letter.
     const Star expected[] = {
         // RA 06h45m08.9s read to whole seconds: 101.2875 deg.
-        {2491, "  9Alp CMa", 48915, 101.2875, -(16 + 42 / 60.0 + 58 / 3600.0), -1.46},
-        {424, "  1Alp UMi", 8890, (2 + 31 / 60.0 + 49 / 3600.0) * 15.0, 89 + 15 / 60.0 + 51 / 3600.0, 2.02},
+        {2491, "  9Alp CMa", 48915, 101.2875, -(16 + 42 / 60.0 + 58 / 3600.0), -1.46, 0.00, "A"},
+        {424, "  1Alp UMi", 8890, (2 + 31 / 60.0 + 49 / 3600.0) * 15.0, 89 + 15 / 60.0 + 51 / 3600.0, 2.02, 0.60, "F"},
     };
     for (const Star& want : expected) {
         SCOPED_TRACE(want.name);
@@ -290,6 +297,8 @@ TEST(ShippedReferenceData, SiriusAndPolarisAreWhereTheCatalogueHasThem)
         EXPECT_NEAR(got.rightAscension, want.raDeg, 1.5 / 240.0) << "deg (1.5 seconds of time)";
         EXPECT_NEAR(got.declination, want.decDeg, 1.0 / 3600.0) << "deg (one second of arc)";
         EXPECT_NEAR(got.visualMagnitude, want.vMag, 0.005) << "mag";
+        EXPECT_NEAR(got.colorBV, want.bv, 0.05) << "mag";
+        EXPECT_EQ(got.spectralType.substr(0, 1), want.spectralClass);
     }
 }
 
