@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,14 @@ bool Fail(const std::string& what, const char* package)
     return false;
 }
 
+bool WriteSourcesFile(const std::string& folder)
+{
+    if (WriteFileAtomically(folder + "SOURCES.txt", kSourcesText))
+        return true;
+    std::fprintf(stderr, "refdata: %sSOURCES.txt: cannot be written\n", folder.c_str());
+    return false;
+}
+
 bool WriteConstellations(const Sources& sources, const std::string& folder)
 {
     std::string error;
@@ -132,12 +141,13 @@ bool WriteConstellations(const Sources& sources, const std::string& folder)
     const std::pair<const char*, std::string> files[] = {{"catalog", catalogue},
                                                          {"constellations.dat", figures},
                                                          {"constellationNames.dat", BuildNamesFile(names)},
-                                                         {"6049_bound_20.dat", boundaries},
-                                                         {"SOURCES.txt", kSourcesText}};
+                                                         {"6049_bound_20.dat", boundaries}};
     for (const auto& [name, contents] : files)
-        if (!WriteFileAtomically(folder + name, contents))
-            return Fail(folder + name + ": cannot be written", "none");
-    return true;
+        if (!WriteFileAtomically(folder + name, contents)) {
+            std::fprintf(stderr, "refdata: %s%s: cannot be written\n", folder.c_str(), name);
+            return false;
+        }
+    return WriteSourcesFile(folder);
 }
 
 } // namespace
@@ -171,16 +181,18 @@ int main(int argc, char** argv)
     std::string error;
     const std::string boundaries = programFolder + "BOUNDARIES/";
     const std::string images = programFolder + "Images/";
-    std::filesystem::create_directories(boundaries);
-    std::filesystem::create_directories(images);
-    if (!WriteBoundaryFiles(sources.marble, boundaries, error))
-        return Fail(error, "marble-qt-data"), 1;
-    if (!WriteConstellations(sources, programFolder + "Constellations/"))
-        return 1;
-    if (!WriteEarthImages(sources.xplanetImages, sources.marble, images, error))
-        return Fail(error, "xplanet-images and marble-qt-data"), 1;
-    for (const std::string& folder : {boundaries, images})
-        if (!WriteFileAtomically(folder + "SOURCES.txt", kSourcesText))
-            return Fail(folder + "SOURCES.txt: cannot be written", "none"), 1;
-    return 0;
+    for (const std::string& folder : {boundaries, images, programFolder + "Constellations/"}) {
+        std::error_code failed;
+        std::filesystem::create_directories(folder, failed);
+        if (failed) {
+            std::fprintf(stderr, "refdata: %s: %s\n", folder.c_str(), failed.message().c_str());
+            return 1;
+        }
+    }
+    const bool written = (WriteBoundaryFiles(sources.marble, boundaries, error) || Fail(error, "marble-qt-data")) &&
+                         WriteConstellations(sources, programFolder + "Constellations/") &&
+                         (WriteEarthImages(sources.xplanetImages, sources.marble, images, error) ||
+                          Fail(error, "xplanet-images and marble-qt-data")) &&
+                         WriteSourcesFile(boundaries) && WriteSourcesFile(images);
+    return written ? 0 : 1;
 }
