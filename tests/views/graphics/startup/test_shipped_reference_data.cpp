@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -169,6 +171,16 @@ TEST(ShippedReferenceData, EveryFileLoadsWithoutAWarning)
                     << "a point off the globe: " << p.longitude << ", " << p.latitude;
             }
         }
+}
+
+TEST(ShippedReferenceData, EveryGeneratedFolderSaysWhereItsFilesComeFrom)
+{
+    for (const char* folder : {"BOUNDARIES", "Constellations", "Images"}) {
+        std::ifstream in(BuildProgramFolder() + folder + "/SOURCES.txt");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const char* package : {"marble-qt-data", "xplanet", "xplanet-images", "kstars-data", "Natural Earth"})
+            EXPECT_NE(text.find(package), std::string::npos) << folder << "/SOURCES.txt names " << package;
+    }
 }
 
 TEST(ShippedReferenceData, TheUsCanadaBorderRunsAlongThe49thParallel)
