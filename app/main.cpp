@@ -20,11 +20,18 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTimer>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +50,28 @@ void PreferX11OnWayland()
     const char* session = std::getenv("XDG_SESSION_TYPE");
     if ((wayland && *wayland) || (session && std::strcmp(session, "wayland") == 0))
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
+// SIGTERM (the session ending, kill) and SIGINT end the program as closing
+// its main window does, so the settings and the placement are saved. The
+// handler only writes a byte; the event loop reads it.
+int g_endRequest[2] = {-1, -1};
+
+void RequestEnd(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_endRequest[1], &byte, 1);
+}
+
+bool CatchEndSignals()
+{
+    if (::pipe2(g_endRequest, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    struct sigaction action {};
+    action.sa_handler = RequestEnd;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
 }
 
 } // namespace
@@ -105,6 +134,27 @@ int main(int argc, char** argv)
         ViewFactoryRegistry::Instance().Register(elementName, std::move(maker));
     });
     int exitCode = 0;
+    // An end asked for while starting waits until the main window is there.
+    bool endRequested = false;
+    std::unique_ptr<QSocketNotifier> endNotifier;
+    const auto endProgram = [&running] {
+        QMainWindow* window = running && running->Frame() ? running->Frame()->Window() : nullptr;
+        if (window && window->isVisible())
+            window->close();
+        else
+            QApplication::quit();
+    };
+    if (CatchEndSignals()) {
+        endNotifier = std::make_unique<QSocketNotifier>(g_endRequest[0], QSocketNotifier::Read);
+        QObject::connect(endNotifier.get(), &QSocketNotifier::activated, [&running, &endRequested, &endProgram] {
+            char bytes[16];
+            while (::read(g_endRequest[0], bytes, sizeof bytes) > 0) {
+            }
+            endRequested = true;
+            if (running)
+                endProgram();
+        });
+    }
     // Only the program serves local conversations; tests make their own.
     InstallDdeServer(CSkyvaneApp::Services());
     // Coastlines, borders, stars and constellations: loaded by start-up,
@@ -125,6 +175,8 @@ int main(int argc, char** argv)
             ReportWarning(LoadStringText(IDS_SECOND_COPY_NO_ANSWER));
         running = &app;
         openHanded({}, false);
+        if (endRequested)
+            QTimer::singleShot(0, endProgram);
         exitCode = QApplication::exec();
         running = nullptr;
         app.ExitInstance();

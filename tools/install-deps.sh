@@ -35,6 +35,10 @@ packages=(
   python3 python3-sgp4
   # hamlib's rotctl: an independent encoder of the Rot2Prog frames
   libhamlib-utils
+  # the sources of the reference data that tools/refdata makes at build time:
+  # Natural Earth vectors (Marble), the Bright Star Catalogue and the Earth
+  # images (xplanet), the constellation figures, labels and boundaries (KStars)
+  marble-qt-data xplanet xplanet-images kstars-data
 )
 
 as_root() {

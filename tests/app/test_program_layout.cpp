@@ -42,7 +42,10 @@ void ExpectProgramFolder(const fs::path& folder)
     for (const char* file : {"skyvane", "chronolink"})
         EXPECT_TRUE(IsExecutableFile((folder / file).string())) << file;
     for (const char* file : {"Data/TimeSrvrs.xml", "SPICE/skyvane.bsp", "Images/skyvane_splash.gif",
-                             "Help/Contents.htm", "Help/ToolsTimeSynchronization.htm"})
+                             "Help/Contents.htm", "Help/ToolsTimeSynchronization.htm", "Images/EarthDay.jpg",
+                             "Images/EarthNight.jpg", "Images/EarthMonochrome.bmp",
+                             "BOUNDARIES/ne_50m_coastline_reduced_2.shp", "Constellations/catalog",
+                             "Constellations/6049_bound_20.dat"})
         EXPECT_TRUE(fs::is_regular_file(folder / file)) << file;
     EXPECT_EQ(PluginsIn(folder / "plugins" / "rotor"), kPlugins);
     for (const std::string& plugin : kPlugins) {
