@@ -1,9 +1,9 @@
 #include "editors/InstanceListCtrls.h"
 
+#include "app/core/AppText.h"
 #include "app/core/ClipboardMime.h"
 #include "model/core/ClipboardBytes.h"
 #include "model/core/StringIds.h"
-#include "model/core/StringTable.h"
 #include "model/instances/ClipboardFormats.h"
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/objects/SatelliteCatalog.h"
@@ -27,11 +27,6 @@
 #include <set>
 
 namespace {
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
 
 constexpr int kIdRole = Qt::UserRole;
 

@@ -1,9 +1,9 @@
 #include "editors/ObserverEditDefaults.h"
 
 #include "app/core/AppMessages.h"
+#include "app/core/AppText.h"
 #include "app/core/ColorButton.h"
 #include "model/core/StringIds.h"
-#include "model/core/StringTable.h"
 #include "views/framework/ShapeCombo.h"
 
 #include <QGridLayout>
@@ -13,11 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
 
 // A click clears a checked or mixed box and checks a cleared one.
 Qt::CheckState NextObserverState(Qt::CheckState current)

@@ -1,10 +1,10 @@
 #include "editors/SatelliteEditDefaults.h"
 
 #include "app/core/AppMessages.h"
+#include "app/core/AppText.h"
 #include "app/core/ColorButton.h"
 #include "model/core/Numbers.h"
 #include "model/core/StringIds.h"
-#include "model/core/StringTable.h"
 #include "views/framework/LineCombo.h"
 #include "views/framework/ShapeCombo.h"
 
@@ -21,11 +21,6 @@
 #include <cmath>
 
 namespace {
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
 
 // A click checks a cleared or mixed box and clears a checked one.
 Qt::CheckState NextSatelliteState(Qt::CheckState current)

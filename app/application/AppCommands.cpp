@@ -4,8 +4,8 @@
 #include "app/application/ProductInfo.h"
 #include "app/application/SkyvaneApp.h"
 #include "app/application/ViewFactories.h"
+#include "app/core/AppText.h"
 #include "app/core/WebPage.h"
-#include "model/core/StringTable.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -57,8 +57,6 @@ std::function<bool(int)>& WebLinkHandler()
     static std::function<bool(int)> handler;
     return handler;
 }
-
-QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "app/application/ProductInfo.h"
 #include "app/application/SkyvaneApp.h"
 #include "app/core/AppMessages.h"
+#include "app/core/AppText.h"
 #include "model/core/StringTable.h"
 
 #include <QAction>
@@ -20,8 +21,6 @@
 namespace {
 
 constexpr int kMaxLogLines = 1000;
-
-QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
 
 } // namespace
 

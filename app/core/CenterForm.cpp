@@ -1,8 +1,8 @@
 #include "app/core/CenterForm.h"
 
+#include "app/core/AppText.h"
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/core/Numbers.h"
-#include "model/core/StringTable.h"
 #include "model/objects/SatelliteCatalog.h"
 #include "model/observers/Observer.h"
 #include "model/observers/ObserverDatabase.h"
@@ -23,8 +23,6 @@
 #include <utility>
 
 namespace {
-
-QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
 
 void SetTextIfDifferent(QLineEdit* edit, const QString& text)
 {

@@ -2,6 +2,7 @@
 
 #include "app/application/ProductInfo.h"
 #include "app/application/SkyvaneApp.h"
+#include "app/core/AppText.h"
 #include "app/core/WebPage.h"
 #include "app/dialogs/DialogHelpers.h"
 #include "app/dialogs/Help.h"
@@ -20,8 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
 
 ColorRef ToColorRef(const QColor& c) { return MakeColor(c.red(), c.green(), c.blue()); }
 QColor ToQColor(ColorRef c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }

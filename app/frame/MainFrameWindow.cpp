@@ -5,6 +5,7 @@
 #include "app/application/ProductInfo.h"
 #include "app/application/SkyvaneApp.h"
 #include "app/core/AppMessages.h"
+#include "app/core/AppText.h"
 #include "app/core/QtProfileStore.h"
 #include "app/frame/FrameCommands.h"
 #include "app/frame/FrameIcons.h"
@@ -52,8 +53,6 @@ constexpr int kCommandUpdateMs = 250;
 constexpr size_t kMaxPendingLogLines = 1000;
 
 CMainFrame* g_frame = nullptr;
-
-QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
 
 QString WithoutMnemonic(QString text)
 {

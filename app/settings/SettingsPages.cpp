@@ -1,6 +1,7 @@
 #include "app/settings/SettingsPages.h"
 
 #include "app/application/SkyvaneApp.h"
+#include "app/core/AppText.h"
 #include "app/core/ColorButton.h"
 #include "app/settings/SettingsPageNotice.h"
 #include "app/settings/SpinButtons.h"
@@ -20,8 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
 
 QLineEdit* DigitsEdit(QWidget* parent, int maxLength, int widthDigits)
 {

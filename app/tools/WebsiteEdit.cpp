@@ -1,5 +1,6 @@
 #include "app/tools/WebsiteEdit.h"
 
+#include "app/core/AppText.h"
 #include "app/dialogs/Help.h"
 
 #include "model/core/StringTable.h"
@@ -24,8 +25,6 @@
 #include <set>
 
 namespace {
-
-QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
 
 constexpr int kLinkRole = Qt::UserRole;
 

@@ -1,11 +1,11 @@
 #include "views/framework/ViewBase.h"
 
 #include "app/core/AppMessages.h"
+#include "app/core/AppText.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Xml.h"
 #include "views/framework/ViewObjectMessages.h"
 #include "model/core/StringIds.h"
-#include "model/core/StringTable.h"
 #include "model/observers/HorizonMaskCollection.h"
 #include "model/observers/ObserverDatabase.h"
 #include "model/observers/ObserverRegistry.h"
@@ -25,11 +25,6 @@
 namespace {
 
 constexpr auto kTopLevelKeyInterval = std::chrono::milliseconds(500);
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
 
 bool EqualsNoCase(const std::string& a, const QString& b)
 {

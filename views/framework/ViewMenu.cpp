@@ -1,7 +1,7 @@
 #include "views/framework/ViewMenu.h"
 
+#include "app/core/AppText.h"
 #include "model/core/StringIds.h"
-#include "model/core/StringTable.h"
 #include "views/framework/ViewBase.h"
 
 #include <algorithm>
@@ -19,11 +19,6 @@ MenuState& State()
 {
     static MenuState state;
     return state;
-}
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
 }
 
 } // namespace

@@ -3,9 +3,9 @@
 
 #include "views/framework/ViewObjectMenus.h"
 
+#include "app/core/AppText.h"
 #include "app/core/ClipboardMime.h"
 #include "model/core/StringIds.h"
-#include "model/core/StringTable.h"
 #include "model/objects/SatelliteCatalog.h"
 #include "model/observers/ObserverDatabase.h"
 #include "model/observers/ObserverRegistry.h"
@@ -35,11 +35,6 @@ ViewObjectLaunchers& Launchers()
 {
     static ViewObjectLaunchers launchers;
     return launchers;
-}
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
 }
 
 // One item of a menu built in code: a command, a separator (0) or a popup

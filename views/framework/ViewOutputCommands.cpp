@@ -1,7 +1,7 @@
 #include "views/framework/ViewOutputCommands.h"
 
+#include "app/core/AppText.h"
 #include "model/core/StringIds.h"
-#include "model/core/StringTable.h"
 #include "views/framework/ViewBase.h"
 #include "views/framework/ViewProperties.h"
 #include "views/framework/ViewPropertyPage.h"
@@ -13,11 +13,6 @@
 #include <atomic>
 
 namespace {
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
 
 ViewExportDialogs& DefaultDialogs()
 {

@@ -3,9 +3,9 @@
 
 #include "views/framework/ViewBase.h"
 
+#include "app/core/AppText.h"
 #include "app/core/CenterForm.h"
 #include "model/core/StringIds.h"
-#include "model/core/StringTable.h"
 #include "model/observers/ObserverRegistry.h"
 #include "views/framework/ViewPropertyPage.h"
 #include "views/framework/ViewServices.h"
@@ -15,15 +15,6 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QLineEdit>
-
-namespace {
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
-
-} // namespace
 
 // ---- Time offset -----------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "views/framework/ViewPropertyPage.h"
 
+#include "app/core/AppText.h"
 #include "app/core/ColorButton.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
@@ -21,11 +22,6 @@
 #include <QSet>
 
 namespace {
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
 
 std::function<void(QWidget*, const QString&)>& RefusalSink()
 {

@@ -1,5 +1,6 @@
 #include "views/tables/ViewEclipses.h"
 
+#include "app/core/AppText.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
@@ -13,11 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
 
 bool DisplaysLocal()
 {

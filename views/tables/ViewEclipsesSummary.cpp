@@ -1,8 +1,8 @@
 #include "views/tables/ViewEclipsesSummary.h"
 
+#include "app/core/AppText.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/StringIds.h"
-#include "model/core/StringTable.h"
 #include "model/core/Xml.h"
 #include "model/instances/SatelliteInstance.h"
 #include "views/framework/ViewServices.h"
@@ -13,11 +13,6 @@
 #include <strings.h>
 
 namespace {
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
 
 QString Date(double julianDate, bool local)
 {

@@ -1,5 +1,6 @@
 #include "views/tables/ViewNearCollisions.h"
 
+#include "app/core/AppText.h"
 #include "app/core/ClipboardMime.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/StringIds.h"
@@ -28,11 +29,6 @@
 #include <algorithm>
 
 namespace {
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
 
 bool DisplaysLocal()
 {

@@ -1,9 +1,9 @@
 #include "views/tables/ViewPassesSummary.h"
 
 #include "app/core/AppMessages.h"
+#include "app/core/AppText.h"
 #include "app/core/ClipboardMime.h"
 #include "model/core/StringIds.h"
-#include "model/core/StringTable.h"
 #include "views/framework/TextualListCtrl.h"
 #include "views/framework/TextualServices.h"
 #include "views/framework/ViewServices.h"
@@ -19,15 +19,6 @@
 
 #include <algorithm>
 #include <set>
-
-namespace {
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
-
-} // namespace
 
 // ---- Own page --------------------------------------------------------------------------------
 

@@ -1,7 +1,7 @@
 #include "views/tables/ViewSolarPP.h"
 
+#include "app/core/AppText.h"
 #include "app/core/CenterForm.h"
-#include "model/core/StringTable.h"
 #include "views/framework/FontSettings.h"
 #include "views/tables/SolarEventCache.h"
 #include "views/tables/TablePageRows.h"
@@ -15,11 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
 
 QSpinBox* MakeCountEdit(QWidget* parent, int minimum, int maximum)
 {

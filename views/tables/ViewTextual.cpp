@@ -1,13 +1,13 @@
 #include "views/tables/ViewTextual.h"
 
 #include "app/core/AppMessages.h"
+#include "app/core/AppText.h"
 #include "app/core/CenterFields.h"
 #include "app/core/CenterForm.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Formatting.h"
 #include "model/core/Numbers.h"
 #include "model/core/StringIds.h"
-#include "model/core/StringTable.h"
 #include "model/observers/ObserverRegistry.h"
 #include "views/framework/ParallelChunks.h"
 #include "views/framework/TextualServices.h"
@@ -37,11 +37,6 @@ constexpr ColumnInfo kTextualColumnTable[TextualValuesRow::kColumns] = {
     {IDS_TEXTUAL_RANGE, true},          {IDS_TEXTUAL_RANGE_RATE, true},     {IDS_TEXTUAL_LONGITUDE, true},
     {IDS_TEXTUAL_LATITUDE, true},       {IDS_TEXTUAL_ALTITUDE, true},       {IDS_TEXTUAL_ECLIPSE, true},
 };
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
 
 QString Q(const std::string& text)
 {
