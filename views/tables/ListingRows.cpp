@@ -5,13 +5,13 @@
 #include "model/core/Numbers.h"
 #include "model/core/Xml.h"
 #include "views/tables/PassRows.h"
+#include "views/tables/RowTexts.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-const char kNoValue[] = "---";
 const ListingSettings kDefaults;
 
 // Half a millisecond in days: below the clock's resolution, above the
@@ -204,7 +204,7 @@ std::vector<ListingRow> BuildListingRows(const ViewObjectSnapshot& snapshot, Obj
 
 std::string ListingCellText(const ListingRow& row, int column, bool local)
 {
-    std::string text = kNoValue;
+    std::string text = kNoValueText;
     switch (column) {
     case kListingColumnName:
         return row.name;

@@ -4,6 +4,7 @@
 #include "model/core/Formatting.h"
 #include "views/framework/ParallelChunks.h"
 #include "views/framework/TextualTable.h"
+#include "views/tables/RowTexts.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +12,6 @@
 
 namespace {
 
-const char kNoValue[] = "---";
 
 // Rank of a row whatever the direction: a valid pass, a pass without a valid
 // description, no pass. Ranking the middle case apart keeps the order a
@@ -193,14 +193,14 @@ std::string PassCellText(const PassRow& row, int column, bool local)
     if (column == kPassColumnName)
         return row.name;
     if (!row.hasPass || !row.valid)
-        return kNoValue;
-    std::string text = kNoValue;
+        return kNoValueText;
+    std::string text = kNoValueText;
     switch (column) {
     case kPassColumnAos:
-        FormatJulianDate(row.aos, text, false, local);
+        text = RowDateText(row.aos, local);
         break;
     case kPassColumnLos:
-        FormatJulianDate(row.los, text, false, local);
+        text = RowDateText(row.los, local);
         break;
     case kPassColumnAosAzimuth:
         FormatAzimuth(row.aosAzimuth, text, 2, 0);
@@ -212,7 +212,7 @@ std::string PassCellText(const PassRow& row, int column, bool local)
         FormatElevation(row.maxElevation, text, 0, 0);
         break;
     case kPassColumnDuration:
-        FormatDuration(row.los - row.aos, text);
+        text = RowDurationText(row.los - row.aos);
         break;
     default:
         break;
