@@ -6,8 +6,8 @@
 #include "app/application/SkyvaneApp.h"
 #include "app/core/AppMessages.h"
 #include "app/core/AppText.h"
+#include "app/core/CommandIds.h"
 #include "app/core/QtProfileStore.h"
-#include "app/frame/FrameCommands.h"
 #include "app/frame/FrameIcons.h"
 #include "app/frame/StatusBar.h"
 #include "app/frame/SystemClockWatcher.h"
@@ -46,7 +46,7 @@
 
 namespace {
 
-using namespace frame_command;
+using namespace command_id;
 
 constexpr int kCommandUpdateMs = 250;
 // Reports kept for a message log that does not exist yet.
@@ -110,14 +110,14 @@ const MenuCommand kFrameCommands[] = {
     {kHelpContents, IDS_MENU_CONTENTS, kNoKey, nullptr, false, "help-contents", QStyle::SP_DialogHelpButton},
     {kHelpIndex, IDS_MENU_INDEX, kNoKey, nullptr, false, nullptr, QStyle::SP_DialogHelpButton},
     {kHelpSearch, IDS_MENU_SEARCH, kNoKey, nullptr, false, "system-search|edit-find", QStyle::SP_FileDialogContentsView},
-    {kCredits, IDS_MENU_CREDITS, kNoKey, nullptr, false, nullptr, QStyle::SP_DialogHelpButton},
+    {kHelpCredits, IDS_MENU_CREDITS, kNoKey, nullptr, false, nullptr, QStyle::SP_DialogHelpButton},
     {kWebsite, IDS_MENU_WEBSITE, kNoKey, nullptr, false, "web-browser|applications-internet", QStyle::SP_DriveNetIcon},
 };
 
 // Commands the application object runs (help pages, web site).
 bool IsApplicationCommand(int id)
 {
-    return id == kHelpContents || id == kHelpIndex || id == kHelpSearch || id == kCredits || id == kWebsite;
+    return id == kHelpContents || id == kHelpIndex || id == kHelpSearch || id == kHelpCredits || id == kWebsite;
 }
 
 } // namespace
@@ -351,7 +351,7 @@ void CMainFrame::CreateMenus()
 
     QMenu* help = bar->addMenu(Text(IDS_MENU_HELP));
     add(help, command_id::kHelp);
-    for (int id : {kHelpContents, kHelpIndex, kHelpSearch, kCredits})
+    for (int id : {kHelpContents, kHelpIndex, kHelpSearch, kHelpCredits})
         add(help, id);
     help->addSeparator();
     add(help, kWebsite);

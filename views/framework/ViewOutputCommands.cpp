@@ -172,13 +172,13 @@ std::vector<std::pair<QString, QString>> ViewBase::GetExportFilter() const
 bool ViewBase::OnOutputCommand(int commandId)
 {
     switch (commandId) {
-    case kViewCommandPrint: PrintView(); return true;
-    case kViewCommandSave: SaveViewToFile(); return true;
-    case kViewCommandRecord: RecordViewToAvi(); return true;
-    case kViewCommandEdit: ShowProperties(true, 0, true); return true;
-    case kViewCommandEditSatellites:
-    case kViewCommandEditObservers: {
-        ViewPropertyPage* page = commandId == kViewCommandEditSatellites ? GetSatellitesPage() : GetObserversPage();
+    case command_id::kPrintView: PrintView(); return true;
+    case command_id::kSaveView: SaveViewToFile(); return true;
+    case command_id::kRecordView: RecordViewToAvi(); return true;
+    case command_id::kEditView: ShowProperties(true, 0, true); return true;
+    case command_id::kEditViewSatellites:
+    case command_id::kEditViewObservers: {
+        ViewPropertyPage* page = commandId == command_id::kEditViewSatellites ? GetSatellitesPage() : GetObserversPage();
         if (!page)
             return true;
         CViewProperties* sheet = PropertySheet();
@@ -198,12 +198,12 @@ bool ViewBase::UpdateOutputCommand(int commandId, bool& enabled, bool& checked) 
 {
     checked = false;
     switch (commandId) {
-    case kViewCommandPrint: enabled = CanPrint(); return true;
-    case kViewCommandSave: enabled = CanSave(nullptr); return true;
-    case kViewCommandRecord: enabled = CanRecord(); return true;
-    case kViewCommandEdit: enabled = true; return true;
-    case kViewCommandEditSatellites: enabled = HasSatellitesPage(); return true;
-    case kViewCommandEditObservers: enabled = HasObserversPage(); return true;
+    case command_id::kPrintView: enabled = CanPrint(); return true;
+    case command_id::kSaveView: enabled = CanSave(nullptr); return true;
+    case command_id::kRecordView: enabled = CanRecord(); return true;
+    case command_id::kEditView: enabled = true; return true;
+    case command_id::kEditViewSatellites: enabled = HasSatellitesPage(); return true;
+    case command_id::kEditViewObservers: enabled = HasObserversPage(); return true;
     default: return false;
     }
 }

@@ -4,7 +4,7 @@
 
 #include "app/application/MessageLogWindow.h"
 #include "app/core/AppMessages.h"
-#include "app/frame/FrameCommands.h"
+#include "app/core/CommandIds.h"
 #include "app/frame/StatusBar.h"
 #include "frame_test_support.h"
 

@@ -78,11 +78,11 @@ TEST_F(ObjectTabsTest, ControlCCopiesTheSatelliteWhichAnotherViewPastes)
 
     TestView* target = MakeView("target");
     target->acceptsSatellites = true;
-    ASSERT_TRUE(FrameOf(target)->IsCommandEnabled(kCommandPaste));
-    FrameOf(target)->ExecuteCommand(kCommandPaste);
+    ASSERT_TRUE(FrameOf(target)->IsCommandEnabled(command_id::kPaste));
+    FrameOf(target)->ExecuteCommand(command_id::kPaste);
     EXPECT_EQ(target->pastedSatellites, std::vector<uint32_t>{25544});
     target->acceptsSatellites = false;
-    EXPECT_FALSE(FrameOf(target)->IsCommandEnabled(kCommandPaste));
+    EXPECT_FALSE(FrameOf(target)->IsCommandEnabled(command_id::kPaste));
 }
 
 TEST(ObjectPayload, KindsAndNoObject)
