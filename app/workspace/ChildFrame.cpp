@@ -593,7 +593,8 @@ void CChildFrameTopLevel::BuildMenu()
         addAction(action);
         QObject::connect(action, &QAction::triggered, this, [this, command] { ExecuteCommand(command); });
     };
-    add(IDS_FRAME_MENU_COPY, command_id::kCopy, {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
+    add(IDS_FRAME_MENU_COPY, command_id::kCopy,
+        {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
     add(IDS_FRAME_MENU_PASTE, command_id::kPaste,
         {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
     viewMenu->addSeparator();

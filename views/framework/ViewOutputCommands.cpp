@@ -178,7 +178,8 @@ bool ViewBase::OnOutputCommand(int commandId)
     case command_id::kEditView: ShowProperties(true, 0, true); return true;
     case command_id::kEditViewSatellites:
     case command_id::kEditViewObservers: {
-        ViewPropertyPage* page = commandId == command_id::kEditViewSatellites ? GetSatellitesPage() : GetObserversPage();
+        ViewPropertyPage* page =
+            commandId == command_id::kEditViewSatellites ? GetSatellitesPage() : GetObserversPage();
         if (!page)
             return true;
         CViewProperties* sheet = PropertySheet();

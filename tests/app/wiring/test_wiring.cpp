@@ -264,7 +264,7 @@ TEST_F(WiringTest, TheHelpMenuRunsThroughTheApplicationCommands)
     EXPECT_EQ(topics->shortcut(), QKeySequence(QKeySequence::HelpContents));
     topics->trigger();
     ApplicationCommands::SetHelpHandler(RunHelpCommand);
-    EXPECT_EQ(ran, (std::vector<int>{kHelpContents, kHelpIndex, kHelpSearch, kHelpCredits, kWebsite, command_id::kHelp}));
+    EXPECT_EQ(ran, (std::vector<int>{kHelpContents, kHelpIndex, kHelpSearch, kHelpCredits, kWebsite, kHelp}));
 }
 
 // The maker's address is a setting with an empty default: Help > Website is

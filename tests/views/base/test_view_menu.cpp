@@ -34,11 +34,11 @@ TEST_F(ViewMenu, ActionsFollowTheView)
 {
     LoadViewMenu(); // twice is once
     ASSERT_NE(GetViewMenu(), nullptr);
-    const int commands[] = {command_id::kTimePause,          command_id::kTimeZero,           command_id::kTimeAddSecond,
-                            command_id::kTimeAddMinute,      command_id::kTimeAddHour,        command_id::kTimeAddDay,
-                            command_id::kTimeSubtractSecond, command_id::kTimeSubtractMinute, command_id::kTimeSubtractHour,
-                            command_id::kTimeSubtractDay,    command_id::kTimeNormalSpeed,    command_id::kTimeAccelerate,
-                            command_id::kTimeDecelerate,     command_id::kTopLevel,       command_id::kCloseView};
+    using namespace command_id;
+    const int commands[] = {kTimePause, kTimeZero, kTimeAddSecond, kTimeAddMinute, kTimeAddHour,
+                            kTimeAddDay, kTimeSubtractSecond, kTimeSubtractMinute, kTimeSubtractHour,
+                            kTimeSubtractDay, kTimeNormalSpeed, kTimeAccelerate, kTimeDecelerate, kTopLevel,
+                            kCloseView};
     EXPECT_EQ(GetViewActions().size(), std::size(commands));
     for (int command : commands) {
         QAction* action = GetViewAction(command);

@@ -217,8 +217,9 @@ TEST_F(ViewMenus, TheTimeCommandsOfTheViewMenuCarryTheirPictures)
     ObjectsView* view = MakeView();
     view->ShowViewContextMenu(QPoint(5, 5));
     const std::map<int, qint64> running = seen_.icons;
-    const std::vector<int> pictured = {command_id::kTimePause,      command_id::kTimeAddSecond, command_id::kTimeSubtractSecond,
-                                       command_id::kTimeNormalSpeed, command_id::kTimeAccelerate, command_id::kTimeDecelerate};
+    using namespace command_id;
+    const std::vector<int> pictured = {kTimePause,       kTimeAddSecond,  kTimeSubtractSecond,
+                                       kTimeNormalSpeed, kTimeAccelerate, kTimeDecelerate};
     ASSERT_EQ(running.size(), pictured.size());
     for (const int command : pictured) {
         ASSERT_EQ(running.count(command), 1u) << command;

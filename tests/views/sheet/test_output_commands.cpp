@@ -120,8 +120,9 @@ TEST_F(OutputCommands, EnabledExactlyWhenTheViewCan)
         view.canPrint = mask & 1;
         view.canSave = mask & 2;
         view.canRecord = mask & 4;
-        const std::pair<int, bool> expected[] = {
-            {command_id::kPrintView, view.canPrint}, {command_id::kSaveView, view.canSave}, {command_id::kRecordView, view.canRecord}};
+        const std::pair<int, bool> expected[] = {{command_id::kPrintView, view.canPrint},
+                                                 {command_id::kSaveView, view.canSave},
+                                                 {command_id::kRecordView, view.canRecord}};
         for (const auto& [command, enabled] : expected) {
             bool isEnabled = !enabled;
             bool checked = true;
