@@ -20,13 +20,6 @@ Qt::CheckState NextObserverState(Qt::CheckState current)
     return current == Qt::Unchecked ? Qt::Checked : Qt::Unchecked;
 }
 
-template <class W>
-W* Named(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
 } // namespace
 
 ObserverEditDefaults::ObserverEditDefaults(QWidget* parent, QObject* host)

@@ -28,13 +28,6 @@ Qt::CheckState NextSatelliteState(Qt::CheckState current)
     return current == Qt::Checked ? Qt::Unchecked : Qt::Checked;
 }
 
-template <class W>
-W* Named(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
 struct Choice {
     int textId;
     int value;
