@@ -36,15 +36,6 @@ int CompareNoCase(const std::string& a, const std::string& b)
     return a.size() < b.size() ? -1 : 1;
 }
 
-template <class Entries>
-const typename Entries::value_type* FindEntry(const Entries& entries, ObjectId id)
-{
-    for (const auto& entry : entries)
-        if (entry.id == id)
-            return &entry;
-    return nullptr;
-}
-
 void AddSteps(TrackableObject& object, const GeodeticPosition& observer, ObjectId rowId, const std::string& name,
               const ListingSettings& settings, double start, bool refraction, std::vector<ListingRow>& rows)
 {
@@ -160,7 +151,7 @@ std::vector<ListingRow> BuildListingRows(const ViewObjectSnapshot& snapshot, Obj
     std::vector<ListingRow> rows;
     header = ClearIdSubIndex(header);
     if (!settings.satellitesOnHeader) {
-        const auto* observer = IsObserverId(header) ? FindEntry(snapshot.observers, header) : nullptr;
+        const auto* observer = IsObserverId(header) ? FindSnapshotEntry(snapshot.observers, header) : nullptr;
         if (!observer || !observer->object)
             return rows;
         const GeodeticPosition position = observer->object->GetPosition();
@@ -183,10 +174,10 @@ std::vector<ListingRow> BuildListingRows(const ViewObjectSnapshot& snapshot, Obj
     }
     TrackableObject* object = nullptr;
     if (IsSatelliteId(header)) {
-        if (const auto* entry = FindEntry(snapshot.satellites, header))
+        if (const auto* entry = FindSnapshotEntry(snapshot.satellites, header))
             object = entry->object.Get();
     } else if (IsSPICEBodyId(header)) {
-        if (const auto* entry = FindEntry(snapshot.bodies, header))
+        if (const auto* entry = FindSnapshotEntry(snapshot.bodies, header))
             object = entry->object.Get();
     }
     if (!object)

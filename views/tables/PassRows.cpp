@@ -66,15 +66,6 @@ void FillPass(const TrackableObjectInstance& instance, uint32_t observerIndex, i
     }
 }
 
-template <class Entries>
-const typename Entries::value_type* FindEntry(const Entries& entries, ObjectId id)
-{
-    for (const auto& entry : entries)
-        if (entry.id == id)
-            return &entry;
-    return nullptr;
-}
-
 template <class Entry>
 void AddObjectRows(const Entry& entry, const ViewObjectSnapshot::Entry<ObserverInstance, Observer>& observer,
                    int count, std::vector<PassRow>& rows)
@@ -152,7 +143,7 @@ std::vector<PassRow> BuildPassRows(const ViewObjectSnapshot& snapshot, ObjectId 
     count = std::clamp(count, 0, kMaxIntervalCount);
     header = ClearIdSubIndex(header);
     if (!satellitesOnHeader) {
-        const auto* observer = IsObserverId(header) ? FindEntry(snapshot.observers, header) : nullptr;
+        const auto* observer = IsObserverId(header) ? FindSnapshotEntry(snapshot.observers, header) : nullptr;
         if (!observer || !observer->object)
             return rows;
         rows.reserve((snapshot.satellites.size() + snapshot.bodies.size()) * static_cast<size_t>(count));
@@ -164,10 +155,10 @@ std::vector<PassRow> BuildPassRows(const ViewObjectSnapshot& snapshot, ObjectId 
     }
     const TrackableObjectInstance* instance = nullptr;
     if (IsSatelliteId(header)) {
-        if (const auto* entry = FindEntry(snapshot.satellites, header); entry && entry->object)
+        if (const auto* entry = FindSnapshotEntry(snapshot.satellites, header); entry && entry->object)
             instance = entry->instance.Get();
     } else if (IsSPICEBodyId(header)) {
-        if (const auto* entry = FindEntry(snapshot.bodies, header); entry && entry->object)
+        if (const auto* entry = FindSnapshotEntry(snapshot.bodies, header); entry && entry->object)
             instance = entry->instance.Get();
     }
     if (!instance)
