@@ -13,15 +13,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-namespace {
-
-bool DisplaysLocal()
-{
-    return CurrentViewServices().DisplaysLocalTime();
-}
-
-} // namespace
-
 // ---- Own page --------------------------------------------------------------------------------
 
 ViewEclipsesPP::ViewEclipsesPP(ViewEclipses* view) : ViewPropertyPage(view)
@@ -91,8 +82,9 @@ QString ViewEclipses::GetCellText(const ViewResult& result, size_t row, int colu
 {
     if (column < 0 || column >= kEclipseColumnCount)
         return {};
+    const bool local = CurrentViewServices().DisplaysLocalTime();
     return QString::fromStdString(
-        FormatEclipseCell(static_cast<EclipseColumn>(column), EntryOf(result, row).row, DisplaysLocal()));
+        FormatEclipseCell(static_cast<EclipseColumn>(column), EntryOf(result, row).row, local));
 }
 
 int ViewEclipses::CompareRows(const ViewResult& result, size_t a, size_t b) const
@@ -116,7 +108,7 @@ bool ViewEclipses::BuildPrintableTable(const TextualPrintSnapshot& snapshot, Tex
 {
     if (!snapshot.result)
         return false;
-    const bool local = DisplaysLocal();
+    const bool local = CurrentViewServices().DisplaysLocalTime();
     TextualTableSection section;
     const auto columns = static_cast<uint32_t>(snapshot.columnOrder.size());
     section.SetSize(static_cast<uint32_t>(snapshot.rows.size()), columns);
