@@ -1,5 +1,6 @@
 #include "views/framework/ViewDrops.h"
 
+#include "app/core/AppText.h"
 #include "app/core/ClipboardMime.h"
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/core/Report.h"
@@ -502,11 +503,6 @@ PageOwner& PagesOf(ViewBase& view)
     return *new PageOwner(&view);
 }
 
-QString PageText(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
-
 } // namespace
 
 ViewPropertyPage* ViewBase::GetSatellitesPage()
@@ -514,7 +510,7 @@ ViewPropertyPage* ViewBase::GetSatellitesPage()
     PageOwner& owner = PagesOf(*this);
     if (!owner.satellites) {
         owner.satellites = new ViewSatellitesPP(this);
-        owner.satellites->SetCaption(PageText(IDS_PAGE_SATELLITES));
+        owner.satellites->SetCaption(Text(IDS_PAGE_SATELLITES));
     }
     return owner.satellites;
 }
@@ -524,7 +520,7 @@ ViewPropertyPage* ViewBase::GetObserversPage()
     PageOwner& owner = PagesOf(*this);
     if (!owner.observers) {
         owner.observers = new ViewObserversPP(this);
-        owner.observers->SetCaption(PageText(IDS_PAGE_OBSERVERS));
+        owner.observers->SetCaption(Text(IDS_PAGE_OBSERVERS));
     }
     return owner.observers;
 }

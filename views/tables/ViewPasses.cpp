@@ -1,6 +1,7 @@
 #include "views/tables/ViewPasses.h"
 
 #include "app/core/AppMessages.h"
+#include "app/core/AppText.h"
 #include "model/core/Numbers.h"
 #include "model/core/StringTable.h"
 #include "views/tables/HeaderIntervalsPages.h"
@@ -226,7 +227,7 @@ QString ViewPasses::GetColumnHeading(int column) const
     case kPassColumnDuration: id = IDS_TEXTUAL_DURATION; break;
     default: return {};
     }
-    return QString::fromUtf8(LoadStringText(id));
+    return Text(id);
 }
 
 QString ViewPasses::GetCellText(const ViewResult& result, size_t row, int column) const
