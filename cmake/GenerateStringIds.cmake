@@ -1,17 +1,55 @@
-# cmake -DOUTPUT=<header> -DINPUTS=<a.def;b.def> -P GenerateStringIds.cmake
-# Writes the named ids of the message texts (names and numbers only), and
-# rewrites the header only when an id changed: editing a text then rebuilds the
-# string table alone, not every file that names an id.
-set(_body "#pragma once\n// Generated from resources/strings/*.def: the named ids of the message texts.\n\n")
+# cmake -DOUTPUT=<header> -DINPUTS=<a.def;b.def> [-DMACRO=<name> -DNAMESPACE=<ns>
+#       -DTYPE=<type> -DSOURCE=<what the header says it comes from> -DUNIQUE=ON]
+#       -P GenerateStringIds.cmake
+# Writes named ids (names and numbers only) from the MACRO(NAME, NUMBER, ...)
+# lines of the inputs, and rewrites the header only when an id changed: editing
+# a text then rebuilds the string table alone, not every file that names an id.
+# With UNIQUE, a number or a name given twice stops the build: each number has
+# one name and one meaning.
+cmake_policy(VERSION 3.25)
+if(NOT MACRO)
+  set(MACRO SKYVANE_STRING)
+endif()
+if(NOT TYPE)
+  set(TYPE int)
+endif()
+if(NOT SOURCE)
+  set(SOURCE "resources/strings/*.def: the named ids of the message texts")
+endif()
+set(_body "#pragma once\n// Generated from ${SOURCE}.\n\n")
+if(TYPE STREQUAL "uint32_t")
+  string(APPEND _body "#include <cstdint>\n\n")
+endif()
+if(NAMESPACE)
+  string(APPEND _body "namespace ${NAMESPACE} {\n")
+endif()
+set(_names "")
+set(_numbers "")
 foreach(f ${INPUTS})
-  file(STRINGS ${f} _lines REGEX "^SKYVANE_STRING\\(")
+  file(STRINGS ${f} _lines REGEX "^${MACRO}\\(")
   foreach(line ${_lines})
-    if(NOT line MATCHES "^SKYVANE_STRING\\(([A-Za-z_][A-Za-z0-9_]*), *([0-9]+),")
+    if(NOT line MATCHES "^${MACRO}\\(([A-Za-z_][A-Za-z0-9_]*), *(0x[0-9A-Fa-f]+|[0-9]+)[,)]")
       message(FATAL_ERROR "${f}: cannot read the id of: ${line}")
     endif()
-    string(APPEND _body "inline constexpr int ${CMAKE_MATCH_1} = ${CMAKE_MATCH_2};\n")
+    set(_name ${CMAKE_MATCH_1})
+    set(_number ${CMAKE_MATCH_2})
+    if(UNIQUE)
+      math(EXPR _value "${_number}")
+      if(_name IN_LIST _names)
+        message(FATAL_ERROR "${f}: ${_name} is named twice")
+      endif()
+      if(_value IN_LIST _numbers)
+        message(FATAL_ERROR "${f}: ${_name} takes ${_number}, which another id has")
+      endif()
+      list(APPEND _names ${_name})
+      list(APPEND _numbers ${_value})
+    endif()
+    string(APPEND _body "inline constexpr ${TYPE} ${_name} = ${_number};\n")
   endforeach()
 endforeach()
+if(NAMESPACE)
+  string(APPEND _body "} // namespace ${NAMESPACE}\n")
+endif()
 file(WRITE ${OUTPUT}.tmp "${_body}")
 file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
 file(REMOVE ${OUTPUT}.tmp)

@@ -1,8 +1,8 @@
 #include "ui/CenterForm.h"
 
+#include "ui/AppText.h"
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/core/Numbers.h"
-#include "model/core/StringTable.h"
 #include "model/objects/SatelliteCatalog.h"
 #include "model/observers/Observer.h"
 #include "model/observers/ObserverDatabase.h"
@@ -25,8 +25,6 @@
 #include <variant>
 
 namespace {
-
-QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
 
 void SetTextIfDifferent(QLineEdit* edit, const QString& text)
 {

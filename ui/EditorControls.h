@@ -55,6 +55,14 @@ void SetEditorHelpHandler(EditorHelpHandler handler);
 // Sends the notice and then UWM_SETTINGS_PAGE_CHANGED to the host (null: none).
 void SendEditorNotice(QObject* host, uint32_t message);
 
+// The widget named by its control id, as the control tables find it.
+template <class W>
+W* Named(W* widget, int id)
+{
+    widget->setObjectName(QString::number(id));
+    return widget;
+}
+
 // A three-state box whose click sets the state the editor's rule gives.
 class MixedCheckBox : public QCheckBox {
     Q_OBJECT

@@ -5,6 +5,10 @@
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 #include "ui/ShapeCombo.h"
+#include "ui/AppMessages.h"
+#include "ui/AppText.h"
+#include "ui/ColorButton.h"
+#include "views/framework/ShapeCombo.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -14,22 +18,10 @@
 
 namespace {
 
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
-
 // A click clears a checked or mixed box and checks a cleared one.
 Qt::CheckState NextObserverState(Qt::CheckState current)
 {
     return current == Qt::Unchecked ? Qt::Checked : Qt::Unchecked;
-}
-
-template <class W>
-W* Named(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
 }
 
 } // namespace

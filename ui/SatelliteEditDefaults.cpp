@@ -7,6 +7,11 @@
 #include "model/core/StringTable.h"
 #include "ui/LineCombo.h"
 #include "ui/ShapeCombo.h"
+#include "ui/AppMessages.h"
+#include "ui/AppText.h"
+#include "ui/ColorButton.h"
+#include "views/framework/LineCombo.h"
+#include "views/framework/ShapeCombo.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -22,22 +27,10 @@
 
 namespace {
 
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
-
 // A click checks a cleared or mixed box and clears a checked one.
 Qt::CheckState NextSatelliteState(Qt::CheckState current)
 {
     return current == Qt::Checked ? Qt::Unchecked : Qt::Checked;
-}
-
-template <class W>
-W* Named(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
 }
 
 struct Choice {

@@ -1,13 +1,14 @@
 #include "ui/ToolDialogs.h"
 
-#include "ui/FrameCommands.h"
+#include "ui/CommandIds.h"
+#include "ui/CommandIds.h"
 
 #include <array>
 #include <map>
 
 namespace {
 
-using namespace frame_command;
+using namespace command_id;
 
 constexpr std::array<ToolDialogEntry, 12> kToolDialogs = {{
     {kMessages, "MessagesDlg", 148},
@@ -27,30 +28,30 @@ constexpr std::array<ToolDialogEntry, 12> kToolDialogs = {{
 constexpr std::array<ForwardedCommand, 26> kForwardedCommands = {{
     {kUpdateGPData, kAutomatedGPUpdate, "update now"},
     {kUpdateGPDataFromFile, kAutomatedGPUpdate, "update from file"},
-    {32787, kObservers, "new observer"},
-    {32799, kObservers, "new group"},
-    {32789, kObservers, "rename/edit"},
-    {32791, kObservers, "apply"},
-    {32792, kObservers, "cancel"},
-    {32790, kObservers, "delete"},
-    {32914, kObservers, "copy"},
-    {32801, kSatellites, "new group"},
-    {32798, kSatellites, "rename/edit"},
-    {32795, kSatellites, "delete"},
-    {32912, kSatellites, "copy"},
-    {32856, kHorizonMasks, "new mask"},
-    {32857, kHorizonMasks, "apply"},
-    {32855, kHorizonMasks, "cancel"},
-    {32859, kHorizonMasks, "delete mask"},
-    {32860, kHorizonMasks, "insert entry after"},
-    {32862, kHorizonMasks, "insert entry before"},
-    {32864, kHorizonMasks, "delete entry"},
-    {32866, kHorizonMasks, "zoom in"},
-    {32867, kHorizonMasks, "zoom out"},
-    {32877, kConfigureWebsites, "new website"},
-    {32880, kConfigureWebsites, "apply"},
-    {32879, kConfigureWebsites, "cancel edit"},
-    {32881, kConfigureWebsites, "delete website"},
+    {kObserverNew, kObservers, "new observer"},
+    {kObserverNewGroup, kObservers, "new group"},
+    {kObserverRename, kObservers, "rename/edit"},
+    {kObserverApply, kObservers, "apply"},
+    {kObserverCancel, kObservers, "cancel"},
+    {kObserverDelete, kObservers, "delete"},
+    {kObserverCopy, kObservers, "copy"},
+    {kSatelliteNewGroup, kSatellites, "new group"},
+    {kSatelliteRename, kSatellites, "rename/edit"},
+    {kSatelliteDelete, kSatellites, "delete"},
+    {kSatelliteCopy, kSatellites, "copy"},
+    {kHorizonMaskNew, kHorizonMasks, "new mask"},
+    {kHorizonMaskApply, kHorizonMasks, "apply"},
+    {kHorizonMaskCancel, kHorizonMasks, "cancel"},
+    {kHorizonMaskDelete, kHorizonMasks, "delete mask"},
+    {kHorizonMaskInsertAfter, kHorizonMasks, "insert entry after"},
+    {kHorizonMaskInsertBefore, kHorizonMasks, "insert entry before"},
+    {kHorizonMaskDeleteEntry, kHorizonMasks, "delete entry"},
+    {kHorizonMaskZoomIn, kHorizonMasks, "zoom in"},
+    {kHorizonMaskZoomOut, kHorizonMasks, "zoom out"},
+    {kWebsiteNew, kConfigureWebsites, "new website"},
+    {kWebsiteApply, kConfigureWebsites, "apply"},
+    {kWebsiteCancel, kConfigureWebsites, "cancel edit"},
+    {kWebsiteDelete, kConfigureWebsites, "delete website"},
 }};
 
 std::map<int, ToolDialogFactory>& Factories()

@@ -6,6 +6,9 @@
 #include "app/application/ViewFactoryRegistry.h"
 #include "ui/WebPage.h"
 #include "model/core/StringTable.h"
+#include "app/application/ViewFactoryRegistry.h"
+#include "ui/AppText.h"
+#include "ui/WebPage.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -15,27 +18,27 @@
 #include <QUrl>
 
 const std::array<NewViewCommand, 21> kNewViewCommands = {{
-    {32908, IDS_MENU_NEW_ALTITUDE, "ViewAltitude"},
-    {32782, IDS_MENU_NEW_CYLINDRICAL, "ViewCylindrical"},
-    {32853, IDS_MENU_NEW_ELLIPTICAL, "ViewElliptical"},
-    {32807, IDS_MENU_NEW_RADAR, "ViewRadar"},
-    {32854, IDS_MENU_NEW_ROBINSON, "ViewRobinson"},
-    {32827, IDS_MENU_NEW_SINUSOIDAL, "ViewSinusoidal"},
-    {32800, IDS_MENU_NEW_SPHERICAL, "ViewSpherical"},
-    {32851, IDS_MENU_NEW_ECLIPSES, "ViewEclipses"},
-    {32852, IDS_MENU_NEW_ECLIPSES_SUMMARY, "ViewEclipsesSummary"},
-    {32829, IDS_MENU_NEW_LISTING, "ViewListing"},
-    {32868, IDS_MENU_NEW_NEAR_COLLISIONS, "ViewNearCollisions"},
-    {32830, IDS_MENU_NEW_PASSES, "ViewPasses"},
-    {32843, IDS_MENU_NEW_PASSES_SUMMARY, "ViewPassesSummary"},
-    {32811, IDS_MENU_NEW_SUMMARY, "ViewTextual"},
-    {32812, IDS_MENU_NEW_TRACKING, "ViewTracking"},
-    {32951, IDS_MENU_NEW_CLOCK_ANALOG, "ViewClockAnalog"},
-    {32921, IDS_MENU_NEW_CLOCK_DIGITAL, "ViewClock"},
-    {32954, IDS_MENU_NEW_DECAYS, "ViewDecays"},
-    {32953, IDS_MENU_NEW_SATCAT, "ViewSATCAT"},
-    {32834, IDS_MENU_NEW_SOLAR, "ViewSolar"},
-    {32923, IDS_MENU_NEW_SPACE_WEATHER, "ViewSpaceWeather"},
+    {command_id::kNewAltitude, IDS_MENU_NEW_ALTITUDE, "ViewAltitude"},
+    {command_id::kNewCylindrical, IDS_MENU_NEW_CYLINDRICAL, "ViewCylindrical"},
+    {command_id::kNewElliptical, IDS_MENU_NEW_ELLIPTICAL, "ViewElliptical"},
+    {command_id::kNewRadar, IDS_MENU_NEW_RADAR, "ViewRadar"},
+    {command_id::kNewRobinson, IDS_MENU_NEW_ROBINSON, "ViewRobinson"},
+    {command_id::kNewSinusoidal, IDS_MENU_NEW_SINUSOIDAL, "ViewSinusoidal"},
+    {command_id::kNewSpherical, IDS_MENU_NEW_SPHERICAL, "ViewSpherical"},
+    {command_id::kNewEclipses, IDS_MENU_NEW_ECLIPSES, "ViewEclipses"},
+    {command_id::kNewEclipsesSummary, IDS_MENU_NEW_ECLIPSES_SUMMARY, "ViewEclipsesSummary"},
+    {command_id::kNewListing, IDS_MENU_NEW_LISTING, "ViewListing"},
+    {command_id::kNewNearCollisions, IDS_MENU_NEW_NEAR_COLLISIONS, "ViewNearCollisions"},
+    {command_id::kNewPasses, IDS_MENU_NEW_PASSES, "ViewPasses"},
+    {command_id::kNewPassesSummary, IDS_MENU_NEW_PASSES_SUMMARY, "ViewPassesSummary"},
+    {command_id::kNewTextual, IDS_MENU_NEW_SUMMARY, "ViewTextual"},
+    {command_id::kNewTracking, IDS_MENU_NEW_TRACKING, "ViewTracking"},
+    {command_id::kNewClockAnalog, IDS_MENU_NEW_CLOCK_ANALOG, "ViewClockAnalog"},
+    {command_id::kNewClockDigital, IDS_MENU_NEW_CLOCK_DIGITAL, "ViewClock"},
+    {command_id::kNewDecays, IDS_MENU_NEW_DECAYS, "ViewDecays"},
+    {command_id::kNewSatcat, IDS_MENU_NEW_SATCAT, "ViewSATCAT"},
+    {command_id::kNewSolar, IDS_MENU_NEW_SOLAR, "ViewSolar"},
+    {command_id::kNewSpaceWeather, IDS_MENU_NEW_SPACE_WEATHER, "ViewSpaceWeather"},
 }};
 
 namespace {
@@ -57,8 +60,6 @@ std::function<bool(int)>& WebLinkHandler()
     static std::function<bool(int)> handler;
     return handler;
 }
-
-QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
 
 } // namespace
 
@@ -138,7 +139,7 @@ void ApplicationCommands::UpdateActions()
 
 bool ApplicationCommands::NewView(const NewViewCommand& command)
 {
-    if (command.commandId == 32923) {
+    if (command.commandId == command_id::kNewSpaceWeather) {
         MainFrame* frame = app_.Frame();
         if (!frame || frame->IsViewIdInUse(kSpaceWeatherViewId))
             return false;

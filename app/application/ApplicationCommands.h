@@ -6,6 +6,8 @@
 // applies them (the main window calls it when a menu opens).
 // User-interface thread.
 
+#include "ui/CommandIds.h"
+
 #include <QObject>
 
 #include <array>
@@ -15,21 +17,6 @@
 
 class CSkyvaneApp;
 class QAction;
-
-namespace command_id {
-inline constexpr int kAbout = 57664;
-inline constexpr int kHelp = 57670;
-// The Help menu's items (the main window's help request opens the contents).
-inline constexpr int kHelpContents = 32838;
-inline constexpr int kHelpIndex = 57666;
-inline constexpr int kHelpSearch = 32839;
-inline constexpr int kHelpCredits = 32955;
-inline constexpr int kWebsite = 32848;
-inline constexpr int kRecentFileFirst = 57616;
-inline constexpr int kRecentFileLast = 57631;
-inline constexpr int kWebLinkFirst = 32882;
-inline constexpr int kWebLinkLast = 32901;
-} // namespace command_id
 
 // The space-weather view is one at a time: it carries this view id.
 inline constexpr int kSpaceWeatherViewId = 21;

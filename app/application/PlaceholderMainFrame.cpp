@@ -4,6 +4,8 @@
 #include "app/application/ProductInfo.h"
 #include "app/application/SkyvaneApp.h"
 #include "ui/AppMessages.h"
+#include "ui/AppMessages.h"
+#include "ui/AppText.h"
 #include "model/core/StringTable.h"
 
 #include <QAction>
@@ -20,8 +22,6 @@
 namespace {
 
 constexpr int kMaxLogLines = 1000;
-
-QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
 
 } // namespace
 

@@ -2,6 +2,8 @@
 
 #include "app/application/ProductInfo.h"
 #include "ui/AppMessages.h"
+#include "ui/AppMessages.h"
+#include "ui/ColorButton.h"
 #include "model/astro/Geometry.h"
 #include "model/core/StringTable.h"
 
@@ -31,11 +33,6 @@ MessageTargetPtr& RepaintTarget()
 {
     static MessageTargetPtr target;
     return target;
-}
-
-ColorRef ToColorRef(const QColor& c)
-{
-    return static_cast<ColorRef>(c.red() | (c.green() << 8) | (c.blue() << 16));
 }
 
 QFont Face(const char* family, double points, bool italic = false)
@@ -151,7 +148,7 @@ SplashWindow::SplashWindow(const QImage* picture, QWidget* parent)
     caption_ = palette.color(QPalette::Highlight);
     window_ = palette.color(QPalette::Base);
     text_color_ = palette.color(QPalette::WindowText);
-    halo_ = ColorLuminance(ToColorRef(caption_)) < 129 ? QColor(Qt::white) : QColor(Qt::black);
+    halo_ = ColorLuminance(RefFromColor(caption_)) < 129 ? QColor(Qt::white) : QColor(Qt::black);
 
     QSize size(kDefaultWidth, kDefaultHeight);
     if (picture && !picture->isNull()) {

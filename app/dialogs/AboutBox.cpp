@@ -3,6 +3,9 @@
 #include "app/application/ProductInfo.h"
 #include "app/application/SkyvaneApp.h"
 #include "ui/WebPage.h"
+#include "ui/AppText.h"
+#include "ui/ColorButton.h"
+#include "ui/WebPage.h"
 #include "app/dialogs/DialogHelpers.h"
 #include "app/dialogs/Help.h"
 #include "model/astro/Geometry.h"
@@ -20,11 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
-
-ColorRef ToColorRef(const QColor& c) { return MakeColor(c.red(), c.green(), c.blue()); }
-QColor ToQColor(ColorRef c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }
 
 QFont TitleFont(double pointSize)
 {
@@ -74,8 +72,8 @@ void PaintLogo(QPainter& painter, const QRect& box, const QImage* picture, const
         painter.setPen(color);
         painter.drawText(box.translated(dx, dy), Qt::AlignCenter, title);
     };
-    draw(1, -1, ToQColor(LightenColor(ToColorRef(face))));
-    draw(-1, -3, ToQColor(DarkenColor(ToColorRef(face))));
+    draw(1, -1, ColorFromRef(LightenColor(RefFromColor(face))));
+    draw(-1, -3, ColorFromRef(DarkenColor(RefFromColor(face))));
     draw(0, -2, palette.color(QPalette::Active, QPalette::Highlight));
     painter.restore();
 }

@@ -2,6 +2,8 @@
 
 #include "app/application/SkyvaneApp.h"
 #include "ui/WebPage.h"
+#include "ui/ColorButton.h"
+#include "ui/WebPage.h"
 #include "model/astro/Geometry.h"
 #include "model/core/Numbers.h"
 #include "model/core/ProfileStore.h"
@@ -19,9 +21,6 @@
 #include <QWidget>
 
 namespace {
-
-ColorRef ToColorRef(const QColor& c) { return MakeColor(c.red(), c.green(), c.blue()); }
-QColor ToQColor(ColorRef c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }
 
 QString ControlText(const QWidget* control)
 {
@@ -66,8 +65,8 @@ void PaintDialogHeader(const QWidget* window, QPainter& painter)
         painter.setPen(color);
         painter.drawText(area.translated(dx, dy), Qt::AlignLeft | Qt::AlignBottom, text);
     };
-    draw(1, 1, ToQColor(LightenColor(ToColorRef(palette.color(QPalette::Light)))));
-    draw(-1, -1, ToQColor(DarkenColor(ToColorRef(palette.color(QPalette::Dark)))));
+    draw(1, 1, ColorFromRef(LightenColor(RefFromColor(palette.color(QPalette::Light)))));
+    draw(-1, -1, ColorFromRef(DarkenColor(RefFromColor(palette.color(QPalette::Dark)))));
     draw(0, 0, palette.color(QPalette::Button));
     painter.restore();
 }

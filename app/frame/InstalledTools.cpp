@@ -2,11 +2,12 @@
 
 #include "app/application/ApplicationCommands.h"
 #include "app/application/SkyvaneApp.h"
+#include "ui/CommandIds.h"
 #include "app/dialogs/Browser.h"
 #include "app/dialogs/ViewExportFileDialogs.h"
 #include "app/frame/AppTextualServices.h"
 #include "app/frame/AppViewServices.h"
-#include "ui/FrameCommands.h"
+#include "ui/CommandIds.h"
 #include "app/frame/MainFrameWindow.h"
 #include "app/dialogs/Help.h"
 #include "app/remote/Connections.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-using namespace frame_command;
+using namespace command_id;
 
 // The dialogs InstallShellTools registers, by the command that shows them.
 constexpr int kInstalledDialogs[] = {kConnections, kGlobalSettings, kAutomatedGPUpdate, kConfigureWebsites,

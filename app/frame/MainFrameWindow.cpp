@@ -6,7 +6,11 @@
 #include "app/application/SkyvaneApp.h"
 #include "ui/AppMessages.h"
 #include "ui/QtProfileStore.h"
-#include "ui/FrameCommands.h"
+#include "ui/CommandIds.h"
+#include "ui/AppMessages.h"
+#include "ui/AppText.h"
+#include "ui/CommandIds.h"
+#include "ui/QtProfileStore.h"
 #include "app/frame/FrameIcons.h"
 #include "app/frame/StatusBar.h"
 #include "app/frame/SystemClockWatcher.h"
@@ -45,15 +49,13 @@
 
 namespace {
 
-using namespace frame_command;
+using namespace command_id;
 
 constexpr int kCommandUpdateMs = 250;
 // Reports kept for a message log that does not exist yet.
 constexpr size_t kMaxPendingLogLines = 1000;
 
 CMainFrame* g_frame = nullptr;
-
-QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
 
 QString WithoutMnemonic(QString text)
 {
@@ -111,14 +113,14 @@ const MenuCommand kFrameCommands[] = {
     {kHelpContents, IDS_MENU_CONTENTS, kNoKey, nullptr, false, "help-contents", QStyle::SP_DialogHelpButton},
     {kHelpIndex, IDS_MENU_INDEX, kNoKey, nullptr, false, nullptr, QStyle::SP_DialogHelpButton},
     {kHelpSearch, IDS_MENU_SEARCH, kNoKey, nullptr, false, "system-search|edit-find", QStyle::SP_FileDialogContentsView},
-    {kCredits, IDS_MENU_CREDITS, kNoKey, nullptr, false, nullptr, QStyle::SP_DialogHelpButton},
+    {kHelpCredits, IDS_MENU_CREDITS, kNoKey, nullptr, false, nullptr, QStyle::SP_DialogHelpButton},
     {kWebsite, IDS_MENU_WEBSITE, kNoKey, nullptr, false, "web-browser|applications-internet", QStyle::SP_DriveNetIcon},
 };
 
 // Commands the application object runs (help pages, web site).
 bool IsApplicationCommand(int id)
 {
-    return id == kHelpContents || id == kHelpIndex || id == kHelpSearch || id == kCredits || id == kWebsite;
+    return id == kHelpContents || id == kHelpIndex || id == kHelpSearch || id == kHelpCredits || id == kWebsite;
 }
 
 } // namespace
@@ -352,7 +354,7 @@ void CMainFrame::CreateMenus()
 
     QMenu* help = bar->addMenu(Text(IDS_MENU_HELP));
     add(help, command_id::kHelp);
-    for (int id : {kHelpContents, kHelpIndex, kHelpSearch, kCredits})
+    for (int id : {kHelpContents, kHelpIndex, kHelpSearch, kHelpCredits})
         add(help, id);
     help->addSeparator();
     add(help, kWebsite);

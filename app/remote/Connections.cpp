@@ -1,5 +1,6 @@
 #include "app/remote/Connections.h"
 
+#include "ui/AppText.h"
 #include "app/dialogs/DialogHelpers.h"
 
 #include <QPainter>
@@ -31,8 +32,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
 
 constexpr const char* kUserKey = "CONNECTIONS_USERNAME";
 constexpr const char* kPasswordKey = "CONNECTIONS_PASSWORD";

@@ -54,8 +54,6 @@ bool SetFrozen(const RemoteCommandHost& host, std::string_view arguments, bool f
     return true;
 }
 
-std::string Text(int id) { return LoadStringText(id); }
-
 } // namespace
 
 uint32_t ReadCatalogNumber(std::string_view text)
@@ -128,7 +126,7 @@ bool ExecuteRemoteCommand(const RemoteCommandHost& host, std::string_view line, 
 {
     reply.clear();
     if (host.acceptingCommands && !host.acceptingCommands()) {
-        reply = Text(IDS_COMMANDS_NOT_ACCEPTED);
+        reply = LoadStringText(IDS_COMMANDS_NOT_ACCEPTED);
         return false;
     }
     const size_t bar = line.find('|');
@@ -145,7 +143,7 @@ bool ExecuteRemoteCommand(const RemoteCommandHost& host, std::string_view line, 
     if (EqualsNoCase(topic, "TIME"))
         return false;
     if (!host.viewCommand) {
-        reply = Text(IDS_NO_COMMAND_TARGET);
+        reply = LoadStringText(IDS_NO_COMMAND_TARGET);
         return false;
     }
     return host.viewCommand(std::string(topic), std::string(arguments), reply);
@@ -168,7 +166,7 @@ bool ExecuteTLECommand(const RemoteCommandHost& host, std::string_view arguments
         // An element set that two lines cannot carry is no element set to
         // send: an empty "|" would read as success.
         if (line1.empty() || line2.empty()) {
-            reply = Text(IDS_GP_DATA_NOT_VALID);
+            reply = LoadStringText(IDS_GP_DATA_NOT_VALID);
             return false;
         }
         reply = line1 + "|" + line2;
@@ -178,13 +176,13 @@ bool ExecuteTLECommand(const RemoteCommandHost& host, std::string_view arguments
         std::string_view name, line1, line2;
         if (!GetBarField(arguments, 1, name) || !GetBarField(arguments, 2, line1) ||
             !GetBarField(arguments, 3, line2)) {
-            reply = Text(IDS_INVALID_COMMAND_PARAMETERS);
+            reply = LoadStringText(IDS_INVALID_COMMAND_PARAMETERS);
             return false;
         }
         OrbitMeanElementsMessageNameId record;
         uint32_t number = 0;
         if (!ParseTwoLineElements(line1, line2, record, number) || !record.IsValid() || number == 0) {
-            reply = Text(IDS_GP_DATA_NOT_VALID);
+            reply = LoadStringText(IDS_GP_DATA_NOT_VALID);
             return false;
         }
         record.objectName = std::string(name);
@@ -209,7 +207,7 @@ bool ExecuteGPCommand(const RemoteCommandHost& host, std::string_view arguments,
         if (!satellite)
             return false;
         if (!satellite->HasValidElements()) {
-            reply = Text(IDS_GP_DATA_NOT_VALID);
+            reply = LoadStringText(IDS_GP_DATA_NOT_VALID);
             return false;
         }
         reply = FormatGPReply(*satellite);
@@ -218,7 +216,7 @@ bool ExecuteGPCommand(const RemoteCommandHost& host, std::string_view arguments,
     if (EqualsNoCase(sub, "UPDATE")) {
         std::string_view keys, values;
         if (!GetBarField(arguments, 1, keys) || !GetBarField(arguments, 2, values)) {
-            reply = Text(IDS_INVALID_COMMAND_PARAMETERS);
+            reply = LoadStringText(IDS_INVALID_COMMAND_PARAMETERS);
             return false;
         }
         std::vector<std::string> keyList, valueList;
@@ -226,7 +224,7 @@ bool ExecuteGPCommand(const RemoteCommandHost& host, std::string_view arguments,
         SplitCsvLine(values, valueList);
         const OrbitMeanElementsMessageNameId record(keyList, valueList);
         if (!record.IsValid() || record.noradCatId <= 0) {
-            reply = Text(IDS_GP_DATA_NOT_VALID);
+            reply = LoadStringText(IDS_GP_DATA_NOT_VALID);
             return false;
         }
         ApplyRecord(host, record);

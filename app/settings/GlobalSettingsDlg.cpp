@@ -1,5 +1,6 @@
 #include "app/settings/GlobalSettingsDlg.h"
 
+#include "ui/AppText.h"
 #include "app/dialogs/Help.h"
 
 #include "app/dialogs/DialogHelpers.h"
@@ -11,7 +12,6 @@
 #include "app/settings/DisplayDefaultsPages.h"
 #include "app/settings/SettingsPages.h"
 #include "model/astro/Geometry.h"
-#include "model/core/StringTable.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -30,8 +30,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
 
 struct PageTopic {
     int titleId;

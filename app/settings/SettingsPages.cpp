@@ -2,6 +2,8 @@
 
 #include "app/application/SkyvaneApp.h"
 #include "ui/ColorButton.h"
+#include "ui/AppText.h"
+#include "ui/ColorButton.h"
 #include "app/settings/SettingsPageNotice.h"
 #include "ui/SpinButtons.h"
 #include "model/core/Numbers.h"
@@ -20,8 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
 
 QLineEdit* DigitsEdit(QWidget* parent, int maxLength, int widthDigits)
 {

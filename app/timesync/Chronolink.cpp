@@ -1,5 +1,6 @@
 #include "app/timesync/Chronolink.h"
 
+#include "ui/AppText.h"
 #include "app/dialogs/DialogHelpers.h"
 #include "app/dialogs/Help.h"
 
@@ -41,8 +42,6 @@
 namespace {
 
 constexpr char kSection[] = "TIME_UPDATE";
-
-QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "app/tools/TLEUpdate.h"
 
+#include "ui/AppText.h"
 #include "app/dialogs/DialogHelpers.h"
 #include "app/dialogs/Help.h"
 
@@ -40,8 +41,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
 
 // How often the dialog looks whether the update it started has ended, to
 // clear the progress text.

@@ -1,5 +1,6 @@
 #include "app/tools/WebsiteEdit.h"
 
+#include "ui/AppText.h"
 #include "app/dialogs/Help.h"
 
 #include "model/core/StringTable.h"
@@ -24,8 +25,6 @@
 #include <set>
 
 namespace {
-
-QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
 
 constexpr int kLinkRole = Qt::UserRole;
 
@@ -127,12 +126,12 @@ void WebsiteEdit::BuildControls()
     menuBar_ = new QMenuBar(this);
     QMenu* newMenu = menuBar_->addMenu(tr("&New"));
     QAction* newWebsite = newMenu->addAction(tr("&Website"), this, &WebsiteEdit::OnNewWebsite);
-    newWebsite->setData(kNewWebsiteCommand);
+    newWebsite->setData(command_id::kWebsiteNew);
     QMenu* editMenu = menuBar_->addMenu(tr("&Edit"));
-    editMenu->addAction(tr("&Cancel"), this, &WebsiteEdit::OnCancelEdit)->setData(kCancelCommand);
-    editMenu->addAction(tr("&Apply"), this, &WebsiteEdit::OnApply)->setData(kApplyCommand);
+    editMenu->addAction(tr("&Cancel"), this, &WebsiteEdit::OnCancelEdit)->setData(command_id::kWebsiteCancel);
+    editMenu->addAction(tr("&Apply"), this, &WebsiteEdit::OnApply)->setData(command_id::kWebsiteApply);
     editMenu->addSeparator();
-    editMenu->addAction(tr("&Delete"), this, &WebsiteEdit::OnDeleteWebsite)->setData(kDeleteCommand);
+    editMenu->addAction(tr("&Delete"), this, &WebsiteEdit::OnDeleteWebsite)->setData(command_id::kWebsiteDelete);
     layout->setMenuBar(menuBar_);
 
     list_ = new QTreeWidget(this);
@@ -453,16 +452,16 @@ void WebsiteEdit::OnOpen()
 bool WebsiteEdit::ExecuteCommand(int command)
 {
     switch (command) {
-    case kNewWebsiteCommand:
+    case command_id::kWebsiteNew:
         OnNewWebsite();
         return true;
-    case kCancelCommand:
+    case command_id::kWebsiteCancel:
         OnCancelEdit();
         return true;
-    case kApplyCommand:
+    case command_id::kWebsiteApply:
         OnApply();
         return true;
-    case kDeleteCommand:
+    case command_id::kWebsiteDelete:
         OnDeleteWebsite();
         return true;
     default:

@@ -39,10 +39,6 @@ struct WebsiteEditHooks {
 class WebsiteEdit final : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int kNewWebsiteCommand = 32877;
-    static constexpr int kCancelCommand = 32879;
-    static constexpr int kApplyCommand = 32880;
-    static constexpr int kDeleteCommand = 32881;
     // The shortest time between two "accept or cancel" messages.
     static constexpr uint64_t kMessageQuietMs = 5000;
 

@@ -178,15 +178,15 @@ void Websites::BuildMenu(QMenu* popup, const std::function<void(int command)>& t
     for (QAction* action : popup->actions()) {
         bool isNumber = false;
         const int command = action->data().toInt(&isNumber);
-        if (isNumber && command >= kFirstLinkCommand && command <= kLastLinkCommand) {
+        if (isNumber && command >= command_id::kWebLinkFirst && command <= command_id::kWebLinkLast) {
             popup->removeAction(action);
             delete action;
         }
     }
     int i = 0;
     for (const WebsitePtr& link : sorted) {
-        const int command = kFirstLinkCommand + i;
-        if (command > kLastLinkCommand)
+        const int command = command_id::kWebLinkFirst + i;
+        if (command > command_id::kWebLinkLast)
             break;
         const QList<QAction*> actions = popup->actions();
         QAction* before = i + 2 < actions.size() ? actions[i + 2] : nullptr;
@@ -211,7 +211,7 @@ bool Websites::OnWebsiteCommand(int command, const std::function<bool(const std:
     WebsitePtr link;
     bool opened = false;
     while (GetNextAssoc(position, name, link)) {
-        if (link->GetMenuIndex() + kFirstLinkCommand == command) {
+        if (link->GetMenuIndex() + command_id::kWebLinkFirst == command) {
             opened = open && open(link->GetUrl(), link->GetBrowserKind());
             break;
         }
@@ -230,7 +230,7 @@ void InstallWebLinks()
 {
     CSkyvaneApp::Services().loadWebLinks = [] { WebLinks().Load(); };
     ApplicationCommands::SetWebLinkHandler([](int index) {
-        return WebLinks().OnWebsiteCommand(Websites::kFirstLinkCommand + index, [](const std::string& url, int kind) {
+        return WebLinks().OnWebsiteCommand(command_id::kWebLinkFirst + index, [](const std::string& url, int kind) {
             const WebBrowserAccess& browsers = WebBrowsers();
             return browsers.open && browsers.open(QString::fromStdString(url), kind);
         });

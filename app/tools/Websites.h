@@ -7,6 +7,7 @@
 // the start-up loader); its lock is re-entrant for the thread that holds it,
 // so a locked iteration may look up, store and remove.
 
+#include "ui/CommandIds.h"
 #include "model/core/SmartPtr.h"
 
 #include <pugixml.hpp>
@@ -57,9 +58,6 @@ class Websites {
 public:
     static constexpr size_t kMaxLinks = 20;
     static constexpr const char* kFileName = "Websites.xml";
-    static constexpr int kConfigureCommand = 32876;
-    static constexpr int kFirstLinkCommand = 32882;
-    static constexpr int kLastLinkCommand = 32901;
 
     Websites() = default;
     ~Websites();

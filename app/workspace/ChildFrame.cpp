@@ -151,9 +151,9 @@ bool ViewFrame::CanPaste() const
 bool ViewFrame::IsCommandEnabled(int commandId) const
 {
     switch (commandId) {
-    case kCommandClose: return true;
-    case kCommandCopy: return view_ != nullptr;
-    case kCommandPaste: return CanPaste();
+    case command_id::kClose: return true;
+    case command_id::kCopy: return view_ != nullptr;
+    case command_id::kPaste: return CanPaste();
     default: return false;
     }
 }
@@ -162,7 +162,7 @@ bool ViewFrame::ExecuteCommand(int commandId)
 {
     // The frame's own move between frame kinds; the view's T key reaches the
     // same place through its services.
-    if (commandId == kCommandTopLevel) {
+    if (commandId == command_id::kTopLevel) {
         if (view_ && !IsStopping()) {
             workspace_.ToggleTopLevel(view_);
             workspace_.SetModified();
@@ -172,12 +172,12 @@ bool ViewFrame::ExecuteCommand(int commandId)
     if (view_ && view_->OnCommand(commandId))
         return true;
     switch (commandId) {
-    case kCommandClose: frame_->close(); return true;
-    case kCommandCopy:
+    case command_id::kClose: frame_->close(); return true;
+    case command_id::kCopy:
         if (view_)
             view_->CopyCurrentItem();
         return true;
-    case kCommandPaste:
+    case command_id::kPaste:
         if (CanPaste())
             view_->DropData(FromMimeData(QGuiApplication::clipboard()->mimeData()), QPoint(0, 0));
         return true;
@@ -441,7 +441,7 @@ void CChildFrame::AddViewMenuToSystemMenu()
         RefreshTimeMenu();
         timeMenu_->menuAction()->setVisible(GetViewTimeMenu() != nullptr);
         // The shared Top-level command follows the Time popup.
-        if (QAction* topLevel = GetViewAction(kViewCommandTopLevel))
+        if (QAction* topLevel = GetViewAction(command_id::kTopLevel))
             system->addAction(topLevel);
     });
     // Chosen in the popup or in the system menu itself; the popup's choices
@@ -604,14 +604,15 @@ void CChildFrameTopLevel::BuildMenu()
         addAction(action);
         QObject::connect(action, &QAction::triggered, this, [this, command] { ExecuteCommand(command); });
     };
-    add(IDS_FRAME_MENU_COPY, kCommandCopy, {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
-    add(IDS_FRAME_MENU_PASTE, kCommandPaste,
+    add(IDS_FRAME_MENU_COPY, command_id::kCopy,
+        {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
+    add(IDS_FRAME_MENU_PASTE, command_id::kPaste,
         {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
     viewMenu->addSeparator();
-    add(IDS_FRAME_MENU_CLOSE, kCommandClose, {});
+    add(IDS_FRAME_MENU_CLOSE, command_id::kClose, {});
     connect(viewMenu, &QMenu::aboutToShow, this, [this, viewMenu] {
         // The shared Top-level command goes before Close.
-        QAction* topLevel = GetViewAction(kViewCommandTopLevel);
+        QAction* topLevel = GetViewAction(command_id::kTopLevel);
         const QList<QAction*> actions = viewMenu->actions();
         if (topLevel && !actions.contains(topLevel) && !actions.isEmpty())
             viewMenu->insertAction(actions.last(), topLevel);

@@ -54,7 +54,7 @@ public:
     void AttachView(ViewBase* view);
     ViewBase* DetachView();
 
-    // Frame commands (FrameCommand) and the view menu's commands; the view
+    // Frame commands (close, copy, paste, top-level) and the view menu's commands; the view
     // sees each first.
     bool ExecuteCommand(int commandId);
     // An action of the shared view menu chosen in this frame's menus; false

@@ -129,18 +129,18 @@ QMenu* CMainClient::BuildWindowMenu()
         int text;
         int command;
     } items[] = {
-        {IDS_WORKSPACE_MENU_CASCADE, kCommandCascade},
-        {IDS_WORKSPACE_MENU_TILE_HORIZONTALLY, kCommandTileHorizontally},
-        {IDS_WORKSPACE_MENU_TILE_VERTICALLY, kCommandTileVertically},
-        {IDS_WORKSPACE_MENU_ARRANGE_ICONS, kCommandArrangeIcons},
-        {IDS_WORKSPACE_MENU_BORDERS, kCommandBorders},
+        {IDS_WORKSPACE_MENU_CASCADE, command_id::kCascade},
+        {IDS_WORKSPACE_MENU_TILE_HORIZONTALLY, command_id::kTileHorizontally},
+        {IDS_WORKSPACE_MENU_TILE_VERTICALLY, command_id::kTileVertically},
+        {IDS_WORKSPACE_MENU_ARRANGE_ICONS, command_id::kArrangeIcons},
+        {IDS_WORKSPACE_MENU_BORDERS, command_id::kBorders},
     };
     for (const auto& item : items) {
         QAction* action = menu->addAction(QString::fromUtf8(LoadStringText(item.text)));
         action->setData(item.command);
-        if (item.command == kCommandBorders) {
+        if (item.command == command_id::kBorders) {
             action->setCheckable(true);
-            action->setChecked(workspace_.Hooks().IsWindowCommandChecked(kCommandBorders));
+            action->setChecked(workspace_.Hooks().IsWindowCommandChecked(command_id::kBorders));
         }
         const int command = item.command;
         connect(action, &QAction::triggered, this, [this, command] { workspace_.Hooks().RunWindowCommand(command); });

@@ -1,5 +1,6 @@
 #include "app/workspace/MessagesDlg.h"
 
+#include "ui/AppText.h"
 #include "app/dialogs/DialogHelpers.h"
 #include "app/dialogs/Help.h"
 
@@ -28,11 +29,6 @@
 #include <limits>
 
 namespace {
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
 
 // The space-weather alert: a small sun.
 QIcon WeatherIcon()

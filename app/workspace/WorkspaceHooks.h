@@ -3,6 +3,8 @@
 // frame. The main frame implements it and owns the Workspace.
 // User-interface thread.
 
+#include "ui/CommandIds.h"
+
 #include <QString>
 
 #include <string>
@@ -10,25 +12,6 @@
 
 class QWidget;
 class ViewBase;
-
-// Commands of the Window menu that the client's right-click menu offers; the
-// main frame handles them.
-enum WindowCommand : int {
-    kCommandWindowTitle = 32833,
-    kCommandArrangeIcons = 57649,
-    kCommandCascade = 57650,
-    kCommandTileHorizontally = 57651,
-    kCommandTileVertically = 57652,
-    kCommandBorders = 32806,
-};
-
-// Frame commands of the view frames.
-enum FrameCommand : int {
-    kCommandClose = 57602,
-    kCommandCopy = 57634,
-    kCommandPaste = 57637,
-    kCommandTopLevel = 32926,
-};
 
 class WorkspaceHooks {
 public:
@@ -42,7 +25,8 @@ public:
     virtual void SwitchViewProperties(ViewBase* view, bool restore) = 0;
     // The status bar's idle text (empty clears it).
     virtual void SetIdleText(const QString& text) = 0;
-    // Runs a Window-menu command (WindowCommand).
+    // Runs a Window-menu command (command_id::kWindowTitle, the arrangements,
+    // kBorders).
     virtual void RunWindowCommand(int commandId) = 0;
     virtual bool IsWindowCommandChecked(int commandId) const { return false; }
     // Imports dropped element-set files as one list; false when refused

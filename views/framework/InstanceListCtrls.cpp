@@ -1,9 +1,10 @@
 #include "views/framework/InstanceListCtrls.h"
 
 #include "ui/ClipboardMime.h"
+#include "ui/AppText.h"
+#include "ui/ClipboardMime.h"
 #include "model/core/ClipboardBytes.h"
 #include "model/core/StringIds.h"
-#include "model/core/StringTable.h"
 #include "model/instances/ClipboardFormats.h"
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/objects/SatelliteCatalog.h"
@@ -27,11 +28,6 @@
 #include <set>
 
 namespace {
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
 
 constexpr int kIdRole = Qt::UserRole;
 

@@ -1,11 +1,12 @@
 #include "views/framework/ViewBase.h"
 
 #include "ui/AppMessages.h"
+#include "ui/AppMessages.h"
+#include "ui/AppText.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Xml.h"
 #include "views/framework/ViewObjectMessages.h"
 #include "model/core/StringIds.h"
-#include "model/core/StringTable.h"
 #include "model/observers/HorizonMaskCollection.h"
 #include "model/observers/ObserverDatabase.h"
 #include "model/observers/ObserverRegistry.h"
@@ -25,11 +26,6 @@
 namespace {
 
 constexpr auto kTopLevelKeyInterval = std::chrono::milliseconds(500);
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
 
 bool EqualsNoCase(const std::string& a, const QString& b)
 {
@@ -398,14 +394,14 @@ struct TimeStepKey {
     int command;
 };
 constexpr TimeStepKey kTimeStepKeys[] = {
-    {QKeyCombination(Qt::Key_Plus), kViewCommandAddMinute},
-    {QKeyCombination(Qt::ShiftModifier, Qt::Key_Plus), kViewCommandAddHour},
-    {QKeyCombination(Qt::ControlModifier, Qt::Key_Plus), kViewCommandAddDay},
-    {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Plus), kViewCommandAddSecond},
-    {QKeyCombination(Qt::Key_Minus), kViewCommandSubtractMinute},
-    {QKeyCombination(Qt::ShiftModifier, Qt::Key_Minus), kViewCommandSubtractHour},
-    {QKeyCombination(Qt::ControlModifier, Qt::Key_Minus), kViewCommandSubtractDay},
-    {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Minus), kViewCommandSubtractSecond},
+    {QKeyCombination(Qt::Key_Plus), command_id::kTimeAddMinute},
+    {QKeyCombination(Qt::ShiftModifier, Qt::Key_Plus), command_id::kTimeAddHour},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_Plus), command_id::kTimeAddDay},
+    {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Plus), command_id::kTimeAddSecond},
+    {QKeyCombination(Qt::Key_Minus), command_id::kTimeSubtractMinute},
+    {QKeyCombination(Qt::ShiftModifier, Qt::Key_Minus), command_id::kTimeSubtractHour},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_Minus), command_id::kTimeSubtractDay},
+    {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Minus), command_id::kTimeSubtractSecond},
 };
 
 // The key as typed: the key with Shift and Ctrl, less a Shift that the
@@ -445,7 +441,7 @@ bool ViewBase::HandleTimeKey(QKeyEvent* event)
         (event->key() == Qt::Key_Insert && event->modifiers() == Qt::ShiftModifier)) {
         bool enabled = false;
         bool checked = false;
-        if (UpdateCommand(kObjectCommandPaste, enabled, checked) && enabled)
+        if (UpdateCommand(command_id::kPaste, enabled, checked) && enabled)
             PasteFromClipboard();
         return true;
     }
@@ -459,13 +455,13 @@ bool ViewBase::HandleTimeKey(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_A:
         if (shift)
-            OnCommand(ctrl ? kViewCommandDecelerate : kViewCommandAccelerate);
+            OnCommand(ctrl ? command_id::kTimeDecelerate : command_id::kTimeAccelerate);
         return false;
     case Qt::Key_E: ShowProperties(true, 0, false); return false;
     case Qt::Key_N:
         if (!SupportsTimeControl())
             return false;
-        OnCommand(kViewCommandNormalSpeed);
+        OnCommand(command_id::kTimeNormalSpeed);
         return true;
     case Qt::Key_P: return TogglePause();
     case Qt::Key_T: {
@@ -474,10 +470,10 @@ bool ViewBase::HandleTimeKey(QKeyEvent* event)
             return false;
         topLevelKeySeen_ = true;
         lastTopLevelKey_ = now;
-        OnCommand(kViewCommandTopLevel);
+        OnCommand(command_id::kTopLevel);
         return true;
     }
-    case Qt::Key_Z: OnCommand(kViewCommandZero); return true;
+    case Qt::Key_Z: OnCommand(command_id::kTimeZero); return true;
     default: return false;
     }
 }
@@ -492,11 +488,11 @@ bool ViewBase::OnCommand(int commandId)
         return true;
     };
     switch (commandId) {
-    case kViewCommandClose:
+    case command_id::kCloseView:
         if (QWidget* frame = FrameWindow())
             QMetaObject::invokeMethod(frame, "close", Qt::QueuedConnection);
         return true;
-    case kViewCommandTopLevel:
+    case command_id::kTopLevel:
         CurrentViewServices().ToggleTopLevel(*this);
         // A new floating frame opens in front of the main window, not
         // behind it where the key's user cannot see it.
@@ -505,8 +501,8 @@ bool ViewBase::OnCommand(int commandId)
             frame->activateWindow();
         }
         return true;
-    case kViewCommandPause: TogglePause(); return true;
-    case kViewCommandZero:
+    case command_id::kTimePause: TogglePause(); return true;
+    case command_id::kTimeZero:
         // Zero with a value already 0 changes and marks nothing.
         if (SupportsTimeControl() && timeOffset_ != 0.0) {
             SetTimeOffset(0.0, timeOffsetUnit_);
@@ -515,23 +511,23 @@ bool ViewBase::OnCommand(int commandId)
             RequestRecalc();
         }
         return true;
-    case kViewCommandAddSecond: return step(1);
-    case kViewCommandAddMinute: return step(60);
-    case kViewCommandAddHour: return step(3600);
-    case kViewCommandAddDay: return step(86400);
-    case kViewCommandSubtractSecond: return step(-1);
-    case kViewCommandSubtractMinute: return step(-60);
-    case kViewCommandSubtractHour: return step(-3600);
-    case kViewCommandSubtractDay: return step(-86400);
-    case kViewCommandNormalSpeed:
+    case command_id::kTimeAddSecond: return step(1);
+    case command_id::kTimeAddMinute: return step(60);
+    case command_id::kTimeAddHour: return step(3600);
+    case command_id::kTimeAddDay: return step(86400);
+    case command_id::kTimeSubtractSecond: return step(-1);
+    case command_id::kTimeSubtractMinute: return step(-60);
+    case command_id::kTimeSubtractHour: return step(-3600);
+    case command_id::kTimeSubtractDay: return step(-86400);
+    case command_id::kTimeNormalSpeed:
         if (SupportsTimeControl())
             NormalSpeed();
         return true;
-    case kViewCommandAccelerate:
+    case command_id::kTimeAccelerate:
         if (SupportsTimeControl())
             Accelerate();
         return true;
-    case kViewCommandDecelerate:
+    case command_id::kTimeDecelerate:
         if (SupportsTimeControl())
             Decelerate();
         return true;
@@ -544,23 +540,23 @@ bool ViewBase::UpdateCommand(int commandId, bool& enabled, bool& checked) const
     const bool time = SupportsTimeControl();
     checked = false;
     switch (commandId) {
-    case kViewCommandPause:
+    case command_id::kTimePause:
         enabled = time;
         checked = paused_;
         return true;
-    case kViewCommandZero:
-    case kViewCommandAddSecond:
-    case kViewCommandAddMinute:
-    case kViewCommandAddHour:
-    case kViewCommandAddDay:
-    case kViewCommandSubtractSecond:
-    case kViewCommandSubtractMinute:
-    case kViewCommandSubtractHour:
-    case kViewCommandSubtractDay: enabled = time; return true;
-    case kViewCommandNormalSpeed: enabled = time && speedIndex_ != 0; return true;
-    case kViewCommandAccelerate: enabled = time && speedIndex_ + 1 < kMaxSpeedIndex + 1; return true;
-    case kViewCommandDecelerate: enabled = time && speedIndex_ - 1 > -(kMaxSpeedIndex + 1); return true;
-    case kViewCommandTopLevel:
+    case command_id::kTimeZero:
+    case command_id::kTimeAddSecond:
+    case command_id::kTimeAddMinute:
+    case command_id::kTimeAddHour:
+    case command_id::kTimeAddDay:
+    case command_id::kTimeSubtractSecond:
+    case command_id::kTimeSubtractMinute:
+    case command_id::kTimeSubtractHour:
+    case command_id::kTimeSubtractDay: enabled = time; return true;
+    case command_id::kTimeNormalSpeed: enabled = time && speedIndex_ != 0; return true;
+    case command_id::kTimeAccelerate: enabled = time && speedIndex_ + 1 < kMaxSpeedIndex + 1; return true;
+    case command_id::kTimeDecelerate: enabled = time && speedIndex_ - 1 > -(kMaxSpeedIndex + 1); return true;
+    case command_id::kTopLevel:
         enabled = true;
         checked = qobject_cast<QMdiSubWindow*>(FrameWindow()) == nullptr;
         return true;
@@ -570,9 +566,9 @@ bool ViewBase::UpdateCommand(int commandId, bool& enabled, bool& checked) const
 
 QString ViewBase::CommandText(int commandId) const
 {
-    if (commandId == kViewCommandAccelerate)
+    if (commandId == command_id::kTimeAccelerate)
         return Text(speedIndex_ < 0 ? IDS_VIEW_DECELERATE_REVERSE : IDS_VIEW_ACCELERATE_FORWARD);
-    if (commandId == kViewCommandDecelerate)
+    if (commandId == command_id::kTimeDecelerate)
         return Text(speedIndex_ < 1 ? IDS_VIEW_ACCELERATE_REVERSE : IDS_VIEW_DECELERATE_FORWARD);
     return {};
 }

@@ -11,8 +11,7 @@
 // the refresh event (UWM_RESULTS_READY), which the window swaps in. So the
 // user-interface thread never waits on a recalculation.
 
-#include "ui/EditorControls.h"
-#include "ui/PrivateMessages.h"
+class ViewBase : public QWidget, public EditorControlHost {
 #include "model/core/ObjectId.h"
 #include "model/core/SmartPtr.h"
 #include "model/astro/GeodeticPosition.h"
@@ -73,31 +72,6 @@ bool PutObjectTextsOnDataSource(ClipboardData& data, const std::set<ObjectId>& i
 // index as decimal text in the format of its kind (SATELLITE, SPICE_BODY,
 // OBSERVER); null for any other id.
 std::unique_ptr<QMimeData> ObjectPayload(ObjectId id);
-
-// The view commands the base handles.
-enum ViewCommand : int {
-    kViewCommandPrint = 32802,
-    kViewCommandSave = 32804,
-    kViewCommandRecord = 32813,
-    kViewCommandClose = 32819,
-    kViewCommandEdit = 32821,
-    kViewCommandEditSatellites = 32822,
-    kViewCommandEditObservers = 32823,
-    kViewCommandTopLevel = 32926,
-    kViewCommandPause = 32930,
-    kViewCommandAddSecond = 32942,
-    kViewCommandAddMinute = 32943,
-    kViewCommandAddHour = 32944,
-    kViewCommandAddDay = 32945,
-    kViewCommandSubtractSecond = 32946,
-    kViewCommandSubtractMinute = 32947,
-    kViewCommandSubtractHour = 32948,
-    kViewCommandSubtractDay = 32949,
-    kViewCommandZero = 32950,
-    kViewCommandNormalSpeed = 32963,
-    kViewCommandAccelerate = 32964,
-    kViewCommandDecelerate = 32965,
-};
 
 class ViewBase : public QWidget, public EditorControlHost {
     Q_OBJECT

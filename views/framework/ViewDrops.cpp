@@ -1,6 +1,8 @@
 #include "views/framework/ViewDrops.h"
 
 #include "ui/ClipboardMime.h"
+#include "ui/AppText.h"
+#include "ui/ClipboardMime.h"
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/core/Report.h"
 #include "model/core/StringIds.h"
@@ -502,11 +504,6 @@ PageOwner& PagesOf(ViewBase& view)
     return *new PageOwner(&view);
 }
 
-QString PageText(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
-
 } // namespace
 
 ViewPropertyPage* ViewBase::GetSatellitesPage()
@@ -514,7 +511,7 @@ ViewPropertyPage* ViewBase::GetSatellitesPage()
     PageOwner& owner = PagesOf(*this);
     if (!owner.satellites) {
         owner.satellites = new ViewSatellitesPP(this);
-        owner.satellites->SetCaption(PageText(IDS_PAGE_SATELLITES));
+        owner.satellites->SetCaption(Text(IDS_PAGE_SATELLITES));
     }
     return owner.satellites;
 }
@@ -524,7 +521,7 @@ ViewPropertyPage* ViewBase::GetObserversPage()
     PageOwner& owner = PagesOf(*this);
     if (!owner.observers) {
         owner.observers = new ViewObserversPP(this);
-        owner.observers->SetCaption(PageText(IDS_PAGE_OBSERVERS));
+        owner.observers->SetCaption(Text(IDS_PAGE_OBSERVERS));
     }
     return owner.observers;
 }

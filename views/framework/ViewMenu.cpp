@@ -1,7 +1,7 @@
 #include "views/framework/ViewMenu.h"
 
+#include "ui/AppText.h"
 #include "model/core/StringIds.h"
-#include "model/core/StringTable.h"
 #include "views/framework/ViewBase.h"
 
 #include <algorithm>
@@ -21,11 +21,6 @@ MenuState& State()
     return state;
 }
 
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
-
 } // namespace
 
 void LoadViewMenu()
@@ -42,24 +37,24 @@ void LoadViewMenu()
         action->setCheckable(checkable);
         state.actions.push_back(action);
     };
-    add(time, kViewCommandPause, Text(IDS_VIEW_MENU_PAUSE), true);
-    add(time, kViewCommandZero, Text(IDS_VIEW_MENU_ZERO));
+    add(time, command_id::kTimePause, Text(IDS_VIEW_MENU_PAUSE), true);
+    add(time, command_id::kTimeZero, Text(IDS_VIEW_MENU_ZERO));
     time->addSeparator();
-    add(time, kViewCommandAddSecond, Text(IDS_VIEW_MENU_ADD_SECOND));
-    add(time, kViewCommandAddMinute, Text(IDS_VIEW_MENU_ADD_MINUTE));
-    add(time, kViewCommandAddHour, Text(IDS_VIEW_MENU_ADD_HOUR));
-    add(time, kViewCommandAddDay, Text(IDS_VIEW_MENU_ADD_DAY));
+    add(time, command_id::kTimeAddSecond, Text(IDS_VIEW_MENU_ADD_SECOND));
+    add(time, command_id::kTimeAddMinute, Text(IDS_VIEW_MENU_ADD_MINUTE));
+    add(time, command_id::kTimeAddHour, Text(IDS_VIEW_MENU_ADD_HOUR));
+    add(time, command_id::kTimeAddDay, Text(IDS_VIEW_MENU_ADD_DAY));
     time->addSeparator();
-    add(time, kViewCommandSubtractSecond, Text(IDS_VIEW_MENU_SUBTRACT_SECOND));
-    add(time, kViewCommandSubtractMinute, Text(IDS_VIEW_MENU_SUBTRACT_MINUTE));
-    add(time, kViewCommandSubtractHour, Text(IDS_VIEW_MENU_SUBTRACT_HOUR));
-    add(time, kViewCommandSubtractDay, Text(IDS_VIEW_MENU_SUBTRACT_DAY));
+    add(time, command_id::kTimeSubtractSecond, Text(IDS_VIEW_MENU_SUBTRACT_SECOND));
+    add(time, command_id::kTimeSubtractMinute, Text(IDS_VIEW_MENU_SUBTRACT_MINUTE));
+    add(time, command_id::kTimeSubtractHour, Text(IDS_VIEW_MENU_SUBTRACT_HOUR));
+    add(time, command_id::kTimeSubtractDay, Text(IDS_VIEW_MENU_SUBTRACT_DAY));
     time->addSeparator();
-    add(time, kViewCommandNormalSpeed, Text(IDS_VIEW_MENU_NORMAL_SPEED));
-    add(time, kViewCommandAccelerate, Text(IDS_VIEW_ACCELERATE_FORWARD));
-    add(time, kViewCommandDecelerate, Text(IDS_VIEW_ACCELERATE_REVERSE));
-    add(state.menu.get(), kViewCommandTopLevel, Text(IDS_VIEW_MENU_TOP_LEVEL), true);
-    add(state.menu.get(), kViewCommandClose, Text(IDS_VIEW_MENU_CLOSE));
+    add(time, command_id::kTimeNormalSpeed, Text(IDS_VIEW_MENU_NORMAL_SPEED));
+    add(time, command_id::kTimeAccelerate, Text(IDS_VIEW_ACCELERATE_FORWARD));
+    add(time, command_id::kTimeDecelerate, Text(IDS_VIEW_ACCELERATE_REVERSE));
+    add(state.menu.get(), command_id::kTopLevel, Text(IDS_VIEW_MENU_TOP_LEVEL), true);
+    add(state.menu.get(), command_id::kCloseView, Text(IDS_VIEW_MENU_CLOSE));
 }
 
 void FreeViewMenu()

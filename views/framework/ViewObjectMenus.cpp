@@ -4,8 +4,9 @@
 #include "views/framework/ViewObjectMenus.h"
 
 #include "ui/ClipboardMime.h"
+#include "ui/AppText.h"
+#include "ui/ClipboardMime.h"
 #include "model/core/StringIds.h"
-#include "model/core/StringTable.h"
 #include "model/objects/SatelliteCatalog.h"
 #include "model/observers/ObserverDatabase.h"
 #include "model/observers/ObserverRegistry.h"
@@ -37,11 +38,6 @@ ViewObjectLaunchers& Launchers()
     return launchers;
 }
 
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
-
 // One item of a menu built in code: a command, a separator (0) or a popup
 // (negative: its items follow until the matching end, -1).
 struct MenuItem {
@@ -54,88 +50,88 @@ constexpr int kPopup = -2;
 constexpr int kTimePopup = -3;
 
 constexpr MenuItem kObserverMenu[] = {
-    {kObjectCommandCenterObject, IDS_OBJMENU_CENTER},   {kObjectCommandCopyObject, IDS_OBJMENU_COPY_CTRL_C},
-    {kObjectCommandEditObject, IDS_OBJMENU_EDIT_E},     {kSeparator, 0},
-    {kObjectCommandDeleteObject, IDS_OBJMENU_DELETE_KEY},
+    {command_id::kCenterObject, IDS_OBJMENU_CENTER},   {command_id::kCopyObject, IDS_OBJMENU_COPY_CTRL_C},
+    {command_id::kEditObject, IDS_OBJMENU_EDIT_E},     {kSeparator, 0},
+    {command_id::kDeleteObject, IDS_OBJMENU_DELETE_KEY},
 };
 constexpr MenuItem kSatelliteMenu[] = {
-    {kObjectCommandCenterObject, IDS_OBJMENU_CENTER},
-    {kObjectCommandCopyObject, IDS_OBJMENU_COPY_CTRL_C},
-    {kObjectCommandEditObject, IDS_OBJMENU_EDIT_E},
-    {kObjectCommandBasicInformation, IDS_OBJMENU_BASIC_INFORMATION},
-    {kObjectCommandNssdcInformation, IDS_OBJMENU_NSSDC_INFORMATION},
+    {command_id::kCenterObject, IDS_OBJMENU_CENTER},
+    {command_id::kCopyObject, IDS_OBJMENU_COPY_CTRL_C},
+    {command_id::kEditObject, IDS_OBJMENU_EDIT_E},
+    {command_id::kBasicInformation, IDS_OBJMENU_BASIC_INFORMATION},
+    {command_id::kNssdcInformation, IDS_OBJMENU_NSSDC_INFORMATION},
     {kSeparator, 0},
-    {kObjectCommandDeleteObject, IDS_OBJMENU_DELETE_KEY},
+    {command_id::kDeleteObject, IDS_OBJMENU_DELETE_KEY},
 };
 constexpr MenuItem kViewMenu[] = {
-    {kObjectCommandCopySatellites, IDS_OBJMENU_COPY_SATELLITES},
-    {kObjectCommandCopyObservers, IDS_OBJMENU_COPY_OBSERVERS},
-    {kObjectCommandPaste, IDS_OBJMENU_PASTE},
+    {command_id::kCopySatellites, IDS_OBJMENU_COPY_SATELLITES},
+    {command_id::kCopyObservers, IDS_OBJMENU_COPY_OBSERVERS},
+    {command_id::kPaste, IDS_OBJMENU_PASTE},
     {kSeparator, 0},
-    {kObjectCommandEditView, IDS_OBJMENU_EDIT_VIEW},
-    {kObjectCommandEditSatellites, IDS_OBJMENU_EDIT_SATELLITES},
-    {kObjectCommandEditObservers, IDS_OBJMENU_EDIT_OBSERVERS},
+    {command_id::kEditView, IDS_OBJMENU_EDIT_VIEW},
+    {command_id::kEditViewSatellites, IDS_OBJMENU_EDIT_SATELLITES},
+    {command_id::kEditViewObservers, IDS_OBJMENU_EDIT_OBSERVERS},
     {kSeparator, 0},
-    {kObjectCommandPrint, IDS_OBJMENU_PRINT},
-    {kObjectCommandSave, IDS_OBJMENU_SAVE},
-    {kObjectCommandRecord, IDS_OBJMENU_RECORD},
+    {command_id::kPrintView, IDS_OBJMENU_PRINT},
+    {command_id::kSaveView, IDS_OBJMENU_SAVE},
+    {command_id::kRecordView, IDS_OBJMENU_RECORD},
     {kSeparator, 0},
-    {kViewCommandClose, IDS_VIEW_MENU_CLOSE},
+    {command_id::kCloseView, IDS_VIEW_MENU_CLOSE},
     {kSeparator, 0},
-    {kViewCommandTopLevel, IDS_VIEW_MENU_TOP_LEVEL},
+    {command_id::kTopLevel, IDS_VIEW_MENU_TOP_LEVEL},
     {kTimePopup, IDS_VIEW_MENU_TIME},
-    {kViewCommandPause, IDS_VIEW_MENU_PAUSE},
-    {kViewCommandZero, IDS_VIEW_MENU_ZERO},
+    {command_id::kTimePause, IDS_VIEW_MENU_PAUSE},
+    {command_id::kTimeZero, IDS_VIEW_MENU_ZERO},
     {kSeparator, 0},
-    {kViewCommandAddSecond, IDS_VIEW_MENU_ADD_SECOND},
-    {kViewCommandAddMinute, IDS_VIEW_MENU_ADD_MINUTE},
-    {kViewCommandAddHour, IDS_VIEW_MENU_ADD_HOUR},
-    {kViewCommandAddDay, IDS_VIEW_MENU_ADD_DAY},
+    {command_id::kTimeAddSecond, IDS_VIEW_MENU_ADD_SECOND},
+    {command_id::kTimeAddMinute, IDS_VIEW_MENU_ADD_MINUTE},
+    {command_id::kTimeAddHour, IDS_VIEW_MENU_ADD_HOUR},
+    {command_id::kTimeAddDay, IDS_VIEW_MENU_ADD_DAY},
     {kSeparator, 0},
-    {kViewCommandSubtractSecond, IDS_VIEW_MENU_SUBTRACT_SECOND},
-    {kViewCommandSubtractMinute, IDS_VIEW_MENU_SUBTRACT_MINUTE},
-    {kViewCommandSubtractHour, IDS_VIEW_MENU_SUBTRACT_HOUR},
-    {kViewCommandSubtractDay, IDS_VIEW_MENU_SUBTRACT_DAY},
+    {command_id::kTimeSubtractSecond, IDS_VIEW_MENU_SUBTRACT_SECOND},
+    {command_id::kTimeSubtractMinute, IDS_VIEW_MENU_SUBTRACT_MINUTE},
+    {command_id::kTimeSubtractHour, IDS_VIEW_MENU_SUBTRACT_HOUR},
+    {command_id::kTimeSubtractDay, IDS_VIEW_MENU_SUBTRACT_DAY},
     {kSeparator, 0},
-    {kViewCommandNormalSpeed, IDS_VIEW_MENU_NORMAL_SPEED},
-    {kViewCommandAccelerate, IDS_VIEW_ACCELERATE_FORWARD},
-    {kViewCommandDecelerate, IDS_VIEW_ACCELERATE_REVERSE},
+    {command_id::kTimeNormalSpeed, IDS_VIEW_MENU_NORMAL_SPEED},
+    {command_id::kTimeAccelerate, IDS_VIEW_ACCELERATE_FORWARD},
+    {command_id::kTimeDecelerate, IDS_VIEW_ACCELERATE_REVERSE},
     {kPopupEnd, 0},
 };
 constexpr MenuItem kSatellitesPageMenu[] = {
-    {kObjectCommandCopyObject, IDS_OBJMENU_COPY},
-    {kObjectCommandBasicInformation, IDS_OBJMENU_BASIC_INFORMATION},
-    {kObjectCommandNssdcInformation, IDS_OBJMENU_NSSDC_INFORMATION},
-    {kObjectCommandDeleteObject, IDS_OBJMENU_DELETE},
+    {command_id::kCopyObject, IDS_OBJMENU_COPY},
+    {command_id::kBasicInformation, IDS_OBJMENU_BASIC_INFORMATION},
+    {command_id::kNssdcInformation, IDS_OBJMENU_NSSDC_INFORMATION},
+    {command_id::kDeleteObject, IDS_OBJMENU_DELETE},
     {kSeparator, 0},
     {kPopup, IDS_OBJMENU_SELECTED},
-    {kObjectCommandCopySelectedSatellites, IDS_OBJMENU_COPY_SELECTED},
-    {kObjectCommandDeleteSelectedSatellites, IDS_OBJMENU_DELETE_KEY},
+    {command_id::kCopySelectedSatellites, IDS_OBJMENU_COPY_SELECTED},
+    {command_id::kDeleteSelectedSatellites, IDS_OBJMENU_DELETE_KEY},
     {kPopupEnd, 0},
     {kPopup, IDS_OBJMENU_ALL},
-    {kObjectCommandCopySatellites, IDS_OBJMENU_COPY},
-    {kObjectCommandDeleteAllSatellites, IDS_OBJMENU_DELETE},
+    {command_id::kCopySatellites, IDS_OBJMENU_COPY},
+    {command_id::kDeleteAllSatellites, IDS_OBJMENU_DELETE},
     {kPopupEnd, 0},
 };
 constexpr MenuItem kObserversPageMenu[] = {
-    {kObjectCommandCenterObject, IDS_OBJMENU_CENTER_PLAIN},
-    {kObjectCommandCopyObject, IDS_OBJMENU_COPY},
+    {command_id::kCenterObject, IDS_OBJMENU_CENTER_PLAIN},
+    {command_id::kCopyObject, IDS_OBJMENU_COPY},
     {kSeparator, 0},
-    {kObjectCommandDeleteObject, IDS_OBJMENU_DELETE},
+    {command_id::kDeleteObject, IDS_OBJMENU_DELETE},
     {kSeparator, 0},
     {kPopup, IDS_OBJMENU_SELECTED},
-    {kObjectCommandCopySelectedObservers, IDS_OBJMENU_COPY_SELECTED},
-    {kObjectCommandDeleteSelectedObservers, IDS_OBJMENU_DELETE_KEY},
+    {command_id::kCopySelectedObservers, IDS_OBJMENU_COPY_SELECTED},
+    {command_id::kDeleteSelectedObservers, IDS_OBJMENU_DELETE_KEY},
     {kPopupEnd, 0},
     {kPopup, IDS_OBJMENU_ALL},
-    {kObjectCommandCopyObservers, IDS_OBJMENU_COPY},
-    {kObjectCommandDeleteAllObservers, IDS_OBJMENU_DELETE},
+    {command_id::kCopyObservers, IDS_OBJMENU_COPY},
+    {command_id::kDeleteAllObservers, IDS_OBJMENU_DELETE},
     {kPopupEnd, 0},
 };
 constexpr MenuItem kNearCollisionMenu[] = {
-    {kObjectCommandCopyNumber, IDS_OBJMENU_COPY_CTRL_C},
-    {kObjectCommandBasicInformation, IDS_OBJMENU_BASIC_INFORMATION},
-    {kObjectCommandNssdcInformation, IDS_OBJMENU_NSSDC_INFORMATION},
+    {command_id::kCopyNumber, IDS_OBJMENU_COPY_CTRL_C},
+    {command_id::kBasicInformation, IDS_OBJMENU_BASIC_INFORMATION},
+    {command_id::kNssdcInformation, IDS_OBJMENU_NSSDC_INFORMATION},
 };
 
 // "&Copy (Ctrl^C)": the text after the tab-less caret is the key's name.
@@ -175,7 +171,7 @@ void BuildMenu(QMenu& root, const MenuItem (&items)[N], const ViewBase& view)
                     action->setChecked(true);
                 }
             }
-            if (item.command == kViewCommandAccelerate || item.command == kViewCommandDecelerate)
+            if (item.command == command_id::kTimeAccelerate || item.command == command_id::kTimeDecelerate)
                 if (QString text = view.CommandText(item.command); !text.isEmpty()) {
                     // "Accelerate forward\t(SHIFT+A)": the key without its brackets, as the others.
                     const int tab = text.indexOf(QLatin1Char('\t'));
@@ -280,12 +276,12 @@ QIcon ViewCommandIcon(int commandId, bool paused)
     // the desktop has none).
     QStyle::StandardPixmap pixmap;
     switch (commandId) {
-    case kViewCommandPause: pixmap = paused ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause; break;
-    case kViewCommandAddSecond: pixmap = QStyle::SP_MediaSkipForward; break;
-    case kViewCommandSubtractSecond: pixmap = QStyle::SP_MediaSkipBackward; break;
-    case kViewCommandNormalSpeed: pixmap = QStyle::SP_MediaPlay; break;
-    case kViewCommandAccelerate: pixmap = QStyle::SP_MediaSeekForward; break;
-    case kViewCommandDecelerate: pixmap = QStyle::SP_MediaSeekBackward; break;
+    case command_id::kTimePause: pixmap = paused ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause; break;
+    case command_id::kTimeAddSecond: pixmap = QStyle::SP_MediaSkipForward; break;
+    case command_id::kTimeSubtractSecond: pixmap = QStyle::SP_MediaSkipBackward; break;
+    case command_id::kTimeNormalSpeed: pixmap = QStyle::SP_MediaPlay; break;
+    case command_id::kTimeAccelerate: pixmap = QStyle::SP_MediaSeekForward; break;
+    case command_id::kTimeDecelerate: pixmap = QStyle::SP_MediaSeekBackward; break;
     default: return {};
     }
     // One icon per picture for the program's life; the menus size it.
@@ -408,9 +404,9 @@ bool ViewBase::OnObjectCommand(int commandId)
 {
     const ObjectId id = contextObjectId_;
     switch (commandId) {
-    case kObjectCommandCenterObject: CenterOnObject(id); return true;
-    case kObjectCommandCopyObject: CopyObjectToClipboard(id); return true;
-    case kObjectCommandCopyNumber:
+    case command_id::kCenterObject: CenterOnObject(id); return true;
+    case command_id::kCopyObject: CopyObjectToClipboard(id); return true;
+    case command_id::kCopyNumber:
         if (IsSatelliteId(id)) {
             ClipboardData data;
             if (PutSatelliteTextOnDataSource(data, std::to_string(GetIdIndex(id))))
@@ -418,47 +414,47 @@ bool ViewBase::OnObjectCommand(int commandId)
                     clipboard->setMimeData(ToMimeData(data).release());
         }
         return true;
-    case kObjectCommandEditObject: EditObject(id); return true;
-    case kObjectCommandDeleteObject: RemoveObject(id, false); return true;
-    case kObjectCommandBasicInformation: ShowObjectInformation(id); return true;
-    case kObjectCommandNssdcInformation: ShowObjectNssdcPage(id, ShiftHeld()); return true;
-    case kObjectCommandCopySatellites: CopySatellitesToClipboard(); return true;
-    case kObjectCommandCopyObservers: CopyObserversToClipboard(); return true;
-    case kObjectCommandPaste: PasteFromClipboard(); return true;
-    case kObjectCommandEditView: ShowProperties(true, 0, true); return true;
-    case kObjectCommandEditSatellites:
+    case command_id::kEditObject: EditObject(id); return true;
+    case command_id::kDeleteObject: RemoveObject(id, false); return true;
+    case command_id::kBasicInformation: ShowObjectInformation(id); return true;
+    case command_id::kNssdcInformation: ShowObjectNssdcPage(id, ShiftHeld()); return true;
+    case command_id::kCopySatellites: CopySatellitesToClipboard(); return true;
+    case command_id::kCopyObservers: CopyObserversToClipboard(); return true;
+    case command_id::kPaste: PasteFromClipboard(); return true;
+    case command_id::kEditView: ShowProperties(true, 0, true); return true;
+    case command_id::kEditViewSatellites:
         ShowProperties(true, 1, true);
         if (ViewSatellitesPP* page = SatellitesPage())
             page->SelectAll();
         return true;
-    case kObjectCommandEditObservers:
+    case command_id::kEditViewObservers:
         ShowProperties(true, 2, true);
         if (ViewObserversPP* page = ObserversPage())
             page->SelectAll();
         return true;
-    case kObjectCommandPrint:
+    case command_id::kPrintView:
         if (CanPrint())
             PrintView();
         return true;
-    case kObjectCommandSave:
+    case command_id::kSaveView:
         if (CanSave())
             SaveViewToFile();
         return true;
-    case kObjectCommandRecord:
+    case command_id::kRecordView:
         if (CanRecord())
             RecordViewToAvi();
         return true;
-    case kObjectCommandCopySelectedSatellites:
-    case kObjectCommandCopySelectedObservers:
-        if (ViewInstancesPP* page = ListPage(*this, commandId == kObjectCommandCopySelectedObservers))
+    case command_id::kCopySelectedSatellites:
+    case command_id::kCopySelectedObservers:
+        if (ViewInstancesPP* page = ListPage(*this, commandId == command_id::kCopySelectedObservers))
             page->CopySelected();
         return true;
-    case kObjectCommandDeleteSelectedSatellites:
-    case kObjectCommandDeleteSelectedObservers:
-        if (ViewInstancesPP* page = ListPage(*this, commandId == kObjectCommandDeleteSelectedObservers))
+    case command_id::kDeleteSelectedSatellites:
+    case command_id::kDeleteSelectedObservers:
+        if (ViewInstancesPP* page = ListPage(*this, commandId == command_id::kDeleteSelectedObservers))
             page->DeleteSelected();
         return true;
-    case kObjectCommandDeleteAllSatellites: {
+    case command_id::kDeleteAllSatellites: {
         std::lock_guard lock(InstanceGroupLock());
         for (const uint32_t number : GetSatelliteGroup().GetKeys())
             RemoveObject(MakeSatelliteId(number), false);
@@ -466,7 +462,7 @@ bool ViewBase::OnObjectCommand(int commandId)
             RemoveObject(MakeSPICEBodyId(key), false);
         return true;
     }
-    case kObjectCommandDeleteAllObservers: {
+    case command_id::kDeleteAllObservers: {
         std::lock_guard lock(InstanceGroupLock());
         for (const uint32_t observer : GetObserverGroup().GetKeys())
             RemoveObject(MakeObserverId(observer), false);
@@ -489,15 +485,15 @@ bool ViewBase::UpdateObjectCommand(int commandId, bool& enabled, bool& checked) 
         return self->GetSatelliteGroup().GetCount() + self->GetSPICEBodyGroup().GetCount() > 0;
     };
     switch (commandId) {
-    case kObjectCommandCenterObject:
+    case command_id::kCenterObject:
         enabled = (IsTrackableId(id) && (CenterKinds() & 1)) || (IsObserverId(id) && (CenterKinds() & 2));
         return true;
-    case kObjectCommandCopyObject:
-    case kObjectCommandCopyNumber:
-    case kObjectCommandBasicInformation:
-    case kObjectCommandEditView: enabled = true; return true;
-    case kObjectCommandEditObject:
-    case kObjectCommandDeleteObject:
+    case command_id::kCopyObject:
+    case command_id::kCopyNumber:
+    case command_id::kBasicInformation:
+    case command_id::kEditView: enabled = true; return true;
+    case command_id::kEditObject:
+    case command_id::kDeleteObject:
         // A satellite only while the view shows it; other kinds always.
         if (IsSatelliteId(id)) {
             std::lock_guard lock(InstanceGroupLock());
@@ -506,37 +502,37 @@ bool ViewBase::UpdateObjectCommand(int commandId, bool& enabled, bool& checked) 
             enabled = true;
         }
         return true;
-    case kObjectCommandNssdcInformation: {
+    case command_id::kNssdcInformation: {
         const Satellite* satellite = CatalogSatellite(id);
         enabled = !(satellite && satellite->IsUserDefined());
         return true;
     }
-    case kObjectCommandCopySatellites:
-    case kObjectCommandDeleteAllSatellites: enabled = HasSatellitesPage() && holds(false); return true;
-    case kObjectCommandCopyObservers:
-    case kObjectCommandDeleteAllObservers: enabled = HasObserversPage() && holds(true); return true;
-    case kObjectCommandCopySelectedSatellites:
-    case kObjectCommandDeleteSelectedSatellites:
-    case kObjectCommandCopySelectedObservers:
-    case kObjectCommandDeleteSelectedObservers: {
+    case command_id::kCopySatellites:
+    case command_id::kDeleteAllSatellites: enabled = HasSatellitesPage() && holds(false); return true;
+    case command_id::kCopyObservers:
+    case command_id::kDeleteAllObservers: enabled = HasObserversPage() && holds(true); return true;
+    case command_id::kCopySelectedSatellites:
+    case command_id::kDeleteSelectedSatellites:
+    case command_id::kCopySelectedObservers:
+    case command_id::kDeleteSelectedObservers: {
         const bool observers =
-            commandId == kObjectCommandCopySelectedObservers || commandId == kObjectCommandDeleteSelectedObservers;
+            commandId == command_id::kCopySelectedObservers || commandId == command_id::kDeleteSelectedObservers;
         const ViewInstancesPP* page = ListPage(*self, observers);
         enabled = page && page->GetSelectedCount() > 0;
         return true;
     }
-    case kObjectCommandPaste: {
+    case command_id::kPaste: {
         const QClipboard* clipboard = QGuiApplication::clipboard();
         const ClipboardData data = FromMimeData(clipboard ? clipboard->mimeData() : nullptr);
         enabled = (AcceptsDroppedSatellites() && HoldsSatelliteData(data)) ||
                   (HasObserversPage() && HoldsObserverData(data)) || (HasSPICEBodies() && HoldsSPICEBodyData(data));
         return true;
     }
-    case kObjectCommandPrint: enabled = CanPrint(); return true;
-    case kObjectCommandSave: enabled = CanSave(); return true;
-    case kObjectCommandRecord: enabled = CanRecord(); return true;
-    case kObjectCommandEditSatellites: enabled = HasSatellitesPage(); return true;
-    case kObjectCommandEditObservers: enabled = HasObserversPage(); return true;
+    case command_id::kPrintView: enabled = CanPrint(); return true;
+    case command_id::kSaveView: enabled = CanSave(); return true;
+    case command_id::kRecordView: enabled = CanRecord(); return true;
+    case command_id::kEditViewSatellites: enabled = HasSatellitesPage(); return true;
+    case command_id::kEditViewObservers: enabled = HasObserversPage(); return true;
     default: return false;
     }
 }

@@ -32,6 +32,16 @@ struct ViewObjectSnapshot {
     size_t Size() const { return satellites.size() + bodies.size() + observers.size(); }
 };
 
+// The entry of the id in one group of a snapshot, or null.
+template <class Entries>
+const typename Entries::value_type* FindSnapshotEntry(const Entries& entries, ObjectId id)
+{
+    for (const auto& entry : entries)
+        if (entry.id == id)
+            return &entry;
+    return nullptr;
+}
+
 class ViewObjectGroups {
 public:
     ViewObjectGroups(ObserverRegistry& observers, SPICEBodyCatalog* bodies);

@@ -1,7 +1,7 @@
 #include "views/framework/ViewOutputCommands.h"
 
+#include "ui/AppText.h"
 #include "model/core/StringIds.h"
-#include "model/core/StringTable.h"
 #include "views/framework/ViewBase.h"
 #include "views/framework/ViewProperties.h"
 #include "views/framework/ViewPropertyPage.h"
@@ -13,11 +13,6 @@
 #include <atomic>
 
 namespace {
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
 
 ViewExportDialogs& DefaultDialogs()
 {
@@ -177,13 +172,14 @@ std::vector<std::pair<QString, QString>> ViewBase::GetExportFilter() const
 bool ViewBase::OnOutputCommand(int commandId)
 {
     switch (commandId) {
-    case kViewCommandPrint: PrintView(); return true;
-    case kViewCommandSave: SaveViewToFile(); return true;
-    case kViewCommandRecord: RecordViewToAvi(); return true;
-    case kViewCommandEdit: ShowProperties(true, 0, true); return true;
-    case kViewCommandEditSatellites:
-    case kViewCommandEditObservers: {
-        ViewPropertyPage* page = commandId == kViewCommandEditSatellites ? GetSatellitesPage() : GetObserversPage();
+    case command_id::kPrintView: PrintView(); return true;
+    case command_id::kSaveView: SaveViewToFile(); return true;
+    case command_id::kRecordView: RecordViewToAvi(); return true;
+    case command_id::kEditView: ShowProperties(true, 0, true); return true;
+    case command_id::kEditViewSatellites:
+    case command_id::kEditViewObservers: {
+        ViewPropertyPage* page =
+            commandId == command_id::kEditViewSatellites ? GetSatellitesPage() : GetObserversPage();
         if (!page)
             return true;
         CViewProperties* sheet = PropertySheet();
@@ -203,12 +199,12 @@ bool ViewBase::UpdateOutputCommand(int commandId, bool& enabled, bool& checked) 
 {
     checked = false;
     switch (commandId) {
-    case kViewCommandPrint: enabled = CanPrint(); return true;
-    case kViewCommandSave: enabled = CanSave(nullptr); return true;
-    case kViewCommandRecord: enabled = CanRecord(); return true;
-    case kViewCommandEdit: enabled = true; return true;
-    case kViewCommandEditSatellites: enabled = HasSatellitesPage(); return true;
-    case kViewCommandEditObservers: enabled = HasObserversPage(); return true;
+    case command_id::kPrintView: enabled = CanPrint(); return true;
+    case command_id::kSaveView: enabled = CanSave(nullptr); return true;
+    case command_id::kRecordView: enabled = CanRecord(); return true;
+    case command_id::kEditView: enabled = true; return true;
+    case command_id::kEditViewSatellites: enabled = HasSatellitesPage(); return true;
+    case command_id::kEditViewObservers: enabled = HasObserversPage(); return true;
     default: return false;
     }
 }

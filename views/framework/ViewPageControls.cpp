@@ -4,8 +4,9 @@
 #include "views/framework/ViewBase.h"
 
 #include "ui/CenterForm.h"
+#include "ui/AppText.h"
+#include "ui/CenterForm.h"
 #include "model/core/StringIds.h"
-#include "model/core/StringTable.h"
 #include "model/observers/ObserverRegistry.h"
 #include "views/framework/ViewPropertyPage.h"
 #include "views/framework/ViewServices.h"
@@ -15,15 +16,6 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QLineEdit>
-
-namespace {
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
-
-} // namespace
 
 // ---- Time offset -----------------------------------------------------------------
 

@@ -1,7 +1,7 @@
 #include "views/framework/ViewProperties.h"
 
+#include "ui/AppText.h"
 #include "model/core/StringIds.h"
-#include "model/core/StringTable.h"
 #include "views/framework/ViewBase.h"
 #include "views/framework/ViewDrops.h"
 #include "views/framework/ViewPropertyPage.h"
@@ -20,11 +20,6 @@
 #include <stdexcept>
 
 namespace {
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
 
 // One placement for every sheet of every view.
 struct SharedPlacementState {

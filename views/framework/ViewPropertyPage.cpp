@@ -1,6 +1,8 @@
 #include "views/framework/ViewPropertyPage.h"
 
 #include "ui/ColorButton.h"
+#include "ui/AppText.h"
+#include "ui/ColorButton.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 #include "views/framework/FontSettings.h"
@@ -21,11 +23,6 @@
 #include <QSet>
 
 namespace {
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
 
 std::function<void(QWidget*, const QString&)>& RefusalSink()
 {

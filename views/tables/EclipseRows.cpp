@@ -4,14 +4,13 @@
 #include "model/core/Numbers.h"
 #include "model/core/StringIds.h"
 #include "model/instances/SatelliteInstance.h"
+#include "views/tables/RowTexts.h"
 
 #include <algorithm>
 #include <cmath>
 #include <strings.h>
 
 namespace {
-
-const char* const kNoValue = "---";
 
 bool HasUmbra(const EclipseInformation& e)
 {
@@ -21,21 +20,6 @@ bool HasUmbra(const EclipseInformation& e)
 bool HasNext(const EclipseInformation& e)
 {
     return e.sunlitAfter != -1.0;
-}
-
-std::string Date(double julianDate, bool local)
-{
-    std::string text;
-    if (!FormatJulianDate(julianDate, text, false, local))
-        return kNoValue;
-    return text;
-}
-
-std::string Duration(double days)
-{
-    std::string text;
-    FormatDuration(days, text);
-    return text;
 }
 
 // The sort key of a column other than "Satellite", computed without testing
@@ -163,30 +147,30 @@ std::shared_ptr<const EclipseRowsResult> ComputeEclipseRows(const ViewObjectSnap
 std::string FormatEclipseCell(EclipseColumn column, const EclipseRow& row, bool local)
 {
     if (column == EclipseColumn::Satellite)
-        return row.satelliteExists ? row.name : kNoValue;
+        return row.satelliteExists ? row.name : kNoValueText;
     const EclipseInformation& e = row.eclipse;
     if (!e.valid)
-        return kNoValue;
+        return kNoValueText;
     const double shadow = e.exit - e.entry;
     switch (column) {
-    case EclipseColumn::Enter: return Date(e.entry, local);
-    case EclipseColumn::Leave: return Date(e.exit, local);
-    case EclipseColumn::Duration: return Duration(shadow);
-    case EclipseColumn::EnterUmbra: return HasUmbra(e) ? Date(e.umbraStart, local) : kNoValue;
-    case EclipseColumn::LeaveUmbra: return HasUmbra(e) ? Date(e.umbraEnd, local) : kNoValue;
-    case EclipseColumn::UmbralDuration: return HasUmbra(e) ? Duration(e.umbraEnd - e.umbraStart) : kNoValue;
-    case EclipseColumn::InterEclipse: return HasNext(e) ? Duration(e.sunlitAfter) : kNoValue;
+    case EclipseColumn::Enter: return RowDateText(e.entry, local);
+    case EclipseColumn::Leave: return RowDateText(e.exit, local);
+    case EclipseColumn::Duration: return RowDurationText(shadow);
+    case EclipseColumn::EnterUmbra: return HasUmbra(e) ? RowDateText(e.umbraStart, local) : kNoValueText;
+    case EclipseColumn::LeaveUmbra: return HasUmbra(e) ? RowDateText(e.umbraEnd, local) : kNoValueText;
+    case EclipseColumn::UmbralDuration: return HasUmbra(e) ? RowDurationText(e.umbraEnd - e.umbraStart) : kNoValueText;
+    case EclipseColumn::InterEclipse: return HasNext(e) ? RowDurationText(e.sunlitAfter) : kNoValueText;
     case EclipseColumn::Eclipsed:
         if (!HasNext(e))
-            return kNoValue;
+            return kNoValueText;
         return StrFormat("%2.2f", 100.0 * shadow / (shadow + e.sunlitAfter));
     case EclipseColumn::UmbralEclipsed:
         if (!HasNext(e) || !HasUmbra(e))
-            return kNoValue;
+            return kNoValueText;
         return StrFormat("%2.2f", 100.0 * (e.umbraEnd - e.umbraStart) / (shadow + e.sunlitAfter));
     case EclipseColumn::Satellite: break;
     }
-    return kNoValue;
+    return kNoValueText;
 }
 
 int CompareEclipseRows(EclipseColumn column, const EclipseRow& a, const EclipseRow& b, bool reversed)

@@ -1,7 +1,7 @@
 #include "views/tables/HeaderIntervalsPages.h"
 
+#include "ui/AppText.h"
 #include "model/core/Numbers.h"
-#include "model/core/StringTable.h"
 #include "views/tables/PassRows.h"
 #include "views/tables/TablePageRows.h"
 #include "views/tables/ViewListing.h"
@@ -18,11 +18,6 @@
 #include <algorithm>
 
 namespace {
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
 
 QCheckBox* MakeSortBySatellite(QWidget* page, int id)
 {

@@ -5,13 +5,13 @@
 #include "model/core/Numbers.h"
 #include "model/core/Xml.h"
 #include "views/tables/PassRows.h"
+#include "views/tables/RowTexts.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-const char kNoValue[] = "---";
 const ListingSettings kDefaults;
 
 // Half a millisecond in days: below the clock's resolution, above the
@@ -34,15 +34,6 @@ int CompareNoCase(const std::string& a, const std::string& b)
     if (a.size() == b.size())
         return 0;
     return a.size() < b.size() ? -1 : 1;
-}
-
-template <class Entries>
-const typename Entries::value_type* FindEntry(const Entries& entries, ObjectId id)
-{
-    for (const auto& entry : entries)
-        if (entry.id == id)
-            return &entry;
-    return nullptr;
 }
 
 void AddSteps(TrackableObject& object, const GeodeticPosition& observer, ObjectId rowId, const std::string& name,
@@ -160,7 +151,7 @@ std::vector<ListingRow> BuildListingRows(const ViewObjectSnapshot& snapshot, Obj
     std::vector<ListingRow> rows;
     header = ClearIdSubIndex(header);
     if (!settings.satellitesOnHeader) {
-        const auto* observer = IsObserverId(header) ? FindEntry(snapshot.observers, header) : nullptr;
+        const auto* observer = IsObserverId(header) ? FindSnapshotEntry(snapshot.observers, header) : nullptr;
         if (!observer || !observer->object)
             return rows;
         const GeodeticPosition position = observer->object->GetPosition();
@@ -183,10 +174,10 @@ std::vector<ListingRow> BuildListingRows(const ViewObjectSnapshot& snapshot, Obj
     }
     TrackableObject* object = nullptr;
     if (IsSatelliteId(header)) {
-        if (const auto* entry = FindEntry(snapshot.satellites, header))
+        if (const auto* entry = FindSnapshotEntry(snapshot.satellites, header))
             object = entry->object.Get();
     } else if (IsSPICEBodyId(header)) {
-        if (const auto* entry = FindEntry(snapshot.bodies, header))
+        if (const auto* entry = FindSnapshotEntry(snapshot.bodies, header))
             object = entry->object.Get();
     }
     if (!object)
@@ -204,7 +195,7 @@ std::vector<ListingRow> BuildListingRows(const ViewObjectSnapshot& snapshot, Obj
 
 std::string ListingCellText(const ListingRow& row, int column, bool local)
 {
-    std::string text = kNoValue;
+    std::string text = kNoValueText;
     switch (column) {
     case kListingColumnName:
         return row.name;

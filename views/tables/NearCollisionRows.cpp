@@ -4,6 +4,7 @@
 #include "model/core/Numbers.h"
 #include "model/core/StringIds.h"
 #include "model/objects/SatelliteCatalog.h"
+#include "views/tables/RowTexts.h"
 
 #include <algorithm>
 #include <numeric>
@@ -11,7 +12,6 @@
 
 namespace {
 
-const char* const kNoValue = "---";
 
 bool Filled(const NearCollisionRecord* record)
 {
@@ -131,19 +131,19 @@ std::shared_ptr<NearCollisionResult> CollectNearCollisions(const ViewObjectSnaps
 std::string FormatNearCollisionCell(NearCollisionColumn column, const NearCollisionRecord* record, bool local)
 {
     if (!record)
-        return kNoValue;
+        return kNoValueText;
     const NearCollisionInformation& a = record->summary.approach;
     switch (column) {
-    case NearCollisionColumn::Satellite: return record->partnerKnown ? record->partnerName : kNoValue;
+    case NearCollisionColumn::Satellite: return record->partnerKnown ? record->partnerName : kNoValueText;
     case NearCollisionColumn::CatalogNumber:
-        return record->partnerKnown ? StrFormat("%d", record->summary.otherNumber) : kNoValue;
+        return record->partnerKnown ? StrFormat("%d", record->summary.otherNumber) : kNoValueText;
     default: break;
     }
     if (!a.found)
-        return kNoValue;
-    std::string text = kNoValue;
+        return kNoValueText;
+    std::string text = kNoValueText;
     switch (column) {
-    case NearCollisionColumn::Time: FormatJulianDate(a.timeJulianDate, text, false, local); break;
+    case NearCollisionColumn::Time: text = RowDateText(a.timeJulianDate, local); break;
     case NearCollisionColumn::Distance: text = StrFormat("%1.1f", a.missDistanceKm); break;
     case NearCollisionColumn::Velocity: text = StrFormat("%1.1f", a.relativeSpeedKmPerSec); break;
     case NearCollisionColumn::Epoch: FormatSystemTime(a.otherEpoch, text, false, true, local); break;

@@ -4,6 +4,7 @@
 #include "model/core/Formatting.h"
 #include "views/framework/ParallelChunks.h"
 #include "views/framework/TextualTable.h"
+#include "views/tables/RowTexts.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +12,6 @@
 
 namespace {
 
-const char kNoValue[] = "---";
 
 // Rank of a row whatever the direction: a valid pass, a pass without a valid
 // description, no pass. Ranking the middle case apart keeps the order a
@@ -64,15 +64,6 @@ void FillPass(const TrackableObjectInstance& instance, uint32_t observerIndex, i
         row.losAzimuth = pass.losAzimuth;
         row.maxElevation = pass.culminationElevation;
     }
-}
-
-template <class Entries>
-const typename Entries::value_type* FindEntry(const Entries& entries, ObjectId id)
-{
-    for (const auto& entry : entries)
-        if (entry.id == id)
-            return &entry;
-    return nullptr;
 }
 
 template <class Entry>
@@ -152,7 +143,7 @@ std::vector<PassRow> BuildPassRows(const ViewObjectSnapshot& snapshot, ObjectId 
     count = std::clamp(count, 0, kMaxIntervalCount);
     header = ClearIdSubIndex(header);
     if (!satellitesOnHeader) {
-        const auto* observer = IsObserverId(header) ? FindEntry(snapshot.observers, header) : nullptr;
+        const auto* observer = IsObserverId(header) ? FindSnapshotEntry(snapshot.observers, header) : nullptr;
         if (!observer || !observer->object)
             return rows;
         rows.reserve((snapshot.satellites.size() + snapshot.bodies.size()) * static_cast<size_t>(count));
@@ -164,10 +155,10 @@ std::vector<PassRow> BuildPassRows(const ViewObjectSnapshot& snapshot, ObjectId 
     }
     const TrackableObjectInstance* instance = nullptr;
     if (IsSatelliteId(header)) {
-        if (const auto* entry = FindEntry(snapshot.satellites, header); entry && entry->object)
+        if (const auto* entry = FindSnapshotEntry(snapshot.satellites, header); entry && entry->object)
             instance = entry->instance.Get();
     } else if (IsSPICEBodyId(header)) {
-        if (const auto* entry = FindEntry(snapshot.bodies, header); entry && entry->object)
+        if (const auto* entry = FindSnapshotEntry(snapshot.bodies, header); entry && entry->object)
             instance = entry->instance.Get();
     }
     if (!instance)
@@ -193,14 +184,14 @@ std::string PassCellText(const PassRow& row, int column, bool local)
     if (column == kPassColumnName)
         return row.name;
     if (!row.hasPass || !row.valid)
-        return kNoValue;
-    std::string text = kNoValue;
+        return kNoValueText;
+    std::string text = kNoValueText;
     switch (column) {
     case kPassColumnAos:
-        FormatJulianDate(row.aos, text, false, local);
+        text = RowDateText(row.aos, local);
         break;
     case kPassColumnLos:
-        FormatJulianDate(row.los, text, false, local);
+        text = RowDateText(row.los, local);
         break;
     case kPassColumnAosAzimuth:
         FormatAzimuth(row.aosAzimuth, text, 2, 0);
@@ -212,7 +203,7 @@ std::string PassCellText(const PassRow& row, int column, bool local)
         FormatElevation(row.maxElevation, text, 0, 0);
         break;
     case kPassColumnDuration:
-        FormatDuration(row.los - row.aos, text);
+        text = RowDurationText(row.los - row.aos);
         break;
     default:
         break;

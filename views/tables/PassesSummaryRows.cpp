@@ -5,6 +5,7 @@
 #include "model/core/Numbers.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
+#include "views/tables/RowTexts.h"
 #include "views/tables/ViewEclipsesSummary.h"
 
 #include <algorithm>
@@ -24,21 +25,6 @@ const std::string kNoName;
 bool Gone(const CSmartPtr* instance)
 {
     return !instance || instance->IsDeleted();
-}
-
-std::string Date(double julianDate, bool local)
-{
-    std::string text;
-    if (!FormatJulianDate(julianDate, text, false, local))
-        return "---";
-    return text;
-}
-
-std::string Duration(double days)
-{
-    std::string text;
-    FormatDuration(days, text);
-    return text;
 }
 
 SummaryPassList ReadPasses(const TrackableObjectInstance& instance, uint32_t observerId)
@@ -316,15 +302,15 @@ std::string PassesSummaryToolTip(const std::string& observerName, bool observerF
         text += observerName + "\n";
     text += objectName;
     text += "\n\n";
-    text += FormatStringId(IDS_PASSES_SUMMARY_TIP_AOS, Date(pass.aos, local).c_str());
+    text += FormatStringId(IDS_PASSES_SUMMARY_TIP_AOS, RowDateText(pass.aos, local).c_str());
     text += "\n";
-    text += FormatStringId(IDS_PASSES_SUMMARY_TIP_LOS, Date(pass.los, local).c_str());
+    text += FormatStringId(IDS_PASSES_SUMMARY_TIP_LOS, RowDateText(pass.los, local).c_str());
     text += "\n";
     text += std::string(LoadStringText(IDS_PASSES_SUMMARY_TIP_AOS_AZIMUTH)) + " " + aosAzimuth + "\n";
     text += std::string(LoadStringText(IDS_PASSES_SUMMARY_TIP_LOS_AZIMUTH)) + " " + losAzimuth + "\n";
     text += std::string(LoadStringText(IDS_PASSES_SUMMARY_TIP_MAX_ELEVATION)) + " " + elevation + "\n";
-    text += std::string(LoadStringText(IDS_TEXTUAL_CONTACT_TIME)) + ": " + Duration(pass.los - pass.aos) + "\n";
-    text += std::string(LoadStringText(IDS_TEXTUAL_DURATION)) + ": " + Duration(duration);
+    text += std::string(LoadStringText(IDS_TEXTUAL_CONTACT_TIME)) + ": " + RowDurationText(pass.los - pass.aos) + "\n";
+    text += std::string(LoadStringText(IDS_TEXTUAL_DURATION)) + ": " + RowDurationText(duration);
     return text;
 }
 

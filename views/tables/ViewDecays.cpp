@@ -1,5 +1,6 @@
 #include "views/tables/ViewDecays.h"
 
+#include "ui/AppText.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
@@ -7,8 +8,6 @@
 #include "views/tables/ViewDecaysPP.h"
 
 namespace {
-
-QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
 
 SystemTime UtcNow()
 {

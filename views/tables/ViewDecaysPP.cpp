@@ -1,6 +1,6 @@
 #include "views/tables/ViewDecaysPP.h"
 
-#include "model/core/StringTable.h"
+#include "ui/AppText.h"
 #include "views/framework/FontSettings.h"
 #include "views/tables/TablePageRows.h"
 
@@ -12,12 +12,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-namespace {
-
-QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
-
-} // namespace
 
 DecaySpinBox::DecaySpinBox(int stepMinimum, int stepMaximum, int valueMaximum, QWidget* parent)
     : QSpinBox(parent), stepMinimum_(stepMinimum), stepMaximum_(stepMaximum)

@@ -1,5 +1,6 @@
 #include "views/tables/ViewEclipses.h"
 
+#include "ui/AppText.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
@@ -11,20 +12,6 @@
 #include <QFormLayout>
 #include <QSpinBox>
 #include <QVBoxLayout>
-
-namespace {
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
-
-bool DisplaysLocal()
-{
-    return CurrentViewServices().DisplaysLocalTime();
-}
-
-} // namespace
 
 // ---- Own page --------------------------------------------------------------------------------
 
@@ -95,8 +82,9 @@ QString ViewEclipses::GetCellText(const ViewResult& result, size_t row, int colu
 {
     if (column < 0 || column >= kEclipseColumnCount)
         return {};
+    const bool local = CurrentViewServices().DisplaysLocalTime();
     return QString::fromStdString(
-        FormatEclipseCell(static_cast<EclipseColumn>(column), EntryOf(result, row).row, DisplaysLocal()));
+        FormatEclipseCell(static_cast<EclipseColumn>(column), EntryOf(result, row).row, local));
 }
 
 int ViewEclipses::CompareRows(const ViewResult& result, size_t a, size_t b) const
@@ -120,7 +108,7 @@ bool ViewEclipses::BuildPrintableTable(const TextualPrintSnapshot& snapshot, Tex
 {
     if (!snapshot.result)
         return false;
-    const bool local = DisplaysLocal();
+    const bool local = CurrentViewServices().DisplaysLocalTime();
     TextualTableSection section;
     const auto columns = static_cast<uint32_t>(snapshot.columnOrder.size());
     section.SetSize(static_cast<uint32_t>(snapshot.rows.size()), columns);

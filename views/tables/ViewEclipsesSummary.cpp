@@ -1,11 +1,12 @@
 #include "views/tables/ViewEclipsesSummary.h"
 
+#include "ui/AppText.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/StringIds.h"
-#include "model/core/StringTable.h"
 #include "model/core/Xml.h"
 #include "model/instances/SatelliteInstance.h"
 #include "views/framework/ViewServices.h"
+#include "views/tables/RowTexts.h"
 
 #include <QPainter>
 
@@ -14,29 +15,9 @@
 
 namespace {
 
-QString Text(int id)
+QString Line(int labelId, const std::string& value)
 {
-    return QString::fromUtf8(LoadStringText(id));
-}
-
-QString Date(double julianDate, bool local)
-{
-    std::string text;
-    if (!FormatJulianDate(julianDate, text, false, local))
-        return QStringLiteral("---");
-    return QString::fromStdString(text);
-}
-
-QString Duration(double days)
-{
-    std::string text;
-    FormatDuration(days, text);
-    return QString::fromStdString(text);
-}
-
-QString Line(int labelId, const QString& value)
-{
-    return QStringLiteral("\n%1: %2").arg(Text(labelId), value);
+    return QStringLiteral("\n%1: %2").arg(Text(labelId), QString::fromStdString(value));
 }
 
 } // namespace
@@ -99,15 +80,15 @@ QString EclipseToolTip(const std::string& name, const EclipseInformation& e, boo
 {
     const bool umbra = e.umbraStart != -1.0 && e.umbraEnd != -1.0;
     QString text = QString::fromStdString(name) + QStringLiteral("\n");
-    text += Line(IDS_ECLIPSES_COLUMN_ENTER, Date(e.entry, local));
+    text += Line(IDS_ECLIPSES_COLUMN_ENTER, RowDateText(e.entry, local));
     if (umbra) {
-        text += Line(IDS_ECLIPSES_COLUMN_ENTER_UMBRA, Date(e.umbraStart, local));
-        text += Line(IDS_ECLIPSES_COLUMN_LEAVE_UMBRA, Date(e.umbraEnd, local));
+        text += Line(IDS_ECLIPSES_COLUMN_ENTER_UMBRA, RowDateText(e.umbraStart, local));
+        text += Line(IDS_ECLIPSES_COLUMN_LEAVE_UMBRA, RowDateText(e.umbraEnd, local));
     }
-    text += Line(IDS_ECLIPSES_COLUMN_LEAVE, Date(e.exit, local));
-    text += Line(IDS_ECLIPSES_COLUMN_DURATION, Duration(e.exit - e.entry));
+    text += Line(IDS_ECLIPSES_COLUMN_LEAVE, RowDateText(e.exit, local));
+    text += Line(IDS_ECLIPSES_COLUMN_DURATION, RowDurationText(e.exit - e.entry));
     if (umbra && e.umbraEnd > e.umbraStart)
-        text += Line(IDS_ECLIPSES_COLUMN_UMBRAL_DURATION, Duration(e.umbraEnd - e.umbraStart));
+        text += Line(IDS_ECLIPSES_COLUMN_UMBRAL_DURATION, RowDurationText(e.umbraEnd - e.umbraStart));
     return text;
 }
 

@@ -1,5 +1,6 @@
 #include "views/tables/ViewListing.h"
 
+#include "ui/AppText.h"
 #include "model/core/StringTable.h"
 #include "views/tables/HeaderIntervalsPages.h"
 #include "views/framework/ViewServices.h"
@@ -166,7 +167,7 @@ QString ViewListing::GetColumnHeading(int column) const
     case kListingColumnAltitude: id = IDS_TEXTUAL_ALTITUDE; break;
     default: return {};
     }
-    return QString::fromUtf8(LoadStringText(id));
+    return Text(id);
 }
 
 bool ViewListing::IsColumnSortable(int column) const

@@ -1,6 +1,8 @@
 #include "views/tables/ViewNearCollisions.h"
 
 #include "ui/ClipboardMime.h"
+#include "ui/AppText.h"
+#include "ui/ClipboardMime.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
@@ -28,16 +30,6 @@
 #include <algorithm>
 
 namespace {
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
-
-bool DisplaysLocal()
-{
-    return CurrentViewServices().DisplaysLocalTime();
-}
 
 const NearCollisionResult* AsResult(const ViewResult& result)
 {
@@ -163,8 +155,9 @@ QString ViewNearCollisions::GetCellText(const ViewResult& result, size_t row, in
 {
     if (column < 0 || column >= kNearCollisionColumnCount)
         return {};
+    const bool local = CurrentViewServices().DisplaysLocalTime();
     return QString::fromStdString(
-        FormatNearCollisionCell(static_cast<NearCollisionColumn>(column), RecordAt(result, row), DisplaysLocal()));
+        FormatNearCollisionCell(static_cast<NearCollisionColumn>(column), RecordAt(result, row), local));
 }
 
 int ViewNearCollisions::CompareRows(const ViewResult& result, size_t a, size_t b) const
@@ -190,7 +183,7 @@ bool ViewNearCollisions::BuildPrintableTable(const TextualPrintSnapshot& snapsho
         return false;
     const auto column = static_cast<NearCollisionColumn>(sortColumn_.load());
     const bool reverse = sortReverse_.load();
-    const bool local = DisplaysLocal();
+    const bool local = CurrentViewServices().DisplaysLocalTime();
     const std::vector<int>& columns = snapshot.columnOrder;
     for (const NearCollisionResult::Entry& entry : r->satellites) {
         const auto& records = entry.satellite.records;

@@ -1,6 +1,8 @@
 #include "views/tables/ViewPasses.h"
 
 #include "ui/AppMessages.h"
+#include "ui/AppMessages.h"
+#include "ui/AppText.h"
 #include "model/core/Numbers.h"
 #include "model/core/StringTable.h"
 #include "views/tables/HeaderIntervalsPages.h"
@@ -226,7 +228,7 @@ QString ViewPasses::GetColumnHeading(int column) const
     case kPassColumnDuration: id = IDS_TEXTUAL_DURATION; break;
     default: return {};
     }
-    return QString::fromUtf8(LoadStringText(id));
+    return Text(id);
 }
 
 QString ViewPasses::GetCellText(const ViewResult& result, size_t row, int column) const

@@ -2,8 +2,10 @@
 
 #include "ui/AppMessages.h"
 #include "ui/ClipboardMime.h"
+#include "ui/AppMessages.h"
+#include "ui/AppText.h"
+#include "ui/ClipboardMime.h"
 #include "model/core/StringIds.h"
-#include "model/core/StringTable.h"
 #include "views/framework/TextualListCtrl.h"
 #include "views/framework/TextualServices.h"
 #include "views/framework/ViewServices.h"
@@ -19,15 +21,6 @@
 
 #include <algorithm>
 #include <set>
-
-namespace {
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
-
-} // namespace
 
 // ---- Own page --------------------------------------------------------------------------------
 

@@ -1,8 +1,8 @@
 #include "views/tables/ViewSATCAT.h"
 
+#include "ui/AppText.h"
 #include "model/astro/Geometry.h"
 #include "model/core/Numbers.h"
-#include "model/core/StringTable.h"
 #include "model/core/Xml.h"
 #include "model/objects/ReferenceCatalogs.h"
 #include "model/objects/SatelliteCatalog.h"
@@ -11,15 +11,6 @@
 #include "views/tables/ViewSATCATPP.h"
 
 #include <QKeyEvent>
-
-namespace {
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
-
-} // namespace
 
 ViewSATCAT::ViewSATCAT(const pugi::xml_node* element)
 {

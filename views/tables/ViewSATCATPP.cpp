@@ -1,6 +1,6 @@
 #include "views/tables/ViewSATCATPP.h"
 
-#include "model/core/StringTable.h"
+#include "ui/AppText.h"
 #include "views/framework/FontSettings.h"
 #include "views/framework/ViewTimeControls.h"
 #include "views/tables/TablePageRows.h"
@@ -11,15 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
-
-namespace {
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
-
-} // namespace
 
 ViewSATCATPP::ViewSATCATPP(ViewBase* view) : ViewPropertyPage(view)
 {

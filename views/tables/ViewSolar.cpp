@@ -1,9 +1,9 @@
 #include "views/tables/ViewSolar.h"
 
+#include "ui/AppText.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/core/Numbers.h"
-#include "model/core/StringTable.h"
 #include "model/astro/Geometry.h"
 #include "model/core/Xml.h"
 #include "model/observers/ObserverRegistry.h"
@@ -19,11 +19,6 @@
 #include <climits>
 
 namespace {
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
 
 // Observers and positions only: an object centre becomes its last position.
 ViewCenter AllowedCenter(const ViewCenter& center)

@@ -2,6 +2,8 @@
 
 #include "ui/CenterForm.h"
 #include "model/core/StringTable.h"
+#include "ui/AppText.h"
+#include "ui/CenterForm.h"
 #include "views/framework/FontSettings.h"
 #include "views/tables/SolarEventCache.h"
 #include "views/tables/TablePageRows.h"
@@ -15,11 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
 
 QSpinBox* MakeCountEdit(QWidget* parent, int minimum, int maximum)
 {

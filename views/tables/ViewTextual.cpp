@@ -3,11 +3,14 @@
 #include "ui/AppMessages.h"
 #include "ui/CenterFields.h"
 #include "ui/CenterForm.h"
+#include "ui/AppMessages.h"
+#include "ui/AppText.h"
+#include "ui/CenterFields.h"
+#include "ui/CenterForm.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Formatting.h"
 #include "model/core/Numbers.h"
 #include "model/core/StringIds.h"
-#include "model/core/StringTable.h"
 #include "model/observers/ObserverRegistry.h"
 #include "views/framework/ParallelChunks.h"
 #include "views/framework/TextualServices.h"
@@ -37,11 +40,6 @@ constexpr ColumnInfo kTextualColumnTable[TextualValuesRow::kColumns] = {
     {IDS_TEXTUAL_RANGE, true},          {IDS_TEXTUAL_RANGE_RATE, true},     {IDS_TEXTUAL_LONGITUDE, true},
     {IDS_TEXTUAL_LATITUDE, true},       {IDS_TEXTUAL_ALTITUDE, true},       {IDS_TEXTUAL_ECLIPSE, true},
 };
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
-}
 
 QString Q(const std::string& text)
 {

@@ -2,7 +2,9 @@
 // written, and a close during an element-set update against a slow server.
 
 #include "ui/QtProfileStore.h"
-#include "ui/FrameCommands.h"
+#include "ui/CommandIds.h"
+#include "ui/CommandIds.h"
+#include "ui/QtProfileStore.h"
 #include "app/frame/StatusBar.h"
 #include "fake_server.h"
 #include "frame_test_support.h"
@@ -80,7 +82,7 @@ TEST_F(FramePlacementTest, FullScreenAndBackRestoresTheExactGeometryListBarsStay
     frame_->setGeometry(QRect(57, 43, 611, 389));
     DrainEvents();
     const QRect before = frame_->geometry();
-    ASSERT_TRUE(frame_->ExecuteCommand(frame_command::kFullScreen));
+    ASSERT_TRUE(frame_->ExecuteCommand(command_id::kFullScreen));
     DrainEvents();
     EXPECT_TRUE(frame_->IsFullScreenMode());
     EXPECT_TRUE(frame_->isFullScreen());
@@ -89,8 +91,8 @@ TEST_F(FramePlacementTest, FullScreenAndBackRestoresTheExactGeometryListBarsStay
     EXPECT_FALSE(frame_->menuBar()->isVisible());
     EXPECT_FALSE(frame_->SatelliteListBar()->isVisible());
     frame_->UpdateCommands();
-    EXPECT_FALSE(frame_->Action(frame_command::kToolBar)->isEnabled()) << "bar toggles are off in full screen";
-    EXPECT_TRUE(frame_->Action(frame_command::kFullScreen)->isChecked());
+    EXPECT_FALSE(frame_->Action(command_id::kToolBar)->isEnabled()) << "bar toggles are off in full screen";
+    EXPECT_TRUE(frame_->Action(command_id::kFullScreen)->isChecked());
 
     frame_->SetFullScreenMode(false);
     DrainEvents();
@@ -123,14 +125,14 @@ TEST_F(FramePlacementTest, ArrangementWithBordersOffLeavesThemOff)
     AddMdi(QStringLiteral("a"));
     AddMdi(QStringLiteral("b"));
     frame_->SetBorders(false);
-    for (int id : {frame_command::kCascade, frame_command::kTileHorizontally, frame_command::kTileVertically,
-                   frame_command::kArrangeIcons}) {
+    for (int id : {command_id::kCascade, command_id::kTileHorizontally, command_id::kTileVertically,
+                   command_id::kArrangeIcons}) {
         EXPECT_TRUE(frame_->ExecuteCommand(id)) << id;
         EXPECT_FALSE(frame_->Borders());
         for (QMdiSubWindow* window : frame_->MdiArea()->subWindowList())
             EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint) << id;
     }
-    frame_->ExecuteCommand(frame_command::kTileVertically);
+    frame_->ExecuteCommand(command_id::kTileVertically);
     const QList<QMdiSubWindow*> windows = frame_->MdiArea()->subWindowList(QMdiArea::CreationOrder);
     EXPECT_EQ(windows[0]->height(), windows[1]->height());
     EXPECT_NE(windows[0]->x(), windows[1]->x()) << "side by side";
@@ -227,8 +229,8 @@ TEST_F(FrameCloseTest, TheCloseWritesPlacementBarsAndClockAndTheNextFrameRestore
 {
     frame_->setGeometry(QRect(70, 60, 500, 350));
     frame_->SetClockInterval(250);
-    frame_->ExecuteCommand(frame_command::kStatusBar); // hidden
-    frame_->ExecuteCommand(frame_command::kObserverGroups);
+    frame_->ExecuteCommand(command_id::kStatusBar); // hidden
+    frame_->ExecuteCommand(command_id::kObserverGroups);
     TestView* floating = AddFloating(QStringLiteral("floating"));
     floating->RunWorker();
     answer_ = QMessageBox::No; // the new view changed the document

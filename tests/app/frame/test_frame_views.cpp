@@ -3,7 +3,9 @@
 // commands, and the tool dialogs' table.
 
 #include "ui/AppMessages.h"
-#include "ui/FrameCommands.h"
+#include "ui/CommandIds.h"
+#include "ui/AppMessages.h"
+#include "ui/CommandIds.h"
 #include "app/frame/FrameIcons.h"
 #include "ui/ToolDialogs.h"
 #include "frame_test_support.h"
@@ -149,14 +151,14 @@ public:
     void StartWorkerThread() override {}
     bool OnCommand(int commandId) override
     {
-        if (commandId != frame_command::kBorders)
+        if (commandId != command_id::kBorders)
             return false;
         ++bordersCommands;
         return true;
     }
     bool UpdateCommand(int commandId, bool& enabled, bool& checked) const override
     {
-        if (commandId != frame_command::kBorders)
+        if (commandId != command_id::kBorders)
             return false;
         enabled = false;
         checked = true;
@@ -171,14 +173,14 @@ TEST_F(FrameViewsTest, CommandsGoToTheActiveViewFirst)
     frame_->AddMdiView(view);
     frame_->MdiArea()->setActiveSubWindow(frame_->MdiArea()->subWindowList().at(0));
     EXPECT_TRUE(frame_->Borders());
-    EXPECT_TRUE(frame_->ExecuteCommand(frame_command::kBorders));
+    EXPECT_TRUE(frame_->ExecuteCommand(command_id::kBorders));
     EXPECT_EQ(view->bordersCommands, 1);
     EXPECT_TRUE(frame_->Borders()) << "the frame did not run it as well";
     frame_->UpdateCommands();
-    QAction* borders = frame_->Action(frame_command::kBorders);
+    QAction* borders = frame_->Action(command_id::kBorders);
     EXPECT_FALSE(borders->isEnabled());
     EXPECT_TRUE(borders->isChecked());
-    EXPECT_TRUE(frame_->ExecuteCommand(frame_command::kFullScreen)) << "other commands reach the frame";
+    EXPECT_TRUE(frame_->ExecuteCommand(command_id::kFullScreen)) << "other commands reach the frame";
     EXPECT_TRUE(frame_->IsFullScreenMode());
 }
 
@@ -196,7 +198,7 @@ public:
 
 TEST_F(FrameViewsTest, ToolCommandsAreEnabledOnlyForDialogsThatExist)
 {
-    using namespace frame_command;
+    using namespace command_id;
     frame_->UpdateCommands();
     for (int id : {kObservers, kSatellites, kHorizonMasks, kGlobalSettings, kConnections, kSatelliteCreation,
                    kSpaceWeather, kConfigureWebsites, kAutomatedGPUpdate, kUpdateGPData, kUpdateGPDataFromFile,
@@ -234,15 +236,15 @@ TEST(ToolDialogTables, EveryForwardedCommandBelongsToAToolDialog)
         EXPECT_TRUE(forwarded.insert(row.commandId).second) << row.commandId;
     }
     EXPECT_EQ(forwarded.size(), 26u);
-    EXPECT_EQ(OwnerOfCommand(32867), frame_command::kHorizonMasks);
-    EXPECT_EQ(OwnerOfCommand(32881), frame_command::kConfigureWebsites);
-    EXPECT_EQ(OwnerOfCommand(frame_command::kOpen), 0);
+    EXPECT_EQ(OwnerOfCommand(32867), command_id::kHorizonMasks);
+    EXPECT_EQ(OwnerOfCommand(32881), command_id::kConfigureWebsites);
+    EXPECT_EQ(OwnerOfCommand(command_id::kOpen), 0);
 }
 
 
 TEST_F(FrameViewsTest, TheTimeCommandsCarryTheShieldOnlyWhileNotConnectedAndNotElevated)
 {
-    using namespace frame_command;
+    using namespace command_id;
     struct Case {
         bool connected, elevated, shield;
     } cases[] = {{false, false, true}, {true, false, false}, {false, true, false}, {true, true, false}};
@@ -285,9 +287,9 @@ TEST_F(FramePlugInTest, AListBarTakesThePlaceOfTheStandInAndIsRefilledAtTheEndOf
     EXPECT_EQ(frame_->SatelliteListBar(), bar);
     EXPECT_EQ(bar->objectName(), QStringLiteral("SatelliteListBar")) << "kept in the saved bar state";
     EXPECT_TRUE(bar->isVisible());
-    frame_->ExecuteCommand(frame_command::kSatelliteGroups);
+    frame_->ExecuteCommand(command_id::kSatelliteGroups);
     EXPECT_FALSE(bar->isVisible());
-    EXPECT_FALSE(frame_->Action(frame_command::kSatelliteGroups)->isChecked());
+    EXPECT_FALSE(frame_->Action(command_id::kSatelliteGroups)->isChecked());
     frame_->RefreshBarsAndStartClock();
     EXPECT_EQ(refills, 1);
     EXPECT_TRUE(bar->updatesEnabled());

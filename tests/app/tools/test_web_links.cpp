@@ -71,7 +71,7 @@ public:
         if (!shippedXml.empty())
             std::ofstream(folder.Path() + "/Data/Websites.xml") << shippedXml;
         links.Load();
-        menu.addAction("&Configure...")->setData(Websites::kConfigureCommand);
+        menu.addAction("&Configure...")->setData(command_id::kConfigureWebsites);
         menu.addSeparator();
     }
 
@@ -199,7 +199,7 @@ TEST(WebLinks, EdgeCases)
              b.Select("Beta");
              b.Type("name", "beta");
              b.Type("url", "https://new.example/");
-             b.Editor().ExecuteCommand(WebsiteEdit::kApplyCommand);
+             b.Editor().ExecuteCommand(command_id::kWebsiteApply);
          },
          {"Alpha|https://a.example/|Firefox", "beta|https://new.example/|<Default>", "Gamma|https://g.example/|Chrome"},
          {"Alpha", "beta", "Gamma"}, {}, std::vector<std::string>{"Alpha", "Gamma", "beta"}},
@@ -207,7 +207,7 @@ TEST(WebLinks, EdgeCases)
          [](WebLinksBench& b) {
              EXPECT_EQ(b.Menu(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
              b.Select("Beta");
-             b.Editor().ExecuteCommand(WebsiteEdit::kNewWebsiteCommand);
+             b.Editor().ExecuteCommand(command_id::kWebsiteNew);
              EXPECT_EQ(b.Selected(), "Website (0)");
              EXPECT_EQ(b.Field("name")->text(), "Website (0)");
              EXPECT_EQ(b.Menu(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"})) << "not before Apply";
@@ -221,10 +221,10 @@ TEST(WebLinks, EdgeCases)
          [](WebLinksBench& b) {
              b.Select("Beta");
              b.Type("url", "https://pending/"); // pending edits do not prevent it
-             b.Editor().ExecuteCommand(WebsiteEdit::kDeleteCommand);
+             b.Editor().ExecuteCommand(command_id::kWebsiteDelete);
              EXPECT_EQ(b.Selected(), "Gamma") << "the row now at the same index";
              EXPECT_FALSE(b.Editor().IsEditing());
-             b.Editor().ExecuteCommand(WebsiteEdit::kDeleteCommand);
+             b.Editor().ExecuteCommand(command_id::kWebsiteDelete);
              EXPECT_EQ(b.Selected(), "Alpha") << "the last row when the deleted one was last";
          },
          {"Alpha|https://a.example/|Firefox"}, {"Alpha"}, {}, std::vector<std::string>{"Alpha"}},
@@ -239,7 +239,7 @@ TEST(WebLinks, EdgeCases)
          {"Alpha|https://a.example/|Firefox", "Beta|https://b.example/|<Default>", "Gamma|https://g.example/|Chrome"},
          {"Alpha", "Beta", "Gamma"}, {}, std::nullopt},
         {"with 20 links New does nothing", "<Websites>" + Numbered(0, 20) + "</Websites>",
-         [](WebLinksBench& b) { b.Editor().ExecuteCommand(WebsiteEdit::kNewWebsiteCommand); },
+         [](WebLinksBench& b) { b.Editor().ExecuteCommand(command_id::kWebsiteNew); },
          std::vector<std::string>(first20Rows.begin(), first20Rows.begin() + 3), {}, {}, std::nullopt},
         {"new names count on past the ones in use",
          "<Websites>" + Link("Website (0)", "https://0/") + Link("Website (2)", "https://2/") + "</Websites>",

@@ -8,7 +8,11 @@
 #include "app/application/ViewFactoryRegistry.h"
 #include "ui/QtProfileStore.h"
 #include "app/frame/AppViewServices.h"
-#include "ui/FrameCommands.h"
+#include "ui/CommandIds.h"
+#include "app/application/ApplicationCommands.h"
+#include "app/application/ViewFactoryRegistry.h"
+#include "ui/CommandIds.h"
+#include "ui/QtProfileStore.h"
 #include "app/frame/InstalledTools.h"
 #include "app/frame/MainFrameWindow.h"
 #include "app/workspace/ChildFrame.h"
@@ -38,7 +42,7 @@ using apptest::DrainEvents;
 using apptest::PumpUntil;
 
 // A File > New command whose view the program does not register yet.
-constexpr int kNewViewCommand = 32812;
+constexpr int kNewViewCommand = command_id::kNewTracking;
 constexpr char kViewElement[] = "ViewTracking";
 constexpr char kHelpPage[] = "ViewsWiring.htm";
 
@@ -181,7 +185,7 @@ TEST_F(ViewWiringTest, ANewViewCommandMakesTheViewInAFrameAndItsCloseEndsIt)
 
     // The frame's Close, as the File menu gives it.
     QPointer<CChildFrame> watched = frame;
-    EXPECT_TRUE(frame_->ExecuteCommand(frame_command::kClose));
+    EXPECT_TRUE(frame_->ExecuteCommand(command_id::kClose));
     EXPECT_TRUE(PumpUntil([&] { return watched.isNull(); }));
     EXPECT_EQ(WiringView::destroyed, destroyedBefore + 1);
     EXPECT_FALSE(frame_->GetWorkspace().HasViews());
@@ -243,7 +247,7 @@ TEST_F(ViewWiringTest, ViewsReadTheApplicationThroughTheInstalledServices)
     WiringView* view = NewView();
     ASSERT_NE(view, nullptr);
     app_->ClearModified();
-    EXPECT_TRUE(view->OnCommand(kViewCommandTopLevel));
+    EXPECT_TRUE(view->OnCommand(command_id::kTopLevel));
     DrainEvents();
     ASSERT_NE(FrameOf(view), nullptr);
     EXPECT_TRUE(FrameOf(view)->IsFloating());
@@ -281,11 +285,11 @@ TEST_F(ViewWiringTest, F1InEachToolWindowOpensItsHelpPage)
         const char* className;
         const char* page;
     } cases[] = {
-        {frame_command::kConnections, "Connections", "ToolsConnections.htm"},
-        {frame_command::kGlobalSettings, "GlobalSettingsDlg", "GlobalSettingsGeneral.htm"},
-        {frame_command::kAutomatedGPUpdate, "CTLEUpdate", "ToolsTLEUpdates.htm"},
-        {frame_command::kConfigureWebsites, "WebsiteEdit", "ToolsWebsites.htm"},
-        {frame_command::kAutomatedTimeSync, "CChronolink", "ToolsTimeSynchronization.htm"},
+        {command_id::kConnections, "Connections", "ToolsConnections.htm"},
+        {command_id::kGlobalSettings, "GlobalSettingsDlg", "GlobalSettingsGeneral.htm"},
+        {command_id::kAutomatedGPUpdate, "CTLEUpdate", "ToolsTLEUpdates.htm"},
+        {command_id::kConfigureWebsites, "WebsiteEdit", "ToolsWebsites.htm"},
+        {command_id::kAutomatedTimeSync, "CChronolink", "ToolsTimeSynchronization.htm"},
         {0, "MessagesDlg", "Messages.htm"},
     };
     for (const Case& c : cases) {

@@ -9,7 +9,9 @@
 #include "app/application/ProductInfo.h"
 #include "ui/QtProfileStore.h"
 #include "app/dialogs/Help.h"
-#include "ui/FrameCommands.h"
+#include "ui/CommandIds.h"
+#include "ui/CommandIds.h"
+#include "ui/QtProfileStore.h"
 #include "app/frame/InstalledTools.h"
 #include "app/frame/MainFrameWindow.h"
 #include "app/remote/Connections.h"
@@ -35,7 +37,7 @@
 
 namespace {
 
-using namespace frame_command;
+using namespace command_id;
 using apptest::DrainEvents;
 
 constexpr char kLinkName[] = "Wiring Test Link";
@@ -215,7 +217,7 @@ TEST_F(WiringTest, TheWebsitesMenuListsTheLinksAfterConfigureEachTimeItOpens)
         EXPECT_EQ(actions[0], frame_->Action(kConfigureWebsites));
         EXPECT_TRUE(actions[1]->isSeparator());
         EXPECT_EQ(actions[2]->text(), QString::fromLatin1(kLinkName));
-        EXPECT_EQ(actions[2]->data().toInt(), Websites::kFirstLinkCommand);
+        EXPECT_EQ(actions[2]->data().toInt(), command_id::kWebLinkFirst);
     }
 }
 
@@ -248,7 +250,7 @@ TEST_F(WiringTest, TheHelpMenuRunsThroughTheApplicationCommands)
         ran.push_back(id);
         return true;
     });
-    const int items[] = {kHelpContents, kHelpIndex, kHelpSearch, kCredits, kWebsite};
+    const int items[] = {kHelpContents, kHelpIndex, kHelpSearch, kHelpCredits, kWebsite};
     QMenu* help = Menu(IDS_MENU_HELP);
     ASSERT_NE(help, nullptr);
     for (int id : items) {
@@ -264,7 +266,7 @@ TEST_F(WiringTest, TheHelpMenuRunsThroughTheApplicationCommands)
     EXPECT_EQ(topics->shortcut(), QKeySequence(QKeySequence::HelpContents));
     topics->trigger();
     ApplicationCommands::SetHelpHandler(RunHelpCommand);
-    EXPECT_EQ(ran, (std::vector<int>{kHelpContents, kHelpIndex, kHelpSearch, kCredits, kWebsite, command_id::kHelp}));
+    EXPECT_EQ(ran, (std::vector<int>{kHelpContents, kHelpIndex, kHelpSearch, kHelpCredits, kWebsite, kHelp}));
 }
 
 // The maker's address is a setting with an empty default: Help > Website is

@@ -164,7 +164,7 @@ TEST_F(ChildFrameTest, PasteIsEnabledByFormatAndAcceptance)
                 ASSERT_TRUE(data.Put(offer.format, {'1', 0}));
                 QGuiApplication::clipboard()->setMimeData(ToMimeData(data).release());
                 const bool want = offer.kind >= 0 && (accepts & (1 << offer.kind));
-                EXPECT_EQ(frame->IsCommandEnabled(kCommandPaste), want)
+                EXPECT_EQ(frame->IsCommandEnabled(command_id::kPaste), want)
                     << ClipboardFormatName(offer.format) << " accepts=" << accepts << " topLevel=" << topLevel;
             }
         }
@@ -182,7 +182,7 @@ TEST_F(ChildFrameTest, PasteHandsTheClipboardToTheView)
     ClipboardData data;
     ASSERT_TRUE(PutSatelliteTextOnDataSource(data, "25544,43013"));
     QGuiApplication::clipboard()->setMimeData(ToMimeData(data).release());
-    EXPECT_TRUE(FrameOf(view)->ExecuteCommand(kCommandPaste));
+    EXPECT_TRUE(FrameOf(view)->ExecuteCommand(command_id::kPaste));
     EXPECT_EQ(view->pastedSatellites, (std::vector<uint32_t>{25544, 43013}));
 }
 
@@ -210,7 +210,7 @@ TEST_F(ChildFrameTest, MovingAFrameMarksTheDocumentModified)
 TEST_F(ChildFrameTest, TopLevelCommandMovesTheViewWithoutStoppingItsWorker)
 {
     TestView* view = MakeView("mover");
-    ASSERT_TRUE(FrameOf(view)->ExecuteCommand(kCommandTopLevel));
+    ASSERT_TRUE(FrameOf(view)->ExecuteCommand(command_id::kTopLevel));
     Drain();
     ASSERT_TRUE(FrameOf(view));
     EXPECT_TRUE(FrameOf(view)->IsFloating());
@@ -219,7 +219,7 @@ TEST_F(ChildFrameTest, TopLevelCommandMovesTheViewWithoutStoppingItsWorker)
     const int before = view->recalcs;
     view->RequestRecalc();
     EXPECT_TRUE(PumpUntil([&] { return view->recalcs > before; })) << "the worker still runs";
-    ASSERT_TRUE(FrameOf(view)->ExecuteCommand(kCommandTopLevel));
+    ASSERT_TRUE(FrameOf(view)->ExecuteCommand(command_id::kTopLevel));
     Drain();
     EXPECT_FALSE(FrameOf(view)->IsFloating());
     EXPECT_TRUE(workspace_->FloatingViews().empty());

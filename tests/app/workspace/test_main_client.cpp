@@ -79,10 +79,10 @@ TEST_F(MainClientTest, RightClickShowsTheWindowMenuOnlyWithAnActiveView)
     std::vector<int> commands;
     for (int i = 2; i < actions.size(); ++i)
         commands.push_back(actions[i]->data().toInt());
-    EXPECT_EQ(commands, (std::vector<int>{kCommandCascade, kCommandTileHorizontally, kCommandTileVertically,
-                                          kCommandArrangeIcons, kCommandBorders}));
+    using namespace command_id;
+    EXPECT_EQ(commands, (std::vector<int>{kCascade, kTileHorizontally, kTileVertically, kArrangeIcons, kBorders}));
     actions[2]->trigger();
-    EXPECT_EQ(hooks_.commands, std::vector<int>{kCommandCascade});
+    EXPECT_EQ(hooks_.commands, std::vector<int>{command_id::kCascade});
     delete menu;
 }
 

@@ -34,38 +34,38 @@ TEST_F(ViewMenu, ActionsFollowTheView)
 {
     LoadViewMenu(); // twice is once
     ASSERT_NE(GetViewMenu(), nullptr);
-    const int commands[] = {kViewCommandPause,          kViewCommandZero,           kViewCommandAddSecond,
-                            kViewCommandAddMinute,      kViewCommandAddHour,        kViewCommandAddDay,
-                            kViewCommandSubtractSecond, kViewCommandSubtractMinute, kViewCommandSubtractHour,
-                            kViewCommandSubtractDay,    kViewCommandNormalSpeed,    kViewCommandAccelerate,
-                            kViewCommandDecelerate,     kViewCommandTopLevel,       kViewCommandClose};
+    using namespace command_id;
+    const int commands[] = {kTimePause, kTimeZero, kTimeAddSecond, kTimeAddMinute, kTimeAddHour,
+                            kTimeAddDay, kTimeSubtractSecond, kTimeSubtractMinute, kTimeSubtractHour,
+                            kTimeSubtractDay, kTimeNormalSpeed, kTimeAccelerate, kTimeDecelerate, kTopLevel,
+                            kCloseView};
     EXPECT_EQ(GetViewActions().size(), std::size(commands));
     for (int command : commands) {
         QAction* action = GetViewAction(command);
         ASSERT_NE(action, nullptr) << command;
         EXPECT_TRUE(action->shortcut().isEmpty()) << "the view handles its keys itself";
     }
-    EXPECT_EQ(GetViewAction(kViewCommandPause)->text(), QStringLiteral("&Pause\t(P)"));
+    EXPECT_EQ(GetViewAction(command_id::kTimePause)->text(), QStringLiteral("&Pause\t(P)"));
 
     UpdateViewMenu(nullptr);
-    EXPECT_FALSE(GetViewAction(kViewCommandPause)->isEnabled());
+    EXPECT_FALSE(GetViewAction(command_id::kTimePause)->isEnabled());
 
     CountingView* view = MakeView();
     view->SetSpeedIndex(-1);
     view->SetPaused(true, 2451545.0);
     UpdateViewMenu(view);
-    EXPECT_TRUE(GetViewAction(kViewCommandPause)->isChecked());
-    EXPECT_TRUE(GetViewAction(kViewCommandNormalSpeed)->isEnabled());
-    EXPECT_EQ(GetViewAction(kViewCommandAccelerate)->text(), QStringLiteral("Decelerate reverse\t(SHIFT+A)"));
-    EXPECT_FALSE(GetViewAction(kViewCommandTopLevel)->isChecked()) << "an MDI child";
-    EXPECT_TRUE(GetViewAction(kViewCommandClose)->isEnabled());
+    EXPECT_TRUE(GetViewAction(command_id::kTimePause)->isChecked());
+    EXPECT_TRUE(GetViewAction(command_id::kTimeNormalSpeed)->isEnabled());
+    EXPECT_EQ(GetViewAction(command_id::kTimeAccelerate)->text(), QStringLiteral("Decelerate reverse\t(SHIFT+A)"));
+    EXPECT_FALSE(GetViewAction(command_id::kTopLevel)->isChecked()) << "an MDI child";
+    EXPECT_TRUE(GetViewAction(command_id::kCloseView)->isEnabled());
 
     view->SetSpeedIndex(14);
     view->SetPaused(false);
     UpdateViewMenu(view);
-    EXPECT_FALSE(GetViewAction(kViewCommandAccelerate)->isEnabled());
-    EXPECT_FALSE(GetViewAction(kViewCommandPause)->isChecked());
-    EXPECT_EQ(GetViewAction(kViewCommandDecelerate)->text(), QStringLiteral("Decelerate forward\t(CTRL+SHIFT+A)"));
+    EXPECT_FALSE(GetViewAction(command_id::kTimeAccelerate)->isEnabled());
+    EXPECT_FALSE(GetViewAction(command_id::kTimePause)->isChecked());
+    EXPECT_EQ(GetViewAction(command_id::kTimeDecelerate)->text(), QStringLiteral("Decelerate forward\t(CTRL+SHIFT+A)"));
 }
 
 TEST_F(ViewMenu, HelpPageAndTimeChange)
@@ -99,7 +99,7 @@ TEST_F(ViewMenu, TopLevelKeyMovesTheViewToAFloatingFrame)
     EXPECT_TRUE(FrameOf(view)->IsFloating());
     bool enabled = false;
     bool checked = false;
-    ASSERT_TRUE(view->UpdateCommand(kViewCommandTopLevel, enabled, checked));
+    ASSERT_TRUE(view->UpdateCommand(command_id::kTopLevel, enabled, checked));
     EXPECT_TRUE(checked);
 }
 
@@ -131,7 +131,7 @@ TEST_F(ViewMenu, EachFrameShowsTheSharedMenuAndRoutesItToItsView)
         if (auto* mdi = qobject_cast<QMdiSubWindow*>(frame->FrameWidget())) {
             ASSERT_NE(mdi->systemMenu(), nullptr);
             emit mdi->systemMenu()->aboutToShow();
-            EXPECT_TRUE(mdi->systemMenu()->actions().contains(GetViewAction(kViewCommandTopLevel)));
+            EXPECT_TRUE(mdi->systemMenu()->actions().contains(GetViewAction(command_id::kTopLevel)));
         }
         emit time->aboutToShow();
         std::vector<int> expected;
@@ -139,28 +139,28 @@ TEST_F(ViewMenu, EachFrameShowsTheSharedMenuAndRoutesItToItsView)
             if (!action->isSeparator())
                 expected.push_back(action->data().toInt());
         EXPECT_EQ(Commands(time), expected);
-        EXPECT_TRUE(GetViewAction(kViewCommandPause)->isEnabled());
-        EXPECT_FALSE(GetViewAction(kViewCommandNormalSpeed)->isEnabled()) << "speed 0 already";
+        EXPECT_TRUE(GetViewAction(command_id::kTimePause)->isEnabled());
+        EXPECT_FALSE(GetViewAction(command_id::kTimeNormalSpeed)->isEnabled()) << "speed 0 already";
 
         // A chosen action reaches the view; other actions are not the view's.
         QMenu* chooser = time;
         if (auto* mdi = qobject_cast<QMdiSubWindow*>(frame->FrameWidget()))
             chooser = mdi->systemMenu(); // the popup's choices reach it
-        emit chooser->triggered(GetViewAction(kViewCommandAccelerate));
+        emit chooser->triggered(GetViewAction(command_id::kTimeAccelerate));
         EXPECT_EQ(view->SpeedIndex(), 1);
-        emit chooser->triggered(GetViewAction(kViewCommandPause));
+        emit chooser->triggered(GetViewAction(command_id::kTimePause));
         EXPECT_TRUE(view->IsPaused());
         QAction other(QStringLiteral("other"));
-        other.setData(kViewCommandPause);
+        other.setData(command_id::kTimePause);
         EXPECT_FALSE(frame->RunViewAction(&other));
         EXPECT_TRUE(view->IsPaused());
 
         emit time->aboutToShow();
-        EXPECT_TRUE(GetViewAction(kViewCommandPause)->isChecked());
-        EXPECT_TRUE(GetViewAction(kViewCommandNormalSpeed)->isEnabled());
+        EXPECT_TRUE(GetViewAction(command_id::kTimePause)->isChecked());
+        EXPECT_TRUE(GetViewAction(command_id::kTimeNormalSpeed)->isEnabled());
 
         QPointer<QWidget> window = frame->FrameWidget();
-        emit chooser->triggered(GetViewAction(kViewCommandClose));
+        emit chooser->triggered(GetViewAction(command_id::kCloseView));
         EXPECT_TRUE(PumpUntil([&] { return window.isNull(); }));
     }
 }

@@ -115,7 +115,7 @@ TEST_F(Recalculation, UserInterfaceNeverWaitsOnAComputation)
     ASSERT_TRUE(PutSatelliteTextOnDataSource(pasted, "8"));
     QGuiApplication::clipboard()->setMimeData(ToMimeData(pasted).release());
     ASSERT_TRUE(FrameOf(view)->CanPaste());
-    EXPECT_TRUE(FrameOf(view)->ExecuteCommand(kCommandPaste));
+    EXPECT_TRUE(FrameOf(view)->ExecuteCommand(command_id::kPaste));
     {
         std::lock_guard lock(view->InstanceGroupLock());
         EXPECT_TRUE(view->GetSatelliteGroup().Contains(8));

@@ -132,18 +132,18 @@ TEST_F(ViewTime, SpeedTitlesMenuTextsAndLimits)
         EXPECT_TRUE(view_->BuildTitleText().endsWith(QString::fromUtf8(c.titleEnd))) << view_->BuildTitleText().toStdString();
         bool enabled = false;
         bool checked = false;
-        ASSERT_TRUE(view_->UpdateCommand(kViewCommandAccelerate, enabled, checked));
+        ASSERT_TRUE(view_->UpdateCommand(command_id::kTimeAccelerate, enabled, checked));
         EXPECT_EQ(enabled, c.accelerate) << c.index;
-        ASSERT_TRUE(view_->UpdateCommand(kViewCommandDecelerate, enabled, checked));
+        ASSERT_TRUE(view_->UpdateCommand(command_id::kTimeDecelerate, enabled, checked));
         EXPECT_EQ(enabled, c.decelerate) << c.index;
-        EXPECT_EQ(view_->CommandText(kViewCommandAccelerate), QString::fromUtf8(c.accelerateText)) << c.index;
-        EXPECT_EQ(view_->CommandText(kViewCommandDecelerate), QString::fromUtf8(c.decelerateText)) << c.index;
+        EXPECT_EQ(view_->CommandText(command_id::kTimeAccelerate), QString::fromUtf8(c.accelerateText)) << c.index;
+        EXPECT_EQ(view_->CommandText(command_id::kTimeDecelerate), QString::fromUtf8(c.decelerateText)) << c.index;
     }
     view_->SetSpeedIndex(-1);
-    view_->OnCommand(kViewCommandAccelerate);
+    view_->OnCommand(command_id::kTimeAccelerate);
     EXPECT_EQ(view_->SpeedIndex(), 0);
     view_->SetSpeedIndex(14);
-    view_->OnCommand(kViewCommandAccelerate);
+    view_->OnCommand(command_id::kTimeAccelerate);
     EXPECT_EQ(view_->SpeedIndex(), 14);
     view_->SetSpeedIndex(99);
     EXPECT_EQ(view_->SpeedIndex(), 14);
@@ -322,7 +322,7 @@ TEST_F(ViewTime, WithoutTimeControlTheKeysGoOn)
     EXPECT_EQ(view_->TimeOffset(), 0);
     bool enabled = true;
     bool checked = false;
-    ASSERT_TRUE(view_->UpdateCommand(kViewCommandPause, enabled, checked));
+    ASSERT_TRUE(view_->UpdateCommand(command_id::kTimePause, enabled, checked));
     EXPECT_FALSE(enabled);
 }
 

@@ -126,7 +126,7 @@ TEST_F(ViewClipboard, NearCollisionCopyPutsTheNumberAsText)
     ViewObjectLaunchers launchers;
     launchers.trackMenu = [](QMenu& menu, const QPoint&) -> QAction* {
         for (QAction* action : menu.actions())
-            if (action->data().toInt() == kObjectCommandCopyNumber)
+            if (action->data().toInt() == command_id::kCopyNumber)
                 return action;
         return nullptr;
     };
@@ -156,11 +156,11 @@ TEST_F(ViewClipboard, CopySatellitesAndObserversOfTheView)
     AddBodyTo(*source, 10);
     AddObserverTo(*source, 1);
     AddObserverTo(*source, 2);
-    ASSERT_TRUE(source->OnCommand(kObjectCommandCopySatellites));
+    ASSERT_TRUE(source->OnCommand(command_id::kCopySatellites));
     EXPECT_TRUE(target->PasteFromClipboard());
     EXPECT_EQ(target->SatelliteCount(), 2u);
     EXPECT_EQ(target->BodyCount(), 1u);
-    ASSERT_TRUE(source->OnCommand(kObjectCommandCopyObservers));
+    ASSERT_TRUE(source->OnCommand(command_id::kCopyObservers));
     EXPECT_TRUE(target->PasteFromClipboard());
     EXPECT_EQ(target->ObserverCount(), 2u);
 }
@@ -169,13 +169,13 @@ TEST_F(ViewClipboard, TheFramesPasteReachesTheView)
 {
     ObjectsView* view = MakeView();
     SetClipboardData(SatelliteText("14,15"));
-    ASSERT_TRUE(FrameOf(view)->IsCommandEnabled(kCommandPaste));
-    EXPECT_TRUE(FrameOf(view)->ExecuteCommand(kCommandPaste));
+    ASSERT_TRUE(FrameOf(view)->IsCommandEnabled(command_id::kPaste));
+    EXPECT_TRUE(FrameOf(view)->ExecuteCommand(command_id::kPaste));
     EXPECT_EQ(view->SatelliteCount(), 2u);
     view->acceptsDropped = false;
     view->maxObjects = 0;
     SetClipboardData(SatelliteText("16"));
-    EXPECT_FALSE(FrameOf(view)->IsCommandEnabled(kCommandPaste));
+    EXPECT_FALSE(FrameOf(view)->IsCommandEnabled(command_id::kPaste));
 }
 
 // Regression: Ctrl+V was bound only in a floating frame's menu, so a view in

@@ -88,13 +88,13 @@ TEST_F(ViewMenus, CenterOfAnObserverFollowsTheCentreKinds)
         view->ShowObjectContextMenu(MakeObserverId(2), QPoint(4, 4));
         EXPECT_EQ(seen_.title, QStringLiteral("Graz"));
         EXPECT_FALSE(seen_.titleEnabled);
-        ASSERT_TRUE(seen_.enabled.count(kObjectCommandCenterObject));
-        EXPECT_EQ(seen_.enabled[kObjectCommandCenterObject], c.enabled) << c.kinds;
+        ASSERT_TRUE(seen_.enabled.count(command_id::kCenterObject));
+        EXPECT_EQ(seen_.enabled[command_id::kCenterObject], c.enabled) << c.kinds;
         // The observer menu has no information items.
-        EXPECT_FALSE(seen_.enabled.count(kObjectCommandBasicInformation));
+        EXPECT_FALSE(seen_.enabled.count(command_id::kBasicInformation));
     }
     view->SetCenterKinds(14);
-    choose_ = kObjectCommandCenterObject;
+    choose_ = command_id::kCenterObject;
     view->ShowObjectContextMenu(MakeObserverId(2), QPoint(4, 4));
     EXPECT_EQ(view->EditedCenter().GetObserverId(), MakeObserverId(2));
 }
@@ -105,20 +105,20 @@ TEST_F(ViewMenus, SatelliteMenuItemsAndTheirStates)
     AddSatellite(*view, 4);
     view->ShowObjectContextMenu(MakeSatelliteId(4), QPoint(1, 1));
     EXPECT_EQ(seen_.title, QStringLiteral("SAT 4"));
-    EXPECT_TRUE(seen_.enabled[kObjectCommandEditObject]);
-    EXPECT_TRUE(seen_.enabled[kObjectCommandDeleteObject]);
-    EXPECT_TRUE(seen_.enabled[kObjectCommandNssdcInformation]);
-    EXPECT_FALSE(seen_.enabled[kObjectCommandCenterObject]);
+    EXPECT_TRUE(seen_.enabled[command_id::kEditObject]);
+    EXPECT_TRUE(seen_.enabled[command_id::kDeleteObject]);
+    EXPECT_TRUE(seen_.enabled[command_id::kNssdcInformation]);
+    EXPECT_FALSE(seen_.enabled[command_id::kCenterObject]);
     // A catalogue satellite the view does not show: no edit, no delete.
     view->ShowObjectContextMenu(MakeSatelliteId(9), QPoint(1, 1));
     EXPECT_EQ(seen_.title, QStringLiteral("SAT 9"));
-    EXPECT_FALSE(seen_.enabled[kObjectCommandEditObject]);
-    EXPECT_FALSE(seen_.enabled[kObjectCommandDeleteObject]);
+    EXPECT_FALSE(seen_.enabled[command_id::kEditObject]);
+    EXPECT_FALSE(seen_.enabled[command_id::kDeleteObject]);
     // Unknown: the view menu, titled with the prefix.
     view->ShowObjectContextMenu(MakeSatelliteId(999), QPoint(1, 1));
     EXPECT_EQ(seen_.title, view->GetTitlePrefix());
-    EXPECT_TRUE(seen_.enabled.count(kObjectCommandCopySatellites));
-    choose_ = kObjectCommandDeleteObject;
+    EXPECT_TRUE(seen_.enabled.count(command_id::kCopySatellites));
+    choose_ = command_id::kDeleteObject;
     view->ShowObjectContextMenu(MakeSatelliteId(4), QPoint(1, 1));
     EXPECT_EQ(view->SatelliteCount(), 0u);
     // A user-defined satellite has no catalogue page.
@@ -126,8 +126,8 @@ TEST_F(ViewMenus, SatelliteMenuItemsAndTheirStates)
     AddSatellite(*view, 5);
     Find(5)->SetUserDefined(true);
     view->ShowObjectContextMenu(MakeSatelliteId(5), QPoint(1, 1));
-    ASSERT_TRUE(seen_.enabled.count(kObjectCommandNssdcInformation));
-    EXPECT_FALSE(seen_.enabled[kObjectCommandNssdcInformation]);
+    ASSERT_TRUE(seen_.enabled.count(command_id::kNssdcInformation));
+    EXPECT_FALSE(seen_.enabled[command_id::kNssdcInformation]);
 }
 
 TEST_F(ViewMenus, ViewMenuCopyItemsNeedObjects)
@@ -136,12 +136,12 @@ TEST_F(ViewMenus, ViewMenuCopyItemsNeedObjects)
     view->SetName(QStringLiteral("Mine"));
     view->ShowViewContextMenu(QPoint(2, 2));
     EXPECT_EQ(seen_.title, QStringLiteral("Mine"));
-    EXPECT_FALSE(seen_.enabled[kObjectCommandCopySatellites]);
-    EXPECT_FALSE(seen_.enabled[kObjectCommandCopyObservers]);
+    EXPECT_FALSE(seen_.enabled[command_id::kCopySatellites]);
+    EXPECT_FALSE(seen_.enabled[command_id::kCopyObservers]);
     AddSatellite(*view, 1);
     view->ShowViewContextMenu(QPoint(2, 2));
-    EXPECT_TRUE(seen_.enabled[kObjectCommandCopySatellites]);
-    EXPECT_TRUE(seen_.enabled.count(kViewCommandPause));
+    EXPECT_TRUE(seen_.enabled[command_id::kCopySatellites]);
+    EXPECT_TRUE(seen_.enabled.count(command_id::kTimePause));
 }
 
 TEST_F(ViewMenus, DeleteWithoutCurrentObjectChangesNothing)
@@ -217,8 +217,9 @@ TEST_F(ViewMenus, TheTimeCommandsOfTheViewMenuCarryTheirPictures)
     ObjectsView* view = MakeView();
     view->ShowViewContextMenu(QPoint(5, 5));
     const std::map<int, qint64> running = seen_.icons;
-    const std::vector<int> pictured = {kViewCommandPause,      kViewCommandAddSecond, kViewCommandSubtractSecond,
-                                       kViewCommandNormalSpeed, kViewCommandAccelerate, kViewCommandDecelerate};
+    using namespace command_id;
+    const std::vector<int> pictured = {kTimePause,       kTimeAddSecond,  kTimeSubtractSecond,
+                                       kTimeNormalSpeed, kTimeAccelerate, kTimeDecelerate};
     ASSERT_EQ(running.size(), pictured.size());
     for (const int command : pictured) {
         ASSERT_EQ(running.count(command), 1u) << command;
@@ -227,8 +228,8 @@ TEST_F(ViewMenus, TheTimeCommandsOfTheViewMenuCarryTheirPictures)
     // Pause shows the paused picture while paused.
     view->SetPaused(true, 2460000.5);
     view->ShowViewContextMenu(QPoint(5, 5));
-    EXPECT_EQ(seen_.icons.at(kViewCommandPause), ViewCommandIcon(kViewCommandPause, true).cacheKey());
-    EXPECT_NE(seen_.icons.at(kViewCommandPause), running.at(kViewCommandPause));
+    EXPECT_EQ(seen_.icons.at(command_id::kTimePause), ViewCommandIcon(command_id::kTimePause, true).cacheKey());
+    EXPECT_NE(seen_.icons.at(command_id::kTimePause), running.at(command_id::kTimePause));
     // The object menus have none.
     AddObserver(2, "Graz");
     AddObserverTo(*view, 2);
@@ -237,7 +238,7 @@ TEST_F(ViewMenus, TheTimeCommandsOfTheViewMenuCarryTheirPictures)
         view->ShowObjectContextMenu(id, QPoint(5, 5));
         EXPECT_TRUE(seen_.icons.empty()) << id;
     }
-    EXPECT_TRUE(ViewCommandIcon(kViewCommandZero, false).isNull());
+    EXPECT_TRUE(ViewCommandIcon(command_id::kTimeZero, false).isNull());
 }
 
 } // namespace

@@ -120,8 +120,9 @@ TEST_F(OutputCommands, EnabledExactlyWhenTheViewCan)
         view.canPrint = mask & 1;
         view.canSave = mask & 2;
         view.canRecord = mask & 4;
-        const std::pair<int, bool> expected[] = {
-            {kViewCommandPrint, view.canPrint}, {kViewCommandSave, view.canSave}, {kViewCommandRecord, view.canRecord}};
+        const std::pair<int, bool> expected[] = {{command_id::kPrintView, view.canPrint},
+                                                 {command_id::kSaveView, view.canSave},
+                                                 {command_id::kRecordView, view.canRecord}};
         for (const auto& [command, enabled] : expected) {
             bool isEnabled = !enabled;
             bool checked = true;
@@ -135,7 +136,7 @@ TEST_F(OutputCommands, EnabledExactlyWhenTheViewCan)
 TEST_F(OutputCommands, AViewThatCannotGetsNoDialog)
 {
     OutputView view;
-    for (int command : {kViewCommandPrint, kViewCommandSave, kViewCommandRecord})
+    for (int command : {command_id::kPrintView, command_id::kSaveView, command_id::kRecordView})
         EXPECT_TRUE(view.OnCommand(command));
     view.PrintView();
     view.SaveViewToFile();
@@ -149,18 +150,18 @@ TEST_F(OutputCommands, PrintKeepsThePrinterOfTheAcceptedDialog)
     OutputView view;
     view.canPrint = true;
     dialogs_.accept = false;
-    view.OnCommand(kViewCommandPrint);
+    view.OnCommand(command_id::kPrintView);
     EXPECT_EQ(dialogs_.printerDialogs, 1);
     EXPECT_EQ(view.Printer(), nullptr);
     EXPECT_EQ(view.prints, 0);
     dialogs_.accept = true;
-    view.OnCommand(kViewCommandPrint);
+    view.OnCommand(command_id::kPrintView);
     ASSERT_NE(view.Printer(), nullptr);
     EXPECT_EQ(view.prints, 1);
     QPrinter* kept = view.Printer();
     // The next dialog offers the same printer; a cancel keeps it.
     dialogs_.accept = false;
-    view.OnCommand(kViewCommandPrint);
+    view.OnCommand(command_id::kPrintView);
     EXPECT_EQ(dialogs_.offeredPrinter, kept);
     EXPECT_EQ(view.Printer(), kept);
     EXPECT_EQ(view.prints, 1);
@@ -172,7 +173,7 @@ TEST_F(OutputCommands, SaveAsTextAsksForACsvFile)
     view.canSave = true;
     view.asText = true;
     dialogs_.path = QStringLiteral("/tmp/table.csv");
-    view.OnCommand(kViewCommandSave);
+    view.OnCommand(command_id::kSaveView);
     EXPECT_EQ(dialogs_.fileDialogs, 1);
     EXPECT_EQ(dialogs_.imageDialogs, 0);
     ASSERT_EQ(dialogs_.types.size(), 2u);
@@ -185,7 +186,7 @@ TEST_F(OutputCommands, SaveAsTextAsksForACsvFile)
     EXPECT_EQ(view.GetExportExtension(), QStringLiteral("csv"));
 
     dialogs_.accept = false;
-    view.OnCommand(kViewCommandSave);
+    view.OnCommand(command_id::kSaveView);
     EXPECT_EQ(view.ExportPath(), QStringLiteral("/tmp/table.csv"));
     EXPECT_EQ(view.saves, 1);
 }
@@ -196,7 +197,7 @@ TEST_F(OutputCommands, SaveAsImageKeepsTheDialogsChoices)
     view.canSave = true;
     view.SetClientRect(QRect(0, 0, 640, 480));
     dialogs_.path = QStringLiteral("/tmp/view.png");
-    view.OnCommand(kViewCommandSave);
+    view.OnCommand(command_id::kSaveView);
     EXPECT_EQ(dialogs_.imageDialogs, 1);
     EXPECT_EQ(dialogs_.fileDialogs, 0);
     EXPECT_EQ(dialogs_.rect, QRect(0, 0, 640, 480));
@@ -207,7 +208,7 @@ TEST_F(OutputCommands, SaveAsImageKeepsTheDialogsChoices)
     EXPECT_EQ(view.saves, 1);
     dialogs_.accept = false;
     dialogs_.path = QStringLiteral("/tmp/other.png");
-    view.OnCommand(kViewCommandSave);
+    view.OnCommand(command_id::kSaveView);
     EXPECT_EQ(view.ExportPath(), QStringLiteral("/tmp/view.png"));
     EXPECT_EQ(view.saves, 1);
 }
@@ -218,28 +219,28 @@ TEST_F(OutputCommands, ASecondRecordingIsRefusedWhileOneRunsPerView)
     OutputView second;
     first.canRecord = second.canRecord = true;
     dialogs_.path = QStringLiteral("/tmp/movie.avi");
-    first.OnCommand(kViewCommandRecord);
+    first.OnCommand(command_id::kRecordView);
     EXPECT_EQ(first.records, 1);
     EXPECT_EQ(first.MoviePath(), QStringLiteral("/tmp/movie.avi"));
     EXPECT_EQ(first.MovieOptions().durationMinutes, 5);
     // The first view's recording runs: its dialog does not open again...
     first.RecordIdleEvent().ResetEvent();
-    first.OnCommand(kViewCommandRecord);
+    first.OnCommand(command_id::kRecordView);
     EXPECT_EQ(dialogs_.movieDialogs, 1);
     EXPECT_EQ(first.records, 1);
     // ...while the other view's does.
-    second.OnCommand(kViewCommandRecord);
+    second.OnCommand(command_id::kRecordView);
     EXPECT_EQ(dialogs_.movieDialogs, 2);
     EXPECT_EQ(second.records, 1);
     // A recording that started while the dialog was open wins.
     dialogs_.duringDialog = [&second] { second.RecordIdleEvent().ResetEvent(); };
-    second.OnCommand(kViewCommandRecord);
+    second.OnCommand(command_id::kRecordView);
     EXPECT_EQ(dialogs_.movieDialogs, 3);
     EXPECT_EQ(second.records, 1);
     first.RecordIdleEvent().Set();
     dialogs_.duringDialog = nullptr;
     dialogs_.accept = false;
-    first.OnCommand(kViewCommandRecord);
+    first.OnCommand(command_id::kRecordView);
     EXPECT_EQ(first.records, 1);
 }
 
@@ -260,7 +261,7 @@ TEST_F(OutputCommands, TheDefaultFileDialogOffersTheTypesAndAsksBeforeOverwritin
         suffix = dialog->defaultSuffix();
         dialog->reject();
     });
-    view.OnCommand(kViewCommandSave);
+    view.OnCommand(command_id::kSaveView);
     EXPECT_EQ(filters, (QStringList{QStringLiteral("Csv files (*.csv)"), QStringLiteral("All files (*.*)")}));
     EXPECT_TRUE(confirms);
     EXPECT_EQ(suffix, QStringLiteral("csv"));

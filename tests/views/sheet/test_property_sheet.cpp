@@ -343,7 +343,7 @@ TEST_F(PropertySheet, TheViewsOwnWritingIsNoEdit)
     Drain();
     const int modifiedBefore = services_.modified;
     // A key of the view changes the offset: the page follows, unmodified.
-    view->OnCommand(kViewCommandAddMinute);
+    view->OnCommand(command_id::kTimeAddMinute);
     EXPECT_EQ(OffsetEdit(view)->text(), QStringLiteral("60"));
     EXPECT_FALSE(view->Own()->IsModified());
     EXPECT_FALSE(view->Own()->IsUpdating());
@@ -400,8 +400,8 @@ TEST_F(PropertySheet, TheEditCommandsOpenTheirPage)
         int command;
         int page;
     };
-    for (const Case& c : {Case{kViewCommandEditObservers, 2}, Case{kViewCommandEditSatellites, 1},
-                          Case{kViewCommandEdit, 0}}) {
+    for (const Case& c : {Case{command_id::kEditViewObservers, 2}, Case{command_id::kEditViewSatellites, 1},
+                          Case{command_id::kEditView, 0}}) {
         bool enabled = false;
         bool checked = true;
         ASSERT_TRUE(view->UpdateCommand(c.command, enabled, checked));
@@ -417,7 +417,7 @@ TEST_F(PropertySheet, TheEditCommandsOpenTheirPage)
     view->hasSatellitesPage = false;
     bool enabled = true;
     bool checked = false;
-    view->UpdateCommand(kViewCommandEditSatellites, enabled, checked);
+    view->UpdateCommand(command_id::kEditViewSatellites, enabled, checked);
     EXPECT_FALSE(enabled);
 }
 

@@ -504,9 +504,9 @@ TEST_F(ViewDecaysTest, PrintAndSaveAreOfferedWithoutRows)
     EXPECT_TRUE(text);
     bool enabled = false;
     bool checked = false;
-    ASSERT_TRUE(view->UpdateCommand(kViewCommandPrint, enabled, checked));
+    ASSERT_TRUE(view->UpdateCommand(command_id::kPrintView, enabled, checked));
     EXPECT_TRUE(enabled);
-    ASSERT_TRUE(view->UpdateCommand(kViewCommandSave, enabled, checked));
+    ASSERT_TRUE(view->UpdateCommand(command_id::kSaveView, enabled, checked));
     EXPECT_TRUE(enabled);
 }
 

@@ -5,13 +5,13 @@
 #include "support/table_view_support.h"
 #include "TestPaths.h"
 
+#include "ui/AppText.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/bodies/SPICEBodyKernels.h"
 #include "model/core/Formatting.h"
 #include "model/core/Numbers.h"
 #include "model/core/Paths.h"
-#include "model/core/StringTable.h"
 #include "model/elements/TwoLineElements.h"
 #include "views/framework/TextualListCtrl.h"
 #include "views/framework/ViewPropertyPage.h"
@@ -57,11 +57,6 @@ void AddToCatalog(SatelliteCatalog& catalog, uint32_t number, const std::string&
     Satellite* satellite = Satellite::CreateFromElements(catalog.GetRegistry(), number, name, elements, false);
     ASSERT_NE(satellite, nullptr);
     ASSERT_TRUE(catalog.SetAt(number, satellite));
-}
-
-QString Text(int id)
-{
-    return QString::fromUtf8(LoadStringText(id));
 }
 
 class ViewTextualTest : public KernelTableViewFixture {

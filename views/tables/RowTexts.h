@@ -1,0 +1,16 @@
+#pragma once
+// The texts the table rows share, without Qt: the placeholder of a cell that
+// has no value, and dates and durations as every table shows them.
+// Any thread: the formatters read only their arguments and the time settings.
+
+#include <string>
+
+// A cell that has no value.
+inline constexpr char kNoValueText[] = "---";
+
+// A Julian date (UTC) as the user's short date and 24-hour time, unrounded,
+// in local time when local is set; kNoValueText when it cannot be shown.
+std::string RowDateText(double julianDate, bool local);
+
+// A span in days as "m:ss", or "h:mm:ss" from one hour (FormatDuration).
+std::string RowDurationText(double days);
