@@ -5,10 +5,7 @@
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 #include "ui/ShapeCombo.h"
-#include "ui/AppMessages.h"
 #include "ui/AppText.h"
-#include "ui/ColorButton.h"
-#include "views/framework/ShapeCombo.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>

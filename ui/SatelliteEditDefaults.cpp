@@ -7,11 +7,7 @@
 #include "model/core/StringTable.h"
 #include "ui/LineCombo.h"
 #include "ui/ShapeCombo.h"
-#include "ui/AppMessages.h"
 #include "ui/AppText.h"
-#include "ui/ColorButton.h"
-#include "views/framework/LineCombo.h"
-#include "views/framework/ShapeCombo.h"
 
 #include <QComboBox>
 #include <QGridLayout>

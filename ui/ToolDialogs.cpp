@@ -1,7 +1,6 @@
 #include "ui/ToolDialogs.h"
 
 #include "ui/CommandIds.h"
-#include "ui/CommandIds.h"
 
 #include <array>
 #include <map>

@@ -6,9 +6,7 @@
 #include "app/application/ViewFactoryRegistry.h"
 #include "ui/WebPage.h"
 #include "model/core/StringTable.h"
-#include "app/application/ViewFactoryRegistry.h"
 #include "ui/AppText.h"
-#include "ui/WebPage.h"
 
 #include <QAction>
 #include <QDesktopServices>

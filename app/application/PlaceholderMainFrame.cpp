@@ -4,7 +4,6 @@
 #include "app/application/ProductInfo.h"
 #include "app/application/SkyvaneApp.h"
 #include "ui/AppMessages.h"
-#include "ui/AppMessages.h"
 #include "ui/AppText.h"
 #include "model/core/StringTable.h"
 

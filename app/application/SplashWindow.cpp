@@ -2,7 +2,6 @@
 
 #include "app/application/ProductInfo.h"
 #include "ui/AppMessages.h"
-#include "ui/AppMessages.h"
 #include "ui/ColorButton.h"
 #include "model/astro/Geometry.h"
 #include "model/core/StringTable.h"

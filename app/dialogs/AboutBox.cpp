@@ -5,7 +5,6 @@
 #include "ui/WebPage.h"
 #include "ui/AppText.h"
 #include "ui/ColorButton.h"
-#include "ui/WebPage.h"
 #include "app/dialogs/DialogHelpers.h"
 #include "app/dialogs/Help.h"
 #include "model/astro/Geometry.h"

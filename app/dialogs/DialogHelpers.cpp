@@ -3,7 +3,6 @@
 #include "app/application/SkyvaneApp.h"
 #include "ui/WebPage.h"
 #include "ui/ColorButton.h"
-#include "ui/WebPage.h"
 #include "model/astro/Geometry.h"
 #include "model/core/Numbers.h"
 #include "model/core/ProfileStore.h"

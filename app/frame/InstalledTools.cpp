@@ -7,7 +7,6 @@
 #include "app/dialogs/ViewExportFileDialogs.h"
 #include "app/frame/AppTextualServices.h"
 #include "app/frame/AppViewServices.h"
-#include "ui/CommandIds.h"
 #include "app/frame/MainFrameWindow.h"
 #include "app/dialogs/Help.h"
 #include "app/remote/Connections.h"

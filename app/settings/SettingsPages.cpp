@@ -3,7 +3,6 @@
 #include "app/application/SkyvaneApp.h"
 #include "ui/ColorButton.h"
 #include "ui/AppText.h"
-#include "ui/ColorButton.h"
 #include "app/settings/SettingsPageNotice.h"
 #include "ui/SpinButtons.h"
 #include "model/core/Numbers.h"

@@ -1,7 +1,6 @@
 #include "views/framework/ViewBase.h"
 
 #include "ui/AppMessages.h"
-#include "ui/AppMessages.h"
 #include "ui/AppText.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Xml.h"

@@ -11,7 +11,9 @@
 // the refresh event (UWM_RESULTS_READY), which the window swaps in. So the
 // user-interface thread never waits on a recalculation.
 
-class ViewBase : public QWidget, public EditorControlHost {
+#include "ui/CommandIds.h"
+#include "ui/EditorControls.h"
+#include "ui/PrivateMessages.h"
 #include "model/core/ObjectId.h"
 #include "model/core/SmartPtr.h"
 #include "model/astro/GeodeticPosition.h"

@@ -2,7 +2,6 @@
 
 #include "ui/ClipboardMime.h"
 #include "ui/AppText.h"
-#include "ui/ClipboardMime.h"
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/core/Report.h"
 #include "model/core/StringIds.h"

@@ -5,7 +5,6 @@
 
 #include "ui/ClipboardMime.h"
 #include "ui/AppText.h"
-#include "ui/ClipboardMime.h"
 #include "model/core/StringIds.h"
 #include "model/objects/SatelliteCatalog.h"
 #include "model/observers/ObserverDatabase.h"

@@ -5,7 +5,6 @@
 
 #include "ui/CenterForm.h"
 #include "ui/AppText.h"
-#include "ui/CenterForm.h"
 #include "model/core/StringIds.h"
 #include "model/observers/ObserverRegistry.h"
 #include "views/framework/ViewPropertyPage.h"

@@ -2,7 +2,6 @@
 
 #include "ui/ColorButton.h"
 #include "ui/AppText.h"
-#include "ui/ColorButton.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 #include "views/framework/FontSettings.h"

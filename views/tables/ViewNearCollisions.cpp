@@ -2,7 +2,6 @@
 
 #include "ui/ClipboardMime.h"
 #include "ui/AppText.h"
-#include "ui/ClipboardMime.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"

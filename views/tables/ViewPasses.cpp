@@ -1,7 +1,6 @@
 #include "views/tables/ViewPasses.h"
 
 #include "ui/AppMessages.h"
-#include "ui/AppMessages.h"
 #include "ui/AppText.h"
 #include "model/core/Numbers.h"
 #include "model/core/StringTable.h"

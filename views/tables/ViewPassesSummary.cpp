@@ -2,9 +2,7 @@
 
 #include "ui/AppMessages.h"
 #include "ui/ClipboardMime.h"
-#include "ui/AppMessages.h"
 #include "ui/AppText.h"
-#include "ui/ClipboardMime.h"
 #include "model/core/StringIds.h"
 #include "views/framework/TextualListCtrl.h"
 #include "views/framework/TextualServices.h"

@@ -3,7 +3,6 @@
 #include "ui/CenterForm.h"
 #include "model/core/StringTable.h"
 #include "ui/AppText.h"
-#include "ui/CenterForm.h"
 #include "views/framework/FontSettings.h"
 #include "views/tables/SolarEventCache.h"
 #include "views/tables/TablePageRows.h"

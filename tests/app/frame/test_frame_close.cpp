@@ -3,8 +3,6 @@
 
 #include "ui/QtProfileStore.h"
 #include "ui/CommandIds.h"
-#include "ui/CommandIds.h"
-#include "ui/QtProfileStore.h"
 #include "app/frame/StatusBar.h"
 #include "fake_server.h"
 #include "frame_test_support.h"

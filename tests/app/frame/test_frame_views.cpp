@@ -4,8 +4,6 @@
 
 #include "ui/AppMessages.h"
 #include "ui/CommandIds.h"
-#include "ui/AppMessages.h"
-#include "ui/CommandIds.h"
 #include "app/frame/FrameIcons.h"
 #include "ui/ToolDialogs.h"
 #include "frame_test_support.h"

@@ -5,8 +5,6 @@
 #include "app/application/MessageLogWindow.h"
 #include "ui/AppMessages.h"
 #include "ui/CommandIds.h"
-#include "ui/AppMessages.h"
-#include "ui/CommandIds.h"
 #include "app/frame/StatusBar.h"
 #include "frame_test_support.h"
 

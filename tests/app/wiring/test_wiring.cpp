@@ -10,8 +10,6 @@
 #include "ui/QtProfileStore.h"
 #include "app/dialogs/Help.h"
 #include "ui/CommandIds.h"
-#include "ui/CommandIds.h"
-#include "ui/QtProfileStore.h"
 #include "app/frame/InstalledTools.h"
 #include "app/frame/MainFrameWindow.h"
 #include "app/remote/Connections.h"
