@@ -59,6 +59,9 @@ inline constexpr uint32_t UWM_SPICE_BODIES_CHANGED = 0x451;
 inline constexpr uint32_t UWM_OBSERVER_TABS_CHANGED = 0x452;
 inline constexpr uint32_t UWM_SOLAR_READY = 0x454;
 inline constexpr uint32_t UWM_SATCAT_READY = 0x455;
+// The answer of work an OffThreadRunner ran off the user-interface thread
+// (app/core/PrivateMessages.h); only the runner itself receives it.
+inline constexpr uint32_t UWM_OFF_THREAD_ANSWER = 0x456;
 inline constexpr uint32_t UWM_ROTOR_SETTINGS_MODIFIED = 0x500;
 
 // Attribute notices of the satellite display-defaults panel (one per control).
