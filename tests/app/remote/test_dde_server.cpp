@@ -9,6 +9,7 @@
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Numbers.h"
 #include "remote_test_support.h"
+#include "slow_satellite.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -35,6 +35,7 @@ using remotetest::DescriptorLimit;
 using remotetest::TimerGapProbe;
 using remotetest::PumpFor;
 using remotetest::PumpUntil;
+using satellite_test::SlowSatellite;
 
 // A circular low orbit with its epoch now, so that it propagates today.
 OrbitMeanElementsMessageNameId LowOrbitNow(int32_t number, const std::string& name, double meanMotion = 15.5,
@@ -145,28 +146,6 @@ private:
     bool connected_ = false;
 };
 
-// A satellite whose pass searches take until the test lets them go (or
-// five seconds), and that counts them.
-class SlowSatellite : public Satellite {
-public:
-    SlowSatellite(const std::shared_ptr<SatelliteRegistry>& registry, uint32_t number,
-                  const OrbitMeanElementsMessage& elements)
-        : Satellite(registry, number, "SLOW", elements, false)
-    {
-    }
-    bool FindPassFrom(const GeodeticPosition& observer, double julianDate, PassInformation& pass, bool refraction,
-                      const CSharedPtr<HorizonMask>& mask) override
-    {
-        ++searches;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!released.load() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return Satellite::FindPassFrom(observer, julianDate, pass, refraction, mask);
-    }
-    std::atomic<bool> released{false};
-    std::atomic<int> searches{0};
-};
-
 class DdeServerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -183,6 +162,15 @@ protected:
         server_->SetSocketPath(path_);
         server_->SetAdviseIntervalMs(50);
         ASSERT_TRUE(server_->Start());
+    }
+
+    // A slow satellite in the catalogue (it holds the catalogue's reference).
+    SlowSatellite* AddSlowSatellite(uint32_t number)
+    {
+        auto* slow =
+            new SlowSatellite(catalog_.GetRegistry(), number, LowOrbitNow(static_cast<int32_t>(number), "SLOW"));
+        EXPECT_TRUE(catalog_.SetAt(number, slow));
+        return slow;
     }
 
     QTemporaryDir folder_;
@@ -525,9 +513,7 @@ TEST_F(DdeServerTest, PeersThatNeverReadAreClosedAtTheCapAndTheTimerRunsOnTime)
 // after the request are answered after it, in order.
 TEST_F(DdeServerTest, LongPassSearchKeepsTheEventLoopTurning)
 {
-    constexpr uint32_t kSlow = 33333;
-    auto* slow = new SlowSatellite(catalog_.GetRegistry(), kSlow, LowOrbitNow(kSlow, "SLOW"));
-    ASSERT_TRUE(catalog_.SetAt(kSlow, slow));
+    SlowSatellite* slow = AddSlowSatellite(33333);
     Peer peer(path_);
     ASSERT_EQ(peer.Ask("CONNECT 33333"), "OK");
 
@@ -563,9 +549,7 @@ TEST_F(DdeServerTest, LongPassSearchKeepsTheEventLoopTurning)
 // goes on with the others.
 TEST_F(DdeServerTest, PeerLeavingDuringASearchIsForgotten)
 {
-    constexpr uint32_t kSlow = 33334;
-    auto* slow = new SlowSatellite(catalog_.GetRegistry(), kSlow, LowOrbitNow(kSlow, "SLOW"));
-    ASSERT_TRUE(catalog_.SetAt(kSlow, slow));
+    SlowSatellite* slow = AddSlowSatellite(33334);
     {
         Peer leaving(path_);
         ASSERT_EQ(leaving.Ask("CONNECT 33334"), "OK");

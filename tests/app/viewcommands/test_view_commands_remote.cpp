@@ -11,22 +11,21 @@
 #include "model/core/ProfileStore.h"
 #include "model/observers/ObserverRegistry.h"
 #include "remote_test_support.h"
+#include "slow_satellite.h"
 #include "views/framework/ViewBase.h"
 #include "views/framework/ViewServices.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <string>
 #include <vector>
 
 namespace {
 
 using remotetest::TimerGapProbe;
+using satellite_test::SlowSatellite;
 using remotetest::WireClient;
 
 constexpr double kViewDate = 2460000.0;
@@ -46,28 +45,6 @@ public:
     void StartWorkerThread() override {}
     bool AcceptsSatellites() const override { return true; }
     void Commit() { CommitEditedSettings(); }
-};
-
-// A satellite whose pass searches wait until the test lets them go (or five
-// seconds).
-class SlowSatellite : public Satellite {
-public:
-    SlowSatellite(const std::shared_ptr<SatelliteRegistry>& registry, uint32_t number,
-                  const OrbitMeanElementsMessage& elements)
-        : Satellite(registry, number, "SLOW", elements, false)
-    {
-    }
-    bool FindPassFrom(const GeodeticPosition& observer, double julianDate, PassInformation& pass, bool refraction,
-                      const CSharedPtr<HorizonMask>& mask) override
-    {
-        ++searches;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!released.load() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return Satellite::FindPassFrom(observer, julianDate, pass, refraction, mask);
-    }
-    std::atomic<bool> released{false};
-    std::atomic<int> searches{0};
 };
 
 class Services final : public ViewServices {

@@ -3,6 +3,7 @@
 
 #include "sheet_test_support.h"
 #include "worker_test_support.h"
+#include "slow_satellite.h"
 
 #include "model/astro/Geometry.h"
 #include "model/core/Numbers.h"
@@ -15,46 +16,15 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace sheettest {
 namespace {
 
 constexpr double kViewDate = 2454730.0; // a day after the element epoch
 constexpr uint32_t kIss = 25544;
-
-// A satellite whose pass searches wait until the test lets them go (or five
-// seconds), noting whether the view's settings lock was free meanwhile.
-class SlowSatellite : public Satellite {
-public:
-    SlowSatellite(const std::shared_ptr<SatelliteRegistry>& registry, uint32_t number,
-                  const OrbitMeanElementsMessage& elements)
-        : Satellite(registry, number, "SLOW", elements, false)
-    {
-    }
-    bool FindPassFrom(const GeodeticPosition& observer, double julianDate, PassInformation& pass, bool refraction,
-                      const CSharedPtr<HorizonMask>& mask) override
-    {
-        ++searches;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!released.load() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (lock) {
-            std::unique_lock held(*lock, std::try_to_lock);
-            lockFree = held.owns_lock();
-        }
-        return Satellite::FindPassFrom(observer, julianDate, pass, refraction, mask);
-    }
-    std::atomic<bool> released{false};
-    std::atomic<int> searches{0};
-    std::recursive_mutex* lock = nullptr;
-    std::atomic<bool> lockFree{false};
-};
 
 class TextCommands : public ::testing::Test {
 protected:
@@ -118,6 +88,20 @@ protected:
             style.display = display;
             instance.SetStyle(style);
         });
+    }
+
+    // A slow satellite in the catalogue and in the view.
+    satellite_test::SlowSatellite* AddSlowSatellite(SheetView* view, uint32_t number)
+    {
+        auto* slow =
+            new satellite_test::SlowSatellite(services_.satellites.GetRegistry(), number, Iss()->GetElements());
+        EXPECT_TRUE(services_.satellites.SetAt(number, slow));
+        {
+            std::lock_guard lock(view->InstanceGroupLock());
+            view->GetSatelliteGroup().AddSatellite(number, slow);
+        }
+        view->Commit();
+        return slow;
     }
 
     Satellite* Iss()
@@ -337,14 +321,7 @@ TEST_F(TextCommands, PassAndPositionRepliesAreTheEnginesAnswers)
 TEST_F(TextCommands, PassCommandsAnswerLaterWhileTheEventLoopTurns)
 {
     SheetView* view = MakeView();
-    constexpr uint32_t kSlow = 77;
-    auto* slow = new SlowSatellite(services_.satellites.GetRegistry(), kSlow, Iss()->GetElements());
-    ASSERT_TRUE(services_.satellites.SetAt(kSlow, slow));
-    {
-        std::lock_guard lock(view->InstanceGroupLock());
-        view->GetSatelliteGroup().AddSatellite(kSlow, slow);
-    }
-    view->Commit();
+    satellite_test::SlowSatellite* slow = AddSlowSatellite(view, 77);
     slow->lock = &view->SettingsLock();
 
     bool immediate = false;
@@ -423,14 +400,7 @@ TEST_F(TextCommands, PassCommandsAnswerLaterWhileTheEventLoopTurns)
 TEST_F(TextCommands, PassCommandOfAClosedViewIsDropped)
 {
     SheetView* view = MakeView();
-    constexpr uint32_t kSlow = 78;
-    auto* slow = new SlowSatellite(services_.satellites.GetRegistry(), kSlow, Iss()->GetElements());
-    ASSERT_TRUE(services_.satellites.SetAt(kSlow, slow));
-    {
-        std::lock_guard lock(view->InstanceGroupLock());
-        view->GetSatelliteGroup().AddSatellite(kSlow, slow);
-    }
-    view->Commit();
+    satellite_test::SlowSatellite* slow = AddSlowSatellite(view, 78);
     int calls = 0;
     ViewTextCommands::ExecuteLater(*view, QStringLiteral("AOSLOS|78"), [&](bool, const QString&) { ++calls; });
     ASSERT_TRUE(PumpUntil([&] { return slow->searches.load() == 1; }));
