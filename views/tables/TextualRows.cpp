@@ -219,42 +219,47 @@ int CompareOptionalValues(bool validA, bool validB, double a, double b, bool rev
     return reverse ? -order : order;
 }
 
+namespace {
+
+// What a column other than the name sorts by: the value and the flag that
+// says whether the row has it.
+struct SortKey {
+    bool TextualValuesRow::*valid;
+    double (*value)(const TextualValuesRow& row);
+};
+
+using Row = TextualValuesRow;
+constexpr SortKey kSortKeys[TextualValuesRow::kColumns] = {
+    {nullptr, nullptr}, // the name: compared as text
+    {&Row::satellite, [](const Row& r) { return static_cast<double>(r.number); }},
+    {&Row::satellite, [](const Row& r) { return static_cast<double>(r.revolution); }},
+    {&Row::passValid, [](const Row& r) { return r.aos; }},
+    {&Row::passValid, [](const Row& r) { return r.los; }},
+    {&Row::passValid, [](const Row& r) { return r.aosAzimuthDeg; }},
+    {&Row::passValid, [](const Row& r) { return r.losAzimuthDeg; }},
+    {&Row::passValid, [](const Row& r) { return r.maxElevationDeg; }},
+    {&Row::passValid, [](const Row& r) { return r.los - r.aos; }},
+    {&Row::passValid, DaysToGo},
+    {&Row::positionValid, [](const Row& r) { return r.elevationDeg; }},
+    {&Row::positionValid, [](const Row& r) { return r.azimuthDeg; }},
+    {&Row::rangeValid, [](const Row& r) { return r.rangeKm; }},
+    {&Row::rangeValid, [](const Row& r) { return r.rangeRateKmPerSec; }},
+    {&Row::positionValid, [](const Row& r) { return r.longitudeDeg; }},
+    {&Row::positionValid, [](const Row& r) { return r.latitudeDeg; }},
+    {&Row::positionValid, [](const Row& r) { return r.altitudeKm; }},
+    {&Row::positionValid, [](const Row& r) { return static_cast<double>(r.eclipse); }},
+};
+
+} // namespace
+
 int CompareTextualRows(const TextualValuesRow& x, const TextualValuesRow& y, int column, bool reverse)
 {
-    switch (column) {
-    case Column::kSatellite: {
+    if (column == Column::kSatellite) {
         const int sign = CompareNames(x.name, y.name);
         return reverse ? -sign : sign;
     }
-    case Column::kCatalogNumber: return CompareOptionalValues(x.satellite, y.satellite, x.number, y.number, reverse);
-    case Column::kOrbitNumber:
-        return CompareOptionalValues(x.satellite, y.satellite, x.revolution, y.revolution, reverse);
-    case Column::kLongitude:
-        return CompareOptionalValues(x.positionValid, y.positionValid, x.longitudeDeg, y.longitudeDeg, reverse);
-    case Column::kLatitude:
-        return CompareOptionalValues(x.positionValid, y.positionValid, x.latitudeDeg, y.latitudeDeg, reverse);
-    case Column::kAltitude:
-        return CompareOptionalValues(x.positionValid, y.positionValid, x.altitudeKm, y.altitudeKm, reverse);
-    case Column::kElevation:
-        return CompareOptionalValues(x.positionValid, y.positionValid, x.elevationDeg, y.elevationDeg, reverse);
-    case Column::kAzimuth:
-        return CompareOptionalValues(x.positionValid, y.positionValid, x.azimuthDeg, y.azimuthDeg, reverse);
-    case Column::kEclipse:
-        return CompareOptionalValues(x.positionValid, y.positionValid, x.eclipse, y.eclipse, reverse);
-    case Column::kRange: return CompareOptionalValues(x.rangeValid, y.rangeValid, x.rangeKm, y.rangeKm, reverse);
-    case Column::kRangeRate:
-        return CompareOptionalValues(x.rangeValid, y.rangeValid, x.rangeRateKmPerSec, y.rangeRateKmPerSec, reverse);
-    case Column::kAos: return CompareOptionalValues(x.passValid, y.passValid, x.aos, y.aos, reverse);
-    case Column::kLos: return CompareOptionalValues(x.passValid, y.passValid, x.los, y.los, reverse);
-    case Column::kAosAzimuth:
-        return CompareOptionalValues(x.passValid, y.passValid, x.aosAzimuthDeg, y.aosAzimuthDeg, reverse);
-    case Column::kLosAzimuth:
-        return CompareOptionalValues(x.passValid, y.passValid, x.losAzimuthDeg, y.losAzimuthDeg, reverse);
-    case Column::kMaxElevation:
-        return CompareOptionalValues(x.passValid, y.passValid, x.maxElevationDeg, y.maxElevationDeg, reverse);
-    case Column::kContactTime:
-        return CompareOptionalValues(x.passValid, y.passValid, x.los - x.aos, y.los - y.aos, reverse);
-    case Column::kDuration: return CompareOptionalValues(x.passValid, y.passValid, DaysToGo(x), DaysToGo(y), reverse);
-    default: return 0;
-    }
+    if (column < 0 || column >= TextualValuesRow::kColumns)
+        return 0;
+    const SortKey& key = kSortKeys[column];
+    return CompareOptionalValues(x.*key.valid, y.*key.valid, key.value(x), key.value(y), reverse);
 }
