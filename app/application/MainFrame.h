@@ -44,8 +44,8 @@ public:
     // no view has the name.
     virtual bool ExecuteViewCommand(const QString& topic, const QString& arguments, QString& reply) = 0;
     // The same for a caller that can take the reply later: done gets it once
-    // the view answered, which for a pass search is after this returned (and
-    // never when the view closed first). This default answers at once.
+    // the view answered, which for a pass search is after this returned (a
+    // refusal when the view closed first). This default answers at once.
     virtual void ExecuteViewCommandLater(const QString& topic, const QString& arguments,
                                          std::function<void(bool ok, const QString& reply)> done)
     {

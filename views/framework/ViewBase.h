@@ -184,7 +184,8 @@ public:
     // ExecuteCommand for a caller that can take the reply later (the command
     // server): a command that searches for a pass calls done once its search
     // ended off this thread; any other goes through ExecuteCommand and done
-    // before this returns. done is not called once the view is destroyed.
+    // before this returns. A view destroyed before its answer refuses the
+    // command (done from the event loop, with false and no text).
     void ExecuteCommandLater(const QString& arguments, std::function<void(bool ok, const QString& reply)> done);
 
     // Print, save and record.

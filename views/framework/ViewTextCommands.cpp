@@ -11,10 +11,13 @@
 #include "views/framework/ViewPropertyPage.h"
 #include "views/framework/ViewServices.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <cmath>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -448,8 +451,18 @@ void ExecuteLater(ViewBase& view, const QString& text, std::function<void(bool d
         return;
     }
     // One runner per search, a child of the view: a view closed first takes
-    // the answer with it.
+    // the answer with it, and the caller hears of the refusal from the event
+    // loop (not from inside the view's destruction), so that a client
+    // waiting for the answer goes on.
     auto* runner = new OffThreadRunner(&view);
+    auto pending = std::make_shared<std::function<void(bool, const QString&)>>(std::move(done));
+    QObject::connect(runner, &QObject::destroyed, [pending] {
+        if (!*pending)
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [refused = std::exchange(*pending, {})] { refused(false, QString()); },
+            Qt::QueuedConnection);
+    });
     struct Answer {
         bool ok = false;
         QString reply;
@@ -460,9 +473,10 @@ void ExecuteLater(ViewBase& view, const QString& text, std::function<void(bool d
             answer.ok = AnswerPassQuery(query, answer.reply);
             return answer;
         },
-        [runner, done = std::move(done)](Answer answer) {
+        [runner, pending](Answer answer) {
+            const auto answered = std::exchange(*pending, {});
             runner->deleteLater();
-            done(answer.ok, answer.ok ? answer.reply : QString());
+            answered(answer.ok, answer.ok ? answer.reply : QString());
         });
 }
 

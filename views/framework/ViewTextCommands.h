@@ -29,7 +29,8 @@ bool SearchesForAPass(const QString& command);
 // Execute without waiting for a pass search: AOSLOS and
 // AOSLOS_ORBITNUMBER read their inputs now, search on a pool thread and call
 // done later on this thread; every other command calls done before
-// ExecuteLater returns. done is never called once the view is destroyed.
+// ExecuteLater returns. A view destroyed before its answer refuses the
+// command: done(false, empty) from the event loop.
 void ExecuteLater(ViewBase& view, const QString& command,
                   std::function<void(bool done, const QString& reply)> done);
 

@@ -396,21 +396,32 @@ TEST_F(TextCommands, PassCommandsAnswerLaterWhileTheEventLoopTurns)
 }
 
 // A view closed while its search runs takes the answer with it: the
-// callback never runs, and nothing crashes when the search ends.
-TEST_F(TextCommands, PassCommandOfAClosedViewIsDropped)
+// command is refused once, from the event loop rather than from inside the
+// view's destruction, and nothing crashes when the search ends.
+TEST_F(TextCommands, PassCommandOfAClosedViewIsRefused)
 {
     SheetView* view = MakeView();
     satellite_test::SlowSatellite* slow = AddSlowSatellite(view, 78);
     int calls = 0;
-    ViewTextCommands::ExecuteLater(*view, QStringLiteral("AOSLOS|78"), [&](bool, const QString&) { ++calls; });
+    bool ok = true;
+    QString reply = QStringLiteral("unchanged");
+    ViewTextCommands::ExecuteLater(*view, QStringLiteral("AOSLOS|78"), [&](bool done, const QString& answer) {
+        ++calls;
+        ok = done;
+        reply = answer;
+    });
     ASSERT_TRUE(PumpUntil([&] { return slow->searches.load() == 1; }));
     views_.clear();
+    EXPECT_EQ(calls, 0) << "called while the view was being destroyed";
     Drain();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(reply.isEmpty());
     slow->released = true;
     QElapsedTimer wait;
     wait.start();
     PumpUntil([&] { return wait.elapsed() >= 300; });
-    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(calls, 1) << "the search's own answer is dropped";
 }
 
 TEST_F(TextCommands, AViewWithoutSatellitesAnswersFalseToObjectCommands)
