@@ -383,6 +383,18 @@ bool Satellite::GetLookAnglesAndPositionFrom(double julianDate, const ObserverFr
     return true;
 }
 
+bool Satellite::SampleForSearch(double julianDate, const ObserverFrame& observer, double& elevationDeg,
+                                double& azimuthDeg, GeodeticPosition& position, bool refraction)
+{
+    double temeKm[3], ecefKm[3];
+    if (!GetPositionVelocity(julianDate, temeKm, nullptr))
+        return false;
+    TemeToEarthFixed(julianDate, temeKm, ecefKm);
+    position.FromEarthFixedClosedForm(ecefKm);
+    ComputeLookAnglesEarthFixed(observer, ecefKm, elevationDeg, azimuthDeg, refraction);
+    return true;
+}
+
 bool Satellite::FindNextPass(const GeodeticPosition& observer, double julianDate, PassInformation& pass,
                              bool refraction, bool culmination)
 {

@@ -110,6 +110,8 @@ public:
                            double& azimuthDeg, bool refraction) override;
     bool GetLookAnglesAndPositionFrom(double julianDate, const ObserverFrame& observer, double& elevationDeg,
                                       double& azimuthDeg, GeodeticPosition& position, bool refraction) override;
+    bool SampleForSearch(double julianDate, const ObserverFrame& observer, double& elevationDeg, double& azimuthDeg,
+                         GeodeticPosition& position, bool refraction) override;
     bool FindNextPass(const GeodeticPosition& observer, double julianDate, PassInformation& pass, bool refraction,
                       bool culmination) override;
     // False for geosynchronous satellites (flag set: mean motion within 0.06

@@ -115,6 +115,16 @@ public:
                                    double& azimuthDeg, bool refraction);
     virtual bool GetLookAnglesAndPositionFrom(double julianDate, const ObserverFrame& observer, double& elevationDeg,
                                               double& azimuthDeg, GeodeticPosition& position, bool refraction);
+    // A sample of the crossing search: the look angles and a position that
+    // sizes its next step (altitude and ground point). By default
+    // GetLookAnglesAndPositionFrom; Satellite converts to geodetic
+    // coordinates in closed form (EcefToGeodeticClosedForm, within half a
+    // metre), which moves the search's samples by microseconds at most.
+    virtual bool SampleForSearch(double julianDate, const ObserverFrame& observer, double& elevationDeg,
+                                 double& azimuthDeg, GeodeticPosition& position, bool refraction)
+    {
+        return GetLookAnglesAndPositionFrom(julianDate, observer, elevationDeg, azimuthDeg, position, refraction);
+    }
     // Distance (km) between the object's and the observer's inertial positions.
     virtual bool GetRange(double julianDate, const GeodeticPosition& observer, double& rangeKm);
     // Range at t and its change over the range-rate step (seconds).

@@ -54,7 +54,7 @@ bool TrackableObject::FindElevationCrossingWithin(const GeodeticPosition& observ
     double t = startTime;
     double elevation = 0.0, azimuth = 0.0;
     GeodeticPosition position;
-    if (!GetLookAnglesAndPositionFrom(t, frame, elevation, azimuth, position, refraction))
+    if (!SampleForSearch(t, frame, elevation, azimuth, position, refraction))
         return false;
 
     // A NaN or non-positive period gives no limit above the start: no search.
@@ -81,7 +81,7 @@ bool TrackableObject::FindElevationCrossingWithin(const GeodeticPosition& observ
         if (startBelow)
             step = std::max(step, GetRiseLowerBoundDays(frame, position));
         t += direction * step;
-        if (!GetLookAnglesAndPositionFrom(t, frame, elevation, azimuth, position, refraction))
+        if (!SampleForSearch(t, frame, elevation, azimuth, position, refraction))
             return false;
     }
 
@@ -98,7 +98,7 @@ bool TrackableObject::FindElevationCrossingWithin(const GeodeticPosition& observ
             break;
         t = next;
         // A failed sample leaves the last values, which end the walk or not.
-        GetLookAnglesAndPositionFrom(t, frame, elevation, azimuth, position, refraction);
+        SampleForSearch(t, frame, elevation, azimuth, position, refraction);
     }
     crossingTime = rememberedTime;
     azimuthDeg = rememberedAzimuth;
