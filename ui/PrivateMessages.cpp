@@ -1,6 +1,9 @@
 #include "ui/PrivateMessages.h"
 
+#include "ui/AppMessages.h"
+
 #include <QCoreApplication>
+#include <QThreadPool>
 
 QEvent::Type PrivateMessageEvent::EventType()
 {
@@ -59,4 +62,30 @@ bool PostPrivateMessage(QObject* receiver, uint32_t message, WParam wParam, LPar
 bool PostMessageWithRetry(MessageTarget& target, uint32_t message, WParam wParam, LParam lParam)
 {
     return target.Post(message, wParam, lParam);
+}
+
+OffThreadRunner::OffThreadRunner(QObject* parent) : QObject(parent) {}
+
+OffThreadRunner::~OffThreadRunner() = default;
+
+void OffThreadRunner::Start(std::function<std::function<void()>()> work)
+{
+    ++pending_;
+    QThreadPool::globalInstance()->start([target = target_.Get(), work = std::move(work)]() mutable {
+        std::function<void()> answer = work();
+        target->Post(UWM_OFF_THREAD_ANSWER, 0, 0, MessagePayload::Of(std::move(answer)));
+    });
+}
+
+void OffThreadRunner::customEvent(QEvent* event)
+{
+    PrivateMessageEvent* message = AsPrivateMessage(event);
+    if (!message || message->Message() != UWM_OFF_THREAD_ANSWER) {
+        QObject::customEvent(event);
+        return;
+    }
+    if (auto* answer = message->PayloadAs<std::function<void()>>()) {
+        --pending_;
+        (*answer)();
+    }
 }

@@ -16,6 +16,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -137,3 +138,36 @@ bool PostPrivateMessage(QObject* receiver, uint32_t message, WParam wParam = 0, 
 // Posts once: Qt's queues have no quota, so the retry of a full queue that
 // the message layer of other systems needs never happens here.
 bool PostMessageWithRetry(MessageTarget& target, uint32_t message, WParam wParam, LParam lParam);
+
+// Work that must not run on the user-interface thread, answered there: Run
+// hands work to Qt's global thread pool (which joins its threads at exit)
+// and calls done with its result on the runner's thread, in the order the
+// answers arrive. Destroying the runner drops the answers still to come:
+// their work runs to its end on the pool, done is never called. work holds
+// its inputs by value (references counted or copied); done is destroyed on
+// the pool's thread when its answer is dropped. Runner's thread only.
+class OffThreadRunner final : public QObject {
+public:
+    explicit OffThreadRunner(QObject* parent = nullptr);
+    ~OffThreadRunner() override;
+
+    template <class Result>
+    void Run(std::function<Result()> work, std::function<void(Result)> done)
+    {
+        Start([work = std::move(work), done = std::move(done)]() mutable -> std::function<void()> {
+            return [result = work(), done = std::move(done)]() mutable { done(std::move(result)); };
+        });
+    }
+    // Work started whose answer has not been delivered yet.
+    int Pending() const { return pending_; }
+
+protected:
+    void customEvent(QEvent* event) override;
+
+private:
+    // work runs on the pool and returns what runs here.
+    void Start(std::function<std::function<void()>()> work);
+
+    OwnedMessageTarget target_{this};
+    int pending_ = 0;
+};

@@ -43,6 +43,16 @@ public:
     // MDI views before floating ones). False with message 61510 in reply when
     // no view has the name.
     virtual bool ExecuteViewCommand(const QString& topic, const QString& arguments, QString& reply) = 0;
+    // The same for a caller that can take the reply later: done gets it once
+    // the view answered, which for a pass search is after this returned (a
+    // refusal when the view closed first). This default answers at once.
+    virtual void ExecuteViewCommandLater(const QString& topic, const QString& arguments,
+                                         std::function<void(bool ok, const QString& reply)> done)
+    {
+        QString reply;
+        const bool ok = ExecuteViewCommand(topic, arguments, reply);
+        done(ok, reply);
+    }
 };
 
 using MainFrameFactory = std::function<std::unique_ptr<MainFrame>(CSkyvaneApp& app)>;

@@ -571,19 +571,36 @@ void CMainFrame::GetHorizonMasksInUse(std::map<std::string, CSharedPtr<HorizonMa
     workspace_->GetHorizonMasksInUse(masks);
 }
 
-bool CMainFrame::ExecuteViewCommand(const QString& topic, const QString& arguments, QString& reply)
+ViewBase* CMainFrame::FindViewByName(const QString& name) const
 {
-    auto matches = [&topic](const ViewBase* view) {
-        return QString::compare(view->Name(), topic, Qt::CaseInsensitive) == 0;
+    auto matches = [&name](const ViewBase* view) {
+        return QString::compare(view->Name(), name, Qt::CaseInsensitive) == 0;
     };
     for (ViewBase* view : MdiViews())
         if (matches(view))
-            return view->ExecuteCommand(arguments, reply);
+            return view;
     for (ViewBase* view : FloatingViews())
         if (matches(view))
-            return view->ExecuteCommand(arguments, reply);
+            return view;
+    return nullptr;
+}
+
+bool CMainFrame::ExecuteViewCommand(const QString& topic, const QString& arguments, QString& reply)
+{
+    if (ViewBase* view = FindViewByName(topic))
+        return view->ExecuteCommand(arguments, reply);
     reply = Text(IDS_NO_COMMAND_TARGET);
     return false;
+}
+
+void CMainFrame::ExecuteViewCommandLater(const QString& topic, const QString& arguments,
+                                         std::function<void(bool ok, const QString& reply)> done)
+{
+    if (ViewBase* view = FindViewByName(topic)) {
+        view->ExecuteCommandLater(arguments, std::move(done));
+        return;
+    }
+    done(false, Text(IDS_NO_COMMAND_TARGET));
 }
 
 // --- View clock -----------------------------------------------------------------

@@ -71,6 +71,8 @@ public:
     void SetClockInterval(int ms) override;
     bool OpenDocument(const QString& path) override;
     bool ExecuteViewCommand(const QString& topic, const QString& arguments, QString& reply) override;
+    void ExecuteViewCommandLater(const QString& topic, const QString& arguments,
+                                 std::function<void(bool ok, const QString& reply)> done) override;
 
     // --- Views -------------------------------------------------------------------
     // The MDI client, the view frames, the floating views and the document.
@@ -83,6 +85,8 @@ public:
     QWidget* AddFloatingViewFrame(ViewBase* view);
     // The views of the MDI children, topmost first (the MDI order).
     std::vector<ViewBase*> MdiViews() const;
+    // The view a remote command names (case-insensitive; MDI views first).
+    ViewBase* FindViewByName(const QString& name) const;
     // Floating views in the order they became floating (not owned).
     const std::vector<ViewBase*>& FloatingViews() const;
     void AddFloatingView(ViewBase* view);

@@ -3,11 +3,13 @@
 #include "ui/AppMessages.h"
 #include "ui/PrivateMessages.h"
 #include "app/remote/Connections.h"
+#include "app/remote/RemoteCommands.h"
 #include "model/core/Report.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QHostInfo>
 #include <QTcpSocket>
 
@@ -269,13 +271,42 @@ void CClientSocket::OnCommandLine(const std::string& line)
     std::string keyword, arguments;
     if (line.empty() || !remote::SplitCommandLine(line, keyword, arguments))
         return;
-    std::string reply;
-    bool ok;
-    if (remote::EqualsNoCase(keyword, "QUEUE"))
-        ok = HandleQueueCommand(arguments);
-    else
-        ok = ExecuteRemoteCommand(owner_.CommandHost(), line, reply);
+    if (remote::EqualsNoCase(keyword, "QUEUE")) {
+        const bool ok = HandleQueueCommand(arguments);
+        SendOrQueue(remote::FormatReplyLine(ok, keyword, {}, arguments));
+        return;
+    }
+    commandRunning_ = true;
+    ExecuteRemoteCommandLater(owner_.CommandHost(), line,
+                              [client = QPointer<CClientSocket>(this), keyword, arguments](bool ok,
+                                                                                         const std::string& reply) {
+                                  if (client)
+                                      client->FinishCommand(ok, keyword, arguments, reply);
+                              });
+}
+
+void CClientSocket::FinishCommand(bool ok, const std::string& keyword, const std::string& arguments,
+                                  const std::string& reply)
+{
+    commandRunning_ = false;
+    if (state_ != kActive)
+        return;
     SendOrQueue(remote::FormatReplyLine(ok, keyword, reply, arguments));
+    // An answer given at once comes back inside OnCommandLine: the loop that
+    // called it goes on with the held commands.
+    if (!runningHeld_)
+        RunHeldCommands();
+}
+
+void CClientSocket::RunHeldCommands()
+{
+    runningHeld_ = true;
+    while (!commandRunning_ && state_ == kActive && !heldCommands_.empty()) {
+        std::string line = std::move(heldCommands_.front());
+        heldCommands_.pop_front();
+        OnCommandLine(line);
+    }
+    runningHeld_ = false;
 }
 
 QString CClientSocket::PeerAddressKey() const
@@ -328,7 +359,12 @@ void CClientSocket::HandleMessage(std::string message, bool& keepGoing)
         return;
     }
     case kActive:
-        OnCommandLine(message);
+        if (commandRunning_ || !heldCommands_.empty()) {
+            if (heldCommands_.size() < kMaxHeldCommands)
+                heldCommands_.push_back(std::move(message));
+        } else {
+            OnCommandLine(message);
+        }
         ++incoming_;
         Refresh();
         return;

@@ -7,6 +7,10 @@
 // Sending: Qt buffers every write, so a send "would block" when the socket
 // still holds more than kWriteBacklogBytes unsent; the message then waits in
 // the queue (under the queue limit) and bytesWritten drains it in order.
+//
+// Commands are answered in the order they came: while one waits for a view's
+// pass search (answered later, off this thread), the lines after it wait
+// too, up to kMaxHeldCommands; more are discarded.
 
 #include "app/remote/RemoteProtocol.h"
 
@@ -30,6 +34,7 @@ public:
     static constexpr int kDefaultQueueLimit = 10000;
     // How long a closed client's last reply may take to go out.
     static constexpr int kCloseGraceMs = 5000;
+    static constexpr size_t kMaxHeldCommands = 10000;
 
     // Takes the accepted socket (made its child). serial: the client's
     // number in UWM_CLIENT_CLOSED.
@@ -81,6 +86,9 @@ private:
     void OnSocketError();
     void OnLoginTimeout();
     void HandleMessage(std::string message, bool& keepGoing);
+    // The reply of the running command; then the commands held meanwhile.
+    void FinishCommand(bool ok, const std::string& keyword, const std::string& arguments, const std::string& reply);
+    void RunHeldCommands();
     // The login answer, checked now; false when the connection ends.
     bool HandleLoginAnswer(const std::string& answer);
     // The peer's address as the failed-login record knows it.
@@ -104,4 +112,7 @@ private:
     QTimer loginTimer_;
     bool answerHeld_ = false;      // a login answer waits out its address's delay
     bool refusedForLimit_ = false; // a right answer with no place left
+    bool commandRunning_ = false;  // its reply comes later
+    bool runningHeld_ = false;     // RunHeldCommands is on the stack
+    std::deque<std::string> heldCommands_;
 };

@@ -60,6 +60,18 @@ RemoteCommandHost ApplicationHost(CSkyvaneApp& app)
         reply = text.toStdString();
         return ok;
     };
+    host.viewCommandLater = [&app](const std::string& topic, const std::string& arguments,
+                                   std::function<void(bool, const std::string&)> done) {
+        MainFrame* frame = app.Frame();
+        if (!frame) {
+            done(false, LoadStringText(IDS_NO_COMMAND_TARGET));
+            return;
+        }
+        frame->ExecuteViewCommandLater(QString::fromStdString(topic), QString::fromStdString(arguments),
+                                       [done = std::move(done)](bool ok, const QString& reply) {
+                                           done(ok, reply.toStdString());
+                                       });
+    };
     host.gpDataChanged = [&app] { app.PostGPDataChanged(); };
     return host;
 }

@@ -1,6 +1,7 @@
 #include "app/remote/DdeServer.h"
 
 #include "app/application/SkyvaneApp.h"
+#include "ui/PrivateMessages.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Report.h"
 #include "model/core/StringIds.h"
@@ -64,7 +65,8 @@ bool IsPrivateFolder(const QByteArray& path)
 } // namespace
 
 DdeServer::DdeServer(SatelliteCatalog& catalog, std::function<bool()> refraction, QObject* parent)
-    : QObject(parent), catalog_(catalog), refraction_(std::move(refraction)), socketPath_(DefaultSocketPath())
+    : QObject(parent), catalog_(catalog), refraction_(std::move(refraction)), socketPath_(DefaultSocketPath()),
+      runner_(new OffThreadRunner(this))
 {
 }
 
@@ -137,6 +139,8 @@ void DdeServer::SetListenCheckMs(int ms)
 
 bool DdeServer::IsListening() const { return server_ && server_->isListening(); }
 
+int DdeServer::PendingRequests() const { return runner_->Pending(); }
+
 void DdeServer::CheckListener()
 {
     // Qt's server closes itself (and removes its socket) when accept fails,
@@ -176,6 +180,7 @@ void DdeServer::OnNewConnection()
         }
         auto conversation = std::make_unique<Conversation>();
         conversation->socket = socket;
+        conversation->serial = ++nextSerial_;
         // A peer that never says CONNECT holds no descriptor for long.
         conversation->connectDeadline = new QTimer(socket);
         conversation->connectDeadline->setSingleShot(true);
@@ -205,11 +210,22 @@ void DdeServer::OnReadyRead(QLocalSocket* socket)
         if (received <= 0)
             return;
         bool ended = false;
+        bool flooded = false;
         conversation.reader.Feed(std::string_view(buffer, static_cast<size_t>(received)),
                                  [&](std::string_view line, bool tooLong) {
+                                     if (conversation.awaiting) {
+                                         flooded = conversation.held.size() >= kMaxHeldLines;
+                                         if (!flooded)
+                                             conversation.held.emplace_back(line, tooLong);
+                                         return !flooded;
+                                     }
                                      ended = !HandleLine(conversation, line, tooLong);
                                      return !ended;
                                  });
+        if (flooded) {
+            DropConversation(socket);
+            return;
+        }
         if (ended) {
             EndConversation(socket);
             return;
@@ -276,39 +292,87 @@ bool DdeServer::HandleLine(Conversation& c, std::string_view line, bool tooLong)
         Reply(c, "OK");
         return true;
     }
-    case dde::Transaction::Request: {
-        Satellite* satellite = c.instance ? c.instance->GetSatellite() : nullptr;
-        if (t.item != "AOSLOS" || !satellite) {
+    case dde::Transaction::Request:
+        if (t.item != "AOSLOS") {
             Reply(c, "NOTPROCESSED");
             return true;
         }
-        const double now = CurrentJulianDate();
-        SystemTime epoch{};
-        satellite->GetEpoch(epoch);
-        CachedPassInformation cached;
-        if (!c.instance->GetCachedPass(c.observer, now, cached, refraction, nullptr, epoch)) {
-            PassInformation pass;
-            if (!satellite->FindNextPass(c.observer, now, pass, refraction, true) || !pass.found) {
-                Reply(c, "NOTPROCESSED");
-                return true;
-            }
-            cached.valid = true;
-            cached.refraction = refraction;
-            cached.epoch = epoch;
-            cached.observer = c.observer;
-            cached.maskEntries.clear();
-            cached.pass = pass;
-            c.instance->SetCachedPass(cached);
-        }
-        Reply(c, "OK " + dde::FormatAosLos(cached.pass));
+        RequestPass(c, refraction);
         return true;
-    }
     case dde::Transaction::Connect:
     case dde::Transaction::Unknown:
         break;
     }
     Reply(c, "NOTPROCESSED");
     return true;
+}
+
+namespace {
+
+// The REQUEST AOSLOS reply for the pass at now; any thread.
+std::string PassReply(SatelliteInstance& instance, Satellite& satellite, const GeodeticPosition& observer, double now,
+                      bool refraction)
+{
+    CachedPassInformation cached;
+    if (!instance.GetOrFindPass(satellite, observer, now, refraction, nullptr, nullptr, cached))
+        return "NOTPROCESSED";
+    return "OK " + dde::FormatAosLos(cached.pass);
+}
+
+} // namespace
+
+void DdeServer::RequestPass(Conversation& c, bool refraction)
+{
+    const CSharedPtr<Satellite> satellite(c.instance ? c.instance->GetSatellite() : nullptr);
+    if (!satellite) {
+        Reply(c, "NOTPROCESSED");
+        return;
+    }
+    const double now = CurrentJulianDate();
+    // Cached or searched, the pass comes from the pool: whether a search is
+    // needed is the engine's decision, and this thread never waits for one.
+    c.awaiting = true;
+    const CSharedPtr<SatelliteInstance> instance = c.instance;
+    const GeodeticPosition observer = c.observer;
+    QLocalSocket* socket = c.socket;
+    const uint64_t serial = c.serial;
+    runner_->Run<std::string>(
+        [instance, satellite, observer, now, refraction] {
+            return PassReply(*instance, *satellite, observer, now, refraction);
+        },
+        [this, socket, serial](std::string reply) { AnswerRequest(socket, serial, reply); });
+}
+
+void DdeServer::AnswerRequest(QLocalSocket* socket, uint64_t serial, const std::string& reply)
+{
+    const auto found = conversations_.find(socket);
+    if (found == conversations_.end() || found->second->serial != serial)
+        return; // the peer left meanwhile
+    Conversation& c = *found->second;
+    c.awaiting = false;
+    Reply(c, reply);
+    if (!HandleHeldLines(socket))
+        return;
+    if (socket->bytesToWrite() > kMaxUnsentBytes)
+        DropConversation(socket);
+}
+
+bool DdeServer::HandleHeldLines(QLocalSocket* socket)
+{
+    for (;;) {
+        const auto found = conversations_.find(socket);
+        if (found == conversations_.end())
+            return false;
+        Conversation& c = *found->second;
+        if (c.awaiting || c.held.empty())
+            return true;
+        const auto [line, tooLong] = std::move(c.held.front());
+        c.held.pop_front();
+        if (!HandleLine(c, line, tooLong)) {
+            EndConversation(socket);
+            return false;
+        }
+    }
 }
 
 void DdeServer::ReportAdviseFailure(int textId)

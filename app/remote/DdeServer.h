@@ -4,7 +4,9 @@
 // a private folder of our own under the temporary folder), owner-only. One
 // connection is one conversation with one satellite, in the line protocol of
 // DdeProtocol.h; the look angles are pushed once a second while an advise
-// loop runs. User-interface thread only.
+// loop runs. User-interface thread only: a REQUEST AOSLOS that needs a pass
+// search runs it on a pool thread and answers when it is done; the lines the
+// peer sends meanwhile wait and are answered after it, in order.
 
 #include "app/remote/DdeProtocol.h"
 #include "model/astro/GeodeticPosition.h"
@@ -15,10 +17,15 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
+class OffThreadRunner;
 class QLocalServer;
 class QLocalSocket;
 class QTimer;
@@ -50,6 +57,9 @@ public:
     static constexpr qint64 kMaxUnsentBytes = 256 * 1024;
     // Position pushes stop while the peer holds this much unread.
     static constexpr qint64 kMaxUnsentPushBytes = 64 * 1024;
+    // Lines held while a request is answered off this thread; a peer that
+    // sends more meanwhile is closed.
+    static constexpr size_t kMaxHeldLines = 4096;
 
     // False when no safe socket folder exists, another live server holds
     // the socket or listening fails; the caller reports 61368. A socket
@@ -63,6 +73,8 @@ public:
     // fails, e.g. out of descriptors) until the next check reopens it.
     bool IsListening() const;
     size_t ConversationCount() const { return conversations_.size(); }
+    // Requests whose answer is still being computed.
+    int PendingRequests() const;
 
 private:
     struct Conversation {
@@ -73,12 +85,23 @@ private:
         QTimer* connectDeadline = nullptr;
         dde::LineReader reader;
         bool connected = false;
+        uint64_t serial = 0; // tells a later conversation on a reused socket address apart
+        // A request is being answered off this thread; lines wait in held.
+        bool awaiting = false;
+        std::deque<std::pair<std::string, bool>> held; // line, too long
     };
 
     void OnNewConnection();
     void OnReadyRead(QLocalSocket* socket);
     void OnDisconnected(QLocalSocket* socket);
     bool HandleLine(Conversation& conversation, std::string_view line, bool tooLong);
+    // REQUEST AOSLOS: the cached pass or a search on the pool, answered by
+    // AnswerRequest.
+    void RequestPass(Conversation& conversation, bool refraction);
+    void AnswerRequest(QLocalSocket* socket, uint64_t serial, const std::string& reply);
+    // Handles the held lines until the next request goes off this thread;
+    // false when the conversation ended.
+    bool HandleHeldLines(QLocalSocket* socket);
     void Reply(Conversation& conversation, const std::string& line);
     void AdviseTick(QLocalSocket* socket);
     void ReportAdviseFailure(int textId);
@@ -101,6 +124,8 @@ private:
     bool listenerLost_ = false;
     bool adviseFailureReported_ = false;
     std::map<QLocalSocket*, std::unique_ptr<Conversation>> conversations_;
+    uint64_t nextSerial_ = 0;
+    OffThreadRunner* runner_ = nullptr;
 };
 
 struct StartupServices;

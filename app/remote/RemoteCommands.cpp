@@ -122,7 +122,17 @@ std::string FormatGPReply(Satellite& satellite)
     return reply;
 }
 
-bool ExecuteRemoteCommand(const RemoteCommandHost& host, std::string_view line, std::string& reply)
+namespace {
+
+// A line addressed to a view: its topic and arguments.
+struct ViewLine {
+    bool isView = false;
+    std::string topic;
+    std::string arguments;
+};
+
+// Answers every line but one addressed to a view, which it only splits.
+bool AnswerUnlessView(const RemoteCommandHost& host, std::string_view line, std::string& reply, ViewLine& view)
 {
     reply.clear();
     if (host.acceptingCommands && !host.acceptingCommands()) {
@@ -142,11 +152,48 @@ bool ExecuteRemoteCommand(const RemoteCommandHost& host, std::string_view line, 
         return ExecuteGPCommand(host, arguments, reply);
     if (EqualsNoCase(topic, "TIME"))
         return false;
+    if (!host.viewCommand && !host.viewCommandLater) {
+        reply = LoadStringText(IDS_NO_COMMAND_TARGET);
+        return false;
+    }
+    view.isView = true;
+    view.topic = topic;
+    view.arguments = arguments;
+    return false;
+}
+
+// A view's line through the host's viewCommand.
+bool AnswerView(const RemoteCommandHost& host, const ViewLine& view, std::string& reply)
+{
     if (!host.viewCommand) {
         reply = LoadStringText(IDS_NO_COMMAND_TARGET);
         return false;
     }
-    return host.viewCommand(std::string(topic), std::string(arguments), reply);
+    return host.viewCommand(view.topic, view.arguments, reply);
+}
+
+} // namespace
+
+bool ExecuteRemoteCommand(const RemoteCommandHost& host, std::string_view line, std::string& reply)
+{
+    ViewLine view;
+    const bool ok = AnswerUnlessView(host, line, reply, view);
+    return view.isView ? AnswerView(host, view, reply) : ok;
+}
+
+void ExecuteRemoteCommandLater(const RemoteCommandHost& host, std::string_view line,
+                               std::function<void(bool ok, const std::string& reply)> done)
+{
+    ViewLine view;
+    std::string reply;
+    bool ok = AnswerUnlessView(host, line, reply, view);
+    if (view.isView && host.viewCommandLater) {
+        host.viewCommandLater(view.topic, view.arguments, std::move(done));
+        return;
+    }
+    if (view.isView)
+        ok = AnswerView(host, view, reply);
+    done(ok, reply);
 }
 
 bool ExecuteTLECommand(const RemoteCommandHost& host, std::string_view arguments, std::string& reply)

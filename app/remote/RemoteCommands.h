@@ -24,12 +24,22 @@ struct RemoteCommandHost {
     // The frame's view command (topic, arguments, reply); null: no view,
     // answered with 61510.
     std::function<bool(const std::string& topic, const std::string& arguments, std::string& reply)> viewCommand;
+    // The same with the reply given to done, later when the view searches
+    // for a pass first; null: viewCommand answers.
+    std::function<void(const std::string& topic, const std::string& arguments,
+                       std::function<void(bool ok, const std::string& reply)> done)>
+        viewCommandLater;
     // Told after an update changed the catalogue.
     std::function<void()> gpDataChanged;
 };
 
 // The whole line as received; fills reply (possibly empty) and tells success.
 bool ExecuteRemoteCommand(const RemoteCommandHost& host, std::string_view line, std::string& reply);
+// The same for a caller that can take the reply later: a view's command goes
+// to viewCommandLater where the host has one, and done gets its reply when
+// the view answers; every other line is answered before this returns.
+void ExecuteRemoteCommandLater(const RemoteCommandHost& host, std::string_view line,
+                               std::function<void(bool ok, const std::string& reply)> done);
 // arguments: the line without its topic field (after the first bar, trimmed).
 bool ExecuteTLECommand(const RemoteCommandHost& host, std::string_view arguments, std::string& reply);
 bool ExecuteGPCommand(const RemoteCommandHost& host, std::string_view arguments, std::string& reply);

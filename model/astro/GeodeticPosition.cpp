@@ -56,6 +56,35 @@ bool EcefToGeodetic(double& longitude, double& latitude, double& altitudeM, doub
     return true;
 }
 
+void EcefToGeodeticClosedForm(double& longitude, double& latitude, double& altitudeM, double xKm, double yKm,
+                              double zKm)
+{
+    const double a = kEquatorialRadiusKm;
+    const double b = kPolarRadiusKm;
+    const double e2 = kEccentricitySquared;
+    const double r = std::sqrt(xKm * xKm + yKm * yKm);
+    if (!(r > 0)) {
+        EcefToGeodetic(longitude, latitude, altitudeM, xKm, yKm, zKm);
+        return;
+    }
+    // Parametric latitude u: tan u = a z / (b r)
+    const double tanU = (a * zKm) / (b * r);
+    const double cosU = 1.0 / std::sqrt(1.0 + tanU * tanU);
+    const double sinU = tanU * cosU;
+    // tan lat = (z + e'^2 b sin^3 u) / (r - e^2 a cos^3 u), e'^2 = (a^2 - b^2) / b^2
+    const double secondEccentricitySquared = (a * a - b * b) / (b * b);
+    const double num = zKm + secondEccentricitySquared * b * sinU * sinU * sinU;
+    const double den = r - e2 * a * cosU * cosU * cosU;
+    const double hypotenuse = std::hypot(num, den);
+    const double sinLat = num / hypotenuse;
+    const double cosLat = den / hypotenuse;
+    // N, the radius of curvature in the prime vertical
+    const double n = a / std::sqrt(1 - e2 * sinLat * sinLat);
+    latitude = std::atan2(num, den);
+    altitudeM = (r / cosLat - n) * 1000.0;
+    longitude = std::atan2(yKm, xKm);
+}
+
 void GeodeticToEcef(double longitude, double latitude, double altitudeKm, double& xKm, double& yKm, double& zKm)
 {
     // e from the axis ratio; (b/a)^2 stands for 1 - e^2.
@@ -135,6 +164,11 @@ bool GeodeticPosition::FromCartesian(double julianDate, double xKm, double yKm, 
 bool GeodeticPosition::FromCartesian(double julianDate, const double xyzKm[3])
 {
     return FromCartesian(julianDate, xyzKm[0], xyzKm[1], xyzKm[2]);
+}
+
+void GeodeticPosition::FromEarthFixedClosedForm(const double xyzKm[3])
+{
+    EcefToGeodeticClosedForm(longitude_, latitude_, altitude_, xyzKm[0], xyzKm[1], xyzKm[2]);
 }
 
 void GeodeticPosition::ToCartesian(double julianDate, double& xKm, double& yKm, double& zKm) const

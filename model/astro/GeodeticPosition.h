@@ -31,6 +31,14 @@ constexpr double kAxisRatio = kPolarRadiusKm / kEquatorialRadiusKm;
 // longitude 0, latitude 0 and altitude -a; NaN coordinates give NaN results.
 // Always returns true.
 bool EcefToGeodetic(double& longitude, double& latitude, double& altitudeM, double xKm, double yKm, double zKm);
+// The same in closed form, for the many samples of a search that only sizes
+// its steps by the result: Bowring's formula (Survey Review 23, 1976), the
+// latitude from the parametric latitude in one step, sines and cosines from
+// their ratios. From low orbits to beyond the geostationary one it agrees
+// with EcefToGeodetic within 1e-8 rad and half a metre at about a quarter of
+// its cost. On the polar axis and at the centre it is EcefToGeodetic.
+void EcefToGeodeticClosedForm(double& longitude, double& latitude, double& altitudeM, double xKm, double yKm,
+                              double zKm);
 
 // Geodetic longitude, latitude (radians) and altitude (km, not metres) ->
 // Earth-fixed x, y, z (km): x = cos lon cos lat (N + h), y = sin lon cos lat
@@ -88,6 +96,8 @@ public:
     // Earth-fixed. Returns the result of EcefToGeodetic (true).
     bool FromCartesian(double julianDate, double xKm, double yKm, double zKm);
     bool FromCartesian(double julianDate, const double xyzKm[3]);
+    // Earth-fixed x, y, z in km through EcefToGeodeticClosedForm.
+    void FromEarthFixedClosedForm(const double xyzKm[3]);
     // x, y, z in km: Earth-fixed for julianDate <= 0, else inertial (the
     // longitude turned forward by the sidereal time, the sum not wrapped).
     void ToCartesian(double julianDate, double& xKm, double& yKm, double& zKm) const;

@@ -77,19 +77,22 @@ double AtmosphericRefraction(double elevationDeg)
     return 1.02 / (60.0 * std::tan((h + 10.3 / (h + 5.11)) * kDegreesToRadians)) * 1.039965727341965;
 }
 
-void ComputeLookAngles(const GeodeticPosition& observer, const GeodeticPosition& target, double& elevationDeg,
-                       double& azimuthDeg, bool refraction)
+ObserverFrame::ObserverFrame(const GeodeticPosition& observer)
+    : position(observer), sinLatitude(std::sin(observer.GetLatitude())),
+      cosLatitude(std::cos(observer.GetLatitude())), sinLongitude(std::sin(observer.GetLongitude())),
+      cosLongitude(std::cos(observer.GetLongitude()))
 {
-    double ox, oy, oz, tx, ty, tz;
-    observer.ToCartesian(0, ox, oy, oz);
-    target.ToCartesian(0, tx, ty, tz);
-    const double dx = tx - ox;
-    const double dy = ty - oy;
-    const double dz = tz - oz;
-    const double sinLon = std::sin(observer.GetLongitude());
-    const double cosLon = std::cos(observer.GetLongitude());
-    const double sinLat = std::sin(observer.GetLatitude());
-    const double cosLat = std::cos(observer.GetLatitude());
+    observer.ToCartesian(0, earthFixedKm);
+}
+
+void ComputeLookAnglesEarthFixed(const ObserverFrame& observer, const double targetKm[3], double& elevationDeg,
+                                 double& azimuthDeg, bool refraction)
+{
+    const double dx = targetKm[0] - observer.earthFixedKm[0];
+    const double dy = targetKm[1] - observer.earthFixedKm[1];
+    const double dz = targetKm[2] - observer.earthFixedKm[2];
+    const double sinLon = observer.sinLongitude, cosLon = observer.cosLongitude;
+    const double sinLat = observer.sinLatitude, cosLat = observer.cosLatitude;
     // topocentric east, south, up
     const double horizontal = dx * cosLon + dy * sinLon;
     const double east = dy * cosLon - dx * sinLon;
@@ -100,6 +103,14 @@ void ComputeLookAngles(const GeodeticPosition& observer, const GeodeticPosition&
     azimuthDeg = 180.0 - std::atan2(east, south) * kRadiansToDegrees;
     if (refraction)
         elevationDeg += AtmosphericRefraction(elevationDeg);
+}
+
+void ComputeLookAngles(const GeodeticPosition& observer, const GeodeticPosition& target, double& elevationDeg,
+                       double& azimuthDeg, bool refraction)
+{
+    double targetKm[3];
+    target.ToCartesian(0, targetKm);
+    ComputeLookAnglesEarthFixed(ObserverFrame(observer), targetKm, elevationDeg, azimuthDeg, refraction);
 }
 
 double FootprintHalfAngle(double altitudeM, double minElevationRad, bool refraction)

@@ -39,6 +39,23 @@ double AtmosphericRefraction(double elevationDeg);
 void ComputeLookAngles(const GeodeticPosition& observer, const GeodeticPosition& target, double& elevationDeg,
                        double& azimuthDeg, bool refraction);
 
+// An observer's Earth-fixed position (km) and the sines and cosines of its
+// geodetic latitude and longitude: what every look angle from that observer
+// needs, computed once for the many samples of a search. A value; implicit
+// from the position so that callers holding only the position still fit.
+struct ObserverFrame {
+    ObserverFrame(const GeodeticPosition& observer); // NOLINT: implicit on purpose
+    GeodeticPosition position;
+    double earthFixedKm[3];
+    double sinLatitude, cosLatitude, sinLongitude, cosLongitude;
+};
+
+// ComputeLookAngles for a target given by its Earth-fixed position (km),
+// without converting it to geodetic coordinates and back; the same
+// arithmetic, so the same values to the last bit.
+void ComputeLookAnglesEarthFixed(const ObserverFrame& observer, const double targetKm[3], double& elevationDeg,
+                                 double& azimuthDeg, bool refraction);
+
 // --- Spherical trigonometry (radians; Earth radius 6378.137 km) -------------
 // Bearings in this family run from north towards the west: an eastward
 // direction has a bearing above pi.

@@ -298,6 +298,31 @@ bool TrackableObjectInstance::GetCachedPass(const GeodeticPosition& observer, do
     return true;
 }
 
+bool TrackableObjectInstance::GetOrFindPass(TrackableObject& object, const GeodeticPosition& observer,
+                                            double julianDate, bool refraction, const CSharedPtr<HorizonMask>& mask,
+                                            const HorizonMaskEntryList* maskEntries, CachedPassInformation& record)
+{
+    SystemTime epoch{};
+    object.GetEpoch(epoch);
+    if (GetCachedPass(observer, julianDate, record, refraction, maskEntries, epoch))
+        return true;
+    PassInformation pass;
+    if (!object.FindPassFrom(observer, julianDate, pass, refraction, mask) || !pass.found) {
+        record.valid = false;
+        return false;
+    }
+    record = CachedPassInformation{};
+    record.valid = true;
+    record.refraction = refraction;
+    record.epoch = epoch;
+    record.observer = observer;
+    if (maskEntries)
+        record.maskEntries = *maskEntries;
+    record.pass = pass;
+    SetCachedPass(record);
+    return true;
+}
+
 void TrackableObjectInstance::ClearCachedResults()
 {
     {

@@ -344,51 +344,54 @@ void TemeToEarthFixed(double julianDate, const double temeKm[3], double ecefKm[3
     ecefKm[2] = temeKm[2];
 }
 
-// Elevation and azimuth (degrees, azimuth from north through east) of an
-// Earth-fixed target (km) from a geodetic observer, through the observer's
-// east-south-up frame: the computation of ComputeLookAngles (model/Geometry.h)
-// without converting the target to geodetic coordinates and back.
-void LookAnglesEarthFixed(const GeodeticPosition& observer, const double targetKm[3], double& elevationDeg,
-                          double& azimuthDeg, bool refraction)
-{
-    double ox, oy, oz;
-    observer.ToCartesian(0, ox, oy, oz);
-    const double dx = targetKm[0] - ox, dy = targetKm[1] - oy, dz = targetKm[2] - oz;
-    const double sinLon = std::sin(observer.GetLongitude()), cosLon = std::cos(observer.GetLongitude());
-    const double sinLat = std::sin(observer.GetLatitude()), cosLat = std::cos(observer.GetLatitude());
-    // topocentric east, south, up
-    const double horizontal = dx * cosLon + dy * sinLon;
-    const double east = dy * cosLon - dx * sinLon;
-    const double south = horizontal * sinLat - dz * cosLat;
-    const double up = horizontal * cosLat + dz * sinLat;
-    elevationDeg = 90.0 - std::atan2(std::sqrt(east * east + south * south), up) * kRadiansToDegrees;
-    azimuthDeg = 180.0 - std::atan2(east, south) * kRadiansToDegrees;
-    if (refraction)
-        elevationDeg += AtmosphericRefraction(elevationDeg);
-}
-
 } // namespace
 
 bool Satellite::GetLookAngles(double julianDate, const GeodeticPosition& observer, double& elevationDeg,
                               double& azimuthDeg, bool refraction)
 {
-    double temeKm[3], ecefKm[3];
-    if (!GetPositionVelocity(julianDate, temeKm, nullptr))
-        return false;
-    TemeToEarthFixed(julianDate, temeKm, ecefKm);
-    LookAnglesEarthFixed(observer, ecefKm, elevationDeg, azimuthDeg, refraction);
-    return true;
+    return GetLookAnglesFrom(julianDate, ObserverFrame(observer), elevationDeg, azimuthDeg, refraction);
 }
 
 bool Satellite::GetLookAnglesAndPosition(double julianDate, const GeodeticPosition& observer, double& elevationDeg,
                                          double& azimuthDeg, GeodeticPosition& position, bool refraction)
+{
+    return GetLookAnglesAndPositionFrom(julianDate, ObserverFrame(observer), elevationDeg, azimuthDeg, position,
+                                        refraction);
+}
+
+bool Satellite::GetLookAnglesFrom(double julianDate, const ObserverFrame& observer, double& elevationDeg,
+                                  double& azimuthDeg, bool refraction)
+{
+    double temeKm[3], ecefKm[3];
+    if (!GetPositionVelocity(julianDate, temeKm, nullptr))
+        return false;
+    TemeToEarthFixed(julianDate, temeKm, ecefKm);
+    ComputeLookAnglesEarthFixed(observer, ecefKm, elevationDeg, azimuthDeg, refraction);
+    return true;
+}
+
+bool Satellite::GetLookAnglesAndPositionFrom(double julianDate, const ObserverFrame& observer,
+                                             double& elevationDeg, double& azimuthDeg, GeodeticPosition& position,
+                                             bool refraction)
 {
     double temeKm[3], ecefKm[3];
     if (!GetPositionVelocity(julianDate, temeKm, nullptr))
         return false;
     TemeToEarthFixed(julianDate, temeKm, ecefKm);
     position.FromCartesian(0.0, ecefKm);
-    LookAnglesEarthFixed(observer, ecefKm, elevationDeg, azimuthDeg, refraction);
+    ComputeLookAnglesEarthFixed(observer, ecefKm, elevationDeg, azimuthDeg, refraction);
+    return true;
+}
+
+bool Satellite::SampleForSearch(double julianDate, const ObserverFrame& observer, double& elevationDeg,
+                                double& azimuthDeg, GeodeticPosition& position, bool refraction)
+{
+    double temeKm[3], ecefKm[3];
+    if (!GetPositionVelocity(julianDate, temeKm, nullptr))
+        return false;
+    TemeToEarthFixed(julianDate, temeKm, ecefKm);
+    position.FromEarthFixedClosedForm(ecefKm);
+    ComputeLookAnglesEarthFixed(observer, ecefKm, elevationDeg, azimuthDeg, refraction);
     return true;
 }
 
@@ -468,8 +471,8 @@ bool Satellite::StaysOnOneSideOfHorizon(const GeodeticPosition& observer, double
     // The apparent horizon: refraction lifts everything below the horizon by
     // its value at 0 degrees, and raises the apparent elevation monotonically.
     const double horizonDeg = refraction ? -AtmosphericRefraction(0.0) : 0.0;
-    double observerKm[3];
-    observer.ToCartesian(0.0, observerKm);
+    const ObserverFrame frame(observer);
+    const double* observerKm = frame.earthFixedKm;
     int side = 0;
     return WithInitialisedState([&] {
         for (int k = 0; k <= kSamples; ++k) {
@@ -495,7 +498,7 @@ bool Satellite::StaysOnOneSideOfHorizon(const GeodeticPosition& observer, double
                 return false;
             const double marginDeg = std::asin(reach / range) * kRadiansToDegrees;
             double elevation = 0.0, azimuth = 0.0;
-            LookAnglesEarthFixed(observer, ecefKm, elevation, azimuth, false);
+            ComputeLookAnglesEarthFixed(frame, ecefKm, elevation, azimuth, false);
             const double above = elevation - horizonDeg;
             if (!(std::fabs(above) > marginDeg))
                 return false;
@@ -538,7 +541,7 @@ void Satellite::ComputeRiseBoundConstants()
     riseRateRadPerSec_ = 1.1 * n * (1.0 + e) * (1.0 + e) / std::pow(1.0 - e * e, 1.5) + 7.292115e-5;
 }
 
-double Satellite::GetRiseLowerBoundDays(const GeodeticPosition& observer, const GeodeticPosition& position)
+double Satellite::GetRiseLowerBoundDays(const ObserverFrame& observer, const GeodeticPosition& position)
 {
     double horizon, rate;
     {
@@ -551,8 +554,8 @@ double Satellite::GetRiseLowerBoundDays(const GeodeticPosition& observer, const 
     if (!(rate > 0.0))
         return 0.0;
     // Central angle between the observer and the satellite's ground point.
-    double o[3], p[3];
-    observer.ToCartesian(0.0, o);
+    const double* o = observer.earthFixedKm;
+    double p[3];
     position.ToCartesian(0.0, p);
     const double dot = o[0] * p[0] + o[1] * p[1] + o[2] * p[2];
     const double norms = std::sqrt((o[0] * o[0] + o[1] * o[1] + o[2] * o[2]) * (p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));

@@ -106,6 +106,12 @@ public:
                        bool refraction) override;
     bool GetLookAnglesAndPosition(double julianDate, const GeodeticPosition& observer, double& elevationDeg,
                                   double& azimuthDeg, GeodeticPosition& position, bool refraction) override;
+    bool GetLookAnglesFrom(double julianDate, const ObserverFrame& observer, double& elevationDeg,
+                           double& azimuthDeg, bool refraction) override;
+    bool GetLookAnglesAndPositionFrom(double julianDate, const ObserverFrame& observer, double& elevationDeg,
+                                      double& azimuthDeg, GeodeticPosition& position, bool refraction) override;
+    bool SampleForSearch(double julianDate, const ObserverFrame& observer, double& elevationDeg, double& azimuthDeg,
+                         GeodeticPosition& position, bool refraction) override;
     bool FindNextPass(const GeodeticPosition& observer, double julianDate, PassInformation& pass, bool refraction,
                       bool culmination) override;
     // False for geosynchronous satellites (flag set: mean motion within 0.06
@@ -123,7 +129,7 @@ public:
     double GetFineStepFactor(const GeodeticPosition& position) override;
     // (central angle to the observer - widest horizon circle of the orbit) /
     // fastest angular motion over the ground, with margins; see Satellite.cpp.
-    double GetRiseLowerBoundDays(const GeodeticPosition& observer, const GeodeticPosition& position) override;
+    double GetRiseLowerBoundDays(const ObserverFrame& observer, const GeodeticPosition& position) override;
 
     // --- Orbit-derived values (0 or empty without valid elements) ------------
     double GetPeriodDays() override;

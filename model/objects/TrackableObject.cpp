@@ -89,6 +89,19 @@ bool TrackableObject::GetLookAnglesAndPosition(double julianDate, const Geodetic
     return true;
 }
 
+bool TrackableObject::GetLookAnglesFrom(double julianDate, const ObserverFrame& observer, double& elevationDeg,
+                                        double& azimuthDeg, bool refraction)
+{
+    return GetLookAngles(julianDate, observer.position, elevationDeg, azimuthDeg, refraction);
+}
+
+bool TrackableObject::GetLookAnglesAndPositionFrom(double julianDate, const ObserverFrame& observer,
+                                                   double& elevationDeg, double& azimuthDeg,
+                                                   GeodeticPosition& position, bool refraction)
+{
+    return GetLookAnglesAndPosition(julianDate, observer.position, elevationDeg, azimuthDeg, position, refraction);
+}
+
 bool TrackableObject::GetRange(double julianDate, const GeodeticPosition& observer, double& rangeKm)
 {
     double objectKm[3];

@@ -27,6 +27,7 @@
 
 class HorizonMask;
 class IntegerRegion;
+struct ObserverFrame;
 
 inline constexpr double kSecondDays = 1.0 / 86400.0; // one second in days
 inline constexpr double kSiderealDayDays = 0.99726956633; // one turn of the Earth, in days
@@ -107,6 +108,23 @@ public:
                                double& azimuthDeg, bool refraction);
     virtual bool GetLookAnglesAndPosition(double julianDate, const GeodeticPosition& observer, double& elevationDeg,
                                           double& azimuthDeg, GeodeticPosition& position, bool refraction);
+    // The same from an observer frame computed once (model/astro/Geometry.h):
+    // the pass search samples through these. The base class calls the two
+    // above with the frame's position; Satellite uses the frame directly.
+    virtual bool GetLookAnglesFrom(double julianDate, const ObserverFrame& observer, double& elevationDeg,
+                                   double& azimuthDeg, bool refraction);
+    virtual bool GetLookAnglesAndPositionFrom(double julianDate, const ObserverFrame& observer, double& elevationDeg,
+                                              double& azimuthDeg, GeodeticPosition& position, bool refraction);
+    // A sample of the crossing search: the look angles and a position that
+    // sizes its next step (altitude and ground point). By default
+    // GetLookAnglesAndPositionFrom; Satellite converts to geodetic
+    // coordinates in closed form (EcefToGeodeticClosedForm, within half a
+    // metre), which moves the search's samples by microseconds at most.
+    virtual bool SampleForSearch(double julianDate, const ObserverFrame& observer, double& elevationDeg,
+                                 double& azimuthDeg, GeodeticPosition& position, bool refraction)
+    {
+        return GetLookAnglesAndPositionFrom(julianDate, observer, elevationDeg, azimuthDeg, position, refraction);
+    }
     // Distance (km) between the object's and the observer's inertial positions.
     virtual bool GetRange(double julianDate, const GeodeticPosition& observer, double& rangeKm);
     // Range at t and its change over the range-rate step (seconds).
@@ -160,7 +178,7 @@ public:
     // A time (days) within which the object, at the given position and below
     // the observer's horizon, certainly cannot rise; the search for a rise may
     // step that far at once. 0 (no bound) by default.
-    virtual double GetRiseLowerBoundDays(const GeodeticPosition& observer, const GeodeticPosition& position)
+    virtual double GetRiseLowerBoundDays(const ObserverFrame& observer, const GeodeticPosition& position)
     {
         return 0.0;
     }

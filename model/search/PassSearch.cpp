@@ -49,10 +49,12 @@ bool TrackableObject::FindElevationCrossingWithin(const GeodeticPosition& observ
     crossingTime = 0.0;
     azimuthDeg = 0.0;
 
+    // Every sample of the crossing looks from the same place.
+    const ObserverFrame frame(observer);
     double t = startTime;
     double elevation = 0.0, azimuth = 0.0;
     GeodeticPosition position;
-    if (!GetLookAnglesAndPosition(t, observer, elevation, azimuth, position, refraction))
+    if (!SampleForSearch(t, frame, elevation, azimuth, position, refraction))
         return false;
 
     // A NaN or non-positive period gives no limit above the start: no search.
@@ -77,9 +79,9 @@ bool TrackableObject::FindElevationCrossingWithin(const GeodeticPosition& observ
         // Far below the horizon an object may guarantee it cannot rise for a
         // while: no pass lies in that stretch, so it need not be sampled.
         if (startBelow)
-            step = std::max(step, GetRiseLowerBoundDays(observer, position));
+            step = std::max(step, GetRiseLowerBoundDays(frame, position));
         t += direction * step;
-        if (!GetLookAnglesAndPosition(t, observer, elevation, azimuth, position, refraction))
+        if (!SampleForSearch(t, frame, elevation, azimuth, position, refraction))
             return false;
     }
 
@@ -96,7 +98,7 @@ bool TrackableObject::FindElevationCrossingWithin(const GeodeticPosition& observ
             break;
         t = next;
         // A failed sample leaves the last values, which end the walk or not.
-        GetLookAnglesAndPosition(t, observer, elevation, azimuth, position, refraction);
+        SampleForSearch(t, frame, elevation, azimuth, position, refraction);
     }
     crossingTime = rememberedTime;
     azimuthDeg = rememberedAzimuth;
@@ -132,8 +134,9 @@ bool TrackableObject::FindNextPass(const GeodeticPosition& observer, double juli
     if (!CanBeVisibleFrom(observer, geosynchronous) &&
         (!geosynchronous || StaysOnOneSideOfHorizon(observer, julianDate, refraction)))
         return false;
+    const ObserverFrame frame(observer);
     double elevation = 0.0, azimuth = 0.0;
-    if (!GetLookAngles(julianDate, observer, elevation, azimuth, refraction))
+    if (!GetLookAnglesFrom(julianDate, frame, elevation, azimuth, refraction))
         return false;
 
     // Once the object is up, a drifting geosynchronous one stays up for as
@@ -166,8 +169,8 @@ bool TrackableObject::FindNextPass(const GeodeticPosition& observer, double juli
     // Direction of the azimuth early in the pass; the shortest way round
     // decides, so 350 -> 10 through north counts as increasing.
     double a1 = 0.0, a2 = 0.0, e = 0.0;
-    if (GetLookAngles(pass.aosTime, observer, e, a1, refraction) &&
-        GetLookAngles(pass.aosTime + (pass.losTime - pass.aosTime) / 100.0, observer, e, a2, refraction)) {
+    if (GetLookAnglesFrom(pass.aosTime, frame, e, a1, refraction) &&
+        GetLookAnglesFrom(pass.aosTime + (pass.losTime - pass.aosTime) / 100.0, frame, e, a2, refraction)) {
         const double d = a2 - a1;
         const double direct = std::fabs(d);
         const double plus = std::fabs(d + 360.0);
@@ -187,16 +190,16 @@ void TrackableObject::FindCulmination(const GeodeticPosition& observer, double l
 {
     if (!(lo < culminationTime && culminationTime < hi))
         return;
+    const ObserverFrame frame(observer);
     double probe = culminationTime;
-    GeodeticPosition position;
     double azimuth = 0.0;
     for (;;) {
         if (probe - kSecondDays < lo || probe + kSecondDays > hi)
             return;
         double l = 0.0, m = 0.0, h = 0.0;
-        if (!GetLookAnglesAndPosition(probe, observer, l, azimuth, position, refraction) ||
-            !GetLookAnglesAndPosition(probe - kSecondDays, observer, m, azimuth, position, refraction) ||
-            !GetLookAnglesAndPosition(probe + kSecondDays, observer, h, azimuth, position, refraction))
+        if (!GetLookAnglesFrom(probe, frame, l, azimuth, refraction) ||
+            !GetLookAnglesFrom(probe - kSecondDays, frame, m, azimuth, refraction) ||
+            !GetLookAnglesFrom(probe + kSecondDays, frame, h, azimuth, refraction))
             return;
         if (l > m && h > l) {
             // Still rising: the peak lies later.
@@ -243,9 +246,10 @@ bool TrackableObject::RefinePassWithRegion(const GeodeticPosition& observer, Pas
         double azimuth = 0.0;
     };
     // Every sample also feeds the culmination above the mask.
+    const ObserverFrame frame(observer);
     const auto sampleAt = [&](double t) {
         Sample s;
-        s.computed = GetLookAngles(t, observer, s.elevation, s.azimuth, refraction);
+        s.computed = GetLookAnglesFrom(t, frame, s.elevation, s.azimuth, refraction);
         if (s.computed && s.elevation > pass.maskCulminationElevation) {
             pass.maskCulminationTime = t;
             pass.maskCulminationElevation = s.elevation;

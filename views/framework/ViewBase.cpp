@@ -579,6 +579,17 @@ bool ViewBase::ExecuteCommand(const QString& arguments, QString& reply)
     return ViewTextCommands::Execute(*this, arguments, reply);
 }
 
+void ViewBase::ExecuteCommandLater(const QString& arguments, std::function<void(bool ok, const QString& reply)> done)
+{
+    if (ViewTextCommands::SearchesForAPass(arguments)) {
+        ViewTextCommands::ExecuteLater(*this, arguments, std::move(done));
+        return;
+    }
+    QString reply;
+    const bool ok = ExecuteCommand(arguments, reply);
+    done(ok, reply);
+}
+
 bool ViewBase::CanSave(bool* savesAsText) const
 {
     if (savesAsText)

@@ -158,6 +158,12 @@ public:
     // The remote text command after its topic ("KEYWORD|args"); true on
     // success, with the answer, if any, in reply.
     virtual bool ExecuteCommand(const QString& arguments, QString& reply);
+    // ExecuteCommand for a caller that can take the reply later (the command
+    // server): a command that searches for a pass calls done once its search
+    // ended off this thread; any other goes through ExecuteCommand and done
+    // before this returns. A view destroyed before its answer refuses the
+    // command (done from the event loop, with false and no text).
+    void ExecuteCommandLater(const QString& arguments, std::function<void(bool ok, const QString& reply)> done);
 
     // Print, save and record.
     virtual bool CanPrint() const { return false; }

@@ -1,6 +1,7 @@
 #include "views/framework/ViewTextCommands.h"
 
 #include "ui/AppMessages.h"
+#include "ui/PrivateMessages.h"
 #include "model/astro/Geometry.h"
 #include "model/core/Numbers.h"
 #include "model/core/StringIds.h"
@@ -10,10 +11,13 @@
 #include "views/framework/ViewPropertyPage.h"
 #include "views/framework/ViewServices.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <cmath>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -213,35 +217,67 @@ bool CenterCoordinates(ViewBase& view, const Command& command, QString& reply)
     return true;
 }
 
-bool AosLos(ViewBase& view, const Command& command, QString& reply, bool withOrbit)
+// What an AOSLOS command searches, read on the user-interface thread: a
+// value the search can take to any thread.
+struct PassQuery {
+    CSharedPtr<TrackableObject> object;
+    GeodeticPosition center;
+    double julianDate = 0.0;
+    bool refraction = false;
+    CSharedPtr<HorizonMask> mask;
+    bool withOrbit = false;
+};
+
+bool ReadPassQuery(ViewBase& view, const Command& command, bool withOrbit, PassQuery& query)
 {
-    CSharedPtr<TrackableObject> object = ObjectOfCommand(view, command);
-    if (!object)
+    query.object = ObjectOfCommand(view, command);
+    if (!query.object)
         return false;
-    double julianDate = view.ViewJulianDate();
+    query.julianDate = view.ViewJulianDate();
     if (command.Has(2) && !command.Field(2).isEmpty()) {
         double given = 0.0;
         if (!ReadNumber(command.Field(2), given))
             return false;
         if (given > 0.0)
-            julianDate = given;
+            query.julianDate = given;
     }
-    CSharedPtr<HorizonMask> mask;
-    if (!view.GetCenterObserverHorizonMask(mask))
-        mask = nullptr;
-    const bool refraction = CurrentViewServices().RefractionCorrection();
+    if (!view.GetCenterObserverHorizonMask(query.mask))
+        query.mask = nullptr;
+    query.refraction = CurrentViewServices().RefractionCorrection();
+    query.center = view.CenterPosition();
+    query.withOrbit = withOrbit;
+    return true;
+}
+
+// The search and the reply; any thread, outside every lock of the view.
+bool AnswerPassQuery(const PassQuery& query, QString& reply)
+{
     PassInformation pass;
-    {
-        std::lock_guard lock(view.SettingsLock());
-        if (!object->FindPassFrom(view.CenterPosition(), julianDate, pass, refraction, mask) || !pass.found)
-            return false;
-    }
-    if (withOrbit)
+    if (!query.object->FindPassFrom(query.center, query.julianDate, pass, query.refraction, query.mask) ||
+        !pass.found)
+        return false;
+    if (query.withOrbit)
         reply = Format(StrFormat("%f|%f|%2.0f|%d", pass.aosTime, pass.losTime, pass.culminationElevation,
-                                 object->GetRevolutionNumber(pass.aosTime)));
+                                 query.object->GetRevolutionNumber(pass.aosTime)));
     else
         reply = Format(StrFormat("%f|%f|%1.0f", pass.aosTime, pass.losTime, pass.culminationElevation));
     return true;
+}
+
+// The commands that search for a pass: 0 for any other keyword.
+int PassCommandKind(const QString& keyword)
+{
+    if (keyword == QLatin1String("AOSLOS"))
+        return 1;
+    if (keyword == QLatin1String("AOSLOS_ORBITNUMBER"))
+        return 2;
+    return 0;
+}
+
+bool AosLos(ViewBase& view, const Command& command, QString& reply, bool withOrbit)
+{
+    PassQuery query;
+    return ReadPassQuery(view, command, withOrbit, query) && AnswerPassQuery(query, reply);
 }
 
 bool Position(ViewBase& view, const Command& command, QString& reply)
@@ -392,6 +428,56 @@ bool Execute(ViewBase& view, const QString& text, QString& reply)
     // A refusal carries no text.
     reply = done ? answer : QString();
     return done;
+}
+
+bool SearchesForAPass(const QString& command)
+{
+    return PassCommandKind(Command(command).Keyword()) != 0;
+}
+
+void ExecuteLater(ViewBase& view, const QString& text, std::function<void(bool done, const QString& reply)> done)
+{
+    const Command command(text);
+    const int kind = PassCommandKind(command.Keyword());
+    if (kind == 0) {
+        QString reply;
+        const bool ok = Execute(view, text, reply);
+        done(ok, reply);
+        return;
+    }
+    PassQuery query;
+    if (!ReadPassQuery(view, command, kind == 2, query)) {
+        done(false, QString());
+        return;
+    }
+    // One runner per search, a child of the view: a view closed first takes
+    // the answer with it, and the caller hears of the refusal from the event
+    // loop (not from inside the view's destruction), so that a client
+    // waiting for the answer goes on.
+    auto* runner = new OffThreadRunner(&view);
+    auto pending = std::make_shared<std::function<void(bool, const QString&)>>(std::move(done));
+    QObject::connect(runner, &QObject::destroyed, [pending] {
+        if (!*pending)
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [refused = std::exchange(*pending, {})] { refused(false, QString()); },
+            Qt::QueuedConnection);
+    });
+    struct Answer {
+        bool ok = false;
+        QString reply;
+    };
+    runner->Run<Answer>(
+        [query = std::move(query)] {
+            Answer answer;
+            answer.ok = AnswerPassQuery(query, answer.reply);
+            return answer;
+        },
+        [runner, pending](Answer answer) {
+            const auto answered = std::exchange(*pending, {});
+            runner->deleteLater();
+            answered(answer.ok, answer.ok ? answer.reply : QString());
+        });
 }
 
 } // namespace ViewTextCommands

@@ -209,7 +209,7 @@ QString ViewTextual::GetCellText(const ViewResult& result, size_t row, int colum
 {
     if (column < 0 || column >= TextualValuesRow::kColumns)
         return {};
-    return EntryOf(result, row).row.texts[static_cast<size_t>(column)];
+    return Q(TextualCellText(EntryOf(result, row).row, column));
 }
 
 TextualRowKind ViewTextual::GetRowKind(const ViewResult& result, size_t row) const
@@ -221,65 +221,13 @@ QString ViewTextual::GetRowInfoTip(const ViewResult& result, size_t row) const
 {
     const TextualValuesRow& values = EntryOf(result, row).row;
     if (values.satellite)
-        return QStringLiteral("%1 (%2)").arg(values.name).arg(values.number);
-    return values.name;
-}
-
-int ViewTextual::CompareOptionalValues(bool validA, bool validB, double a, double b, bool reverse)
-{
-    int order = 0;
-    if (validA && validB)
-        order = a < b ? -1 : (a > b ? 1 : 0);
-    else if (validA != validB)
-        // The valid one first whatever the direction: the reversal below
-        // turns this back.
-        order = validA ? (reverse ? 1 : -1) : (reverse ? -1 : 1);
-    return reverse ? -order : order;
+        return QStringLiteral("%1 (%2)").arg(Q(values.name)).arg(values.number);
+    return Q(values.name);
 }
 
 int ViewTextual::CompareRows(const ViewResult& result, size_t a, size_t b) const
 {
-    const TextualValuesRow& x = EntryOf(result, a).row;
-    const TextualValuesRow& y = EntryOf(result, b).row;
-    const bool reverse = SortReverse();
-    switch (SortColumn()) {
-    case kSatellite: {
-        const int order = x.name.compare(y.name, Qt::CaseInsensitive);
-        const int sign = order < 0 ? -1 : (order > 0 ? 1 : 0);
-        return reverse ? -sign : sign;
-    }
-    case kCatalogNumber: return CompareOptionalValues(x.satellite, y.satellite, x.number, y.number, reverse);
-    case kOrbitNumber: return CompareOptionalValues(x.satellite, y.satellite, x.revolution, y.revolution, reverse);
-    case kLongitude:
-        return CompareOptionalValues(x.positionValid, y.positionValid, x.longitudeDeg, y.longitudeDeg, reverse);
-    case kLatitude:
-        return CompareOptionalValues(x.positionValid, y.positionValid, x.latitudeDeg, y.latitudeDeg, reverse);
-    case kAltitude:
-        return CompareOptionalValues(x.positionValid, y.positionValid, x.altitudeKm, y.altitudeKm, reverse);
-    case kElevation:
-        return CompareOptionalValues(x.positionValid, y.positionValid, x.elevationDeg, y.elevationDeg, reverse);
-    case kAzimuth:
-        return CompareOptionalValues(x.positionValid, y.positionValid, x.azimuthDeg, y.azimuthDeg, reverse);
-    case kEclipse: return CompareOptionalValues(x.positionValid, y.positionValid, x.eclipse, y.eclipse, reverse);
-    case kRange: return CompareOptionalValues(x.rangeValid, y.rangeValid, x.rangeKm, y.rangeKm, reverse);
-    case kRangeRate:
-        return CompareOptionalValues(x.rangeValid, y.rangeValid, x.rangeRateKmPerSec, y.rangeRateKmPerSec, reverse);
-    case kAos: return CompareOptionalValues(x.passValid, y.passValid, x.aos, y.aos, reverse);
-    case kLos: return CompareOptionalValues(x.passValid, y.passValid, x.los, y.los, reverse);
-    case kAosAzimuth:
-        return CompareOptionalValues(x.passValid, y.passValid, x.aosAzimuthDeg, y.aosAzimuthDeg, reverse);
-    case kLosAzimuth:
-        return CompareOptionalValues(x.passValid, y.passValid, x.losAzimuthDeg, y.losAzimuthDeg, reverse);
-    case kMaxElevation:
-        return CompareOptionalValues(x.passValid, y.passValid, x.maxElevationDeg, y.maxElevationDeg, reverse);
-    case kContactTime:
-        return CompareOptionalValues(x.passValid, y.passValid, x.los - x.aos, y.los - y.aos, reverse);
-    case kDuration: {
-        auto left = [](const TextualValuesRow& r) { return r.aos <= r.viewTime ? r.los - r.viewTime : r.aos - r.viewTime; };
-        return CompareOptionalValues(x.passValid, y.passValid, left(x), left(y), reverse);
-    }
-    default: return 0;
-    }
+    return CompareTextualRows(EntryOf(result, a).row, EntryOf(result, b).row, SortColumn(), SortReverse());
 }
 
 // ---- Recalculation -------------------------------------------------------------------
@@ -312,146 +260,6 @@ void ViewTextual::CommitEditedSettings()
     committed_ = std::move(state);
 }
 
-void ViewTextual::ComputeRow(TrackableObject& object, TrackableObjectInstance& instance, const Committed& state,
-                             TextualValuesRow& row) const
-{
-    const double t = state.julianDate;
-    const QString none = Text(IDS_TEXTUAL_NO_VALUE);
-    row.texts.fill(none);
-    row.viewTime = t;
-    row.name = Q(object.GetName());
-    row.texts[kSatellite] = row.name;
-    std::string text;
-    object.FormatId(text);
-    row.texts[kCatalogNumber] = Q(text);
-    text.clear();
-    object.FormatRevolutionNumber(text, t);
-    row.texts[kOrbitNumber] = Q(text);
-    if (row.satellite)
-        row.revolution = object.GetRevolutionNumber(t);
-
-    GeodeticPosition position;
-    if (!object.GetGeodeticPosition(t, position))
-        return;
-    row.longitudeDeg = position.GetLongitudeDeg();
-    row.latitudeDeg = position.GetLatitudeDeg();
-    row.altitudeKm = position.GetAltitude() / 1000.0;
-    double elevation = 0.0;
-    double azimuth = 0.0;
-    const bool angles =
-        state.centerValid && object.GetLookAngles(t, state.center, elevation, azimuth, state.refraction);
-    row.positionValid = angles;
-    row.elevationDeg = elevation;
-    row.azimuthDeg = azimuth;
-    instance.SetSelectionRange(angles, row.longitudeDeg, row.latitudeDeg, position.GetAltitude(), elevation, azimuth);
-
-    text.clear();
-    FormatLongitude(row.longitudeDeg, text, 2, true);
-    row.texts[kLongitude] = Q(text);
-    text.clear();
-    FormatLatitude(row.latitudeDeg, text, 2, true);
-    row.texts[kLatitude] = Q(text);
-    row.texts[kAltitude] = Q(StrFormat("%3.3f", row.altitudeKm));
-    if (!angles)
-        return;
-    text.clear();
-    FormatElevation(elevation, text, 2, 0);
-    row.texts[kElevation] = Q(text);
-    text.clear();
-    FormatAzimuth(azimuth, text, 2, 0);
-    row.texts[kAzimuth] = Q(text);
-    row.eclipse = row.satellite ? object.GetEclipseState(t) : 0;
-    switch (row.eclipse) {
-    case 1: row.texts[kEclipse] = Text(IDS_TEXTUAL_ECLIPSE_UMBRAL); break;
-    case 2: row.texts[kEclipse] = Text(IDS_TEXTUAL_ECLIPSE_PENUMBRAL); break;
-    case 3: row.texts[kEclipse] = Text(IDS_TEXTUAL_ECLIPSE_NONE); break;
-    default: break;
-    }
-
-    // The pass: the cached one while it still holds, else a new search.
-    SystemTime epoch{};
-    object.GetEpoch(epoch);
-    CachedPassInformation cached;
-    const HorizonMaskEntryList* entries = state.hasMask ? &state.maskEntries : nullptr;
-    if (!instance.GetCachedPass(state.center, t, cached, state.refraction, entries, epoch)) {
-        PassInformation pass;
-        if (object.FindPassFrom(state.center, t, pass, state.refraction, state.mask) && pass.found) {
-            cached = CachedPassInformation{};
-            cached.valid = true;
-            cached.refraction = state.refraction;
-            cached.observer = state.center;
-            cached.pass = pass;
-            cached.epoch = epoch;
-            cached.maskEntries = state.maskEntries;
-            instance.SetCachedPass(cached);
-        } else {
-            cached.valid = false;
-        }
-    }
-    if (cached.valid && cached.pass.found) {
-        const PassInformation& p = cached.pass;
-        row.passValid = true;
-        if (p.aboveMask) {
-            row.aos = p.maskAosTime;
-            row.los = p.maskLosTime;
-            row.aosAzimuthDeg = p.maskAosAzimuth;
-            row.losAzimuthDeg = p.maskLosAzimuth;
-            row.maxElevationDeg = p.maskCulminationElevation;
-        } else {
-            row.aos = p.aosTime;
-            row.los = p.losTime;
-            row.aosAzimuthDeg = p.aosAzimuth;
-            row.losAzimuthDeg = p.losAzimuth;
-            row.maxElevationDeg = p.culminationElevation;
-        }
-        row.inPass = row.aos <= t && t < row.los;
-        auto date = [&](double jd) {
-            std::string out;
-            return FormatJulianDate(jd, out, false, state.local) ? Q(out) : none;
-        };
-        auto duration = [&](double days) {
-            std::string out;
-            FormatDuration(days, out);
-            return Q(out);
-        };
-        row.texts[kAos] = date(row.aos);
-        row.texts[kLos] = date(row.los);
-        text.clear();
-        FormatAzimuth(row.aosAzimuthDeg, text, 2, 0);
-        row.texts[kAosAzimuth] = Q(text);
-        text.clear();
-        FormatAzimuth(row.losAzimuthDeg, text, 2, 0);
-        row.texts[kLosAzimuth] = Q(text);
-        text.clear();
-        FormatElevation(row.maxElevationDeg, text, 0, 0);
-        row.texts[kMaxElevation] = Q(text);
-        row.texts[kContactTime] = duration(row.los - row.aos);
-        row.texts[kDuration] = duration(row.aos <= t ? row.los - t : row.aos - t);
-    }
-
-    // Range and range rate, cached for this centre and time.
-    CachedPositionRecord record;
-    if (!instance.GetCachedPosition(state.center, t, record, epoch)) {
-        RangeInformation range;
-        if (object.GetRangeRate(t, state.center, range) && range.valid) {
-            record = CachedPositionRecord{};
-            record.valid = true;
-            record.julianDate = t;
-            record.observer = state.center;
-            record.range = range;
-            record.epoch = epoch;
-            instance.SetCachedPosition(record);
-        }
-    }
-    if (record.valid && record.range.valid) {
-        row.rangeValid = true;
-        row.rangeKm = record.range.rangeKm;
-        row.rangeRateKmPerSec = record.range.rangeRateKmPerSec;
-        row.texts[kRange] = Q(StrFormat("%3.3f", row.rangeKm));
-        row.texts[kRangeRate] = Q(StrFormat("%3.3f", row.rangeRateKmPerSec));
-    }
-}
-
 std::shared_ptr<const ViewResult> ViewTextual::Compute(const ViewObjectSnapshot& snapshot)
 {
     Committed state;
@@ -478,7 +286,7 @@ std::shared_ptr<const ViewResult> ViewTextual::Compute(const ViewObjectSnapshot&
         Rows::Entry& out = satellites[i].emplace(Rows::Entry{entry.id, entry.instance.Get(), {}});
         out.row.satellite = true;
         out.row.number = GetIdIndex(entry.id);
-        ComputeRow(*entry.object, *entry.instance, state, out.row);
+        ComputeTextualRow(*entry.object, *entry.instance, state, out.row);
     };
     if (!RunInChunks(run))
         return nullptr;
@@ -492,7 +300,7 @@ std::shared_ptr<const ViewResult> ViewTextual::Compute(const ViewObjectSnapshot&
             continue;
         Rows::Entry out{entry.id, entry.instance.Get(), {}};
         out.row.number = GetIdIndex(entry.id);
-        ComputeRow(*entry.object, *entry.instance, state, out.row);
+        ComputeTextualRow(*entry.object, *entry.instance, state, out.row);
         rows->entries.push_back(std::move(out));
     }
     return rows;

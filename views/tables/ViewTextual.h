@@ -3,15 +3,15 @@
 // the view, eighteen columns of current values seen from the view's centre
 // (identity, orbit number, the next or current pass, look angles, range and
 // range rate, sub-point and eclipse state). The worker computes every row
-// through the instances' caches and publishes the formatted texts with the
-// values the sort compares; a row is highlighted while its object is in a
-// pass.
+// through the instances' caches (the Qt-free TextualRows unit) and publishes
+// their values; the cells are formatted from them when shown, and a row is
+// highlighted while its object is in a pass.
 
 #include "model/instances/ViewCenter.h"
 #include "views/framework/ViewBaseTextual.h"
 #include "views/framework/ViewPropertyPage.h"
+#include "views/tables/TextualRows.h"
 
-#include <array>
 #include <memory>
 
 class ViewTextual;
@@ -24,58 +24,11 @@ public:
     explicit ViewTextualPP(ViewTextual* view);
 };
 
-// One row: its texts as shown and the values the comparison reads.
-struct TextualValuesRow {
-    static constexpr int kColumns = 18;
-    std::array<QString, kColumns> texts;
-    QString name;
-    bool satellite = false;
-    uint32_t number = 0;
-    int32_t revolution = 0;
-    bool positionValid = false;
-    double longitudeDeg = 0.0;
-    double latitudeDeg = 0.0;
-    double altitudeKm = 0.0;
-    double elevationDeg = 0.0;
-    double azimuthDeg = 0.0;
-    int eclipse = 0;
-    bool rangeValid = false;
-    double rangeKm = 0.0;
-    double rangeRateKmPerSec = 0.0;
-    bool passValid = false;
-    double aos = 0.0;
-    double los = 0.0;
-    double aosAzimuthDeg = 0.0;
-    double losAzimuthDeg = 0.0;
-    double maxElevationDeg = 0.0;
-    double viewTime = 0.0;
-    bool inPass = false;
-};
-
-class ViewTextual final : public TextualRowsView<TextualValuesRow> {
+// The columns (TextualColumns::kSatellite ...) are also the view's own
+// names: ViewTextual::kAzimuth.
+class ViewTextual final : public TextualRowsView<TextualValuesRow>, public TextualColumns {
     Q_OBJECT
 public:
-    // The columns in table order (also the default order).
-    enum Column : int {
-        kSatellite,
-        kCatalogNumber,
-        kOrbitNumber,
-        kAos,
-        kLos,
-        kAosAzimuth,
-        kLosAzimuth,
-        kMaxElevation,
-        kContactTime,
-        kDuration,
-        kElevation,
-        kAzimuth,
-        kRange,
-        kRangeRate,
-        kLongitude,
-        kLatitude,
-        kAltitude,
-        kEclipse,
-    };
     // The centre kinds the view takes: observers by id or name and fixed
     // positions, never an object.
     static constexpr int32_t kAllowedCenterTypes = ViewCenter::kDatabaseObserver | ViewCenter::kFixedPosition |
@@ -113,10 +66,11 @@ public:
     void InitPropertyPage(ViewPropertyPage& page) override;
     bool ApplyPropertyPage(ViewPropertyPage& page) override;
 
-    // Both valid: -1, 0, 1 by value; only one: that one first whatever the
-    // direction; neither: 0. Reversing negates the result, so rows with a
-    // value stay above those without.
-    static int CompareOptionalValues(bool validA, bool validB, double a, double b, bool reverse);
+    // The rows unit's comparison of two optional values (TextualRows.h).
+    static int CompareOptionalValues(bool validA, bool validB, double a, double b, bool reverse)
+    {
+        return ::CompareOptionalValues(validA, validB, a, b, reverse);
+    }
 
 protected:
     void CommitEditedSettings() override;
@@ -126,20 +80,11 @@ protected:
     void LoadProperties(const pugi::xml_node& properties) override;
 
 private:
-    // What a recalculation works with, copied at its commit.
-    struct Committed {
-        double julianDate = 0.0;
-        bool centerValid = false;
-        GeodeticPosition center;
+    // What a recalculation works with, copied at its commit: the rows'
+    // context and the centre it was resolved from.
+    struct Committed : TextualRowContext {
         ViewCenter resolved;
-        bool refraction = true;
-        bool local = false;
-        CSharedPtr<HorizonMask> mask;
-        HorizonMaskEntryList maskEntries;
-        bool hasMask = false;
     };
-    void ComputeRow(TrackableObject& object, TrackableObjectInstance& instance, const Committed& state,
-                    TextualValuesRow& row) const;
 
     Committed committed_; // under SettingsLock()
     std::unique_ptr<ViewTextualPP> ownPage_;

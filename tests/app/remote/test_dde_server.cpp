@@ -2,12 +2,14 @@
 // folder: topics, DATA pushes and AOSLOS at the unpoked position, pokes,
 // item names, disconnects, the once-only failure log, live and stale
 // sockets, the socket folder's checks and 64 conversations at once; peers
-// that hold descriptors, never CONNECT or never read.
+// that hold descriptors, never CONNECT or never read; a pass search that
+// takes long while the event loop keeps turning.
 
 #include "app/remote/DdeServer.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Numbers.h"
 #include "remote_test_support.h"
+#include "slow_satellite.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +35,7 @@ using remotetest::DescriptorLimit;
 using remotetest::TimerGapProbe;
 using remotetest::PumpFor;
 using remotetest::PumpUntil;
+using satellite_test::SlowSatellite;
 
 // A circular low orbit with its epoch now, so that it propagates today.
 OrbitMeanElementsMessageNameId LowOrbitNow(int32_t number, const std::string& name, double meanMotion = 15.5,
@@ -159,6 +162,15 @@ protected:
         server_->SetSocketPath(path_);
         server_->SetAdviseIntervalMs(50);
         ASSERT_TRUE(server_->Start());
+    }
+
+    // A slow satellite in the catalogue (it holds the catalogue's reference).
+    SlowSatellite* AddSlowSatellite(uint32_t number)
+    {
+        auto* slow =
+            new SlowSatellite(catalog_.GetRegistry(), number, LowOrbitNow(static_cast<int32_t>(number), "SLOW"));
+        EXPECT_TRUE(catalog_.SetAt(number, slow));
+        return slow;
     }
 
     QTemporaryDir folder_;
@@ -494,6 +506,63 @@ TEST_F(DdeServerTest, PeersThatNeverReadAreClosedAtTheCapAndTheTimerRunsOnTime)
     EXPECT_TRUE(PumpUntil([&] { return server_->ConversationCount() == 0; }));
     EXPECT_GT(probe.Firings(), 10);
     EXPECT_LT(probe.MaxGapMs(), 1000);
+}
+
+// A pass search that takes long runs off the event loop: a timer keeps
+// firing on time, the answer arrives once the search ends, and lines sent
+// after the request are answered after it, in order.
+TEST_F(DdeServerTest, LongPassSearchKeepsTheEventLoopTurning)
+{
+    SlowSatellite* slow = AddSlowSatellite(33333);
+    Peer peer(path_);
+    ASSERT_EQ(peer.Ask("CONNECT 33333"), "OK");
+
+    TimerGapProbe probe;
+    peer.Send("REQUEST AOSLOS");
+    peer.Send("POKE OBSPOS 1 2 3");
+    peer.Send("REQUEST DATA");
+    ASSERT_TRUE(PumpUntil([&] { return slow->searches.load() == 1; }));
+    // The search holds for a second; nothing is answered meanwhile. A loop
+    // that waited for it would miss the timer for the whole second.
+    EXPECT_FALSE(peer.Read(1000).has_value()) << "an answer before the search ended";
+    EXPECT_EQ(server_->PendingRequests(), 1);
+    slow->released = true;
+    const std::optional<std::string> answer = peer.Read();
+    ASSERT_TRUE(answer.has_value());
+    PassInformation pass;
+    ASSERT_TRUE(slow->Satellite::FindPassFrom(GeodeticPosition(), CurrentJulianDate(), pass, false, nullptr));
+    double aos = 0.0;
+    ASSERT_EQ(std::sscanf(answer->c_str(), "OK AOS: %lf", &aos), 1) << *answer;
+    EXPECT_NEAR(aos, pass.aosTime, 2e-6);
+    EXPECT_EQ(peer.Read().value_or("(nothing)"), "OK") << "the poke, after the answer";
+    EXPECT_EQ(peer.Read().value_or("(nothing)"), "NOTPROCESSED") << "the last line";
+    EXPECT_GT(probe.Firings(), 25);
+    EXPECT_LT(probe.MaxGapMs(), 800);
+    EXPECT_EQ(server_->PendingRequests(), 0);
+    // The pass is cached now: answered again without a search.
+    EXPECT_EQ(peer.Ask("POKE OBSPOS 0 0 0"), "OK");
+    EXPECT_EQ(peer.Ask("REQUEST AOSLOS"), *answer);
+    EXPECT_EQ(slow->searches.load(), 1);
+}
+
+// A peer that leaves while its search runs gets nothing, and the server
+// goes on with the others.
+TEST_F(DdeServerTest, PeerLeavingDuringASearchIsForgotten)
+{
+    SlowSatellite* slow = AddSlowSatellite(33334);
+    {
+        Peer leaving(path_);
+        ASSERT_EQ(leaving.Ask("CONNECT 33334"), "OK");
+        leaving.Send("REQUEST AOSLOS");
+        ASSERT_TRUE(PumpUntil([&] { return slow->searches.load() == 1; }));
+        leaving.Close();
+        ASSERT_TRUE(PumpUntil([&] { return server_->ConversationCount() == 0; }));
+    }
+    slow->released = true;
+    ASSERT_TRUE(PumpUntil([&] { return server_->PendingRequests() == 0; }));
+    Peer peer(path_);
+    ASSERT_EQ(peer.Ask("CONNECT 25544"), "OK");
+    EXPECT_EQ(peer.Ask("REQUEST AOSLOS").rfind("OK AOS: ", 0), 0u);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // A client logs in to the shell's command server on 127.0.0.1 and drives a
 // view by name; the main frame hands the line to the view. The replies on
-// the wire are exactly what the view answers when called directly.
+// the wire are exactly what the view answers when called directly; a pass
+// search that takes long answers later while the event loop turns, and the
+// lines after it are answered after it.
 
 #include "app/frame/MainFrameWindow.h"
 #include "app/remote/Connections.h"
@@ -9,6 +11,7 @@
 #include "model/core/ProfileStore.h"
 #include "model/observers/ObserverRegistry.h"
 #include "remote_test_support.h"
+#include "slow_satellite.h"
 #include "views/framework/ViewBase.h"
 #include "views/framework/ViewServices.h"
 
@@ -21,6 +24,8 @@
 
 namespace {
 
+using remotetest::TimerGapProbe;
+using satellite_test::SlowSatellite;
 using remotetest::WireClient;
 
 constexpr double kViewDate = 2460000.0;
@@ -93,6 +98,13 @@ protected:
                 frame_->ExecuteViewCommand(QString::fromStdString(topic), QString::fromStdString(arguments), text);
             reply = text.toStdString();
             return ok;
+        };
+        host.viewCommandLater = [this](const std::string& topic, const std::string& arguments,
+                                       std::function<void(bool, const std::string&)> done) {
+            frame_->ExecuteViewCommandLater(QString::fromStdString(topic), QString::fromStdString(arguments),
+                                            [done = std::move(done)](bool ok, const QString& reply) {
+                                                done(ok, reply.toStdString());
+                                            });
         };
         server_ = std::make_unique<Connections>(nullptr, profile_, host);
         ASSERT_TRUE(server_->IsListening());
@@ -185,6 +197,46 @@ TEST_F(RemoteViewCommands, BadLinesAnswerFalseAndTheServerStays)
     // Still serving.
     wire->Send("Pass View|REFRESH");
     EXPECT_EQ(wire->Read(), std::optional<std::string>("1|Pass View|REFRESH"));
+}
+
+// A pass search that takes long: the command server answers it when the
+// search ended, the event loop turns meanwhile (a timer fires on time), and
+// the lines sent after it are answered after it, in order.
+TEST_F(RemoteViewCommands, LongPassSearchAnswersLaterInOrder)
+{
+    constexpr uint32_t kSlow = 33333;
+    Satellite* iss = nullptr;
+    ASSERT_TRUE(services_.catalog.Lookup(25544, iss));
+    auto* slow = new SlowSatellite(services_.catalog.GetRegistry(), kSlow, iss->GetElements());
+    ASSERT_TRUE(services_.catalog.SetAt(kSlow, slow));
+    {
+        std::lock_guard lock(view_->InstanceGroupLock());
+        ASSERT_TRUE(view_->GetSatelliteGroup().AddSatellite(kSlow, slow));
+    }
+    view_->Commit();
+    slow->released = true;
+    const std::string aos = Direct("AOSLOS|33333");
+    ASSERT_FALSE(aos.empty());
+    slow->released = false;
+    const int searchesBefore = slow->searches.load();
+
+    auto wire = LoggedIn();
+    TimerGapProbe probe;
+    wire->Send("Pass View|AOSLOS|33333");
+    wire->Send("Pass View|GET_TIME_OFFSET_SECONDS");
+    wire->Send("TLE|GETTLE|25544");
+    ASSERT_TRUE(remotetest::PumpUntil([&] { return slow->searches.load() == searchesBefore + 1; }));
+    // The search holds for a second; a loop that waited for it would miss
+    // the timer for the whole second.
+    EXPECT_FALSE(wire->Read(1000).has_value()) << "an answer before the search ended";
+    slow->released = true;
+    EXPECT_EQ(wire->Read(), "1|Pass View|" + aos + "|AOSLOS|33333");
+    EXPECT_EQ(wire->Read(), std::optional<std::string>("1|Pass View|0.00|GET_TIME_OFFSET_SECONDS"));
+    const std::optional<std::string> tle = wire->Read();
+    ASSERT_TRUE(tle.has_value());
+    EXPECT_EQ(tle->substr(0, 2), "1|") << *tle;
+    EXPECT_GT(probe.Firings(), 25);
+    EXPECT_LT(probe.MaxGapMs(), 800);
 }
 
 } // namespace

@@ -73,6 +73,45 @@ TEST(Geodetic, RoundTripToTheMillimetre)
     }
 }
 
+// The closed form the pass search sizes its steps by, against the iteration:
+// from low orbits to beyond the geostationary one over every latitude, and
+// the iteration's own answers on the polar axis, at the centre and for NaN.
+TEST(Geodetic, ClosedFormAgreesWithTheIteration)
+{
+    constexpr double kLatitudeToleranceRad = 1e-8;
+    constexpr double kAltitudeToleranceM = 0.5;
+    for (double latDeg = -89.9; latDeg <= 89.95; latDeg += 1.01) {
+        for (const double altitudeKm : {150.0, 420.0, 800.0, 1500.0, 20200.0, 35786.0, 45000.0}) {
+            double x, y, z;
+            GeodeticToEcef(-2.5, latDeg * kDegreesToRadians, altitudeKm, x, y, z);
+            double lon, lat, alt, closedLon, closedLat, closedAlt;
+            EcefToGeodetic(lon, lat, alt, x, y, z);
+            EcefToGeodeticClosedForm(closedLon, closedLat, closedAlt, x, y, z);
+            ASSERT_NEAR(closedLat, lat, kLatitudeToleranceRad)
+                << "lat " << latDeg << " alt " << altitudeKm << " km: want " << lat << " got " << closedLat
+                << " rad, diff " << closedLat - lat << " rad";
+            ASSERT_NEAR(closedAlt, alt, kAltitudeToleranceM) << "lat " << latDeg << " alt " << altitudeKm
+                                                             << " km: diff " << closedAlt - alt << " m";
+            ASSERT_EQ(closedLon, lon);
+        }
+    }
+    struct Case {
+        double x, y, z;
+        const char* what;
+    } const cases[] = {
+        {0, 0, 6400, "north on the polar axis"}, {0, 0, -7000, "south on the polar axis"},
+        {0, 0, 0, "the Earth's centre"},         {kNaN, 0, 0, "NaN x"},
+        {7000, 0, kNaN, "NaN z"},
+    };
+    for (const Case& c : cases) {
+        double lon, lat, alt, closedLon, closedLat, closedAlt;
+        EcefToGeodetic(lon, lat, alt, c.x, c.y, c.z);
+        EcefToGeodeticClosedForm(closedLon, closedLat, closedAlt, c.x, c.y, c.z);
+        EXPECT_TRUE(closedLat == lat || (std::isnan(closedLat) && std::isnan(lat))) << c.what;
+        EXPECT_TRUE(closedAlt == alt || (std::isnan(closedAlt) && std::isnan(alt))) << c.what;
+    }
+}
+
 TEST(Geodetic, NotANumberInputsDoNotHang)
 {
     // A NaN coordinate must not pass for a point on the polar axis or the centre.

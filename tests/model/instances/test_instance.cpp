@@ -2,6 +2,7 @@
 // the cached position and pass, pass lists per observer and the tracks.
 #include "model/core/ProfileStore.h"
 #include "model/objects/Satellite.h"
+#include "model/instances/SatelliteInstance.h"
 #include "model/instances/TrackableObjectInstance.h"
 #include "model/core/Xml.h"
 #include "satellite_test_support.h"
@@ -540,6 +541,90 @@ TEST_F(InstancePasses, ByCountSearchThatFoundNothingIsNotRepeated)
     instance_->UpdatePassesByCount(kStart + 0.5, 8, north, *low, 3, true, {});
     EXPECT_EQ(low->searches, searches + 2) << "a new context searches again";
     EXPECT_EQ(instance_->GetPassCount(8), 0u);
+}
+
+// The pass at a view's time: searched once, then answered from the cache
+// while the time stays inside the pass's window and the context holds; each
+// change of context (refraction, observer, mask, element set) or a time past
+// the pass searches again and stores the new pass.
+TEST_F(InstancePasses, CachedOrSearchedPassSearchesOncePerContext)
+{
+    auto counting = MakeCountingSatellite("ISS-LIKE");
+    // Satellite instances key their cache on the element set's epoch.
+    CSharedPtr<TrackableObjectInstance> instance(new SatelliteInstance());
+    CachedPassInformation record;
+    ASSERT_TRUE(instance->GetOrFindPass(*counting, observer_, kStart, true, {}, nullptr, record));
+    ASSERT_TRUE(record.valid);
+    ASSERT_TRUE(record.pass.found);
+    EXPECT_EQ(counting->searches, 1);
+    PassInformation direct;
+    ASSERT_TRUE(counting->Satellite::FindPassFrom(observer_, kStart, direct, true, nullptr));
+    EXPECT_EQ(record.pass.aosTime, direct.aosTime);
+    EXPECT_EQ(record.pass.losTime, direct.losTime);
+    EXPECT_EQ(record.pass.culminationElevation, direct.culminationElevation);
+    const PassInformation first = record.pass;
+
+    const CSharedPtr<HorizonMask> mask(new HorizonMask(nullptr, {{0.0f, 5.0f}, {360.0f, 5.0f}}));
+    const HorizonMaskEntryList entries = mask->GetEntries();
+    const GeodeticPosition moved = satellite_test::Observer(2.0, 48.8, 35.0);
+    struct Step {
+        const char* name;
+        double t;
+        bool refraction;
+        const GeodeticPosition* observer;
+        bool masked;
+        int searches; // after the step
+    } const steps[] = {
+        {"the same time", kStart, true, &observer_, false, 1},
+        {"inside the window", (first.aosTime + first.losTime) / 2.0, true, &observer_, false, 1},
+        {"at LOS", first.losTime, true, &observer_, false, 1},
+        {"refraction off", kStart, false, &observer_, false, 2},
+        {"refraction off again", kStart, false, &observer_, false, 2},
+        {"another observer", kStart, false, &moved, false, 3},
+        {"with a mask", kStart, false, &moved, true, 4},
+        {"with the mask again", kStart, false, &moved, true, 4},
+        {"without the mask", kStart, false, &moved, false, 5},
+        {"after the pass", first.losTime + 0.01, true, &observer_, false, 6},
+    };
+    for (const Step& step : steps) {
+        const bool found = instance->GetOrFindPass(*counting, *step.observer, step.t, step.refraction,
+                                                   step.masked ? mask : CSharedPtr<HorizonMask>(),
+                                                   step.masked ? &entries : nullptr, record);
+        EXPECT_TRUE(found) << step.name;
+        EXPECT_EQ(counting->searches, step.searches) << step.name;
+        EXPECT_TRUE(record.valid && record.pass.found) << step.name;
+        EXPECT_FALSE(step.t > (record.pass.aboveMask ? record.pass.maskLosTime : record.pass.losTime)) << step.name;
+        EXPECT_EQ(record.maskEntries.size(), step.masked ? entries.size() : 0u) << step.name;
+    }
+
+    // A new element set searches again.
+    OrbitMeanElementsMessage e = counting->GetElements();
+    e.meanAnomaly += 30.0;
+    e.epochDayFraction += 1e-3;
+    ASSERT_TRUE(counting->UpdateFromElements(counting->GetName(), e, true));
+    const int before = counting->searches;
+    ASSERT_TRUE(instance->GetOrFindPass(*counting, observer_, first.losTime + 0.01, true, {}, nullptr, record));
+    EXPECT_EQ(counting->searches, before + 1) << "new element set";
+}
+
+// No pass to find: false, the record marked invalid and the cached pass of
+// before kept.
+TEST_F(InstancePasses, CachedOrSearchedPassWithoutAPassKeepsTheCache)
+{
+    auto counting = MakeCountingSatellite("ISS-LIKE");
+    auto low = MakeCountingSatellite("LOW-INCLINATION");
+    const GeodeticPosition north = satellite_test::Observer(10.0, 70.0, 0.0);
+    CSharedPtr<TrackableObjectInstance> instance(new SatelliteInstance());
+    CachedPassInformation record;
+    ASSERT_TRUE(instance->GetOrFindPass(*counting, observer_, kStart, false, {}, nullptr, record));
+    const CachedPassInformation kept = record;
+    EXPECT_FALSE(instance->GetOrFindPass(*low, north, kStart, false, {}, nullptr, record));
+    EXPECT_FALSE(record.valid);
+    CachedPassInformation again;
+    SystemTime epoch{};
+    counting->GetEpoch(epoch);
+    ASSERT_TRUE(instance->GetCachedPass(observer_, kStart, again, false, nullptr, epoch));
+    EXPECT_EQ(again.pass.aosTime, kept.pass.aosTime);
 }
 
 // --- Tracks ---------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -170,6 +171,45 @@ TEST(InstanceStress, WorkersRefreshWhileInterfaceReadsAndEdits)
     EXPECT_GT(passes->GetPassCount(1), 0u);
     EXPECT_GT(kepler->GetNearCollisionCount(), 0);
     EXPECT_GT(kepler->GetEclipseCount(), 0);
+}
+
+// The pass at a time asked of one instance from several threads at once
+// (the textual view's workers, the DDE server's and the command server's
+// searches), at times inside and past the cached pass: every answer is the
+// pass a search from that time finds. A pass found from another time inside
+// it may end on another sample of the search's one-second grid.
+TEST(InstanceStress, CachedOrSearchedPassFromManyThreads)
+{
+    auto satellite = satellite_test::MakeSatellite("ISS-LIKE");
+    const GeodeticPosition observer = satellite_test::kObservers[1].position;
+    CSharedPtr<SatelliteInstance> instance(new SatelliteInstance());
+    constexpr int kThreads = 4;
+    constexpr int kTimes = 40;
+    std::vector<double> times;
+    for (int k = 0; k < kTimes; ++k)
+        times.push_back(satellite_test::kEpoch + k * 0.011);
+    std::vector<PassInformation> want(times.size());
+    for (size_t k = 0; k < times.size(); ++k)
+        ASSERT_TRUE(satellite->FindPassFrom(observer, times[k], want[k], true, nullptr));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int r = 0; r < kThreads; ++r) {
+        threads.emplace_back([&, r] {
+            for (int round = 0; round < 3; ++round) {
+                for (size_t k = 0; k < times.size(); ++k) {
+                    const size_t at = (k + static_cast<size_t>(r) * 7) % times.size();
+                    CachedPassInformation record;
+                    if (!instance->GetOrFindPass(*satellite, observer, times[at], true, {}, nullptr, record) ||
+                        std::fabs(record.pass.losTime - want[at].losTime) > 2.0 * kSecondDays ||
+                        times[at] > record.pass.losTime)
+                        wrong.fetch_add(1);
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 } // namespace

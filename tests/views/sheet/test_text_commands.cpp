@@ -3,16 +3,21 @@
 
 #include "sheet_test_support.h"
 #include "worker_test_support.h"
+#include "slow_satellite.h"
 
 #include "model/astro/Geometry.h"
 #include "model/core/Numbers.h"
 #include "model/elements/TwoLineElements.h"
 #include "model/observers/Observer.h"
+#include "views/framework/ViewTextCommands.h"
 #include "views/framework/ViewTimeControls.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <cmath>
+#include <mutex>
 #include <string>
 
 namespace sheettest {
@@ -83,6 +88,20 @@ protected:
             style.display = display;
             instance.SetStyle(style);
         });
+    }
+
+    // A slow satellite in the catalogue and in the view.
+    satellite_test::SlowSatellite* AddSlowSatellite(SheetView* view, uint32_t number)
+    {
+        auto* slow =
+            new satellite_test::SlowSatellite(services_.satellites.GetRegistry(), number, Iss()->GetElements());
+        EXPECT_TRUE(services_.satellites.SetAt(number, slow));
+        {
+            std::lock_guard lock(view->InstanceGroupLock());
+            view->GetSatelliteGroup().AddSatellite(number, slow);
+        }
+        view->Commit();
+        return slow;
     }
 
     Satellite* Iss()
@@ -294,6 +313,115 @@ TEST_F(TextCommands, PassAndPositionRepliesAreTheEnginesAnswers)
 
     ASSERT_TRUE(Run(view, QStringLiteral("ORBITNUMBER|ISS (ZARYA)"), &reply));
     EXPECT_EQ(reply.toStdString(), StrFormat("%d", iss->GetRevolutionNumber(kViewDate)));
+}
+
+// AOSLOS answered later: the search runs off the event loop and outside the
+// view's settings lock, a timer keeps firing on time, and the answer is the
+// engine's; other commands answer at once.
+TEST_F(TextCommands, PassCommandsAnswerLaterWhileTheEventLoopTurns)
+{
+    SheetView* view = MakeView();
+    satellite_test::SlowSatellite* slow = AddSlowSatellite(view, 77);
+    slow->lock = &view->SettingsLock();
+
+    bool immediate = false;
+    QString immediateReply;
+    ViewTextCommands::ExecuteLater(*view, QStringLiteral("JD_UPDATED"), [&](bool ok, const QString& reply) {
+        immediate = ok;
+        immediateReply = reply;
+    });
+    EXPECT_TRUE(immediate) << "answered before ExecuteLater returned";
+    EXPECT_EQ(immediateReply, QStringLiteral("2454730.000000"));
+
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 maxGapMs = 0;
+    int firings = 0;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (clock.isValid())
+            maxGapMs = std::max(maxGapMs, clock.restart());
+        else
+            clock.start();
+        ++firings;
+    });
+    timer.start(20);
+    struct Case {
+        const char* command;
+        bool withOrbit;
+    } const cases[] = {{"AOSLOS|SLOW", false}, {"AOSLOS_ORBITNUMBER|77", true}};
+    for (const Case& c : cases) {
+        slow->released = false;
+        const int searches = slow->searches.load();
+        int calls = 0;
+        bool ok = false;
+        QString reply;
+        ViewTextCommands::ExecuteLater(*view, QString::fromUtf8(c.command), [&](bool done, const QString& answer) {
+            ++calls;
+            ok = done;
+            reply = answer;
+        });
+        EXPECT_EQ(calls, 0) << c.command << ": answered before the search";
+        ASSERT_TRUE(PumpUntil([&] { return slow->searches.load() == searches + 1; })) << c.command;
+        // The search holds for a second while the loop keeps turning; a loop
+        // that waited for it would miss the timer for the whole second.
+        QElapsedTimer held;
+        held.start();
+        PumpUntil([&] { return held.elapsed() >= 1000; });
+        EXPECT_EQ(calls, 0) << c.command;
+        slow->released = true;
+        ASSERT_TRUE(PumpUntil([&] { return calls > 0; })) << c.command;
+        EXPECT_EQ(calls, 1) << c.command;
+        ASSERT_TRUE(ok) << c.command;
+        EXPECT_TRUE(slow->lockFree.load()) << c.command << ": the search ran under the settings lock";
+        PassInformation pass;
+        ASSERT_TRUE(slow->Satellite::FindPassFrom(view->CenterPosition(), kViewDate, pass, false, nullptr));
+        const std::string want =
+            c.withOrbit ? StrFormat("%f|%f|%2.0f|%d", pass.aosTime, pass.losTime, pass.culminationElevation,
+                                    slow->GetRevolutionNumber(pass.aosTime))
+                        : StrFormat("%f|%f|%1.0f", pass.aosTime, pass.losTime, pass.culminationElevation);
+        EXPECT_EQ(reply.toStdString(), want) << c.command;
+    }
+    EXPECT_GT(firings, 50);
+    EXPECT_LT(maxGapMs, 800);
+
+    // Refusals answer at once, with no text.
+    int refusals = 0;
+    for (const char* command : {"AOSLOS|NOBODY", "AOSLOS|SLOW|nan"})
+        ViewTextCommands::ExecuteLater(*view, QString::fromUtf8(command), [&](bool ok, const QString& reply) {
+            EXPECT_FALSE(ok) << command;
+            EXPECT_TRUE(reply.isEmpty()) << command;
+            ++refusals;
+        });
+    EXPECT_EQ(refusals, 2);
+}
+
+// A view closed while its search runs takes the answer with it: the
+// command is refused once, from the event loop rather than from inside the
+// view's destruction, and nothing crashes when the search ends.
+TEST_F(TextCommands, PassCommandOfAClosedViewIsRefused)
+{
+    SheetView* view = MakeView();
+    satellite_test::SlowSatellite* slow = AddSlowSatellite(view, 78);
+    int calls = 0;
+    bool ok = true;
+    QString reply = QStringLiteral("unchanged");
+    ViewTextCommands::ExecuteLater(*view, QStringLiteral("AOSLOS|78"), [&](bool done, const QString& answer) {
+        ++calls;
+        ok = done;
+        reply = answer;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return slow->searches.load() == 1; }));
+    views_.clear();
+    EXPECT_EQ(calls, 0) << "called while the view was being destroyed";
+    Drain();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(reply.isEmpty());
+    slow->released = true;
+    QElapsedTimer wait;
+    wait.start();
+    PumpUntil([&] { return wait.elapsed() >= 300; });
+    EXPECT_EQ(calls, 1) << "the search's own answer is dropped";
 }
 
 TEST_F(TextCommands, AViewWithoutSatellitesAnswersFalseToObjectCommands)

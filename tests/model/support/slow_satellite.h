@@ -1,0 +1,45 @@
+#pragma once
+// A satellite whose pass searches wait until the test lets them go (or five
+// seconds), for the tests that show a long search keeps the event loop
+// turning: it counts its searches and, given a lock, notes whether that lock
+// was free while it searched.
+
+#include "model/objects/Satellite.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace satellite_test {
+
+class SlowSatellite : public Satellite {
+public:
+    SlowSatellite(const std::shared_ptr<SatelliteRegistry>& registry, uint32_t number,
+                  const OrbitMeanElementsMessage& elements)
+        : Satellite(registry, number, "SLOW", elements, false)
+    {
+    }
+    bool FindPassFrom(const GeodeticPosition& observer, double julianDate, PassInformation& pass, bool refraction,
+                      const CSharedPtr<HorizonMask>& mask) override
+    {
+        ++searches;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!released.load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (lock) {
+            std::unique_lock held(*lock, std::try_to_lock);
+            lockFree = held.owns_lock();
+        }
+        return Satellite::FindPassFrom(observer, julianDate, pass, refraction, mask);
+    }
+
+    std::atomic<bool> released{false};
+    std::atomic<int> searches{0};
+    // Set before the search starts.
+    std::recursive_mutex* lock = nullptr;
+    std::atomic<bool> lockFree{false};
+};
+
+} // namespace satellite_test

@@ -1,0 +1,265 @@
+#include "views/tables/TextualRows.h"
+
+#include "model/astro/TimeHelpers.h"
+#include "model/core/Formatting.h"
+#include "model/core/Numbers.h"
+#include "model/core/StringIds.h"
+#include "model/core/StringTable.h"
+#include "model/instances/TrackableObjectInstance.h"
+#include "model/objects/TrackableObject.h"
+
+#include <algorithm>
+
+namespace {
+
+using Column = TextualColumns::Column;
+
+std::string NoValue()
+{
+    return LoadStringText(IDS_TEXTUAL_NO_VALUE);
+}
+
+template <typename Format, typename... Args>
+std::string Formatted(Format format, double value, Args... args)
+{
+    std::string text;
+    format(value, text, args...);
+    return text;
+}
+
+std::string Date(const TextualValuesRow& row, double julianDate)
+{
+    std::string text;
+    return FormatJulianDate(julianDate, text, false, row.local) ? text : NoValue();
+}
+
+std::string Duration(double days)
+{
+    std::string text;
+    FormatDuration(days, text);
+    return text;
+}
+
+// The days to the AOS of a pass to come, or left until the LOS of one in
+// progress.
+double DaysToGo(const TextualValuesRow& row)
+{
+    return row.aos <= row.viewTime ? row.los - row.viewTime : row.aos - row.viewTime;
+}
+
+std::string PassText(const TextualValuesRow& row, int column)
+{
+    switch (column) {
+    case Column::kAos: return Date(row, row.aos);
+    case Column::kLos: return Date(row, row.los);
+    case Column::kAosAzimuth: return Formatted(FormatAzimuth, row.aosAzimuthDeg, 2, 0);
+    case Column::kLosAzimuth: return Formatted(FormatAzimuth, row.losAzimuthDeg, 2, 0);
+    case Column::kMaxElevation: return Formatted(FormatElevation, row.maxElevationDeg, 0, 0);
+    case Column::kContactTime: return Duration(row.los - row.aos);
+    case Column::kDuration: return Duration(DaysToGo(row));
+    default: return NoValue();
+    }
+}
+
+std::string EclipseText(int eclipse)
+{
+    switch (eclipse) {
+    case 1: return LoadStringText(IDS_TEXTUAL_ECLIPSE_UMBRAL);
+    case 2: return LoadStringText(IDS_TEXTUAL_ECLIPSE_PENUMBRAL);
+    case 3: return LoadStringText(IDS_TEXTUAL_ECLIPSE_NONE);
+    default: return NoValue();
+    }
+}
+
+char FoldAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+int CompareNames(const std::string& a, const std::string& b)
+{
+    const auto [x, y] = std::mismatch(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char l, char r) { return FoldAscii(l) == FoldAscii(r); });
+    if (x == a.end())
+        return y == b.end() ? 0 : -1;
+    if (y == b.end())
+        return 1;
+    // UTF-8 bytes compare in code-point order.
+    return static_cast<unsigned char>(FoldAscii(*x)) < static_cast<unsigned char>(FoldAscii(*y)) ? -1 : 1;
+}
+
+void ComputePass(TrackableObject& object, TrackableObjectInstance& instance, const TextualRowContext& context,
+                 TextualValuesRow& row)
+{
+    CachedPassInformation cached;
+    const HorizonMaskEntryList* entries = context.hasMask ? &context.maskEntries : nullptr;
+    if (!instance.GetOrFindPass(object, context.center, context.julianDate, context.refraction, context.mask,
+                                entries, cached) ||
+        !cached.pass.found)
+        return;
+    const PassInformation& p = cached.pass;
+    row.passValid = true;
+    if (p.aboveMask) {
+        row.aos = p.maskAosTime;
+        row.los = p.maskLosTime;
+        row.aosAzimuthDeg = p.maskAosAzimuth;
+        row.losAzimuthDeg = p.maskLosAzimuth;
+        row.maxElevationDeg = p.maskCulminationElevation;
+    } else {
+        row.aos = p.aosTime;
+        row.los = p.losTime;
+        row.aosAzimuthDeg = p.aosAzimuth;
+        row.losAzimuthDeg = p.losAzimuth;
+        row.maxElevationDeg = p.culminationElevation;
+    }
+    row.inPass = row.aos <= context.julianDate && context.julianDate < row.los;
+}
+
+// Range and range rate, cached for this centre and time.
+void ComputeRange(TrackableObject& object, TrackableObjectInstance& instance, const TextualRowContext& context,
+                  TextualValuesRow& row)
+{
+    const double t = context.julianDate;
+    SystemTime epoch{};
+    object.GetEpoch(epoch);
+    CachedPositionRecord record;
+    if (!instance.GetCachedPosition(context.center, t, record, epoch)) {
+        RangeInformation range;
+        if (object.GetRangeRate(t, context.center, range) && range.valid) {
+            record = CachedPositionRecord{};
+            record.valid = true;
+            record.julianDate = t;
+            record.observer = context.center;
+            record.range = range;
+            record.epoch = epoch;
+            instance.SetCachedPosition(record);
+        }
+    }
+    if (record.valid && record.range.valid) {
+        row.rangeValid = true;
+        row.rangeKm = record.range.rangeKm;
+        row.rangeRateKmPerSec = record.range.rangeRateKmPerSec;
+    }
+}
+
+} // namespace
+
+void ComputeTextualRow(TrackableObject& object, TrackableObjectInstance& instance, const TextualRowContext& context,
+                       TextualValuesRow& row)
+{
+    const double t = context.julianDate;
+    row.viewTime = t;
+    row.local = context.local;
+    row.name = object.GetName();
+    object.FormatId(row.idText);
+    object.FormatRevolutionNumber(row.orbitText, t);
+    if (row.satellite)
+        row.revolution = object.GetRevolutionNumber(t);
+
+    GeodeticPosition position;
+    if (!object.GetGeodeticPosition(t, position))
+        return;
+    row.geodeticValid = true;
+    row.longitudeDeg = position.GetLongitudeDeg();
+    row.latitudeDeg = position.GetLatitudeDeg();
+    row.altitudeKm = position.GetAltitude() / 1000.0;
+    double elevation = 0.0;
+    double azimuth = 0.0;
+    const bool angles =
+        context.centerValid && object.GetLookAngles(t, context.center, elevation, azimuth, context.refraction);
+    row.positionValid = angles;
+    row.elevationDeg = elevation;
+    row.azimuthDeg = azimuth;
+    instance.SetSelectionRange(angles, row.longitudeDeg, row.latitudeDeg, position.GetAltitude(), elevation, azimuth);
+    if (!angles)
+        return;
+    row.eclipse = row.satellite ? object.GetEclipseState(t) : 0;
+    // The pass: the cached one while it still holds, else a new search.
+    ComputePass(object, instance, context, row);
+    ComputeRange(object, instance, context, row);
+}
+
+std::string TextualCellText(const TextualValuesRow& row, int column)
+{
+    switch (column) {
+    case Column::kSatellite: return row.name;
+    case Column::kCatalogNumber: return row.idText;
+    case Column::kOrbitNumber: return row.orbitText;
+    case Column::kLongitude:
+        return row.geodeticValid ? Formatted(FormatLongitude, row.longitudeDeg, 2, true) : NoValue();
+    case Column::kLatitude:
+        return row.geodeticValid ? Formatted(FormatLatitude, row.latitudeDeg, 2, true) : NoValue();
+    case Column::kAltitude: return row.geodeticValid ? StrFormat("%3.3f", row.altitudeKm) : NoValue();
+    case Column::kElevation:
+        return row.positionValid ? Formatted(FormatElevation, row.elevationDeg, 2, 0) : NoValue();
+    case Column::kAzimuth: return row.positionValid ? Formatted(FormatAzimuth, row.azimuthDeg, 2, 0) : NoValue();
+    case Column::kEclipse: return row.positionValid ? EclipseText(row.eclipse) : NoValue();
+    case Column::kRange: return row.rangeValid ? StrFormat("%3.3f", row.rangeKm) : NoValue();
+    case Column::kRangeRate: return row.rangeValid ? StrFormat("%3.3f", row.rangeRateKmPerSec) : NoValue();
+    case Column::kAos:
+    case Column::kLos:
+    case Column::kAosAzimuth:
+    case Column::kLosAzimuth:
+    case Column::kMaxElevation:
+    case Column::kContactTime:
+    case Column::kDuration: return row.passValid ? PassText(row, column) : NoValue();
+    default: return {};
+    }
+}
+
+int CompareOptionalValues(bool validA, bool validB, double a, double b, bool reverse)
+{
+    int order = 0;
+    if (validA && validB)
+        order = a < b ? -1 : (a > b ? 1 : 0);
+    else if (validA != validB)
+        // The valid one first whatever the direction: the reversal below
+        // turns this back.
+        order = validA ? (reverse ? 1 : -1) : (reverse ? -1 : 1);
+    return reverse ? -order : order;
+}
+
+namespace {
+
+// What a column other than the name sorts by: the value and the flag that
+// says whether the row has it.
+struct SortKey {
+    bool TextualValuesRow::*valid;
+    double (*value)(const TextualValuesRow& row);
+};
+
+using Row = TextualValuesRow;
+constexpr SortKey kSortKeys[TextualValuesRow::kColumns] = {
+    {nullptr, nullptr}, // the name: compared as text
+    {&Row::satellite, [](const Row& r) { return static_cast<double>(r.number); }},
+    {&Row::satellite, [](const Row& r) { return static_cast<double>(r.revolution); }},
+    {&Row::passValid, [](const Row& r) { return r.aos; }},
+    {&Row::passValid, [](const Row& r) { return r.los; }},
+    {&Row::passValid, [](const Row& r) { return r.aosAzimuthDeg; }},
+    {&Row::passValid, [](const Row& r) { return r.losAzimuthDeg; }},
+    {&Row::passValid, [](const Row& r) { return r.maxElevationDeg; }},
+    {&Row::passValid, [](const Row& r) { return r.los - r.aos; }},
+    {&Row::passValid, DaysToGo},
+    {&Row::positionValid, [](const Row& r) { return r.elevationDeg; }},
+    {&Row::positionValid, [](const Row& r) { return r.azimuthDeg; }},
+    {&Row::rangeValid, [](const Row& r) { return r.rangeKm; }},
+    {&Row::rangeValid, [](const Row& r) { return r.rangeRateKmPerSec; }},
+    {&Row::positionValid, [](const Row& r) { return r.longitudeDeg; }},
+    {&Row::positionValid, [](const Row& r) { return r.latitudeDeg; }},
+    {&Row::positionValid, [](const Row& r) { return r.altitudeKm; }},
+    {&Row::positionValid, [](const Row& r) { return static_cast<double>(r.eclipse); }},
+};
+
+} // namespace
+
+int CompareTextualRows(const TextualValuesRow& x, const TextualValuesRow& y, int column, bool reverse)
+{
+    if (column == Column::kSatellite) {
+        const int sign = CompareNames(x.name, y.name);
+        return reverse ? -sign : sign;
+    }
+    if (column < 0 || column >= TextualValuesRow::kColumns)
+        return 0;
+    const SortKey& key = kSortKeys[column];
+    return CompareOptionalValues(x.*key.valid, y.*key.valid, key.value(x), key.value(y), reverse);
+}
