@@ -12,7 +12,7 @@
 #include "model/observers/ObserverDatabase.h"
 #include "model/observers/ObserverRegistry.h"
 #include "views/framework/ViewBase.h"
-#include "views/framework/ViewObjectMenus.h"
+#include "views/framework/objects/ViewObjectMenus.h"
 #include "views/framework/ViewServices.h"
 
 #include <QKeyEvent>

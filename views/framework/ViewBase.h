@@ -16,13 +16,15 @@
 #include "model/core/SmartPtr.h"
 #include "model/astro/GeodeticPosition.h"
 #include "model/instances/ViewCenter.h"
-#include "views/framework/FontSettings.h"
-#include "views/framework/ViewOutputCommands.h"
+#include "views/framework/output/FontSettings.h"
+#include "views/framework/output/ViewOutput.h"
+#include "views/framework/properties/ViewSheet.h"
 #include "model/observers/HorizonMask.h"
-#include "views/framework/ViewEvent.h"
-#include "views/framework/ViewObjects.h"
-#include "views/framework/ViewResult.h"
-#include "views/framework/ViewWorker.h"
+#include "views/framework/worker/ViewEvent.h"
+#include "views/framework/worker/ViewObjects.h"
+#include "views/framework/worker/ViewResult.h"
+#include "views/framework/time/ViewTime.h"
+#include "views/framework/worker/ViewWorker.h"
 
 #include <QPointer>
 #include <QRect>
@@ -61,10 +63,6 @@ struct ViewPlacement {
     QPoint maxPosition;   // MAX_X, MAX_Y
 };
 
-// Units of the edited time offset; Other adds nothing and counts as no
-// offset (only a program can set it: documents read a bad unit as seconds).
-enum class ViewOffsetUnit { Seconds, Minutes, Hours, Days, Other };
-
 // The objects as the engine's text formats, one entry per kind with the
 // indexes comma-joined in id order; true when an entry was put.
 bool PutObjectTextsOnDataSource(ClipboardData& data, const std::set<ObjectId>& ids);
@@ -100,14 +98,11 @@ enum ViewCommand : int {
 
 class ViewBase : public QWidget {
     Q_OBJECT
+    // The parts call the hooks below.
+    friend class ViewOutput;
+    friend class ViewSheet;
+    friend class ViewTime;
 public:
-    static constexpr int32_t kMaxSpeedIndex = 14;
-    // Speed factors by |speed index|; entry 0 is real time.
-    static constexpr int32_t kSpeedTable[15] = {0, 2, 5, 15, 30, 60, 120, 300, 900, 1800, 3600, 7200, 14400, 43200,
-                                                86400};
-    // The view's date never leaves now +- this many days of offset.
-    static constexpr double kMaxOffsetDays = 10000.0;
-
     explicit ViewBase(QWidget* parent = nullptr);
     // Stops and joins the worker. Derived views whose worker calls their own
     // members call StopWorkerThread in their destructors first.
@@ -182,50 +177,19 @@ public:
     // success, with the answer, if any, in reply.
     virtual bool ExecuteCommand(const QString& arguments, QString& reply);
 
-    // Print, save and record.
+    // ---- Print, save and record (output/ViewOutput.h) --------------------------
+    ViewOutput& Output() { return output_; }
+    const ViewOutput& Output() const { return output_; }
+    // What the view offers and its threads that print, save and record with
+    // the choices Output() kept; nothing in the base.
     virtual bool CanPrint() const { return false; }
     virtual bool CanSave(bool* savesAsText = nullptr) const;
     virtual bool CanRecord() const { return false; }
-    // The main menu's commands: the dialog when the view can, then the
-    // view's start operation when the dialog was accepted.
-    virtual void PrintView();
-    virtual void SaveViewToFile();
-    virtual void RecordViewToAvi();
-    // The dialogs (ViewOutputCommands.h). A cancelled dialog keeps the
-    // choices of the last accepted one and starts nothing. No record dialog
-    // while a recording of this view runs (RecordIdleEvent not set).
-    void ShowPrintDialog();
-    void ShowSaveCsvDialog();
-    void ShowSaveImageDialog();
-    void ShowRecordDialog();
-    // The views' threads; nothing in the base.
     virtual void StartPrint() {}
     virtual void StartSave() {}
     virtual void StartRecord() {}
-    // "csv" and its filter pairs "Csv files (*.csv)", "All files (*.*)".
-    virtual QString GetExportExtension() const;
-    virtual std::vector<std::pair<QString, QString>> GetExportFilter() const;
-    // The choices the dialogs kept (user-interface thread; the view hands
-    // copies to its thread).
-    QPrinter* Printer() const { return printer_.get(); }
-    const QString& PrinterName() const { return printerName_; }
-    int PrintQuality() const { return printQuality_; }
-    const QString& ExportPath() const { return exportPath_; }
-    const QString& ImageEncoder() const { return imageEncoder_; }
-    const SaveImageOptions& ImageOptions() const { return imageOptions_; }
-    const QString& MoviePath() const { return moviePath_; }
-    const SaveMovieOptions& MovieOptions() const { return movieOptions_; }
-    // The drawing views keep their client rectangle here for the image and
-    // movie dialogs' "same size" choices.
-    const QRect& ClientRect() const { return clientRect_; }
-    void SetClientRect(const QRect& rect) { clientRect_ = rect; }
-    // Not set while a movie of this view is being recorded: the recording
-    // thread resets it at its start and sets it at its end.
-    ViewEvent& RecordIdleEvent() { return recordIdleEvent_; }
 
-    // The property sheet.
-    virtual void HidePropertySheet();
-    virtual void ShowPropertySheet(bool restore);
+    // The property sheet (ViewSheet::ShowProperties in the base).
     virtual void ShowProperties(bool switchModeOn, int page, bool restore);
 
     virtual void CopyCurrentItem() {}
@@ -318,50 +282,18 @@ public:
     // The object keys after the time keys; true when consumed.
     bool HandleObjectKey(QKeyEvent* event);
 
-    // ---- View time -------------------------------------------------------------
+    // ---- View time (time/ViewTime.h) -------------------------------------------
+    ViewTime& Time() { return time_; }
+    const ViewTime& Time() const { return time_; }
     virtual bool UsesTimeOffset() const { return true; }
     virtual bool SupportsTimeControl() const { return true; }
-    bool IsPaused() const { return paused_; }
-    // Pausing freezes the instant given (the view's time at that moment).
-    void SetPaused(bool paused, double frozenJulianDate = 0.0);
-    double PausedJulianDate() const { return pausedJulianDate_; }
-    int32_t SpeedIndex() const { return speedIndex_; }
-    // Clamped to -14..14.
-    void SetSpeedIndex(int32_t index);
-    // The accelerate and decelerate commands: change the index only while it
-    // stays inside -15 < index < 15; NormalSpeed resets it to 0.
-    void Accelerate();
-    void Decelerate();
-    void NormalSpeed() { speedIndex_ = 0; }
-    double TimeOffset() const { return timeOffset_; }
-    ViewOffsetUnit TimeOffsetUnits() const { return timeOffsetUnit_; }
-    // False, nothing changed, for a value that is not a finite number.
-    bool SetTimeOffset(double value, ViewOffsetUnit unit);
-    // Adds seconds to the edited offset in its unit (nothing for Other or a
-    // sum that is not finite), refreshes the time controls, and wakes the
-    // worker when signal is set. The clock tick calls it.
-    virtual void AddTimeOffset(double seconds, bool signal);
-    // Offset value / unit in days (0 for Other).
-    static double OffsetDays(double value, ViewOffsetUnit unit);
-    // Now (or the frozen date) plus the committed offsets, clamped to
-    // +-10000 days; the offsets count only when UsesTimeOffset.
-    double GetViewJulianDate() const;
-    // The date of the last commit.
-    double ViewJulianDate() const;
-    // The frame title: "name [date zone]", subtitle and speed (see .cpp).
-    QString BuildTitleText() const;
-    // Sends the title to the frame unless the view is closing.
-    void BuildTitle();
     // Worker thread, during a long computation: the view's date moves on to
     // the present view time (so the title's clock keeps going) and partial,
     // when not null, is shown as the result so far.
     void PublishProgress(std::shared_ptr<const ViewResult> partial);
-    // The keyboard time control, with Paste (Ctrl+V, Shift+Insert); true
-    // when the key was consumed.
-    bool HandleTimeKey(QKeyEvent* event);
     // Every view's keys: the time keys, then the object keys (Delete, B, C,
     // E, I on the current object; F5). Table lists end their keys here.
-    bool HandleViewKey(QKeyEvent* event) { return HandleTimeKey(event) || HandleObjectKey(event); }
+    bool HandleViewKey(QKeyEvent* event) { return time_.HandleTimeKey(event) || HandleObjectKey(event); }
 
     // ---- Worker thread and its events --------------------------------------
     virtual void StartWorkerThread() = 0;
@@ -382,7 +314,9 @@ public:
     const std::shared_ptr<const ViewResult>& CurrentResult() const { return result_; }
     long Recalculations() const { return worker_.Recalculations(); }
 
-    // ---- Property sheet and its pages (ViewProperties.h, ViewPropertyPage.h) --
+    // ---- Property sheet and its pages (properties/) ----------------------------
+    ViewSheet& Sheet() { return sheet_; }
+    const ViewSheet& Sheet() const { return sheet_; }
     // The pages the view owns (made in its constructor, parentless); null:
     // the view has no such page.
     virtual ViewPropertyPage* GetOwnPage() { return nullptr; }
@@ -396,23 +330,6 @@ public:
     // woken. Views fill and read their own controls and call the base.
     virtual void InitPropertyPage(ViewPropertyPage& page);
     virtual bool ApplyPropertyPage(ViewPropertyPage& page);
-    // The sheet, made hidden (with the view's pages) on first use.
-    CViewProperties* PropertySheet();
-    // Null until PropertySheet made it.
-    CViewProperties* ExistingPropertySheet() const;
-    // "prefix" or "prefix [name]".
-    void UpdateSheetTitle();
-    // After the view changed frames: the sheet is made again and shown when
-    // the view-properties mode is on.
-    void MoveSheetToFrame();
-    bool IsOwnPageInitialized();
-    // Time offset controls (edit 1088, combo 1089) of the own page. Read:
-    // false (nothing changed, the page says why) for a value that is not a
-    // finite number. Update: while the page is initialised, written with the
-    // page's updating mark and the document marked modified.
-    bool ReadTimeOffsetControls();
-    void RefreshTimeOffsetControls();
-    void UpdateTimeOffsetControls();
 
     // ---- Centre (ViewCenter) ------------------------------------------------
     // Kinds the view can centre on: 1 objects, 2 observers, 4 positions.
@@ -468,11 +385,6 @@ protected:
     // and LoadTimeOffset among their own keys.
     virtual void SaveProperties(pugi::xml_node& /*properties*/) {}
     virtual void LoadProperties(const pugi::xml_node& /*properties*/) {}
-    // TIMEOFFSET_UNITS and TIMEOFFSET_VALUE. A value that is not a finite
-    // number, or lies beyond kMaxViewTimeOffsetDays (ViewElement.h), reads as
-    // 0, a unit outside 0-3 as seconds; a missing attribute keeps the member.
-    void SaveTimeOffset(pugi::xml_node& properties) const;
-    void LoadTimeOffset(const pugi::xml_node& properties);
     // FONT_NAME, FONT_SIZE, FONT_BOLD, FONT_ITALIC of the edited font.
     void SaveFont(pugi::xml_node& properties) const { ViewFont::Save(editedFont_, properties); }
     void LoadFont(const pugi::xml_node& properties) { ViewFont::Load(editedFont_, properties); }
@@ -481,22 +393,17 @@ protected:
     void CommitFont() { committedFont_ = editedFont_; }
     void CommitCenter();
     void UpdateCenterPosition();
-    // The sheet goes before the view (its pages are the view's).
-    void DestroyPropertySheet();
-    // Print, save and record (32802, 32804, 32813) and the commands that
-    // open the sheet (32821-32823): run and enable.
-    bool OnOutputCommand(int commandId);
-    bool UpdateOutputCommand(int commandId, bool& enabled, bool& checked) const;
 
-    // Called to refresh the time controls after the offset changed.
-    virtual void RefreshTimeControls();
+    // Called to refresh the time controls after the offset changed; the
+    // base updates the own page's offset controls.
+    virtual void RefreshTimeControls() { time_.UpdateTimeOffsetControls(); }
     // The private messages every view handles; derived views extend
     // OnPrivateMessage and call the base for what they do not handle.
     virtual bool OnPrivateMessage(PrivateMessageEvent& message);
     virtual void OnGPDataChanged() { RequestRecalc(); }
     virtual void OnGlobalOffsetChanged() { RequestRecalc(); }
     // The system clock or zone changed: the title is rebuilt.
-    virtual void OnTimeChange() { BuildTitle(); }
+    virtual void OnTimeChange() { time_.BuildTitle(); }
     // After removals: one recalculation however many came.
     virtual void OnSatellitesChanged() { RequestRecalc(); }
     virtual void OnObserversChanged() { RequestRecalc(); }
@@ -525,31 +432,21 @@ private:
     void HandleRemoval(uint32_t message);
     // The satellites or observers page drops the row of a removed object.
     void RemovePageRow(ObjectId id);
-    bool TogglePause();
 
     QString name_;
     QString helpTopic_;
     int32_t viewId_ = 0;
     ViewPlacement placement_;
     bool topLevel_ = false;
-    bool paused_ = false;
-    double pausedJulianDate_ = 0.0;
-    int32_t speedIndex_ = 0;
-    double timeOffset_ = 0.0;
-    ViewOffsetUnit timeOffsetUnit_ = ViewOffsetUnit::Seconds;
     bool inSizeMove_ = false;
     ObjectId currentObjectId_ = kNoObjectId;
     ObjectId contextObjectId_ = kNoObjectId;
     ViewDropTarget* dropTarget_ = nullptr;
     QPointer<ViewSatellitesPP> satellitesPage_;
     QPointer<ViewObserversPP> observersPage_;
-    std::chrono::steady_clock::time_point lastTopLevelKey_{};
-    bool topLevelKeySeen_ = false;
 
     mutable std::recursive_mutex settingsLock_;
-    double committedOffsetDays_ = 0.0;
-    double committedGlobalOffsetDays_ = 0.0;
-    double viewJulianDate_ = 0.0;
+    ViewTime time_{*this};
 
     // Removal messages posted and not yet handled, by kind.
     bool satellitesChangePending_ = false;
@@ -562,7 +459,8 @@ private:
     OwnedMessageTarget target_{this};
 
     // Sheet, centre and font.
-    QPointer<QWidget> sheet_; // a CViewProperties
+    ViewSheet sheet_{*this};
+    ViewOutput output_{*this};
     int32_t centerKinds_ = 0;
     ViewCenter editedCenter_;
     ViewCenter committedCenter_;
@@ -570,15 +468,4 @@ private:
     FontSettings editedFont_{ViewFont::SystemFaceName(), false, false, 0};
     FontSettings committedFont_{QString(), false, false, 12};
 
-    // Print, save and record choices.
-    std::shared_ptr<QPrinter> printer_;
-    QString printerName_;
-    int printQuality_ = 0;
-    QString exportPath_;
-    QString imageEncoder_;
-    SaveImageOptions imageOptions_;
-    QString moviePath_;
-    SaveMovieOptions movieOptions_;
-    QRect clientRect_;
-    ViewEvent recordIdleEvent_{ViewEvent::Reset::Manual, true};
 };

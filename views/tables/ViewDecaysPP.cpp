@@ -1,7 +1,7 @@
 #include "views/tables/ViewDecaysPP.h"
 
 #include "model/core/StringTable.h"
-#include "views/framework/FontSettings.h"
+#include "views/framework/output/FontSettings.h"
 #include "views/tables/TablePageRows.h"
 
 #include <QCheckBox>

@@ -4,8 +4,8 @@
 #include "app/core/ClipboardMime.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
-#include "views/framework/TextualListCtrl.h"
-#include "views/framework/TextualServices.h"
+#include "views/framework/tables/TextualListCtrl.h"
+#include "views/framework/tables/TextualServices.h"
 #include "views/framework/ViewServices.h"
 
 #include <QApplication>
@@ -51,7 +51,7 @@ ViewPassesSummary::~ViewPassesSummary()
     // The job thread, the worker and the list call this view's members.
     ShutDownTable();
     // The sheet goes before the page it shows.
-    DestroyPropertySheet();
+    Sheet().DestroyPropertySheet();
 }
 
 QString ViewPassesSummary::GetTitlePrefix() const
@@ -400,7 +400,7 @@ std::shared_ptr<const ViewResult> ViewPassesSummary::Compute(const ViewObjectSna
     PassesSummaryRequest request;
     {
         std::lock_guard lock(SettingsLock());
-        request.julianDate = ViewJulianDate();
+        request.julianDate = Time().ViewJulianDate();
         request.hours = ClampSummaryHours(TakeCommittedHours());
         request.refraction = refraction_;
     }

@@ -1,8 +1,8 @@
 #include "views/tables/ViewSATCATPP.h"
 
 #include "model/core/StringTable.h"
-#include "views/framework/FontSettings.h"
-#include "views/framework/ViewTimeControls.h"
+#include "views/framework/output/FontSettings.h"
+#include "views/framework/time/ViewTimeControls.h"
 #include "views/tables/TablePageRows.h"
 
 #include <QComboBox>

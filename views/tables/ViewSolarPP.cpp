@@ -2,7 +2,7 @@
 
 #include "app/core/CenterForm.h"
 #include "model/core/StringTable.h"
-#include "views/framework/FontSettings.h"
+#include "views/framework/output/FontSettings.h"
 #include "views/tables/SolarEventCache.h"
 #include "views/tables/TablePageRows.h"
 

@@ -9,8 +9,8 @@
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 #include "model/observers/ObserverRegistry.h"
-#include "views/framework/ParallelChunks.h"
-#include "views/framework/TextualServices.h"
+#include "views/framework/worker/ParallelChunks.h"
+#include "views/framework/tables/TextualServices.h"
 #include "views/framework/ViewServices.h"
 
 #include <QLabel>
@@ -129,7 +129,7 @@ ViewTextual::ViewTextual(const pugi::xml_node* element)
 ViewTextual::~ViewTextual()
 {
     ShutDownTable();
-    DestroyPropertySheet();
+    Sheet().DestroyPropertySheet();
 }
 
 void ViewTextual::InitPropertyPage(ViewPropertyPage& page)
@@ -139,7 +139,7 @@ void ViewTextual::InitPropertyPage(ViewPropertyPage& page)
         page.SetUpdating(true);
         RefreshCenterControls();
         RefreshFontControls();
-        RefreshTimeOffsetControls();
+        Time().RefreshTimeOffsetControls();
         page.SetUpdating(updating);
     }
     TextualRowsView<TextualValuesRow>::InitPropertyPage(page);
@@ -147,7 +147,7 @@ void ViewTextual::InitPropertyPage(ViewPropertyPage& page)
 
 bool ViewTextual::ApplyPropertyPage(ViewPropertyPage& page)
 {
-    if (&page == ownPage_.get() && (!ReadFontControls() || !ReadCenterControls() || !ReadTimeOffsetControls()))
+    if (&page == ownPage_.get() && (!ReadFontControls() || !ReadCenterControls() || !Time().ReadTimeOffsetControls()))
         return false;
     return TextualRowsView<TextualValuesRow>::ApplyPropertyPage(page);
 }
@@ -306,7 +306,7 @@ void ViewTextual::CommitEditedSettings()
     }
     state.refraction = CurrentViewServices().RefractionCorrection();
     state.local = CurrentViewServices().DisplaysLocalTime();
-    state.julianDate = ViewJulianDate();
+    state.julianDate = Time().ViewJulianDate();
     state.centerValid = state.resolved.GetPosition(state.julianDate, state.center, sources);
     state.mask = CenterMask(state.resolved);
     if (state.mask) {
@@ -519,7 +519,7 @@ bool ViewTextual::OnPrivateMessage(PrivateMessageEvent& message)
 
 void ViewTextual::SaveProperties(pugi::xml_node& properties)
 {
-    SaveTimeOffset(properties);
+    Time().SaveTimeOffset(properties);
     SaveFont(properties);
     std::lock_guard lock(InstanceGroupLock());
     EditedCenter().WriteXml(properties);
@@ -527,7 +527,7 @@ void ViewTextual::SaveProperties(pugi::xml_node& properties)
 
 void ViewTextual::LoadProperties(const pugi::xml_node& properties)
 {
-    LoadTimeOffset(properties);
+    Time().LoadTimeOffset(properties);
     LoadFont(properties);
     std::lock_guard lock(InstanceGroupLock());
     ViewCenter& center = EditedCenter();

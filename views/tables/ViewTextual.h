@@ -8,8 +8,8 @@
 // pass.
 
 #include "model/instances/ViewCenter.h"
-#include "views/framework/ViewBaseTextual.h"
-#include "views/framework/ViewPropertyPage.h"
+#include "views/framework/tables/ViewBaseTextual.h"
+#include "views/framework/properties/ViewPropertyPage.h"
 
 #include <array>
 #include <memory>

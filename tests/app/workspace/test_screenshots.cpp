@@ -7,7 +7,7 @@
 #include "app/workspace/MessagesDlg.h"
 #include "app/workspace/TabCtrlObjects.h"
 #include "model/core/ProfileStore.h"
-#include "views/framework/ViewMenu.h"
+#include "views/framework/time/ViewMenu.h"
 
 #include <QLabel>
 #include <QMdiSubWindow>

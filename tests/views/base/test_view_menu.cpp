@@ -5,7 +5,7 @@
 #include "view_base_support.h"
 
 #include "app/core/AppMessages.h"
-#include "views/framework/ViewMenu.h"
+#include "views/framework/time/ViewMenu.h"
 
 #include <QKeyEvent>
 #include <QMdiSubWindow>
@@ -51,8 +51,8 @@ TEST_F(ViewMenu, ActionsFollowTheView)
     EXPECT_FALSE(GetViewAction(kViewCommandPause)->isEnabled());
 
     CountingView* view = MakeView();
-    view->SetSpeedIndex(-1);
-    view->SetPaused(true, 2451545.0);
+    view->Time().SetSpeedIndex(-1);
+    view->Time().SetPaused(true, 2451545.0);
     UpdateViewMenu(view);
     EXPECT_TRUE(GetViewAction(kViewCommandPause)->isChecked());
     EXPECT_TRUE(GetViewAction(kViewCommandNormalSpeed)->isEnabled());
@@ -60,8 +60,8 @@ TEST_F(ViewMenu, ActionsFollowTheView)
     EXPECT_FALSE(GetViewAction(kViewCommandTopLevel)->isChecked()) << "an MDI child";
     EXPECT_TRUE(GetViewAction(kViewCommandClose)->isEnabled());
 
-    view->SetSpeedIndex(14);
-    view->SetPaused(false);
+    view->Time().SetSpeedIndex(14);
+    view->Time().SetPaused(false);
     UpdateViewMenu(view);
     EXPECT_FALSE(GetViewAction(kViewCommandAccelerate)->isEnabled());
     EXPECT_FALSE(GetViewAction(kViewCommandPause)->isChecked());
@@ -147,13 +147,13 @@ TEST_F(ViewMenu, EachFrameShowsTheSharedMenuAndRoutesItToItsView)
         if (auto* mdi = qobject_cast<QMdiSubWindow*>(frame->FrameWidget()))
             chooser = mdi->systemMenu(); // the popup's choices reach it
         emit chooser->triggered(GetViewAction(kViewCommandAccelerate));
-        EXPECT_EQ(view->SpeedIndex(), 1);
+        EXPECT_EQ(view->Time().SpeedIndex(), 1);
         emit chooser->triggered(GetViewAction(kViewCommandPause));
-        EXPECT_TRUE(view->IsPaused());
+        EXPECT_TRUE(view->Time().IsPaused());
         QAction other(QStringLiteral("other"));
         other.setData(kViewCommandPause);
         EXPECT_FALSE(frame->RunViewAction(&other));
-        EXPECT_TRUE(view->IsPaused());
+        EXPECT_TRUE(view->Time().IsPaused());
 
         emit time->aboutToShow();
         EXPECT_TRUE(GetViewAction(kViewCommandPause)->isChecked());

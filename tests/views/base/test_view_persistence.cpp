@@ -64,15 +64,15 @@ TEST_F(Persistence, RoundTripIsByteIdentical)
         ASSERT_TRUE(original.GetObserverGroup().AddObserver(12, services_.observers.Database().LookupRef(12).Get()));
         ASSERT_TRUE(original.GetSPICEBodyGroup().AddBody(301, bodies_.Lookup(301)));
     }
-    ASSERT_TRUE(original.SetTimeOffset(-2.5, ViewOffsetUnit::Hours));
+    ASSERT_TRUE(original.Time().SetTimeOffset(-2.5, ViewOffsetUnit::Hours));
     original.SetSavedPlacement({2, QRect(10, 20, 300, 200), QPoint(-1, -2), QPoint(3, 4)});
     original.SetTopLevel(true);
     const std::string first = Save(original);
 
     auto read = Load(first);
     EXPECT_EQ(read->Name(), original.Name());
-    EXPECT_EQ(read->TimeOffset(), -2.5);
-    EXPECT_EQ(read->TimeOffsetUnits(), ViewOffsetUnit::Hours);
+    EXPECT_EQ(read->Time().TimeOffset(), -2.5);
+    EXPECT_EQ(read->Time().TimeOffsetUnits(), ViewOffsetUnit::Hours);
     EXPECT_EQ(read->SavedPlacement().showCommand, 2);
     EXPECT_EQ(read->SavedPlacement().normal, QRect(10, 20, 300, 200));
     EXPECT_EQ(read->SavedPlacement().minPosition, QPoint(-1, -2));
@@ -92,8 +92,8 @@ TEST_F(Persistence, ChildNamesAnyCaseAndAViewWithoutViewBase)
                       "<properties TIMEOFFSET_UNITS=\"3\" TIMEOFFSET_VALUE=\"1.5\"/></ViewCounting></Views>");
     EXPECT_EQ(lower->Name(), QStringLiteral("low"));
     EXPECT_EQ(lower->SavedPlacement().showCommand, 3);
-    EXPECT_EQ(lower->TimeOffset(), 1.5);
-    EXPECT_EQ(lower->TimeOffsetUnits(), ViewOffsetUnit::Days);
+    EXPECT_EQ(lower->Time().TimeOffset(), 1.5);
+    EXPECT_EQ(lower->Time().TimeOffsetUnits(), ViewOffsetUnit::Days);
 
     auto bare = Load("<Views><ViewCounting><Properties/></ViewCounting></Views>");
     EXPECT_TRUE(bare->Name().isEmpty());
@@ -162,11 +162,11 @@ TEST_F(Persistence, BadDocumentsOpenWithDefaults)
         const ViewPlacement& placement = view->SavedPlacement();
         EXPECT_TRUE(placement.showCommand == -1 || (placement.showCommand >= 1 && placement.showCommand <= 3)) << text;
         EXPECT_TRUE(!placement.normal.isValid() || placement.normal.width() < (1 << 21)) << text;
-        EXPECT_TRUE(std::isfinite(view->TimeOffset())) << text;
-        EXPECT_NE(view->TimeOffsetUnits(), ViewOffsetUnit::Other) << text;
-        view->SetPaused(true, 2451545.0);
+        EXPECT_TRUE(std::isfinite(view->Time().TimeOffset())) << text;
+        EXPECT_NE(view->Time().TimeOffsetUnits(), ViewOffsetUnit::Other) << text;
+        view->Time().SetPaused(true, 2451545.0);
         view->Commit();
-        EXPECT_TRUE(std::isfinite(view->GetViewJulianDate())) << text;
+        EXPECT_TRUE(std::isfinite(view->Time().GetViewJulianDate())) << text;
         EXPECT_EQ(view->GetSatelliteGroup().GetCount(), 0u) << text;
         // The document the view writes back reads again.
         pugi::xml_document again;
@@ -198,8 +198,8 @@ TEST_F(Persistence, BadDocumentsOpenWithDefaults)
         const std::string text = std::string("<V><ViewCounting><Properties TIMEOFFSET_UNITS=\"") + o.units +
                                  "\" TIMEOFFSET_VALUE=\"" + o.value + "\"/></ViewCounting></V>";
         auto view = Load(text);
-        EXPECT_EQ(view->TimeOffset(), o.expected) << text;
-        EXPECT_EQ(view->TimeOffsetUnits(), o.unit) << text;
+        EXPECT_EQ(view->Time().TimeOffset(), o.expected) << text;
+        EXPECT_EQ(view->Time().TimeOffsetUnits(), o.unit) << text;
     }
 }
 

@@ -130,7 +130,7 @@ TEST_F(Recalculation, UserInterfaceNeverWaitsOnAComputation)
     frame->setWindowTitle(QStringLiteral("before"));
     frame->close();
     EXPECT_FALSE(frame->isVisible()) << "the frame hides at once";
-    view->BuildTitle();
+    view->Time().BuildTitle();
     for (int i = 0; i < 20; ++i)
         Drain();
     ASSERT_FALSE(frame.isNull()) << "destroyed only after the worker ended";

@@ -28,14 +28,14 @@ protected:
     // The view's date with the edited settings committed, paused at J2000.
     double DateAtJ2000()
     {
-        view_->SetPaused(true, kJ2000);
+        view_->Time().SetPaused(true, kJ2000);
         view_->Commit();
-        return view_->GetViewJulianDate();
+        return view_->Time().GetViewJulianDate();
     }
     bool Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
     {
         QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
-        return view_->HandleTimeKey(&event);
+        return view_->Time().HandleTimeKey(&event);
     }
 
     TestServices services_;
@@ -58,9 +58,9 @@ TEST_F(ViewTime, OffsetsInTheirUnits)
         {ViewOffsetUnit::Other, 4, 3600, 4},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(view_->SetTimeOffset(c.value, c.unit));
-        view_->AddTimeOffset(c.addSeconds, false);
-        EXPECT_DOUBLE_EQ(view_->TimeOffset(), c.expected) << static_cast<int>(c.unit);
+        ASSERT_TRUE(view_->Time().SetTimeOffset(c.value, c.unit));
+        view_->Time().AddTimeOffset(c.addSeconds, false);
+        EXPECT_DOUBLE_EQ(view_->Time().TimeOffset(), c.expected) << static_cast<int>(c.unit);
     }
 }
 
@@ -82,11 +82,11 @@ TEST_F(ViewTime, DateClampsPausesAndIgnoresOffsetsWhenUnused)
         {5, ViewOffsetUnit::Other, 0, true, 0},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(view_->SetTimeOffset(c.value, c.unit));
+        ASSERT_TRUE(view_->Time().SetTimeOffset(c.value, c.unit));
         services_.globalOffsetDays = c.globalDays;
         view_->usesTimeOffset = c.usesOffset;
         EXPECT_NEAR(DateAtJ2000() - kJ2000, c.expectedDays, 1e-9) << c.value;
-        view_->SetPaused(false);
+        view_->Time().SetPaused(false);
     }
 }
 
@@ -94,15 +94,15 @@ TEST_F(ViewTime, NonFiniteOffsetsAreRefusedAndTheDateIsNeverNaN)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    ASSERT_TRUE(view_->SetTimeOffset(3, ViewOffsetUnit::Days));
-    EXPECT_FALSE(view_->SetTimeOffset(nan, ViewOffsetUnit::Days));
-    EXPECT_FALSE(view_->SetTimeOffset(inf, ViewOffsetUnit::Seconds));
-    EXPECT_EQ(view_->TimeOffset(), 3);
-    view_->SetTimeOffset(std::numeric_limits<double>::max(), ViewOffsetUnit::Seconds);
-    view_->AddTimeOffset(std::numeric_limits<double>::max(), false);
-    EXPECT_TRUE(std::isfinite(view_->TimeOffset()));
-    view_->AddTimeOffset(nan, false);
-    EXPECT_TRUE(std::isfinite(view_->TimeOffset()));
+    ASSERT_TRUE(view_->Time().SetTimeOffset(3, ViewOffsetUnit::Days));
+    EXPECT_FALSE(view_->Time().SetTimeOffset(nan, ViewOffsetUnit::Days));
+    EXPECT_FALSE(view_->Time().SetTimeOffset(inf, ViewOffsetUnit::Seconds));
+    EXPECT_EQ(view_->Time().TimeOffset(), 3);
+    view_->Time().SetTimeOffset(std::numeric_limits<double>::max(), ViewOffsetUnit::Seconds);
+    view_->Time().AddTimeOffset(std::numeric_limits<double>::max(), false);
+    EXPECT_TRUE(std::isfinite(view_->Time().TimeOffset()));
+    view_->Time().AddTimeOffset(nan, false);
+    EXPECT_TRUE(std::isfinite(view_->Time().TimeOffset()));
     services_.globalOffsetDays = nan;
     EXPECT_TRUE(std::isfinite(DateAtJ2000()));
     EXPECT_NEAR(DateAtJ2000() - kJ2000, 10000, 1e-9);
@@ -128,8 +128,8 @@ TEST_F(ViewTime, SpeedTitlesMenuTextsAndLimits)
     view_->SetName(QStringLiteral("Speedy"));
     DateAtJ2000();
     for (const Case& c : cases) {
-        view_->SetSpeedIndex(c.index);
-        EXPECT_TRUE(view_->BuildTitleText().endsWith(QString::fromUtf8(c.titleEnd))) << view_->BuildTitleText().toStdString();
+        view_->Time().SetSpeedIndex(c.index);
+        EXPECT_TRUE(view_->Time().BuildTitleText().endsWith(QString::fromUtf8(c.titleEnd))) << view_->Time().BuildTitleText().toStdString();
         bool enabled = false;
         bool checked = false;
         ASSERT_TRUE(view_->UpdateCommand(kViewCommandAccelerate, enabled, checked));
@@ -139,14 +139,14 @@ TEST_F(ViewTime, SpeedTitlesMenuTextsAndLimits)
         EXPECT_EQ(view_->CommandText(kViewCommandAccelerate), QString::fromUtf8(c.accelerateText)) << c.index;
         EXPECT_EQ(view_->CommandText(kViewCommandDecelerate), QString::fromUtf8(c.decelerateText)) << c.index;
     }
-    view_->SetSpeedIndex(-1);
+    view_->Time().SetSpeedIndex(-1);
     view_->OnCommand(kViewCommandAccelerate);
-    EXPECT_EQ(view_->SpeedIndex(), 0);
-    view_->SetSpeedIndex(14);
+    EXPECT_EQ(view_->Time().SpeedIndex(), 0);
+    view_->Time().SetSpeedIndex(14);
     view_->OnCommand(kViewCommandAccelerate);
-    EXPECT_EQ(view_->SpeedIndex(), 14);
-    view_->SetSpeedIndex(99);
-    EXPECT_EQ(view_->SpeedIndex(), 14);
+    EXPECT_EQ(view_->Time().SpeedIndex(), 14);
+    view_->Time().SetSpeedIndex(99);
+    EXPECT_EQ(view_->Time().SpeedIndex(), 14);
 }
 
 TEST_F(ViewTime, KeysAndCommands)
@@ -172,28 +172,28 @@ TEST_F(ViewTime, KeysAndCommands)
         {Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"), false, 0},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(view_->SetTimeOffset(0, ViewOffsetUnit::Seconds));
+        ASSERT_TRUE(view_->Time().SetTimeOffset(0, ViewOffsetUnit::Seconds));
         view_->RecalcEvent().ResetEvent();
         EXPECT_EQ(Key(c.key, c.modifiers, c.text), c.consumed) << c.key << " " << int(c.modifiers);
-        EXPECT_DOUBLE_EQ(view_->TimeOffset(), c.offsetSeconds) << c.key << " " << int(c.modifiers);
+        EXPECT_DOUBLE_EQ(view_->Time().TimeOffset(), c.offsetSeconds) << c.key << " " << int(c.modifiers);
         EXPECT_EQ(view_->RecalcEvent().IsSet(), c.offsetSeconds != 0);
     }
 
     // Shift+A accelerates, Ctrl+Shift+A decelerates; neither is consumed.
-    view_->SetSpeedIndex(0);
+    view_->Time().SetSpeedIndex(0);
     EXPECT_FALSE(Key(Qt::Key_A, Qt::ShiftModifier));
-    EXPECT_EQ(view_->SpeedIndex(), 1);
+    EXPECT_EQ(view_->Time().SpeedIndex(), 1);
     EXPECT_FALSE(Key(Qt::Key_A, shiftCtrl));
     EXPECT_FALSE(Key(Qt::Key_A, shiftCtrl));
-    EXPECT_EQ(view_->SpeedIndex(), -1);
+    EXPECT_EQ(view_->Time().SpeedIndex(), -1);
     EXPECT_TRUE(Key(Qt::Key_N));
-    EXPECT_EQ(view_->SpeedIndex(), 0);
+    EXPECT_EQ(view_->Time().SpeedIndex(), 0);
 
     // Pause toggles and freezes the date.
     EXPECT_TRUE(Key(Qt::Key_P));
-    EXPECT_TRUE(view_->IsPaused());
+    EXPECT_TRUE(view_->Time().IsPaused());
     EXPECT_TRUE(Key(Qt::Key_P));
-    EXPECT_FALSE(view_->IsPaused());
+    EXPECT_FALSE(view_->Time().IsPaused());
 
     // Two T presses in a row toggle the frame once.
     EXPECT_TRUE(Key(Qt::Key_T));
@@ -201,14 +201,14 @@ TEST_F(ViewTime, KeysAndCommands)
     EXPECT_EQ(services_.toggles, 1);
 
     // Zero: with 0 nothing is marked; otherwise the value goes, unit kept.
-    view_->SetTimeOffset(0, ViewOffsetUnit::Hours);
+    view_->Time().SetTimeOffset(0, ViewOffsetUnit::Hours);
     const int modified = services_.modified;
     EXPECT_TRUE(Key(Qt::Key_Z));
     EXPECT_EQ(services_.modified, modified);
-    view_->SetTimeOffset(5, ViewOffsetUnit::Hours);
+    view_->Time().SetTimeOffset(5, ViewOffsetUnit::Hours);
     EXPECT_TRUE(Key(Qt::Key_Z));
-    EXPECT_EQ(view_->TimeOffset(), 0);
-    EXPECT_EQ(view_->TimeOffsetUnits(), ViewOffsetUnit::Hours);
+    EXPECT_EQ(view_->Time().TimeOffset(), 0);
+    EXPECT_EQ(view_->Time().TimeOffsetUnits(), ViewOffsetUnit::Hours);
     EXPECT_EQ(services_.modified, modified + 1);
 }
 
@@ -229,26 +229,26 @@ TEST_F(ViewTime, PauseKeepsTheShownDate)
     };
     for (const Case& c : cases) {
         view_ = std::make_unique<CountingView>();
-        ASSERT_TRUE(view_->SetTimeOffset(c.offsetDays, ViewOffsetUnit::Days));
-        view_->SetSpeedIndex(c.speedIndex);
+        ASSERT_TRUE(view_->Time().SetTimeOffset(c.offsetDays, ViewOffsetUnit::Days));
+        view_->Time().SetSpeedIndex(c.speedIndex);
         view_->Commit();
         // Ticks of one second as the clock applies the speed.
-        const double factor = ViewBase::kSpeedTable[std::abs(c.speedIndex)];
+        const double factor = ::ViewTime::kSpeedTable[std::abs(c.speedIndex)];
         const double sign = c.speedIndex < 0 ? -1.0 : 1.0;
         for (int tick = 0; tick < 5 && factor != 0.0; ++tick) {
-            view_->AddTimeOffset(sign * factor - 1.0, false);
+            view_->Time().AddTimeOffset(sign * factor - 1.0, false);
             view_->Commit();
         }
-        const double shown = view_->ViewJulianDate();
+        const double shown = view_->Time().ViewJulianDate();
         ASSERT_TRUE(Key(Qt::Key_P)) << c.name;
         view_->Commit();
-        EXPECT_NEAR((view_->ViewJulianDate() - shown) * 86400.0, 0.0, 1.0) << c.name << " (seconds)";
+        EXPECT_NEAR((view_->Time().ViewJulianDate() - shown) * 86400.0, 0.0, 1.0) << c.name << " (seconds)";
         // Still there a little later, and back to running at now + offset.
         view_->Commit();
-        EXPECT_NEAR((view_->ViewJulianDate() - shown) * 86400.0, 0.0, 1.0) << c.name << " (seconds)";
+        EXPECT_NEAR((view_->Time().ViewJulianDate() - shown) * 86400.0, 0.0, 1.0) << c.name << " (seconds)";
         ASSERT_TRUE(Key(Qt::Key_P)) << c.name;
         view_->Commit();
-        EXPECT_NEAR((view_->ViewJulianDate() - shown) * 86400.0, 0.0, 1.0) << c.name << " running again";
+        EXPECT_NEAR((view_->Time().ViewJulianDate() - shown) * 86400.0, 0.0, 1.0) << c.name << " running again";
     }
 }
 
@@ -290,9 +290,9 @@ TEST_F(ViewTime, TimeKeysByTheirMenuSequencesOnUsAndGermanLayouts)
         {"keypad", "CTRL+SHIFT+Minus", Qt::Key_Minus, keypad | ctrl | shift, QString(), -1},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(view_->SetTimeOffset(0, ViewOffsetUnit::Seconds));
+        ASSERT_TRUE(view_->Time().SetTimeOffset(0, ViewOffsetUnit::Seconds));
         EXPECT_EQ(Key(c.key, c.modifiers, c.text), c.offsetSeconds != 0) << c.layout << " " << c.menu;
-        EXPECT_DOUBLE_EQ(view_->TimeOffset(), c.offsetSeconds) << c.layout << " " << c.menu;
+        EXPECT_DOUBLE_EQ(view_->Time().TimeOffset(), c.offsetSeconds) << c.layout << " " << c.menu;
     }
     // The sequences as the menu texts write them, sent as key clicks.
     struct Sequence {
@@ -305,9 +305,9 @@ TEST_F(ViewTime, TimeKeysByTheirMenuSequencesOnUsAndGermanLayouts)
         {QKeySequence(QStringLiteral("Ctrl+-")), -86400},
     };
     for (const Sequence& s : sequences) {
-        ASSERT_TRUE(view_->SetTimeOffset(0, ViewOffsetUnit::Seconds));
+        ASSERT_TRUE(view_->Time().SetTimeOffset(0, ViewOffsetUnit::Seconds));
         QTest::keySequence(view_.get(), s.keys);
-        EXPECT_DOUBLE_EQ(view_->TimeOffset(), s.offsetSeconds) << s.keys.toString().toStdString();
+        EXPECT_DOUBLE_EQ(view_->Time().TimeOffset(), s.offsetSeconds) << s.keys.toString().toStdString();
     }
 }
 
@@ -315,11 +315,11 @@ TEST_F(ViewTime, WithoutTimeControlTheKeysGoOn)
 {
     view_->supportsTimeControl = false;
     EXPECT_FALSE(Key(Qt::Key_P));
-    EXPECT_FALSE(view_->IsPaused());
+    EXPECT_FALSE(view_->Time().IsPaused());
     EXPECT_FALSE(Key(Qt::Key_N));
-    view_->SetTimeOffset(0, ViewOffsetUnit::Seconds);
+    view_->Time().SetTimeOffset(0, ViewOffsetUnit::Seconds);
     Key(Qt::Key_Plus, Qt::NoModifier, QStringLiteral("+"));
-    EXPECT_EQ(view_->TimeOffset(), 0);
+    EXPECT_EQ(view_->Time().TimeOffset(), 0);
     bool enabled = true;
     bool checked = false;
     ASSERT_TRUE(view_->UpdateCommand(kViewCommandPause, enabled, checked));
@@ -332,13 +332,13 @@ TEST(ViewTimeTitle, Utc)
     SetViewServices(&services);
     {
         CountingView view;
-        view.SetPaused(true, kJ2000);
+        view.Time().SetPaused(true, kJ2000);
         view.Commit();
         std::string date;
         ASSERT_TRUE(FormatJulianDate(kJ2000, date, false, false));
-        EXPECT_EQ(view.BuildTitleText(), QStringLiteral("View: [%1 UTC]").arg(QString::fromStdString(date)));
+        EXPECT_EQ(view.Time().BuildTitleText(), QStringLiteral("View: [%1 UTC]").arg(QString::fromStdString(date)));
         view.SetName(QStringLiteral("ISS"));
-        EXPECT_EQ(view.BuildTitleText(), QStringLiteral("ISS [%1 UTC]").arg(QString::fromStdString(date)));
+        EXPECT_EQ(view.Time().BuildTitleText(), QStringLiteral("ISS [%1 UTC]").arg(QString::fromStdString(date)));
     }
     SetViewServices(nullptr);
 }
@@ -354,14 +354,14 @@ TEST(ViewTimeTitle, LocalZone)
     {
         CountingView view;
         view.SetName(QStringLiteral("ISS"));
-        view.SetPaused(true, kJ2000);
+        view.Time().SetPaused(true, kJ2000);
         view.Commit();
         const QTimeZone zone = QTimeZone::systemTimeZone();
         EXPECT_EQ(zone.id(), QByteArray("Europe/Berlin"));
         const QString name = zone.displayName(
             zone.isDaylightTime(QDateTime::currentDateTimeUtc()) ? QTimeZone::DaylightTime : QTimeZone::StandardTime,
             QTimeZone::LongName);
-        const QString title = view.BuildTitleText();
+        const QString title = view.Time().BuildTitleText();
         EXPECT_TRUE(title.endsWith(QStringLiteral(" %1]").arg(name))) << title.toStdString();
         EXPECT_FALSE(title.contains(QStringLiteral("UTC"))) << title.toStdString();
     }

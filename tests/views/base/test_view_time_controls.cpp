@@ -4,7 +4,7 @@
 
 #include "view_base_support.h"
 
-#include "views/framework/ViewTimeControls.h"
+#include "views/framework/time/ViewTimeControls.h"
 
 #include <QComboBox>
 #include <QLineEdit>

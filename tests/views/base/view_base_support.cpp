@@ -60,7 +60,7 @@ std::shared_ptr<const ViewResult> CountingView::Compute(const ViewObjectSnapshot
     if (hold_.exchange(false))
         latch_.Wait();
     auto rows = std::make_shared<SatelliteRows>();
-    rows->julianDate = ViewJulianDate();
+    rows->julianDate = Time().ViewJulianDate();
     for (const auto& entry : snapshot.satellites) {
         if (StopRequested())
             return nullptr;

@@ -69,8 +69,8 @@ public:
 
 protected:
     std::shared_ptr<const ViewResult> Compute(const ViewObjectSnapshot& snapshot) override;
-    void SaveProperties(pugi::xml_node& properties) override { SaveTimeOffset(properties); }
-    void LoadProperties(const pugi::xml_node& properties) override { LoadTimeOffset(properties); }
+    void SaveProperties(pugi::xml_node& properties) override { Time().SaveTimeOffset(properties); }
+    void LoadProperties(const pugi::xml_node& properties) override { Time().LoadTimeOffset(properties); }
     void OnResult() override { ++results; }
 
 private:

@@ -4,7 +4,7 @@
 #include "objects_support.h"
 
 #include "model/core/ClipboardBytes.h"
-#include "views/framework/ViewObjectMessages.h"
+#include "views/framework/objects/ViewObjectMessages.h"
 
 #include <QMenu>
 #include <QTest>

@@ -6,8 +6,8 @@
 #include "model/core/StringIds.h"
 #include "model/instances/SatelliteInstanceGroup.h"
 #include "model/observers/ObserverDatabase.h"
-#include "views/framework/ViewDrops.h"
-#include "views/framework/ViewObjectMessages.h"
+#include "views/framework/objects/ViewDrops.h"
+#include "views/framework/objects/ViewObjectMessages.h"
 
 #include <QTabBar>
 

@@ -3,7 +3,7 @@
 
 #include "objects_support.h"
 
-#include "views/framework/ViewObjectMessages.h"
+#include "views/framework/objects/ViewObjectMessages.h"
 
 #include <QKeyEvent>
 #include <QMenu>
@@ -225,7 +225,7 @@ TEST_F(ViewMenus, TheTimeCommandsOfTheViewMenuCarryTheirPictures)
         EXPECT_EQ(running.at(command), ViewCommandIcon(command, false).cacheKey()) << command;
     }
     // Pause shows the paused picture while paused.
-    view->SetPaused(true, 2460000.5);
+    view->Time().SetPaused(true, 2460000.5);
     view->ShowViewContextMenu(QPoint(5, 5));
     EXPECT_EQ(seen_.icons.at(kViewCommandPause), ViewCommandIcon(kViewCommandPause, true).cacheKey());
     EXPECT_NE(seen_.icons.at(kViewCommandPause), running.at(kViewCommandPause));

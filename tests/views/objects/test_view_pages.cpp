@@ -11,8 +11,8 @@
 #include "editors/SatelliteEditDefaults.h"
 #include "views/framework/LineCombo.h"
 #include "views/framework/ShapeCombo.h"
-#include "views/framework/ViewObserversPP.h"
-#include "views/framework/ViewSatellitesPP.h"
+#include "views/framework/properties/ViewObserversPP.h"
+#include "views/framework/properties/ViewSatellitesPP.h"
 
 #include <QComboBox>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 
 #include "objects_support.h"
 
-#include "views/framework/ViewTooltips.h"
+#include "views/framework/objects/ViewTooltips.h"
 
 #include <QApplication>
 #include <QFontMetrics>

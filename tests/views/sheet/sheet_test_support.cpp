@@ -60,7 +60,7 @@ void SheetView::SaveToXml(pugi::xml_node& parent)
 void SheetView::InitPropertyPage(ViewPropertyPage& page)
 {
     if (&page == ownPage_.get()) {
-        RefreshTimeOffsetControls();
+        Time().RefreshTimeOffsetControls();
         RefreshCenterControls();
         RefreshFontControls();
     }
@@ -76,7 +76,7 @@ bool SheetView::ApplyPropertyPage(ViewPropertyPage& page)
                                QStringLiteral("a test range"));
             return false;
         }
-        if (!ReadTimeOffsetControls() || !ReadFontControls() || !ReadCenterControls())
+        if (!Time().ReadTimeOffsetControls() || !ReadFontControls() || !ReadCenterControls())
             return false;
     }
     return ViewBase::ApplyPropertyPage(page);
@@ -84,13 +84,13 @@ bool SheetView::ApplyPropertyPage(ViewPropertyPage& page)
 
 void SheetView::SaveProperties(pugi::xml_node& properties)
 {
-    SaveTimeOffset(properties);
+    Time().SaveTimeOffset(properties);
     SaveFont(properties);
 }
 
 void SheetView::LoadProperties(const pugi::xml_node& properties)
 {
-    LoadTimeOffset(properties);
+    Time().LoadTimeOffset(properties);
     LoadFont(properties);
 }
 

@@ -5,8 +5,8 @@
 
 #include "app/core/CenterForm.h"
 #include "view_base_support.h"
-#include "views/framework/ViewPropertyPage.h"
-#include "views/framework/ViewProperties.h"
+#include "views/framework/properties/ViewPropertyPage.h"
+#include "views/framework/properties/ViewProperties.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -60,7 +60,7 @@ TEST_F(CenterControlsTest, ThePageShowsAndReadsTheEditedCentre)
     Edit(view, 1018)->setText(QStringLiteral("10"));
     Radio(view, 1102)->setChecked(true);
     EXPECT_TRUE(view->Own()->IsModified());
-    ASSERT_TRUE(view->ExistingPropertySheet()->ApplyAllPages());
+    ASSERT_TRUE(view->Sheet().ExistingPropertySheet()->ApplyAllPages());
     std::lock_guard lock(view->InstanceGroupLock());
     EXPECT_EQ(view->EditedCenter().GetType(), ViewCenter::kFixedPosition);
     EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLongitudeDeg(), -120.0, 1e-9);
@@ -80,7 +80,7 @@ TEST_F(CenterControlsTest, ACentreChangedByTheViewIsShownWithoutAnEdit)
     EXPECT_FALSE(view->Own()->IsUpdating());
     EXPECT_GT(services_.modified - modifiedBefore, 0);
     // Cancel keeps the view's centre.
-    view->ExistingPropertySheet()->OnCancel();
+    view->Sheet().ExistingPropertySheet()->OnCancel();
     std::lock_guard lock(view->InstanceGroupLock());
     EXPECT_EQ(view->EditedCenter().GetObjectId(), MakeSatelliteId(3));
 }

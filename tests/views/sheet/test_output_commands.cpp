@@ -6,7 +6,7 @@
 
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
-#include "views/framework/ViewOutputCommands.h"
+#include "views/framework/output/ViewOutputCommands.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -137,9 +137,9 @@ TEST_F(OutputCommands, AViewThatCannotGetsNoDialog)
     OutputView view;
     for (int command : {kViewCommandPrint, kViewCommandSave, kViewCommandRecord})
         EXPECT_TRUE(view.OnCommand(command));
-    view.PrintView();
-    view.SaveViewToFile();
-    view.RecordViewToAvi();
+    view.Output().PrintView();
+    view.Output().SaveViewToFile();
+    view.Output().RecordViewToAvi();
     EXPECT_EQ(dialogs_.printerDialogs + dialogs_.fileDialogs + dialogs_.imageDialogs + dialogs_.movieDialogs, 0);
     EXPECT_EQ(view.prints + view.saves + view.records, 0);
 }
@@ -151,18 +151,18 @@ TEST_F(OutputCommands, PrintKeepsThePrinterOfTheAcceptedDialog)
     dialogs_.accept = false;
     view.OnCommand(kViewCommandPrint);
     EXPECT_EQ(dialogs_.printerDialogs, 1);
-    EXPECT_EQ(view.Printer(), nullptr);
+    EXPECT_EQ(view.Output().Printer(), nullptr);
     EXPECT_EQ(view.prints, 0);
     dialogs_.accept = true;
     view.OnCommand(kViewCommandPrint);
-    ASSERT_NE(view.Printer(), nullptr);
+    ASSERT_NE(view.Output().Printer(), nullptr);
     EXPECT_EQ(view.prints, 1);
-    QPrinter* kept = view.Printer();
+    QPrinter* kept = view.Output().Printer();
     // The next dialog offers the same printer; a cancel keeps it.
     dialogs_.accept = false;
     view.OnCommand(kViewCommandPrint);
     EXPECT_EQ(dialogs_.offeredPrinter, kept);
-    EXPECT_EQ(view.Printer(), kept);
+    EXPECT_EQ(view.Output().Printer(), kept);
     EXPECT_EQ(view.prints, 1);
 }
 
@@ -180,13 +180,13 @@ TEST_F(OutputCommands, SaveAsTextAsksForACsvFile)
               std::make_pair(QStringLiteral("Csv files (*.csv)"), QStringLiteral("*.csv")));
     EXPECT_EQ(dialogs_.types[1], std::make_pair(QStringLiteral("All files (*.*)"), QStringLiteral("*.*")));
     EXPECT_EQ(dialogs_.defaultIndex, 0);
-    EXPECT_EQ(view.ExportPath(), QStringLiteral("/tmp/table.csv"));
+    EXPECT_EQ(view.Output().ExportPath(), QStringLiteral("/tmp/table.csv"));
     EXPECT_EQ(view.saves, 1);
-    EXPECT_EQ(view.GetExportExtension(), QStringLiteral("csv"));
+    EXPECT_EQ(view.Output().GetExportExtension(), QStringLiteral("csv"));
 
     dialogs_.accept = false;
     view.OnCommand(kViewCommandSave);
-    EXPECT_EQ(view.ExportPath(), QStringLiteral("/tmp/table.csv"));
+    EXPECT_EQ(view.Output().ExportPath(), QStringLiteral("/tmp/table.csv"));
     EXPECT_EQ(view.saves, 1);
 }
 
@@ -194,21 +194,21 @@ TEST_F(OutputCommands, SaveAsImageKeepsTheDialogsChoices)
 {
     OutputView view;
     view.canSave = true;
-    view.SetClientRect(QRect(0, 0, 640, 480));
+    view.Output().SetClientRect(QRect(0, 0, 640, 480));
     dialogs_.path = QStringLiteral("/tmp/view.png");
     view.OnCommand(kViewCommandSave);
     EXPECT_EQ(dialogs_.imageDialogs, 1);
     EXPECT_EQ(dialogs_.fileDialogs, 0);
     EXPECT_EQ(dialogs_.rect, QRect(0, 0, 640, 480));
-    EXPECT_EQ(view.ExportPath(), QStringLiteral("/tmp/view.png"));
-    EXPECT_EQ(view.ImageEncoder(), QStringLiteral("png"));
-    EXPECT_EQ(view.ImageOptions().width, 640);
-    EXPECT_EQ(view.ImageOptions().timestamp, 1);
+    EXPECT_EQ(view.Output().ExportPath(), QStringLiteral("/tmp/view.png"));
+    EXPECT_EQ(view.Output().ImageEncoder(), QStringLiteral("png"));
+    EXPECT_EQ(view.Output().ImageOptions().width, 640);
+    EXPECT_EQ(view.Output().ImageOptions().timestamp, 1);
     EXPECT_EQ(view.saves, 1);
     dialogs_.accept = false;
     dialogs_.path = QStringLiteral("/tmp/other.png");
     view.OnCommand(kViewCommandSave);
-    EXPECT_EQ(view.ExportPath(), QStringLiteral("/tmp/view.png"));
+    EXPECT_EQ(view.Output().ExportPath(), QStringLiteral("/tmp/view.png"));
     EXPECT_EQ(view.saves, 1);
 }
 
@@ -220,10 +220,10 @@ TEST_F(OutputCommands, ASecondRecordingIsRefusedWhileOneRunsPerView)
     dialogs_.path = QStringLiteral("/tmp/movie.avi");
     first.OnCommand(kViewCommandRecord);
     EXPECT_EQ(first.records, 1);
-    EXPECT_EQ(first.MoviePath(), QStringLiteral("/tmp/movie.avi"));
-    EXPECT_EQ(first.MovieOptions().durationMinutes, 5);
+    EXPECT_EQ(first.Output().MoviePath(), QStringLiteral("/tmp/movie.avi"));
+    EXPECT_EQ(first.Output().MovieOptions().durationMinutes, 5);
     // The first view's recording runs: its dialog does not open again...
-    first.RecordIdleEvent().ResetEvent();
+    first.Output().RecordIdleEvent().ResetEvent();
     first.OnCommand(kViewCommandRecord);
     EXPECT_EQ(dialogs_.movieDialogs, 1);
     EXPECT_EQ(first.records, 1);
@@ -232,11 +232,11 @@ TEST_F(OutputCommands, ASecondRecordingIsRefusedWhileOneRunsPerView)
     EXPECT_EQ(dialogs_.movieDialogs, 2);
     EXPECT_EQ(second.records, 1);
     // A recording that started while the dialog was open wins.
-    dialogs_.duringDialog = [&second] { second.RecordIdleEvent().ResetEvent(); };
+    dialogs_.duringDialog = [&second] { second.Output().RecordIdleEvent().ResetEvent(); };
     second.OnCommand(kViewCommandRecord);
     EXPECT_EQ(dialogs_.movieDialogs, 3);
     EXPECT_EQ(second.records, 1);
-    first.RecordIdleEvent().Set();
+    first.Output().RecordIdleEvent().Set();
     dialogs_.duringDialog = nullptr;
     dialogs_.accept = false;
     first.OnCommand(kViewCommandRecord);
@@ -265,7 +265,7 @@ TEST_F(OutputCommands, TheDefaultFileDialogOffersTheTypesAndAsksBeforeOverwritin
     EXPECT_TRUE(confirms);
     EXPECT_EQ(suffix, QStringLiteral("csv"));
     EXPECT_EQ(view.saves, 0);
-    EXPECT_TRUE(view.ExportPath().isEmpty());
+    EXPECT_TRUE(view.Output().ExportPath().isEmpty());
 }
 
 } // namespace

@@ -6,8 +6,8 @@
 #include "app/core/ColorButton.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
-#include "views/framework/FontSettings.h"
-#include "views/framework/ViewTimeControls.h"
+#include "views/framework/output/FontSettings.h"
+#include "views/framework/time/ViewTimeControls.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -31,7 +31,7 @@ class PropertySheet : public SheetFixture {};
 TEST_F(PropertySheet, IsMadeHiddenWithTheViewsPagesInOrder)
 {
     SheetView* view = MakeView(QStringLiteral("First"));
-    CViewProperties* sheet = view->PropertySheet();
+    CViewProperties* sheet = view->Sheet().PropertySheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_FALSE(sheet->isVisible());
     ASSERT_EQ(sheet->PageCount(), 3);
@@ -48,10 +48,10 @@ TEST_F(PropertySheet, IsMadeHiddenWithTheViewsPagesInOrder)
 TEST_F(PropertySheet, ShowingTurnsTheModeOnAndFillsTheOwnPage)
 {
     SheetView* view = MakeView(QStringLiteral("Named"));
-    view->SetTimeOffset(2.5, ViewOffsetUnit::Hours);
+    view->Time().SetTimeOffset(2.5, ViewOffsetUnit::Hours);
     view->ShowProperties(true, 0, true);
     Drain();
-    CViewProperties* sheet = view->ExistingPropertySheet();
+    CViewProperties* sheet = view->Sheet().ExistingPropertySheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(services_.IsViewPropertiesVisible());
     EXPECT_TRUE(sheet->isVisible());
@@ -71,7 +71,7 @@ TEST_F(PropertySheet, OkWithARefusingOwnPageAppliesTheOthersAndStaysOpen)
     view->ShowProperties(true, 0, true);
     Drain();
     view->refuseOwnPage = true;
-    CViewProperties* sheet = view->ExistingPropertySheet();
+    CViewProperties* sheet = view->Sheet().ExistingPropertySheet();
     const int modifiedBefore = services_.modified;
     QTest::mouseClick(sheet->OkButton(), Qt::LeftButton);
     Drain();
@@ -98,27 +98,27 @@ TEST_F(PropertySheet, ANonFiniteOffsetIsRefusedWithItsFieldAndRange)
     SheetView* view = MakeView(QStringLiteral("Offset"));
     view->ShowProperties(true, 0, true);
     Drain();
-    CViewProperties* sheet = view->ExistingPropertySheet();
+    CViewProperties* sheet = view->Sheet().ExistingPropertySheet();
     for (const char* text : {"1e999", "inf", "-inf"}) {
         OffsetEdit(view)->setText(QString::fromLatin1(text));
         EXPECT_FALSE(sheet->ApplyAllPages()) << text;
-        EXPECT_EQ(view->TimeOffset(), 0.0) << text;
+        EXPECT_EQ(view->Time().TimeOffset(), 0.0) << text;
         EXPECT_TRUE(view->Own()->LastRefusal().contains(QString::fromUtf8(LoadStringText(IDS_FIELD_TIME_OFFSET))));
         EXPECT_TRUE(
             view->Own()->LastRefusal().contains(QString::fromUtf8(LoadStringText(IDS_RANGE_FINITE_NUMBER))));
     }
     OffsetEdit(view)->setText(QStringLiteral("12"));
     EXPECT_TRUE(sheet->ApplyAllPages());
-    EXPECT_EQ(view->TimeOffset(), 12.0);
+    EXPECT_EQ(view->Time().TimeOffset(), 12.0);
 }
 
 TEST_F(PropertySheet, CancelAfterEditingTheOffsetReloadsTheViewsValue)
 {
     SheetView* view = MakeView(QStringLiteral("Cancel"));
-    view->SetTimeOffset(7.0, ViewOffsetUnit::Minutes);
+    view->Time().SetTimeOffset(7.0, ViewOffsetUnit::Minutes);
     view->ShowProperties(true, 0, true);
     Drain();
-    CViewProperties* sheet = view->ExistingPropertySheet();
+    CViewProperties* sheet = view->Sheet().ExistingPropertySheet();
     QLineEdit* edit = OffsetEdit(view);
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("99"));
@@ -128,7 +128,7 @@ TEST_F(PropertySheet, CancelAfterEditingTheOffsetReloadsTheViewsValue)
     QTest::mouseClick(sheet->CancelButton(), Qt::LeftButton);
     Drain();
     EXPECT_EQ(edit->text(), QStringLiteral("7"));
-    EXPECT_EQ(view->TimeOffset(), 7.0);
+    EXPECT_EQ(view->Time().TimeOffset(), 7.0);
     EXPECT_FALSE(view->Own()->IsModified());
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_FALSE(services_.IsViewPropertiesVisible());
@@ -139,7 +139,7 @@ TEST_F(PropertySheet, ApplyKeepsTheSheetAndTheNameRetitlesIt)
     SheetView* view = MakeView(QStringLiteral("Old"));
     view->ShowProperties(true, 0, true);
     Drain();
-    CViewProperties* sheet = view->ExistingPropertySheet();
+    CViewProperties* sheet = view->Sheet().ExistingPropertySheet();
     auto* name = view->Own()->Control<QLineEdit>(ViewPropertyPage::kNameEditId);
     name->selectAll();
     QTest::keyClicks(name, QStringLiteral("New"));
@@ -161,7 +161,7 @@ TEST_F(PropertySheet, CloseEscapeAndTheCloseCommandOnlyHide)
     for (int way = 0; way < 2; ++way) {
         view->ShowProperties(true, 0, true);
         Drain();
-        QPointer<CViewProperties> sheet = view->ExistingPropertySheet();
+        QPointer<CViewProperties> sheet = view->Sheet().ExistingPropertySheet();
         ASSERT_TRUE(sheet->isVisible());
         if (way == 0)
             sheet->close();
@@ -177,7 +177,7 @@ TEST_F(PropertySheet, CloseEscapeAndTheCloseCommandOnlyHide)
 TEST_F(PropertySheet, ApplyPageOutsideThePagesThrows)
 {
     SheetView* view = MakeView(QStringLiteral("Index"));
-    CViewProperties* sheet = view->PropertySheet();
+    CViewProperties* sheet = view->Sheet().PropertySheet();
     EXPECT_THROW(sheet->ApplyPage(3), std::out_of_range);
     EXPECT_THROW(sheet->ApplyPage(-1), std::out_of_range);
     EXPECT_TRUE(sheet->ApplyPage(1));
@@ -190,7 +190,7 @@ TEST_F(PropertySheet, TheSecondViewsSheetShowsWhereTheFirstWasMoved)
     workspace_->Client()->setActiveSubWindow(nullptr);
     first->ShowProperties(true, 0, true);
     Drain();
-    CViewProperties* firstSheet = first->ExistingPropertySheet();
+    CViewProperties* firstSheet = first->Sheet().ExistingPropertySheet();
     ASSERT_TRUE(firstSheet->isVisible());
     firstSheet->move(firstSheet->pos() + QPoint(37, 23));
     const QPoint moved = firstSheet->pos();
@@ -198,7 +198,7 @@ TEST_F(PropertySheet, TheSecondViewsSheetShowsWhereTheFirstWasMoved)
     // Activating the second view's frame switches the sheets.
     hooks_.SwitchViewProperties(second, false);
     Drain();
-    CViewProperties* secondSheet = second->ExistingPropertySheet();
+    CViewProperties* secondSheet = second->Sheet().ExistingPropertySheet();
     ASSERT_NE(secondSheet, nullptr);
     EXPECT_FALSE(firstSheet->isVisible());
     EXPECT_TRUE(secondSheet->isVisible());
@@ -212,23 +212,23 @@ TEST_F(PropertySheet, AFirstShowUsesTheDefaultPosition)
     SheetView* view = MakeView(QStringLiteral("Default"));
     view->ShowProperties(true, 0, false);
     Drain();
-    EXPECT_TRUE(view->ExistingPropertySheet()->isVisible());
+    EXPECT_TRUE(view->Sheet().ExistingPropertySheet()->isVisible());
     // Nothing remembered until a sheet hides.
     EXPECT_FALSE(CViewProperties::HasSharedPlacement());
-    view->HidePropertySheet();
+    view->Sheet().HidePropertySheet();
     EXPECT_TRUE(CViewProperties::HasSharedPlacement());
 }
 
 TEST_F(PropertySheet, ShowingWithTheModeOffShowsNothing)
 {
     SheetView* view = MakeView(QStringLiteral("Off"));
-    view->ShowPropertySheet(true);
+    view->Sheet().ShowPropertySheet(true);
     Drain();
-    EXPECT_TRUE(view->ExistingPropertySheet() == nullptr || !view->ExistingPropertySheet()->isVisible());
+    EXPECT_TRUE(view->Sheet().ExistingPropertySheet() == nullptr || !view->Sheet().ExistingPropertySheet()->isVisible());
     // Hiding a sheet that does not exist changes nothing.
     SheetView* other = MakeView(QStringLiteral("Other"));
-    other->HidePropertySheet();
-    EXPECT_EQ(other->ExistingPropertySheet(), nullptr);
+    other->Sheet().HidePropertySheet();
+    EXPECT_EQ(other->Sheet().ExistingPropertySheet(), nullptr);
 }
 
 TEST_F(PropertySheet, ShowPropertiesSelectsThePage)
@@ -236,13 +236,13 @@ TEST_F(PropertySheet, ShowPropertiesSelectsThePage)
     SheetView* view = MakeView(QStringLiteral("Pages"));
     view->ShowProperties(true, 2, true);
     Drain();
-    EXPECT_EQ(view->ExistingPropertySheet()->ActiveIndex(), 2);
+    EXPECT_EQ(view->Sheet().ExistingPropertySheet()->ActiveIndex(), 2);
     EXPECT_TRUE(view->ObserversPage()->IsInitialized());
     view->ShowProperties(false, 7, true);
-    EXPECT_EQ(view->ExistingPropertySheet()->ActiveIndex(), 2);
-    view->ExistingPropertySheet()->RefreshObjectPage(1);
-    view->ExistingPropertySheet()->RefreshObjectPage(2);
-    view->ExistingPropertySheet()->RefreshObjectPage(3);
+    EXPECT_EQ(view->Sheet().ExistingPropertySheet()->ActiveIndex(), 2);
+    view->Sheet().ExistingPropertySheet()->RefreshObjectPage(1);
+    view->Sheet().ExistingPropertySheet()->RefreshObjectPage(2);
+    view->Sheet().ExistingPropertySheet()->RefreshObjectPage(3);
     EXPECT_EQ(view->Satellites()->refreshes, 1);
     EXPECT_EQ(view->ObserversPage()->refreshes, 1);
 }
@@ -250,14 +250,14 @@ TEST_F(PropertySheet, ShowPropertiesSelectsThePage)
 TEST_F(PropertySheet, MovingTheViewToAFloatingFrameMakesTheSheetAgain)
 {
     SheetView* view = MakeView(QStringLiteral("Moving"));
-    view->SetTimeOffset(3.0, ViewOffsetUnit::Days);
+    view->Time().SetTimeOffset(3.0, ViewOffsetUnit::Days);
     view->ShowProperties(true, 1, true);
     Drain();
-    QPointer<CViewProperties> before = view->ExistingPropertySheet();
+    QPointer<CViewProperties> before = view->Sheet().ExistingPropertySheet();
     const int loadsBefore = view->Satellites()->loads;
     workspace_->ToggleTopLevel(view);
-    ASSERT_TRUE(PumpUntil([&] { return before.isNull() && view->ExistingPropertySheet(); }));
-    CViewProperties* after = view->ExistingPropertySheet();
+    ASSERT_TRUE(PumpUntil([&] { return before.isNull() && view->Sheet().ExistingPropertySheet(); }));
+    CViewProperties* after = view->Sheet().ExistingPropertySheet();
     EXPECT_EQ(after->PageCount(), 3);
     EXPECT_EQ(after->Page(0), view->Own());
     EXPECT_GT(view->Satellites()->loads, loadsBefore);
@@ -354,7 +354,7 @@ TEST_F(PropertySheet, UpdatingAPageNeverOpenedChangesNothing)
 {
     SheetView* view = MakeView(QStringLiteral("Never"));
     const int modifiedBefore = services_.modified;
-    view->UpdateTimeOffsetControls();
+    view->Time().UpdateTimeOffsetControls();
     view->UpdateCenterControls();
     EXPECT_EQ(services_.modified, modifiedBefore);
     EXPECT_TRUE(OffsetEdit(view)->text().isEmpty());
@@ -371,7 +371,7 @@ TEST_F(PropertySheet, TheApplicationTitleIsPaintedBottomLeft)
     SheetView* view = MakeView(QStringLiteral("Painted"));
     view->ShowProperties(true, 0, true);
     Drain();
-    CViewProperties* sheet = view->ExistingPropertySheet();
+    CViewProperties* sheet = view->Sheet().ExistingPropertySheet();
     sheet->resize(560, 520);
     Drain();
     const QImage image = sheet->grab().toImage();
@@ -409,8 +409,8 @@ TEST_F(PropertySheet, TheEditCommandsOpenTheirPage)
         ASSERT_TRUE(view->OnCommand(c.command));
         Drain();
         EXPECT_TRUE(services_.IsViewPropertiesVisible());
-        EXPECT_TRUE(view->ExistingPropertySheet()->isVisible());
-        EXPECT_EQ(view->ExistingPropertySheet()->ActiveIndex(), c.page) << c.command;
+        EXPECT_TRUE(view->Sheet().ExistingPropertySheet()->isVisible());
+        EXPECT_EQ(view->Sheet().ExistingPropertySheet()->ActiveIndex(), c.page) << c.command;
     }
     EXPECT_EQ(view->Satellites()->selections, 1);
     EXPECT_EQ(view->ObserversPage()->selections, 1);

@@ -8,7 +8,7 @@
 #include "model/core/Numbers.h"
 #include "model/elements/TwoLineElements.h"
 #include "model/observers/Observer.h"
-#include "views/framework/ViewTimeControls.h"
+#include "views/framework/time/ViewTimeControls.h"
 
 #include <QLineEdit>
 
@@ -60,7 +60,7 @@ protected:
     {
         views_.push_back(std::make_unique<SheetView>(kinds));
         SheetView* view = views_.back().get();
-        view->SetPaused(true, kViewDate);
+        view->Time().SetPaused(true, kViewDate);
         {
             std::lock_guard lock(view->InstanceGroupLock());
             view->EditedCenter().SetFixedPosition(15.49, 47.07, 400.0);
@@ -309,24 +309,24 @@ TEST_F(TextCommands, AViewWithoutSatellitesAnswersFalseToObjectCommands)
 TEST_F(TextCommands, OffsetCommandsCountInTheOffsetsUnit)
 {
     SheetView* view = MakeView();
-    view->SetTimeOffset(0.0, ViewOffsetUnit::Minutes);
+    view->Time().SetTimeOffset(0.0, ViewOffsetUnit::Minutes);
     QString reply;
     ASSERT_TRUE(Run(view, QStringLiteral("SET_TIME_OFFSET_SECONDS|5"), &reply));
     EXPECT_EQ(reply, QStringLiteral("5.00"));
-    EXPECT_EQ(view->TimeOffset(), 5.0);
-    EXPECT_EQ(view->TimeOffsetUnits(), ViewOffsetUnit::Minutes);
-    EXPECT_NEAR(ViewBase::OffsetDays(view->TimeOffset(), view->TimeOffsetUnits()), 5.0 / 1440.0, 1e-15);
+    EXPECT_EQ(view->Time().TimeOffset(), 5.0);
+    EXPECT_EQ(view->Time().TimeOffsetUnits(), ViewOffsetUnit::Minutes);
+    EXPECT_NEAR(ViewTime::OffsetDays(view->Time().TimeOffset(), view->Time().TimeOffsetUnits()), 5.0 / 1440.0, 1e-15);
     ASSERT_TRUE(Run(view, QStringLiteral("GET_TIME_OFFSET_SECONDS"), &reply));
     EXPECT_EQ(reply, QStringLiteral("5.00"));
     ASSERT_TRUE(Run(view, QStringLiteral("set_time_offset_seconds| -2.126 "), &reply));
     EXPECT_EQ(reply, QStringLiteral("-2.13"));
     ASSERT_TRUE(Run(view, QStringLiteral("RESET_TIME_OFFSET_SECONDS"), &reply));
     EXPECT_TRUE(reply.isEmpty());
-    EXPECT_EQ(view->TimeOffset(), 0.0);
+    EXPECT_EQ(view->Time().TimeOffset(), 0.0);
     // A refused value keeps the offset.
     ASSERT_TRUE(Run(view, QStringLiteral("SET_TIME_OFFSET_SECONDS|3")));
     EXPECT_FALSE(Run(view, QStringLiteral("SET_TIME_OFFSET_SECONDS|nan")));
-    EXPECT_EQ(view->TimeOffset(), 3.0);
+    EXPECT_EQ(view->Time().TimeOffset(), 3.0);
 }
 
 TEST_F(TextCommands, TheOwnPageFollowsAnOffsetSetByCommand)

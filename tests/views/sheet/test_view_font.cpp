@@ -6,7 +6,7 @@
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 #include "model/core/Xml.h"
-#include "views/framework/FontSettings.h"
+#include "views/framework/output/FontSettings.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -83,7 +83,7 @@ TEST_F(ViewFontTest, ThePageShowsAndReadsTheFont)
     italic->setChecked(true);
     bold->setChecked(false);
     EXPECT_TRUE(page->IsModified());
-    ASSERT_TRUE(view->ExistingPropertySheet()->ApplyAllPages());
+    ASSERT_TRUE(view->Sheet().ExistingPropertySheet()->ApplyAllPages());
     EXPECT_EQ(view->EditedFont(), (FontSettings{families.first(), false, true, 4}));
 
     // A size out of range is refused and says so; the font stays.

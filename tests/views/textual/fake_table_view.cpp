@@ -48,7 +48,7 @@ void FakeTableView::CommitEditedSettings()
 std::shared_ptr<const ViewResult> FakeTableView::Compute(const ViewObjectSnapshot&)
 {
     auto rows = std::make_shared<Rows>();
-    rows->julianDate = ViewJulianDate();
+    rows->julianDate = Time().ViewJulianDate();
     std::lock_guard lock(mutex_);
     for (const FakeRow& row : committed_)
         rows->entries.push_back({row.id, {}, row});

@@ -3,7 +3,7 @@
 // whether it is highlighted. The worker publishes the rows set at its last
 // commit as ViewRows<FakeRow>; the comparison is the base's (cell texts).
 
-#include "views/framework/ViewBaseTextual.h"
+#include "views/framework/tables/ViewBaseTextual.h"
 
 #include <QStringList>
 

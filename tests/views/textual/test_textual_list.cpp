@@ -6,7 +6,7 @@
 #include "table_view_support.h"
 
 #include "app/core/ClipboardMime.h"
-#include "views/framework/TextualListCtrl.h"
+#include "views/framework/tables/TextualListCtrl.h"
 
 #include <QApplication>
 #include <QClipboard>

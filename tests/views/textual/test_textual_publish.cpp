@@ -10,7 +10,7 @@
 #include "fake_table_view.h"
 #include "table_view_support.h"
 
-#include "views/framework/TextualListCtrl.h"
+#include "views/framework/tables/TextualListCtrl.h"
 
 #include <QPersistentModelIndex>
 #include <QSignalSpy>

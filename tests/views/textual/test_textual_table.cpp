@@ -5,7 +5,7 @@
 #include "table_view_support.h"
 
 #include "model/core/StringTable.h"
-#include "views/framework/TextualTable.h"
+#include "views/framework/tables/TextualTable.h"
 
 #include <QFile>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 // The chunked run of a worker over the cores: every item once, the stop
 // asked before each item ending every thread, and the watcher's reports.
 
-#include "views/framework/ParallelChunks.h"
+#include "views/framework/worker/ParallelChunks.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // the worker computes, rows of objects removed meanwhile are not published,
 // and a stop ends the worker without publishing.
 
-#include "views/framework/ViewObjects.h"
-#include "views/framework/ViewResult.h"
-#include "views/framework/ViewWorker.h"
+#include "views/framework/worker/ViewObjects.h"
+#include "views/framework/worker/ViewResult.h"
+#include "views/framework/worker/ViewWorker.h"
 
 #include "model/observers/ObserverRegistry.h"
 

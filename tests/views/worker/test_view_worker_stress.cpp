@@ -3,9 +3,9 @@
 // publishes; every result the stand-in swaps in is free of removed objects,
 // and the stand-in never waits on a computation. Run under ThreadSanitizer.
 
-#include "views/framework/ViewObjects.h"
-#include "views/framework/ViewResult.h"
-#include "views/framework/ViewWorker.h"
+#include "views/framework/worker/ViewObjects.h"
+#include "views/framework/worker/ViewResult.h"
+#include "views/framework/worker/ViewWorker.h"
 
 #include "model/observers/ObserverRegistry.h"
 

@@ -16,8 +16,8 @@
 #include "model/objects/SatelliteCatalog.h"
 #include "model/observers/ObserverRegistry.h"
 #include "views/framework/ViewBase.h"
-#include "views/framework/ViewObjectMenus.h"
-#include "views/framework/ViewPropertyPage.h"
+#include "views/framework/objects/ViewObjectMenus.h"
+#include "views/framework/properties/ViewPropertyPage.h"
 #include "views/framework/ViewServices.h"
 
 #include <QMainWindow>

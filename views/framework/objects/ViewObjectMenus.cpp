@@ -1,0 +1,634 @@
+// Context menus, object commands, keys, the mouse and the current object of a
+// view.
+
+#include "views/framework/objects/ViewObjectMenus.h"
+
+#include "app/core/ClipboardMime.h"
+#include "model/core/StringIds.h"
+#include "model/core/StringTable.h"
+#include "model/objects/SatelliteCatalog.h"
+#include "model/observers/ObserverDatabase.h"
+#include "model/observers/ObserverRegistry.h"
+#include "views/framework/ViewBase.h"
+#include "views/framework/objects/ViewDrops.h"
+#include "views/framework/objects/ViewObjectMessages.h"
+#include "views/framework/properties/ViewObserversPP.h"
+#include "views/framework/properties/ViewSatellitesPP.h"
+#include "views/framework/ViewServices.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QToolTip>
+
+#include <map>
+
+namespace {
+
+ViewObjectLaunchers& Launchers()
+{
+    static ViewObjectLaunchers launchers;
+    return launchers;
+}
+
+QString Text(int id)
+{
+    return QString::fromUtf8(LoadStringText(id));
+}
+
+// One item of a menu built in code: a command, a separator (0) or a popup
+// (negative: its items follow until the matching end, -1).
+struct MenuItem {
+    int command;
+    int textId;
+};
+constexpr int kSeparator = 0;
+constexpr int kPopupEnd = -1;
+constexpr int kPopup = -2;
+constexpr int kTimePopup = -3;
+
+constexpr MenuItem kObserverMenu[] = {
+    {kObjectCommandCenterObject, IDS_OBJMENU_CENTER},   {kObjectCommandCopyObject, IDS_OBJMENU_COPY_CTRL_C},
+    {kObjectCommandEditObject, IDS_OBJMENU_EDIT_E},     {kSeparator, 0},
+    {kObjectCommandDeleteObject, IDS_OBJMENU_DELETE_KEY},
+};
+constexpr MenuItem kSatelliteMenu[] = {
+    {kObjectCommandCenterObject, IDS_OBJMENU_CENTER},
+    {kObjectCommandCopyObject, IDS_OBJMENU_COPY_CTRL_C},
+    {kObjectCommandEditObject, IDS_OBJMENU_EDIT_E},
+    {kObjectCommandBasicInformation, IDS_OBJMENU_BASIC_INFORMATION},
+    {kObjectCommandNssdcInformation, IDS_OBJMENU_NSSDC_INFORMATION},
+    {kSeparator, 0},
+    {kObjectCommandDeleteObject, IDS_OBJMENU_DELETE_KEY},
+};
+constexpr MenuItem kViewMenu[] = {
+    {kObjectCommandCopySatellites, IDS_OBJMENU_COPY_SATELLITES},
+    {kObjectCommandCopyObservers, IDS_OBJMENU_COPY_OBSERVERS},
+    {kObjectCommandPaste, IDS_OBJMENU_PASTE},
+    {kSeparator, 0},
+    {kObjectCommandEditView, IDS_OBJMENU_EDIT_VIEW},
+    {kObjectCommandEditSatellites, IDS_OBJMENU_EDIT_SATELLITES},
+    {kObjectCommandEditObservers, IDS_OBJMENU_EDIT_OBSERVERS},
+    {kSeparator, 0},
+    {kObjectCommandPrint, IDS_OBJMENU_PRINT},
+    {kObjectCommandSave, IDS_OBJMENU_SAVE},
+    {kObjectCommandRecord, IDS_OBJMENU_RECORD},
+    {kSeparator, 0},
+    {kViewCommandClose, IDS_VIEW_MENU_CLOSE},
+    {kSeparator, 0},
+    {kViewCommandTopLevel, IDS_VIEW_MENU_TOP_LEVEL},
+    {kTimePopup, IDS_VIEW_MENU_TIME},
+    {kViewCommandPause, IDS_VIEW_MENU_PAUSE},
+    {kViewCommandZero, IDS_VIEW_MENU_ZERO},
+    {kSeparator, 0},
+    {kViewCommandAddSecond, IDS_VIEW_MENU_ADD_SECOND},
+    {kViewCommandAddMinute, IDS_VIEW_MENU_ADD_MINUTE},
+    {kViewCommandAddHour, IDS_VIEW_MENU_ADD_HOUR},
+    {kViewCommandAddDay, IDS_VIEW_MENU_ADD_DAY},
+    {kSeparator, 0},
+    {kViewCommandSubtractSecond, IDS_VIEW_MENU_SUBTRACT_SECOND},
+    {kViewCommandSubtractMinute, IDS_VIEW_MENU_SUBTRACT_MINUTE},
+    {kViewCommandSubtractHour, IDS_VIEW_MENU_SUBTRACT_HOUR},
+    {kViewCommandSubtractDay, IDS_VIEW_MENU_SUBTRACT_DAY},
+    {kSeparator, 0},
+    {kViewCommandNormalSpeed, IDS_VIEW_MENU_NORMAL_SPEED},
+    {kViewCommandAccelerate, IDS_VIEW_ACCELERATE_FORWARD},
+    {kViewCommandDecelerate, IDS_VIEW_ACCELERATE_REVERSE},
+    {kPopupEnd, 0},
+};
+constexpr MenuItem kSatellitesPageMenu[] = {
+    {kObjectCommandCopyObject, IDS_OBJMENU_COPY},
+    {kObjectCommandBasicInformation, IDS_OBJMENU_BASIC_INFORMATION},
+    {kObjectCommandNssdcInformation, IDS_OBJMENU_NSSDC_INFORMATION},
+    {kObjectCommandDeleteObject, IDS_OBJMENU_DELETE},
+    {kSeparator, 0},
+    {kPopup, IDS_OBJMENU_SELECTED},
+    {kObjectCommandCopySelectedSatellites, IDS_OBJMENU_COPY_SELECTED},
+    {kObjectCommandDeleteSelectedSatellites, IDS_OBJMENU_DELETE_KEY},
+    {kPopupEnd, 0},
+    {kPopup, IDS_OBJMENU_ALL},
+    {kObjectCommandCopySatellites, IDS_OBJMENU_COPY},
+    {kObjectCommandDeleteAllSatellites, IDS_OBJMENU_DELETE},
+    {kPopupEnd, 0},
+};
+constexpr MenuItem kObserversPageMenu[] = {
+    {kObjectCommandCenterObject, IDS_OBJMENU_CENTER_PLAIN},
+    {kObjectCommandCopyObject, IDS_OBJMENU_COPY},
+    {kSeparator, 0},
+    {kObjectCommandDeleteObject, IDS_OBJMENU_DELETE},
+    {kSeparator, 0},
+    {kPopup, IDS_OBJMENU_SELECTED},
+    {kObjectCommandCopySelectedObservers, IDS_OBJMENU_COPY_SELECTED},
+    {kObjectCommandDeleteSelectedObservers, IDS_OBJMENU_DELETE_KEY},
+    {kPopupEnd, 0},
+    {kPopup, IDS_OBJMENU_ALL},
+    {kObjectCommandCopyObservers, IDS_OBJMENU_COPY},
+    {kObjectCommandDeleteAllObservers, IDS_OBJMENU_DELETE},
+    {kPopupEnd, 0},
+};
+constexpr MenuItem kNearCollisionMenu[] = {
+    {kObjectCommandCopyNumber, IDS_OBJMENU_COPY_CTRL_C},
+    {kObjectCommandBasicInformation, IDS_OBJMENU_BASIC_INFORMATION},
+    {kObjectCommandNssdcInformation, IDS_OBJMENU_NSSDC_INFORMATION},
+};
+
+// "&Copy (Ctrl^C)": the text after the tab-less caret is the key's name.
+QString MenuText(int textId)
+{
+    QString text = Text(textId);
+    const int open = text.lastIndexOf(QLatin1Char('('));
+    if (open > 0 && text.endsWith(QLatin1Char(')')))
+        text = text.left(open).trimmed() + QLatin1Char('\t') + text.mid(open + 1).chopped(1).replace(QLatin1Char('^'), QLatin1Char('+'));
+    return text;
+}
+
+template <size_t N>
+void BuildMenu(QMenu& root, const MenuItem (&items)[N], const ViewBase& view)
+{
+    QMenu* menu = &root;
+    for (const MenuItem& item : items) {
+        if (item.command == kSeparator) {
+            menu->addSeparator();
+        } else if (item.command == kPopup || item.command == kTimePopup) {
+            menu = root.addMenu(Text(item.textId));
+            if (item.command == kTimePopup)
+                menu->setEnabled(view.SupportsTimeControl());
+        } else if (item.command == kPopupEnd) {
+            menu = &root;
+        } else {
+            QAction* action = menu->addAction(MenuText(item.textId));
+            action->setData(item.command);
+            if (const QIcon icon = ViewCommandIcon(item.command, view.Time().IsPaused()); !icon.isNull())
+                action->setIcon(icon);
+            bool enabled = true;
+            bool checked = false;
+            if (view.UpdateCommand(item.command, enabled, checked)) {
+                action->setEnabled(enabled);
+                if (checked) {
+                    action->setCheckable(true);
+                    action->setChecked(true);
+                }
+            }
+            if (item.command == kViewCommandAccelerate || item.command == kViewCommandDecelerate)
+                if (QString text = view.CommandText(item.command); !text.isEmpty()) {
+                    // "Accelerate forward\t(SHIFT+A)": the key without its brackets, as the others.
+                    const int tab = text.indexOf(QLatin1Char('\t'));
+                    if (tab >= 0 && text.mid(tab + 1).startsWith(QLatin1Char('(')) && text.endsWith(QLatin1Char(')')))
+                        text = text.left(tab + 1) + text.mid(tab + 2).chopped(1);
+                    action->setText(text);
+                }
+        }
+    }
+}
+
+// Loads the menu, puts the title on top (greyed, with a separator) and runs
+// it; the chosen command goes to the view.
+template <size_t N>
+void TrackContextMenu(ViewBase& view, const MenuItem (&items)[N], const QString& title, const QPoint& point)
+{
+    QToolTip::hideText();
+    QMenu menu(&view);
+    if (!title.isEmpty()) {
+        QAction* titleItem = menu.addAction(title);
+        titleItem->setObjectName(QLatin1String(kContextMenuTitleName));
+        titleItem->setEnabled(false);
+        menu.addSeparator();
+    }
+    BuildMenu(menu, items, view);
+    const QPoint global = view.mapToGlobal(point);
+    QPointer<ViewBase> guard(&view);
+    QAction* chosen = Launchers().trackMenu ? Launchers().trackMenu(menu, global) : menu.exec(global);
+    if (!guard || !chosen || !chosen->isEnabled())
+        return;
+    bool ok = false;
+    const int command = chosen->data().toInt(&ok);
+    if (ok && command > 0)
+        view.OnCommand(command);
+}
+
+QString NameOf(const std::string& name)
+{
+    return QString::fromStdString(name);
+}
+
+bool ShiftHeld()
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+// A satellite of the catalogue that is not deleted, or null.
+Satellite* CatalogSatellite(ObjectId id)
+{
+    SatelliteCatalog* catalog = CurrentViewServices().Satellites();
+    Satellite* satellite = nullptr;
+    if (!IsSatelliteId(id) || !catalog || !catalog->Lookup(GetIdIndex(id), satellite) || !satellite ||
+        satellite->IsDeleted())
+        return nullptr;
+    return satellite;
+}
+
+// The name of an object of the view (empty when the view lacks it); with
+// fromCatalog, a satellite the view does not show is named by the catalogue.
+// observer: the object is an observer of the view.
+QString ObjectTitle(ViewBase& view, ObjectId id, bool fromCatalog, bool& observer)
+{
+    observer = false;
+    std::lock_guard lock(view.InstanceGroupLock());
+    if (IsSatelliteId(id)) {
+        if (CSharedPtr<SatelliteInstance> instance = view.GetSatelliteGroup().Lookup(id)) {
+            if (Satellite* satellite = instance->GetSatellite(&view.GetSatelliteGroup()))
+                return NameOf(satellite->GetName());
+        } else if (fromCatalog) {
+            if (Satellite* satellite = CatalogSatellite(id))
+                return NameOf(satellite->GetName());
+        }
+    } else if (IsSPICEBodyId(id)) {
+        if (CSharedPtr<SPICEBodyInstance> instance = view.GetSPICEBodyGroup().Lookup(id))
+            if (SPICEBody* body = instance->GetBody(&view.GetSPICEBodyGroup()))
+                return NameOf(body->GetName());
+    } else if (IsObserverId(id)) {
+        CSharedPtr<ObserverInstance> instance;
+        if (view.GetObserverGroup().Lookup(instance, id) && instance)
+            if (Observer* o = instance->GetObserver(&view.GetObserverGroup())) {
+                observer = true;
+                return NameOf(o->GetName());
+            }
+    }
+    return {};
+}
+
+// The satellites page for the satellites' commands, the observers page for
+// the observers'.
+ViewInstancesPP* ListPage(ViewBase& view, bool observers)
+{
+    if (observers)
+        return view.ObserversPage();
+    return view.SatellitesPage();
+}
+
+} // namespace
+
+QIcon ViewCommandIcon(int commandId, bool paused)
+{
+    // The desktop's media icons through the style (Qt's own artwork when
+    // the desktop has none).
+    QStyle::StandardPixmap pixmap;
+    switch (commandId) {
+    case kViewCommandPause: pixmap = paused ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause; break;
+    case kViewCommandAddSecond: pixmap = QStyle::SP_MediaSkipForward; break;
+    case kViewCommandSubtractSecond: pixmap = QStyle::SP_MediaSkipBackward; break;
+    case kViewCommandNormalSpeed: pixmap = QStyle::SP_MediaPlay; break;
+    case kViewCommandAccelerate: pixmap = QStyle::SP_MediaSeekForward; break;
+    case kViewCommandDecelerate: pixmap = QStyle::SP_MediaSeekBackward; break;
+    default: return {};
+    }
+    // One icon per picture for the program's life; the menus size it.
+    static std::map<int, QIcon> icons;
+    auto it = icons.find(pixmap);
+    if (it == icons.end()) {
+        const QStyle* style = QApplication::style();
+        it = icons.emplace(pixmap, style ? style->standardIcon(pixmap) : QIcon()).first;
+    }
+    return it->second;
+}
+
+void SetViewObjectLaunchers(ViewObjectLaunchers launchers)
+{
+    Launchers() = std::move(launchers);
+}
+
+const ViewObjectLaunchers& GetViewObjectLaunchers()
+{
+    return Launchers();
+}
+
+// ---- Object operations ---------------------------------------------------------------
+
+void ViewBase::CenterOnObject(ObjectId objectId)
+{
+    const ObjectId id = ClearIdSubIndex(objectId);
+    const int32_t kinds = CenterKinds();
+    if (IsTrackableId(id) && (kinds & 1)) {
+        std::lock_guard lock(InstanceGroupLock());
+        EditedCenter().SetObject(id);
+    } else if (IsObserverId(id) && (kinds & 2)) {
+        std::lock_guard lock(InstanceGroupLock());
+        EditedCenter().SetObserver(id);
+    } else {
+        return;
+    }
+    UpdateCenterControls();
+    RequestRecalc();
+}
+
+bool ViewBase::EditObject(ObjectId objectId)
+{
+    const ObjectId id = ClearIdSubIndex(objectId);
+    if (IsTrackableId(id)) {
+        ShowProperties(true, 1, true);
+        if (ViewSatellitesPP* page = SatellitesPage())
+            page->SelectObject(id);
+        return true;
+    }
+    if (IsObserverId(id)) {
+        ShowProperties(true, 2, true);
+        if (ViewObserversPP* page = ObserversPage())
+            page->SelectObserver(GetIdIndex(id));
+        return true;
+    }
+    return false;
+}
+
+void ViewBase::ShowObjectInformation(ObjectId id)
+{
+    if (Launchers().showInformation)
+        Launchers().showInformation(ClearIdSubIndex(id));
+}
+
+void ViewBase::ShowObjectNssdcPage(ObjectId id, bool newWindow)
+{
+    if (Launchers().showNssdcPage)
+        Launchers().showNssdcPage(ClearIdSubIndex(id), newWindow);
+}
+
+// ---- Context menus ----------------------------------------------------------------------
+
+void ViewBase::ShowViewContextMenu(const QPoint& point)
+{
+    TrackContextMenu(*this, kViewMenu, name_.isEmpty() ? GetTitlePrefix() : name_, point);
+}
+
+void ViewBase::ShowObjectContextMenu(ObjectId objectId, const QPoint& point)
+{
+    const ObjectId id = ClearIdSubIndex(objectId);
+    contextObjectId_ = id;
+    bool observer = false;
+    const QString title = ObjectTitle(*this, id, true, observer);
+    if (title.isEmpty())
+        ShowViewContextMenu(point);
+    else if (observer)
+        TrackContextMenu(*this, kObserverMenu, title, point);
+    else
+        TrackContextMenu(*this, kSatelliteMenu, title, point);
+}
+
+void ViewBase::ShowInstanceListContextMenu(ObjectId objectId, const QPoint& point)
+{
+    const ObjectId id = ClearIdSubIndex(objectId);
+    contextObjectId_ = id;
+    bool observer = false;
+    const QString title = ObjectTitle(*this, id, false, observer);
+    if (title.isEmpty())
+        return;
+    if (observer)
+        TrackContextMenu(*this, kObserversPageMenu, title, point);
+    else
+        TrackContextMenu(*this, kSatellitesPageMenu, title, point);
+}
+
+void ViewBase::ShowNearCollisionContextMenu(ObjectId objectId, const QPoint& point)
+{
+    const ObjectId id = ClearIdSubIndex(objectId);
+    contextObjectId_ = id;
+    QString title;
+    if (Satellite* satellite = CatalogSatellite(id))
+        title = NameOf(satellite->GetName());
+    TrackContextMenu(*this, kNearCollisionMenu, title, point);
+}
+
+// ---- Commands ------------------------------------------------------------------------------
+
+bool ViewBase::OnObjectCommand(int commandId)
+{
+    const ObjectId id = contextObjectId_;
+    switch (commandId) {
+    case kObjectCommandCenterObject: CenterOnObject(id); return true;
+    case kObjectCommandCopyObject: CopyObjectToClipboard(id); return true;
+    case kObjectCommandCopyNumber:
+        if (IsSatelliteId(id)) {
+            ClipboardData data;
+            if (PutSatelliteTextOnDataSource(data, std::to_string(GetIdIndex(id))))
+                if (QClipboard* clipboard = QGuiApplication::clipboard())
+                    clipboard->setMimeData(ToMimeData(data).release());
+        }
+        return true;
+    case kObjectCommandEditObject: EditObject(id); return true;
+    case kObjectCommandDeleteObject: RemoveObject(id, false); return true;
+    case kObjectCommandBasicInformation: ShowObjectInformation(id); return true;
+    case kObjectCommandNssdcInformation: ShowObjectNssdcPage(id, ShiftHeld()); return true;
+    case kObjectCommandCopySatellites: CopySatellitesToClipboard(); return true;
+    case kObjectCommandCopyObservers: CopyObserversToClipboard(); return true;
+    case kObjectCommandPaste: PasteFromClipboard(); return true;
+    case kObjectCommandEditView: ShowProperties(true, 0, true); return true;
+    case kObjectCommandEditSatellites:
+        ShowProperties(true, 1, true);
+        if (ViewSatellitesPP* page = SatellitesPage())
+            page->SelectAll();
+        return true;
+    case kObjectCommandEditObservers:
+        ShowProperties(true, 2, true);
+        if (ViewObserversPP* page = ObserversPage())
+            page->SelectAll();
+        return true;
+    case kObjectCommandPrint:
+        if (CanPrint())
+            Output().PrintView();
+        return true;
+    case kObjectCommandSave:
+        if (CanSave())
+            Output().SaveViewToFile();
+        return true;
+    case kObjectCommandRecord:
+        if (CanRecord())
+            Output().RecordViewToAvi();
+        return true;
+    case kObjectCommandCopySelectedSatellites:
+    case kObjectCommandCopySelectedObservers:
+        if (ViewInstancesPP* page = ListPage(*this, commandId == kObjectCommandCopySelectedObservers))
+            page->CopySelected();
+        return true;
+    case kObjectCommandDeleteSelectedSatellites:
+    case kObjectCommandDeleteSelectedObservers:
+        if (ViewInstancesPP* page = ListPage(*this, commandId == kObjectCommandDeleteSelectedObservers))
+            page->DeleteSelected();
+        return true;
+    case kObjectCommandDeleteAllSatellites: {
+        std::lock_guard lock(InstanceGroupLock());
+        for (const uint32_t number : GetSatelliteGroup().GetKeys())
+            RemoveObject(MakeSatelliteId(number), false);
+        for (const uint32_t key : GetSPICEBodyGroup().GetKeys())
+            RemoveObject(MakeSPICEBodyId(key), false);
+        return true;
+    }
+    case kObjectCommandDeleteAllObservers: {
+        std::lock_guard lock(InstanceGroupLock());
+        for (const uint32_t observer : GetObserverGroup().GetKeys())
+            RemoveObject(MakeObserverId(observer), false);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool ViewBase::UpdateObjectCommand(int commandId, bool& enabled, bool& checked) const
+{
+    auto* self = const_cast<ViewBase*>(this);
+    const ObjectId id = contextObjectId_;
+    checked = false;
+    // How many objects of a kind the view holds.
+    const auto holds = [self](bool observers) {
+        std::lock_guard lock(self->InstanceGroupLock());
+        if (observers)
+            return self->GetObserverGroup().GetCount() > 0;
+        return self->GetSatelliteGroup().GetCount() + self->GetSPICEBodyGroup().GetCount() > 0;
+    };
+    switch (commandId) {
+    case kObjectCommandCenterObject:
+        enabled = (IsTrackableId(id) && (CenterKinds() & 1)) || (IsObserverId(id) && (CenterKinds() & 2));
+        return true;
+    case kObjectCommandCopyObject:
+    case kObjectCommandCopyNumber:
+    case kObjectCommandBasicInformation:
+    case kObjectCommandEditView: enabled = true; return true;
+    case kObjectCommandEditObject:
+    case kObjectCommandDeleteObject:
+        // A satellite only while the view shows it; other kinds always.
+        if (IsSatelliteId(id)) {
+            std::lock_guard lock(InstanceGroupLock());
+            enabled = static_cast<bool>(self->GetSatelliteGroup().Lookup(id));
+        } else {
+            enabled = true;
+        }
+        return true;
+    case kObjectCommandNssdcInformation: {
+        const Satellite* satellite = CatalogSatellite(id);
+        enabled = !(satellite && satellite->IsUserDefined());
+        return true;
+    }
+    case kObjectCommandCopySatellites:
+    case kObjectCommandDeleteAllSatellites: enabled = HasSatellitesPage() && holds(false); return true;
+    case kObjectCommandCopyObservers:
+    case kObjectCommandDeleteAllObservers: enabled = HasObserversPage() && holds(true); return true;
+    case kObjectCommandCopySelectedSatellites:
+    case kObjectCommandDeleteSelectedSatellites:
+    case kObjectCommandCopySelectedObservers:
+    case kObjectCommandDeleteSelectedObservers: {
+        const bool observers =
+            commandId == kObjectCommandCopySelectedObservers || commandId == kObjectCommandDeleteSelectedObservers;
+        const ViewInstancesPP* page = ListPage(*self, observers);
+        enabled = page && page->GetSelectedCount() > 0;
+        return true;
+    }
+    case kObjectCommandPaste: {
+        const QClipboard* clipboard = QGuiApplication::clipboard();
+        const ClipboardData data = FromMimeData(clipboard ? clipboard->mimeData() : nullptr);
+        enabled = (AcceptsDroppedSatellites() && HoldsSatelliteData(data)) ||
+                  (HasObserversPage() && HoldsObserverData(data)) || (HasSPICEBodies() && HoldsSPICEBodyData(data));
+        return true;
+    }
+    case kObjectCommandPrint: enabled = CanPrint(); return true;
+    case kObjectCommandSave: enabled = CanSave(); return true;
+    case kObjectCommandRecord: enabled = CanRecord(); return true;
+    case kObjectCommandEditSatellites: enabled = HasSatellitesPage(); return true;
+    case kObjectCommandEditObservers: enabled = HasObserversPage(); return true;
+    default: return false;
+    }
+}
+
+// ---- Keys, mouse and the current object ---------------------------------------------------
+
+bool ViewBase::HandleObjectKey(QKeyEvent* event)
+{
+    const ObjectId current = currentObjectId_;
+    const bool has = current != kNoObjectId;
+    switch (event->key()) {
+    case Qt::Key_Delete:
+        if (!has)
+            return false;
+        RemoveObject(current, false);
+        return true;
+    case Qt::Key_B:
+        if (!has)
+            return false;
+        ShowObjectInformation(current);
+        QToolTip::hideText();
+        return true;
+    case Qt::Key_C:
+        if (!has || event->modifiers().testFlag(Qt::ControlModifier))
+            return false;
+        CenterOnObject(current);
+        return true;
+    case Qt::Key_E:
+        // Without a current object the time keys opened the own page.
+        if (!has)
+            return false;
+        if (EditObject(current))
+            QToolTip::hideText();
+        return true;
+    case Qt::Key_I:
+        if (!has)
+            return false;
+        ShowObjectNssdcPage(current, event->modifiers().testFlag(Qt::ShiftModifier));
+        return true;
+    case Qt::Key_F5: RequestRecalc(); return true;
+    default: return false;
+    }
+}
+
+void ViewBase::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        const QPoint point = event->position().toPoint();
+        if (currentObjectId_ != kNoObjectId) {
+            ShowObjectContextMenu(currentObjectId_, point);
+            currentObjectId_ = kNoObjectId;
+        } else {
+            ShowViewContextMenu(point);
+        }
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void ViewBase::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const ObjectId current = currentObjectId_;
+    if (event->button() == Qt::LeftButton && IsTrackableId(current)) {
+        bool shown = false;
+        {
+            std::lock_guard lock(InstanceGroupLock());
+            shown = IsSatelliteId(current) ? static_cast<bool>(GetSatelliteGroup().Lookup(current))
+                                           : static_cast<bool>(GetSPICEBodyGroup().Lookup(current));
+        }
+        if (shown) {
+            QToolTip::hideText();
+            ShowObjectNssdcPage(current, event->modifiers().testFlag(Qt::ShiftModifier));
+        }
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+bool ViewBase::OnObjectMessage(PrivateMessageEvent& message)
+{
+    switch (message.Message()) {
+    case UWM_CLEAR_CURRENT_OBJECT:
+    case UWM_RESET_CURRENT_OBJECT: currentObjectId_ = kNoObjectId; return true;
+    case UWM_SET_CURRENT_OBJECT: currentObjectId_ = static_cast<ObjectId>(message.GetWParam()); return true;
+    case UWM_HOVER_UPDATE: {
+        if (inSizeMove_ || !hasFocus())
+            return true;
+        const QPoint global = QCursor::pos();
+        if (QApplication::widgetAt(global) == this)
+            OnHover(mapFromGlobal(global));
+        return true;
+    }
+    default: return false;
+    }
+}
