@@ -264,7 +264,7 @@ void InstanceListCtrl::mousePressEvent(QMouseEvent* event)
             const auto id = static_cast<ObjectId>(item->data(0, kIdRole).toUInt());
             if (ObjectExists(id)) {
                 const QPoint point = view_->mapFromGlobal(viewport()->mapToGlobal(event->position().toPoint()));
-                view_->ShowInstanceListContextMenu(id, point);
+                view_->Objects().ShowInstanceListContextMenu(id, point);
             }
         }
         event->accept();

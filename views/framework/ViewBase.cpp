@@ -42,7 +42,7 @@ ViewBase::ViewBase(QWidget* parent)
     : QWidget(parent), groups_(CurrentViewServices().Observers(), CurrentViewServices().Bodies())
 {
     setFocusPolicy(Qt::StrongFocus);
-    DropTarget();
+    objects_.DropTarget();
 }
 
 ViewBase::~ViewBase()
@@ -89,8 +89,8 @@ bool ViewBase::RemoveObject(ObjectId objectId, bool send)
         return false;
     }
     PostToFrame(UWM_DELETE_TOOLTIP, id);
-    if (currentObjectId_ == id)
-        currentObjectId_ = kNoObjectId;
+    if (objects_.CurrentObjectId() == id)
+        objects_.SetCurrentObjectId(kNoObjectId);
     {
         // Short: the worker holds the lock only for its commit and snapshot.
         std::lock_guard lock(InstanceGroupLock());
@@ -103,7 +103,7 @@ bool ViewBase::RemoveObject(ObjectId objectId, bool send)
         // One message for a burst of removals: one recalculation.
         *pending = Target()->Post(message, id, 0);
     }
-    RemovePageRow(id);
+    objects_.RemovePageRow(id);
     OnObjectRemoved(id);
     return true;
 }
@@ -271,7 +271,7 @@ bool ViewBase::OnCommand(int commandId)
         return true;
     default:
         return time_.OnCommand(commandId) || output_.OnCommand(commandId) || sheet_.OnCommand(commandId) ||
-               OnObjectCommand(commandId);
+               objects_.OnObjectCommand(commandId);
     }
 }
 
@@ -285,7 +285,7 @@ bool ViewBase::UpdateCommand(int commandId, bool& enabled, bool& checked) const
         return true;
     default:
         return time_.UpdateCommand(commandId, enabled, checked) || output_.UpdateCommand(commandId, enabled, checked) ||
-               sheet_.UpdateCommand(commandId, enabled, checked) || UpdateObjectCommand(commandId, enabled, checked);
+               sheet_.UpdateCommand(commandId, enabled, checked) || objects_.UpdateObjectCommand(commandId, enabled, checked);
     }
 }
 
@@ -299,7 +299,7 @@ QString ViewBase::CommandText(int commandId) const
 void ViewBase::InitPropertyPage(ViewPropertyPage& page)
 {
     if (&page == GetOwnPage())
-        AttachCenterDropTargets(page);
+        objects_.AttachCenterDropTargets(page);
     if (&page == GetOwnPage() && page.IsInitialized()) {
         if (auto* edit = page.Control<QLineEdit>(ViewPropertyPage::kNameEditId); edit && edit->text() != name_)
             edit->setText(name_);
@@ -373,7 +373,7 @@ bool ViewBase::OnPrivateMessage(PrivateMessageEvent& message)
             time_.BuildTitle();
         }
         return true;
-    default: return OnObjectMessage(message);
+    default: return objects_.OnObjectMessage(message);
     }
 }
 

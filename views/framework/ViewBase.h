@@ -17,6 +17,7 @@
 #include "model/astro/GeodeticPosition.h"
 #include "model/instances/ViewCenter.h"
 #include "views/framework/output/FontSettings.h"
+#include "views/framework/objects/ViewObjectHandler.h"
 #include "views/framework/output/ViewOutput.h"
 #include "views/framework/properties/ViewSheet.h"
 #include "model/observers/HorizonMask.h"
@@ -99,6 +100,7 @@ enum ViewCommand : int {
 class ViewBase : public QWidget {
     Q_OBJECT
     // The parts call the hooks below.
+    friend class ViewObjectHandler;
     friend class ViewOutput;
     friend class ViewSheet;
     friend class ViewTime;
@@ -160,8 +162,6 @@ public:
     ObjectId FindObjectIdByName(const QString& text);
     // The same as an instance; bodies only in views that show them.
     CSharedPtr<TrackableObjectInstance> FindInstanceByName(const QString& text);
-    ObjectId CurrentObjectId() const { return currentObjectId_; }
-    void SetCurrentObjectId(ObjectId id) { currentObjectId_ = id; }
     // Marks every instance deleted so that the worker stops using them.
     virtual void MarkInstancesDeleted();
     // ---- What the view offers ------------------------------------------------
@@ -214,8 +214,9 @@ public:
     void SetSizeMove(bool inSizeMove) { inSizeMove_ = inSizeMove; }
     bool IsInSizeMove() const { return inSizeMove_; }
 
-    // ---- Object handling: drops, clipboard, menus, keys, tool tips ---------
-    // (ViewDrops.cpp, ViewClipboard.cpp, ViewObjectMenus.cpp, ViewTooltips.cpp)
+    // ---- Object handling (objects/ViewObjectHandler.h) --------------------------
+    ViewObjectHandler& Objects() { return objects_; }
+    const ViewObjectHandler& Objects() const { return objects_; }
     // Whether satellites may be dropped on the view at all (AcceptsSatellites
     // answers whether one more fits now).
     virtual bool AcceptsDroppedSatellites() const { return AcceptsSatellites(); }
@@ -224,63 +225,17 @@ public:
     virtual bool SelectsDroppedObserver() const { return false; }
     // Whether the view uses the display attribute of an editor control.
     virtual bool ShowsSatellitesPageControl(int /*controlId*/) const { return true; }
-    // The drop slots: each adds what the data holds under the group lock;
-    // true when something was added (the page, the modified mark and the
-    // worker follow).
-    bool OnDropSatellites(const ClipboardData& data, const QPoint& point);
-    bool OnDropSPICEBodies(const ClipboardData& data, const QPoint& point);
-    bool OnDropObservers(const ClipboardData& data, const QPoint& point);
     // Every accepted kind of the data, satellites, bodies, observers; what a
     // drop on the view and Paste do. True when a kind was handed over.
     virtual bool DropData(const ClipboardData& data, const QPoint& point);
-    // Drops on the own page's centre fields (ViewCenterDrops.cpp): observer
-    // data on the observer field 1049 makes that observer or city the centre
-    // (true); satellite or body data on the object field 1050 centres on the
-    // object in views that centre on objects and observers (kinds 15), on
-    // the position 0, 0 in views of kinds 14, and answers false either way.
-    virtual bool OnDropCenterObserver(const ClipboardData& data, int controlId);
-    virtual bool OnDropCenterObject(const ClipboardData& data, int controlId);
-    // Makes the centre fields of the page drop targets of this view (once).
-    void AttachCenterDropTargets(ViewPropertyPage& page);
     virtual void OnDragOverView(const ClipboardData& /*data*/, const QPoint& /*point*/) {}
     virtual void OnDragLeaveView() {}
-    // The view's own drop target (registered on the view).
-    ViewDropTarget& DropTarget();
-    // Clipboard: one object of the view (or a catalogue satellite as its
-    // number), all satellites and bodies, all observers; Paste.
-    bool PutObjectOnDataSource(ClipboardData& data, ObjectId id);
-    bool CopyObjectToClipboard(ObjectId id);
-    bool CopySatellitesToClipboard();
-    bool CopyObserversToClipboard();
-    bool PasteFromClipboard();
-    // Object operations of the menus and keys.
-    void CenterOnObject(ObjectId id);
-    bool EditObject(ObjectId id);
+    // Object information and context menus (ViewObjectMenus.cpp), at a point
+    // in view coordinates.
     virtual void ShowObjectInformation(ObjectId id);
     virtual void ShowObjectNssdcPage(ObjectId id, bool newWindow = false);
-    // Context menus at a point in view coordinates.
     virtual void ShowViewContextMenu(const QPoint& point);
     virtual void ShowObjectContextMenu(ObjectId id, const QPoint& point);
-    void ShowInstanceListContextMenu(ObjectId id, const QPoint& point);
-    // Menu 210 of the near-collisions view.
-    void ShowNearCollisionContextMenu(ObjectId id, const QPoint& point);
-    ObjectId ContextObjectId() const { return contextObjectId_; }
-    // Tool tips: the frame keeps a 10 by 10 tool round each point.
-    void SetSatelliteToolTipAt(int x, int y, uint32_t index);
-    void SetSPICEBodyToolTipAt(int x, int y, uint32_t index);
-    void SetObserverToolTipAt(int x, int y, uint32_t index);
-    void RemoveSatelliteToolTip(uint32_t index);
-    void RemoveSPICEBodyToolTip(uint32_t index);
-    void RemoveObserverToolTip(uint32_t index);
-    void DeleteToolTip(ObjectId id);
-    // The text of a tool; empty (and the tool removed) when its object is gone.
-    QString ToolTipTextOf(ObjectId id);
-    // The satellites and observers pages (GetSatellitesPage and
-    // GetObserversPage) when they are those of this framework, else null.
-    ViewSatellitesPP* SatellitesPage();
-    ViewObserversPP* ObserversPage();
-    // The object keys after the time keys; true when consumed.
-    bool HandleObjectKey(QKeyEvent* event);
 
     // ---- View time (time/ViewTime.h) -------------------------------------------
     ViewTime& Time() { return time_; }
@@ -293,7 +248,7 @@ public:
     void PublishProgress(std::shared_ptr<const ViewResult> partial);
     // Every view's keys: the time keys, then the object keys (Delete, B, C,
     // E, I on the current object; F5). Table lists end their keys here.
-    bool HandleViewKey(QKeyEvent* event) { return time_.HandleTimeKey(event) || HandleObjectKey(event); }
+    bool HandleViewKey(QKeyEvent* event) { return time_.HandleTimeKey(event) || objects_.HandleObjectKey(event); }
 
     // ---- Worker thread and its events --------------------------------------
     virtual void StartWorkerThread() = 0;
@@ -415,11 +370,6 @@ protected:
     // The view's hover (the frame's UWM_HOVER_UPDATE): the object under the
     // point, drawing views; nothing in the base.
     virtual void OnHover(const QPoint& /*point*/) {}
-    // Object messages (current object, hover); false when not one of them.
-    bool OnObjectMessage(PrivateMessageEvent& message);
-    // Object commands of the menus; false when not one of them.
-    bool OnObjectCommand(int commandId);
-    bool UpdateObjectCommand(int commandId, bool& enabled, bool& checked) const;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     // The frame the view is the pane of (an MDI child or a floating window).
@@ -430,8 +380,6 @@ private:
     void PostToFrame(uint32_t message, WParam wParam, MessagePayload payload = {});
     void Publish(std::shared_ptr<const ViewResult> result);
     void HandleRemoval(uint32_t message);
-    // The satellites or observers page drops the row of a removed object.
-    void RemovePageRow(ObjectId id);
 
     QString name_;
     QString helpTopic_;
@@ -439,11 +387,6 @@ private:
     ViewPlacement placement_;
     bool topLevel_ = false;
     bool inSizeMove_ = false;
-    ObjectId currentObjectId_ = kNoObjectId;
-    ObjectId contextObjectId_ = kNoObjectId;
-    ViewDropTarget* dropTarget_ = nullptr;
-    QPointer<ViewSatellitesPP> satellitesPage_;
-    QPointer<ViewObserversPP> observersPage_;
 
     mutable std::recursive_mutex settingsLock_;
     ViewTime time_{*this};
@@ -459,6 +402,7 @@ private:
     OwnedMessageTarget target_{this};
 
     // Sheet, centre and font.
+    ViewObjectHandler objects_{*this};
     ViewSheet sheet_{*this};
     ViewOutput output_{*this};
     int32_t centerKinds_ = 0;

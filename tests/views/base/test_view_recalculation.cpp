@@ -73,13 +73,13 @@ TEST_F(Recalculation, BurstOfRemovalsCostsOneAndTheCurrentObjectIsCleared)
                        MessagePayload::Of(QRect(1, 1, 5, 5)));
     Drain();
     ASSERT_EQ(frame->ToolTipTools().count(MakeSatelliteId(3)), 1u);
-    view->SetCurrentObjectId(MakeSatelliteId(3));
+    view->Objects().SetCurrentObjectId(MakeSatelliteId(3));
 
     EXPECT_TRUE(view->RemoveObject(SetIdSubIndex(MakeSatelliteId(3), 2)));
     EXPECT_TRUE(view->RemoveObject(MakeSatelliteId(4)));
     EXPECT_TRUE(view->RemoveObject(MakeSatelliteId(5)));
     EXPECT_FALSE(view->RemoveObject(0x00000007u)) << "an id of no known kind";
-    EXPECT_EQ(view->CurrentObjectId(), kNoObjectId);
+    EXPECT_EQ(view->Objects().CurrentObjectId(), kNoObjectId);
     ASSERT_TRUE(PumpUntil([&] { return view->results == resultsBefore + 1; }));
     Drain();
     EXPECT_EQ(FinalCount(view), before + 1);

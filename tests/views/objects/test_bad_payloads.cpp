@@ -89,7 +89,7 @@ TEST_F(BadPayloads, TableOfDamagedPayloadsAddsNothing)
         ASSERT_TRUE(data.Put(c.format, c.payload));
         DragAndDrop(view, data, QPoint(3, 3));
         SetClipboardData(data);
-        view->PasteFromClipboard();
+        view->Objects().PasteFromClipboard();
         EXPECT_EQ(Objects(*view), 0u) << c.name;
     }
     // The whole record does read.
@@ -144,7 +144,7 @@ TEST_F(BadPayloads, RandomBlobsOfEveryFormatNeverCrash)
             DragAndDrop(view, data, QPoint(2, 2));
         } else {
             SetClipboardData(data);
-            view->PasteFromClipboard();
+            view->Objects().PasteFromClipboard();
         }
         // Whatever a blob added must be an object of the catalogues.
         std::lock_guard lock(view->InstanceGroupLock());

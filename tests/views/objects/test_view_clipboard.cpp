@@ -64,30 +64,30 @@ TEST_F(ViewClipboard, CopiedObjectsPasteWithTheirAttributes)
     }
 
     // Satellite.
-    ASSERT_TRUE(source->CopyObjectToClipboard(MakeSatelliteId(7)));
+    ASSERT_TRUE(source->Objects().CopyObjectToClipboard(MakeSatelliteId(7)));
     {
         std::lock_guard lock(source->InstanceGroupLock());
         EXPECT_EQ(Bytes(ClipboardContents(), ClipboardFormat::SatelliteInstance),
                   Record(7, *source->GetSatelliteGroup().Lookup(MakeSatelliteId(7))));
     }
-    EXPECT_TRUE(target->PasteFromClipboard());
+    EXPECT_TRUE(target->Objects().PasteFromClipboard());
     // Body.
-    ASSERT_TRUE(source->CopyObjectToClipboard(MakeSPICEBodyId(301)));
+    ASSERT_TRUE(source->Objects().CopyObjectToClipboard(MakeSPICEBodyId(301)));
     {
         std::lock_guard lock(source->InstanceGroupLock());
         const TrackableObjectInstance& body = *source->GetSPICEBodyGroup().Lookup(MakeSPICEBodyId(301));
         EXPECT_EQ(Bytes(ClipboardContents(), ClipboardFormat::SpiceBodyInstance), Record(301, body));
     }
-    EXPECT_TRUE(target->PasteFromClipboard());
+    EXPECT_TRUE(target->Objects().PasteFromClipboard());
     // Observer.
-    ASSERT_TRUE(source->CopyObjectToClipboard(MakeObserverId(3)));
+    ASSERT_TRUE(source->Objects().CopyObjectToClipboard(MakeObserverId(3)));
     {
         std::lock_guard lock(source->InstanceGroupLock());
         CSharedPtr<ObserverInstance> observer;
         ASSERT_TRUE(source->GetObserverGroup().Lookup(observer, MakeObserverId(3)));
         EXPECT_EQ(Bytes(ClipboardContents(), ClipboardFormat::ObserverInstance), Record(3, *observer));
     }
-    EXPECT_TRUE(target->PasteFromClipboard());
+    EXPECT_TRUE(target->Objects().PasteFromClipboard());
 
     std::lock_guard sourceLock(source->InstanceGroupLock());
     std::lock_guard targetLock(target->InstanceGroupLock());
@@ -108,14 +108,14 @@ TEST_F(ViewClipboard, CopiedObjectsPasteWithTheirAttributes)
 TEST_F(ViewClipboard, CatalogueSatelliteOutsideTheViewCopiesAsItsNumber)
 {
     ObjectsView* view = MakeView();
-    ASSERT_TRUE(view->CopyObjectToClipboard(MakeSatelliteId(9)));
+    ASSERT_TRUE(view->Objects().CopyObjectToClipboard(MakeSatelliteId(9)));
     const ClipboardData data = ClipboardContents();
     EXPECT_FALSE(data.Has(ClipboardFormat::SatelliteInstance));
     EXPECT_EQ(ParseIdentifierText(*data.Get(ClipboardFormat::Satellite), 1), (std::vector<uint32_t>{9}));
     // Unknown objects copy nothing and leave the clipboard alone.
-    EXPECT_FALSE(view->CopyObjectToClipboard(MakeSatelliteId(999)));
-    EXPECT_FALSE(view->CopyObjectToClipboard(MakeObserverId(5)));
-    EXPECT_FALSE(view->CopyObjectToClipboard(kNoObjectId));
+    EXPECT_FALSE(view->Objects().CopyObjectToClipboard(MakeSatelliteId(999)));
+    EXPECT_FALSE(view->Objects().CopyObjectToClipboard(MakeObserverId(5)));
+    EXPECT_FALSE(view->Objects().CopyObjectToClipboard(kNoObjectId));
     EXPECT_EQ(ParseIdentifierText(*ClipboardContents().Get(ClipboardFormat::Satellite), 1),
               (std::vector<uint32_t>{9}));
 }
@@ -131,7 +131,7 @@ TEST_F(ViewClipboard, NearCollisionCopyPutsTheNumberAsText)
         return nullptr;
     };
     SetViewObjectLaunchers(launchers);
-    view->ShowNearCollisionContextMenu(MakeSatelliteId(25544), QPoint(3, 3));
+    view->Objects().ShowNearCollisionContextMenu(MakeSatelliteId(25544), QPoint(3, 3));
     const ClipboardData data = ClipboardContents();
     const auto payload = data.Get(ClipboardFormat::Satellite);
     ASSERT_TRUE(payload);
@@ -149,19 +149,19 @@ TEST_F(ViewClipboard, CopySatellitesAndObserversOfTheView)
     AddObserver(2, "Two");
     ObjectsView* source = MakeView();
     ObjectsView* target = MakeView();
-    EXPECT_FALSE(source->CopySatellitesToClipboard());
-    EXPECT_FALSE(source->CopyObserversToClipboard());
+    EXPECT_FALSE(source->Objects().CopySatellitesToClipboard());
+    EXPECT_FALSE(source->Objects().CopyObserversToClipboard());
     AddSatellite(*source, 1);
     AddSatellite(*source, 2);
     AddBodyTo(*source, 10);
     AddObserverTo(*source, 1);
     AddObserverTo(*source, 2);
     ASSERT_TRUE(source->OnCommand(kObjectCommandCopySatellites));
-    EXPECT_TRUE(target->PasteFromClipboard());
+    EXPECT_TRUE(target->Objects().PasteFromClipboard());
     EXPECT_EQ(target->SatelliteCount(), 2u);
     EXPECT_EQ(target->BodyCount(), 1u);
     ASSERT_TRUE(source->OnCommand(kObjectCommandCopyObservers));
-    EXPECT_TRUE(target->PasteFromClipboard());
+    EXPECT_TRUE(target->Objects().PasteFromClipboard());
     EXPECT_EQ(target->ObserverCount(), 2u);
 }
 

@@ -153,11 +153,11 @@ TEST_F(ViewMenus, DeleteWithoutCurrentObjectChangesNothing)
     Drain();
     EXPECT_EQ(view->SatelliteCount(), 1u);
     EXPECT_EQ(services_.modified, modified);
-    view->SetCurrentObjectId(MakeSatelliteId(3));
+    view->Objects().SetCurrentObjectId(MakeSatelliteId(3));
     Key(view, Qt::Key_Delete);
     Drain();
     EXPECT_EQ(view->SatelliteCount(), 0u);
-    EXPECT_EQ(view->CurrentObjectId(), kNoObjectId);
+    EXPECT_EQ(view->Objects().CurrentObjectId(), kNoObjectId);
 }
 
 TEST_F(ViewMenus, ObjectKeysActOnTheCurrentObject)
@@ -171,7 +171,7 @@ TEST_F(ViewMenus, ObjectKeysActOnTheCurrentObject)
     EXPECT_TRUE(information_.empty());
     EXPECT_TRUE(nssdc_.empty());
     EXPECT_NE(view->EditedCenter().GetObjectId(), MakeSatelliteId(8));
-    view->SetCurrentObjectId(MakeSatelliteId(8));
+    view->Objects().SetCurrentObjectId(MakeSatelliteId(8));
     Key(view, Qt::Key_B);
     Key(view, Qt::Key_I);
     Key(view, Qt::Key_C);
@@ -187,11 +187,11 @@ TEST_F(ViewMenus, RightButtonOpensTheObjectMenuOfTheCurrentObject)
 {
     ObjectsView* view = MakeView();
     AddSatellite(*view, 5);
-    view->SetCurrentObjectId(MakeSatelliteId(5));
+    view->Objects().SetCurrentObjectId(MakeSatelliteId(5));
     QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
     EXPECT_EQ(seen_.title, QStringLiteral("SAT 5"));
-    EXPECT_EQ(view->ContextObjectId(), MakeSatelliteId(5));
-    EXPECT_EQ(view->CurrentObjectId(), kNoObjectId);
+    EXPECT_EQ(view->Objects().ContextObjectId(), MakeSatelliteId(5));
+    EXPECT_EQ(view->Objects().CurrentObjectId(), kNoObjectId);
     QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
     EXPECT_EQ(seen_.title, view->GetTitlePrefix());
     EXPECT_EQ(shown_, 2);
@@ -202,14 +202,14 @@ TEST_F(ViewMenus, CurrentObjectMessages)
     ObjectsView* view = MakeView();
     PostPrivateMessage(view, UWM_SET_CURRENT_OBJECT, MakeSatelliteId(4));
     Drain();
-    EXPECT_EQ(view->CurrentObjectId(), MakeSatelliteId(4));
+    EXPECT_EQ(view->Objects().CurrentObjectId(), MakeSatelliteId(4));
     PostPrivateMessage(view, UWM_CLEAR_CURRENT_OBJECT);
     Drain();
-    EXPECT_EQ(view->CurrentObjectId(), kNoObjectId);
+    EXPECT_EQ(view->Objects().CurrentObjectId(), kNoObjectId);
     PostPrivateMessage(view, UWM_SET_CURRENT_OBJECT, MakeObserverId(1));
     PostPrivateMessage(view, UWM_RESET_CURRENT_OBJECT);
     Drain();
-    EXPECT_EQ(view->CurrentObjectId(), kNoObjectId);
+    EXPECT_EQ(view->Objects().CurrentObjectId(), kNoObjectId);
 }
 
 TEST_F(ViewMenus, TheTimeCommandsOfTheViewMenuCarryTheirPictures)

@@ -93,7 +93,7 @@ TEST_F(ViewPages, DifferentColoursShowMixedAndAChosenColourReachesBoth)
     AddSatellite(*view, 2);
     SetColor(*view, 1, 0x0000FF);
     SetColor(*view, 2, 0x00FF00);
-    ViewSatellitesPP* page = Show(view->SatellitesPage());
+    ViewSatellitesPP* page = Show(view->Objects().SatellitesPage());
     ASSERT_EQ(page->List()->topLevelItemCount(), 2);
     const int loads = page->EditorLoads();
     page->SelectAll();
@@ -110,7 +110,7 @@ TEST_F(ViewPages, ForwardLineStyleChangesOnlyTheSatellite)
     ObjectsView* view = MakeView();
     AddSatellite(*view, 3);
     AddBodyTo(*view, 301);
-    ViewSatellitesPP* page = Show(view->SatellitesPage());
+    ViewSatellitesPP* page = Show(view->Objects().SatellitesPage());
     const auto bodyBefore = AttributesOf(*view, MakeSPICEBodyId(301));
     const int loads = page->EditorLoads();
     page->SelectAll();
@@ -127,7 +127,7 @@ TEST_F(ViewPages, TheSameColourChangesNoInstanceButMarksTheDocument)
     ObjectsView* view = MakeView();
     AddSatellite(*view, 4);
     SetColor(*view, 4, 0x445566);
-    ViewSatellitesPP* page = Show(view->SatellitesPage());
+    ViewSatellitesPP* page = Show(view->Objects().SatellitesPage());
     const int loads = page->EditorLoads();
     page->SelectObject(MakeSatelliteId(4));
     WaitForLoad(page, loads);
@@ -146,7 +146,7 @@ TEST_F(ViewPages, ControlsTheViewDoesNotUseStayDisabled)
     ObjectsView* view = MakeView();
     view->showsControls = false;
     AddSatellite(*view, 5);
-    ViewSatellitesPP* page = Show(view->SatellitesPage());
+    ViewSatellitesPP* page = Show(view->Objects().SatellitesPage());
     const int loads = page->EditorLoads();
     page->SelectAll();
     WaitForLoad(page, loads);
@@ -170,7 +170,7 @@ TEST_F(ViewPages, TheListShowsEnoughRowsAndTheChosenObjectIsScrolledIntoView)
     ObjectsView* view = MakeView();
     for (uint32_t number = 1; number <= 60; ++number)
         AddSatellite(*view, number);
-    ViewSatellitesPP* page = view->SatellitesPage();
+    ViewSatellitesPP* page = view->Objects().SatellitesPage();
     PlaceOnHost(page, QSize(680, 380));
     // As Edit does: the page opens and the object is chosen at once, before
     // the list has been laid out.
@@ -198,7 +198,7 @@ TEST_F(ViewPages, DeleteOnTheSatellitesPageNeedsThePointerOverTheList)
     ObjectsView* view = MakeView();
     AddSatellite(*view, 6);
     AddSatellite(*view, 7);
-    ViewSatellitesPP* page = Show(view->SatellitesPage());
+    ViewSatellitesPP* page = Show(view->Objects().SatellitesPage());
     page->SelectAll();
     page->SetPointerSource([] { return QPoint(-500, -500); });
     Key(page->List(), Qt::Key_Delete);
@@ -216,7 +216,7 @@ TEST_F(ViewPages, DeleteAnywhereOnTheObserversPageRemoves)
     ObjectsView* view = MakeView();
     AddObserverTo(*view, 1);
     AddObserverTo(*view, 2);
-    ViewObserversPP* page = Show(view->ObserversPage());
+    ViewObserversPP* page = Show(view->Objects().ObserversPage());
     ASSERT_EQ(page->List()->topLevelItemCount(), 2);
     page->SelectObserver(2);
     // The key reaches the page through the editor.
@@ -229,14 +229,14 @@ TEST_F(ViewPages, CtrlVAddsACopiedSatelliteUnlessTheViewRefuses)
 {
     ObjectsView* source = MakeView();
     AddSatellite(*source, 9);
-    ASSERT_TRUE(source->CopyObjectToClipboard(MakeSatelliteId(9)));
+    ASSERT_TRUE(source->Objects().CopyObjectToClipboard(MakeSatelliteId(9)));
     ObjectsView* refusing = MakeView();
     refusing->acceptsDropped = false;
-    ViewSatellitesPP* refusingPage = Show(refusing->SatellitesPage());
+    ViewSatellitesPP* refusingPage = Show(refusing->Objects().SatellitesPage());
     Key(refusingPage->List(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(refusing->SatelliteCount(), 0u);
     ObjectsView* view = MakeView();
-    ViewSatellitesPP* page = Show(view->SatellitesPage());
+    ViewSatellitesPP* page = Show(view->Objects().SatellitesPage());
     Key(page->List(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(view->SatelliteCount(), 1u);
     EXPECT_EQ(page->List()->topLevelItemCount(), 1);
@@ -247,7 +247,7 @@ TEST_F(ViewPages, CtrlVOnTheObserversPage)
     AddObserver(3, "Three");
     SetClipboardData(ObserverText("3"));
     ObjectsView* view = MakeView();
-    ViewObserversPP* page = Show(view->ObserversPage());
+    ViewObserversPP* page = Show(view->Objects().ObserversPage());
     Key(page->List(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(view->ObserverCount(), 1u);
     EXPECT_EQ(page->List()->topLevelItemCount(), 1);
@@ -258,7 +258,7 @@ TEST_F(ViewPages, RemovalBeforeTheFirstShowRefillsOnShow)
     ObjectsView* view = MakeView();
     AddSatellite(*view, 10);
     AddSatellite(*view, 11);
-    ViewSatellitesPP* page = view->SatellitesPage();
+    ViewSatellitesPP* page = view->Objects().SatellitesPage();
     view->RemoveObject(MakeSatelliteId(10), true);
     EXPECT_TRUE(page->IsRefreshPending());
     Show(page);
@@ -278,7 +278,7 @@ TEST_F(ViewPages, SelectAllLoadsTheEditorOnce)
     ObjectsView* view = MakeView();
     for (uint32_t number = 20; number < 30; ++number)
         AddSatellite(*view, number);
-    ViewSatellitesPP* page = Show(view->SatellitesPage());
+    ViewSatellitesPP* page = Show(view->Objects().SatellitesPage());
     Drain();
     const int loads = page->EditorLoads();
     page->SelectAll();
@@ -301,7 +301,7 @@ TEST_F(ViewPages, ObserversWithDifferentSymbolsShowNoSymbol)
         style.shape = 7;
         instance->SetStyle(style);
     }
-    ViewObserversPP* page = Show(view->ObserversPage());
+    ViewObserversPP* page = Show(view->Objects().ObserversPage());
     const int loads = page->EditorLoads();
     page->SelectAll();
     WaitForLoad(page, loads);
@@ -321,7 +321,7 @@ TEST_F(ViewPages, ObserverListIsDisabledInAViewWithoutObservers)
     AddObserver(1, "One");
     ObjectsView* view = MakeView();
     view->hasObserversPage = false;
-    ViewObserversPP* page = Show(view->ObserversPage());
+    ViewObserversPP* page = Show(view->Objects().ObserversPage());
     EXPECT_FALSE(page->List()->isEnabled());
     bool entered = true;
     EXPECT_FALSE(DragAndDrop(page->List(), ObserverText("1"), QPoint(5, 5), &entered));
@@ -337,12 +337,12 @@ TEST_F(ViewPages, PagesDrawTheirListAndEditor)
     AddSatellite(*view, 13);
     AddBodyTo(*view, 301);
     AddObserverTo(*view, 1);
-    ViewSatellitesPP* satellites = Show(view->SatellitesPage());
+    ViewSatellitesPP* satellites = Show(view->Objects().SatellitesPage());
     satellites->SelectAll();
     const QImage image = satellites->grab().toImage();
     ASSERT_FALSE(image.isNull());
     EXPECT_TRUE(image.save((QString::fromUtf8(SKYVANE_BINARY_DIR) + QStringLiteral("/satellites_page.png"))));
-    ViewObserversPP* observers = Show(view->ObserversPage());
+    ViewObserversPP* observers = Show(view->Objects().ObserversPage());
     EXPECT_TRUE(observers->grab().toImage().save((QString::fromUtf8(SKYVANE_BINARY_DIR) + QStringLiteral("/observers_page.png"))));
 }
 
@@ -350,8 +350,8 @@ TEST_F(ViewPages, F1OpensThePagesTopicAndTheEditorsOwn)
 {
     ObjectsView* view = MakeView();
     AddSatellite(*view, 3);
-    ViewSatellitesPP* satellites = Show(view->SatellitesPage());
-    ViewObserversPP* observers = Show(view->ObserversPage());
+    ViewSatellitesPP* satellites = Show(view->Objects().SatellitesPage());
+    ViewObserversPP* observers = Show(view->Objects().ObserversPage());
     struct Case {
         QWidget* target;
         const char* topic;

@@ -36,7 +36,7 @@ protected:
         ObjectsView* view = MakeView();
         view->resize(400, 300);
         AddObserverTo(*view, 4);
-        view->SetObserverToolTipAt(100, 100, 4);
+        view->Objects().SetObserverToolTipAt(100, 100, 4);
         Drain();
         return view;
     }
@@ -69,8 +69,8 @@ TEST_F(ViewTooltips, ToolAtAPointShowsTheObjectsText)
         satelliteText = Find(7)->FormatTooltipAtInstance(*instance);
     }
     ASSERT_FALSE(satelliteText.empty());
-    view->SetSatelliteToolTipAt(50, 60, 7);
-    view->SetObserverToolTipAt(200, 100, 2);
+    view->Objects().SetSatelliteToolTipAt(50, 60, 7);
+    view->Objects().SetObserverToolTipAt(200, 100, 2);
     Drain();
     const auto& tools = FrameOf(view)->ToolTipTools();
     ASSERT_EQ(tools.count(MakeSatelliteId(7)), 1u);
@@ -91,7 +91,7 @@ TEST_F(ViewTooltips, ToolOfAGoneObjectIsRemovedAndShowsNothing)
     ObjectsView* view = MakeView();
     view->resize(400, 300);
     AddSatellite(*view, 9);
-    view->SetSatelliteToolTipAt(30, 30, 9);
+    view->Objects().SetSatelliteToolTipAt(30, 30, 9);
     Drain();
     ASSERT_EQ(FrameOf(view)->ToolTipTools().count(MakeSatelliteId(9)), 1u);
     // Deleted from the catalogue: the view's next look-up drops it.
@@ -108,12 +108,12 @@ TEST_F(ViewTooltips, RemovedToolsLeaveTheFrame)
 {
     AddObserver(1, "One");
     ObjectsView* view = MakeView();
-    view->SetObserverToolTipAt(10, 10, 1);
-    view->SetSPICEBodyToolTipAt(20, 20, 301);
+    view->Objects().SetObserverToolTipAt(10, 10, 1);
+    view->Objects().SetSPICEBodyToolTipAt(20, 20, 301);
     Drain();
     EXPECT_EQ(FrameOf(view)->ToolTipTools().size(), 2u);
-    view->RemoveObserverToolTip(1);
-    view->RemoveSPICEBodyToolTip(301);
+    view->Objects().RemoveObserverToolTip(1);
+    view->Objects().RemoveSPICEBodyToolTip(301);
     Drain();
     EXPECT_TRUE(FrameOf(view)->ToolTipTools().empty());
 }
@@ -191,7 +191,7 @@ TEST_F(ViewTooltips, LongTextsAreWrappedToTheTipWidth)
     ObjectsView* view = MakeView();
     view->resize(400, 300);
     AddObserverTo(*view, 8);
-    view->SetObserverToolTipAt(60, 60, 8);
+    view->Objects().SetObserverToolTipAt(60, 60, 8);
     Drain();
     HoverAndWait(view, QPoint(60, 60));
     ASSERT_TRUE(QToolTip::isVisible());

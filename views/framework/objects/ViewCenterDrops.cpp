@@ -54,11 +54,11 @@ public:
 
     bool OnDropOnCenterBar(const ClipboardData& data, int controlId) override
     {
-        return view_ && view_->OnDropCenterObject(data, controlId);
+        return view_ && view_->Objects().OnDropCenterObject(data, controlId);
     }
     bool OnDropObserverOnCenterBar(const ClipboardData& data, int controlId) override
     {
-        return view_ && view_->OnDropCenterObserver(data, controlId);
+        return view_ && view_->Objects().OnDropCenterObserver(data, controlId);
     }
     void OnCenterDropped() override
     {
@@ -88,22 +88,22 @@ private:
 
 } // namespace
 
-void ViewBase::AttachCenterDropTargets(ViewPropertyPage& page)
+void ViewObjectHandler::AttachCenterDropTargets(ViewPropertyPage& page)
 {
     if (page.findChild<QObject*>(QLatin1String(ViewCenterFieldsReceiver::kName), Qt::FindDirectChildrenOnly))
         return;
-    new ViewCenterFieldsReceiver(*this, page);
+    new ViewCenterFieldsReceiver(view_, page);
 }
 
-bool ViewBase::OnDropCenterObserver(const ClipboardData& data, int controlId)
+bool ViewObjectHandler::OnDropCenterObserver(const ClipboardData& data, int controlId)
 {
     if (controlId != kCenterObserverFieldId)
         return false;
-    ViewPropertyPage* page = GetOwnPage();
+    ViewPropertyPage* page = view_.GetOwnPage();
     const CenterControls controls = page ? FindCenterControls(*page) : CenterControls{};
     std::string name;
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(view_.InstanceGroupLock());
         if (data.Has(ClipboardFormat::Observer) || data.Has(ClipboardFormat::ObserverInstance)) {
             const std::vector<uint32_t> ids = GetObserversFromData(data);
             if (ids.empty())
@@ -111,14 +111,14 @@ bool ViewBase::OnDropCenterObserver(const ClipboardData& data, int controlId)
             CSharedPtr<Observer> observer = CurrentViewServices().Observers().Database().LookupRef(ids.front());
             if (!observer || observer->IsDeleted())
                 return false;
-            EditedCenter().SetObserver(MakeObserverId(ids.front()));
+            view_.EditedCenter().SetObserver(MakeObserverId(ids.front()));
             name = observer->GetName();
         } else if (data.Has(ClipboardFormat::ObserverDatabase)) {
             const std::vector<ObserverDatabaseEntry> cities = GetObserverDatabaseEntriesFromData(data);
             if (cities.empty())
                 return false;
             const ObserverDatabaseEntry& city = cities.front();
-            EditedCenter().SetObserverPosition(city.longitudeDeg, city.latitudeDeg,
+            view_.EditedCenter().SetObserverPosition(city.longitudeDeg, city.latitudeDeg,
                                                static_cast<double>(city.elevationM), city.name);
             name = city.name;
         } else {
@@ -135,24 +135,24 @@ bool ViewBase::OnDropCenterObserver(const ClipboardData& data, int controlId)
     return true;
 }
 
-bool ViewBase::OnDropCenterObject(const ClipboardData& data, int controlId)
+bool ViewObjectHandler::OnDropCenterObject(const ClipboardData& data, int controlId)
 {
     if (controlId != kCenterObjectFieldId)
         return false;
-    ViewPropertyPage* page = GetOwnPage();
+    ViewPropertyPage* page = view_.GetOwnPage();
     const CenterControls controls = page ? FindCenterControls(*page) : CenterControls{};
-    const int32_t kinds = CenterKinds();
+    const int32_t kinds = view_.CenterKinds();
     if (kinds == 14) {
         // Objects cannot be centred on here: the centre becomes a position.
         {
-            std::lock_guard lock(InstanceGroupLock());
-            EditedCenter().SetFixedPosition(0.0, 0.0, 0.0);
+            std::lock_guard lock(view_.InstanceGroupLock());
+            view_.EditedCenter().SetFixedPosition(0.0, 0.0, 0.0);
         }
         if (page) {
             // The position rows show it too, so that Apply reads it back.
             page->WhileUpdating([&] {
-                std::lock_guard lock(InstanceGroupLock());
-                FillDialog(EditedCenter(), controls, CenterSources());
+                std::lock_guard lock(view_.InstanceGroupLock());
+                FillDialog(view_.EditedCenter(), controls, view_.CenterSources());
             });
         }
         CurrentViewServices().SetModified();
@@ -178,8 +178,8 @@ bool ViewBase::OnDropCenterObject(const ClipboardData& data, int controlId)
     if (id == kNoObjectId)
         return false;
     {
-        std::lock_guard lock(InstanceGroupLock());
-        EditedCenter().SetObject(id);
+        std::lock_guard lock(view_.InstanceGroupLock());
+        view_.EditedCenter().SetObject(id);
     }
     if (page)
         page->WhileUpdating([&] {

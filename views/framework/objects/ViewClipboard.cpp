@@ -79,13 +79,13 @@ bool PutObjectTextsOnDataSource(ClipboardData& data, const std::set<ObjectId>& i
     return put;
 }
 
-bool ViewBase::PutObjectOnDataSource(ClipboardData& data, ObjectId objectId)
+bool ViewObjectHandler::PutObjectOnDataSource(ClipboardData& data, ObjectId objectId)
 {
     const ObjectId id = ClearIdSubIndex(objectId);
     const uint32_t index = GetIdIndex(id);
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(view_.InstanceGroupLock());
     if (IsSatelliteId(id)) {
-        if (CSharedPtr<SatelliteInstance> instance = GetSatelliteGroup().Lookup(id))
+        if (CSharedPtr<SatelliteInstance> instance = view_.GetSatelliteGroup().Lookup(id))
             return PutRecord(data, ClipboardFormat::SatelliteInstance, index, *instance);
         Satellite* satellite = nullptr;
         if (SatelliteCatalog* catalog = CurrentViewServices().Satellites();
@@ -94,54 +94,54 @@ bool ViewBase::PutObjectOnDataSource(ClipboardData& data, ObjectId objectId)
         return false;
     }
     if (IsSPICEBodyId(id)) {
-        if (CSharedPtr<SPICEBodyInstance> instance = GetSPICEBodyGroup().Lookup(id))
+        if (CSharedPtr<SPICEBodyInstance> instance = view_.GetSPICEBodyGroup().Lookup(id))
             return PutRecord(data, ClipboardFormat::SpiceBodyInstance, index,
                              static_cast<const TrackableObjectInstance&>(*instance));
         return false;
     }
     if (IsObserverId(id)) {
         CSharedPtr<ObserverInstance> instance;
-        if (GetObserverGroup().Lookup(instance, id) && instance)
+        if (view_.GetObserverGroup().Lookup(instance, id) && instance)
             return PutRecord(data, ClipboardFormat::ObserverInstance, index, *instance);
         return false;
     }
     return false;
 }
 
-bool ViewBase::CopyObjectToClipboard(ObjectId id)
+bool ViewObjectHandler::CopyObjectToClipboard(ObjectId id)
 {
     ClipboardData data;
     return PutObjectOnDataSource(data, id) && SetClipboard(data);
 }
 
-bool ViewBase::CopySatellitesToClipboard()
+bool ViewObjectHandler::CopySatellitesToClipboard()
 {
     ClipboardData data;
     {
-        std::lock_guard lock(InstanceGroupLock());
-        const bool satellites = GetSatelliteGroup().PutOnDataSource(data);
-        const bool bodies = GetSPICEBodyGroup().PutOnDataSource(data);
+        std::lock_guard lock(view_.InstanceGroupLock());
+        const bool satellites = view_.GetSatelliteGroup().PutOnDataSource(data);
+        const bool bodies = view_.GetSPICEBodyGroup().PutOnDataSource(data);
         if (!satellites && !bodies)
             return false;
     }
     return SetClipboard(data);
 }
 
-bool ViewBase::CopyObserversToClipboard()
+bool ViewObjectHandler::CopyObserversToClipboard()
 {
     ClipboardData data;
     {
-        std::lock_guard lock(InstanceGroupLock());
-        if (!PutObserverInstancesOnDataSource(data, GetObserverGroup()))
+        std::lock_guard lock(view_.InstanceGroupLock());
+        if (!PutObserverInstancesOnDataSource(data, view_.GetObserverGroup()))
             return false;
     }
     return SetClipboard(data);
 }
 
-bool ViewBase::PasteFromClipboard()
+bool ViewObjectHandler::PasteFromClipboard()
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return false;
-    return DropData(FromMimeData(clipboard->mimeData()), QPoint(0, 0));
+    return view_.DropData(FromMimeData(clipboard->mimeData()), QPoint(0, 0));
 }

@@ -120,16 +120,16 @@ bool ViewDropTarget::OnDrop(const ClipboardData& data, const QPoint& point)
         return false;
     bool handled = false;
     if (acceptSatellites_ && HoldsSatelliteData(data)) {
-        owner->OnDropSatellites(data, point);
+        owner->Objects().OnDropSatellites(data, point);
         handled = true;
     }
     // A slot may have closed the view's window meanwhile; the pointer says.
     if (owner_ && acceptBodies_ && HoldsSPICEBodyData(data)) {
-        owner->OnDropSPICEBodies(data, point);
+        owner->Objects().OnDropSPICEBodies(data, point);
         handled = true;
     }
     if (owner_ && acceptObservers_ && HoldsObserverData(data)) {
-        owner->OnDropObservers(data, point);
+        owner->Objects().OnDropObservers(data, point);
         handled = true;
     }
     return handled;
@@ -222,9 +222,9 @@ bool SheetDropTarget::OnDrop(const ClipboardData& data, const QPoint& point)
     if (tab < 0 || !view_)
         return false;
     if (tab == satellitesTab_)
-        view_->OnDropSatellites(data, point);
+        view_->Objects().OnDropSatellites(data, point);
     else
-        view_->OnDropObservers(data, point);
+        view_->Objects().OnDropObservers(data, point);
     if (activate_)
         activate_(tab);
     return true;
@@ -263,20 +263,20 @@ bool SheetDropTarget::eventFilter(QObject* watched, QEvent* event)
 
 // ---- The view's drop slots ----------------------------------------------------------------
 
-ViewDropTarget& ViewBase::DropTarget()
+ViewDropTarget& ViewObjectHandler::DropTarget()
 {
     if (!dropTarget_) {
-        dropTarget_ = new ViewDropTarget(this);
-        dropTarget_->SetOwner(this);
+        dropTarget_ = new ViewDropTarget(&view_);
+        dropTarget_->SetOwner(&view_);
         dropTarget_->SetFollowsOwner(true);
-        dropTarget_->Register(this);
+        dropTarget_->Register(&view_);
     }
     return *dropTarget_;
 }
 
 bool ViewBase::DropData(const ClipboardData& data, const QPoint& point)
 {
-    return DropTarget().OnDrop(data, point);
+    return objects_.DropTarget().OnDrop(data, point);
 }
 
 namespace {
@@ -342,15 +342,15 @@ bool DropTrackables(ViewBase& view, Group& group, const ClipboardData& data, con
 
 } // namespace
 
-bool ViewBase::OnDropSatellites(const ClipboardData& data, const QPoint& point)
+bool ViewObjectHandler::OnDropSatellites(const ClipboardData& data, const QPoint& point)
 {
     SatelliteCatalog* catalog = CurrentViewServices().Satellites();
     bool added = false;
     {
-        std::lock_guard lock(InstanceGroupLock());
-        SatelliteInstanceGroup& group = GetSatelliteGroup();
+        std::lock_guard lock(view_.InstanceGroupLock());
+        SatelliteInstanceGroup& group = view_.GetSatelliteGroup();
         added = DropTrackables(
-            *this, group, data, point, ClipboardFormat::Satellite, ClipboardFormat::SatelliteInstance,
+            view_, group, data, point, ClipboardFormat::Satellite, ClipboardFormat::SatelliteInstance,
             UWM_SATELLITES_ADDED, &MakeSatelliteId,
             [catalog](uint32_t number) -> Satellite* {
                 Satellite* satellite = nullptr;
@@ -359,7 +359,7 @@ bool ViewBase::OnDropSatellites(const ClipboardData& data, const QPoint& point)
                     return nullptr;
                 return satellite;
             },
-            [this] { return AcceptsSatellites(); },
+            [this] { return view_.AcceptsSatellites(); },
             [&group](uint32_t number, Satellite* satellite, SatelliteInstance* style) {
                 return style ? group.AddSatelliteWithStyle(number, satellite, style)
                              : group.AddSatellite(number, satellite);
@@ -368,19 +368,19 @@ bool ViewBase::OnDropSatellites(const ClipboardData& data, const QPoint& point)
             AfterAdding(SatellitesPage());
     }
     if (added)
-        RequestRecalc();
+        view_.RequestRecalc();
     return added;
 }
 
-bool ViewBase::OnDropSPICEBodies(const ClipboardData& data, const QPoint& point)
+bool ViewObjectHandler::OnDropSPICEBodies(const ClipboardData& data, const QPoint& point)
 {
     SPICEBodyCatalog* catalog = CurrentViewServices().Bodies();
     bool added = false;
     {
-        std::lock_guard lock(InstanceGroupLock());
-        SPICEBodyInstanceGroup& group = GetSPICEBodyGroup();
+        std::lock_guard lock(view_.InstanceGroupLock());
+        SPICEBodyInstanceGroup& group = view_.GetSPICEBodyGroup();
         added = DropTrackables(
-            *this, group, data, point, ClipboardFormat::SpiceBody, ClipboardFormat::SpiceBodyInstance,
+            view_, group, data, point, ClipboardFormat::SpiceBody, ClipboardFormat::SpiceBodyInstance,
             UWM_SPICE_BODIES_ADDED, &MakeSPICEBodyId,
             [catalog](uint32_t key) -> SPICEBody* {
                 if (!catalog || !InIdRange(key))
@@ -388,7 +388,7 @@ bool ViewBase::OnDropSPICEBodies(const ClipboardData& data, const QPoint& point)
                 SPICEBody* body = catalog->Lookup(key);
                 return body && !body->IsDeleted() ? body : nullptr;
             },
-            [this] { return AcceptsSolarSystemBodies(); },
+            [this] { return view_.AcceptsSolarSystemBodies(); },
             [&group](uint32_t key, SPICEBody* body, SPICEBodyInstance* style) {
                 return style ? group.AddBodyWithStyle(key, body, style) : group.AddBody(key, body);
             });
@@ -396,25 +396,25 @@ bool ViewBase::OnDropSPICEBodies(const ClipboardData& data, const QPoint& point)
             AfterAdding(SatellitesPage());
     }
     if (added)
-        RequestRecalc();
+        view_.RequestRecalc();
     return added;
 }
 
-bool ViewBase::OnDropObservers(const ClipboardData& data, const QPoint& point)
+bool ViewObjectHandler::OnDropObservers(const ClipboardData& data, const QPoint& point)
 {
     ObserverRegistry& registry = CurrentViewServices().Observers();
     ObserverDatabase& database = registry.Database();
     bool added = false;
     {
-        std::lock_guard lock(InstanceGroupLock());
-        ObserverInstanceGroup& group = GetObserverGroup();
+        std::lock_guard lock(view_.InstanceGroupLock());
+        ObserverInstanceGroup& group = view_.GetObserverGroup();
         if (const auto text = data.Get(ClipboardFormat::Observer)) {
             const std::vector<uint32_t> ids = ParseIdentifierText(*text, 0);
             for (const uint32_t id : ids) {
-                if (AcceptsObservers() && InIdRange(id)) {
+                if (view_.AcceptsObservers() && InIdRange(id)) {
                     CSharedPtr<Observer> observer = database.LookupRef(id);
                     if (observer && !observer->IsDeleted() && group.AddObserver(id, observer.Get())) {
-                        Target()->Post(UWM_OBSERVERS_ADDED, id, 1);
+                        view_.Target()->Post(UWM_OBSERVERS_ADDED, id, 1);
                         added = true;
                         continue;
                     }
@@ -422,18 +422,18 @@ bool ViewBase::OnDropObservers(const ClipboardData& data, const QPoint& point)
                 if (added)
                     continue;
                 CSharedPtr<ObserverInstance> shown;
-                if (SelectsDroppedObserver() && ids.size() == 1 && group.Lookup(shown, MakeObserverId(id))) {
-                    Target()->Post(UWM_MOVE_OBSERVER_TAB, MakeObserverId(id), PackDropPoint(point.x(), point.y()));
+                if (view_.SelectsDroppedObserver() && ids.size() == 1 && group.Lookup(shown, MakeObserverId(id))) {
+                    view_.Target()->Post(UWM_MOVE_OBSERVER_TAB, MakeObserverId(id), PackDropPoint(point.x(), point.y()));
                     continue;
                 }
-                if (!AcceptsObservers()) {
+                if (!view_.AcceptsObservers()) {
                     Warn(IDS_VIEW_OBSERVER_LIMIT);
                     break;
                 }
             }
         } else if (const auto records = data.Get(ClipboardFormat::ObserverInstance)) {
             for (const auto& [id, style] : ObserverInstanceGroup::ParseDragData(*records)) {
-                if (!AcceptsObservers()) {
+                if (!view_.AcceptsObservers()) {
                     Warn(IDS_VIEW_OBSERVER_LIMIT);
                     break;
                 }
@@ -443,7 +443,7 @@ bool ViewBase::OnDropObservers(const ClipboardData& data, const QPoint& point)
                 CSharedPtr<ObserverInstance> templateInstance(new ObserverInstance());
                 templateInstance->SetStyle(style);
                 if (group.AddObserver(id, observer.Get(), templateInstance.Get())) {
-                    Target()->Post(UWM_OBSERVERS_ADDED, id, 1);
+                    view_.Target()->Post(UWM_OBSERVERS_ADDED, id, 1);
                     added = true;
                 }
             }
@@ -452,7 +452,7 @@ bool ViewBase::OnDropObservers(const ClipboardData& data, const QPoint& point)
             // last one given instead of from 1 for every city.
             uint32_t firstFree = 1;
             for (const ObserverDatabaseEntry& city : GetObserverDatabaseEntriesFromData(data)) {
-                if (!AcceptsObservers())
+                if (!view_.AcceptsObservers())
                     continue;
                 const uint32_t id = database.FindFreeId(firstFree);
                 firstFree = id;
@@ -463,7 +463,7 @@ bool ViewBase::OnDropObservers(const ClipboardData& data, const QPoint& point)
                                                 static_cast<double>(city.elevationM));
                 CSharedPtr<Observer> observer = Observer::CreateShared(registry, id, city.name, position);
                 if (observer && group.AddObserver(id, observer.Get())) {
-                    Target()->Post(UWM_OBSERVERS_ADDED, id, 1);
+                    view_.Target()->Post(UWM_OBSERVERS_ADDED, id, 1);
                     added = true;
                 }
             }
@@ -472,7 +472,7 @@ bool ViewBase::OnDropObservers(const ClipboardData& data, const QPoint& point)
             AfterAdding(ObserversPage());
     }
     if (added)
-        RequestRecalc();
+        view_.RequestRecalc();
     return added;
 }
 
@@ -529,17 +529,17 @@ ViewPropertyPage* ViewBase::GetObserversPage()
     return owner.observers;
 }
 
-ViewSatellitesPP* ViewBase::SatellitesPage()
+ViewSatellitesPP* ViewObjectHandler::SatellitesPage()
 {
-    return qobject_cast<ViewSatellitesPP*>(GetSatellitesPage());
+    return qobject_cast<ViewSatellitesPP*>(view_.GetSatellitesPage());
 }
 
-ViewObserversPP* ViewBase::ObserversPage()
+ViewObserversPP* ViewObjectHandler::ObserversPage()
 {
-    return qobject_cast<ViewObserversPP*>(GetObserversPage());
+    return qobject_cast<ViewObserversPP*>(view_.GetObserversPage());
 }
 
-void ViewBase::RemovePageRow(ObjectId id)
+void ViewObjectHandler::RemovePageRow(ObjectId id)
 {
     if (IsTrackableId(id)) {
         if (ViewSatellitesPP* page = SatellitesPage())

@@ -268,8 +268,8 @@ QString ObjectTitle(ViewBase& view, ObjectId id, bool fromCatalog, bool& observe
 ViewInstancesPP* ListPage(ViewBase& view, bool observers)
 {
     if (observers)
-        return view.ObserversPage();
-    return view.SatellitesPage();
+        return view.Objects().ObserversPage();
+    return view.Objects().SatellitesPage();
 }
 
 } // namespace
@@ -310,34 +310,34 @@ const ViewObjectLaunchers& GetViewObjectLaunchers()
 
 // ---- Object operations ---------------------------------------------------------------
 
-void ViewBase::CenterOnObject(ObjectId objectId)
+void ViewObjectHandler::CenterOnObject(ObjectId objectId)
 {
     const ObjectId id = ClearIdSubIndex(objectId);
-    const int32_t kinds = CenterKinds();
+    const int32_t kinds = view_.CenterKinds();
     if (IsTrackableId(id) && (kinds & 1)) {
-        std::lock_guard lock(InstanceGroupLock());
-        EditedCenter().SetObject(id);
+        std::lock_guard lock(view_.InstanceGroupLock());
+        view_.EditedCenter().SetObject(id);
     } else if (IsObserverId(id) && (kinds & 2)) {
-        std::lock_guard lock(InstanceGroupLock());
-        EditedCenter().SetObserver(id);
+        std::lock_guard lock(view_.InstanceGroupLock());
+        view_.EditedCenter().SetObserver(id);
     } else {
         return;
     }
-    UpdateCenterControls();
-    RequestRecalc();
+    view_.UpdateCenterControls();
+    view_.RequestRecalc();
 }
 
-bool ViewBase::EditObject(ObjectId objectId)
+bool ViewObjectHandler::EditObject(ObjectId objectId)
 {
     const ObjectId id = ClearIdSubIndex(objectId);
     if (IsTrackableId(id)) {
-        ShowProperties(true, 1, true);
+        view_.ShowProperties(true, 1, true);
         if (ViewSatellitesPP* page = SatellitesPage())
             page->SelectObject(id);
         return true;
     }
     if (IsObserverId(id)) {
-        ShowProperties(true, 2, true);
+        view_.ShowProperties(true, 2, true);
         if (ViewObserversPP* page = ObserversPage())
             page->SelectObserver(GetIdIndex(id));
         return true;
@@ -367,7 +367,7 @@ void ViewBase::ShowViewContextMenu(const QPoint& point)
 void ViewBase::ShowObjectContextMenu(ObjectId objectId, const QPoint& point)
 {
     const ObjectId id = ClearIdSubIndex(objectId);
-    contextObjectId_ = id;
+    objects_.SetContextObjectId(id);
     bool observer = false;
     const QString title = ObjectTitle(*this, id, true, observer);
     if (title.isEmpty())
@@ -378,33 +378,33 @@ void ViewBase::ShowObjectContextMenu(ObjectId objectId, const QPoint& point)
         TrackContextMenu(*this, kSatelliteMenu, title, point);
 }
 
-void ViewBase::ShowInstanceListContextMenu(ObjectId objectId, const QPoint& point)
+void ViewObjectHandler::ShowInstanceListContextMenu(ObjectId objectId, const QPoint& point)
 {
     const ObjectId id = ClearIdSubIndex(objectId);
     contextObjectId_ = id;
     bool observer = false;
-    const QString title = ObjectTitle(*this, id, false, observer);
+    const QString title = ObjectTitle(view_, id, false, observer);
     if (title.isEmpty())
         return;
     if (observer)
-        TrackContextMenu(*this, kObserversPageMenu, title, point);
+        TrackContextMenu(view_, kObserversPageMenu, title, point);
     else
-        TrackContextMenu(*this, kSatellitesPageMenu, title, point);
+        TrackContextMenu(view_, kSatellitesPageMenu, title, point);
 }
 
-void ViewBase::ShowNearCollisionContextMenu(ObjectId objectId, const QPoint& point)
+void ViewObjectHandler::ShowNearCollisionContextMenu(ObjectId objectId, const QPoint& point)
 {
     const ObjectId id = ClearIdSubIndex(objectId);
     contextObjectId_ = id;
     QString title;
     if (Satellite* satellite = CatalogSatellite(id))
         title = NameOf(satellite->GetName());
-    TrackContextMenu(*this, kNearCollisionMenu, title, point);
+    TrackContextMenu(view_, kNearCollisionMenu, title, point);
 }
 
 // ---- Commands ------------------------------------------------------------------------------
 
-bool ViewBase::OnObjectCommand(int commandId)
+bool ViewObjectHandler::OnObjectCommand(int commandId)
 {
     const ObjectId id = contextObjectId_;
     switch (commandId) {
@@ -419,66 +419,66 @@ bool ViewBase::OnObjectCommand(int commandId)
         }
         return true;
     case kObjectCommandEditObject: EditObject(id); return true;
-    case kObjectCommandDeleteObject: RemoveObject(id, false); return true;
-    case kObjectCommandBasicInformation: ShowObjectInformation(id); return true;
-    case kObjectCommandNssdcInformation: ShowObjectNssdcPage(id, ShiftHeld()); return true;
+    case kObjectCommandDeleteObject: view_.RemoveObject(id, false); return true;
+    case kObjectCommandBasicInformation: view_.ShowObjectInformation(id); return true;
+    case kObjectCommandNssdcInformation: view_.ShowObjectNssdcPage(id, ShiftHeld()); return true;
     case kObjectCommandCopySatellites: CopySatellitesToClipboard(); return true;
     case kObjectCommandCopyObservers: CopyObserversToClipboard(); return true;
     case kObjectCommandPaste: PasteFromClipboard(); return true;
-    case kObjectCommandEditView: ShowProperties(true, 0, true); return true;
+    case kObjectCommandEditView: view_.ShowProperties(true, 0, true); return true;
     case kObjectCommandEditSatellites:
-        ShowProperties(true, 1, true);
+        view_.ShowProperties(true, 1, true);
         if (ViewSatellitesPP* page = SatellitesPage())
             page->SelectAll();
         return true;
     case kObjectCommandEditObservers:
-        ShowProperties(true, 2, true);
+        view_.ShowProperties(true, 2, true);
         if (ViewObserversPP* page = ObserversPage())
             page->SelectAll();
         return true;
     case kObjectCommandPrint:
-        if (CanPrint())
-            Output().PrintView();
+        if (view_.CanPrint())
+            view_.Output().PrintView();
         return true;
     case kObjectCommandSave:
-        if (CanSave())
-            Output().SaveViewToFile();
+        if (view_.CanSave())
+            view_.Output().SaveViewToFile();
         return true;
     case kObjectCommandRecord:
-        if (CanRecord())
-            Output().RecordViewToAvi();
+        if (view_.CanRecord())
+            view_.Output().RecordViewToAvi();
         return true;
     case kObjectCommandCopySelectedSatellites:
     case kObjectCommandCopySelectedObservers:
-        if (ViewInstancesPP* page = ListPage(*this, commandId == kObjectCommandCopySelectedObservers))
+        if (ViewInstancesPP* page = ListPage(view_, commandId == kObjectCommandCopySelectedObservers))
             page->CopySelected();
         return true;
     case kObjectCommandDeleteSelectedSatellites:
     case kObjectCommandDeleteSelectedObservers:
-        if (ViewInstancesPP* page = ListPage(*this, commandId == kObjectCommandDeleteSelectedObservers))
+        if (ViewInstancesPP* page = ListPage(view_, commandId == kObjectCommandDeleteSelectedObservers))
             page->DeleteSelected();
         return true;
     case kObjectCommandDeleteAllSatellites: {
-        std::lock_guard lock(InstanceGroupLock());
-        for (const uint32_t number : GetSatelliteGroup().GetKeys())
-            RemoveObject(MakeSatelliteId(number), false);
-        for (const uint32_t key : GetSPICEBodyGroup().GetKeys())
-            RemoveObject(MakeSPICEBodyId(key), false);
+        std::lock_guard lock(view_.InstanceGroupLock());
+        for (const uint32_t number : view_.GetSatelliteGroup().GetKeys())
+            view_.RemoveObject(MakeSatelliteId(number), false);
+        for (const uint32_t key : view_.GetSPICEBodyGroup().GetKeys())
+            view_.RemoveObject(MakeSPICEBodyId(key), false);
         return true;
     }
     case kObjectCommandDeleteAllObservers: {
-        std::lock_guard lock(InstanceGroupLock());
-        for (const uint32_t observer : GetObserverGroup().GetKeys())
-            RemoveObject(MakeObserverId(observer), false);
+        std::lock_guard lock(view_.InstanceGroupLock());
+        for (const uint32_t observer : view_.GetObserverGroup().GetKeys())
+            view_.RemoveObject(MakeObserverId(observer), false);
         return true;
     }
     default: return false;
     }
 }
 
-bool ViewBase::UpdateObjectCommand(int commandId, bool& enabled, bool& checked) const
+bool ViewObjectHandler::UpdateObjectCommand(int commandId, bool& enabled, bool& checked) const
 {
-    auto* self = const_cast<ViewBase*>(this);
+    auto* self = &view_;
     const ObjectId id = contextObjectId_;
     checked = false;
     // How many objects of a kind the view holds.
@@ -490,7 +490,7 @@ bool ViewBase::UpdateObjectCommand(int commandId, bool& enabled, bool& checked) 
     };
     switch (commandId) {
     case kObjectCommandCenterObject:
-        enabled = (IsTrackableId(id) && (CenterKinds() & 1)) || (IsObserverId(id) && (CenterKinds() & 2));
+        enabled = (IsTrackableId(id) && (view_.CenterKinds() & 1)) || (IsObserverId(id) && (view_.CenterKinds() & 2));
         return true;
     case kObjectCommandCopyObject:
     case kObjectCommandCopyNumber:
@@ -500,7 +500,7 @@ bool ViewBase::UpdateObjectCommand(int commandId, bool& enabled, bool& checked) 
     case kObjectCommandDeleteObject:
         // A satellite only while the view shows it; other kinds always.
         if (IsSatelliteId(id)) {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(view_.InstanceGroupLock());
             enabled = static_cast<bool>(self->GetSatelliteGroup().Lookup(id));
         } else {
             enabled = true;
@@ -512,9 +512,9 @@ bool ViewBase::UpdateObjectCommand(int commandId, bool& enabled, bool& checked) 
         return true;
     }
     case kObjectCommandCopySatellites:
-    case kObjectCommandDeleteAllSatellites: enabled = HasSatellitesPage() && holds(false); return true;
+    case kObjectCommandDeleteAllSatellites: enabled = view_.HasSatellitesPage() && holds(false); return true;
     case kObjectCommandCopyObservers:
-    case kObjectCommandDeleteAllObservers: enabled = HasObserversPage() && holds(true); return true;
+    case kObjectCommandDeleteAllObservers: enabled = view_.HasObserversPage() && holds(true); return true;
     case kObjectCommandCopySelectedSatellites:
     case kObjectCommandDeleteSelectedSatellites:
     case kObjectCommandCopySelectedObservers:
@@ -528,22 +528,22 @@ bool ViewBase::UpdateObjectCommand(int commandId, bool& enabled, bool& checked) 
     case kObjectCommandPaste: {
         const QClipboard* clipboard = QGuiApplication::clipboard();
         const ClipboardData data = FromMimeData(clipboard ? clipboard->mimeData() : nullptr);
-        enabled = (AcceptsDroppedSatellites() && HoldsSatelliteData(data)) ||
-                  (HasObserversPage() && HoldsObserverData(data)) || (HasSPICEBodies() && HoldsSPICEBodyData(data));
+        enabled = (view_.AcceptsDroppedSatellites() && HoldsSatelliteData(data)) ||
+                  (view_.HasObserversPage() && HoldsObserverData(data)) || (view_.HasSPICEBodies() && HoldsSPICEBodyData(data));
         return true;
     }
-    case kObjectCommandPrint: enabled = CanPrint(); return true;
-    case kObjectCommandSave: enabled = CanSave(); return true;
-    case kObjectCommandRecord: enabled = CanRecord(); return true;
-    case kObjectCommandEditSatellites: enabled = HasSatellitesPage(); return true;
-    case kObjectCommandEditObservers: enabled = HasObserversPage(); return true;
+    case kObjectCommandPrint: enabled = view_.CanPrint(); return true;
+    case kObjectCommandSave: enabled = view_.CanSave(); return true;
+    case kObjectCommandRecord: enabled = view_.CanRecord(); return true;
+    case kObjectCommandEditSatellites: enabled = view_.HasSatellitesPage(); return true;
+    case kObjectCommandEditObservers: enabled = view_.HasObserversPage(); return true;
     default: return false;
     }
 }
 
 // ---- Keys, mouse and the current object ---------------------------------------------------
 
-bool ViewBase::HandleObjectKey(QKeyEvent* event)
+bool ViewObjectHandler::HandleObjectKey(QKeyEvent* event)
 {
     const ObjectId current = currentObjectId_;
     const bool has = current != kNoObjectId;
@@ -551,12 +551,12 @@ bool ViewBase::HandleObjectKey(QKeyEvent* event)
     case Qt::Key_Delete:
         if (!has)
             return false;
-        RemoveObject(current, false);
+        view_.RemoveObject(current, false);
         return true;
     case Qt::Key_B:
         if (!has)
             return false;
-        ShowObjectInformation(current);
+        view_.ShowObjectInformation(current);
         QToolTip::hideText();
         return true;
     case Qt::Key_C:
@@ -574,9 +574,9 @@ bool ViewBase::HandleObjectKey(QKeyEvent* event)
     case Qt::Key_I:
         if (!has)
             return false;
-        ShowObjectNssdcPage(current, event->modifiers().testFlag(Qt::ShiftModifier));
+        view_.ShowObjectNssdcPage(current, event->modifiers().testFlag(Qt::ShiftModifier));
         return true;
-    case Qt::Key_F5: RequestRecalc(); return true;
+    case Qt::Key_F5: view_.RequestRecalc(); return true;
     default: return false;
     }
 }
@@ -585,9 +585,9 @@ void ViewBase::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton) {
         const QPoint point = event->position().toPoint();
-        if (currentObjectId_ != kNoObjectId) {
-            ShowObjectContextMenu(currentObjectId_, point);
-            currentObjectId_ = kNoObjectId;
+        if (objects_.CurrentObjectId() != kNoObjectId) {
+            ShowObjectContextMenu(objects_.CurrentObjectId(), point);
+            objects_.SetCurrentObjectId(kNoObjectId);
         } else {
             ShowViewContextMenu(point);
         }
@@ -599,7 +599,7 @@ void ViewBase::mousePressEvent(QMouseEvent* event)
 
 void ViewBase::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    const ObjectId current = currentObjectId_;
+    const ObjectId current = objects_.CurrentObjectId();
     if (event->button() == Qt::LeftButton && IsTrackableId(current)) {
         bool shown = false;
         {
@@ -615,18 +615,18 @@ void ViewBase::mouseDoubleClickEvent(QMouseEvent* event)
     QWidget::mouseDoubleClickEvent(event);
 }
 
-bool ViewBase::OnObjectMessage(PrivateMessageEvent& message)
+bool ViewObjectHandler::OnObjectMessage(PrivateMessageEvent& message)
 {
     switch (message.Message()) {
     case UWM_CLEAR_CURRENT_OBJECT:
     case UWM_RESET_CURRENT_OBJECT: currentObjectId_ = kNoObjectId; return true;
     case UWM_SET_CURRENT_OBJECT: currentObjectId_ = static_cast<ObjectId>(message.GetWParam()); return true;
     case UWM_HOVER_UPDATE: {
-        if (inSizeMove_ || !hasFocus())
+        if (view_.IsInSizeMove() || !view_.hasFocus())
             return true;
         const QPoint global = QCursor::pos();
-        if (QApplication::widgetAt(global) == this)
-            OnHover(mapFromGlobal(global));
+        if (QApplication::widgetAt(global) == &view_)
+            view_.OnHover(view_.mapFromGlobal(global));
         return true;
     }
     default: return false;

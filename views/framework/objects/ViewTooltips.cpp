@@ -18,53 +18,53 @@
 #include <algorithm>
 #include <utility>
 
-void ViewBase::SetSatelliteToolTipAt(int x, int y, uint32_t index)
+void ViewObjectHandler::SetSatelliteToolTipAt(int x, int y, uint32_t index)
 {
-    PostToFrame(UWM_SET_TOOLTIP_POINT, MakeSatelliteId(index), MessagePayload::Of(QPoint(x, y)));
+    view_.PostToFrame(UWM_SET_TOOLTIP_POINT, MakeSatelliteId(index), MessagePayload::Of(QPoint(x, y)));
 }
 
-void ViewBase::SetSPICEBodyToolTipAt(int x, int y, uint32_t index)
+void ViewObjectHandler::SetSPICEBodyToolTipAt(int x, int y, uint32_t index)
 {
-    PostToFrame(UWM_SET_TOOLTIP_POINT, MakeSPICEBodyId(index), MessagePayload::Of(QPoint(x, y)));
+    view_.PostToFrame(UWM_SET_TOOLTIP_POINT, MakeSPICEBodyId(index), MessagePayload::Of(QPoint(x, y)));
 }
 
-void ViewBase::SetObserverToolTipAt(int x, int y, uint32_t index)
+void ViewObjectHandler::SetObserverToolTipAt(int x, int y, uint32_t index)
 {
-    PostToFrame(UWM_SET_TOOLTIP_POINT, MakeObserverId(index), MessagePayload::Of(QPoint(x, y)));
+    view_.PostToFrame(UWM_SET_TOOLTIP_POINT, MakeObserverId(index), MessagePayload::Of(QPoint(x, y)));
 }
 
-void ViewBase::RemoveSatelliteToolTip(uint32_t index) { DeleteToolTip(MakeSatelliteId(index)); }
-void ViewBase::RemoveSPICEBodyToolTip(uint32_t index) { DeleteToolTip(MakeSPICEBodyId(index)); }
-void ViewBase::RemoveObserverToolTip(uint32_t index) { DeleteToolTip(MakeObserverId(index)); }
+void ViewObjectHandler::RemoveSatelliteToolTip(uint32_t index) { DeleteToolTip(MakeSatelliteId(index)); }
+void ViewObjectHandler::RemoveSPICEBodyToolTip(uint32_t index) { DeleteToolTip(MakeSPICEBodyId(index)); }
+void ViewObjectHandler::RemoveObserverToolTip(uint32_t index) { DeleteToolTip(MakeObserverId(index)); }
 
-void ViewBase::DeleteToolTip(ObjectId id)
+void ViewObjectHandler::DeleteToolTip(ObjectId id)
 {
-    PostToFrame(UWM_DELETE_TOOLTIP, id);
+    view_.PostToFrame(UWM_DELETE_TOOLTIP, id);
 }
 
-QString ViewBase::ToolTipTextOf(ObjectId objectId)
+QString ViewObjectHandler::ToolTipTextOf(ObjectId objectId)
 {
     const ObjectId id = ClearIdSubIndex(objectId);
     std::string text;
     bool found = false;
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(view_.InstanceGroupLock());
         if (IsSatelliteId(id)) {
-            if (CSharedPtr<SatelliteInstance> instance = GetSatelliteGroup().Lookup(id))
-                if (Satellite* satellite = instance->GetSatellite(&GetSatelliteGroup())) {
+            if (CSharedPtr<SatelliteInstance> instance = view_.GetSatelliteGroup().Lookup(id))
+                if (Satellite* satellite = instance->GetSatellite(&view_.GetSatelliteGroup())) {
                     text = satellite->FormatTooltipAtInstance(*instance);
                     found = true;
                 }
         } else if (IsSPICEBodyId(id)) {
-            if (CSharedPtr<SPICEBodyInstance> instance = GetSPICEBodyGroup().Lookup(id))
-                if (SPICEBody* body = instance->GetBody(&GetSPICEBodyGroup())) {
+            if (CSharedPtr<SPICEBodyInstance> instance = view_.GetSPICEBodyGroup().Lookup(id))
+                if (SPICEBody* body = instance->GetBody(&view_.GetSPICEBodyGroup())) {
                     text = body->FormatTooltipAtInstance(*instance);
                     found = true;
                 }
         } else if (IsObserverId(id)) {
             CSharedPtr<ObserverInstance> instance;
-            if (GetObserverGroup().Lookup(instance, id) && instance)
-                if (Observer* observer = instance->GetObserver(&GetObserverGroup())) {
+            if (view_.GetObserverGroup().Lookup(instance, id) && instance)
+                if (Observer* observer = instance->GetObserver(&view_.GetObserverGroup())) {
                     text = observer->GetTooltipText();
                     found = true;
                 }
@@ -139,7 +139,7 @@ void ViewToolTipControl::ShowPending()
 void ViewToolTipControl::Show(ObjectId id, const QRect& rect, const QPoint& globalPos)
 {
     // An empty text: the object is gone and its tool with it.
-    const QString text = view_.ToolTipTextOf(id);
+    const QString text = view_.Objects().ToolTipTextOf(id);
     if (text.isEmpty()) {
         if (TipShown())
             QToolTip::hideText();

@@ -234,7 +234,7 @@ bool ViewTime::HandleTimeKey(QKeyEvent* event)
         bool enabled = false;
         bool checked = false;
         if (view_.UpdateCommand(kObjectCommandPaste, enabled, checked) && enabled)
-            view_.PasteFromClipboard();
+            view_.Objects().PasteFromClipboard();
         return true;
     }
     const Qt::KeyboardModifiers modifiers = event->modifiers();
