@@ -47,7 +47,7 @@ ViewBase::ViewBase(QWidget* parent)
 
 ViewBase::~ViewBase()
 {
-    target_->Close();
+    Target()->Close();
     StopWorkerThread();
     sheet_.DestroyPropertySheet();
     CurrentViewServices().SetModified();
@@ -174,7 +174,7 @@ bool ViewBase::GetCenterObserverHorizonMask(CSharedPtr<HorizonMask>& mask) const
     ObjectId observerId = kNoObjectId;
     {
         // The worker commits the centre under this lock.
-        std::lock_guard lock(settingsLock_);
+        std::lock_guard lock(SettingsLock());
         if (committedCenter_.GetType() != ViewCenter::kDatabaseObserver)
             return false;
         observerId = committedCenter_.GetObserverId();
@@ -209,23 +209,9 @@ void ViewBase::MarkInstancesDeleted()
 
 // ---- Worker --------------------------------------------------------------------
 
-void ViewBase::StartWorker(std::function<void()> body)
-{
-    worker_.StartBody(std::move(body));
-}
-
-void ViewBase::StartRecalculationWorker()
-{
-    worker_.Start([this] {
-        worker_.Recalculate([this] { CommitEditedSettings(); }, [this] { return groups_.TakeSnapshot(); },
-                            [this](const ViewObjectSnapshot& snapshot) { return Compute(snapshot); },
-                            [this](std::shared_ptr<const ViewResult> result) { Publish(std::move(result)); });
-    });
-}
-
 void ViewBase::CommitEditedSettings()
 {
-    std::lock_guard lock(settingsLock_);
+    std::lock_guard lock(SettingsLock());
     time_.Commit();
     // Every view draws with its font and answers for its centre.
     CommitFont();
@@ -236,19 +222,6 @@ void ViewBase::CommitEditedSettings()
 std::shared_ptr<const ViewResult> ViewBase::Compute(const ViewObjectSnapshot&)
 {
     return nullptr;
-}
-
-void ViewBase::Publish(std::shared_ptr<const ViewResult> result)
-{
-    // Worker thread: the result travels in the refresh event; nothing here
-    // waits for the window.
-    Target()->Post(UWM_RESULTS_READY, 0, 0, MessagePayload::Of(FilterRemoved(std::move(result))));
-}
-
-void ViewBase::PublishProgress(std::shared_ptr<const ViewResult> partial)
-{
-    time_.AdvanceViewDate();
-    Publish(std::move(partial));
 }
 
 // ---- Commands --------------------------------------------------------------------
@@ -362,16 +335,9 @@ bool ViewBase::OnPrivateMessage(PrivateMessageEvent& message)
     case UWM_OBSERVERS_CHANGED:
     case UWM_SPICE_BODIES_CHANGED: HandleRemoval(message.Message()); return true;
     case UWM_RESULTS_READY:
-        if (auto* result = message.PayloadAs<std::shared_ptr<const ViewResult>>()) {
-            // A computation without a result keeps the one shown; the title
-            // still follows the view's time.
-            if (*result) {
-                // Removed since it was published: filtered again on swapping in.
-                result_ = FilterRemoved(std::move(*result));
-                OnResult();
-            }
+        // The title follows the view's time even without a new result.
+        if (handOver_.TakeResult(message))
             time_.BuildTitle();
-        }
         return true;
     default: return objects_.OnObjectMessage(message);
     }

@@ -25,6 +25,7 @@
 #include "views/framework/worker/ViewObjects.h"
 #include "views/framework/worker/ViewResult.h"
 #include "views/framework/time/ViewTime.h"
+#include "views/framework/worker/ViewResultHandOver.h"
 #include "views/framework/worker/ViewWorker.h"
 
 #include <QPointer>
@@ -102,6 +103,7 @@ class ViewBase : public QWidget {
     // The parts call the hooks below.
     friend class ViewObjectHandler;
     friend class ViewOutput;
+    friend class ViewResultHandOver;
     friend class ViewSheet;
     friend class ViewTime;
 public:
@@ -245,29 +247,32 @@ public:
     // Worker thread, during a long computation: the view's date moves on to
     // the present view time (so the title's clock keeps going) and partial,
     // when not null, is shown as the result so far.
-    void PublishProgress(std::shared_ptr<const ViewResult> partial);
+    void PublishProgress(std::shared_ptr<const ViewResult> partial) { handOver_.PublishProgress(std::move(partial)); }
     // Every view's keys: the time keys, then the object keys (Delete, B, C,
     // E, I on the current object; F5). Table lists end their keys here.
     bool HandleViewKey(QKeyEvent* event) { return time_.HandleTimeKey(event) || objects_.HandleObjectKey(event); }
 
-    // ---- Worker thread and its events --------------------------------------
+    // ---- Worker thread and result hand-over (worker/ViewResultHandOver.h) ------
+    // Every view uses these, so the base forwards them to the part.
+    ViewResultHandOver& HandOver() { return handOver_; }
+    const ViewResultHandOver& HandOver() const { return handOver_; }
     virtual void StartWorkerThread() = 0;
     // Sets the stop event and joins the worker; safe to call twice.
-    void StopWorkerThread() { worker_.Stop(); }
-    bool HasWorkerThread() const { return worker_.IsStarted(); }
-    void RequestRecalc() { worker_.RequestRecalc(); }
-    ViewEvent& RecalcEvent() { return worker_.RecalcEvent(); }
-    ViewEvent& WorkerFinishedEvent() { return worker_.EndedEvent(); }
-    ViewEvent& StopEvent() { return worker_.StopEvent(); }
-    ViewEvent& JobIdleEvent() { return worker_.JobIdleEvent(); }
-    std::recursive_mutex& InstanceGroupLock() const { return worker_.GroupLock(); }
+    void StopWorkerThread() { handOver_.Worker().Stop(); }
+    bool HasWorkerThread() const { return handOver_.Worker().IsStarted(); }
+    void RequestRecalc() { handOver_.Worker().RequestRecalc(); }
+    ViewEvent& RecalcEvent() { return handOver_.Worker().RecalcEvent(); }
+    ViewEvent& WorkerFinishedEvent() { return handOver_.Worker().EndedEvent(); }
+    ViewEvent& StopEvent() { return handOver_.Worker().StopEvent(); }
+    ViewEvent& JobIdleEvent() { return handOver_.Worker().JobIdleEvent(); }
+    std::recursive_mutex& InstanceGroupLock() const { return handOver_.Worker().GroupLock(); }
     // Guards the committed settings and the view date.
-    std::recursive_mutex& SettingsLock() const { return settingsLock_; }
+    std::recursive_mutex& SettingsLock() const { return handOver_.SettingsLock(); }
     // Where the worker posts to the view; closed when the view goes.
-    const MessageTargetPtr& Target() const { return target_.Get(); }
+    const MessageTargetPtr& Target() const { return handOver_.Target(); }
     // The result the window shows (the last one published), or null.
-    const std::shared_ptr<const ViewResult>& CurrentResult() const { return result_; }
-    long Recalculations() const { return worker_.Recalculations(); }
+    const std::shared_ptr<const ViewResult>& CurrentResult() const { return handOver_.CurrentResult(); }
+    long Recalculations() const { return handOver_.Worker().Recalculations(); }
 
     // ---- Property sheet and its pages (properties/) ----------------------------
     ViewSheet& Sheet() { return sheet_; }
@@ -319,12 +324,12 @@ public:
 protected:
     // Runs body on the worker thread; the worker-finished event is set when it
     // returns. The body watches StopEvent().
-    void StartWorker(std::function<void()> body);
+    void StartWorker(std::function<void()> body) { handOver_.StartWorker(std::move(body)); }
     // Starts the worker with the recalculation protocol: on every wake-up
     // CommitEditedSettings and a snapshot under the group lock, Compute
     // outside it, then the result goes to the window (OnResult) without the
     // objects removed meanwhile, and the title is rebuilt.
-    void StartRecalculationWorker();
+    void StartRecalculationWorker() { handOver_.StartRecalculationWorker(groups_); }
     // Worker thread, group lock held: edited settings become committed.
     // The base commits the time offset, the view date, the font and the
     // centre with its position at that date.
@@ -332,7 +337,7 @@ protected:
     // Worker thread, no lock held: the result for the snapshot; checks
     // StopRequested() between objects. Null publishes nothing.
     virtual std::shared_ptr<const ViewResult> Compute(const ViewObjectSnapshot& snapshot);
-    bool StopRequested() const { return worker_.StopRequested(); }
+    bool StopRequested() const { return handOver_.Worker().StopRequested(); }
     // User-interface thread: the new result has been swapped in.
     virtual void OnResult() {}
 
@@ -378,7 +383,6 @@ protected:
 private:
     void ReadViewBaseElement(const pugi::xml_node& element);
     void PostToFrame(uint32_t message, WParam wParam, MessagePayload payload = {});
-    void Publish(std::shared_ptr<const ViewResult> result);
     void HandleRemoval(uint32_t message);
 
     QString name_;
@@ -388,7 +392,6 @@ private:
     bool topLevel_ = false;
     bool inSizeMove_ = false;
 
-    mutable std::recursive_mutex settingsLock_;
     ViewTime time_{*this};
 
     // Removal messages posted and not yet handled, by kind.
@@ -396,10 +399,8 @@ private:
     bool observersChangePending_ = false;
     bool bodiesChangePending_ = false;
 
-    std::shared_ptr<const ViewResult> result_;
     ViewObjectGroups groups_;
-    ViewWorker worker_;
-    OwnedMessageTarget target_{this};
+    ViewResultHandOver handOver_{*this};
 
     // Sheet, centre and font.
     ViewObjectHandler objects_{*this};

@@ -34,7 +34,7 @@ ViewCenterSources ViewBase::CenterSources() const
 
 GeodeticPosition ViewBase::CenterPosition() const
 {
-    std::lock_guard lock(settingsLock_);
+    std::lock_guard lock(SettingsLock());
     return centerPosition_;
 }
 
@@ -81,13 +81,13 @@ void ViewBase::PanCenter(double julianDate, double longitudeChangeDeg, double la
 
 void ViewBase::CommitCenter()
 {
-    std::lock_guard lock(settingsLock_);
+    std::lock_guard lock(SettingsLock());
     committedCenter_ = editedCenter_;
 }
 
 void ViewBase::UpdateCenterPosition()
 {
-    std::lock_guard lock(settingsLock_);
+    std::lock_guard lock(SettingsLock());
     GeodeticPosition position;
     if (committedCenter_.GetPosition(time_.ViewJulianDate(), position, CenterSources()))
         centerPosition_ = position;
