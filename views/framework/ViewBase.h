@@ -1,8 +1,13 @@
 #pragma once
 // What every view is: a window that is the only pane of a view frame, with a
-// name and id, three object groups, its own time (offset, pause, speed), a
-// worker thread driven by four events, and the queries and commands the
-// main frame, the frames, the document and the remote command language call.
+// name and id, three object groups, a centre and a font, and the queries and
+// commands the main frame, the frames, the document and the remote command
+// language call. The rest are parts the base holds, each in its own
+// sub-folder (README.md): its time (Time(), time/), its object handling
+// (Objects(), objects/), its property sheet (Sheet(), properties/), print,
+// save and record (Output(), output/), and the worker with the hand-over of
+// its results (HandOver(), worker/). This header declares the hooks a
+// concrete view overrides; the parts call them, never a concrete view.
 //
 // Threads: the user-interface thread owns the window and the edited
 // settings. The worker (ViewWorker) holds the group lock only to commit the
@@ -12,19 +17,19 @@
 // user-interface thread never waits on a recalculation.
 
 #include "app/core/PrivateMessages.h"
+#include "model/astro/GeodeticPosition.h"
 #include "model/core/ObjectId.h"
 #include "model/core/SmartPtr.h"
-#include "model/astro/GeodeticPosition.h"
 #include "model/instances/ViewCenter.h"
-#include "views/framework/output/FontSettings.h"
+#include "model/observers/HorizonMask.h"
 #include "views/framework/objects/ViewObjectHandler.h"
+#include "views/framework/output/FontSettings.h"
 #include "views/framework/output/ViewOutput.h"
 #include "views/framework/properties/ViewSheet.h"
-#include "model/observers/HorizonMask.h"
+#include "views/framework/time/ViewTime.h"
 #include "views/framework/worker/ViewEvent.h"
 #include "views/framework/worker/ViewObjects.h"
 #include "views/framework/worker/ViewResult.h"
-#include "views/framework/time/ViewTime.h"
 #include "views/framework/worker/ViewResultHandOver.h"
 #include "views/framework/worker/ViewWorker.h"
 
@@ -341,8 +346,8 @@ protected:
     // User-interface thread: the new result has been swapped in.
     virtual void OnResult() {}
 
-    // The view's own attributes of "Properties"; views call SaveTimeOffset
-    // and LoadTimeOffset among their own keys.
+    // The view's own attributes of "Properties"; views call
+    // Time().SaveTimeOffset and Time().LoadTimeOffset among their own keys.
     virtual void SaveProperties(pugi::xml_node& /*properties*/) {}
     virtual void LoadProperties(const pugi::xml_node& /*properties*/) {}
     // FONT_NAME, FONT_SIZE, FONT_BOLD, FONT_ITALIC of the edited font.
@@ -392,25 +397,24 @@ private:
     bool topLevel_ = false;
     bool inSizeMove_ = false;
 
-    ViewTime time_{*this};
-
     // Removal messages posted and not yet handled, by kind.
     bool satellitesChangePending_ = false;
     bool observersChangePending_ = false;
     bool bodiesChangePending_ = false;
 
+    // The groups outlive the worker that snapshots them.
     ViewObjectGroups groups_;
     ViewResultHandOver handOver_{*this};
-
-    // Sheet, centre and font.
+    ViewTime time_{*this};
     ViewObjectHandler objects_{*this};
     ViewSheet sheet_{*this};
     ViewOutput output_{*this};
+
+    // Centre and font.
     int32_t centerKinds_ = 0;
     ViewCenter editedCenter_;
     ViewCenter committedCenter_;
     GeodeticPosition centerPosition_;
     FontSettings editedFont_{ViewFont::SystemFaceName(), false, false, 0};
     FontSettings committedFont_{QString(), false, false, 12};
-
 };
