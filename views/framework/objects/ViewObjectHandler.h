@@ -8,6 +8,7 @@
 // carries them out. User-interface thread only.
 
 #include "model/core/ObjectId.h"
+#include "views/framework/ViewPart.h"
 
 #include <QPoint>
 #include <QString>
@@ -23,11 +24,9 @@ class ViewObserversPP;
 class ViewPropertyPage;
 class ViewSatellitesPP;
 
-class ViewObjectHandler {
+class ViewObjectHandler : public ViewPart {
 public:
-    explicit ViewObjectHandler(ViewBase& view) : view_(view) {}
-    ViewObjectHandler(const ViewObjectHandler&) = delete;
-    ViewObjectHandler& operator=(const ViewObjectHandler&) = delete;
+    explicit ViewObjectHandler(ViewBase& view) : ViewPart(view) {}
 
     // ---- Drops (ViewDrops.cpp, ViewCenterDrops.cpp) ----------------------------
     // The drop slots: each adds what the data holds under the group lock;
@@ -98,7 +97,6 @@ public:
     void RemovePageRow(ObjectId id);
 
 private:
-    ViewBase& view_;
     ObjectId currentObjectId_ = kNoObjectId;
     ObjectId contextObjectId_ = kNoObjectId;
     ViewDropTarget* dropTarget_ = nullptr;

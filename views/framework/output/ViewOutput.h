@@ -7,6 +7,7 @@
 // Threads: user-interface thread; the view hands copies of the choices to
 // its own thread. RecordIdleEvent is set and reset by the recording thread.
 
+#include "views/framework/ViewPart.h"
 #include "views/framework/output/ViewOutputCommands.h"
 #include "views/framework/worker/ViewEvent.h"
 
@@ -20,11 +21,9 @@
 class QPrinter;
 class ViewBase;
 
-class ViewOutput {
+class ViewOutput : public ViewPart {
 public:
-    explicit ViewOutput(ViewBase& view) : view_(view) {}
-    ViewOutput(const ViewOutput&) = delete;
-    ViewOutput& operator=(const ViewOutput&) = delete;
+    explicit ViewOutput(ViewBase& view) : ViewPart(view) {}
 
     // The main menu's commands: the dialog when the view can, then the
     // view's start operation when the dialog was accepted.
@@ -64,7 +63,6 @@ public:
     ViewEvent& RecordIdleEvent() { return recordIdleEvent_; }
 
 private:
-    ViewBase& view_;
     std::shared_ptr<QPrinter> printer_;
     QString printerName_;
     int printQuality_ = 0;

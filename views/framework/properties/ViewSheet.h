@@ -6,17 +6,17 @@
 // view's); and the commands that open it on a page (32821-32823).
 // User-interface thread only.
 
+#include "views/framework/ViewPart.h"
+
 #include <QPointer>
 #include <QWidget>
 
 class CViewProperties;
 class ViewBase;
 
-class ViewSheet {
+class ViewSheet : public ViewPart {
 public:
-    explicit ViewSheet(ViewBase& view) : view_(view) {}
-    ViewSheet(const ViewSheet&) = delete;
-    ViewSheet& operator=(const ViewSheet&) = delete;
+    explicit ViewSheet(ViewBase& view) : ViewPart(view) {}
 
     // The sheet, made hidden (with the view's pages) on first use.
     CViewProperties* PropertySheet();
@@ -43,6 +43,5 @@ public:
     bool UpdateCommand(int commandId, bool& enabled, bool& checked) const;
 
 private:
-    ViewBase& view_;
     QPointer<QWidget> sheet_; // a CViewProperties
 };

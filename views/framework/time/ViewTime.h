@@ -9,6 +9,8 @@
 // AdvanceViewDate) under the view's settings lock, which also guards every
 // value the worker reads (GetViewJulianDate, ViewJulianDate).
 
+#include "views/framework/ViewPart.h"
+
 #include <QString>
 
 #include <pugixml.hpp>
@@ -23,7 +25,7 @@ class ViewBase;
 // offset (only a program can set it: documents read a bad unit as seconds).
 enum class ViewOffsetUnit { Seconds, Minutes, Hours, Days, Other };
 
-class ViewTime {
+class ViewTime : public ViewPart {
 public:
     static constexpr int32_t kMaxSpeedIndex = 14;
     // Speed factors by |speed index|; entry 0 is real time.
@@ -32,9 +34,7 @@ public:
     // The view's date never leaves now +- this many days of offset.
     static constexpr double kMaxOffsetDays = 10000.0;
 
-    explicit ViewTime(ViewBase& view) : view_(view) {}
-    ViewTime(const ViewTime&) = delete;
-    ViewTime& operator=(const ViewTime&) = delete;
+    explicit ViewTime(ViewBase& view) : ViewPart(view) {}
 
     bool IsPaused() const { return paused_; }
     // Pausing freezes the instant given (the view's time at that moment).
@@ -104,7 +104,6 @@ public:
     void UpdateTimeOffsetControls();
 
 private:
-    ViewBase& view_;
     bool paused_ = false;
     double pausedJulianDate_ = 0.0;
     int32_t speedIndex_ = 0;

@@ -3,7 +3,7 @@
 #include "app/core/AppMessages.h"
 #include "views/framework/ViewBase.h"
 
-ViewResultHandOver::ViewResultHandOver(ViewBase& view) : view_(view), target_(&view) {}
+ViewResultHandOver::ViewResultHandOver(ViewBase& view) : ViewPart(view), target_(&view) {}
 
 void ViewResultHandOver::StartWorker(std::function<void()> body)
 {

@@ -14,6 +14,7 @@
 // Publish, PublishProgress: the worker. The locks and events: any thread.
 
 #include "app/core/PrivateMessages.h"
+#include "views/framework/ViewPart.h"
 #include "views/framework/worker/ViewObjects.h"
 #include "views/framework/worker/ViewResult.h"
 #include "views/framework/worker/ViewWorker.h"
@@ -24,11 +25,9 @@
 
 class ViewBase;
 
-class ViewResultHandOver {
+class ViewResultHandOver : public ViewPart {
 public:
     explicit ViewResultHandOver(ViewBase& view);
-    ViewResultHandOver(const ViewResultHandOver&) = delete;
-    ViewResultHandOver& operator=(const ViewResultHandOver&) = delete;
 
     ViewWorker& Worker() { return worker_; }
     const ViewWorker& Worker() const { return worker_; }
@@ -62,7 +61,6 @@ public:
     const MessageTargetPtr& Target() const { return target_.Get(); }
 
 private:
-    ViewBase& view_;
     mutable std::recursive_mutex settingsLock_;
     std::shared_ptr<const ViewResult> result_;
     ViewWorker worker_;
