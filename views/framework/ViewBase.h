@@ -249,10 +249,6 @@ public:
     const ViewTime& Time() const { return time_; }
     virtual bool UsesTimeOffset() const { return true; }
     virtual bool SupportsTimeControl() const { return true; }
-    // Worker thread, during a long computation: the view's date moves on to
-    // the present view time (so the title's clock keeps going) and partial,
-    // when not null, is shown as the result so far.
-    void PublishProgress(std::shared_ptr<const ViewResult> partial) { handOver_.PublishProgress(std::move(partial)); }
     // Every view's keys: the time keys, then the object keys (Delete, B, C,
     // E, I on the current object; F5). Table lists end their keys here.
     bool HandleViewKey(QKeyEvent* event) { return time_.HandleTimeKey(event) || objects_.HandleObjectKey(event); }
@@ -278,6 +274,10 @@ public:
     // The result the window shows (the last one published), or null.
     const std::shared_ptr<const ViewResult>& CurrentResult() const { return handOver_.CurrentResult(); }
     long Recalculations() const { return handOver_.Worker().Recalculations(); }
+    // Worker thread, during a long computation: the view's date moves on to
+    // the present view time (so the title's clock keeps going) and partial,
+    // when not null, is shown as the result so far.
+    void PublishProgress(std::shared_ptr<const ViewResult> partial) { handOver_.PublishProgress(std::move(partial)); }
 
     // ---- Property sheet and its pages (properties/) ----------------------------
     ViewSheet& Sheet() { return sheet_; }
