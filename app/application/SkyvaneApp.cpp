@@ -17,7 +17,7 @@
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
 #include "model/search/Eclipse.h"
-#include "views/framework/ViewMenu.h"
+#include "views/framework/time/ViewMenu.h"
 
 #include <QApplication>
 #include <QClipboard>

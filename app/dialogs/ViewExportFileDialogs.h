@@ -4,7 +4,7 @@
 // The image and movie dialogs keep the views' defaults until their own
 // dialogs exist.
 
-#include "views/framework/ViewOutputCommands.h"
+#include "views/framework/output/ViewOutputCommands.h"
 
 class ShellExportDialogs final : public ViewExportDialogs {
 public:

@@ -3,7 +3,7 @@
 // colours and default centre, the object launchers, the views' own context
 // menus and the message log. InstallShellTools installs it.
 
-#include "views/framework/TextualServices.h"
+#include "views/framework/tables/TextualServices.h"
 
 class AppTextualServices final : public TextualServices {
 public:

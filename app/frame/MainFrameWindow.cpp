@@ -832,11 +832,11 @@ bool CMainFrame::RunFrameCommand(int commandId)
         if (!view)
             return false;
         if (commandId == kPrintView && view->CanPrint())
-            view->PrintView();
+            view->Output().PrintView();
         else if (commandId == kSaveView && view->CanSave())
-            view->SaveViewToFile();
+            view->Output().SaveViewToFile();
         else if (commandId == kRecordView && view->CanRecord())
-            view->RecordViewToAvi();
+            view->Output().RecordViewToAvi();
         else
             return false;
         return true;
@@ -1160,13 +1160,13 @@ void CMainFrame::SwitchViewProperties(ViewBase* view, bool restore)
 {
     for (ViewBase* other : MdiViews())
         if (other != view)
-            other->HidePropertySheet();
+            other->Sheet().HidePropertySheet();
     if (view)
         for (ViewBase* other : FloatingViews())
             if (other != view)
-                other->HidePropertySheet();
+                other->Sheet().HidePropertySheet();
     if (viewProperties_ && view)
-        view->ShowPropertySheet(restore);
+        view->Sheet().ShowPropertySheet(restore);
 }
 
 // --- Document -------------------------------------------------------------------------

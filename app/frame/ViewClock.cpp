@@ -27,11 +27,11 @@ namespace {
 void Advance(const std::vector<ViewBase*>& views, uint32_t rateMs)
 {
     for (ViewBase* view : views) {
-        if (view->IsPaused())
+        if (view->Time().IsPaused())
             continue;
-        const double seconds = AdvanceSeconds(view->SpeedIndex(), rateMs);
+        const double seconds = AdvanceSeconds(view->Time().SpeedIndex(), rateMs);
         if (seconds != 0.0)
-            view->AddTimeOffset(seconds, false);
+            view->Time().AddTimeOffset(seconds, false);
     }
 }
 

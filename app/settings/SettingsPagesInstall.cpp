@@ -7,7 +7,7 @@
 #include "app/settings/DisplayDefaultsPages.h"
 #include "ui/ObserverEditDefaults.h"
 #include "ui/SatelliteEditDefaults.h"
-#include "views/framework/ViewObjectMenus.h"
+#include "views/framework/objects/ViewObjectMenus.h"
 
 #include <QVBoxLayout>
 

@@ -6,8 +6,8 @@
 #include "app/workspace/Workspace.h"
 #include "model/core/StringTable.h"
 #include "views/framework/ViewBase.h"
-#include "views/framework/ViewMenu.h"
-#include "views/framework/ViewTooltips.h"
+#include "views/framework/time/ViewMenu.h"
+#include "views/framework/objects/ViewTooltips.h"
 
 #include <QApplication>
 #include <QClipboard>

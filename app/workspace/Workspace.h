@@ -9,7 +9,7 @@
 #include "app/workspace/WorkspaceDocument.h"
 #include "app/workspace/WorkspaceHooks.h"
 #include "model/observers/HorizonMaskCollection.h"
-#include "views/framework/RetiredWorkers.h"
+#include "views/framework/worker/RetiredWorkers.h"
 
 #include <QPointer>
 #include <QString>

@@ -27,8 +27,8 @@ public:
     {
         SetName(QStringLiteral("View %1").arg(index));
         SetViewId(index);
-        SetSpeedIndex(index % 29 - 14);
-        SetTimeOffset(0.0, ViewOffsetUnit::Minutes);
+        Time().SetSpeedIndex(index % 29 - 14);
+        Time().SetTimeOffset(0.0, ViewOffsetUnit::Minutes);
     }
     QString GetViewClassName() const override { return QStringLiteral("BenchView"); }
     void SaveToXml(pugi::xml_node&) override {}

@@ -8,7 +8,7 @@
 // export, less the resident size then, with the scene and its pass lists
 // already in memory; goal under 300 MB).
 #include "view_bench_scenes.h"
-#include "views/framework/TextualTable.h"
+#include "views/framework/tables/TextualTable.h"
 #include "views/tables/PassRows.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 
 #include "model/bodies/SPICEBodyKernels.h"
 #include "model/core/Paths.h"
-#include "views/framework/TextualListCtrl.h"
+#include "views/framework/tables/TextualListCtrl.h"
 #include "views/tables/ViewSolar.h"
 
 #include <QApplication>

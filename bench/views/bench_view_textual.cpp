@@ -8,7 +8,7 @@
 #include "model/elements/TwoLineElements.h"
 #include "model/objects/SatelliteCatalog.h"
 #include "model/observers/ObserverRegistry.h"
-#include "views/framework/TextualListCtrl.h"
+#include "views/framework/tables/TextualListCtrl.h"
 #include "views/framework/ViewServices.h"
 #include "views/tables/ViewTextual.h"
 
@@ -82,7 +82,7 @@ std::unique_ptr<ViewTextual> MakeView()
     ViewCenter center;
     center.SetFixedPosition(10.0, 50.0, 200.0);
     view->SetCenter(center);
-    view->SetPaused(true, kStart);
+    view->Time().SetPaused(true, kStart);
     {
         std::lock_guard lock(view->InstanceGroupLock());
         for (int i = 0; i < kSatellites; ++i) {
@@ -117,8 +117,8 @@ void BM_RecalculationOneSecondLater(benchmark::State& state)
     double t = kStart;
     for (auto _ : state) {
         t += 1.0 / 86400.0;
-        view->SetPaused(false);
-        view->SetPaused(true, t);
+        view->Time().SetPaused(false);
+        view->Time().SetPaused(true, t);
         const ViewResult* before = view->CurrentResult().get();
         const auto start = std::chrono::steady_clock::now();
         view->RequestRecalc();

@@ -7,7 +7,7 @@
 #include "model/objects/Satellite.h"
 #include "model/observers/ObserverRegistry.h"
 #include "model/search/Eclipse.h"
-#include "views/framework/ViewObjects.h"
+#include "views/framework/worker/ViewObjects.h"
 
 #include <QApplication>
 

@@ -11,7 +11,7 @@
 #include "model/observers/Observer.h"
 #include "model/observers/ObserverRegistry.h"
 #include "views/framework/ViewElement.h"
-#include "views/framework/ViewObjects.h"
+#include "views/framework/worker/ViewObjects.h"
 
 #include <cmath>
 #include <cstddef>

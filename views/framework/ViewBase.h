@@ -1,8 +1,13 @@
 #pragma once
 // What every view is: a window that is the only pane of a view frame, with a
-// name and id, three object groups, its own time (offset, pause, speed), a
-// worker thread driven by four events, and the queries and commands the
-// main frame, the frames, the document and the remote command language call.
+// name and id, three object groups, a centre and a font, and the queries and
+// commands the main frame, the frames, the document and the remote command
+// language call. The rest are parts the base holds, each in its own
+// sub-folder (README.md): its time (Time(), time/), its object handling
+// (Objects(), objects/), its property sheet (Sheet(), properties/), print,
+// save and record (Output(), output/), and the worker with the hand-over of
+// its results (HandOver(), worker/). This header declares the hooks a
+// concrete view overrides; the parts call them, never a concrete view.
 //
 // Threads: the user-interface thread owns the window and the edited
 // settings. The worker (ViewWorker) holds the group lock only to commit the
@@ -14,17 +19,21 @@
 #include "ui/CommandIds.h"
 #include "ui/EditorControls.h"
 #include "ui/PrivateMessages.h"
+#include "model/astro/GeodeticPosition.h"
 #include "model/core/ObjectId.h"
 #include "model/core/SmartPtr.h"
-#include "model/astro/GeodeticPosition.h"
 #include "model/instances/ViewCenter.h"
-#include "views/framework/FontSettings.h"
-#include "views/framework/ViewOutputCommands.h"
 #include "model/observers/HorizonMask.h"
-#include "views/framework/ViewEvent.h"
-#include "views/framework/ViewObjects.h"
-#include "views/framework/ViewResult.h"
-#include "views/framework/ViewWorker.h"
+#include "views/framework/objects/ViewObjectHandler.h"
+#include "views/framework/output/FontSettings.h"
+#include "views/framework/output/ViewOutput.h"
+#include "views/framework/properties/ViewSheet.h"
+#include "views/framework/time/ViewTime.h"
+#include "views/framework/worker/ViewEvent.h"
+#include "views/framework/worker/ViewObjects.h"
+#include "views/framework/worker/ViewResult.h"
+#include "views/framework/worker/ViewResultHandOver.h"
+#include "views/framework/worker/ViewWorker.h"
 
 #include <QPointer>
 #include <QRect>
@@ -63,10 +72,6 @@ struct ViewPlacement {
     QPoint maxPosition;   // MAX_X, MAX_Y
 };
 
-// Units of the edited time offset; Other adds nothing and counts as no
-// offset (only a program can set it: documents read a bad unit as seconds).
-enum class ViewOffsetUnit { Seconds, Minutes, Hours, Days, Other };
-
 // The objects as the engine's text formats, one entry per kind with the
 // indexes comma-joined in id order; true when an entry was put.
 bool PutObjectTextsOnDataSource(ClipboardData& data, const std::set<ObjectId>& ids);
@@ -77,14 +82,13 @@ std::unique_ptr<QMimeData> ObjectPayload(ObjectId id);
 
 class ViewBase : public QWidget, public EditorControlHost {
     Q_OBJECT
+    // The parts call the hooks below.
+    friend class ViewObjectHandler;
+    friend class ViewOutput;
+    friend class ViewResultHandOver;
+    friend class ViewSheet;
+    friend class ViewTime;
 public:
-    static constexpr int32_t kMaxSpeedIndex = 14;
-    // Speed factors by |speed index|; entry 0 is real time.
-    static constexpr int32_t kSpeedTable[15] = {0, 2, 5, 15, 30, 60, 120, 300, 900, 1800, 3600, 7200, 14400, 43200,
-                                                86400};
-    // The view's date never leaves now +- this many days of offset.
-    static constexpr double kMaxOffsetDays = 10000.0;
-
     explicit ViewBase(QWidget* parent = nullptr);
     // Stops and joins the worker. Derived views whose worker calls their own
     // members call StopWorkerThread in their destructors first.
@@ -142,8 +146,6 @@ public:
     ObjectId FindObjectIdByName(const QString& text);
     // The same as an instance; bodies only in views that show them.
     CSharedPtr<TrackableObjectInstance> FindInstanceByName(const QString& text);
-    ObjectId CurrentObjectId() const { return currentObjectId_; }
-    void SetCurrentObjectId(ObjectId id) { currentObjectId_ = id; }
     // Marks every instance deleted so that the worker stops using them.
     virtual void MarkInstancesDeleted();
     // ---- What the view offers ------------------------------------------------
@@ -165,50 +167,19 @@ public:
     // command (done from the event loop, with false and no text).
     void ExecuteCommandLater(const QString& arguments, std::function<void(bool ok, const QString& reply)> done);
 
-    // Print, save and record.
+    // ---- Print, save and record (output/ViewOutput.h) --------------------------
+    ViewOutput& Output() { return output_; }
+    const ViewOutput& Output() const { return output_; }
+    // What the view offers and its threads that print, save and record with
+    // the choices Output() kept; nothing in the base.
     virtual bool CanPrint() const { return false; }
     virtual bool CanSave(bool* savesAsText = nullptr) const;
     virtual bool CanRecord() const { return false; }
-    // The main menu's commands: the dialog when the view can, then the
-    // view's start operation when the dialog was accepted.
-    virtual void PrintView();
-    virtual void SaveViewToFile();
-    virtual void RecordViewToAvi();
-    // The dialogs (ViewOutputCommands.h). A cancelled dialog keeps the
-    // choices of the last accepted one and starts nothing. No record dialog
-    // while a recording of this view runs (RecordIdleEvent not set).
-    void ShowPrintDialog();
-    void ShowSaveCsvDialog();
-    void ShowSaveImageDialog();
-    void ShowRecordDialog();
-    // The views' threads; nothing in the base.
     virtual void StartPrint() {}
     virtual void StartSave() {}
     virtual void StartRecord() {}
-    // "csv" and its filter pairs "Csv files (*.csv)", "All files (*.*)".
-    virtual QString GetExportExtension() const;
-    virtual std::vector<std::pair<QString, QString>> GetExportFilter() const;
-    // The choices the dialogs kept (user-interface thread; the view hands
-    // copies to its thread).
-    QPrinter* Printer() const { return printer_.get(); }
-    const QString& PrinterName() const { return printerName_; }
-    int PrintQuality() const { return printQuality_; }
-    const QString& ExportPath() const { return exportPath_; }
-    const QString& ImageEncoder() const { return imageEncoder_; }
-    const SaveImageOptions& ImageOptions() const { return imageOptions_; }
-    const QString& MoviePath() const { return moviePath_; }
-    const SaveMovieOptions& MovieOptions() const { return movieOptions_; }
-    // The drawing views keep their client rectangle here for the image and
-    // movie dialogs' "same size" choices.
-    const QRect& ClientRect() const { return clientRect_; }
-    void SetClientRect(const QRect& rect) { clientRect_ = rect; }
-    // Not set while a movie of this view is being recorded: the recording
-    // thread resets it at its start and sets it at its end.
-    ViewEvent& RecordIdleEvent() { return recordIdleEvent_; }
 
-    // The property sheet.
-    virtual void HidePropertySheet();
-    virtual void ShowPropertySheet(bool restore);
+    // The property sheet (ViewSheet::ShowProperties in the base).
     virtual void ShowProperties(bool switchModeOn, int page, bool restore);
 
     virtual void CopyCurrentItem() {}
@@ -233,8 +204,9 @@ public:
     void SetSizeMove(bool inSizeMove) { inSizeMove_ = inSizeMove; }
     bool IsInSizeMove() const { return inSizeMove_; }
 
-    // ---- Object handling: drops, clipboard, menus, keys, tool tips ---------
-    // (ViewDrops.cpp, ViewClipboard.cpp, ViewObjectMenus.cpp, ViewTooltips.cpp)
+    // ---- Object handling (objects/ViewObjectHandler.h) --------------------------
+    ViewObjectHandler& Objects() { return objects_; }
+    const ViewObjectHandler& Objects() const { return objects_; }
     // Whether satellites may be dropped on the view at all (AcceptsSatellites
     // answers whether one more fits now).
     virtual bool AcceptsDroppedSatellites() const { return AcceptsSatellites(); }
@@ -243,129 +215,56 @@ public:
     virtual bool SelectsDroppedObserver() const { return false; }
     // Whether the view uses the display attribute of an editor control.
     bool ShowsSatellitesPageControl(int /*controlId*/) const override { return true; }
-    // The drop slots: each adds what the data holds under the group lock;
-    // true when something was added (the page, the modified mark and the
-    // worker follow).
-    bool OnDropSatellites(const ClipboardData& data, const QPoint& point);
-    bool OnDropSPICEBodies(const ClipboardData& data, const QPoint& point);
-    bool OnDropObservers(const ClipboardData& data, const QPoint& point);
     // Every accepted kind of the data, satellites, bodies, observers; what a
     // drop on the view and Paste do. True when a kind was handed over.
     virtual bool DropData(const ClipboardData& data, const QPoint& point);
-    // Drops on the own page's centre fields (ViewCenterDrops.cpp): observer
-    // data on the observer field 1049 makes that observer or city the centre
-    // (true); satellite or body data on the object field 1050 centres on the
-    // object in views that centre on objects and observers (kinds 15), on
-    // the position 0, 0 in views of kinds 14, and answers false either way.
-    virtual bool OnDropCenterObserver(const ClipboardData& data, int controlId);
-    virtual bool OnDropCenterObject(const ClipboardData& data, int controlId);
-    // Makes the centre fields of the page drop targets of this view (once).
-    void AttachCenterDropTargets(ViewPropertyPage& page);
     virtual void OnDragOverView(const ClipboardData& /*data*/, const QPoint& /*point*/) {}
     virtual void OnDragLeaveView() {}
-    // The view's own drop target (registered on the view).
-    ViewDropTarget& DropTarget();
-    // Clipboard: one object of the view (or a catalogue satellite as its
-    // number), all satellites and bodies, all observers; Paste.
-    bool PutObjectOnDataSource(ClipboardData& data, ObjectId id);
-    bool CopyObjectToClipboard(ObjectId id);
-    bool CopySatellitesToClipboard();
-    bool CopyObserversToClipboard();
-    bool PasteFromClipboard();
-    // Object operations of the menus and keys.
-    void CenterOnObject(ObjectId id);
-    bool EditObject(ObjectId id);
+    // Object information and context menus (ViewObjectMenus.cpp), at a point
+    // in view coordinates.
     virtual void ShowObjectInformation(ObjectId id);
     virtual void ShowObjectNssdcPage(ObjectId id, bool newWindow = false);
-    // Context menus at a point in view coordinates.
     virtual void ShowViewContextMenu(const QPoint& point);
     virtual void ShowObjectContextMenu(ObjectId id, const QPoint& point);
-    void ShowInstanceListContextMenu(ObjectId id, const QPoint& point);
-    // Menu 210 of the near-collisions view.
-    void ShowNearCollisionContextMenu(ObjectId id, const QPoint& point);
-    ObjectId ContextObjectId() const { return contextObjectId_; }
-    // Tool tips: the frame keeps a 10 by 10 tool round each point.
-    void SetSatelliteToolTipAt(int x, int y, uint32_t index);
-    void SetSPICEBodyToolTipAt(int x, int y, uint32_t index);
-    void SetObserverToolTipAt(int x, int y, uint32_t index);
-    void RemoveSatelliteToolTip(uint32_t index);
-    void RemoveSPICEBodyToolTip(uint32_t index);
-    void RemoveObserverToolTip(uint32_t index);
-    void DeleteToolTip(ObjectId id);
-    // The text of a tool; empty (and the tool removed) when its object is gone.
-    QString ToolTipTextOf(ObjectId id);
-    // The satellites and observers pages (GetSatellitesPage and
-    // GetObserversPage) when they are those of this framework, else null.
-    ViewSatellitesPP* SatellitesPage();
-    ViewObserversPP* ObserversPage();
-    // The object keys after the time keys; true when consumed.
-    bool HandleObjectKey(QKeyEvent* event);
 
-    // ---- View time -------------------------------------------------------------
+    // ---- View time (time/ViewTime.h) -------------------------------------------
+    ViewTime& Time() { return time_; }
+    const ViewTime& Time() const { return time_; }
     virtual bool UsesTimeOffset() const { return true; }
     virtual bool SupportsTimeControl() const { return true; }
-    bool IsPaused() const { return paused_; }
-    // Pausing freezes the instant given (the view's time at that moment).
-    void SetPaused(bool paused, double frozenJulianDate = 0.0);
-    double PausedJulianDate() const { return pausedJulianDate_; }
-    int32_t SpeedIndex() const { return speedIndex_; }
-    // Clamped to -14..14.
-    void SetSpeedIndex(int32_t index);
-    // The accelerate and decelerate commands: change the index only while it
-    // stays inside -15 < index < 15; NormalSpeed resets it to 0.
-    void Accelerate();
-    void Decelerate();
-    void NormalSpeed() { speedIndex_ = 0; }
-    double TimeOffset() const { return timeOffset_; }
-    ViewOffsetUnit TimeOffsetUnits() const { return timeOffsetUnit_; }
-    // False, nothing changed, for a value that is not a finite number.
-    bool SetTimeOffset(double value, ViewOffsetUnit unit);
-    // Adds seconds to the edited offset in its unit (nothing for Other or a
-    // sum that is not finite), refreshes the time controls, and wakes the
-    // worker when signal is set. The clock tick calls it.
-    virtual void AddTimeOffset(double seconds, bool signal);
-    // Offset value / unit in days (0 for Other).
-    static double OffsetDays(double value, ViewOffsetUnit unit);
-    // Now (or the frozen date) plus the committed offsets, clamped to
-    // +-10000 days; the offsets count only when UsesTimeOffset.
-    double GetViewJulianDate() const;
-    // The date of the last commit.
-    double ViewJulianDate() const;
-    // The frame title: "name [date zone]", subtitle and speed (see .cpp).
-    QString BuildTitleText() const;
-    // Sends the title to the frame unless the view is closing.
-    void BuildTitle();
+    // Every view's keys: the time keys, then the object keys (Delete, B, C,
+    // E, I on the current object; F5). Table lists end their keys here.
+    bool HandleViewKey(QKeyEvent* event) { return time_.HandleTimeKey(event) || objects_.HandleObjectKey(event); }
+
+    // ---- Worker thread and result hand-over (worker/ViewResultHandOver.h) ------
+    // Every view uses these, so the base forwards them to the part.
+    ViewResultHandOver& HandOver() { return handOver_; }
+    const ViewResultHandOver& HandOver() const { return handOver_; }
+    virtual void StartWorkerThread() = 0;
+    // Sets the stop event and joins the worker; safe to call twice.
+    void StopWorkerThread() { handOver_.Worker().Stop(); }
+    bool HasWorkerThread() const { return handOver_.Worker().IsStarted(); }
+    void RequestRecalc() { handOver_.Worker().RequestRecalc(); }
+    ViewEvent& RecalcEvent() { return handOver_.Worker().RecalcEvent(); }
+    ViewEvent& WorkerFinishedEvent() { return handOver_.Worker().EndedEvent(); }
+    ViewEvent& StopEvent() { return handOver_.Worker().StopEvent(); }
+    ViewEvent& JobIdleEvent() { return handOver_.Worker().JobIdleEvent(); }
+    std::recursive_mutex& InstanceGroupLock() const { return handOver_.Worker().GroupLock(); }
+    // Guards the committed settings and the view date.
+    std::recursive_mutex& SettingsLock() const { return handOver_.SettingsLock(); }
+    // Where the worker posts to the view; closed when the view goes.
+    const MessageTargetPtr& Target() const { return handOver_.Target(); }
+    // The result the window shows (the last one published), or null.
+    const std::shared_ptr<const ViewResult>& CurrentResult() const { return handOver_.CurrentResult(); }
+    long Recalculations() const { return handOver_.Worker().Recalculations(); }
     // Worker thread, during a long computation: the view's date moves on to
     // the present view time (so the title's clock keeps going) and partial,
     // when not null, is shown as the result so far.
-    void PublishProgress(std::shared_ptr<const ViewResult> partial);
-    // The keyboard time control, with Paste (Ctrl+V, Shift+Insert); true
-    // when the key was consumed.
-    bool HandleTimeKey(QKeyEvent* event);
-    // Every view's keys: the time keys, then the object keys (Delete, B, C,
-    // E, I on the current object; F5). Table lists end their keys here.
-    bool HandleViewKey(QKeyEvent* event) { return HandleTimeKey(event) || HandleObjectKey(event); }
+    void PublishProgress(std::shared_ptr<const ViewResult> partial) { handOver_.PublishProgress(std::move(partial)); }
 
-    // ---- Worker thread and its events --------------------------------------
-    virtual void StartWorkerThread() = 0;
-    // Sets the stop event and joins the worker; safe to call twice.
-    void StopWorkerThread() { worker_.Stop(); }
-    bool HasWorkerThread() const { return worker_.IsStarted(); }
-    void RequestRecalc() { worker_.RequestRecalc(); }
-    ViewEvent& RecalcEvent() { return worker_.RecalcEvent(); }
-    ViewEvent& WorkerFinishedEvent() { return worker_.EndedEvent(); }
-    ViewEvent& StopEvent() { return worker_.StopEvent(); }
-    ViewEvent& JobIdleEvent() { return worker_.JobIdleEvent(); }
-    std::recursive_mutex& InstanceGroupLock() const { return worker_.GroupLock(); }
-    // Guards the committed settings and the view date.
-    std::recursive_mutex& SettingsLock() const { return settingsLock_; }
-    // Where the worker posts to the view; closed when the view goes.
-    const MessageTargetPtr& Target() const { return target_.Get(); }
-    // The result the window shows (the last one published), or null.
-    const std::shared_ptr<const ViewResult>& CurrentResult() const { return result_; }
-    long Recalculations() const { return worker_.Recalculations(); }
-
-    // ---- Property sheet and its pages (ViewProperties.h, ViewPropertyPage.h) --
+    // ---- Property sheet and its pages (properties/) ----------------------------
+    ViewSheet& Sheet() { return sheet_; }
+    const ViewSheet& Sheet() const { return sheet_; }
     // The pages the view owns (made in its constructor, parentless); null:
     // the view has no such page.
     virtual ViewPropertyPage* GetOwnPage() { return nullptr; }
@@ -379,23 +278,6 @@ public:
     // woken. Views fill and read their own controls and call the base.
     virtual void InitPropertyPage(ViewPropertyPage& page);
     virtual bool ApplyPropertyPage(ViewPropertyPage& page);
-    // The sheet, made hidden (with the view's pages) on first use.
-    CViewProperties* PropertySheet();
-    // Null until PropertySheet made it.
-    CViewProperties* ExistingPropertySheet() const;
-    // "prefix" or "prefix [name]".
-    void UpdateSheetTitle();
-    // After the view changed frames: the sheet is made again and shown when
-    // the view-properties mode is on.
-    void MoveSheetToFrame();
-    bool IsOwnPageInitialized();
-    // Time offset controls (edit 1088, combo 1089) of the own page. Read:
-    // false (nothing changed, the page says why) for a value that is not a
-    // finite number. Update: while the page is initialised, written with the
-    // page's updating mark and the document marked modified.
-    bool ReadTimeOffsetControls();
-    void RefreshTimeOffsetControls();
-    void UpdateTimeOffsetControls();
 
     // ---- Centre (ViewCenter) ------------------------------------------------
     // Kinds the view can centre on: 1 objects, 2 observers, 4 positions.
@@ -430,12 +312,12 @@ public:
 protected:
     // Runs body on the worker thread; the worker-finished event is set when it
     // returns. The body watches StopEvent().
-    void StartWorker(std::function<void()> body);
+    void StartWorker(std::function<void()> body) { handOver_.StartWorker(std::move(body)); }
     // Starts the worker with the recalculation protocol: on every wake-up
     // CommitEditedSettings and a snapshot under the group lock, Compute
     // outside it, then the result goes to the window (OnResult) without the
     // objects removed meanwhile, and the title is rebuilt.
-    void StartRecalculationWorker();
+    void StartRecalculationWorker() { handOver_.StartRecalculationWorker(groups_); }
     // Worker thread, group lock held: edited settings become committed.
     // The base commits the time offset, the view date, the font and the
     // centre with its position at that date.
@@ -443,19 +325,14 @@ protected:
     // Worker thread, no lock held: the result for the snapshot; checks
     // StopRequested() between objects. Null publishes nothing.
     virtual std::shared_ptr<const ViewResult> Compute(const ViewObjectSnapshot& snapshot);
-    bool StopRequested() const { return worker_.StopRequested(); }
+    bool StopRequested() const { return handOver_.Worker().StopRequested(); }
     // User-interface thread: the new result has been swapped in.
     virtual void OnResult() {}
 
-    // The view's own attributes of "Properties"; views call SaveTimeOffset
-    // and LoadTimeOffset among their own keys.
+    // The view's own attributes of "Properties"; views call
+    // Time().SaveTimeOffset and Time().LoadTimeOffset among their own keys.
     virtual void SaveProperties(pugi::xml_node& /*properties*/) {}
     virtual void LoadProperties(const pugi::xml_node& /*properties*/) {}
-    // TIMEOFFSET_UNITS and TIMEOFFSET_VALUE. A value that is not a finite
-    // number, or lies beyond kMaxViewTimeOffsetDays (ViewElement.h), reads as
-    // 0, a unit outside 0-3 as seconds; a missing attribute keeps the member.
-    void SaveTimeOffset(pugi::xml_node& properties) const;
-    void LoadTimeOffset(const pugi::xml_node& properties);
     // FONT_NAME, FONT_SIZE, FONT_BOLD, FONT_ITALIC of the edited font.
     void SaveFont(pugi::xml_node& properties) const { ViewFont::Save(editedFont_, properties); }
     void LoadFont(const pugi::xml_node& properties) { ViewFont::Load(editedFont_, properties); }
@@ -464,22 +341,17 @@ protected:
     void CommitFont() { committedFont_ = editedFont_; }
     void CommitCenter();
     void UpdateCenterPosition();
-    // The sheet goes before the view (its pages are the view's).
-    void DestroyPropertySheet();
-    // Print, save and record (32802, 32804, 32813) and the commands that
-    // open the sheet (32821-32823): run and enable.
-    bool OnOutputCommand(int commandId);
-    bool UpdateOutputCommand(int commandId, bool& enabled, bool& checked) const;
 
-    // Called to refresh the time controls after the offset changed.
-    virtual void RefreshTimeControls();
+    // Called to refresh the time controls after the offset changed; the
+    // base updates the own page's offset controls.
+    virtual void RefreshTimeControls() { time_.UpdateTimeOffsetControls(); }
     // The private messages every view handles; derived views extend
     // OnPrivateMessage and call the base for what they do not handle.
     virtual bool OnPrivateMessage(PrivateMessageEvent& message);
     virtual void OnGPDataChanged() { RequestRecalc(); }
     virtual void OnGlobalOffsetChanged() { RequestRecalc(); }
     // The system clock or zone changed: the title is rebuilt.
-    virtual void OnTimeChange() { BuildTitle(); }
+    virtual void OnTimeChange() { time_.BuildTitle(); }
     // After removals: one recalculation however many came.
     virtual void OnSatellitesChanged() { RequestRecalc(); }
     virtual void OnObserversChanged() { RequestRecalc(); }
@@ -491,11 +363,6 @@ protected:
     // The view's hover (the frame's UWM_HOVER_UPDATE): the object under the
     // point, drawing views; nothing in the base.
     virtual void OnHover(const QPoint& /*point*/) {}
-    // Object messages (current object, hover); false when not one of them.
-    bool OnObjectMessage(PrivateMessageEvent& message);
-    // Object commands of the menus; false when not one of them.
-    bool OnObjectCommand(int commandId);
-    bool UpdateObjectCommand(int commandId, bool& enabled, bool& checked) const;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     // The frame the view is the pane of (an MDI child or a floating window).
@@ -504,64 +371,33 @@ protected:
 private:
     void ReadViewBaseElement(const pugi::xml_node& element);
     void PostToFrame(uint32_t message, WParam wParam, MessagePayload payload = {});
-    void Publish(std::shared_ptr<const ViewResult> result);
     void HandleRemoval(uint32_t message);
-    // The satellites or observers page drops the row of a removed object.
-    void RemovePageRow(ObjectId id);
-    bool TogglePause();
 
     QString name_;
     QString helpTopic_;
     int32_t viewId_ = 0;
     ViewPlacement placement_;
     bool topLevel_ = false;
-    bool paused_ = false;
-    double pausedJulianDate_ = 0.0;
-    int32_t speedIndex_ = 0;
-    double timeOffset_ = 0.0;
-    ViewOffsetUnit timeOffsetUnit_ = ViewOffsetUnit::Seconds;
     bool inSizeMove_ = false;
-    ObjectId currentObjectId_ = kNoObjectId;
-    ObjectId contextObjectId_ = kNoObjectId;
-    ViewDropTarget* dropTarget_ = nullptr;
-    QPointer<ViewSatellitesPP> satellitesPage_;
-    QPointer<ViewObserversPP> observersPage_;
-    std::chrono::steady_clock::time_point lastTopLevelKey_{};
-    bool topLevelKeySeen_ = false;
-
-    mutable std::recursive_mutex settingsLock_;
-    double committedOffsetDays_ = 0.0;
-    double committedGlobalOffsetDays_ = 0.0;
-    double viewJulianDate_ = 0.0;
 
     // Removal messages posted and not yet handled, by kind.
     bool satellitesChangePending_ = false;
     bool observersChangePending_ = false;
     bool bodiesChangePending_ = false;
 
-    std::shared_ptr<const ViewResult> result_;
+    // The groups outlive the worker that snapshots them.
     ViewObjectGroups groups_;
-    ViewWorker worker_;
-    OwnedMessageTarget target_{this};
+    ViewResultHandOver handOver_{*this};
+    ViewTime time_{*this};
+    ViewObjectHandler objects_{*this};
+    ViewSheet sheet_{*this};
+    ViewOutput output_{*this};
 
-    // Sheet, centre and font.
-    QPointer<QWidget> sheet_; // a CViewProperties
+    // Centre and font.
     int32_t centerKinds_ = 0;
     ViewCenter editedCenter_;
     ViewCenter committedCenter_;
     GeodeticPosition centerPosition_;
     FontSettings editedFont_{ViewFont::SystemFaceName(), false, false, 0};
     FontSettings committedFont_{QString(), false, false, 12};
-
-    // Print, save and record choices.
-    std::shared_ptr<QPrinter> printer_;
-    QString printerName_;
-    int printQuality_ = 0;
-    QString exportPath_;
-    QString imageEncoder_;
-    SaveImageOptions imageOptions_;
-    QString moviePath_;
-    SaveMovieOptions movieOptions_;
-    QRect clientRect_;
-    ViewEvent recordIdleEvent_{ViewEvent::Reset::Manual, true};
 };

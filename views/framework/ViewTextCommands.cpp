@@ -8,7 +8,7 @@
 #include "model/core/StringTable.h"
 #include "model/objects/SatelliteCatalog.h"
 #include "views/framework/ViewBase.h"
-#include "views/framework/ViewPropertyPage.h"
+#include "views/framework/properties/ViewPropertyPage.h"
 #include "views/framework/ViewServices.h"
 
 #include <QCoreApplication>
@@ -233,7 +233,7 @@ bool ReadPassQuery(ViewBase& view, const Command& command, bool withOrbit, PassQ
     query.object = ObjectOfCommand(view, command);
     if (!query.object)
         return false;
-    query.julianDate = view.ViewJulianDate();
+    query.julianDate = view.Time().ViewJulianDate();
     if (command.Has(2) && !command.Field(2).isEmpty()) {
         double given = 0.0;
         if (!ReadNumber(command.Field(2), given))
@@ -291,7 +291,7 @@ bool Position(ViewBase& view, const Command& command, QString& reply)
     {
         std::lock_guard lock(view.SettingsLock());
         GeodeticPosition position;
-        if (!object->GetGeodeticPosition(view.ViewJulianDate(), position))
+        if (!object->GetGeodeticPosition(view.Time().ViewJulianDate(), position))
             return false;
         ComputeLookAngles(view.CenterPosition(), position, elevation, azimuth, refraction);
     }
@@ -309,7 +309,7 @@ bool Range(ViewBase& view, const Command& command, QString& reply)
     RangeInformation range;
     {
         std::lock_guard lock(view.SettingsLock());
-        if (!object->GetRangeRate(view.ViewJulianDate(), view.CenterPosition(), range) || !range.valid)
+        if (!object->GetRangeRate(view.Time().ViewJulianDate(), view.CenterPosition(), range) || !range.valid)
             return false;
     }
     reply = Format(StrFormat("%f|%f", range.rangeKm, range.rangeRateKmPerSec));
@@ -322,7 +322,7 @@ bool LonLatAlt(ViewBase& view, const Command& command, QString& reply)
     if (!object)
         return false;
     std::lock_guard lock(view.SettingsLock());
-    double julianDate = view.ViewJulianDate();
+    double julianDate = view.Time().ViewJulianDate();
     if (command.Has(2)) {
         if (!ReadNumber(command.Field(2), julianDate) || julianDate < kFirstJulianDate ||
             julianDate > kLastJulianDate)
@@ -344,7 +344,7 @@ bool OrbitNumber(ViewBase& view, const Command& command, QString& reply)
     int32_t revolution = -1;
     {
         std::lock_guard lock(view.SettingsLock());
-        revolution = object->GetRevolutionNumber(view.ViewJulianDate());
+        revolution = object->GetRevolutionNumber(view.Time().ViewJulianDate());
     }
     if (revolution < 0)
         return false;
@@ -358,9 +358,9 @@ bool SetTimeOffsetSeconds(ViewBase& view, const Command& command, QString& reply
     if (!command.Has(1) || !ReadNumber(command.RawField(1), value))
         return false;
     // The value counts in the offset's own unit.
-    if (!view.SetTimeOffset(value, view.TimeOffsetUnits()))
+    if (!view.Time().SetTimeOffset(value, view.Time().TimeOffsetUnits()))
         return false;
-    view.UpdateTimeOffsetControls();
+    view.Time().UpdateTimeOffsetControls();
     view.RequestRecalc();
     reply = Format(StrFormat("%1.2f", value));
     return true;
@@ -368,10 +368,10 @@ bool SetTimeOffsetSeconds(ViewBase& view, const Command& command, QString& reply
 
 bool ResetTimeOffsetSeconds(ViewBase& view, QString& reply)
 {
-    const double value = view.TimeOffset();
+    const double value = view.Time().TimeOffset();
     if (value != 0.0 || std::isnan(value)) {
-        view.SetTimeOffset(0.0, view.TimeOffsetUnits());
-        view.UpdateTimeOffsetControls();
+        view.Time().SetTimeOffset(0.0, view.Time().TimeOffsetUnits());
+        view.Time().UpdateTimeOffsetControls();
         view.RequestRecalc();
     }
     reply.clear();
@@ -416,12 +416,12 @@ bool Execute(ViewBase& view, const QString& text, QString& reply)
         view.RequestRecalc();
         done = true;
     } else if (keyword == QLatin1String("JD_UPDATED")) {
-        answer = Format(StrFormat("%6.6f", view.ViewJulianDate()));
+        answer = Format(StrFormat("%6.6f", view.Time().ViewJulianDate()));
         done = true;
     } else if (keyword == QLatin1String("SET_TIME_OFFSET_SECONDS"))
         done = SetTimeOffsetSeconds(view, command, answer);
     else if (keyword == QLatin1String("GET_TIME_OFFSET_SECONDS")) {
-        answer = Format(StrFormat("%1.2f", view.TimeOffset()));
+        answer = Format(StrFormat("%1.2f", view.Time().TimeOffset()));
         done = true;
     } else if (keyword == QLatin1String("RESET_TIME_OFFSET_SECONDS"))
         done = ResetTimeOffsetSeconds(view, answer);

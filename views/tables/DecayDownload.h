@@ -14,7 +14,7 @@
 // called from any thread once installed.
 
 #include "model/acquisition/Http.h"
-#include "views/framework/ViewEvent.h"
+#include "views/framework/worker/ViewEvent.h"
 #include "views/tables/DecaySettings.h"
 
 #include <cstdint>

@@ -12,7 +12,7 @@
 #include "model/astro/Geometry.h"
 #include "model/core/SmartPtr.h"
 #include "model/core/SystemTime.h"
-#include "views/framework/ViewResult.h"
+#include "views/framework/worker/ViewResult.h"
 
 #include <cstdint>
 #include <limits>

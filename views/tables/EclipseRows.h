@@ -7,8 +7,8 @@
 
 #include "model/core/ObjectId.h"
 #include "model/search/Eclipse.h"
-#include "views/framework/ViewObjects.h"
-#include "views/framework/ViewResult.h"
+#include "views/framework/worker/ViewObjects.h"
+#include "views/framework/worker/ViewResult.h"
 
 #include <array>
 #include <cstdint>

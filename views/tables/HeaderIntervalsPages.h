@@ -6,7 +6,7 @@
 // writes it back; the listing page refuses an interval that is not a
 // finite number other than 0. User-interface thread.
 
-#include "views/framework/ViewPropertyPage.h"
+#include "views/framework/properties/ViewPropertyPage.h"
 
 #include <QSpinBox>
 

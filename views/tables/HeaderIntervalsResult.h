@@ -8,8 +8,8 @@
 // after the snapshot are left out when the result is published. Qt-free.
 
 #include "model/core/SmartPtr.h"
-#include "views/framework/ViewObjects.h"
-#include "views/framework/ViewResult.h"
+#include "views/framework/worker/ViewObjects.h"
+#include "views/framework/worker/ViewResult.h"
 #include "views/tables/HeaderTabs.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "ui/ClipboardMime.h"
 #include "model/instances/ClipboardFormats.h"
-#include "views/framework/TextualServices.h"
+#include "views/framework/tables/TextualServices.h"
 #include "views/framework/ViewBase.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 // can be tested without a window.
 
 #include "model/core/ObjectId.h"
-#include "views/framework/ViewObjects.h"
+#include "views/framework/worker/ViewObjects.h"
 
 #include <string>
 #include <vector>

@@ -9,7 +9,7 @@
 // computed through their own locks. The rest reads values only.
 
 #include "model/core/ObjectId.h"
-#include "views/framework/ViewObjects.h"
+#include "views/framework/worker/ViewObjects.h"
 #include "views/tables/HeaderIntervalsResult.h"
 
 #include <pugixml.hpp>

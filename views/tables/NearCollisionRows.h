@@ -8,8 +8,8 @@
 #include "model/core/ObjectId.h"
 #include "model/instances/SatelliteInstance.h"
 #include "model/search/NearCollisionScreening.h"
-#include "views/framework/ViewObjects.h"
-#include "views/framework/ViewResult.h"
+#include "views/framework/worker/ViewObjects.h"
+#include "views/framework/worker/ViewResult.h"
 
 #include <array>
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Formatting.h"
-#include "views/framework/ParallelChunks.h"
-#include "views/framework/TextualTable.h"
+#include "views/framework/worker/ParallelChunks.h"
+#include "views/framework/tables/TextualTable.h"
 #include "views/tables/RowTexts.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 // run anywhere.
 
 #include "model/core/ObjectId.h"
-#include "views/framework/ViewObjects.h"
+#include "views/framework/worker/ViewObjects.h"
 #include "views/tables/HeaderIntervalsResult.h"
 
 #include <chrono>

@@ -14,8 +14,8 @@
 #include "model/core/SmartPtr.h"
 #include "model/instances/TrackableObjectInstance.h"
 #include "model/observers/ObserverInstance.h"
-#include "views/framework/ViewObjects.h"
-#include "views/framework/ViewResult.h"
+#include "views/framework/worker/ViewObjects.h"
+#include "views/framework/worker/ViewResult.h"
 #include "views/tables/Timeline.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "model/core/Numbers.h"
 #include "model/core/StringTable.h"
-#include "views/framework/TextualListCtrl.h"
+#include "views/framework/tables/TextualListCtrl.h"
 #include "views/tables/TablePageRows.h"
 
 #include <QFormLayout>

@@ -8,8 +8,8 @@
 // view's settings lock; the worker commits the span with the font.
 
 #include "model/astro/Geometry.h"
-#include "views/framework/ViewBaseTextual.h"
-#include "views/framework/ViewPropertyPage.h"
+#include "views/framework/tables/ViewBaseTextual.h"
+#include "views/framework/properties/ViewPropertyPage.h"
 #include "views/tables/Timeline.h"
 #include "views/tables/TimelinePrint.h"
 
@@ -117,7 +117,7 @@ public:
             page.SetUpdating(true);
             FillSummaryHoursEdit(*page_, Hours());
             this->RefreshFontControls();
-            this->RefreshTimeOffsetControls();
+            this->Time().RefreshTimeOffsetControls();
             page.SetUpdating(false);
         }
         Base::InitPropertyPage(page);
@@ -126,7 +126,7 @@ public:
     {
         if (&page == page_.get() && page.IsInitialized()) {
             SetHours(ReadSummaryHoursEdit(*page_));
-            if (!this->ReadFontControls() || !this->ReadTimeOffsetControls())
+            if (!this->ReadFontControls() || !this->Time().ReadTimeOffsetControls())
                 return false;
         }
         return Base::ApplyPropertyPage(page);
@@ -159,7 +159,7 @@ protected:
     void SaveProperties(pugi::xml_node& properties) override
     {
         properties.append_attribute("TIME_NUM_HOURS") = Hours();
-        this->SaveTimeOffset(properties);
+        this->Time().SaveTimeOffset(properties);
         this->SaveFont(properties);
     }
     void LoadProperties(const pugi::xml_node& properties) override
@@ -168,7 +168,7 @@ protected:
         // does; text keeps the default.
         if (const std::optional<int> hours = LoadSummaryHours(properties))
             SetHours(*hours);
-        this->LoadTimeOffset(properties);
+        this->Time().LoadTimeOffset(properties);
         this->LoadFont(properties);
     }
 

@@ -1,8 +1,8 @@
 #include "views/tables/TablePageRows.h"
 
 #include "model/core/StringTable.h"
-#include "views/framework/FontSettings.h"
-#include "views/framework/ViewPropertyPage.h"
+#include "views/framework/output/FontSettings.h"
+#include "views/framework/properties/ViewPropertyPage.h"
 
 #include <QFormLayout>
 #include <QLabel>

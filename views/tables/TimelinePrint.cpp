@@ -1,6 +1,6 @@
 #include "views/tables/TimelinePrint.h"
 
-#include "views/framework/TextualTable.h"
+#include "views/framework/tables/TextualTable.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -4,9 +4,9 @@
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Numbers.h"
 #include "model/core/StringTable.h"
-#include "views/framework/TextualListCtrl.h"
-#include "views/framework/TextualServices.h"
-#include "views/framework/ViewObjectMessages.h"
+#include "views/framework/tables/TextualListCtrl.h"
+#include "views/framework/tables/TextualServices.h"
+#include "views/framework/objects/ViewObjectMessages.h"
 #include "views/framework/ViewServices.h"
 #include "views/tables/HeaderTabBar.h"
 
@@ -49,7 +49,7 @@ void ViewBaseTextualHeaderAndIntervals::ShutDownHeaderView()
     hide();
     StopWorkerThread();
     WaitForTableJob();
-    DestroyPropertySheet();
+    Sheet().DestroyPropertySheet();
 }
 
 // ---- Tabs --------------------------------------------------------------------------------
@@ -284,12 +284,12 @@ bool ViewBaseTextualHeaderAndIntervals::CanSave(bool* savesAsText) const
 
 void ViewBaseTextualHeaderAndIntervals::StartPrint()
 {
-    StartPrintTable(Printer());
+    StartPrintTable(Output().Printer());
 }
 
 void ViewBaseTextualHeaderAndIntervals::StartSave()
 {
-    StartSaveTableCsv(ExportPath());
+    StartSaveTableCsv(Output().ExportPath());
 }
 
 void ViewBaseTextualHeaderAndIntervals::CopyCurrentItem()

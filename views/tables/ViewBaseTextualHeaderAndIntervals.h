@@ -17,7 +17,7 @@
 // edited), the columns and cells, the comparison, the worker's Compute (with
 // CommittedHeader in the commit) and FillHeaderSection.
 
-#include "views/framework/ViewBaseTextual.h"
+#include "views/framework/tables/ViewBaseTextual.h"
 #include "views/tables/HeaderIntervalsResult.h"
 #include "views/tables/HeaderTabs.h"
 

@@ -33,7 +33,7 @@ ViewDecays::~ViewDecays()
 {
     updateTimer_.stop();
     // The sheet goes before its pages.
-    DestroyPropertySheet();
+    Sheet().DestroyPropertySheet();
     if (downloader_)
         downloader_->Cancel();
     // The job thread, the worker and the list call this view's members.
@@ -130,12 +130,12 @@ void ViewDecays::RequestDownload()
 
 void ViewDecays::StartPrint()
 {
-    StartPrintTable(Printer());
+    StartPrintTable(Output().Printer());
 }
 
 void ViewDecays::StartSave()
 {
-    StartSaveTableCsv(ExportPath());
+    StartSaveTableCsv(Output().ExportPath());
 }
 
 ViewPropertyPage* ViewDecays::GetOwnPage() { return ownPage_.get(); }

@@ -14,7 +14,7 @@
 // guarded by SettingsLock(); the worker copies them in its commit. Closing
 // the view cancels a running download at once.
 
-#include "views/framework/ViewBaseTextual.h"
+#include "views/framework/tables/ViewBaseTextual.h"
 #include "views/tables/DecayDownload.h"
 #include "views/tables/DecayRows.h"
 #include "views/tables/DecaySettings.h"

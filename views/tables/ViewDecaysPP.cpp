@@ -1,7 +1,8 @@
 #include "views/tables/ViewDecaysPP.h"
 
 #include "ui/AppText.h"
-#include "views/framework/FontSettings.h"
+#include "views/framework/output/FontSettings.h"
+#include "model/core/StringTable.h"
 #include "views/tables/TablePageRows.h"
 
 #include <QCheckBox>

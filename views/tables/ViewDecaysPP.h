@@ -7,7 +7,7 @@
 // The password edit is a password field: its text is never shown, copied or
 // dragged out. User-interface thread only.
 
-#include "views/framework/ViewPropertyPage.h"
+#include "views/framework/properties/ViewPropertyPage.h"
 #include "views/tables/DecaySettings.h"
 
 #include <QSpinBox>

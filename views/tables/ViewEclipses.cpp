@@ -153,7 +153,7 @@ void ViewEclipses::CommitEditedSettings()
 
 std::shared_ptr<const ViewResult> ViewEclipses::Compute(const ViewObjectSnapshot& snapshot)
 {
-    auto rows = ComputeEclipseRows(snapshot, ViewJulianDate(), CommittedEclipseCount(),
+    auto rows = ComputeEclipseRows(snapshot, Time().ViewJulianDate(), CommittedEclipseCount(),
                                    [this] { return StopRequested(); }, nullptr, nullptr, lastRows_);
     // A stopped computation may be partial: never the base of the next one.
     lastRows_ = StopRequested() ? nullptr : rows;
@@ -163,7 +163,7 @@ std::shared_ptr<const ViewResult> ViewEclipses::Compute(const ViewObjectSnapshot
 void ViewEclipses::SaveProperties(pugi::xml_node& properties)
 {
     properties.append_attribute("TIME_NUM_INTERVALS") = EclipseCount();
-    SaveTimeOffset(properties);
+    Time().SaveTimeOffset(properties);
     SaveFont(properties);
 }
 
@@ -172,7 +172,7 @@ void ViewEclipses::LoadProperties(const pugi::xml_node& properties)
     // A document may hold anything: 0, negative and huge counts are clamped.
     if (const pugi::xml_attribute count = properties.attribute("TIME_NUM_INTERVALS"))
         SetEclipseCount(count.as_int(kDefaultEclipseCount));
-    LoadTimeOffset(properties);
+    Time().LoadTimeOffset(properties);
     LoadFont(properties);
 }
 
@@ -182,7 +182,7 @@ void ViewEclipses::InitPropertyPage(ViewPropertyPage& page)
         page.SetUpdating(true);
         page_->CountEdit()->setValue(EclipseCount());
         RefreshFontControls();
-        RefreshTimeOffsetControls();
+        Time().RefreshTimeOffsetControls();
         page.SetUpdating(false);
     }
     TextualRowsView<EclipseRow>::InitPropertyPage(page);
@@ -197,7 +197,7 @@ bool ViewEclipses::ApplyPropertyPage(ViewPropertyPage& page)
         edit->setValue(count);
         page.SetUpdating(false);
         SetEclipseCount(count);
-        if (!ReadFontControls() || !ReadTimeOffsetControls())
+        if (!ReadFontControls() || !Time().ReadTimeOffsetControls())
             return false;
     }
     return TextualRowsView<EclipseRow>::ApplyPropertyPage(page);

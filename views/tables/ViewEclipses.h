@@ -9,8 +9,8 @@
 // count and publishes the rows as copies (EclipseRows.h); the cells are
 // formatted from those copies when painted or printed.
 
-#include "views/framework/ViewBaseTextual.h"
-#include "views/framework/ViewPropertyPage.h"
+#include "views/framework/tables/ViewBaseTextual.h"
+#include "views/framework/properties/ViewPropertyPage.h"
 #include "views/tables/EclipseRows.h"
 
 #include <memory>

@@ -210,7 +210,7 @@ TimelinePrintTable ViewEclipsesSummary::BuildPrintTimeline(const TextualPrintSna
 
 std::shared_ptr<const ViewResult> ViewEclipsesSummary::Compute(const ViewObjectSnapshot& snapshot)
 {
-    const double start = ViewJulianDate();
+    const double start = Time().ViewJulianDate();
     const int hours = TakeCommittedHours();
     return ComputeEclipsesSummaryRows(snapshot, start, hours, [this] { return StopRequested(); });
 }

@@ -69,7 +69,7 @@ void ViewListing::InitPropertyPage(ViewPropertyPage& page)
         page_->Fill();
         page.SetUpdating(true);
         RefreshFontControls();
-        RefreshTimeOffsetControls();
+        Time().RefreshTimeOffsetControls();
         page.SetUpdating(false);
     }
     ViewBaseTextualHeaderAndIntervals::InitPropertyPage(page);
@@ -80,7 +80,7 @@ bool ViewListing::ApplyPropertyPage(ViewPropertyPage& page)
     if (&page == page_.get() && page.IsInitialized()) {
         if (!page_->Read())
             return false;
-        if (!ReadFontControls() || !ReadTimeOffsetControls())
+        if (!ReadFontControls() || !Time().ReadTimeOffsetControls())
             return false;
     }
     return ViewBaseTextualHeaderAndIntervals::ApplyPropertyPage(page);
@@ -95,7 +95,7 @@ void ViewListing::CommitEditedSettings()
     std::lock_guard lock(SettingsLock());
     committed_.settings = edited_;
     committed_.refraction = CurrentViewServices().RefractionCorrection();
-    committed_.julianDate = ViewJulianDate();
+    committed_.julianDate = Time().ViewJulianDate();
     committed_.tabs = header.tabs;
     committed_.tabsSatellitesOnHeader = header.satellitesOnHeader;
     committedGeneration_ = header.generation;
@@ -131,7 +131,7 @@ void ViewListing::OnGPDataChanged()
 void ViewListing::SaveProperties(pugi::xml_node& properties)
 {
     EditedSettings().Write(properties);
-    SaveTimeOffset(properties);
+    Time().SaveTimeOffset(properties);
     SaveFont(properties);
 }
 
@@ -141,7 +141,7 @@ void ViewListing::LoadProperties(const pugi::xml_node& properties)
         std::lock_guard lock(SettingsLock());
         edited_.Read(properties);
     }
-    LoadTimeOffset(properties);
+    Time().LoadTimeOffset(properties);
     LoadFont(properties);
 }
 

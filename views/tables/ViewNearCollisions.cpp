@@ -7,9 +7,9 @@
 #include "model/core/StringTable.h"
 #include "model/instances/ClipboardFormats.h"
 #include "model/objects/SatelliteCatalog.h"
-#include "views/framework/TextualListCtrl.h"
-#include "views/framework/TextualServices.h"
-#include "views/framework/ViewObjectMessages.h"
+#include "views/framework/tables/TextualListCtrl.h"
+#include "views/framework/tables/TextualServices.h"
+#include "views/framework/objects/ViewObjectMessages.h"
 #include "views/framework/ViewServices.h"
 #include "views/tables/TablePageRows.h"
 
@@ -467,11 +467,11 @@ std::shared_ptr<const ViewResult> ViewNearCollisions::Compute(const ViewObjectSn
         const bool running = done < total;
         if (running != screeningRunning_.load() || running) {
             screeningRunning_ = running;
-            QMetaObject::invokeMethod(this, [this] { BuildTitle(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] { Time().BuildTitle(); }, Qt::QueuedConnection);
         }
     };
     const NearCollisionScreening::Result screened = screening_->Run(
-        targets, ViewJulianDate(), interval,
+        targets, Time().ViewJulianDate(), interval,
         [catalog] { return catalog ? catalog->GetSatellites() : std::vector<CSharedPtr<Satellite>>{}; }, cancel,
         progress);
     screeningRunning_ = false;
@@ -482,7 +482,7 @@ std::shared_ptr<const ViewResult> ViewNearCollisions::Compute(const ViewObjectSn
             this, [this, due] { QTimer::singleShot(due, this, [this] { RequestRecalc(); }); }, Qt::QueuedConnection);
     }
     auto result = CollectNearCollisions(snapshot, catalog);
-    result->julianDate = ViewJulianDate();
+    result->julianDate = Time().ViewJulianDate();
     result->screening = screened;
     result->rowCount = ClampNumberToReport(number);
     return result;
@@ -497,7 +497,7 @@ void ViewNearCollisions::OnResult()
         LayoutChildren();
     }
     SyncTabs();
-    BuildTitle();
+    Time().BuildTitle();
 }
 
 void ViewNearCollisions::OnGPDataChanged()
@@ -516,7 +516,7 @@ void ViewNearCollisions::SaveProperties(pugi::xml_node& properties)
 {
     properties.append_attribute("CALC_INTERVAL_DAYS") = CalcIntervalDays();
     properties.append_attribute("NUMBER_TO_REPORT") = NumberToReport();
-    SaveTimeOffset(properties);
+    Time().SaveTimeOffset(properties);
     SaveFont(properties);
 }
 
@@ -528,7 +528,7 @@ void ViewNearCollisions::LoadProperties(const pugi::xml_node& properties)
         SetCalcIntervalDays(days.as_int(kDefaultCalcIntervalDays));
     if (const pugi::xml_attribute number = properties.attribute("NUMBER_TO_REPORT"))
         SetNumberToReport(number.as_int(kDefaultNumberToReport));
-    LoadTimeOffset(properties);
+    Time().LoadTimeOffset(properties);
     LoadFont(properties);
 }
 
@@ -539,7 +539,7 @@ void ViewNearCollisions::InitPropertyPage(ViewPropertyPage& page)
         page_->IntervalEdit()->setValue(CalcIntervalDays());
         page_->NumberEdit()->setValue(NumberToReport());
         RefreshFontControls();
-        RefreshTimeOffsetControls();
+        Time().RefreshTimeOffsetControls();
         page.SetUpdating(false);
     }
     ViewBaseTextual::InitPropertyPage(page);
@@ -556,7 +556,7 @@ bool ViewNearCollisions::ApplyPropertyPage(ViewPropertyPage& page)
         page.SetUpdating(false);
         SetCalcIntervalDays(days);
         SetNumberToReport(number);
-        if (!ReadFontControls() || !ReadTimeOffsetControls())
+        if (!ReadFontControls() || !Time().ReadTimeOffsetControls())
             return false;
     }
     return ViewBaseTextual::ApplyPropertyPage(page);

@@ -14,8 +14,8 @@
 // While a screen runs the title shows its progress.
 
 #include "model/search/NearCollisionScreening.h"
-#include "views/framework/ViewBaseTextual.h"
-#include "views/framework/ViewPropertyPage.h"
+#include "views/framework/tables/ViewBaseTextual.h"
+#include "views/framework/properties/ViewPropertyPage.h"
 #include "views/tables/HeaderTabBar.h"
 #include "views/tables/NearCollisionRows.h"
 

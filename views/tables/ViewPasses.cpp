@@ -86,7 +86,7 @@ void ViewPasses::InitPropertyPage(ViewPropertyPage& page)
         page_->Fill();
         page.SetUpdating(true);
         RefreshFontControls();
-        RefreshTimeOffsetControls();
+        Time().RefreshTimeOffsetControls();
         page.SetUpdating(false);
     }
     ViewBaseTextualHeaderAndIntervals::InitPropertyPage(page);
@@ -96,7 +96,7 @@ bool ViewPasses::ApplyPropertyPage(ViewPropertyPage& page)
 {
     if (&page == page_.get() && page.IsInitialized()) {
         page_->Read();
-        if (!ReadFontControls() || !ReadTimeOffsetControls())
+        if (!ReadFontControls() || !Time().ReadTimeOffsetControls())
             return false;
     }
     return ViewBaseTextualHeaderAndIntervals::ApplyPropertyPage(page);
@@ -112,7 +112,7 @@ void ViewPasses::CommitEditedSettings()
     committed_.count = passCount_;
     committed_.satellitesOnHeader = satellitesOnHeader_;
     committed_.refraction = CurrentViewServices().RefractionCorrection();
-    committed_.julianDate = ViewJulianDate();
+    committed_.julianDate = Time().ViewJulianDate();
     committed_.tabs = header.tabs;
     committed_.tabsSatellitesOnHeader = header.satellitesOnHeader;
     committedGeneration_ = header.generation;
@@ -187,7 +187,7 @@ void ViewPasses::SaveProperties(pugi::xml_node& properties)
         SetAttributeInt(properties, "TIME_NUM_INTERVALS", passCount_);
         SetAttributeInt(properties, "SATELLITE_ON_HEADER", satellitesOnHeader_ ? 1 : 0);
     }
-    SaveTimeOffset(properties);
+    Time().SaveTimeOffset(properties);
     SaveFont(properties);
 }
 
@@ -198,7 +198,7 @@ void ViewPasses::LoadProperties(const pugi::xml_node& properties)
         passCount_ = ReadCount(properties, passCount_);
         GetAttributeBool(properties, "SATELLITE_ON_HEADER", satellitesOnHeader_);
     }
-    LoadTimeOffset(properties);
+    Time().LoadTimeOffset(properties);
     LoadFont(properties);
 }
 

@@ -4,8 +4,9 @@
 #include "ui/ClipboardMime.h"
 #include "ui/AppText.h"
 #include "model/core/StringIds.h"
-#include "views/framework/TextualListCtrl.h"
-#include "views/framework/TextualServices.h"
+#include "views/framework/tables/TextualListCtrl.h"
+#include "views/framework/tables/TextualServices.h"
+#include "model/core/StringTable.h"
 #include "views/framework/ViewServices.h"
 
 #include <QApplication>
@@ -42,7 +43,7 @@ ViewPassesSummary::~ViewPassesSummary()
     // The job thread, the worker and the list call this view's members.
     ShutDownTable();
     // The sheet goes before the page it shows.
-    DestroyPropertySheet();
+    Sheet().DestroyPropertySheet();
 }
 
 QString ViewPassesSummary::GetTitlePrefix() const
@@ -391,7 +392,7 @@ std::shared_ptr<const ViewResult> ViewPassesSummary::Compute(const ViewObjectSna
     PassesSummaryRequest request;
     {
         std::lock_guard lock(SettingsLock());
-        request.julianDate = ViewJulianDate();
+        request.julianDate = Time().ViewJulianDate();
         request.hours = ClampSummaryHours(TakeCommittedHours());
         request.refraction = refraction_;
     }

@@ -17,8 +17,8 @@
 // catalogue page; Delete removes every observer and object the selected
 // rows name; Ctrl+C and drags carry them.
 
-#include "views/framework/ViewBaseTextual.h"
-#include "views/framework/ViewPropertyPage.h"
+#include "views/framework/tables/ViewBaseTextual.h"
+#include "views/framework/properties/ViewPropertyPage.h"
 #include "views/tables/PassesSummaryRows.h"
 #include "views/tables/TimelinePrint.h"
 #include "views/tables/ViewEclipsesSummary.h"

@@ -6,7 +6,7 @@
 #include "model/core/Xml.h"
 #include "model/objects/ReferenceCatalogs.h"
 #include "model/objects/SatelliteCatalog.h"
-#include "views/framework/TextualListCtrl.h"
+#include "views/framework/tables/TextualListCtrl.h"
 #include "views/framework/ViewServices.h"
 #include "views/tables/ViewSATCATPP.h"
 
@@ -30,7 +30,7 @@ ViewSATCAT::~ViewSATCAT()
     // The job thread, the worker and the list call this view's members.
     ShutDownTable();
     StopWorkerThread();
-    DestroyPropertySheet();
+    Sheet().DestroyPropertySheet();
 }
 
 QString ViewSATCAT::GetViewClassName() const
@@ -174,12 +174,12 @@ void ViewSATCAT::ShowUpdateDate(const SatcatTable& table)
     // title at the next commit.
     double date = 0.0;
     const bool dated = table.UpdateJulianDate(date);
-    const bool unchanged = dated ? IsPaused() && PausedJulianDate() == date : !IsPaused();
+    const bool unchanged = dated ? Time().IsPaused() && Time().PausedJulianDate() == date : !Time().IsPaused();
     if (unchanged)
         return;
-    SetPaused(false);
+    Time().SetPaused(false);
     if (dated)
-        SetPaused(true, date);
+        Time().SetPaused(true, date);
     if (HasWorkerThread())
         RequestRecalc();
 }

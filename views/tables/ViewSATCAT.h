@@ -10,7 +10,7 @@
 // the worker under the group lock; the copy is taken by the worker (once by
 // the constructor) and published as an immutable SatcatResult.
 
-#include "views/framework/ViewBaseTextual.h"
+#include "views/framework/tables/ViewBaseTextual.h"
 #include "views/tables/SatcatRows.h"
 
 #include <pugixml.hpp>

@@ -1,8 +1,9 @@
 #include "views/tables/ViewSATCATPP.h"
 
 #include "ui/AppText.h"
-#include "views/framework/FontSettings.h"
-#include "views/framework/ViewTimeControls.h"
+#include "views/framework/output/FontSettings.h"
+#include "views/framework/time/ViewTimeControls.h"
+#include "model/core/StringTable.h"
 #include "views/tables/TablePageRows.h"
 
 #include <QComboBox>

@@ -4,7 +4,7 @@
 // face, bold and italic. The time offset is shown disabled: the view has no
 // time of its own. User-interface thread only.
 
-#include "views/framework/ViewPropertyPage.h"
+#include "views/framework/properties/ViewPropertyPage.h"
 
 class QComboBox;
 

@@ -7,7 +7,7 @@
 #include "model/astro/Geometry.h"
 #include "model/core/Xml.h"
 #include "model/observers/ObserverRegistry.h"
-#include "views/framework/TextualListCtrl.h"
+#include "views/framework/tables/TextualListCtrl.h"
 #include "views/framework/ViewServices.h"
 #include "views/tables/ViewSolarPP.h"
 
@@ -46,7 +46,7 @@ ViewSolar::~ViewSolar()
     ShutDownTable();
     // The worker uses the cache and the engine; the sheet shows the page.
     StopWorkerThread();
-    DestroyPropertySheet();
+    Sheet().DestroyPropertySheet();
 }
 
 QString ViewSolar::GetViewClassName() const
@@ -104,7 +104,7 @@ void ViewSolar::InitPropertyPage(ViewPropertyPage& page)
         }
         RefreshCenterControls();
         RefreshFontControls();
-        RefreshTimeOffsetControls();
+        Time().RefreshTimeOffsetControls();
         page.SetUpdating(was);
     }
     ViewBaseTextual::InitPropertyPage(page);
@@ -115,7 +115,7 @@ bool ViewSolar::ApplyPropertyPage(ViewPropertyPage& page)
     if (&page == ownPage_.get() && page.IsInitialized()) {
         SetIntervalMinutes(ownPage_->IntervalEdit()->value());
         SetNumDays(ownPage_->DaysEdit()->value());
-        if (!ReadFontControls() || !ReadCenterControls() || !ReadTimeOffsetControls())
+        if (!ReadFontControls() || !ReadCenterControls() || !Time().ReadTimeOffsetControls())
             return false;
         SetCenter(EditedCenter());
     }
@@ -127,7 +127,7 @@ void ViewSolar::SaveProperties(pugi::xml_node& properties)
     std::lock_guard lock(InstanceGroupLock());
     SetAttributeInt(properties, "INTERVAL_MINUTES", editedInterval_);
     SetAttributeInt(properties, "TIME_NUM_DAYS", editedDays_);
-    SaveTimeOffset(properties);
+    Time().SaveTimeOffset(properties);
     SaveFont(properties);
     EditedCenter().WriteXml(properties);
 }
@@ -142,7 +142,7 @@ void ViewSolar::LoadProperties(const pugi::xml_node& properties)
         editedInterval_ = static_cast<int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
     if (ParseInt64(properties.attribute("TIME_NUM_DAYS").value(), value))
         editedDays_ = SolarPositionCache::ClampDays(value);
-    LoadTimeOffset(properties);
+    Time().LoadTimeOffset(properties);
     LoadFont(properties);
     ViewCenter center = EditedCenter();
     center.ReadXml(properties);
@@ -160,7 +160,7 @@ void ViewSolar::CommitEditedSettings()
     CommitFont();
     CommitCenter();
     UpdateCenterPosition();
-    request_.julianDate = ViewJulianDate();
+    request_.julianDate = Time().ViewJulianDate();
     request_.intervalMinutes = editedInterval_;
     request_.numDays = editedDays_;
     request_.observer = CenterPosition();

@@ -11,7 +11,7 @@
 // to the worker; the published SolarResult is constant.
 
 #include "model/instances/ViewCenter.h"
-#include "views/framework/ViewBaseTextual.h"
+#include "views/framework/tables/ViewBaseTextual.h"
 #include "views/tables/SolarEventCache.h"
 
 #include <pugixml.hpp>

@@ -3,7 +3,7 @@
 #include "ui/CenterForm.h"
 #include "model/core/StringTable.h"
 #include "ui/AppText.h"
-#include "views/framework/FontSettings.h"
+#include "views/framework/output/FontSettings.h"
 #include "views/tables/SolarEventCache.h"
 #include "views/tables/TablePageRows.h"
 

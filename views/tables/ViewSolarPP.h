@@ -5,7 +5,7 @@
 // latitude, or choosing a hemisphere, centres on that position.
 // User-interface thread only.
 
-#include "views/framework/ViewPropertyPage.h"
+#include "views/framework/properties/ViewPropertyPage.h"
 
 class CenterForm;
 class QSpinBox;

@@ -9,8 +9,8 @@
 #include "model/core/Numbers.h"
 #include "model/core/StringIds.h"
 #include "model/observers/ObserverRegistry.h"
-#include "views/framework/ParallelChunks.h"
-#include "views/framework/TextualServices.h"
+#include "views/framework/worker/ParallelChunks.h"
+#include "views/framework/tables/TextualServices.h"
 #include "views/framework/ViewServices.h"
 
 #include <QLabel>
@@ -124,7 +124,7 @@ ViewTextual::ViewTextual(const pugi::xml_node* element)
 ViewTextual::~ViewTextual()
 {
     ShutDownTable();
-    DestroyPropertySheet();
+    Sheet().DestroyPropertySheet();
 }
 
 void ViewTextual::InitPropertyPage(ViewPropertyPage& page)
@@ -134,7 +134,7 @@ void ViewTextual::InitPropertyPage(ViewPropertyPage& page)
         page.SetUpdating(true);
         RefreshCenterControls();
         RefreshFontControls();
-        RefreshTimeOffsetControls();
+        Time().RefreshTimeOffsetControls();
         page.SetUpdating(updating);
     }
     TextualRowsView<TextualValuesRow>::InitPropertyPage(page);
@@ -142,7 +142,7 @@ void ViewTextual::InitPropertyPage(ViewPropertyPage& page)
 
 bool ViewTextual::ApplyPropertyPage(ViewPropertyPage& page)
 {
-    if (&page == ownPage_.get() && (!ReadFontControls() || !ReadCenterControls() || !ReadTimeOffsetControls()))
+    if (&page == ownPage_.get() && (!ReadFontControls() || !ReadCenterControls() || !Time().ReadTimeOffsetControls()))
         return false;
     return TextualRowsView<TextualValuesRow>::ApplyPropertyPage(page);
 }
@@ -249,7 +249,7 @@ void ViewTextual::CommitEditedSettings()
     }
     state.refraction = CurrentViewServices().RefractionCorrection();
     state.local = CurrentViewServices().DisplaysLocalTime();
-    state.julianDate = ViewJulianDate();
+    state.julianDate = Time().ViewJulianDate();
     state.centerValid = state.resolved.GetPosition(state.julianDate, state.center, sources);
     state.mask = CenterMask(state.resolved);
     if (state.mask) {
@@ -322,7 +322,7 @@ bool ViewTextual::OnPrivateMessage(PrivateMessageEvent& message)
 
 void ViewTextual::SaveProperties(pugi::xml_node& properties)
 {
-    SaveTimeOffset(properties);
+    Time().SaveTimeOffset(properties);
     SaveFont(properties);
     std::lock_guard lock(InstanceGroupLock());
     EditedCenter().WriteXml(properties);
@@ -330,7 +330,7 @@ void ViewTextual::SaveProperties(pugi::xml_node& properties)
 
 void ViewTextual::LoadProperties(const pugi::xml_node& properties)
 {
-    LoadTimeOffset(properties);
+    Time().LoadTimeOffset(properties);
     LoadFont(properties);
     std::lock_guard lock(InstanceGroupLock());
     ViewCenter& center = EditedCenter();

@@ -8,8 +8,8 @@
 // highlighted while its object is in a pass.
 
 #include "model/instances/ViewCenter.h"
-#include "views/framework/ViewBaseTextual.h"
-#include "views/framework/ViewPropertyPage.h"
+#include "views/framework/tables/ViewBaseTextual.h"
+#include "views/framework/properties/ViewPropertyPage.h"
 #include "views/tables/TextualRows.h"
 
 #include <memory>

@@ -29,7 +29,7 @@ public:
     {
         SetName(name);
         SetViewId(viewId);
-        SetTimeOffset(0.0, ViewOffsetUnit::Seconds);
+        Time().SetTimeOffset(0.0, ViewOffsetUnit::Seconds);
         // The event starts signalled; the count starts at the first tick.
         RecalcEvent().Wait(0ms);
     }

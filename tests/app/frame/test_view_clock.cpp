@@ -63,30 +63,30 @@ TEST_F(ViewClockTest, OneTickAdvancesUnpausedViewsByTheirSpeedMdiAndFloatingAlik
     std::vector<TestView*> views;
     for (const Case& c : cases) {
         TestView* view = c.floating ? AddFloating(QStringLiteral("view")) : AddMdi(QStringLiteral("view"));
-        view->SetSpeedIndex(c.speedIndex);
-        view->SetPaused(c.paused, 2451545.0);
+        view->Time().SetSpeedIndex(c.speedIndex);
+        view->Time().SetPaused(c.paused, 2451545.0);
         views.push_back(view);
     }
     frame_->OnClockTick();
     for (size_t i = 0; i < views.size(); ++i) {
         const Case& c = cases[i];
-        EXPECT_NEAR(views[i]->TimeOffset(), c.offsetAfterOneTickS, 1e-9)
+        EXPECT_NEAR(views[i]->Time().TimeOffset(), c.offsetAfterOneTickS, 1e-9)
             << "index " << c.speedIndex << (c.paused ? " paused" : "") << (c.floating ? " floating" : " MDI");
         EXPECT_TRUE(views[i]->RecalcEvent().IsSet()) << "every view is woken, paused ones too";
     }
     frame_->OnClockTick();
     for (size_t i = 0; i < views.size(); ++i)
-        EXPECT_NEAR(views[i]->TimeOffset(), 2 * cases[i].offsetAfterOneTickS, 1e-9) << "the offset grows per tick";
+        EXPECT_NEAR(views[i]->Time().TimeOffset(), 2 * cases[i].offsetAfterOneTickS, 1e-9) << "the offset grows per tick";
 }
 
 TEST_F(ViewClockTest, TheOffsetIsAddedInItsUnit)
 {
     app_->SetUpdateRate(1000);
     TestView* view = AddMdi(QStringLiteral("minutes"));
-    view->SetTimeOffset(0.0, ViewOffsetUnit::Minutes);
-    view->SetSpeedIndex(14);
+    view->Time().SetTimeOffset(0.0, ViewOffsetUnit::Minutes);
+    view->Time().SetSpeedIndex(14);
     frame_->OnClockTick();
-    EXPECT_NEAR(view->TimeOffset(), 86399.0 / 60.0, 1e-9);
+    EXPECT_NEAR(view->Time().TimeOffset(), 86399.0 / 60.0, 1e-9);
 }
 
 TEST_F(ViewClockTest, RateFiveGivesATenMillisecondTimerAndFiveMillisecondSteps)
@@ -97,9 +97,9 @@ TEST_F(ViewClockTest, RateFiveGivesATenMillisecondTimerAndFiveMillisecondSteps)
     EXPECT_TRUE(frame_->ClockTimer().isActive());
     EXPECT_EQ(frame_->ClockTimer().interval(), 10);
     TestView* view = AddMdi(QStringLiteral("fast"));
-    view->SetSpeedIndex(3); // factor 15
+    view->Time().SetSpeedIndex(3); // factor 15
     frame_->OnTimer(IDT_VIEW_CLOCK);
-    EXPECT_NEAR(view->TimeOffset(), 5.0 * (15 - 1) / 1000.0, 1e-12);
+    EXPECT_NEAR(view->Time().TimeOffset(), 5.0 * (15 - 1) / 1000.0, 1e-12);
 }
 
 TEST_F(ViewClockTest, TheSameIntervalTwiceDoesNotRestartTheTimer)
@@ -123,7 +123,7 @@ TEST_F(ViewClockTest, EveryWorkerWakesOnEachTickFloatingViewsIncluded)
 {
     std::vector<TestView*> views = {AddMdi(QStringLiteral("a")), AddMdi(QStringLiteral("b")),
                                     AddFloating(QStringLiteral("c"))};
-    views[1]->SetPaused(true, 2451545.0);
+    views[1]->Time().SetPaused(true, 2451545.0);
     for (TestView* view : views)
         view->RunWorker();
     for (int tick = 1; tick <= 3; ++tick) {

@@ -37,7 +37,7 @@ public:
     {
         SetName(name);
         SetCenterKinds(15);
-        SetPaused(true, kViewDate);
+        Time().SetPaused(true, kViewDate);
     }
     ~CommandView() override { StopWorkerThread(); }
     QString GetViewClassName() const override { return QStringLiteral("ViewCommandTest"); }

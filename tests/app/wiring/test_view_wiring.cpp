@@ -16,7 +16,7 @@
 #include "app_test_support.h"
 #include "tests/app/event_pump.h"
 #include "views/framework/ViewBase.h"
-#include "views/framework/ViewMenu.h"
+#include "views/framework/time/ViewMenu.h"
 #include "views/framework/ViewServices.h"
 
 #include <QApplication>
@@ -72,7 +72,7 @@ protected:
     std::shared_ptr<const ViewResult> Compute(const ViewObjectSnapshot&) override
     {
         auto rows = std::make_shared<ViewRows<int>>();
-        rows->julianDate = ViewJulianDate();
+        rows->julianDate = Time().ViewJulianDate();
         return rows;
     }
     void OnResult() override { ++results; }

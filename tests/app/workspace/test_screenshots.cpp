@@ -6,7 +6,7 @@
 
 #include "app/workspace/MessagesDlg.h"
 #include "model/core/ProfileStore.h"
-#include "views/framework/ViewMenu.h"
+#include "views/framework/time/ViewMenu.h"
 
 #include <QLabel>
 #include <QMdiSubWindow>

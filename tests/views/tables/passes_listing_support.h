@@ -10,7 +10,7 @@
 #include "model/observers/HorizonMask.h"
 #include "model/observers/HorizonMaskCollection.h"
 #include "model/observers/ObserverRegistry.h"
-#include "views/framework/ViewObjects.h"
+#include "views/framework/worker/ViewObjects.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include "tests/app/event_pump.h"
 #include "model/bodies/SPICEBodyKernels.h"
 #include "model/core/Paths.h"
-#include "views/framework/TextualListCtrl.h"
-#include "views/framework/TextualServices.h"
+#include "views/framework/tables/TextualListCtrl.h"
+#include "views/framework/tables/TextualServices.h"
 #include "views/framework/ViewServices.h"
 #include "views/tables/HeaderTabBar.h"
 #include "views/tables/ViewBaseTextualHeaderAndIntervals.h"
@@ -86,7 +86,7 @@ protected:
     {
         auto* view = new View(element);
         views_.emplace_back(view);
-        view->SetPaused(true, julianDate);
+        view->Time().SetPaused(true, julianDate);
         view->resize(size);
         view->show();
         view->StartWorkerThread();

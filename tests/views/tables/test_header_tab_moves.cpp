@@ -11,7 +11,7 @@
 #include "model/astro/TimeHelpers.h"
 #include "model/instances/ClipboardFormats.h"
 #include "model/objects/SatelliteCatalog.h"
-#include "views/framework/ViewObjectMessages.h"
+#include "views/framework/objects/ViewObjectMessages.h"
 #include "views/tables/ViewListing.h"
 #include "views/tables/ViewNearCollisions.h"
 #include "views/tables/ViewPasses.h"
@@ -118,7 +118,7 @@ protected:
         view->SetCalcIntervalDays(1);
         for (const std::string& name : cases)
             ids.push_back(AddCatalogSatellite(*view, name));
-        view->SetPaused(true, kEpoch);
+        view->Time().SetPaused(true, kEpoch);
         view->resize(900, 500);
         view->show();
         view->StartWorkerThread();

@@ -100,7 +100,7 @@ TEST_F(RecalculateWaitTest, AComputationUnderWayAtTheChangeIsNotTakenForTheNewOn
     view->SetCenter(center);
     view->SetIntervalMinutes(0);
     view->SetNumDays(1);
-    view->SetPaused(true, kDay + 0.5);
+    view->Time().SetPaused(true, kDay + 0.5);
     MakeTableView(view);
     ASSERT_EQ(Days(*view), 1u);
 

@@ -5,7 +5,7 @@
 // satellites page showed a live display editor that changed nothing shown.
 #include "support/table_view_support.h"
 
-#include "views/framework/ViewSatellitesPP.h"
+#include "views/framework/properties/ViewSatellitesPP.h"
 #include "views/tables/ViewDecays.h"
 #include "views/tables/ViewEclipses.h"
 #include "views/tables/ViewEclipsesSummary.h"

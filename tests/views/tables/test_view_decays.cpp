@@ -20,7 +20,7 @@
 #include "model/observers/ObserverRegistry.h"
 #include "tests/app/event_pump.h"
 #include "tests/app/support/workspace_fixture.h"
-#include "views/framework/TextualListCtrl.h"
+#include "views/framework/tables/TextualListCtrl.h"
 #include "views/framework/ViewServices.h"
 #include "views/tables/ViewDecays.h"
 #include "views/tables/ViewDecaysPP.h"
@@ -186,7 +186,7 @@ protected:
             EXPECT_EQ(line.find(clear), std::string::npos) << line;
         if (ViewFrame* frame = FrameOf(view))
             EXPECT_FALSE(frame->FrameWidget()->windowTitle().contains(QString::fromStdString(clear)));
-        EXPECT_FALSE(view->BuildTitleText().contains(QString::fromStdString(clear)));
+        EXPECT_FALSE(view->Time().BuildTitleText().contains(QString::fromStdString(clear)));
     }
 
     gptest::ScopedCapture log_;

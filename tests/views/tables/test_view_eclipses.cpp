@@ -13,8 +13,8 @@
 #include "model/astro/TimeHelpers.h"
 #include "model/objects/SatelliteCatalog.h"
 #include "model/observers/ObserverRegistry.h"
-#include "views/framework/TextualListCtrl.h"
-#include "views/framework/TextualServices.h"
+#include "views/framework/tables/TextualListCtrl.h"
+#include "views/framework/tables/TextualServices.h"
 #include "views/framework/ViewServices.h"
 #include "views/tables/ViewEclipses.h"
 #include "model/core/Numbers.h"
@@ -543,8 +543,8 @@ TEST_F(EclipseViewTest, PassingTheFirstExitMovesTheRowsUp)
     for (const auto& e : entry)
         if (e.row.subIndex == 0)
             firstExit = e.row.eclipse.exit;
-    const double ahead = (firstExit - view->ViewJulianDate()) * 86400.0 + 60.0;
-    view->AddTimeOffset(ahead, true);
+    const double ahead = (firstExit - view->Time().ViewJulianDate()) * 86400.0 + 60.0;
+    view->Time().AddTimeOffset(ahead, true);
     ASSERT_TRUE(PumpUntil([&] { return Cell(view, 0, 1) == second; }));
 }
 

@@ -10,7 +10,7 @@
 #include "model/elements/OrbitMeanElementsMessage.h"
 #include "model/instances/SatelliteInstance.h"
 #include "model/search/Eclipse.h"
-#include "views/framework/TextualListCtrl.h"
+#include "views/framework/tables/TextualListCtrl.h"
 #include "views/tables/ViewEclipsesSummary.h"
 
 #include <QImage>

@@ -11,7 +11,7 @@
 #include "model/core/Numbers.h"
 #include "model/elements/OrbitMeanElementsMessage.h"
 #include "model/search/Eclipse.h"
-#include "views/framework/TextualListCtrl.h"
+#include "views/framework/tables/TextualListCtrl.h"
 #include "views/tables/TimelinePrint.h"
 #include "views/tables/ViewEclipsesSummary.h"
 

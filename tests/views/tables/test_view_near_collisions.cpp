@@ -16,8 +16,8 @@
 #include "model/core/Messages.h"
 #include "model/core/Numbers.h"
 #include "model/observers/ObserverRegistry.h"
-#include "views/framework/TextualListCtrl.h"
-#include "views/framework/TextualServices.h"
+#include "views/framework/tables/TextualListCtrl.h"
+#include "views/framework/tables/TextualServices.h"
 #include "views/framework/ViewServices.h"
 #include "views/tables/ViewNearCollisions.h"
 #include "../../model/support/test_near_kepler.h"
@@ -438,7 +438,7 @@ TEST_F(NearCollisionViewTest, TwoRecalculationsASecondApartScreenOnceAndAnAddedD
     EXPECT_EQ(view->LastScreening().daysToScreen, 0);
     // One day on: only the new day.
     clock_ += 2500;
-    view->AddTimeOffset(86400.0, true);
+    view->Time().AddTimeOffset(86400.0, true);
     ASSERT_TRUE(PumpUntil([&] { return view->LastScreening().daysScreened == 1; }));
     EXPECT_EQ(view->LastScreening().daysToScreen, 1);
 }
@@ -567,8 +567,8 @@ TEST_F(NearCollisionViewTest, ClosingInTheMiddleOfAScreenEndsTheWorker)
     });
     workspace_->CreateViewFrame(view, false, view->GetViewClassName());
     ASSERT_TRUE(PumpUntil([&] { return entered.load(); }));
-    EXPECT_TRUE(PumpUntil([&] { return view->BuildTitleText().contains(QStringLiteral("screening day")); }))
-        << view->BuildTitleText().toStdString();
+    EXPECT_TRUE(PumpUntil([&] { return view->Time().BuildTitleText().contains(QStringLiteral("screening day")); }))
+        << view->Time().BuildTitleText().toStdString();
     QPointer<QWidget> frame = FrameOf(view)->FrameWidget();
     frame->close();
     EXPECT_TRUE(PumpUntil([&] { return frame.isNull(); })) << "the frame is destroyed";

@@ -6,9 +6,9 @@
 
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Xml.h"
-#include "views/framework/FontSettings.h"
+#include "views/framework/output/FontSettings.h"
 #include "views/tables/HeaderIntervalsPages.h"
-#include "views/framework/TextualTable.h"
+#include "views/framework/tables/TextualTable.h"
 #include "views/tables/ViewPasses.h"
 
 #include <QCheckBox>
@@ -315,8 +315,8 @@ TEST_F(PassesView, RowsAreBuiltAgainOnlyWhenAPassListChanged)
     // calls would see the live time, whose passes differ.
     const auto refreeze = [&](double date) {
         std::lock_guard lock(view->SettingsLock());
-        view->SetPaused(false);
-        view->SetPaused(true, date);
+        view->Time().SetPaused(false);
+        view->Time().SetPaused(true, date);
     };
     // A second later, nothing changed.
     refreeze(kEpoch + 1.0 / 86400.0);

@@ -10,7 +10,7 @@
 #include "model/core/Messages.h"
 #include "model/core/Paths.h"
 #include "model/objects/ReferenceCatalogs.h"
-#include "views/framework/TextualListCtrl.h"
+#include "views/framework/tables/TextualListCtrl.h"
 #include "views/tables/ViewSATCAT.h"
 #include "views/tables/ViewSATCATPP.h"
 
@@ -76,12 +76,12 @@ TEST_F(SatcatViewTest, GlobalRowsWithTheAllRowAndTheUpdateDate)
     // The title has the update date before the first recalculation.
     std::string date;
     FormatJulianDate(SystemTimeToJulianDate(MakeSystemTime(2026, 11, 30)), date, false, false);
-    EXPECT_TRUE(view->IsPaused());
-    EXPECT_EQ(view->PausedJulianDate(), SystemTimeToJulianDate(MakeSystemTime(2026, 11, 30)));
+    EXPECT_TRUE(view->Time().IsPaused());
+    EXPECT_EQ(view->Time().PausedJulianDate(), SystemTimeToJulianDate(MakeSystemTime(2026, 11, 30)));
     MakeTableView(view);
     EXPECT_EQ(view->GetViewClassName(), "ViewSATCAT");
     EXPECT_EQ(view->HelpTopic(), "ViewsSATCAT.htm");
-    const QString title = view->BuildTitleText();
+    const QString title = view->Time().BuildTitleText();
     EXPECT_TRUE(title.startsWith("SATCAT Boxscore [")) << title.toStdString();
     EXPECT_TRUE(title.contains(QString::fromStdString(date))) << title.toStdString();
     EXPECT_TRUE(title.endsWith(" - Global")) << title.toStdString();
@@ -157,7 +157,7 @@ TEST_F(SatcatViewTest, GlobalSwitchAndDataChangesReload)
     Drain();
     EXPECT_EQ(RowOfCode(view, "US"), -1);
     EXPECT_FALSE(view->CommittedGlobal());
-    EXPECT_TRUE(view->BuildTitleText().endsWith(" - Skyvane")) << view->BuildTitleText().toStdString();
+    EXPECT_TRUE(view->Time().BuildTitleText().endsWith(" - Skyvane")) << view->Time().BuildTitleText().toStdString();
     const int prc = RowOfCode(view, "PRC");
     const TextualTableModel& model = view->List()->Model();
     EXPECT_EQ(model.data(model.index(prc, kSatcatColumnAllTotal)).toString(), "2");
@@ -181,7 +181,7 @@ TEST_F(SatcatViewTest, GlobalSwitchAndDataChangesReload)
         view->RequestRecalc();
         return RowOfCode(view, "US") >= 0;
     }));
-    EXPECT_TRUE(view->BuildTitleText().endsWith(" - Global"));
+    EXPECT_TRUE(view->Time().BuildTitleText().endsWith(" - Global"));
 }
 
 // The printed table of a section without rows stays blank (the table
@@ -193,7 +193,7 @@ TEST_F(SatcatViewTest, TheBaseKeysReachTheList)
 {
     auto* view = MakeTableView(new ViewSATCAT());
     TextualListCtrl* list = view->List();
-    const double paused = view->PausedJulianDate();
+    const double paused = view->Time().PausedJulianDate();
     struct Case {
         const char* name;
         int key;
@@ -219,8 +219,8 @@ TEST_F(SatcatViewTest, TheBaseKeysReachTheList)
         Drain();
         EXPECT_EQ(services_.IsViewPropertiesVisible(), c.showsSheet) << c.name;
         EXPECT_EQ(view->window() != window_.get(), c.floats) << c.name;
-        EXPECT_EQ(view->PausedJulianDate(), paused) << c.name;
-        EXPECT_EQ(view->TimeOffset(), 0.0) << c.name;
+        EXPECT_EQ(view->Time().PausedJulianDate(), paused) << c.name;
+        EXPECT_EQ(view->Time().TimeOffset(), 0.0) << c.name;
     }
     // Top-level puts the new frame in front: it is the active window.
     ASSERT_NE(view->window(), window_.get());

@@ -11,8 +11,8 @@
 #include "model/bodies/SPICEBodyKernels.h"
 #include "model/core/Formatting.h"
 #include "model/core/Paths.h"
-#include "views/framework/TextualListCtrl.h"
-#include "views/framework/ViewPropertyPage.h"
+#include "views/framework/tables/TextualListCtrl.h"
+#include "views/framework/properties/ViewPropertyPage.h"
 #include "views/tables/ViewSolar.h"
 #include "views/tables/ViewSolarPP.h"
 
@@ -54,7 +54,7 @@ protected:
         view->SetCenter(center);
         view->SetIntervalMinutes(interval);
         view->SetNumDays(days);
-        view->SetPaused(true, jd);
+        view->Time().SetPaused(true, jd);
         return MakeTableView(view);
     }
 
@@ -114,7 +114,7 @@ TEST_F(SolarViewTest, RowsShowTheEnginesEventsWithTheirColours)
         EXPECT_FALSE(IsTrackableId(view->List()->Model().RowId(row)) || IsObserverId(view->List()->Model().RowId(row)));
 
     // The subtitle is the position; the title its date.
-    const QString title = view->BuildTitleText();
+    const QString title = view->Time().BuildTitleText();
     EXPECT_TRUE(title.startsWith("Solar [")) << title.toStdString();
     EXPECT_TRUE(title.contains(" - ")) << title.toStdString();
 
@@ -133,8 +133,8 @@ TEST_F(SolarViewTest, FortyFiveMinuteSamplesAndPolarDays)
     FormatJulianDate(kDec21, midnight, false, false);
     EXPECT_EQ(Cell(view, 0, kSolarColumnTime).toStdString(), midnight);
 
-    view->SetPaused(false);
-    view->SetPaused(true, kJun21 + 0.5);
+    view->Time().SetPaused(false);
+    view->Time().SetPaused(true, kJun21 + 0.5);
     ASSERT_TRUE(Recalculate(view));
     const std::vector<QString> events = Column(view, kSolarColumnEvent);
     ASSERT_EQ(events.size(), 32u) << "0:00 to 23:15 every 45 minutes";
@@ -176,12 +176,12 @@ TEST_F(SolarViewTest, OnlyChangedKeysRecomputeAndFontsRepaint)
     center.SetFixedPosition(2.35, 48.85, 0.0);
     view->SetCenter(center);
     expectRecompute("centre");
-    view->SetPaused(false);
-    view->SetPaused(true, kDec21 + 1.25);
+    view->Time().SetPaused(false);
+    view->Time().SetPaused(true, kDec21 + 1.25);
     expectRecompute("next day");
     // Later the same day: the same events.
-    view->SetPaused(false);
-    view->SetPaused(true, kDec21 + 1.75);
+    view->Time().SetPaused(false);
+    view->Time().SetPaused(true, kDec21 + 1.75);
     ASSERT_TRUE(Recalculate(view));
     EXPECT_EQ(view->EngineCalls(), calls);
 }
@@ -249,7 +249,7 @@ TEST_F(SolarViewTest, OddDocumentsOpen)
         auto* view = new ViewSolar(&element);
         EXPECT_EQ(view->IntervalMinutes(), c.wantInterval);
         EXPECT_EQ(view->NumDays(), c.wantDays);
-        view->SetPaused(true, kDec21 + 0.25);
+        view->Time().SetPaused(true, kDec21 + 0.25);
         MakeTableView(view);
         const SolarEventTable& table = Table(view);
         EXPECT_EQ(table.days.size(), static_cast<size_t>(c.wantDays));

@@ -13,8 +13,8 @@
 #include "model/core/Numbers.h"
 #include "model/core/Paths.h"
 #include "model/elements/TwoLineElements.h"
-#include "views/framework/TextualListCtrl.h"
-#include "views/framework/ViewPropertyPage.h"
+#include "views/framework/tables/TextualListCtrl.h"
+#include "views/framework/properties/ViewPropertyPage.h"
 #include "views/tables/ViewTextual.h"
 
 #include <QHeaderView>
@@ -81,7 +81,7 @@ protected:
     {
         auto* view = new ViewTextual();
         view->SetCenter(center_);
-        view->SetPaused(true, t);
+        view->Time().SetPaused(true, t);
         for (uint32_t number : satellites)
             EXPECT_TRUE(AddSatellite(view, number));
         if (moon) {
@@ -216,7 +216,7 @@ TEST_F(ViewTextualTest, ColumnsAndTitle)
     std::string description;
     center_.GetDescription(description, true, {});
     EXPECT_EQ(view->GetSubtitle(), QString::fromStdString(description));
-    EXPECT_TRUE(view->BuildTitleText().startsWith(QStringLiteral("Summary [")));
+    EXPECT_TRUE(view->Time().BuildTitleText().startsWith(QStringLiteral("Summary [")));
     EXPECT_EQ(view->HelpTopic(), QStringLiteral("ViewsTextual.htm"));
     EXPECT_FALSE(view->HasObserversPage());
     EXPECT_TRUE(view->HasSPICEBodies());
@@ -373,7 +373,7 @@ TEST_F(ViewTextualTest, DocumentRoundTrip)
     ASSERT_TRUE(element);
     Close(view);
     auto* again = new ViewTextual(&element);
-    again->SetPaused(true, kStart);
+    again->Time().SetPaused(true, kStart);
     MakeTableView(again);
     EXPECT_EQ(again->SortColumn(), 4);
     EXPECT_EQ(again->List()->horizontalHeader()->logicalIndex(1), 5);

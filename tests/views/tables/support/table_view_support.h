@@ -13,8 +13,8 @@
 #include "app/workspace/WorkspaceHooks.h"
 #include "model/objects/SatelliteCatalog.h"
 #include "model/observers/ObserverRegistry.h"
-#include "views/framework/TextualServices.h"
-#include "views/framework/ViewBaseTextual.h"
+#include "views/framework/tables/TextualServices.h"
+#include "views/framework/tables/ViewBaseTextual.h"
 #include "views/framework/ViewServices.h"
 
 #include <QMainWindow>

@@ -1,0 +1,128 @@
+// The centre controls of a view's own page: shown from the edited centre,
+// read back, followed when the view moves its centre, and panning.
+
+#include "sheet_test_support.h"
+
+#include <QRadioButton>
+
+namespace sheettest {
+namespace {
+
+class CenterControlsTest : public SheetFixture {
+protected:
+    SheetView* OpenView()
+    {
+        SheetView* view = MakeView(QStringLiteral("Centred"));
+        view->StopWorkerThread();
+        view->ShowProperties(true, 0, true);
+        Drain();
+        return view;
+    }
+    static QLineEdit* Edit(SheetView* view, int id) { return view->Own()->Control<QLineEdit>(id); }
+    static QRadioButton* Radio(SheetView* view, int id) { return view->Own()->Control<QRadioButton>(id); }
+};
+
+TEST_F(CenterControlsTest, TheFormsControlsCarryTheirIdentifiers)
+{
+    SheetView* view = OpenView();
+    const CenterControls c = FindCenterControls(*view->Own());
+    for (QWidget* control : std::initializer_list<QWidget*>{c.objectRadio, c.observerRadio, c.longitudeRadio,
+                                                            c.observerName, c.objectName, c.longitude, c.latitude,
+                                                            c.east, c.west, c.north, c.south})
+        EXPECT_NE(control, nullptr);
+    // The form was made without the altitude row.
+    EXPECT_EQ(c.altitude, nullptr);
+    EXPECT_EQ(c.altitudeFromObject, nullptr);
+    // The base limits the degree edits.
+    EXPECT_EQ(c.longitude->maxLength(), 3);
+    EXPECT_EQ(c.latitude->maxLength(), 2);
+}
+
+TEST_F(CenterControlsTest, ThePageShowsAndReadsTheEditedCentre)
+{
+    SheetView* view = MakeView(QStringLiteral("Centred"));
+    view->StopWorkerThread();
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        view->EditedCenter().SetFixedPosition(15.2, -47.4, 0.0);
+    }
+    view->ShowProperties(true, 0, true);
+    Drain();
+    EXPECT_TRUE(Radio(view, 1048)->isChecked());
+    EXPECT_EQ(Edit(view, 1017)->text(), QStringLiteral("15"));
+    EXPECT_TRUE(Radio(view, 1100)->isChecked());
+    EXPECT_EQ(Edit(view, 1018)->text(), QStringLiteral("47"));
+    EXPECT_TRUE(Radio(view, 1103)->isChecked());
+    EXPECT_FALSE(view->Own()->IsModified());
+
+    Edit(view, 1017)->setText(QStringLiteral("120"));
+    Radio(view, 1101)->setChecked(true);
+    Edit(view, 1018)->setText(QStringLiteral("10"));
+    Radio(view, 1102)->setChecked(true);
+    EXPECT_TRUE(view->Own()->IsModified());
+    ASSERT_TRUE(view->Sheet().ExistingPropertySheet()->ApplyAllPages());
+    std::lock_guard lock(view->InstanceGroupLock());
+    EXPECT_EQ(view->EditedCenter().GetType(), ViewCenter::kFixedPosition);
+    EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLongitudeDeg(), -120.0, 1e-9);
+    EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLatitudeDeg(), 10.0, 1e-9);
+}
+
+TEST_F(CenterControlsTest, ACentreChangedByTheViewIsShownWithoutAnEdit)
+{
+    SheetView* view = OpenView();
+    const int modifiedBefore = services_.modified;
+    QString reply;
+    ASSERT_TRUE(view->ExecuteCommand(QStringLiteral("ADD_SATELLITE|3"), reply));
+    ASSERT_TRUE(view->ExecuteCommand(QStringLiteral("CENTER_SATELLITE|SAT 3"), reply));
+    EXPECT_TRUE(Radio(view, 1046)->isChecked());
+    EXPECT_EQ(Edit(view, 1050)->text(), QStringLiteral("SAT 3"));
+    EXPECT_FALSE(view->Own()->IsModified());
+    EXPECT_FALSE(view->Own()->IsUpdating());
+    EXPECT_GT(services_.modified - modifiedBefore, 0);
+    // Cancel keeps the view's centre.
+    view->Sheet().ExistingPropertySheet()->OnCancel();
+    std::lock_guard lock(view->InstanceGroupLock());
+    EXPECT_EQ(view->EditedCenter().GetObjectId(), MakeSatelliteId(3));
+}
+
+TEST_F(CenterControlsTest, PanningMovesTheCentreAndThePage)
+{
+    SheetView* view = OpenView();
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        view->EditedCenter().SetFixedPosition(170.0, 85.0, 0.0);
+    }
+    view->RefreshCenterControls();
+    view->RecalcEvent().ResetEvent();
+    view->PanCenter(2460000.5, 20.0, 10.0, false);
+    EXPECT_FALSE(view->RecalcEvent().IsSet());
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLongitudeDeg(), -170.0, 1e-9);
+        EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLatitudeDeg(), 90.0, 1e-9);
+    }
+    EXPECT_EQ(Edit(view, 1017)->text(), QStringLiteral("170"));
+    EXPECT_TRUE(Radio(view, 1101)->isChecked());
+    EXPECT_EQ(Edit(view, 1018)->text(), QStringLiteral("90"));
+    view->PanCenter(2460000.5, 1.0, 0.0, true);
+    EXPECT_TRUE(view->RecalcEvent().IsSet());
+}
+
+TEST_F(CenterControlsTest, TheCommittedCentreGivesTheCentrePosition)
+{
+    SheetView* view = OpenView();
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        view->EditedCenter().SetFixedPosition(-3.5, 40.25, 650.0);
+    }
+    view->Commit();
+    const GeodeticPosition position = view->CenterPosition();
+    EXPECT_NEAR(position.GetLongitudeDeg(), -3.5, 1e-9);
+    EXPECT_NEAR(position.GetLatitudeDeg(), 40.25, 1e-9);
+    EXPECT_NEAR(position.GetAltitude(), 650.0, 1e-9);
+    std::lock_guard lock(view->InstanceGroupLock());
+    EXPECT_EQ(view->CommittedCenter(), view->EditedCenter());
+}
+
+} // namespace
+} // namespace sheettest

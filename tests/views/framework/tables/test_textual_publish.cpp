@@ -1,0 +1,245 @@
+// Publishing a result into the list's model: the rows already shown keep
+// their place by id and new rows come first, checked against a plain
+// reference over a table of old and new id lists (added, removed, moved,
+// repeated ids, thousands of rows); a result with the same ids row for row
+// keeps every row and index where it was and only repaints; persistent
+// indexes (selection, current row) follow their ids; rows already in order
+// are not re-laid out by a sort; the selection and current row come back
+// after a reset.
+
+#include "fake_table_view.h"
+#include "table_view_support.h"
+
+#include "views/framework/tables/TextualListCtrl.h"
+
+#include <QPersistentModelIndex>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+
+using namespace tabletest;
+
+namespace {
+
+using Rows = FakeTableView::Rows;
+
+// A result whose rows have the ids given and, in column 1, the sort key.
+std::shared_ptr<const ViewResult> Result(const std::vector<ObjectId>& ids, const std::vector<QString>& keys = {})
+{
+    auto rows = std::make_shared<Rows>();
+    for (size_t i = 0; i < ids.size(); ++i) {
+        FakeRow row;
+        row.id = ids[i];
+        row.cells = {QStringLiteral("r%1").arg(i), i < keys.size() ? keys[i] : QString()};
+        rows->entries.push_back({ids[i], {}, row});
+    }
+    return rows;
+}
+
+std::vector<ObjectId> Shown(const TextualTableModel& model)
+{
+    std::vector<ObjectId> ids;
+    for (int row = 0; row < model.rowCount(); ++row)
+        ids.push_back(model.RowId(row));
+    return ids;
+}
+
+// What a publication should show, written out plainly: with the same ids
+// row for row nothing moves; otherwise new ids first (last result row
+// first), then the result's rows of ids shown before, by where their id was
+// first shown (rows of one id in result order).
+std::vector<size_t> ExpectedOrder(const std::vector<ObjectId>& oldResultIds, const std::vector<size_t>& oldOrder,
+                                  const std::vector<ObjectId>& newIds)
+{
+    if (oldResultIds == newIds && !oldOrder.empty())
+        return oldOrder;
+    std::map<ObjectId, size_t> shownAt;
+    for (size_t row = 0; row < oldOrder.size(); ++row)
+        shownAt.emplace(oldResultIds[oldOrder[row]], row);
+    std::vector<size_t> fresh;
+    std::vector<std::pair<size_t, size_t>> kept;
+    for (size_t row = 0; row < newIds.size(); ++row) {
+        auto it = shownAt.find(newIds[row]);
+        if (it == shownAt.end())
+            fresh.push_back(row);
+        else
+            kept.emplace_back(it->second, row);
+    }
+    std::sort(kept.begin(), kept.end());
+    std::vector<size_t> order(fresh.rbegin(), fresh.rend());
+    for (const auto& [shown, row] : kept)
+        order.push_back(row);
+    return order;
+}
+
+std::vector<ObjectId> Ids(std::initializer_list<uint32_t> numbers)
+{
+    std::vector<ObjectId> ids;
+    for (uint32_t n : numbers)
+        ids.push_back(MakeSatelliteId(n));
+    return ids;
+}
+
+class TextualPublishTest : public TableViewFixture {};
+
+TEST_F(TextualPublishTest, RowsKeepTheirPlaceByIdAndNewRowsComeFirst)
+{
+    struct Case {
+        const char* name;
+        std::vector<ObjectId> before, after;
+    };
+    std::vector<Case> cases = {
+        {"first result", {}, Ids({1, 2, 3})},
+        {"same ids row for row", Ids({1, 2, 3, 4}), Ids({1, 2, 3, 4})},
+        {"same ids in another result order", Ids({1, 2, 3, 4}), Ids({4, 2, 1, 3})},
+        {"one added", Ids({1, 2, 3}), Ids({1, 9, 2, 3})},
+        {"one removed", Ids({1, 2, 3}), Ids({1, 3})},
+        {"one replaced", Ids({1, 2, 3}), Ids({1, 7, 3})},
+        {"all new", Ids({1, 2}), Ids({5, 6, 7})},
+        {"to nothing", Ids({1, 2}), {}},
+        {"an id twice in the new result", Ids({1, 2, 3}), Ids({2, 1, 2, 3})},
+        {"an id twice before", Ids({1, 2, 1, 3}), Ids({3, 1, 2})},
+        {"the same repeated ids row for row", Ids({1, 2, 1, 3}), Ids({1, 2, 1, 3})},
+    };
+    // Thousands of rows, a third dropped, a few hundred added, shuffled.
+    std::mt19937 random(17);
+    std::vector<ObjectId> large, larger;
+    for (uint32_t n = 0; n < 6000; ++n)
+        large.push_back(MakeSatelliteId(n));
+    for (ObjectId id : large)
+        if (random() % 3 != 0)
+            larger.push_back(id);
+    for (uint32_t n = 0; n < 400; ++n)
+        larger.push_back(MakeSatelliteId(100000 + n));
+    std::shuffle(larger.begin(), larger.end(), random);
+    cases.push_back({"thousands of rows", large, larger});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTableView view;
+        TextualTableModel model(view);
+        // Shown in the order of a random key (the default sort: column 1).
+        std::vector<QString> keys;
+        for (size_t i = 0; i < c.before.size(); ++i)
+            keys.push_back(QString::number(random() % 1000 + 1000));
+        const std::shared_ptr<const ViewResult> before = Result(c.before, keys);
+        model.SetResult(before);
+        model.Sort();
+        const std::vector<size_t> oldOrder = model.Order();
+        model.SetResult(Result(c.after));
+        EXPECT_EQ(model.Order(), ExpectedOrder(c.before, oldOrder, c.after));
+        EXPECT_EQ(model.rowCount(), static_cast<int>(c.after.size()));
+    }
+}
+
+TEST_F(TextualPublishTest, SameIdsRowForRowOnlyRepaint)
+{
+    FakeTableView view;
+    TextualTableModel model(view);
+    model.SetResult(Result(Ids({1, 2, 3, 4}), {"d", "b", "c", "a"}));
+    model.Sort();
+    const std::vector<ObjectId> shown = Shown(model);
+    ASSERT_EQ(shown, Ids({4, 2, 3, 1}));
+    const QPersistentModelIndex current = model.index(2, 1);
+    QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy repaints(&model, &QAbstractItemModel::dataChanged);
+    // New texts, same ids: the order stays even though the keys now differ.
+    auto next = Result(Ids({1, 2, 3, 4}), {"a", "b", "c", "d"});
+    model.SetResult(next);
+    EXPECT_EQ(model.Result(), next);
+    EXPECT_EQ(Shown(model), shown);
+    EXPECT_EQ(layouts.count(), 0);
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(repaints.count(), 1);
+    EXPECT_EQ(repaints[0][0].value<QModelIndex>(), model.index(0, 0));
+    EXPECT_EQ(repaints[0][1].value<QModelIndex>(), model.index(3, view.GetColumnCount() - 1));
+    EXPECT_EQ(current.row(), 2);
+    EXPECT_EQ(model.data(model.index(0, 1)).toString(), "d") << "the new result's texts";
+    // Sorting now moves the rows and the index with its id.
+    model.Sort();
+    EXPECT_EQ(Shown(model), Ids({1, 2, 3, 4}));
+    EXPECT_EQ(layouts.count(), 1);
+    EXPECT_EQ(model.RowId(current.row()), MakeSatelliteId(3));
+}
+
+TEST_F(TextualPublishTest, PersistentIndexesFollowTheirIds)
+{
+    FakeTableView view;
+    TextualTableModel model(view);
+    model.SetResult(Result(Ids({1, 2, 3, 4, 5})));
+    std::vector<QPersistentModelIndex> held;
+    for (int row = 0; row < 5; ++row)
+        held.emplace_back(model.index(row, 2));
+    const std::vector<ObjectId> before = Shown(model);
+    // Same number of rows: 3 went, 8 came, the rest are in another order.
+    model.SetResult(Result(Ids({5, 8, 1, 2, 4})));
+    for (size_t i = 0; i < held.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (before[i] == MakeSatelliteId(3)) {
+            EXPECT_FALSE(held[i].isValid()) << "the row of an id that went";
+            continue;
+        }
+        ASSERT_TRUE(held[i].isValid());
+        EXPECT_EQ(model.RowId(held[i].row()), before[i]);
+        EXPECT_EQ(held[i].column(), 2);
+    }
+}
+
+TEST_F(TextualPublishTest, SortingRowsAlreadyInOrderMovesNothing)
+{
+    FakeTableView view;
+    TextualTableModel model(view);
+    model.SetResult(Result(Ids({1, 2, 3}), {"c", "b", "a"}));
+    model.Sort();
+    QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
+    const std::vector<size_t> order = model.Order();
+    model.Sort();
+    EXPECT_EQ(model.Order(), order);
+    EXPECT_EQ(layouts.count(), 0);
+    // Equal keys keep the order they are shown in.
+    model.SetResult(Result(Ids({1, 2, 3}), {"x", "x", "x"}));
+    model.Sort();
+    EXPECT_EQ(model.Order(), order);
+}
+
+TEST_F(TextualPublishTest, SelectionAndCurrentRowComeBackAfterAReset)
+{
+    auto* view = new FakeTableView;
+    view->SetRows({{MakeSatelliteId(1), {"a", "1"}, false},
+                   {MakeSatelliteId(2), {"b", "2"}, false},
+                   {MakeSatelliteId(3), {"c", "3"}, false}});
+    MakeTableView(view);
+    TextualListCtrl* list = view->List();
+    // Nothing selected: nothing is after rows came.
+    view->SetRows({{MakeSatelliteId(1), {"a", "1"}, false},
+                   {MakeSatelliteId(2), {"b", "2"}, false},
+                   {MakeSatelliteId(3), {"c", "3"}, false},
+                   {MakeSatelliteId(4), {"d", "4"}, false}});
+    ASSERT_TRUE(Recalculate(view));
+    EXPECT_TRUE(list->SelectedIds().empty());
+
+    const int row3 = list->Model().RowOf(MakeSatelliteId(3));
+    list->selectionModel()->setCurrentIndex(list->Model().index(row3, 1), QItemSelectionModel::NoUpdate);
+    list->selectRow(list->Model().RowOf(MakeSatelliteId(1)));
+    list->selectionModel()->select(list->Model().index(row3, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list->selectionModel()->setCurrentIndex(list->Model().index(row3, 1), QItemSelectionModel::NoUpdate);
+    ASSERT_EQ(list->SelectedIds().size(), 2u);
+    // A row went (a reset): the survivors stay selected, the current row
+    // and its column follow its id.
+    view->SetRows({{MakeSatelliteId(1), {"a", "1"}, false}, {MakeSatelliteId(3), {"c", "3"}, false}});
+    ASSERT_TRUE(Recalculate(view));
+    std::vector<ObjectId> selected = list->SelectedIds();
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, Ids({1, 3}));
+    ASSERT_TRUE(list->currentIndex().isValid());
+    EXPECT_EQ(list->Model().RowId(list->currentIndex().row()), MakeSatelliteId(3));
+    EXPECT_EQ(list->currentIndex().column(), 1);
+}
+
+} // namespace

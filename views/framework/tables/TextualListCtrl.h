@@ -1,0 +1,128 @@
+#pragma once
+// The report list of every table view: a QTableView over a model that holds
+// the view's published result and the order its rows are shown in, a
+// delegate that paints each cell with the view's colours (one-pixel grid in
+// the button-face colour, "..." over the end of a text too wide for its
+// cell, em dashes when the row is lower than the font), and a header whose
+// moved and resized sections mark the document modified (never narrower
+// than 10 pixels; a section dropped back where it was marks nothing).
+// Right clicks open the object's or the view's menu, a double click the
+// object's catalogue page; drag and Ctrl+C carry the selected rows' objects
+// as "SATELLITE", "SPICE_BODY" and "OBSERVER" texts.
+// User-interface thread only.
+
+#include "model/instances/ClipboardFormats.h"
+#include "views/framework/tables/ViewBaseTextual.h"
+
+#include <QAbstractTableModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include <memory>
+#include <vector>
+
+class TextualTableModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TextualTableModel(ViewBaseTextual& view, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // Swaps a new result in: rows already shown keep their place (by their
+    // ObjectId), new rows come first; selection and current row follow
+    // their ids. Does not sort.
+    void SetResult(std::shared_ptr<const ViewResult> result);
+    // Stable sort of the shown order with the view's comparison.
+    void Sort();
+    const std::shared_ptr<const ViewResult>& Result() const { return result_; }
+    // The result's row shown at a model row.
+    size_t ResultRow(int row) const { return order_[static_cast<size_t>(row)]; }
+    const std::vector<size_t>& Order() const { return order_; }
+    ObjectId RowId(int row) const;
+    // The model row of an id, or -1.
+    int RowOf(ObjectId id) const;
+    // Repaints every cell (new colours).
+    void RepaintAll();
+    // Reads the headings again (a view whose headings change).
+    void RefreshHeadings();
+
+private:
+    ViewBaseTextual& view_;
+    std::shared_ptr<const ViewResult> result_;
+    std::vector<size_t> order_;
+    int columns_ = 0;
+    // Kept here: the header asks for them while the view is torn down too.
+    std::vector<QString> headings_;
+};
+
+// What a cell shows in its rectangle: the text, or as many em dashes as it
+// has characters when the rectangle is lower than the font; ellipsis when
+// the text is wider than the indented cell.
+struct TextualCellLayout {
+    QString text;
+    QRect textRect;
+    bool ellipsis = false;
+};
+TextualCellLayout LayoutTextualCell(const QString& text, const QFontMetrics& metrics, const QRect& cell);
+
+class TextualCellDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    TextualCellDelegate(ViewBaseTextual& view, QObject* parent = nullptr);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    ViewBaseTextual& view_;
+};
+
+class TextualListCtrl : public QTableView {
+    Q_OBJECT
+public:
+    static constexpr int kMinimumColumnWidth = 10;
+
+    explicit TextualListCtrl(ViewBaseTextual& view);
+    ~TextualListCtrl() override;
+
+    TextualTableModel& Model() { return *model_; }
+    ViewBaseTextual& View() { return view_; }
+    // The ids of the selected rows, in row order.
+    std::vector<ObjectId> SelectedIds() const;
+    // The selected rows' objects as the three id texts; true when any was
+    // put. Rows of one object in several intervals count once per row.
+    virtual bool PutSelectionOnDataSource(ClipboardData& data) const;
+    // Ctrl+C: the selection on the clipboard; false (clipboard unchanged)
+    // without a selected object.
+    bool CopySelectionToClipboard() const;
+    // The columns' logical indexes in display order (hidden ones left out).
+    std::vector<int> ColumnOrder() const;
+    // The cells' font; the rows follow its height.
+    void ApplyFont(const QFont& font);
+    // Programmatic width and order changes (applying saved ones) mark
+    // nothing.
+    void SetColumnWidthQuietly(int column, int width);
+    void SetColumnOrderQuietly(const std::vector<int>& order);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    void OnSectionResized(int logical, int oldSize, int newSize);
+    void OnSectionMoved(int logical, int oldVisual, int newVisual);
+    void OnHeaderContextMenu(const QPoint& point);
+    void RestoreSelection();
+
+    ViewBaseTextual& view_;
+    TextualTableModel* model_ = nullptr;
+    TextualCellDelegate* delegate_ = nullptr;
+    bool quiet_ = false;
+    std::vector<ObjectId> keptSelection_;
+    ObjectId keptCurrent_ = kNoObjectId;
+    int keptCurrentColumn_ = 0;
+};
