@@ -51,6 +51,8 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    // The size until the profile gives one (ReadSizeAndStyle after this).
+    void SetDefaultBarSize(QSize size) { barSize_ = size; }
     // Each list bar makes its contents here (setWidget) for its id.
     virtual bool CreateBar(QMainWindow* frame, int barId, int style) = 0;
 

@@ -149,6 +149,8 @@ int ObjectListCtrl::Compare(const QTreeWidgetItem& a, const QTreeWidgetItem& b, 
 
 void ObjectListCtrl::Sort()
 {
+    if (header()->isSortIndicatorShown())
+        header()->setSortIndicator(sortColumn_, descending_ ? Qt::DescendingOrder : Qt::AscendingOrder);
     if (sortColumn_ < 0 || sortColumn_ >= columnCount() || topLevelItemCount() < 2)
         return;
     const std::vector<ObjectId> selected = SelectedIds();
@@ -199,8 +201,11 @@ std::vector<ObjectId> ObjectListCtrl::SelectedIds() const
 bool ObjectListCtrl::CopySelectedToClipboard()
 {
     ClipboardData data;
-    if (!PutSelectionOnDataSource(data))
-        return false;
+    return PutSelectionOnDataSource(data) && CopyDataToClipboard(data);
+}
+
+bool ObjectListCtrl::CopyDataToClipboard(const ClipboardData& data)
+{
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return false;

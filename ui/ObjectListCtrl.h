@@ -40,6 +40,8 @@ public:
     std::vector<ObjectId> SelectedIds() const;
     ObjectId IdOfRow(int row) const;
     static ObjectId IdOf(const QTreeWidgetItem& item);
+    // A new row, not yet in a list.
+    static QTreeWidgetItem* MakeRow(const QStringList& texts, ObjectId id);
     // The first row with that id, or -1.
     int RowOf(ObjectId id) const;
 
@@ -47,6 +49,8 @@ public:
     virtual bool PutSelectionOnDataSource(ClipboardData& data) const = 0;
     // On a new data source, set as the clipboard; true when something was put.
     bool CopySelectedToClipboard();
+    // Sets the data as the clipboard; false without a clipboard.
+    static bool CopyDataToClipboard(const ClipboardData& data);
 
 protected:
     // Columns of equal width (the client width less the scroll bar, less 3),
@@ -55,8 +59,6 @@ protected:
     // Columns as wide as their sample texts in the list's font (or their
     // titles, when wider); kept on resize.
     void InitColumnSamples(const QStringList& titles, const QStringList& samples);
-    // A new row, not yet in the list.
-    static QTreeWidgetItem* MakeRow(const QStringList& texts, ObjectId id);
     // A new row on top (the sort that ends a fill orders them).
     void AddRow(const QStringList& texts, ObjectId id);
     // <0, 0, >0 for the two rows in the sort column, ascending; by default

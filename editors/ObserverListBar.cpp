@@ -1,0 +1,131 @@
+#include "editors/ObserverListBar.h"
+
+#include "model/core/StringIds.h"
+#include "model/core/StringTable.h"
+#include "model/instances/ClipboardFormats.h"
+#include "model/observers/Observer.h"
+#include "model/observers/ObserverDatabase.h"
+#include "model/observers/ObserverGroup.h"
+#include "model/observers/ObserverRegistry.h"
+#include "views/framework/ViewObjectMessages.h"
+
+#include <QMenu>
+
+#include <unordered_set>
+
+namespace {
+
+QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
+
+int CompareNumbers(double a, double b)
+{
+    if (a == b)
+        return 0;
+    return a < b ? -1 : 1;
+}
+
+} // namespace
+
+// ---- ObserverListCtrl ------------------------------------------------------------------
+
+ObserverListCtrl::ObserverListCtrl(ObserverRegistry* observers, QWidget* parent)
+    : ListBarCtrl(parent), observers_(observers)
+{
+    setObjectName(QStringLiteral("1061"));
+}
+
+void ObserverListCtrl::InitColumns()
+{
+    InitColumnTitles({Text(IDS_LIST_COLUMN_NAME), Text(IDS_LIST_COLUMN_LONGITUDE), Text(IDS_LIST_COLUMN_LATITUDE),
+                      Text(IDS_LIST_COLUMN_ELEVATION), Text(IDS_LIST_COLUMN_USAGE)});
+}
+
+int ObserverListCtrl::Compare(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) const
+{
+    const std::string ta = a.text(column).toStdString();
+    const std::string tb = b.text(column).toStdString();
+    switch (column) {
+    case 1: return CompareNumbers(ParseLongitudeDms(ta), ParseLongitudeDms(tb));
+    case 2: return CompareNumbers(ParseLatitudeDms(ta), ParseLatitudeDms(tb));
+    case 3:
+    case 4: return CompareNumbers(StringToDouble(ta), StringToDouble(tb));
+    default: return ObjectListCtrl::Compare(a, b, column);
+    }
+}
+
+bool ObserverListCtrl::PutSelectionOnDataSource(ClipboardData& data) const
+{
+    std::string text;
+    for (const ObjectId id : SelectedIds())
+        text += std::to_string(static_cast<int32_t>(id)) + ',';
+    return !text.empty() && PutObserverTextOnDataSource(data, text);
+}
+
+QString ObserverListCtrl::ContextName(ObjectId id) const
+{
+    if (!observers_)
+        return {};
+    CSharedPtr<Observer> observer = observers_->Database().LookupRef(id);
+    return observer ? QString::fromStdString(observer->GetName()) : QString();
+}
+
+void ObserverListCtrl::AddContextCommands(QMenu& menu, ObjectId)
+{
+    menu.addAction(ListBarMenuText(IDS_OBJMENU_COPY_SELECTED))->setData(kObjectCommandCopyObject);
+}
+
+bool ObserverListCtrl::RunContextCommand(int command)
+{
+    if (command != kObjectCommandCopyObject || ContextName(contextObject_).isEmpty())
+        return false;
+    ClipboardData data;
+    return PutObserverTextOnDataSource(data, std::to_string(static_cast<int32_t>(contextObject_))) &&
+           CopyDataToClipboard(data);
+}
+
+// ---- ObserverListDialogBar --------------------------------------------------------------
+
+ObserverListDialogBar::ObserverListDialogBar(ObserverRegistry* observers, ProfileStore& profile, QWidget* parent)
+    : ObjectListDialogBar(profile, kSection, "ObserverGroups.htm", 4, IDS_OBSERVER_LIST_TITLE, new ObserverListBox(),
+                          new ObserverListCtrl(observers), parent),
+      observers_(observers)
+{
+    setObjectName(QStringLiteral("ObserverListBar"));
+    ObjectList()->InitColumns();
+    LoadSettings();
+}
+
+std::vector<std::string> ObserverListDialogBar::GroupNames() const
+{
+    return observers_ ? observers_->Groups().GetNames() : std::vector<std::string>();
+}
+
+bool ObserverListDialogBar::HasGroup(const std::string& name) const
+{
+    CSharedPtr<ObserverGroup> group;
+    return observers_ && observers_->Groups().Lookup(name, group);
+}
+
+void ObserverListDialogBar::FillList()
+{
+    QList<QTreeWidgetItem*> rows;
+    std::unordered_set<uint32_t> listed;
+    for (const QString& text : Groups()->SelectedTexts()) {
+        CSharedPtr<ObserverGroup> group;
+        if (text.isEmpty() || !observers_ || !observers_->Groups().Lookup(GroupListBox::GroupName(text), group) ||
+            !group)
+            continue;
+        group->ForEach([&](uint32_t id, Observer& observer) {
+            if (!listed.insert(id).second)
+                return;
+            rows.append(ListBarCtrl::MakeRow({QString::fromStdString(observer.GetName()),
+                                              QString::fromStdString(observer.FormatLongitude()),
+                                              QString::fromStdString(observer.FormatLatitude()),
+                                              QString::fromStdString(observer.FormatAltitude()),
+                                              QString::number(observer.GetRefCount() - 1)},
+                                             id));
+        });
+    }
+    ObjectList()->SetRows(std::move(rows));
+    ObjectList()->Sort();
+}
