@@ -198,9 +198,10 @@ void ObjectListDialogBar::SaveSettings()
     WriteSizeAndStyle(profile_, section_);
 }
 
-bool ObjectListDialogBar::CreateBar(QMainWindow*, int barId, int)
+bool ObjectListDialogBar::CreateBar(QMainWindow*, int, int)
 {
-    setObjectName(QString::number(barId));
+    // The contents exist from construction on; the frame finds the bar by
+    // its object name.
     LayOut();
     return true;
 }

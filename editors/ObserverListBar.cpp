@@ -2,6 +2,7 @@
 
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
+#include "ui/AngleTexts.h"
 #include "model/instances/ClipboardFormats.h"
 #include "model/observers/Observer.h"
 #include "model/observers/ObserverDatabase.h"
@@ -17,12 +18,6 @@ namespace {
 
 QString Text(int id) { return QString::fromUtf8(LoadStringText(id)); }
 
-int CompareNumbers(double a, double b)
-{
-    if (a == b)
-        return 0;
-    return a < b ? -1 : 1;
-}
 
 } // namespace
 
@@ -45,8 +40,8 @@ int ObserverListCtrl::Compare(const QTreeWidgetItem& a, const QTreeWidgetItem& b
     const std::string ta = a.text(column).toStdString();
     const std::string tb = b.text(column).toStdString();
     switch (column) {
-    case 1: return CompareNumbers(ParseLongitudeDms(ta), ParseLongitudeDms(tb));
-    case 2: return CompareNumbers(ParseLatitudeDms(ta), ParseLatitudeDms(tb));
+    case 1: return CompareNumbers(ShownLongitudeDeg(ta), ShownLongitudeDeg(tb));
+    case 2: return CompareNumbers(ShownLatitudeDeg(ta), ShownLatitudeDeg(tb));
     case 3:
     case 4: return CompareNumbers(StringToDouble(ta), StringToDouble(tb));
     default: return ObjectListCtrl::Compare(a, b, column);

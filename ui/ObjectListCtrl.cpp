@@ -147,6 +147,13 @@ int ObjectListCtrl::Compare(const QTreeWidgetItem& a, const QTreeWidgetItem& b, 
     return a.text(column).compare(b.text(column), Qt::CaseInsensitive);
 }
 
+int ObjectListCtrl::CompareNumbers(double a, double b)
+{
+    if (a == b)
+        return 0;
+    return a < b ? -1 : 1;
+}
+
 void ObjectListCtrl::Sort()
 {
     if (header()->isSortIndicatorShown())

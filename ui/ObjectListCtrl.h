@@ -64,6 +64,9 @@ protected:
     // <0, 0, >0 for the two rows in the sort column, ascending; by default
     // the texts ignoring case.
     virtual int Compare(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) const;
+    // 0 when equal, -1 when the second is greater, else 1 (so a value that
+    // is no number sorts as greater).
+    static int CompareNumbers(double a, double b);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -3,6 +3,7 @@
 #include "model/core/ClipboardBytes.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
+#include "ui/AngleTexts.h"
 #include "model/instances/ClipboardFormats.h"
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/objects/SatelliteCatalog.h"
@@ -35,12 +36,6 @@ bool AppendRecord(std::vector<uint8_t>& out, uint32_t index, const Instance& ins
     return true;
 }
 
-int CompareNumbers(double a, double b)
-{
-    if (a == b)
-        return 0;
-    return a < b ? -1 : 1;
-}
 
 } // namespace
 
@@ -287,8 +282,8 @@ int ObserverInstanceListCtrl::Compare(const QTreeWidgetItem& a, const QTreeWidge
     const std::string ta = a.text(column).toStdString();
     const std::string tb = b.text(column).toStdString();
     switch (column) {
-    case 1: return CompareNumbers(ParseLongitudeDms(ta), ParseLongitudeDms(tb));
-    case 2: return CompareNumbers(ParseLatitudeDms(ta), ParseLatitudeDms(tb));
+    case 1: return CompareNumbers(ShownLongitudeDeg(ta), ShownLongitudeDeg(tb));
+    case 2: return CompareNumbers(ShownLatitudeDeg(ta), ShownLatitudeDeg(tb));
     case 3: return CompareNumbers(StringToDouble(ta), StringToDouble(tb));
     default: return ObjectListCtrl::Compare(a, b, column);
     }
