@@ -21,16 +21,68 @@
 ListBarCtrl::ListBarCtrl(QWidget* parent) : ObjectListCtrl(parent)
 {
     header()->setSortIndicatorShown(true);
+    // Rows that leave the list another way (clear, take) leave the index too.
+    connect(model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { rows_.clear(); });
+    connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                if (parent.isValid() || rows_.isEmpty() || IsReordering())
+                    return;
+                for (int row = first; row <= last; ++row)
+                    if (QTreeWidgetItem* item = topLevelItem(row); item && rows_.value(IdOf(*item)) == item)
+                        rows_.remove(IdOf(*item));
+            });
 }
 
-void ListBarCtrl::SetRows(QList<QTreeWidgetItem*> rows)
+ListBarCtrl::~ListBarCtrl()
 {
-    clear();
+    disconnect(model(), nullptr, this, nullptr);
+    qDeleteAll(filling_);
+    qDeleteAll(previous_);
+}
+
+void ListBarCtrl::BeginFill()
+{
+    // The rows leave the list all at once; the selection goes with them.
+    clearSelection();
+    qDeleteAll(filling_);
+    filling_.clear();
     rows_.clear();
-    rows_.reserve(rows.size());
-    for (QTreeWidgetItem* row : rows)
+    const QList<QTreeWidgetItem*> taken = invisibleRootItem()->takeChildren();
+    previous_.clear();
+    previous_.reserve(taken.size());
+    for (QTreeWidgetItem* row : taken)
+        if (!previous_.contains(IdOf(*row)))
+            previous_.insert(IdOf(*row), row);
+        else
+            delete row;
+    filling_.reserve(taken.size());
+}
+
+void ListBarCtrl::FillRow(ObjectId id, const QStringList& texts)
+{
+    QTreeWidgetItem* row = previous_.take(id);
+    if (!row) {
+        filling_.append(MakeRow(texts, id));
+        return;
+    }
+    const int columns = std::max(row->columnCount(), static_cast<int>(texts.size()));
+    for (int column = 0; column < columns; ++column) {
+        const QString text = column < texts.size() ? texts[column] : QString();
+        if (row->text(column) != text)
+            row->setText(column, text);
+    }
+    filling_.append(row);
+}
+
+void ListBarCtrl::EndFill()
+{
+    qDeleteAll(previous_);
+    previous_.clear();
+    rows_.reserve(filling_.size());
+    for (QTreeWidgetItem* row : filling_)
         rows_.insert(IdOf(*row), row);
-    addTopLevelItems(rows);
+    addTopLevelItems(filling_);
+    filling_.clear();
 }
 
 void ListBarCtrl::SetUsage(ObjectId id, int referenceCount)

@@ -33,9 +33,16 @@ class ListBarCtrl : public ObjectListCtrl {
     Q_OBJECT
 public:
     explicit ListBarCtrl(QWidget* parent = nullptr);
+    // The model goes after the index: its signals must not reach it.
+    ~ListBarCtrl() override;
 
-    // Replaces every row (in this order) and indexes them by id.
-    void SetRows(QList<QTreeWidgetItem*> rows);
+    // A refill: the rows given between BeginFill and EndFill make up the
+    // list in that order. A row whose id the list held keeps its item (only
+    // changed texts are set), so refilling a large group does not make and
+    // free every row again; EndFill drops the rest and indexes the rows.
+    void BeginFill();
+    void FillRow(ObjectId id, const QStringList& texts);
+    void EndFill();
     // The row of the id, or null (a hash look-up).
     QTreeWidgetItem* RowItem(ObjectId id) const { return rows_.value(id, nullptr); }
     // The usage column of the id's row gets count - 1; nothing without a row.
@@ -73,6 +80,9 @@ protected:
 
 private:
     QHash<ObjectId, QTreeWidgetItem*> rows_;
+    // During a fill: the rows taken out, and the new ones in order.
+    QHash<ObjectId, QTreeWidgetItem*> previous_;
+    QList<QTreeWidgetItem*> filling_;
 };
 
 // A context-menu entry's text: "&Copy (Ctrl^C)" shows its key after a tab.

@@ -35,17 +35,13 @@ void ObserverListCtrl::InitColumns()
                       Text(IDS_LIST_COLUMN_ELEVATION), Text(IDS_LIST_COLUMN_USAGE)});
 }
 
-int ObserverListCtrl::Compare(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) const
+bool ObserverListCtrl::NumericSortKey(const QTreeWidgetItem& item, int column, double& key) const
 {
-    const std::string ta = a.text(column).toStdString();
-    const std::string tb = b.text(column).toStdString();
-    switch (column) {
-    case 1: return CompareNumbers(ShownLongitudeDeg(ta), ShownLongitudeDeg(tb));
-    case 2: return CompareNumbers(ShownLatitudeDeg(ta), ShownLatitudeDeg(tb));
-    case 3:
-    case 4: return CompareNumbers(StringToDouble(ta), StringToDouble(tb));
-    default: return ObjectListCtrl::Compare(a, b, column);
-    }
+    // Name by text; positions, elevation and usage by number.
+    if (column < 1 || column > 4)
+        return false;
+    key = ObserverColumnNumber(column, item.text(column).toStdString());
+    return true;
 }
 
 bool ObserverListCtrl::PutSelectionOnDataSource(ClipboardData& data) const
@@ -103,7 +99,8 @@ bool ObserverListDialogBar::HasGroup(const std::string& name) const
 
 void ObserverListDialogBar::FillList()
 {
-    QList<QTreeWidgetItem*> rows;
+    ObserverListCtrl* list = ObjectList();
+    list->BeginFill();
     std::unordered_set<uint32_t> listed;
     for (const QString& text : Groups()->SelectedTexts()) {
         CSharedPtr<ObserverGroup> group;
@@ -113,14 +110,13 @@ void ObserverListDialogBar::FillList()
         group->ForEach([&](uint32_t id, Observer& observer) {
             if (!listed.insert(id).second)
                 return;
-            rows.append(ListBarCtrl::MakeRow({QString::fromStdString(observer.GetName()),
-                                              QString::fromStdString(observer.FormatLongitude()),
-                                              QString::fromStdString(observer.FormatLatitude()),
-                                              QString::fromStdString(observer.FormatAltitude()),
-                                              QString::number(observer.GetRefCount() - 1)},
-                                             id));
+            list->FillRow(id, {QString::fromStdString(observer.GetName()),
+                               QString::fromStdString(observer.FormatLongitude()),
+                               QString::fromStdString(observer.FormatLatitude()),
+                               QString::fromStdString(observer.FormatAltitude()),
+                               QString::number(observer.GetRefCount() - 1)});
         });
     }
-    ObjectList()->SetRows(std::move(rows));
-    ObjectList()->Sort();
+    list->EndFill();
+    list->Sort();
 }

@@ -59,13 +59,13 @@ void SatelliteListCtrl::InitColumns()
                        QStringLiteral("00")});
 }
 
-int SatelliteListCtrl::Compare(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) const
+bool SatelliteListCtrl::NumericSortKey(const QTreeWidgetItem& item, int column, double& key) const
 {
+    // "Id" by the row's ObjectId: satellites by number, then the bodies.
     if (column != 1)
-        return ObjectListCtrl::Compare(a, b, column);
-    const ObjectId ia = IdOf(a);
-    const ObjectId ib = IdOf(b);
-    return ia == ib ? 0 : (ia < ib ? -1 : 1);
+        return false;
+    key = IdOf(item);
+    return true;
 }
 
 bool SatelliteListCtrl::PutSelectionOnDataSource(ClipboardData& data) const
@@ -156,19 +156,21 @@ SatelliteListDialogBar::SatelliteListDialogBar(SatelliteListSources sources, Pro
 void SatelliteListDialogBar::FillList()
 {
     const QString bodiesText = Text(IDS_ROOT_SOLAR_SYSTEM_BODIES);
-    QList<QTreeWidgetItem*> rows;
+    SatelliteListCtrl* list = ObjectList();
+    list->BeginFill();
     std::unordered_set<uint32_t> listed;
     for (const QString& text : Groups()->SelectedTexts()) {
         if (text.isEmpty())
             continue;
         if (text == bodiesText) {
             for (const SPICEBodyRow& body : SPICEBodyTable())
-                rows.append(ListBarCtrl::MakeRow({Text(body.nameId)}, MakeSPICEBodyId(static_cast<uint32_t>(body.naifId))));
+                list->FillRow(MakeSPICEBodyId(static_cast<uint32_t>(body.naifId)), {Text(body.nameId)});
             continue;
         }
         SatelliteGroup* group = nullptr;
         if (!sources_.groups || !sources_.groups->Lookup(GroupListBox::GroupName(text), group) || !group)
             continue;
+        listed.reserve(listed.size() + group->GetCount());
         group->ForEach([&](uint32_t number, Satellite* satellite) {
             if (!satellite || listed.count(number))
                 return;
@@ -176,14 +178,13 @@ void SatelliteListDialogBar::FillList()
             if (designator.empty())
                 return;
             listed.insert(number);
-            rows.append(ListBarCtrl::MakeRow({QString::fromStdString(satellite->GetName()), QString::number(number),
-                                              QString::fromStdString(designator),
-                                              QString::number(satellite->GetRefCount() - 1)},
-                                             MakeSatelliteId(number)));
+            list->FillRow(MakeSatelliteId(number),
+                          {QString::fromStdString(satellite->GetName()), QString::number(number),
+                           QString::fromStdString(designator), QString::number(satellite->GetRefCount() - 1)});
         });
     }
-    ObjectList()->SetRows(std::move(rows));
-    ObjectList()->Sort();
+    list->EndFill();
+    list->Sort();
 }
 
 std::vector<std::string> SatelliteListDialogBar::GroupNames() const

@@ -73,3 +73,12 @@ double ShownDeg(std::string_view text, int negativeLetterId, double (*colonForm)
 double ShownLatitudeDeg(std::string_view text) { return ShownDeg(text, IDS_LATITUDE_SOUTH, ParseLatitudeDms); }
 
 double ShownLongitudeDeg(std::string_view text) { return ShownDeg(text, IDS_LONGITUDE_WEST, ParseLongitudeDms); }
+
+double ObserverColumnNumber(int column, std::string_view text)
+{
+    switch (column) {
+    case 1: return ShownLongitudeDeg(text);
+    case 2: return ShownLatitudeDeg(text);
+    default: return StringToDouble(text);
+    }
+}

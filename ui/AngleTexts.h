@@ -11,3 +11,7 @@
 // text is in neither form.
 double ShownLatitudeDeg(std::string_view text);
 double ShownLongitudeDeg(std::string_view text);
+
+// The number an observer list sorts a column's text by: 1 the longitude,
+// 2 the latitude, any other column the text's number (StringToDouble).
+double ObserverColumnNumber(int column, std::string_view text);

@@ -43,6 +43,9 @@ int AlignmentOf(Qt::DockWidgetArea area)
 CSkyvaneDialogBar::CSkyvaneDialogBar(QWidget* parent) : QDockWidget(parent)
 {
     connect(this, &QDockWidget::topLevelChanged, this, &CSkyvaneDialogBar::UpdateFeatures);
+    // Kept as it changes: a bar destroyed with its main window cannot ask
+    // the half-destroyed window where it is.
+    connect(this, &QDockWidget::dockLocationChanged, this, [this](Qt::DockWidgetArea area) { area_ = area; });
     UpdateFeatures(false);
 }
 
@@ -117,7 +120,7 @@ int CSkyvaneDialogBar::BarStyle() const
     if (isFloating())
         place = bar_style::kFloating;
     else if (frame_)
-        place = AlignmentOf(frame_->dockWidgetArea(const_cast<CSkyvaneDialogBar*>(this)));
+        place = AlignmentOf(area_);
     return (barStyle_ & ~bar_style::kSavedMask) | place;
 }
 

@@ -64,6 +64,7 @@ private:
     void UpdateFeatures(bool floating);
 
     QMainWindow* frame_ = nullptr;
+    Qt::DockWidgetArea area_ = Qt::NoDockWidgetArea;
     QRect floatRect_;
     QSize barSize_{100, 100};
     int savedStyle_ = 0;

@@ -142,10 +142,7 @@ bool ObjectListCtrl::SetSortColumn(int column)
     return descending_;
 }
 
-int ObjectListCtrl::Compare(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) const
-{
-    return a.text(column).compare(b.text(column), Qt::CaseInsensitive);
-}
+bool ObjectListCtrl::NumericSortKey(const QTreeWidgetItem&, int, double&) const { return false; }
 
 int ObjectListCtrl::CompareNumbers(double a, double b)
 {
@@ -164,14 +161,41 @@ void ObjectListCtrl::Sort()
     const std::unordered_set<ObjectId> chosen(selected.begin(), selected.end());
     const ObjectId current = currentItem() ? IdOf(*currentItem()) : kNoObjectId;
     // Taken all at once: one at a time from the top moves every other row.
-    QList<QTreeWidgetItem*> items = invisibleRootItem()->takeChildren();
+    reordering_ = true;
+    const QList<QTreeWidgetItem*> taken = invisibleRootItem()->takeChildren();
+    struct Keyed {
+        QTreeWidgetItem* item;
+        bool numeric;
+        double number;
+        QString text; // case-folded: an ordinal comparison then ignores case
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(static_cast<size_t>(taken.size()));
     const int column = sortColumn_;
+    for (QTreeWidgetItem* item : taken) {
+        Keyed row{item, false, 0.0, {}};
+        row.numeric = NumericSortKey(*item, column, row.number);
+        if (!row.numeric)
+            row.text = item->text(column).toCaseFolded();
+        keyed.push_back(std::move(row));
+    }
     const bool descending = descending_;
-    std::stable_sort(items.begin(), items.end(), [&](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-        const int order = Compare(*a, *b, column);
+    std::stable_sort(keyed.begin(), keyed.end(), [descending](const Keyed& a, const Keyed& b) {
+        int order = 0;
+        if (a.numeric && b.numeric)
+            order = CompareNumbers(a.number, b.number);
+        else if (a.numeric != b.numeric)
+            order = a.numeric ? -1 : 1;
+        else
+            order = a.text.compare(b.text);
         return descending ? order > 0 : order < 0;
     });
+    QList<QTreeWidgetItem*> items;
+    items.reserve(taken.size());
+    for (const Keyed& row : keyed)
+        items.append(row.item);
     addTopLevelItems(items);
+    reordering_ = false;
     if (chosen.empty() && current == kNoObjectId)
         return;
     for (QTreeWidgetItem* item : items) {

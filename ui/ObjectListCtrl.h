@@ -61,12 +61,15 @@ protected:
     void InitColumnSamples(const QStringList& titles, const QStringList& samples);
     // A new row on top (the sort that ends a fill orders them).
     void AddRow(const QStringList& texts, ObjectId id);
-    // <0, 0, >0 for the two rows in the sort column, ascending; by default
-    // the texts ignoring case.
-    virtual int Compare(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) const;
+    // A column that sorts by numbers gives the row's number (true); the
+    // others sort by their texts ignoring case. Each row's key is taken once
+    // per sort.
+    virtual bool NumericSortKey(const QTreeWidgetItem& item, int column, double& key) const;
     // 0 when equal, -1 when the second is greater, else 1 (so a value that
     // is no number sorts as greater).
     static int CompareNumbers(double a, double b);
+    // True while Sort takes the rows out to put them back in order.
+    bool IsReordering() const { return reordering_; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -80,6 +83,7 @@ private:
     bool descending_ = false;
     int sortColumn_ = -1;
     bool equalColumns_ = false;
+    bool reordering_ = false;
     QPoint pressPoint_;
     bool pressed_ = false;
 };

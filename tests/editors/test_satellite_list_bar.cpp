@@ -325,6 +325,34 @@ TEST_F(SatelliteBar, UsageMessagesUpdateTheirRowOnly)
     EXPECT_EQ(after, before);
 }
 
+// Sorting takes every row out and back: the index by id must survive it, and
+// rows that leave another way must leave the index.
+TEST_F(SatelliteBar, RowsStayIndexedThroughSortsRefillsAndClears)
+{
+    auto bar = MakeBar(memory_);
+    ListBarCtrl* list = bar->List();
+    for (int column : {0, 1, 0}) {
+        list->SetSortColumn(column);
+        list->Sort();
+        bar->OnUsageChanged(MakeSatelliteId(43013), 3 + column);
+        EXPECT_EQ(list->RowItem(MakeSatelliteId(43013))->text(3), QString::number(2 + column)) << column;
+    }
+    QTreeWidgetItem* before = list->RowItem(MakeSatelliteId(25544));
+    bar->FillList();
+    // A refill keeps the rows of objects still listed.
+    EXPECT_EQ(list->RowItem(MakeSatelliteId(25544)), before);
+    delete list->takeTopLevelItem(list->RowOf(MakeSatelliteId(25544)));
+    EXPECT_EQ(list->RowItem(MakeSatelliteId(25544)), nullptr);
+    bar->OnUsageChanged(MakeSatelliteId(25544), 5);
+    list->clear();
+    EXPECT_EQ(list->RowItem(MakeSatelliteId(43013)), nullptr);
+    bar->OnUsageChanged(MakeSatelliteId(43013), 5);
+    bar->FillList();
+    EXPECT_EQ(list->topLevelItemCount(), 5);
+    bar->OnUsageChanged(MakeSatelliteId(25544), 5);
+    EXPECT_EQ(list->RowItem(MakeSatelliteId(25544))->text(3), QStringLiteral("4"));
+}
+
 TEST_F(SatelliteBar, NewElementSetsAddGroupsAndRefillTheObjects)
 {
     auto bar = MakeBar(memory_);

@@ -151,18 +151,14 @@ void SatelliteInstanceListCtrl::SelectObject(ObjectId id)
     SelectOnly(ClearIdSubIndex(id));
 }
 
-int SatelliteInstanceListCtrl::Compare(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) const
+bool SatelliteInstanceListCtrl::NumericSortKey(const QTreeWidgetItem& item, int column, double& key) const
 {
     if (column != 1)
-        return ObjectListCtrl::Compare(a, b, column);
+        return false;
     // By number; bodies after every satellite.
-    const auto key = [](const QTreeWidgetItem& item) {
-        const auto id = IdOf(item);
-        return std::pair<int, uint32_t>(IsSatelliteId(id) ? 0 : 1, GetIdIndex(id));
-    };
-    const auto ka = key(a);
-    const auto kb = key(b);
-    return ka == kb ? 0 : (ka < kb ? -1 : 1);
+    const ObjectId id = IdOf(item);
+    key = (IsSatelliteId(id) ? 0.0 : 4294967296.0) + GetIdIndex(id);
+    return true;
 }
 
 bool SatelliteInstanceListCtrl::ObjectExists(ObjectId id) const
@@ -277,16 +273,13 @@ void ObserverInstanceListCtrl::SelectObserver(uint32_t observerIndex)
     SelectOnly(MakeObserverId(observerIndex));
 }
 
-int ObserverInstanceListCtrl::Compare(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) const
+bool ObserverInstanceListCtrl::NumericSortKey(const QTreeWidgetItem& item, int column, double& key) const
 {
-    const std::string ta = a.text(column).toStdString();
-    const std::string tb = b.text(column).toStdString();
-    switch (column) {
-    case 1: return CompareNumbers(ShownLongitudeDeg(ta), ShownLongitudeDeg(tb));
-    case 2: return CompareNumbers(ShownLatitudeDeg(ta), ShownLatitudeDeg(tb));
-    case 3: return CompareNumbers(StringToDouble(ta), StringToDouble(tb));
-    default: return ObjectListCtrl::Compare(a, b, column);
-    }
+    // Name by text; positions, elevation by number.
+    if (column < 1 || column > 3)
+        return false;
+    key = ObserverColumnNumber(column, item.text(column).toStdString());
+    return true;
 }
 
 bool ObserverInstanceListCtrl::ObjectExists(ObjectId id) const

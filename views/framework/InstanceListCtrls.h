@@ -60,7 +60,7 @@ public:
     bool PutSelectionOnDataSource(ClipboardData& data) const override;
 
 protected:
-    int Compare(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) const override;
+    bool NumericSortKey(const QTreeWidgetItem& item, int column, double& key) const override;
     bool ObjectExists(ObjectId id) const override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -80,6 +80,6 @@ public:
     bool PutSelectionOnDataSource(ClipboardData& data) const override;
 
 protected:
-    int Compare(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) const override;
+    bool NumericSortKey(const QTreeWidgetItem& item, int column, double& key) const override;
     bool ObjectExists(ObjectId id) const override;
 };
