@@ -214,9 +214,7 @@ ObjectListDialogBar::~ObjectListDialogBar() { SaveSettings(); }
 void ObjectListDialogBar::LoadSettings()
 {
     // Until the user sizes it: the object list's columns side by side.
-    int columns = 0;
-    for (int i = 0; i < list_->columnCount(); ++i)
-        columns += list_->columnWidth(i);
+    const int columns = list_->PreferredColumnsWidth();
     const int f = std::max(2, style()->pixelMetric(QStyle::PM_DockWidgetFrameWidth, nullptr, this));
     const int scroll = list_->verticalScrollBar()->sizeHint().width();
     SetDefaultBarSize(QSize(std::max(260, columns + scroll + 4 * f + 2 * list_->frameWidth() + 3), 360));

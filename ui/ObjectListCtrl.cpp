@@ -86,6 +86,14 @@ void ObjectListCtrl::InitColumnSamples(const QStringList& titles, const QStringL
     }
 }
 
+int ObjectListCtrl::PreferredColumnsWidth() const
+{
+    int width = 0;
+    for (int i = 0; i < columnCount(); ++i)
+        width += equalColumns_ ? header()->sectionSizeHint(i) : columnWidth(i);
+    return width;
+}
+
 void ObjectListCtrl::FitColumns()
 {
     const int count = columnCount();

@@ -45,6 +45,10 @@ public:
     // The first row with that id, or -1.
     int RowOf(ObjectId id) const;
 
+    // The width the columns want side by side: their sample widths, or for
+    // columns fitted to the list the widths of their titles.
+    int PreferredColumnsWidth() const;
+
     // The selection's payloads on the data; false when nothing was put.
     virtual bool PutSelectionOnDataSource(ClipboardData& data) const = 0;
     // On a new data source, set as the clipboard; true when something was put.
