@@ -17,6 +17,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QContextMenuEvent>
 
 #include <memory>
 
@@ -292,6 +294,41 @@ TEST_F(SatelliteBar, ContextMenuShowsTheNameGreyedAndActsOnTheObject)
     // Neither a known satellite nor a body: no menu, nothing runs.
     EXPECT_EQ(list->MakeContextMenu(MakeSatelliteId(77777)), nullptr);
     EXPECT_EQ(list->MakeContextMenu(MakeObserverId(3)), nullptr);
+}
+
+// The menu shown for a context-menu event, its first entry read and the menu
+// closed again (exec would wait for a person).
+QString ShownMenuTitle(QWidget* target, const QContextMenuEvent& event)
+{
+    QString title;
+    QTimer::singleShot(0, [&title] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            title = menu->actions().value(0) ? menu->actions()[0]->text() : QString();
+            menu->close();
+        }
+    });
+    QContextMenuEvent copy(event.reason(), event.pos(), event.globalPos(), event.modifiers());
+    QApplication::sendEvent(target, &copy);
+    return title;
+}
+
+TEST_F(SatelliteBar, RightPressKeepsTheSelectionAndTheMenuKeyOpensTheCurrentRowsMenu)
+{
+    auto bar = MakeBar(memory_);
+    ListBarCtrl* list = bar->List();
+    SelectRows(*list, {MakeSatelliteId(20580), MakeSatelliteId(25544)});
+    const QPoint at = list->visualItemRect(list->RowItem(MakeSatelliteId(33591))).center();
+    QTest::mousePress(list->viewport(), Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, Qt::NoModifier, at);
+    EXPECT_EQ(list->SelectedIds(), SatelliteIds({20580, 25544}));
+    EXPECT_EQ(ShownMenuTitle(list->viewport(), QContextMenuEvent(QContextMenuEvent::Mouse, at)),
+              QStringLiteral("NOAA 19"));
+    EXPECT_EQ(list->ContextObject(), MakeSatelliteId(33591));
+
+    list->setCurrentItem(list->RowItem(MakeSatelliteId(43013)), 0, QItemSelectionModel::NoUpdate);
+    EXPECT_EQ(ShownMenuTitle(list, QContextMenuEvent(QContextMenuEvent::Keyboard, QPoint(0, 0))),
+              QStringLiteral("NOAA 20"));
+    EXPECT_EQ(list->ContextObject(), MakeSatelliteId(43013));
 }
 
 TEST_F(SatelliteBar, DoubleClickOpensTheNssdcPageOfTheFirstSelectedRow)
