@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QMainWindow>
 #include <QResizeEvent>
+#include <QShowEvent>
 
 namespace {
 
@@ -133,6 +134,15 @@ void CSkyvaneDialogBar::resizeEvent(QResizeEvent* event)
     const QSize size = event->size();
     if (isVisible() && (size.width() > 0 || size.height() > 0))
         barSize_ = size;
+}
+
+void CSkyvaneDialogBar::showEvent(QShowEvent* event)
+{
+    QDockWidget::showEvent(event);
+    // The layout sized the bar just before it became visible, and that
+    // resize came while it was still hidden: take the size it shows with.
+    if (width() > 0 && height() > 0)
+        barSize_ = size();
 }
 
 void CSkyvaneDialogBar::closeEvent(QCloseEvent* event)

@@ -57,6 +57,7 @@ protected:
     virtual bool CreateBar(QMainWindow* frame, int barId, int style) = 0;
 
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
