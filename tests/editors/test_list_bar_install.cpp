@@ -11,6 +11,9 @@
 #include "model/instances/SatelliteInstanceGroup.h"
 #include "model/observers/ObserverInstance.h"
 #include "ui/QtNotificationSink.h"
+#include "ui/QtProfileStore.h"
+
+#include <fstream>
 
 #include <memory>
 
@@ -126,6 +129,87 @@ TEST_F(InstalledBars, TheirSettingsAreWrittenWhenTheWindowGoes)
     EXPECT_EQ(app_->Profile().GetInt("SATELLITE_LIST", "SORT_COLUMN", -5), 1);
     EXPECT_EQ(app_->Profile().GetString("SATELLITE_LIST", "GROUPS_SELECTED", ""), "Satellites\n");
     EXPECT_EQ(app_->Profile().GetString("OBSERVER_LIST", "GROUPS_SELECTED", ""), "Observers\n");
+}
+
+// The whole program's start: InstallShellTools, the real main window, the
+// catalogue and groups read from the user's files; then new element sets
+// through the application's own notification.
+class StartedProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        {
+            QtProfileStore profile;
+            profile.WriteInt("CONNECTIONS", "CONNECTIONS_PORT_NUMBER", 0);
+            profile.WriteInt("TLE_UPDATE", "AT_LAUNCH", 0);
+            profile.WriteInt("TIME_UPDATE", "AT_LAUNCH", 0);
+            profile.WriteString("SATELLITE_LIST", "GROUPS_SELECTED", "Satellites\n   Weather\n");
+            profile.WriteInt("SATELLITE_LIST", "SORT_COLUMN", 1);
+            profile.WriteInt("SATELLITE_LIST", "SORT_REVERSE", 1);
+        }
+        std::ofstream(folders_.User() / "SatGPValues.xml")
+            << "<Satellites>"
+               "<ID25544 VRSN=\"0\" NAME=\"ISS\" OMM=\"1998-067A,2024-01-01T12:00:00.000000,15.4981535,0.0006703,"
+               "51.6416,247.4627,130.536,325.0288,999,43000,0.0001027,0.00016717,0\"/>"
+               "<ID40004 VRSN=\"0\" NAME=\"SUN-SYNC\" OMM=\"2014-004A,2024-01-01T12:00:00.000000,14.57,0.0012,98.2,"
+               "50,90,270,999,5000,1e-05,1e-06,0\"/>"
+               "</Satellites>";
+        std::ofstream(folders_.User() / "SatGroups.xml")
+            << "<SatelliteGroups><Group Name=\"Satellites\"><ID25544/><ID40004/></Group>"
+               "<Group Name=\"Weather\"><ID40004/></Group></SatelliteGroups>";
+        InstallShellTools();
+        SetMainFrameFactory(CMainFrame::Factory());
+        app_ = std::make_unique<CSkyvaneApp>();
+        ASSERT_EQ(app_->InitInstance(apptest::Args({"-nosplash"})), std::nullopt);
+        frame_ = dynamic_cast<CMainFrame*>(app_->Frame());
+        ASSERT_NE(frame_, nullptr);
+        apptest::DrainEvents();
+    }
+    void TearDown() override
+    {
+        if (app_) {
+            if (auto* frame = dynamic_cast<CMainFrame*>(app_->Frame()); frame && frame->isVisible())
+                frame->close();
+            app_->ExitInstance();
+            app_.reset();
+        }
+        UninstallShellTools();
+        SetMainFrameFactory(nullptr);
+    }
+
+    apptest::TestFolders folders_{"listbars-started"};
+    std::unique_ptr<CSkyvaneApp> app_;
+    CMainFrame* frame_ = nullptr;
+};
+
+TEST_F(StartedProgram, TheBarsComeBackAsLeftAndFollowNewElementSets)
+{
+    auto* bar = qobject_cast<SatelliteListDialogBar*>(frame_->SatelliteListBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->Groups()->SelectedTexts(),
+              (QStringList{QStringLiteral("Satellites"), QStringLiteral("   Weather")}));
+    EXPECT_EQ(bar->List()->SortColumn(), 1);
+    EXPECT_TRUE(bar->List()->IsDescending());
+    EXPECT_EQ(RowIds(*bar->List()), SatelliteIds({40004, 25544}));
+    ASSERT_NE(qobject_cast<ObserverListDialogBar*>(frame_->ObserverListBar()), nullptr);
+
+    // New element sets: a new satellite in the root group and a new group.
+    OrbitMeanElementsMessage elements;
+    uint32_t parsed = 0;
+    ASSERT_TRUE(ParseTwoLineElements("1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927",
+                                     "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537",
+                                     elements, parsed));
+    elements.objectId = "2024-001A";
+    Satellite* added = Satellite::CreateFromElements(app_->Satellites().GetRegistry(), 58000, "NEW", elements, false);
+    ASSERT_NE(added, nullptr);
+    ASSERT_TRUE(app_->Satellites().SetAt(58000, added));
+    app_->SatelliteGroups().GetOrCreate("Satellites")->AddSatellite(58000, added);
+    app_->SatelliteGroups().GetOrCreate("Amateur");
+    app_->PostGPDataChanged();
+    apptest::DrainEvents();
+    EXPECT_EQ(RowIds(*bar->List()), SatelliteIds({58000, 40004, 25544}));
+    EXPECT_GE(bar->Groups()->FindExact(QStringLiteral("   Amateur")), 0);
 }
 
 } // namespace
