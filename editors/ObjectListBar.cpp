@@ -224,6 +224,10 @@ void ObjectListDialogBar::LoadSettings()
 
 ListBarState ObjectListDialogBar::CurrentState() const
 {
+    // Lists never filled show nothing of what was remembered: keep it (a
+    // start that ends before the bars are filled must not wipe it).
+    if (!reloaded_)
+        return state_;
     ListBarState state;
     QStringList texts = groups_->SelectedTexts();
     std::vector<std::string> lines;
@@ -258,6 +262,7 @@ bool ObjectListDialogBar::CreateBar(QMainWindow*, int, int)
 
 void ObjectListDialogBar::Reload()
 {
+    reloaded_ = true;
     FillGroups();
     {
         selecting_ = true;

@@ -111,7 +111,8 @@ public:
     ListBarCtrl* List() const { return list_; }
     const ListBarState& Remembered() const { return state_; }
     const std::string& Section() const { return section_; }
-    // The state as it would be written now.
+    // The state as it would be written now: the lists' own once they were
+    // reloaded, else what was read.
     ListBarState CurrentState() const;
     void SaveSettings();
 
@@ -148,4 +149,5 @@ private:
     ListBarCtrl* list_;
     ListBarState state_;
     bool saved_ = false;
+    bool reloaded_ = false;
 };

@@ -445,6 +445,19 @@ TEST_F(SatelliteBar, SettingsRoundTripThroughASettingsFile)
     EXPECT_EQ(bar->List()->TopIndex(), top);
 }
 
+TEST_F(SatelliteBar, ABarDestroyedBeforeItsReloadKeepsTheRememberedState)
+{
+    memory_.WriteString("SATELLITE_LIST", "GROUPS_SELECTED", "Satellites\n   Weather\n");
+    memory_.WriteString("SATELLITE_LIST", "SELECTED", "400063c8,");
+    memory_.WriteInt("SATELLITE_LIST", "SORT_COLUMN", 2);
+    memory_.WriteInt("SATELLITE_LIST", "TOP_INDEX", 7);
+    MakeBar(memory_, false).reset();
+    EXPECT_EQ(memory_.GetString("SATELLITE_LIST", "GROUPS_SELECTED", ""), "Satellites\n   Weather\n");
+    EXPECT_EQ(memory_.GetString("SATELLITE_LIST", "SELECTED", ""), "400063c8,");
+    EXPECT_EQ(memory_.GetInt("SATELLITE_LIST", "SORT_COLUMN", -5), 2);
+    EXPECT_EQ(memory_.GetInt("SATELLITE_LIST", "TOP_INDEX", -5), 7);
+}
+
 TEST_F(SatelliteBar, UnusableSettingsOpenTheBarWithTheDefaults)
 {
     {
