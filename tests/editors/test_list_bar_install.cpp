@@ -7,6 +7,7 @@
 #include "app/frame/InstalledTools.h"
 #include "app/frame/MainFrameWindow.h"
 #include "app_test_support.h"
+#include "started_program.h"
 #include "model/core/Notifications.h"
 #include "model/instances/SatelliteInstanceGroup.h"
 #include "model/observers/ObserverInstance.h"
@@ -138,11 +139,9 @@ class StartedProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        apptest::WriteQuietStartSettings();
         {
             QtProfileStore profile;
-            profile.WriteInt("CONNECTIONS", "CONNECTIONS_PORT_NUMBER", 0);
-            profile.WriteInt("TLE_UPDATE", "AT_LAUNCH", 0);
-            profile.WriteInt("TIME_UPDATE", "AT_LAUNCH", 0);
             profile.WriteString("SATELLITE_LIST", "GROUPS_SELECTED", "Satellites\n   Weather\n");
             profile.WriteInt("SATELLITE_LIST", "SORT_COLUMN", 1);
             profile.WriteInt("SATELLITE_LIST", "SORT_REVERSE", 1);
@@ -157,25 +156,11 @@ protected:
         std::ofstream(folders_.User() / "SatGroups.xml")
             << "<SatelliteGroups><Group Name=\"Satellites\"><ID25544/><ID40004/></Group>"
                "<Group Name=\"Weather\"><ID40004/></Group></SatelliteGroups>";
-        InstallShellTools();
-        SetMainFrameFactory(CMainFrame::Factory());
-        app_ = std::make_unique<CSkyvaneApp>();
-        ASSERT_EQ(app_->InitInstance(apptest::Args({"-nosplash"})), std::nullopt);
-        frame_ = dynamic_cast<CMainFrame*>(app_->Frame());
+        frame_ = apptest::StartProgram(app_);
         ASSERT_NE(frame_, nullptr);
         apptest::DrainEvents();
     }
-    void TearDown() override
-    {
-        if (app_) {
-            if (auto* frame = dynamic_cast<CMainFrame*>(app_->Frame()); frame && frame->isVisible())
-                frame->close();
-            app_->ExitInstance();
-            app_.reset();
-        }
-        UninstallShellTools();
-        SetMainFrameFactory(nullptr);
-    }
+    void TearDown() override { apptest::StopProgram(app_); }
 
     apptest::TestFolders folders_{"listbars-started"};
     std::unique_ptr<CSkyvaneApp> app_;
