@@ -6,7 +6,6 @@
 
 #include "app/application/AppCommands.h"
 #include "app/application/ViewFactories.h"
-#include "ui/QtProfileStore.h"
 #include "app/frame/AppViewServices.h"
 #include "ui/FrameCommands.h"
 #include "app/frame/InstalledTools.h"
