@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QMainWindow>
 #include <QResizeEvent>
+#include <QShowEvent>
 
 namespace {
 
@@ -43,6 +44,9 @@ int AlignmentOf(Qt::DockWidgetArea area)
 CSkyvaneDialogBar::CSkyvaneDialogBar(QWidget* parent) : QDockWidget(parent)
 {
     connect(this, &QDockWidget::topLevelChanged, this, &CSkyvaneDialogBar::UpdateFeatures);
+    // Kept as it changes: a bar destroyed with its main window cannot ask
+    // the half-destroyed window where it is.
+    connect(this, &QDockWidget::dockLocationChanged, this, [this](Qt::DockWidgetArea area) { area_ = area; });
     UpdateFeatures(false);
 }
 
@@ -117,7 +121,7 @@ int CSkyvaneDialogBar::BarStyle() const
     if (isFloating())
         place = bar_style::kFloating;
     else if (frame_)
-        place = AlignmentOf(frame_->dockWidgetArea(const_cast<CSkyvaneDialogBar*>(this)));
+        place = AlignmentOf(area_);
     return (barStyle_ & ~bar_style::kSavedMask) | place;
 }
 
@@ -130,6 +134,15 @@ void CSkyvaneDialogBar::resizeEvent(QResizeEvent* event)
     const QSize size = event->size();
     if (isVisible() && (size.width() > 0 || size.height() > 0))
         barSize_ = size;
+}
+
+void CSkyvaneDialogBar::showEvent(QShowEvent* event)
+{
+    QDockWidget::showEvent(event);
+    // The layout sized the bar just before it became visible, and that
+    // resize came while it was still hidden: take the size it shows with.
+    if (width() > 0 && height() > 0)
+        barSize_ = size();
 }
 
 void CSkyvaneDialogBar::closeEvent(QCloseEvent* event)

@@ -51,10 +51,13 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    // The size until the profile gives one (ReadSizeAndStyle after this).
+    void SetDefaultBarSize(QSize size) { barSize_ = size; }
     // Each list bar makes its contents here (setWidget) for its id.
     virtual bool CreateBar(QMainWindow* frame, int barId, int style) = 0;
 
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -62,6 +65,7 @@ private:
     void UpdateFeatures(bool floating);
 
     QMainWindow* frame_ = nullptr;
+    Qt::DockWidgetArea area_ = Qt::NoDockWidgetArea;
     QRect floatRect_;
     QSize barSize_{100, 100};
     int savedStyle_ = 0;

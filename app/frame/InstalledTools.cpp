@@ -4,6 +4,7 @@
 #include "app/application/SkyvaneApp.h"
 #include "ui/CommandIds.h"
 #include "app/dialogs/Browser.h"
+#include "app/dialogs/DialogHelpers.h"
 #include "app/dialogs/ViewExportFileDialogs.h"
 #include "app/frame/AppTextualServices.h"
 #include "app/frame/AppViewServices.h"
@@ -22,12 +23,18 @@
 #include "app/workspace/WorkspaceDocument.h"
 #include "app/settings/SettingsPagesInstall.h"
 #include "model/core/StringTable.h"
+#include "editors/ObserverListBar.h"
+#include "editors/SatelliteListBar.h"
+#include "ui/AppMessages.h"
+#include "ui/PrivateMessages.h"
 
 #include <QMenu>
 
 namespace {
 
 using namespace command_id;
+
+bool g_listBarsWithFrame = false;
 
 // The dialogs InstallShellTools registers, by the command that shows them.
 constexpr int kInstalledDialogs[] = {kConnections, kGlobalSettings, kAutomatedGPUpdate, kConfigureWebsites,
@@ -182,10 +189,63 @@ void InstallShellTools()
     SetViewExportDialogs(&ShellExportDialogs::Instance());
     // The settings dialog's Satellites and Observers tabs, the views' launchers.
     InstallObjectEditors();
+    g_listBarsWithFrame = true;
+}
+
+bool ListBarsInstalledWithFrame() { return g_listBarsWithFrame; }
+
+void InstallListBars(CMainFrame& frame)
+{
+    CSkyvaneApp* app = CSkyvaneApp::Instance();
+    if (!app)
+        return;
+    const int sides = bar_style::kAlignLeft | bar_style::kAlignRight;
+
+    ObjectListLaunchers launchers;
+    launchers.showInformation = [](ObjectId id) { ShowObjectInformation(id); };
+    launchers.showNssdcPage = [](ObjectId id) { ShowObjectNssdcPage(id); };
+    auto* satellites = new SatelliteListDialogBar({&app->Satellites(), &app->SatelliteGroups(), &app->Bodies()},
+                                                  app->Profile(), launchers, &frame);
+    frame.SetListBar(CMainFrame::ListBar::Satellites, satellites,
+                     [bar = QPointer<SatelliteListDialogBar>(satellites)] {
+                         if (bar)
+                             bar->Reload();
+                     });
+    satellites->CreateDocked(&frame, SatelliteListDialogBar::kBarId, sides);
+
+    auto* observers = new ObserverListDialogBar(&app->Observers(), app->Profile(), &frame);
+    frame.SetListBar(CMainFrame::ListBar::Observers, observers, [bar = QPointer<ObserverListDialogBar>(observers)] {
+        if (bar)
+            bar->Reload();
+    });
+    observers->CreateDocked(&frame, ObserverListDialogBar::kBarId, sides);
+
+    const QPointer<SatelliteListDialogBar> satelliteBar(satellites);
+    const QPointer<ObserverListDialogBar> observerBar(observers);
+    frame.SetMessageHandler(UWM_OBJECT_USAGE_CHANGED, [satelliteBar](PrivateMessageEvent& message) {
+        if (satelliteBar)
+            satelliteBar->OnUsageChanged(static_cast<ObjectId>(message.GetWParam()),
+                                         static_cast<int>(message.GetLParam()));
+    });
+    frame.SetMessageHandler(UWM_OBSERVER_USAGE_CHANGED, [observerBar](PrivateMessageEvent& message) {
+        if (observerBar)
+            observerBar->OnUsageChanged(static_cast<uint32_t>(message.GetWParam()),
+                                        static_cast<int>(message.GetLParam()));
+    });
+    app->SetGPDataReceiver(CSkyvaneApp::kSatelliteListBar, [satelliteBar](WParam, LParam) {
+        if (satelliteBar)
+            satelliteBar->OnGPDataChanged();
+    });
+    // The receiver goes with the bar; the application may outlive the frame.
+    QObject::connect(satellites, &QObject::destroyed, [] {
+        if (CSkyvaneApp* owner = CSkyvaneApp::Instance())
+            owner->SetGPDataReceiver(CSkyvaneApp::kSatelliteListBar, {});
+    });
 }
 
 void UninstallShellTools()
 {
+    g_listBarsWithFrame = false;
     for (int commandId : kInstalledDialogs)
         RegisterToolDialog(commandId, {});
     SetWebLinksMenuBuilder({});

@@ -25,6 +25,14 @@ void InstallShellTools();
 // Removes what InstallShellTools registered (tests).
 void UninstallShellTools();
 
+// Puts the satellite and observer list bars in place of the frame's
+// stand-ins, with their usage messages, the "GP data changed" receiver and
+// the launchers of the object information; their reload runs at the end of
+// start-up. The frame calls it once its bars exist, when InstallShellTools
+// asked for it; tests call it themselves.
+void InstallListBars(CMainFrame& frame);
+bool ListBarsInstalledWithFrame();
+
 // The frame's entry for a tool dialog that cannot take the forwarded
 // commands itself: it stands for the dialog (showing or hiding it shows or
 // hides the dialog), passes the commands on, and deletes the dialog with

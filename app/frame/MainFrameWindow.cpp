@@ -205,6 +205,8 @@ bool CMainFrame::LoadFrame()
 
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
     CreateListBars();
+    if (ListBarsInstalledWithFrame())
+        InstallListBars(*this);
     CreateMenus();
 
     const FramePlacementRecord placement = ReadFrameProfile(app_.Profile(), QRect());

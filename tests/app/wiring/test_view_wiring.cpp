@@ -14,6 +14,7 @@
 #include "app/workspace/ChildFrame.h"
 #include "app/workspace/Workspace.h"
 #include "app_test_support.h"
+#include "started_program.h"
 #include "tests/app/event_pump.h"
 #include "views/framework/ViewBase.h"
 #include "views/framework/time/ViewMenu.h"
@@ -93,12 +94,7 @@ class ViewWiringTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        {
-            QtProfileStore profile;
-            profile.WriteInt("CONNECTIONS", "CONNECTIONS_PORT_NUMBER", 0);
-            profile.WriteInt("TLE_UPDATE", "AT_LAUNCH", 0);
-            profile.WriteInt("TIME_UPDATE", "AT_LAUNCH", 0);
-        }
+        apptest::WriteQuietStartSettings();
         // No web links: the list is the program's for the whole process.
         std::ofstream(folders_.User() / "Websites.xml") << "<Websites/>";
         std::filesystem::create_directories(folders_.Program() / "Help");
@@ -107,11 +103,7 @@ protected:
         ViewFactoryRegistry::Instance().Register(kViewElement, [](const pugi::xml_node* element) {
             return ViewBase::PlaceViewInFrame(new WiringView(element));
         });
-        InstallShellTools();
-        SetMainFrameFactory(CMainFrame::Factory());
-        app_ = std::make_unique<CSkyvaneApp>();
-        ASSERT_EQ(app_->InitInstance(apptest::Args({"-nosplash"})), std::nullopt);
-        frame_ = dynamic_cast<CMainFrame*>(app_->Frame());
+        frame_ = apptest::StartProgram(app_);
         ASSERT_NE(frame_, nullptr);
         // Closing with a view open asks whether to save; a modal question
         // would wait for a person for ever.
@@ -125,15 +117,8 @@ protected:
     }
     void TearDown() override
     {
-        if (app_) {
-            if (auto* frame = dynamic_cast<CMainFrame*>(app_->Frame()); frame && frame->isVisible())
-                frame->close();
-            app_->ExitInstance();
-            app_.reset();
-        }
-        UninstallShellTools();
+        apptest::StopProgram(app_);
         EXPECT_NE(&CurrentViewServices(), &AppViewServices::Instance()) << "the stand-in again";
-        SetMainFrameFactory(nullptr);
         ViewFactoryRegistry::Instance().Unregister(kViewElement);
     }
 

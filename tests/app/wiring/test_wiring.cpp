@@ -16,6 +16,7 @@
 #include "app/tools/TLEUpdate.h"
 #include "app/tools/Websites.h"
 #include "app_test_support.h"
+#include "started_program.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 #include "fake_server.h"
@@ -60,25 +61,11 @@ protected:
         }
         std::ofstream(folders_.User() / "Websites.xml")
             << "<Websites><Website NAME=\"" << kLinkName << "\" URL=\"http://127.0.0.1:9/\" TYPE=\"3\"/></Websites>";
-        InstallShellTools();
-        SetMainFrameFactory(CMainFrame::Factory());
-        app_ = std::make_unique<CSkyvaneApp>();
-        ASSERT_EQ(app_->InitInstance(apptest::Args({"-nosplash"})), std::nullopt);
-        frame_ = dynamic_cast<CMainFrame*>(app_->Frame());
+        frame_ = apptest::StartProgram(app_);
         ASSERT_NE(frame_, nullptr);
         DrainEvents();
     }
-    void TearDown() override
-    {
-        if (app_) {
-            if (auto* frame = dynamic_cast<CMainFrame*>(app_->Frame()); frame && frame->isVisible())
-                frame->close();
-            app_->ExitInstance();
-            app_.reset();
-        }
-        UninstallShellTools();
-        SetMainFrameFactory(nullptr);
-    }
+    void TearDown() override { apptest::StopProgram(app_); }
 
     QMenu* Menu(int titleId) const
     {

@@ -1,9 +1,11 @@
 #include "views/framework/properties/InstanceListCtrls.h"
 
-#include "ui/ClipboardMime.h"
+#include "ui/AngleTexts.h"
 #include "ui/AppText.h"
+#include "ui/ClipboardMime.h"
 #include "model/core/ClipboardBytes.h"
 #include "model/core/StringIds.h"
+#include "model/core/StringTable.h"
 #include "model/instances/ClipboardFormats.h"
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/objects/SatelliteCatalog.h"
@@ -12,23 +14,14 @@
 #include "views/framework/ViewBase.h"
 #include "views/framework/ViewServices.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QDrag>
-#include <QGuiApplication>
-#include <QHeaderView>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
-#include <set>
 
 namespace {
 
-constexpr int kIdRole = Qt::UserRole;
 
 template <class Instance>
 bool AppendRecord(std::vector<uint8_t>& out, uint32_t index, const Instance& instance)
@@ -41,29 +34,12 @@ bool AppendRecord(std::vector<uint8_t>& out, uint32_t index, const Instance& ins
     return true;
 }
 
-int CompareNumbers(double a, double b)
-{
-    if (a == b)
-        return 0;
-    return a < b ? -1 : 1;
-}
 
 } // namespace
 
 // ---- InstanceListCtrl ---------------------------------------------------------------
 
-InstanceListCtrl::InstanceListCtrl(ViewBase* view, QWidget* parent) : QTreeWidget(parent), view_(view)
-{
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setAllColumnsShowFocus(true);
-    header()->setSectionsClickable(true);
-    header()->setStretchLastSection(false);
-    setDragEnabled(false);
-}
+InstanceListCtrl::InstanceListCtrl(ViewBase* view, QWidget* parent) : ObjectListCtrl(parent), view_(view) {}
 
 void InstanceListCtrl::SelectOnly(ObjectId id)
 {
@@ -82,97 +58,6 @@ void InstanceListCtrl::SelectOnly(ObjectId id)
         if (const int shown = RowOf(id); shown >= 0)
             scrollToItem(topLevelItem(shown));
     });
-}
-
-void InstanceListCtrl::InitColumnTitles(const QStringList& titles)
-{
-    setColumnCount(static_cast<int>(titles.size()));
-    setHeaderLabels(titles);
-    for (int i = 0; i < titles.size(); ++i)
-        headerItem()->setTextAlignment(i, Qt::AlignLeft | Qt::AlignVCenter);
-    FitColumns();
-}
-
-void InstanceListCtrl::FitColumns()
-{
-    const int count = columnCount();
-    if (count <= 0)
-        return;
-    const int scroll = verticalScrollBar() ? verticalScrollBar()->sizeHint().width() : 0;
-    const int each = std::max(20, (width() - scroll - 3) / count);
-    for (int i = 0; i < count; ++i)
-        setColumnWidth(i, each);
-}
-
-void InstanceListCtrl::resizeEvent(QResizeEvent* event)
-{
-    QTreeWidget::resizeEvent(event);
-    FitColumns();
-}
-
-void InstanceListCtrl::AddRow(const QStringList& texts, ObjectId id)
-{
-    auto* item = new QTreeWidgetItem(texts);
-    item->setData(0, kIdRole, QVariant::fromValue(static_cast<quint32>(id)));
-    // New rows go on top; the sort that ends a fill orders them.
-    insertTopLevelItem(0, item);
-}
-
-ObjectId InstanceListCtrl::IdOfRow(int row) const
-{
-    const QTreeWidgetItem* item = topLevelItem(row);
-    return item ? static_cast<ObjectId>(item->data(0, kIdRole).toUInt()) : kNoObjectId;
-}
-
-int InstanceListCtrl::RowOf(ObjectId id) const
-{
-    for (int row = 0; row < topLevelItemCount(); ++row)
-        if (IdOfRow(row) == id)
-            return row;
-    return -1;
-}
-
-bool InstanceListCtrl::SetSortColumn(int column)
-{
-    if (column == sortColumn_) {
-        descending_ = !descending_;
-    } else {
-        sortColumn_ = column;
-        descending_ = false;
-    }
-    return descending_;
-}
-
-int InstanceListCtrl::Compare(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) const
-{
-    return a.text(column).compare(b.text(column), Qt::CaseInsensitive);
-}
-
-void InstanceListCtrl::Sort()
-{
-    if (sortColumn_ < 0 || sortColumn_ >= columnCount())
-        return;
-    const std::vector<ObjectId> selected = SelectedIds();
-    const std::set<ObjectId> chosen(selected.begin(), selected.end());
-    const ObjectId current = currentItem() ? static_cast<ObjectId>(currentItem()->data(0, kIdRole).toUInt()) : kNoObjectId;
-    std::vector<QTreeWidgetItem*> items;
-    while (topLevelItemCount() > 0)
-        items.push_back(takeTopLevelItem(0));
-    const int column = sortColumn_;
-    const bool descending = descending_;
-    std::stable_sort(items.begin(), items.end(), [&](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-        const int order = Compare(*a, *b, column);
-        return descending ? order > 0 : order < 0;
-    });
-    for (QTreeWidgetItem* item : items)
-        addTopLevelItem(item);
-    for (QTreeWidgetItem* item : items) {
-        const auto id = static_cast<ObjectId>(item->data(0, kIdRole).toUInt());
-        if (chosen.count(id))
-            item->setSelected(true);
-        if (id == current)
-            setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
-    }
 }
 
 void InstanceListCtrl::RemoveItem(ObjectId id)
@@ -209,54 +94,13 @@ void InstanceListCtrl::SelectAllRows()
             topLevelItem(row)->setSelected(true);
 }
 
-int InstanceListCtrl::GetSelectedCount() const
-{
-    int count = 0;
-    for (int row = 0; row < topLevelItemCount(); ++row)
-        if (topLevelItem(row)->isSelected())
-            ++count;
-    return count;
-}
-
-std::vector<ObjectId> InstanceListCtrl::SelectedIds() const
-{
-    std::vector<ObjectId> ids;
-    for (int row = 0; row < topLevelItemCount(); ++row)
-        if (topLevelItem(row)->isSelected())
-            ids.push_back(IdOfRow(row));
-    return ids;
-}
-
-bool InstanceListCtrl::CopySelectedToClipboard()
-{
-    ClipboardData data;
-    if (!PutSelectionOnDataSource(data))
-        return false;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
-        return false;
-    clipboard->setMimeData(ToMimeData(data).release());
-    return true;
-}
-
-void InstanceListCtrl::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_C && event->modifiers().testFlag(Qt::ControlModifier)) {
-        if (CopySelectedToClipboard()) {
-            event->accept();
-            return;
-        }
-    }
-    QTreeWidget::keyPressEvent(event);
-}
-
 void InstanceListCtrl::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton) {
         // The press keeps the selection and opens the view's list menu.
         QTreeWidgetItem* item = itemAt(event->position().toPoint());
         if (item && view_) {
-            const auto id = static_cast<ObjectId>(item->data(0, kIdRole).toUInt());
+            const ObjectId id = IdOf(*item);
             if (ObjectExists(id)) {
                 const QPoint point = view_->mapFromGlobal(viewport()->mapToGlobal(event->position().toPoint()));
                 view_->Objects().ShowInstanceListContextMenu(id, point);
@@ -265,27 +109,7 @@ void InstanceListCtrl::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    if (event->button() == Qt::LeftButton) {
-        pressPoint_ = event->position().toPoint();
-        pressed_ = true;
-    }
-    QTreeWidget::mousePressEvent(event);
-}
-
-void InstanceListCtrl::mouseMoveEvent(QMouseEvent* event)
-{
-    QTreeWidget::mouseMoveEvent(event);
-    if (!pressed_ || !event->buttons().testFlag(Qt::LeftButton))
-        return;
-    if ((event->position().toPoint() - pressPoint_).manhattanLength() < QApplication::startDragDistance())
-        return;
-    pressed_ = false;
-    ClipboardData data;
-    if (!PutSelectionOnDataSource(data))
-        return;
-    auto* drag = new QDrag(this);
-    drag->setMimeData(ToMimeData(data).release());
-    drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+    ObjectListCtrl::mousePressEvent(event);
 }
 
 // ---- SatelliteInstanceListCtrl --------------------------------------------------------
@@ -325,18 +149,14 @@ void SatelliteInstanceListCtrl::SelectObject(ObjectId id)
     SelectOnly(ClearIdSubIndex(id));
 }
 
-int SatelliteInstanceListCtrl::Compare(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) const
+bool SatelliteInstanceListCtrl::NumericSortKey(const QTreeWidgetItem& item, int column, double& key) const
 {
     if (column != 1)
-        return InstanceListCtrl::Compare(a, b, column);
+        return false;
     // By number; bodies after every satellite.
-    const auto key = [](const QTreeWidgetItem& item) {
-        const auto id = static_cast<ObjectId>(item.data(0, kIdRole).toUInt());
-        return std::pair<int, uint32_t>(IsSatelliteId(id) ? 0 : 1, GetIdIndex(id));
-    };
-    const auto ka = key(a);
-    const auto kb = key(b);
-    return ka == kb ? 0 : (ka < kb ? -1 : 1);
+    const ObjectId id = IdOf(item);
+    key = (IsSatelliteId(id) ? 0.0 : 4294967296.0) + GetIdIndex(id);
+    return true;
 }
 
 bool SatelliteInstanceListCtrl::ObjectExists(ObjectId id) const
@@ -407,7 +227,7 @@ void SatelliteInstanceListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QTreeWidgetItem* item = itemAt(event->position().toPoint());
     if (item && View() && event->button() == Qt::LeftButton) {
-        View()->ShowObjectNssdcPage(static_cast<ObjectId>(item->data(0, kIdRole).toUInt()));
+        View()->ShowObjectNssdcPage(IdOf(*item));
         event->accept();
         return;
     }
@@ -451,16 +271,13 @@ void ObserverInstanceListCtrl::SelectObserver(uint32_t observerIndex)
     SelectOnly(MakeObserverId(observerIndex));
 }
 
-int ObserverInstanceListCtrl::Compare(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) const
+bool ObserverInstanceListCtrl::NumericSortKey(const QTreeWidgetItem& item, int column, double& key) const
 {
-    const std::string ta = a.text(column).toStdString();
-    const std::string tb = b.text(column).toStdString();
-    switch (column) {
-    case 1: return CompareNumbers(ParseLongitudeDms(ta), ParseLongitudeDms(tb));
-    case 2: return CompareNumbers(ParseLatitudeDms(ta), ParseLatitudeDms(tb));
-    case 3: return CompareNumbers(StringToDouble(ta), StringToDouble(tb));
-    default: return InstanceListCtrl::Compare(a, b, column);
-    }
+    // Name by text; positions, elevation by number.
+    if (column < 1 || column > 3)
+        return false;
+    key = ObserverColumnNumber(column, item.text(column).toStdString());
+    return true;
 }
 
 bool ObserverInstanceListCtrl::ObjectExists(ObjectId id) const

@@ -9,16 +9,15 @@
 
 #include "views/framework/ViewBase.h"
 #include "model/core/ObjectId.h"
+#include "ui/ObjectListCtrl.h"
 
-#include <QPoint>
 #include <QPointer>
-#include <QTreeWidget>
 
 #include <vector>
 
-class ClipboardData;
-
-class InstanceListCtrl : public QTreeWidget {
+// The view's object lists on the shared object-list base: what they add is
+// the owning view (removal, its list context menu).
+class InstanceListCtrl : public ObjectListCtrl {
     Q_OBJECT
 public:
     // The owning view (may be null: the list then shows and does nothing).
@@ -27,54 +26,23 @@ public:
     ViewBase* View() const { return view_; }
     void SetView(ViewBase* view) { view_ = view; }
 
-    // The current column toggles the order; another column becomes the sort
-    // column, ascending. Returns the descending flag.
-    bool SetSortColumn(int column);
-    int SortColumn() const { return sortColumn_; }
-    bool IsDescending() const { return descending_; }
-    void Sort();
-
     // Deletes the first row with that id.
     void RemoveItem(ObjectId id);
     // Removes the selected objects from the view, one at a time, until none
     // is left selected.
     void RemoveSelectedFromView(ViewBase& view);
     void SelectAllRows();
-    int GetSelectedCount() const;
-    // The ids of the selected rows in row order.
-    std::vector<ObjectId> SelectedIds() const;
-    ObjectId IdOfRow(int row) const;
-    int RowOf(ObjectId id) const;
-
-    // The selection's records on the data; false when nothing was put.
-    virtual bool PutSelectionOnDataSource(ClipboardData& data) const = 0;
-    // On a new data source, set as the clipboard; true when something was put.
-    bool CopySelectedToClipboard();
 
 protected:
     // The row of id becomes the only selected one and is scrolled into view.
     void SelectOnly(ObjectId id);
-    // Equal-width columns (the client width less the scroll bar, less 3).
-    void InitColumnTitles(const QStringList& titles);
-    void AddRow(const QStringList& texts, ObjectId id);
-    // <0, 0, >0 for the two rows in the sort column, ascending.
-    virtual int Compare(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) const;
     // Whether the row's object still exists (for the context menu).
     virtual bool ObjectExists(ObjectId id) const = 0;
 
-    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void FitColumns();
-
     QPointer<ViewBase> view_;
-    bool descending_ = false;
-    int sortColumn_ = -1;
-    QPoint pressPoint_;
-    bool pressed_ = false;
 };
 
 class SatelliteInstanceListCtrl : public InstanceListCtrl {
@@ -92,7 +60,7 @@ public:
     bool PutSelectionOnDataSource(ClipboardData& data) const override;
 
 protected:
-    int Compare(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) const override;
+    bool NumericSortKey(const QTreeWidgetItem& item, int column, double& key) const override;
     bool ObjectExists(ObjectId id) const override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -112,6 +80,6 @@ public:
     bool PutSelectionOnDataSource(ClipboardData& data) const override;
 
 protected:
-    int Compare(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) const override;
+    bool NumericSortKey(const QTreeWidgetItem& item, int column, double& key) const override;
     bool ObjectExists(ObjectId id) const override;
 };

@@ -1,0 +1,200 @@
+// The list bars as the application installs them in its real main window:
+// they replace the stand-ins, reload at the end of start-up, and take the
+// engine's usage notifications through the window's message handlers.
+
+#include "list_bar_support.h"
+
+#include "app/frame/InstalledTools.h"
+#include "app/frame/MainFrameWindow.h"
+#include "app_test_support.h"
+#include "started_program.h"
+#include "model/core/Notifications.h"
+#include "model/instances/SatelliteInstanceGroup.h"
+#include "model/observers/ObserverInstance.h"
+#include "ui/QtNotificationSink.h"
+#include "ui/QtProfileStore.h"
+
+#include <fstream>
+
+#include <memory>
+
+namespace {
+
+using namespace listbars;
+
+class InstalledBars : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app_ = std::make_unique<CSkyvaneApp>();
+        frame_ = std::make_unique<CMainFrame>(*app_);
+        ASSERT_TRUE(frame_->LoadFrame());
+        // The engine's posts reach the window as in the program.
+        AttachNotificationSink(std::make_shared<QtNotificationSink>(frame_->Target(), [] {}));
+    }
+    void TearDown() override
+    {
+        AttachNotificationSink(nullptr);
+        frame_.reset();
+        app_.reset();
+    }
+
+    // Two satellites in the root group, an observer in the root group.
+    void FillEngine()
+    {
+        OrbitMeanElementsMessage elements;
+        uint32_t parsed = 0;
+        ASSERT_TRUE(ParseTwoLineElements("1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927",
+                                         "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537",
+                                         elements, parsed));
+        CSharedPtr<SatelliteGroup> root = app_->SatelliteGroups().GetOrCreate("Satellites");
+        for (uint32_t number : {25544u, 20580u}) {
+            Satellite* satellite = Satellite::CreateFromElements(app_->Satellites().GetRegistry(), number,
+                                                                 "SAT " + std::to_string(number), elements, false);
+            ASSERT_NE(satellite, nullptr);
+            ASSERT_TRUE(app_->Satellites().SetAt(number, satellite));
+            root->AddSatellite(number, satellite);
+        }
+        GeodeticPosition position;
+        position.SetLatitudeDeg(45.0);
+        Observer* observer = Observer::Create(app_->Observers(), 3, "Home", position);
+        ASSERT_NE(observer, nullptr);
+        CSharedPtr<ObserverGroup> observers(new ObserverGroup(app_->Observers()));
+        observers->AddObserver(3, observer);
+        app_->Observers().Groups().Add("Observers", observers.Get());
+    }
+
+    apptest::TestFolders folders_{"listbars", false};
+    std::unique_ptr<CSkyvaneApp> app_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(InstalledBars, TheBarsReplaceTheStandInsAndFollowTheViewsUsage)
+{
+    FillEngine();
+    InstallListBars(*frame_);
+    auto* satellites = qobject_cast<SatelliteListDialogBar*>(frame_->SatelliteListBar());
+    auto* observers = qobject_cast<ObserverListDialogBar*>(frame_->ObserverListBar());
+    ASSERT_NE(satellites, nullptr);
+    ASSERT_NE(observers, nullptr);
+    EXPECT_EQ(satellites->objectName(), QStringLiteral("SatelliteListBar"));
+    EXPECT_EQ(observers->objectName(), QStringLiteral("ObserverListBar"));
+    EXPECT_EQ(satellites->List()->topLevelItemCount(), 0);
+
+    // Start-up's last step fills them.
+    frame_->RefreshBarsAndStartClock();
+    EXPECT_EQ(RowIds(*satellites->List()), SatelliteIds({20580, 25544}));
+    EXPECT_EQ(RowIds(*observers->List()), std::vector<ObjectId>{3});
+    const QString before = satellites->List()->RowItem(MakeSatelliteId(25544))->text(3);
+
+    // A view's instance group takes a reference: the usage follows through
+    // the engine's notification, the window's handler and the bar.
+    Satellite* iss = nullptr;
+    ASSERT_TRUE(app_->Satellites().Lookup(25544, iss));
+    SatelliteInstanceGroup view;
+    ASSERT_TRUE(view.AddSatellite(25544, iss));
+    apptest::DrainEvents();
+    const QString after = satellites->List()->RowItem(MakeSatelliteId(25544))->text(3);
+    EXPECT_EQ(after.toInt(), before.toInt() + 1);
+    EXPECT_EQ(after, QString::number(iss->GetRefCount() - 1));
+
+    Observer* home = nullptr;
+    ASSERT_TRUE(app_->Observers().Database().Lookup(3, home));
+    const int observerBefore = observers->List()->RowItem(3)->text(4).toInt();
+    {
+        ObserverInstanceGroup observerView(app_->Observers());
+        ASSERT_TRUE(observerView.AddObserver(3, home));
+        apptest::DrainEvents();
+        EXPECT_EQ(observers->List()->RowItem(3)->text(4).toInt(), observerBefore + 1);
+    }
+    apptest::DrainEvents();
+    EXPECT_EQ(observers->List()->RowItem(3)->text(4).toInt(), observerBefore);
+
+    // A usage message for an object without a row changes nothing.
+    PostObjectUsageChanged(MakeSatelliteId(77777), 5);
+    apptest::DrainEvents();
+    EXPECT_EQ(satellites->List()->topLevelItemCount(), 2);
+}
+
+TEST_F(InstalledBars, TheirSettingsAreWrittenWhenTheWindowGoes)
+{
+    FillEngine();
+    InstallListBars(*frame_);
+    frame_->RefreshBarsAndStartClock();
+    auto* satellites = qobject_cast<SatelliteListDialogBar*>(frame_->SatelliteListBar());
+    ASSERT_NE(satellites, nullptr);
+    satellites->List()->SetSortColumn(1);
+    satellites->List()->Sort();
+    AttachNotificationSink(nullptr);
+    frame_.reset();
+    EXPECT_EQ(app_->Profile().GetInt("SATELLITE_LIST", "SORT_COLUMN", -5), 1);
+    EXPECT_EQ(app_->Profile().GetString("SATELLITE_LIST", "GROUPS_SELECTED", ""), "Satellites\n");
+    EXPECT_EQ(app_->Profile().GetString("OBSERVER_LIST", "GROUPS_SELECTED", ""), "Observers\n");
+}
+
+// The whole program's start: InstallShellTools, the real main window, the
+// catalogue and groups read from the user's files; then new element sets
+// through the application's own notification.
+class StartedProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        apptest::WriteQuietStartSettings();
+        {
+            QtProfileStore profile;
+            profile.WriteString("SATELLITE_LIST", "GROUPS_SELECTED", "Satellites\n   Weather\n");
+            profile.WriteInt("SATELLITE_LIST", "SORT_COLUMN", 1);
+            profile.WriteInt("SATELLITE_LIST", "SORT_REVERSE", 1);
+        }
+        std::ofstream(folders_.User() / "SatGPValues.xml")
+            << "<Satellites>"
+               "<ID25544 VRSN=\"0\" NAME=\"ISS\" OMM=\"1998-067A,2024-01-01T12:00:00.000000,15.4981535,0.0006703,"
+               "51.6416,247.4627,130.536,325.0288,999,43000,0.0001027,0.00016717,0\"/>"
+               "<ID40004 VRSN=\"0\" NAME=\"SUN-SYNC\" OMM=\"2014-004A,2024-01-01T12:00:00.000000,14.57,0.0012,98.2,"
+               "50,90,270,999,5000,1e-05,1e-06,0\"/>"
+               "</Satellites>";
+        std::ofstream(folders_.User() / "SatGroups.xml")
+            << "<SatelliteGroups><Group Name=\"Satellites\"><ID25544/><ID40004/></Group>"
+               "<Group Name=\"Weather\"><ID40004/></Group></SatelliteGroups>";
+        frame_ = apptest::StartProgram(app_);
+        ASSERT_NE(frame_, nullptr);
+        apptest::DrainEvents();
+    }
+    void TearDown() override { apptest::StopProgram(app_); }
+
+    apptest::TestFolders folders_{"listbars-started"};
+    std::unique_ptr<CSkyvaneApp> app_;
+    CMainFrame* frame_ = nullptr;
+};
+
+TEST_F(StartedProgram, TheBarsComeBackAsLeftAndFollowNewElementSets)
+{
+    auto* bar = qobject_cast<SatelliteListDialogBar*>(frame_->SatelliteListBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->Groups()->SelectedTexts(),
+              (QStringList{QStringLiteral("Satellites"), QStringLiteral("   Weather")}));
+    EXPECT_EQ(bar->List()->SortColumn(), 1);
+    EXPECT_TRUE(bar->List()->IsDescending());
+    EXPECT_EQ(RowIds(*bar->List()), SatelliteIds({40004, 25544}));
+    ASSERT_NE(qobject_cast<ObserverListDialogBar*>(frame_->ObserverListBar()), nullptr);
+
+    // New element sets: a new satellite in the root group and a new group.
+    OrbitMeanElementsMessage elements;
+    uint32_t parsed = 0;
+    ASSERT_TRUE(ParseTwoLineElements("1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927",
+                                     "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537",
+                                     elements, parsed));
+    elements.objectId = "2024-001A";
+    Satellite* added = Satellite::CreateFromElements(app_->Satellites().GetRegistry(), 58000, "NEW", elements, false);
+    ASSERT_NE(added, nullptr);
+    ASSERT_TRUE(app_->Satellites().SetAt(58000, added));
+    app_->SatelliteGroups().GetOrCreate("Satellites")->AddSatellite(58000, added);
+    app_->SatelliteGroups().GetOrCreate("Amateur");
+    app_->PostGPDataChanged();
+    apptest::DrainEvents();
+    EXPECT_EQ(RowIds(*bar->List()), SatelliteIds({58000, 40004, 25544}));
+    EXPECT_GE(bar->Groups()->FindExact(QStringLiteral("   Amateur")), 0);
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+#pragma once
+// The one base of the object lists (the list bars, the search results and a
+// view's instance lists): a report list whose rows carry only their object's
+// id, looked up again for every operation. A click on the current sort column
+// reverses the order, on another column sorts ascending; Ctrl+C copies the
+// selection before the list sees the key (consumed only when something was
+// copied); a left-button move beyond the drag distance drags the selection.
+// What a row's object is and how it goes on a data source is the derived
+// list's. User-interface thread.
+
+#include "model/core/ObjectId.h"
+
+#include <QPoint>
+#include <QStringList>
+#include <QTreeWidget>
+
+#include <cstdint>
+#include <vector>
+
+class ClipboardData;
+
+class ObjectListCtrl : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit ObjectListCtrl(QWidget* parent = nullptr);
+
+    // The current column toggles the order; another column becomes the sort
+    // column, ascending. Returns the descending flag.
+    bool SetSortColumn(int column);
+    // The flag alone (the remembered order).
+    void SetSortReverse(bool descending) { descending_ = descending; }
+    int SortColumn() const { return sortColumn_; }
+    bool IsDescending() const { return descending_; }
+    // Orders the rows by the sort column (none: the order stays); the
+    // selection and the current row stay with their objects.
+    void Sort();
+
+    int GetSelectedCount() const;
+    // The ids of the selected rows in row order.
+    std::vector<ObjectId> SelectedIds() const;
+    ObjectId IdOfRow(int row) const;
+    static ObjectId IdOf(const QTreeWidgetItem& item);
+    // A new row, not yet in a list.
+    static QTreeWidgetItem* MakeRow(const QStringList& texts, ObjectId id);
+    // The first row with that id, or -1.
+    int RowOf(ObjectId id) const;
+
+    // The width the columns want side by side: their sample widths, or for
+    // columns fitted to the list the widths of their titles.
+    int PreferredColumnsWidth() const;
+
+    // The selection's payloads on the data; false when nothing was put.
+    virtual bool PutSelectionOnDataSource(ClipboardData& data) const = 0;
+    // On a new data source, set as the clipboard; true when something was put.
+    bool CopySelectedToClipboard();
+    // Sets the data as the clipboard; false without a clipboard.
+    static bool CopyDataToClipboard(const ClipboardData& data);
+
+protected:
+    // Columns of equal width (the client width less the scroll bar, less 3),
+    // fitted again on every resize.
+    void InitColumnTitles(const QStringList& titles);
+    // Columns as wide as their sample texts in the list's font (or their
+    // titles, when wider); kept on resize.
+    void InitColumnSamples(const QStringList& titles, const QStringList& samples);
+    // A new row on top (the sort that ends a fill orders them).
+    void AddRow(const QStringList& texts, ObjectId id);
+    // A column that sorts by numbers gives the row's number (true); the
+    // others sort by their texts ignoring case. Each row's key is taken once
+    // per sort.
+    virtual bool NumericSortKey(const QTreeWidgetItem& item, int column, double& key) const;
+    // 0 when equal, -1 when the second is greater, else 1 (so a value that
+    // is no number sorts as greater).
+    static int CompareNumbers(double a, double b);
+    // True while Sort takes the rows out to put them back in order.
+    bool IsReordering() const { return reordering_; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FitColumns();
+    static bool IsCopyKey(const QEvent& event);
+
+    bool descending_ = false;
+    int sortColumn_ = -1;
+    bool equalColumns_ = false;
+    bool reordering_ = false;
+    QPoint pressPoint_;
+    bool pressed_ = false;
+};
