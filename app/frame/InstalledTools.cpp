@@ -5,7 +5,7 @@
 #include "ui/CommandIds.h"
 #include "app/dialogs/Browser.h"
 #include "app/dialogs/DialogHelpers.h"
-#include "app/dialogs/ViewExportFileDialogs.h"
+#include "app/dialogs/ShellExportDialogs.h"
 #include "app/frame/AppTextualServices.h"
 #include "app/frame/AppViewServices.h"
 #include "app/frame/MainFrameWindow.h"

@@ -8,7 +8,7 @@
 #include "app/application/SkyvaneApp.h"
 #include "ui/AppMessages.h"
 #include "ui/ColorButton.h"
-#include "app/settings/DefaultCenterPage.h"
+#include "app/settings/DefaultObserver.h"
 #include "app/settings/DisplayDefaultsPages.h"
 #include "app/settings/SettingsPages.h"
 #include "model/astro/Geometry.h"

@@ -1,8 +1,8 @@
 #pragma once
 // How a CRotor holds its settings widget: at most one, replaced by each Edit,
 // destroyed with the object. The host's page may destroy the widget with
-// itself, so it is held through a guarded pointer: Apply then reports string
-// 106 and nothing is deleted twice. User-interface thread only.
+// itself, so it is held through a guarded pointer: Apply then reports
+// IDS_APPLY_FAILED and nothing is deleted twice. User-interface thread only.
 
 #include "plugins/common/PluginStrings.h"
 #include "plugins/common/PluginText.h"
@@ -43,7 +43,7 @@ public:
 
     // First steps of IRotorControl::Apply: the live widget, or null with the
     // failure in `hr`: no Edit yet gives E_FAIL without a message; a widget
-    // that is gone gives E_FAIL with string 106.
+    // that is gone gives E_FAIL with IDS_APPLY_FAILED.
     Properties* ForApply(BSTR* message, HRESULT& hr) const
     {
         hr = S_OK;

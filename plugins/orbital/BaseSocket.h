@@ -63,7 +63,7 @@ public:
     // Loop thread. Closes, then starts a connection to `host` (a numeric
     // IPv4 or IPv6 address, or a name looked up asynchronously) and `port`.
     // True when the attempt is under way; false when none was started, with
-    // string 122 in `message` when there is a reason to give (none for an
+    // IDS_ORBITAL_CONNECT_FAILED in `message` when there is a reason to give (none for an
     // empty host or port 0).
     bool OpenConnection(const std::string& host, std::uint16_t port, std::string& message);
     // Loop thread. Drops every queued frame and closes the socket.

@@ -1,5 +1,5 @@
 // The polkit action that lets pkexec start the installed helper: asks for an
-// administrator in an active session only, shows string 101, names the
+// administrator in an active session only, shows IDS_CHRONOLINK_DESCRIPTION, names the
 // installed program, and comes with no rule that would skip authentication.
 #include "timeserver/ChronolinkStrings.h"
 #include "TestPaths.h"

@@ -5,7 +5,7 @@
 
 #include "ui/ClipboardMime.h"
 #include "ui/CenterForm.h"
-#include "app/settings/DefaultCenterPage.h"
+#include "app/settings/DefaultObserver.h"
 #include "settings_test_support.h"
 
 #include <QApplication>

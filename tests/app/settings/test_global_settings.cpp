@@ -5,7 +5,7 @@
 // the table colours.
 
 #include "ui/ClipboardMime.h"
-#include "app/settings/DefaultCenterPage.h"
+#include "app/settings/DefaultObserver.h"
 #include "app/settings/GlobalSettingsDlg.h"
 #include "app/settings/SettingsPages.h"
 #include "app_test_support.h"

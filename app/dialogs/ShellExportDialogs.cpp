@@ -1,4 +1,4 @@
-#include "app/dialogs/ViewExportFileDialogs.h"
+#include "app/dialogs/ShellExportDialogs.h"
 
 #include "ui/FileDialog.h"
 

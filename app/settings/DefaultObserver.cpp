@@ -1,4 +1,4 @@
-#include "app/settings/DefaultCenterPage.h"
+#include "app/settings/DefaultObserver.h"
 
 #include "app/settings/SettingsPageNotice.h"
 #include "model/bodies/SPICEBodyCatalog.h"
