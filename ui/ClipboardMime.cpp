@@ -1,6 +1,7 @@
 #include "ui/ClipboardMime.h"
 
 #include <QClipboard>
+#include <QDrag>
 #include <QMimeData>
 
 namespace {
@@ -66,4 +67,11 @@ bool ClearProcessObjectsFromClipboard(QClipboard* clipboard)
         return false;
     clipboard->clear();
     return true;
+}
+
+void DragClipboardData(QWidget* source, const ClipboardData& data)
+{
+    auto* drag = new QDrag(source);
+    drag->setMimeData(ToMimeData(data).release());
+    drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
 }

@@ -13,6 +13,7 @@
 
 class QClipboard;
 class QMimeData;
+class QWidget;
 
 QString MimeTypeOf(ClipboardFormat format);
 
@@ -20,6 +21,9 @@ QString MimeTypeOf(ClipboardFormat format);
 std::unique_ptr<QMimeData> ToMimeData(const ClipboardData& data);
 // The payloads of our formats that the MIME data offers (null: none).
 ClipboardData FromMimeData(const QMimeData* mime);
+// Drags the data from source as a copy (a drop may also move or link it);
+// returns when it was dropped or given up.
+void DragClipboardData(QWidget* source, const ClipboardData& data);
 
 // True when the MIME data holds one of the formats that name objects of this
 // process (satellites, observers, bodies and their instances, cities); the

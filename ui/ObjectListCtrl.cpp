@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDrag>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -272,7 +271,5 @@ void ObjectListCtrl::mouseMoveEvent(QMouseEvent* event)
     ClipboardData data;
     if (!PutSelectionOnDataSource(data))
         return;
-    auto* drag = new QDrag(this);
-    drag->setMimeData(ToMimeData(data).release());
-    drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+    DragClipboardData(this, data);
 }

@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDrag>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -303,9 +302,7 @@ void ViewPassesSummary::StartDrag()
     ClipboardData data;
     if (!PutSelectionOnDataSource(data))
         return;
-    auto* drag = new QDrag(List());
-    drag->setMimeData(ToMimeData(data).release());
-    drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+    DragClipboardData(List(), data);
 }
 
 void ViewPassesSummary::HookList()

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDrag>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -568,9 +567,7 @@ void TextualListCtrl::startDrag(Qt::DropActions)
     ClipboardData data;
     if (!PutSelectionOnDataSource(data))
         return;
-    auto* drag = new QDrag(this);
-    drag->setMimeData(ToMimeData(data).release());
-    drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+    DragClipboardData(this, data);
 }
 
 bool TextualListCtrl::viewportEvent(QEvent* event)
