@@ -270,6 +270,19 @@ void RotorHost::RecordTargetPosition(double azimuth, double elevation)
 void RotorHost::RecordReportedPosition(double azimuth, double elevation, double azimuthDifference,
                                        double elevationDifference)
 {
+    // A rotor standing still reports the same values over and over: the same
+    // values make the same text, so they need no formatting.
+    const RawReport raw{azimuth, elevation, azimuthDifference, elevationDifference};
+    {
+        std::lock_guard lock(statusMutex_);
+        if (lastRaw_ && *lastRaw_ == raw) {
+            positions_.reportedAzimuth.store(HasValue(azimuth) ? azimuth : kNoAntennaPosition,
+                                             std::memory_order_relaxed);
+            positions_.reportedElevation.store(HasValue(elevation) ? elevation : kNoAntennaPosition,
+                                               std::memory_order_relaxed);
+            return;
+        }
+    }
     ReportedPositionLine line;
     line.azimuth = "---";
     line.elevation = "---";
@@ -293,6 +306,7 @@ void RotorHost::RecordReportedPosition(double azimuth, double elevation, double 
         status += " [" + line.elevationDifference + ", " + line.azimuthDifference + "]";
     {
         std::lock_guard lock(statusMutex_);
+        lastRaw_ = raw;
         if (status == lastStatusText_)
             return;
         lastStatusText_ = status;

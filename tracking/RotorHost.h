@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 class RotorPluginFactory;
@@ -153,6 +154,13 @@ private:
     std::atomic<ObjectId> trackedObject_{kNoObjectId};
     std::atomic<bool> logReports_{false};
     AntennaPositionMemory positions_;
+    // The values behind the last status text; a NaN never compares equal, so
+    // such a report is always formatted again.
+    struct RawReport {
+        double azimuth, elevation, azimuthDifference, elevationDifference;
+        bool operator==(const RawReport&) const = default;
+    };
     mutable std::mutex statusMutex_;
     std::string lastStatusText_;
+    std::optional<RawReport> lastRaw_;
 };
