@@ -51,7 +51,7 @@ RotorHost::~RotorHost()
     DetachLocked();
 }
 
-void RotorHost::DetachLocked()
+void RotorHost::WithdrawFeedbackLocked()
 {
     if (feedback_) {
         feedback_->SetInterface(nullptr);
@@ -61,6 +61,11 @@ void RotorHost::DetachLocked()
         feedbackObject_->Unlink();
         feedbackObject_.Reset();
     }
+}
+
+void RotorHost::DetachLocked()
+{
+    WithdrawFeedbackLocked();
     tracking_.Reset();
     plugin_.Reset();
     clsid_ = GUID_NULL;
@@ -79,14 +84,7 @@ void RotorHost::AttachRotorControl(IRotorControl* plugin, const CLSID& clsid)
         return;
     ComPtr<IRotorControl> previous = std::exchange(plugin_, passed);
     previous.Reset();
-    if (feedback_) {
-        feedback_->SetInterface(nullptr);
-        feedback_.Reset();
-    }
-    if (feedbackObject_) {
-        feedbackObject_->Unlink();
-        feedbackObject_.Reset();
-    }
+    WithdrawFeedbackLocked();
     if (SUCCEEDED(plugin_.As(IID_IRotorControlFeedback, feedback_)) && feedback_) {
         feedbackObject_ = ComPtr<HostMessageFeedback>::Adopt(new HostMessageFeedback(this));
         ComPtr<IMessageFeedback> handed;

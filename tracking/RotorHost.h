@@ -140,6 +140,8 @@ public:
     TrackingSink& Sink() { return sink_; }
 
 private:
+    // SetInterface(null) on the plug-in, then cut the feedback object's link.
+    void WithdrawFeedbackLocked();
     void DetachLocked();
     void ReportConfigurationFailure(BSTR message);
 

@@ -1,7 +1,7 @@
 // 100,000 position reports through the tracking host to a recording sink, in
-// pairs of equal reports (a polled rotor
-// mostly repeats itself; the second of a pair is neither posted nor logged),
-// and with every report changing (each one posted and logged). Goal: above
+// pairs of equal reports (a polled rotor mostly repeats itself; the second of
+// a pair is neither posted nor logged), and with every report changing (each
+// one posted and logged). Goal: above
 // 1,000,000 reports per second on one core for the pairs.
 
 #include "tracking/RotorHost.h"
