@@ -1,0 +1,406 @@
+// The tracking host with an in-process recording plug-in: attaching, the
+// document's RotorSettings, the setup, reported positions and bad replies.
+
+#include "FakeRotorPlugin.h"
+#include "RecordingTrackingSink.h"
+
+#include "tracking/RotorHost.h"
+#include "tracking/RotorSettingsElement.h"
+
+#include "model/core/Xml.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr CLSID kFakeClass{0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
+constexpr CLSID kOtherClass{0x44444444, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
+constexpr char kFakeProgId[] = "Skyvane.RotorControl.Fake";
+
+class RecordingPage final : public RotorPageLink {
+public:
+    void SetLoading(bool loading) override { calls.push_back(loading ? "loading" : "loaded"); }
+    bool SelectRotorControl(const CLSID& clsid) override
+    {
+        calls.push_back("select " + GuidToString(clsid));
+        return clsid == GUID_NULL || listed;
+    }
+    HRESULT GetSelectedClsid(CLSID& clsid) override
+    {
+        clsid = selected;
+        return selected == GUID_NULL ? E_FAIL : S_OK;
+    }
+    IRotorControl* CommitSelection() override
+    {
+        calls.push_back("commit");
+        return shown.Detach();
+    }
+    void SetAppliedRotorControl(IRotorControl* plugin, const CLSID& clsid) override
+    {
+        applied = ComPtr<IRotorControl>(plugin);
+        appliedClsid = clsid;
+    }
+
+    std::vector<std::string> calls;
+    bool listed = true;
+    CLSID selected = GUID_NULL;
+    ComPtr<IRotorControl> shown;
+    ComPtr<IRotorControl> applied;
+    CLSID appliedClsid = GUID_NULL;
+};
+
+struct HostFixture : ::testing::Test {
+    HostFixture() { factory.Register(kFakeProgId, kFakeClass); }
+
+    // Loads a "ViewTracking" element from its text.
+    void Load(const std::string& xml)
+    {
+        ASSERT_TRUE(LoadXmlText(xml, document)) << xml;
+        host.LoadRotorSettings(DocumentElement(document), &page);
+    }
+    // A prepared plug-in that the next document load creates.
+    FakeRotorPlugin* Prepare(FakeRotorPlugin::Options options = {})
+    {
+        FakeRotorPlugin* plugin = FakeRotorPlugin::Make(std::move(options));
+        factory.Prepare(kFakeClass, plugin);
+        return plugin;
+    }
+
+    RecordingTrackingSink sink;
+    FakeRotorFactory factory;
+    RotorHost host{sink, factory};
+    RecordingPage page;
+    pugi::xml_document document;
+};
+
+using RotorHostTest = HostFixture;
+
+TrackingSetup ExampleSetup()
+{
+    TrackingSetup setup;
+    setup.tracked = {MakeSatelliteId(25544), TrackedObjectElements::Kind::Satellite, "ISS (ZARYA)", "1 25544U", "2 25544"};
+    setup.longitudeDegrees = -1.5;
+    setup.latitudeDegrees = 52.25;
+    setup.altitudeMetres = 120;
+    setup.timeOffsetSeconds = 3600;
+    setup.unixSeconds = 1700000000;
+    setup.settings.parkAzimuthDegrees = 170;
+    setup.settings.parkElevationDegrees = 80;
+    setup.settings.azimuthOffsetDegrees = 1.5;
+    setup.settings.elevationOffsetDegrees = -0.5;
+    setup.settings.presetElevationDegrees = 3;
+    return setup;
+}
+
+} // namespace
+
+TEST_F(RotorHostTest, AttachingTheSameObjectChangesNothing)
+{
+    FakeRotorPlugin* plugin = FakeRotorPlugin::Make();
+    plugin->AddRef(); // the test's own
+    host.AttachRotorControl(plugin, kFakeClass);
+    plugin->AddRef();
+    host.AttachRotorControl(plugin, kOtherClass);
+    EXPECT_EQ(host.AttachedClsid(), kFakeClass);
+    EXPECT_EQ(plugin->Calls(), (std::vector<std::string>{"SetInterface object"}));
+    host.AttachRotorControl(nullptr, GUID_NULL);
+    EXPECT_EQ(plugin->Calls().back(), "SetInterface null");
+    EXPECT_EQ(host.AttachedClsid(), GUID_NULL);
+    EXPECT_EQ(plugin->References(), 1u) << "every reference the host took or was given is released";
+    plugin->Release();
+}
+
+TEST_F(RotorHostTest, AnotherPluginGetsFeedbackOnlyAfterTheOldOneWasGivenNull)
+{
+    std::vector<std::string> order;
+    FakeRotorPlugin* first = FakeRotorPlugin::Make();
+    FakeRotorPlugin* second = FakeRotorPlugin::Make();
+    first->AddRef();
+    second->AddRef();
+    host.AttachRotorControl(first, kFakeClass);
+    const ComPtr<IMessageFeedback> oldReporter = first->Reporter();
+    host.AttachRotorControl(second, kOtherClass);
+    ASSERT_EQ(first->Calls(), (std::vector<std::string>{"SetInterface object", "SetInterface null"}));
+    ASSERT_EQ(second->Calls(), (std::vector<std::string>{"SetInterface object"}));
+    // A report through the withdrawn interface does nothing.
+    oldReporter->ReportWarning(Bstr(u"late").Get());
+    EXPECT_TRUE(sink.Reports().empty());
+    second->Reporter()->ReportWarning(Bstr(u"now").Get());
+    ASSERT_EQ(sink.Reports().size(), 1u);
+    EXPECT_EQ(sink.Reports()[0].second, "now");
+    host.AttachRotorControl(nullptr, GUID_NULL);
+    first->Release();
+    second->Release();
+}
+
+TEST_F(RotorHostTest, SetupInOrderAndOnlyWithTLETracking)
+{
+    FakeRotorPlugin::Options plain;
+    plain.tracking = false;
+    FakeRotorPlugin* withoutTracking = FakeRotorPlugin::Make(plain);
+    withoutTracking->AddRef();
+    host.AttachRotorControl(withoutTracking, kOtherClass);
+    host.SendTrackingSetup(ExampleSetup());
+    host.SendControllerTime(1);
+    host.SendTimeOffset(2);
+    EXPECT_EQ(withoutTracking->Calls(), (std::vector<std::string>{"SetInterface object"}));
+    withoutTracking->Release();
+
+    FakeRotorPlugin* plugin = FakeRotorPlugin::Make();
+    plugin->AddRef();
+    host.AttachRotorControl(plugin, kFakeClass);
+    plugin->ClearCalls();
+    host.SendTrackingSetup(ExampleSetup());
+    EXPECT_EQ(plugin->Calls(), (std::vector<std::string>{
+                                   "SetTLE ISS (ZARYA)|1 25544U|2 25544",
+                                   "SetControllerLocation -1.500000 52.250000 120.000000",
+                                   "SetTimeOffset 3600.000000",
+                                   "SetControllerTime 1700000000.000000",
+                                   "SetParkPosition 170.000000 80.000000",
+                                   "SetPositionOffset 1.500000 -0.500000",
+                                   "SetMinimumElevation 3.000000",
+                               }));
+    EXPECT_EQ(host.TrackedObject(), MakeSatelliteId(25544));
+    EXPECT_EQ(sink.Cancels(), 1);
+
+    plugin->ClearCalls();
+    TrackedObjectElements body{MakeSPICEBodyId(301), TrackedObjectElements::Kind::Body, "Moon", "x", "y"};
+    host.SendTrackedObjectTLE(body);
+    host.SendTrackedObjectTLE({});
+    EXPECT_EQ(plugin->Calls(), (std::vector<std::string>{"SetTLE Moon||"}));
+    EXPECT_EQ(host.TrackedObject(), kNoObjectId);
+    plugin->Release();
+}
+
+TEST_F(RotorHostTest, TargetPositionWithoutAzimuthChangesOnlyElevations)
+{
+    host.RecordTargetPosition(kRotorNoValue, 30);
+    const AntennaPositionMemory& p = host.Positions();
+    EXPECT_EQ(p.commandedAzimuth.load(), kNoAntennaPosition);
+    EXPECT_EQ(p.commandedAzimuthWithoutOffsets.load(), kNoAntennaPosition);
+    EXPECT_EQ(p.previousTargetAzimuth.load(), kNoAntennaPosition);
+    EXPECT_EQ(p.commandedElevation.load(), 30);
+    EXPECT_EQ(p.commandedElevationWithoutOffsets.load(), 30);
+    EXPECT_EQ(p.previousTargetElevation.load(), 30);
+    EXPECT_EQ(p.reportedElevation.load(), kNoAntennaPosition);
+}
+
+TEST_F(RotorHostTest, ReportedPositionsPostAndLogOnlyChanges)
+{
+    TrackingSettings committed;
+    committed.logToFile = 1;
+    host.SetReportLogging(committed);
+    struct Step {
+        double az, el, dAz, dEl;
+        const char* text; // nullptr: no new post
+    };
+    const Step steps[] = {
+        {370.04, 12.34, 0.5, -0.25, "Antenna: El: 12.3 Az: 10.0 [-0.25, +0.50]"},
+        {370.04, 12.34, 0.5, -0.25, nullptr},
+        {370.04, 12.34, 0.51, -0.25, "Antenna: El: 12.3 Az: 10.0 [-0.25, +0.51]"},
+        {370.04, 12.34, kRotorNoValue, -0.25, "Antenna: El: 12.3 Az: 10.0"},
+        {kRotorNoValue, -5, kRotorNoValue, kRotorNoValue, "Antenna: El: -5.0 Az: ---"},
+        {std::numeric_limits<double>::quiet_NaN(), -5, 0, 0, "Antenna: El: -5.0 Az: --- [+0.00, +0.00]"},
+    };
+    std::vector<std::string> expected;
+    for (const Step& s : steps) {
+        host.RecordReportedPosition(s.az, s.el, s.dAz, s.dEl);
+        if (s.text)
+            expected.emplace_back(s.text);
+        EXPECT_EQ(sink.AntennaTexts(), expected);
+    }
+    EXPECT_EQ(sink.LogLines().size(), expected.size());
+    EXPECT_EQ(sink.LogLines()[0].azimuth, "10.0");
+    EXPECT_EQ(sink.LogLines()[0].azimuthDifference, "+0.50");
+    EXPECT_EQ(host.Positions().reportedAzimuth.load(), kNoAntennaPosition);
+    EXPECT_EQ(host.Positions().reportedElevation.load(), -5);
+
+    committed.logFileName.clear();
+    host.SetReportLogging(committed);
+    host.RecordReportedPosition(1, 2, kRotorNoValue, kRotorNoValue);
+    EXPECT_EQ(sink.LogLines().size(), expected.size()) << "no log without a file name";
+}
+
+TEST_F(RotorHostTest, PollingRecordsOnlyKnownPositions)
+{
+    FakeRotorPlugin* plugin = FakeRotorPlugin::Make();
+    plugin->AddRef();
+    host.AttachRotorControl(plugin, kFakeClass);
+    host.PollRotorPosition();
+    EXPECT_TRUE(sink.AntennaTexts().empty()) << "S_FALSE is ignored";
+    plugin->positionAzimuth = 90;
+    plugin->positionElevation = 45;
+    plugin->positionResult = S_OK;
+    host.PollRotorPosition();
+    EXPECT_EQ(sink.AntennaTexts(), (std::vector<std::string>{"Antenna: El: 45.0 Az: 90.0"}));
+    plugin->positionResult = E_FAIL;
+    plugin->positionAzimuth = 91;
+    host.PollRotorPosition();
+    EXPECT_EQ(sink.AntennaTexts().size(), 1u);
+    plugin->Release();
+}
+
+TEST_F(RotorHostTest, DocumentPushesStoredPropertiesWithTheirTypes)
+{
+    FakeRotorPlugin* plugin = Prepare();
+    Load(R"(<ViewTracking><rotorsettings ROTOR_PROGID="Skyvane.RotorControl.Fake" HOST="example.net" PORT="5000"/>)"
+         R"(<RotorSettings ROTOR_PROGID="Skyvane.RotorControl.Fake" HOST="ignored"/></ViewTracking>)");
+    EXPECT_EQ(host.AttachedClsid(), kFakeClass);
+    EXPECT_EQ(plugin->Calls(), (std::vector<std::string>{"SetInterface object", "SetProperty 0 vt 8 example.net",
+                                                         "SetProperty 1 vt 18 5000", "Initiate"}));
+    EXPECT_EQ(page.applied.Get(), static_cast<IRotorControl*>(plugin));
+    EXPECT_EQ(page.appliedClsid, kFakeClass);
+    EXPECT_TRUE(sink.Reports().empty());
+
+    // Written back: the ProgID, then the properties in index order.
+    pugi::xml_document out;
+    pugi::xml_node view = out.append_child("ViewTracking");
+    host.SaveRotorSettings(view);
+    std::vector<std::string> attributes;
+    for (const pugi::xml_attribute a : view.child("RotorSettings").attributes())
+        attributes.push_back(std::string(a.name()) + "=" + a.value());
+    EXPECT_EQ(attributes, (std::vector<std::string>{"ROTOR_PROGID=Skyvane.RotorControl.Fake", "HOST=localhost",
+                                                    "PORT=4533"}));
+}
+
+TEST_F(RotorHostTest, PropertyFailureWritesNoElement)
+{
+    FakeRotorPlugin::Options four;
+    four.properties = {{u"A", Variant::FromI4(1)},
+                       {u"B", Variant::FromI4(2)},
+                       {u"C", Variant::FromI4(3)},
+                       {u"D", Variant::FromI4(4)}};
+    four.failGetPropertyAt = 2;
+    FakeRotorPlugin* plugin = FakeRotorPlugin::Make(four);
+    host.AttachRotorControl(plugin, kFakeClass);
+    pugi::xml_document out;
+    pugi::xml_node view = out.append_child("ViewTracking");
+    view.append_child("Properties");
+    host.SaveRotorSettings(view);
+    EXPECT_FALSE(view.child("RotorSettings"));
+    EXPECT_TRUE(view.child("Properties"));
+}
+
+TEST_F(RotorHostTest, PluginNamesThatCannotBeAttributesWriteNoElement)
+{
+    for (const char16_t* name : {u"", u"A B", u"x\"y", u"1st", u"ROTOR_PROGID"}) {
+        FakeRotorPlugin::Options options;
+        options.properties = {{name, Variant::FromI4(1)}};
+        host.AttachRotorControl(FakeRotorPlugin::Make(options), kFakeClass);
+        pugi::xml_document out;
+        pugi::xml_node view = out.append_child("ViewTracking");
+        host.SaveRotorSettings(view);
+        EXPECT_FALSE(view.child("RotorSettings")) << Utf8FromBstr(Bstr(name).Get());
+    }
+}
+
+TEST_F(RotorHostTest, DocumentFailures)
+{
+    constexpr CLSID kMissingLibrary{0x55555555, 0, 0, {0}};
+    factory.Register("Skyvane.RotorControl.Missing", kMissingLibrary);
+    factory.FailLoading(kMissingLibrary, "/opt/rotor/Missing.so: cannot open shared object file");
+    struct Case {
+        const char* what;
+        FakeRotorPlugin::Options options;
+        const char* xml;
+        std::vector<std::pair<MessageSeverity, std::string>> reports;
+    };
+    FakeRotorPlugin::Options failingInitiate;
+    failingInitiate.initiateResult = E_FAIL;
+    failingInitiate.initiateMessage = u"a\r\nb";
+    const Case cases[] = {
+        {"an unregistered ProgID", {}, R"(<ViewTracking><RotorSettings ROTOR_PROGID="Nobody.Rotor"/></ViewTracking>)",
+         {}},
+        {"no ProgID", {}, R"(<ViewTracking><RotorSettings/></ViewTracking>)", {}},
+        {"a registered library that is missing",
+         {},
+         R"(<ViewTracking><RotorSettings ROTOR_PROGID="Skyvane.RotorControl.Missing"/></ViewTracking>)",
+         {{MessageSeverity::Warning, "The rotor plug-in Skyvane.RotorControl.Missing could not be loaded: "
+                                     "/opt/rotor/Missing.so: cannot open shared object file"}}},
+        {"Initiate failing with a message on two lines", failingInitiate,
+         R"(<ViewTracking><RotorSettings ROTOR_PROGID="Skyvane.RotorControl.Fake"/></ViewTracking>)",
+         {{MessageSeverity::Error, "Rotor configuration failed: ab"}}},
+        {"a value of the wrong type", {},
+         R"(<ViewTracking><RotorSettings ROTOR_PROGID="Skyvane.RotorControl.Fake" PORT="many"/></ViewTracking>)", {}},
+        {"a value out of range", {},
+         R"(<ViewTracking><RotorSettings ROTOR_PROGID="Skyvane.RotorControl.Fake" PORT="70000"/></ViewTracking>)", {}},
+        {"a ProgID of control characters", {},
+         "<ViewTracking><RotorSettings ROTOR_PROGID=\"&#x9;&#xA;&#xD;\"/></ViewTracking>", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingTrackingSink caseSink;
+        RotorHost caseHost(caseSink, factory);
+        RecordingPage casePage;
+        factory.Prepare(kFakeClass, FakeRotorPlugin::Make(c.options));
+        pugi::xml_document doc;
+        ASSERT_TRUE(LoadXmlText(c.xml, doc));
+        caseHost.LoadRotorSettings(DocumentElement(doc), &casePage);
+        EXPECT_FALSE(caseHost.Plugin());
+        EXPECT_EQ(caseHost.AttachedClsid(), GUID_NULL);
+        EXPECT_FALSE(casePage.applied) << "no applied selection for the page";
+        EXPECT_EQ(caseSink.Reports(), c.reports);
+    }
+}
+
+TEST_F(RotorHostTest, BadAttributesOpenWithoutACrash)
+{
+    const std::string huge(100000, 'x');
+    const std::string xml = R"(<ViewTracking><RotorSettings ROTOR_PROGID="Skyvane.RotorControl.Fake" UNKNOWN="1" HOST=")" +
+                            huge + R"(" /></ViewTracking>)";
+    FakeRotorPlugin* plugin = Prepare();
+    Load(xml);
+    ASSERT_TRUE(host.Plugin());
+    const std::vector<std::string> calls = plugin->Calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[1].size(), std::string("SetProperty 0 vt 8 ").size() + huge.size());
+}
+
+TEST_F(RotorHostTest, RotorPageFillAndApply)
+{
+    FakeRotorPlugin* attached = Prepare();
+    Load(R"(<ViewTracking><RotorSettings ROTOR_PROGID="Skyvane.RotorControl.Fake"/></ViewTracking>)");
+    ASSERT_TRUE(host.Plugin());
+
+    // Same class applied: the same object, its position memory kept, Apply and the setup again.
+    host.RecordTargetPosition(10, 20);
+    attached->ClearCalls();
+    page.selected = kFakeClass;
+    host.ApplyRotorPage(page, ExampleSetup());
+    EXPECT_EQ(host.Plugin().Get(), static_cast<IRotorControl*>(attached));
+    EXPECT_EQ(host.Positions().commandedAzimuth.load(), 10);
+    ASSERT_GE(attached->Calls().size(), 2u);
+    EXPECT_EQ(attached->Calls()[0], "Apply");
+    EXPECT_EQ(attached->Calls()[1].rfind("SetTLE", 0), 0u);
+
+    // Another class: the page's object, the memory reset.
+    FakeRotorPlugin::Options failingApply;
+    failingApply.applyResult = E_FAIL;
+    failingApply.applyMessage = u"bad\nport";
+    FakeRotorPlugin* shown = FakeRotorPlugin::Make(failingApply);
+    page.shown = ComPtr<IRotorControl>::Adopt(shown);
+    page.selected = kOtherClass;
+    host.ApplyRotorPage(page, ExampleSetup());
+    EXPECT_EQ(host.Plugin().Get(), static_cast<IRotorControl*>(shown));
+    EXPECT_EQ(host.Positions().commandedAzimuth.load(), kNoAntennaPosition);
+    ASSERT_EQ(sink.Reports().size(), 1u);
+    EXPECT_EQ(sink.Reports()[0].second, "Rotor configuration failed: badport");
+    EXPECT_TRUE(host.Plugin()) << "a failed Apply keeps the plug-in";
+
+    // Filling a page that no longer lists the class detaches.
+    page.listed = false;
+    host.FillRotorPage(page);
+    EXPECT_FALSE(host.Plugin());
+    host.FillRotorPage(page);
+    EXPECT_EQ(page.calls.back(), "loaded");
+
+    // "<None>" applied.
+    host.AttachRotorControl(FakeRotorPlugin::Make(), kFakeClass);
+    page.selected = GUID_NULL;
+    host.ApplyRotorPage(page, ExampleSetup());
+    EXPECT_FALSE(host.Plugin());
+    EXPECT_GE(sink.Recalculations(), 4);
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The program's plug-in factory: the RotorControls catalogue and the host's
+// loader (plugins/common). User-interface thread.
+
+#include "tracking/RotorPluginFactory.h"
+
+class CatalogueRotorPluginFactory final : public RotorPluginFactory {
+public:
+    HRESULT ClsidFromProgId(std::string_view progId, CLSID& clsid) override;
+    HRESULT ProgIdFromClsid(const CLSID& clsid, std::string& progId) override;
+    HRESULT Create(const CLSID& clsid, IRotorControl** plugin, std::string& error) override;
+};

@@ -1,0 +1,337 @@
+#include "tracking/RotorHost.h"
+
+#include "tracking/HostMessageFeedback.h"
+#include "tracking/RotorPluginFactory.h"
+#include "tracking/RotorSettingsElement.h"
+#include "tracking/TrackingSink.h"
+
+#include "plugins/common/PluginText.h"
+
+#include "model/core/Formatting.h"
+#include "model/core/Numbers.h"
+#include "model/core/StringTable.h"
+#include "model/core/Xml.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A plug-in's "no value", and anything that is not a finite number.
+bool HasValue(double value) { return std::isfinite(value) && value != kRotorNoValue; }
+
+std::string DifferenceText(double difference)
+{
+    return HasValue(difference) ? StrFormat("%+3.2f", difference) : std::string("---");
+}
+
+ComPtr<IRotorControlTLETracking> QueryTracking(const ComPtr<IRotorControl>& plugin)
+{
+    ComPtr<IRotorControlTLETracking> tracking;
+    if (FAILED(plugin.As(IID_IRotorControlTLETracking, tracking)))
+        tracking.Reset();
+    return tracking;
+}
+
+} // namespace
+
+void AntennaPositionMemory::Reset()
+{
+    for (std::atomic<double>* value :
+         {&commandedAzimuth, &commandedElevation, &reportedAzimuth, &reportedElevation, &commandedAzimuthWithoutOffsets,
+          &commandedElevationWithoutOffsets, &previousTargetAzimuth, &previousTargetElevation})
+        value->store(kNoAntennaPosition, std::memory_order_relaxed);
+}
+
+RotorHost::RotorHost(TrackingSink& sink, RotorPluginFactory& factory) : sink_(sink), factory_(factory) {}
+
+RotorHost::~RotorHost()
+{
+    std::lock_guard lock(trackingLock_);
+    DetachLocked();
+}
+
+void RotorHost::WithdrawFeedbackLocked()
+{
+    if (feedback_) {
+        feedback_->SetInterface(nullptr);
+        feedback_.Reset();
+    }
+    if (feedbackObject_) {
+        feedbackObject_->Unlink();
+        feedbackObject_.Reset();
+    }
+}
+
+void RotorHost::DetachLocked()
+{
+    WithdrawFeedbackLocked();
+    tracking_.Reset();
+    plugin_.Reset();
+    clsid_ = GUID_NULL;
+}
+
+void RotorHost::AttachRotorControl(IRotorControl* plugin, const CLSID& clsid)
+{
+    // The caller's reference, released when this returns.
+    const ComPtr<IRotorControl> passed = ComPtr<IRotorControl>::Adopt(plugin);
+    std::lock_guard lock(trackingLock_);
+    if (!plugin) {
+        DetachLocked();
+        return;
+    }
+    if (plugin == plugin_.Get())
+        return;
+    ComPtr<IRotorControl> previous = std::exchange(plugin_, passed);
+    previous.Reset();
+    WithdrawFeedbackLocked();
+    if (SUCCEEDED(plugin_.As(IID_IRotorControlFeedback, feedback_)) && feedback_) {
+        feedbackObject_ = ComPtr<HostMessageFeedback>::Adopt(new HostMessageFeedback(this));
+        ComPtr<IMessageFeedback> handed;
+        feedbackObject_->QueryInterface(IID_IMessageFeedback, handed.PutVoid());
+        feedback_->SetInterface(handed.Get());
+    } else {
+        feedback_.Reset();
+    }
+    tracking_ = QueryTracking(plugin_);
+    clsid_ = clsid;
+}
+
+CLSID RotorHost::AttachedClsid() const
+{
+    std::lock_guard lock(trackingLock_);
+    return clsid_;
+}
+
+ComPtr<IRotorControl> RotorHost::Plugin() const
+{
+    std::lock_guard lock(trackingLock_);
+    return plugin_;
+}
+
+bool RotorHost::HasTLETracking() const
+{
+    std::lock_guard lock(trackingLock_);
+    return static_cast<bool>(tracking_);
+}
+
+void RotorHost::ReportConfigurationFailure(BSTR message)
+{
+    if (!message)
+        return;
+    std::string text = Utf8FromBstr(message);
+    std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+    sink_.Report(MessageSeverity::Error, FormatStringId(IDS_TRACKING_ROTOR_CONFIGURATION_FAILED, text.c_str()));
+}
+
+void RotorHost::LoadRotorSettings(const pugi::xml_node& viewElement, RotorPageLink* page)
+{
+    const pugi::xml_node element = FindRotorSettings(viewElement);
+    std::string progId;
+    if (!element || !GetAttributeText(element, kRotorProgIdAttribute, progId) || progId.empty())
+        return;
+    CLSID clsid = GUID_NULL;
+    if (FAILED(factory_.ClsidFromProgId(progId, clsid)) || clsid == AttachedClsid())
+        return;
+
+    AttachRotorControl(nullptr, GUID_NULL);
+    IRotorControl* created = nullptr;
+    std::string error;
+    const HRESULT made = factory_.Create(clsid, &created, error);
+    if (FAILED(made) || !created) {
+        // An unregistered class stays silent; a registered one that cannot be
+        // loaded is something the user can put right.
+        if (made != REGDB_E_CLASSNOTREG)
+            sink_.Report(MessageSeverity::Warning,
+                         FormatStringId(IDS_TRACKING_ROTOR_NOT_LOADED, progId.c_str(), error.c_str()));
+        return;
+    }
+    AttachRotorControl(created, clsid);
+    positions_.Reset();
+
+    const ComPtr<IRotorControl> plugin = Plugin();
+    if (FAILED(PushRotorSettings(element, *plugin.Get()))) {
+        AttachRotorControl(nullptr, GUID_NULL);
+        return;
+    }
+    Bstr message;
+    if (FAILED(plugin->Initiate(message.Put()))) {
+        ReportConfigurationFailure(message.Get());
+        AttachRotorControl(nullptr, GUID_NULL);
+        return;
+    }
+    if (page)
+        page->SetAppliedRotorControl(plugin.Get(), clsid);
+}
+
+void RotorHost::SaveRotorSettings(pugi::xml_node& viewElement)
+{
+    const ComPtr<IRotorControl> plugin = Plugin();
+    std::string progId;
+    if (!plugin || FAILED(factory_.ProgIdFromClsid(AttachedClsid(), progId)))
+        return;
+    ::SaveRotorSettings(viewElement, *plugin.Get(), progId);
+}
+
+void RotorHost::FillRotorPage(RotorPageLink& page)
+{
+    page.SetLoading(true);
+    const CLSID attached = AttachedClsid();
+    if (!Plugin()) {
+        page.SelectRotorControl(GUID_NULL);
+    } else if (!page.SelectRotorControl(attached)) {
+        std::lock_guard lock(trackingLock_);
+        DetachLocked();
+    }
+    sink_.SetRecalculation();
+    page.SetLoading(false);
+}
+
+void RotorHost::ApplyRotorPage(RotorPageLink& page, const TrackingSetup& setup)
+{
+    {
+        std::lock_guard lock(trackingLock_);
+        CLSID selected = GUID_NULL;
+        if (FAILED(page.GetSelectedClsid(selected)) || selected == GUID_NULL) {
+            ComPtr<IRotorControl>::Adopt(page.CommitSelection()).Reset();
+            DetachLocked();
+        } else if (selected != clsid_) {
+            AttachRotorControl(page.CommitSelection(), selected);
+            positions_.Reset();
+        }
+        if (const ComPtr<IRotorControl> plugin = plugin_) {
+            Bstr message;
+            if (FAILED(plugin->Apply(message.Put())))
+                ReportConfigurationFailure(message.Get());
+            SendTrackingSetup(setup);
+        }
+        sink_.SetRecalculation();
+    }
+}
+
+void RotorHost::SendTrackingSetup(const TrackingSetup& setup)
+{
+    std::lock_guard lock(trackingLock_);
+    if (!tracking_)
+        return;
+    SendTrackedObjectTLE(setup.tracked);
+    tracking_->SetControllerLocation(0, setup.longitudeDegrees, setup.latitudeDegrees, setup.altitudeMetres);
+    tracking_->SetTimeOffset(setup.timeOffsetSeconds);
+    tracking_->SetControllerTime(0, setup.unixSeconds);
+    tracking_->SetParkPosition(setup.settings.parkAzimuthDegrees, setup.settings.parkElevationDegrees);
+    tracking_->SetPositionOffset(setup.settings.azimuthOffsetDegrees, setup.settings.elevationOffsetDegrees);
+    tracking_->SetMinimumElevation(setup.settings.presetElevationDegrees);
+}
+
+void RotorHost::SendTrackedObjectTLE(const TrackedObjectElements& tracked)
+{
+    sink_.CancelTrackingOff();
+    trackedObject_.store(tracked.id, std::memory_order_relaxed);
+    std::lock_guard lock(trackingLock_);
+    if (!tracking_ || tracked.kind == TrackedObjectElements::Kind::None)
+        return;
+    const bool satellite = tracked.kind == TrackedObjectElements::Kind::Satellite;
+    const Bstr name = Bstr::Adopt(BstrFromUtf8(tracked.name));
+    const Bstr line1 = Bstr::Adopt(BstrFromUtf8(satellite ? tracked.line1 : std::string()));
+    const Bstr line2 = Bstr::Adopt(BstrFromUtf8(satellite ? tracked.line2 : std::string()));
+    tracking_->SetTLE(name.Get(), line1.Get(), line2.Get());
+}
+
+void RotorHost::SendControllerTime(std::uint32_t unixSeconds)
+{
+    std::lock_guard lock(trackingLock_);
+    if (tracking_)
+        tracking_->SetControllerTime(0, unixSeconds);
+}
+
+void RotorHost::SendTimeOffset(double offsetSeconds)
+{
+    std::lock_guard lock(trackingLock_);
+    if (tracking_)
+        tracking_->SetTimeOffset(offsetSeconds);
+}
+
+void RotorHost::RecordTargetPosition(double azimuth, double elevation)
+{
+    if (HasValue(azimuth)) {
+        positions_.commandedAzimuth.store(azimuth, std::memory_order_relaxed);
+        positions_.commandedAzimuthWithoutOffsets.store(azimuth, std::memory_order_relaxed);
+        positions_.previousTargetAzimuth.store(azimuth, std::memory_order_relaxed);
+    }
+    if (HasValue(elevation)) {
+        positions_.commandedElevation.store(elevation, std::memory_order_relaxed);
+        positions_.commandedElevationWithoutOffsets.store(elevation, std::memory_order_relaxed);
+        positions_.previousTargetElevation.store(elevation, std::memory_order_relaxed);
+    }
+}
+
+void RotorHost::RecordReportedPosition(double azimuth, double elevation, double azimuthDifference,
+                                       double elevationDifference)
+{
+    // A rotor standing still reports the same values over and over: the same
+    // values make the same text, so they need no formatting.
+    const RawReport raw{azimuth, elevation, azimuthDifference, elevationDifference};
+    {
+        std::lock_guard lock(statusMutex_);
+        if (lastRaw_ && *lastRaw_ == raw) {
+            positions_.reportedAzimuth.store(HasValue(azimuth) ? azimuth : kNoAntennaPosition,
+                                             std::memory_order_relaxed);
+            positions_.reportedElevation.store(HasValue(elevation) ? elevation : kNoAntennaPosition,
+                                               std::memory_order_relaxed);
+            return;
+        }
+    }
+    ReportedPositionLine line;
+    line.azimuth = "---";
+    line.elevation = "---";
+    if (HasValue(azimuth)) {
+        positions_.reportedAzimuth.store(azimuth, std::memory_order_relaxed);
+        FormatAzimuth(azimuth, line.azimuth, 4, 1);
+    } else {
+        positions_.reportedAzimuth.store(kNoAntennaPosition, std::memory_order_relaxed);
+    }
+    if (HasValue(elevation)) {
+        positions_.reportedElevation.store(elevation, std::memory_order_relaxed);
+        FormatElevation(elevation, line.elevation, 4, 1);
+    } else {
+        positions_.reportedElevation.store(kNoAntennaPosition, std::memory_order_relaxed);
+    }
+    line.azimuthDifference = DifferenceText(azimuthDifference);
+    line.elevationDifference = DifferenceText(elevationDifference);
+
+    std::string status = FormatStringId(IDS_TRACKING_ANTENNA_STATUS, line.elevation.c_str(), line.azimuth.c_str());
+    if (HasValue(azimuthDifference) && HasValue(elevationDifference))
+        status += " [" + line.elevationDifference + ", " + line.azimuthDifference + "]";
+    {
+        std::lock_guard lock(statusMutex_);
+        lastRaw_ = raw;
+        if (status == lastStatusText_)
+            return;
+        lastStatusText_ = status;
+    }
+    sink_.PostAntennaText(status);
+    if (logReports_.load(std::memory_order_relaxed))
+        sink_.LogReportedPosition(line);
+}
+
+void RotorHost::PollRotorPosition()
+{
+    std::lock_guard lock(trackingLock_);
+    if (!plugin_)
+        return;
+    double azimuth = kRotorNoValue;
+    double elevation = kRotorNoValue;
+    if (plugin_->GetPosition(&azimuth, &elevation) == S_OK)
+        RecordReportedPosition(azimuth, elevation, kRotorNoValue, kRotorNoValue);
+}
+
+void RotorHost::SetReportLogging(const TrackingSettings& committed)
+{
+    logReports_.store(committed.logToFile != 0 && !committed.logFileName.empty(), std::memory_order_relaxed);
+}
+
+std::string RotorHost::LastStatusText() const
+{
+    std::lock_guard lock(statusMutex_);
+    return lastStatusText_;
+}
