@@ -278,33 +278,23 @@ void SatelliteInfoDlg::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void SatelliteInfoDlg::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (dropEnabled_ && OffersSatellites(event->mimeData())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
-}
-
-void SatelliteInfoDlg::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (dropEnabled_ && OffersSatellites(event->mimeData())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
-}
-
-void SatelliteInfoDlg::dropEvent(QDropEvent* event)
+bool SatelliteInfoDlg::OfferCopy(QDropEvent* event) const
 {
     if (!dropEnabled_ || !OffersSatellites(event->mimeData())) {
         event->ignore();
-        return;
+        return false;
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    ShowDroppedSatellite(FromMimeData(event->mimeData()));
+    return true;
+}
+
+void SatelliteInfoDlg::dragEnterEvent(QDragEnterEvent* event) { OfferCopy(event); }
+
+void SatelliteInfoDlg::dragMoveEvent(QDragMoveEvent* event) { OfferCopy(event); }
+
+void SatelliteInfoDlg::dropEvent(QDropEvent* event)
+{
+    if (OfferCopy(event))
+        ShowDroppedSatellite(FromMimeData(event->mimeData()));
 }

@@ -90,6 +90,8 @@ private:
     void RestorePlacement();
     void SavePlacement();
     bool PasteFromClipboard();
+    // Copy for satellite data while drops are on; the event is refused otherwise.
+    bool OfferCopy(QDropEvent* event) const;
 
     const SatelliteCatalog& catalog_;
     ProfileStore& profile_;

@@ -435,6 +435,29 @@ TEST_F(SatelliteInfoDialog, PlacementComesBackOnlyWhenItIsWhole)
     }
 }
 
+// On a real display without a window manager (xvfb-run), where the server
+// places windows where they ask: the restored rectangle is where the shown
+// window stands. Other platforms skip it.
+TEST_F(SatelliteInfoDialog, ThePlacementHoldsOnADisplay)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "needs an X display (runs under xvfb-run as its own test)";
+    const QRect wanted(130, 90, 480, 320);
+    {
+        auto first = Make();
+        first->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(first.get()));
+        first->setGeometry(wanted);
+        QTest::qWait(200);
+    }
+    auto second = Make();
+    second->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
+    QTest::qWait(200);
+    EXPECT_EQ(second->geometry(), wanted);
+    EXPECT_EQ(second->mapToGlobal(QPoint(0, 0)), wanted.topLeft());
+}
+
 TEST_F(SatelliteInfoDialog, Screenshot)
 {
     auto dialog = Make();
