@@ -18,6 +18,8 @@
 #include "ui/QtProfileStore.h"
 
 #include <QAction>
+#include <QDir>
+#include <QImage>
 
 #include <fstream>
 
@@ -81,6 +83,11 @@ TEST_F(InstalledSatelliteInformation, BasicInformationShowsTheSatelliteAndTheCom
     command->trigger();
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->List()->ShownNumber(), 40004u);
+
+    // As the program shows it, with the application's title painted in.
+    const QImage image = dialog->grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    image.save(QDir::current().filePath(QStringLiteral("satellite_information_installed.png")));
 }
 
 TEST_F(InstalledSatelliteInformation, NewElementSetsReachTheShownSatellite)
