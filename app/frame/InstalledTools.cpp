@@ -25,10 +25,12 @@
 #include "model/core/StringTable.h"
 #include "editors/ObserverListBar.h"
 #include "editors/SatelliteListBar.h"
+#include "editors/satellites/SatelliteInfoDlg.h"
 #include "ui/AppMessages.h"
 #include "ui/PrivateMessages.h"
 
 #include <QMenu>
+#include <QPainter>
 
 namespace {
 
@@ -38,7 +40,7 @@ bool g_listBarsWithFrame = false;
 
 // The dialogs InstallShellTools registers, by the command that shows them.
 constexpr int kInstalledDialogs[] = {kConnections, kGlobalSettings, kAutomatedGPUpdate, kConfigureWebsites,
-                                     kAutomatedTimeSync};
+                                     kAutomatedTimeSync, kSatelliteInformation};
 
 void ShowWindow(QWidget* window)
 {
@@ -145,6 +147,34 @@ QWidget* MakeTimeSynchronization(CMainFrame& frame, QWidget* parent)
     return tool;
 }
 
+QWidget* MakeSatelliteInformation(CMainFrame&, QWidget* parent)
+{
+    CSkyvaneApp* app = CSkyvaneApp::Instance();
+    if (!app)
+        return nullptr;
+    SatelliteInfoDlg::Services services;
+    services.paintHeader = [](const QWidget* window, QPainter& painter) { PaintDialogHeader(window, painter); };
+    auto* dialog = new SatelliteInfoDlg(app->Satellites(), app->Profile(), std::move(services), parent);
+    InstallHelpKey(dialog, QStringLiteral("SatelliteInformation.htm"));
+    const QPointer<SatelliteInfoDlg> target(dialog);
+    SatelliteInformationHooks hooks;
+    hooks.showSatellite = [target](uint32_t number) { return target && target->ShowSatellite(number); };
+    hooks.showDialog = [target] { ShowWindow(target); };
+    SetSatelliteInformationHooks(std::move(hooks));
+    // New element sets reach the dialog before the views.
+    app->SetGPDataReceiver(CSkyvaneApp::kSatelliteInformation, [target](WParam, LParam) {
+        if (target)
+            target->OnGPDataChanged();
+    });
+    // The hooks and the receiver go with the dialog; the application may outlive the frame.
+    QObject::connect(dialog, &QObject::destroyed, [] {
+        SetSatelliteInformationHooks({});
+        if (CSkyvaneApp* application = CSkyvaneApp::Instance())
+            application->SetGPDataReceiver(CSkyvaneApp::kSatelliteInformation, {});
+    });
+    return dialog;
+}
+
 void BuildWebLinksMenu(QMenu* popup)
 {
     Websites& links = WebLinks();
@@ -178,6 +208,7 @@ void InstallShellTools()
     RegisterToolDialog(kAutomatedGPUpdate, MakeGPUpdate);
     RegisterToolDialog(kConfigureWebsites, MakeWebsiteEdit);
     RegisterToolDialog(kAutomatedTimeSync, MakeTimeSynchronization);
+    RegisterToolDialog(kSatelliteInformation, MakeSatelliteInformation);
     InstallBrowsers();
     // Their loading at start-up (with the observers) and the handler of the
     // link commands.
