@@ -169,60 +169,11 @@ std::vector<PrintedPage> LayoutPrintedLog(const std::vector<std::array<QString, 
                                           int pageHeight, int lineHeight,
                                           const std::function<int(const QString&)>& textWidth)
 {
-    std::vector<PrintedPage> pages;
-    if (rows.empty())
-        return pages;
-    lineHeight = std::max(1, lineHeight);
-    // Column positions from the widest texts.
-    std::array<int, 3> x{0, 0, 0};
-    const int gap = textWidth(QStringLiteral("MM"));
-    for (size_t column = 0; column + 1 < 3; ++column) {
-        int widest = 0;
-        for (const auto& row : rows)
-            widest = std::max(widest, textWidth(row[column]));
-        x[column + 1] = x[column] + widest + gap;
-    }
-    const int messageWidth = pageWidth - x[2];
-    pages.emplace_back();
-    int y = lineHeight;
-    const auto nextLine = [&] {
-        y += lineHeight;
-        if (y > pageHeight) {
-            pages.emplace_back();
-            y = lineHeight;
-        }
-    };
-    for (size_t r = 0; r < rows.size(); ++r) {
-        const auto& row = rows[r];
-        if (r > 0 && y > pageHeight) {
-            pages.emplace_back();
-            y = lineHeight;
-        }
-        for (size_t column = 0; column + 1 < 3; ++column)
-            pages.back().push_back({x[column], y, row[column]});
-        QString rest = row[2].trimmed();
-        bool first = true;
-        while (first || !rest.isEmpty()) {
-            if (!first)
-                nextLine();
-            first = false;
-            if (textWidth(rest) <= messageWidth) {
-                pages.back().push_back({x[2], y, rest});
-                break;
-            }
-            // The longest head that fits, then back to its last blank.
-            int fit = 0;
-            while (fit < rest.size() && textWidth(rest.left(fit + 1)) <= messageWidth)
-                ++fit;
-            fit = std::max(fit, 1);
-            const int blank = rest.left(fit).lastIndexOf(QLatin1Char(' '));
-            const int cut = blank > 0 ? blank : fit;
-            pages.back().push_back({x[2], y, rest.left(cut)});
-            rest = rest.mid(cut).trimmed();
-        }
-        y += lineHeight;
-    }
-    return pages;
+    std::vector<std::vector<QString>> cells;
+    cells.reserve(rows.size());
+    for (const auto& row : rows)
+        cells.push_back({row[0], row[1], row[2]});
+    return LayoutPrintedRows(cells, pageWidth, pageHeight, lineHeight, textWidth);
 }
 
 // ---- MessagesDlg -------------------------------------------------------------------

@@ -7,6 +7,7 @@
 // User-interface thread.
 
 #include "app/application/MessageLogWindow.h"
+#include "ui/PrintedRows.h"
 #include "ui/PrivateMessages.h"
 
 #include <QAbstractTableModel>
@@ -57,17 +58,11 @@ QString SeverityLabel(int severity);
 // as it is (UTC, no conversion).
 QString FormatLogTimeStamp(const QDateTime& utc);
 
-// One text placed on a printed page.
-struct PrintedText {
-    int x = 0;
-    int y = 0; // the line's position from the top (one line height for the first)
-    QString text;
-};
-using PrintedPage = std::vector<PrintedText>;
-// The pages of the printed log: columns from the widest texts plus the width
-// of "MM", the message trimmed and cut at the last blank that fits the page
-// width (at the last fitting character when there is none), continued on the
+// The pages of the printed log (ui/PrintedRows.h): columns from the widest
+// texts plus the width of "MM", the message wrapped at blanks over the
 // following lines and pages.
+using PrintedText = PrintedCell;
+using PrintedPage = PrintedCells;
 std::vector<PrintedPage> LayoutPrintedLog(const std::vector<std::array<QString, 3>>& rows, int pageWidth,
                                           int pageHeight, int lineHeight,
                                           const std::function<int(const QString&)>& textWidth);

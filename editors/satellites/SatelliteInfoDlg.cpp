@@ -1,6 +1,6 @@
 #include "editors/satellites/SatelliteInfoDlg.h"
 
-#include "editors/satellites/PrintedRows.h"
+#include "ui/PrintedRows.h"
 #include "editors/satellites/SatelliteInfoListCtrl.h"
 #include "editors/satellites/SatelliteInfoRows.h"
 #include "model/core/ProfileStore.h"

@@ -5,7 +5,7 @@
 
 #include "satellite_info_support.h"
 
-#include "editors/satellites/PrintedRows.h"
+#include "ui/PrintedRows.h"
 #include "editors/satellites/SatelliteInfoDlg.h"
 #include "editors/satellites/SatelliteInfoListCtrl.h"
 #include "model/core/Notifications.h"

@@ -1,4 +1,4 @@
-#include "editors/satellites/PrintedRows.h"
+#include "ui/PrintedRows.h"
 
 #include <algorithm>
 
