@@ -48,3 +48,8 @@ std::vector<AviCodecEntry> AvailableAviCodecs() {
             available.push_back(entry);
     return available;
 }
+
+std::string AviCodecLongName(const AviCodecEntry& entry) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(entry.encoderName);
+    return codec && codec->long_name ? codec->long_name : entry.encoderName;
+}

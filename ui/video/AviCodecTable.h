@@ -20,5 +20,8 @@ const AviCodecEntry* FindAviCodec(uint32_t fourCC);
 // True when the linked libavcodec has the entry's encoder and the AVI muxer
 // takes its codec.
 bool AviCodecAvailable(const AviCodecEntry& entry);
+// libavcodec's descriptive name of the entry's encoder (its encoder name when
+// it has none).
+std::string AviCodecLongName(const AviCodecEntry& entry);
 // The table's entries that this build can record, uncompressed first.
 std::vector<AviCodecEntry> AvailableAviCodecs();
