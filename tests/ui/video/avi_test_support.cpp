@@ -6,6 +6,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cstdio>
 #include <random>
 
 class CaughtLog::Sink final : public NotificationSink {
@@ -145,4 +146,28 @@ TempFolder::TempFolder() {
 TempFolder::~TempFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+std::map<std::string, std::string> Ffprobe(const std::filesystem::path& path) {
+    std::map<std::string, std::string> fields;
+    // The paths come from TempFolder: no quote can be in them.
+    if (path.string().find('\'') != std::string::npos)
+        return fields;
+    const std::string command = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                "stream=codec_name,codec_tag_string,width,height,nb_read_frames,r_frame_rate "
+                                "-of default=noprint_wrappers=1 '" + path.string() + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return fields;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        const auto equals = text.find('=');
+        if (equals != std::string::npos)
+            fields[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    pclose(pipe);
+    return fields;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,6 +51,10 @@ struct ReadBack {
     uint8_t cornerR = 0, cornerG = 0, cornerB = 0; // first frame, top-left pixel
 };
 ReadBack ReadAvi(const std::filesystem::path& path);
+
+// ffprobe's view of the first video stream (codec_name, codec_tag_string,
+// width, height, nb_read_frames, r_frame_rate), empty when it cannot run.
+std::map<std::string, std::string> Ffprobe(const std::filesystem::path& path);
 
 // A fresh folder under the system's temporary folder, removed with the object.
 class TempFolder {

@@ -48,6 +48,16 @@ bool Record(const std::filesystem::path& path, const AviCompressionOptions& opti
     return true;
 }
 
+// Opens at 25 frames per second and sets 32-bit frames of that size.
+testing::AssertionResult OpenFor(AviWriter& writer, int width, int height) {
+    if (!writer.Open(40, 1))
+        return testing::AssertionFailure() << "Open refused";
+    int32_t result = -1;
+    if (!writer.SetFormat(width, height, 32, result))
+        return testing::AssertionFailure() << "SetFormat refused with " << result;
+    return testing::AssertionSuccess();
+}
+
 TEST(AviWriterRate, RatesAreDeclaredAndReadBack) {
     struct Case {
         int periodMs;
@@ -78,6 +88,9 @@ TEST(AviWriterRate, RatesAreDeclaredAndReadBack) {
         EXPECT_EQ(back.frames, 3);
         EXPECT_EQ(static_cast<int64_t>(back.rateNum) * c.den, static_cast<int64_t>(c.num) * back.rateDen)
             << "want " << c.num << "/" << c.den << " got " << back.rateNum << "/" << back.rateDen;
+        const auto probe = Ffprobe(path);
+        EXPECT_EQ(probe.count("r_frame_rate") ? probe.at("r_frame_rate") : "",
+                  std::to_string(c.num) + "/" + std::to_string(c.den));
     }
 }
 
@@ -98,16 +111,23 @@ TEST(AviWriterCodecs, EveryOfferedEncoderWritesFiftyFramesUpright) {
         EXPECT_EQ(back.height, 240);
         const std::string wantCodec = avcodec_get_name(avcodec_find_encoder_by_name(entry.encoderName)->id);
         EXPECT_EQ(back.codecName, wantCodec);
-        if (std::string(entry.fourCC) == "DIB ")
-            EXPECT_EQ(back.fourCC, std::string(4, '\0')); // BI_RGB
-        else
-            EXPECT_EQ(back.fourCC, entry.fourCC);
+        const std::string wantTag = std::string(entry.fourCC) == "DIB " ? std::string(4, '\0') : entry.fourCC; // BI_RGB
+        EXPECT_EQ(back.fourCC, wantTag);
         // Lossy codecs and the 15- and 16-bit ones move colours a little.
         const int tolerance = 24;
         EXPECT_NEAR(back.cornerR, kCornerR, tolerance);
         EXPECT_NEAR(back.cornerG, kCornerG, tolerance);
         EXPECT_NEAR(back.cornerB, kCornerB, tolerance);
         EXPECT_TRUE(log.Messages().empty()) << log.Messages().front().text;
+        // The same read by ffprobe, drained frames included.
+        const auto probe = Ffprobe(path);
+        EXPECT_EQ(probe.count("nb_read_frames") ? probe.at("nb_read_frames") : "", "50");
+        EXPECT_EQ(probe.count("codec_name") ? probe.at("codec_name") : "", wantCodec);
+        EXPECT_EQ(probe.count("width") ? probe.at("width") : "", "320");
+        EXPECT_EQ(probe.count("height") ? probe.at("height") : "", "240");
+        if (std::string(entry.fourCC) != "DIB ") {
+            EXPECT_EQ(probe.count("codec_tag_string") ? probe.at("codec_tag_string") : "", entry.fourCC);
+        }
     }
 }
 
@@ -215,9 +235,7 @@ TEST(AviWriterFailures, SizeCapRefusesTheFrameThatPassesItAndTheFileStillPlays) 
     CaughtLog log;
     const auto path = folder.Path() / "capped.avi";
     AviWriter writer(path.string(), AviCompressionOptions());
-    ASSERT_TRUE(writer.Open(40, 1));
-    int32_t result = -1;
-    ASSERT_TRUE(writer.SetFormat(64, 48, 32, result));
+    ASSERT_TRUE(OpenFor(writer, 64, 48));
     const auto frame = PatternFrame(64, 48, 32, 0);
     // Room for the header and about three frames of 12,288 bytes.
     writer.SetMaximumFileBytesForTest(8192 + 3 * 12500);
@@ -238,9 +256,7 @@ TEST(AviWriterFailures, ShortFramesAreRefusedWithTheWriteError) {
     CaughtLog log;
     const auto path = folder.Path() / "short.avi";
     AviWriter writer(path.string(), AviCompressionOptions());
-    ASSERT_TRUE(writer.Open(40, 1));
-    int32_t result = -1;
-    ASSERT_TRUE(writer.SetFormat(64, 48, 32, result));
+    ASSERT_TRUE(OpenFor(writer, 64, 48));
     const auto frame = PatternFrame(64, 48, 32, 0);
     EXPECT_FALSE(writer.WriteFrame(frame.data(), static_cast<int64_t>(frame.size()) - 1));
     EXPECT_FALSE(writer.WriteFrame(nullptr, static_cast<int64_t>(frame.size())));
@@ -257,9 +273,7 @@ TEST(AviWriterClose, CloseTwiceAndDestructionWithoutCloseLeaveOneCompleteFile) {
         const auto path = folder.Path() / (closeTwice ? "twice.avi" : "destroyed.avi");
         {
             AviWriter writer(path.string(), OptionsFor("MJPG"));
-            ASSERT_TRUE(writer.Open(40, 1));
-            int32_t result = -1;
-            ASSERT_TRUE(writer.SetFormat(320, 240, 32, result));
+            ASSERT_TRUE(OpenFor(writer, 320, 240));
             for (int i = 0; i < 4; ++i) {
                 const auto frame = PatternFrame(320, 240, 32, i);
                 ASSERT_TRUE(writer.WriteFrame(frame.data(), static_cast<int64_t>(frame.size())));
