@@ -230,17 +230,25 @@ TEST(AviWriterFailures, OpenRefusesMissingFoldersAndBadTimingWithoutAFile) {
     }
 }
 
-TEST(AviWriterFailures, SizeCapRefusesTheFrameThatPassesItAndTheFileStillPlays) {
+// A 64 x 48 uncompressed movie opened in a fresh folder, the log caught.
+class AviWriterSmallMovie : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(OpenFor(writer, 64, 48)); }
+    bool Write(int64_t byteCount) { return writer.WriteFrame(frame.data(), byteCount); }
+
     TempFolder folder;
     CaughtLog log;
-    const auto path = folder.Path() / "capped.avi";
-    AviWriter writer(path.string(), AviCompressionOptions());
-    ASSERT_TRUE(OpenFor(writer, 64, 48));
-    const auto frame = PatternFrame(64, 48, 32, 0);
+    const std::filesystem::path path = folder.Path() / "small.avi";
+    AviWriter writer{path.string(), AviCompressionOptions()};
+    const std::vector<uint8_t> frame = PatternFrame(64, 48, 32, 0);
+    const int64_t frameBytes = static_cast<int64_t>(frame.size());
+};
+
+TEST_F(AviWriterSmallMovie, SizeCapRefusesTheFrameThatPassesItAndTheFileStillPlays) {
     // Room for the header and about three frames of 12,288 bytes.
     writer.SetMaximumFileBytesForTest(8192 + 3 * 12500);
     int written = 0;
-    while (written < 10 && writer.WriteFrame(frame.data(), static_cast<int64_t>(frame.size())))
+    while (written < 10 && Write(frameBytes))
         ++written;
     EXPECT_GE(written, 1);
     EXPECT_LT(written, 10);
@@ -251,17 +259,11 @@ TEST(AviWriterFailures, SizeCapRefusesTheFrameThatPassesItAndTheFileStillPlays) 
     EXPECT_EQ(back.frames, written);
 }
 
-TEST(AviWriterFailures, ShortFramesAreRefusedWithTheWriteError) {
-    TempFolder folder;
-    CaughtLog log;
-    const auto path = folder.Path() / "short.avi";
-    AviWriter writer(path.string(), AviCompressionOptions());
-    ASSERT_TRUE(OpenFor(writer, 64, 48));
-    const auto frame = PatternFrame(64, 48, 32, 0);
-    EXPECT_FALSE(writer.WriteFrame(frame.data(), static_cast<int64_t>(frame.size()) - 1));
-    EXPECT_FALSE(writer.WriteFrame(nullptr, static_cast<int64_t>(frame.size())));
+TEST_F(AviWriterSmallMovie, ShortFramesAreRefusedWithTheWriteError) {
+    EXPECT_FALSE(Write(frameBytes - 1));
+    EXPECT_FALSE(writer.WriteFrame(nullptr, frameBytes));
     EXPECT_TRUE(log.Has(MessageSeverity::Error, "Try using another video codec"));
-    EXPECT_TRUE(writer.WriteFrame(frame.data(), static_cast<int64_t>(frame.size())));
+    EXPECT_TRUE(Write(frameBytes));
     writer.Close();
     EXPECT_EQ(ReadAvi(path).frames, 1);
 }
