@@ -51,6 +51,7 @@ struct AviWriter::Ffmpeg {
     AVPacket* packet = nullptr;
     AVPixelFormat sourceFormat = AV_PIX_FMT_NONE;
     bool headerWritten = false;
+    uint32_t greyPalette[256] = {};
 
     bool Raw() const { return entry && std::strcmp(entry->encoderName, "rawvideo") == 0; }
 
@@ -157,7 +158,9 @@ bool AviWriter::SetFormat(int width, int height, int bitsPerPixel, int32_t& resu
     result = kSOk;
     if (!ff_ || !ff_->stream)
         return false;
-    if (ff_->encoder || width <= 0 || height <= 0 || (bitsPerPixel != 32 && bitsPerPixel != 24)) {
+    // 8-bit frames are palette indices, which only the uncompressed form keeps.
+    const bool supportedBits = bitsPerPixel == 32 || bitsPerPixel == 24 || (bitsPerPixel == 8 && ff_->Raw());
+    if (ff_->encoder || width <= 0 || height <= 0 || !supportedBits) {
         result = kEInvalidArg;
         ReportWriteFailed();
         return false;
@@ -165,7 +168,7 @@ bool AviWriter::SetFormat(int width, int height, int bitsPerPixel, int32_t& resu
     width_ = width;
     height_ = height;
     bits_ = bitsPerPixel;
-    ff_->sourceFormat = bitsPerPixel == 32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
+    ff_->sourceFormat = bitsPerPixel == 32 ? AV_PIX_FMT_BGRA : bitsPerPixel == 24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_PAL8;
 
     AVCodecContext* encoder = avcodec_alloc_context3(ff_->codec);
     ff_->encoder = encoder;
@@ -228,7 +231,10 @@ bool AviWriter::SetFormat(int width, int height, int bitsPerPixel, int32_t& resu
         // height, as BI_RGB frames have, and drops the marker from the header.
         static const char kBottomUp[] = "BottomUp";
         AVCodecParameters* parameters = ff_->stream->codecpar;
-        parameters->extradata = static_cast<uint8_t*>(av_mallocz(sizeof kBottomUp + AV_INPUT_BUFFER_PADDING_SIZE));
+        // Palette frames go top-down: with the marker, the muxer's palette
+        // breaks the header.
+        if (bitsPerPixel > 8)
+            parameters->extradata = static_cast<uint8_t*>(av_mallocz(sizeof kBottomUp + AV_INPUT_BUFFER_PADDING_SIZE));
         if (parameters->extradata) {
             std::memcpy(parameters->extradata, kBottomUp, sizeof kBottomUp);
             parameters->extradata_size = sizeof kBottomUp;
@@ -243,6 +249,8 @@ bool AviWriter::SetFormat(int width, int height, int bitsPerPixel, int32_t& resu
     }
     ff_->headerWritten = true;
 
+    for (uint32_t i = 0; i < 256; ++i)
+        ff_->greyPalette[i] = 0xFF000000u | i << 16 | i << 8 | i;
     ff_->packet = av_packet_alloc();
     ff_->wrapped = av_frame_alloc();
     if (!ff_->Raw()) {
@@ -294,6 +302,13 @@ bool AviWriter::WriteFrame(const void* bytes, int64_t byteCount) {
         frame->height = height_;
         frame->data[0] = const_cast<uint8_t*>(rows);
         frame->linesize[0] = static_cast<int>(stride);
+        if (ff_->sourceFormat == AV_PIX_FMT_PAL8) {
+            frame->data[0] = const_cast<uint8_t*>(rows + stride * (height_ - 1));
+            frame->linesize[0] = -static_cast<int>(stride);
+            // The caller gives indices only: a grey ramp stands for the palette.
+            frame->data[1] = reinterpret_cast<uint8_t*>(ff_->greyPalette);
+            frame->linesize[1] = 0;
+        }
     } else {
         frame = ff_->converted;
         if (av_frame_make_writable(frame) < 0) {
@@ -309,6 +324,7 @@ bool AviWriter::WriteFrame(const void* bytes, int64_t byteCount) {
     const int sent = avcodec_send_frame(ff_->encoder, frame);
     if (ff_->Raw()) {
         frame->data[0] = nullptr;
+        frame->data[1] = nullptr;
         av_frame_unref(frame);
     }
     if (sent < 0) {

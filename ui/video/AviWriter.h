@@ -2,8 +2,9 @@
 // One AVI file written frame by frame on FFmpeg (the "avi" muxer, one video
 // stream), with the encoder that the compression options name. Frames come as
 // the caller's bottom-up rows (stride x height bytes, 32 or 24 bits per pixel,
-// blue first); uncompressed files keep them bottom-up as BI_RGB does, every
-// other encoder gets them turned upright, so players show them the right way up.
+// blue first; 8-bit grey palette indices for uncompressed files only);
+// uncompressed files keep 24 and 32 bits bottom-up as BI_RGB does, every other
+// form is turned upright, so players show them the right way up.
 //
 // Failures are reported to the message log (model/core/Report.h) naming the file.
 // Threads: one writer is used by one recording thread; it copies the options

@@ -56,6 +56,10 @@ std::vector<uint8_t> PatternFrame(int width, int height, int bits, int index) {
             uint8_t* pixel = row + static_cast<int64_t>(x) * pixelBytes;
             const bool corner = x < 32 && y < 32;
             const bool square = x >= 40 + index * 3 && x < 80 + index * 3 && y >= 60 && y < 100;
+            if (pixelBytes == 1) {
+                pixel[0] = corner ? kCornerIndex : square ? 250 : static_cast<uint8_t>(x + y);
+                continue;
+            }
             pixel[0] = corner ? kCornerB : square ? 250 : static_cast<uint8_t>(x + y);
             pixel[1] = corner ? kCornerG : square ? 250 : static_cast<uint8_t>(y * 2);
             pixel[2] = corner ? kCornerR : square ? 250 : static_cast<uint8_t>(x);

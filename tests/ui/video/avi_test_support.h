@@ -33,8 +33,11 @@ private:
 
 // The colour of the picture's top-left corner in every frame (blue, green, red).
 constexpr uint8_t kCornerB = 40, kCornerG = 60, kCornerR = 220;
+// ... and its palette index in 8-bit frames (the writer's grey ramp).
+constexpr uint8_t kCornerIndex = 100;
 
-// One frame of width x height in bottom-up rows of bits/8 bytes per pixel,
+// One frame of width x height in bottom-up rows of bits/8 bytes per pixel
+// (8 bits: palette indices),
 // rows padded to 4 bytes: a fixed corner block and a square moving with index.
 std::vector<uint8_t> PatternFrame(int width, int height, int bits, int index);
 int64_t PatternStride(int width, int bits);

@@ -181,25 +181,48 @@ BitmapHeader ReadBitmapHeader(const std::filesystem::path& path) {
     return header;
 }
 
-TEST(AviWriterUncompressed, BitmapHeaderDeclaresBottomUpRowsWithoutColourTable) {
+TEST(AviWriterUncompressed, BitmapHeaderDeclaresBottomUpRowsAndTheColourTable) {
+    struct Case {
+        int bits;
+        int32_t height;       // positive: bottom-up rows
+        uint32_t coloursUsed; // a colour table only at 8 bits or fewer
+        uint8_t r, g, b;      // the corner as read back
+    };
+    const Case cases[] = {
+        {32, 240, 0, kCornerR, kCornerG, kCornerB},
+        {24, 240, 0, kCornerR, kCornerG, kCornerB},
+        // the muxer keeps palette frames top-down only
+        {8, -240, 256, kCornerIndex, kCornerIndex, kCornerIndex},
+    };
     TempFolder folder;
-    for (int bits : {32, 24}) {
-        SCOPED_TRACE(bits);
-        const auto path = folder.Path() / ("dib" + std::to_string(bits) + ".avi");
-        ASSERT_TRUE(Record(path, AviCompressionOptions(), 320, 240, 2, 40, 1, bits));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        const auto path = folder.Path() / ("dib" + std::to_string(c.bits) + ".avi");
+        ASSERT_TRUE(Record(path, AviCompressionOptions(), 320, 240, 2, 40, 1, c.bits));
         const BitmapHeader header = ReadBitmapHeader(path);
-        EXPECT_EQ(header.height, 240); // positive: bottom-up
-        EXPECT_EQ(header.bitCount, bits);
+        EXPECT_EQ(header.height, c.height);
+        EXPECT_EQ(header.bitCount, c.bits);
         EXPECT_EQ(header.compression, 0u); // BI_RGB
-        EXPECT_EQ(header.coloursUsed, 0u);
+        EXPECT_EQ(header.coloursUsed, c.coloursUsed);
         const ReadBack back = ReadAvi(path);
         EXPECT_EQ(back.frames, 2);
-        EXPECT_EQ(back.cornerR, kCornerR);
-        EXPECT_EQ(back.cornerG, kCornerG);
-        EXPECT_EQ(back.cornerB, kCornerB);
+        EXPECT_EQ(back.cornerR, c.r);
+        EXPECT_EQ(back.cornerG, c.g);
+        EXPECT_EQ(back.cornerB, c.b);
     }
 }
 
+TEST(AviWriterCodecs, EightBitFramesAreRefusedByEncoders) {
+    TempFolder folder;
+    CaughtLog log;
+    const auto path = folder.Path() / "mjpg8.avi";
+    AviWriter writer(path.string(), OptionsFor("MJPG"));
+    ASSERT_TRUE(writer.Open(40, 1));
+    int32_t result = 0;
+    EXPECT_FALSE(writer.SetFormat(320, 240, 8, result));
+    EXPECT_NE(result, 0);
+    EXPECT_TRUE(log.Has(MessageSeverity::Error, "Try using another video codec"));
+}
 TEST(AviWriterFailures, OpenRefusesMissingFoldersAndBadTimingWithoutAFile) {
     TempFolder folder;
     struct Case {
