@@ -12,6 +12,8 @@ packages=(
   libpugixml-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev liberfa-dev
   # KMZ archives
   libzip-dev
+  # AVI movies (FFmpeg), and ffprobe/ffmpeg that the writer's tests read them back with
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
   # views: Qt Widgets, and the globe's legacy OpenGL with GLU (Mesa)
   qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   # the application: QML (the script engine), the fonts the splash names

@@ -66,6 +66,7 @@ CSkyvaneApp::CSkyvaneApp(QObject* parent)
     environment.catalog = &satellites_;
     environment.groups = &satelliteGroups_;
     environment.references = &references_;
+    SetApplicationCompressionOptions(&compressionOptions_);
     environment.profile = profile_.get();
     celestrak_ = std::make_unique<CCelestrak>(environment);
     updateWorker_ = std::make_unique<GPUpdateWorker>(*celestrak_);
@@ -79,6 +80,7 @@ CSkyvaneApp::~CSkyvaneApp()
         ExitInstance();
     commands_.reset();
     frame_.reset();
+    SetApplicationCompressionOptions(nullptr);
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -163,6 +165,7 @@ std::optional<int> CSkyvaneApp::InitInstance(const CommandLineInfo& commandLine)
     // files.
     ReadDefaultInstances();
     settings_ = LoadAppSettings(*profile_, SystemColors());
+    compressionOptions_.Load(*profile_, kAppSettingsSection);
     SetDisplayTimeZone(settings_.timeZone);
     timeOffset_.Set(settings_.timeOffset, {});
     tleUpdate_ = ReadTleUpdateSettings(*profile_);
@@ -328,6 +331,7 @@ int CSkyvaneApp::ExitInstance()
         defaultCenter_.WriteProfile(*profile_, ViewCenter::kProfileSection);
         settings_.timeOffset = timeOffset_.Get();
         SaveAppSettings(*profile_, settings_);
+        compressionOptions_.Save(*profile_, kAppSettingsSection);
         recentFiles_.WriteList(*profile_);
     }
 

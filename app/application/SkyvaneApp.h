@@ -13,6 +13,7 @@
 // Everything here is for the user-interface thread unless said otherwise.
 
 #include "app/application/AppSettings.h"
+#include "ui/video/AviCompressionOptions.h"
 #include "app/application/EarthImage.h"
 #include "app/application/RecentFileList.h"
 #include "app/application/SatelliteDispatch.h"
@@ -130,6 +131,8 @@ public:
 
     // --- Settings ---------------------------------------------------------------------
     const AppSettingsRecord& Settings() const { return settings_; }
+    // The video compressor of every recording (recordings copy it at Open).
+    AviCompressionOptions& CompressionOptions() { return compressionOptions_; }
     int GetUpdateRateMs() const { return settings_.updateRateMs; }
     int GetTimeZone() const { return settings_.timeZone; }
     int GetAlphaBlendFootprints() const { return settings_.alphaBlendFootprints; }
@@ -221,6 +224,7 @@ private:
     std::unique_ptr<QtProfileStore> profile_;
     GlobalTimeOffset timeOffset_;
     AppSettingsRecord settings_;
+    AviCompressionOptions compressionOptions_;
     TleUpdateSettings tleUpdate_;
     CSharedPtr<SatelliteInstance> defaultSatellite_;
     CSharedPtr<SPICEBodyInstance> defaultBody_;
