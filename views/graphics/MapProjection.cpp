@@ -106,14 +106,20 @@ double MollweideTheta(double latDeg)
         ratio = -1.0;
     double d = 2.0 * std::asin(ratio);
     if (d > -kPi && d < kPi) {
+        // Near the poles d + sin d = pi sin phi has nearly a double root, where
+        // Newton from the usual start crawls; there the root's expansion
+        // pi - d = cbrt(6 pi (1 - sin|phi|)) starts it close enough to converge fast.
+        if (std::fabs(latDeg) > 60.0) {
+            const double e = std::cbrt(6.0 * kPi * (1.0 - std::sin(std::fabs(phi))));
+            d = std::copysign(kPi - e, phi);
+        }
         for (int step = 0; step < 500; ++step) {
             // d <- d - (sin d + d - pi sin phi) / (cos d + 1)
             const double change = (std::sin(d) + d - target) / (std::cos(d) + 1.0);
             d -= change;
-            // Closer than a tenth of a milli-radian, so that a pixel unprojects
-            // back to the same latitude to 1e-9 degrees (Newton slows to a
-            // linear pace near the poles).
-            if (std::fabs(change) <= 1e-13)
+            // Far below a pixel, so that a point unprojects back to the same
+            // latitude to 1e-9 degrees.
+            if (!(std::fabs(change) > 1e-10))
                 break;
         }
     }
