@@ -25,31 +25,32 @@ int AppGraphicServices::GetAlphaBlend(AlphaBlend which) const
     return GraphicServices::GetAlphaBlend(which);
 }
 
+namespace {
+
 // The copy shares the pixels; the lock is held only while it is taken.
-QImage AppGraphicServices::EarthDayImage()
+QImage CopyEarthImage(const QImage* (CSkyvaneApp::*lock)(), void (CSkyvaneApp::*unlock)())
 {
     CSkyvaneApp* app = CSkyvaneApp::Instance();
     if (!app)
         return {};
-    const QImage* image = app->LockEarthDayBitmap();
+    const QImage* image = (app->*lock)();
     if (!image)
         return {};
     QImage copy = *image;
-    app->UnlockEarthDayBitmap();
+    (app->*unlock)();
     return copy;
+}
+
+} // namespace
+
+QImage AppGraphicServices::EarthDayImage()
+{
+    return CopyEarthImage(&CSkyvaneApp::LockEarthDayBitmap, &CSkyvaneApp::UnlockEarthDayBitmap);
 }
 
 QImage AppGraphicServices::EarthNightImage()
 {
-    CSkyvaneApp* app = CSkyvaneApp::Instance();
-    if (!app)
-        return {};
-    const QImage* image = app->LockEarthNightBitmap();
-    if (!image)
-        return {};
-    QImage copy = *image;
-    app->UnlockEarthNightBitmap();
-    return copy;
+    return CopyEarthImage(&CSkyvaneApp::LockEarthNightBitmap, &CSkyvaneApp::UnlockEarthNightBitmap);
 }
 
 void AppGraphicServices::SetStatusText(const QString& text)

@@ -107,42 +107,58 @@ MapOverlays::Outcome MapOverlays::Execute(std::string_view command)
     return ok ? Outcome::Succeeded : Outcome::Failed;
 }
 
+namespace {
+
+enum class Table { None, Symbol, Line, Text };
+
+// The second word of a command, without regard to case.
+Table TableOf(const std::vector<std::string_view>& fields)
+{
+    const std::string_view word = TrimBlanks(fields[0]);
+    if (EqualsNoCase(word, "SYMBOL"))
+        return Table::Symbol;
+    if (EqualsNoCase(word, "LINE"))
+        return Table::Line;
+    if (EqualsNoCase(word, "TEXT"))
+        return Table::Text;
+    return Table::None;
+}
+
+} // namespace
+
 bool MapOverlays::ExecutePreset(const std::vector<std::string_view>& fields)
 {
     if (fields.size() < 2)
         return false;
-    const std::string_view table = TrimBlanks(fields[0]);
     const long long n = ReadLong(fields[1]);
-    if (EqualsNoCase(table, "SYMBOL"))
-        return symbols_.Preset(n);
-    if (EqualsNoCase(table, "LINE"))
-        return lines_.Preset(n);
-    if (EqualsNoCase(table, "TEXT"))
-        return texts_.Preset(n);
+    switch (TableOf(fields)) {
+    case Table::Symbol: return symbols_.Preset(n);
+    case Table::Line: return lines_.Preset(n);
+    case Table::Text: return texts_.Preset(n);
+    case Table::None: break;
+    }
     return false;
 }
 
 bool MapOverlays::ExecuteAdd(const std::vector<std::string_view>& fields)
 {
-    const std::string_view table = TrimBlanks(fields[0]);
-    if (EqualsNoCase(table, "SYMBOL"))
-        return AddSymbol(fields);
-    if (EqualsNoCase(table, "LINE"))
-        return AddLine(fields);
-    if (EqualsNoCase(table, "TEXT"))
-        return AddText(fields);
+    switch (TableOf(fields)) {
+    case Table::Symbol: return AddSymbol(fields);
+    case Table::Line: return AddLine(fields);
+    case Table::Text: return AddText(fields);
+    case Table::None: break;
+    }
     return false;
 }
 
 bool MapOverlays::ExecuteDelete(const std::vector<std::string_view>& fields)
 {
-    const std::string_view table = TrimBlanks(fields[0]);
-    if (EqualsNoCase(table, "SYMBOL"))
-        return DeleteSymbol(fields);
-    if (EqualsNoCase(table, "LINE"))
-        return DeleteLine(fields);
-    if (EqualsNoCase(table, "TEXT"))
-        return DeleteText(fields);
+    switch (TableOf(fields)) {
+    case Table::Symbol: return DeleteSymbol(fields);
+    case Table::Line: return DeleteLine(fields);
+    case Table::Text: return DeleteText(fields);
+    case Table::None: break;
+    }
     return false;
 }
 
