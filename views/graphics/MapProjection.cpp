@@ -66,9 +66,10 @@ Point ProjectLocal(Kind kind, double w, double h, double lonDeg, double latDeg, 
     case Kind::Cylindrical:
         return {w * (lonDeg - centerLonDeg + 180.0) / 360.0, h / 2.0 - h * latDeg / 180.0};
     case Kind::Elliptical: {
-        const double theta = MollweideTheta(latDeg);
+        double sinTheta = 0, cosTheta = 0;
+        ::sincos(MollweideTheta(latDeg), &sinTheta, &cosTheta);
         const double a = ReduceHalfTurn(lonDeg - centerLonDeg);
-        return {w * (std::cos(theta) * ((a + 180.0) / 360.0 - 0.5) + 0.5), h / 2.0 * (1.0 - std::sin(theta))};
+        return {w * (cosTheta * ((a + 180.0) / 360.0 - 0.5) + 0.5), h / 2.0 * (1.0 - sinTheta)};
     }
     case Kind::Robinson: {
         const double a = ReduceHalfTurn(lonDeg - centerLonDeg);
@@ -86,11 +87,54 @@ Point ProjectLocal(Kind kind, double w, double h, double lonDeg, double latDeg, 
 }
 
 // The pseudo-cylindrical maps' test that x lies between the outline's left
-// and right edge at the latitude, in whole pixels as the outline is drawn.
-bool InsideEdges(Kind kind, double w, double h, double x, double latDeg)
+// edge (leftEdgeX) and its mirror, in whole pixels as the outline is drawn.
+bool InsideEdges(double w, double leftEdgeX, double x)
 {
-    const double edge = RoundToInt(ProjectLocal(kind, w, h, 0.0, latDeg, 180.0).x);
+    const double edge = RoundToInt(leftEdgeX);
     return edge <= x && x <= w - edge;
+}
+
+} // namespace
+
+namespace {
+
+// Newton on d + sin d = target (d = 2 theta) from d until a step is at most
+// tolerance (radians) or 500 steps were made.
+double SolveMollweide(double d, double target, double tolerance)
+{
+    for (int step = 0; step < 500; ++step) {
+        double s = 0, c = 0;
+        ::sincos(d, &s, &c);
+        // At d = +-pi (a pole) the step is 0 / 0: d is the root.
+        if (!(c + 1.0 > 0.0))
+            break;
+        // d <- d - (sin d + d - pi sin phi) / (cos d + 1)
+        const double change = (s + d - target) / (c + 1.0);
+        d -= change;
+        if (!(std::fabs(change) > tolerance))
+            break;
+    }
+    return d;
+}
+
+// theta every tenth of a degree 0..90, solved fully: the start of the fast solve.
+struct MollweideStarts {
+    static constexpr int kPerDegree = 10;
+    double theta[90 * kPerDegree + 1];
+    MollweideStarts()
+    {
+        for (int i = 0; i < 90 * kPerDegree; ++i) {
+            const double phi = i * kDegToRad / kPerDegree;
+            theta[i] = SolveMollweide(2.0 * std::asin(2.0 * phi / kPi), kPi * std::sin(phi), 0.0) / 2.0;
+        }
+        theta[90 * kPerDegree] = kPi / 2.0;
+    }
+};
+
+const MollweideStarts& Starts()
+{
+    static const MollweideStarts starts; // immutable once made (thread-safe initialisation)
+    return starts;
 }
 
 } // namespace
@@ -99,31 +143,27 @@ double MollweideTheta(double latDeg)
 {
     const double phi = latDeg * kDegToRad;
     const double target = kPi * std::sin(phi);
-    double ratio = 2.0 * phi / kPi;
-    if (ratio > 1.0)
-        ratio = 1.0;
-    else if (ratio < -1.0)
-        ratio = -1.0;
-    double d = 2.0 * std::asin(ratio);
-    if (d > -kPi && d < kPi) {
+    const double absLat = std::fabs(latDeg);
+    if (!(absLat < 90.0))
+        return std::isnan(latDeg) ? latDeg : std::copysign(kPi / 2.0, latDeg);
+    if (absLat > 80.0) {
         // Near the poles d + sin d = pi sin phi has nearly a double root, where
-        // Newton from the usual start crawls; there the root's expansion
-        // pi - d = cbrt(6 pi (1 - sin|phi|)) starts it close enough to converge fast.
-        if (std::fabs(latDeg) > 60.0) {
-            const double e = std::cbrt(6.0 * kPi * (1.0 - std::sin(std::fabs(phi))));
-            d = std::copysign(kPi - e, phi);
-        }
-        for (int step = 0; step < 500; ++step) {
-            // d <- d - (sin d + d - pi sin phi) / (cos d + 1)
-            const double change = (std::sin(d) + d - target) / (std::cos(d) + 1.0);
-            d -= change;
-            // Far below a pixel, so that a point unprojects back to the same
-            // latitude to 1e-9 degrees.
-            if (!(std::fabs(change) > 1e-10))
-                break;
-        }
+        // Newton crawls from a table start; the root's expansion
+        // pi - d = cbrt(6 pi (1 - sin|phi|)) starts it close instead. Solved to
+        // far below a pixel, so that a point unprojects back to the same
+        // latitude to 1e-9 degrees.
+        const double e = std::cbrt(6.0 * kPi * (1.0 - std::sin(std::fabs(phi))));
+        return SolveMollweide(std::copysign(kPi - e, phi), target, 1e-10) / 2.0;
     }
-    return d / 2.0;
+    // Elsewhere a start interpolated between tenths of a degree is within
+    // about 1e-7 radians, and Newton converges quadratically (the error after
+    // a step of size s is below s * s * sin d / (2 (1 + cos d)), at most 1.3 s * s
+    // below 80 degrees): one step leaves an error below 1e-13.
+    const double tenths = absLat * MollweideStarts::kPerDegree;
+    const int i = static_cast<int>(tenths);
+    const double t = tenths - i;
+    const double start = Starts().theta[i] + t * (Starts().theta[i + 1] - Starts().theta[i]);
+    return SolveMollweide(2.0 * std::copysign(start, phi), target, 1e-6) / 2.0;
 }
 
 Point Project(Kind kind, const Rect& rect, double lonDeg, double latDeg, double centerLonDeg)
@@ -155,9 +195,11 @@ bool Unproject(Kind kind, const Rect& rect, double x, double y, double renderedC
         const double theta = std::asin(s);
         lat = std::asin((2.0 * theta + std::sin(2.0 * theta)) / kPi) * kRadToDeg;
         if (lonDeg) {
-            if (!InsideEdges(kind, w, h, x, lat))
-                return false;
             const double c = std::cos(theta);
+            // The outline's left edge at this latitude, Project(0, lat) with centre
+            // 180, from the theta at hand rather than solved again.
+            if (!InsideEdges(w, w * (1.0 - c) / 2.0, x))
+                return false;
             // At the poles the ellipse is one point: its longitude is the centre's.
             *lonDeg = renderedCenterLonDeg + (c > 0 ? (x - w / 2.0) / w * 2.0 * kPi / c * kRadToDeg : 0.0);
         }
@@ -182,9 +224,10 @@ bool Unproject(Kind kind, const Rect& rect, double x, double y, double renderedC
         if (d < 0)
             lat = -lat;
         if (lonDeg) {
-            if (!InsideEdges(kind, w, h, x, lat))
-                return false;
             const double rx = r0.x + t * (r1.x - r0.x);
+            // The outline's left edge at this latitude: Project(0, lat) with centre 180.
+            if (!InsideEdges(w, w * (0.5 - rx / 2.0), x))
+                return false;
             *lonDeg = renderedCenterLonDeg + (x - w / 2.0) / (w / 2.0) / rx * 180.0;
         }
         break;

@@ -223,3 +223,43 @@ TEST(MapProjection, DegenerateRectanglesAndNonNumbersDoNotCrash)
 }
 
 } // namespace
+
+namespace {
+
+// 2 theta + sin 2 theta = pi sin(lat) by bisection: slow, but its error is
+// only the double rounding, whatever the start and however flat the root.
+double ThetaByBisection(double latDeg)
+{
+    const double target = M_PI * std::sin(latDeg * M_PI / 180);
+    double lo = -M_PI / 2, hi = M_PI / 2;
+    for (int i = 0; i < 200; ++i) {
+        const double mid = (lo + hi) / 2;
+        if (2 * mid + std::sin(2 * mid) < target)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return (lo + hi) / 2;
+}
+
+TEST(MapProjection, MollweideAngleMatchesBisectionAtEveryLatitude)
+{
+    // Every tenth of a degree, plus points just off the table rows and the poles.
+    std::vector<double> lats;
+    for (int i = -900; i <= 900; ++i)
+        lats.push_back(i / 10.0);
+    for (double lat : {79.999999, 80.000001, 89.9999, 89.999999999, 0.0000001, 44.5})
+        lats.push_back(lat), lats.push_back(-lat);
+    for (double lat : lats) {
+        const double want = ThetaByBisection(lat);
+        const double got = MollweideTheta(lat);
+        // At the poles the root is flat (theta moves like the cube root of the
+        // distance to the pole), so bisection itself is only good to about
+        // cbrt(6 x 1e-16) there.
+        const double tol = std::fabs(lat) > 89.99 ? 2e-5 : 1e-11; // radians
+        EXPECT_NEAR(got, want, tol) << "latitude " << lat << " want " << want << " got " << got << " difference "
+                                    << got - want;
+    }
+}
+
+} // namespace
