@@ -9,10 +9,12 @@
 #include <functional>
 #include <string>
 
-// One world map of the given projection; Traits names it.
+// One world map of the given projection.
 template <map_projection::Kind K>
 class WorldMapView : public ViewGdiplusMapProjection {
 public:
+    // The worker projects through this class: it ends before this part goes.
+    ~WorldMapView() override { StopWorkerThread(); }
     map_projection::Kind ProjectionKind() const override { return K; }
 };
 
