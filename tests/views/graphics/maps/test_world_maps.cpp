@@ -352,3 +352,20 @@ TEST_F(WorldMapTest, WindowKeepsAnsweringWhileTheWorkerIsHeld)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WorldMapTest, PropertySheetOpensWithTheFrameworksPages)
+{
+    auto* view = Place(new ViewRobinson());
+    view->ShowProperties(true, 0, false);
+    Drain();
+    view->Sheet().HidePropertySheet();
+    Drain();
+    // The map still draws after the sheet came and went.
+    const auto old = view->CurrentFrame();
+    view->RequestRecalc();
+    EXPECT_TRUE(NextFrame(view, old));
+}
+
+} // namespace
