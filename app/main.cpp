@@ -15,6 +15,7 @@
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
 #include "views/tables/DecayDownload.h"
+#include "views/graphics/WorldMaps.h"
 #include "views/tables/TableViews.h"
 #include "views/graphics/reference/ReferenceData.h"
 
@@ -131,6 +132,9 @@ int main(int argc, char** argv)
     SetMainFrameFactory(CMainFrame::Factory());
     InstallShellTools();
     RegisterTableViews([](const std::string& elementName, TableViewMaker maker) {
+        ViewFactoryRegistry::Instance().Register(elementName, std::move(maker));
+    });
+    RegisterGraphicViews([](const std::string& elementName, GraphicViewMaker maker) {
         ViewFactoryRegistry::Instance().Register(elementName, std::move(maker));
     });
     int exitCode = 0;

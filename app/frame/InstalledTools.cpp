@@ -6,6 +6,7 @@
 #include "app/dialogs/Browser.h"
 #include "app/dialogs/DialogHelpers.h"
 #include "app/dialogs/ShellExportDialogs.h"
+#include "app/frame/AppGraphicServices.h"
 #include "app/frame/AppTextualServices.h"
 #include "app/frame/AppViewServices.h"
 #include "app/frame/MainFrameWindow.h"
@@ -217,6 +218,7 @@ void InstallShellTools()
     // Views reach the catalogues, the document and the frames through it.
     SetViewServices(&AppViewServices::Instance());
     SetTextualServices(&AppTextualServices::Instance());
+    SetGraphicServices(&AppGraphicServices::Instance());
     SetViewExportDialogs(&ShellExportDialogs::Instance());
     // The settings dialog's Satellites and Observers tabs, the views' launchers.
     InstallObjectEditors();
@@ -285,6 +287,7 @@ void UninstallShellTools()
     ApplicationCommands::SetWebLinkHandler({});
     SetViewServices(nullptr);
     SetTextualServices(nullptr);
+    SetGraphicServices(nullptr);
     SetViewExportDialogs(nullptr);
 }
 

@@ -14,6 +14,7 @@
 #include "slow_satellite.h"
 #include "views/framework/ViewBase.h"
 #include "views/framework/ViewServices.h"
+#include "views/graphics/WorldMaps.h"
 
 #include <gtest/gtest.h>
 
@@ -240,3 +241,32 @@ TEST_F(RemoteViewCommands, LongPassSearchAnswersLaterInOrder)
 }
 
 } // namespace
+
+// A world map's overlay commands answer on the wire as they do when the map
+// is called directly.
+TEST_F(RemoteViewCommands, MapOverlayLinesAnswerAsTheMapDoes)
+{
+    auto* map = new ViewCylindrical();
+    map->SetName(QStringLiteral("Map View"));
+    frame_->AddMdiView(map);
+    auto* twin = new ViewCylindrical();
+    const char* lines[] = {
+        "ADD|SYMBOL|A|two\\nlines|1|10|FF0000||0|51.5", "ADD|SYMBOL|A|x|12|10|FF0000||0|0",
+        "ADD|LINE|L|00FF00|0|0|0|10|10",              "ADD|LINE|L|00FF00|0|0|0|10|10|0|20",
+        "ADD|TEXT|T|hello|FFFFFF|000000|0.5|0.1",     "PRESET|TEXT|101",
+        "DEL|TEXT|nothing",                           "DEL|TEXT|all",
+        "add|symbol|a|x|1|10|FF0000||0|0",            "PRESET|LINE|100000",
+        "ADD|SYMBOL|N|x|1|10|FF0000||0|1e999",        "ADD",
+    };
+    auto wire = LoggedIn();
+    for (const char* line : lines) {
+        QString reply;
+        const bool direct = twin->ExecuteCommand(QString::fromLatin1(line), reply);
+        wire->Send(std::string("Map View|") + line);
+        EXPECT_EQ(wire->Read(), std::optional<std::string>(std::string(direct ? "1" : "0") + "|Map View|" + line))
+            << line;
+    }
+    EXPECT_EQ(map->Overlays().Symbols().Size(), twin->Overlays().Symbols().Size());
+    EXPECT_EQ(map->Overlays().Lines().Size(), 1u);
+    delete twin;
+}

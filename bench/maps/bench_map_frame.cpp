@@ -1,0 +1,76 @@
+// One world-map frame at 1920 x 1080 as the worker draws it: the first frame
+// (both backgrounds projected from the day image) and a steady frame (cached
+// backgrounds, only the composition), per projection. The layers that draw
+// the objects come later; their cost will add to the steady frame.
+
+#include "views/framework/worker/ViewObjects.h"
+#include "views/graphics/GraphicServices.h"
+#include "views/graphics/WorldMaps.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace {
+
+// A map whose frame the benchmark computes without a worker.
+template <map_projection::Kind K>
+class BenchMap final : public WorldMapView<K> {
+public:
+    QString GetViewClassName() const override { return QStringLiteral("BenchMap"); }
+    std::shared_ptr<const ViewResult> Frame()
+    {
+        this->CommitEditedSettings();
+        return this->Compute(ViewObjectSnapshot{});
+    }
+};
+
+class DayImage final : public GraphicServices {
+public:
+    QImage EarthDayImage() override { return day; }
+    QImage EarthNightImage() override { return day; }
+    QImage day;
+};
+
+template <map_projection::Kind K>
+void BM_MapFrame(benchmark::State& state)
+{
+    const bool steady = state.range(0) != 0;
+    BenchMap<K> map;
+    map.setAttribute(Qt::WA_DontShowOnScreen);
+    map.resize(1920, 1080);
+    map.show(); // delivers the resize, which sets the drawing rectangle
+    map.Frame();
+    for (auto _ : state) {
+        if (!steady) {
+            // A new centre longitude rebuilds both backgrounds.
+            map.PanCenter(map.Time().GetViewJulianDate(), 1.0, 0.0, false);
+        }
+        benchmark::DoNotOptimize(map.Frame());
+    }
+    state.SetLabel(steady ? "steady" : "new backgrounds");
+}
+
+using map_projection::Kind;
+BENCHMARK(BM_MapFrame<Kind::Cylindrical>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapFrame<Kind::Elliptical>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapFrame<Kind::Robinson>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapFrame<Kind::Sinusoidal>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    DayImage services;
+    // The day image of the build's program folder, when the program was built.
+    services.day = QImage(QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/Images/EarthDay.jpg"));
+    SetGraphicServices(&services);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    SetGraphicServices(nullptr);
+    return 0;
+}

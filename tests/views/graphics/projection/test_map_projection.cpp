@@ -1,0 +1,265 @@
+// The four map projections: known points of each (the published Robinson
+// table, the Mollweide poles, the cylindrical and sinusoidal edges), the
+// round trip Unproject(Project(p)) = p on a grid for several centres, and the
+// outlines holding every projected point.
+
+#include "views/graphics/MapProjection.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using namespace map_projection;
+
+namespace {
+
+const char* Name(Kind kind)
+{
+    switch (kind) {
+    case Kind::Cylindrical: return "cylindrical";
+    case Kind::Elliptical: return "elliptical";
+    case Kind::Robinson: return "Robinson";
+    case Kind::Sinusoidal: return "sinusoidal";
+    }
+    return "?";
+}
+
+constexpr Kind kAll[] = {Kind::Cylindrical, Kind::Elliptical, Kind::Robinson, Kind::Sinusoidal};
+
+struct ProjectCase {
+    const char* what;
+    Kind kind;
+    Rect rect;
+    double lon, lat, center;
+    double x, y; // want, pixels
+};
+
+TEST(MapProjection, KnownPointsProject)
+{
+    const Rect r360{0, 0, 360, 180};
+    const Rect r1000{0, 0, 1000, 500};
+    const double kTol = 1e-9; // pixels
+    const ProjectCase cases[] = {
+        {"cylindrical centre meridian", Kind::Cylindrical, r360, 0, 0, 0, 180, 90},
+        {"cylindrical left edge", Kind::Cylindrical, r360, -180, 0, 0, 0, 90},
+        {"cylindrical north pole", Kind::Cylindrical, r360, 0, 90, 0, 180, 0},
+        {"cylindrical offset rectangle", Kind::Cylindrical, Rect{10, 20, 360, 180}, 90, -45, 0, 280, 155},
+        {"cylindrical longitude not reduced", Kind::Cylindrical, r360, 400, 0, 0, 580, 90},
+        {"elliptical north pole skips Newton", Kind::Elliptical, r1000, 77, 90, 0, 500, 0},
+        {"elliptical south pole", Kind::Elliptical, r1000, -30, -90, 0, 500, 500},
+        {"elliptical equator edge", Kind::Elliptical, r1000, -180, 0, 0, 0, 250},
+        {"elliptical longitude reduced by turns", Kind::Elliptical, r1000, 90 + 720, 0, 0, 750, 250},
+        {"Robinson pole: rows 85 and 90", Kind::Robinson, r1000, 90, 90, 0, 1000 * (0.5322 * 90 / 360 + 0.5), 0},
+        {"Robinson -45", Kind::Robinson, r1000, 0, -45, 0, 500, 250 * (1 + 0.5571)},
+        {"Robinson halfway 42.5", Kind::Robinson, r1000, 180, 42.5, 0, 1000 * ((0.9216 + 0.8962) / 2 / 2 + 0.5),
+         250 * (1 - (0.4958 + 0.5571) / 2)},
+        {"sinusoidal equator edge", Kind::Sinusoidal, r360, 180, 0, 0, 360, 90},
+        {"sinusoidal 60 degrees", Kind::Sinusoidal, r360, 180, 60, 0, 270, 30},
+        {"sinusoidal pole collapses", Kind::Sinusoidal, r360, 123, -90, 0, 180, 180},
+    };
+    for (const auto& c : cases) {
+        const Point p = Project(c.kind, c.rect, c.lon, c.lat, c.center);
+        EXPECT_NEAR(p.x, c.x, kTol) << c.what << ": x want " << c.x << " got " << p.x;
+        EXPECT_NEAR(p.y, c.y, kTol) << c.what << ": y want " << c.y << " got " << p.y;
+    }
+}
+
+struct UnprojectCase {
+    const char* what;
+    Kind kind;
+    double x, y, center;
+    bool ok;
+    double lon, lat; // want, degrees (when ok)
+};
+
+TEST(MapProjection, KnownPointsUnproject)
+{
+    const Rect r{0, 0, 360, 180};
+    const double kTol = 1e-9; // degrees
+    const double cosSixty = std::cos(60 * M_PI / 180);
+    const UnprojectCase cases[] = {
+        {"cylindrical left edge gives 180", Kind::Cylindrical, 0, 90, 0, true, 180, 0},
+        {"cylindrical centre gives 360, not 0", Kind::Cylindrical, 180, 90, 0, true, 360, 0},
+        {"cylindrical beyond the rectangle still succeeds", Kind::Cylindrical, -90, -30, 0, true, 90, 120},
+        {"elliptical centre", Kind::Elliptical, 180, 90, 20, true, 20, 0},
+        {"elliptical left of the ellipse fails", Kind::Elliptical, 5, 10, 0, false, 0, 0},
+        {"elliptical above the map fails", Kind::Elliptical, 180, -1, 0, false, 0, 0},
+        {"elliptical north pole", Kind::Elliptical, 180, 0, 40, true, 40, 90},
+        {"Robinson centre", Kind::Robinson, 180, 90, -70, true, -70, 0},
+        {"Robinson corner fails", Kind::Robinson, 1, 1, 0, false, 0, 0},
+        {"Robinson below the map fails", Kind::Robinson, 180, 181, 0, false, 0, 0},
+        {"sinusoidal centre line at 60", Kind::Sinusoidal, 180, 30, 0, true, 360, 60},
+        {"sinusoidal right edge at 60 fails (strict)", Kind::Sinusoidal, 180 + cosSixty * 180, 30, 0, false, 0, 0},
+        {"sinusoidal pole fails: cos 0", Kind::Sinusoidal, 180, 0, 0, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        double lon = -1, lat = -1;
+        const bool ok = Unproject(c.kind, r, c.x, c.y, c.center, &lon, &lat);
+        EXPECT_EQ(ok, c.ok) << c.what;
+        if (ok && c.ok) {
+            EXPECT_NEAR(lon, c.lon, kTol) << c.what << ": longitude";
+            EXPECT_NEAR(lat, c.lat, kTol) << c.what << ": latitude";
+        }
+    }
+}
+
+TEST(MapProjection, LatitudeAloneSucceedsOnTheCentreLineEverywhere)
+{
+    const Rect r{0, 0, 720, 360};
+    for (Kind kind : {Kind::Sinusoidal, Kind::Cylindrical}) {
+        for (int y = 1; y < 360; ++y) {
+            double lon = 0, lat = 0;
+            EXPECT_TRUE(Unproject(kind, r, 360, y, 0, &lon, &lat)) << Name(kind) << " y " << y;
+            EXPECT_TRUE(Unproject(kind, r, 360, y, 0, nullptr, &lat)) << Name(kind) << " y " << y;
+        }
+    }
+}
+
+double TurnDifference(double a, double b)
+{
+    double d = std::fmod(a - b, 360.0);
+    if (d > 180)
+        d -= 360;
+    if (d < -180)
+        d += 360;
+    return d;
+}
+
+TEST(MapProjection, RoundTripOnAGridForFiveCentres)
+{
+    const Rect rect{7, 11, 3600, 1800};
+    const double kTol = 1e-9; // degrees
+    for (Kind kind : kAll) {
+        for (double center : {-170.0, -45.5, 0.0, 90.0, 179.0}) {
+            for (int lat = -85; lat <= 85; lat += 5) {
+                for (int a = -175; a <= 175; a += 5) {
+                    const double lon = center + a;
+                    const Point p = Project(kind, rect, lon, lat, center);
+                    double lonBack = 0, latBack = 0;
+                    ASSERT_TRUE(Unproject(kind, rect, p.x, p.y, center, &lonBack, &latBack))
+                        << Name(kind) << " centre " << center << " lon " << lon << " lat " << lat;
+                    EXPECT_NEAR(latBack, lat, kTol) << Name(kind) << " centre " << center << " lon " << lon;
+                    EXPECT_NEAR(TurnDifference(lonBack, lon), 0.0, kTol)
+                        << Name(kind) << " centre " << center << " lat " << lat << " want " << lon << " got "
+                        << lonBack;
+                }
+            }
+        }
+    }
+}
+
+// Even-odd crossing test of a closed polygon.
+bool Inside(const std::vector<Point>& poly, Point p)
+{
+    bool in = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const Point a = poly[i], b = poly[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+            in = !in;
+    }
+    return in;
+}
+
+TEST(MapProjection, OutlinesHoldEveryProjectedPoint)
+{
+    const Rect rect{5, 5, 2000, 1000};
+    for (Kind kind : kAll) {
+        const std::vector<Point> outline = Outline(kind, rect);
+        EXPECT_EQ(HasOutline(kind), !outline.empty()) << Name(kind);
+        if (outline.empty())
+            continue;
+        EXPECT_EQ(outline.size(), 360u) << Name(kind);
+        for (int lat = -88; lat <= 88; lat += 4) {
+            for (int a = -178; a <= 178; a += 4) {
+                const Point p = Project(kind, rect, a + 30.0, lat, 30.0);
+                EXPECT_TRUE(Inside(outline, p)) << Name(kind) << " lat " << lat << " a " << a;
+            }
+        }
+        EXPECT_FALSE(Inside(outline, {rect.left + 2, rect.top + 2})) << Name(kind) << " corner";
+    }
+}
+
+TEST(MapProjection, OutlineOfTheEllipseIsItsEdge)
+{
+    const Rect rect{0, 0, 360, 180};
+    const std::vector<Point> o = Outline(Kind::Elliptical, rect);
+    ASSERT_EQ(o.size(), 360u);
+    EXPECT_DOUBLE_EQ(o.front().x, 180); // the south pole, first
+    EXPECT_DOUBLE_EQ(o.front().y, 180);
+    EXPECT_DOUBLE_EQ(o[90].x, 0); // the equator's left end
+    EXPECT_DOUBLE_EQ(o[90].y, 90);
+    EXPECT_DOUBLE_EQ(o[180].x, 180); // the reflection starts at the north pole
+    EXPECT_DOUBLE_EQ(o[180].y, 0);
+}
+
+TEST(MapProjection, CircleStepFactorFinerOnlyOnTheCylindricalMap)
+{
+    EXPECT_NEAR(CircleStepFactor(Kind::Cylindrical, 60), 0.6, 1e-12);
+    EXPECT_NEAR(CircleStepFactor(Kind::Cylindrical, -90), 0.1, 1e-12);
+    for (Kind kind : {Kind::Elliptical, Kind::Robinson, Kind::Sinusoidal})
+        EXPECT_EQ(CircleStepFactor(kind, 60), 1.0) << Name(kind);
+}
+
+TEST(MapProjection, RobinsonTableHasTheRowsOfThePublishedTable)
+{
+    EXPECT_EQ(kRobinsonRows, 19);
+    for (int i = 0; i < kRobinsonRows; ++i)
+        EXPECT_EQ(kRobinsonTable[i].latitudeDeg, 5.0 * i);
+    EXPECT_EQ(kRobinsonTable[18].x, 0.5322);
+    EXPECT_EQ(kRobinsonTable[9].y, 0.5571);
+    EXPECT_EQ(kRobinsonTable[18].y, 1.0);
+}
+
+TEST(MapProjection, DegenerateRectanglesAndNonNumbersDoNotCrash)
+{
+    double lon = 0, lat = 0;
+    for (Kind kind : kAll) {
+        EXPECT_FALSE(Unproject(kind, Rect{0, 0, 0, 0}, 1, 1, 0, &lon, &lat)) << Name(kind);
+        (void)Project(kind, Rect{0, 0, 100, 50}, NAN, NAN, 0);
+        (void)Project(kind, Rect{0, 0, 100, 50}, 1e300, -1e300, 0);
+        (void)Unproject(kind, Rect{0, 0, 100, 50}, NAN, NAN, 0, &lon, &lat);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// 2 theta + sin 2 theta = pi sin(lat) by bisection: slow, but its error is
+// only the double rounding, whatever the start and however flat the root.
+double ThetaByBisection(double latDeg)
+{
+    const double target = M_PI * std::sin(latDeg * M_PI / 180);
+    double lo = -M_PI / 2, hi = M_PI / 2;
+    for (int i = 0; i < 200; ++i) {
+        const double mid = (lo + hi) / 2;
+        if (2 * mid + std::sin(2 * mid) < target)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return (lo + hi) / 2;
+}
+
+TEST(MapProjection, MollweideAngleMatchesBisectionAtEveryLatitude)
+{
+    // Every tenth of a degree, plus points just off the table rows and the poles.
+    std::vector<double> lats;
+    for (int i = -900; i <= 900; ++i)
+        lats.push_back(i / 10.0);
+    for (double lat : {79.999999, 80.000001, 89.9999, 89.999999999, 0.0000001, 44.5})
+        lats.push_back(lat), lats.push_back(-lat);
+    for (double lat : lats) {
+        const double want = ThetaByBisection(lat);
+        const double got = MollweideTheta(lat);
+        // At the poles the root is flat (theta moves like the cube root of the
+        // distance to the pole), so bisection itself is only good to about
+        // cbrt(6 x 1e-16) there.
+        const double tol = std::fabs(lat) > 89.99 ? 2e-5 : 1e-11; // radians
+        EXPECT_NEAR(got, want, tol) << "latitude " << lat << " want " << want << " got " << got << " difference "
+                                    << got - want;
+    }
+}
+
+} // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// What the graphic views need of the application beyond ViewServices: the
+// global alpha-blend settings, the shared Earth images and the main frame's
+// status text. The application installs its implementation at start
+// (SetGraphicServices); until then a stand-in answers with the settings'
+// defaults, no images and no status bar.
+//
+// Threads: the alpha values and the Earth images are read by the views'
+// workers; SetStatusText is for the user-interface thread.
+
+#include <QImage>
+#include <QString>
+
+enum class AlphaBlend { Footprints, LongLatGrid, Boundaries, FillLand, FillSeas, Terminator };
+
+class GraphicServices {
+public:
+    virtual ~GraphicServices() = default;
+
+    // 0..255 (the global settings' ALPHA_BLEND_* values).
+    virtual int GetAlphaBlend(AlphaBlend which) const;
+    // A copy of the shared Earth image, taken between its lock and unlock;
+    // null when the application has none. QImage shares the pixels until
+    // someone writes, so the copy is cheap and safe to read on a worker.
+    virtual QImage EarthDayImage() { return {}; }
+    virtual QImage EarthNightImage() { return {}; }
+    virtual void SetStatusText(const QString& /*text*/) {}
+};
+
+// Installs the application's services (null: the stand-in again). The object
+// must outlive every view.
+void SetGraphicServices(GraphicServices* services);
+GraphicServices& CurrentGraphicServices();

@@ -1,0 +1,317 @@
+#include "views/graphics/MapProjection.h"
+
+#include "model/core/Numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace map_projection {
+
+const RobinsonRow kRobinsonTable[kRobinsonRows] = {
+    {0, 1.0000, 0.0000},  {5, 0.9986, 0.0620},  {10, 0.9954, 0.1240}, {15, 0.9900, 0.1860}, {20, 0.9822, 0.2480},
+    {25, 0.9730, 0.3100}, {30, 0.9600, 0.3720}, {35, 0.9427, 0.4340}, {40, 0.9216, 0.4958}, {45, 0.8962, 0.5571},
+    {50, 0.8679, 0.6176}, {55, 0.8350, 0.6769}, {60, 0.7986, 0.7346}, {65, 0.7597, 0.7903}, {70, 0.7186, 0.8435},
+    {75, 0.6732, 0.8936}, {80, 0.6213, 0.9394}, {85, 0.5722, 0.9761}, {90, 0.5322, 1.0000},
+};
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kDegToRad = kPi / 180.0;
+constexpr double kRadToDeg = 180.0 / kPi;
+
+// Brings a longitude difference into [-180, 180] by whole turns.
+double ReduceHalfTurn(double a)
+{
+    if (a >= -180.0 && a <= 180.0)
+        return a;
+    a = std::fmod(a, 360.0);
+    if (a > 180.0)
+        a -= 360.0;
+    else if (a < -180.0)
+        a += 360.0;
+    return a;
+}
+
+// (c + 180 + turnedDeg) modulo 360 into (0, 360]: the cylindrical and
+// sinusoidal longitudes.
+double WrapPositive(double centerLonDeg, double turnedDeg)
+{
+    double lon = std::fmod(centerLonDeg + 180.0 + turnedDeg, 360.0);
+    if (lon <= 0)
+        lon += 360.0;
+    return lon;
+}
+
+// Robinson (X, Y) of |latitude| by linear interpolation in latitude.
+void RobinsonXY(double absLatDeg, double& x, double& y)
+{
+    // Clamped as a double: converting an out-of-range double to int is undefined.
+    if (!(absLatDeg >= 0.0))
+        absLatDeg = 0.0;
+    else if (absLatDeg > 90.0)
+        absLatDeg = 90.0;
+    const int i = std::min(static_cast<int>(absLatDeg / 5.0), 17);
+    const RobinsonRow& r0 = kRobinsonTable[i];
+    const RobinsonRow& r1 = kRobinsonTable[i + 1];
+    const double span = r1.latitudeDeg - r0.latitudeDeg;
+    x = ((r1.latitudeDeg - absLatDeg) * r0.x + (absLatDeg - r0.latitudeDeg) * r1.x) / span;
+    y = ((r1.latitudeDeg - absLatDeg) * r0.y + (absLatDeg - r0.latitudeDeg) * r1.y) / span;
+}
+
+Point ProjectLocal(Kind kind, double w, double h, double lonDeg, double latDeg, double centerLonDeg)
+{
+    switch (kind) {
+    case Kind::Cylindrical:
+        return {w * (lonDeg - centerLonDeg + 180.0) / 360.0, h / 2.0 - h * latDeg / 180.0};
+    case Kind::Elliptical: {
+        double sinTheta = 0, cosTheta = 0;
+        ::sincos(MollweideTheta(latDeg), &sinTheta, &cosTheta);
+        const double a = ReduceHalfTurn(lonDeg - centerLonDeg);
+        return {w * (cosTheta * ((a + 180.0) / 360.0 - 0.5) + 0.5), h / 2.0 * (1.0 - sinTheta)};
+    }
+    case Kind::Robinson: {
+        const double a = ReduceHalfTurn(lonDeg - centerLonDeg);
+        double x = 0, y = 0;
+        RobinsonXY(std::fabs(latDeg), x, y);
+        if (latDeg < 0)
+            y = -y;
+        return {w * (x * a / 360.0 + 0.5), h / 2.0 * (1.0 - y)};
+    }
+    case Kind::Sinusoidal:
+        return {w * (std::cos(latDeg * kDegToRad) * ((lonDeg - centerLonDeg + 180.0) / 360.0 - 0.5) + 0.5),
+                h / 2.0 - h * latDeg / 180.0};
+    }
+    return {};
+}
+
+// The pseudo-cylindrical maps' test that x lies between the outline's left
+// edge (leftEdgeX) and its mirror, in whole pixels as the outline is drawn.
+bool InsideEdges(double w, double leftEdgeX, double x)
+{
+    const double edge = RoundToInt(leftEdgeX);
+    return edge <= x && x <= w - edge;
+}
+
+} // namespace
+
+namespace {
+
+// Newton on d + sin d = target (d = 2 theta) from d until a step is at most
+// tolerance (radians) or 500 steps were made.
+double SolveMollweide(double d, double target, double tolerance)
+{
+    for (int step = 0; step < 500; ++step) {
+        double s = 0, c = 0;
+        ::sincos(d, &s, &c);
+        // At d = +-pi (a pole) the step is 0 / 0: d is the root.
+        if (!(c + 1.0 > 0.0))
+            break;
+        // d <- d - (sin d + d - pi sin phi) / (cos d + 1)
+        const double change = (s + d - target) / (c + 1.0);
+        d -= change;
+        if (!(std::fabs(change) > tolerance))
+            break;
+    }
+    return d;
+}
+
+// theta every tenth of a degree 0..90, solved fully: the start of the fast solve.
+struct MollweideStarts {
+    static constexpr int kPerDegree = 10;
+    double theta[90 * kPerDegree + 1];
+    MollweideStarts()
+    {
+        for (int i = 0; i < 90 * kPerDegree; ++i) {
+            const double phi = i * kDegToRad / kPerDegree;
+            theta[i] = SolveMollweide(2.0 * std::asin(2.0 * phi / kPi), kPi * std::sin(phi), 0.0) / 2.0;
+        }
+        theta[90 * kPerDegree] = kPi / 2.0;
+    }
+};
+
+const MollweideStarts& Starts()
+{
+    static const MollweideStarts starts; // immutable once made (thread-safe initialisation)
+    return starts;
+}
+
+} // namespace
+
+double MollweideTheta(double latDeg)
+{
+    const double phi = latDeg * kDegToRad;
+    const double target = kPi * std::sin(phi);
+    const double absLat = std::fabs(latDeg);
+    if (!(absLat < 90.0))
+        return std::isnan(latDeg) ? latDeg : std::copysign(kPi / 2.0, latDeg);
+    if (absLat > 80.0) {
+        // Near the poles d + sin d = pi sin phi has nearly a double root, where
+        // Newton crawls from a table start; the root's expansion
+        // pi - d = cbrt(6 pi (1 - sin|phi|)) starts it close instead. Solved to
+        // far below a pixel, so that a point unprojects back to the same
+        // latitude to 1e-9 degrees.
+        const double e = std::cbrt(6.0 * kPi * (1.0 - std::sin(std::fabs(phi))));
+        return SolveMollweide(std::copysign(kPi - e, phi), target, 1e-10) / 2.0;
+    }
+    // Elsewhere a start interpolated between tenths of a degree is within
+    // about 1e-7 radians, and Newton converges quadratically (the error after
+    // a step of size s is below s * s * sin d / (2 (1 + cos d)), at most 1.3 s * s
+    // below 80 degrees): one step leaves an error below 1e-13.
+    const double tenths = absLat * MollweideStarts::kPerDegree;
+    const int i = static_cast<int>(tenths);
+    const double t = tenths - i;
+    const double start = Starts().theta[i] + t * (Starts().theta[i + 1] - Starts().theta[i]);
+    return SolveMollweide(2.0 * std::copysign(start, phi), target, 1e-6) / 2.0;
+}
+
+Point Project(Kind kind, const Rect& rect, double lonDeg, double latDeg, double centerLonDeg)
+{
+    const Point p = ProjectLocal(kind, rect.width, rect.height, lonDeg, latDeg, centerLonDeg);
+    return {rect.left + p.x, rect.top + p.y};
+}
+
+bool Unproject(Kind kind, const Rect& rect, double x, double y, double renderedCenterLonDeg, double* lonDeg,
+               double* latDeg)
+{
+    const double w = rect.width;
+    const double h = rect.height;
+    if (!(w > 0) || !(h > 0))
+        return false;
+    x -= rect.left;
+    y -= rect.top;
+    double lat = 0;
+    switch (kind) {
+    case Kind::Cylindrical:
+        lat = (0.5 - y / h) * 180.0;
+        if (lonDeg)
+            *lonDeg = WrapPositive(renderedCenterLonDeg, x * 360.0 / w);
+        break;
+    case Kind::Elliptical: {
+        const double s = 2.0 * (h / 2.0 - y) / h;
+        if (s < -1.0 || s > 1.0)
+            return false;
+        const double theta = std::asin(s);
+        lat = std::asin((2.0 * theta + std::sin(2.0 * theta)) / kPi) * kRadToDeg;
+        if (lonDeg) {
+            const double c = std::cos(theta);
+            // The outline's left edge at this latitude, Project(0, lat) with centre
+            // 180, from the theta at hand rather than solved again.
+            if (!InsideEdges(w, w * (1.0 - c) / 2.0, x))
+                return false;
+            // At the poles the ellipse is one point: its longitude is the centre's.
+            *lonDeg = renderedCenterLonDeg + (c > 0 ? (x - w / 2.0) / w * 2.0 * kPi / c * kRadToDeg : 0.0);
+        }
+        break;
+    }
+    case Kind::Robinson: {
+        const double d = (h / 2.0 - y) / (h / 2.0);
+        const double ad = std::fabs(d);
+        int row = -1;
+        for (int i = 0; i < kRobinsonRows - 1; ++i) {
+            if (kRobinsonTable[i].y <= ad && ad <= kRobinsonTable[i + 1].y) {
+                row = i;
+                break;
+            }
+        }
+        if (row < 0)
+            return false;
+        const RobinsonRow& r0 = kRobinsonTable[row];
+        const RobinsonRow& r1 = kRobinsonTable[row + 1];
+        const double t = (ad - r0.y) / (r1.y - r0.y);
+        lat = r0.latitudeDeg + t * (r1.latitudeDeg - r0.latitudeDeg);
+        if (d < 0)
+            lat = -lat;
+        if (lonDeg) {
+            const double rx = r0.x + t * (r1.x - r0.x);
+            // The outline's left edge at this latitude: Project(0, lat) with centre 180.
+            if (!InsideEdges(w, w * (0.5 - rx / 2.0), x))
+                return false;
+            *lonDeg = renderedCenterLonDeg + (x - w / 2.0) / (w / 2.0) / rx * 180.0;
+        }
+        break;
+    }
+    case Kind::Sinusoidal: {
+        lat = (0.5 - y / h) * 180.0;
+        if (lonDeg) {
+            // cos(pi / 2) is not exactly 0 in doubles: the poles are points.
+            const double c = std::fabs(lat) >= 90.0 ? 0.0 : std::cos(lat * kDegToRad);
+            if (c == 0 || !(std::fabs(x - w / 2.0) < c * w / 2.0))
+                return false;
+            *lonDeg = WrapPositive(renderedCenterLonDeg, ((x / w - 0.5) / c + 0.5) * 360.0);
+        }
+        break;
+    }
+    }
+    if (latDeg)
+        *latDeg = lat;
+    return true;
+}
+
+bool HasOutline(Kind kind)
+{
+    return kind != Kind::Cylindrical;
+}
+
+double CircleStepFactor(Kind kind, double latDeg)
+{
+    if (kind == Kind::Cylindrical)
+        return std::fabs(std::cos(latDeg * kDegToRad)) + 0.1;
+    return 1.0;
+}
+
+std::vector<Point> Outline(Kind kind, const Rect& rect)
+{
+    std::vector<Point> path;
+    const double w = rect.width;
+    const double h = rect.height;
+    auto add = [&](double x, double y) {
+        path.push_back({rect.left + RoundToInt(x), rect.top + RoundToInt(y)});
+    };
+    switch (kind) {
+    case Kind::Cylindrical:
+        break;
+    case Kind::Elliptical:
+    case Kind::Robinson: {
+        // The left edge from the south pole up, then its point reflection,
+        // which runs down the right edge from the north pole.
+        std::vector<Point> left;
+        left.reserve(180);
+        for (int lat = -90; lat <= 89; ++lat) {
+            const Point p = ProjectLocal(kind, w, h, 0.0, lat, 180.0);
+            left.push_back({static_cast<double>(RoundToInt(p.x)), static_cast<double>(RoundToInt(p.y))});
+        }
+        path.reserve(360);
+        for (const Point& p : left)
+            add(p.x, p.y);
+        for (const Point& p : left)
+            add(w - p.x, h - p.y);
+        break;
+    }
+    case Kind::Sinusoidal: {
+        const double r = w / 2.0;
+        path.reserve(360);
+        for (int i = 0; i < 90; ++i) {
+            const double s = std::sin(i * kDegToRad);
+            add(r - s * r, h * i / 180.0);
+        }
+        for (int i = 0; i < 90; ++i) {
+            const double k = std::cos(i * kDegToRad);
+            add(r - k * r, h * (i / 180.0 + 0.5));
+        }
+        for (int i = 0; i < 90; ++i) {
+            const double s = std::sin(i * kDegToRad);
+            add(r + s * r, h * (1.0 - i / 180.0));
+        }
+        for (int i = 0; i < 90; ++i) {
+            const double k = std::cos(i * kDegToRad);
+            add(r + k * r, h * (0.5 - i / 180.0));
+        }
+        break;
+    }
+    }
+    return path;
+}
+
+} // namespace map_projection

@@ -1,0 +1,395 @@
+#include "views/graphics/ViewGdiplusMapProjection.h"
+
+#include "model/core/Formatting.h"
+#include "model/core/Numbers.h"
+#include "model/core/Xml.h"
+#include "views/framework/ViewServices.h"
+#include "views/graphics/GraphicServices.h"
+
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QResizeEvent>
+
+#include <cmath>
+
+// ---- MapFrame --------------------------------------------------------------------------
+
+namespace {
+
+bool Removed(const MapFrame::TooltipArea& area)
+{
+    return area.instance && area.instance->IsDeleted();
+}
+
+map_projection::Rect ToRect(const QRect& rect)
+{
+    return {static_cast<double>(rect.left()), static_cast<double>(rect.top()), static_cast<double>(rect.width()),
+            static_cast<double>(rect.height())};
+}
+
+} // namespace
+
+bool MapFrame::HasRemoved() const
+{
+    return std::any_of(tooltips.begin(), tooltips.end(), Removed);
+}
+
+std::shared_ptr<const ViewResult> MapFrame::WithoutRemoved() const
+{
+    auto copy = std::make_shared<MapFrame>(*this);
+    std::erase_if(copy->tooltips, Removed);
+    return copy;
+}
+
+// ---- The view ----------------------------------------------------------------------------
+
+ViewGdiplusMapProjection::ViewGdiplusMapProjection(QWidget* parent) : ViewGdiplusProjection(parent)
+{
+    SetCenterKinds(15);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+ViewGdiplusMapProjection::~ViewGdiplusMapProjection()
+{
+    // The worker calls this class's Compute.
+    StopWorkerThread();
+}
+
+QPointF ViewGdiplusMapProjection::Project(double lonDeg, double latDeg, const QRect& rect, double centerLonDeg) const
+{
+    const map_projection::Point p = map_projection::Project(ProjectionKind(), ToRect(rect), lonDeg, latDeg, centerLonDeg);
+    return {p.x, p.y};
+}
+
+bool ViewGdiplusMapProjection::Unproject(double x, double y, double* lonDeg, double* latDeg, const QRect& rect,
+                                         double renderedCenterLonDeg) const
+{
+    return map_projection::Unproject(ProjectionKind(), ToRect(rect), x, y, renderedCenterLonDeg, lonDeg, latDeg);
+}
+
+void ViewGdiplusMapProjection::BuildMapOutlinePath(QPainterPath& path, const QRect& rect) const
+{
+    path = QPainterPath();
+    const std::vector<map_projection::Point> outline = map_projection::Outline(ProjectionKind(), ToRect(rect));
+    if (outline.empty())
+        return;
+    path.moveTo(outline.front().x, outline.front().y);
+    for (std::size_t i = 1; i < outline.size(); ++i)
+        path.lineTo(outline[i].x, outline[i].y);
+    path.closeSubpath();
+}
+
+MapSettings ViewGdiplusMapProjection::EditedSettings() const
+{
+    std::lock_guard lock(InstanceGroupLock());
+    return editedSettings_;
+}
+
+void ViewGdiplusMapProjection::SetEditedSettings(const MapSettings& settings)
+{
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        editedSettings_ = settings;
+    }
+    RequestRecalc();
+}
+
+bool ViewGdiplusMapProjection::CanSave(bool* savesAsText) const
+{
+    if (savesAsText)
+        *savesAsText = false;
+    return true;
+}
+
+std::shared_ptr<const MapFrame> ViewGdiplusMapProjection::CurrentFrame() const
+{
+    return std::dynamic_pointer_cast<const MapFrame>(CurrentResult());
+}
+
+void ViewGdiplusMapProjection::SaveToXml(pugi::xml_node& parent)
+{
+    pugi::xml_node element = parent.append_child(GetViewClassName().toStdString().c_str());
+    SaveBaseElements(element);
+}
+
+void ViewGdiplusMapProjection::SaveProperties(pugi::xml_node& properties)
+{
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        editedSettings_.Save(properties, UsesBackgroundColor());
+        SetAttributeInt(properties, "SYMBOL_SIZE_SATELLITES", editedSymbolSizes_.satelliteSymbolSize);
+        SetAttributeInt(properties, "SYMBOL_SIZE_OBSERVERS", editedSymbolSizes_.observerSymbolSize);
+    }
+    Time().SaveTimeOffset(properties);
+    SaveFont(properties);
+    std::lock_guard lock(InstanceGroupLock());
+    EditedCenter().WriteXml(properties);
+}
+
+void ViewGdiplusMapProjection::LoadProperties(const pugi::xml_node& properties)
+{
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        editedSettings_.Load(properties, UsesBackgroundColor());
+        int size = 0;
+        if (GetAttributeInt(properties, "SYMBOL_SIZE_SATELLITES", size))
+            editedSymbolSizes_.satelliteSymbolSize = ClampSymbolSize(size);
+        if (GetAttributeInt(properties, "SYMBOL_SIZE_OBSERVERS", size))
+            editedSymbolSizes_.observerSymbolSize = ClampSymbolSize(size);
+    }
+    Time().LoadTimeOffset(properties);
+    LoadFont(properties);
+    std::lock_guard lock(InstanceGroupLock());
+    EditedCenter().ReadXml(properties);
+}
+
+void ViewGdiplusMapProjection::CommitEditedSettings()
+{
+    std::lock_guard lock(SettingsLock());
+    ViewGdiplusProjection::CommitEditedSettings();
+    committedSettings_ = editedSettings_;
+    CommitSymbolSizes();
+}
+
+// ---- The frame (worker) --------------------------------------------------------------------
+
+void ViewGdiplusMapProjection::CreateScaledImage(QPainter& painter, const QImage& image, const QRect& rect,
+                                                 double centerLonDeg) const
+{
+    // The equirectangular layout: the image spans -180..180, the map starts
+    // at the centre's antimeridian.
+    const int w = rect.width(), h = rect.height();
+    QImage layout(w, h, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&layout);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        double shift = std::fmod(centerLonDeg, 360.0) / 360.0;
+        if (shift < 0)
+            shift += 1.0;
+        const double offset = shift * w;
+        p.drawImage(QRectF(-offset, 0, w, h), image);
+        p.drawImage(QRectF(w - offset, 0, w, h), image);
+    }
+    if (!HasMapOutline()) {
+        painter.drawImage(rect.topLeft(), layout);
+        return;
+    }
+    // Each map row shows its latitude band scaled to the row's width.
+    const QRect local(0, 0, w, h);
+    int band = 0;
+    for (int i = 0; i < (h + 1) / 2; ++i) {
+        double lat = 0;
+        Unproject(w / 2.0, i + 1, nullptr, &lat, local, 180.0);
+        const int u = RoundToInt(Project(0, lat, local, 180.0).x());
+        const int t = RoundToInt(h / 2.0 - h * lat / 180.0);
+        const int rows = std::max(t - band, 1);
+        const int rowWidth = w - 2 * u;
+        if (rowWidth > 0) {
+            painter.drawImage(QRect(rect.left() + u, rect.top() + i, rowWidth, 1), layout, QRect(0, band, w, rows));
+            painter.drawImage(QRect(rect.left() + u, rect.top() + h - 1 - i, rowWidth, 1), layout,
+                              QRect(0, h - rows - band, w, rows));
+        }
+        band = t;
+    }
+}
+
+QImage ViewGdiplusMapProjection::BuildBackground(const QImage& earth, uint32_t fillColor, const QRect& rect,
+                                                 double centerLonDeg, const MapSettings& settings) const
+{
+    QImage source = earth;
+    if (!settings.showImage || source.isNull()) {
+        source = QImage(720, 360, QImage::Format_ARGB32_Premultiplied);
+        source.fill(ColorFromRef(settings.dayNight ? fillColor : 0xFFFFFF));
+    }
+    QImage background(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    background.fill(Qt::transparent);
+    QPainter painter(&background);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    CreateScaledImage(painter, source, QRect(QPoint(0, 0), rect.size()), centerLonDeg);
+    return background;
+}
+
+void ViewGdiplusMapProjection::DrawMap(QPainter& painter, const QRect& rect, const QImage& day,
+                                       const QImage& /*night*/, const QPainterPath& outline)
+{
+    if (rect.isEmpty())
+        return;
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (HasMapOutline()) {
+        MapSettings settings;
+        {
+            std::lock_guard lock(SettingsLock());
+            settings = committedSettings_;
+        }
+        painter.fillRect(rect, ColorFromRef(settings.colorBackground));
+        painter.save();
+        painter.setClipPath(outline);
+        painter.drawImage(0, 0, day);
+        painter.restore();
+    } else {
+        painter.drawImage(0, 0, day);
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewObjectSnapshot& /*snapshot*/)
+{
+    QRect rect;
+    {
+        std::lock_guard lock(rectLock_);
+        rect = clientRect_;
+    }
+    MapSettings settings;
+    double julianDate = 0;
+    double centerLon = 0;
+    {
+        std::lock_guard lock(SettingsLock());
+        settings = committedSettings_;
+        julianDate = Time().ViewJulianDate();
+        centerLon = CenterPosition().GetLongitudeDeg();
+    }
+    auto frame = std::make_shared<MapFrame>();
+    frame->julianDate = julianDate;
+    frame->rect = rect;
+    frame->renderedCenterLonDeg = centerLon;
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return frame;
+
+    QPainterPath outline;
+    if (HasMapOutline())
+        BuildMapOutlinePath(outline, rect);
+
+    GraphicServices& services = CurrentGraphicServices();
+    BackgroundKey key;
+    key.rect = rect;
+    key.settings = settings;
+    key.centerLonDeg = centerLon;
+    key.alphaBoundaries = services.GetAlphaBlend(AlphaBlend::Boundaries);
+    key.alphaFillLand = services.GetAlphaBlend(AlphaBlend::FillLand);
+    key.alphaFillSeas = services.GetAlphaBlend(AlphaBlend::FillSeas);
+    if (!(key == backgroundKey_) || dayBackground_.isNull()) {
+        dayBackground_ = BuildBackground(services.EarthDayImage(), settings.colorDay, rect, centerLon, settings);
+        if (StopRequested())
+            return nullptr;
+        nightBackground_ = BuildBackground(services.EarthNightImage(), settings.colorNight, rect, centerLon, settings);
+        backgroundKey_ = key;
+        ++backgroundBuilds_;
+    }
+    if (StopRequested())
+        return nullptr;
+
+    frame->image = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&frame->image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    DrawMap(painter, QRect(QPoint(0, 0), rect.size()), dayBackground_, nightBackground_, outline);
+    return frame;
+}
+
+void ViewGdiplusMapProjection::OnResult()
+{
+    const std::shared_ptr<const MapFrame> frame = CurrentFrame();
+    if (frame) {
+        for (ObjectId id : frame->invalidObjects)
+            RemoveObject(id);
+    }
+    update();
+    if (lastCursorPosition_.x() >= 0)
+        OnHover(lastCursorPosition_);
+}
+
+// ---- The window (user-interface thread) -------------------------------------------------------
+
+void ViewGdiplusMapProjection::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const std::shared_ptr<const MapFrame> frame = CurrentFrame();
+    if (!frame || frame->image.isNull()) {
+        painter.fillRect(event->rect(), palette().window());
+        return;
+    }
+    // The frame is immutable and held here by its reference: the worker
+    // draws the next one into an image of its own.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(event->rect(), frame->image, event->rect());
+    // A frame older than the last resize leaves the rest of the window bare.
+    const QRegion outside = QRegion(rect()).subtracted(QRegion(frame->image.rect()));
+    for (const QRect& r : outside)
+        painter.fillRect(r, palette().window());
+}
+
+void ViewGdiplusMapProjection::resizeEvent(QResizeEvent* event)
+{
+    const QRect client(QPoint(0, 0), event->size());
+    {
+        std::lock_guard lock(rectLock_);
+        clientRect_ = client;
+    }
+    Output().SetClientRect(client);
+    RequestRecalc();
+    ViewGdiplusProjection::resizeEvent(event);
+}
+
+void ViewGdiplusMapProjection::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
+        PanCenter(Time().GetViewJulianDate(), event->key() == Qt::Key_Left ? 1.0 : -1.0, 0.0, true);
+        event->accept();
+        return;
+    }
+    ViewGdiplusProjection::keyPressEvent(event);
+}
+
+void ViewGdiplusMapProjection::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    OnHover(point);
+    if (!(event->buttons() & Qt::LeftButton)) {
+        dragging_ = false;
+    } else {
+        const ObjectId current = Objects().CurrentObjectId();
+        if (current != kNoObjectId && !dragging_) {
+            StartObjectDrag(current);
+        } else if (lastCursorPosition_.x() >= 0) {
+            PanCenter(Time().GetViewJulianDate(), (lastCursorPosition_.x() - point.x()) * 0.5,
+                      (point.y() - lastCursorPosition_.y()) * 0.5, true);
+        }
+        dragging_ = true;
+    }
+    lastCursorPosition_ = point;
+    ViewGdiplusProjection::mouseMoveEvent(event);
+}
+
+void ViewGdiplusMapProjection::StartObjectDrag(ObjectId id)
+{
+    std::unique_ptr<QMimeData> payload = ObjectPayload(id);
+    if (!payload)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(payload.release());
+    drag->exec(Qt::CopyAction);
+}
+
+void ViewGdiplusMapProjection::OnHover(const QPoint& point)
+{
+    const std::shared_ptr<const MapFrame> frame = CurrentFrame();
+    const QRect client = rect();
+    if (!client.contains(point))
+        return;
+    const QRect mapRect = frame ? frame->rect : client;
+    const double center = frame ? frame->renderedCenterLonDeg : 0.0;
+    double lon = 0, lat = 0;
+    QString text = QStringLiteral("- -");
+    if (Unproject(point.x(), point.y(), &lon, &lat, mapRect, center)) {
+        std::string lonText, latText;
+        FormatLongitude(lon, lonText, 1, true);
+        FormatLatitude(lat, latText, 1, true);
+        text = QStringLiteral("%1 %2").arg(QString::fromStdString(lonText), QString::fromStdString(latText));
+    }
+    CurrentGraphicServices().SetStatusText(text);
+}

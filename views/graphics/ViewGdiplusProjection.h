@@ -1,0 +1,57 @@
+#pragma once
+// The base of the views that draw themselves with QPainter into images (the
+// world maps, the radar sky plot, the altitude plot): object labels on a
+// pill-shaped background placed around a marker, the date and time legend,
+// the label font size on screen and on paper, and the status text cleared
+// when the pointer leaves.
+//
+// Threads: the drawing functions run on the worker (or the print thread)
+// with the committed font; they touch no widget.
+
+#include "views/framework/output/ViewOutputCommands.h"
+#include "views/graphics/ViewProjection.h"
+
+#include <QColor>
+#include <QRect>
+
+class QPainter;
+
+// A COLORREF (0x00BBGGRR) as an opaque colour, or with the alpha given.
+QColor ColorFromRef(uint32_t colorRef, int alpha = 255);
+
+class ViewGdiplusProjection : public ViewProjection {
+    Q_OBJECT
+public:
+    explicit ViewGdiplusProjection(QWidget* parent = nullptr);
+
+    // Label font size in points: the committed font's smallest size when the
+    // painter draws on a printer (sizes must not grow with the page), else the
+    // size scaled to the rectangle.
+    float GetLabelFontSize(QPainter& painter, const QRect& rect) const;
+
+    // Draws text beside a marker of half-size markerSize at (x, y), placed by
+    // the LabelPlacement values; with a pill background when drawBackground.
+    // Returns the text box drawn (empty for an empty text).
+    QRectF DrawLabel(QPainter& painter, const QString& text, const QColor& textColor, const QColor& backgroundColor,
+                     bool drawBackground, int markerSize, int x, int y, const QRect& rect, int vertical,
+                     int horizontal) const;
+    // The date and time in the display zone and "UTC", right-aligned one text
+    // height in from the top right, on the timestamp colour's contrast at
+    // alpha 0x7F. Nothing when the options say no timestamp or the date has
+    // no text. Returns the label's box (empty when nothing was drawn).
+    QRectF DrawLegend(QPainter& painter, const QRect& rect, double julianDate, const SaveImageOptions& options) const;
+
+    // Layers the derived views fill in; nothing here.
+    virtual void FillBackground(QPainter& /*painter*/, const QRect& /*rect*/) {}
+    virtual void DrawObservers(QPainter& /*painter*/, const QRect& /*rect*/) {}
+    virtual void DrawGrid(QPainter& /*painter*/, const QRect& /*rect*/) {}
+
+protected:
+    // The status text goes and the last cursor position is forgotten.
+    void leaveEvent(QEvent* event) override;
+    // The last pointer position, (-1, -1) when unknown.
+    QPoint lastCursorPosition_{-1, -1};
+
+private:
+    QFont LabelFont(float points) const;
+};

@@ -1,0 +1,54 @@
+#pragma once
+// The base of the views that draw objects on a picture of the Earth or the
+// sky: the user overlays other programs place by text command (MapOverlays)
+// and the symbol size offsets of the own page. Overlays live only in memory.
+
+#include "views/framework/ViewBase.h"
+#include "views/graphics/MapOverlays.h"
+
+#include <cstdint>
+
+struct SymbolSizeOffsets {
+    int32_t observerSymbolSize = 0;
+    int32_t satelliteSymbolSize = 0;
+    bool operator==(const SymbolSizeOffsets&) const = default;
+};
+
+// Half-size of a marker of base size on a drawing of width pixels: base + 2 x
+// width / 800 in whole pixels, at least 1. The base is clamped first.
+int ScaleSymbolSize(long long base, int width);
+
+class ViewProjection : public ViewBase, protected OverlayHooks {
+    Q_OBJECT
+public:
+    explicit ViewProjection(QWidget* parent = nullptr);
+
+    // PRESET, ADD and DEL first; what they do not take goes to the base.
+    bool ExecuteCommand(const QString& arguments, QString& reply) override;
+
+    MapOverlays& Overlays() { return overlays_; }
+    const MapOverlays& Overlays() const { return overlays_; }
+
+    // Own page: edits 1081 (satellites) and 1082 (observers).
+    static constexpr int kSatelliteSymbolSizeEdit = 1081;
+    static constexpr int kObserverSymbolSizeEdit = 1082;
+    SymbolSizeOffsets EditedSymbolSizes() const;
+    void SetEditedSymbolSizes(const SymbolSizeOffsets& sizes);
+    // Worker commit (settings lock held by the caller).
+    void CommitSymbolSizes() { committedSymbolSizes_ = editedSymbolSizes_; }
+    const SymbolSizeOffsets& CommittedSymbolSizes() const { return committedSymbolSizes_; }
+
+    virtual void RefreshSatelliteSymbolSizeControl() { SetSatelliteSymbolSizeControl(EditedSymbolSizes()); }
+    virtual void SetSatelliteSymbolSizeControl(const SymbolSizeOffsets& sizes);
+    virtual void RefreshObserverSymbolSizeControl() { SetObserverSymbolSizeControl(EditedSymbolSizes()); }
+    virtual void SetObserverSymbolSizeControl(const SymbolSizeOffsets& sizes);
+    // The two edits of the own page into the edited offsets (a non-number reads 0).
+    void ReadSymbolSizeControls();
+
+protected:
+    SymbolSizeOffsets editedSymbolSizes_;
+
+private:
+    SymbolSizeOffsets committedSymbolSizes_;
+    MapOverlays overlays_{this};
+};

@@ -1,0 +1,19 @@
+#include "views/graphics/WorldMaps.h"
+
+namespace {
+
+template <class Map>
+void Add(const std::function<void(const std::string& elementName, GraphicViewMaker maker)>& add)
+{
+    add(Map::kElement, &WorldMap<Map>::CreateView);
+}
+
+} // namespace
+
+void RegisterGraphicViews(const std::function<void(const std::string& elementName, GraphicViewMaker maker)>& add)
+{
+    Add<CylindricalMap>(add);
+    Add<EllipticalMap>(add);
+    Add<RobinsonMap>(add);
+    Add<SinusoidalMap>(add);
+}
