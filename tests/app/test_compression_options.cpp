@@ -5,6 +5,7 @@
 #include "started_program.h"
 #include "ui/QtProfileStore.h"
 #include "ui/VideoCompressorDialog.h"
+#include "video_chooser_support.h"
 #include "ui/video/AviWriter.h"
 
 #include <QApplication>
@@ -29,15 +30,6 @@ AviCompressionOptions Chosen(const char* fourCC, uint32_t quality) {
     return options;
 }
 
-// Runs the chooser with `act` applied to it once it shows.
-bool ChooseWith(std::function<void(VideoCompressorDialog&)> act) {
-    QTimer::singleShot(0, [act] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<VideoCompressorDialog*>(widget); dialog && dialog->isVisible())
-                act(*dialog);
-    });
-    return VideoCompressorDialog::Choose(nullptr);
-}
 
 void SelectMjpgAt(VideoCompressorDialog& dialog, int percent) {
     auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("compressor"));

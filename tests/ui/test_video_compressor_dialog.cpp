@@ -4,6 +4,7 @@
 #include "TestPaths.h"
 #include "ui/AppText.h"
 #include "ui/VideoCompressorDialog.h"
+#include "video_chooser_support.h"
 #include "ui/video/AviCodecTable.h"
 #include "ui/video/AviWriter.h"
 
@@ -35,15 +36,6 @@ void Select(QWidget& dialog, const char* fourCC) {
     combo->setCurrentIndex(index);
 }
 
-// Runs Choose with `act` applied to the open dialog on the next turn.
-bool ChooseWith(std::function<void(VideoCompressorDialog&)> act) {
-    QTimer::singleShot(0, [act] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<VideoCompressorDialog*>(widget); dialog && dialog->isVisible())
-                act(*dialog);
-    });
-    return VideoCompressorDialog::Choose(nullptr);
-}
 
 TEST(VideoCompressorDialog, OffersUncompressedFirstAndEveryAvailableEncoder) {
     VideoCompressorDialog dialog;
