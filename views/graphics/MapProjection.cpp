@@ -117,17 +117,23 @@ double SolveMollweide(double d, double target, double tolerance)
     return d;
 }
 
-// theta every tenth of a degree 0..90, solved fully: the start of the fast solve.
+// theta and its slope every tenth of a degree 0..90, solved fully: below 80
+// degrees a cubic through the two ends of a tenth gives theta directly.
 struct MollweideStarts {
     static constexpr int kPerDegree = 10;
     double theta[90 * kPerDegree + 1];
+    // d theta / d phi (phi in radians): pi cos phi / (4 cos^2 theta).
+    double slope[90 * kPerDegree + 1];
     MollweideStarts()
     {
         for (int i = 0; i < 90 * kPerDegree; ++i) {
             const double phi = i * kDegToRad / kPerDegree;
             theta[i] = SolveMollweide(2.0 * std::asin(2.0 * phi / kPi), kPi * std::sin(phi), 0.0) / 2.0;
+            const double c = std::cos(theta[i]);
+            slope[i] = kPi * std::cos(phi) / (4.0 * c * c);
         }
         theta[90 * kPerDegree] = kPi / 2.0;
+        slope[90 * kPerDegree] = 0.0; // not used: the cubic stops at 80 degrees
     }
 };
 
@@ -142,7 +148,6 @@ const MollweideStarts& Starts()
 double MollweideTheta(double latDeg)
 {
     const double phi = latDeg * kDegToRad;
-    const double target = kPi * std::sin(phi);
     const double absLat = std::fabs(latDeg);
     if (!(absLat < 90.0))
         return std::isnan(latDeg) ? latDeg : std::copysign(kPi / 2.0, latDeg);
@@ -153,17 +158,23 @@ double MollweideTheta(double latDeg)
         // far below a pixel, so that a point unprojects back to the same
         // latitude to 1e-9 degrees.
         const double e = std::cbrt(6.0 * kPi * (1.0 - std::sin(std::fabs(phi))));
-        return SolveMollweide(std::copysign(kPi - e, phi), target, 1e-10) / 2.0;
+        return SolveMollweide(std::copysign(kPi - e, phi), kPi * std::sin(phi), 1e-10) / 2.0;
     }
-    // Elsewhere a start interpolated between tenths of a degree is within
-    // about 1e-7 radians, and Newton converges quadratically (the error after
-    // a step of size s is below s * s * sin d / (2 (1 + cos d)), at most 1.3 s * s
-    // below 80 degrees): one step leaves an error below 1e-13.
+    // Elsewhere the cubic Hermite between the tenths of a degree around it, with
+    // no sine to take: its error is below h^4 / 384 times theta's fourth
+    // derivative (h a tenth of a degree in radians), under 6e-12 radians up to
+    // 80 degrees (checked against bisection every 0.0007 degrees), so a point
+    // still unprojects to its latitude within 1e-9 degrees.
     const double tenths = absLat * MollweideStarts::kPerDegree;
     const int i = static_cast<int>(tenths);
     const double t = tenths - i;
-    const double start = Starts().theta[i] + t * (Starts().theta[i + 1] - Starts().theta[i]);
-    return SolveMollweide(2.0 * std::copysign(start, phi), target, 1e-6) / 2.0;
+    const MollweideStarts& starts = Starts();
+    constexpr double h = kDegToRad / MollweideStarts::kPerDegree;
+    const double t2 = t * t;
+    const double t3 = t2 * t;
+    const double theta = (2.0 * t3 - 3.0 * t2 + 1.0) * starts.theta[i] + (t3 - 2.0 * t2 + t) * h * starts.slope[i] +
+                         (-2.0 * t3 + 3.0 * t2) * starts.theta[i + 1] + (t3 - t2) * h * starts.slope[i + 1];
+    return std::copysign(theta, phi);
 }
 
 Point Project(Kind kind, const Rect& rect, double lonDeg, double latDeg, double centerLonDeg)
