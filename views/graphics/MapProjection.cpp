@@ -117,6 +117,15 @@ double SolveMollweide(double d, double target, double tolerance)
     return d;
 }
 
+// The cubic through (0, y0) and (h, y1) with slopes d0 and d1, at t h (t in 0..1).
+double Hermite(double y0, double d0, double y1, double d1, double h, double t)
+{
+    const double t2 = t * t;
+    const double t3 = t2 * t;
+    return (2.0 * t3 - 3.0 * t2 + 1.0) * y0 + (t3 - 2.0 * t2 + t) * h * d0 + (-2.0 * t3 + 3.0 * t2) * y1 +
+           (t3 - t2) * h * d1;
+}
+
 // theta and its slope every tenth of a degree 0..90, solved fully: below 80
 // degrees a cubic through the two ends of a tenth gives theta directly.
 struct MollweideStarts {
@@ -137,6 +146,37 @@ struct MollweideStarts {
     }
 };
 
+// Above 80 degrees theta is smooth in u = cbrt(1 - sin|phi|), not in phi
+// (pi - 2 theta grows as the cube root of the distance to the pole): theta and
+// d theta / du at even steps of u, solved fully, for a cubic in u.
+struct MollweidePolar {
+    static constexpr int kSteps = 256;
+    static inline const double kMaxU = std::cbrt(1.0 - std::sin(80.0 * kDegToRad));
+    double theta[kSteps + 1];
+    double slope[kSteps + 1];
+    MollweidePolar()
+    {
+        theta[0] = kPi / 2.0;
+        // The limit of -3 pi u^2 / (4 cos^2 theta) at the pole, where
+        // pi - 2 theta = cbrt(6 pi) u.
+        slope[0] = -3.0 * kPi / std::pow(6.0 * kPi, 2.0 / 3.0);
+        for (int j = 1; j <= kSteps; ++j) {
+            const double u = kMaxU * j / kSteps;
+            const double sinPhi = 1.0 - u * u * u;
+            const double e = std::cbrt(6.0 * kPi) * u;
+            theta[j] = SolveMollweide(kPi - e, kPi * sinPhi, 0.0) / 2.0;
+            const double c = std::cos(theta[j]);
+            slope[j] = -3.0 * kPi * u * u / (4.0 * c * c);
+        }
+    }
+};
+
+const MollweidePolar& Polar()
+{
+    static const MollweidePolar polar; // immutable once made (thread-safe initialisation)
+    return polar;
+}
+
 const MollweideStarts& Starts()
 {
     static const MollweideStarts starts; // immutable once made (thread-safe initialisation)
@@ -152,13 +192,13 @@ double MollweideTheta(double latDeg)
     if (!(absLat < 90.0))
         return std::isnan(latDeg) ? latDeg : std::copysign(kPi / 2.0, latDeg);
     if (absLat > 80.0) {
-        // Near the poles d + sin d = pi sin phi has nearly a double root, where
-        // Newton crawls from a table start; the root's expansion
-        // pi - d = cbrt(6 pi (1 - sin|phi|)) starts it close instead. Solved to
-        // far below a pixel, so that a point unprojects back to the same
-        // latitude to 1e-9 degrees.
-        const double e = std::cbrt(6.0 * kPi * (1.0 - std::sin(std::fabs(phi))));
-        return SolveMollweide(std::copysign(kPi - e, phi), kPi * std::sin(phi), 1e-10) / 2.0;
+        const MollweidePolar& polar = Polar();
+        const double u = std::cbrt(1.0 - std::sin(absLat * kDegToRad));
+        const double steps = std::min(u / MollweidePolar::kMaxU, 1.0) * MollweidePolar::kSteps;
+        const int j = std::min(static_cast<int>(steps), MollweidePolar::kSteps - 1);
+        const double theta = Hermite(polar.theta[j], polar.slope[j], polar.theta[j + 1], polar.slope[j + 1],
+                                     MollweidePolar::kMaxU / MollweidePolar::kSteps, steps - j);
+        return std::copysign(theta, phi);
     }
     // Elsewhere the cubic Hermite between the tenths of a degree around it, with
     // no sine to take: its error is below h^4 / 384 times theta's fourth
@@ -169,11 +209,8 @@ double MollweideTheta(double latDeg)
     const int i = static_cast<int>(tenths);
     const double t = tenths - i;
     const MollweideStarts& starts = Starts();
-    constexpr double h = kDegToRad / MollweideStarts::kPerDegree;
-    const double t2 = t * t;
-    const double t3 = t2 * t;
-    const double theta = (2.0 * t3 - 3.0 * t2 + 1.0) * starts.theta[i] + (t3 - 2.0 * t2 + t) * h * starts.slope[i] +
-                         (-2.0 * t3 + 3.0 * t2) * starts.theta[i + 1] + (t3 - t2) * h * starts.slope[i + 1];
+    const double theta = Hermite(starts.theta[i], starts.slope[i], starts.theta[i + 1], starts.slope[i + 1],
+                                 kDegToRad / MollweideStarts::kPerDegree, t);
     return std::copysign(theta, phi);
 }
 
