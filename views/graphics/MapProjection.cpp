@@ -241,9 +241,10 @@ bool Unproject(Kind kind, const Rect& rect, double x, double y, double renderedC
         if (s < -1.0 || s > 1.0)
             return false;
         const double theta = std::asin(s);
-        lat = std::asin((2.0 * theta + std::sin(2.0 * theta)) / kPi) * kRadToDeg;
+        // cos theta from sin theta: (1 - s)(1 + s) keeps its digits near the poles.
+        const double c = std::sqrt((1.0 - s) * (1.0 + s));
+        lat = std::asin((2.0 * theta + 2.0 * s * c) / kPi) * kRadToDeg;
         if (lonDeg) {
-            const double c = std::cos(theta);
             // The outline's left edge at this latitude, Project(0, lat) with centre
             // 180, from the theta at hand rather than solved again.
             if (!InsideEdges(w, w * (1.0 - c) / 2.0, x))
