@@ -10,6 +10,8 @@
 // dialog is Qt's, the file dialog is Qt's, and there is no image or movie
 // dialog (those commands then change nothing). User-interface thread.
 
+#include "ui/SaveOptions.h"
+
 #include <QRect>
 #include <QString>
 
@@ -20,22 +22,6 @@
 class QPrinter;
 class QWidget;
 class ViewBase;
-
-// What the image save dialog hands the view for its client rectangle.
-struct SaveImageOptions {
-    int width = 0;
-    int height = 0;
-    int timestamp = 0;            // 0 or 1
-    int timestampFontSize = 0;    // points added to the label size
-    uint32_t timestampColor = 0;  // 0x00BBGGRR
-};
-
-struct SaveMovieOptions : SaveImageOptions {
-    int immediate = 0;            // frames as fast as drawn
-    int durationMinutes = 0;      // negative: until stopped
-    int framePeriodMs = 0;
-    int acceleration = 1;
-};
 
 class ViewExportDialogs {
 public:
