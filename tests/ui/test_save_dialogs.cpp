@@ -4,6 +4,8 @@
 #include "ui/AppText.h"
 #include "ui/QtProfileStore.h"
 #include "ui/SaveDialogs.h"
+#include "ui/VideoCompressorDialog.h"
+#include "ui/video/AviCodecTable.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -406,6 +408,31 @@ TEST(SaveMovieDialog, BadProfileValuesOpenWithTheDefaults)
     EXPECT_EQ(o.immediate, 0);
     EXPECT_EQ(o.width, 1280);
     EXPECT_EQ(o.height, 720);
+}
+
+TEST(SaveMovieDialog, ConfigureChoosesTheCompressorEvenWhenCancelled)
+{
+    AviCompressionOptions application;
+    SetApplicationCompressionOptions(&application);
+    Profile profile;
+    SaveMovieDlg dlg(profile.store);
+    WhenShown([](QFileDialog* dialog) {
+        QTimer::singleShot(0, [] {
+            auto* chooser = qobject_cast<VideoCompressorDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(chooser, nullptr);
+            auto* combo = chooser->findChild<QComboBox*>(QStringLiteral("compressor"));
+            const int index = combo->findData(QVariant::fromValue(FourCCFromText("MJPG")));
+            ASSERT_GE(index, 0);
+            combo->setCurrentIndex(index);
+            chooser->accept();
+        });
+        dialog->findChild<QPushButton*>(QStringLiteral("configure"))->click();
+        return false;
+    });
+    EXPECT_FALSE(dlg.Show(nullptr));
+    EXPECT_EQ(FourCCText(application.Record().handler), "MJPG");
+    EXPECT_FALSE(profile.store.Contains("SAVE_MOVIE", "FRAMEPERIODMS"));
+    SetApplicationCompressionOptions(nullptr);
 }
 
 } // namespace
