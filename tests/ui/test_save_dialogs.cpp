@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -270,6 +271,32 @@ TEST(SaveImageDialog, BadSizesAreRefusedNamingTheField)
         return true;
     });
     EXPECT_TRUE(dlg.Show(nullptr));
+}
+
+TEST(SaveImageDialog, EnterConfirmsThroughTheSameCheck)
+{
+    Profile profile;
+    SaveImageGLDlg dlg(profile.store);
+    WhenShown([&](QFileDialog* dialog) {
+        Name(dialog, profile.folder.filePath(QStringLiteral("a")));
+        Box(dialog, "width")->setText(QStringLiteral("0"));
+        QString message;
+        QTimer::singleShot(0, [&message] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                message = box->text();
+                box->close();
+            }
+        });
+        QTest::keyClick(dialog, Qt::Key_Return);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_FALSE(message.isEmpty());
+        Box(dialog, "width")->setText(QStringLiteral("64"));
+        QTest::keyClick(dialog, Qt::Key_Return);
+        EXPECT_FALSE(dialog->isVisible());
+        return false;
+    });
+    ASSERT_TRUE(dlg.Show(nullptr));
+    EXPECT_EQ(dlg.GetImageOptions(QRect(0, 0, 640, 480)).width, 64);
 }
 
 TEST(SaveImageDialog, BadProfileValuesOpenWithTheDefaults)
