@@ -5,8 +5,13 @@
 #include "model/core/StringIds.h"
 #include "model/core/Xml.h"
 #include "ui/AppText.h"
+#include "ui/ColorButton.h"
+#include "views/graphics/clocks/ViewClockPages.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetricsF>
+#include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
@@ -169,7 +174,7 @@ bool PlaceNew(const pugi::xml_node* element)
 
 // ---- ViewClock ----------------------------------------------------------------------------
 
-ViewClock::ViewClock(const pugi::xml_node* element)
+ViewClock::ViewClock(const pugi::xml_node* element) : ownPage_(std::make_unique<ViewClockPP>(this))
 {
     SetHelpTopic(QStringLiteral("ViewsClock.htm"));
     if (element)
@@ -240,6 +245,47 @@ void ViewClock::LoadProperties(const pugi::xml_node& properties)
     LoadFont(properties);
 }
 
+void ViewClock::InitPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == ownPage_.get()) {
+        page.WhileUpdating([&] {
+            std::lock_guard lock(InstanceGroupLock());
+            page.Control<ColorButton>(ViewClockPP::kForegroundId)->SetColor(edited_.foregroundColor);
+            page.Control<ColorButton>(ViewClockPP::kBackgroundId)->SetColor(edited_.backgroundColor);
+            page.Control<QCheckBox>(ViewClockPP::kDateBeforeTimeId)->setChecked(edited_.dateBeforeTime);
+            DigitalDateExamples().Select(page.Control<QComboBox>(ViewClockPP::kDateFormatId), edited_.dateFormat);
+            DigitalTimeExamples().Select(page.Control<QComboBox>(ViewClockPP::kTimeFormatId), edited_.timeFormat);
+            page.Control<QLineEdit>(ViewClockPP::kLabelId)->setText(QString::fromStdString(edited_.label));
+            auto* position = page.Control<QComboBox>(ViewClockPP::kPositionId);
+            position->setCurrentIndex(position->findData(edited_.labelPosition));
+        });
+        RefreshFontControls();
+        Time().RefreshTimeOffsetControls();
+    }
+    ViewBase::InitPropertyPage(page);
+}
+
+bool ViewClock::ApplyPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == ownPage_.get()) {
+        {
+            std::lock_guard lock(InstanceGroupLock());
+            edited_.dateBeforeTime = page.Control<QCheckBox>(ViewClockPP::kDateBeforeTimeId)->isChecked();
+            edited_.foregroundColor = page.Control<ColorButton>(ViewClockPP::kForegroundId)->GetColor();
+            edited_.backgroundColor = page.Control<ColorButton>(ViewClockPP::kBackgroundId)->GetColor();
+            edited_.dateFormat = DigitalDateExamples().Picture(page.Control<QComboBox>(ViewClockPP::kDateFormatId));
+            edited_.timeFormat = DigitalTimeExamples().Picture(page.Control<QComboBox>(ViewClockPP::kTimeFormatId));
+            const QVariant data = page.Control<QComboBox>(ViewClockPP::kPositionId)->currentData();
+            const int position = data.isValid() ? data.toInt() : kLabelLeft;
+            edited_.labelPosition = position >= 0 && position <= 3 ? position : kLabelLeft;
+            edited_.label = page.Control<QLineEdit>(ViewClockPP::kLabelId)->text().toStdString();
+        }
+        if (!ReadFontControls() || !Time().ReadTimeOffsetControls())
+            return false;
+    }
+    return ViewBase::ApplyPropertyPage(page);
+}
+
 void ViewClock::FitClockFont(const QRect& rect, const SystemTime& time)
 {
     const ClockSettings& s = committed_;
@@ -293,7 +339,7 @@ std::shared_ptr<ClockFrame> ViewClock::DrawFrame(const QRect& rect, double julia
 
 // ---- ViewClockAnalog ----------------------------------------------------------------------
 
-ViewClockAnalog::ViewClockAnalog(const pugi::xml_node* element)
+ViewClockAnalog::ViewClockAnalog(const pugi::xml_node* element) : ownPage_(std::make_unique<ViewClockAnalogPP>(this))
 {
     SetHelpTopic(QStringLiteral("ViewsClockAnalog.htm"));
     if (element)
@@ -360,6 +406,43 @@ void ViewClockAnalog::LoadProperties(const pugi::xml_node& properties)
     }
     Time().LoadTimeOffset(properties);
     LoadFont(properties);
+}
+
+void ViewClockAnalog::InitPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == ownPage_.get()) {
+        page.WhileUpdating([&] {
+            std::lock_guard lock(InstanceGroupLock());
+            page.Control<ColorButton>(ViewClockAnalogPP::kForegroundId)->SetColor(edited_.foregroundColor);
+            page.Control<ColorButton>(ViewClockAnalogPP::kBackgroundId)->SetColor(edited_.backgroundColor);
+            page.Control<QCheckBox>(ViewClockAnalogPP::kSecondHandId)->setChecked(edited_.displaySecondHand);
+            page.Control<QCheckBox>(ViewClockAnalogPP::kAmPmId)->setChecked(edited_.displayAmPm);
+            AnalogDateExamples().Select(page.Control<QComboBox>(ViewClockAnalogPP::kDateFormatId), edited_.dateFormat);
+            page.Control<QLineEdit>(ViewClockAnalogPP::kLabelId)->setText(QString::fromStdString(edited_.label));
+        });
+        RefreshFontControls();
+        Time().RefreshTimeOffsetControls();
+    }
+    ViewBase::InitPropertyPage(page);
+}
+
+bool ViewClockAnalog::ApplyPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == ownPage_.get()) {
+        {
+            std::lock_guard lock(InstanceGroupLock());
+            edited_.foregroundColor = page.Control<ColorButton>(ViewClockAnalogPP::kForegroundId)->GetColor();
+            edited_.backgroundColor = page.Control<ColorButton>(ViewClockAnalogPP::kBackgroundId)->GetColor();
+            edited_.displaySecondHand = page.Control<QCheckBox>(ViewClockAnalogPP::kSecondHandId)->isChecked();
+            edited_.displayAmPm = page.Control<QCheckBox>(ViewClockAnalogPP::kAmPmId)->isChecked();
+            edited_.dateFormat =
+                AnalogDateExamples().Picture(page.Control<QComboBox>(ViewClockAnalogPP::kDateFormatId));
+            edited_.label = page.Control<QLineEdit>(ViewClockAnalogPP::kLabelId)->text().toStdString();
+        }
+        if (!ReadFontControls() || !Time().ReadTimeOffsetControls())
+            return false;
+    }
+    return ViewBase::ApplyPropertyPage(page);
 }
 
 void ViewClockAnalog::FitAnalogFont(const QRect& area, const SystemTime& time)

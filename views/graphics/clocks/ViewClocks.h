@@ -6,6 +6,7 @@
 // comparison per tick.
 
 #include "views/framework/ViewBase.h"
+#include "views/framework/properties/ViewPropertyPage.h"
 #include "views/framework/worker/ViewResult.h"
 #include "views/graphics/clocks/ClockLayout.h"
 
@@ -15,6 +16,7 @@
 #include <pugixml.hpp>
 
 #include <atomic>
+#include <memory>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -91,6 +93,10 @@ public:
 
     static bool CreateView(const pugi::xml_node* element);
 
+    ViewPropertyPage* GetOwnPage() override { return ownPage_.get(); }
+    void InitPropertyPage(ViewPropertyPage& page) override;
+    bool ApplyPropertyPage(ViewPropertyPage& page) override;
+
 protected:
     void CommitEditedSettings() override;
     void SaveProperties(pugi::xml_node& properties) override;
@@ -100,6 +106,7 @@ protected:
 private:
     void FitClockFont(const QRect& rect, const SystemTime& time);
 
+    std::unique_ptr<ViewPropertyPage> ownPage_;
     skyvane::clocks::ClockSettings edited_;     // group lock
     skyvane::clocks::ClockSettings committed_;  // settings lock
     // Worker only.
@@ -125,6 +132,10 @@ public:
 
     static bool CreateView(const pugi::xml_node* element);
 
+    ViewPropertyPage* GetOwnPage() override { return ownPage_.get(); }
+    void InitPropertyPage(ViewPropertyPage& page) override;
+    bool ApplyPropertyPage(ViewPropertyPage& page) override;
+
 protected:
     void CommitEditedSettings() override;
     void SaveProperties(pugi::xml_node& properties) override;
@@ -134,6 +145,7 @@ protected:
 private:
     void FitAnalogFont(const QRect& area, const SystemTime& time);
 
+    std::unique_ptr<ViewPropertyPage> ownPage_;
     skyvane::clocks::AnalogClockSettings edited_;
     skyvane::clocks::AnalogClockSettings committed_;
     skyvane::clocks::AnalogClockSettings lastSettings_;

@@ -10,7 +10,11 @@
 #include "model/astro/DateTimeFormat.h"
 #include "model/astro/TimeHelpers.h"
 #include "views/graphics/WorldMaps.h"
+#include "views/graphics/clocks/ViewClockPages.h"
 #include "views/graphics/clocks/ViewClocks.h"
+
+#include <QCheckBox>
+#include <QComboBox>
 
 #include <QTest>
 
@@ -330,4 +334,81 @@ TEST_F(ClockViewTest, FactoriesMakeBothClocks)
         EXPECT_FALSE(made->HasSatellitesPage());
         EXPECT_EQ(made->CenterKinds(), 0);
     }
+}
+
+TEST_F(ClockViewTest, PictureListsHoldTheLocaleExamplesAndMapBack)
+{
+    ClockPictureExamples& dates = DigitalDateExamples();
+    // The default and the locale's short date (in our letters) are offered.
+    EXPECT_TRUE(dates.pictureToExample.count("MM/dd/yyyy"));
+    EXPECT_EQ(dates.pictureToExample.at("MM/dd/yyyy"), "03/23/2014");
+    EXPECT_TRUE(dates.pictureToExample.count(LocaleDatePictures().front()) ||
+                dates.exampleToPicture.count(dates.pictureToExample.begin()->second));
+    EXPECT_TRUE(DigitalTimeExamples().pictureToExample.count("HH:mm:ss"));
+    EXPECT_EQ(DigitalTimeExamples().pictureToExample.at("HH:mm:ss"), "03:49:57");
+    // A picture or an example already known is not added again.
+    ClockPictureExamples examples;
+    examples.Add("MM/dd/yyyy", true);
+    examples.Add("MM/dd/yyyy", true);
+    examples.Add("MM'/'dd'/'yyyy", true);  // same example
+    examples.Add("", true);                 // empty example
+    EXPECT_EQ(examples.pictureToExample.size(), 1u);
+
+    ViewClock view;
+    auto* page = view.GetOwnPage();
+    ASSERT_TRUE(page);
+    auto* date = page->Control<QComboBox>(ViewClockPP::kDateFormatId);
+    ASSERT_TRUE(date);
+    EXPECT_EQ(date->count(), int(dates.pictureToExample.size()) + 1);
+    EXPECT_TRUE(date->itemText(date->count() - 1).isEmpty());
+    auto* position = page->Control<QComboBox>(ViewClockPP::kPositionId);
+    ASSERT_EQ(position->count(), 4);
+    const char* names[] = {"Above", "Below", "Left", "Right"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(position->itemText(i).toStdString(), names[i]);
+        EXPECT_EQ(position->itemData(i).toInt(), i);
+    }
+
+    // A stored picture no list produces becomes the first entry's picture.
+    ClockSettings s;
+    s.dateFormat = "yyyy 'unknown' dd";
+    s.labelPosition = 0;
+    view.SetEditedSettings(s);
+    view.InitPropertyPage(*page);
+    EXPECT_EQ(view.EditedSettings().dateFormat, dates.exampleToPicture.at(date->itemText(0).toStdString()));
+    EXPECT_EQ(position->currentIndex(), 0);
+    // Applying an example maps back to its picture; the empty entry empties it.
+    for (int i = 0; i < date->count(); ++i) {
+        date->setCurrentIndex(i);
+        position->setCurrentIndex(3);
+        ASSERT_TRUE(view.ApplyPropertyPage(*page));
+        const std::string text = date->itemText(i).toStdString();
+        EXPECT_EQ(view.EditedSettings().dateFormat, text.empty() ? "" : dates.exampleToPicture.at(text));
+        EXPECT_EQ(view.EditedSettings().labelPosition, 3);
+    }
+}
+
+TEST_F(ClockViewTest, AnalogPageFillsAndApplies)
+{
+    ViewClockAnalog view;
+    auto* page = view.GetOwnPage();
+    ASSERT_TRUE(page);
+    AnalogClockSettings s;
+    s.displaySecondHand = false;
+    s.displayAmPm = true;
+    s.label = "Lab";
+    s.dateFormat = "MM/dd/yyyy";
+    view.SetEditedSettings(s);
+    view.InitPropertyPage(*page);
+    EXPECT_FALSE(page->Control<QCheckBox>(ViewClockAnalogPP::kSecondHandId)->isChecked());
+    EXPECT_TRUE(page->Control<QCheckBox>(ViewClockAnalogPP::kAmPmId)->isChecked());
+    EXPECT_EQ(page->Control<QComboBox>(ViewClockAnalogPP::kDateFormatId)->currentText().toStdString(), "03/23/2014");
+    page->Control<QCheckBox>(ViewClockAnalogPP::kSecondHandId)->setChecked(true);
+    page->Control<QComboBox>(ViewClockAnalogPP::kDateFormatId)->setCurrentText(QString());
+    page->Control<QComboBox>(ViewClockAnalogPP::kDateFormatId)
+        ->setCurrentIndex(page->Control<QComboBox>(ViewClockAnalogPP::kDateFormatId)->findText(QString()));
+    ASSERT_TRUE(view.ApplyPropertyPage(*page));
+    s.displaySecondHand = true;
+    s.dateFormat.clear();
+    EXPECT_EQ(view.EditedSettings(), s);
 }
