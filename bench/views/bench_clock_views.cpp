@@ -47,7 +47,7 @@ void BM_TwentyClocksSixtyTicks(benchmark::State& state)
             if (newSecond) {
                 ++second;
                 for (auto& clock : clocks)
-                    clock->Time().SetPaused(true, start + second / 86400.0);
+                    clock->Time().SetTimeOffset(second, ViewOffsetUnit::Seconds);
             }
             for (auto& clock : clocks)
                 benchmark::DoNotOptimize(clock->Frame());

@@ -174,8 +174,9 @@ bool PlaceNew(const pugi::xml_node* element)
 
 // ---- ViewClock ----------------------------------------------------------------------------
 
-ViewClock::ViewClock(const pugi::xml_node* element) : ownPage_(std::make_unique<ViewClockPP>(this))
+ViewClock::ViewClock(const pugi::xml_node* element)
 {
+    ownPage_ = std::make_unique<ViewClockPP>(this);
     SetHelpTopic(QStringLiteral("ViewsClock.htm"));
     if (element)
         LoadFromXml(*element);
@@ -189,28 +190,6 @@ QString ViewClock::GetTitlePrefix() const
 bool ViewClock::CreateView(const pugi::xml_node* element)
 {
     return PlaceNew<ViewClock>(element);
-}
-
-ClockSettings ViewClock::EditedSettings() const
-{
-    std::lock_guard lock(InstanceGroupLock());
-    return edited_;
-}
-
-void ViewClock::SetEditedSettings(const ClockSettings& settings)
-{
-    {
-        std::lock_guard lock(InstanceGroupLock());
-        edited_ = settings;
-    }
-    RequestRecalc();
-}
-
-void ViewClock::CommitEditedSettings()
-{
-    std::lock_guard lock(SettingsLock());
-    ViewBase::CommitEditedSettings();
-    committed_ = edited_;
 }
 
 void ViewClock::SaveProperties(pugi::xml_node& properties)
@@ -312,13 +291,8 @@ std::shared_ptr<ClockFrame> ViewClock::DrawFrame(const QRect& rect, double julia
     std::string text;
     FormatDateTimePictures(time, s.dateFormat, s.timeFormat, " ", s.dateBeforeTime, text);
 
-    const ClockLayoutKey layout{rect, CommittedFont()};
-    const bool layoutChanged = !drawnOnce_ || !(layout == lastLayout_) || !(s == lastSettings_);
-    if (layoutChanged) {
+    if (TakeLayout(rect)) {
         FitClockFont(rect, time);
-        lastLayout_ = layout;
-        lastSettings_ = s;
-        drawnOnce_ = true;
     } else if (text == lastText_) {
         return nullptr;
     }
@@ -339,8 +313,9 @@ std::shared_ptr<ClockFrame> ViewClock::DrawFrame(const QRect& rect, double julia
 
 // ---- ViewClockAnalog ----------------------------------------------------------------------
 
-ViewClockAnalog::ViewClockAnalog(const pugi::xml_node* element) : ownPage_(std::make_unique<ViewClockAnalogPP>(this))
+ViewClockAnalog::ViewClockAnalog(const pugi::xml_node* element)
 {
+    ownPage_ = std::make_unique<ViewClockAnalogPP>(this);
     SetHelpTopic(QStringLiteral("ViewsClockAnalog.htm"));
     if (element)
         LoadFromXml(*element);
@@ -354,28 +329,6 @@ QString ViewClockAnalog::GetTitlePrefix() const
 bool ViewClockAnalog::CreateView(const pugi::xml_node* element)
 {
     return PlaceNew<ViewClockAnalog>(element);
-}
-
-AnalogClockSettings ViewClockAnalog::EditedSettings() const
-{
-    std::lock_guard lock(InstanceGroupLock());
-    return edited_;
-}
-
-void ViewClockAnalog::SetEditedSettings(const AnalogClockSettings& settings)
-{
-    {
-        std::lock_guard lock(InstanceGroupLock());
-        edited_ = settings;
-    }
-    RequestRecalc();
-}
-
-void ViewClockAnalog::CommitEditedSettings()
-{
-    std::lock_guard lock(SettingsLock());
-    ViewBase::CommitEditedSettings();
-    committed_ = edited_;
 }
 
 void ViewClockAnalog::SaveProperties(pugi::xml_node& properties)
@@ -468,15 +421,10 @@ std::shared_ptr<ClockFrame> ViewClockAnalog::DrawFrame(const QRect& rect, double
     SystemTime utc;
     JulianDateToSystemTime(utc, julianDate);
     const AnalogClockSettings& s = committed_;
-    const ClockLayoutKey layout{rect, CommittedFont()};
-    const bool layoutChanged = !drawnOnce_ || !(layout == lastLayout_) || !(s == lastSettings_);
-    if (layoutChanged) {
+    if (TakeLayout(rect)) {
         const int m = std::min(rect.width(), rect.height());
         const bool onlyAmPm = s.dateFormat.empty() && s.label.empty();
         FitAnalogFont(QRect(0, 0, m, onlyAmPm ? m / 2 : m), utc);
-        lastLayout_ = layout;
-        lastSettings_ = s;
-        drawnOnce_ = true;
     } else if (SameAnalogTime(utc, lastTime_, s.displaySecondHand)) {
         return nullptr;
     }

@@ -77,7 +77,60 @@ struct ClockLayoutKey {
     bool operator==(const ClockLayoutKey&) const = default;
 };
 
-class ViewClock : public ClockViewBase {
+// A clock over its settings: edited on the page (group lock), committed for
+// drawing (settings lock), and the layout last drawn (worker only).
+template <class Settings>
+class ClockViewWith : public ClockViewBase {
+public:
+    Settings EditedSettings() const
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        return edited_;
+    }
+    void SetEditedSettings(const Settings& settings)
+    {
+        {
+            std::lock_guard lock(InstanceGroupLock());
+            edited_ = settings;
+        }
+        RequestRecalc();
+    }
+    // The size the text is drawn at (worker; tests read it between drawings).
+    double FittedFontSize() const { return fittedFontSize_.load(); }
+    ViewPropertyPage* GetOwnPage() override { return ownPage_.get(); }
+
+protected:
+    void CommitEditedSettings() override
+    {
+        std::lock_guard lock(SettingsLock());
+        ViewBase::CommitEditedSettings();
+        committed_ = edited_;
+    }
+    // Worker: true when the rectangle, the committed font or settings differ
+    // from the last drawn ones, which they then become.
+    bool TakeLayout(const QRect& rect)
+    {
+        const ClockLayoutKey layout{rect, CommittedFont()};
+        if (drawnOnce_ && layout == lastLayout_ && committed_ == lastSettings_)
+            return false;
+        lastLayout_ = layout;
+        lastSettings_ = committed_;
+        drawnOnce_ = true;
+        return true;
+    }
+
+    std::unique_ptr<ViewPropertyPage> ownPage_;
+    Settings edited_;
+    Settings committed_;
+    std::atomic<double> fittedFontSize_{10};
+
+private:
+    Settings lastSettings_;
+    ClockLayoutKey lastLayout_;
+    bool drawnOnce_ = false;
+};
+
+class ViewClock : public ClockViewWith<skyvane::clocks::ClockSettings> {
     Q_OBJECT
 public:
     explicit ViewClock(const pugi::xml_node* element = nullptr);
@@ -85,20 +138,12 @@ public:
 
     QString GetViewClassName() const override { return QStringLiteral("ViewClock"); }
     QString GetTitlePrefix() const override;
-
-    skyvane::clocks::ClockSettings EditedSettings() const;
-    void SetEditedSettings(const skyvane::clocks::ClockSettings& settings);
-    // The size the text is drawn at (worker; tests read it between drawings).
-    double FittedFontSize() const { return fittedFontSize_.load(); }
-
     static bool CreateView(const pugi::xml_node* element);
 
-    ViewPropertyPage* GetOwnPage() override { return ownPage_.get(); }
     void InitPropertyPage(ViewPropertyPage& page) override;
     bool ApplyPropertyPage(ViewPropertyPage& page) override;
 
 protected:
-    void CommitEditedSettings() override;
     void SaveProperties(pugi::xml_node& properties) override;
     void LoadProperties(const pugi::xml_node& properties) override;
     std::shared_ptr<ClockFrame> DrawFrame(const QRect& rect, double julianDate) override;
@@ -106,18 +151,10 @@ protected:
 private:
     void FitClockFont(const QRect& rect, const SystemTime& time);
 
-    std::unique_ptr<ViewPropertyPage> ownPage_;
-    skyvane::clocks::ClockSettings edited_;     // group lock
-    skyvane::clocks::ClockSettings committed_;  // settings lock
-    // Worker only.
-    skyvane::clocks::ClockSettings lastSettings_;
-    ClockLayoutKey lastLayout_;
-    bool drawnOnce_ = false;
-    std::string lastText_;
-    std::atomic<double> fittedFontSize_{10};
+    std::string lastText_;  // worker only
 };
 
-class ViewClockAnalog : public ClockViewBase {
+class ViewClockAnalog : public ClockViewWith<skyvane::clocks::AnalogClockSettings> {
     Q_OBJECT
 public:
     explicit ViewClockAnalog(const pugi::xml_node* element = nullptr);
@@ -125,19 +162,12 @@ public:
 
     QString GetViewClassName() const override { return QStringLiteral("ViewClockAnalog"); }
     QString GetTitlePrefix() const override;
-
-    skyvane::clocks::AnalogClockSettings EditedSettings() const;
-    void SetEditedSettings(const skyvane::clocks::AnalogClockSettings& settings);
-    double FittedFontSize() const { return fittedFontSize_.load(); }
-
     static bool CreateView(const pugi::xml_node* element);
 
-    ViewPropertyPage* GetOwnPage() override { return ownPage_.get(); }
     void InitPropertyPage(ViewPropertyPage& page) override;
     bool ApplyPropertyPage(ViewPropertyPage& page) override;
 
 protected:
-    void CommitEditedSettings() override;
     void SaveProperties(pugi::xml_node& properties) override;
     void LoadProperties(const pugi::xml_node& properties) override;
     std::shared_ptr<ClockFrame> DrawFrame(const QRect& rect, double julianDate) override;
@@ -145,14 +175,7 @@ protected:
 private:
     void FitAnalogFont(const QRect& area, const SystemTime& time);
 
-    std::unique_ptr<ViewPropertyPage> ownPage_;
-    skyvane::clocks::AnalogClockSettings edited_;
-    skyvane::clocks::AnalogClockSettings committed_;
-    skyvane::clocks::AnalogClockSettings lastSettings_;
-    ClockLayoutKey lastLayout_;
-    bool drawnOnce_ = false;
-    SystemTime lastTime_;
-    std::atomic<double> fittedFontSize_{10};
+    SystemTime lastTime_;  // worker only
 };
 
 using ClockViewMaker = std::function<bool(const pugi::xml_node* element)>;
