@@ -1,5 +1,7 @@
 #include "views/graphics/WorldMaps.h"
 
+#include "views/graphics/clocks/ViewClocks.h"
+
 namespace {
 
 template <class Map>
@@ -16,4 +18,5 @@ void RegisterGraphicViews(const std::function<void(const std::string& elementNam
     Add<EllipticalMap>(add);
     Add<RobinsonMap>(add);
     Add<SinusoidalMap>(add);
+    RegisterClockViews(add);
 }

@@ -1,0 +1,414 @@
+// The clocks in real child frames driven by the view tick: what a frame
+// shows, when the worker draws again, the fitting against the font size, the
+// analog face's pixels, the saved keys and round trip, the factories, and
+// documents with bad values.
+
+#include "view_base_support.h"
+
+#include "app/application/ViewFactoryRegistry.h"
+#include "app/frame/ViewClock.h"
+#include "model/astro/DateTimeFormat.h"
+#include "model/astro/TimeHelpers.h"
+#include "views/graphics/WorldMaps.h"
+#include "views/graphics/clocks/ViewClockPages.h"
+#include "views/graphics/clocks/ViewClocks.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace viewtest;
+using namespace skyvane::clocks;
+
+namespace {
+
+const double kJd = SystemTimeToJulianDate(MakeSystemTime(2014, 3, 23, 15, 30, 45, 500));
+
+class ClockViewTest : public ViewFixture {
+protected:
+    void TearDown() override
+    {
+        ViewFixture::TearDown();
+        for (const std::string& name : registered_)
+            ViewFactoryRegistry::Instance().Unregister(name);
+        SetDisplayTimeZone(0);
+    }
+
+    // The clock, paused at kJd, in a child frame, pumped until its first frame.
+    template <class View>
+    View* Place(View* view, QSize size = QSize(400, 200))
+    {
+        view->Time().SetPaused(true, kJd);
+        workspace_->CreateViewFrame(view, false, QStringLiteral("Clock"));
+        view->resize(size);
+        Drain();
+        EXPECT_TRUE(PumpUntil([&] {
+            auto f = view->CurrentFrame();
+            return f && f->image.size() == view->size();
+        }));
+        return view;
+    }
+    // One tick of the real view clock; true when the worker drew meanwhile.
+    static bool TickDraws(ClockViewBase* view)
+    {
+        const long before = view->Drawings();
+        const long recalcs = view->Recalculations();
+        view_clock::Tick({view}, {}, 1000);
+        EXPECT_TRUE(PumpUntil([&] { return view->Recalculations() > recalcs; }));
+        Drain();
+        return view->Drawings() > before;
+    }
+    static bool HasColour(const QImage& image, QRgb colour)
+    {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                    return true;
+        return false;
+    }
+    template <class View, class Settings>
+    static std::shared_ptr<const ClockFrame> Redraw(View* view, const Settings& s)
+    {
+        const long before = view->Drawings();
+        view->SetEditedSettings(s);
+        EXPECT_TRUE(PumpUntil([&] { return view->Drawings() > before; }));
+        Drain();
+        return view->CurrentFrame();
+    }
+
+    std::vector<std::string> registered_;
+};
+
+// The largest red value in the 3 x 3 pixels around a point.
+int BrightestNear(const QImage& image, skyvane::clocks::Point p)
+{
+    int best = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            best = std::max(best, qRed(image.pixel(int(std::lround(p.x)) + dx, int(std::lround(p.y)) + dy)));
+    return best;
+}
+
+std::vector<std::string> SavedKeys(ViewBase& view)
+{
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("Views");
+    view.SaveToXml(root);
+    std::vector<std::string> keys;
+    for (const pugi::xml_attribute& a : root.first_child().child("Properties").attributes())
+        keys.push_back(a.name());
+    return keys;
+}
+
+}  // namespace
+
+TEST_F(ClockViewTest, DigitalDrawsTextAndEmptySettingsLeaveTheBackground)
+{
+    auto* view = Place(new ViewClock());
+    auto frame = view->CurrentFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(HasColour(frame->image, 0xFFFFFF));
+    EXPECT_GT(view->FittedFontSize(), 10);
+
+    ClockSettings s;
+    s.dateFormat.clear();
+    s.timeFormat.clear();
+    s.backgroundColor = 0x0000FF;  // red
+    frame = Redraw(view, s);
+    ASSERT_TRUE(frame);
+    EXPECT_FALSE(HasColour(frame->image, 0xFFFFFF));
+    EXPECT_EQ(frame->image.pixel(10, 10) & 0xFFFFFF, 0xFF0000u);
+}
+
+TEST_F(ClockViewTest, FontSizeOnlyShrinksAndSmallWindowsDrawAtOnePoint)
+{
+    auto* view = Place(new ViewClock());
+    const double fitted = view->FittedFontSize();
+    struct Case {
+        int size;
+        double expected;
+    };
+    for (const Case& c : {Case{-3, fitted - 3}, Case{1, fitted}, Case{10, fitted}, Case{0, fitted}}) {
+        const long before = view->Drawings();
+        view->EditedFont().size = c.size;
+        view->RequestRecalc();
+        ASSERT_TRUE(PumpUntil([&] { return view->Drawings() > before; })) << c.size;
+        EXPECT_EQ(view->FittedFontSize(), c.expected) << c.size;
+    }
+    const long before = view->Drawings();
+    view->resize(4, 3);
+    ASSERT_TRUE(PumpUntil([&] { return view->Drawings() > before && view->CurrentFrame()->image.width() == 4; }));
+    EXPECT_EQ(view->FittedFontSize(), 1);
+}
+
+TEST_F(ClockViewTest, SecondsRedrawEveryNewSecondMinutesOncePerMinute)
+{
+    auto* view = Place(new ViewClock());
+    // A fixed view time: the text does not change.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(TickDraws(view));
+    // One second more per tick: every tick draws.
+    for (int i = 1; i <= 3; ++i) {
+        view->Time().SetTimeOffset(i, ViewOffsetUnit::Seconds);
+        EXPECT_TRUE(TickDraws(view)) << i;
+    }
+    ClockSettings s;
+    s.timeFormat = "HH:mm";
+    s.dateFormat.clear();
+    Redraw(view, s);
+    // 15:30:48..51 stay in one minute.
+    for (int i = 4; i <= 7; ++i) {
+        view->Time().SetTimeOffset(i, ViewOffsetUnit::Seconds);
+        EXPECT_FALSE(TickDraws(view)) << i;
+    }
+    view->Time().SetTimeOffset(20, ViewOffsetUnit::Seconds);  // 15:31:05
+    EXPECT_TRUE(TickDraws(view));
+}
+
+TEST_F(ClockViewTest, AnalogHandTipsAndRedrawRule)
+{
+    auto* view = Place(new ViewClockAnalog(), QSize(400, 200));
+    auto frame = view->CurrentFrame();
+    ASSERT_TRUE(frame);
+    const QImage& image = frame->image;
+    // 15:30:45 UTC: the second hand points at 270 degrees (left), the
+    // minute hand nearly down, the hour hand a little right of 3 o'clock.
+    const QColor background = QColor::fromRgba(image.pixel(5, 5));
+    EXPECT_EQ(background, QColor(0, 0, 0));
+    // Along each hand (the brightest pixel near a point on it): the
+    // foreground at the hand's alpha over the background.
+    const AnalogGeometry g = MakeAnalogGeometry(400, 200);
+    const HandAngles a = ClockHandAngles(15, 30, 45);
+    EXPECT_NEAR(BrightestNear(image, ClockPoint(g.centre, 0.9 * g.secondLength, a.second)), 125, 8);
+    EXPECT_NEAR(BrightestNear(image, ClockPoint(g.centre, 0.8 * g.minuteLength, a.minute)), 200, 8);
+    EXPECT_NEAR(BrightestNear(image, ClockPoint(g.centre, 0.8 * g.hourLength, a.hour)), 200, 8);
+    // Beyond the hour hand's tip only the background.
+    EXPECT_EQ(BrightestNear(image, ClockPoint(g.centre, g.hourLength + 8, a.hour)), 0);
+
+    // Second hand hidden: wake-ups within the minute draw nothing.
+    AnalogClockSettings s;
+    s.displaySecondHand = false;
+    Redraw(view, s);
+    for (int i = 1; i <= 3; ++i) {
+        view->Time().SetTimeOffset(i, ViewOffsetUnit::Seconds);
+        EXPECT_FALSE(TickDraws(view)) << i;
+    }
+    view->Time().SetTimeOffset(20, ViewOffsetUnit::Seconds);
+    EXPECT_TRUE(TickDraws(view));
+}
+
+TEST_F(ClockViewTest, AnalogHandsFollowTheDisplayZone)
+{
+    qputenv("TZ", "UTC-3");  // three hours east: 18:30 local
+    tzset();
+    SetDisplayTimeZone(1);
+    auto* view = Place(new ViewClockAnalog(), QSize(200, 200));
+    auto frame = view->CurrentFrame();
+    ASSERT_TRUE(frame);
+    // The hour hand at 18:30:45 (195.375 degrees), not at 15:30:45.
+    const AnalogGeometry g = MakeAnalogGeometry(200, 200);
+    EXPECT_NEAR(BrightestNear(frame->image, ClockPoint(g.centre, 0.8 * g.hourLength, ClockHandAngles(18, 30, 45).hour)),
+                200, 8);
+    EXPECT_EQ(BrightestNear(frame->image, ClockPoint(g.centre, 0.8 * g.hourLength, ClockHandAngles(15, 30, 45).hour)),
+              0);
+    qunsetenv("TZ");
+    tzset();
+}
+
+TEST_F(ClockViewTest, SavedKeysInOrderAndRoundTrip)
+{
+    ViewClock digital;
+    ClockSettings s;
+    s.labelPosition = 1;
+    s.foregroundColor = 0x123456;
+    s.backgroundColor = 0x654321;
+    s.dateFormat = "dddd";
+    s.timeFormat = "hh:mm tt";
+    s.label = "Station <1>";
+    s.dateBeforeTime = true;
+    digital.SetEditedSettings(s);
+    const std::vector<std::string> keys = SavedKeys(digital);
+    const std::vector<std::string> order = {"COLOR_FOREGROUND", "COLOR_BACKGROUND", "FORMAT_DATE", "FORMAT_TIME",
+                                            "DATE_BEFORE_TIME", "LABEL", "LABEL_POSITION"};
+    ASSERT_GE(keys.size(), order.size());
+    EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + order.size()), order);
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("Views");
+    digital.SaveToXml(root);
+    pugi::xml_node element = root.first_child();
+    EXPECT_STREQ(element.name(), "ViewClock");
+    EXPECT_EQ(ViewClock(&element).EditedSettings(), s);
+
+    ViewClockAnalog analog;
+    AnalogClockSettings a;
+    a.foregroundColor = 0x00FF00;
+    a.dateFormat = "MMM d";
+    a.label = "Lab";
+    a.displaySecondHand = false;
+    a.displayAmPm = true;
+    analog.SetEditedSettings(a);
+    const std::vector<std::string> analogKeys = SavedKeys(analog);
+    const std::vector<std::string> analogOrder = {"COLOR_FOREGROUND", "COLOR_BACKGROUND", "DISPLAY_SECOND_HAND",
+                                                  "DISPLAY_AM_PM", "FORMAT_DATE", "LABEL"};
+    ASSERT_GE(analogKeys.size(), analogOrder.size());
+    EXPECT_EQ(std::vector<std::string>(analogKeys.begin(), analogKeys.begin() + analogOrder.size()), analogOrder);
+    pugi::xml_document doc2;
+    pugi::xml_node root2 = doc2.append_child("Views");
+    analog.SaveToXml(root2);
+    pugi::xml_node element2 = root2.first_child();
+    EXPECT_STREQ(element2.name(), "ViewClockAnalog");
+    EXPECT_EQ(ViewClockAnalog(&element2).EditedSettings(), a);
+}
+
+TEST_F(ClockViewTest, BadDocumentsOpenAndDraw)
+{
+    const std::string longPicture(10000, 'd');
+    const std::string control = std::string("HH\x01:mm\x7f") + "\t";
+    struct Case {
+        std::string date, time, colour, position;
+    };
+    const Case cases[] = {
+        {longPicture, longPicture, "16777215", "2"},
+        {"'unbalanced", "HH 'open", "red", "7"},
+        {control, control, "-1", "x"},
+        {"MM/dd/yyyy", "HH:mm:ss", "99999999999999999999", "-5"},
+    };
+    for (const Case& c : cases) {
+        for (bool analog : {false, true}) {
+            pugi::xml_document doc;
+            pugi::xml_node element = doc.append_child(analog ? "ViewClockAnalog" : "ViewClock");
+            pugi::xml_node p = element.append_child("Properties");
+            p.append_attribute("COLOR_FOREGROUND") = c.colour.c_str();
+            p.append_attribute("COLOR_BACKGROUND") = c.colour.c_str();
+            p.append_attribute("FORMAT_DATE") = c.date.c_str();
+            p.append_attribute("FORMAT_TIME") = c.time.c_str();
+            p.append_attribute("LABEL") = c.time.c_str();
+            p.append_attribute("LABEL_POSITION") = c.position.c_str();
+            ClockViewBase* view = analog ? static_cast<ClockViewBase*>(new ViewClockAnalog(&element))
+                                         : static_cast<ClockViewBase*>(new ViewClock(&element));
+            Place(view, QSize(300, 100));
+            EXPECT_TRUE(view->CurrentFrame()) << c.colour << " " << analog;
+            view->parentWidget()->close();
+            Drain();
+        }
+    }
+}
+
+TEST_F(ClockViewTest, UnknownLabelPositionShowsTheTextAlone)
+{
+    auto* view = Place(new ViewClock());
+    ClockSettings s;
+    const double alone = view->FittedFontSize();
+    s.label = "A long label that takes room";
+    s.labelPosition = 3;
+    Redraw(view, s);
+    EXPECT_LT(view->FittedFontSize(), alone);
+    s.labelPosition = 7;
+    Redraw(view, s);
+    EXPECT_EQ(view->FittedFontSize(), alone);
+}
+
+TEST_F(ClockViewTest, FactoriesMakeBothClocks)
+{
+    RegisterGraphicViews([this](const std::string& name, GraphicViewMaker maker) {
+        ViewFactoryRegistry::Instance().Register(name, std::move(maker));
+        registered_.push_back(name);
+    });
+    for (const char* name : {"ViewClock", "ViewClockAnalog"}) {
+        const size_t before = workspace_->MdiViews().size();
+        ASSERT_TRUE(ViewFactoryRegistry::Instance().Create(name, nullptr)) << name;
+        Drain();
+        ASSERT_EQ(workspace_->MdiViews().size(), before + 1) << name;
+        ViewBase* made = workspace_->MdiViews().back();
+        EXPECT_EQ(made->GetViewClassName().toStdString(), name);
+        EXPECT_FALSE(made->CanPrint());
+        EXPECT_FALSE(made->CanSave());
+        EXPECT_FALSE(made->CanRecord());
+        EXPECT_FALSE(made->HasSatellitesPage());
+        EXPECT_EQ(made->CenterKinds(), 0);
+    }
+}
+
+TEST_F(ClockViewTest, PictureListsHoldTheLocaleExamplesAndMapBack)
+{
+    ClockPictureExamples& dates = DigitalDateExamples();
+    // The default and the locale's short date (in our letters) are offered.
+    EXPECT_TRUE(dates.pictureToExample.count("MM/dd/yyyy"));
+    EXPECT_EQ(dates.pictureToExample.at("MM/dd/yyyy"), "03/23/2014");
+    EXPECT_TRUE(dates.pictureToExample.count(LocaleDatePictures().front()) ||
+                dates.exampleToPicture.count(dates.pictureToExample.begin()->second));
+    EXPECT_TRUE(DigitalTimeExamples().pictureToExample.count("HH:mm:ss"));
+    EXPECT_EQ(DigitalTimeExamples().pictureToExample.at("HH:mm:ss"), "03:49:57");
+    // A picture or an example already known is not added again.
+    ClockPictureExamples examples;
+    examples.Add("MM/dd/yyyy", true);
+    examples.Add("MM/dd/yyyy", true);
+    examples.Add("MM'/'dd'/'yyyy", true);  // same example
+    examples.Add("", true);                 // empty example
+    EXPECT_EQ(examples.pictureToExample.size(), 1u);
+
+    ViewClock view;
+    auto* page = view.GetOwnPage();
+    ASSERT_TRUE(page);
+    auto* date = page->Control<QComboBox>(ViewClockPP::kDateFormatId);
+    ASSERT_TRUE(date);
+    EXPECT_EQ(date->count(), int(dates.pictureToExample.size()) + 1);
+    EXPECT_TRUE(date->itemText(date->count() - 1).isEmpty());
+    auto* position = page->Control<QComboBox>(ViewClockPP::kPositionId);
+    ASSERT_EQ(position->count(), 4);
+    const char* names[] = {"Above", "Below", "Left", "Right"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(position->itemText(i).toStdString(), names[i]);
+        EXPECT_EQ(position->itemData(i).toInt(), i);
+    }
+
+    // A stored picture no list produces becomes the first entry's picture.
+    ClockSettings s;
+    s.dateFormat = "yyyy 'unknown' dd";
+    s.labelPosition = 0;
+    view.SetEditedSettings(s);
+    view.InitPropertyPage(*page);
+    EXPECT_EQ(view.EditedSettings().dateFormat, dates.exampleToPicture.at(date->itemText(0).toStdString()));
+    EXPECT_EQ(position->currentIndex(), 0);
+    // Applying an example maps back to its picture; the empty entry empties it.
+    for (int i = 0; i < date->count(); ++i) {
+        date->setCurrentIndex(i);
+        position->setCurrentIndex(3);
+        ASSERT_TRUE(view.ApplyPropertyPage(*page));
+        const std::string text = date->itemText(i).toStdString();
+        EXPECT_EQ(view.EditedSettings().dateFormat, text.empty() ? "" : dates.exampleToPicture.at(text));
+        EXPECT_EQ(view.EditedSettings().labelPosition, 3);
+    }
+}
+
+TEST_F(ClockViewTest, AnalogPageFillsAndApplies)
+{
+    ViewClockAnalog view;
+    auto* page = view.GetOwnPage();
+    ASSERT_TRUE(page);
+    AnalogClockSettings s;
+    s.displaySecondHand = false;
+    s.displayAmPm = true;
+    s.label = "Lab";
+    s.dateFormat = "MM/dd/yyyy";
+    view.SetEditedSettings(s);
+    view.InitPropertyPage(*page);
+    EXPECT_FALSE(page->Control<QCheckBox>(ViewClockAnalogPP::kSecondHandId)->isChecked());
+    EXPECT_TRUE(page->Control<QCheckBox>(ViewClockAnalogPP::kAmPmId)->isChecked());
+    EXPECT_EQ(page->Control<QComboBox>(ViewClockAnalogPP::kDateFormatId)->currentText().toStdString(), "03/23/2014");
+    page->Control<QCheckBox>(ViewClockAnalogPP::kSecondHandId)->setChecked(true);
+    page->Control<QComboBox>(ViewClockAnalogPP::kDateFormatId)->setCurrentText(QString());
+    page->Control<QComboBox>(ViewClockAnalogPP::kDateFormatId)
+        ->setCurrentIndex(page->Control<QComboBox>(ViewClockAnalogPP::kDateFormatId)->findText(QString()));
+    ASSERT_TRUE(view.ApplyPropertyPage(*page));
+    s.displaySecondHand = true;
+    s.dateFormat.clear();
+    EXPECT_EQ(view.EditedSettings(), s);
+}

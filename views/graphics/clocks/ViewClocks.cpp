@@ -1,0 +1,487 @@
+#include "views/graphics/clocks/ViewClocks.h"
+
+#include "model/astro/DateTimeFormat.h"
+#include "model/astro/TimeHelpers.h"
+#include "model/core/StringIds.h"
+#include "model/core/Xml.h"
+#include "ui/AppText.h"
+#include "ui/ColorButton.h"
+#include "views/graphics/clocks/ViewClockPages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetricsF>
+#include <QLineEdit>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QResizeEvent>
+
+using namespace skyvane::clocks;
+
+namespace {
+
+// No wrapping: the text is centred as one block of its own lines.
+constexpr int kTextFlags = Qt::AlignCenter | Qt::TextDontClip;
+
+std::optional<TextSize> Measure(const QFont& font, const QPaintDevice* device, const std::string& text)
+{
+    const QFontMetricsF metrics(font, device);
+    const QRectF box = metrics.boundingRect(QRectF(0, 0, 1e7, 1e7), kTextFlags, QString::fromStdString(text));
+    if (!box.isValid() && !text.empty())
+        return std::nullopt;
+    return TextSize{box.width(), box.height()};
+}
+
+// The template of the widest date of the year with the pictures, or empty.
+std::string WidestTemplate(const SystemTime& time, const std::string& datePicture, const std::string& timePicture,
+                           bool dateFirst, const QFont& measuringFont, const QPaintDevice* device)
+{
+    SystemTime widest = MakeSystemTime(time.year, 1, 1, 22);
+    if (!datePicture.empty()) {
+        widest = WidestDateOfYear(time.year, datePicture, [&](const std::string& text) -> std::optional<double> {
+            auto size = Measure(measuringFont, device, text);
+            return size ? std::optional<double>(size->width) : std::nullopt;
+        });
+    }
+    std::string text;
+    FormatDateTimePictures(widest, datePicture, timePicture, " ", dateFirst, text);
+    return text;
+}
+
+}  // namespace
+
+std::shared_ptr<const ViewResult> ClockFrame::WithoutRemoved() const
+{
+    return std::make_shared<ClockFrame>(*this);
+}
+
+// ---- ClockViewBase ---------------------------------------------------------------------
+
+ClockViewBase::ClockViewBase(QWidget* parent) : ViewBase(parent)
+{
+    SetCenterKinds(0);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+bool ClockViewBase::CanSave(bool* savesAsText) const
+{
+    if (savesAsText)
+        *savesAsText = false;
+    return false;
+}
+
+void ClockViewBase::SaveToXml(pugi::xml_node& parent)
+{
+    pugi::xml_node element = parent.append_child(GetViewClassName().toStdString().c_str());
+    SaveBaseElements(element);
+}
+
+std::shared_ptr<const ClockFrame> ClockViewBase::CurrentFrame() const
+{
+    return std::dynamic_pointer_cast<const ClockFrame>(CurrentResult());
+}
+
+void ClockViewBase::OnTimeChange()
+{
+    RequestRecalc();
+    ViewBase::OnTimeChange();
+}
+
+std::shared_ptr<const ViewResult> ClockViewBase::Compute(const ViewObjectSnapshot& /*snapshot*/)
+{
+    QRect rect;
+    {
+        std::lock_guard lock(rectLock_);
+        rect = clientRect_;
+    }
+    double julianDate = 0;
+    {
+        std::lock_guard lock(SettingsLock());
+        julianDate = Time().ViewJulianDate();
+    }
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return nullptr;
+    auto frame = DrawFrame(rect, julianDate);
+    if (!frame)
+        return nullptr;
+    frame->julianDate = julianDate;
+    ++drawings_;
+    return frame;
+}
+
+void ClockViewBase::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const std::shared_ptr<const ClockFrame> frame = CurrentFrame();
+    if (!frame || frame->image.isNull()) {
+        painter.fillRect(event->rect(), palette().window());
+        return;
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(event->rect(), frame->image, event->rect());
+    const QRegion outside = QRegion(rect()).subtracted(QRegion(frame->image.rect()));
+    for (const QRect& r : outside)
+        painter.fillRect(r, palette().window());
+}
+
+void ClockViewBase::resizeEvent(QResizeEvent* event)
+{
+    const QRect client(QPoint(0, 0), event->size());
+    {
+        std::lock_guard lock(rectLock_);
+        clientRect_ = client;
+    }
+    Output().SetClientRect(client);
+    RequestRecalc();
+    ViewBase::resizeEvent(event);
+}
+
+QFont ClockViewBase::ClockFont(double points) const
+{
+    const FontSettings& f = CommittedFont();
+    QFont font(f.faceName.isEmpty() ? QStringLiteral("Sans Serif") : f.faceName);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(std::max(points, 1.0));
+    font.setBold(f.bold);
+    font.setItalic(f.italic);
+    return font;
+}
+
+QColor ClockViewBase::Colour(std::uint32_t c, int alpha)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF), alpha);
+}
+
+// ---- Shared persistence ---------------------------------------------------------------------
+
+namespace {
+
+void LoadText(const pugi::xml_node& properties, const char* key, std::string& value)
+{
+    std::string text;
+    if (GetAttributeText(properties, key, text))
+        value = text;
+}
+
+template <class View>
+bool PlaceNew(const pugi::xml_node* element)
+{
+    return ViewBase::PlaceViewInFrame(new View(element));
+}
+
+}  // namespace
+
+// ---- ViewClock ----------------------------------------------------------------------------
+
+ViewClock::ViewClock(const pugi::xml_node* element)
+{
+    ownPage_ = std::make_unique<ViewClockPP>(this);
+    SetHelpTopic(QStringLiteral("ViewsClock.htm"));
+    if (element)
+        LoadFromXml(*element);
+}
+
+QString ViewClock::GetTitlePrefix() const
+{
+    return Text(IDS_CLOCK_TITLE);
+}
+
+bool ViewClock::CreateView(const pugi::xml_node* element)
+{
+    return PlaceNew<ViewClock>(element);
+}
+
+void ViewClock::SaveProperties(pugi::xml_node& properties)
+{
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        SetAttributeInt(properties, "COLOR_FOREGROUND", edited_.foregroundColor);
+        SetAttributeInt(properties, "COLOR_BACKGROUND", edited_.backgroundColor);
+        SetAttributeText(properties, "FORMAT_DATE", edited_.dateFormat);
+        SetAttributeText(properties, "FORMAT_TIME", edited_.timeFormat);
+        SetAttributeInt(properties, "DATE_BEFORE_TIME", edited_.dateBeforeTime ? 1 : 0);
+        SetAttributeText(properties, "LABEL", edited_.label);
+        SetAttributeInt(properties, "LABEL_POSITION", edited_.labelPosition);
+    }
+    Time().SaveTimeOffset(properties);
+    SaveFont(properties);
+}
+
+void ViewClock::LoadProperties(const pugi::xml_node& properties)
+{
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        GetAttributeColor(properties, "COLOR_FOREGROUND", edited_.foregroundColor);
+        GetAttributeColor(properties, "COLOR_BACKGROUND", edited_.backgroundColor);
+        LoadText(properties, "FORMAT_DATE", edited_.dateFormat);
+        LoadText(properties, "FORMAT_TIME", edited_.timeFormat);
+        GetAttributeBool(properties, "DATE_BEFORE_TIME", edited_.dateBeforeTime);
+        LoadText(properties, "LABEL", edited_.label);
+        GetAttributeInt(properties, "LABEL_POSITION", edited_.labelPosition);
+    }
+    Time().LoadTimeOffset(properties);
+    LoadFont(properties);
+}
+
+void ViewClock::InitPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == ownPage_.get()) {
+        page.WhileUpdating([&] {
+            std::lock_guard lock(InstanceGroupLock());
+            page.Control<ColorButton>(ViewClockPP::kForegroundId)->SetColor(edited_.foregroundColor);
+            page.Control<ColorButton>(ViewClockPP::kBackgroundId)->SetColor(edited_.backgroundColor);
+            page.Control<QCheckBox>(ViewClockPP::kDateBeforeTimeId)->setChecked(edited_.dateBeforeTime);
+            DigitalDateExamples().Select(page.Control<QComboBox>(ViewClockPP::kDateFormatId), edited_.dateFormat);
+            DigitalTimeExamples().Select(page.Control<QComboBox>(ViewClockPP::kTimeFormatId), edited_.timeFormat);
+            page.Control<QLineEdit>(ViewClockPP::kLabelId)->setText(QString::fromStdString(edited_.label));
+            auto* position = page.Control<QComboBox>(ViewClockPP::kPositionId);
+            position->setCurrentIndex(position->findData(edited_.labelPosition));
+        });
+        RefreshFontControls();
+        Time().RefreshTimeOffsetControls();
+    }
+    ViewBase::InitPropertyPage(page);
+}
+
+bool ViewClock::ApplyPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == ownPage_.get()) {
+        {
+            std::lock_guard lock(InstanceGroupLock());
+            edited_.dateBeforeTime = page.Control<QCheckBox>(ViewClockPP::kDateBeforeTimeId)->isChecked();
+            edited_.foregroundColor = page.Control<ColorButton>(ViewClockPP::kForegroundId)->GetColor();
+            edited_.backgroundColor = page.Control<ColorButton>(ViewClockPP::kBackgroundId)->GetColor();
+            edited_.dateFormat = DigitalDateExamples().Picture(page.Control<QComboBox>(ViewClockPP::kDateFormatId));
+            edited_.timeFormat = DigitalTimeExamples().Picture(page.Control<QComboBox>(ViewClockPP::kTimeFormatId));
+            const QVariant data = page.Control<QComboBox>(ViewClockPP::kPositionId)->currentData();
+            const int position = data.isValid() ? data.toInt() : kLabelLeft;
+            edited_.labelPosition = position >= 0 && position <= 3 ? position : kLabelLeft;
+            edited_.label = page.Control<QLineEdit>(ViewClockPP::kLabelId)->text().toStdString();
+        }
+        if (!ReadFontControls() || !Time().ReadTimeOffsetControls())
+            return false;
+    }
+    return ViewBase::ApplyPropertyPage(page);
+}
+
+void ViewClock::FitClockFont(const QRect& rect, const SystemTime& time)
+{
+    const ClockSettings& s = committed_;
+    QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    const std::string tmpl = WidestTemplate(time, s.dateFormat, s.timeFormat, s.dateBeforeTime, ClockFont(10), &device);
+    double points = 1;
+    if (!tmpl.empty() || !s.label.empty()) {
+        const std::string text = tmpl.empty() ? s.label : ComposeClockString(tmpl, s.label, s.labelPosition);
+        points = FitFontSize(text, rect.width(), rect.height(), [&](const std::string& t, double pt) {
+            // Below one point Qt has no font: one point never fits then.
+            if (pt < 1)
+                return std::optional<TextSize>(TextSize{1e9, 1e9});
+            return Measure(ClockFont(pt), &device, t);
+        });
+    }
+    fittedFontSize_ = ApplyCommittedFontSize(points, CommittedFont().size);
+}
+
+std::shared_ptr<ClockFrame> ViewClock::DrawFrame(const QRect& rect, double julianDate)
+{
+    SystemTime time;
+    JulianDateToSystemTime(time, julianDate);
+    const ClockSettings& s = committed_;
+    std::string text;
+    FormatDateTimePictures(time, s.dateFormat, s.timeFormat, " ", s.dateBeforeTime, text);
+
+    if (TakeLayout(rect)) {
+        FitClockFont(rect, time);
+    } else if (text == lastText_) {
+        return nullptr;
+    }
+    auto frame = std::make_shared<ClockFrame>();
+    frame->image = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    frame->image.fill(Colour(s.backgroundColor));
+    const std::string shown = ComposeClockString(text, s.label, s.labelPosition);
+    if (!shown.empty()) {
+        QPainter painter(&frame->image);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(ClockFont(fittedFontSize_));
+        painter.setPen(Colour(s.foregroundColor));
+        painter.drawText(QRectF(0, 0, rect.width(), rect.height()), kTextFlags, QString::fromStdString(shown));
+    }
+    lastText_ = text;
+    return frame;
+}
+
+// ---- ViewClockAnalog ----------------------------------------------------------------------
+
+ViewClockAnalog::ViewClockAnalog(const pugi::xml_node* element)
+{
+    ownPage_ = std::make_unique<ViewClockAnalogPP>(this);
+    SetHelpTopic(QStringLiteral("ViewsClockAnalog.htm"));
+    if (element)
+        LoadFromXml(*element);
+}
+
+QString ViewClockAnalog::GetTitlePrefix() const
+{
+    return Text(IDS_CLOCK_TITLE);
+}
+
+bool ViewClockAnalog::CreateView(const pugi::xml_node* element)
+{
+    return PlaceNew<ViewClockAnalog>(element);
+}
+
+void ViewClockAnalog::SaveProperties(pugi::xml_node& properties)
+{
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        SetAttributeInt(properties, "COLOR_FOREGROUND", edited_.foregroundColor);
+        SetAttributeInt(properties, "COLOR_BACKGROUND", edited_.backgroundColor);
+        SetAttributeInt(properties, "DISPLAY_SECOND_HAND", edited_.displaySecondHand ? 1 : 0);
+        SetAttributeInt(properties, "DISPLAY_AM_PM", edited_.displayAmPm ? 1 : 0);
+        SetAttributeText(properties, "FORMAT_DATE", edited_.dateFormat);
+        SetAttributeText(properties, "LABEL", edited_.label);
+    }
+    Time().SaveTimeOffset(properties);
+    SaveFont(properties);
+}
+
+void ViewClockAnalog::LoadProperties(const pugi::xml_node& properties)
+{
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        GetAttributeColor(properties, "COLOR_FOREGROUND", edited_.foregroundColor);
+        GetAttributeColor(properties, "COLOR_BACKGROUND", edited_.backgroundColor);
+        GetAttributeBool(properties, "DISPLAY_SECOND_HAND", edited_.displaySecondHand);
+        GetAttributeBool(properties, "DISPLAY_AM_PM", edited_.displayAmPm);
+        LoadText(properties, "FORMAT_DATE", edited_.dateFormat);
+        LoadText(properties, "LABEL", edited_.label);
+    }
+    Time().LoadTimeOffset(properties);
+    LoadFont(properties);
+}
+
+void ViewClockAnalog::InitPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == ownPage_.get()) {
+        page.WhileUpdating([&] {
+            std::lock_guard lock(InstanceGroupLock());
+            page.Control<ColorButton>(ViewClockAnalogPP::kForegroundId)->SetColor(edited_.foregroundColor);
+            page.Control<ColorButton>(ViewClockAnalogPP::kBackgroundId)->SetColor(edited_.backgroundColor);
+            page.Control<QCheckBox>(ViewClockAnalogPP::kSecondHandId)->setChecked(edited_.displaySecondHand);
+            page.Control<QCheckBox>(ViewClockAnalogPP::kAmPmId)->setChecked(edited_.displayAmPm);
+            AnalogDateExamples().Select(page.Control<QComboBox>(ViewClockAnalogPP::kDateFormatId), edited_.dateFormat);
+            page.Control<QLineEdit>(ViewClockAnalogPP::kLabelId)->setText(QString::fromStdString(edited_.label));
+        });
+        RefreshFontControls();
+        Time().RefreshTimeOffsetControls();
+    }
+    ViewBase::InitPropertyPage(page);
+}
+
+bool ViewClockAnalog::ApplyPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == ownPage_.get()) {
+        {
+            std::lock_guard lock(InstanceGroupLock());
+            edited_.foregroundColor = page.Control<ColorButton>(ViewClockAnalogPP::kForegroundId)->GetColor();
+            edited_.backgroundColor = page.Control<ColorButton>(ViewClockAnalogPP::kBackgroundId)->GetColor();
+            edited_.displaySecondHand = page.Control<QCheckBox>(ViewClockAnalogPP::kSecondHandId)->isChecked();
+            edited_.displayAmPm = page.Control<QCheckBox>(ViewClockAnalogPP::kAmPmId)->isChecked();
+            edited_.dateFormat =
+                AnalogDateExamples().Picture(page.Control<QComboBox>(ViewClockAnalogPP::kDateFormatId));
+            edited_.label = page.Control<QLineEdit>(ViewClockAnalogPP::kLabelId)->text().toStdString();
+        }
+        if (!ReadFontControls() || !Time().ReadTimeOffsetControls())
+            return false;
+    }
+    return ViewBase::ApplyPropertyPage(page);
+}
+
+void ViewClockAnalog::FitAnalogFont(const QRect& area, const SystemTime& time)
+{
+    const AnalogClockSettings& s = committed_;
+    QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    const std::string tmpl =
+        WidestTemplate(time, s.dateFormat, s.displayAmPm ? "tt" : "", true, ClockFont(10), &device);
+    double points = 1;
+    if (!tmpl.empty() || !s.label.empty()) {
+        points = FitFontSize(ComposeAnalogString(s.label, tmpl), area.width(), area.height(),
+                             [&](const std::string& t, double pt) {
+                                 if (pt < 1)
+                                     return std::optional<TextSize>(TextSize{1e9, 1e9});
+                                 return Measure(ClockFont(pt), &device, t);
+                             });
+    }
+    fittedFontSize_ = ApplyCommittedFontSize(points, CommittedFont().size);
+}
+
+std::shared_ptr<ClockFrame> ViewClockAnalog::DrawFrame(const QRect& rect, double julianDate)
+{
+    SystemTime utc;
+    JulianDateToSystemTime(utc, julianDate);
+    const AnalogClockSettings& s = committed_;
+    if (TakeLayout(rect)) {
+        const int m = std::min(rect.width(), rect.height());
+        const bool onlyAmPm = s.dateFormat.empty() && s.label.empty();
+        FitAnalogFont(QRect(0, 0, m, onlyAmPm ? m / 2 : m), utc);
+    } else if (SameAnalogTime(utc, lastTime_, s.displaySecondHand)) {
+        return nullptr;
+    }
+
+    auto frame = std::make_shared<ClockFrame>();
+    frame->image = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    frame->image.fill(Colour(s.backgroundColor));
+    QPainter painter(&frame->image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+
+    if (s.displayAmPm || !s.dateFormat.empty() || !s.label.empty()) {
+        std::string line2;
+        FormatDateTimePictures(utc, s.dateFormat, s.displayAmPm ? "tt" : "", " ", true, line2);
+        painter.setFont(ClockFont(fittedFontSize_));
+        painter.setPen(Colour(s.foregroundColor, 125));
+        painter.drawText(QRectF(0, 0, rect.width(), rect.height()), kTextFlags,
+                         QString::fromStdString(ComposeAnalogString(s.label, line2)));
+    }
+
+    SystemTime shown = utc;
+    if (GetDisplayTimeZone() == 1) {
+        SystemTime local;
+        if (GetDateTimeFormatter().UtcToLocal(utc, local))
+            shown = local;
+    }
+    const HandAngles angles = ClockHandAngles(shown.hour, shown.minute, shown.second);
+    const AnalogGeometry g = MakeAnalogGeometry(rect.width(), rect.height());
+    const QPointF centre(g.centre.x, g.centre.y);
+    auto at = [&](double r, double angle) {
+        const Point p = ClockPoint(g.centre, r, angle);
+        return QPointF(p.x, p.y);
+    };
+    QPen pen(Colour(s.foregroundColor, 200));
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setWidthF(g.tickWidth);
+    painter.setPen(pen);
+    for (const Segment& tick : ClockTicks(g))
+        painter.drawLine(QPointF(tick.from.x, tick.from.y), QPointF(tick.to.x, tick.to.y));
+    pen.setWidthF(g.hourWidth);
+    painter.setPen(pen);
+    painter.drawLine(at(g.hourLength, angles.hour), centre);
+    pen.setWidthF(g.minuteWidth);
+    painter.setPen(pen);
+    painter.drawLine(at(g.minuteLength, angles.minute), centre);
+    if (s.displaySecondHand) {
+        pen.setWidthF(g.secondWidth);
+        pen.setColor(Colour(s.foregroundColor, 125));
+        painter.setPen(pen);
+        painter.drawLine(at(g.secondLength, angles.second), centre);
+    }
+    lastTime_ = utc;
+    return frame;
+}
+
+void RegisterClockViews(const std::function<void(const std::string& elementName, ClockViewMaker maker)>& add)
+{
+    add("ViewClock", &ViewClock::CreateView);
+    add("ViewClockAnalog", &ViewClockAnalog::CreateView);
+}

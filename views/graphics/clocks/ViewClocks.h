@@ -1,0 +1,183 @@
+#pragma once
+// The digital and the analog clock: views without objects or centre that show
+// the view's time. The worker draws a whole frame into its own image and
+// publishes it only when the text or the layout changed (the analog clock:
+// a new minute, or second with the second hand), so idle clocks cost a
+// comparison per tick.
+
+#include "views/framework/ViewBase.h"
+#include "views/framework/properties/ViewPropertyPage.h"
+#include "views/framework/worker/ViewResult.h"
+#include "views/graphics/clocks/ClockLayout.h"
+
+#include <QFont>
+#include <QImage>
+
+#include <pugixml.hpp>
+
+#include <atomic>
+#include <memory>
+#include <functional>
+#include <mutex>
+#include <string>
+
+// One finished clock frame.
+class ClockFrame final : public ViewResult {
+public:
+    std::shared_ptr<const ViewResult> WithoutRemoved() const override;
+    QImage image;
+};
+
+// What both clocks share: no objects, pages of objects, output or centre; the
+// window paints the newest frame; the worker draws through DrawFrame.
+class ClockViewBase : public ViewBase {
+    Q_OBJECT
+public:
+    explicit ClockViewBase(QWidget* parent = nullptr);
+
+    bool CanPrint() const override { return false; }
+    bool CanSave(bool* savesAsText = nullptr) const override;
+    bool CanRecord() const override { return false; }
+    bool HasSatellitesPage() const override { return false; }
+    bool HasObserversPage() const override { return false; }
+    bool HasSPICEBodies() const override { return false; }
+    bool ShowsSatellitesPageControl(int /*controlId*/) const override { return false; }
+    void StartWorkerThread() override { StartRecalculationWorker(); }
+    void SaveToXml(pugi::xml_node& parent) override;
+
+    std::shared_ptr<const ClockFrame> CurrentFrame() const;
+    // How many frames the worker has drawn (tests, benchmark).
+    long Drawings() const { return drawings_.load(); }
+
+protected:
+    void OnTimeChange() override;
+    std::shared_ptr<const ViewResult> Compute(const ViewObjectSnapshot& snapshot) override;
+    void OnResult() override { update(); }
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+    // Worker: the frame for the rectangle at the view's Julian date, or null
+    // when nothing changed since the last one. Runs after the commit.
+    virtual std::shared_ptr<ClockFrame> DrawFrame(const QRect& rect, double julianDate) = 0;
+
+    // The committed font at a size in points.
+    QFont ClockFont(double points) const;
+    static QColor Colour(std::uint32_t colorref, int alpha = 255);
+
+private:
+    mutable std::mutex rectLock_;
+    QRect clientRect_;
+    std::atomic<long> drawings_{0};
+};
+
+// The clock's layout as last drawn: redrawn when any part changes.
+struct ClockLayoutKey {
+    QRect rect;
+    FontSettings font;
+    bool operator==(const ClockLayoutKey&) const = default;
+};
+
+// A clock over its settings: edited on the page (group lock), committed for
+// drawing (settings lock), and the layout last drawn (worker only).
+template <class Settings>
+class ClockViewWith : public ClockViewBase {
+public:
+    Settings EditedSettings() const
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        return edited_;
+    }
+    void SetEditedSettings(const Settings& settings)
+    {
+        {
+            std::lock_guard lock(InstanceGroupLock());
+            edited_ = settings;
+        }
+        RequestRecalc();
+    }
+    // The size the text is drawn at (worker; tests read it between drawings).
+    double FittedFontSize() const { return fittedFontSize_.load(); }
+    ViewPropertyPage* GetOwnPage() override { return ownPage_.get(); }
+
+protected:
+    void CommitEditedSettings() override
+    {
+        std::lock_guard lock(SettingsLock());
+        ViewBase::CommitEditedSettings();
+        committed_ = edited_;
+    }
+    // Worker: true when the rectangle, the committed font or settings differ
+    // from the last drawn ones, which they then become.
+    bool TakeLayout(const QRect& rect)
+    {
+        const ClockLayoutKey layout{rect, CommittedFont()};
+        if (drawnOnce_ && layout == lastLayout_ && committed_ == lastSettings_)
+            return false;
+        lastLayout_ = layout;
+        lastSettings_ = committed_;
+        drawnOnce_ = true;
+        return true;
+    }
+
+    std::unique_ptr<ViewPropertyPage> ownPage_;
+    Settings edited_;
+    Settings committed_;
+    std::atomic<double> fittedFontSize_{10};
+
+private:
+    Settings lastSettings_;
+    ClockLayoutKey lastLayout_;
+    bool drawnOnce_ = false;
+};
+
+class ViewClock : public ClockViewWith<skyvane::clocks::ClockSettings> {
+    Q_OBJECT
+public:
+    explicit ViewClock(const pugi::xml_node* element = nullptr);
+    ~ViewClock() override { StopWorkerThread(); }
+
+    QString GetViewClassName() const override { return QStringLiteral("ViewClock"); }
+    QString GetTitlePrefix() const override;
+    static bool CreateView(const pugi::xml_node* element);
+
+    void InitPropertyPage(ViewPropertyPage& page) override;
+    bool ApplyPropertyPage(ViewPropertyPage& page) override;
+
+protected:
+    void SaveProperties(pugi::xml_node& properties) override;
+    void LoadProperties(const pugi::xml_node& properties) override;
+    std::shared_ptr<ClockFrame> DrawFrame(const QRect& rect, double julianDate) override;
+
+private:
+    void FitClockFont(const QRect& rect, const SystemTime& time);
+
+    std::string lastText_;  // worker only
+};
+
+class ViewClockAnalog : public ClockViewWith<skyvane::clocks::AnalogClockSettings> {
+    Q_OBJECT
+public:
+    explicit ViewClockAnalog(const pugi::xml_node* element = nullptr);
+    ~ViewClockAnalog() override { StopWorkerThread(); }
+
+    QString GetViewClassName() const override { return QStringLiteral("ViewClockAnalog"); }
+    QString GetTitlePrefix() const override;
+    static bool CreateView(const pugi::xml_node* element);
+
+    void InitPropertyPage(ViewPropertyPage& page) override;
+    bool ApplyPropertyPage(ViewPropertyPage& page) override;
+
+protected:
+    void SaveProperties(pugi::xml_node& properties) override;
+    void LoadProperties(const pugi::xml_node& properties) override;
+    std::shared_ptr<ClockFrame> DrawFrame(const QRect& rect, double julianDate) override;
+
+private:
+    void FitAnalogFont(const QRect& area, const SystemTime& time);
+
+    SystemTime lastTime_;  // worker only
+};
+
+using ClockViewMaker = std::function<bool(const pugi::xml_node* element)>;
+// Calls add once per clock view.
+void RegisterClockViews(const std::function<void(const std::string& elementName, ClockViewMaker maker)>& add);
