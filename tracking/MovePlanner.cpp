@@ -33,6 +33,18 @@ bool CrossesStop(const TrackingSettings& s, const PassSummary& summary, double c
     return UnwrapAtLeast(aos, c) > s.azimuthMinimumDegrees && UnwrapAtMost(los, c) < s.azimuthMinimumDegrees;
 }
 
+// A commanded angle beyond a limit stops at it; the angle without offsets
+// becomes the limit less the offset, so the two still differ by the offset.
+void ClampToTravel(double& commanded, double& withoutOffsets, double minimum, double maximum, double offset) {
+    if (commanded < minimum) {
+        commanded = minimum;
+        withoutOffsets = minimum - offset;
+    } else if (commanded > maximum) {
+        commanded = maximum;
+        withoutOffsets = maximum - offset;
+    }
+}
+
 } // namespace
 
 MoveCharacterization EvaluateMoveCandidate(const TrackingSettings& s, const PlannerPositions& p,
@@ -72,20 +84,9 @@ MoveCharacterization EvaluateMoveCandidate(const TrackingSettings& s, const Plan
     if (summary.valid)
         m.crossesStop = CrossesStop(s, summary, c, flipped);
 
-    if (m.commandedAzimuth < s.azimuthMinimumDegrees) {
-        m.commandedAzimuth = s.azimuthMinimumDegrees;
-        m.azimuthWithoutOffsets = s.azimuthMinimumDegrees - oaz;
-    } else if (m.commandedAzimuth > s.azimuthMaximumDegrees) {
-        m.commandedAzimuth = s.azimuthMaximumDegrees;
-        m.azimuthWithoutOffsets = s.azimuthMaximumDegrees - oaz;
-    }
-    if (m.commandedElevation < s.elevationMinimumDegrees) {
-        m.commandedElevation = s.elevationMinimumDegrees;
-        m.elevationWithoutOffsets = s.elevationMinimumDegrees - oel;
-    } else if (m.commandedElevation > s.elevationMaximumDegrees) {
-        m.commandedElevation = s.elevationMaximumDegrees;
-        m.elevationWithoutOffsets = s.elevationMaximumDegrees - oel;
-    }
+    ClampToTravel(m.commandedAzimuth, m.azimuthWithoutOffsets, s.azimuthMinimumDegrees, s.azimuthMaximumDegrees, oaz);
+    ClampToTravel(m.commandedElevation, m.elevationWithoutOffsets, s.elevationMinimumDegrees,
+                  s.elevationMaximumDegrees, oel);
     m.pointingError = GreatCircleAngle(m.commandedElevation * kDegrees, m.commandedAzimuth * kDegrees,
                                        (wantedElevation + oel) * kDegrees, (wantedAzimuth + oaz) * kDegrees);
     if (!std::isfinite(m.pointingError))

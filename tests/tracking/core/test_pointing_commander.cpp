@@ -2,13 +2,7 @@
 // parameters of each command, status lines, the position memory, PARK and
 // the rotor log lines of accepted commands.
 
-#include "FakeRotorPlugin.h"
-#include "RecordingTrackingSink.h"
-
-#include "tracking/PointingCommander.h"
-#include "tracking/RotorHost.h"
-#include "tracking/RotorLog.h"
-#include "tracking/TrackingClock.h"
+#include "CommanderHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -19,28 +13,7 @@
 
 namespace {
 
-constexpr CLSID kFakeClass{0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
-
-class StillClock final : public TrackingClock {
-public:
-    double MonotonicSeconds() const override { return 0; }
-    std::int64_t UtcSeconds() const override { return 1709820201; } // 2024-03-07 14:03:21
-};
-
-struct CommanderFixture : ::testing::Test {
-    CommanderFixture()
-    {
-        plugin = FakeRotorPlugin::Make();
-        plugin->AddRef(); // the test's own
-        host.AttachRotorControl(plugin, kFakeClass);
-        commander.SetContext(settings, "North");
-    }
-    ~CommanderFixture() override
-    {
-        host.AttachRotorControl(nullptr, GUID_NULL);
-        plugin->Release();
-    }
-
+struct CommanderFixture : CommanderHarness {
     PassSummary Pass() const
     {
         PassSummary p;
@@ -54,15 +27,6 @@ struct CommanderFixture : ::testing::Test {
         p.maximumElevation = 47;
         return p;
     }
-
-    RecordingTrackingSink sink;
-    FakeRotorFactory factory;
-    RotorHost host{sink, factory};
-    StillClock clock;
-    RotorLogWriter log{sink, clock};
-    PointingCommander commander{host, log};
-    TrackingSettings settings;
-    FakeRotorPlugin* plugin = nullptr;
 };
 
 TEST_F(CommanderFixture, TrackSlewsFirstThenTracksOutsideTheDeadband)

@@ -2,14 +2,9 @@
 // minutes before AOS to three minutes after LOS, with real time running at
 // the view's rate and ten times slower; and the decision's edge cases.
 
-#include "FakeRotorPlugin.h"
-#include "RecordingTrackingSink.h"
+#include "CommanderHarness.h"
 
-#include "tracking/PointingCommander.h"
 #include "tracking/PointingDecision.h"
-#include "tracking/RotorHost.h"
-#include "tracking/RotorLog.h"
-#include "tracking/TrackingClock.h"
 
 #include "model/objects/TrackableObject.h"
 
@@ -21,37 +16,10 @@
 
 namespace {
 
-constexpr CLSID kFakeClass{0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
 constexpr double kSecond = 1.0 / 86400.0;
 
-class SteppedClock final : public TrackingClock {
-public:
-    double MonotonicSeconds() const override { return seconds; }
-    std::int64_t UtcSeconds() const override { return 1709820201; }
-    double seconds = 1000;
-};
-
-struct DecisionFixture : ::testing::Test {
-    DecisionFixture()
-    {
-        plugin = FakeRotorPlugin::Make();
-        plugin->AddRef();
-        host.AttachRotorControl(plugin, kFakeClass);
-    }
-    ~DecisionFixture() override
-    {
-        host.AttachRotorControl(nullptr, GUID_NULL);
-        plugin->Release();
-    }
-
-    RecordingTrackingSink sink;
-    FakeRotorFactory factory;
-    RotorHost host{sink, factory};
-    SteppedClock clock;
-    RotorLogWriter log{sink, clock};
-    PointingCommander commander{host, log};
+struct DecisionFixture : CommanderHarness {
     PrepositionThrottle throttle{clock};
-    FakeRotorPlugin* plugin = nullptr;
 };
 
 // A smooth pass: azimuth from AOS to LOS azimuth, elevation a sine arch.
@@ -218,7 +186,7 @@ TEST_F(DecisionFixture, NoPassTrackCarriesOffsetsAndZeroes)
 
 TEST(PrepositionThrottle, CountsMonotonicRealTime)
 {
-    SteppedClock clock;
+    ManualClock clock;
     PrepositionThrottle throttle(clock);
     EXPECT_TRUE(throttle.Allow(2));
     clock.seconds += 30; // exactly a quarter of two minutes: not more

@@ -1,6 +1,7 @@
 // The rotor log: file names per UTC day, the header, CSV fields, failures
 // reported once, and whole lines under many writers and a second process.
 
+#include "CommanderHarness.h"
 #include "RecordingTrackingSink.h"
 
 #include "tracking/RotorLog.h"
@@ -26,17 +27,6 @@ namespace fs = std::filesystem;
 
 // 2024-03-07 14:03:21 UTC.
 constexpr std::int64_t kMarch7 = 1709820201;
-
-class FixedClock final : public TrackingClock {
-public:
-    explicit FixedClock(std::int64_t utc) : utc_(utc) {}
-    double MonotonicSeconds() const override { return 0; }
-    std::int64_t UtcSeconds() const override { return utc_.load(); }
-    void Set(std::int64_t utc) { utc_ = utc; }
-
-private:
-    std::atomic<std::int64_t> utc_;
-};
 
 class TempFolder {
 public:
@@ -109,7 +99,7 @@ TEST(RotorLog, LinesAndFields) {
 TEST(RotorLog, HeaderOncePerFileAndNewFileEachUtcDay) {
     TempFolder folder;
     RecordingTrackingSink sink;
-    FixedClock clock(kMarch7);
+    ManualClock clock; // at kMarch7
     RotorLogWriter writer(sink, clock);
     std::string setting = folder.Path() + "/rotor.csv";
     EXPECT_TRUE(writer.WriteLine(setting, RotorLogCommandFields(1, 2, "TRACK", "42", "North")));
@@ -118,7 +108,7 @@ TEST(RotorLog, HeaderOncePerFileAndNewFileEachUtcDay) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], kHeader);
     EXPECT_EQ(lines[2], "2024-03-07 14:03:21,3.00,4.00,---,---,SLEW,42,\"A, B\",---,---");
-    clock.Set(1709856000);
+    clock.utc = 1709856000;
     EXPECT_TRUE(writer.WriteLine(setting, RotorLogCommandFields(5, 6, "PARK", "", "North")));
     auto next = Lines(ReadFile(folder.Path() + "/rotor_2024_03_08.csv"));
     ASSERT_EQ(next.size(), 2u);
@@ -129,7 +119,7 @@ TEST(RotorLog, HeaderOncePerFileAndNewFileEachUtcDay) {
 TEST(RotorLog, MissingFolderWarnsOnceUntilALineSucceeds) {
     TempFolder folder;
     RecordingTrackingSink sink;
-    FixedClock clock(kMarch7);
+    ManualClock clock; // at kMarch7
     RotorLogWriter writer(sink, clock);
     std::string missing = folder.Path() + "/none/rotor.csv";
     for (int i = 0; i < 3; ++i)
@@ -145,7 +135,7 @@ TEST(RotorLog, MissingFolderWarnsOnceUntilALineSucceeds) {
 TEST(RotorLog, ManyWritersAndAnotherProcessKeepLinesWhole) {
     TempFolder folder;
     std::string setting = folder.Path() + "/rotor.csv";
-    FixedClock clock(kMarch7);
+    ManualClock clock; // at kMarch7
     const int threads = 6; // two views and four plug-in threads
     const int perThread = 10000 / threads + 1;
     const int perProcess = 2000;
