@@ -130,6 +130,11 @@ RotorLogFields RotorLogCommandFields(double azimuth, double elevation, std::stri
             std::string(objectText), std::string(viewName), "---", "---"};
 }
 
+RotorLogFields RotorLogReportedFields(const ReportedPositionLine& line) {
+    return {"---", "---", line.azimuth, line.elevation, "Reported", "", "", line.azimuthDifference,
+            line.elevationDifference};
+}
+
 bool RotorLogWriter::WriteLine(std::string_view setting, const RotorLogFields& fields) {
     std::int64_t now = clock_.UtcSeconds();
     std::string path = RotorLogFileName(setting, now);

@@ -46,6 +46,10 @@ std::string FormatRotorLogLine(std::int64_t utcSeconds, const RotorLogFields& fi
 RotorLogFields RotorLogCommandFields(double azimuth, double elevation, std::string_view reason,
                                      std::string_view objectText, std::string_view viewName);
 
+// The fields of a reported position (texts as the host formatted them).
+struct ReportedPositionLine;
+RotorLogFields RotorLogReportedFields(const ReportedPositionLine& line);
+
 // One view's writer. A file that cannot be opened or written is reported once
 // through the sink, naming its path, and again only after a line has been
 // written since.

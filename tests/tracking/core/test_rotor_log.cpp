@@ -87,6 +87,8 @@ TEST(RotorLog, FileNames) {
 TEST(RotorLog, LinesAndFields) {
     EXPECT_EQ(FormatRotorLogLine(kMarch7, RotorLogCommandFields(123.4, 35.75, "TRACK", "42", "North")),
               "2024-03-07 14:03:21,123.40,35.75,---,---,TRACK,42,North,---,---");
+    EXPECT_EQ(FormatRotorLogLine(kMarch7 + 1, RotorLogReportedFields({"123.4", "35.7", "+0.12", "-0.05"})),
+              "2024-03-07 14:03:22,---,---,123.4,35.7,Reported,,,+0.12,-0.05");
     const struct {
         const char* text;
         const char* field;
