@@ -29,4 +29,10 @@ public:
     virtual void CancelTrackingOff() = 0;
     // The worker should update the view.
     virtual void SetRecalculation() = 0;
+    // The two command status lines, shown before the plug-in gets the command.
+    virtual void PostCommandText(const std::string& azimuthLine, const std::string& elevationLine)
+    {
+        (void)azimuthLine;
+        (void)elevationLine;
+    }
 };

@@ -65,7 +65,13 @@ public:
             *message = BstrFromView(options_.initiateMessage);
         return options_.initiateResult;
     }
-    HRESULT SetPosition(double, double, BSTR, double, double) override { return S_OK; }
+    HRESULT SetPosition(double azimuth, double elevation, BSTR reason, double timeRemaining,
+                        double maxElevation) override
+    {
+        std::lock_guard lock(logMutex_);
+        commands_.push_back({azimuth, elevation, Utf8FromBstr(reason), timeRemaining, maxElevation});
+        return setPositionResult.load();
+    }
     HRESULT GetPosition(double* azimuth, double* elevation) override
     {
         *azimuth = positionAzimuth.load();
@@ -150,6 +156,18 @@ public:
     }
     ULONG References() const { return count_.Value(); }
 
+    struct Command {
+        double azimuth, elevation;
+        std::string reason;
+        double timeRemaining, maxElevation;
+    };
+    std::vector<Command> Commands() const
+    {
+        std::lock_guard lock(logMutex_);
+        return commands_;
+    }
+    std::atomic<HRESULT> setPositionResult{S_OK};
+
     std::atomic<double> positionAzimuth{kRotorNoValue};
     std::atomic<double> positionElevation{kRotorNoValue};
     std::atomic<HRESULT> positionResult{S_FALSE};
@@ -174,6 +192,7 @@ private:
     RefCount count_{1};
     mutable std::mutex logMutex_;
     std::vector<std::string> calls_;
+    std::vector<Command> commands_;
     std::mutex feedbackMutex_;
     ComPtr<IMessageFeedback> reporter_;
 };

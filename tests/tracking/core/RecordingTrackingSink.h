@@ -28,6 +28,16 @@ public:
     }
     void CancelTrackingOff() override { ++cancels_; }
     void SetRecalculation() override { ++recalculations_; }
+    void PostCommandText(const std::string& azimuthLine, const std::string& elevationLine) override
+    {
+        std::lock_guard lock(mutex_);
+        commandTexts_.emplace_back(azimuthLine, elevationLine);
+    }
+    std::vector<std::pair<std::string, std::string>> CommandTexts() const
+    {
+        std::lock_guard lock(mutex_);
+        return commandTexts_;
+    }
 
     std::vector<std::pair<MessageSeverity, std::string>> Reports() const
     {
@@ -52,6 +62,7 @@ private:
     std::vector<std::pair<MessageSeverity, std::string>> reports_;
     std::vector<std::string> antennaTexts_;
     std::vector<ReportedPositionLine> logLines_;
+    std::vector<std::pair<std::string, std::string>> commandTexts_;
     std::atomic<int> cancels_{0};
     std::atomic<int> recalculations_{0};
 };
