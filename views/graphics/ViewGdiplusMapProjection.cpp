@@ -5,6 +5,9 @@
 #include "model/core/Xml.h"
 #include "views/framework/ViewServices.h"
 #include "views/graphics/GraphicServices.h"
+#include "views/graphics/MapLayerPainting.h"
+#include "model/astro/GeodeticPosition.h"
+#include "model/bodies/SPICEBodyCatalog.h"
 
 #include <QDrag>
 #include <QKeyEvent>
@@ -16,6 +19,7 @@
 #include <QResizeEvent>
 
 #include <cmath>
+#include <numbers>
 
 // ---- MapFrame --------------------------------------------------------------------------
 
@@ -215,26 +219,57 @@ QImage ViewGdiplusMapProjection::BuildBackground(const QImage& earth, uint32_t f
     return background;
 }
 
+bool ViewGdiplusMapProjection::SubSolarPoint(double julianDate, double& lonDeg, double& latDeg) const
+{
+    SPICEBodyCatalog* bodies = CurrentViewServices().Bodies();
+    SPICEBodySun* sun = bodies ? bodies->GetSun() : nullptr;
+    GeodeticPosition position;
+    if (!sun || !sun->GetGeodeticPosition(julianDate, position))
+        return false;
+    lonDeg = position.GetLongitudeDeg();
+    latDeg = position.GetLatitudeDeg();
+    return std::isfinite(lonDeg) && std::isfinite(latDeg);
+}
+
 void ViewGdiplusMapProjection::DrawMap(QPainter& painter, const QRect& rect, const QImage& day,
-                                       const QImage& /*night*/, const QPainterPath& outline)
+                                       const QImage& night, const QPainterPath& outline)
 {
     if (rect.isEmpty())
         return;
+    MapSettings settings;
+    {
+        std::lock_guard lock(SettingsLock());
+        settings = committedSettings_;
+    }
+    GraphicServices& services = CurrentGraphicServices();
+    const map_layers::MapGeometry map{ProjectionKind(), ToRect(rect), frameCenterLonDeg_};
+    constexpr double kRad = std::numbers::pi / 180.0;
+
+    double sunLon = 0, sunLat = 0;
+    const bool sunKnown =
+        (settings.dayNight || settings.terminator) && SubSolarPoint(frameJulianDate_, sunLon, sunLat);
+    map_layers::SmallCircle dayHemisphere;
+    if (sunKnown)
+        dayHemisphere = map_layers::BuildSmallCircle(map, sunLon * kRad, sunLat * kRad, std::numbers::pi / 2, 0.05);
+    const QPainterPath clip = HasMapOutline() ? outline : QPainterPath();
+
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    if (HasMapOutline()) {
-        MapSettings settings;
-        {
-            std::lock_guard lock(SettingsLock());
-            settings = committedSettings_;
-        }
+    if (HasMapOutline())
         painter.fillRect(rect, ColorFromRef(settings.colorBackground));
+    if (settings.dayNight && sunKnown) {
+        map_layers::PaintDayAndNight(painter, rect, day, night, dayHemisphere, clip);
+    } else {
         painter.save();
-        painter.setClipPath(outline);
+        if (!clip.isEmpty())
+            painter.setClipPath(clip);
         painter.drawImage(0, 0, day);
         painter.restore();
-    } else {
-        painter.drawImage(0, 0, day);
     }
+    if (settings.terminator && sunKnown)
+        map_layers::PaintTerminator(painter, dayHemisphere,
+                                    ColorFromRef(settings.colorTerminator,
+                                                 services.GetAlphaBlend(AlphaBlend::Terminator)),
+                                    clip);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
@@ -284,6 +319,8 @@ std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewOb
     if (StopRequested())
         return nullptr;
 
+    frameJulianDate_ = julianDate;
+    frameCenterLonDeg_ = centerLon;
     frame->image = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&frame->image);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -86,8 +86,9 @@ protected:
     void LoadProperties(const pugi::xml_node& properties) override;
     void OnHover(const QPoint& point) override;
 
-    // Composes a frame over the backgrounds; until the layers come, the day
-    // background and COLOR_BACKGROUND outside the outline.
+    // Composes a frame: COLOR_BACKGROUND outside the outline, the day and
+    // night backgrounds split by the day hemisphere (or the day background
+    // alone), the terminator, then the layers.
     virtual void DrawMap(QPainter& painter, const QRect& rect, const QImage& day, const QImage& night,
                          const QPainterPath& outline);
     // Projects an equirectangular Earth image into rect for the centre.
@@ -98,6 +99,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+
+    // The sub-solar point (degrees) at a Julian date, asked on the worker of
+    // the application's Sun; false without a Sun or a position.
+    virtual bool SubSolarPoint(double julianDate, double& lonDeg, double& latDeg) const;
 
     // Starts the drag of the current object; tests replace it to see the
     // drag without running a drag loop.
@@ -124,6 +129,8 @@ private:
     // Worker only.
     BackgroundKey backgroundKey_;
     QImage dayBackground_, nightBackground_;
+    double frameJulianDate_ = 0;
+    double frameCenterLonDeg_ = 0;
     std::atomic<int> backgroundBuilds_{0};
 
     bool dragging_ = false;
