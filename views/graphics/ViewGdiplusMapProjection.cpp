@@ -2,6 +2,7 @@
 
 #include "model/core/Formatting.h"
 #include "model/core/Numbers.h"
+#include "model/core/Report.h"
 #include "model/core/Xml.h"
 #include "views/framework/ViewServices.h"
 #include "views/graphics/GraphicServices.h"
@@ -271,9 +272,11 @@ void ViewGdiplusMapProjection::DrawMap(QPainter& painter, const QRect& rect, con
                                                  services.GetAlphaBlend(AlphaBlend::Terminator)),
                                     clip);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // The layers; the grid joins them once the frame tests leave the centre free.
+    DrawSatellites(painter, rect, outline);
 }
 
-std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewObjectSnapshot& /*snapshot*/)
+std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewObjectSnapshot& snapshot)
 {
     QRect rect;
     {
@@ -324,7 +327,11 @@ std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewOb
     frame->image = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&frame->image);
     painter.setRenderHint(QPainter::Antialiasing);
+    frameSnapshot_ = &snapshot;
+    frameBeingDrawn_ = frame.get();
     DrawMap(painter, QRect(QPoint(0, 0), rect.size()), dayBackground_, nightBackground_, outline);
+    frameSnapshot_ = nullptr;
+    frameBeingDrawn_ = nullptr;
     return frame;
 }
 
@@ -332,8 +339,13 @@ void ViewGdiplusMapProjection::OnResult()
 {
     const std::shared_ptr<const MapFrame> frame = CurrentFrame();
     if (frame) {
-        for (ObjectId id : frame->invalidObjects)
-            RemoveObject(id);
+        for (std::size_t i = 0; i < frame->invalidObjects.size(); ++i) {
+            // A later frame may list the object again: it is reported once,
+            // by the removal that takes it out.
+            if (RemoveObject(frame->invalidObjects[i]) && i < frame->invalidWarnings.size() &&
+                !frame->invalidWarnings[i].empty())
+                ReportWarning(frame->invalidWarnings[i]);
+        }
     }
     update();
     if (lastCursorPosition_.x() >= 0)

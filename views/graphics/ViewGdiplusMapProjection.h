@@ -35,8 +35,10 @@ public:
     QRect rect;
     double renderedCenterLonDeg = 0;
     std::vector<TooltipArea> tooltips;
-    // Objects the frame found unusable; the window removes them.
+    // Objects the frame found unusable; the window removes them and, for
+    // each one it removes, logs the warning of the same index (when any).
     std::vector<ObjectId> invalidObjects;
+    std::vector<std::string> invalidWarnings;
 };
 
 class ViewGdiplusMapProjection : public ViewGdiplusProjection {
@@ -100,6 +102,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
+    // Each displayed satellite of the frame's snapshot: marker, footprint
+    // outlines and shading, label. Worker only, inside DrawMap.
+    virtual void DrawSatellites(QPainter& painter, const QRect& rect, const QPainterPath& outline);
+
     // The sub-solar point (degrees) at a Julian date, asked on the worker of
     // the application's Sun; false without a Sun or a position.
     virtual bool SubSolarPoint(double julianDate, double& lonDeg, double& latDeg) const;
@@ -131,6 +137,8 @@ private:
     QImage dayBackground_, nightBackground_;
     double frameJulianDate_ = 0;
     double frameCenterLonDeg_ = 0;
+    const ViewObjectSnapshot* frameSnapshot_ = nullptr;
+    MapFrame* frameBeingDrawn_ = nullptr;
     std::atomic<int> backgroundBuilds_{0};
 
     bool dragging_ = false;
