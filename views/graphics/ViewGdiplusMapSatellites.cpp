@@ -115,7 +115,10 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
             painter.restore();
         }
 
+        // Markers are crisp whole pixels, as the map's other programs expect.
+        painter.setRenderHint(QPainter::Antialiasing, false);
         DrawShapeGdiplus(painter, pen, x, y, attributes.shape, halfSize, 0.0);
+        painter.setRenderHint(QPainter::Antialiasing, true);
         frame.tooltips.push_back({QRect(x - halfSize, y - halfSize, 2 * halfSize + 1, 2 * halfSize + 1), entry.id,
                                   CSharedPtr<CSmartPtr>(instance)});
 

@@ -1,0 +1,197 @@
+// The satellites layer: the marker sits on the projected sub-satellite point
+// on every map, and a satellite whose elements fail at the view time is
+// removed once, with its warning, and the next frame draws without it.
+
+#include "view_base_support.h"
+#include "worker_test_support.h"
+
+#include "model/astro/GeodeticPosition.h"
+#include "model/core/Notifications.h"
+#include "model/elements/TwoLineElements.h"
+#include "model/instances/SatelliteInstance.h"
+#include "views/graphics/GraphicServices.h"
+#include "views/graphics/MapLayerGeometry.h"
+#include "views/graphics/WorldMaps.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using namespace viewtest;
+
+namespace {
+
+template <map_projection::Kind K>
+class SatelliteMap final : public WorldMapView<K> {
+public:
+    QString GetViewClassName() const override { return QStringLiteral("SatelliteMap"); }
+    bool Add(uint32_t number, Satellite* satellite, SatelliteInstance* style)
+    {
+        bool added = false;
+        {
+            std::lock_guard lock(this->InstanceGroupLock());
+            added = this->GetSatelliteGroup().AddSatelliteWithStyle(number, satellite, style);
+        }
+        this->RequestRecalc();
+        return added;
+    }
+    size_t SatelliteCount()
+    {
+        std::lock_guard lock(this->InstanceGroupLock());
+        return this->GetSatelliteGroup().GetNumbers().size();
+    }
+};
+
+class MapSatellitesTest : public ViewFixture {
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        SetGraphicServices(&graphics_);
+    }
+    void TearDown() override
+    {
+        ViewFixture::TearDown();
+        SetGraphicServices(nullptr);
+    }
+    template <class View>
+    View* Place(View* view)
+    {
+        workspace_->CreateViewFrame(view, false, QStringLiteral("Map"));
+        view->parentWidget()->resize(1200, 700);
+        Drain();
+        EXPECT_TRUE(PumpUntil([&] {
+            auto f = view->CurrentFrame();
+            return f && !f->image.isNull() && f->image.size() == view->size();
+        }));
+        return view;
+    }
+    // Two frames after the change, so the last one was drawn with it.
+    static std::shared_ptr<const MapFrame> Settle(ViewGdiplusMapProjection* view)
+    {
+        for (int i = 0; i < 2; ++i) {
+            const auto old = view->CurrentFrame();
+            view->RequestRecalc();
+            EXPECT_TRUE(PumpUntil([&] {
+                auto f = view->CurrentFrame();
+                return f && f != old && !f->image.isNull();
+            }));
+        }
+        return view->CurrentFrame();
+    }
+
+    GraphicServices graphics_;
+};
+
+// A marker in a colour nothing else uses: no footprint, no label.
+CSharedPtr<SatelliteInstance> MarkerStyle(uint32_t color)
+{
+    CSharedPtr<SatelliteInstance> style(new SatelliteInstance());
+    TrackableObjectInstance::Attributes attributes = style->GetAttributes();
+    attributes.color = color;
+    attributes.displayLabel = false;
+    attributes.shape = 1;
+    style->SetAttributes(attributes);
+    SatelliteInstance::Style s = style->GetStyle();
+    s.shadow = false;
+    s.footprint = false;
+    style->SetStyle(s);
+    return style;
+}
+
+// Keeps the texts posted while it is attached; the previous sink returns after.
+class CapturedTexts final : public NotificationSink {
+public:
+    void Post(Notification notification) override
+    {
+        std::lock_guard lock(mutex_);
+        texts_.push_back(notification.text);
+    }
+    size_t Count(const std::string& text) const
+    {
+        std::lock_guard lock(mutex_);
+        return size_t(std::count(texts_.begin(), texts_.end(), text));
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> texts_;
+};
+
+} // namespace
+
+TEST_F(MapSatellitesTest, MarkerSitsOnTheProjectedSubSatellitePoint)
+{
+    constexpr uint32_t kColor = 0x10F0E0; // 0x00BBGGRR: an odd teal
+    const QRgb wanted = qRgb(0xE0, 0xF0, 0x10);
+    auto* cylindrical = Place(new SatelliteMap<map_projection::Kind::Cylindrical>());
+    auto* robinson = Place(new SatelliteMap<map_projection::Kind::Robinson>());
+    const CSharedPtr<SatelliteInstance> style = MarkerStyle(kColor);
+    ViewGdiplusMapProjection* views[] = {cylindrical, robinson};
+    ASSERT_TRUE(cylindrical->Add(5, Find(5), style.Get()));
+    ASSERT_TRUE(robinson->Add(5, Find(5), style.Get()));
+    for (ViewGdiplusMapProjection* view : views) {
+        SCOPED_TRACE(view == cylindrical ? "cylindrical" : "Robinson");
+        const auto frame = Settle(view);
+        GeodeticPosition position;
+        ASSERT_TRUE(Find(5)->GetGeodeticPosition(frame->julianDate, position));
+        const map_layers::MapGeometry map{view->ProjectionKind(),
+                                          {0, 0, double(frame->image.width()), double(frame->image.height())},
+                                          frame->renderedCenterLonDeg};
+        const map_layers::Point expected = map.ProjectWrapped(position.GetLongitudeDeg(), position.GetLatitudeDeg());
+        double sx = 0, sy = 0;
+        int n = 0;
+        for (int y = 0; y < frame->image.height(); ++y)
+            for (int x = 0; x < frame->image.width(); ++x)
+                if ((frame->image.pixel(x, y) & 0xFFFFFF) == (wanted & 0xFFFFFF)) {
+                    sx += x;
+                    sy += y;
+                    ++n;
+                }
+        ASSERT_GT(n, 0);
+        EXPECT_NEAR(sx / n, expected.x, 1.0);
+        EXPECT_NEAR(sy / n, expected.y, 1.0);
+        ASSERT_EQ(frame->tooltips.size(), 1u);
+        EXPECT_TRUE(frame->tooltips[0].rect.contains(int(expected.x), int(expected.y)));
+    }
+}
+
+TEST_F(MapSatellitesTest, SatelliteFailingAtTheViewTimeIsRemovedOnce)
+{
+    // Heavy drag: years after its epoch the orbit has long decayed.
+    OrbitMeanElementsMessage elements;
+    uint32_t parsed = 0;
+    ASSERT_TRUE(ParseTwoLineElements("1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927",
+                                     "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537",
+                                     elements, parsed));
+    elements.bstar = 0.9;
+    Satellite* decayed =
+        Satellite::CreateFromElements(services_.satellites.GetRegistry(), 99, "DECAYED", elements, false);
+    ASSERT_NE(decayed, nullptr);
+    ASSERT_TRUE(services_.satellites.SetAt(99, decayed));
+
+    const std::shared_ptr<NotificationSink> previous = AttachedNotificationSink();
+    const auto captured = std::make_shared<CapturedTexts>();
+    AttachNotificationSink(captured);
+    auto* view = Place(new SatelliteMap<map_projection::Kind::Cylindrical>());
+    const CSharedPtr<SatelliteInstance> style = MarkerStyle(0x0000FF);
+    ASSERT_TRUE(view->Add(5, Find(5), style.Get()));
+    ASSERT_TRUE(view->Add(99, decayed, style.Get()));
+    GeodeticPosition probe;
+    const bool fails = !decayed->GetGeodeticPosition(view->Time().GetViewJulianDate(), probe) ||
+                       !std::isfinite(probe.GetAltitude()) || probe.GetAltitude() < 0;
+    ASSERT_TRUE(fails) << "the elements still propagate; the test needs a failing set";
+
+    ASSERT_TRUE(PumpUntil([&] { return view->SatelliteCount() == 1; }));
+    const auto frame = Settle(view);
+    EXPECT_TRUE(frame->invalidObjects.empty());
+    ASSERT_EQ(frame->tooltips.size(), 1u);
+    Settle(view);
+    AttachNotificationSink(previous);
+    EXPECT_EQ(captured->Count("Removed invalid satellite: 99 (DECAYED)."), 1u);
+}
