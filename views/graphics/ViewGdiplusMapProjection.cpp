@@ -272,8 +272,13 @@ void ViewGdiplusMapProjection::DrawMap(QPainter& painter, const QRect& rect, con
                                                  services.GetAlphaBlend(AlphaBlend::Terminator)),
                                     clip);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    // The layers; the grid joins them once the frame tests leave the centre free.
-    DrawSatellites(painter, rect, outline);
+    // The layers, on the rectangle less its last column and row; the grid
+    // joins them once the frame tests leave the centre free.
+    const QRect layers = rect.adjusted(0, 0, -1, -1);
+    DrawSatellites(painter, layers, outline);
+    DrawUserSymbols(painter, layers);
+    DrawUserLines(painter, layers);
+    DrawUserTexts(painter, layers);
 }
 
 std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewObjectSnapshot& snapshot)

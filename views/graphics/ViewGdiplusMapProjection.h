@@ -106,6 +106,12 @@ protected:
     // outlines and shading, label. Worker only, inside DrawMap.
     virtual void DrawSatellites(QPainter& painter, const QRect& rect, const QPainterPath& outline);
 
+    // The overlays other programs placed: symbols (turned by their heading),
+    // great-circle lines and texts at fractions of the drawing area.
+    virtual void DrawUserSymbols(QPainter& painter, const QRect& rect);
+    virtual void DrawUserLines(QPainter& painter, const QRect& rect);
+    virtual void DrawUserTexts(QPainter& painter, const QRect& rect);
+
     // The sub-solar point (degrees) at a Julian date, asked on the worker of
     // the application's Sun; false without a Sun or a position.
     virtual bool SubSolarPoint(double julianDate, double& lonDeg, double& latDeg) const;

@@ -141,7 +141,7 @@ TEST_F(MapSatellitesTest, MarkerSitsOnTheProjectedSubSatellitePoint)
         GeodeticPosition position;
         ASSERT_TRUE(Find(5)->GetGeodeticPosition(frame->julianDate, position));
         const map_layers::MapGeometry map{view->ProjectionKind(),
-                                          {0, 0, double(frame->image.width()), double(frame->image.height())},
+                                          {0, 0, double(frame->image.width() - 1), double(frame->image.height() - 1)},
                                           frame->renderedCenterLonDeg};
         const map_layers::Point expected = map.ProjectWrapped(position.GetLongitudeDeg(), position.GetLatitudeDeg());
         double sx = 0, sy = 0;
