@@ -7,6 +7,7 @@
 
 #include "model/astro/GeodeticPosition.h"
 #include "model/core/Notifications.h"
+#include "model/core/Numbers.h"
 #include "model/elements/TwoLineElements.h"
 #include "model/instances/SatelliteInstance.h"
 #include "views/graphics/GraphicServices.h"
@@ -194,4 +195,27 @@ TEST_F(MapSatellitesTest, SatelliteFailingAtTheViewTimeIsRemovedOnce)
     Settle(view);
     AttachNotificationSink(previous);
     EXPECT_EQ(captured->Count("Removed invalid satellite: 99 (DECAYED)."), 1u);
+}
+
+// A user line from (170, 0) to (-170, 0) takes the short way over the date
+// line: its pixels lie beside both edges and none in the middle of the map.
+TEST_F(MapSatellitesTest, UserLineTakesTheShortWayOverTheDateLine)
+{
+    auto* view = Place(new SatelliteMap<map_projection::Kind::Cylindrical>());
+    QString reply;
+    ASSERT_TRUE(view->ExecuteCommand(QStringLiteral("ADD|LINE|L|FF0000|170|0|0|-170|0|0"), reply)) << reply.toStdString();
+    const auto frame = Settle(view);
+    const QImage& image = frame->image;
+    const int w = image.width() - 1;
+    const int equator = RoundToInt((image.height() - 1) / 2.0);
+    // No Earth image and no Sun: everything but the line is day white.
+    int drawn = 0;
+    for (int y = equator - 2; y <= equator + 2; ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if ((image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF)
+                continue;
+            ++drawn;
+            EXPECT_TRUE(x <= w / 36 + 2 || x >= w - w / 36 - 2) << x;
+        }
+    EXPECT_GT(drawn, w / 36);
 }
