@@ -3,7 +3,7 @@
 // equinox and both solstices; the terminator line alone with DAY_NIGHT off;
 // and only the day background without a Sun.
 
-#include "view_base_support.h"
+#include "map_layer_test_support.h"
 
 #include "model/astro/Geometry.h"
 #include "views/graphics/GraphicServices.h"
@@ -42,48 +42,19 @@ protected:
     }
 };
 
-class DayNightTest : public ViewFixture {
+class DayNightTest : public MapLayerFixture {
 protected:
-    void SetUp() override
-    {
-        ViewFixture::SetUp();
-        SetGraphicServices(&graphics_);
-    }
-    void TearDown() override
-    {
-        ViewFixture::TearDown();
-        SetGraphicServices(nullptr);
-    }
-
     template <class View>
     View* Place(View* view)
     {
-        workspace_->CreateViewFrame(view, false, QStringLiteral("Map"));
-        view->parentWidget()->resize(1500, 800);
-        Drain();
-        EXPECT_TRUE(PumpUntil([&] {
-            auto f = view->CurrentFrame();
-            return f && !f->image.isNull() && f->image.size() == view->size();
-        }));
-        return view;
+        return MapLayerFixture::Place(view, 1500, 800);
     }
-    // Applies the settings and waits for a frame drawn with them: a frame
-    // already under way may carry the old ones, so one more is asked for.
+    // Applies the settings and waits for a frame drawn with them.
     static std::shared_ptr<const MapFrame> Redraw(ViewGdiplusMapProjection* view, const MapSettings& settings)
     {
         view->SetEditedSettings(settings);
-        for (int i = 0; i < 2; ++i) {
-            const auto old = view->CurrentFrame();
-            view->RequestRecalc();
-            EXPECT_TRUE(PumpUntil([&] {
-                auto f = view->CurrentFrame();
-                return f && f != old && !f->image.isNull();
-            }));
-        }
-        return view->CurrentFrame();
+        return Settle(view);
     }
-
-    GraphicServices graphics_;
 };
 
 QRgb Pixel(const QImage& image, map_layers::Point p)

@@ -2,7 +2,7 @@
 // on every map, and a satellite whose elements fail at the view time is
 // removed once, with its warning, and the next frame draws without it.
 
-#include "view_base_support.h"
+#include "map_layer_test_support.h"
 #include "worker_test_support.h"
 
 #include "model/astro/GeodeticPosition.h"
@@ -48,45 +48,13 @@ public:
     }
 };
 
-class MapSatellitesTest : public ViewFixture {
+class MapSatellitesTest : public MapLayerFixture {
 protected:
-    void SetUp() override
-    {
-        ViewFixture::SetUp();
-        SetGraphicServices(&graphics_);
-    }
-    void TearDown() override
-    {
-        ViewFixture::TearDown();
-        SetGraphicServices(nullptr);
-    }
     template <class View>
     View* Place(View* view)
     {
-        workspace_->CreateViewFrame(view, false, QStringLiteral("Map"));
-        view->parentWidget()->resize(1200, 700);
-        Drain();
-        EXPECT_TRUE(PumpUntil([&] {
-            auto f = view->CurrentFrame();
-            return f && !f->image.isNull() && f->image.size() == view->size();
-        }));
-        return view;
+        return MapLayerFixture::Place(view, 1200, 700);
     }
-    // Two frames after the change, so the last one was drawn with it.
-    static std::shared_ptr<const MapFrame> Settle(ViewGdiplusMapProjection* view)
-    {
-        for (int i = 0; i < 2; ++i) {
-            const auto old = view->CurrentFrame();
-            view->RequestRecalc();
-            EXPECT_TRUE(PumpUntil([&] {
-                auto f = view->CurrentFrame();
-                return f && f != old && !f->image.isNull();
-            }));
-        }
-        return view->CurrentFrame();
-    }
-
-    GraphicServices graphics_;
 };
 
 // A marker in a colour nothing else uses: no footprint, no label.
