@@ -276,6 +276,7 @@ void ViewGdiplusMapProjection::DrawMap(QPainter& painter, const QRect& rect, con
     // joins them once the frame tests leave the centre free.
     const QRect layers = rect.adjusted(0, 0, -1, -1);
     DrawSatellites(painter, layers, outline);
+    DrawObservers(painter, layers);
     DrawUserSymbols(painter, layers);
     DrawUserLines(painter, layers);
     DrawUserTexts(painter, layers);

@@ -106,6 +106,10 @@ protected:
     // outlines and shading, label. Worker only, inside DrawMap.
     virtual void DrawSatellites(QPainter& painter, const QRect& rect, const QPainterPath& outline);
 
+    // Each displayed observer: marker, label. An observer that is gone is
+    // removed; the warning only when it was not deleted.
+    virtual void DrawObservers(QPainter& painter, const QRect& rect);
+
     // The overlays other programs placed: symbols (turned by their heading),
     // great-circle lines and texts at fractions of the drawing area.
     virtual void DrawUserSymbols(QPainter& painter, const QRect& rect);

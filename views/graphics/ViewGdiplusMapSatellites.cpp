@@ -7,6 +7,8 @@
 #include "model/core/StringTable.h"
 #include "model/instances/SatelliteInstance.h"
 #include "model/objects/Satellite.h"
+#include "model/observers/Observer.h"
+#include "model/observers/ObserverInstance.h"
 #include "ui/AppText.h"
 #include "ui/MarkerShapes.h"
 #include "views/framework/ViewServices.h"
@@ -128,6 +130,50 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
             DrawLabel(painter, QString::fromStdString(satellite->GetName()), color,
                       ColorFromRef(attributes.colorBackground), attributes.opaque, halfSize, x, y, rect,
                       kPlaceAutomatic, kPlaceAutomatic);
+            painter.restore();
+        }
+    }
+}
+
+void ViewGdiplusMapProjection::DrawObservers(QPainter& painter, const QRect& rect)
+{
+    if (!frameSnapshot_ || !frameBeingDrawn_)
+        return;
+    MapFrame& frame = *frameBeingDrawn_;
+    const map_layers::MapGeometry map{ProjectionKind(), ToMapRect(rect), frameCenterLonDeg_};
+    const int halfSize = ScaleSymbolSize(CommittedSymbolSizes().observerSymbolSize, rect.width());
+    for (const auto& entry : frameSnapshot_->observers) {
+        ObserverInstance* instance = entry.instance.Get();
+        if (!instance)
+            continue;
+        const ObserverInstance::Style style = instance->GetStyle();
+        if (!style.display)
+            continue;
+        Observer* observer = entry.object.Get();
+        if (!observer) {
+            // An instance still holding its observer's id lost it to a
+            // deletion, which is reported where it happened.
+            const uint32_t id = instance->GetObserverId();
+            frame.invalidObjects.push_back(entry.id);
+            frame.invalidWarnings.push_back(id != 0 ? std::string()
+                                                    : FormatStringId(IDS_REMOVED_INVALID_OBSERVER, int(id)));
+            continue;
+        }
+        const GeodeticPosition position = observer->GetPosition();
+        const map_layers::Point at = map.ProjectWrapped(position.GetLongitudeDeg(), position.GetLatitudeDeg());
+        const int x = int(at.x), y = int(at.y);
+        const QColor color = ColorFromRef(style.color);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        DrawShapeGdiplus(painter, QPen(color, 1), x, y, style.shape, halfSize, 0.0);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        frame.tooltips.push_back({QRect(x - halfSize, y - halfSize, 2 * halfSize + 1, 2 * halfSize + 1), entry.id,
+                                  CSharedPtr<CSmartPtr>(instance)});
+        if (style.displayLabel) {
+            painter.save();
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            DrawLabel(painter, QString::fromStdString(observer->GetName()), color,
+                      ColorFromRef(style.colorBackground), style.opaque, halfSize, x, y, rect, kPlaceAutomatic,
+                      kPlaceAutomatic);
             painter.restore();
         }
     }

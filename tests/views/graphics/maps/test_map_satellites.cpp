@@ -10,6 +10,8 @@
 #include "model/core/Numbers.h"
 #include "model/elements/TwoLineElements.h"
 #include "model/instances/SatelliteInstance.h"
+#include "model/observers/Observer.h"
+#include "model/observers/ObserverInstance.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/MapLayerGeometry.h"
 #include "views/graphics/WorldMaps.h"
@@ -20,6 +22,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -186,4 +189,48 @@ TEST_F(MapSatellitesTest, UserLineTakesTheShortWayOverTheDateLine)
             EXPECT_TRUE(x <= w / 36 + 2 || x >= w - w / 36 - 2) << x;
         }
     EXPECT_GT(drawn, w / 36);
+}
+
+// An observer at Sydney: its marker's centroid on the projected position on
+// every map.
+TEST_F(MapSatellitesTest, ObserverMarkerSitsAtSydney)
+{
+    const GeodeticPosition sydney(151.2093 * std::numbers::pi / 180, -33.8688 * std::numbers::pi / 180, 0);
+    CSharedPtr<Observer> observer = Observer::CreateShared(services_.observers, 77, "Sydney", sydney);
+    CSharedPtr<ObserverInstance> style(new ObserverInstance(services_.observers, observer.Get(), nullptr));
+    ObserverInstance::Style s = style->GetStyle();
+    s.color = 0x10F0E0;
+    s.display = true;
+    s.displayLabel = false;
+    s.shape = 2;
+    style->SetStyle(s);
+    const QRgb wanted = qRgb(0xE0, 0xF0, 0x10);
+    ViewGdiplusMapProjection* views[] = {Place(new SatelliteMap<map_projection::Kind::Cylindrical>()),
+                                         Place(new SatelliteMap<map_projection::Kind::Elliptical>()),
+                                         Place(new SatelliteMap<map_projection::Kind::Robinson>()),
+                                         Place(new SatelliteMap<map_projection::Kind::Sinusoidal>())};
+    for (ViewGdiplusMapProjection* view : views) {
+        SCOPED_TRACE(int(view->ProjectionKind()));
+        {
+            std::lock_guard lock(view->InstanceGroupLock());
+            ASSERT_TRUE(view->GetObserverGroup().AddObserver(77, observer.Get(), style.Get()));
+        }
+        const auto frame = Settle(view);
+        const map_layers::MapGeometry map{view->ProjectionKind(),
+                                          {0, 0, double(frame->image.width() - 1), double(frame->image.height() - 1)},
+                                          frame->renderedCenterLonDeg};
+        const map_layers::Point expected = map.ProjectWrapped(151.2093, -33.8688);
+        double sx = 0, sy = 0;
+        int n = 0;
+        for (int y = 0; y < frame->image.height(); ++y)
+            for (int x = 0; x < frame->image.width(); ++x)
+                if ((frame->image.pixel(x, y) & 0xFFFFFF) == (wanted & 0xFFFFFF)) {
+                    sx += x;
+                    sy += y;
+                    ++n;
+                }
+        ASSERT_GT(n, 0);
+        EXPECT_NEAR(sx / n, expected.x, 1.0);
+        EXPECT_NEAR(sy / n, expected.y, 1.0);
+    }
 }
