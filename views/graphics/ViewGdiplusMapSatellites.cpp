@@ -18,6 +18,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -36,6 +37,30 @@ bool UsablePosition(const GeodeticPosition& position)
 {
     return std::isfinite(position.GetLongitude()) && std::isfinite(position.GetLatitude()) &&
            std::isfinite(position.GetAltitude()) && position.GetAltitude() >= 0;
+}
+
+// One ground track: the position at from, the stored samples, the position
+// at to, cut at the map edges.
+void DrawTrack(QPainter& painter, QPen pen, int style, const map_layers::MapGeometry& map, Satellite& satellite,
+               const PositionsInfoList& samples, double from, double to)
+{
+    if (style == 0)
+        return;
+    ApplyLineStyleGdiplus(pen, style);
+    map_layers::WrappedPolyline line(map);
+    GeodeticPosition position;
+    if (satellite.GetGeodeticPosition(from, position) && UsablePosition(position))
+        line.Add(position.GetLongitudeDeg(), position.GetLatitudeDeg());
+    for (size_t i = 0; i < samples.GetCount(); ++i)
+        if (samples.GetPosition(int(i), position))
+            line.Add(position.GetLongitudeDeg(), position.GetLatitudeDeg());
+    if (satellite.GetGeodeticPosition(to, position) && UsablePosition(position))
+        line.Add(position.GetLongitudeDeg(), position.GetLatitudeDeg());
+    painter.save();
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(map_layers::FiguresPath(line.Pieces(), false));
+    painter.restore();
 }
 
 } // namespace
@@ -131,6 +156,23 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
                       ColorFromRef(attributes.colorBackground), attributes.opaque, halfSize, x, y, rect,
                       kPlaceAutomatic, kPlaceAutomatic);
             painter.restore();
+        }
+
+        const double period = attributes.unitTracks != 0 ? satellite->GetPeriodDays() : 0.0;
+        if (period > 0 && std::isfinite(period)) {
+            const double unit = instance->GetTrackUnitDays(period);
+            const double step = std::max((1 - satellite->GetEccentricity()) * period * 0.005, 0.0002);
+            const double t = frameJulianDate_;
+            if (attributes.lineForward != 0) {
+                const double to = t + unit * attributes.numTracksForward;
+                instance->UpdateTrackPositions(*satellite, t, to, step, true);
+                DrawTrack(painter, pen, attributes.lineForward, map, *satellite, instance->GetTrack(true), t, to);
+            }
+            if (attributes.lineBackward != 0) {
+                const double from = t - unit * attributes.numTracksBackward;
+                instance->UpdateTrackPositions(*satellite, from, t, step, false);
+                DrawTrack(painter, pen, attributes.lineBackward, map, *satellite, instance->GetTrack(false), from, t);
+            }
         }
     }
 }

@@ -234,3 +234,28 @@ TEST_F(MapSatellitesTest, ObserverMarkerSitsAtSydney)
         EXPECT_NEAR(sy / n, expected.y, 1.0);
     }
 }
+
+// One orbit of forward track in the satellite's colour: it spans the map's
+// width, in pieces that never jump across it.
+TEST_F(MapSatellitesTest, ForwardTrackOfOneOrbit)
+{
+    auto* view = Place(new SatelliteMap<map_projection::Kind::Cylindrical>());
+    CSharedPtr<SatelliteInstance> style = MarkerStyle(0x10F0E0);
+    TrackableObjectInstance::Attributes attributes = style->GetAttributes();
+    attributes.unitTracks = TrackableObjectInstance::kTrackUnitPeriod;
+    attributes.numTracksForward = 1;
+    attributes.lineForward = 1;
+    style->SetAttributes(attributes);
+    ASSERT_TRUE(view->Add(5, Find(5), style.Get()));
+    const auto frame = Settle(view);
+    const QImage& image = frame->image;
+    int columns = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        bool any = false;
+        for (int y = 0; y < image.height() && !any; ++y)
+            any = (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        columns += any;
+    }
+    // A low orbit runs over 340 degrees of longitude in one period.
+    EXPECT_GT(columns, image.width() * 8 / 10);
+}
