@@ -76,6 +76,25 @@ CSharedPtr<SatelliteInstance> MarkerStyle(uint32_t color)
     return style;
 }
 
+// The centroid of the pixels of exactly one colour; false when none has it.
+bool Centroid(const QImage& image, QRgb colour, double& cx, double& cy)
+{
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+    if (n == 0)
+        return false;
+    cx = sx / n;
+    cy = sy / n;
+    return true;
+}
+
 // Keeps the texts posted while it is attached; the previous sink returns after.
 class CapturedTexts final : public NotificationSink {
 public:
@@ -116,18 +135,10 @@ TEST_F(MapSatellitesTest, MarkerSitsOnTheProjectedSubSatellitePoint)
                                           {0, 0, double(frame->image.width() - 1), double(frame->image.height() - 1)},
                                           frame->renderedCenterLonDeg};
         const map_layers::Point expected = map.ProjectWrapped(position.GetLongitudeDeg(), position.GetLatitudeDeg());
-        double sx = 0, sy = 0;
-        int n = 0;
-        for (int y = 0; y < frame->image.height(); ++y)
-            for (int x = 0; x < frame->image.width(); ++x)
-                if ((frame->image.pixel(x, y) & 0xFFFFFF) == (wanted & 0xFFFFFF)) {
-                    sx += x;
-                    sy += y;
-                    ++n;
-                }
-        ASSERT_GT(n, 0);
-        EXPECT_NEAR(sx / n, expected.x, 1.0);
-        EXPECT_NEAR(sy / n, expected.y, 1.0);
+        double cx = 0, cy = 0;
+        ASSERT_TRUE(Centroid(frame->image, wanted, cx, cy));
+        EXPECT_NEAR(cx, expected.x, 1.0);
+        EXPECT_NEAR(cy, expected.y, 1.0);
         ASSERT_EQ(frame->tooltips.size(), 1u);
         EXPECT_TRUE(frame->tooltips[0].rect.contains(int(expected.x), int(expected.y)));
     }
@@ -220,18 +231,10 @@ TEST_F(MapSatellitesTest, ObserverMarkerSitsAtSydney)
                                           {0, 0, double(frame->image.width() - 1), double(frame->image.height() - 1)},
                                           frame->renderedCenterLonDeg};
         const map_layers::Point expected = map.ProjectWrapped(151.2093, -33.8688);
-        double sx = 0, sy = 0;
-        int n = 0;
-        for (int y = 0; y < frame->image.height(); ++y)
-            for (int x = 0; x < frame->image.width(); ++x)
-                if ((frame->image.pixel(x, y) & 0xFFFFFF) == (wanted & 0xFFFFFF)) {
-                    sx += x;
-                    sy += y;
-                    ++n;
-                }
-        ASSERT_GT(n, 0);
-        EXPECT_NEAR(sx / n, expected.x, 1.0);
-        EXPECT_NEAR(sy / n, expected.y, 1.0);
+        double cx = 0, cy = 0;
+        ASSERT_TRUE(Centroid(frame->image, wanted, cx, cy));
+        EXPECT_NEAR(cx, expected.x, 1.0);
+        EXPECT_NEAR(cy, expected.y, 1.0);
     }
 }
 
