@@ -217,7 +217,36 @@ QImage ViewGdiplusMapProjection::BuildBackground(const QImage& earth, uint32_t f
     QPainter painter(&background);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     CreateScaledImage(painter, source, QRect(QPoint(0, 0), rect.size()), centerLonDeg);
+    DrawBoundaries(painter, QRect(QPoint(0, 0), rect.size()), centerLonDeg, settings);
     return background;
+}
+
+void ViewGdiplusMapProjection::DrawBoundaries(QPainter& painter, const QRect& rect, double centerLonDeg,
+                                              const MapSettings& settings) const
+{
+    GraphicServices& services = CurrentGraphicServices();
+    const map_layers::MapGeometry map{ProjectionKind(), ToRect(rect), centerLonDeg};
+    const QColor color = ColorFromRef(settings.colorBoundaries, services.GetAlphaBlend(AlphaBlend::Boundaries));
+    const auto draw = [&](BoundarySet which) {
+        const std::shared_ptr<const BoundaryPolylines> set = services.Boundaries(which);
+        if (!set || set->empty())
+            return;
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setPen(QPen(color, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(map_layers::FiguresPath(map_layers::BuildPolylineSet(map, *set), false));
+        painter.restore();
+    };
+    if (settings.boundaries)
+        draw(BoundarySet::Countries);
+    if (settings.coastlines)
+        draw(BoundarySet::CoastlinesAndLakes);
+    if (settings.boundariesUnitedStates) {
+        if (!settings.boundaries)
+            draw(BoundarySet::CountriesWithInternalBoundaries);
+        draw(BoundarySet::InternalBoundaries);
+    }
 }
 
 bool ViewGdiplusMapProjection::SubSolarPoint(double julianDate, double& lonDeg, double& latDeg) const

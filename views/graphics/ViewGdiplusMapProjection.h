@@ -132,6 +132,8 @@ private:
         int alphaBoundaries = -1, alphaFillLand = -1, alphaFillSeas = -1;
         bool operator==(const BackgroundKey&) const = default;
     };
+    // The boundary polyline sets the settings ask for, over a background.
+    void DrawBoundaries(QPainter& painter, const QRect& rect, double centerLonDeg, const MapSettings& settings) const;
     QImage BuildBackground(const QImage& earth, uint32_t fillColor, const QRect& rect, double centerLonDeg,
                            const MapSettings& settings) const;
 
