@@ -11,7 +11,16 @@
 #include <QImage>
 #include <QString>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 enum class AlphaBlend { Footprints, LongLatGrid, Boundaries, FillLand, FillSeas, Terminator };
+
+// The polyline sets of the maps: (longitude, latitude) pairs in degrees, a
+// pair with either value -999 lifting the pen.
+enum class BoundarySet { Countries, CoastlinesAndLakes, InternalBoundaries, CountriesWithInternalBoundaries };
+using BoundaryPolylines = std::vector<std::pair<double, double>>;
 
 class GraphicServices {
 public:
@@ -25,6 +34,9 @@ public:
     virtual QImage EarthDayImage() { return {}; }
     virtual QImage EarthNightImage() { return {}; }
     virtual void SetStatusText(const QString& /*text*/) {}
+    // The set, loaded once at start and unchanged after; null (or empty)
+    // when the application has none.
+    virtual std::shared_ptr<const BoundaryPolylines> Boundaries(BoundarySet /*which*/) const { return nullptr; }
 };
 
 // Installs the application's services (null: the stand-in again). The object

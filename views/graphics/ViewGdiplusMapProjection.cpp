@@ -2,9 +2,13 @@
 
 #include "model/core/Formatting.h"
 #include "model/core/Numbers.h"
+#include "model/core/Report.h"
 #include "model/core/Xml.h"
 #include "views/framework/ViewServices.h"
 #include "views/graphics/GraphicServices.h"
+#include "views/graphics/MapLayerPainting.h"
+#include "model/astro/GeodeticPosition.h"
+#include "model/bodies/SPICEBodyCatalog.h"
 
 #include <QDrag>
 #include <QKeyEvent>
@@ -16,6 +20,7 @@
 #include <QResizeEvent>
 
 #include <cmath>
+#include <numbers>
 
 // ---- MapFrame --------------------------------------------------------------------------
 
@@ -212,33 +217,101 @@ QImage ViewGdiplusMapProjection::BuildBackground(const QImage& earth, uint32_t f
     QPainter painter(&background);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     CreateScaledImage(painter, source, QRect(QPoint(0, 0), rect.size()), centerLonDeg);
+    DrawBoundaries(painter, QRect(QPoint(0, 0), rect.size()), centerLonDeg, settings);
     return background;
 }
 
+void ViewGdiplusMapProjection::DrawBoundaries(QPainter& painter, const QRect& rect, double centerLonDeg,
+                                              const MapSettings& settings) const
+{
+    GraphicServices& services = CurrentGraphicServices();
+    const map_layers::MapGeometry map{ProjectionKind(), ToRect(rect), centerLonDeg};
+    const QColor color = ColorFromRef(settings.colorBoundaries, services.GetAlphaBlend(AlphaBlend::Boundaries));
+    const auto draw = [&](BoundarySet which) {
+        const std::shared_ptr<const BoundaryPolylines> set = services.Boundaries(which);
+        if (!set || set->empty())
+            return;
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setPen(QPen(color, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(map_layers::FiguresPath(map_layers::BuildPolylineSet(map, *set), false));
+        painter.restore();
+    };
+    if (settings.boundaries)
+        draw(BoundarySet::Countries);
+    if (settings.coastlines)
+        draw(BoundarySet::CoastlinesAndLakes);
+    if (settings.boundariesUnitedStates) {
+        if (!settings.boundaries)
+            draw(BoundarySet::CountriesWithInternalBoundaries);
+        draw(BoundarySet::InternalBoundaries);
+    }
+}
+
+bool ViewGdiplusMapProjection::SubSolarPoint(double julianDate, double& lonDeg, double& latDeg) const
+{
+    SPICEBodyCatalog* bodies = CurrentViewServices().Bodies();
+    SPICEBodySun* sun = bodies ? bodies->GetSun() : nullptr;
+    GeodeticPosition position;
+    if (!sun || !sun->GetGeodeticPosition(julianDate, position))
+        return false;
+    lonDeg = position.GetLongitudeDeg();
+    latDeg = position.GetLatitudeDeg();
+    return std::isfinite(lonDeg) && std::isfinite(latDeg);
+}
+
 void ViewGdiplusMapProjection::DrawMap(QPainter& painter, const QRect& rect, const QImage& day,
-                                       const QImage& /*night*/, const QPainterPath& outline)
+                                       const QImage& night, const QPainterPath& outline)
 {
     if (rect.isEmpty())
         return;
+    MapSettings settings;
+    {
+        std::lock_guard lock(SettingsLock());
+        settings = committedSettings_;
+    }
+    GraphicServices& services = CurrentGraphicServices();
+    const map_layers::MapGeometry map{ProjectionKind(), ToRect(rect), frameCenterLonDeg_};
+    constexpr double kRad = std::numbers::pi / 180.0;
+
+    double sunLon = 0, sunLat = 0;
+    const bool sunKnown =
+        (settings.dayNight || settings.terminator) && SubSolarPoint(frameJulianDate_, sunLon, sunLat);
+    map_layers::SmallCircle dayHemisphere;
+    if (sunKnown)
+        dayHemisphere = map_layers::BuildSmallCircle(map, sunLon * kRad, sunLat * kRad, std::numbers::pi / 2, 0.05);
+    const QPainterPath clip = HasMapOutline() ? outline : QPainterPath();
+
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    if (HasMapOutline()) {
-        MapSettings settings;
-        {
-            std::lock_guard lock(SettingsLock());
-            settings = committedSettings_;
-        }
+    if (HasMapOutline())
         painter.fillRect(rect, ColorFromRef(settings.colorBackground));
+    if (settings.dayNight && sunKnown) {
+        map_layers::PaintDayAndNight(painter, rect, day, night, dayHemisphere, clip);
+    } else {
         painter.save();
-        painter.setClipPath(outline);
+        if (!clip.isEmpty())
+            painter.setClipPath(clip);
         painter.drawImage(0, 0, day);
         painter.restore();
-    } else {
-        painter.drawImage(0, 0, day);
     }
+    if (settings.terminator && sunKnown)
+        map_layers::PaintTerminator(painter, dayHemisphere,
+                                    ColorFromRef(settings.colorTerminator,
+                                                 services.GetAlphaBlend(AlphaBlend::Terminator)),
+                                    clip);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // The layers, on the rectangle less its last column and row; the grid
+    // joins them once the frame tests leave the centre free.
+    const QRect layers = rect.adjusted(0, 0, -1, -1);
+    DrawSatellites(painter, layers, outline);
+    DrawObservers(painter, layers);
+    DrawUserSymbols(painter, layers);
+    DrawUserLines(painter, layers);
+    DrawUserTexts(painter, layers);
 }
 
-std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewObjectSnapshot& /*snapshot*/)
+std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewObjectSnapshot& snapshot)
 {
     QRect rect;
     {
@@ -284,10 +357,16 @@ std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewOb
     if (StopRequested())
         return nullptr;
 
+    frameJulianDate_ = julianDate;
+    frameCenterLonDeg_ = centerLon;
     frame->image = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&frame->image);
     painter.setRenderHint(QPainter::Antialiasing);
+    frameSnapshot_ = &snapshot;
+    frameBeingDrawn_ = frame.get();
     DrawMap(painter, QRect(QPoint(0, 0), rect.size()), dayBackground_, nightBackground_, outline);
+    frameSnapshot_ = nullptr;
+    frameBeingDrawn_ = nullptr;
     return frame;
 }
 
@@ -295,8 +374,13 @@ void ViewGdiplusMapProjection::OnResult()
 {
     const std::shared_ptr<const MapFrame> frame = CurrentFrame();
     if (frame) {
-        for (ObjectId id : frame->invalidObjects)
-            RemoveObject(id);
+        for (std::size_t i = 0; i < frame->invalidObjects.size(); ++i) {
+            // A later frame may list the object again: it is reported once,
+            // by the removal that takes it out.
+            if (RemoveObject(frame->invalidObjects[i]) && i < frame->invalidWarnings.size() &&
+                !frame->invalidWarnings[i].empty())
+                ReportWarning(frame->invalidWarnings[i]);
+        }
     }
     update();
     if (lastCursorPosition_.x() >= 0)

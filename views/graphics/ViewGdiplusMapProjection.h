@@ -35,8 +35,10 @@ public:
     QRect rect;
     double renderedCenterLonDeg = 0;
     std::vector<TooltipArea> tooltips;
-    // Objects the frame found unusable; the window removes them.
+    // Objects the frame found unusable; the window removes them and, for
+    // each one it removes, logs the warning of the same index (when any).
     std::vector<ObjectId> invalidObjects;
+    std::vector<std::string> invalidWarnings;
 };
 
 class ViewGdiplusMapProjection : public ViewGdiplusProjection {
@@ -86,8 +88,9 @@ protected:
     void LoadProperties(const pugi::xml_node& properties) override;
     void OnHover(const QPoint& point) override;
 
-    // Composes a frame over the backgrounds; until the layers come, the day
-    // background and COLOR_BACKGROUND outside the outline.
+    // Composes a frame: COLOR_BACKGROUND outside the outline, the day and
+    // night backgrounds split by the day hemisphere (or the day background
+    // alone), the terminator, then the layers.
     virtual void DrawMap(QPainter& painter, const QRect& rect, const QImage& day, const QImage& night,
                          const QPainterPath& outline);
     // Projects an equirectangular Earth image into rect for the centre.
@@ -98,6 +101,24 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+
+    // Each displayed satellite of the frame's snapshot: marker, footprint
+    // outlines and shading, label. Worker only, inside DrawMap.
+    virtual void DrawSatellites(QPainter& painter, const QRect& rect, const QPainterPath& outline);
+
+    // Each displayed observer: marker, label. An observer that is gone is
+    // removed; the warning only when it was not deleted.
+    virtual void DrawObservers(QPainter& painter, const QRect& rect);
+
+    // The overlays other programs placed: symbols (turned by their heading),
+    // great-circle lines and texts at fractions of the drawing area.
+    virtual void DrawUserSymbols(QPainter& painter, const QRect& rect);
+    virtual void DrawUserLines(QPainter& painter, const QRect& rect);
+    virtual void DrawUserTexts(QPainter& painter, const QRect& rect);
+
+    // The sub-solar point (degrees) at a Julian date, asked on the worker of
+    // the application's Sun; false without a Sun or a position.
+    virtual bool SubSolarPoint(double julianDate, double& lonDeg, double& latDeg) const;
 
     // Starts the drag of the current object; tests replace it to see the
     // drag without running a drag loop.
@@ -111,6 +132,8 @@ private:
         int alphaBoundaries = -1, alphaFillLand = -1, alphaFillSeas = -1;
         bool operator==(const BackgroundKey&) const = default;
     };
+    // The boundary polyline sets the settings ask for, over a background.
+    void DrawBoundaries(QPainter& painter, const QRect& rect, double centerLonDeg, const MapSettings& settings) const;
     QImage BuildBackground(const QImage& earth, uint32_t fillColor, const QRect& rect, double centerLonDeg,
                            const MapSettings& settings) const;
 
@@ -124,6 +147,10 @@ private:
     // Worker only.
     BackgroundKey backgroundKey_;
     QImage dayBackground_, nightBackground_;
+    double frameJulianDate_ = 0;
+    double frameCenterLonDeg_ = 0;
+    const ViewObjectSnapshot* frameSnapshot_ = nullptr;
+    MapFrame* frameBeingDrawn_ = nullptr;
     std::atomic<int> backgroundBuilds_{0};
 
     bool dragging_ = false;

@@ -1,0 +1,58 @@
+#pragma once
+// The fixture of the map layer tests: a map in a child frame of a given size
+// and frames that are known to be drawn with the latest change.
+
+#include "view_base_support.h"
+
+#include "views/graphics/GraphicServices.h"
+#include "views/graphics/ViewGdiplusMapProjection.h"
+
+#include <gtest/gtest.h>
+
+namespace viewtest {
+
+class MapLayerFixture : public ViewFixture {
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        SetGraphicServices(&graphics_);
+    }
+    void TearDown() override
+    {
+        ViewFixture::TearDown();
+        SetGraphicServices(nullptr);
+    }
+
+    // The view in a child frame of the size, pumped until its first frame.
+    template <class View>
+    View* Place(View* view, int width, int height)
+    {
+        workspace_->CreateViewFrame(view, false, QStringLiteral("Map"));
+        view->parentWidget()->resize(width, height);
+        Drain();
+        EXPECT_TRUE(PumpUntil([&] {
+            auto f = view->CurrentFrame();
+            return f && !f->image.isNull() && f->image.size() == view->size();
+        }));
+        return view;
+    }
+    // Two more frames: one already under way may carry the state before the
+    // change, the second cannot.
+    static std::shared_ptr<const MapFrame> Settle(ViewGdiplusMapProjection* view)
+    {
+        for (int i = 0; i < 2; ++i) {
+            const auto old = view->CurrentFrame();
+            view->RequestRecalc();
+            EXPECT_TRUE(PumpUntil([&] {
+                auto f = view->CurrentFrame();
+                return f && f != old && !f->image.isNull();
+            }));
+        }
+        return view->CurrentFrame();
+    }
+
+    GraphicServices graphics_;
+};
+
+} // namespace viewtest

@@ -1,0 +1,264 @@
+// The satellites layer: the marker sits on the projected sub-satellite point
+// on every map, and a satellite whose elements fail at the view time is
+// removed once, with its warning, and the next frame draws without it.
+
+#include "map_layer_test_support.h"
+#include "worker_test_support.h"
+
+#include "model/astro/GeodeticPosition.h"
+#include "model/core/Notifications.h"
+#include "model/core/Numbers.h"
+#include "model/elements/TwoLineElements.h"
+#include "model/instances/SatelliteInstance.h"
+#include "model/observers/Observer.h"
+#include "model/observers/ObserverInstance.h"
+#include "views/graphics/GraphicServices.h"
+#include "views/graphics/MapLayerGeometry.h"
+#include "views/graphics/WorldMaps.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <numbers>
+#include <string>
+#include <vector>
+
+using namespace viewtest;
+
+namespace {
+
+template <map_projection::Kind K>
+class SatelliteMap final : public WorldMapView<K> {
+public:
+    QString GetViewClassName() const override { return QStringLiteral("SatelliteMap"); }
+    bool Add(uint32_t number, Satellite* satellite, SatelliteInstance* style)
+    {
+        bool added = false;
+        {
+            std::lock_guard lock(this->InstanceGroupLock());
+            added = this->GetSatelliteGroup().AddSatelliteWithStyle(number, satellite, style);
+        }
+        this->RequestRecalc();
+        return added;
+    }
+    size_t SatelliteCount()
+    {
+        std::lock_guard lock(this->InstanceGroupLock());
+        return this->GetSatelliteGroup().GetNumbers().size();
+    }
+};
+
+class MapSatellitesTest : public MapLayerFixture {
+protected:
+    template <class View>
+    View* Place(View* view)
+    {
+        return MapLayerFixture::Place(view, 1200, 700);
+    }
+};
+
+// A marker in a colour nothing else uses: no footprint, no label.
+CSharedPtr<SatelliteInstance> MarkerStyle(uint32_t color)
+{
+    CSharedPtr<SatelliteInstance> style(new SatelliteInstance());
+    TrackableObjectInstance::Attributes attributes = style->GetAttributes();
+    attributes.color = color;
+    attributes.displayLabel = false;
+    attributes.shape = 1;
+    style->SetAttributes(attributes);
+    SatelliteInstance::Style s = style->GetStyle();
+    s.shadow = false;
+    s.footprint = false;
+    style->SetStyle(s);
+    return style;
+}
+
+// The centroid of the pixels of exactly one colour; false when none has it.
+bool Centroid(const QImage& image, QRgb colour, double& cx, double& cy)
+{
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+    if (n == 0)
+        return false;
+    cx = sx / n;
+    cy = sy / n;
+    return true;
+}
+
+// Keeps the texts posted while it is attached; the previous sink returns after.
+class CapturedTexts final : public NotificationSink {
+public:
+    void Post(Notification notification) override
+    {
+        std::lock_guard lock(mutex_);
+        texts_.push_back(notification.text);
+    }
+    size_t Count(const std::string& text) const
+    {
+        std::lock_guard lock(mutex_);
+        return size_t(std::count(texts_.begin(), texts_.end(), text));
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> texts_;
+};
+
+} // namespace
+
+TEST_F(MapSatellitesTest, MarkerSitsOnTheProjectedSubSatellitePoint)
+{
+    constexpr uint32_t kColor = 0x10F0E0; // 0x00BBGGRR: an odd teal
+    const QRgb wanted = qRgb(0xE0, 0xF0, 0x10);
+    auto* cylindrical = Place(new SatelliteMap<map_projection::Kind::Cylindrical>());
+    auto* robinson = Place(new SatelliteMap<map_projection::Kind::Robinson>());
+    const CSharedPtr<SatelliteInstance> style = MarkerStyle(kColor);
+    ViewGdiplusMapProjection* views[] = {cylindrical, robinson};
+    ASSERT_TRUE(cylindrical->Add(5, Find(5), style.Get()));
+    ASSERT_TRUE(robinson->Add(5, Find(5), style.Get()));
+    for (ViewGdiplusMapProjection* view : views) {
+        SCOPED_TRACE(view == cylindrical ? "cylindrical" : "Robinson");
+        const auto frame = Settle(view);
+        GeodeticPosition position;
+        ASSERT_TRUE(Find(5)->GetGeodeticPosition(frame->julianDate, position));
+        const map_layers::MapGeometry map{view->ProjectionKind(),
+                                          {0, 0, double(frame->image.width() - 1), double(frame->image.height() - 1)},
+                                          frame->renderedCenterLonDeg};
+        const map_layers::Point expected = map.ProjectWrapped(position.GetLongitudeDeg(), position.GetLatitudeDeg());
+        double cx = 0, cy = 0;
+        ASSERT_TRUE(Centroid(frame->image, wanted, cx, cy));
+        EXPECT_NEAR(cx, expected.x, 1.0);
+        EXPECT_NEAR(cy, expected.y, 1.0);
+        ASSERT_EQ(frame->tooltips.size(), 1u);
+        EXPECT_TRUE(frame->tooltips[0].rect.contains(int(expected.x), int(expected.y)));
+    }
+}
+
+TEST_F(MapSatellitesTest, SatelliteFailingAtTheViewTimeIsRemovedOnce)
+{
+    // Heavy drag: years after its epoch the orbit has long decayed.
+    OrbitMeanElementsMessage elements;
+    uint32_t parsed = 0;
+    ASSERT_TRUE(ParseTwoLineElements("1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927",
+                                     "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537",
+                                     elements, parsed));
+    elements.bstar = 0.9;
+    Satellite* decayed =
+        Satellite::CreateFromElements(services_.satellites.GetRegistry(), 99, "DECAYED", elements, false);
+    ASSERT_NE(decayed, nullptr);
+    ASSERT_TRUE(services_.satellites.SetAt(99, decayed));
+
+    const std::shared_ptr<NotificationSink> previous = AttachedNotificationSink();
+    const auto captured = std::make_shared<CapturedTexts>();
+    AttachNotificationSink(captured);
+    auto* view = Place(new SatelliteMap<map_projection::Kind::Cylindrical>());
+    const CSharedPtr<SatelliteInstance> style = MarkerStyle(0x0000FF);
+    ASSERT_TRUE(view->Add(5, Find(5), style.Get()));
+    ASSERT_TRUE(view->Add(99, decayed, style.Get()));
+    GeodeticPosition probe;
+    const bool fails = !decayed->GetGeodeticPosition(view->Time().GetViewJulianDate(), probe) ||
+                       !std::isfinite(probe.GetAltitude()) || probe.GetAltitude() < 0;
+    ASSERT_TRUE(fails) << "the elements still propagate; the test needs a failing set";
+
+    ASSERT_TRUE(PumpUntil([&] { return view->SatelliteCount() == 1; }));
+    const auto frame = Settle(view);
+    EXPECT_TRUE(frame->invalidObjects.empty());
+    ASSERT_EQ(frame->tooltips.size(), 1u);
+    Settle(view);
+    AttachNotificationSink(previous);
+    EXPECT_EQ(captured->Count("Removed invalid satellite: 99 (DECAYED)."), 1u);
+}
+
+// A user line from (170, 0) to (-170, 0) takes the short way over the date
+// line: its pixels lie beside both edges and none in the middle of the map.
+TEST_F(MapSatellitesTest, UserLineTakesTheShortWayOverTheDateLine)
+{
+    auto* view = Place(new SatelliteMap<map_projection::Kind::Cylindrical>());
+    QString reply;
+    ASSERT_TRUE(view->ExecuteCommand(QStringLiteral("ADD|LINE|L|FF0000|170|0|0|-170|0|0"), reply)) << reply.toStdString();
+    const auto frame = Settle(view);
+    const QImage& image = frame->image;
+    const int w = image.width() - 1;
+    const int equator = RoundToInt((image.height() - 1) / 2.0);
+    // No Earth image and no Sun: everything but the line is day white.
+    int drawn = 0;
+    for (int y = equator - 2; y <= equator + 2; ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if ((image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF)
+                continue;
+            ++drawn;
+            EXPECT_TRUE(x <= w / 36 + 2 || x >= w - w / 36 - 2) << x;
+        }
+    EXPECT_GT(drawn, w / 36);
+}
+
+// An observer at Sydney: its marker's centroid on the projected position on
+// every map.
+TEST_F(MapSatellitesTest, ObserverMarkerSitsAtSydney)
+{
+    const GeodeticPosition sydney(151.2093 * std::numbers::pi / 180, -33.8688 * std::numbers::pi / 180, 0);
+    CSharedPtr<Observer> observer = Observer::CreateShared(services_.observers, 77, "Sydney", sydney);
+    CSharedPtr<ObserverInstance> style(new ObserverInstance(services_.observers, observer.Get(), nullptr));
+    ObserverInstance::Style s = style->GetStyle();
+    s.color = 0x10F0E0;
+    s.display = true;
+    s.displayLabel = false;
+    s.shape = 2;
+    style->SetStyle(s);
+    const QRgb wanted = qRgb(0xE0, 0xF0, 0x10);
+    ViewGdiplusMapProjection* views[] = {Place(new SatelliteMap<map_projection::Kind::Cylindrical>()),
+                                         Place(new SatelliteMap<map_projection::Kind::Elliptical>()),
+                                         Place(new SatelliteMap<map_projection::Kind::Robinson>()),
+                                         Place(new SatelliteMap<map_projection::Kind::Sinusoidal>())};
+    for (ViewGdiplusMapProjection* view : views) {
+        SCOPED_TRACE(int(view->ProjectionKind()));
+        {
+            std::lock_guard lock(view->InstanceGroupLock());
+            ASSERT_TRUE(view->GetObserverGroup().AddObserver(77, observer.Get(), style.Get()));
+        }
+        const auto frame = Settle(view);
+        const map_layers::MapGeometry map{view->ProjectionKind(),
+                                          {0, 0, double(frame->image.width() - 1), double(frame->image.height() - 1)},
+                                          frame->renderedCenterLonDeg};
+        const map_layers::Point expected = map.ProjectWrapped(151.2093, -33.8688);
+        double cx = 0, cy = 0;
+        ASSERT_TRUE(Centroid(frame->image, wanted, cx, cy));
+        EXPECT_NEAR(cx, expected.x, 1.0);
+        EXPECT_NEAR(cy, expected.y, 1.0);
+    }
+}
+
+// One orbit of forward track in the satellite's colour: it spans the map's
+// width, in pieces that never jump across it.
+TEST_F(MapSatellitesTest, ForwardTrackOfOneOrbit)
+{
+    auto* view = Place(new SatelliteMap<map_projection::Kind::Cylindrical>());
+    CSharedPtr<SatelliteInstance> style = MarkerStyle(0x10F0E0);
+    TrackableObjectInstance::Attributes attributes = style->GetAttributes();
+    attributes.unitTracks = TrackableObjectInstance::kTrackUnitPeriod;
+    attributes.numTracksForward = 1;
+    attributes.lineForward = 1;
+    style->SetAttributes(attributes);
+    ASSERT_TRUE(view->Add(5, Find(5), style.Get()));
+    const auto frame = Settle(view);
+    const QImage& image = frame->image;
+    int columns = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        bool any = false;
+        for (int y = 0; y < image.height() && !any; ++y)
+            any = (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        columns += any;
+    }
+    // A low orbit runs over 340 degrees of longitude in one period.
+    EXPECT_GT(columns, image.width() * 8 / 10);
+}

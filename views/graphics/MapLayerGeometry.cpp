@@ -1,0 +1,308 @@
+#include "views/graphics/MapLayerGeometry.h"
+
+#include "model/astro/Geometry.h"
+#include "model/core/Numbers.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace map_layers {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kDeg = 180.0 / kPi;
+constexpr double kRad = kPi / 180.0;
+
+bool IsPenUp(double lon, double lat)
+{
+    return lon == -999.0 || lat == -999.0;
+}
+
+Point Rounded(Point p)
+{
+    return {double(RoundToInt(p.x)), double(RoundToInt(p.y))};
+}
+
+bool SamePixel(Point a, Point b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
+// Brings a longitude into (r, r + 360].
+double WrapAbove(double lonDeg, double r)
+{
+    WrapDegreesAbove(lonDeg, r);
+    if (lonDeg <= r)
+        lonDeg += 360.0;
+    return lonDeg;
+}
+
+} // namespace
+
+double MapGeometry::EdgeReferenceDeg() const
+{
+    return NormalizeDegrees180(centerLonDeg - 180.0);
+}
+
+Point MapGeometry::ProjectWrapped(double lonDeg, double latDeg) const
+{
+    const double r = EdgeReferenceDeg();
+    return Rounded(map_projection::Project(kind, rect, WrapAbove(lonDeg, r), latDeg, r + 180.0));
+}
+
+Point MapGeometry::LeftEdge(double latDeg) const
+{
+    return Rounded(map_projection::Project(kind, rect, 0.0, latDeg, 180.0));
+}
+
+Point MapGeometry::RightEdge(double latDeg) const
+{
+    return Rounded(map_projection::Project(kind, rect, 360.0, latDeg, 180.0));
+}
+
+Point GetCirclePoint(const MapGeometry& map, double lon0, double lat0, double radius, double bearing,
+                     double* wrappedLonDeg)
+{
+    double lon = 0, lat = 0;
+    SphericalDestination(lon0, lat0, radius, bearing, lon, lat);
+    const double lonDeg = WrapAbove(lon * kDeg, map.EdgeReferenceDeg());
+    if (wrappedLonDeg)
+        *wrappedLonDeg = lonDeg;
+    return map.ProjectWrapped(lonDeg, lat * kDeg);
+}
+
+void BridgeCircleOverEdge(const MapGeometry& map, Figure& path, double newLonDeg, double previousLonDeg,
+                          double lon0, double lat0, double radius, double bearing)
+{
+    if (std::fabs(newLonDeg - previousLonDeg) <= 180.0)
+        return;
+    double latitude = 0;
+    if (!SphericalCircleCrossing(bearing, lon0, lat0, radius, map.EdgeReferenceDeg() * kRad, latitude))
+        latitude = lat0; // rounding kept the circle off the meridian; the bridge still closes the figure
+    const double latDeg = latitude * kDeg;
+    const Point left = map.LeftEdge(latDeg);
+    const Point right = map.RightEdge(latDeg);
+    const double outLeft = map.rect.left - 1;
+    const double outRight = map.rect.left + map.rect.width + 1;
+    const double outTop = map.rect.top - 1;
+    if (newLonDeg <= previousLonDeg) {
+        path.insert(path.end(), {right, {outRight, right.y}, {outRight, outTop}, {outLeft, outTop},
+                                 {outLeft, left.y}, left});
+    } else {
+        path.insert(path.end(), {left, {outLeft, left.y}, {outLeft, outTop}, {outRight, outTop},
+                                 {outRight, right.y}, right});
+    }
+}
+
+bool ContainsOddEven(const Figure& polygon, Point p)
+{
+    bool inside = false;
+    const size_t n = polygon.size();
+    for (size_t i = 0, j = n - 1; i < n; j = i++) {
+        const Point a = polygon[i], b = polygon[j];
+        if ((a.y > p.y) != (b.y > p.y)) {
+            const double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
+            if (p.x < x)
+                inside = !inside;
+        }
+    }
+    return inside;
+}
+
+SmallCircle BuildSmallCircle(const MapGeometry& map, double lon0, double lat0, double radius, double step)
+{
+    SmallCircle circle;
+    if (!std::isfinite(lon0) || !std::isfinite(lat0) || !std::isfinite(radius) || !(step > 0))
+        return circle;
+    double previousLon = 0;
+    double previousLat = 0;
+    {
+        double lon = 0, lat = 0;
+        SphericalDestination(lon0, lat0, radius, 0.0, lon, lat);
+        previousLat = lat * kDeg;
+    }
+    circle.points.push_back(GetCirclePoint(map, lon0, lat0, radius, 0.0, &previousLon));
+    double b = 0;
+    for (bool last = false; !last;) {
+        double next = b + map_projection::CircleStepFactor(map.kind, previousLat) * step;
+        if (next > kPi && b < kPi)
+            next = kPi;
+        if (next >= 2 * kPi) {
+            next = 0;
+            last = true;
+        }
+        double lonDeg = 0;
+        const Point p = GetCirclePoint(map, lon0, lat0, radius, next, &lonDeg);
+        BridgeCircleOverEdge(map, circle.points, lonDeg, previousLon, lon0, lat0, radius, next);
+        circle.points.push_back(p);
+        double lon = 0, lat = 0;
+        SphericalDestination(lon0, lat0, radius, next, lon, lat);
+        previousLon = lonDeg;
+        previousLat = lat * kDeg;
+        b = next;
+    }
+    circle.centreOutside = !ContainsOddEven(circle.points, map.ProjectWrapped(lon0 * kDeg, lat0 * kDeg));
+    return circle;
+}
+
+WrappedPolyline::WrappedPolyline(const MapGeometry& map) : map_(map), r_(map.EdgeReferenceDeg()) {}
+
+void WrappedPolyline::EndPiece()
+{
+    if (current_.size() >= 2)
+        pieces_.push_back(current_);
+    current_.clear();
+}
+
+void WrappedPolyline::Add(double lonDeg, double latDeg)
+{
+    if (!std::isfinite(lonDeg) || !std::isfinite(latDeg))
+        return;
+    const double lon = WrapAbove(lonDeg, r_);
+    const Point p = map_.ProjectWrapped(lon, latDeg);
+    if (first_) {
+        current_.push_back(p);
+        first_ = false;
+    } else if (std::fabs(lon - previousLon_) >= 180.0) {
+        Point edge;
+        if (lon > previousLon_) { // leaves through the left edge
+            const double latE = previousLat_ + (latDeg - previousLat_) * (r_ - previousLon_) / (lon - previousLon_ - 360.0);
+            const Point left = map_.LeftEdge(latE);
+            if (!SamePixel(left, previous_))
+                current_.push_back(left);
+            EndPiece();
+            edge = map_.RightEdge(latE);
+        } else { // leaves through the right edge
+            const double latE =
+                previousLat_ + (latDeg - previousLat_) * (r_ + 360.0 - previousLon_) / (lon - previousLon_ + 360.0);
+            const Point right = map_.RightEdge(latE);
+            if (!SamePixel(right, previous_))
+                current_.push_back(right);
+            EndPiece();
+            edge = map_.LeftEdge(latE);
+        }
+        current_.push_back(edge);
+        if (!SamePixel(p, edge))
+            current_.push_back(p);
+    } else if (!SamePixel(p, previous_)) {
+        current_.push_back(p);
+    }
+    previousLon_ = lon;
+    previousLat_ = latDeg;
+    previous_ = p;
+}
+
+std::vector<Figure> WrappedPolyline::Pieces() const
+{
+    std::vector<Figure> pieces = pieces_;
+    if (current_.size() >= 2)
+        pieces.push_back(current_);
+    return pieces;
+}
+
+std::vector<Figure> BuildPolylineSet(const MapGeometry& map, const std::vector<std::pair<double, double>>& pairs)
+{
+    std::vector<Figure> figures;
+    const double r = map.EdgeReferenceDeg();
+    bool penUp = true;
+    double previousLon = 0, previousLat = 0;
+    for (const auto& [lonIn, latIn] : pairs) {
+        if (IsPenUp(lonIn, latIn) || !std::isfinite(lonIn) || !std::isfinite(latIn)) {
+            penUp = true;
+            continue;
+        }
+        const double lon = WrapAbove(lonIn, r);
+        const Point p = map.ProjectWrapped(lon, latIn);
+        if (penUp) {
+            figures.push_back({p});
+        } else if (std::fabs(lon - previousLon) >= 180.0) {
+            const bool leftEdge = previousLon <= lon;
+            const double shifted = leftEdge ? lon - 360.0 : lon + 360.0;
+            const double edgeLon = leftEdge ? r : r + 360.0;
+            const double latE = latIn + (edgeLon - shifted) * (latIn - previousLat) / (shifted - previousLon);
+            figures.back().push_back(leftEdge ? map.LeftEdge(latE) : map.RightEdge(latE));
+            figures.push_back({leftEdge ? map.RightEdge(latE) : map.LeftEdge(latE), p});
+        } else if (!SamePixel(p, figures.back().back())) {
+            figures.back().push_back(p);
+        }
+        penUp = false;
+        previousLon = lon;
+        previousLat = latIn;
+    }
+    return figures;
+}
+
+std::vector<Figure> BuildGreatCircleLine(const MapGeometry& map, const std::vector<std::pair<double, double>>& points)
+{
+    WrappedPolyline line(map);
+    bool first = true;
+    double previousLon = 0, previousLat = 0;
+    for (const auto& [lonDeg, latDeg] : points) {
+        if (!std::isfinite(lonDeg) || !std::isfinite(latDeg))
+            continue;
+        const double lon = lonDeg * kRad, lat = latDeg * kRad;
+        if (!first) {
+            const double angle = GreatCircleAngle(previousLat, previousLon, lat, lon);
+            if (angle > kRad) {
+                const double bearing = SphericalBearing(previousLon, previousLat, lon, lat, angle);
+                for (int i = 1; i * kRad < angle; ++i) {
+                    double lonI = 0, latI = 0;
+                    SphericalDestination(previousLon, previousLat, i * kRad, bearing, lonI, latI);
+                    line.Add(lonI * kDeg, latI * kDeg);
+                }
+            }
+        }
+        line.Add(lonDeg, latDeg);
+        first = false;
+        previousLon = lon;
+        previousLat = lat;
+    }
+    return line.Pieces();
+}
+
+std::vector<std::vector<Point>> BuildGrid(const MapGeometry& map)
+{
+    std::vector<std::vector<Point>> lines;
+    const double r = map.EdgeReferenceDeg();
+    for (int meridian = 0; meridian < 360; meridian += 30) {
+        std::vector<Point> line;
+        for (int lat = -90; lat <= 90; ++lat)
+            line.push_back(map_projection::Project(map.kind, map.rect, WrapAbove(meridian, r), lat, r + 180.0));
+        lines.push_back(std::move(line));
+    }
+    for (int lat = -60; lat <= 60; lat += 30)
+        lines.push_back({map_projection::Project(map.kind, map.rect, 0.0, lat, 180.0),
+                         map_projection::Project(map.kind, map.rect, 360.0, lat, 180.0)});
+    return lines;
+}
+
+double GetScreenHeading(const MapGeometry& map, double heading, double x, double y, double lonDeg, double latDeg)
+{
+    // The engine's bearings turn towards the west; the heading turns east.
+    double lon2 = 0, lat2 = 0;
+    SphericalDestination(lonDeg * kRad, latDeg * kRad, 1e-7, 2 * kPi - heading, lon2, lat2);
+    const double r = map.EdgeReferenceDeg();
+    const Point p2 = map_projection::Project(map.kind, map.rect, WrapAbove(lon2 * kDeg, r), lat2 * kDeg, r + 180.0);
+    double dx = p2.x - x;
+    const double dy = p2.y - y;
+    const Point rowEnd = map_projection::Project(map.kind, map.rect, map.centerLonDeg + 180.0, latDeg, map.centerLonDeg);
+    const double w = 2 * std::fabs(map.rect.width / 2 - (rowEnd.x - map.rect.left));
+    // The tiny step crossed the map edge: the short way round is the other
+    // direction, whichever edge it left by.
+    if (std::fabs(dx) > w - std::fabs(dx))
+        dx = dx > 0 ? dx - w : dx + w;
+    return std::atan2(dx, -dy);
+}
+
+std::optional<double> FootprintRadius(double altitudeM, double minElevationRad, bool refraction)
+{
+    if (!std::isfinite(altitudeM) || altitudeM < 0 || !std::isfinite(minElevationRad))
+        return std::nullopt;
+    const double radius = FootprintHalfAngle(altitudeM, minElevationRad, refraction);
+    if (!std::isfinite(radius))
+        return std::nullopt;
+    return radius;
+}
+
+} // namespace map_layers

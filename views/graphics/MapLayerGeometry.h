@@ -1,0 +1,107 @@
+#pragma once
+// The geometry of the world-map layers without a painter: small circles
+// (footprints, the day hemisphere) with their detours round the map edges,
+// polylines that wrap at the edges (boundaries, ground tracks, user lines),
+// and the screen direction of a heading. Everything returns whole-pixel point
+// lists the view strokes or fills, so the worker, the tests and the
+// benchmarks share one implementation. Angles on the sphere are radians
+// unless the name says degrees; bearings follow the engine (model/astro/
+// Geometry.h): from north towards the west.
+
+#include "views/graphics/MapProjection.h"
+
+#include <optional>
+#include <vector>
+
+namespace map_layers {
+
+using map_projection::Kind;
+using map_projection::Point;
+using map_projection::Rect;
+
+// The map a layer draws on: projection, rectangle and centre longitude c.
+struct MapGeometry {
+    Kind kind = Kind::Cylindrical;
+    Rect rect;
+    double centerLonDeg = 0;
+
+    // r = c - 180 brought into (-180, 180]: the left edge meridian.
+    double EdgeReferenceDeg() const;
+    // The longitude brought into (r, r + 360], projected with centre r + 180,
+    // rounded to whole pixels.
+    Point ProjectWrapped(double lonDeg, double latDeg) const;
+    // The map's left and right edge points at a latitude, rounded.
+    Point LeftEdge(double latDeg) const;
+    Point RightEdge(double latDeg) const;
+};
+
+using Figure = std::vector<Point>;
+
+// A closed small circle as one figure. centreOutside: the projected centre is
+// not inside the figure (odd-even rule), so the circle surrounds a pole and
+// the figure encloses the other side of the map; fill the rectangle minus it.
+struct SmallCircle {
+    Figure points;
+    bool centreOutside = false;
+};
+
+// The point at angular distance radius and bearing from (lon0, lat0), with
+// its wrapped longitude in degrees.
+Point GetCirclePoint(const MapGeometry& map, double lon0, double lat0, double radius, double bearing,
+                     double* wrappedLonDeg = nullptr);
+
+// When the two points' longitudes differ by more than 180 degrees, the detour
+// just outside the drawable area from the edge the circle leaves by to the
+// one it enters by; otherwise nothing is added.
+void BridgeCircleOverEdge(const MapGeometry& map, Figure& path, double newLonDeg, double previousLonDeg,
+                          double lon0, double lat0, double radius, double bearing);
+
+SmallCircle BuildSmallCircle(const MapGeometry& map, double lon0, double lat0, double radius, double step);
+
+// Odd-even point in polygon (the polygon is closed implicitly).
+bool ContainsOddEven(const Figure& polygon, Point p);
+
+// A polyline that is cut where it crosses the map edge: each crossing ends
+// the current piece exactly at the edge and starts the next at the opposite
+// edge. Ground tracks and user lines.
+class WrappedPolyline {
+public:
+    explicit WrappedPolyline(const MapGeometry& map);
+    void Add(double lonDeg, double latDeg);
+    // The finished pieces of at least two points, the current one included.
+    std::vector<Figure> Pieces() const;
+
+private:
+    void EndPiece();
+
+    MapGeometry map_;
+    double r_;
+    bool first_ = true;
+    double previousLon_ = 0, previousLat_ = 0;
+    Point previous_;
+    Figure current_;
+    std::vector<Figure> pieces_;
+};
+
+// A polyline set of (longitude, latitude) pairs in degrees, where a pair with
+// either value -999 lifts the pen, as figures of one path.
+std::vector<Figure> BuildPolylineSet(const MapGeometry& map, const std::vector<std::pair<double, double>>& pairs);
+
+// A user line: legs longer than 1 degree of arc follow the great circle in
+// 1-degree steps. Points are (longitude, latitude) in degrees.
+std::vector<Figure> BuildGreatCircleLine(const MapGeometry& map, const std::vector<std::pair<double, double>>& points);
+
+// The meridians every 30 degrees (-90..90 by 1 degree, not rounded) and the
+// parallels at -60..60 by 30 as straight lines edge to edge.
+std::vector<std::vector<Point>> BuildGrid(const MapGeometry& map);
+
+// Screen angle (radians clockwise from screen up) of a heading given
+// clockwise from north (east = +pi/2) at (lonDeg, latDeg), projected at (x, y).
+double GetScreenHeading(const MapGeometry& map, double heading, double x, double y, double lonDeg, double latDeg);
+
+// The footprint radius (central half-angle, radians) for an altitude in
+// metres and a minimum elevation; nothing for an altitude that is not finite
+// or is negative (the position is invalid, not a circle).
+std::optional<double> FootprintRadius(double altitudeM, double minElevationRad, bool refraction);
+
+} // namespace map_layers

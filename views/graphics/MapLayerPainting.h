@@ -1,0 +1,36 @@
+#pragma once
+// Strokes and fills the map layers' geometry (MapLayerGeometry.h) with a
+// QPainter: the day and night backgrounds split by the day hemisphere, the
+// terminator and the longitude/latitude grid.
+
+#include "views/graphics/MapLayerGeometry.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPainterPath>
+
+class QPainter;
+
+namespace map_layers {
+
+// The figures as one path (odd-even rule); closed figures for fills.
+QPainterPath FiguresPath(const std::vector<Figure>& figures, bool closed);
+
+// The area a fill of the circle covers within rect: the figure, or rect
+// minus it when the circle's centre lies outside (it surrounds a pole).
+QPainterPath CircleFillPath(const SmallCircle& circle, const QRect& rect);
+
+// Day inside the day hemisphere, night outside it, both within clip when it
+// is not empty (the map outline); then the painter's clip is reset.
+void PaintDayAndNight(QPainter& painter, const QRect& rect, const QImage& day, const QImage& night,
+                      const SmallCircle& dayHemisphere, const QPainterPath& clip);
+
+// The day hemisphere's outline in the pen colour, source-over, within clip
+// when it is not empty.
+void PaintTerminator(QPainter& painter, const SmallCircle& dayHemisphere, const QColor& color,
+                     const QPainterPath& clip);
+
+// Meridians and parallels in one path, source-over, flat caps, miter joins.
+void PaintGrid(QPainter& painter, const MapGeometry& map, const QColor& color);
+
+} // namespace map_layers
