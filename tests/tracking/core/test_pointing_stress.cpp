@@ -50,8 +50,7 @@ TEST_F(CommanderHarness, UpdatesRaceAttachDetachReportsAndReads)
         while (!stop)
             (void)host.LastStatusText();
     });
-    FakeRotorPlugin* second = FakeRotorPlugin::Make();
-    second->AddRef();
+    FakeRotorPlugin* second = FakeRotorPlugin::Make(); // our reference, given back below
     bool first = true;
     while (!stop) {
         FakeRotorPlugin* next = first ? second : plugin;
