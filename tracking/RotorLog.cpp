@@ -3,6 +3,7 @@
 #include "tracking/TrackingClock.h"
 #include "tracking/TrackingSink.h"
 
+#include "model/core/Formatting.h"
 #include "model/core/StringTable.h"
 
 #include <fcntl.h>
@@ -100,16 +101,7 @@ std::string RotorLogFileName(std::string_view setting, std::int64_t utcSeconds) 
 }
 
 std::string RotorLogField(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
-        return std::string(text);
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
+    return CsvField(text);
 }
 
 std::string FormatRotorLogLine(std::int64_t utcSeconds, const RotorLogFields& fields) {

@@ -168,6 +168,22 @@ std::string FormatFixedWidth(double value, int n)
     return StrFormat("%*.*f", n, n, value);
 }
 
+std::string CsvField(std::string_view text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
+        return std::string(text);
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '"';
+    for (char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
 void SplitCsvLine(std::string_view text, std::vector<std::string>& fields)
 {
     enum class State { Plain, Quoted, AfterQuote };

@@ -27,6 +27,9 @@ void FormatLongitude(double degrees, std::string& text, int precision, bool hemi
 // "%*.*f" with n for the width and the number of decimals.
 std::string FormatFixedWidth(double value, int n);
 
+// One CSV field: a text with a comma, a double quote or a line break is
+// enclosed in double quotes with its double quotes doubled.
+std::string CsvField(std::string_view text);
 // Splits one CSV line into fields (double quotes group text containing
 // commas; two double quotes inside quotes stand for one). The list is
 // replaced. An empty text gives one empty field, a trailing comma a final

@@ -533,7 +533,9 @@ TEST_F(DdeServerTest, LongPassSearchKeepsTheEventLoopTurning)
     ASSERT_TRUE(slow->Satellite::FindPassFrom(GeodeticPosition(), CurrentJulianDate(), pass, false, nullptr));
     double aos = 0.0;
     ASSERT_EQ(std::sscanf(answer->c_str(), "OK AOS: %lf", &aos), 1) << *answer;
-    EXPECT_NEAR(aos, pass.aosTime, 2e-6);
+    // The same pass: a search started a moment later steps on another grid,
+    // so its edge can differ by up to the search's one-second refinement.
+    EXPECT_NEAR(aos, pass.aosTime, 1.5 / 86400.0);
     EXPECT_EQ(peer.Read().value_or("(nothing)"), "OK") << "the poke, after the answer";
     EXPECT_EQ(peer.Read().value_or("(nothing)"), "NOTPROCESSED") << "the last line";
     EXPECT_GT(probe.Firings(), 25);

@@ -226,22 +226,6 @@ bool PrintTextualTable(const TextualTable& table, QPrinter& printer)
 
 // ---- CSV ---------------------------------------------------------------------------
 
-std::string CsvField(std::string_view text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
-        return std::string(text);
-    std::string quoted;
-    quoted.reserve(text.size() + 2);
-    quoted += '"';
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
-}
-
 namespace {
 
 // A section's start and rows into a CSV text or file.

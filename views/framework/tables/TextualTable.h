@@ -7,6 +7,8 @@
 // file. Built and used by one thread at a time (the views' print and save
 // threads); the table shares nothing.
 
+#include "model/core/Formatting.h"
+
 #include <QByteArray>
 #include <QRect>
 #include <QString>
@@ -103,9 +105,6 @@ using PrintPagesFunction = std::function<void(QPainter& painter, const QSize& pa
                                               const std::function<bool()>& newPage)>;
 bool PrintPages(QPrinter& printer, const PrintPagesFunction& paint);
 
-// One CSV field: a text with a comma, a double quote or a line break is
-// enclosed in double quotes with its double quotes doubled.
-std::string CsvField(std::string_view text);
 // CSV lines appended to a text: fields of a line are separated by commas,
 // each line ends in CR LF.
 class TextualCsvText {
