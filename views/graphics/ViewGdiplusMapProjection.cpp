@@ -170,20 +170,16 @@ void ViewGdiplusMapProjection::CreateScaledImage(QPainter& painter, const QImage
     // The equirectangular layout: the image spans -180..180, the map starts
     // at the centre's antimeridian.
     const int w = rect.width(), h = rect.height();
+    if (!HasMapOutline()) {
+        map_layers::DrawEquirectangularImage(painter, image, rect, centerLonDeg);
+        return;
+    }
     QImage layout(w, h, QImage::Format_ARGB32_Premultiplied);
+    layout.fill(Qt::transparent);
     {
         QPainter p(&layout);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        double shift = std::fmod(centerLonDeg, 360.0) / 360.0;
-        if (shift < 0)
-            shift += 1.0;
-        const double offset = shift * w;
-        p.drawImage(QRectF(-offset, 0, w, h), image);
-        p.drawImage(QRectF(w - offset, 0, w, h), image);
-    }
-    if (!HasMapOutline()) {
-        painter.drawImage(rect.topLeft(), layout);
-        return;
+        map_layers::DrawEquirectangularImage(p, image, QRect(0, 0, w, h), centerLonDeg);
     }
     // Each map row shows its latitude band scaled to the row's width.
     const QRect local(0, 0, w, h);
@@ -212,6 +208,7 @@ QImage ViewGdiplusMapProjection::BuildBackground(const QImage& earth, uint32_t f
         source = QImage(720, 360, QImage::Format_ARGB32_Premultiplied);
         source.fill(ColorFromRef(settings.dayNight ? fillColor : 0xFFFFFF));
     }
+    DrawLandSeaFill(source, settings);
     QImage background(rect.size(), QImage::Format_ARGB32_Premultiplied);
     background.fill(Qt::transparent);
     QPainter painter(&background);
@@ -219,6 +216,30 @@ QImage ViewGdiplusMapProjection::BuildBackground(const QImage& earth, uint32_t f
     CreateScaledImage(painter, source, QRect(QPoint(0, 0), rect.size()), centerLonDeg);
     DrawBoundaries(painter, QRect(QPoint(0, 0), rect.size()), centerLonDeg, settings);
     return background;
+}
+
+void ViewGdiplusMapProjection::DrawLandSeaFill(QImage& image, const MapSettings& settings) const
+{
+    if (!settings.fillLand && !settings.fillSeas)
+        return;
+    GraphicServices& services = CurrentGraphicServices();
+    const QImage mask = services.EarthMonochromeImage();
+    if (mask.isNull() || image.isNull())
+        return;
+    const QColor land = settings.fillLand
+                            ? ColorFromRef(settings.colorLand, services.GetAlphaBlend(AlphaBlend::FillLand))
+                            : QColor(Qt::transparent);
+    const QColor sea = settings.fillSeas
+                           ? ColorFromRef(settings.colorSeas, services.GetAlphaBlend(AlphaBlend::FillSeas))
+                           : QColor(Qt::transparent);
+    // The copy may share its pixels with the application's image: painting
+    // detaches it first.
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(image.rect(), map_layers::RemapLandSeaMask(mask, land, sea));
 }
 
 void ViewGdiplusMapProjection::DrawBoundaries(QPainter& painter, const QRect& rect, double centerLonDeg,
@@ -247,6 +268,21 @@ void ViewGdiplusMapProjection::DrawBoundaries(QPainter& painter, const QRect& re
             draw(BoundarySet::CountriesWithInternalBoundaries);
         draw(BoundarySet::InternalBoundaries);
     }
+}
+
+void ViewGdiplusMapProjection::DrawGrid(QPainter& painter, const QRect& rect)
+{
+    MapSettings settings;
+    {
+        std::lock_guard lock(SettingsLock());
+        settings = committedSettings_;
+    }
+    if (!settings.lonLat)
+        return;
+    const map_layers::MapGeometry map{ProjectionKind(), ToRect(rect), frameCenterLonDeg_};
+    map_layers::PaintGrid(
+        painter, map,
+        ColorFromRef(settings.colorLonLat, CurrentGraphicServices().GetAlphaBlend(AlphaBlend::LongLatGrid)));
 }
 
 bool ViewGdiplusMapProjection::SubSolarPoint(double julianDate, double& lonDeg, double& latDeg) const
@@ -301,10 +337,11 @@ void ViewGdiplusMapProjection::DrawMap(QPainter& painter, const QRect& rect, con
                                                  services.GetAlphaBlend(AlphaBlend::Terminator)),
                                     clip);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    // The layers, on the rectangle less its last column and row; the grid
-    // joins them once the frame tests leave the centre free.
+    // The layers, on the rectangle less its last column and row.
     const QRect layers = rect.adjusted(0, 0, -1, -1);
+    DrawGrid(painter, layers);
     DrawSatellites(painter, layers, outline);
+    DrawSPICEBodies(painter, layers);
     DrawObservers(painter, layers);
     DrawUserSymbols(painter, layers);
     DrawUserLines(painter, layers);

@@ -102,9 +102,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
+    // Meridians every 30 degrees and five parallels, with LON_LAT.
+    virtual void DrawGrid(QPainter& painter, const QRect& rect);
+
     // Each displayed satellite of the frame's snapshot: marker, footprint
     // outlines and shading, label. Worker only, inside DrawMap.
     virtual void DrawSatellites(QPainter& painter, const QRect& rect, const QPainterPath& outline);
+
+    // Each displayed body with a position: marker, label. A body without a
+    // position is only not drawn.
+    virtual void DrawSPICEBodies(QPainter& painter, const QRect& rect);
 
     // Each displayed observer: marker, label. An observer that is gone is
     // removed; the warning only when it was not deleted.
@@ -132,6 +139,9 @@ private:
         int alphaBoundaries = -1, alphaFillLand = -1, alphaFillSeas = -1;
         bool operator==(const BackgroundKey&) const = default;
     };
+    // FILL_LAND and FILL_SEAS: the land and sea mask, its two colours
+    // remapped, blended over the Earth image copy.
+    void DrawLandSeaFill(QImage& image, const MapSettings& settings) const;
     // The boundary polyline sets the settings ask for, over a background.
     void DrawBoundaries(QPainter& painter, const QRect& rect, double centerLonDeg, const MapSettings& settings) const;
     QImage BuildBackground(const QImage& earth, uint32_t fillColor, const QRect& rect, double centerLonDeg,

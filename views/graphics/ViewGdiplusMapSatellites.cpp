@@ -5,6 +5,8 @@
 
 #include "model/astro/GeodeticPosition.h"
 #include "model/core/StringTable.h"
+#include "model/bodies/SPICEBody.h"
+#include "model/instances/SPICEBodyInstance.h"
 #include "model/instances/SatelliteInstance.h"
 #include "model/objects/Satellite.h"
 #include "model/observers/Observer.h"
@@ -173,6 +175,44 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
                 instance->UpdateTrackPositions(*satellite, from, t, step, false);
                 DrawTrack(painter, pen, attributes.lineBackward, map, *satellite, instance->GetTrack(false), from, t);
             }
+        }
+    }
+}
+
+void ViewGdiplusMapProjection::DrawSPICEBodies(QPainter& painter, const QRect& rect)
+{
+    if (!frameSnapshot_ || !frameBeingDrawn_)
+        return;
+    MapFrame& frame = *frameBeingDrawn_;
+    const map_layers::MapGeometry map{ProjectionKind(), ToMapRect(rect), frameCenterLonDeg_};
+    const int halfSize = ScaleSymbolSize(CommittedSymbolSizes().satelliteSymbolSize, rect.width());
+    for (const auto& entry : frameSnapshot_->bodies) {
+        SPICEBodyInstance* instance = entry.instance.Get();
+        SPICEBody* body = entry.object.Get();
+        if (!instance || !body)
+            continue;
+        const TrackableObjectInstance::Attributes attributes = instance->GetAttributes();
+        GeodeticPosition position;
+        // Without a position (no kernel for the date) the body is only not
+        // drawn: it is not invalid.
+        if (!attributes.display || !body->GetGeodeticPosition(frameJulianDate_, position) ||
+            !std::isfinite(position.GetLongitude()) || !std::isfinite(position.GetLatitude()))
+            continue;
+        const map_layers::Point at = map.ProjectWrapped(position.GetLongitudeDeg(), position.GetLatitudeDeg());
+        const int x = int(at.x), y = int(at.y);
+        const QColor color = ColorFromRef(attributes.color);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        DrawShapeGdiplus(painter, QPen(color, 1), x, y, attributes.shape, halfSize, 0.0);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        frame.tooltips.push_back({QRect(x - halfSize, y - halfSize, 2 * halfSize + 1, 2 * halfSize + 1), entry.id,
+                                  CSharedPtr<CSmartPtr>(instance)});
+        if (attributes.displayLabel) {
+            painter.save();
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            DrawLabel(painter, QString::fromStdString(body->GetName()), color,
+                      ColorFromRef(attributes.colorBackground), attributes.opaque, halfSize, x, y, rect,
+                      kPlaceAutomatic, kPlaceAutomatic);
+            painter.restore();
         }
     }
 }

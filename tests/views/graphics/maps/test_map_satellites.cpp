@@ -56,6 +56,11 @@ protected:
     template <class View>
     View* Place(View* view)
     {
+        // These tests read every pixel that is not day white as the layer's
+        // own: the grid stays off.
+        MapSettings settings = view->EditedSettings();
+        settings.lonLat = 0;
+        view->SetEditedSettings(settings);
         return MapLayerFixture::Place(view, 1200, 700);
     }
 };

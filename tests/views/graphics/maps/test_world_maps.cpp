@@ -132,8 +132,11 @@ TEST_F(WorldMapTest, EachMapDrawsItsFrameWithBackgroundOutsideTheOutline)
         ASSERT_TRUE(frame);
         const QImage& image = frame->image;
         const std::string name = c.view->GetViewClassName().toStdString();
-        // No Earth image: the day colour (white) fills the map.
-        EXPECT_EQ(Pixel(image, image.width() / 2, image.height() / 2), QColor(Qt::white)) << name;
+        // No Earth image: the day colour (white) fills the map. The sample
+        // sits between the grid's meridians and parallels (about 15 E, 7 N).
+        EXPECT_EQ(Pixel(image, image.width() / 2 + image.width() / 24, image.height() / 2 - image.height() / 24),
+                  QColor(Qt::white))
+            << name;
         EXPECT_EQ(Pixel(image, 1, 1), c.outline ? QColor(Qt::black) : QColor(Qt::white)) << name << " corner";
         EXPECT_EQ(c.view->HasMapOutline(), c.outline) << name;
     }
