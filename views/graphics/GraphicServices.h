@@ -33,6 +33,8 @@ public:
     // someone writes, so the copy is cheap and safe to read on a worker.
     virtual QImage EarthDayImage() { return {}; }
     virtual QImage EarthNightImage() { return {}; }
+    // The land and sea mask: white land, black sea.
+    virtual QImage EarthMonochromeImage() { return {}; }
     virtual void SetStatusText(const QString& /*text*/) {}
     // The set, loaded once at start and unchanged after; null (or empty)
     // when the application has none.

@@ -305,4 +305,27 @@ std::optional<double> FootprintRadius(double altitudeM, double minElevationRad, 
     return radius;
 }
 
+EquirectangularSplit SplitEquirectangular(int imageWidth, int mapWidth, double centerLonDeg)
+{
+    double x = centerLonDeg;
+    if (!std::isfinite(x))
+        return {};
+    x = std::fmod(x, 360.0);
+    if (x > 180)
+        x -= 360;
+    else if (x < -180)
+        x += 360;
+    const int d = imageWidth;
+    const int e = RoundToInt(d * x / 360.0);
+    int g = 0, f = 0;
+    if (x > 0) {
+        g = d - e;
+        f = mapWidth - RoundToInt(mapWidth * x / 360.0);
+    } else {
+        g = -e;
+        f = -RoundToInt(mapWidth * x / 360.0);
+    }
+    return {d - g, f};
+}
+
 } // namespace map_layers

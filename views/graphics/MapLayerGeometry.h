@@ -104,4 +104,15 @@ double GetScreenHeading(const MapGeometry& map, double heading, double x, double
 // or is negative (the position is invalid, not a circle).
 std::optional<double> FootprintRadius(double altitudeM, double minElevationRad, bool refraction);
 
+// Where an equirectangular Earth image (longitude -180 at its left column)
+// is cut so the map starts at the centre's antimeridian: image columns
+// [sourceSplit, width) go to map columns [0, targetSplit), then columns
+// [0, sourceSplit) to [targetSplit, W). At centre 0 the whole image goes to
+// the whole map (sourceSplit is the width, targetSplit 0).
+struct EquirectangularSplit {
+    int sourceSplit = 0;
+    int targetSplit = 0;
+};
+EquirectangularSplit SplitEquirectangular(int imageWidth, int mapWidth, double centerLonDeg);
+
 } // namespace map_layers

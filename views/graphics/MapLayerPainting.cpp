@@ -81,4 +81,36 @@ void PaintGrid(QPainter& painter, const MapGeometry& map, const QColor& color)
     painter.restore();
 }
 
+void DrawEquirectangularImage(QPainter& painter, const QImage& image, const QRect& rect, double centerLonDeg)
+{
+    if (image.isNull() || rect.isEmpty())
+        return;
+    const int d = image.width(), h = image.height();
+    const int w = rect.width();
+    const EquirectangularSplit split = SplitEquirectangular(d, w, centerLonDeg);
+    if (split.targetSplit > 0 && split.sourceSplit < d)
+        painter.drawImage(QRect(rect.left(), rect.top(), split.targetSplit, rect.height()), image,
+                          QRect(split.sourceSplit, 0, d - split.sourceSplit, h));
+    if (split.targetSplit < w && split.sourceSplit > 0)
+        painter.drawImage(QRect(rect.left() + split.targetSplit, rect.top(), w - split.targetSplit, rect.height()),
+                          image, QRect(0, 0, split.sourceSplit, h));
+}
+
+QImage RemapLandSeaMask(const QImage& mask, QColor land, QColor sea)
+{
+    if (mask.isNull())
+        return {};
+    const QImage grey = mask.convertToFormat(QImage::Format_Grayscale8);
+    QImage out(grey.size(), QImage::Format_ARGB32_Premultiplied);
+    const QRgb landPixel = land.rgba(), seaPixel = sea.rgba();
+    const QRgb colours[2] = {qPremultiply(seaPixel), qPremultiply(landPixel)};
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* in = grey.constScanLine(y);
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < grey.width(); ++x)
+            row[x] = colours[in[x] >= 128];
+    }
+    return out;
+}
+
 } // namespace map_layers

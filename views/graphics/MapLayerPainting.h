@@ -33,4 +33,13 @@ void PaintTerminator(QPainter& painter, const SmallCircle& dayHemisphere, const 
 // Meridians and parallels in one path, source-over, flat caps, miter joins.
 void PaintGrid(QPainter& painter, const MapGeometry& map, const QColor& color);
 
+// The equirectangular Earth image laid out in rect with the map starting at
+// the centre's antimeridian, full height, scaled smoothly.
+void DrawEquirectangularImage(QPainter& painter, const QImage& image, const QRect& rect, double centerLonDeg);
+
+// The land and sea mask (white land, black sea, any format) as an ARGB image
+// of its size: land pixels take land, sea pixels sea (either may be fully
+// transparent), for drawing source-over an Earth image.
+QImage RemapLandSeaMask(const QImage& mask, QColor land, QColor sea);
+
 } // namespace map_layers
