@@ -34,7 +34,7 @@ packages=(
   # (no NTP server package: installing one replaces the machine's time service;
   # the time server's interoperability test fetches chrony's files itself)
   # independent oracles used by the tests (Debian's interpreter sees these)
-  python3 python3-sgp4
+  python3 python3-sgp4 python3-erfa
   # hamlib's rotctl: an independent encoder of the Rot2Prog frames
   libhamlib-utils
   # the sources of the reference data that tools/refdata makes at build time:
