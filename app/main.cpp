@@ -18,6 +18,7 @@
 #include "views/graphics/WorldMaps.h"
 #include "views/tables/TableViews.h"
 #include "views/graphics/reference/ReferenceData.h"
+#include "app/frame/AppGraphicServices.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -165,6 +166,11 @@ int main(int argc, char** argv)
     // unchanged afterwards, alive until the program ends.
     ReferenceData referenceData;
     InstallReferenceDataLoaders(referenceData, CSkyvaneApp::Services());
+    // The maps draw the boundary sets through their graphic services.
+    CSkyvaneApp::Services().loadBoundaries = [&referenceData] {
+        referenceData.LoadBoundaries();
+        AppGraphicServices::Instance().TakeBoundaries(referenceData);
+    };
     {
         CSkyvaneApp app;
         // The decays view's downloads read the update tool's login and the

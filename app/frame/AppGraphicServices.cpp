@@ -2,6 +2,7 @@
 
 #include "app/application/SkyvaneApp.h"
 #include "model/core/Report.h"
+#include "views/graphics/reference/ReferenceData.h"
 
 AppGraphicServices& AppGraphicServices::Instance()
 {
@@ -51,6 +52,42 @@ QImage AppGraphicServices::EarthDayImage()
 QImage AppGraphicServices::EarthNightImage()
 {
     return CopyEarthImage(&CSkyvaneApp::LockEarthNightBitmap, &CSkyvaneApp::UnlockEarthNightBitmap);
+}
+
+QImage AppGraphicServices::EarthMonochromeImage()
+{
+    return CopyEarthImage(&CSkyvaneApp::LockEarthMonochromeBitmap, &CSkyvaneApp::UnlockEarthMonochromeBitmap);
+}
+
+namespace {
+
+std::shared_ptr<const BoundaryPolylines> ToPolylines(const GISShapeFile& file)
+{
+    auto set = std::make_shared<BoundaryPolylines>();
+    set->reserve(file.Size());
+    for (const BoundaryPosition& p : file.Points())
+        set->emplace_back(p.longitude, p.latitude);
+    return set;
+}
+
+} // namespace
+
+std::shared_ptr<const BoundaryPolylines> AppGraphicServices::Boundaries(BoundarySet which) const
+{
+    std::lock_guard lock(boundariesLock_);
+    return boundaries_[static_cast<std::size_t>(which)];
+}
+
+void AppGraphicServices::TakeBoundaries(const ReferenceData& data)
+{
+    std::array<std::shared_ptr<const BoundaryPolylines>, 4> sets;
+    sets[static_cast<std::size_t>(BoundarySet::Countries)] = ToPolylines(data.CountryBoundaries());
+    sets[static_cast<std::size_t>(BoundarySet::CoastlinesAndLakes)] = ToPolylines(data.Coastlines());
+    sets[static_cast<std::size_t>(BoundarySet::InternalBoundaries)] = ToPolylines(data.InternalBoundaries());
+    sets[static_cast<std::size_t>(BoundarySet::CountriesWithInternalBoundaries)] =
+        ToPolylines(data.CountriesWithInternalBoundaries());
+    std::lock_guard lock(boundariesLock_);
+    boundaries_ = std::move(sets);
 }
 
 void AppGraphicServices::SetStatusText(const QString& text)
