@@ -1,0 +1,176 @@
+// The world maps' layers at 1920 x 1080 as the worker draws them, on one
+// core (Qt on the offscreen platform):
+// - a cylindrical frame over cached backgrounds with 30,000 satellites as
+//   markers only, positions included (goal: under 100 ms);
+// - 30,000 satellites with labels and footprints (reported);
+// - 1,000 satellites with labels, footprints and one orbit of ground track
+//   forward and back (reported; the tracks come from the instances' caches
+//   after the first frame);
+// - rebuilding the Robinson backgrounds with the shipped boundaries and
+//   coastlines (goal: under 250 ms);
+// and the process's peak memory after them (reported as a counter).
+
+#include "model/elements/TwoLineElements.h"
+#include "model/instances/SatelliteInstance.h"
+#include "model/objects/Satellite.h"
+#include "views/framework/worker/ViewObjects.h"
+#include "views/graphics/GraphicServices.h"
+#include "views/graphics/WorldMaps.h"
+#include "views/graphics/reference/ReferenceData.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+template <map_projection::Kind K>
+class BenchMap final : public WorldMapView<K> {
+public:
+    QString GetViewClassName() const override { return QStringLiteral("BenchMap"); }
+    std::shared_ptr<const ViewResult> Frame(const ViewObjectSnapshot& snapshot)
+    {
+        this->CommitEditedSettings();
+        return this->Compute(snapshot);
+    }
+};
+
+class BenchServices final : public GraphicServices {
+public:
+    QImage EarthDayImage() override { return day; }
+    QImage EarthNightImage() override { return night; }
+    std::shared_ptr<const BoundaryPolylines> Boundaries(BoundarySet which) const override
+    {
+        return sets[static_cast<int>(which)];
+    }
+    QImage day, night;
+    std::shared_ptr<const BoundaryPolylines> sets[4];
+};
+
+BenchServices* g_services = nullptr;
+
+// count satellites of one element set, each at its own mean anomaly so the
+// markers spread over the map; every instance shares the style.
+ViewObjectSnapshot MakeSnapshot(uint32_t count, bool labels, bool footprints, bool tracks)
+{
+    ViewObjectSnapshot snapshot;
+    for (uint32_t n = 1; n <= count; ++n) {
+        OrbitMeanElementsMessage elements;
+        uint32_t parsed = 0;
+        ParseTwoLineElements("1 25544U 98067A   24001.50000000  .00016717  00000+0  10270-3 0  9996",
+                             "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.49815350430007", elements,
+                             parsed);
+        elements.meanAnomaly = std::fmod(n * 0.618033988749 * 360.0, 360.0);
+        elements.raOfAscNode = std::fmod(n * 0.381966011250 * 360.0, 360.0);
+        CSharedPtr<Satellite> satellite(
+            Satellite::CreateFromElements(nullptr, n, "SAT " + std::to_string(n), elements, false));
+        CSharedPtr<SatelliteInstance> instance(new SatelliteInstance());
+        TrackableObjectInstance::Attributes a = instance->GetAttributes();
+        a.displayLabel = labels;
+        if (tracks) {
+            a.unitTracks = TrackableObjectInstance::kTrackUnitPeriod;
+            a.numTracksForward = a.numTracksBackward = 0.5;
+            a.lineForward = a.lineBackward = 1;
+        } else {
+            a.unitTracks = TrackableObjectInstance::kTrackUnitNone;
+        }
+        instance->SetAttributes(a);
+        SatelliteInstance::Style s = instance->GetStyle();
+        s.footprint = footprints;
+        s.shadow = footprints;
+        instance->SetStyle(s);
+        snapshot.satellites.push_back({MakeSatelliteId(n), instance, satellite});
+    }
+    return snapshot;
+}
+
+template <map_projection::Kind K>
+void Show(BenchMap<K>& map, const MapSettings& settings)
+{
+    map.setAttribute(Qt::WA_DontShowOnScreen);
+    map.resize(1920, 1080);
+    map.show(); // delivers the resize, which sets the drawing rectangle
+    map.SetEditedSettings(settings);
+}
+
+void BM_SatelliteFrame(benchmark::State& state)
+{
+    const uint32_t count = uint32_t(state.range(0));
+    const bool decorated = state.range(1) != 0;
+    const bool tracks = state.range(2) != 0;
+    BenchMap<map_projection::Kind::Cylindrical> map;
+    Show(map, MapSettings{});
+    const ViewObjectSnapshot snapshot = MakeSnapshot(count, decorated, decorated, tracks);
+    map.Frame(snapshot); // the backgrounds, and the tracks' caches
+    for (auto _ : state)
+        benchmark::DoNotOptimize(map.Frame(snapshot));
+    state.SetLabel(std::to_string(count) + (decorated ? " with labels and footprints" : " markers only") +
+                   (tracks ? ", one orbit of tracks" : ""));
+}
+
+void BM_RobinsonBackgrounds(benchmark::State& state)
+{
+    BenchMap<map_projection::Kind::Robinson> map;
+    MapSettings settings;
+    settings.boundaries = 1;
+    settings.coastlines = 1;
+    Show(map, settings);
+    const ViewObjectSnapshot none;
+    map.Frame(none);
+    for (auto _ : state) {
+        // A new centre longitude rebuilds both backgrounds.
+        map.PanCenter(map.Time().GetViewJulianDate(), 1.0, 0.0, false);
+        benchmark::DoNotOptimize(map.Frame(none));
+    }
+    state.counters["boundary points"] = double(g_services->sets[0] ? g_services->sets[0]->size() : 0) +
+                                        double(g_services->sets[1] ? g_services->sets[1]->size() : 0);
+}
+
+void BM_PeakMemory(benchmark::State& state)
+{
+    for (auto _ : state) {
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak MB"] = double(usage.ru_maxrss) / 1024.0;
+}
+
+BENCHMARK(BM_SatelliteFrame)->Args({30000, 0, 0})->Args({30000, 1, 0})->Args({1000, 1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RobinsonBackgrounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemory)->Iterations(1);
+
+std::shared_ptr<const BoundaryPolylines> ToPolylines(const GISShapeFile& file)
+{
+    auto set = std::make_shared<BoundaryPolylines>();
+    for (const BoundaryPosition& p : file.Points())
+        set->emplace_back(p.longitude, p.latitude);
+    return set;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    BenchServices services;
+    g_services = &services;
+    // The build's program folder, when the program and its data were built.
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/");
+    services.day = QImage(folder + QStringLiteral("Images/EarthDay.jpg"));
+    services.night = QImage(folder + QStringLiteral("Images/EarthNight.jpg"));
+    ReferenceData data(folder.toStdString(), [](const std::string&) {});
+    data.LoadBoundaries();
+    services.sets[int(BoundarySet::Countries)] = ToPolylines(data.CountryBoundaries());
+    services.sets[int(BoundarySet::CoastlinesAndLakes)] = ToPolylines(data.Coastlines());
+    SetGraphicServices(&services);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    SetGraphicServices(nullptr);
+    return 0;
+}
