@@ -139,6 +139,16 @@ private:
         int alphaBoundaries = -1, alphaFillLand = -1, alphaFillSeas = -1;
         bool operator==(const BackgroundKey&) const = default;
     };
+    // A satellite's, body's or observer's marker at (x, y), its tooltip
+    // area in the frame, and its label when the text is not empty.
+    struct ObjectMarker {
+        ObjectId id;
+        CSmartPtr* instance;
+        int x, y, shape, halfSize;
+        QColor color;
+    };
+    void DrawMarkedObject(QPainter& painter, const QRect& rect, const ObjectMarker& marker, const std::string& label,
+                          const QColor& labelBackground, bool opaque);
     // FILL_LAND and FILL_SEAS: the land and sea mask, its two colours
     // remapped, blended over the Earth image copy.
     void DrawLandSeaFill(QImage& image, const MapSettings& settings) const;

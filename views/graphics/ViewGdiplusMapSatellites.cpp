@@ -67,6 +67,27 @@ void DrawTrack(QPainter& painter, QPen pen, int style, const map_layers::MapGeom
 
 } // namespace
 
+void ViewGdiplusMapProjection::DrawMarkedObject(QPainter& painter, const QRect& rect, const ObjectMarker& marker,
+                                                const std::string& label, const QColor& labelBackground,
+                                                bool opaque)
+{
+    // Markers are crisp whole pixels, as the map's other programs expect.
+    const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    DrawShapeGdiplus(painter, QPen(marker.color, 1), marker.x, marker.y, marker.shape, marker.halfSize, 0.0);
+    painter.setRenderHint(QPainter::Antialiasing, antialiased);
+    const int h = marker.halfSize;
+    frameBeingDrawn_->tooltips.push_back(
+        {QRect(marker.x - h, marker.y - h, 2 * h + 1, 2 * h + 1), marker.id, CSharedPtr<CSmartPtr>(marker.instance)});
+    if (label.empty())
+        return;
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    DrawLabel(painter, QString::fromStdString(label), marker.color, labelBackground, opaque, h, marker.x, marker.y,
+              rect, kPlaceAutomatic, kPlaceAutomatic);
+    painter.restore();
+}
+
 void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& rect, const QPainterPath& outline)
 {
     if (!frameSnapshot_ || !frameBeingDrawn_)
@@ -144,21 +165,9 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
             painter.restore();
         }
 
-        // Markers are crisp whole pixels, as the map's other programs expect.
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        DrawShapeGdiplus(painter, pen, x, y, attributes.shape, halfSize, 0.0);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        frame.tooltips.push_back({QRect(x - halfSize, y - halfSize, 2 * halfSize + 1, 2 * halfSize + 1), entry.id,
-                                  CSharedPtr<CSmartPtr>(instance)});
-
-        if (attributes.displayLabel) {
-            painter.save();
-            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            DrawLabel(painter, QString::fromStdString(satellite->GetName()), color,
-                      ColorFromRef(attributes.colorBackground), attributes.opaque, halfSize, x, y, rect,
-                      kPlaceAutomatic, kPlaceAutomatic);
-            painter.restore();
-        }
+        DrawMarkedObject(painter, rect, {entry.id, instance, x, y, attributes.shape, halfSize, color},
+                         attributes.displayLabel ? satellite->GetName() : std::string(),
+                         ColorFromRef(attributes.colorBackground), attributes.opaque);
 
         const double period = attributes.unitTracks != 0 ? satellite->GetPeriodDays() : 0.0;
         if (period > 0 && std::isfinite(period)) {
@@ -183,7 +192,6 @@ void ViewGdiplusMapProjection::DrawSPICEBodies(QPainter& painter, const QRect& r
 {
     if (!frameSnapshot_ || !frameBeingDrawn_)
         return;
-    MapFrame& frame = *frameBeingDrawn_;
     const map_layers::MapGeometry map{ProjectionKind(), ToMapRect(rect), frameCenterLonDeg_};
     const int halfSize = ScaleSymbolSize(CommittedSymbolSizes().satelliteSymbolSize, rect.width());
     for (const auto& entry : frameSnapshot_->bodies) {
@@ -200,20 +208,10 @@ void ViewGdiplusMapProjection::DrawSPICEBodies(QPainter& painter, const QRect& r
             continue;
         const map_layers::Point at = map.ProjectWrapped(position.GetLongitudeDeg(), position.GetLatitudeDeg());
         const int x = int(at.x), y = int(at.y);
-        const QColor color = ColorFromRef(attributes.color);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        DrawShapeGdiplus(painter, QPen(color, 1), x, y, attributes.shape, halfSize, 0.0);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        frame.tooltips.push_back({QRect(x - halfSize, y - halfSize, 2 * halfSize + 1, 2 * halfSize + 1), entry.id,
-                                  CSharedPtr<CSmartPtr>(instance)});
-        if (attributes.displayLabel) {
-            painter.save();
-            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            DrawLabel(painter, QString::fromStdString(body->GetName()), color,
-                      ColorFromRef(attributes.colorBackground), attributes.opaque, halfSize, x, y, rect,
-                      kPlaceAutomatic, kPlaceAutomatic);
-            painter.restore();
-        }
+        DrawMarkedObject(painter, rect,
+                         {entry.id, instance, x, y, attributes.shape, halfSize, ColorFromRef(attributes.color)},
+                         attributes.displayLabel ? body->GetName() : std::string(),
+                         ColorFromRef(attributes.colorBackground), attributes.opaque);
     }
 }
 
@@ -244,19 +242,8 @@ void ViewGdiplusMapProjection::DrawObservers(QPainter& painter, const QRect& rec
         const GeodeticPosition position = observer->GetPosition();
         const map_layers::Point at = map.ProjectWrapped(position.GetLongitudeDeg(), position.GetLatitudeDeg());
         const int x = int(at.x), y = int(at.y);
-        const QColor color = ColorFromRef(style.color);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        DrawShapeGdiplus(painter, QPen(color, 1), x, y, style.shape, halfSize, 0.0);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        frame.tooltips.push_back({QRect(x - halfSize, y - halfSize, 2 * halfSize + 1, 2 * halfSize + 1), entry.id,
-                                  CSharedPtr<CSmartPtr>(instance)});
-        if (style.displayLabel) {
-            painter.save();
-            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            DrawLabel(painter, QString::fromStdString(observer->GetName()), color,
-                      ColorFromRef(style.colorBackground), style.opaque, halfSize, x, y, rect, kPlaceAutomatic,
-                      kPlaceAutomatic);
-            painter.restore();
-        }
+        DrawMarkedObject(painter, rect, {entry.id, instance, x, y, style.shape, halfSize, ColorFromRef(style.color)},
+                         style.displayLabel ? observer->GetName() : std::string(),
+                         ColorFromRef(style.colorBackground), style.opaque);
     }
 }

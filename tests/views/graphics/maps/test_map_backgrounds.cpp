@@ -285,18 +285,10 @@ TEST_F(MapBackgroundsTest, SunMarkedAtItsSubSolarPoint)
     ASSERT_TRUE(sun->GetGeodeticPosition(frame->julianDate, position));
     const map_layers::Point expected =
         At(*frame, map_projection::Kind::Sinusoidal, position.GetLongitudeDeg(), position.GetLatitudeDeg());
-    double sx = 0, sy = 0;
-    int n = 0;
-    for (int y = 0; y < frame->image.height(); ++y)
-        for (int x = 0; x < frame->image.width(); ++x)
-            if ((frame->image.pixel(x, y) & 0xFFFFFF) == (wanted & 0xFFFFFF)) {
-                sx += x;
-                sy += y;
-                ++n;
-            }
-    ASSERT_GT(n, 0);
-    EXPECT_NEAR(sx / n, expected.x, 1.0);
-    EXPECT_NEAR(sy / n, expected.y, 1.0);
+    double cx = 0, cy = 0;
+    ASSERT_TRUE(Centroid(frame->image, wanted, cx, cy));
+    EXPECT_NEAR(cx, expected.x, 1.0);
+    EXPECT_NEAR(cy, expected.y, 1.0);
     ASSERT_EQ(frame->tooltips.size(), 1u);
     EXPECT_TRUE(frame->tooltips[0].rect.contains(int(expected.x), int(expected.y)));
 
