@@ -65,8 +65,10 @@ ViewObjectSnapshot MakeSnapshot(uint32_t count, bool labels, bool footprints, bo
         ParseTwoLineElements("1 25544U 98067A   24001.50000000  .00016717  00000+0  10270-3 0  9996",
                              "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.49815350430007", elements,
                              parsed);
+        // Two unrelated irrational steps (golden and plastic ratios) spread
+        // the planes and the places in them independently.
         elements.meanAnomaly = std::fmod(n * 0.618033988749 * 360.0, 360.0);
-        elements.raOfAscNode = std::fmod(n * 0.381966011250 * 360.0, 360.0);
+        elements.raOfAscNode = std::fmod(n * 0.754877666247 * 360.0, 360.0);
         CSharedPtr<Satellite> satellite(
             Satellite::CreateFromElements(nullptr, n, "SAT " + std::to_string(n), elements, false));
         CSharedPtr<SatelliteInstance> instance(new SatelliteInstance());
