@@ -5,6 +5,7 @@
 #include "map_layer_test_support.h"
 #include "worker_test_support.h"
 
+#include "TestPaths.h"
 #include "model/astro/GeodeticPosition.h"
 #include "model/core/Notifications.h"
 #include "model/core/Numbers.h"
@@ -20,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -127,6 +130,81 @@ TEST_F(MapSatellitesTest, MarkerSitsOnTheProjectedSubSatellitePoint)
         EXPECT_NEAR(cy, expected.y, 1.0);
         ASSERT_EQ(frame->tooltips.size(), 1u);
         EXPECT_TRUE(frame->tooltips[0].rect.contains(int(expected.x), int(expected.y)));
+    }
+}
+
+// The sets the map oracle (map_oracle.py) recomputes independently: the
+// ISS-like and the geostationary one, at the same three times after their
+// epoch, on every projection at centre longitudes 0 and 150. The oracle
+// holds the map core's pixel of each position to 1 pixel of its own; here
+// the marker's centroid is held to 1 pixel of that pixel.
+TEST_F(MapSatellitesTest, MarkersOfTheOracleSetsOnEveryProjectionAndCentre)
+{
+    std::ifstream in(std::string(SKYVANE_TEST_DATA_DIR) + "/satellites/pass_cases.tle");
+    ASSERT_TRUE(in) << SKYVANE_TEST_DATA_DIR;
+    std::map<std::string, std::pair<std::string, std::string>> sets;
+    std::string name, line1, line;
+    for (int state = 0; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (state == 0)
+            name = line;
+        else if (state == 1)
+            line1 = line;
+        else
+            sets[name] = {line1, line};
+        state = (state + 1) % 3;
+    }
+    const QRgb wanted = qRgb(0xE0, 0xF0, 0x10);
+    const CSharedPtr<SatelliteInstance> style = MarkerStyle(0x10F0E0);
+    ViewGdiplusMapProjection* views[] = {Place(new SatelliteMap<map_projection::Kind::Cylindrical>()),
+                                         Place(new SatelliteMap<map_projection::Kind::Elliptical>()),
+                                         Place(new SatelliteMap<map_projection::Kind::Robinson>()),
+                                         Place(new SatelliteMap<map_projection::Kind::Sinusoidal>())};
+    uint32_t number = 900;
+    for (const char* setName : {"ISS-LIKE", "GEO-LIKE"}) {
+        ASSERT_TRUE(sets.count(setName)) << setName;
+        OrbitMeanElementsMessage elements;
+        uint32_t parsed = 0;
+        ASSERT_TRUE(ParseTwoLineElements(sets[setName].first, sets[setName].second, elements, parsed));
+        Satellite* satellite =
+            Satellite::CreateFromElements(services_.satellites.GetRegistry(), ++number, setName, elements, false);
+        ASSERT_NE(satellite, nullptr);
+        ASSERT_TRUE(services_.satellites.SetAt(number, satellite));
+        const double epoch = elements.epochJulianDay + elements.epochDayFraction;
+        for (ViewGdiplusMapProjection* view : views) {
+            auto* map = static_cast<SatelliteMap<map_projection::Kind::Cylindrical>*>(view);
+            {
+                std::lock_guard lock(view->InstanceGroupLock());
+                view->GetSatelliteGroup().RemoveSatellite(number - 1); // the other set's
+            }
+            ASSERT_TRUE(map->Add(number, satellite, style.Get()));
+            for (double offset : {0.0, 0.31, 1.77}) {
+                view->Time().SetPaused(false);
+                view->Time().SetPaused(true, epoch + offset);
+                for (double centre : {0.0, 150.0}) {
+                    const double now = Settle(view)->renderedCenterLonDeg;
+                    view->PanCenter(epoch + offset, centre - now, 0, true);
+                    const auto frame = Settle(view);
+                    SCOPED_TRACE(std::string(setName) + " kind " + std::to_string(int(view->ProjectionKind())) +
+                                 " +" + std::to_string(offset) + " d, centre " + std::to_string(centre));
+                    ASSERT_NEAR(frame->renderedCenterLonDeg, centre, 1e-9);
+                    ASSERT_NEAR(frame->julianDate, epoch + offset, 1e-9);
+                    GeodeticPosition position;
+                    ASSERT_TRUE(satellite->GetGeodeticPosition(frame->julianDate, position));
+                    const map_layers::MapGeometry geometry{
+                        view->ProjectionKind(),
+                        {0, 0, double(frame->image.width() - 1), double(frame->image.height() - 1)},
+                        frame->renderedCenterLonDeg};
+                    const map_layers::Point expected =
+                        geometry.ProjectWrapped(position.GetLongitudeDeg(), position.GetLatitudeDeg());
+                    double cx = 0, cy = 0;
+                    ASSERT_TRUE(Centroid(frame->image, wanted, cx, cy));
+                    EXPECT_NEAR(cx, expected.x, 1.0);
+                    EXPECT_NEAR(cy, expected.y, 1.0);
+                }
+            }
+        }
     }
 }
 
