@@ -2,7 +2,7 @@
 // core (Qt on the offscreen platform):
 // - a cylindrical frame over cached backgrounds with 30,000 satellites as
 //   markers only, positions included (goal: under 100 ms);
-// - 30,000 satellites with labels and footprints (reported);
+// - 30,000 satellites with labels, footprints, or both (reported);
 // - 1,000 satellites with labels, footprints and one orbit of ground track
 //   forward and back (reported; the tracks come from the instances' caches
 //   after the first frame);
@@ -103,16 +103,18 @@ void Show(BenchMap<K>& map, const MapSettings& settings)
 void BM_SatelliteFrame(benchmark::State& state)
 {
     const uint32_t count = uint32_t(state.range(0));
-    const bool decorated = state.range(1) != 0;
+    // 1: labels, 2: footprints (outline and shading), 3: both.
+    const bool labels = (state.range(1) & 1) != 0;
+    const bool footprints = (state.range(1) & 2) != 0;
     const bool tracks = state.range(2) != 0;
     BenchMap<map_projection::Kind::Cylindrical> map;
     Show(map, MapSettings{});
-    const ViewObjectSnapshot snapshot = MakeSnapshot(count, decorated, decorated, tracks);
+    const ViewObjectSnapshot snapshot = MakeSnapshot(count, labels, footprints, tracks);
     map.Frame(snapshot); // the backgrounds, and the tracks' caches
     for (auto _ : state)
         benchmark::DoNotOptimize(map.Frame(snapshot));
-    state.SetLabel(std::to_string(count) + (decorated ? " with labels and footprints" : " markers only") +
-                   (tracks ? ", one orbit of tracks" : ""));
+    state.SetLabel(std::to_string(count) + (labels ? " labels" : "") + (footprints ? " footprints" : "") +
+                   (!labels && !footprints ? " markers only" : "") + (tracks ? ", one orbit of tracks" : ""));
 }
 
 void BM_RobinsonBackgrounds(benchmark::State& state)
@@ -142,7 +144,13 @@ void BM_PeakMemory(benchmark::State& state)
     state.counters["peak MB"] = double(usage.ru_maxrss) / 1024.0;
 }
 
-BENCHMARK(BM_SatelliteFrame)->Args({30000, 0, 0})->Args({30000, 1, 0})->Args({1000, 1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SatelliteFrame)
+    ->Args({30000, 0, 0})
+    ->Args({30000, 1, 0})
+    ->Args({30000, 2, 0})
+    ->Args({30000, 3, 0})
+    ->Args({1000, 3, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RobinsonBackgrounds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemory)->Iterations(1);
 
