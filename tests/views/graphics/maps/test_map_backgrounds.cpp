@@ -210,7 +210,7 @@ TEST_F(MapBackgroundsTest, EarthImageFollowsTheCentreLongitude)
 
 // The shipped data: on a 3600 x 1800 map with coastlines only, a coastline
 // pixel beside the Cape of Good Hope, Europa Point and Cape Horn; with the
-// images on, sea at (0, 0) and land at (20 E, 0).
+// images on, sea at (0, 0) and land at (20 E, 0); the mask's land tinted.
 TEST_F(MapBackgroundsTest, ShippedCoastlinesAndImages)
 {
     const std::string folder = std::string(SKYVANE_BINARY_DIR) + "/bin/";
@@ -256,6 +256,19 @@ TEST_F(MapBackgroundsTest, ShippedCoastlinesAndImages)
     EXPECT_GT(qBlue(sea), qRed(sea)) << std::hex << sea;
     EXPECT_GT(qBlue(sea), qGreen(sea)) << std::hex << sea;
     EXPECT_GT(qGreen(land), qBlue(land)) << std::hex << land;
+
+    // The shipped mask: FILL_LAND tints (20 E, 0) at the land alpha and
+    // leaves the sea at (0, 0) as it was.
+    fills_.monochrome = QImage(QString::fromStdString(folder + "Images/EarthMonochrome.bmp"));
+    ASSERT_FALSE(fills_.monochrome.isNull());
+    s = Plain();
+    s.fillLand = 1;
+    frame = Redraw(view, s);
+    const QRgb tinted = Rgb(frame->image, At(*frame, kCylindrical, 20, 0));
+    const QRgb untouched = Rgb(frame->image, At(*frame, kCylindrical, 0, 0));
+    const QRgb wanted = OverWhite(s.colorLand, fills_.GetAlphaBlend(AlphaBlend::FillLand));
+    EXPECT_TRUE(Near(tinted, wanted, 2)) << std::hex << tinted << " want " << wanted;
+    EXPECT_EQ(untouched, 0xFFFFFFu) << std::hex << untouched;
 }
 
 // The Sun, added as a body, is marked at its sub-solar point; without a
