@@ -1,0 +1,288 @@
+// The OpenGL globe in real child frames, its frames read back as images on
+// Mesa's software renderer: the camera and the markers, the read-out under
+// the pointer, zooming and panning with wheel, keys and drags, and bad
+// settings from documents.
+
+#include "view_base_support.h"
+
+#include "model/core/Xml.h"
+#include "views/graphics/GraphicServices.h"
+#include "views/graphics/globe/GlobeMath.h"
+#include "views/graphics/globe/ViewSphericalOpenGL.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace viewtest;
+
+namespace {
+
+class StatusText final : public GraphicServices {
+public:
+    void SetStatusText(const QString& text) override { last = text; }
+    QString last;
+};
+
+class TestGlobe final : public ViewSphericalOpenGL {
+public:
+    using ViewSphericalOpenGL::ViewSphericalOpenGL;
+    using ViewSphericalBase::OnHover;
+    void SendKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        keyPressEvent(&event);
+    }
+    void SendWheel(int delta)
+    {
+        QWheelEvent event(QPointF(10, 10), mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        wheelEvent(&event);
+    }
+    void SendMove(QPoint point, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(QEvent::MouseMove, QPointF(point), mapToGlobal(QPointF(point)), Qt::NoButton, buttons,
+                          Qt::NoModifier);
+        mouseMoveEvent(&event);
+    }
+    void SetCentre(double lonDeg, double latDeg, int altitudeKm)
+    {
+        {
+            std::lock_guard lock(InstanceGroupLock());
+            EditedCenter().SetFixedPosition(lonDeg, latDeg, 0);
+            EditedCenter().SetAltitudeSource(false, altitudeKm);
+            EditedCenter().SetAltitudeInUse(true);
+        }
+        RequestRecalc();
+    }
+    GeodeticPosition EditedCentreFixed()
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        return EditedCenter().GetFixedPosition();
+    }
+    int EditedCentreType()
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        return EditedCenter().GetType();
+    }
+};
+
+class GlobeViewTest : public ViewFixture {
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        SetGraphicServices(&graphics_);
+    }
+    void TearDown() override
+    {
+        ViewFixture::TearDown();
+        SetGraphicServices(nullptr);
+    }
+    TestGlobe* Place(TestGlobe* view, int width = 800, int height = 600)
+    {
+        workspace_->CreateViewFrame(view, false, QStringLiteral("Globe"));
+        view->parentWidget()->resize(width + 40, height + 60);
+        Drain();
+        EXPECT_TRUE(PumpUntil([&] {
+            auto f = view->CurrentFrame();
+            return f && !f->image.isNull() && f->image.size() == view->size();
+        }));
+        return view;
+    }
+    // Two more frames: one under way may carry the state before a change.
+    static std::shared_ptr<const GlobeFrame> Settle(TestGlobe* view)
+    {
+        for (int i = 0; i < 2; ++i) {
+            const auto old = view->CurrentFrame();
+            view->RequestRecalc();
+            EXPECT_TRUE(PumpUntil([&] {
+                auto f = view->CurrentFrame();
+                return f && f != old && !f->image.isNull();
+            }));
+        }
+        return view->CurrentFrame();
+    }
+    // The plain globe of the camera tests: no images, no day and night, no grid.
+    static void Plain(TestGlobe* view, uint32_t day)
+    {
+        GlobeSettings s = view->EditedGlobeSettings();
+        s.showImage = false;
+        s.dayNight = false;
+        s.lonLat = false;
+        s.terminator = false;
+        s.colorDay = day;
+        s.colorBackground = 0x000000;
+        view->SetEditedGlobeSettings(s);
+    }
+
+    StatusText graphics_;
+};
+
+bool Centroid(const QImage& image, QRgb colour, double& cx, double& cy)
+{
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                sx += x, sy += y, ++n;
+    if (n == 0)
+        return false;
+    cx = sx / n, cy = sy / n;
+    return true;
+}
+
+} // namespace
+
+TEST_F(GlobeViewTest, TheCentrePixelHasTheDayColourAndSymbolsSitWhereTheCameraPutsThem)
+{
+    TestGlobe* view = Place(new TestGlobe());
+    view->SetCentre(0, 0, 10000);
+    Plain(view, 0x3060C0);  // 0x00BBGGRR
+    QString reply;
+    ASSERT_TRUE(view->ExecuteCommand(QStringLiteral("ADD|SYMBOL|S||1|10|00FF00||10|20|1000|0"), reply))
+        << reply.toStdString();
+    ASSERT_TRUE(view->ExecuteCommand(QStringLiteral("ADD|SYMBOL|H||1|10|FF00FF||180|0|500|0"), reply));
+    const auto frame = Settle(view);
+    ASSERT_TRUE(frame->matrices.valid);
+    const QImage& image = frame->image;
+    if (const char* dump = std::getenv("GLOBE_TEST_DUMP"))
+        image.save(QString::fromLocal8Bit(dump));
+    EXPECT_EQ(image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF, 0xC06030u);
+    // The corners are space.
+    EXPECT_EQ(image.pixel(1, 1) & 0xFFFFFF, 0u);
+
+    // The camera written out: 10000 km above (0, 0), 33 degrees, north up.
+    globe::Matrix projection = globe::Multiply(
+        globe::Perspective(33, double(image.width()) / image.height(), 125, 200 * globe::kRadiusKm),
+        globe::LookAt({0, 0, globe::kRadiusKm + 10000}, {0, 0, 0}, {0, 1, 0}));
+    globe::Vec3 w;
+    ASSERT_TRUE(globe::Project(globe::GlobeVertexDeg(10, 20, 1000), globe::Identity(), projection,
+                               {0, 0, image.width(), image.height()}, w));
+    double cx = 0, cy = 0;
+    ASSERT_TRUE(Centroid(image, qRgb(0, 255, 0), cx, cy));
+    EXPECT_NEAR(cx, w.x, 1.0);
+    EXPECT_NEAR(cy, image.height() - w.y, 1.0);
+    // Behind the Earth: nothing.
+    EXPECT_FALSE(Centroid(image, qRgb(255, 0, 255), cx, cy));
+}
+
+TEST_F(GlobeViewTest, TheReadOutWaitsForAPictureAndFindsTheCentre)
+{
+    auto* early = new TestGlobe();
+    // Before any frame the matrices are zeros: no unprojection, "- -".
+    EXPECT_EQ(early->SurfaceText(QPoint(5, 5)), QStringLiteral("- -"));
+    TestGlobe* view = Place(early);
+    view->SetCentre(30, 20, 36000);
+    const auto frame = Settle(view);
+    const QPoint middle(frame->image.width() / 2, frame->image.height() / 2);
+    // 36000 km away the disc is smaller than the window: a corner is space.
+    EXPECT_EQ(view->SurfaceText(QPoint(2, 2)), QStringLiteral("- -"));
+    const QString centre = view->SurfaceText(middle);
+    EXPECT_NE(centre, QStringLiteral("- -"));
+    EXPECT_TRUE(centre.contains(QStringLiteral("30")) && centre.contains(QStringLiteral("20")))
+        << centre.toStdString();
+    view->OnHover(middle);
+    EXPECT_EQ(graphics_.last, centre);
+}
+
+TEST_F(GlobeViewTest, WheelAndShiftArrowsZoomWithinTheirLimits)
+{
+    TestGlobe* view = Place(new TestGlobe());
+    struct Step {
+        int startAngle;
+        int wheel;          // 0: no wheel
+        int key;            // 0: no key
+        int expected;
+    };
+    const Step steps[] = {
+        {33, 240, 0, 31}, {100, -120, 0, 100}, {33, 60, 0, 33},
+        {1, 0, Qt::Key_Up, 1}, {100, 0, Qt::Key_Down, 100}, {50, 0, Qt::Key_Up, 49}, {50, 0, Qt::Key_Down, 51},
+    };
+    for (const Step& s : steps) {
+        GlobeSettings settings = view->EditedGlobeSettings();
+        settings.viewAngle = s.startAngle;
+        view->SetEditedGlobeSettings(settings);
+        Settle(view);
+        PumpUntil([] { return false; }, 50);
+        view->RecalcEvent().ResetEvent();
+        const int frames = view->FramesDrawn();
+        if (s.wheel)
+            view->SendWheel(s.wheel);
+        else
+            view->SendKey(s.key, Qt::ShiftModifier);
+        EXPECT_EQ(view->EditedGlobeSettings().viewAngle, s.expected) << s.startAngle << " " << s.wheel;
+        // A change asks for a frame; no change asks for none.
+        if (s.expected != s.startAngle) {
+            EXPECT_TRUE(PumpUntil([&] { return view->FramesDrawn() > frames; })) << s.startAngle;
+        } else {
+            EXPECT_FALSE(view->RecalcEvent().IsSet()) << s.startAngle << " " << s.wheel;
+            PumpUntil([] { return false; }, 50);
+            EXPECT_EQ(view->FramesDrawn(), frames) << s.startAngle << " " << s.wheel;
+        }
+    }
+}
+
+TEST_F(GlobeViewTest, DraggingPansTheCentre)
+{
+    TestGlobe* view = Place(new TestGlobe());
+    view->SetCentre(0, 0, 10000);
+    Settle(view);
+    view->SendMove(QPoint(100, 100), Qt::LeftButton);
+    view->SendMove(QPoint(110, 100), Qt::LeftButton);
+    EXPECT_NEAR(view->EditedCentreFixed().GetLongitudeDeg(), -5.0, 1e-9);
+    view->SendMove(QPoint(110, 110), Qt::LeftButton);
+    EXPECT_NEAR(view->EditedCentreFixed().GetLatitudeDeg(), 5.0, 1e-9);
+    EXPECT_EQ(view->EditedCentreType(), 4);
+    // Arrows: Left adds a degree of longitude, Up takes one of latitude.
+    view->SendKey(Qt::Key_Left);
+    view->SendKey(Qt::Key_Up);
+    EXPECT_NEAR(view->EditedCentreFixed().GetLongitudeDeg(), -4.0, 1e-9);
+    EXPECT_NEAR(view->EditedCentreFixed().GetLatitudeDeg(), 4.0, 1e-9);
+}
+
+TEST_F(GlobeViewTest, BadDocumentValuesOpenAndDraw)
+{
+    pugi::xml_document doc;
+    pugi::xml_node element = doc.append_child("ViewSpherical");
+    pugi::xml_node properties = element.append_child("Properties");
+    properties.append_attribute("VIEW_ANGLE") = "not a number";
+    properties.append_attribute("COLOR_DAY") = "99999999999999999999";
+    properties.append_attribute("SHOW_IMAGE") = "garbage";
+    properties.append_attribute("FILL_LAND") = "1";
+    TestGlobe* view = Place(new TestGlobe(&element));
+    const auto frame = Settle(view);
+    EXPECT_FALSE(frame->image.isNull());
+    EXPECT_TRUE(frame->matrices.valid);
+
+    // Without VIEW_ANGLE the angle stays 33.
+    pugi::xml_document plain;
+    pugi::xml_node bare = plain.append_child("ViewSpherical");
+    bare.append_child("Properties").append_attribute("SHOW_IMAGE") = "0";
+    auto* second = new TestGlobe(&bare);
+    EXPECT_EQ(second->EditedGlobeSettings().viewAngle, 33);
+    EXPECT_FALSE(second->EditedGlobeSettings().showImage);
+    delete second;
+}
+
+TEST_F(GlobeViewTest, AResizeRebuildsTheLabelFontAtTheNewWidth)
+{
+    TestGlobe* view = Place(new TestGlobe(), 400, 300);
+    Settle(view);
+    const int builds = view->FontBuilds();
+    const int small = view->LabelFontPointSize();
+    view->parentWidget()->resize(1640, 1000);
+    EXPECT_TRUE(PumpUntil([&] {
+        auto f = view->CurrentFrame();
+        return f && f->image.size() == view->size();
+    }));
+    Settle(view);
+    EXPECT_GT(view->FontBuilds(), builds);
+    EXPECT_GT(view->LabelFontPointSize(), small);
+}
