@@ -80,8 +80,19 @@ QImage GLTarget::ReadBack()
 {
     if (!framebuffer_)
         return {};
-    glFinish();
-    return framebuffer_->toImage(true).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QSize size = framebuffer_->size();
+    QImage image(size, QImage::Format_RGBX8888);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+    // The picture is opaque: blending leaves partial alpha in the
+    // framebuffer, which is no part of it (the colours are composed already).
+    for (int y = 0; y < size.height(); ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < size.width(); ++x)
+            row[4 * x + 3] = 0xFF;
+    }
+    // OpenGL's rows run upwards.
+    return image.mirrored(false, true).convertToFormat(QImage::Format_RGB32);
 }
 
 std::unique_ptr<GLTarget> CreateGLContext(QOffscreenSurface* surface, GLTargetKind kind)

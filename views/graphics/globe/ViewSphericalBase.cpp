@@ -86,8 +86,13 @@ ViewSphericalBase::ViewSphericalBase(QWidget* parent) : ViewProjection(parent)
         std::lock_guard lock(InstanceGroupLock());
         EditedCenter().SetAltitudeInUse(true);
     }
-    page_ = new ViewSphericalPP(this);
-    page_->setParent(nullptr);
+    page_ = std::make_unique<ViewSphericalPP>(this);
+}
+
+ViewSphericalBase::~ViewSphericalBase()
+{
+    // The sheet gives the page back before the page goes.
+    Sheet().DestroyPropertySheet();
 }
 
 GlobeSettings ViewSphericalBase::EditedGlobeSettings() const
@@ -189,7 +194,7 @@ void ViewSphericalBase::LoadProperties(const pugi::xml_node& properties)
 
 ViewPropertyPage* ViewSphericalBase::GetOwnPage()
 {
-    return page_;
+    return page_.get();
 }
 
 void ViewSphericalBase::RefreshZoomControl()
@@ -209,7 +214,7 @@ void ViewSphericalBase::RefreshZoomControl()
 
 void ViewSphericalBase::InitPropertyPage(ViewPropertyPage& page)
 {
-    if (&page == page_) {
+    if (&page == page_.get()) {
         const GlobeSettings s = EditedGlobeSettings();
         page.WhileUpdating([&] {
             for (const CheckField& f : kChecks)
@@ -242,7 +247,7 @@ void ViewSphericalBase::InitPropertyPage(ViewPropertyPage& page)
 
 bool ViewSphericalBase::ApplyPropertyPage(ViewPropertyPage& page)
 {
-    if (&page == page_ && page.IsInitialized()) {
+    if (&page == page_.get() && page.IsInitialized()) {
         GlobeSettings s = EditedGlobeSettings();
         for (const CheckField& f : kChecks)
             if (auto* box = page.Control<QCheckBox>(f.id))

@@ -52,6 +52,7 @@ class ViewSphericalBase : public ViewProjection {
     Q_OBJECT
 public:
     explicit ViewSphericalBase(QWidget* parent = nullptr);
+    ~ViewSphericalBase() override;
 
     GlobeSettings EditedGlobeSettings() const;
     void SetEditedGlobeSettings(const GlobeSettings& settings);
@@ -109,5 +110,5 @@ protected:
 private:
     // A new angle from the keys or the wheel: stored, shown, drawn.
     void ChangeViewAngle(int angle);
-    class ViewSphericalPP* page_ = nullptr;
+    std::unique_ptr<class ViewSphericalPP> page_;
 };

@@ -439,7 +439,13 @@ void ViewSphericalOpenGL::BuildEarthTexture(const QImage& image, unsigned& name,
 void ViewSphericalOpenGL::DrawSphere(uint32_t color, int alpha)
 {
     SetColor(color, alpha);
+    // The skin moves back by a depth step or two, so lines a few hundred
+    // metres above it (terminator, footprints, tracks) do not dash where
+    // its facets meet the ellipsoid.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.0f, 2.0f);
     glCallList(gl_->sphereList);
+    glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
 void ViewSphericalOpenGL::DrawTerminator(Scene& scene, double sunLonDeg, double sunLatDeg)

@@ -5,18 +5,23 @@
 
 #include "view_base_support.h"
 
+#include "model/core/Numbers.h"
 #include "model/core/Xml.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/globe/GlobeMath.h"
+#include "views/framework/properties/ViewPropertyPage.h"
 #include "views/graphics/globe/ViewSphericalOpenGL.h"
 
+#include <QCheckBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <cstdlib>
 
 using namespace viewtest;
@@ -59,6 +64,15 @@ public:
             EditedCenter().SetAltitudeInUse(true);
         }
         RequestRecalc();
+    }
+    // The Sun where the test puts it (none when not set).
+    std::optional<std::pair<double, double>> sun;
+    bool SubSolarPoint(double, double& lonDeg, double& latDeg) const override
+    {
+        if (!sun)
+            return false;
+        lonDeg = sun->first, latDeg = sun->second;
+        return true;
     }
     GeodeticPosition EditedCentreFixed()
     {
@@ -285,4 +299,115 @@ TEST_F(GlobeViewTest, AResizeRebuildsTheLabelFontAtTheNewWidth)
     Settle(view);
     EXPECT_GT(view->FontBuilds(), builds);
     EXPECT_GT(view->LabelFontPointSize(), small);
+}
+
+TEST_F(GlobeViewTest, TextsSitAtTheirFractionsAndNamesDrawInFull)
+{
+    TestGlobe* view = Place(new TestGlobe());
+    view->SetCentre(0, 0, 10000);
+    Plain(view, 0x3060C0);
+    QString reply;
+    // Centred both ways at x 0.5, y 0.1: 10 % of the height below the top.
+    ASSERT_TRUE(view->ExecuteCommand(QStringLiteral("ADD|TEXT|T|MMMMMM|0000FF||0.5|0.1|CENTER|CENTER"), reply))
+        << reply.toStdString();
+    auto frame = Settle(view);
+    double cx = 0, cy = 0;
+    ASSERT_TRUE(Centroid(frame->image, qRgb(0, 0, 255), cx, cy));
+    // The ink lies between the baseline and the capitals' height, a few
+    // pixels above the middle of the block.
+    EXPECT_NEAR(cx, frame->image.width() / 2.0, 4.0);
+    EXPECT_NEAR(cy, frame->image.height() * 0.1, 7.0);
+
+    // A name of letters outside ASCII still draws.
+    ASSERT_TRUE(view->ExecuteCommand(QStringLiteral("DEL|TEXT|T"), reply));
+    ASSERT_TRUE(view->ExecuteCommand(
+        QString::fromUtf8("ADD|TEXT|U|\xCE\xA9\xCE\xA9\xCE\xA9|0000FF||0.5|0.5|CENTER|CENTER"), reply));
+    frame = Settle(view);
+    ASSERT_TRUE(Centroid(frame->image, qRgb(0, 0, 255), cx, cy));
+    EXPECT_NEAR(cx, frame->image.width() / 2.0, 4.0);
+    EXPECT_NEAR(cy, frame->image.height() / 2.0, 7.0);
+}
+
+TEST_F(GlobeViewTest, DayAndNightSplitAtTheTerminator)
+{
+    auto* view = new TestGlobe();
+    view->sun = std::pair{0.0, 0.0};  // the terminator is the meridians 90 E and 90 W
+    Place(view);
+    view->SetCentre(90, 0, 10000);
+    GlobeSettings s = view->EditedGlobeSettings();
+    s.showImage = false;
+    s.dayNight = true;
+    s.lonLat = false;
+    s.terminator = false;
+    s.colorDay = 0xFFFFFF;
+    s.colorNight = 0x808080;
+    view->SetEditedGlobeSettings(s);
+    auto frame = Settle(view);
+    const QImage& image = frame->image;
+    const auto pixel = [&](double lon, double lat) {
+        globe::Vec3 w;
+        EXPECT_TRUE(globe::ProjectGeodetic(frame->matrices, lon, lat, 0, w));
+        return image.pixel(RoundToInt(w.x), image.height() - 1 - RoundToInt(w.y)) & 0xFFFFFF;
+    };
+    for (double lat : {-20.0, -10.0, 0.0, 10.0, 20.0}) {
+        EXPECT_EQ(pixel(88, lat), 0xFFFFFFu) << lat;
+        EXPECT_EQ(pixel(92, lat), 0x808080u) << lat;
+    }
+
+    // The terminator line is drawn with day and night off.
+    s.dayNight = false;
+    s.terminator = true;
+    s.colorTerminator = 0x0000FF;  // red
+    view->SetEditedGlobeSettings(s);
+    frame = Settle(view);
+    if (const char* dump = std::getenv("GLOBE_TEST_DUMP"))
+        frame->image.save(QString::fromLocal8Bit(dump));
+    // Along the meridian 90 E (the line's chords and the globe's facets meet
+    // unevenly, so not every pixel of it shows).
+    int red = 0;
+    for (double lat : {-20.0, -10.0, -5.0, 5.0, 10.0, 20.0}) {
+        globe::Vec3 w;
+        ASSERT_TRUE(globe::ProjectGeodetic(frame->matrices, 90, lat, 0.1, w));
+        bool here = false;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const QColor c = frame->image.pixelColor(RoundToInt(w.x) + dx,
+                                                         frame->image.height() - 1 - RoundToInt(w.y) + dy);
+                here = here || c.red() > c.blue() + 30;  // red at the terminator's alpha over white
+            }
+        red += here ? 1 : 0;
+    }
+    EXPECT_GE(red, 4);
+}
+
+TEST_F(GlobeViewTest, ThePageClampsTheAngleAndFollowsItsBoxes)
+{
+    TestGlobe* view = Place(new TestGlobe());
+    ViewPropertyPage* page = view->GetOwnPage();
+    ASSERT_NE(page, nullptr);
+    page->Initialize();
+    auto* angle = page->Control<QLineEdit>(1085);
+    ASSERT_NE(angle, nullptr);
+    EXPECT_EQ(angle->text(), QStringLiteral("33"));
+    for (const auto& [typed, applied] : {std::pair{"0", 1}, std::pair{"250", 100}, std::pair{"45", 45}}) {
+        angle->setText(QString::fromLatin1(typed));
+        EXPECT_TRUE(view->ApplyPropertyPage(*page));
+        EXPECT_EQ(view->EditedGlobeSettings().viewAngle, applied) << typed;
+    }
+    // The day and night swatches only while the image is off; the fill
+    // swatches with their boxes.
+    auto* image = page->Control<QCheckBox>(1055);
+    auto* land = page->Control<QCheckBox>(1054);
+    ASSERT_TRUE(image && land);
+    image->setChecked(true);
+    EXPECT_FALSE(page->Control<QWidget>(1157)->isEnabled());
+    image->setChecked(false);
+    EXPECT_TRUE(page->Control<QWidget>(1157)->isEnabled());
+    land->setChecked(true);
+    EXPECT_TRUE(page->Control<QWidget>(1158)->isEnabled());
+    land->setChecked(false);
+    EXPECT_FALSE(page->Control<QWidget>(1158)->isEnabled());
+    // The wheel's angle reaches the page's edit.
+    view->SendWheel(120);
+    EXPECT_EQ(angle->text(), QString::number(view->EditedGlobeSettings().viewAngle));
 }
