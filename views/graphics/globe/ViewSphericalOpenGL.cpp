@@ -96,6 +96,12 @@ bool ViewSphericalOpenGL::SubSolarPoint(double julianDate, double& lonDeg, doubl
     return std::isfinite(lonDeg) && std::isfinite(latDeg);
 }
 
+QImage ViewSphericalOpenGL::LandMaskImage() const
+{
+    static const QImage mask(QCoreApplication::applicationDirPath() + QStringLiteral("/Images/EarthMonochrome.bmp"));
+    return mask;
+}
+
 // ---- The context (worker) ------------------------------------------------------------------
 
 void ViewSphericalOpenGL::InitGL()
@@ -175,16 +181,6 @@ void LineStrip(const std::vector<globe::Vec3>& points, GLenum mode = GL_LINE_STR
 bool Usable(const GeodeticPosition& p)
 {
     return std::isfinite(p.GetLongitude()) && std::isfinite(p.GetLatitude()) && std::isfinite(p.GetAltitude());
-}
-
-// The land mask (white land, black sea), read once from the program folder.
-const QImage& LandMask()
-{
-    static const QImage mask = [] {
-        QImage image(QCoreApplication::applicationDirPath() + QStringLiteral("/Images/EarthMonochrome.bmp"));
-        return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
-    }();
-    return mask;
 }
 
 } // namespace
@@ -406,7 +402,7 @@ void ViewSphericalOpenGL::BuildEarthTexture(const QImage& image, unsigned& name,
     GLTexture texture;
     texture.name = name;
     const GlobeSettings& s = scene.settings;
-    const QImage& mask = LandMask();
+    const QImage mask = LandMaskImage().convertToFormat(QImage::Format_RGB32);
     if ((!s.fillLand && !s.fillSeas) || mask.isNull()) {
         // Without a mask the fills cannot be placed: the image alone.
         LoadTextureFromBitmap(texture, image);

@@ -31,7 +31,10 @@ namespace {
 class StatusText final : public GraphicServices {
 public:
     void SetStatusText(const QString& text) override { last = text; }
+    QImage EarthDayImage() override { return day; }
+    QImage EarthNightImage() override { return day; }
     QString last;
+    QImage day;  // none unless a test sets one
 };
 
 class TestGlobe final : public ViewSphericalOpenGL {
@@ -65,6 +68,9 @@ public:
         }
         RequestRecalc();
     }
+    // The land mask of the fills (none unless a test sets one).
+    QImage mask;
+    QImage LandMaskImage() const override { return mask; }
     // The Sun where the test puts it (none when not set).
     std::optional<std::pair<double, double>> sun;
     bool SubSolarPoint(double, double& lonDeg, double& latDeg) const override
@@ -410,4 +416,45 @@ TEST_F(GlobeViewTest, ThePageClampsTheAngleAndFollowsItsBoxes)
     // The wheel's angle reaches the page's edit.
     view->SendWheel(120);
     EXPECT_EQ(angle->text(), QString::number(view->EditedGlobeSettings().viewAngle));
+}
+
+TEST_F(GlobeViewTest, FilledLandIsTintedAndSeasKeepTheImage)
+{
+    graphics_.day = QImage(720, 360, QImage::Format_RGB32);
+    graphics_.day.fill(qRgb(0x20, 0x40, 0x80));
+    auto* view = new TestGlobe();
+    // Land west of Greenwich, sea east of it.
+    view->mask = QImage(720, 360, QImage::Format_RGB32);
+    view->mask.fill(Qt::black);
+    for (int y = 0; y < 360; ++y)
+        for (int x = 0; x < 360; ++x)
+            view->mask.setPixel(x, y, 0xFFFFFFFF);
+    Place(view);
+    view->SetCentre(0, 0, 10000);
+    GlobeSettings s = view->EditedGlobeSettings();
+    s.showImage = true;
+    s.dayNight = false;
+    s.lonLat = false;
+    s.terminator = false;
+    s.fillLand = true;
+    s.fillSeas = false;
+    s.colorLand = 0x008000;  // green
+    view->SetEditedGlobeSettings(s);
+    const auto frame = Settle(view);
+    const auto pixel = [&](double lon, double lat) {
+        globe::Vec3 w;
+        EXPECT_TRUE(globe::ProjectGeodetic(frame->matrices, lon, lat, 0, w));
+        return frame->image.pixelColor(RoundToInt(w.x), frame->image.height() - 1 - RoundToInt(w.y));
+    };
+    // Land: the image under green at the land alpha (85 of 255).
+    const int a = graphics_.GetAlphaBlend(AlphaBlend::FillLand);
+    const QColor land = pixel(-20, 5);
+    EXPECT_NEAR(land.red(), 0x20 * (255 - a) / 255.0, 3);
+    EXPECT_NEAR(land.green(), (0x40 * (255 - a) + 0x80 * a) / 255.0, 3);
+    EXPECT_NEAR(land.blue(), 0x80 * (255 - a) / 255.0, 3);
+    // Sea: the image.
+    const QColor sea = pixel(20, 5);
+    EXPECT_NEAR(sea.red(), 0x20, 2);
+    EXPECT_NEAR(sea.green(), 0x40, 2);
+    EXPECT_NEAR(sea.blue(), 0x80, 2);
 }
