@@ -20,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <optional>
 #include <cstdlib>
 
@@ -40,6 +43,8 @@ public:
 class TestGlobe final : public ViewSphericalOpenGL {
 public:
     using ViewSphericalOpenGL::ViewSphericalOpenGL;
+    // The worker calls this class's Compute: it ends before this part goes.
+    ~TestGlobe() override { StopWorkerThread(); }
     using ViewSphericalBase::OnHover;
     void SendKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -67,6 +72,17 @@ public:
             EditedCenter().SetAltitudeInUse(true);
         }
         RequestRecalc();
+    }
+    // While held, the worker waits inside its frame.
+    std::atomic<bool> hold{false}, holding{false};
+    std::shared_ptr<const ViewResult> Compute(const ViewObjectSnapshot& snapshot) override
+    {
+        while (hold.load() && !StopRequested()) {
+            holding = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        holding = false;
+        return ViewSphericalOpenGL::Compute(snapshot);
     }
     // The land mask of the fills (none unless a test sets one).
     QImage mask;
@@ -457,4 +473,25 @@ TEST_F(GlobeViewTest, FilledLandIsTintedAndSeasKeepTheImage)
     EXPECT_NEAR(sea.red(), 0x20, 2);
     EXPECT_NEAR(sea.green(), 0x40, 2);
     EXPECT_NEAR(sea.blue(), 0x80, 2);
+}
+
+TEST_F(GlobeViewTest, HoverWheelAndKeysReturnWhileTheWorkerIsBusy)
+{
+    TestGlobe* view = Place(new TestGlobe());
+    view->SetCentre(0, 0, 10000);
+    Settle(view);
+    view->hold = true;
+    view->RequestRecalc();
+    ASSERT_TRUE(PumpUntil([&] { return view->holding.load(); }));
+    const QPoint middle(view->width() / 2, view->height() / 2);
+    // The read-out picks with the last frame's matrices.
+    EXPECT_NE(view->SurfaceText(middle), QStringLiteral("- -"));
+    const int angle = view->EditedGlobeSettings().viewAngle;
+    view->SendWheel(120);
+    EXPECT_EQ(view->EditedGlobeSettings().viewAngle, angle - 1);
+    view->SendKey(Qt::Key_Right);
+    EXPECT_NEAR(view->EditedCentreFixed().GetLongitudeDeg(), -1.0, 1e-9);
+    EXPECT_TRUE(view->holding.load());
+    view->hold = false;
+    EXPECT_TRUE(PumpUntil([&] { return !view->holding.load(); }));
 }
