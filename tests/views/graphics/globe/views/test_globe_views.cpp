@@ -5,7 +5,10 @@
 
 #include "view_base_support.h"
 
+#include "model/astro/GeodeticPosition.h"
 #include "model/core/Numbers.h"
+#include "model/instances/SatelliteInstance.h"
+#include "model/objects/Satellite.h"
 #include "model/core/Xml.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/globe/GlobeMath.h"
@@ -69,6 +72,26 @@ public:
             std::lock_guard lock(InstanceGroupLock());
             EditedCenter().SetFixedPosition(lonDeg, latDeg, 0);
             EditedCenter().SetAltitudeSource(false, altitudeKm);
+            EditedCenter().SetAltitudeInUse(true);
+        }
+        RequestRecalc();
+    }
+    bool AddSatellite(uint32_t number, Satellite* satellite, SatelliteInstance* style)
+    {
+        bool added = false;
+        {
+            std::lock_guard lock(InstanceGroupLock());
+            added = GetSatelliteGroup().AddSatelliteWithStyle(number, satellite, style);
+        }
+        RequestRecalc();
+        return added;
+    }
+    void CentreOnObject(ObjectId id)
+    {
+        {
+            std::lock_guard lock(InstanceGroupLock());
+            EditedCenter().SetObject(id);
+            EditedCenter().SetAltitudeSource(false, 10000);
             EditedCenter().SetAltitudeInUse(true);
         }
         RequestRecalc();
@@ -494,4 +517,54 @@ TEST_F(GlobeViewTest, HoverWheelAndKeysReturnWhileTheWorkerIsBusy)
     EXPECT_TRUE(view->holding.load());
     view->hold = false;
     EXPECT_TRUE(PumpUntil([&] { return !view->holding.load(); }));
+}
+
+TEST_F(GlobeViewTest, SatellitesInFrontAreDrawnAndThoseBehindOnlyKeepTheirTooltips)
+{
+    TestGlobe* view = Place(new TestGlobe());
+    Plain(view, 0x3060C0);
+    CSharedPtr<SatelliteInstance> style(new SatelliteInstance());
+    TrackableObjectInstance::Attributes a = style->GetAttributes();
+    a.color = 0x00FF00;  // green
+    a.displayLabel = false;
+    a.shape = 1;
+    style->SetAttributes(a);
+    SatelliteInstance::Style st = style->GetStyle();
+    st.styleTracks = 2;  // the marker at the satellite's altitude, no ground marker
+    st.shadow = false;
+    st.footprint = false;
+    style->SetStyle(st);
+    ASSERT_TRUE(view->AddSatellite(5, Find(5), style.Get()));
+
+    // The camera above the satellite's sub-point: the marker at the
+    // satellite's projected point.
+    GeodeticPosition position;
+    const double jd = view->Time().GetViewJulianDate();
+    ASSERT_TRUE(Find(5)->GetGeodeticPosition(jd, position));
+    view->Time().SetPaused(true, jd);
+    view->SetCentre(position.GetLongitudeDeg() + 20, position.GetLatitudeDeg() / 2, 10000);
+    auto frame = Settle(view);
+    ASSERT_TRUE(Find(5)->GetGeodeticPosition(frame->julianDate, position));
+    globe::Vec3 w;
+    ASSERT_TRUE(globe::ProjectGeodetic(frame->matrices, position.GetLongitudeDeg(), position.GetLatitudeDeg(),
+                                       position.GetAltitude() / 1000.0, w));
+    double cx = 0, cy = 0;
+    ASSERT_TRUE(Centroid(frame->image, qRgb(0, 255, 0), cx, cy));
+    EXPECT_NEAR(cx, w.x, 1.0);
+    EXPECT_NEAR(cy, frame->image.height() - w.y, 1.0);
+    ASSERT_EQ(frame->tooltips.size(), 1u);
+    EXPECT_EQ(frame->tooltips[0].id, MakeSatelliteId(5));
+
+    // From the other side of the Earth: nothing drawn, the tooltip kept.
+    view->SetCentre(position.GetLongitudeDeg() + 180, -position.GetLatitudeDeg(), 10000);
+    frame = Settle(view);
+    EXPECT_FALSE(Centroid(frame->image, qRgb(0, 255, 0), cx, cy));
+    ASSERT_EQ(frame->tooltips.size(), 1u);
+    EXPECT_EQ(frame->tooltips[0].id, MakeSatelliteId(5));
+
+    // A centre on the satellite becomes a fixed position at the first pan.
+    view->CentreOnObject(MakeSatelliteId(5));
+    EXPECT_EQ(view->EditedCentreType(), 1);
+    view->SendKey(Qt::Key_Left);
+    EXPECT_EQ(view->EditedCentreType(), 4);
 }
