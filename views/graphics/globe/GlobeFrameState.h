@@ -8,6 +8,10 @@
 
 #include <GL/gl.h>
 
+#include "model/astro/GeodeticPosition.h"
+
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -54,3 +58,37 @@ struct ViewSphericalOpenGL::Scene {
     };
     std::vector<Label> labels;
 };
+
+namespace globe_gl {
+
+inline void Vertex(const globe::Vec3& v)
+{
+    glVertex3d(v.x, v.y, v.z);
+}
+
+// The current colour (the element's alpha) and the front emission (opaque):
+// with lighting on and no lights, each element shows its own colour.
+inline void SetColor(uint32_t ref, int alpha)
+{
+    glColor4ub(GLubyte(ref & 0xFF), GLubyte((ref >> 8) & 0xFF), GLubyte((ref >> 16) & 0xFF),
+               GLubyte(std::clamp(alpha, 0, 255)));
+}
+
+inline void SetEmission(uint32_t ref)
+{
+    const GLfloat e[4] = {(ref & 0xFF) / 255.0f, ((ref >> 8) & 0xFF) / 255.0f, ((ref >> 16) & 0xFF) / 255.0f, 1.0f};
+    glMaterialfv(GL_FRONT, GL_EMISSION, e);
+}
+
+inline void SetColorAndEmission(uint32_t ref, int alpha = 255)
+{
+    SetEmission(ref);
+    SetColor(ref, alpha);
+}
+
+inline bool Usable(const GeodeticPosition& p)
+{
+    return std::isfinite(p.GetLongitude()) && std::isfinite(p.GetLatitude()) && std::isfinite(p.GetAltitude());
+}
+
+} // namespace globe_gl

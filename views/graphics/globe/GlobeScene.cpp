@@ -29,27 +29,11 @@
 
 #include <cmath>
 
+using namespace globe_gl;
+
 namespace {
 
 constexpr double kRad = kDegreesToRadians;
-
-void SetColorAndEmission(uint32_t ref, int alpha = 255)
-{
-    const GLfloat e[4] = {(ref & 0xFF) / 255.0f, ((ref >> 8) & 0xFF) / 255.0f, ((ref >> 16) & 0xFF) / 255.0f, 1.0f};
-    glMaterialfv(GL_FRONT, GL_EMISSION, e);
-    glColor4ub(GLubyte(ref & 0xFF), GLubyte((ref >> 8) & 0xFF), GLubyte((ref >> 16) & 0xFF),
-               GLubyte(std::clamp(alpha, 0, 255)));
-}
-
-bool Usable(const GeodeticPosition& p)
-{
-    return std::isfinite(p.GetLongitude()) && std::isfinite(p.GetLatitude()) && std::isfinite(p.GetAltitude());
-}
-
-void Vertex(const globe::Vec3& v)
-{
-    glVertex3d(v.x, v.y, v.z);
-}
 
 // One track: the position at from, the cached samples, the position at to.
 void DrawTrack(int style, Satellite& satellite, const PositionsInfoList& samples, double from, double to, bool ground)

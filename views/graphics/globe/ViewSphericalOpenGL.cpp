@@ -145,30 +145,9 @@ void ViewSphericalOpenGL::ReleaseGL()
     gl_.reset();
 }
 
+using namespace globe_gl;
+
 namespace {
-
-void Vertex(const globe::Vec3& v)
-{
-    glVertex3d(v.x, v.y, v.z);
-}
-
-void SetColor(uint32_t ref, int alpha)
-{
-    glColor4ub(GLubyte(ref & 0xFF), GLubyte((ref >> 8) & 0xFF), GLubyte((ref >> 16) & 0xFF),
-               GLubyte(std::clamp(alpha, 0, 255)));
-}
-
-void SetEmission(uint32_t ref)
-{
-    const GLfloat e[4] = {(ref & 0xFF) / 255.0f, ((ref >> 8) & 0xFF) / 255.0f, ((ref >> 16) & 0xFF) / 255.0f, 1.0f};
-    glMaterialfv(GL_FRONT, GL_EMISSION, e);
-}
-
-void SetColorAndEmission(uint32_t ref, int alpha = 255)
-{
-    SetEmission(ref);
-    SetColor(ref, alpha);
-}
 
 void LineStrip(const std::vector<globe::Vec3>& points, GLenum mode = GL_LINE_STRIP)
 {
@@ -176,11 +155,6 @@ void LineStrip(const std::vector<globe::Vec3>& points, GLenum mode = GL_LINE_STR
     for (const globe::Vec3& p : points)
         Vertex(p);
     glEnd();
-}
-
-bool Usable(const GeodeticPosition& p)
-{
-    return std::isfinite(p.GetLongitude()) && std::isfinite(p.GetLatitude()) && std::isfinite(p.GetAltitude());
 }
 
 } // namespace
