@@ -73,39 +73,39 @@ ViewSphericalPP::ViewSphericalPP(ViewSphericalBase* view) : ViewPropertyPage(vie
     label(IDS_GLOBE_BACKGROUND, 0);
     swatch(kColorBackground, 2);
     ++row;
-    label(IDS_GLOBE_VIEW_ANGLE, 0);
-    auto* angle = new QLineEdit(this);
-    angle->setMaxLength(3);
-    SetControlId(angle, kViewAngleEdit);
-    grid->addWidget(angle, row, 1, 1, 2);
-    auto* spin = new QSpinBox(this);
-    spin->setRange(1, 100);
-    spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    spin->setFixedWidth(spin->sizeHint().height());
-    SetControlId(spin, kViewAngleSpin);
-    grid->addWidget(spin, row, 3);
-    connect(angle, &QLineEdit::textChanged, this, [this, spin](const QString& text) {
-        OnControlChanged();
-        bool ok = false;
-        const int value = text.toInt(&ok);
-        if (ok) {
-            const QSignalBlocker block(spin);
-            spin->setValue(value);
-        }
-    });
-    connect(spin, &QSpinBox::valueChanged, this, [angle](int value) {
-        if (angle->text() != QString::number(value))
-            angle->setText(QString::number(value));
-    });
-    ++row;
-    for (const auto& [id, text] : {std::pair{1081, IDS_GLOBE_SATELLITES}, std::pair{1082, IDS_GLOBE_OBSERVERS}}) {
+    // An edit with its spinner; the spinner writes the edit, typing moves
+    // the spinner; holding an arrow speeds it up.
+    const auto spinEdit = [&](int text, int editId, int spinId, int low, int high, int maxLength) {
         label(text, 0);
         auto* edit = new QLineEdit(this);
-        SetControlId(edit, id);
-        connect(edit, &QLineEdit::textEdited, this, [this] { OnControlChanged(); });
+        if (maxLength > 0)
+            edit->setMaxLength(maxLength);
+        SetControlId(edit, editId);
         grid->addWidget(edit, row, 1, 1, 2);
+        auto* spin = new QSpinBox(this);
+        spin->setRange(low, high);
+        spin->setAccelerated(true);
+        spin->setFixedWidth(spin->sizeHint().height());
+        SetControlId(spin, spinId);
+        grid->addWidget(spin, row, 3);
+        connect(edit, &QLineEdit::textChanged, this, [this, spin](const QString& value) {
+            OnControlChanged();
+            bool ok = false;
+            const int number = value.toInt(&ok);
+            if (ok) {
+                const QSignalBlocker block(spin);
+                spin->setValue(number);
+            }
+        });
+        connect(spin, &QSpinBox::valueChanged, this, [edit](int value) {
+            if (edit->text() != QString::number(value))
+                edit->setText(QString::number(value));
+        });
         ++row;
-    }
+    };
+    spinEdit(IDS_GLOBE_VIEW_ANGLE, kViewAngleEdit, kViewAngleSpin, 1, 100, 3);
+    spinEdit(IDS_GLOBE_SATELLITES, 1081, 1022, -5, 5, 0);
+    spinEdit(IDS_GLOBE_OBSERVERS, 1082, 1104, -5, 5, 0);
     layout->addLayout(grid);
 
     // The swatches follow their boxes.
