@@ -14,6 +14,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 ViewSphericalPP::ViewSphericalPP(ViewSphericalBase* view) : ViewPropertyPage(view)
 {
     SetCaption(Text(IDS_VIEW_SPHERICAL_TITLE));
@@ -86,8 +88,15 @@ ViewSphericalPP::ViewSphericalPP(ViewSphericalBase* view) : ViewPropertyPage(vie
         spin->setRange(low, high);
         spin->setAccelerated(true);
         spin->setFixedWidth(spin->sizeHint().height());
+        // Only the arrows show: the edit beside it holds the number.
+        spin->setStyleSheet(QStringLiteral("QSpinBox { color: transparent; selection-color: transparent; "
+                                           "selection-background-color: transparent; }"));
         SetControlId(spin, spinId);
         grid->addWidget(spin, row, 3);
+        // A value from the start: the view writes only values that differ
+        // from what the edit reads (an empty edit reads 0).
+        spin->setValue(std::clamp(0, low, high));
+        edit->setText(QString::number(spin->value()));
         connect(edit, &QLineEdit::textChanged, this, [this, spin](const QString& value) {
             OnControlChanged();
             bool ok = false;
