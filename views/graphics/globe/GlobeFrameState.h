@@ -46,6 +46,9 @@ struct ViewSphericalOpenGL::Scene {
     double julianDate = 0;
     double centreLonDeg = 0, centreLatDeg = 0, altitudeKm = 10000;
     globe::FrameMatrices m;
+    // Made once a frame for the markers: the turned product and the
+    // camera's inverse.
+    globe::Matrix turned{}, cameraInverse{};
     globe::Vec3 camera;
     bool refraction = false;
     struct Label {

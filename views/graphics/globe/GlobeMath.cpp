@@ -13,6 +13,8 @@ namespace {
 
 constexpr double kDeg = kDegreesToRadians;
 
+} // namespace
+
 bool Invert(const Matrix& m, Matrix& inverse)
 {
     // Cofactors of the column-major matrix (the layout of the classic MESA code).
@@ -56,6 +58,8 @@ bool Invert(const Matrix& m, Matrix& inverse)
         inverse[i] = inv[i] / det;
     return true;
 }
+
+namespace {
 
 void Transform(const Matrix& m, const double in[4], double out[4])
 {
@@ -144,13 +148,11 @@ Matrix Rotation(double angleDeg, const Vec3& axis)
     return m;
 }
 
-bool Project(const Vec3& object, const Matrix& modelView, const Matrix& projection, const Viewport& viewport,
-             Vec3& window)
+bool ProjectCombined(const Vec3& object, const Matrix& projectionModelView, const Viewport& viewport, Vec3& window)
 {
     const double in[4] = {object.x, object.y, object.z, 1.0};
-    double eye[4], clip[4];
-    Transform(modelView, in, eye);
-    Transform(projection, eye, clip);
+    double clip[4];
+    Transform(projectionModelView, in, clip);
     if (clip[3] == 0 || !std::isfinite(clip[3]))
         return false;
     const double x = clip[0] / clip[3] * 0.5 + 0.5, y = clip[1] / clip[3] * 0.5 + 0.5,
@@ -159,13 +161,15 @@ bool Project(const Vec3& object, const Matrix& modelView, const Matrix& projecti
     return true;
 }
 
-bool Unproject(const Vec3& window, const Matrix& modelView, const Matrix& projection, const Viewport& viewport,
-               Vec3& object)
+bool Project(const Vec3& object, const Matrix& modelView, const Matrix& projection, const Viewport& viewport,
+             Vec3& window)
+{
+    return ProjectCombined(object, Multiply(projection, modelView), viewport, window);
+}
+
+bool UnprojectCombined(const Vec3& window, const Matrix& inverse, const Viewport& viewport, Vec3& object)
 {
     if (viewport.width <= 0 || viewport.height <= 0)
-        return false;
-    Matrix inverse;
-    if (!Invert(Multiply(projection, modelView), inverse))
         return false;
     const double in[4] = {(window.x - viewport.x) / viewport.width * 2 - 1,
                           (window.y - viewport.y) / viewport.height * 2 - 1, window.z * 2 - 1, 1.0};
@@ -175,6 +179,14 @@ bool Unproject(const Vec3& window, const Matrix& modelView, const Matrix& projec
         return false;
     object = {out[0] / out[3], out[1] / out[3], out[2] / out[3]};
     return true;
+}
+
+bool Unproject(const Vec3& window, const Matrix& modelView, const Matrix& projection, const Viewport& viewport,
+               Vec3& object)
+{
+    Matrix inverse;
+    return viewport.width > 0 && viewport.height > 0 && Invert(Multiply(projection, modelView), inverse) &&
+           UnprojectCombined(window, inverse, viewport, object);
 }
 
 Vec3 GlobeVertex(double lonRad, double latRad, double altitudeKm)

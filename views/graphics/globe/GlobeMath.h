@@ -50,6 +50,12 @@ bool Project(const Vec3& object, const Matrix& modelView, const Matrix& projecti
 bool Unproject(const Vec3& window, const Matrix& modelView, const Matrix& projection, const Viewport& viewport,
                Vec3& object);
 
+// The same with the product projection x model-view made once (Project)
+// or its inverse (Unproject), for many points of one frame.
+bool Invert(const Matrix& m, Matrix& inverse);
+bool ProjectCombined(const Vec3& object, const Matrix& projectionModelView, const Viewport& viewport, Vec3& window);
+bool UnprojectCombined(const Vec3& window, const Matrix& inverse, const Viewport& viewport, Vec3& object);
+
 // The model point of a geodetic position (radians, km above the ellipsoid).
 Vec3 GlobeVertex(double lonRad, double latRad, double altitudeKm);
 Vec3 GlobeVertexDeg(double lonDeg, double latDeg, double altitudeKm);

@@ -67,10 +67,9 @@ void ViewSphericalOpenGL::DrawObjectMarker(Scene& scene, int shape, int size, do
 {
     const globe::Vec3 p = globe::GlobeVertexDeg(lonDeg, latDeg, altitudeKm);
     globe::Vec3 w, q, q2;
-    const globe::Matrix& camera = scene.m.cameraModelView;
-    if (!globe::Project(p, scene.m.modelView, scene.m.projection, scene.m.viewport, w) ||
-        !globe::Unproject(w, camera, scene.m.projection, scene.m.viewport, q) ||
-        !globe::Unproject({w.x + size, w.y - size, w.z}, camera, scene.m.projection, scene.m.viewport, q2))
+    if (!globe::ProjectCombined(p, scene.turned, scene.m.viewport, w) ||
+        !globe::UnprojectCombined(w, scene.cameraInverse, scene.m.viewport, q) ||
+        !globe::UnprojectCombined({w.x + size, w.y - size, w.z}, scene.cameraInverse, scene.m.viewport, q2))
         return;
     const int x = RoundToInt(w.x), y = RoundToInt(w.y);
     const int height = scene.rect.height();

@@ -258,6 +258,8 @@ std::shared_ptr<const ViewResult> ViewSphericalOpenGL::Compute(const ViewObjectS
     scene.m = globe::MakeFrameMatrices(scene.rect.width(), scene.rect.height(),
                                        globe::ClampViewAngle(scene.settings.viewAngle), scene.centreLonDeg,
                                        scene.centreLatDeg, scene.altitudeKm);
+    scene.turned = globe::Multiply(scene.m.projection, scene.m.modelView);
+    globe::Invert(globe::Multiply(scene.m.projection, scene.m.cameraModelView), scene.cameraInverse);
     scene.camera = globe::CameraPoint(scene.centreLonDeg, scene.centreLatDeg, scene.altitudeKm);
     RenderScene(scene);
     frame->image = gl_->target->ReadBack();
