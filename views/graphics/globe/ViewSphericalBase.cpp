@@ -1,0 +1,383 @@
+#include "views/graphics/globe/ViewSphericalBase.h"
+
+#include "model/core/Formatting.h"
+#include "model/core/Numbers.h"
+#include "model/core/StringIds.h"
+#include "model/core/Xml.h"
+#include "ui/AppText.h"
+#include "ui/ColorButton.h"
+#include "views/framework/ViewServices.h"
+#include "views/graphics/GraphicServices.h"
+#include "views/graphics/globe/ViewSphericalPP.h"
+
+#include <QCheckBox>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <cmath>
+
+// ---- GlobeFrame ------------------------------------------------------------------------
+
+namespace {
+
+bool Removed(const GlobeFrame::TooltipPoint& tip)
+{
+    return tip.instance && tip.instance->IsDeleted();
+}
+
+struct CheckField {
+    int id;
+    bool GlobeSettings::* flag;
+};
+constexpr CheckField kChecks[] = {
+    {ViewSphericalPP::kShowImage, &GlobeSettings::showImage},
+    {ViewSphericalPP::kDayNight, &GlobeSettings::dayNight},
+    {ViewSphericalPP::kLonLat, &GlobeSettings::lonLat},
+    {ViewSphericalPP::kBoundaries, &GlobeSettings::boundaries},
+    {ViewSphericalPP::kCoastlines, &GlobeSettings::coastlines},
+    {ViewSphericalPP::kInternal, &GlobeSettings::boundariesUnitedStates},
+    {ViewSphericalPP::kFillLand, &GlobeSettings::fillLand},
+    {ViewSphericalPP::kFillSeas, &GlobeSettings::fillSeas},
+    {ViewSphericalPP::kTerminator, &GlobeSettings::terminator},
+};
+struct ColorField {
+    int id;
+    uint32_t GlobeSettings::* color;
+};
+constexpr ColorField kColors[] = {
+    {ViewSphericalPP::kColorLonLat, &GlobeSettings::colorLonLat},
+    {ViewSphericalPP::kColorBoundaries, &GlobeSettings::colorBoundaries},
+    {ViewSphericalPP::kColorBackground, &GlobeSettings::colorBackground},
+    {ViewSphericalPP::kColorDay, &GlobeSettings::colorDay},
+    {ViewSphericalPP::kColorNight, &GlobeSettings::colorNight},
+    {ViewSphericalPP::kColorLand, &GlobeSettings::colorLand},
+    {ViewSphericalPP::kColorSeas, &GlobeSettings::colorSeas},
+    {ViewSphericalPP::kColorTerminator, &GlobeSettings::colorTerminator},
+};
+
+} // namespace
+
+bool GlobeFrame::HasRemoved() const
+{
+    return std::any_of(tooltips.begin(), tooltips.end(), Removed);
+}
+
+std::shared_ptr<const ViewResult> GlobeFrame::WithoutRemoved() const
+{
+    auto copy = std::make_shared<GlobeFrame>(*this);
+    std::erase_if(copy->tooltips, Removed);
+    return copy;
+}
+
+// ---- The view ----------------------------------------------------------------------------
+
+ViewSphericalBase::ViewSphericalBase(QWidget* parent) : ViewProjection(parent)
+{
+    SetCenterKinds(15);
+    SetHelpTopic(QStringLiteral("ViewsSpherical.htm"));
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    {
+        // The globe's centre always carries an altitude (10000 km by default).
+        std::lock_guard lock(InstanceGroupLock());
+        EditedCenter().SetAltitudeInUse(true);
+    }
+    page_ = std::make_unique<ViewSphericalPP>(this);
+}
+
+ViewSphericalBase::~ViewSphericalBase()
+{
+    // The sheet gives the page back before the page goes.
+    Sheet().DestroyPropertySheet();
+}
+
+GlobeSettings ViewSphericalBase::EditedGlobeSettings() const
+{
+    std::lock_guard lock(InstanceGroupLock());
+    return editedGlobeSettings_;
+}
+
+void ViewSphericalBase::SetEditedGlobeSettings(const GlobeSettings& settings)
+{
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        editedGlobeSettings_ = settings;
+    }
+    RequestRecalc();
+}
+
+GlobeSettings ViewSphericalBase::CommittedGlobeSettings() const
+{
+    std::lock_guard lock(SettingsLock());
+    return committedGlobeSettings_;
+}
+
+bool ViewSphericalBase::CanSave(bool* savesAsText) const
+{
+    if (savesAsText)
+        *savesAsText = false;
+    return true;
+}
+
+bool ViewSphericalBase::CanRecord() const
+{
+    return const_cast<ViewSphericalBase*>(this)->Output().RecordIdleEvent().IsSet();
+}
+
+QString ViewSphericalBase::GetTitlePrefix() const
+{
+    return Text(IDS_VIEW_SPHERICAL_TITLE);
+}
+
+void ViewSphericalBase::SaveToXml(pugi::xml_node& parent)
+{
+    pugi::xml_node element = parent.append_child("ViewSpherical");
+    SaveBaseElements(element);
+}
+
+std::shared_ptr<const GlobeFrame> ViewSphericalBase::CurrentFrame() const
+{
+    return std::dynamic_pointer_cast<const GlobeFrame>(CurrentResult());
+}
+
+void ViewSphericalBase::CommitViewSettings()
+{
+    std::lock_guard lock(SettingsLock());
+    committedGlobeSettings_ = editedGlobeSettings_;
+    CommitSymbolSizes();
+}
+
+void ViewSphericalBase::CommitEditedSettings()
+{
+    std::lock_guard lock(SettingsLock());
+    ViewProjection::CommitEditedSettings();
+    CommitViewSettings();
+}
+
+void ViewSphericalBase::SaveProperties(pugi::xml_node& properties)
+{
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        editedGlobeSettings_.Save(properties);
+        SetAttributeInt(properties, "SYMBOL_SIZE_SATELLITES", editedSymbolSizes_.satelliteSymbolSize);
+        SetAttributeInt(properties, "SYMBOL_SIZE_OBSERVERS", editedSymbolSizes_.observerSymbolSize);
+    }
+    Time().SaveTimeOffset(properties);
+    SaveFont(properties);
+    std::lock_guard lock(InstanceGroupLock());
+    EditedCenter().WriteXml(properties);
+}
+
+void ViewSphericalBase::LoadProperties(const pugi::xml_node& properties)
+{
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        editedGlobeSettings_.Load(properties);
+        int size = 0;
+        if (GetAttributeInt(properties, "SYMBOL_SIZE_SATELLITES", size))
+            editedSymbolSizes_.satelliteSymbolSize = ClampSymbolSize(size);
+        if (GetAttributeInt(properties, "SYMBOL_SIZE_OBSERVERS", size))
+            editedSymbolSizes_.observerSymbolSize = ClampSymbolSize(size);
+    }
+    Time().LoadTimeOffset(properties);
+    LoadFont(properties);
+    std::lock_guard lock(InstanceGroupLock());
+    EditedCenter().ReadXml(properties);
+    EditedCenter().SetAltitudeInUse(true);
+}
+
+// ---- Page ----------------------------------------------------------------------------------
+
+ViewPropertyPage* ViewSphericalBase::GetOwnPage()
+{
+    return page_.get();
+}
+
+void ViewSphericalBase::RefreshZoomControl()
+{
+    if (!page_)
+        return;
+    auto* edit = page_->Control<QLineEdit>(ViewSphericalPP::kViewAngleEdit);
+    if (!edit)
+        return;
+    const int angle = EditedGlobeSettings().viewAngle;
+    page_->WhileUpdating([&] {
+        const int shown = globe::ClampViewAngle(CStrToL(edit->text().toStdString().c_str()));
+        if (shown != angle || edit->text().isEmpty())
+            edit->setText(QString::number(angle));
+    });
+}
+
+void ViewSphericalBase::InitPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == page_.get()) {
+        const GlobeSettings s = EditedGlobeSettings();
+        page.WhileUpdating([&] {
+            for (const CheckField& f : kChecks)
+                if (auto* box = page.Control<QCheckBox>(f.id))
+                    box->setChecked(s.*f.flag);
+            for (const ColorField& f : kColors)
+                if (auto* button = page.Control<ColorButton>(f.id))
+                    button->SetColor(s.*f.color);
+            const auto enable = [&](int id, bool on) {
+                if (auto* button = page.Control<ColorButton>(id))
+                    button->EnableColor(on);
+            };
+            enable(ViewSphericalPP::kColorDay, !s.showImage);
+            enable(ViewSphericalPP::kColorNight, !s.showImage);
+            enable(ViewSphericalPP::kColorLand, s.fillLand);
+            enable(ViewSphericalPP::kColorSeas, s.fillSeas);
+            enable(ViewSphericalPP::kColorTerminator, s.terminator);
+            if (auto* edit = page.Control<QLineEdit>(ViewSphericalPP::kViewAngleEdit);
+                edit && edit->text() != QString::number(s.viewAngle))
+                edit->setText(QString::number(s.viewAngle));
+            RefreshSatelliteSymbolSizeControl();
+            RefreshObserverSymbolSizeControl();
+            RefreshFontControls();
+            RefreshCenterControls();
+            Time().RefreshTimeOffsetControls();
+        });
+    }
+    ViewProjection::InitPropertyPage(page);
+}
+
+bool ViewSphericalBase::ApplyPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == page_.get() && page.IsInitialized()) {
+        GlobeSettings s = EditedGlobeSettings();
+        for (const CheckField& f : kChecks)
+            if (auto* box = page.Control<QCheckBox>(f.id))
+                s.*f.flag = box->isChecked();
+        for (const ColorField& f : kColors)
+            if (auto* button = page.Control<ColorButton>(f.id))
+                s.*f.color = button->GetColor();
+        if (auto* edit = page.Control<QLineEdit>(ViewSphericalPP::kViewAngleEdit))
+            s.viewAngle = globe::ClampViewAngle(CStrToL(edit->text().toStdString().c_str()));
+        {
+            std::lock_guard lock(InstanceGroupLock());
+            editedGlobeSettings_ = s;
+        }
+        ReadSymbolSizeControls();
+        ReadFontControls();
+        ReadCenterControls();
+        {
+            std::lock_guard lock(InstanceGroupLock());
+            EditedCenter().SetAltitudeInUse(true);
+        }
+        Time().ReadTimeOffsetControls();
+    }
+    return ViewProjection::ApplyPropertyPage(page);
+}
+
+// ---- Keys, wheel, mouse ------------------------------------------------------------------
+
+void ViewSphericalBase::ChangeViewAngle(int angle)
+{
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        if (editedGlobeSettings_.viewAngle == angle)
+            return;
+        editedGlobeSettings_.viewAngle = angle;
+    }
+    RefreshZoomControl();
+    RequestRecalc();
+}
+
+void ViewSphericalBase::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right) {
+        if (event->modifiers() & Qt::ShiftModifier) {
+            if (key == Qt::Key_Up || key == Qt::Key_Down) {
+                const int angle = EditedGlobeSettings().viewAngle;
+                if (key == Qt::Key_Up && angle > 1)
+                    ChangeViewAngle(angle - 1);
+                else if (key == Qt::Key_Down && angle < 100)
+                    ChangeViewAngle(angle + 1);
+            }
+        } else {
+            // The globe moves as if dragged in the arrow's direction.
+            const double lon = key == Qt::Key_Left ? 1.0 : key == Qt::Key_Right ? -1.0 : 0.0;
+            const double lat = key == Qt::Key_Up ? -1.0 : key == Qt::Key_Down ? 1.0 : 0.0;
+            PanCenter(Time().GetViewJulianDate(), lon, lat, true);
+        }
+    }
+    ViewProjection::keyPressEvent(event);
+}
+
+void ViewSphericalBase::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y();
+    const int angle = EditedGlobeSettings().viewAngle;
+    ChangeViewAngle(globe::WheelAngle(angle, delta));
+    event->accept();
+}
+
+void ViewSphericalBase::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    OnHover(point);
+    if (!(event->buttons() & Qt::LeftButton)) {
+        dragging_ = false;
+    } else {
+        const ObjectId current = Objects().CurrentObjectId();
+        if (current != kNoObjectId && !dragging_) {
+            StartObjectDrag(current);
+        } else if (lastCursorPosition_.x() >= 0) {
+            PanCenter(Time().GetViewJulianDate(), (lastCursorPosition_.x() - point.x()) * 0.5,
+                      (point.y() - lastCursorPosition_.y()) * 0.5, true);
+        }
+        dragging_ = true;
+    }
+    lastCursorPosition_ = point;
+    ViewProjection::mouseMoveEvent(event);
+}
+
+void ViewSphericalBase::leaveEvent(QEvent* event)
+{
+    CurrentGraphicServices().SetStatusText(QString());
+    lastCursorPosition_ = QPoint(-1, -1);
+    ViewProjection::leaveEvent(event);
+}
+
+void ViewSphericalBase::StartObjectDrag(ObjectId id)
+{
+    std::unique_ptr<QMimeData> payload = ObjectPayload(id);
+    if (!payload)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(payload.release());
+    drag->exec(Qt::CopyAction);
+}
+
+// ---- Read-out --------------------------------------------------------------------------------
+
+QString ViewSphericalBase::SurfaceText(const QPoint& point) const
+{
+    const std::shared_ptr<const GlobeFrame> frame = CurrentFrame();
+    double lon = 0, lat = 0;
+    // Before the first frame the matrices are zeros: nothing to pick with.
+    if (!frame || !frame->matrices.valid ||
+        !globe::SurfaceUnderPoint(
+            point.x(), point.y(), frame->centreAltitudeM,
+            [this](double x, double y, double d, double& lo, double& la, double& h) {
+                return ScreenToGlobe(x, y, d, lo, la, h);
+            },
+            [this](double altitudeKm) { return GlobeToScreen(altitudeKm); }, lon, lat))
+        return QStringLiteral("- -");
+    std::string lonText, latText;
+    FormatLongitude(lon * kRadiansToDegrees, lonText, 1, true);
+    FormatLatitude(lat * kRadiansToDegrees, latText, 1, true);
+    return QStringLiteral("%1 %2").arg(QString::fromStdString(lonText), QString::fromStdString(latText));
+}
+
+void ViewSphericalBase::OnHover(const QPoint& point)
+{
+    if (!rect().contains(point))
+        return;
+    CurrentGraphicServices().SetStatusText(SurfaceText(point));
+}

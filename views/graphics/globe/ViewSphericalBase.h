@@ -1,0 +1,114 @@
+#pragma once
+// The globe without its drawing interface: the settings (an edited copy the
+// page, keys and wheel write, a committed copy the drawing reads), panning
+// with the arrows and the mouse, zooming the field of view with Shift and
+// the arrows or the wheel, dragging the current object out, and the read-out
+// of the surface point under the pointer.
+//
+// Threads: keys, wheel, mouse and page run on the user-interface thread and
+// write the edited settings under the group lock; the worker commits them.
+// The read-out never waits for a frame: it picks with the matrices and the
+// centre altitude published with the last frame.
+
+#include "views/graphics/ViewProjection.h"
+#include "views/graphics/globe/GlobeMath.h"
+#include "views/graphics/globe/GlobeSettings.h"
+
+#include <QImage>
+#include <QRect>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// One finished globe frame: the picture with the matrices it was drawn
+// with, the centre altitude, the objects' tooltip points and what was found
+// invalid.
+class GlobeFrame final : public ViewResult {
+public:
+    struct TooltipPoint {
+        ObjectId id = kNoObjectId;
+        QPoint point;  // client coordinates, y down
+        CSharedPtr<CSmartPtr> instance;
+    };
+    bool HasRemoved() const override;
+    std::shared_ptr<const ViewResult> WithoutRemoved() const override;
+
+    QImage image;
+    QRect rect;
+    globe::FrameMatrices matrices;  // invalid (zeros) when nothing was drawn
+    double centreAltitudeM = 0;
+    std::vector<TooltipPoint> tooltips;
+    // Objects not displayed: their tooltip areas go.
+    std::vector<ObjectId> hiddenObjects;
+    // No OpenGL context could be made: the globe stays empty (the reason).
+    bool noContext = false;
+    std::string noContextReason;
+    std::vector<ObjectId> invalidObjects;
+    std::vector<std::string> invalidWarnings;
+};
+
+class ViewSphericalBase : public ViewProjection {
+    Q_OBJECT
+public:
+    explicit ViewSphericalBase(QWidget* parent = nullptr);
+    ~ViewSphericalBase() override;
+
+    GlobeSettings EditedGlobeSettings() const;
+    void SetEditedGlobeSettings(const GlobeSettings& settings);
+    GlobeSettings CommittedGlobeSettings() const;
+
+    bool CanPrint() const override { return true; }
+    bool CanSave(bool* savesAsText = nullptr) const override;
+    bool CanRecord() const override;
+    bool AcceptsSatellites() const override { return true; }
+    bool AcceptsObservers() const override { return true; }
+    bool AcceptsSolarSystemBodies() const override { return true; }
+    QString GetTitlePrefix() const override;
+    void SaveToXml(pugi::xml_node& parent) override;
+
+    // The frame the window shows, or null before the first.
+    std::shared_ptr<const GlobeFrame> CurrentFrame() const;
+    // The read-out's text for a client point ("- -" off the globe or before
+    // the first frame).
+    QString SurfaceText(const QPoint& point) const;
+
+    // Own-page edit 1085 shows the edited angle.
+    virtual void RefreshZoomControl();
+    // Edited to committed settings (settings lock).
+    virtual void CommitViewSettings();
+    // A client point (y down) at a window depth in the last frame's picture
+    // -> geodetic position; the window depth of the point at an altitude on
+    // the camera's line of sight.
+    virtual bool ScreenToGlobe(double x, double y, double depth, double& lonRad, double& latRad,
+                               double& altitudeM) const = 0;
+    virtual double GlobeToScreen(double altitudeKm) const = 0;
+
+    ViewPropertyPage* GetOwnPage() override;
+    void InitPropertyPage(ViewPropertyPage& page) override;
+    bool ApplyPropertyPage(ViewPropertyPage& page) override;
+
+protected:
+    void CommitEditedSettings() override;
+    void SaveProperties(pugi::xml_node& properties) override;
+    void LoadProperties(const pugi::xml_node& properties) override;
+    void OnHover(const QPoint& point) override;
+
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+    // Starts the drag of the current object; tests replace it.
+    virtual void StartObjectDrag(ObjectId id);
+
+    GlobeSettings editedGlobeSettings_;     // group lock
+    GlobeSettings committedGlobeSettings_;  // settings lock
+    QPoint lastCursorPosition_{-1, -1};
+    bool dragging_ = false;
+
+private:
+    // A new angle from the keys or the wheel: stored, shown, drawn.
+    void ChangeViewAngle(int angle);
+    std::unique_ptr<class ViewSphericalPP> page_;
+};
