@@ -10,7 +10,6 @@
 #include "views/graphics/globe/GLHelpers.h"
 #include "views/graphics/globe/GlobeFrameState.h"
 
-#include <QCoreApplication>
 #include <QOffscreenSurface>
 #include <QPaintEvent>
 #include <QPainter>
@@ -98,8 +97,7 @@ bool ViewSphericalOpenGL::SubSolarPoint(double julianDate, double& lonDeg, doubl
 
 QImage ViewSphericalOpenGL::LandMaskImage() const
 {
-    static const QImage mask(QCoreApplication::applicationDirPath() + QStringLiteral("/Images/EarthMonochrome.bmp"));
-    return mask;
+    return CurrentGraphicServices().EarthMonochromeImage();
 }
 
 // ---- The context (worker) ------------------------------------------------------------------

@@ -57,9 +57,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     // The sub-solar point (degrees) at a Julian date; false without a Sun.
     virtual bool SubSolarPoint(double julianDate, double& lonDeg, double& latDeg) const;
-    // The land mask of the fills (white land, black sea), read once from
-    // Images/EarthMonochrome.bmp in the program folder; null without it.
-    // Asked on the worker.
+    // The land mask of the fills (white land, black sea), the application's
+    // copy as the maps use it; null without it. Asked on the worker.
     virtual QImage LandMaskImage() const;
 
 private:
