@@ -27,7 +27,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -52,34 +51,40 @@ bool OffersSatellites(const QMimeData* mime)
                     mime->hasFormat(MimeTypeOf(ClipboardFormat::SatelliteInstance)));
 }
 
-// Our own pictures: a folder for the groups, a small satellite for members.
-QIcon GroupIcon()
+// A 16 x 16 picture of our own, drawn smoothly on a clear ground.
+template <class Draw>
+QIcon DrawnIcon(QColor pen, Draw draw)
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QColor(150, 110, 20));
-    painter.setBrush(QColor(240, 200, 80));
-    painter.drawRect(QRectF(1.5, 4.5, 13, 9));
-    painter.drawRect(QRectF(1.5, 2.5, 5, 2));
+    painter.setPen(pen);
+    draw(painter);
     return QIcon(pixmap);
 }
 
+// A folder for the groups.
+QIcon GroupIcon()
+{
+    return DrawnIcon(QColor(150, 110, 20), [](QPainter& painter) {
+        painter.setBrush(QColor(240, 200, 80));
+        painter.drawRect(QRectF(1.5, 4.5, 13, 9));
+        painter.drawRect(QRectF(1.5, 2.5, 5, 2));
+    });
+}
+
+// A small satellite with its two panels for the members.
 QIcon SatelliteIcon()
 {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QColor(40, 60, 120));
-    painter.setBrush(QColor(70, 110, 200));
-    painter.drawRect(QRectF(0.5, 6.5, 5, 3));
-    painter.drawRect(QRectF(10.5, 6.5, 5, 3));
-    painter.setBrush(QColor(200, 200, 210));
-    painter.drawEllipse(QRectF(5.5, 5.5, 5, 5));
-    painter.drawLine(QPointF(8, 5.5), QPointF(8, 2));
-    return QIcon(pixmap);
+    return DrawnIcon(QColor(40, 60, 120), [](QPainter& painter) {
+        painter.setBrush(QColor(70, 110, 200));
+        painter.drawRect(QRectF(0.5, 6.5, 5, 3));
+        painter.drawRect(QRectF(10.5, 6.5, 5, 3));
+        painter.setBrush(QColor(200, 200, 210));
+        painter.drawEllipse(QRectF(5.5, 5.5, 5, 5));
+        painter.drawLine(QPointF(8, 5.5), QPointF(8, 2));
+    });
 }
 
 // A tree item whose order the editor decides: its sort key is taken once

@@ -48,6 +48,43 @@ void SelectRowsWhere(ObjectListCtrl& list, Predicate chosen)
     list.selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
+// What the order of a row depends on, taken once per row and sort.
+struct RowKey {
+    uint32_t number = 0;
+    bool listed = false; // the row map holds the row
+    bool matched = false;
+    QString text; // the case-folded name (column 0) or designator (column 2)
+};
+
+RowKey MakeRowKey(const std::unordered_map<uint32_t, SatelliteSearchRow>& rows, ObjectId id, int column)
+{
+    RowKey key;
+    key.number = GetIdIndex(id);
+    const auto found = rows.find(key.number);
+    if (found == rows.end())
+        return key;
+    key.listed = true;
+    key.matched = found->second.matched;
+    if (column == 0 || column == 2)
+        key.text = QString::fromStdString(column == 0 ? found->second.name : found->second.designator).toCaseFolded();
+    return key;
+}
+
+// Matches first (whatever the direction) when asked, then the sort column:
+// numbers for column 1, texts ignoring case for columns 0 and 2 (equal when
+// either row is not in the map), any other column equal.
+int CompareRowKeys(const RowKey& a, const RowKey& b, bool matchesFirst, int column, bool descending)
+{
+    if (matchesFirst && a.listed && b.listed && a.matched != b.matched)
+        return a.matched ? -1 : 1;
+    int order = 0;
+    if (column == 1)
+        order = a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+    else if ((column == 0 || column == 2) && a.listed && b.listed)
+        order = a.text.compare(b.text);
+    return descending ? -order : order;
+}
+
 } // namespace
 
 // ---- SatelliteSearchList ---------------------------------------------------------------
@@ -184,27 +221,9 @@ void SatelliteEditSearch::showEvent(QShowEvent* event)
 
 int SatelliteEditSearch::CompareRows(ObjectId a, ObjectId b) const
 {
-    const auto rowA = rows_.find(GetIdIndex(a));
-    const auto rowB = rows_.find(GetIdIndex(b));
-    const bool both = rowA != rows_.end() && rowB != rows_.end();
-    // Matches first, whatever the direction.
-    if (list_->MatchesFirst() && both && rowA->second.matched != rowB->second.matched)
-        return rowA->second.matched ? -1 : 1;
-    int order = 0;
-    switch (list_->SortColumn()) {
-    case 1: order = GetIdIndex(a) < GetIdIndex(b) ? -1 : (GetIdIndex(a) > GetIdIndex(b) ? 1 : 0); break;
-    case 0:
-    case 2:
-        if (both) {
-            const bool byName = list_->SortColumn() == 0;
-            const std::string& x = byName ? rowA->second.name : rowA->second.designator;
-            const std::string& y = byName ? rowB->second.name : rowB->second.designator;
-            order = QString::fromStdString(x).compare(QString::fromStdString(y), Qt::CaseInsensitive);
-        }
-        break;
-    default: break;
-    }
-    return list_->IsDescending() ? -order : order;
+    const int column = list_->SortColumn();
+    return CompareRowKeys(MakeRowKey(rows_, a, column), MakeRowKey(rows_, b, column), list_->MatchesFirst(), column,
+                          list_->IsDescending());
 }
 
 void SatelliteEditSearch::SortRows()
@@ -212,11 +231,9 @@ void SatelliteEditSearch::SortRows()
     const int count = list_->topLevelItemCount();
     if (count < 2)
         return;
-    // Each row's keys once: a comparison then costs no look-up.
     struct Keyed {
+        RowKey key;
         ObjectId id;
-        bool matched;
-        QString text; // case-folded name or designator
         QStringList texts;
     };
     const int column = list_->SortColumn();
@@ -224,26 +241,13 @@ void SatelliteEditSearch::SortRows()
     keyed.reserve(static_cast<size_t>(count));
     for (int row = 0; row < count; ++row) {
         const QTreeWidgetItem* item = list_->topLevelItem(row);
-        Keyed entry{ObjectListCtrl::IdOf(*item), false, {}, {item->text(0), item->text(1), item->text(2)}};
-        if (const auto found = rows_.find(GetIdIndex(entry.id)); found != rows_.end()) {
-            entry.matched = found->second.matched;
-            if (column == 0 || column == 2)
-                entry.text = QString::fromStdString(column == 0 ? found->second.name : found->second.designator)
-                                 .toCaseFolded();
-        }
-        keyed.push_back(std::move(entry));
+        const ObjectId id = ObjectListCtrl::IdOf(*item);
+        keyed.push_back({MakeRowKey(rows_, id, column), id, {item->text(0), item->text(1), item->text(2)}});
     }
     const bool matchesFirst = list_->MatchesFirst();
     const bool descending = list_->IsDescending();
     std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        if (matchesFirst && a.matched != b.matched)
-            return a.matched;
-        int order = 0;
-        if (column == 1)
-            order = GetIdIndex(a.id) < GetIdIndex(b.id) ? -1 : (GetIdIndex(a.id) > GetIdIndex(b.id) ? 1 : 0);
-        else if (column == 0 || column == 2)
-            order = a.text.compare(b.text);
-        return descending ? order > 0 : order < 0;
+        return CompareRowKeys(a.key, b.key, matchesFirst, column, descending) < 0;
     });
     const std::vector<ObjectId> selected = list_->SelectedIds();
     const std::unordered_set<ObjectId> chosen(selected.begin(), selected.end());
