@@ -21,6 +21,7 @@
 #include "started_program.h"
 #include "ui/ClipboardMime.h"
 #include "ui/CommandIds.h"
+#include "ui/EditorControls.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -524,6 +525,83 @@ TEST_F(SatelliteEditor, DoubleClicksOpenTheCatalogPages)
     ASSERT_NE(row, nullptr);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
     EXPECT_EQ(opened, (std::vector<ObjectId>{MakeSatelliteId(5), MakeSatelliteId(40004)}));
+}
+
+TEST_F(SatelliteEditor, EnterCommitsASatelliteAndEscClosesOnlyWhenNotEditing)
+{
+    Select(Child(Group("Alpha"), QStringLiteral("VANGUARD 1")));
+    ASSERT_TRUE(Editor()->IsEditing());
+    Key(Editor()->Tree(), Qt::Key_Return);
+    EXPECT_TRUE(Editor()->IsModified()) << "a commit on a satellite counts as a change";
+    EXPECT_TRUE(Editor()->IsEditing()) << "and its edit mode begins again";
+    EXPECT_TRUE(Editor()->isVisible()) << "Enter did not press Done";
+    Key(Editor()->Tree(), Qt::Key_Escape);
+    EXPECT_TRUE(Editor()->isVisible()) << "Esc cancelled the edit instead";
+
+    // A group selected: Esc closes, writing the change.
+    fs::remove(User() / "SatGroups.xml");
+    Select(Group("Beta"));
+    EXPECT_FALSE(Editor()->IsEditing());
+    Key(Editor()->Tree(), Qt::Key_Escape);
+    EXPECT_FALSE(Editor()->isVisible());
+    EXPECT_TRUE(fs::exists(User() / "SatGroups.xml"));
+}
+
+TEST_F(SatelliteEditor, ARightClickSelectsTheItemAndOpensThePopup)
+{
+    Select(Root());
+    QTreeWidget* tree = Editor()->Tree();
+    QTreeWidgetItem* beta = Group("Beta");
+    QTest::mousePress(tree->viewport(), Qt::RightButton, {}, tree->visualItemRect(beta).center());
+    apptest::DrainEvents();
+    EXPECT_EQ(tree->currentItem(), beta);
+    EXPECT_TRUE(Editor()->PopupMenu()->isVisible());
+    EXPECT_TRUE(Editor()->PopupAction(kSatelliteRename)->isEnabled());
+    Editor()->PopupMenu()->hide();
+    QTest::mouseRelease(tree->viewport(), Qt::RightButton, {}, tree->visualItemRect(beta).center());
+
+    // Below the last item: no menu.
+    QTest::mousePress(tree->viewport(), Qt::RightButton, {}, QPoint(5, tree->viewport()->height() - 2));
+    apptest::DrainEvents();
+    EXPECT_FALSE(Editor()->PopupMenu()->isVisible());
+}
+
+TEST_F(SatelliteEditor, F1OpensTheCurrentTabsTopic)
+{
+    std::vector<QString> topics;
+    SetEditorHelpHandler([&topics](const QString& topic) { topics.push_back(topic); });
+    Select(Group("Alpha"));
+    Key(Editor()->Tree(), Qt::Key_F1);
+    Editor()->Tabs()->setCurrentIndex(1);
+    Key(Editor()->SearchPage()->PatternField(), Qt::Key_F1);
+    Editor()->Tabs()->setCurrentIndex(2);
+    Key(Editor()->Tree(), Qt::Key_F1);
+    SetEditorHelpHandler({});
+    EXPECT_EQ(topics, (std::vector<QString>{"SatellitesProperties.htm", "SatellitesSearch.htm",
+                                            "SatellitesSearchAdvanced.htm"}));
+}
+
+TEST_F(SatelliteEditor, TheLayoutFollowsTheDialogsSize)
+{
+    frame_->ExecuteCommand(kSatellites);
+    for (const QSize size : {QSize(500, 500), QSize(900, 700)}) {
+        Editor()->resize(size);
+        apptest::DrainEvents();
+        const QRect done = Editor()->DoneButton()->geometry();
+        const QRect tree = Editor()->Tree()->geometry();
+        const QRect tabs = Editor()->Tabs()->geometry();
+        const int m = tree.left();
+        EXPECT_EQ(Editor()->width() - done.right() - 1, m) << "Done m inside the right edge";
+        EXPECT_EQ(Editor()->height() - done.bottom() - 1, m) << "and the bottom";
+        EXPECT_EQ(tabs.bottom() + 1, done.top() - m);
+        EXPECT_EQ(tree.bottom() + 1, tabs.top() - m);
+        EXPECT_EQ(tree.right(), tabs.right());
+        // The tabs take two thirds of the height above Done.
+        const int a = done.top();
+        EXPECT_EQ(tabs.top(), a - (2 * (a - tree.top())) / 3);
+    }
+    EXPECT_EQ(Editor()->minimumWidth(), 6 * Editor()->DoneButton()->width());
+    EXPECT_EQ(Editor()->minimumHeight(), 12 * Editor()->DoneButton()->height());
 }
 
 } // namespace
