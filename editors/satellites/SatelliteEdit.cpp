@@ -274,6 +274,10 @@ SatelliteEdit::~SatelliteEdit()
     disconnect(tree_, nullptr, this, nullptr);
     // The exit with the editor open keeps its changes.
     SaveIfModified();
+    // The tree calls back into the editor while it closes a label edit: it
+    // goes while the editor's members still exist.
+    delete tree_;
+    tree_ = nullptr;
 }
 
 void SatelliteEdit::BuildMenus()
@@ -794,7 +798,7 @@ Qt::DropAction SatelliteEdit::QueryDrop(const ClipboardData& data, const QPoint&
     const std::vector<uint32_t> numbers = GetSatellitesFromData(data);
     if (numbers.empty())
         return Qt::IgnoreAction;
-    const QTreeWidgetItem* item = tree_->itemAt(tree_->viewport()->mapFrom(this, point));
+    const QTreeWidgetItem* item = TreeItemAt(point);
     if (!item || !IsGroupItem(*item))
         return Qt::IgnoreAction;
     SatelliteGroup* group = GroupOfItem(*item);
@@ -807,9 +811,15 @@ Qt::DropAction SatelliteEdit::QueryDrop(const ClipboardData& data, const QPoint&
     return Qt::IgnoreAction;
 }
 
+QTreeWidgetItem* SatelliteEdit::TreeItemAt(const QPoint& point) const
+{
+    const QPoint inTree = tree_->viewport()->mapFrom(this, point);
+    return tree_->viewport()->rect().contains(inTree) ? tree_->itemAt(inTree) : nullptr;
+}
+
 bool SatelliteEdit::DropAt(const ClipboardData& data, const QPoint& point)
 {
-    QTreeWidgetItem* item = tree_->itemAt(tree_->viewport()->mapFrom(this, point));
+    QTreeWidgetItem* item = TreeItemAt(point);
     return item && DropOnItem(data, item);
 }
 
@@ -892,7 +902,7 @@ bool SatelliteEdit::eventFilter(QObject* watched, QEvent* event)
     // A release ends the press's pass through the chain of parents.
     if (type == QEvent::KeyRelease || type == QEvent::MouseButtonRelease) {
         lastEvent_ = nullptr;
-        return QDialog::eventFilter(watched, event);
+        return false;
     }
     if (type == QEvent::ShortcutOverride && IsOwnEvent(watched) && TakesKey(watched, *static_cast<QKeyEvent*>(event))) {
         // The key press comes here instead of a window or application shortcut.
@@ -900,7 +910,7 @@ bool SatelliteEdit::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (type != QEvent::KeyPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonPress)
-        return QDialog::eventFilter(watched, event);
+        return false;
     if (!IsOwnEvent(watched))
         return false;
     // An event the focus widget ignored passes here again for each parent.
@@ -1006,7 +1016,9 @@ void SatelliteEdit::OpenSelectedNssdcPage(bool)
 
 void SatelliteEdit::ShowContextMenu(const QPoint& globalPoint)
 {
-    QTreeWidgetItem* item = tree_->itemAt(tree_->viewport()->mapFromGlobal(globalPoint));
+    // Only what the tree shows: a point beside it could name a row scrolled away.
+    const QPoint point = tree_->viewport()->mapFromGlobal(globalPoint);
+    QTreeWidgetItem* item = tree_->viewport()->rect().contains(point) ? tree_->itemAt(point) : nullptr;
     if (!item)
         return;
     if (item != SelectedItem())

@@ -160,6 +160,8 @@ private:
     void BuildMenus();
     void LayoutControls();
     QTreeWidgetItem* SelectedItem() const;
+    // The tree's item shown at the point of the dialog, or null.
+    QTreeWidgetItem* TreeItemAt(const QPoint& point) const;
     static uint32_t NumberOf(const QTreeWidgetItem& item);
     static bool IsGroupItem(const QTreeWidgetItem& item) { return NumberOf(item) == 0; }
     Satellite* CatalogSatellite(uint32_t number) const;

@@ -564,6 +564,28 @@ TEST_F(SatelliteEditor, ARightClickSelectsTheItemAndOpensThePopup)
     QTest::mousePress(tree->viewport(), Qt::RightButton, {}, QPoint(5, tree->viewport()->height() - 2));
     apptest::DrainEvents();
     EXPECT_FALSE(Editor()->PopupMenu()->isVisible());
+    QTest::mouseRelease(tree->viewport(), Qt::RightButton, {}, QPoint(5, tree->viewport()->height() - 2));
+
+    // In the search list below the tree, though a row of a long tree lies that far down.
+    ClipboardData everything;
+    ASSERT_TRUE(PutSatelliteTextOnDataSource(everything, "5,12,40,25544,40004"));
+    for (const char* name : {"G1", "G2", "G3", "G4", "G5", "G6", "G7", "G8"}) {
+        app_->SatelliteGroups().GetOrCreate(name);
+    }
+    Editor()->BuildTree();
+    for (const char* name : {"G1", "G2", "G3", "G4", "G5", "G6", "G7", "G8"})
+        Editor()->DropOnItem(everything, Group(name));
+    Editor()->Tabs()->setCurrentIndex(1);
+    Select(Root());
+    QWidget* list = Editor()->SearchPage()->List()->viewport();
+    QTest::mousePress(list, Qt::RightButton, {}, QPoint(10, 10));
+    apptest::DrainEvents();
+    EXPECT_EQ(tree->currentItem(), Root());
+    EXPECT_FALSE(Editor()->PopupMenu()->isVisible());
+    QTest::mouseRelease(list, Qt::RightButton, {}, QPoint(10, 10));
+    for (QWidget* popup : QApplication::topLevelWidgets())
+        if (popup->inherits("QMenu"))
+            popup->hide();
 }
 
 TEST_F(SatelliteEditor, F1OpensTheCurrentTabsTopic)
