@@ -206,7 +206,16 @@ TEST_F(SatelliteEditor, NewGroupsAreNumberedAndASatelliteGreysNewAndRename)
         ASSERT_NE(LabelEditor(), nullptr) << "the new group's label opens";
         Key(LabelEditor(), Qt::Key_Escape);
     }
-    for (const char* name : {"New Group", "New Group (2)", "New Group (3)"}) {
+    // The dialog's own menu item does the same.
+    Select(Root());
+    QMenu* newMenu = Editor()->MenuBar()->actions().value(0)->menu();
+    ASSERT_NE(newMenu, nullptr);
+    emit newMenu->aboutToShow(); // the menu opens: its states are refreshed
+    Editor()->MenuAction(kSatelliteNewGroup)->trigger();
+    apptest::DrainEvents();
+    ASSERT_NE(LabelEditor(), nullptr);
+    Key(LabelEditor(), Qt::Key_Escape);
+    for (const char* name : {"New Group", "New Group (2)", "New Group (3)", "New Group (4)"}) {
         EXPECT_NE(Group(name), nullptr) << name;
         SatelliteGroup* group = nullptr;
         EXPECT_TRUE(app_->SatelliteGroups().Lookup(name, group)) << name;
@@ -245,20 +254,27 @@ TEST_F(SatelliteEditor, DeletingAsksForSatellitesInUseAndRemovesFromOneGroup)
     Satellite* echo = nullptr;
     ASSERT_TRUE(app_->Satellites().Lookup(40, echo));
     echo->AddRef();
-    echo->AddRef();
     ASSERT_EQ(echo->GetLockCount(), 1);
+    std::vector<uint32_t> posted;
+    Editor()->Hooks().postToAllViews = [&posted](uint32_t message, WParam, LParam) { posted.push_back(message); };
 
     Select(Child(Group("Alpha"), QStringLiteral("ECHO")));
     prompts_.answer = false;
     Key(Editor()->Tree(), Qt::Key_Delete);
     ASSERT_EQ(prompts_.questions.size(), 1u);
-    EXPECT_EQ(prompts_.questions[0], QStringLiteral("This satellite 'ECHO' is in use 2 times. Do you want to delete it anyway?"));
+    EXPECT_EQ(prompts_.questions[0], QStringLiteral("This satellite 'ECHO' is in use. Do you want to delete it anyway?"));
+    echo->AddRef();
+    Key(Editor()->Tree(), Qt::Key_Delete);
+    ASSERT_EQ(prompts_.questions.size(), 2u);
+    EXPECT_EQ(prompts_.questions[1], QStringLiteral("This satellite 'ECHO' is in use 2 times. Do you want to delete it anyway?"));
     EXPECT_TRUE(Member("Alpha", 40)) << "No keeps it";
+    EXPECT_TRUE(posted.empty());
     prompts_.answer = true;
     Key(Editor()->Tree(), Qt::Key_Delete);
     EXPECT_FALSE(Member("Alpha", 40));
     EXPECT_EQ(Child(Group("Alpha"), QStringLiteral("ECHO")), nullptr);
     EXPECT_TRUE(app_->Satellites().Lookup(40, echo)) << "the catalogue keeps it";
+    EXPECT_EQ(posted, (std::vector<uint32_t>{UWM_REFRESH_SATELLITES_PAGE})) << "every view hears of it";
     echo->Release();
     echo->Release();
 
