@@ -378,10 +378,30 @@ uint32_t SatelliteEdit::NumberOf(const QTreeWidgetItem& item) { return item.data
 
 Satellite* SatelliteEdit::CatalogSatellite(uint32_t number) const
 {
-    Satellite* satellite = nullptr;
-    if (number == 0 || !hooks_.satellites || !hooks_.satellites->Lookup(number, satellite))
+    if (number == 0 || !hooks_.satellites)
         return nullptr;
-    return satellite;
+    if (snapshot_) {
+        const auto found = snapshot_->find(number);
+        return found == snapshot_->end() ? nullptr : found->second;
+    }
+    Satellite* satellite = nullptr;
+    return hooks_.satellites->Lookup(number, satellite) ? satellite : nullptr;
+}
+
+SatelliteEdit::CatalogSnapshot::CatalogSnapshot(SatelliteEdit& editor) : editor_(editor)
+{
+    if (!editor.hooks_.satellites || editor.snapshot_)
+        return;
+    entries_.reserve(editor.hooks_.satellites->GetCount());
+    editor.hooks_.satellites->ForEach(
+        [this](uint32_t number, Satellite* satellite) { entries_.emplace(number, satellite); });
+    editor.snapshot_ = &entries_;
+}
+
+SatelliteEdit::CatalogSnapshot::~CatalogSnapshot()
+{
+    if (editor_.snapshot_ == &entries_)
+        editor_.snapshot_ = nullptr;
 }
 
 SatelliteGroup* SatelliteEdit::GroupOfItem(const QTreeWidgetItem& item) const
@@ -439,7 +459,12 @@ void SatelliteEdit::SortChildren(QTreeWidgetItem* item)
         child->name = satellite ? satellite->GetName() : std::string();
         child->foldedLabel = child->text(0).toCaseFolded();
     }
-    item->sortChildren(0, Qt::AscendingOrder);
+    // Children already in order (a refresh that changed nothing) stay as they are.
+    for (int i = 1; i < item->childCount(); ++i)
+        if (*item->child(i) < *item->child(i - 1)) {
+            item->sortChildren(0, Qt::AscendingOrder);
+            return;
+        }
 }
 
 int SatelliteEdit::CompareTreeItems(const QTreeWidgetItem& a, const QTreeWidgetItem& b) const
@@ -456,6 +481,7 @@ int SatelliteEdit::CompareTreeItems(const QTreeWidgetItem& a, const QTreeWidgetI
 
 void SatelliteEdit::BuildTree()
 {
+    const CatalogSnapshot snapshot(*this);
     tree_->clear();
     const std::string rootName = RootName();
     auto* root = new EditItem(tree_, QStringList{QString::fromStdString(rootName)});
@@ -484,6 +510,7 @@ void SatelliteEdit::BuildTree()
 
 void SatelliteEdit::RefreshTree()
 {
+    const CatalogSnapshot snapshot(*this);
     QTreeWidgetItem* root = RootItem();
     if (!root || !hooks_.satelliteGroups)
         return;
@@ -528,8 +555,12 @@ void SatelliteEdit::RefreshTree()
             Satellite* member = nullptr;
             if (!satellite->IsDeleted() && group->Lookup(number, member))
                 continue;
-            if (satellite->IsDeleted())
-                group->RemoveSatellite(number);
+            if (satellite->IsDeleted() && group->RemoveSatellite(number)) {
+                // The last group's lock may have freed it and emptied its entry.
+                Satellite* still = nullptr;
+                if (snapshot_ && !hooks_.satellites->Lookup(number, still))
+                    snapshot_->erase(number);
+            }
             delete child;
         }
         SortChildren(target);

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 class ClipboardData;
 class QMenu;
@@ -180,7 +181,20 @@ private:
     bool IsOwnEvent(QObject* watched) const;
     std::string RootName() const;
 
+    // The catalogue's entries taken once under its lock, for the look-ups of
+    // a whole tree (nothing changes the catalogue meanwhile: one thread).
+    class CatalogSnapshot {
+    public:
+        explicit CatalogSnapshot(SatelliteEdit& editor);
+        ~CatalogSnapshot();
+
+    private:
+        SatelliteEdit& editor_;
+        std::unordered_map<uint32_t, Satellite*> entries_;
+    };
+
     EditorHooks hooks_;
+    std::unordered_map<uint32_t, Satellite*>* snapshot_ = nullptr;
     SatelliteEditTree* tree_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     SatelliteEditEdit* properties_ = nullptr;
