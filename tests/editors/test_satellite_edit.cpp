@@ -166,7 +166,8 @@ TEST_F(SatelliteEditor, GroupLabelsAreCheckedTrimmedAndRenamedInTheMap)
     // An unchanged name is in use: the warning, and the editor opens again.
     Key(LabelEditor(), Qt::Key_Return);
     ASSERT_EQ(prompts_.warnings.size(), 1u);
-    EXPECT_EQ(prompts_.warnings[0], QStringLiteral("The group name 'Alpha' is already in use.\nPlease enter another name."));
+    EXPECT_EQ(prompts_.warnings[0],
+              QStringLiteral("The group name 'Alpha' is already in use.\nPlease enter another name."));
     ASSERT_NE(LabelEditor(), nullptr) << "reopened";
     EXPECT_TRUE(Editor()->IsEditing());
     // Esc keeps the label.
@@ -262,11 +263,13 @@ TEST_F(SatelliteEditor, DeletingAsksForSatellitesInUseAndRemovesFromOneGroup)
     prompts_.answer = false;
     Key(Editor()->Tree(), Qt::Key_Delete);
     ASSERT_EQ(prompts_.questions.size(), 1u);
-    EXPECT_EQ(prompts_.questions[0], QStringLiteral("This satellite 'ECHO' is in use. Do you want to delete it anyway?"));
+    EXPECT_EQ(prompts_.questions[0],
+              QStringLiteral("This satellite 'ECHO' is in use. Do you want to delete it anyway?"));
     echo->AddRef();
     Key(Editor()->Tree(), Qt::Key_Delete);
     ASSERT_EQ(prompts_.questions.size(), 2u);
-    EXPECT_EQ(prompts_.questions[1], QStringLiteral("This satellite 'ECHO' is in use 2 times. Do you want to delete it anyway?"));
+    EXPECT_EQ(prompts_.questions[1],
+              QStringLiteral("This satellite 'ECHO' is in use 2 times. Do you want to delete it anyway?"));
     EXPECT_TRUE(Member("Alpha", 40)) << "No keeps it";
     EXPECT_TRUE(posted.empty());
     prompts_.answer = true;
