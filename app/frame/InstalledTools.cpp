@@ -26,6 +26,7 @@
 #include "model/core/StringTable.h"
 #include "editors/ObserverListBar.h"
 #include "editors/SatelliteListBar.h"
+#include "editors/satellites/SatelliteEdit.h"
 #include "editors/satellites/SatelliteInfoDlg.h"
 #include "ui/AppMessages.h"
 #include "ui/PrivateMessages.h"
@@ -41,7 +42,7 @@ bool g_listBarsWithFrame = false;
 
 // The dialogs InstallShellTools registers, by the command that shows them.
 constexpr int kInstalledDialogs[] = {kConnections, kGlobalSettings, kAutomatedGPUpdate, kConfigureWebsites,
-                                     kAutomatedTimeSync, kSatelliteInformation};
+                                     kAutomatedTimeSync, kSatelliteInformation, kSatellites};
 
 void ShowWindow(QWidget* window)
 {
@@ -176,6 +177,53 @@ QWidget* MakeSatelliteInformation(CMainFrame&, QWidget* parent)
     return dialog;
 }
 
+// The catalogues the editors change, the frame's list bars and views, and
+// the launchers of an object's pages.
+EditorHooks MakeEditorHooks(CMainFrame& frame, CSkyvaneApp& app)
+{
+    EditorHooks hooks;
+    hooks.satellites = &app.Satellites();
+    hooks.satelliteGroups = &app.SatelliteGroups();
+    hooks.bodies = &app.Bodies();
+    hooks.observers = &app.Observers();
+    const QPointer<CMainFrame> owner(&frame);
+    hooks.refreshSatelliteBar = [owner](int kind) {
+        if (auto* bar = owner ? qobject_cast<SatelliteListDialogBar*>(owner->SatelliteListBar()) : nullptr)
+            bar->Refresh(kind);
+    };
+    hooks.refreshObserverBar = [owner](int kind) {
+        if (auto* bar = owner ? qobject_cast<ObserverListDialogBar*>(owner->ObserverListBar()) : nullptr)
+            bar->Refresh(kind);
+    };
+    hooks.postToAllViews = [owner](uint32_t message, WParam wParam, LParam lParam) {
+        if (owner)
+            owner->PostToAllViews(message, wParam, lParam);
+    };
+    hooks.paintHeader = [](const QWidget* window, QPainter& painter) { PaintDialogHeader(window, painter); };
+    hooks.launchers.showInformation = [](ObjectId id) { ShowObjectInformation(id); };
+    hooks.launchers.showNssdcPage = [](ObjectId id) { ShowObjectNssdcPage(id); };
+    return hooks;
+}
+
+QWidget* MakeSatelliteEditor(CMainFrame& frame, QWidget* parent)
+{
+    CSkyvaneApp* app = CSkyvaneApp::Instance();
+    if (!app)
+        return nullptr;
+    auto* editor = new SatelliteEdit(MakeEditorHooks(frame, *app), parent);
+    const QPointer<SatelliteEdit> target(editor);
+    app->SetGPDataReceiver(CSkyvaneApp::kSatelliteEditor, [target](WParam, LParam) {
+        if (target)
+            target->OnGPDataChanged();
+    });
+    // The receiver goes with the editor; the application may outlive the frame.
+    QObject::connect(editor, &QObject::destroyed, [] {
+        if (CSkyvaneApp* application = CSkyvaneApp::Instance())
+            application->SetGPDataReceiver(CSkyvaneApp::kSatelliteEditor, {});
+    });
+    return editor;
+}
+
 void BuildWebLinksMenu(QMenu* popup)
 {
     Websites& links = WebLinks();
@@ -210,6 +258,7 @@ void InstallShellTools()
     RegisterToolDialog(kConfigureWebsites, MakeWebsiteEdit);
     RegisterToolDialog(kAutomatedTimeSync, MakeTimeSynchronization);
     RegisterToolDialog(kSatelliteInformation, MakeSatelliteInformation);
+    RegisterToolDialog(kSatellites, MakeSatelliteEditor);
     InstallBrowsers();
     // Their loading at start-up (with the observers) and the handler of the
     // link commands.

@@ -97,7 +97,7 @@ TEST_F(WiringTest, EachWiredCommandIsEnabledAndShowsItsDialogOthersStayDisabled)
         {kAutomatedGPUpdate, "CTLEUpdate"},
         {kConfigureWebsites, "WebsiteEdit"},
         {kObservers, nullptr},
-        {kSatellites, nullptr},
+        {kSatellites, "SatelliteEdit"},
         {kHorizonMasks, nullptr},
         {kSatelliteCreation, nullptr},
         {kSpaceWeather, nullptr},

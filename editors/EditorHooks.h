@@ -1,0 +1,38 @@
+#pragma once
+// What the application lends an object editor from above this layer: the
+// engine's catalogues it edits (owned by the application, which outlives the
+// editors), the list bars' refresh, the posting to every view, the dialog
+// header painter and the launchers of an object's pages. The application
+// fills it when it makes an editor (app/frame/InstalledTools.cpp); a member
+// left empty does nothing. User-interface thread.
+
+#include "editors/ObjectListBar.h"
+#include "ui/PrivateMessages.h"
+
+#include <cstdint>
+#include <functional>
+
+class ObserverRegistry;
+class QPainter;
+class QWidget;
+class SatelliteCatalog;
+class SatelliteGroupMap;
+class SPICEBodyCatalog;
+
+struct EditorHooks {
+    SatelliteCatalog* satellites = nullptr;
+    SatelliteGroupMap* satelliteGroups = nullptr;
+    SPICEBodyCatalog* bodies = nullptr;
+    ObserverRegistry* observers = nullptr;
+
+    // SatelliteListDialogBar::Refresh and ObserverListDialogBar::Refresh
+    // with a kind (ObjectListDialogBar::Refresh).
+    std::function<void(int kind)> refreshSatelliteBar;
+    std::function<void(int kind)> refreshObserverBar;
+    // Posts the private message to every view (MainFrame::PostToAllViews).
+    std::function<void(uint32_t message, WParam wParam, LParam lParam)> postToAllViews;
+    // Draws the application's title into a dialog.
+    std::function<void(const QWidget* window, QPainter& painter)> paintHeader;
+    // An object's information dialog and catalogue page.
+    ObjectListLaunchers launchers;
+};
