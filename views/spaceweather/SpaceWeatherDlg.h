@@ -53,6 +53,9 @@ public:
     const QTimer& CheckTimer() const { return timer_; }
     bool IsDownloading() const { return downloading_; }
     long Downloads() const { return downloads_.load(); }
+    // OK applies, then hides; Cancel hides.
+    void accept() override;
+    void reject() override;
     // Apply: false (nothing changed) when the period is not an integer.
     bool Apply();
     // The check timer's action: a download unless one runs.
@@ -68,8 +71,6 @@ protected:
     void customEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void accept() override;
-    void reject() override;
 
 private:
     void LoadSettings();
