@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -60,6 +61,10 @@ SpaceWeatherDlg::SpaceWeatherDlg(ProfileStore& profile, Services services, QWidg
         item->setCheckState(Qt::Unchecked);
         item->setData(Qt::UserRole, static_cast<int>(i));
     }
+    // Every row readable without scrolling sideways.
+    list_->setMinimumWidth(list_->sizeHintForColumn(0) + 2 * list_->frameWidth() +
+                           list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8);
+    list_->setMinimumHeight(list_->sizeHintForRow(0) * 16);
     layout->addWidget(list_, 1);
     auto* ticks = new QHBoxLayout;
     auto* all = new QPushButton(Text(IDS_SPACE_WEATHER_ALL));

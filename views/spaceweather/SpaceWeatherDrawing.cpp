@@ -98,7 +98,7 @@ void DrawObserved(QPainter& painter, const QRect& box, const char* letter, const
     painter.setPen(text);
     DrawBottomText(painter, box, description, titleFont);
     painter.save();
-    painter.setClipPath(badge);
+    painter.setClipPath(badge, Qt::IntersectClip);
     painter.setPen(fill);
     DrawBottomText(painter, box, description, titleFont);
     painter.restore();
@@ -236,10 +236,14 @@ ScalesDrawing DrawScales(QPainter& painter, const QRect& rect, const std::vector
             const ScaleEntry& entry = *entries[k];
             if (!entry.valid || box.isEmpty())
                 continue;
+            // A badge wider than its box would cover the next one.
+            painter.save();
+            painter.setClipRect(box);
             if (observed)
                 DrawObserved(painter, box, kNames[k], entry, letterFont, titleFont, drawing.letterFontSize);
             else
                 DrawForecast(painter, box, kLetters[k], entry, letterFont, titleFont, drawing.barsDownward);
+            painter.restore();
         }
     }
     return drawing;
