@@ -25,17 +25,6 @@ using Json = nlohmann::json;
 // reply of nested brackets costs memory proportional to its length only.
 constexpr int kMaxJsonDepth = 32;
 
-constexpr int64_t kUnixEpochTicks = 116444736000000000LL; // 1970-01-01 in file-time ticks
-constexpr int64_t kTicksPerSecond = 10000000;
-
-std::optional<int64_t> SecondsSince1970(const SystemTime& time)
-{
-    uint64_t ticks = 0;
-    if (!SystemTimeToFileTime(time, ticks))
-        return std::nullopt;
-    return (static_cast<int64_t>(ticks) - kUnixEpochTicks) / kTicksPerSecond;
-}
-
 // A whole decimal integer, all of the text.
 std::optional<int> WholeInteger(std::string_view text)
 {
@@ -211,6 +200,16 @@ const std::array<DayKey, 8> kDayKeys = {{
     {3, "DISPLAY_TWO_DAYS_AHEAD", true, IDS_SPACE_WEATHER_TWO_DAYS_AHEAD},
 }};
 
+std::optional<int64_t> UtcSeconds(const SystemTime& time)
+{
+    constexpr int64_t kUnixEpochTicks = 116444736000000000LL; // 1970-01-01 in file-time ticks
+    constexpr int64_t kTicksPerSecond = 10000000;
+    uint64_t ticks = 0;
+    if (!SystemTimeToFileTime(time, ticks))
+        return std::nullopt;
+    return (static_cast<int64_t>(ticks) - kUnixEpochTicks) / kTicksPerSecond;
+}
+
 int DayIndex(int day) { return day >= kFirstDay && day <= kLastDay ? day - kFirstDay : -1; }
 
 SpaceWeatherPrediction SpaceWeatherPrediction::NoData(int day)
@@ -342,7 +341,7 @@ std::optional<int64_t> ReadValidityTime(std::string_view text)
             monthNumber = i + 1;
     if (monthNumber == 0 || year < 1601 || day < 1 || hour < 0 || minute < 0)
         return std::nullopt;
-    return SecondsSince1970(MakeSystemTime(year, monthNumber, day, hour, minute));
+    return UtcSeconds(MakeSystemTime(year, monthNumber, day, hour, minute));
 }
 
 std::optional<int64_t> ReadIssueDateTime(std::string_view text)
@@ -356,7 +355,7 @@ std::optional<int64_t> ReadIssueDateTime(std::string_view text)
             return std::nullopt;
     if (f[0] < 1601 || f[1] < 1 || f[2] < 1)
         return std::nullopt;
-    return SecondsSince1970(MakeSystemTime(f[0], f[1], f[2], f[3], f[4], f[5], f[6]));
+    return UtcSeconds(MakeSystemTime(f[0], f[1], f[2], f[3], f[4], f[5], f[6]));
 }
 
 namespace {
@@ -544,7 +543,7 @@ std::vector<std::string> AlertTracker::Process(std::string_view text, int64_t no
     std::set<std::string> current;
     AlertsSax sax([&](const std::string& message, const std::string& issueText) {
         const std::optional<int64_t> issued = ReadIssueDateTime(issueText);
-        if (!issued || *issued < SecondsSince1970(MakeSystemTime(2001, 1, 1)).value_or(0) ||
+        if (!issued || *issued < UtcSeconds(MakeSystemTime(2001, 1, 1)).value_or(0) ||
             nowSeconds - *issued > 86400)
             return;
         std::string key;

@@ -91,6 +91,8 @@ int AlertTypeTextId(AlertType type);
 // "%s [%s]: %s": code, type word, description.
 std::string AlertRowText(const AlertCode& code);
 
+// A valid UTC calendar time in seconds since 1970.
+std::optional<int64_t> UtcSeconds(const SystemTime& time);
 // "%04d %3s %02d %02d%02d" (year, English month abbreviation in any case,
 // day, hour, minute) as a valid UTC time, in seconds since 1970.
 std::optional<int64_t> ReadValidityTime(std::string_view text);

@@ -6,7 +6,7 @@
 
 #include "views/spaceweather/SpaceWeatherProducts.h"
 
-#include "model/astro/TimeHelpers.h"
+#include "space_weather_test_data.h"
 
 #include <gtest/gtest.h>
 
@@ -14,31 +14,13 @@
 #include <vector>
 
 using namespace spaceweather;
+using namespace swdata;
 
 namespace {
-
-std::string Day(const std::string& key, const std::string& members)
-{
-    return "\"" + key + "\":{\"DateStamp\":\"2024-05-10\",\"TimeStamp\":\"16:54:00\"" + members + "}";
-}
 
 const std::string kR35 = ",\"R\":{\"Scale\":null,\"Text\":null,\"MinorProb\":\"35\",\"MajorProb\":\"5\"}";
 const std::string kS = ",\"S\":{\"Scale\":\"0\",\"Text\":\"none\",\"Prob\":10}";
 const std::string kG3 = ",\"G\":{\"Scale\":\"3\",\"Text\":\"strong\"}";
-
-int64_t Seconds(int y, int mo, int d, int h, int mi)
-{
-    uint64_t ticks = 0;
-    EXPECT_TRUE(SystemTimeToFileTime(MakeSystemTime(y, mo, d, h, mi), ticks));
-    return (static_cast<int64_t>(ticks) - 116444736000000000LL) / 10000000;
-}
-
-std::string Shown(int64_t seconds)
-{
-    std::string text;
-    EXPECT_TRUE(FormatTime64(seconds, text, false));
-    return text;
-}
 
 } // namespace
 

@@ -7,7 +7,7 @@
 #include "space_weather_fake.h"
 
 #include "app/frame/InstalledTools.h"
-#include "model/astro/TimeHelpers.h"
+#include "space_weather_test_data.h"
 #include "model/core/Notifications.h"
 #include "ui/CommandIds.h"
 #include "views/spaceweather/SpaceWeatherDlg.h"
@@ -23,20 +23,7 @@ namespace {
 
 using namespace swtest;
 using namespace spaceweather;
-
-int64_t Seconds(int y, int mo, int d, int h, int mi)
-{
-    uint64_t ticks = 0;
-    EXPECT_TRUE(SystemTimeToFileTime(MakeSystemTime(y, mo, d, h, mi), ticks));
-    return (static_cast<int64_t>(ticks) - 116444736000000000LL) / 10000000;
-}
-
-std::string Shown(int64_t seconds)
-{
-    std::string text;
-    EXPECT_TRUE(FormatTime64(seconds, text, false));
-    return text;
-}
+using namespace swdata;
 
 const std::string kAltk04Product =
     "[{\"product_id\":\"K04A\",\"issue_datetime\":\"2024-05-10 16:54:00.000\",\"message\":\"Space Weather Message "

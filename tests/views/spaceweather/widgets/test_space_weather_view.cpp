@@ -6,6 +6,7 @@
 // File > New asks.
 
 #include "space_weather_fake.h"
+#include "space_weather_test_data.h"
 
 #include "app/frame/MainFrameWindow.h"
 #include "model/core/StringIds.h"
@@ -26,11 +27,7 @@ namespace {
 
 using namespace swtest;
 using namespace spaceweather;
-
-std::string Day(const std::string& key, const std::string& members)
-{
-    return "\"" + key + "\":{\"DateStamp\":\"2024-05-10\",\"TimeStamp\":\"16:54:00\"" + members + "}";
-}
+using namespace swdata;
 
 constexpr QRgb kGrey = 0x9F9F9F, kGreen = 0x92D050, kYellow = 0xFAD90A, kRed = 0xFF0000, kOrange = 0xFF9600;
 
