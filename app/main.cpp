@@ -10,6 +10,7 @@
 #include "ui/QtProfileStore.h"
 #include "app/frame/InstalledTools.h"
 #include "app/frame/MainFrameWindow.h"
+#include "app/frame/SpaceWeatherTool.h"
 #include "app/remote/DdeServer.h"
 #include "model/core/Paths.h"
 #include "model/core/Report.h"
@@ -176,8 +177,12 @@ int main(int argc, char** argv)
         // The decays view's downloads read the update tool's login and the
         // HTTP settings from the program's profile.
         SetDecayDownloadEnvironment({&app.Profile(), {}});
+        // The space-weather view and alerts dialog, whose downloads read the
+        // products' hosts and the HTTP settings from the same profile.
+        InstallSpaceWeather(&app.Profile());
         if (const std::optional<int> early = app.InitInstance(commandLine)) {
             app.ExitInstance();
+            UninstallSpaceWeather();
             SetDecayDownloadEnvironment({});
             return *early;
         }
@@ -190,6 +195,7 @@ int main(int argc, char** argv)
         exitCode = QApplication::exec();
         running = nullptr;
         app.ExitInstance();
+        UninstallSpaceWeather();
         SetDecayDownloadEnvironment({});
     }
     return exitCode;

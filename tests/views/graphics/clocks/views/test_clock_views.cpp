@@ -12,9 +12,13 @@
 #include "views/graphics/WorldMaps.h"
 #include "views/graphics/clocks/ViewClockPages.h"
 #include "views/graphics/clocks/ViewClocks.h"
+#include "ui/ColorButton.h"
+#include "ui/QtDateTimeFormatter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
+#include <QLocale>
 
 #include <QTest>
 
@@ -411,4 +415,131 @@ TEST_F(ClockViewTest, AnalogPageFillsAndApplies)
     s.displaySecondHand = true;
     s.dateFormat.clear();
     EXPECT_EQ(view.EditedSettings(), s);
+}
+
+namespace {
+
+// The clock's text measured as the views measure it, in the committed face.
+std::optional<TextSize> MeasureClockText(const FontSettings& f, const std::string& text, double points)
+{
+    if (points < 1)
+        return TextSize{1e9, 1e9};
+    QFont font(f.faceName.isEmpty() ? QStringLiteral("Sans Serif") : f.faceName);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(points);
+    font.setBold(f.bold);
+    font.setItalic(f.italic);
+    QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    const QRectF box = QFontMetricsF(font, &device)
+                           .boundingRect(QRectF(0, 0, 1e7, 1e7), Qt::AlignCenter | Qt::TextDontClip,
+                                         QString::fromStdString(text));
+    return TextSize{box.width(), box.height()};
+}
+
+}  // namespace
+
+TEST_F(ClockViewTest, OnlyAmPmFitsInASquareHalfAsHigh)
+{
+    auto* view = Place(new ViewClockAnalog(), QSize(400, 400));
+    AnalogClockSettings s;
+    s.dateFormat.clear();
+    s.label.clear();
+    s.displayAmPm = true;
+    Redraw(view, s);
+    // The widest marker of the year is the evening's; the text is always two lines.
+    std::string marker;
+    ASSERT_TRUE(FormatDateTimePictures(MakeSystemTime(2014, 1, 1, 22), "", "tt", " ", true, marker));
+    const std::string text = ComposeAnalogString("", marker);
+    const FontSettings font = view->CommittedFont();
+    const auto measure = [&](const std::string& t, double pt) { return MeasureClockText(font, t, pt); };
+    const double half = ApplyCommittedFontSize(FitFontSize(text, 400, 200, measure), font.size);
+    const double full = ApplyCommittedFontSize(FitFontSize(text, 400, 400, measure), font.size);
+    EXPECT_EQ(view->FittedFontSize(), half);
+    EXPECT_LT(half, full) << "the half-height square is the one that binds";
+
+    // With a date line the whole square is used again.
+    s.dateFormat = "yyyy";
+    Redraw(view, s);
+    EXPECT_GT(view->FittedFontSize(), half);
+}
+
+TEST_F(ClockViewTest, SecondHandPixelWidthFollowsTheWindow)
+{
+    // Alpha 125 over black: a fully covered pixel reads 125, so the
+    // coverage summed across the hand is its width in pixels.
+    for (const int side : {100, 400}) {
+        SCOPED_TRACE(side);
+        auto* view = Place(new ViewClockAnalog(), QSize(side, side));
+        AnalogClockSettings s;
+        s.dateFormat.clear();
+        s.label.clear();
+        s.displayAmPm = false;
+        auto frame = view->EditedSettings() == s ? view->CurrentFrame() : Redraw(view, s);
+        ASSERT_TRUE(frame);
+        const AnalogGeometry g = MakeAnalogGeometry(side, side);
+        // 15:30:45: the second hand points left along the centre row.
+        const Point mid = ClockPoint(g.centre, 0.5 * g.secondLength, ClockHandAngles(15, 30, 45).second);
+        const int x = int(std::lround(mid.x));
+        double coverage = 0;
+        for (int y = int(mid.y) - 5; y <= int(mid.y) + 5; ++y)
+            coverage += qRed(frame->image.pixel(x, y)) / 125.0;
+        EXPECT_NEAR(coverage, g.secondWidth, 0.35) << "pixels across the hand";
+    }
+}
+
+TEST_F(ClockViewTest, ColourSwatchClicksChooseAndCancelKeeps)
+{
+    ViewClock view;
+    auto* page = view.GetOwnPage();
+    ASSERT_TRUE(page);
+    view.InitPropertyPage(*page);
+    QColor answer(0x12, 0x34, 0x56);
+    int asked = 0;
+    ViewPropertyPage::SetColorChooser([&](QWidget*, const QColor&) {
+        ++asked;
+        return answer;
+    });
+    struct Case {
+        int id;
+        uint32_t ClockSettings::*field;
+    } cases[] = {{ViewClockPP::kForegroundId, &ClockSettings::foregroundColor},
+                 {ViewClockPP::kBackgroundId, &ClockSettings::backgroundColor}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const uint32_t before = view.EditedSettings().*c.field;
+        auto* swatch = page->Control<ColorButton>(c.id);
+        ASSERT_TRUE(swatch);
+        // Cancel: nothing changes.
+        answer = QColor();
+        QTest::mouseClick(swatch, Qt::LeftButton);
+        ASSERT_TRUE(view.ApplyPropertyPage(*page));
+        EXPECT_EQ(view.EditedSettings().*c.field, before);
+        // A colour: the swatch takes it and Apply stores it as 0x00BBGGRR.
+        answer = QColor(0x12, 0x34, 0x56);
+        QTest::mouseClick(swatch, Qt::LeftButton);
+        EXPECT_EQ(swatch->GetColor(), 0x563412u);
+        ASSERT_TRUE(view.ApplyPropertyPage(*page));
+        EXPECT_EQ(view.EditedSettings().*c.field, 0x563412u);
+    }
+    EXPECT_EQ(asked, 4);
+    ViewPropertyPage::SetColorChooser(nullptr);
+}
+
+TEST_F(ClockViewTest, GermanLocaleTakesTheWidestGermanNames)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QtDateTimeFormatter formatter(german);
+    SetDateTimeFormatter(&formatter);
+    // Width = characters: "September" is the longest German month,
+    // "Donnerstag" the longest weekday.
+    auto width = [](const std::string& s) { return std::optional<double>(QString::fromStdString(s).size()); };
+    const SystemTime month = WidestDateOfYear(2014, "MMMM", width);
+    EXPECT_EQ(month.month, 9);
+    std::string text;
+    ASSERT_TRUE(FormatDatePicture(WidestDateOfYear(2014, "dddd", width), "dddd", text));
+    EXPECT_EQ(text, "Donnerstag");
+    ASSERT_TRUE(FormatDatePicture(MakeSystemTime(2014, 3, 23), "dddd, d. MMMM yyyy", text));
+    EXPECT_EQ(QString::fromStdString(text), QStringLiteral("Sonntag, 23. M\u00e4rz 2014"));
+
+    SetDateTimeFormatter(nullptr);
 }

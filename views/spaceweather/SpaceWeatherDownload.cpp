@@ -1,0 +1,97 @@
+#include "views/spaceweather/SpaceWeatherDownload.h"
+
+#include "model/core/Numbers.h"
+#include "model/core/ProfileStore.h"
+#include "model/core/StringIds.h"
+#include "model/core/StringTable.h"
+
+#include <mutex>
+
+namespace spaceweather {
+
+namespace {
+
+std::mutex& EnvironmentMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+SpaceWeatherEnvironment& Environment()
+{
+    static SpaceWeatherEnvironment environment;
+    return environment;
+}
+
+} // namespace
+
+void SetSpaceWeatherEnvironment(SpaceWeatherEnvironment environment)
+{
+    std::lock_guard lock(EnvironmentMutex());
+    Environment() = std::move(environment);
+}
+
+SpaceWeatherEnvironment CurrentSpaceWeatherEnvironment()
+{
+    std::lock_guard lock(EnvironmentMutex());
+    return Environment();
+}
+
+ProductReply FetchProduct(const char* hostKey, const char* path, const CancelFlag& cancel)
+{
+    ProductReply reply;
+    const SpaceWeatherEnvironment environment = CurrentSpaceWeatherEnvironment();
+    if (!environment.profile)
+        return reply;
+    reply.attempted = true;
+    const std::string host = environment.profile->GetString(kProfileSection, hostKey, kDefaultProductsHost);
+    HttpOptions options = environment.httpOptions ? environment.httpOptions() : ReadHttpOptions(*environment.profile);
+    options.cancel = &cancel;
+    HttpSessionPtr session;
+    HttpConnectionPtr connection;
+    std::string error;
+    if (!HttpOpen(host, session, connection, error, 443, true, options)) {
+        reply.error = error;
+        return reply;
+    }
+    uint32_t status = 0;
+    std::string body;
+    const bool sent = HttpRequest(connection.get(), path, body, "Content-Type: application/x-www-form-urlencoded", "",
+                                  "GET", error, status, true, false);
+    HttpClose(session, connection);
+    if (!sent) {
+        reply.error = error;
+        return reply;
+    }
+    if (status != 200) {
+        reply.error = StrFormat(LoadStringText(IDS_SPACE_WEATHER_HTTP_STATUS), status);
+        return reply;
+    }
+    reply.ok = true;
+    reply.body = std::move(body);
+    return reply;
+}
+
+bool ProductDownloadThread::Start(std::function<void(const CancelFlag& cancel)> body)
+{
+    if (running_.load() || cancel_.IsCancelled())
+        return false;
+    // The last thread has finished its work: joining returns at once.
+    if (thread_.joinable())
+        thread_.join();
+    running_.store(true);
+    thread_ = std::jthread([this, body = std::move(body)] {
+        body(cancel_);
+        running_.store(false);
+    });
+    return true;
+}
+
+void ProductDownloadThread::Stop()
+{
+    cancel_.Cancel();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+} // namespace spaceweather
