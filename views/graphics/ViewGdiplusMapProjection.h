@@ -10,6 +10,7 @@
 // frame being drawn never replaces what is being painted.
 
 #include "views/graphics/MapOutput.h"
+#include "views/graphics/MapPages.h"
 #include "views/graphics/MapProjection.h"
 #include "views/graphics/MapSettings.h"
 #include "views/graphics/ViewGdiplusProjection.h"
@@ -89,6 +90,14 @@ public:
     void PrintPage(QPainter& painter, const QSize& pageSize, int printQuality, const QSize& clientSize);
     int ExportBackgroundBuilds() const { return exportBackgroundBuilds_.load(); }
     bool ShowsSatellitesPageControl(int controlId) const override { return controlId != 1013; }
+
+    // The own page (MapPages.cpp): the cylindrical map's has no background
+    // colour. Filling runs under the page's updating mark.
+    ViewPropertyPage* GetOwnPage() override;
+    void InitPropertyPage(ViewPropertyPage& page) override;
+    bool ApplyPropertyPage(ViewPropertyPage& page) override;
+    virtual void InitMapPropertyControls(const MapSettings& settings);
+    virtual void ApplyMapPropertyControls(MapSettings& settings);
     bool AcceptsSatellites() const override { return true; }
     bool AcceptsObservers() const override { return true; }
     bool AcceptsSolarSystemBodies() const override { return true; }
@@ -204,6 +213,7 @@ private:
     QImage exportDayBackground_, exportNightBackground_;
     std::atomic<int> exportBackgroundBuilds_{0};
     std::atomic<bool> printing_{false};
+    std::unique_ptr<ViewGdiplusMapProjectionPP> ownPage_;
     MapOutputJobs outputJobs_{JobIdleEvent()};
 
     bool dragging_ = false;
