@@ -4,14 +4,10 @@
 // is drawn from the groups' snapshot with the export backgrounds, as a
 // recording does while the window goes on.
 
+#include "map_bench_support.h"
 #include "views/framework/output/ViewOutputCommands.h"
-#include "views/graphics/GraphicServices.h"
 #include "views/graphics/MapOutput.h"
 #include "views/graphics/WorldMaps.h"
-
-#include <QApplication>
-
-#include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
@@ -20,13 +16,6 @@
 namespace {
 
 constexpr int kFrames = 60;
-
-class DayImage final : public GraphicServices {
-public:
-    QImage EarthDayImage() override { return day; }
-    QImage EarthNightImage() override { return day; }
-    QImage day;
-};
 
 class CountingWriter final : public MapMovieWriter {
 public:
@@ -94,17 +83,9 @@ BENCHMARK(BM_ImmediateRecording<Kind::Robinson>)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    DayImage services;
-    // The day image of the build's program folder, when the program was built.
-    services.day = QImage(QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/Images/EarthDay.jpg"));
-    SetGraphicServices(&services);
     MovieChoice dialogs;
     SetViewExportDialogs(&dialogs);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int result = mapbench::RunMapBenchmarks(argc, argv);
     SetViewExportDialogs(nullptr);
-    SetGraphicServices(nullptr);
-    return 0;
+    return result;
 }

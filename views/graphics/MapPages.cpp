@@ -146,25 +146,10 @@ ViewGdiplusMapProjectionPP::ViewGdiplusMapProjectionPP(ViewBase* view, const QSt
         connect(edit, &QLineEdit::textChanged, this, &ViewGdiplusMapProjectionPP::OnControlChanged);
     connect(center_, &CenterForm::changed, this, &ViewGdiplusMapProjectionPP::OnControlChanged);
     // A typed longitude or a hemisphere centres on the position.
+    center_->ChoosePositionOnEdit([this] { return IsUpdating(); });
     const CenterControls& controls = center_->Controls();
-    const auto choosePosition = [this] {
-        if (IsUpdating())
-            return;
-        const CenterControls& c = center_->Controls();
-        if (c.longitudeRadio)
-            c.longitudeRadio->setChecked(true);
-        for (QRadioButton* other : {c.objectRadio, c.observerRadio})
-            if (other)
-                other->setChecked(false);
-        OnControlChanged();
-    };
-    if (controls.longitude) {
+    if (controls.longitude)
         controls.longitude->setMaxLength(3);
-        connect(controls.longitude, &QLineEdit::textEdited, this, choosePosition);
-    }
-    for (QRadioButton* radio : {controls.east, controls.west})
-        if (radio)
-            connect(radio, &QRadioButton::clicked, this, choosePosition);
     // A new page shows West and 0 until the view fills it.
     WhileUpdating([&] {
         if (controls.west)

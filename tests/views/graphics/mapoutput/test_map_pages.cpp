@@ -5,6 +5,7 @@
 
 #include "map_layer_test_support.h"
 
+#include "ui/CenterForm.h"
 #include "ui/ColorButton.h"
 #include "ui/SpinButtons.h"
 #include "views/graphics/MapPages.h"
@@ -12,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTest>
 
 #include <pugixml.hpp>
@@ -175,6 +177,37 @@ TEST_F(MapPageTest, CylindricalPageHasNoBackgroundColour)
     pugi::xml_node root = document.append_child("Views");
     view->SaveToXml(root);
     EXPECT_FALSE(root.first_child().child("Properties").attribute("COLOR_BACKGROUND"));
+}
+
+} // namespace
+
+namespace {
+
+// A new page shows West and 0; a longitude typed while another centre is
+// chosen, or a hemisphere clicked, centres on the position.
+TEST_F(MapPageTest, TypedLongitudeCentresOnThePosition)
+{
+    auto* view = Place(new ViewElliptical(), 320, 200);
+    auto* page = dynamic_cast<PP*>(view->GetOwnPage());
+    ASSERT_TRUE(page);
+    const CenterControls fresh = FindCenterControls(*page);
+    ASSERT_TRUE(fresh.west && fresh.longitude && fresh.longitudeRadio && fresh.objectRadio);
+    EXPECT_TRUE(fresh.west->isChecked());
+    EXPECT_EQ(fresh.longitude->text(), QStringLiteral("0"));
+    EXPECT_EQ(fresh.longitude->maxLength(), 3);
+    page->Initialize();
+    const CenterControls c = FindCenterControls(*page);
+    for (int round = 0; round < 2; ++round) {
+        page->SetModified(false);
+        c.objectRadio->setChecked(true);
+        if (round == 0)
+            QTest::keyClicks(c.longitude, QStringLiteral("5"));
+        else
+            c.east->click();
+        EXPECT_TRUE(c.longitudeRadio->isChecked()) << round;
+        EXPECT_FALSE(c.objectRadio->isChecked()) << round;
+        EXPECT_TRUE(page->IsModified()) << round;
+    }
 }
 
 } // namespace
