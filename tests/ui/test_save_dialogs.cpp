@@ -463,3 +463,25 @@ TEST(SaveMovieDialog, ConfigureChoosesTheCompressorEvenWhenCancelled)
 }
 
 } // namespace
+
+// "Same aspect ratio" on a tall view: a width whose height would pass 16384
+// pixels is refused naming the width; one within the limit is taken.
+TEST(SaveImageDialog, SameAspectHeightBeyondTheLimitIsRefused)
+{
+    Profile profile;
+    SaveImageGLDlg dlg(profile.store);
+    dlg.SetClientRect(QRect(0, 0, 100, 1000));
+    WhenShown([&](QFileDialog* dialog) {
+        Name(dialog, profile.folder.filePath(QStringLiteral("a")));
+        dialog->findChildren<QCheckBox*>().at(1)->setChecked(true);
+        Box(dialog, "width")->setText(QStringLiteral("1639"));
+        const QString message = PressOkRefused(dialog);
+        EXPECT_TRUE(message.contains(QStringLiteral("width"), Qt::CaseInsensitive)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("16384"))) << message.toStdString();
+        EXPECT_EQ(dialog->focusWidget(), Box(dialog, "width"));
+        Box(dialog, "width")->setText(QStringLiteral("1638"));
+        return true;
+    });
+    ASSERT_TRUE(dlg.Show(nullptr));
+    EXPECT_EQ(dlg.GetImageOptions(QRect(0, 0, 100, 1000)).height, 16380);
+}

@@ -61,12 +61,16 @@ std::string Utf8(const QString& text)
     return text.toUtf8().toStdString();
 }
 
+// The save and record dialogs' largest side: a picture of at most 1 GiB.
+constexpr int kMaxPixels = 16384;
+
 // The picture the options ask for, or a warning and a null image: a size of
-// no pixels, or one no QImage can hold, is refused before any file is made.
+// no pixels, or one beyond the dialogs' limit, is refused before any file is
+// made (a huge picture would exhaust the memory rather than fail).
 QImage MakeBitmap(const QString& path, int width, int height)
 {
     QImage bitmap;
-    if (width > 0 && height > 0)
+    if (width > 0 && height > 0 && width <= kMaxPixels && height <= kMaxPixels)
         bitmap = QImage(width, height, QImage::Format_ARGB32);
     if (bitmap.isNull())
         ReportWarning(FormatStringId(IDS_MAP_BAD_IMAGE_SIZE, Utf8(path).c_str(), width, height));

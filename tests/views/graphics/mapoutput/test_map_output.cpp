@@ -394,7 +394,7 @@ TEST_F(MapOutputTest, BadOptionsWarnAndLeaveNoFile)
         int width, height;
     };
     int n = 0;
-    for (const Case& c : {Case{0, 100}, Case{100, 0}, Case{-5, 100}, Case{100, -1}, Case{200000, 200000}}) {
+    for (const Case& c : {Case{0, 100}, Case{100, 0}, Case{-5, 100}, Case{100, -1}, Case{16385, 10}, Case{10, 16385}, Case{200000, 200000}}) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         SaveImageOptions options;
         options.width = c.width;
