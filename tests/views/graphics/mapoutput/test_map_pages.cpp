@@ -92,6 +92,10 @@ TEST_F(MapPageTest, SymbolSizeSpinsStopAtTheirRangeAndTypedValuesApply)
     auto* view = Place(new ViewElliptical(), 320, 200);
     PP* page = OpenPage(view);
     ASSERT_TRUE(page);
+    // The offsets the view holds show, 0 included.
+    EXPECT_EQ(page->Control<QLineEdit>(ViewProjection::kSatelliteSymbolSizeEdit)->text(), QStringLiteral("0"));
+    EXPECT_EQ(page->Control<QLineEdit>(ViewProjection::kObserverSymbolSizeEdit)->text(), QStringLiteral("0"));
+    EXPECT_FALSE(page->IsModified());
     struct Case {
         int edit, spin;
     };
