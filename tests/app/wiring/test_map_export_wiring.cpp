@@ -1,0 +1,160 @@
+// "Save..." and "Record..." on a world map in the running program, through
+// the shell's image and movie dialogs as a person fills them: the picture
+// read back with QImageReader, the movie with ffprobe.
+
+#include "app/application/ApplicationCommands.h"
+#include "app/application/ViewFactoryRegistry.h"
+#include "app/frame/MainFrameWindow.h"
+#include "app/workspace/Workspace.h"
+#include "app_test_support.h"
+#include "started_program.h"
+#include "tests/app/event_pump.h"
+#include "tests/ui/save_dialog_driving.h"
+#include "ui/AppText.h"
+#include "ui/CommandIds.h"
+#include "model/core/StringIds.h"
+#include "views/graphics/ViewGdiplusMapProjection.h"
+#include "views/graphics/WorldMaps.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using apptest::DrainEvents;
+using apptest::PumpUntil;
+using namespace savedlgtest;
+
+class MapExportWiringTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        apptest::WriteQuietStartSettings();
+        // The maps as main() names them to the view factory.
+        RegisterGraphicViews([this](const std::string& name, GraphicViewMaker maker) {
+            ViewFactoryRegistry::Instance().Register(name, std::move(maker));
+            registered_.push_back(name);
+        });
+        frame_ = apptest::StartProgram(app_);
+        ASSERT_NE(frame_, nullptr);
+        FramePrompts prompts;
+        prompts.askSaveChanges = [](QWidget*) { return QMessageBox::No; };
+        frame_->SetPrompts(std::move(prompts));
+        DrainEvents();
+        ASSERT_TRUE(dir_.isValid());
+    }
+    void TearDown() override
+    {
+        apptest::StopProgram(app_);
+        for (const std::string& name : registered_)
+            ViewFactoryRegistry::Instance().Unregister(name);
+    }
+
+    // A Robinson map through File > New, pumped until its first frame.
+    ViewGdiplusMapProjection* NewMap()
+    {
+        app_->Commands().UpdateActions();
+        QAction* action = app_->Commands().Action(command_id::kNewRobinson);
+        EXPECT_TRUE(action && action->isEnabled());
+        if (!action)
+            return nullptr;
+        const std::vector<ViewBase*> before = frame_->GetWorkspace().MdiViews();
+        action->trigger();
+        DrainEvents();
+        for (ViewBase* view : frame_->GetWorkspace().MdiViews())
+            if (std::find(before.begin(), before.end(), view) == before.end()) {
+                auto* map = dynamic_cast<ViewGdiplusMapProjection*>(view);
+                EXPECT_TRUE(map && PumpUntil([&] { return map->CurrentFrame() != nullptr; }));
+                return map;
+            }
+        return nullptr;
+    }
+    // The size group with a typed size.
+    static void TypeSize(QFileDialog* dialog, int width, int height)
+    {
+        const QList<QCheckBox*> checks = dialog->findChildren<QCheckBox*>();
+        checks.at(0)->setChecked(false);
+        checks.at(1)->setChecked(false);
+        Box(dialog, "width")->setText(QString::number(width));
+        Box(dialog, "height")->setText(QString::number(height));
+    }
+    static bool JobsEnd(ViewBase* view)
+    {
+        return PumpUntil([&] { return view->JobIdleEvent().IsSet() && view->CanRecord(); });
+    }
+
+    QTemporaryDir dir_;
+    std::vector<std::string> registered_;
+    std::unique_ptr<CSkyvaneApp> app_;
+    CMainFrame* frame_ = nullptr;
+};
+
+TEST_F(MapExportWiringTest, SaveWritesThePictureOfTheChosenTypeAndSize)
+{
+    ViewGdiplusMapProjection* map = NewMap();
+    ASSERT_NE(map, nullptr);
+    const QString base = dir_.filePath(QStringLiteral("orbit"));
+    for (const char* type : {"PNG", "JPEG"}) {
+        SCOPED_TRACE(type);
+        WhenShown([&](QFileDialog* dialog) {
+            for (const QString& filter : dialog->nameFilters())
+                if (filter.startsWith(QString::fromLatin1(type)))
+                    dialog->selectNameFilter(filter);
+            Name(dialog, base);
+            TypeSize(dialog, 640, 320);
+            return true;
+        });
+        map->Output().SaveViewToFile();
+        ASSERT_TRUE(JobsEnd(map));
+        const QString path = base + (QLatin1String(type) == QLatin1String("PNG") ? QStringLiteral(".png")
+                                                                                 : QStringLiteral(".jpg"));
+        QImageReader reader(path);
+        EXPECT_EQ(reader.format(), QByteArray(type).toLower());
+        EXPECT_EQ(reader.read().size(), QSize(640, 320)) << reader.errorString().toStdString();
+    }
+}
+
+TEST_F(MapExportWiringTest, RapidRecordingWritesTenFramesOfTheChosenSize)
+{
+    ViewGdiplusMapProjection* map = NewMap();
+    ASSERT_NE(map, nullptr);
+    WhenShown([&](QFileDialog* dialog) {
+        Name(dialog, dir_.filePath(QStringLiteral("lap")));
+        TypeSize(dialog, 160, 96);
+        for (QComboBox* combo : dialog->findChildren<QComboBox*>())
+            if (const int minutes = combo->findText(Text(IDS_SAVEDLG_MINUTES)); minutes >= 0)
+                combo->setCurrentIndex(minutes);
+        Box(dialog, "duration")->setText(QStringLiteral("1"));
+        Box(dialog, "framePeriod")->setText(QStringLiteral("6000"));
+        Box(dialog, "acceleration")->setText(QStringLiteral("1"));
+        for (QCheckBox* check : dialog->findChildren<QCheckBox*>())
+            if (check->text() == Text(IDS_SAVEDLG_RAPID_MODE))
+                check->setChecked(true);
+        return true;
+    });
+    map->Output().RecordViewToAvi();
+    ASSERT_TRUE(JobsEnd(map));
+    const QString path = dir_.filePath(QStringLiteral("lap.avi"));
+    ASSERT_TRUE(QFile::exists(path));
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                 QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                 QStringLiteral("stream=width,height,nb_read_frames,codec_name"), QStringLiteral("-of"),
+                 QStringLiteral("csv=p=0"), path});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    const QStringList fields = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().split(QLatin1Char(','));
+    ASSERT_EQ(fields.size(), 4) << fields.join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(fields[0].isEmpty()) << "a codec";
+    EXPECT_EQ(fields[1], QStringLiteral("160"));
+    EXPECT_EQ(fields[2], QStringLiteral("96"));
+    EXPECT_EQ(fields[3], QStringLiteral("10"));
+}
+
+} // namespace
