@@ -12,6 +12,10 @@
 #include "tests/ui/save_dialog_driving.h"
 #include "ui/AppText.h"
 #include "ui/CommandIds.h"
+#include "ui/QtProfileStore.h"
+#include "ui/VideoCompressorDialog.h"
+#include "ui/video/AviCodecTable.h"
+#include "ui/video/AviCompressionOptions.h"
 #include "model/core/StringIds.h"
 #include "views/graphics/ViewGdiplusMapProjection.h"
 #include "views/graphics/WorldMaps.h"
@@ -21,6 +25,8 @@
 #include <QImageReader>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -155,6 +161,47 @@ TEST_F(MapExportWiringTest, RapidRecordingWritesTenFramesOfTheChosenSize)
     EXPECT_EQ(fields[1], QStringLiteral("160"));
     EXPECT_EQ(fields[2], QStringLiteral("96"));
     EXPECT_EQ(fields[3], QStringLiteral("10"));
+}
+
+} // namespace
+
+namespace {
+
+// A compressor chosen through "Configure..." counts at once: the movie
+// dialog cancelled afterwards, the program saves it in APP_SETTINGS at exit.
+TEST_F(MapExportWiringTest, CompressorChosenBeforeCancelIsSavedAtExit)
+{
+    ViewGdiplusMapProjection* map = NewMap();
+    ASSERT_NE(map, nullptr);
+    bool chose = false;
+    WhenShown([&](QFileDialog* dialog) {
+        QTimer::singleShot(0, [&chose] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* chooser = qobject_cast<VideoCompressorDialog*>(widget); chooser && chooser->isVisible()) {
+                    auto* combo = chooser->findChild<QComboBox*>(QStringLiteral("compressor"));
+                    ASSERT_NE(combo, nullptr);
+                    const int mjpg = combo->findData(QVariant::fromValue(FourCCFromText("MJPG")));
+                    ASSERT_GE(mjpg, 0);
+                    combo->setCurrentIndex(mjpg);
+                    chose = true;
+                    chooser->accept();
+                }
+        });
+        auto* configure = dialog->findChild<QPushButton*>(QStringLiteral("configure"));
+        EXPECT_NE(configure, nullptr);
+        if (configure)
+            configure->click();
+        return false;
+    });
+    map->Output().RecordViewToAvi();
+    EXPECT_TRUE(chose);
+    EXPECT_TRUE(map->CanRecord());
+    apptest::StopProgram(app_);
+
+    QtProfileStore profile;
+    AviCompressionOptions saved;
+    saved.Load(profile, "APP_SETTINGS");
+    EXPECT_EQ(FourCCText(saved.Record().handler), "MJPG");
 }
 
 } // namespace
