@@ -530,3 +530,44 @@ TEST_F(MapOutputTest, RealWriterFileReadsBackWithFfprobe)
 }
 
 } // namespace
+
+namespace {
+
+// A map that notes the label size its layers would draw with.
+class LabelSizeMap final : public WorldMapView<map_projection::Kind::Cylindrical> {
+public:
+    QString GetViewClassName() const override { return QStringLiteral("ViewCylindrical"); }
+    std::vector<float> sizes;
+
+protected:
+    void DrawSatellites(QPainter& painter, const QRect& rect, const QPainterPath&) override
+    {
+        sizes.push_back(GetLabelFontSize(painter, rect));
+    }
+};
+
+// From 300 dpi the printed labels take the printing size whatever the page;
+// below, they scale with the picture as on screen.
+TEST_F(MapOutputTest, PrintedLabelsKeepThePrintingSizeFrom300Dpi)
+{
+    auto* view = Place(new LabelSizeMap(), 200, 100);
+    QImage paper(8, 8, QImage::Format_RGB32);
+    QPainter painter(&paper);
+    struct Case {
+        QSize page;
+        int dpi;
+    };
+    std::vector<float> sizes;
+    for (const Case& c : {Case{{4000, 3000}, 300}, Case{{8000, 6000}, 600}, Case{{1000, 750}, 150},
+                          Case{{4000, 3000}, 150}}) {
+        view->sizes.clear();
+        view->PrintPage(painter, c.page, c.dpi, QSize(1000, 500));
+        ASSERT_EQ(view->sizes.size(), 1u) << c.dpi;
+        sizes.push_back(view->sizes.front());
+    }
+    EXPECT_EQ(sizes[0], float(view->GetMinFontSize()));
+    EXPECT_EQ(sizes[1], sizes[0]);
+    EXPECT_GT(sizes[3], sizes[2]) << "below 300 dpi the size follows the picture";
+}
+
+} // namespace
