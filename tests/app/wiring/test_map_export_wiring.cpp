@@ -7,6 +7,7 @@
 #include "app/frame/MainFrameWindow.h"
 #include "app/workspace/Workspace.h"
 #include "app_test_support.h"
+#include "avi_test_support.h"
 #include "started_program.h"
 #include "tests/app/event_pump.h"
 #include "tests/ui/save_dialog_driving.h"
@@ -24,7 +25,6 @@
 #include <QComboBox>
 #include <QImageReader>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -41,6 +41,11 @@ class MapExportWiringTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A settings folder of this process's own: the other program tests
+        // save theirs at exit at the same time. It takes effect when this
+        // process has not read its settings yet (one test per process).
+        static QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
         apptest::WriteQuietStartSettings();
         // The maps as main() names them to the view factory.
         RegisterGraphicViews([this](const std::string& name, GraphicViewMaker maker) {
@@ -148,19 +153,12 @@ TEST_F(MapExportWiringTest, RapidRecordingWritesTenFramesOfTheChosenSize)
     ASSERT_TRUE(JobsEnd(map));
     const QString path = dir_.filePath(QStringLiteral("lap.avi"));
     ASSERT_TRUE(QFile::exists(path));
-    QProcess probe;
-    probe.start(QStringLiteral("ffprobe"),
-                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
-                 QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                 QStringLiteral("stream=width,height,nb_read_frames,codec_name"), QStringLiteral("-of"),
-                 QStringLiteral("csv=p=0"), path});
-    ASSERT_TRUE(probe.waitForFinished(60000));
-    const QStringList fields = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().split(QLatin1Char(','));
-    ASSERT_EQ(fields.size(), 4) << fields.join(QLatin1Char(',')).toStdString();
-    EXPECT_FALSE(fields[0].isEmpty()) << "a codec";
-    EXPECT_EQ(fields[1], QStringLiteral("160"));
-    EXPECT_EQ(fields[2], QStringLiteral("96"));
-    EXPECT_EQ(fields[3], QStringLiteral("10"));
+    const auto probe = Ffprobe(path.toStdString());
+    ASSERT_FALSE(probe.empty());
+    EXPECT_FALSE(probe.at("codec_name").empty());
+    EXPECT_EQ(probe.at("width"), "160");
+    EXPECT_EQ(probe.at("height"), "96");
+    EXPECT_EQ(probe.at("nb_read_frames"), "10");
 }
 
 } // namespace

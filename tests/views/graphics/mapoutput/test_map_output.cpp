@@ -4,6 +4,7 @@
 // the real AVI writer, read back with ffprobe), the screen's cache and worker
 // left alone meanwhile, and refused input that leaves no file.
 
+#include "avi_test_support.h"
 #include "map_layer_test_support.h"
 
 #include "model/core/Notifications.h"
@@ -519,14 +520,11 @@ TEST_F(MapOutputTest, RealWriterFileReadsBackWithFfprobe)
     ASSERT_TRUE(JobsEnd(view));
     const QString path = dir_.filePath(QStringLiteral("real.avi"));
     ASSERT_TRUE(QFile::exists(path));
-    QProcess probe;
-    probe.start(QStringLiteral("ffprobe"),
-                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
-                 QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                 QStringLiteral("stream=width,height,nb_read_frames"), QStringLiteral("-of"),
-                 QStringLiteral("csv=p=0"), path});
-    ASSERT_TRUE(probe.waitForFinished(60000));
-    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), QStringLiteral("160,96,10"));
+    const auto probe = Ffprobe(path.toStdString());
+    ASSERT_FALSE(probe.empty());
+    EXPECT_EQ(probe.at("width"), "160");
+    EXPECT_EQ(probe.at("height"), "96");
+    EXPECT_EQ(probe.at("nb_read_frames"), "10");
 }
 
 } // namespace
