@@ -361,3 +361,22 @@ CenterForm::CenterForm(const Options& options, QWidget* parent) : QWidget(parent
             },
             member);
 }
+
+void CenterForm::ChoosePositionOnEdit(std::function<bool()> skip)
+{
+    const auto choose = [this, skip = std::move(skip)] {
+        if (skip && skip())
+            return;
+        if (controls_.longitudeRadio)
+            controls_.longitudeRadio->setChecked(true);
+        for (QRadioButton* other : {controls_.objectRadio, controls_.observerRadio})
+            if (other)
+                other->setChecked(false);
+    };
+    for (QLineEdit* edit : {controls_.longitude, controls_.latitude})
+        if (edit)
+            connect(edit, &QLineEdit::textEdited, this, choose);
+    for (QRadioButton* radio : {controls_.east, controls_.west, controls_.north, controls_.south})
+        if (radio)
+            connect(radio, &QRadioButton::clicked, this, choose);
+}

@@ -10,6 +10,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -74,6 +76,10 @@ public:
     const CenterControls& Controls() const { return controls_; }
     EditCopyTarget* ObjectField() const { return objectField_; }
     EditCopyTarget* ObserverField() const { return observerField_; }
+    // From now on a typed degree or a clicked hemisphere centres on the
+    // position (its radio on, the object and observer radios off), unless
+    // skip answers true (the view is writing into the form).
+    void ChoosePositionOnEdit(std::function<bool()> skip);
 
 signals:
     // A text of the fields changed or a radio was clicked.

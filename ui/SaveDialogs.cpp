@@ -345,6 +345,12 @@ bool SaveImageDlg::Validate()
         return Refuse(c.width, IDS_SAVEDLG_BAD_SIZE, FieldName(c.widthLabel));
     if (c.height && c.height->isEnabled() && !ParseWholeNumber(c.height->text(), 1, kMaxPixels))
         return Refuse(c.height, IDS_SAVEDLG_BAD_SIZE, FieldName(c.heightLabel));
+    // The height "Same aspect ratio" makes from the width has the same limit.
+    if (c.width && c.width->isEnabled() && c.sameAspect && c.sameAspect->isEnabled() && c.sameAspect->isChecked()) {
+        const std::optional<int> width = ParseWholeNumber(c.width->text(), 1, kMaxPixels);
+        if (width && FrameSizeFor(false, true, *width, 1, clientRect_).height() > kMaxPixels)
+            return Refuse(c.width, IDS_SAVEDLG_BAD_ASPECT_HEIGHT, FieldName(c.widthLabel));
+    }
     if (c.fontSize && c.fontSize->isEnabled() && !ParseWholeNumber(c.fontSize->text(), -kMaxFontSize, kMaxFontSize))
         return Refuse(c.fontSize, IDS_SAVEDLG_BAD_FONT_SIZE, FieldName(c.fontSizeLabel));
     return true;

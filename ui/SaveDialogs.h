@@ -66,6 +66,9 @@ public:
     uint32_t GetTimestampColor() const { return options_.timestampColor; }
     const QString& Folder() const { return folder_; }
     const FrameControls& Controls() const { return controls_; }
+    // The view's client rectangle: OK refuses a width whose "Same aspect
+    // ratio" height would pass the size limit.
+    void SetClientRect(const QRect& rect) { clientRect_ = rect; }
 
     virtual void LoadSettings();
     virtual void SaveSettings();
@@ -95,6 +98,7 @@ protected:
     bool sameAspect_ = false;
     SaveImageOptions options_;
     FrameControls controls_;
+    QRect clientRect_;
 };
 
 class SaveImageGLDlg : public SaveImageDlg {

@@ -27,6 +27,7 @@ bool ShellExportDialogs::ChooseImage(ViewBase& view, const QRect& clientRect, QS
     if (!app)
         return false;
     SaveImageGLDlg dialog(app->Profile());
+    dialog.SetClientRect(clientRect);
     if (!dialog.Show(view.window()))
         return false;
     encoder = dialog.GetEncoder();
@@ -42,6 +43,7 @@ bool ShellExportDialogs::ChooseMovie(ViewBase& view, const QRect& clientRect, QS
     if (!app)
         return false;
     SaveMovieDlg dialog(app->Profile());
+    dialog.SetClientRect(clientRect);
     if (!dialog.Show(view.window()))
         return false;
     path = dialog.GetFileName();

@@ -3,15 +3,9 @@
 // backgrounds, only the composition), per projection. The layers that draw
 // the objects come later; their cost will add to the steady frame.
 
+#include "map_bench_support.h"
 #include "views/framework/worker/ViewObjects.h"
-#include "views/graphics/GraphicServices.h"
 #include "views/graphics/WorldMaps.h"
-
-#include <QApplication>
-
-#include <benchmark/benchmark.h>
-
-#include <cstdlib>
 
 namespace {
 
@@ -25,13 +19,6 @@ public:
         this->CommitEditedSettings();
         return this->Compute(ViewObjectSnapshot{});
     }
-};
-
-class DayImage final : public GraphicServices {
-public:
-    QImage EarthDayImage() override { return day; }
-    QImage EarthNightImage() override { return day; }
-    QImage day;
 };
 
 template <map_projection::Kind K>
@@ -63,14 +50,5 @@ BENCHMARK(BM_MapFrame<Kind::Sinusoidal>)->Arg(0)->Arg(1)->Unit(benchmark::kMilli
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    DayImage services;
-    // The day image of the build's program folder, when the program was built.
-    services.day = QImage(QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/Images/EarthDay.jpg"));
-    SetGraphicServices(&services);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    SetGraphicServices(nullptr);
-    return 0;
+    return mapbench::RunMapBenchmarks(argc, argv);
 }

@@ -6,6 +6,7 @@
 #include "ui/SaveDialogs.h"
 #include "ui/VideoCompressorDialog.h"
 #include "ui/video/AviCodecTable.h"
+#include "save_dialog_driving.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -117,56 +118,7 @@ struct Profile {
     QtProfileStore store{folder.filePath(QStringLiteral("profile.ini"))};
 };
 
-QDialogButtonBox* Buttons(QFileDialog* dialog)
-{
-    return dialog->findChild<QDialogButtonBox*>();
-}
-
-QAbstractButton* OkButton(QFileDialog* dialog)
-{
-    for (QAbstractButton* button : Buttons(dialog)->buttons())
-        if (Buttons(dialog)->buttonRole(button) == QDialogButtonBox::AcceptRole)
-            return button;
-    return nullptr;
-}
-
-QLineEdit* Box(QFileDialog* dialog, const char* name)
-{
-    return dialog->findChild<QLineEdit*>(QString::fromLatin1(name));
-}
-
-// Runs `act` on the shown dialog; it returns true to press OK, false to cancel.
-void WhenShown(const std::function<bool(QFileDialog*)>& act)
-{
-    QTimer::singleShot(0, [act] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        if (act(dialog))
-            OkButton(dialog)->click();
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-}
-
-// Presses OK expecting a refusal: the message that came up (closed at once).
-QString PressOkRefused(QFileDialog* dialog)
-{
-    QString message;
-    QTimer::singleShot(0, [&message] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            message = box->text();
-            box->close();
-        }
-    });
-    OkButton(dialog)->click();
-    EXPECT_TRUE(dialog->isVisible());
-    return message;
-}
-
-void Name(QFileDialog* dialog, const QString& path)
-{
-    dialog->selectFile(path);
-}
+using namespace savedlgtest;
 
 TEST(SaveImageDialog, OkGivesTypeSizeAndRemembersThem)
 {
@@ -463,3 +415,25 @@ TEST(SaveMovieDialog, ConfigureChoosesTheCompressorEvenWhenCancelled)
 }
 
 } // namespace
+
+// "Same aspect ratio" on a tall view: a width whose height would pass 16384
+// pixels is refused naming the width; one within the limit is taken.
+TEST(SaveImageDialog, SameAspectHeightBeyondTheLimitIsRefused)
+{
+    Profile profile;
+    SaveImageGLDlg dlg(profile.store);
+    dlg.SetClientRect(QRect(0, 0, 100, 1000));
+    WhenShown([&](QFileDialog* dialog) {
+        Name(dialog, profile.folder.filePath(QStringLiteral("a")));
+        dialog->findChildren<QCheckBox*>().at(1)->setChecked(true);
+        Box(dialog, "width")->setText(QStringLiteral("1639"));
+        const QString message = PressOkRefused(dialog);
+        EXPECT_TRUE(message.contains(QStringLiteral("width"), Qt::CaseInsensitive)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("16384"))) << message.toStdString();
+        EXPECT_EQ(dialog->focusWidget(), Box(dialog, "width"));
+        Box(dialog, "width")->setText(QStringLiteral("1638"));
+        return true;
+    });
+    ASSERT_TRUE(dlg.Show(nullptr));
+    EXPECT_EQ(dlg.GetImageOptions(QRect(0, 0, 100, 1000)).height, 16380);
+}

@@ -53,6 +53,12 @@ std::shared_ptr<const ViewResult> MapFrame::WithoutRemoved() const
 
 // ---- The view ----------------------------------------------------------------------------
 
+thread_local double ViewGdiplusMapProjection::frameJulianDate_ = 0;
+thread_local double ViewGdiplusMapProjection::frameCenterLonDeg_ = 0;
+thread_local const ViewObjectSnapshot* ViewGdiplusMapProjection::frameSnapshot_ = nullptr;
+thread_local MapFrame* ViewGdiplusMapProjection::frameBeingDrawn_ = nullptr;
+thread_local const MapSettings* ViewGdiplusMapProjection::frameSettings_ = nullptr;
+
 ViewGdiplusMapProjection::ViewGdiplusMapProjection(QWidget* parent) : ViewGdiplusProjection(parent)
 {
     SetCenterKinds(15);
@@ -64,6 +70,7 @@ ViewGdiplusMapProjection::~ViewGdiplusMapProjection()
 {
     // The worker calls this class's Compute.
     StopWorkerThread();
+    StopOutputJobs();
 }
 
 QPointF ViewGdiplusMapProjection::Project(double lonDeg, double latDeg, const QRect& rect, double centerLonDeg) const
@@ -302,8 +309,11 @@ void ViewGdiplusMapProjection::DrawMap(QPainter& painter, const QRect& rect, con
 {
     if (rect.isEmpty())
         return;
+    // The frame's own settings (an export's), else the committed ones.
     MapSettings settings;
-    {
+    if (frameSettings_) {
+        settings = *frameSettings_;
+    } else {
         std::lock_guard lock(SettingsLock());
         settings = committedSettings_;
     }
@@ -401,9 +411,11 @@ std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewOb
     painter.setRenderHint(QPainter::Antialiasing);
     frameSnapshot_ = &snapshot;
     frameBeingDrawn_ = frame.get();
+    frameSettings_ = &settings;
     DrawMap(painter, QRect(QPoint(0, 0), rect.size()), dayBackground_, nightBackground_, outline);
     frameSnapshot_ = nullptr;
     frameBeingDrawn_ = nullptr;
+    frameSettings_ = nullptr;
     return frame;
 }
 

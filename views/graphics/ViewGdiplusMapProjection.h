@@ -9,6 +9,8 @@
 // published MapFrame, an immutable image held by its counted reference, so a
 // frame being drawn never replaces what is being painted.
 
+#include "views/graphics/MapOutput.h"
+#include "views/graphics/MapPages.h"
 #include "views/graphics/MapProjection.h"
 #include "views/graphics/MapSettings.h"
 #include "views/graphics/ViewGdiplusProjection.h"
@@ -65,9 +67,37 @@ public:
     // Whether the map has an area outside its outline (COLOR_BACKGROUND).
     virtual bool UsesBackgroundColor() const { return HasMapOutline(); }
 
-    bool CanPrint() const override { return true; }
+    // Print, save and record (MapOutput.cpp): each job on a thread of its
+    // own, drawn from a snapshot of the groups and settings, so neither the
+    // screen worker nor the window waits for it. One print and one
+    // recording at a time.
+    bool CanPrint() const override { return !printing_.load(); }
     bool CanSave(bool* savesAsText = nullptr) const override;
+    bool CanRecord() const override;
+    void StartPrint() override;
+    void StartSave() override;
+    void StartRecord() override;
+    // Draws the map into rect for printing, saving and recording, with the
+    // export backgrounds (the screen's cache stays as it is), then the date
+    // stamp the options ask for. settings null: the edited settings; date
+    // 0: the view's date now.
+    void RenderFrameTo(QPainter& painter, const QRect& rect, const SaveImageOptions& options,
+                       const MapSettings* settings, double julianDate);
+    // White, then the frame at the bitmap's size.
+    void RenderToBitmap(QImage& bitmap, const SaveImageOptions& options);
+    // The print on the painter of a printer page of pageSize dots at
+    // printQuality dots per inch: the view's aspect, at the top left.
+    void PrintPage(QPainter& painter, const QSize& pageSize, int printQuality, const QSize& clientSize);
+    int ExportBackgroundBuilds() const { return exportBackgroundBuilds_.load(); }
     bool ShowsSatellitesPageControl(int controlId) const override { return controlId != 1013; }
+
+    // The own page (MapPages.cpp): the cylindrical map's has no background
+    // colour. Filling runs under the page's updating mark.
+    ViewPropertyPage* GetOwnPage() override;
+    void InitPropertyPage(ViewPropertyPage& page) override;
+    bool ApplyPropertyPage(ViewPropertyPage& page) override;
+    virtual void InitMapPropertyControls(const MapSettings& settings);
+    virtual void ApplyMapPropertyControls(MapSettings& settings);
     bool AcceptsSatellites() const override { return true; }
     bool AcceptsObservers() const override { return true; }
     bool AcceptsSolarSystemBodies() const override { return true; }
@@ -127,6 +157,10 @@ protected:
     // the application's Sun; false without a Sun or a position.
     virtual bool SubSolarPoint(double julianDate, double& lonDeg, double& latDeg) const;
 
+    // Joins the print, save and record threads: the derived map calls it
+    // before its part goes, as it stops the worker.
+    void StopOutputJobs();
+
     // Starts the drag of the current object; tests replace it to see the
     // drag without running a drag loop.
     virtual void StartObjectDrag(ObjectId id);
@@ -154,6 +188,22 @@ private:
     void DrawLandSeaFill(QImage& image, const MapSettings& settings) const;
     // The boundary polyline sets the settings ask for, over a background.
     void DrawBoundaries(QPainter& painter, const QRect& rect, double centerLonDeg, const MapSettings& settings) const;
+    // What one exported frame is drawn from, taken under the group lock.
+    struct ExportState {
+        ViewObjectSnapshot objects;
+        MapSettings settings;
+        ViewCenter center;
+        double julianDate = 0;
+    };
+    ExportState TakeExportState();
+    void RenderExport(QPainter& painter, const QRect& rect, const SaveImageOptions& options,
+                      const ExportState& state);
+    // One recorded frame, rows bottom-up; false when the write failed.
+    bool WriteMovieFrame(MapMovieWriter& writer, QImage& bitmap, double julianDate);
+    void RecordImmediate(const QString& path, const SaveMovieOptions& options);
+    void RecordRealTime(const QString& path, const SaveMovieOptions& options);
+    bool RecordMovie(const QString& path, const SaveMovieOptions& options,
+                     const std::function<void(MapMovieWriter&, QImage&)>& frames);
     QImage BuildBackground(const QImage& earth, uint32_t fillColor, const QRect& rect, double centerLonDeg,
                            const MapSettings& settings) const;
 
@@ -167,11 +217,24 @@ private:
     // Worker only.
     BackgroundKey backgroundKey_;
     QImage dayBackground_, nightBackground_;
-    double frameJulianDate_ = 0;
-    double frameCenterLonDeg_ = 0;
-    const ViewObjectSnapshot* frameSnapshot_ = nullptr;
-    MapFrame* frameBeingDrawn_ = nullptr;
     std::atomic<int> backgroundBuilds_{0};
+
+    // The frame being drawn, one per drawing thread: the screen worker and
+    // the print, save and record threads each draw their own at once.
+    static thread_local double frameJulianDate_;
+    static thread_local double frameCenterLonDeg_;
+    static thread_local const ViewObjectSnapshot* frameSnapshot_;
+    static thread_local MapFrame* frameBeingDrawn_;
+    static thread_local const MapSettings* frameSettings_;
+
+    // The export backgrounds, shared by the output threads under their lock.
+    std::mutex exportLock_;
+    BackgroundKey exportKey_;
+    QImage exportDayBackground_, exportNightBackground_;
+    std::atomic<int> exportBackgroundBuilds_{0};
+    std::atomic<bool> printing_{false};
+    std::unique_ptr<ViewGdiplusMapProjectionPP> ownPage_;
+    MapOutputJobs outputJobs_{JobIdleEvent()};
 
     bool dragging_ = false;
 };

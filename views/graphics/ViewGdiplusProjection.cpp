@@ -21,10 +21,12 @@ ViewGdiplusProjection::ViewGdiplusProjection(QWidget* parent) : ViewProjection(p
     setMouseTracking(true);
 }
 
+thread_local bool ViewGdiplusProjection::printingFonts_ = false;
+
 float ViewGdiplusProjection::GetLabelFontSize(QPainter& painter, const QRect& rect) const
 {
     const QPaintDevice* device = painter.device();
-    if (device && device->devType() == QInternal::Printer)
+    if (printingFonts_ || (device && device->devType() == QInternal::Printer))
         return static_cast<float>(GetMinFontSize());
     return static_cast<float>(GetScaledFontSize(rect));
 }

@@ -47,6 +47,19 @@ public:
     virtual void DrawGrid(QPainter& /*painter*/, const QRect& /*rect*/) {}
 
 protected:
+    // While one lives, the labels its thread draws take the printing size
+    // whatever the painter draws on (a print drawn into a picture first).
+    class PrintingFonts {
+    public:
+        explicit PrintingFonts(bool on) : old_(printingFonts_) { printingFonts_ = on; }
+        ~PrintingFonts() { printingFonts_ = old_; }
+        PrintingFonts(const PrintingFonts&) = delete;
+        PrintingFonts& operator=(const PrintingFonts&) = delete;
+
+    private:
+        bool old_;
+    };
+
     // The status text goes and the last cursor position is forgotten.
     void leaveEvent(QEvent* event) override;
     // The last pointer position, (-1, -1) when unknown.
@@ -54,4 +67,5 @@ protected:
 
 private:
     QFont LabelFont(float points) const;
+    static thread_local bool printingFonts_;
 };

@@ -45,7 +45,8 @@ QLineEdit* OwnPageEdit(ViewBase& view, int id)
 
 void SetEditNumber(QLineEdit* edit, int value)
 {
-    if (edit && CStrToL(edit->text().toStdString().c_str()) != value)
+    // An empty edit reads as 0 but must still show the value.
+    if (edit && (edit->text().isEmpty() || CStrToL(edit->text().toStdString().c_str()) != value))
         edit->setText(QString::number(value));
 }
 

@@ -16,8 +16,13 @@
 template <map_projection::Kind K>
 class WorldMapView : public ViewGdiplusMapProjection {
 public:
-    // The worker projects through this class: it ends before this part goes.
-    ~WorldMapView() override { StopWorkerThread(); }
+    // The worker and the output threads project through this class: they
+    // end before this part goes.
+    ~WorldMapView() override
+    {
+        StopWorkerThread();
+        StopOutputJobs();
+    }
     map_projection::Kind ProjectionKind() const override { return K; }
 };
 

@@ -65,20 +65,5 @@ ViewSolarPP::ViewSolarPP(ViewBase* view) : ViewPropertyPage(view)
     connect(days_, &QSpinBox::valueChanged, this, &ViewSolarPP::OnControlChanged);
     connect(center_, &CenterForm::changed, this, &ViewSolarPP::OnControlChanged);
     // A typed position or a hemisphere centres on the position.
-    const CenterControls& controls = center_->Controls();
-    const auto choosePosition = [this] {
-        if (IsUpdating())
-            return;
-        const CenterControls& c = center_->Controls();
-        if (c.longitudeRadio)
-            c.longitudeRadio->setChecked(true);
-        if (c.observerRadio)
-            c.observerRadio->setChecked(false);
-    };
-    for (QLineEdit* edit : {controls.longitude, controls.latitude})
-        if (edit)
-            connect(edit, &QLineEdit::textEdited, this, choosePosition);
-    for (QRadioButton* radio : {controls.east, controls.west, controls.north, controls.south})
-        if (radio)
-            connect(radio, &QRadioButton::clicked, this, choosePosition);
+    center_->ChoosePositionOnEdit([this] { return IsUpdating(); });
 }

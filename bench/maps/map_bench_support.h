@@ -1,0 +1,36 @@
+#pragma once
+// What the map benchmarks share: graphic services with the build's day image
+// for both backgrounds, and the main that runs them on the offscreen
+// platform.
+
+#include "views/graphics/GraphicServices.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+namespace mapbench {
+
+class DayImage final : public GraphicServices {
+public:
+    QImage EarthDayImage() override { return day; }
+    QImage EarthNightImage() override { return day; }
+    QImage day;
+};
+
+// Runs the registered benchmarks with the day image of the build's program
+// folder (when the program was built) as the Earth images.
+inline int RunMapBenchmarks(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    DayImage services;
+    services.day = QImage(QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/Images/EarthDay.jpg"));
+    SetGraphicServices(&services);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    SetGraphicServices(nullptr);
+    return 0;
+}
+
+} // namespace mapbench

@@ -1,0 +1,571 @@
+// The world maps' print, save and record jobs in real child frames: a print
+// to PDF read back with pdftoppm, images read back with QImageReader, movies
+// through a fake writer that keeps each frame's view time (and once through
+// the real AVI writer, read back with ffprobe), the screen's cache and worker
+// left alone meanwhile, and refused input that leaves no file.
+
+#include "avi_test_support.h"
+#include "map_layer_test_support.h"
+
+#include "model/core/Notifications.h"
+#include "ui/CommandIds.h"
+#include "views/framework/output/ViewOutputCommands.h"
+#include "views/framework/worker/ViewEvent.h"
+#include "views/graphics/MapOutput.h"
+#include "views/graphics/WorldMaps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPointer>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using namespace viewtest;
+
+namespace {
+
+// Keeps the texts posted while it is attached.
+class CapturedTexts final : public NotificationSink {
+public:
+    void Post(Notification notification) override
+    {
+        std::lock_guard lock(mutex_);
+        texts_.push_back(notification.text);
+    }
+    std::vector<std::string> Texts() const
+    {
+        std::lock_guard lock(mutex_);
+        return texts_;
+    }
+    size_t Count(const std::string& text) const
+    {
+        const std::vector<std::string> texts = Texts();
+        return size_t(std::count(texts.begin(), texts.end(), text));
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> texts_;
+};
+
+// What the fake movie writers of one test saw.
+struct MovieLog {
+    std::mutex lock;
+    int writers = 0;
+    int framePeriod = 0;
+    int width = 0, height = 0;
+    std::vector<double> times;
+    bool closed = false;
+    // Set up by the test.
+    bool failFormat = false;
+    int failWriteAt = -1;
+    std::atomic<bool> hold{false};
+    ViewEvent latch{ViewEvent::Reset::Manual, false};
+    ViewEvent writing{ViewEvent::Reset::Manual, false};
+
+    size_t Frames()
+    {
+        std::lock_guard guard(lock);
+        return times.size();
+    }
+};
+
+class FakeMovieWriter final : public MapMovieWriter {
+public:
+    FakeMovieWriter(MovieLog& log, QString path) : log_(log), path_(std::move(path)) {}
+    bool Open(int framePeriodMs, int /*acceleration*/) override
+    {
+        QFile file(path_);
+        file.open(QIODevice::WriteOnly);
+        std::lock_guard guard(log_.lock);
+        log_.framePeriod = framePeriodMs;
+        return true;
+    }
+    bool SetFormat(int width, int height, int /*bits*/, int32_t& result) override
+    {
+        std::lock_guard guard(log_.lock);
+        log_.width = width;
+        log_.height = height;
+        result = log_.failFormat ? -1 : 0;
+        return !log_.failFormat;
+    }
+    bool WriteFrame(const void* /*bytes*/, int64_t byteCount, double julianDate) override
+    {
+        log_.writing.Set();
+        if (log_.hold.exchange(false))
+            log_.latch.Wait();
+        std::lock_guard guard(log_.lock);
+        EXPECT_EQ(byteCount, int64_t(log_.width) * log_.height * 4);
+        if (int(log_.times.size()) == log_.failWriteAt)
+            return false;
+        log_.times.push_back(julianDate);
+        return true;
+    }
+    void Close() override
+    {
+        std::lock_guard guard(log_.lock);
+        log_.closed = true;
+    }
+
+private:
+    MovieLog& log_;
+    QString path_;
+};
+
+// Dialogs that answer with what the test put in.
+class ScriptedDialogs final : public ViewExportDialogs {
+public:
+    bool ChoosePrinter(ViewBase&, QPrinter& printer) override
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdfPath);
+        printer.setResolution(300);
+        // 960 x 720 points: 4000 x 3000 dots at 300 dpi.
+        printer.setPageLayout(QPageLayout(QPageSize(QSize(960, 720), QStringLiteral("Map"), QPageSize::ExactMatch),
+                                          QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        printer.setFullPage(true);
+        return true;
+    }
+    bool ChooseImage(ViewBase&, const QRect&, QString& path, QString& encoder, SaveImageOptions& options) override
+    {
+        path = imagePath;
+        encoder = imageEncoder;
+        options = imageOptions;
+        return true;
+    }
+    bool ChooseMovie(ViewBase&, const QRect&, QString& path, SaveMovieOptions& options) override
+    {
+        ++movieDialogs;
+        path = moviePath;
+        options = movieOptions;
+        return true;
+    }
+
+    QString pdfPath, imagePath, imageEncoder = QStringLiteral("png"), moviePath;
+    SaveImageOptions imageOptions;
+    SaveMovieOptions movieOptions;
+    int movieDialogs = 0;
+};
+
+// One solid colour over the whole cylindrical map: no image, no grid, no
+// terminator, the same day and night colour.
+MapSettings SolidMap(uint32_t color)
+{
+    MapSettings settings;
+    settings.showImage = 0;
+    settings.dayNight = 1;
+    settings.colorDay = color;
+    settings.colorNight = color;
+    settings.lonLat = 0;
+    settings.terminator = 0;
+    return settings;
+}
+
+bool Near(QRgb pixel, const QColor& color, int tolerance)
+{
+    return std::abs(qRed(pixel) - color.red()) <= tolerance && std::abs(qGreen(pixel) - color.green()) <= tolerance &&
+           std::abs(qBlue(pixel) - color.blue()) <= tolerance;
+}
+
+class MapOutputTest : public MapLayerFixture {
+protected:
+    void SetUp() override
+    {
+        MapLayerFixture::SetUp();
+        ASSERT_TRUE(dir_.isValid());
+        dialogs_.pdfPath = dir_.filePath(QStringLiteral("map.pdf"));
+        SetViewExportDialogs(&dialogs_);
+        SetMapMovieWriterFactory([this](const QString& path) {
+            {
+                std::lock_guard guard(movies_.lock);
+                ++movies_.writers;
+            }
+            return std::make_unique<FakeMovieWriter>(movies_, path);
+        });
+        previousSink_ = AttachedNotificationSink();
+        AttachNotificationSink(captured_);
+    }
+    void TearDown() override
+    {
+        movies_.latch.Set();
+        MapLayerFixture::TearDown();
+        AttachNotificationSink(previousSink_);
+        SetMapMovieWriterFactory(nullptr);
+        SetViewExportDialogs(nullptr);
+    }
+
+    // A paused cylindrical map of one colour in a frame.
+    ViewCylindrical* SolidView(uint32_t color, int width = 320, int height = 200)
+    {
+        auto* view = Place(new ViewCylindrical(), width, height);
+        view->Time().SetPaused(true, view->Time().GetViewJulianDate());
+        view->SetEditedSettings(SolidMap(color));
+        Settle(view);
+        return view;
+    }
+    static bool JobsEnd(ViewBase* view)
+    {
+        return PumpUntil([&] { return view->JobIdleEvent().IsSet(); });
+    }
+    SaveMovieOptions Movie(int width, int height, bool immediate, int minutes, int periodMs)
+    {
+        SaveMovieOptions options;
+        options.width = width;
+        options.height = height;
+        options.immediate = immediate ? 1 : 0;
+        options.durationMinutes = minutes;
+        options.framePeriodMs = periodMs;
+        options.acceleration = 1;
+        return options;
+    }
+    void Record(ViewGdiplusMapProjection* view, const SaveMovieOptions& options, const QString& name = "map.avi")
+    {
+        dialogs_.moviePath = dir_.filePath(name);
+        dialogs_.movieOptions = options;
+        view->Output().ShowRecordDialog();
+    }
+    void SaveImage(ViewGdiplusMapProjection* view, const QString& path, const QString& encoder,
+                   const SaveImageOptions& options)
+    {
+        dialogs_.imagePath = path;
+        dialogs_.imageEncoder = encoder;
+        dialogs_.imageOptions = options;
+        view->Output().ShowSaveImageDialog();
+        EXPECT_TRUE(JobsEnd(view));
+    }
+
+    QTemporaryDir dir_;
+    ScriptedDialogs dialogs_;
+    MovieLog movies_;
+    std::shared_ptr<CapturedTexts> captured_ = std::make_shared<CapturedTexts>();
+    std::shared_ptr<NotificationSink> previousSink_;
+};
+
+// ---- Printing ----------------------------------------------------------------------------
+
+// A 1000 x 500 view on a 4000 x 3000 page: a 4000 x 2000 map at the top left
+// and white paper below; the screen's backgrounds are not rebuilt for it.
+TEST_F(MapOutputTest, PrintKeepsTheViewsAspectAtTheTopLeftAndLeavesTheScreenCache)
+{
+    auto* view = SolidView(0x0000FF);
+    const int screenBuilds = view->BackgroundBuilds();
+    const int exportBuilds = view->ExportBackgroundBuilds();
+    view->Output().SetClientRect(QRect(0, 0, 1000, 500));
+    ASSERT_TRUE(view->CanPrint());
+    view->Output().ShowPrintDialog();
+    ASSERT_TRUE(JobsEnd(view));
+    EXPECT_TRUE(view->CanPrint());
+    EXPECT_EQ(view->ExportBackgroundBuilds(), exportBuilds + 1);
+
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+                                              QStringLiteral("-singlefile"), dialogs_.pdfPath,
+                                              dir_.filePath(QStringLiteral("page"))});
+    ASSERT_TRUE(render.waitForFinished(60000));
+    const QImage page(dir_.filePath(QStringLiteral("page.png")));
+    ASSERT_EQ(page.size(), QSize(4000, 3000));
+    const QColor red(255, 0, 0), white(255, 255, 255);
+    for (const QPoint& p : {QPoint(5, 5), QPoint(2000, 1000), QPoint(3994, 1994), QPoint(5, 1994)})
+        EXPECT_TRUE(Near(page.pixel(p), red, 8)) << p.x() << "," << p.y();
+    for (const QPoint& p : {QPoint(2000, 2006), QPoint(5, 2990), QPoint(3994, 2500)})
+        EXPECT_TRUE(Near(page.pixel(p), white, 8)) << p.x() << "," << p.y();
+
+    // The screen goes on with its own cache.
+    Settle(view);
+    EXPECT_EQ(view->BackgroundBuilds(), screenBuilds);
+}
+
+// A printer that cannot start warns by its name and prints nothing.
+TEST_F(MapOutputTest, PrintThatCannotStartNamesThePrinter)
+{
+    auto* view = SolidView(0x0000FF);
+    dialogs_.pdfPath = dir_.filePath(QStringLiteral("missing/folder/map.pdf"));
+    view->Output().ShowPrintDialog();
+    ASSERT_TRUE(JobsEnd(view));
+    EXPECT_EQ(captured_->Count("Could not print the map on printer '" + dialogs_.pdfPath.toStdString() + "'"), 1u);
+    EXPECT_FALSE(QFile::exists(dialogs_.pdfPath));
+}
+
+// ---- Saving ------------------------------------------------------------------------------
+
+// The saved picture is the screen's frame of the same size and time.
+TEST_F(MapOutputTest, SavedImageAgreesWithTheScreenFrame)
+{
+    auto* view = Place(new ViewElliptical(), 360, 240);
+    view->Time().SetPaused(true, view->Time().GetViewJulianDate());
+    const auto frame = Settle(view);
+    SaveImageOptions options;
+    options.width = frame->image.width();
+    options.height = frame->image.height();
+    const QString path = dir_.filePath(QStringLiteral("screen.png"));
+    SaveImage(view, path, QStringLiteral("png"), options);
+    QImageReader reader(path);
+    const QImage saved = reader.read().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(saved.size(), frame->image.size()) << reader.errorString().toStdString();
+    const QImage screen = frame->image.convertToFormat(QImage::Format_RGB32);
+    int differing = 0;
+    for (int y = 0; y < saved.height(); ++y)
+        for (int x = 0; x < saved.width(); ++x)
+            if (!Near(saved.pixel(x, y), QColor(screen.pixel(x, y)), 2))
+                ++differing;
+    EXPECT_LE(differing, saved.width() * saved.height() / 1000);
+}
+
+// PNG and JPEG of 1920 x 1080 with the stamp in green at the top right.
+TEST_F(MapOutputTest, SavedImagesHaveTheirSizeAndTheStampAtTheTopRight)
+{
+    auto* view = SolidView(0x000080);
+    SaveImageOptions options;
+    options.width = 1920;
+    options.height = 1080;
+    options.timestamp = 1;
+    options.timestampFontSize = 6;
+    options.timestampColor = 0x00FF00;
+    for (const char* format : {"png", "jpeg"}) {
+        SCOPED_TRACE(format);
+        const QString path = dir_.filePath(QStringLiteral("stamp.%1").arg(QLatin1String(format)));
+        SaveImage(view, path, QString::fromLatin1(format), options);
+        QImageReader reader(path);
+        EXPECT_EQ(reader.format(), QByteArray(format));
+        const QImage saved = reader.read();
+        ASSERT_EQ(saved.size(), QSize(1920, 1080)) << reader.errorString().toStdString();
+        int rightGreen = 0, leftGreen = 0;
+        const QColor green(0, 255, 0);
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 960; ++x) {
+                leftGreen += Near(saved.pixel(x, y), green, 60);
+                rightGreen += Near(saved.pixel(1919 - x, y), green, 60);
+            }
+        EXPECT_GT(rightGreen, 50);
+        EXPECT_EQ(leftGreen, 0);
+        // The map below the stamp keeps its colour.
+        EXPECT_TRUE(Near(saved.pixel(960, 700), QColor(128, 0, 0), 12));
+    }
+}
+
+// An image that cannot be written reports 61317 with the path and the
+// writer's error, and leaves no file behind.
+TEST_F(MapOutputTest, FailedSaveReportsThePathAndLeavesNoFile)
+{
+    auto* view = SolidView(0x000080);
+    QFile plain(dir_.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    SaveImageOptions options;
+    options.width = 64;
+    options.height = 32;
+    struct Case {
+        QString path;
+        QString encoder;
+    };
+    for (const Case& c : {Case{dir_.filePath(QStringLiteral("plain/map.png")), QStringLiteral("png")},
+                          Case{dir_.filePath(QStringLiteral("map.xyz")), QStringLiteral("no-such-format")}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        SaveImage(view, c.path, c.encoder, options);
+        EXPECT_FALSE(QFile::exists(c.path));
+        const std::string prefix = "Failed to save image '" + c.path.toStdString() + "' [";
+        const std::vector<std::string> texts = captured_->Texts();
+        const auto found = std::find_if(texts.begin(), texts.end(), [&](const std::string& text) {
+            return text.rfind(prefix, 0) == 0 && text.size() > prefix.size() + 2;
+        });
+        EXPECT_NE(found, texts.end());
+    }
+}
+
+// Sizes of no pixels, negative, or beyond what a picture can hold, and a
+// movie frame period of 0 or less: a warning, no file, no crash.
+TEST_F(MapOutputTest, BadOptionsWarnAndLeaveNoFile)
+{
+    auto* view = SolidView(0x000080);
+    struct Case {
+        int width, height;
+    };
+    int n = 0;
+    for (const Case& c : {Case{0, 100}, Case{100, 0}, Case{-5, 100}, Case{100, -1}, Case{16385, 10}, Case{10, 16385}, Case{200000, 200000}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        SaveImageOptions options;
+        options.width = c.width;
+        options.height = c.height;
+        const QString image = dir_.filePath(QStringLiteral("bad%1.png").arg(n));
+        SaveImage(view, image, QStringLiteral("png"), options);
+        EXPECT_FALSE(QFile::exists(image));
+        EXPECT_EQ(captured_->Count("Cannot make '" + image.toStdString() + "': a picture of " +
+                                   std::to_string(c.width) + " x " + std::to_string(c.height) +
+                                   " pixels is not possible."),
+                  1u);
+        const QString movie = QStringLiteral("bad%1.avi").arg(n++);
+        Record(view, Movie(c.width, c.height, true, 1, 1000), movie);
+        ASSERT_TRUE(JobsEnd(view));
+        EXPECT_FALSE(QFile::exists(dir_.filePath(movie)));
+    }
+    for (int period : {0, -40}) {
+        const QString movie = QStringLiteral("period%1.avi").arg(-period);
+        Record(view, Movie(64, 32, true, 1, period), movie);
+        ASSERT_TRUE(JobsEnd(view));
+        EXPECT_FALSE(QFile::exists(dir_.filePath(movie)));
+        EXPECT_EQ(captured_->Count("Cannot record '" + dir_.filePath(movie).toStdString() +
+                                   "': the frame period must be at least 1 ms."),
+                  1u);
+    }
+    EXPECT_EQ(movies_.writers, 0);
+    EXPECT_TRUE(view->CanRecord());
+}
+
+// ---- Recording ---------------------------------------------------------------------------
+
+// One minute at 1000 ms: 60 frames one second of view time apart however
+// long each takes to draw.
+TEST_F(MapOutputTest, ImmediateRecordingSteps60FramesOneSecondApart)
+{
+    auto* view = SolidView(0x000080);
+    Record(view, Movie(96, 48, true, 1, 1000));
+    ASSERT_TRUE(JobsEnd(view));
+    std::lock_guard guard(movies_.lock);
+    EXPECT_EQ(movies_.framePeriod, 1000);
+    EXPECT_EQ(movies_.width, 96);
+    EXPECT_EQ(movies_.height, 48);
+    ASSERT_EQ(movies_.times.size(), 60u);
+    for (size_t i = 1; i < movies_.times.size(); ++i)
+        EXPECT_NEAR((movies_.times[i] - movies_.times[0]) * 86400.0, double(i), 1e-4);
+    EXPECT_TRUE(movies_.closed);
+    EXPECT_TRUE(view->CanRecord());
+}
+
+// A failing write ends the recording; a failing format reports 61395 and
+// deletes the file.
+TEST_F(MapOutputTest, FailuresEndTheRecording)
+{
+    auto* view = SolidView(0x000080);
+    movies_.failWriteAt = 3;
+    Record(view, Movie(64, 32, false, -1, 5));
+    ASSERT_TRUE(JobsEnd(view));
+    EXPECT_EQ(movies_.Frames(), 3u);
+    EXPECT_TRUE(movies_.closed);
+    EXPECT_TRUE(view->CanRecord());
+
+    movies_.failWriteAt = -1;
+    movies_.failFormat = true;
+    Record(view, Movie(64, 32, true, 1, 1000), QStringLiteral("format.avi"));
+    ASSERT_TRUE(JobsEnd(view));
+    const QString path = dir_.filePath(QStringLiteral("format.avi"));
+    EXPECT_EQ(captured_->Count("Failed to set the AVI format for '" + path.toStdString() + "'."), 1u);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(movies_.Frames(), 3u);
+}
+
+// While a recording runs: no record command, no second recording, and the
+// screen worker keeps publishing frames.
+TEST_F(MapOutputTest, OneRecordingAtATimeAndTheScreenGoesOn)
+{
+    auto* view = SolidView(0x000080);
+    movies_.hold = true;
+    Record(view, Movie(64, 32, false, -1, 5));
+    ASSERT_TRUE(movies_.writing.Wait(std::chrono::seconds(20)));
+    EXPECT_FALSE(view->CanRecord());
+    bool enabled = true, checked = false;
+    ASSERT_TRUE(view->UpdateCommand(command_id::kRecordView, enabled, checked));
+    EXPECT_FALSE(enabled);
+    Record(view, Movie(64, 32, true, 1, 1000), QStringLiteral("second.avi"));
+    view->StartRecord();
+    EXPECT_EQ(dialogs_.movieDialogs, 1);
+    EXPECT_EQ(movies_.writers, 1);
+
+    // The recording thread is held inside a write: frames still come.
+    const auto before = view->CurrentFrame();
+    view->RequestRecalc();
+    EXPECT_TRUE(PumpUntil([&] { return view->CurrentFrame() != before; }));
+
+    movies_.latch.Set();
+    ASSERT_TRUE(PumpUntil([&] { return movies_.Frames() >= 3; }));
+    view->StopEvent().Set();
+    ASSERT_TRUE(JobsEnd(view));
+    EXPECT_TRUE(view->CanRecord());
+    EXPECT_TRUE(movies_.closed);
+}
+
+// A real-time recording without end runs until the view closes; the frame
+// waits for it and then goes with its view.
+TEST_F(MapOutputTest, ClosingTheViewEndsARecordingAndTheFrameCloses)
+{
+    QPointer<ViewCylindrical> view = SolidView(0x000080);
+    Record(view, Movie(64, 32, false, -1, 10));
+    ASSERT_TRUE(PumpUntil([&] { return movies_.Frames() >= 3; }));
+    EXPECT_FALSE(view->JobIdleEvent().IsSet());
+    view->OnCommand(command_id::kCloseView);
+    ASSERT_TRUE(PumpUntil([&] { return view.isNull(); }));
+    std::lock_guard guard(movies_.lock);
+    EXPECT_TRUE(movies_.closed);
+}
+
+// The real writer: ten frames of 160 x 96 in an AVI that ffprobe reads back.
+TEST_F(MapOutputTest, RealWriterFileReadsBackWithFfprobe)
+{
+    auto* view = SolidView(0x000080);
+    SetMapMovieWriterFactory(nullptr);
+    Record(view, Movie(160, 96, true, 1, 6000), QStringLiteral("real.avi"));
+    ASSERT_TRUE(JobsEnd(view));
+    const QString path = dir_.filePath(QStringLiteral("real.avi"));
+    ASSERT_TRUE(QFile::exists(path));
+    const auto probe = Ffprobe(path.toStdString());
+    ASSERT_FALSE(probe.empty());
+    EXPECT_EQ(probe.at("width"), "160");
+    EXPECT_EQ(probe.at("height"), "96");
+    EXPECT_EQ(probe.at("nb_read_frames"), "10");
+}
+
+} // namespace
+
+namespace {
+
+// A map that notes the label size its layers would draw with.
+class LabelSizeMap final : public WorldMapView<map_projection::Kind::Cylindrical> {
+public:
+    QString GetViewClassName() const override { return QStringLiteral("ViewCylindrical"); }
+    std::vector<float> sizes;
+
+protected:
+    void DrawSatellites(QPainter& painter, const QRect& rect, const QPainterPath&) override
+    {
+        sizes.push_back(GetLabelFontSize(painter, rect));
+    }
+};
+
+// From 300 dpi the printed labels take the printing size whatever the page;
+// below, they scale with the picture as on screen.
+TEST_F(MapOutputTest, PrintedLabelsKeepThePrintingSizeFrom300Dpi)
+{
+    auto* view = Place(new LabelSizeMap(), 200, 100);
+    QImage paper(8, 8, QImage::Format_RGB32);
+    QPainter painter(&paper);
+    struct Case {
+        QSize page;
+        int dpi;
+    };
+    std::vector<float> sizes;
+    for (const Case& c : {Case{{4000, 3000}, 300}, Case{{8000, 6000}, 600}, Case{{1000, 750}, 150},
+                          Case{{4000, 3000}, 150}}) {
+        view->sizes.clear();
+        view->PrintPage(painter, c.page, c.dpi, QSize(1000, 500));
+        ASSERT_EQ(view->sizes.size(), 1u) << c.dpi;
+        sizes.push_back(view->sizes.front());
+    }
+    EXPECT_EQ(sizes[0], float(view->GetMinFontSize()));
+    EXPECT_EQ(sizes[1], sizes[0]);
+    EXPECT_GT(sizes[3], sizes[2]) << "below 300 dpi the size follows the picture";
+}
+
+} // namespace
