@@ -257,7 +257,10 @@ void ViewTracking::LayOut()
 {
     const int w = width();
     const int h = height();
-    int t = QFontMetrics(font()).height() + 6;
+    // One text line of the list's font each.
+    for (QLineEdit* line : {elevationLine_, azimuthLine_, antennaLine_})
+        line->setFont(List()->font());
+    int t = QFontMetrics(List()->font()).height() + 6;
     if (t <= 6)
         t = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
     elevationLine_->setGeometry(0, 0, w, t);
@@ -595,7 +598,8 @@ void ViewTracking::ShowColumns()
     if (const auto& current = CurrentResult())
         shown->julianDate = current->julianDate;
     TrackingList()->Model().SetResult(std::move(shown));
-    TrackingList()->viewport()->update();
+    // The rows in table order, and the print order with them.
+    RefreshTable();
 }
 
 void ViewTracking::OnResult()

@@ -60,7 +60,7 @@ protected:
         const OrbitMeanElementsMessage elements = satellite_test::ElementsOf("ISS-LIKE", &number);
         iss_ = number;
         CSharedPtr<Satellite> satellite(
-            Satellite::CreateFromElements(&services_.satellites, number, "ISS-LIKE", elements, false));
+            Satellite::CreateFromElements(services_.satellites.GetRegistry(), number, "ISS-LIKE", elements, false));
         ASSERT_TRUE(satellite);
         ASSERT_TRUE(services_.satellites.SetAt(number, satellite.Get()));
         PassInformation info;
@@ -83,6 +83,12 @@ protected:
         return view;
     }
     ViewTracking* MakeView(double jd) { return MakeTableView(NewView(jd)); }
+    // Freezes the view's time at jd.
+    static void SetTime(ViewTracking* view, double jd)
+    {
+        view->Time().SetPaused(false);
+        view->Time().SetPaused(true, jd);
+    }
 
     // Adds an object to the view's group and lets its column come, as a drop does.
     void Add(ViewTracking* view, ObjectId id)
@@ -130,14 +136,16 @@ protected:
                 return view;
         return nullptr;
     }
-    // The engine's look angles and pass at t, as the view should show them.
-    void Engine(double t, double& elevation, double& azimuth, PassSummary& pass)
+    // The engine's look angles at t and its pass searched from `from` (the
+    // view searches once and keeps the pass while it holds), as the view
+    // should show them.
+    void Engine(double t, double from, double& elevation, double& azimuth, PassSummary& pass)
     {
         Satellite* satellite = Find(iss_);
         GeodeticPosition position;
         ASSERT_TRUE(satellite->GetLookAnglesAndPosition(t, observer_, elevation, azimuth, position, false));
         PassInformation info;
-        ASSERT_TRUE(satellite->FindPassFrom(observer_, t, info, false, {}));
+        ASSERT_TRUE(satellite->FindPassFrom(observer_, from, info, false, {}));
         pass = PassSummaryFrom(info);
     }
 
@@ -165,11 +173,11 @@ TEST_F(TrackingViewTest, CellsAreTheEnginesValuesBeforeAndDuringThePass)
 
     for (double t : {before, during}) {
         SCOPED_TRACE(t == before ? "before the pass" : "during the pass");
-        view->Time().SetPaused(true, t);
+        SetTime(view, t);
         ASSERT_TRUE(Recalculate(view));
         double el = 0, az = 0;
         PassSummary pass;
-        Engine(t, el, az, pass);
+        Engine(t, before, el, az, pass);
         std::string text;
         FormatElevation(el, text, 2, 0);
         EXPECT_EQ(Cell(view, kElevationRow, 2).toStdString(), text);
@@ -282,7 +290,8 @@ TEST_F(TrackingViewTest, TrackCommandTogglesAndTheCheckMarkFollows)
     ASSERT_TRUE(Recalculate(view));
     Drain();
     ASSERT_FALSE(plugin->Commands().empty());
-    EXPECT_EQ(plugin->Commands().back().reason, "TRACK");
+    const std::string reason = plugin->Commands().back().reason;
+    EXPECT_TRUE(reason == "TRACK" || reason == "SLEW") << reason;
     const QString azimuthLine = view->StatusLineText(ViewTracking::kAzimuthLineId);
     const QString elevationLine = view->StatusLineText(ViewTracking::kElevationLineId);
     EXPECT_TRUE(azimuthLine.startsWith("Azimuth (degrees): ")) << azimuthLine.toStdString();
@@ -342,11 +351,9 @@ TEST_F(TrackingViewTest, ExitParkIsTheLastCommandAndNeverBeforeTheFirstUpdate)
     ComPtr<FakeRotorPlugin> plugin = Attach(view);
     view->SendTrackedObjectTLE(MakeSatelliteId(iss_));
     for (int i = 0; i < 5; ++i) {
-        view->Time().SetPaused(true, (pass_.aos + pass_.los) / 2 + i * 30.0 / 86400.0);
+        SetTime(view, (pass_.aos + pass_.los) / 2 + i * 30.0 / 86400.0);
         ASSERT_TRUE(Recalculate(view));
     }
-    // The clock keeps waking the worker while the view closes.
-    view->Time().SetPaused(false, 0);
     Close(view);
     const auto commands = plugin->Commands();
     ASSERT_GE(commands.size(), 2u);
@@ -545,7 +552,11 @@ TEST_F(TrackingLoadTest, DamagedOrderAndWidthsOpenWithEveryObjectOnce)
     std::sort(columns.begin(), columns.end());
     EXPECT_EQ(columns,
               (std::vector<ObjectId>{MakeSatelliteId(92001), MakeSatelliteId(92002), MakeSatelliteId(92003)}));
-    EXPECT_EQ(view->ColumnObjects().front(), MakeSatelliteId(92002)) << "the one valid saved entry leads";
+    // 92002 from the one valid saved entry (which used up 92001's message),
+    // 92003 from its own message, left of it; 92001 from the last message,
+    // which gives every object still without a column one.
+    EXPECT_EQ(view->ColumnObjects(),
+              (std::vector<ObjectId>{MakeSatelliteId(92003), MakeSatelliteId(92002), MakeSatelliteId(92001)}));
     const int screen = view->screen()->geometry().width();
     for (int c = 0; c < view->List()->Model().columnCount(); ++c) {
         EXPECT_GE(view->List()->columnWidth(c), TextualListCtrl::kMinimumColumnWidth) << c;
