@@ -8,6 +8,7 @@
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/core/Notifications.h"
 #include "model/core/StringTable.h"
+#include "model/instances/CachedRange.h"
 #include "model/objects/SatelliteCatalog.h"
 #include "model/observers/ObserverRegistry.h"
 #include "views/framework/ViewServices.h"
@@ -27,26 +28,6 @@ namespace {
 QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
-}
-
-ViewCenterSources Sources()
-{
-    ViewServices& services = CurrentViewServices();
-    ViewCenterSources sources;
-    sources.satellites = services.Satellites();
-    sources.bodies = services.Bodies();
-    sources.observers = &services.Observers().Database();
-    return sources;
-}
-
-// The horizon mask of an observer centre (none for other centres).
-CSharedPtr<HorizonMask> CenterMask(const ViewCenter& center)
-{
-    if (center.GetType() != ViewCenter::kDatabaseObserver || center.GetObserverId() == kNoObjectId)
-        return {};
-    CSharedPtr<Observer> observer =
-        CurrentViewServices().Observers().Database().LookupRef(GetIdIndex(center.GetObserverId()));
-    return observer ? observer->GetHorizonMask() : CSharedPtr<HorizonMask>();
 }
 
 ViewCenter AllowedCenter(const ViewCenter& center)
@@ -724,7 +705,7 @@ void ViewTracking::CommitEditedSettings()
     Committed state;
     CommitTrackingSettings(edited_, state.settings, SettingsLock());
     ViewCenter resolved;
-    const ViewCenterSources sources = Sources();
+    const ViewCenterSources sources = CenterSources();
     {
         std::lock_guard lock(SettingsLock());
         CommittedCenter().Resolve(resolved, false, sources);
@@ -736,8 +717,7 @@ void ViewTracking::CommitEditedSettings()
     state.local = CurrentViewServices().DisplaysLocalTime();
     state.julianDate = Time().ViewJulianDate();
     state.centerValid = resolved.GetPosition(state.julianDate, state.center, sources);
-    state.mask = CenterMask(resolved);
-    if (state.mask) {
+    if (GetCenterObserverHorizonMask(state.mask) && state.mask) {
         state.mask->GetEntries(state.maskEntries);
         state.hasMask = true;
     }
@@ -782,25 +762,11 @@ TrackingColumnCells ViewTracking::ComputeColumn(ObjectId id, TrackableObjectInst
             in.hasPass = in.pass.valid;
         }
         // Range and range rate, cached for this centre, time and epoch.
-        SystemTime epoch{};
-        object.GetEpoch(epoch);
-        CachedPositionRecord record;
-        if (!instance.GetCachedPosition(state.center, t, record, epoch)) {
-            RangeInformation range;
-            if (object.GetRangeRate(t, state.center, range) && range.valid) {
-                record = CachedPositionRecord{};
-                record.valid = true;
-                record.julianDate = t;
-                record.observer = state.center;
-                record.range = range;
-                record.epoch = epoch;
-                instance.SetCachedPosition(record);
-            }
-        }
-        if (record.valid && record.range.valid) {
+        RangeInformation range;
+        if (GetOrComputeRange(instance, object, state.center, t, range)) {
             in.hasRange = true;
-            in.rangeKm = record.range.rangeKm;
-            in.rangeRateKmPerSec = record.range.rangeRateKmPerSec;
+            in.rangeKm = range.rangeKm;
+            in.rangeRateKmPerSec = range.rangeRateKmPerSec;
         }
     } else {
         instance.SetSelectionRange(false, 0, 0, 0, 0, 0);
