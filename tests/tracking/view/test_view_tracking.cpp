@@ -19,6 +19,9 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -449,6 +452,25 @@ TEST_F(TrackingViewTest, PrintAndCsvShowTheTitlesAndOneColumnPerObject)
     }
     EXPECT_EQ(matched, 16);
     EXPECT_EQ(model.columnCount(), 3);
+
+    // Python's csv module reads the same cells.
+    QProcess python;
+    python.start("/usr/bin/python3",
+                 {"-c", "import csv, json, sys; print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', "
+                        "encoding='utf-8')))))",
+                  TempPath("table.csv")});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    std::vector<std::vector<std::string>> read;
+    for (const QJsonValue& row : rows) {
+        std::vector<std::string> fields;
+        for (const QJsonValue& field : row.toArray())
+            fields.push_back(field.toString().toStdString());
+        read.push_back(fields);
+    }
+    while (!lines.empty() && lines.back().size() == 1 && lines.back()[0].empty())
+        lines.pop_back();
+    EXPECT_EQ(read, lines);
     Close(view);
 }
 
