@@ -6,7 +6,7 @@
 #include "ui/AppText.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/bodies/SPICEBodyCatalog.h"
-#include "model/core/Notifications.h"
+#include "model/core/Report.h"
 #include "model/core/StringTable.h"
 #include "model/instances/CachedRange.h"
 #include "model/objects/SatelliteCatalog.h"
@@ -59,14 +59,7 @@ class ViewTracking::Sink final : public TrackingSink {
 public:
     explicit Sink(ViewTracking& view) : view_(view) {}
 
-    void Report(MessageSeverity severity, const std::string& text) override
-    {
-        Notification notification;
-        notification.message = UWM_LOG_MESSAGE;
-        notification.lParam = static_cast<int64_t>(severity);
-        notification.text = text;
-        PostNotification(std::move(notification));
-    }
+    void Report(MessageSeverity severity, const std::string& text) override { PostMessageText(text, severity); }
     void PostAntennaText(const std::string& text) override
     {
         view_.Target()->Post(UWM_TRACKING_STATUS_TEXT, 0, 0, MessagePayload::Of(text));

@@ -103,7 +103,11 @@ public:
     void StartWorkerThread() override { StartRecalculationWorker(); }
     bool HasObserversPage() const override { return false; }
     bool CanPrint() const override { return true; }
+    // One more object fits (at most 50, satellites and bodies together).
     bool AcceptsSatellites() const override;
+    // Satellites are dropped on it at all: a drop past the limit is refused
+    // with the limit's warning.
+    bool AcceptsDroppedSatellites() const override { return true; }
     bool AcceptsSolarSystemBodies() const override { return AcceptsSatellites(); }
     bool SelectsDroppedSatellite() const override;
     void SaveToXml(pugi::xml_node& parent) override;

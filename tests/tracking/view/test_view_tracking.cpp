@@ -16,6 +16,8 @@
 #include "tracking/view/TrackingListCtrl.h"
 #include "tracking/view/ViewTracking.h"
 #include "ui/AppText.h"
+#include "model/core/Notifications.h"
+#include "model/instances/ClipboardFormats.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -369,24 +371,66 @@ TEST_F(TrackingViewTest, ExitParkIsTheLastCommandAndNeverBeforeTheFirstUpdate)
     EXPECT_GE(tracks, 1u);
 }
 
+// The warnings the engine's reports carry.
+class CapturedWarnings final : public NotificationSink {
+public:
+    void Post(Notification notification) override
+    {
+        std::lock_guard lock(mutex_);
+        if (notification.message == UWM_LOG_MESSAGE)
+            texts_.push_back(notification.text);
+    }
+    std::vector<std::string> Texts()
+    {
+        std::lock_guard lock(mutex_);
+        return texts_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> texts_;
+};
+
 TEST_F(TrackingViewTest, FortyNineObjectsTakeOneMoreFiftyRefuse)
 {
     ViewTracking* view = MakeView(pass_.aos);
-    for (uint32_t n = 0; n < 49; ++n) {
+    for (uint32_t n = 0; n < 50; ++n)
         ASSERT_TRUE(AddLowOrbit(services_.satellites, satellite_test::kEpoch, 91000 + n, "S" + std::to_string(n),
                                 7000 + n, 51, n, 0));
+    for (uint32_t n = 0; n < 48; ++n) {
         std::lock_guard lock(view->InstanceGroupLock());
         ASSERT_TRUE(view->GetSatelliteGroup().AddSatellite(91000 + n, Find(91000 + n)));
     }
-    EXPECT_TRUE(view->AcceptsSatellites());
-    EXPECT_TRUE(view->AcceptsSolarSystemBodies());
-    EXPECT_TRUE(view->SelectsDroppedSatellite());
     {
         std::lock_guard lock(view->InstanceGroupLock());
         ASSERT_TRUE(view->GetSPICEBodyGroup().AddBody(301, bodies_->Lookup(301)));
     }
+    EXPECT_TRUE(view->AcceptsSatellites());
+    EXPECT_TRUE(view->SelectsDroppedSatellite());
+    auto warnings = std::make_shared<CapturedWarnings>();
+    AttachNotificationSink(warnings);
+    const auto drop = [&](uint32_t number) {
+        ClipboardData data;
+        PutSatelliteTextOnDataSource(data, std::to_string(number));
+        const bool added = view->DropData(data, QPoint(10, 10));
+        Drain();
+        return added;
+    };
+    // The 50th object is taken and gets its column.
+    EXPECT_TRUE(drop(91048));
+    EXPECT_GE(view->ColumnOf(MakeSatelliteId(91048)), 1);
     EXPECT_FALSE(view->AcceptsSatellites());
     EXPECT_FALSE(view->AcceptsSolarSystemBodies());
+    // One more is refused with the limit's warning.
+    drop(91049);
+    AttachNotificationSink(nullptr);
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        EXPECT_FALSE(view->GetSatelliteGroup().Contains(91049));
+    }
+    EXPECT_EQ(view->ColumnOf(MakeSatelliteId(91049)), -1);
+    const std::vector<std::string> texts = warnings->Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), LoadStringText(IDS_VIEW_SATELLITE_LIMIT)), texts.end());
     Close(view);
 }
 
