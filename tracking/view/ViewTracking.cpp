@@ -486,8 +486,7 @@ bool ViewTracking::InsertObjectColumn(ObjectId id, int column)
     list->setUpdatesEnabled(false);
     columns_.insert(columns_.begin() + (column - 1), id);
     list->Model().InsertColumnAt(column);
-    const QFontMetrics metrics(GetTableFont());
-    list->SetColumnWidthQuietly(column, metrics.horizontalAdvance(Q(SampleDate())));
+    list->SetColumnWidthQuietly(column, GetDefaultColumnWidth(column));
     ShowColumns();
     list->setUpdatesEnabled(true);
     return true;
@@ -599,8 +598,10 @@ int ViewTracking::GetDefaultColumnWidth(int column) const
 {
     const QFontMetrics metrics(GetTableFont());
     int widest = metrics.horizontalAdvance(Q(SampleDate()));
-    if (column != 0)
-        return widest;
+    if (column != 0) {
+        // The date fits beside the cell's indents (LayoutTextualCell).
+        return widest + metrics.ascent() * 3 / 4 + 2;
+    }
     const auto& titles = TrackingRowTitleIds();
     for (size_t row = 1; row < titles.size(); ++row)
         widest = std::max(widest, metrics.horizontalAdvance(Text(titles[row])));

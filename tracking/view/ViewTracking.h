@@ -120,7 +120,7 @@ public:
     int GetColumnCount() const override { return static_cast<int>(columns_.size()) + 1; }
     QString GetColumnHeading(int column) const override;
     // Column 0: 5/4 of the widest of a sample date and the titles; objects:
-    // a sample date's width.
+    // a sample date's width and the cell's indents.
     int GetDefaultColumnWidth(int column) const override;
     bool IsColumnSortable(int /*column*/) const override { return false; }
     size_t GetRowCount(const ViewResult& result) const override;

@@ -4,6 +4,7 @@
 // against the engine's values, the Track command, the exit PARK, printing
 // and CSV.
 #include "support/table_view_support.h"
+#include "app/workspace/ChildFrame.h"
 #include "FakeRotorPlugin.h"
 #include "satellite_test_support.h"
 
@@ -670,6 +671,28 @@ TEST_F(TrackingViewTest, RegisteredWithTheHelpTopicAndStatusLinesAboveTheTable)
     Drain();
     EXPECT_TRUE(view->StatusLineText(ViewTracking::kAntennaLineId).startsWith("Antenna: El: "))
         << view->StatusLineText(ViewTracking::kAntennaLineId).toStdString();
+    Close(view);
+}
+
+TEST_F(TrackingViewTest, Screenshot)
+{
+    ViewTracking* view = MakeView((pass_.aos + pass_.los) / 2);
+    Add(view, MakeSPICEBodyId(301));
+    ASSERT_TRUE(AddLowOrbit(services_.satellites, satellite_test::kEpoch, 90001, "OTHER", 7000, 51, 10, 20));
+    Add(view, MakeSatelliteId(90001));
+    Add(view, MakeSatelliteId(iss_));
+    ComPtr<FakeRotorPlugin> plugin = Attach(view);
+    view->SendTrackedObjectTLE(MakeSatelliteId(iss_));
+    ASSERT_TRUE(Recalculate(view));
+    Drain();
+    view->Host().RecordReportedPosition(231.5, 40.25, 0, 0);
+    Drain();
+    FrameOf(view)->FrameWidget()->resize(900, 480);
+    Drain();
+    const char* folder = std::getenv("SKYVANE_SCREENSHOTS");
+    if (!folder)
+        GTEST_SKIP() << "SKYVANE_SCREENSHOTS names no folder";
+    EXPECT_TRUE(FrameOf(view)->FrameWidget()->grab().save(QString::fromUtf8(folder) + "/tracking_view.png"));
     Close(view);
 }
 
