@@ -5,9 +5,8 @@
 // hand-over is included), and publishing and painting the 49-column table on
 // the user-interface thread after an update (goal: under 5 ms).
 
-#include "model/elements/TwoLineElements.h"
-#include "model/objects/SatelliteCatalog.h"
-#include "model/observers/ObserverRegistry.h"
+#include "bench/views/spread_catalogue_services.h"
+
 #include "tracking/view/TrackingListCtrl.h"
 #include "tracking/view/ViewTracking.h"
 #include "views/framework/ViewServices.h"
@@ -27,41 +26,11 @@ namespace {
 constexpr int kSatellites = 49;
 constexpr double kStart = 2454730.1;
 
-class BenchServices final : public ViewServices {
-public:
-    ObserverRegistry& Observers() override { return observers; }
-    SatelliteCatalog* Satellites() override { return &satellites; }
-    SPICEBodyCatalog* Bodies() override { return nullptr; }
-    void SetModified() override {}
-    bool DisplaysLocalTime() const override { return false; }
-    double GlobalOffsetDays() const override { return 0.0; }
-    void ShowHelpPage(const QString&) override {}
-    bool PlaceViewInFrame(ViewBase&) override { return false; }
-    void ToggleTopLevel(ViewBase&) override {}
-    ObserverRegistry observers;
-    SatelliteCatalog satellites;
-};
+using BenchServices = view_bench::SpreadCatalogueServices;
 
 BenchServices& Services()
 {
-    static BenchServices* services = [] {
-        auto* s = new BenchServices;
-        OrbitMeanElementsMessage elements;
-        uint32_t parsed = 0;
-        ParseTwoLineElements("1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927",
-                             "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537", elements, parsed);
-        for (int i = 0; i < kSatellites; ++i) {
-            OrbitMeanElementsMessage spread = elements;
-            spread.raOfAscNode = std::fmod(spread.raOfAscNode + i * 7.3, 360.0);
-            spread.meanAnomaly = std::fmod(spread.meanAnomaly + i * 13.1, 360.0);
-            const uint32_t number = 10000 + static_cast<uint32_t>(i);
-            s->satellites.SetAt(number, Satellite::CreateFromElements(s->satellites.GetRegistry(), number,
-                                                                      "SAT " + std::to_string(number), spread, false));
-        }
-        SetViewServices(s);
-        return s;
-    }();
-    return *services;
+    return view_bench::SpreadCatalogue(kSatellites, false);
 }
 
 void WaitForResult(ViewTracking& view, const ViewResult* before)
@@ -90,12 +59,12 @@ std::unique_ptr<ViewTracking> MakeView()
         view->EditedCenter() = center;
         for (int i = 0; i < kSatellites; ++i) {
             Satellite* satellite = nullptr;
-            services.satellites.Lookup(10000 + i, satellite);
-            view->GetSatelliteGroup().AddSatellite(10000 + i, satellite);
+            services.satellites.Lookup(view_bench::kFirstSpreadNumber + i, satellite);
+            view->GetSatelliteGroup().AddSatellite(view_bench::kFirstSpreadNumber + i, satellite);
         }
     }
     for (int i = 0; i < kSatellites; ++i)
-        view->Target()->Post(UWM_SATELLITES_ADDED, 10000 + i, 1);
+        view->Target()->Post(UWM_SATELLITES_ADDED, view_bench::kFirstSpreadNumber + i, 1);
     SetTime(*view, kStart);
     view->resize(1600, 800);
     view->show();

@@ -129,7 +129,8 @@ ViewTracking::ViewTracking(const pugi::xml_node* element, RotorPluginFactory* fa
         RequestRecalc();
     });
 
-    setToolTipDuration(10000);
+    // The object tips keep the framework's control (ViewToolTipControl): 1 s
+    // to appear, 10 s shown, 500 pixels wide, as this view wants them.
     CreateStatusLines();
     // The rows and column 0 are there before any update: the default
     // drawing shows until the first one.
