@@ -7,6 +7,7 @@
 // independent computation (tests/python/rotor_log_oracle.py) within the
 // deadband plus one second of motion.
 #include "CommanderHarness.h"
+#include "EnginePassInputs.h"
 #include "PluginTestEnvironment.h"
 #include "PseudoTerminal.h"
 #include "satellite_test_support.h"
@@ -240,18 +241,7 @@ TEST_F(Rot2ProgPass, IssLikePassAgreesWithTheOracleAndLogsEveryCommand)
             const double t = unix / 86400.0 + 2440587.5;
             clock.seconds += 1;
             clock.utc = unix;
-            PointingInputs in;
-            in.tracking = in.lookAngles = true;
-            in.time = t;
-            in.objectText = "25544";
-            ASSERT_TRUE(satellite->GetLookAngles(t, observer, in.elevation, in.azimuth, false));
-            in.hasPass = true;
-            in.pass = pass;
-            if (t > pass.los) {
-                PassInformation next;
-                ASSERT_TRUE(satellite->FindPassFrom(observer, t, next, false, {}));
-                in.pass = PassSummaryFrom(next);
-            }
+            const PointingInputs in = EnginePassInputs(*satellite, observer, pass, {}, t);
             {
                 std::lock_guard lock(host.TrackingLock());
                 DecidePointing(settings, in, commander, throttle);

@@ -8,6 +8,7 @@
 // azimuth.
 
 #include "CommanderHarness.h"
+#include "EnginePassInputs.h"
 #include "satellite_test_support.h"
 
 #include "tracking/PointingDecision.h"
@@ -54,13 +55,7 @@ struct EnginePasses : CommanderHarness {
         std::vector<Sent> sent;
         for (double t = pass.aos - 300 * kSecondDays; t <= pass.los + 180 * kSecondDays; t += kSecondDays) {
             clock.seconds += 1;
-            PointingInputs in;
-            in.tracking = in.lookAngles = true;
-            in.time = t;
-            in.objectText = "25544";
-            EXPECT_TRUE(satellite.GetLookAngles(t, observer, in.elevation, in.azimuth, false));
-            in.hasPass = true;
-            in.pass = t > pass.los ? PassFrom(satellite, observer, t, mask) : pass;
+            const PointingInputs in = EnginePassInputs(satellite, observer, pass, mask, t);
             const size_t count = plugin->Commands().size();
             DecidePointing(settings, in, commander, throttle);
             const auto commands = plugin->Commands();
