@@ -139,6 +139,9 @@ ViewTracking::ViewTracking(const pugi::xml_node* element, RotorPluginFactory* fa
 
     if (element) {
         LoadFromXml(*element);
+        // Column 0 is there already: its saved width now, the objects' with
+        // the last load message.
+        ApplyLoadedColumnWidths();
         host_->LoadRotorSettings(*element, nullptr);
         TrackingSetup setup;
         setup.settings = EditedSettings();

@@ -591,6 +591,25 @@ TEST_F(TrackingLoadTest, SavedOrderAndWidthsComeBack)
     Close(view);
 }
 
+TEST_F(TrackingLoadTest, ViewWithoutObjectsKeepsItsTitleColumnWidth)
+{
+    pugi::xml_document doc;
+    pugi::xml_node element = SaveThree(doc, "Empty");
+    element.child("ViewBase").remove_child("SatelliteGroup");
+    for (pugi::xml_node child = element.child("ViewBase").first_child(); child;) {
+        pugi::xml_node next = child.next_sibling();
+        if (std::string(child.name()).find("Satellite") != std::string::npos)
+            element.child("ViewBase").remove_child(child);
+        child = next;
+    }
+    SetWidths(element, {"222"});
+    ViewTracking* view = Load(element, "Empty");
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->ColumnObjects().empty());
+    EXPECT_EQ(view->List()->columnWidth(0), 222);
+    Close(view);
+}
+
 TEST_F(TrackingLoadTest, SavedOrderNamingADeletedSatelliteStillShowsEveryObject)
 {
     pugi::xml_document doc;
