@@ -365,6 +365,39 @@ void ViewTracking::SendTrackedObjectTLE(ObjectId id)
     host_->SendTrackedObjectTLE(tracked);
 }
 
+void ViewTracking::SendTimeOffset()
+{
+    const double viewDays = ViewTime::OffsetDays(Time().TimeOffset(), Time().TimeOffsetUnits());
+    host_->SendTimeOffset((viewDays + CurrentViewServices().GlobalOffsetDays()) * 86400.0);
+}
+
+void ViewTracking::OnTimeChange()
+{
+    host_->SendControllerTime(static_cast<std::uint32_t>(std::max<std::int64_t>(0, clock_->UtcSeconds())));
+    ViewBaseTextual::OnTimeChange();
+}
+
+void ViewTracking::OnGlobalOffsetChanged()
+{
+    SendTimeOffset();
+    ViewBaseTextual::OnGlobalOffsetChanged();
+}
+
+void ViewTracking::RefreshTimeControls()
+{
+    ViewBaseTextual::RefreshTimeControls();
+    SendTimeOffset();
+}
+
+void ViewTracking::OnGPDataChanged()
+{
+    // The tracked satellite's new elements, while the view still holds it.
+    const ObjectId tracked = host_->TrackedObject();
+    if (tracked != kNoObjectId && HoldsObject(tracked))
+        SendTrackedObjectTLE(tracked);
+    ViewBaseTextual::OnGPDataChanged();
+}
+
 // ---- Settings and document -------------------------------------------------------------
 
 TrackingSettings ViewTracking::EditedSettings() const

@@ -167,6 +167,12 @@ protected:
     void OnResult() override;
     bool OnPrivateMessage(PrivateMessageEvent& message) override;
     void OnObjectRemoved(ObjectId id) override;
+    // The self-tracking controller's updates: the system clock, the global
+    // and the view's time offset, new element sets of the tracked object.
+    void OnTimeChange() override;
+    void OnGlobalOffsetChanged() override;
+    void OnGPDataChanged() override;
+    void RefreshTimeControls() override;
     void SaveProperties(pugi::xml_node& properties) override;
     void LoadProperties(const pugi::xml_node& properties) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -192,6 +198,8 @@ private:
     };
 
     void CreateStatusLines();
+    // (View + global offset in days) x 86400 to the plug-in.
+    void SendTimeOffset();
     void LayOut();
     // Inserts an object's column at `column` (1: left of the others); false
     // when the view does not hold the object or it has a column already.

@@ -329,6 +329,33 @@ TEST_F(TrackingViewTest, TrackCommandTogglesAndTheCheckMarkFollows)
     Close(view);
 }
 
+TEST_F(TrackingViewTest, SelfTrackingControllerFollowsClockOffsetAndElements)
+{
+    ViewTracking* view = MakeView(pass_.aos);
+    Add(view, MakeSatelliteId(iss_));
+    ComPtr<FakeRotorPlugin> plugin = Attach(view);
+    view->SendTrackedObjectTLE(MakeSatelliteId(iss_));
+    plugin->ClearCalls();
+    const auto calls = [&](const std::string& prefix) {
+        int n = 0;
+        for (const std::string& call : plugin->Calls())
+            n += call.rfind(prefix, 0) == 0;
+        return n;
+    };
+    view->Target()->Post(UWM_TIME_CHANGED);
+    view->Target()->Post(UWM_GLOBAL_OFFSET_CHANGED);
+    view->Target()->Post(UWM_GP_DATA_CHANGED);
+    Drain();
+    EXPECT_EQ(calls("SetControllerTime"), 1);
+    EXPECT_EQ(calls("SetTimeOffset"), 1);
+    EXPECT_EQ(calls("SetTLE ISS-LIKE|1 "), 1) << "the tracked satellite's elements again";
+    // The view's own offset.
+    view->Time().AddTimeOffset(3600, true);
+    Drain();
+    EXPECT_EQ(calls("SetTimeOffset"), 2);
+    Close(view);
+}
+
 TEST_F(TrackingViewTest, TrackingOffTimerStopsUnlessANewObjectIsTracked)
 {
     ViewTracking* view = MakeView(pass_.aos);
