@@ -143,9 +143,7 @@ ViewTracking::ViewTracking(const pugi::xml_node* element, RotorPluginFactory* fa
         // the last load message.
         ApplyLoadedColumnWidths();
         host_->LoadRotorSettings(*element, nullptr);
-        TrackingSetup setup;
-        setup.settings = EditedSettings();
-        host_->SendTrackingSetup(setup);
+        host_->SendTrackingSetup(MakeTrackingSetup());
     }
 }
 
@@ -342,7 +340,7 @@ void ViewTracking::ArmTrackingOff()
     trackingOff_.start();
 }
 
-void ViewTracking::SendTrackedObjectTLE(ObjectId id)
+TrackedObjectElements ViewTracking::TrackedElements(ObjectId id)
 {
     TrackedObjectElements tracked;
     tracked.id = id;
@@ -362,7 +360,34 @@ void ViewTracking::SendTrackedObjectTLE(ObjectId id)
             tracked.name = ObjectName(id);
         }
     }
-    host_->SendTrackedObjectTLE(tracked);
+    return tracked;
+}
+
+void ViewTracking::SendTrackedObjectTLE(ObjectId id)
+{
+    host_->SendTrackedObjectTLE(TrackedElements(id));
+}
+
+TrackingSetup ViewTracking::MakeTrackingSetup()
+{
+    TrackingSetup setup;
+    setup.tracked = TrackedElements(host_->TrackedObject());
+    GeodeticPosition position;
+    ViewCenter center;
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        center = EditedCenter();
+    }
+    if (center.GetPosition(Time().GetViewJulianDate(), position, CenterSources())) {
+        setup.longitudeDegrees = position.GetLongitudeDeg();
+        setup.latitudeDegrees = position.GetLatitudeDeg();
+        setup.altitudeMetres = position.GetAltitude();
+    }
+    const double viewDays = ViewTime::OffsetDays(Time().TimeOffset(), Time().TimeOffsetUnits());
+    setup.timeOffsetSeconds = (viewDays + CurrentViewServices().GlobalOffsetDays()) * 86400.0;
+    setup.unixSeconds = static_cast<std::uint32_t>(std::max<std::int64_t>(0, clock_->UtcSeconds()));
+    setup.settings = EditedSettings();
+    return setup;
 }
 
 void ViewTracking::SendTimeOffset()

@@ -200,6 +200,10 @@ private:
     void CreateStatusLines();
     // (View + global offset in days) x 86400 to the plug-in.
     void SendTimeOffset();
+    // The tracked object's elements as a self-tracking controller gets them.
+    TrackedObjectElements TrackedElements(ObjectId id);
+    // The setup a self-tracking controller gets after the document is read.
+    TrackingSetup MakeTrackingSetup();
     void LayOut();
     // Inserts an object's column at `column` (1: left of the others); false
     // when the view does not hold the object or it has a column already.

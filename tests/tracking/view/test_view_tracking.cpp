@@ -637,6 +637,39 @@ TEST_F(TrackingLoadTest, ViewWithoutObjectsKeepsItsTitleColumnWidth)
     Close(view);
 }
 
+TEST_F(TrackingLoadTest, DocumentsPluginGetsTheTrackingSetup)
+{
+    pugi::xml_document doc;
+    pugi::xml_node element = SaveThree(doc, "Setup");
+    element.child("Properties").remove_attribute("TRACKING_TRACKABLE_OBJECT");
+    element.child("Properties").append_attribute("TRACKING_TRACKABLE_OBJECT") =
+        std::to_string(static_cast<int32_t>(MakeSatelliteId(92002))).c_str();
+    element.remove_child("RotorSettings");
+    element.append_child("RotorSettings").append_attribute("ROTOR_PROGID") = "Skyvane.RotorControl.ViewTest";
+    factory_.Register("Skyvane.RotorControl.ViewTest", kStubClass);
+    FakeRotorPlugin* plugin = FakeRotorPlugin::Make();
+    plugin->AddRef(); // the test's own
+    factory_.Prepare(kStubClass, plugin);
+    ViewTracking* view = Load(element, "Setup");
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->TrackedObject(), MakeSatelliteId(92002));
+    std::vector<std::string> setup;
+    for (const std::string& call : plugin->Calls())
+        if (call.rfind("Set", 0) == 0 && call.rfind("SetProperty", 0) != 0 && call.rfind("SetInterface", 0) != 0)
+            setup.push_back(call.substr(0, call.find(' ')));
+    // In the setup's order, the tracked satellite first.
+    const std::vector<std::string> want = {"SetTLE", "SetControllerLocation", "SetTimeOffset", "SetControllerTime",
+                                           "SetParkPosition", "SetPositionOffset", "SetMinimumElevation"};
+    ASSERT_GE(setup.size(), want.size());
+    EXPECT_EQ(std::vector<std::string>(setup.end() - static_cast<long>(want.size()), setup.end()), want);
+    bool named = false;
+    for (const std::string& call : plugin->Calls())
+        named = named || call.rfind("SetTLE L92002|1 ", 0) == 0;
+    EXPECT_TRUE(named);
+    Close(view);
+    plugin->Release();
+}
+
 TEST_F(TrackingLoadTest, SavedOrderNamingADeletedSatelliteStillShowsEveryObject)
 {
     pugi::xml_document doc;
