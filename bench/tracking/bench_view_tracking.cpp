@@ -33,13 +33,7 @@ BenchServices& Services()
     return view_bench::SpreadCatalogue(kSatellites, false);
 }
 
-void WaitForResult(ViewTracking& view, const ViewResult* before)
-{
-    while (view.CurrentResult().get() == before) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-}
+using view_bench::WaitForResult;
 
 void SetTime(ViewTracking& view, double jd)
 {

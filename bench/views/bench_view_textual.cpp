@@ -33,14 +33,7 @@ BenchServices& Services()
     return view_bench::SpreadCatalogue(kSatellites, true);
 }
 
-// Pumps until the view shows a result other than before.
-void WaitForResult(ViewTextual& view, const ViewResult* before)
-{
-    while (view.CurrentResult().get() == before) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-}
+using view_bench::WaitForResult;
 
 std::unique_ptr<ViewTextual> MakeView()
 {

@@ -2,12 +2,16 @@
 // What the view benchmarks that run a real view need of the application: a
 // catalogue of ISS-like orbits spread over planes and along the orbit
 // (numbered from 10000, named "SAT <number>"), no bodies, and services that
-// answer with it. Made once per program and installed as the view services.
+// answer with it, made once per program and installed as the view services;
+// and the wait for a view's next result.
 
 #include "model/elements/TwoLineElements.h"
 #include "model/objects/SatelliteCatalog.h"
 #include "model/observers/ObserverRegistry.h"
+#include "views/framework/ViewBase.h"
 #include "views/framework/ViewServices.h"
+
+#include <QCoreApplication>
 
 #include <cmath>
 #include <string>
@@ -55,6 +59,15 @@ inline SpreadCatalogueServices& SpreadCatalogue(int count, bool inclinationSprea
         return s;
     }();
     return *services;
+}
+
+// Pumps until the view shows a result other than before.
+inline void WaitForResult(ViewBase& view, const ViewResult* before)
+{
+    while (view.CurrentResult().get() == before) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
 }
 
 } // namespace view_bench
