@@ -18,6 +18,7 @@
 #include "views/tables/DecayDownload.h"
 #include "views/graphics/WorldMaps.h"
 #include "views/tables/TableViews.h"
+#include "tracking/view/TrackingViews.h"
 #include "views/graphics/reference/ReferenceData.h"
 #include "app/frame/AppGraphicServices.h"
 
@@ -137,6 +138,9 @@ int main(int argc, char** argv)
         ViewFactoryRegistry::Instance().Register(elementName, std::move(maker));
     });
     RegisterGraphicViews([](const std::string& elementName, GraphicViewMaker maker) {
+        ViewFactoryRegistry::Instance().Register(elementName, std::move(maker));
+    });
+    RegisterTrackingViews([](const std::string& elementName, TrackingViewMaker maker) {
         ViewFactoryRegistry::Instance().Register(elementName, std::move(maker));
     });
     int exitCode = 0;

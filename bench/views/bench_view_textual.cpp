@@ -5,9 +5,8 @@
 // (goal: under 200 ms), and swapping a published result in and sorting it on
 // the user-interface thread.
 
-#include "model/elements/TwoLineElements.h"
-#include "model/objects/SatelliteCatalog.h"
-#include "model/observers/ObserverRegistry.h"
+#include "spread_catalogue_services.h"
+
 #include "views/framework/tables/TextualListCtrl.h"
 #include "views/framework/ViewServices.h"
 #include "views/tables/ViewTextual.h"
@@ -27,53 +26,14 @@ namespace {
 constexpr int kSatellites = 30000;
 constexpr double kStart = 2454730.1;
 
-class BenchServices final : public ViewServices {
-public:
-    ObserverRegistry& Observers() override { return observers; }
-    SatelliteCatalog* Satellites() override { return &satellites; }
-    SPICEBodyCatalog* Bodies() override { return nullptr; }
-    void SetModified() override {}
-    bool DisplaysLocalTime() const override { return false; }
-    double GlobalOffsetDays() const override { return 0.0; }
-    void ShowHelpPage(const QString&) override {}
-    bool PlaceViewInFrame(ViewBase&) override { return false; }
-    void ToggleTopLevel(ViewBase&) override {}
-    ObserverRegistry observers;
-    SatelliteCatalog satellites;
-};
+using BenchServices = view_bench::SpreadCatalogueServices;
 
 BenchServices& Services()
 {
-    static BenchServices* services = [] {
-        auto* s = new BenchServices;
-        OrbitMeanElementsMessage elements;
-        uint32_t parsed = 0;
-        ParseTwoLineElements("1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927",
-                             "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537", elements, parsed);
-        for (int i = 0; i < kSatellites; ++i) {
-            // Spread over planes and along the orbit.
-            OrbitMeanElementsMessage spread = elements;
-            spread.raOfAscNode = std::fmod(spread.raOfAscNode + i * 7.3, 360.0);
-            spread.meanAnomaly = std::fmod(spread.meanAnomaly + i * 13.1, 360.0);
-            spread.inclination = 30.0 + (i % 70);
-            const uint32_t number = 10000 + static_cast<uint32_t>(i);
-            s->satellites.SetAt(number, Satellite::CreateFromElements(s->satellites.GetRegistry(), number,
-                                                                      "SAT " + std::to_string(number), spread, false));
-        }
-        SetViewServices(s);
-        return s;
-    }();
-    return *services;
+    return view_bench::SpreadCatalogue(kSatellites, true);
 }
 
-// Pumps until the view shows a result other than before.
-void WaitForResult(ViewTextual& view, const ViewResult* before)
-{
-    while (view.CurrentResult().get() == before) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-}
+using view_bench::WaitForResult;
 
 std::unique_ptr<ViewTextual> MakeView()
 {

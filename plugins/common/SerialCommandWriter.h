@@ -14,8 +14,9 @@
 //         }))
 //         return E_FAIL;
 //
-// The teardown calls Finish after waking the port (SerialChannel::Cancel), so
-// a writer stuck on the device ends at once.
+// The teardown calls Finish before waking the port (SerialChannel::Cancel), so
+// that the last command (the exit PARK) is written; a writer stuck on the
+// device ends within the write bound.
 
 #include "plugins/common/Module.h"
 

@@ -57,7 +57,9 @@ HRESULT Rc2800pLink::GetPosition(double* azimuthDegrees, double* elevationDegree
 void Rc2800pLink::Shutdown()
 {
     std::lock_guard open(openMutex_);
-    channel_.Cancel();
+    // The last pointing (the exit PARK) is written before the port is woken;
+    // the writes are bounded, so this ends.
     writer_.Finish();
+    channel_.Cancel();
     channel_.Shutdown();
 }

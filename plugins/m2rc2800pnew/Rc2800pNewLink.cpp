@@ -157,7 +157,9 @@ void Rc2800pNewLink::TakeReply(const Rc2800pNewReply& reply)
 void Rc2800pNewLink::Shutdown()
 {
     std::lock_guard open(openMutex_);
-    channel_.Cancel();
+    // The last move (the exit PARK) is written, paced, before the port is
+    // woken; the writes are bounded, so this ends.
     writer_.Finish();
+    channel_.Cancel();
     channel_.Shutdown();
 }

@@ -235,6 +235,9 @@ void Rc2800PrkLink::CheckRunAway(Rc2800PrkAxis axis, double reported)
 void Rc2800PrkLink::Shutdown()
 {
     std::lock_guard open(openMutex_);
+    // The last pointing (the exit PARK) is written to both units before the
+    // ports are woken; the writes are bounded, so this ends.
+    writer_.Finish();
     azimuth_.channel.Cancel();
     elevation_.channel.Cancel();
     writer_.Finish();

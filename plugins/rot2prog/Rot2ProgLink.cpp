@@ -1,5 +1,7 @@
 #include "plugins/rot2prog/Rot2ProgLink.h"
 
+#include <utility>
+
 #include "plugins/common/PluginText.h"
 
 Rot2ProgLink::~Rot2ProgLink() { Shutdown(); }
@@ -104,8 +106,10 @@ std::uint16_t Rot2ProgLink::Delay() const
 void Rot2ProgLink::Shutdown()
 {
     std::lock_guard open(openMutex_);
-    channel_.Cancel();
+    // The writer stops before the port is woken, so that a pointing still
+    // pending (the exit PARK) is written, within the write bound.
     StopWriter(std::chrono::milliseconds(-1));
+    channel_.Cancel();
     channel_.Shutdown();
 }
 
@@ -132,33 +136,46 @@ void Rot2ProgLink::StopWriter(std::chrono::milliseconds wait)
 void Rot2ProgLink::Writer(std::shared_ptr<SerialConnection> connection, std::uint64_t generation)
 {
     const Rot2ProgCommand status = Rot2ProgStatusFrame();
+    // A pointing still pending when the stop comes leaves before the writer
+    // ends: the exit PARK may arrive in the pause after a status frame.
+    bool pendingAtStop = false;
+    const auto stopping = [&] {
+        if (generation_ == generation)
+            return false;
+        pendingAtStop = std::exchange(positionRequested_, false);
+        return true;
+    };
+    const auto writePointing = [&] {
+        Rot2ProgCommand frame;
+        {
+            std::lock_guard lock(frameMutex_);
+            frame = frame_;
+        }
+        connection->Write(frame.data(), frame.size()); // not retried: the next request writes again
+    };
     for (;;) {
         bool pointing = false;
         {
             std::unique_lock lock(requestMutex_);
             requested_.wait(lock, [&] { return generation_ != generation || positionRequested_ || statusRequested_; });
-            if (generation_ != generation)
+            if (stopping())
                 break;
             // A pending pointing leaves before a pending status request.
             pointing = positionRequested_;
             (pointing ? positionRequested_ : statusRequested_) = false;
         }
-        if (pointing) {
-            Rot2ProgCommand frame;
-            {
-                std::lock_guard lock(frameMutex_);
-                frame = frame_;
-            }
-            connection->Write(frame.data(), frame.size()); // not retried: the next request writes again
-        } else {
+        if (pointing)
+            writePointing();
+        else
             connection->Write(status.data(), status.size());
-        }
         // The pause after every frame keeps the controller from being flooded.
         const auto pause = std::chrono::milliseconds(Delay());
         std::unique_lock lock(requestMutex_);
-        if (requested_.wait_for(lock, pause, [&] { return generation_ != generation; }))
+        if (requested_.wait_for(lock, pause, [&] { return generation_ != generation; }) && stopping())
             break;
     }
+    if (pendingAtStop)
+        writePointing();
     // The descriptor goes before the token, so a new opening of the same
     // device finds it free.
     connection.reset();

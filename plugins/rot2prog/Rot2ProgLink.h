@@ -6,7 +6,8 @@
 //
 // The writer lives as long as the port is open. Pointings and status
 // requests reach it through two flags it waits on (with a stop that takes
-// precedence over both, and a pointing over a status request); after every
+// precedence over both, and a pointing over a status request; a pointing
+// still pending at the stop is written before the writer ends); after every
 // frame it pauses for the inter-command delay. The frame is overwritten in
 // place, so the pointings made during one pause leave as one frame, the
 // newest, and the status requests of one pause as one status frame.
@@ -65,7 +66,8 @@ public:
     void SetDelay(std::uint16_t milliseconds);
     std::uint16_t Delay() const;
 
-    // The teardown: wakes the port, stops the writer, waits without limit
+    // The teardown: stops the writer (which first writes a pointing still
+    // pending, within the write bound), wakes the port, waits without limit
     // for the writer and the reader, closes the port.
     void Shutdown();
 

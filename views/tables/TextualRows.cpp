@@ -5,6 +5,7 @@
 #include "model/core/Numbers.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
+#include "model/instances/CachedRange.h"
 #include "model/instances/TrackableObjectInstance.h"
 #include "model/objects/TrackableObject.h"
 
@@ -119,26 +120,11 @@ void ComputePass(TrackableObject& object, TrackableObjectInstance& instance, con
 void ComputeRange(TrackableObject& object, TrackableObjectInstance& instance, const TextualRowContext& context,
                   TextualValuesRow& row)
 {
-    const double t = context.julianDate;
-    SystemTime epoch{};
-    object.GetEpoch(epoch);
-    CachedPositionRecord record;
-    if (!instance.GetCachedPosition(context.center, t, record, epoch)) {
-        RangeInformation range;
-        if (object.GetRangeRate(t, context.center, range) && range.valid) {
-            record = CachedPositionRecord{};
-            record.valid = true;
-            record.julianDate = t;
-            record.observer = context.center;
-            record.range = range;
-            record.epoch = epoch;
-            instance.SetCachedPosition(record);
-        }
-    }
-    if (record.valid && record.range.valid) {
+    RangeInformation range;
+    if (GetOrComputeRange(instance, object, context.center, context.julianDate, range)) {
         row.rangeValid = true;
-        row.rangeKm = record.range.rangeKm;
-        row.rangeRateKmPerSec = record.range.rangeRateKmPerSec;
+        row.rangeKm = range.rangeKm;
+        row.rangeRateKmPerSec = range.rangeRateKmPerSec;
     }
 }
 

@@ -5,10 +5,12 @@
 
 #include "plugins/common/RotorControl.h"
 #include "plugins/m2rc2800p/Rc2800pLink.h"
+#include "plugins/m2rc2800p/Rc2800pProtocol.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -54,6 +56,22 @@ TEST(Rc2800pLink, AReopeningDropsTheHalfLineReceivedBeforeIt)
     ASSERT_TRUE(pty.Write(Text("A=12.5 E=34\r")));
     ASSERT_TRUE(WaitForElevation(link, 34, azimuth));
     EXPECT_EQ(azimuth, 12.5);
+}
+
+TEST(Rc2800pLink, PointingAcceptedJustBeforeTheTeardownIsWrittenWhole)
+{
+    // The exit PARK leaves before the port is woken.
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Valid());
+    auto link = std::make_unique<Rc2800pLink>();
+    SerialFailure failure;
+    ASSERT_TRUE(link->OpenPort({5, pty.SlavePath()}, failure)) << failure.text;
+    ASSERT_EQ(link->SetPosition(180, 90), S_OK);
+    link.reset();
+    std::string expected;
+    ASSERT_TRUE(FormatRc2800pPointing(180, 90, false, expected));
+    const Bytes written = pty.Read(expected.size(), std::chrono::seconds(5));
+    EXPECT_EQ(std::string(written.begin(), written.end()), expected);
 }
 
 } // namespace

@@ -230,4 +230,12 @@ TEST_F(Rc2800pNewLinkTest, ClosedPortRefusesEverything)
     EXPECT_EQ(closed.SetPosition(1, 2, true, 90), E_FAIL);
 }
 
+TEST_F(Rc2800pNewLinkTest, MoveAcceptedJustBeforeTheTeardownIsWrittenWhole)
+{
+    // The exit PARK: its two paced lines leave before the port is woken.
+    ASSERT_EQ(WhenFree([&] { return link_->Move(180, 90); }), S_OK);
+    link_.reset();
+    EXPECT_EQ(Shown(pty_.Read(13, 5s)), "E90.0\rA180.0\r");
+}
+
 } // namespace

@@ -358,6 +358,16 @@ TEST_F(Rc2800PrkLinkTest, HungUpDeviceRefusesPointingsAndAFailedReopenKnowsNoPos
     EXPECT_EQ(link_->SetPosition(10, 20, false, 0, 0), E_FAIL);
 }
 
+TEST_F(Rc2800PrkLinkTest, PointingAcceptedJustBeforeTheTeardownReachesBothUnits)
+{
+    // The exit PARK leaves on both ports before they are woken.
+    ASSERT_EQ(link_->SetPosition(180, 90, false, 0, 0), S_OK);
+    link_.reset();
+    EXPECT_EQ(Shown(el_.Read(std::strlen("AP0090.0\r;"), 5s)), "AP0090.0\r;");
+    const std::string az = Shown(az_.ReadUntilQuiet(200ms));
+    EXPECT_TRUE(az.starts_with("AP0") && az.ends_with("\r;")) << az;
+}
+
 TEST(Rc2800PrkLinkClosed, RefusesEverythingUntilBothPortsAreOpen)
 {
     PseudoTerminal az;

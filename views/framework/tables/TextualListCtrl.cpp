@@ -124,6 +124,37 @@ void TextualTableModel::RefreshHeadings()
         emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
 }
 
+void TextualTableModel::InsertColumnAt(int column)
+{
+    const int count = view_.GetColumnCount();
+    if (count != columns_ + 1 || column < 0 || column > columns_) {
+        // Not one insertion: start over.
+        beginResetModel();
+        columns_ = count;
+        endResetModel();
+    } else {
+        beginInsertColumns({}, column, column);
+        columns_ = count;
+        endInsertColumns();
+    }
+    RefreshHeadings();
+}
+
+void TextualTableModel::RemoveColumnAt(int column)
+{
+    const int count = view_.GetColumnCount();
+    if (count != columns_ - 1 || column < 0 || column >= columns_) {
+        beginResetModel();
+        columns_ = count;
+        endResetModel();
+    } else {
+        beginRemoveColumns({}, column, column);
+        columns_ = count;
+        endRemoveColumns();
+    }
+    RefreshHeadings();
+}
+
 int TextualTableModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(order_.size());
@@ -151,7 +182,8 @@ QVariant TextualTableModel::data(const QModelIndex& index, int role) const
 
 QVariant TextualTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columns_)
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        static_cast<size_t>(section) < headings_.size())
         return headings_[static_cast<size_t>(section)];
     if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));

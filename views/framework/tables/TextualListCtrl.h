@@ -48,6 +48,11 @@ public:
     void RepaintAll();
     // Reads the headings again (a view whose headings change).
     void RefreshHeadings();
+    // A view whose columns come and go (one per object) tells the model
+    // where one was inserted or removed; the count and headings are read
+    // from the view again, and the header keeps the other sections' widths.
+    void InsertColumnAt(int column);
+    void RemoveColumnAt(int column);
 
 private:
     ViewBaseTextual& view_;

@@ -292,10 +292,15 @@ void ViewBaseTextual::CommitEditedSettings()
 
 // ---- The list ----------------------------------------------------------------------------
 
+TextualListCtrl* ViewBaseTextual::CreateList()
+{
+    return new TextualListCtrl(*this);
+}
+
 TextualListCtrl* ViewBaseTextual::List()
 {
     if (!list_) {
-        list_ = new TextualListCtrl(*this);
+        list_ = CreateList();
         list_->setGeometry(rect());
         ApplySavedColumns();
         list_->show();

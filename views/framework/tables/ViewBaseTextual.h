@@ -172,6 +172,8 @@ public:
     // ---- The list ------------------------------------------------------------
     // Made on first use (first show, first result or first save).
     TextualListCtrl* List();
+    // Makes the list; a view with a list of its own answers it here.
+    virtual TextualListCtrl* CreateList();
     // The table font: the committed face, bold and italic of the view's
     // font at the list's size (the application's GUI font by default).
     virtual QFont GetTableFont() const;

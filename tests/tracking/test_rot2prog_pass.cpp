@@ -1,0 +1,307 @@
+// An ISS-like pass from mid-latitude followed once a second through the real
+// Rot2Prog plug-in, loaded by the host's loader, on a pseudo-terminal whose
+// fake controller answers each status query with the last commanded angles.
+// The rotor log: the header once, one line per command that reached the
+// controller (in order, with its angles), "Reported" lines only when the
+// reported position changes, and every TRACK or SLEW line agreeing with an
+// independent computation (tests/python/rotor_log_oracle.py) within the
+// deadband plus one second of motion.
+#include "CommanderHarness.h"
+#include "EnginePassInputs.h"
+#include "PluginTestEnvironment.h"
+#include "PseudoTerminal.h"
+#include "satellite_test_support.h"
+#include "TestPaths.h"
+
+#include "plugins/common/Catalogue.h"
+#include "plugins/common/PluginLoader.h"
+#include "plugins/rot2prog/Rot2ProgProtocol.h"
+#include "tracking/CatalogueRotorPluginFactory.h"
+
+#include "model/core/Formatting.h"
+#include "model/core/StringIds.h"
+#include "model/core/StringTable.h"
+#include "model/objects/TrackableObject.h"
+#include "model/observers/HorizonMask.h"
+#include "tracking/PointingDecision.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kRot2ProgProgId[] = "Skyvane.RotorControl.Rot2Prog";
+constexpr int kPort = 5;
+enum Rot2ProgProperty { kComPort, kDegreesPerImpulse, kInterCommandDelay, kBaudRate };
+
+// A status reply: the angles in tenths of a degree plus 3600, one pulse a degree.
+Bytes Reply(int azimuthTenths, int elevationTenths)
+{
+    Bytes reply = {kRot2ProgStart};
+    for (int tenths : {azimuthTenths, elevationTenths}) {
+        const int n = tenths + 3600;
+        for (int unit : {1000, 100, 10, 1})
+            reply.push_back(static_cast<std::uint8_t>(n / unit % 10));
+        reply.push_back(1);
+    }
+    reply.push_back(kRot2ProgEnd);
+    return reply;
+}
+
+// Writes the reported positions to the rotor log, as the view does.
+class LoggingSink final : public TrackingSink {
+public:
+    void Report(MessageSeverity, const std::string& text) override
+    {
+        std::lock_guard lock(mutex);
+        reports.push_back(text);
+    }
+    void PostAntennaText(const std::string&) override {}
+    void LogReportedPosition(const ReportedPositionLine& line) override
+    {
+        if (writer)
+            writer->WriteLine(setting, RotorLogReportedFields(line));
+    }
+    void CancelTrackingOff() override {}
+    void SetRecalculation() override {}
+
+    RotorLogWriter* writer = nullptr;
+    std::string setting;
+    std::mutex mutex;
+    std::vector<std::string> reports;
+};
+
+// The controller: takes frames, keeps the last commanded angles and answers
+// status frames with them.
+class FakeController {
+public:
+    explicit FakeController(PseudoTerminal& pty) : pty_(pty), thread_([this] { Run(); }) {}
+    ~FakeController()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    // The commanded angles of every set frame, in order (whole degrees at one pulse a degree).
+    std::vector<std::pair<int, int>> Commands()
+    {
+        std::lock_guard lock(mutex_);
+        return commands_;
+    }
+
+private:
+    static int Value(const Bytes& frame, size_t at)
+    {
+        return (frame[at] - '0') * 1000 + (frame[at + 1] - '0') * 100 + (frame[at + 2] - '0') * 10 + (frame[at + 3] - '0');
+    }
+    void Run()
+    {
+        Bytes buffer;
+        while (!stop_) {
+            const Bytes read = pty_.Read(kRot2ProgCommandSize, 20ms);
+            buffer.insert(buffer.end(), read.begin(), read.end());
+            while (buffer.size() >= kRot2ProgCommandSize) {
+                const Bytes frame(buffer.begin(), buffer.begin() + kRot2ProgCommandSize);
+                buffer.erase(buffer.begin(), buffer.begin() + kRot2ProgCommandSize);
+                if (frame[11] == kRot2ProgSetCommand) {
+                    std::lock_guard lock(mutex_);
+                    azimuth_ = Value(frame, 1) / std::max<int>(frame[5], 1) - 360;
+                    elevation_ = Value(frame, 6) / std::max<int>(frame[10], 1) - 360;
+                    commands_.emplace_back(azimuth_, elevation_);
+                } else if (frame[11] == kRot2ProgStatusCommand) {
+                    int az = 0, el = 0;
+                    {
+                        std::lock_guard lock(mutex_);
+                        az = azimuth_;
+                        el = elevation_;
+                    }
+                    pty_.Write(Reply(az * 10, el * 10), 1s);
+                }
+            }
+        }
+    }
+
+    PseudoTerminal& pty_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    int azimuth_ = 0;
+    int elevation_ = 0;
+    std::vector<std::pair<int, int>> commands_;
+    std::thread thread_;
+};
+
+std::vector<std::vector<std::string>> ReadLog(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    std::vector<std::vector<std::string>> rows;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        EXPECT_TRUE(line.endsWith('\r')) << "CR LF line ends";
+        std::vector<std::string> fields;
+        SplitCsvLine(line.chopped(1).toStdString(), fields);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+bool IsCommand(const std::string& reason)
+{
+    return reason == "TRACK" || reason == "SLEW" || reason == "PREPOSITION" || reason == "PARK";
+}
+
+// The program's catalogue and loader make the plug-in; COM5 is the pseudo-terminal.
+class Rot2ProgPass : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PluginTestSettings::Instance().Clear();
+        PluginLibrary library;
+        std::string error;
+        ASSERT_EQ(OpenPluginLibrary(RotorPluginFolder() + "/Rot2ProgDriver.so", library, error), S_OK) << error;
+        ASSERT_EQ(library.install(1, u"user"), S_OK);
+        ClosePluginLibrary(library);
+        ASSERT_TRUE(pty_.Valid());
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, kCatalogueOrganisation,
+                           kCatalogueApplication);
+        for (int n = 1; n <= 12; ++n)
+            settings.setValue(QString("SerialPorts/COM%1").arg(n),
+                              n == kPort ? QString::fromStdString(pty_.SlavePath())
+                                         : QString("/nonexistent/skyvane-tty%1").arg(n));
+        settings.sync();
+        CLSID clsid{};
+        ASSERT_EQ(factory_.ClsidFromProgId(kRot2ProgProgId, clsid), S_OK);
+        clsid_ = clsid;
+        std::string error2;
+        ASSERT_EQ(factory_.Create(clsid, &rotor_, error2), S_OK) << error2;
+        ASSERT_EQ(rotor_->SetProperty(kComPort, Variant::FromI4(kPort).Get()), S_OK);
+        ASSERT_EQ(rotor_->SetProperty(kBaudRate, Variant::FromUI4(9600).Get()), S_OK);
+        ASSERT_EQ(rotor_->SetProperty(kInterCommandDelay, Variant::FromI2(0).Get()), S_OK);
+        ASSERT_EQ(rotor_->SetProperty(kDegreesPerImpulse, Variant::FromUI1(1).Get()), S_OK);
+        BSTR message = nullptr;
+        ASSERT_EQ(rotor_->Initiate(&message), S_OK);
+        if (message)
+            SysFreeString(message);
+    }
+    void TearDown() override
+    {
+        if (rotor_)
+            rotor_->Release();
+        PluginTestSettings::Instance().Clear();
+    }
+
+    CatalogueRotorPluginFactory factory_;
+    PseudoTerminal pty_;
+    IRotorControl* rotor_ = nullptr;
+    CLSID clsid_{};
+};
+
+TEST_F(Rot2ProgPass, IssLikePassAgreesWithTheOracleAndLogsEveryCommand)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+
+    LoggingSink sink;
+    FakeRotorFactory factory;
+    RotorHost host(sink, factory);
+    ManualClock clock;
+    RotorLogWriter log(sink, clock);
+    PointingCommander commander(host, log);
+    PrepositionThrottle throttle(clock);
+    TrackingSettings settings;
+    settings.logToFile = 1;
+    settings.logFileName = folder.filePath("rotor.csv").toStdString();
+    sink.writer = &log;
+    sink.setting = settings.logFileName;
+    host.SetReportLogging(settings);
+    commander.SetContext(settings, "North");
+    rotor_->AddRef();
+    host.AttachRotorControl(rotor_, clsid_);
+
+    auto satellite = satellite_test::MakeSatellite("ISS-LIKE");
+    const GeodeticPosition observer = satellite_test::Observer(8.5, 47.4, 500.0);
+    PassInformation info;
+    ASSERT_TRUE(satellite->FindPassFrom(observer, satellite_test::kEpoch, info, false, {}));
+    const PassSummary pass = PassSummaryFrom(info);
+    ASSERT_TRUE(pass.valid);
+    {
+        FakeController controller(pty_);
+        const auto toUnix = [](double jd) { return static_cast<std::int64_t>(std::floor((jd - 2440587.5) * 86400)); };
+        for (std::int64_t unix = toUnix(pass.aos) - 300; unix <= toUnix(pass.los) + 180; ++unix) {
+            const double t = unix / 86400.0 + 2440587.5;
+            clock.seconds += 1;
+            clock.utc = unix;
+            const PointingInputs in = EnginePassInputs(*satellite, observer, pass, {}, t);
+            {
+                std::lock_guard lock(host.TrackingLock());
+                DecidePointing(settings, in, commander, throttle);
+                host.PollRotorPosition();
+            }
+            // Time for the frame to leave and the controller to answer.
+            std::this_thread::sleep_for(3ms);
+        }
+        std::this_thread::sleep_for(200ms);
+        const auto frames = controller.Commands();
+
+        const QStringList files = QDir(folder.path()).entryList(QDir::Files);
+        ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+        const QString path = folder.filePath(files.front());
+        const auto rows = ReadLog(path);
+        if (qEnvironmentVariableIsSet("SKYVANE_KEEP_ROTOR_LOG"))
+            QFile::copy(path, qEnvironmentVariable("SKYVANE_KEEP_ROTOR_LOG"));
+        ASSERT_FALSE(rows.empty());
+        std::vector<std::string> header;
+        SplitCsvLine(LoadStringText(IDS_TRACKING_ROTOR_LOG_HEADER), header);
+        EXPECT_EQ(rows.front(), header);
+        std::vector<std::vector<std::string>> commands;
+        const std::vector<std::string>* lastReported = nullptr;
+        for (size_t i = 1; i < rows.size(); ++i) {
+            const auto& row = rows[i];
+            ASSERT_EQ(row.size(), 10u) << i;
+            EXPECT_NE(row, header) << "the header once";
+            if (IsCommand(row[5])) {
+                EXPECT_EQ(row[6], row[5] == "PARK" ? "" : "25544") << i;
+                EXPECT_EQ(row[7], "North");
+                commands.push_back(row);
+            } else {
+                ASSERT_EQ(row[5], "Reported") << i;
+                if (lastReported) {
+                    EXPECT_FALSE((*lastReported)[3] == row[3] && (*lastReported)[4] == row[4])
+                        << "a Reported line without a change, line " << i;
+                }
+                lastReported = &row;
+            }
+        }
+        // One to one with what reached the controller.
+        ASSERT_EQ(commands.size(), frames.size());
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const int az = static_cast<int>(std::trunc(std::stod(commands[i][1]) + 360)) - 360;
+            const int el = static_cast<int>(std::trunc(std::stod(commands[i][2]) + 360)) - 360;
+            EXPECT_EQ(frames[i], std::make_pair(az, el)) << i << " " << commands[i][5];
+        }
+        EXPECT_GT(commands.size(), 20u);
+        EXPECT_EQ(commands.back()[5], "PARK");
+
+        QProcess python;
+        python.start("/usr/bin/python3",
+                     {QString(SKYVANE_SOURCE_DIR) + "/tests/python/rotor_log_oracle.py", path,
+                      QString(SKYVANE_TEST_DATA_DIR) + "/satellites/pass_cases.tle", "ISS-LIKE", "8.5", "47.4",
+                      "500", QString::number(settings.azimuthDeadbandDegrees)});
+        ASSERT_TRUE(python.waitForFinished(60000));
+        EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardOutput().toStdString()
+                                        << python.readAllStandardError().toStdString();
+    }
+    host.AttachRotorControl(nullptr, GUID_NULL);
+}
+
+} // namespace

@@ -1,0 +1,913 @@
+#include "tracking/view/ViewTracking.h"
+
+#include "tracking/CatalogueRotorPluginFactory.h"
+#include "tracking/view/TrackingListCtrl.h"
+#include "ui/AppMessages.h"
+#include "ui/AppText.h"
+#include "model/astro/TimeHelpers.h"
+#include "model/bodies/SPICEBodyCatalog.h"
+#include "model/core/Report.h"
+#include "model/core/StringTable.h"
+#include "model/instances/CachedRange.h"
+#include "model/objects/SatelliteCatalog.h"
+#include "model/observers/ObserverRegistry.h"
+#include "views/framework/ViewServices.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScreen>
+#include <QThread>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+ViewCenter AllowedCenter(const ViewCenter& center)
+{
+    ViewCenter allowed = center;
+    if (!(center.GetType() & ViewTracking::kCenterKinds))
+        allowed.SetType(ViewCenter::kFixedPosition);
+    return allowed;
+}
+
+std::string SampleDate()
+{
+    std::string sample;
+    FormatJulianDate(2450000.0, sample, false, false);
+    return sample;
+}
+
+int ScreenWidthOf(const QWidget* widget)
+{
+    const QScreen* screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().width() : 4096;
+}
+
+} // namespace
+
+// ---- What the core tells the view ------------------------------------------------------
+
+class ViewTracking::Sink final : public TrackingSink {
+public:
+    explicit Sink(ViewTracking& view) : view_(view) {}
+
+    void Report(MessageSeverity severity, const std::string& text) override { PostMessageText(text, severity); }
+    void PostAntennaText(const std::string& text) override
+    {
+        view_.Target()->Post(UWM_TRACKING_STATUS_TEXT, 0, 0, MessagePayload::Of(text));
+    }
+    void PostCommandText(const std::string& azimuthLine, const std::string& elevationLine) override
+    {
+        view_.Target()->Post(UWM_TRACKING_POSITION_TEXT, 0, 0,
+                             MessagePayload::Of(std::make_pair(azimuthLine, elevationLine)));
+    }
+    void LogReportedPosition(const ReportedPositionLine& line) override
+    {
+        std::string name;
+        {
+            std::lock_guard lock(view_.SettingsLock());
+            name = view_.committed_.settings.logFileName;
+        }
+        if (!name.empty())
+            view_.log_->WriteLine(name, RotorLogReportedFields(line));
+    }
+    void CancelTrackingOff() override
+    {
+        if (QThread::currentThread() == view_.thread())
+            view_.trackingOff_.stop();
+        else
+            QMetaObject::invokeMethod(&view_.trackingOff_, "stop", Qt::QueuedConnection);
+    }
+    void SetRecalculation() override { view_.RequestRecalc(); }
+
+private:
+    ViewTracking& view_;
+};
+
+// ---- The published result ------------------------------------------------------------
+
+const TrackingColumnCells* TrackingResult::Find(ObjectId id) const
+{
+    for (const TrackingColumnCells& column : *cells)
+        if (column.id == id)
+            return &column;
+    return nullptr;
+}
+
+// ---- Construction and end ------------------------------------------------------------
+
+ViewTracking::ViewTracking(const pugi::xml_node* element, RotorPluginFactory* factory)
+{
+    if (!factory) {
+        ownFactory_ = std::make_unique<CatalogueRotorPluginFactory>();
+        factory = ownFactory_.get();
+    }
+    factory_ = factory;
+    sink_ = std::make_unique<Sink>(*this);
+    host_ = std::make_unique<RotorHost>(*sink_, *factory_);
+    log_ = std::make_unique<RotorLogWriter>(*sink_, *clock_);
+    commander_ = std::make_unique<PointingCommander>(*host_, *log_);
+    throttle_ = std::make_unique<PrepositionThrottle>(*clock_);
+    committed_.settings = TrackingSettings::Zeroed();
+
+    SetHelpTopic(QStringLiteral("ViewsTracking.htm"));
+    SetCenterKinds(kCenterKinds);
+    EditedCenter() = AllowedCenter(CurrentTextualServices().DefaultCenter());
+
+    trackingOff_.setSingleShot(true);
+    trackingOff_.setInterval(IDT_TRACKING_OFF_MS);
+    connect(&trackingOff_, &QTimer::timeout, this, [this] {
+        SendTrackedObjectTLE(kNoObjectId);
+        RequestRecalc();
+    });
+
+    // The object tips keep the framework's control (ViewToolTipControl): 1 s
+    // to appear, 10 s shown, 500 pixels wide, as this view wants them.
+    CreateStatusLines();
+    // The rows and column 0 are there before any update: the default
+    // drawing shows until the first one.
+    TrackingList();
+    ShowColumns();
+
+    if (element) {
+        LoadFromXml(*element);
+        // Column 0 is there already: its saved width now, the objects' with
+        // the last load message.
+        ApplyLoadedColumnWidths();
+        host_->LoadRotorSettings(*element, nullptr);
+        host_->SendTrackingSetup(MakeTrackingSetup());
+    }
+}
+
+ViewTracking::~ViewTracking()
+{
+    // The worker commands the plug-in: it ends first, so the exit PARK is
+    // the last command sent.
+    ShutDownTable();
+    StopWorkerThread();
+    TrackingSettings committed = CommittedSettings();
+    if (host_->Plugin() && committed.parkWhenExiting) {
+        commander_->SetContext(committed, Name().toStdString());
+        commander_->ParkOnExit();
+    }
+    host_->AttachRotorControl(nullptr, GUID_NULL);
+    Sheet().DestroyPropertySheet();
+}
+
+bool ViewTracking::CreateView(const pugi::xml_node* element, RotorPluginFactory* factory)
+{
+    auto* view = new ViewTracking(element, factory);
+    if (!PlaceViewInFrame(view))
+        return false; // deleted by the frame's failure
+    if (!element)
+        return true;
+    std::vector<ObjectId> ids;
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        for (uint32_t number : view->GetSatelliteGroup().GetKeys())
+            ids.push_back(MakeSatelliteId(number));
+        for (uint32_t key : view->GetSPICEBodyGroup().GetKeys())
+            ids.push_back(MakeSPICEBodyId(key));
+    }
+    for (size_t i = 0; i < ids.size(); ++i)
+        view->Target()->Post(UWM_TRACKING_OBJECT_LOADED, ids[i], i + 1 == ids.size() ? 1 : 0);
+    return true;
+}
+
+QString ViewTracking::GetViewClassName() const
+{
+    return QStringLiteral("ViewTracking");
+}
+
+QString ViewTracking::GetTitlePrefix() const
+{
+    return Text(IDS_TRACKING_VIEW_TITLE);
+}
+
+QString ViewTracking::GetSubtitle() const
+{
+    std::lock_guard lock(SettingsLock());
+    return committed_.subtitle;
+}
+
+bool ViewTracking::AcceptsSatellites() const
+{
+    std::lock_guard lock(InstanceGroupLock());
+    auto& self = const_cast<ViewTracking&>(*this);
+    return self.GetSatelliteGroup().GetCount() + self.GetSPICEBodyGroup().GetCount() < kMaxObjects;
+}
+
+bool ViewTracking::SelectsDroppedSatellite() const
+{
+    std::lock_guard lock(InstanceGroupLock());
+    auto& self = const_cast<ViewTracking&>(*this);
+    return self.GetSatelliteGroup().GetCount() + self.GetSPICEBodyGroup().GetCount() > 1;
+}
+
+// ---- Window ----------------------------------------------------------------------------
+
+void ViewTracking::CreateStatusLines()
+{
+    const auto make = [this](int id) {
+        auto* line = new QLineEdit(this);
+        line->setReadOnly(true);
+        line->setObjectName(QString::number(id));
+        line->show();
+        return line;
+    };
+    // Made in this order; shown from the top as elevation, azimuth, antenna.
+    azimuthLine_ = make(kAzimuthLineId);
+    elevationLine_ = make(kElevationLineId);
+    antennaLine_ = make(kAntennaLineId);
+}
+
+void ViewTracking::LayOut()
+{
+    const int w = width();
+    const int h = height();
+    // One text line of the list's font each.
+    for (QLineEdit* line : {elevationLine_, azimuthLine_, antennaLine_})
+        line->setFont(List()->font());
+    int t = QFontMetrics(List()->font()).height() + 6;
+    if (t <= 6)
+        t = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    elevationLine_->setGeometry(0, 0, w, t);
+    azimuthLine_->setGeometry(0, t, w, t);
+    antennaLine_->setGeometry(0, 2 * t, w, t);
+    List()->setGeometry(0, 3 * t, w, std::max(0, h - 3 * t));
+}
+
+void ViewTracking::resizeEvent(QResizeEvent* event)
+{
+    ViewBaseTextual::resizeEvent(event);
+    LayOut();
+}
+
+QString ViewTracking::StatusLineText(int id) const
+{
+    switch (id) {
+    case kElevationLineId: return elevationLine_->text();
+    case kAzimuthLineId: return azimuthLine_->text();
+    case kAntennaLineId: return antennaLine_->text();
+    default: return {};
+    }
+}
+
+TextualListCtrl* ViewTracking::CreateList()
+{
+    auto* list = new TrackingListCtrl(*this);
+    list->setObjectName(QString::number(kListId));
+    return list;
+}
+
+TrackingListCtrl* ViewTracking::TrackingList()
+{
+    return static_cast<TrackingListCtrl*>(List());
+}
+
+// ---- Messages and commands -------------------------------------------------------------
+
+bool ViewTracking::OnPrivateMessage(PrivateMessageEvent& message)
+{
+    switch (message.Message()) {
+    case UWM_TRACKING_STATUS_TEXT:
+        if (const auto* text = message.PayloadAs<std::string>())
+            antennaLine_->setText(Q(*text));
+        return true;
+    case UWM_TRACKING_POSITION_TEXT:
+        if (const auto* texts = message.PayloadAs<std::pair<std::string, std::string>>()) {
+            azimuthLine_->setText(Q(texts->first));
+            elevationLine_->setText(Q(texts->second));
+        }
+        return true;
+    case UWM_TRACKING_OBJECT_LOADED:
+        OnObjectLoaded(static_cast<ObjectId>(message.GetWParam()), message.GetLParam() != 0);
+        return true;
+    case UWM_SATELLITES_ADDED:
+        InsertObjectColumn(MakeSatelliteId(static_cast<uint32_t>(message.GetWParam())), 1);
+        RequestRecalc();
+        return true;
+    case UWM_SPICE_BODIES_ADDED:
+        InsertObjectColumn(MakeSPICEBodyId(static_cast<uint32_t>(message.GetWParam())), 1);
+        RequestRecalc();
+        return true;
+    case UWM_HORIZON_MASK_DELETED:
+    case UWM_HORIZON_MASK_CHANGED:
+    case UWM_OBSERVER_SETTINGS_CHANGED: RequestRecalc(); return true;
+    default: return ViewBaseTextual::OnPrivateMessage(message);
+    }
+}
+
+bool ViewTracking::OnCommand(int commandId)
+{
+    if (commandId == command_id::kTrack) {
+        OnTrack();
+        return true;
+    }
+    return ViewBaseTextual::OnCommand(commandId);
+}
+
+bool ViewTracking::UpdateCommand(int commandId, bool& enabled, bool& checked) const
+{
+    if (commandId == command_id::kTrack) {
+        const ObjectId current = Objects().CurrentObjectId();
+        enabled = current != kNoObjectId;
+        checked = enabled && current == host_->TrackedObject();
+        return true;
+    }
+    return ViewBaseTextual::UpdateCommand(commandId, enabled, checked);
+}
+
+void ViewTracking::OnTrack()
+{
+    const ObjectId current = Objects().CurrentObjectId();
+    if (current == kNoObjectId)
+        return;
+    SendTrackedObjectTLE(current == host_->TrackedObject() ? kNoObjectId : current);
+    RequestRecalc();
+}
+
+void ViewTracking::ArmTrackingOff()
+{
+    trackingOff_.start();
+}
+
+TrackedObjectElements ViewTracking::TrackedElements(ObjectId id)
+{
+    TrackedObjectElements tracked;
+    tracked.id = id;
+    std::lock_guard lock(InstanceGroupLock());
+    if (id != kNoObjectId && IsSatelliteId(id)) {
+        if (CSharedPtr<SatelliteInstance> instance = GetSatelliteGroup().Lookup(id)) {
+            tracked.kind = TrackedObjectElements::Kind::Satellite;
+            if (Satellite* satellite = instance->GetSatellite()) {
+                tracked.name = satellite->GetName();
+                tracked.line1 = satellite->FormatTwoLineElements(1);
+                tracked.line2 = satellite->FormatTwoLineElements(2);
+            }
+        }
+    } else if (id != kNoObjectId && IsSPICEBodyId(id)) {
+        if (GetSPICEBodyGroup().Contains(GetIdIndex(id))) {
+            tracked.kind = TrackedObjectElements::Kind::Body;
+            tracked.name = ObjectName(id);
+        }
+    }
+    return tracked;
+}
+
+void ViewTracking::SendTrackedObjectTLE(ObjectId id)
+{
+    host_->SendTrackedObjectTLE(TrackedElements(id));
+}
+
+TrackingSetup ViewTracking::MakeTrackingSetup()
+{
+    TrackingSetup setup;
+    setup.tracked = TrackedElements(host_->TrackedObject());
+    GeodeticPosition position;
+    ViewCenter center;
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        center = EditedCenter();
+    }
+    if (center.GetPosition(Time().GetViewJulianDate(), position, CenterSources())) {
+        setup.longitudeDegrees = position.GetLongitudeDeg();
+        setup.latitudeDegrees = position.GetLatitudeDeg();
+        setup.altitudeMetres = position.GetAltitude();
+    }
+    const double viewDays = ViewTime::OffsetDays(Time().TimeOffset(), Time().TimeOffsetUnits());
+    setup.timeOffsetSeconds = (viewDays + CurrentViewServices().GlobalOffsetDays()) * 86400.0;
+    setup.unixSeconds = static_cast<std::uint32_t>(std::max<std::int64_t>(0, clock_->UtcSeconds()));
+    setup.settings = EditedSettings();
+    return setup;
+}
+
+void ViewTracking::SendTimeOffset()
+{
+    const double viewDays = ViewTime::OffsetDays(Time().TimeOffset(), Time().TimeOffsetUnits());
+    host_->SendTimeOffset((viewDays + CurrentViewServices().GlobalOffsetDays()) * 86400.0);
+}
+
+void ViewTracking::OnTimeChange()
+{
+    host_->SendControllerTime(static_cast<std::uint32_t>(std::max<std::int64_t>(0, clock_->UtcSeconds())));
+    ViewBaseTextual::OnTimeChange();
+}
+
+void ViewTracking::OnGlobalOffsetChanged()
+{
+    SendTimeOffset();
+    ViewBaseTextual::OnGlobalOffsetChanged();
+}
+
+void ViewTracking::RefreshTimeControls()
+{
+    ViewBaseTextual::RefreshTimeControls();
+    SendTimeOffset();
+}
+
+void ViewTracking::OnGPDataChanged()
+{
+    // The tracked satellite's new elements, while the view still holds it.
+    const ObjectId tracked = host_->TrackedObject();
+    if (tracked != kNoObjectId && HoldsObject(tracked))
+        SendTrackedObjectTLE(tracked);
+    ViewBaseTextual::OnGPDataChanged();
+}
+
+// ---- Settings and document -------------------------------------------------------------
+
+TrackingSettings ViewTracking::EditedSettings() const
+{
+    std::lock_guard lock(InstanceGroupLock());
+    return edited_;
+}
+
+void ViewTracking::SetEditedSettings(const TrackingSettings& settings)
+{
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        edited_ = settings;
+    }
+    RequestRecalc();
+}
+
+TrackingSettings ViewTracking::CommittedSettings() const
+{
+    std::lock_guard lock(SettingsLock());
+    return committed_.settings;
+}
+
+void ViewTracking::SetClockForTesting(const TrackingClock& clock)
+{
+    clock_ = &clock;
+    log_ = std::make_unique<RotorLogWriter>(*sink_, *clock_);
+    commander_ = std::make_unique<PointingCommander>(*host_, *log_);
+    throttle_ = std::make_unique<PrepositionThrottle>(*clock_);
+}
+
+void ViewTracking::SaveProperties(pugi::xml_node& properties)
+{
+    TrackingDocumentValues values;
+    values.trackedObject = host_->TrackedObject();
+    values.columnOrder = columns_;
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        SaveTrackingProperties(properties, edited_, values);
+    }
+    Time().SaveTimeOffset(properties);
+    SaveFont(properties);
+    std::lock_guard lock(InstanceGroupLock());
+    EditedCenter().WriteXml(properties);
+}
+
+void ViewTracking::LoadProperties(const pugi::xml_node& properties)
+{
+    TrackingDocumentValues values;
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        LoadTrackingProperties(properties, edited_, values, Name().toStdString(), *sink_);
+    }
+    pendingOrder_ = std::move(values.columnOrder);
+    pendingFiltered_ = false;
+    Time().LoadTimeOffset(properties);
+    LoadFont(properties);
+    std::lock_guard lock(InstanceGroupLock());
+    ViewCenter center = EditedCenter();
+    center.ReadXml(properties);
+    EditedCenter() = AllowedCenter(center);
+    if (values.trackedObject != kNoObjectId) {
+        TrackedObjectElements tracked;
+        tracked.id = values.trackedObject;
+        host_->SendTrackedObjectTLE(tracked);
+    }
+}
+
+void ViewTracking::SaveToXml(pugi::xml_node& parent)
+{
+    ViewBaseTextual::SaveToXml(parent);
+    pugi::xml_node element = parent.last_child();
+    if (element && GetViewClassName() == element.name())
+        host_->SaveRotorSettings(element);
+}
+
+// ---- Columns ---------------------------------------------------------------------------
+
+std::string ViewTracking::ObjectName(ObjectId id) const
+{
+    ViewServices& services = CurrentViewServices();
+    if (IsSatelliteId(id)) {
+        Satellite* satellite = nullptr;
+        if (services.Satellites() && services.Satellites()->Lookup(GetIdIndex(id), satellite) && satellite)
+            return satellite->GetName();
+    } else if (IsSPICEBodyId(id)) {
+        if (SPICEBody* body = services.Bodies() ? services.Bodies()->Lookup(GetIdIndex(id)) : nullptr)
+            return body->GetName();
+    }
+    return {};
+}
+
+bool ViewTracking::HoldsObject(ObjectId id) const
+{
+    std::lock_guard lock(InstanceGroupLock());
+    auto& self = const_cast<ViewTracking&>(*this);
+    if (IsSatelliteId(id))
+        return self.GetSatelliteGroup().Contains(GetIdIndex(id));
+    if (IsSPICEBodyId(id))
+        return self.GetSPICEBodyGroup().Contains(GetIdIndex(id));
+    return false;
+}
+
+ObjectId ViewTracking::ColumnObject(int column) const
+{
+    if (column < 1 || column > static_cast<int>(columns_.size()))
+        return kNoObjectId;
+    return columns_[static_cast<size_t>(column - 1)];
+}
+
+int ViewTracking::ColumnOf(ObjectId id) const
+{
+    const auto it = std::find(columns_.begin(), columns_.end(), id);
+    return it == columns_.end() ? -1 : static_cast<int>(it - columns_.begin()) + 1;
+}
+
+bool ViewTracking::InsertObjectColumn(ObjectId id, int column)
+{
+    if (ColumnOf(id) >= 0 || !HoldsObject(id) || ObjectName(id).empty())
+        return false;
+    column = std::clamp(column, 1, GetColumnCount());
+    TrackingListCtrl* list = TrackingList();
+    list->setUpdatesEnabled(false);
+    columns_.insert(columns_.begin() + (column - 1), id);
+    list->Model().InsertColumnAt(column);
+    list->SetColumnWidthQuietly(column, GetDefaultColumnWidth(column));
+    ShowColumns();
+    list->setUpdatesEnabled(true);
+    return true;
+}
+
+void ViewTracking::RemoveObjectColumn(ObjectId id)
+{
+    const int column = ColumnOf(id);
+    if (column < 0)
+        return;
+    TrackingListCtrl* list = TrackingList();
+    list->setUpdatesEnabled(false);
+    columns_.erase(columns_.begin() + (column - 1));
+    list->Model().RemoveColumnAt(column);
+    ShowColumns();
+    list->setUpdatesEnabled(true);
+}
+
+void ViewTracking::OnObjectRemoved(ObjectId id)
+{
+    if (id == host_->TrackedObject())
+        SendTrackedObjectTLE(kNoObjectId);
+    RemoveObjectColumn(id);
+}
+
+void ViewTracking::OnObjectLoaded(ObjectId id, bool last)
+{
+    // The saved order keeps only objects the view holds, each once: an
+    // entry for an object gone would use up the message of one still held.
+    if (!pendingFiltered_) {
+        std::vector<ObjectId> kept;
+        std::set<ObjectId> seen;
+        for (ObjectId saved : pendingOrder_)
+            if (HoldsObject(saved) && seen.insert(saved).second)
+                kept.push_back(saved);
+        pendingOrder_ = std::move(kept);
+        pendingFiltered_ = true;
+    }
+    if (!pendingOrder_.empty()) {
+        id = pendingOrder_.back();
+        pendingOrder_.pop_back();
+    }
+    InsertObjectColumn(id, 1);
+    if (!last)
+        return;
+    // Every object still without a column gets one, in group order.
+    std::vector<ObjectId> held;
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        for (uint32_t number : GetSatelliteGroup().GetKeys())
+            held.push_back(MakeSatelliteId(number));
+        for (uint32_t key : GetSPICEBodyGroup().GetKeys())
+            held.push_back(MakeSPICEBodyId(key));
+    }
+    for (ObjectId object : held)
+        InsertObjectColumn(object, GetColumnCount());
+    pendingOrder_.clear();
+    ApplyLoadedColumnWidths();
+    RequestRecalc();
+}
+
+void ViewTracking::ApplyLoadedColumnWidths()
+{
+    TrackingListCtrl* list = TrackingList();
+    const std::vector<int>& saved = SavedColumnWidths();
+    const int screen = ScreenWidthOf(this);
+    for (int column = 0; column < GetColumnCount(); ++column) {
+        int width = column == 0 ? GetDefaultColumnWidth(0) : kDefaultLoadedColumnWidth;
+        if (column < static_cast<int>(saved.size()) && saved[static_cast<size_t>(column)] > 0)
+            width = saved[static_cast<size_t>(column)];
+        width = std::clamp(width, TextualListCtrl::kMinimumColumnWidth, std::max(screen, 1));
+        list->SetColumnWidthQuietly(column, width);
+    }
+}
+
+void ViewTracking::ShowColumns()
+{
+    auto shown = std::make_shared<TrackingResult>();
+    shown->cells = shownCells_;
+    shown->columns = columns_;
+    shown->updated = shownUpdated_;
+    if (const auto& current = CurrentResult())
+        shown->julianDate = current->julianDate;
+    TrackingList()->Model().SetResult(std::move(shown));
+    // The rows in table order, and the print order with them.
+    RefreshTable();
+}
+
+void ViewTracking::OnResult()
+{
+    ViewBaseTextual::OnResult();
+    if (const auto* result = dynamic_cast<const TrackingResult*>(CurrentResult().get())) {
+        shownCells_ = result->cells;
+        shownUpdated_ = result->updated;
+    }
+    ShowColumns();
+}
+
+// ---- The table -------------------------------------------------------------------------
+
+QString ViewTracking::GetColumnHeading(int column) const
+{
+    if (column == 0)
+        return {};
+    return Q(ObjectName(ColumnObject(column)));
+}
+
+int ViewTracking::GetDefaultColumnWidth(int column) const
+{
+    const QFontMetrics metrics(GetTableFont());
+    int widest = metrics.horizontalAdvance(Q(SampleDate()));
+    if (column != 0) {
+        // The date fits beside the cell's indents (LayoutTextualCell).
+        return widest + metrics.ascent() * 3 / 4 + 2;
+    }
+    const auto& titles = TrackingRowTitleIds();
+    for (size_t row = 1; row < titles.size(); ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(Text(titles[row])));
+    return widest * 5 / 4;
+}
+
+size_t ViewTracking::GetRowCount(const ViewResult&) const
+{
+    return kTrackingRowCount;
+}
+
+ObjectId ViewTracking::GetRowId(const ViewResult&, size_t row) const
+{
+    return static_cast<ObjectId>(TrackingRowTitleIds()[row + 1]);
+}
+
+QString ViewTracking::GetCellText(const ViewResult& result, size_t row, int column) const
+{
+    if (row >= kTrackingRowCount)
+        return {};
+    if (column == 0)
+        return Text(TrackingRowTitleIds()[row + 1]);
+    const auto* tracking = dynamic_cast<const TrackingResult*>(&result);
+    if (!tracking || column > static_cast<int>(tracking->columns.size()))
+        return {};
+    const TrackingColumnCells* cells = tracking->Find(tracking->columns[static_cast<size_t>(column - 1)]);
+    return cells ? Q(cells->texts[row + 1]) : QString();
+}
+
+int ViewTracking::CompareRows(const ViewResult&, size_t a, size_t b) const
+{
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+TextualCellColors ViewTracking::GetCellColors(const ViewResult& result, size_t row, int column, bool) const
+{
+    TextualCellColors colors;
+    colors.background = GetCellBackgroundColor(false, false);
+    const auto* tracking = dynamic_cast<const TrackingResult*>(&result);
+    if (column >= 1 && tracking && column <= static_cast<int>(tracking->columns.size())) {
+        if (const TrackingColumnCells* cells = tracking->Find(tracking->columns[static_cast<size_t>(column - 1)])) {
+            const bool selected = cells->instance && cells->instance->IsSelected();
+            colors.background = TrackingCellBackground(selected, cells->tracked, cells->inPass,
+                                                       PaintColors().selected, colors.background);
+        }
+    }
+    (void)row;
+    colors.text = ContrastTextColor(colors.background);
+    return colors;
+}
+
+bool ViewTracking::BuildPrintableTable(const TextualPrintSnapshot& snapshot, TextualTable& table) const
+{
+    const auto* tracking = dynamic_cast<const TrackingResult*>(snapshot.result.get());
+    if (!tracking)
+        return false;
+    std::vector<const TrackingColumnCells*> shown;
+    for (ObjectId id : tracking->columns)
+        if (const TrackingColumnCells* cells = tracking->Find(id))
+            shown.push_back(cells);
+    TextualTableSection section;
+    section.SetSize(kTrackingRowCount, static_cast<uint32_t>(shown.size() + 1));
+    const auto& titles = TrackingRowTitleIds();
+    for (uint32_t row = 0; row < kTrackingRowCount; ++row)
+        section.SetCell(row, 0, LoadStringText(titles[row + 1]));
+    for (uint32_t c = 0; c < shown.size(); ++c) {
+        const TrackingColumnCells& cells = *shown[c];
+        section.SetHeading(c + 1, cells.texts[0]);
+        for (uint32_t row = 0; row < kTrackingRowCount; ++row)
+            section.SetCell(row, c + 1, cells.texts[row + 1]);
+        section.SetCell(0, c + 1, cells.printCatalogue);
+        section.SetCell(1, c + 1, cells.printOrbit);
+    }
+    table.AppendSection(section);
+    return true;
+}
+
+QString ViewTracking::GetPrintDocumentName() const
+{
+    return Text(IDS_TRACKING_VIEW_TITLE);
+}
+
+// ---- Worker ----------------------------------------------------------------------------
+
+void ViewTracking::CommitEditedSettings()
+{
+    // Group lock held by the worker.
+    ViewBaseTextual::CommitEditedSettings();
+    {
+        std::lock_guard lock(SettingsLock());
+        CommitFont();
+    }
+    CommitCenter();
+    UpdateCenterPosition();
+    Committed state;
+    CommitTrackingSettings(edited_, state.settings, SettingsLock());
+    ViewCenter resolved;
+    const ViewCenterSources sources = CenterSources();
+    {
+        std::lock_guard lock(SettingsLock());
+        CommittedCenter().Resolve(resolved, false, sources);
+        std::string description;
+        CommittedCenter().GetDescription(description, true, sources);
+        state.subtitle = Q(description);
+    }
+    state.refraction = CurrentViewServices().RefractionCorrection();
+    state.local = CurrentViewServices().DisplaysLocalTime();
+    state.julianDate = Time().ViewJulianDate();
+    state.centerValid = resolved.GetPosition(state.julianDate, state.center, sources);
+    if (GetCenterObserverHorizonMask(state.mask) && state.mask) {
+        state.mask->GetEntries(state.maskEntries);
+        state.hasMask = true;
+    }
+    state.tracked = host_->TrackedObject();
+    state.viewName = Name().toStdString();
+    host_->SetReportLogging(state.settings);
+    std::lock_guard lock(SettingsLock());
+    committed_ = std::move(state);
+}
+
+TrackingColumnCells ViewTracking::ComputeColumn(ObjectId id, TrackableObjectInstance& instance,
+                                                TrackableObject& object, bool isBody,
+                                                const Committed& state) const
+{
+    TrackingColumnCells column;
+    column.id = id;
+    column.isBody = isBody;
+    column.instance = CSharedPtr<TrackableObjectInstance>(&instance);
+    TrackingCellInputs in;
+    in.name = object.GetName();
+    if (isBody) {
+        in.catalogueText = in.orbitText = "---";
+    } else {
+        object.FormatId(in.catalogueText);
+        object.FormatRevolutionNumber(in.orbitText, state.julianDate);
+    }
+    object.FormatId(column.printCatalogue);
+    object.FormatRevolutionNumber(column.printOrbit, state.julianDate);
+    const double t = state.julianDate;
+    if (state.centerValid &&
+        object.GetLookAnglesAndPosition(t, state.center, in.elevationDeg, in.azimuthDeg, in.position,
+                                        state.refraction)) {
+        in.hasPosition = true;
+        instance.SetSelectionRange(true, in.position.GetLongitudeDeg(), in.position.GetLatitudeDeg(),
+                                   in.position.GetAltitude(), in.elevationDeg, in.azimuthDeg);
+        // The next pass: searched only when the cached one no longer holds.
+        CachedPassInformation cached;
+        const HorizonMaskEntryList* entries = state.hasMask ? &state.maskEntries : nullptr;
+        if (instance.GetOrFindPass(object, state.center, t, state.refraction, state.mask, entries, cached) &&
+            cached.pass.found) {
+            in.pass = PassSummaryFrom(cached.pass);
+            in.hasPass = in.pass.valid;
+        }
+        // Range and range rate, cached for this centre, time and epoch.
+        RangeInformation range;
+        if (GetOrComputeRange(instance, object, state.center, t, range)) {
+            in.hasRange = true;
+            in.rangeKm = range.rangeKm;
+            in.rangeRateKmPerSec = range.rangeRateKmPerSec;
+        }
+    } else {
+        instance.SetSelectionRange(false, 0, 0, 0, 0, 0);
+    }
+    const auto& titles = TrackingRowTitleIds();
+    for (size_t row = 0; row < titles.size(); ++row)
+        column.texts[row] = FormatStatusCell(titles[row], in, t, state.local);
+    column.inPass = TrackingInPass(in, isBody, t);
+    return column;
+}
+
+std::shared_ptr<const ViewResult> ViewTracking::Compute(const ViewObjectSnapshot& snapshot)
+{
+    Committed state;
+    {
+        std::lock_guard lock(SettingsLock());
+        state = committed_;
+    }
+    auto cells = std::make_shared<std::vector<TrackingColumnCells>>();
+    cells->reserve(snapshot.satellites.size() + snapshot.bodies.size());
+    for (const auto& entry : snapshot.satellites) {
+        if (StopRequested())
+            return nullptr;
+        if (entry.instance && entry.object && !entry.instance->IsDeleted() && !entry.object->IsDeleted())
+            cells->push_back(ComputeColumn(entry.id, *entry.instance, *entry.object, false, state));
+    }
+    for (const auto& entry : snapshot.bodies) {
+        if (StopRequested())
+            return nullptr;
+        if (entry.instance && entry.object && !entry.instance->IsDeleted() && !entry.object->IsDeleted())
+            cells->push_back(ComputeColumn(entry.id, *entry.instance, *entry.object, true, state));
+    }
+    // The tracked object only while the view still holds it.
+    ObjectId resolved = kNoObjectId;
+    for (TrackingColumnCells& column : *cells)
+        if (column.id == state.tracked) {
+            column.tracked = true;
+            resolved = column.id;
+        }
+    resolvedTracked_.store(resolved);
+    firstUpdate_.store(false);
+    Decide(state, snapshot);
+
+    auto result = std::make_shared<TrackingResult>();
+    result->julianDate = state.julianDate;
+    result->cells = std::move(cells);
+    result->updated = true;
+    return result;
+}
+
+void ViewTracking::Decide(const Committed& state, const ViewObjectSnapshot& snapshot)
+{
+    PointingInputs in;
+    in.time = state.julianDate;
+    const ObjectId tracked = resolvedTracked_.load();
+    TrackableObjectInstance* instance = nullptr;
+    TrackableObject* object = nullptr;
+    if (const auto* satellite = FindSnapshotEntry(snapshot.satellites, tracked)) {
+        instance = satellite->instance.Get();
+        object = satellite->object.Get();
+    } else if (const auto* body = FindSnapshotEntry(snapshot.bodies, tracked)) {
+        instance = body->instance.Get();
+        object = body->object.Get();
+    }
+    if (tracked != kNoObjectId && instance && object && state.centerValid) {
+        in.tracking = true;
+        GeodeticPosition position;
+        in.lookAngles = object->GetLookAnglesAndPosition(in.time, state.center, in.elevation, in.azimuth,
+                                                         position, state.refraction);
+        std::string text;
+        object->FormatId(text);
+        in.objectText = text.empty() ? object->GetName() : text;
+        CachedPassInformation cached;
+        const HorizonMaskEntryList* entries = state.hasMask ? &state.maskEntries : nullptr;
+        SystemTime epoch{};
+        object->GetEpoch(epoch);
+        if (instance->GetCachedPass(state.center, in.time, cached, state.refraction, entries, epoch) &&
+            cached.pass.found) {
+            in.hasPass = true;
+            in.pass = PassSummaryFrom(cached.pass);
+        }
+    }
+    // The tracking lock only around the decision and its plug-in calls.
+    std::lock_guard lock(host_->TrackingLock());
+    commander_->SetContext(state.settings, state.viewName);
+    DecidePointing(state.settings, in, *commander_, *throttle_);
+    host_->PollRotorPosition();
+}

@@ -1,0 +1,249 @@
+#pragma once
+// The tracking view: points an antenna at one of its objects. A textual view
+// whose window shows three status lines (the last commanded elevation and
+// azimuth, the antenna's reported position) over a status table turned on
+// its side: 16 fixed rows, one column per object (satellites and bodies, at
+// most 50). It owns the rotor host (tracking/RotorHost.h), the commander and
+// the rotor log of the tracking core.
+//
+// Threads: the user-interface thread owns the window, the columns, the
+// edited settings and the tracked object (set under the group lock). The
+// worker holds the group lock only for its commit and snapshot; it refreshes
+// every object's caches through the instances' own locks, decides the
+// antenna's command under the tracking lock, and publishes one
+// TrackingResult per update (the 16 texts of every object, whether it is in
+// its pass and whether it is the tracked one). The list paints from that
+// copy and reads only the instances' selection flags (atomics).
+
+#include "tracking/PointingCommander.h"
+#include "tracking/PointingDecision.h"
+#include "tracking/RotorHost.h"
+#include "tracking/RotorLog.h"
+#include "tracking/TrackingClock.h"
+#include "tracking/TrackingSettings.h"
+#include "tracking/TrackingSink.h"
+#include "tracking/view/TrackingStatusRows.h"
+#include "views/framework/tables/ViewBaseTextual.h"
+
+#include <QTimer>
+
+#include <pugixml.hpp>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QLineEdit;
+class RotorPluginFactory;
+class TrackableObjectInstance;
+class TrackingListCtrl;
+
+// One object's column as the worker made it.
+struct TrackingColumnCells {
+    ObjectId id = kNoObjectId;
+    bool isBody = false;
+    bool inPass = false;
+    bool tracked = false;
+    // Rows 1-16 as shown (index 0 is the name).
+    std::array<std::string, kTrackingRowCount + 1> texts;
+    // The catalogue and orbit numbers as the printed table gives them
+    // (the object's own formatting: empty for bodies).
+    std::string printCatalogue;
+    std::string printOrbit;
+    CSharedPtr<TrackableObjectInstance> instance;
+};
+
+// What the list shows: the worker's columns, and the column object list of
+// the user-interface thread at the time it was put in.
+class TrackingResult final : public ViewResult {
+public:
+    std::shared_ptr<const ViewResult> WithoutRemoved() const override
+    {
+        return std::make_shared<TrackingResult>(*this);
+    }
+    // The object's column, or null.
+    const TrackingColumnCells* Find(ObjectId id) const;
+
+    std::shared_ptr<const std::vector<TrackingColumnCells>> cells =
+        std::make_shared<const std::vector<TrackingColumnCells>>();
+    std::vector<ObjectId> columns; // entry i: the object of column i + 1
+    bool updated = false;          // false until the first update
+};
+
+class ViewTracking final : public ViewBaseTextual {
+    Q_OBJECT
+public:
+    static constexpr int kMaxObjects = 50;
+    static constexpr int kDefaultLoadedColumnWidth = 300;
+    // Centre kinds: observers and fixed positions.
+    static constexpr int32_t kCenterKinds = ViewCenter::kDatabaseObserver | ViewCenter::kFixedPosition |
+                                            ViewCenter::kNamedObserver;
+    // The status lines' control ids.
+    static constexpr int kElevationLineId = 1158;
+    static constexpr int kAzimuthLineId = 1159;
+    static constexpr int kAntennaLineId = 1179;
+    static constexpr int kListId = 1148;
+
+    // A new view (null) or one read from its document element. factory:
+    // where plug-ins come from (null: the program's catalogue).
+    explicit ViewTracking(const pugi::xml_node* element = nullptr, RotorPluginFactory* factory = nullptr);
+    // Joins the worker first, so that the exit PARK is the last command.
+    ~ViewTracking() override;
+
+    // The factory entry: makes the view, places it in a frame and, for a
+    // loaded view, posts UWM_TRACKING_OBJECT_LOADED per satellite, then per
+    // body (lParam 1 on the last).
+    static bool CreateView(const pugi::xml_node* element, RotorPluginFactory* factory = nullptr);
+
+    QString GetViewClassName() const override;
+    QString GetTitlePrefix() const override;
+    QString GetSubtitle() const override;
+    void StartWorkerThread() override { StartRecalculationWorker(); }
+    bool HasObserversPage() const override { return false; }
+    bool CanPrint() const override { return true; }
+    // One more object fits (at most 50, satellites and bodies together).
+    bool AcceptsSatellites() const override;
+    // Satellites are dropped on it at all: a drop past the limit is refused
+    // with the limit's warning.
+    bool AcceptsDroppedSatellites() const override { return true; }
+    bool AcceptsSolarSystemBodies() const override { return AcceptsSatellites(); }
+    bool SelectsDroppedSatellite() const override;
+    void SaveToXml(pugi::xml_node& parent) override;
+    bool OnCommand(int commandId) override;
+    bool UpdateCommand(int commandId, bool& enabled, bool& checked) const override;
+
+    // ---- The table ---------------------------------------------------------
+    TextualListCtrl* CreateList() override;
+    TrackingListCtrl* TrackingList();
+    int GetColumnCount() const override { return static_cast<int>(columns_.size()) + 1; }
+    QString GetColumnHeading(int column) const override;
+    // Column 0: 5/4 of the widest of a sample date and the titles; objects:
+    // a sample date's width and the cell's indents.
+    int GetDefaultColumnWidth(int column) const override;
+    bool IsColumnSortable(int /*column*/) const override { return false; }
+    size_t GetRowCount(const ViewResult& result) const override;
+    // Rows are their titles' string ids (no object).
+    ObjectId GetRowId(const ViewResult& result, size_t row) const override;
+    QString GetCellText(const ViewResult& result, size_t row, int column) const override;
+    int CompareRows(const ViewResult& result, size_t a, size_t b) const override;
+    TextualCellColors GetCellColors(const ViewResult& result, size_t row, int column, bool selected) const override;
+    bool BuildPrintableTable(const TextualPrintSnapshot& snapshot, TextualTable& table) const override;
+    QString GetPrintDocumentName() const override;
+
+    // The column object list (user-interface thread).
+    const std::vector<ObjectId>& ColumnObjects() const { return columns_; }
+    // The object of a column (from 1), or kNoObjectId.
+    ObjectId ColumnObject(int column) const;
+    // The column of an object, or -1.
+    int ColumnOf(ObjectId id) const;
+
+    // ---- Tracking (user-interface thread) --------------------------------
+    // Tracks the object (kNoObjectId stops); a pending TRACK|OFF is cancelled.
+    void SendTrackedObjectTLE(ObjectId id);
+    ObjectId TrackedObject() const { return host_->TrackedObject(); }
+    // The tracked object as the last update found it.
+    ObjectId ResolvedTrackedObject() const { return resolvedTracked_.load(); }
+    // TRACK|OFF: stops tracking after IDT_TRACKING_OFF_MS unless a new
+    // object is tracked before.
+    void ArmTrackingOff();
+    bool IsTrackingOffArmed() const { return trackingOff_.isActive(); }
+    // The track command on the view's current object.
+    void OnTrack();
+    RotorHost& Host() { return *host_; }
+    TrackingSettings EditedSettings() const;
+    void SetEditedSettings(const TrackingSettings& settings);
+    TrackingSettings CommittedSettings() const;
+    // The status lines' texts.
+    QString StatusLineText(int id) const;
+    // Tests replace the clocks of the throttle and the log before the first
+    // update.
+    void SetClockForTesting(const TrackingClock& clock);
+
+protected:
+    void CommitEditedSettings() override;
+    std::shared_ptr<const ViewResult> Compute(const ViewObjectSnapshot& snapshot) override;
+    void OnResult() override;
+    bool OnPrivateMessage(PrivateMessageEvent& message) override;
+    void OnObjectRemoved(ObjectId id) override;
+    // The self-tracking controller's updates: the system clock, the global
+    // and the view's time offset, new element sets of the tracked object.
+    void OnTimeChange() override;
+    void OnGlobalOffsetChanged() override;
+    void OnGPDataChanged() override;
+    void RefreshTimeControls() override;
+    void SaveProperties(pugi::xml_node& properties) override;
+    void LoadProperties(const pugi::xml_node& properties) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class Sink;
+    friend class Sink;
+
+    // What the worker committed for its update (settings lock).
+    struct Committed {
+        TrackingSettings settings = TrackingSettings::Zeroed();
+        double julianDate = 0;
+        bool refraction = false;
+        bool local = false;
+        bool centerValid = false;
+        GeodeticPosition center;
+        CSharedPtr<HorizonMask> mask;
+        bool hasMask = false;
+        HorizonMaskEntryList maskEntries;
+        ObjectId tracked = kNoObjectId;
+        std::string viewName;
+        QString subtitle;
+    };
+
+    void CreateStatusLines();
+    // (View + global offset in days) x 86400 to the plug-in.
+    void SendTimeOffset();
+    // The tracked object's elements as a self-tracking controller gets them.
+    TrackedObjectElements TrackedElements(ObjectId id);
+    // The setup a self-tracking controller gets after the document is read.
+    TrackingSetup MakeTrackingSetup();
+    void LayOut();
+    // Inserts an object's column at `column` (1: left of the others); false
+    // when the view does not hold the object or it has a column already.
+    bool InsertObjectColumn(ObjectId id, int column);
+    void RemoveObjectColumn(ObjectId id);
+    void OnObjectLoaded(ObjectId id, bool last);
+    // The object's name from the application's catalogues; empty when gone.
+    std::string ObjectName(ObjectId id) const;
+    bool HoldsObject(ObjectId id) const;
+    // The model shows the worker's columns under the present column list.
+    void ShowColumns();
+    void ApplyLoadedColumnWidths();
+    TrackingColumnCells ComputeColumn(ObjectId id, TrackableObjectInstance& instance, TrackableObject& object,
+                                      bool isBody, const Committed& state) const;
+    void Decide(const Committed& state, const ViewObjectSnapshot& snapshot);
+
+    std::unique_ptr<RotorPluginFactory> ownFactory_;
+    RotorPluginFactory* factory_ = nullptr;
+    std::unique_ptr<Sink> sink_;
+    std::unique_ptr<RotorHost> host_;
+    const TrackingClock* clock_ = &SystemTrackingClock::Instance();
+    std::unique_ptr<RotorLogWriter> log_;
+    std::unique_ptr<PointingCommander> commander_;
+    std::unique_ptr<PrepositionThrottle> throttle_;
+
+    QLineEdit* elevationLine_ = nullptr;
+    QLineEdit* azimuthLine_ = nullptr;
+    QLineEdit* antennaLine_ = nullptr;
+    QTimer trackingOff_;
+
+    // User-interface thread.
+    std::vector<ObjectId> columns_;
+    std::vector<ObjectId> pendingOrder_;
+    bool pendingFiltered_ = false;
+    std::shared_ptr<const std::vector<TrackingColumnCells>> shownCells_ =
+        std::make_shared<const std::vector<TrackingColumnCells>>();
+    bool shownUpdated_ = false;
+    // Edited under the group lock; committed under the settings lock.
+    TrackingSettings edited_;
+    Committed committed_;
+    std::atomic<ObjectId> resolvedTracked_{kNoObjectId};
+    std::atomic<bool> firstUpdate_{true};
+};
