@@ -277,13 +277,17 @@ void ViewGdiplusMapProjection::DrawBoundaries(QPainter& painter, const QRect& re
     }
 }
 
+MapSettings ViewGdiplusMapProjection::FrameSettings() const
+{
+    if (frameSettings_)
+        return *frameSettings_;
+    std::lock_guard lock(SettingsLock());
+    return committedSettings_;
+}
+
 void ViewGdiplusMapProjection::DrawGrid(QPainter& painter, const QRect& rect)
 {
-    MapSettings settings;
-    {
-        std::lock_guard lock(SettingsLock());
-        settings = committedSettings_;
-    }
+    const MapSettings settings = FrameSettings();
     if (!settings.lonLat)
         return;
     const map_layers::MapGeometry map{ProjectionKind(), ToRect(rect), frameCenterLonDeg_};
@@ -309,14 +313,7 @@ void ViewGdiplusMapProjection::DrawMap(QPainter& painter, const QRect& rect, con
 {
     if (rect.isEmpty())
         return;
-    // The frame's own settings (an export's), else the committed ones.
-    MapSettings settings;
-    if (frameSettings_) {
-        settings = *frameSettings_;
-    } else {
-        std::lock_guard lock(SettingsLock());
-        settings = committedSettings_;
-    }
+    const MapSettings settings = FrameSettings();
     GraphicServices& services = CurrentGraphicServices();
     const map_layers::MapGeometry map{ProjectionKind(), ToRect(rect), frameCenterLonDeg_};
     constexpr double kRad = std::numbers::pi / 180.0;

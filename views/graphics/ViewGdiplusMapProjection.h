@@ -134,6 +134,9 @@ protected:
 
     // Meridians every 30 degrees and five parallels, with LON_LAT.
     virtual void DrawGrid(QPainter& painter, const QRect& rect);
+    // The settings of the frame being drawn: an export's own copy, else the
+    // committed ones. Worker or export thread, inside a frame.
+    MapSettings FrameSettings() const;
 
     // Each displayed satellite of the frame's snapshot: marker, footprint
     // outlines and shading, label. Worker only, inside DrawMap.
