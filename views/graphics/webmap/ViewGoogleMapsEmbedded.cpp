@@ -54,7 +54,7 @@ protected:
         return isMainFrame && url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment) == page_;
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& m, int line, const QString&) override { fprintf(stderr, "JS %d: %s\n", line, qPrintable(m)); }
 
 private:
     QUrl page_;
@@ -275,9 +275,8 @@ void ViewGoogleMapsEmbedded::CreateBrowser()
 
     dropTarget_ = new ViewDropTarget(this);
     dropTarget_->SetOwner(this);
-    dropTarget_->SetAcceptSatellites(HasSatellitesPage());
-    dropTarget_->SetAcceptObservers(HasObserversPage());
-    dropTarget_->SetAcceptSPICEBodies(HasSPICEBodies());
+    // The satellites, observers and bodies flags follow the view at each drag.
+    dropTarget_->SetFollowsOwner(true);
     webView_->installEventFilter(this);
     for (QObject* child : webView_->children())
         WatchBrowserChild(child);

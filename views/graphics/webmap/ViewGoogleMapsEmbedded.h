@@ -65,6 +65,9 @@ public:
     void SaveToXml(pugi::xml_node& parent) override;
     bool OnCommand(int commandId) override;
     bool ShowsSatellitesPageControl(int controlId) const override;
+    bool AcceptsSatellites() const override { return true; }
+    bool AcceptsObservers() const override { return true; }
+    bool AcceptsSolarSystemBodies() const override { return true; }
     // What "Save Active View" offers.
     static QString ExportExtension() { return QStringLiteral("kml"); }
     static std::vector<std::pair<QString, QString>> ExportFilter();
