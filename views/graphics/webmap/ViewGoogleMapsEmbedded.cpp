@@ -54,7 +54,8 @@ protected:
         return isMainFrame && url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment) == page_;
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& m, int line, const QString&) override { fprintf(stderr, "JS %d: %s\n", line, qPrintable(m)); }
+    // The page's own errors affect only the page.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
 
 private:
     QUrl page_;
@@ -263,6 +264,7 @@ void ViewGoogleMapsEmbedded::CreateBrowser()
     connect(webView_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& point) { ShowViewContextMenu(webView_->mapTo(this, point)); });
     connect(webView_, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        WatchBrowserWidget();
         if (!ok || pageLoaded_.exchange(true))
             return;
         SendStoredOverlays();
@@ -278,15 +280,16 @@ void ViewGoogleMapsEmbedded::CreateBrowser()
     // The satellites, observers and bodies flags follow the view at each drag.
     dropTarget_->SetFollowsOwner(true);
     webView_->installEventFilter(this);
-    for (QObject* child : webView_->children())
-        WatchBrowserChild(child);
+    connect(webView_, &QWebEngineView::loadStarted, this, &ViewGoogleMapsEmbedded::WatchBrowserWidget);
+    WatchBrowserWidget();
     webView_->load(PageUrl());
 }
 
-void ViewGoogleMapsEmbedded::WatchBrowserChild(QObject* child)
+void ViewGoogleMapsEmbedded::WatchBrowserWidget()
 {
-    // The browser's render widget takes the keys and the drops.
-    auto* widget = qobject_cast<QWidget*>(child);
+    // The browser's render widget, its focus proxy, takes the keys and the
+    // drops; it comes and goes with the page's renderer.
+    QWidget* widget = webView_ ? webView_->focusProxy() : nullptr;
     if (!widget || widget == watchedChild_)
         return;
     widget->installEventFilter(this);
@@ -297,8 +300,14 @@ void ViewGoogleMapsEmbedded::WatchBrowserChild(QObject* child)
 
 bool ViewGoogleMapsEmbedded::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == webView_ && event->type() == QEvent::ChildAdded) {
-        WatchBrowserChild(static_cast<QChildEvent*>(event)->child());
+    if (watched == webView_ && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)) {
+        WatchBrowserWidget();
+    } else if (watched == webView_ && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+                                       event->type() == QEvent::Drop)) {
+        // A drag the render widget refused goes up past the browser's own
+        // drop handling, which would take any data: the view answers.
+        event->ignore();
+        return true;
     } else if (event->type() == QEvent::KeyPress && (watched == watchedChild_ || watched == webView_)) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (HandleMapKey(key) || HandleViewKey(key))

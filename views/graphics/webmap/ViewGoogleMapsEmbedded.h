@@ -119,7 +119,7 @@ private:
     void RunScript(const std::string& statement);
     // The arrow keys of the browser; true when taken.
     bool HandleMapKey(QKeyEvent* event);
-    void WatchBrowserChild(QObject* child);
+    void WatchBrowserWidget();
     // The overlays stored before the page could take them.
     void SendStoredOverlays();
     // The SVG path of a marker shape ("" for none).

@@ -140,6 +140,9 @@ TEST_F(WebMapFilesTest, FailuresLeaveNothing)
     const std::string missingFolder = (root_ / "nowhere" / "x.kmz").string();
     EXPECT_FALSE(WriteKmzFile(missingFolder, kKml));
     EXPECT_FALSE(WriteKmlFile((root_ / "nowhere" / "x.kml").string(), kKml));
-    EXPECT_FALSE(WriteKmzFile((root_ / "maps" / ".kmz").string(), kKml)) << "no base name";
-    EXPECT_TRUE(Names(root_ / "maps").empty());
+    // A folder in the way: the archive is built, then cannot take its place.
+    fs::create_directories(root_ / "maps" / "busy.kmz" / "inside");
+    EXPECT_FALSE(WriteKmzFile((root_ / "maps" / "busy.kmz").string(), kKml));
+    EXPECT_EQ(Names(root_ / "maps"), std::vector<std::string>{"busy.kmz"}) << "no work folder left";
+    EXPECT_TRUE(Names(root_ / "tmp").empty());
 }

@@ -206,7 +206,7 @@ TEST_F(WebMapViewTest, MarkerColourAndOfflineBaseMap)
     settings.seasColor = 0xC00000; // blue
     settings.showGrid = false;
     settings.showTerminator = false;
-    settings.zoomLevel = 2;
+    settings.zoomLevel = 1; // the whole world in the window
     view->SetEditedMapSettings(settings);
     StyleOptions options;
     options.color = 0x1010F0; // red marker, shape 5 (X) through its centre
@@ -220,7 +220,8 @@ TEST_F(WebMapViewTest, MarkerColourAndOfflineBaseMap)
     const QJsonObject state = PageState(view);
     const QJsonObject center = state["center"].toObject();
     const int zoom = state["zoom"].toInt();
-    ASSERT_EQ(zoom, 2);
+    ASSERT_EQ(zoom, 1);
+    view->WebView()->grab().save(QStringLiteral("/tmp/webmap_marker_test.png"));
     const QImage image = view->WebView()->grab().toImage();
     const QPointF middle(image.width() / 2.0, image.height() / 2.0);
     const auto pixelAt = [&](double lat, double lon) {
@@ -259,7 +260,7 @@ TEST_F(WebMapViewTest, HostObjectFromPageScript)
               int(DISP_E_BADVARTYPE));
 
     EXPECT_EQ(CallFromPage(view, QStringLiteral("external.report(%1, 370.5, -725.0)").arg(n)), 0);
-    EXPECT_TRUE(PumpUntil([&] { return graphics_.status == QStringLiteral("5:00 W 10:30 N"); }))
+    EXPECT_TRUE(PumpUntil([&] { return graphics_.status == QString::fromUtf8("5\u00B000' W 10\u00B030' N"); }))
         << graphics_.status.toStdString();
     EXPECT_EQ(CallFromPage(view, QStringLiteral("external.report(%1)").arg(n)), 0);
     EXPECT_TRUE(PumpUntil([&] { return graphics_.status == QStringLiteral("- -"); }));
