@@ -1,10 +1,10 @@
 #include "views/graphics/webmap/ViewGoogleMapsEmbedded.h"
 
+#include "model/astro/Geometry.h"
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/core/Formatting.h"
 #include "model/core/Paths.h"
 #include "model/core/StringIds.h"
-#include "model/core/Xml.h"
 #include "ui/AppMessages.h"
 #include "ui/AppText.h"
 #include "ui/CommandIds.h"
@@ -107,15 +107,6 @@ QString BridgeScript()
 })();
 )JS");
     return script;
-}
-
-double IntoHalfTurn(double longitudeDeg)
-{
-    while (longitudeDeg > 180)
-        longitudeDeg -= 360;
-    while (longitudeDeg < -180)
-        longitudeDeg += 360;
-    return longitudeDeg;
 }
 
 // The result the worker hands over: one complete batch.
@@ -352,7 +343,7 @@ bool ViewGoogleMapsEmbedded::HandleMapKey(QKeyEvent* event)
     }
     if (known) {
         std::string statement;
-        ws::AppendLookAt(statement, position.GetLatitudeDeg(), IntoHalfTurn(position.GetLongitudeDeg()),
+        ws::AppendLookAt(statement, position.GetLatitudeDeg(), NormalizeDegrees180(position.GetLongitudeDeg()),
                          position.GetAltitude());
         RunScript(statement);
     }
@@ -417,13 +408,8 @@ void ViewGoogleMapsEmbedded::SaveProperties(pugi::xml_node& properties)
     {
         std::lock_guard lock(InstanceGroupLock());
         SaveWebMapSettings(editedMapSettings_, properties);
-        SetAttributeInt(properties, "SYMBOL_SIZE_SATELLITES", editedSymbolSizes_.satelliteSymbolSize);
-        SetAttributeInt(properties, "SYMBOL_SIZE_OBSERVERS", editedSymbolSizes_.observerSymbolSize);
     }
-    Time().SaveTimeOffset(properties);
-    SaveFont(properties);
-    std::lock_guard lock(InstanceGroupLock());
-    EditedCenter().WriteXml(properties);
+    SaveProjectionProperties(properties);
 }
 
 void ViewGoogleMapsEmbedded::LoadProperties(const pugi::xml_node& properties)
@@ -431,16 +417,8 @@ void ViewGoogleMapsEmbedded::LoadProperties(const pugi::xml_node& properties)
     {
         std::lock_guard lock(InstanceGroupLock());
         LoadWebMapSettings(editedMapSettings_, properties);
-        int size = 0;
-        if (GetAttributeInt(properties, "SYMBOL_SIZE_SATELLITES", size))
-            editedSymbolSizes_.satelliteSymbolSize = ClampSymbolSize(size);
-        if (GetAttributeInt(properties, "SYMBOL_SIZE_OBSERVERS", size))
-            editedSymbolSizes_.observerSymbolSize = ClampSymbolSize(size);
     }
-    Time().LoadTimeOffset(properties);
-    LoadFont(properties);
-    std::lock_guard lock(InstanceGroupLock());
-    EditedCenter().ReadXml(properties);
+    LoadProjectionProperties(properties);
 }
 
 // ---- The update cycle -------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "model/core/Numbers.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -11,6 +12,18 @@ namespace webmap_script {
 namespace {
 
 const char* Bool(bool value) { return value ? "true" : "false"; }
+
+// Exactly what printf's "%1.*f" writes (correctly rounded, C locale), without
+// the printf machinery: a batch holds hundreds of thousands of track points.
+void AppendFixed(std::string& out, double value, int decimals)
+{
+    char text[64];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    if (error == std::errc())
+        out.append(text, end);
+    else
+        out += StrFormat("%1.*f", decimals, value);
+}
 
 // Length of the well-formed UTF-8 sequence at i, 0 when there is none.
 size_t Utf8SequenceLength(std::string_view text, size_t i)
@@ -65,7 +78,11 @@ void AppendCommonArguments(std::string& batch, const ObjectCall& call)
     AppendQuoted(batch, '"', DescriptionText(call.description));
     batch += ", ";
     AppendQuoted(batch, '"', call.name);
-    batch += StrFormat(", %1.5f, %1.5f, %1.5f, ", call.latitudeDeg, call.longitudeDeg, call.altitude);
+    for (double value : {call.latitudeDeg, call.longitudeDeg, call.altitude}) {
+        batch += ", ";
+        AppendFixed(batch, value, 5);
+    }
+    batch += ", ";
     AppendColor(batch, call.color);
     batch += ", ";
     AppendColor(batch, call.backgroundColor);
@@ -226,7 +243,10 @@ void AppendDeleteObject(std::string& batch, const char* function, uint32_t key)
 
 void AppendTrackPoint(std::string& track, double latitudeDeg, double longitudeDeg)
 {
-    track += StrFormat("%1.3f %1.3f:", latitudeDeg, longitudeDeg);
+    AppendFixed(track, latitudeDeg, 3);
+    track += ' ';
+    AppendFixed(track, longitudeDeg, 3);
+    track += ':';
 }
 
 std::string SymbolStatement(const std::string& name, const SymbolExtra& symbol, std::string_view svgPath)

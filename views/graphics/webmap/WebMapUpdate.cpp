@@ -16,15 +16,6 @@ namespace {
 constexpr double kEarthRadiusM = 6378.137 * 1000;
 constexpr double kRad = std::numbers::pi / 180.0;
 
-double IntoHalfTurn(double longitudeDeg)
-{
-    while (longitudeDeg > 180)
-        longitudeDeg -= 360;
-    while (longitudeDeg < -180)
-        longitudeDeg += 360;
-    return longitudeDeg;
-}
-
 bool Finite(const GeodeticPosition& p)
 {
     return std::isfinite(p.GetLatitude()) && std::isfinite(p.GetLongitude()) && std::isfinite(p.GetAltitude());
@@ -89,7 +80,7 @@ void AppendSatellites(std::string& batch, const ViewObjectSnapshot& snapshot, co
         ws::ObjectCall call;
         call.key = key;
         FillLabel(call, inputs, a);
-        const double lonDeg = IntoHalfTurn(position.GetLongitudeDeg());
+        const double lonDeg = NormalizeDegrees180(position.GetLongitudeDeg());
         satellite->FormatTooltipHtml(call.description, lonDeg, position.GetLatitudeDeg(), position.GetAltitude());
         call.name = satellite->GetName();
         call.latitudeDeg = position.GetLatitudeDeg();
@@ -138,7 +129,7 @@ void AppendBodies(std::string& batch, const ViewObjectSnapshot& snapshot, const 
         ws::ObjectCall call;
         call.key = key;
         FillLabel(call, inputs, a);
-        const double lonDeg = IntoHalfTurn(position.GetLongitudeDeg());
+        const double lonDeg = NormalizeDegrees180(position.GetLongitudeDeg());
         body->FormatTooltipHtml(call.description, lonDeg, position.GetLatitudeDeg(), position.GetAltitude());
         call.name = body->GetName();
         call.latitudeDeg = position.GetLatitudeDeg();

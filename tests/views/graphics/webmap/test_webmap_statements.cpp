@@ -340,3 +340,16 @@ TEST(WebMapHost, PostsCarryTheirValues)
     EXPECT_EQ(target.posted[5].message, UWM_WEBMAP_ZOOM);
     EXPECT_EQ(target.posted[5].wParam, WParam(5));
 }
+
+// Track points are written without printf: the text must be printf's.
+TEST(WebMapScript, TrackPointsReadAsPrintfWritesThem)
+{
+    const double values[] = {0.0, -0.0, -0.0004, 0.0005, 0.0015, 2.675, -179.9995, 89.99949999, 1e-320, 123456.7891,
+                             -45.12345, 0.1 + 0.2};
+    for (double lat : values)
+        for (double lon : {lat, -lat, 179.5}) {
+            std::string track;
+            ws::AppendTrackPoint(track, lat, lon);
+            EXPECT_EQ(track, StrFormat("%1.3f %1.3f:", lat, lon)) << lat << " " << lon;
+        }
+}
