@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -424,4 +425,22 @@ TEST_F(WebMapViewTest, DropsFollowTheView)
         return bool(view->GetSatelliteGroup().Lookup(MakeSatelliteId(7)));
     }));
     EXPECT_FALSE(drop(MakeObserverId(1))) << "the view has no observers page";
+}
+
+// Overlays placed before the page could take them reach it once it loaded;
+// later ones go at once.
+TEST_F(WebMapViewTest, OverlaysStoredBeforeLoadingAreSentOnce)
+{
+    auto* view = new ViewGoogleMapsEmbedded();
+    QString reply;
+    ASSERT_TRUE(view->ExecuteCommand(QStringLiteral("ADD|LINE|Early|FF0000|170|0|0|-170|0|0"), reply))
+        << reply.toStdString();
+    OpenMap(view);
+    EXPECT_TRUE(PumpUntil([&] { return PageState(view)["lines"].toObject()["Early"].toInt() == 2; }, 20000));
+    const auto sent = view->SentStatements();
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& s) { return s.starts_with("updateLine("); }),
+              1);
+    ASSERT_TRUE(view->ExecuteCommand(QStringLiteral("DEL|LINE|Early"), reply)) << reply.toStdString();
+    EXPECT_EQ(view->SentStatements().back(), "deleteLine('Early')");
+    EXPECT_TRUE(PumpUntil([&] { return PageState(view)["lines"].toObject().isEmpty(); }, 20000));
 }
