@@ -7,19 +7,25 @@
 #include "model/core/StringIds.h"
 #include "ui/AppMessages.h"
 #include "ui/AppText.h"
+#include "ui/ColorButton.h"
 #include "ui/CommandIds.h"
 #include "ui/MarkerShapes.h"
 #include "views/framework/ViewServices.h"
 #include "views/framework/objects/ViewDrops.h"
 #include "views/framework/output/ViewOutputCommands.h"
 #include "views/graphics/GraphicServices.h"
+#include "views/graphics/webmap/ViewGoogleMapsEmbeddedPP.h"
 #include "views/graphics/webmap/WebMapScript.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLibraryInfo>
 #include <QResizeEvent>
+#include <QSpinBox>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEnginePage>
@@ -168,6 +174,7 @@ ViewGoogleMapsEmbedded::ViewGoogleMapsEmbedded(const pugi::xml_node* element, QW
     for (int shape = 0; shape < int(svgPaths_.size()); ++shape)
         svgPaths_[size_t(shape)] = GetShapeSvgPath(shape).toStdString();
     pageNumber_ = webmap_host::Register(this);
+    ownPage_ = std::make_unique<ViewGoogleMapsEmbeddedPP>(this);
     if (element)
         LoadFromXml(*element);
     setFocusPolicy(Qt::StrongFocus);
@@ -327,8 +334,10 @@ bool ViewGoogleMapsEmbedded::HandleMapKey(QKeyEvent* event)
                 changed = true;
             }
         }
-        if (changed)
+        if (changed) {
+            RefreshZoomControl();
             RequestRecalc();
+        }
         return true;
     }
     const double dLon = key == Qt::Key_Left ? 1.0 : key == Qt::Key_Right ? -1.0 : 0.0;
@@ -419,6 +428,94 @@ void ViewGoogleMapsEmbedded::LoadProperties(const pugi::xml_node& properties)
         LoadWebMapSettings(editedMapSettings_, properties);
     }
     LoadProjectionProperties(properties);
+}
+
+// ---- The own page -------------------------------------------------------------------------------
+
+namespace {
+
+using PP = ViewGoogleMapsEmbeddedPP;
+
+// The check boxes and colour buttons of the page and their settings.
+struct Toggle {
+    int id;
+    bool WebMapSettings::*flag;
+};
+constexpr Toggle kToggles[] = {
+    {PP::kGridId, &WebMapSettings::showGrid},         {PP::kBoundariesId, &WebMapSettings::showBoundaries},
+    {PP::kInternalId, &WebMapSettings::showInternalBoundaries}, {PP::kTerminatorId, &WebMapSettings::showTerminator},
+    {PP::kFillLandId, &WebMapSettings::fillLand},     {PP::kFillSeasId, &WebMapSettings::fillSeas},
+};
+struct Swatch {
+    int id;
+    uint32_t WebMapSettings::*color;
+};
+constexpr Swatch kSwatches[] = {
+    {PP::kGridColorId, &WebMapSettings::gridColor},       {PP::kBoundariesColorId, &WebMapSettings::boundariesColor},
+    {PP::kTerminatorColorId, &WebMapSettings::terminatorColor}, {PP::kLandColorId, &WebMapSettings::landColor},
+    {PP::kSeasColorId, &WebMapSettings::seasColor},
+};
+
+} // namespace
+
+void ViewGoogleMapsEmbedded::InitPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == ownPage_.get()) {
+        const WebMapSettings settings = EditedMapSettings();
+        page.WhileUpdating([&] {
+            for (const Toggle& t : kToggles)
+                page.Control<QCheckBox>(t.id)->setChecked(settings.*t.flag);
+            for (const Swatch& s : kSwatches)
+                page.Control<ColorButton>(s.id)->SetColor(settings.*s.color);
+            // The fills' colours go with their boxes; the night side's is set
+            // once, as the page is filled.
+            page.Control<QWidget>(PP::kLandColorId)->setEnabled(settings.fillLand);
+            page.Control<QWidget>(PP::kSeasColorId)->setEnabled(settings.fillSeas);
+            page.Control<QWidget>(PP::kTerminatorColorId)->setEnabled(settings.showTerminator);
+            auto* type = page.Control<QComboBox>(PP::kMapTypeId);
+            if (const int index = type->findText(QString::fromStdString(settings.mapType)); index >= 0)
+                type->setCurrentIndex(index);
+            page.Control<QSpinBox>(PP::kZoomId)->setValue(settings.zoomLevel);
+            const SymbolSizeOffsets sizes = EditedSymbolSizes();
+            page.Control<QLineEdit>(PP::kSatelliteSizeId)->setText(QString::number(sizes.satelliteSymbolSize));
+            page.Control<QLineEdit>(PP::kObserverSizeId)->setText(QString::number(sizes.observerSymbolSize));
+        });
+        RefreshFontControls();
+        Time().RefreshTimeOffsetControls();
+    }
+    ViewProjection::InitPropertyPage(page);
+}
+
+bool ViewGoogleMapsEmbedded::ApplyPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == ownPage_.get()) {
+        {
+            std::lock_guard lock(InstanceGroupLock());
+            WebMapSettings& settings = editedMapSettings_;
+            for (const Toggle& t : kToggles)
+                settings.*t.flag = page.Control<QCheckBox>(t.id)->isChecked();
+            for (const Swatch& s : kSwatches)
+                settings.*s.color = page.Control<ColorButton>(s.id)->GetColor();
+            const auto* type = page.Control<QComboBox>(PP::kMapTypeId);
+            if (type->currentIndex() >= 0)
+                settings.mapType = type->currentText().toStdString();
+            settings.zoomLevel = page.Control<QSpinBox>(PP::kZoomId)->value();
+        }
+        ReadSymbolSizeControls();
+        if (!ReadFontControls() || !Time().ReadTimeOffsetControls())
+            return false;
+    }
+    return ViewProjection::ApplyPropertyPage(page);
+}
+
+void ViewGoogleMapsEmbedded::RefreshZoomControl()
+{
+    auto* zoom = ownPage_ ? ownPage_->Control<QSpinBox>(PP::kZoomId) : nullptr;
+    if (!zoom)
+        return;
+    const int wanted = EditedMapSettings().zoomLevel;
+    if (zoom->value() != wanted)
+        ownPage_->WhileUpdating([&] { zoom->setValue(wanted); });
 }
 
 // ---- The update cycle -------------------------------------------------------------------------
@@ -519,6 +616,7 @@ bool ViewGoogleMapsEmbedded::OnPrivateMessage(PrivateMessageEvent& message)
             std::lock_guard lock(InstanceGroupLock());
             editedMapSettings_.zoomLevel = std::clamp(zoom, kWebMapMinZoom, kWebMapMaxZoom);
         }
+        RefreshZoomControl();
         return true;
     }
     case UWM_WEBMAP_LOADED:

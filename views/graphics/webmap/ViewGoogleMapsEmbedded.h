@@ -65,6 +65,9 @@ public:
     void SaveToXml(pugi::xml_node& parent) override;
     bool OnCommand(int commandId) override;
     bool ShowsSatellitesPageControl(int controlId) const override;
+    ViewPropertyPage* GetOwnPage() override { return ownPage_.get(); }
+    void InitPropertyPage(ViewPropertyPage& page) override;
+    bool ApplyPropertyPage(ViewPropertyPage& page) override;
     bool AcceptsSatellites() const override { return true; }
     bool AcceptsObservers() const override { return true; }
     bool AcceptsSolarSystemBodies() const override { return true; }
@@ -122,10 +125,13 @@ private:
     void WatchBrowserWidget();
     // The overlays stored before the page could take them.
     void SendStoredOverlays();
+    // The own page's zoom control shows the edited zoom.
+    void RefreshZoomControl();
     // The SVG path of a marker shape ("" for none).
     const std::string& ShapePath(int shape) const;
 
     uint32_t pageNumber_ = 0;
+    std::unique_ptr<ViewPropertyPage> ownPage_;
     // Edited under the group lock, committed under the settings lock.
     WebMapSettings editedMapSettings_;
     WebMapSettings committedMapSettings_;

@@ -12,13 +12,20 @@
 #include "views/framework/output/ViewOutputCommands.h"
 #include "views/graphics/GraphicServices.h"
 #include "tests/paths/TestPaths.h"
+#include "ui/ColorButton.h"
 #include "views/graphics/webmap/ViewGoogleMapsEmbedded.h"
+#include "views/graphics/webmap/ViewGoogleMapsEmbeddedPP.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
+#include <QTest>
 #include <QDropEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -222,7 +229,6 @@ TEST_F(WebMapViewTest, MarkerColourAndOfflineBaseMap)
     const QJsonObject center = state["center"].toObject();
     const int zoom = state["zoom"].toInt();
     ASSERT_EQ(zoom, 1);
-    view->WebView()->grab().save(QStringLiteral("/tmp/webmap_marker_test.png"));
     const QImage image = view->WebView()->grab().toImage();
     const QPointF middle(image.width() / 2.0, image.height() / 2.0);
     const auto pixelAt = [&](double lat, double lon) {
@@ -443,4 +449,45 @@ TEST_F(WebMapViewTest, OverlaysStoredBeforeLoadingAreSentOnce)
     ASSERT_TRUE(view->ExecuteCommand(QStringLiteral("DEL|LINE|Early"), reply)) << reply.toStdString();
     EXPECT_EQ(view->SentStatements().back(), "deleteLine('Early')");
     EXPECT_TRUE(PumpUntil([&] { return PageState(view)["lines"].toObject().isEmpty(); }, 20000));
+}
+
+// The own page shows the settings and writes back what the user changed.
+TEST_F(WebMapViewTest, OwnPageMovesTheSettings)
+{
+    using PP = ViewGoogleMapsEmbeddedPP;
+    pugi::xml_document document;
+    pugi::xml_node element = document.append_child("ViewGoogleMapsEmbedded");
+    pugi::xml_node properties = element.append_child("Properties");
+    properties.append_attribute("MAP_TYPE") = "HYBRID";
+    properties.append_attribute("FILL_LAND") = 0;
+    properties.append_attribute("COLOR_LAND") = 255;
+    auto* view = OpenMap(new ViewGoogleMapsEmbedded(&element));
+    ViewPropertyPage* page = view->GetOwnPage();
+    ASSERT_NE(page, nullptr);
+    view->InitPropertyPage(*page);
+    EXPECT_EQ(page->Control<QComboBox>(PP::kMapTypeId)->currentText(), QStringLiteral("HYBRID"));
+    EXPECT_EQ(page->Control<ColorButton>(PP::kLandColorId)->GetColor(), 255u);
+    EXPECT_FALSE(page->Control<QWidget>(PP::kLandColorId)->isEnabled());
+    EXPECT_TRUE(page->Control<QCheckBox>(PP::kGridId)->isChecked());
+    EXPECT_EQ(page->Control<QSpinBox>(PP::kZoomId)->value(), 1);
+    EXPECT_EQ(page->Control<QLineEdit>(PP::kSatelliteSizeId)->text(), QStringLiteral("0"));
+
+    page->show();
+    QTest::keyClick(page->Control<QCheckBox>(PP::kFillLandId), Qt::Key_Space);
+    EXPECT_TRUE(page->Control<QWidget>(PP::kLandColorId)->isEnabled()) << "the colour goes with its box";
+    QTest::keyClick(page->Control<QCheckBox>(PP::kGridId), Qt::Key_Space);
+    page->Control<QComboBox>(PP::kMapTypeId)->setCurrentIndex(3);
+    page->Control<QSpinBox>(PP::kZoomId)->setValue(6);
+    ASSERT_TRUE(view->ApplyPropertyPage(*page));
+    const WebMapSettings settings = view->EditedMapSettings();
+    EXPECT_TRUE(settings.fillLand);
+    EXPECT_FALSE(settings.showGrid);
+    EXPECT_EQ(settings.mapType, "TERRAIN");
+    EXPECT_EQ(settings.zoomLevel, 6);
+
+    // Zoom keys and the page's zoom reports show on the page.
+    QKeyEvent shiftUp(QEvent::KeyPress, Qt::Key_Up, Qt::ShiftModifier);
+    QApplication::sendEvent(view->WebView()->focusProxy(), &shiftUp);
+    EXPECT_EQ(page->Control<QSpinBox>(PP::kZoomId)->value(), 7);
+    page->hide();
 }
