@@ -654,6 +654,9 @@ bool ViewGoogleMapsEmbedded::OnCommand(int commandId)
 
 void ViewGoogleMapsEmbedded::StartSave()
 {
+    // A save started through the base's dialog chose its path there.
+    if (chosenSavePath_.empty() && !Output().ExportPath().isEmpty())
+        chosenSavePath_ = Output().ExportPath().toStdString();
     if (!chosenSavePath_.empty())
         RunScript(ws::SaveStatement(chosenSavePath_));
 }
