@@ -185,6 +185,8 @@ ViewGoogleMapsEmbedded::~ViewGoogleMapsEmbedded()
 {
     // The worker builds batches from this class's members.
     StopWorkerThread();
+    // The sheet goes before the view (its pages are the view's).
+    Sheet().DestroyPropertySheet();
     webmap_host::Unregister(pageNumber_);
     if (dropTarget_)
         dropTarget_->Revoke();
@@ -480,6 +482,7 @@ void ViewGoogleMapsEmbedded::InitPropertyPage(ViewPropertyPage& page)
             page.Control<QLineEdit>(PP::kSatelliteSizeId)->setText(QString::number(sizes.satelliteSymbolSize));
             page.Control<QLineEdit>(PP::kObserverSizeId)->setText(QString::number(sizes.observerSymbolSize));
         });
+        page.WhileUpdating([this] { RefreshCenterControls(); });
         RefreshFontControls();
         Time().RefreshTimeOffsetControls();
     }
@@ -502,7 +505,7 @@ bool ViewGoogleMapsEmbedded::ApplyPropertyPage(ViewPropertyPage& page)
             settings.zoomLevel = page.Control<QSpinBox>(PP::kZoomId)->value();
         }
         ReadSymbolSizeControls();
-        if (!ReadFontControls() || !Time().ReadTimeOffsetControls())
+        if (!ReadFontControls() || !ReadCenterControls() || !Time().ReadTimeOffsetControls())
             return false;
     }
     return ViewProjection::ApplyPropertyPage(page);

@@ -2,6 +2,7 @@
 
 #include "model/core/StringIds.h"
 #include "ui/AppText.h"
+#include "ui/CenterForm.h"
 #include "ui/ColorButton.h"
 #include "views/graphics/webmap/WebMapSettings.h"
 
@@ -76,6 +77,11 @@ ViewGoogleMapsEmbeddedPP::ViewGoogleMapsEmbeddedPP(ViewBase* view) : ViewPropert
         addLabelled(textId, edit, id);
         connect(edit, &QLineEdit::textChanged, this, changed);
     }
+    CenterForm::Options options;
+    options.fieldKind = EditCopyTarget::Kind::ViewField;
+    auto* center = new CenterForm(options, this);
+    layout->addWidget(center);
+    connect(center, &CenterForm::changed, this, changed);
     layout->addWidget(MakeTimeOffsetRow());
     layout->addWidget(MakeFontRow());
     layout->addWidget(MakeNameRow());

@@ -1,7 +1,7 @@
 #pragma once
 // The web map's own page: the grid, boundaries, night side and fills with
-// their colours, the map type and zoom, the symbol sizes, and the base's
-// time offset, font and name rows. The view moves the values
+// their colours, the map type and zoom, the symbol sizes, the centre, and the
+// base's time offset, font and name rows. The view moves the values
 // (InitPropertyPage, ApplyPropertyPage); the page only marks itself
 // modified and keeps each fill's colour button enabled with its box.
 

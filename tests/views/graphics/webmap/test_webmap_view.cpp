@@ -26,6 +26,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QMimeData>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -478,12 +479,22 @@ TEST_F(WebMapViewTest, OwnPageMovesTheSettings)
     QTest::keyClick(page->Control<QCheckBox>(PP::kGridId), Qt::Key_Space);
     page->Control<QComboBox>(PP::kMapTypeId)->setCurrentIndex(3);
     page->Control<QSpinBox>(PP::kZoomId)->setValue(6);
+    // Centre on a typed position: 20 degrees east, 10 north.
+    auto* longitude = page->Control<QLineEdit>(ViewPropertyPage::kCenterLongitudeEditId);
+    auto* latitude = page->Control<QLineEdit>(ViewPropertyPage::kCenterLatitudeEditId);
+    ASSERT_TRUE(longitude && latitude);
+    page->Control<QRadioButton>(1048)->setChecked(true);
+    longitude->setText(QStringLiteral("20"));
+    latitude->setText(QStringLiteral("10"));
+    page->Control<QRadioButton>(1100)->setChecked(true); // East
+    page->Control<QRadioButton>(1102)->setChecked(true); // North
     ASSERT_TRUE(view->ApplyPropertyPage(*page));
     const WebMapSettings settings = view->EditedMapSettings();
     EXPECT_TRUE(settings.fillLand);
     EXPECT_FALSE(settings.showGrid);
     EXPECT_EQ(settings.mapType, "TERRAIN");
     EXPECT_EQ(settings.zoomLevel, 6);
+    EXPECT_NE(NextBatch(view).find("setLookAt(10.000000, 20.000000);"), std::string::npos);
 
     // Zoom keys and the page's zoom reports show on the page.
     QKeyEvent shiftUp(QEvent::KeyPress, Qt::Key_Up, Qt::ShiftModifier);
