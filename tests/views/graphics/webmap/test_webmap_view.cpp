@@ -109,23 +109,28 @@ protected:
         }
         view->RequestRecalc();
     }
-    // The next batch built after now.
+    // The batches built from now until one that surely saw the present
+    // state (one already under way may carry the state before a change, the
+    // one after it cannot), joined.
     static std::string NextBatch(ViewGoogleMapsEmbedded* view)
     {
-        const size_t before = view->SentStatements().size();
-        view->RequestRecalc();
-        EXPECT_TRUE(PumpUntil([&] {
+        const size_t start = view->SentStatements().size();
+        const auto batchesSince = [view](size_t from) {
             const auto& sent = view->SentStatements();
-            for (size_t i = before; i < sent.size(); ++i)
-                if (sent[i].ends_with("commandEnd();"))
-                    return true;
-            return false;
-        }));
+            return std::count_if(sent.begin() + std::ptrdiff_t(from), sent.end(),
+                                 [](const std::string& s) { return s.ends_with("commandEnd();"); });
+        };
+        for (int round = 0; round < 2; ++round) {
+            const size_t before = view->SentStatements().size();
+            view->RequestRecalc();
+            EXPECT_TRUE(PumpUntil([&] { return batchesSince(before) > 0; }));
+        }
+        std::string batches;
         const auto& sent = view->SentStatements();
-        for (size_t i = sent.size(); i-- > before;)
+        for (size_t i = start; i < sent.size(); ++i)
             if (sent[i].ends_with("commandEnd();"))
-                return sent[i];
-        return {};
+                batches += sent[i];
+        return batches;
     }
     // A script's value in the page, waited for.
     static QVariant RunJs(ViewGoogleMapsEmbedded* view, const QString& script)
