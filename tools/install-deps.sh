@@ -19,6 +19,9 @@ packages=(
   # the application: QML (the script engine), the fonts the splash names
   # (Liberation stands in for Arial), and what the window checks use
   qt6-declarative-dev fonts-dejavu-core fonts-liberation imagemagick
+  # the embedded web map: Qt WebEngine with its page channel, and Leaflet
+  # (BSD-2-Clause), copied into the program folder's WebGL at build time
+  qt6-webengine-dev qt6-webchannel-dev libjs-leaflet
   # the desktop theme's SVG icons in the main window's menus and toolbar
   libqt6svg6
   # rotor-control plug-ins: nm for the exported-symbol test

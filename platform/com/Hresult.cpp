@@ -30,6 +30,10 @@ const char* HresultName(HRESULT hr)
         {DISP_E_BADVARTYPE, "DISP_E_BADVARTYPE"},
         {DISP_E_TYPEMISMATCH, "DISP_E_TYPEMISMATCH"},
         {DISP_E_OVERFLOW, "DISP_E_OVERFLOW"},
+        {DISP_E_MEMBERNOTFOUND, "DISP_E_MEMBERNOTFOUND"},
+        {DISP_E_UNKNOWNNAME, "DISP_E_UNKNOWNNAME"},
+        {DISP_E_BADPARAMCOUNT, "DISP_E_BADPARAMCOUNT"},
+        {DISP_E_BADCALLEE, "DISP_E_BADCALLEE"},
     };
     for (const Entry& e : kNames)
         if (e.code == hr)

@@ -135,13 +135,8 @@ void ViewGdiplusMapProjection::SaveProperties(pugi::xml_node& properties)
     {
         std::lock_guard lock(InstanceGroupLock());
         editedSettings_.Save(properties, UsesBackgroundColor());
-        SetAttributeInt(properties, "SYMBOL_SIZE_SATELLITES", editedSymbolSizes_.satelliteSymbolSize);
-        SetAttributeInt(properties, "SYMBOL_SIZE_OBSERVERS", editedSymbolSizes_.observerSymbolSize);
     }
-    Time().SaveTimeOffset(properties);
-    SaveFont(properties);
-    std::lock_guard lock(InstanceGroupLock());
-    EditedCenter().WriteXml(properties);
+    SaveProjectionProperties(properties);
 }
 
 void ViewGdiplusMapProjection::LoadProperties(const pugi::xml_node& properties)
@@ -149,16 +144,8 @@ void ViewGdiplusMapProjection::LoadProperties(const pugi::xml_node& properties)
     {
         std::lock_guard lock(InstanceGroupLock());
         editedSettings_.Load(properties, UsesBackgroundColor());
-        int size = 0;
-        if (GetAttributeInt(properties, "SYMBOL_SIZE_SATELLITES", size))
-            editedSymbolSizes_.satelliteSymbolSize = ClampSymbolSize(size);
-        if (GetAttributeInt(properties, "SYMBOL_SIZE_OBSERVERS", size))
-            editedSymbolSizes_.observerSymbolSize = ClampSymbolSize(size);
     }
-    Time().LoadTimeOffset(properties);
-    LoadFont(properties);
-    std::lock_guard lock(InstanceGroupLock());
-    EditedCenter().ReadXml(properties);
+    LoadProjectionProperties(properties);
 }
 
 void ViewGdiplusMapProjection::CommitEditedSettings()

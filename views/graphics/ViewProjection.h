@@ -46,6 +46,12 @@ public:
     void ReadSymbolSizeControls();
 
 protected:
+    // The keys every projection view saves after its own:
+    // "SYMBOL_SIZE_SATELLITES", "SYMBOL_SIZE_OBSERVERS", then the time offset,
+    // the font and the centre. The group lock is taken inside.
+    void SaveProjectionProperties(pugi::xml_node& properties);
+    void LoadProjectionProperties(const pugi::xml_node& properties);
+
     SymbolSizeOffsets editedSymbolSizes_;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "views/graphics/clocks/ViewClocks.h"
 #include "views/graphics/globe/ViewSphericalOpenGL.h"
+#include "views/graphics/webmap/ViewGoogleMapsEmbedded.h"
 
 namespace {
 
@@ -21,4 +22,5 @@ void RegisterGraphicViews(const std::function<void(const std::string& elementNam
     Add<SinusoidalMap>(add);
     RegisterClockViews(add);
     add("ViewSpherical", &ViewSphericalOpenGL::CreateView);
+    RegisterWebMapViews(add);
 }

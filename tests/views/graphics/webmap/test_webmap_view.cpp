@@ -1,0 +1,509 @@
+// The web map on a real QWebEngineView with the generated page, offline:
+// its batches reach the page's markers, the page's host object calls come
+// back as the view's messages, "Save Active View" runs the page's save, the
+// keys zoom and pan, documents open one map only, and drops follow the view.
+
+#include "view_base_support.h"
+#include "webmap_test_support.h"
+
+#include "model/astro/GeodeticPosition.h"
+#include "model/instances/ClipboardFormats.h"
+#include "ui/ClipboardMime.h"
+#include "views/framework/output/ViewOutputCommands.h"
+#include "views/graphics/GraphicServices.h"
+#include "tests/paths/TestPaths.h"
+#include "ui/ColorButton.h"
+#include "views/graphics/webmap/ViewGoogleMapsEmbedded.h"
+#include "views/graphics/webmap/ViewGoogleMapsEmbeddedPP.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
+#include <QTest>
+#include <QDropEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QMimeData>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <numbers>
+
+using namespace viewtest;
+using namespace webmaptest;
+
+namespace {
+
+// The status text the view shows.
+class StatusServices final : public GraphicServices {
+public:
+    void SetStatusText(const QString& text) override { status = text; }
+    QString status = QStringLiteral("(none)");
+};
+
+// The save dialog answers a fixed path.
+class FixedSaveDialogs final : public ViewExportDialogs {
+public:
+    QString ChooseSaveFile(const std::vector<std::pair<QString, QString>>& types, int) override
+    {
+        offered = types;
+        return path;
+    }
+    QString path;
+    std::vector<std::pair<QString, QString>> offered;
+};
+
+// A web map without an observers page: observer drops are refused.
+class MapWithoutObservers final : public ViewGoogleMapsEmbedded {
+public:
+    bool HasObserversPage() const override { return false; }
+};
+
+class WebMapViewTest : public ViewFixture {
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        SetGraphicServices(&graphics_);
+        ASSERT_TRUE(ViewGoogleMapsEmbedded::IsWebEngineAvailable());
+        iss_ = AddIss(services_.satellites);
+        ASSERT_NE(iss_, nullptr);
+    }
+    void TearDown() override
+    {
+        SetViewExportDialogs(nullptr);
+        ViewFixture::TearDown();
+        SetGraphicServices(nullptr);
+    }
+
+    template <class View = ViewGoogleMapsEmbedded>
+    View* OpenMap(View* view = nullptr)
+    {
+        if (!view)
+            view = new View();
+        view->KeepSentStatements(true);
+        view->Time().SetPaused(true, kIssEpochJd);
+        workspace_->CreateViewFrame(view, false, QStringLiteral("Web map"));
+        view->parentWidget()->resize(800, 600);
+        Drain();
+        EXPECT_TRUE(PumpUntil([&] { return view->PageLoaded() && !view->LastBatch().empty(); }, 60000))
+            << "the page never loaded";
+        return view;
+    }
+    static void Add(ViewGoogleMapsEmbedded* view, uint32_t number, Satellite* satellite, SatelliteInstance* style)
+    {
+        {
+            std::lock_guard lock(view->InstanceGroupLock());
+            view->GetSatelliteGroup().AddSatelliteWithStyle(number, satellite, style);
+        }
+        view->RequestRecalc();
+    }
+    // The batches built from now until one that surely saw the present
+    // state (one already under way may carry the state before a change, the
+    // one after it cannot), joined.
+    static std::string NextBatch(ViewGoogleMapsEmbedded* view)
+    {
+        const size_t start = view->SentStatements().size();
+        const auto batchesSince = [view](size_t from) {
+            const auto& sent = view->SentStatements();
+            return std::count_if(sent.begin() + std::ptrdiff_t(from), sent.end(),
+                                 [](const std::string& s) { return s.ends_with("commandEnd();"); });
+        };
+        for (int round = 0; round < 2; ++round) {
+            const size_t before = view->SentStatements().size();
+            view->RequestRecalc();
+            EXPECT_TRUE(PumpUntil([&] { return batchesSince(before) > 0; }));
+        }
+        std::string batches;
+        const auto& sent = view->SentStatements();
+        for (size_t i = start; i < sent.size(); ++i)
+            if (sent[i].ends_with("commandEnd();"))
+                batches += sent[i];
+        return batches;
+    }
+    // A script's value in the page, waited for.
+    static QVariant RunJs(ViewGoogleMapsEmbedded* view, const QString& script)
+    {
+        auto state = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
+        view->WebView()->page()->runJavaScript(script, [state](const QVariant& value) {
+            state->first = true;
+            state->second = value;
+        });
+        EXPECT_TRUE(PumpUntil([&] { return state->first; })) << script.toStdString();
+        return state->second;
+    }
+    // A host call made by page script: its result code.
+    static int CallFromPage(ViewGoogleMapsEmbedded* view, const QString& call)
+    {
+        RunJs(view, QStringLiteral("window.__result = undefined; Promise.resolve(%1).then(function (r) { "
+                                   "window.__result = r; });")
+                        .arg(call));
+        QVariant result;
+        EXPECT_TRUE(PumpUntil([&] {
+            result = RunJs(view, QStringLiteral("window.__result === undefined ? null : window.__result"));
+            return !result.isNull();
+        }))
+            << call.toStdString();
+        return result.toInt();
+    }
+    static QJsonObject PageState(ViewGoogleMapsEmbedded* view)
+    {
+        return QJsonDocument::fromJson(RunJs(view, QStringLiteral("skyvaneState()")).toString().toUtf8()).object();
+    }
+    // Waits until the page drew the batch count given.
+    static void WaitForBatches(ViewGoogleMapsEmbedded* view, int count)
+    {
+        EXPECT_TRUE(PumpUntil([&] { return PageState(view)["batches"].toInt() >= count; }, 20000));
+    }
+
+    StatusServices graphics_;
+    Satellite* iss_ = nullptr;
+};
+
+// Web Mercator pixel of a position at zoom z, relative to the map's centre.
+QPointF MercatorOffset(double latDeg, double lonDeg, double centerLatDeg, double centerLonDeg, int zoom)
+{
+    const auto project = [zoom](double lat, double lon) {
+        const double scale = 256.0 * std::pow(2.0, zoom);
+        const double s = std::sin(lat * std::numbers::pi / 180);
+        return QPointF((lon + 180) / 360 * scale, (0.5 - std::log((1 + s) / (1 - s)) / (4 * std::numbers::pi)) * scale);
+    };
+    return project(latDeg, lonDeg) - project(centerLatDeg, centerLonDeg);
+}
+
+} // namespace
+
+TEST_F(WebMapViewTest, BatchesPlaceTheMarkersWhereTheEngineHasThem)
+{
+    auto* view = OpenMap();
+    EXPECT_EQ(view->ViewId(), 18);
+    EXPECT_EQ(view->PageUrl().query(), QString::number(view->PageNumber()));
+    EXPECT_TRUE(view->PageUrl().isLocalFile());
+    EXPECT_TRUE(view->SentStatements().front().starts_with("setMinMaxZoomLevel(0, 12);setLookAt("))
+        << view->SentStatements().front();
+
+    const CSharedPtr<SatelliteInstance> style = MakeStyle({});
+    Add(view, 25544, iss_, style.Get());
+    Add(view, 5, Find(5), style.Get());
+    const std::string batch = NextBatch(view);
+    EXPECT_NE(batch.find("updateSatellite('25544', "), std::string::npos) << batch;
+    WaitForBatches(view, 2);
+    const QJsonObject objects = PageState(view)["objects"].toObject();
+    for (uint32_t number : {25544u, 5u}) {
+        const QJsonObject marker = objects[QStringLiteral("S%1").arg(number)].toObject();
+        ASSERT_FALSE(marker.isEmpty()) << number;
+        GeodeticPosition position;
+        ASSERT_TRUE(services_.satellites.GetRegistry() && Find(number)->GetGeodeticPosition(kIssEpochJd, position));
+        EXPECT_NEAR(marker["lat"].toDouble(), position.GetLatitudeDeg(), 1e-5) << number;
+        EXPECT_NEAR(marker["lon"].toDouble(), position.GetLongitudeDeg(), 1e-5) << number;
+    }
+}
+
+TEST_F(WebMapViewTest, MarkerColourAndOfflineBaseMap)
+{
+    auto* view = OpenMap();
+    WebMapSettings settings = view->EditedMapSettings();
+    settings.fillLand = true;
+    settings.landColor = 0x00C000; // green
+    settings.fillSeas = true;
+    settings.seasColor = 0xC00000; // blue
+    settings.showGrid = false;
+    settings.showTerminator = false;
+    settings.zoomLevel = 1; // the whole world in the window
+    view->SetEditedMapSettings(settings);
+    StyleOptions options;
+    options.color = 0x1010F0; // red marker, shape 5 (X) through its centre
+    const CSharedPtr<SatelliteInstance> style = MakeStyle(options);
+    Add(view, 25544, iss_, style.Get());
+    NextBatch(view);
+    WaitForBatches(view, 2);
+    // Let the canvas and the markers paint.
+    PumpUntil([] { return false; }, 300);
+
+    const QJsonObject state = PageState(view);
+    const QJsonObject center = state["center"].toObject();
+    const int zoom = state["zoom"].toInt();
+    ASSERT_EQ(zoom, 1);
+    const QImage image = view->WebView()->grab().toImage();
+    const QPointF middle(image.width() / 2.0, image.height() / 2.0);
+    const auto pixelAt = [&](double lat, double lon) {
+        const QPointF p = middle + MercatorOffset(lat, lon, center["lat"].toDouble(), center["lng"].toDouble(), zoom);
+        return p;
+    };
+    // Offline: the Sahara is land, (0, 0) in the Gulf of Guinea is sea.
+    const QPointF sahara = pixelAt(23, 12), gulf = pixelAt(0, 0);
+    EXPECT_EQ(image.pixel(sahara.toPoint()) & 0xFFFFFF, 0x00C000u) << "land colour at the Sahara";
+    EXPECT_EQ(image.pixel(gulf.toPoint()) & 0xFFFFFF, 0x0000C0u) << "sea colour at (0, 0)";
+
+    GeodeticPosition position;
+    ASSERT_TRUE(iss_->GetGeodeticPosition(kIssEpochJd, position));
+    const QPointF marker = pixelAt(position.GetLatitudeDeg(), position.GetLongitudeDeg());
+    bool found = false;
+    for (int dy = -1; dy <= 1 && !found; ++dy)
+        for (int dx = -1; dx <= 1 && !found; ++dx) {
+            const QRgb c = image.pixel(int(std::floor(marker.x())) + dx, int(std::floor(marker.y())) + dy);
+            found = qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60;
+        }
+    EXPECT_TRUE(found) << "no marker colour within 1 pixel of " << marker.x() << ", " << marker.y();
+}
+
+TEST_F(WebMapViewTest, HostObjectFromPageScript)
+{
+    auto* view = OpenMap();
+    const QString n = QString::number(view->PageNumber());
+    EXPECT_EQ(CallFromPage(view, QStringLiteral("external.satellite(%1, 'S25544')").arg(n)), 0);
+    EXPECT_TRUE(PumpUntil([&] { return view->Objects().CurrentObjectId() == MakeSatelliteId(25544); }));
+    EXPECT_EQ(CallFromPage(view, QStringLiteral("external.satellite(%1, 'S')").arg(n)), int(DISP_E_BADVARTYPE));
+    EXPECT_EQ(CallFromPage(view, QStringLiteral("external.satellite(%1, 25544)").arg(n)), int(DISP_E_BADVARTYPE));
+    EXPECT_EQ(CallFromPage(view, QStringLiteral("external.satellite(%1)").arg(n)), int(DISP_E_BADPARAMCOUNT));
+    EXPECT_EQ(CallFromPage(view, QStringLiteral("external.satellite(%1 + 99, 'S1')").arg(n)), int(DISP_E_BADCALLEE));
+    EXPECT_EQ(CallFromPage(view, QStringLiteral("external.report(NaN, 1, 2)")), int(DISP_E_BADVARTYPE));
+    EXPECT_EQ(CallFromPage(view, QStringLiteral("external.satellite(%1, 'S'.repeat(5000000))").arg(n)),
+              int(DISP_E_BADVARTYPE));
+
+    EXPECT_EQ(CallFromPage(view, QStringLiteral("external.report(%1, 370.5, -725.0)").arg(n)), 0);
+    EXPECT_TRUE(PumpUntil([&] { return graphics_.status == QString::fromUtf8("5\u00B000' W 10\u00B030' N"); }))
+        << graphics_.status.toStdString();
+    EXPECT_EQ(CallFromPage(view, QStringLiteral("external.report(%1)").arg(n)), 0);
+    EXPECT_TRUE(PumpUntil([&] { return graphics_.status == QStringLiteral("- -"); }));
+    EXPECT_EQ(CallFromPage(view, QStringLiteral("external.report(%1, NaN, 1)").arg(n)), 0);
+    Drain();
+    EXPECT_EQ(graphics_.status, QStringLiteral("- -")) << "nothing posted for NaN";
+
+    EXPECT_EQ(CallFromPage(view, QStringLiteral("external.reportZoom(%1, 7)").arg(n)), 0);
+    EXPECT_TRUE(PumpUntil([&] { return view->EditedMapSettings().zoomLevel == 7; }));
+    EXPECT_NE(NextBatch(view).find("setStyles(7, "), std::string::npos);
+}
+
+TEST_F(WebMapViewTest, LoadedStartsTheFirstUpdate)
+{
+    auto* view = OpenMap();
+    // A page that loads again reports loaded: the view's next update runs.
+    const size_t before = view->SentStatements().size();
+    EXPECT_EQ(CallFromPage(view, QStringLiteral("external.loaded(%1)").arg(view->PageNumber())), 0);
+    EXPECT_TRUE(PumpUntil([&] { return view->SentStatements().size() > before; }));
+}
+
+TEST_F(WebMapViewTest, NamesWithQuotesArriveIntact)
+{
+    Satellite* odd = AddIss(services_.satellites, "it's \"odd\" \\ </script>");
+    ASSERT_NE(odd, nullptr);
+    auto* view = OpenMap();
+    StyleOptions options;
+    options.label = true;
+    const CSharedPtr<SatelliteInstance> style = MakeStyle(options);
+    Add(view, 25544, odd, style.Get());
+    NextBatch(view);
+    WaitForBatches(view, 2);
+    EXPECT_EQ(PageState(view)["objects"].toObject()["S25544"].toObject()["name"].toString(),
+              QStringLiteral("it's \"odd\" \\ </script>"));
+}
+
+TEST_F(WebMapViewTest, SaveActiveViewWritesTheChosenKmz)
+{
+    Satellite* named = AddIss(services_.satellites, "\xD0\x9C\xD0\x98\xD0\xA0 station");
+    ASSERT_NE(named, nullptr);
+    auto* view = OpenMap();
+    const CSharedPtr<SatelliteInstance> style = MakeStyle({});
+    Add(view, 25544, named, style.Get());
+    NextBatch(view);
+    WaitForBatches(view, 2);
+
+    const std::filesystem::path folder = std::filesystem::path(SKYVANE_BINARY_DIR) / "tests/views/graphics/webmap/out";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    FixedSaveDialogs dialogs;
+    dialogs.path = QString::fromStdString((folder / "it's orbit.KMZ").string());
+    SetViewExportDialogs(&dialogs);
+    ASSERT_TRUE(view->OnCommand(command_id::kSaveView));
+    ASSERT_EQ(dialogs.offered.size(), 3u);
+    EXPECT_EQ(dialogs.offered[0].second, QStringLiteral("*.kml"));
+    EXPECT_EQ(view->SentStatements().back(), "saveKMZ('" + folder.string() + "/it\\'s orbit.KMZ')");
+    const std::filesystem::path archive = folder / "it's orbit.KMZ";
+    EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(archive); }, 20000));
+    Drain();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    // Page script cannot write anywhere else.
+    const QString other = QString::fromStdString((folder / "other.kml").string());
+    EXPECT_EQ(CallFromPage(view, QStringLiteral("external.saveKML(%1, '%2', 'x')").arg(view->PageNumber()).arg(other)),
+              int(E_ACCESSDENIED));
+    EXPECT_FALSE(std::filesystem::exists(folder / "other.kml"));
+}
+
+TEST_F(WebMapViewTest, KeysZoomAndPan)
+{
+    auto* view = OpenMap();
+    WebMapSettings settings = view->EditedMapSettings();
+    settings.zoomLevel = 12;
+    view->SetEditedMapSettings(settings);
+    QWidget* target = view->WebView()->focusProxy() ? view->WebView()->focusProxy() : view->WebView();
+    QKeyEvent shiftUp(QEvent::KeyPress, Qt::Key_Up, Qt::ShiftModifier);
+    QApplication::sendEvent(target, &shiftUp);
+    EXPECT_EQ(view->EditedMapSettings().zoomLevel, 12);
+    QKeyEvent shiftDown(QEvent::KeyPress, Qt::Key_Down, Qt::ShiftModifier);
+    QApplication::sendEvent(target, &shiftDown);
+    EXPECT_EQ(view->EditedMapSettings().zoomLevel, 11);
+
+    NextBatch(view);
+    GeodeticPosition before;
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        ASSERT_TRUE(view->EditedCenter().GetPosition(kIssEpochJd, before, view->CenterSources()));
+    }
+    const size_t sent = view->SentStatements().size();
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(target, &up);
+    ASSERT_EQ(view->SentStatements().size(), sent + 1) << "the pan goes to the page at once";
+    const std::string& lookAt = view->SentStatements().back();
+    double lat = 0, lon = 0, altitude = 0;
+    ASSERT_EQ(std::sscanf(lookAt.c_str(), "setLookAt(%lf, %lf, %lf);", &lat, &lon, &altitude), 3) << lookAt;
+    EXPECT_NEAR(lat, before.GetLatitudeDeg() - 1, 1e-6);
+    EXPECT_NEAR(lon, before.GetLongitudeDeg(), 1e-6);
+}
+
+TEST_F(WebMapViewTest, DocumentsOpenOneMapUnderTheThreeNames)
+{
+    std::map<std::string, std::function<bool(const pugi::xml_node*)>> makers;
+    RegisterWebMapViews([&](const std::string& name, std::function<bool(const pugi::xml_node*)> maker) {
+        makers[name] = std::move(maker);
+    });
+    ASSERT_EQ(makers.size(), 3u);
+    ASSERT_TRUE(makers.count("ViewGoogleMapsEmbedded") && makers.count("ViewGoogleEarthEmbedded"));
+
+    pugi::xml_document document;
+    pugi::xml_node element = document.append_child("ViewGoogleEarth");
+    pugi::xml_node properties = element.append_child("Properties");
+    properties.append_attribute("MAP_TYPE") = "TERRAIN";
+    properties.append_attribute("FILL_LAND") = 1;
+    ASSERT_FALSE(ViewGoogleMapsEmbedded::IsWebMapOpen());
+    ASSERT_TRUE(makers["ViewGoogleEarth"](&element));
+    EXPECT_TRUE(ViewGoogleMapsEmbedded::IsWebMapOpen());
+    EXPECT_FALSE(makers["ViewGoogleMapsEmbedded"](&element)) << "a second web map";
+
+    ViewGoogleMapsEmbedded* view = nullptr;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* map = qobject_cast<ViewGoogleMapsEmbedded*>(widget))
+            view = map;
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->EditedMapSettings().mapType, "TERRAIN");
+    EXPECT_TRUE(view->EditedMapSettings().fillLand);
+    pugi::xml_document saved;
+    pugi::xml_node root = saved.append_child("Views");
+    view->SaveToXml(root);
+    pugi::xml_node written = root.child("ViewGoogleMapsEmbedded");
+    ASSERT_TRUE(written);
+    const pugi::xml_node savedProperties = written.child("Properties");
+    EXPECT_STREQ(savedProperties.attribute("MAP_TYPE").value(), "TERRAIN");
+    EXPECT_FALSE(savedProperties.attribute("ZOOM")) << "the zoom is not saved";
+    std::vector<std::string> order;
+    for (pugi::xml_attribute a : savedProperties.attributes())
+        order.push_back(a.name());
+    ASSERT_GE(order.size(), 14u);
+    EXPECT_EQ(order[0], "BOUNDARIES");
+    EXPECT_EQ(order[11], "MAP_TYPE");
+    EXPECT_EQ(order[12], "SYMBOL_SIZE_SATELLITES");
+}
+
+TEST_F(WebMapViewTest, DropsFollowTheView)
+{
+    auto* view = OpenMap(new MapWithoutObservers());
+    QWidget* target = view->WebView()->focusProxy();
+    ASSERT_NE(target, nullptr);
+    // True when the drag over the page was answered with the copy action.
+    const auto drop = [&](ObjectId id) {
+        std::unique_ptr<QMimeData> mime = ObjectPayload(id);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        const bool accepted = enter.isAccepted();
+        QDropEvent dropEvent(QPointF(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropEvent);
+        Drain();
+        return accepted;
+    };
+    EXPECT_TRUE(drop(MakeSatelliteId(7)));
+    EXPECT_TRUE(PumpUntil([&] {
+        std::lock_guard lock(view->InstanceGroupLock());
+        return bool(view->GetSatelliteGroup().Lookup(MakeSatelliteId(7)));
+    }));
+    EXPECT_FALSE(drop(MakeObserverId(1))) << "the view has no observers page";
+}
+
+// Overlays placed before the page could take them reach it once it loaded;
+// later ones go at once.
+TEST_F(WebMapViewTest, OverlaysStoredBeforeLoadingAreSentOnce)
+{
+    auto* view = new ViewGoogleMapsEmbedded();
+    QString reply;
+    ASSERT_TRUE(view->ExecuteCommand(QStringLiteral("ADD|LINE|Early|FF0000|170|0|0|-170|0|0"), reply))
+        << reply.toStdString();
+    OpenMap(view);
+    EXPECT_TRUE(PumpUntil([&] { return PageState(view)["lines"].toObject()["Early"].toInt() == 2; }, 20000));
+    const auto sent = view->SentStatements();
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& s) { return s.starts_with("updateLine("); }),
+              1);
+    ASSERT_TRUE(view->ExecuteCommand(QStringLiteral("DEL|LINE|Early"), reply)) << reply.toStdString();
+    EXPECT_EQ(view->SentStatements().back(), "deleteLine('Early')");
+    EXPECT_TRUE(PumpUntil([&] { return PageState(view)["lines"].toObject().isEmpty(); }, 20000));
+}
+
+// The own page shows the settings and writes back what the user changed.
+TEST_F(WebMapViewTest, OwnPageMovesTheSettings)
+{
+    using PP = ViewGoogleMapsEmbeddedPP;
+    pugi::xml_document document;
+    pugi::xml_node element = document.append_child("ViewGoogleMapsEmbedded");
+    pugi::xml_node properties = element.append_child("Properties");
+    properties.append_attribute("MAP_TYPE") = "HYBRID";
+    properties.append_attribute("FILL_LAND") = 0;
+    properties.append_attribute("COLOR_LAND") = 255;
+    auto* view = OpenMap(new ViewGoogleMapsEmbedded(&element));
+    ViewPropertyPage* page = view->GetOwnPage();
+    ASSERT_NE(page, nullptr);
+    view->InitPropertyPage(*page);
+    EXPECT_EQ(page->Control<QComboBox>(PP::kMapTypeId)->currentText(), QStringLiteral("HYBRID"));
+    EXPECT_EQ(page->Control<ColorButton>(PP::kLandColorId)->GetColor(), 255u);
+    EXPECT_FALSE(page->Control<QWidget>(PP::kLandColorId)->isEnabled());
+    EXPECT_TRUE(page->Control<QCheckBox>(PP::kGridId)->isChecked());
+    EXPECT_EQ(page->Control<QSpinBox>(PP::kZoomId)->value(), 1);
+    EXPECT_EQ(page->Control<QLineEdit>(PP::kSatelliteSizeId)->text(), QStringLiteral("0"));
+
+    page->show();
+    QTest::keyClick(page->Control<QCheckBox>(PP::kFillLandId), Qt::Key_Space);
+    EXPECT_TRUE(page->Control<QWidget>(PP::kLandColorId)->isEnabled()) << "the colour goes with its box";
+    QTest::keyClick(page->Control<QCheckBox>(PP::kGridId), Qt::Key_Space);
+    page->Control<QComboBox>(PP::kMapTypeId)->setCurrentIndex(3);
+    page->Control<QSpinBox>(PP::kZoomId)->setValue(6);
+    // Centre on a typed position: 20 degrees east, 10 north.
+    auto* longitude = page->Control<QLineEdit>(ViewPropertyPage::kCenterLongitudeEditId);
+    auto* latitude = page->Control<QLineEdit>(ViewPropertyPage::kCenterLatitudeEditId);
+    ASSERT_TRUE(longitude && latitude);
+    page->Control<QRadioButton>(1048)->setChecked(true);
+    longitude->setText(QStringLiteral("20"));
+    latitude->setText(QStringLiteral("10"));
+    page->Control<QRadioButton>(1100)->setChecked(true); // East
+    page->Control<QRadioButton>(1102)->setChecked(true); // North
+    ASSERT_TRUE(view->ApplyPropertyPage(*page));
+    const WebMapSettings settings = view->EditedMapSettings();
+    EXPECT_TRUE(settings.fillLand);
+    EXPECT_FALSE(settings.showGrid);
+    EXPECT_EQ(settings.mapType, "TERRAIN");
+    EXPECT_EQ(settings.zoomLevel, 6);
+    EXPECT_NE(NextBatch(view).find("setLookAt(10.000000, 20.000000);"), std::string::npos);
+
+    // Zoom keys and the page's zoom reports show on the page.
+    QKeyEvent shiftUp(QEvent::KeyPress, Qt::Key_Up, Qt::ShiftModifier);
+    QApplication::sendEvent(view->WebView()->focusProxy(), &shiftUp);
+    EXPECT_EQ(page->Control<QSpinBox>(PP::kZoomId)->value(), 7);
+    page->hide();
+}

@@ -1,0 +1,45 @@
+#include "views/graphics/webmap/WebMapFiles.h"
+
+#include "ui/KmzPacking.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+bool WriteKmlFile(const std::string& path, std::string_view kml)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(kml.data(), 1, kml.size(), file) == kml.size();
+    const bool closed = std::fclose(file) == 0;
+    return written && closed;
+}
+
+bool WriteKmzFile(const std::string& path, std::string_view kml)
+{
+    const fs::path target(path);
+    const std::string baseName = target.stem().string();
+    if (baseName.empty())
+        return false;
+    fs::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    std::string pattern = (folder / ".skyvane-kmz-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        return false;
+    const fs::path work(pattern);
+    const fs::path document = work / (baseName + ".kml");
+    const fs::path archive = work / "archive.kmz";
+    bool ok = WriteKmlFile(document.string(), kml) && ZipFileToArchive(document.string(), archive.string(), true);
+    std::error_code error;
+    if (ok) {
+        fs::rename(archive, target, error);
+        ok = !error;
+    }
+    fs::remove_all(work, error);
+    return ok;
+}
