@@ -92,6 +92,9 @@ int main(int argc, char** argv)
     }
 
     PreferX11OnWayland();
+    // The web map's engine shares its GL contexts; Qt asks for this before the
+    // application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QString::fromLatin1(QtProfileStore::kOrganization));
     QApplication::setApplicationName(QString::fromStdString(product::Name()));

@@ -68,16 +68,19 @@ protected:
         Redraw(view);
         return view;
     }
-    // Waits for a frame drawn after now, of the view's size.
+    // Waits for a frame drawn after now, of the view's size. Twice: the first
+    // drawing counted may have started before the caller's last change.
     static std::shared_ptr<const SpaceWeatherFrame> Redraw(ViewSpaceWeather* view)
     {
-        Drain();
-        const long before = view->Drawings();
-        view->SetEditedDays(view->EditedDays());
-        EXPECT_TRUE(PumpUntil([&] {
-            auto f = view->CurrentFrame();
-            return view->Drawings() > before && f && f->image.size() == view->size();
-        }));
+        for (int round = 0; round < 2; ++round) {
+            Drain();
+            const long before = view->Drawings();
+            view->SetEditedDays(view->EditedDays());
+            EXPECT_TRUE(PumpUntil([&] {
+                auto f = view->CurrentFrame();
+                return view->Drawings() > before && f && f->image.size() == view->size();
+            }));
+        }
         Drain();
         return view->CurrentFrame();
     }
