@@ -373,10 +373,11 @@ SatelliteCreation::SatelliteCreation(EditorHooks hooks, QWidget* parent)
     buttons->addWidget(cancel_);
     buttons->addWidget(done_);
     auto* layout = new QVBoxLayout(this);
-    // Room above the form for the application's title.
-    layout->setContentsMargins(12, 36, 12, 12);
+    layout->setContentsMargins(12, 12, 12, 12);
     layout->addLayout(form);
     layout->addWidget(status_);
+    // The application's title stands beside the buttons, below the status line.
+    layout->addSpacing(16);
     layout->addLayout(buttons);
     for (int i = 0; i + 1 < kSatelliteCreationFieldCount; ++i)
         setTabOrder(fields_[i], fields_[i + 1]);
@@ -471,13 +472,7 @@ bool SatelliteCreation::PasteFromClipboard()
     return true;
 }
 
-void SatelliteCreation::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (OffersSatellites(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
+void SatelliteCreation::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void SatelliteCreation::dragMoveEvent(QDragMoveEvent* event)
 {
