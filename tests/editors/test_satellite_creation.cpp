@@ -202,6 +202,7 @@ TEST_F(SatelliteCreationDialog, ChecksTheFieldsInOrderAndNamesTheFirstThatFails)
         {"epoch with a comma", {{F::Epoch, "2024-02-01T12:00:00.0,1"}}, F::Epoch, Text(59389)},
         {"empty epoch", {{F::Epoch, ""}}, F::Epoch, Text(59389)},
         {"number of element-set data", {{F::Number, "5"}}, F::Number, Text(61544)},
+        {"the named default form", {}, F::None, {}},
         {"inclination 180", {{F::Number, "7"}, {F::Inclination, "180"}}, F::None, {}},
         {"B* text reads as 0", {{F::Number, "8"}, {F::BStar, "abc"}}, F::None, {}},
         {"number with leading blanks in a value", {{F::Number, "9"}, {F::Inclination, "  45xyz"}}, F::None, {}},
@@ -222,6 +223,14 @@ TEST_F(SatelliteCreationDialog, ChecksTheFieldsInOrderAndNamesTheFirstThatFails)
             EXPECT_EQ(app_->Satellites().GetCount(), before) << c.what;
         }
     }
+    // The defaults give user-made satellite 1.
+    Satellite* first = Find(1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->IsUserDefined());
+    EXPECT_EQ(first->GetName(), "NEW");
+    EXPECT_DOUBLE_EQ(first->GetInclination(), 90.0);
+    EXPECT_DOUBLE_EQ(first->GetMeanMotion(), 1.0);
+    EXPECT_EQ(first->GetEpochText(), defaults_[int(F::Epoch)]);
     ASSERT_NE(Find(7), nullptr);
     EXPECT_DOUBLE_EQ(Find(7)->GetInclination(), 180.0);
     ASSERT_NE(Find(8), nullptr);
