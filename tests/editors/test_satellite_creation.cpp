@@ -19,6 +19,7 @@
 #include "started_program.h"
 #include "ui/ClipboardMime.h"
 #include "ui/CommandIds.h"
+#include "ui/EditorControls.h"
 
 #include <QClipboard>
 #include <QDragEnterEvent>
@@ -160,6 +161,20 @@ TEST_F(SatelliteCreationDialog, IsMadeHiddenWithItsDefaultsAndHidesOnCancel)
     QTest::keyClick(FieldOf(F::Name), Qt::Key_Escape);
     apptest::DrainEvents();
     EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(SatelliteCreationDialog, F1OpensItsHelpTopicFromAnyField)
+{
+    QStringList topics;
+    SetEditorHelpHandler([&topics](const QString& topic) { topics << topic; });
+    Show();
+    for (F field : {F::Name, F::Epoch}) {
+        FieldOf(field)->setFocus();
+        QTest::keyClick(FieldOf(field), Qt::Key_F1);
+    }
+    // The next program start installs the application's handler again.
+    SetEditorHelpHandler({});
+    EXPECT_EQ(topics, (QStringList{"ToolsSatelliteCreation.htm", "ToolsSatelliteCreation.htm"}));
 }
 
 struct CheckCase {
