@@ -31,6 +31,9 @@ struct EditorHooks {
     std::function<void(int kind)> refreshObserverBar;
     // Posts the private message to every view (MainFrame::PostToAllViews).
     std::function<void(uint32_t message, WParam wParam, LParam lParam)> postToAllViews;
+    // Tells the application of changed element data: lists, views and the
+    // saved catalogue follow (CSkyvaneApp::PostGPDataChanged).
+    std::function<void()> gpDataChanged;
     // Draws the application's title into a dialog.
     std::function<void(const QWidget* window, QPainter& painter)> paintHeader;
     // An object's information dialog and catalogue page.

@@ -26,6 +26,7 @@
 #include "model/core/StringTable.h"
 #include "editors/ObserverListBar.h"
 #include "editors/SatelliteListBar.h"
+#include "editors/satellites/SatelliteCreation.h"
 #include "editors/satellites/SatelliteEdit.h"
 #include "editors/satellites/SatelliteInfoDlg.h"
 #include "ui/AppMessages.h"
@@ -42,7 +43,8 @@ bool g_listBarsWithFrame = false;
 
 // The dialogs InstallShellTools registers, by the command that shows them.
 constexpr int kInstalledDialogs[] = {kConnections, kGlobalSettings, kAutomatedGPUpdate, kConfigureWebsites,
-                                     kAutomatedTimeSync, kSatelliteInformation, kSatellites};
+                                     kAutomatedTimeSync, kSatelliteInformation, kSatellites,
+                                     kSatelliteCreation};
 
 void ShowWindow(QWidget* window)
 {
@@ -199,6 +201,10 @@ EditorHooks MakeEditorHooks(CMainFrame& frame, CSkyvaneApp& app)
         if (owner)
             owner->PostToAllViews(message, wParam, lParam);
     };
+    hooks.gpDataChanged = [] {
+        if (CSkyvaneApp* application = CSkyvaneApp::Instance())
+            application->PostGPDataChanged();
+    };
     hooks.paintHeader = [](const QWidget* window, QPainter& painter) { PaintDialogHeader(window, painter); };
     hooks.launchers.showInformation = [](ObjectId id) { ShowObjectInformation(id); };
     hooks.launchers.showNssdcPage = [](ObjectId id) { ShowObjectNssdcPage(id); };
@@ -222,6 +228,14 @@ QWidget* MakeSatelliteEditor(CMainFrame& frame, QWidget* parent)
             application->SetGPDataReceiver(CSkyvaneApp::kSatelliteEditor, {});
     });
     return editor;
+}
+
+QWidget* MakeSatelliteCreation(CMainFrame& frame, QWidget* parent)
+{
+    CSkyvaneApp* app = CSkyvaneApp::Instance();
+    if (!app)
+        return nullptr;
+    return new SatelliteCreation(MakeEditorHooks(frame, *app), parent);
 }
 
 void BuildWebLinksMenu(QMenu* popup)
@@ -259,6 +273,7 @@ void InstallShellTools()
     RegisterToolDialog(kAutomatedTimeSync, MakeTimeSynchronization);
     RegisterToolDialog(kSatelliteInformation, MakeSatelliteInformation);
     RegisterToolDialog(kSatellites, MakeSatelliteEditor);
+    RegisterToolDialog(kSatelliteCreation, MakeSatelliteCreation);
     InstallBrowsers();
     // Their loading at start-up (with the observers) and the handler of the
     // link commands.
