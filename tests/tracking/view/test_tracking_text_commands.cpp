@@ -5,6 +5,9 @@
 #include "tracking_view_fixture.h"
 
 #include "model/core/Numbers.h"
+#include "model/observers/HorizonMask.h"
+#include "model/observers/Observer.h"
+#include "model/observers/ObserverRegistry.h"
 
 #include <QStringList>
 #include <QTest>
@@ -183,6 +186,36 @@ TEST_F(TrackingCommandsTest, ReportWithoutOffsetsShowsTheCommandsLessTheOffset)
         const double difference = commands.back().azimuth - fields[10].toDouble();
         EXPECT_NEAR(std::remainder(difference - (without ? 5 : 0), 360.0), 0, 1e-5) << difference;
         EXPECT_NEAR(fields[11].toDouble(), commands.back().elevation, 1e-5);
+    }
+    Close(view);
+}
+
+TEST_F(TrackingCommandsTest, ExtendedStatusTellsWhetherTheSatelliteIsBelowTheObserversMask)
+{
+    ViewTracking* view = MakeTwoObjects();
+    CSharedPtr<Observer> observer = Observer::CreateShared(services_.observers, 4711, "MASKED", observer_);
+    ASSERT_TRUE(observer);
+    observer->SetHorizonMaskName("WALL", false);
+    ViewCenter center;
+    center.SetObserver(MakeObserverId(4711));
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        view->EditedCenter() = center;
+    }
+    view->SendTrackedObjectTLE(MakeSatelliteId(iss_));
+    const auto lastField = [&] {
+        EXPECT_TRUE(Recalculate(view));
+        const auto [ok, reply] = Run(view, "TRACKING_STATUS_EXT0");
+        EXPECT_TRUE(ok);
+        return reply.section('|', -1);
+    };
+    // The satellite stands at about 70 degrees: below a 89-degree wall, above a 5-degree one.
+    for (const auto& [wall, below] : {std::pair{89.0f, "1"}, std::pair{5.0f, "0"}}) {
+        SCOPED_TRACE(wall);
+        CSharedPtr<HorizonMask> mask(new HorizonMask(&services_.observers, {{0.0f, wall}, {360.0f, wall}}));
+        mask->RebuildRegion();
+        services_.observers.Masks().AddOrReplace("WALL", mask.Get());
+        EXPECT_EQ(lastField(), below);
     }
     Close(view);
 }
