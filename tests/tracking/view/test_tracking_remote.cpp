@@ -27,9 +27,7 @@ TEST_F(TrackingViewTest, RemoteClientTracksAndReadsTheStatus)
     Add(view, MakeSatelliteId(iss_));
     Add(view, MakeSatelliteId(90025));
     ComPtr<FakeRotorPlugin> plugin = Attach(view);
-    TrackingSettings settings = view->EditedSettings();
-    settings.parkWhenNotTracking = 0;
-    view->SetEditedSettings(settings);
+    KeepParkOff(view);
 
     const char* section = ConnectionsSettings::kSection;
     MemoryProfileStore profile;

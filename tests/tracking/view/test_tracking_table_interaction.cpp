@@ -448,30 +448,10 @@ TEST_F(TrackingTableTest, DeleteRemovesTheSelectedObjectsWhileTheWorkerIsInsideA
     Close(view);
 }
 
-// The status texts the view sets.
-class CapturedStatus final : public NotificationSink {
-public:
-    void Post(Notification notification) override
-    {
-        std::lock_guard lock(mutex_);
-        if (notification.message == UWM_SET_STATUS_TEXT)
-            texts_.push_back(notification.text);
-    }
-    std::vector<std::string> Texts()
-    {
-        std::lock_guard lock(mutex_);
-        return texts_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> texts_;
-};
-
 TEST_F(TrackingTableTest, MouseMovesClearTheStatusText)
 {
     ViewTracking* view = MakeSixColumns();
-    auto status = std::make_shared<CapturedStatus>();
+    auto status = std::make_shared<CapturedNotifications>(UWM_SET_STATUS_TEXT);
     AttachNotificationSink(status);
     QWidget* viewport = view->List()->viewport();
     const QPoint at = CellPoint(view, 2, 2);

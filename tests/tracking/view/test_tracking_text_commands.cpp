@@ -27,9 +27,7 @@ protected:
         ViewTracking* view = MakeView((pass_.aos + pass_.los) / 2);
         Add(view, MakeSatelliteId(iss_));
         Add(view, MakeSPICEBodyId(301));
-        TrackingSettings settings = view->EditedSettings();
-        settings.parkWhenNotTracking = 0;
-        view->SetEditedSettings(settings);
+        KeepParkOff(view);
         return view;
     }
     static std::pair<bool, QString> Run(ViewTracking* view, const QString& command)

@@ -289,26 +289,6 @@ TEST_F(TrackingViewTest, ExitParkIsTheLastCommandAndNeverBeforeTheFirstUpdate)
     EXPECT_GE(tracks, 1u);
 }
 
-// The warnings the engine's reports carry.
-class CapturedWarnings final : public NotificationSink {
-public:
-    void Post(Notification notification) override
-    {
-        std::lock_guard lock(mutex_);
-        if (notification.message == UWM_LOG_MESSAGE)
-            texts_.push_back(notification.text);
-    }
-    std::vector<std::string> Texts()
-    {
-        std::lock_guard lock(mutex_);
-        return texts_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> texts_;
-};
-
 TEST_F(TrackingViewTest, FortyNineObjectsTakeOneMoreFiftyRefuse)
 {
     ViewTracking* view = MakeView(pass_.aos);
@@ -325,7 +305,7 @@ TEST_F(TrackingViewTest, FortyNineObjectsTakeOneMoreFiftyRefuse)
     }
     EXPECT_TRUE(view->AcceptsSatellites());
     EXPECT_TRUE(view->SelectsDroppedSatellite());
-    auto warnings = std::make_shared<CapturedWarnings>();
+    auto warnings = std::make_shared<CapturedNotifications>(UWM_LOG_MESSAGE);
     AttachNotificationSink(warnings);
     const auto drop = [&](uint32_t number) {
         ClipboardData data;

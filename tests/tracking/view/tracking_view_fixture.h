@@ -8,6 +8,7 @@
 #include "satellite_test_support.h"
 
 #include "model/bodies/SPICEBodyCatalog.h"
+#include "model/core/Notifications.h"
 #include "tracking/PointingDecision.h"
 #include "tracking/view/TrackingListCtrl.h"
 #include "tracking/view/ViewTracking.h"
@@ -16,9 +17,36 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <string>
+#include <vector>
+
 namespace trackingtest {
 
 using namespace tabletest;
+
+// The texts of one kind of notification (log lines, status texts) as they
+// are posted.
+class CapturedNotifications final : public NotificationSink {
+public:
+    explicit CapturedNotifications(uint32_t message) : message_(message) {}
+    void Post(Notification notification) override
+    {
+        std::lock_guard lock(mutex_);
+        if (notification.message == message_)
+            texts_.push_back(notification.text);
+    }
+    std::vector<std::string> Texts()
+    {
+        std::lock_guard lock(mutex_);
+        return texts_;
+    }
+
+private:
+    const uint32_t message_;
+    std::mutex mutex_;
+    std::vector<std::string> texts_;
+};
 
 constexpr CLSID kStubClass{0x70707070, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
 constexpr uint32_t kIss = 25544;
@@ -86,6 +114,13 @@ protected:
         plugin->AddRef();
         view->Host().AttachRotorControl(plugin.Get(), kStubClass);
         return plugin;
+    }
+    // Nothing is sent while no object is tracked.
+    static void KeepParkOff(ViewTracking* view)
+    {
+        TrackingSettings settings = view->EditedSettings();
+        settings.parkWhenNotTracking = 0;
+        view->SetEditedSettings(settings);
     }
     static QString Cell(ViewTracking* view, int row, int column)
     {
