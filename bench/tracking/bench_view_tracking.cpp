@@ -3,7 +3,9 @@
 // second after the last with every pass cached (goal: under 1 ms of the
 // worker's time; measured here from the request to the shown result, so the
 // hand-over is included), and publishing and painting the 49-column table on
-// the user-interface thread after an update (goal: under 5 ms).
+// the user-interface thread after an update (goal: under 5 ms); and 10,000
+// TRACKING_STATUS text commands on that view (goal: above 10,000 a second,
+// as the command server's own).
 
 #include "bench/views/spread_catalogue_services.h"
 
@@ -100,6 +102,36 @@ void BM_PublishAndPaint49Columns(benchmark::State& state)
     state.counters["columns"] = list->Model().columnCount() - 1;
 }
 BENCHMARK(BM_PublishAndPaint49Columns)->Unit(benchmark::kMillisecond);
+
+void BM_TrackingStatusCommands(benchmark::State& state)
+{
+    constexpr int kCommands = 10000;
+    auto view = MakeView();
+    const ObjectId tracked = MakeSatelliteId(view_bench::kFirstSpreadNumber);
+    view->SendTrackedObjectTLE(tracked);
+    // An update already under way may have started before the object was tracked.
+    for (int i = 0; i < 10 && view->ResolvedTrackedObject() != tracked; ++i) {
+        const ViewResult* before = view->CurrentResult().get();
+        view->RequestRecalc();
+        WaitForResult(*view, before);
+    }
+    view->StopWorkerThread();
+    const QString command = QStringLiteral("TRACKING_STATUS");
+    QString reply;
+    if (!view->ExecuteCommand(command, reply)) {
+        state.SkipWithError("TRACKING_STATUS was not answered");
+        return;
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < kCommands; ++i) {
+            reply.clear();
+            benchmark::DoNotOptimize(view->ExecuteCommand(command, reply));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCommands);
+    state.counters["objects"] = static_cast<double>(view->ColumnObjects().size());
+}
+BENCHMARK(BM_TrackingStatusCommands)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "tracking/view/TrackingListCtrl.h"
 
+#include "tracking/view/ViewTracking.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -8,6 +10,10 @@
 TrackingListCtrl::TrackingListCtrl(ViewBaseTextual& owner) : TextualListCtrl(owner)
 {
     horizontalHeader()->viewport()->installEventFilter(this);
+    // Columns move by dropping an object on the table, not by the header.
+    horizontalHeader()->setSectionsMovable(false);
+    // Moves without a button clear the status text and hide the tip.
+    viewport()->setMouseTracking(true);
     // A resize seen while the button is held is a divider drag too (keys
     // or a press the edge test missed).
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
@@ -45,9 +51,40 @@ bool TrackingListCtrl::eventFilter(QObject* watched, QEvent* event)
     return TextualListCtrl::eventFilter(watched, event);
 }
 
-void TrackingListCtrl::startDrag(Qt::DropActions supportedActions)
+void TrackingListCtrl::startDrag(Qt::DropActions)
 {
-    if (draggingDivider_)
+    // The view starts object drags itself (its selected columns, not rows).
+}
+
+bool TrackingListCtrl::PutSelectionOnDataSource(ClipboardData& data) const
+{
+    return static_cast<const ViewTracking&>(const_cast<TrackingListCtrl*>(this)->View())
+        .PutSelectedSatellitesOnDataSource(data);
+}
+
+void TrackingListCtrl::SetInsertionMark(int index)
+{
+    QHeaderView* header = horizontalHeader();
+    if (index < 0 || index > header->count()) {
+        insertionMark_ = -1;
+        if (markWidget_)
+            markWidget_->hide();
         return;
-    TextualListCtrl::startDrag(supportedActions);
+    }
+    insertionMark_ = index;
+    if (!markWidget_) {
+        markWidget_ = new QWidget(header->viewport());
+        markWidget_->setObjectName(QStringLiteral("insertionMark"));
+        markWidget_->setAutoFillBackground(true);
+        QPalette palette = markWidget_->palette();
+        palette.setColor(QPalette::Window, palette.color(QPalette::Highlight));
+        markWidget_->setPalette(palette);
+        markWidget_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    const int x = index < header->count() ? header->sectionViewportPosition(index)
+                                          : header->sectionViewportPosition(index - 1) +
+                                                header->sectionSize(index - 1);
+    markWidget_->setGeometry(x - 1, 0, 3, header->viewport()->height());
+    markWidget_->show();
+    markWidget_->raise();
 }

@@ -13,6 +13,12 @@ public:
     // From a press on a section edge of the header (or a resize while the
     // button is held) to the release.
     bool IsDraggingDivider() const { return draggingDivider_; }
+    // The insertion mark between header sections: before the section at
+    // index (the one-past-last index marks the right end); -1 removes it.
+    void SetInsertionMark(int index);
+    int InsertionMark() const { return insertionMark_; }
+    // Copies carry the view's selected satellites only.
+    bool PutSelectionOnDataSource(ClipboardData& data) const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -23,4 +29,6 @@ private:
     bool OnSectionEdge(const QPoint& point) const;
 
     bool draggingDivider_ = false;
+    int insertionMark_ = -1;
+    QWidget* markWidget_ = nullptr;
 };

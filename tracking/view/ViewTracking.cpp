@@ -134,7 +134,7 @@ ViewTracking::ViewTracking(const pugi::xml_node* element, RotorPluginFactory* fa
     CreateStatusLines();
     // The rows and column 0 are there before any update: the default
     // drawing shows until the first one.
-    TrackingList();
+    TrackingList()->viewport()->installEventFilter(this);
     ShowColumns();
 
     if (element) {
@@ -298,6 +298,10 @@ bool ViewTracking::OnPrivateMessage(PrivateMessageEvent& message)
     case UWM_SPICE_BODIES_ADDED:
         InsertObjectColumn(MakeSPICEBodyId(static_cast<uint32_t>(message.GetWParam())), 1);
         RequestRecalc();
+        return true;
+    case UWM_MOVE_OBJECT_TAB:
+        OnMoveColumn(static_cast<ObjectId>(message.GetWParam()),
+                     static_cast<int16_t>((static_cast<uint32_t>(message.GetLParam()) >> 16) & 0xFFFF));
         return true;
     case UWM_HORIZON_MASK_DELETED:
     case UWM_HORIZON_MASK_CHANGED:

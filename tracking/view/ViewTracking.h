@@ -40,6 +40,24 @@ class RotorPluginFactory;
 class TrackableObjectInstance;
 class TrackingListCtrl;
 
+// What TRACKING_STATUS reports of the tracked satellite.
+struct TrackingStatusValues {
+    ObjectId id = kNoObjectId;
+    double julianDate = 0;
+    double azimuth = 0;
+    double elevation = 0;
+    double rangeKm = 0;
+    double rangeRateKmPerSec = 0;
+    double longitude = 0;
+    double latitude = 0;
+    double altitudeKm = 0;
+    double commandedAzimuth = 0;
+    double commandedElevation = 0;
+    double reportedAzimuth = 0;
+    double reportedElevation = 0;
+    bool belowMask = false;
+};
+
 // One object's column as the worker made it.
 struct TrackingColumnCells {
     ObjectId id = kNoObjectId;
@@ -151,6 +169,45 @@ public:
     bool IsTrackingOffArmed() const { return trackingOff_.isActive(); }
     // The track command on the view's current object.
     void OnTrack();
+    // Tests shorten the TRACK|OFF delay.
+    void SetTrackingOffIntervalForTesting(int milliseconds) { trackingOff_.setInterval(milliseconds); }
+
+    // ---- Text commands (TrackingCommands.cpp) -------------------------------
+    // TRACK, TRACKING, TRACKING_STATUS, TRACKING_STATUS_EXT0; the rest and
+    // every false answer go on to the base.
+    bool ExecuteCommand(const QString& arguments, QString& reply) override;
+    // The tracked object while the view holds it; tracking stops otherwise.
+    ObjectId ResolveTrackedObject();
+    // The status fields now, at the last update's date; false when the last
+    // update tracked no satellite of the view.
+    bool GetTrackingStatus(TrackingStatusValues& values);
+
+    // ---- Interaction with the table (TrackingInteraction.cpp) ---------------
+    // The column's object and the view's instance of it; false when the view
+    // does not hold it.
+    bool GetColumnObject(int column, ObjectId& id, CSharedPtr<TrackableObjectInstance>& instance) const;
+    // The header insertion index for x (view coordinates): 1 + the object
+    // columns whose middle lies left of x; -1 without object columns.
+    int GetDividerIndexAt(int x) const;
+    // Every object column's selection: on between the anchor and index b.
+    void SelectColumnRange(int objectIndex);
+    int AnchorIndex() const { return anchor_; }
+    // Menu 176 for the object at the view point; false (nothing shown) for
+    // an object without a name.
+    bool ShowTrackingObjectMenu(ObjectId id, const QPoint& point);
+    // The selected satellites' catalogue numbers, or bodies' numbers, "%u"
+    // joined by ",".
+    std::string GetSelectedSatellitesText() const;
+    std::string GetSelectedSPICEBodiesText() const;
+    // The selected satellites on the data (Ctrl+C); false when none.
+    bool PutSelectedSatellitesOnDataSource(ClipboardData& data) const;
+    // The column of a view point moved there (the drop of a shown object).
+    void OnMoveColumn(ObjectId id, int x);
+    void OnDragOverView(const ClipboardData& data, const QPoint& point) override;
+    void OnDragLeaveView() override;
+    bool OnListKey(QKeyEvent* event) override;
+    QString GetCellToolTip(const ViewResult& result, size_t row, int column, const QRect& cell,
+                           const QPoint& point) const override;
     RotorHost& Host() { return *host_; }
     TrackingSettings EditedSettings() const;
     void SetEditedSettings(const TrackingSettings& settings);
@@ -176,6 +233,8 @@ protected:
     void SaveProperties(pugi::xml_node& properties) override;
     void LoadProperties(const pugi::xml_node& properties) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The list's mouse handling before the list's own.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class Sink;
@@ -196,6 +255,17 @@ private:
         std::string viewName;
         QString subtitle;
     };
+
+    bool ExecuteTrackingCommand(const QString& arguments, QString& reply);
+    bool ExecuteTrackCommand(const QString& name);
+    // The object column (from 1) at a point of the list's viewport, or -1.
+    int ObjectColumnAt(const QPoint& viewportPoint) const;
+    // The object column for a key: the one under the mouse, else the
+    // current cell's; -1 when neither is one.
+    int KeyObjectColumn() const;
+    std::vector<ObjectId> SelectedObjects(bool satellites) const;
+    bool OnListMouse(QEvent* event);
+    void StartObjectDrag();
 
     void CreateStatusLines();
     // (View + global offset in days) x 86400 to the plug-in.
@@ -246,4 +316,9 @@ private:
     Committed committed_;
     std::atomic<ObjectId> resolvedTracked_{kNoObjectId};
     std::atomic<bool> firstUpdate_{true};
+    // The object index of the last plain click (-1: none).
+    int anchor_ = -1;
+    // Where a left press on an object column began a possible drag.
+    QPoint pressPoint_;
+    bool pressOnObject_ = false;
 };

@@ -3,7 +3,7 @@
 // restored from a document (also a damaged one), the cells and colours
 // against the engine's values, the Track command, the exit PARK, printing
 // and CSV.
-#include "support/table_view_support.h"
+#include "tracking_view_fixture.h"
 #include "app/workspace/ChildFrame.h"
 #include "FakeRotorPlugin.h"
 #include "satellite_test_support.h"
@@ -34,11 +34,9 @@
 #include <sstream>
 
 using namespace tabletest;
+using namespace trackingtest;
 
 namespace {
-
-constexpr CLSID kStubClass{0x70707070, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
-constexpr uint32_t kIss = 25544;
 
 // Model rows are the table's rows 1-16.
 constexpr int kCatalogueRow = 0;
@@ -52,114 +50,6 @@ constexpr ColorRef Rgb(unsigned r, unsigned g, unsigned b)
 {
     return static_cast<ColorRef>(r | (g << 8) | (b << 16));
 }
-
-class TrackingViewTest : public KernelTableViewFixture {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(kernelsLoaded_);
-        TableViewFixture::SetUp();
-        services_.bodies = bodies_;
-        services_.refraction = false;
-        observer_ = satellite_test::Observer(8.5, 47.4, 500.0);
-        uint32_t number = 0;
-        const OrbitMeanElementsMessage elements = satellite_test::ElementsOf("ISS-LIKE", &number);
-        iss_ = number;
-        CSharedPtr<Satellite> satellite(
-            Satellite::CreateFromElements(services_.satellites.GetRegistry(), number, "ISS-LIKE", elements, false));
-        ASSERT_TRUE(satellite);
-        ASSERT_TRUE(services_.satellites.SetAt(number, satellite.Get()));
-        PassInformation info;
-        ASSERT_TRUE(satellite->FindPassFrom(observer_, satellite_test::kEpoch, info, false, {}));
-        pass_ = PassSummaryFrom(info);
-        ASSERT_TRUE(pass_.valid);
-    }
-
-    // A new view centred on the observer, paused at jd, not yet placed.
-    ViewTracking* NewView(double jd)
-    {
-        auto* view = new ViewTracking(nullptr, &factory_);
-        ViewCenter center;
-        center.SetFixedPosition(observer_.GetLongitudeDeg(), observer_.GetLatitudeDeg(), observer_.GetAltitude());
-        {
-            std::lock_guard lock(view->InstanceGroupLock());
-            view->EditedCenter() = center;
-        }
-        view->Time().SetPaused(true, jd);
-        return view;
-    }
-    ViewTracking* MakeView(double jd) { return MakeTableView(NewView(jd)); }
-    // Freezes the view's time at jd.
-    static void SetTime(ViewTracking* view, double jd)
-    {
-        view->Time().SetPaused(false);
-        view->Time().SetPaused(true, jd);
-    }
-
-    // Adds an object to the view's group and lets its column come, as a drop does.
-    void Add(ViewTracking* view, ObjectId id)
-    {
-        {
-            std::lock_guard lock(view->InstanceGroupLock());
-            if (IsSatelliteId(id))
-                ASSERT_TRUE(view->GetSatelliteGroup().AddSatellite(GetIdIndex(id), Find(GetIdIndex(id))));
-            else
-                ASSERT_TRUE(view->GetSPICEBodyGroup().AddBody(GetIdIndex(id), bodies_->Lookup(GetIdIndex(id))));
-        }
-        view->Target()->Post(IsSatelliteId(id) ? UWM_SATELLITES_ADDED : UWM_SPICE_BODIES_ADDED, GetIdIndex(id), 1);
-        Drain();
-    }
-    // A stub plug-in attached to the view; the test keeps a reference.
-    ComPtr<FakeRotorPlugin> Attach(ViewTracking* view)
-    {
-        ComPtr<FakeRotorPlugin> plugin = ComPtr<FakeRotorPlugin>::Adopt(FakeRotorPlugin::Make());
-        plugin->AddRef();
-        view->Host().AttachRotorControl(plugin.Get(), kStubClass);
-        return plugin;
-    }
-    static QString Cell(ViewTracking* view, int row, int column)
-    {
-        const TextualTableModel& model = view->List()->Model();
-        return model.data(model.index(row, column)).toString();
-    }
-    static ColorRef Background(ViewTracking* view, int column)
-    {
-        const TextualTableModel& model = view->List()->Model();
-        return view->GetCellColors(*model.Result(), 0, column, false).background;
-    }
-    std::vector<QString> Headings(ViewTracking* view)
-    {
-        std::vector<QString> headings;
-        const TextualTableModel& model = view->List()->Model();
-        for (int c = 1; c < model.columnCount(); ++c)
-            headings.push_back(model.headerData(c, Qt::Horizontal).toString());
-        return headings;
-    }
-    static ViewTracking* FindView(const QString& name)
-    {
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* view = dynamic_cast<ViewTracking*>(widget); view && view->Name() == name)
-                return view;
-        return nullptr;
-    }
-    // The engine's look angles at t and its pass searched from `from` (the
-    // view searches once and keeps the pass while it holds), as the view
-    // should show them.
-    void Engine(double t, double from, double& elevation, double& azimuth, PassSummary& pass)
-    {
-        Satellite* satellite = Find(iss_);
-        GeodeticPosition position;
-        ASSERT_TRUE(satellite->GetLookAnglesAndPosition(t, observer_, elevation, azimuth, position, false));
-        PassInformation info;
-        ASSERT_TRUE(satellite->FindPassFrom(observer_, from, info, false, {}));
-        pass = PassSummaryFrom(info);
-    }
-
-    FakeRotorFactory factory_;
-    GeodeticPosition observer_;
-    uint32_t iss_ = kIss;
-    PassSummary pass_;
-};
 
 TEST_F(TrackingViewTest, CellsAreTheEnginesValuesBeforeAndDuringThePass)
 {
@@ -399,26 +289,6 @@ TEST_F(TrackingViewTest, ExitParkIsTheLastCommandAndNeverBeforeTheFirstUpdate)
     EXPECT_GE(tracks, 1u);
 }
 
-// The warnings the engine's reports carry.
-class CapturedWarnings final : public NotificationSink {
-public:
-    void Post(Notification notification) override
-    {
-        std::lock_guard lock(mutex_);
-        if (notification.message == UWM_LOG_MESSAGE)
-            texts_.push_back(notification.text);
-    }
-    std::vector<std::string> Texts()
-    {
-        std::lock_guard lock(mutex_);
-        return texts_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> texts_;
-};
-
 TEST_F(TrackingViewTest, FortyNineObjectsTakeOneMoreFiftyRefuse)
 {
     ViewTracking* view = MakeView(pass_.aos);
@@ -435,7 +305,7 @@ TEST_F(TrackingViewTest, FortyNineObjectsTakeOneMoreFiftyRefuse)
     }
     EXPECT_TRUE(view->AcceptsSatellites());
     EXPECT_TRUE(view->SelectsDroppedSatellite());
-    auto warnings = std::make_shared<CapturedWarnings>();
+    auto warnings = std::make_shared<CapturedNotifications>(UWM_LOG_MESSAGE);
     AttachNotificationSink(warnings);
     const auto drop = [&](uint32_t number) {
         ClipboardData data;

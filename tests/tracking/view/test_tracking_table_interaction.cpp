@@ -1,0 +1,465 @@
+// The tracking table driven as a user would: clicks select object columns
+// (Shift, Ctrl), drags carry the selected satellites, a shown object dropped
+// between columns moves its column, keys delete, copy and open information,
+// tips name the row, and a right click opens the object's menu 176.
+#include "tracking_view_fixture.h"
+
+#include "model/core/Notifications.h"
+#include "model/instances/ClipboardFormats.h"
+#include "ui/AppText.h"
+#include "ui/ClipboardMime.h"
+#include "views/framework/objects/ViewObjectMenus.h"
+#include "views/framework/objects/ViewObjectMessages.h"
+
+#include <QClipboard>
+#include <QDrag>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+
+#include <condition_variable>
+#include <set>
+
+using namespace trackingtest;
+
+namespace {
+
+// A rotor that can hold the worker inside its update: the position poll
+// waits while held.
+class HoldingRotor final : public IRotorControl {
+public:
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        if (iid == IID_IUnknown || iid == IID_IRotorControl) {
+            *object = static_cast<IRotorControl*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++count_; }
+    ULONG Release() override
+    {
+        const ULONG left = --count_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT Initiate(BSTR*) override { return S_OK; }
+    HRESULT SetPosition(double, double, BSTR, double, double) override { return S_OK; }
+    HRESULT GetPosition(double* azimuth, double* elevation) override
+    {
+        std::unique_lock lock(mutex_);
+        entered_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return !held_; });
+        *azimuth = *elevation = kRotorNoValue;
+        return S_FALSE;
+    }
+    HRESULT WriteRaw(VARIANT, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT GetNumProperties(int* count) override
+    {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetProperty(int, VARIANT*, BSTR*) override { return E_INVALIDARG; }
+    HRESULT SetProperty(int, VARIANT) override { return E_INVALIDARG; }
+    HRESULT Edit(QWidget**, QWidget*) override { return E_NOTIMPL; }
+    HRESULT Apply(BSTR*) override { return S_OK; }
+
+    void Hold()
+    {
+        std::lock_guard lock(mutex_);
+        held_ = true;
+        entered_ = false;
+    }
+    bool Entered()
+    {
+        std::lock_guard lock(mutex_);
+        return entered_;
+    }
+    void Release_()
+    {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+        changed_.notify_all();
+    }
+
+private:
+    std::atomic<ULONG> count_{1};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool entered_ = false;
+};
+
+class TrackingTableTest : public TrackingViewTest {
+protected:
+    void SetUp() override
+    {
+        TrackingViewTest::SetUp();
+        ViewObjectLaunchers launchers;
+        launchers.showInformation = [this](ObjectId id) { information_.push_back(id); };
+        launchers.showNssdcPage = [this](ObjectId id, bool) { nssdc_.push_back(id); };
+        launchers.trackMenu = [this](QMenu& menu, const QPoint&) -> QAction* {
+            std::vector<QString> texts;
+            for (QAction* action : menu.actions())
+                texts.push_back(action->isSeparator() ? QString("-") : action->text());
+            menus_.push_back(texts);
+            for (QAction* action : menu.actions())
+                if (!pick_.isEmpty() && action->text() == pick_)
+                    return action;
+            return nullptr;
+        };
+        SetViewObjectLaunchers(launchers);
+    }
+    void TearDown() override
+    {
+        SetViewObjectLaunchers({});
+        TrackingViewTest::TearDown();
+    }
+
+    // A view with five satellites and the Moon in six object columns, in a
+    // frame tall enough to show every row with room below.
+    ViewTracking* MakeSixColumns()
+    {
+        ViewTracking* view = MakeView(pass_.aos);
+        for (uint32_t n = 0; n < 4; ++n) {
+            EXPECT_TRUE(AddLowOrbit(services_.satellites, satellite_test::kEpoch, 93001 + n,
+                                    "SAT" + std::to_string(n + 1), 7000 + 10 * n, 51, 20.0 * n, 0));
+            Add(view, MakeSatelliteId(93001 + n));
+        }
+        Add(view, MakeSatelliteId(iss_));
+        Add(view, MakeSPICEBodyId(301));
+        FrameOf(view)->FrameWidget()->resize(1500, 900);
+        Drain();
+        EXPECT_TRUE(Recalculate(view));
+        return view;
+    }
+    static QPoint CellPoint(ViewTracking* view, int row, int column)
+    {
+        const TextualTableModel& model = view->List()->Model();
+        return view->List()->visualRect(model.index(row, column)).center();
+    }
+    static void Click(ViewTracking* view, int column, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int row = 3)
+    {
+        QTest::mouseClick(view->List()->viewport(), Qt::LeftButton, modifiers, CellPoint(view, row, column));
+        Drain();
+    }
+    // The object columns whose objects are selected.
+    static std::set<int> SelectedColumns(ViewTracking* view)
+    {
+        std::set<int> columns;
+        for (int c = 1; c < view->GetColumnCount(); ++c) {
+            ObjectId id;
+            CSharedPtr<TrackableObjectInstance> instance;
+            if (view->GetColumnObject(c, id, instance) && instance->IsSelected())
+                columns.insert(c);
+        }
+        return columns;
+    }
+    static void Select(ViewTracking* view, std::initializer_list<ObjectId> ids)
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        view->GetSatelliteGroup().SetAllSelected(false);
+        view->GetSPICEBodyGroup().SetAllSelected(false);
+        for (ObjectId id : ids) {
+            if (IsSatelliteId(id))
+                view->GetSatelliteGroup().Lookup(id)->SetSelected(true);
+            else
+                view->GetSPICEBodyGroup().Lookup(id)->SetSelected(true);
+        }
+    }
+    // The view point on the divider left of an object column.
+    static QPoint DividerPoint(ViewTracking* view, int column)
+    {
+        QHeaderView* header = view->List()->horizontalHeader();
+        return view->List()->viewport()->mapTo(view, QPoint(header->sectionViewportPosition(column), 40));
+    }
+    static ClipboardData OneSatellite(ObjectId id)
+    {
+        ClipboardData data;
+        PutSatelliteTextOnDataSource(data, std::to_string(GetIdIndex(id)));
+        return data;
+    }
+
+    std::vector<ObjectId> information_;
+    std::vector<ObjectId> nssdc_;
+    std::vector<std::vector<QString>> menus_;
+    QString pick_;
+};
+
+TEST_F(TrackingTableTest, ClicksSelectColumnsWithShiftAndCtrl)
+{
+    ViewTracking* view = MakeSixColumns();
+    EXPECT_EQ(view->AnchorIndex(), -1);
+    Click(view, 2);
+    EXPECT_EQ(SelectedColumns(view), (std::set<int>{2}));
+    EXPECT_EQ(view->AnchorIndex(), 1);
+    Click(view, 5, Qt::ShiftModifier);
+    EXPECT_EQ(SelectedColumns(view), (std::set<int>{2, 3, 4, 5}));
+    Click(view, 3, Qt::ControlModifier);
+    EXPECT_EQ(SelectedColumns(view), (std::set<int>{2, 4, 5}));
+    Click(view, 4);
+    EXPECT_EQ(SelectedColumns(view), (std::set<int>{4}));
+    EXPECT_EQ(view->AnchorIndex(), 3);
+    // The range now runs from the new anchor, to the left as well.
+    Click(view, 1, Qt::ShiftModifier);
+    EXPECT_EQ(SelectedColumns(view), (std::set<int>{1, 2, 3, 4}));
+    // Column 0 selects nothing.
+    Click(view, 0);
+    EXPECT_EQ(SelectedColumns(view), (std::set<int>{1, 2, 3, 4}));
+    // The selected columns paint in the selection colour.
+    const TextualTableModel& model = view->List()->Model();
+    EXPECT_NE(view->GetCellColors(*model.Result(), 0, 1, false).background,
+              view->GetCellColors(*model.Result(), 0, 5, false).background);
+    Close(view);
+}
+
+TEST_F(TrackingViewTest, ClickOnTheLowestRowOfATallTableHitsIt)
+{
+    ViewTracking* view = MakeView(pass_.aos);
+    Add(view, MakeSatelliteId(iss_));
+    FrameOf(view)->FrameWidget()->resize(900, 2000);
+    Drain();
+    const TextualTableModel& model = view->List()->Model();
+    const QRect lowest = view->List()->visualRect(model.index(15, 1));
+    ASSERT_TRUE(view->List()->viewport()->rect().contains(lowest.bottomLeft()));
+    QTest::mouseClick(view->List()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(lowest.center().x(), lowest.bottom() - 1));
+    Drain();
+    std::lock_guard lock(view->InstanceGroupLock());
+    EXPECT_TRUE(view->GetSatelliteGroup().Lookup(MakeSatelliteId(iss_))->IsSelected());
+    Close(view);
+}
+
+TEST_F(TrackingTableTest, DragCarriesTheSelectedSatellitesOnly)
+{
+    ViewTracking* view = MakeSixColumns();
+    const auto drag = [&](std::initializer_list<ObjectId> selected) {
+        Select(view, selected);
+        QWidget* viewport = view->List()->viewport();
+        const QPoint from = CellPoint(view, 3, view->ColumnOf(*selected.begin()));
+        // The press keeps the selection of a selected column only with Ctrl.
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+        Select(view, selected);
+        std::map<std::string, QByteArray> carried;
+        Qt::DropActions allowed;
+        QTimer::singleShot(0, [&] {
+            if (auto* running = view->findChild<QDrag*>()) {
+                for (const QString& format : running->mimeData()->formats())
+                    carried[format.toStdString()] = running->mimeData()->data(format);
+                allowed = running->supportedActions();
+            }
+            QDrag::cancel();
+        });
+        const QPoint to = from + QPoint(0, 2 * QApplication::startDragDistance());
+        QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
+        Drain();
+        EXPECT_EQ(allowed, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+        return carried;
+    };
+    const ObjectId a = MakeSatelliteId(93002);
+    const ObjectId b = MakeSatelliteId(iss_);
+    const ObjectId moon = MakeSPICEBodyId(301);
+    {
+        const auto carried = drag({a, b, moon});
+        ClipboardData expected;
+        ASSERT_TRUE(PutSatelliteTextOnDataSource(
+            expected, std::to_string(std::min(GetIdIndex(a), GetIdIndex(b))) + "," +
+                          std::to_string(std::max(GetIdIndex(a), GetIdIndex(b)))));
+        const auto mime = ToMimeData(expected);
+        ASSERT_EQ(carried.size(), 1u);
+        EXPECT_EQ(carried.begin()->second, mime->data(MimeTypeOf(ClipboardFormat::Satellite)));
+        EXPECT_EQ(carried.begin()->first, MimeTypeOf(ClipboardFormat::Satellite).toStdString());
+    }
+    {
+        // Without a selected satellite the bodies go.
+        const auto carried = drag({moon});
+        ASSERT_EQ(carried.size(), 1u);
+        EXPECT_EQ(carried.begin()->first, MimeTypeOf(ClipboardFormat::SpiceBody).toStdString());
+    }
+    Close(view);
+}
+
+TEST_F(TrackingTableTest, DroppingAShownObjectBetweenColumnsMovesItsColumn)
+{
+    ViewTracking* view = MakeSixColumns();
+    const ObjectId moved = view->ColumnObject(5);
+    const std::vector<ObjectId> before = view->ColumnObjects();
+    // The drag over the table marks the divider; leaving removes the mark.
+    view->OnDragOverView(OneSatellite(moved), DividerPoint(view, 3));
+    EXPECT_EQ(view->TrackingList()->InsertionMark(), 3);
+    ClipboardData two = OneSatellite(moved);
+    PutSatelliteTextOnDataSource(two, "93001,93002");
+    view->OnDragOverView(two, DividerPoint(view, 3));
+    EXPECT_EQ(view->TrackingList()->InsertionMark(), -1) << "two objects mark nothing";
+    view->OnDragOverView(OneSatellite(moved), DividerPoint(view, 3));
+    view->OnDragLeaveView();
+    EXPECT_EQ(view->TrackingList()->InsertionMark(), -1);
+
+    const int width = view->List()->columnWidth(5);
+    const int modified = services_.modified.load();
+    // Dropped between the second and third column.
+    view->DropData(OneSatellite(moved), DividerPoint(view, 3));
+    Drain();
+    std::vector<ObjectId> expected = before;
+    expected.erase(expected.begin() + 4);
+    expected.insert(expected.begin() + 2, moved);
+    EXPECT_EQ(view->ColumnObjects(), expected);
+    EXPECT_EQ(view->ColumnOf(moved), 3);
+    EXPECT_EQ(view->List()->columnWidth(3), width);
+    EXPECT_GT(services_.modified.load(), modified);
+    // The table shows it there.
+    EXPECT_EQ(view->List()->Model().headerData(3, Qt::Horizontal).toString(),
+              QString::fromStdString(Find(GetIdIndex(moved))->GetName()));
+
+    // Dropped where it stands: on either side of its own divider.
+    const int after = services_.modified.load();
+    for (int column : {3, 4}) {
+        view->Target()->Post(UWM_MOVE_OBJECT_TAB, moved,
+                             PackDropPoint(DividerPoint(view, column).x(), DividerPoint(view, column).y()));
+        Drain();
+        EXPECT_EQ(view->ColumnObjects(), expected) << column;
+    }
+    EXPECT_EQ(services_.modified.load(), after);
+    Close(view);
+}
+
+TEST_F(TrackingTableTest, InfoTipNamesTheRowAndCtrlCCopiesSatellitesOnly)
+{
+    ViewTracking* view = MakeSixColumns();
+    QWidget* viewport = view->List()->viewport();
+    for (int column : {0, 1, 4}) {
+        const QPoint at = CellPoint(view, 9, column);
+        QHelpEvent tip(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &tip);
+        EXPECT_EQ(QToolTip::text(), "Elevation (d:m:s)") << column;
+        QToolTip::hideText();
+    }
+
+    QApplication::clipboard()->setText("before");
+    Select(view, {MakeSPICEBodyId(301)});
+    QTest::keyClick(view->List(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "before");
+    EXPECT_FALSE(QApplication::clipboard()->mimeData()->hasFormat(MimeTypeOf(ClipboardFormat::SpiceBody)));
+
+    Select(view, {MakeSPICEBodyId(301), MakeSatelliteId(93003), MakeSatelliteId(93001)});
+    QTest::keyClick(view->List(), Qt::Key_C, Qt::ControlModifier);
+    const ClipboardData copied = FromMimeData(QApplication::clipboard()->mimeData());
+    EXPECT_EQ(GetSatellitesFromData(copied), (std::vector<uint32_t>{93001, 93003}));
+    EXPECT_TRUE(GetSPICEBodiesFromData(copied).empty());
+    EXPECT_EQ(view->GetSelectedSatellitesText(), "93001,93003");
+    EXPECT_EQ(view->GetSelectedSPICEBodiesText(), "301");
+    Close(view);
+}
+
+TEST_F(TrackingTableTest, RightClickOpensMenu176OnObjectsAndTheViewMenuElsewhere)
+{
+    ViewTracking* view = MakeSixColumns();
+    QWidget* viewport = view->List()->viewport();
+    const ObjectId iss = MakeSatelliteId(iss_);
+    pick_ = Text(IDS_TRACKING_MENU_TRACK);
+    QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, CellPoint(view, 4, view->ColumnOf(iss)));
+    Drain();
+    ASSERT_EQ(menus_.size(), 1u);
+    EXPECT_EQ(menus_[0], (std::vector<QString>{"ISS-LIKE", "-", "&Track", "-", "&Copy\tCtrl+C", "&Edit\tE",
+                                               "&Basic Information\tB", "NSSDC &Information\tI", "-",
+                                               "&Delete\tDelete"}));
+    EXPECT_EQ(view->Objects().CurrentObjectId(), iss);
+    EXPECT_EQ(view->TrackedObject(), iss) << "\"&Track\" tracks the menu's object";
+    EXPECT_TRUE(services_.viewMenus.empty());
+
+    // Column 0 and below the last row: the framework's view menu.
+    const TextualTableModel& model = view->List()->Model();
+    const QRect last = view->List()->visualRect(model.index(15, 2));
+    ASSERT_LT(last.bottom() + 20, viewport->height());
+    for (const QPoint& at : {CellPoint(view, 4, 0), QPoint(last.center().x(), last.bottom() + 20)}) {
+        QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, at);
+        Drain();
+    }
+    EXPECT_EQ(menus_.size(), 1u) << "no object menu off the object columns";
+    EXPECT_EQ(services_.viewMenus.size(), 2u);
+    EXPECT_TRUE(services_.objectMenus.empty());
+    Close(view);
+}
+
+TEST_F(TrackingTableTest, DoubleClickAndKeysBAndIOpenInformation)
+{
+    ViewTracking* view = MakeSixColumns();
+    QWidget* viewport = view->List()->viewport();
+    const ObjectId second = view->ColumnObject(2);
+    const ObjectId third = view->ColumnObject(3);
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, CellPoint(view, 2, 2));
+    Drain();
+    EXPECT_EQ(nssdc_, (std::vector<ObjectId>{second}));
+
+    // From the keyboard, with the mouse away from the table: the current
+    // cell's column, which the arrows move.
+    QCursor::setPos(view->List()->mapToGlobal(QPoint(-500, -500)));
+    view->List()->setCurrentIndex(view->List()->Model().index(3, 2));
+    view->List()->setFocus();
+    QTest::keyClick(view->List(), Qt::Key_B);
+    QTest::keyClick(view->List(), Qt::Key_Right);
+    QTest::keyClick(view->List(), Qt::Key_I);
+    Drain();
+    EXPECT_EQ(information_, (std::vector<ObjectId>{second}));
+    EXPECT_EQ(nssdc_, (std::vector<ObjectId>{second, third}));
+    // Column 0 is no object.
+    view->List()->setCurrentIndex(view->List()->Model().index(3, 0));
+    QTest::keyClick(view->List(), Qt::Key_B);
+    EXPECT_EQ(information_.size(), 1u);
+    Close(view);
+}
+
+TEST_F(TrackingTableTest, DeleteRemovesTheSelectedObjectsWhileTheWorkerIsInsideAnUpdate)
+{
+    ViewTracking* view = MakeSixColumns();
+    auto* rotor = new HoldingRotor;
+    view->Host().AttachRotorControl(rotor, kStubClass);
+    rotor->Hold();
+    view->RequestRecalc();
+    ASSERT_TRUE(PumpUntil([&] { return rotor->Entered(); }));
+    const ObjectId a = view->ColumnObject(2);
+    const ObjectId moon = MakeSPICEBodyId(301);
+    Select(view, {a, moon});
+    QTest::keyClick(view->List(), Qt::Key_Delete);
+    Drain();
+    EXPECT_EQ(view->ColumnOf(a), -1);
+    EXPECT_EQ(view->ColumnOf(moon), -1);
+    EXPECT_EQ(view->ColumnObjects().size(), 4u);
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        EXPECT_FALSE(view->GetSatelliteGroup().Contains(GetIdIndex(a)));
+        EXPECT_FALSE(view->GetSPICEBodyGroup().Contains(301));
+    }
+    rotor->Release_();
+    ASSERT_TRUE(Recalculate(view));
+    Drain();
+    view->Host().AttachRotorControl(nullptr, GUID_NULL);
+    rotor->Release();
+    Close(view);
+}
+
+TEST_F(TrackingTableTest, MouseMovesClearTheStatusText)
+{
+    ViewTracking* view = MakeSixColumns();
+    auto status = std::make_shared<CapturedNotifications>(UWM_SET_STATUS_TEXT);
+    AttachNotificationSink(status);
+    QWidget* viewport = view->List()->viewport();
+    const QPoint at = CellPoint(view, 2, 2);
+    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    AttachNotificationSink(nullptr);
+    EXPECT_EQ(status->Texts(), (std::vector<std::string>{""}));
+    Close(view);
+}
+
+} // namespace

@@ -1,0 +1,247 @@
+// The tracking view's text commands through ExecuteCommand: TRACK (with the
+// delayed OFF), TRACKING, TRACKING_STATUS and TRACKING_STATUS_EXT0 against
+// the engine's values and the recording plug-in's commands, what goes on to
+// the base commands, bad input, and the same replies under a German locale.
+#include "tracking_view_fixture.h"
+
+#include "model/core/Numbers.h"
+#include "model/observers/HorizonMask.h"
+#include "model/observers/Observer.h"
+#include "model/observers/ObserverRegistry.h"
+
+#include <QStringList>
+#include <QTest>
+
+#include <clocale>
+#include <cmath>
+
+using namespace trackingtest;
+
+namespace {
+
+class TrackingCommandsTest : public TrackingViewTest {
+protected:
+    // A view with the ISS-like satellite and the Moon, in the pass.
+    ViewTracking* MakeTwoObjects()
+    {
+        ViewTracking* view = MakeView((pass_.aos + pass_.los) / 2);
+        Add(view, MakeSatelliteId(iss_));
+        Add(view, MakeSPICEBodyId(301));
+        KeepParkOff(view);
+        return view;
+    }
+    static std::pair<bool, QString> Run(ViewTracking* view, const QString& command)
+    {
+        QString reply;
+        const bool ok = view->ExecuteCommand(command, reply);
+        return {ok, reply};
+    }
+    // What the base commands alone answer.
+    static std::pair<bool, QString> Base(ViewTracking* view, const QString& command)
+    {
+        QString reply;
+        const bool ok = view->ViewBaseTextual::ExecuteCommand(command, reply);
+        return {ok, reply};
+    }
+    static QStringList Fields(const QString& reply) { return reply.split('|'); }
+};
+
+TEST_F(TrackingCommandsTest, TrackOffStopsTrackingLaterUnlessANameComesFirst)
+{
+    ViewTracking* view = MakeTwoObjects();
+    view->SetTrackingOffIntervalForTesting(100);
+    const ObjectId iss = MakeSatelliteId(iss_);
+    EXPECT_EQ(Run(view, " track | ISS-like "), std::make_pair(true, QString()));
+    EXPECT_EQ(view->TrackedObject(), iss);
+
+    // A name before the delay ends cancels the OFF.
+    EXPECT_EQ(Run(view, " track | off "), std::make_pair(true, QString()));
+    EXPECT_TRUE(view->IsTrackingOffArmed());
+    EXPECT_EQ(view->TrackedObject(), iss) << "not at once";
+    EXPECT_TRUE(Run(view, "TRACK|Moon").first);
+    EXPECT_FALSE(view->IsTrackingOffArmed());
+    QTest::qWait(300);
+    EXPECT_EQ(view->TrackedObject(), MakeSPICEBodyId(301));
+
+    EXPECT_TRUE(Run(view, "TRACK|OFF").first);
+    EXPECT_TRUE(PumpUntil([&] { return view->TrackedObject() == kNoObjectId; }));
+    Close(view);
+}
+
+TEST_F(TrackingCommandsTest, UnansweredCommandsGoOnToTheBase)
+{
+    ViewTracking* view = MakeTwoObjects();
+    view->SendTrackedObjectTLE(MakeSatelliteId(iss_));
+    for (const char* command : {"TRACK|NOT IN THE VIEW", "TRACK", "TRACK|", "TRACK|  ", "GET_CENTER"}) {
+        SCOPED_TRACE(command);
+        const auto own = Run(view, command);
+        EXPECT_EQ(own, Base(view, command));
+        if (QString(command) != "GET_CENTER")
+            EXPECT_FALSE(own.first);
+    }
+    EXPECT_TRUE(Run(view, "GET_CENTER").first) << "the base's own commands still answer";
+    EXPECT_EQ(view->TrackedObject(), MakeSatelliteId(iss_));
+    Close(view);
+}
+
+TEST_F(TrackingCommandsTest, TrackingNamesTheTrackedObject)
+{
+    ViewTracking* view = MakeTwoObjects();
+    EXPECT_FALSE(Run(view, "TRACKING").first) << "nothing tracked";
+    EXPECT_TRUE(Run(view, "TRACK|ISS-LIKE").first);
+    EXPECT_EQ(Run(view, " tracking "), std::make_pair(true, QString::number(iss_)));
+    EXPECT_TRUE(Run(view, "track|moon").first);
+    EXPECT_EQ(Run(view, "TRACKING"), std::make_pair(true, QString("Moon")));
+    // An object the view no longer holds stops tracking.
+    view->RemoveObject(MakeSPICEBodyId(301), true);
+    Drain();
+    view->SendTrackedObjectTLE(kNoObjectId);
+    EXPECT_FALSE(Run(view, "TRACKING").first);
+    Close(view);
+}
+
+TEST_F(TrackingCommandsTest, StatusFieldsAreTheEnginesValuesAndTheAntennaMemory)
+{
+    ViewTracking* view = MakeTwoObjects();
+    EXPECT_FALSE(Run(view, "TRACKING_STATUS").first) << "nothing tracked";
+    view->SendTrackedObjectTLE(MakeSPICEBodyId(301));
+    ASSERT_TRUE(Recalculate(view));
+    EXPECT_FALSE(Run(view, "TRACKING_STATUS").first) << "a body has no status";
+    view->SendTrackedObjectTLE(MakeSatelliteId(iss_));
+    ASSERT_TRUE(Recalculate(view));
+
+    // Right after the plug-in is attached: no command, no report.
+    ComPtr<FakeRotorPlugin> plugin = Attach(view);
+    auto [ok, reply] = Run(view, "tracking_status");
+    ASSERT_TRUE(ok);
+    QStringList fields = Fields(reply);
+    ASSERT_EQ(fields.size(), 14);
+    EXPECT_EQ(fields[0], "TRACKING_STATUS");
+    EXPECT_EQ(fields[1].toLongLong(), (1LL << 30) + iss_);
+    for (int i = 10; i <= 13; ++i)
+        EXPECT_EQ(fields[i], "-1800.000000") << i;
+
+    // Fields 3-9: the engine at field 2's date.
+    // Field 2 is the last update's date ("%f" keeps 0.09 s of it).
+    const double jd = view->CurrentResult()->julianDate;
+    EXPECT_EQ(fields[2].toStdString(), StrFormat("%f", jd));
+    Satellite* satellite = Find(iss_);
+    double el = 0, az = 0;
+    GeodeticPosition position;
+    ASSERT_TRUE(satellite->GetLookAnglesAndPosition(jd, observer_, el, az, position, false));
+    RangeInformation range;
+    ASSERT_TRUE(satellite->GetRangeRate(jd, observer_, range));
+    const double expected[] = {az, el, range.rangeKm, range.rangeRateKmPerSec, position.GetLongitudeDeg(),
+                               position.GetLatitudeDeg(), position.GetAltitudeKm()};
+    for (int i = 3; i <= 9; ++i)
+        EXPECT_EQ(fields[i].toStdString(), StrFormat("%f", expected[i - 3])) << i;
+
+    // Reports come back as fields 12 and 13.
+    view->Host().RecordReportedPosition(123.5, 45.25, 0, 0);
+    fields = Fields(Run(view, "TRACKING_STATUS").second);
+    EXPECT_EQ(fields[12], "123.500000");
+    EXPECT_EQ(fields[13], "45.250000");
+
+    // The fixed-position centre has no mask: EXT0 ends in 0.
+    const auto ext = Run(view, "TRACKING_STATUS_EXT0");
+    ASSERT_TRUE(ext.first);
+    const QStringList extFields = Fields(ext.second);
+    ASSERT_EQ(extFields.size(), 15);
+    EXPECT_EQ(extFields[0], "TRACKING_STATUS_EXT0");
+    EXPECT_EQ(extFields.mid(1, 13), fields.mid(1, 13));
+    EXPECT_EQ(extFields[14], "0");
+
+    // The same texts under a German locale.
+    const std::string status = Run(view, "TRACKING_STATUS").second.toStdString();
+    const std::string extended = Run(view, "TRACKING_STATUS_EXT0").second.toStdString();
+    const std::string tracking = Run(view, "TRACKING").second.toStdString();
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+        EXPECT_EQ(Run(view, "TRACKING_STATUS").second.toStdString(), status);
+        EXPECT_EQ(Run(view, "TRACKING_STATUS_EXT0").second.toStdString(), extended);
+        EXPECT_EQ(Run(view, "TRACKING").second.toStdString(), tracking);
+        std::setlocale(LC_ALL, "C");
+    }
+    Close(view);
+}
+
+TEST_F(TrackingCommandsTest, ReportWithoutOffsetsShowsTheCommandsLessTheOffset)
+{
+    ViewTracking* view = MakeTwoObjects();
+    ComPtr<FakeRotorPlugin> plugin = Attach(view);
+    for (int without : {1, 0}) {
+        SCOPED_TRACE(without);
+        TrackingSettings settings = view->EditedSettings();
+        settings.azimuthOffsetDegrees = 5;
+        settings.reportWithoutOffsets = without;
+        view->SetEditedSettings(settings);
+        view->SendTrackedObjectTLE(MakeSatelliteId(iss_));
+        ASSERT_TRUE(Recalculate(view));
+        Drain();
+        const auto commands = plugin->Commands();
+        ASSERT_FALSE(commands.empty());
+        const QStringList fields = Fields(Run(view, "TRACKING_STATUS").second);
+        ASSERT_EQ(fields.size(), 14);
+        const double difference = commands.back().azimuth - fields[10].toDouble();
+        EXPECT_NEAR(std::remainder(difference - (without ? 5 : 0), 360.0), 0, 1e-5) << difference;
+        EXPECT_NEAR(fields[11].toDouble(), commands.back().elevation, 1e-5);
+    }
+    Close(view);
+}
+
+TEST_F(TrackingCommandsTest, ExtendedStatusTellsWhetherTheSatelliteIsBelowTheObserversMask)
+{
+    ViewTracking* view = MakeTwoObjects();
+    CSharedPtr<Observer> observer = Observer::CreateShared(services_.observers, 4711, "MASKED", observer_);
+    ASSERT_TRUE(observer);
+    observer->SetHorizonMaskName("WALL", false);
+    ViewCenter center;
+    center.SetObserver(MakeObserverId(4711));
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        view->EditedCenter() = center;
+    }
+    view->SendTrackedObjectTLE(MakeSatelliteId(iss_));
+    const auto lastField = [&] {
+        EXPECT_TRUE(Recalculate(view));
+        const auto [ok, reply] = Run(view, "TRACKING_STATUS_EXT0");
+        EXPECT_TRUE(ok);
+        return reply.section('|', -1);
+    };
+    // The satellite stands at about 70 degrees: below a 89-degree wall, above a 5-degree one.
+    for (const auto& [wall, below] : {std::pair{89.0f, "1"}, std::pair{5.0f, "0"}}) {
+        SCOPED_TRACE(wall);
+        CSharedPtr<HorizonMask> mask(new HorizonMask(&services_.observers, {{0.0f, wall}, {360.0f, wall}}));
+        mask->RebuildRegion();
+        services_.observers.Masks().AddOrReplace("WALL", mask.Get());
+        EXPECT_EQ(lastField(), below);
+    }
+    Close(view);
+}
+
+TEST_F(TrackingCommandsTest, BadInputAnswersFalseAndLeavesTrackingAlone)
+{
+    ViewTracking* view = MakeTwoObjects();
+    view->SendTrackedObjectTLE(MakeSatelliteId(iss_));
+    const QString longName(1024, QChar('X'));
+    const QString commands[] = {
+        "",
+        "|",
+        "||",
+        " | | ",
+        "TRACK||",
+        "TRACK|" + longName,
+        longName,
+        "TRACK|" + QString::fromUtf8("\xff\xfe\x80 ISS"),
+        QString::fromUtf8("TRA\xffCK|ISS-LIKE"),
+        "TRACKING_STATUS_EXT1",
+    };
+    for (const QString& command : commands) {
+        SCOPED_TRACE(command.left(40).toStdString());
+        EXPECT_FALSE(Run(view, command).first);
+        EXPECT_EQ(view->TrackedObject(), MakeSatelliteId(iss_));
+        EXPECT_FALSE(view->IsTrackingOffArmed());
+    }
+    Close(view);
+}
+
+} // namespace
