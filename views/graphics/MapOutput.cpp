@@ -197,6 +197,19 @@ void RunRealTimeFrames(ViewEvent& stop, const SaveMovieOptions& options, const s
     }
 }
 
+void PrintOnPrinter(QPrinter& printer, const std::function<void(QPainter&, const QSize&)>& page)
+{
+    QPainter painter;
+    if (painter.begin(&printer)) {
+        page(painter, printer.pageLayout().paintRectPixels(printer.resolution()).size());
+        painter.end();
+        return;
+    }
+    const QString name =
+        printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : printer.printerName();
+    ReportWarning(FormatStringId(IDS_MAP_PRINT_FAILED, Utf8(name).c_str()));
+}
+
 // ---- The jobs --------------------------------------------------------------------------
 
 void MapOutputJobs::Start(std::function<void()> body)
@@ -370,16 +383,9 @@ void ViewGdiplusMapProjection::StartPrint()
     const QSize client = Output().ClientRect().size();
     printer->setDocName(GetTitlePrefix());
     outputJobs_.Start([this, printer, client] {
-        QPainter painter;
-        if (painter.begin(printer)) {
-            const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
-            PrintPage(painter, page.size(), printer->resolution(), client);
-            painter.end();
-        } else {
-            const QString name = printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName()
-                                                                                : printer->printerName();
-            ReportWarning(FormatStringId(IDS_MAP_PRINT_FAILED, Utf8(name).c_str()));
-        }
+        PrintOnPrinter(*printer, [&](QPainter& painter, const QSize& page) {
+            PrintPage(painter, page, printer->resolution(), client);
+        });
         printing_ = false;
     });
 }

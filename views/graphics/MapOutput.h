@@ -20,6 +20,8 @@
 #include <string>
 #include <thread>
 
+class QPainter;
+class QPrinter;
 class ViewEvent;
 struct SaveMovieOptions;
 
@@ -50,6 +52,9 @@ constexpr int kMaxOutputSide = 16384;
 bool CheckOutputSize(const QString& path, int width, int height, int limit = kMaxOutputSide);
 // The picture the options ask for, or a warning and a null image.
 QImage MakeOutputBitmap(const QString& path, int width, int height);
+// One page on the printer: page draws it with the page's size in device
+// pixels; a printer that cannot start is named in a warning.
+void PrintOnPrinter(QPrinter& printer, const std::function<void(QPainter&, const QSize&)>& page);
 // The view's aspect as large as the page allows (nearest pixels).
 QSize FitToPage(const QSize& page, const QSize& client);
 // Writes the picture; on failure no file stays under the name and the

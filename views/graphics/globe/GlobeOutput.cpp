@@ -247,16 +247,9 @@ void ViewSphericalOpenGL::StartPrint()
     printer->setDocName(QStringLiteral("Spherical"));
     QOffscreenSurface* surface = TakeOutputSurface();
     outputJobs_.Start([this, printer, client, surface] {
-        QPainter painter;
-        if (painter.begin(printer)) {
-            const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
-            PrintPage(painter, page.size(), client, surface);
-            painter.end();
-        } else {
-            const QString name = printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName()
-                                                                                : printer->printerName();
-            ReportWarning(FormatStringId(IDS_MAP_PRINT_FAILED, Utf8(name).c_str()));
-        }
+        PrintOnPrinter(*printer, [&](QPainter& painter, const QSize& page) {
+            PrintPage(painter, page, client, surface);
+        });
         ReturnOutputSurface(surface);
         printing_ = false;
     });

@@ -6,6 +6,7 @@
 // no file.
 
 #include "avi_test_support.h"
+#include "output_test_support.h"
 #include "view_base_support.h"
 
 #include "model/core/Notifications.h"
@@ -38,121 +39,9 @@
 #include <vector>
 
 using namespace viewtest;
+using namespace outputtest;
 
 namespace {
-
-class CapturedTexts final : public NotificationSink {
-public:
-    void Post(Notification notification) override
-    {
-        std::lock_guard lock(mutex_);
-        texts_.push_back(notification.text);
-    }
-    size_t Count(const std::string& text) const
-    {
-        std::lock_guard lock(mutex_);
-        return size_t(std::count(texts_.begin(), texts_.end(), text));
-    }
-    size_t StartingWith(const std::string& prefix) const
-    {
-        std::lock_guard lock(mutex_);
-        return size_t(std::count_if(texts_.begin(), texts_.end(),
-                                    [&](const std::string& t) { return t.rfind(prefix, 0) == 0; }));
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> texts_;
-};
-
-struct MovieLog {
-    std::mutex lock;
-    int writers = 0;
-    int width = 0, height = 0;
-    std::vector<double> times;
-    bool closed = false;
-    int failWriteAt = -1;
-    std::atomic<bool> hold{false};
-    ViewEvent latch{ViewEvent::Reset::Manual, false};
-    ViewEvent writing{ViewEvent::Reset::Manual, false};
-    size_t Frames()
-    {
-        std::lock_guard guard(lock);
-        return times.size();
-    }
-};
-
-class FakeMovieWriter final : public MapMovieWriter {
-public:
-    FakeMovieWriter(MovieLog& log, QString path) : log_(log), path_(std::move(path)) {}
-    bool Open(int, int) override
-    {
-        QFile file(path_);
-        return file.open(QIODevice::WriteOnly);
-    }
-    bool SetFormat(int width, int height, int, int32_t& result) override
-    {
-        std::lock_guard guard(log_.lock);
-        log_.width = width;
-        log_.height = height;
-        result = 0;
-        return true;
-    }
-    bool WriteFrame(const void*, int64_t byteCount, double julianDate) override
-    {
-        log_.writing.Set();
-        if (log_.hold.exchange(false))
-            log_.latch.Wait();
-        std::lock_guard guard(log_.lock);
-        EXPECT_EQ(byteCount, int64_t(log_.width) * log_.height * 4);
-        if (int(log_.times.size()) == log_.failWriteAt)
-            return false;
-        log_.times.push_back(julianDate);
-        return true;
-    }
-    void Close() override
-    {
-        std::lock_guard guard(log_.lock);
-        log_.closed = true;
-    }
-
-private:
-    MovieLog& log_;
-    QString path_;
-};
-
-class ScriptedDialogs final : public ViewExportDialogs {
-public:
-    bool ChoosePrinter(ViewBase&, QPrinter& printer) override
-    {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdfPath);
-        printer.setResolution(300);
-        // 1152 x 1440 points: 4800 x 6000 dots at 300 dpi.
-        printer.setPageLayout(QPageLayout(QPageSize(QSize(1152, 1440), QStringLiteral("Globe"), QPageSize::ExactMatch),
-                                          QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        printer.setFullPage(true);
-        return true;
-    }
-    bool ChooseImage(ViewBase&, const QRect&, QString& path, QString& encoder, SaveImageOptions& options) override
-    {
-        path = imagePath;
-        encoder = QStringLiteral("png");
-        options = imageOptions;
-        return true;
-    }
-    bool ChooseMovie(ViewBase&, const QRect&, QString& path, SaveMovieOptions& options) override
-    {
-        ++movieDialogs;
-        path = moviePath;
-        options = movieOptions;
-        return true;
-    }
-    QString pdfPath, imagePath, moviePath;
-    SaveImageOptions imageOptions;
-    SaveMovieOptions movieOptions;
-    int movieDialogs = 0;
-};
 
 class Services final : public GraphicServices {};
 
@@ -195,6 +84,8 @@ protected:
         SetGraphicServices(&graphics_);
         ASSERT_TRUE(dir_.isValid());
         dialogs_.pdfPath = dir_.filePath(QStringLiteral("globe.pdf"));
+        // 1152 x 1440 points: 4800 x 6000 dots at 300 dpi.
+        dialogs_.pagePoints = QSize(1152, 1440);
         SetViewExportDialogs(&dialogs_);
         SetMapMovieWriterFactory([this](const QString& path) {
             {
