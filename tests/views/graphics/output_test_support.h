@@ -10,6 +10,7 @@
 #include "views/graphics/MapOutput.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
@@ -155,5 +156,54 @@ public:
     int movieDialogs = 0;
 };
 
+
+// A movie of the size, kind, duration and period given, at normal speed.
+inline SaveMovieOptions MovieOptions(int width, int height, bool immediate, int minutes, int periodMs)
+{
+    SaveMovieOptions options;
+    options.width = width;
+    options.height = height;
+    options.immediate = immediate ? 1 : 0;
+    options.durationMinutes = minutes;
+    options.framePeriodMs = periodMs;
+    options.acceleration = 1;
+    return options;
+}
+
+// What an output test installs for its run: the scripted dialogs printing
+// to a PDF in a temporary folder, the fake writers, the captured texts.
+class OutputHarness {
+protected:
+    void AttachOutput(const QString& pdfName)
+    {
+        ASSERT_TRUE(dir_.isValid());
+        dialogs_.pdfPath = dir_.filePath(pdfName);
+        SetViewExportDialogs(&dialogs_);
+        SetMapMovieWriterFactory([this](const QString& path) {
+            {
+                std::lock_guard guard(movies_.lock);
+                ++movies_.writers;
+            }
+            return std::make_unique<FakeMovieWriter>(movies_, path);
+        });
+        previousSink_ = AttachedNotificationSink();
+        AttachNotificationSink(captured_);
+    }
+    // Before the views go: a held writer lets its recording end.
+    void ReleaseWriters() { movies_.latch.Set(); }
+    // After the views went.
+    void DetachOutput()
+    {
+        AttachNotificationSink(previousSink_);
+        SetMapMovieWriterFactory(nullptr);
+        SetViewExportDialogs(nullptr);
+    }
+
+    QTemporaryDir dir_;
+    ScriptedDialogs dialogs_;
+    MovieLog movies_;
+    std::shared_ptr<CapturedTexts> captured_ = std::make_shared<CapturedTexts>();
+    std::shared_ptr<NotificationSink> previousSink_;
+};
 
 } // namespace outputtest

@@ -60,31 +60,18 @@ bool Near(QRgb pixel, const QColor& color, int tolerance)
            std::abs(qBlue(pixel) - color.blue()) <= tolerance;
 }
 
-class MapOutputTest : public MapLayerFixture {
+class MapOutputTest : public MapLayerFixture, protected OutputHarness {
 protected:
     void SetUp() override
     {
         MapLayerFixture::SetUp();
-        ASSERT_TRUE(dir_.isValid());
-        dialogs_.pdfPath = dir_.filePath(QStringLiteral("map.pdf"));
-        SetViewExportDialogs(&dialogs_);
-        SetMapMovieWriterFactory([this](const QString& path) {
-            {
-                std::lock_guard guard(movies_.lock);
-                ++movies_.writers;
-            }
-            return std::make_unique<FakeMovieWriter>(movies_, path);
-        });
-        previousSink_ = AttachedNotificationSink();
-        AttachNotificationSink(captured_);
+        AttachOutput(QStringLiteral("map.pdf"));
     }
     void TearDown() override
     {
-        movies_.latch.Set();
+        ReleaseWriters();
         MapLayerFixture::TearDown();
-        AttachNotificationSink(previousSink_);
-        SetMapMovieWriterFactory(nullptr);
-        SetViewExportDialogs(nullptr);
+        DetachOutput();
     }
 
     // A paused cylindrical map of one colour in a frame.
@@ -100,16 +87,9 @@ protected:
     {
         return PumpUntil([&] { return view->JobIdleEvent().IsSet(); });
     }
-    SaveMovieOptions Movie(int width, int height, bool immediate, int minutes, int periodMs)
+    static SaveMovieOptions Movie(int width, int height, bool immediate, int minutes, int periodMs)
     {
-        SaveMovieOptions options;
-        options.width = width;
-        options.height = height;
-        options.immediate = immediate ? 1 : 0;
-        options.durationMinutes = minutes;
-        options.framePeriodMs = periodMs;
-        options.acceleration = 1;
-        return options;
+        return MovieOptions(width, height, immediate, minutes, periodMs);
     }
     void Record(ViewGdiplusMapProjection* view, const SaveMovieOptions& options, const QString& name = "map.avi")
     {
@@ -127,11 +107,6 @@ protected:
         EXPECT_TRUE(JobsEnd(view));
     }
 
-    QTemporaryDir dir_;
-    ScriptedDialogs dialogs_;
-    MovieLog movies_;
-    std::shared_ptr<CapturedTexts> captured_ = std::make_shared<CapturedTexts>();
-    std::shared_ptr<NotificationSink> previousSink_;
 };
 
 // ---- Printing ----------------------------------------------------------------------------

@@ -76,34 +76,21 @@ bool Near(QRgb pixel, const QColor& color, int tolerance)
 constexpr uint32_t kDay = 0xC06030;         // COLORREF: blue 0xC0, green 0x60, red 0x30
 constexpr uint32_t kBackground = 0x404040;  // grey, apart from the stamp's black
 
-class GlobeOutputTest : public ViewFixture {
+class GlobeOutputTest : public ViewFixture, protected OutputHarness {
 protected:
     void SetUp() override
     {
         ViewFixture::SetUp();
         SetGraphicServices(&graphics_);
-        ASSERT_TRUE(dir_.isValid());
-        dialogs_.pdfPath = dir_.filePath(QStringLiteral("globe.pdf"));
+        AttachOutput(QStringLiteral("globe.pdf"));
         // 1152 x 1440 points: 4800 x 6000 dots at 300 dpi.
         dialogs_.pagePoints = QSize(1152, 1440);
-        SetViewExportDialogs(&dialogs_);
-        SetMapMovieWriterFactory([this](const QString& path) {
-            {
-                std::lock_guard guard(movies_.lock);
-                ++movies_.writers;
-            }
-            return std::make_unique<FakeMovieWriter>(movies_, path);
-        });
-        previousSink_ = AttachedNotificationSink();
-        AttachNotificationSink(captured_);
     }
     void TearDown() override
     {
-        movies_.latch.Set();
+        ReleaseWriters();
         ViewFixture::TearDown();
-        AttachNotificationSink(previousSink_);
-        SetMapMovieWriterFactory(nullptr);
-        SetViewExportDialogs(nullptr);
+        DetachOutput();
         SetGraphicServices(nullptr);
     }
     OutputGlobe* Place(int width, int height)
@@ -148,14 +135,7 @@ protected:
     }
     static SaveMovieOptions Movie(int width, int height, bool immediate, int minutes, int periodMs)
     {
-        SaveMovieOptions options;
-        options.width = width;
-        options.height = height;
-        options.immediate = immediate ? 1 : 0;
-        options.durationMinutes = minutes;
-        options.framePeriodMs = periodMs;
-        options.acceleration = 1;
-        return options;
+        return MovieOptions(width, height, immediate, minutes, periodMs);
     }
     void Record(OutputGlobe* view, const SaveMovieOptions& options, const QString& name = "globe.avi")
     {
@@ -182,11 +162,6 @@ protected:
     }
 
     Services graphics_;
-    QTemporaryDir dir_;
-    ScriptedDialogs dialogs_;
-    MovieLog movies_;
-    std::shared_ptr<CapturedTexts> captured_ = std::make_shared<CapturedTexts>();
-    std::shared_ptr<NotificationSink> previousSink_;
 };
 
 // ---- Printing ------------------------------------------------------------------------------
