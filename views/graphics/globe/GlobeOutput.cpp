@@ -160,10 +160,12 @@ QImage ViewSphericalOpenGL::RenderExport(ExportPass& pass, const ExportState& st
         passGl_ = &pass.state;
         const std::shared_ptr<GlobeFrame> frame = DrawSceneFrame(scene, state.objects);
         passGl_ = nullptr;
-        if (frame)
-            image = frame->image;
-    }
-    if (image.isNull()) {
+        // A framebuffer or picture that could not be made: nothing, rather
+        // than an empty picture passed off as the globe.
+        if (!frame || frame->image.isNull())
+            return QImage();
+        image = frame->image;
+    } else {
         // Nothing could be drawn: the picture is the background.
         image = QImage(size, QImage::Format_RGB32);
         if (image.isNull())
@@ -343,8 +345,10 @@ void ViewSphericalOpenGL::RecordMovie(QOffscreenSurface* surface, const QString&
     const QSize size(options.width, options.height);
     // Pixels are read and written outside every lock.
     const auto write = [&](const QImage& image, double julianDate) {
-        if (image.isNull())
+        if (image.isNull()) {
+            ReportWarning(FormatStringId(IDS_GLOBE_SAVE_NO_MEMORY, Utf8(path).c_str()));
             return false;
+        }
         return WriteTopDownFrame(*writer, image.convertToFormat(QImage::Format_RGB32), julianDate);
     };
     if (options.immediate) {

@@ -336,6 +336,7 @@ TEST_F(GlobeOutputTest, ImmediateRecordingStepsViewTime)
         EXPECT_TRUE(movies_.closed);
     }
     EXPECT_TRUE(view->CanRecord());
+    EXPECT_EQ(view->ExportFramesDrawn(), 60);
     EXPECT_EQ(captured_->Count("Recording: frame 60 of 60"), 1u);
 
     Record(view, Movie(160, 96, true, 0, 1000), QStringLiteral("one.avi"));
