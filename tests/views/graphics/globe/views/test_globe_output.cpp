@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -254,6 +255,8 @@ TEST_F(GlobeOutputTest, SavedPictureMatchesTheScreenAndCarriesTheStamp)
     Save(view, stamped, Picture(w, h, true));
     const QImage s = QImage(stamped).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(s.size(), QSize(w, h));
+    if (const char* dump = std::getenv("GLOBE_TEST_DUMP"))
+        s.copy(w - 600, 0, 600, 200).save(QString::fromLocal8Bit(dump) + QStringLiteral("/stamp.png"));
     int black = 0, white = 0;
     for (int y = 0; y < 120; ++y)
         for (int x = w - 520; x < w; ++x) {
