@@ -12,6 +12,7 @@
 #include "views/framework/worker/ViewEvent.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/ViewGdiplusMapProjection.h"
+#include "ui/SaveOptions.h"
 
 #include <QFile>
 #include <QImageWriter>
@@ -61,22 +62,6 @@ std::string Utf8(const QString& text)
     return text.toUtf8().toStdString();
 }
 
-// The save and record dialogs' largest side: a picture of at most 1 GiB.
-constexpr int kMaxPixels = 16384;
-
-// The picture the options ask for, or a warning and a null image: a size of
-// no pixels, or one beyond the dialogs' limit, is refused before any file is
-// made (a huge picture would exhaust the memory rather than fail).
-QImage MakeBitmap(const QString& path, int width, int height)
-{
-    QImage bitmap;
-    if (width > 0 && height > 0 && width <= kMaxPixels && height <= kMaxPixels)
-        bitmap = QImage(width, height, QImage::Format_ARGB32);
-    if (bitmap.isNull())
-        ReportWarning(FormatStringId(IDS_MAP_BAD_IMAGE_SIZE, Utf8(path).c_str(), width, height));
-    return bitmap;
-}
-
 } // namespace
 
 void SetMapMovieWriterFactory(MapMovieWriterFactory factory)
@@ -93,6 +78,136 @@ std::unique_ptr<MapMovieWriter> MakeMapMovieWriter(const QString& path)
             return InstalledFactory()(path);
     }
     return std::make_unique<AviMovieWriter>(path);
+}
+
+// ---- Shared output steps ---------------------------------------------------------------
+
+bool CheckOutputSize(const QString& path, int width, int height, int limit)
+{
+    // A size of no pixels, or one beyond the limit, is refused before any
+    // file is made (a huge picture would exhaust the memory rather than fail).
+    if (width > 0 && height > 0 && width <= limit && height <= limit)
+        return true;
+    ReportWarning(FormatStringId(IDS_MAP_BAD_IMAGE_SIZE, Utf8(path).c_str(), width, height));
+    return false;
+}
+
+QImage MakeOutputBitmap(const QString& path, int width, int height)
+{
+    QImage bitmap;
+    if (!CheckOutputSize(path, width, height))
+        return bitmap;
+    bitmap = QImage(width, height, QImage::Format_ARGB32);
+    if (bitmap.isNull())
+        ReportWarning(FormatStringId(IDS_MAP_BAD_IMAGE_SIZE, Utf8(path).c_str(), width, height));
+    return bitmap;
+}
+
+QSize FitToPage(const QSize& page, const QSize& client)
+{
+    if (page.isEmpty() || client.isEmpty())
+        return QSize();
+    int width = page.width(), height = page.height();
+    const double kx = double(client.width()) / width;
+    const double ky = double(client.height()) / height;
+    if (kx > ky)
+        height = int(std::lround(client.height() / kx));
+    else
+        width = int(std::lround(client.width() / ky));
+    return QSize(width, height);
+}
+
+bool WriteOutputImage(const QString& path, const QByteArray& format, const QImage& image)
+{
+    QImageWriter writer(path, format);
+    if (writer.write(image))
+        return true;
+    // No half-written picture stays behind under the chosen name.
+    const QString error = writer.errorString();
+    writer.setDevice(nullptr);
+    QFile::remove(path);
+    ReportWarning(FormatStringId(IDS_MAP_SAVE_IMAGE_FAILED, Utf8(path).c_str(), Utf8(error).c_str()));
+    return false;
+}
+
+std::unique_ptr<MapMovieWriter> OpenOutputMovie(const QString& path, const SaveMovieOptions& options)
+{
+    // The frame period divides the recording's time: none is refused before
+    // a file is made.
+    if (options.framePeriodMs <= 0) {
+        ReportWarning(FormatStringId(IDS_MAP_BAD_FRAME_PERIOD, Utf8(path).c_str()));
+        return nullptr;
+    }
+    std::unique_ptr<MapMovieWriter> writer = MakeMapMovieWriter(path);
+    if (!writer->Open(options.framePeriodMs, options.acceleration))
+        return nullptr;
+    int32_t result = 0;
+    if (!writer->SetFormat(options.width, options.height, 32, result)) {
+        ReportWarning(FormatStringId(IDS_MAP_AVI_FORMAT_FAILED, Utf8(path).c_str()));
+        writer->Close();
+        QFile::remove(path);
+        return nullptr;
+    }
+    return writer;
+}
+
+bool WriteTopDownFrame(MapMovieWriter& writer, const QImage& image, double julianDate)
+{
+    const QImage flipped = image.mirrored(false, true);
+    return writer.WriteFrame(flipped.constBits(), int64_t(flipped.bytesPerLine()) * flipped.height(), julianDate);
+}
+
+int64_t ImmediateFrameCount(const SaveMovieOptions& options)
+{
+    return options.durationMinutes > 0 && options.framePeriodMs > 0
+               ? int64_t(options.durationMinutes) * 60 * 1000 / options.framePeriodMs
+               : 0;
+}
+
+std::string RecordingFrameText(int64_t frame, int64_t n)
+{
+    return n > 0 ? FormatStringId(IDS_MAP_RECORDING_FRAME, int(frame), int(n))
+                 : FormatStringId(IDS_MAP_RECORDING_FRAME_OPEN, int(frame));
+}
+
+void RunRealTimeFrames(ViewEvent& stop, const SaveMovieOptions& options, const std::function<bool()>& frame)
+{
+    using Clock = std::chrono::steady_clock;
+    const bool untilStopped = options.durationMinutes < 0;
+    auto remaining = std::chrono::milliseconds(int64_t(std::max(options.durationMinutes, 0)) * 60 * 1000);
+    const auto period = std::chrono::milliseconds(std::max(options.framePeriodMs, 1));
+    Clock::time_point previous = Clock::now();
+    bool first = true;
+    while (true) {
+        if (!first) {
+            const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - previous);
+            if (stop.Wait(std::max(period - spent, std::chrono::milliseconds(0))))
+                break;
+            const Clock::time_point now = Clock::now();
+            remaining -= std::chrono::duration_cast<std::chrono::milliseconds>(now - previous);
+            previous = now;
+            if (!untilStopped && remaining <= std::chrono::milliseconds(0))
+                break;
+        } else if (stop.IsSet()) {
+            break;
+        }
+        first = false;
+        if (!frame())
+            break;
+    }
+}
+
+void PrintOnPrinter(QPrinter& printer, const std::function<void(QPainter&, const QSize&)>& page)
+{
+    QPainter painter;
+    if (painter.begin(&printer)) {
+        page(painter, printer.pageLayout().paintRectPixels(printer.resolution()).size());
+        painter.end();
+        return;
+    }
+    const QString name =
+        printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : printer.printerName();
+    ReportWarning(FormatStringId(IDS_MAP_PRINT_FAILED, Utf8(name).c_str()));
 }
 
 // ---- The jobs --------------------------------------------------------------------------
@@ -233,13 +348,8 @@ void ViewGdiplusMapProjection::PrintPage(QPainter& painter, const QSize& pageSiz
     if (pageSize.isEmpty() || clientSize.isEmpty())
         return;
     // The view's aspect, as large as the page allows, at its top left.
-    int width = pageSize.width(), height = pageSize.height();
-    const double kx = double(clientSize.width()) / width;
-    const double ky = double(clientSize.height()) / height;
-    if (kx > ky)
-        height = int(std::lround(clientSize.height() / kx));
-    else
-        width = int(std::lround(clientSize.width() / ky));
+    const QSize fit = FitToPage(pageSize, clientSize);
+    const int width = fit.width(), height = fit.height();
     if (width <= 0 || height <= 0)
         return;
     // Drawn into a picture of the printer's dots (a printer cannot take the
@@ -273,16 +383,9 @@ void ViewGdiplusMapProjection::StartPrint()
     const QSize client = Output().ClientRect().size();
     printer->setDocName(GetTitlePrefix());
     outputJobs_.Start([this, printer, client] {
-        QPainter painter;
-        if (painter.begin(printer)) {
-            const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
-            PrintPage(painter, page.size(), printer->resolution(), client);
-            painter.end();
-        } else {
-            const QString name = printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName()
-                                                                                : printer->printerName();
-            ReportWarning(FormatStringId(IDS_MAP_PRINT_FAILED, Utf8(name).c_str()));
-        }
+        PrintOnPrinter(*printer, [&](QPainter& painter, const QSize& page) {
+            PrintPage(painter, page, printer->resolution(), client);
+        });
         printing_ = false;
     });
 }
@@ -297,18 +400,11 @@ void ViewGdiplusMapProjection::StartSave()
     if (path.isEmpty())
         return;
     outputJobs_.Start([this, path, format, options] {
-        QImage bitmap = MakeBitmap(path, options.width, options.height);
+        QImage bitmap = MakeOutputBitmap(path, options.width, options.height);
         if (bitmap.isNull())
             return;
         RenderToBitmap(bitmap, options);
-        QImageWriter writer(path, format);
-        if (writer.write(bitmap))
-            return;
-        // No half-written picture stays behind under the chosen name.
-        const QString error = writer.errorString();
-        writer.setDevice(nullptr);
-        QFile::remove(path);
-        ReportWarning(FormatStringId(IDS_MAP_SAVE_IMAGE_FAILED, Utf8(path).c_str(), Utf8(error).c_str()));
+        WriteOutputImage(path, format, bitmap);
     });
 }
 
@@ -343,25 +439,15 @@ void ViewGdiplusMapProjection::StartRecord()
 bool ViewGdiplusMapProjection::RecordMovie(const QString& path, const SaveMovieOptions& options,
                                            const std::function<void(MapMovieWriter&, QImage&)>& frames)
 {
-    // The frame period divides the recording's time: none is refused before
-    // a file is made.
-    if (options.framePeriodMs <= 0) {
-        ReportWarning(FormatStringId(IDS_MAP_BAD_FRAME_PERIOD, Utf8(path).c_str()));
-        return false;
-    }
-    QImage bitmap = MakeBitmap(path, options.width, options.height);
+    // The period and size are checked before a file is made.
+    if (options.framePeriodMs <= 0)
+        return OpenOutputMovie(path, options) != nullptr;
+    QImage bitmap = MakeOutputBitmap(path, options.width, options.height);
     if (bitmap.isNull())
         return false;
-    std::unique_ptr<MapMovieWriter> writer = MakeMapMovieWriter(path);
-    if (!writer->Open(options.framePeriodMs, options.acceleration))
+    std::unique_ptr<MapMovieWriter> writer = OpenOutputMovie(path, options);
+    if (!writer)
         return false;
-    int32_t result = 0;
-    if (!writer->SetFormat(options.width, options.height, 32, result)) {
-        ReportWarning(FormatStringId(IDS_MAP_AVI_FORMAT_FAILED, Utf8(path).c_str()));
-        writer->Close();
-        QFile::remove(path);
-        return false;
-    }
     frames(*writer, bitmap);
     writer->Close();
     return true;
@@ -369,9 +455,7 @@ bool ViewGdiplusMapProjection::RecordMovie(const QString& path, const SaveMovieO
 
 bool ViewGdiplusMapProjection::WriteMovieFrame(MapMovieWriter& writer, QImage& bitmap, double julianDate)
 {
-    // The stream stores its rows bottom-up.
-    const QImage flipped = bitmap.mirrored(false, true);
-    return writer.WriteFrame(flipped.constBits(), int64_t(flipped.bytesPerLine()) * flipped.height(), julianDate);
+    return WriteTopDownFrame(writer, bitmap, julianDate);
 }
 
 void ViewGdiplusMapProjection::RecordImmediate(const QString& path, const SaveMovieOptions& options)
@@ -379,9 +463,7 @@ void ViewGdiplusMapProjection::RecordImmediate(const QString& path, const SaveMo
     RecordMovie(path, options, [&](MapMovieWriter& writer, QImage& bitmap) {
         // n frames a frame period of view time apart; a duration that is
         // not positive records until the view closes.
-        const int64_t n = options.durationMinutes > 0
-                              ? int64_t(options.durationMinutes) * 60 * 1000 / options.framePeriodMs
-                              : 0;
+        const int64_t n = ImmediateFrameCount(options);
         ExportState state = TakeExportState();
         const double t0 = state.julianDate;
         for (int64_t i = 0; !StopEvent().IsSet(); ++i) {
@@ -400,8 +482,7 @@ void ViewGdiplusMapProjection::RecordImmediate(const QString& path, const SaveMo
             if (!WriteMovieFrame(writer, bitmap, state.julianDate))
                 break;
             if ((i + 1) % 10 == 0)
-                SetStatusText(n > 0 ? FormatStringId(IDS_MAP_RECORDING_FRAME, int(i + 1), int(n))
-                                    : FormatStringId(IDS_MAP_RECORDING_FRAME_OPEN, int(i + 1)));
+                SetStatusText(RecordingFrameText(i + 1, n));
             if (n > 0 && i + 1 >= n)
                 break;
         }
@@ -411,26 +492,7 @@ void ViewGdiplusMapProjection::RecordImmediate(const QString& path, const SaveMo
 void ViewGdiplusMapProjection::RecordRealTime(const QString& path, const SaveMovieOptions& options)
 {
     RecordMovie(path, options, [&](MapMovieWriter& writer, QImage& bitmap) {
-        using Clock = std::chrono::steady_clock;
-        const bool untilStopped = options.durationMinutes < 0;
-        auto remaining = std::chrono::milliseconds(int64_t(std::max(options.durationMinutes, 0)) * 60 * 1000);
-        const auto period = std::chrono::milliseconds(options.framePeriodMs);
-        Clock::time_point previous = Clock::now();
-        bool first = true;
-        while (true) {
-            if (!first) {
-                const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - previous);
-                if (StopEvent().Wait(std::max(period - spent, std::chrono::milliseconds(0))))
-                    break;
-                const Clock::time_point now = Clock::now();
-                remaining -= std::chrono::duration_cast<std::chrono::milliseconds>(now - previous);
-                previous = now;
-                if (!untilStopped && remaining <= std::chrono::milliseconds(0))
-                    break;
-            } else if (StopEvent().IsSet()) {
-                break;
-            }
-            first = false;
+        RunRealTimeFrames(StopEvent(), options, [&] {
             // The live view: its groups, settings and date as they are now.
             const ExportState state = TakeExportState();
             bitmap.fill(Qt::white);
@@ -438,8 +500,7 @@ void ViewGdiplusMapProjection::RecordRealTime(const QString& path, const SaveMov
                 QPainter painter(&bitmap);
                 RenderExport(painter, bitmap.rect(), options, state);
             }
-            if (!WriteMovieFrame(writer, bitmap, state.julianDate))
-                break;
-        }
+            return WriteMovieFrame(writer, bitmap, state.julianDate);
+        });
     });
 }

@@ -82,6 +82,8 @@ QImage GLTarget::ReadBack()
         return {};
     const QSize size = framebuffer_->size();
     QImage image(size, QImage::Format_RGBX8888);
+    if (image.isNull())
+        return image;  // no memory for the picture
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
     // The picture is opaque: blending leaves partial alpha in the

@@ -46,6 +46,8 @@ struct ViewSphericalOpenGL::Scene {
     double julianDate = 0;
     double centreLonDeg = 0, centreLatDeg = 0, altitudeKm = 10000;
     globe::FrameMatrices m;
+    // The label font's size in points; 0: the size the rectangle gives.
+    int labelPoints = 0;
     // Made once a frame for the markers: the turned product and the
     // camera's inverse.
     globe::Matrix turned{}, cameraInverse{};

@@ -322,13 +322,18 @@ void ViewSphericalOpenGL::DrawLabels(QPainter& painter, const Scene& scene)
     // The committed font at the size the window's width gives; rebuilt only
     // when the font or the size changes (every resize asks for it).
     const FontSettings& committed = CommittedFont();
-    const int points = std::max(1, GetScaledFontSize(scene.rect));
+    const int points = std::max(1, scene.labelPoints > 0 ? scene.labelPoints : GetScaledFontSize(scene.rect));
     GLState::FontState state{committed.faceName, committed.bold, committed.italic, points};
-    if (fontDirty_.exchange(false) || !(state == gl_->fontState)) {
-        gl_->fontState = state;
-        ++fontBuilds_;
+    if (passGl_) {
+        // An off-screen pass keeps its font to itself.
+        passGl_->fontState = state;
+    } else {
+        if (fontDirty_.exchange(false) || !(state == gl_->fontState)) {
+            gl_->fontState = state;
+            ++fontBuilds_;
+        }
+        labelFontPoints_ = points;
     }
-    labelFontPoints_ = points;
     QFont font(committed.faceName);
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(points);

@@ -30,8 +30,10 @@ ViewSphericalOpenGL::ViewSphericalOpenGL(const pugi::xml_node* element)
 
 ViewSphericalOpenGL::~ViewSphericalOpenGL()
 {
-    // The worker draws through this class and releases its context itself.
+    // The worker and the output threads draw through this class; each
+    // releases its context itself.
     StopWorkerThread();
+    StopOutputJobs();
 }
 
 bool ViewSphericalOpenGL::CreateView(const pugi::xml_node* element)
@@ -116,30 +118,43 @@ void ViewSphericalOpenGL::InitGL()
         gl_->target.reset();
         return;
     }
-    gl_->gridList = glGenLists(1);
-    gl_->sphereList = glGenLists(1);
+    InitContextState(*gl_);
+    gl_->target->DoneCurrent();
+}
+
+void ViewSphericalOpenGL::InitContextState(GLState& state)
+{
+    state.gridList = glGenLists(1);
+    state.sphereList = glGenLists(1);
     const GLuint boundaries = glGenLists(6);
     for (int i = 0; i < 4; ++i)
-        gl_->boundaryLists[i] = boundaries + i;
+        state.boundaryLists[i] = boundaries + i;
+    GLState* const previous = passGl_;
+    passGl_ = &state;
     InitGLState();
-    gl_->target->DoneCurrent();
+    passGl_ = previous;
+}
+
+void ViewSphericalOpenGL::ReleaseContextState(GLState& state)
+{
+    if (state.target && state.target->MakeCurrent()) {
+        ReleaseTexture(state.dayTexture);
+        ReleaseTexture(state.nightTexture);
+        state.dayTexture.name = state.nightTexture.name = 0;
+        glDeleteLists(state.gridList, 1);
+        glDeleteLists(state.sphereList, 1);
+        glDeleteLists(state.boundaryLists[0], 6);
+        state.target->DoneCurrent();
+    } else {
+        state.dayTexture.name = state.nightTexture.name = 0;  // nothing can delete them now
+    }
 }
 
 void ViewSphericalOpenGL::ReleaseGL()
 {
     if (!gl_)
         return;
-    if (gl_->target && gl_->target->MakeCurrent()) {
-        ReleaseTexture(gl_->dayTexture);
-        ReleaseTexture(gl_->nightTexture);
-        gl_->dayTexture.name = gl_->nightTexture.name = 0;
-        glDeleteLists(gl_->gridList, 1);
-        glDeleteLists(gl_->sphereList, 1);
-        glDeleteLists(gl_->boundaryLists[0], 6);
-        gl_->target->DoneCurrent();
-    } else {
-        gl_->dayTexture.name = gl_->nightTexture.name = 0;  // nothing can delete them now
-    }
+    ReleaseContextState(*gl_);
     gl_.reset();
 }
 
@@ -176,7 +191,7 @@ void ViewSphericalOpenGL::InitGLState()
     glDisable(GL_LINE_SMOOTH);
     glColor4ub(255, 255, 255, 75);
 
-    glNewList(gl_->sphereList, GL_COMPILE);
+    glNewList(Gl().sphereList, GL_COMPILE);
     for (const auto& band : globe::SphereBands()) {
         glBegin(GL_TRIANGLE_STRIP);
         for (const globe::SphereVertex& v : band) {
@@ -188,7 +203,7 @@ void ViewSphericalOpenGL::InitGLState()
     }
     glEndList();
 
-    glNewList(gl_->gridList, GL_COMPILE);
+    glNewList(Gl().gridList, GL_COMPILE);
     glEnable(GL_BLEND);
     for (const auto& loop : globe::GridLoops())
         LineStrip(loop, GL_LINE_LOOP);
@@ -198,7 +213,7 @@ void ViewSphericalOpenGL::InitGLState()
     const BoundarySet sets[4] = {BoundarySet::Countries, BoundarySet::CoastlinesAndLakes,
                                  BoundarySet::InternalBoundaries, BoundarySet::CountriesWithInternalBoundaries};
     for (int i = 0; i < 4; ++i) {
-        glNewList(gl_->boundaryLists[i], GL_COMPILE);
+        glNewList(Gl().boundaryLists[i], GL_COMPILE);
         if (const auto set = CurrentGraphicServices().Boundaries(sets[i])) {
             glEnable(GL_BLEND);
             for (const auto& strip : globe::BoundaryStrips(*set))
@@ -212,14 +227,18 @@ void ViewSphericalOpenGL::InitGLState()
 // ---- One frame (worker) ----------------------------------------------------------------------
 
 
-std::shared_ptr<const ViewResult> ViewSphericalOpenGL::Compute(const ViewObjectSnapshot& snapshot)
+void ViewSphericalOpenGL::SetSceneCentre(Scene& scene, const GeodeticPosition& centre)
 {
-    auto frame = std::make_shared<GlobeFrame>();
-    Scene scene;
-    {
-        std::lock_guard lock(rectLock_);
-        scene.rect = QRect(QPoint(0, 0), clientRect_.size());
+    // A centre that cannot be drawn from keeps the defaults.
+    if (Usable(centre) && centre.GetAltitude() > 0) {
+        scene.centreLonDeg = centre.GetLongitudeDeg();
+        scene.centreLatDeg = centre.GetLatitudeDeg();
+        scene.altitudeKm = centre.GetAltitude() / 1000.0;
     }
+}
+
+void ViewSphericalOpenGL::TakeCommittedScene(Scene& scene)
+{
     GeodeticPosition centre;
     {
         std::lock_guard lock(SettingsLock());
@@ -228,26 +247,50 @@ std::shared_ptr<const ViewResult> ViewSphericalOpenGL::Compute(const ViewObjectS
         scene.julianDate = Time().ViewJulianDate();
         centre = CenterPosition();
     }
-    // A centre that cannot be drawn from keeps the defaults.
-    if (Usable(centre) && centre.GetAltitude() > 0) {
-        scene.centreLonDeg = centre.GetLongitudeDeg();
-        scene.centreLatDeg = centre.GetLatitudeDeg();
-        scene.altitudeKm = centre.GetAltitude() / 1000.0;
+    SetSceneCentre(scene, centre);
+}
+
+std::shared_ptr<const ViewResult> ViewSphericalOpenGL::Compute(const ViewObjectSnapshot& snapshot)
+{
+    Scene scene;
+    {
+        std::lock_guard lock(rectLock_);
+        scene.rect = QRect(QPoint(0, 0), clientRect_.size());
     }
+    TakeCommittedScene(scene);
+    if (!scene.rect.isEmpty() && (!gl_ || !gl_->target)) {
+        auto frame = std::make_shared<GlobeFrame>();
+        frame->julianDate = scene.julianDate;
+        frame->rect = scene.rect;
+        frame->centreAltitudeM = scene.altitudeKm * 1000.0;
+        frame->noContext = true;
+        frame->noContextReason = gl_ ? gl_->failure : std::string();
+        return frame;
+    }
+    std::shared_ptr<GlobeFrame> frame = DrawSceneFrame(scene, snapshot);
+    if (frame && !frame->image.isNull())
+        ++framesDrawn_;
+    return frame;
+}
+
+ViewSphericalOpenGL::GLState& ViewSphericalOpenGL::Gl()
+{
+    return passGl_ ? *passGl_ : *gl_;
+}
+
+std::shared_ptr<GlobeFrame> ViewSphericalOpenGL::DrawSceneFrame(Scene& scene, const ViewObjectSnapshot& snapshot)
+{
+    auto frame = std::make_shared<GlobeFrame>();
     frame->julianDate = scene.julianDate;
     frame->rect = scene.rect;
     frame->centreAltitudeM = scene.altitudeKm * 1000.0;
     if (scene.rect.isEmpty())
         return frame;
-    if (!gl_ || !gl_->target) {
-        frame->noContext = true;
-        frame->noContextReason = gl_ ? gl_->failure : std::string();
-        return frame;
-    }
-    if (!gl_->target->MakeCurrent())
+    GLTarget& target = *Gl().target;
+    if (!target.MakeCurrent())
         return nullptr;
-    if (!gl_->target->BindFramebuffer(scene.rect.size())) {
-        gl_->target->DoneCurrent();
+    if (!target.BindFramebuffer(scene.rect.size())) {
+        target.DoneCurrent();
         return nullptr;
     }
     scene.snapshot = &snapshot;
@@ -260,8 +303,8 @@ std::shared_ptr<const ViewResult> ViewSphericalOpenGL::Compute(const ViewObjectS
     globe::Invert(globe::Multiply(scene.m.projection, scene.m.cameraModelView), scene.cameraInverse);
     scene.camera = globe::CameraPoint(scene.centreLonDeg, scene.centreLatDeg, scene.altitudeKm);
     RenderScene(scene);
-    frame->image = gl_->target->ReadBack();
-    gl_->target->DoneCurrent();
+    frame->image = target.ReadBack();
+    target.DoneCurrent();
     frame->matrices = scene.m;
     if (!frame->image.isNull()) {
         QPainter painter(&frame->image);
@@ -269,7 +312,6 @@ std::shared_ptr<const ViewResult> ViewSphericalOpenGL::Compute(const ViewObjectS
         painter.setRenderHint(QPainter::TextAntialiasing);
         DrawLabels(painter, scene);
     }
-    ++framesDrawn_;
     return frame;
 }
 
@@ -299,16 +341,16 @@ void ViewSphericalOpenGL::RenderScene(Scene& scene)
         glClipPlane(GL_CLIP_PLANE0, dayPlane);
         glEnable(GL_CLIP_PLANE0);
         glEnable(GL_TEXTURE_2D);
-        BindTexture(gl_->dayTexture);
+        BindTexture(Gl().dayTexture);
         DrawSphere(0xFFFFFF, 255);
         glClipPlane(GL_CLIP_PLANE0, nightPlane);
-        BindTexture(gl_->nightTexture);
+        BindTexture(Gl().nightTexture);
         DrawSphere(0xAFAFAF, 255);
         glDisable(GL_TEXTURE_2D);
         glDisable(GL_CLIP_PLANE0);
         DrawTerminator(scene, sunLon, sunLat);
     } else {
-        BindTexture(gl_->dayTexture);
+        BindTexture(Gl().dayTexture);
         glEnable(GL_TEXTURE_2D);
         DrawSphere(0xFFFFFF, 255);
         glDisable(GL_TEXTURE_2D);
@@ -350,7 +392,7 @@ void ViewSphericalOpenGL::BuildSkins(Scene& scene)
     state.fillSeas = scene.settings.fillSeas;
     state.alphaLand = services.GetAlphaBlend(AlphaBlend::FillLand);
     state.alphaSeas = services.GetAlphaBlend(AlphaBlend::FillSeas);
-    if (!IsTextureEmpty(gl_->dayTexture) && !IsTextureEmpty(gl_->nightTexture) && state == gl_->textureState)
+    if (!IsTextureEmpty(Gl().dayTexture) && !IsTextureEmpty(Gl().nightTexture) && state == Gl().textureState)
         return;
     QImage day = services.EarthDayImage();
     QImage night = services.EarthNightImage();
@@ -365,9 +407,9 @@ void ViewSphericalOpenGL::BuildSkins(Scene& scene)
         day = plain(state.colorDay);
     if (!state.showImage || night.isNull())
         night = plain(state.colorNight);
-    BuildEarthTexture(day, gl_->dayTexture.name, scene);
-    BuildEarthTexture(night, gl_->nightTexture.name, scene);
-    gl_->textureState = state;
+    BuildEarthTexture(day, Gl().dayTexture.name, scene);
+    BuildEarthTexture(night, Gl().nightTexture.name, scene);
+    Gl().textureState = state;
     ++skinBuilds_;
 }
 
@@ -414,7 +456,7 @@ void ViewSphericalOpenGL::DrawSphere(uint32_t color, int alpha)
     // its facets meet the ellipsoid.
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.0f, 2.0f);
-    glCallList(gl_->sphereList);
+    glCallList(Gl().sphereList);
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -439,13 +481,13 @@ void ViewSphericalOpenGL::DrawBoundaries(Scene& scene)
     SetEmission(s.colorBoundaries);
     SetColor(s.colorBoundaries, CurrentGraphicServices().GetAlphaBlend(AlphaBlend::Boundaries));
     if (s.boundaries)
-        glCallList(gl_->boundaryLists[0]);
+        glCallList(Gl().boundaryLists[0]);
     if (s.coastlines)
-        glCallList(gl_->boundaryLists[1]);
+        glCallList(Gl().boundaryLists[1]);
     if (s.boundariesUnitedStates) {
-        glCallList(gl_->boundaryLists[2]);
+        glCallList(Gl().boundaryLists[2]);
         if (!s.boundaries)
-            glCallList(gl_->boundaryLists[3]);
+            glCallList(Gl().boundaryLists[3]);
     }
 }
 
@@ -454,5 +496,5 @@ void ViewSphericalOpenGL::DrawGrid(Scene& scene)
     if (!scene.settings.lonLat)
         return;
     SetColorAndEmission(scene.settings.colorLonLat, CurrentGraphicServices().GetAlphaBlend(AlphaBlend::LongLatGrid));
-    glCallList(gl_->gridList);
+    glCallList(Gl().gridList);
 }

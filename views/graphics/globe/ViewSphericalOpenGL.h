@@ -12,6 +12,7 @@
 // Threads: every GL call is on the worker (the context, its lists, skins and
 // textures are made, used and deleted there). The window never waits.
 
+#include "views/graphics/MapOutput.h"
 #include "views/graphics/globe/ViewSphericalBase.h"
 
 #include <pugixml.hpp>
@@ -20,9 +21,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class QOffscreenSurface;
 class QPainter;
+struct SaveImageOptions;
+struct SaveMovieOptions;
 
 class ViewSphericalOpenGL : public ViewSphericalBase {
     Q_OBJECT
@@ -50,6 +54,19 @@ public:
     std::shared_ptr<const GlobeFrame> DrawFrameHere(const ViewObjectSnapshot& snapshot);
     void ReleaseHere() { ReleaseGL(); }
 
+    // Printing, image saving and movie recording (GlobeOutput.cpp): each on
+    // a thread of its own with a context of its own.
+    bool CanPrint() const override { return !printing_.load(); }
+    void StartPrint() override;
+    void StartSave() override;
+    void StartRecord() override;
+    // The print picture for a page of pageSize device pixels and a view of
+    // clientSize, drawn on painter at (0, 0) through a context on surface
+    // (made by CreateGLSurface), on the calling thread.
+    void PrintPage(QPainter& painter, const QSize& pageSize, const QSize& clientSize, QOffscreenSurface* surface);
+    // Tests: the off-screen frames drawn so far.
+    int ExportFramesDrawn() const { return exportFramesDrawn_.load(); }
+
 protected:
     std::shared_ptr<const ViewResult> Compute(const ViewObjectSnapshot& snapshot) override;
     void OnResult() override;
@@ -60,14 +77,43 @@ protected:
     // The land mask of the fills (white land, black sea), the application's
     // copy as the maps use it; null without it. Asked on the worker.
     virtual QImage LandMaskImage() const;
+    // Ends the print, save and record threads; derived views that draw
+    // through their own overrides call it before they go.
+    void StopOutputJobs();
 
 private:
     struct GLState;
     struct Scene;
     // Worker: the context and the static lists, made at the worker's start.
     void InitGL();
+    // The state the calling thread draws with: an off-screen pass's own, or
+    // the worker's.
+    GLState& Gl();
+    // The scene's settings, sizes, date and centre from the committed copies.
+    void TakeCommittedScene(Scene& scene);
+    void SetSceneCentre(Scene& scene, const GeodeticPosition& centre);
+    // Draws the scene with the current state into its framebuffer, reads it
+    // back and draws the labels; null when the framebuffer cannot be made.
+    std::shared_ptr<GlobeFrame> DrawSceneFrame(Scene& scene, const ViewObjectSnapshot& snapshot);
+    // Off-screen passes (GlobeOutput.cpp).
+    struct ExportState;
+    struct ExportPass;
+    ExportState TakeExportState();
+    QImage RenderExport(ExportPass& pass, const ExportState& state, const QSize& size, int labelPoints,
+                        const SaveImageOptions* stamp);
+    void DrawDateStamp(QPainter& painter, const QRect& rect, double julianDate, const SaveImageOptions& options,
+                       int labelPoints) const;
+    void SaveImage(QOffscreenSurface* surface, const QString& path, const QByteArray& format,
+                   const SaveImageOptions& options);
+    void RecordMovie(QOffscreenSurface* surface, const QString& path, const SaveMovieOptions& options);
+    QOffscreenSurface* TakeOutputSurface();
+    void ReturnOutputSurface(QOffscreenSurface* surface);
     void InitGLState();
     void ReleaseGL();
+    // A current context's static lists and state; its lists and skins
+    // deleted (made current for it).
+    void InitContextState(GLState& state);
+    static void ReleaseContextState(GLState& state);
     void RenderScene(Scene& scene);
     void BuildSkins(Scene& scene);
     void BuildEarthTexture(const QImage& image, unsigned& texture, const Scene& scene);
@@ -95,4 +141,15 @@ private:
     // The tooltip points the frame holds, so unchanged ones are not posted again.
     std::map<ObjectId, QPoint> tooltipPoints_;
     std::atomic<int> framesDrawn_{0}, skinBuilds_{0}, fontBuilds_{0}, labelFontPoints_{0};
+
+    // The off-screen pass the calling thread draws with, if any.
+    static thread_local GLState* passGl_;
+    // Surfaces for the output threads: made and deleted on the user-interface
+    // thread, each used by one thread at a time.
+    std::mutex surfaceLock_;
+    std::vector<std::unique_ptr<QOffscreenSurface>> outputSurfaces_;
+    std::vector<QOffscreenSurface*> freeSurfaces_;
+    std::atomic<bool> printing_{false};
+    std::atomic<int> exportFramesDrawn_{0};
+    MapOutputJobs outputJobs_{JobIdleEvent()};
 };

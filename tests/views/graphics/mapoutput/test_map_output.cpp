@@ -6,6 +6,7 @@
 
 #include "avi_test_support.h"
 #include "map_layer_test_support.h"
+#include "output_test_support.h"
 
 #include "model/core/Notifications.h"
 #include "ui/CommandIds.h"
@@ -35,131 +36,9 @@
 #include <vector>
 
 using namespace viewtest;
+using namespace outputtest;
 
 namespace {
-
-// Keeps the texts posted while it is attached.
-class CapturedTexts final : public NotificationSink {
-public:
-    void Post(Notification notification) override
-    {
-        std::lock_guard lock(mutex_);
-        texts_.push_back(notification.text);
-    }
-    std::vector<std::string> Texts() const
-    {
-        std::lock_guard lock(mutex_);
-        return texts_;
-    }
-    size_t Count(const std::string& text) const
-    {
-        const std::vector<std::string> texts = Texts();
-        return size_t(std::count(texts.begin(), texts.end(), text));
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> texts_;
-};
-
-// What the fake movie writers of one test saw.
-struct MovieLog {
-    std::mutex lock;
-    int writers = 0;
-    int framePeriod = 0;
-    int width = 0, height = 0;
-    std::vector<double> times;
-    bool closed = false;
-    // Set up by the test.
-    bool failFormat = false;
-    int failWriteAt = -1;
-    std::atomic<bool> hold{false};
-    ViewEvent latch{ViewEvent::Reset::Manual, false};
-    ViewEvent writing{ViewEvent::Reset::Manual, false};
-
-    size_t Frames()
-    {
-        std::lock_guard guard(lock);
-        return times.size();
-    }
-};
-
-class FakeMovieWriter final : public MapMovieWriter {
-public:
-    FakeMovieWriter(MovieLog& log, QString path) : log_(log), path_(std::move(path)) {}
-    bool Open(int framePeriodMs, int /*acceleration*/) override
-    {
-        QFile file(path_);
-        file.open(QIODevice::WriteOnly);
-        std::lock_guard guard(log_.lock);
-        log_.framePeriod = framePeriodMs;
-        return true;
-    }
-    bool SetFormat(int width, int height, int /*bits*/, int32_t& result) override
-    {
-        std::lock_guard guard(log_.lock);
-        log_.width = width;
-        log_.height = height;
-        result = log_.failFormat ? -1 : 0;
-        return !log_.failFormat;
-    }
-    bool WriteFrame(const void* /*bytes*/, int64_t byteCount, double julianDate) override
-    {
-        log_.writing.Set();
-        if (log_.hold.exchange(false))
-            log_.latch.Wait();
-        std::lock_guard guard(log_.lock);
-        EXPECT_EQ(byteCount, int64_t(log_.width) * log_.height * 4);
-        if (int(log_.times.size()) == log_.failWriteAt)
-            return false;
-        log_.times.push_back(julianDate);
-        return true;
-    }
-    void Close() override
-    {
-        std::lock_guard guard(log_.lock);
-        log_.closed = true;
-    }
-
-private:
-    MovieLog& log_;
-    QString path_;
-};
-
-// Dialogs that answer with what the test put in.
-class ScriptedDialogs final : public ViewExportDialogs {
-public:
-    bool ChoosePrinter(ViewBase&, QPrinter& printer) override
-    {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdfPath);
-        printer.setResolution(300);
-        // 960 x 720 points: 4000 x 3000 dots at 300 dpi.
-        printer.setPageLayout(QPageLayout(QPageSize(QSize(960, 720), QStringLiteral("Map"), QPageSize::ExactMatch),
-                                          QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        printer.setFullPage(true);
-        return true;
-    }
-    bool ChooseImage(ViewBase&, const QRect&, QString& path, QString& encoder, SaveImageOptions& options) override
-    {
-        path = imagePath;
-        encoder = imageEncoder;
-        options = imageOptions;
-        return true;
-    }
-    bool ChooseMovie(ViewBase&, const QRect&, QString& path, SaveMovieOptions& options) override
-    {
-        ++movieDialogs;
-        path = moviePath;
-        options = movieOptions;
-        return true;
-    }
-
-    QString pdfPath, imagePath, imageEncoder = QStringLiteral("png"), moviePath;
-    SaveImageOptions imageOptions;
-    SaveMovieOptions movieOptions;
-    int movieDialogs = 0;
-};
 
 // One solid colour over the whole cylindrical map: no image, no grid, no
 // terminator, the same day and night colour.
@@ -181,31 +60,18 @@ bool Near(QRgb pixel, const QColor& color, int tolerance)
            std::abs(qBlue(pixel) - color.blue()) <= tolerance;
 }
 
-class MapOutputTest : public MapLayerFixture {
+class MapOutputTest : public MapLayerFixture, protected OutputHarness {
 protected:
     void SetUp() override
     {
         MapLayerFixture::SetUp();
-        ASSERT_TRUE(dir_.isValid());
-        dialogs_.pdfPath = dir_.filePath(QStringLiteral("map.pdf"));
-        SetViewExportDialogs(&dialogs_);
-        SetMapMovieWriterFactory([this](const QString& path) {
-            {
-                std::lock_guard guard(movies_.lock);
-                ++movies_.writers;
-            }
-            return std::make_unique<FakeMovieWriter>(movies_, path);
-        });
-        previousSink_ = AttachedNotificationSink();
-        AttachNotificationSink(captured_);
+        AttachOutput(QStringLiteral("map.pdf"));
     }
     void TearDown() override
     {
-        movies_.latch.Set();
+        ReleaseWriters();
         MapLayerFixture::TearDown();
-        AttachNotificationSink(previousSink_);
-        SetMapMovieWriterFactory(nullptr);
-        SetViewExportDialogs(nullptr);
+        DetachOutput();
     }
 
     // A paused cylindrical map of one colour in a frame.
@@ -221,16 +87,9 @@ protected:
     {
         return PumpUntil([&] { return view->JobIdleEvent().IsSet(); });
     }
-    SaveMovieOptions Movie(int width, int height, bool immediate, int minutes, int periodMs)
+    static SaveMovieOptions Movie(int width, int height, bool immediate, int minutes, int periodMs)
     {
-        SaveMovieOptions options;
-        options.width = width;
-        options.height = height;
-        options.immediate = immediate ? 1 : 0;
-        options.durationMinutes = minutes;
-        options.framePeriodMs = periodMs;
-        options.acceleration = 1;
-        return options;
+        return MovieOptions(width, height, immediate, minutes, periodMs);
     }
     void Record(ViewGdiplusMapProjection* view, const SaveMovieOptions& options, const QString& name = "map.avi")
     {
@@ -248,11 +107,6 @@ protected:
         EXPECT_TRUE(JobsEnd(view));
     }
 
-    QTemporaryDir dir_;
-    ScriptedDialogs dialogs_;
-    MovieLog movies_;
-    std::shared_ptr<CapturedTexts> captured_ = std::make_shared<CapturedTexts>();
-    std::shared_ptr<NotificationSink> previousSink_;
 };
 
 // ---- Printing ----------------------------------------------------------------------------

@@ -1,0 +1,146 @@
+// An immediate globe recording on the display's renderer (run under
+// xvfb-run -a with QT_QPA_PLATFORM=xcb for Mesa's llvmpipe): 60 frames of
+// 1280 x 720 with the Earth images, grid, boundaries and 100 satellites,
+// through the record thread's own context into a writer that only counts
+// the frames. Reports frames per second (goal: 10 or more).
+
+#include "view_bench_scenes.h"
+
+#include "views/framework/output/ViewOutputCommands.h"
+#include "views/framework/worker/ViewEvent.h"
+#include "views/graphics/GraphicServices.h"
+#include "views/graphics/MapOutput.h"
+#include "views/graphics/globe/ViewSphericalOpenGL.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+class Images final : public GraphicServices {
+public:
+    Images()
+    {
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/Images/");
+        day = QImage(folder + QStringLiteral("EarthDay.jpg"));
+        night = QImage(folder + QStringLiteral("EarthNight.jpg"));
+    }
+    QImage EarthDayImage() override { return day; }
+    QImage EarthNightImage() override { return night; }
+    QImage day, night;
+};
+
+class CountingWriter final : public MapMovieWriter {
+public:
+    explicit CountingWriter(std::atomic<int>& frames) : frames_(frames) {}
+    bool Open(int, int) override { return true; }
+    bool SetFormat(int, int, int, int32_t& result) override
+    {
+        result = 0;
+        return true;
+    }
+    bool WriteFrame(const void*, int64_t, double) override
+    {
+        ++frames_;
+        return true;
+    }
+    void Close() override {}
+
+private:
+    std::atomic<int>& frames_;
+};
+
+class MovieDialog final : public ViewExportDialogs {
+public:
+    bool ChooseMovie(ViewBase&, const QRect&, QString& path, SaveMovieOptions& options) override
+    {
+        path = moviePath;
+        options.width = 1280;
+        options.height = 720;
+        options.immediate = 1;
+        options.durationMinutes = 1;
+        options.framePeriodMs = 1000;
+        options.acceleration = 1;
+        return true;
+    }
+    QString moviePath;
+};
+
+class BenchGlobe final : public ViewSphericalOpenGL {
+public:
+    ~BenchGlobe() override { StopOutputJobs(); }
+    QString GetViewClassName() const override { return QStringLiteral("BenchGlobe"); }
+    void AddSatellites(size_t count)
+    {
+        CSharedPtr<SatelliteInstance> style(new SatelliteInstance());
+        std::lock_guard lock(InstanceGroupLock());
+        for (const CSharedPtr<Satellite>& satellite : view_bench::PassSatellites(count))
+            GetSatelliteGroup().AddSatelliteWithStyle(satellite->GetCatalogNumber(), satellite.Get(), style.Get());
+    }
+};
+
+void BM_GlobeImmediateRecording(benchmark::State& state)
+{
+    Images images;
+    SetGraphicServices(&images);
+    QTemporaryDir dir;
+    MovieDialog dialog;
+    dialog.moviePath = dir.filePath(QStringLiteral("bench.avi"));
+    SetViewExportDialogs(&dialog);
+    std::atomic<int> frames{0};
+    SetMapMovieWriterFactory([&](const QString&) { return std::make_unique<CountingWriter>(frames); });
+    {
+        BenchGlobe globe;
+        globe.setAttribute(Qt::WA_DontShowOnScreen);
+        globe.resize(1280, 720);
+        globe.show();
+        GlobeSettings settings = globe.EditedGlobeSettings();
+        settings.showImage = true;
+        settings.lonLat = true;
+        settings.boundaries = true;
+        settings.coastlines = true;
+        globe.SetEditedGlobeSettings(settings);
+        globe.AddSatellites(100);
+        double seconds = 0;
+        int total = 0;
+        for (auto _ : state) {
+            const int before = frames.load();
+            const auto start = std::chrono::steady_clock::now();
+            globe.Output().ShowRecordDialog();
+            while (!globe.JobIdleEvent().IsSet()) {
+                QCoreApplication::processEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            total += frames.load() - before;
+            if (frames.load() - before != 60) {
+                state.SkipWithError("the recording did not write 60 frames");
+                break;
+            }
+        }
+        if (seconds > 0)
+            state.counters["frames_per_second"] = total / seconds;
+    }
+    SetMapMovieWriterFactory(nullptr);
+    SetViewExportDialogs(nullptr);
+    SetGraphicServices(nullptr);
+}
+
+} // namespace
+
+BENCHMARK(BM_GlobeImmediateRecording)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
