@@ -1,6 +1,7 @@
 #include "views/graphics/WorldMaps.h"
 
 #include "views/graphics/clocks/ViewClocks.h"
+#include "views/graphics/plots/ViewAltitude.h"
 
 namespace {
 
@@ -19,4 +20,5 @@ void RegisterGraphicViews(const std::function<void(const std::string& elementNam
     Add<RobinsonMap>(add);
     Add<SinusoidalMap>(add);
     RegisterClockViews(add);
+    add(ViewAltitude::kElement, &ViewAltitude::CreateView);
 }

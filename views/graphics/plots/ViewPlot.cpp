@@ -1,0 +1,278 @@
+#include "views/graphics/plots/ViewPlot.h"
+
+#include "model/core/Report.h"
+#include "views/graphics/plots/GraphicOutput.h"
+#include "views/graphics/plots/PlotOutputRules.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPrinter>
+#include <QRegion>
+#include <QResizeEvent>
+#include <QToolTip>
+
+ViewPlot::ViewPlot(QWidget* parent) : ViewGdiplusProjection(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+}
+
+ViewPlot::~ViewPlot()
+{
+    // The worker and the outputs draw through this class.
+    StopWorkerThread();
+    WaitForOutputs();
+}
+
+bool ViewPlot::CanSave(bool* savesAsText) const
+{
+    if (savesAsText)
+        *savesAsText = false;
+    return true;
+}
+
+bool ViewPlot::CanRecord() const
+{
+    return const_cast<ViewPlot*>(this)->Output().RecordIdleEvent().IsSet();
+}
+
+std::shared_ptr<const MapFrame> ViewPlot::CurrentFrame() const
+{
+    return std::dynamic_pointer_cast<const MapFrame>(CurrentResult());
+}
+
+QRect ViewPlot::ClientRectangle() const
+{
+    std::lock_guard lock(rectLock_);
+    return clientRect_;
+}
+
+void ViewPlot::WaitForOutputs()
+{
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(outputsLock_);
+        threads.swap(outputs_);
+    }
+    for (std::thread& thread : threads)
+        if (thread.joinable())
+            thread.join();
+}
+
+void ViewPlot::StartOutput(std::function<void()> body)
+{
+    std::lock_guard lock(outputsLock_);
+    outputs_.emplace_back(std::move(body));
+}
+
+// ---- The frame (worker) --------------------------------------------------------------------
+
+std::shared_ptr<const ViewResult> ViewPlot::Compute(const ViewObjectSnapshot& snapshot)
+{
+    const QRect rect = ClientRectangle();
+    auto frame = std::make_shared<MapFrame>();
+    frame->rect = rect;
+    Drawing drawing;
+    drawing.snapshot = &snapshot;
+    drawing.frame = frame.get();
+    drawing.julianDate = Time().ViewJulianDate();
+    drawing.center = CenterPosition();
+    frame->julianDate = drawing.julianDate;
+    frame->renderedCenterLonDeg = drawing.center.GetLongitudeDeg();
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return frame;
+
+    std::lock_guard lock(drawLock_);
+    if (workerImage_.size() != rect.size()) {
+        workerImage_ = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        ++imageCreations_;
+    }
+    {
+        QPainter painter(&workerImage_);
+        ApplyFrameQuality(painter);
+        const QRect local(QPoint(0, 0), rect.size());
+        FillBackground(painter, local);
+        DrawLayers(painter, local, drawing);
+    }
+    if (StopRequested())
+        return nullptr;
+    // The published copy shares the pixels until the next frame paints the
+    // worker's image, which then detaches from it.
+    frame->image = workerImage_;
+    return frame;
+}
+
+void ViewPlot::OnResult()
+{
+    const std::shared_ptr<const MapFrame> frame = CurrentFrame();
+    if (frame) {
+        for (std::size_t i = 0; i < frame->invalidObjects.size(); ++i) {
+            if (RemoveObject(frame->invalidObjects[i]) && i < frame->invalidWarnings.size() &&
+                !frame->invalidWarnings[i].empty())
+                ReportWarning(frame->invalidWarnings[i]);
+        }
+        // The frame's tools: new or moved points are sent, those the frame
+        // no longer has are deleted.
+        std::map<ObjectId, QPoint> tools;
+        for (const MapFrame::TooltipArea& area : frame->tooltips)
+            tools[area.id] = area.rect.center();
+        for (const auto& [id, point] : tools_)
+            if (!tools.count(id))
+                Objects().DeleteToolTip(id);
+        for (const auto& [id, point] : tools) {
+            const auto old = tools_.find(id);
+            if (old != tools_.end() && old->second == point)
+                continue;
+            const uint32_t index = GetIdIndex(id);
+            if (IsSatelliteId(id))
+                Objects().SetSatelliteToolTipAt(point.x(), point.y(), index);
+            else if (IsSPICEBodyId(id))
+                Objects().SetSPICEBodyToolTipAt(point.x(), point.y(), index);
+            else if (IsObserverId(id))
+                Objects().SetObserverToolTipAt(point.x(), point.y(), index);
+        }
+        tools_ = std::move(tools);
+    }
+    update();
+    if (lastCursorPosition_.x() >= 0)
+        OnHover(lastCursorPosition_);
+}
+
+// ---- The window (user-interface thread) -------------------------------------------------------
+
+void ViewPlot::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const std::shared_ptr<const MapFrame> frame = CurrentFrame();
+    if (!frame || frame->image.isNull()) {
+        painter.fillRect(event->rect(), palette().window());
+        return;
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(event->rect(), frame->image, event->rect());
+    const QRegion outside = QRegion(event->rect()).subtracted(QRegion(frame->image.rect()));
+    for (const QRect& r : outside)
+        painter.fillRect(r, palette().window());
+}
+
+void ViewPlot::resizeEvent(QResizeEvent* event)
+{
+    const QRect client(QPoint(0, 0), event->size());
+    {
+        std::lock_guard lock(rectLock_);
+        clientRect_ = client;
+    }
+    Output().SetClientRect(client);
+    RequestRecalc();
+    QToolTip::hideText();
+    ViewGdiplusProjection::resizeEvent(event);
+}
+
+// ---- Print, save and record (their threads) -----------------------------------------------------
+
+void ViewPlot::DrawForOutput(QPainter& painter, const QRect& rect, const SaveImageOptions* legend,
+                             const double* julianDate)
+{
+    ViewObjectSnapshot snapshot;
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        if (julianDate)
+            CommitRecordingSettings();
+        else
+            CommitEditedSettings();
+        snapshot = Groups().TakeSnapshot();
+    }
+    Drawing drawing;
+    drawing.snapshot = &snapshot;
+    if (julianDate) {
+        drawing.julianDate = *julianDate;
+        std::lock_guard lock(SettingsLock());
+        GeodeticPosition center;
+        if (CommittedCenter().GetPosition(*julianDate, center, CenterSources()))
+            drawing.center = center;
+    } else {
+        drawing.julianDate = Time().ViewJulianDate();
+        drawing.center = CenterPosition();
+    }
+    std::lock_guard lock(drawLock_);
+    FillBackground(painter, rect);
+    DrawLayers(painter, rect, drawing);
+    if (legend)
+        DrawLegend(painter, rect, drawing.julianDate, *legend);
+}
+
+void ViewPlot::StartPrint()
+{
+    QPrinter* printer = Output().Printer();
+    if (!printer || printing_.exchange(true))
+        return;
+    const int quality = Output().PrintQuality();
+    const QRect window = ClientRectangle();
+    const QString name = DocumentName();
+    StartOutput([this, printer, quality, window, name] {
+        PrintPicture(*printer, quality, window, name,
+                     [this](QPainter& painter, const QRect& rect) {
+                         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                         DrawForOutput(painter, rect, nullptr, nullptr);
+                     });
+        printing_ = false;
+    });
+}
+
+void ViewPlot::StartSave()
+{
+    if (saving_.exchange(true))
+        return;
+    const QString path = Output().ExportPath();
+    const QString encoder = Output().ImageEncoder();
+    const SaveImageOptions options = Output().ImageOptions();
+    StartOutput([this, path, encoder, options] {
+        if (options.width > 0 && options.height > 0) {
+            QImage image(options.width, options.height, QImage::Format_ARGB32);
+            if (!image.isNull()) {
+                {
+                    QPainter painter(&image);
+                    ApplyImageQuality(painter);
+                    DrawForOutput(painter, QRect(0, 0, options.width, options.height), &options, nullptr);
+                }
+                SaveImageFile(image, path, encoder);
+            }
+        }
+        saving_ = false;
+    });
+}
+
+void ViewPlot::StartRecord()
+{
+    ViewEvent& idle = Output().RecordIdleEvent();
+    if (!idle.IsSet())
+        return;
+    idle.ResetEvent();
+    const QString path = Output().MoviePath();
+    const SaveMovieOptions options = Output().MovieOptions();
+    StartOutput([this, path, options, &idle] {
+        double startDate = 0;
+        MovieDrawing drawing;
+        drawing.prepareImmediate = [this, &startDate] {
+            std::lock_guard lock(InstanceGroupLock());
+            TakeRecordingSettings();
+            startDate = Time().ViewJulianDate();
+        };
+        drawing.frame = [this, &startDate, &options](QImage& image, int64_t index) {
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            ApplyImageQuality(painter);
+            const QRect rect(0, 0, image.width(), image.height());
+            if (index < 0) {
+                DrawForOutput(painter, rect, &options, nullptr);
+            } else {
+                const double date = plot_output::ImmediateFrameDate(startDate, options.framePeriodMs, index);
+                DrawForOutput(painter, rect, &options, &date);
+            }
+            return painter.isActive();
+        };
+        RecordMovie(path, options, StopEvent(), drawing);
+        idle.Set();
+    });
+}

@@ -1,0 +1,104 @@
+#pragma once
+// The base of the plots (the altitude plot; the radar sky plot next): views
+// that draw their whole picture with QPainter and print, save and record it.
+// A plot supplies its background (FillBackground) and its layers
+// (DrawLayers); this base draws a frame in the worker's Compute into the
+// worker's own image and publishes it as a MapFrame with its tooltip areas,
+// paints the newest frame, keeps the client rectangle, and runs the print,
+// image and movie threads with GraphicOutput.
+//
+// Threads: one drawing runs at a time (the drawing lock, which the window
+// never takes): the worker's frame or an output's picture. Compute runs
+// without the group lock on the worker's snapshot; an output takes its own
+// snapshot under the group lock first. The window paints the published
+// frame it holds by its reference, so a frame being drawn never replaces
+// what is being painted. Output threads are joined before the view goes.
+
+#include "views/graphics/ViewGdiplusMapProjection.h"
+#include "views/graphics/ViewGdiplusProjection.h"
+
+#include <QImage>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class ViewPlot : public ViewGdiplusProjection {
+    Q_OBJECT
+public:
+    explicit ViewPlot(QWidget* parent = nullptr);
+    // Stops the worker and waits for the output threads.
+    ~ViewPlot() override;
+
+    void StartWorkerThread() override { StartRecalculationWorker(); }
+    bool CanPrint() const override { return true; }
+    bool CanSave(bool* savesAsText = nullptr) const override;
+    // While no recording of this view runs.
+    bool CanRecord() const override;
+    void StartPrint() override;
+    void StartSave() override;
+    void StartRecord() override;
+
+    // The document name of a print job ("Altitude", "Radar").
+    virtual QString DocumentName() const = 0;
+
+    // The frame the window shows, or null before the first.
+    std::shared_ptr<const MapFrame> CurrentFrame() const;
+    // How many times the worker made its image anew (tests: only the first
+    // frame and frames after a resize do).
+    int ImageCreations() const { return imageCreations_.load(); }
+    // Waits for the print, save and record threads started so far (tests).
+    void WaitForOutputs();
+
+protected:
+    // What one drawing draws from: the objects, the frame being published
+    // (null for print, image and movie), the date and the centre.
+    struct Drawing {
+        const ViewObjectSnapshot* snapshot = nullptr;
+        MapFrame* frame = nullptr;
+        double julianDate = 0;
+        GeodeticPosition center;
+    };
+    // The layers over the background, on the drawing thread with the
+    // drawing lock held.
+    virtual void DrawLayers(QPainter& painter, const QRect& rect, const Drawing& drawing) = 0;
+    // Painter settings of a window frame and of an image or movie frame.
+    virtual void ApplyFrameQuality(QPainter& /*painter*/) const {}
+    virtual void ApplyImageQuality(QPainter& /*painter*/) const {}
+    // The immediate recording: the edited settings taken once (group lock
+    // held), then made the committed ones before each frame.
+    virtual void TakeRecordingSettings() = 0;
+    virtual void CommitRecordingSettings() = 0;
+
+    std::shared_ptr<const ViewResult> Compute(const ViewObjectSnapshot& snapshot) override;
+    void OnResult() override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+    // The client rectangle as the drawing threads see it.
+    QRect ClientRectangle() const;
+
+private:
+    // Commits the edited settings and draws a whole picture (background,
+    // layers, and with legend the date legend) for an output.
+    void DrawForOutput(QPainter& painter, const QRect& rect, const SaveImageOptions* legend,
+                       const double* julianDate);
+    void StartOutput(std::function<void()> body);
+
+    std::mutex drawLock_;
+    mutable std::mutex rectLock_;
+    QRect clientRect_;
+    QImage workerImage_; // the worker's own
+    std::atomic<int> imageCreations_{0};
+
+    std::mutex outputsLock_;
+    std::vector<std::thread> outputs_;
+    std::atomic<bool> printing_{false};
+    std::atomic<bool> saving_{false};
+
+    // The tools registered with the frame, by object id.
+    std::map<ObjectId, QPoint> tools_;
+};
