@@ -128,13 +128,8 @@ void ViewGdiplusMapProjection::SaveProperties(pugi::xml_node& properties)
     {
         std::lock_guard lock(InstanceGroupLock());
         editedSettings_.Save(properties, UsesBackgroundColor());
-        SetAttributeInt(properties, "SYMBOL_SIZE_SATELLITES", editedSymbolSizes_.satelliteSymbolSize);
-        SetAttributeInt(properties, "SYMBOL_SIZE_OBSERVERS", editedSymbolSizes_.observerSymbolSize);
     }
-    Time().SaveTimeOffset(properties);
-    SaveFont(properties);
-    std::lock_guard lock(InstanceGroupLock());
-    EditedCenter().WriteXml(properties);
+    SaveProjectionProperties(properties);
 }
 
 void ViewGdiplusMapProjection::LoadProperties(const pugi::xml_node& properties)
@@ -142,16 +137,8 @@ void ViewGdiplusMapProjection::LoadProperties(const pugi::xml_node& properties)
     {
         std::lock_guard lock(InstanceGroupLock());
         editedSettings_.Load(properties, UsesBackgroundColor());
-        int size = 0;
-        if (GetAttributeInt(properties, "SYMBOL_SIZE_SATELLITES", size))
-            editedSymbolSizes_.satelliteSymbolSize = ClampSymbolSize(size);
-        if (GetAttributeInt(properties, "SYMBOL_SIZE_OBSERVERS", size))
-            editedSymbolSizes_.observerSymbolSize = ClampSymbolSize(size);
     }
-    Time().LoadTimeOffset(properties);
-    LoadFont(properties);
-    std::lock_guard lock(InstanceGroupLock());
-    EditedCenter().ReadXml(properties);
+    LoadProjectionProperties(properties);
 }
 
 void ViewGdiplusMapProjection::CommitEditedSettings()
@@ -370,18 +357,39 @@ std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewOb
     return frame;
 }
 
+void RemoveInvalidObjects(ViewBase& view, const MapFrame& frame)
+{
+    for (std::size_t i = 0; i < frame.invalidObjects.size(); ++i) {
+        // A later frame may list the object again: it is reported once, by
+        // the removal that takes it out.
+        if (view.RemoveObject(frame.invalidObjects[i]) && i < frame.invalidWarnings.size() &&
+            !frame.invalidWarnings[i].empty())
+            ReportWarning(frame.invalidWarnings[i]);
+    }
+}
+
+void PaintMapFrame(QWidget& widget, const QPaintEvent& event, const MapFrame* frame)
+{
+    QPainter painter(&widget);
+    if (!frame || frame->image.isNull()) {
+        painter.fillRect(event.rect(), widget.palette().window());
+        return;
+    }
+    // The frame is immutable and held by the caller's reference: the worker
+    // draws the next one into an image of its own.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(event.rect(), frame->image, event.rect());
+    // A frame older than the last resize leaves the rest of the window bare.
+    const QRegion outside = QRegion(widget.rect()).subtracted(QRegion(frame->image.rect()));
+    for (const QRect& r : outside)
+        painter.fillRect(r, widget.palette().window());
+}
+
 void ViewGdiplusMapProjection::OnResult()
 {
     const std::shared_ptr<const MapFrame> frame = CurrentFrame();
-    if (frame) {
-        for (std::size_t i = 0; i < frame->invalidObjects.size(); ++i) {
-            // A later frame may list the object again: it is reported once,
-            // by the removal that takes it out.
-            if (RemoveObject(frame->invalidObjects[i]) && i < frame->invalidWarnings.size() &&
-                !frame->invalidWarnings[i].empty())
-                ReportWarning(frame->invalidWarnings[i]);
-        }
-    }
+    if (frame)
+        RemoveInvalidObjects(*this, *frame);
     update();
     if (lastCursorPosition_.x() >= 0)
         OnHover(lastCursorPosition_);
@@ -391,20 +399,8 @@ void ViewGdiplusMapProjection::OnResult()
 
 void ViewGdiplusMapProjection::paintEvent(QPaintEvent* event)
 {
-    QPainter painter(this);
     const std::shared_ptr<const MapFrame> frame = CurrentFrame();
-    if (!frame || frame->image.isNull()) {
-        painter.fillRect(event->rect(), palette().window());
-        return;
-    }
-    // The frame is immutable and held here by its reference: the worker
-    // draws the next one into an image of its own.
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(event->rect(), frame->image, event->rect());
-    // A frame older than the last resize leaves the rest of the window bare.
-    const QRegion outside = QRegion(rect()).subtracted(QRegion(frame->image.rect()));
-    for (const QRect& r : outside)
-        painter.fillRect(r, palette().window());
+    PaintMapFrame(*this, *event, frame.get());
 }
 
 void ViewGdiplusMapProjection::resizeEvent(QResizeEvent* event)

@@ -41,6 +41,15 @@ public:
     std::vector<std::string> invalidWarnings;
 };
 
+// The window's side of a published frame, shared by the maps and the plots
+// (user-interface thread). Removes the objects the frame found invalid,
+// logging the warning of each one whose removal took it out (a later frame
+// may list it again).
+void RemoveInvalidObjects(ViewBase& view, const MapFrame& frame);
+// Paints the frame's image under the event's rectangle; the window colour
+// where no frame (or one older than the last resize) covers the widget.
+void PaintMapFrame(QWidget& widget, const QPaintEvent& event, const MapFrame* frame);
+
 class ViewGdiplusMapProjection : public ViewGdiplusProjection {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "views/graphics/ViewProjection.h"
 
 #include "model/core/Numbers.h"
+#include "model/core/Xml.h"
 #include "views/framework/properties/ViewPropertyPage.h"
 
 #include <QLineEdit>
@@ -69,4 +70,33 @@ void ViewProjection::ReadSymbolSizeControls()
     if (QLineEdit* e = OwnPageEdit(*this, kObserverSymbolSizeEdit))
         sizes.observerSymbolSize = ClampSymbolSize(CStrToL(e->text().toStdString().c_str()));
     SetEditedSymbolSizes(sizes);
+}
+
+void ViewProjection::SaveProjectionProperties(pugi::xml_node& properties)
+{
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        SetAttributeInt(properties, "SYMBOL_SIZE_SATELLITES", editedSymbolSizes_.satelliteSymbolSize);
+        SetAttributeInt(properties, "SYMBOL_SIZE_OBSERVERS", editedSymbolSizes_.observerSymbolSize);
+    }
+    Time().SaveTimeOffset(properties);
+    SaveFont(properties);
+    std::lock_guard lock(InstanceGroupLock());
+    EditedCenter().WriteXml(properties);
+}
+
+void ViewProjection::LoadProjectionProperties(const pugi::xml_node& properties)
+{
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        int size = 0;
+        if (GetAttributeInt(properties, "SYMBOL_SIZE_SATELLITES", size))
+            editedSymbolSizes_.satelliteSymbolSize = ClampSymbolSize(size);
+        if (GetAttributeInt(properties, "SYMBOL_SIZE_OBSERVERS", size))
+            editedSymbolSizes_.observerSymbolSize = ClampSymbolSize(size);
+    }
+    Time().LoadTimeOffset(properties);
+    LoadFont(properties);
+    std::lock_guard lock(InstanceGroupLock());
+    EditedCenter().ReadXml(properties);
 }

@@ -46,6 +46,12 @@ public:
     void ReadSymbolSizeControls();
 
 protected:
+    // The keys that follow a projection view's own in "Properties":
+    // SYMBOL_SIZE_SATELLITES, SYMBOL_SIZE_OBSERVERS, the time offset, the
+    // font and the centre. They take the group lock themselves.
+    void SaveProjectionProperties(pugi::xml_node& properties);
+    void LoadProjectionProperties(const pugi::xml_node& properties);
+
     SymbolSizeOffsets editedSymbolSizes_;
 
 private:

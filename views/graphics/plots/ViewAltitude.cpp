@@ -173,13 +173,8 @@ void ViewAltitude::SaveProperties(pugi::xml_node& properties)
     {
         std::lock_guard lock(InstanceGroupLock());
         editedSettings_.Save(properties);
-        SetAttributeInt(properties, "SYMBOL_SIZE_SATELLITES", editedSymbolSizes_.satelliteSymbolSize);
-        SetAttributeInt(properties, "SYMBOL_SIZE_OBSERVERS", editedSymbolSizes_.observerSymbolSize);
     }
-    Time().SaveTimeOffset(properties);
-    SaveFont(properties);
-    std::lock_guard lock(InstanceGroupLock());
-    EditedCenter().WriteXml(properties);
+    SaveProjectionProperties(properties);
 }
 
 void ViewAltitude::LoadProperties(const pugi::xml_node& properties)
@@ -187,16 +182,8 @@ void ViewAltitude::LoadProperties(const pugi::xml_node& properties)
     {
         std::lock_guard lock(InstanceGroupLock());
         editedSettings_.Load(properties);
-        int size = 0;
-        if (GetAttributeInt(properties, "SYMBOL_SIZE_SATELLITES", size))
-            editedSymbolSizes_.satelliteSymbolSize = ClampSymbolSize(size);
-        if (GetAttributeInt(properties, "SYMBOL_SIZE_OBSERVERS", size))
-            editedSymbolSizes_.observerSymbolSize = ClampSymbolSize(size);
     }
-    Time().LoadTimeOffset(properties);
-    LoadFont(properties);
-    std::lock_guard lock(InstanceGroupLock());
-    EditedCenter().ReadXml(properties);
+    LoadProjectionProperties(properties);
 }
 
 void ViewAltitude::InitPropertyPage(ViewPropertyPage& page)
@@ -429,20 +416,8 @@ void ViewAltitude::DrawSatellites(QPainter& painter, const QRect& rect, const Al
             }
             marked = y >= 0 && y <= geometry.height;
         }
-        if (marked) {
-            painter.save();
-            painter.setRenderHint(QPainter::Antialiasing, false);
-            DrawShapeGdiplus(painter, pen, rect.left() + x, rect.top() + y, attributes.shape, halfSize, 0.0);
-            painter.restore();
-            if (attributes.displayLabel)
-                DrawLabel(painter, QString::fromStdString(satellite->GetName()), color,
-                          ColorFromRef(attributes.colorBackground), attributes.opaque, halfSize, x, y, rect,
-                          kPlaceAutomatic, kPlaceAutomatic);
-            if (drawing.frame)
-                drawing.frame->tooltips.push_back({QRect(x - halfSize, y - halfSize, 2 * halfSize + 1,
-                                                         2 * halfSize + 1),
-                                                   entry.id, CSharedPtr<CSmartPtr>(instance)});
-        }
+        if (marked)
+            DrawMark(painter, rect, drawing, entry.id, instance, satellite->GetName(), {x, y}, halfSize);
         instance->SetSelectionRange(true, lon, lat, position.GetAltitude(), 0.0, 0.0);
     }
 }
@@ -467,20 +442,29 @@ void ViewAltitude::DrawSPICEBodies(QPainter& painter, const QRect& rect, const A
         const double lon = position.GetLongitudeDeg(), lat = position.GetLatitudeDeg();
         const int x = RoundPixel(geometry.X(lon, lat));
         const int y = RoundPixel(geometry.Y(position.GetAltitudeKm()));
-        const QColor color = ColorFromRef(attributes.color);
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        DrawShapeGdiplus(painter, QPen(color, 1), rect.left() + x, rect.top() + y, attributes.shape, halfSize, 0.0);
-        painter.restore();
-        if (attributes.displayLabel)
-            DrawLabel(painter, QString::fromStdString(body->GetName()), color,
-                      ColorFromRef(attributes.colorBackground), attributes.opaque, halfSize, x, y, rect,
-                      kPlaceAutomatic, kPlaceAutomatic);
-        if (drawing.frame)
-            drawing.frame->tooltips.push_back({QRect(x - halfSize, y - halfSize, 2 * halfSize + 1, 2 * halfSize + 1),
-                                               entry.id, CSharedPtr<CSmartPtr>(instance)});
+        DrawMark(painter, rect, drawing, entry.id, instance, body->GetName(), {x, y}, halfSize);
         instance->SetSelectionRange(true, lon, lat, position.GetAltitude(), 0.0, 0.0);
     }
+}
+
+void ViewAltitude::DrawMark(QPainter& painter, const QRect& rect, const Drawing& drawing, ObjectId id,
+                            TrackableObjectInstance* instance, const std::string& name, const QPoint& at,
+                            int halfSize)
+{
+    const TrackableObjectInstance::Attributes attributes = instance->GetAttributes();
+    const QColor color = ColorFromRef(attributes.color);
+    const int x = at.x(), y = at.y();
+    painter.save();
+    // Markers are whole pixels of the exact colour.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    DrawShapeGdiplus(painter, QPen(color, 1), rect.left() + x, rect.top() + y, attributes.shape, halfSize, 0.0);
+    painter.restore();
+    if (attributes.displayLabel)
+        DrawLabel(painter, QString::fromStdString(name), color, ColorFromRef(attributes.colorBackground),
+                  attributes.opaque, halfSize, x, y, rect, kPlaceAutomatic, kPlaceAutomatic);
+    if (drawing.frame)
+        drawing.frame->tooltips.push_back({QRect(x - halfSize, y - halfSize, 2 * halfSize + 1, 2 * halfSize + 1), id,
+                                           CSharedPtr<CSmartPtr>(instance)});
 }
 
 // ---- Tooltips and status (user-interface thread) ---------------------------------------------------

@@ -107,11 +107,7 @@ void ViewPlot::OnResult()
 {
     const std::shared_ptr<const MapFrame> frame = CurrentFrame();
     if (frame) {
-        for (std::size_t i = 0; i < frame->invalidObjects.size(); ++i) {
-            if (RemoveObject(frame->invalidObjects[i]) && i < frame->invalidWarnings.size() &&
-                !frame->invalidWarnings[i].empty())
-                ReportWarning(frame->invalidWarnings[i]);
-        }
+        RemoveInvalidObjects(*this, *frame);
         // The frame's tools: new or moved points are sent, those the frame
         // no longer has are deleted.
         std::map<ObjectId, QPoint> tools;
@@ -143,17 +139,8 @@ void ViewPlot::OnResult()
 
 void ViewPlot::paintEvent(QPaintEvent* event)
 {
-    QPainter painter(this);
     const std::shared_ptr<const MapFrame> frame = CurrentFrame();
-    if (!frame || frame->image.isNull()) {
-        painter.fillRect(event->rect(), palette().window());
-        return;
-    }
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(event->rect(), frame->image, event->rect());
-    const QRegion outside = QRegion(event->rect()).subtracted(QRegion(frame->image.rect()));
-    for (const QRect& r : outside)
-        painter.fillRect(r, palette().window());
+    PaintMapFrame(*this, *event, frame.get());
 }
 
 void ViewPlot::resizeEvent(QResizeEvent* event)
