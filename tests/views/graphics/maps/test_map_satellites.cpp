@@ -76,25 +76,6 @@ CSharedPtr<SatelliteInstance> MarkerStyle(uint32_t color)
     return style;
 }
 
-// The centroid of the pixels of exactly one colour; false when none has it.
-bool Centroid(const QImage& image, QRgb colour, double& cx, double& cy)
-{
-    double sx = 0, sy = 0;
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) {
-                sx += x;
-                sy += y;
-                ++n;
-            }
-    if (n == 0)
-        return false;
-    cx = sx / n;
-    cy = sy / n;
-    return true;
-}
-
 // Keeps the texts posted while it is attached; the previous sink returns after.
 class CapturedTexts final : public NotificationSink {
 public:

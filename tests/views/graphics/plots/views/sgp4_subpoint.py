@@ -10,28 +10,12 @@ Prints: longitude_deg latitude_deg altitude_km
 """
 
 import math
+import os
 import sys
 
-from sgp4.api import Satrec, WGS72
-
-WGS84_A_KM = 6378.137
-WGS84_F = 1.0 / 298.257223563
-
-
-def satrec_mode_a(line1, line2):
-    parsed = Satrec.twoline2rv(line1, line2, WGS72)
-    sat = Satrec()
-    sat.sgp4init(WGS72, "a", parsed.satnum, parsed.jdsatepoch - 2433281.5 + parsed.jdsatepochF, parsed.bstar,
-                 parsed.ndot, parsed.nddot, parsed.ecco, parsed.argpo, parsed.inclo, parsed.mo, parsed.no_kozai,
-                 parsed.nodeo)
-    return sat
-
-
-def gmst_1982(jd):
-    """Greenwich mean sidereal time (radians), IAU 1982 (Aoki et al. 1982)."""
-    t = (jd - 2451545.0) / 36525.0
-    seconds = 67310.54841 + (876600.0 * 3600.0 + 8640184.812866) * t + 0.093104 * t * t - 6.2e-6 * t ** 3
-    return math.radians((seconds % 86400.0) / 240.0)
+# The look-angle oracle's propagation and sidereal time, shared.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "python"))
+from look_angles_oracle import WGS84_A_KM, WGS84_F, gmst_1982, satrec_mode_a  # noqa: E402
 
 
 def main():

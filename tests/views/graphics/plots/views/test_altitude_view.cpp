@@ -4,6 +4,7 @@
 // edges, the status text and tooltip, printing, saving and recording, and
 // the refused ranges of the page and the document.
 
+#include "map_layer_test_support.h"
 #include "view_base_support.h"
 #include "worker_test_support.h"
 
@@ -249,24 +250,6 @@ int CountTinted(const QImage& image, QRgb colour, const QRect& area)
     return n;
 }
 
-bool Centroid(const QImage& image, QRgb colour, double& cx, double& cy)
-{
-    double sx = 0, sy = 0;
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (Is(image, x, y, colour)) {
-                sx += x;
-                sy += y;
-                ++n;
-            }
-    if (n == 0)
-        return false;
-    cx = sx / n;
-    cy = sy / n;
-    return true;
-}
-
 // python3-sgp4's sub-satellite point of the set at the date.
 bool OraclePoint(double julianDate, double& lonDeg, double& latDeg, double& altitudeKm, std::string& why)
 {
@@ -325,19 +308,7 @@ protected:
         }));
         return view;
     }
-    // Two more frames: the second is drawn after every change made before.
-    static std::shared_ptr<const MapFrame> Settle(ViewPlot* view)
-    {
-        for (int i = 0; i < 2; ++i) {
-            const auto old = view->CurrentFrame();
-            view->RequestRecalc();
-            EXPECT_TRUE(PumpUntil([&] {
-                auto f = view->CurrentFrame();
-                return f && f != old && !f->image.isNull();
-            }));
-        }
-        return view->CurrentFrame();
-    }
+    static std::shared_ptr<const MapFrame> Settle(ViewPlot* view) { return SettleFrames(view); }
     static void SetRange(ViewAltitude* view, double minimum, double maximum, bool lonLatGrid = false,
                          bool longitudeAxis = true)
     {
