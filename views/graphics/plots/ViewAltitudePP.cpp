@@ -90,6 +90,7 @@ ViewAltitudePP::ViewAltitudePP(ViewBase* view) : ViewPropertyPage(view)
     for (auto [id, spinId, textId] : {std::tuple{kSatelliteSizeId, kSatelliteSizeSpinId, IDS_ALTITUDE_SYMBOL_SATELLITES},
                                       std::tuple{kObserverSizeId, kObserverSizeSpinId, IDS_ALTITUDE_SYMBOL_OBSERVERS}}) {
         auto* edit = NumberEdit(id, 3);
+        edit->setText(QStringLiteral("0"));
         auto* label = new QLabel(Text(textId));
         label->setBuddy(edit);
         sizes->addWidget(label);
@@ -114,13 +115,22 @@ ViewAltitudePP::ViewAltitudePP(ViewBase* view) : ViewPropertyPage(view)
     layout->addWidget(center);
     connect(center, &CenterForm::changed, this, changed);
     const CenterControls& controls = center->Controls();
-    // The plot has no latitude.
-    for (QWidget* w : std::initializer_list<QWidget*>{controls.latitude, controls.north, controls.south})
-        if (w)
-            w->hide();
-    for (QLabel* label : center->findChildren<QLabel*>())
-        if (label->buddy() == controls.latitude)
-            label->hide();
+    // The plot has no latitude: its whole row goes (the label and the box
+    // of the edit, its degree mark and the hemispheres).
+    if (controls.latitude)
+        if (auto* grid = qobject_cast<QGridLayout*>(controls.latitude->parentWidget()->layout()))
+            for (int i = 0; i < grid->count(); ++i) {
+                QLayout* box = grid->itemAt(i)->layout();
+                if (!box || box->indexOf(controls.latitude) < 0)
+                    continue;
+                int row = 0, column = 0, rows = 0, columns = 0;
+                grid->getItemPosition(i, &row, &column, &rows, &columns);
+                if (QLayoutItem* lead = grid->itemAtPosition(row, 0); lead && lead->widget())
+                    lead->widget()->hide();
+                for (int j = 0; j < box->count(); ++j)
+                    if (QWidget* w = box->itemAt(j)->widget())
+                        w->hide();
+            }
     // A typed longitude or a hemisphere makes the centre that longitude.
     auto toLongitude = [this, controls] {
         if (IsUpdating())
@@ -131,11 +141,15 @@ ViewAltitudePP::ViewAltitudePP(ViewBase* view) : ViewPropertyPage(view)
             if (other)
                 other->setChecked(false);
     };
+    // A page that opens on longitude 0 has West checked.
+    if (controls.west)
+        controls.west->setChecked(true);
     for (QRadioButton* radio : {controls.east, controls.west})
         if (radio)
             connect(radio, &QRadioButton::clicked, this, toLongitude);
     if (controls.longitude) {
         controls.longitude->setMaxLength(3);
+        controls.longitude->setText(QStringLiteral("0"));
         connect(controls.longitude, &QLineEdit::textEdited, this, toLongitude);
     }
 

@@ -13,6 +13,7 @@
 #include "model/core/Notifications.h"
 #include "model/instances/SatelliteInstance.h"
 #include "tests/paths/TestPaths.h"
+#include "ui/CenterForm.h"
 #include "views/framework/output/ViewOutputCommands.h"
 #include "views/framework/properties/ViewPropertyPage.h"
 #include "views/graphics/GraphicServices.h"
@@ -29,6 +30,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -682,6 +684,24 @@ TEST_F(AltitudeViewTest, PageRefusesUnusableRangesNamingTheField)
     }
     // "abc" reads as 0, as C reads it.
     EXPECT_EQ(view->EditedSettings().minimumAltitudeKm, 0.0);
+}
+
+// The centre has no latitude row; on longitude 0 the page shows West; the
+// symbol sizes read 0 from the start.
+TEST_F(AltitudeViewTest, PageCentreRowsAndSymbolSizes)
+{
+    AltitudeUnderTest* view = Place();
+    auto* page = static_cast<ViewAltitudePP*>(view->GetOwnPage());
+    view->InitPropertyPage(*page);
+    const CenterControls controls = FindCenterControls(*page);
+    ASSERT_TRUE(controls.latitude && controls.west && controls.longitude);
+    EXPECT_TRUE(controls.latitude->isHidden());
+    EXPECT_TRUE(controls.north->isHidden());
+    EXPECT_FALSE(controls.longitude->isHidden());
+    EXPECT_TRUE(controls.west->isChecked());
+    EXPECT_EQ(controls.longitude->text(), QStringLiteral("0"));
+    EXPECT_EQ(page->Control<QLineEdit>(ViewAltitudePP::kSatelliteSizeId)->text(), QStringLiteral("0"));
+    EXPECT_EQ(page->Control<QLineEdit>(ViewAltitudePP::kObserverSizeId)->text(), QStringLiteral("0"));
 }
 
 TEST_F(AltitudeViewTest, DocumentWithAnUnusableRangeOpensWithTheDefaults)
