@@ -29,6 +29,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPrinter>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -63,6 +64,12 @@ public:
         float labelPoints = 0;
         QRect rect;
     };
+    // The worker and the outputs draw through this class.
+    ~AltitudeUnderTest() override
+    {
+        StopWorkerThread();
+        WaitForOutputs();
+    }
     bool Add(uint32_t number, Satellite* satellite, SatelliteInstance* style)
     {
         bool added = false;
@@ -565,6 +572,60 @@ TEST_F(AltitudeViewTest, ImmediateRecordingOfOneMinuteAtOneSecond)
     for (size_t i = 0; i < drawings.size(); ++i)
         EXPECT_NEAR((drawings[i].julianDate - kDate) * 86400.0, double(i), 1e-4) << "frame " << i;
     EXPECT_DOUBLE_EQ(view->Time().ViewJulianDate(), kDate);
+}
+
+// A real-time recording of negative duration runs until the view closes.
+TEST_F(AltitudeViewTest, RealTimeRecordingRunsUntilTheViewCloses)
+{
+    auto log = std::make_shared<WriterLog>();
+    SetMovieWriterFactory([log](const std::string&) { return std::make_unique<CountingWriter>(log); });
+    AltitudeUnderTest* view = Place();
+    dialogs_.moviePath = folder_.filePath(QStringLiteral("live.avi"));
+    dialogs_.movieOptions.width = 32;
+    dialogs_.movieOptions.height = 24;
+    dialogs_.movieOptions.immediate = 0;
+    dialogs_.movieOptions.durationMinutes = -1;
+    dialogs_.movieOptions.framePeriodMs = 20;
+    view->Output().RecordViewToAvi();
+    EXPECT_FALSE(view->CanRecord());
+    ASSERT_TRUE(PumpUntil([&] {
+        std::lock_guard lock(log->mutex);
+        return log->frames >= 3;
+    }));
+    {
+        std::lock_guard lock(log->mutex);
+        EXPECT_EQ(log->closed, 0);
+    }
+    delete view->parentWidget();
+    Drain();
+    std::lock_guard lock(log->mutex);
+    EXPECT_EQ(log->closed, 1);
+}
+
+// The arrows move the centre by a degree; a drag without a current object
+// pans by the pointer's share of 360 degrees.
+TEST_F(AltitudeViewTest, ArrowsAndDragsPanTheCentre)
+{
+    AltitudeUnderTest* view = Place();
+    view->SetCenterLongitude(0);
+    const auto centre = [&] {
+        std::lock_guard lock(view->InstanceGroupLock());
+        return view->EditedCenter().GetFixedPosition().GetLongitudeDeg();
+    };
+    QTest::keyClick(view, Qt::Key_Left);
+    EXPECT_NEAR(centre(), 1.0, 1e-9);
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_NEAR(centre(), -1.0, 1e-9);
+    const int w = view->width();
+    QTest::mouseMove(view, QPoint(w / 2, 50));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(w / 2, 50), view->mapToGlobal(QPointF(w / 2, 50)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(w / 2 + w / 4, 50), view->mapToGlobal(QPointF(w / 2 + w / 4, 50)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &move);
+    EXPECT_NEAR(centre(), -1.0 - (w / 4) * 360.0 / w, 1e-6);
 }
 
 TEST_F(AltitudeViewTest, RefusedMovieFormatIsReportedAndTheFileGoes)
