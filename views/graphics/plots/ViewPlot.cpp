@@ -189,11 +189,34 @@ void ViewPlot::DrawForOutput(QPainter& painter, const QRect& rect, const SaveIma
         DrawLegend(painter, rect, drawing.julianDate, *legend);
 }
 
+namespace {
+
+// The thread prints on its own printer: the view's stays free for the next
+// print dialog while this job runs.
+std::shared_ptr<QPrinter> CopyPrinter(const QPrinter& chosen)
+{
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(chosen.outputFormat());
+    if (chosen.outputFormat() == QPrinter::NativeFormat)
+        printer->setPrinterName(chosen.printerName());
+    printer->setOutputFileName(chosen.outputFileName());
+    printer->setResolution(chosen.resolution());
+    printer->setPageLayout(chosen.pageLayout());
+    printer->setCopyCount(chosen.copyCount());
+    printer->setCollateCopies(chosen.collateCopies());
+    printer->setColorMode(chosen.colorMode());
+    printer->setDuplex(chosen.duplex());
+    printer->setFullPage(chosen.fullPage());
+    return printer;
+}
+
+} // namespace
+
 void ViewPlot::StartPrint()
 {
-    QPrinter* printer = Output().Printer();
-    if (!printer || printing_.exchange(true))
+    if (!Output().Printer() || printing_.exchange(true))
         return;
+    const std::shared_ptr<QPrinter> printer = CopyPrinter(*Output().Printer());
     const int quality = Output().PrintQuality();
     const QRect window = ClientRectangle();
     const QString name = DocumentName();
