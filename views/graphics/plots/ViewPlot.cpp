@@ -11,6 +11,18 @@
 #include <QResizeEvent>
 #include <QToolTip>
 
+void ApplyPlotQuality(QPainter& painter, PlotQuality quality)
+{
+    if (quality == PlotQuality::Defaults)
+        return;
+    const bool high = quality == PlotQuality::HighQuality;
+    painter.setRenderHint(QPainter::Antialiasing, high);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, high);
+    // Text keeps the painter's own rendering at high speed.
+    if (high)
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+}
+
 ViewPlot::ViewPlot(QWidget* parent) : ViewGdiplusProjection(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -90,7 +102,7 @@ std::shared_ptr<const ViewResult> ViewPlot::Compute(const ViewObjectSnapshot& sn
     }
     {
         QPainter painter(&workerImage_);
-        ApplyFrameQuality(painter);
+        ApplyPlotQuality(painter, FrameQuality());
         const QRect local(QPoint(0, 0), rect.size());
         FillBackground(painter, local);
         DrawLayers(painter, local, drawing);
@@ -243,7 +255,7 @@ void ViewPlot::StartSave()
             if (!image.isNull()) {
                 {
                     QPainter painter(&image);
-                    ApplyImageQuality(painter);
+                    ApplyPlotQuality(painter, ImageQuality());
                     DrawForOutput(painter, QRect(0, 0, options.width, options.height), &options, nullptr);
                 }
                 SaveImageFile(image, path, encoder);
@@ -272,7 +284,7 @@ void ViewPlot::StartRecord()
         drawing.frame = [this, &startDate, &options](QImage& image, int64_t index) {
             image.fill(Qt::transparent);
             QPainter painter(&image);
-            ApplyImageQuality(painter);
+            ApplyPlotQuality(painter, ImageQuality());
             const QRect rect(0, 0, image.width(), image.height());
             if (index < 0) {
                 DrawForOutput(painter, rect, &options, nullptr);

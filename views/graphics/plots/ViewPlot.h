@@ -26,6 +26,12 @@
 #include <thread>
 #include <vector>
 
+// How a plot's painter draws: its own defaults; high speed (no
+// antialiasing, no smooth pixmap transforms, text as the painter draws it);
+// high quality (antialiased lines and text, smooth pixmap transforms).
+enum class PlotQuality { Defaults, HighSpeed, HighQuality };
+void ApplyPlotQuality(QPainter& painter, PlotQuality quality);
+
 class ViewPlot : public ViewGdiplusProjection {
     Q_OBJECT
 public:
@@ -65,9 +71,9 @@ protected:
     // The layers over the background, on the drawing thread with the
     // drawing lock held.
     virtual void DrawLayers(QPainter& painter, const QRect& rect, const Drawing& drawing) = 0;
-    // Painter settings of a window frame and of an image or movie frame.
-    virtual void ApplyFrameQuality(QPainter& /*painter*/) const {}
-    virtual void ApplyImageQuality(QPainter& /*painter*/) const {}
+    // The quality of a window frame and of an image or movie frame.
+    virtual PlotQuality FrameQuality() const { return PlotQuality::HighSpeed; }
+    virtual PlotQuality ImageQuality() const { return PlotQuality::Defaults; }
     // The immediate recording: the edited settings taken once (group lock
     // held), then made the committed ones before each frame.
     virtual void TakeRecordingSettings() = 0;

@@ -63,6 +63,7 @@ public:
         int deviceType = 0;
         float labelPoints = 0;
         QRect rect;
+        QPainter::RenderHints hints;
     };
     // The worker and the outputs draw through this class.
     ~AltitudeUnderTest() override
@@ -88,6 +89,15 @@ public:
         }
         RequestRecalc();
     }
+    std::vector<Drawn> WindowDrawings()
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<Drawn> windows;
+        for (const Drawn& d : drawn_)
+            if (d.window)
+                windows.push_back(d);
+        return windows;
+    }
     std::vector<Drawn> OutputDrawings()
     {
         std::lock_guard lock(mutex_);
@@ -104,7 +114,7 @@ protected:
         {
             std::lock_guard lock(mutex_);
             drawn_.push_back({drawing.frame != nullptr, drawing.julianDate, painter.device()->devType(),
-                              GetLabelFontSize(painter, rect), rect});
+                              GetLabelFontSize(painter, rect), rect, painter.renderHints()});
         }
         ViewAltitude::DrawLayers(painter, rect, drawing);
     }
@@ -626,6 +636,33 @@ TEST_F(AltitudeViewTest, ArrowsAndDragsPanTheCentre)
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &move);
     EXPECT_NEAR(centre(), -1.0 - (w / 4) * 360.0 / w, 1e-6);
+}
+
+// The quality table: window frames at high speed (no antialiasing, no
+// smooth pixmap transforms), images with the painter's defaults.
+TEST_F(AltitudeViewTest, FrameAndImageQualities)
+{
+    AltitudeUnderTest* view = Place();
+    Settle(view);
+    const auto windows = view->WindowDrawings();
+    ASSERT_FALSE(windows.empty());
+    for (const auto& drawn : windows) {
+        EXPECT_FALSE(drawn.hints.testFlag(QPainter::Antialiasing));
+        EXPECT_FALSE(drawn.hints.testFlag(QPainter::SmoothPixmapTransform));
+    }
+    dialogs_.imagePath = folder_.filePath(QStringLiteral("quality.png"));
+    view->Output().SaveViewToFile();
+    view->WaitForOutputs();
+    const auto outputs = view->OutputDrawings();
+    ASSERT_EQ(outputs.size(), 1u);
+    QImage probe(4, 4, QImage::Format_ARGB32);
+    QPainter defaults(&probe);
+    EXPECT_EQ(outputs[0].hints, defaults.renderHints());
+
+    ApplyPlotQuality(defaults, PlotQuality::HighQuality);
+    EXPECT_TRUE(defaults.renderHints().testFlag(QPainter::Antialiasing));
+    EXPECT_TRUE(defaults.renderHints().testFlag(QPainter::SmoothPixmapTransform));
+    EXPECT_TRUE(defaults.renderHints().testFlag(QPainter::TextAntialiasing));
 }
 
 TEST_F(AltitudeViewTest, RefusedMovieFormatIsReportedAndTheFileGoes)
