@@ -528,48 +528,9 @@ void ViewAltitude::OnHover(const QPoint& point)
         CurrentGraphicServices().SetStatusText(text);
 }
 
-void ViewAltitude::keyPressEvent(QKeyEvent* event)
+void ViewAltitude::OnDrag(const QPoint& from, const QPoint& to)
 {
-    double lonChange = 0, latChange = 0;
-    switch (event->key()) {
-    case Qt::Key_Left: lonChange = 1; break;
-    case Qt::Key_Right: lonChange = -1; break;
-    case Qt::Key_Up: latChange = -1; break;
-    case Qt::Key_Down: latChange = 1; break;
-    default: ViewPlot::keyPressEvent(event); return;
-    }
-    PanCenter(Time().GetViewJulianDate(), lonChange, latChange, true);
-    event->accept();
-}
-
-void ViewAltitude::mouseMoveEvent(QMouseEvent* event)
-{
-    const QPoint point = event->position().toPoint();
-    OnHover(point);
-    if (!(event->buttons() & Qt::LeftButton)) {
-        dragging_ = false;
-    } else {
-        const ObjectId current = Objects().CurrentObjectId();
-        if (current != kNoObjectId && !dragging_) {
-            StartObjectDrag(current);
-        } else if (lastCursorPosition_.x() >= 0 && width() > 0) {
-            // The plot follows the pointer: 360 degrees across the window.
-            PanCenter(Time().GetViewJulianDate(), (lastCursorPosition_.x() - point.x()) * 360.0 / width(), 0.0,
-                      true);
-        }
-        dragging_ = true;
-    }
-    lastCursorPosition_ = point;
-    ViewPlot::mouseMoveEvent(event);
-}
-
-void ViewAltitude::StartObjectDrag(ObjectId id)
-{
-    std::unique_ptr<QMimeData> payload = ObjectPayload(id);
-    if (!payload)
-        return;
-    QToolTip::hideText();
-    auto* drag = new QDrag(this);
-    drag->setMimeData(payload.release());
-    drag->exec(Qt::CopyAction);
+    // The plot follows the pointer: 360 degrees across the window.
+    if (width() > 0)
+        PanCenter(Time().GetViewJulianDate(), (from.x() - to.x()) * 360.0 / width(), 0.0, true);
 }

@@ -71,10 +71,7 @@ protected:
     void SaveProperties(pugi::xml_node& properties) override;
     void LoadProperties(const pugi::xml_node& properties) override;
     void OnHover(const QPoint& point) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    // Starts the drag of the current object; tests replace it.
-    virtual void StartObjectDrag(ObjectId id);
+    void OnDrag(const QPoint& from, const QPoint& to) override;
 
 private:
     struct Recording {
@@ -102,7 +99,6 @@ private:
     AltitudeSettings committedSettings_;
     Recording recording_;
     std::unique_ptr<ViewAltitudePP> ownPage_;
-    bool dragging_ = false;
     // The centre longitude of the frame being drawn (drawing lock).
     double drawingCenterLonDeg_ = 0;
 };

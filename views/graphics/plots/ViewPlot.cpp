@@ -4,6 +4,10 @@
 #include "views/graphics/plots/GraphicOutput.h"
 #include "views/graphics/plots/PlotOutputRules.h"
 
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrinter>
@@ -166,6 +170,49 @@ void ViewPlot::resizeEvent(QResizeEvent* event)
     RequestRecalc();
     QToolTip::hideText();
     ViewGdiplusProjection::resizeEvent(event);
+}
+
+void ViewPlot::keyPressEvent(QKeyEvent* event)
+{
+    double lonChange = 0, latChange = 0;
+    switch (event->key()) {
+    case Qt::Key_Left: lonChange = 1; break;
+    case Qt::Key_Right: lonChange = -1; break;
+    case Qt::Key_Up: latChange = -1; break;
+    case Qt::Key_Down: latChange = 1; break;
+    default: ViewGdiplusProjection::keyPressEvent(event); return;
+    }
+    PanCenter(Time().GetViewJulianDate(), lonChange, latChange, true);
+    event->accept();
+}
+
+void ViewPlot::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    OnHover(point);
+    if (!(event->buttons() & Qt::LeftButton)) {
+        dragging_ = false;
+    } else {
+        const ObjectId current = Objects().CurrentObjectId();
+        if (current != kNoObjectId && !dragging_)
+            StartObjectDrag(current);
+        else if (lastCursorPosition_.x() >= 0)
+            OnDrag(lastCursorPosition_, point);
+        dragging_ = true;
+    }
+    lastCursorPosition_ = point;
+    ViewGdiplusProjection::mouseMoveEvent(event);
+}
+
+void ViewPlot::StartObjectDrag(ObjectId id)
+{
+    std::unique_ptr<QMimeData> payload = ObjectPayload(id);
+    if (!payload)
+        return;
+    QToolTip::hideText();
+    auto* drag = new QDrag(this);
+    drag->setMimeData(payload.release());
+    drag->exec(Qt::CopyAction);
 }
 
 // ---- Print, save and record (their threads) -----------------------------------------------------

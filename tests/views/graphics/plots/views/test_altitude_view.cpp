@@ -378,9 +378,11 @@ TEST_F(AltitudeViewTest, GridRowsOfTheTable)
             if (CountIn(image, Rgb(kAltitudeGrid), QRect(0, y, w, 1)) >= w - 1)
                 rows.push_back(y);
         EXPECT_EQ(rows, want);
-        for (int y : want)
-            if (y >= 16)
+        for (int y : want) {
+            if (y >= 16) {
                 EXPECT_GT(CountTinted(image, Rgb(kAltitudeGrid), QRect(0, y - 16, 60, 16)), 0) << "label over row " << y;
+            }
+        }
     }
 }
 

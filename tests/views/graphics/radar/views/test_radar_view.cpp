@@ -1,0 +1,154 @@
+// The radar sky plot in a real child frame, its frames read as the published
+// images: the status text at the centre and beyond 2R, the shading outside
+// the horizon circle, the alt/az grid, the arrows, and the document keys.
+
+#include "map_layer_test_support.h"
+#include "view_base_support.h"
+
+#include "views/graphics/GraphicServices.h"
+#include "views/graphics/radar/RadarGeometry.h"
+#include "views/graphics/radar/ViewRadar.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace viewtest;
+
+namespace {
+
+class StatusCapture final : public GraphicServices {
+public:
+    void SetStatusText(const QString& text) override { texts.push_back(text); }
+    std::vector<QString> texts;
+};
+
+class RadarViewTest : public ViewFixture {
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        SetGraphicServices(&graphics_);
+    }
+    void TearDown() override
+    {
+        ViewFixture::TearDown();
+        SetGraphicServices(nullptr);
+    }
+    ViewRadar* Place(int width, int height)
+    {
+        auto* view = new ViewRadar();
+        workspace_->CreateViewFrame(view, false, QStringLiteral("Radar"));
+        view->parentWidget()->resize(width, height);
+        Drain();
+        EXPECT_TRUE(PumpUntil([&] {
+            auto f = view->CurrentFrame();
+            return f && !f->image.isNull() && f->image.size() == view->size();
+        }));
+        return view;
+    }
+    StatusCapture graphics_;
+};
+
+QRgb Rgb(uint32_t colorRef)
+{
+    return qRgb(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF);
+}
+
+} // namespace
+
+// The centre reads elevation 90 and azimuth 0; a corner of a wide window,
+// beyond 2R, changes nothing.
+TEST_F(RadarViewTest, StatusAtTheCentreAndNothingBeyondTwiceTheRadius)
+{
+    ViewRadar* view = Place(900, 300);
+    const int w = view->width(), h = view->height();
+    graphics_.texts.clear();
+    QTest::mouseMove(view, QPoint(w / 2, h / 2));
+    Drain();
+    ASSERT_FALSE(graphics_.texts.empty());
+    double elevation = 0, azimuth = 0;
+    radar_plot::UnprojectPoint(w / 2, h / 2, w, h, elevation, azimuth);
+    EXPECT_EQ(graphics_.texts.back(), QString::asprintf("Alt: %3.2f Az: %3.2f", elevation, azimuth));
+    if (w % 2 == 0 && h % 2 == 0) {
+        EXPECT_EQ(graphics_.texts.back(), QStringLiteral("Alt: 90.00 Az: 0.00"));
+    }
+    const size_t seen = graphics_.texts.size();
+    QTest::mouseMove(view, QPoint(1, 1));
+    Drain();
+    EXPECT_EQ(graphics_.texts.size(), seen);
+    EXPECT_TRUE(view->StatusTextAt(QPoint(1, 1)).isEmpty());
+}
+
+// Without a centre observer's mask everything outside the horizon circle is
+// shaded; the alt/az grid crosses the middle; the background lies between.
+TEST_F(RadarViewTest, ShadingOutsideTheHorizonAndTheGrid)
+{
+    ViewRadar* view = Place(700, 600);
+    RadarSettings settings;
+    settings.colors.horizonMask = 0x0000FF;
+    settings.colors.altAzGrid = 0x00FF00;
+    settings.colors.background = 0x000000;
+    view->SetEditedSettings(settings);
+    const auto frame = SettleFrames(view);
+    const QImage& image = frame->image;
+    const int w = image.width(), h = image.height();
+    const double r = radar_plot::HorizonRadius(w, h);
+    EXPECT_EQ(image.pixel(2, 2) & 0xFFFFFF, Rgb(0x0000FF) & 0xFFFFFF);
+    EXPECT_EQ(image.pixel(w - 3, h - 3) & 0xFFFFFF, Rgb(0x0000FF) & 0xFFFFFF);
+    // Inside the horizon, off the grid lines: the background.
+    const QPoint inside(int(w / 2 + r * 0.2), int(h / 2 - r * 0.55));
+    EXPECT_EQ(image.pixel(inside) & 0xFFFFFF, 0u);
+    // The north-south line runs through the middle.
+    int grid = 0;
+    for (int y = int(h / 2 - r / 2); y < int(h / 2 + r / 2); ++y)
+        for (int dx = -1; dx <= 1; ++dx)
+            grid += qGreen(image.pixel(w / 2 + dx, y)) > 128;
+    EXPECT_GT(grid, int(r / 2));
+}
+
+TEST_F(RadarViewTest, ArrowsMoveTheCentreADegree)
+{
+    ViewRadar* view = Place(500, 400);
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        view->EditedCenter().SetFixedPosition(5, 50, 0);
+    }
+    QTest::keyClick(view, Qt::Key_Left);
+    QTest::keyClick(view, Qt::Key_Down);
+    std::lock_guard lock(view->InstanceGroupLock());
+    EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLongitudeDeg(), 6, 1e-9);
+    EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLatitudeDeg(), 51, 1e-9);
+}
+
+// The document keeps the settings; unreadable values open with the defaults.
+TEST_F(RadarViewTest, DocumentRoundTripAndUnreadableValues)
+{
+    RadarSettings settings;
+    settings.options.showStars = true;
+    settings.limitingMagnitude = 4;
+    settings.colors.stars = 0xC0FFEE;
+    pugi::xml_document document;
+    {
+        ViewRadar view;
+        view.SetEditedSettings(settings);
+        view.SaveToXml(document);
+    }
+    pugi::xml_node element = document.child("ViewRadar");
+    ASSERT_TRUE(element);
+    {
+        ViewRadar read(&element);
+        EXPECT_EQ(read.EditedSettings(), settings);
+        EXPECT_EQ(read.GetTitlePrefix(), QStringLiteral("Radar"));
+        EXPECT_EQ(read.HelpTopic(), QStringLiteral("ViewsRadar.htm"));
+        EXPECT_EQ(read.CenterKinds(), 14);
+    }
+    pugi::xml_node properties = element.child("Properties");
+    properties.attribute("COLOR_STARS").set_value("bright");
+    properties.attribute("LIMITING_MAGNITUDE").set_value("many");
+    ViewRadar reread(&element);
+    EXPECT_EQ(reread.EditedSettings().colors.stars, RadarColors().stars);
+    EXPECT_EQ(reread.EditedSettings().limitingMagnitude, 6);
+}

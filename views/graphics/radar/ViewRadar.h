@@ -1,0 +1,92 @@
+#pragma once
+// The radar sky plot: the sky above the view's centre (an observer or a
+// position) as a disc, the zenith in the middle, the horizon on a circle,
+// north up and east to the right; the region below the horizon or the
+// centre observer's mask shaded, the R.A./dec. and alt/az grids, the
+// constellations, the bright stars and the centre's description. Drawn,
+// printed, saved and recorded by ViewPlot.
+//
+// Not yet: the objects with their tracks or next pass and their tooltips,
+// and the own page; the view is not registered until they are.
+//
+// Threads: loading writes the edited settings (group lock); the drawing
+// reads the committed copy, written by the commit under the settings lock.
+// The reference data is read without a lock (it never changes after
+// start-up).
+
+#include "views/graphics/plots/ViewPlot.h"
+#include "views/graphics/radar/RadarSettings.h"
+
+#include <pugixml.hpp>
+
+class ReferenceData;
+
+class ViewRadar : public ViewPlot {
+    Q_OBJECT
+public:
+    static constexpr const char* kElement = "ViewRadar";
+    static constexpr int kFrameResourceId = 154;
+
+    explicit ViewRadar(const pugi::xml_node* element = nullptr);
+    ~ViewRadar() override;
+    static bool CreateView(const pugi::xml_node* element);
+
+    // The stars and constellations every radar draws; set once at start
+    // (null: none drawn). The data must outlive every view.
+    static void SetReferenceData(const ReferenceData* data);
+
+    QString GetViewClassName() const override { return QString::fromLatin1(kElement); }
+    QString GetTitlePrefix() const override;
+    QString DocumentName() const override { return QStringLiteral("Radar"); }
+    bool HasObserversPage() const override { return false; }
+    ViewPropertyPage* GetObserversPage() override { return nullptr; }
+    bool AcceptsSatellites() const override { return true; }
+    bool AcceptsSolarSystemBodies() const override { return true; }
+    bool ShowsSatellitesPageControl(int controlId) const override;
+    void SaveToXml(pugi::xml_node& parent) override;
+
+    RadarSettings EditedSettings() const;
+    void SetEditedSettings(const RadarSettings& settings);
+    RadarSettings CommittedSettings() const;
+
+    // "Alt: %3.2f Az: %3.2f" for a point of the window; empty outside it or
+    // beyond elevation -90 (the corners past 2R).
+    QString StatusTextAt(const QPoint& point) const;
+    void FillBackground(QPainter& painter, const QRect& rect) override;
+
+protected:
+    PlotQuality FrameQuality() const override { return PlotQuality::HighQuality; }
+    PlotQuality ImageQuality() const override { return PlotQuality::HighQuality; }
+    void CommitEditedSettings() override;
+    void DrawLayers(QPainter& painter, const QRect& rect, const Drawing& drawing) override;
+    void TakeRecordingSettings() override;
+    void CommitRecordingSettings() override;
+    void SaveProperties(pugi::xml_node& properties) override;
+    void LoadProperties(const pugi::xml_node& properties) override;
+    void OnHover(const QPoint& point) override;
+    bool OnPrivateMessage(PrivateMessageEvent& message) override;
+    // A mask notification: recalculates when the centre is a database
+    // observer and id is 0 or that observer's.
+    void OnObjectChanged(ObjectId id);
+
+private:
+    struct Recording {
+        RadarSettings settings;
+        SymbolSizeOffsets sizes;
+        FontSettings font;
+        ViewCenter center;
+    };
+    void DrawHorizonMask(QPainter& painter, const QRect& rect, const RadarSettings& settings);
+    void DrawRaDecGrid(QPainter& painter, const QRect& rect, const RadarSettings& settings, const Drawing& drawing);
+    void DrawAltAzGrid(QPainter& painter, const QRect& rect, const RadarSettings& settings);
+    void DrawConstellations(QPainter& painter, const QRect& rect, const RadarSettings& settings,
+                            const Drawing& drawing);
+    void DrawStars(QPainter& painter, const QRect& rect, const RadarSettings& settings, const Drawing& drawing);
+    void DrawCentralPosition(QPainter& painter, const QRect& rect, const RadarSettings& settings);
+    QFont LayerFont(QPainter& painter, const QRect& rect) const;
+
+    RadarSettings editedSettings_;
+    RadarSettings committedSettings_;
+    bool applyRefraction_ = true;
+    Recording recording_;
+};
