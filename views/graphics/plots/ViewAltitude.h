@@ -88,9 +88,6 @@ private:
                         const Drawing& drawing);
     void DrawSPICEBodies(QPainter& painter, const QRect& rect, const AltitudeSettings& settings,
                          const Drawing& drawing);
-    // The marker, the label and the tooltip area of an object at (x, y).
-    void DrawMark(QPainter& painter, const QRect& rect, const Drawing& drawing, ObjectId id,
-                  TrackableObjectInstance* instance, const std::string& name, const QPoint& at, int halfSize);
     QFont GridFont(QPainter& painter, const QRect& rect) const;
     QString TooltipText(TrackableObjectInstance* instance, const TrackableObject* object) const;
 

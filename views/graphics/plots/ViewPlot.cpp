@@ -1,6 +1,7 @@
 #include "views/graphics/plots/ViewPlot.h"
 
 #include "model/core/Report.h"
+#include "ui/MarkerShapes.h"
 #include "views/graphics/plots/GraphicOutput.h"
 #include "views/graphics/plots/PlotOutputRules.h"
 
@@ -149,6 +150,25 @@ void ViewPlot::OnResult()
     update();
     if (lastCursorPosition_.x() >= 0)
         OnHover(lastCursorPosition_);
+}
+
+void ViewPlot::DrawMark(QPainter& painter, const QRect& rect, const Drawing& drawing, ObjectId id,
+                        TrackableObjectInstance* instance, const std::string& name, const QPoint& at, int halfSize)
+{
+    const TrackableObjectInstance::Attributes attributes = instance->GetAttributes();
+    const QColor color = ColorFromRef(attributes.color);
+    const int x = at.x(), y = at.y();
+    painter.save();
+    // Markers are whole pixels of the exact colour.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    DrawShapeGdiplus(painter, QPen(color, 1), rect.left() + x, rect.top() + y, attributes.shape, halfSize, 0.0);
+    painter.restore();
+    if (attributes.displayLabel)
+        DrawLabel(painter, QString::fromStdString(name), color, ColorFromRef(attributes.colorBackground),
+                  attributes.opaque, halfSize, x, y, rect, kPlaceAutomatic, kPlaceAutomatic);
+    if (drawing.frame)
+        drawing.frame->tooltips.push_back({QRect(x - halfSize, y - halfSize, 2 * halfSize + 1, 2 * halfSize + 1), id,
+                                           CSharedPtr<CSmartPtr>(instance)});
 }
 
 // ---- The window (user-interface thread) -------------------------------------------------------

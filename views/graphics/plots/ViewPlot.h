@@ -68,6 +68,10 @@ protected:
         double julianDate = 0;
         GeodeticPosition center;
     };
+    // The marker, the label and (for a window frame) the tooltip area of an
+    // object at a point of the rectangle, in the instance's display style.
+    void DrawMark(QPainter& painter, const QRect& rect, const Drawing& drawing, ObjectId id,
+                  TrackableObjectInstance* instance, const std::string& name, const QPoint& at, int halfSize);
     // The layers over the background, on the drawing thread with the
     // drawing lock held.
     virtual void DrawLayers(QPainter& painter, const QRect& rect, const Drawing& drawing) = 0;

@@ -292,6 +292,7 @@ void ViewRadar::DrawLayers(QPainter& painter, const QRect& rect, const Drawing& 
         DrawConstellations(painter, rect, settings, drawing);
     if (settings.options.showStars)
         DrawStars(painter, rect, settings, drawing);
+    DrawObjects(painter, rect, settings, drawing);
     if (settings.options.showCentralPosition)
         DrawCentralPosition(painter, rect, settings);
 }

@@ -6,8 +6,8 @@
 // constellations, the bright stars and the centre's description. Drawn,
 // printed, saved and recorded by ViewPlot.
 //
-// Not yet: the objects with their tracks or next pass and their tooltips,
-// and the own page; the view is not registered until they are.
+// Not yet: the objects' tooltip text with their pass times, and the own
+// page; the view is not registered until they are.
 //
 // Threads: loading writes the edited settings (group lock); the drawing
 // reads the committed copy, written by the commit under the settings lock.
@@ -83,6 +83,17 @@ private:
                             const Drawing& drawing);
     void DrawStars(QPainter& painter, const QRect& rect, const RadarSettings& settings, const Drawing& drawing);
     void DrawCentralPosition(QPainter& painter, const QRect& rect, const RadarSettings& settings);
+    // What every object of one drawing shares: the refraction choice and, in
+    // next-pass mode, the centre observer's mask and its entries.
+    struct ObjectContext {
+        bool refraction = true;
+        CSharedPtr<HorizonMask> mask;
+        HorizonMaskEntryList maskEntries;
+    };
+    void DrawObjects(QPainter& painter, const QRect& rect, const RadarSettings& settings, const Drawing& drawing);
+    void DrawObject(QPainter& painter, const QRect& rect, const RadarSettings& settings, const Drawing& drawing,
+                    const ObjectContext& context, ObjectId id, TrackableObjectInstance* instance,
+                    TrackableObject& object, bool satellite);
     QFont LayerFont(QPainter& painter, const QRect& rect) const;
 
     RadarSettings editedSettings_;

@@ -5,6 +5,8 @@
 #include "map_layer_test_support.h"
 #include "view_base_support.h"
 
+#include "model/astro/Geometry.h"
+#include "model/instances/SatelliteInstance.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/radar/RadarGeometry.h"
 #include "views/graphics/radar/ViewRadar.h"
@@ -51,6 +53,23 @@ protected:
     }
     StatusCapture graphics_;
 };
+
+// A day after the ISS-like set's epoch.
+constexpr double kDate = 2454731.0;
+
+CSharedPtr<SatelliteInstance> MarkerStyle(uint32_t color, int unitTracks)
+{
+    CSharedPtr<SatelliteInstance> style(new SatelliteInstance());
+    TrackableObjectInstance::Attributes attributes = style->GetAttributes();
+    attributes.color = color;
+    attributes.displayLabel = false;
+    attributes.shape = 1;
+    attributes.unitTracks = unitTracks;
+    attributes.lineForward = 0;
+    attributes.lineBackward = 0;
+    style->SetAttributes(attributes);
+    return style;
+}
 
 QRgb Rgb(uint32_t colorRef)
 {
@@ -151,4 +170,58 @@ TEST_F(RadarViewTest, DocumentRoundTripAndUnreadableValues)
     ViewRadar reread(&element);
     EXPECT_EQ(reread.EditedSettings().colors.stars, RadarColors().stars);
     EXPECT_EQ(reread.EditedSettings().limitingMagnitude, 6);
+}
+
+// Tracks mode: the marker's centroid on the projected look angles from the
+// centre; next-pass mode with UNITTRACKS 0 draws nothing and registers no
+// tooltip area.
+TEST_F(RadarViewTest, ObjectMarkerAndNextPassWithoutTrackUnits)
+{
+    ViewRadar* view = Place(700, 600);
+    view->Time().SetPaused(true, kDate);
+    GeodeticPosition sub;
+    ASSERT_TRUE(Find(5)->GetGeodeticPosition(kDate, sub));
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        view->EditedCenter().SetFixedPosition(sub.GetLongitudeDeg() + 8, sub.GetLatitudeDeg() - 5, 0);
+    }
+    RadarSettings settings;
+    settings.options.showNextPassOnly = false;
+    settings.options.showAltAzGrid = false;
+    settings.colors.horizonMask = 0x000000;
+    view->SetEditedSettings(settings);
+    constexpr uint32_t kMarker = 0x10F0E0;
+    const CSharedPtr<SatelliteInstance> style = MarkerStyle(kMarker, 1);
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        ASSERT_TRUE(view->GetSatelliteGroup().AddSatelliteWithStyle(5, Find(5), style.Get()));
+    }
+    auto frame = SettleFrames(view);
+    ASSERT_DOUBLE_EQ(frame->julianDate, kDate);
+    const GeodeticPosition center = view->CenterPosition();
+    double elevation = 0, azimuth = 0;
+    ComputeLookAngles(center, sub, elevation, azimuth, false);
+    ASSERT_GT(elevation, 0);
+    const radar_plot::Point want =
+        radar_plot::ProjectAltAz(elevation, azimuth, frame->image.width(), frame->image.height());
+    double cx = 0, cy = 0;
+    ASSERT_TRUE(Centroid(frame->image, Rgb(kMarker), cx, cy));
+    EXPECT_NEAR(cx, want.x, 1.0);
+    EXPECT_NEAR(cy, want.y, 1.0);
+    EXPECT_EQ(frame->tooltips.size(), 1u);
+
+    settings.options.showNextPassOnly = true;
+    view->SetEditedSettings(settings);
+    TrackableObjectInstance::Attributes attributes = style->GetAttributes();
+    CSharedPtr<SatelliteInstance> instance;
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        instance = view->GetSatelliteGroup().Lookup(MakeSatelliteId(5));
+    }
+    ASSERT_TRUE(instance);
+    attributes.unitTracks = 0;
+    instance->SetAttributes(attributes);
+    frame = SettleFrames(view);
+    EXPECT_TRUE(frame->tooltips.empty());
+    EXPECT_FALSE(Centroid(frame->image, Rgb(kMarker), cx, cy));
 }
