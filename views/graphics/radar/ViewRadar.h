@@ -6,8 +6,8 @@
 // constellations, the bright stars and the centre's description. Drawn,
 // printed, saved and recorded by ViewPlot.
 //
-// Not yet: the objects' tooltip text with their pass times, and the own
-// page; the view is not registered until they are.
+// Not yet: the own page (and the reference data handed over by the
+// shell); the view is not registered until they are.
 //
 // Threads: loading writes the edited settings (group lock); the drawing
 // reads the committed copy, written by the commit under the settings lock.
@@ -53,6 +53,12 @@ public:
     // beyond elevation -90 (the corners past 2R).
     QString StatusTextAt(const QPoint& point) const;
     void FillBackground(QPainter& painter, const QRect& rect) override;
+    // The tooltip of a satellite or body: its text at the stored position,
+    // its elevation and azimuth, and in next-pass mode with a pass still
+    // valid for the centre, date, refraction and mask its AoS and LoS, the
+    // contact time and the time to AoS (before) or LoS (during). Empty
+    // without the instance or its object. User-interface thread.
+    QString FormatObjectTooltip(ObjectId id);
 
 protected:
     PlotQuality FrameQuality() const override { return PlotQuality::HighQuality; }

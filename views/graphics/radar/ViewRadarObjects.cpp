@@ -5,6 +5,12 @@
 #include "views/graphics/radar/ViewRadar.h"
 
 #include "model/astro/Geometry.h"
+#include "model/astro/TimeHelpers.h"
+#include "model/bodies/SPICEBody.h"
+#include "model/instances/SatelliteInstance.h"
+#include "model/objects/Satellite.h"
+#include "views/framework/ViewServices.h"
+#include "model/core/Numbers.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 #include "model/observers/HorizonMask.h"
@@ -202,4 +208,69 @@ void ViewRadar::DrawObject(QPainter& painter, const QRect& rect, const RadarSett
         DrawMark(painter, rect, drawing, id, instance, name, Pixel(aosPoint, rect), halfSize);
     }
     store();
+}
+
+QString ViewRadar::FormatObjectTooltip(ObjectId id)
+{
+    std::string text;
+    CSharedPtr<TrackableObjectInstance> instance;
+    TrackableObject* object = nullptr;
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        if (IsSatelliteId(id)) {
+            CSharedPtr<SatelliteInstance> found = GetSatelliteGroup().Lookup(id);
+            if (found)
+                if (Satellite* satellite = found->GetSatellite(&GetSatelliteGroup())) {
+                    text = satellite->FormatTooltipAtInstance(*found);
+                    object = satellite;
+                    instance = CSharedPtr<TrackableObjectInstance>(found.Get());
+                }
+        } else {
+            CSharedPtr<SPICEBodyInstance> found = GetSPICEBodyGroup().Lookup(id);
+            if (found)
+                if (SPICEBody* body = found->GetBody(&GetSPICEBodyGroup())) {
+                    text = body->FormatTooltipAtInstance(*found);
+                    object = body;
+                    instance = CSharedPtr<TrackableObjectInstance>(found.Get());
+                }
+        }
+    }
+    if (!instance || !object)
+        return {};
+    double elevation = 0, azimuth = 0;
+    if (instance->GetSelectionRange(nullptr, nullptr, nullptr, &elevation, &azimuth))
+        text += "\n" + FormatStringId(IDS_RADAR_TIP_ELEVATION, elevation) + "\n" +
+                FormatStringId(IDS_RADAR_TIP_AZIMUTH, azimuth);
+
+    const RadarSettings settings = CommittedSettings();
+    if (!settings.options.showNextPassOnly)
+        return QString::fromStdString(text);
+    bool refraction = true;
+    double date = 0;
+    {
+        std::lock_guard lock(SettingsLock());
+        refraction = applyRefraction_;
+        date = Time().ViewJulianDate();
+    }
+    HorizonMaskEntryList entries;
+    const bool masked = GetCenterHorizonMaskEntries(entries);
+    SystemTime epoch{};
+    object->GetEpoch(epoch);
+    CachedPassInformation record;
+    if (!instance->GetCachedPass(CenterPosition(), date, record, refraction, masked ? &entries : nullptr, epoch))
+        return QString::fromStdString(text);
+    const PassInformation& pass = record.pass;
+    const double aos = pass.aboveMask ? pass.maskAosTime : pass.aosTime;
+    const double los = pass.aboveMask ? pass.maskLosTime : pass.losTime;
+    const bool local = CurrentViewServices().DisplaysLocalTime();
+    std::string aosText, losText, contact, remaining;
+    FormatJulianDate(aos, aosText, true, local);
+    FormatJulianDate(los, losText, true, local);
+    FormatDuration(los - aos, contact);
+    FormatDuration(aos > date ? aos - date : los - date, remaining);
+    text += StrFormat("\n%s\n%s\n%s: %s\n%s: %s", FormatStringId(IDS_PASSES_SUMMARY_TIP_AOS, aosText.c_str()).c_str(),
+                      FormatStringId(IDS_PASSES_SUMMARY_TIP_LOS, losText.c_str()).c_str(),
+                      LoadStringText(IDS_TEXTUAL_CONTACT_TIME), contact.c_str(),
+                      LoadStringText(IDS_TEXTUAL_DURATION), remaining.c_str());
+    return QString::fromStdString(text);
 }

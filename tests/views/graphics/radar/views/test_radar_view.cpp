@@ -6,7 +6,9 @@
 #include "view_base_support.h"
 
 #include "model/astro/Geometry.h"
+#include "model/astro/TimeHelpers.h"
 #include "model/instances/SatelliteInstance.h"
+#include "views/framework/ViewServices.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/radar/RadarGeometry.h"
 #include "views/graphics/radar/ViewRadar.h"
@@ -224,4 +226,45 @@ TEST_F(RadarViewTest, ObjectMarkerAndNextPassWithoutTrackUnits)
     frame = SettleFrames(view);
     EXPECT_TRUE(frame->tooltips.empty());
     EXPECT_FALSE(Centroid(frame->image, Rgb(kMarker), cx, cy));
+}
+
+// Next-pass mode: the tooltip ends with the contact time LOS - AOS and the
+// time to AOS, both through FormatDuration, from the pass the frame cached.
+TEST_F(RadarViewTest, NextPassTooltipEndsWithContactAndWaitingTimes)
+{
+    ViewRadar* view = Place(600, 600);
+    view->Time().SetPaused(true, kDate);
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        view->EditedCenter().SetFixedPosition(8.5, 47.4, 0);
+    }
+    RadarSettings settings;
+    settings.options.showNextPassOnly = true;
+    view->SetEditedSettings(settings);
+    const CSharedPtr<SatelliteInstance> style = MarkerStyle(0x10F0E0, 1);
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        ASSERT_TRUE(view->GetSatelliteGroup().AddSatelliteWithStyle(5, Find(5), style.Get()));
+    }
+    SettleFrames(view);
+    CSharedPtr<SatelliteInstance> instance;
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        instance = view->GetSatelliteGroup().Lookup(MakeSatelliteId(5));
+    }
+    ASSERT_TRUE(instance);
+    CachedPassInformation record;
+    ASSERT_TRUE(instance->GetOrFindPass(*Find(5), view->CenterPosition(), kDate,
+                                        CurrentViewServices().RefractionCorrection(), {}, nullptr, record));
+    const double aos = record.pass.aosTime, los = record.pass.losTime;
+    std::string contact, waiting;
+    FormatDuration(los - aos, contact);
+    FormatDuration(aos > kDate ? aos - kDate : los - kDate, waiting);
+    const QString text = view->FormatObjectTooltip(MakeSatelliteId(5));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("SAT 5\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nElevation: "))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QString::fromStdString("\nContact time (h:m:s): " + contact + "\nDuration (h:m:s): " +
+                                                     waiting)))
+        << text.toStdString();
+    EXPECT_TRUE(view->FormatObjectTooltip(MakeSatelliteId(6)).isEmpty());
 }
