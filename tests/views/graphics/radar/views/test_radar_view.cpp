@@ -8,6 +8,11 @@
 #include "model/astro/Geometry.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/instances/SatelliteInstance.h"
+#include "model/observers/HorizonMask.h"
+#include "model/observers/HorizonMaskCollection.h"
+#include "model/observers/Observer.h"
+#include "ui/AppMessages.h"
+#include "ui/PrivateMessages.h"
 #include "views/framework/ViewServices.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/radar/RadarGeometry.h"
@@ -267,4 +272,54 @@ TEST_F(RadarViewTest, NextPassTooltipEndsWithContactAndWaitingTimes)
                                                      waiting)))
         << text.toStdString();
     EXPECT_TRUE(view->FormatObjectTooltip(MakeSatelliteId(6)).isEmpty());
+}
+
+// A mask of (90, 10) and (270, 20) on the centre observer: the shading
+// follows the interpolated elevation (pixels just below it shaded, just
+// above not, at azimuths 120 and 300); an edit of the mask followed by the
+// mask notification redraws with the new line.
+TEST_F(RadarViewTest, MaskCurveAndItsNotification)
+{
+    ObserverRegistry& registry = services_.observers;
+    CSharedPtr<HorizonMask> mask(new HorizonMask(&registry, {{90, 10}, {270, 20}}));
+    registry.Masks().AddOrReplace("Hill", mask.Get());
+    GeodeticPosition site;
+    site.SetLongitudeDeg(8.5);
+    site.SetLatitudeDeg(47.4);
+    Observer* observer = Observer::Create(registry, 7, "Site", site);
+    ASSERT_NE(observer, nullptr);
+    registry.Database().SetAt(7, observer);
+    observer->SetHorizonMaskName("Hill", false);
+
+    ViewRadar* view = Place(700, 700);
+    RadarSettings settings;
+    settings.options.showAltAzGrid = false;
+    settings.colors.horizonMask = 0x0000FF;
+    view->SetEditedSettings(settings);
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        view->EditedCenter().SetObserver(MakeObserverId(7));
+        ASSERT_TRUE(view->EditedCenter().SetType(ViewCenter::kDatabaseObserver));
+    }
+    auto frame = SettleFrames(view);
+    const auto shaded = [&](double elevation, double azimuth) {
+        const radar_plot::Point p =
+            radar_plot::ProjectAltAz(elevation, azimuth, frame->image.width(), frame->image.height());
+        return (frame->image.pixel(int(std::lround(p.x)), int(std::lround(p.y))) & 0xFFFFFF) ==
+               (Rgb(0x0000FF) & 0xFFFFFF);
+    };
+    const double at120 = 10 + 10.0 * 30 / 180, at300 = 20 - 10.0 * 30 / 180;
+    EXPECT_TRUE(shaded(at120 - 2, 120));
+    EXPECT_FALSE(shaded(at120 + 2, 120));
+    EXPECT_TRUE(shaded(at300 - 2, 300));
+    EXPECT_FALSE(shaded(at300 + 2, 300));
+
+    mask->SetEntries({{90, 40}, {270, 40}});
+    const auto old = view->CurrentFrame();
+    PostPrivateMessage(view, UWM_HORIZON_MASK_CHANGED, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return view->CurrentFrame() != old; }));
+    frame = view->CurrentFrame();
+    EXPECT_TRUE(shaded(at120 + 2, 120));
+    EXPECT_TRUE(shaded(30, 300));
+    EXPECT_FALSE(shaded(45, 300));
 }
