@@ -33,15 +33,12 @@ struct Horizontal {
     double azimuth = 0;
 };
 
-// A J2000 direction (degrees) seen from the drawing's centre at its date,
-// without refraction; none when the conversion fails.
-std::optional<Horizontal> ToHorizontal(double raDeg, double decDeg, const GeodeticPosition& center, double date)
+template <class Direction>
+std::optional<Horizontal> AsHorizontal(const std::optional<Direction>& d)
 {
-    double elevation = 0, azimuth = 0;
-    if (!EquatorialToHorizontal(raDeg * kRad, decDeg * kRad, center.GetLongitude(), center.GetLatitude(), date, false,
-                                elevation, azimuth))
+    if (!d)
         return std::nullopt;
-    return Horizontal{elevation / kRad, azimuth / kRad};
+    return Horizontal{d->elevation, d->azimuth};
 }
 
 QPointF Project(const Horizontal& h, const QRect& rect)
@@ -297,6 +294,26 @@ void ViewRadar::DrawLayers(QPainter& painter, const QRect& rect, const Drawing& 
         DrawCentralPosition(painter, rect, settings);
 }
 
+std::optional<ViewRadar::SkyDirection> ViewRadar::Convert(double raDeg, double decDeg, const Drawing& drawing)
+{
+    const double longitude = drawing.center.GetLongitude(), latitude = drawing.center.GetLatitude();
+    if (drawing.julianDate != skyCacheDate_ || longitude != skyCacheLongitude_ || latitude != skyCacheLatitude_) {
+        skyCache_.clear();
+        skyCacheDate_ = drawing.julianDate;
+        skyCacheLongitude_ = longitude;
+        skyCacheLatitude_ = latitude;
+    }
+    const auto [entry, added] = skyCache_.try_emplace({raDeg, decDeg});
+    if (added) {
+        double elevation = 0, azimuth = 0;
+        // Stars, grids and constellations never take refraction.
+        if (EquatorialToHorizontal(raDeg * kRad, decDeg * kRad, longitude, latitude, drawing.julianDate, false,
+                                   elevation, azimuth))
+            entry->second = SkyDirection{elevation / kRad, azimuth / kRad};
+    }
+    return entry->second;
+}
+
 void ViewRadar::DrawHorizonMask(QPainter& painter, const QRect& rect, const RadarSettings& settings)
 {
     const QColor color = ColorFromRef(settings.colors.horizonMask);
@@ -336,12 +353,12 @@ void ViewRadar::DrawRaDecGrid(QPainter& painter, const QRect& rect, const RadarS
     for (int declination = -60; declination <= 60; declination += 30) {
         line.Restart();
         for (int ra = 0; ra <= 360; ++ra)
-            line.Add(ToHorizontal(ra, declination, drawing.center, drawing.julianDate));
+            line.Add(AsHorizontal(Convert(ra, declination, drawing)));
     }
     for (int ra = 0; ra <= 360; ra += 45) {
         line.Restart();
         for (int declination = -90; declination <= 90; ++declination)
-            line.Add(ToHorizontal(ra, declination, drawing.center, drawing.julianDate));
+            line.Add(AsHorizontal(Convert(ra, declination, drawing)));
     }
     painter.restore();
 }
@@ -393,7 +410,7 @@ void ViewRadar::DrawConstellations(QPainter& painter, const QRect& rect, const R
     const ReferenceData* data = gReferenceData.load();
     if (!data)
         return;
-    const auto at = [&](double ra, double dec) { return ToHorizontal(ra, dec, drawing.center, drawing.julianDate); };
+    const auto at = [&](double ra, double dec) { return AsHorizontal(Convert(ra, dec, drawing)); };
     painter.save();
     painter.setClipPath(HorizonClip(rect));
     if (settings.options.showBoundaries) {
@@ -450,8 +467,7 @@ void ViewRadar::DrawStars(QPainter& painter, const QRect& rect, const RadarSetti
     for (const BrightStarInfo& star : data->BrightStars().Stars()) {
         if (!star.isValid || !(star.visualMagnitude <= settings.limitingMagnitude))
             continue;
-        const std::optional<Horizontal> h =
-            ToHorizontal(star.rightAscension, star.declination, drawing.center, drawing.julianDate);
+        const std::optional<Horizontal> h = AsHorizontal(Convert(star.rightAscension, star.declination, drawing));
         if (!h || !(h->elevation > 0))
             continue;
         const radar_plot::Rgb rgb = radar_plot::StarColor(settings.colors.stars, settings.colors.background,

@@ -19,6 +19,10 @@
 
 #include <pugixml.hpp>
 
+#include <map>
+#include <optional>
+#include <utility>
+
 class ReferenceData;
 
 class ViewRadar : public ViewPlot {
@@ -101,6 +105,17 @@ private:
                     const ObjectContext& context, ObjectId id, TrackableObjectInstance* instance,
                     TrackableObject& object, bool satellite);
     QFont LayerFont(QPainter& painter, const QRect& rect) const;
+
+    // Sky directions (J2000, degrees) seen from the drawing's centre at its
+    // date, kept while the centre and the date stay (a paused view with a
+    // fixed centre converts each star once). Drawing lock.
+    struct SkyDirection {
+        double elevation = 0;
+        double azimuth = 0;
+    };
+    std::optional<SkyDirection> Convert(double raDeg, double decDeg, const Drawing& drawing);
+    std::map<std::pair<double, double>, std::optional<SkyDirection>> skyCache_;
+    double skyCacheDate_ = 0, skyCacheLongitude_ = 0, skyCacheLatitude_ = 0;
 
     RadarSettings editedSettings_;
     RadarSettings committedSettings_;
