@@ -101,89 +101,19 @@ ViewPropertyPage* ViewAltitude::GetOwnPage()
 
 // ---- Settings -------------------------------------------------------------------------------------
 
-AltitudeSettings ViewAltitude::EditedSettings() const
+void ViewAltitude::AdjustCommitted(AltitudeSettings& committed)
 {
-    std::lock_guard lock(InstanceGroupLock());
-    return editedSettings_;
-}
-
-void ViewAltitude::SetEditedSettings(const AltitudeSettings& settings)
-{
-    {
-        std::lock_guard lock(InstanceGroupLock());
-        editedSettings_ = settings;
-    }
-    RequestRecalc();
-}
-
-AltitudeSettings ViewAltitude::CommittedSettings() const
-{
-    std::lock_guard lock(SettingsLock());
-    return committedSettings_;
-}
-
-void ViewAltitude::CommitEditedSettings()
-{
-    std::lock_guard lock(SettingsLock());
-    ViewPlot::CommitEditedSettings();
-    committedSettings_ = editedSettings_;
     // A range the plot cannot scale never reaches the drawing.
-    if (!altitude_plot::IsUsableRange(committedSettings_.minimumAltitudeKm, committedSettings_.maximumAltitudeKm)) {
-        committedSettings_.minimumAltitudeKm = altitude_plot::kDefaultMinimumKm;
-        committedSettings_.maximumAltitudeKm = altitude_plot::kDefaultMaximumKm;
+    if (!altitude_plot::IsUsableRange(committed.minimumAltitudeKm, committed.maximumAltitudeKm)) {
+        committed.minimumAltitudeKm = altitude_plot::kDefaultMinimumKm;
+        committed.maximumAltitudeKm = altitude_plot::kDefaultMaximumKm;
     }
-    CommitSymbolSizes();
-}
-
-void ViewAltitude::TakeRecordingSettings()
-{
-    recording_.settings = editedSettings_;
-    recording_.sizes = editedSymbolSizes_;
-    recording_.font = EditedFont();
-    recording_.center = EditedCenter();
-}
-
-void ViewAltitude::CommitRecordingSettings()
-{
-    // Group lock held: the edited copies stand in for a moment so that the
-    // base's commits take the recording's values.
-    std::lock_guard lock(SettingsLock());
-    committedSettings_ = recording_.settings;
-    if (!altitude_plot::IsUsableRange(committedSettings_.minimumAltitudeKm, committedSettings_.maximumAltitudeKm)) {
-        committedSettings_.minimumAltitudeKm = altitude_plot::kDefaultMinimumKm;
-        committedSettings_.maximumAltitudeKm = altitude_plot::kDefaultMaximumKm;
-    }
-    std::swap(editedSymbolSizes_, recording_.sizes);
-    CommitSymbolSizes();
-    std::swap(editedSymbolSizes_, recording_.sizes);
-    std::swap(EditedFont(), recording_.font);
-    CommitFont();
-    std::swap(EditedFont(), recording_.font);
-    CommittedCenter() = recording_.center;
 }
 
 void ViewAltitude::SaveToXml(pugi::xml_node& parent)
 {
     pugi::xml_node element = parent.append_child(kElement);
     SaveBaseElements(element);
-}
-
-void ViewAltitude::SaveProperties(pugi::xml_node& properties)
-{
-    {
-        std::lock_guard lock(InstanceGroupLock());
-        editedSettings_.Save(properties);
-    }
-    SaveProjectionProperties(properties);
-}
-
-void ViewAltitude::LoadProperties(const pugi::xml_node& properties)
-{
-    {
-        std::lock_guard lock(InstanceGroupLock());
-        editedSettings_.Load(properties);
-    }
-    LoadProjectionProperties(properties);
 }
 
 void ViewAltitude::InitPropertyPage(ViewPropertyPage& page)
@@ -198,7 +128,7 @@ void ViewAltitude::InitPropertyPage(ViewPropertyPage& page)
             Time().RefreshTimeOffsetControls();
         });
     }
-    ViewPlot::InitPropertyPage(page);
+    SettingsPlot::InitPropertyPage(page);
 }
 
 bool ViewAltitude::ApplyPropertyPage(ViewPropertyPage& page)
@@ -211,12 +141,12 @@ bool ViewAltitude::ApplyPropertyPage(ViewPropertyPage& page)
             return false;
         {
             std::lock_guard lock(InstanceGroupLock());
-            editedSettings_ = settings;
+            edited_ = settings;
         }
         ReadSymbolSizeControls();
         ReadCenterControls();
     }
-    return ViewPlot::ApplyPropertyPage(page);
+    return SettingsPlot::ApplyPropertyPage(page);
 }
 
 // ---- Drawing (drawing threads) -------------------------------------------------------------------

@@ -19,7 +19,7 @@
 
 class ViewAltitudePP;
 
-class ViewAltitude : public ViewPlot {
+class ViewAltitude : public SettingsPlot<AltitudeSettings> {
     Q_OBJECT
 public:
     static constexpr const char* kElement = "ViewAltitude";
@@ -45,10 +45,6 @@ public:
     bool ApplyPropertyPage(ViewPropertyPage& page) override;
     void SaveToXml(pugi::xml_node& parent) override;
 
-    AltitudeSettings EditedSettings() const;
-    void SetEditedSettings(const AltitudeSettings& settings);
-    AltitudeSettings CommittedSettings() const;
-
     // The tooltip texts at the position the last frame stored in the
     // instance: name, longitude, latitude (two decimals, with their
     // letters) and the altitude "%1.1f km". Empty when the object or its
@@ -64,22 +60,13 @@ public:
     void FillBackground(QPainter& painter, const QRect& rect) override;
 
 protected:
-    void CommitEditedSettings() override;
+    // The range replaced by 0..40000 km when it cannot be scaled.
+    void AdjustCommitted(AltitudeSettings& committed) override;
     void DrawLayers(QPainter& painter, const QRect& rect, const Drawing& drawing) override;
-    void TakeRecordingSettings() override;
-    void CommitRecordingSettings() override;
-    void SaveProperties(pugi::xml_node& properties) override;
-    void LoadProperties(const pugi::xml_node& properties) override;
     void OnHover(const QPoint& point) override;
     void OnDrag(const QPoint& from, const QPoint& to) override;
 
 private:
-    struct Recording {
-        AltitudeSettings settings;
-        SymbolSizeOffsets sizes;
-        FontSettings font;
-        ViewCenter center;
-    };
     altitude_plot::PlotGeometry Geometry(const QRect& rect, const AltitudeSettings& settings,
                                          double centerLongitudeDeg) const;
     void DrawGridLines(QPainter& painter, const QRect& rect, const AltitudeSettings& settings,
@@ -91,10 +78,6 @@ private:
     QFont GridFont(QPainter& painter, const QRect& rect) const;
     QString TooltipText(TrackableObjectInstance* instance, const TrackableObject* object) const;
 
-    // Group lock (edited) and settings lock (committed).
-    AltitudeSettings editedSettings_;
-    AltitudeSettings committedSettings_;
-    Recording recording_;
     std::unique_ptr<ViewAltitudePP> ownPage_;
     // The centre longitude of the frame being drawn (drawing lock).
     double drawingCenterLonDeg_ = 0;

@@ -123,3 +123,98 @@ private:
     // The tools registered with the frame, by object id.
     std::map<ObjectId, QPoint> tools_;
 };
+
+// A plot with its own settings record (Save and Load with the document
+// keys): the edited copy (group lock) written by the page and the loaders,
+// the committed copy (settings lock) read by the drawing, the commit, the
+// immediate recording's snapshot, and the document keys followed by the
+// projection views' shared ones.
+template <class Settings>
+class SettingsPlot : public ViewPlot {
+public:
+    using ViewPlot::ViewPlot;
+
+    Settings EditedSettings() const
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        return edited_;
+    }
+    void SetEditedSettings(const Settings& settings)
+    {
+        {
+            std::lock_guard lock(InstanceGroupLock());
+            edited_ = settings;
+        }
+        RequestRecalc();
+    }
+    Settings CommittedSettings() const
+    {
+        std::lock_guard lock(SettingsLock());
+        return committed_;
+    }
+
+protected:
+    // The committed copy after each commit (settings lock held): a view
+    // replaces what it cannot draw, or takes application settings along.
+    virtual void AdjustCommitted(Settings& /*committed*/) {}
+
+    void CommitEditedSettings() override
+    {
+        std::lock_guard lock(SettingsLock());
+        ViewPlot::CommitEditedSettings();
+        committed_ = edited_;
+        AdjustCommitted(committed_);
+        CommitSymbolSizes();
+    }
+    void TakeRecordingSettings() override
+    {
+        recording_.settings = edited_;
+        recording_.sizes = editedSymbolSizes_;
+        recording_.font = EditedFont();
+        recording_.center = EditedCenter();
+    }
+    void CommitRecordingSettings() override
+    {
+        // Group lock held: the edited copies stand in for a moment so that
+        // the base's commits take the recording's values.
+        std::lock_guard lock(SettingsLock());
+        committed_ = recording_.settings;
+        AdjustCommitted(committed_);
+        std::swap(editedSymbolSizes_, recording_.sizes);
+        CommitSymbolSizes();
+        std::swap(editedSymbolSizes_, recording_.sizes);
+        std::swap(EditedFont(), recording_.font);
+        CommitFont();
+        std::swap(EditedFont(), recording_.font);
+        CommittedCenter() = recording_.center;
+    }
+    void SaveProperties(pugi::xml_node& properties) override
+    {
+        {
+            std::lock_guard lock(InstanceGroupLock());
+            edited_.Save(properties);
+        }
+        SaveProjectionProperties(properties);
+    }
+    void LoadProperties(const pugi::xml_node& properties) override
+    {
+        {
+            std::lock_guard lock(InstanceGroupLock());
+            edited_.Load(properties);
+        }
+        LoadProjectionProperties(properties);
+    }
+
+    // Group lock (edited) and settings lock (committed).
+    Settings edited_;
+    Settings committed_;
+
+private:
+    struct Recording {
+        Settings settings;
+        SymbolSizeOffsets sizes;
+        FontSettings font;
+        ViewCenter center;
+    };
+    Recording recording_;
+};

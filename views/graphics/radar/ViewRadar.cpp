@@ -161,75 +161,9 @@ void ViewRadar::SaveToXml(pugi::xml_node& parent)
     SaveBaseElements(element);
 }
 
-RadarSettings ViewRadar::EditedSettings() const
+void ViewRadar::AdjustCommitted(RadarSettings& /*committed*/)
 {
-    std::lock_guard lock(InstanceGroupLock());
-    return editedSettings_;
-}
-
-void ViewRadar::SetEditedSettings(const RadarSettings& settings)
-{
-    {
-        std::lock_guard lock(InstanceGroupLock());
-        editedSettings_ = settings;
-    }
-    RequestRecalc();
-}
-
-RadarSettings ViewRadar::CommittedSettings() const
-{
-    std::lock_guard lock(SettingsLock());
-    return committedSettings_;
-}
-
-void ViewRadar::CommitEditedSettings()
-{
-    std::lock_guard lock(SettingsLock());
-    ViewPlot::CommitEditedSettings();
-    committedSettings_ = editedSettings_;
-    CommitSymbolSizes();
     applyRefraction_ = CurrentViewServices().RefractionCorrection();
-}
-
-void ViewRadar::TakeRecordingSettings()
-{
-    recording_.settings = editedSettings_;
-    recording_.sizes = editedSymbolSizes_;
-    recording_.font = EditedFont();
-    recording_.center = EditedCenter();
-}
-
-void ViewRadar::CommitRecordingSettings()
-{
-    // Group lock held: the edited copies stand in for a moment so that the
-    // base's commits take the recording's values.
-    std::lock_guard lock(SettingsLock());
-    committedSettings_ = recording_.settings;
-    std::swap(editedSymbolSizes_, recording_.sizes);
-    CommitSymbolSizes();
-    std::swap(editedSymbolSizes_, recording_.sizes);
-    std::swap(EditedFont(), recording_.font);
-    CommitFont();
-    std::swap(EditedFont(), recording_.font);
-    CommittedCenter() = recording_.center;
-}
-
-void ViewRadar::SaveProperties(pugi::xml_node& properties)
-{
-    {
-        std::lock_guard lock(InstanceGroupLock());
-        editedSettings_.Save(properties);
-    }
-    SaveProjectionProperties(properties);
-}
-
-void ViewRadar::LoadProperties(const pugi::xml_node& properties)
-{
-    {
-        std::lock_guard lock(InstanceGroupLock());
-        editedSettings_.Load(properties);
-    }
-    LoadProjectionProperties(properties);
 }
 
 bool ViewRadar::OnPrivateMessage(PrivateMessageEvent& message)
@@ -238,7 +172,7 @@ bool ViewRadar::OnPrivateMessage(PrivateMessageEvent& message)
     case UWM_HORIZON_MASK_DELETED:
     case UWM_HORIZON_MASK_CHANGED:
     case UWM_OBSERVER_SETTINGS_CHANGED: OnObjectChanged(ObjectId(message.GetWParam())); return true;
-    default: return ViewPlot::OnPrivateMessage(message);
+    default: return SettingsPlot::OnPrivateMessage(message);
     }
 }
 

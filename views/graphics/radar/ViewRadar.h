@@ -25,7 +25,7 @@
 
 class ReferenceData;
 
-class ViewRadar : public ViewPlot {
+class ViewRadar : public SettingsPlot<RadarSettings> {
     Q_OBJECT
 public:
     static constexpr const char* kElement = "ViewRadar";
@@ -49,10 +49,6 @@ public:
     bool ShowsSatellitesPageControl(int controlId) const override;
     void SaveToXml(pugi::xml_node& parent) override;
 
-    RadarSettings EditedSettings() const;
-    void SetEditedSettings(const RadarSettings& settings);
-    RadarSettings CommittedSettings() const;
-
     // "Alt: %3.2f Az: %3.2f" for a point of the window; empty outside it or
     // beyond elevation -90 (the corners past 2R).
     QString StatusTextAt(const QPoint& point) const;
@@ -67,12 +63,9 @@ public:
 protected:
     PlotQuality FrameQuality() const override { return PlotQuality::HighQuality; }
     PlotQuality ImageQuality() const override { return PlotQuality::HighQuality; }
-    void CommitEditedSettings() override;
+    // Each commit takes the application's refraction setting along.
+    void AdjustCommitted(RadarSettings& committed) override;
     void DrawLayers(QPainter& painter, const QRect& rect, const Drawing& drawing) override;
-    void TakeRecordingSettings() override;
-    void CommitRecordingSettings() override;
-    void SaveProperties(pugi::xml_node& properties) override;
-    void LoadProperties(const pugi::xml_node& properties) override;
     void OnHover(const QPoint& point) override;
     bool OnPrivateMessage(PrivateMessageEvent& message) override;
     // A mask notification: recalculates when the centre is a database
@@ -80,12 +73,6 @@ protected:
     void OnObjectChanged(ObjectId id);
 
 private:
-    struct Recording {
-        RadarSettings settings;
-        SymbolSizeOffsets sizes;
-        FontSettings font;
-        ViewCenter center;
-    };
     void DrawHorizonMask(QPainter& painter, const QRect& rect, const RadarSettings& settings);
     void DrawRaDecGrid(QPainter& painter, const QRect& rect, const RadarSettings& settings, const Drawing& drawing);
     void DrawAltAzGrid(QPainter& painter, const QRect& rect, const RadarSettings& settings);
@@ -117,8 +104,5 @@ private:
     std::map<std::pair<double, double>, std::optional<SkyDirection>> skyCache_;
     double skyCacheDate_ = 0, skyCacheLongitude_ = 0, skyCacheLatitude_ = 0;
 
-    RadarSettings editedSettings_;
-    RadarSettings committedSettings_;
     bool applyRefraction_ = true;
-    Recording recording_;
 };
