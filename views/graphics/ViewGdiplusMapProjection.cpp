@@ -425,34 +425,9 @@ void ViewGdiplusMapProjection::keyPressEvent(QKeyEvent* event)
     ViewGdiplusProjection::keyPressEvent(event);
 }
 
-void ViewGdiplusMapProjection::mouseMoveEvent(QMouseEvent* event)
+void ViewGdiplusMapProjection::OnDrag(const QPoint& from, const QPoint& to)
 {
-    const QPoint point = event->position().toPoint();
-    OnHover(point);
-    if (!(event->buttons() & Qt::LeftButton)) {
-        dragging_ = false;
-    } else {
-        const ObjectId current = Objects().CurrentObjectId();
-        if (current != kNoObjectId && !dragging_) {
-            StartObjectDrag(current);
-        } else if (lastCursorPosition_.x() >= 0) {
-            PanCenter(Time().GetViewJulianDate(), (lastCursorPosition_.x() - point.x()) * 0.5,
-                      (point.y() - lastCursorPosition_.y()) * 0.5, true);
-        }
-        dragging_ = true;
-    }
-    lastCursorPosition_ = point;
-    ViewGdiplusProjection::mouseMoveEvent(event);
-}
-
-void ViewGdiplusMapProjection::StartObjectDrag(ObjectId id)
-{
-    std::unique_ptr<QMimeData> payload = ObjectPayload(id);
-    if (!payload)
-        return;
-    auto* drag = new QDrag(this);
-    drag->setMimeData(payload.release());
-    drag->exec(Qt::CopyAction);
+    PanCenter(Time().GetViewJulianDate(), (from.x() - to.x()) * 0.5, (to.y() - from.y()) * 0.5, true);
 }
 
 void ViewGdiplusMapProjection::OnHover(const QPoint& point)

@@ -109,7 +109,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
+    // A drag pans half a degree per pixel.
+    void OnDrag(const QPoint& from, const QPoint& to) override;
 
     // Each displayed satellite of the frame's snapshot: marker, footprint
     // outlines and shading, label. Worker only, inside DrawMap.
@@ -129,9 +130,6 @@ protected:
     // the application's Sun; false without a Sun or a position.
     virtual bool SubSolarPoint(double julianDate, double& lonDeg, double& latDeg) const;
 
-    // Starts the drag of the current object; tests replace it to see the
-    // drag without running a drag loop.
-    virtual void StartObjectDrag(ObjectId id);
 
 private:
     struct BackgroundKey {
@@ -161,6 +159,4 @@ private:
     const ViewObjectSnapshot* frameSnapshot_ = nullptr;
     MapFrame* frameBeingDrawn_ = nullptr;
     std::atomic<int> backgroundBuilds_{0};
-
-    bool dragging_ = false;
 };

@@ -5,10 +5,7 @@
 #include "views/graphics/plots/GraphicOutput.h"
 #include "views/graphics/plots/PlotOutputRules.h"
 
-#include <QDrag>
 #include <QKeyEvent>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrinter>
@@ -204,35 +201,6 @@ void ViewPlot::keyPressEvent(QKeyEvent* event)
     }
     PanCenter(Time().GetViewJulianDate(), lonChange, latChange, true);
     event->accept();
-}
-
-void ViewPlot::mouseMoveEvent(QMouseEvent* event)
-{
-    const QPoint point = event->position().toPoint();
-    OnHover(point);
-    if (!(event->buttons() & Qt::LeftButton)) {
-        dragging_ = false;
-    } else {
-        const ObjectId current = Objects().CurrentObjectId();
-        if (current != kNoObjectId && !dragging_)
-            StartObjectDrag(current);
-        else if (lastCursorPosition_.x() >= 0)
-            OnDrag(lastCursorPosition_, point);
-        dragging_ = true;
-    }
-    lastCursorPosition_ = point;
-    ViewGdiplusProjection::mouseMoveEvent(event);
-}
-
-void ViewPlot::StartObjectDrag(ObjectId id)
-{
-    std::unique_ptr<QMimeData> payload = ObjectPayload(id);
-    if (!payload)
-        return;
-    QToolTip::hideText();
-    auto* drag = new QDrag(this);
-    drag->setMimeData(payload.release());
-    drag->exec(Qt::CopyAction);
 }
 
 // ---- Print, save and record (their threads) -----------------------------------------------------

@@ -90,13 +90,6 @@ protected:
     // The arrows move the centre a degree (Left east, Right west, Up south,
     // Down north; the centre becomes a fixed position); other keys go on.
     void keyPressEvent(QKeyEvent* event) override;
-    // A move shows the position under the pointer (OnHover); with the left
-    // button down it drags the current object out, or else drags the plot
-    // (OnDrag, nothing here).
-    void mouseMoveEvent(QMouseEvent* event) override;
-    virtual void OnDrag(const QPoint& /*from*/, const QPoint& /*to*/) {}
-    // Starts the copy drag of the current object; tests replace it.
-    virtual void StartObjectDrag(ObjectId id);
 
     // The client rectangle as the drawing threads see it.
     QRect ClientRectangle() const;
@@ -119,7 +112,6 @@ private:
     std::atomic<bool> printing_{false};
     std::atomic<bool> saving_{false};
 
-    bool dragging_ = false;
     // The tools registered with the frame, by object id.
     std::map<ObjectId, QPoint> tools_;
 };
