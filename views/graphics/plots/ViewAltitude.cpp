@@ -11,14 +11,9 @@
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/plots/ViewAltitudePP.h"
 
-#include <QDrag>
 #include <QFontMetricsF>
-#include <QKeyEvent>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
-#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
