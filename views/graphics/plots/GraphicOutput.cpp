@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -111,7 +112,7 @@ bool SaveImageFile(const QImage& image, const QString& path, const QString& form
     // QImageWriter's errors start at 0 for "unknown"; the message carries a
     // number that is never 0.
     const int status = int(writer.error()) + 1;
-    ReportWarning(FormatStringId(IDS_SAVE_IMAGE_FAILED, path.toUtf8().constData(), status));
+    ReportWarning(FormatStringId(IDS_MAP_SAVE_IMAGE_FAILED, path.toUtf8().constData(), std::to_string(status).c_str()));
     return false;
 }
 
@@ -128,7 +129,7 @@ void RecordMovie(const QString& path, const SaveMovieOptions& options, ViewEvent
         return;
     int32_t result = 0;
     if (!writer->SetFormat(options.width, options.height, 32, result)) {
-        ReportWarning(FormatStringId(IDS_AVI_SET_FORMAT_FAILED, file.c_str()));
+        ReportWarning(FormatStringId(IDS_MAP_AVI_FORMAT_FAILED, file.c_str()));
         writer->Close();
         std::remove(file.c_str());
         return;
