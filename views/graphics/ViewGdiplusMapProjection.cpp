@@ -403,18 +403,39 @@ std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewOb
     return frame;
 }
 
+void RemoveInvalidObjects(ViewBase& view, const MapFrame& frame)
+{
+    for (std::size_t i = 0; i < frame.invalidObjects.size(); ++i) {
+        // A later frame may list the object again: it is reported once, by
+        // the removal that takes it out.
+        if (view.RemoveObject(frame.invalidObjects[i]) && i < frame.invalidWarnings.size() &&
+            !frame.invalidWarnings[i].empty())
+            ReportWarning(frame.invalidWarnings[i]);
+    }
+}
+
+void PaintMapFrame(QWidget& widget, const QPaintEvent& event, const MapFrame* frame)
+{
+    QPainter painter(&widget);
+    if (!frame || frame->image.isNull()) {
+        painter.fillRect(event.rect(), widget.palette().window());
+        return;
+    }
+    // The frame is immutable and held by the caller's reference: the worker
+    // draws the next one into an image of its own.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(event.rect(), frame->image, event.rect());
+    // A frame older than the last resize leaves the rest of the window bare.
+    const QRegion outside = QRegion(widget.rect()).subtracted(QRegion(frame->image.rect()));
+    for (const QRect& r : outside)
+        painter.fillRect(r, widget.palette().window());
+}
+
 void ViewGdiplusMapProjection::OnResult()
 {
     const std::shared_ptr<const MapFrame> frame = CurrentFrame();
-    if (frame) {
-        for (std::size_t i = 0; i < frame->invalidObjects.size(); ++i) {
-            // A later frame may list the object again: it is reported once,
-            // by the removal that takes it out.
-            if (RemoveObject(frame->invalidObjects[i]) && i < frame->invalidWarnings.size() &&
-                !frame->invalidWarnings[i].empty())
-                ReportWarning(frame->invalidWarnings[i]);
-        }
-    }
+    if (frame)
+        RemoveInvalidObjects(*this, *frame);
     update();
     if (lastCursorPosition_.x() >= 0)
         OnHover(lastCursorPosition_);
@@ -424,20 +445,8 @@ void ViewGdiplusMapProjection::OnResult()
 
 void ViewGdiplusMapProjection::paintEvent(QPaintEvent* event)
 {
-    QPainter painter(this);
     const std::shared_ptr<const MapFrame> frame = CurrentFrame();
-    if (!frame || frame->image.isNull()) {
-        painter.fillRect(event->rect(), palette().window());
-        return;
-    }
-    // The frame is immutable and held here by its reference: the worker
-    // draws the next one into an image of its own.
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(event->rect(), frame->image, event->rect());
-    // A frame older than the last resize leaves the rest of the window bare.
-    const QRegion outside = QRegion(rect()).subtracted(QRegion(frame->image.rect()));
-    for (const QRect& r : outside)
-        painter.fillRect(r, palette().window());
+    PaintMapFrame(*this, *event, frame.get());
 }
 
 void ViewGdiplusMapProjection::resizeEvent(QResizeEvent* event)
@@ -462,34 +471,9 @@ void ViewGdiplusMapProjection::keyPressEvent(QKeyEvent* event)
     ViewGdiplusProjection::keyPressEvent(event);
 }
 
-void ViewGdiplusMapProjection::mouseMoveEvent(QMouseEvent* event)
+void ViewGdiplusMapProjection::OnDrag(const QPoint& from, const QPoint& to)
 {
-    const QPoint point = event->position().toPoint();
-    OnHover(point);
-    if (!(event->buttons() & Qt::LeftButton)) {
-        dragging_ = false;
-    } else {
-        const ObjectId current = Objects().CurrentObjectId();
-        if (current != kNoObjectId && !dragging_) {
-            StartObjectDrag(current);
-        } else if (lastCursorPosition_.x() >= 0) {
-            PanCenter(Time().GetViewJulianDate(), (lastCursorPosition_.x() - point.x()) * 0.5,
-                      (point.y() - lastCursorPosition_.y()) * 0.5, true);
-        }
-        dragging_ = true;
-    }
-    lastCursorPosition_ = point;
-    ViewGdiplusProjection::mouseMoveEvent(event);
-}
-
-void ViewGdiplusMapProjection::StartObjectDrag(ObjectId id)
-{
-    std::unique_ptr<QMimeData> payload = ObjectPayload(id);
-    if (!payload)
-        return;
-    auto* drag = new QDrag(this);
-    drag->setMimeData(payload.release());
-    drag->exec(Qt::CopyAction);
+    PanCenter(Time().GetViewJulianDate(), (from.x() - to.x()) * 0.5, (to.y() - from.y()) * 0.5, true);
 }
 
 void ViewGdiplusMapProjection::OnHover(const QPoint& point)

@@ -43,6 +43,15 @@ public:
     std::vector<std::string> invalidWarnings;
 };
 
+// The window's side of a published frame, shared by the maps and the plots
+// (user-interface thread). Removes the objects the frame found invalid,
+// logging the warning of each one whose removal took it out (a later frame
+// may list it again).
+void RemoveInvalidObjects(ViewBase& view, const MapFrame& frame);
+// Paints the frame's image under the event's rectangle; the window colour
+// where no frame (or one older than the last resize) covers the widget.
+void PaintMapFrame(QWidget& widget, const QPaintEvent& event, const MapFrame* frame);
+
 class ViewGdiplusMapProjection : public ViewGdiplusProjection {
     Q_OBJECT
 public:
@@ -130,7 +139,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
+    // A drag pans half a degree per pixel.
+    void OnDrag(const QPoint& from, const QPoint& to) override;
 
     // Meridians every 30 degrees and five parallels, with LON_LAT.
     virtual void DrawGrid(QPainter& painter, const QRect& rect);
@@ -163,10 +173,6 @@ protected:
     // Joins the print, save and record threads: the derived map calls it
     // before its part goes, as it stops the worker.
     void StopOutputJobs();
-
-    // Starts the drag of the current object; tests replace it to see the
-    // drag without running a drag loop.
-    virtual void StartObjectDrag(ObjectId id);
 
 private:
     struct BackgroundKey {
@@ -238,6 +244,4 @@ private:
     std::atomic<bool> printing_{false};
     std::unique_ptr<ViewGdiplusMapProjectionPP> ownPage_;
     MapOutputJobs outputJobs_{JobIdleEvent()};
-
-    bool dragging_ = false;
 };

@@ -6,10 +6,14 @@
 #include "views/framework/ViewServices.h"
 #include "views/graphics/GraphicServices.h"
 
+#include <QDrag>
 #include <QFontMetricsF>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 QColor ColorFromRef(uint32_t colorRef, int alpha)
 {
@@ -139,4 +143,33 @@ void ViewGdiplusProjection::leaveEvent(QEvent* event)
     CurrentGraphicServices().SetStatusText(QString());
     lastCursorPosition_ = QPoint(-1, -1);
     ViewProjection::leaveEvent(event);
+}
+
+void ViewGdiplusProjection::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    OnHover(point);
+    if (!(event->buttons() & Qt::LeftButton)) {
+        dragging_ = false;
+    } else {
+        const ObjectId current = Objects().CurrentObjectId();
+        if (current != kNoObjectId && !dragging_)
+            StartObjectDrag(current);
+        else if (lastCursorPosition_.x() >= 0)
+            OnDrag(lastCursorPosition_, point);
+        dragging_ = true;
+    }
+    lastCursorPosition_ = point;
+    ViewProjection::mouseMoveEvent(event);
+}
+
+void ViewGdiplusProjection::StartObjectDrag(ObjectId id)
+{
+    std::unique_ptr<QMimeData> payload = ObjectPayload(id);
+    if (!payload)
+        return;
+    QToolTip::hideText();
+    auto* drag = new QDrag(this);
+    drag->setMimeData(payload.release());
+    drag->exec(Qt::CopyAction);
 }

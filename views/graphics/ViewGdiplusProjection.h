@@ -62,10 +62,19 @@ protected:
 
     // The status text goes and the last cursor position is forgotten.
     void leaveEvent(QEvent* event) override;
+    // A move shows the position under the pointer (OnHover); with the left
+    // button down it drags the current object out, or else drags the view
+    // (OnDrag, nothing here).
+    void mouseMoveEvent(QMouseEvent* event) override;
+    virtual void OnDrag(const QPoint& /*from*/, const QPoint& /*to*/) {}
+    // Starts the copy drag of the current object; tests replace it to see
+    // the drag without running a drag loop.
+    virtual void StartObjectDrag(ObjectId id);
     // The last pointer position, (-1, -1) when unknown.
     QPoint lastCursorPosition_{-1, -1};
 
 private:
     QFont LabelFont(float points) const;
     static thread_local bool printingFonts_;
+    bool dragging_ = false;
 };

@@ -3,6 +3,7 @@
 #include "views/graphics/clocks/ViewClocks.h"
 #include "views/graphics/globe/ViewSphericalOpenGL.h"
 #include "views/graphics/webmap/ViewGoogleMapsEmbedded.h"
+#include "views/graphics/plots/ViewAltitude.h"
 
 namespace {
 
@@ -23,4 +24,5 @@ void RegisterGraphicViews(const std::function<void(const std::string& elementNam
     RegisterClockViews(add);
     add("ViewSpherical", &ViewSphericalOpenGL::CreateView);
     RegisterWebMapViews(add);
+    add(ViewAltitude::kElement, &ViewAltitude::CreateView);
 }

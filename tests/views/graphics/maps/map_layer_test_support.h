@@ -1,6 +1,8 @@
 #pragma once
 // The fixture of the map layer tests: a map in a child frame of a given size
-// and frames that are known to be drawn with the latest change.
+// and frames that are known to be drawn with the latest change; what the
+// tests of every drawn view share (the plots' too): settling frames and the
+// centroid of a colour.
 
 #include "view_base_support.h"
 
@@ -10,6 +12,22 @@
 #include <gtest/gtest.h>
 
 namespace viewtest {
+
+// Two more frames of a drawn view: one already under way may carry the state
+// before the change, the second cannot.
+template <class View>
+std::shared_ptr<const MapFrame> SettleFrames(View* view)
+{
+    for (int i = 0; i < 2; ++i) {
+        const auto old = view->CurrentFrame();
+        view->RequestRecalc();
+        EXPECT_TRUE(PumpUntil([&] {
+            auto f = view->CurrentFrame();
+            return f && f != old && !f->image.isNull();
+        }));
+    }
+    return view->CurrentFrame();
+}
 
 // The centroid of the pixels of exactly one colour; false when none has it.
 inline bool Centroid(const QImage& image, QRgb colour, double& cx, double& cy)
@@ -56,20 +74,7 @@ protected:
         }));
         return view;
     }
-    // Two more frames: one already under way may carry the state before the
-    // change, the second cannot.
-    static std::shared_ptr<const MapFrame> Settle(ViewGdiplusMapProjection* view)
-    {
-        for (int i = 0; i < 2; ++i) {
-            const auto old = view->CurrentFrame();
-            view->RequestRecalc();
-            EXPECT_TRUE(PumpUntil([&] {
-                auto f = view->CurrentFrame();
-                return f && f != old && !f->image.isNull();
-            }));
-        }
-        return view->CurrentFrame();
-    }
+    static std::shared_ptr<const MapFrame> Settle(ViewGdiplusMapProjection* view) { return SettleFrames(view); }
 
     GraphicServices graphics_;
 };

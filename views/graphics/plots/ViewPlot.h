@@ -1,0 +1,212 @@
+#pragma once
+// The base of the plots (the altitude plot; the radar sky plot next): views
+// that draw their whole picture with QPainter and print, save and record it.
+// A plot supplies its background (FillBackground) and its layers
+// (DrawLayers); this base draws a frame in the worker's Compute into the
+// worker's own image and publishes it as a MapFrame with its tooltip areas,
+// paints the newest frame, keeps the client rectangle, and runs the print,
+// image and movie threads with GraphicOutput.
+//
+// Threads: one drawing runs at a time (the drawing lock, which the window
+// never takes): the worker's frame or an output's picture. Compute runs
+// without the group lock on the worker's snapshot; an output takes its own
+// snapshot under the group lock first. The window paints the published
+// frame it holds by its reference, so a frame being drawn never replaces
+// what is being painted. Output threads are joined before the view goes.
+
+#include "views/graphics/ViewGdiplusMapProjection.h"
+#include "views/graphics/ViewGdiplusProjection.h"
+
+#include <QImage>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// How a plot's painter draws: its own defaults; high speed (no
+// antialiasing, no smooth pixmap transforms, text as the painter draws it);
+// high quality (antialiased lines and text, smooth pixmap transforms).
+enum class PlotQuality { Defaults, HighSpeed, HighQuality };
+void ApplyPlotQuality(QPainter& painter, PlotQuality quality);
+
+class ViewPlot : public ViewGdiplusProjection {
+    Q_OBJECT
+public:
+    explicit ViewPlot(QWidget* parent = nullptr);
+    // Stops the worker and waits for the output threads.
+    ~ViewPlot() override;
+
+    void StartWorkerThread() override { StartRecalculationWorker(); }
+    bool CanPrint() const override { return true; }
+    bool CanSave(bool* savesAsText = nullptr) const override;
+    // While no recording of this view runs.
+    bool CanRecord() const override;
+    void StartPrint() override;
+    void StartSave() override;
+    void StartRecord() override;
+
+    // The document name of a print job ("Altitude", "Radar").
+    virtual QString DocumentName() const = 0;
+
+    // The frame the window shows, or null before the first.
+    std::shared_ptr<const MapFrame> CurrentFrame() const;
+    // How many times the worker made its image anew (tests: only the first
+    // frame and frames after a resize do).
+    int ImageCreations() const { return imageCreations_.load(); }
+    // Waits for the print, save and record threads started so far (tests).
+    void WaitForOutputs();
+
+protected:
+    // What one drawing draws from: the objects, the frame being published
+    // (null for print, image and movie), the date and the centre.
+    struct Drawing {
+        const ViewObjectSnapshot* snapshot = nullptr;
+        MapFrame* frame = nullptr;
+        double julianDate = 0;
+        GeodeticPosition center;
+    };
+    // The marker, the label and (for a window frame) the tooltip area of an
+    // object at a point of the rectangle, in the instance's display style.
+    void DrawMark(QPainter& painter, const QRect& rect, const Drawing& drawing, ObjectId id,
+                  TrackableObjectInstance* instance, const std::string& name, const QPoint& at, int halfSize);
+    // The layers over the background, on the drawing thread with the
+    // drawing lock held.
+    virtual void DrawLayers(QPainter& painter, const QRect& rect, const Drawing& drawing) = 0;
+    // The quality of a window frame and of an image or movie frame.
+    virtual PlotQuality FrameQuality() const { return PlotQuality::HighSpeed; }
+    virtual PlotQuality ImageQuality() const { return PlotQuality::Defaults; }
+    // The immediate recording: the edited settings taken once (group lock
+    // held), then made the committed ones before each frame.
+    virtual void TakeRecordingSettings() = 0;
+    virtual void CommitRecordingSettings() = 0;
+
+    std::shared_ptr<const ViewResult> Compute(const ViewObjectSnapshot& snapshot) override;
+    void OnResult() override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // The arrows move the centre a degree (Left east, Right west, Up south,
+    // Down north; the centre becomes a fixed position); other keys go on.
+    void keyPressEvent(QKeyEvent* event) override;
+
+    // The client rectangle as the drawing threads see it.
+    QRect ClientRectangle() const;
+
+private:
+    // Commits the edited settings and draws a whole picture (background,
+    // layers, and with legend the date legend) for an output.
+    void DrawForOutput(QPainter& painter, const QRect& rect, const SaveImageOptions* legend,
+                       const double* julianDate);
+    void StartOutput(std::function<void()> body);
+
+    std::mutex drawLock_;
+    mutable std::mutex rectLock_;
+    QRect clientRect_;
+    QImage workerImage_; // the worker's own
+    std::atomic<int> imageCreations_{0};
+
+    std::mutex outputsLock_;
+    std::vector<std::thread> outputs_;
+    std::atomic<bool> printing_{false};
+    std::atomic<bool> saving_{false};
+
+    // The tools registered with the frame, by object id.
+    std::map<ObjectId, QPoint> tools_;
+};
+
+// A plot with its own settings record (Save and Load with the document
+// keys): the edited copy (group lock) written by the page and the loaders,
+// the committed copy (settings lock) read by the drawing, the commit, the
+// immediate recording's snapshot, and the document keys followed by the
+// projection views' shared ones.
+template <class Settings>
+class SettingsPlot : public ViewPlot {
+public:
+    using ViewPlot::ViewPlot;
+
+    Settings EditedSettings() const
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        return edited_;
+    }
+    void SetEditedSettings(const Settings& settings)
+    {
+        {
+            std::lock_guard lock(InstanceGroupLock());
+            edited_ = settings;
+        }
+        RequestRecalc();
+    }
+    Settings CommittedSettings() const
+    {
+        std::lock_guard lock(SettingsLock());
+        return committed_;
+    }
+
+protected:
+    // The committed copy after each commit (settings lock held): a view
+    // replaces what it cannot draw, or takes application settings along.
+    virtual void AdjustCommitted(Settings& /*committed*/) {}
+
+    void CommitEditedSettings() override
+    {
+        std::lock_guard lock(SettingsLock());
+        ViewPlot::CommitEditedSettings();
+        committed_ = edited_;
+        AdjustCommitted(committed_);
+        CommitSymbolSizes();
+    }
+    void TakeRecordingSettings() override
+    {
+        recording_.settings = edited_;
+        recording_.sizes = editedSymbolSizes_;
+        recording_.font = EditedFont();
+        recording_.center = EditedCenter();
+    }
+    void CommitRecordingSettings() override
+    {
+        // Group lock held: the edited copies stand in for a moment so that
+        // the base's commits take the recording's values.
+        std::lock_guard lock(SettingsLock());
+        committed_ = recording_.settings;
+        AdjustCommitted(committed_);
+        std::swap(editedSymbolSizes_, recording_.sizes);
+        CommitSymbolSizes();
+        std::swap(editedSymbolSizes_, recording_.sizes);
+        std::swap(EditedFont(), recording_.font);
+        CommitFont();
+        std::swap(EditedFont(), recording_.font);
+        CommittedCenter() = recording_.center;
+    }
+    void SaveProperties(pugi::xml_node& properties) override
+    {
+        {
+            std::lock_guard lock(InstanceGroupLock());
+            edited_.Save(properties);
+        }
+        SaveProjectionProperties(properties);
+    }
+    void LoadProperties(const pugi::xml_node& properties) override
+    {
+        {
+            std::lock_guard lock(InstanceGroupLock());
+            edited_.Load(properties);
+        }
+        LoadProjectionProperties(properties);
+    }
+
+    // Group lock (edited) and settings lock (committed).
+    Settings edited_;
+    Settings committed_;
+
+private:
+    struct Recording {
+        Settings settings;
+        SymbolSizeOffsets sizes;
+        FontSettings font;
+        ViewCenter center;
+    };
+    Recording recording_;
+};

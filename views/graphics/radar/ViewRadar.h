@@ -1,0 +1,108 @@
+#pragma once
+// The radar sky plot: the sky above the view's centre (an observer or a
+// position) as a disc, the zenith in the middle, the horizon on a circle,
+// north up and east to the right; the region below the horizon or the
+// centre observer's mask shaded, the R.A./dec. and alt/az grids, the
+// constellations, the bright stars and the centre's description. Drawn,
+// printed, saved and recorded by ViewPlot.
+//
+// Not yet: the own page (and the reference data handed over by the
+// shell); the view is not registered until they are.
+//
+// Threads: loading writes the edited settings (group lock); the drawing
+// reads the committed copy, written by the commit under the settings lock.
+// The reference data is read without a lock (it never changes after
+// start-up).
+
+#include "views/graphics/plots/ViewPlot.h"
+#include "views/graphics/radar/RadarSettings.h"
+
+#include <pugixml.hpp>
+
+#include <map>
+#include <optional>
+#include <utility>
+
+class ReferenceData;
+
+class ViewRadar : public SettingsPlot<RadarSettings> {
+    Q_OBJECT
+public:
+    static constexpr const char* kElement = "ViewRadar";
+    static constexpr int kFrameResourceId = 154;
+
+    explicit ViewRadar(const pugi::xml_node* element = nullptr);
+    ~ViewRadar() override;
+    static bool CreateView(const pugi::xml_node* element);
+
+    // The stars and constellations every radar draws; set once at start
+    // (null: none drawn). The data must outlive every view.
+    static void SetReferenceData(const ReferenceData* data);
+
+    QString GetViewClassName() const override { return QString::fromLatin1(kElement); }
+    QString GetTitlePrefix() const override;
+    QString DocumentName() const override { return QStringLiteral("Radar"); }
+    bool HasObserversPage() const override { return false; }
+    ViewPropertyPage* GetObserversPage() override { return nullptr; }
+    bool AcceptsSatellites() const override { return true; }
+    bool AcceptsSolarSystemBodies() const override { return true; }
+    bool ShowsSatellitesPageControl(int controlId) const override;
+    void SaveToXml(pugi::xml_node& parent) override;
+
+    // "Alt: %3.2f Az: %3.2f" for a point of the window; empty outside it or
+    // beyond elevation -90 (the corners past 2R).
+    QString StatusTextAt(const QPoint& point) const;
+    void FillBackground(QPainter& painter, const QRect& rect) override;
+    // The tooltip of a satellite or body: its text at the stored position,
+    // its elevation and azimuth, and in next-pass mode with a pass still
+    // valid for the centre, date, refraction and mask its AoS and LoS, the
+    // contact time and the time to AoS (before) or LoS (during). Empty
+    // without the instance or its object. User-interface thread.
+    QString FormatObjectTooltip(ObjectId id);
+
+protected:
+    PlotQuality FrameQuality() const override { return PlotQuality::HighQuality; }
+    PlotQuality ImageQuality() const override { return PlotQuality::HighQuality; }
+    // Each commit takes the application's refraction setting along.
+    void AdjustCommitted(RadarSettings& committed) override;
+    void DrawLayers(QPainter& painter, const QRect& rect, const Drawing& drawing) override;
+    void OnHover(const QPoint& point) override;
+    bool OnPrivateMessage(PrivateMessageEvent& message) override;
+    // A mask notification: recalculates when the centre is a database
+    // observer and id is 0 or that observer's.
+    void OnObjectChanged(ObjectId id);
+
+private:
+    void DrawHorizonMask(QPainter& painter, const QRect& rect, const RadarSettings& settings);
+    void DrawRaDecGrid(QPainter& painter, const QRect& rect, const RadarSettings& settings, const Drawing& drawing);
+    void DrawAltAzGrid(QPainter& painter, const QRect& rect, const RadarSettings& settings);
+    void DrawConstellations(QPainter& painter, const QRect& rect, const RadarSettings& settings,
+                            const Drawing& drawing);
+    void DrawStars(QPainter& painter, const QRect& rect, const RadarSettings& settings, const Drawing& drawing);
+    void DrawCentralPosition(QPainter& painter, const QRect& rect, const RadarSettings& settings);
+    // What every object of one drawing shares: the refraction choice and, in
+    // next-pass mode, the centre observer's mask and its entries.
+    struct ObjectContext {
+        bool refraction = true;
+        CSharedPtr<HorizonMask> mask;
+        HorizonMaskEntryList maskEntries;
+    };
+    void DrawObjects(QPainter& painter, const QRect& rect, const RadarSettings& settings, const Drawing& drawing);
+    void DrawObject(QPainter& painter, const QRect& rect, const RadarSettings& settings, const Drawing& drawing,
+                    const ObjectContext& context, ObjectId id, TrackableObjectInstance* instance,
+                    TrackableObject& object, bool satellite);
+    QFont LayerFont(QPainter& painter, const QRect& rect) const;
+
+    // Sky directions (J2000, degrees) seen from the drawing's centre at its
+    // date, kept while the centre and the date stay (a paused view with a
+    // fixed centre converts each star once). Drawing lock.
+    struct SkyDirection {
+        double elevation = 0;
+        double azimuth = 0;
+    };
+    std::optional<SkyDirection> Convert(double raDeg, double decDeg, const Drawing& drawing);
+    std::map<std::pair<double, double>, std::optional<SkyDirection>> skyCache_;
+    double skyCacheDate_ = 0, skyCacheLongitude_ = 0, skyCacheLatitude_ = 0;
+
+    bool applyRefraction_ = true;
+};

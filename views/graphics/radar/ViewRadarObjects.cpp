@@ -1,0 +1,276 @@
+// The radar's objects layer: each satellite and solar-system body where it
+// stands in the centre's sky, with its tracks (tracks mode) or its next pass
+// (next-pass mode, the pass cached in the instance between frames).
+
+#include "views/graphics/radar/ViewRadar.h"
+
+#include "model/astro/Geometry.h"
+#include "model/astro/TimeHelpers.h"
+#include "model/bodies/SPICEBody.h"
+#include "model/instances/SatelliteInstance.h"
+#include "model/objects/Satellite.h"
+#include "views/framework/ViewServices.h"
+#include "model/core/Numbers.h"
+#include "model/core/StringIds.h"
+#include "model/core/StringTable.h"
+#include "model/observers/HorizonMask.h"
+#include "ui/MarkerShapes.h"
+#include "views/graphics/plots/AltitudeGeometry.h"
+#include "views/graphics/radar/RadarGeometry.h"
+
+#include <QPainter>
+#include <QPolygon>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct LookAngles {
+    double elevation = 0;
+    double azimuth = 0;
+};
+
+QPoint Pixel(const LookAngles& angles, const QRect& rect)
+{
+    const radar_plot::Point p = radar_plot::ProjectAltAz(angles.elevation, angles.azimuth, rect.width(), rect.height());
+    return {altitude_plot::RoundPixel(rect.left() + p.x), altitude_plot::RoundPixel(rect.top() + p.y)};
+}
+
+// One track window: the position at from, the samples, the position at to,
+// broken before a point near the nadir whose azimuth jumps by more than 30
+// degrees (the projection spreads the nadir over the outer circle).
+void DrawRadarTrack(QPainter& painter, QPen pen, int style, TrackableObject& object, const PositionsInfoList& samples,
+                    double from, double to, const GeodeticPosition& center, bool refraction, const QRect& rect)
+{
+    if (style == 0)
+        return;
+    ApplyLineStyleGdiplus(pen, style);
+    painter.save();
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    QPolygon path;
+    bool any = false;
+    double previousAzimuth = 0;
+    const auto flush = [&] {
+        if (path.size() > 1)
+            painter.drawPolyline(path);
+        path.clear();
+    };
+    const auto add = [&](const GeodeticPosition& position) {
+        LookAngles angles;
+        ComputeLookAngles(center, position, angles.elevation, angles.azimuth, refraction);
+        if (!std::isfinite(angles.elevation) || !std::isfinite(angles.azimuth))
+            return;
+        if (any && std::fabs(angles.azimuth - previousAzimuth) > 30 && angles.elevation < -85)
+            flush();
+        const QPoint pixel = Pixel(angles, rect);
+        if (path.isEmpty() || path.back() != pixel)
+            path << pixel;
+        previousAzimuth = angles.azimuth;
+        any = true;
+    };
+    GeodeticPosition position;
+    if (object.GetGeodeticPosition(from, position))
+        add(position);
+    for (size_t i = 0; i < samples.GetCount(); ++i)
+        if (samples.GetPosition(int(i), position))
+            add(position);
+    if (object.GetGeodeticPosition(to, position))
+        add(position);
+    flush();
+    painter.restore();
+}
+
+} // namespace
+
+void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSettings& settings,
+                            const Drawing& drawing)
+{
+    if (!drawing.snapshot)
+        return;
+    ObjectContext context;
+    {
+        std::lock_guard lock(SettingsLock());
+        context.refraction = applyRefraction_;
+    }
+    if (settings.options.showNextPassOnly && GetCenterObserverHorizonMask(context.mask) && context.mask)
+        context.mask->GetEntries(context.maskEntries);
+    for (const auto& entry : drawing.snapshot->satellites) {
+        if (drawing.frame && StopRequested())
+            return;
+        if (entry.instance && entry.object)
+            DrawObject(painter, rect, settings, drawing, context, entry.id, entry.instance.Get(), *entry.object,
+                       true);
+    }
+    for (const auto& entry : drawing.snapshot->bodies)
+        if (entry.instance && entry.object)
+            DrawObject(painter, rect, settings, drawing, context, entry.id, entry.instance.Get(), *entry.object,
+                       false);
+}
+
+void ViewRadar::DrawObject(QPainter& painter, const QRect& rect, const RadarSettings& settings,
+                           const Drawing& drawing, const ObjectContext& context, ObjectId id,
+                           TrackableObjectInstance* instance, TrackableObject& object, bool satellite)
+{
+    const TrackableObjectInstance::Attributes attributes = instance->GetAttributes();
+    if (!attributes.display)
+        return; // no tooltip area: the window deletes the object's tool
+    const double date = drawing.julianDate;
+    GeodeticPosition position;
+    if (!object.GetGeodeticPosition(date, position) || !std::isfinite(position.GetLongitude()) ||
+        !std::isfinite(position.GetLatitude()) || !std::isfinite(position.GetAltitude())) {
+        if (drawing.frame) {
+            drawing.frame->invalidObjects.push_back(id);
+            drawing.frame->invalidWarnings.push_back(
+                satellite ? FormatStringId(IDS_REMOVED_INVALID_SATELLITE, int(GetIdIndex(id))) : std::string());
+        }
+        return;
+    }
+    LookAngles now;
+    ComputeLookAngles(drawing.center, position, now.elevation, now.azimuth, context.refraction);
+    const int halfSize = ScaleSymbolSize(CommittedSymbolSizes().satelliteSymbolSize, rect.width());
+    const QPen pen(ColorFromRef(attributes.color), 1);
+    const std::string name = object.GetName();
+    // The marker and label without a tooltip area.
+    Drawing unregistered = drawing;
+    unregistered.frame = nullptr;
+    const auto store = [&] {
+        instance->SetSelectionRange(true, position.GetLongitudeDeg(), position.GetLatitudeDeg(),
+                                    position.GetAltitude(), now.elevation, now.azimuth);
+    };
+
+    const double period = object.GetPeriodDays();
+    if (!(period > 0) || !std::isfinite(period)) {
+        DrawMark(painter, rect, unregistered, id, instance, name, Pixel(now, rect), halfSize);
+        store();
+        return;
+    }
+    const double step = std::max(0.0001, (1 - object.GetEccentricity()) * period * 0.0005);
+
+    if (!settings.options.showNextPassOnly) {
+        const double unit = instance->GetTrackUnitDays(period);
+        if (attributes.lineForward != 0) {
+            const double to = date + unit * attributes.numTracksForward;
+            instance->UpdateTrackPositions(object, date, to, step, true);
+            DrawRadarTrack(painter, pen, attributes.lineForward, object, instance->GetTrack(true), date, to,
+                           drawing.center, context.refraction, rect);
+        }
+        if (attributes.lineBackward != 0) {
+            const double from = date - unit * attributes.numTracksBackward;
+            instance->UpdateTrackPositions(object, from, date, step, false);
+            DrawRadarTrack(painter, pen, attributes.lineBackward, object, instance->GetTrack(false), from, date,
+                           drawing.center, context.refraction, rect);
+        }
+        DrawMark(painter, rect, drawing, id, instance, name, Pixel(now, rect), halfSize);
+        store();
+        return;
+    }
+
+    if (attributes.unitTracks == 0)
+        return;
+    CachedPassInformation record;
+    if (!instance->GetOrFindPass(object, drawing.center, date, context.refraction, context.mask,
+                                 context.mask ? &context.maskEntries : nullptr, record)) {
+        DrawMark(painter, rect, unregistered, id, instance, name, Pixel(now, rect), halfSize);
+        store();
+        return;
+    }
+    const PassInformation& pass = record.pass;
+    const bool masked = pass.aboveMask;
+    const double aos = masked ? pass.maskAosTime : pass.aosTime;
+    const double los = masked ? pass.maskLosTime : pass.losTime;
+    const LookAngles aosPoint{masked ? pass.maskAosElevation : 0.0, masked ? pass.maskAosAzimuth : pass.aosAzimuth};
+    const LookAngles losPoint{masked ? pass.maskLosElevation : 0.0, masked ? pass.maskLosAzimuth : pass.losAzimuth};
+    if (aos < date) {
+        if (attributes.lineForward != 0)
+            instance->UpdateTrackPositions(object, date, los, step, true);
+        DrawRadarTrack(painter, pen, attributes.lineForward, object, instance->GetTrack(true), date, los,
+                       drawing.center, context.refraction, rect);
+        if (attributes.lineBackward != 0)
+            instance->UpdateTrackPositions(object, aos, date, step, false);
+        DrawRadarTrack(painter, pen, attributes.lineBackward, object, instance->GetTrack(false), aos, date,
+                       drawing.center, context.refraction, rect);
+    } else {
+        if (attributes.lineForward != 0)
+            instance->UpdateTrackPositions(object, aos, los, step, true);
+        DrawRadarTrack(painter, pen, attributes.lineForward, object, instance->GetTrack(true), aos, los,
+                       drawing.center, context.refraction, rect);
+    }
+    if (date > aos) {
+        DrawMark(painter, rect, drawing, id, instance, name, Pixel(now, rect), halfSize);
+    } else {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        const QPoint at = Pixel(losPoint, rect);
+        DrawShapeGdiplus(painter, pen, at.x(), at.y(), attributes.shape, halfSize, 0.0);
+        painter.restore();
+        DrawMark(painter, rect, drawing, id, instance, name, Pixel(aosPoint, rect), halfSize);
+    }
+    store();
+}
+
+QString ViewRadar::FormatObjectTooltip(ObjectId id)
+{
+    std::string text;
+    CSharedPtr<TrackableObjectInstance> instance;
+    TrackableObject* object = nullptr;
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        if (IsSatelliteId(id)) {
+            CSharedPtr<SatelliteInstance> found = GetSatelliteGroup().Lookup(id);
+            if (found)
+                if (Satellite* satellite = found->GetSatellite(&GetSatelliteGroup())) {
+                    text = satellite->FormatTooltipAtInstance(*found);
+                    object = satellite;
+                    instance = CSharedPtr<TrackableObjectInstance>(found.Get());
+                }
+        } else {
+            CSharedPtr<SPICEBodyInstance> found = GetSPICEBodyGroup().Lookup(id);
+            if (found)
+                if (SPICEBody* body = found->GetBody(&GetSPICEBodyGroup())) {
+                    text = body->FormatTooltipAtInstance(*found);
+                    object = body;
+                    instance = CSharedPtr<TrackableObjectInstance>(found.Get());
+                }
+        }
+    }
+    if (!instance || !object)
+        return {};
+    double elevation = 0, azimuth = 0;
+    if (instance->GetSelectionRange(nullptr, nullptr, nullptr, &elevation, &azimuth))
+        text += "\n" + FormatStringId(IDS_RADAR_TIP_ELEVATION, elevation) + "\n" +
+                FormatStringId(IDS_RADAR_TIP_AZIMUTH, azimuth);
+
+    const RadarSettings settings = CommittedSettings();
+    if (!settings.options.showNextPassOnly)
+        return QString::fromStdString(text);
+    bool refraction = true;
+    double date = 0;
+    {
+        std::lock_guard lock(SettingsLock());
+        refraction = applyRefraction_;
+        date = Time().ViewJulianDate();
+    }
+    HorizonMaskEntryList entries;
+    const bool masked = GetCenterHorizonMaskEntries(entries);
+    SystemTime epoch{};
+    object->GetEpoch(epoch);
+    CachedPassInformation record;
+    if (!instance->GetCachedPass(CenterPosition(), date, record, refraction, masked ? &entries : nullptr, epoch))
+        return QString::fromStdString(text);
+    const PassInformation& pass = record.pass;
+    const double aos = pass.aboveMask ? pass.maskAosTime : pass.aosTime;
+    const double los = pass.aboveMask ? pass.maskLosTime : pass.losTime;
+    const bool local = CurrentViewServices().DisplaysLocalTime();
+    std::string aosText, losText, contact, remaining;
+    FormatJulianDate(aos, aosText, true, local);
+    FormatJulianDate(los, losText, true, local);
+    FormatDuration(los - aos, contact);
+    FormatDuration(aos > date ? aos - date : los - date, remaining);
+    text += StrFormat("\n%s\n%s\n%s: %s\n%s: %s", FormatStringId(IDS_PASSES_SUMMARY_TIP_AOS, aosText.c_str()).c_str(),
+                      FormatStringId(IDS_PASSES_SUMMARY_TIP_LOS, losText.c_str()).c_str(),
+                      LoadStringText(IDS_TEXTUAL_CONTACT_TIME), contact.c_str(),
+                      LoadStringText(IDS_TEXTUAL_DURATION), remaining.c_str());
+    return QString::fromStdString(text);
+}
