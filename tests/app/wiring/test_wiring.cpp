@@ -99,7 +99,7 @@ TEST_F(WiringTest, EachWiredCommandIsEnabledAndShowsItsDialogOthersStayDisabled)
         {kObservers, nullptr},
         {kSatellites, "SatelliteEdit"},
         {kHorizonMasks, nullptr},
-        {kSatelliteCreation, nullptr},
+        {kSatelliteCreation, "SatelliteCreation"},
         {kSpaceWeather, nullptr},
     };
     for (const Case& c : cases) {
