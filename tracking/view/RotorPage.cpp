@@ -28,8 +28,12 @@ constexpr int kListMinimumCharacters = 32;
 
 void RotorPluginCombo::hidePopup()
 {
+    // Hiding the list hides its popup too, open or not: only a popup that
+    // was open closes up.
+    const bool open = view()->isVisible();
     QComboBox::hidePopup();
-    emit choiceEnded();
+    if (open)
+        emit choiceEnded();
 }
 
 void RotorPluginCombo::keyPressEvent(QKeyEvent* event)
@@ -74,6 +78,7 @@ ViewRotorPP::ViewRotorPP(ViewBase* view, RotorPluginFactory& factory, Discovery 
     auto* frameLayout = new QVBoxLayout(frame_);
     scroll_ = new QScrollArea(frame_);
     scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // The holder is the scroll area's own widget; the settings widgets are
     // its children, so replacing one never makes the scroll area delete it.
@@ -319,8 +324,16 @@ void ViewRotorPP::Embed(QWidget* widget)
     widget->resize(size.expandedTo(QSize(1, 1)));
     holder_->resize(widget->size());
     widget->show();
-    // The list, then the plug-in's controls.
-    setTabOrder(list_, widget);
+    // The list, then the plug-in's controls in their own order (a widget
+    // moved into the page lands at the end of the sheet's chain).
+    QWidget* previous = list_;
+    for (QWidget* next = widget->nextInFocusChain(); next && widget->isAncestorOf(next);
+         next = next->nextInFocusChain()) {
+        if (next->focusPolicy() & Qt::TabFocus) {
+            setTabOrder(previous, next);
+            previous = next;
+        }
+    }
     scroll_->ensureVisible(0, 0);
     shown_.widget = widget;
 }

@@ -173,8 +173,13 @@ ViewPropertyPage* ViewTracking::GetExtraPage()
 
 void ViewTracking::InitPropertyPage(ViewPropertyPage& page)
 {
-    if (&page == rotorPage_.get())
+    if (&page == rotorPage_.get()) {
+        // A page built again has let its selections go: it shows and edits
+        // the view's own object, not a second one that apply would skip.
+        if (const ComPtr<IRotorControl> plugin = host_->Plugin(); plugin && plugin.Get() != rotorPage_->AppliedObject())
+            rotorPage_->SetAppliedRotorControl(plugin.Get(), host_->AttachedClsid());
         host_->FillRotorPage(*rotorPage_);
+    }
     ViewBaseTextual::InitPropertyPage(page);
 }
 
