@@ -7,8 +7,11 @@
 // page's discovery hook and made by the view's factory.
 #include "support/table_view_support.h"
 
+#include "plugins/common/Catalogue.h"
+#include "plugins/common/PluginLoader.h"
 #include "plugins/common/PluginText.h"
 #include "plugins/common/RotorSettingsEvent.h"
+#include "PseudoTerminal.h"
 #include "tracking/RotorPluginFactory.h"
 #include "tracking/view/RotorPage.h"
 #include "tracking/view/ViewTracking.h"
@@ -21,12 +24,18 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
+
+#include <pugixml.hpp>
 
 using namespace tabletest;
 
@@ -587,6 +596,163 @@ TEST_F(RotorPageTest, TheSheetGoingReleasesThePagesSelectionsButNotTheViewsPlugi
     ShowRotorTab();
     EXPECT_EQ(page_->List()->currentText(), "Alpha");
     EXPECT_EQ(page_->AppliedObject(), view_->Host().Plugin().Get());
+}
+
+// The program's catalogue and loader with the real Rot2Prog library,
+// registered in a temporary settings folder for both scopes.
+class RotorPageCatalogueTest : public TableViewFixture {
+protected:
+    void SetUp() override
+    {
+        TableViewFixture::SetUp();
+        ASSERT_TRUE(settings_.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.filePath("user"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, settings_.filePath("system"));
+        PluginLibrary library;
+        std::string error;
+        ASSERT_EQ(OpenPluginLibrary(std::string(SKYVANE_TEST_ROTOR_PLUGIN_DIR) + "/Rot2ProgDriver.so", library, error),
+                  S_OK)
+            << error;
+        ASSERT_EQ(library.install(1, u"user"), S_OK);
+        ClosePluginLibrary(library);
+        ASSERT_EQ(RotorClsidFromProgId("Skyvane.RotorControl.Rot2Prog", rot2prog_), S_OK);
+        // COM5 and COM6 are pseudo-terminals, the other ports do not exist.
+        ASSERT_TRUE(com5_.Valid() && com6_.Valid());
+        QSettings ports(QSettings::NativeFormat, QSettings::UserScope, kCatalogueOrganisation, kCatalogueApplication);
+        for (int n = 1; n <= 12; ++n)
+            ports.setValue(QString("SerialPorts/COM%1").arg(n),
+                           n == 5   ? QString::fromStdString(com5_.SlavePath())
+                           : n == 6 ? QString::fromStdString(com6_.SlavePath())
+                                    : QString("/nonexistent/skyvane-tty%1").arg(n));
+        ports.sync();
+    }
+
+    // The view's sheet shown on the rotor page.
+    ViewRotorPP* ShowPage(ViewTracking* view)
+    {
+        CViewProperties* sheet = view->Sheet().PropertySheet();
+        sheet->show();
+        ViewRotorPP* page = view->RotorPage();
+        for (int i = 0; i < sheet->PageCount(); ++i)
+            if (sheet->Page(i) == page)
+                sheet->SetActivePage(i);
+        Drain();
+        return page;
+    }
+
+    QTemporaryDir settings_;
+    CLSID rot2prog_ = GUID_NULL;
+    PseudoTerminal com5_;
+    PseudoTerminal com6_;
+};
+
+// Counts the settings-changed events the page receives.
+class ChangeCounter final : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == kRotorSettingsChangedEvent)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+TEST_F(RotorPageCatalogueTest, Rot2ProgChosenEditedAndAppliedIsSavedAndComesBack)
+{
+    auto* view = MakeTableView(new ViewTracking);
+    ViewRotorPP* page = ShowPage(view);
+    ASSERT_TRUE(page->IsInitialized());
+    const int entry = page->List()->findText("SPID Rot2Prog");
+    ASSERT_GT(entry, 0);
+    EXPECT_EQ(page->List()->itemText(0), "<None>");
+    page->List()->setFocus();
+    while (page->List()->currentIndex() != entry)
+        QTest::keyClick(page->List(), Qt::Key_Down);
+    Drain();
+    ASSERT_EQ(page->ShownClsid(), rot2prog_);
+    ASSERT_NE(page->ShownWidget(), nullptr);
+
+    auto* port = page->ShownWidget()->findChild<QComboBox*>(QStringLiteral("comPort"));
+    ASSERT_NE(port, nullptr);
+    ChangeCounter counter;
+    page->installEventFilter(&counter);
+    page->SetModified(false);
+    port->setFocus();
+    ASSERT_EQ(port->count(), 2);
+    QTest::keyClick(port, port->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);
+    Drain();
+    EXPECT_EQ(counter.count, 1);
+    EXPECT_TRUE(page->IsModified());
+    const QVariant chosenPort = port->currentData();
+
+    view->Sheet().PropertySheet()->OnApplyNow();
+    Drain();
+    EXPECT_EQ(view->Host().AttachedClsid(), rot2prog_);
+    ASSERT_TRUE(view->Host().Plugin());
+    EXPECT_EQ(view->Host().Plugin().Get(), page->AppliedObject());
+
+    pugi::xml_document document;
+    pugi::xml_node root = document.append_child("Views");
+    view->SaveToXml(root);
+    pugi::xml_node element = root.first_child();
+    ASSERT_TRUE(element);
+    std::ostringstream saved;
+    element.print(saved);
+    ASSERT_TRUE(element.child("RotorSettings")) << saved.str();
+
+    // The first view holds the port until it goes.
+    Close(view);
+    auto* reopened = MakeTableView(new ViewTracking(&element));
+    EXPECT_EQ(reopened->Host().AttachedClsid(), rot2prog_) << saved.str();
+    ViewRotorPP* again = ShowPage(reopened);
+    EXPECT_EQ(again->List()->currentText(), "SPID Rot2Prog");
+    ASSERT_NE(again->ShownWidget(), nullptr);
+    auto* reopenedPort = again->ShownWidget()->findChild<QComboBox*>(QStringLiteral("comPort"));
+    ASSERT_NE(reopenedPort, nullptr);
+    EXPECT_EQ(reopenedPort->currentData(), chosenPort);
+    EXPECT_FALSE(again->IsModified());
+}
+
+TEST_F(RotorPageCatalogueTest, OddCatalogueEntriesAreListedOrSkippedWithoutHarm)
+{
+    const std::string longName(10000, 'n');
+    const RotorPluginIdentity odd[] = {
+        {{0x0DD00001, 1, 2, {1, 2, 3, 4, 5, 6, 7, 8}}, "Odd.RotorControl.Empty", ""},
+        {{0x0DD00002, 1, 2, {1, 2, 3, 4, 5, 6, 7, 8}}, "Odd.RotorControl.Long", longName.c_str()},
+        // A second ProgID of the same class: listed once.
+        {{0x0DD00002, 1, 2, {1, 2, 3, 4, 5, 6, 7, 8}}, "Odd.RotorControl.LongAgain", "Again"},
+        {{0x0DD00003, 1, 2, {1, 2, 3, 4, 5, 6, 7, 8}}, "Odd.RotorControl.NotAPlugin", "1 Not a plug-in"},
+    };
+    for (const RotorPluginIdentity& identity : odd)
+        ASSERT_EQ(WriteCatalogueEntry(CatalogueScope::User, identity, "/bin/true"), S_OK);
+    // A class listed in both scopes keeps the system scope's name.
+    const RotorPluginIdentity system{rot2prog_, "Skyvane.RotorControl.Rot2Prog", "Rot2Prog (all users)"};
+    ASSERT_EQ(WriteCatalogueEntry(CatalogueScope::System, system, "/nowhere/Rot2ProgDriver.so"), S_OK);
+
+    auto* view = MakeTableView(new ViewTracking);
+    ViewRotorPP* page = ShowPage(view);
+    QStringList items;
+    for (int i = 0; i < page->List()->count(); ++i)
+        items << page->List()->itemText(i);
+    EXPECT_EQ(items.front(), "<None>");
+    EXPECT_EQ(items.count(QString::fromStdString(longName)) + items.count("Again"), 1);
+    EXPECT_TRUE(items.contains("Rot2Prog (all users)"));
+    EXPECT_FALSE(items.contains("SPID Rot2Prog"));
+    // The library that is no plug-in: selected, nothing shown or reported,
+    // and applying it leaves the view without a plug-in.
+    const int notPlugin = page->List()->findText("1 Not a plug-in");
+    ASSERT_GT(notPlugin, 0);
+    page->List()->setFocus();
+    while (page->List()->currentIndex() != notPlugin)
+        QTest::keyClick(page->List(), Qt::Key_Down);
+    Drain();
+    EXPECT_EQ(page->List()->currentIndex(), notPlugin);
+    EXPECT_EQ(page->ShownObject(), nullptr);
+    EXPECT_EQ(page->ShownWidget(), nullptr);
+    view->Sheet().PropertySheet()->OnApplyNow();
+    Drain();
+    EXPECT_FALSE(view->Host().Plugin());
 }
 
 } // namespace
