@@ -213,6 +213,29 @@ private:
     std::vector<std::pair<ComPtr<PagePlugin>, CLSID>> made_;
 };
 
+// The view's sheet shown on the rotor page.
+ViewRotorPP* ShowRotorPage(ViewTracking* view)
+{
+    CViewProperties* sheet = view->Sheet().PropertySheet();
+    sheet->show();
+    ViewRotorPP* page = view->RotorPage();
+    for (int i = 0; i < sheet->PageCount(); ++i)
+        if (sheet->Page(i) == page)
+            sheet->SetActivePage(i);
+    Drain();
+    return page;
+}
+
+// The user moves the closed list to an entry with the arrow keys.
+void ChooseByKeyboard(ViewRotorPP* page, int target)
+{
+    RotorPluginCombo* list = page->List();
+    list->setFocus();
+    while (list->currentIndex() != target)
+        QTest::keyClick(list, list->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+    Drain();
+}
+
 RotorCatalogueEntry Listed(const CLSID& clsid, std::string name)
 {
     return {"Test.RotorControl." + name, clsid, name, "/nowhere/lib.so", CatalogueScope::User};
@@ -234,18 +257,23 @@ protected:
         view_ = MakeTableView(new ViewTracking(nullptr, &factory_));
         page_ = view_->RotorPage();
         page_->SetDiscovery([this] { return listed_; });
-        sheet_ = view_->Sheet().PropertySheet();
-        sheet_->show();
         ShowRotorTab();
         return view_;
     }
     void ShowRotorTab()
     {
-        for (int i = 0; i < sheet_->PageCount(); ++i)
-            if (sheet_->Page(i) == page_)
-                sheet_->SetActivePage(i);
-        Drain();
+        ShowRotorPage(view_);
+        sheet_ = view_->Sheet().PropertySheet();
         ASSERT_TRUE(page_->IsInitialized());
+    }
+    // A plug-in of the class attached to the view as a document would.
+    void AttachToView(const CLSID& clsid)
+    {
+        IRotorControl* made = nullptr;
+        std::string error;
+        ASSERT_EQ(factory_.Create(clsid, &made, error), S_OK);
+        view_->Host().AttachRotorControl(made, clsid);
+        ASSERT_TRUE(view_->Host().Plugin());
     }
     QStringList Items() const
     {
@@ -257,13 +285,9 @@ protected:
     // The user picks an entry with the keyboard on the closed list.
     void Choose(const QString& name)
     {
-        RotorPluginCombo* list = page_->List();
-        list->setFocus();
-        const int target = list->findText(name);
+        const int target = page_->List()->findText(name);
         ASSERT_GE(target, 0) << name.toStdString();
-        while (list->currentIndex() != target)
-            QTest::keyClick(list, list->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
-        Drain();
+        ChooseByKeyboard(page_, target);
     }
     // The popup opened and closed again without a change.
     void OpenAndCloseList()
@@ -343,13 +367,7 @@ TEST_F(RotorPageTest, WithoutPluginsOnlyNoneIsListedAndApplyingDetaches)
     EXPECT_EQ(Items(), (QStringList{"<None>"}));
     // A plug-in attached afterwards (as a document's would be) is detached
     // by the next apply of "<None>".
-    PagePlugin::Options options;
-    factory_.Register(kClassA, "Test.RotorControl.Alpha", options);
-    IRotorControl* made = nullptr;
-    std::string error;
-    ASSERT_EQ(factory_.Create(kClassA, &made, error), S_OK);
-    view_->Host().AttachRotorControl(made, kClassA);
-    ASSERT_TRUE(view_->Host().Plugin());
+    AttachToView(kClassA);
     page_->SetModified(true);
     Apply();
     EXPECT_FALSE(view_->Host().Plugin());
@@ -359,14 +377,9 @@ TEST_F(RotorPageTest, AnUnregisteredViewClassSelectsNoneAndTheViewDetaches)
 {
     listed_ = {Listed(kClassB, "Beta")};
     view_ = MakeTableView(new ViewTracking(nullptr, &factory_));
-    IRotorControl* made = nullptr;
-    std::string error;
-    ASSERT_EQ(factory_.Create(kClassA, &made, error), S_OK);
-    view_->Host().AttachRotorControl(made, kClassA);
+    AttachToView(kClassA);
     page_ = view_->RotorPage();
     page_->SetDiscovery([this] { return listed_; });
-    sheet_ = view_->Sheet().PropertySheet();
-    sheet_->show();
     ShowRotorTab();
     EXPECT_EQ(page_->List()->currentText(), "<None>");
     EXPECT_FALSE(view_->Host().Plugin());
@@ -562,10 +575,7 @@ TEST_F(RotorPageTest, ThePageNeverShownLeavesTheViewsPluginAlone)
     view_ = MakeTableView(new ViewTracking(nullptr, &factory_));
     page_ = view_->RotorPage();
     page_->SetDiscovery([this] { return listed_; });
-    IRotorControl* made = nullptr;
-    std::string error;
-    ASSERT_EQ(factory_.Create(kClassA, &made, error), S_OK);
-    view_->Host().AttachRotorControl(made, kClassA);
+    AttachToView(kClassA);
     sheet_ = view_->Sheet().PropertySheet();
     sheet_->show();
     Drain();
@@ -627,19 +637,6 @@ protected:
         ports.sync();
     }
 
-    // The view's sheet shown on the rotor page.
-    ViewRotorPP* ShowPage(ViewTracking* view)
-    {
-        CViewProperties* sheet = view->Sheet().PropertySheet();
-        sheet->show();
-        ViewRotorPP* page = view->RotorPage();
-        for (int i = 0; i < sheet->PageCount(); ++i)
-            if (sheet->Page(i) == page)
-                sheet->SetActivePage(i);
-        Drain();
-        return page;
-    }
-
     QTemporaryDir settings_;
     CLSID rot2prog_ = GUID_NULL;
     PseudoTerminal com5_;
@@ -661,15 +658,12 @@ public:
 TEST_F(RotorPageCatalogueTest, Rot2ProgChosenEditedAndAppliedIsSavedAndComesBack)
 {
     auto* view = MakeTableView(new ViewTracking);
-    ViewRotorPP* page = ShowPage(view);
+    ViewRotorPP* page = ShowRotorPage(view);
     ASSERT_TRUE(page->IsInitialized());
     const int entry = page->List()->findText("SPID Rot2Prog");
     ASSERT_GT(entry, 0);
     EXPECT_EQ(page->List()->itemText(0), "<None>");
-    page->List()->setFocus();
-    while (page->List()->currentIndex() != entry)
-        QTest::keyClick(page->List(), Qt::Key_Down);
-    Drain();
+    ChooseByKeyboard(page, entry);
     ASSERT_EQ(page->ShownClsid(), rot2prog_);
     ASSERT_NE(page->ShownWidget(), nullptr);
 
@@ -705,7 +699,7 @@ TEST_F(RotorPageCatalogueTest, Rot2ProgChosenEditedAndAppliedIsSavedAndComesBack
     Close(view);
     auto* reopened = MakeTableView(new ViewTracking(&element));
     EXPECT_EQ(reopened->Host().AttachedClsid(), rot2prog_) << saved.str();
-    ViewRotorPP* again = ShowPage(reopened);
+    ViewRotorPP* again = ShowRotorPage(reopened);
     EXPECT_EQ(again->List()->currentText(), "SPID Rot2Prog");
     ASSERT_NE(again->ShownWidget(), nullptr);
     auto* reopenedPort = again->ShownWidget()->findChild<QComboBox*>(QStringLiteral("comPort"));
@@ -731,7 +725,7 @@ TEST_F(RotorPageCatalogueTest, OddCatalogueEntriesAreListedOrSkippedWithoutHarm)
     ASSERT_EQ(WriteCatalogueEntry(CatalogueScope::System, system, "/nowhere/Rot2ProgDriver.so"), S_OK);
 
     auto* view = MakeTableView(new ViewTracking);
-    ViewRotorPP* page = ShowPage(view);
+    ViewRotorPP* page = ShowRotorPage(view);
     QStringList items;
     for (int i = 0; i < page->List()->count(); ++i)
         items << page->List()->itemText(i);
@@ -743,10 +737,7 @@ TEST_F(RotorPageCatalogueTest, OddCatalogueEntriesAreListedOrSkippedWithoutHarm)
     // and applying it leaves the view without a plug-in.
     const int notPlugin = page->List()->findText("1 Not a plug-in");
     ASSERT_GT(notPlugin, 0);
-    page->List()->setFocus();
-    while (page->List()->currentIndex() != notPlugin)
-        QTest::keyClick(page->List(), Qt::Key_Down);
-    Drain();
+    ChooseByKeyboard(page, notPlugin);
     EXPECT_EQ(page->List()->currentIndex(), notPlugin);
     EXPECT_EQ(page->ShownObject(), nullptr);
     EXPECT_EQ(page->ShownWidget(), nullptr);
