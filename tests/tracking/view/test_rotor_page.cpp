@@ -7,6 +7,7 @@
 // page's discovery hook and made by the view's factory.
 #include "support/table_view_support.h"
 
+#include "model/core/Notifications.h"
 #include "plugins/common/Catalogue.h"
 #include "plugins/common/PluginLoader.h"
 #include "plugins/common/PluginText.h"
@@ -33,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <mutex>
 #include <sstream>
 
 #include <pugixml.hpp>
@@ -60,6 +62,7 @@ public:
     struct Options {
         HRESULT editResult = S_OK;
         QSize widgetSize{200, 80};
+        std::string applyFailure; // non-empty: Apply fails with this message
     };
     explicit PagePlugin(Options options, std::string value) : options_(options), value_(std::move(value)) {}
 
@@ -127,8 +130,12 @@ public:
         *widget = made;
         return S_OK;
     }
-    HRESULT Apply(BSTR*) override
+    HRESULT Apply(BSTR* message) override
     {
+        if (!options_.applyFailure.empty()) {
+            *message = BstrFromUtf8(options_.applyFailure);
+            return E_FAIL;
+        }
         if (widget_)
             value_ = widget_->findChild<QLineEdit*>(QStringLiteral("value"))->text().toStdString();
         return S_OK;
@@ -235,6 +242,26 @@ void ChooseByKeyboard(ViewRotorPP* page, int target)
         QTest::keyClick(list, list->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
     Drain();
 }
+
+// The message log's lines with their severity.
+class CapturedLog final : public NotificationSink {
+public:
+    void Post(Notification notification) override
+    {
+        std::lock_guard lock(mutex_);
+        if (notification.message == UWM_LOG_MESSAGE)
+            lines_.emplace_back(static_cast<MessageSeverity>(notification.lParam), notification.text);
+    }
+    std::vector<std::pair<MessageSeverity, std::string>> Lines()
+    {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<MessageSeverity, std::string>> lines_;
+};
 
 RotorCatalogueEntry Listed(const CLSID& clsid, std::string name)
 {
@@ -539,6 +566,24 @@ TEST_F(RotorPageTest, APluginWhoseEditFailsCanStillBeApplied)
     EXPECT_EQ(page_->ShownWidget(), nullptr);
     Apply();
     EXPECT_EQ(view_->Host().Plugin().Get(), beta);
+}
+
+TEST_F(RotorPageTest, AnApplyFailureIsOneErrorLineAndThePluginStaysAttached)
+{
+    PagePlugin::Options failing;
+    failing.applyFailure = "port\r\nbusy\n";
+    factory_.Register(kClassB, "Test.RotorControl.Beta", failing);
+    Open();
+    Choose("Beta");
+    auto log = std::make_shared<CapturedLog>();
+    AttachNotificationSink(log);
+    Apply();
+    AttachNotificationSink(nullptr);
+    const auto lines = log->Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].first, MessageSeverity::Error);
+    EXPECT_EQ(lines[0].second, "Rotor configuration failed: portbusy");
+    EXPECT_EQ(view_->Host().AttachedClsid(), kClassB);
 }
 
 TEST_F(RotorPageTest, ALargeSettingsWidgetScrollsAndStaysReachableByKeyboard)
