@@ -33,7 +33,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 #include <mutex>
 #include <sstream>
 
@@ -85,7 +88,14 @@ public:
         return left;
     }
     HRESULT Initiate(BSTR*) override { return S_OK; }
-    HRESULT SetPosition(double, double, BSTR, double, double) override { return S_OK; }
+    HRESULT SetPosition(double, double, BSTR, double, double) override
+    {
+        if (alive_ != kAlive)
+            ++releasedCommands;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ++commands;
+        return S_OK;
+    }
     HRESULT GetPosition(double*, double*) override { return S_FALSE; }
     HRESULT WriteRaw(VARIANT, VARIANT*) override { return E_NOTIMPL; }
     HRESULT GetNumProperties(int* count) override
@@ -145,16 +155,25 @@ public:
     const std::string& Value() const { return value_; }
     void SetStoredValue(std::string value) { value_ = std::move(value); }
 
+    // Commands that reached an object already released (none may).
+    static inline std::atomic<int> releasedCommands{0};
+    std::atomic<int> commands{0};
     int edits = 0;
     int reads = 0;
     std::vector<std::string> received;
 
 private:
-    ~PagePlugin() { delete widget_.data(); }
+    ~PagePlugin()
+    {
+        alive_ = 0;
+        delete widget_.data();
+    }
+    static constexpr unsigned kAlive = 0xA11CE;
+    std::atomic<unsigned> alive_{kAlive};
 
     Options options_;
     std::string value_;
-    ULONG count_ = 1;
+    std::atomic<ULONG> count_{1};
     QPointer<QWidget> widget_;
 };
 
@@ -584,6 +603,44 @@ TEST_F(RotorPageTest, AnApplyFailureIsOneErrorLineAndThePluginStaysAttached)
     EXPECT_EQ(lines[0].first, MessageSeverity::Error);
     EXPECT_EQ(lines[0].second, "Rotor configuration failed: portbusy");
     EXPECT_EQ(view_->Host().AttachedClsid(), kClassB);
+}
+
+TEST_F(RotorPageTest, ApplyingWhileTheWorkerCommandsNeverExchangesThePluginMidCommand)
+{
+    Open();
+    PagePlugin::releasedCommands = 0;
+    std::atomic<bool> stop{false};
+    std::atomic<int> exchangedMidCommand{0};
+    std::atomic<int> sent{0};
+    // As the view's worker does: each command under the tracking lock.
+    std::thread worker([&] {
+        RotorHost& host = view_->Host();
+        while (!stop) {
+            {
+                std::lock_guard lock(host.TrackingLock());
+                if (const ComPtr<IRotorControl> plugin = host.Plugin()) {
+                    const CLSID before = host.AttachedClsid();
+                    plugin->SetPosition(10, 20, nullptr, 0, 45);
+                    ++sent;
+                    if (host.Plugin().Get() != plugin.Get() || host.AttachedClsid() != before)
+                        ++exchangedMidCommand;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    for (int round = 0; round < 6; ++round) {
+        for (const char* name : {"Alpha", "Beta", "<None>"}) {
+            Choose(name);
+            Apply();
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+    }
+    stop = true;
+    worker.join();
+    EXPECT_GT(sent.load(), 0);
+    EXPECT_EQ(exchangedMidCommand.load(), 0);
+    EXPECT_EQ(PagePlugin::releasedCommands.load(), 0);
 }
 
 TEST_F(RotorPageTest, ALargeSettingsWidgetScrollsAndStaysReachableByKeyboard)
