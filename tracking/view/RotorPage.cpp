@@ -272,7 +272,8 @@ void ViewRotorPP::RestoreCachedProperties(IRotorControl& object) const
 
 void ViewRotorPP::HandleSelection()
 {
-    QWidget* previous = shown_.widget.data();
+    // Guarded: releasing the shown object below may make its plug-in delete it.
+    const QPointer<QWidget> previous = shown_.widget;
     CaptureShownProperties();
 
     CLSID selected = GUID_NULL;
@@ -303,7 +304,7 @@ void ViewRotorPP::HandleSelection()
         }
     }
     // A widget the page no longer shows is hidden, never deleted.
-    if (previous && previous != shown_.widget.data())
+    if (previous && previous.data() != shown_.widget.data())
         previous->hide();
 
     if (shown_.object && !shown_.widget) {

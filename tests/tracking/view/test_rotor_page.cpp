@@ -219,6 +219,9 @@ public:
         return S_OK;
     }
 
+    // Lets go of the objects made so far: the page's reference is the last.
+    void ForgetMade() { made_.clear(); }
+
     // The objects made so far, oldest first, of one class.
     std::vector<PagePlugin*> Made(const CLSID& clsid) const
     {
@@ -525,6 +528,23 @@ TEST_F(RotorPageTest, ANewObjectOfAClassStartsWithTheValuesReadFromTheLastOne)
     EXPECT_TRUE(Shows(second->Widget()));
     // A class never shown before gets nothing restored.
     EXPECT_TRUE(factory_.Made(kClassB)[0]->received.empty());
+}
+
+TEST_F(RotorPageTest, APluginReleasedByTheChoiceDeletesItsOwnWidget)
+{
+    Open();
+    Choose("Alpha");
+    const QPointer<QWidget> alphaWidget = factory_.Made(kClassA)[0]->Widget();
+    ASSERT_TRUE(alphaWidget);
+    factory_.ForgetMade();
+    // The page held the last reference: the plug-in goes with its widget.
+    Choose("Beta");
+    EXPECT_FALSE(alphaWidget);
+    ASSERT_EQ(factory_.Made(kClassB).size(), 1u);
+    EXPECT_TRUE(Shows(factory_.Made(kClassB)[0]->Widget()));
+    factory_.ForgetMade();
+    Choose("<None>");
+    EXPECT_EQ(page_->ShownWidget(), nullptr);
 }
 
 TEST_F(RotorPageTest, NoneHidesTheAppliedWidgetAndCancelShowsItAgainWithoutANewEdit)
