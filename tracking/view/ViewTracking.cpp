@@ -1,6 +1,7 @@
 #include "tracking/view/ViewTracking.h"
 
 #include "tracking/CatalogueRotorPluginFactory.h"
+#include "tracking/view/RotorPage.h"
 #include "tracking/view/TrackingListCtrl.h"
 #include "ui/AppMessages.h"
 #include "ui/AppText.h"
@@ -113,6 +114,7 @@ ViewTracking::ViewTracking(const pugi::xml_node* element, RotorPluginFactory* fa
     factory_ = factory;
     sink_ = std::make_unique<Sink>(*this);
     host_ = std::make_unique<RotorHost>(*sink_, *factory_);
+    rotorPage_ = std::make_unique<ViewRotorPP>(this, *factory_);
     log_ = std::make_unique<RotorLogWriter>(*sink_, *clock_);
     commander_ = std::make_unique<PointingCommander>(*host_, *log_);
     throttle_ = std::make_unique<PrepositionThrottle>(*clock_);
@@ -142,7 +144,7 @@ ViewTracking::ViewTracking(const pugi::xml_node* element, RotorPluginFactory* fa
         // Column 0 is there already: its saved width now, the objects' with
         // the last load message.
         ApplyLoadedColumnWidths();
-        host_->LoadRotorSettings(*element, nullptr);
+        host_->LoadRotorSettings(*element, rotorPage_.get());
         host_->SendTrackingSetup(MakeTrackingSetup());
     }
 }
@@ -160,6 +162,34 @@ ViewTracking::~ViewTracking()
     }
     host_->AttachRotorControl(nullptr, GUID_NULL);
     Sheet().DestroyPropertySheet();
+}
+
+// ---- The rotor page -------------------------------------------------------------------
+
+ViewPropertyPage* ViewTracking::GetExtraPage()
+{
+    return rotorPage_.get();
+}
+
+void ViewTracking::InitPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == rotorPage_.get()) {
+        // A page built again has let its selections go: it shows and edits
+        // the view's own object, not a second one that apply would skip.
+        if (const ComPtr<IRotorControl> plugin = host_->Plugin(); plugin && plugin.Get() != rotorPage_->AppliedObject())
+            rotorPage_->SetAppliedRotorControl(plugin.Get(), host_->AttachedClsid());
+        host_->FillRotorPage(*rotorPage_);
+    }
+    ViewBaseTextual::InitPropertyPage(page);
+}
+
+bool ViewTracking::ApplyPropertyPage(ViewPropertyPage& page)
+{
+    // The exchange happens under the tracking lock, so the worker never
+    // commands a plug-in half taken over.
+    if (&page == rotorPage_.get())
+        host_->ApplyRotorPage(*rotorPage_, MakeTrackingSetup());
+    return ViewBaseTextual::ApplyPropertyPage(page);
 }
 
 bool ViewTracking::CreateView(const pugi::xml_node* element, RotorPluginFactory* factory)

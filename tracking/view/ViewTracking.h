@@ -39,6 +39,7 @@ class QLineEdit;
 class RotorPluginFactory;
 class TrackableObjectInstance;
 class TrackingListCtrl;
+class ViewRotorPP;
 
 // What TRACKING_STATUS reports of the tracked satellite.
 struct TrackingStatusValues {
@@ -120,6 +121,11 @@ public:
     QString GetSubtitle() const override;
     void StartWorkerThread() override { StartRecalculationWorker(); }
     bool HasObserversPage() const override { return false; }
+    // The rotor page follows the satellites page.
+    ViewPropertyPage* GetExtraPage() override;
+    ViewRotorPP* RotorPage() const { return rotorPage_.get(); }
+    void InitPropertyPage(ViewPropertyPage& page) override;
+    bool ApplyPropertyPage(ViewPropertyPage& page) override;
     bool CanPrint() const override { return true; }
     // One more object fits (at most 50, satellites and bodies together).
     bool AcceptsSatellites() const override;
@@ -294,6 +300,7 @@ private:
     RotorPluginFactory* factory_ = nullptr;
     std::unique_ptr<Sink> sink_;
     std::unique_ptr<RotorHost> host_;
+    std::unique_ptr<ViewRotorPP> rotorPage_;
     const TrackingClock* clock_ = &SystemTrackingClock::Instance();
     std::unique_ptr<RotorLogWriter> log_;
     std::unique_ptr<PointingCommander> commander_;
