@@ -31,6 +31,9 @@ struct EditorHooks {
     std::function<void(int kind)> refreshObserverBar;
     // Posts the private message to every view (MainFrame::PostToAllViews).
     std::function<void(uint32_t message, WParam wParam, LParam lParam)> postToAllViews;
+    // Posts the private message to the main window (its target), with a
+    // payload such as a name.
+    std::function<void(uint32_t message, WParam wParam, LParam lParam, MessagePayload payload)> postToFrame;
     // Draws the application's title into a dialog.
     std::function<void(const QWidget* window, QPainter& painter)> paintHeader;
     // An object's information dialog and catalogue page.

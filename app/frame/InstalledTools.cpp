@@ -26,6 +26,7 @@
 #include "model/core/StringTable.h"
 #include "editors/ObserverListBar.h"
 #include "editors/SatelliteListBar.h"
+#include "editors/observers/ObserverEdit.h"
 #include "editors/satellites/SatelliteEdit.h"
 #include "editors/satellites/SatelliteInfoDlg.h"
 #include "ui/AppMessages.h"
@@ -199,6 +200,10 @@ EditorHooks MakeEditorHooks(CMainFrame& frame, CSkyvaneApp& app)
         if (owner)
             owner->PostToAllViews(message, wParam, lParam);
     };
+    hooks.postToFrame = [owner](uint32_t message, WParam wParam, LParam lParam, MessagePayload payload) {
+        if (owner)
+            owner->Target()->Post(message, wParam, lParam, std::move(payload));
+    };
     hooks.paintHeader = [](const QWidget* window, QPainter& painter) { PaintDialogHeader(window, painter); };
     hooks.launchers.showInformation = [](ObjectId id) { ShowObjectInformation(id); };
     hooks.launchers.showNssdcPage = [](ObjectId id) { ShowObjectNssdcPage(id); };
@@ -220,6 +225,31 @@ QWidget* MakeSatelliteEditor(CMainFrame& frame, QWidget* parent)
     QObject::connect(editor, &QObject::destroyed, [] {
         if (CSkyvaneApp* application = CSkyvaneApp::Instance())
             application->SetGPDataReceiver(CSkyvaneApp::kSatelliteEditor, {});
+    });
+    return editor;
+}
+
+QWidget* MakeObserverEditor(CMainFrame& frame, QWidget* parent)
+{
+    CSkyvaneApp* app = CSkyvaneApp::Instance();
+    if (!app)
+        return nullptr;
+    auto* editor = new ObserverEdit(MakeEditorHooks(frame, *app), parent);
+    const QPointer<ObserverEdit> target(editor);
+    // The horizon-mask editor's changes reach the mask choice. A renamed
+    // mask's payload is the pair (old name, new name).
+    frame.SetMessageHandler(UWM_HORIZON_MASK_ADDED, [target](PrivateMessageEvent&) {
+        if (target)
+            target->OnHorizonMaskAdded();
+    });
+    frame.SetMessageHandler(UWM_HORIZON_MASK_DELETED, [target](PrivateMessageEvent&) {
+        if (target)
+            target->OnHorizonMaskDeleted();
+    });
+    frame.SetMessageHandler(UWM_HORIZON_MASK_RENAMED, [target](PrivateMessageEvent& message) {
+        using Names = std::pair<std::string, std::string>;
+        if (const Names* names = message.PayloadAs<Names>(); target && names)
+            target->OnHorizonMaskRenamed(names->first, names->second);
     });
     return editor;
 }
@@ -259,6 +289,7 @@ void InstallShellTools()
     RegisterToolDialog(kAutomatedTimeSync, MakeTimeSynchronization);
     RegisterToolDialog(kSatelliteInformation, MakeSatelliteInformation);
     RegisterToolDialog(kSatellites, MakeSatelliteEditor);
+    RegisterToolDialog(kObservers, MakeObserverEditor);
     InstallBrowsers();
     // Their loading at start-up (with the observers) and the handler of the
     // link commands.

@@ -28,7 +28,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -49,42 +48,6 @@ bool OffersSatellites(const QMimeData* mime)
 {
     return mime && (mime->hasFormat(MimeTypeOf(ClipboardFormat::Satellite)) ||
                     mime->hasFormat(MimeTypeOf(ClipboardFormat::SatelliteInstance)));
-}
-
-// A 16 x 16 picture of our own, drawn smoothly on a clear ground.
-template <class Draw>
-QIcon DrawnIcon(QColor pen, Draw draw)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(pen);
-    draw(painter);
-    return QIcon(pixmap);
-}
-
-// A folder for the groups.
-QIcon GroupIcon()
-{
-    return DrawnIcon(QColor(150, 110, 20), [](QPainter& painter) {
-        painter.setBrush(QColor(240, 200, 80));
-        painter.drawRect(QRectF(1.5, 4.5, 13, 9));
-        painter.drawRect(QRectF(1.5, 2.5, 5, 2));
-    });
-}
-
-// A small satellite with its two panels for the members.
-QIcon SatelliteIcon()
-{
-    return DrawnIcon(QColor(40, 60, 120), [](QPainter& painter) {
-        painter.setBrush(QColor(70, 110, 200));
-        painter.drawRect(QRectF(0.5, 6.5, 5, 3));
-        painter.drawRect(QRectF(10.5, 6.5, 5, 3));
-        painter.setBrush(QColor(200, 200, 210));
-        painter.drawEllipse(QRectF(5.5, 5.5, 5, 5));
-        painter.drawLine(QPointF(8, 5.5), QPointF(8, 2));
-    });
 }
 
 // A tree item whose order the editor decides: its sort key is taken once
@@ -110,90 +73,7 @@ public:
     }
 };
 
-// Opens a plain line editor and leaves the label to the editor.
-class LabelDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
-};
-
-void SendKey(QWidget* target, int key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &press);
-}
-
 } // namespace
-
-// ---- SatelliteEditTree -------------------------------------------------------------------
-
-SatelliteEditTree::SatelliteEditTree(SatelliteEdit& editor, QWidget* parent) : QTreeWidget(parent), editor_(editor)
-{
-    setObjectName(QStringLiteral("1001"));
-    setHeaderHidden(true);
-    setColumnCount(1);
-    setRootIsDecorated(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::EditKeyPressed);
-    setItemDelegate(new LabelDelegate(this));
-    setDragDropMode(QAbstractItemView::DragOnly);
-    setDragEnabled(true);
-    setAcceptDrops(false);
-    viewport()->setAcceptDrops(false);
-    setIconSize(QSize(16, 16));
-}
-
-bool SatelliteEditTree::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
-{
-    // Only the triggers that open an editor ask the editor first.
-    if (trigger != AllEditTriggers && !(editTriggers() & trigger))
-        return QTreeWidget::edit(index, trigger, event);
-    QTreeWidgetItem* item = itemFromIndex(index);
-    if (!item || labelEditor_ || !editor_.OnBeginLabelEdit(item))
-        return false;
-    editedItem_ = item;
-    if (!QTreeWidget::edit(index, trigger, event)) {
-        editedItem_ = nullptr;
-        return false;
-    }
-    labelEditor_ = indexWidget(index);
-    if (!labelEditor_) {
-        // The delegate's editor is a child of the viewport.
-        const QList<QLineEdit*> editors = viewport()->findChildren<QLineEdit*>();
-        for (QLineEdit* line : editors)
-            if (line->isVisibleTo(viewport()) || editors.size() == 1)
-                labelEditor_ = line;
-    }
-    return true;
-}
-
-void SatelliteEditTree::commitData(QWidget* editor)
-{
-    if (!editor || editor != labelEditor_ || !editedItem_)
-        return;
-    auto* line = qobject_cast<QLineEdit*>(editor);
-    const QString text = line ? line->text() : QString();
-    QTreeWidgetItem* item = std::exchange(editedItem_, nullptr);
-    // A warning box taking the focus must not commit this edit again.
-    labelEditor_ = nullptr;
-    editor_.OnEndLabelEdit(item, &text);
-}
-
-void SatelliteEditTree::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
-{
-    QTreeWidgetItem* cancelled = editor == labelEditor_ ? std::exchange(editedItem_, nullptr) : nullptr;
-    if (editor == labelEditor_)
-        labelEditor_ = nullptr;
-    QTreeWidget::closeEditor(editor, hint);
-    if (cancelled)
-        editor_.OnEndLabelEdit(cancelled, nullptr);
-}
-
-void SatelliteEditTree::startDrag(Qt::DropActions)
-{
-    if (QTreeWidgetItem* item = currentItem())
-        editor_.OnBeginDrag(item);
-}
 
 // ---- SatelliteEditEdit -------------------------------------------------------------------
 
@@ -231,13 +111,13 @@ SatelliteEdit::SatelliteEdit(EditorHooks hooks, QWidget* parent)
 {
     setObjectName(QStringLiteral("SatelliteEdit"));
     setWindowTitle(Text(IDS_SATEDIT_CAPTION));
-    setWindowIcon(SatelliteIcon());
+    setWindowIcon(EditorSatelliteIcon());
     setModal(false);
     setSizeGripEnabled(true);
     BuildMenus();
 
     tree_ = new SatelliteEditTree(*this, this);
-    const QIcon groupIcon = GroupIcon();
+    const QIcon groupIcon = EditorGroupIcon();
     tree_->setProperty("groupIcon", groupIcon);
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("1066"));
@@ -660,7 +540,7 @@ void SatelliteEdit::CommitEdit()
     if (IsGroupItem(*item)) {
         if (QWidget* editor = tree_->LabelEditor()) {
             forwarding_ = true;
-            SendKey(editor, Qt::Key_Return);
+            SendEditorKey(editor, Qt::Key_Return);
             forwarding_ = false;
             SortChildren(RootItem());
         }
@@ -695,7 +575,7 @@ void SatelliteEdit::DiscardEdit()
     if (item && IsGroupItem(*item)) {
         if (QWidget* editor = tree_->LabelEditor()) {
             forwarding_ = true;
-            SendKey(editor, Qt::Key_Escape);
+            SendEditorKey(editor, Qt::Key_Escape);
             forwarding_ = false;
         }
     } else if (item) {
@@ -932,7 +812,7 @@ bool SatelliteEdit::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     // A release ends the press's pass through the chain of parents.
     if (type == QEvent::KeyRelease || type == QEvent::MouseButtonRelease) {
-        lastEvent_ = nullptr;
+        chain_.Reset();
         return false;
     }
     if (type == QEvent::ShortcutOverride && IsOwnEvent(watched) && TakesKey(watched, *static_cast<QKeyEvent*>(event))) {
@@ -945,14 +825,8 @@ bool SatelliteEdit::eventFilter(QObject* watched, QEvent* event)
     if (!IsOwnEvent(watched))
         return false;
     // An event the focus widget ignored passes here again for each parent.
-    auto* widget = static_cast<QWidget*>(watched);
-    if (event == lastEvent_ && type == lastEventType_ && lastWatched_ && widget->isAncestorOf(lastWatched_)) {
-        lastWatched_ = widget;
+    if (chain_.Repeats(watched, event))
         return false;
-    }
-    lastEvent_ = event;
-    lastEventType_ = type;
-    lastWatched_ = widget;
     if (type == QEvent::KeyPress)
         return HandleKey(watched, static_cast<QKeyEvent*>(event));
     const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -1071,18 +945,12 @@ void SatelliteEdit::SaveIfModified()
 {
     if (!modified_)
         return;
-    bool written = true;
-    const auto save = [&written](bool saved, const char* file) {
-        if (saved)
-            return;
-        written = false;
-        const std::string path = UserDataFolder() + file;
-        ReportError(FormatStringId(IDS_SATEDIT_SAVE_FAILED, path.c_str()));
-    };
-    if (hooks_.satelliteGroups)
-        save(hooks_.satelliteGroups->Save(), SatelliteGroupMap::kFileName);
-    if (hooks_.satellites)
-        save(hooks_.satellites->Save(), SatelliteCatalog::kFileName);
+    const bool written = SaveEditorFiles(
+        {{[](const void* groups) { return static_cast<const SatelliteGroupMap*>(groups)->Save(); },
+          hooks_.satelliteGroups, SatelliteGroupMap::kFileName},
+         {[](const void* catalog) { return static_cast<const SatelliteCatalog*>(catalog)->Save(); },
+          hooks_.satellites, SatelliteCatalog::kFileName}},
+        IDS_SATEDIT_SAVE_FAILED);
     // A failed write keeps the flag: the next close writes again.
     if (written)
         modified_ = false;

@@ -10,6 +10,7 @@
 // editor's destruction at exit. User-interface thread.
 
 #include "editors/EditorHooks.h"
+#include "editors/EditorTree.h"
 #include "ui/ToolDialogs.h"
 
 #include <QDialog>
@@ -33,25 +34,7 @@ class SatelliteInfoListCtrl;
 
 // The tree: group labels are edited here, and the edit's outcome goes to the
 // editor, which decides on the label.
-class SatelliteEditTree final : public QTreeWidget {
-    Q_OBJECT
-public:
-    explicit SatelliteEditTree(SatelliteEdit& editor, QWidget* parent = nullptr);
-    // The open label editor, or null.
-    QWidget* LabelEditor() const { return labelEditor_; }
-    bool IsLabelEditorOpen() const { return labelEditor_ != nullptr; }
-
-protected:
-    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
-    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
-    void commitData(QWidget* editor) override;
-    void startDrag(Qt::DropActions supportedActions) override;
-
-private:
-    SatelliteEdit& editor_;
-    QPointer<QWidget> labelEditor_;
-    QTreeWidgetItem* editedItem_ = nullptr;
-};
+using SatelliteEditTree = EditorTree;
 
 // "Properties": the selected satellite in the information list.
 class SatelliteEditEdit final : public QWidget {
@@ -70,7 +53,7 @@ private:
     SatelliteInfoListCtrl* list_;
 };
 
-class SatelliteEdit final : public QDialog, public ToolCommandTarget {
+class SatelliteEdit final : public QDialog, public ToolCommandTarget, public EditorTreeOwner {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 145;
@@ -124,10 +107,10 @@ public:
     int CompareTreeItems(const QTreeWidgetItem& a, const QTreeWidgetItem& b) const;
 
     // The label edit's two ends, from the tree.
-    bool OnBeginLabelEdit(QTreeWidgetItem* item);
+    bool OnBeginLabelEdit(QTreeWidgetItem* item) override;
     // text null: the edit was cancelled. False when the label is refused.
-    bool OnEndLabelEdit(QTreeWidgetItem* item, const QString* text);
-    void OnBeginDrag(QTreeWidgetItem* item);
+    bool OnEndLabelEdit(QTreeWidgetItem* item, const QString* text) override;
+    void OnBeginDrag(QTreeWidgetItem* item) override;
 
     bool IsEditing() const { return editing_; }
     bool IsModified() const { return modified_; }
@@ -209,7 +192,5 @@ private:
     // While the editor hands a key to the label editor itself.
     bool forwarding_ = false;
     // The last input event the filter saw (it passes each widget of the chain).
-    const QEvent* lastEvent_ = nullptr;
-    int lastEventType_ = 0;
-    QPointer<QWidget> lastWatched_;
+    EditorEventChain chain_;
 };
