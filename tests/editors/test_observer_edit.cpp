@@ -360,7 +360,7 @@ TEST_F(ObserverEditor, AnglesAreParsedAndCheckedBeforeTheyAreStored)
         const char* text;
         double degrees;
     } parsed[] = {
-        {"51\xC2\xB0" "30'26.12\"", 51.50725}, {"51\xC2\xB0" "30'26.12", 51.50725}, {"51:30:26.12", 51.50725},
+        {"51\xC2\xB0" "30'26.12\"", 51.5072556}, {"51\xC2\xB0" "30'26.12", 51.5072556}, {"51:30:26.12", 51.5072556},
         {"51.5", 51.5}, {"370", 10}, {"-20", 20}, {"-10\xC2\xB0" "30'", 9.5},
     };
     for (const auto& row : parsed) {
@@ -566,6 +566,9 @@ TEST_F(ObserverEditor, TheMaskChoiceFollowsTheMaskEditorsMessages)
     EXPECT_EQ(choice->count(), 4);
     EXPECT_EQ(choice->currentText(), QStringLiteral("Trees")) << "the selection is kept";
 
+    // The mask editor renames in the collection, then tells the frame.
+    Registry().Masks().Remove("Trees");
+    AddMask("Forest");
     frame_->Target()->Post(UWM_HORIZON_MASK_RENAMED, 0, 0,
                            MessagePayload::Of(std::pair<std::string, std::string>("Trees", "Forest")));
     apptest::DrainEvents();
