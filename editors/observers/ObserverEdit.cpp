@@ -14,14 +14,11 @@
 #include "ui/EditorControls.h"
 #include "ui/ObjectListCtrl.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPushButton>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -31,8 +28,6 @@ namespace {
 
 using namespace command_id;
 
-// The tree's left offset, the margin of every edge.
-constexpr int kMargin = 8;
 constexpr int kCommands[] = {kObserverNewGroup, kObserverNew,  kObserverRename, kObserverCancel,
                              kObserverApply,    kObserverCopy, kObserverDelete};
 
@@ -61,112 +56,60 @@ public:
 } // namespace
 
 ObserverEdit::ObserverEdit(EditorHooks hooks, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                          Qt::WindowCloseButtonHint),
-      hooks_(std::move(hooks))
+    : GroupTreeEditor(std::move(hooks), parent, LoadStringText(IDS_DEFAULT_OBSERVER_GROUP),
+                      std::vector<int>(std::begin(kCommands), std::end(kCommands)))
 {
     setObjectName(QStringLiteral("ObserverEdit"));
     setWindowTitle(Text(IDS_OBSEDIT_CAPTION));
     setWindowIcon(EditorObserverIcon());
-    setModal(false);
-    setSizeGripEnabled(true);
     BuildMenus();
-
-    tree_ = new EditorTree(*this, this);
-    tabs_ = new QTabWidget(this);
-    tabs_->setObjectName(QStringLiteral("1066"));
     properties_ = new ObserverEditEdit(*this, hooks_.observers ? &hooks_.observers->Masks() : nullptr, tabs_);
     search_ = new QWidget(tabs_);
     search_->setObjectName(QStringLiteral("144"));
     search_->setEnabled(false);
-    const int propertiesTab = tabs_->addTab(properties_, Text(IDS_OBSEDIT_TAB_PROPERTIES));
-    const int searchTab = tabs_->addTab(search_, Text(IDS_OBSEDIT_TAB_SEARCH));
-    tabs_->tabBar()->setTabData(propertiesTab, IDS_OBSEDIT_TAB_PROPERTIES);
-    tabs_->tabBar()->setTabData(searchTab, IDS_OBSEDIT_TAB_SEARCH);
-    done_ = new QPushButton(Text(IDS_SATEDIT_DONE), this);
-    done_->setDefault(true);
-    connect(done_, &QPushButton::clicked, this, &ObserverEdit::accept);
+    AddTab(properties_, IDS_OBSEDIT_TAB_PROPERTIES);
+    AddTab(search_, IDS_OBSEDIT_TAB_SEARCH);
 
     SetPageModified(false);
     properties_->EnableFields(false);
     connect(tree_, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) { OnCurrentItemChanged(current, previous); });
-
-    // Every input event of the dialog and its descendants passes here first.
-    qApp->installEventFilter(this);
-    initialised_ = true;
-    BuildTree();
-    resize(520, 600);
-    LayoutControls();
+    FinishConstruction();
 }
 
 ObserverEdit::~ObserverEdit()
 {
-    qApp->removeEventFilter(this);
-    disconnect(tree_, nullptr, this, nullptr);
+    StopInput();
     // The exit with the editor open keeps its changes.
     SaveIfModified();
-    // The tree calls back into the editor while it closes a label edit: it
-    // goes while the editor's members still exist.
-    delete tree_;
-    tree_ = nullptr;
+    DeleteTree();
 }
 
 void ObserverEdit::BuildMenus()
 {
-    menuBar_ = new QMenuBar(this);
-    menuBar_->setNativeMenuBar(false);
-    const auto add = [this](QMenu* menu, int command, const QString& text) {
-        QAction* action = menu->addAction(text);
-        action->setData(command);
-        connect(action, &QAction::triggered, this, [this, command] { OnToolCommand(command); });
-        return action;
-    };
     const QString copyText = ListBarMenuText(IDS_OBJMENU_COPY_SELECTED);
     QMenu* newMenu = menuBar_->addMenu(Text(IDS_MENU_NEW));
-    add(newMenu, kObserverNewGroup, Text(IDS_SATEDIT_MENU_GROUP));
-    add(newMenu, kObserverNew, Text(IDS_OBSEDIT_MENU_OBSERVER));
+    AddCommand(newMenu, kObserverNewGroup, Text(IDS_SATEDIT_MENU_GROUP));
+    AddCommand(newMenu, kObserverNew, Text(IDS_OBSEDIT_MENU_OBSERVER));
     QMenu* edit = menuBar_->addMenu(Text(IDS_SATEDIT_MENU_EDIT));
-    add(edit, kObserverRename, Text(IDS_SATEDIT_MENU_RENAME));
-    add(edit, kObserverCancel, Text(IDS_OBSEDIT_CANCEL));
-    add(edit, kObserverApply, Text(IDS_OBSEDIT_APPLY));
+    AddCommand(edit, kObserverRename, Text(IDS_SATEDIT_MENU_RENAME));
+    AddCommand(edit, kObserverCancel, Text(IDS_OBSEDIT_CANCEL));
+    AddCommand(edit, kObserverApply, Text(IDS_OBSEDIT_APPLY));
     edit->addSeparator();
-    add(edit, kObserverCopy, copyText);
+    AddCommand(edit, kObserverCopy, copyText);
     edit->addSeparator();
-    add(edit, kObserverDelete, Text(IDS_OBJMENU_DELETE));
-    for (QMenu* menu : {newMenu, edit})
-        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+    AddCommand(edit, kObserverDelete, Text(IDS_OBJMENU_DELETE));
 
-    popup_ = new QMenu(Text(IDS_MENU_NEW), this);
-    add(popup_, kObserverNewGroup, Text(IDS_SATEDIT_MENU_NEW_GROUP));
-    add(popup_, kObserverNew, Text(IDS_OBSEDIT_MENU_NEW_OBSERVER));
+    AddCommand(popup_, kObserverNewGroup, Text(IDS_SATEDIT_MENU_NEW_GROUP));
+    AddCommand(popup_, kObserverNew, Text(IDS_OBSEDIT_MENU_NEW_OBSERVER));
     popup_->addSeparator();
-    add(popup_, kObserverRename, Text(IDS_SATEDIT_MENU_RENAME));
-    add(popup_, kObserverCancel, Text(IDS_OBSEDIT_CANCEL));
-    add(popup_, kObserverApply, Text(IDS_OBSEDIT_APPLY));
+    AddCommand(popup_, kObserverRename, Text(IDS_SATEDIT_MENU_RENAME));
+    AddCommand(popup_, kObserverCancel, Text(IDS_OBSEDIT_CANCEL));
+    AddCommand(popup_, kObserverApply, Text(IDS_OBSEDIT_APPLY));
     popup_->addSeparator();
-    add(popup_, kObserverCopy, copyText);
+    AddCommand(popup_, kObserverCopy, copyText);
     popup_->addSeparator();
-    add(popup_, kObserverDelete, Text(IDS_OBJMENU_DELETE));
-    connect(popup_, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
-}
-
-QAction* ObserverEdit::MenuAction(int commandId) const
-{
-    for (QAction* top : menuBar_->actions())
-        if (QMenu* menu = top->menu())
-            for (QAction* action : menu->actions())
-                if (!action->isSeparator() && action->data().toInt() == commandId)
-                    return action;
-    return nullptr;
-}
-
-QAction* ObserverEdit::PopupAction(int commandId) const
-{
-    for (QAction* action : popup_->actions())
-        if (!action->isSeparator() && action->data().toInt() == commandId)
-            return action;
-    return nullptr;
+    AddCommand(popup_, kObserverDelete, Text(IDS_OBJMENU_DELETE));
 }
 
 bool ObserverEdit::IsToolCommandEnabled(int commandId) const
@@ -182,17 +125,6 @@ bool ObserverEdit::IsToolCommandEnabled(int commandId) const
     case kObserverApply:
     case kObserverCancel: return selected && editing_ && pageModified_;
     default: return false;
-    }
-}
-
-void ObserverEdit::UpdateCommandStates()
-{
-    for (int command : kCommands) {
-        const bool enabled = IsToolCommandEnabled(command);
-        if (QAction* action = MenuAction(command))
-            action->setEnabled(enabled);
-        if (QAction* action = PopupAction(command))
-            action->setEnabled(enabled);
     }
 }
 
@@ -219,8 +151,6 @@ bool ObserverEdit::OnToolCommand(int commandId)
 
 // ---- Tree contents ---------------------------------------------------------------------
 
-std::string ObserverEdit::RootName() const { return LoadStringText(IDS_DEFAULT_OBSERVER_GROUP); }
-
 uint32_t ObserverEdit::IdOf(const QTreeWidgetItem& item) { return item.data(0, kIdRole).toUInt(); }
 
 Observer* ObserverEdit::ObserverOfItem(const QTreeWidgetItem& item) const
@@ -238,21 +168,6 @@ CSharedPtr<ObserverGroup> ObserverEdit::GroupOfItem(const QTreeWidgetItem& item)
     if (hooks_.observers)
         hooks_.observers->Groups().Lookup(item.text(0).toStdString(), group);
     return group;
-}
-
-QTreeWidgetItem* ObserverEdit::RootItem() const
-{
-    const QString root = QString::fromStdString(RootName());
-    for (int i = 0; i < tree_->topLevelItemCount(); ++i)
-        if (tree_->topLevelItem(i)->text(0) == root)
-            return tree_->topLevelItem(i);
-    return nullptr;
-}
-
-QTreeWidgetItem* ObserverEdit::SelectedItem() const
-{
-    QTreeWidgetItem* item = tree_->currentItem();
-    return item && item->isSelected() ? item : nullptr;
 }
 
 bool ObserverEdit::IsGroupSelected() const
@@ -316,8 +231,7 @@ int ObserverEdit::CompareTreeItems(const QTreeWidgetItem& a, const QTreeWidgetIt
 void ObserverEdit::BuildTree()
 {
     tree_->clear();
-    tree_->setProperty("groupIcon", EditorGroupIcon());
-    const std::string rootName = RootName();
+    const std::string rootName = LoadStringText(IDS_DEFAULT_OBSERVER_GROUP);
     auto* root = new EditItem(tree_, QStringList{QString::fromStdString(rootName)});
     root->setData(0, kIdRole, 0u);
     root->setIcon(0, tree_->property("groupIcon").value<QIcon>());
@@ -438,13 +352,7 @@ bool ObserverEdit::OnEndLabelEdit(QTreeWidgetItem* item, const QString* text)
     if (hooks_.observers && hooks_.observers->Groups().Lookup(name, existing)) {
         ShowEditorWarning(this, QString::fromStdString(FormatStringId(IDS_SATEDIT_GROUP_NAME_IN_USE, name.c_str())));
         editing_ = true;
-        // The tree finishes closing this edit first.
-        QTimer::singleShot(0, this, [this, target = QPersistentModelIndex(tree_->indexFromItem(item))] {
-            if (QTreeWidgetItem* again = tree_->itemFromIndex(target)) {
-                tree_->setCurrentItem(again);
-                tree_->editItem(again, 0);
-            }
-        });
+        ReopenLabelEditor(item);
         return false;
     }
     if (const CSharedPtr<ObserverGroup> group = GroupOfItem(*item)) {
@@ -489,10 +397,8 @@ bool ObserverEdit::CommitEdit()
     if (!item)
         return true;
     if (IsGroupItem(*item)) {
-        if (QWidget* editor = tree_->LabelEditor()) {
-            forwarding_ = true;
-            SendEditorKey(editor, Qt::Key_Return);
-            forwarding_ = false;
+        if (tree_->LabelEditor()) {
+            ForwardToLabelEditor(Qt::Key_Return);
             SortChildren(RootItem());
         }
     } else if (Observer* observer = ObserverOfItem(*item)) {
@@ -532,9 +438,7 @@ void ObserverEdit::DiscardEdit()
 {
     QTreeWidgetItem* item = SelectedItem();
     if (item && IsGroupItem(*item) && tree_->LabelEditor()) {
-        forwarding_ = true;
-        SendEditorKey(tree_->LabelEditor(), Qt::Key_Escape);
-        forwarding_ = false;
+        ForwardToLabelEditor(Qt::Key_Escape);
     } else {
         properties_->EnableFields(false);
         SetPageModified(false);
@@ -569,11 +473,10 @@ void ObserverEdit::NewGroup()
     if (!hooks_.observers)
         return;
     ObserverGroups& groups = hooks_.observers->Groups();
-    const QString base = Text(IDS_SATEDIT_NEW_GROUP_NAME);
-    QString name = base;
-    CSharedPtr<ObserverGroup> existing;
-    for (int n = 2; groups.Lookup(name.toStdString(), existing); ++n)
-        name = QStringLiteral("%1 (%2)").arg(base).arg(n);
+    const QString name = FreeGroupName(Text(IDS_SATEDIT_NEW_GROUP_NAME), [&groups](const std::string& taken) {
+        CSharedPtr<ObserverGroup> existing;
+        return groups.Lookup(taken, existing);
+    });
     groups.Add(name.toStdString(), CSharedPtr<ObserverGroup>(new ObserverGroup(*hooks_.observers)).Get());
     if (QTreeWidgetItem* item = InsertGroupItem(name)) {
         tree_->setCurrentItem(item);
@@ -610,8 +513,10 @@ void ObserverEdit::NewObserver()
     QTreeWidgetItem* item = InsertObserverItem(target, *observer, true);
     if (wasEmpty)
         target->setExpanded(true);
+    // Selecting the observer puts it into edit mode.
     tree_->setCurrentItem(item);
-    tree_->editItem(item, 0);
+    if (!editing_)
+        BeginEditSelected();
     properties_->FocusName();
     RefreshObserverBar(4);
 }
@@ -724,36 +629,6 @@ void ObserverEdit::OnHorizonMaskRenamed(const std::string& oldName, const std::s
 
 // ---- Input ----------------------------------------------------------------------------------
 
-bool ObserverEdit::IsOwnEvent(QObject* watched) const
-{
-    auto* widget = qobject_cast<QWidget*>(watched);
-    return widget && (widget == this || isAncestorOf(widget));
-}
-
-bool ObserverEdit::eventFilter(QObject* watched, QEvent* event)
-{
-    const QEvent::Type type = event->type();
-    if (type == QEvent::KeyRelease || type == QEvent::MouseButtonRelease) {
-        chain_.Reset();
-        return false;
-    }
-    if (type == QEvent::ShortcutOverride && IsOwnEvent(watched) && TakesKey(watched, *static_cast<QKeyEvent*>(event))) {
-        // The key press comes here instead of a window or application shortcut.
-        event->accept();
-        return true;
-    }
-    if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress)
-        return false;
-    if (!IsOwnEvent(watched) || chain_.Repeats(watched, event))
-        return false;
-    if (type == QEvent::KeyPress)
-        return HandleKey(watched, static_cast<QKeyEvent*>(event));
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::RightButton)
-        ShowContextMenu(mouse->globalPosition().toPoint());
-    return false;
-}
-
 bool ObserverEdit::TakesKey(QObject* watched, const QKeyEvent& event) const
 {
     const int key = event.key();
@@ -768,8 +643,6 @@ bool ObserverEdit::TakesKey(QObject* watched, const QKeyEvent& event) const
 
 bool ObserverEdit::HandleKey(QObject* watched, QKeyEvent* event)
 {
-    if (forwarding_)
-        return false;
     // The page's own handling first: Enter and Esc in its fields.
     if (properties_->PreTranslateKey(watched, event))
         return true;
@@ -796,12 +669,9 @@ bool ObserverEdit::HandleKey(QObject* watched, QKeyEvent* event)
     return false;
 }
 
-QString ObserverEdit::CurrentHelpTopic() const
+QString ObserverEdit::HelpTopicOf(int tabTextId) const
 {
-    const int index = tabs_->currentIndex();
-    if (index < 0)
-        return {};
-    switch (tabs_->tabBar()->tabData(index).toInt()) {
+    switch (tabTextId) {
     case IDS_OBSEDIT_TAB_PROPERTIES: return QStringLiteral("ObserversProperties.htm");
     case IDS_OBSEDIT_TAB_SEARCH: return QStringLiteral("ObserversSearch.htm");
     default: return {};
@@ -810,20 +680,12 @@ QString ObserverEdit::CurrentHelpTopic() const
 
 void ObserverEdit::ShowContextMenu(const QPoint& globalPoint)
 {
-    // Only what the tree shows: a point beside it could name a row scrolled away.
-    const QPoint point = tree_->viewport()->mapFromGlobal(globalPoint);
-    QTreeWidgetItem* item = tree_->viewport()->rect().contains(point) ? tree_->itemAt(point) : nullptr;
-    if (!item)
+    QTreeWidgetItem* item = TreeItemAtGlobal(globalPoint);
+    if (item && item != SelectedItem() && editing_ && pageModified_) {
+        RefuseWhilePending();
         return;
-    if (item != SelectedItem()) {
-        if (editing_ && pageModified_) {
-            RefuseWhilePending();
-            return;
-        }
-        tree_->setCurrentItem(item);
     }
-    UpdateCommandStates();
-    popup_->popup(globalPoint);
+    GroupTreeEditor::ShowContextMenu(globalPoint);
 }
 
 // ---- Closing -----------------------------------------------------------------------------------
@@ -861,39 +723,11 @@ void ObserverEdit::reject()
     hide();
 }
 
-// ---- Layout and painting -------------------------------------------------------------------
+// ---- Layout ----------------------------------------------------------------------------------
 
-void ObserverEdit::resizeEvent(QResizeEvent* event)
+int ObserverEdit::TabTop(int a, int) const
 {
-    QDialog::resizeEvent(event);
-    LayoutControls();
-    update();
-}
-
-void ObserverEdit::LayoutControls()
-{
-    if (!initialised_)
-        return;
-    const int menuHeight = menuBar_->sizeHint().height();
-    menuBar_->setGeometry(0, 0, width(), menuHeight);
-    const int m = kMargin;
-    const QSize button = done_->sizeHint();
-    const int a = height() - m - button.height();
-    done_->setGeometry(width() - m - button.width(), a, button.width(), button.height());
     // The tabs keep the page's height; the tree takes the rest.
     const int tabHeight = std::max(properties_->childrenRect().bottom() + 40, 200);
-    const int treeTop = menuHeight + m;
-    const int tabTop = std::max(treeTop + 40, a - m - tabHeight);
-    tabs_->setGeometry(m, tabTop, std::max(10, width() - 2 * m), std::max(10, a - m - tabTop));
-    tree_->setGeometry(m, treeTop, std::max(10, width() - 2 * m), std::max(10, tabTop - m - treeTop));
-    setMinimumSize(6 * button.width(), 12 * button.height());
-}
-
-void ObserverEdit::paintEvent(QPaintEvent* event)
-{
-    QDialog::paintEvent(event);
-    if (!hooks_.paintHeader)
-        return;
-    QPainter painter(this);
-    hooks_.paintHeader(this, painter);
+    return a - 8 - tabHeight;
 }

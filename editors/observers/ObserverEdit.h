@@ -9,12 +9,8 @@
 // then the observers; so does the editor's destruction at exit.
 // User-interface thread.
 
-#include "editors/EditorHooks.h"
-#include "editors/EditorTree.h"
+#include "editors/GroupTreeEditor.h"
 #include "model/core/SmartPtr.h"
-#include "ui/ToolDialogs.h"
-
-#include <QDialog>
 
 #include <cstdint>
 #include <string>
@@ -22,12 +18,8 @@
 class Observer;
 class ObserverEditEdit;
 class ObserverGroup;
-class QMenu;
-class QMenuBar;
-class QPushButton;
-class QTabWidget;
 
-class ObserverEdit final : public QDialog, public ToolCommandTarget, public EditorTreeOwner {
+class ObserverEdit final : public GroupTreeEditor {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 130;
@@ -53,7 +45,7 @@ public:
     bool DeleteSelected();
     void CopySelectedToClipboard();
 
-    void BuildTree();
+    void BuildTree() override;
 
     // Enter, Esc and the page's buttons while editing. CommitEdit is false
     // when the page's values were refused (the edit stays open).
@@ -74,10 +66,9 @@ public:
     void OnHorizonMaskDeleted();
     void OnHorizonMaskRenamed(const std::string& oldName, const std::string& newName);
 
-    // Selects the tree's item at the global point and shows the popup there.
-    void ShowContextMenu(const QPoint& globalPoint);
-    // The enabled state of the commands in both menus.
-    void UpdateCommandStates();
+    // Selects the tree's item at the global point and shows the popup there;
+    // refused with unapplied page edits.
+    void ShowContextMenu(const QPoint& globalPoint) override;
 
     // Groups first in label order, then observers by name (ordinal).
     void SortChildren(QTreeWidgetItem* item);
@@ -90,34 +81,21 @@ public:
 
     bool IsEditing() const { return editing_; }
     bool IsModified() const { return modified_; }
-    EditorTree* Tree() const { return tree_; }
-    QTreeWidgetItem* RootItem() const;
-    QTreeWidgetItem* SelectedItem() const;
     // The observer of an item, looked up by its id; null for groups.
     Observer* ObserverOfItem(const QTreeWidgetItem& item) const;
-    QTabWidget* Tabs() const { return tabs_; }
     ObserverEditEdit* PropertiesPage() const { return properties_; }
     QWidget* SearchPage() const { return search_; }
-    QMenuBar* MenuBar() const { return menuBar_; }
-    QMenu* PopupMenu() const { return popup_; }
-    QAction* MenuAction(int commandId) const;
-    QAction* PopupAction(int commandId) const;
-    QPushButton* DoneButton() const { return done_; }
-    EditorHooks& Hooks() { return hooks_; }
-    // The help topic of the current tab (empty without one).
-    QString CurrentHelpTopic() const;
-
     void accept() override;
     void reject() override;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    bool TakesKey(QObject* watched, const QKeyEvent& event) const override;
+    bool HandleKey(QObject* watched, QKeyEvent* event) override;
+    QString HelpTopicOf(int tabTextId) const override;
+    int TabTop(int a, int t) const override;
 
 private:
     void BuildMenus();
-    void LayoutControls();
     static uint32_t IdOf(const QTreeWidgetItem& item);
     static bool IsGroupItem(const QTreeWidgetItem& item) { return IdOf(item) == 0; }
     CSharedPtr<ObserverGroup> GroupOfItem(const QTreeWidgetItem& item) const;
@@ -133,28 +111,14 @@ private:
     // Writes the groups, then the observers, when modified; a failure is
     // logged naming the file and keeps the flag.
     void SaveIfModified();
-    bool HandleKey(QObject* watched, QKeyEvent* event);
-    bool TakesKey(QObject* watched, const QKeyEvent& event) const;
-    bool IsOwnEvent(QObject* watched) const;
-    std::string RootName() const;
 
-    EditorHooks hooks_;
-    EditorTree* tree_ = nullptr;
-    QTabWidget* tabs_ = nullptr;
     ObserverEditEdit* properties_ = nullptr;
     QWidget* search_ = nullptr;
-    QPushButton* done_ = nullptr;
-    QMenuBar* menuBar_ = nullptr;
-    QMenu* popup_ = nullptr;
-    // The five flags.
+    // The flags besides the base's "initialised".
     bool pageModified_ = false;
     bool modified_ = false;
-    bool initialised_ = false;
     bool filling_ = false;
     bool editing_ = false;
     // While a refused selection change is undone.
     bool restoring_ = false;
-    // While the editor hands a key to the label editor itself.
-    bool forwarding_ = false;
-    EditorEventChain chain_;
 };
