@@ -1,5 +1,7 @@
 #include "editors/GroupTreeEditor.h"
 
+#include "editors/EditorPrompts.h"
+#include "model/core/StringTable.h"
 #include "ui/AppText.h"
 
 #include <QApplication>
@@ -18,6 +20,29 @@ namespace {
 
 // The tree's left offset, the margin of every edge.
 constexpr int kMargin = 8;
+
+// A tree item whose order the editor decides: its sort key is taken once
+// before each sort of its siblings.
+class EditItem final : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool held = false;     // an object item whose object exists
+    std::string name;      // the object's name (held items)
+    QString foldedLabel;   // the label for the groups' alphabetical order
+    uint32_t number = 0;
+
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const auto& that = static_cast<const EditItem&>(other);
+        if (held != that.held)
+            return !held;
+        if (!held)
+            return foldedLabel < that.foldedLabel;
+        if (name != that.name)
+            return name < that.name;
+        return number < that.number;
+    }
+};
 
 } // namespace
 
@@ -158,6 +183,69 @@ void GroupTreeEditor::ForwardToLabelEditor(int key)
     forwarding_ = true;
     SendEditorKey(editor, key);
     forwarding_ = false;
+}
+
+GroupTreeEditor::LabelEnd GroupTreeEditor::EndGroupLabelEdit(
+    QTreeWidgetItem* item, const QString* text, const std::function<bool(const std::string& name)>& taken,
+    const std::function<bool(const std::string& oldName, const std::string& newName)>& rename)
+{
+    if (!item || !text)
+        return LabelEnd::Ignored;
+    const QString trimmed = text->trimmed();
+    if (trimmed.isEmpty())
+        return LabelEnd::Ignored;
+    const std::string name = trimmed.toStdString();
+    if (taken(name)) {
+        ShowEditorWarning(this, QString::fromStdString(FormatStringId(IDS_SATEDIT_GROUP_NAME_IN_USE, name.c_str())));
+        ReopenLabelEditor(item);
+        return LabelEnd::Refused;
+    }
+    if (rename(item->text(0).toStdString(), name))
+        item->setText(0, trimmed);
+    return LabelEnd::Accepted;
+}
+
+QTreeWidgetItem* GroupTreeEditor::NewItem(QTreeWidgetItem* parent, const QString& label, uint32_t object)
+{
+    auto* item = new EditItem(parent, QStringList{label});
+    item->setData(0, Qt::UserRole, object);
+    return item;
+}
+
+QTreeWidgetItem* GroupTreeEditor::NewTopItem(QTreeWidget* tree, const QString& label)
+{
+    auto* item = new EditItem(tree, QStringList{label});
+    item->setData(0, Qt::UserRole, 0u);
+    return item;
+}
+
+QTreeWidgetItem* GroupTreeEditor::InsertGroupItem(const QString& name)
+{
+    QTreeWidgetItem* root = RootItem();
+    if (!root)
+        return nullptr;
+    QTreeWidgetItem* item = NewItem(root, name, 0);
+    item->setIcon(0, tree_->property("groupIcon").value<QIcon>());
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    return item;
+}
+
+void GroupTreeEditor::SortItems(QTreeWidgetItem* item, const std::function<bool(uint32_t, std::string&)>& nameOf)
+{
+    if (!item || item->childCount() < 2)
+        return;
+    for (int i = 0; i < item->childCount(); ++i) {
+        auto* child = static_cast<EditItem*>(item->child(i));
+        child->number = ObjectOf(*child);
+        child->name.clear();
+        child->held = child->number != 0 && nameOf(child->number, child->name);
+        child->foldedLabel = child->text(0).toCaseFolded();
+    }
+    for (int i = 1; i < item->childCount(); ++i)
+        if (*item->child(i) < *item->child(i - 1)) {
+            item->sortChildren(0, Qt::AscendingOrder);
+            return;
+        }
 }
 
 QTreeWidgetItem* GroupTreeEditor::TreeItemAtGlobal(const QPoint& globalPoint) const

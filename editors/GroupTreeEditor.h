@@ -13,6 +13,7 @@
 
 #include <QDialog>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -71,6 +72,26 @@ protected:
     void ReopenLabelEditor(QTreeWidgetItem* item);
     // Sends a key to the open label editor without the filter taking it.
     void ForwardToLabelEditor(int key);
+    // The end of a group label's edit: a cancelled edit or an empty name is
+    // Ignored (an empty name could not be written to the groups' file); a
+    // name in use is Refused with the warning and the label editor opens
+    // again; otherwise rename(old, new) decides, and a renamed item shows
+    // the trimmed name (Accepted).
+    enum class LabelEnd { Ignored, Refused, Accepted };
+    LabelEnd EndGroupLabelEdit(QTreeWidgetItem* item, const QString* text,
+                               const std::function<bool(const std::string& name)>& taken,
+                               const std::function<bool(const std::string& oldName, const std::string& newName)>& rename);
+    // A group item (object 0) under the root, with the group picture.
+    QTreeWidgetItem* InsertGroupItem(const QString& name);
+    // An item whose order SortItems decides.
+    static QTreeWidgetItem* NewItem(QTreeWidgetItem* parent, const QString& label, uint32_t object);
+    static QTreeWidgetItem* NewTopItem(QTreeWidget* tree, const QString& label);
+    // The object's number or id of an item (Qt::UserRole), 0 for groups.
+    static uint32_t ObjectOf(const QTreeWidgetItem& item) { return item.data(0, Qt::UserRole).toUInt(); }
+    // Sorts the item's children: groups (items whose object nameOf does not
+    // know) first in label order, then objects by name (ordinal) and number.
+    // Children already in order stay as they are.
+    static void SortItems(QTreeWidgetItem* item, const std::function<bool(uint32_t object, std::string& name)>& nameOf);
     // The tree's item shown at the global point, or null.
     QTreeWidgetItem* TreeItemAtGlobal(const QPoint& globalPoint) const;
     bool IsForwarding() const { return forwarding_; }

@@ -31,28 +31,6 @@ using namespace command_id;
 constexpr int kCommands[] = {kObserverNewGroup, kObserverNew,  kObserverRename, kObserverCancel,
                              kObserverApply,    kObserverCopy, kObserverDelete};
 
-// A tree item whose order the editor decides: its sort key is taken once
-// before each sort of its siblings.
-class EditItem final : public QTreeWidgetItem {
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    bool held = false;   // an observer item whose observer exists
-    std::string name;    // the observer's name (held items)
-    QString foldedLabel; // the label for the groups' alphabetical order
-
-    bool operator<(const QTreeWidgetItem& other) const override
-    {
-        const auto& that = static_cast<const EditItem&>(other);
-        if (held != that.held)
-            return !held;
-        if (!held)
-            return foldedLabel < that.foldedLabel;
-        if (name != that.name)
-            return name < that.name;
-        return foldedLabel < that.foldedLabel;
-    }
-};
-
 } // namespace
 
 ObserverEdit::ObserverEdit(EditorHooks hooks, QWidget* parent)
@@ -176,23 +154,10 @@ bool ObserverEdit::IsGroupSelected() const
     return item && IsGroupItem(*item);
 }
 
-QTreeWidgetItem* ObserverEdit::InsertGroupItem(const QString& name)
-{
-    QTreeWidgetItem* root = RootItem();
-    if (!root)
-        return nullptr;
-    auto* item = new EditItem(root, QStringList{name});
-    item->setData(0, kIdRole, 0u);
-    item->setIcon(0, tree_->property("groupIcon").value<QIcon>());
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
-    return item;
-}
-
 QTreeWidgetItem* ObserverEdit::InsertObserverItem(QTreeWidgetItem* parent, Observer& observer, bool bareName)
 {
     const std::string label = bareName ? observer.GetName() : observer.GetDescription();
-    auto* item = new EditItem(parent, QStringList{QString::fromStdString(label)});
-    item->setData(0, kIdRole, observer.GetId());
+    QTreeWidgetItem* item = NewItem(parent, QString::fromStdString(label), observer.GetId());
     item->setIcon(0, windowIcon());
     // The label editor opens only to put the observer into edit mode.
     item->setFlags(item->flags() | Qt::ItemIsEditable);
@@ -201,21 +166,13 @@ QTreeWidgetItem* ObserverEdit::InsertObserverItem(QTreeWidgetItem* parent, Obser
 
 void ObserverEdit::SortChildren(QTreeWidgetItem* item)
 {
-    if (!item || item->childCount() < 2)
-        return;
-    for (int i = 0; i < item->childCount(); ++i) {
-        auto* child = static_cast<EditItem*>(item->child(i));
-        Observer* observer = ObserverOfItem(*child);
-        child->held = observer != nullptr;
-        child->name = observer ? observer->GetName() : std::string();
-        child->foldedLabel = child->text(0).toCaseFolded();
-    }
-    // Children already in order (a relabel that changed nothing) stay as they are.
-    for (int i = 1; i < item->childCount(); ++i)
-        if (*item->child(i) < *item->child(i - 1)) {
-            item->sortChildren(0, Qt::AscendingOrder);
-            return;
-        }
+    SortItems(item, [this](uint32_t id, std::string& name) {
+        Observer* observer = nullptr;
+        if (!hooks_.observers || !hooks_.observers->Database().Lookup(id, observer))
+            return false;
+        name = observer->GetName();
+        return true;
+    });
 }
 
 int ObserverEdit::CompareTreeItems(const QTreeWidgetItem& a, const QTreeWidgetItem& b) const
@@ -232,8 +189,7 @@ void ObserverEdit::BuildTree()
 {
     tree_->clear();
     const std::string rootName = LoadStringText(IDS_DEFAULT_OBSERVER_GROUP);
-    auto* root = new EditItem(tree_, QStringList{QString::fromStdString(rootName)});
-    root->setData(0, kIdRole, 0u);
+    QTreeWidgetItem* root = NewTopItem(tree_, QString::fromStdString(rootName));
     root->setIcon(0, tree_->property("groupIcon").value<QIcon>());
     if (!hooks_.observers)
         return;
@@ -341,28 +297,29 @@ bool ObserverEdit::OnBeginLabelEdit(QTreeWidgetItem* item)
 bool ObserverEdit::OnEndLabelEdit(QTreeWidgetItem* item, const QString* text)
 {
     editing_ = false;
-    if (!item || !IsGroupItem(*item) || !text)
+    if (!item || !IsGroupItem(*item) || !hooks_.observers)
         return false;
-    const QString trimmed = text->trimmed();
-    // An empty name could not be written to or read from the groups' file.
-    if (trimmed.isEmpty())
-        return false;
-    const std::string name = trimmed.toStdString();
-    CSharedPtr<ObserverGroup> existing;
-    if (hooks_.observers && hooks_.observers->Groups().Lookup(name, existing)) {
-        ShowEditorWarning(this, QString::fromStdString(FormatStringId(IDS_SATEDIT_GROUP_NAME_IN_USE, name.c_str())));
-        editing_ = true;
-        ReopenLabelEditor(item);
-        return false;
-    }
-    if (const CSharedPtr<ObserverGroup> group = GroupOfItem(*item)) {
-        const std::string old = item->text(0).toStdString();
-        hooks_.observers->Groups().Add(name, group.Get());
-        if (hooks_.observers->Groups().Remove(old)) {
-            item->setText(0, trimmed);
+    ObserverGroups& groups = hooks_.observers->Groups();
+    const LabelEnd end = EndGroupLabelEdit(
+        item, text,
+        [&groups](const std::string& name) {
+            CSharedPtr<ObserverGroup> existing;
+            return groups.Lookup(name, existing);
+        },
+        [this, &groups](const std::string& old, const std::string& name) {
+            CSharedPtr<ObserverGroup> group;
+            if (!groups.Lookup(old, group))
+                return false;
+            groups.Add(name, group.Get());
+            if (!groups.Remove(old))
+                return false;
             modified_ = true;
-        }
-    }
+            return true;
+        });
+    if (end == LabelEnd::Refused)
+        editing_ = true;
+    if (end != LabelEnd::Accepted)
+        return false;
     RefreshObserverBar(2);
     return true;
 }

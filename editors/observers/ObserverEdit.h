@@ -99,7 +99,6 @@ private:
     static uint32_t IdOf(const QTreeWidgetItem& item);
     static bool IsGroupItem(const QTreeWidgetItem& item) { return IdOf(item) == 0; }
     CSharedPtr<ObserverGroup> GroupOfItem(const QTreeWidgetItem& item) const;
-    QTreeWidgetItem* InsertGroupItem(const QString& name);
     QTreeWidgetItem* InsertObserverItem(QTreeWidgetItem* parent, Observer& observer, bool bareName);
     void ShowSelectionOnPage();
     void OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);

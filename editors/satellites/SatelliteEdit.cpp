@@ -45,29 +45,6 @@ bool OffersSatellites(const QMimeData* mime)
                     mime->hasFormat(MimeTypeOf(ClipboardFormat::SatelliteInstance)));
 }
 
-// A tree item whose order the editor decides: its sort key is taken once
-// before each sort of its siblings.
-class EditItem final : public QTreeWidgetItem {
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    bool held = false;     // the catalogue holds its number
-    std::string name;      // the satellite's name (held items)
-    QString foldedLabel;   // the label for the groups' alphabetical order
-    uint32_t number = 0;
-
-    bool operator<(const QTreeWidgetItem& other) const override
-    {
-        const auto& that = static_cast<const EditItem&>(other);
-        if (held != that.held)
-            return !held;
-        if (!held)
-            return foldedLabel < that.foldedLabel;
-        if (name != that.name)
-            return name < that.name;
-        return number < that.number;
-    }
-};
-
 } // namespace
 
 // ---- SatelliteEditEdit -------------------------------------------------------------------
@@ -220,44 +197,21 @@ SatelliteGroup* SatelliteEdit::GroupOfItem(const QTreeWidgetItem& item) const
     return group;
 }
 
-QTreeWidgetItem* SatelliteEdit::InsertGroupItem(const QString& name)
-{
-    QTreeWidgetItem* root = RootItem();
-    if (!root)
-        return nullptr;
-    auto* item = new EditItem(root, QStringList{name});
-    item->setData(0, kNumberRole, 0u);
-    item->setIcon(0, tree_->property("groupIcon").value<QIcon>());
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
-    return item;
-}
-
 QTreeWidgetItem* SatelliteEdit::InsertSatelliteItem(QTreeWidgetItem* parent, uint32_t number, Satellite& satellite)
 {
-    auto* item = new EditItem(parent, QStringList{QString::fromStdString(satellite.GetName())});
-    item->setData(0, kNumberRole, number);
+    QTreeWidgetItem* item = NewItem(parent, QString::fromStdString(satellite.GetName()), number);
     item->setIcon(0, windowIcon());
     return item;
 }
 
 void SatelliteEdit::SortChildren(QTreeWidgetItem* item)
 {
-    if (!item || item->childCount() < 2)
-        return;
-    for (int i = 0; i < item->childCount(); ++i) {
-        auto* child = static_cast<EditItem*>(item->child(i));
-        child->number = NumberOf(*child);
-        Satellite* satellite = CatalogSatellite(child->number);
-        child->held = satellite != nullptr;
-        child->name = satellite ? satellite->GetName() : std::string();
-        child->foldedLabel = child->text(0).toCaseFolded();
-    }
-    // Children already in order (a refresh that changed nothing) stay as they are.
-    for (int i = 1; i < item->childCount(); ++i)
-        if (*item->child(i) < *item->child(i - 1)) {
-            item->sortChildren(0, Qt::AscendingOrder);
-            return;
-        }
+    SortItems(item, [this](uint32_t number, std::string& name) {
+        Satellite* satellite = CatalogSatellite(number);
+        if (satellite)
+            name = satellite->GetName();
+        return satellite != nullptr;
+    });
 }
 
 int SatelliteEdit::CompareTreeItems(const QTreeWidgetItem& a, const QTreeWidgetItem& b) const
@@ -277,8 +231,7 @@ void SatelliteEdit::BuildTree()
     const CatalogSnapshot snapshot(*this);
     tree_->clear();
     const std::string rootName = LoadStringText(IDS_DEFAULT_SATELLITE_GROUP);
-    auto* root = new EditItem(tree_, QStringList{QString::fromStdString(rootName)});
-    root->setData(0, kNumberRole, 0u);
+    QTreeWidgetItem* root = NewTopItem(tree_, QString::fromStdString(rootName));
     root->setIcon(0, tree_->property("groupIcon").value<QIcon>());
     if (!hooks_.satelliteGroups)
         return;
@@ -411,30 +364,29 @@ bool SatelliteEdit::OnBeginLabelEdit(QTreeWidgetItem* item)
 bool SatelliteEdit::OnEndLabelEdit(QTreeWidgetItem* item, const QString* text)
 {
     editing_ = false;
-    if (!item || !IsGroupItem(*item) || !text)
+    if (!item || !IsGroupItem(*item) || !hooks_.satelliteGroups)
         return false;
-    const QString trimmed = text->trimmed();
-    // An empty name could not be written to or read from the groups' file.
-    if (trimmed.isEmpty())
-        return false;
-    const std::string name = trimmed.toStdString();
-    SatelliteGroup* existing = nullptr;
-    if (hooks_.satelliteGroups && hooks_.satelliteGroups->Lookup(name, existing)) {
-        ShowEditorWarning(this, QString::fromStdString(FormatStringId(IDS_SATEDIT_GROUP_NAME_IN_USE, name.c_str())));
+    SatelliteGroupMap& groups = *hooks_.satelliteGroups;
+    const LabelEnd end = EndGroupLabelEdit(
+        item, text,
+        [&groups](const std::string& name) {
+            SatelliteGroup* existing = nullptr;
+            return groups.Lookup(name, existing);
+        },
+        [this, &groups](const std::string& old, const std::string& name) {
+            const CSharedPtr<SatelliteGroup> group = groups.LookupShared(old);
+            if (!group)
+                return false;
+            groups.SetAt(name, group.Get());
+            if (!groups.Remove(old))
+                return false;
+            modified_ = true;
+            return true;
+        });
+    if (end == LabelEnd::Refused)
         editing_ = true;
-        ReopenLabelEditor(item);
+    if (end != LabelEnd::Accepted)
         return false;
-    }
-    if (hooks_.satelliteGroups) {
-        const std::string old = item->text(0).toStdString();
-        if (const CSharedPtr<SatelliteGroup> group = hooks_.satelliteGroups->LookupShared(old)) {
-            hooks_.satelliteGroups->SetAt(name, group.Get());
-            if (hooks_.satelliteGroups->Remove(old)) {
-                item->setText(0, trimmed);
-                modified_ = true;
-            }
-        }
-    }
     RefreshSatelliteBar(2);
     return true;
 }

@@ -131,7 +131,6 @@ private:
     static bool IsGroupItem(const QTreeWidgetItem& item) { return NumberOf(item) == 0; }
     Satellite* CatalogSatellite(uint32_t number) const;
     SatelliteGroup* GroupOfItem(const QTreeWidgetItem& item) const;
-    QTreeWidgetItem* InsertGroupItem(const QString& name);
     QTreeWidgetItem* InsertSatelliteItem(QTreeWidgetItem* parent, uint32_t number, Satellite& satellite);
     void ShowSelectionOnPage();
     void OnSelectionChanged();
