@@ -178,6 +178,8 @@ ObserverEditEdit::ObserverEditEdit(ObserverEdit& editor, const HorizonMasks* mas
 
     elevation_->setMaxLength(5);
     RefillHorizonMaskCombo();
+    // Nothing is chosen to open yet.
+    selectMask_->setEnabled(false);
     initialised_ = true;
 }
 
