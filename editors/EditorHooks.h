@@ -34,6 +34,9 @@ struct EditorHooks {
     // Tells the application of changed element data: lists, views and the
     // saved catalogue follow (CSkyvaneApp::PostGPDataChanged).
     std::function<void()> gpDataChanged;
+    // Posts the private message to the main window (its target), with a
+    // payload such as a name.
+    std::function<void(uint32_t message, WParam wParam, LParam lParam, MessagePayload payload)> postToFrame;
     // Draws the application's title into a dialog.
     std::function<void(const QWidget* window, QPainter& painter)> paintHeader;
     // An object's information dialog and catalogue page.

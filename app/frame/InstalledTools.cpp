@@ -27,6 +27,7 @@
 #include "editors/ObserverListBar.h"
 #include "editors/SatelliteListBar.h"
 #include "editors/satellites/SatelliteCreation.h"
+#include "editors/observers/ObserverEdit.h"
 #include "editors/satellites/SatelliteEdit.h"
 #include "editors/satellites/SatelliteInfoDlg.h"
 #include "ui/AppMessages.h"
@@ -44,7 +45,7 @@ bool g_listBarsWithFrame = false;
 // The dialogs InstallShellTools registers, by the command that shows them.
 constexpr int kInstalledDialogs[] = {kConnections, kGlobalSettings, kAutomatedGPUpdate, kConfigureWebsites,
                                      kAutomatedTimeSync, kSatelliteInformation, kSatellites,
-                                     kSatelliteCreation};
+                                     kSatelliteCreation, kObservers};
 
 void ShowWindow(QWidget* window)
 {
@@ -205,6 +206,10 @@ EditorHooks MakeEditorHooks(CMainFrame& frame, CSkyvaneApp& app)
         if (CSkyvaneApp* application = CSkyvaneApp::Instance())
             application->PostGPDataChanged();
     };
+    hooks.postToFrame = [owner](uint32_t message, WParam wParam, LParam lParam, MessagePayload payload) {
+        if (owner)
+            owner->Target()->Post(message, wParam, lParam, std::move(payload));
+    };
     hooks.paintHeader = [](const QWidget* window, QPainter& painter) { PaintDialogHeader(window, painter); };
     hooks.launchers.showInformation = [](ObjectId id) { ShowObjectInformation(id); };
     hooks.launchers.showNssdcPage = [](ObjectId id) { ShowObjectNssdcPage(id); };
@@ -236,6 +241,31 @@ QWidget* MakeSatelliteCreation(CMainFrame& frame, QWidget* parent)
     if (!app)
         return nullptr;
     return new SatelliteCreation(MakeEditorHooks(frame, *app), parent);
+}
+
+QWidget* MakeObserverEditor(CMainFrame& frame, QWidget* parent)
+{
+    CSkyvaneApp* app = CSkyvaneApp::Instance();
+    if (!app)
+        return nullptr;
+    auto* editor = new ObserverEdit(MakeEditorHooks(frame, *app), parent);
+    const QPointer<ObserverEdit> target(editor);
+    // The horizon-mask editor's changes reach the mask choice. A renamed
+    // mask's payload is the pair (old name, new name).
+    frame.SetMessageHandler(UWM_HORIZON_MASK_ADDED, [target](PrivateMessageEvent&) {
+        if (target)
+            target->OnHorizonMaskAdded();
+    });
+    frame.SetMessageHandler(UWM_HORIZON_MASK_DELETED, [target](PrivateMessageEvent&) {
+        if (target)
+            target->OnHorizonMaskDeleted();
+    });
+    frame.SetMessageHandler(UWM_HORIZON_MASK_RENAMED, [target](PrivateMessageEvent& message) {
+        using Names = std::pair<std::string, std::string>;
+        if (const Names* names = message.PayloadAs<Names>(); target && names)
+            target->OnHorizonMaskRenamed(names->first, names->second);
+    });
+    return editor;
 }
 
 void BuildWebLinksMenu(QMenu* popup)
@@ -274,6 +304,7 @@ void InstallShellTools()
     RegisterToolDialog(kSatelliteInformation, MakeSatelliteInformation);
     RegisterToolDialog(kSatellites, MakeSatelliteEditor);
     RegisterToolDialog(kSatelliteCreation, MakeSatelliteCreation);
+    RegisterToolDialog(kObservers, MakeObserverEditor);
     InstallBrowsers();
     // Their loading at start-up (with the observers) and the handler of the
     // link commands.

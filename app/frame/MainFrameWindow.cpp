@@ -709,8 +709,11 @@ void CMainFrame::customEvent(QEvent* event)
         break;
     case UWM_HORIZON_MASK_DELETED:
     case UWM_HORIZON_MASK_RENAMED:
-        // The views' tables show mask names: they refresh too.
+        // The views' tables show mask names: they refresh too, and the
+        // observer editor's mask choice follows.
         target_->Post(UWM_DATA_CHANGED, 0, 1);
+        if (const auto it = messageHandlers_.find(message->Message()); it != messageHandlers_.end())
+            it->second(*message);
         break;
     case UWM_HORIZON_MASKS_LOADED:
         // A document's masks may give observers the masks they name: the

@@ -16,7 +16,6 @@
 #include "ui/EditorControls.h"
 #include "ui/ObjectListCtrl.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QGuiApplication>
@@ -26,11 +25,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
-#include <QTimer>
 
 #include <algorithm>
 #include <unordered_map>
@@ -39,8 +35,6 @@ namespace {
 
 using namespace command_id;
 
-// The tree's left offset, the margin of every edge.
-constexpr int kMargin = 8;
 // The properties list's offset on its page.
 constexpr int kPageOffset = 4;
 constexpr int kCommands[] = {kSatelliteNewGroup, kSatelliteRename, kSatelliteCopy, kSatelliteDelete};
@@ -51,149 +45,7 @@ bool OffersSatellites(const QMimeData* mime)
                     mime->hasFormat(MimeTypeOf(ClipboardFormat::SatelliteInstance)));
 }
 
-// A 16 x 16 picture of our own, drawn smoothly on a clear ground.
-template <class Draw>
-QIcon DrawnIcon(QColor pen, Draw draw)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(pen);
-    draw(painter);
-    return QIcon(pixmap);
-}
-
-// A folder for the groups.
-QIcon GroupIcon()
-{
-    return DrawnIcon(QColor(150, 110, 20), [](QPainter& painter) {
-        painter.setBrush(QColor(240, 200, 80));
-        painter.drawRect(QRectF(1.5, 4.5, 13, 9));
-        painter.drawRect(QRectF(1.5, 2.5, 5, 2));
-    });
-}
-
-// A small satellite with its two panels for the members.
-QIcon SatelliteIcon()
-{
-    return DrawnIcon(QColor(40, 60, 120), [](QPainter& painter) {
-        painter.setBrush(QColor(70, 110, 200));
-        painter.drawRect(QRectF(0.5, 6.5, 5, 3));
-        painter.drawRect(QRectF(10.5, 6.5, 5, 3));
-        painter.setBrush(QColor(200, 200, 210));
-        painter.drawEllipse(QRectF(5.5, 5.5, 5, 5));
-        painter.drawLine(QPointF(8, 5.5), QPointF(8, 2));
-    });
-}
-
-// A tree item whose order the editor decides: its sort key is taken once
-// before each sort of its siblings.
-class EditItem final : public QTreeWidgetItem {
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    bool held = false;     // the catalogue holds its number
-    std::string name;      // the satellite's name (held items)
-    QString foldedLabel;   // the label for the groups' alphabetical order
-    uint32_t number = 0;
-
-    bool operator<(const QTreeWidgetItem& other) const override
-    {
-        const auto& that = static_cast<const EditItem&>(other);
-        if (held != that.held)
-            return !held;
-        if (!held)
-            return foldedLabel < that.foldedLabel;
-        if (name != that.name)
-            return name < that.name;
-        return number < that.number;
-    }
-};
-
-// Opens a plain line editor and leaves the label to the editor.
-class LabelDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
-};
-
-void SendKey(QWidget* target, int key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &press);
-}
-
 } // namespace
-
-// ---- SatelliteEditTree -------------------------------------------------------------------
-
-SatelliteEditTree::SatelliteEditTree(SatelliteEdit& editor, QWidget* parent) : QTreeWidget(parent), editor_(editor)
-{
-    setObjectName(QStringLiteral("1001"));
-    setHeaderHidden(true);
-    setColumnCount(1);
-    setRootIsDecorated(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::EditKeyPressed);
-    setItemDelegate(new LabelDelegate(this));
-    setDragDropMode(QAbstractItemView::DragOnly);
-    setDragEnabled(true);
-    setAcceptDrops(false);
-    viewport()->setAcceptDrops(false);
-    setIconSize(QSize(16, 16));
-}
-
-bool SatelliteEditTree::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
-{
-    // Only the triggers that open an editor ask the editor first.
-    if (trigger != AllEditTriggers && !(editTriggers() & trigger))
-        return QTreeWidget::edit(index, trigger, event);
-    QTreeWidgetItem* item = itemFromIndex(index);
-    if (!item || labelEditor_ || !editor_.OnBeginLabelEdit(item))
-        return false;
-    editedItem_ = item;
-    if (!QTreeWidget::edit(index, trigger, event)) {
-        editedItem_ = nullptr;
-        return false;
-    }
-    labelEditor_ = indexWidget(index);
-    if (!labelEditor_) {
-        // The delegate's editor is a child of the viewport.
-        const QList<QLineEdit*> editors = viewport()->findChildren<QLineEdit*>();
-        for (QLineEdit* line : editors)
-            if (line->isVisibleTo(viewport()) || editors.size() == 1)
-                labelEditor_ = line;
-    }
-    return true;
-}
-
-void SatelliteEditTree::commitData(QWidget* editor)
-{
-    if (!editor || editor != labelEditor_ || !editedItem_)
-        return;
-    auto* line = qobject_cast<QLineEdit*>(editor);
-    const QString text = line ? line->text() : QString();
-    QTreeWidgetItem* item = std::exchange(editedItem_, nullptr);
-    // A warning box taking the focus must not commit this edit again.
-    labelEditor_ = nullptr;
-    editor_.OnEndLabelEdit(item, &text);
-}
-
-void SatelliteEditTree::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
-{
-    QTreeWidgetItem* cancelled = editor == labelEditor_ ? std::exchange(editedItem_, nullptr) : nullptr;
-    if (editor == labelEditor_)
-        labelEditor_ = nullptr;
-    QTreeWidget::closeEditor(editor, hint);
-    if (cancelled)
-        editor_.OnEndLabelEdit(cancelled, nullptr);
-}
-
-void SatelliteEditTree::startDrag(Qt::DropActions)
-{
-    if (QTreeWidgetItem* item = currentItem())
-        editor_.OnBeginDrag(item);
-}
 
 // ---- SatelliteEditEdit -------------------------------------------------------------------
 
@@ -225,111 +77,57 @@ void SatelliteEditEdit::resizeEvent(QResizeEvent* event)
 // ---- SatelliteEdit -----------------------------------------------------------------------
 
 SatelliteEdit::SatelliteEdit(EditorHooks hooks, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                          Qt::WindowCloseButtonHint),
-      hooks_(std::move(hooks))
+    : GroupTreeEditor(std::move(hooks), parent, LoadStringText(IDS_DEFAULT_SATELLITE_GROUP),
+                      std::vector<int>(std::begin(kCommands), std::end(kCommands)))
 {
     setObjectName(QStringLiteral("SatelliteEdit"));
     setWindowTitle(Text(IDS_SATEDIT_CAPTION));
-    setWindowIcon(SatelliteIcon());
-    setModal(false);
-    setSizeGripEnabled(true);
+    setWindowIcon(EditorSatelliteIcon());
     BuildMenus();
 
-    tree_ = new SatelliteEditTree(*this, this);
-    const QIcon groupIcon = GroupIcon();
-    tree_->setProperty("groupIcon", groupIcon);
-    tabs_ = new QTabWidget(this);
-    tabs_->setObjectName(QStringLiteral("1066"));
     properties_ = new SatelliteEditEdit(hooks_.satellites, tabs_);
     search_ = new SatelliteEditSearch({hooks_.satellites, hooks_.satelliteGroups, hooks_.bodies}, hooks_.launchers,
                                       tabs_);
     advanced_ = new QWidget(tabs_);
     advanced_->setObjectName(QStringLiteral("194"));
     advanced_->setEnabled(false);
-    const int propertiesTab = tabs_->addTab(properties_, Text(IDS_SATEDIT_TAB_PROPERTIES));
-    const int searchTab = tabs_->addTab(search_, Text(IDS_SATEDIT_TAB_SEARCH));
-    const int advancedTab = tabs_->addTab(advanced_, Text(IDS_SATEDIT_TAB_ADVANCED_SEARCH));
-    tabs_->tabBar()->setTabData(propertiesTab, IDS_SATEDIT_TAB_PROPERTIES);
-    tabs_->tabBar()->setTabData(searchTab, IDS_SATEDIT_TAB_SEARCH);
-    tabs_->tabBar()->setTabData(advancedTab, IDS_SATEDIT_TAB_ADVANCED_SEARCH);
-    done_ = new QPushButton(Text(IDS_SATEDIT_DONE), this);
-    done_->setDefault(true);
-    connect(done_, &QPushButton::clicked, this, &SatelliteEdit::accept);
+    AddTab(properties_, IDS_SATEDIT_TAB_PROPERTIES);
+    AddTab(search_, IDS_SATEDIT_TAB_SEARCH);
+    AddTab(advanced_, IDS_SATEDIT_TAB_ADVANCED_SEARCH);
 
     connect(tree_, &QTreeWidget::itemSelectionChanged, this, [this] { OnSelectionChanged(); });
 
     setAcceptDrops(true);
-    // Every input event of the dialog and its descendants passes here first.
-    qApp->installEventFilter(this);
-    initialised_ = true;
-    BuildTree();
-    resize(520, 600);
-    LayoutControls();
+    FinishConstruction();
 }
 
 SatelliteEdit::~SatelliteEdit()
 {
-    qApp->removeEventFilter(this);
-    disconnect(tree_, nullptr, this, nullptr);
+    StopInput();
     // The exit with the editor open keeps its changes.
     SaveIfModified();
-    // The tree calls back into the editor while it closes a label edit: it
-    // goes while the editor's members still exist.
-    delete tree_;
-    tree_ = nullptr;
+    DeleteTree();
 }
 
 void SatelliteEdit::BuildMenus()
 {
-    menuBar_ = new QMenuBar(this);
-    menuBar_->setNativeMenuBar(false);
-    const auto add = [this](QMenu* menu, int command, const QString& text) {
-        QAction* action = menu->addAction(text);
-        action->setData(command);
-        connect(action, &QAction::triggered, this, [this, command] { OnToolCommand(command); });
-        return action;
-    };
     const QString copyText = ListBarMenuText(IDS_OBJMENU_COPY_SELECTED);
     QMenu* newMenu = menuBar_->addMenu(Text(IDS_MENU_NEW));
-    add(newMenu, kSatelliteNewGroup, Text(IDS_SATEDIT_MENU_GROUP));
+    AddCommand(newMenu, kSatelliteNewGroup, Text(IDS_SATEDIT_MENU_GROUP));
     QMenu* edit = menuBar_->addMenu(Text(IDS_SATEDIT_MENU_EDIT));
-    add(edit, kSatelliteRename, Text(IDS_SATEDIT_MENU_RENAME));
+    AddCommand(edit, kSatelliteRename, Text(IDS_SATEDIT_MENU_RENAME));
     edit->addSeparator();
-    add(edit, kSatelliteCopy, copyText);
+    AddCommand(edit, kSatelliteCopy, copyText);
     edit->addSeparator();
-    add(edit, kSatelliteDelete, Text(IDS_OBJMENU_DELETE));
-    for (QMenu* menu : {newMenu, edit})
-        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+    AddCommand(edit, kSatelliteDelete, Text(IDS_OBJMENU_DELETE));
 
-    // The popup's one submenu "&New" is what a right click shows.
-    popup_ = new QMenu(Text(IDS_MENU_NEW), this);
-    add(popup_, kSatelliteNewGroup, Text(IDS_SATEDIT_MENU_NEW_GROUP));
+    AddCommand(popup_, kSatelliteNewGroup, Text(IDS_SATEDIT_MENU_NEW_GROUP));
     popup_->addSeparator();
-    add(popup_, kSatelliteRename, Text(IDS_SATEDIT_MENU_RENAME));
+    AddCommand(popup_, kSatelliteRename, Text(IDS_SATEDIT_MENU_RENAME));
     popup_->addSeparator();
-    add(popup_, kSatelliteCopy, copyText);
+    AddCommand(popup_, kSatelliteCopy, copyText);
     popup_->addSeparator();
-    add(popup_, kSatelliteDelete, Text(IDS_OBJMENU_DELETE));
-    connect(popup_, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
-}
-
-QAction* SatelliteEdit::MenuAction(int commandId) const
-{
-    for (QAction* top : menuBar_->actions())
-        if (QMenu* menu = top->menu())
-            for (QAction* action : menu->actions())
-                if (!action->isSeparator() && action->data().toInt() == commandId)
-                    return action;
-    return nullptr;
-}
-
-QAction* SatelliteEdit::PopupAction(int commandId) const
-{
-    for (QAction* action : popup_->actions())
-        if (!action->isSeparator() && action->data().toInt() == commandId)
-            return action;
-    return nullptr;
+    AddCommand(popup_, kSatelliteDelete, Text(IDS_OBJMENU_DELETE));
 }
 
 bool SatelliteEdit::IsToolCommandEnabled(int commandId) const
@@ -342,17 +140,6 @@ bool SatelliteEdit::IsToolCommandEnabled(int commandId) const
     case kSatelliteDelete:
     case kSatelliteCopy: return selected && !root;
     default: return false;
-    }
-}
-
-void SatelliteEdit::UpdateCommandStates()
-{
-    for (int command : kCommands) {
-        const bool enabled = IsToolCommandEnabled(command);
-        if (QAction* action = MenuAction(command))
-            action->setEnabled(enabled);
-        if (QAction* action = PopupAction(command))
-            action->setEnabled(enabled);
     }
 }
 
@@ -371,8 +158,6 @@ bool SatelliteEdit::OnToolCommand(int commandId)
 }
 
 // ---- Tree contents ---------------------------------------------------------------------
-
-std::string SatelliteEdit::RootName() const { return LoadStringText(IDS_DEFAULT_SATELLITE_GROUP); }
 
 uint32_t SatelliteEdit::NumberOf(const QTreeWidgetItem& item) { return item.data(0, kNumberRole).toUInt(); }
 
@@ -412,59 +197,21 @@ SatelliteGroup* SatelliteEdit::GroupOfItem(const QTreeWidgetItem& item) const
     return group;
 }
 
-QTreeWidgetItem* SatelliteEdit::RootItem() const
-{
-    const QString root = QString::fromStdString(RootName());
-    for (int i = 0; i < tree_->topLevelItemCount(); ++i)
-        if (tree_->topLevelItem(i)->text(0) == root)
-            return tree_->topLevelItem(i);
-    return nullptr;
-}
-
-QTreeWidgetItem* SatelliteEdit::SelectedItem() const
-{
-    QTreeWidgetItem* item = tree_->currentItem();
-    return item && item->isSelected() ? item : nullptr;
-}
-
-QTreeWidgetItem* SatelliteEdit::InsertGroupItem(const QString& name)
-{
-    QTreeWidgetItem* root = RootItem();
-    if (!root)
-        return nullptr;
-    auto* item = new EditItem(root, QStringList{name});
-    item->setData(0, kNumberRole, 0u);
-    item->setIcon(0, tree_->property("groupIcon").value<QIcon>());
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
-    return item;
-}
-
 QTreeWidgetItem* SatelliteEdit::InsertSatelliteItem(QTreeWidgetItem* parent, uint32_t number, Satellite& satellite)
 {
-    auto* item = new EditItem(parent, QStringList{QString::fromStdString(satellite.GetName())});
-    item->setData(0, kNumberRole, number);
+    QTreeWidgetItem* item = NewItem(parent, QString::fromStdString(satellite.GetName()), number);
     item->setIcon(0, windowIcon());
     return item;
 }
 
 void SatelliteEdit::SortChildren(QTreeWidgetItem* item)
 {
-    if (!item || item->childCount() < 2)
-        return;
-    for (int i = 0; i < item->childCount(); ++i) {
-        auto* child = static_cast<EditItem*>(item->child(i));
-        child->number = NumberOf(*child);
-        Satellite* satellite = CatalogSatellite(child->number);
-        child->held = satellite != nullptr;
-        child->name = satellite ? satellite->GetName() : std::string();
-        child->foldedLabel = child->text(0).toCaseFolded();
-    }
-    // Children already in order (a refresh that changed nothing) stay as they are.
-    for (int i = 1; i < item->childCount(); ++i)
-        if (*item->child(i) < *item->child(i - 1)) {
-            item->sortChildren(0, Qt::AscendingOrder);
-            return;
-        }
+    SortItems(item, [this](uint32_t number, std::string& name) {
+        Satellite* satellite = CatalogSatellite(number);
+        if (satellite)
+            name = satellite->GetName();
+        return satellite != nullptr;
+    });
 }
 
 int SatelliteEdit::CompareTreeItems(const QTreeWidgetItem& a, const QTreeWidgetItem& b) const
@@ -483,9 +230,8 @@ void SatelliteEdit::BuildTree()
 {
     const CatalogSnapshot snapshot(*this);
     tree_->clear();
-    const std::string rootName = RootName();
-    auto* root = new EditItem(tree_, QStringList{QString::fromStdString(rootName)});
-    root->setData(0, kNumberRole, 0u);
+    const std::string rootName = LoadStringText(IDS_DEFAULT_SATELLITE_GROUP);
+    QTreeWidgetItem* root = NewTopItem(tree_, QString::fromStdString(rootName));
     root->setIcon(0, tree_->property("groupIcon").value<QIcon>());
     if (!hooks_.satelliteGroups)
         return;
@@ -618,36 +364,29 @@ bool SatelliteEdit::OnBeginLabelEdit(QTreeWidgetItem* item)
 bool SatelliteEdit::OnEndLabelEdit(QTreeWidgetItem* item, const QString* text)
 {
     editing_ = false;
-    if (!item || !IsGroupItem(*item) || !text)
+    if (!item || !IsGroupItem(*item) || !hooks_.satelliteGroups)
         return false;
-    const QString trimmed = text->trimmed();
-    // An empty name could not be written to or read from the groups' file.
-    if (trimmed.isEmpty())
-        return false;
-    const std::string name = trimmed.toStdString();
-    SatelliteGroup* existing = nullptr;
-    if (hooks_.satelliteGroups && hooks_.satelliteGroups->Lookup(name, existing)) {
-        ShowEditorWarning(this, QString::fromStdString(FormatStringId(IDS_SATEDIT_GROUP_NAME_IN_USE, name.c_str())));
-        editing_ = true;
-        // The tree finishes closing this edit first.
-        QTimer::singleShot(0, this, [this, target = QPersistentModelIndex(tree_->indexFromItem(item))] {
-            if (QTreeWidgetItem* again = tree_->itemFromIndex(target)) {
-                tree_->setCurrentItem(again);
-                tree_->editItem(again, 0);
-            }
+    SatelliteGroupMap& groups = *hooks_.satelliteGroups;
+    const LabelEnd end = EndGroupLabelEdit(
+        item, text,
+        [&groups](const std::string& name) {
+            SatelliteGroup* existing = nullptr;
+            return groups.Lookup(name, existing);
+        },
+        [this, &groups](const std::string& old, const std::string& name) {
+            const CSharedPtr<SatelliteGroup> group = groups.LookupShared(old);
+            if (!group)
+                return false;
+            groups.SetAt(name, group.Get());
+            if (!groups.Remove(old))
+                return false;
+            modified_ = true;
+            return true;
         });
+    if (end == LabelEnd::Refused)
+        editing_ = true;
+    if (end != LabelEnd::Accepted)
         return false;
-    }
-    if (hooks_.satelliteGroups) {
-        const std::string old = item->text(0).toStdString();
-        if (const CSharedPtr<SatelliteGroup> group = hooks_.satelliteGroups->LookupShared(old)) {
-            hooks_.satelliteGroups->SetAt(name, group.Get());
-            if (hooks_.satelliteGroups->Remove(old)) {
-                item->setText(0, trimmed);
-                modified_ = true;
-            }
-        }
-    }
     RefreshSatelliteBar(2);
     return true;
 }
@@ -658,10 +397,8 @@ void SatelliteEdit::CommitEdit()
     if (!item)
         return;
     if (IsGroupItem(*item)) {
-        if (QWidget* editor = tree_->LabelEditor()) {
-            forwarding_ = true;
-            SendKey(editor, Qt::Key_Return);
-            forwarding_ = false;
+        if (tree_->LabelEditor()) {
+            ForwardToLabelEditor(Qt::Key_Return);
             SortChildren(RootItem());
         }
     } else if (CatalogSatellite(NumberOf(*item))) {
@@ -693,11 +430,7 @@ void SatelliteEdit::DiscardEdit()
 {
     QTreeWidgetItem* item = SelectedItem();
     if (item && IsGroupItem(*item)) {
-        if (QWidget* editor = tree_->LabelEditor()) {
-            forwarding_ = true;
-            SendKey(editor, Qt::Key_Escape);
-            forwarding_ = false;
-        }
+        ForwardToLabelEditor(Qt::Key_Escape);
     } else if (item) {
         editing_ = false;
     }
@@ -723,11 +456,10 @@ void SatelliteEdit::NewGroup()
 {
     if (!hooks_.satelliteGroups)
         return;
-    const QString base = Text(IDS_SATEDIT_NEW_GROUP_NAME);
-    QString name = base;
-    SatelliteGroup* existing = nullptr;
-    for (int n = 2; hooks_.satelliteGroups->Lookup(name.toStdString(), existing); ++n)
-        name = QStringLiteral("%1 (%2)").arg(base).arg(n);
+    const QString name = FreeGroupName(Text(IDS_SATEDIT_NEW_GROUP_NAME), [this](const std::string& taken) {
+        SatelliteGroup* existing = nullptr;
+        return hooks_.satelliteGroups->Lookup(taken, existing);
+    });
     hooks_.satelliteGroups->GetOrCreate(name.toStdString());
     if (QTreeWidgetItem* item = InsertGroupItem(name)) {
         tree_->setCurrentItem(item);
@@ -921,54 +653,14 @@ void SatelliteEdit::dropEvent(QDropEvent* event)
 
 // ---- Input ----------------------------------------------------------------------------------
 
-bool SatelliteEdit::IsOwnEvent(QObject* watched) const
+bool SatelliteEdit::HandleDoubleClick(QObject* watched, const QMouseEvent& mouse)
 {
-    auto* widget = qobject_cast<QWidget*>(watched);
-    return widget && (widget == this || isAncestorOf(widget));
-}
-
-bool SatelliteEdit::eventFilter(QObject* watched, QEvent* event)
-{
-    const QEvent::Type type = event->type();
-    // A release ends the press's pass through the chain of parents.
-    if (type == QEvent::KeyRelease || type == QEvent::MouseButtonRelease) {
-        lastEvent_ = nullptr;
-        return false;
-    }
-    if (type == QEvent::ShortcutOverride && IsOwnEvent(watched) && TakesKey(watched, *static_cast<QKeyEvent*>(event))) {
-        // The key press comes here instead of a window or application shortcut.
-        event->accept();
-        return true;
-    }
-    if (type != QEvent::KeyPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonPress)
-        return false;
-    if (!IsOwnEvent(watched))
-        return false;
-    // An event the focus widget ignored passes here again for each parent.
-    auto* widget = static_cast<QWidget*>(watched);
-    if (event == lastEvent_ && type == lastEventType_ && lastWatched_ && widget->isAncestorOf(lastWatched_)) {
-        lastWatched_ = widget;
-        return false;
-    }
-    lastEvent_ = event;
-    lastEventType_ = type;
-    lastWatched_ = widget;
-    if (type == QEvent::KeyPress)
-        return HandleKey(watched, static_cast<QKeyEvent*>(event));
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (type == QEvent::MouseButtonDblClick) {
-        if (mouse->button() != Qt::LeftButton)
-            return false;
-        // The search list opens the clicked row's page; elsewhere the tree's satellite.
-        if (watched == search_->List()->viewport())
-            search_->List()->OpenPageAt(mouse->position().toPoint());
-        else
-            OpenSelectedNssdcPage(mouse->modifiers().testFlag(Qt::ShiftModifier));
-        return true;
-    }
-    if (mouse->button() == Qt::RightButton)
-        ShowContextMenu(mouse->globalPosition().toPoint());
-    return false;
+    // The search list opens the clicked row's page; elsewhere the tree's satellite.
+    if (watched == search_->List()->viewport())
+        search_->List()->OpenPageAt(mouse.position().toPoint());
+    else
+        OpenSelectedNssdcPage(mouse.modifiers().testFlag(Qt::ShiftModifier));
+    return true;
 }
 
 bool SatelliteEdit::TakesKey(QObject* watched, const QKeyEvent& event) const
@@ -985,8 +677,6 @@ bool SatelliteEdit::TakesKey(QObject* watched, const QKeyEvent& event) const
 
 bool SatelliteEdit::HandleKey(QObject* watched, QKeyEvent* event)
 {
-    if (forwarding_)
-        return false;
     // The page's own handling first: Enter in a search field searches.
     if (search_->PreTranslateMessage(watched, event))
         return true;
@@ -1022,12 +712,9 @@ bool SatelliteEdit::HandleKey(QObject* watched, QKeyEvent* event)
     return false;
 }
 
-QString SatelliteEdit::CurrentHelpTopic() const
+QString SatelliteEdit::HelpTopicOf(int tabTextId) const
 {
-    const int index = tabs_->currentIndex();
-    if (index < 0)
-        return {};
-    switch (tabs_->tabBar()->tabData(index).toInt()) {
+    switch (tabTextId) {
     case IDS_SATEDIT_TAB_PROPERTIES: return QStringLiteral("SatellitesProperties.htm");
     case IDS_SATEDIT_TAB_SEARCH: return QStringLiteral("SatellitesSearch.htm");
     case IDS_SATEDIT_TAB_ADVANCED_SEARCH: return QStringLiteral("SatellitesSearchAdvanced.htm");
@@ -1045,19 +732,6 @@ void SatelliteEdit::OpenSelectedNssdcPage(bool)
         hooks_.launchers.showNssdcPage(MakeSatelliteId(NumberOf(*item)));
 }
 
-void SatelliteEdit::ShowContextMenu(const QPoint& globalPoint)
-{
-    // Only what the tree shows: a point beside it could name a row scrolled away.
-    const QPoint point = tree_->viewport()->mapFromGlobal(globalPoint);
-    QTreeWidgetItem* item = tree_->viewport()->rect().contains(point) ? tree_->itemAt(point) : nullptr;
-    if (!item)
-        return;
-    if (item != SelectedItem())
-        tree_->setCurrentItem(item);
-    UpdateCommandStates();
-    popup_->popup(globalPoint);
-}
-
 // ---- New element sets, closing ----------------------------------------------------------------
 
 void SatelliteEdit::OnGPDataChanged()
@@ -1071,18 +745,12 @@ void SatelliteEdit::SaveIfModified()
 {
     if (!modified_)
         return;
-    bool written = true;
-    const auto save = [&written](bool saved, const char* file) {
-        if (saved)
-            return;
-        written = false;
-        const std::string path = UserDataFolder() + file;
-        ReportError(FormatStringId(IDS_SATEDIT_SAVE_FAILED, path.c_str()));
-    };
-    if (hooks_.satelliteGroups)
-        save(hooks_.satelliteGroups->Save(), SatelliteGroupMap::kFileName);
-    if (hooks_.satellites)
-        save(hooks_.satellites->Save(), SatelliteCatalog::kFileName);
+    const bool written = SaveEditorFiles(
+        {{[](const void* groups) { return static_cast<const SatelliteGroupMap*>(groups)->Save(); },
+          hooks_.satelliteGroups, SatelliteGroupMap::kFileName},
+         {[](const void* catalog) { return static_cast<const SatelliteCatalog*>(catalog)->Save(); },
+          hooks_.satellites, SatelliteCatalog::kFileName}},
+        IDS_SATEDIT_SAVE_FAILED);
     // A failed write keeps the flag: the next close writes again.
     if (written)
         modified_ = false;
@@ -1101,38 +769,10 @@ void SatelliteEdit::reject()
     hide();
 }
 
-// ---- Layout and painting -------------------------------------------------------------------
+// ---- Layout ----------------------------------------------------------------------------------
 
-void SatelliteEdit::resizeEvent(QResizeEvent* event)
+int SatelliteEdit::TabTop(int a, int t) const
 {
-    QDialog::resizeEvent(event);
-    LayoutControls();
-    update();
-}
-
-void SatelliteEdit::LayoutControls()
-{
-    if (!initialised_)
-        return;
-    const int menuHeight = menuBar_->sizeHint().height();
-    menuBar_->setGeometry(0, 0, width(), menuHeight);
-    const int m = kMargin;
-    const QSize button = done_->sizeHint();
-    const int a = height() - m - button.height();
-    done_->setGeometry(width() - m - button.width(), a, button.width(), button.height());
-    const int t = tree_->y() > menuHeight ? tree_->y() : menuHeight + m;
-    const int tabTop = a - (2 * (a - t)) / 3;
-    tabs_->setGeometry(m, tabTop, std::max(10, width() - 2 * m), std::max(10, a - m - tabTop));
-    const int treeTop = menuHeight + m;
-    tree_->setGeometry(m, treeTop, std::max(10, width() - 2 * m), std::max(10, tabTop - m - treeTop));
-    setMinimumSize(6 * button.width(), 12 * button.height());
-}
-
-void SatelliteEdit::paintEvent(QPaintEvent* event)
-{
-    QDialog::paintEvent(event);
-    if (!hooks_.paintHeader)
-        return;
-    QPainter painter(this);
-    hooks_.paintHeader(this, painter);
+    // The tabs take two thirds of the height above Done.
+    return a - (2 * (a - t)) / 3;
 }

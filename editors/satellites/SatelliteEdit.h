@@ -9,11 +9,8 @@
 // Closing after changes writes the groups, then the catalogue; so does the
 // editor's destruction at exit. User-interface thread.
 
-#include "editors/EditorHooks.h"
-#include "ui/ToolDialogs.h"
+#include "editors/GroupTreeEditor.h"
 
-#include <QDialog>
-#include <QPointer>
 #include <QTreeWidget>
 
 #include <cstdint>
@@ -33,25 +30,7 @@ class SatelliteInfoListCtrl;
 
 // The tree: group labels are edited here, and the edit's outcome goes to the
 // editor, which decides on the label.
-class SatelliteEditTree final : public QTreeWidget {
-    Q_OBJECT
-public:
-    explicit SatelliteEditTree(SatelliteEdit& editor, QWidget* parent = nullptr);
-    // The open label editor, or null.
-    QWidget* LabelEditor() const { return labelEditor_; }
-    bool IsLabelEditorOpen() const { return labelEditor_ != nullptr; }
-
-protected:
-    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
-    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
-    void commitData(QWidget* editor) override;
-    void startDrag(Qt::DropActions supportedActions) override;
-
-private:
-    SatelliteEdit& editor_;
-    QPointer<QWidget> labelEditor_;
-    QTreeWidgetItem* editedItem_ = nullptr;
-};
+using SatelliteEditTree = EditorTree;
 
 // "Properties": the selected satellite in the information list.
 class SatelliteEditEdit final : public QWidget {
@@ -70,7 +49,7 @@ private:
     SatelliteInfoListCtrl* list_;
 };
 
-class SatelliteEdit final : public QDialog, public ToolCommandTarget {
+class SatelliteEdit final : public GroupTreeEditor {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 145;
@@ -94,7 +73,7 @@ public:
 
     // New element sets: the tree, the properties and the search pages again.
     void OnGPDataChanged();
-    void BuildTree();
+    void BuildTree() override;
     void RefreshTree();
 
     // Enter and Esc while editing.
@@ -112,10 +91,6 @@ public:
 
     // The selected satellite's catalogue page (Shift: a new window).
     void OpenSelectedNssdcPage(bool newWindow);
-    // Selects the tree's item at the global point and shows the popup there.
-    void ShowContextMenu(const QPoint& globalPoint);
-    // The enabled state of the four commands in both menus.
-    void UpdateCommandStates();
 
     // The item's children: groups (numbers the catalogue lacks) first in
     // label order, then satellites by name (ordinal) and number.
@@ -124,50 +99,38 @@ public:
     int CompareTreeItems(const QTreeWidgetItem& a, const QTreeWidgetItem& b) const;
 
     // The label edit's two ends, from the tree.
-    bool OnBeginLabelEdit(QTreeWidgetItem* item);
+    bool OnBeginLabelEdit(QTreeWidgetItem* item) override;
     // text null: the edit was cancelled. False when the label is refused.
-    bool OnEndLabelEdit(QTreeWidgetItem* item, const QString* text);
-    void OnBeginDrag(QTreeWidgetItem* item);
+    bool OnEndLabelEdit(QTreeWidgetItem* item, const QString* text) override;
+    void OnBeginDrag(QTreeWidgetItem* item) override;
 
     bool IsEditing() const { return editing_; }
     bool IsModified() const { return modified_; }
-    SatelliteEditTree* Tree() const { return tree_; }
-    QTreeWidgetItem* RootItem() const;
-    QTabWidget* Tabs() const { return tabs_; }
     SatelliteEditEdit* PropertiesPage() const { return properties_; }
     SatelliteEditSearch* SearchPage() const { return search_; }
     QWidget* AdvancedSearchPage() const { return advanced_; }
-    QMenuBar* MenuBar() const { return menuBar_; }
-    QMenu* PopupMenu() const { return popup_; }
-    QAction* MenuAction(int commandId) const;
-    QAction* PopupAction(int commandId) const;
-    QPushButton* DoneButton() const { return done_; }
-    EditorHooks& Hooks() { return hooks_; }
-    // The help topic of the current tab (empty without one).
-    QString CurrentHelpTopic() const;
 
     void accept() override;
     void reject() override;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    bool TakesKey(QObject* watched, const QKeyEvent& event) const override;
+    bool HandleKey(QObject* watched, QKeyEvent* event) override;
+    bool HandleDoubleClick(QObject* watched, const QMouseEvent& mouse) override;
+    QString HelpTopicOf(int tabTextId) const override;
+    int TabTop(int a, int t) const override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildMenus();
-    void LayoutControls();
-    QTreeWidgetItem* SelectedItem() const;
     // The tree's item shown at the point of the dialog, or null.
     QTreeWidgetItem* TreeItemAt(const QPoint& point) const;
     static uint32_t NumberOf(const QTreeWidgetItem& item);
     static bool IsGroupItem(const QTreeWidgetItem& item) { return NumberOf(item) == 0; }
     Satellite* CatalogSatellite(uint32_t number) const;
     SatelliteGroup* GroupOfItem(const QTreeWidgetItem& item) const;
-    QTreeWidgetItem* InsertGroupItem(const QString& name);
     QTreeWidgetItem* InsertSatelliteItem(QTreeWidgetItem* parent, uint32_t number, Satellite& satellite);
     void ShowSelectionOnPage();
     void OnSelectionChanged();
@@ -175,11 +138,6 @@ private:
     // Writes the groups, then the catalogue, when modified; a failure is
     // logged naming the file and keeps the flag.
     void SaveIfModified();
-    bool HandleKey(QObject* watched, QKeyEvent* event);
-    // Keys the editor handles itself, ahead of any shortcut.
-    bool TakesKey(QObject* watched, const QKeyEvent& event) const;
-    bool IsOwnEvent(QObject* watched) const;
-    std::string RootName() const;
 
     // The catalogue's entries taken once under its lock, for the look-ups of
     // a whole tree (nothing changes the catalogue meanwhile: one thread).
@@ -193,23 +151,10 @@ private:
         std::unordered_map<uint32_t, Satellite*> entries_;
     };
 
-    EditorHooks hooks_;
     std::unordered_map<uint32_t, Satellite*>* snapshot_ = nullptr;
-    SatelliteEditTree* tree_ = nullptr;
-    QTabWidget* tabs_ = nullptr;
     SatelliteEditEdit* properties_ = nullptr;
     SatelliteEditSearch* search_ = nullptr;
     QWidget* advanced_ = nullptr;
-    QPushButton* done_ = nullptr;
-    QMenuBar* menuBar_ = nullptr;
-    QMenu* popup_ = nullptr;
     bool modified_ = false;
     bool editing_ = false;
-    bool initialised_ = false;
-    // While the editor hands a key to the label editor itself.
-    bool forwarding_ = false;
-    // The last input event the filter saw (it passes each widget of the chain).
-    const QEvent* lastEvent_ = nullptr;
-    int lastEventType_ = 0;
-    QPointer<QWidget> lastWatched_;
 };

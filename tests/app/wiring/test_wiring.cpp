@@ -96,7 +96,7 @@ TEST_F(WiringTest, EachWiredCommandIsEnabledAndShowsItsDialogOthersStayDisabled)
         {kGlobalSettings, "GlobalSettingsDlg"},
         {kAutomatedGPUpdate, "CTLEUpdate"},
         {kConfigureWebsites, "WebsiteEdit"},
-        {kObservers, nullptr},
+        {kObservers, "ObserverEdit"},
         {kSatellites, "SatelliteEdit"},
         {kHorizonMasks, nullptr},
         {kSatelliteCreation, "SatelliteCreation"},

@@ -1,0 +1,338 @@
+#include "editors/GroupTreeEditor.h"
+
+#include "editors/EditorPrompts.h"
+#include "model/core/StringTable.h"
+#include "ui/AppText.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// The tree's left offset, the margin of every edge.
+constexpr int kMargin = 8;
+
+// A tree item whose order the editor decides: its sort key is taken once
+// before each sort of its siblings.
+class EditItem final : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool held = false;     // an object item whose object exists
+    std::string name;      // the object's name (held items)
+    QString foldedLabel;   // the label for the groups' alphabetical order
+    uint32_t number = 0;
+
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const auto& that = static_cast<const EditItem&>(other);
+        if (held != that.held)
+            return !held;
+        if (!held)
+            return foldedLabel < that.foldedLabel;
+        if (name != that.name)
+            return name < that.name;
+        return number < that.number;
+    }
+};
+
+} // namespace
+
+GroupTreeEditor::GroupTreeEditor(EditorHooks hooks, QWidget* parent, std::string rootName, std::vector<int> commands)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                          Qt::WindowCloseButtonHint),
+      hooks_(std::move(hooks)), rootName_(std::move(rootName)), commands_(std::move(commands))
+{
+    setModal(false);
+    setSizeGripEnabled(true);
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setNativeMenuBar(false);
+    // The popup's one submenu "&New" is what a right click shows.
+    popup_ = new QMenu(Text(IDS_MENU_NEW), this);
+    connect(popup_, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+    tree_ = new EditorTree(*this, this);
+    tree_->setProperty("groupIcon", EditorGroupIcon());
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("1066"));
+    done_ = new QPushButton(Text(IDS_SATEDIT_DONE), this);
+    done_->setDefault(true);
+    connect(done_, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+GroupTreeEditor::~GroupTreeEditor()
+{
+    StopInput();
+    DeleteTree();
+}
+
+void GroupTreeEditor::FinishConstruction()
+{
+    for (QAction* top : menuBar_->actions())
+        if (QMenu* menu = top->menu())
+            connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+    qApp->installEventFilter(this);
+    initialised_ = true;
+    BuildTree();
+    resize(520, 600);
+    LayoutControls();
+}
+
+void GroupTreeEditor::StopInput()
+{
+    qApp->removeEventFilter(this);
+    if (tree_)
+        disconnect(tree_, nullptr, this, nullptr);
+}
+
+void GroupTreeEditor::DeleteTree()
+{
+    delete tree_;
+    tree_ = nullptr;
+}
+
+QAction* GroupTreeEditor::AddCommand(QMenu* menu, int command, const QString& text)
+{
+    QAction* action = menu->addAction(text);
+    action->setData(command);
+    connect(action, &QAction::triggered, this, [this, command] { OnToolCommand(command); });
+    return action;
+}
+
+void GroupTreeEditor::AddTab(QWidget* page, int textId)
+{
+    const int index = tabs_->addTab(page, Text(textId));
+    tabs_->tabBar()->setTabData(index, textId);
+}
+
+QAction* GroupTreeEditor::MenuAction(int commandId) const
+{
+    for (QAction* top : menuBar_->actions())
+        if (QMenu* menu = top->menu())
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator() && action->data().toInt() == commandId)
+                    return action;
+    return nullptr;
+}
+
+QAction* GroupTreeEditor::PopupAction(int commandId) const
+{
+    for (QAction* action : popup_->actions())
+        if (!action->isSeparator() && action->data().toInt() == commandId)
+            return action;
+    return nullptr;
+}
+
+void GroupTreeEditor::UpdateCommandStates()
+{
+    for (int command : commands_) {
+        const bool enabled = IsToolCommandEnabled(command);
+        if (QAction* action = MenuAction(command))
+            action->setEnabled(enabled);
+        if (QAction* action = PopupAction(command))
+            action->setEnabled(enabled);
+    }
+}
+
+QTreeWidgetItem* GroupTreeEditor::RootItem() const
+{
+    const QString root = QString::fromStdString(rootName_);
+    for (int i = 0; tree_ && i < tree_->topLevelItemCount(); ++i)
+        if (tree_->topLevelItem(i)->text(0) == root)
+            return tree_->topLevelItem(i);
+    return nullptr;
+}
+
+QTreeWidgetItem* GroupTreeEditor::SelectedItem() const
+{
+    QTreeWidgetItem* item = tree_ ? tree_->currentItem() : nullptr;
+    return item && item->isSelected() ? item : nullptr;
+}
+
+QString GroupTreeEditor::FreeGroupName(const QString& base, const std::function<bool(const std::string&)>& taken)
+{
+    QString name = base;
+    for (int n = 2; taken(name.toStdString()); ++n)
+        name = QStringLiteral("%1 (%2)").arg(base).arg(n);
+    return name;
+}
+
+void GroupTreeEditor::ReopenLabelEditor(QTreeWidgetItem* item)
+{
+    // The tree finishes closing this edit first.
+    QTimer::singleShot(0, this, [this, target = QPersistentModelIndex(tree_->indexFromItem(item))] {
+        if (QTreeWidgetItem* again = tree_ ? tree_->itemFromIndex(target) : nullptr) {
+            tree_->setCurrentItem(again);
+            tree_->editItem(again, 0);
+        }
+    });
+}
+
+void GroupTreeEditor::ForwardToLabelEditor(int key)
+{
+    QWidget* editor = tree_->LabelEditor();
+    if (!editor)
+        return;
+    forwarding_ = true;
+    SendEditorKey(editor, key);
+    forwarding_ = false;
+}
+
+GroupTreeEditor::LabelEnd GroupTreeEditor::EndGroupLabelEdit(
+    QTreeWidgetItem* item, const QString* text, const std::function<bool(const std::string& name)>& taken,
+    const std::function<bool(const std::string& oldName, const std::string& newName)>& rename)
+{
+    if (!item || !text)
+        return LabelEnd::Ignored;
+    const QString trimmed = text->trimmed();
+    if (trimmed.isEmpty())
+        return LabelEnd::Ignored;
+    const std::string name = trimmed.toStdString();
+    if (taken(name)) {
+        ShowEditorWarning(this, QString::fromStdString(FormatStringId(IDS_SATEDIT_GROUP_NAME_IN_USE, name.c_str())));
+        ReopenLabelEditor(item);
+        return LabelEnd::Refused;
+    }
+    if (rename(item->text(0).toStdString(), name))
+        item->setText(0, trimmed);
+    return LabelEnd::Accepted;
+}
+
+QTreeWidgetItem* GroupTreeEditor::NewItem(QTreeWidgetItem* parent, const QString& label, uint32_t object)
+{
+    auto* item = new EditItem(parent, QStringList{label});
+    item->setData(0, Qt::UserRole, object);
+    return item;
+}
+
+QTreeWidgetItem* GroupTreeEditor::NewTopItem(QTreeWidget* tree, const QString& label)
+{
+    auto* item = new EditItem(tree, QStringList{label});
+    item->setData(0, Qt::UserRole, 0u);
+    return item;
+}
+
+QTreeWidgetItem* GroupTreeEditor::InsertGroupItem(const QString& name)
+{
+    QTreeWidgetItem* root = RootItem();
+    if (!root)
+        return nullptr;
+    QTreeWidgetItem* item = NewItem(root, name, 0);
+    item->setIcon(0, tree_->property("groupIcon").value<QIcon>());
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    return item;
+}
+
+void GroupTreeEditor::SortItems(QTreeWidgetItem* item, const std::function<bool(uint32_t, std::string&)>& nameOf)
+{
+    if (!item || item->childCount() < 2)
+        return;
+    for (int i = 0; i < item->childCount(); ++i) {
+        auto* child = static_cast<EditItem*>(item->child(i));
+        child->number = ObjectOf(*child);
+        child->name.clear();
+        child->held = child->number != 0 && nameOf(child->number, child->name);
+        child->foldedLabel = child->text(0).toCaseFolded();
+    }
+    for (int i = 1; i < item->childCount(); ++i)
+        if (*item->child(i) < *item->child(i - 1)) {
+            item->sortChildren(0, Qt::AscendingOrder);
+            return;
+        }
+}
+
+QTreeWidgetItem* GroupTreeEditor::TreeItemAtGlobal(const QPoint& globalPoint) const
+{
+    // Only what the tree shows: a point beside it could name a row scrolled away.
+    const QPoint point = tree_->viewport()->mapFromGlobal(globalPoint);
+    return tree_->viewport()->rect().contains(point) ? tree_->itemAt(point) : nullptr;
+}
+
+void GroupTreeEditor::ShowContextMenu(const QPoint& globalPoint)
+{
+    QTreeWidgetItem* item = TreeItemAtGlobal(globalPoint);
+    if (!item)
+        return;
+    if (item != SelectedItem())
+        tree_->setCurrentItem(item);
+    UpdateCommandStates();
+    popup_->popup(globalPoint);
+}
+
+QString GroupTreeEditor::CurrentHelpTopic() const
+{
+    const int index = tabs_->currentIndex();
+    return index < 0 ? QString() : HelpTopicOf(tabs_->tabBar()->tabData(index).toInt());
+}
+
+bool GroupTreeEditor::IsOwnEvent(QObject* watched) const
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    return widget && (widget == this || isAncestorOf(widget));
+}
+
+bool GroupTreeEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyRelease || type == QEvent::MouseButtonRelease) {
+        chain_.Reset();
+        return false;
+    }
+    if (type == QEvent::ShortcutOverride && IsOwnEvent(watched) && TakesKey(watched, *static_cast<QKeyEvent*>(event))) {
+        // The key press comes here instead of a window or application shortcut.
+        event->accept();
+        return true;
+    }
+    if (type != QEvent::KeyPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonPress)
+        return false;
+    if (!IsOwnEvent(watched) || chain_.Repeats(watched, event))
+        return false;
+    if (type == QEvent::KeyPress)
+        return !forwarding_ && HandleKey(watched, static_cast<QKeyEvent*>(event));
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (type == QEvent::MouseButtonDblClick)
+        return mouse->button() == Qt::LeftButton && HandleDoubleClick(watched, *mouse);
+    if (mouse->button() == Qt::RightButton)
+        ShowContextMenu(mouse->globalPosition().toPoint());
+    return false;
+}
+
+void GroupTreeEditor::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    LayoutControls();
+    update();
+}
+
+void GroupTreeEditor::LayoutControls()
+{
+    if (!initialised_)
+        return;
+    const int menuHeight = menuBar_->sizeHint().height();
+    menuBar_->setGeometry(0, 0, width(), menuHeight);
+    const int m = kMargin;
+    const QSize button = done_->sizeHint();
+    const int a = height() - m - button.height();
+    done_->setGeometry(width() - m - button.width(), a, button.width(), button.height());
+    const int treeTop = menuHeight + m;
+    const int tabTop = std::max(treeTop + 2 * m, TabTop(a, tree_->y() > menuHeight ? tree_->y() : treeTop));
+    tabs_->setGeometry(m, tabTop, std::max(10, width() - 2 * m), std::max(10, a - m - tabTop));
+    tree_->setGeometry(m, treeTop, std::max(10, width() - 2 * m), std::max(10, tabTop - m - treeTop));
+    setMinimumSize(6 * button.width(), 12 * button.height());
+}
+
+void GroupTreeEditor::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    if (!hooks_.paintHeader)
+        return;
+    QPainter painter(this);
+    hooks_.paintHeader(this, painter);
+}

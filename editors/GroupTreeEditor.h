@@ -1,0 +1,128 @@
+#pragma once
+// The base of the satellite and observer editors: a modeless dialog with a
+// menu bar, a right-click popup, the group tree above a tab control, and
+// "&Done". It keeps the menus' commands and their enabling, finds the root
+// and selected items, lays the controls out, paints the header, and passes
+// every input event of the dialog and its descendants to the editor first
+// (once, although Qt offers an ignored event to each parent again).
+// User-interface thread.
+
+#include "editors/EditorHooks.h"
+#include "editors/EditorTree.h"
+#include "ui/ToolDialogs.h"
+
+#include <QDialog>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QKeyEvent;
+class QMenu;
+class QMenuBar;
+class QMouseEvent;
+class QPushButton;
+class QTabWidget;
+
+class GroupTreeEditor : public QDialog, public ToolCommandTarget, public EditorTreeOwner {
+    Q_OBJECT
+public:
+    ~GroupTreeEditor() override;
+
+    // The enabled state of the commands in both menus.
+    void UpdateCommandStates();
+    QTreeWidgetItem* RootItem() const;
+    QTreeWidgetItem* SelectedItem() const;
+    // Selects the tree's item at the global point and shows the popup there.
+    virtual void ShowContextMenu(const QPoint& globalPoint);
+
+    EditorTree* Tree() const { return tree_; }
+    QTabWidget* Tabs() const { return tabs_; }
+    QMenuBar* MenuBar() const { return menuBar_; }
+    QMenu* PopupMenu() const { return popup_; }
+    QAction* MenuAction(int commandId) const;
+    QAction* PopupAction(int commandId) const;
+    QPushButton* DoneButton() const { return done_; }
+    EditorHooks& Hooks() { return hooks_; }
+    // The help topic of the current tab (empty without one).
+    QString CurrentHelpTopic() const;
+
+protected:
+    // rootName: the label of the root item; commands: those of the menus.
+    GroupTreeEditor(EditorHooks hooks, QWidget* parent, std::string rootName, std::vector<int> commands);
+
+    // Called at the end of the derived constructor: starts the input filter,
+    // builds the tree and lays the dialog out.
+    void FinishConstruction();
+    // Called first in the derived destructor: no more input or selection
+    // signals reach the editor.
+    void StopInput();
+    // Deletes the tree while the derived editor's members still exist (its
+    // label edit calls back into the editor).
+    void DeleteTree();
+
+    // A menu item sending the command to OnToolCommand.
+    QAction* AddCommand(QMenu* menu, int command, const QString& text);
+    // A tab whose item data is its text's id.
+    void AddTab(QWidget* page, int textId);
+    // The first free name of base, "base (2)", "base (3)", ...
+    static QString FreeGroupName(const QString& base, const std::function<bool(const std::string&)>& taken);
+    // Opens the label editor on the item again once the tree has closed it.
+    void ReopenLabelEditor(QTreeWidgetItem* item);
+    // Sends a key to the open label editor without the filter taking it.
+    void ForwardToLabelEditor(int key);
+    // The end of a group label's edit: a cancelled edit or an empty name is
+    // Ignored (an empty name could not be written to the groups' file); a
+    // name in use is Refused with the warning and the label editor opens
+    // again; otherwise rename(old, new) decides, and a renamed item shows
+    // the trimmed name (Accepted).
+    enum class LabelEnd { Ignored, Refused, Accepted };
+    LabelEnd EndGroupLabelEdit(QTreeWidgetItem* item, const QString* text,
+                               const std::function<bool(const std::string& name)>& taken,
+                               const std::function<bool(const std::string& oldName, const std::string& newName)>& rename);
+    // A group item (object 0) under the root, with the group picture.
+    QTreeWidgetItem* InsertGroupItem(const QString& name);
+    // An item whose order SortItems decides.
+    static QTreeWidgetItem* NewItem(QTreeWidgetItem* parent, const QString& label, uint32_t object);
+    static QTreeWidgetItem* NewTopItem(QTreeWidget* tree, const QString& label);
+    // The object's number or id of an item (Qt::UserRole), 0 for groups.
+    static uint32_t ObjectOf(const QTreeWidgetItem& item) { return item.data(0, Qt::UserRole).toUInt(); }
+    // Sorts the item's children: groups (items whose object nameOf does not
+    // know) first in label order, then objects by name (ordinal) and number.
+    // Children already in order stay as they are.
+    static void SortItems(QTreeWidgetItem* item, const std::function<bool(uint32_t object, std::string& name)>& nameOf);
+    // The tree's item shown at the global point, or null.
+    QTreeWidgetItem* TreeItemAtGlobal(const QPoint& globalPoint) const;
+    bool IsForwarding() const { return forwarding_; }
+
+    virtual void BuildTree() = 0;
+    // Keys the editor handles itself, ahead of any shortcut.
+    virtual bool TakesKey(QObject* watched, const QKeyEvent& event) const = 0;
+    virtual bool HandleKey(QObject* watched, QKeyEvent* event) = 0;
+    virtual bool HandleDoubleClick(QObject*, const QMouseEvent&) { return false; }
+    virtual QString HelpTopicOf(int tabTextId) const = 0;
+    // The tabs' top edge for the button row's top a and the tree's top t.
+    virtual int TabTop(int a, int t) const = 0;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+    EditorHooks hooks_;
+    EditorTree* tree_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    QPushButton* done_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
+    QMenu* popup_ = nullptr;
+
+private:
+    void LayoutControls();
+    bool IsOwnEvent(QObject* watched) const;
+
+    std::string rootName_;
+    std::vector<int> commands_;
+    bool initialised_ = false;
+    bool forwarding_ = false;
+    EditorEventChain chain_;
+};

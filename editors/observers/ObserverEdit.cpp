@@ -1,0 +1,690 @@
+#include "editors/observers/ObserverEdit.h"
+
+#include "editors/EditorPrompts.h"
+#include "editors/observers/ObserverEditEdit.h"
+#include "model/core/Report.h"
+#include "model/core/StringTable.h"
+#include "model/instances/ClipboardFormats.h"
+#include "model/observers/Observer.h"
+#include "model/observers/ObserverRegistry.h"
+#include "ui/AppMessages.h"
+#include "ui/AppText.h"
+#include "ui/ClipboardMime.h"
+#include "ui/CommandIds.h"
+#include "ui/EditorControls.h"
+#include "ui/ObjectListCtrl.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+using namespace command_id;
+
+constexpr int kCommands[] = {kObserverNewGroup, kObserverNew,  kObserverRename, kObserverCancel,
+                             kObserverApply,    kObserverCopy, kObserverDelete};
+
+} // namespace
+
+ObserverEdit::ObserverEdit(EditorHooks hooks, QWidget* parent)
+    : GroupTreeEditor(std::move(hooks), parent, LoadStringText(IDS_DEFAULT_OBSERVER_GROUP),
+                      std::vector<int>(std::begin(kCommands), std::end(kCommands)))
+{
+    setObjectName(QStringLiteral("ObserverEdit"));
+    setWindowTitle(Text(IDS_OBSEDIT_CAPTION));
+    setWindowIcon(EditorObserverIcon());
+    BuildMenus();
+    properties_ = new ObserverEditEdit(*this, hooks_.observers ? &hooks_.observers->Masks() : nullptr, tabs_);
+    search_ = new QWidget(tabs_);
+    search_->setObjectName(QStringLiteral("144"));
+    search_->setEnabled(false);
+    AddTab(properties_, IDS_OBSEDIT_TAB_PROPERTIES);
+    AddTab(search_, IDS_OBSEDIT_TAB_SEARCH);
+
+    SetPageModified(false);
+    properties_->EnableFields(false);
+    connect(tree_, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) { OnCurrentItemChanged(current, previous); });
+    FinishConstruction();
+}
+
+ObserverEdit::~ObserverEdit()
+{
+    StopInput();
+    // The exit with the editor open keeps its changes.
+    SaveIfModified();
+    DeleteTree();
+}
+
+void ObserverEdit::BuildMenus()
+{
+    const QString copyText = ListBarMenuText(IDS_OBJMENU_COPY_SELECTED);
+    QMenu* newMenu = menuBar_->addMenu(Text(IDS_MENU_NEW));
+    AddCommand(newMenu, kObserverNewGroup, Text(IDS_SATEDIT_MENU_GROUP));
+    AddCommand(newMenu, kObserverNew, Text(IDS_OBSEDIT_MENU_OBSERVER));
+    QMenu* edit = menuBar_->addMenu(Text(IDS_SATEDIT_MENU_EDIT));
+    AddCommand(edit, kObserverRename, Text(IDS_SATEDIT_MENU_RENAME));
+    AddCommand(edit, kObserverCancel, Text(IDS_OBSEDIT_CANCEL));
+    AddCommand(edit, kObserverApply, Text(IDS_OBSEDIT_APPLY));
+    edit->addSeparator();
+    AddCommand(edit, kObserverCopy, copyText);
+    edit->addSeparator();
+    AddCommand(edit, kObserverDelete, Text(IDS_OBJMENU_DELETE));
+
+    AddCommand(popup_, kObserverNewGroup, Text(IDS_SATEDIT_MENU_NEW_GROUP));
+    AddCommand(popup_, kObserverNew, Text(IDS_OBSEDIT_MENU_NEW_OBSERVER));
+    popup_->addSeparator();
+    AddCommand(popup_, kObserverRename, Text(IDS_SATEDIT_MENU_RENAME));
+    AddCommand(popup_, kObserverCancel, Text(IDS_OBSEDIT_CANCEL));
+    AddCommand(popup_, kObserverApply, Text(IDS_OBSEDIT_APPLY));
+    popup_->addSeparator();
+    AddCommand(popup_, kObserverCopy, copyText);
+    popup_->addSeparator();
+    AddCommand(popup_, kObserverDelete, Text(IDS_OBJMENU_DELETE));
+}
+
+bool ObserverEdit::IsToolCommandEnabled(int commandId) const
+{
+    QTreeWidgetItem* selected = SelectedItem();
+    const bool root = selected && selected == RootItem();
+    switch (commandId) {
+    case kObserverNewGroup: return !editing_;
+    case kObserverNew: return selected && !editing_;
+    case kObserverRename: return selected && !root && !editing_;
+    case kObserverDelete:
+    case kObserverCopy: return selected && !root && !(editing_ && pageModified_);
+    case kObserverApply:
+    case kObserverCancel: return selected && editing_ && pageModified_;
+    default: return false;
+    }
+}
+
+bool ObserverEdit::OnToolCommand(int commandId)
+{
+    // A command the menus grey does nothing, however it arrives.
+    if (!IsToolCommandEnabled(commandId))
+        return false;
+    switch (commandId) {
+    case kObserverNewGroup: NewGroup(); return true;
+    case kObserverNew: NewObserver(); return true;
+    case kObserverRename: BeginEditSelected(); return true;
+    case kObserverCancel: CancelEdit(); return true;
+    case kObserverApply: ApplyEdit(); return true;
+    case kObserverCopy: CopySelectedToClipboard(); return true;
+    case kObserverDelete: {
+        // The menus act on the tree's selection.
+        tree_->setFocus(Qt::OtherFocusReason);
+        return DeleteSelected();
+    }
+    default: return false;
+    }
+}
+
+// ---- Tree contents ---------------------------------------------------------------------
+
+uint32_t ObserverEdit::IdOf(const QTreeWidgetItem& item) { return item.data(0, kIdRole).toUInt(); }
+
+Observer* ObserverEdit::ObserverOfItem(const QTreeWidgetItem& item) const
+{
+    const uint32_t id = IdOf(item);
+    Observer* observer = nullptr;
+    if (id == 0 || !hooks_.observers || !hooks_.observers->Database().Lookup(id, observer))
+        return nullptr;
+    return observer;
+}
+
+CSharedPtr<ObserverGroup> ObserverEdit::GroupOfItem(const QTreeWidgetItem& item) const
+{
+    CSharedPtr<ObserverGroup> group;
+    if (hooks_.observers)
+        hooks_.observers->Groups().Lookup(item.text(0).toStdString(), group);
+    return group;
+}
+
+bool ObserverEdit::IsGroupSelected() const
+{
+    QTreeWidgetItem* item = SelectedItem();
+    return item && IsGroupItem(*item);
+}
+
+QTreeWidgetItem* ObserverEdit::InsertObserverItem(QTreeWidgetItem* parent, Observer& observer, bool bareName)
+{
+    const std::string label = bareName ? observer.GetName() : observer.GetDescription();
+    QTreeWidgetItem* item = NewItem(parent, QString::fromStdString(label), observer.GetId());
+    item->setIcon(0, windowIcon());
+    // The label editor opens only to put the observer into edit mode.
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    return item;
+}
+
+void ObserverEdit::SortChildren(QTreeWidgetItem* item)
+{
+    SortItems(item, [this](uint32_t id, std::string& name) {
+        Observer* observer = nullptr;
+        if (!hooks_.observers || !hooks_.observers->Database().Lookup(id, observer))
+            return false;
+        name = observer->GetName();
+        return true;
+    });
+}
+
+int ObserverEdit::CompareTreeItems(const QTreeWidgetItem& a, const QTreeWidgetItem& b) const
+{
+    Observer* first = ObserverOfItem(a);
+    Observer* second = ObserverOfItem(b);
+    if (!first || !second)
+        return first ? 1 : (second ? -1 : 0);
+    const int names = first->GetName().compare(second->GetName());
+    return names < 0 ? -1 : (names > 0 ? 1 : 0);
+}
+
+void ObserverEdit::BuildTree()
+{
+    tree_->clear();
+    const std::string rootName = LoadStringText(IDS_DEFAULT_OBSERVER_GROUP);
+    QTreeWidgetItem* root = NewTopItem(tree_, QString::fromStdString(rootName));
+    root->setIcon(0, tree_->property("groupIcon").value<QIcon>());
+    if (!hooks_.observers)
+        return;
+    const QString rootText = QString::fromStdString(rootName);
+    hooks_.observers->Groups().ForEach([&](const std::string& name, ObserverGroup& group) {
+        const QString label = QString::fromStdString(name);
+        const bool isRoot = label.compare(rootText, Qt::CaseInsensitive) == 0;
+        QTreeWidgetItem* target = isRoot ? root : InsertGroupItem(label);
+        group.ForEach([&](uint32_t, Observer& observer) { InsertObserverItem(target, observer, false); });
+        if (!isRoot)
+            SortChildren(target);
+    });
+    SortChildren(root);
+    root->setExpanded(true);
+}
+
+// ---- Selection and edit mode -------------------------------------------------------------
+
+void ObserverEdit::ShowSelectionOnPage()
+{
+    QTreeWidgetItem* item = SelectedItem();
+    filling_ = true;
+    properties_->ShowObserver(item ? ObserverOfItem(*item) : nullptr);
+    filling_ = false;
+}
+
+void ObserverEdit::RefuseWhilePending() { ShowEditorWarning(this, Text(IDS_ACCEPT_OR_CANCEL_EDITS)); }
+
+void ObserverEdit::OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous)
+{
+    if (restoring_)
+        return;
+    if (editing_ && pageModified_ && previous && current != previous) {
+        // The typed values stay; the selection goes back once the tree is done.
+        RefuseWhilePending();
+        restoring_ = true;
+        tree_->setCurrentItem(previous);
+        restoring_ = false;
+        return;
+    }
+    // Leaving an observer discards its edit; the tree ends a label edit itself.
+    if (editing_ && !tree_->IsLabelEditorOpen()) {
+        properties_->EnableFields(false);
+        SetPageModified(false);
+        editing_ = false;
+    }
+    ShowSelectionOnPage();
+    QTreeWidgetItem* item = SelectedItem();
+    if (!item && current) {
+        // The current item changes before the selection follows it.
+        QTimer::singleShot(0, this, [this] {
+            if (QTreeWidgetItem* now = SelectedItem(); now && !IsGroupItem(*now) && !editing_)
+                BeginEditSelected();
+            else
+                ShowSelectionOnPage();
+        });
+        return;
+    }
+    if (item && !IsGroupItem(*item))
+        BeginEditSelected();
+}
+
+void ObserverEdit::BeginEditSelected()
+{
+    QTreeWidgetItem* item = SelectedItem();
+    if (!item)
+        return;
+    if (!IsGroupItem(*item)) {
+        editing_ = true;
+        properties_->EnableFields(true);
+        ShowSelectionOnPage();
+        return;
+    }
+    tree_->editItem(item, 0);
+}
+
+void ObserverEdit::OnPageChanged()
+{
+    if (!filling_)
+        SetPageModified(true);
+}
+
+void ObserverEdit::SetPageModified(bool modified)
+{
+    pageModified_ = modified;
+    properties_->EnableApplyCancel(modified);
+}
+
+bool ObserverEdit::OnBeginLabelEdit(QTreeWidgetItem* item)
+{
+    if (!item)
+        return false;
+    if (!IsGroupItem(*item)) {
+        editing_ = true;
+        properties_->EnableFields(true);
+        ShowSelectionOnPage();
+        return false;
+    }
+    if (item == RootItem())
+        return false;
+    editing_ = true;
+    return true;
+}
+
+bool ObserverEdit::OnEndLabelEdit(QTreeWidgetItem* item, const QString* text)
+{
+    editing_ = false;
+    if (!item || !IsGroupItem(*item) || !hooks_.observers)
+        return false;
+    ObserverGroups& groups = hooks_.observers->Groups();
+    const LabelEnd end = EndGroupLabelEdit(
+        item, text,
+        [&groups](const std::string& name) {
+            CSharedPtr<ObserverGroup> existing;
+            return groups.Lookup(name, existing);
+        },
+        [this, &groups](const std::string& old, const std::string& name) {
+            CSharedPtr<ObserverGroup> group;
+            if (!groups.Lookup(old, group))
+                return false;
+            groups.Add(name, group.Get());
+            if (!groups.Remove(old))
+                return false;
+            modified_ = true;
+            return true;
+        });
+    if (end == LabelEnd::Refused)
+        editing_ = true;
+    if (end != LabelEnd::Accepted)
+        return false;
+    RefreshObserverBar(2);
+    return true;
+}
+
+void ObserverEdit::RelabelObserver(uint32_t id)
+{
+    QTreeWidgetItem* root = RootItem();
+    Observer* observer = nullptr;
+    if (!root || !hooks_.observers || !hooks_.observers->Database().Lookup(id, observer))
+        return;
+    const QString label = QString::fromStdString(observer->GetDescription());
+    bool sortRoot = false;
+    for (int i = 0; i < root->childCount(); ++i) {
+        QTreeWidgetItem* child = root->child(i);
+        if (IsGroupItem(*child)) {
+            for (int j = 0; j < child->childCount(); ++j)
+                if (IdOf(*child->child(j)) == id)
+                    child->child(j)->setText(0, label);
+            SortChildren(child);
+        } else if (IdOf(*child) == id) {
+            child->setText(0, label);
+            sortRoot = true;
+        }
+    }
+    if (sortRoot)
+        SortChildren(root);
+}
+
+bool ObserverEdit::CommitEdit()
+{
+    QTreeWidgetItem* item = SelectedItem();
+    if (!item)
+        return true;
+    if (IsGroupItem(*item)) {
+        if (tree_->LabelEditor()) {
+            ForwardToLabelEditor(Qt::Key_Return);
+            SortChildren(RootItem());
+        }
+    } else if (Observer* observer = ObserverOfItem(*item)) {
+        const ObserverEditEdit::Check check = properties_->ReadValues();
+        if (!check.values) {
+            // The typed values stay for the user to correct.
+            ShowEditorWarning(this, check.error);
+            if (auto* line = qobject_cast<QLineEdit*>(check.field))
+                line->selectAll();
+            if (check.field)
+                check.field->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+        properties_->EnableFields(false);
+        if (observer->GetRefCount() > 1 && hooks_.observers)
+            hooks_.observers->SetModified();
+        const uint32_t id = observer->GetId();
+        properties_->ApplyToObserver(*observer, *check.values);
+        RelabelObserver(id);
+        SetPageModified(false);
+        editing_ = false;
+        modified_ = true;
+    }
+    ShowSelectionOnPage();
+    return true;
+}
+
+void ObserverEdit::ApplyEdit()
+{
+    if (!CommitEdit())
+        return;
+    if (QTreeWidgetItem* item = SelectedItem(); item && !IsGroupItem(*item))
+        BeginEditSelected();
+}
+
+void ObserverEdit::DiscardEdit()
+{
+    QTreeWidgetItem* item = SelectedItem();
+    if (item && IsGroupItem(*item) && tree_->LabelEditor()) {
+        ForwardToLabelEditor(Qt::Key_Escape);
+    } else {
+        properties_->EnableFields(false);
+        SetPageModified(false);
+        editing_ = false;
+    }
+    ShowSelectionOnPage();
+}
+
+void ObserverEdit::CancelEdit()
+{
+    DiscardEdit();
+    if (QTreeWidgetItem* item = SelectedItem(); item && !IsGroupItem(*item))
+        BeginEditSelected();
+}
+
+// ---- Commands ------------------------------------------------------------------------------
+
+void ObserverEdit::RefreshObserverBar(int kind)
+{
+    if (hooks_.refreshObserverBar)
+        hooks_.refreshObserverBar(kind);
+}
+
+void ObserverEdit::PostToAllViews(uint32_t message, WParam wParam, LParam lParam)
+{
+    if (hooks_.postToAllViews)
+        hooks_.postToAllViews(message, wParam, lParam);
+}
+
+void ObserverEdit::NewGroup()
+{
+    if (!hooks_.observers)
+        return;
+    ObserverGroups& groups = hooks_.observers->Groups();
+    const QString name = FreeGroupName(Text(IDS_SATEDIT_NEW_GROUP_NAME), [&groups](const std::string& taken) {
+        CSharedPtr<ObserverGroup> existing;
+        return groups.Lookup(taken, existing);
+    });
+    groups.Add(name.toStdString(), CSharedPtr<ObserverGroup>(new ObserverGroup(*hooks_.observers)).Get());
+    if (QTreeWidgetItem* item = InsertGroupItem(name)) {
+        tree_->setCurrentItem(item);
+        if (item->isSelected()) {
+            SortChildren(RootItem());
+            tree_->editItem(item, 0);
+        }
+    }
+    RefreshObserverBar(1);
+    modified_ = true;
+}
+
+void ObserverEdit::NewObserver()
+{
+    QTreeWidgetItem* selected = SelectedItem();
+    if (!selected || !hooks_.observers)
+        return;
+    QTreeWidgetItem* target = IsGroupItem(*selected) ? selected : selected->parent();
+    if (!target)
+        return;
+    modified_ = true;
+    const CSharedPtr<ObserverGroup> group = GroupOfItem(*target);
+    if (!group)
+        return;
+    const uint32_t id = hooks_.observers->Database().FindFreeId();
+    if (id == 0)
+        return;
+    const std::string name = std::string(LoadStringText(IDS_OBSEDIT_NEW_OBSERVER_NAME)) + " (" + std::to_string(id) + ")";
+    const CSharedPtr<Observer> observer = Observer::CreateShared(*hooks_.observers, id, name, GeodeticPosition());
+    if (!observer)
+        return;
+    group->AddObserver(id, observer.Get());
+    const bool wasEmpty = target->childCount() == 0;
+    QTreeWidgetItem* item = InsertObserverItem(target, *observer, true);
+    if (wasEmpty)
+        target->setExpanded(true);
+    // Selecting the observer puts it into edit mode.
+    tree_->setCurrentItem(item);
+    if (!editing_)
+        BeginEditSelected();
+    properties_->FocusName();
+    RefreshObserverBar(4);
+}
+
+bool ObserverEdit::DeleteSelected()
+{
+    // In a text field Delete deletes a character.
+    if (!tree_->hasFocus() && focusWidget() != tree_)
+        return false;
+    QTreeWidgetItem* item = SelectedItem();
+    if (!item)
+        return true;
+    // Deleting must not throw away values typed on the page.
+    if (editing_ && pageModified_) {
+        RefuseWhilePending();
+        return true;
+    }
+    if (item == RootItem()) {
+        ReportInformation(LoadStringText(IDS_OBSEDIT_ROOT_NOT_DELETED));
+        return true;
+    }
+    const auto leaveEdit = [this] {
+        SetPageModified(false);
+        editing_ = false;
+        properties_->EnableFields(false);
+    };
+    if (IsGroupItem(*item)) {
+        bool inUse = false;
+        for (int i = 0; i < item->childCount() && !inUse; ++i)
+            if (Observer* observer = ObserverOfItem(*item->child(i)))
+                inUse = observer->GetRefCount() > 1;
+        if (inUse && !AskEditorYesNo(this, Text(IDS_SATEDIT_GROUP_ITEMS_IN_USE)))
+            return true;
+        leaveEdit();
+        if (hooks_.observers)
+            hooks_.observers->Groups().Remove(item->text(0).toStdString());
+        delete item;
+        modified_ = true;
+        RefreshObserverBar(0);
+        PostToAllViews(UWM_REFRESH_OBSERVERS_PAGE, 0, 0);
+        return true;
+    }
+    Observer* observer = ObserverOfItem(*item);
+    if (!observer)
+        return true;
+    const uint32_t id = observer->GetId();
+    const int references = observer->GetRefCount();
+    const int groups = observer->GetLockCount();
+    if (references > 1 && groups == 1) {
+        const std::string name = observer->GetName();
+        const std::string question =
+            references == 2 ? FormatStringId(IDS_OBSEDIT_OBSERVER_IN_USE, name.c_str())
+                            : FormatStringId(IDS_OBSEDIT_OBSERVER_IN_USE_TIMES, name.c_str(), references - 1);
+        if (!AskEditorYesNo(this, QString::fromStdString(question)))
+            return true;
+    }
+    const CSharedPtr<ObserverGroup> group = item->parent() ? GroupOfItem(*item->parent()) : CSharedPtr<ObserverGroup>();
+    if (group && group->RemoveObserver(id)) {
+        leaveEdit();
+        delete item;
+        modified_ = true;
+        RefreshObserverBar(3);
+        PostToAllViews(UWM_REFRESH_OBSERVERS_PAGE, id, 0);
+    }
+    return true;
+}
+
+void ObserverEdit::CopySelectedToClipboard()
+{
+    QTreeWidgetItem* item = SelectedItem();
+    if (!item)
+        return;
+    std::string text;
+    if (!IsGroupItem(*item)) {
+        if (ObserverOfItem(*item))
+            text = std::to_string(IdOf(*item));
+    } else if (const CSharedPtr<ObserverGroup> group = GroupOfItem(*item)) {
+        for (const uint32_t id : group->GetIds())
+            text += std::to_string(id) + ',';
+    }
+    ClipboardData data;
+    if (!text.empty() && PutObserverTextOnDataSource(data, text))
+        ObjectListCtrl::CopyDataToClipboard(data);
+}
+
+void ObserverEdit::OnBeginDrag(QTreeWidgetItem*)
+{
+    // Dragging observers out is the data-transfer side's to come.
+}
+
+// ---- Horizon masks ------------------------------------------------------------------------
+
+void ObserverEdit::OnHorizonMaskAdded()
+{
+    if (properties_)
+        properties_->RefillHorizonMaskCombo();
+}
+
+void ObserverEdit::OnHorizonMaskDeleted()
+{
+    if (properties_)
+        properties_->RefillHorizonMaskCombo();
+}
+
+void ObserverEdit::OnHorizonMaskRenamed(const std::string& oldName, const std::string& newName)
+{
+    if (properties_)
+        properties_->RenameHorizonMaskItem(QString::fromStdString(oldName), QString::fromStdString(newName));
+}
+
+// ---- Input ----------------------------------------------------------------------------------
+
+bool ObserverEdit::TakesKey(QObject* watched, const QKeyEvent& event) const
+{
+    const int key = event.key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) && editing_)
+        return true;
+    if (watched != tree_)
+        return false;
+    if (key == Qt::Key_Delete && event.modifiers() == Qt::NoModifier)
+        return true;
+    return event.modifiers() == Qt::ControlModifier && key == Qt::Key_C;
+}
+
+bool ObserverEdit::HandleKey(QObject* watched, QKeyEvent* event)
+{
+    // The page's own handling first: Enter and Esc in its fields.
+    if (properties_->PreTranslateKey(watched, event))
+        return true;
+    UpdateCommandStates();
+    const int key = event->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if ((enter || key == Qt::Key_Escape) && editing_) {
+        if (enter)
+            ApplyEdit();
+        else
+            CancelEdit();
+        return true;
+    }
+    if (key == Qt::Key_Delete && event->modifiers() == Qt::NoModifier)
+        return DeleteSelected();
+    if (watched == tree_ && event->modifiers() == Qt::ControlModifier && key == Qt::Key_C) {
+        CopySelectedToClipboard();
+        return true;
+    }
+    if (key == Qt::Key_F1) {
+        const QByteArray topic = CurrentHelpTopic().toUtf8();
+        return !topic.isEmpty() && HandleEditorHelpKey(event, topic.constData());
+    }
+    return false;
+}
+
+QString ObserverEdit::HelpTopicOf(int tabTextId) const
+{
+    switch (tabTextId) {
+    case IDS_OBSEDIT_TAB_PROPERTIES: return QStringLiteral("ObserversProperties.htm");
+    case IDS_OBSEDIT_TAB_SEARCH: return QStringLiteral("ObserversSearch.htm");
+    default: return {};
+    }
+}
+
+void ObserverEdit::ShowContextMenu(const QPoint& globalPoint)
+{
+    QTreeWidgetItem* item = TreeItemAtGlobal(globalPoint);
+    if (item && item != SelectedItem() && editing_ && pageModified_) {
+        RefuseWhilePending();
+        return;
+    }
+    GroupTreeEditor::ShowContextMenu(globalPoint);
+}
+
+// ---- Closing -----------------------------------------------------------------------------------
+
+void ObserverEdit::SaveIfModified()
+{
+    if (!modified_ || !hooks_.observers)
+        return;
+    const bool written = SaveEditorFiles(
+        {{[](const void* groups) { return static_cast<const ObserverGroups*>(groups)->Save(); },
+          &hooks_.observers->Groups(), ObserverGroups::kFileName},
+         {[](const void* database) { return static_cast<const ObserverDatabase*>(database)->Save(); },
+          &hooks_.observers->Database(), ObserverDatabase::kFileName}},
+        IDS_OBSEDIT_SAVE_FAILED);
+    // A failed write keeps the flag: the next close writes again.
+    if (written)
+        modified_ = false;
+}
+
+void ObserverEdit::accept()
+{
+    // Values the page refuses keep the editor open on them.
+    if (editing_ && !CommitEdit())
+        return;
+    if (QTreeWidgetItem* item = SelectedItem(); item && !IsGroupItem(*item))
+        BeginEditSelected();
+    hide();
+}
+
+void ObserverEdit::reject()
+{
+    if (editing_)
+        CancelEdit();
+    SaveIfModified();
+    hide();
+}
+
+// ---- Layout ----------------------------------------------------------------------------------
+
+int ObserverEdit::TabTop(int a, int) const
+{
+    // The tabs keep the page's height; the tree takes the rest.
+    const int tabHeight = std::max(properties_->childrenRect().bottom() + 40, 200);
+    return a - 8 - tabHeight;
+}

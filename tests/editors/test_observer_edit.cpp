@@ -1,0 +1,600 @@
+// The observer editor as the program installs it: made hidden with the real
+// main window over the engine's observers, groups and masks, the real
+// observer list bar, questions answered by the test and the editor's posts
+// recorded on their way to the frame and the views.
+
+#include "satellite_edit_support.h"
+
+#include "app/application/SkyvaneApp.h"
+#include "app/frame/MainFrameWindow.h"
+#include "app_test_support.h"
+#include "editors/observers/ObserverEdit.h"
+#include "editors/observers/ObserverEditEdit.h"
+#include "model/core/ObjectId.h"
+#include "model/observers/HorizonMask.h"
+#include "model/observers/Observer.h"
+#include "model/observers/ObserverRegistry.h"
+#include "started_program.h"
+#include "ui/AppMessages.h"
+#include "ui/CommandIds.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <clocale>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace satedit;
+using namespace command_id;
+
+struct Post {
+    uint32_t message;
+    WParam wParam;
+    LParam lParam;
+    bool toFrame;
+    bool operator==(const Post&) const = default;
+};
+
+class ObserverEditor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        apptest::WriteQuietStartSettings();
+        // Empty user files: the test makes what it needs.
+        std::ofstream(User() / "ObsValues.xml") << "<Observers/>";
+        std::ofstream(User() / "ObsGroups.xml") << "<ObserverGroups/>";
+        std::ofstream(User() / "HrznMasks.xml") << "<HorizonMasks/>";
+        frame_ = apptest::StartProgram(app_);
+        ASSERT_NE(frame_, nullptr);
+        apptest::DrainEvents();
+        ASSERT_NE(Editor(), nullptr);
+        AddMask("Hills");
+        AddMask("Trees");
+        AddObserver(1, "Lima", -77.04, -12.05, 150, {"Observers"});
+        AddObserver(2, "Oslo", 10.75, 59.91, 20, {"Home"});
+        AddObserver(4, "Kyiv", 30.52, 50.45, 180, {"Home", "Travel"});
+        Editor()->PropertiesPage()->RefillHorizonMaskCombo();
+        Editor()->BuildTree();
+        // Record the posts, then pass them on as the program does.
+        EditorHooks& hooks = Editor()->Hooks();
+        hooks.postToAllViews = [this, views = hooks.postToAllViews](uint32_t message, WParam w, LParam l) {
+            posts_.push_back({message, w, l, false});
+            views(message, w, l);
+        };
+        hooks.postToFrame = [this, frame = hooks.postToFrame](uint32_t message, WParam w, LParam l,
+                                                               MessagePayload payload) {
+            posts_.push_back({message, w, l, true});
+            if (const std::string* text = payload.Get<std::string>())
+                postedNames_.push_back(*text);
+            frame(message, w, l, std::move(payload));
+        };
+    }
+    void TearDown() override
+    {
+        for (Observer* held : held_)
+            held->Release();
+        held_.clear();
+        apptest::StopProgram(app_);
+    }
+
+    ObserverRegistry& Registry() { return app_->Observers(); }
+    fs::path User() const { return folders_.Root() / "user"; }
+    ObserverEdit* Editor() const { return qobject_cast<ObserverEdit*>(frame_->ToolDialog(kObservers)); }
+    ObserverEditEdit* Page() const { return Editor()->PropertiesPage(); }
+    QTreeWidgetItem* Root() const { return Editor()->RootItem(); }
+    QTreeWidgetItem* Group(const char* name) const { return Child(Root(), QString::fromUtf8(name)); }
+    QTreeWidgetItem* ItemOf(QTreeWidgetItem* parent, uint32_t id) const
+    {
+        for (int i = 0; parent && i < parent->childCount(); ++i)
+            if (parent->child(i)->data(0, ObserverEdit::kIdRole).toUInt() == id)
+                return parent->child(i);
+        return nullptr;
+    }
+    Observer* Find(uint32_t id)
+    {
+        Observer* observer = nullptr;
+        return Registry().Database().Lookup(id, observer) ? observer : nullptr;
+    }
+
+    void AddMask(const std::string& name) { Registry().Masks().AddOrReplace(name, new HorizonMask(&Registry())); }
+    void AddObserver(uint32_t id, const std::string& name, double lon, double lat, double alt,
+                     std::initializer_list<const char*> groups)
+    {
+        CSharedPtr<Observer> observer =
+            Observer::CreateShared(Registry(), id, name, GeodeticPosition(lon * kDegreesToRadians, lat * kDegreesToRadians, alt));
+        ASSERT_TRUE(observer);
+        for (const char* groupName : groups) {
+            CSharedPtr<ObserverGroup> group;
+            if (!Registry().Groups().Lookup(groupName, group)) {
+                Registry().Groups().Add(groupName, CSharedPtr<ObserverGroup>(new ObserverGroup(Registry())).Get());
+                ASSERT_TRUE(Registry().Groups().Lookup(groupName, group));
+            }
+            group->AddObserver(id, observer.Get());
+        }
+    }
+    // A view holding the observer.
+    void UseInView(uint32_t id)
+    {
+        Observer* observer = Find(id);
+        ASSERT_NE(observer, nullptr);
+        observer->AddRef();
+        held_.push_back(observer);
+    }
+
+    void Select(QTreeWidgetItem* item)
+    {
+        ASSERT_NE(item, nullptr);
+        frame_->ExecuteCommand(kObservers);
+        Editor()->Tree()->setFocus();
+        Editor()->Tree()->setCurrentItem(item);
+        apptest::DrainEvents();
+    }
+    void Key(QWidget* target, Qt::Key key)
+    {
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, key);
+        apptest::DrainEvents();
+    }
+    // Types into a field as a user does: select all, then the text.
+    void Type(QLineEdit* field, const QString& text)
+    {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+    }
+    bool Enabled(int command) const { return Editor()->IsToolCommandEnabled(command); }
+    std::vector<uint32_t> Messages() const
+    {
+        std::vector<uint32_t> messages;
+        for (const Post& post : posts_)
+            messages.push_back(post.message);
+        return messages;
+    }
+
+    apptest::TestFolders folders_{"obsedit"};
+    std::unique_ptr<CSkyvaneApp> app_;
+    CMainFrame* frame_ = nullptr;
+    AnsweredPrompts prompts_;
+    std::vector<Post> posts_;
+    std::vector<std::string> postedNames_;
+    std::vector<Observer*> held_;
+};
+
+TEST_F(ObserverEditor, IsMadeHiddenAndShowsGroupsAndObserversByDescription)
+{
+    ObserverEdit* editor = Editor();
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Observers"));
+    frame_->ExecuteCommand(kObservers);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(Labels(Root()), (QStringList{"Home", "Travel", QString::fromStdString(Find(1)->GetDescription())}));
+    EXPECT_EQ(Labels(Group("Home")), (QStringList{QString::fromStdString(Find(4)->GetDescription()),
+                                                  QString::fromStdString(Find(2)->GetDescription())}));
+    QStringList menus;
+    for (QAction* action : editor->MenuBar()->actions())
+        menus << action->text();
+    EXPECT_EQ(menus, (QStringList{"&New", "&Edit"}));
+    QStringList popup;
+    for (QAction* action : editor->PopupMenu()->actions())
+        popup << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(popup, (QStringList{"New &Group", "New &Observer", "-", "&Rename", "&Cancel", "&Apply", "-",
+                                  editor->PopupAction(kObserverCopy)->text(), "-", "&Delete"}));
+    EXPECT_EQ(editor->Tabs()->tabText(0), QStringLiteral("Properties"));
+    EXPECT_EQ(editor->Tabs()->tabText(1), QStringLiteral("Search"));
+    EXPECT_FALSE(editor->SearchPage()->isEnabled());
+    EXPECT_EQ(Page()->ElevationField()->maxLength(), 5);
+    EXPECT_EQ(Page()->MaskChoice()->itemText(0), QStringLiteral("<None>"));
+    EXPECT_EQ(Page()->MaskChoice()->count(), 3);
+
+    // Esc when not editing hides.
+    Select(Group("Home"));
+    Key(Editor()->Tree(), Qt::Key_Escape);
+    EXPECT_FALSE(editor->isVisible());
+}
+
+TEST_F(ObserverEditor, TheStateMachineFollowsSelectionChangesAndTheButtons)
+{
+    // Menu enabling with a group and with an observer selected.
+    struct Row {
+        const char* what;
+        int command;
+        bool group;
+        bool observer;
+        bool observerChanged;
+    };
+    const Row rows[] = {
+        {"new group", kObserverNewGroup, true, false, false}, {"new observer", kObserverNew, true, false, false},
+        {"rename", kObserverRename, true, false, false},      {"delete", kObserverDelete, true, true, false},
+        {"copy", kObserverCopy, true, true, false},           {"apply", kObserverApply, false, false, true},
+        {"cancel", kObserverCancel, false, false, true},
+    };
+    Select(Group("Home"));
+    for (const Row& row : rows)
+        EXPECT_EQ(Enabled(row.command), row.group) << row.what << " with a group";
+    Select(ItemOf(Group("Home"), 2));
+    EXPECT_TRUE(Editor()->IsEditing()) << "selecting an observer edits it";
+    EXPECT_TRUE(Page()->NameField()->isEnabled());
+    EXPECT_FALSE(Page()->ApplyButton()->isEnabled());
+    EXPECT_EQ(Page()->NameField()->text(), QStringLiteral("Oslo"));
+    for (const Row& row : rows)
+        EXPECT_EQ(Enabled(row.command), row.observer) << row.what << " with an observer";
+    Type(Page()->NameField(), QStringLiteral("Bergen"));
+    EXPECT_TRUE(Page()->ApplyButton()->isEnabled()) << "the first change enables Apply and Cancel";
+    EXPECT_TRUE(Page()->CancelButton()->isEnabled());
+    for (const Row& row : rows)
+        EXPECT_EQ(Enabled(row.command), row.observerChanged) << row.what << " with a change";
+
+    // Another selection is refused while the change is pending.
+    QTreeWidgetItem* oslo = ItemOf(Group("Home"), 2);
+    Editor()->Tree()->setCurrentItem(Group("Travel"));
+    apptest::DrainEvents();
+    ASSERT_EQ(prompts_.warnings.size(), 1u);
+    EXPECT_EQ(prompts_.warnings[0], QStringLiteral("Please accept or cancel your edits first."));
+    EXPECT_EQ(Editor()->Tree()->currentItem(), oslo);
+    EXPECT_EQ(Page()->NameField()->text(), QStringLiteral("Bergen")) << "the typed text stays";
+
+    // Cancel restores the stored values and keeps editing.
+    QTest::mouseClick(Page()->CancelButton(), Qt::LeftButton);
+    apptest::DrainEvents();
+    EXPECT_EQ(Page()->NameField()->text(), QStringLiteral("Oslo"));
+    EXPECT_TRUE(Editor()->IsEditing());
+    EXPECT_FALSE(Editor()->IsPageModified());
+
+    // Done applies and hides.
+    Type(Page()->NameField(), QStringLiteral("Bergen"));
+    QTest::mouseClick(Editor()->DoneButton(), Qt::LeftButton);
+    apptest::DrainEvents();
+    EXPECT_FALSE(Editor()->isVisible());
+    EXPECT_EQ(Find(2)->GetName(), "Bergen");
+}
+
+TEST_F(ObserverEditor, GroupAndObserverNames)
+{
+    // An unchanged label is refused and the editor opens again.
+    Select(Group("Travel"));
+    Editor()->BeginEditSelected();
+    auto* line = qobject_cast<QLineEdit*>(Editor()->Tree()->LabelEditor());
+    ASSERT_NE(line, nullptr);
+    Key(line, Qt::Key_Return);
+    ASSERT_EQ(prompts_.warnings.size(), 1u);
+    EXPECT_EQ(prompts_.warnings[0],
+              QStringLiteral("The group name 'Travel' is already in use.\nPlease enter another name."));
+    ASSERT_NE(Editor()->Tree()->LabelEditor(), nullptr) << "the label editor is open again";
+    line = qobject_cast<QLineEdit*>(Editor()->Tree()->LabelEditor());
+    line->setText(QStringLiteral("  Trips  "));
+    Key(line, Qt::Key_Return);
+    EXPECT_NE(Group("Trips"), nullptr) << "trimmed";
+    CSharedPtr<ObserverGroup> group;
+    EXPECT_TRUE(Registry().Groups().Lookup("Trips", group));
+    EXPECT_FALSE(Registry().Groups().Lookup("Travel", group));
+
+    // Three new groups in a row.
+    for (const char* expected : {"New Group", "New Group (2)", "New Group (3)"}) {
+        Select(Root());
+        frame_->ExecuteCommand(kObserverNewGroup);
+        apptest::DrainEvents();
+        if (QWidget* editor = Editor()->Tree()->LabelEditor())
+            Key(editor, Qt::Key_Escape);
+        EXPECT_NE(Group(expected), nullptr) << expected;
+        EXPECT_TRUE(Registry().Groups().Lookup(expected, group)) << expected;
+    }
+
+    // Observers 1, 2 and 4: the new one is 3.
+    Select(Group("Home"));
+    frame_->ExecuteCommand(kObserverNew);
+    apptest::DrainEvents();
+    Observer* made = Find(3);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetName(), "New Observer (3)");
+    EXPECT_EQ(made->GetPosition().GetLongitude(), 0.0);
+    QTreeWidgetItem* item = ItemOf(Group("Home"), 3);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(0), QStringLiteral("New Observer (3)")) << "the bare name until the first apply";
+    EXPECT_TRUE(Editor()->IsEditing());
+    EXPECT_TRUE(Page()->NameField()->hasFocus());
+    EXPECT_EQ(Page()->NameField()->selectedText(), QStringLiteral("New Observer (3)"));
+}
+
+TEST_F(ObserverEditor, ApplyPostsWhatChanged)
+{
+    UseInView(4);
+    struct Row {
+        const char* what;
+        uint32_t id;
+        const char* name;
+        const char* longitude;
+        const char* mask;
+        std::vector<uint32_t> posts;
+    };
+    const Row rows[] = {
+        {"name only", 2, "Bergen", nullptr, nullptr, {UWM_DATA_CHANGED, UWM_REFRESH_OBSERVERS_PAGE}},
+        {"position only", 2, nullptr, "11", nullptr, {UWM_REFRESH_OBSERVERS_PAGE}},
+        {"a mask", 2, nullptr, nullptr, "Hills",
+         {UWM_OBSERVER_SETTINGS_CHANGED, UWM_DATA_CHANGED, UWM_REFRESH_OBSERVERS_PAGE}},
+        {"back to no mask", 2, nullptr, nullptr, "<None>",
+         {UWM_OBSERVER_SETTINGS_CHANGED, UWM_DATA_CHANGED, UWM_REFRESH_OBSERVERS_PAGE}},
+        {"no mask again", 2, nullptr, "12", "<None>", {UWM_REFRESH_OBSERVERS_PAGE}},
+        {"in two groups", 4, "Kiev", nullptr, nullptr, {UWM_DATA_CHANGED, UWM_REFRESH_OBSERVERS_PAGE}},
+    };
+    for (const Row& row : rows) {
+        Select(ItemOf(Group("Home"), row.id));
+        posts_.clear();
+        if (row.name)
+            Type(Page()->NameField(), QString::fromUtf8(row.name));
+        if (row.longitude)
+            Type(Page()->LongitudeField(), QString::fromUtf8(row.longitude));
+        if (row.mask) {
+            Page()->MaskChoice()->setCurrentText(QString::fromUtf8(row.mask));
+            emit Page()->MaskChoice()->activated(Page()->MaskChoice()->currentIndex());
+        }
+        Key(Page()->NameField(), Qt::Key_Return);
+        EXPECT_EQ(Messages(), row.posts) << row.what;
+        EXPECT_FALSE(Editor()->IsPageModified()) << row.what;
+    }
+    EXPECT_EQ(Find(2)->GetHorizonMaskName(), "");
+    EXPECT_NEAR(Find(2)->GetPosition().GetLongitudeDeg(), 12.0, 1e-9);
+    const Post refresh{UWM_REFRESH_OBSERVERS_PAGE, 4, 5, false};
+    EXPECT_EQ(posts_.back(), refresh);
+    EXPECT_EQ(posts_.front(), (Post{UWM_DATA_CHANGED, MakeObserverId(4), 0, true}));
+    // Relabelled under both groups.
+    const QString label = QString::fromStdString(Find(4)->GetDescription());
+    EXPECT_TRUE(label.startsWith(QStringLiteral("Kiev")));
+    EXPECT_EQ(ItemOf(Group("Home"), 4)->text(0), label);
+    EXPECT_EQ(ItemOf(Group("Travel"), 4)->text(0), label);
+}
+
+TEST_F(ObserverEditor, AnglesAreParsedAndCheckedBeforeTheyAreStored)
+{
+    // ParseAngle alone.
+    const struct {
+        const char* text;
+        double degrees;
+    } parsed[] = {
+        {"51\xC2\xB0" "30'26.12\"", 51.5072556}, {"51\xC2\xB0" "30'26.12", 51.5072556}, {"51:30:26.12", 51.5072556},
+        {"51.5", 51.5}, {"370", 10}, {"-20", 20}, {"-10\xC2\xB0" "30'", 9.5},
+    };
+    for (const auto& row : parsed) {
+        const std::optional<double> value = ObserverEditEdit::ParseAngle(QString::fromUtf8(row.text));
+        ASSERT_TRUE(value.has_value()) << row.text;
+        EXPECT_NEAR(*value, row.degrees, 1e-6) << row.text;
+    }
+    for (const char* bad : {"abc", "nan", "inf", ""})
+        EXPECT_FALSE(ObserverEditEdit::ParseAngle(QString::fromUtf8(bad)).has_value()) << bad;
+    // The user's locale does not change the decimal point.
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+        EXPECT_NEAR(*ObserverEditEdit::ParseAngle(QStringLiteral("51.5")), 51.5, 1e-12);
+        std::setlocale(LC_NUMERIC, previous.c_str());
+    }
+
+    // Through the page: stored, shown, refused.
+    struct Row {
+        const char* what;
+        const char* longitude;
+        bool east;
+        const char* latitude;
+        bool north;
+        const char* elevation;
+        bool stored;
+        double longitudeDeg;
+        double latitudeDeg;
+    };
+    const Row rows[] = {
+        {"west keeps the typed magnitude", "-20", false, "10", true, "5", true, -20, 10},
+        {"190 east is 170 west", "190", true, "10", true, "5", true, -170, 10},
+        {"95 south", "10", true, "95", false, "5", false, 0, 0},
+        {"abc", "abc", true, "10", true, "5", false, 0, 0},
+        {"nan latitude", "10", true, "nan", true, "5", false, 0, 0},
+        {"inf elevation", "10", true, "10", true, "inf", false, 0, 0},
+        {"zero", "0", true, "0", true, "0", true, 0, 0},
+    };
+    for (const Row& row : rows) {
+        Select(Root());
+        Select(ItemOf(Group("Home"), 2));
+        prompts_.warnings.clear();
+        Type(Page()->LongitudeField(), QString::fromUtf8(row.longitude));
+        (row.east ? Page()->EastButton() : Page()->WestButton())->click();
+        Type(Page()->LatitudeField(), QString::fromUtf8(row.latitude));
+        (row.north ? Page()->NorthButton() : Page()->SouthButton())->click();
+        Type(Page()->ElevationField(), QString::fromUtf8(row.elevation));
+        Key(Page()->NameField(), Qt::Key_Return);
+        const GeodeticPosition position = Find(2)->GetPosition();
+        if (row.stored) {
+            EXPECT_TRUE(prompts_.warnings.empty()) << row.what;
+            EXPECT_NEAR(position.GetLongitudeDeg(), row.longitudeDeg, 1e-9) << row.what;
+            EXPECT_NEAR(position.GetLatitudeDeg(), row.latitudeDeg, 1e-9) << row.what;
+        } else {
+            ASSERT_EQ(prompts_.warnings.size(), 1u) << row.what;
+            EXPECT_TRUE(Editor()->IsPageModified()) << row.what << ": the typed values stay";
+            EXPECT_EQ(Page()->LongitudeField()->text(), QString::fromUtf8(row.longitude)) << row.what;
+            QCoreApplication::processEvents();
+            QWidget* focus = QApplication::focusWidget();
+            EXPECT_TRUE(focus == Page()->LongitudeField() || focus == Page()->LatitudeField() ||
+                        focus == Page()->ElevationField())
+                << row.what << ": the faulty field is focused";
+            QTest::mouseClick(Page()->CancelButton(), Qt::LeftButton);
+        }
+    }
+    // 190 East showed as 170 West; 0 shows West and North.
+    Select(Root());
+    Select(ItemOf(Group("Home"), 2));
+    EXPECT_TRUE(Page()->WestButton()->isChecked());
+    EXPECT_TRUE(Page()->NorthButton()->isChecked());
+}
+
+TEST_F(ObserverEditor, ShowingUsesTheMagnitudeFormsAndTheHemispheres)
+{
+    Select(ItemOf(Root(), 1));
+    EXPECT_EQ(Page()->LongitudeField()->text().toStdString(), Find(1)->FormatLongitudeMagnitude());
+    EXPECT_TRUE(Page()->LongitudeField()->text().endsWith(QLatin1Char('"')));
+    EXPECT_TRUE(Page()->WestButton()->isChecked());
+    EXPECT_TRUE(Page()->SouthButton()->isChecked());
+    EXPECT_EQ(Page()->ElevationField()->text(), QStringLiteral("150.0"));
+    EXPECT_EQ(Page()->MaskChoice()->currentText(), QStringLiteral("<None>"));
+    EXPECT_FALSE(Page()->SelectMaskButton()->isEnabled());
+    // Reading the shown text back gives the stored degrees.
+    EXPECT_NEAR(*ObserverEditEdit::ParseAngle(Page()->LatitudeField()->text()), 12.05, 1e-5);
+}
+
+TEST_F(ObserverEditor, EmptyNamesAreRefusedKeepingTheTypedValues)
+{
+    Select(ItemOf(Group("Home"), 2));
+    Type(Page()->LatitudeField(), QStringLiteral("45"));
+    Type(Page()->NameField(), QString());
+    Key(Page()->NameField(), Qt::Key_Return);
+    ASSERT_EQ(prompts_.warnings.size(), 1u);
+    EXPECT_EQ(prompts_.warnings[0], QStringLiteral("Please enter a name for the observer."));
+    EXPECT_EQ(Find(2)->GetName(), "Oslo");
+    EXPECT_EQ(Page()->LatitudeField()->text(), QStringLiteral("45"));
+    EXPECT_TRUE(Editor()->IsPageModified());
+}
+
+TEST_F(ObserverEditor, DeletingAsksForObserversInUseAndActsOnTheTreeOnly)
+{
+    UseInView(2);
+    UseInView(2);
+    // Two views use Oslo, which is in one group.
+    prompts_.answer = false;
+    Select(ItemOf(Group("Home"), 2));
+    Key(Editor()->Tree(), Qt::Key_Delete);
+    ASSERT_EQ(prompts_.questions.size(), 1u);
+    EXPECT_EQ(prompts_.questions[0],
+              QStringLiteral("This observer 'Oslo' is in use 2 times. Do you want to delete it anyway?"));
+    EXPECT_NE(ItemOf(Group("Home"), 2), nullptr) << "No keeps it";
+
+    // Kyiv is in two groups: no question, it stays in the other.
+    prompts_.questions.clear();
+    prompts_.answer = true;
+    UseInView(4);
+    Select(ItemOf(Group("Home"), 4));
+    posts_.clear();
+    Key(Editor()->Tree(), Qt::Key_Delete);
+    EXPECT_TRUE(prompts_.questions.empty());
+    EXPECT_EQ(ItemOf(Group("Home"), 4), nullptr);
+    EXPECT_NE(ItemOf(Group("Travel"), 4), nullptr);
+    EXPECT_NE(Find(4), nullptr) << "the database keeps it";
+    EXPECT_EQ(posts_, (std::vector<Post>{{UWM_REFRESH_OBSERVERS_PAGE, 4, 0, false}}));
+
+    // The root is not deleted; the log says so.
+    {
+        ReportRecorder reports;
+        Select(Root());
+        Key(Editor()->Tree(), Qt::Key_Delete);
+        EXPECT_TRUE(reports.Holds("You are not allowed to delete the root Observers group."));
+    }
+    EXPECT_NE(Root(), nullptr);
+
+    // In the name field Delete edits text.
+    Select(ItemOf(Group("Home"), 2));
+    Page()->NameField()->setFocus();
+    Page()->NameField()->setCursorPosition(0);
+    Key(Page()->NameField(), Qt::Key_Delete);
+    EXPECT_EQ(Page()->NameField()->text(), QStringLiteral("slo"));
+    EXPECT_NE(ItemOf(Group("Home"), 2), nullptr);
+
+    // On the tree with the pending edit: refused.
+    prompts_.warnings.clear();
+    Editor()->Tree()->setFocus();
+    Key(Editor()->Tree(), Qt::Key_Delete);
+    ASSERT_EQ(prompts_.warnings.size(), 1u);
+    EXPECT_EQ(prompts_.warnings[0], QStringLiteral("Please accept or cancel your edits first."));
+    EXPECT_NE(ItemOf(Group("Home"), 2), nullptr);
+}
+
+TEST_F(ObserverEditor, FilesAreWrittenOnCloseNotOnDone)
+{
+    fs::remove(User() / "ObsGroups.xml");
+    fs::remove(User() / "ObsValues.xml");
+    Select(Group("Travel"));
+    Key(Editor()->Tree(), Qt::Key_Delete);
+    ASSERT_EQ(Group("Travel"), nullptr);
+    QTest::mouseClick(Editor()->DoneButton(), Qt::LeftButton);
+    EXPECT_FALSE(fs::exists(User() / "ObsGroups.xml")) << "Done writes nothing";
+    EXPECT_FALSE(fs::exists(User() / "ObsValues.xml"));
+
+    // An unwritable place for the groups: the error names it and the next close writes.
+    fs::create_directory(User() / "ObsGroups.xml");
+    {
+        ReportRecorder reports;
+        frame_->ExecuteCommand(kObservers);
+        Editor()->reject();
+        EXPECT_TRUE(reports.Holds("ObsGroups.xml"));
+    }
+    EXPECT_TRUE(Editor()->IsModified());
+    fs::remove(User() / "ObsGroups.xml");
+    fs::remove(User() / "ObsValues.xml");
+
+    // Esc writes the groups, then the observers.
+    Select(Group("Home"));
+    Key(Editor()->Tree(), Qt::Key_Escape);
+    EXPECT_FALSE(Editor()->isVisible());
+    ASSERT_TRUE(fs::exists(User() / "ObsGroups.xml"));
+    ASSERT_TRUE(fs::exists(User() / "ObsValues.xml"));
+    EXPECT_LE(fs::last_write_time(User() / "ObsGroups.xml"), fs::last_write_time(User() / "ObsValues.xml"));
+    std::ifstream groups(User() / "ObsGroups.xml");
+    const std::string written((std::istreambuf_iterator<char>(groups)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written.find("Travel"), std::string::npos);
+    EXPECT_NE(written.find("Home"), std::string::npos);
+    EXPECT_FALSE(Editor()->IsModified());
+
+    // Exit with changes writes.
+    fs::remove(User() / "ObsGroups.xml");
+    Select(Group("Home"));
+    Key(Editor()->Tree(), Qt::Key_Delete);
+    apptest::StopProgram(app_);
+    EXPECT_TRUE(fs::exists(User() / "ObsGroups.xml"));
+}
+
+TEST_F(ObserverEditor, TheMaskChoiceFollowsTheMaskEditorsMessages)
+{
+    Select(ItemOf(Group("Home"), 2));
+    QComboBox* choice = Page()->MaskChoice();
+    choice->setCurrentText(QStringLiteral("Trees"));
+    AddMask("Coast");
+    frame_->Target()->Post(UWM_HORIZON_MASK_ADDED);
+    apptest::DrainEvents();
+    EXPECT_EQ(choice->count(), 4);
+    EXPECT_EQ(choice->currentText(), QStringLiteral("Trees")) << "the selection is kept";
+
+    // The mask editor renames in the collection, then tells the frame.
+    Registry().Masks().Remove("Trees");
+    AddMask("Forest");
+    frame_->Target()->Post(UWM_HORIZON_MASK_RENAMED, 0, 0,
+                           MessagePayload::Of(std::pair<std::string, std::string>("Trees", "Forest")));
+    apptest::DrainEvents();
+    EXPECT_EQ(choice->currentText(), QStringLiteral("Forest"));
+    EXPECT_EQ(choice->findText(QStringLiteral("Trees")), -1);
+
+    // "..." posts the chosen name.
+    Page()->SelectMaskButton()->setEnabled(true);
+    QTest::mouseClick(Page()->SelectMaskButton(), Qt::LeftButton);
+    EXPECT_EQ(postedNames_, std::vector<std::string>{"Forest"});
+    ASSERT_FALSE(posts_.empty());
+    EXPECT_EQ(posts_.back().message, UWM_SELECT_HORIZON_MASK);
+
+    // A deleted selected mask falls back to "<None>".
+    Registry().Masks().Remove("Forest");
+    frame_->Target()->Post(UWM_HORIZON_MASK_DELETED);
+    apptest::DrainEvents();
+    EXPECT_EQ(choice->currentText(), QStringLiteral("<None>"));
+    EXPECT_EQ(choice->count(), 3);
+}
+
+TEST_F(ObserverEditor, F1OpensTheCurrentTabsTopic)
+{
+    EXPECT_EQ(Editor()->CurrentHelpTopic(), QStringLiteral("ObserversProperties.htm"));
+    Editor()->Tabs()->setCurrentIndex(1);
+    EXPECT_EQ(Editor()->CurrentHelpTopic(), QStringLiteral("ObserversSearch.htm"));
+}
+
+} // namespace
