@@ -3,6 +3,8 @@
 #include "model/core/Paths.h"
 #include "script/ScriptFrames.h"
 
+#include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QTimer>
 
@@ -59,4 +61,21 @@ void CheckScriptEvaluator(QObject* context, std::function<void(bool ok)> done)
     QTimer::singleShot(10000, process, [finish] { finish(false); });
     process->setProgram(ScriptEvaluatorPath());
     process->start(QIODevice::ReadWrite);
+}
+
+bool ScriptEvaluatorCheck::Start(QObject* context, std::function<void()> failed)
+{
+    const QFileInfo file(ScriptEvaluatorPath());
+    present_ = file.isFile() && file.isExecutable();
+    failed_ = false;
+    if (!present_)
+        return false;
+    CheckScriptEvaluator(context, [this, failed](bool ok) {
+        if (ok)
+            return;
+        failed_ = true;
+        if (failed)
+            failed();
+    });
+    return true;
 }

@@ -20,3 +20,18 @@ void SetScriptEvaluatorPath(const QString& path);
 // stays silent for 10 s. Never blocks; the process is ended by its id and
 // belongs to context.
 void CheckScriptEvaluator(QObject* context, std::function<void(bool ok)> done);
+
+// The application's start-up step: the evaluator is present (an executable
+// file) at once, and then answers (CheckScriptEvaluator).
+class ScriptEvaluatorCheck {
+public:
+    // False, without starting anything, when the evaluator is missing;
+    // otherwise starts the check, and failed is called if it does not answer.
+    bool Start(QObject* context, std::function<void()> failed);
+    // Present and not (yet) failed.
+    bool IsStarted() const { return present_ && !failed_; }
+
+private:
+    bool present_ = false;
+    bool failed_ = false;
+};

@@ -280,10 +280,8 @@ std::optional<int> CSkyvaneApp::InitInstance(const CommandLineInfo& commandLine)
 
     // The script evaluator beside the program answers, or the advanced
     // search cannot work: 61585.
-    CheckScriptEvaluator(this, [](bool ok) {
-        if (!ok)
-            ReportWarning(LoadStringText(IDS_SCRIPT_ENGINE_FAILED));
-    });
+    if (!scriptCheck_.Start(this, [] { ReportWarning(LoadStringText(IDS_SCRIPT_ENGINE_FAILED)); }))
+        ReportWarning(LoadStringText(IDS_SCRIPT_ENGINE_FAILED));
 
     // List bars and the view clock.
     frame_->RefreshBarsAndStartClock();

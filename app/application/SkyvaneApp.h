@@ -16,6 +16,7 @@
 #include "ui/video/AviCompressionOptions.h"
 #include "app/application/EarthImage.h"
 #include "app/application/RecentFileList.h"
+#include "script/ScriptEvaluatorCheck.h"
 #include "ui/PrivateMessages.h"
 #include "model/acquisition/Celestrak.h"
 #include "model/acquisition/GPUpdateWorker.h"
@@ -108,6 +109,8 @@ public:
     ObserverInstance& DefaultObserver() { return observers_.DefaultInstance(); }
     CCelestrak& Celestrak() { return *celestrak_; }
     GPUpdateWorker& UpdateWorker() { return *updateWorker_; }
+    // The advanced search's evaluator, checked at start-up.
+    ScriptEvaluatorCheck& Script() { return scriptCheck_; }
     RecentFileList& RecentFiles() { return recentFiles_; }
     ApplicationCommands& Commands() { return *commands_; }
     // False before start-up made the commands (a frame made on its own).
@@ -235,6 +238,7 @@ private:
     EarthImage earthNight_;
     EarthImage earthDay_;
     EarthImage earthMonochrome_;
+    ScriptEvaluatorCheck scriptCheck_;
     RecentFileList recentFiles_;
     QImage splashPicture_;
     std::string helpFile_;

@@ -28,6 +28,7 @@ class QTabWidget;
 class Satellite;
 class SatelliteEdit;
 class SatelliteEditSearch;
+class SatelliteEditSearchAdvanced;
 class SatelliteGroup;
 class SatelliteInfoListCtrl;
 
@@ -136,7 +137,7 @@ public:
     QTabWidget* Tabs() const { return tabs_; }
     SatelliteEditEdit* PropertiesPage() const { return properties_; }
     SatelliteEditSearch* SearchPage() const { return search_; }
-    QWidget* AdvancedSearchPage() const { return advanced_; }
+    SatelliteEditSearchAdvanced* AdvancedSearchPage() const { return advanced_; }
     QMenuBar* MenuBar() const { return menuBar_; }
     QMenu* PopupMenu() const { return popup_; }
     QAction* MenuAction(int commandId) const;
@@ -199,7 +200,7 @@ private:
     QTabWidget* tabs_ = nullptr;
     SatelliteEditEdit* properties_ = nullptr;
     SatelliteEditSearch* search_ = nullptr;
-    QWidget* advanced_ = nullptr;
+    SatelliteEditSearchAdvanced* advanced_ = nullptr;
     QPushButton* done_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
     QMenu* popup_ = nullptr;
