@@ -60,7 +60,7 @@ CSkyvaneApp::CSkyvaneApp(QObject* parent)
     : QObject(parent),
       profile_(std::make_unique<QtProfileStore>()),
       defaultSatellite_(new SatelliteInstance()),
-      defaultBody_(new SPICEBodyInstance()))
+      defaultBody_(new SPICEBodyInstance())
 {
     GPUpdateEnvironment environment;
     environment.catalog = &satellites_;

@@ -220,7 +220,7 @@ TEST_F(AdvancedSearchPage, HostileExpressionsEndAtTheLimitsAndTheNextSearchWorks
         ASSERT_TRUE(SearchFor(QString::fromLatin1(c.expression), 60000)) << c.expression;
         EXPECT_FALSE(page_->IsSearching());
         ASSERT_EQ(reports.Texts().size(), 1u) << c.expression;
-        const std::string& text = reports.Texts()[0];
+        const std::string text = reports.Texts()[0];
         const bool named = std::any_of(c.causes.begin(), c.causes.end(),
                                        [&](const std::string& cause) { return text.rfind(cause, 0) == 0; });
         EXPECT_TRUE(named) << c.expression << ": " << text;
@@ -270,7 +270,7 @@ TEST_F(AdvancedSearchPage, CancelStopsASlowSearchAndTheInterfaceKeepsRunning)
     QTest::mouseClick(page_->SearchButton(), Qt::LeftButton);
     ASSERT_TRUE(page_->IsSearching());
     QTest::qWait(900);
-    EXPECT_TRUE(page_->CancelButton()->isVisible()) << "the progress shows after half a second";
+    EXPECT_TRUE(page_->CancelButton()->isVisibleTo(page_.get())) << "the progress shows after half a second";
     EXPECT_GT(ticks, 20) << "the timer fires while the search runs";
     ReportRecorder reports;
     QTest::mouseClick(page_->CancelButton(), Qt::LeftButton);
