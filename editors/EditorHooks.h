@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 
+class GeodeticPosition;
 class ObserverRegistry;
 class QPainter;
 class QWidget;
@@ -39,6 +40,9 @@ struct EditorHooks {
     std::function<void(uint32_t message, WParam wParam, LParam lParam, MessagePayload payload)> postToFrame;
     // Draws the application's title into a dialog.
     std::function<void(const QWidget* window, QPainter& painter)> paintHeader;
+    // The advanced search's time (now), the default centre's position then
+    // and the refraction setting.
+    std::function<void(double& julianDate, GeodeticPosition& observer, bool& refraction)> scriptSearchInputs;
     // An object's information dialog and catalogue page.
     ObjectListLaunchers launchers;
 };

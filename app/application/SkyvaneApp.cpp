@@ -17,6 +17,7 @@
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
 #include "model/search/Eclipse.h"
+#include "script/ScriptEvaluatorCheck.h"
 #include "views/framework/time/ViewMenu.h"
 
 #include <QApplication>
@@ -59,8 +60,7 @@ CSkyvaneApp::CSkyvaneApp(QObject* parent)
     : QObject(parent),
       profile_(std::make_unique<QtProfileStore>()),
       defaultSatellite_(new SatelliteInstance()),
-      defaultBody_(new SPICEBodyInstance()),
-      scriptObject_(std::make_unique<SatelliteDispatch>())
+      defaultBody_(new SPICEBodyInstance())
 {
     GPUpdateEnvironment environment;
     environment.catalog = &satellites_;
@@ -278,8 +278,10 @@ std::optional<int> CSkyvaneApp::InitInstance(const CommandLineInfo& commandLine)
     if (services.startDdeServer && !services.startDdeServer())
         ReportWarning(LoadStringText(IDS_DDE_START_FAILED));
 
-    // Script engine (reports its own failure).
-    scriptEngine_.Start(scriptObject_.get());
+    // The script evaluator beside the program answers, or the advanced
+    // search cannot work: 61585.
+    if (!scriptCheck_.Start(this, [] { ReportWarning(LoadStringText(IDS_SCRIPT_ENGINE_FAILED)); }))
+        ReportWarning(LoadStringText(IDS_SCRIPT_ENGINE_FAILED));
 
     // List bars and the view clock.
     frame_->RefreshBarsAndStartClock();
@@ -335,10 +337,8 @@ int CSkyvaneApp::ExitInstance()
         recentFiles_.WriteList(*profile_);
     }
 
-    // Splash picture, script engine (its watchdog joined) and automation
-    // object.
+    // Splash picture.
     splashPicture_ = QImage();
-    scriptEngine_.Close();
 
     // SPICE kernels, and the Sun that satellites' eclipses used.
     SetDefaultSunEphemeris(nullptr);

@@ -16,8 +16,7 @@
 #include "ui/video/AviCompressionOptions.h"
 #include "app/application/EarthImage.h"
 #include "app/application/RecentFileList.h"
-#include "app/application/SatelliteDispatch.h"
-#include "app/application/ScriptEngine.h"
+#include "script/ScriptEvaluatorCheck.h"
 #include "ui/PrivateMessages.h"
 #include "model/acquisition/Celestrak.h"
 #include "model/acquisition/GPUpdateWorker.h"
@@ -110,8 +109,8 @@ public:
     ObserverInstance& DefaultObserver() { return observers_.DefaultInstance(); }
     CCelestrak& Celestrak() { return *celestrak_; }
     GPUpdateWorker& UpdateWorker() { return *updateWorker_; }
-    ScriptEngine& Script() { return scriptEngine_; }
-    SatelliteDispatch& ScriptObject() { return *scriptObject_; }
+    // The advanced search's evaluator, checked at start-up.
+    ScriptEvaluatorCheck& Script() { return scriptCheck_; }
     RecentFileList& RecentFiles() { return recentFiles_; }
     ApplicationCommands& Commands() { return *commands_; }
     // False before start-up made the commands (a frame made on its own).
@@ -239,8 +238,7 @@ private:
     EarthImage earthNight_;
     EarthImage earthDay_;
     EarthImage earthMonochrome_;
-    std::unique_ptr<SatelliteDispatch> scriptObject_;
-    ScriptEngine scriptEngine_;
+    ScriptEvaluatorCheck scriptCheck_;
     RecentFileList recentFiles_;
     QImage splashPicture_;
     std::string helpFile_;

@@ -23,6 +23,7 @@
 #include "app/workspace/Workspace.h"
 #include "app/workspace/WorkspaceDocument.h"
 #include "app/settings/SettingsPagesInstall.h"
+#include "model/astro/TimeHelpers.h"
 #include "model/core/StringTable.h"
 #include "editors/ObserverListBar.h"
 #include "editors/SatelliteListBar.h"
@@ -213,6 +214,11 @@ EditorHooks MakeEditorHooks(CMainFrame& frame, CSkyvaneApp& app)
     hooks.paintHeader = [](const QWidget* window, QPainter& painter) { PaintDialogHeader(window, painter); };
     hooks.launchers.showInformation = [](ObjectId id) { ShowObjectInformation(id); };
     hooks.launchers.showNssdcPage = [](ObjectId id) { ShowObjectNssdcPage(id); };
+    hooks.scriptSearchInputs = [&app](double& julianDate, GeodeticPosition& observer, bool& refraction) {
+        julianDate = CurrentJulianDate();
+        app.DefaultCenter().GetPosition(julianDate, observer, app.CenterSources());
+        refraction = app.GetRefractionCorrection();
+    };
     return hooks;
 }
 

@@ -2,6 +2,8 @@
 
 #include "editors/EditorPrompts.h"
 #include "editors/satellites/SatelliteEditSearch.h"
+#include "editors/satellites/SatelliteEditSearchAdvanced.h"
+#include "model/astro/TimeHelpers.h"
 #include "editors/satellites/SatelliteInfoListCtrl.h"
 #include "model/core/Paths.h"
 #include "model/core/Report.h"
@@ -88,9 +90,15 @@ SatelliteEdit::SatelliteEdit(EditorHooks hooks, QWidget* parent)
     properties_ = new SatelliteEditEdit(hooks_.satellites, tabs_);
     search_ = new SatelliteEditSearch({hooks_.satellites, hooks_.satelliteGroups, hooks_.bodies}, hooks_.launchers,
                                       tabs_);
-    advanced_ = new QWidget(tabs_);
-    advanced_->setObjectName(QStringLiteral("194"));
-    advanced_->setEnabled(false);
+    advanced_ = new SatelliteEditSearchAdvanced(
+        {hooks_.satellites, hooks_.satelliteGroups, hooks_.bodies}, hooks_.launchers,
+        [inputs = hooks_.scriptSearchInputs] {
+            ScriptSearchInputs values{CurrentJulianDate(), {}, false};
+            if (inputs)
+                inputs(values.julianDate, values.observer, values.refraction);
+            return values;
+        },
+        tabs_);
     AddTab(properties_, IDS_SATEDIT_TAB_PROPERTIES);
     AddTab(search_, IDS_SATEDIT_TAB_SEARCH);
     AddTab(advanced_, IDS_SATEDIT_TAB_ADVANCED_SEARCH);
@@ -678,6 +686,8 @@ bool SatelliteEdit::TakesKey(QObject* watched, const QKeyEvent& event) const
 bool SatelliteEdit::HandleKey(QObject* watched, QKeyEvent* event)
 {
     // The page's own handling first: Enter in a search field searches.
+    if (advanced_->PreTranslateMessage(watched, event))
+        return true;
     if (search_->PreTranslateMessage(watched, event))
         return true;
     UpdateCommandStates();
@@ -739,6 +749,7 @@ void SatelliteEdit::OnGPDataChanged()
     RefreshTree();
     ShowSelectionOnPage();
     search_->OnGPDataChanged();
+    advanced_->OnGPDataChanged();
 }
 
 void SatelliteEdit::SaveIfModified()

@@ -25,6 +25,7 @@ class QTabWidget;
 class Satellite;
 class SatelliteEdit;
 class SatelliteEditSearch;
+class SatelliteEditSearchAdvanced;
 class SatelliteGroup;
 class SatelliteInfoListCtrl;
 
@@ -108,7 +109,7 @@ public:
     bool IsModified() const { return modified_; }
     SatelliteEditEdit* PropertiesPage() const { return properties_; }
     SatelliteEditSearch* SearchPage() const { return search_; }
-    QWidget* AdvancedSearchPage() const { return advanced_; }
+    SatelliteEditSearchAdvanced* AdvancedSearchPage() const { return advanced_; }
 
     void accept() override;
     void reject() override;
@@ -154,7 +155,7 @@ private:
     std::unordered_map<uint32_t, Satellite*>* snapshot_ = nullptr;
     SatelliteEditEdit* properties_ = nullptr;
     SatelliteEditSearch* search_ = nullptr;
-    QWidget* advanced_ = nullptr;
+    SatelliteEditSearchAdvanced* advanced_ = nullptr;
     bool modified_ = false;
     bool editing_ = false;
 };

@@ -280,11 +280,21 @@ void SatelliteEditSearch::Search()
             });
         }
     }
+    ShowMatchesFirst();
+    QApplication::restoreOverrideCursor();
+}
+
+void SatelliteEditSearch::ShowMatchesFirst()
+{
     list_->SetMatchesFirst(true);
     SortRows();
     if (list_->topLevelItemCount() > 0)
         list_->scrollToItem(list_->topLevelItem(0));
-    QApplication::restoreOverrideCursor();
+}
+
+void SatelliteEditSearch::SelectRows(const std::function<bool(int row, ObjectId id)>& chosen)
+{
+    SelectRowsWhere(*list_, chosen);
 }
 
 void SatelliteEditSearch::OnColumnClick(int column)

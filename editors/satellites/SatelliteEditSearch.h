@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -75,7 +76,7 @@ public:
     // Selects the rows the pattern matches and orders the matches first,
     // under the wait cursor. An empty pattern or one that does not compile
     // changes no row; the rows are still ordered by the last outcome.
-    void Search();
+    virtual void Search();
     // The column's header click: drops matches-first, toggles or sets the
     // sort column, sorts.
     void OnColumnClick(int column);
@@ -95,14 +96,22 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Places the page's controls (once initialised).
+    virtual void LayOut();
+    // Orders the rows by CompareRows; the selection stays with its rows.
+    void SortRows();
+    // Selects exactly the rows the predicate takes (row, item data).
+    void SelectRows(const std::function<bool(int row, ObjectId id)>& chosen);
+    // Matches first, sorted, the first row in view.
+    void ShowMatchesFirst();
+    std::unordered_map<uint32_t, SatelliteSearchRow>& MutableRows() { return rows_; }
+    const SatelliteListSources& Sources() const { return sources_; }
+    bool IsInitialised() const { return initialised_; }
 
 private:
     // Appends the satellite's row during a fill; nothing without a name or
     // designator.
     void AddRow(uint32_t number, Satellite& satellite);
-    // Orders the rows by CompareRows; the selection stays with its rows.
-    void SortRows();
-    void LayOut();
 
     SatelliteListSources sources_;
     SatelliteSearchList* list_ = nullptr;

@@ -54,6 +54,8 @@ public:
                 fs::copy_file(entry.path(), root_ / "program/Data" / entry.path().filename(), ignored);
         for (const auto& entry : fs::directory_iterator(bin / "SPICE", ignored))
             fs::create_symlink(entry.path(), root_ / "program/SPICE" / entry.path().filename(), ignored);
+        // The advanced search's evaluator, which start-up checks.
+        fs::create_symlink(bin / "skyvane-scripteval", root_ / "program/skyvane-scripteval", ignored);
         fs::copy_file(bin / "Images/skyvane_splash.gif", root_ / "program/Images/skyvane_splash.gif", ignored);
         ::setenv("SKYVANE_DATA_HOME", (root_ / "user").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);

@@ -6,6 +6,8 @@
 
 #include "editors/EditorPrompts.h"
 #include "model/core/Notifications.h"
+#include "model/core/ObjectId.h"
+#include "ui/ObjectListCtrl.h"
 #include "model/objects/Satellite.h"
 #include "model/objects/SatelliteCatalog.h"
 
@@ -18,6 +20,7 @@
 
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -115,6 +118,22 @@ private:
     std::shared_ptr<NotificationSink> previous_;
     std::shared_ptr<Sink> sink_;
 };
+
+// The catalogue numbers of a list's rows, in order, and of its selected rows.
+inline std::vector<uint32_t> RowNumbers(const ObjectListCtrl& list)
+{
+    std::vector<uint32_t> numbers;
+    for (int row = 0; row < list.topLevelItemCount(); ++row)
+        numbers.push_back(GetIdIndex(list.IdOfRow(row)));
+    return numbers;
+}
+inline std::set<uint32_t> SelectedNumbers(const ObjectListCtrl& list)
+{
+    std::set<uint32_t> numbers;
+    for (const ObjectId id : list.SelectedIds())
+        numbers.insert(GetIdIndex(id));
+    return numbers;
+}
 
 // The first item under the parent (or among the top-level items) with that label.
 inline QTreeWidgetItem* Child(QTreeWidgetItem* parent, const QString& label)

@@ -10,6 +10,7 @@
 #include "app_test_support.h"
 #include "editors/SatelliteListBar.h"
 #include "editors/satellites/SatelliteEdit.h"
+#include "editors/satellites/SatelliteEditSearchAdvanced.h"
 #include "editors/satellites/SatelliteEditSearch.h"
 #include "editors/satellites/SatelliteInfoListCtrl.h"
 #include "model/core/StringIds.h"
@@ -148,7 +149,9 @@ TEST_F(SatelliteEditor, IsMadeHiddenAndShowsTheGroupsAsATree)
     for (int i = 0; i < editor->Tabs()->count(); ++i)
         tabs << editor->Tabs()->tabText(i);
     EXPECT_EQ(tabs, (QStringList{"Properties", "Search", "Advanced Search"}));
-    EXPECT_FALSE(editor->AdvancedSearchPage()->isEnabled());
+    // The advanced search page is built: its tab works.
+    EXPECT_TRUE(editor->AdvancedSearchPage()->isEnabled());
+    EXPECT_EQ(editor->AdvancedSearchPage()->objectName(), QStringLiteral("194"));
 
     // Done hides it; the command shows it again as it was.
     QTest::mouseClick(editor->DoneButton(), Qt::LeftButton);

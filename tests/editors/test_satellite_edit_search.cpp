@@ -37,20 +37,8 @@ protected:
     }
 
     SatelliteSearchList* List() const { return page_->List(); }
-    std::vector<uint32_t> Order() const
-    {
-        std::vector<uint32_t> numbers;
-        for (int row = 0; row < List()->topLevelItemCount(); ++row)
-            numbers.push_back(GetIdIndex(List()->IdOfRow(row)));
-        return numbers;
-    }
-    std::set<uint32_t> Selected() const
-    {
-        std::set<uint32_t> numbers;
-        for (const ObjectId id : List()->SelectedIds())
-            numbers.insert(GetIdIndex(id));
-        return numbers;
-    }
+    std::vector<uint32_t> Order() const { return RowNumbers(*List()); }
+    std::set<uint32_t> Selected() const { return SelectedNumbers(*List()); }
     void SearchFor(const QString& pattern)
     {
         page_->PatternField()->setText(pattern);

@@ -1,8 +1,8 @@
 // The script engine: "s" is visible, a runaway expression is stopped at its
 // time limit and the engine works afterwards.
 
-#include "app/application/SatelliteDispatch.h"
-#include "app/application/ScriptEngine.h"
+#include "script/SatelliteDispatch.h"
+#include "script/ScriptEngine.h"
 
 #include <QJSEngine>
 

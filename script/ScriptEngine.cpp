@@ -1,4 +1,4 @@
-#include "app/application/ScriptEngine.h"
+#include "script/ScriptEngine.h"
 
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
