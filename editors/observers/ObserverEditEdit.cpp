@@ -183,7 +183,7 @@ ObserverEditEdit::ObserverEditEdit(ObserverEdit& editor, const HorizonMasks* mas
     initialised_ = true;
 }
 
-QString ObserverEditEdit::NoMaskText() const { return Text(IDS_OBSEDIT_NO_MASK); }
+QString ObserverEditEdit::NoMaskText() const { return Text(IDS_NONE_CHOICE); }
 
 void ObserverEditEdit::ShowObserver(const Observer* observer)
 {

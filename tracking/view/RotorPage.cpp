@@ -108,7 +108,7 @@ const std::vector<Variant>* ViewRotorPP::CachedProperties(const CLSID& clsid) co
 
 void ViewRotorPP::Discover()
 {
-    catalogue_.push_back({0, GUID_NULL, Text(IDS_ROTOR_PAGE_NONE)});
+    catalogue_.push_back({0, GUID_NULL, Text(IDS_NONE_CHOICE)});
     const std::vector<RotorCatalogueEntry> entries = discovery_ ? discovery_() : ListRotorControls();
     for (const RotorCatalogueEntry& entry : entries) {
         if (entry.clsid == GUID_NULL)
