@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +36,24 @@ void ConnectChange(TrackingTabDialog* tab, QLineEdit* edit)
 {
     QObject::connect(edit, &QLineEdit::textChanged, tab, &TrackingTabDialog::OnControlChanged);
 }
+
+// The page's tab control: its bar takes the focus and its arrows choose the
+// tab, but Ctrl+Tab stays the sheet's, which turns its own pages.
+class PageTabs final : public QTabWidget {
+public:
+    using QTabWidget::QTabWidget;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+            (event->modifiers() & Qt::ControlModifier)) {
+            event->ignore();
+            return;
+        }
+        QTabWidget::keyPressEvent(event);
+    }
+};
 
 } // namespace
 
@@ -241,7 +260,7 @@ ViewTrackingPP::ViewTrackingPP(ViewBase* view) : ViewPropertyPage(view)
         if (centre.latitude)
             centre.latitude->setText(QStringLiteral("0"));
 
-        tabs_ = new QTabWidget(this);
+        tabs_ = new PageTabs(this);
         SetControlId(tabs_, kTabControlId);
         tabs_->tabBar()->setFocusPolicy(Qt::StrongFocus);
         tabList_ = {new ViewTrackingPPConfigure(tabs_), new ViewTrackingPPLimits(tabs_), new ViewTrackingPPPark(tabs_),
