@@ -204,6 +204,18 @@ const std::pair<CenterControlMember, int> kCenterControlIds[] = {
 
 } // namespace
 
+namespace {
+
+bool InOwnIdScope(const QObject* control, const QWidget& container)
+{
+    for (const QObject* o = control->parent(); o && o != &container; o = o->parent())
+        if (o->property(kOwnControlIdsProperty).toBool())
+            return true;
+    return false;
+}
+
+} // namespace
+
 CenterControls FindCenterControls(const QWidget& container)
 {
     CenterControls c;
@@ -211,7 +223,12 @@ CenterControls FindCenterControls(const QWidget& container)
         std::visit(
             [&](auto CenterControls::*field) {
                 using Control = std::remove_pointer_t<std::remove_reference_t<decltype(c.*field)>>;
-                c.*field = container.findChild<Control*>(QString::number(id));
+                c.*field = nullptr;
+                for (Control* control : container.findChildren<Control*>(QString::number(id)))
+                    if (!InOwnIdScope(control, container)) {
+                        c.*field = control;
+                        break;
+                    }
             },
             member);
     return c;

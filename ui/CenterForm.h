@@ -35,6 +35,11 @@ struct CenterControls {
     QRadioButton* altitudeFixed = nullptr;      // 1111
 };
 
+// A widget with this property set true keeps identifiers of its own (a tab
+// dialog of a page reusing the centre's numbers): the centre lookup skips
+// what lies inside it.
+inline constexpr char kOwnControlIdsProperty[] = "skyvaneOwnControlIds";
+
 // The controls of a form or page found by their identifiers (each control's
 // object name is its identifier, as CenterForm names them).
 CenterControls FindCenterControls(const QWidget& container);

@@ -8,9 +8,16 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr qint64 kAccelerateAfterMs = 1000;
+qint64 accelerateAfterMs = kAccelerateAfterMs;
+} // namespace
+
+void SpinButtons::SetAccelerateAfterMsForTesting(qint64 ms)
+{
+    accelerateAfterMs = ms > 0 ? ms : kAccelerateAfterMs;
 }
 
 SpinButtons::SpinButtons(QLineEdit* buddy, int minimum, int maximum, int step, int acceleratedStep, QWidget* parent)
@@ -40,15 +47,21 @@ SpinButtons::SpinButtons(QLineEdit* buddy, int minimum, int maximum, int step, i
 
 void SpinButtons::OnRepeat(int direction)
 {
-    const bool accelerated = held_.isValid() && held_.elapsed() >= kAccelerateAfterMs;
+    const bool accelerated = held_.isValid() && held_.elapsed() >= accelerateAfterMs;
     StepBy(direction, accelerated ? acceleratedStep_ : step_);
 }
 
 void SpinButtons::StepBy(int direction, int size)
 {
     const std::string text = buddy_->text().toStdString();
-    long value = CStrToL(text.c_str(), nullptr, 10);
-    value = std::clamp<long>(value + direction * static_cast<long>(size), minimum_, maximum_);
+    // The position is the buddy's number rounded down (-2.5 stands at -3);
+    // no number, or one that is not finite, stands at 0.
+    double position = std::floor(CStrToD(text.c_str()));
+    if (!std::isfinite(position))
+        position = 0;
+    position = std::clamp(position + direction * static_cast<double>(size), static_cast<double>(minimum_),
+                          static_cast<double>(maximum_));
+    const long value = static_cast<long>(position);
     buddy_->setText(QString::number(value));
     buddy_->setFocus();
     buddy_->selectAll();

@@ -21,6 +21,8 @@ public:
     int Maximum() const { return maximum_; }
     // One step up (+1) or down (-1) with the given size.
     void StepBy(int direction, int size);
+    // Tests shorten the hold before the larger step (0: one second again).
+    static void SetAccelerateAfterMsForTesting(qint64 ms);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,6 +3,7 @@
 #include "tracking/CatalogueRotorPluginFactory.h"
 #include "tracking/view/RotorPage.h"
 #include "tracking/view/TrackingListCtrl.h"
+#include "tracking/view/TrackingSettingsPage.h"
 #include "ui/AppMessages.h"
 #include "ui/AppText.h"
 #include "model/astro/TimeHelpers.h"
@@ -121,6 +122,7 @@ ViewTracking::ViewTracking(const pugi::xml_node* element, RotorPluginFactory* fa
     committed_.settings = TrackingSettings::Zeroed();
 
     SetHelpTopic(QStringLiteral("ViewsTracking.htm"));
+    ownPage_ = std::make_unique<ViewTrackingPP>(this);
     SetCenterKinds(kCenterKinds);
     EditedCenter() = AllowedCenter(CurrentTextualServices().DefaultCenter());
 
@@ -458,6 +460,39 @@ void ViewTracking::OnGPDataChanged()
 }
 
 // ---- Settings and document -------------------------------------------------------------
+
+ViewPropertyPage* ViewTracking::GetOwnPage()
+{
+    return ownPage_.get();
+}
+
+void ViewTracking::InitPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == ownPage_.get() && page.IsInitialized()) {
+        const TrackingSettings settings = EditedSettings();
+        page.WhileUpdating([&] {
+            ownPage_->FillSettings(settings);
+            RefreshCenterControls();
+            RefreshFontControls();
+            Time().RefreshTimeOffsetControls();
+        });
+    }
+    ViewBaseTextual::InitPropertyPage(page);
+}
+
+bool ViewTracking::ApplyPropertyPage(ViewPropertyPage& page)
+{
+    bool taken = true;
+    if (&page == ownPage_.get() && page.IsInitialized()) {
+        taken = ownPage_->CheckEnteredValues();
+        if (taken) {
+            SetEditedSettings(ownPage_->ReadSettings(EditedSettings()));
+            taken = ReadFontControls() && ReadCenterControls() && Time().ReadTimeOffsetControls();
+        }
+    }
+    const bool base = ViewBaseTextual::ApplyPropertyPage(page);
+    return taken && base;
+}
 
 TrackingSettings ViewTracking::EditedSettings() const
 {

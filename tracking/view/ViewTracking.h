@@ -40,6 +40,7 @@ class RotorPluginFactory;
 class TrackableObjectInstance;
 class TrackingListCtrl;
 class ViewRotorPP;
+class ViewTrackingPP;
 
 // What TRACKING_STATUS reports of the tracked satellite.
 struct TrackingStatusValues {
@@ -220,6 +221,14 @@ public:
     TrackingSettings CommittedSettings() const;
     // The status lines' texts.
     QString StatusLineText(int id) const;
+
+    // ---- Its own settings page -------------------------------------------
+    ViewPropertyPage* GetOwnPage() override;
+    ViewTrackingPP* SettingsPage() const { return ownPage_.get(); }
+    void InitPropertyPage(ViewPropertyPage& page) override;
+    // A failed check of the page stores nothing and answers false (after the
+    // base has taken the name), so the sheet stays open on that tab.
+    bool ApplyPropertyPage(ViewPropertyPage& page) override;
     // Tests replace the clocks of the throttle and the log before the first
     // update.
     void SetClockForTesting(const TrackingClock& clock);
@@ -305,6 +314,7 @@ private:
     std::unique_ptr<RotorLogWriter> log_;
     std::unique_ptr<PointingCommander> commander_;
     std::unique_ptr<PrepositionThrottle> throttle_;
+    std::unique_ptr<ViewTrackingPP> ownPage_;
 
     QLineEdit* elevationLine_ = nullptr;
     QLineEdit* azimuthLine_ = nullptr;
