@@ -173,27 +173,6 @@ ViewPropertyPage* ViewTracking::GetExtraPage()
     return rotorPage_.get();
 }
 
-void ViewTracking::InitPropertyPage(ViewPropertyPage& page)
-{
-    if (&page == rotorPage_.get()) {
-        // A page built again has let its selections go: it shows and edits
-        // the view's own object, not a second one that apply would skip.
-        if (const ComPtr<IRotorControl> plugin = host_->Plugin(); plugin && plugin.Get() != rotorPage_->AppliedObject())
-            rotorPage_->SetAppliedRotorControl(plugin.Get(), host_->AttachedClsid());
-        host_->FillRotorPage(*rotorPage_);
-    }
-    ViewBaseTextual::InitPropertyPage(page);
-}
-
-bool ViewTracking::ApplyPropertyPage(ViewPropertyPage& page)
-{
-    // The exchange happens under the tracking lock, so the worker never
-    // commands a plug-in half taken over.
-    if (&page == rotorPage_.get())
-        host_->ApplyRotorPage(*rotorPage_, MakeTrackingSetup());
-    return ViewBaseTextual::ApplyPropertyPage(page);
-}
-
 bool ViewTracking::CreateView(const pugi::xml_node* element, RotorPluginFactory* factory)
 {
     auto* view = new ViewTracking(element, factory);
@@ -468,6 +447,13 @@ ViewPropertyPage* ViewTracking::GetOwnPage()
 
 void ViewTracking::InitPropertyPage(ViewPropertyPage& page)
 {
+    if (&page == rotorPage_.get()) {
+        // A page built again has let its selections go: it shows and edits
+        // the view's own object, not a second one that apply would skip.
+        if (const ComPtr<IRotorControl> plugin = host_->Plugin(); plugin && plugin.Get() != rotorPage_->AppliedObject())
+            rotorPage_->SetAppliedRotorControl(plugin.Get(), host_->AttachedClsid());
+        host_->FillRotorPage(*rotorPage_);
+    }
     if (&page == ownPage_.get() && page.IsInitialized()) {
         const TrackingSettings settings = EditedSettings();
         page.WhileUpdating([&] {
@@ -482,6 +468,10 @@ void ViewTracking::InitPropertyPage(ViewPropertyPage& page)
 
 bool ViewTracking::ApplyPropertyPage(ViewPropertyPage& page)
 {
+    // The rotor exchange happens under the tracking lock, so the worker never
+    // commands a plug-in half taken over.
+    if (&page == rotorPage_.get())
+        host_->ApplyRotorPage(*rotorPage_, MakeTrackingSetup());
     bool taken = true;
     if (&page == ownPage_.get() && page.IsInitialized()) {
         taken = ownPage_->CheckEnteredValues();

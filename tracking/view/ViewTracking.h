@@ -125,8 +125,6 @@ public:
     // The rotor page follows the satellites page.
     ViewPropertyPage* GetExtraPage() override;
     ViewRotorPP* RotorPage() const { return rotorPage_.get(); }
-    void InitPropertyPage(ViewPropertyPage& page) override;
-    bool ApplyPropertyPage(ViewPropertyPage& page) override;
     bool CanPrint() const override { return true; }
     // One more object fits (at most 50, satellites and bodies together).
     bool AcceptsSatellites() const override;
@@ -225,9 +223,11 @@ public:
     // ---- Its own settings page -------------------------------------------
     ViewPropertyPage* GetOwnPage() override;
     ViewTrackingPP* SettingsPage() const { return ownPage_.get(); }
+    // Fills the own page and the rotor page.
     void InitPropertyPage(ViewPropertyPage& page) override;
-    // A failed check of the page stores nothing and answers false (after the
-    // base has taken the name), so the sheet stays open on that tab.
+    // The rotor page attaches its choice. A failed check of the own page
+    // stores nothing and answers false (after the base has taken the name),
+    // so the sheet stays open on that tab.
     bool ApplyPropertyPage(ViewPropertyPage& page) override;
     // Tests replace the clocks of the throttle and the log before the first
     // update.
