@@ -2,6 +2,7 @@
 // its registration with the graphic views, and a window that never waits
 // while the worker is held inside a next-pass frame of 1,000 satellites.
 
+#include "radar_view_support.h"
 #include "view_base_support.h"
 #include "worker_test_support.h"
 
@@ -28,37 +29,7 @@ using namespace viewtest;
 
 namespace {
 
-class StatusCount final : public GraphicServices {
-public:
-    void SetStatusText(const QString&) override { ++texts; }
-    int texts = 0;
-};
-
-class RadarPageTest : public ViewFixture {
-protected:
-    void SetUp() override
-    {
-        ViewFixture::SetUp();
-        SetGraphicServices(&status_);
-    }
-    void TearDown() override
-    {
-        ViewFixture::TearDown();
-        SetGraphicServices(nullptr);
-    }
-    ViewRadar* Place(ViewRadar* view, int width, int height)
-    {
-        workspace_->CreateViewFrame(view, false, QStringLiteral("Radar"));
-        view->parentWidget()->resize(width, height);
-        Drain();
-        EXPECT_TRUE(PumpUntil([&] {
-            auto f = view->CurrentFrame();
-            return f && !f->image.isNull() && f->image.size() == view->size();
-        }));
-        return view;
-    }
-    StatusCount status_;
-};
+class RadarPageTest : public RadarViewFixture {};
 
 ViewRadarPP* PageOf(ViewRadar* view)
 {
@@ -237,7 +208,7 @@ struct ReleaseOnExit {
 TEST_F(RadarPageTest, WindowAnswersWhileTheWorkerHoldsANextPassFrame)
 {
     worker_test::FillCatalog(services_.satellites, kFirst, kCount);
-    auto* view = static_cast<HeldRadar*>(Place(new HeldRadar(), 600, 600));
+    HeldRadar* view = Place(new HeldRadar(), 600, 600);
     ReleaseOnExit release{view};
     {
         std::lock_guard lock(view->InstanceGroupLock());
@@ -263,13 +234,13 @@ TEST_F(RadarPageTest, WindowAnswersWhileTheWorkerHoldsANextPassFrame)
 
     // The worker holds its frame; each of these returns without it.
     QTest::keyClick(view, Qt::Key_Left);
-    const int statusBefore = status_.texts;
+    const size_t statusBefore = graphics_.texts.size();
     QTest::mouseMove(view, QPoint(300, 200));
     view->repaint();
     Drain();
     EXPECT_TRUE(view->Held());
     EXPECT_EQ(view->CurrentFrame(), before) << "nothing is published while the worker is held";
-    EXPECT_GT(status_.texts, statusBefore) << "hovering answered from the frame at hand";
+    EXPECT_GT(graphics_.texts.size(), statusBefore) << "hovering answered from the frame at hand";
     {
         std::lock_guard lock(view->InstanceGroupLock());
         EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLongitudeDeg(), 1, 1e-9);
