@@ -19,6 +19,7 @@
 #include "views/graphics/WorldMaps.h"
 #include "views/tables/TableViews.h"
 #include "tracking/view/TrackingViews.h"
+#include "views/graphics/radar/ViewRadar.h"
 #include "views/graphics/reference/ReferenceData.h"
 #include "app/frame/AppGraphicServices.h"
 
@@ -179,6 +180,8 @@ int main(int argc, char** argv)
         referenceData.LoadBoundaries();
         AppGraphicServices::Instance().TakeBoundaries(referenceData);
     };
+    // The radars read the stars and constellations straight from it.
+    ViewRadar::SetReferenceData(&referenceData);
     {
         CSkyvaneApp app;
         // The decays view's downloads read the update tool's login and the

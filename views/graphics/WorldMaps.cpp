@@ -4,6 +4,7 @@
 #include "views/graphics/globe/ViewSphericalOpenGL.h"
 #include "views/graphics/webmap/ViewGoogleMapsEmbedded.h"
 #include "views/graphics/plots/ViewAltitude.h"
+#include "views/graphics/radar/ViewRadar.h"
 
 namespace {
 
@@ -25,4 +26,5 @@ void RegisterGraphicViews(const std::function<void(const std::string& elementNam
     add("ViewSpherical", &ViewSphericalOpenGL::CreateView);
     RegisterWebMapViews(add);
     add(ViewAltitude::kElement, &ViewAltitude::CreateView);
+    add(ViewRadar::kElement, &ViewRadar::CreateView);
 }

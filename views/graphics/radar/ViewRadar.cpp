@@ -8,6 +8,7 @@
 #include "views/framework/ViewServices.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/radar/RadarGeometry.h"
+#include "views/graphics/radar/ViewRadarPP.h"
 #include "views/graphics/reference/ReferenceData.h"
 
 #include <QFontMetricsF>
@@ -116,6 +117,7 @@ ViewRadar::ViewRadar(const pugi::xml_node* element)
 {
     SetHelpTopic(QStringLiteral("ViewsRadar.htm"));
     SetCenterKinds(14);
+    ownPage_ = std::make_unique<ViewRadarPP>(this);
     if (element)
         LoadFromXml(*element);
 }
@@ -159,6 +161,44 @@ void ViewRadar::SaveToXml(pugi::xml_node& parent)
 {
     pugi::xml_node element = parent.append_child(kElement);
     SaveBaseElements(element);
+}
+
+ViewPropertyPage* ViewRadar::GetOwnPage()
+{
+    return ownPage_.get();
+}
+
+void ViewRadar::InitPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == ownPage_.get()) {
+        page.WhileUpdating([this] {
+            ownPage_->WriteSettings(EditedSettings());
+            RefreshSatelliteSymbolSizeControl();
+            RefreshObserverSymbolSizeControl();
+            RefreshCenterControls();
+            RefreshFontControls();
+            Time().RefreshTimeOffsetControls();
+        });
+    }
+    SettingsPlot::InitPropertyPage(page);
+}
+
+bool ViewRadar::ApplyPropertyPage(ViewPropertyPage& page)
+{
+    if (&page == ownPage_.get()) {
+        RadarSettings settings = EditedSettings();
+        if (!ownPage_->ReadSettings(settings))
+            return false;
+        if (!ReadFontControls() || !Time().ReadTimeOffsetControls())
+            return false;
+        {
+            std::lock_guard lock(InstanceGroupLock());
+            edited_ = settings;
+        }
+        ReadSymbolSizeControls();
+        ReadCenterControls();
+    }
+    return SettingsPlot::ApplyPropertyPage(page);
 }
 
 void ViewRadar::AdjustCommitted(RadarSettings& /*committed*/)

@@ -6,8 +6,7 @@
 // constellations, the bright stars and the centre's description. Drawn,
 // printed, saved and recorded by ViewPlot.
 //
-// Not yet: the own page (and the reference data handed over by the
-// shell); the view is not registered until they are.
+// Its own page is ViewRadarPP.
 //
 // Threads: loading writes the edited settings (group lock); the drawing
 // reads the committed copy, written by the commit under the settings lock.
@@ -20,10 +19,12 @@
 #include <pugixml.hpp>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
 class ReferenceData;
+class ViewRadarPP;
 
 class ViewRadar : public SettingsPlot<RadarSettings> {
     Q_OBJECT
@@ -44,6 +45,9 @@ public:
     QString DocumentName() const override { return QStringLiteral("Radar"); }
     bool HasObserversPage() const override { return false; }
     ViewPropertyPage* GetObserversPage() override { return nullptr; }
+    ViewPropertyPage* GetOwnPage() override;
+    void InitPropertyPage(ViewPropertyPage& page) override;
+    bool ApplyPropertyPage(ViewPropertyPage& page) override;
     bool AcceptsSatellites() const override { return true; }
     bool AcceptsSolarSystemBodies() const override { return true; }
     bool ShowsSatellitesPageControl(int controlId) const override;
@@ -105,4 +109,5 @@ private:
     double skyCacheDate_ = 0, skyCacheLongitude_ = 0, skyCacheLatitude_ = 0;
 
     bool applyRefraction_ = true;
+    std::unique_ptr<ViewRadarPP> ownPage_;
 };

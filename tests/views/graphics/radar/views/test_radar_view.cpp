@@ -3,6 +3,7 @@
 // the horizon circle, the alt/az grid, the arrows, and the document keys.
 
 #include "map_layer_test_support.h"
+#include "radar_view_support.h"
 #include "view_base_support.h"
 
 #include "model/astro/Geometry.h"
@@ -28,38 +29,7 @@ using namespace viewtest;
 
 namespace {
 
-class StatusCapture final : public GraphicServices {
-public:
-    void SetStatusText(const QString& text) override { texts.push_back(text); }
-    std::vector<QString> texts;
-};
-
-class RadarViewTest : public ViewFixture {
-protected:
-    void SetUp() override
-    {
-        ViewFixture::SetUp();
-        SetGraphicServices(&graphics_);
-    }
-    void TearDown() override
-    {
-        ViewFixture::TearDown();
-        SetGraphicServices(nullptr);
-    }
-    ViewRadar* Place(int width, int height)
-    {
-        auto* view = new ViewRadar();
-        workspace_->CreateViewFrame(view, false, QStringLiteral("Radar"));
-        view->parentWidget()->resize(width, height);
-        Drain();
-        EXPECT_TRUE(PumpUntil([&] {
-            auto f = view->CurrentFrame();
-            return f && !f->image.isNull() && f->image.size() == view->size();
-        }));
-        return view;
-    }
-    StatusCapture graphics_;
-};
+class RadarViewTest : public RadarViewFixture {};
 
 // A day after the ISS-like set's epoch.
 constexpr double kDate = 2454731.0;
