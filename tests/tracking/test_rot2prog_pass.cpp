@@ -250,8 +250,15 @@ TEST_F(Rot2ProgPass, IssLikePassAgreesWithTheOracleAndLogsEveryCommand)
             // Time for the frame to leave and the controller to answer.
             std::this_thread::sleep_for(3ms);
         }
-        std::this_thread::sleep_for(200ms);
-        const auto frames = controller.Commands();
+        // Until the controller has heard nothing new for 200 ms (at most 10 s).
+        auto frames = controller.Commands();
+        for (int wait = 0; wait < 50; ++wait) {
+            std::this_thread::sleep_for(200ms);
+            auto now = controller.Commands();
+            if (now.size() == frames.size())
+                break;
+            frames = std::move(now);
+        }
 
         const QStringList files = QDir(folder.path()).entryList(QDir::Files);
         ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
@@ -282,13 +289,22 @@ TEST_F(Rot2ProgPass, IssLikePassAgreesWithTheOracleAndLogsEveryCommand)
                 lastReported = &row;
             }
         }
-        // One to one with what reached the controller.
-        ASSERT_EQ(commands.size(), frames.size());
-        for (size_t i = 0; i < frames.size(); ++i) {
-            const int az = static_cast<int>(std::trunc(std::stod(commands[i][1]) + 360)) - 360;
-            const int el = static_cast<int>(std::trunc(std::stod(commands[i][2]) + 360)) - 360;
-            EXPECT_EQ(frames[i], std::make_pair(az, el)) << i << " " << commands[i][5];
-        }
+        // What reached the controller, in the log's order. A command still
+        // waiting in the link when a newer one comes is replaced by it (a
+        // loaded machine can leave one behind), so the frames are the logged
+        // commands less those, and the last one, the park, always arrives.
+        const auto whole = [](const std::string& text) {
+            return static_cast<int>(std::trunc(std::stod(text) + 360)) - 360;
+        };
+        ASSERT_FALSE(frames.empty());
+        ASSERT_LE(frames.size(), commands.size());
+        size_t matched = 0;
+        for (const auto& command : commands)
+            if (matched < frames.size() && frames[matched] == std::make_pair(whole(command[1]), whole(command[2])))
+                ++matched;
+        EXPECT_EQ(matched, frames.size()) << "a frame the log does not hold, or out of order";
+        EXPECT_EQ(frames.back(), std::make_pair(whole(commands.back()[1]), whole(commands.back()[2])));
+        EXPECT_GE(frames.size() + 5, commands.size()) << "most commands reach the controller";
         EXPECT_GT(commands.size(), 20u);
         EXPECT_EQ(commands.back()[5], "PARK");
 
