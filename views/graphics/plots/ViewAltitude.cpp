@@ -113,34 +113,15 @@ void ViewAltitude::SaveToXml(pugi::xml_node& parent)
 
 void ViewAltitude::InitPropertyPage(ViewPropertyPage& page)
 {
-    if (&page == ownPage_.get()) {
-        page.WhileUpdating([this] {
-            ownPage_->WriteSettings(EditedSettings());
-            RefreshSatelliteSymbolSizeControl();
-            RefreshObserverSymbolSizeControl();
-            RefreshCenterControls();
-            RefreshFontControls();
-            Time().RefreshTimeOffsetControls();
-        });
-    }
+    if (&page == ownPage_.get())
+        FillOwnPage(*ownPage_);
     SettingsPlot::InitPropertyPage(page);
 }
 
 bool ViewAltitude::ApplyPropertyPage(ViewPropertyPage& page)
 {
-    if (&page == ownPage_.get()) {
-        AltitudeSettings settings = EditedSettings();
-        if (!ownPage_->ReadSettings(settings))
-            return false;
-        if (!ReadFontControls() || !Time().ReadTimeOffsetControls())
-            return false;
-        {
-            std::lock_guard lock(InstanceGroupLock());
-            edited_ = settings;
-        }
-        ReadSymbolSizeControls();
-        ReadCenterControls();
-    }
+    if (&page == ownPage_.get() && !ApplyOwnPage(*ownPage_))
+        return false;
     return SettingsPlot::ApplyPropertyPage(page);
 }
 

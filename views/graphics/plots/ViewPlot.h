@@ -197,6 +197,38 @@ protected:
         LoadProjectionProperties(properties);
     }
 
+    // The own page's fill and apply: the page's settings (WriteSettings /
+    // ReadSettings, false naming a refused field), then the rows every plot
+    // page shares: symbol sizes, centre, font and time offset.
+    template <class Page>
+    void FillOwnPage(Page& own)
+    {
+        own.WhileUpdating([this, &own] {
+            own.WriteSettings(EditedSettings());
+            RefreshSatelliteSymbolSizeControl();
+            RefreshObserverSymbolSizeControl();
+            RefreshCenterControls();
+            RefreshFontControls();
+            Time().RefreshTimeOffsetControls();
+        });
+    }
+    template <class Page>
+    bool ApplyOwnPage(Page& own)
+    {
+        Settings settings = EditedSettings();
+        if (!own.ReadSettings(settings))
+            return false;
+        if (!ReadFontControls() || !Time().ReadTimeOffsetControls())
+            return false;
+        {
+            std::lock_guard lock(InstanceGroupLock());
+            edited_ = settings;
+        }
+        ReadSymbolSizeControls();
+        ReadCenterControls();
+        return true;
+    }
+
     // Group lock (edited) and settings lock (committed).
     Settings edited_;
     Settings committed_;

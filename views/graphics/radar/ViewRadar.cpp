@@ -170,34 +170,15 @@ ViewPropertyPage* ViewRadar::GetOwnPage()
 
 void ViewRadar::InitPropertyPage(ViewPropertyPage& page)
 {
-    if (&page == ownPage_.get()) {
-        page.WhileUpdating([this] {
-            ownPage_->WriteSettings(EditedSettings());
-            RefreshSatelliteSymbolSizeControl();
-            RefreshObserverSymbolSizeControl();
-            RefreshCenterControls();
-            RefreshFontControls();
-            Time().RefreshTimeOffsetControls();
-        });
-    }
+    if (&page == ownPage_.get())
+        FillOwnPage(*ownPage_);
     SettingsPlot::InitPropertyPage(page);
 }
 
 bool ViewRadar::ApplyPropertyPage(ViewPropertyPage& page)
 {
-    if (&page == ownPage_.get()) {
-        RadarSettings settings = EditedSettings();
-        if (!ownPage_->ReadSettings(settings))
-            return false;
-        if (!ReadFontControls() || !Time().ReadTimeOffsetControls())
-            return false;
-        {
-            std::lock_guard lock(InstanceGroupLock());
-            edited_ = settings;
-        }
-        ReadSymbolSizeControls();
-        ReadCenterControls();
-    }
+    if (&page == ownPage_.get() && !ApplyOwnPage(*ownPage_))
+        return false;
     return SettingsPlot::ApplyPropertyPage(page);
 }
 
