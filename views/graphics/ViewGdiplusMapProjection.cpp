@@ -414,6 +414,30 @@ void RemoveInvalidObjects(ViewBase& view, const MapFrame& frame)
     }
 }
 
+void SyncFrameToolTips(ViewBase& view, const MapFrame& frame, std::map<ObjectId, QPoint>& tools)
+{
+    // New or moved points are sent, those the frame no longer has deleted.
+    std::map<ObjectId, QPoint> now;
+    for (const MapFrame::TooltipArea& area : frame.tooltips)
+        now[area.id] = area.rect.center();
+    for (const auto& [id, point] : tools)
+        if (!now.count(id))
+            view.Objects().DeleteToolTip(id);
+    for (const auto& [id, point] : now) {
+        const auto old = tools.find(id);
+        if (old != tools.end() && old->second == point)
+            continue;
+        const uint32_t index = GetIdIndex(id);
+        if (IsSatelliteId(id))
+            view.Objects().SetSatelliteToolTipAt(point.x(), point.y(), index);
+        else if (IsSPICEBodyId(id))
+            view.Objects().SetSPICEBodyToolTipAt(point.x(), point.y(), index);
+        else if (IsObserverId(id))
+            view.Objects().SetObserverToolTipAt(point.x(), point.y(), index);
+    }
+    tools = std::move(now);
+}
+
 void PaintMapFrame(QWidget& widget, const QPaintEvent& event, const MapFrame* frame)
 {
     QPainter painter(&widget);
@@ -434,8 +458,10 @@ void PaintMapFrame(QWidget& widget, const QPaintEvent& event, const MapFrame* fr
 void ViewGdiplusMapProjection::OnResult()
 {
     const std::shared_ptr<const MapFrame> frame = CurrentFrame();
-    if (frame)
+    if (frame) {
         RemoveInvalidObjects(*this, *frame);
+        SyncFrameToolTips(*this, *frame, tools_);
+    }
     update();
     if (lastCursorPosition_.x() >= 0)
         OnHover(lastCursorPosition_);

@@ -18,7 +18,9 @@
 #include <QImage>
 #include <QPainterPath>
 
+#include <QPoint>
 #include <atomic>
+#include <map>
 #include <mutex>
 
 // One finished map frame.
@@ -50,6 +52,9 @@ public:
 void RemoveInvalidObjects(ViewBase& view, const MapFrame& frame);
 // Paints the frame's image under the event's rectangle; the window colour
 // where no frame (or one older than the last resize) covers the widget.
+// Hands the frame's tool-tip points to the view's frame: new or moved ones
+// set, the ones the frame no longer has deleted; tools holds what was sent.
+void SyncFrameToolTips(ViewBase& view, const MapFrame& frame, std::map<ObjectId, QPoint>& tools);
 void PaintMapFrame(QWidget& widget, const QPaintEvent& event, const MapFrame* frame);
 
 class ViewGdiplusMapProjection : public ViewGdiplusProjection {
@@ -244,4 +249,6 @@ private:
     std::atomic<bool> printing_{false};
     std::unique_ptr<ViewGdiplusMapProjectionPP> ownPage_;
     MapOutputJobs outputJobs_{JobIdleEvent()};
+    // The tool-tip points sent to the frame (user-interface thread).
+    std::map<ObjectId, QPoint> tools_;
 };

@@ -122,27 +122,7 @@ void ViewPlot::OnResult()
     const std::shared_ptr<const MapFrame> frame = CurrentFrame();
     if (frame) {
         RemoveInvalidObjects(*this, *frame);
-        // The frame's tools: new or moved points are sent, those the frame
-        // no longer has are deleted.
-        std::map<ObjectId, QPoint> tools;
-        for (const MapFrame::TooltipArea& area : frame->tooltips)
-            tools[area.id] = area.rect.center();
-        for (const auto& [id, point] : tools_)
-            if (!tools.count(id))
-                Objects().DeleteToolTip(id);
-        for (const auto& [id, point] : tools) {
-            const auto old = tools_.find(id);
-            if (old != tools_.end() && old->second == point)
-                continue;
-            const uint32_t index = GetIdIndex(id);
-            if (IsSatelliteId(id))
-                Objects().SetSatelliteToolTipAt(point.x(), point.y(), index);
-            else if (IsSPICEBodyId(id))
-                Objects().SetSPICEBodyToolTipAt(point.x(), point.y(), index);
-            else if (IsObserverId(id))
-                Objects().SetObserverToolTipAt(point.x(), point.y(), index);
-        }
-        tools_ = std::move(tools);
+        SyncFrameToolTips(*this, *frame, tools_);
     }
     update();
     if (lastCursorPosition_.x() >= 0)

@@ -6,6 +6,7 @@
 #include "worker_test_support.h"
 
 #include "TestPaths.h"
+#include "app/workspace/ChildFrame.h"
 #include "model/astro/GeodeticPosition.h"
 #include "model/core/Notifications.h"
 #include "model/core/Numbers.h"
@@ -131,6 +132,26 @@ TEST_F(MapSatellitesTest, MarkerSitsOnTheProjectedSubSatellitePoint)
         ASSERT_EQ(frame->tooltips.size(), 1u);
         EXPECT_TRUE(frame->tooltips[0].rect.contains(int(expected.x), int(expected.y)));
     }
+}
+
+// Each drawn satellite has a tool tip on its marker in the view's frame; one
+// taken out of the view loses it.
+TEST_F(MapSatellitesTest, DrawnSatellitesHaveToolTipsInTheFrame)
+{
+    auto* view = Place(new SatelliteMap<map_projection::Kind::Cylindrical>());
+    const CSharedPtr<SatelliteInstance> style = MarkerStyle(0x10F0E0);
+    ASSERT_TRUE(view->Add(5, Find(5), style.Get()));
+    const auto frame = Settle(view);
+    ASSERT_EQ(frame->tooltips.size(), 1u);
+    Drain();
+    const auto& tools = FrameOf(view)->ToolTipTools();
+    ASSERT_EQ(tools.count(MakeSatelliteId(5)), 1u);
+    EXPECT_TRUE(tools.at(MakeSatelliteId(5)).contains(frame->tooltips[0].rect.center()));
+
+    ASSERT_TRUE(view->RemoveObject(MakeSatelliteId(5)));
+    Settle(view);
+    Drain();
+    EXPECT_EQ(FrameOf(view)->ToolTipTools().count(MakeSatelliteId(5)), 0u);
 }
 
 // The sets the map oracle (map_oracle.py) recomputes independently: the
