@@ -34,6 +34,9 @@ packages=(
   xvfb xauth
   # printed tables are read back from PDF by the table tests
   poppler-utils
+  # the Debian package's test: CPack finds the programs to scan for their
+  # library dependencies with file(1)
+  file
   # (no NTP server package: installing one replaces the machine's time service;
   # the time server's interoperability test fetches chrony's files itself)
   # independent oracles used by the tests (Debian's interpreter sees these)
