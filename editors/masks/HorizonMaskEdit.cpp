@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -196,6 +198,17 @@ HorizonMaskEdit::HorizonMaskEdit(HorizonMasks& masks, EditorHooks hooks, QWidget
     done->setDefault(true);
 
     auto* layout = new QVBoxLayout(this);
+    auto* bar = new QMenuBar(this);
+    QMenu* newMenu = bar->addMenu(Text(65426));
+    AddCommand(newMenu, command_id::kHorizonMaskNew, 65427);
+    QMenu* editMenu = bar->addMenu(Text(65428));
+    AddCommand(editMenu, command_id::kHorizonMaskCancel, 65423);
+    AddCommand(editMenu, command_id::kHorizonMaskApply, 65424);
+    AddCommand(editMenu, command_id::kHorizonMaskDelete, 65429);
+    editMenu->addSeparator();
+    AddCommand(editMenu, command_id::kHorizonMaskZoomIn, 65430);
+    AddCommand(editMenu, command_id::kHorizonMaskZoomOut, 65431);
+    layout->setMenuBar(bar);
     layout->addWidget(list_, 1);
     layout->addWidget(graph_, 2);
     auto* fields = new QHBoxLayout;
@@ -223,6 +236,7 @@ HorizonMaskEdit::HorizonMaskEdit(HorizonMasks& masks, EditorHooks hooks, QWidget
             LoadMaskForEditing(list_->item(row)->text().toStdString());
     });
     list_->viewport()->installEventFilter(this);
+    coordinates_->setFocusPolicy(Qt::ClickFocus);
     list_->installEventFilter(this);
     for (QWidget* child : {static_cast<QWidget*>(graph_), static_cast<QWidget*>(name_),
                            static_cast<QWidget*>(coordinates_), static_cast<QWidget*>(done),
@@ -658,7 +672,11 @@ bool HorizonMaskEdit::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == graph_ && type == QEvent::ContextMenu)
+    if (type == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        ShowEntryMenu();
+        return true;
+    }
+    if (type == QEvent::ContextMenu)
         return true;
     return QDialog::eventFilter(watched, event);
 }
@@ -690,6 +708,37 @@ void HorizonMaskEdit::SaveIfChanged()
 }
 
 using namespace command_id;
+
+void HorizonMaskEdit::AddCommand(QMenu* menu, int commandId, int textId)
+{
+    QAction* action = menu->addAction(Text(textId));
+    connect(action, &QAction::triggered, this, [this, commandId] { OnToolCommand(commandId); });
+    // Enabled as the menu opens.
+    connect(menu, &QMenu::aboutToShow, action, [this, action, commandId] {
+        action->setEnabled(IsToolCommandEnabled(commandId));
+    });
+}
+
+void HorizonMaskEdit::ShowEntryMenu()
+{
+    if (hotEntry_ < 0 || hotEntry_ >= static_cast<int>(entries_.size()))
+        return;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const auto& hot = entries_[hotEntry_];
+    const int last = static_cast<int>(entries_.size()) - 1;
+    QAction* remove = menu->addAction(Text(65429), this, [this] { OnDeleteEntry(); });
+    remove->setEnabled(entries_.size() != 1);
+    QAction* before = menu->addAction(Text(65432), this, [this] { InsertEntry(false); });
+    before->setEnabled(!(hotEntry_ == 0 && hot.azimuth == 0.0f));
+    QAction* after = menu->addAction(Text(65433), this, [this] { InsertEntry(true); });
+    after->setEnabled(!(hotEntry_ == last && hot.azimuth == 360.0f));
+    // The hot entry follows the pointer again once the menu is gone.
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        QMetaObject::invokeMethod(this, [this] { UpdateHotEntry(CursorInPlot()); }, Qt::QueuedConnection);
+    });
+    menu->popup(QCursor::pos());
+}
 
 bool HorizonMaskEdit::OnToolCommand(int commandId)
 {

@@ -19,6 +19,7 @@
 class HorizonMasks;
 class QKeyEvent;
 class QLineEdit;
+class QMenu;
 class QListWidget;
 class QPushButton;
 
@@ -95,6 +96,9 @@ private:
     // Keys with the pointer over the graph edit entries; elsewhere Delete
     // deletes the mask unless the name field has it. True when consumed.
     bool HandleKey(QObject* watched, QKeyEvent* key);
+    void AddCommand(QMenu* menu, int commandId, int textId);
+    // The entry menu at the pointer; commands come back through the actions.
+    void ShowEntryMenu();
     void FillMaskList();
     void LoadMaskForEditing(const std::string& name);
     void ClearEditor();

@@ -19,6 +19,7 @@
 #include <QCursor>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -195,6 +196,31 @@ TEST_F(MaskEditor, PendingEditsLockTheListAndSurviveTheNameInUseWarning)
     EXPECT_FALSE(Masks().Contains("Hills"));
     EXPECT_EQ(list->item(0)->text(), "idge");
     EXPECT_FALSE(Editor()->EditsPending());
+}
+
+TEST_F(MaskEditor, TheEntryMenuGraysWhatCannotBeDone)
+{
+    AddMask("Hills", {{0.0f, 5.0f}, {360.0f, 5.0f}});
+    Editor()->MaskList()->setCurrentRow(0);
+    apptest::DrainEvents();
+    const QPoint at = PointOf(360.0f, 5.0f);
+    Hover(at);
+    ASSERT_EQ(Editor()->HotEntry(), 1);
+    QTest::mouseClick(Editor()->Graph(), Qt::RightButton, {}, at);
+    apptest::DrainEvents();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    const auto actions = menu->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_TRUE(actions[0]->isEnabled());  // Delete: two entries
+    EXPECT_TRUE(actions[1]->isEnabled());  // Insert Before
+    EXPECT_FALSE(actions[2]->isEnabled()); // Insert After the last at 360
+    actions[1]->trigger();
+    menu->close();
+    apptest::DrainEvents();
+    ASSERT_EQ(Editor()->Entries().size(), 3u);
+    EXPECT_FLOAT_EQ(Editor()->Entries()[1].azimuth, 180.0f);
+    EXPECT_TRUE(Editor()->EditsPending());
 }
 
 TEST_F(MaskEditor, DeletingAMaskWithoutUsersAsksNothing)
