@@ -8,6 +8,8 @@
 #include "app/frame/MainFrameWindow.h"
 #include "app_test_support.h"
 #include "editors/masks/HorizonMaskEdit.h"
+#include "editors/observers/ObserverEdit.h"
+#include "editors/observers/ObserverEditEdit.h"
 #include "model/observers/HorizonMask.h"
 #include "model/observers/HorizonMaskCollection.h"
 #include "model/observers/ObserverRegistry.h"
@@ -16,6 +18,7 @@
 #include "ui/CommandIds.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QLineEdit>
 #include <QListWidget>
@@ -221,6 +224,24 @@ TEST_F(MaskEditor, TheEntryMenuGraysWhatCannotBeDone)
     ASSERT_EQ(Editor()->Entries().size(), 3u);
     EXPECT_FLOAT_EQ(Editor()->Entries()[1].azimuth, 180.0f);
     EXPECT_TRUE(Editor()->EditsPending());
+}
+
+TEST_F(MaskEditor, TheObserverEditorsMaskChoiceFollowsAddRenameAndDelete)
+{
+    auto* observers = qobject_cast<ObserverEdit*>(frame_->ToolDialog(kObservers));
+    ASSERT_NE(observers, nullptr);
+    QComboBox* choice = observers->PropertiesPage()->MaskChoice();
+    Editor()->OnNewMask();
+    apptest::DrainEvents();
+    EXPECT_GE(choice->findText("Horizon (0)"), 0);
+    Editor()->NameField()->setText("Ridge");
+    Editor()->OnApply();
+    apptest::DrainEvents();
+    EXPECT_GE(choice->findText("Ridge"), 0);
+    EXPECT_LT(choice->findText("Horizon (0)"), 0);
+    Editor()->OnDeleteMask();
+    apptest::DrainEvents();
+    EXPECT_LT(choice->findText("Ridge"), 0);
 }
 
 TEST_F(MaskEditor, DeletingAMaskWithoutUsersAsksNothing)
