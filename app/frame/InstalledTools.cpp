@@ -28,6 +28,7 @@
 #include "editors/ObserverListBar.h"
 #include "editors/SatelliteListBar.h"
 #include "editors/satellites/SatelliteCreation.h"
+#include "editors/masks/HorizonMaskEdit.h"
 #include "editors/observers/ObserverEdit.h"
 #include "editors/satellites/SatelliteEdit.h"
 #include "editors/satellites/SatelliteInfoDlg.h"
@@ -46,7 +47,7 @@ bool g_listBarsWithFrame = false;
 // The dialogs InstallShellTools registers, by the command that shows them.
 constexpr int kInstalledDialogs[] = {kConnections, kGlobalSettings, kAutomatedGPUpdate, kConfigureWebsites,
                                      kAutomatedTimeSync, kSatelliteInformation, kSatellites,
-                                     kSatelliteCreation, kObservers};
+                                     kSatelliteCreation, kObservers, kHorizonMasks};
 
 void ShowWindow(QWidget* window)
 {
@@ -274,6 +275,24 @@ QWidget* MakeObserverEditor(CMainFrame& frame, QWidget* parent)
     return editor;
 }
 
+QWidget* MakeHorizonMaskEditor(CMainFrame& frame, QWidget* parent)
+{
+    CSkyvaneApp* app = CSkyvaneApp::Instance();
+    if (!app)
+        return nullptr;
+    auto* editor = new HorizonMaskEdit(app->Observers().Masks(), MakeEditorHooks(frame, *app), parent);
+    const QPointer<HorizonMaskEdit> target(editor);
+    frame.SetMessageHandler(UWM_SELECT_HORIZON_MASK, [target](PrivateMessageEvent& message) {
+        if (const std::string* name = message.PayloadAs<std::string>(); target && name)
+            target->SelectMask(*name);
+    });
+    frame.SetMessageHandler(UWM_HORIZON_MASKS_LOADED, [target](PrivateMessageEvent&) {
+        if (target)
+            target->AddNewMasksToList();
+    });
+    return editor;
+}
+
 void BuildWebLinksMenu(QMenu* popup)
 {
     Websites& links = WebLinks();
@@ -311,6 +330,7 @@ void InstallShellTools()
     RegisterToolDialog(kSatellites, MakeSatelliteEditor);
     RegisterToolDialog(kSatelliteCreation, MakeSatelliteCreation);
     RegisterToolDialog(kObservers, MakeObserverEditor);
+    RegisterToolDialog(kHorizonMasks, MakeHorizonMaskEditor);
     InstallBrowsers();
     // Their loading at start-up (with the observers) and the handler of the
     // link commands.

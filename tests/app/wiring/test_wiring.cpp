@@ -98,7 +98,7 @@ TEST_F(WiringTest, EachWiredCommandIsEnabledAndShowsItsDialogOthersStayDisabled)
         {kConfigureWebsites, "WebsiteEdit"},
         {kObservers, "ObserverEdit"},
         {kSatellites, "SatelliteEdit"},
-        {kHorizonMasks, nullptr},
+        {kHorizonMasks, "HorizonMaskEdit"},
         {kSatelliteCreation, "SatelliteCreation"},
         {kSpaceWeather, nullptr},
     };
