@@ -2,6 +2,7 @@
 // point every tenth of a degree) into an 800 x 400 back buffer. Goal: under
 // 10 ms on one core.
 
+#include "bench/qt_benchmark_main.h"
 #include "editors/masks/HorizonMaskEdit.h"
 #include "model/observers/HorizonMaskCollection.h"
 #include "model/observers/ObserverRegistry.h"
@@ -39,12 +40,4 @@ BENCHMARK(BM_RenderGraph)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+SKYVANE_QT_BENCHMARK_MAIN()

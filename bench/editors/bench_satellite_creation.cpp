@@ -3,6 +3,7 @@
 // in the catalogue and the root group), without the application's save.
 // Goal: under 1 ms per creation.
 
+#include "bench/qt_benchmark_main.h"
 #include "editors/satellites/SatelliteCreation.h"
 #include "model/objects/Satellite.h"
 #include "model/objects/SatelliteCatalog.h"
@@ -61,12 +62,4 @@ BENCHMARK(BM_CreateSatellites)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+SKYVANE_QT_BENCHMARK_MAIN()

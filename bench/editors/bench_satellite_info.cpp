@@ -2,6 +2,7 @@
 // each in turn, ShowSatellite (look-up and the 33 values) followed by the
 // refresh that new element sets cause. Goal: under 1 ms per satellite.
 
+#include "bench/qt_benchmark_main.h"
 #include "editors/satellites/SatelliteInfoDlg.h"
 #include "editors/satellites/SatelliteInfoListCtrl.h"
 #include "model/core/ProfileStore.h"
@@ -63,12 +64,4 @@ BENCHMARK(BM_ShowAndRefresh)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+SKYVANE_QT_BENCHMARK_MAIN()

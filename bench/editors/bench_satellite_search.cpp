@@ -4,6 +4,7 @@
 // matches-first sort). Goals: the fill under 200 ms and the search under
 // 100 ms on one core.
 
+#include "bench/qt_benchmark_main.h"
 #include "editors/satellites/SatelliteEditSearch.h"
 #include "model/elements/TwoLineElements.h"
 #include "model/objects/SatelliteCatalog.h"
@@ -71,12 +72,4 @@ BENCHMARK(BM_SearchAllRows)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+SKYVANE_QT_BENCHMARK_MAIN()

@@ -2,6 +2,7 @@
 // extra controls, showing, and the first turn of the event loop with it
 // shown (then cancelled). Goal: under 100 ms.
 
+#include "bench/qt_benchmark_main.h"
 #include "model/core/ProfileStore.h"
 #include "ui/SaveDialogs.h"
 
@@ -31,12 +32,4 @@ BENCHMARK(BM_OpenImageDialog)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+SKYVANE_QT_BENCHMARK_MAIN()

@@ -2,6 +2,7 @@
 // 1-minute interval: computing the events with the program's Sun (goal:
 // under 1 s on one core) and, on the user-interface side, publishing the
 // table to the list's model and sorting it by Time (goal: under 50 ms).
+#include "bench/qt_benchmark_main.h"
 #include "views/tables/SolarEventCache.h"
 
 #include "model/bodies/SPICEBodyKernels.h"
@@ -173,12 +174,4 @@ BENCHMARK(BM_SolarModelPublishChangedRowsAndSort)->Unit(benchmark::kMillisecond)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+SKYVANE_QT_BENCHMARK_MAIN()

@@ -3,6 +3,7 @@
 // report handler does; reported as lines per second. Run with
 // QT_QPA_PLATFORM=offscreen.
 
+#include "bench/qt_benchmark_main.h"
 #include "ui/PrivateMessages.h"
 #include "app/workspace/MessagesDlg.h"
 #include "model/core/Messages.h"
@@ -70,12 +71,4 @@ BENCHMARK(BM_PostedReportsIntoTheLog)->Arg(100000)->Unit(benchmark::kMillisecond
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+SKYVANE_QT_BENCHMARK_MAIN()

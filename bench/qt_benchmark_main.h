@@ -1,0 +1,19 @@
+#pragma once
+// The main of a benchmark program that needs a QApplication: Qt on the
+// offscreen platform unless the caller chose one.
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#define SKYVANE_QT_BENCHMARK_MAIN()                                                                                    \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);                                                                   \
+        QApplication application(argc, argv);                                                                          \
+        benchmark::Initialize(&argc, argv);                                                                            \
+        benchmark::RunSpecifiedBenchmarks();                                                                           \
+        benchmark::Shutdown();                                                                                         \
+        return 0;                                                                                                      \
+    }
