@@ -6,6 +6,7 @@
 
 #include "view_bench_scenes.h"
 
+#include "bench/recording_bench_support.h"
 #include "views/framework/output/ViewOutputCommands.h"
 #include "views/framework/worker/ViewEvent.h"
 #include "views/graphics/GraphicServices.h"
@@ -36,41 +37,7 @@ public:
     QImage day, night;
 };
 
-class CountingWriter final : public MapMovieWriter {
-public:
-    explicit CountingWriter(std::atomic<int>& frames) : frames_(frames) {}
-    bool Open(int, int) override { return true; }
-    bool SetFormat(int, int, int, int32_t& result) override
-    {
-        result = 0;
-        return true;
-    }
-    bool WriteFrame(const void*, int64_t, double) override
-    {
-        ++frames_;
-        return true;
-    }
-    void Close() override {}
 
-private:
-    std::atomic<int>& frames_;
-};
-
-class MovieDialog final : public ViewExportDialogs {
-public:
-    bool ChooseMovie(ViewBase&, const QRect&, QString& path, SaveMovieOptions& options) override
-    {
-        path = moviePath;
-        options.width = 1280;
-        options.height = 720;
-        options.immediate = 1;
-        options.durationMinutes = 1;
-        options.framePeriodMs = 1000;
-        options.acceleration = 1;
-        return true;
-    }
-    QString moviePath;
-};
 
 class BenchGlobe final : public ViewSphericalOpenGL {
 public:
@@ -90,11 +57,11 @@ void BM_GlobeImmediateRecording(benchmark::State& state)
     Images images;
     SetGraphicServices(&images);
     QTemporaryDir dir;
-    MovieDialog dialog;
+    recordbench::ImmediateMovieChoice dialog;
     dialog.moviePath = dir.filePath(QStringLiteral("bench.avi"));
     SetViewExportDialogs(&dialog);
     std::atomic<int> frames{0};
-    SetMapMovieWriterFactory([&](const QString&) { return std::make_unique<CountingWriter>(frames); });
+    SetMapMovieWriterFactory([&](const QString&) { return std::make_unique<recordbench::CountingWriter>(frames); });
     {
         BenchGlobe globe;
         globe.setAttribute(Qt::WA_DontShowOnScreen);
