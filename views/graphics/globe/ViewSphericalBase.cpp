@@ -163,13 +163,8 @@ void ViewSphericalBase::SaveProperties(pugi::xml_node& properties)
     {
         std::lock_guard lock(InstanceGroupLock());
         editedGlobeSettings_.Save(properties);
-        SetAttributeInt(properties, "SYMBOL_SIZE_SATELLITES", editedSymbolSizes_.satelliteSymbolSize);
-        SetAttributeInt(properties, "SYMBOL_SIZE_OBSERVERS", editedSymbolSizes_.observerSymbolSize);
     }
-    Time().SaveTimeOffset(properties);
-    SaveFont(properties);
-    std::lock_guard lock(InstanceGroupLock());
-    EditedCenter().WriteXml(properties);
+    SaveProjectionProperties(properties);
 }
 
 void ViewSphericalBase::LoadProperties(const pugi::xml_node& properties)
@@ -177,16 +172,10 @@ void ViewSphericalBase::LoadProperties(const pugi::xml_node& properties)
     {
         std::lock_guard lock(InstanceGroupLock());
         editedGlobeSettings_.Load(properties);
-        int size = 0;
-        if (GetAttributeInt(properties, "SYMBOL_SIZE_SATELLITES", size))
-            editedSymbolSizes_.satelliteSymbolSize = ClampSymbolSize(size);
-        if (GetAttributeInt(properties, "SYMBOL_SIZE_OBSERVERS", size))
-            editedSymbolSizes_.observerSymbolSize = ClampSymbolSize(size);
     }
-    Time().LoadTimeOffset(properties);
-    LoadFont(properties);
+    LoadProjectionProperties(properties);
+    // The globe's centre has an altitude, whatever the document says.
     std::lock_guard lock(InstanceGroupLock());
-    EditedCenter().ReadXml(properties);
     EditedCenter().SetAltitudeInUse(true);
 }
 
