@@ -47,6 +47,9 @@ packages=(
   # Natural Earth vectors (Marble), the Bright Star Catalogue and the Earth
   # images (xplanet), the constellation figures, labels and boundaries (KStars)
   marble-qt-data xplanet xplanet-images kstars-data
+  # the city database's GeoNames dumps (CC BY 4.0): cities15000, admin1
+  # codes and country information, which tools/citydata turns into Cities.xml
+  libtimezonemap-data
 )
 
 as_root() {
