@@ -17,6 +17,8 @@ function(skyvane_add_gtest name)
   if("Qt6::Test" IN_LIST T_LIBS AND TARGET skyvane_qt_test)
     list(TRANSFORM T_LIBS REPLACE "^Qt6::Test$" skyvane_qt_test)
     target_precompile_headers(${name} REUSE_FROM skyvane_test_pch)
+  elseif(TARGET skyvane_engine_test_pch)
+    target_precompile_headers(${name} REUSE_FROM skyvane_engine_test_pch)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   # SKYVANE_SOURCE_DIR, SKYVANE_TEST_DATA_DIR and SKYVANE_BINARY_DIR (TestPaths.h).

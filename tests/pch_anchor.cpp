@@ -1,4 +1,4 @@
-// Holds the precompiled header that the Qt test programs reuse.
+// Holds a precompiled header that the test programs reuse.
 int main()
 {
     return 0;

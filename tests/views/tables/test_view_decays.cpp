@@ -184,8 +184,9 @@ protected:
         const std::string clear = kPassword;
         for (const std::string& line : log_->Lines())
             EXPECT_EQ(line.find(clear), std::string::npos) << line;
-        if (ViewFrame* frame = FrameOf(view))
+        if (ViewFrame* frame = FrameOf(view)) {
             EXPECT_FALSE(frame->FrameWidget()->windowTitle().contains(QString::fromStdString(clear)));
+        }
         EXPECT_FALSE(view->Time().BuildTitleText().contains(QString::fromStdString(clear)));
     }
 
