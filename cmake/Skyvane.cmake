@@ -9,13 +9,18 @@ function(skyvane_add_subdirs)
   endforeach()
 endfunction()
 
-# skyvane_add_gtest(<name> SOURCES ... LIBS ... [LABELS <one label>] [ENV ...])
-# One GoogleTest executable whose cases CTest discovers one by one.
+# skyvane_add_gtest(<name> SOURCES ... LIBS ... [LABELS <one label>] [ENV ...] [QT_PCH])
+# One GoogleTest executable whose cases CTest discovers one by one. QT_PCH: a
+# program that reaches Qt only through a library still takes the Qt tests'
+# precompiled header (Qt makes it position-independent, -fPIC, which the engine
+# tests' header was not made with).
 function(skyvane_add_gtest name)
-  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "SERIAL;QT_PCH" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if("Qt6::Test" IN_LIST T_LIBS AND TARGET skyvane_qt_test)
     list(TRANSFORM T_LIBS REPLACE "^Qt6::Test$" skyvane_qt_test)
+    target_precompile_headers(${name} REUSE_FROM skyvane_test_pch)
+  elseif(T_QT_PCH AND TARGET skyvane_test_pch)
     target_precompile_headers(${name} REUSE_FROM skyvane_test_pch)
   elseif(TARGET skyvane_engine_test_pch)
     target_precompile_headers(${name} REUSE_FROM skyvane_engine_test_pch)

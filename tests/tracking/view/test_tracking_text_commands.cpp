@@ -232,7 +232,7 @@ TEST_F(TrackingCommandsTest, BadInputAnswersFalseAndLeavesTrackingAlone)
         "TRACK|" + longName,
         longName,
         "TRACK|" + QString::fromUtf8("\xff\xfe\x80 ISS"),
-        QString::fromUtf8("TRA\xffCK|ISS-LIKE"),
+        QString::fromUtf8("TRA\xff" "CK|ISS-LIKE"),
         "TRACKING_STATUS_EXT1",
     };
     for (const QString& command : commands) {
