@@ -7,9 +7,32 @@
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/radar/ViewRadar.h"
 
+#include "model/instances/SatelliteInstance.h"
+
 #include <vector>
 
 namespace viewtest {
+
+// A satellite style: a square marker of the colour without label or tracks.
+inline CSharedPtr<SatelliteInstance> MarkerStyle(uint32_t color, int unitTracks)
+{
+    CSharedPtr<SatelliteInstance> style(new SatelliteInstance());
+    TrackableObjectInstance::Attributes attributes = style->GetAttributes();
+    attributes.color = color;
+    attributes.displayLabel = false;
+    attributes.shape = 1;
+    attributes.unitTracks = unitTracks;
+    attributes.lineForward = 0;
+    attributes.lineBackward = 0;
+    style->SetAttributes(attributes);
+    return style;
+}
+
+// The opaque colour of a COLORREF.
+inline QRgb Rgb(uint32_t colorRef)
+{
+    return qRgb(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF);
+}
 
 class StatusCapture final : public GraphicServices {
 public:

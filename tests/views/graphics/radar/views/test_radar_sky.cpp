@@ -122,11 +122,6 @@ const std::vector<std::string> kNamedRecords = {
     reference_test::StarRecord("7001", "3Alp Lyr", "183656.2", "+", "384701", " 0.03"),
 };
 
-QRgb Rgb(uint32_t colorRef)
-{
-    return qRgb(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF);
-}
-
 class RadarSkyTest : public RadarViewFixture {
 protected:
     static void SetUpTestSuite()

@@ -34,25 +34,6 @@ class RadarViewTest : public RadarViewFixture {};
 // A day after the ISS-like set's epoch.
 constexpr double kDate = 2454731.0;
 
-CSharedPtr<SatelliteInstance> MarkerStyle(uint32_t color, int unitTracks)
-{
-    CSharedPtr<SatelliteInstance> style(new SatelliteInstance());
-    TrackableObjectInstance::Attributes attributes = style->GetAttributes();
-    attributes.color = color;
-    attributes.displayLabel = false;
-    attributes.shape = 1;
-    attributes.unitTracks = unitTracks;
-    attributes.lineForward = 0;
-    attributes.lineBackward = 0;
-    style->SetAttributes(attributes);
-    return style;
-}
-
-QRgb Rgb(uint32_t colorRef)
-{
-    return qRgb(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF);
-}
-
 } // namespace
 
 // The centre reads elevation 90 and azimuth 0; a corner of a wide window,
