@@ -9,6 +9,9 @@
 
 #include "TestPaths.h"
 #include "model/astro/Geometry.h"
+#include "model/astro/TimeHelpers.h"
+#include "model/core/Notifications.h"
+#include "model/elements/TwoLineElements.h"
 #include "model/instances/SatelliteInstance.h"
 #include "views/graphics/radar/RadarGeometry.h"
 #include "views/graphics/radar/ViewRadar.h"
@@ -17,14 +20,36 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
+#include <vector>
 
 using namespace viewtest;
 
 namespace {
 
 class RadarObjectsTest : public RadarViewFixture {};
+
+// The texts posted while it is attached.
+class Warnings final : public NotificationSink {
+public:
+    void Post(Notification notification) override
+    {
+        std::lock_guard lock(mutex_);
+        texts_.push_back(notification.text);
+    }
+    size_t Count(const std::string& text) const
+    {
+        std::lock_guard lock(mutex_);
+        return size_t(std::count(texts_.begin(), texts_.end(), text));
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> texts_;
+};
 
 // The worker tests' set (every satellite of the fixture's catalogue).
 const char* const kLine1 = "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927";
@@ -257,4 +282,183 @@ TEST_F(RadarNextPassTest, DuringThePassTheMarkerFollowsAndTheTrackSplits)
         EXPECT_EQ(Tinted(image, Rgb(kMarker), ahead, 2) > 0, c.toCome);
         EXPECT_EQ(Tinted(image, Rgb(kMarker), behind, 2) > 0, c.flown);
     }
+}
+
+// During the pass the tooltip ends with the contact time and the time to
+// LOS.
+TEST_F(RadarNextPassTest, TooltipDuringThePassCountsToLos)
+{
+    const double date = pass_.aosTime + 0.25 * (pass_.losTime - pass_.aosTime);
+    view_->Time().SetPaused(false);
+    view_->Time().SetPaused(true, date);
+    ASSERT_DOUBLE_EQ(SettleFrames(view_)->julianDate, date);
+    std::string contact, remaining;
+    FormatDuration(pass_.losTime - pass_.aosTime, contact);
+    FormatDuration(pass_.losTime - date, remaining);
+    const QString text = view_->FormatObjectTooltip(MakeSatelliteId(5));
+    EXPECT_TRUE(text.endsWith(QString::fromStdString("\nContact time (h:m:s): " + contact +
+                                                     "\nDuration (h:m:s): " + remaining)))
+        << text.toStdString();
+}
+
+namespace {
+
+// The site on the far side of the WGS-84 ellipsoid whose straight-down
+// direction passes through a position (longitude and latitude in degrees):
+// the foot of the normal through the position on the other side of the
+// Earth, found by bisection in the position's meridian plane.
+bool FarFoot(const GeodeticPosition& position, double& lonDeg, double& latDeg)
+{
+    constexpr double a = 6378.137, f = 1.0 / 298.257223563, e2 = f * (2 - f);
+    const double phi = position.GetLatitude(), h = position.GetAltitude() / 1000.0;
+    const double n = a / std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi));
+    // The position in its meridian plane: p towards its longitude, z north.
+    const double ps = (n + h) * std::cos(phi), zs = (n * (1 - e2) + h) * std::sin(phi);
+    // Cross product of (S - Q) with Q's inward normal, Q at latitude q on the
+    // opposite meridian.
+    const auto miss = [&](double q) {
+        const double nq = a / std::sqrt(1 - e2 * std::sin(q) * std::sin(q));
+        const double qp = -nq * std::cos(q), qz = nq * (1 - e2) * std::sin(q);
+        return (ps - qp) * -std::sin(q) - (zs - qz) * std::cos(q);
+    };
+    double lo = -phi - 0.05, hi = -phi + 0.05;
+    if (miss(lo) * miss(hi) > 0)
+        return false;
+    for (int i = 0; i < 200; ++i) {
+        const double mid = (lo + hi) / 2;
+        (miss(lo) * miss(mid) <= 0 ? hi : lo) = mid;
+    }
+    latDeg = (lo + hi) / 2 * 180 / M_PI;
+    lonDeg = position.GetLongitudeDeg() + 180;
+    return true;
+}
+
+} // namespace
+
+// Seen from beneath the satellite half a track step after the view's date,
+// the two samples around that instant lie on opposite sides of the nadir,
+// which the projection spreads over the circle of radius 2R: joined, they
+// would cross the sky through the zenith. The track is broken there
+// instead, so nothing lies inside the horizon, while the track is drawn
+// where it shows.
+TEST_F(RadarObjectsTest, TrackThroughTheNadirIsBroken)
+{
+    ViewRadar* view = Place(1000, 400);
+    view->Time().SetPaused(true, kDate);
+    // The samples after the date lie a track step apart (ISS-like: 0.0001
+    // days, the least step).
+    constexpr double kStep = 0.0001;
+    GeodeticPosition between;
+    ASSERT_TRUE(Find(5)->GetGeodeticPosition(kDate + kStep / 2, between));
+    double lon = 0, lat = 0;
+    ASSERT_TRUE(FarFoot(between, lon, lat));
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        view->EditedCenter().SetFixedPosition(lon, lat, 0);
+    }
+    {
+        GeodeticPosition before, after;
+        ASSERT_TRUE(Find(5)->GetGeodeticPosition(kDate, before));
+        ASSERT_TRUE(Find(5)->GetGeodeticPosition(kDate + kStep, after));
+        double elBefore = 0, azBefore = 0, elAfter = 0, azAfter = 0;
+        GeodeticPosition site;
+        site.SetLongitudeDeg(lon);
+        site.SetLatitudeDeg(lat);
+        ComputeLookAngles(site, before, elBefore, azBefore, false);
+        ComputeLookAngles(site, after, elAfter, azAfter, false);
+        ASSERT_LT(elBefore, -85);
+        ASSERT_LT(elAfter, -85);
+        const double turn = std::fabs(std::remainder(azAfter - azBefore, 360.0));
+        ASSERT_GT(turn, 150) << "the samples straddle the nadir";
+    }
+    RadarSettings settings;
+    settings.options.showNextPassOnly = false;
+    settings.options.showAltAzGrid = false;
+    settings.colors.horizonMask = 0x000000;
+    view->SetEditedSettings(settings);
+    const CSharedPtr<SatelliteInstance> style = MarkerStyle(kMarker, TrackableObjectInstance::kTrackUnitMinute);
+    TrackableObjectInstance::Attributes attributes = style->GetAttributes();
+    attributes.lineForward = 1;
+    attributes.lineBackward = 1;
+    attributes.numTracksForward = 20;
+    attributes.numTracksBackward = 20;
+    style->SetAttributes(attributes);
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        ASSERT_TRUE(view->GetSatelliteGroup().AddSatelliteWithStyle(5, Find(5), style.Get()));
+    }
+    const auto frame = SettleFrames(view);
+    const QImage& image = frame->image;
+    const int w = image.width(), h = image.height();
+    const double r = radar_plot::HorizonRadius(w, h);
+    int inside = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            inside += std::hypot(x + 0.5 - w / 2.0, y + 0.5 - h / 2.0) < r && qGreen(image.pixel(x, y)) > 32;
+    EXPECT_EQ(inside, 0) << "no line across the sky";
+
+    // Where the track shows, away from the nadir and the edges, it is drawn.
+    int expected = 0, found = 0;
+    const GeodeticPosition center = view->CenterPosition();
+    for (int minute = -20; minute <= 20; ++minute) {
+        GeodeticPosition position;
+        ASSERT_TRUE(Find(5)->GetGeodeticPosition(kDate + minute / 1440.0, position));
+        double elevation = 0, azimuth = 0;
+        ComputeLookAngles(center, position, elevation, azimuth, CurrentViewServices().RefractionCorrection());
+        ASSERT_LT(elevation, 0) << "the satellite stays below this horizon";
+        const radar_plot::Point p = radar_plot::ProjectAltAz(elevation, azimuth, w, h);
+        if (elevation > -80 && p.x > 4 && p.x < w - 4 && p.y > 4 && p.y < h - 4) {
+            ++expected;
+            found += Tinted(image, Rgb(kMarker), p, 2) > 0;
+        }
+    }
+    EXPECT_GE(expected, 3) << "the scene shows some of the track";
+    EXPECT_EQ(found, expected);
+}
+
+// A set that SGP4 cannot carry to the view's date: the satellite is removed
+// from the view with "Removed invalid satellite: %d." once.
+TEST_F(RadarObjectsTest, SatelliteFailingAtTheViewTimeIsRemovedOnce)
+{
+    // Heavy drag: a day after its epoch the orbit has decayed.
+    OrbitMeanElementsMessage elements;
+    uint32_t parsed = 0;
+    ASSERT_TRUE(ParseTwoLineElements(kLine1, kLine2, elements, parsed));
+    elements.bstar = 0.9;
+    Satellite* decayed =
+        Satellite::CreateFromElements(services_.satellites.GetRegistry(), 99, "DECAYED", elements, false);
+    ASSERT_NE(decayed, nullptr);
+    ASSERT_TRUE(services_.satellites.SetAt(99, decayed));
+    GeodeticPosition probe;
+    const bool fails = !decayed->GetGeodeticPosition(kDate, probe) || !std::isfinite(probe.GetAltitude());
+    ASSERT_TRUE(fails) << "the elements still propagate; the test needs a failing set";
+
+    const std::shared_ptr<NotificationSink> previous = AttachedNotificationSink();
+    const auto captured = std::make_shared<Warnings>();
+    AttachNotificationSink(captured);
+    for (bool nextPass : {false, true}) {
+        SCOPED_TRACE(nextPass ? "next pass" : "tracks");
+        ViewRadar* view = Place(500, 500);
+        view->Time().SetPaused(true, kDate);
+        RadarSettings settings;
+        settings.options.showNextPassOnly = nextPass;
+        view->SetEditedSettings(settings);
+        const CSharedPtr<SatelliteInstance> style = MarkerStyle(kMarker, 1);
+        {
+            std::lock_guard lock(view->InstanceGroupLock());
+            ASSERT_TRUE(view->GetSatelliteGroup().AddSatelliteWithStyle(5, Find(5), style.Get()));
+            ASSERT_TRUE(view->GetSatelliteGroup().AddSatelliteWithStyle(99, decayed, style.Get()));
+        }
+        view->RequestRecalc();
+        ASSERT_TRUE(PumpUntil([&] {
+            std::lock_guard lock(view->InstanceGroupLock());
+            return !view->GetSatelliteGroup().Lookup(MakeSatelliteId(99));
+        }));
+        SettleFrames(view);
+        SettleFrames(view);
+        std::lock_guard lock(view->InstanceGroupLock());
+        EXPECT_TRUE(view->GetSatelliteGroup().Lookup(MakeSatelliteId(5))) << "the good one stays";
+    }
+    AttachNotificationSink(previous);
+    EXPECT_EQ(captured->Count("Removed invalid satellite: 99."), 2u) << "once for each view";
 }

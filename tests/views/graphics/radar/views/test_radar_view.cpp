@@ -100,6 +100,32 @@ TEST_F(RadarViewTest, ArrowsMoveTheCentreADegree)
     EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLatitudeDeg(), 51, 1e-9);
 }
 
+// An observer centre turns into a fixed position a degree from the
+// observer's place.
+TEST_F(RadarViewTest, ArrowsTurnAnObserverCentreIntoAPosition)
+{
+    ObserverRegistry& registry = services_.observers;
+    GeodeticPosition site;
+    site.SetLongitudeDeg(8.5);
+    site.SetLatitudeDeg(47.4);
+    Observer* observer = Observer::Create(registry, 7, "Site", site);
+    ASSERT_NE(observer, nullptr);
+    registry.Database().SetAt(7, observer);
+    ViewRadar* view = Place(500, 400);
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        view->EditedCenter().SetObserver(MakeObserverId(7));
+        ASSERT_TRUE(view->EditedCenter().SetType(ViewCenter::kDatabaseObserver));
+    }
+    SettleFrames(view);
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_Up);
+    std::lock_guard lock(view->InstanceGroupLock());
+    EXPECT_EQ(view->EditedCenter().GetType(), ViewCenter::kFixedPosition);
+    EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLongitudeDeg(), 7.5, 1e-9);
+    EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLatitudeDeg(), 46.4, 1e-9);
+}
+
 // The document keeps the settings; unreadable values open with the defaults.
 TEST_F(RadarViewTest, DocumentRoundTripAndUnreadableValues)
 {
