@@ -4,6 +4,7 @@
 // that cannot be propagated.
 
 #include "map_layer_test_support.h"
+#include "output_test_support.h"
 #include "radar_view_support.h"
 #include "view_base_support.h"
 
@@ -22,7 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,26 +30,19 @@ using namespace viewtest;
 
 namespace {
 
-class RadarObjectsTest : public RadarViewFixture {};
-
-// The texts posted while it is attached.
-class Warnings final : public NotificationSink {
-public:
-    void Post(Notification notification) override
+class RadarObjectsTest : public RadarViewFixture {
+protected:
+    // Only the objects layer, on black.
+    static RadarSettings ObjectsOnly(bool nextPass)
     {
-        std::lock_guard lock(mutex_);
-        texts_.push_back(notification.text);
+        RadarSettings settings;
+        settings.options.showNextPassOnly = nextPass;
+        settings.options.showAltAzGrid = false;
+        settings.colors.horizonMask = 0x000000;
+        return settings;
     }
-    size_t Count(const std::string& text) const
-    {
-        std::lock_guard lock(mutex_);
-        return size_t(std::count(texts_.begin(), texts_.end(), text));
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> texts_;
 };
+
 
 // The worker tests' set (every satellite of the fixture's catalogue).
 const char* const kLine1 = "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927";
@@ -103,11 +96,7 @@ TEST_F(RadarObjectsTest, MarkerOnTheOracleLookAngles)
         std::lock_guard lock(view->InstanceGroupLock());
         view->EditedCenter().SetFixedPosition(lon, lat, 0);
     }
-    RadarSettings settings;
-    settings.options.showNextPassOnly = false;
-    settings.options.showAltAzGrid = false;
-    settings.colors.horizonMask = 0x000000;
-    view->SetEditedSettings(settings);
+    view->SetEditedSettings(ObjectsOnly(false));
     const CSharedPtr<SatelliteInstance> style = MarkerStyle(kMarker, 1);
     {
         std::lock_guard lock(view->InstanceGroupLock());
@@ -129,14 +118,10 @@ namespace {
 // box of half-side around a point.
 int Tinted(const QImage& image, QRgb colour, const radar_plot::Point& around, int half)
 {
-    const auto near = [](int got, int want) { return want >= 128 ? got >= 96 : got <= 48; };
     int n = 0;
     for (int y = int(around.y) - half; y <= int(around.y) + half; ++y)
         for (int x = int(around.x) - half; x <= int(around.x) + half; ++x) {
-            if (!image.rect().contains(x, y))
-                continue;
-            const QRgb p = image.pixel(x, y);
-            n += near(qRed(p), qRed(colour)) && near(qGreen(p), qGreen(colour)) && near(qBlue(p), qBlue(colour));
+            n += image.rect().contains(x, y) && LeansTo(image.pixel(x, y), colour);
         }
     return n;
 }
@@ -154,11 +139,7 @@ protected:
             std::lock_guard lock(view_->InstanceGroupLock());
             view_->EditedCenter().SetFixedPosition(8.5, 47.4, 0);
         }
-        RadarSettings settings;
-        settings.options.showNextPassOnly = true;
-        settings.options.showAltAzGrid = false;
-        settings.colors.horizonMask = 0x000000;
-        view_->SetEditedSettings(settings);
+        view_->SetEditedSettings(ObjectsOnly(true));
         const CSharedPtr<SatelliteInstance> style = MarkerStyle(kMarker, 1);
         {
             std::lock_guard lock(view_->InstanceGroupLock());
@@ -275,8 +256,9 @@ TEST_F(RadarNextPassTest, DuringThePassTheMarkerFollowsAndTheTrackSplits)
         const QImage& image = frame->image;
         const radar_plot::Point now = At(date, image);
         EXPECT_GE(Tinted(image, Rgb(kMarker), now, 3), 3) << "the marker where the satellite is";
-        if (!c.flown)
+        if (!c.flown) {
             EXPECT_EQ(Tinted(image, Rgb(kMarker), Horizon(pass_.aosAzimuth, image), 3), 0) << "no AOS marker";
+        }
         const radar_plot::Point ahead = At(date + 0.3 * (pass_.losTime - pass_.aosTime), image);
         const radar_plot::Point behind = At(date - 0.3 * (pass_.losTime - pass_.aosTime), image);
         EXPECT_EQ(Tinted(image, Rgb(kMarker), ahead, 2) > 0, c.toCome);
@@ -371,11 +353,7 @@ TEST_F(RadarObjectsTest, TrackThroughTheNadirIsBroken)
         const double turn = std::fabs(std::remainder(azAfter - azBefore, 360.0));
         ASSERT_GT(turn, 150) << "the samples straddle the nadir";
     }
-    RadarSettings settings;
-    settings.options.showNextPassOnly = false;
-    settings.options.showAltAzGrid = false;
-    settings.colors.horizonMask = 0x000000;
-    view->SetEditedSettings(settings);
+    view->SetEditedSettings(ObjectsOnly(false));
     const CSharedPtr<SatelliteInstance> style = MarkerStyle(kMarker, TrackableObjectInstance::kTrackUnitMinute);
     TrackableObjectInstance::Attributes attributes = style->GetAttributes();
     attributes.lineForward = 1;
@@ -434,7 +412,7 @@ TEST_F(RadarObjectsTest, SatelliteFailingAtTheViewTimeIsRemovedOnce)
     ASSERT_TRUE(fails) << "the elements still propagate; the test needs a failing set";
 
     const std::shared_ptr<NotificationSink> previous = AttachedNotificationSink();
-    const auto captured = std::make_shared<Warnings>();
+    const auto captured = std::make_shared<outputtest::CapturedTexts>();
     AttachNotificationSink(captured);
     for (bool nextPass : {false, true}) {
         SCOPED_TRACE(nextPass ? "next pass" : "tracks");

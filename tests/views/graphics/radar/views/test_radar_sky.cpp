@@ -328,24 +328,14 @@ TEST_F(RadarSkyTest, TheLimitAndTheHorizonDecideWhichStarsAreDrawn)
     ObserverRegistry& registry = services_.observers;
     CSharedPtr<HorizonMask> mask(new HorizonMask(&registry, {{0, 60}, {180, 60}}));
     registry.Masks().AddOrReplace("High", mask.Get());
-    GeodeticPosition site;
-    site.SetLongitudeDeg(kLongitudeDeg);
-    site.SetLatitudeDeg(kLatitudeDeg);
-    Observer* observer = Observer::Create(registry, 7, "Site", site);
-    ASSERT_NE(observer, nullptr);
-    registry.Database().SetAt(7, observer);
-    observer->SetHorizonMaskName("High", false);
+    AddSite(registry, kLongitudeDeg, kLatitudeDeg, "High");
 
     constexpr uint32_t kShade = 0x0000FF;
     RadarSettings settings = Dark();
     settings.options.showStars = true;
     settings.colors.horizonMask = kShade;
     ViewRadar* view = PlaceAtSite(settings, 1200, 900);
-    {
-        std::lock_guard lock(view->InstanceGroupLock());
-        view->EditedCenter().SetObserver(MakeObserverId(7));
-        ASSERT_TRUE(view->EditedCenter().SetType(ViewCenter::kDatabaseObserver));
-    }
+    CenterOnSite(view);
     const auto frame = SettleFrames(view);
     const QImage& image = frame->image;
     for (const Case& c : cases) {
@@ -378,14 +368,12 @@ std::string LabelLine(double raDeg, double decDeg, const char* abbreviation)
 // colour); empty when none does.
 QRect ColourBox(const QImage& image, QRgb colour, const radar_plot::Point& around, int half)
 {
-    const auto near = [](int got, int want) { return want ? got >= 96 : got <= 48; };
     QRect box;
     for (int y = int(around.y) - half; y <= int(around.y) + half; ++y)
         for (int x = int(around.x) - half; x <= int(around.x) + half; ++x) {
             if (!image.rect().contains(x, y))
                 continue;
-            const QRgb p = image.pixel(x, y);
-            if (near(qRed(p), qRed(colour)) && near(qGreen(p), qGreen(colour)) && near(qBlue(p), qBlue(colour)))
+            if (LeansTo(image.pixel(x, y), colour))
                 box |= QRect(x, y, 1, 1);
         }
     return box;

@@ -104,19 +104,9 @@ TEST_F(RadarViewTest, ArrowsMoveTheCentreADegree)
 // observer's place.
 TEST_F(RadarViewTest, ArrowsTurnAnObserverCentreIntoAPosition)
 {
-    ObserverRegistry& registry = services_.observers;
-    GeodeticPosition site;
-    site.SetLongitudeDeg(8.5);
-    site.SetLatitudeDeg(47.4);
-    Observer* observer = Observer::Create(registry, 7, "Site", site);
-    ASSERT_NE(observer, nullptr);
-    registry.Database().SetAt(7, observer);
+    AddSite(services_.observers, 8.5, 47.4);
     ViewRadar* view = Place(500, 400);
-    {
-        std::lock_guard lock(view->InstanceGroupLock());
-        view->EditedCenter().SetObserver(MakeObserverId(7));
-        ASSERT_TRUE(view->EditedCenter().SetType(ViewCenter::kDatabaseObserver));
-    }
+    CenterOnSite(view);
     SettleFrames(view);
     QTest::keyClick(view, Qt::Key_Right);
     QTest::keyClick(view, Qt::Key_Up);
@@ -260,24 +250,14 @@ TEST_F(RadarViewTest, MaskCurveAndItsNotification)
     ObserverRegistry& registry = services_.observers;
     CSharedPtr<HorizonMask> mask(new HorizonMask(&registry, {{90, 10}, {270, 20}}));
     registry.Masks().AddOrReplace("Hill", mask.Get());
-    GeodeticPosition site;
-    site.SetLongitudeDeg(8.5);
-    site.SetLatitudeDeg(47.4);
-    Observer* observer = Observer::Create(registry, 7, "Site", site);
-    ASSERT_NE(observer, nullptr);
-    registry.Database().SetAt(7, observer);
-    observer->SetHorizonMaskName("Hill", false);
+    AddSite(registry, 8.5, 47.4, "Hill");
 
     ViewRadar* view = Place(700, 700);
     RadarSettings settings;
     settings.options.showAltAzGrid = false;
     settings.colors.horizonMask = 0x0000FF;
     view->SetEditedSettings(settings);
-    {
-        std::lock_guard lock(view->InstanceGroupLock());
-        view->EditedCenter().SetObserver(MakeObserverId(7));
-        ASSERT_TRUE(view->EditedCenter().SetType(ViewCenter::kDatabaseObserver));
-    }
+    CenterOnSite(view);
     auto frame = SettleFrames(view);
     const auto shaded = [&](double elevation, double azimuth) {
         const radar_plot::Point p =
