@@ -440,3 +440,38 @@ TEST_F(RadarObjectsTest, SatelliteFailingAtTheViewTimeIsRemovedOnce)
     AttachNotificationSink(previous);
     EXPECT_EQ(captured->Count("Removed invalid satellite: 99."), 2u) << "once for each view";
 }
+
+// A hidden satellite draws nothing and gives its tooltip area up, in both
+// modes; shown again it is back.
+TEST_F(RadarObjectsTest, HiddenSatelliteHasNoMarkerNorTooltip)
+{
+    ViewRadar* view = Place(600, 600);
+    view->Time().SetPaused(true, kDate);
+    GeodeticPosition sub;
+    ASSERT_TRUE(Find(5)->GetGeodeticPosition(kDate, sub));
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        view->EditedCenter().SetFixedPosition(sub.GetLongitudeDeg() + 8, sub.GetLatitudeDeg() - 5, 0);
+    }
+    CSharedPtr<SatelliteInstance> instance;
+    {
+        const CSharedPtr<SatelliteInstance> style = MarkerStyle(kMarker, 1);
+        std::lock_guard lock(view->InstanceGroupLock());
+        ASSERT_TRUE(view->GetSatelliteGroup().AddSatelliteWithStyle(5, Find(5), style.Get()));
+        instance = view->GetSatelliteGroup().Lookup(MakeSatelliteId(5));
+    }
+    ASSERT_TRUE(instance);
+    for (bool nextPass : {false, true}) {
+        SCOPED_TRACE(nextPass ? "next pass" : "tracks");
+        view->SetEditedSettings(ObjectsOnly(nextPass));
+        for (bool display : {false, true}) {
+            TrackableObjectInstance::Attributes attributes = instance->GetAttributes();
+            attributes.display = display;
+            instance->SetAttributes(attributes);
+            const auto frame = SettleFrames(view);
+            double cx = 0, cy = 0;
+            EXPECT_EQ(Centroid(frame->image, Rgb(kMarker), cx, cy), display);
+            EXPECT_EQ(frame->tooltips.size(), display ? 1u : 0u);
+        }
+    }
+}
