@@ -164,6 +164,11 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
             if (plans[i].ahead)
                 layer.push_back({entries[i].id, plans[i].ahead->version, plans[i].color, plans[i].ahead->style});
         DrawAheadLayer(painter, rect, std::move(layer), plans);
+    } else if (drawing.frame && !aheadTracks_.empty()) {
+        // Tracks mode keeps nothing of the passes.
+        aheadTracks_.clear();
+        aheadLayerKey_.clear();
+        aheadLayer_ = QImage();
     }
     for (size_t i = 0; i < entries.size(); ++i) {
         if (drawing.frame && StopRequested())
