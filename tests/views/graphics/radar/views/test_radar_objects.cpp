@@ -475,3 +475,27 @@ TEST_F(RadarObjectsTest, HiddenSatelliteHasNoMarkerNorTooltip)
         }
     }
 }
+
+// The kept track of a pass ahead belongs to its centre: a new centre draws
+// the new pass's track, not the old one.
+TEST_F(RadarNextPassTest, KeptTrackFollowsTheCentre)
+{
+    Style(1, 0, false);
+    auto frame = SettleFrames(view_);
+    const radar_plot::Point oldMiddle = At((pass_.aosTime + pass_.losTime) / 2, frame->image);
+    ASSERT_GT(Tinted(frame->image, Rgb(kMarker), oldMiddle, 2), 0);
+    {
+        std::lock_guard lock(view_->InstanceGroupLock());
+        view_->EditedCenter().SetFixedPosition(-100, 30, 0);
+    }
+    frame = SettleFrames(view_);
+    CachedPassInformation record;
+    ASSERT_TRUE(instance_->GetOrFindPass(*Find(5), view_->CenterPosition(), kDate,
+                                         CurrentViewServices().RefractionCorrection(), {}, nullptr, record));
+    ASSERT_GT(record.pass.aosTime, kDate);
+    const radar_plot::Point newMiddle = At((record.pass.aosTime + record.pass.losTime) / 2, frame->image);
+    EXPECT_GT(Tinted(frame->image, Rgb(kMarker), newMiddle, 2), 0) << "the new pass's track";
+    if (std::hypot(newMiddle.x - oldMiddle.x, newMiddle.y - oldMiddle.y) > 20) {
+        EXPECT_EQ(Tinted(frame->image, Rgb(kMarker), oldMiddle, 2), 0) << "nothing of the old one";
+    }
+}
