@@ -4,12 +4,14 @@
 // passes benchmarks in tracks mode (goal: under 40 ms after the first
 // frame); and 1,000 satellites in next-pass mode, the first frame (every
 // pass searched; reported) and a following frame from the instances' pass
-// cache (goal: under 20 ms).
+// cache (goal: under 20 ms), also with the clock running.
 
 #include "view_bench_scenes.h"
 
 #include "views/graphics/radar/ViewRadar.h"
 #include "views/graphics/reference/ReferenceData.h"
+
+#include <memory>
 
 namespace {
 
@@ -69,27 +71,43 @@ void BM_RadarSkyAndTracks(benchmark::State& state)
 void BM_RadarNextPass(benchmark::State& state)
 {
     const bool cached = state.range(0) != 0;
+    const bool moving = state.range(0) == 2;
     view_bench::PassScene scene(1000);
     Styles(scene, false);
-    BenchRadar radar;
-    Prepare(radar, true, false);
+    auto radar = std::make_unique<BenchRadar>();
+    Prepare(*radar, true, false);
     if (cached)
-        radar.Frame(scene.snapshot);
+        radar->Frame(scene.snapshot);
     for (auto _ : state) {
         if (!cached) {
+            // A first frame: new instances (no cached pass) and a new view
+            // (no kept track pixels).
             state.PauseTiming();
+            radar.reset();
             scene.FreshInstances();
             Styles(scene, false);
+            radar = std::make_unique<BenchRadar>();
+            Prepare(*radar, true, false);
+            state.ResumeTiming();
+        } else if (moving) {
+            // A clock that runs: one second later each frame.
+            state.PauseTiming();
+            const double date = radar->Time().PausedJulianDate() + 1.0 / 86400.0;
+            radar->Time().SetPaused(false);
+            radar->Time().SetPaused(true, date);
             state.ResumeTiming();
         }
-        benchmark::DoNotOptimize(radar.Frame(scene.snapshot));
+        benchmark::DoNotOptimize(radar->Frame(scene.snapshot));
     }
-    state.SetLabel(cached ? "1,000 passes from the cache" : "1,000 passes searched");
+    state.SetLabel(moving   ? "1,000 passes from the cache, a second later each frame"
+                   : cached ? "1,000 passes from the cache"
+                            : "1,000 passes searched");
 }
 
 BENCHMARK(BM_RadarSkyAndTracks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RadarNextPass)->Arg(0)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RadarNextPass)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RadarNextPass)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -13,15 +13,22 @@
 // The reference data is read without a lock (it never changes after
 // start-up).
 
+#include "model/instances/TrackableObjectInstance.h"
 #include "views/graphics/plots/ViewPlot.h"
 #include "views/graphics/radar/RadarSettings.h"
 
 #include <pugixml.hpp>
 
+#include <QImage>
+#include <QPolygon>
+
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 class ReferenceData;
 class ViewRadarPP;
@@ -91,10 +98,46 @@ private:
         CSharedPtr<HorizonMask> mask;
         HorizonMaskEntryList maskEntries;
     };
+    // The pixels of a pass still ahead of a window frame, kept while the
+    // pass, the drawing's rectangle, centre and refraction stay (the date
+    // does not move them). Drawing lock.
+    struct AheadTrack {
+        double aos = 0, los = 0, step = 0;
+        SystemTime epoch{};
+        int style = 0;
+        uint64_t version = 0; // 0: not computed yet
+        bool seen = false;    // by the frame being drawn
+        std::vector<QPolygon> pieces;
+    };
+    // What an object of a next-pass window frame found before drawing: its
+    // position and pass, and its track when that pass is still ahead.
+    struct ObjectPlan {
+        bool planned = false; // displayed: the fields below are known
+        bool positioned = false;
+        GeodeticPosition position;
+        bool passFound = false;
+        CachedPassInformation record;
+        uint32_t color = 0;
+        const AheadTrack* ahead = nullptr;
+    };
+    // One track of the layer of passes ahead, in drawing order.
+    struct AheadLayerEntry {
+        ObjectId id = 0;
+        uint64_t version = 0;
+        uint32_t color = 0;
+        int style = 0;
+        bool operator==(const AheadLayerEntry&) const = default;
+    };
     void DrawObjects(QPainter& painter, const QRect& rect, const RadarSettings& settings, const Drawing& drawing);
+    void BeginAheadTracks(const QRect& rect, const Drawing& drawing, const ObjectContext& context);
+    void PlanObject(const QRect& rect, const Drawing& drawing, const ObjectContext& context, ObjectId id,
+                    TrackableObjectInstance* instance, TrackableObject& object, ObjectPlan& plan);
+    void DrawAheadLayer(QPainter& painter, const QRect& rect, std::vector<AheadLayerEntry> layer,
+                        const std::vector<ObjectPlan>& plans);
+    // plan: what PlanObject found (null: found here).
     void DrawObject(QPainter& painter, const QRect& rect, const RadarSettings& settings, const Drawing& drawing,
                     const ObjectContext& context, ObjectId id, TrackableObjectInstance* instance,
-                    TrackableObject& object, bool satellite);
+                    TrackableObject& object, bool satellite, const ObjectPlan* plan);
     QFont LayerFont(QPainter& painter, const QRect& rect) const;
 
     // Sky directions (J2000, degrees) seen from the drawing's centre at its
@@ -107,6 +150,15 @@ private:
     std::optional<SkyDirection> Convert(double raDeg, double decDeg, const Drawing& drawing);
     std::map<std::pair<double, double>, std::optional<SkyDirection>> skyCache_;
     double skyCacheDate_ = 0, skyCacheLongitude_ = 0, skyCacheLatitude_ = 0;
+
+    std::unordered_map<ObjectId, AheadTrack> aheadTracks_;
+    QRect aheadRect_;
+    GeodeticPosition aheadCenter_;
+    bool aheadRefraction_ = true;
+    uint64_t aheadVersions_ = 0;
+    // The tracks of the passes ahead drawn on transparency, and what it holds.
+    QImage aheadLayer_;
+    std::vector<AheadLayerEntry> aheadLayerKey_;
 
     bool applyRefraction_ = true;
     std::unique_ptr<ViewRadarPP> ownPage_;

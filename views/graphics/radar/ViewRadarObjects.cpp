@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -37,24 +38,21 @@ QPoint Pixel(const LookAngles& angles, const QRect& rect)
     return {altitude_plot::RoundPixel(rect.left() + p.x), altitude_plot::RoundPixel(rect.top() + p.y)};
 }
 
-// One track window: the position at from, the samples, the position at to,
-// broken before a point near the nadir whose azimuth jumps by more than 30
-// degrees (the projection spreads the nadir over the outer circle).
-void DrawRadarTrack(QPainter& painter, QPen pen, int style, TrackableObject& object, const PositionsInfoList& samples,
-                    double from, double to, const GeodeticPosition& center, bool refraction, const QRect& rect)
+// One track window in pixels: the position at from, the samples, the
+// position at to, broken before a point near the nadir whose azimuth jumps by
+// more than 30 degrees (the projection spreads the nadir over the outer
+// circle). Pieces of a single pixel are left out.
+std::vector<QPolygon> TrackPieces(TrackableObject& object, const PositionsInfoList& samples, double from, double to,
+                                  const GeodeticPosition& center, bool refraction, const QRect& rect)
 {
-    if (style == 0)
-        return;
-    ApplyLineStyleGdiplus(pen, style);
-    painter.save();
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
+    std::vector<QPolygon> pieces;
     QPolygon path;
+    path.reserve(int(samples.GetCount()) + 2);
     bool any = false;
     double previousAzimuth = 0;
     const auto flush = [&] {
         if (path.size() > 1)
-            painter.drawPolyline(path);
+            pieces.push_back(path);
         path.clear();
     };
     const auto add = [&](const GeodeticPosition& position) {
@@ -79,7 +77,44 @@ void DrawRadarTrack(QPainter& painter, QPen pen, int style, TrackableObject& obj
     if (object.GetGeodeticPosition(to, position))
         add(position);
     flush();
+    return pieces;
+}
+
+void DrawPieces(QPainter& painter, QPen pen, int style, const std::vector<QPolygon>& pieces)
+{
+    if (style == 0 || pieces.empty())
+        return;
+    ApplyLineStyleGdiplus(pen, style);
+    painter.save();
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    for (const QPolygon& piece : pieces)
+        painter.drawPolyline(piece);
     painter.restore();
+}
+
+void DrawRadarTrack(QPainter& painter, const QPen& pen, int style, TrackableObject& object,
+                    const PositionsInfoList& samples, double from, double to, const GeodeticPosition& center,
+                    bool refraction, const QRect& rect)
+{
+    if (style == 0)
+        return;
+    DrawPieces(painter, pen, style, TrackPieces(object, samples, from, to, center, refraction, rect));
+}
+
+// The AOS and LOS of a pass: the mask-limited ones when it has them.
+double AosOf(const PassInformation& pass)
+{
+    return pass.aboveMask ? pass.maskAosTime : pass.aosTime;
+}
+double LosOf(const PassInformation& pass)
+{
+    return pass.aboveMask ? pass.maskLosTime : pass.losTime;
+}
+
+bool SameEpoch(const SystemTime& a, const SystemTime& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 } // namespace
@@ -96,30 +131,148 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
     }
     if (settings.options.showNextPassOnly && GetCenterObserverHorizonMask(context.mask) && context.mask)
         context.mask->GetEntries(context.maskEntries);
-    for (const auto& entry : drawing.snapshot->satellites) {
-        if (drawing.frame && StopRequested())
-            return;
+    struct Entry {
+        ObjectId id;
+        TrackableObjectInstance* instance;
+        TrackableObject* object;
+        bool satellite;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(drawing.snapshot->satellites.size() + drawing.snapshot->bodies.size());
+    for (const auto& entry : drawing.snapshot->satellites)
         if (entry.instance && entry.object)
-            DrawObject(painter, rect, settings, drawing, context, entry.id, entry.instance.Get(), *entry.object,
-                       true);
-    }
+            entries.push_back({entry.id, entry.instance.Get(), entry.object.Get(), true});
     for (const auto& entry : drawing.snapshot->bodies)
         if (entry.instance && entry.object)
-            DrawObject(painter, rect, settings, drawing, context, entry.id, entry.instance.Get(), *entry.object,
-                       false);
+            entries.push_back({entry.id, entry.instance.Get(), entry.object.Get(), false});
+
+    // A window frame in next-pass mode finds every pass first and draws the
+    // tracks of the passes still ahead as one layer under the objects: the
+    // date does not move them, so the layer is drawn again only when one of
+    // them changes.
+    std::vector<ObjectPlan> plans;
+    if (settings.options.showNextPassOnly && drawing.frame) {
+        BeginAheadTracks(rect, drawing, context);
+        plans.resize(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (StopRequested())
+                return;
+            PlanObject(rect, drawing, context, entries[i].id, entries[i].instance, *entries[i].object, plans[i]);
+        }
+        std::vector<AheadLayerEntry> layer;
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (plans[i].ahead)
+                layer.push_back({entries[i].id, plans[i].ahead->version, plans[i].color, plans[i].ahead->style});
+        DrawAheadLayer(painter, rect, std::move(layer), plans);
+    } else if (drawing.frame && !aheadTracks_.empty()) {
+        // Tracks mode keeps nothing of the passes.
+        aheadTracks_.clear();
+        aheadLayerKey_.clear();
+        aheadLayer_ = QImage();
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (drawing.frame && StopRequested())
+            return;
+        DrawObject(painter, rect, settings, drawing, context, entries[i].id, entries[i].instance,
+                   *entries[i].object, entries[i].satellite, plans.empty() ? nullptr : &plans[i]);
+    }
+}
+
+void ViewRadar::BeginAheadTracks(const QRect& rect, const Drawing& drawing, const ObjectContext& context)
+{
+    if (rect != aheadRect_ || !(drawing.center == aheadCenter_) || context.refraction != aheadRefraction_) {
+        aheadTracks_.clear();
+        aheadLayerKey_.clear();
+        aheadRect_ = rect;
+        aheadCenter_ = drawing.center;
+        aheadRefraction_ = context.refraction;
+    }
+    // Objects that no longer have a pass ahead give their pixels up.
+    std::erase_if(aheadTracks_, [](const auto& entry) { return !entry.second.seen; });
+    for (auto& [id, track] : aheadTracks_)
+        track.seen = false;
+}
+
+void ViewRadar::PlanObject(const QRect& rect, const Drawing& drawing, const ObjectContext& context, ObjectId id,
+                           TrackableObjectInstance* instance, TrackableObject& object, ObjectPlan& plan)
+{
+    // The steps of DrawObject up to the pass, in its order.
+    const TrackableObjectInstance::Attributes attributes = instance->GetAttributes();
+    if (!attributes.display)
+        return;
+    plan.planned = true;
+    plan.color = attributes.color;
+    const double date = drawing.julianDate;
+    plan.positioned = object.GetGeodeticPosition(date, plan.position) &&
+                      std::isfinite(plan.position.GetLongitude()) && std::isfinite(plan.position.GetLatitude()) &&
+                      std::isfinite(plan.position.GetAltitude());
+    const double period = object.GetPeriodDays();
+    if (!plan.positioned || !(period > 0) || !std::isfinite(period) || attributes.unitTracks == 0)
+        return;
+    plan.passFound = instance->GetOrFindPass(object, drawing.center, date, context.refraction, context.mask,
+                                             context.mask ? &context.maskEntries : nullptr, plan.record);
+    if (!plan.passFound || attributes.lineForward == 0)
+        return;
+    const double aos = AosOf(plan.record.pass), los = LosOf(plan.record.pass);
+    if (aos < date)
+        return; // in progress: the date moves its tracks
+    const double step = std::max(0.0001, (1 - object.GetEccentricity()) * period * 0.0005);
+    AheadTrack& track = aheadTracks_[id];
+    track.seen = true;
+    if (track.version == 0 || track.aos != aos || track.los != los || track.step != step ||
+        !SameEpoch(track.epoch, plan.record.epoch)) {
+        instance->UpdateTrackPositions(object, aos, los, step, true);
+        track.pieces = TrackPieces(object, instance->GetTrack(true), aos, los, drawing.center, context.refraction,
+                                   rect);
+        track.aos = aos;
+        track.los = los;
+        track.step = step;
+        track.epoch = plan.record.epoch;
+        track.version = ++aheadVersions_;
+    }
+    track.style = attributes.lineForward;
+    plan.ahead = &track;
+}
+
+void ViewRadar::DrawAheadLayer(QPainter& painter, const QRect& rect, std::vector<AheadLayerEntry> layer,
+                               const std::vector<ObjectPlan>& plans)
+{
+    if (layer.empty())
+        return;
+    if (layer != aheadLayerKey_ || aheadLayer_.size() != rect.size()) {
+        if (aheadLayer_.size() != rect.size())
+            aheadLayer_ = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        aheadLayer_.fill(Qt::transparent);
+        QPainter layerPainter(&aheadLayer_);
+        layerPainter.setRenderHints(painter.renderHints());
+        layerPainter.translate(-rect.topLeft());
+        for (const ObjectPlan& plan : plans)
+            if (plan.ahead)
+                DrawPieces(layerPainter, QPen(ColorFromRef(plan.color), 1), plan.ahead->style, plan.ahead->pieces);
+        aheadLayerKey_ = std::move(layer);
+    }
+    painter.drawImage(rect.topLeft(), aheadLayer_);
 }
 
 void ViewRadar::DrawObject(QPainter& painter, const QRect& rect, const RadarSettings& settings,
                            const Drawing& drawing, const ObjectContext& context, ObjectId id,
-                           TrackableObjectInstance* instance, TrackableObject& object, bool satellite)
+                           TrackableObjectInstance* instance, TrackableObject& object, bool satellite,
+                           const ObjectPlan* plan)
 {
     const TrackableObjectInstance::Attributes attributes = instance->GetAttributes();
     if (!attributes.display)
         return; // no tooltip area: the window deletes the object's tool
+    const bool planned = plan && plan->planned;
     const double date = drawing.julianDate;
     GeodeticPosition position;
-    if (!object.GetGeodeticPosition(date, position) || !std::isfinite(position.GetLongitude()) ||
-        !std::isfinite(position.GetLatitude()) || !std::isfinite(position.GetAltitude())) {
+    const bool positioned = planned ? plan->positioned
+                                    : object.GetGeodeticPosition(date, position) &&
+                                          std::isfinite(position.GetLongitude()) &&
+                                          std::isfinite(position.GetLatitude()) &&
+                                          std::isfinite(position.GetAltitude());
+    if (planned)
+        position = plan->position;
+    if (!positioned) {
         if (drawing.frame) {
             drawing.frame->invalidObjects.push_back(id);
             drawing.frame->invalidWarnings.push_back(
@@ -169,17 +322,20 @@ void ViewRadar::DrawObject(QPainter& painter, const QRect& rect, const RadarSett
 
     if (attributes.unitTracks == 0)
         return;
-    CachedPassInformation record;
-    if (!instance->GetOrFindPass(object, drawing.center, date, context.refraction, context.mask,
-                                 context.mask ? &context.maskEntries : nullptr, record)) {
+    CachedPassInformation found;
+    const bool passFound = planned ? plan->passFound
+                                   : instance->GetOrFindPass(object, drawing.center, date, context.refraction,
+                                                             context.mask,
+                                                             context.mask ? &context.maskEntries : nullptr, found);
+    if (!passFound) {
         DrawMark(painter, rect, unregistered, id, instance, name, Pixel(now, rect), halfSize);
         store();
         return;
     }
-    const PassInformation& pass = record.pass;
+    const PassInformation& pass = planned ? plan->record.pass : found.pass;
     const bool masked = pass.aboveMask;
-    const double aos = masked ? pass.maskAosTime : pass.aosTime;
-    const double los = masked ? pass.maskLosTime : pass.losTime;
+    const double aos = AosOf(pass);
+    const double los = LosOf(pass);
     const LookAngles aosPoint{masked ? pass.maskAosElevation : 0.0, masked ? pass.maskAosAzimuth : pass.aosAzimuth};
     const LookAngles losPoint{masked ? pass.maskLosElevation : 0.0, masked ? pass.maskLosAzimuth : pass.losAzimuth};
     if (aos < date) {
@@ -191,11 +347,12 @@ void ViewRadar::DrawObject(QPainter& painter, const QRect& rect, const RadarSett
             instance->UpdateTrackPositions(object, aos, date, step, false);
         DrawRadarTrack(painter, pen, attributes.lineBackward, object, instance->GetTrack(false), aos, date,
                        drawing.center, context.refraction, rect);
-    } else {
-        if (attributes.lineForward != 0)
+    } else if (!(plan && plan->ahead)) { // else drawn in the layer of passes ahead
+        if (attributes.lineForward != 0) {
             instance->UpdateTrackPositions(object, aos, los, step, true);
-        DrawRadarTrack(painter, pen, attributes.lineForward, object, instance->GetTrack(true), aos, los,
-                       drawing.center, context.refraction, rect);
+            DrawRadarTrack(painter, pen, attributes.lineForward, object, instance->GetTrack(true), aos, los,
+                           drawing.center, context.refraction, rect);
+        }
     }
     if (date > aos) {
         DrawMark(painter, rect, drawing, id, instance, name, Pixel(now, rect), halfSize);

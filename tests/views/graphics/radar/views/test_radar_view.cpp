@@ -34,25 +34,6 @@ class RadarViewTest : public RadarViewFixture {};
 // A day after the ISS-like set's epoch.
 constexpr double kDate = 2454731.0;
 
-CSharedPtr<SatelliteInstance> MarkerStyle(uint32_t color, int unitTracks)
-{
-    CSharedPtr<SatelliteInstance> style(new SatelliteInstance());
-    TrackableObjectInstance::Attributes attributes = style->GetAttributes();
-    attributes.color = color;
-    attributes.displayLabel = false;
-    attributes.shape = 1;
-    attributes.unitTracks = unitTracks;
-    attributes.lineForward = 0;
-    attributes.lineBackward = 0;
-    style->SetAttributes(attributes);
-    return style;
-}
-
-QRgb Rgb(uint32_t colorRef)
-{
-    return qRgb(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF);
-}
-
 } // namespace
 
 // The centre reads elevation 90 and azimuth 0; a corner of a wide window,
@@ -117,6 +98,22 @@ TEST_F(RadarViewTest, ArrowsMoveTheCentreADegree)
     std::lock_guard lock(view->InstanceGroupLock());
     EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLongitudeDeg(), 6, 1e-9);
     EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLatitudeDeg(), 51, 1e-9);
+}
+
+// An observer centre turns into a fixed position a degree from the
+// observer's place.
+TEST_F(RadarViewTest, ArrowsTurnAnObserverCentreIntoAPosition)
+{
+    AddSite(services_.observers, 8.5, 47.4);
+    ViewRadar* view = Place(500, 400);
+    CenterOnSite(view);
+    SettleFrames(view);
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_Up);
+    std::lock_guard lock(view->InstanceGroupLock());
+    EXPECT_EQ(view->EditedCenter().GetType(), ViewCenter::kFixedPosition);
+    EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLongitudeDeg(), 7.5, 1e-9);
+    EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLatitudeDeg(), 46.4, 1e-9);
 }
 
 // The document keeps the settings; unreadable values open with the defaults.
@@ -253,24 +250,14 @@ TEST_F(RadarViewTest, MaskCurveAndItsNotification)
     ObserverRegistry& registry = services_.observers;
     CSharedPtr<HorizonMask> mask(new HorizonMask(&registry, {{90, 10}, {270, 20}}));
     registry.Masks().AddOrReplace("Hill", mask.Get());
-    GeodeticPosition site;
-    site.SetLongitudeDeg(8.5);
-    site.SetLatitudeDeg(47.4);
-    Observer* observer = Observer::Create(registry, 7, "Site", site);
-    ASSERT_NE(observer, nullptr);
-    registry.Database().SetAt(7, observer);
-    observer->SetHorizonMaskName("Hill", false);
+    AddSite(registry, 8.5, 47.4, "Hill");
 
     ViewRadar* view = Place(700, 700);
     RadarSettings settings;
     settings.options.showAltAzGrid = false;
     settings.colors.horizonMask = 0x0000FF;
     view->SetEditedSettings(settings);
-    {
-        std::lock_guard lock(view->InstanceGroupLock());
-        view->EditedCenter().SetObserver(MakeObserverId(7));
-        ASSERT_TRUE(view->EditedCenter().SetType(ViewCenter::kDatabaseObserver));
-    }
+    CenterOnSite(view);
     auto frame = SettleFrames(view);
     const auto shaded = [&](double elevation, double azimuth) {
         const radar_plot::Point p =
