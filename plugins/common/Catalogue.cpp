@@ -114,6 +114,11 @@ std::vector<RotorCatalogueEntry> ListRotorControls()
     return listed;
 }
 
+std::vector<RotorCatalogueEntry> ListRotorControlsIn(CatalogueScope scope)
+{
+    return ReadScope(scope);
+}
+
 HRESULT RotorClsidFromProgId(std::string_view progId, CLSID& clsid)
 {
     const std::vector<RotorCatalogueEntry> entries = ReadForLookup();
