@@ -45,8 +45,9 @@ Walk OpenParent(int prefixFd, const std::string& path, int& fd, std::string& nam
     }
 }
 
-void Remove(int prefixFd, const std::string& path, bool folder, RemovalReport& report)
+void Remove(int prefixFd, const std::string& path, EntryKind kind, RemovalReport& report)
 {
+    const bool folder = kind == EntryKind::Directory;
     std::string why;
     std::string name;
     int fd = -1;
@@ -71,6 +72,10 @@ void Remove(int prefixFd, const std::string& path, bool folder, RemovalReport& r
         report.problems.push_back({path, "listed as a file but is a folder; not removed"});
     } else if (unlinkat(fd, name.c_str(), folder ? AT_REMOVEDIR : 0) == 0) {
         ++(folder ? report.removedFolders : report.removedFiles);
+        // An installed file that someone replaced by a link: the link goes,
+        // what it points to stays, and the change is worth saying.
+        if (kind == EntryKind::File && S_ISLNK(info.st_mode))
+            report.problems.push_back({path, "was replaced by a link; the link is removed, what it points to is left"});
     } else if (folder && (errno == ENOTEMPTY || errno == EEXIST)) {
         report.kept.push_back(path);
     } else if (errno == ENOENT) {
@@ -91,12 +96,12 @@ std::size_t Depth(const std::string& path)
 
 void RemoveFile(int prefixFd, const std::string& path, RemovalReport& report)
 {
-    Remove(prefixFd, path, false, report);
+    Remove(prefixFd, path, EntryKind::File, report);
 }
 
 void RemoveFolder(int prefixFd, const std::string& path, RemovalReport& report)
 {
-    Remove(prefixFd, path, true, report);
+    Remove(prefixFd, path, EntryKind::Directory, report);
 }
 
 void RemoveEntries(int prefixFd, const std::vector<ManifestEntry>& entries,
@@ -114,7 +119,7 @@ void RemoveEntries(int prefixFd, const std::vector<ManifestEntry>& entries,
                 folders.push_back(entry.path);
             continue;
         }
-        Remove(prefixFd, entry.path, false, report);
+        Remove(prefixFd, entry.path, entry.kind, report);
     }
     // Deepest first, so that a folder's own folders are gone before it.
     std::stable_sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
@@ -123,5 +128,5 @@ void RemoveEntries(int prefixFd, const std::vector<ManifestEntry>& entries,
         return da != db ? da > db : a > b;
     });
     for (const std::string& folder : folders)
-        Remove(prefixFd, folder, true, report);
+        Remove(prefixFd, folder, EntryKind::Directory, report);
 }
