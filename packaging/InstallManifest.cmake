@@ -10,6 +10,7 @@
 #   prefix <absolute prefix>
 #   package skyvane                        (the Debian package only)
 #   registration <system|user> <group> <path relative to the prefix>
+#                                          (in the package: what postinst registers)
 #   dir <program folder or one of its folders>
 #   file <path> | link <path>              (every installed file and link)
 #   end <number of lines between the prefix line and this one>
@@ -24,7 +25,11 @@ set(_package "$ENV{SKYVANE_CPACK_PACKAGE}")
 set(_lines "")
 
 # Registration.
-if(NOT _stage STREQUAL "")
+if(NOT _package STREQUAL "")
+  # The package's postinst makes these, its prerm takes them away.
+  list(APPEND _lines "registration system RotorControls ${_dir}/plugins/rotor"
+                     "registration system Chronolink ${_dir}/chronolink")
+elseif(NOT _stage STREQUAL "")
   message(STATUS "Not registering the plug-ins and the helper: DESTDIR is set (a package registers them when installed)")
 else()
   execute_process(COMMAND id -u OUTPUT_VARIABLE _uid OUTPUT_STRIP_TRAILING_WHITESPACE)
