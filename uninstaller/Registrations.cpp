@@ -5,19 +5,8 @@
 #include <QSettings>
 #include <QString>
 
-#include <memory>
 
 namespace {
-
-std::unique_ptr<QSettings> OpenScope(CatalogueScope scope)
-{
-    auto settings = std::make_unique<QSettings>(QSettings::NativeFormat,
-                                                scope == CatalogueScope::System ? QSettings::SystemScope
-                                                                                : QSettings::UserScope,
-                                                kCatalogueOrganisation, kCatalogueApplication);
-    settings->setFallbacksEnabled(false);
-    return settings;
-}
 
 QString ServerKey()
 {
@@ -48,14 +37,14 @@ std::vector<FoundRegistration> FindRegistrations(const std::vector<std::string>&
     for (CatalogueScope scope : {CatalogueScope::User, CatalogueScope::System}) {
         if (scope == CatalogueScope::System && !withSystem)
             continue;
-        auto settings = OpenScope(scope);
-        const std::string file = settings->fileName().toStdString();
-        const bool writable = settings->isWritable();
+        bool writable = false;
+        const std::string file = CatalogueSettingsFile(scope, &writable);
         for (const RotorCatalogueEntry& entry : ListRotorControlsIn(scope)) {
             if (PathUnderPrefix(entry.library, prefixes))
                 found.push_back({scope, std::string(kRotorControlsGroup) + '/' + entry.progId, entry.library, file, writable});
         }
-        const std::string server = settings->value(ServerKey()).toString().toStdString();
+        const QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
+        const std::string server = settings.value(ServerKey()).toString().toStdString();
         if (!server.empty() && PathUnderPrefix(server, prefixes))
             found.push_back({scope, ServerKey().toStdString(), server, file, writable});
     }

@@ -5,8 +5,6 @@
 #include "uninstaller/Registrations.h"
 #include "uninstaller/Removal.h"
 
-#include <QSettings>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -95,8 +93,7 @@ UserData FindUserData()
     std::string folder = UserDataFolder();
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, kCatalogueOrganisation, kCatalogueApplication);
-    return {folder, settings.fileName().toStdString()};
+    return {folder, CatalogueSettingsFile(CatalogueScope::User)};
 }
 
 // The data folder goes whole, without following a link inside it; a folder

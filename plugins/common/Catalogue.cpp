@@ -114,6 +114,14 @@ std::vector<RotorCatalogueEntry> ListRotorControls()
     return listed;
 }
 
+std::string CatalogueSettingsFile(CatalogueScope scope, bool* writable)
+{
+    auto settings = OpenScope(scope);
+    if (writable)
+        *writable = settings->isWritable();
+    return settings->fileName().toStdString();
+}
+
 std::vector<RotorCatalogueEntry> ListRotorControlsIn(CatalogueScope scope)
 {
     return ReadScope(scope);

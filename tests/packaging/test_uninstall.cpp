@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 namespace {
 
@@ -71,10 +70,7 @@ TEST(UninstallManifest, ReadsOnlyWholeWellFormedManifests)
     EXPECT_EQ(manifest.entries[2].kind, EntryKind::Link);
     EXPECT_EQ(manifest.entries[3].path, "share/a b.txt");
 
-    std::mt19937 random(74);
-    std::string noise(512, '\0');
-    for (char& c : noise)
-        c = static_cast<char>(random());
+    const std::string noise = RandomBytes(74, 512);
     const struct {
         const char* what;
         std::string text;
@@ -212,10 +208,7 @@ TEST_F(Uninstall, HostileManifestEntriesAreRefusedAndNothingOutsideIsTouched)
 TEST_F(Uninstall, DamagedManifestsRemoveNothing)
 {
     const std::string whole = install.ManifestText();
-    std::mt19937 random(9101);
-    std::string noise(4096, '\0');
-    for (char& c : noise)
-        c = static_cast<char>(random());
+    const std::string noise = RandomBytes(9101, 4096);
     const struct {
         const char* what;
         std::string text;

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <poll.h>
 #include <pty.h>
+#include <random>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -42,6 +43,16 @@ inline void WriteFile(const fs::path& path, const std::string& text)
 {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Bytes no manifest holds, the same for a seed in every run.
+inline std::string RandomBytes(unsigned seed, std::size_t size)
+{
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    return bytes;
 }
 
 inline std::string BuiltUninstaller()
