@@ -19,6 +19,11 @@
 
 set(_prefix "${CMAKE_INSTALL_PREFIX}")
 get_filename_component(_prefix "${_prefix}" ABSOLUTE)
+# The prefix with one closing slash, also for the root.
+set(_base "${_prefix}/")
+if(_prefix STREQUAL "/")
+  set(_base "/")
+endif()
 set(_stage "$ENV{DESTDIR}")
 set(_dir "${SKYVANE_MANIFEST_PROGRAM_DIR}")
 set(_package "$ENV{SKYVANE_CPACK_PACKAGE}")
@@ -59,7 +64,7 @@ endif()
 
 # Every file and link installed so far, relative to the prefix; the program's
 # folders are those that hold them under the program folder.
-set(_manifest_path "${_prefix}/${_dir}/install-manifest.txt")
+set(_manifest_path "${_base}${_dir}/install-manifest.txt")
 set(_entries "")
 set(_dirs "${_dir}")
 list(REMOVE_DUPLICATES CMAKE_INSTALL_MANIFEST_FILES)
@@ -67,9 +72,9 @@ foreach(_file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
   if(_file STREQUAL _manifest_path)
     continue()
   endif()
-  string(LENGTH "${_prefix}/" _length)
+  string(LENGTH "${_base}" _length)
   string(SUBSTRING "${_file}" 0 ${_length} _head)
-  if(NOT _head STREQUAL "${_prefix}/")
+  if(NOT _head STREQUAL _base)
     message(FATAL_ERROR "Installed outside the prefix ${_prefix}: ${_file}")
   endif()
   string(SUBSTRING "${_file}" ${_length} -1 _relative)

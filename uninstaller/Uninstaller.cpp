@@ -312,12 +312,13 @@ int RunUninstall(const UninstallOptions& options, const std::string& programFold
         return PackageRemoval(options, manifest, prefixes, data, out, err);
 
     // The manifest must lie in the program folder of the prefix it names.
-    if (realPrefix.empty() || realPrefix + "/" + programDir != RealPath(programFolder)) {
+    const std::string base = manifest.prefix.ends_with('/') ? manifest.prefix : manifest.prefix + "/";
+    const std::string realBase = realPrefix.ends_with('/') ? realPrefix : realPrefix + "/";
+    if (realPrefix.empty() || realBase + programDir != RealPath(programFolder)) {
         std::fprintf(err, "%s: %s names the prefix %s, but lies in %s; nothing removed\n", kProgram,
                      manifestPath.c_str(), manifest.prefix.c_str(), programFolder.c_str());
         return kUninstallFailed;
     }
-    const std::string base = manifest.prefix + "/";
     const std::vector<RemovalProblem> refused = RefusedEntries(manifest);
     const std::vector<FoundRegistration> found = FindRegistrations(prefixes, true);
     // The running program and the manifest go last, and only when all else went.
