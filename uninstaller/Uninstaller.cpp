@@ -339,6 +339,12 @@ int RunUninstall(const UninstallOptions& options, const std::string& programFold
         std::fprintf(err, "%s: standard input is not a terminal and --yes was not given: nothing removed\n", kProgram);
         return kUninstallFailed;
     }
+    // Another user's (root's) installation: say so before removing half of it.
+    if (!options.dryRun && access(programFolder.c_str(), W_OK | X_OK) != 0) {
+        std::fprintf(err, "%s: %s may not be changed by this user (%s); run it as the user who installed it: nothing removed\n",
+                     kProgram, programFolder.c_str(), std::strerror(errno));
+        return kUninstallFailed;
+    }
     if (options.dryRun || ask) {
         std::fprintf(out, "%s Skyvane from %s:\n", options.dryRun ? "Would remove" : "Removing", manifest.prefix.c_str());
         ListRegistrations(out, found);

@@ -304,6 +304,28 @@ TEST_F(Uninstall, ASecondRunSaysItIsNotInstalled)
     EXPECT_NE(again.err.find("Skyvane is not installed in " + install.Prefix().string()), std::string::npos) << again.err;
 }
 
+TEST_F(Uninstall, AnotherUsersInstallationIsLeftWholeWithAReason)
+{
+    install.WriteManifest();
+    std::vector<std::string> command{install.Program(), "--yes"};
+    if (geteuid() == 0) {
+        // Root may write anywhere: the program runs as nobody instead.
+        if (!Exists("/usr/bin/setpriv"))
+            GTEST_SKIP() << "setpriv is not installed";
+        fs::permissions(home.Root(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+                                         | fs::perms::others_read | fs::perms::others_exec);
+        command.insert(command.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    } else {
+        fs::permissions(install.Prefix() / kProgramDir, fs::perms::owner_write, fs::perm_options::remove);
+    }
+    const RunResult result = RunProgram(command);
+    fs::permissions(install.Prefix() / kProgramDir, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(result.exitCode, kUninstallFailed) << result.out << result.err;
+    EXPECT_NE(result.err.find(install.Prefix().string() + "/lib/skyvane may not be changed by this user"), std::string::npos)
+        << result.err;
+    ExpectAllThere();
+}
+
 TEST_F(Uninstall, PackageDryRunShowsTheCommandAndTheRegistrations)
 {
     WriteFile(home.UserSettings(), "[Chronolink]\nLocalServer=/usr/lib/skyvane/chronolink\n");
