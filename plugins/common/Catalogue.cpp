@@ -114,6 +114,19 @@ std::vector<RotorCatalogueEntry> ListRotorControls()
     return listed;
 }
 
+std::string CatalogueSettingsFile(CatalogueScope scope, bool* writable)
+{
+    auto settings = OpenScope(scope);
+    if (writable)
+        *writable = settings->isWritable();
+    return settings->fileName().toStdString();
+}
+
+std::vector<RotorCatalogueEntry> ListRotorControlsIn(CatalogueScope scope)
+{
+    return ReadScope(scope);
+}
+
 HRESULT RotorClsidFromProgId(std::string_view progId, CLSID& clsid)
 {
     const std::vector<RotorCatalogueEntry> entries = ReadForLookup();

@@ -44,6 +44,10 @@ HRESULT RemoveCatalogueEntry(CatalogueScope scope, std::string_view progId);
 
 // The host's side. Groups without a Name or with a malformed CLSID are left out.
 std::vector<RotorCatalogueEntry> ListRotorControls();
+// The settings file that holds a scope, and whether it may be written.
+std::string CatalogueSettingsFile(CatalogueScope scope, bool* writable = nullptr);
+// One scope's entries as stored, for tools that clean up one installation's.
+std::vector<RotorCatalogueEntry> ListRotorControlsIn(CatalogueScope scope);
 // Accepts "<ProgID>" and the versioned "<ProgID>.1". REGDB_E_CLASSNOTREG when unknown.
 HRESULT RotorClsidFromProgId(std::string_view progId, CLSID& clsid);
 // The version-independent ProgID of a registered class.

@@ -82,6 +82,41 @@ if(policy MATCHES "@")
   fail("the polkit action keeps a placeholder:\n${policy}")
 endif()
 
+# A staged install (DESTDIR) registers nothing and is no package; its manifest
+# lists every staged file and link but itself.
+set(manifest_name install-manifest.txt)
+file(STRINGS ${dir}/${manifest_name} staged_manifest)
+list(GET staged_manifest 0 format)
+if(NOT format STREQUAL "Skyvane install manifest 1" OR NOT "prefix /usr" IN_LIST staged_manifest)
+  fail("the staged manifest does not start with its format and prefix:\n${staged_manifest}")
+endif()
+foreach(line ${staged_manifest})
+  if(line MATCHES "^(registration|package) ")
+    fail("the staged install registered or names a package: ${line}")
+  endif()
+endforeach()
+
+# The entries of a manifest that name files and links, under usr/, with the
+# manifest itself.
+function(manifest_files manifest_file out)
+  file(STRINGS ${manifest_file} lines)
+  set(files ${PROGRAM_DIR}/${manifest_name})
+  foreach(line ${lines})
+    if(line MATCHES "^(file|link) (.*)$")
+      list(APPEND files ${CMAKE_MATCH_2})
+    endif()
+  endforeach()
+  list(TRANSFORM files PREPEND usr/)
+  list(SORT files)
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+manifest_files(${dir}/${manifest_name} listed)
+file(GLOB_RECURSE staged_files LIST_DIRECTORIES false RELATIVE ${stage} ${stage}/*)
+list(SORT staged_files)
+if(NOT listed STREQUAL staged_files)
+  fail("the staged manifest does not list exactly the staged files:\n${listed}\n${staged_files}")
+endif()
+
 # The package: exactly the staged files and links under /usr.
 run(cpack -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}/package)
 file(GLOB debs ${WORK_DIR}/package/*.deb)
@@ -140,4 +175,50 @@ foreach(script postinst prerm)
     fail("${script} does not register through the installed tools:\n${text}")
   endif()
 endforeach()
+
+# The package's manifest: the package's name, the registrations its postinst
+# makes, and exactly the packaged files; its uninstaller's dry run shows the
+# package manager's command as a fixed vector and the user's registrations
+# under /usr, in settings folders of the test's own.
+run(dpkg-deb -x ${debs} ${WORK_DIR}/unpacked)
+set(unpacked ${WORK_DIR}/unpacked/usr/${PROGRAM_DIR})
+file(STRINGS ${unpacked}/${manifest_name} package_manifest)
+foreach(line "prefix /usr" "package skyvane" "registration system RotorControls ${PROGRAM_DIR}/plugins/rotor"
+             "registration system Chronolink ${PROGRAM_DIR}/chronolink")
+  if(NOT line IN_LIST package_manifest)
+    fail("the package's manifest lacks \"${line}\":\n${package_manifest}")
+  endif()
+endforeach()
+manifest_files(${unpacked}/${manifest_name} listed)
+if(NOT listed STREQUAL packaged)
+  fail("the package's manifest does not list exactly the packaged files:\n${listed}\n${packaged}")
+endif()
+set(home ${WORK_DIR}/home)
+file(WRITE "${home}/config/Corvane Technology Limited/Skyvane.conf"
+     "[Chronolink]\nLocalServer=/usr/${PROGRAM_DIR}/chronolink\n\n[RotorControls]\n"
+     "Skyvane.RotorControl.Other\\CLSID={C703F223-2722-471B-B01D-75DCABB0EC61}\n"
+     "Skyvane.RotorControl.Other\\Library=/opt/other/lib/skyvane/plugins/rotor/Rot2ProgDriver.so\n"
+     "Skyvane.RotorControl.Other\\Name=Other\n")
+file(MAKE_DIRECTORY ${home}/system ${home}/data)
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+run(${CMAKE_COMMAND} -E env HOME=${home} XDG_CONFIG_HOME=${home}/config XDG_CONFIG_DIRS=${home}/system
+    XDG_DATA_HOME=${home}/data --unset=SKYVANE_DATA_HOME ${unpacked}/skyvane-uninstall --dry-run)
+set(command "/usr/bin/apt-get remove skyvane")
+if(NOT uid STREQUAL "0")
+  set(command "/usr/bin/pkexec ${command}")
+endif()
+foreach(expected "\n  command: ${command}\n" "(user) Chronolink/LocalServer = /usr/${PROGRAM_DIR}/chronolink"
+                 "(system) RotorControls of /usr/${PROGRAM_DIR}/plugins/rotor, removed by the package")
+  string(FIND "${RUN_OUTPUT}" "${expected}" at)
+  if(at EQUAL -1)
+    fail("the package's dry run does not show \"${expected}\":\n${RUN_OUTPUT}")
+  endif()
+endforeach()
+if(RUN_OUTPUT MATCHES "Other")
+  fail("the package's dry run lists another installation's registration:\n${RUN_OUTPUT}")
+endif()
+file(READ "${home}/config/Corvane Technology Limited/Skyvane.conf" after)
+if(NOT after MATCHES "LocalServer=/usr/")
+  fail("the dry run changed the settings:\n${after}")
+endif()
 file(REMOVE_RECURSE ${WORK_DIR})
