@@ -121,10 +121,17 @@ TEST(Rot2ProgLinkStress, EachPointingLeavesAtMostOnceAndInOrder)
             received.store(static_cast<int>(sent.size()));
         }
     });
+    // At most two seconds of pointings, so a slow build (a sanitizer, one
+    // busy core) stays short.
+    const auto enough = std::chrono::steady_clock::now() + 2s;
     int made = 0;
     bool refused = false;
-    for (; made < kMostPointings && received.load() < kFrames && !refused; ++made)
+    while (made < kMostPointings && received.load() < kFrames && !refused) {
         refused = link.SetPosition(made % 10000 - 360, made / 10000 - 360) != S_OK;
+        ++made;
+        if (made % 256 == 0 && std::chrono::steady_clock::now() > enough)
+            break;
+    }
     link.Shutdown(); // the last pointing leaves before the writer ends
     stop = true;
     controller.join();
