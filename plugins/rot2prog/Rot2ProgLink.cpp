@@ -53,6 +53,7 @@ HRESULT Rot2ProgLink::SetPosition(double azimuthDegrees, double elevationDegrees
         if (!EncodeRot2ProgSetFrame(azimuthDegrees, elevationDegrees, azimuthResolution, elevationResolution,
                                     frame_))
             return E_FAIL;
+        frameWaiting_ = true;
     }
     {
         std::lock_guard lock(requestMutex_);
@@ -145,13 +146,19 @@ void Rot2ProgLink::Writer(std::shared_ptr<SerialConnection> connection, std::uin
         pendingAtStop = std::exchange(positionRequested_, false);
         return true;
     };
+    // The frame goes with its waiting mark: a pointing made between the
+    // taking of a request and the copying of the frame leaves under that
+    // request, and its own request then finds nothing to write.
     const auto writePointing = [&] {
         Rot2ProgCommand frame;
         {
             std::lock_guard lock(frameMutex_);
+            if (!std::exchange(frameWaiting_, false))
+                return false;
             frame = frame_;
         }
         connection->Write(frame.data(), frame.size()); // not retried: the next request writes again
+        return true;
     };
     for (;;) {
         bool pointing = false;
@@ -164,10 +171,10 @@ void Rot2ProgLink::Writer(std::shared_ptr<SerialConnection> connection, std::uin
             pointing = positionRequested_;
             (pointing ? positionRequested_ : statusRequested_) = false;
         }
-        if (pointing)
-            writePointing();
-        else
+        if (!pointing)
             connection->Write(status.data(), status.size());
+        else if (!writePointing())
+            continue; // nothing written, so no pause
         // The pause after every frame keeps the controller from being flooded.
         const auto pause = std::chrono::milliseconds(Delay());
         std::unique_lock lock(requestMutex_);

@@ -10,7 +10,9 @@
 // still pending at the stop is written before the writer ends); after every
 // frame it pauses for the inter-command delay. The frame is overwritten in
 // place, so the pointings made during one pause leave as one frame, the
-// newest, and the status requests of one pause as one status frame.
+// newest, and the status requests of one pause as one status frame. A frame
+// leaves at most once: a request whose frame an earlier request's write
+// already took writes nothing.
 //
 // Threads: OpenPort and Shutdown from the object's host calls;
 // SetPosition, GetPosition and the setters from any thread. Lock order: the
@@ -83,6 +85,7 @@ private:
 
     mutable std::mutex frameMutex_;
     Rot2ProgCommand frame_{};
+    bool frameWaiting_ = false; // frame_ holds a pointing not yet taken by the writer
 
     mutable std::mutex resolutionMutex_;
     std::uint8_t azimuthResolution_ = kRot2ProgDefaultResolution;

@@ -1,11 +1,15 @@
 // An ISS-like pass from mid-latitude followed once a second through the real
 // Rot2Prog plug-in, loaded by the host's loader, on a pseudo-terminal whose
 // fake controller answers each status query with the last commanded angles.
-// The rotor log: the header once, one line per command that reached the
-// controller (in order, with its angles), "Reported" lines only when the
-// reported position changes, and every TRACK or SLEW line agreeing with an
-// independent computation (tests/python/rotor_log_oracle.py) within the
-// deadband plus one second of motion.
+// Each simulated second goes on once the controller has heard that second's
+// status request (so its pointing, written before it, has arrived too): no
+// pointing is ever replaced in the link, however loaded the machine, and the
+// frames are exactly the logged commands. The rotor log: the header once, one
+// line per command that reached the controller (in order, with its angles),
+// "Reported" lines only when the reported position changes, and every TRACK
+// or SLEW line agreeing with an independent computation
+// (tests/python/rotor_log_oracle.py) within the deadband plus one second of
+// motion.
 #include "CommanderHarness.h"
 #include "EnginePassInputs.h"
 #include "PluginTestEnvironment.h"
@@ -33,6 +37,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -56,6 +61,12 @@ Bytes Reply(int azimuthTenths, int elevationTenths)
     }
     reply.push_back(kRot2ProgEnd);
     return reply;
+}
+
+// The four ASCII digits of a command frame from `at` on.
+int FrameValue(const Bytes& frame, size_t at)
+{
+    return (frame[at] - '0') * 1000 + (frame[at + 1] - '0') * 100 + (frame[at + 2] - '0') * 10 + (frame[at + 3] - '0');
 }
 
 // Writes the reported positions to the rotor log, as the view does.
@@ -91,40 +102,65 @@ public:
         stop_ = true;
         thread_.join();
     }
-    // The commanded angles of every set frame, in order (whole degrees at one pulse a degree).
-    std::vector<std::pair<int, int>> Commands()
+    // Every set frame, in order.
+    std::vector<Bytes> SetFrames()
     {
         std::lock_guard lock(mutex_);
-        return commands_;
+        return setFrames_;
+    }
+    // False when fewer than `count` status frames came within `limit` (a
+    // bound for a stuck link, not a pace).
+    bool WaitForStatusFrames(size_t count, std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(mutex_);
+        return heard_.wait_for(lock, limit, [&] { return statusFrames_ >= count; });
+    }
+    size_t StatusFrames()
+    {
+        std::lock_guard lock(mutex_);
+        return statusFrames_;
+    }
+    // Frames that were not a set or a status frame, and bytes of a frame
+    // not yet complete.
+    size_t Malformed()
+    {
+        std::lock_guard lock(mutex_);
+        return malformed_;
+    }
+    Bytes Pending()
+    {
+        std::lock_guard lock(mutex_);
+        return buffer_;
     }
 
 private:
-    static int Value(const Bytes& frame, size_t at)
-    {
-        return (frame[at] - '0') * 1000 + (frame[at + 1] - '0') * 100 + (frame[at + 2] - '0') * 10 + (frame[at + 3] - '0');
-    }
     void Run()
     {
-        Bytes buffer;
         while (!stop_) {
+            // Frames may come split or several in one read.
             const Bytes read = pty_.Read(kRot2ProgCommandSize, 20ms);
-            buffer.insert(buffer.end(), read.begin(), read.end());
-            while (buffer.size() >= kRot2ProgCommandSize) {
-                const Bytes frame(buffer.begin(), buffer.begin() + kRot2ProgCommandSize);
-                buffer.erase(buffer.begin(), buffer.begin() + kRot2ProgCommandSize);
-                if (frame[11] == kRot2ProgSetCommand) {
-                    std::lock_guard lock(mutex_);
-                    azimuth_ = Value(frame, 1) / std::max<int>(frame[5], 1) - 360;
-                    elevation_ = Value(frame, 6) / std::max<int>(frame[10], 1) - 360;
-                    commands_.emplace_back(azimuth_, elevation_);
+            std::unique_lock lock(mutex_);
+            buffer_.insert(buffer_.end(), read.begin(), read.end());
+            while (buffer_.size() >= kRot2ProgCommandSize) {
+                const Bytes frame(buffer_.begin(), buffer_.begin() + kRot2ProgCommandSize);
+                buffer_.erase(buffer_.begin(), buffer_.begin() + kRot2ProgCommandSize);
+                if (frame.front() != kRot2ProgStart || frame.back() != kRot2ProgEnd) {
+                    ++malformed_;
+                } else if (frame[11] == kRot2ProgSetCommand) {
+                    azimuth_ = FrameValue(frame, 1) / std::max<int>(frame[5], 1) - 360;
+                    elevation_ = FrameValue(frame, 6) / std::max<int>(frame[10], 1) - 360;
+                    setFrames_.push_back(frame);
                 } else if (frame[11] == kRot2ProgStatusCommand) {
-                    int az = 0, el = 0;
-                    {
-                        std::lock_guard lock(mutex_);
-                        az = azimuth_;
-                        el = elevation_;
-                    }
-                    pty_.Write(Reply(az * 10, el * 10), 1s);
+                    const Bytes reply = Reply(azimuth_ * 10, elevation_ * 10);
+                    lock.unlock();
+                    // The reply goes out whole before the request counts as
+                    // heard; a stalled device side never leaves half of one.
+                    pty_.WriteWhole(reply, stop_);
+                    lock.lock();
+                    ++statusFrames_;
+                    heard_.notify_all();
+                } else {
+                    ++malformed_;
                 }
             }
         }
@@ -133,9 +169,13 @@ private:
     PseudoTerminal& pty_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
+    std::condition_variable heard_;
+    Bytes buffer_;
     int azimuth_ = 0;
     int elevation_ = 0;
-    std::vector<std::pair<int, int>> commands_;
+    std::vector<Bytes> setFrames_;
+    size_t statusFrames_ = 0;
+    size_t malformed_ = 0;
     std::thread thread_;
 };
 
@@ -221,6 +261,7 @@ TEST_F(Rot2ProgPass, IssLikePassAgreesWithTheOracleAndLogsEveryCommand)
     TrackingSettings settings;
     settings.logToFile = 1;
     settings.logFileName = folder.filePath("rotor.csv").toStdString();
+    settings.logWithoutOffsets = 0; // the log shows the angles sent
     sink.writer = &log;
     sink.setting = settings.logFileName;
     host.SetReportLogging(settings);
@@ -236,6 +277,9 @@ TEST_F(Rot2ProgPass, IssLikePassAgreesWithTheOracleAndLogsEveryCommand)
     ASSERT_TRUE(pass.valid);
     {
         FakeController controller(pty_);
+        // The host's exact angles of each pointing that reached the controller.
+        std::vector<std::pair<double, double>> sent;
+        size_t steps = 0;
         const auto toUnix = [](double jd) { return static_cast<std::int64_t>(std::floor((jd - 2440587.5) * 86400)); };
         for (std::int64_t unix = toUnix(pass.aos) - 300; unix <= toUnix(pass.los) + 180; ++unix) {
             const double t = unix / 86400.0 + 2440587.5;
@@ -245,20 +289,24 @@ TEST_F(Rot2ProgPass, IssLikePassAgreesWithTheOracleAndLogsEveryCommand)
             {
                 std::lock_guard lock(host.TrackingLock());
                 DecidePointing(settings, in, commander, throttle);
-                host.PollRotorPosition();
+                host.PollRotorPosition(); // one status request each second
             }
-            // Time for the frame to leave and the controller to answer.
-            std::this_thread::sleep_for(3ms);
+            ++steps;
+            ASSERT_TRUE(controller.WaitForStatusFrames(steps, 60s))
+                << "second " << steps << " never reached the controller";
+            const size_t arrived = controller.SetFrames().size();
+            ASSERT_LE(arrived, sent.size() + 1) << "more than one frame in second " << steps;
+            if (arrived > sent.size())
+                sent.emplace_back(host.Positions().commandedAzimuth.load(), host.Positions().commandedElevation.load());
         }
-        // Until the controller has heard nothing new for 200 ms (at most 10 s).
-        auto frames = controller.Commands();
-        for (int wait = 0; wait < 50; ++wait) {
-            std::this_thread::sleep_for(200ms);
-            auto now = controller.Commands();
-            if (now.size() == frames.size())
-                break;
-            frames = std::move(now);
-        }
+        const std::vector<Bytes> setFrames = controller.SetFrames();
+        EXPECT_EQ(controller.StatusFrames(), steps) << "one status frame a second";
+        EXPECT_EQ(controller.Malformed(), 0u);
+        EXPECT_TRUE(controller.Pending().empty()) << Hex(controller.Pending());
+        ASSERT_EQ(setFrames.size(), sent.size());
+        std::vector<std::pair<int, int>> frames; // whole degrees, one pulse a degree
+        for (const Bytes& frame : setFrames)
+            frames.emplace_back(FrameValue(frame, 1) - 360, FrameValue(frame, 6) - 360);
 
         const QStringList files = QDir(folder.path()).entryList(QDir::Files);
         ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
@@ -289,10 +337,20 @@ TEST_F(Rot2ProgPass, IssLikePassAgreesWithTheOracleAndLogsEveryCommand)
                 lastReported = &row;
             }
         }
-        // What reached the controller, in the log's order. A command still
-        // waiting in the link when a newer one comes is replaced by it (a
-        // loaded machine can leave one behind), so the frames are the logged
-        // commands less those, and the last one, the park, always arrives.
+        // Every logged command reached the controller once, in the log's
+        // order: the frame carries the host's angles as sent, and the line
+        // shows them.
+        ASSERT_EQ(setFrames.size(), commands.size()) << "a command lost, or sent twice";
+        for (size_t i = 0; i < commands.size(); ++i) {
+            const auto [azimuth, elevation] = sent[i];
+            Rot2ProgCommand expected{};
+            ASSERT_TRUE(EncodeRot2ProgSetFrame(azimuth, elevation, 1, 1, expected)) << i;
+            EXPECT_EQ(Hex(setFrames[i]), Hex(Bytes(expected.begin(), expected.end()))) << "command " << i;
+            const RotorLogFields shown = RotorLogCommandFields(azimuth, elevation, commands[i][5], "", "");
+            EXPECT_EQ(commands[i][1], shown[0]) << "command " << i;
+            EXPECT_EQ(commands[i][2], shown[1]) << "command " << i;
+        }
+        // The same in whole degrees from the log's text alone.
         const auto whole = [](const std::string& text) {
             return static_cast<int>(std::trunc(std::stod(text) + 360)) - 360;
         };
