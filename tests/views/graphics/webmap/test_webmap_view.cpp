@@ -8,6 +8,8 @@
 
 #include "model/astro/GeodeticPosition.h"
 #include "model/instances/ClipboardFormats.h"
+#include "model/observers/Observer.h"
+#include "ui/CenterForm.h"
 #include "ui/ClipboardMime.h"
 #include "views/framework/output/ViewOutputCommands.h"
 #include "views/graphics/GraphicServices.h"
@@ -505,5 +507,81 @@ TEST_F(WebMapViewTest, OwnPageMovesTheSettings)
     QKeyEvent shiftUp(QEvent::KeyPress, Qt::Key_Up, Qt::ShiftModifier);
     QApplication::sendEvent(view->WebView()->focusProxy(), &shiftUp);
     EXPECT_EQ(page->Control<QSpinBox>(PP::kZoomId)->value(), 7);
+    page->hide();
+}
+
+// The own page's centre fields: West and 0 degrees until the view fills
+// them (and a centre on the prime meridian keeps West), three digits of
+// longitude, and satellites and observers dragged onto the name fields
+// centre the map on them.
+TEST_F(WebMapViewTest, OwnPageCentreFields)
+{
+    Observer* graz = Observer::Create(services_.observers, 3, "Graz",
+                                      GeodeticPosition(15.0 * std::numbers::pi / 180, 47.0 * std::numbers::pi / 180, 350));
+    ASSERT_NE(graz, nullptr);
+    auto* view = OpenMap();
+    ViewPropertyPage* page = view->GetOwnPage();
+    ASSERT_NE(page, nullptr);
+    const CenterControls controls = FindCenterControls(*page);
+    ASSERT_TRUE(controls.west && controls.east && controls.longitude && controls.objectName && controls.observerName);
+    EXPECT_TRUE(controls.west->isChecked());
+    EXPECT_FALSE(controls.east->isChecked());
+    EXPECT_EQ(controls.longitude->text(), QStringLiteral("0"));
+    EXPECT_FALSE(page->IsModified()) << "the page's own starting values are no edit";
+
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        view->EditedCenter().SetFixedPosition(0.0, 10.0, 0.0);
+    }
+    view->InitPropertyPage(*page);
+    EXPECT_TRUE(controls.west->isChecked()) << "0 degrees keeps West";
+    EXPECT_EQ(controls.longitude->text(), QStringLiteral("0"));
+
+    page->show();
+    controls.longitude->setFocus();
+    controls.longitude->selectAll();
+    QTest::keyClicks(controls.longitude, QStringLiteral("1234"));
+    EXPECT_EQ(controls.longitude->text(), QStringLiteral("123")) << "three characters of longitude";
+    QTest::keyClick(controls.east, Qt::Key_Space);
+    ASSERT_TRUE(view->ApplyPropertyPage(*page));
+    EXPECT_NE(NextBatch(view).find("setLookAt(10.000000, 123.000000);"), std::string::npos);
+
+    // Drags onto the name fields, as from the program's lists.
+    const auto drop = [](QWidget* field, const ClipboardData& data) {
+        std::unique_ptr<QMimeData> mime = ToMimeData(data);
+        const QPoint point = field->rect().center();
+        QDragEnterEvent enter(point, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field, &enter);
+        const bool entered = enter.isAccepted() && enter.dropAction() == Qt::CopyAction;
+        QDropEvent dropEvent(QPointF(point), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field, &dropEvent);
+        Drain();
+        return entered;
+    };
+    const auto center = [view] {
+        std::lock_guard lock(view->InstanceGroupLock());
+        return view->EditedCenter();
+    };
+    ClipboardData satellite;
+    ASSERT_TRUE(PutSatelliteTextOnDataSource(satellite, "25544"));
+    EXPECT_TRUE(drop(controls.objectName, satellite));
+    EXPECT_EQ(center().GetType(), ViewCenter::kTrackableObject);
+    EXPECT_EQ(center().GetObjectId(), MakeSatelliteId(25544));
+    EXPECT_EQ(controls.objectName->text(), QStringLiteral("ISS (ZARYA)"));
+    EXPECT_TRUE(controls.objectRadio->isChecked());
+    GeodeticPosition iss;
+    ASSERT_TRUE(iss_->GetGeodeticPosition(kIssEpochJd, iss));
+    char lookAt[64];
+    std::snprintf(lookAt, sizeof lookAt, "setLookAt(%1.6f, ", iss.GetLatitudeDeg());
+    EXPECT_NE(NextBatch(view).find(lookAt), std::string::npos) << "the map follows the dropped satellite";
+
+    ClipboardData observer;
+    ASSERT_TRUE(PutObserverTextOnDataSource(observer, "3"));
+    EXPECT_FALSE(drop(controls.objectName, observer)) << "observers go on the observer field";
+    EXPECT_TRUE(drop(controls.observerName, observer));
+    EXPECT_EQ(center().GetType(), ViewCenter::kDatabaseObserver);
+    EXPECT_EQ(controls.observerName->text(), QStringLiteral("Graz"));
+    EXPECT_TRUE(controls.observerRadio->isChecked());
+    EXPECT_NE(NextBatch(view).find("setLookAt(47.000000, 15.000000);"), std::string::npos);
     page->hide();
 }
