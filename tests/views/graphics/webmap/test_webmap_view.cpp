@@ -169,6 +169,20 @@ protected:
         EXPECT_TRUE(PumpUntil([&] { return PageState(view)["batches"].toInt() >= count; }, 20000));
     }
 
+    // Land green, seas blue, no grid or night side, at the zoom given.
+    static void SetPlainMap(ViewGoogleMapsEmbedded* view, int zoom)
+    {
+        WebMapSettings settings = view->EditedMapSettings();
+        settings.fillLand = true;
+        settings.landColor = 0x00C000; // green
+        settings.fillSeas = true;
+        settings.seasColor = 0xC00000; // blue
+        settings.showGrid = false;
+        settings.showTerminator = false;
+        settings.zoomLevel = zoom;
+        view->SetEditedMapSettings(settings);
+    }
+
     StatusServices graphics_;
     Satellite* iss_ = nullptr;
 };
@@ -215,15 +229,7 @@ TEST_F(WebMapViewTest, BatchesPlaceTheMarkersWhereTheEngineHasThem)
 TEST_F(WebMapViewTest, MarkerColourAndOfflineBaseMap)
 {
     auto* view = OpenMap();
-    WebMapSettings settings = view->EditedMapSettings();
-    settings.fillLand = true;
-    settings.landColor = 0x00C000; // green
-    settings.fillSeas = true;
-    settings.seasColor = 0xC00000; // blue
-    settings.showGrid = false;
-    settings.showTerminator = false;
-    settings.zoomLevel = 1; // the whole world in the window
-    view->SetEditedMapSettings(settings);
+    SetPlainMap(view, 1); // the whole world in the window
     StyleOptions options;
     options.color = 0x1010F0; // red marker, shape 5 (X) through its centre
     const CSharedPtr<SatelliteInstance> style = MakeStyle(options);
@@ -584,4 +590,87 @@ TEST_F(WebMapViewTest, OwnPageCentreFields)
     EXPECT_TRUE(controls.observerRadio->isChecked());
     EXPECT_NE(NextBatch(view).find("setLookAt(47.000000, 15.000000);"), std::string::npos);
     page->hide();
+}
+
+// At low zoom the window holds several copies of the world: the base map,
+// the markers and the tracks show in every copy, and a track of several
+// revolutions, whose longitudes run on past +-180, shows whole.
+TEST_F(WebMapViewTest, EveryWorldCopyShowsTheMapMarkersAndTracks)
+{
+    auto* view = OpenMap();
+    SetPlainMap(view, 0);
+    StyleOptions options;
+    options.color = 0x1010F0; // red
+    options.unitTracks = 1;   // revolutions
+    options.numTracksForward = 3;
+    const CSharedPtr<SatelliteInstance> style = MakeStyle(options);
+    Add(view, 25544, iss_, style.Get());
+    NextBatch(view);
+    WaitForBatches(view, 2);
+    PumpUntil([] { return false; }, 300);
+
+    QJsonObject state = PageState(view);
+    ASSERT_EQ(state["zoom"].toInt(), 0);
+    const QImage image = view->WebView()->grab().toImage();
+    const QJsonObject center = state["center"].toObject();
+    ASSERT_GT(image.width(), 2 * 256) << "the window must hold more than two worlds at zoom 0";
+    const QPointF middle(image.width() / 2.0, image.height() / 2.0);
+    // Every copy of a position inside the window, 2 pixels in at least.
+    const auto copies = [&](double lat, double lon, int zoom) {
+        std::vector<QPoint> out;
+        for (int k = -4; k <= 4; ++k) {
+            const QPointF p = middle + MercatorOffset(lat, lon + 360.0 * k, center["lat"].toDouble(),
+                                                      center["lng"].toDouble(), zoom);
+            if (p.x() >= 2 && p.y() >= 2 && p.x() < image.width() - 2 && p.y() < image.height() - 2)
+                out.push_back(QPoint(int(std::floor(p.x())), int(std::floor(p.y()))));
+        }
+        return out;
+    };
+    const auto near = [&image](QPoint p, const std::function<bool(QRgb)>& wanted) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (wanted(image.pixel(p.x() + dx, p.y() + dy)))
+                    return true;
+        return false;
+    };
+    const auto red = [](QRgb c) { return qRed(c) > 90 && qRed(c) > qGreen(c) && qRed(c) > qBlue(c); };
+
+    const std::vector<QPoint> sahara = copies(23, 12, 0);
+    ASSERT_GE(sahara.size(), 3u);
+    for (QPoint p : sahara)
+        EXPECT_EQ(image.pixel(p) & 0xFFFFFF, 0x00C000u) << "land colour at the Sahara's copy at x " << p.x();
+    GeodeticPosition position;
+    ASSERT_TRUE(iss_->GetGeodeticPosition(kIssEpochJd, position));
+    const std::vector<QPoint> markers = copies(position.GetLatitudeDeg(), position.GetLongitudeDeg(), 0);
+    ASSERT_GE(markers.size(), 3u);
+    EXPECT_GE(state["objects"].toObject()["S25544"].toObject()["markers"].toInt(), int(markers.size()))
+        << "a marker for every copy in the window";
+    for (QPoint p : markers)
+        EXPECT_TRUE(near(p, red)) << "no marker colour at the copy at x " << p.x();
+
+    // Zoom 1: one world across the window; every point of the third
+    // revolution, far past +-180 in the track's own longitudes, shows.
+    SetPlainMap(view, 1);
+    const int batches = PageState(view)["batches"].toInt();
+    NextBatch(view);
+    WaitForBatches(view, batches + 1);
+    PumpUntil([] { return false; }, 300);
+    state = PageState(view);
+    ASSERT_EQ(state["zoom"].toInt(), 1);
+    ASSERT_GT(state["objects"].toObject()["S25544"].toObject()["track"].toInt(), 100);
+    const QImage zoomed = view->WebView()->grab().toImage();
+    const double periodDays = 1.0 / 15.72125391563537;
+    int checked = 0;
+    for (double revolutions : {2.2, 2.4, 2.6, 2.8}) {
+        ASSERT_TRUE(iss_->GetGeodeticPosition(kIssEpochJd + revolutions * periodDays, position));
+        for (QPoint p : copies(position.GetLatitudeDeg(), position.GetLongitudeDeg(), 1)) {
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy)
+                for (int dx = -1; dx <= 1 && !found; ++dx)
+                    found = red(zoomed.pixel(p.x() + dx, p.y() + dy));
+            EXPECT_TRUE(found) << "no track at revolution " << revolutions << ", x " << p.x() << " y " << p.y();
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 4);
 }

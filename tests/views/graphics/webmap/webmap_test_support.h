@@ -41,6 +41,7 @@ struct StyleOptions {
     bool footprint = false;
     bool shadow = false;
     int unitTracks = 0;
+    int numTracksForward = 1;
     std::string elevations = "0";
 };
 
@@ -55,7 +56,7 @@ inline CSharedPtr<SatelliteInstance> MakeStyle(const StyleOptions& o)
     a.unitTracks = o.unitTracks;
     a.lineForward = o.unitTracks ? 1 : 0;
     a.lineBackward = 0;
-    a.numTracksForward = 1;
+    a.numTracksForward = o.numTracksForward;
     style->SetAttributes(a);
     SatelliteInstance::Style s = style->GetStyle();
     s.footprint = o.footprint;
