@@ -7,6 +7,7 @@
 #include "webmap_test_support.h"
 
 #include "model/astro/GeodeticPosition.h"
+#include "model/core/Notifications.h"
 #include "model/instances/ClipboardFormats.h"
 #include "model/observers/Observer.h"
 #include "ui/CenterForm.h"
@@ -19,6 +20,11 @@
 #include "views/graphics/webmap/ViewGoogleMapsEmbeddedPP.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWebEngineSettings>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QSpinBox>
@@ -47,11 +53,54 @@ using namespace webmaptest;
 
 namespace {
 
-// The status text the view shows.
+// The status text the view shows, and the tile source of the settings.
 class StatusServices final : public GraphicServices {
 public:
     void SetStatusText(const QString& text) override { status = text; }
+    std::string WebMapTileSource() const override { return tileSource; }
     QString status = QStringLiteral("(none)");
+    std::string tileSource;
+};
+
+// A tile server on 127.0.0.1: every request gets one 256-pixel tile of a
+// single colour; the paths asked are kept.
+class FakeTileServer final : public QObject {
+public:
+    explicit FakeTileServer(QRgb colour)
+    {
+        QImage tile(256, 256, QImage::Format_RGB32);
+        tile.fill(colour);
+        QBuffer buffer(&png_);
+        buffer.open(QIODevice::WriteOnly);
+        tile.save(&buffer, "PNG");
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                auto request = std::make_shared<QByteArray>();
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+                    *request += socket->readAll();
+                    if (!request->contains("\r\n\r\n"))
+                        return;
+                    paths.push_back(QString::fromLatin1(request->split(' ').value(1)));
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nAccess-Control-Allow-Origin: *\r\n"
+                                  "Connection: close\r\nContent-Length: " +
+                                  QByteArray::number(png_.size()) + "\r\n\r\n" + png_);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    quint16 Port() const { return server_.serverPort(); }
+    std::string Template() const
+    {
+        return "http://127.0.0.1:" + std::to_string(Port()) + "/{z}/{x}/{y}.png";
+    }
+    std::vector<QString> paths;
+
+private:
+    QTcpServer server_;
+    QByteArray png_;
 };
 
 // The save dialog answers a fixed path.
@@ -64,6 +113,18 @@ public:
     }
     QString path;
     std::vector<std::pair<QString, QString>> offered;
+};
+
+// The warnings reported.
+class RecordingSink final : public NotificationSink {
+public:
+    void Post(Notification notification) override
+    {
+        if (notification.message == UWM_LOG_MESSAGE &&
+            notification.lParam == static_cast<int64_t>(MessageSeverity::Warning))
+            texts.push_back(notification.text);
+    }
+    std::vector<std::string> texts;
 };
 
 // A web map without an observers page: observer drops are refused.
@@ -673,4 +734,69 @@ TEST_F(WebMapViewTest, EveryWorldCopyShowsTheMapMarkersAndTracks)
         }
     }
     EXPECT_GE(checked, 4);
+}
+
+// The online tile source: off by default (the page reaches nothing remote);
+// when set, the tiles come from it and from nowhere else; a refused address
+// is reported and the map stays offline.
+TEST_F(WebMapViewTest, TilesComeOnlyFromTheTileSourceSet)
+{
+    FakeTileServer tiles(qRgb(0xFF, 0x00, 0xFF));
+    FakeTileServer other(qRgb(0x00, 0xFF, 0xFF));
+    ASSERT_NE(tiles.Port(), 0);
+    // Page script asks another address; the answer is waited for a while.
+    const auto nothingReaches = [](ViewGoogleMapsEmbedded* view, FakeTileServer& server, const QString& url) {
+        RunJs(view, QStringLiteral("var i = new Image(); i.src = '%1'; document.body.appendChild(i); 1").arg(url));
+        PumpUntil([&] { return !server.paths.empty(); }, 1500);
+        return server.paths.empty();
+    };
+
+    {
+        auto* view = OpenMap();
+        EXPECT_FALSE(view->WebView()->page()->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
+        EXPECT_EQ(PageState(view)["tiles"].toString(), QString());
+        EXPECT_TRUE(nothingReaches(view, other, QStringLiteral("http://127.0.0.1:%1/a.png").arg(other.Port())));
+        view->parentWidget()->close();
+        Drain();
+    }
+
+    graphics_.tileSource = tiles.Template();
+    auto* view = OpenMap();
+    SetPlainMap(view, 1);
+    EXPECT_TRUE(view->WebView()->page()->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
+    EXPECT_EQ(PageState(view)["tiles"].toString(), QString::fromStdString(tiles.Template()));
+    ASSERT_TRUE(PumpUntil([&] { return !tiles.paths.empty(); }, 20000)) << "no tile was asked for";
+    const QRegularExpression tilePath(QStringLiteral("^/\\d+/\\d+/\\d+\\.png$"));
+    for (const QString& path : tiles.paths)
+        EXPECT_TRUE(tilePath.match(path).hasMatch()) << path.toStdString();
+    // The tiles fill the map (the page's own land and seas are not drawn;
+    // no grid or night side over them here).
+    const auto magenta = [&] {
+        const QImage image = view->WebView()->grab().toImage();
+        const QRgb c = image.pixel(image.width() / 2, image.height() / 2);
+        return (c & 0xFFFFFF) == 0xFF00FFu;
+    };
+    EXPECT_TRUE(PumpUntil(magenta, 20000)) << "the tile colour is not at the map's centre";
+    // Anything else remote is still blocked: another port, another name.
+    EXPECT_TRUE(nothingReaches(view, other, QStringLiteral("http://127.0.0.1:%1/b.png").arg(other.Port())));
+    const size_t asked = tiles.paths.size();
+    RunJs(view, QStringLiteral("var j = new Image(); j.src = 'http://localhost:%1/elsewhere.png'; 1").arg(tiles.Port()));
+    PumpUntil([] { return false; }, 1000);
+    EXPECT_EQ(std::count(tiles.paths.begin() + std::ptrdiff_t(asked), tiles.paths.end(), QStringLiteral("/elsewhere.png")),
+              0);
+    view->parentWidget()->close();
+    Drain();
+
+    // A refused address: a warning, and the map stays offline.
+    auto warnings = std::make_shared<RecordingSink>();
+    const std::shared_ptr<NotificationSink> before = AttachedNotificationSink();
+    AttachNotificationSink(warnings);
+    graphics_.tileSource = "http://tile.example.org/{z}/{x}/{y}.png";
+    view = OpenMap();
+    AttachNotificationSink(before);
+    EXPECT_FALSE(view->WebView()->page()->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
+    EXPECT_EQ(PageState(view)["tiles"].toString(), QString());
+    ASSERT_EQ(warnings->texts.size(), 1u);
+    EXPECT_EQ(warnings->texts.front(), "The web map's online tile source is not used: its address must begin with "
+                                       "https:// (http:// only to this computer). The map shows its offline base map.");
 }
