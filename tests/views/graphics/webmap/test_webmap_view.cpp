@@ -390,8 +390,14 @@ TEST_F(WebMapViewTest, SaveActiveViewWritesTheChosenKmz)
     WaitForBatches(view, 2);
 
     const std::filesystem::path folder = std::filesystem::path(SKYVANE_BINARY_DIR) / "tests/views/graphics/webmap/out";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path temporary = std::filesystem::path(SKYVANE_BINARY_DIR) / "tests/views/graphics/webmap/tmp";
+    for (const auto& f : {folder, temporary}) {
+        std::filesystem::remove_all(f);
+        std::filesystem::create_directories(f);
+    }
+    // The shared temporary folder of this save: it must stay empty.
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QByteArray::fromStdString(temporary.string()));
     FixedSaveDialogs dialogs;
     dialogs.path = QString::fromStdString((folder / "it's orbit.KMZ").string());
     SetViewExportDialogs(&dialogs);
@@ -403,6 +409,27 @@ TEST_F(WebMapViewTest, SaveActiveViewWritesTheChosenKmz)
     EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(archive); }, 20000));
     Drain();
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "the temporary folder gained a file";
+    if (oldTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTmp);
+    // The page's KML, UTF-8, as the archive's one entry named after it.
+    const auto entries = ArchiveEntries(archive);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].first, "it's orbit.kml");
+    pugi::xml_document kml;
+    ASSERT_TRUE(kml.load_buffer(entries[0].second.data(), entries[0].second.size())) << entries[0].second;
+    const pugi::xpath_node placemark = kml.select_node("//Placemark[Point]/name");
+    ASSERT_TRUE(placemark) << entries[0].second;
+    EXPECT_STREQ(placemark.node().child_value(), "\xD0\x9C\xD0\x98\xD0\xA0 station");
+    GeodeticPosition position;
+    ASSERT_TRUE(named->GetGeodeticPosition(kIssEpochJd, position));
+    double lon = 0, lat = 0;
+    ASSERT_EQ(std::sscanf(kml.select_node("//Placemark/Point/coordinates").node().child_value(), "%lf,%lf", &lon, &lat),
+              2);
+    EXPECT_NEAR(lat, position.GetLatitudeDeg(), 1e-5);
+    EXPECT_NEAR(lon, position.GetLongitudeDeg(), 1e-5);
     // Page script cannot write anywhere else.
     const QString other = QString::fromStdString((folder / "other.kml").string());
     EXPECT_EQ(CallFromPage(view, QStringLiteral("external.saveKML(%1, '%2', 'x')").arg(view->PageNumber()).arg(other)),
@@ -506,6 +533,31 @@ TEST_F(WebMapViewTest, DropsFollowTheView)
         return bool(view->GetSatelliteGroup().Lookup(MakeSatelliteId(7)));
     }));
     EXPECT_FALSE(drop(MakeObserverId(1))) << "the view has no observers page";
+}
+
+// A web map with its observers page takes dropped observers.
+TEST_F(WebMapViewTest, ObserversDroppedOnThePageAreAdded)
+{
+    ASSERT_NE(Observer::Create(services_.observers, 3, "Graz",
+                               GeodeticPosition(15.0 * std::numbers::pi / 180, 47.0 * std::numbers::pi / 180, 350)),
+              nullptr);
+    auto* view = OpenMap();
+    QWidget* target = view->WebView()->focusProxy();
+    ASSERT_NE(target, nullptr);
+    std::unique_ptr<QMimeData> mime = ObjectPayload(MakeObserverId(3));
+    ASSERT_NE(mime, nullptr);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted()) << "the copy cursor over the page";
+    QDropEvent dropEvent(QPointF(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropEvent);
+    Drain();
+    EXPECT_TRUE(PumpUntil([&] {
+        std::lock_guard lock(view->InstanceGroupLock());
+        return view->GetObserverGroup().Contains(3);
+    }));
+    std::lock_guard lock(view->InstanceGroupLock());
+    EXPECT_EQ(view->GetSatelliteGroup().GetCount(), 0u) << "an observer drop adds no satellite";
 }
 
 // Overlays placed before the page could take them reach it once it loaded;
