@@ -852,3 +852,30 @@ TEST_F(WebMapViewTest, TilesComeOnlyFromTheTileSourceSet)
     EXPECT_EQ(warnings->texts.front(), "The web map's online tile source is not used: its address must begin with "
                                        "https:// (http:// only to this computer). The map shows its offline base map.");
 }
+
+// Symbols and texts placed by command reach the page at once, and their
+// deletions too.
+TEST_F(WebMapViewTest, SymbolAndTextOverlaysReachThePage)
+{
+    auto* view = OpenMap();
+    QString reply;
+    ASSERT_TRUE(view->ExecuteCommand(QStringLiteral("ADD|SYMBOL|B|it's|11|10|FF0000|000000|0|0|100|90"), reply))
+        << reply.toStdString();
+    EXPECT_TRUE(view->SentStatements().back().starts_with("updateSymbol('B', ")) << view->SentStatements().back();
+    ASSERT_TRUE(view->ExecuteCommand(QStringLiteral("ADD|TEXT|T|hello \"there\"|FFFFFF||0.5|0.5"), reply))
+        << reply.toStdString();
+    EXPECT_TRUE(view->SentStatements().back().starts_with("updateText('T', ")) << view->SentStatements().back();
+    EXPECT_TRUE(PumpUntil([&] {
+        const QJsonObject state = PageState(view);
+        return state["symbols"].toObject().contains(QStringLiteral("B")) &&
+               state["texts"].toObject()["T"].toString() == QStringLiteral("hello \"there\"");
+    }, 20000));
+    ASSERT_TRUE(view->ExecuteCommand(QStringLiteral("DEL|SYMBOL|B"), reply)) << reply.toStdString();
+    EXPECT_EQ(view->SentStatements().back(), "deleteSymbol('B')");
+    ASSERT_TRUE(view->ExecuteCommand(QStringLiteral("DEL|TEXT|T"), reply)) << reply.toStdString();
+    EXPECT_EQ(view->SentStatements().back(), "deleteText('T')");
+    EXPECT_TRUE(PumpUntil([&] {
+        const QJsonObject state = PageState(view);
+        return state["symbols"].toObject().isEmpty() && state["texts"].toObject().isEmpty();
+    }, 20000));
+}
