@@ -230,6 +230,20 @@ protected:
         EXPECT_TRUE(PumpUntil([&] { return PageState(view)["batches"].toInt() >= count; }, 20000));
     }
 
+    // A drag of the data entering the widget at its middle and dropped
+    // there; true when the drag was answered with the copy action.
+    static bool DragAndDrop(QWidget* target, const QMimeData* mime)
+    {
+        const QPoint point = target->rect().center();
+        QDragEnterEvent enter(point, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        const bool entered = enter.isAccepted() && enter.dropAction() == Qt::CopyAction;
+        QDropEvent drop(QPointF(point), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        Drain();
+        return entered;
+    }
+
     // Land green, seas blue, no grid or night side, at the zoom given.
     static void SetPlainMap(ViewGoogleMapsEmbedded* view, int zoom)
     {
@@ -516,17 +530,7 @@ TEST_F(WebMapViewTest, DropsFollowTheView)
     auto* view = OpenMap(new MapWithoutObservers());
     QWidget* target = view->WebView()->focusProxy();
     ASSERT_NE(target, nullptr);
-    // True when the drag over the page was answered with the copy action.
-    const auto drop = [&](ObjectId id) {
-        std::unique_ptr<QMimeData> mime = ObjectPayload(id);
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &enter);
-        const bool accepted = enter.isAccepted();
-        QDropEvent dropEvent(QPointF(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &dropEvent);
-        Drain();
-        return accepted;
-    };
+    const auto drop = [&](ObjectId id) { return DragAndDrop(target, ObjectPayload(id).get()); };
     EXPECT_TRUE(drop(MakeSatelliteId(7)));
     EXPECT_TRUE(PumpUntil([&] {
         std::lock_guard lock(view->InstanceGroupLock());
@@ -546,12 +550,7 @@ TEST_F(WebMapViewTest, ObserversDroppedOnThePageAreAdded)
     ASSERT_NE(target, nullptr);
     std::unique_ptr<QMimeData> mime = ObjectPayload(MakeObserverId(3));
     ASSERT_NE(mime, nullptr);
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    EXPECT_TRUE(enter.isAccepted()) << "the copy cursor over the page";
-    QDropEvent dropEvent(QPointF(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &dropEvent);
-    Drain();
+    EXPECT_TRUE(DragAndDrop(target, mime.get())) << "the copy cursor over the page";
     EXPECT_TRUE(PumpUntil([&] {
         std::lock_guard lock(view->InstanceGroupLock());
         return view->GetObserverGroup().Contains(3);
@@ -667,15 +666,7 @@ TEST_F(WebMapViewTest, OwnPageCentreFields)
 
     // Drags onto the name fields, as from the program's lists.
     const auto drop = [](QWidget* field, const ClipboardData& data) {
-        std::unique_ptr<QMimeData> mime = ToMimeData(data);
-        const QPoint point = field->rect().center();
-        QDragEnterEvent enter(point, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(field, &enter);
-        const bool entered = enter.isAccepted() && enter.dropAction() == Qt::CopyAction;
-        QDropEvent dropEvent(QPointF(point), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(field, &dropEvent);
-        Drain();
-        return entered;
+        return DragAndDrop(field, ToMimeData(data).get());
     };
     const auto center = [view] {
         std::lock_guard lock(view->InstanceGroupLock());
