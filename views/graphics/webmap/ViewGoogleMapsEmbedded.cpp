@@ -85,8 +85,8 @@ public:
         const QString scheme = url.scheme().toLower();
         if (scheme == QLatin1String("file") || scheme == QLatin1String("qrc") || scheme == QLatin1String("data"))
             return;
-        const bool tile = source_ && webmap_tiles::IsTileRequest(*source_, scheme.toStdString(),
-                                                                 url.host(QUrl::FullyEncoded).toStdString(), url.port());
+        const std::string host = url.host(QUrl::FullyEncoded).toStdString();
+        const bool tile = source_ && webmap_tiles::IsTileRequest(*source_, scheme.toStdString(), host, url.port());
         info.block(!tile);
     }
 

@@ -141,7 +141,8 @@ bool IsTileRequest(const TileSource& source, std::string_view scheme, std::strin
     const std::string before = pattern.substr(0, at), after = pattern.substr(at + 3);
     if (asked.size() <= before.size() + after.size() || !asked.starts_with(before) || !asked.ends_with(after))
         return false;
-    const std::string_view middle = std::string_view(asked).substr(before.size(), asked.size() - before.size() - after.size());
+    const std::string_view middle =
+        std::string_view(asked).substr(before.size(), asked.size() - before.size() - after.size());
     return std::all_of(middle.begin(), middle.end(), [](unsigned char c) { return std::isalnum(c); });
 }
 

@@ -244,6 +244,12 @@ protected:
         return entered;
     }
 
+    // Whether the page's local content may reach remote addresses.
+    static bool RemoteAccess(ViewGoogleMapsEmbedded* view)
+    {
+        return view->WebView()->page()->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls);
+    }
+
     // Land green, seas blue, no grid or night side, at the zoom given.
     static void SetPlainMap(ViewGoogleMapsEmbedded* view, int zoom)
     {
@@ -404,7 +410,8 @@ TEST_F(WebMapViewTest, SaveActiveViewWritesTheChosenKmz)
     WaitForBatches(view, 2);
 
     const std::filesystem::path folder = std::filesystem::path(SKYVANE_BINARY_DIR) / "tests/views/graphics/webmap/out";
-    const std::filesystem::path temporary = std::filesystem::path(SKYVANE_BINARY_DIR) / "tests/views/graphics/webmap/tmp";
+    const std::filesystem::path temporary =
+        std::filesystem::path(SKYVANE_BINARY_DIR) / "tests/views/graphics/webmap/tmp";
     for (const auto& f : {folder, temporary}) {
         std::filesystem::remove_all(f);
         std::filesystem::create_directories(f);
@@ -634,8 +641,8 @@ TEST_F(WebMapViewTest, OwnPageMovesTheSettings)
 // centre the map on them.
 TEST_F(WebMapViewTest, OwnPageCentreFields)
 {
-    Observer* graz = Observer::Create(services_.observers, 3, "Graz",
-                                      GeodeticPosition(15.0 * std::numbers::pi / 180, 47.0 * std::numbers::pi / 180, 350));
+    constexpr double kDeg = std::numbers::pi / 180;
+    Observer* graz = Observer::Create(services_.observers, 3, "Graz", GeodeticPosition(15.0 * kDeg, 47.0 * kDeg, 350));
     ASSERT_NE(graz, nullptr);
     auto* view = OpenMap();
     ViewPropertyPage* page = view->GetOwnPage();
@@ -796,7 +803,7 @@ TEST_F(WebMapViewTest, TilesComeOnlyFromTheTileSourceSet)
 
     {
         auto* view = OpenMap();
-        EXPECT_FALSE(view->WebView()->page()->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
+        EXPECT_FALSE(RemoteAccess(view));
         EXPECT_EQ(PageState(view)["tiles"].toString(), QString());
         EXPECT_TRUE(nothingReaches(view, other, QStringLiteral("http://127.0.0.1:%1/a.png").arg(other.Port())));
         view->parentWidget()->close();
@@ -806,7 +813,7 @@ TEST_F(WebMapViewTest, TilesComeOnlyFromTheTileSourceSet)
     graphics_.tileSource = tiles.Template();
     auto* view = OpenMap();
     SetPlainMap(view, 1);
-    EXPECT_TRUE(view->WebView()->page()->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
+    EXPECT_TRUE(RemoteAccess(view));
     EXPECT_EQ(PageState(view)["tiles"].toString(), QString::fromStdString(tiles.Template()));
     ASSERT_TRUE(PumpUntil([&] { return !tiles.paths.empty(); }, 20000)) << "no tile was asked for";
     const QRegularExpression tilePath(QStringLiteral("^/\\d+/\\d+/\\d+\\.png$"));
@@ -823,10 +830,12 @@ TEST_F(WebMapViewTest, TilesComeOnlyFromTheTileSourceSet)
     // Anything else remote is still blocked: another port, another name.
     EXPECT_TRUE(nothingReaches(view, other, QStringLiteral("http://127.0.0.1:%1/b.png").arg(other.Port())));
     const size_t asked = tiles.paths.size();
-    RunJs(view, QStringLiteral("var j = new Image(); j.src = 'http://localhost:%1/elsewhere.png'; 1").arg(tiles.Port()));
+    RunJs(view,
+          QStringLiteral("var j = new Image(); j.src = 'http://localhost:%1/elsewhere.png'; 1").arg(tiles.Port()));
     PumpUntil([] { return false; }, 1000);
     EXPECT_EQ(std::count(tiles.paths.begin() + std::ptrdiff_t(asked), tiles.paths.end(), QStringLiteral("/elsewhere.png")),
-              0);
+              0)
+        << "another host name of the same server";
     view->parentWidget()->close();
     Drain();
 
@@ -837,7 +846,7 @@ TEST_F(WebMapViewTest, TilesComeOnlyFromTheTileSourceSet)
     graphics_.tileSource = "http://tile.example.org/{z}/{x}/{y}.png";
     view = OpenMap();
     AttachNotificationSink(before);
-    EXPECT_FALSE(view->WebView()->page()->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
+    EXPECT_FALSE(RemoteAccess(view));
     EXPECT_EQ(PageState(view)["tiles"].toString(), QString());
     ASSERT_EQ(warnings->texts.size(), 1u);
     EXPECT_EQ(warnings->texts.front(), "The web map's online tile source is not used: its address must begin with "
@@ -869,4 +878,53 @@ TEST_F(WebMapViewTest, SymbolAndTextOverlaysReachThePage)
         const QJsonObject state = PageState(view);
         return state["symbols"].toObject().isEmpty() && state["texts"].toObject().isEmpty();
     }, 20000));
+}
+
+// Bad calls made by page script through the real bridge answer the host
+// object's codes, post nothing and leave the page working.
+TEST_F(WebMapViewTest, BadPageCallsAnswerTheirCodes)
+{
+    auto* view = OpenMap();
+    const QString n = QString::number(view->PageNumber());
+    struct Case {
+        const char* call; // %1: the view number
+        HRESULT want;
+    };
+    const Case cases[] = {
+        {"external.loaded()", DISP_E_BADPARAMCOUNT},
+        {"external.loaded('x')", DISP_E_BADVARTYPE},
+        {"external.loaded(%1 + 0.5)", DISP_E_BADVARTYPE},
+        {"external.loaded(Infinity)", DISP_E_BADVARTYPE},
+        {"external.loaded(%1, 1)", DISP_E_BADPARAMCOUNT},
+        {"external.satellite(%1, {})", DISP_E_BADVARTYPE},
+        {"external.satellite(%1, [1])", DISP_E_BADVARTYPE},
+        {"external.satellite(%1, null)", DISP_E_BADVARTYPE},
+        {"external.observer(%1, '')", DISP_E_BADVARTYPE},
+        {"external.spiceBody(%1, 'B1', 'B2')", DISP_E_BADPARAMCOUNT},
+        {"external.reportZoom(%1, '5')", DISP_E_BADVARTYPE},
+        {"external.reportZoom(%1, NaN)", DISP_E_BADVARTYPE},
+        {"external.reportZoom(%1)", DISP_E_BADPARAMCOUNT},
+        {"external.report(%1, 1)", DISP_E_BADPARAMCOUNT},
+        {"external.report(%1, 1, 2, 3)", DISP_E_BADPARAMCOUNT},
+        {"external.resetPosition(%1, 1)", DISP_E_BADPARAMCOUNT},
+        {"external.info(%1, 'a', 'b')", DISP_E_BADPARAMCOUNT},
+        {"external.warning(%1)", DISP_E_BADPARAMCOUNT},
+        {"external.saveKML(%1)", DISP_E_BADPARAMCOUNT},
+        {"external.saveKMZ(%1, 'a')", DISP_E_BADPARAMCOUNT},
+        {"external.saveKML(%1, 'x'.repeat(3000000), 'y'.repeat(3000000))", E_ACCESSDENIED},
+        {"external.reset(%1 + 1000)", DISP_E_BADCALLEE},
+    };
+    const size_t before = view->SentStatements().size();
+    for (const Case& c : cases) {
+        const QString call = QString::fromLatin1(c.call).replace(QLatin1String("%1"), n);
+        EXPECT_EQ(CallFromPage(view, call), int(c.want)) << c.call;
+    }
+    Drain();
+    EXPECT_EQ(view->Objects().CurrentObjectId(), kNoObjectId) << "nothing was made current";
+    EXPECT_EQ(view->EditedMapSettings().zoomLevel, 1);
+    // The page still answers and the view still updates it.
+    EXPECT_EQ(CallFromPage(view, QStringLiteral("external.reportZoom(%1, 3)").arg(n)), 0);
+    EXPECT_TRUE(PumpUntil([&] { return view->EditedMapSettings().zoomLevel == 3; }));
+    EXPECT_NE(NextBatch(view).find("setStyles(3, "), std::string::npos);
+    EXPECT_GT(view->SentStatements().size(), before);
 }
