@@ -1,6 +1,7 @@
 #include "app/frame/AppGraphicServices.h"
 
 #include "app/application/SkyvaneApp.h"
+#include "model/core/ProfileStore.h"
 #include "model/core/Report.h"
 #include "views/graphics/reference/ReferenceData.h"
 
@@ -93,4 +94,10 @@ void AppGraphicServices::TakeBoundaries(const ReferenceData& data)
 void AppGraphicServices::SetStatusText(const QString& text)
 {
     ::SetStatusText(text.toStdString());
+}
+
+std::string AppGraphicServices::WebMapTileSource() const
+{
+    CSkyvaneApp* app = CSkyvaneApp::Instance();
+    return app ? app->Profile().GetString("WEB_MAP", "TILE_SOURCE", "") : std::string();
 }

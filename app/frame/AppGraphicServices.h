@@ -20,6 +20,8 @@ public:
     QImage EarthMonochromeImage() override;
     void SetStatusText(const QString& text) override;
     std::shared_ptr<const BoundaryPolylines> Boundaries(BoundarySet which) const override;
+    // WEB_MAP/TILE_SOURCE of the settings.
+    std::string WebMapTileSource() const override;
 
     // Copies the four boundary sets of the loaded shapefiles (start-up's
     // loader thread, after LoadBoundaries); views drawing meanwhile see the

@@ -14,6 +14,10 @@ var skyvaneBatches = 0;
     var EARTH_RADIUS_M = 6378137;
     var DEFAULT_LAND = "#f2efe9", DEFAULT_SEA = "#aad3df";
     var viewNumber = Number(skyvaneView);
+    // The online tile source the host allowed (an URL template), else the
+    // offline base map.
+    var tileSource = typeof window.skyvaneTileSource === "string" &&
+                     /^https?:\/\/[^\s"'<>\\]+$/.test(window.skyvaneTileSource) ? window.skyvaneTileSource : "";
 
     function host(name) {
         var args = Array.prototype.slice.call(arguments, 1);
@@ -64,12 +68,53 @@ var skyvaneBatches = 0;
         }
         return points;
     }
-    // The ring three times, a world apart, so that it shows across the edge.
-    function wrapped(points) {
-        return [-360, 0, 360].map(function (shift) {
-            return points.map(function (p) { return [p[0], p[1] + shift]; });
-        });
+    // ---- World copies ----------------------------------------------------------------------------
+    // At low zoom several copies of the world show side by side, and a
+    // track of several revolutions runs far past +-180 in its continuous
+    // longitudes: every drawing is repeated a world apart wherever a copy of
+    // it meets the drawn range (the view widened by half its width each
+    // side, so that panning shows no gap before the next redraw).
+    var MAX_COPIES = 64;
+    var drawn = null;
+    function viewRange() {
+        var bounds = map.getBounds(), west = bounds.getWest(), east = bounds.getEast();
+        if (!isFinite(west) || !isFinite(east) || east <= west) { west = -180; east = 180; }
+        return [west, east];
     }
+    function paddedRange(range) {
+        var pad = Math.max((range[1] - range[0]) / 2, 1);
+        return [range[0] - pad, range[1] + pad];
+    }
+    function drawnRange() {
+        if (drawn === null) drawn = paddedRange(viewRange());
+        return drawn;
+    }
+    // The shifts (multiples of 360) that bring [minLon, maxLon] into the drawn range.
+    function shiftsFor(minLon, maxLon) {
+        var range = drawnRange(), out = [];
+        if (!isFinite(minLon) || !isFinite(maxLon)) return out;
+        var first = Math.ceil((range[0] - maxLon) / 360), last = Math.floor((range[1] - minLon) / 360);
+        for (var k = first; k <= last && out.length < MAX_COPIES; k++) out.push(360 * k);
+        return out;
+    }
+    function lonExtent(rings) {
+        var min = Infinity, max = -Infinity;
+        rings.forEach(function (points) {
+            points.forEach(function (p) { if (p[1] < min) min = p[1]; if (p[1] > max) max = p[1]; });
+        });
+        return [min, max];
+    }
+    // Rings (or lines) repeated at every shift they need.
+    function wrappedAll(rings) {
+        var extent = lonExtent(rings), out = [];
+        shiftsFor(extent[0], extent[1]).forEach(function (shift) {
+            rings.forEach(function (points) {
+                out.push(shift === 0 ? points : points.map(function (p) { return [p[0], p[1] + shift]; }));
+            });
+        });
+        return out;
+    }
+    function wrapped(points) { return wrappedAll([points]); }
     // "lat lon:lat lon:" as points with continuous longitudes.
     function parsePoints(text) {
         var points = [], previous = null;
@@ -110,42 +155,61 @@ var skyvaneBatches = 0;
         var image = styles.type === "SATELLITE" || styles.type === "HYBRID";
         var sea = styles.fillSeas ? styles.seas : DEFAULT_SEA;
         var land = styles.fillLand ? styles.land : (styles.type === "TERRAIN" ? "#e6e2c8" : DEFAULT_LAND);
-        document.getElementById("map").style.background = image ? "#000000" : sea;
         var fill = {renderer: renderers.base, stroke: false, fillOpacity: 1, interactive: false};
-        if (image) {
-            L.imageOverlay("EarthDayMercator.jpg", [[-MERCATOR_LIMIT, -180], [MERCATOR_LIMIT, 180]],
-                           {pane: "base", interactive: false}).addTo(baseLayer);
+        if (tileSource) {
+            // The online tiles repeat themselves across the world copies.
+            document.getElementById("map").style.background = DEFAULT_SEA;
+            L.tileLayer(tileSource, {pane: "base", minZoom: 0, maxZoom: 12, crossOrigin: false,
+                                     keepBuffer: 1}).addTo(baseLayer);
+        } else if (image) {
+            document.getElementById("map").style.background = "#000000";
+            shiftsFor(-180, 180).forEach(function (shift) {
+                L.imageOverlay("EarthDayMercator.jpg", [[-MERCATOR_LIMIT, shift - 180], [MERCATOR_LIMIT, shift + 180]],
+                               {pane: "base", interactive: false}).addTo(baseLayer);
+            });
         } else {
-            L.polygon(landRings, L.extend({fillColor: land}, fill)).addTo(baseLayer);
-            L.polygon(lakeRings, L.extend({fillColor: sea}, fill)).addTo(baseLayer);
+            document.getElementById("map").style.background = sea;
+            L.polygon(wrappedAll(landRings), L.extend({fillColor: land}, fill)).addTo(baseLayer);
+            L.polygon(wrappedAll(lakeRings), L.extend({fillColor: sea}, fill)).addTo(baseLayer);
         }
         var line = {renderer: renderers.base, color: styles.boundariesColour, weight: 1, fill: false,
                     interactive: false};
-        if (styles.boundaries || styles.type === "HYBRID")
-            L.polyline(boundaryLines, line).addTo(baseLayer);
+        if (styles.boundaries || (styles.type === "HYBRID" && !tileSource))
+            L.polyline(wrappedAll(boundaryLines), line).addTo(baseLayer);
         if (styles.internal)
-            L.polyline(internalLines, line).addTo(baseLayer);
+            L.polyline(wrappedAll(internalLines), line).addTo(baseLayer);
         baseLayer.addTo(map);
     }
     drawBase();
 
     // ---- Grid and night side -------------------------------------------------------------------
-    var gridLayer = null, nightLayer = null;
-    window.drawLonLatGrid = function (show, gridColour, alpha) {
+    var gridLayer = null, nightLayer = null, gridArgs = null, nightArgs = null;
+    var gridLines = [];
+    for (var gridLat = -75; gridLat <= 75; gridLat += 15) gridLines.push([[gridLat, -180], [gridLat, 180]]);
+    for (var gridLon = -180; gridLon < 180; gridLon += 15)
+        gridLines.push([[-MERCATOR_LIMIT, gridLon], [MERCATOR_LIMIT, gridLon]]);
+    function drawGrid() {
         if (gridLayer) { map.removeLayer(gridLayer); gridLayer = null; }
-        if (!show) return;
-        var lines = [];
-        for (var lat = -75; lat <= 75; lat += 15) lines.push([[lat, -540], [lat, 540]]);
-        for (var lon = -540; lon <= 540; lon += 15) lines.push([[-MERCATOR_LIMIT, lon], [MERCATOR_LIMIT, lon]]);
-        gridLayer = L.polyline(lines, {renderer: renderers.grid, color: colour(gridColour), opacity: alpha,
-                                       weight: 1, interactive: false}).addTo(map);
+        if (!gridArgs || !gridArgs.show) return;
+        gridLayer = L.polyline(wrappedAll(gridLines), {renderer: renderers.grid, color: colour(gridArgs.colour),
+                                                       opacity: gridArgs.alpha, weight: 1, interactive: false})
+                        .addTo(map);
+    }
+    function drawNight() {
+        if (nightLayer) { map.removeLayer(nightLayer); nightLayer = null; }
+        if (!nightArgs || !nightArgs.show) return;
+        var ring = smallCircle(-nightArgs.sunLat, nightArgs.sunLon + 180, nightArgs.radiusM / EARTH_RADIUS_M);
+        nightLayer = L.polygon(wrapped(ring), {renderer: renderers.night, stroke: false,
+                                               fillColor: colour(nightArgs.colour), fillOpacity: nightArgs.alpha,
+                                               interactive: false}).addTo(map);
+    }
+    window.drawLonLatGrid = function (show, gridColour, alpha) {
+        gridArgs = {show: show, colour: gridColour, alpha: alpha};
+        drawGrid();
     };
     window.drawTerminator = function (show, sunLat, sunLon, nightColour, alpha, radiusM) {
-        if (nightLayer) { map.removeLayer(nightLayer); nightLayer = null; }
-        if (!show) return;
-        var ring = smallCircle(-sunLat, sunLon + 180, radiusM / EARTH_RADIUS_M);
-        nightLayer = L.polygon(wrapped(ring), {renderer: renderers.night, stroke: false, fillColor: colour(nightColour),
-                                               fillOpacity: alpha, interactive: false}).addTo(map);
+        nightArgs = {show: show, sunLat: sunLat, sunLon: sunLon, colour: nightColour, alpha: alpha, radiusM: radiusM};
+        drawNight();
     };
 
     // ---- Map and styles --------------------------------------------------------------------------
@@ -228,37 +292,62 @@ var skyvaneBatches = 0;
         if (entry.track) map.removeLayer(entry.track);
         delete objects[kind][key];
     }
-    function updateObject(kind, o) {
-        var entry = objects[kind][o.key];
-        var track = entry ? entry.track : null;
-        if (entry) entry.layers.forEach(function (layer) { map.removeLayer(layer); });
-        entry = objects[kind][o.key] = {layers: [], track: track, name: String(o.name), lat: o.lat, lon: o.lon,
-                                        altitude: o.altitude, colour: colour(o.colour), description: String(o.description)};
+    // The marker (one per world copy), its label and footprints.
+    function drawObject(kind, entry) {
+        entry.layers.forEach(function (layer) { map.removeLayer(layer); });
+        entry.layers = [];
+        var o = entry.args;
         var halfSize = Math.max(1, Math.min(4096, Math.round(Number(o.symbolSize) || 1)));
-        var marker = L.marker([o.lat, o.lon], {icon: symbolIcon(o.path, halfSize, o.colour, 0), keyboard: false});
-        marker.on("click", function (event) {
-            L.DomEvent.stopPropagation(event);
-            host(kind === "S" ? "satellite" : kind === "B" ? "spiceBody" : "observer", kind + o.key);
-            L.popup({maxWidth: 400}).setLatLng([o.lat, o.lon]).setContent(sanitised(o.description)).openOn(map);
-        });
-        if (o.label) {
-            var label = labelElement(o.name, o.font);
-            label.style.color = colour(o.colour);
-            marker.bindTooltip(label, {permanent: true, direction: "right", offset: [halfSize, 0],
-                                       className: "skyvane-label" + (o.opaque ? " opaque" : "")});
-            marker.once("tooltipopen", function (event) {
-                event.tooltip.getElement().style.background = o.opaque ? colour(o.background) : "transparent";
+        shiftsFor(o.lon, o.lon).forEach(function (shift) {
+            // An icon holds its own element: one each.
+            var marker = L.marker([o.lat, o.lon + shift], {icon: symbolIcon(o.path, halfSize, o.colour, 0),
+                                                           keyboard: false});
+            marker.on("click", function (event) {
+                L.DomEvent.stopPropagation(event);
+                host(kind === "S" ? "satellite" : kind === "B" ? "spiceBody" : "observer", kind + o.key);
+                L.popup({maxWidth: 400}).setLatLng([o.lat, o.lon + shift]).setContent(sanitised(o.description))
+                    .openOn(map);
             });
-        }
-        entry.layers.push(marker.addTo(map));
+            if (o.label) {
+                var label = labelElement(o.name, o.font);
+                label.style.color = colour(o.colour);
+                marker.bindTooltip(label, {permanent: true, direction: "right", offset: [halfSize, 0],
+                                           className: "skyvane-label" + (o.opaque ? " opaque" : "")});
+                marker.once("tooltipopen", function (event) {
+                    event.tooltip.getElement().style.background = o.opaque ? colour(o.background) : "transparent";
+                });
+            }
+            entry.layers.push(marker.addTo(map));
+        });
+        entry.markers = entry.layers.length;
         (o.radii || []).forEach(function (radius, i) {
-            var ring = wrapped(smallCircle(o.lat, o.lon, radius / EARTH_RADIUS_M));
             var filled = o.shadow && i === 0;
             if (!o.footprint && !filled) return;
+            var ring = wrapped(smallCircle(o.lat, o.lon, radius / EARTH_RADIUS_M));
             entry.layers.push(L.polygon(ring, {renderer: renderers.footprints, color: colour(o.colour), weight: 1,
                                                stroke: !!o.footprint, fill: filled, fillColor: colour(o.colour),
                                                fillOpacity: o.opacity, interactive: false}).addTo(map));
         });
+    }
+    function drawTrack(entry) {
+        if (entry.track) { map.removeLayer(entry.track); entry.track = null; }
+        if (!entry.trackPoints || entry.trackPoints.length < 2) return;
+        entry.track = L.polyline(wrapped(entry.trackPoints), {renderer: renderers.tracks,
+                                                              color: colour(entry.trackColour), weight: 1,
+                                                              interactive: false}).addTo(map);
+    }
+    function updateObject(kind, o) {
+        var entry = objects[kind][o.key];
+        if (!entry)
+            entry = objects[kind][o.key] = {layers: [], track: null, trackPoints: null, trackColour: null};
+        entry.args = o;
+        entry.name = String(o.name);
+        entry.lat = o.lat;
+        entry.lon = o.lon;
+        entry.altitude = o.altitude;
+        entry.colour = colour(o.colour);
+        entry.description = String(o.description);
+        drawObject(kind, entry);
     }
     function font(size, bold, italic, name) { return {size: size, bold: !!bold, italic: !!italic, name: name}; }
 
@@ -274,12 +363,9 @@ var skyvaneBatches = 0;
     window.updateSatelliteTrack = function (key, trackColour, text) {
         var entry = objects.S[key];
         if (!entry) return;
-        if (entry.track) { map.removeLayer(entry.track); entry.track = null; }
-        var points = parsePoints(text);
-        entry.trackPoints = points;
-        if (points.length < 2) return;
-        entry.track = L.polyline(wrapped(points), {renderer: renderers.tracks, color: colour(trackColour), weight: 1,
-                                                   interactive: false}).addTo(map);
+        entry.trackPoints = parsePoints(text);
+        entry.trackColour = trackColour;
+        drawTrack(entry);
     };
     window.deleteSatellite = function (key) { removeObject("S", key); };
     window.updateSPICEBody = function (key, label, opaque, fontSize, description, name, lat, lon, altitude,
@@ -306,25 +392,40 @@ var skyvaneBatches = 0;
         if (entry.element) entry.element.remove();
         delete table[name];
     }
+    function drawSymbol(entry) {
+        if (entry.layer) map.removeLayer(entry.layer);
+        var halfSize = Math.max(1, Math.min(4096, Math.round(5 * (Number(entry.size) || 1))));
+        entry.layer = L.layerGroup();
+        shiftsFor(entry.lon, entry.lon).forEach(function (shift) {
+            var marker = L.marker([entry.lat, entry.lon + shift], {icon: symbolIcon(entry.path, halfSize, entry.colour,
+                                                                                    entry.heading),
+                                                                   keyboard: false, interactive: false,
+                                                                   pane: "markerPane"});
+            if (entry.text.length > 0) {
+                var label = labelElement(entry.text, font(12, false, false, "sans-serif"));
+                label.style.color = colour(entry.colour);
+                marker.bindTooltip(label, {permanent: true, direction: "right", offset: [halfSize, 0],
+                                           className: "skyvane-label"});
+            }
+            marker.addTo(entry.layer);
+        });
+        entry.layer.addTo(map);
+    }
+    function drawLine(entry) {
+        if (entry.layer) map.removeLayer(entry.layer);
+        entry.layer = L.polyline(wrapped(entry.points), {renderer: renderers.overlays, color: colour(entry.colour),
+                                                         weight: 2, interactive: false}).addTo(map);
+    }
     window.updateSymbol = function (name, symbolColour, text, lat, lon, heading, path, size) {
         dropOverlay(symbols, name);
-        var halfSize = Math.max(1, Math.min(4096, Math.round(5 * (Number(size) || 1))));
-        var marker = L.marker([lat, lon], {icon: symbolIcon(path, halfSize, symbolColour, heading), keyboard: false,
-                                           interactive: false, pane: "markerPane"});
-        if (String(text).length > 0) {
-            var label = labelElement(text, font(12, false, false, "sans-serif"));
-            label.style.color = colour(symbolColour);
-            marker.bindTooltip(label, {permanent: true, direction: "right", offset: [halfSize, 0],
-                                       className: "skyvane-label"});
-        }
-        symbols[name] = {layer: marker.addTo(map), lat: lat, lon: lon, heading: heading, text: String(text)};
+        symbols[name] = {layer: null, lat: lat, lon: lon, heading: heading, text: String(text), colour: symbolColour,
+                         path: path, size: size};
+        drawSymbol(symbols[name]);
     };
     window.updateLine = function (name, text, lineColour) {
         dropOverlay(lines, name);
-        var points = parsePoints(text);
-        lines[name] = {layer: L.polyline(wrapped(points), {renderer: renderers.overlays, color: colour(lineColour),
-                                                           weight: 2, interactive: false}).addTo(map),
-                       points: points};
+        lines[name] = {layer: null, points: parsePoints(text), colour: lineColour};
+        drawLine(lines[name]);
     };
     window.updateText = function (name, text, textColour, x, y) {
         dropOverlay(texts, name);
@@ -340,6 +441,28 @@ var skyvaneBatches = 0;
     window.deleteSymbol = function (name) { dropOverlay(symbols, name); };
     window.deleteLine = function (name) { dropOverlay(lines, name); };
     window.deleteText = function (name) { dropOverlay(texts, name); };
+
+    // Everything again when the view leaves the range drawn, or shows far
+    // less of it (after zooming in: fewer copies to keep).
+    function redrawIfNeeded() {
+        var range = viewRange(), current = drawnRange(), width = range[1] - range[0];
+        if (range[0] - width / 4 >= current[0] && range[1] + width / 4 <= current[1] &&
+            4 * width >= current[1] - current[0])
+            return;
+        drawn = paddedRange(range);
+        drawBase();
+        drawGrid();
+        drawNight();
+        Object.keys(objects).forEach(function (kind) {
+            Object.keys(objects[kind]).forEach(function (key) {
+                drawObject(kind, objects[kind][key]);
+                drawTrack(objects[kind][key]);
+            });
+        });
+        Object.keys(symbols).forEach(function (name) { drawSymbol(symbols[name]); });
+        Object.keys(lines).forEach(function (name) { drawLine(lines[name]); });
+    }
+    map.on("moveend zoomend resize", redrawIfNeeded);
 
     // ---- KML -------------------------------------------------------------------------------------
     function xml(text) {
@@ -381,7 +504,7 @@ var skyvaneBatches = 0;
     map.on("mousemove", function (event) {
         if (pending === null)
             window.requestAnimationFrame(function () {
-                host("report", pending.lat, pending.lng);
+                host("report", pending.lat, wrapLon(pending.lng));
                 pending = null;
             });
         pending = event.latlng;
@@ -393,11 +516,12 @@ var skyvaneBatches = 0;
     // For the host's tests: what the page shows.
     window.skyvaneState = function () {
         var out = {objects: {}, symbols: {}, lines: {}, texts: {}, zoom: map.getZoom(), styles: styles,
-                   center: map.getCenter(), batches: skyvaneBatches};
+                   center: map.getCenter(), batches: skyvaneBatches,
+                   drawn: drawnRange(), tiles: tileSource};
         Object.keys(objects).forEach(function (kind) {
             Object.keys(objects[kind]).forEach(function (key) {
                 var o = objects[kind][key];
-                out.objects[kind + key] = {name: o.name, lat: o.lat, lon: o.lon,
+                out.objects[kind + key] = {name: o.name, lat: o.lat, lon: o.lon, markers: o.markers,
                                            track: o.trackPoints ? o.trackPoints.length : 0};
             });
         });

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,9 @@ public:
     // The set, loaded once at start and unchanged after; null (or empty)
     // when the application has none.
     virtual std::shared_ptr<const BoundaryPolylines> Boundaries(BoundarySet /*which*/) const { return nullptr; }
+    // The web map's online XYZ tile source (an address template with {z},
+    // {x} and {y}); empty, the default: the offline base map only.
+    virtual std::string WebMapTileSource() const { return {}; }
 };
 
 // Installs the application's services (null: the stand-in again). The object

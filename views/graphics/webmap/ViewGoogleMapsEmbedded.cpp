@@ -4,6 +4,7 @@
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/core/Formatting.h"
 #include "model/core/Paths.h"
+#include "model/core/Report.h"
 #include "model/core/StringIds.h"
 #include "ui/AppMessages.h"
 #include "ui/AppText.h"
@@ -16,6 +17,7 @@
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/webmap/ViewGoogleMapsEmbeddedPP.h"
 #include "views/graphics/webmap/WebMapScript.h"
+#include "views/graphics/webmap/WebMapTiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,6 +35,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
@@ -40,6 +43,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace ws = webmap_script;
 
@@ -67,6 +71,55 @@ private:
     QUrl page_;
 };
 
+// Requests leave the program folder only for the tile source's host, and
+// only while one is set; everything else remote is blocked.
+class TileRequestGuard final : public QWebEngineUrlRequestInterceptor {
+public:
+    TileRequestGuard(std::optional<webmap_tiles::TileSource> source, QObject* parent)
+        : QWebEngineUrlRequestInterceptor(parent), source_(std::move(source))
+    {
+    }
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        const QUrl url = info.requestUrl();
+        const QString scheme = url.scheme().toLower();
+        if (scheme == QLatin1String("file") || scheme == QLatin1String("qrc") || scheme == QLatin1String("data"))
+            return;
+        const std::string host = url.host(QUrl::FullyEncoded).toStdString();
+        const bool tile = source_ && webmap_tiles::IsTileRequest(*source_, scheme.toStdString(), host, url.port());
+        info.block(!tile);
+    }
+
+private:
+    const std::optional<webmap_tiles::TileSource> source_;
+};
+
+int TileRefusalText(webmap_tiles::TileRefusal refusal)
+{
+    switch (refusal) {
+    case webmap_tiles::TileRefusal::NotHttps: return IDS_WEBMAP_TILES_NOT_HTTPS;
+    case webmap_tiles::TileRefusal::NoPlaceholders: return IDS_WEBMAP_TILES_NO_PLACEHOLDERS;
+    case webmap_tiles::TileRefusal::BadText: break;
+    }
+    return IDS_WEBMAP_TILES_BAD_TEXT;
+}
+
+// The tile source of the settings when it may be used; a refused one is
+// reported and the map stays offline.
+std::optional<webmap_tiles::TileSource> ConfiguredTileSource()
+{
+    const std::string configured = CurrentGraphicServices().WebMapTileSource();
+    if (configured.empty())
+        return std::nullopt;
+    webmap_tiles::TileRefusal refusal = webmap_tiles::TileRefusal::BadText;
+    std::optional<webmap_tiles::TileSource> source = webmap_tiles::ParseTileTemplate(configured, &refusal);
+    if (!source)
+        ReportWarning(Text(IDS_WEBMAP_TILES_REFUSED)
+                          .replace(QLatin1String("%s"), Text(TileRefusalText(refusal)))
+                          .toStdString());
+    return source;
+}
+
 // The sandbox needs a normal user: as root Chromium will not start with it.
 // Remote debugging is never offered.
 void PrepareWebEngineEnvironment()
@@ -83,7 +136,7 @@ void PrepareWebEngineEnvironment()
 // The page's bridge: the channel's host object as window.external, one
 // method per name of the host's table, each answering a promise of the
 // HRESULT. Calls made before the channel is up wait for it.
-QString BridgeScript()
+QString BridgeScript(const std::optional<webmap_tiles::TileSource>& tiles)
 {
     QFile channelScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     QString script;
@@ -112,6 +165,10 @@ QString BridgeScript()
     Object.defineProperty(window, "external", {value: external, writable: false, configurable: false});
 })();
 )JS");
+    if (tiles)
+        script += QStringLiteral("Object.defineProperty(window, \"skyvaneTileSource\", {value: '%1', writable: false, "
+                                 "configurable: false});\n")
+                      .arg(QString::fromStdString(ws::EscapeJs(tiles->url)));
     return script;
 }
 
@@ -243,7 +300,10 @@ void ViewGoogleMapsEmbedded::CreateBrowser()
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    // Remote content only from the tile source, when one is set.
+    const std::optional<webmap_tiles::TileSource> tiles = ConfiguredTileSource();
+    profile_->setUrlRequestInterceptor(new TileRequestGuard(tiles, profile_));
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, tiles.has_value());
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
 
@@ -253,7 +313,7 @@ void ViewGoogleMapsEmbedded::CreateBrowser()
     page->setWebChannel(channel_);
     QWebEngineScript bridge;
     bridge.setName(QStringLiteral("skyvane-external"));
-    bridge.setSourceCode(BridgeScript());
+    bridge.setSourceCode(BridgeScript(tiles));
     bridge.setInjectionPoint(QWebEngineScript::DocumentCreation);
     bridge.setWorldId(QWebEngineScript::MainWorld);
     bridge.setRunsOnSubFrames(false);

@@ -9,7 +9,9 @@
 // it, File > New does not.
 //
 // Browser settings: JavaScript on; no context menu, developer tools, error
-// page, window opening, remote content or navigation away from the page.
+// page, window opening or navigation away from the page; no remote content
+// but the tiles of the online tile source, when the settings name one
+// (WebMapTiles.h).
 //
 // Threads: the user-interface thread owns the browser and runs every
 // statement; the worker only builds batches.

@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -80,6 +81,10 @@ ViewGoogleMapsEmbeddedPP::ViewGoogleMapsEmbeddedPP(ViewBase* view) : ViewPropert
     CenterForm::Options options;
     options.fieldKind = EditCopyTarget::Kind::ViewField;
     auto* center = new CenterForm(options, this);
+    // Until the view fills the page: West and 0 degrees (a centre on the
+    // prime meridian keeps this hemisphere).
+    center->Controls().west->setChecked(true);
+    center->Controls().longitude->setText(QStringLiteral("0"));
     layout->addWidget(center);
     connect(center, &CenterForm::changed, this, changed);
     layout->addWidget(MakeTimeOffsetRow());

@@ -3,7 +3,8 @@
 // their colours, the map type and zoom, the symbol sizes, the centre, and the
 // base's time offset, font and name rows. The view moves the values
 // (InitPropertyPage, ApplyPropertyPage); the page only marks itself
-// modified and keeps each fill's colour button enabled with its box.
+// modified and keeps each fill's colour button enabled with its box. Its
+// centre starts on West and 0 degrees until the view fills it.
 
 #include "views/framework/properties/ViewPropertyPage.h"
 

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
-#include <zip.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -62,29 +61,6 @@ protected:
             names.push_back(entry.path().filename().string());
         return names;
     }
-    // name -> bytes of every entry.
-    static std::vector<std::pair<std::string, std::string>> Entries(const fs::path& archive)
-    {
-        std::vector<std::pair<std::string, std::string>> out;
-        int error = 0;
-        zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, &error);
-        if (!zip)
-            return out;
-        for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
-            zip_stat_t stat;
-            zip_stat_index(zip, zip_uint64_t(i), 0, &stat);
-            std::string bytes(stat.size, '\0');
-            zip_file_t* file = zip_fopen_index(zip, zip_uint64_t(i), 0);
-            if (file) {
-                zip_fread(file, bytes.data(), stat.size);
-                zip_fclose(file);
-            }
-            out.emplace_back(stat.name, bytes);
-        }
-        zip_close(zip);
-        return out;
-    }
-
     fs::path root_;
     std::string oldTmp_;
 };
@@ -104,7 +80,7 @@ TEST_F(WebMapFilesTest, KmzHoldsOneUtf8KmlNamedAfterTheArchive)
     ASSERT_EQ(webmap_host::InvokeByName("saveKMZ", {double(target.number), QString::fromStdString(target.chosen),
                                                     QString::fromStdString(kKml)}),
               S_OK);
-    const auto entries = Entries(target.chosen);
+    const auto entries = ArchiveEntries(target.chosen);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].first, "orbit.kml");
     EXPECT_EQ(entries[0].second, kKml);

@@ -7,7 +7,10 @@
 #include "webmap_test_support.h"
 
 #include "model/astro/GeodeticPosition.h"
+#include "model/core/Notifications.h"
 #include "model/instances/ClipboardFormats.h"
+#include "model/observers/Observer.h"
+#include "ui/CenterForm.h"
 #include "ui/ClipboardMime.h"
 #include "views/framework/output/ViewOutputCommands.h"
 #include "views/graphics/GraphicServices.h"
@@ -17,6 +20,11 @@
 #include "views/graphics/webmap/ViewGoogleMapsEmbeddedPP.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWebEngineSettings>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QSpinBox>
@@ -45,11 +53,54 @@ using namespace webmaptest;
 
 namespace {
 
-// The status text the view shows.
+// The status text the view shows, and the tile source of the settings.
 class StatusServices final : public GraphicServices {
 public:
     void SetStatusText(const QString& text) override { status = text; }
+    std::string WebMapTileSource() const override { return tileSource; }
     QString status = QStringLiteral("(none)");
+    std::string tileSource;
+};
+
+// A tile server on 127.0.0.1: every request gets one 256-pixel tile of a
+// single colour; the paths asked are kept.
+class FakeTileServer final : public QObject {
+public:
+    explicit FakeTileServer(QRgb colour)
+    {
+        QImage tile(256, 256, QImage::Format_RGB32);
+        tile.fill(colour);
+        QBuffer buffer(&png_);
+        buffer.open(QIODevice::WriteOnly);
+        tile.save(&buffer, "PNG");
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                auto request = std::make_shared<QByteArray>();
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+                    *request += socket->readAll();
+                    if (!request->contains("\r\n\r\n"))
+                        return;
+                    paths.push_back(QString::fromLatin1(request->split(' ').value(1)));
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nAccess-Control-Allow-Origin: *\r\n"
+                                  "Connection: close\r\nContent-Length: " +
+                                  QByteArray::number(png_.size()) + "\r\n\r\n" + png_);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    quint16 Port() const { return server_.serverPort(); }
+    std::string Template() const
+    {
+        return "http://127.0.0.1:" + std::to_string(Port()) + "/{z}/{x}/{y}.png";
+    }
+    std::vector<QString> paths;
+
+private:
+    QTcpServer server_;
+    QByteArray png_;
 };
 
 // The save dialog answers a fixed path.
@@ -62,6 +113,18 @@ public:
     }
     QString path;
     std::vector<std::pair<QString, QString>> offered;
+};
+
+// The warnings reported.
+class RecordingSink final : public NotificationSink {
+public:
+    void Post(Notification notification) override
+    {
+        if (notification.message == UWM_LOG_MESSAGE &&
+            notification.lParam == static_cast<int64_t>(MessageSeverity::Warning))
+            texts.push_back(notification.text);
+    }
+    std::vector<std::string> texts;
 };
 
 // A web map without an observers page: observer drops are refused.
@@ -167,6 +230,40 @@ protected:
         EXPECT_TRUE(PumpUntil([&] { return PageState(view)["batches"].toInt() >= count; }, 20000));
     }
 
+    // A drag of the data entering the widget at its middle and dropped
+    // there; true when the drag was answered with the copy action.
+    static bool DragAndDrop(QWidget* target, const QMimeData* mime)
+    {
+        const QPoint point = target->rect().center();
+        QDragEnterEvent enter(point, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        const bool entered = enter.isAccepted() && enter.dropAction() == Qt::CopyAction;
+        QDropEvent drop(QPointF(point), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        Drain();
+        return entered;
+    }
+
+    // Whether the page's local content may reach remote addresses.
+    static bool RemoteAccess(ViewGoogleMapsEmbedded* view)
+    {
+        return view->WebView()->page()->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls);
+    }
+
+    // Land green, seas blue, no grid or night side, at the zoom given.
+    static void SetPlainMap(ViewGoogleMapsEmbedded* view, int zoom)
+    {
+        WebMapSettings settings = view->EditedMapSettings();
+        settings.fillLand = true;
+        settings.landColor = 0x00C000; // green
+        settings.fillSeas = true;
+        settings.seasColor = 0xC00000; // blue
+        settings.showGrid = false;
+        settings.showTerminator = false;
+        settings.zoomLevel = zoom;
+        view->SetEditedMapSettings(settings);
+    }
+
     StatusServices graphics_;
     Satellite* iss_ = nullptr;
 };
@@ -213,15 +310,7 @@ TEST_F(WebMapViewTest, BatchesPlaceTheMarkersWhereTheEngineHasThem)
 TEST_F(WebMapViewTest, MarkerColourAndOfflineBaseMap)
 {
     auto* view = OpenMap();
-    WebMapSettings settings = view->EditedMapSettings();
-    settings.fillLand = true;
-    settings.landColor = 0x00C000; // green
-    settings.fillSeas = true;
-    settings.seasColor = 0xC00000; // blue
-    settings.showGrid = false;
-    settings.showTerminator = false;
-    settings.zoomLevel = 1; // the whole world in the window
-    view->SetEditedMapSettings(settings);
+    SetPlainMap(view, 1); // the whole world in the window
     StyleOptions options;
     options.color = 0x1010F0; // red marker, shape 5 (X) through its centre
     const CSharedPtr<SatelliteInstance> style = MakeStyle(options);
@@ -321,8 +410,15 @@ TEST_F(WebMapViewTest, SaveActiveViewWritesTheChosenKmz)
     WaitForBatches(view, 2);
 
     const std::filesystem::path folder = std::filesystem::path(SKYVANE_BINARY_DIR) / "tests/views/graphics/webmap/out";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path temporary =
+        std::filesystem::path(SKYVANE_BINARY_DIR) / "tests/views/graphics/webmap/tmp";
+    for (const auto& f : {folder, temporary}) {
+        std::filesystem::remove_all(f);
+        std::filesystem::create_directories(f);
+    }
+    // The shared temporary folder of this save: it must stay empty.
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QByteArray::fromStdString(temporary.string()));
     FixedSaveDialogs dialogs;
     dialogs.path = QString::fromStdString((folder / "it's orbit.KMZ").string());
     SetViewExportDialogs(&dialogs);
@@ -334,6 +430,27 @@ TEST_F(WebMapViewTest, SaveActiveViewWritesTheChosenKmz)
     EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(archive); }, 20000));
     Drain();
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "the temporary folder gained a file";
+    if (oldTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTmp);
+    // The page's KML, UTF-8, as the archive's one entry named after it.
+    const auto entries = ArchiveEntries(archive);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].first, "it's orbit.kml");
+    pugi::xml_document kml;
+    ASSERT_TRUE(kml.load_buffer(entries[0].second.data(), entries[0].second.size())) << entries[0].second;
+    const pugi::xpath_node placemark = kml.select_node("//Placemark[Point]/name");
+    ASSERT_TRUE(placemark) << entries[0].second;
+    EXPECT_STREQ(placemark.node().child_value(), "\xD0\x9C\xD0\x98\xD0\xA0 station");
+    GeodeticPosition position;
+    ASSERT_TRUE(named->GetGeodeticPosition(kIssEpochJd, position));
+    double lon = 0, lat = 0;
+    ASSERT_EQ(std::sscanf(kml.select_node("//Placemark/Point/coordinates").node().child_value(), "%lf,%lf", &lon, &lat),
+              2);
+    EXPECT_NEAR(lat, position.GetLatitudeDeg(), 1e-5);
+    EXPECT_NEAR(lon, position.GetLongitudeDeg(), 1e-5);
     // Page script cannot write anywhere else.
     const QString other = QString::fromStdString((folder / "other.kml").string());
     EXPECT_EQ(CallFromPage(view, QStringLiteral("external.saveKML(%1, '%2', 'x')").arg(view->PageNumber()).arg(other)),
@@ -420,23 +537,33 @@ TEST_F(WebMapViewTest, DropsFollowTheView)
     auto* view = OpenMap(new MapWithoutObservers());
     QWidget* target = view->WebView()->focusProxy();
     ASSERT_NE(target, nullptr);
-    // True when the drag over the page was answered with the copy action.
-    const auto drop = [&](ObjectId id) {
-        std::unique_ptr<QMimeData> mime = ObjectPayload(id);
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &enter);
-        const bool accepted = enter.isAccepted();
-        QDropEvent dropEvent(QPointF(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &dropEvent);
-        Drain();
-        return accepted;
-    };
+    const auto drop = [&](ObjectId id) { return DragAndDrop(target, ObjectPayload(id).get()); };
     EXPECT_TRUE(drop(MakeSatelliteId(7)));
     EXPECT_TRUE(PumpUntil([&] {
         std::lock_guard lock(view->InstanceGroupLock());
         return bool(view->GetSatelliteGroup().Lookup(MakeSatelliteId(7)));
     }));
     EXPECT_FALSE(drop(MakeObserverId(1))) << "the view has no observers page";
+}
+
+// A web map with its observers page takes dropped observers.
+TEST_F(WebMapViewTest, ObserversDroppedOnThePageAreAdded)
+{
+    ASSERT_NE(Observer::Create(services_.observers, 3, "Graz",
+                               GeodeticPosition(15.0 * std::numbers::pi / 180, 47.0 * std::numbers::pi / 180, 350)),
+              nullptr);
+    auto* view = OpenMap();
+    QWidget* target = view->WebView()->focusProxy();
+    ASSERT_NE(target, nullptr);
+    std::unique_ptr<QMimeData> mime = ObjectPayload(MakeObserverId(3));
+    ASSERT_NE(mime, nullptr);
+    EXPECT_TRUE(DragAndDrop(target, mime.get())) << "the copy cursor over the page";
+    EXPECT_TRUE(PumpUntil([&] {
+        std::lock_guard lock(view->InstanceGroupLock());
+        return view->GetObserverGroup().Contains(3);
+    }));
+    std::lock_guard lock(view->InstanceGroupLock());
+    EXPECT_EQ(view->GetSatelliteGroup().GetCount(), 0u) << "an observer drop adds no satellite";
 }
 
 // Overlays placed before the page could take them reach it once it loaded;
@@ -506,4 +633,298 @@ TEST_F(WebMapViewTest, OwnPageMovesTheSettings)
     QApplication::sendEvent(view->WebView()->focusProxy(), &shiftUp);
     EXPECT_EQ(page->Control<QSpinBox>(PP::kZoomId)->value(), 7);
     page->hide();
+}
+
+// The own page's centre fields: West and 0 degrees until the view fills
+// them (and a centre on the prime meridian keeps West), three digits of
+// longitude, and satellites and observers dragged onto the name fields
+// centre the map on them.
+TEST_F(WebMapViewTest, OwnPageCentreFields)
+{
+    constexpr double kDeg = std::numbers::pi / 180;
+    Observer* graz = Observer::Create(services_.observers, 3, "Graz", GeodeticPosition(15.0 * kDeg, 47.0 * kDeg, 350));
+    ASSERT_NE(graz, nullptr);
+    auto* view = OpenMap();
+    ViewPropertyPage* page = view->GetOwnPage();
+    ASSERT_NE(page, nullptr);
+    const CenterControls controls = FindCenterControls(*page);
+    ASSERT_TRUE(controls.west && controls.east && controls.longitude && controls.objectName && controls.observerName);
+    EXPECT_TRUE(controls.west->isChecked());
+    EXPECT_FALSE(controls.east->isChecked());
+    EXPECT_EQ(controls.longitude->text(), QStringLiteral("0"));
+    EXPECT_FALSE(page->IsModified()) << "the page's own starting values are no edit";
+
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        view->EditedCenter().SetFixedPosition(0.0, 10.0, 0.0);
+    }
+    view->InitPropertyPage(*page);
+    EXPECT_TRUE(controls.west->isChecked()) << "0 degrees keeps West";
+    EXPECT_EQ(controls.longitude->text(), QStringLiteral("0"));
+
+    page->show();
+    controls.longitude->setFocus();
+    controls.longitude->selectAll();
+    QTest::keyClicks(controls.longitude, QStringLiteral("1234"));
+    EXPECT_EQ(controls.longitude->text(), QStringLiteral("123")) << "three characters of longitude";
+    QTest::keyClick(controls.east, Qt::Key_Space);
+    ASSERT_TRUE(view->ApplyPropertyPage(*page));
+    EXPECT_NE(NextBatch(view).find("setLookAt(10.000000, 123.000000);"), std::string::npos);
+
+    // Drags onto the name fields, as from the program's lists.
+    const auto drop = [](QWidget* field, const ClipboardData& data) {
+        return DragAndDrop(field, ToMimeData(data).get());
+    };
+    const auto center = [view] {
+        std::lock_guard lock(view->InstanceGroupLock());
+        return view->EditedCenter();
+    };
+    ClipboardData satellite;
+    ASSERT_TRUE(PutSatelliteTextOnDataSource(satellite, "25544"));
+    EXPECT_TRUE(drop(controls.objectName, satellite));
+    EXPECT_EQ(center().GetType(), ViewCenter::kTrackableObject);
+    EXPECT_EQ(center().GetObjectId(), MakeSatelliteId(25544));
+    EXPECT_EQ(controls.objectName->text(), QStringLiteral("ISS (ZARYA)"));
+    EXPECT_TRUE(controls.objectRadio->isChecked());
+    GeodeticPosition iss;
+    ASSERT_TRUE(iss_->GetGeodeticPosition(kIssEpochJd, iss));
+    char lookAt[64];
+    std::snprintf(lookAt, sizeof lookAt, "setLookAt(%1.6f, ", iss.GetLatitudeDeg());
+    EXPECT_NE(NextBatch(view).find(lookAt), std::string::npos) << "the map follows the dropped satellite";
+
+    ClipboardData observer;
+    ASSERT_TRUE(PutObserverTextOnDataSource(observer, "3"));
+    EXPECT_FALSE(drop(controls.objectName, observer)) << "observers go on the observer field";
+    EXPECT_TRUE(drop(controls.observerName, observer));
+    EXPECT_EQ(center().GetType(), ViewCenter::kDatabaseObserver);
+    EXPECT_EQ(controls.observerName->text(), QStringLiteral("Graz"));
+    EXPECT_TRUE(controls.observerRadio->isChecked());
+    EXPECT_NE(NextBatch(view).find("setLookAt(47.000000, 15.000000);"), std::string::npos);
+    page->hide();
+}
+
+// At low zoom the window holds several copies of the world: the base map,
+// the markers and the tracks show in every copy, and a track of several
+// revolutions, whose longitudes run on past +-180, shows whole.
+TEST_F(WebMapViewTest, EveryWorldCopyShowsTheMapMarkersAndTracks)
+{
+    auto* view = OpenMap();
+    SetPlainMap(view, 0);
+    StyleOptions options;
+    options.color = 0x1010F0; // red
+    options.unitTracks = 1;   // revolutions
+    options.numTracksForward = 3;
+    const CSharedPtr<SatelliteInstance> style = MakeStyle(options);
+    Add(view, 25544, iss_, style.Get());
+    NextBatch(view);
+    WaitForBatches(view, 2);
+    PumpUntil([] { return false; }, 300);
+
+    QJsonObject state = PageState(view);
+    ASSERT_EQ(state["zoom"].toInt(), 0);
+    const QImage image = view->WebView()->grab().toImage();
+    const QJsonObject center = state["center"].toObject();
+    ASSERT_GT(image.width(), 2 * 256) << "the window must hold more than two worlds at zoom 0";
+    const QPointF middle(image.width() / 2.0, image.height() / 2.0);
+    // Every copy of a position inside the window, 2 pixels in at least.
+    const auto copies = [&](double lat, double lon, int zoom) {
+        std::vector<QPoint> out;
+        for (int k = -4; k <= 4; ++k) {
+            const QPointF p = middle + MercatorOffset(lat, lon + 360.0 * k, center["lat"].toDouble(),
+                                                      center["lng"].toDouble(), zoom);
+            if (p.x() >= 2 && p.y() >= 2 && p.x() < image.width() - 2 && p.y() < image.height() - 2)
+                out.push_back(QPoint(int(std::floor(p.x())), int(std::floor(p.y()))));
+        }
+        return out;
+    };
+    const auto near = [&image](QPoint p, const std::function<bool(QRgb)>& wanted) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (wanted(image.pixel(p.x() + dx, p.y() + dy)))
+                    return true;
+        return false;
+    };
+    const auto red = [](QRgb c) { return qRed(c) > 90 && qRed(c) > qGreen(c) && qRed(c) > qBlue(c); };
+
+    const std::vector<QPoint> sahara = copies(23, 12, 0);
+    ASSERT_GE(sahara.size(), 3u);
+    for (QPoint p : sahara)
+        EXPECT_EQ(image.pixel(p) & 0xFFFFFF, 0x00C000u) << "land colour at the Sahara's copy at x " << p.x();
+    GeodeticPosition position;
+    ASSERT_TRUE(iss_->GetGeodeticPosition(kIssEpochJd, position));
+    const std::vector<QPoint> markers = copies(position.GetLatitudeDeg(), position.GetLongitudeDeg(), 0);
+    ASSERT_GE(markers.size(), 3u);
+    EXPECT_GE(state["objects"].toObject()["S25544"].toObject()["markers"].toInt(), int(markers.size()))
+        << "a marker for every copy in the window";
+    for (QPoint p : markers)
+        EXPECT_TRUE(near(p, red)) << "no marker colour at the copy at x " << p.x();
+
+    // Zoom 1: one world across the window; every point of the third
+    // revolution, far past +-180 in the track's own longitudes, shows.
+    SetPlainMap(view, 1);
+    const int batches = PageState(view)["batches"].toInt();
+    NextBatch(view);
+    WaitForBatches(view, batches + 1);
+    PumpUntil([] { return false; }, 300);
+    state = PageState(view);
+    ASSERT_EQ(state["zoom"].toInt(), 1);
+    ASSERT_GT(state["objects"].toObject()["S25544"].toObject()["track"].toInt(), 100);
+    const QImage zoomed = view->WebView()->grab().toImage();
+    const double periodDays = 1.0 / 15.72125391563537;
+    int checked = 0;
+    for (double revolutions : {2.2, 2.4, 2.6, 2.8}) {
+        ASSERT_TRUE(iss_->GetGeodeticPosition(kIssEpochJd + revolutions * periodDays, position));
+        for (QPoint p : copies(position.GetLatitudeDeg(), position.GetLongitudeDeg(), 1)) {
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy)
+                for (int dx = -1; dx <= 1 && !found; ++dx)
+                    found = red(zoomed.pixel(p.x() + dx, p.y() + dy));
+            EXPECT_TRUE(found) << "no track at revolution " << revolutions << ", x " << p.x() << " y " << p.y();
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 4);
+}
+
+// The online tile source: off by default (the page reaches nothing remote);
+// when set, the tiles come from it and from nowhere else; a refused address
+// is reported and the map stays offline.
+TEST_F(WebMapViewTest, TilesComeOnlyFromTheTileSourceSet)
+{
+    FakeTileServer tiles(qRgb(0xFF, 0x00, 0xFF));
+    FakeTileServer other(qRgb(0x00, 0xFF, 0xFF));
+    ASSERT_NE(tiles.Port(), 0);
+    // Page script asks another address; the answer is waited for a while.
+    const auto nothingReaches = [](ViewGoogleMapsEmbedded* view, FakeTileServer& server, const QString& url) {
+        RunJs(view, QStringLiteral("var i = new Image(); i.src = '%1'; document.body.appendChild(i); 1").arg(url));
+        PumpUntil([&] { return !server.paths.empty(); }, 1500);
+        return server.paths.empty();
+    };
+
+    {
+        auto* view = OpenMap();
+        EXPECT_FALSE(RemoteAccess(view));
+        EXPECT_EQ(PageState(view)["tiles"].toString(), QString());
+        EXPECT_TRUE(nothingReaches(view, other, QStringLiteral("http://127.0.0.1:%1/a.png").arg(other.Port())));
+        view->parentWidget()->close();
+        Drain();
+    }
+
+    graphics_.tileSource = tiles.Template();
+    auto* view = OpenMap();
+    SetPlainMap(view, 1);
+    EXPECT_TRUE(RemoteAccess(view));
+    EXPECT_EQ(PageState(view)["tiles"].toString(), QString::fromStdString(tiles.Template()));
+    ASSERT_TRUE(PumpUntil([&] { return !tiles.paths.empty(); }, 20000)) << "no tile was asked for";
+    const QRegularExpression tilePath(QStringLiteral("^/\\d+/\\d+/\\d+\\.png$"));
+    for (const QString& path : tiles.paths)
+        EXPECT_TRUE(tilePath.match(path).hasMatch()) << path.toStdString();
+    // The tiles fill the map (the page's own land and seas are not drawn;
+    // no grid or night side over them here).
+    const auto magenta = [&] {
+        const QImage image = view->WebView()->grab().toImage();
+        const QRgb c = image.pixel(image.width() / 2, image.height() / 2);
+        return (c & 0xFFFFFF) == 0xFF00FFu;
+    };
+    EXPECT_TRUE(PumpUntil(magenta, 20000)) << "the tile colour is not at the map's centre";
+    // Anything else remote is still blocked: another port, another name.
+    EXPECT_TRUE(nothingReaches(view, other, QStringLiteral("http://127.0.0.1:%1/b.png").arg(other.Port())));
+    const size_t asked = tiles.paths.size();
+    RunJs(view,
+          QStringLiteral("var j = new Image(); j.src = 'http://localhost:%1/elsewhere.png'; 1").arg(tiles.Port()));
+    PumpUntil([] { return false; }, 1000);
+    EXPECT_EQ(std::count(tiles.paths.begin() + std::ptrdiff_t(asked), tiles.paths.end(), QStringLiteral("/elsewhere.png")),
+              0)
+        << "another host name of the same server";
+    view->parentWidget()->close();
+    Drain();
+
+    // A refused address: a warning, and the map stays offline.
+    auto warnings = std::make_shared<RecordingSink>();
+    const std::shared_ptr<NotificationSink> before = AttachedNotificationSink();
+    AttachNotificationSink(warnings);
+    graphics_.tileSource = "http://tile.example.org/{z}/{x}/{y}.png";
+    view = OpenMap();
+    AttachNotificationSink(before);
+    EXPECT_FALSE(RemoteAccess(view));
+    EXPECT_EQ(PageState(view)["tiles"].toString(), QString());
+    ASSERT_EQ(warnings->texts.size(), 1u);
+    EXPECT_EQ(warnings->texts.front(), "The web map's online tile source is not used: its address must begin with "
+                                       "https:// (http:// only to this computer). The map shows its offline base map.");
+}
+
+// Symbols and texts placed by command reach the page at once, and their
+// deletions too.
+TEST_F(WebMapViewTest, SymbolAndTextOverlaysReachThePage)
+{
+    auto* view = OpenMap();
+    QString reply;
+    ASSERT_TRUE(view->ExecuteCommand(QStringLiteral("ADD|SYMBOL|B|it's|11|10|FF0000|000000|0|0|100|90"), reply))
+        << reply.toStdString();
+    EXPECT_TRUE(view->SentStatements().back().starts_with("updateSymbol('B', ")) << view->SentStatements().back();
+    ASSERT_TRUE(view->ExecuteCommand(QStringLiteral("ADD|TEXT|T|hello \"there\"|FFFFFF||0.5|0.5"), reply))
+        << reply.toStdString();
+    EXPECT_TRUE(view->SentStatements().back().starts_with("updateText('T', ")) << view->SentStatements().back();
+    EXPECT_TRUE(PumpUntil([&] {
+        const QJsonObject state = PageState(view);
+        return state["symbols"].toObject().contains(QStringLiteral("B")) &&
+               state["texts"].toObject()["T"].toString() == QStringLiteral("hello \"there\"");
+    }, 20000));
+    ASSERT_TRUE(view->ExecuteCommand(QStringLiteral("DEL|SYMBOL|B"), reply)) << reply.toStdString();
+    EXPECT_EQ(view->SentStatements().back(), "deleteSymbol('B')");
+    ASSERT_TRUE(view->ExecuteCommand(QStringLiteral("DEL|TEXT|T"), reply)) << reply.toStdString();
+    EXPECT_EQ(view->SentStatements().back(), "deleteText('T')");
+    EXPECT_TRUE(PumpUntil([&] {
+        const QJsonObject state = PageState(view);
+        return state["symbols"].toObject().isEmpty() && state["texts"].toObject().isEmpty();
+    }, 20000));
+}
+
+// Bad calls made by page script through the real bridge answer the host
+// object's codes, post nothing and leave the page working.
+TEST_F(WebMapViewTest, BadPageCallsAnswerTheirCodes)
+{
+    auto* view = OpenMap();
+    const QString n = QString::number(view->PageNumber());
+    struct Case {
+        const char* call; // %1: the view number
+        HRESULT want;
+    };
+    const Case cases[] = {
+        {"external.loaded()", DISP_E_BADPARAMCOUNT},
+        {"external.loaded('x')", DISP_E_BADVARTYPE},
+        {"external.loaded(%1 + 0.5)", DISP_E_BADVARTYPE},
+        {"external.loaded(Infinity)", DISP_E_BADVARTYPE},
+        {"external.loaded(%1, 1)", DISP_E_BADPARAMCOUNT},
+        {"external.satellite(%1, {})", DISP_E_BADVARTYPE},
+        {"external.satellite(%1, [1])", DISP_E_BADVARTYPE},
+        {"external.satellite(%1, null)", DISP_E_BADVARTYPE},
+        {"external.observer(%1, '')", DISP_E_BADVARTYPE},
+        {"external.spiceBody(%1, 'B1', 'B2')", DISP_E_BADPARAMCOUNT},
+        {"external.reportZoom(%1, '5')", DISP_E_BADVARTYPE},
+        {"external.reportZoom(%1, NaN)", DISP_E_BADVARTYPE},
+        {"external.reportZoom(%1)", DISP_E_BADPARAMCOUNT},
+        {"external.report(%1, 1)", DISP_E_BADPARAMCOUNT},
+        {"external.report(%1, 1, 2, 3)", DISP_E_BADPARAMCOUNT},
+        {"external.resetPosition(%1, 1)", DISP_E_BADPARAMCOUNT},
+        {"external.info(%1, 'a', 'b')", DISP_E_BADPARAMCOUNT},
+        {"external.warning(%1)", DISP_E_BADPARAMCOUNT},
+        {"external.saveKML(%1)", DISP_E_BADPARAMCOUNT},
+        {"external.saveKMZ(%1, 'a')", DISP_E_BADPARAMCOUNT},
+        {"external.saveKML(%1, 'x'.repeat(3000000), 'y'.repeat(3000000))", E_ACCESSDENIED},
+        {"external.reset(%1 + 1000)", DISP_E_BADCALLEE},
+    };
+    const size_t before = view->SentStatements().size();
+    for (const Case& c : cases) {
+        const QString call = QString::fromLatin1(c.call).replace(QLatin1String("%1"), n);
+        EXPECT_EQ(CallFromPage(view, call), int(c.want)) << c.call;
+    }
+    Drain();
+    EXPECT_EQ(view->Objects().CurrentObjectId(), kNoObjectId) << "nothing was made current";
+    EXPECT_EQ(view->EditedMapSettings().zoomLevel, 1);
+    // The page still answers and the view still updates it.
+    EXPECT_EQ(CallFromPage(view, QStringLiteral("external.reportZoom(%1, 3)").arg(n)), 0);
+    EXPECT_TRUE(PumpUntil([&] { return view->EditedMapSettings().zoomLevel == 3; }));
+    EXPECT_NE(NextBatch(view).find("setStyles(3, "), std::string::npos);
+    EXPECT_GT(view->SentStatements().size(), before);
 }

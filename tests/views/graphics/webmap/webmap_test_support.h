@@ -10,7 +10,11 @@
 #include "ui/PrivateMessages.h"
 #include "views/graphics/webmap/WebMapHost.h"
 
+#include <zip.h>
+
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace webmaptest {
@@ -41,6 +45,7 @@ struct StyleOptions {
     bool footprint = false;
     bool shadow = false;
     int unitTracks = 0;
+    int numTracksForward = 1;
     std::string elevations = "0";
 };
 
@@ -55,7 +60,7 @@ inline CSharedPtr<SatelliteInstance> MakeStyle(const StyleOptions& o)
     a.unitTracks = o.unitTracks;
     a.lineForward = o.unitTracks ? 1 : 0;
     a.lineBackward = 0;
-    a.numTracksForward = 1;
+    a.numTracksForward = o.numTracksForward;
     style->SetAttributes(a);
     SatelliteInstance::Style s = style->GetStyle();
     s.footprint = o.footprint;
@@ -63,6 +68,30 @@ inline CSharedPtr<SatelliteInstance> MakeStyle(const StyleOptions& o)
     s.elevationsText = o.elevations;
     style->SetStyle(s);
     return style;
+}
+
+// Name and bytes of every entry of a ZIP archive (none when it cannot be
+// read).
+inline std::vector<std::pair<std::string, std::string>> ArchiveEntries(const std::filesystem::path& archive)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    int error = 0;
+    zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, &error);
+    if (!zip)
+        return out;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+        zip_stat_t stat;
+        zip_stat_index(zip, zip_uint64_t(i), 0, &stat);
+        std::string bytes(stat.size, '\0');
+        zip_file_t* file = zip_fopen_index(zip, zip_uint64_t(i), 0);
+        if (file) {
+            zip_fread(file, bytes.data(), stat.size);
+            zip_fclose(file);
+        }
+        out.emplace_back(stat.name, bytes);
+    }
+    zip_close(zip);
+    return out;
 }
 
 struct Posted {
