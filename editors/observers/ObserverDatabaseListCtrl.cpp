@@ -4,6 +4,7 @@
 #include "ui/AppText.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 
 #include <algorithm>
 #include <unordered_set>
@@ -189,4 +190,13 @@ bool ObserverDatabaseListCtrl::PutSelectionOnDataSource(ClipboardData& data) con
 {
     const std::vector<ObserverDatabaseEntry> entries = SelectedEntries();
     return PutObserverDatabaseEntriesOnDataSource(data, entries);
+}
+
+void ObserverDatabaseListCtrl::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        event->ignore();
+        return;
+    }
+    ObjectListCtrl::keyPressEvent(event);
 }

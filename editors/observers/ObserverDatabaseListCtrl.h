@@ -48,4 +48,10 @@ public:
     // A row's texts: name, country, region, division, longitude and latitude
     // in whole seconds with their hemisphere letter, elevation in km ("%3.2f").
     static QStringList RowTexts(const ObserverDatabaseEntry& entry);
+
+protected:
+    // A Ctrl+C the base did not take (nothing selected) goes on to the
+    // parent; the item view's own copy of the current cell's text would put
+    // something on the clipboard after all.
+    void keyPressEvent(QKeyEvent* event) override;
 };

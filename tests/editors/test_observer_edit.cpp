@@ -10,6 +10,7 @@
 #include "app_test_support.h"
 #include "editors/observers/ObserverEdit.h"
 #include "editors/observers/ObserverEditEdit.h"
+#include "editors/observers/ObserverEditSearch.h"
 #include "model/core/ObjectId.h"
 #include "model/observers/HorizonMask.h"
 #include "model/observers/Observer.h"
