@@ -96,6 +96,8 @@ const char* kBadCoordinates = R"(<Cities>
 </Cities>
 )";
 
+constexpr int kLargeCities = 200000;
+
 fs::path BuiltCities() { return fs::path(SKYVANE_BINARY_DIR) / "bin/Data/Cities.xml"; }
 
 // A line of the message log window: its severity and text.
@@ -212,6 +214,16 @@ protected:
         const QPoint point(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                            header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, point);
+    }
+    // 200,000 cities that all match: a search that runs long enough to be
+    // interrupted; started by a click on "Search".
+    void StartLongSearch()
+    {
+        WriteLargeDatabase(Cities(), kLargeCities);
+        Launch();
+        ShowPage();
+        Page()->PatternField()->setText(QStringLiteral("city"));
+        QTest::mouseClick(Page()->SearchButton(), Qt::LeftButton);
     }
     bool Idle() const
     {
@@ -396,11 +408,7 @@ TEST_F(CitySearch, TheGeneratedDatabaseFindsBothHeidelbergs)
 
 TEST_F(CitySearch, CancelKeepsTheRowsFoundSoFarAndReenablesTheInputs)
 {
-    WriteLargeDatabase(Cities(), 200000);
-    Launch();
-    ShowPage();
-    Page()->PatternField()->setText(QStringLiteral("city"));
-    QTest::mouseClick(Page()->SearchButton(), Qt::LeftButton);
+    StartLongSearch();
     EXPECT_TRUE(Page()->IsBusy());
     EXPECT_TRUE(Page()->CancelButton()->isEnabled());
     EXPECT_FALSE(Page()->SearchButton()->isEnabled());
@@ -414,7 +422,7 @@ TEST_F(CitySearch, CancelKeepsTheRowsFoundSoFarAndReenablesTheInputs)
     EXPECT_TRUE(Idle());
     const int kept = List()->topLevelItemCount();
     EXPECT_GT(kept, 0);
-    EXPECT_LE(kept, 200000);
+    EXPECT_LE(kept, kLargeCities);
     // The rows stay until the next search.
     apptest::DrainEvents();
     EXPECT_EQ(List()->topLevelItemCount(), kept);
@@ -452,11 +460,7 @@ TEST_F(CitySearch, ACancelledSearchStopsAtTheNextCity)
 
 TEST_F(CitySearch, AColumnClickDuringASearchDoesNothing)
 {
-    WriteLargeDatabase(Cities(), 200000);
-    Launch();
-    ShowPage();
-    Page()->PatternField()->setText(QStringLiteral("city"));
-    QTest::mouseClick(Page()->SearchButton(), Qt::LeftButton);
+    StartLongSearch();
     ASSERT_TRUE(Page()->IsBusy());
     ClickHeader(1);
     EXPECT_EQ(List()->SortColumn(), -1);
@@ -469,7 +473,7 @@ TEST_F(CitySearch, AColumnClickDuringASearchDoesNothing)
 
 TEST_F(CitySearch, DestroyingThePageMidSearchReturnsAndNoRowArrivesAfterwards)
 {
-    WriteLargeDatabase(Cities(), 200000);
+    WriteLargeDatabase(Cities(), kLargeCities);
     Launch();
     MemoryProfileStore profile;
     ObserverDatabaseListCtrl* list = nullptr;
