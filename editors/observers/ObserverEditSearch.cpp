@@ -55,7 +55,9 @@ ObserverEditSearch::ObserverEditSearch(QWidget* parent, ProfileStore* profile) :
     auto* row = new QHBoxLayout;
     row->setSpacing(kMargin);
     row->addWidget(search_);
-    row->addWidget(pattern_, 1);
+    // Only the country list and the result list widen with the page.
+    pattern_->setMinimumWidth(pattern_->fontMetrics().averageCharWidth() * 32);
+    row->addWidget(pattern_);
     row->addWidget(cancel_);
     row->addWidget(countryLabel_);
     row->addWidget(countries_, 1);
