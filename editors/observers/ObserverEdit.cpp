@@ -2,6 +2,7 @@
 
 #include "editors/EditorPrompts.h"
 #include "editors/observers/ObserverEditEdit.h"
+#include "editors/observers/ObserverEditSearch.h"
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
 #include "model/instances/ClipboardFormats.h"
@@ -42,9 +43,8 @@ ObserverEdit::ObserverEdit(EditorHooks hooks, QWidget* parent)
     setWindowIcon(EditorObserverIcon());
     BuildMenus();
     properties_ = new ObserverEditEdit(*this, hooks_.observers ? &hooks_.observers->Masks() : nullptr, tabs_);
-    search_ = new QWidget(tabs_);
-    search_->setObjectName(QStringLiteral("144"));
-    search_->setEnabled(false);
+    search_ = new ObserverEditSearch(tabs_);
+    search_->SetResultListFont();
     AddTab(properties_, IDS_OBSEDIT_TAB_PROPERTIES);
     AddTab(search_, IDS_OBSEDIT_TAB_SEARCH);
 
@@ -600,8 +600,8 @@ bool ObserverEdit::TakesKey(QObject* watched, const QKeyEvent& event) const
 
 bool ObserverEdit::HandleKey(QObject* watched, QKeyEvent* event)
 {
-    // The page's own handling first: Enter and Esc in its fields.
-    if (properties_->PreTranslateKey(watched, event))
+    // The pages' own handling first: Enter and Esc in their fields.
+    if (properties_->PreTranslateKey(watched, event) || search_->PreTranslateMessage(watched, event))
         return true;
     UpdateCommandStates();
     const int key = event->key();

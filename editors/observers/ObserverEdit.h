@@ -4,8 +4,8 @@
 // The observer groups and their observers stand in a tree (the root group
 // "Observers" on top, the other groups below it); groups are made, renamed
 // and deleted, observers made and removed from a group. Below the tree the
-// selected observer is edited on the "Properties" page; "Search" is a page
-// to come. Closing with Esc or the close box after changes writes the groups,
+// selected observer is edited on the "Properties" page; cities are found on
+// the "Search" page. Closing with Esc or the close box after changes writes the groups,
 // then the observers; so does the editor's destruction at exit.
 // User-interface thread.
 
@@ -17,6 +17,7 @@
 
 class Observer;
 class ObserverEditEdit;
+class ObserverEditSearch;
 class ObserverGroup;
 
 class ObserverEdit final : public GroupTreeEditor {
@@ -84,7 +85,7 @@ public:
     // The observer of an item, looked up by its id; null for groups.
     Observer* ObserverOfItem(const QTreeWidgetItem& item) const;
     ObserverEditEdit* PropertiesPage() const { return properties_; }
-    QWidget* SearchPage() const { return search_; }
+    ObserverEditSearch* SearchPage() const { return search_; }
     void accept() override;
     void reject() override;
 
@@ -112,7 +113,7 @@ private:
     void SaveIfModified();
 
     ObserverEditEdit* properties_ = nullptr;
-    QWidget* search_ = nullptr;
+    ObserverEditSearch* search_ = nullptr;
     // The flags besides the base's "initialised".
     bool pageModified_ = false;
     bool modified_ = false;

@@ -10,6 +10,7 @@
 #include "app_test_support.h"
 #include "editors/observers/ObserverEdit.h"
 #include "editors/observers/ObserverEditEdit.h"
+#include "editors/observers/ObserverEditSearch.h"
 #include "model/core/ObjectId.h"
 #include "model/observers/HorizonMask.h"
 #include "model/observers/Observer.h"
@@ -191,7 +192,7 @@ TEST_F(ObserverEditor, IsMadeHiddenAndShowsGroupsAndObserversByDescription)
                                   editor->PopupAction(kObserverCopy)->text(), "-", "&Delete"}));
     EXPECT_EQ(editor->Tabs()->tabText(0), QStringLiteral("Properties"));
     EXPECT_EQ(editor->Tabs()->tabText(1), QStringLiteral("Search"));
-    EXPECT_FALSE(editor->SearchPage()->isEnabled());
+    EXPECT_EQ(editor->SearchPage()->objectName(), QStringLiteral("144"));
     EXPECT_EQ(Page()->ElevationField()->maxLength(), 5);
     EXPECT_EQ(Page()->MaskChoice()->itemText(0), QStringLiteral("<None>"));
     EXPECT_EQ(Page()->MaskChoice()->count(), 3);
