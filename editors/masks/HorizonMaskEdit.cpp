@@ -657,9 +657,14 @@ bool HorizonMaskEdit::eventFilter(QObject* watched, QEvent* event)
         const bool click = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
         bool navigation = false;
         if (type == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
+            const auto* press = static_cast<QKeyEvent*>(event);
+            const int key = press->key();
             navigation = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End ||
                          key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Space;
+            // Typed letters search the list and would move its selection too.
+            const QString text = press->text();
+            if (!text.isEmpty() && text.at(0).isPrint() && !(press->modifiers() & Qt::ControlModifier))
+                navigation = true;
         }
         if (click || navigation) {
             if (click) {

@@ -1,94 +1,23 @@
-// The horizon-mask editor as the program installs it: made hidden with the
-// real main window over the engine's mask collection, prompts answered by the
-// test, mouse and keys sent at computed graph points.
+// The horizon-mask editor's commands, keys, mouse and menus, with the real
+// main window, mask collection and observer editor.
 
-#include "satellite_edit_support.h"
+#include "horizon_mask_edit_support.h"
 
-#include "app/application/SkyvaneApp.h"
-#include "app/frame/MainFrameWindow.h"
-#include "app_test_support.h"
-#include "editors/masks/HorizonMaskEdit.h"
 #include "editors/observers/ObserverEdit.h"
 #include "editors/observers/ObserverEditEdit.h"
-#include "model/observers/HorizonMask.h"
-#include "model/observers/HorizonMaskCollection.h"
-#include "model/observers/ObserverRegistry.h"
-#include "started_program.h"
 #include "ui/AppMessages.h"
-#include "ui/CommandIds.h"
+#include "ui/AppText.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QCursor>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPushButton>
-#include <QTest>
-
-#include <filesystem>
-#include <fstream>
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace maskedit;
 using namespace satedit;
 using namespace command_id;
-
-class MaskEditor : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        apptest::WriteQuietStartSettings();
-        std::ofstream(User() / "HrznMasks.xml") << "<HorizonMasks/>";
-        frame_ = apptest::StartProgram(app_);
-        ASSERT_NE(frame_, nullptr);
-        apptest::DrainEvents();
-        ASSERT_NE(Editor(), nullptr);
-        frame_->ExecuteCommand(kHorizonMasks);
-        apptest::DrainEvents();
-        Editor()->resize(800, 600);
-        apptest::DrainEvents();
-    }
-    void TearDown() override { apptest::StopProgram(app_); }
-
-    HorizonMasks& Masks() { return app_->Observers().Masks(); }
-    fs::path User() const { return folders_.Root() / "user"; }
-    HorizonMaskEdit* Editor() const { return qobject_cast<HorizonMaskEdit*>(frame_->ToolDialog(kHorizonMasks)); }
-
-    void AddMask(const std::string& name, HorizonMaskEntryList entries)
-    {
-        CSharedPtr<HorizonMask> mask(new HorizonMask(&app_->Observers(), entries));
-        mask->Rename(name);
-        Masks().AddOrReplace(name, mask.Get());
-        Editor()->AddNewMasksToList();
-    }
-    // The graph widget's point of an entry.
-    QPoint PointOf(float azimuth, float elevation) const
-    {
-        const MaskGraphRect plot = Editor()->Graph()->Plot();
-        const auto p = MapToGraph(elevation, azimuth, plot, Editor()->Scale());
-        return p ? QPoint(p->x, p->y) : QPoint(-100, -100);
-    }
-    void Hover(QPoint at)
-    {
-        QCursor::setPos(Editor()->Graph()->mapToGlobal(at));
-        QMouseEvent move(QEvent::MouseMove, at, Editor()->Graph()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(Editor()->Graph(), &move);
-    }
-    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(Editor()->MaskList(), key, modifiers);
-        apptest::DrainEvents();
-    }
-
-    apptest::TestFolders folders_{"maskedit"};
-    std::unique_ptr<CSkyvaneApp> app_;
-    CMainFrame* frame_ = nullptr;
-    AnsweredPrompts prompts_;
-};
 
 TEST_F(MaskEditor, NewMasksTakeTheFirstFreeNameWithOnePointAndAreWritten)
 {
@@ -269,6 +198,106 @@ TEST_F(MaskEditor, AFailedWriteKeepsTheFlagForTheNextClose)
     Editor()->reject();
     EXPECT_FALSE(Editor()->CollectionChanged());
     EXPECT_TRUE(fs::is_regular_file(User() / "HrznMasks.xml"));
+}
+
+
+TEST_F(MaskEditor, DeletingAMaskThreeObserversUseAsksWithTheCount)
+{
+    AddMask("Hills", {{90.0f, 5.0f}});
+    AddMask("Trees", {{90.0f, 5.0f}});
+    const std::vector<Observer*> users = {AddObserverUsing(201, "Ridge", "Hills"),
+                                          AddObserverUsing(202, "Valley", "Hills"),
+                                          AddObserverUsing(203, "Summit", "Hills")};
+    Edit("Hills");
+    CSharedPtr<HorizonMask> hills;
+    ASSERT_TRUE(Masks().Lookup("Hills", hills));
+    ASSERT_EQ(hills->GetUserCount(), 3u);
+    ASSERT_TRUE(ClosingWrites());
+
+    // No: nothing changes and nothing is written.
+    prompts_.answer = false;
+    ASSERT_TRUE(frame_->ExecuteCommand(kHorizonMaskDelete));
+    ASSERT_EQ(prompts_.questions.size(), 1u);
+    EXPECT_EQ(prompts_.questions[0].toStdString(),
+              "This horizon mask 'Hills' is in use 3 times. Do you want to delete it anyway?");
+    EXPECT_TRUE(Masks().Contains("Hills"));
+    EXPECT_EQ(Editor()->MaskList()->count(), 2);
+    EXPECT_EQ(Editor()->CurrentName(), "Hills");
+    EXPECT_FALSE(ClosingWrites());
+
+    // Yes, through the Delete key with the pointer off the graph.
+    prompts_.answer = true;
+    QCursor::setPos(Editor()->mapToGlobal(QPoint(-50, -50)));
+    Editor()->MaskList()->setFocus();
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(prompts_.questions.size(), 2u);
+    EXPECT_FALSE(Masks().Contains("Hills"));
+    EXPECT_EQ(Editor()->MaskList()->count(), 1);
+    EXPECT_EQ(Editor()->CurrentName(), "Trees");
+    for (Observer* user : users)
+        EXPECT_EQ(user->GetHorizonMaskName(), "Hills") << "observers keep the name they had";
+    EXPECT_TRUE(ClosingWrites());
+}
+
+TEST_F(MaskEditor, ARenameCarriesTheObserversAlongAndANameInUseChangesNeitherMask)
+{
+    AddMask("Hills", {{90.0f, 5.0f}, {200.0f, 7.0f}});
+    AddMask("Trees", {{45.0f, 3.0f}});
+    Observer* user = AddObserverUsing(211, "Ridge station", "Hills");
+    ASSERT_NE(user, nullptr);
+    Edit("Hills");
+    Hover(PointOf(90.0f, 5.0f));
+    Key(Qt::Key_Up, Qt::ControlModifier);
+    ASSERT_TRUE(Editor()->EditsPending());
+
+    Editor()->NameField()->setText("Trees");
+    frame_->ExecuteCommand(kHorizonMaskApply);
+    ASSERT_EQ(prompts_.warnings.size(), 1u);
+    EXPECT_EQ(prompts_.warnings[0], Text(61593));
+    CSharedPtr<HorizonMask> mask;
+    ASSERT_TRUE(Masks().Lookup("Trees", mask));
+    EXPECT_TRUE(EntryListsEqual(mask->GetEntries(), {{45.0f, 3.0f}}));
+    ASSERT_TRUE(Masks().Lookup("Hills", mask));
+    EXPECT_TRUE(EntryListsEqual(mask->GetEntries(), {{90.0f, 5.0f}, {200.0f, 7.0f}}));
+    EXPECT_EQ(user->GetHorizonMaskName(), "Hills");
+    EXPECT_TRUE(Editor()->EditsPending());
+    EXPECT_TRUE(Editor()->NameField()->hasSelectedText());
+
+    Editor()->NameField()->setText("Ridge");
+    frame_->ExecuteCommand(kHorizonMaskApply);
+    EXPECT_EQ(prompts_.warnings.size(), 1u);
+    EXPECT_FALSE(Masks().Contains("Hills"));
+    ASSERT_TRUE(Masks().Lookup("Ridge", mask));
+    EXPECT_TRUE(EntryListsEqual(mask->GetEntries(), {{90.0f, 6.0f}, {200.0f, 7.0f}}));
+    EXPECT_EQ(mask->GetUserCount(), 1u);
+    EXPECT_EQ(user->GetHorizonMaskName(), "Ridge");
+    EXPECT_EQ(user->GetHorizonMask().Get(), mask.Get());
+    EXPECT_EQ(Editor()->CurrentName(), "Ridge");
+    EXPECT_FALSE(Editor()->EditsPending());
+}
+
+TEST_F(MaskEditor, TypingInTheListWhileEditsArePendingKeepsTheSelection)
+{
+    AddMask("Hills", {{90.0f, 5.0f}});
+    AddMask("Trees", {{90.0f, 5.0f}});
+    Edit("Hills");
+    Hover(PointOf(90.0f, 5.0f));
+    Key(Qt::Key_Up, Qt::ControlModifier);
+    ASSERT_TRUE(Editor()->EditsPending());
+    QCursor::setPos(Editor()->mapToGlobal(QPoint(-50, -50)));
+    Editor()->MaskList()->setFocus();
+    // The list's search by the first letters, and its navigation keys.
+    for (Qt::Key key : {Qt::Key_T, Qt::Key_Down, Qt::Key_End, Qt::Key_PageDown}) {
+        Key(key);
+        EXPECT_EQ(Editor()->CurrentName(), "Hills") << key;
+        EXPECT_EQ(Editor()->MaskList()->currentRow(), 0) << key;
+    }
+    EXPECT_EQ(prompts_.warnings.size(), 1u) << "once within 5 s";
+    EXPECT_FLOAT_EQ(Editor()->Entries()[0].elevation, 6.0f);
+    // Without pending edits the list moves as usual.
+    Editor()->OnCancelEdits();
+    Key(Qt::Key_T);
+    EXPECT_EQ(Editor()->CurrentName(), "Trees");
 }
 
 } // namespace
