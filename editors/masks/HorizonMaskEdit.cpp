@@ -1,11 +1,13 @@
 #include "editors/masks/HorizonMaskEdit.h"
 
+#include "editors/EditorTree.h"
 #include "model/core/Paths.h"
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
 #include "model/observers/HorizonMaskCollection.h"
 #include "ui/AppText.h"
 #include "ui/CommandIds.h"
+#include "ui/EditorControls.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -26,6 +28,8 @@
 #include <cstdio>
 
 namespace {
+constexpr const char* kHelpTopic = "HorizonMasks.htm";
+
 QString Degrees(double value)
 {
     char text[32];
@@ -184,6 +188,7 @@ HorizonMaskEdit::HorizonMaskEdit(HorizonMasks& masks, EditorHooks hooks, QWidget
     : QDialog(parent), masks_(masks), hooks_(std::move(hooks))
 {
     setWindowTitle(Text(65420));
+    setWindowIcon(EditorHorizonMaskIcon());
     setModal(false);
     list_ = new QListWidget(this);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -192,10 +197,11 @@ HorizonMaskEdit::HorizonMaskEdit(HorizonMasks& masks, EditorHooks hooks, QWidget
     coordinates_->setReadOnly(true);
     name_ = new QLineEdit(this);
     auto* label = new QLabel(Text(65421), this);
-    auto* done = new QPushButton(Text(65422), this);
+    label->setBuddy(name_);
+    done_ = new QPushButton(Text(65422), this);
     cancel_ = new QPushButton(Text(65423), this);
     apply_ = new QPushButton(Text(65424), this);
-    done->setDefault(true);
+    done_->setDefault(true);
 
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QMenuBar(this);
@@ -220,10 +226,10 @@ HorizonMaskEdit::HorizonMaskEdit(HorizonMasks& masks, EditorHooks hooks, QWidget
     buttons->addStretch(1);
     buttons->addWidget(cancel_);
     buttons->addWidget(apply_);
-    buttons->addWidget(done);
+    buttons->addWidget(done_);
     layout->addLayout(buttons);
 
-    connect(done, &QPushButton::clicked, this, [this] { this->done(QDialog::Accepted); });
+    connect(done_, &QPushButton::clicked, this, [this] { this->done(QDialog::Accepted); });
     connect(apply_, &QPushButton::clicked, this, &HorizonMaskEdit::OnApply);
     connect(cancel_, &QPushButton::clicked, this, &HorizonMaskEdit::OnCancelEdits);
     connect(name_, &QLineEdit::textEdited, this, [this] { SetEditsPending(true); });
@@ -239,11 +245,15 @@ HorizonMaskEdit::HorizonMaskEdit(HorizonMasks& masks, EditorHooks hooks, QWidget
     coordinates_->setFocusPolicy(Qt::ClickFocus);
     list_->installEventFilter(this);
     for (QWidget* child : {static_cast<QWidget*>(graph_), static_cast<QWidget*>(name_),
-                           static_cast<QWidget*>(coordinates_), static_cast<QWidget*>(done),
+                           static_cast<QWidget*>(coordinates_), static_cast<QWidget*>(done_),
                            static_cast<QWidget*>(cancel_), static_cast<QWidget*>(apply_)})
         child->installEventFilter(this);
     FillMaskList();
     SetEditsPending(false);
+    // Small enough for a corner of the screen, large enough that the graph
+    // keeps its labels apart.
+    const QSize button = done_->sizeHint();
+    setMinimumSize(6 * button.width(), 12 * button.height());
 }
 
 HorizonMaskEdit::~HorizonMaskEdit()
@@ -606,6 +616,8 @@ bool HorizonMaskEdit::RefuseSelectionChange()
 
 bool HorizonMaskEdit::HandleKey(QObject* watched, QKeyEvent* key)
 {
+    if (HandleEditorHelpKey(key, kHelpTopic))
+        return true;
     const bool shift = key->modifiers() & Qt::ShiftModifier;
     const bool ctrl = key->modifiers() & Qt::ControlModifier;
     if (!graph_->rect().contains(graph_->mapFromGlobal(QCursor::pos()))) {
@@ -684,6 +696,15 @@ bool HorizonMaskEdit::eventFilter(QObject* watched, QEvent* event)
     if (type == QEvent::ContextMenu)
         return true;
     return QDialog::eventFilter(watched, event);
+}
+
+void HorizonMaskEdit::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    if (!hooks_.paintHeader)
+        return;
+    QPainter painter(this);
+    hooks_.paintHeader(this, painter);
 }
 
 void HorizonMaskEdit::done(int result)

@@ -78,6 +78,7 @@ public:
     QListWidget* MaskList() const { return list_; }
     QLineEdit* NameField() const { return name_; }
     QLineEdit* CoordinatesField() const { return coordinates_; }
+    QPushButton* DoneButton() const { return done_; }
     HorizonMaskGraph* Graph() const { return graph_; }
 
     // Graph events, in plot-relative pixels.
@@ -91,6 +92,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     // Keys with the pointer over the graph edit entries; elsewhere Delete
@@ -120,6 +122,7 @@ private:
     HorizonMaskGraph* graph_ = nullptr;
     QLineEdit* coordinates_ = nullptr;
     QLineEdit* name_ = nullptr;
+    QPushButton* done_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* apply_ = nullptr;
     QElapsedTimer lastRefusal_;

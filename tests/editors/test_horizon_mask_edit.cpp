@@ -7,10 +7,12 @@
 #include "editors/observers/ObserverEditEdit.h"
 #include "ui/AppMessages.h"
 #include "ui/AppText.h"
+#include "ui/EditorControls.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 
 namespace {
@@ -298,6 +300,51 @@ TEST_F(MaskEditor, TypingInTheListWhileEditsArePendingKeepsTheSelection)
     Editor()->OnCancelEdits();
     Key(Qt::Key_T);
     EXPECT_EQ(Editor()->CurrentName(), "Trees");
+}
+
+TEST_F(MaskEditor, F1OpensTheEditorsHelpTopicFromEveryControlAndOverTheGraph)
+{
+    AddMask("Hills", {{90.0f, 5.0f}});
+    Edit("Hills");
+    QStringList topics;
+    SetEditorHelpHandler([&topics](const QString& topic) { topics << topic; });
+    QCursor::setPos(Editor()->mapToGlobal(QPoint(-50, -50)));
+    for (QWidget* control : std::initializer_list<QWidget*>{Editor()->MaskList(), Editor()->NameField(),
+                                                            Editor()->CoordinatesField(), Editor()->DoneButton()})
+        QTest::keyClick(control, Qt::Key_F1);
+    Hover(PointOf(90.0f, 5.0f));
+    Key(Qt::Key_F1);
+    SetEditorHelpHandler({});
+    EXPECT_EQ(topics, QStringList(5, QStringLiteral("HorizonMasks.htm")));
+    EXPECT_FALSE(Editor()->EditsPending()) << "F1 edits nothing";
+}
+
+TEST_F(MaskEditor, TheDialogShowsItsIconAndTheHeaderAndKeepsItsMinimumSize)
+{
+    const QImage icon = Editor()->windowIcon().pixmap(16, 16).toImage();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.pixelColor(8, 14), QColor(90, 140, 70)) << "the ground below the hill line";
+    EXPECT_EQ(icon.pixelColor(2, 3), QColor(150, 200, 240)) << "the sky above it";
+
+    // Six Done buttons wide and twelve high, whatever the user drags.
+    const QSize button = Editor()->DoneButton()->sizeHint();
+    EXPECT_EQ(Editor()->minimumSize(), QSize(6 * button.width(), 12 * button.height()));
+    Editor()->resize(50, 50);
+    apptest::DrainEvents();
+    EXPECT_GE(Editor()->width(), 6 * button.width());
+    EXPECT_GE(Editor()->height(), 12 * button.height());
+    EXPECT_GT(Editor()->Graph()->Plot().Width(), 0);
+    EXPECT_GT(Editor()->Graph()->Plot().Height(), 0);
+
+    // The header comes from the painter the application lends.
+    std::vector<const QWidget*> painted;
+    EditorHooks hooks;
+    hooks.paintHeader = [&painted](const QWidget* window, QPainter&) { painted.push_back(window); };
+    HorizonMaskEdit own(Masks(), hooks);
+    own.resize(600, 500);
+    own.grab();
+    ASSERT_FALSE(painted.empty());
+    EXPECT_EQ(painted.front(), &own);
 }
 
 } // namespace
