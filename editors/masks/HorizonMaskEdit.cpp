@@ -248,6 +248,12 @@ HorizonMaskEdit::HorizonMaskEdit(HorizonMasks& masks, EditorHooks hooks, QWidget
                            static_cast<QWidget*>(coordinates_), static_cast<QWidget*>(done_),
                            static_cast<QWidget*>(cancel_), static_cast<QWidget*>(apply_)})
         child->installEventFilter(this);
+    // Tab follows the controls as they stand: list, name, then the buttons
+    // from left to right.
+    setTabOrder(list_, name_);
+    setTabOrder(name_, cancel_);
+    setTabOrder(cancel_, apply_);
+    setTabOrder(apply_, done_);
     FillMaskList();
     SetEditsPending(false);
     // Small enough for a corner of the screen, large enough that the graph

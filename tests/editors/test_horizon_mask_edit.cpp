@@ -347,4 +347,99 @@ TEST_F(MaskEditor, TheDialogShowsItsIconAndTheHeaderAndKeepsItsMinimumSize)
     EXPECT_EQ(painted.front(), &own);
 }
 
+TEST_F(MaskEditor, EveryStepKeyOverTheGraphMovesTheHotEntryBySinglePrecisionSteps)
+{
+    struct Case {
+        HorizonMaskEntry entry;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        HorizonMaskEntry want;
+    };
+    const Case cases[] = {
+        {{180.0f, 79.5f}, Qt::Key_Up, Qt::ControlModifier, {180.0f, 80.0f}},
+        {{180.0f, 79.9f}, Qt::Key_Up, Qt::ShiftModifier, {180.0f, 80.0f}}, // clamped to the ceiling
+        {{180.0f, 1.05f}, Qt::Key_Up, Qt::NoModifier, {180.0f, 1.2f}},
+        {{180.0f, 1.05f}, Qt::Key_Down, Qt::NoModifier, {180.0f, 0.9f}},
+        {{180.0f, 1.05f}, Qt::Key_Down, Qt::ShiftModifier, {180.0f, 0.5f}},
+        {{180.0f, 1.05f}, Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier, {180.0f, 2.0f}}, // Shift wins
+        {{180.0f, 0.05f}, Qt::Key_Down, Qt::ControlModifier, {180.0f, 0.0f}},                    // clamped to 0
+        {{1.0f, 1.0f}, Qt::Key_Left, Qt::ShiftModifier, {0.0f, 1.0f}},
+        {{0.5f, 1.0f}, Qt::Key_Left, Qt::ShiftModifier, {360.0f, 1.0f}}, // below 0 wraps
+        {{359.5f, 1.0f}, Qt::Key_Right, Qt::ShiftModifier, {0.0f, 1.0f}}, // above 360 wraps
+        {{12.0f, 1.0f}, Qt::Key_Right, Qt::ControlModifier, {20.0f, 1.0f}},
+        {{12.0f, 1.0f}, Qt::Key_Left, Qt::ControlModifier, {5.0f, 1.0f}},
+        {{12.0f, 1.0f}, Qt::Key_Right, Qt::NoModifier, {12.1f, 1.0f}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "Case " + std::to_string(n++);
+        AddMask(name, {c.entry});
+        Edit(name);
+        Hover(PointOf(c.entry.azimuth, c.entry.elevation));
+        ASSERT_EQ(Editor()->HotEntry(), 0) << name;
+        Key(c.key, c.modifiers);
+        ASSERT_EQ(Editor()->Entries().size(), 1u) << name;
+        EXPECT_NEAR(Editor()->Entries()[0].azimuth, c.want.azimuth, 1e-4) << name;
+        EXPECT_NEAR(Editor()->Entries()[0].elevation, c.want.elevation, 1e-4) << name;
+        EXPECT_TRUE(Editor()->EditsPending()) << name;
+        // The pointer follows the entry, so the next key acts on it again.
+        if (const auto p = MapToGraph(Editor()->Entries()[0].elevation, Editor()->Entries()[0].azimuth,
+                                      Editor()->Graph()->Plot(), Editor()->Scale()))
+            EXPECT_EQ(Editor()->Graph()->mapFromGlobal(QCursor::pos()), QPoint(p->x, p->y)) << name;
+        Editor()->OnCancelEdits();
+    }
+}
+
+TEST_F(MaskEditor, AMaskOpensAtTheFirstScaleAboveItsHighestEntry)
+{
+    struct Case {
+        const char* name;
+        float highest;
+        int scale;
+    };
+    const Case cases[] = {{"Flat", 0.0f, 1}, {"Low", 0.5f, 1}, {"Ten", 10.0f, 15}, {"Forty", 40.0f, 80},
+                          {"Steep", 40.5f, 80}, {"Above", 85.0f, 80}};
+    for (const Case& c : cases) {
+        AddMask(c.name, {{90.0f, 0.0f}, {180.0f, c.highest}});
+        Edit(c.name);
+        EXPECT_EQ(Editor()->Scale(), c.scale) << c.name;
+    }
+    // Zooming walks the table and stops at its ends.
+    Edit("Ten");
+    const std::vector<int> in = {10, 5, 2, 1, 1};
+    for (int want : in) {
+        frame_->ExecuteCommand(kHorizonMaskZoomIn);
+        EXPECT_EQ(Editor()->Scale(), want);
+    }
+    EXPECT_FALSE(Editor()->IsToolCommandEnabled(kHorizonMaskZoomIn));
+    for (int i = 0; i < 10; ++i)
+        frame_->ExecuteCommand(kHorizonMaskZoomOut);
+    EXPECT_EQ(Editor()->Scale(), 80);
+    EXPECT_FALSE(Editor()->IsToolCommandEnabled(kHorizonMaskZoomOut));
+    EXPECT_FALSE(Editor()->EditsPending()) << "zooming edits nothing";
+}
+
+TEST_F(MaskEditor, TabWalksTheListTheNameAndTheButtonsInTheirOrder)
+{
+    AddMask("Hills", {{90.0f, 5.0f}});
+    Edit("Hills");
+    Editor()->activateWindow();
+    Editor()->MaskList()->setFocus();
+    QTest::keyClick(Editor()->NameField(), Qt::Key_X); // pending: Cancel and Apply take the focus too
+    Editor()->MaskList()->setFocus();
+    ASSERT_TRUE(Editor()->EditsPending());
+    const std::vector<QString> want = {"name", Text(65423), Text(65424), Text(65422), "list"};
+    for (const QString& expected : want) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QString got = focus == Editor()->NameField() ? QStringLiteral("name")
+                      : focus == Editor()->MaskList() ? QStringLiteral("list")
+                                                      : QString();
+        if (auto* button = qobject_cast<QPushButton*>(focus))
+            got = button->text();
+        EXPECT_EQ(got, expected);
+    }
+}
+
 } // namespace
