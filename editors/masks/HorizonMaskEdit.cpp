@@ -16,7 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -29,6 +29,13 @@
 
 namespace {
 constexpr const char* kHelpTopic = "HorizonMasks.htm";
+
+// A key that types a character (a list searches its rows by those).
+bool IsTypedText(const QKeyEvent* key)
+{
+    const QString text = key->text();
+    return !text.isEmpty() && text.at(0).isPrint() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
 
 QString Degrees(double value)
 {
@@ -182,6 +189,63 @@ void HorizonMaskGraph::leaveEvent(QEvent*)
     owner_.UpdateCoordinates(QPoint(-1, -1));
 }
 
+// --- MaskListCtrl -------------------------------------------------------------------
+
+MaskListCtrl::MaskListCtrl(QWidget* parent) : QTreeWidget(parent)
+{
+    setColumnCount(1);
+    setHeaderLabels({Text(61219)});
+    header()->setSectionsClickable(false);
+    header()->setStretchLastSection(true);
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setAllColumnsShowFocus(true);
+}
+
+int MaskListCtrl::currentRow() const
+{
+    QTreeWidgetItem* item = currentItem();
+    return item ? indexOfTopLevelItem(item) : -1;
+}
+
+void MaskListCtrl::setCurrentRow(int row)
+{
+    if (QTreeWidgetItem* item = topLevelItem(row))
+        setCurrentItem(item);
+    else
+        setCurrentItem(nullptr);
+}
+
+QString MaskListCtrl::RowText(int row) const
+{
+    const QTreeWidgetItem* item = topLevelItem(row);
+    return item ? item->text(0) : QString();
+}
+
+void MaskListCtrl::SetRowText(int row, const QString& text)
+{
+    if (QTreeWidgetItem* item = topLevelItem(row))
+        item->setText(0, text);
+}
+
+void MaskListCtrl::InsertRow(int row, const QString& text)
+{
+    insertTopLevelItem(row, new QTreeWidgetItem(QStringList{text}));
+}
+
+void MaskListCtrl::RemoveRow(int row)
+{
+    delete takeTopLevelItem(row);
+}
+
+void MaskListCtrl::SortRows()
+{
+    // QTreeWidgetItem compares texts case-sensitively, code unit by code unit.
+    sortItems(0, Qt::AscendingOrder);
+}
+
 // --- HorizonMaskEdit ----------------------------------------------------------------
 
 HorizonMaskEdit::HorizonMaskEdit(HorizonMasks& masks, EditorHooks hooks, QWidget* parent)
@@ -190,8 +254,7 @@ HorizonMaskEdit::HorizonMaskEdit(HorizonMasks& masks, EditorHooks hooks, QWidget
     setWindowTitle(Text(65420));
     setWindowIcon(EditorHorizonMaskIcon());
     setModal(false);
-    list_ = new QListWidget(this);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_ = new MaskListCtrl(this);
     graph_ = new HorizonMaskGraph(*this);
     coordinates_ = new QLineEdit(this);
     coordinates_->setReadOnly(true);
@@ -233,13 +296,13 @@ HorizonMaskEdit::HorizonMaskEdit(HorizonMasks& masks, EditorHooks hooks, QWidget
     connect(apply_, &QPushButton::clicked, this, &HorizonMaskEdit::OnApply);
     connect(cancel_, &QPushButton::clicked, this, &HorizonMaskEdit::OnCancelEdits);
     connect(name_, &QLineEdit::textEdited, this, [this] { SetEditsPending(true); });
-    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+    connect(list_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         if (loading_)
             return;
-        if (row < 0)
+        if (!current)
             ClearEditor();
         else
-            LoadMaskForEditing(list_->item(row)->text().toStdString());
+            LoadMaskForEditing(current->text(0).toStdString());
     });
     list_->viewport()->installEventFilter(this);
     coordinates_->setFocusPolicy(Qt::ClickFocus);
@@ -270,7 +333,7 @@ HorizonMaskEdit::~HorizonMaskEdit()
 int HorizonMaskEdit::RowOf(const std::string& name) const
 {
     for (int row = 0; row < list_->count(); ++row)
-        if (list_->item(row)->text().toStdString() == name)
+        if (list_->RowText(row).toStdString() == name)
             return row;
     return -1;
 }
@@ -284,7 +347,7 @@ void HorizonMaskEdit::FillMaskList()
     CSharedPtr<HorizonMask> mask;
     masks_.BeginIteration(position);
     while (masks_.GetNextAssoc(position, name, mask))
-        list_->addItem(QString::fromStdString(name)); // name order is ordinal order
+        list_->InsertRow(list_->count(), QString::fromStdString(name)); // name order is ordinal order
     masks_.EndIteration();
     loading_ = false;
     if (list_->count() > 0)
@@ -307,10 +370,10 @@ void HorizonMaskEdit::AddNewMasksToList()
     if (added.empty())
         return;
     loading_ = true;
-    const QString current = list_->currentItem() ? list_->currentItem()->text() : QString();
+    const QString current = list_->RowText(list_->currentRow());
     for (const auto& n : added)
-        list_->addItem(QString::fromStdString(n));
-    list_->sortItems(); // ordinal on the names' UTF-16 code units
+        list_->InsertRow(list_->count(), QString::fromStdString(n));
+    list_->SortRows();
     if (!current.isEmpty())
         list_->setCurrentRow(RowOf(current.toStdString()));
     loading_ = false;
@@ -361,6 +424,11 @@ void HorizonMaskEdit::ChangeEntries(bool changed)
     graph_->Render();
     graph_->update();
     SetEditsPending(true);
+}
+
+bool HorizonMaskEdit::PointerOverGraph() const
+{
+    return graph_->rect().contains(graph_->mapFromGlobal(QCursor::pos()));
 }
 
 QPoint HorizonMaskEdit::CursorInPlot() const
@@ -453,7 +521,7 @@ void HorizonMaskEdit::OnNewMask()
     mask->Rename(name);
     masks_.AddOrReplace(name, mask.Get());
     const int row = std::max(0, list_->currentRow());
-    list_->insertItem(row, QString::fromStdString(name));
+    list_->InsertRow(row, QString::fromStdString(name));
     if (list_->count() == 1)
         list_->setCurrentRow(0);
     if (hooks_.postToFrame)
@@ -466,7 +534,7 @@ void HorizonMaskEdit::OnDeleteMask()
     const int row = list_->currentRow();
     if (row < 0)
         return;
-    const std::string name = list_->item(row)->text().toStdString();
+    const std::string name = list_->RowText(row).toStdString();
     CSharedPtr<HorizonMask> mask;
     if (masks_.Lookup(name, mask) && mask && mask->GetUserCount() > 0) {
         const std::string question =
@@ -478,13 +546,13 @@ void HorizonMaskEdit::OnDeleteMask()
     // once it is gone.
     SetEditsPending(false);
     loading_ = true;
-    delete list_->takeItem(row);
+    list_->RemoveRow(row);
     loading_ = false;
     masks_.Remove(name);
     if (list_->count() > 0) {
         const int next = std::min(row, list_->count() - 1);
         list_->setCurrentRow(next);
-        LoadMaskForEditing(list_->item(next)->text().toStdString());
+        LoadMaskForEditing(list_->RowText(next).toStdString());
     } else {
         ClearEditor();
     }
@@ -519,7 +587,7 @@ void HorizonMaskEdit::OnApply()
         masks_.AddOrReplace(newName, mask.Get());
         masks_.Remove(oldName);
         if (const int row = RowOf(oldName); row >= 0)
-            list_->item(row)->setText(QString::fromStdString(newName));
+            list_->SetRowText(row, QString::fromStdString(newName));
         currentName_ = newName;
         if (hooks_.postToFrame)
             hooks_.postToFrame(UWM_HORIZON_MASK_RENAMED, 0, 0,
@@ -594,7 +662,7 @@ void HorizonMaskEdit::SelectMask(const std::string& name)
     activateWindow();
     int row = -1;
     for (int i = 0; i < list_->count(); ++i)
-        if (list_->item(i)->text().compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0) {
+        if (list_->RowText(i).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0) {
             row = i;
             break;
         }
@@ -606,7 +674,7 @@ void HorizonMaskEdit::SelectMask(const std::string& name)
     }
     list_->setCurrentRow(row);
     list_->setFocus();
-    list_->scrollToItem(list_->item(row));
+    list_->scrollToItem(list_->topLevelItem(row));
 }
 
 bool HorizonMaskEdit::RefuseSelectionChange()
@@ -626,7 +694,7 @@ bool HorizonMaskEdit::HandleKey(QObject* watched, QKeyEvent* key)
         return true;
     const bool shift = key->modifiers() & Qt::ShiftModifier;
     const bool ctrl = key->modifiers() & Qt::ControlModifier;
-    if (!graph_->rect().contains(graph_->mapFromGlobal(QCursor::pos()))) {
+    if (!PointerOverGraph()) {
         // In the name field Delete edits the text.
         if (key->key() == Qt::Key_Delete && watched != name_) {
             OnDeleteMask();
@@ -669,25 +737,31 @@ void HorizonMaskEdit::keyPressEvent(QKeyEvent* event)
 bool HorizonMaskEdit::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress && HandleKey(watched, static_cast<QKeyEvent*>(event)))
-        return true;
-    if ((watched == list_->viewport() || watched == list_) && pending_) {
+    const bool inList = watched == list_->viewport() || watched == list_;
+    if (type == QEvent::KeyPress) {
+        auto* press = static_cast<QKeyEvent*>(event);
+        if (HandleKey(watched, press))
+            return true;
+        // Over the graph the letters are the graph's: the zoom keys, handed
+        // on, must not also search the list for a mask of that letter.
+        if (inList && PointerOverGraph() && IsTypedText(press))
+            return true;
+    }
+    if (inList && pending_) {
         const bool click = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
         bool navigation = false;
         if (type == QEvent::KeyPress) {
             const auto* press = static_cast<QKeyEvent*>(event);
             const int key = press->key();
-            navigation = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End ||
-                         key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Space;
             // Typed letters search the list and would move its selection too.
-            const QString text = press->text();
-            if (!text.isEmpty() && text.at(0).isPrint() && !(press->modifiers() & Qt::ControlModifier))
-                navigation = true;
+            navigation = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End ||
+                         key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Space ||
+                         IsTypedText(press);
         }
         if (click || navigation) {
             if (click) {
                 const auto* mouse = static_cast<QMouseEvent*>(event);
-                QListWidgetItem* item = list_->itemAt(mouse->position().toPoint());
+                QTreeWidgetItem* item = list_->itemAt(mouse->position().toPoint());
                 if (item == list_->currentItem())
                     return QDialog::eventFilter(watched, event);
             }

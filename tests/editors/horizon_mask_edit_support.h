@@ -19,7 +19,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTest>
@@ -73,7 +72,7 @@ protected:
     // Makes the mask of that row the edited one.
     void Edit(const std::string& name)
     {
-        QListWidget* list = Editor()->MaskList();
+        MaskListCtrl* list = Editor()->MaskList();
         const auto found = list->findItems(QString::fromStdString(name), Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1) << name;
         list->setCurrentItem(found.front());

@@ -104,8 +104,8 @@ TEST_F(MaskEditor, PendingEditsLockTheListAndSurviveTheNameInUseWarning)
     QTest::keyClick(Editor()->NameField(), Qt::Key_End);
     QTest::keyClick(Editor()->NameField(), Qt::Key_X);
     ASSERT_TRUE(Editor()->EditsPending());
-    QListWidget* list = Editor()->MaskList();
-    const QPoint trees = list->visualItemRect(list->item(1)).center();
+    MaskListCtrl* list = Editor()->MaskList();
+    const QPoint trees = list->visualItemRect(list->topLevelItem(1)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, trees);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, trees);
     EXPECT_EQ(prompts_.warnings.size(), 1u) << "once within 5 s";
@@ -128,7 +128,7 @@ TEST_F(MaskEditor, PendingEditsLockTheListAndSurviveTheNameInUseWarning)
     Editor()->OnApply();
     EXPECT_TRUE(Masks().Contains("idge"));
     EXPECT_FALSE(Masks().Contains("Hills"));
-    EXPECT_EQ(list->item(0)->text(), "idge");
+    EXPECT_EQ(list->RowText(0), "idge");
     EXPECT_FALSE(Editor()->EditsPending());
 }
 
@@ -440,6 +440,31 @@ TEST_F(MaskEditor, TabWalksTheListTheNameAndTheButtonsInTheirOrder)
             got = button->text();
         EXPECT_EQ(got, expected);
     }
+}
+
+TEST_F(MaskEditor, ZoomKeysOverTheGraphDoNotSearchTheList)
+{
+    AddMask("Hills", {{90.0f, 5.0f}});
+    AddMask("Iris", {{90.0f, 5.0f}});
+    AddMask("Ochre", {{90.0f, 5.0f}});
+    ASSERT_EQ(Editor()->MaskList()->headerItem()->text(0), Text(61219));
+    Edit("Hills");
+    Editor()->MaskList()->setFocus();
+    Hover(PointOf(90.0f, 5.0f));
+    for (bool pending : {false, true}) {
+        if (pending) {
+            Key(Qt::Key_Up);
+            ASSERT_TRUE(Editor()->EditsPending());
+        }
+        const int scale = Editor()->Scale();
+        Key(Qt::Key_O);
+        EXPECT_GT(Editor()->Scale(), scale);
+        Key(Qt::Key_I);
+        EXPECT_EQ(Editor()->Scale(), scale);
+        EXPECT_EQ(Editor()->CurrentName(), "Hills");
+        EXPECT_EQ(Editor()->EditsPending(), pending);
+    }
+    EXPECT_TRUE(prompts_.warnings.empty());
 }
 
 } // namespace

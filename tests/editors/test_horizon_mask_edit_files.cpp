@@ -204,7 +204,7 @@ TEST_F(DamagedMaskFile, LoadsWhatTheEngineAcceptsAndDrawsEveryMask)
 {
     QStringList listed;
     for (int row = 0; row < Editor()->MaskList()->count(); ++row)
-        listed << Editor()->MaskList()->item(row)->text();
+        listed << Editor()->MaskList()->RowText(row);
     EXPECT_EQ(listed, (QStringList{"Limit", "Noisy", "Twin"}));
 
     Edit("Noisy");
