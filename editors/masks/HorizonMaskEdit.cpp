@@ -280,9 +280,12 @@ HorizonMaskEdit::HorizonMaskEdit(HorizonMasks& masks, EditorHooks hooks, QWidget
     layout->setMenuBar(bar);
     layout->addWidget(list_, 1);
     layout->addWidget(graph_, 2);
+    // The label and the name take the left half, the coordinates the right.
     auto* fields = new QHBoxLayout;
-    fields->addWidget(label);
-    fields->addWidget(name_, 1);
+    auto* named = new QHBoxLayout;
+    named->addWidget(label);
+    named->addWidget(name_, 1);
+    fields->addLayout(named, 1);
     fields->addWidget(coordinates_, 1);
     layout->addLayout(fields);
     auto* buttons = new QHBoxLayout;

@@ -331,6 +331,10 @@ TEST_F(MaskEditor, TheDialogShowsItsIconAndTheHeaderAndKeepsItsMinimumSize)
     EXPECT_EQ(Editor()->minimumSize(), QSize(6 * button.width(), 12 * button.height()));
     Editor()->resize(50, 50);
     apptest::DrainEvents();
+    // The name field ends before the middle, where the coordinates begin.
+    const int middle = Editor()->width() / 2;
+    EXPECT_LE(Editor()->NameField()->geometry().right(), middle);
+    EXPECT_GE(Editor()->CoordinatesField()->geometry().left(), middle);
     EXPECT_GE(Editor()->width(), 6 * button.width());
     EXPECT_GE(Editor()->height(), 12 * button.height());
     EXPECT_GT(Editor()->Graph()->Plot().Width(), 0);
@@ -460,6 +464,14 @@ TEST_F(MaskEditor, ZoomKeysOverTheGraphDoNotSearchTheList)
         Key(Qt::Key_O);
         EXPECT_GT(Editor()->Scale(), scale);
         Key(Qt::Key_I);
+        EXPECT_EQ(Editor()->Scale(), scale);
+        // Plus and minus, of the main keys and the keypad.
+        Key(Qt::Key_Minus, Qt::KeypadModifier);
+        EXPECT_GT(Editor()->Scale(), scale);
+        Key(Qt::Key_Plus, Qt::KeypadModifier);
+        EXPECT_EQ(Editor()->Scale(), scale);
+        Key(Qt::Key_Minus);
+        Key(Qt::Key_Plus);
         EXPECT_EQ(Editor()->Scale(), scale);
         EXPECT_EQ(Editor()->CurrentName(), "Hills");
         EXPECT_EQ(Editor()->EditsPending(), pending);
