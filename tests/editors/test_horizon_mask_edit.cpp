@@ -479,4 +479,39 @@ TEST_F(MaskEditor, ZoomKeysOverTheGraphDoNotSearchTheList)
     EXPECT_TRUE(prompts_.warnings.empty());
 }
 
+TEST_F(MaskEditor, TheObserverEditorsButtonShowsTheEditorOnTheChosenMask)
+{
+    AddMask("Hills", {{90.0f, 5.0f}});
+    AddMask("Trees", {{45.0f, 3.0f}});
+    Edit("Hills");
+    QTest::keyClick(Editor(), Qt::Key_Escape);
+    apptest::DrainEvents();
+    ASSERT_FALSE(Editor()->isVisible());
+    auto* observers = qobject_cast<ObserverEdit*>(frame_->ToolDialog(kObservers));
+    ASSERT_NE(observers, nullptr);
+    ObserverEditEdit* page = observers->PropertiesPage();
+    observers->OnHorizonMaskAdded();
+    const int trees = page->MaskChoice()->findText("Trees");
+    ASSERT_GE(trees, 0);
+    page->MaskChoice()->setCurrentIndex(trees);
+    page->SelectMaskButton()->setEnabled(true);
+    QTest::mouseClick(page->SelectMaskButton(), Qt::LeftButton);
+    apptest::DrainEvents();
+    EXPECT_TRUE(Editor()->isVisible());
+    EXPECT_EQ(Editor()->CurrentName(), "Trees");
+    EXPECT_EQ(Editor()->MaskList()->currentRow(), 1);
+
+    // While edits are pending the editor shows itself but keeps its mask.
+    Hover(PointOf(45.0f, 3.0f));
+    Key(Qt::Key_Up);
+    ASSERT_TRUE(Editor()->EditsPending());
+    page->MaskChoice()->setCurrentIndex(page->MaskChoice()->findText("Hills"));
+    page->SelectMaskButton()->setEnabled(true);
+    QTest::mouseClick(page->SelectMaskButton(), Qt::LeftButton);
+    apptest::DrainEvents();
+    EXPECT_EQ(Editor()->CurrentName(), "Trees");
+    ASSERT_EQ(prompts_.warnings.size(), 1u);
+    EXPECT_EQ(prompts_.warnings[0], Text(61248));
+}
+
 } // namespace
