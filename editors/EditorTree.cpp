@@ -140,6 +140,18 @@ QIcon EditorObserverIcon()
     });
 }
 
+QIcon EditorHorizonMaskIcon()
+{
+    return DrawnIcon(QColor(40, 60, 40), [](QPainter& painter) {
+        // Sky, then the ground below the mask's line, as the editor's graph fills it.
+        painter.setBrush(QColor(150, 200, 240));
+        painter.drawRect(QRectF(0.5, 0.5, 15, 15));
+        painter.setBrush(QColor(90, 140, 70));
+        const QPointF hills[] = {{0.5, 15.5}, {0.5, 10}, {4, 5}, {7, 9}, {10, 3.5}, {15.5, 11}, {15.5, 15.5}};
+        painter.drawPolygon(hills, 7);
+    });
+}
+
 void SendEditorKey(QWidget* target, int key)
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);

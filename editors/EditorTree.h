@@ -53,6 +53,8 @@ QIcon EditorGroupIcon();
 QIcon EditorSatelliteIcon();
 // A figure beside a survey pole for the observers.
 QIcon EditorObserverIcon();
+// A filled hill line over the horizon for the horizon masks.
+QIcon EditorHorizonMaskIcon();
 
 // Sends a plain key press to the widget.
 void SendEditorKey(QWidget* target, int key);

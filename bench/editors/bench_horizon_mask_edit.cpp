@@ -8,7 +8,6 @@
 #include "model/observers/ObserverRegistry.h"
 
 #include <QApplication>
-#include <QListWidget>
 
 #include <benchmark/benchmark.h>
 

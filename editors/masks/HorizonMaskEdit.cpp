@@ -1,11 +1,13 @@
 #include "editors/masks/HorizonMaskEdit.h"
 
+#include "editors/EditorTree.h"
 #include "model/core/Paths.h"
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
 #include "model/observers/HorizonMaskCollection.h"
 #include "ui/AppText.h"
 #include "ui/CommandIds.h"
+#include "ui/EditorControls.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -14,7 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -26,6 +28,15 @@
 #include <cstdio>
 
 namespace {
+constexpr const char* kHelpTopic = "HorizonMasks.htm";
+
+// A key that types a character (a list searches its rows by those).
+bool IsTypedText(const QKeyEvent* key)
+{
+    const QString text = key->text();
+    return !text.isEmpty() && text.at(0).isPrint() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
 QString Degrees(double value)
 {
     char text[32];
@@ -178,24 +189,82 @@ void HorizonMaskGraph::leaveEvent(QEvent*)
     owner_.UpdateCoordinates(QPoint(-1, -1));
 }
 
+// --- MaskListCtrl -------------------------------------------------------------------
+
+MaskListCtrl::MaskListCtrl(QWidget* parent) : QTreeWidget(parent)
+{
+    setColumnCount(1);
+    setHeaderLabels({Text(61219)});
+    header()->setSectionsClickable(false);
+    header()->setStretchLastSection(true);
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setAllColumnsShowFocus(true);
+}
+
+int MaskListCtrl::currentRow() const
+{
+    QTreeWidgetItem* item = currentItem();
+    return item ? indexOfTopLevelItem(item) : -1;
+}
+
+void MaskListCtrl::setCurrentRow(int row)
+{
+    if (QTreeWidgetItem* item = topLevelItem(row))
+        setCurrentItem(item);
+    else
+        setCurrentItem(nullptr);
+}
+
+QString MaskListCtrl::RowText(int row) const
+{
+    const QTreeWidgetItem* item = topLevelItem(row);
+    return item ? item->text(0) : QString();
+}
+
+void MaskListCtrl::SetRowText(int row, const QString& text)
+{
+    if (QTreeWidgetItem* item = topLevelItem(row))
+        item->setText(0, text);
+}
+
+void MaskListCtrl::InsertRow(int row, const QString& text)
+{
+    insertTopLevelItem(row, new QTreeWidgetItem(QStringList{text}));
+}
+
+void MaskListCtrl::RemoveRow(int row)
+{
+    delete takeTopLevelItem(row);
+}
+
+void MaskListCtrl::SortRows()
+{
+    // QTreeWidgetItem compares texts case-sensitively, code unit by code unit.
+    sortItems(0, Qt::AscendingOrder);
+}
+
 // --- HorizonMaskEdit ----------------------------------------------------------------
 
 HorizonMaskEdit::HorizonMaskEdit(HorizonMasks& masks, EditorHooks hooks, QWidget* parent)
     : QDialog(parent), masks_(masks), hooks_(std::move(hooks))
 {
     setWindowTitle(Text(65420));
+    setWindowIcon(EditorHorizonMaskIcon());
     setModal(false);
-    list_ = new QListWidget(this);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_ = new MaskListCtrl(this);
     graph_ = new HorizonMaskGraph(*this);
     coordinates_ = new QLineEdit(this);
     coordinates_->setReadOnly(true);
     name_ = new QLineEdit(this);
     auto* label = new QLabel(Text(65421), this);
-    auto* done = new QPushButton(Text(65422), this);
+    label->setBuddy(name_);
+    done_ = new QPushButton(Text(65422), this);
     cancel_ = new QPushButton(Text(65423), this);
     apply_ = new QPushButton(Text(65424), this);
-    done->setDefault(true);
+    done_->setDefault(true);
 
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QMenuBar(this);
@@ -211,39 +280,52 @@ HorizonMaskEdit::HorizonMaskEdit(HorizonMasks& masks, EditorHooks hooks, QWidget
     layout->setMenuBar(bar);
     layout->addWidget(list_, 1);
     layout->addWidget(graph_, 2);
+    // The label and the name take the left half, the coordinates the right.
     auto* fields = new QHBoxLayout;
-    fields->addWidget(label);
-    fields->addWidget(name_, 1);
+    auto* named = new QHBoxLayout;
+    named->addWidget(label);
+    named->addWidget(name_, 1);
+    fields->addLayout(named, 1);
     fields->addWidget(coordinates_, 1);
     layout->addLayout(fields);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cancel_);
     buttons->addWidget(apply_);
-    buttons->addWidget(done);
+    buttons->addWidget(done_);
     layout->addLayout(buttons);
 
-    connect(done, &QPushButton::clicked, this, [this] { this->done(QDialog::Accepted); });
+    connect(done_, &QPushButton::clicked, this, [this] { this->done(QDialog::Accepted); });
     connect(apply_, &QPushButton::clicked, this, &HorizonMaskEdit::OnApply);
     connect(cancel_, &QPushButton::clicked, this, &HorizonMaskEdit::OnCancelEdits);
     connect(name_, &QLineEdit::textEdited, this, [this] { SetEditsPending(true); });
-    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+    connect(list_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         if (loading_)
             return;
-        if (row < 0)
+        if (!current)
             ClearEditor();
         else
-            LoadMaskForEditing(list_->item(row)->text().toStdString());
+            LoadMaskForEditing(current->text(0).toStdString());
     });
     list_->viewport()->installEventFilter(this);
     coordinates_->setFocusPolicy(Qt::ClickFocus);
     list_->installEventFilter(this);
     for (QWidget* child : {static_cast<QWidget*>(graph_), static_cast<QWidget*>(name_),
-                           static_cast<QWidget*>(coordinates_), static_cast<QWidget*>(done),
+                           static_cast<QWidget*>(coordinates_), static_cast<QWidget*>(done_),
                            static_cast<QWidget*>(cancel_), static_cast<QWidget*>(apply_)})
         child->installEventFilter(this);
+    // Tab follows the controls as they stand: list, name, then the buttons
+    // from left to right.
+    setTabOrder(list_, name_);
+    setTabOrder(name_, cancel_);
+    setTabOrder(cancel_, apply_);
+    setTabOrder(apply_, done_);
     FillMaskList();
     SetEditsPending(false);
+    // Small enough for a corner of the screen, large enough that the graph
+    // keeps its labels apart.
+    const QSize button = done_->sizeHint();
+    setMinimumSize(6 * button.width(), 12 * button.height());
 }
 
 HorizonMaskEdit::~HorizonMaskEdit()
@@ -254,7 +336,7 @@ HorizonMaskEdit::~HorizonMaskEdit()
 int HorizonMaskEdit::RowOf(const std::string& name) const
 {
     for (int row = 0; row < list_->count(); ++row)
-        if (list_->item(row)->text().toStdString() == name)
+        if (list_->RowText(row).toStdString() == name)
             return row;
     return -1;
 }
@@ -268,7 +350,7 @@ void HorizonMaskEdit::FillMaskList()
     CSharedPtr<HorizonMask> mask;
     masks_.BeginIteration(position);
     while (masks_.GetNextAssoc(position, name, mask))
-        list_->addItem(QString::fromStdString(name)); // name order is ordinal order
+        list_->InsertRow(list_->count(), QString::fromStdString(name)); // name order is ordinal order
     masks_.EndIteration();
     loading_ = false;
     if (list_->count() > 0)
@@ -291,10 +373,10 @@ void HorizonMaskEdit::AddNewMasksToList()
     if (added.empty())
         return;
     loading_ = true;
-    const QString current = list_->currentItem() ? list_->currentItem()->text() : QString();
+    const QString current = list_->RowText(list_->currentRow());
     for (const auto& n : added)
-        list_->addItem(QString::fromStdString(n));
-    list_->sortItems(); // ordinal on the names' UTF-16 code units
+        list_->InsertRow(list_->count(), QString::fromStdString(n));
+    list_->SortRows();
     if (!current.isEmpty())
         list_->setCurrentRow(RowOf(current.toStdString()));
     loading_ = false;
@@ -345,6 +427,11 @@ void HorizonMaskEdit::ChangeEntries(bool changed)
     graph_->Render();
     graph_->update();
     SetEditsPending(true);
+}
+
+bool HorizonMaskEdit::PointerOverGraph() const
+{
+    return graph_->rect().contains(graph_->mapFromGlobal(QCursor::pos()));
 }
 
 QPoint HorizonMaskEdit::CursorInPlot() const
@@ -437,7 +524,7 @@ void HorizonMaskEdit::OnNewMask()
     mask->Rename(name);
     masks_.AddOrReplace(name, mask.Get());
     const int row = std::max(0, list_->currentRow());
-    list_->insertItem(row, QString::fromStdString(name));
+    list_->InsertRow(row, QString::fromStdString(name));
     if (list_->count() == 1)
         list_->setCurrentRow(0);
     if (hooks_.postToFrame)
@@ -450,7 +537,7 @@ void HorizonMaskEdit::OnDeleteMask()
     const int row = list_->currentRow();
     if (row < 0)
         return;
-    const std::string name = list_->item(row)->text().toStdString();
+    const std::string name = list_->RowText(row).toStdString();
     CSharedPtr<HorizonMask> mask;
     if (masks_.Lookup(name, mask) && mask && mask->GetUserCount() > 0) {
         const std::string question =
@@ -462,13 +549,13 @@ void HorizonMaskEdit::OnDeleteMask()
     // once it is gone.
     SetEditsPending(false);
     loading_ = true;
-    delete list_->takeItem(row);
+    list_->RemoveRow(row);
     loading_ = false;
     masks_.Remove(name);
     if (list_->count() > 0) {
         const int next = std::min(row, list_->count() - 1);
         list_->setCurrentRow(next);
-        LoadMaskForEditing(list_->item(next)->text().toStdString());
+        LoadMaskForEditing(list_->RowText(next).toStdString());
     } else {
         ClearEditor();
     }
@@ -503,7 +590,7 @@ void HorizonMaskEdit::OnApply()
         masks_.AddOrReplace(newName, mask.Get());
         masks_.Remove(oldName);
         if (const int row = RowOf(oldName); row >= 0)
-            list_->item(row)->setText(QString::fromStdString(newName));
+            list_->SetRowText(row, QString::fromStdString(newName));
         currentName_ = newName;
         if (hooks_.postToFrame)
             hooks_.postToFrame(UWM_HORIZON_MASK_RENAMED, 0, 0,
@@ -578,7 +665,7 @@ void HorizonMaskEdit::SelectMask(const std::string& name)
     activateWindow();
     int row = -1;
     for (int i = 0; i < list_->count(); ++i)
-        if (list_->item(i)->text().compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0) {
+        if (list_->RowText(i).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0) {
             row = i;
             break;
         }
@@ -590,7 +677,7 @@ void HorizonMaskEdit::SelectMask(const std::string& name)
     }
     list_->setCurrentRow(row);
     list_->setFocus();
-    list_->scrollToItem(list_->item(row));
+    list_->scrollToItem(list_->topLevelItem(row));
 }
 
 bool HorizonMaskEdit::RefuseSelectionChange()
@@ -606,9 +693,11 @@ bool HorizonMaskEdit::RefuseSelectionChange()
 
 bool HorizonMaskEdit::HandleKey(QObject* watched, QKeyEvent* key)
 {
+    if (HandleEditorHelpKey(key, kHelpTopic))
+        return true;
     const bool shift = key->modifiers() & Qt::ShiftModifier;
     const bool ctrl = key->modifiers() & Qt::ControlModifier;
-    if (!graph_->rect().contains(graph_->mapFromGlobal(QCursor::pos()))) {
+    if (!PointerOverGraph()) {
         // In the name field Delete edits the text.
         if (key->key() == Qt::Key_Delete && watched != name_) {
             OnDeleteMask();
@@ -651,20 +740,31 @@ void HorizonMaskEdit::keyPressEvent(QKeyEvent* event)
 bool HorizonMaskEdit::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress && HandleKey(watched, static_cast<QKeyEvent*>(event)))
-        return true;
-    if ((watched == list_->viewport() || watched == list_) && pending_) {
+    const bool inList = watched == list_->viewport() || watched == list_;
+    if (type == QEvent::KeyPress) {
+        auto* press = static_cast<QKeyEvent*>(event);
+        if (HandleKey(watched, press))
+            return true;
+        // Over the graph the letters are the graph's: the zoom keys, handed
+        // on, must not also search the list for a mask of that letter.
+        if (inList && PointerOverGraph() && IsTypedText(press))
+            return true;
+    }
+    if (inList && pending_) {
         const bool click = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
         bool navigation = false;
         if (type == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
+            const auto* press = static_cast<QKeyEvent*>(event);
+            const int key = press->key();
+            // Typed letters search the list and would move its selection too.
             navigation = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End ||
-                         key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Space;
+                         key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Space ||
+                         IsTypedText(press);
         }
         if (click || navigation) {
             if (click) {
                 const auto* mouse = static_cast<QMouseEvent*>(event);
-                QListWidgetItem* item = list_->itemAt(mouse->position().toPoint());
+                QTreeWidgetItem* item = list_->itemAt(mouse->position().toPoint());
                 if (item == list_->currentItem())
                     return QDialog::eventFilter(watched, event);
             }
@@ -679,6 +779,15 @@ bool HorizonMaskEdit::eventFilter(QObject* watched, QEvent* event)
     if (type == QEvent::ContextMenu)
         return true;
     return QDialog::eventFilter(watched, event);
+}
+
+void HorizonMaskEdit::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    if (!hooks_.paintHeader)
+        return;
+    QPainter painter(this);
+    hooks_.paintHeader(this, painter);
 }
 
 void HorizonMaskEdit::done(int result)

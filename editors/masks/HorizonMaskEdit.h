@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QTreeWidget>
 
 #include <string>
 
@@ -20,10 +21,27 @@ class HorizonMasks;
 class QKeyEvent;
 class QLineEdit;
 class QMenu;
-class QListWidget;
 class QPushButton;
 
 class HorizonMaskEdit;
+
+// The mask list: one column "Name", one row per mask, single selection of
+// whole rows; rows are found by their text. Row-based calls as a plain list
+// offers them.
+class MaskListCtrl final : public QTreeWidget {
+public:
+    explicit MaskListCtrl(QWidget* parent);
+    int count() const { return topLevelItemCount(); }
+    int currentRow() const;
+    // Selects and makes current that row; -1 clears the selection.
+    void setCurrentRow(int row);
+    QString RowText(int row) const;
+    void SetRowText(int row, const QString& text);
+    void InsertRow(int row, const QString& text);
+    void RemoveRow(int row);
+    // Ordinal, case-sensitive order of the names.
+    void SortRows();
+};
 
 // The graph area: a back buffer re-rendered only when the shape, the scale or
 // the size changes; hover only repaints.
@@ -75,9 +93,10 @@ public:
     bool EditsPending() const { return pending_; }
     bool CollectionChanged() const { return collectionChanged_; }
     std::string CurrentName() const { return currentName_; }
-    QListWidget* MaskList() const { return list_; }
+    MaskListCtrl* MaskList() const { return list_; }
     QLineEdit* NameField() const { return name_; }
     QLineEdit* CoordinatesField() const { return coordinates_; }
+    QPushButton* DoneButton() const { return done_; }
     HorizonMaskGraph* Graph() const { return graph_; }
 
     // Graph events, in plot-relative pixels.
@@ -91,6 +110,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     // Keys with the pointer over the graph edit entries; elsewhere Delete
@@ -110,16 +130,18 @@ private:
     void SaveIfChanged();
     bool RefuseSelectionChange();
     QPoint CursorInPlot() const;
+    bool PointerOverGraph() const;
     int RowOf(const std::string& name) const;
 
     HorizonMasks& masks_;
     EditorHooks hooks_;
     HorizonMaskEntryList entries_;
     std::string currentName_;
-    QListWidget* list_ = nullptr;
+    MaskListCtrl* list_ = nullptr;
     HorizonMaskGraph* graph_ = nullptr;
     QLineEdit* coordinates_ = nullptr;
     QLineEdit* name_ = nullptr;
+    QPushButton* done_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* apply_ = nullptr;
     QElapsedTimer lastRefusal_;

@@ -1,94 +1,25 @@
-// The horizon-mask editor as the program installs it: made hidden with the
-// real main window over the engine's mask collection, prompts answered by the
-// test, mouse and keys sent at computed graph points.
+// The horizon-mask editor's commands, keys, mouse and menus, with the real
+// main window, mask collection and observer editor.
 
-#include "satellite_edit_support.h"
+#include "horizon_mask_edit_support.h"
 
-#include "app/application/SkyvaneApp.h"
-#include "app/frame/MainFrameWindow.h"
-#include "app_test_support.h"
-#include "editors/masks/HorizonMaskEdit.h"
 #include "editors/observers/ObserverEdit.h"
 #include "editors/observers/ObserverEditEdit.h"
-#include "model/observers/HorizonMask.h"
-#include "model/observers/HorizonMaskCollection.h"
-#include "model/observers/ObserverRegistry.h"
-#include "started_program.h"
 #include "ui/AppMessages.h"
-#include "ui/CommandIds.h"
+#include "ui/AppText.h"
+#include "ui/EditorControls.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QCursor>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
-#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
-#include <QTest>
-
-#include <filesystem>
-#include <fstream>
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace maskedit;
 using namespace satedit;
 using namespace command_id;
-
-class MaskEditor : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        apptest::WriteQuietStartSettings();
-        std::ofstream(User() / "HrznMasks.xml") << "<HorizonMasks/>";
-        frame_ = apptest::StartProgram(app_);
-        ASSERT_NE(frame_, nullptr);
-        apptest::DrainEvents();
-        ASSERT_NE(Editor(), nullptr);
-        frame_->ExecuteCommand(kHorizonMasks);
-        apptest::DrainEvents();
-        Editor()->resize(800, 600);
-        apptest::DrainEvents();
-    }
-    void TearDown() override { apptest::StopProgram(app_); }
-
-    HorizonMasks& Masks() { return app_->Observers().Masks(); }
-    fs::path User() const { return folders_.Root() / "user"; }
-    HorizonMaskEdit* Editor() const { return qobject_cast<HorizonMaskEdit*>(frame_->ToolDialog(kHorizonMasks)); }
-
-    void AddMask(const std::string& name, HorizonMaskEntryList entries)
-    {
-        CSharedPtr<HorizonMask> mask(new HorizonMask(&app_->Observers(), entries));
-        mask->Rename(name);
-        Masks().AddOrReplace(name, mask.Get());
-        Editor()->AddNewMasksToList();
-    }
-    // The graph widget's point of an entry.
-    QPoint PointOf(float azimuth, float elevation) const
-    {
-        const MaskGraphRect plot = Editor()->Graph()->Plot();
-        const auto p = MapToGraph(elevation, azimuth, plot, Editor()->Scale());
-        return p ? QPoint(p->x, p->y) : QPoint(-100, -100);
-    }
-    void Hover(QPoint at)
-    {
-        QCursor::setPos(Editor()->Graph()->mapToGlobal(at));
-        QMouseEvent move(QEvent::MouseMove, at, Editor()->Graph()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(Editor()->Graph(), &move);
-    }
-    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(Editor()->MaskList(), key, modifiers);
-        apptest::DrainEvents();
-    }
-
-    apptest::TestFolders folders_{"maskedit"};
-    std::unique_ptr<CSkyvaneApp> app_;
-    CMainFrame* frame_ = nullptr;
-    AnsweredPrompts prompts_;
-};
 
 TEST_F(MaskEditor, NewMasksTakeTheFirstFreeNameWithOnePointAndAreWritten)
 {
@@ -173,8 +104,8 @@ TEST_F(MaskEditor, PendingEditsLockTheListAndSurviveTheNameInUseWarning)
     QTest::keyClick(Editor()->NameField(), Qt::Key_End);
     QTest::keyClick(Editor()->NameField(), Qt::Key_X);
     ASSERT_TRUE(Editor()->EditsPending());
-    QListWidget* list = Editor()->MaskList();
-    const QPoint trees = list->visualItemRect(list->item(1)).center();
+    MaskListCtrl* list = Editor()->MaskList();
+    const QPoint trees = list->visualItemRect(list->topLevelItem(1)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, trees);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, trees);
     EXPECT_EQ(prompts_.warnings.size(), 1u) << "once within 5 s";
@@ -197,7 +128,7 @@ TEST_F(MaskEditor, PendingEditsLockTheListAndSurviveTheNameInUseWarning)
     Editor()->OnApply();
     EXPECT_TRUE(Masks().Contains("idge"));
     EXPECT_FALSE(Masks().Contains("Hills"));
-    EXPECT_EQ(list->item(0)->text(), "idge");
+    EXPECT_EQ(list->RowText(0), "idge");
     EXPECT_FALSE(Editor()->EditsPending());
 }
 
@@ -269,6 +200,318 @@ TEST_F(MaskEditor, AFailedWriteKeepsTheFlagForTheNextClose)
     Editor()->reject();
     EXPECT_FALSE(Editor()->CollectionChanged());
     EXPECT_TRUE(fs::is_regular_file(User() / "HrznMasks.xml"));
+}
+
+
+TEST_F(MaskEditor, DeletingAMaskThreeObserversUseAsksWithTheCount)
+{
+    AddMask("Hills", {{90.0f, 5.0f}});
+    AddMask("Trees", {{90.0f, 5.0f}});
+    const std::vector<Observer*> users = {AddObserverUsing(201, "Ridge", "Hills"),
+                                          AddObserverUsing(202, "Valley", "Hills"),
+                                          AddObserverUsing(203, "Summit", "Hills")};
+    Edit("Hills");
+    CSharedPtr<HorizonMask> hills;
+    ASSERT_TRUE(Masks().Lookup("Hills", hills));
+    ASSERT_EQ(hills->GetUserCount(), 3u);
+    ASSERT_TRUE(ClosingWrites());
+
+    // No: nothing changes and nothing is written.
+    prompts_.answer = false;
+    ASSERT_TRUE(frame_->ExecuteCommand(kHorizonMaskDelete));
+    ASSERT_EQ(prompts_.questions.size(), 1u);
+    EXPECT_EQ(prompts_.questions[0].toStdString(),
+              "This horizon mask 'Hills' is in use 3 times. Do you want to delete it anyway?");
+    EXPECT_TRUE(Masks().Contains("Hills"));
+    EXPECT_EQ(Editor()->MaskList()->count(), 2);
+    EXPECT_EQ(Editor()->CurrentName(), "Hills");
+    EXPECT_FALSE(ClosingWrites());
+
+    // Yes, through the Delete key with the pointer off the graph.
+    prompts_.answer = true;
+    QCursor::setPos(Editor()->mapToGlobal(QPoint(-50, -50)));
+    Editor()->MaskList()->setFocus();
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(prompts_.questions.size(), 2u);
+    EXPECT_FALSE(Masks().Contains("Hills"));
+    EXPECT_EQ(Editor()->MaskList()->count(), 1);
+    EXPECT_EQ(Editor()->CurrentName(), "Trees");
+    for (Observer* user : users)
+        EXPECT_EQ(user->GetHorizonMaskName(), "Hills") << "observers keep the name they had";
+    EXPECT_TRUE(ClosingWrites());
+}
+
+TEST_F(MaskEditor, ARenameCarriesTheObserversAlongAndANameInUseChangesNeitherMask)
+{
+    AddMask("Hills", {{90.0f, 5.0f}, {200.0f, 7.0f}});
+    AddMask("Trees", {{45.0f, 3.0f}});
+    Observer* user = AddObserverUsing(211, "Ridge station", "Hills");
+    ASSERT_NE(user, nullptr);
+    Edit("Hills");
+    Hover(PointOf(90.0f, 5.0f));
+    Key(Qt::Key_Up, Qt::ControlModifier);
+    ASSERT_TRUE(Editor()->EditsPending());
+
+    Editor()->NameField()->setText("Trees");
+    frame_->ExecuteCommand(kHorizonMaskApply);
+    ASSERT_EQ(prompts_.warnings.size(), 1u);
+    EXPECT_EQ(prompts_.warnings[0], Text(61593));
+    CSharedPtr<HorizonMask> mask;
+    ASSERT_TRUE(Masks().Lookup("Trees", mask));
+    EXPECT_TRUE(EntryListsEqual(mask->GetEntries(), {{45.0f, 3.0f}}));
+    ASSERT_TRUE(Masks().Lookup("Hills", mask));
+    EXPECT_TRUE(EntryListsEqual(mask->GetEntries(), {{90.0f, 5.0f}, {200.0f, 7.0f}}));
+    EXPECT_EQ(user->GetHorizonMaskName(), "Hills");
+    EXPECT_TRUE(Editor()->EditsPending());
+    EXPECT_TRUE(Editor()->NameField()->hasSelectedText());
+
+    Editor()->NameField()->setText("Ridge");
+    frame_->ExecuteCommand(kHorizonMaskApply);
+    EXPECT_EQ(prompts_.warnings.size(), 1u);
+    EXPECT_FALSE(Masks().Contains("Hills"));
+    ASSERT_TRUE(Masks().Lookup("Ridge", mask));
+    EXPECT_TRUE(EntryListsEqual(mask->GetEntries(), {{90.0f, 6.0f}, {200.0f, 7.0f}}));
+    EXPECT_EQ(mask->GetUserCount(), 1u);
+    EXPECT_EQ(user->GetHorizonMaskName(), "Ridge");
+    EXPECT_EQ(user->GetHorizonMask().Get(), mask.Get());
+    EXPECT_EQ(Editor()->CurrentName(), "Ridge");
+    EXPECT_FALSE(Editor()->EditsPending());
+}
+
+TEST_F(MaskEditor, TypingInTheListWhileEditsArePendingKeepsTheSelection)
+{
+    AddMask("Hills", {{90.0f, 5.0f}});
+    AddMask("Trees", {{90.0f, 5.0f}});
+    Edit("Hills");
+    Hover(PointOf(90.0f, 5.0f));
+    Key(Qt::Key_Up, Qt::ControlModifier);
+    ASSERT_TRUE(Editor()->EditsPending());
+    QCursor::setPos(Editor()->mapToGlobal(QPoint(-50, -50)));
+    Editor()->MaskList()->setFocus();
+    // The list's search by the first letters, and its navigation keys.
+    for (Qt::Key key : {Qt::Key_T, Qt::Key_Down, Qt::Key_End, Qt::Key_PageDown}) {
+        Key(key);
+        EXPECT_EQ(Editor()->CurrentName(), "Hills") << key;
+        EXPECT_EQ(Editor()->MaskList()->currentRow(), 0) << key;
+    }
+    EXPECT_EQ(prompts_.warnings.size(), 1u) << "once within 5 s";
+    EXPECT_FLOAT_EQ(Editor()->Entries()[0].elevation, 6.0f);
+    // Without pending edits the list moves as usual.
+    Editor()->OnCancelEdits();
+    Key(Qt::Key_T);
+    EXPECT_EQ(Editor()->CurrentName(), "Trees");
+}
+
+TEST_F(MaskEditor, F1OpensTheEditorsHelpTopicFromEveryControlAndOverTheGraph)
+{
+    AddMask("Hills", {{90.0f, 5.0f}});
+    Edit("Hills");
+    QStringList topics;
+    SetEditorHelpHandler([&topics](const QString& topic) { topics << topic; });
+    QCursor::setPos(Editor()->mapToGlobal(QPoint(-50, -50)));
+    for (QWidget* control : std::initializer_list<QWidget*>{Editor()->MaskList(), Editor()->NameField(),
+                                                            Editor()->CoordinatesField(), Editor()->DoneButton()})
+        QTest::keyClick(control, Qt::Key_F1);
+    Hover(PointOf(90.0f, 5.0f));
+    Key(Qt::Key_F1);
+    SetEditorHelpHandler({});
+    EXPECT_EQ(topics, QStringList(5, QStringLiteral("HorizonMasks.htm")));
+    EXPECT_FALSE(Editor()->EditsPending()) << "F1 edits nothing";
+}
+
+TEST_F(MaskEditor, TheDialogShowsItsIconAndTheHeaderAndKeepsItsMinimumSize)
+{
+    const QImage icon = Editor()->windowIcon().pixmap(16, 16).toImage();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.pixelColor(8, 14), QColor(90, 140, 70)) << "the ground below the hill line";
+    EXPECT_EQ(icon.pixelColor(2, 3), QColor(150, 200, 240)) << "the sky above it";
+
+    // Six Done buttons wide and twelve high, whatever the user drags.
+    const QSize button = Editor()->DoneButton()->sizeHint();
+    EXPECT_EQ(Editor()->minimumSize(), QSize(6 * button.width(), 12 * button.height()));
+    Editor()->resize(50, 50);
+    apptest::DrainEvents();
+    // The name field ends before the middle, where the coordinates begin.
+    const int middle = Editor()->width() / 2;
+    EXPECT_LE(Editor()->NameField()->geometry().right(), middle);
+    EXPECT_GE(Editor()->CoordinatesField()->geometry().left(), middle);
+    EXPECT_GE(Editor()->width(), 6 * button.width());
+    EXPECT_GE(Editor()->height(), 12 * button.height());
+    EXPECT_GT(Editor()->Graph()->Plot().Width(), 0);
+    EXPECT_GT(Editor()->Graph()->Plot().Height(), 0);
+
+    // The header comes from the painter the application lends.
+    std::vector<const QWidget*> painted;
+    EditorHooks hooks;
+    hooks.paintHeader = [&painted](const QWidget* window, QPainter&) { painted.push_back(window); };
+    HorizonMaskEdit own(Masks(), hooks);
+    own.resize(600, 500);
+    own.grab();
+    ASSERT_FALSE(painted.empty());
+    EXPECT_EQ(painted.front(), &own);
+}
+
+TEST_F(MaskEditor, EveryStepKeyOverTheGraphMovesTheHotEntryBySinglePrecisionSteps)
+{
+    struct Case {
+        HorizonMaskEntry entry;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        HorizonMaskEntry want;
+    };
+    const Case cases[] = {
+        {{180.0f, 79.5f}, Qt::Key_Up, Qt::ControlModifier, {180.0f, 80.0f}},
+        {{180.0f, 79.9f}, Qt::Key_Up, Qt::ShiftModifier, {180.0f, 80.0f}}, // clamped to the ceiling
+        {{180.0f, 1.05f}, Qt::Key_Up, Qt::NoModifier, {180.0f, 1.2f}},
+        {{180.0f, 1.05f}, Qt::Key_Down, Qt::NoModifier, {180.0f, 0.9f}},
+        {{180.0f, 1.05f}, Qt::Key_Down, Qt::ShiftModifier, {180.0f, 0.5f}},
+        {{180.0f, 1.05f}, Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier, {180.0f, 2.0f}}, // Shift wins
+        {{180.0f, 0.05f}, Qt::Key_Down, Qt::ControlModifier, {180.0f, 0.0f}},                    // clamped to 0
+        {{1.0f, 1.0f}, Qt::Key_Left, Qt::ShiftModifier, {0.0f, 1.0f}},
+        {{0.5f, 1.0f}, Qt::Key_Left, Qt::ShiftModifier, {360.0f, 1.0f}}, // below 0 wraps
+        {{359.5f, 1.0f}, Qt::Key_Right, Qt::ShiftModifier, {0.0f, 1.0f}}, // above 360 wraps
+        {{12.0f, 1.0f}, Qt::Key_Right, Qt::ControlModifier, {20.0f, 1.0f}},
+        {{12.0f, 1.0f}, Qt::Key_Left, Qt::ControlModifier, {5.0f, 1.0f}},
+        {{12.0f, 1.0f}, Qt::Key_Right, Qt::NoModifier, {12.1f, 1.0f}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "Case " + std::to_string(n++);
+        AddMask(name, {c.entry});
+        Edit(name);
+        Hover(PointOf(c.entry.azimuth, c.entry.elevation));
+        ASSERT_EQ(Editor()->HotEntry(), 0) << name;
+        Key(c.key, c.modifiers);
+        ASSERT_EQ(Editor()->Entries().size(), 1u) << name;
+        EXPECT_NEAR(Editor()->Entries()[0].azimuth, c.want.azimuth, 1e-4) << name;
+        EXPECT_NEAR(Editor()->Entries()[0].elevation, c.want.elevation, 1e-4) << name;
+        EXPECT_TRUE(Editor()->EditsPending()) << name;
+        // The pointer follows the entry, so the next key acts on it again.
+        if (const auto p = MapToGraph(Editor()->Entries()[0].elevation, Editor()->Entries()[0].azimuth,
+                                      Editor()->Graph()->Plot(), Editor()->Scale()))
+            EXPECT_EQ(Editor()->Graph()->mapFromGlobal(QCursor::pos()), QPoint(p->x, p->y)) << name;
+        Editor()->OnCancelEdits();
+    }
+}
+
+TEST_F(MaskEditor, AMaskOpensAtTheFirstScaleAboveItsHighestEntry)
+{
+    struct Case {
+        const char* name;
+        float highest;
+        int scale;
+    };
+    const Case cases[] = {{"Flat", 0.0f, 1}, {"Low", 0.5f, 1}, {"Ten", 10.0f, 15}, {"Forty", 40.0f, 80},
+                          {"Steep", 40.5f, 80}, {"Above", 85.0f, 80}};
+    for (const Case& c : cases) {
+        AddMask(c.name, {{90.0f, 0.0f}, {180.0f, c.highest}});
+        Edit(c.name);
+        EXPECT_EQ(Editor()->Scale(), c.scale) << c.name;
+    }
+    // Zooming walks the table and stops at its ends.
+    Edit("Ten");
+    const std::vector<int> in = {10, 5, 2, 1, 1};
+    for (int want : in) {
+        frame_->ExecuteCommand(kHorizonMaskZoomIn);
+        EXPECT_EQ(Editor()->Scale(), want);
+    }
+    EXPECT_FALSE(Editor()->IsToolCommandEnabled(kHorizonMaskZoomIn));
+    for (int i = 0; i < 10; ++i)
+        frame_->ExecuteCommand(kHorizonMaskZoomOut);
+    EXPECT_EQ(Editor()->Scale(), 80);
+    EXPECT_FALSE(Editor()->IsToolCommandEnabled(kHorizonMaskZoomOut));
+    EXPECT_FALSE(Editor()->EditsPending()) << "zooming edits nothing";
+}
+
+TEST_F(MaskEditor, TabWalksTheListTheNameAndTheButtonsInTheirOrder)
+{
+    AddMask("Hills", {{90.0f, 5.0f}});
+    Edit("Hills");
+    Editor()->activateWindow();
+    Editor()->MaskList()->setFocus();
+    QTest::keyClick(Editor()->NameField(), Qt::Key_X); // pending: Cancel and Apply take the focus too
+    Editor()->MaskList()->setFocus();
+    ASSERT_TRUE(Editor()->EditsPending());
+    const std::vector<QString> want = {"name", Text(65423), Text(65424), Text(65422), "list"};
+    for (const QString& expected : want) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QString got = focus == Editor()->NameField() ? QStringLiteral("name")
+                      : focus == Editor()->MaskList() ? QStringLiteral("list")
+                                                      : QString();
+        if (auto* button = qobject_cast<QPushButton*>(focus))
+            got = button->text();
+        EXPECT_EQ(got, expected);
+    }
+}
+
+TEST_F(MaskEditor, ZoomKeysOverTheGraphDoNotSearchTheList)
+{
+    AddMask("Hills", {{90.0f, 5.0f}});
+    AddMask("Iris", {{90.0f, 5.0f}});
+    AddMask("Ochre", {{90.0f, 5.0f}});
+    ASSERT_EQ(Editor()->MaskList()->headerItem()->text(0), Text(61219));
+    Edit("Hills");
+    Editor()->MaskList()->setFocus();
+    Hover(PointOf(90.0f, 5.0f));
+    for (bool pending : {false, true}) {
+        if (pending) {
+            Key(Qt::Key_Up);
+            ASSERT_TRUE(Editor()->EditsPending());
+        }
+        const int scale = Editor()->Scale();
+        Key(Qt::Key_O);
+        EXPECT_GT(Editor()->Scale(), scale);
+        Key(Qt::Key_I);
+        EXPECT_EQ(Editor()->Scale(), scale);
+        // Plus and minus, of the main keys and the keypad.
+        Key(Qt::Key_Minus, Qt::KeypadModifier);
+        EXPECT_GT(Editor()->Scale(), scale);
+        Key(Qt::Key_Plus, Qt::KeypadModifier);
+        EXPECT_EQ(Editor()->Scale(), scale);
+        Key(Qt::Key_Minus);
+        Key(Qt::Key_Plus);
+        EXPECT_EQ(Editor()->Scale(), scale);
+        EXPECT_EQ(Editor()->CurrentName(), "Hills");
+        EXPECT_EQ(Editor()->EditsPending(), pending);
+    }
+    EXPECT_TRUE(prompts_.warnings.empty());
+}
+
+TEST_F(MaskEditor, TheObserverEditorsButtonShowsTheEditorOnTheChosenMask)
+{
+    AddMask("Hills", {{90.0f, 5.0f}});
+    AddMask("Trees", {{45.0f, 3.0f}});
+    Edit("Hills");
+    QTest::keyClick(Editor(), Qt::Key_Escape);
+    apptest::DrainEvents();
+    ASSERT_FALSE(Editor()->isVisible());
+    auto* observers = qobject_cast<ObserverEdit*>(frame_->ToolDialog(kObservers));
+    ASSERT_NE(observers, nullptr);
+    ObserverEditEdit* page = observers->PropertiesPage();
+    observers->OnHorizonMaskAdded();
+    const int trees = page->MaskChoice()->findText("Trees");
+    ASSERT_GE(trees, 0);
+    page->MaskChoice()->setCurrentIndex(trees);
+    page->SelectMaskButton()->setEnabled(true);
+    QTest::mouseClick(page->SelectMaskButton(), Qt::LeftButton);
+    apptest::DrainEvents();
+    EXPECT_TRUE(Editor()->isVisible());
+    EXPECT_EQ(Editor()->CurrentName(), "Trees");
+    EXPECT_EQ(Editor()->MaskList()->currentRow(), 1);
+
+    // While edits are pending the editor shows itself but keeps its mask.
+    Hover(PointOf(45.0f, 3.0f));
+    Key(Qt::Key_Up);
+    ASSERT_TRUE(Editor()->EditsPending());
+    page->MaskChoice()->setCurrentIndex(page->MaskChoice()->findText("Hills"));
+    page->SelectMaskButton()->setEnabled(true);
+    QTest::mouseClick(page->SelectMaskButton(), Qt::LeftButton);
+    apptest::DrainEvents();
+    EXPECT_EQ(Editor()->CurrentName(), "Trees");
+    ASSERT_EQ(prompts_.warnings.size(), 1u);
+    EXPECT_EQ(prompts_.warnings[0], Text(61248));
 }
 
 } // namespace
