@@ -2,9 +2,14 @@
 
 #include "editors/EditorPrompts.h"
 #include "model/core/StringTable.h"
+#include "model/instances/ClipboardFormats.h"
 #include "ui/AppText.h"
+#include "ui/ClipboardMime.h"
+#include "ui/ObjectListCtrl.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -65,6 +70,7 @@ GroupTreeEditor::GroupTreeEditor(EditorHooks hooks, QWidget* parent, std::string
     done_ = new QPushButton(Text(IDS_SATEDIT_DONE), this);
     done_->setDefault(true);
     connect(done_, &QPushButton::clicked, this, &QDialog::accept);
+    setAcceptDrops(true);
 }
 
 GroupTreeEditor::~GroupTreeEditor()
@@ -264,6 +270,81 @@ void GroupTreeEditor::ShowContextMenu(const QPoint& globalPoint)
         tree_->setCurrentItem(item);
     UpdateCommandStates();
     popup_->popup(globalPoint);
+}
+
+QTreeWidgetItem* GroupTreeEditor::TreeItemAt(const QPoint& point) const
+{
+    const QPoint inTree = tree_->viewport()->mapFrom(this, point);
+    return tree_->viewport()->rect().contains(inTree) ? tree_->itemAt(inTree) : nullptr;
+}
+
+// ---- Copy, drag and drop -------------------------------------------------------------------
+
+bool GroupTreeEditor::DropAt(const ClipboardData& data, const QPoint& point)
+{
+    QTreeWidgetItem* item = TreeItemAt(point);
+    return item && DropOnItem(data, item);
+}
+
+bool GroupTreeEditor::CopySelectedToClipboard()
+{
+    ClipboardData data;
+    return PutItemOnDataSource(SelectedItem(), data) && ObjectListCtrl::CopyDataToClipboard(data);
+}
+
+void GroupTreeEditor::PasteOnSelected()
+{
+    QTreeWidgetItem* item = SelectedItem();
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (item && clipboard)
+        DropOnItem(FromMimeData(clipboard->mimeData()), item);
+}
+
+void GroupTreeEditor::OnBeginDrag(QTreeWidgetItem* item)
+{
+    ClipboardData data;
+    if (PutItemOnDataSource(item, data))
+        DragClipboardData(tree_, data);
+}
+
+void GroupTreeEditor::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!OffersDropData(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    // Accepted so that the moves follow; each move decides.
+    event->setDropAction(QueryDrop(FromMimeData(event->mimeData()), event->position().toPoint()));
+    event->accept();
+}
+
+void GroupTreeEditor::dragMoveEvent(QDragMoveEvent* event)
+{
+    const Qt::DropAction effect = OffersDropData(event->mimeData())
+                                      ? QueryDrop(FromMimeData(event->mimeData()), event->position().toPoint())
+                                      : Qt::IgnoreAction;
+    event->setDropAction(effect);
+    if (effect == Qt::IgnoreAction)
+        event->ignore();
+    else
+        event->accept();
+}
+
+void GroupTreeEditor::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    QDialog::dragLeaveEvent(event);
+    OnDragFinished();
+}
+
+void GroupTreeEditor::dropEvent(QDropEvent* event)
+{
+    if (OffersDropData(event->mimeData()) && DropAt(FromMimeData(event->mimeData()), event->position().toPoint())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+    OnDragFinished();
 }
 
 QString GroupTreeEditor::CurrentHelpTopic() const

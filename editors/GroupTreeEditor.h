@@ -18,8 +18,10 @@
 #include <string>
 #include <vector>
 
+class ClipboardData;
 class QKeyEvent;
 class QMenu;
+class QMimeData;
 class QMenuBar;
 class QMouseEvent;
 class QPushButton;
@@ -47,6 +49,22 @@ public:
     EditorHooks& Hooks() { return hooks_; }
     // The help topic of the current tab (empty without one).
     QString CurrentHelpTopic() const;
+
+    // Copy, drag and paste of the tree's items, drops on the dialog. Points
+    // are in the dialog's coordinates.
+    // The item's text on the data under the editor's format; false when
+    // nothing was put.
+    virtual bool PutItemOnDataSource(QTreeWidgetItem* item, ClipboardData& data) = 0;
+    // The effect a drop at the point would have; read again on every move.
+    virtual Qt::DropAction QueryDrop(const ClipboardData& data, const QPoint& point) = 0;
+    virtual bool DropOnItem(const ClipboardData& data, QTreeWidgetItem* item) = 0;
+    // DropOnItem for the tree's item at the point; false without one.
+    bool DropAt(const ClipboardData& data, const QPoint& point);
+    // The selected item on the clipboard; false when nothing was copied.
+    bool CopySelectedToClipboard();
+    // Ctrl+V in the tree: the clipboard's data dropped on the selected item.
+    void PasteOnSelected();
+    void OnBeginDrag(QTreeWidgetItem* item) override;
 
 protected:
     // rootName: the label of the root item; commands: those of the menus.
@@ -94,6 +112,12 @@ protected:
     static void SortItems(QTreeWidgetItem* item, const std::function<bool(uint32_t object, std::string& name)>& nameOf);
     // The tree's item shown at the global point, or null.
     QTreeWidgetItem* TreeItemAtGlobal(const QPoint& globalPoint) const;
+    // The tree's item shown at the point of the dialog, or null.
+    QTreeWidgetItem* TreeItemAt(const QPoint& point) const;
+    // Whether the dragged data holds a format the editor takes.
+    virtual bool OffersDropData(const QMimeData* mime) const = 0;
+    // A drag left or ended (what was read for it may go).
+    virtual void OnDragFinished() {}
     bool IsForwarding() const { return forwarding_; }
 
     virtual void BuildTree() = 0;
@@ -106,6 +130,10 @@ protected:
     virtual int TabTop(int a, int t) const = 0;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

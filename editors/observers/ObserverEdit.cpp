@@ -16,6 +16,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -23,6 +24,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -541,11 +545,13 @@ bool ObserverEdit::DeleteSelected()
     return true;
 }
 
-void ObserverEdit::CopySelectedToClipboard()
+// ---- Copy, drag and drop -------------------------------------------------------------------
+
+bool ObserverEdit::PutItemOnDataSource(QTreeWidgetItem* item, ClipboardData& data)
 {
-    QTreeWidgetItem* item = SelectedItem();
     if (!item)
-        return;
+        return false;
+    tree_->setCurrentItem(item);
     std::string text;
     if (!IsGroupItem(*item)) {
         if (ObserverOfItem(*item))
@@ -554,14 +560,214 @@ void ObserverEdit::CopySelectedToClipboard()
         for (const uint32_t id : group->GetIds())
             text += std::to_string(id) + ',';
     }
-    ClipboardData data;
-    if (!text.empty() && PutObserverTextOnDataSource(data, text))
-        ObjectListCtrl::CopyDataToClipboard(data);
+    return !text.empty() && PutObserverTextOnDataSource(data, text);
 }
 
-void ObserverEdit::OnBeginDrag(QTreeWidgetItem*)
+bool ObserverEdit::OffersDropData(const QMimeData* mime) const
 {
-    // Dragging observers out is the data-transfer side's to come.
+    return mime && (mime->hasFormat(MimeTypeOf(ClipboardFormat::Observer)) ||
+                    mime->hasFormat(MimeTypeOf(ClipboardFormat::ObserverInstance)) ||
+                    mime->hasFormat(MimeTypeOf(ClipboardFormat::ObserverDatabase)));
+}
+
+namespace {
+
+bool HoldsObservers(const ClipboardData& data)
+{
+    return data.Has(ClipboardFormat::Observer) || data.Has(ClipboardFormat::ObserverInstance);
+}
+
+} // namespace
+
+const std::vector<ObserverDatabaseEntry>& ObserverEdit::CitiesOf(const ClipboardData& data)
+{
+    const auto payload = data.Get(ClipboardFormat::ObserverDatabase);
+    if (!payload) {
+        OnDragFinished();
+        return cities_;
+    }
+    if (!std::equal(payload->begin(), payload->end(), citiesPayload_.begin(), citiesPayload_.end())) {
+        citiesPayload_.assign(payload->begin(), payload->end());
+        cities_ = ParseObserverDatabasePayload(*payload);
+    }
+    return cities_;
+}
+
+void ObserverEdit::OnDragFinished()
+{
+    citiesPayload_.clear();
+    citiesPayload_.shrink_to_fit();
+    cities_.clear();
+    cities_.shrink_to_fit();
+}
+
+void ObserverEdit::SelectDropTarget(QTreeWidgetItem* item)
+{
+    // A selection change would be refused with a message in the middle of the drag.
+    if (item != SelectedItem() && !(editing_ && pageModified_))
+        tree_->setCurrentItem(item);
+}
+
+Qt::DropAction ObserverEdit::QueryDrop(const ClipboardData& data, const QPoint& point)
+{
+    QTreeWidgetItem* item = TreeItemAt(point);
+    if (!item || !IsGroupItem(*item) || !hooks_.observers)
+        return Qt::IgnoreAction;
+    bool copies = false;
+    if (HoldsObservers(data)) {
+        const CSharedPtr<ObserverGroup> group = GroupOfItem(*item);
+        Observer* observer = nullptr;
+        // Only an observer the drop would add counts.
+        for (const uint32_t id : GetObserversFromData(data))
+            if (group && !group->Contains(id) && hooks_.observers->Database().Lookup(id, observer)) {
+                copies = true;
+                break;
+            }
+    } else {
+        copies = !CitiesOf(data).empty();
+    }
+    if (!copies)
+        return Qt::IgnoreAction;
+    SelectDropTarget(item);
+    return Qt::CopyAction;
+}
+
+// Which observers stand where, by exact name and position: those of the
+// database and those of one group, built once for a whole drop so that
+// thousands of cities need no scan of the database each; and the next free
+// id from where the last one was found.
+class ObserverEdit::CityMatcher {
+public:
+    // Name, then longitude, latitude (radians) and altitude as stored.
+    using Key = std::tuple<std::string, double, double, double>;
+
+    explicit CityMatcher(ObserverEdit& editor) : editor_(editor) {}
+
+    // The database's first observer (by id) of that name and position, 0 without one.
+    uint32_t InDatabase(const Key& key)
+    {
+        if (!databaseIndexed_) {
+            editor_.hooks_.observers->Database().ForEach(
+                [this](uint32_t id, Observer& observer) { database_.emplace(KeyOf(observer), id); });
+            databaseIndexed_ = true;
+        }
+        const auto found = database_.find(key);
+        return found == database_.end() ? 0 : found->second;
+    }
+    bool InGroup(const ObserverGroup& group, const Key& key)
+    {
+        if (indexedGroup_ != &group) {
+            members_.clear();
+            group.ForEach([this](uint32_t, Observer& observer) { members_.insert(KeyOf(observer)); });
+            indexedGroup_ = &group;
+        }
+        return members_.count(key) != 0;
+    }
+    void Added(const ObserverGroup& group, const Key& key, uint32_t id, bool created)
+    {
+        if (indexedGroup_ == &group)
+            members_.insert(key);
+        if (created) {
+            if (databaseIndexed_)
+                database_.emplace(key, id);
+            nextFree_ = id + 1;
+        }
+    }
+    uint32_t FreeId() const { return editor_.hooks_.observers->Database().FindFreeId(nextFree_); }
+    static Key KeyOf(const Observer& observer)
+    {
+        const GeodeticPosition position = observer.GetPosition();
+        return {observer.GetName(), position.GetLongitude(), position.GetLatitude(), position.GetAltitude()};
+    }
+
+private:
+    ObserverEdit& editor_;
+    bool databaseIndexed_ = false;
+    std::map<Key, uint32_t> database_;
+    const ObserverGroup* indexedGroup_ = nullptr;
+    std::set<Key> members_;
+    uint32_t nextFree_ = 1;
+};
+
+bool ObserverEdit::DropOnItem(const ClipboardData& data, QTreeWidgetItem* item)
+{
+    if (!item || !IsGroupItem(*item) || !hooks_.observers)
+        return false;
+    bool added = false;
+    if (HoldsObservers(data)) {
+        const CSharedPtr<ObserverGroup> group = GroupOfItem(*item);
+        if (!group)
+            return false;
+        for (const uint32_t id : GetObserversFromData(data)) {
+            Observer* observer = nullptr;
+            if (group->Contains(id) || !hooks_.observers->Database().Lookup(id, observer))
+                continue;
+            group->AddObserver(id, observer);
+            InsertObserverItem(item, *observer, false);
+            item->setExpanded(true);
+            added = true;
+        }
+        if (added) {
+            SortChildren(item);
+            modified_ = true;
+        }
+    } else {
+        // A copy: adding observers must not disturb the list being walked.
+        const std::vector<ObserverDatabaseEntry> cities = CitiesOf(data);
+        if (cities.empty())
+            return false;
+        CityMatcher matcher(*this);
+        for (const ObserverDatabaseEntry& city : cities)
+            added = AddCityToGroup(item, city, matcher) || added;
+    }
+    if (added)
+        RefreshObserverBar(4);
+    return added;
+}
+
+bool ObserverEdit::AddCityToGroup(QTreeWidgetItem* item, const ObserverDatabaseEntry& entry)
+{
+    CityMatcher matcher(*this);
+    return AddCityToGroup(item, entry, matcher);
+}
+
+bool ObserverEdit::AddCityToGroup(QTreeWidgetItem* item, const ObserverDatabaseEntry& entry, CityMatcher& matcher)
+{
+    if (item && !IsGroupItem(*item))
+        item = item->parent();
+    if (!item || !hooks_.observers)
+        return false;
+    const CSharedPtr<ObserverGroup> group = GroupOfItem(*item);
+    if (!group)
+        return false;
+    const uint32_t freeId = matcher.FreeId();
+    if (freeId == 0)
+        return false;
+    GeodeticPosition position;
+    position.SetLongitudeDeg(entry.longitudeDeg);
+    position.SetLatitudeDeg(entry.latitudeDeg);
+    position.SetAltitude(entry.elevationM);
+    const CityMatcher::Key key{entry.name, position.GetLongitude(), position.GetLatitude(), position.GetAltitude()};
+    if (matcher.InGroup(*group, key))
+        return false;
+    CSharedPtr<Observer> observer;
+    const uint32_t known = matcher.InDatabase(key);
+    if (known != 0)
+        observer = hooks_.observers->Database().LookupRef(known);
+    const bool created = !observer;
+    if (created)
+        observer = Observer::CreateShared(*hooks_.observers, freeId, entry.name, position);
+    if (!observer)
+        return false;
+    const uint32_t id = observer->GetId();
+    const bool wasEmpty = item->childCount() == 0;
+    group->AddObserver(id, observer.Get());
+    InsertObserverItem(item, *observer, false);
+    if (wasEmpty)
+        item->setExpanded(true);
+    matcher.Added(*group, key, id, created);
+    modified_ = true;
+    return true;
 }
 
 // ---- Horizon masks ------------------------------------------------------------------------
@@ -595,7 +801,7 @@ bool ObserverEdit::TakesKey(QObject* watched, const QKeyEvent& event) const
         return false;
     if (key == Qt::Key_Delete && event.modifiers() == Qt::NoModifier)
         return true;
-    return event.modifiers() == Qt::ControlModifier && key == Qt::Key_C;
+    return event.modifiers() == Qt::ControlModifier && (key == Qt::Key_C || key == Qt::Key_V);
 }
 
 bool ObserverEdit::HandleKey(QObject* watched, QKeyEvent* event)
@@ -615,8 +821,11 @@ bool ObserverEdit::HandleKey(QObject* watched, QKeyEvent* event)
     }
     if (key == Qt::Key_Delete && event->modifiers() == Qt::NoModifier)
         return DeleteSelected();
-    if (watched == tree_ && event->modifiers() == Qt::ControlModifier && key == Qt::Key_C) {
-        CopySelectedToClipboard();
+    if (watched == tree_ && event->modifiers() == Qt::ControlModifier && (key == Qt::Key_C || key == Qt::Key_V)) {
+        if (key == Qt::Key_C)
+            CopySelectedToClipboard();
+        else
+            PasteOnSelected();
         return true;
     }
     if (key == Qt::Key_F1) {

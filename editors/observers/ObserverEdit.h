@@ -5,15 +5,19 @@
 // "Observers" on top, the other groups below it); groups are made, renamed
 // and deleted, observers made and removed from a group. Below the tree the
 // selected observer is edited on the "Properties" page; "Search" is a page
-// to come. Closing with Esc or the close box after changes writes the groups,
-// then the observers; so does the editor's destruction at exit.
-// User-interface thread.
+// to come. An observer or a group is copied and dragged out as OBSERVER ids;
+// observers (OBSERVER, OBSERVER_INSTANCE) and cities (OBSERVER_DATABASE)
+// pasted or dropped on a group join it. Closing with Esc or the close box
+// after changes writes the groups, then the observers; so does the editor's
+// destruction at exit. User-interface thread.
 
 #include "editors/GroupTreeEditor.h"
 #include "model/core/SmartPtr.h"
+#include "model/instances/ClipboardFormats.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Observer;
 class ObserverEditEdit;
@@ -43,7 +47,6 @@ public:
     // Acts only with the keyboard focus on the tree and no unapplied page
     // edits; true when the command was taken.
     bool DeleteSelected();
-    void CopySelectedToClipboard();
 
     void BuildTree() override;
 
@@ -77,7 +80,23 @@ public:
 
     bool OnBeginLabelEdit(QTreeWidgetItem* item) override;
     bool OnEndLabelEdit(QTreeWidgetItem* item, const QString* text) override;
-    void OnBeginDrag(QTreeWidgetItem* item) override;
+
+    // Copy and drag out: an observer item as its id ("%d"), a group item
+    // (the root included) as "%d," per member in the group's order; an empty
+    // group puts nothing. Selects the item.
+    bool PutItemOnDataSource(QTreeWidgetItem* item, ClipboardData& data) override;
+    // A copy over a group item that lacks one of the dropped observers, or
+    // with at least one city; the item under the pointer is then selected
+    // (not while the page holds unapplied edits).
+    Qt::DropAction QueryDrop(const ClipboardData& data, const QPoint& point) override;
+    // On a group item only: observers the database holds join the group,
+    // cities through AddCityToGroup. True when the group gained a member.
+    bool DropOnItem(const ClipboardData& data, QTreeWidgetItem* item) override;
+    // The city as a member of the item's group (an observer item: its
+    // parent's): nothing when the group holds an observer of that exact name
+    // and position; an observer elsewhere in the database that matches joins;
+    // else a new observer with the smallest free id. True when one joined.
+    bool AddCityToGroup(QTreeWidgetItem* item, const ObserverDatabaseEntry& entry);
 
     bool IsEditing() const { return editing_; }
     bool IsModified() const { return modified_; }
@@ -93,8 +112,17 @@ protected:
     bool HandleKey(QObject* watched, QKeyEvent* event) override;
     QString HelpTopicOf(int tabTextId) const override;
     int TabTop(int a, int t) const override;
+    bool OffersDropData(const QMimeData* mime) const override;
+    void OnDragFinished() override;
 
 private:
+    class CityMatcher;
+    bool AddCityToGroup(QTreeWidgetItem* item, const ObserverDatabaseEntry& entry, CityMatcher& matcher);
+    // The cities of the data; a drag's payload is read once and its result
+    // kept while the same bytes come again, so a refused city is reported
+    // once per drag rather than on every move.
+    const std::vector<ObserverDatabaseEntry>& CitiesOf(const ClipboardData& data);
+    void SelectDropTarget(QTreeWidgetItem* item);
     void BuildMenus();
     static uint32_t IdOf(const QTreeWidgetItem& item);
     static bool IsGroupItem(const QTreeWidgetItem& item) { return IdOf(item) == 0; }
@@ -120,4 +148,6 @@ private:
     bool editing_ = false;
     // While a refused selection change is undone.
     bool restoring_ = false;
+    std::vector<uint8_t> citiesPayload_;
+    std::vector<ObserverDatabaseEntry> cities_;
 };

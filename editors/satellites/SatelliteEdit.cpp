@@ -18,9 +18,6 @@
 #include "ui/EditorControls.h"
 #include "ui/ObjectListCtrl.h"
 
-#include <QClipboard>
-#include <QDragEnterEvent>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -548,23 +545,9 @@ bool SatelliteEdit::PutItemOnDataSource(QTreeWidgetItem* item, ClipboardData& da
     return !text.empty() && PutSatelliteTextOnDataSource(data, text);
 }
 
-void SatelliteEdit::CopySelectedToClipboard()
-{
-    ClipboardData data;
-    if (PutItemOnDataSource(SelectedItem(), data))
-        ObjectListCtrl::CopyDataToClipboard(data);
-}
-
-void SatelliteEdit::OnBeginDrag(QTreeWidgetItem* item)
-{
-    ClipboardData data;
-    if (PutItemOnDataSource(item, data))
-        DragClipboardData(tree_, data);
-}
-
 // ---- Drops and pastes ----------------------------------------------------------------------
 
-Qt::DropAction SatelliteEdit::QueryDrop(const ClipboardData& data, const QPoint& point) const
+Qt::DropAction SatelliteEdit::QueryDrop(const ClipboardData& data, const QPoint& point)
 {
     const std::vector<uint32_t> numbers = GetSatellitesFromData(data);
     if (numbers.empty())
@@ -580,18 +563,6 @@ Qt::DropAction SatelliteEdit::QueryDrop(const ClipboardData& data, const QPoint&
         if (!group->Lookup(number, member))
             return Qt::CopyAction;
     return Qt::IgnoreAction;
-}
-
-QTreeWidgetItem* SatelliteEdit::TreeItemAt(const QPoint& point) const
-{
-    const QPoint inTree = tree_->viewport()->mapFrom(this, point);
-    return tree_->viewport()->rect().contains(inTree) ? tree_->itemAt(inTree) : nullptr;
-}
-
-bool SatelliteEdit::DropAt(const ClipboardData& data, const QPoint& point)
-{
-    QTreeWidgetItem* item = TreeItemAt(point);
-    return item && DropOnItem(data, item);
 }
 
 bool SatelliteEdit::DropOnItem(const ClipboardData& data, QTreeWidgetItem* item)
@@ -621,43 +592,7 @@ bool SatelliteEdit::DropOnItem(const ClipboardData& data, QTreeWidgetItem* item)
     return true;
 }
 
-void SatelliteEdit::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (!OffersSatellites(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    // Accepted so that the moves follow; each move decides.
-    const Qt::DropAction effect = QueryDrop(FromMimeData(event->mimeData()), event->position().toPoint());
-    event->setDropAction(effect);
-    event->accept();
-}
-
-void SatelliteEdit::dragMoveEvent(QDragMoveEvent* event)
-{
-    const Qt::DropAction effect = OffersSatellites(event->mimeData())
-                                      ? QueryDrop(FromMimeData(event->mimeData()), event->position().toPoint())
-                                      : Qt::IgnoreAction;
-    event->setDropAction(effect);
-    if (effect == Qt::IgnoreAction)
-        event->ignore();
-    else
-        event->accept();
-}
-
-void SatelliteEdit::dropEvent(QDropEvent* event)
-{
-    if (!OffersSatellites(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    if (DropAt(FromMimeData(event->mimeData()), event->position().toPoint())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
-}
+bool SatelliteEdit::OffersDropData(const QMimeData* mime) const { return OffersSatellites(mime); }
 
 // ---- Input ----------------------------------------------------------------------------------
 
@@ -708,10 +643,7 @@ bool SatelliteEdit::HandleKey(QObject* watched, QKeyEvent* event)
             return true;
         }
         if (key == Qt::Key_V) {
-            QTreeWidgetItem* item = SelectedItem();
-            const QClipboard* clipboard = QGuiApplication::clipboard();
-            if (item && clipboard)
-                DropOnItem(FromMimeData(clipboard->mimeData()), item);
+            PasteOnSelected();
             return true;
         }
     }

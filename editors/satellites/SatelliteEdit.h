@@ -70,7 +70,6 @@ public:
     void BeginEditSelected();
     // Acts only with the keyboard focus on the tree; true when it did.
     bool DeleteSelected();
-    void CopySelectedToClipboard();
 
     // New element sets: the tree, the properties and the search pages again.
     void OnGPDataChanged();
@@ -83,12 +82,12 @@ public:
     void DiscardEdit();
     void CancelEdit();
 
-    // Drops and pastes. The point is in the dialog's coordinates.
-    Qt::DropAction QueryDrop(const ClipboardData& data, const QPoint& point) const;
-    bool DropAt(const ClipboardData& data, const QPoint& point);
-    bool DropOnItem(const ClipboardData& data, QTreeWidgetItem* item);
+    // Drops and pastes of satellites (SATELLITE, SATELLITE_INSTANCE): a group
+    // item takes what it lacks.
+    Qt::DropAction QueryDrop(const ClipboardData& data, const QPoint& point) override;
+    bool DropOnItem(const ClipboardData& data, QTreeWidgetItem* item) override;
     // The item's SATELLITE text on the data; false when nothing was put.
-    bool PutItemOnDataSource(QTreeWidgetItem* item, ClipboardData& data);
+    bool PutItemOnDataSource(QTreeWidgetItem* item, ClipboardData& data) override;
 
     // The selected satellite's catalogue page (Shift: a new window).
     void OpenSelectedNssdcPage(bool newWindow);
@@ -103,7 +102,6 @@ public:
     bool OnBeginLabelEdit(QTreeWidgetItem* item) override;
     // text null: the edit was cancelled. False when the label is refused.
     bool OnEndLabelEdit(QTreeWidgetItem* item, const QString* text) override;
-    void OnBeginDrag(QTreeWidgetItem* item) override;
 
     bool IsEditing() const { return editing_; }
     bool IsModified() const { return modified_; }
@@ -120,14 +118,10 @@ protected:
     bool HandleDoubleClick(QObject* watched, const QMouseEvent& mouse) override;
     QString HelpTopicOf(int tabTextId) const override;
     int TabTop(int a, int t) const override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
+    bool OffersDropData(const QMimeData* mime) const override;
 
 private:
     void BuildMenus();
-    // The tree's item shown at the point of the dialog, or null.
-    QTreeWidgetItem* TreeItemAt(const QPoint& point) const;
     static uint32_t NumberOf(const QTreeWidgetItem& item);
     static bool IsGroupItem(const QTreeWidgetItem& item) { return NumberOf(item) == 0; }
     Satellite* CatalogSatellite(uint32_t number) const;
