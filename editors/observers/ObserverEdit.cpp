@@ -39,7 +39,8 @@ constexpr int kCommands[] = {kObserverNewGroup, kObserverNew,  kObserverRename, 
 
 ObserverEdit::ObserverEdit(EditorHooks hooks, QWidget* parent)
     : GroupTreeEditor(std::move(hooks), parent, LoadStringText(IDS_DEFAULT_OBSERVER_GROUP),
-                      std::vector<int>(std::begin(kCommands), std::end(kCommands)))
+                      std::vector<int>(std::begin(kCommands), std::end(kCommands)),
+                      {IDS_OBSEDIT_ROOT_NOT_DELETED, IDS_OBSEDIT_OBSERVER_IN_USE, IDS_OBSEDIT_OBSERVER_IN_USE_TIMES})
 {
     setObjectName(QStringLiteral("ObserverEdit"));
     setWindowTitle(Text(IDS_OBSEDIT_CAPTION));
@@ -191,19 +192,13 @@ int ObserverEdit::CompareTreeItems(const QTreeWidgetItem& a, const QTreeWidgetIt
 
 void ObserverEdit::BuildTree()
 {
-    tree_->clear();
-    const std::string rootName = LoadStringText(IDS_DEFAULT_OBSERVER_GROUP);
-    QTreeWidgetItem* root = NewTopItem(tree_, QString::fromStdString(rootName));
-    root->setIcon(0, tree_->property("groupIcon").value<QIcon>());
+    QTreeWidgetItem* root = StartTree();
     if (!hooks_.observers)
         return;
-    const QString rootText = QString::fromStdString(rootName);
     hooks_.observers->Groups().ForEach([&](const std::string& name, ObserverGroup& group) {
-        const QString label = QString::fromStdString(name);
-        const bool isRoot = label.compare(rootText, Qt::CaseInsensitive) == 0;
-        QTreeWidgetItem* target = isRoot ? root : InsertGroupItem(label);
+        QTreeWidgetItem* target = TreeItemForGroup(name, root);
         group.ForEach([&](uint32_t, Observer& observer) { InsertObserverItem(target, observer, false); });
-        if (!isRoot)
+        if (target != root)
             SortChildren(target);
     });
     SortChildren(root);
@@ -220,26 +215,20 @@ void ObserverEdit::ShowSelectionOnPage()
     filling_ = false;
 }
 
-void ObserverEdit::RefuseWhilePending() { ShowEditorWarning(this, Text(IDS_ACCEPT_OR_CANCEL_EDITS)); }
-
 void ObserverEdit::OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous)
 {
     if (restoring_)
         return;
-    if (editing_ && pageModified_ && previous && current != previous) {
+    if (previous && current != previous && RefusedWhilePending()) {
         // The typed values stay; the selection goes back once the tree is done.
-        RefuseWhilePending();
         restoring_ = true;
         tree_->setCurrentItem(previous);
         restoring_ = false;
         return;
     }
     // Leaving an observer discards its edit; the tree ends a label edit itself.
-    if (editing_ && !tree_->IsLabelEditorOpen()) {
-        properties_->EnableFields(false);
-        SetPageModified(false);
-        editing_ = false;
-    }
+    if (editing_ && !tree_->IsLabelEditorOpen())
+        LeaveObjectEdit();
     ShowSelectionOnPage();
     QTreeWidgetItem* item = SelectedItem();
     if (!item && current) {
@@ -256,20 +245,6 @@ void ObserverEdit::OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetIte
         BeginEditSelected();
 }
 
-void ObserverEdit::BeginEditSelected()
-{
-    QTreeWidgetItem* item = SelectedItem();
-    if (!item)
-        return;
-    if (!IsGroupItem(*item)) {
-        editing_ = true;
-        properties_->EnableFields(true);
-        ShowSelectionOnPage();
-        return;
-    }
-    tree_->editItem(item, 0);
-}
-
 void ObserverEdit::OnPageChanged()
 {
     if (!filling_)
@@ -280,52 +255,6 @@ void ObserverEdit::SetPageModified(bool modified)
 {
     pageModified_ = modified;
     properties_->EnableApplyCancel(modified);
-}
-
-bool ObserverEdit::OnBeginLabelEdit(QTreeWidgetItem* item)
-{
-    if (!item)
-        return false;
-    if (!IsGroupItem(*item)) {
-        editing_ = true;
-        properties_->EnableFields(true);
-        ShowSelectionOnPage();
-        return false;
-    }
-    if (item == RootItem())
-        return false;
-    editing_ = true;
-    return true;
-}
-
-bool ObserverEdit::OnEndLabelEdit(QTreeWidgetItem* item, const QString* text)
-{
-    editing_ = false;
-    if (!item || !IsGroupItem(*item) || !hooks_.observers)
-        return false;
-    ObserverGroups& groups = hooks_.observers->Groups();
-    const LabelEnd end = EndGroupLabelEdit(
-        item, text,
-        [&groups](const std::string& name) {
-            CSharedPtr<ObserverGroup> existing;
-            return groups.Lookup(name, existing);
-        },
-        [this, &groups](const std::string& old, const std::string& name) {
-            CSharedPtr<ObserverGroup> group;
-            if (!groups.Lookup(old, group))
-                return false;
-            groups.Add(name, group.Get());
-            if (!groups.Remove(old))
-                return false;
-            modified_ = true;
-            return true;
-        });
-    if (end == LabelEnd::Refused)
-        editing_ = true;
-    if (end != LabelEnd::Accepted)
-        return false;
-    RefreshObserverBar(2);
-    return true;
 }
 
 void ObserverEdit::RelabelObserver(uint32_t id)
@@ -352,72 +281,91 @@ void ObserverEdit::RelabelObserver(uint32_t id)
         SortChildren(root);
 }
 
-bool ObserverEdit::CommitEdit()
+void ObserverEdit::OnObjectEditBegun() { properties_->EnableFields(true); }
+
+void ObserverEdit::OnObjectEditLeft()
 {
-    QTreeWidgetItem* item = SelectedItem();
-    if (!item)
+    properties_->EnableFields(false);
+    SetPageModified(false);
+}
+
+bool ObserverEdit::CommitObjectEdit(QTreeWidgetItem& item)
+{
+    Observer* observer = ObserverOfItem(item);
+    if (!observer)
         return true;
-    if (IsGroupItem(*item)) {
-        if (tree_->LabelEditor()) {
-            ForwardToLabelEditor(Qt::Key_Return);
-            SortChildren(RootItem());
-        }
-    } else if (Observer* observer = ObserverOfItem(*item)) {
-        const ObserverEditEdit::Check check = properties_->ReadValues();
-        if (!check.values) {
-            // The typed values stay for the user to correct.
-            ShowEditorWarning(this, check.error);
-            if (auto* line = qobject_cast<QLineEdit*>(check.field))
-                line->selectAll();
-            if (check.field)
-                check.field->setFocus(Qt::OtherFocusReason);
-            return false;
-        }
-        properties_->EnableFields(false);
-        if (observer->GetRefCount() > 1 && hooks_.observers)
-            hooks_.observers->SetModified();
-        const uint32_t id = observer->GetId();
-        properties_->ApplyToObserver(*observer, *check.values);
-        RelabelObserver(id);
-        SetPageModified(false);
-        editing_ = false;
-        modified_ = true;
+    const ObserverEditEdit::Check check = properties_->ReadValues();
+    if (!check.values) {
+        // The typed values stay for the user to correct.
+        ShowEditorWarning(this, check.error);
+        if (auto* line = qobject_cast<QLineEdit*>(check.field))
+            line->selectAll();
+        if (check.field)
+            check.field->setFocus(Qt::OtherFocusReason);
+        return false;
     }
-    ShowSelectionOnPage();
+    properties_->EnableFields(false);
+    if (observer->GetRefCount() > 1 && hooks_.observers)
+        hooks_.observers->SetModified();
+    const uint32_t id = observer->GetId();
+    properties_->ApplyToObserver(*observer, *check.values);
+    RelabelObserver(id);
+    SetPageModified(false);
+    editing_ = false;
+    modified_ = true;
     return true;
 }
 
-void ObserverEdit::ApplyEdit()
+// ---- The group map and its observers ---------------------------------------------------------
+
+bool ObserverEdit::GroupNameTaken(const std::string& name) const
 {
-    if (!CommitEdit())
-        return;
-    if (QTreeWidgetItem* item = SelectedItem(); item && !IsGroupItem(*item))
-        BeginEditSelected();
+    CSharedPtr<ObserverGroup> existing;
+    return hooks_.observers && hooks_.observers->Groups().Lookup(name, existing);
 }
 
-void ObserverEdit::DiscardEdit()
+bool ObserverEdit::RenameGroup(const std::string& oldName, const std::string& newName)
 {
-    QTreeWidgetItem* item = SelectedItem();
-    if (item && IsGroupItem(*item) && tree_->LabelEditor()) {
-        ForwardToLabelEditor(Qt::Key_Escape);
-    } else {
-        properties_->EnableFields(false);
-        SetPageModified(false);
-        editing_ = false;
-    }
-    ShowSelectionOnPage();
+    CSharedPtr<ObserverGroup> group;
+    if (!hooks_.observers || !hooks_.observers->Groups().Lookup(oldName, group))
+        return false;
+    hooks_.observers->Groups().Add(newName, group.Get());
+    return hooks_.observers->Groups().Remove(oldName);
 }
 
-void ObserverEdit::CancelEdit()
+bool ObserverEdit::CreateGroup(const std::string& name)
 {
-    DiscardEdit();
-    if (QTreeWidgetItem* item = SelectedItem(); item && !IsGroupItem(*item))
-        BeginEditSelected();
+    if (!hooks_.observers)
+        return false;
+    hooks_.observers->Groups().Add(name, CSharedPtr<ObserverGroup>(new ObserverGroup(*hooks_.observers)).Get());
+    return true;
 }
+
+void ObserverEdit::RemoveGroup(const std::string& name)
+{
+    if (hooks_.observers)
+        hooks_.observers->Groups().Remove(name);
+}
+
+std::optional<GroupTreeEditor::ObjectUse> ObserverEdit::UseOf(uint32_t object) const
+{
+    Observer* observer = nullptr;
+    if (object == 0 || !hooks_.observers || !hooks_.observers->Database().Lookup(object, observer))
+        return std::nullopt;
+    return ObjectUse{observer->GetRefCount(), observer->GetLockCount(), observer->GetName()};
+}
+
+bool ObserverEdit::RemoveFromGroup(const QTreeWidgetItem& groupItem, uint32_t object)
+{
+    const CSharedPtr<ObserverGroup> group = GroupOfItem(groupItem);
+    return group && group->RemoveObserver(object);
+}
+
+void ObserverEdit::OnDeleted(uint32_t object) { PostToAllViews(UWM_REFRESH_OBSERVERS_PAGE, object, 0); }
 
 // ---- Commands ------------------------------------------------------------------------------
 
-void ObserverEdit::RefreshObserverBar(int kind)
+void ObserverEdit::RefreshListBar(int kind)
 {
     if (hooks_.refreshObserverBar)
         hooks_.refreshObserverBar(kind);
@@ -427,27 +375,6 @@ void ObserverEdit::PostToAllViews(uint32_t message, WParam wParam, LParam lParam
 {
     if (hooks_.postToAllViews)
         hooks_.postToAllViews(message, wParam, lParam);
-}
-
-void ObserverEdit::NewGroup()
-{
-    if (!hooks_.observers)
-        return;
-    ObserverGroups& groups = hooks_.observers->Groups();
-    const QString name = FreeGroupName(Text(IDS_SATEDIT_NEW_GROUP_NAME), [&groups](const std::string& taken) {
-        CSharedPtr<ObserverGroup> existing;
-        return groups.Lookup(taken, existing);
-    });
-    groups.Add(name.toStdString(), CSharedPtr<ObserverGroup>(new ObserverGroup(*hooks_.observers)).Get());
-    if (QTreeWidgetItem* item = InsertGroupItem(name)) {
-        tree_->setCurrentItem(item);
-        if (item->isSelected()) {
-            SortChildren(RootItem());
-            tree_->editItem(item, 0);
-        }
-    }
-    RefreshObserverBar(1);
-    modified_ = true;
 }
 
 void ObserverEdit::NewObserver()
@@ -479,70 +406,7 @@ void ObserverEdit::NewObserver()
     if (!editing_)
         BeginEditSelected();
     properties_->FocusName();
-    RefreshObserverBar(4);
-}
-
-bool ObserverEdit::DeleteSelected()
-{
-    // In a text field Delete deletes a character.
-    if (!tree_->hasFocus() && focusWidget() != tree_)
-        return false;
-    QTreeWidgetItem* item = SelectedItem();
-    if (!item)
-        return true;
-    // Deleting must not throw away values typed on the page.
-    if (editing_ && pageModified_) {
-        RefuseWhilePending();
-        return true;
-    }
-    if (item == RootItem()) {
-        ReportInformation(LoadStringText(IDS_OBSEDIT_ROOT_NOT_DELETED));
-        return true;
-    }
-    const auto leaveEdit = [this] {
-        SetPageModified(false);
-        editing_ = false;
-        properties_->EnableFields(false);
-    };
-    if (IsGroupItem(*item)) {
-        bool inUse = false;
-        for (int i = 0; i < item->childCount() && !inUse; ++i)
-            if (Observer* observer = ObserverOfItem(*item->child(i)))
-                inUse = observer->GetRefCount() > 1;
-        if (inUse && !AskEditorYesNo(this, Text(IDS_SATEDIT_GROUP_ITEMS_IN_USE)))
-            return true;
-        leaveEdit();
-        if (hooks_.observers)
-            hooks_.observers->Groups().Remove(item->text(0).toStdString());
-        delete item;
-        modified_ = true;
-        RefreshObserverBar(0);
-        PostToAllViews(UWM_REFRESH_OBSERVERS_PAGE, 0, 0);
-        return true;
-    }
-    Observer* observer = ObserverOfItem(*item);
-    if (!observer)
-        return true;
-    const uint32_t id = observer->GetId();
-    const int references = observer->GetRefCount();
-    const int groups = observer->GetLockCount();
-    if (references > 1 && groups == 1) {
-        const std::string name = observer->GetName();
-        const std::string question =
-            references == 2 ? FormatStringId(IDS_OBSEDIT_OBSERVER_IN_USE, name.c_str())
-                            : FormatStringId(IDS_OBSEDIT_OBSERVER_IN_USE_TIMES, name.c_str(), references - 1);
-        if (!AskEditorYesNo(this, QString::fromStdString(question)))
-            return true;
-    }
-    const CSharedPtr<ObserverGroup> group = item->parent() ? GroupOfItem(*item->parent()) : CSharedPtr<ObserverGroup>();
-    if (group && group->RemoveObserver(id)) {
-        leaveEdit();
-        delete item;
-        modified_ = true;
-        RefreshObserverBar(3);
-        PostToAllViews(UWM_REFRESH_OBSERVERS_PAGE, id, 0);
-    }
-    return true;
+    RefreshListBar(4);
 }
 
 // ---- Copy, drag and drop -------------------------------------------------------------------
@@ -604,7 +468,7 @@ void ObserverEdit::OnDragFinished()
 void ObserverEdit::SelectDropTarget(QTreeWidgetItem* item)
 {
     // A selection change would be refused with a message in the middle of the drag.
-    if (item != SelectedItem() && !(editing_ && pageModified_))
+    if (item != SelectedItem() && !(editing_ && HasPendingEdits()))
         tree_->setCurrentItem(item);
 }
 
@@ -721,7 +585,7 @@ bool ObserverEdit::DropOnItem(const ClipboardData& data, QTreeWidgetItem* item)
             added = AddCityToGroup(item, city, matcher) || added;
     }
     if (added)
-        RefreshObserverBar(4);
+        RefreshListBar(4);
     return added;
 }
 
@@ -792,47 +656,10 @@ void ObserverEdit::OnHorizonMaskRenamed(const std::string& oldName, const std::s
 
 // ---- Input ----------------------------------------------------------------------------------
 
-bool ObserverEdit::TakesKey(QObject* watched, const QKeyEvent& event) const
+bool ObserverEdit::PreTranslatePageKey(QObject* watched, QKeyEvent* event)
 {
-    const int key = event.key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) && editing_)
-        return true;
-    if (watched != tree_)
-        return false;
-    if (key == Qt::Key_Delete && event.modifiers() == Qt::NoModifier)
-        return true;
-    return event.modifiers() == Qt::ControlModifier && (key == Qt::Key_C || key == Qt::Key_V);
-}
-
-bool ObserverEdit::HandleKey(QObject* watched, QKeyEvent* event)
-{
-    // The page's own handling first: Enter and Esc in its fields.
-    if (properties_->PreTranslateKey(watched, event))
-        return true;
-    UpdateCommandStates();
-    const int key = event->key();
-    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if ((enter || key == Qt::Key_Escape) && editing_) {
-        if (enter)
-            ApplyEdit();
-        else
-            CancelEdit();
-        return true;
-    }
-    if (key == Qt::Key_Delete && event->modifiers() == Qt::NoModifier)
-        return DeleteSelected();
-    if (watched == tree_ && event->modifiers() == Qt::ControlModifier && (key == Qt::Key_C || key == Qt::Key_V)) {
-        if (key == Qt::Key_C)
-            CopySelectedToClipboard();
-        else
-            PasteOnSelected();
-        return true;
-    }
-    if (key == Qt::Key_F1) {
-        const QByteArray topic = CurrentHelpTopic().toUtf8();
-        return !topic.isEmpty() && HandleEditorHelpKey(event, topic.constData());
-    }
-    return false;
+    // Enter and Esc in the page's fields.
+    return properties_->PreTranslateKey(watched, event);
 }
 
 QString ObserverEdit::HelpTopicOf(int tabTextId) const
@@ -844,31 +671,17 @@ QString ObserverEdit::HelpTopicOf(int tabTextId) const
     }
 }
 
-void ObserverEdit::ShowContextMenu(const QPoint& globalPoint)
-{
-    QTreeWidgetItem* item = TreeItemAtGlobal(globalPoint);
-    if (item && item != SelectedItem() && editing_ && pageModified_) {
-        RefuseWhilePending();
-        return;
-    }
-    GroupTreeEditor::ShowContextMenu(globalPoint);
-}
-
 // ---- Closing -----------------------------------------------------------------------------------
 
-void ObserverEdit::SaveIfModified()
+bool ObserverEdit::SaveFiles()
 {
-    if (!modified_ || !hooks_.observers)
-        return;
-    const bool written = SaveEditorFiles(
-        {{[](const void* groups) { return static_cast<const ObserverGroups*>(groups)->Save(); },
-          &hooks_.observers->Groups(), ObserverGroups::kFileName},
-         {[](const void* database) { return static_cast<const ObserverDatabase*>(database)->Save(); },
-          &hooks_.observers->Database(), ObserverDatabase::kFileName}},
-        IDS_OBSEDIT_SAVE_FAILED);
-    // A failed write keeps the flag: the next close writes again.
-    if (written)
-        modified_ = false;
+    return hooks_.observers &&
+           SaveEditorFiles(
+               {{[](const void* groups) { return static_cast<const ObserverGroups*>(groups)->Save(); },
+                 &hooks_.observers->Groups(), ObserverGroups::kFileName},
+                {[](const void* database) { return static_cast<const ObserverDatabase*>(database)->Save(); },
+                 &hooks_.observers->Database(), ObserverDatabase::kFileName}},
+               IDS_OBSEDIT_SAVE_FAILED);
 }
 
 void ObserverEdit::accept()
@@ -878,14 +691,6 @@ void ObserverEdit::accept()
         return;
     if (QTreeWidgetItem* item = SelectedItem(); item && !IsGroupItem(*item))
         BeginEditSelected();
-    hide();
-}
-
-void ObserverEdit::reject()
-{
-    if (editing_)
-        CancelEdit();
-    SaveIfModified();
     hide();
 }
 

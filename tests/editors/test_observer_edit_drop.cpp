@@ -187,8 +187,9 @@ TEST_F(ObserverEditorTransfer, TheDragShowsACopyOnlyWhereTheGroupGainsSomething)
         Editor()->Tree()->setCurrentItem(ItemOf(Root(), 1));
         apptest::DrainEvents();
         EXPECT_EQ(Move(row.data, row.item), row.effect) << row.what;
-        if (row.effect == Qt::CopyAction)
+        if (row.effect == Qt::CopyAction) {
             EXPECT_EQ(Editor()->SelectedItem(), row.item) << row.what << ": the item under the pointer is selected";
+        }
     }
     // A view's observers (OBSERVER_INSTANCE) count as observers.
     ObserverInstanceGroup instances(Registry());
