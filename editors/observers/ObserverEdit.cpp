@@ -2,7 +2,6 @@
 
 #include "editors/EditorPrompts.h"
 #include "editors/observers/ObserverEditEdit.h"
-#include "model/core/Report.h"
 #include "model/core/StringTable.h"
 #include "model/instances/ClipboardFormats.h"
 #include "model/observers/Observer.h"
@@ -12,7 +11,6 @@
 #include "ui/ClipboardMime.h"
 #include "ui/CommandIds.h"
 #include "ui/EditorControls.h"
-#include "ui/ObjectListCtrl.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -6,7 +6,6 @@
 #include "model/astro/TimeHelpers.h"
 #include "editors/satellites/SatelliteInfoListCtrl.h"
 #include "model/core/Paths.h"
-#include "model/core/Report.h"
 #include "model/core/StringTable.h"
 #include "model/instances/ClipboardFormats.h"
 #include "model/objects/SatelliteCatalog.h"
@@ -16,7 +15,6 @@
 #include "ui/ClipboardMime.h"
 #include "ui/CommandIds.h"
 #include "ui/EditorControls.h"
-#include "ui/ObjectListCtrl.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -132,17 +132,12 @@ protected:
 
     void Select(QTreeWidgetItem* item)
     {
-        ASSERT_NE(item, nullptr);
         frame_->ExecuteCommand(kObservers);
-        Editor()->Tree()->setFocus();
-        Editor()->Tree()->setCurrentItem(item);
-        apptest::DrainEvents();
+        SelectInTree(*Editor(), item);
     }
     void Key(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        ASSERT_NE(target, nullptr);
-        QTest::keyClick(target, key, modifiers);
-        apptest::DrainEvents();
+        KeyClick(target, key, modifiers);
     }
     // Types into a field as a user does: select all, then the text.
     void Type(QLineEdit* field, const QString& text)
