@@ -1,10 +1,17 @@
 #include "editors/GroupTreeEditor.h"
 
 #include "editors/EditorPrompts.h"
+#include "model/core/Report.h"
 #include "model/core/StringTable.h"
+#include "model/instances/ClipboardFormats.h"
 #include "ui/AppText.h"
+#include "ui/ClipboardMime.h"
+#include "ui/EditorControls.h"
+#include "ui/ObjectListCtrl.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -46,10 +53,11 @@ public:
 
 } // namespace
 
-GroupTreeEditor::GroupTreeEditor(EditorHooks hooks, QWidget* parent, std::string rootName, std::vector<int> commands)
+GroupTreeEditor::GroupTreeEditor(EditorHooks hooks, QWidget* parent, std::string rootName, std::vector<int> commands,
+                                 EditorTexts texts)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                           Qt::WindowCloseButtonHint),
-      hooks_(std::move(hooks)), rootName_(std::move(rootName)), commands_(std::move(commands))
+      hooks_(std::move(hooks)), rootName_(std::move(rootName)), commands_(std::move(commands)), texts_(texts)
 {
     setModal(false);
     setSizeGripEnabled(true);
@@ -65,6 +73,7 @@ GroupTreeEditor::GroupTreeEditor(EditorHooks hooks, QWidget* parent, std::string
     done_ = new QPushButton(Text(IDS_SATEDIT_DONE), this);
     done_->setDefault(true);
     connect(done_, &QPushButton::clicked, this, &QDialog::accept);
+    setAcceptDrops(true);
 }
 
 GroupTreeEditor::~GroupTreeEditor()
@@ -219,6 +228,20 @@ QTreeWidgetItem* GroupTreeEditor::NewTopItem(QTreeWidget* tree, const QString& l
     return item;
 }
 
+QTreeWidgetItem* GroupTreeEditor::StartTree()
+{
+    tree_->clear();
+    QTreeWidgetItem* root = NewTopItem(tree_, QString::fromStdString(rootName_));
+    root->setIcon(0, tree_->property("groupIcon").value<QIcon>());
+    return root;
+}
+
+QTreeWidgetItem* GroupTreeEditor::TreeItemForGroup(const std::string& name, QTreeWidgetItem* root)
+{
+    const QString label = QString::fromStdString(name);
+    return label.compare(root->text(0), Qt::CaseInsensitive) == 0 ? root : InsertGroupItem(label);
+}
+
 QTreeWidgetItem* GroupTreeEditor::InsertGroupItem(const QString& name)
 {
     QTreeWidgetItem* root = RootItem();
@@ -258,12 +281,328 @@ QTreeWidgetItem* GroupTreeEditor::TreeItemAtGlobal(const QPoint& globalPoint) co
 void GroupTreeEditor::ShowContextMenu(const QPoint& globalPoint)
 {
     QTreeWidgetItem* item = TreeItemAtGlobal(globalPoint);
-    if (!item)
+    // Another item may not take the selection from unapplied page edits.
+    if (!item || (item != SelectedItem() && RefusedWhilePending()))
         return;
     if (item != SelectedItem())
         tree_->setCurrentItem(item);
     UpdateCommandStates();
     popup_->popup(globalPoint);
+}
+
+QTreeWidgetItem* GroupTreeEditor::TreeItemAt(const QPoint& point) const
+{
+    const QPoint inTree = tree_->viewport()->mapFrom(this, point);
+    return tree_->viewport()->rect().contains(inTree) ? tree_->itemAt(inTree) : nullptr;
+}
+
+// ---- Edit mode ------------------------------------------------------------------------------
+
+void GroupTreeEditor::EnterObjectEdit()
+{
+    editing_ = true;
+    OnObjectEditBegun();
+    ShowSelectionOnPage();
+}
+
+void GroupTreeEditor::LeaveObjectEdit()
+{
+    editing_ = false;
+    OnObjectEditLeft();
+}
+
+bool GroupTreeEditor::RefusedWhilePending()
+{
+    if (!(editing_ && HasPendingEdits()))
+        return false;
+    ShowEditorWarning(this, Text(IDS_ACCEPT_OR_CANCEL_EDITS));
+    return true;
+}
+
+void GroupTreeEditor::BeginEditSelected()
+{
+    QTreeWidgetItem* item = SelectedItem();
+    if (!item)
+        return;
+    if (!IsGroupItem(*item)) {
+        EnterObjectEdit();
+        return;
+    }
+    tree_->editItem(item, 0);
+}
+
+bool GroupTreeEditor::OnBeginLabelEdit(QTreeWidgetItem* item)
+{
+    if (!item)
+        return false;
+    if (!IsGroupItem(*item)) {
+        // The label editor opens only to put the object into edit mode.
+        EnterObjectEdit();
+        return false;
+    }
+    if (item == RootItem())
+        return false;
+    editing_ = true;
+    return true;
+}
+
+bool GroupTreeEditor::OnEndLabelEdit(QTreeWidgetItem* item, const QString* text)
+{
+    editing_ = false;
+    if (!item || !IsGroupItem(*item))
+        return false;
+    const LabelEnd end = EndGroupLabelEdit(
+        item, text, [this](const std::string& name) { return GroupNameTaken(name); },
+        [this](const std::string& old, const std::string& name) {
+            if (!RenameGroup(old, name))
+                return false;
+            modified_ = true;
+            return true;
+        });
+    if (end == LabelEnd::Refused)
+        editing_ = true;
+    if (end != LabelEnd::Accepted)
+        return false;
+    RefreshListBar(2);
+    return true;
+}
+
+bool GroupTreeEditor::CommitEdit()
+{
+    QTreeWidgetItem* item = SelectedItem();
+    if (!item)
+        return true;
+    if (IsGroupItem(*item)) {
+        if (tree_->LabelEditor()) {
+            ForwardToLabelEditor(Qt::Key_Return);
+            SortChildren(RootItem());
+        }
+    } else if (!CommitObjectEdit(*item)) {
+        return false;
+    }
+    ShowSelectionOnPage();
+    return true;
+}
+
+void GroupTreeEditor::ApplyEdit()
+{
+    if (!CommitEdit())
+        return;
+    if (QTreeWidgetItem* item = SelectedItem(); item && !IsGroupItem(*item))
+        BeginEditSelected();
+}
+
+void GroupTreeEditor::DiscardEdit()
+{
+    QTreeWidgetItem* item = SelectedItem();
+    if (item && IsGroupItem(*item) && tree_->LabelEditor())
+        ForwardToLabelEditor(Qt::Key_Escape);
+    else
+        LeaveObjectEdit();
+    ShowSelectionOnPage();
+}
+
+void GroupTreeEditor::CancelEdit()
+{
+    DiscardEdit();
+    if (QTreeWidgetItem* item = SelectedItem(); item && !IsGroupItem(*item))
+        BeginEditSelected();
+}
+
+// ---- Commands ------------------------------------------------------------------------------
+
+void GroupTreeEditor::NewGroup()
+{
+    const QString name = FreeGroupName(Text(IDS_SATEDIT_NEW_GROUP_NAME),
+                                       [this](const std::string& taken) { return GroupNameTaken(taken); });
+    if (!CreateGroup(name.toStdString()))
+        return;
+    if (QTreeWidgetItem* item = InsertGroupItem(name)) {
+        tree_->setCurrentItem(item);
+        if (item->isSelected()) {
+            SortChildren(RootItem());
+            tree_->editItem(item, 0);
+        }
+    }
+    RefreshListBar(1);
+    modified_ = true;
+}
+
+bool GroupTreeEditor::DeleteSelected()
+{
+    if (!tree_->hasFocus() && focusWidget() != tree_)
+        return false;
+    QTreeWidgetItem* item = SelectedItem();
+    // Deleting must not throw away values typed on the page.
+    if (!item || RefusedWhilePending())
+        return true;
+    if (item == RootItem()) {
+        ReportInformation(LoadStringText(texts_.rootNotDeleted));
+        return true;
+    }
+    if (IsGroupItem(*item)) {
+        bool inUse = false;
+        for (int i = 0; i < item->childCount() && !inUse; ++i)
+            if (const std::optional<ObjectUse> use = UseOf(ObjectOf(*item->child(i))))
+                inUse = use->references > 1;
+        if (inUse && !AskEditorYesNo(this, Text(IDS_SATEDIT_GROUP_ITEMS_IN_USE)))
+            return true;
+        LeaveObjectEdit();
+        RemoveGroup(item->text(0).toStdString());
+        delete item;
+        modified_ = true;
+        RefreshListBar(0);
+        OnDeleted(0);
+        return true;
+    }
+    const uint32_t object = ObjectOf(*item);
+    const std::optional<ObjectUse> use = UseOf(object);
+    if (!use)
+        return true;
+    // Only the last group's member is asked about: the views keep it otherwise.
+    if (use->references > 1 && use->groups == 1) {
+        const std::string question =
+            use->references == 2 ? FormatStringId(texts_.objectInUse, use->name.c_str())
+                                 : FormatStringId(texts_.objectInUseTimes, use->name.c_str(), use->references - 1);
+        if (!AskEditorYesNo(this, QString::fromStdString(question)))
+            return true;
+    }
+    if (item->parent() && RemoveFromGroup(*item->parent(), object)) {
+        LeaveObjectEdit();
+        delete item;
+        modified_ = true;
+        RefreshListBar(3);
+        OnDeleted(object);
+    }
+    return true;
+}
+
+void GroupTreeEditor::SaveIfModified()
+{
+    // A failed write keeps the flag: the next close writes again.
+    if (modified_ && SaveFiles())
+        modified_ = false;
+}
+
+void GroupTreeEditor::reject()
+{
+    if (editing_)
+        CancelEdit();
+    SaveIfModified();
+    hide();
+}
+
+// ---- Keys ------------------------------------------------------------------------------------
+
+bool GroupTreeEditor::TakesKey(QObject* watched, const QKeyEvent& event) const
+{
+    const int key = event.key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) && editing_)
+        return true;
+    if (watched != tree_)
+        return false;
+    if (key == Qt::Key_Delete && event.modifiers() == Qt::NoModifier)
+        return true;
+    return event.modifiers() == Qt::ControlModifier && (key == Qt::Key_C || key == Qt::Key_V);
+}
+
+bool GroupTreeEditor::HandleKey(QObject* watched, QKeyEvent* event)
+{
+    if (PreTranslatePageKey(watched, event))
+        return true;
+    UpdateCommandStates();
+    const int key = event->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if ((enter || key == Qt::Key_Escape) && editing_) {
+        if (enter)
+            ApplyEdit();
+        else
+            CancelEdit();
+        return true;
+    }
+    if (key == Qt::Key_Delete && event->modifiers() == Qt::NoModifier)
+        return DeleteSelected();
+    if (watched == tree_ && event->modifiers() == Qt::ControlModifier && (key == Qt::Key_C || key == Qt::Key_V)) {
+        if (key == Qt::Key_C)
+            CopySelectedToClipboard();
+        else
+            PasteOnSelected();
+        return true;
+    }
+    if (key == Qt::Key_F1) {
+        const QByteArray topic = CurrentHelpTopic().toUtf8();
+        return !topic.isEmpty() && HandleEditorHelpKey(event, topic.constData());
+    }
+    return false;
+}
+
+// ---- Copy, drag and drop -------------------------------------------------------------------
+
+bool GroupTreeEditor::DropAt(const ClipboardData& data, const QPoint& point)
+{
+    QTreeWidgetItem* item = TreeItemAt(point);
+    return item && DropOnItem(data, item);
+}
+
+bool GroupTreeEditor::CopySelectedToClipboard()
+{
+    ClipboardData data;
+    return PutItemOnDataSource(SelectedItem(), data) && ObjectListCtrl::CopyDataToClipboard(data);
+}
+
+void GroupTreeEditor::PasteOnSelected()
+{
+    QTreeWidgetItem* item = SelectedItem();
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (item && clipboard)
+        DropOnItem(FromMimeData(clipboard->mimeData()), item);
+}
+
+void GroupTreeEditor::OnBeginDrag(QTreeWidgetItem* item)
+{
+    ClipboardData data;
+    if (PutItemOnDataSource(item, data))
+        DragClipboardData(tree_, data);
+}
+
+void GroupTreeEditor::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!OffersDropData(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    // Accepted so that the moves follow; each move decides.
+    event->setDropAction(QueryDrop(FromMimeData(event->mimeData()), event->position().toPoint()));
+    event->accept();
+}
+
+void GroupTreeEditor::dragMoveEvent(QDragMoveEvent* event)
+{
+    const Qt::DropAction effect = OffersDropData(event->mimeData())
+                                      ? QueryDrop(FromMimeData(event->mimeData()), event->position().toPoint())
+                                      : Qt::IgnoreAction;
+    event->setDropAction(effect);
+    if (effect == Qt::IgnoreAction)
+        event->ignore();
+    else
+        event->accept();
+}
+
+void GroupTreeEditor::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    QDialog::dragLeaveEvent(event);
+    OnDragFinished();
+}
+
+void GroupTreeEditor::dropEvent(QDropEvent* event)
+{
+    if (OffersDropData(event->mimeData()) && DropAt(FromMimeData(event->mimeData()), event->position().toPoint())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+    OnDragFinished();
 }
 
 QString GroupTreeEditor::CurrentHelpTopic() const

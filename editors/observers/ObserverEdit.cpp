@@ -13,10 +13,10 @@
 #include "ui/ClipboardMime.h"
 #include "ui/CommandIds.h"
 #include "ui/EditorControls.h"
-#include "ui/ObjectListCtrl.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -24,6 +24,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -36,7 +39,8 @@ constexpr int kCommands[] = {kObserverNewGroup, kObserverNew,  kObserverRename, 
 
 ObserverEdit::ObserverEdit(EditorHooks hooks, QWidget* parent)
     : GroupTreeEditor(std::move(hooks), parent, LoadStringText(IDS_DEFAULT_OBSERVER_GROUP),
-                      std::vector<int>(std::begin(kCommands), std::end(kCommands)))
+                      std::vector<int>(std::begin(kCommands), std::end(kCommands)),
+                      {IDS_OBSEDIT_ROOT_NOT_DELETED, IDS_OBSEDIT_OBSERVER_IN_USE, IDS_OBSEDIT_OBSERVER_IN_USE_TIMES})
 {
     setObjectName(QStringLiteral("ObserverEdit"));
     setWindowTitle(Text(IDS_OBSEDIT_CAPTION));
@@ -187,19 +191,13 @@ int ObserverEdit::CompareTreeItems(const QTreeWidgetItem& a, const QTreeWidgetIt
 
 void ObserverEdit::BuildTree()
 {
-    tree_->clear();
-    const std::string rootName = LoadStringText(IDS_DEFAULT_OBSERVER_GROUP);
-    QTreeWidgetItem* root = NewTopItem(tree_, QString::fromStdString(rootName));
-    root->setIcon(0, tree_->property("groupIcon").value<QIcon>());
+    QTreeWidgetItem* root = StartTree();
     if (!hooks_.observers)
         return;
-    const QString rootText = QString::fromStdString(rootName);
     hooks_.observers->Groups().ForEach([&](const std::string& name, ObserverGroup& group) {
-        const QString label = QString::fromStdString(name);
-        const bool isRoot = label.compare(rootText, Qt::CaseInsensitive) == 0;
-        QTreeWidgetItem* target = isRoot ? root : InsertGroupItem(label);
+        QTreeWidgetItem* target = TreeItemForGroup(name, root);
         group.ForEach([&](uint32_t, Observer& observer) { InsertObserverItem(target, observer, false); });
-        if (!isRoot)
+        if (target != root)
             SortChildren(target);
     });
     SortChildren(root);
@@ -216,26 +214,20 @@ void ObserverEdit::ShowSelectionOnPage()
     filling_ = false;
 }
 
-void ObserverEdit::RefuseWhilePending() { ShowEditorWarning(this, Text(IDS_ACCEPT_OR_CANCEL_EDITS)); }
-
 void ObserverEdit::OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous)
 {
     if (restoring_)
         return;
-    if (editing_ && pageModified_ && previous && current != previous) {
+    if (previous && current != previous && RefusedWhilePending()) {
         // The typed values stay; the selection goes back once the tree is done.
-        RefuseWhilePending();
         restoring_ = true;
         tree_->setCurrentItem(previous);
         restoring_ = false;
         return;
     }
     // Leaving an observer discards its edit; the tree ends a label edit itself.
-    if (editing_ && !tree_->IsLabelEditorOpen()) {
-        properties_->EnableFields(false);
-        SetPageModified(false);
-        editing_ = false;
-    }
+    if (editing_ && !tree_->IsLabelEditorOpen())
+        LeaveObjectEdit();
     ShowSelectionOnPage();
     QTreeWidgetItem* item = SelectedItem();
     if (!item && current) {
@@ -252,20 +244,6 @@ void ObserverEdit::OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetIte
         BeginEditSelected();
 }
 
-void ObserverEdit::BeginEditSelected()
-{
-    QTreeWidgetItem* item = SelectedItem();
-    if (!item)
-        return;
-    if (!IsGroupItem(*item)) {
-        editing_ = true;
-        properties_->EnableFields(true);
-        ShowSelectionOnPage();
-        return;
-    }
-    tree_->editItem(item, 0);
-}
-
 void ObserverEdit::OnPageChanged()
 {
     if (!filling_)
@@ -276,52 +254,6 @@ void ObserverEdit::SetPageModified(bool modified)
 {
     pageModified_ = modified;
     properties_->EnableApplyCancel(modified);
-}
-
-bool ObserverEdit::OnBeginLabelEdit(QTreeWidgetItem* item)
-{
-    if (!item)
-        return false;
-    if (!IsGroupItem(*item)) {
-        editing_ = true;
-        properties_->EnableFields(true);
-        ShowSelectionOnPage();
-        return false;
-    }
-    if (item == RootItem())
-        return false;
-    editing_ = true;
-    return true;
-}
-
-bool ObserverEdit::OnEndLabelEdit(QTreeWidgetItem* item, const QString* text)
-{
-    editing_ = false;
-    if (!item || !IsGroupItem(*item) || !hooks_.observers)
-        return false;
-    ObserverGroups& groups = hooks_.observers->Groups();
-    const LabelEnd end = EndGroupLabelEdit(
-        item, text,
-        [&groups](const std::string& name) {
-            CSharedPtr<ObserverGroup> existing;
-            return groups.Lookup(name, existing);
-        },
-        [this, &groups](const std::string& old, const std::string& name) {
-            CSharedPtr<ObserverGroup> group;
-            if (!groups.Lookup(old, group))
-                return false;
-            groups.Add(name, group.Get());
-            if (!groups.Remove(old))
-                return false;
-            modified_ = true;
-            return true;
-        });
-    if (end == LabelEnd::Refused)
-        editing_ = true;
-    if (end != LabelEnd::Accepted)
-        return false;
-    RefreshObserverBar(2);
-    return true;
 }
 
 void ObserverEdit::RelabelObserver(uint32_t id)
@@ -348,72 +280,91 @@ void ObserverEdit::RelabelObserver(uint32_t id)
         SortChildren(root);
 }
 
-bool ObserverEdit::CommitEdit()
+void ObserverEdit::OnObjectEditBegun() { properties_->EnableFields(true); }
+
+void ObserverEdit::OnObjectEditLeft()
 {
-    QTreeWidgetItem* item = SelectedItem();
-    if (!item)
+    properties_->EnableFields(false);
+    SetPageModified(false);
+}
+
+bool ObserverEdit::CommitObjectEdit(QTreeWidgetItem& item)
+{
+    Observer* observer = ObserverOfItem(item);
+    if (!observer)
         return true;
-    if (IsGroupItem(*item)) {
-        if (tree_->LabelEditor()) {
-            ForwardToLabelEditor(Qt::Key_Return);
-            SortChildren(RootItem());
-        }
-    } else if (Observer* observer = ObserverOfItem(*item)) {
-        const ObserverEditEdit::Check check = properties_->ReadValues();
-        if (!check.values) {
-            // The typed values stay for the user to correct.
-            ShowEditorWarning(this, check.error);
-            if (auto* line = qobject_cast<QLineEdit*>(check.field))
-                line->selectAll();
-            if (check.field)
-                check.field->setFocus(Qt::OtherFocusReason);
-            return false;
-        }
-        properties_->EnableFields(false);
-        if (observer->GetRefCount() > 1 && hooks_.observers)
-            hooks_.observers->SetModified();
-        const uint32_t id = observer->GetId();
-        properties_->ApplyToObserver(*observer, *check.values);
-        RelabelObserver(id);
-        SetPageModified(false);
-        editing_ = false;
-        modified_ = true;
+    const ObserverEditEdit::Check check = properties_->ReadValues();
+    if (!check.values) {
+        // The typed values stay for the user to correct.
+        ShowEditorWarning(this, check.error);
+        if (auto* line = qobject_cast<QLineEdit*>(check.field))
+            line->selectAll();
+        if (check.field)
+            check.field->setFocus(Qt::OtherFocusReason);
+        return false;
     }
-    ShowSelectionOnPage();
+    properties_->EnableFields(false);
+    if (observer->GetRefCount() > 1 && hooks_.observers)
+        hooks_.observers->SetModified();
+    const uint32_t id = observer->GetId();
+    properties_->ApplyToObserver(*observer, *check.values);
+    RelabelObserver(id);
+    SetPageModified(false);
+    editing_ = false;
+    modified_ = true;
     return true;
 }
 
-void ObserverEdit::ApplyEdit()
+// ---- The group map and its observers ---------------------------------------------------------
+
+bool ObserverEdit::GroupNameTaken(const std::string& name) const
 {
-    if (!CommitEdit())
-        return;
-    if (QTreeWidgetItem* item = SelectedItem(); item && !IsGroupItem(*item))
-        BeginEditSelected();
+    CSharedPtr<ObserverGroup> existing;
+    return hooks_.observers && hooks_.observers->Groups().Lookup(name, existing);
 }
 
-void ObserverEdit::DiscardEdit()
+bool ObserverEdit::RenameGroup(const std::string& oldName, const std::string& newName)
 {
-    QTreeWidgetItem* item = SelectedItem();
-    if (item && IsGroupItem(*item) && tree_->LabelEditor()) {
-        ForwardToLabelEditor(Qt::Key_Escape);
-    } else {
-        properties_->EnableFields(false);
-        SetPageModified(false);
-        editing_ = false;
-    }
-    ShowSelectionOnPage();
+    CSharedPtr<ObserverGroup> group;
+    if (!hooks_.observers || !hooks_.observers->Groups().Lookup(oldName, group))
+        return false;
+    hooks_.observers->Groups().Add(newName, group.Get());
+    return hooks_.observers->Groups().Remove(oldName);
 }
 
-void ObserverEdit::CancelEdit()
+bool ObserverEdit::CreateGroup(const std::string& name)
 {
-    DiscardEdit();
-    if (QTreeWidgetItem* item = SelectedItem(); item && !IsGroupItem(*item))
-        BeginEditSelected();
+    if (!hooks_.observers)
+        return false;
+    hooks_.observers->Groups().Add(name, CSharedPtr<ObserverGroup>(new ObserverGroup(*hooks_.observers)).Get());
+    return true;
 }
+
+void ObserverEdit::RemoveGroup(const std::string& name)
+{
+    if (hooks_.observers)
+        hooks_.observers->Groups().Remove(name);
+}
+
+std::optional<GroupTreeEditor::ObjectUse> ObserverEdit::UseOf(uint32_t object) const
+{
+    Observer* observer = nullptr;
+    if (object == 0 || !hooks_.observers || !hooks_.observers->Database().Lookup(object, observer))
+        return std::nullopt;
+    return ObjectUse{observer->GetRefCount(), observer->GetLockCount(), observer->GetName()};
+}
+
+bool ObserverEdit::RemoveFromGroup(const QTreeWidgetItem& groupItem, uint32_t object)
+{
+    const CSharedPtr<ObserverGroup> group = GroupOfItem(groupItem);
+    return group && group->RemoveObserver(object);
+}
+
+void ObserverEdit::OnDeleted(uint32_t object) { PostToAllViews(UWM_REFRESH_OBSERVERS_PAGE, object, 0); }
 
 // ---- Commands ------------------------------------------------------------------------------
 
-void ObserverEdit::RefreshObserverBar(int kind)
+void ObserverEdit::RefreshListBar(int kind)
 {
     if (hooks_.refreshObserverBar)
         hooks_.refreshObserverBar(kind);
@@ -423,27 +374,6 @@ void ObserverEdit::PostToAllViews(uint32_t message, WParam wParam, LParam lParam
 {
     if (hooks_.postToAllViews)
         hooks_.postToAllViews(message, wParam, lParam);
-}
-
-void ObserverEdit::NewGroup()
-{
-    if (!hooks_.observers)
-        return;
-    ObserverGroups& groups = hooks_.observers->Groups();
-    const QString name = FreeGroupName(Text(IDS_SATEDIT_NEW_GROUP_NAME), [&groups](const std::string& taken) {
-        CSharedPtr<ObserverGroup> existing;
-        return groups.Lookup(taken, existing);
-    });
-    groups.Add(name.toStdString(), CSharedPtr<ObserverGroup>(new ObserverGroup(*hooks_.observers)).Get());
-    if (QTreeWidgetItem* item = InsertGroupItem(name)) {
-        tree_->setCurrentItem(item);
-        if (item->isSelected()) {
-            SortChildren(RootItem());
-            tree_->editItem(item, 0);
-        }
-    }
-    RefreshObserverBar(1);
-    modified_ = true;
 }
 
 void ObserverEdit::NewObserver()
@@ -475,77 +405,16 @@ void ObserverEdit::NewObserver()
     if (!editing_)
         BeginEditSelected();
     properties_->FocusName();
-    RefreshObserverBar(4);
+    RefreshListBar(4);
 }
 
-bool ObserverEdit::DeleteSelected()
+// ---- Copy, drag and drop -------------------------------------------------------------------
+
+bool ObserverEdit::PutItemOnDataSource(QTreeWidgetItem* item, ClipboardData& data)
 {
-    // In a text field Delete deletes a character.
-    if (!tree_->hasFocus() && focusWidget() != tree_)
+    if (!item)
         return false;
-    QTreeWidgetItem* item = SelectedItem();
-    if (!item)
-        return true;
-    // Deleting must not throw away values typed on the page.
-    if (editing_ && pageModified_) {
-        RefuseWhilePending();
-        return true;
-    }
-    if (item == RootItem()) {
-        ReportInformation(LoadStringText(IDS_OBSEDIT_ROOT_NOT_DELETED));
-        return true;
-    }
-    const auto leaveEdit = [this] {
-        SetPageModified(false);
-        editing_ = false;
-        properties_->EnableFields(false);
-    };
-    if (IsGroupItem(*item)) {
-        bool inUse = false;
-        for (int i = 0; i < item->childCount() && !inUse; ++i)
-            if (Observer* observer = ObserverOfItem(*item->child(i)))
-                inUse = observer->GetRefCount() > 1;
-        if (inUse && !AskEditorYesNo(this, Text(IDS_SATEDIT_GROUP_ITEMS_IN_USE)))
-            return true;
-        leaveEdit();
-        if (hooks_.observers)
-            hooks_.observers->Groups().Remove(item->text(0).toStdString());
-        delete item;
-        modified_ = true;
-        RefreshObserverBar(0);
-        PostToAllViews(UWM_REFRESH_OBSERVERS_PAGE, 0, 0);
-        return true;
-    }
-    Observer* observer = ObserverOfItem(*item);
-    if (!observer)
-        return true;
-    const uint32_t id = observer->GetId();
-    const int references = observer->GetRefCount();
-    const int groups = observer->GetLockCount();
-    if (references > 1 && groups == 1) {
-        const std::string name = observer->GetName();
-        const std::string question =
-            references == 2 ? FormatStringId(IDS_OBSEDIT_OBSERVER_IN_USE, name.c_str())
-                            : FormatStringId(IDS_OBSEDIT_OBSERVER_IN_USE_TIMES, name.c_str(), references - 1);
-        if (!AskEditorYesNo(this, QString::fromStdString(question)))
-            return true;
-    }
-    const CSharedPtr<ObserverGroup> group = item->parent() ? GroupOfItem(*item->parent()) : CSharedPtr<ObserverGroup>();
-    if (group && group->RemoveObserver(id)) {
-        leaveEdit();
-        delete item;
-        modified_ = true;
-        RefreshObserverBar(3);
-        PostToAllViews(UWM_REFRESH_OBSERVERS_PAGE, id, 0);
-    }
-    return true;
-}
-
-void ObserverEdit::CopySelectedToClipboard()
-{
-    QTreeWidgetItem* item = SelectedItem();
-    if (!item)
-        return;
+    tree_->setCurrentItem(item);
     std::string text;
     if (!IsGroupItem(*item)) {
         if (ObserverOfItem(*item))
@@ -554,14 +423,214 @@ void ObserverEdit::CopySelectedToClipboard()
         for (const uint32_t id : group->GetIds())
             text += std::to_string(id) + ',';
     }
-    ClipboardData data;
-    if (!text.empty() && PutObserverTextOnDataSource(data, text))
-        ObjectListCtrl::CopyDataToClipboard(data);
+    return !text.empty() && PutObserverTextOnDataSource(data, text);
 }
 
-void ObserverEdit::OnBeginDrag(QTreeWidgetItem*)
+bool ObserverEdit::OffersDropData(const QMimeData* mime) const
 {
-    // Dragging observers out is the data-transfer side's to come.
+    return mime && (mime->hasFormat(MimeTypeOf(ClipboardFormat::Observer)) ||
+                    mime->hasFormat(MimeTypeOf(ClipboardFormat::ObserverInstance)) ||
+                    mime->hasFormat(MimeTypeOf(ClipboardFormat::ObserverDatabase)));
+}
+
+namespace {
+
+bool HoldsObservers(const ClipboardData& data)
+{
+    return data.Has(ClipboardFormat::Observer) || data.Has(ClipboardFormat::ObserverInstance);
+}
+
+} // namespace
+
+const std::vector<ObserverDatabaseEntry>& ObserverEdit::CitiesOf(const ClipboardData& data)
+{
+    const auto payload = data.Get(ClipboardFormat::ObserverDatabase);
+    if (!payload) {
+        OnDragFinished();
+        return cities_;
+    }
+    if (!std::equal(payload->begin(), payload->end(), citiesPayload_.begin(), citiesPayload_.end())) {
+        citiesPayload_.assign(payload->begin(), payload->end());
+        cities_ = ParseObserverDatabasePayload(*payload);
+    }
+    return cities_;
+}
+
+void ObserverEdit::OnDragFinished()
+{
+    citiesPayload_.clear();
+    citiesPayload_.shrink_to_fit();
+    cities_.clear();
+    cities_.shrink_to_fit();
+}
+
+void ObserverEdit::SelectDropTarget(QTreeWidgetItem* item)
+{
+    // A selection change would be refused with a message in the middle of the drag.
+    if (item != SelectedItem() && !(editing_ && HasPendingEdits()))
+        tree_->setCurrentItem(item);
+}
+
+Qt::DropAction ObserverEdit::QueryDrop(const ClipboardData& data, const QPoint& point)
+{
+    QTreeWidgetItem* item = TreeItemAt(point);
+    if (!item || !IsGroupItem(*item) || !hooks_.observers)
+        return Qt::IgnoreAction;
+    bool copies = false;
+    if (HoldsObservers(data)) {
+        const CSharedPtr<ObserverGroup> group = GroupOfItem(*item);
+        Observer* observer = nullptr;
+        // Only an observer the drop would add counts.
+        for (const uint32_t id : GetObserversFromData(data))
+            if (group && !group->Contains(id) && hooks_.observers->Database().Lookup(id, observer)) {
+                copies = true;
+                break;
+            }
+    } else {
+        copies = !CitiesOf(data).empty();
+    }
+    if (!copies)
+        return Qt::IgnoreAction;
+    SelectDropTarget(item);
+    return Qt::CopyAction;
+}
+
+// Which observers stand where, by exact name and position: those of the
+// database and those of one group, built once for a whole drop so that
+// thousands of cities need no scan of the database each; and the next free
+// id from where the last one was found.
+class ObserverEdit::CityMatcher {
+public:
+    // Name, then longitude, latitude (radians) and altitude as stored.
+    using Key = std::tuple<std::string, double, double, double>;
+
+    explicit CityMatcher(ObserverEdit& editor) : editor_(editor) {}
+
+    // The database's first observer (by id) of that name and position, 0 without one.
+    uint32_t InDatabase(const Key& key)
+    {
+        if (!databaseIndexed_) {
+            editor_.hooks_.observers->Database().ForEach(
+                [this](uint32_t id, Observer& observer) { database_.emplace(KeyOf(observer), id); });
+            databaseIndexed_ = true;
+        }
+        const auto found = database_.find(key);
+        return found == database_.end() ? 0 : found->second;
+    }
+    bool InGroup(const ObserverGroup& group, const Key& key)
+    {
+        if (indexedGroup_ != &group) {
+            members_.clear();
+            group.ForEach([this](uint32_t, Observer& observer) { members_.insert(KeyOf(observer)); });
+            indexedGroup_ = &group;
+        }
+        return members_.count(key) != 0;
+    }
+    void Added(const ObserverGroup& group, const Key& key, uint32_t id, bool created)
+    {
+        if (indexedGroup_ == &group)
+            members_.insert(key);
+        if (created) {
+            if (databaseIndexed_)
+                database_.emplace(key, id);
+            nextFree_ = id + 1;
+        }
+    }
+    uint32_t FreeId() const { return editor_.hooks_.observers->Database().FindFreeId(nextFree_); }
+    static Key KeyOf(const Observer& observer)
+    {
+        const GeodeticPosition position = observer.GetPosition();
+        return {observer.GetName(), position.GetLongitude(), position.GetLatitude(), position.GetAltitude()};
+    }
+
+private:
+    ObserverEdit& editor_;
+    bool databaseIndexed_ = false;
+    std::map<Key, uint32_t> database_;
+    const ObserverGroup* indexedGroup_ = nullptr;
+    std::set<Key> members_;
+    uint32_t nextFree_ = 1;
+};
+
+bool ObserverEdit::DropOnItem(const ClipboardData& data, QTreeWidgetItem* item)
+{
+    if (!item || !IsGroupItem(*item) || !hooks_.observers)
+        return false;
+    bool added = false;
+    if (HoldsObservers(data)) {
+        const CSharedPtr<ObserverGroup> group = GroupOfItem(*item);
+        if (!group)
+            return false;
+        for (const uint32_t id : GetObserversFromData(data)) {
+            Observer* observer = nullptr;
+            if (group->Contains(id) || !hooks_.observers->Database().Lookup(id, observer))
+                continue;
+            group->AddObserver(id, observer);
+            InsertObserverItem(item, *observer, false);
+            item->setExpanded(true);
+            added = true;
+        }
+        if (added) {
+            SortChildren(item);
+            modified_ = true;
+        }
+    } else {
+        // A copy: adding observers must not disturb the list being walked.
+        const std::vector<ObserverDatabaseEntry> cities = CitiesOf(data);
+        if (cities.empty())
+            return false;
+        CityMatcher matcher(*this);
+        for (const ObserverDatabaseEntry& city : cities)
+            added = AddCityToGroup(item, city, matcher) || added;
+    }
+    if (added)
+        RefreshListBar(4);
+    return added;
+}
+
+bool ObserverEdit::AddCityToGroup(QTreeWidgetItem* item, const ObserverDatabaseEntry& entry)
+{
+    CityMatcher matcher(*this);
+    return AddCityToGroup(item, entry, matcher);
+}
+
+bool ObserverEdit::AddCityToGroup(QTreeWidgetItem* item, const ObserverDatabaseEntry& entry, CityMatcher& matcher)
+{
+    if (item && !IsGroupItem(*item))
+        item = item->parent();
+    if (!item || !hooks_.observers)
+        return false;
+    const CSharedPtr<ObserverGroup> group = GroupOfItem(*item);
+    if (!group)
+        return false;
+    const uint32_t freeId = matcher.FreeId();
+    if (freeId == 0)
+        return false;
+    GeodeticPosition position;
+    position.SetLongitudeDeg(entry.longitudeDeg);
+    position.SetLatitudeDeg(entry.latitudeDeg);
+    position.SetAltitude(entry.elevationM);
+    const CityMatcher::Key key{entry.name, position.GetLongitude(), position.GetLatitude(), position.GetAltitude()};
+    if (matcher.InGroup(*group, key))
+        return false;
+    CSharedPtr<Observer> observer;
+    const uint32_t known = matcher.InDatabase(key);
+    if (known != 0)
+        observer = hooks_.observers->Database().LookupRef(known);
+    const bool created = !observer;
+    if (created)
+        observer = Observer::CreateShared(*hooks_.observers, freeId, entry.name, position);
+    if (!observer)
+        return false;
+    const uint32_t id = observer->GetId();
+    const bool wasEmpty = item->childCount() == 0;
+    group->AddObserver(id, observer.Get());
+    InsertObserverItem(item, *observer, false);
+    if (wasEmpty)
+        item->setExpanded(true);
+    matcher.Added(*group, key, id, created);
+    modified_ = true;
+    return true;
 }
 
 // ---- Horizon masks ------------------------------------------------------------------------
@@ -586,44 +655,10 @@ void ObserverEdit::OnHorizonMaskRenamed(const std::string& oldName, const std::s
 
 // ---- Input ----------------------------------------------------------------------------------
 
-bool ObserverEdit::TakesKey(QObject* watched, const QKeyEvent& event) const
+bool ObserverEdit::PreTranslatePageKey(QObject* watched, QKeyEvent* event)
 {
-    const int key = event.key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) && editing_)
-        return true;
-    if (watched != tree_)
-        return false;
-    if (key == Qt::Key_Delete && event.modifiers() == Qt::NoModifier)
-        return true;
-    return event.modifiers() == Qt::ControlModifier && key == Qt::Key_C;
-}
-
-bool ObserverEdit::HandleKey(QObject* watched, QKeyEvent* event)
-{
-    // The pages' own handling first: Enter and Esc in their fields.
-    if (properties_->PreTranslateKey(watched, event) || search_->PreTranslateMessage(watched, event))
-        return true;
-    UpdateCommandStates();
-    const int key = event->key();
-    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if ((enter || key == Qt::Key_Escape) && editing_) {
-        if (enter)
-            ApplyEdit();
-        else
-            CancelEdit();
-        return true;
-    }
-    if (key == Qt::Key_Delete && event->modifiers() == Qt::NoModifier)
-        return DeleteSelected();
-    if (watched == tree_ && event->modifiers() == Qt::ControlModifier && key == Qt::Key_C) {
-        CopySelectedToClipboard();
-        return true;
-    }
-    if (key == Qt::Key_F1) {
-        const QByteArray topic = CurrentHelpTopic().toUtf8();
-        return !topic.isEmpty() && HandleEditorHelpKey(event, topic.constData());
-    }
-    return false;
+    // Enter and Esc in the pages' fields.
+    return properties_->PreTranslateKey(watched, event) || search_->PreTranslateMessage(watched, event);
 }
 
 QString ObserverEdit::HelpTopicOf(int tabTextId) const
@@ -635,31 +670,17 @@ QString ObserverEdit::HelpTopicOf(int tabTextId) const
     }
 }
 
-void ObserverEdit::ShowContextMenu(const QPoint& globalPoint)
-{
-    QTreeWidgetItem* item = TreeItemAtGlobal(globalPoint);
-    if (item && item != SelectedItem() && editing_ && pageModified_) {
-        RefuseWhilePending();
-        return;
-    }
-    GroupTreeEditor::ShowContextMenu(globalPoint);
-}
-
 // ---- Closing -----------------------------------------------------------------------------------
 
-void ObserverEdit::SaveIfModified()
+bool ObserverEdit::SaveFiles()
 {
-    if (!modified_ || !hooks_.observers)
-        return;
-    const bool written = SaveEditorFiles(
-        {{[](const void* groups) { return static_cast<const ObserverGroups*>(groups)->Save(); },
-          &hooks_.observers->Groups(), ObserverGroups::kFileName},
-         {[](const void* database) { return static_cast<const ObserverDatabase*>(database)->Save(); },
-          &hooks_.observers->Database(), ObserverDatabase::kFileName}},
-        IDS_OBSEDIT_SAVE_FAILED);
-    // A failed write keeps the flag: the next close writes again.
-    if (written)
-        modified_ = false;
+    return hooks_.observers &&
+           SaveEditorFiles(
+               {{[](const void* groups) { return static_cast<const ObserverGroups*>(groups)->Save(); },
+                 &hooks_.observers->Groups(), ObserverGroups::kFileName},
+                {[](const void* database) { return static_cast<const ObserverDatabase*>(database)->Save(); },
+                 &hooks_.observers->Database(), ObserverDatabase::kFileName}},
+               IDS_OBSEDIT_SAVE_FAILED);
 }
 
 void ObserverEdit::accept()
@@ -669,14 +690,6 @@ void ObserverEdit::accept()
         return;
     if (QTreeWidgetItem* item = SelectedItem(); item && !IsGroupItem(*item))
         BeginEditSelected();
-    hide();
-}
-
-void ObserverEdit::reject()
-{
-    if (editing_)
-        CancelEdit();
-    SaveIfModified();
     hide();
 }
 

@@ -6,7 +6,6 @@
 #include "model/astro/TimeHelpers.h"
 #include "editors/satellites/SatelliteInfoListCtrl.h"
 #include "model/core/Paths.h"
-#include "model/core/Report.h"
 #include "model/core/StringTable.h"
 #include "model/instances/ClipboardFormats.h"
 #include "model/objects/SatelliteCatalog.h"
@@ -16,11 +15,7 @@
 #include "ui/ClipboardMime.h"
 #include "ui/CommandIds.h"
 #include "ui/EditorControls.h"
-#include "ui/ObjectListCtrl.h"
 
-#include <QClipboard>
-#include <QDragEnterEvent>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -80,7 +75,8 @@ void SatelliteEditEdit::resizeEvent(QResizeEvent* event)
 
 SatelliteEdit::SatelliteEdit(EditorHooks hooks, QWidget* parent)
     : GroupTreeEditor(std::move(hooks), parent, LoadStringText(IDS_DEFAULT_SATELLITE_GROUP),
-                      std::vector<int>(std::begin(kCommands), std::end(kCommands)))
+                      std::vector<int>(std::begin(kCommands), std::end(kCommands)),
+                      {IDS_SATEDIT_ROOT_NOT_DELETED, IDS_SATEDIT_SATELLITE_IN_USE, IDS_SATEDIT_SATELLITE_IN_USE_TIMES})
 {
     setObjectName(QStringLiteral("SatelliteEdit"));
     setWindowTitle(Text(IDS_SATEDIT_CAPTION));
@@ -105,7 +101,6 @@ SatelliteEdit::SatelliteEdit(EditorHooks hooks, QWidget* parent)
 
     connect(tree_, &QTreeWidget::itemSelectionChanged, this, [this] { OnSelectionChanged(); });
 
-    setAcceptDrops(true);
     FinishConstruction();
 }
 
@@ -237,25 +232,19 @@ int SatelliteEdit::CompareTreeItems(const QTreeWidgetItem& a, const QTreeWidgetI
 void SatelliteEdit::BuildTree()
 {
     const CatalogSnapshot snapshot(*this);
-    tree_->clear();
-    const std::string rootName = LoadStringText(IDS_DEFAULT_SATELLITE_GROUP);
-    QTreeWidgetItem* root = NewTopItem(tree_, QString::fromStdString(rootName));
-    root->setIcon(0, tree_->property("groupIcon").value<QIcon>());
+    QTreeWidgetItem* root = StartTree();
     if (!hooks_.satelliteGroups)
         return;
-    const QString rootText = QString::fromStdString(rootName);
     for (const std::string& name : hooks_.satelliteGroups->GetNames()) {
         const CSharedPtr<SatelliteGroup> group = hooks_.satelliteGroups->LookupShared(name);
         if (!group)
             continue;
-        const QString label = QString::fromStdString(name);
-        const bool isRoot = label.compare(rootText, Qt::CaseInsensitive) == 0;
-        QTreeWidgetItem* target = isRoot ? root : InsertGroupItem(label);
+        QTreeWidgetItem* target = TreeItemForGroup(name, root);
         group->ForEach([&](uint32_t number, Satellite* satellite) {
             if (satellite)
                 InsertSatelliteItem(target, number, *satellite);
         });
-        if (!isRoot)
+        if (target != root)
             SortChildren(target);
     }
     SortChildren(root);
@@ -341,195 +330,84 @@ void SatelliteEdit::OnSelectionChanged()
         BeginEditSelected();
 }
 
-void SatelliteEdit::BeginEditSelected()
+bool SatelliteEdit::CommitObjectEdit(QTreeWidgetItem& item)
 {
-    QTreeWidgetItem* item = SelectedItem();
-    if (!item)
-        return;
-    if (!IsGroupItem(*item)) {
-        editing_ = true;
-        ShowSelectionOnPage();
-        return;
+    if (!CatalogSatellite(NumberOf(item)))
+        return true;
+    QTreeWidgetItem* root = RootItem();
+    bool sortRoot = false;
+    for (int i = 0; root && i < root->childCount(); ++i) {
+        QTreeWidgetItem* child = root->child(i);
+        if (IsGroupItem(*child))
+            SortChildren(child);
+        else if (CatalogSatellite(NumberOf(*child)))
+            sortRoot = true;
     }
-    tree_->editItem(item, 0);
-}
-
-bool SatelliteEdit::OnBeginLabelEdit(QTreeWidgetItem* item)
-{
-    if (!item)
-        return false;
-    if (!IsGroupItem(*item)) {
-        editing_ = true;
-        ShowSelectionOnPage();
-        return false;
-    }
-    if (item == RootItem())
-        return false;
-    editing_ = true;
-    return true;
-}
-
-bool SatelliteEdit::OnEndLabelEdit(QTreeWidgetItem* item, const QString* text)
-{
+    if (sortRoot)
+        SortChildren(root);
     editing_ = false;
-    if (!item || !IsGroupItem(*item) || !hooks_.satelliteGroups)
-        return false;
-    SatelliteGroupMap& groups = *hooks_.satelliteGroups;
-    const LabelEnd end = EndGroupLabelEdit(
-        item, text,
-        [&groups](const std::string& name) {
-            SatelliteGroup* existing = nullptr;
-            return groups.Lookup(name, existing);
-        },
-        [this, &groups](const std::string& old, const std::string& name) {
-            const CSharedPtr<SatelliteGroup> group = groups.LookupShared(old);
-            if (!group)
-                return false;
-            groups.SetAt(name, group.Get());
-            if (!groups.Remove(old))
-                return false;
-            modified_ = true;
-            return true;
-        });
-    if (end == LabelEnd::Refused)
-        editing_ = true;
-    if (end != LabelEnd::Accepted)
-        return false;
-    RefreshSatelliteBar(2);
+    modified_ = true;
     return true;
 }
 
-void SatelliteEdit::CommitEdit()
+// ---- The group map and its satellites --------------------------------------------------------
+
+bool SatelliteEdit::GroupNameTaken(const std::string& name) const
 {
-    QTreeWidgetItem* item = SelectedItem();
-    if (!item)
-        return;
-    if (IsGroupItem(*item)) {
-        if (tree_->LabelEditor()) {
-            ForwardToLabelEditor(Qt::Key_Return);
-            SortChildren(RootItem());
-        }
-    } else if (CatalogSatellite(NumberOf(*item))) {
-        QTreeWidgetItem* root = RootItem();
-        bool sortRoot = false;
-        for (int i = 0; root && i < root->childCount(); ++i) {
-            QTreeWidgetItem* child = root->child(i);
-            if (IsGroupItem(*child))
-                SortChildren(child);
-            else if (CatalogSatellite(NumberOf(*child)))
-                sortRoot = true;
-        }
-        if (sortRoot)
-            SortChildren(root);
-        editing_ = false;
-        modified_ = true;
-    }
-    ShowSelectionOnPage();
+    SatelliteGroup* existing = nullptr;
+    return hooks_.satelliteGroups && hooks_.satelliteGroups->Lookup(name, existing);
 }
 
-void SatelliteEdit::ApplyEdit()
+bool SatelliteEdit::RenameGroup(const std::string& oldName, const std::string& newName)
 {
-    CommitEdit();
-    if (QTreeWidgetItem* item = SelectedItem(); item && !IsGroupItem(*item))
-        BeginEditSelected();
+    const CSharedPtr<SatelliteGroup> group =
+        hooks_.satelliteGroups ? hooks_.satelliteGroups->LookupShared(oldName) : CSharedPtr<SatelliteGroup>();
+    if (!group)
+        return false;
+    hooks_.satelliteGroups->SetAt(newName, group.Get());
+    return hooks_.satelliteGroups->Remove(oldName);
 }
 
-void SatelliteEdit::DiscardEdit()
+bool SatelliteEdit::CreateGroup(const std::string& name)
 {
-    QTreeWidgetItem* item = SelectedItem();
-    if (item && IsGroupItem(*item)) {
-        ForwardToLabelEditor(Qt::Key_Escape);
-    } else if (item) {
-        editing_ = false;
-    }
-    ShowSelectionOnPage();
+    if (!hooks_.satelliteGroups)
+        return false;
+    hooks_.satelliteGroups->GetOrCreate(name);
+    return true;
 }
 
-void SatelliteEdit::CancelEdit()
+void SatelliteEdit::RemoveGroup(const std::string& name)
 {
-    DiscardEdit();
-    if (QTreeWidgetItem* item = SelectedItem(); item && !IsGroupItem(*item))
-        BeginEditSelected();
+    if (hooks_.satelliteGroups)
+        hooks_.satelliteGroups->Remove(name);
+}
+
+std::optional<GroupTreeEditor::ObjectUse> SatelliteEdit::UseOf(uint32_t object) const
+{
+    Satellite* satellite = CatalogSatellite(object);
+    if (!satellite)
+        return std::nullopt;
+    return ObjectUse{satellite->GetRefCount(), satellite->GetLockCount(), satellite->GetName()};
+}
+
+bool SatelliteEdit::RemoveFromGroup(const QTreeWidgetItem& groupItem, uint32_t object)
+{
+    SatelliteGroup* group = GroupOfItem(groupItem);
+    return group && group->RemoveSatellite(object);
+}
+
+void SatelliteEdit::OnDeleted(uint32_t object)
+{
+    if (object != 0 && hooks_.postToAllViews)
+        hooks_.postToAllViews(UWM_REFRESH_SATELLITES_PAGE, 0, 0);
 }
 
 // ---- Commands ------------------------------------------------------------------------------
 
-void SatelliteEdit::RefreshSatelliteBar(int kind)
+void SatelliteEdit::RefreshListBar(int kind)
 {
     if (hooks_.refreshSatelliteBar)
         hooks_.refreshSatelliteBar(kind);
-}
-
-void SatelliteEdit::NewGroup()
-{
-    if (!hooks_.satelliteGroups)
-        return;
-    const QString name = FreeGroupName(Text(IDS_SATEDIT_NEW_GROUP_NAME), [this](const std::string& taken) {
-        SatelliteGroup* existing = nullptr;
-        return hooks_.satelliteGroups->Lookup(taken, existing);
-    });
-    hooks_.satelliteGroups->GetOrCreate(name.toStdString());
-    if (QTreeWidgetItem* item = InsertGroupItem(name)) {
-        tree_->setCurrentItem(item);
-        if (item->isSelected()) {
-            SortChildren(RootItem());
-            tree_->editItem(item, 0);
-        }
-    }
-    RefreshSatelliteBar(1);
-    modified_ = true;
-}
-
-bool SatelliteEdit::DeleteSelected()
-{
-    if (!tree_->hasFocus() && focusWidget() != tree_)
-        return false;
-    QTreeWidgetItem* item = SelectedItem();
-    if (!item)
-        return true;
-    if (item == RootItem()) {
-        ReportInformation(LoadStringText(IDS_SATEDIT_ROOT_NOT_DELETED));
-        return true;
-    }
-    if (IsGroupItem(*item)) {
-        bool inUse = false;
-        for (int i = 0; i < item->childCount() && !inUse; ++i)
-            if (Satellite* satellite = CatalogSatellite(NumberOf(*item->child(i))))
-                inUse = satellite->GetRefCount() > 1;
-        if (inUse && !AskEditorYesNo(this, Text(IDS_SATEDIT_GROUP_ITEMS_IN_USE)))
-            return true;
-        editing_ = false;
-        if (hooks_.satelliteGroups)
-            hooks_.satelliteGroups->Remove(item->text(0).toStdString());
-        delete item;
-        modified_ = true;
-        RefreshSatelliteBar(0);
-        return true;
-    }
-    const uint32_t number = NumberOf(*item);
-    Satellite* satellite = CatalogSatellite(number);
-    if (!satellite)
-        return true;
-    const int references = satellite->GetRefCount();
-    const int groups = satellite->GetLockCount();
-    if (references > 1 && groups == 1) {
-        const std::string name = satellite->GetName();
-        const std::string question =
-            references == 2 ? FormatStringId(IDS_SATEDIT_SATELLITE_IN_USE, name.c_str())
-                            : FormatStringId(IDS_SATEDIT_SATELLITE_IN_USE_TIMES, name.c_str(), references - 1);
-        if (!AskEditorYesNo(this, QString::fromStdString(question)))
-            return true;
-    }
-    SatelliteGroup* group = item->parent() ? GroupOfItem(*item->parent()) : nullptr;
-    if (group && group->RemoveSatellite(number)) {
-        editing_ = false;
-        delete item;
-        modified_ = true;
-        RefreshSatelliteBar(3);
-        if (hooks_.postToAllViews)
-            hooks_.postToAllViews(UWM_REFRESH_SATELLITES_PAGE, 0, 0);
-    }
-    return true;
 }
 
 bool SatelliteEdit::PutItemOnDataSource(QTreeWidgetItem* item, ClipboardData& data)
@@ -548,23 +426,9 @@ bool SatelliteEdit::PutItemOnDataSource(QTreeWidgetItem* item, ClipboardData& da
     return !text.empty() && PutSatelliteTextOnDataSource(data, text);
 }
 
-void SatelliteEdit::CopySelectedToClipboard()
-{
-    ClipboardData data;
-    if (PutItemOnDataSource(SelectedItem(), data))
-        ObjectListCtrl::CopyDataToClipboard(data);
-}
-
-void SatelliteEdit::OnBeginDrag(QTreeWidgetItem* item)
-{
-    ClipboardData data;
-    if (PutItemOnDataSource(item, data))
-        DragClipboardData(tree_, data);
-}
-
 // ---- Drops and pastes ----------------------------------------------------------------------
 
-Qt::DropAction SatelliteEdit::QueryDrop(const ClipboardData& data, const QPoint& point) const
+Qt::DropAction SatelliteEdit::QueryDrop(const ClipboardData& data, const QPoint& point)
 {
     const std::vector<uint32_t> numbers = GetSatellitesFromData(data);
     if (numbers.empty())
@@ -580,18 +444,6 @@ Qt::DropAction SatelliteEdit::QueryDrop(const ClipboardData& data, const QPoint&
         if (!group->Lookup(number, member))
             return Qt::CopyAction;
     return Qt::IgnoreAction;
-}
-
-QTreeWidgetItem* SatelliteEdit::TreeItemAt(const QPoint& point) const
-{
-    const QPoint inTree = tree_->viewport()->mapFrom(this, point);
-    return tree_->viewport()->rect().contains(inTree) ? tree_->itemAt(inTree) : nullptr;
-}
-
-bool SatelliteEdit::DropAt(const ClipboardData& data, const QPoint& point)
-{
-    QTreeWidgetItem* item = TreeItemAt(point);
-    return item && DropOnItem(data, item);
 }
 
 bool SatelliteEdit::DropOnItem(const ClipboardData& data, QTreeWidgetItem* item)
@@ -616,48 +468,12 @@ bool SatelliteEdit::DropOnItem(const ClipboardData& data, QTreeWidgetItem* item)
     if (added) {
         SortChildren(item);
         modified_ = true;
-        RefreshSatelliteBar(4);
+        RefreshListBar(4);
     }
     return true;
 }
 
-void SatelliteEdit::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (!OffersSatellites(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    // Accepted so that the moves follow; each move decides.
-    const Qt::DropAction effect = QueryDrop(FromMimeData(event->mimeData()), event->position().toPoint());
-    event->setDropAction(effect);
-    event->accept();
-}
-
-void SatelliteEdit::dragMoveEvent(QDragMoveEvent* event)
-{
-    const Qt::DropAction effect = OffersSatellites(event->mimeData())
-                                      ? QueryDrop(FromMimeData(event->mimeData()), event->position().toPoint())
-                                      : Qt::IgnoreAction;
-    event->setDropAction(effect);
-    if (effect == Qt::IgnoreAction)
-        event->ignore();
-    else
-        event->accept();
-}
-
-void SatelliteEdit::dropEvent(QDropEvent* event)
-{
-    if (!OffersSatellites(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    if (DropAt(FromMimeData(event->mimeData()), event->position().toPoint())) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
-}
+bool SatelliteEdit::OffersDropData(const QMimeData* mime) const { return OffersSatellites(mime); }
 
 // ---- Input ----------------------------------------------------------------------------------
 
@@ -671,55 +487,10 @@ bool SatelliteEdit::HandleDoubleClick(QObject* watched, const QMouseEvent& mouse
     return true;
 }
 
-bool SatelliteEdit::TakesKey(QObject* watched, const QKeyEvent& event) const
+bool SatelliteEdit::PreTranslatePageKey(QObject* watched, QKeyEvent* event)
 {
-    const int key = event.key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) && editing_)
-        return true;
-    if (watched != tree_)
-        return false;
-    if (key == Qt::Key_Delete && event.modifiers() == Qt::NoModifier)
-        return true;
-    return event.modifiers() == Qt::ControlModifier && (key == Qt::Key_C || key == Qt::Key_V);
-}
-
-bool SatelliteEdit::HandleKey(QObject* watched, QKeyEvent* event)
-{
-    // The page's own handling first: Enter in a search field searches.
-    if (advanced_->PreTranslateMessage(watched, event))
-        return true;
-    if (search_->PreTranslateMessage(watched, event))
-        return true;
-    UpdateCommandStates();
-    const int key = event->key();
-    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if ((enter || key == Qt::Key_Escape) && editing_) {
-        if (enter)
-            ApplyEdit();
-        else
-            CancelEdit();
-        return true;
-    }
-    if (key == Qt::Key_Delete && event->modifiers() == Qt::NoModifier)
-        return DeleteSelected();
-    if (watched == tree_ && event->modifiers() == Qt::ControlModifier) {
-        if (key == Qt::Key_C) {
-            CopySelectedToClipboard();
-            return true;
-        }
-        if (key == Qt::Key_V) {
-            QTreeWidgetItem* item = SelectedItem();
-            const QClipboard* clipboard = QGuiApplication::clipboard();
-            if (item && clipboard)
-                DropOnItem(FromMimeData(clipboard->mimeData()), item);
-            return true;
-        }
-    }
-    if (key == Qt::Key_F1) {
-        const QByteArray topic = CurrentHelpTopic().toUtf8();
-        return !topic.isEmpty() && HandleEditorHelpKey(event, topic.constData());
-    }
-    return false;
+    // Enter in a search field searches.
+    return advanced_->PreTranslateMessage(watched, event) || search_->PreTranslateMessage(watched, event);
 }
 
 QString SatelliteEdit::HelpTopicOf(int tabTextId) const
@@ -752,30 +523,18 @@ void SatelliteEdit::OnGPDataChanged()
     advanced_->OnGPDataChanged();
 }
 
-void SatelliteEdit::SaveIfModified()
+bool SatelliteEdit::SaveFiles()
 {
-    if (!modified_)
-        return;
-    const bool written = SaveEditorFiles(
+    return SaveEditorFiles(
         {{[](const void* groups) { return static_cast<const SatelliteGroupMap*>(groups)->Save(); },
           hooks_.satelliteGroups, SatelliteGroupMap::kFileName},
          {[](const void* catalog) { return static_cast<const SatelliteCatalog*>(catalog)->Save(); },
           hooks_.satellites, SatelliteCatalog::kFileName}},
         IDS_SATEDIT_SAVE_FAILED);
-    // A failed write keeps the flag: the next close writes again.
-    if (written)
-        modified_ = false;
 }
 
 void SatelliteEdit::accept()
 {
-    SaveIfModified();
-    hide();
-}
-
-void SatelliteEdit::reject()
-{
-    CancelEdit();
     SaveIfModified();
     hide();
 }

@@ -65,80 +65,59 @@ public:
     bool OnToolCommand(int commandId) override;
     bool IsToolCommandEnabled(int commandId) const override;
 
-    // The commands.
-    void NewGroup();
-    void BeginEditSelected();
-    // Acts only with the keyboard focus on the tree; true when it did.
-    bool DeleteSelected();
-    void CopySelectedToClipboard();
-
     // New element sets: the tree, the properties and the search pages again.
     void OnGPDataChanged();
     void BuildTree() override;
     void RefreshTree();
 
-    // Enter and Esc while editing.
-    void CommitEdit();
-    void ApplyEdit();
-    void DiscardEdit();
-    void CancelEdit();
-
-    // Drops and pastes. The point is in the dialog's coordinates.
-    Qt::DropAction QueryDrop(const ClipboardData& data, const QPoint& point) const;
-    bool DropAt(const ClipboardData& data, const QPoint& point);
-    bool DropOnItem(const ClipboardData& data, QTreeWidgetItem* item);
+    // Drops and pastes of satellites (SATELLITE, SATELLITE_INSTANCE): a group
+    // item takes what it lacks.
+    Qt::DropAction QueryDrop(const ClipboardData& data, const QPoint& point) override;
+    bool DropOnItem(const ClipboardData& data, QTreeWidgetItem* item) override;
     // The item's SATELLITE text on the data; false when nothing was put.
-    bool PutItemOnDataSource(QTreeWidgetItem* item, ClipboardData& data);
+    bool PutItemOnDataSource(QTreeWidgetItem* item, ClipboardData& data) override;
 
     // The selected satellite's catalogue page (Shift: a new window).
     void OpenSelectedNssdcPage(bool newWindow);
 
     // The item's children: groups (numbers the catalogue lacks) first in
     // label order, then satellites by name (ordinal) and number.
-    void SortChildren(QTreeWidgetItem* item);
+    void SortChildren(QTreeWidgetItem* item) override;
     // <0, 0, >0.
     int CompareTreeItems(const QTreeWidgetItem& a, const QTreeWidgetItem& b) const;
 
-    // The label edit's two ends, from the tree.
-    bool OnBeginLabelEdit(QTreeWidgetItem* item) override;
-    // text null: the edit was cancelled. False when the label is refused.
-    bool OnEndLabelEdit(QTreeWidgetItem* item, const QString* text) override;
-    void OnBeginDrag(QTreeWidgetItem* item) override;
-
-    bool IsEditing() const { return editing_; }
-    bool IsModified() const { return modified_; }
     SatelliteEditEdit* PropertiesPage() const { return properties_; }
     SatelliteEditSearch* SearchPage() const { return search_; }
     SatelliteEditSearchAdvanced* AdvancedSearchPage() const { return advanced_; }
 
+    // Done: writes the changes and hides.
     void accept() override;
-    void reject() override;
 
 protected:
-    bool TakesKey(QObject* watched, const QKeyEvent& event) const override;
-    bool HandleKey(QObject* watched, QKeyEvent* event) override;
+    bool PreTranslatePageKey(QObject* watched, QKeyEvent* event) override;
+    void ShowSelectionOnPage() override;
+    void RefreshListBar(int kind) override;
+    bool CommitObjectEdit(QTreeWidgetItem& item) override;
+    bool GroupNameTaken(const std::string& name) const override;
+    bool RenameGroup(const std::string& oldName, const std::string& newName) override;
+    bool CreateGroup(const std::string& name) override;
+    void RemoveGroup(const std::string& name) override;
+    std::optional<ObjectUse> UseOf(uint32_t object) const override;
+    bool RemoveFromGroup(const QTreeWidgetItem& groupItem, uint32_t object) override;
+    void OnDeleted(uint32_t object) override;
+    bool SaveFiles() override;
     bool HandleDoubleClick(QObject* watched, const QMouseEvent& mouse) override;
     QString HelpTopicOf(int tabTextId) const override;
     int TabTop(int a, int t) const override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
+    bool OffersDropData(const QMimeData* mime) const override;
 
 private:
     void BuildMenus();
-    // The tree's item shown at the point of the dialog, or null.
-    QTreeWidgetItem* TreeItemAt(const QPoint& point) const;
     static uint32_t NumberOf(const QTreeWidgetItem& item);
-    static bool IsGroupItem(const QTreeWidgetItem& item) { return NumberOf(item) == 0; }
     Satellite* CatalogSatellite(uint32_t number) const;
     SatelliteGroup* GroupOfItem(const QTreeWidgetItem& item) const;
     QTreeWidgetItem* InsertSatelliteItem(QTreeWidgetItem* parent, uint32_t number, Satellite& satellite);
-    void ShowSelectionOnPage();
     void OnSelectionChanged();
-    void RefreshSatelliteBar(int kind);
-    // Writes the groups, then the catalogue, when modified; a failure is
-    // logged naming the file and keeps the flag.
-    void SaveIfModified();
 
     // The catalogue's entries taken once under its lock, for the look-ups of
     // a whole tree (nothing changes the catalogue meanwhile: one thread).
@@ -156,6 +135,4 @@ private:
     SatelliteEditEdit* properties_ = nullptr;
     SatelliteEditSearch* search_ = nullptr;
     SatelliteEditSearchAdvanced* advanced_ = nullptr;
-    bool modified_ = false;
-    bool editing_ = false;
 };

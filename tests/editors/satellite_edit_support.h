@@ -4,7 +4,9 @@
 // editor's questions answered by the test, and the tree's items found by
 // label.
 
+#include "app_test_support.h"
 #include "editors/EditorPrompts.h"
+#include "editors/GroupTreeEditor.h"
 #include "model/core/Notifications.h"
 #include "model/core/ObjectId.h"
 #include "ui/ObjectListCtrl.h"
@@ -14,6 +16,7 @@
 #include <pugixml.hpp>
 
 #include <QString>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -136,6 +139,23 @@ inline std::set<uint32_t> SelectedNumbers(const ObjectListCtrl& list)
 }
 
 // The first item under the parent (or among the top-level items) with that label.
+// The item selected in an editor's tree with the focus on the tree, as a
+// click leaves it.
+inline void SelectInTree(GroupTreeEditor& editor, QTreeWidgetItem* item)
+{
+    ASSERT_NE(item, nullptr);
+    editor.Tree()->setFocus();
+    editor.Tree()->setCurrentItem(item);
+    apptest::DrainEvents();
+}
+// A key typed into the widget, and what it posted delivered.
+inline void KeyClick(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    ASSERT_NE(target, nullptr);
+    QTest::keyClick(target, key, modifiers);
+    apptest::DrainEvents();
+}
+
 inline QTreeWidgetItem* Child(QTreeWidgetItem* parent, const QString& label)
 {
     if (!parent)

@@ -75,17 +75,12 @@ protected:
     // Shows the editor with the item selected and the focus on the tree.
     void Select(QTreeWidgetItem* item)
     {
-        ASSERT_NE(item, nullptr);
         frame_->ExecuteCommand(kSatellites);
-        Editor()->Tree()->setFocus();
-        Editor()->Tree()->setCurrentItem(item);
-        apptest::DrainEvents();
+        SelectInTree(*Editor(), item);
     }
     void Key(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        ASSERT_NE(target, nullptr);
-        QTest::keyClick(target, key, modifiers);
-        apptest::DrainEvents();
+        KeyClick(target, key, modifiers);
     }
     QWidget* LabelEditor() const { return Editor()->Tree()->LabelEditor(); }
     void TypeLabel(const QString& text)

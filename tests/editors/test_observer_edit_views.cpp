@@ -1,0 +1,123 @@
+// The observer editor and the views of the workspace: an apply on the
+// "Properties" page reaches a real passes view through the frame's posts.
+
+#include "observer_edit_support.h"
+
+#include "app/application/ApplicationCommands.h"
+#include "app/application/ViewFactoryRegistry.h"
+#include "event_pump.h"
+#include "model/observers/ObserverInstance.h"
+#include "views/tables/TableViews.h"
+#include "views/tables/ViewPasses.h"
+
+#include <QMessageBox>
+
+#include <algorithm>
+
+namespace {
+
+using namespace obsedit;
+
+class ObserverEditorViews : public ObserverEditor {
+protected:
+    void SetUp() override
+    {
+        ObserverEditor::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The workspace is not saved at the end.
+        FramePrompts prompts;
+        prompts.askSaveChanges = [](QWidget*) { return QMessageBox::No; };
+        frame_->SetPrompts(std::move(prompts));
+        RegisterTableViews([this](const std::string& name, TableViewMaker maker) {
+            if (name == "ViewPasses") {
+                ViewFactoryRegistry::Instance().Register(name, std::move(maker));
+                registered_ = true;
+            }
+        });
+    }
+    void TearDown() override
+    {
+        if (registered_)
+            ViewFactoryRegistry::Instance().Unregister("ViewPasses");
+        ObserverEditor::TearDown();
+    }
+
+    // A new passes view of the workspace showing the observer, its first
+    // result handed over and nothing more asked of its worker.
+    ViewPasses* OpenPassesViewOf(uint32_t id)
+    {
+        EXPECT_TRUE(app_->Commands().Execute(command_id::kNewPasses));
+        apptest::DrainEvents();
+        ViewPasses* view = nullptr;
+        for (ViewBase* candidate : frame_->MdiViews())
+            if (auto* passes = dynamic_cast<ViewPasses*>(candidate))
+                view = passes;
+        if (!view)
+            return nullptr;
+        {
+            std::lock_guard lock(view->InstanceGroupLock());
+            EXPECT_TRUE(view->GetObserverGroup().AddObserver(id, Find(id)));
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            const long before = view->Recalculations();
+            view->RequestRecalc();
+            EXPECT_TRUE(apptest::PumpUntil([&] { return view->Recalculations() > before; }));
+        }
+        EXPECT_TRUE(apptest::PumpUntil([&] { return !view->RecalcEvent().IsSet(); }));
+        apptest::DrainEvents();
+        return view;
+    }
+
+    bool registered_ = false;
+};
+
+TEST_F(ObserverEditorViews, APassesViewRecalculatesWhenAnAppliedMaskChanges)
+{
+    ViewPasses* view = OpenPassesViewOf(2);
+    ASSERT_NE(view, nullptr);
+    // The frame's own reaction to a changed name or mask stays out: only what
+    // the editor posts to the views reaches them.
+    Editor()->Hooks().postToFrame = [this](uint32_t message, WParam w, LParam l, MessagePayload) {
+        posts_.push_back({message, w, l, true});
+    };
+    struct Row {
+        const char* what;
+        const char* mask;
+        const char* longitude;
+        bool recalculates;
+    };
+    const Row rows[] = {
+        {"a position alone", nullptr, "11", false},
+        {"a new mask", "Hills", nullptr, true},
+        {"back to no mask", "<None>", nullptr, true},
+    };
+    for (const Row& row : rows) {
+        Select(Root());
+        Select(ItemOf(Group("Home"), 2));
+        if (row.longitude)
+            Type(Page()->LongitudeField(), QString::fromUtf8(row.longitude));
+        if (row.mask) {
+            Page()->MaskChoice()->setCurrentText(QString::fromUtf8(row.mask));
+            emit Page()->MaskChoice()->activated(Page()->MaskChoice()->currentIndex());
+        }
+        posts_.clear();
+        const long before = view->Recalculations();
+        Key(Page()->NameField(), Qt::Key_Return);
+        const bool posted = std::any_of(posts_.begin(), posts_.end(), [](const Post& post) {
+            return post.message == UWM_OBSERVER_SETTINGS_CHANGED && !post.toFrame && post.wParam == MakeObserverId(2);
+        });
+        EXPECT_EQ(posted, row.recalculates) << row.what;
+        if (row.recalculates) {
+            EXPECT_TRUE(apptest::PumpUntil([&] { return view->Recalculations() > before; })) << row.what;
+            EXPECT_TRUE(apptest::PumpUntil([&] { return !view->RecalcEvent().IsSet(); })) << row.what;
+        } else {
+            EXPECT_FALSE(view->RecalcEvent().IsSet()) << row.what;
+            EXPECT_EQ(view->Recalculations(), before) << row.what;
+        }
+        apptest::DrainEvents();
+    }
+    EXPECT_EQ(Find(2)->GetHorizonMaskName(), "");
+}
+
+} // namespace
