@@ -15,6 +15,7 @@
 #include "ui/MarkerShapes.h"
 #include "views/framework/ViewServices.h"
 #include "views/graphics/GraphicServices.h"
+#include "views/graphics/MapFootprintFill.h"
 #include "views/graphics/MapLayerPainting.h"
 #include "views/graphics/MapOverlays.h"
 
@@ -98,6 +99,14 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
     const int footprintAlpha = CurrentGraphicServices().GetAlphaBlend(AlphaBlend::Footprints);
     const bool refraction = CurrentViewServices().RefractionCorrection();
     const QPainterPath clip = HasMapOutline() ? outline : QPainterPath();
+    // Reused by every footprint of the frame.
+    map_layers::SmallCircle circle;
+    std::vector<QPoint> outlinePoints;
+    // Shading goes straight into the frame's image when the painter allows;
+    // the outline's clip then comes as a mask, made at the first shading.
+    QImage* const direct = map_layers::DirectFillTarget(painter);
+    map_layers::CoverageMask mask;
+    bool maskMade = false;
 
     for (const auto& entry : frameSnapshot_->satellites) {
         if (StopRequested())
@@ -136,6 +145,14 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
             painter.save();
             if (!clip.isEmpty())
                 painter.setClipPath(clip);
+            // The circle last built, kept for the shading when its radius is the same.
+            double builtRadius = std::nan("");
+            const auto build = [&](double radius) {
+                if (radius != builtRadius)
+                    map_layers::BuildSmallCircle(map, position.GetLongitude(), position.GetLatitude(), radius, 0.1,
+                                                 circle);
+                builtRadius = radius;
+            };
             if (style.footprint && style.lineFootprint != 0) {
                 QPen outlinePen = pen;
                 ApplyLineStyleGdiplus(outlinePen, style.lineFootprint);
@@ -145,21 +162,27 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
                     const auto radius = map_layers::FootprintRadius(position.GetAltitude(), elevation * kRad, refraction);
                     if (!radius)
                         continue;
-                    const map_layers::SmallCircle circle = map_layers::BuildSmallCircle(
-                        map, position.GetLongitude(), position.GetLatitude(), *radius, 0.1);
-                    painter.drawPath(map_layers::FiguresPath({circle.points}, true));
+                    build(*radius);
+                    map_layers::StrokeFigure(painter, circle.points, true, outlinePoints);
                 }
             }
             if (style.shadow) {
                 const double elevation = elevations.empty() ? 0.0 : elevations.front() * kRad;
                 const auto radius = map_layers::FootprintRadius(position.GetAltitude(), elevation, refraction);
                 if (radius) {
-                    const map_layers::SmallCircle circle = map_layers::BuildSmallCircle(
-                        map, position.GetLongitude(), position.GetLatitude(), *radius, 0.1);
-                    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-                    painter.setPen(Qt::NoPen);
-                    painter.setBrush(ColorFromRef(attributes.color, footprintAlpha));
-                    painter.drawPath(map_layers::CircleFillPath(circle, rect));
+                    build(*radius);
+                    const QColor shade = ColorFromRef(attributes.color, footprintAlpha);
+                    if (direct) {
+                        if (!maskMade && !clip.isEmpty())
+                            mask = map_layers::MakeCoverageMask(direct->size(), clip);
+                        maskMade = true;
+                        map_layers::FillFigure(*direct, circle.points, circle.centreOutside, rect, shade.rgba(), &mask);
+                    } else {
+                        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                        painter.setPen(Qt::NoPen);
+                        painter.setBrush(shade);
+                        painter.drawPath(map_layers::CircleFillPath(circle, rect));
+                    }
                 }
             }
             painter.restore();

@@ -1,0 +1,341 @@
+#include "views/graphics/MapFootprintFill.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QRgba64>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace map_layers {
+
+namespace {
+
+// x times a / 255 per channel, rounded as the raster engine's BYTE_MUL.
+inline uint32_t ByteMul(uint32_t x, uint32_t a)
+{
+    uint32_t t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = x + ((x >> 8) & 0xff00ff) + 0x800080;
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+// The raster engine's solid source-over with a constant alpha (coverage).
+inline uint32_t Coloured(uint32_t color, uint32_t coverage)
+{
+    return coverage == 255 ? color : ByteMul(color, coverage);
+}
+
+inline void BlendPixel(uint32_t* dest, uint32_t color)
+{
+    *dest = color + ByteMul(*dest, (~color) >> 24);
+}
+
+// n pixels, one premultiplied colour.
+void BlendRun(uint32_t* dest, int n, uint32_t color)
+{
+    if (n <= 0 || color == 0)
+        return;
+    if ((color >> 24) == 255) {
+        std::fill(dest, dest + n, color);
+        return;
+    }
+    const uint32_t inverse = (~color) >> 24;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi32(0x00ff00ff);
+    const __m128i half = _mm_set1_epi16(0x80);
+    const __m128i alpha = _mm_set1_epi16(short(inverse));
+    const __m128i colours = _mm_set1_epi32(int(color));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
+        __m128i rb = _mm_mullo_epi16(_mm_and_si128(d, low), alpha);
+        __m128i ag = _mm_mullo_epi16(_mm_srli_epi16(d, 8), alpha);
+        rb = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(rb, _mm_srli_epi16(rb, 8)), half), 8);
+        ag = _mm_andnot_si128(low, _mm_add_epi16(_mm_add_epi16(ag, _mm_srli_epi16(ag, 8)), half));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), _mm_add_epi32(_mm_or_si128(ag, rb), colours));
+    }
+#endif
+    for (; i < n; ++i)
+        dest[i] = color + ByteMul(dest[i], inverse);
+}
+
+// The clip's coverage times the figure's, as the engine intersects spans.
+inline uint32_t Clipped(uint32_t coverage, uint32_t clip)
+{
+    return (coverage * (clip + (clip >> 7))) >> 8;
+}
+
+// Pixels [x0, x1) of one row at one coverage, the mask's partial pixels
+// each at their own.
+void BlendSpan(uint32_t* row, int x0, int x1, uint32_t coverage, uint32_t color, const uchar* maskRow, int full0,
+               int full1)
+{
+    if (x0 >= x1 || coverage == 0)
+        return;
+    if (!maskRow) {
+        BlendRun(row + x0, x1 - x0, Coloured(color, coverage));
+        return;
+    }
+    const int a = std::clamp(full0, x0, x1), b = std::clamp(full1, a, x1);
+    for (int x = x0; x < a; ++x)
+        if (const uint32_t c = Clipped(coverage, maskRow[x]))
+            BlendPixel(row + x, Coloured(color, c));
+    BlendRun(row + a, b - a, Coloured(color, coverage));
+    for (int x = b; x < x1; ++x)
+        if (const uint32_t c = Clipped(coverage, maskRow[x]))
+            BlendPixel(row + x, Coloured(color, c));
+}
+
+// Signed area accumulation of the figure's edges per cell (the method of
+// font-rs: each edge adds, per row it crosses, the area it leaves to its
+// right; a running sum along the row is then the winding coverage).
+class Accumulator {
+public:
+    void Reset(int width, int height)
+    {
+        width_ = width;
+        height_ = height;
+        stride_ = width + 2;
+        const std::size_t size = std::size_t(stride_) * std::size_t(height);
+        // Cells are zero between fills: reading a row clears what it read.
+        if (cells_.size() < size)
+            cells_.resize(size, 0.0f);
+    }
+    float* Row(int y) { return cells_.data() + std::size_t(y) * std::size_t(stride_); }
+    int Stride() const { return stride_; }
+
+    // The edge from (x0, y0) to (x1, y1) in cell coordinates, clipped to the
+    // rows and held to the columns (what lies left of column 0 counts at 0).
+    void AddEdge(double x0, double y0, double x1, double y1)
+    {
+        if (y0 == y1)
+            return;
+        const double h = height_;
+        if ((y0 <= 0 && y1 <= 0) || (y0 >= h && y1 >= h))
+            return;
+        const double dxdy = (x1 - x0) / (y1 - y0);
+        const auto atY = [&](double y) { return x0 + (y - y0) * dxdy; };
+        if (y0 < 0 || y1 < 0) {
+            const double x = atY(0);
+            (y0 < 0 ? x0 : x1) = x;
+            (y0 < 0 ? y0 : y1) = 0;
+        }
+        if (y0 > h || y1 > h) {
+            const double x = atY(h);
+            (y0 > h ? x0 : x1) = x;
+            (y0 > h ? y0 : y1) = h;
+        }
+        // Split where the edge crosses columns 0 and width; each piece held.
+        const double w = width_;
+        double ts[4] = {0, 0, 0, 1};
+        int n = 1;
+        for (double edge : {0.0, w})
+            if ((x0 - edge) * (x1 - edge) < 0)
+                ts[n++] = (edge - x0) / (x1 - x0);
+        if (n == 3 && ts[1] > ts[2])
+            std::swap(ts[1], ts[2]);
+        ts[n++] = 1;
+        for (int i = 0; i + 1 < n; ++i) {
+            const double ax = std::clamp(x0 + (x1 - x0) * ts[i], 0.0, w);
+            const double ay = y0 + (y1 - y0) * ts[i];
+            const double bx = std::clamp(x0 + (x1 - x0) * ts[i + 1], 0.0, w);
+            const double by = y0 + (y1 - y0) * ts[i + 1];
+            Line(ax, ay, bx, by);
+        }
+    }
+
+private:
+    void Line(double ax, double ay, double bx, double by)
+    {
+        if (ay == by)
+            return;
+        float dir = 1.0f;
+        if (ay > by) {
+            std::swap(ax, bx);
+            std::swap(ay, by);
+            dir = -1.0f;
+        }
+        const double dxdy = (bx - ax) / (by - ay);
+        double x = ax;
+        const int yStart = std::max(0, int(std::floor(ay)));
+        const int yEnd = std::min(height_, int(std::ceil(by)));
+        for (int y = yStart; y < yEnd; ++y) {
+            float* row = Row(y);
+            const double dy = std::min(double(y + 1), by) - std::max(double(y), ay);
+            const double xNext = x + dxdy * dy;
+            const float d = float(dy) * dir;
+            const double left = std::min(x, xNext), right = std::max(x, xNext);
+            const double leftFloor = std::floor(left);
+            const int leftCell = int(leftFloor);
+            const double rightCeil = std::ceil(right);
+            const int rightCell = int(rightCeil);
+            if (rightCell <= leftCell + 1) {
+                const float middle = float(0.5 * (x + xNext) - leftFloor);
+                row[leftCell] += d - d * middle;
+                row[leftCell + 1] += d * middle;
+            } else {
+                const double s = 1.0 / (right - left);
+                const double leftFrac = left - leftFloor;
+                const double a0 = 0.5 * s * (1 - leftFrac) * (1 - leftFrac);
+                const double rightFrac = right - rightCeil + 1;
+                const double am = 0.5 * s * rightFrac * rightFrac;
+                row[leftCell] += float(d * a0);
+                if (rightCell == leftCell + 2) {
+                    row[leftCell + 1] += float(d * (1 - a0 - am));
+                } else {
+                    const double a1 = s * (1.5 - leftFrac);
+                    row[leftCell + 1] += float(d * (a1 - a0));
+                    for (int c = leftCell + 2; c < rightCell - 1; ++c)
+                        row[c] += float(d * s);
+                    const double a2 = a1 + (rightCell - leftCell - 3) * s;
+                    row[rightCell - 1] += float(d * (1 - a2 - am));
+                }
+                row[rightCell] += float(d * am);
+            }
+            x = xNext;
+        }
+    }
+
+    int width_ = 0, height_ = 0, stride_ = 0;
+    std::vector<float> cells_;
+};
+
+// The first cell at or after x that an edge touched, or width.
+inline int NextTouched(const float* row, int x, int width)
+{
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    for (; x + 4 <= width; x += 4) {
+        const int touched = _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(row + x), zero));
+        if (touched != 0)
+            return x + __builtin_ctz(unsigned(touched));
+    }
+#endif
+    while (x < width && row[x] == 0.0f)
+        ++x;
+    return x;
+}
+
+inline uint32_t CoverageOf(float winding, bool complement)
+{
+    float c = std::min(std::fabs(winding), 1.0f);
+    if (complement)
+        c = 1.0f - c;
+    return uint32_t(c * 255.0f + 0.5f);
+}
+
+} // namespace
+
+CoverageMask MakeCoverageMask(const QSize& size, const QPainterPath& clip)
+{
+    CoverageMask mask;
+    if (clip.isEmpty() || size.isEmpty())
+        return mask;
+    mask.alpha = QImage(size, QImage::Format_Alpha8);
+    mask.alpha.fill(0);
+    QPainter painter(&mask.alpha);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(clip, Qt::black);
+    painter.end();
+    mask.full.resize(size.height());
+    for (int y = 0; y < size.height(); ++y) {
+        const uchar* row = mask.alpha.constScanLine(y);
+        int first = 0;
+        while (first < size.width() && row[first] != 255)
+            ++first;
+        int last = first;
+        while (last < size.width() && row[last] == 255)
+            ++last;
+        mask.full[y] = {first, last};
+    }
+    return mask;
+}
+
+QImage* DirectFillTarget(QPainter& painter)
+{
+    QPaintDevice* device = painter.device();
+    if (!device || device->devType() != QInternal::Image || !painter.deviceTransform().isIdentity() ||
+        painter.hasClipping() || painter.opacity() != 1.0)
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    // Writing to a shared image would detach it from the painter's pixels.
+    if (image->format() != QImage::Format_ARGB32_Premultiplied || !image->isDetached())
+        return nullptr;
+    return image;
+}
+
+void FillFigure(QImage& image, const Figure& figure, bool complement, const QRect& rect, QRgb color,
+                const CoverageMask* mask)
+{
+    const QRect area = rect.intersected(image.rect());
+    if (figure.size() < 2 || area.isEmpty())
+        return;
+    // The brush colour premultiplied through 16 bits per channel, as the engine does.
+    const uint32_t premultiplied = qPremultiply(QRgba64::fromArgb32(color)).toArgb32();
+    if (premultiplied == 0)
+        return;
+    // Only the figure's bounds need cells, unless its complement is filled.
+    int left = area.left(), top = area.top(), right = area.right() + 1, bottom = area.bottom() + 1;
+    if (!complement) {
+        double minX = figure.front().x, maxX = minX, minY = figure.front().y, maxY = minY;
+        for (const Point& p : figure) {
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+        }
+        if (!std::isfinite(minX + maxX + minY + maxY))
+            return;
+        left = std::max(left, int(std::floor(std::max(minX, -1e6))));
+        right = std::min(right, int(std::ceil(std::min(maxX, 1e6))) + 1);
+        top = std::max(top, int(std::floor(std::max(minY, -1e6))));
+        bottom = std::min(bottom, int(std::ceil(std::min(maxY, 1e6))) + 1);
+        if (left >= right || top >= bottom)
+            return;
+    }
+    const int width = right - left, height = bottom - top;
+    static thread_local Accumulator cells;
+    cells.Reset(width, height);
+    const std::size_t n = figure.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point& a = figure[i];
+        const Point& b = figure[(i + 1) % n];
+        cells.AddEdge(a.x - left, a.y - top, b.x - left, b.y - top);
+    }
+    const bool masked = mask && !mask->alpha.isNull() && mask->alpha.size() == image.size();
+    for (int y = 0; y < height; ++y) {
+        float* row = cells.Row(y);
+        auto* pixels = reinterpret_cast<uint32_t*>(image.scanLine(top + y)) + left;
+        const uchar* maskRow = masked ? mask->alpha.constScanLine(top + y) + left : nullptr;
+        const int full0 = masked ? mask->full[top + y].first - left : 0;
+        const int full1 = masked ? mask->full[top + y].second - left : 0;
+        float winding = 0;
+        int x = 0;
+        // Runs between touched cells share one coverage; a touched cell is
+        // read and cleared.
+        while (x < width) {
+            const int next = NextTouched(row, x, width);
+            BlendSpan(pixels, x, next, CoverageOf(winding, complement), premultiplied, maskRow, full0, full1);
+            if (next >= width)
+                break;
+            winding += row[next];
+            row[next] = 0.0f;
+            BlendSpan(pixels, next, next + 1, CoverageOf(winding, complement), premultiplied, maskRow, full0, full1);
+            x = next + 1;
+        }
+        // The cells right of the last pixel column.
+        row[width] = row[width + 1] = 0.0f;
+    }
+}
+
+} // namespace map_layers
