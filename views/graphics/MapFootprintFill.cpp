@@ -40,33 +40,76 @@ inline void BlendPixel(uint32_t* dest, uint32_t color)
     *dest = color + ByteMul(*dest, (~color) >> 24);
 }
 
-// n pixels, one premultiplied colour.
-void BlendRun(uint32_t* dest, int n, uint32_t color)
+// n pixels, one premultiplied colour; true when a pixel changed.
+bool BlendRun(uint32_t* dest, int n, uint32_t color)
 {
     if (n <= 0 || color == 0)
-        return;
+        return false;
     if ((color >> 24) == 255) {
+        const bool changed = std::any_of(dest, dest + n, [color](uint32_t p) { return p != color; });
         std::fill(dest, dest + n, color);
-        return;
+        return changed;
     }
     const uint32_t inverse = (~color) >> 24;
+    uint32_t changed = 0;
     int i = 0;
 #if defined(__SSE2__)
     const __m128i low = _mm_set1_epi32(0x00ff00ff);
     const __m128i half = _mm_set1_epi16(0x80);
     const __m128i alpha = _mm_set1_epi16(short(inverse));
     const __m128i colours = _mm_set1_epi32(int(color));
+    __m128i differs = _mm_setzero_si128();
     for (; i + 4 <= n; i += 4) {
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
         __m128i rb = _mm_mullo_epi16(_mm_and_si128(d, low), alpha);
         __m128i ag = _mm_mullo_epi16(_mm_srli_epi16(d, 8), alpha);
         rb = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(rb, _mm_srli_epi16(rb, 8)), half), 8);
         ag = _mm_andnot_si128(low, _mm_add_epi16(_mm_add_epi16(ag, _mm_srli_epi16(ag, 8)), half));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), _mm_add_epi32(_mm_or_si128(ag, rb), colours));
+        const __m128i out = _mm_add_epi32(_mm_or_si128(ag, rb), colours);
+        differs = _mm_or_si128(differs, _mm_xor_si128(out, d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), out);
     }
+    changed = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(differs, _mm_setzero_si128())) != 0xFFFF);
 #endif
-    for (; i < n; ++i)
-        dest[i] = color + ByteMul(dest[i], inverse);
+    for (; i < n; ++i) {
+        const uint32_t out = color + ByteMul(dest[i], inverse);
+        changed |= out ^ dest[i];
+        dest[i] = out;
+    }
+    return changed != 0;
+}
+
+// A whole-coverage run of one row through the tiles: tiles the colour has
+// settled are skipped; a tile the run blends wholly without a change is
+// settled; one whose pixels changed is not.
+void BlendSettling(uint32_t* row, int x0, int x1, uint32_t color, uint32_t* tileRow, int imageWidth)
+{
+    if (!tileRow) {
+        BlendRun(row + x0, x1 - x0, color);
+        return;
+    }
+    constexpr int kW = ShadingTiles::kWidth;
+    while (x0 < x1) {
+        const int tile = x0 / kW;
+        const int tileEnd = std::min((tile + 1) * kW, imageWidth);
+        const int end = std::min(x1, tileEnd);
+        if (tileRow[tile] != color) {
+            const bool changed = BlendRun(row + x0, end - x0, color);
+            if (changed)
+                tileRow[tile] = 0;
+            else if (x0 == tile * kW && end == tileEnd)
+                tileRow[tile] = color;
+        }
+        x0 = end;
+    }
+}
+
+inline void BlendOne(uint32_t* row, int x, uint32_t color, uint32_t* tileRow)
+{
+    const uint32_t before = row[x];
+    BlendPixel(row + x, color);
+    if (tileRow && row[x] != before)
+        tileRow[x / ShadingTiles::kWidth] = 0;
 }
 
 // The clip's coverage times the figure's, as the engine intersects spans.
@@ -75,25 +118,41 @@ inline uint32_t Clipped(uint32_t coverage, uint32_t clip)
     return (coverage * (clip + (clip >> 7))) >> 8;
 }
 
-// Pixels [x0, x1) of one row at one coverage, the mask's partial pixels
-// each at their own.
-void BlendSpan(uint32_t* row, int x0, int x1, uint32_t coverage, uint32_t color, const uchar* maskRow, int full0,
-               int full1)
+// Pixels [x0, x1) of one row (image columns) at one coverage, the mask's
+// partial pixels each at their own.
+struct RowTarget {
+    uint32_t* pixels;
+    const uchar* mask;
+    int full0, full1;
+    uint32_t* tiles;
+    int imageWidth;
+};
+
+void BlendSpan(const RowTarget& row, int x0, int x1, uint32_t coverage, uint32_t color)
 {
     if (x0 >= x1 || coverage == 0)
         return;
-    if (!maskRow) {
-        BlendRun(row + x0, x1 - x0, Coloured(color, coverage));
+    const auto blend = [&](int a, int b) {
+        if (coverage == 255) {
+            BlendSettling(row.pixels, a, b, color, row.tiles, row.imageWidth);
+            return;
+        }
+        const uint32_t c = Coloured(color, coverage);
+        for (int x = a; x < b; ++x)
+            BlendOne(row.pixels, x, c, row.tiles);
+    };
+    if (!row.mask) {
+        blend(x0, x1);
         return;
     }
-    const int a = std::clamp(full0, x0, x1), b = std::clamp(full1, a, x1);
+    const int a = std::clamp(row.full0, x0, x1), b = std::clamp(row.full1, a, x1);
     for (int x = x0; x < a; ++x)
-        if (const uint32_t c = Clipped(coverage, maskRow[x]))
-            BlendPixel(row + x, Coloured(color, c));
-    BlendRun(row + a, b - a, Coloured(color, coverage));
+        if (const uint32_t c = Clipped(coverage, row.mask[x]))
+            BlendOne(row.pixels, x, Coloured(color, c), row.tiles);
+    blend(a, b);
     for (int x = b; x < x1; ++x)
-        if (const uint32_t c = Clipped(coverage, maskRow[x]))
-            BlendPixel(row + x, Coloured(color, c));
+        if (const uint32_t c = Clipped(coverage, row.mask[x]))
+            BlendOne(row.pixels, x, Coloured(color, c), row.tiles);
 }
 
 // Signed area accumulation of the figure's edges per cell (the method of
@@ -110,7 +169,20 @@ public:
         // Cells are zero between fills: reading a row clears what it read.
         if (cells_.size() < size)
             cells_.resize(size, 0.0f);
+        if (ranges_.size() < std::size_t(height))
+            ranges_.resize(height);
+        for (int y = 0; y < height; ++y)
+            ranges_[y].count = 0;
     }
+
+    // The cells an edge touched in a row, as a few ranges [first, last];
+    // count -1: too many to keep, the row is read whole.
+    struct Ranges {
+        static constexpr int kMax = 8;
+        int count = 0;
+        int first[kMax], last[kMax];
+    };
+    Ranges& RowRanges(int y) { return ranges_[y]; }
     float* Row(int y) { return cells_.data() + std::size_t(y) * std::size_t(stride_); }
     int Stride() const { return stride_; }
 
@@ -179,6 +251,7 @@ private:
             const int leftCell = int(leftFloor);
             const double rightCeil = std::ceil(right);
             const int rightCell = int(rightCeil);
+            Touch(y, leftCell, std::max(rightCell, leftCell + 1));
             if (rightCell <= leftCell + 1) {
                 const float middle = float(0.5 * (x + xNext) - leftFloor);
                 row[leftCell] += d - d * middle;
@@ -206,8 +279,29 @@ private:
         }
     }
 
+    void Touch(int y, int first, int last)
+    {
+        Ranges& r = ranges_[y];
+        if (r.count < 0)
+            return;
+        for (int i = 0; i < r.count; ++i)
+            if (first <= r.last[i] + 1 && last >= r.first[i] - 1) {
+                r.first[i] = std::min(r.first[i], first);
+                r.last[i] = std::max(r.last[i], last);
+                return;
+            }
+        if (r.count == Ranges::kMax) {
+            r.count = -1;
+            return;
+        }
+        r.first[r.count] = first;
+        r.last[r.count] = last;
+        ++r.count;
+    }
+
     int width_ = 0, height_ = 0, stride_ = 0;
     std::vector<float> cells_;
+    std::vector<Ranges> ranges_;
 };
 
 // The first cell at or after x that an edge touched, or width.
@@ -275,10 +369,13 @@ QImage* DirectFillTarget(QPainter& painter)
 }
 
 void FillFigure(QImage& image, const Figure& figure, bool complement, const QRect& rect, QRgb color,
-                const CoverageMask* mask)
+                const CoverageMask* mask, ShadingTiles* tiles)
 {
-    const QRect area = rect.intersected(image.rect());
-    if (figure.size() < 2 || area.isEmpty())
+    // As the painter fills rect exclusive-or the figure: the figure's detours
+    // round the map edges reach a pixel past rect, and are filled there too.
+    const QRect area = image.rect();
+    const QRect within = rect.intersected(area);
+    if (figure.size() < 2 || within.isEmpty())
         return;
     // The brush colour premultiplied through 16 bits per channel, as the engine does.
     const uint32_t premultiplied = qPremultiply(QRgba64::fromArgb32(color)).toArgb32();
@@ -313,28 +410,109 @@ void FillFigure(QImage& image, const Figure& figure, bool complement, const QRec
         cells.AddEdge(a.x - left, a.y - top, b.x - left, b.y - top);
     }
     const bool masked = mask && !mask->alpha.isNull() && mask->alpha.size() == image.size();
+    if (tiles && !tiles->Matches(image.size()))
+        tiles = nullptr;
     for (int y = 0; y < height; ++y) {
         float* row = cells.Row(y);
-        auto* pixels = reinterpret_cast<uint32_t*>(image.scanLine(top + y)) + left;
-        const uchar* maskRow = masked ? mask->alpha.constScanLine(top + y) + left : nullptr;
-        const int full0 = masked ? mask->full[top + y].first - left : 0;
-        const int full1 = masked ? mask->full[top + y].second - left : 0;
+        const int imageY = top + y;
+        const RowTarget target{reinterpret_cast<uint32_t*>(image.scanLine(imageY)),
+                               masked ? mask->alpha.constScanLine(imageY) : nullptr,
+                               masked ? mask->full[imageY].first : 0,
+                               masked ? mask->full[imageY].second : 0,
+                               tiles ? tiles->Row(imageY) : nullptr,
+                               image.width()};
+        const bool rowWithin = complement && imageY >= within.top() && imageY <= within.bottom();
+        const auto span = [&](int x0, int x1, float winding) {
+            x0 += left;
+            x1 += left;
+            if (!rowWithin) {
+                BlendSpan(target, x0, x1, CoverageOf(winding, false), premultiplied);
+                return;
+            }
+            const int a = std::clamp(within.left(), x0, x1), b = std::clamp(within.right() + 1, a, x1);
+            BlendSpan(target, x0, a, CoverageOf(winding, false), premultiplied);
+            BlendSpan(target, a, b, CoverageOf(winding, true), premultiplied);
+            BlendSpan(target, b, x1, CoverageOf(winding, false), premultiplied);
+        };
         float winding = 0;
-        int x = 0;
-        // Runs between touched cells share one coverage; a touched cell is
-        // read and cleared.
-        while (x < width) {
-            const int next = NextTouched(row, x, width);
-            BlendSpan(pixels, x, next, CoverageOf(winding, complement), premultiplied, maskRow, full0, full1);
-            if (next >= width)
-                break;
-            winding += row[next];
-            row[next] = 0.0f;
-            BlendSpan(pixels, next, next + 1, CoverageOf(winding, complement), premultiplied, maskRow, full0, full1);
-            x = next + 1;
+        Accumulator::Ranges& ranges = cells.RowRanges(y);
+        if (ranges.count < 0) {
+            // Runs between touched cells share one coverage; a touched cell
+            // is read and cleared.
+            int x = 0;
+            while (x < width) {
+                const int next = NextTouched(row, x, width);
+                span(x, next, winding);
+                if (next >= width)
+                    break;
+                winding += row[next];
+                row[next] = 0.0f;
+                span(next, next + 1, winding);
+                x = next + 1;
+            }
+        } else {
+            // The same over the ranges the edges touched, left to right.
+            const int n = ranges.count;
+            for (int i = 1; i < n; ++i)
+                for (int j = i; j > 0 && ranges.first[j] < ranges.first[j - 1]; --j) {
+                    std::swap(ranges.first[j], ranges.first[j - 1]);
+                    std::swap(ranges.last[j], ranges.last[j - 1]);
+                }
+            int x = 0;
+            for (int i = 0; i < n; ++i) {
+                const int first = std::max(ranges.first[i], x);
+                const int last = std::min(ranges.last[i], width + 1);
+                span(x, std::min(first, width), winding);
+                for (int c = first; c <= last; ++c) {
+                    winding += row[c];
+                    row[c] = 0.0f;
+                    if (c < width)
+                        span(c, c + 1, winding);
+                }
+                x = std::max(x, last + 1);
+            }
+            span(std::min(x, width), width, winding);
         }
         // The cells right of the last pixel column.
         row[width] = row[width + 1] = 0.0f;
+    }
+}
+
+void ShadingTiles::Reset(const QSize& size)
+{
+    size_ = size;
+    perRow_ = (size.width() + kWidth - 1) / kWidth;
+    tiles_.assign(std::size_t(perRow_) * std::size_t(std::max(size.height(), 0)), 0u);
+}
+
+void ShadingTiles::Stroked(const std::vector<Figure>& figures, bool closed)
+{
+    for (const Figure& figure : figures) {
+        const std::size_t n = figure.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + 1 == n && !closed && n > 1)
+                break;
+            const Point& a = figure[i];
+            const Point& b = figure[(i + 1) % n];
+            if (!std::isfinite(a.x + a.y + b.x + b.y))
+                continue;
+            const int x0 = int(std::floor(std::max(std::min(a.x, b.x), -4.0))) - 2;
+            const int y0 = int(std::floor(std::max(std::min(a.y, b.y), -4.0))) - 2;
+            const int x1 = int(std::ceil(std::min(std::max(a.x, b.x), 1e6))) + 2;
+            const int y1 = int(std::ceil(std::min(std::max(a.y, b.y), 1e6))) + 2;
+            Touched(QRect(QPoint(x0, y0), QPoint(x1, y1)));
+        }
+    }
+}
+
+void ShadingTiles::Touched(const QRect& area)
+{
+    const QRect r = area.intersected(QRect(QPoint(0, 0), size_));
+    if (r.isEmpty())
+        return;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        uint32_t* row = Row(y);
+        std::fill(row + r.left() / kWidth, row + r.right() / kWidth + 1, 0u);
     }
 }
 

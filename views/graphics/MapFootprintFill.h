@@ -14,6 +14,8 @@
 #include <QRect>
 #include <QRgb>
 
+#include <cstdint>
+
 #include <utility>
 #include <vector>
 
@@ -34,14 +36,39 @@ struct CoverageMask {
 // painter rasterises a clip path).
 CoverageMask MakeCoverageMask(const QSize& size, const QPainterPath& clip);
 
+// What the frame's fills know of its pixels, in tiles of one row and 16
+// columns: a tile holds the premultiplied colour whose whole-coverage blend
+// last left every pixel of it unchanged (0: none). Such a blend again changes
+// nothing, so a fill of that colour skips the tile: thousands of overlapping
+// footprints of one colour settle the pixels after a few dozen layers. The
+// caller marks every area it draws otherwise with Touched.
+class ShadingTiles {
+public:
+    static constexpr int kWidth = 16;
+    void Reset(const QSize& size);
+    void Touched(const QRect& area);
+    // The pixels a 1-pixel stroke of the figures may reach, segment by segment.
+    void Stroked(const std::vector<Figure>& figures, bool closed);
+    uint32_t* Row(int y) { return tiles_.data() + std::size_t(y) * std::size_t(perRow_); }
+    int ImageWidth() const { return size_.width(); }
+    bool Matches(const QSize& size) const { return size == size_; }
+
+private:
+    QSize size_;
+    int perRow_ = 0;
+    std::vector<uint32_t> tiles_;
+};
+
 // Whether FillFigure can draw for this painter: an ARGB32 premultiplied image
 // without a transformation, source-over, no clip of the painter's own.
 QImage* DirectFillTarget(QPainter& painter);
 
 // Fills figure (odd-even, closed) with colour (not premultiplied) blended
-// source-over into image, within rect; complement: rect less the figure
-// instead (a circle round a pole). mask may be null.
+// source-over into image; complement: rect exclusive-or the figure instead
+// (a circle round a pole), as the painter fills such a path. mask may be
+// null.
+// tiles may be null (every pixel blended).
 void FillFigure(QImage& image, const Figure& figure, bool complement, const QRect& rect, QRgb color,
-                const CoverageMask* mask);
+                const CoverageMask* mask, ShadingTiles* tiles = nullptr);
 
 } // namespace map_layers

@@ -193,15 +193,16 @@ private:
         bool operator==(const BackgroundKey&) const = default;
     };
     // A satellite's, body's or observer's marker at (x, y), its tooltip
-    // area in the frame, and its label when the text is not empty.
+    // area in the frame, and its label when the text is not empty; returns
+    // the pixels it may have drawn on.
     struct ObjectMarker {
         ObjectId id;
         CSmartPtr* instance;
         int x, y, shape, halfSize;
         QColor color;
     };
-    void DrawMarkedObject(QPainter& painter, const QRect& rect, const ObjectMarker& marker, const std::string& label,
-                          const QColor& labelBackground, bool opaque);
+    QRect DrawMarkedObject(QPainter& painter, const QRect& rect, const ObjectMarker& marker, const std::string& label,
+                           const QColor& labelBackground, bool opaque);
     // FILL_LAND and FILL_SEAS: the land and sea mask, its two colours
     // remapped, blended over the Earth image copy.
     void DrawLandSeaFill(QImage& image, const MapSettings& settings) const;

@@ -43,9 +43,9 @@ bool UsablePosition(const GeodeticPosition& position)
 }
 
 // One ground track: the position at from, the stored samples, the position
-// at to, cut at the map edges.
+// at to, cut at the map edges; tiles (when any) learn where it drew.
 void DrawTrack(QPainter& painter, QPen pen, int style, const map_layers::MapGeometry& map, Satellite& satellite,
-               const PositionsInfoList& samples, double from, double to)
+               const PositionsInfoList& samples, double from, double to, map_layers::ShadingTiles* tiles)
 {
     if (style == 0)
         return;
@@ -59,18 +59,21 @@ void DrawTrack(QPainter& painter, QPen pen, int style, const map_layers::MapGeom
             line.Add(position.GetLongitudeDeg(), position.GetLatitudeDeg());
     if (satellite.GetGeodeticPosition(to, position) && UsablePosition(position))
         line.Add(position.GetLongitudeDeg(), position.GetLatitudeDeg());
+    const std::vector<map_layers::Figure> pieces = line.Pieces();
     painter.save();
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(map_layers::FiguresPath(line.Pieces(), false));
+    painter.drawPath(map_layers::FiguresPath(pieces, false));
     painter.restore();
+    if (tiles)
+        tiles->Stroked(pieces, false);
 }
 
 } // namespace
 
-void ViewGdiplusMapProjection::DrawMarkedObject(QPainter& painter, const QRect& rect, const ObjectMarker& marker,
-                                                const std::string& label, const QColor& labelBackground,
-                                                bool opaque)
+QRect ViewGdiplusMapProjection::DrawMarkedObject(QPainter& painter, const QRect& rect, const ObjectMarker& marker,
+                                                 const std::string& label, const QColor& labelBackground,
+                                                 bool opaque)
 {
     // Markers are crisp whole pixels, as the map's other programs expect.
     const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
@@ -78,15 +81,21 @@ void ViewGdiplusMapProjection::DrawMarkedObject(QPainter& painter, const QRect& 
     DrawShapeGdiplus(painter, QPen(marker.color, 1), marker.x, marker.y, marker.shape, marker.halfSize, 0.0);
     painter.setRenderHint(QPainter::Antialiasing, antialiased);
     const int h = marker.halfSize;
-    frameBeingDrawn_->tooltips.push_back(
-        {QRect(marker.x - h, marker.y - h, 2 * h + 1, 2 * h + 1), marker.id, CSharedPtr<CSmartPtr>(marker.instance)});
+    const QRect markerRect(marker.x - h, marker.y - h, 2 * h + 1, 2 * h + 1);
+    frameBeingDrawn_->tooltips.push_back({markerRect, marker.id, CSharedPtr<CSmartPtr>(marker.instance)});
+    // Shapes may reach past their half-size; the margin is generous.
+    QRect drawn = markerRect.adjusted(-h - 2, -h - 2, h + 2, h + 2);
     if (label.empty())
-        return;
+        return drawn;
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    DrawLabel(painter, QString::fromStdString(label), marker.color, labelBackground, opaque, h, marker.x, marker.y,
-              rect, kPlaceAutomatic, kPlaceAutomatic);
+    const QRectF box = DrawLabel(painter, QString::fromStdString(label), marker.color, labelBackground, opaque, h,
+                                 marker.x, marker.y, rect, kPlaceAutomatic, kPlaceAutomatic);
     painter.restore();
+    // The pill background rounds out past the text box.
+    if (!box.isEmpty())
+        drawn |= box.toAlignedRect().adjusted(-8, -8, 8, 8);
+    return drawn;
 }
 
 void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& rect, const QPainterPath& outline)
@@ -107,6 +116,14 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
     QImage* const direct = map_layers::DirectFillTarget(painter);
     map_layers::CoverageMask mask;
     bool maskMade = false;
+    // What the painter draws between the fills unsettles the tiles under it.
+    map_layers::ShadingTiles tiles;
+    if (direct)
+        tiles.Reset(direct->size());
+    const auto painted = [&](const QRect& area) {
+        if (direct)
+            tiles.Touched(area);
+    };
 
     for (const auto& entry : frameSnapshot_->satellites) {
         if (StopRequested())
@@ -164,6 +181,8 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
                         continue;
                     build(*radius);
                     map_layers::StrokeFigure(painter, circle.points, true, outlinePoints);
+                    if (direct)
+                        tiles.Stroked({circle.points}, true);
                 }
             }
             if (style.shadow) {
@@ -176,7 +195,8 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
                         if (!maskMade && !clip.isEmpty())
                             mask = map_layers::MakeCoverageMask(direct->size(), clip);
                         maskMade = true;
-                        map_layers::FillFigure(*direct, circle.points, circle.centreOutside, rect, shade.rgba(), &mask);
+                        map_layers::FillFigure(*direct, circle.points, circle.centreOutside, rect, shade.rgba(), &mask,
+                                               &tiles);
                     } else {
                         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
                         painter.setPen(Qt::NoPen);
@@ -188,9 +208,9 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
             painter.restore();
         }
 
-        DrawMarkedObject(painter, rect, {entry.id, instance, x, y, attributes.shape, halfSize, color},
-                         attributes.displayLabel ? satellite->GetName() : std::string(),
-                         ColorFromRef(attributes.colorBackground), attributes.opaque);
+        painted(DrawMarkedObject(painter, rect, {entry.id, instance, x, y, attributes.shape, halfSize, color},
+                                 attributes.displayLabel ? satellite->GetName() : std::string(),
+                                 ColorFromRef(attributes.colorBackground), attributes.opaque));
 
         const double period = attributes.unitTracks != 0 ? satellite->GetPeriodDays() : 0.0;
         if (period > 0 && std::isfinite(period)) {
@@ -200,12 +220,14 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
             if (attributes.lineForward != 0) {
                 const double to = t + unit * attributes.numTracksForward;
                 instance->UpdateTrackPositions(*satellite, t, to, step, true);
-                DrawTrack(painter, pen, attributes.lineForward, map, *satellite, instance->GetTrack(true), t, to);
+                DrawTrack(painter, pen, attributes.lineForward, map, *satellite, instance->GetTrack(true), t, to,
+                          direct ? &tiles : nullptr);
             }
             if (attributes.lineBackward != 0) {
                 const double from = t - unit * attributes.numTracksBackward;
                 instance->UpdateTrackPositions(*satellite, from, t, step, false);
-                DrawTrack(painter, pen, attributes.lineBackward, map, *satellite, instance->GetTrack(false), from, t);
+                DrawTrack(painter, pen, attributes.lineBackward, map, *satellite, instance->GetTrack(false), from, t,
+                          direct ? &tiles : nullptr);
             }
         }
     }
