@@ -2,7 +2,10 @@
 // core (Qt on the offscreen platform):
 // - a cylindrical frame over cached backgrounds with 30,000 satellites as
 //   markers only, positions included (goal: under 100 ms);
-// - 30,000 satellites with labels, footprints, or both (reported);
+// - 30,000 satellites with footprints, outline and shading (goal: well
+//   under 1 s; the shading settles after a few dozen layers and the fills
+//   then skip what they would not change), with labels, or with both
+//   (reported);
 // - 1,000 satellites with labels, footprints and one orbit of ground track
 //   forward and back (reported; the tracks come from the instances' caches
 //   after the first frame);
