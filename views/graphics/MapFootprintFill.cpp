@@ -169,11 +169,27 @@ public:
         // Cells are zero between fills: reading a row clears what it read.
         if (cells_.size() < size)
             cells_.resize(size, 0.0f);
-        if (ranges_.size() < std::size_t(height))
+        if (ranges_.size() < std::size_t(height)) {
             ranges_.resize(height);
-        for (int y = 0; y < height; ++y)
+            sparse_.resize(height);
+        }
+        for (int y = 0; y < height; ++y) {
             ranges_[y].count = 0;
+            sparse_[y].count = 0;
+        }
     }
+
+    // A row's touched cells as (column, area) entries in the order the edges
+    // added them, while they fit: a few kilobytes for a whole figure, which
+    // stay in the cache where the full rows would not. count -1: the row
+    // spilled into the full cells (Row, RowRanges).
+    struct SparseRow {
+        static constexpr int kMax = 30;
+        int count = 0;
+        int column[kMax];
+        float area[kMax];
+    };
+    SparseRow& Sparse(int y) { return sparse_[y]; }
 
     // The cells an edge touched in a row, as a few ranges [first, last];
     // count -1: too many to keep, the row is read whole.
@@ -242,7 +258,6 @@ private:
         const int yStart = std::max(0, int(std::floor(ay)));
         const int yEnd = std::min(height_, int(std::ceil(by)));
         for (int y = yStart; y < yEnd; ++y) {
-            float* row = Row(y);
             const double dy = std::min(double(y + 1), by) - std::max(double(y), ay);
             const double xNext = x + dxdy * dy;
             const float d = float(dy) * dir;
@@ -251,32 +266,53 @@ private:
             const int leftCell = int(leftFloor);
             const double rightCeil = std::ceil(right);
             const int rightCell = int(rightCeil);
-            Touch(y, leftCell, std::max(rightCell, leftCell + 1));
             if (rightCell <= leftCell + 1) {
                 const float middle = float(0.5 * (x + xNext) - leftFloor);
-                row[leftCell] += d - d * middle;
-                row[leftCell + 1] += d * middle;
+                Add(y, leftCell, d - d * middle);
+                Add(y, leftCell + 1, d * middle);
             } else {
                 const double s = 1.0 / (right - left);
                 const double leftFrac = left - leftFloor;
                 const double a0 = 0.5 * s * (1 - leftFrac) * (1 - leftFrac);
                 const double rightFrac = right - rightCeil + 1;
                 const double am = 0.5 * s * rightFrac * rightFrac;
-                row[leftCell] += float(d * a0);
+                Add(y, leftCell, float(d * a0));
                 if (rightCell == leftCell + 2) {
-                    row[leftCell + 1] += float(d * (1 - a0 - am));
+                    Add(y, leftCell + 1, float(d * (1 - a0 - am)));
                 } else {
                     const double a1 = s * (1.5 - leftFrac);
-                    row[leftCell + 1] += float(d * (a1 - a0));
+                    Add(y, leftCell + 1, float(d * (a1 - a0)));
                     for (int c = leftCell + 2; c < rightCell - 1; ++c)
-                        row[c] += float(d * s);
+                        Add(y, c, float(d * s));
                     const double a2 = a1 + (rightCell - leftCell - 3) * s;
-                    row[rightCell - 1] += float(d * (1 - a2 - am));
+                    Add(y, rightCell - 1, float(d * (1 - a2 - am)));
                 }
-                row[rightCell] += float(d * am);
+                Add(y, rightCell, float(d * am));
             }
             x = xNext;
         }
+    }
+
+    void Add(int y, int column, float area)
+    {
+        SparseRow& r = sparse_[y];
+        if (r.count >= 0) {
+            if (r.count < SparseRow::kMax) {
+                r.column[r.count] = column;
+                r.area[r.count] = area;
+                ++r.count;
+                return;
+            }
+            // Spill what the row holds into its full cells.
+            float* row = Row(y);
+            for (int i = 0; i < r.count; ++i) {
+                row[r.column[i]] += r.area[i];
+                Touch(y, r.column[i], r.column[i]);
+            }
+            r.count = -1;
+        }
+        Row(y)[column] += area;
+        Touch(y, column, column);
     }
 
     void Touch(int y, int first, int last)
@@ -302,6 +338,7 @@ private:
     int width_ = 0, height_ = 0, stride_ = 0;
     std::vector<float> cells_;
     std::vector<Ranges> ranges_;
+    std::vector<SparseRow> sparse_;
 };
 
 // The first cell at or after x that an edge touched, or width.
@@ -435,6 +472,29 @@ void FillFigure(QImage& image, const Figure& figure, bool complement, const QRec
             BlendSpan(target, b, x1, CoverageOf(winding, false), premultiplied);
         };
         float winding = 0;
+        Accumulator::SparseRow& sparse = cells.Sparse(y);
+        if (sparse.count >= 0) {
+            // Entries by column (insertion sort: a few dozen at most), the
+            // runs between them at one coverage.
+            const int n = sparse.count;
+            for (int i = 1; i < n; ++i)
+                for (int j = i; j > 0 && sparse.column[j] < sparse.column[j - 1]; --j) {
+                    std::swap(sparse.column[j], sparse.column[j - 1]);
+                    std::swap(sparse.area[j], sparse.area[j - 1]);
+                }
+            int x = 0;
+            for (int i = 0; i < n;) {
+                const int column = sparse.column[i];
+                span(std::min(x, width), std::min(column, width), winding);
+                for (; i < n && sparse.column[i] == column; ++i)
+                    winding += sparse.area[i];
+                if (column < width)
+                    span(column, column + 1, winding);
+                x = column + 1;
+            }
+            span(std::min(x, width), width, winding);
+            continue;
+        }
         Accumulator::Ranges& ranges = cells.RowRanges(y);
         if (ranges.count < 0) {
             // Runs between touched cells share one coverage; a touched cell

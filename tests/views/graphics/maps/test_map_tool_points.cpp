@@ -23,9 +23,6 @@ using namespace viewtest;
 
 namespace {
 
-constexpr uint32_t kFirst = 1000;
-constexpr uint32_t kCount = 30000;
-
 // Counts the frames the window took over.
 class CountingMap final : public WorldMapView<map_projection::Kind::Cylindrical> {
 public:
@@ -59,7 +56,7 @@ protected:
     void SetUp() override
     {
         MapLayerFixture::SetUp();
-        worker_test::FillCatalog(services_.satellites, kFirst, kCount);
+        worker_test::FillCatalog(services_.satellites, kCatalogueFirst, kCatalogueCount);
     }
 };
 
@@ -72,24 +69,17 @@ TEST_F(MapToolPointsTest, ThirtyThousandSatellitesAreOneHandOverPerFrame)
     MessageCounter counter;
     frameWidget->installEventFilter(&counter);
 
-    CSharedPtr<SatelliteInstance> style(new SatelliteInstance());
-    TrackableObjectInstance::Attributes attributes = style->GetAttributes();
-    attributes.displayLabel = false;
-    style->SetAttributes(attributes);
-    SatelliteInstance::Style s = style->GetStyle();
-    s.shadow = false;
-    s.footprint = false;
-    style->SetStyle(s);
+    const CSharedPtr<SatelliteInstance> style = MarkerOnlyStyle();
     {
         std::lock_guard lock(view->InstanceGroupLock());
-        for (uint32_t n = kFirst; n < kFirst + kCount; ++n)
+        for (uint32_t n = kCatalogueFirst; n < kCatalogueFirst + kCatalogueCount; ++n)
             ASSERT_TRUE(view->GetSatelliteGroup().AddSatelliteWithStyle(n, Find(n), style.Get()));
     }
     const int resultsBefore = view->results;
     // A pan moves every marker.
     QTest::keyClick(view, Qt::Key_Left);
     auto frame = Settle(view);
-    ASSERT_EQ(frame->tooltips.size(), size_t(kCount));
+    ASSERT_EQ(frame->tooltips.size(), size_t(kCatalogueCount));
     Drain();
     const int frames = view->results - resultsBefore;
     EXPECT_EQ(counter.counts[UWM_SET_TOOLTIP_POINT], 0);
@@ -98,7 +88,7 @@ TEST_F(MapToolPointsTest, ThirtyThousandSatellitesAreOneHandOverPerFrame)
 
     // Every drawn satellite has its 10 by 10 tool round its marker.
     const auto& tools = FrameOf(view)->ToolTipTools();
-    EXPECT_EQ(tools.size(), size_t(kCount));
+    EXPECT_EQ(tools.size(), size_t(kCatalogueCount));
     for (const MapFrame::TooltipArea& area : frame->tooltips) {
         const auto tool = tools.find(area.id);
         ASSERT_NE(tool, tools.end()) << area.id;
@@ -109,14 +99,14 @@ TEST_F(MapToolPointsTest, ThirtyThousandSatellitesAreOneHandOverPerFrame)
     // A frame without a satellite takes its tool away in its one message.
     counter.counts.clear();
     const int resultsBeforeRemoval = view->results;
-    ASSERT_TRUE(view->RemoveObject(MakeSatelliteId(kFirst + 7)));
+    ASSERT_TRUE(view->RemoveObject(MakeSatelliteId(kCatalogueFirst + 7)));
     frame = Settle(view);
     Drain();
     EXPECT_LE(counter.counts[UWM_SET_TOOLTIP_POINTS], view->results - resultsBeforeRemoval);
-    EXPECT_EQ(frame->tooltips.size(), size_t(kCount - 1));
+    EXPECT_EQ(frame->tooltips.size(), size_t(kCatalogueCount - 1));
     EXPECT_EQ(counter.counts[UWM_SET_TOOLTIP_POINT], 0);
-    EXPECT_EQ(FrameOf(view)->ToolTipTools().count(MakeSatelliteId(kFirst + 7)), 0u);
-    EXPECT_EQ(FrameOf(view)->ToolTipTools().size(), size_t(kCount - 1));
+    EXPECT_EQ(FrameOf(view)->ToolTipTools().count(MakeSatelliteId(kCatalogueFirst + 7)), 0u);
+    EXPECT_EQ(FrameOf(view)->ToolTipTools().size(), size_t(kCatalogueCount - 1));
 }
 
 // The frame's side: ids the new set lacks go, the others take the new
