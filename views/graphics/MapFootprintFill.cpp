@@ -449,7 +449,28 @@ void FillFigure(QImage& image, const Figure& figure, bool complement, const QRec
     const bool masked = mask && !mask->alpha.isNull() && mask->alpha.size() == image.size();
     if (tiles && !tiles->Matches(image.size()))
         tiles = nullptr;
+    // The pixels and tiles at the edges a few rows ahead are asked for
+    // early: each row of a figure starts two cache lines of the image the
+    // fill has not touched before, and waiting for them was most of its time.
+    constexpr int kAhead = 4;
+    uchar* const bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    const auto prefetchRow = [&](int y) {
+        const Accumulator::SparseRow& ahead = cells.Sparse(y);
+        const auto* pixels = reinterpret_cast<const uint32_t*>(bits + (top + y) * bytesPerLine);
+        const uint32_t* tileRow = tiles ? tiles->Row(top + y) : nullptr;
+        for (int i = 0; i < ahead.count; ++i) {
+            const int x = std::min(left + ahead.column[i], area.right());
+            __builtin_prefetch(pixels + x, 1);
+            if (tileRow)
+                __builtin_prefetch(tileRow + x / ShadingTiles::kWidth, 1);
+        }
+    };
+    for (int y = 0; y < std::min(kAhead, height); ++y)
+        prefetchRow(y);
     for (int y = 0; y < height; ++y) {
+        if (y + kAhead < height)
+            prefetchRow(y + kAhead);
         float* row = cells.Row(y);
         const int imageY = top + y;
         const RowTarget target{reinterpret_cast<uint32_t*>(image.scanLine(imageY)),
