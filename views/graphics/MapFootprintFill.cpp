@@ -357,6 +357,18 @@ inline int NextTouched(const float* row, int x, int width)
     return x;
 }
 
+// Insertion sort of n keys, the values moving with them: a row holds a few
+// dozen at most.
+template <class Value>
+void SortAlongKeys(int* keys, Value* values, int n)
+{
+    for (int i = 1; i < n; ++i)
+        for (int j = i; j > 0 && keys[j] < keys[j - 1]; --j) {
+            std::swap(keys[j], keys[j - 1]);
+            std::swap(values[j], values[j - 1]);
+        }
+}
+
 inline uint32_t CoverageOf(float winding, bool complement)
 {
     float c = std::min(std::fabs(winding), 1.0f);
@@ -498,11 +510,7 @@ void FillFigure(QImage& image, const Figure& figure, bool complement, const QRec
             // Entries by column (insertion sort: a few dozen at most), the
             // runs between them at one coverage.
             const int n = sparse.count;
-            for (int i = 1; i < n; ++i)
-                for (int j = i; j > 0 && sparse.column[j] < sparse.column[j - 1]; --j) {
-                    std::swap(sparse.column[j], sparse.column[j - 1]);
-                    std::swap(sparse.area[j], sparse.area[j - 1]);
-                }
+            SortAlongKeys(sparse.column, sparse.area, n);
             int x = 0;
             for (int i = 0; i < n;) {
                 const int column = sparse.column[i];
@@ -534,11 +542,7 @@ void FillFigure(QImage& image, const Figure& figure, bool complement, const QRec
         } else {
             // The same over the ranges the edges touched, left to right.
             const int n = ranges.count;
-            for (int i = 1; i < n; ++i)
-                for (int j = i; j > 0 && ranges.first[j] < ranges.first[j - 1]; --j) {
-                    std::swap(ranges.first[j], ranges.first[j - 1]);
-                    std::swap(ranges.last[j], ranges.last[j - 1]);
-                }
+            SortAlongKeys(ranges.first, ranges.last, n);
             int x = 0;
             for (int i = 0; i < n; ++i) {
                 const int first = std::max(ranges.first[i], x);
