@@ -125,6 +125,7 @@ ViewBase* ViewFrame::DetachView()
     TakeView();
     view_ = nullptr;
     tools_.clear();
+    pointTools_.reset();
     return view;
 }
 
@@ -294,6 +295,12 @@ bool ViewFrame::OnPrivateMessage(PrivateMessageEvent& message)
     case UWM_SET_TOOLTIP_RECT:
         if (const QRect* rect = message.PayloadAs<QRect>())
             tools_[static_cast<uint32_t>(message.GetWParam())] = *rect;
+        return true;
+    case UWM_SET_TOOLTIP_POINTS:
+        if (const SharedToolPointSet* set = message.PayloadAs<SharedToolPointSet>(); set && *set) {
+            ApplyToolPointSet(tools_, pointTools_.get(), **set);
+            pointTools_ = *set;
+        }
         return true;
     case UWM_DELETE_TOOLTIP: tools_.erase(static_cast<uint32_t>(message.GetWParam())); return true;
     case UWM_SET_FRAME_TITLE:

@@ -22,7 +22,9 @@
 #include <QPointer>
 
 #include <map>
+#include <memory>
 
+struct ToolPointSet;
 class QAction;
 class QMenu;
 class QMimeData;
@@ -113,6 +115,8 @@ protected:
     FrameRect lastProposed_;
     FrameRect lastPlaced_;
     std::map<uint32_t, QRect> tools_;
+    // The view's last set of point tools, whose ids the next set replaces.
+    std::shared_ptr<const ToolPointSet> pointTools_;
     QRect normalRect_;
     QMenu* timeMenu_ = nullptr;
     OwnedMessageTarget target_;

@@ -2,7 +2,10 @@
 // core (Qt on the offscreen platform):
 // - a cylindrical frame over cached backgrounds with 30,000 satellites as
 //   markers only, positions included (goal: under 100 ms);
-// - 30,000 satellites with labels, footprints, or both (reported);
+// - 30,000 satellites with footprints, outline and shading (goal: well
+//   under 1 s; the shading settles after a few dozen layers and the fills
+//   then skip what they would not change), with labels, or with both, and
+//   with the shading alone (reported);
 // - 1,000 satellites with labels, footprints and one orbit of ground track
 //   forward and back (reported; the tracks come from the instances' caches
 //   after the first frame);
@@ -56,7 +59,7 @@ BenchServices* g_services = nullptr;
 
 // count satellites of one element set, each at its own mean anomaly so the
 // markers spread over the map; every instance shares the style.
-ViewObjectSnapshot MakeSnapshot(uint32_t count, bool labels, bool footprints, bool tracks)
+ViewObjectSnapshot MakeSnapshot(uint32_t count, bool labels, bool footprints, bool tracks, bool outlines = true)
 {
     ViewObjectSnapshot snapshot;
     for (uint32_t n = 1; n <= count; ++n) {
@@ -83,7 +86,7 @@ ViewObjectSnapshot MakeSnapshot(uint32_t count, bool labels, bool footprints, bo
         }
         instance->SetAttributes(a);
         SatelliteInstance::Style s = instance->GetStyle();
-        s.footprint = footprints;
+        s.footprint = footprints && outlines;
         s.shadow = footprints;
         instance->SetStyle(s);
         snapshot.satellites.push_back({MakeSatelliteId(n), instance, satellite});
@@ -103,17 +106,19 @@ void Show(BenchMap<K>& map, const MapSettings& settings)
 void BM_SatelliteFrame(benchmark::State& state)
 {
     const uint32_t count = uint32_t(state.range(0));
-    // 1: labels, 2: footprints (outline and shading), 3: both.
+    // 1: labels, 2: footprints (outline and shading), 3: both; 6: footprint
+    // shading without outlines.
     const bool labels = (state.range(1) & 1) != 0;
     const bool footprints = (state.range(1) & 2) != 0;
+    const bool outlines = (state.range(1) & 4) == 0;
     const bool tracks = state.range(2) != 0;
     BenchMap<map_projection::Kind::Cylindrical> map;
     Show(map, MapSettings{});
-    const ViewObjectSnapshot snapshot = MakeSnapshot(count, labels, footprints, tracks);
+    const ViewObjectSnapshot snapshot = MakeSnapshot(count, labels, footprints, tracks, outlines);
     map.Frame(snapshot); // the backgrounds, and the tracks' caches
     for (auto _ : state)
         benchmark::DoNotOptimize(map.Frame(snapshot));
-    state.SetLabel(std::to_string(count) + (labels ? " labels" : "") + (footprints ? " footprints" : "") +
+    state.SetLabel(std::to_string(count) + (labels ? " labels" : "") + (footprints ? (outlines ? " footprints" : " footprint shading") : "") +
                    (!labels && !footprints ? " markers only" : "") + (tracks ? ", one orbit of tracks" : ""));
 }
 
@@ -149,6 +154,7 @@ BENCHMARK(BM_SatelliteFrame)
     ->Args({30000, 1, 0})
     ->Args({30000, 2, 0})
     ->Args({30000, 3, 0})
+    ->Args({30000, 6, 0})
     ->Args({1000, 3, 1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RobinsonBackgrounds)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include "model/astro/Geometry.h"
 #include "model/core/Numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -110,19 +111,76 @@ bool ContainsOddEven(const Figure& polygon, Point p)
     return inside;
 }
 
+namespace {
+
+// SphericalDestination round one centre, with the centre's and the radius's
+// sines and cosines taken once: the same operations in the same order, so
+// the points are those of the plain call. The poles, where the plain call
+// has its special cases, go to it.
+class CircleSampler {
+public:
+    CircleSampler(const MapGeometry& map, double lon0, double lat0, double radius)
+        : map_(map), lon0_(lon0), lat0_(lat0), radius_(radius), r_(map.EdgeReferenceDeg()),
+          cosLatSinR_(std::cos(lat0) * std::sin(radius)), sinLat_(std::sin(lat0)), cosR_(std::cos(radius)),
+          sinLatCosR_(sinLat_ * cosR_),
+          pole_(std::fabs(lat0 - kPi / 2) < 1e-25 || std::fabs(lat0 + kPi / 2) < 1e-25)
+    {
+    }
+
+    // The point at bearing: its pixel, wrapped longitude and latitude in degrees.
+    Point At(double bearing, double& lonDeg, double& latDeg) const
+    {
+        double lon = 0, lat = 0;
+        Destination(bearing, lon, lat);
+        lonDeg = WrapAbove(lon * kDeg, r_);
+        latDeg = lat * kDeg;
+        return Rounded(map_projection::Project(map_.kind, map_.rect, WrapAbove(lonDeg, r_), latDeg, r_ + 180.0));
+    }
+
+private:
+    void Destination(double bearing, double& lon, double& lat) const
+    {
+        if (pole_) {
+            SphericalDestination(lon0_, lat0_, radius_, bearing, lon, lat);
+            return;
+        }
+        double sinB = 0, cosB = 0;
+        ::sincos(bearing, &sinB, &cosB);
+        lat = std::asin(std::clamp(cosLatSinR_ * cosB + sinLatCosR_, -1.0, 1.0));
+        if (lat >= kPi / 2 || lat <= -kPi / 2) {
+            SphericalDestination(lon0_, lat0_, radius_, bearing, lon, lat);
+            return;
+        }
+        const double dLon = std::atan2(cosLatSinR_ * sinB, cosR_ - std::sin(lat) * sinLat_);
+        lon = std::fmod(lon0_ - dLon + 3 * kPi, 2 * kPi) - kPi;
+    }
+
+    const MapGeometry& map_;
+    double lon0_, lat0_, radius_, r_;
+    double cosLatSinR_, sinLat_, cosR_, sinLatCosR_;
+    bool pole_;
+};
+
+} // namespace
+
 SmallCircle BuildSmallCircle(const MapGeometry& map, double lon0, double lat0, double radius, double step)
 {
     SmallCircle circle;
+    BuildSmallCircle(map, lon0, lat0, radius, step, circle);
+    return circle;
+}
+
+void BuildSmallCircle(const MapGeometry& map, double lon0, double lat0, double radius, double step,
+                      SmallCircle& circle)
+{
+    circle.points.clear();
+    circle.centreOutside = false;
     if (!std::isfinite(lon0) || !std::isfinite(lat0) || !std::isfinite(radius) || !(step > 0))
-        return circle;
+        return;
+    const CircleSampler sampler(map, lon0, lat0, radius);
     double previousLon = 0;
     double previousLat = 0;
-    {
-        double lon = 0, lat = 0;
-        SphericalDestination(lon0, lat0, radius, 0.0, lon, lat);
-        previousLat = lat * kDeg;
-    }
-    circle.points.push_back(GetCirclePoint(map, lon0, lat0, radius, 0.0, &previousLon));
+    circle.points.push_back(sampler.At(0.0, previousLon, previousLat));
     double b = 0;
     for (bool last = false; !last;) {
         double next = b + map_projection::CircleStepFactor(map.kind, previousLat) * step;
@@ -132,18 +190,15 @@ SmallCircle BuildSmallCircle(const MapGeometry& map, double lon0, double lat0, d
             next = 0;
             last = true;
         }
-        double lonDeg = 0;
-        const Point p = GetCirclePoint(map, lon0, lat0, radius, next, &lonDeg);
+        double lonDeg = 0, latDeg = 0;
+        const Point p = sampler.At(next, lonDeg, latDeg);
         BridgeCircleOverEdge(map, circle.points, lonDeg, previousLon, lon0, lat0, radius, next);
         circle.points.push_back(p);
-        double lon = 0, lat = 0;
-        SphericalDestination(lon0, lat0, radius, next, lon, lat);
         previousLon = lonDeg;
-        previousLat = lat * kDeg;
+        previousLat = latDeg;
         b = next;
     }
     circle.centreOutside = !ContainsOddEven(circle.points, map.ProjectWrapped(lon0 * kDeg, lat0 * kDeg));
-    return circle;
 }
 
 WrappedPolyline::WrappedPolyline(const MapGeometry& map) : map_(map), r_(map.EdgeReferenceDeg()) {}

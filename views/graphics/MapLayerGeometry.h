@@ -57,6 +57,10 @@ void BridgeCircleOverEdge(const MapGeometry& map, Figure& path, double newLonDeg
                           double lon0, double lat0, double radius, double bearing);
 
 SmallCircle BuildSmallCircle(const MapGeometry& map, double lon0, double lat0, double radius, double step);
+// The same into circle, reusing its storage (one per drawing thread keeps a
+// frame of footprints free of allocations).
+void BuildSmallCircle(const MapGeometry& map, double lon0, double lat0, double radius, double step,
+                      SmallCircle& circle);
 
 // Odd-even point in polygon (the polygon is closed implicitly).
 bool ContainsOddEven(const Figure& polygon, Point p);

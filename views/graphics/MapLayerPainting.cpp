@@ -21,6 +21,18 @@ QPainterPath FiguresPath(const std::vector<Figure>& figures, bool closed)
     return path;
 }
 
+void StrokeFigure(QPainter& painter, const Figure& figure, bool closed, std::vector<QPoint>& points)
+{
+    if (figure.empty())
+        return;
+    points.clear();
+    for (const Point& p : figure)
+        points.emplace_back(int(p.x), int(p.y));
+    if (closed)
+        points.push_back(points.front());
+    painter.drawPolyline(points.data(), int(points.size()));
+}
+
 QPainterPath CircleFillPath(const SmallCircle& circle, const QRect& rect)
 {
     QPainterPath path = FiguresPath({circle.points}, true);

@@ -8,6 +8,9 @@
 #include <QColor>
 #include <QImage>
 #include <QPainterPath>
+#include <QPoint>
+
+#include <vector>
 
 class QPainter;
 
@@ -15,6 +18,10 @@ namespace map_layers {
 
 // The figures as one path (odd-even rule); closed figures for fills.
 QPainterPath FiguresPath(const std::vector<Figure>& figures, bool closed);
+
+// One figure stroked with the painter's pen as a polyline (closed: back to
+// its first point); points is scratch storage the caller keeps.
+void StrokeFigure(QPainter& painter, const Figure& figure, bool closed, std::vector<QPoint>& points);
 
 // The area a fill of the circle covers within rect: the figure, or rect
 // minus it when the circle's centre lies outside (it surrounds a pole).

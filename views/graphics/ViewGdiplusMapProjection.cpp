@@ -19,6 +19,7 @@
 #include <QRegion>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -48,7 +49,28 @@ std::shared_ptr<const ViewResult> MapFrame::WithoutRemoved() const
 {
     auto copy = std::make_shared<MapFrame>(*this);
     std::erase_if(copy->tooltips, Removed);
+    copy->FinishToolPoints();
     return copy;
+}
+
+void MapFrame::FinishToolPoints()
+{
+    auto set = std::make_shared<ToolPointSet>();
+    set->points.reserve(tooltips.size());
+    for (const TooltipArea& area : tooltips)
+        set->points.emplace_back(area.id, area.rect.center());
+    // One point per id, the last drawn one, as the tools are keyed by id.
+    std::stable_sort(set->points.begin(), set->points.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto& points = set->points;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i + 1 < points.size() && points[i + 1].first == points[i].first)
+            continue;
+        points[kept++] = points[i];
+    }
+    points.resize(kept);
+    toolPoints = std::move(set);
 }
 
 // ---- The view ----------------------------------------------------------------------------
@@ -400,6 +422,7 @@ std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewOb
     frameSnapshot_ = nullptr;
     frameBeingDrawn_ = nullptr;
     frameSettings_ = nullptr;
+    frame->FinishToolPoints();
     return frame;
 }
 
@@ -414,28 +437,19 @@ void RemoveInvalidObjects(ViewBase& view, const MapFrame& frame)
     }
 }
 
-void SyncFrameToolTips(ViewBase& view, const MapFrame& frame, std::map<ObjectId, QPoint>& tools)
+void SyncFrameToolTips(ViewBase& view, const MapFrame& frame, SharedToolPointSet& sent)
 {
-    // New or moved points are sent, those the frame no longer has deleted.
-    std::map<ObjectId, QPoint> now;
-    for (const MapFrame::TooltipArea& area : frame.tooltips)
-        now[area.id] = area.rect.center();
-    for (const auto& [id, point] : tools)
-        if (!now.count(id))
-            view.Objects().DeleteToolTip(id);
-    for (const auto& [id, point] : now) {
-        const auto old = tools.find(id);
-        if (old != tools.end() && old->second == point)
-            continue;
-        const uint32_t index = GetIdIndex(id);
-        if (IsSatelliteId(id))
-            view.Objects().SetSatelliteToolTipAt(point.x(), point.y(), index);
-        else if (IsSPICEBodyId(id))
-            view.Objects().SetSPICEBodyToolTipAt(point.x(), point.y(), index);
-        else if (IsObserverId(id))
-            view.Objects().SetObserverToolTipAt(point.x(), point.y(), index);
+    SharedToolPointSet points = frame.toolPoints;
+    if (!points) {
+        MapFrame copy;
+        copy.tooltips = frame.tooltips;
+        copy.FinishToolPoints();
+        points = copy.toolPoints;
     }
-    tools = std::move(now);
+    if (sent && (sent == points || *sent == *points))
+        return;
+    sent = points;
+    view.Objects().SetToolTipPoints(std::move(points));
 }
 
 void PaintMapFrame(QWidget& widget, const QPaintEvent& event, const MapFrame* frame)

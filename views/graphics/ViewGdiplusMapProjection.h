@@ -14,6 +14,7 @@
 #include "views/graphics/MapProjection.h"
 #include "views/graphics/MapSettings.h"
 #include "views/graphics/ViewGdiplusProjection.h"
+#include "views/framework/objects/ViewTooltips.h"
 
 #include <QImage>
 #include <QPainterPath>
@@ -39,6 +40,10 @@ public:
     QRect rect;
     double renderedCenterLonDeg = 0;
     std::vector<TooltipArea> tooltips;
+    // The tool points of tooltips (their centres, one per id), made once
+    // when the frame is finished; what the window hands to its frame.
+    SharedToolPointSet toolPoints;
+    void FinishToolPoints();
     // Objects the frame found unusable; the window removes them and, for
     // each one it removes, logs the warning of the same index (when any).
     std::vector<ObjectId> invalidObjects;
@@ -52,9 +57,9 @@ public:
 void RemoveInvalidObjects(ViewBase& view, const MapFrame& frame);
 // Paints the frame's image under the event's rectangle; the window colour
 // where no frame (or one older than the last resize) covers the widget.
-// Hands the frame's tool-tip points to the view's frame: new or moved ones
-// set, the ones the frame no longer has deleted; tools holds what was sent.
-void SyncFrameToolTips(ViewBase& view, const MapFrame& frame, std::map<ObjectId, QPoint>& tools);
+// Hands the frame's tool-tip points to the view's frame as one set, which
+// replaces the one before; nothing when it equals sent, what was sent last.
+void SyncFrameToolTips(ViewBase& view, const MapFrame& frame, SharedToolPointSet& sent);
 void PaintMapFrame(QWidget& widget, const QPaintEvent& event, const MapFrame* frame);
 
 class ViewGdiplusMapProjection : public ViewGdiplusProjection {
@@ -188,15 +193,16 @@ private:
         bool operator==(const BackgroundKey&) const = default;
     };
     // A satellite's, body's or observer's marker at (x, y), its tooltip
-    // area in the frame, and its label when the text is not empty.
+    // area in the frame, and its label when the text is not empty; returns
+    // the pixels it may have drawn on.
     struct ObjectMarker {
         ObjectId id;
         CSmartPtr* instance;
         int x, y, shape, halfSize;
         QColor color;
     };
-    void DrawMarkedObject(QPainter& painter, const QRect& rect, const ObjectMarker& marker, const std::string& label,
-                          const QColor& labelBackground, bool opaque);
+    QRect DrawMarkedObject(QPainter& painter, const QRect& rect, const ObjectMarker& marker, const std::string& label,
+                           const QColor& labelBackground, bool opaque);
     // FILL_LAND and FILL_SEAS: the land and sea mask, its two colours
     // remapped, blended over the Earth image copy.
     void DrawLandSeaFill(QImage& image, const MapSettings& settings) const;
@@ -250,5 +256,5 @@ private:
     std::unique_ptr<ViewGdiplusMapProjectionPP> ownPage_;
     MapOutputJobs outputJobs_{JobIdleEvent()};
     // The tool-tip points sent to the frame (user-interface thread).
-    std::map<ObjectId, QPoint> tools_;
+    SharedToolPointSet tools_;
 };

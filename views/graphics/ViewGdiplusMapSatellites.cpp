@@ -15,6 +15,7 @@
 #include "ui/MarkerShapes.h"
 #include "views/framework/ViewServices.h"
 #include "views/graphics/GraphicServices.h"
+#include "views/graphics/MapFootprintFill.h"
 #include "views/graphics/MapLayerPainting.h"
 #include "views/graphics/MapOverlays.h"
 
@@ -42,9 +43,9 @@ bool UsablePosition(const GeodeticPosition& position)
 }
 
 // One ground track: the position at from, the stored samples, the position
-// at to, cut at the map edges.
+// at to, cut at the map edges; tiles (when any) learn where it drew.
 void DrawTrack(QPainter& painter, QPen pen, int style, const map_layers::MapGeometry& map, Satellite& satellite,
-               const PositionsInfoList& samples, double from, double to)
+               const PositionsInfoList& samples, double from, double to, map_layers::ShadingTiles* tiles)
 {
     if (style == 0)
         return;
@@ -58,18 +59,21 @@ void DrawTrack(QPainter& painter, QPen pen, int style, const map_layers::MapGeom
             line.Add(position.GetLongitudeDeg(), position.GetLatitudeDeg());
     if (satellite.GetGeodeticPosition(to, position) && UsablePosition(position))
         line.Add(position.GetLongitudeDeg(), position.GetLatitudeDeg());
+    const std::vector<map_layers::Figure> pieces = line.Pieces();
     painter.save();
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(map_layers::FiguresPath(line.Pieces(), false));
+    painter.drawPath(map_layers::FiguresPath(pieces, false));
     painter.restore();
+    if (tiles)
+        tiles->Stroked(pieces, false);
 }
 
 } // namespace
 
-void ViewGdiplusMapProjection::DrawMarkedObject(QPainter& painter, const QRect& rect, const ObjectMarker& marker,
-                                                const std::string& label, const QColor& labelBackground,
-                                                bool opaque)
+QRect ViewGdiplusMapProjection::DrawMarkedObject(QPainter& painter, const QRect& rect, const ObjectMarker& marker,
+                                                 const std::string& label, const QColor& labelBackground,
+                                                 bool opaque)
 {
     // Markers are crisp whole pixels, as the map's other programs expect.
     const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
@@ -77,15 +81,21 @@ void ViewGdiplusMapProjection::DrawMarkedObject(QPainter& painter, const QRect& 
     DrawShapeGdiplus(painter, QPen(marker.color, 1), marker.x, marker.y, marker.shape, marker.halfSize, 0.0);
     painter.setRenderHint(QPainter::Antialiasing, antialiased);
     const int h = marker.halfSize;
-    frameBeingDrawn_->tooltips.push_back(
-        {QRect(marker.x - h, marker.y - h, 2 * h + 1, 2 * h + 1), marker.id, CSharedPtr<CSmartPtr>(marker.instance)});
+    const QRect markerRect(marker.x - h, marker.y - h, 2 * h + 1, 2 * h + 1);
+    frameBeingDrawn_->tooltips.push_back({markerRect, marker.id, CSharedPtr<CSmartPtr>(marker.instance)});
+    // Shapes may reach past their half-size; the margin is generous.
+    QRect drawn = markerRect.adjusted(-h - 2, -h - 2, h + 2, h + 2);
     if (label.empty())
-        return;
+        return drawn;
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    DrawLabel(painter, QString::fromStdString(label), marker.color, labelBackground, opaque, h, marker.x, marker.y,
-              rect, kPlaceAutomatic, kPlaceAutomatic);
+    const QRectF box = DrawLabel(painter, QString::fromStdString(label), marker.color, labelBackground, opaque, h,
+                                 marker.x, marker.y, rect, kPlaceAutomatic, kPlaceAutomatic);
     painter.restore();
+    // The pill background rounds out past the text box.
+    if (!box.isEmpty())
+        drawn |= box.toAlignedRect().adjusted(-8, -8, 8, 8);
+    return drawn;
 }
 
 void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& rect, const QPainterPath& outline)
@@ -98,6 +108,22 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
     const int footprintAlpha = CurrentGraphicServices().GetAlphaBlend(AlphaBlend::Footprints);
     const bool refraction = CurrentViewServices().RefractionCorrection();
     const QPainterPath clip = HasMapOutline() ? outline : QPainterPath();
+    // Reused by every footprint of the frame.
+    map_layers::SmallCircle circle;
+    std::vector<QPoint> outlinePoints;
+    // Shading goes straight into the frame's image when the painter allows;
+    // the outline's clip then comes as a mask, made at the first shading.
+    QImage* const direct = map_layers::DirectFillTarget(painter);
+    map_layers::CoverageMask mask;
+    bool maskMade = false;
+    // What the painter draws between the fills unsettles the tiles under it.
+    map_layers::ShadingTiles tiles;
+    if (direct)
+        tiles.Reset(direct->size());
+    const auto painted = [&](const QRect& area) {
+        if (direct)
+            tiles.Touched(area);
+    };
 
     for (const auto& entry : frameSnapshot_->satellites) {
         if (StopRequested())
@@ -136,6 +162,14 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
             painter.save();
             if (!clip.isEmpty())
                 painter.setClipPath(clip);
+            // The circle last built, kept for the shading when its radius is the same.
+            double builtRadius = std::nan("");
+            const auto build = [&](double radius) {
+                if (radius != builtRadius)
+                    map_layers::BuildSmallCircle(map, position.GetLongitude(), position.GetLatitude(), radius, 0.1,
+                                                 circle);
+                builtRadius = radius;
+            };
             if (style.footprint && style.lineFootprint != 0) {
                 QPen outlinePen = pen;
                 ApplyLineStyleGdiplus(outlinePen, style.lineFootprint);
@@ -145,29 +179,38 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
                     const auto radius = map_layers::FootprintRadius(position.GetAltitude(), elevation * kRad, refraction);
                     if (!radius)
                         continue;
-                    const map_layers::SmallCircle circle = map_layers::BuildSmallCircle(
-                        map, position.GetLongitude(), position.GetLatitude(), *radius, 0.1);
-                    painter.drawPath(map_layers::FiguresPath({circle.points}, true));
+                    build(*radius);
+                    map_layers::StrokeFigure(painter, circle.points, true, outlinePoints);
+                    if (direct)
+                        tiles.Stroked({circle.points}, true);
                 }
             }
             if (style.shadow) {
                 const double elevation = elevations.empty() ? 0.0 : elevations.front() * kRad;
                 const auto radius = map_layers::FootprintRadius(position.GetAltitude(), elevation, refraction);
                 if (radius) {
-                    const map_layers::SmallCircle circle = map_layers::BuildSmallCircle(
-                        map, position.GetLongitude(), position.GetLatitude(), *radius, 0.1);
-                    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-                    painter.setPen(Qt::NoPen);
-                    painter.setBrush(ColorFromRef(attributes.color, footprintAlpha));
-                    painter.drawPath(map_layers::CircleFillPath(circle, rect));
+                    build(*radius);
+                    const QColor shade = ColorFromRef(attributes.color, footprintAlpha);
+                    if (direct) {
+                        if (!maskMade && !clip.isEmpty())
+                            mask = map_layers::MakeCoverageMask(direct->size(), clip);
+                        maskMade = true;
+                        map_layers::FillFigure(*direct, circle.points, circle.centreOutside, rect, shade.rgba(), &mask,
+                                               &tiles);
+                    } else {
+                        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                        painter.setPen(Qt::NoPen);
+                        painter.setBrush(shade);
+                        painter.drawPath(map_layers::CircleFillPath(circle, rect));
+                    }
                 }
             }
             painter.restore();
         }
 
-        DrawMarkedObject(painter, rect, {entry.id, instance, x, y, attributes.shape, halfSize, color},
-                         attributes.displayLabel ? satellite->GetName() : std::string(),
-                         ColorFromRef(attributes.colorBackground), attributes.opaque);
+        painted(DrawMarkedObject(painter, rect, {entry.id, instance, x, y, attributes.shape, halfSize, color},
+                                 attributes.displayLabel ? satellite->GetName() : std::string(),
+                                 ColorFromRef(attributes.colorBackground), attributes.opaque));
 
         const double period = attributes.unitTracks != 0 ? satellite->GetPeriodDays() : 0.0;
         if (period > 0 && std::isfinite(period)) {
@@ -177,12 +220,14 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
             if (attributes.lineForward != 0) {
                 const double to = t + unit * attributes.numTracksForward;
                 instance->UpdateTrackPositions(*satellite, t, to, step, true);
-                DrawTrack(painter, pen, attributes.lineForward, map, *satellite, instance->GetTrack(true), t, to);
+                DrawTrack(painter, pen, attributes.lineForward, map, *satellite, instance->GetTrack(true), t, to,
+                          direct ? &tiles : nullptr);
             }
             if (attributes.lineBackward != 0) {
                 const double from = t - unit * attributes.numTracksBackward;
                 instance->UpdateTrackPositions(*satellite, from, t, step, false);
-                DrawTrack(painter, pen, attributes.lineBackward, map, *satellite, instance->GetTrack(false), from, t);
+                DrawTrack(painter, pen, attributes.lineBackward, map, *satellite, instance->GetTrack(false), from, t,
+                          direct ? &tiles : nullptr);
             }
         }
     }

@@ -14,10 +14,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class ClipboardData;
 class PrivateMessageEvent;
 class QKeyEvent;
+struct ToolPointSet;
 class ViewBase;
 class ViewDropTarget;
 class ViewObserversPP;
@@ -85,6 +87,9 @@ public:
     void RemoveSPICEBodyToolTip(uint32_t index);
     void RemoveObserverToolTip(uint32_t index);
     void DeleteToolTip(ObjectId id);
+    // The whole set of point tools of a drawn frame in one message; it
+    // replaces the set posted before (ToolPointSet, ViewTooltips.h).
+    void SetToolTipPoints(std::shared_ptr<const ToolPointSet> points);
     // The text of a tool; empty (and the tool removed) when its object is gone.
     QString ToolTipTextOf(ObjectId id);
 

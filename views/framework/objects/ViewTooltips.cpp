@@ -42,6 +42,12 @@ void ViewObjectHandler::DeleteToolTip(ObjectId id)
     view_.PostToFrame(UWM_DELETE_TOOLTIP, id);
 }
 
+void ViewObjectHandler::SetToolTipPoints(SharedToolPointSet points)
+{
+    if (points)
+        view_.PostToFrame(UWM_SET_TOOLTIP_POINTS, 0, MessagePayload::Of(std::move(points)));
+}
+
 QString ViewObjectHandler::ToolTipTextOf(ObjectId objectId)
 {
     const ObjectId id = ClearIdSubIndex(objectId);

@@ -15,8 +15,42 @@
 #include <QRect>
 #include <QTimer>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 class QFont;
 class ViewBase;
+
+// A drawing view's point tools of one frame, ascending by id: made once
+// (on the worker) and read by the frame, never changed after.
+struct ToolPointSet {
+    std::vector<std::pair<ObjectId, QPoint>> points;
+    bool operator==(const ToolPointSet&) const = default;
+};
+using SharedToolPointSet = std::shared_ptr<const ToolPointSet>;
+
+// The frame's tools (id -> rectangle) after a new set: the ids of the
+// previous set that the new one lacks are removed, every point of the new
+// one is set to its 10 by 10 rectangle. Both sets ascending by id.
+template <class ToolMap>
+void ApplyToolPointSet(ToolMap& tools, const ToolPointSet* previous, const ToolPointSet& next)
+{
+    if (previous) {
+        auto n = next.points.begin();
+        for (const auto& [id, point] : previous->points) {
+            while (n != next.points.end() && n->first < id)
+                ++n;
+            if (n == next.points.end() || n->first != id)
+                tools.erase(id);
+        }
+    }
+    auto hint = tools.begin();
+    for (const auto& [id, point] : next.points) {
+        hint = tools.insert_or_assign(hint, id, QRect(point.x() - 5, point.y() - 5, 10, 10));
+        ++hint;
+    }
+}
 
 class ViewToolTipControl final : public QObject {
     Q_OBJECT

@@ -114,6 +114,7 @@ std::shared_ptr<const ViewResult> ViewPlot::Compute(const ViewObjectSnapshot& sn
     // The published copy shares the pixels until the next frame paints the
     // worker's image, which then detaches from it.
     frame->image = workerImage_;
+    frame->FinishToolPoints();
     return frame;
 }
 

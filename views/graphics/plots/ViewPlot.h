@@ -113,7 +113,7 @@ private:
     std::atomic<bool> saving_{false};
 
     // The tools registered with the frame, by object id.
-    std::map<ObjectId, QPoint> tools_;
+    SharedToolPointSet tools_;
 };
 
 // A plot with its own settings record (Save and Load with the document

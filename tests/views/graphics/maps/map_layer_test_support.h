@@ -6,6 +6,7 @@
 
 #include "view_base_support.h"
 
+#include "model/instances/SatelliteInstance.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/ViewGdiplusMapProjection.h"
 
@@ -46,6 +47,25 @@ inline bool Centroid(const QImage& image, QRgb colour, double& cx, double& cy)
     cx = sx / n;
     cy = sy / n;
     return true;
+}
+
+// The full catalogue's size in the tests of its frames: numbers from
+// kCatalogueFirst on, one element set (worker_test::FillCatalog).
+constexpr uint32_t kCatalogueFirst = 1000;
+constexpr uint32_t kCatalogueCount = 30000;
+
+// A style of the marker alone: no label, footprint outline or shading.
+inline CSharedPtr<SatelliteInstance> MarkerOnlyStyle()
+{
+    CSharedPtr<SatelliteInstance> style(new SatelliteInstance());
+    TrackableObjectInstance::Attributes attributes = style->GetAttributes();
+    attributes.displayLabel = false;
+    style->SetAttributes(attributes);
+    SatelliteInstance::Style s = style->GetStyle();
+    s.shadow = false;
+    s.footprint = false;
+    style->SetStyle(s);
+    return style;
 }
 
 class MapLayerFixture : public ViewFixture {

@@ -20,8 +20,8 @@ using namespace viewtest;
 
 namespace {
 
-constexpr uint32_t kFirst = 1000;
-constexpr uint32_t kCount = 30000;
+constexpr uint32_t kFirst = kCatalogueFirst;
+constexpr uint32_t kCount = kCatalogueCount;
 
 // A map whose next frame waits inside its satellites layer until released.
 class HeldMap final : public WorldMapView<map_projection::Kind::Cylindrical> {
@@ -82,14 +82,7 @@ TEST_F(MapLatchTest, WindowAnswersWhileTheWorkerDrawsThirtyThousandSatellites)
 {
     auto* view = Place(new HeldMap(), 1200, 700);
     ReleaseOnExit release{view};
-    CSharedPtr<SatelliteInstance> style(new SatelliteInstance());
-    TrackableObjectInstance::Attributes attributes = style->GetAttributes();
-    attributes.displayLabel = false;
-    style->SetAttributes(attributes);
-    SatelliteInstance::Style s = style->GetStyle();
-    s.shadow = false;
-    s.footprint = false;
-    style->SetStyle(s);
+    const CSharedPtr<SatelliteInstance> style = MarkerOnlyStyle();
 
     view->HoldNext();
     {

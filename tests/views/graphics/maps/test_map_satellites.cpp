@@ -72,16 +72,11 @@ protected:
 // A marker in a colour nothing else uses: no footprint, no label.
 CSharedPtr<SatelliteInstance> MarkerStyle(uint32_t color)
 {
-    CSharedPtr<SatelliteInstance> style(new SatelliteInstance());
+    CSharedPtr<SatelliteInstance> style = MarkerOnlyStyle();
     TrackableObjectInstance::Attributes attributes = style->GetAttributes();
     attributes.color = color;
-    attributes.displayLabel = false;
     attributes.shape = 1;
     style->SetAttributes(attributes);
-    SatelliteInstance::Style s = style->GetStyle();
-    s.shadow = false;
-    s.footprint = false;
-    style->SetStyle(s);
     return style;
 }
 

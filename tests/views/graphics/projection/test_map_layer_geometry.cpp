@@ -241,3 +241,60 @@ TEST(MapLayerGeometry, FootprintRadiusOnlyOfAnAltitude)
     EXPECT_LT(*geo, 81.3 * kRad);
     EXPECT_EQ(*FootprintRadius(0, 0, false), 0.0);
 }
+
+// The circle builder takes the centre's sines once and one destination per
+// vertex; its vertices are those of the plain walk (GetCirclePoint and
+// BridgeCircleOverEdge at every step), to the bit, on every projection and
+// for circles round the poles, on the poles and across the edge. A reused
+// circle gives the same points as a new one.
+TEST(MapLayerGeometry, CircleVerticesAreThoseOfThePlainWalk)
+{
+    struct Case {
+        double lonDeg, latDeg, radiusDeg, step;
+    };
+    const Case cases[] = {{10, 5, 8, 0.1},     {-40, 50, 20, 0.1},  {178, -10, 15, 0.1}, {30, 75, 25, 0.1},
+                          {-100, -70, 30, 0.1}, {0, 90, 20, 0.1},    {45, -90, 10, 0.1},  {120, 0, 81, 0.1},
+                          {-179.9, 1, 0.5, 0.1}, {60, 23.4, 90, 0.05}};
+    SmallCircle reused;
+    for (Kind kind : kAll)
+        for (double centre : {0.0, 150.0, -75.5})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(Describe(kind, centre) + " circle at " + std::to_string(c.lonDeg) + ", " +
+                             std::to_string(c.latDeg) + " radius " + std::to_string(c.radiusDeg));
+                const MapGeometry map = Map(kind, centre);
+                const double lon0 = c.lonDeg * kRad, lat0 = c.latDeg * kRad, radius = c.radiusDeg * kRad;
+                Figure plain;
+                double previousLon = 0;
+                plain.push_back(GetCirclePoint(map, lon0, lat0, radius, 0.0, &previousLon));
+                double lon = 0, lat = 0;
+                SphericalDestination(lon0, lat0, radius, 0.0, lon, lat);
+                double previousLat = lat / kRad;
+                double b = 0;
+                for (bool last = false; !last;) {
+                    double next = b + map_projection::CircleStepFactor(kind, previousLat) * c.step;
+                    if (next > kPi && b < kPi)
+                        next = kPi;
+                    if (next >= 2 * kPi) {
+                        next = 0;
+                        last = true;
+                    }
+                    double lonDeg = 0;
+                    const Point p = GetCirclePoint(map, lon0, lat0, radius, next, &lonDeg);
+                    BridgeCircleOverEdge(map, plain, lonDeg, previousLon, lon0, lat0, radius, next);
+                    plain.push_back(p);
+                    SphericalDestination(lon0, lat0, radius, next, lon, lat);
+                    previousLon = lonDeg;
+                    previousLat = lat / kRad;
+                    b = next;
+                }
+                const SmallCircle circle = BuildSmallCircle(map, lon0, lat0, radius, c.step);
+                ASSERT_EQ(circle.points.size(), plain.size());
+                for (std::size_t i = 0; i < plain.size(); ++i) {
+                    ASSERT_EQ(circle.points[i].x, plain[i].x) << "vertex " << i;
+                    ASSERT_EQ(circle.points[i].y, plain[i].y) << "vertex " << i;
+                }
+                BuildSmallCircle(map, lon0, lat0, radius, c.step, reused);
+                EXPECT_EQ(reused.points.size(), circle.points.size());
+                EXPECT_EQ(reused.centreOutside, circle.centreOutside);
+            }
+}
