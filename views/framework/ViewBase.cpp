@@ -86,10 +86,11 @@ bool ViewBase::RemoveObject(ObjectId objectId, bool send)
     PostToFrame(UWM_DELETE_TOOLTIP, id);
     if (objects_.CurrentObjectId() == id)
         objects_.SetCurrentObjectId(kNoObjectId);
+    bool removed = false;
     {
         // Short: the worker holds the lock only for its commit and snapshot.
         std::lock_guard lock(InstanceGroupLock());
-        groups_.Remove(id);
+        removed = groups_.Remove(id);
     }
     if (send) {
         *pending = false;
@@ -100,7 +101,7 @@ bool ViewBase::RemoveObject(ObjectId objectId, bool send)
     }
     objects_.RemovePageRow(id);
     OnObjectRemoved(id);
-    return true;
+    return removed;
 }
 
 void ViewBase::HandleRemoval(uint32_t message)

@@ -137,7 +137,8 @@ public:
     // Removes one object: its tool tip goes, the current object is cleared
     // when it was this one, the group loses it and the view recalculates once
     // however many removals came in a row. send: handle the change now
-    // instead of posting it. False for an id of no known kind.
+    // instead of posting it. False for an id of no known kind or one the view
+    // no longer holds (a later frame listing an object already taken out).
     bool RemoveObject(ObjectId objectId, bool send = false);
     // The object a text command names: a satellite by name, catalogue
     // number or international designator (case-insensitive), else a SPICE
