@@ -107,6 +107,16 @@ std::optional<double> ScanDms(std::string_view text, std::string_view afterDegre
     return degrees + minutes / 60.0 + static_cast<float>(seconds) / 3600.0;
 }
 
+// The position as the fields show it. An apply of untouched fields reads
+// the shown text back, which may differ from the stored value in its last
+// bits: that is no move.
+std::string ShownPosition(const Observer& observer)
+{
+    return observer.FormatLongitudeMagnitude() + (observer.IsEastLongitude() ? " E " : " W ") +
+           observer.FormatLatitudeMagnitude() + (observer.IsNorthLatitude() ? " N " : " S ") +
+           observer.FormatAltitude();
+}
+
 } // namespace
 
 ObserverEditEdit::ObserverEditEdit(ObserverEdit& editor, const HorizonMasks* masks, QWidget* parent)
@@ -285,21 +295,23 @@ void ObserverEditEdit::ApplyToObserver(Observer& observer, const Values& values)
 {
     EditorHooks& hooks = editor_.Hooks();
     const std::string oldName = observer.GetName();
+    const std::string oldPosition = ShownPosition(observer);
     GeodeticPosition position;
     position.SetLongitudeDeg(values.longitudeDeg);
     position.SetLatitudeDeg(values.latitudeDeg);
     position.SetAltitude(values.altitudeM);
     observer.SetNameAndPosition(values.name, position);
     const ObjectId id = MakeObserverId(observer.GetId());
-    if (values.maskName != observer.GetHorizonMaskName()) {
+    const bool maskChanged = values.maskName != observer.GetHorizonMaskName();
+    if (maskChanged)
         observer.SetHorizonMaskName(values.maskName, true);
-        if (hooks.postToAllViews)
-            hooks.postToAllViews(UWM_OBSERVER_SETTINGS_CHANGED, id, 0);
-        if (hooks.postToFrame)
-            hooks.postToFrame(UWM_DATA_CHANGED, id, 0, {});
-    } else if (values.name != oldName && hooks.postToFrame) {
+    // A new place changes the observer's passes and sky as much as a new
+    // mask does: the views computing for it recalculate now, not at their
+    // next clock tick (which the user may have set a minute and more away).
+    if ((maskChanged || ShownPosition(observer) != oldPosition) && hooks.postToAllViews)
+        hooks.postToAllViews(UWM_OBSERVER_SETTINGS_CHANGED, id, 0);
+    if ((maskChanged || values.name != oldName) && hooks.postToFrame)
         hooks.postToFrame(UWM_DATA_CHANGED, id, 0, {});
-    }
     if (hooks.refreshObserverBar)
         hooks.refreshObserverBar(5);
     if (hooks.postToAllViews)

@@ -163,12 +163,12 @@ TEST_F(ObserverEditor, ApplyPostsWhatChanged)
     };
     const Row rows[] = {
         {"name only", 2, "Bergen", nullptr, nullptr, {UWM_DATA_CHANGED, UWM_REFRESH_OBSERVERS_PAGE}},
-        {"position only", 2, nullptr, "11", nullptr, {UWM_REFRESH_OBSERVERS_PAGE}},
+        {"position only", 2, nullptr, "11", nullptr, {UWM_OBSERVER_SETTINGS_CHANGED, UWM_REFRESH_OBSERVERS_PAGE}},
         {"a mask", 2, nullptr, nullptr, "Hills",
          {UWM_OBSERVER_SETTINGS_CHANGED, UWM_DATA_CHANGED, UWM_REFRESH_OBSERVERS_PAGE}},
         {"back to no mask", 2, nullptr, nullptr, "<None>",
          {UWM_OBSERVER_SETTINGS_CHANGED, UWM_DATA_CHANGED, UWM_REFRESH_OBSERVERS_PAGE}},
-        {"no mask again", 2, nullptr, "12", "<None>", {UWM_REFRESH_OBSERVERS_PAGE}},
+        {"no mask again", 2, nullptr, "12", "<None>", {UWM_OBSERVER_SETTINGS_CHANGED, UWM_REFRESH_OBSERVERS_PAGE}},
         {"in two groups", 4, "Kiev", nullptr, nullptr, {UWM_DATA_CHANGED, UWM_REFRESH_OBSERVERS_PAGE}},
     };
     for (const Row& row : rows) {

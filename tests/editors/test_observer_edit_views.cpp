@@ -1,16 +1,7 @@
 // The observer editor and the views of the workspace: an apply on the
 // "Properties" page reaches a real passes view through the frame's posts.
 
-#include "observer_edit_support.h"
-
-#include "app/application/ApplicationCommands.h"
-#include "app/application/ViewFactoryRegistry.h"
-#include "event_pump.h"
-#include "model/observers/ObserverInstance.h"
-#include "views/tables/TableViews.h"
-#include "views/tables/ViewPasses.h"
-
-#include <QMessageBox>
+#include "observer_views_support.h"
 
 #include <algorithm>
 
@@ -18,61 +9,7 @@ namespace {
 
 using namespace obsedit;
 
-class ObserverEditorViews : public ObserverEditor {
-protected:
-    void SetUp() override
-    {
-        ObserverEditor::SetUp();
-        if (HasFatalFailure())
-            return;
-        // The workspace is not saved at the end.
-        FramePrompts prompts;
-        prompts.askSaveChanges = [](QWidget*) { return QMessageBox::No; };
-        frame_->SetPrompts(std::move(prompts));
-        RegisterTableViews([this](const std::string& name, TableViewMaker maker) {
-            if (name == "ViewPasses") {
-                ViewFactoryRegistry::Instance().Register(name, std::move(maker));
-                registered_ = true;
-            }
-        });
-    }
-    void TearDown() override
-    {
-        if (registered_)
-            ViewFactoryRegistry::Instance().Unregister("ViewPasses");
-        ObserverEditor::TearDown();
-    }
-
-    // A new passes view of the workspace showing the observer, its first
-    // result handed over and nothing more asked of its worker.
-    ViewPasses* OpenPassesViewOf(uint32_t id)
-    {
-        EXPECT_TRUE(app_->Commands().Execute(command_id::kNewPasses));
-        apptest::DrainEvents();
-        ViewPasses* view = nullptr;
-        for (ViewBase* candidate : frame_->MdiViews())
-            if (auto* passes = dynamic_cast<ViewPasses*>(candidate))
-                view = passes;
-        if (!view)
-            return nullptr;
-        {
-            std::lock_guard lock(view->InstanceGroupLock());
-            EXPECT_TRUE(view->GetObserverGroup().AddObserver(id, Find(id)));
-        }
-        for (int pass = 0; pass < 2; ++pass) {
-            const long before = view->Recalculations();
-            view->RequestRecalc();
-            EXPECT_TRUE(apptest::PumpUntil([&] { return view->Recalculations() > before; }));
-        }
-        EXPECT_TRUE(apptest::PumpUntil([&] { return !view->RecalcEvent().IsSet(); }));
-        apptest::DrainEvents();
-        return view;
-    }
-
-    bool registered_ = false;
-};
-
-TEST_F(ObserverEditorViews, APassesViewRecalculatesWhenAnAppliedMaskChanges)
+TEST_F(ObserverEditorViews, APassesViewRecalculatesWhenAnAppliedMaskOrPositionChanges)
 {
     ViewPasses* view = OpenPassesViewOf(2);
     ASSERT_NE(view, nullptr);
@@ -88,7 +25,7 @@ TEST_F(ObserverEditorViews, APassesViewRecalculatesWhenAnAppliedMaskChanges)
         bool recalculates;
     };
     const Row rows[] = {
-        {"a position alone", nullptr, "11", false},
+        {"a position alone", nullptr, "11", true},
         {"a new mask", "Hills", nullptr, true},
         {"back to no mask", "<None>", nullptr, true},
     };
