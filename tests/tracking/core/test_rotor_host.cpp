@@ -97,6 +97,20 @@ TrackingSetup ExampleSetup()
     return setup;
 }
 
+// What a self-tracking controller receives for ExampleSetup(), in order.
+std::vector<std::string> ExampleSetupCalls()
+{
+    return {
+        "SetTLE ISS (ZARYA)|1 25544U|2 25544",
+        "SetControllerLocation -1.500000 52.250000 120.000000",
+        "SetTimeOffset 3600.000000",
+        "SetControllerTime 1700000000.000000",
+        "SetParkPosition 170.000000 80.000000",
+        "SetPositionOffset 1.500000 -0.500000",
+        "SetMinimumElevation 3.000000",
+    };
+}
+
 } // namespace
 
 TEST_F(RotorHostTest, AttachingTheSameObjectChangesNothing)
@@ -156,15 +170,7 @@ TEST_F(RotorHostTest, SetupInOrderAndOnlyWithTLETracking)
     host.AttachRotorControl(plugin, kFakeClass);
     plugin->ClearCalls();
     host.SendTrackingSetup(ExampleSetup());
-    EXPECT_EQ(plugin->Calls(), (std::vector<std::string>{
-                                   "SetTLE ISS (ZARYA)|1 25544U|2 25544",
-                                   "SetControllerLocation -1.500000 52.250000 120.000000",
-                                   "SetTimeOffset 3600.000000",
-                                   "SetControllerTime 1700000000.000000",
-                                   "SetParkPosition 170.000000 80.000000",
-                                   "SetPositionOffset 1.500000 -0.500000",
-                                   "SetMinimumElevation 3.000000",
-                               }));
+    EXPECT_EQ(plugin->Calls(), ExampleSetupCalls());
     EXPECT_EQ(host.TrackedObject(), MakeSatelliteId(25544));
     EXPECT_EQ(sink.Cancels(), 1);
 
@@ -213,18 +219,11 @@ TEST_F(RotorHostTest, CallsWhileTheWorkerWaitsForAHeldRotorAreQueuedNotWaitedFor
     }
     worker.join();
     EXPECT_EQ(host.PendingCalls(), 0u);
-    EXPECT_EQ(plugin->Calls(), (std::vector<std::string>{
-                                   "SetTLE ISS (ZARYA)|1 25544U|2 25544",
-                                   "SetControllerTime 5.000000",
-                                   "SetTimeOffset 6.000000",
-                                   "SetTLE ISS (ZARYA)|1 25544U|2 25544",
-                                   "SetControllerLocation -1.500000 52.250000 120.000000",
-                                   "SetTimeOffset 3600.000000",
-                                   "SetControllerTime 1700000000.000000",
-                                   "SetParkPosition 170.000000 80.000000",
-                                   "SetPositionOffset 1.500000 -0.500000",
-                                   "SetMinimumElevation 3.000000",
-                               }));
+    std::vector<std::string> expected{"SetTLE ISS (ZARYA)|1 25544U|2 25544", "SetControllerTime 5.000000",
+                                      "SetTimeOffset 6.000000"};
+    const std::vector<std::string> setup = ExampleSetupCalls();
+    expected.insert(expected.end(), setup.begin(), setup.end());
+    EXPECT_EQ(plugin->Calls(), expected);
 
     // Calls queued for a plug-in reach it before it is exchanged.
     plugin->ClearCalls();
