@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -48,27 +49,101 @@ RotorHost::RotorHost(TrackingSink& sink, RotorPluginFactory& factory) : sink_(si
 RotorHost::~RotorHost()
 {
     std::lock_guard lock(trackingLock_);
+    RunQueuedLocked();
     DetachLocked();
+}
+
+RotorHost::DecisionScope::DecisionScope(RotorHost& host) : host_(host)
+{
+    host_.trackingLock_.lock();
+    // A call queued while no one could run it goes before this decision.
+    host_.RunQueuedLocked();
+}
+
+RotorHost::DecisionScope::~DecisionScope()
+{
+    host_.trackingLock_.unlock();
+    host_.RunPendingCalls();
+}
+
+void RotorHost::RunSerialised(std::function<void()> call)
+{
+    {
+        std::lock_guard lock(pendingMutex_);
+        pending_.push_back(std::move(call));
+    }
+    RunPendingCalls();
+}
+
+void RotorHost::RunPendingCalls()
+{
+    // Whoever lets go of the lock looks at the queue again, so a call queued
+    // while the lock was held is never left behind.
+    while (trackingLock_.try_lock()) {
+        RunQueuedLocked();
+        trackingLock_.unlock();
+        std::lock_guard lock(pendingMutex_);
+        if (pending_.empty())
+            return;
+    }
+}
+
+void RotorHost::RunQueuedLocked()
+{
+    for (;;) {
+        std::function<void()> call;
+        {
+            std::lock_guard lock(pendingMutex_);
+            if (pending_.empty())
+                return;
+            call = std::move(pending_.front());
+            pending_.pop_front();
+        }
+        call();
+    }
+}
+
+std::size_t RotorHost::PendingCalls() const
+{
+    std::lock_guard lock(pendingMutex_);
+    return pending_.size();
+}
+
+void RotorHost::FlushPendingCalls()
+{
+    std::lock_guard lock(trackingLock_);
+    RunQueuedLocked();
 }
 
 void RotorHost::WithdrawFeedbackLocked()
 {
-    if (feedback_) {
-        feedback_->SetInterface(nullptr);
-        feedback_.Reset();
+    ComPtr<IRotorControlFeedback> feedback;
+    ComPtr<HostMessageFeedback> object;
+    {
+        std::lock_guard refs(refsMutex_);
+        feedback = std::exchange(feedback_, nullptr);
+        object = std::exchange(feedbackObject_, nullptr);
     }
-    if (feedbackObject_) {
-        feedbackObject_->Unlink();
-        feedbackObject_.Reset();
-    }
+    if (feedback)
+        feedback->SetInterface(nullptr);
+    if (object)
+        object->Unlink();
 }
 
 void RotorHost::DetachLocked()
 {
     WithdrawFeedbackLocked();
-    tracking_.Reset();
-    plugin_.Reset();
-    clsid_ = GUID_NULL;
+    ComPtr<IRotorControlTLETracking> tracking;
+    ComPtr<IRotorControl> plugin;
+    {
+        std::lock_guard refs(refsMutex_);
+        tracking = std::exchange(tracking_, nullptr);
+        plugin = std::exchange(plugin_, nullptr);
+        clsid_ = GUID_NULL;
+    }
+    // A last release may stop the plug-in's threads: outside the small lock.
+    tracking.Reset();
+    plugin.Reset();
 }
 
 void RotorHost::AttachRotorControl(IRotorControl* plugin, const CLSID& clsid)
@@ -76,42 +151,60 @@ void RotorHost::AttachRotorControl(IRotorControl* plugin, const CLSID& clsid)
     // The caller's reference, released when this returns.
     const ComPtr<IRotorControl> passed = ComPtr<IRotorControl>::Adopt(plugin);
     std::lock_guard lock(trackingLock_);
+    // Calls queued for the present plug-in reach it before it goes.
+    RunQueuedLocked();
     if (!plugin) {
         DetachLocked();
         return;
     }
     if (plugin == plugin_.Get())
         return;
-    ComPtr<IRotorControl> previous = std::exchange(plugin_, passed);
+    ComPtr<IRotorControl> previous;
+    {
+        std::lock_guard refs(refsMutex_);
+        previous = std::exchange(plugin_, passed);
+    }
     previous.Reset();
     WithdrawFeedbackLocked();
-    if (SUCCEEDED(plugin_.As(IID_IRotorControlFeedback, feedback_)) && feedback_) {
-        feedbackObject_ = ComPtr<HostMessageFeedback>::Adopt(new HostMessageFeedback(this));
+    ComPtr<IRotorControlFeedback> feedback;
+    ComPtr<HostMessageFeedback> feedbackObject;
+    if (SUCCEEDED(passed.As(IID_IRotorControlFeedback, feedback)) && feedback) {
+        feedbackObject = ComPtr<HostMessageFeedback>::Adopt(new HostMessageFeedback(this));
         ComPtr<IMessageFeedback> handed;
-        feedbackObject_->QueryInterface(IID_IMessageFeedback, handed.PutVoid());
-        feedback_->SetInterface(handed.Get());
+        feedbackObject->QueryInterface(IID_IMessageFeedback, handed.PutVoid());
+        feedback->SetInterface(handed.Get());
     } else {
-        feedback_.Reset();
+        feedback.Reset();
     }
-    tracking_ = QueryTracking(plugin_);
+    ComPtr<IRotorControlTLETracking> previousTracking;
+    {
+        std::lock_guard refs(refsMutex_);
+        previousTracking = std::exchange(tracking_, nullptr);
+    }
+    previousTracking.Reset();
+    ComPtr<IRotorControlTLETracking> tracking = QueryTracking(passed);
+    std::lock_guard refs(refsMutex_);
+    feedback_ = std::move(feedback);
+    feedbackObject_ = std::move(feedbackObject);
+    tracking_ = std::move(tracking);
     clsid_ = clsid;
 }
 
 CLSID RotorHost::AttachedClsid() const
 {
-    std::lock_guard lock(trackingLock_);
+    std::lock_guard lock(refsMutex_);
     return clsid_;
 }
 
 ComPtr<IRotorControl> RotorHost::Plugin() const
 {
-    std::lock_guard lock(trackingLock_);
+    std::lock_guard lock(refsMutex_);
     return plugin_;
 }
 
 bool RotorHost::HasTLETracking() const
 {
-    std::lock_guard lock(trackingLock_);
+    std::lock_guard lock(refsMutex_);
     return static_cast<bool>(tracking_);
 }
 
@@ -177,44 +270,83 @@ void RotorHost::FillRotorPage(RotorPageLink& page)
 {
     page.SetLoading(true);
     const CLSID attached = AttachedClsid();
-    if (!Plugin()) {
+    if (!Plugin())
         page.SelectRotorControl(GUID_NULL);
-    } else if (!page.SelectRotorControl(attached)) {
-        std::lock_guard lock(trackingLock_);
-        DetachLocked();
-    }
+    else if (!page.SelectRotorControl(attached))
+        RunSerialised([this] { DetachLocked(); });
     sink_.SetRecalculation();
     page.SetLoading(false);
 }
 
 void RotorHost::ApplyRotorPage(RotorPageLink& page, const TrackingSetup& setup)
 {
+    RotorPageChoice choice = TakeRotorPageChoice(page);
     {
         std::lock_guard lock(trackingLock_);
-        CLSID selected = GUID_NULL;
-        if (FAILED(page.GetSelectedClsid(selected)) || selected == GUID_NULL) {
-            ComPtr<IRotorControl>::Adopt(page.CommitSelection()).Reset();
-            DetachLocked();
-        } else if (selected != clsid_) {
-            AttachRotorControl(page.CommitSelection(), selected);
-            positions_.Reset();
-        }
-        if (const ComPtr<IRotorControl> plugin = plugin_) {
-            Bstr message;
-            if (FAILED(plugin->Apply(message.Put())))
-                ReportConfigurationFailure(message.Get());
-            SendTrackingSetup(setup);
-        }
-        sink_.SetRecalculation();
+        ApplyRotorChoiceLocked(std::move(choice), setup);
     }
+    RunPendingCalls();
+}
+
+RotorHost::RotorPageChoice RotorHost::TakeRotorPageChoice(RotorPageLink& page)
+{
+    RotorPageChoice choice;
+    CLSID selected = GUID_NULL;
+    if (FAILED(page.GetSelectedClsid(selected)) || selected == GUID_NULL) {
+        ComPtr<IRotorControl>::Adopt(page.CommitSelection()).Reset();
+        choice.detach = true;
+    } else if (selected != AttachedClsid()) {
+        choice.exchange = true;
+        choice.plugin = ComPtr<IRotorControl>::Adopt(page.CommitSelection());
+        choice.clsid = selected;
+    }
+    return choice;
+}
+
+bool RotorHost::TryApplyRotorChoice(RotorPageChoice& choice, const TrackingSetup& setup)
+{
+    std::unique_lock lock(trackingLock_, std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    ApplyRotorChoiceLocked(std::move(choice), setup);
+    lock.unlock();
+    // What was queued while this held the lock.
+    RunPendingCalls();
+    return true;
+}
+
+void RotorHost::ApplyRotorChoiceLocked(RotorPageChoice choice, const TrackingSetup& setup)
+{
+    RunQueuedLocked();
+    if (choice.detach) {
+        DetachLocked();
+    } else if (choice.exchange) {
+        AttachRotorControl(choice.plugin.Detach(), choice.clsid);
+        positions_.Reset();
+    }
+    if (const ComPtr<IRotorControl> plugin = plugin_) {
+        Bstr message;
+        if (FAILED(plugin->Apply(message.Put())))
+            ReportConfigurationFailure(message.Get());
+        SendTrackingSetup(setup);
+    }
+    sink_.SetRecalculation();
 }
 
 void RotorHost::SendTrackingSetup(const TrackingSetup& setup)
 {
-    std::lock_guard lock(trackingLock_);
+    if (!HasTLETracking())
+        return;
+    sink_.CancelTrackingOff();
+    trackedObject_.store(setup.tracked.id, std::memory_order_relaxed);
+    RunSerialised([this, setup] { SendTrackingSetupLocked(setup); });
+}
+
+void RotorHost::SendTrackingSetupLocked(const TrackingSetup& setup)
+{
     if (!tracking_)
         return;
-    SendTrackedObjectTLE(setup.tracked);
+    SendTLELocked(setup.tracked);
     tracking_->SetControllerLocation(0, setup.longitudeDegrees, setup.latitudeDegrees, setup.altitudeMetres);
     tracking_->SetTimeOffset(setup.timeOffsetSeconds);
     tracking_->SetControllerTime(0, setup.unixSeconds);
@@ -227,7 +359,14 @@ void RotorHost::SendTrackedObjectTLE(const TrackedObjectElements& tracked)
 {
     sink_.CancelTrackingOff();
     trackedObject_.store(tracked.id, std::memory_order_relaxed);
-    std::lock_guard lock(trackingLock_);
+    // Nothing to send for no object: stopping never touches the tracking lock.
+    if (tracked.kind == TrackedObjectElements::Kind::None || !HasTLETracking())
+        return;
+    RunSerialised([this, tracked] { SendTLELocked(tracked); });
+}
+
+void RotorHost::SendTLELocked(const TrackedObjectElements& tracked)
+{
     if (!tracking_ || tracked.kind == TrackedObjectElements::Kind::None)
         return;
     const bool satellite = tracked.kind == TrackedObjectElements::Kind::Satellite;
@@ -239,16 +378,20 @@ void RotorHost::SendTrackedObjectTLE(const TrackedObjectElements& tracked)
 
 void RotorHost::SendControllerTime(std::uint32_t unixSeconds)
 {
-    std::lock_guard lock(trackingLock_);
-    if (tracking_)
-        tracking_->SetControllerTime(0, unixSeconds);
+    if (HasTLETracking())
+        RunSerialised([this, unixSeconds] {
+            if (tracking_)
+                tracking_->SetControllerTime(0, unixSeconds);
+        });
 }
 
 void RotorHost::SendTimeOffset(double offsetSeconds)
 {
-    std::lock_guard lock(trackingLock_);
-    if (tracking_)
-        tracking_->SetTimeOffset(offsetSeconds);
+    if (HasTLETracking())
+        RunSerialised([this, offsetSeconds] {
+            if (tracking_)
+                tracking_->SetTimeOffset(offsetSeconds);
+        });
 }
 
 void RotorHost::RecordTargetPosition(double azimuth, double elevation)

@@ -6,11 +6,16 @@
 // through its TrackingSink.
 //
 // Threads: the user-interface thread attaches, detaches and sends the setup;
-// the worker polls (and commands, under TrackingLock()); plug-in threads
-// report through the feedback object at any time. The tracking lock guards
-// the plug-in references; the position values are atomics; the last status
-// text has a small lock of its own, never held while calling a plug-in or
-// the sink.
+// the worker polls (and commands, inside a DecisionScope); plug-in threads
+// report through the feedback object at any time. The tracking lock
+// serialises the calls on the plug-in and its exchange; a slow or hung rotor
+// can hold it for seconds, so the user-interface thread never waits for it
+// to send: its calls are queued and run by whichever thread holds the lock
+// when it lets go (the worker, once its own call has returned). The
+// references themselves have a small lock that is never held across a call,
+// so reading them never waits either. The position values are atomics; the
+// last status text has a small lock of its own, never held while calling a
+// plug-in or the sink.
 
 #include "tracking/TrackingSettings.h"
 
@@ -21,7 +26,10 @@
 #include <pugixml.hpp>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -94,6 +102,30 @@ public:
     // Held while the plug-in is exchanged and while the worker commands it.
     std::recursive_mutex& TrackingLock() { return trackingLock_; }
 
+    // The worker's hold of the tracking lock for one decision and its
+    // commands: calls queued before run first, calls queued meanwhile run
+    // when it lets go.
+    class DecisionScope {
+    public:
+        explicit DecisionScope(RotorHost& host);
+        ~DecisionScope();
+        DecisionScope(const DecisionScope&) = delete;
+        DecisionScope& operator=(const DecisionScope&) = delete;
+
+    private:
+        RotorHost& host_;
+    };
+
+    // Any thread; never waits for the tracking lock. Runs `call` under it now
+    // when it is free, else queues it for the thread that holds it. Calls run
+    // in the order given.
+    void RunSerialised(std::function<void()> call);
+    // Calls queued and not yet run (tests).
+    std::size_t PendingCalls() const;
+    // Waits for the tracking lock and runs what is queued: only once nothing
+    // can hold it for long (the worker has ended).
+    void FlushPendingCalls();
+
     // User-interface thread. Makes `plugin` the view's plug-in (null
     // detaches); the reference passed in is consumed. The same object again
     // changes nothing.
@@ -111,13 +143,31 @@ public:
     // Appends "RotorSettings" when a plug-in is attached and answers.
     void SaveRotorSettings(pugi::xml_node& viewElement);
 
-    // User-interface thread: the rotor page's fill and apply.
+    // User-interface thread: the rotor page's fill and apply. A fill that
+    // detaches a class the page no longer lists does it serialised.
     void FillRotorPage(RotorPageLink& page);
+    // Waits for the tracking lock.
     void ApplyRotorPage(RotorPageLink& page, const TrackingSetup& setup);
+    // The apply in two halves, so that it never waits: the page's choice,
+    // taken over from the page at once, then the exchange, Apply and setup
+    // under the tracking lock. TryApplyRotorChoice answers false, with
+    // nothing done, while another thread holds the lock (a plug-in call can
+    // hold it for seconds); the caller tries again later.
+    struct RotorPageChoice {
+        bool detach = false;   // "<None>" or no selection
+        bool exchange = false; // another class: `plugin` (may be null) replaces the attached one
+        ComPtr<IRotorControl> plugin;
+        CLSID clsid = GUID_NULL;
+    };
+    RotorPageChoice TakeRotorPageChoice(RotorPageLink& page);
+    bool TryApplyRotorChoice(RotorPageChoice& choice, const TrackingSetup& setup);
 
-    // User-interface thread; nothing without IRotorControlTLETracking.
+    // User-interface thread; nothing without IRotorControlTLETracking. The
+    // plug-in calls are serialised (RunSerialised): they may reach it after
+    // these return.
     void SendTrackingSetup(const TrackingSetup& setup);
-    // Also makes the object the tracked one (with or without a controller).
+    // Also makes the object the tracked one (with or without a controller),
+    // at once.
     void SendTrackedObjectTLE(const TrackedObjectElements& tracked);
     void SendControllerTime(std::uint32_t unixSeconds);
     void SendTimeOffset(double offsetSeconds);
@@ -144,10 +194,24 @@ private:
     void WithdrawFeedbackLocked();
     void DetachLocked();
     void ReportConfigurationFailure(BSTR message);
+    // With the tracking lock held.
+    void ApplyRotorChoiceLocked(RotorPageChoice choice, const TrackingSetup& setup);
+    void SendTrackingSetupLocked(const TrackingSetup& setup);
+    void SendTLELocked(const TrackedObjectElements& tracked);
+    // Runs the queued calls while the tracking lock can be had.
+    void RunPendingCalls();
+    // Under the tracking lock: the calls queued so far, in order.
+    void RunQueuedLocked();
 
     TrackingSink& sink_;
     RotorPluginFactory& factory_;
     mutable std::recursive_mutex trackingLock_;
+    // Calls waiting for the tracking lock.
+    mutable std::mutex pendingMutex_;
+    std::deque<std::function<void()>> pending_;
+    // Guards the references and the class for reading without the tracking
+    // lock; written only with both held.
+    mutable std::mutex refsMutex_;
     ComPtr<IRotorControl> plugin_;
     ComPtr<IRotorControlFeedback> feedback_;
     ComPtr<IRotorControlTLETracking> tracking_;

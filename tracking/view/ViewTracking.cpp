@@ -132,6 +132,9 @@ ViewTracking::ViewTracking(const pugi::xml_node* element, RotorPluginFactory* fa
         SendTrackedObjectTLE(kNoObjectId);
         RequestRecalc();
     });
+    rotorApplyRetry_.setSingleShot(true);
+    rotorApplyRetry_.setInterval(kRotorApplyRetryMs);
+    connect(&rotorApplyRetry_, &QTimer::timeout, this, [this] { ApplyRotorChoiceWhenFree(); });
 
     // The object tips keep the framework's control (ViewToolTipControl): 1 s
     // to appear, 10 s shown, 500 pixels wide, as this view wants them.
@@ -153,10 +156,14 @@ ViewTracking::ViewTracking(const pugi::xml_node* element, RotorPluginFactory* fa
 
 ViewTracking::~ViewTracking()
 {
+    // An apply still waiting attaches nothing to a view that is closing.
+    rotorApplyRetry_.stop();
+    pendingRotorChoice_.reset();
     // The worker commands the plug-in: it ends first, so the exit PARK is
     // the last command sent.
     ShutDownTable();
     StopWorkerThread();
+    host_->FlushPendingCalls();
     TrackingSettings committed = CommittedSettings();
     if (host_->Plugin() && committed.parkWhenExiting) {
         commander_->SetContext(committed, Name().toStdString());
@@ -447,7 +454,8 @@ ViewPropertyPage* ViewTracking::GetOwnPage()
 
 void ViewTracking::InitPropertyPage(ViewPropertyPage& page)
 {
-    if (&page == rotorPage_.get()) {
+    // While an apply waits, the page keeps the choice it is about to apply.
+    if (&page == rotorPage_.get() && !IsRotorApplyPending()) {
         // A page built again has let its selections go: it shows and edits
         // the view's own object, not a second one that apply would skip.
         if (const ComPtr<IRotorControl> plugin = host_->Plugin(); plugin && plugin.Get() != rotorPage_->AppliedObject())
@@ -470,8 +478,12 @@ bool ViewTracking::ApplyPropertyPage(ViewPropertyPage& page)
 {
     // The rotor exchange happens under the tracking lock, so the worker never
     // commands a plug-in half taken over.
-    if (&page == rotorPage_.get())
-        host_->ApplyRotorPage(*rotorPage_, MakeTrackingSetup());
+    if (&page == rotorPage_.get()) {
+        // The page's choice is taken at once; a choice still waiting gives
+        // way to this newer one.
+        pendingRotorChoice_ = host_->TakeRotorPageChoice(*rotorPage_);
+        ApplyRotorChoiceWhenFree();
+    }
     bool taken = true;
     if (&page == ownPage_.get() && page.IsInitialized()) {
         taken = ownPage_->CheckEnteredValues();
@@ -482,6 +494,18 @@ bool ViewTracking::ApplyPropertyPage(ViewPropertyPage& page)
     }
     const bool base = ViewBaseTextual::ApplyPropertyPage(page);
     return taken && base;
+}
+
+void ViewTracking::ApplyRotorChoiceWhenFree()
+{
+    // A slow rotor holds the worker's call, and with it the tracking lock,
+    // for seconds: the sheet never waits for it.
+    if (!pendingRotorChoice_ || host_->TryApplyRotorChoice(*pendingRotorChoice_, MakeTrackingSetup())) {
+        pendingRotorChoice_.reset();
+        rotorApplyRetry_.stop();
+    } else {
+        rotorApplyRetry_.start();
+    }
 }
 
 TrackingSettings ViewTracking::EditedSettings() const
@@ -964,8 +988,9 @@ void ViewTracking::Decide(const Committed& state, const ViewObjectSnapshot& snap
             in.pass = PassSummaryFrom(cached.pass);
         }
     }
-    // The tracking lock only around the decision and its plug-in calls.
-    std::lock_guard lock(host_->TrackingLock());
+    // The tracking lock only around the decision and its plug-in calls; the
+    // user-interface thread's calls queued meanwhile run when it is let go.
+    RotorHost::DecisionScope scope(*host_);
     commander_->SetContext(state.settings, state.viewName);
     DecidePointing(state.settings, in, *commander_, *throttle_);
     host_->PollRotorPosition();

@@ -32,6 +32,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,10 @@ public:
     bool IsTrackingOffArmed() const { return trackingOff_.isActive(); }
     // The track command on the view's current object.
     void OnTrack();
+    // The rotor page's apply waits for the worker's plug-in call to return
+    // (tried again every kRotorApplyRetryMs, never waited for).
+    bool IsRotorApplyPending() const { return rotorApplyRetry_.isActive(); }
+    static constexpr int kRotorApplyRetryMs = 50;
     // Tests shorten the TRACK|OFF delay.
     void SetTrackingOffIntervalForTesting(int milliseconds) { trackingOff_.setInterval(milliseconds); }
 
@@ -283,6 +288,9 @@ private:
     void StartObjectDrag();
 
     void CreateStatusLines();
+    // The rotor page's taken choice applied now, or again later while the
+    // worker's plug-in call holds the tracking lock.
+    void ApplyRotorChoiceWhenFree();
     // (View + global offset in days) x 86400 to the plug-in.
     void SendTimeOffset();
     // The tracked object's elements as a self-tracking controller gets them.
@@ -320,6 +328,8 @@ private:
     QLineEdit* azimuthLine_ = nullptr;
     QLineEdit* antennaLine_ = nullptr;
     QTimer trackingOff_;
+    QTimer rotorApplyRetry_;
+    std::optional<RotorHost::RotorPageChoice> pendingRotorChoice_;
 
     // User-interface thread.
     std::vector<ObjectId> columns_;

@@ -7,6 +7,8 @@
 
 #include "plugins/common/PluginText.h"
 
+#include "RotorCallGate.h"
+
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -74,6 +76,7 @@ public:
     }
     HRESULT GetPosition(double* azimuth, double* elevation) override
     {
+        positionGate.Pass();
         *azimuth = positionAzimuth.load();
         *elevation = positionElevation.load();
         return positionResult.load();
@@ -171,6 +174,8 @@ public:
     std::atomic<double> positionAzimuth{kRotorNoValue};
     std::atomic<double> positionElevation{kRotorNoValue};
     std::atomic<HRESULT> positionResult{S_FALSE};
+    // GetPosition waits here while it is held.
+    RotorCallGate positionGate;
 
 private:
     ~FakeRotorPlugin() = default;

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -95,6 +97,20 @@ TrackingSetup ExampleSetup()
     return setup;
 }
 
+// What a self-tracking controller receives for ExampleSetup(), in order.
+std::vector<std::string> ExampleSetupCalls()
+{
+    return {
+        "SetTLE ISS (ZARYA)|1 25544U|2 25544",
+        "SetControllerLocation -1.500000 52.250000 120.000000",
+        "SetTimeOffset 3600.000000",
+        "SetControllerTime 1700000000.000000",
+        "SetParkPosition 170.000000 80.000000",
+        "SetPositionOffset 1.500000 -0.500000",
+        "SetMinimumElevation 3.000000",
+    };
+}
+
 } // namespace
 
 TEST_F(RotorHostTest, AttachingTheSameObjectChangesNothing)
@@ -154,15 +170,7 @@ TEST_F(RotorHostTest, SetupInOrderAndOnlyWithTLETracking)
     host.AttachRotorControl(plugin, kFakeClass);
     plugin->ClearCalls();
     host.SendTrackingSetup(ExampleSetup());
-    EXPECT_EQ(plugin->Calls(), (std::vector<std::string>{
-                                   "SetTLE ISS (ZARYA)|1 25544U|2 25544",
-                                   "SetControllerLocation -1.500000 52.250000 120.000000",
-                                   "SetTimeOffset 3600.000000",
-                                   "SetControllerTime 1700000000.000000",
-                                   "SetParkPosition 170.000000 80.000000",
-                                   "SetPositionOffset 1.500000 -0.500000",
-                                   "SetMinimumElevation 3.000000",
-                               }));
+    EXPECT_EQ(plugin->Calls(), ExampleSetupCalls());
     EXPECT_EQ(host.TrackedObject(), MakeSatelliteId(25544));
     EXPECT_EQ(sink.Cancels(), 1);
 
@@ -172,6 +180,60 @@ TEST_F(RotorHostTest, SetupInOrderAndOnlyWithTLETracking)
     host.SendTrackedObjectTLE({});
     EXPECT_EQ(plugin->Calls(), (std::vector<std::string>{"SetTLE Moon||"}));
     EXPECT_EQ(host.TrackedObject(), kNoObjectId);
+    plugin->Release();
+}
+
+// The worker polls a rotor that holds the call for seconds: the user
+// interface's calls return at once (tracking stops at once too), reach the
+// rotor in their order once the poll has returned, and the references can
+// be read meanwhile.
+TEST_F(RotorHostTest, CallsWhileTheWorkerWaitsForAHeldRotorAreQueuedNotWaitedFor)
+{
+    FakeRotorPlugin* plugin = FakeRotorPlugin::Make();
+    plugin->AddRef();
+    host.AttachRotorControl(plugin, kFakeClass);
+    plugin->positionGate.Hold();
+    std::thread worker([&] {
+        RotorHost::DecisionScope scope(host);
+        host.PollRotorPosition();
+    });
+    ASSERT_TRUE(plugin->positionGate.WaitForCaller(std::chrono::seconds(5)));
+    plugin->ClearCalls();
+    {
+        GateWatchdog watchdog(plugin->positionGate, std::chrono::seconds(5));
+        host.SendTrackedObjectTLE(ExampleSetup().tracked);
+        host.SendControllerTime(5);
+        host.SendTimeOffset(6);
+        host.SendTrackingSetup(ExampleSetup());
+        host.SendTrackedObjectTLE({});
+        EXPECT_EQ(host.Plugin().Get(), static_cast<IRotorControl*>(plugin));
+        EXPECT_EQ(host.AttachedClsid(), kFakeClass);
+        EXPECT_TRUE(host.HasTLETracking());
+        EXPECT_FALSE(watchdog.Fired()) << "a call waited for the held rotor";
+        EXPECT_TRUE(plugin->positionGate.Held());
+        EXPECT_TRUE(plugin->Calls().empty());
+        EXPECT_EQ(host.PendingCalls(), 4u) << "stopping sends nothing";
+        EXPECT_EQ(host.TrackedObject(), kNoObjectId);
+        watchdog.Disarm();
+        plugin->positionGate.Open();
+    }
+    worker.join();
+    EXPECT_EQ(host.PendingCalls(), 0u);
+    std::vector<std::string> expected{"SetTLE ISS (ZARYA)|1 25544U|2 25544", "SetControllerTime 5.000000",
+                                      "SetTimeOffset 6.000000"};
+    const std::vector<std::string> setup = ExampleSetupCalls();
+    expected.insert(expected.end(), setup.begin(), setup.end());
+    EXPECT_EQ(plugin->Calls(), expected);
+
+    // Calls queued for a plug-in reach it before it is exchanged.
+    plugin->ClearCalls();
+    {
+        std::lock_guard hold(host.TrackingLock());
+        std::thread([&] { host.SendTimeOffset(8); }).join(); // queued: the lock is held here
+        EXPECT_EQ(host.PendingCalls(), 1u);
+    }
+    host.AttachRotorControl(nullptr, GUID_NULL);
+    EXPECT_EQ(plugin->Calls(), (std::vector<std::string>{"SetTimeOffset 8.000000", "SetInterface null"}));
     plugin->Release();
 }
 

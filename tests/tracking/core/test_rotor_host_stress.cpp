@@ -95,3 +95,40 @@ TEST(RotorHostStress, ReportsPollsAndAttachesWithoutTornTextsOrLateReports)
     EXPECT_EQ(plugin->References(), 1u);
     plugin->Release();
 }
+
+// The worker decides over and over while the user-interface thread sends:
+// every call reaches the plug-in once, in the order sent, whichever thread
+// ran it, and none is left queued.
+TEST(RotorHostStress, CallsSentDuringDecisionsAllArriveInOrder)
+{
+    RecordingTrackingSink sink;
+    FakeRotorFactory factory;
+    RotorHost host(sink, factory);
+    FakeRotorPlugin* plugin = FakeRotorPlugin::Make();
+    plugin->AddRef();
+    host.AttachRotorControl(plugin, kFakeClass);
+    plugin->ClearCalls();
+
+    constexpr int kCalls = 2000;
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        while (!stop.load()) {
+            RotorHost::DecisionScope scope(host);
+            host.PollRotorPosition();
+        }
+    });
+    for (int i = 0; i < kCalls; ++i) {
+        host.SendTimeOffset(i);
+        if (i % 100 == 0)
+            std::this_thread::yield();
+    }
+    stop = true;
+    worker.join();
+    EXPECT_EQ(host.PendingCalls(), 0u);
+    const std::vector<std::string> calls = plugin->Calls();
+    ASSERT_EQ(calls.size(), static_cast<size_t>(kCalls));
+    for (int i = 0; i < kCalls; ++i)
+        ASSERT_EQ(calls[static_cast<size_t>(i)], "SetTimeOffset " + std::to_string(static_cast<double>(i))) << i;
+    host.AttachRotorControl(nullptr, GUID_NULL);
+    plugin->Release();
+}

@@ -13,6 +13,7 @@
 #include "plugins/common/PluginText.h"
 #include "plugins/common/RotorSettingsEvent.h"
 #include "PseudoTerminal.h"
+#include "RotorCallGate.h"
 #include "tracking/RotorPluginFactory.h"
 #include "tracking/view/RotorPage.h"
 #include "tracking/view/ViewTracking.h"
@@ -349,6 +350,9 @@ protected:
     void Apply()
     {
         sheet_->OnApplyNow();
+        // The view's worker may hold the tracking lock for a moment: the
+        // apply then comes with the next retry.
+        ASSERT_TRUE(PumpUntil([this] { return !view_->IsRotorApplyPending(); }));
         Drain();
     }
     bool Shows(QWidget* widget) const
@@ -663,6 +667,38 @@ TEST_F(RotorPageTest, ApplyingWhileTheWorkerCommandsNeverExchangesThePluginMidCo
     EXPECT_EQ(PagePlugin::releasedCommands.load(), 0);
 }
 
+// A rotor call that holds the tracking lock for seconds (a slow or hung
+// rotor) does not hold the sheet: the apply returns at once, and the chosen
+// plug-in replaces the attached one once the call has returned.
+TEST_F(RotorPageTest, ApplyingWhileARotorCallHoldsTheLockNeverWaits)
+{
+    Open();
+    Choose("Alpha");
+    Apply();
+    ASSERT_EQ(view_->Host().AttachedClsid(), kClassA);
+    RotorCallGate gate;
+    gate.Hold();
+    GateWatchdog watchdog(gate, std::chrono::seconds(5));
+    std::thread worker([&] {
+        std::lock_guard lock(view_->Host().TrackingLock());
+        gate.Pass();
+    });
+    EXPECT_TRUE(gate.WaitForCaller(std::chrono::seconds(5)));
+    Choose("Beta");
+    sheet_->OnApplyNow();
+    Drain();
+    EXPECT_FALSE(watchdog.Fired()) << "the sheet waited for the rotor call";
+    EXPECT_TRUE(view_->IsRotorApplyPending());
+    EXPECT_EQ(view_->Host().AttachedClsid(), kClassA) << "no exchange during the call";
+    watchdog.Disarm();
+    gate.Open();
+    worker.join();
+    ASSERT_TRUE(PumpUntil([this] { return !view_->IsRotorApplyPending(); }));
+    EXPECT_EQ(view_->Host().AttachedClsid(), kClassB);
+    ASSERT_TRUE(view_->Host().Plugin());
+    EXPECT_EQ(view_->Host().Plugin().Get(), page_->AppliedObject());
+}
+
 TEST_F(RotorPageTest, ALargeSettingsWidgetScrollsAndStaysReachableByKeyboard)
 {
     PagePlugin::Options large;
@@ -803,6 +839,7 @@ TEST_F(RotorPageCatalogueTest, Rot2ProgChosenEditedAndAppliedIsSavedAndComesBack
     const QVariant chosenPort = port->currentData();
 
     view->Sheet().PropertySheet()->OnApplyNow();
+    ASSERT_TRUE(PumpUntil([view] { return !view->IsRotorApplyPending(); }));
     Drain();
     EXPECT_EQ(view->Host().AttachedClsid(), rot2prog_);
     ASSERT_TRUE(view->Host().Plugin());
@@ -864,6 +901,7 @@ TEST_F(RotorPageCatalogueTest, OddCatalogueEntriesAreListedOrSkippedWithoutHarm)
     EXPECT_EQ(page->ShownObject(), nullptr);
     EXPECT_EQ(page->ShownWidget(), nullptr);
     view->Sheet().PropertySheet()->OnApplyNow();
+    ASSERT_TRUE(PumpUntil([view] { return !view->IsRotorApplyPending(); }));
     Drain();
     EXPECT_FALSE(view->Host().Plugin());
 }

@@ -448,6 +448,72 @@ TEST_F(TrackingTableTest, DeleteRemovesTheSelectedObjectsWhileTheWorkerIsInsideA
     Close(view);
 }
 
+// A rotor that holds the worker inside its position poll for seconds must
+// not hold the user: deleting the tracked object, tracking another one and
+// a clock change return while it is held; tracking has stopped at once, the
+// new object's elements reach the rotor once the poll returns, and the next
+// update parks the antenna.
+TEST_F(TrackingTableTest, DeletingTheTrackedObjectWhileTheRotorHoldsTheWorkerNeverWaits)
+{
+    ViewTracking* view = MakeSixColumns();
+    ComPtr<FakeRotorPlugin> plugin = Attach(view);
+    TrackingSettings settings = view->EditedSettings();
+    settings.parkWhenNotTracking = 1;
+    view->SetEditedSettings(settings);
+    const ObjectId iss = MakeSatelliteId(iss_);
+    const ObjectId other = MakeSatelliteId(93001);
+    view->SendTrackedObjectTLE(iss);
+    ASSERT_TRUE(Recalculate(view));
+    Drain();
+    ASSERT_EQ(view->ResolvedTrackedObject(), iss);
+
+    plugin->positionGate.Hold();
+    view->RequestRecalc();
+    ASSERT_TRUE(PumpUntil([&] { return plugin->positionGate.WaitForCaller(std::chrono::milliseconds(1)); }));
+    plugin->ClearCalls();
+    const size_t commandsBefore = plugin->Commands().size();
+    {
+        GateWatchdog watchdog(plugin->positionGate, std::chrono::seconds(5));
+        Click(view, view->ColumnOf(iss));
+        QTest::keyClick(view->List(), Qt::Key_Delete);
+        EXPECT_EQ(view->TrackedObject(), kNoObjectId) << "tracking stops at once";
+        EXPECT_EQ(view->ColumnOf(iss), -1);
+        view->Objects().SetCurrentObjectId(other);
+        EXPECT_TRUE(view->OnCommand(command_id::kTrack));
+        EXPECT_EQ(view->TrackedObject(), other);
+        view->Target()->Post(UWM_TIME_CHANGED);
+        // The event loop turns while the rotor still holds the worker.
+        bool turned = false;
+        QTimer::singleShot(0, [&] { turned = true; });
+        EXPECT_TRUE(PumpUntil([&] { return turned; }));
+        Drain();
+        EXPECT_FALSE(watchdog.Fired()) << "the user-interface thread waited for the rotor";
+        EXPECT_TRUE(plugin->positionGate.Held());
+        EXPECT_TRUE(plugin->Calls().empty()) << "nothing reaches the rotor during its call";
+        EXPECT_EQ(view->Host().PendingCalls(), 2u);
+        watchdog.Disarm();
+        plugin->positionGate.Open();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return view->Host().PendingCalls() == 0; }));
+    const std::vector<std::string> calls = plugin->Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].rfind("SetTLE " + view->GetColumnHeading(view->ColumnOf(other)).toStdString() + "|1 ", 0), 0u)
+        << calls[0];
+    EXPECT_EQ(calls[1].rfind("SetControllerTime ", 0), 0u) << calls[1];
+
+    // The deleted object is gone for good; with nothing of it to track the
+    // next update parks.
+    view->Objects().SetCurrentObjectId(other);
+    view->OnCommand(command_id::kTrack);
+    EXPECT_EQ(view->TrackedObject(), kNoObjectId);
+    ASSERT_TRUE(Recalculate(view));
+    Drain();
+    const auto commands = plugin->Commands();
+    ASSERT_GT(commands.size(), commandsBefore);
+    EXPECT_EQ(commands.back().reason, "PARK");
+    Close(view);
+}
+
 TEST_F(TrackingTableTest, MouseMovesClearTheStatusText)
 {
     ViewTracking* view = MakeSixColumns();
