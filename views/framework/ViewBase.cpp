@@ -338,6 +338,8 @@ bool ViewBase::OnPrivateMessage(PrivateMessageEvent& message)
     case UWM_GP_DATA_CHANGED: OnGPDataChanged(); return true;
     case UWM_GLOBAL_OFFSET_CHANGED: OnGlobalOffsetChanged(); return true;
     case UWM_TIME_CHANGED: OnTimeChange(); return true;
+    case UWM_REFRESH_SATELLITES_PAGE: OnRefreshSatellitesPage(); return true;
+    case UWM_REFRESH_OBSERVERS_PAGE: OnRefreshOtherPage(); return true;
     case UWM_SATELLITES_CHANGED:
     case UWM_OBSERVERS_CHANGED:
     case UWM_SPICE_BODIES_CHANGED: HandleRemoval(message.Message()); return true;
@@ -348,6 +350,20 @@ bool ViewBase::OnPrivateMessage(PrivateMessageEvent& message)
         return true;
     default: return objects_.OnObjectMessage(message);
     }
+}
+
+void ViewBase::OnRefreshSatellitesPage()
+{
+    if (ViewPropertyPage* page = GetSatellitesPage())
+        page->RefreshList();
+    RequestRecalc();
+}
+
+void ViewBase::OnRefreshOtherPage()
+{
+    if (ViewPropertyPage* page = GetObserversPage())
+        page->RefreshList();
+    RequestRecalc();
 }
 
 void ViewBase::customEvent(QEvent* event)

@@ -351,6 +351,10 @@ protected:
     virtual bool OnPrivateMessage(PrivateMessageEvent& message);
     virtual void OnGPDataChanged() { RequestRecalc(); }
     virtual void OnGlobalOffsetChanged() { RequestRecalc(); }
+    // An editor changed or deleted satellites (observers): the page's list is
+    // refilled and the view recalculates.
+    virtual void OnRefreshSatellitesPage();
+    virtual void OnRefreshOtherPage();
     // The system clock or zone changed: the title is rebuilt.
     virtual void OnTimeChange() { time_.BuildTitle(); }
     // After removals: one recalculation however many came.

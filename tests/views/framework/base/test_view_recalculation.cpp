@@ -79,6 +79,7 @@ TEST_F(Recalculation, BurstOfRemovalsCostsOneAndTheCurrentObjectIsCleared)
     EXPECT_TRUE(view->RemoveObject(MakeSatelliteId(4)));
     EXPECT_TRUE(view->RemoveObject(MakeSatelliteId(5)));
     EXPECT_FALSE(view->RemoveObject(0x00000007u)) << "an id of no known kind";
+    EXPECT_FALSE(view->RemoveObject(MakeSatelliteId(5))) << "one the view no longer holds";
     EXPECT_EQ(view->Objects().CurrentObjectId(), kNoObjectId);
     ASSERT_TRUE(PumpUntil([&] { return view->results == resultsBefore + 1; }));
     Drain();
@@ -89,6 +90,25 @@ TEST_F(Recalculation, BurstOfRemovalsCostsOneAndTheCurrentObjectIsCleared)
     ASSERT_EQ(rows->entries.size(), 2u);
     EXPECT_EQ(rows->entries[0].row.number, 1u);
     EXPECT_EQ(rows->entries[1].row.number, 2u);
+}
+
+// The editors' "refresh the satellites / observers page" posts: each costs
+// one recalculation.
+TEST_F(Recalculation, EditorsRefreshPostsRecalculateOnce)
+{
+    CountingView* view = MakeView();
+    ASSERT_TRUE(PumpUntil([&] { return view->results == 1; }));
+    Drain();
+    int expected = 1;
+    for (uint32_t message : {UWM_REFRESH_SATELLITES_PAGE, UWM_REFRESH_OBSERVERS_PAGE}) {
+        SCOPED_TRACE(message);
+        PostPrivateMessage(view, message, 0, 0);
+        ++expected;
+        ASSERT_TRUE(PumpUntil([&] { return view->results == expected; }));
+        Drain();
+        EXPECT_EQ(view->computations, expected);
+    }
+    EXPECT_EQ(FinalCount(view), expected);
 }
 
 TEST_F(Recalculation, UserInterfaceNeverWaitsOnAComputation)
