@@ -20,19 +20,6 @@ namespace {
 
 using namespace observer_test;
 
-std::vector<std::string> Names(const HorizonMasks& masks)
-{
-    std::vector<std::string> names;
-    HorizonMasks::Position position;
-    masks.BeginIteration(position);
-    std::string name;
-    CSharedPtr<HorizonMask> mask;
-    while (masks.GetNextAssoc(position, name, mask))
-        names.push_back(name);
-    masks.EndIteration();
-    return names;
-}
-
 // A mask element in the writer's own form (no spaces, no indentation), so a
 // copy written back is the same bytes. Its entries are as odd as a hand-made
 // file has them: a NaN, an elevation out of range, a number with trailing
@@ -88,21 +75,7 @@ std::string Repeated(const std::string& name)
            "' appears more than once in HrznMasks.xml; the last one is used, the others are not saved again.";
 }
 
-class DamagedMaskFiles : public DataFolders {
-protected:
-    void SetUp() override
-    {
-        DataFolders::SetUp();
-        AttachNotificationSink(sink_);
-    }
-    void TearDown() override
-    {
-        AttachNotificationSink(nullptr);
-        DataFolders::TearDown();
-    }
-
-    std::shared_ptr<RecordingSink> sink_ = std::make_shared<RecordingSink>();
-};
+using DamagedMaskFiles = RecordedDataFolders<>;
 
 TEST_F(DamagedMaskFiles, WhatCannotBeUsedIsKeptAsReadOrLeftOutWithAWarning)
 {
@@ -163,7 +136,7 @@ TEST_F(DamagedMaskFiles, WhatCannotBeUsedIsKeptAsReadOrLeftOutWithAWarning)
         {
             ObserverRegistry registry;
             registry.Masks().Load();
-            EXPECT_EQ(Names(registry.Masks()), c.usable);
+            EXPECT_EQ(MaskNames(registry.Masks()), c.usable);
             EXPECT_EQ(Warnings(*sink_), c.warnings);
             for (const std::string& name : registry.Masks().GetKeptNames()) {
                 CSharedPtr<HorizonMask> mask;
@@ -194,7 +167,7 @@ TEST_F(DamagedMaskFiles, WhatCannotBeUsedIsKeptAsReadOrLeftOutWithAWarning)
         // The written file reads back the same and writes the same bytes.
         ObserverRegistry again;
         again.Masks().Load();
-        EXPECT_EQ(Names(again.Masks()), c.usable);
+        EXPECT_EQ(MaskNames(again.Masks()), c.usable);
         sink_->Take();
         ASSERT_TRUE(again.Masks().Save());
         EXPECT_EQ(ReadFile(UserFile(HorizonMasks::kFileName)), written);
