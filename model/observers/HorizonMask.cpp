@@ -20,6 +20,21 @@ constexpr float kMaxAzimuthRead = 360.0f;  // accepted
 
 float ReadFloat(const std::string& text) { return static_cast<float>(CStrToD(text.c_str())); }
 
+// "ALT" 0 <= elevation < 80, then "AZ" 0 <= azimuth <= 360 (NaN fails both).
+bool ReadEntry(const pugi::xml_node& child, HorizonMaskEntry& entry)
+{
+    std::string text;
+    if (!GetAttributeText(child, "ALT", text))
+        return false;
+    entry.elevation = ReadFloat(text);
+    if (!(entry.elevation >= 0.0f && entry.elevation < kMaxElevationRead))
+        return false;
+    if (!GetAttributeText(child, "AZ", text))
+        return false;
+    entry.azimuth = ReadFloat(text);
+    return entry.azimuth >= 0.0f && entry.azimuth <= kMaxAzimuthRead;
+}
+
 // The shortest text that the reader (C strtod, then narrowed to float) turns
 // back into exactly this float; longer forms only when that one would not.
 std::string FormatFloat(float value)
@@ -202,8 +217,11 @@ std::set<uint32_t> HorizonMask::GetUsers() const
     return users_;
 }
 
-bool HorizonMask::ReadXml(const pugi::xml_node& element, std::string& name)
+bool HorizonMask::ReadXml(const pugi::xml_node& element, std::string& name, ReadReport* report)
 {
+    ReadReport local;
+    ReadReport& said = report ? *report : local;
+    said = ReadReport();
     if (std::string_view(element.name()) != "HorizonMask")
         return false;
     std::string readName;
@@ -220,6 +238,7 @@ bool HorizonMask::ReadXml(const pugi::xml_node& element, std::string& name)
     const size_t children = static_cast<size_t>(std::distance(element.children().begin(), element.children().end()));
     if (children > kMaxEntries) {
         ReportWarning(FormatStringId(IDS_HORIZON_MASK_TOO_LARGE, readName.c_str(), children, kMaxEntries));
+        said.tooLarge = true;
         return false;
     }
     bool anyEntry = false;
@@ -228,19 +247,13 @@ bool HorizonMask::ReadXml(const pugi::xml_node& element, std::string& name)
         std::lock_guard guard(lock_);
         for (const pugi::xml_node& child : element.children()) {
             anyChild = true;
-            std::string text;
-            if (!GetAttributeText(child, "ALT", text))
-                continue;
-            const float elevation = ReadFloat(text);
-            if (!(elevation >= 0.0f && elevation < kMaxElevationRead))
-                continue;
-            if (!GetAttributeText(child, "AZ", text))
-                continue;
-            const float azimuth = ReadFloat(text);
-            if (!(azimuth >= 0.0f && azimuth <= kMaxAzimuthRead))
-                continue;
-            entries_.push_back({azimuth, elevation});
-            anyEntry = true;
+            HorizonMaskEntry entry;
+            if (ReadEntry(child, entry)) {
+                entries_.push_back(entry);
+                anyEntry = true;
+            } else if (child.type() == pugi::node_element) {
+                ++said.skippedEntries; // stray text between entries is no entry
+            }
         }
     }
     if (anyChild)

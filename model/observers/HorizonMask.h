@@ -92,7 +92,12 @@ public:
     // element has any child. True when at least one entry was read; name is set
     // whenever "NAME" was present. An element with more than kMaxEntries
     // children is refused whole (false, nothing read) with a warning.
-    bool ReadXml(const pugi::xml_node& element, std::string& name);
+    // report, when given, says what was left out.
+    struct ReadReport {
+        bool tooLarge = false;     // refused whole for its size
+        size_t skippedEntries = 0; // element children that gave no entry
+    };
+    bool ReadXml(const pugi::xml_node& element, std::string& name, ReadReport* report = nullptr);
     // Appends "HorizonMask" with "NAME" = name and one "Entry" per entry.
     void WriteXml(pugi::xml_node parent, const std::string& name) const;
 

@@ -238,14 +238,17 @@ TEST_F(DamagedMaskFile, LoadsWhatTheEngineAcceptsAndDrawsEveryMask)
         Editor()->OnCancelEdits();
     }
 
-    // Nothing the editor showed is lost when it writes the collection.
+    // Nothing the editor showed is lost when it writes the collection, nor
+    // the mask too large to use, which goes back as it was read.
     Edit("Limit");
     Hover(PointOf(Editor()->Entries()[0].azimuth, Editor()->Entries()[0].elevation));
     Key(Qt::Key_Up, Qt::ControlModifier);
     frame_->ExecuteCommand(kHorizonMaskApply);
     ASSERT_TRUE(ClosingWrites());
     const auto written = ReadMasksFile(MasksPath());
-    ASSERT_EQ(written.size(), 3u);
+    ASSERT_EQ(written.size(), 4u);
+    EXPECT_EQ(written.at("Huge").size(), 10000u);
+    EXPECT_FALSE(written.count("Hollow")) << "no usable entry: left out, with a warning";
     EXPECT_EQ(written.at("Limit").size(), HorizonMask::kMaxEntries);
     EXPECT_FLOAT_EQ(written.at("Limit")[0].elevation, 1.0f);
     EXPECT_EQ(written.at("Noisy").size(), 3u);

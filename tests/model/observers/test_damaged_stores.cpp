@@ -111,18 +111,8 @@ private:
     std::vector<Notification> posted_;
 };
 
-class DamagedStores : public DataFolders {
+class DamagedStores : public RecordedDataFolders<RecordingErrors> {
 protected:
-    void SetUp() override
-    {
-        DataFolders::SetUp();
-        AttachNotificationSink(sink_);
-    }
-    void TearDown() override
-    {
-        AttachNotificationSink(nullptr);
-        DataFolders::TearDown();
-    }
     std::vector<std::filesystem::path> DamagedCopies(const std::string& name) const
     {
         static const std::regex stamp(R"(\.damaged-\d{8}T\d{6}Z(-\d+)?)");
@@ -134,7 +124,6 @@ protected:
         }
         return copies;
     }
-    std::shared_ptr<RecordingErrors> sink_ = std::make_shared<RecordingErrors>();
 };
 
 const char* const kStores[] = {SatelliteCatalog::kFileName, SatelliteGroupMap::kFileName, ObserverDatabase::kFileName,

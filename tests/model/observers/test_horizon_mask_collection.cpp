@@ -13,19 +13,6 @@ namespace {
 
 using namespace observer_test;
 
-std::vector<std::string> Names(const HorizonMasks& masks)
-{
-    std::vector<std::string> names;
-    HorizonMasks::Position position;
-    masks.BeginIteration(position);
-    std::string name;
-    CSharedPtr<HorizonMask> mask;
-    while (masks.GetNextAssoc(position, name, mask))
-        names.push_back(name);
-    masks.EndIteration();
-    return names;
-}
-
 HorizonMaskEntryList EntriesOf(const HorizonMasks& masks, const std::string& name)
 {
     CSharedPtr<HorizonMask> mask;
@@ -40,7 +27,7 @@ TEST_F(HorizonMaskFile, LoadSkipsBadMasksAndLaterNamesReplaceEarlierOnes)
     InstallUserFixture("HrznMasks.xml", HorizonMasks::kFileName);
     ObserverRegistry registry;
     registry.Masks().Load();
-    EXPECT_EQ(Names(registry.Masks()), (std::vector<std::string>{"Harbour", "Mixed", "Roof", "Twice", "roof"}))
+    EXPECT_EQ(MaskNames(registry.Masks()), (std::vector<std::string>{"Harbour", "Mixed", "Roof", "Twice", "roof"}))
         << "names differing only in case are two masks";
     EXPECT_TRUE(EntryListsEqual(EntriesOf(registry.Masks(), "Twice"), {{2, 2}, {3, 3}}));
     EXPECT_TRUE(EntryListsEqual(EntriesOf(registry.Masks(), "Mixed"), {{10, 79.5f}, {20, 5}, {360, 0}, {0.1f, 0.3f}}));
@@ -54,13 +41,13 @@ TEST_F(HorizonMaskFile, ShippedCopyIsReadOnlyWhileTheUserHasNone)
     {
         ObserverRegistry registry;
         registry.Masks().Load();
-        EXPECT_EQ(Names(registry.Masks()), std::vector<std::string>{"Shipped"});
+        EXPECT_EQ(MaskNames(registry.Masks()), std::vector<std::string>{"Shipped"});
     }
     WriteFile(UserFile(HorizonMasks::kFileName),
               R"(<Anything><HorizonMask NAME="User"><Entry AZ="1" ALT="1"/></HorizonMask></Anything>)");
     ObserverRegistry registry;
     registry.Masks().Load();
-    EXPECT_EQ(Names(registry.Masks()), std::vector<std::string>{"User"}) << "root name is not checked";
+    EXPECT_EQ(MaskNames(registry.Masks()), std::vector<std::string>{"User"}) << "root name is not checked";
 }
 
 TEST_F(HorizonMaskFile, MissingMalformedOrTruncatedFilesLeaveTheCollectionAsItWas)
@@ -81,7 +68,7 @@ TEST_F(HorizonMaskFile, MissingMalformedOrTruncatedFilesLeaveTheCollectionAsItWa
         CSharedPtr<HorizonMask> kept(new HorizonMask(&registry, {{1, 1}}));
         registry.Masks().AddOrReplace("Kept", kept.Get());
         registry.Masks().Load();
-        EXPECT_EQ(Names(registry.Masks()), std::vector<std::string>{"Kept"}) << what;
+        EXPECT_EQ(MaskNames(registry.Masks()), std::vector<std::string>{"Kept"}) << what;
     }
     std::filesystem::remove(UserFile(HorizonMasks::kFileName));
     ObserverRegistry registry;
@@ -101,8 +88,8 @@ TEST_F(HorizonMaskFile, LoadSaveLoadKeepsMasksAndFilesReadBackByteIdentically)
 
     ObserverRegistry second;
     second.Masks().Load();
-    ASSERT_EQ(Names(second.Masks()), Names(first.Masks()));
-    for (const std::string& name : Names(first.Masks())) {
+    ASSERT_EQ(MaskNames(second.Masks()), MaskNames(first.Masks()));
+    for (const std::string& name : MaskNames(first.Masks())) {
         EXPECT_TRUE(EntryListsEqual(EntriesOf(first.Masks(), name), EntriesOf(second.Masks(), name))) << name;
         CSharedPtr<HorizonMask> a, b;
         first.Masks().Lookup(name, a);
@@ -210,7 +197,7 @@ TEST_F(HorizonMaskDocument, MergeKeepsTheUsersOwnMaskAndAnnouncesNewOnes)
     </HorizonMasks>)",
                             document));
     registry.Masks().MergeFromDocument(DocumentElement(document));
-    EXPECT_EQ(Names(registry.Masks()), (std::vector<std::string>{"ROOF", "Roof"}));
+    EXPECT_EQ(MaskNames(registry.Masks()), (std::vector<std::string>{"ROOF", "Roof"}));
     EXPECT_TRUE(EntryListsEqual(EntriesOf(registry.Masks(), "Roof"), {{1, 1}})) << "the user's mask wins";
     EXPECT_EQ(MasksLoadedPosts(), 1u);
 

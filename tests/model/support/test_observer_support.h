@@ -5,6 +5,7 @@
 
 #include "model/core/Notifications.h"
 #include "TestPaths.h"
+#include "model/observers/HorizonMaskCollection.h"
 #include "model/observers/Observer.h"
 #include "model/observers/ObserverRegistry.h"
 #include "model/core/Paths.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -83,6 +85,38 @@ private:
     std::mutex mutex_;
     std::vector<Notification> posted_;
 };
+
+// DataFolders with a sink recording what the code under test posts.
+template <class Sink = RecordingSink>
+class RecordedDataFolders : public DataFolders {
+protected:
+    void SetUp() override
+    {
+        DataFolders::SetUp();
+        AttachNotificationSink(sink_);
+    }
+    void TearDown() override
+    {
+        AttachNotificationSink(nullptr);
+        DataFolders::TearDown();
+    }
+
+    std::shared_ptr<Sink> sink_ = std::make_shared<Sink>();
+};
+
+// The collection's mask names, in its order.
+inline std::vector<std::string> MaskNames(const HorizonMasks& masks)
+{
+    std::vector<std::string> names;
+    HorizonMasks::Position position;
+    masks.BeginIteration(position);
+    std::string name;
+    CSharedPtr<HorizonMask> mask;
+    while (masks.GetNextAssoc(position, name, mask))
+        names.push_back(name);
+    masks.EndIteration();
+    return names;
+}
 
 // An observer that reports its destruction.
 class ProbeObserver : public Observer {
