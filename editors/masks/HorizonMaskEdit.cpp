@@ -839,9 +839,10 @@ void HorizonMaskEdit::ShowEntryMenu()
     QAction* remove = menu->addAction(Text(65429), this, [this] { OnDeleteEntry(); });
     remove->setEnabled(entries_.size() != 1);
     QAction* before = menu->addAction(Text(65432), this, [this] { InsertEntry(false); });
-    before->setEnabled(!(hotEntry_ == 0 && hot.azimuth == 0.0f));
+    const bool room = entries_.size() < HorizonMask::kMaxEntries;
+    before->setEnabled(room && !(hotEntry_ == 0 && hot.azimuth == 0.0f));
     QAction* after = menu->addAction(Text(65433), this, [this] { InsertEntry(true); });
-    after->setEnabled(!(hotEntry_ == last && hot.azimuth == 360.0f));
+    after->setEnabled(room && !(hotEntry_ == last && hot.azimuth == 360.0f));
     // The hot entry follows the pointer again once the menu is gone.
     connect(menu, &QMenu::aboutToHide, this, [this] {
         QMetaObject::invokeMethod(this, [this] { UpdateHotEntry(CursorInPlot()); }, Qt::QueuedConnection);

@@ -134,7 +134,8 @@ bool StepEntryAzimuth(HorizonMaskEntryList& entries, int index, float step)
 
 bool InsertMaskEntry(HorizonMaskEntryList& entries, int index, bool after)
 {
-    if (!ValidIndex(entries, index))
+    // A mask past the limit would be kept in the file but unusable.
+    if (!ValidIndex(entries, index) || entries.size() >= HorizonMask::kMaxEntries)
         return false;
     const HorizonMaskEntry hot = entries[index];
     HorizonMaskEntry added;

@@ -76,8 +76,9 @@ bool StepEntryAzimuth(HorizonMaskEntryList& entries, int index, float step);
 
 // A new entry next to entries[index] (after or before it): the midpoint with
 // the neighbour, or at the list's end 360 / at its start 0 interpolated across
-// north. False (nothing inserted) without a valid index, or at 360 after an
-// entry already at 360, or at 0 before one already at 0.
+// north. False (nothing inserted) without a valid index, with the mask at
+// HorizonMask::kMaxEntries, or at 360 after an entry already at 360, or at 0
+// before one already at 0.
 bool InsertMaskEntry(HorizonMaskEntryList& entries, int index, bool after);
 // Removes entries[index]; never the last remaining entry.
 bool DeleteMaskEntry(HorizonMaskEntryList& entries, int index);

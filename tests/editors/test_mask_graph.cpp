@@ -162,6 +162,16 @@ TEST(MaskGraph, InsertionTakesTheMidpointOrCrossesNorthAtTheEnds)
     EXPECT_FALSE(InsertMaskEntry(entries, 0, false));                         // already at 0
     EXPECT_FALSE(InsertMaskEntry(entries, -1, true));
     EXPECT_EQ(entries.size(), size);
+
+    // A full mask takes no more: past the limit it could not be used.
+    HorizonMaskEntryList full;
+    for (size_t i = 0; i < HorizonMask::kMaxEntries; ++i)
+        full.push_back({float(i) * 360.0f / HorizonMask::kMaxEntries, 5.0f});
+    EXPECT_FALSE(InsertMaskEntry(full, 10, true));
+    EXPECT_FALSE(InsertMaskEntry(full, 10, false));
+    EXPECT_EQ(full.size(), HorizonMask::kMaxEntries);
+    full.pop_back();
+    EXPECT_TRUE(InsertMaskEntry(full, 10, true));
 }
 
 TEST(MaskGraph, DeletionKeepsTheLastEntry)
