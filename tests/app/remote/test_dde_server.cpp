@@ -509,11 +509,18 @@ TEST_F(DdeServerTest, PeersThatNeverReadAreClosedAtTheCapAndTheTimerRunsOnTime)
 }
 
 // A pass search that takes long runs off the event loop: a timer keeps
-// firing on time, the answer arrives once the search ends, and lines sent
-// after the request are answered after it, in order.
+// firing while the search is held, the answer arrives once the search ends,
+// and lines sent after the request are answered after it, in order.
 TEST_F(DdeServerTest, LongPassSearchKeepsTheEventLoopTurning)
 {
     SlowSatellite* slow = AddSlowSatellite(33333);
+    // Held until this test lets it go, however slowly a loaded machine runs
+    // the loop; let go on any early return, so no search outlives the test.
+    slow->holdLimit = std::chrono::seconds(30);
+    struct ReleaseAtEnd {
+        SlowSatellite* slow;
+        ~ReleaseAtEnd() { slow->released = true; }
+    } releaseAtEnd{slow};
     Peer peer(path_);
     ASSERT_EQ(peer.Ask("CONNECT 33333"), "OK");
 
@@ -522,9 +529,14 @@ TEST_F(DdeServerTest, LongPassSearchKeepsTheEventLoopTurning)
     peer.Send("POKE OBSPOS 1 2 3");
     peer.Send("REQUEST DATA");
     ASSERT_TRUE(PumpUntil([&] { return slow->searches.load() == 1; }));
-    // The search holds for a second; nothing is answered meanwhile. A loop
-    // that waited for it would miss the timer for the whole second.
+    const int firingsAtStart = probe.Firings();
+    // The search holds; nothing is answered meanwhile.
     EXPECT_FALSE(peer.Read(1000).has_value()) << "an answer before the search ended";
+    // The loop's turns are counted, not timed: a loop that waited for the
+    // search would see the timer fire at most once before the release, while
+    // a machine under load only makes the turns come later.
+    EXPECT_TRUE(PumpUntil([&] { return probe.Firings() - firingsAtStart >= 25; }))
+        << probe.Firings() - firingsAtStart << " firings while the search was held";
     EXPECT_EQ(server_->PendingRequests(), 1);
     slow->released = true;
     const std::optional<std::string> answer = peer.Read();
@@ -538,8 +550,6 @@ TEST_F(DdeServerTest, LongPassSearchKeepsTheEventLoopTurning)
     EXPECT_NEAR(aos, pass.aosTime, 1.5 / 86400.0);
     EXPECT_EQ(peer.Read().value_or("(nothing)"), "OK") << "the poke, after the answer";
     EXPECT_EQ(peer.Read().value_or("(nothing)"), "NOTPROCESSED") << "the last line";
-    EXPECT_GT(probe.Firings(), 25);
-    EXPECT_LT(probe.MaxGapMs(), 800);
     EXPECT_EQ(server_->PendingRequests(), 0);
     // The pass is cached now: answered again without a search.
     EXPECT_EQ(peer.Ask("POKE OBSPOS 0 0 0"), "OK");
