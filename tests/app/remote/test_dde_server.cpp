@@ -442,7 +442,9 @@ TEST_F(DdeServerTest, OutOfDescriptorsTheServerRecoversAndAnswers)
 
 TEST_F(DdeServerTest, ConversationsAreCappedAndSilentPeersClosed)
 {
-    server_->SetConnectTimeoutMs(200);
+    // Filling the cap takes a while on a loaded machine: no deadline may
+    // pass meanwhile.
+    server_->SetConnectTimeoutMs(60000);
     std::vector<std::unique_ptr<Peer>> peers;
     for (size_t i = 0; i < DdeServer::kMaxConversations; ++i) {
         peers.push_back(std::make_unique<Peer>(path_));
@@ -452,10 +454,19 @@ TEST_F(DdeServerTest, ConversationsAreCappedAndSilentPeersClosed)
     Peer extra(path_);
     EXPECT_TRUE(extra.WaitClosed());
     EXPECT_EQ(server_->ConversationCount(), DdeServer::kMaxConversations);
-    // A peer that said CONNECT stays; the silent ones go at their deadline.
     EXPECT_EQ(peers.front()->Ask("CONNECT 25544"), "OK");
     for (size_t i = 1; i < peers.size(); ++i)
-        EXPECT_TRUE(peers[i]->WaitClosed());
+        peers[i]->Close();
+    ASSERT_TRUE(PumpUntil([&] { return server_->ConversationCount() == 1; }));
+    // A peer that said CONNECT stays; the silent ones go at their deadline.
+    server_->SetConnectTimeoutMs(200);
+    std::vector<std::unique_ptr<Peer>> silent;
+    for (int i = 0; i < 16; ++i) {
+        silent.push_back(std::make_unique<Peer>(path_));
+        ASSERT_TRUE(silent.back()->Connected());
+    }
+    for (const auto& peer : silent)
+        EXPECT_TRUE(peer->WaitClosed());
     EXPECT_EQ(server_->ConversationCount(), 1u);
     EXPECT_EQ(peers.front()->Ask("POKE OBSPOS 1 2 3"), "OK");
 }
