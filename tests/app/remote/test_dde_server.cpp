@@ -478,14 +478,16 @@ TEST_F(DdeServerTest, PeersThatNeverReadAreClosedAtTheCapAndTheTimerRunsOnTime)
     std::atomic<int> closed{0};
     TimerGapProbe probe;
     // Peer after peer pipelines requests from another thread, never reading
-    // a reply, for a second.
+    // a reply, for a second and until the loop has turned more than ten
+    // times: a loaded machine makes the turns slower, not fewer, while a
+    // loop the flood held would never get there.
     std::thread flood([&] {
         std::string lines = "CONNECT 25544\n";
         for (int i = 0; i < 4096; ++i)
             lines += "BOGUS\n";
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 1000) {
+        while ((clock.elapsed() < 1000 || probe.Firings() <= 10) && clock.elapsed() < 60000) {
             const int fd = RawConnect(path_);
             if (fd < 0)
                 break;
