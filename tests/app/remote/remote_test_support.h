@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <netinet/in.h>
@@ -243,7 +244,8 @@ inline OrbitMeanElementsMessageNameId TleRecord(const std::string& name, const c
 namespace remotetest {
 
 // Measures how late a short user-interface timer fires while a test floods
-// a server on the same thread: the largest gap between two firings.
+// a server on the same thread: the largest gap between two firings, and how
+// often it fired (any thread may ask).
 class TimerGapProbe {
 public:
     explicit TimerGapProbe(int intervalMs = 20)
@@ -265,7 +267,7 @@ private:
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 maxGapMs_ = 0;
-    int firings_ = 0;
+    std::atomic<int> firings_{0}; // read by flooding threads too
 };
 
 // Lowers this process's soft descriptor limit for the life of the object.

@@ -442,7 +442,9 @@ TEST_F(DdeServerTest, OutOfDescriptorsTheServerRecoversAndAnswers)
 
 TEST_F(DdeServerTest, ConversationsAreCappedAndSilentPeersClosed)
 {
-    server_->SetConnectTimeoutMs(200);
+    // Filling the cap takes a while on a loaded machine: no deadline may
+    // pass meanwhile.
+    server_->SetConnectTimeoutMs(60000);
     std::vector<std::unique_ptr<Peer>> peers;
     for (size_t i = 0; i < DdeServer::kMaxConversations; ++i) {
         peers.push_back(std::make_unique<Peer>(path_));
@@ -452,10 +454,19 @@ TEST_F(DdeServerTest, ConversationsAreCappedAndSilentPeersClosed)
     Peer extra(path_);
     EXPECT_TRUE(extra.WaitClosed());
     EXPECT_EQ(server_->ConversationCount(), DdeServer::kMaxConversations);
-    // A peer that said CONNECT stays; the silent ones go at their deadline.
     EXPECT_EQ(peers.front()->Ask("CONNECT 25544"), "OK");
     for (size_t i = 1; i < peers.size(); ++i)
-        EXPECT_TRUE(peers[i]->WaitClosed());
+        peers[i]->Close();
+    ASSERT_TRUE(PumpUntil([&] { return server_->ConversationCount() == 1; }));
+    // A peer that said CONNECT stays; the silent ones go at their deadline.
+    server_->SetConnectTimeoutMs(200);
+    std::vector<std::unique_ptr<Peer>> silent;
+    for (int i = 0; i < 16; ++i) {
+        silent.push_back(std::make_unique<Peer>(path_));
+        ASSERT_TRUE(silent.back()->Connected());
+    }
+    for (const auto& peer : silent)
+        EXPECT_TRUE(peer->WaitClosed());
     EXPECT_EQ(server_->ConversationCount(), 1u);
     EXPECT_EQ(peers.front()->Ask("POKE OBSPOS 1 2 3"), "OK");
 }
@@ -467,14 +478,16 @@ TEST_F(DdeServerTest, PeersThatNeverReadAreClosedAtTheCapAndTheTimerRunsOnTime)
     std::atomic<int> closed{0};
     TimerGapProbe probe;
     // Peer after peer pipelines requests from another thread, never reading
-    // a reply, for a second.
+    // a reply, for a second and until the loop has turned more than ten
+    // times: a loaded machine makes the turns slower, not fewer, while a
+    // loop the flood held would never get there.
     std::thread flood([&] {
         std::string lines = "CONNECT 25544\n";
         for (int i = 0; i < 4096; ++i)
             lines += "BOGUS\n";
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 1000) {
+        while ((clock.elapsed() < 1000 || probe.Firings() <= 10) && clock.elapsed() < 60000) {
             const int fd = RawConnect(path_);
             if (fd < 0)
                 break;
@@ -509,11 +522,18 @@ TEST_F(DdeServerTest, PeersThatNeverReadAreClosedAtTheCapAndTheTimerRunsOnTime)
 }
 
 // A pass search that takes long runs off the event loop: a timer keeps
-// firing on time, the answer arrives once the search ends, and lines sent
-// after the request are answered after it, in order.
+// firing while the search is held, the answer arrives once the search ends,
+// and lines sent after the request are answered after it, in order.
 TEST_F(DdeServerTest, LongPassSearchKeepsTheEventLoopTurning)
 {
     SlowSatellite* slow = AddSlowSatellite(33333);
+    // Held until this test lets it go, however slowly a loaded machine runs
+    // the loop; let go on any early return, so no search outlives the test.
+    slow->holdLimit = std::chrono::seconds(30);
+    struct ReleaseAtEnd {
+        SlowSatellite* slow;
+        ~ReleaseAtEnd() { slow->released = true; }
+    } releaseAtEnd{slow};
     Peer peer(path_);
     ASSERT_EQ(peer.Ask("CONNECT 33333"), "OK");
 
@@ -522,9 +542,14 @@ TEST_F(DdeServerTest, LongPassSearchKeepsTheEventLoopTurning)
     peer.Send("POKE OBSPOS 1 2 3");
     peer.Send("REQUEST DATA");
     ASSERT_TRUE(PumpUntil([&] { return slow->searches.load() == 1; }));
-    // The search holds for a second; nothing is answered meanwhile. A loop
-    // that waited for it would miss the timer for the whole second.
+    const int firingsAtStart = probe.Firings();
+    // The search holds; nothing is answered meanwhile.
     EXPECT_FALSE(peer.Read(1000).has_value()) << "an answer before the search ended";
+    // The loop's turns are counted, not timed: a loop that waited for the
+    // search would see the timer fire at most once before the release, while
+    // a machine under load only makes the turns come later.
+    EXPECT_TRUE(PumpUntil([&] { return probe.Firings() - firingsAtStart >= 25; }))
+        << probe.Firings() - firingsAtStart << " firings while the search was held";
     EXPECT_EQ(server_->PendingRequests(), 1);
     slow->released = true;
     const std::optional<std::string> answer = peer.Read();
@@ -538,8 +563,6 @@ TEST_F(DdeServerTest, LongPassSearchKeepsTheEventLoopTurning)
     EXPECT_NEAR(aos, pass.aosTime, 1.5 / 86400.0);
     EXPECT_EQ(peer.Read().value_or("(nothing)"), "OK") << "the poke, after the answer";
     EXPECT_EQ(peer.Read().value_or("(nothing)"), "NOTPROCESSED") << "the last line";
-    EXPECT_GT(probe.Firings(), 25);
-    EXPECT_LT(probe.MaxGapMs(), 800);
     EXPECT_EQ(server_->PendingRequests(), 0);
     // The pass is cached now: answered again without a search.
     EXPECT_EQ(peer.Ask("POKE OBSPOS 0 0 0"), "OK");

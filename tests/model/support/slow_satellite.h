@@ -1,6 +1,6 @@
 #pragma once
-// A satellite whose pass searches wait until the test lets them go (or five
-// seconds), for the tests that show a long search keeps the event loop
+// A satellite whose pass searches wait until the test lets them go (or
+// five seconds, unless told otherwise), for the tests that show a long search keeps the event loop
 // turning: it counts its searches and, given a lock, notes whether that lock
 // was free while it searched.
 
@@ -25,7 +25,7 @@ public:
                       const CSharedPtr<HorizonMask>& mask) override
     {
         ++searches;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto until = std::chrono::steady_clock::now() + holdLimit;
         while (!released.load() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (lock) {
@@ -37,6 +37,8 @@ public:
 
     std::atomic<bool> released{false};
     std::atomic<int> searches{0};
+    // How long a search waits at most for its release; set before it starts.
+    std::chrono::milliseconds holdLimit{5000};
     // Set before the search starts.
     std::recursive_mutex* lock = nullptr;
     std::atomic<bool> lockFree{false};
