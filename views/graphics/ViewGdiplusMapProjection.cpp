@@ -55,22 +55,11 @@ std::shared_ptr<const ViewResult> MapFrame::WithoutRemoved() const
 
 void MapFrame::FinishToolPoints()
 {
-    auto set = std::make_shared<ToolPointSet>();
-    set->points.reserve(tooltips.size());
+    std::vector<std::pair<ObjectId, QPoint>> points;
+    points.reserve(tooltips.size());
     for (const TooltipArea& area : tooltips)
-        set->points.emplace_back(area.id, area.rect.center());
-    // One point per id, the last drawn one, as the tools are keyed by id.
-    std::stable_sort(set->points.begin(), set->points.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    auto& points = set->points;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (i + 1 < points.size() && points[i + 1].first == points[i].first)
-            continue;
-        points[kept++] = points[i];
-    }
-    points.resize(kept);
-    toolPoints = std::move(set);
+        points.emplace_back(area.id, area.rect.center());
+    toolPoints = MakeToolPointSet(std::move(points));
 }
 
 // ---- The view ----------------------------------------------------------------------------

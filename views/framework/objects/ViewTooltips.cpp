@@ -42,6 +42,21 @@ void ViewObjectHandler::DeleteToolTip(ObjectId id)
     view_.PostToFrame(UWM_DELETE_TOOLTIP, id);
 }
 
+SharedToolPointSet MakeToolPointSet(std::vector<std::pair<ObjectId, QPoint>> points)
+{
+    std::stable_sort(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i + 1 < points.size() && points[i + 1].first == points[i].first)
+            continue;
+        points[kept++] = points[i];
+    }
+    points.resize(kept);
+    auto set = std::make_shared<ToolPointSet>();
+    set->points = std::move(points);
+    return set;
+}
+
 void ViewObjectHandler::SetToolTipPoints(SharedToolPointSet points)
 {
     if (points)

@@ -30,6 +30,10 @@ struct ToolPointSet {
 };
 using SharedToolPointSet = std::shared_ptr<const ToolPointSet>;
 
+// The set of a frame's drawn points (id, point) in drawing order: one point
+// per id, the last drawn one, as the tools are keyed by id.
+SharedToolPointSet MakeToolPointSet(std::vector<std::pair<ObjectId, QPoint>> points);
+
 // The frame's tools (id -> rectangle) after a new set: the ids of the
 // previous set that the new one lacks are removed, every point of the new
 // one is set to its 10 by 10 rectangle. Both sets ascending by id.

@@ -110,10 +110,8 @@ void ViewSphericalOpenGL::DrawSatellites(Scene& scene)
         if (!instance)
             continue;
         const TrackableObjectInstance::Attributes a = instance->GetAttributes();
-        if (!a.display) {
-            frame.hiddenObjects.push_back(entry.id);
+        if (!a.display)
             continue;
-        }
         Satellite* satellite = entry.object.Get();
         if (!satellite) {
             frame.invalidObjects.push_back(entry.id);
@@ -237,10 +235,8 @@ void ViewSphericalOpenGL::DrawSPICEBodies(Scene& scene)
         if (!instance)
             continue;
         const TrackableObjectInstance::Attributes a = instance->GetAttributes();
-        if (!a.display) {
-            scene.frame->hiddenObjects.push_back(entry.id);
+        if (!a.display)
             continue;
-        }
         SPICEBody* body = entry.object.Get();
         if (!body)
             continue;
@@ -266,10 +262,8 @@ void ViewSphericalOpenGL::DrawObservers(Scene& scene)
         if (!instance)
             continue;
         const ObserverInstance::Style style = instance->GetStyle();
-        if (!style.display) {
-            scene.frame->hiddenObjects.push_back(entry.id);
+        if (!style.display)
             continue;
-        }
         Observer* observer = entry.object.Get();
         if (!observer) {
             const uint32_t id = instance->GetObserverId();
@@ -386,23 +380,12 @@ void ViewSphericalOpenGL::OnResult()
             if (RemoveObject(frame->invalidObjects[i]) && i < frame->invalidWarnings.size() &&
                 !frame->invalidWarnings[i].empty())
                 ReportWarning(frame->invalidWarnings[i]);
-            tooltipPoints_.erase(frame->invalidObjects[i]);
         }
-        for (ObjectId id : frame->hiddenObjects)
-            if (tooltipPoints_.erase(id))
-                Objects().DeleteToolTip(id);
-        for (const GlobeFrame::TooltipPoint& tip : frame->tooltips) {
-            auto [at, added] = tooltipPoints_.try_emplace(tip.id, tip.point);
-            if (!added && at->second == tip.point)
-                continue;
-            at->second = tip.point;
-            const uint32_t index = GetIdIndex(tip.id);
-            if (IsSatelliteId(tip.id))
-                Objects().SetSatelliteToolTipAt(tip.point.x(), tip.point.y(), index);
-            else if (IsSPICEBodyId(tip.id))
-                Objects().SetSPICEBodyToolTipAt(tip.point.x(), tip.point.y(), index);
-            else if (IsObserverId(tip.id))
-                Objects().SetObserverToolTipAt(tip.point.x(), tip.point.y(), index);
+        // One hand-over a frame, and none while nothing moved: objects not
+        // drawn (hidden ones among them) leave the set and lose their tool.
+        if (frame->toolPoints && !(sentTools_ && *sentTools_ == *frame->toolPoints)) {
+            sentTools_ = frame->toolPoints;
+            Objects().SetToolTipPoints(frame->toolPoints);
         }
     }
     update();

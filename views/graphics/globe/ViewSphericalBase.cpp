@@ -70,7 +70,17 @@ std::shared_ptr<const ViewResult> GlobeFrame::WithoutRemoved() const
 {
     auto copy = std::make_shared<GlobeFrame>(*this);
     std::erase_if(copy->tooltips, Removed);
+    copy->FinishToolPoints();
     return copy;
+}
+
+void GlobeFrame::FinishToolPoints()
+{
+    std::vector<std::pair<ObjectId, QPoint>> points;
+    points.reserve(tooltips.size());
+    for (const TooltipPoint& tip : tooltips)
+        points.emplace_back(tip.id, tip.point);
+    toolPoints = MakeToolPointSet(std::move(points));
 }
 
 // ---- The view ----------------------------------------------------------------------------

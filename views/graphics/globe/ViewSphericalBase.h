@@ -10,6 +10,7 @@
 // The read-out never waits for a frame: it picks with the matrices and the
 // centre altitude published with the last frame.
 
+#include "views/framework/objects/ViewTooltips.h"
 #include "views/graphics/ViewProjection.h"
 #include "views/graphics/globe/GlobeMath.h"
 #include "views/graphics/globe/GlobeSettings.h"
@@ -39,8 +40,9 @@ public:
     globe::FrameMatrices matrices;  // invalid (zeros) when nothing was drawn
     double centreAltitudeM = 0;
     std::vector<TooltipPoint> tooltips;
-    // Objects not displayed: their tooltip areas go.
-    std::vector<ObjectId> hiddenObjects;
+    // The tooltips as one set for the view's frame, made on the worker.
+    SharedToolPointSet toolPoints;
+    void FinishToolPoints();
     // No OpenGL context could be made: the globe stays empty (the reason).
     bool noContext = false;
     std::string noContextReason;

@@ -270,6 +270,8 @@ std::shared_ptr<const ViewResult> ViewSphericalOpenGL::Compute(const ViewObjectS
     std::shared_ptr<GlobeFrame> frame = DrawSceneFrame(scene, snapshot);
     if (frame && !frame->image.isNull())
         ++framesDrawn_;
+    if (frame)
+        frame->FinishToolPoints();
     return frame;
 }
 

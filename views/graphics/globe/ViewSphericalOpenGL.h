@@ -139,7 +139,7 @@ private:
     bool contextWarned_ = false;
     std::atomic<bool> fontDirty_{true};
     // The tooltip points the frame holds, so unchanged ones are not posted again.
-    std::map<ObjectId, QPoint> tooltipPoints_;
+    SharedToolPointSet sentTools_;
     std::atomic<int> framesDrawn_{0}, skinBuilds_{0}, fontBuilds_{0}, labelFontPoints_{0};
 
     // The off-screen pass the calling thread draws with, if any.

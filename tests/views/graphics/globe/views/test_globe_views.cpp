@@ -554,6 +554,15 @@ TEST_F(GlobeViewTest, SatellitesInFrontAreDrawnAndThoseBehindOnlyKeepTheirToolti
     EXPECT_NEAR(cy, frame->image.height() - w.y, 1.0);
     ASSERT_EQ(frame->tooltips.size(), 1u);
     EXPECT_EQ(frame->tooltips[0].id, MakeSatelliteId(5));
+    // The view's frame gets the point's tool, handed over as the frame's set.
+    ViewFrame* viewFrame = FrameOf(view);
+    ASSERT_NE(viewFrame, nullptr);
+    const QPoint tip = frame->tooltips[0].point;
+    EXPECT_TRUE(PumpUntil([&] {
+        const auto& tools = viewFrame->ToolTipTools();
+        const auto at = tools.find(MakeSatelliteId(5));
+        return at != tools.end() && at->second == QRect(tip.x() - 5, tip.y() - 5, 10, 10);
+    }));
 
     // From the other side of the Earth: nothing drawn, the tooltip kept.
     view->SetCentre(position.GetLongitudeDeg() + 180, -position.GetLatitudeDeg(), 10000);
