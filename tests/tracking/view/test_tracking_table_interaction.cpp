@@ -494,7 +494,8 @@ TEST_F(TrackingTableTest, DeletingTheTrackedObjectWhileTheRotorHoldsTheWorkerNev
         watchdog.Disarm();
         plugin->positionGate.Open();
     }
-    ASSERT_TRUE(PumpUntil([&] { return view->Host().PendingCalls() == 0; }));
+    // A call leaves the queue before it runs: wait for both to arrive.
+    ASSERT_TRUE(PumpUntil([&] { return view->Host().PendingCalls() == 0 && plugin->Calls().size() >= 2; }));
     const std::vector<std::string> calls = plugin->Calls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].rfind("SetTLE " + view->GetColumnHeading(view->ColumnOf(other)).toStdString() + "|1 ", 0), 0u)
