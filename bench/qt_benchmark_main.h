@@ -7,7 +7,11 @@
 
 #include <cstdlib>
 
-#define SKYVANE_QT_BENCHMARK_MAIN()                                                                                    \
+#define SKYVANE_QT_BENCHMARK_MAIN() SKYVANE_QT_BENCHMARK_MAIN_THEN((void)0)
+
+// The same, with a statement run after the benchmarks and before the
+// application object goes (shared scenes holding windows are freed there).
+#define SKYVANE_QT_BENCHMARK_MAIN_THEN(teardown)                                                                       \
     int main(int argc, char** argv)                                                                                    \
     {                                                                                                                  \
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);                                                                   \
@@ -15,5 +19,6 @@
         benchmark::Initialize(&argc, argv);                                                                            \
         benchmark::RunSpecifiedBenchmarks();                                                                           \
         benchmark::Shutdown();                                                                                         \
+        teardown;                                                                                                      \
         return 0;                                                                                                      \
     }

@@ -10,6 +10,7 @@
 #include "model/elements/TwoLineElements.h"
 #include "model/objects/SatelliteCatalog.h"
 #include "model/objects/SatelliteGroup.h"
+#include "bench/qt_benchmark_main.h"
 
 #include <QApplication>
 
@@ -111,13 +112,4 @@ BENCHMARK(BM_UsageUpdates)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    SharedSlot().reset();
-    return 0;
-}
+SKYVANE_QT_BENCHMARK_MAIN_THEN(SharedSlot().reset())

@@ -8,6 +8,7 @@
 #include "editors/observers/ObserverEditEdit.h"
 #include "model/observers/Observer.h"
 #include "model/observers/ObserverRegistry.h"
+#include "bench/qt_benchmark_main.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -105,13 +106,4 @@ BENCHMARK(BM_ApplyRelabelsInEveryGroup)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Slot().reset();
-    return 0;
-}
+SKYVANE_QT_BENCHMARK_MAIN_THEN(Slot().reset())

@@ -8,6 +8,7 @@
 #include "model/elements/TwoLineElements.h"
 #include "model/objects/SatelliteCatalog.h"
 #include "model/objects/SatelliteGroup.h"
+#include "bench/qt_benchmark_main.h"
 
 #include <QApplication>
 
@@ -88,13 +89,4 @@ BENCHMARK(BM_RefreshUnchangedTree)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Slot().reset();
-    return 0;
-}
+SKYVANE_QT_BENCHMARK_MAIN_THEN(Slot().reset())

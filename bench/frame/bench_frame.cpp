@@ -6,6 +6,7 @@
 #include "ui/AppMessages.h"
 #include "app/frame/MainFrameWindow.h"
 #include "views/framework/ViewBase.h"
+#include "bench/qt_benchmark_main.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -99,13 +100,4 @@ BENCHMARK(BM_PostToAllViews)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    SharedSlot().reset();
-    return 0;
-}
+SKYVANE_QT_BENCHMARK_MAIN_THEN(SharedSlot().reset())

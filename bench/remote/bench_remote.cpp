@@ -9,6 +9,7 @@
 #include "model/core/ProfileStore.h"
 #include "model/elements/TwoLineElements.h"
 #include "remote_test_support.h"
+#include "bench/qt_benchmark_main.h"
 
 #include <QApplication>
 
@@ -152,13 +153,4 @@ BENCHMARK(BM_ThousandUpdatesOneSave)->Iterations(2)->Unit(benchmark::kMillisecon
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_shared.reset();
-    return 0;
-}
+SKYVANE_QT_BENCHMARK_MAIN_THEN(g_shared.reset())

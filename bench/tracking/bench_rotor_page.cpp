@@ -6,6 +6,7 @@
 #include "tracking/view/RotorPage.h"
 
 #include "plugins/common/Catalogue.h"
+#include "bench/qt_benchmark_main.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -60,13 +61,4 @@ BENCHMARK(BM_BuildPageWith50Plugins)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
-}
+SKYVANE_QT_BENCHMARK_MAIN()

@@ -12,6 +12,7 @@
 #include "tracking/view/TrackingListCtrl.h"
 #include "tracking/view/ViewTracking.h"
 #include "views/framework/ViewServices.h"
+#include "bench/qt_benchmark_main.h"
 
 #include <QApplication>
 #include <QImage>
@@ -135,13 +136,4 @@ BENCHMARK(BM_TrackingStatusCommands)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
-}
+SKYVANE_QT_BENCHMARK_MAIN()

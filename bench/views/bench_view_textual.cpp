@@ -10,6 +10,7 @@
 #include "views/framework/tables/TextualListCtrl.h"
 #include "views/framework/ViewServices.h"
 #include "views/tables/ViewTextual.h"
+#include "bench/qt_benchmark_main.h"
 
 #include <QApplication>
 #include <QThread>
@@ -109,13 +110,4 @@ BENCHMARK(BM_PublishAndSort)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
-}
+SKYVANE_QT_BENCHMARK_MAIN()
