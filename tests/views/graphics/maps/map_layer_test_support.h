@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace viewtest {
 
 // Two more frames of a drawn view: one already under way may carry the state
@@ -68,8 +70,12 @@ inline CSharedPtr<SatelliteInstance> MarkerOnlyStyle()
     return style;
 }
 
-class MapLayerFixture : public ViewFixture {
+// A drawn view's fixture: the test's graphic services installed, and views
+// placed in a child frame of a given size, pumped until their first frame.
+template <class Services>
+class GraphicViewFixture : public ViewFixture {
 protected:
+    explicit GraphicViewFixture(QString frameTitle) : frameTitle_(std::move(frameTitle)) {}
     void SetUp() override
     {
         ViewFixture::SetUp();
@@ -81,11 +87,10 @@ protected:
         SetGraphicServices(nullptr);
     }
 
-    // The view in a child frame of the size, pumped until its first frame.
     template <class View>
     View* Place(View* view, int width, int height)
     {
-        workspace_->CreateViewFrame(view, false, QStringLiteral("Map"));
+        workspace_->CreateViewFrame(view, false, frameTitle_);
         view->parentWidget()->resize(width, height);
         Drain();
         EXPECT_TRUE(PumpUntil([&] {
@@ -94,9 +99,17 @@ protected:
         }));
         return view;
     }
-    static std::shared_ptr<const MapFrame> Settle(ViewGdiplusMapProjection* view) { return SettleFrames(view); }
 
-    GraphicServices graphics_;
+    Services graphics_;
+
+private:
+    QString frameTitle_;
+};
+
+class MapLayerFixture : public GraphicViewFixture<GraphicServices> {
+protected:
+    MapLayerFixture() : GraphicViewFixture(QStringLiteral("Map")) {}
+    static std::shared_ptr<const MapFrame> Settle(ViewGdiplusMapProjection* view) { return SettleFrames(view); }
 };
 
 } // namespace viewtest

@@ -2,6 +2,7 @@
 // A radar placed in a real child frame of the shell, waited for until its
 // first frame has the window's size, with the status texts recorded.
 
+#include "map_layer_test_support.h"
 #include "view_base_support.h"
 
 #include "views/graphics/GraphicServices.h"
@@ -74,32 +75,11 @@ public:
     std::vector<QString> texts;
 };
 
-class RadarViewFixture : public ViewFixture {
+class RadarViewFixture : public GraphicViewFixture<StatusCapture> {
 protected:
-    void SetUp() override
-    {
-        ViewFixture::SetUp();
-        SetGraphicServices(&graphics_);
-    }
-    void TearDown() override
-    {
-        ViewFixture::TearDown();
-        SetGraphicServices(nullptr);
-    }
-    template <class Radar>
-    Radar* Place(Radar* view, int width, int height)
-    {
-        workspace_->CreateViewFrame(view, false, QStringLiteral("Radar"));
-        view->parentWidget()->resize(width, height);
-        Drain();
-        EXPECT_TRUE(PumpUntil([&] {
-            auto f = view->CurrentFrame();
-            return f && !f->image.isNull() && f->image.size() == view->size();
-        }));
-        return view;
-    }
+    RadarViewFixture() : GraphicViewFixture(QStringLiteral("Radar")) {}
+    using GraphicViewFixture::Place;
     ViewRadar* Place(int width, int height) { return Place(new ViewRadar(), width, height); }
-    StatusCapture graphics_;
 };
 
 } // namespace viewtest
