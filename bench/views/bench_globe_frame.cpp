@@ -5,6 +5,7 @@
 // track (goal: under 60 ms); 30,000 satellites as markers only (report);
 // the skins rebuilt after a fill change (report).
 
+#include "globe_bench_support.h"
 #include "view_bench_scenes.h"
 
 #include "views/graphics/GraphicServices.h"
@@ -16,18 +17,7 @@
 
 namespace {
 
-class Images final : public GraphicServices {
-public:
-    Images()
-    {
-        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/Images/");
-        day = QImage(folder + QStringLiteral("EarthDay.jpg"));
-        night = QImage(folder + QStringLiteral("EarthNight.jpg"));
-    }
-    QImage EarthDayImage() override { return day; }
-    QImage EarthNightImage() override { return night; }
-    QImage day, night;
-};
+using view_bench::EarthImages;
 
 class BenchGlobe final : public ViewSphericalOpenGL {
 public:
@@ -70,7 +60,7 @@ void Prepare(BenchGlobe& globe, bool fillLand)
 
 void BM_GlobeFrame(benchmark::State& state)
 {
-    Images images;
+    EarthImages images;
     SetGraphicServices(&images);
     const bool full = state.range(1) != 0;
     const ViewObjectSnapshot snapshot = Scene(size_t(state.range(0)), full);
@@ -94,7 +84,7 @@ void BM_GlobeFrame(benchmark::State& state)
 
 void BM_GlobeSkinRebuild(benchmark::State& state)
 {
-    Images images;
+    EarthImages images;
     SetGraphicServices(&images);
     {
         BenchGlobe globe;

@@ -4,6 +4,7 @@
 // through the record thread's own context into a writer that only counts
 // the frames. Reports frames per second (goal: 10 or more).
 
+#include "globe_bench_support.h"
 #include "view_bench_scenes.h"
 
 #include "bench/recording_bench_support.h"
@@ -24,20 +25,7 @@
 
 namespace {
 
-class Images final : public GraphicServices {
-public:
-    Images()
-    {
-        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/Images/");
-        day = QImage(folder + QStringLiteral("EarthDay.jpg"));
-        night = QImage(folder + QStringLiteral("EarthNight.jpg"));
-    }
-    QImage EarthDayImage() override { return day; }
-    QImage EarthNightImage() override { return night; }
-    QImage day, night;
-};
-
-
+using view_bench::EarthImages;
 
 class BenchGlobe final : public ViewSphericalOpenGL {
 public:
@@ -54,7 +42,7 @@ public:
 
 void BM_GlobeImmediateRecording(benchmark::State& state)
 {
-    Images images;
+    EarthImages images;
     SetGraphicServices(&images);
     QTemporaryDir dir;
     recordbench::ImmediateMovieChoice dialog;
