@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 
 #define SKYVANE_QT_BENCHMARK_MAIN() SKYVANE_QT_BENCHMARK_MAIN_THEN((void)0)
 
@@ -22,3 +23,22 @@
         teardown;                                                                                                      \
         return 0;                                                                                                      \
     }
+
+// A scene of windows made on first use and shared by a program's benchmarks;
+// SKYVANE_QT_BENCHMARK_MAIN_THEN(SharedSceneSlot<Scene>().reset()) frees it
+// before the application object goes.
+template <class Scene>
+std::unique_ptr<Scene>& SharedSceneSlot()
+{
+    static std::unique_ptr<Scene> scene;
+    return scene;
+}
+
+template <class Scene>
+Scene& SharedScene()
+{
+    std::unique_ptr<Scene>& slot = SharedSceneSlot<Scene>();
+    if (!slot)
+        slot = std::make_unique<Scene>();
+    return *slot;
+}

@@ -57,25 +57,12 @@ struct Scene {
     std::unique_ptr<SatelliteListDialogBar> bar;
 };
 
-std::unique_ptr<Scene>& SharedSlot()
-{
-    static std::unique_ptr<Scene> scene;
-    return scene;
-}
-
-Scene& Shared()
-{
-    if (!SharedSlot())
-        SharedSlot() = std::make_unique<Scene>();
-    return *SharedSlot();
-}
-
 // Arguments: the sort column (-1 none, 0 name, 1 number); whether the list
 // starts empty (1, as at start-up) or holds the group's rows already (0, a
 // refill after an edit or new element sets).
 void BM_FillAndSortRootGroup(benchmark::State& state)
 {
-    SatelliteListDialogBar& bar = *Shared().bar;
+    SatelliteListDialogBar& bar = *SharedScene<Scene>().bar;
     const int column = static_cast<int>(state.range(0));
     const bool empty = state.range(1) != 0;
     bar.List()->SetSortColumn(column);
@@ -99,7 +86,7 @@ BENCHMARK(BM_FillAndSortRootGroup)
 
 void BM_UsageUpdates(benchmark::State& state)
 {
-    SatelliteListDialogBar& bar = *Shared().bar;
+    SatelliteListDialogBar& bar = *SharedScene<Scene>().bar;
     bar.FillList();
     int count = 1;
     for (auto _ : state) {
@@ -112,4 +99,4 @@ BENCHMARK(BM_UsageUpdates)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-SKYVANE_QT_BENCHMARK_MAIN_THEN(SharedSlot().reset())
+SKYVANE_QT_BENCHMARK_MAIN_THEN(SharedSceneSlot<Scene>().reset())

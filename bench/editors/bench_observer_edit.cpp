@@ -57,22 +57,9 @@ struct Scene {
     std::unique_ptr<ObserverEdit> editor;
 };
 
-std::unique_ptr<Scene>& Slot()
-{
-    static std::unique_ptr<Scene> scene;
-    return scene;
-}
-
-Scene& Shared()
-{
-    if (!Slot())
-        Slot() = std::make_unique<Scene>();
-    return *Slot();
-}
-
 void BM_BuildTree(benchmark::State& state)
 {
-    ObserverEdit& editor = *Shared().editor;
+    ObserverEdit& editor = *SharedScene<Scene>().editor;
     for (auto _ : state)
         editor.BuildTree();
     state.SetItemsProcessed(state.iterations() * (kObservers + kGroups));
@@ -81,7 +68,7 @@ BENCHMARK(BM_BuildTree)->Unit(benchmark::kMillisecond);
 
 void BM_ApplyRelabelsInEveryGroup(benchmark::State& state)
 {
-    ObserverEdit& editor = *Shared().editor;
+    ObserverEdit& editor = *SharedScene<Scene>().editor;
     editor.BuildTree();
     QTreeWidgetItem* group = editor.RootItem()->child(0);
     QTreeWidgetItem* item = nullptr;
@@ -106,4 +93,4 @@ BENCHMARK(BM_ApplyRelabelsInEveryGroup)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-SKYVANE_QT_BENCHMARK_MAIN_THEN(Slot().reset())
+SKYVANE_QT_BENCHMARK_MAIN_THEN(SharedSceneSlot<Scene>().reset())

@@ -54,23 +54,9 @@ struct Scene {
     std::unique_ptr<SatelliteEdit> editor;
 };
 
-std::unique_ptr<Scene>& Slot()
-{
-    static std::unique_ptr<Scene> scene;
-    return scene;
-}
-
-// Made on first use; its window goes before the application object.
-Scene& Shared()
-{
-    if (!Slot())
-        Slot() = std::make_unique<Scene>();
-    return *Slot();
-}
-
 void BM_BuildTree(benchmark::State& state)
 {
-    SatelliteEdit& editor = *Shared().editor;
+    SatelliteEdit& editor = *SharedScene<Scene>().editor;
     for (auto _ : state)
         editor.BuildTree();
     state.SetItemsProcessed(state.iterations() * (kSatellites + kSatellites / 10));
@@ -79,7 +65,7 @@ BENCHMARK(BM_BuildTree)->Unit(benchmark::kMillisecond);
 
 void BM_RefreshUnchangedTree(benchmark::State& state)
 {
-    SatelliteEdit& editor = *Shared().editor;
+    SatelliteEdit& editor = *SharedScene<Scene>().editor;
     editor.BuildTree();
     for (auto _ : state)
         editor.RefreshTree();
@@ -89,4 +75,4 @@ BENCHMARK(BM_RefreshUnchangedTree)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-SKYVANE_QT_BENCHMARK_MAIN_THEN(Slot().reset())
+SKYVANE_QT_BENCHMARK_MAIN_THEN(SharedSceneSlot<Scene>().reset())

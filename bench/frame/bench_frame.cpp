@@ -44,8 +44,8 @@ protected:
     }
 };
 
-struct Workspace {
-    Workspace()
+struct Scene {
+    Scene()
     {
         frame = std::make_unique<CMainFrame>(app);
         for (int i = 0; i < kMdiViews; ++i)
@@ -57,23 +57,9 @@ struct Workspace {
     std::unique_ptr<CMainFrame> frame;
 };
 
-// Made on first use; gone before the QApplication.
-std::unique_ptr<Workspace>& SharedSlot()
-{
-    static std::unique_ptr<Workspace> workspace;
-    return workspace;
-}
-
-Workspace& Shared()
-{
-    if (!SharedSlot())
-        SharedSlot() = std::make_unique<Workspace>();
-    return *SharedSlot();
-}
-
 void BM_ClockTick(benchmark::State& state)
 {
-    CMainFrame& frame = *Shared().frame;
+    CMainFrame& frame = *SharedScene<Scene>().frame;
     for (auto _ : state)
         frame.OnClockTick();
     state.SetItemsProcessed(state.iterations() * kViews);
@@ -86,7 +72,7 @@ BENCHMARK(BM_ClockTick)->Unit(benchmark::kMicrosecond);
 // The post and its delivery: what the user-interface thread spends per view.
 void BM_PostToAllViews(benchmark::State& state)
 {
-    CMainFrame& frame = *Shared().frame;
+    CMainFrame& frame = *SharedScene<Scene>().frame;
     for (auto _ : state) {
         frame.PostToAllViews(UWM_GP_DATA_CHANGED, 0, 0);
         QCoreApplication::sendPostedEvents();
@@ -100,4 +86,4 @@ BENCHMARK(BM_PostToAllViews)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-SKYVANE_QT_BENCHMARK_MAIN_THEN(SharedSlot().reset())
+SKYVANE_QT_BENCHMARK_MAIN_THEN(SharedSceneSlot<Scene>().reset())
