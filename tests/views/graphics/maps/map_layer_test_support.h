@@ -8,10 +8,12 @@
 
 #include "model/instances/SatelliteInstance.h"
 #include "views/graphics/GraphicServices.h"
+#include "views/framework/worker/ViewEvent.h"
 #include "views/graphics/ViewGdiplusMapProjection.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <utility>
 
 namespace viewtest {
@@ -69,6 +71,30 @@ inline CSharedPtr<SatelliteInstance> MarkerOnlyStyle()
     style->SetStyle(s);
     return style;
 }
+
+// A drawn view's next frame held at one point of its drawing (where the view
+// calls WaitIfHeld on its worker) until released.
+class NextFrameHold {
+public:
+    void HoldNext() { hold_ = true; }
+    void Release() { latch_.Set(); }
+    bool Held() const { return entered_.IsSet() && !latch_.IsSet(); }
+    const ViewEvent& Entered() const { return entered_; }
+
+protected:
+    void WaitIfHeld()
+    {
+        if (hold_.exchange(false)) {
+            entered_.Set();
+            latch_.Wait();
+        }
+    }
+
+private:
+    std::atomic<bool> hold_{false};
+    ViewEvent entered_{ViewEvent::Reset::Manual, false};
+    ViewEvent latch_{ViewEvent::Reset::Manual, false};
+};
 
 // A drawn view's fixture: the test's graphic services installed, and views
 // placed in a child frame of a given size, pumped until their first frame.

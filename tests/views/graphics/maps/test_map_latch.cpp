@@ -24,28 +24,16 @@ constexpr uint32_t kFirst = kCatalogueFirst;
 constexpr uint32_t kCount = kCatalogueCount;
 
 // A map whose next frame waits inside its satellites layer until released.
-class HeldMap final : public WorldMapView<map_projection::Kind::Cylindrical> {
+class HeldMap final : public WorldMapView<map_projection::Kind::Cylindrical>, public NextFrameHold {
 public:
     QString GetViewClassName() const override { return QStringLiteral("HeldMap"); }
-    void HoldNext() { hold_ = true; }
-    void Release() { latch_.Set(); }
-    bool Held() const { return entered_.IsSet() && !latch_.IsSet(); }
-    const ViewEvent& Entered() const { return entered_; }
 
 protected:
     void DrawSatellites(QPainter& painter, const QRect& rect, const QPainterPath& outline) override
     {
-        if (hold_.exchange(false)) {
-            entered_.Set();
-            latch_.Wait();
-        }
+        WaitIfHeld();
         WorldMapView::DrawSatellites(painter, rect, outline);
     }
-
-private:
-    std::atomic<bool> hold_{false};
-    ViewEvent entered_{ViewEvent::Reset::Manual, false};
-    ViewEvent latch_{ViewEvent::Reset::Manual, false};
 };
 
 class StatusServices final : public GraphicServices {

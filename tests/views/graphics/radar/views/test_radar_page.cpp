@@ -175,27 +175,13 @@ constexpr uint32_t kFirst = 1000;
 constexpr uint32_t kCount = 1000;
 
 // A radar whose next frame waits inside its layers until released.
-class HeldRadar final : public ViewRadar {
-public:
-    void HoldNext() { hold_ = true; }
-    void Release() { latch_.Set(); }
-    bool Held() const { return entered_.IsSet() && !latch_.IsSet(); }
-    const ViewEvent& Entered() const { return entered_; }
-
+class HeldRadar final : public ViewRadar, public NextFrameHold {
 protected:
     void DrawLayers(QPainter& painter, const QRect& rect, const Drawing& drawing) override
     {
-        if (hold_.exchange(false)) {
-            entered_.Set();
-            latch_.Wait();
-        }
+        WaitIfHeld();
         ViewRadar::DrawLayers(painter, rect, drawing);
     }
-
-private:
-    std::atomic<bool> hold_{false};
-    ViewEvent entered_{ViewEvent::Reset::Manual, false};
-    ViewEvent latch_{ViewEvent::Reset::Manual, false};
 };
 
 struct ReleaseOnExit {
