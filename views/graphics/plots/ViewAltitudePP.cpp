@@ -5,7 +5,7 @@
 #include "ui/AppText.h"
 #include "ui/CenterForm.h"
 #include "ui/ColorButton.h"
-#include "ui/SpinButtons.h"
+#include "views/graphics/plots/PlotPageControls.h"
 #include "views/graphics/plots/AltitudeGeometry.h"
 
 #include <QCheckBox>
@@ -18,23 +18,11 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <tuple>
 
 namespace {
 
-template <class Control>
-Control* Named(Control* control, int id)
-{
-    ViewPropertyPage::SetControlId(control, id);
-    return control;
-}
-
-QLineEdit* NumberEdit(int id, int maxLength)
-{
-    auto* edit = Named(new QLineEdit, id);
-    edit->setMaxLength(maxLength);
-    return edit;
-}
+using plot_page::Named;
+using plot_page::NumberEdit;
 
 } // namespace
 
@@ -46,16 +34,7 @@ ViewAltitudePP::ViewAltitudePP(ViewBase* view) : ViewPropertyPage(view)
     auto* grid = new QGridLayout;
     layout->addLayout(grid);
 
-    const auto swatch = [this, changed](int id) {
-        auto* button = Named(new ColorButton, id);
-        connect(button, &ColorButton::clicked, this, [this, button, changed] {
-            bool chose = false;
-            ChooseButtonColor(button, &chose);
-            if (chose)
-                changed();
-        });
-        return button;
-    };
+    const auto swatch = [this, changed](int id) { return plot_page::Swatch(*this, id, changed); };
     auto* altitudeGrid = Named(new QCheckBox(Text(IDS_ALTITUDE_SHOW_ALTITUDE_GRID)), kShowAltitudeGridId);
     grid->addWidget(altitudeGrid, 0, 0);
     grid->addWidget(swatch(kAltitudeGridColorId), 0, 1);
@@ -85,21 +64,8 @@ ViewAltitudePP::ViewAltitudePP(ViewBase* view) : ViewPropertyPage(view)
     }
 
     // The symbol sizes: -5..5 with their spins.
-    auto* sizes = new QHBoxLayout;
-    sizes->addWidget(new QLabel(Text(IDS_ALTITUDE_SYMBOL_SIZE)));
-    for (auto [id, spinId, textId] : {std::tuple{kSatelliteSizeId, kSatelliteSizeSpinId, IDS_ALTITUDE_SYMBOL_SATELLITES},
-                                      std::tuple{kObserverSizeId, kObserverSizeSpinId, IDS_ALTITUDE_SYMBOL_OBSERVERS}}) {
-        auto* edit = NumberEdit(id, 3);
-        edit->setText(QStringLiteral("0"));
-        auto* label = new QLabel(Text(textId));
-        label->setBuddy(edit);
-        sizes->addWidget(label);
-        sizes->addWidget(edit);
-        sizes->addWidget(Named(new SpinButtons(edit, -5, 5, 1, 1), spinId));
-        connect(edit, &QLineEdit::textChanged, this, changed);
-    }
-    sizes->addStretch(1);
-    layout->addLayout(sizes);
+    layout->addLayout(plot_page::SymbolSizesRow(*this, IDS_ALTITUDE_SYMBOL_SIZE, {kSatelliteSizeId, kSatelliteSizeSpinId, IDS_ALTITUDE_SYMBOL_SATELLITES},
+                                                {kObserverSizeId, kObserverSizeSpinId, IDS_ALTITUDE_SYMBOL_OBSERVERS}, changed));
 
     connect(altitudeGrid, &QCheckBox::toggled, this, changed);
     connect(lonLatGrid, &QCheckBox::toggled, this, changed);

@@ -6,6 +6,7 @@
 #include "ui/CenterForm.h"
 #include "ui/ColorButton.h"
 #include "ui/SpinButtons.h"
+#include "views/graphics/plots/PlotPageControls.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -16,23 +17,11 @@
 #include <QVBoxLayout>
 
 #include <array>
-#include <tuple>
 
 namespace {
 
-template <class Control>
-Control* Named(Control* control, int id)
-{
-    ViewPropertyPage::SetControlId(control, id);
-    return control;
-}
-
-QLineEdit* NumberEdit(int id, int maxLength)
-{
-    auto* edit = Named(new QLineEdit, id);
-    edit->setMaxLength(maxLength);
-    return edit;
-}
+using plot_page::Named;
+using plot_page::NumberEdit;
 
 // Each check box with its option and swatch, in the page's order.
 struct CheckRow {
@@ -88,16 +77,7 @@ ViewRadarPP::ViewRadarPP(ViewBase* view) : ViewPropertyPage(view)
     auto* grid = new QGridLayout;
     layout->addLayout(grid);
 
-    const auto swatch = [this, changed](int id) {
-        auto* button = Named(new ColorButton, id);
-        connect(button, &ColorButton::clicked, this, [this, button, changed] {
-            bool chose = false;
-            ChooseButtonColor(button, &chose);
-            if (chose)
-                changed();
-        });
-        return button;
-    };
+    const auto swatch = [this, changed](int id) { return plot_page::Swatch(*this, id, changed); };
     int row = 0;
     for (const CheckRow& check : kCheckRows) {
         auto* box = Named(new QCheckBox(Text(check.textId)), check.checkId);
@@ -126,21 +106,8 @@ ViewRadarPP::ViewRadarPP(ViewBase* view) : ViewPropertyPage(view)
     }
 
     // The symbol sizes: -5..5 with their spins.
-    auto* sizes = new QHBoxLayout;
-    sizes->addWidget(new QLabel(Text(IDS_RADAR_SYMBOL_SIZE)));
-    for (auto [id, spinId, textId] : {std::tuple{kSatelliteSizeId, kSatelliteSizeSpinId, IDS_RADAR_SYMBOL_SATELLITES},
-                                      std::tuple{kObserverSizeId, kObserverSizeSpinId, IDS_RADAR_SYMBOL_OBSERVERS}}) {
-        auto* edit = NumberEdit(id, 3);
-        edit->setText(QStringLiteral("0"));
-        auto* label = new QLabel(Text(textId));
-        label->setBuddy(edit);
-        sizes->addWidget(label);
-        sizes->addWidget(edit);
-        sizes->addWidget(Named(new SpinButtons(edit, -5, 5, 1, 1), spinId));
-        connect(edit, &QLineEdit::textChanged, this, changed);
-    }
-    sizes->addStretch(1);
-    layout->addLayout(sizes);
+    layout->addLayout(plot_page::SymbolSizesRow(*this, IDS_RADAR_SYMBOL_SIZE, {kSatelliteSizeId, kSatelliteSizeSpinId, IDS_RADAR_SYMBOL_SATELLITES},
+                                                {kObserverSizeId, kObserverSizeSpinId, IDS_RADAR_SYMBOL_OBSERVERS}, changed));
 
     // The centre: an observer or a position; a typed degree or a
     // hemisphere makes it the position.
