@@ -16,12 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         settings.Load(properties);
         const double low = settings.minimumAltitudeKm, high = settings.maximumAltitudeKm;
         Check(altitude_plot::IsUsableRange(low, high));
-        pugi::xml_document saved;
-        pugi::xml_node element = saved.append_child("Properties");
-        settings.Save(element);
-        AltitudeSettings again;
-        again.Load(element);
-        Check(again == settings);
+        CheckWritesBack(settings, [](const AltitudeSettings& s, pugi::xml_node& e) { s.Save(e); },
+                        [](AltitudeSettings& s, const pugi::xml_node& e) { s.Load(e); });
         ReadProjectionProperties(properties);
 
         const std::vector<double> grid = altitude_plot::GridAltitudes(low, high);

@@ -10,29 +10,13 @@
 
 using namespace property_fuzz;
 
-namespace {
-
-bool Finite(const globe::Matrix& m)
-{
-    for (double v : m)
-        if (!std::isfinite(v))
-            return false;
-    return true;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ForEachProperties(data, size, [](const pugi::xml_node& properties) {
         GlobeSettings settings;
         settings.Load(properties);
-        pugi::xml_document saved;
-        pugi::xml_node element = saved.append_child("Properties");
-        settings.Save(element);
-        GlobeSettings again;
-        again.Load(element);
-        Check(again == settings);
+        CheckWritesBack(settings, [](const GlobeSettings& s, pugi::xml_node& e) { s.Save(e); },
+                        [](GlobeSettings& s, const pugi::xml_node& e) { s.Load(e); });
         ReadProjectionProperties(properties);
 
         ViewCenter center;
@@ -44,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const globe::FrameMatrices m = globe::MakeFrameMatrices(
                 width, height, angle, position.GetLongitudeDeg(), position.GetLatitudeDeg(), position.GetAltitude() / 1000.0);
             if (m.valid)
-                Check(Finite(m.projection) && Finite(m.modelView) && Finite(m.cameraModelView));
+                Check(AllFinite(m.projection) && AllFinite(m.modelView) && AllFinite(m.cameraModelView));
         }
     });
     return 0;

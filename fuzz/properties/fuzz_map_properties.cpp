@@ -15,12 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const bool withBackground : {false, true}) {
             MapSettings settings;
             settings.Load(properties, withBackground);
-            pugi::xml_document saved;
-            pugi::xml_node element = saved.append_child("Properties");
-            settings.Save(element, withBackground);
-            MapSettings again;
-            again.Load(element, withBackground);
-            Check(again == settings);
+            CheckWritesBack(
+                settings, [withBackground](const MapSettings& s, pugi::xml_node& e) { s.Save(e, withBackground); },
+                [withBackground](MapSettings& s, const pugi::xml_node& e) { s.Load(e, withBackground); });
         }
         ReadProjectionProperties(properties);
     });

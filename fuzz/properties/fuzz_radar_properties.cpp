@@ -18,12 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         RadarSettings settings;
         settings.Load(properties);
         Check(settings.limitingMagnitude >= 0);
-        pugi::xml_document saved;
-        pugi::xml_node element = saved.append_child("Properties");
-        settings.Save(element);
-        RadarSettings again;
-        again.Load(element);
-        Check(again == settings);
+        CheckWritesBack(settings, [](const RadarSettings& s, pugi::xml_node& e) { s.Save(e); },
+                        [](RadarSettings& s, const pugi::xml_node& e) { s.Load(e); });
         ReadProjectionProperties(properties);
 
         for (const double magnitude : {-1.46, 0.0, 3.5, 6.0, 7.96, 99.0, std::numeric_limits<double>::quiet_NaN()}) {

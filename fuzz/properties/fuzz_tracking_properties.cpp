@@ -12,6 +12,7 @@
 #include "tracking/TrackingSettings.h"
 #include "tracking/TrackingSink.h"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -30,15 +31,12 @@ public:
 
 bool Finite(const TrackingSettings& s)
 {
-    for (const double v : {s.azimuthOffsetDegrees, s.elevationOffsetDegrees, s.azimuthDeadbandDegrees,
-                           s.elevationDeadbandDegrees, s.azimuthMinimumDegrees, s.azimuthMaximumDegrees,
-                           s.elevationMinimumDegrees, s.elevationMaximumDegrees, s.parkAzimuthDegrees,
-                           s.parkElevationDegrees, s.presetElevationDegrees, s.presetMinutes,
-                           s.azimuthOffsetClockwiseDegrees, s.azimuthOffsetCounterClockwiseDegrees,
-                           s.elevationOffsetAscendingDegrees, s.elevationOffsetDescendingDegrees})
-        if (!std::isfinite(v))
-            return false;
-    return true;
+    return AllFinite(std::initializer_list<double>{
+        s.azimuthOffsetDegrees, s.elevationOffsetDegrees, s.azimuthDeadbandDegrees, s.elevationDeadbandDegrees,
+        s.azimuthMinimumDegrees, s.azimuthMaximumDegrees, s.elevationMinimumDegrees, s.elevationMaximumDegrees,
+        s.parkAzimuthDegrees, s.parkElevationDegrees, s.presetElevationDegrees, s.presetMinutes,
+        s.azimuthOffsetClockwiseDegrees, s.azimuthOffsetCounterClockwiseDegrees, s.elevationOffsetAscendingDegrees,
+        s.elevationOffsetDescendingDegrees});
 }
 
 } // namespace

@@ -17,12 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ForEachProperties(data, size, [](const pugi::xml_node& properties) {
         WebMapSettings settings;
         LoadWebMapSettings(settings, properties);
-        pugi::xml_document saved;
-        pugi::xml_node element = saved.append_child("Properties");
-        SaveWebMapSettings(settings, element);
-        WebMapSettings again;
-        LoadWebMapSettings(again, element);
-        Check(again == settings);
+        CheckWritesBack(settings, [](const WebMapSettings& s, pugi::xml_node& e) { SaveWebMapSettings(s, e); },
+                        [](WebMapSettings& s, const pugi::xml_node& e) { LoadWebMapSettings(s, e); });
         ReadProjectionProperties(properties);
 
         std::string batch;

@@ -45,6 +45,28 @@ void ForEachProperties(const uint8_t* data, size_t size, Read read)
             read(child);
 }
 
+template <class Values>
+bool AllFinite(const Values& values)
+{
+    for (const double v : values)
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
+// What was read writes back and reads again to the same settings:
+// save(settings, element) and load(settings, element) are the view's own.
+template <class Settings, class Save, class Load>
+void CheckWritesBack(const Settings& settings, Save save, Load load)
+{
+    pugi::xml_document saved;
+    pugi::xml_node element = saved.append_child("Properties");
+    save(settings, element);
+    Settings again;
+    load(again, element);
+    Check(again == settings);
+}
+
 // The font, as the base reads it, and the sizes the drawing derives from it
 // for windows up to a large screen.
 inline FontSettings ReadFont(const pugi::xml_node& properties)
