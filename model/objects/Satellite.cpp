@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -54,6 +56,86 @@ int CurrentUtcYear()
 } // namespace
 
 // --- Construction and lifetime ------------------------------------------------
+
+// The C library's aligned allocation carves each block out of a larger one
+// and leaves the pieces in its free lists, and blocks of a satellite's size
+// go to its sorted large-block lists: loading a catalogue of tens of
+// thousands of satellites spent a third of its time, and a second load more
+// than half, searching them. Satellites take their blocks from slabs of their
+// own instead, in constant time; a block given back serves the next
+// satellite. Slabs stay for the life of the process (the catalogue's does).
+// Derived classes (other sizes) get an ordinary block aligned by hand.
+namespace {
+
+class SatelliteBlocks {
+public:
+    explicit SatelliteBlocks(size_t size) : blockSize_((size + kAlign - 1) / kAlign * kAlign) {}
+
+    void* Take()
+    {
+        std::lock_guard lock(mutex_);
+        if (!free_) {
+            auto* slab = static_cast<char*>(std::aligned_alloc(kAlign, blockSize_ * kSlabBlocks));
+            if (!slab)
+                throw std::bad_alloc();
+            for (size_t k = kSlabBlocks; k-- > 0;)
+                free_ = new (slab + k * blockSize_) FreeBlock{free_};
+        }
+        FreeBlock* block = free_;
+        free_ = block->next;
+        return block;
+    }
+
+    void Give(void* pointer)
+    {
+        std::lock_guard lock(mutex_);
+        free_ = new (pointer) FreeBlock{free_};
+    }
+
+    static constexpr size_t kAlign = 64;
+
+private:
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    static constexpr size_t kSlabBlocks = 256;
+    const size_t blockSize_;
+    std::mutex mutex_;
+    FreeBlock* free_ = nullptr;
+};
+
+SatelliteBlocks& Blocks()
+{
+    // Never destroyed: satellites may outlive every other static.
+    static SatelliteBlocks* blocks = new SatelliteBlocks(sizeof(Satellite));
+    return *blocks;
+}
+
+} // namespace
+
+void* Satellite::operator new(std::size_t size, std::align_val_t alignment)
+{
+    const auto align = static_cast<std::uintptr_t>(alignment);
+    if (size == sizeof(Satellite) && align <= SatelliteBlocks::kAlign)
+        return Blocks().Take();
+    void* block = std::malloc(size + align + sizeof(void*));
+    if (!block)
+        throw std::bad_alloc();
+    const std::uintptr_t object =
+        (reinterpret_cast<std::uintptr_t>(block) + sizeof(void*) + align - 1) & ~(align - 1);
+    reinterpret_cast<void**>(object)[-1] = block;
+    return reinterpret_cast<void*>(object);
+}
+
+void Satellite::operator delete(void* pointer, std::size_t size, std::align_val_t alignment) noexcept
+{
+    if (!pointer)
+        return;
+    if (size == sizeof(Satellite) && static_cast<std::uintptr_t>(alignment) <= SatelliteBlocks::kAlign)
+        Blocks().Give(pointer);
+    else
+        std::free(static_cast<void**>(pointer)[-1]);
+}
 
 Satellite::Satellite(std::shared_ptr<SatelliteRegistry> registry, uint32_t catalogNumber)
     : registry_(registry ? std::move(registry) : std::make_shared<SatelliteRegistry>()), firstNumber_(catalogNumber)
@@ -101,11 +183,14 @@ void Satellite::SetCatalogNumber(uint32_t catalogNumber)
 
 Satellite* Satellite::CreateFromElements(const std::shared_ptr<SatelliteRegistry>& registry, uint32_t catalogNumber,
                                          const std::string& name, const OrbitMeanElementsMessage& elements,
-                                         bool userDefined)
+                                         bool userDefined, const Sgp4StateBuild* built)
 {
     if (catalogNumber < kMinCatalogNumber || catalogNumber > kMaxCatalogNumber || !elements.IsValid())
         return nullptr;
-    return new Satellite(registry, catalogNumber, name, elements, userDefined);
+    auto* satellite = new Satellite(registry, catalogNumber, name, elements, userDefined);
+    if (built)
+        satellite->AdoptBuiltState(*built);
+    return satellite;
 }
 
 Satellite* Satellite::CreateFromXml(const std::shared_ptr<SatelliteRegistry>& registry, const pugi::xml_node& element)
@@ -121,9 +206,11 @@ Satellite* Satellite::CreateFromXml(const std::shared_ptr<SatelliteRegistry>& re
     satellite->elements_.ReadXmlAttributes(element);
     // The store is checked as every reader is: a set that cannot be used
     // would only be propagated to nothing and saved back.
+    // The state the check builds is the one the first position needs: kept.
     std::string reason;
     const bool valid = satellite->elements_.IsValid();
-    if (valid && !IsUsableElementSet(satellite->elements_, &reason)) {
+    Sgp4StateBuild built;
+    if (valid && !IsUsableElementSet(satellite->elements_, &reason, &built)) {
         const std::string object = name.empty() ? StrFormat("%lld", number)
                                                 : StrFormat("%s (%lld)", satellite->GetName().c_str(), number);
         ReportWarning(FormatStringId(IDS_GP_UNUSABLE_ELEMENTS, object.c_str(), reason.c_str()));
@@ -132,6 +219,7 @@ Satellite* Satellite::CreateFromXml(const std::shared_ptr<SatelliteRegistry>& re
         delete satellite; // never shared: no count to release
         return nullptr;
     }
+    satellite->AdoptBuiltState(built);
     satellite->ReadCatalogAttributes(element);
     return satellite;
 }
@@ -264,6 +352,38 @@ bool Satellite::EnsureSgp4Initialized()
     return InitializeSgp4();
 }
 
+namespace {
+
+// The state record starts zeroed, as the propagator expects.
+bool InitialiseSgp4State(const OrbitMeanElementsMessage& e, SkyvaneSgp4State& state)
+{
+    std::memset(&state, 0, sizeof state);
+    return SkyvaneSgp4Initialise(
+        SKYVANE_SGP4_WGS72, SKYVANE_SGP4_MODE_AFSPC, "0", e.epochJulianDay - kJulianDate1950 + e.epochDayFraction,
+        e.bstar, e.meanMotionDot * kRevPerDay2ToRadPerMin2, e.meanMotionDdot * kRevPerDay3ToRadPerMin3,
+        e.eccentricity, e.argOfPericenter * kDegreesToRadians, e.inclination * kDegreesToRadians,
+        e.meanAnomaly * kDegreesToRadians, e.meanMotion * kRevPerDayToRadPerMin,
+        e.raOfAscNode * kDegreesToRadians, &state);
+}
+
+} // namespace
+
+void Satellite::BuildSgp4State(const OrbitMeanElementsMessage& elements, Sgp4StateBuild& build)
+{
+    build.ready = InitialiseSgp4State(elements, build.state);
+}
+
+void Satellite::AdoptBuiltState(const Sgp4StateBuild& build)
+{
+    if (!build.ready)
+        return;
+    std::lock_guard lock(propagatorLock_);
+    ++initialisations_;
+    state_ = build.state;
+    ComputeRiseBoundConstants();
+    initialised_ = true;
+}
+
 bool Satellite::InitializeSgp4()
 {
     std::lock_guard lock(propagatorLock_);
@@ -273,15 +393,8 @@ bool Satellite::InitializeSgp4()
         return true;
     if (!elements_.IsValid())
         return false;
-    const OrbitMeanElementsMessage& e = elements_;
     ++initialisations_;
-    std::memset(&state_, 0, sizeof state_);
-    const bool ready = SkyvaneSgp4Initialise(
-        SKYVANE_SGP4_WGS72, SKYVANE_SGP4_MODE_AFSPC, "0", e.epochJulianDay - kJulianDate1950 + e.epochDayFraction,
-        e.bstar, e.meanMotionDot * kRevPerDay2ToRadPerMin2, e.meanMotionDdot * kRevPerDay3ToRadPerMin3,
-        e.eccentricity, e.argOfPericenter * kDegreesToRadians, e.inclination * kDegreesToRadians,
-        e.meanAnomaly * kDegreesToRadians, e.meanMotion * kRevPerDayToRadPerMin,
-        e.raOfAscNode * kDegreesToRadians, &state_);
+    const bool ready = InitialiseSgp4State(elements_, state_);
     if (ready)
         ComputeRiseBoundConstants();
     initialised_ = ready;
