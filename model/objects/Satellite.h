@@ -142,6 +142,11 @@ public:
     // with a bound on how far the line of sight can turn before the next, so
     // that a crossing between samples is never missed (see Satellite.cpp).
     bool StaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction) override;
+    // The day as StaysOnOneSideOfHorizon samples it, then the days the
+    // satellite's daily shift in the Earth-fixed frame cannot carry any time
+    // of the day to the horizon (see Satellite.cpp).
+    double DaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction, bool forward,
+                                  double maxDays, bool* above = nullptr) override;
     // sqrt(altitude km) / 25000 and / 502500 days.
     double GetCoarseStepFactor(const GeodeticPosition& position) override;
     double GetFineStepFactor(const GeodeticPosition& position) override;

@@ -310,6 +310,7 @@ void InitialiseDeepSpace(Record& r, const DeepSpaceCommon& c, double eccsq, doub
         rs.xfact = ne.mdot + xpidot - rptim + ls.dmdt + ls.domdt + ls.dnodt - ne.noUnkozai;
     }
     r.integrator = ResonanceIntegrator{0.0, rs.xlamo, ne.noUnkozai};
+    r.checkpoint = r.integrator;
 }
 
 // Greenwich sidereal angle (rad) at a UT1 Julian date, IAU 1982 expression.

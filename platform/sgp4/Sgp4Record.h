@@ -79,6 +79,10 @@ struct alignas(64) Record {
     LunarSolarTerms ls;
     ResonanceTerms rs;
     ResonanceIntegrator integrator;
+    // The grid point one step nearer the epoch than the integrator's last
+    // (atime 0: none): a search stepping towards the epoch resumes there
+    // rather than at the epoch.
+    ResonanceIntegrator checkpoint;
 };
 
 static_assert(sizeof(Record) <= SKYVANE_SGP4_STATE_BYTES, "state record grew past the public size");
