@@ -79,10 +79,12 @@ struct alignas(64) Record {
     LunarSolarTerms ls;
     ResonanceTerms rs;
     ResonanceIntegrator integrator;
-    // The grid point one step nearer the epoch than the integrator's last
-    // (atime 0: none): a search stepping towards the epoch resumes there
+    // The last grid points the integrator stepped from (atime 0: none), in a
+    // ring: a search stepping towards the epoch resumes at the nearest one
     // rather than at the epoch.
-    ResonanceIntegrator checkpoint;
+    static constexpr int kCheckpoints = 8;
+    ResonanceIntegrator checkpoints[kCheckpoints];
+    uint8_t nextCheckpoint;
 };
 
 static_assert(sizeof(Record) <= SKYVANE_SGP4_STATE_BYTES, "state record grew past the public size");
