@@ -422,9 +422,6 @@ TEST_F(PropertySheet, TheEditCommandsOpenTheirPage)
     EXPECT_FALSE(enabled);
 }
 
-} // namespace
-} // namespace sheettest
-
 TEST_F(PropertySheet, F1OpensTheHelpBeforeAnythingInThePageWasClicked)
 {
     SheetView* view = MakeView(QStringLiteral("Help"));
@@ -450,3 +447,6 @@ TEST_F(PropertySheet, F1OpensTheHelpBeforeAnythingInThePageWasClicked)
     QTest::keyClick(sheet.data(), Qt::Key_F1, Qt::ShiftModifier);
     EXPECT_TRUE(services_.helpPages.empty());
 }
+
+} // namespace
+} // namespace sheettest
