@@ -5,6 +5,7 @@
 #include "ui/AppText.h"
 #include "views/framework/ViewServices.h"
 #include "views/graphics/GraphicServices.h"
+#include "views/framework/ShownText.h"
 
 #include <QDrag>
 #include <QFontMetricsF>
@@ -46,12 +47,14 @@ QFont ViewGdiplusProjection::LabelFont(float points) const
     return font;
 }
 
-QRectF ViewGdiplusProjection::DrawLabel(QPainter& painter, const QString& text, const QColor& textColor,
+QRectF ViewGdiplusProjection::DrawLabel(QPainter& painter, const QString& name, const QColor& textColor,
                                         const QColor& backgroundColor, bool drawBackground, int markerSize, int x,
                                         int y, const QRect& rect, int vertical, int horizontal) const
 {
-    if (text.isEmpty())
+    if (name.isEmpty())
         return {};
+    // A name of any length is laid out at its shown length.
+    const QString text = ShownName(name);
     const QFont font = LabelFont(GetLabelFontSize(painter, rect));
     const QFontMetricsF metrics(font, painter.device());
     const QRectF measured = metrics.boundingRect(QRectF(x, y, 0, 0), Qt::TextDontClip, text);

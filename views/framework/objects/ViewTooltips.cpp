@@ -7,6 +7,7 @@
 #include "ui/AppMessages.h"
 #include "model/bodies/SPICEBody.h"
 #include "views/framework/ViewBase.h"
+#include "views/framework/ShownText.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -238,8 +239,9 @@ QString WrapToolTipText(const QString& text, const QFont& font, int maxWidth)
 {
     const QFontMetrics metrics(font);
     QStringList lines;
+    // A name of any length wraps to a few lines at most.
     for (const QString& line : text.split(QLatin1Char('\n')))
-        WrapLine(line, metrics, std::max(maxWidth, 1), lines);
+        WrapLine(ShownName(line), metrics, std::max(maxWidth, 1), lines);
     return lines.join(QLatin1Char('\n'));
 }
 
