@@ -184,7 +184,7 @@ def frame_rectangle(root, rng):
         "far": {"LEFT": "2147480000", "TOP": "2147480000", "RIGHT": "2147483647", "BOTTOM": "2147483647"},
     }[kind]
     element.attrib.update(values)
-    element.attrib["SHOW"] = rng.choice(["1", "1", "2", "3"])
+    element.attrib["SHOWCMD"] = rng.choice(["1", "1", "2", "3"])
     return f"frame {kind} on {element.tag}"
 
 

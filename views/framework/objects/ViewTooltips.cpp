@@ -239,9 +239,8 @@ QString WrapToolTipText(const QString& text, const QFont& font, int maxWidth)
 {
     const QFontMetrics metrics(font);
     QStringList lines;
-    // A name of any length wraps to a few lines at most.
     for (const QString& line : text.split(QLatin1Char('\n')))
-        WrapLine(ShownName(line), metrics, std::max(maxWidth, 1), lines);
+        WrapLine(line, metrics, std::max(maxWidth, 1), lines);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -251,7 +250,12 @@ QString ViewToolTipText(const QString& text)
     const QStyle* style = QApplication::style();
     const int frame = style ? style->pixelMetric(QStyle::PM_ToolTipLabelFrameWidth) : 1;
     const int chrome = 2 * (1 + 2 * frame) + 4;
-    const QString wrapped = WrapToolTipText(text, QToolTip::font(), ViewToolTipControl::kMaxWidth - chrome);
+    // A name of any length wraps to a few lines at most.
+    QStringList shown = text.split(QLatin1Char('\n'));
+    for (QString& line : shown)
+        line = ShownTitle(line);
+    const QString wrapped =
+        WrapToolTipText(shown.join(QLatin1Char('\n')), QToolTip::font(), ViewToolTipControl::kMaxWidth - chrome);
     // Qt would take text that looks like markup for rich text and wrap it
     // its own way.
     if (Qt::mightBeRichText(wrapped))
