@@ -1,5 +1,7 @@
 #include "views/framework/ShownText.h"
 
+#include <algorithm>
+
 namespace {
 
 QString Cut(const QString& text, qsizetype most)
@@ -22,6 +24,11 @@ QString ShownName(const QString& name)
 QString ShownTitle(const QString& title)
 {
     return Cut(title, kMaxShownTitleChars);
+}
+
+QString ShownText(const QString& text, int most)
+{
+    return Cut(text, std::max(most, 2));
 }
 
 std::string ShownName(const std::string& utf8)

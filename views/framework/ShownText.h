@@ -21,3 +21,6 @@ QString ShownName(const QString& name);
 std::string ShownName(const std::string& utf8);
 // A title cut at kMaxShownTitleChars the same way.
 QString ShownTitle(const QString& title);
+// Any text cut at `most` characters the same way (a tool tip's lines, which
+// wrap: a long observer description stays whole, a name of 100,000 does not).
+QString ShownText(const QString& text, int most);

@@ -57,8 +57,8 @@ TEST(ShownName, Table)
 TEST(ShownName, AToolTipOfAHugeNameIsAFewLines)
 {
     const QString tip = ViewToolTipText(QString(100000, QLatin1Char('N')) + QStringLiteral("\nAz 12.0 El 45.0"));
-    EXPECT_LT(tip.size(), 400);
-    EXPECT_LE(tip.count(QLatin1Char('\n')), 12);
+    EXPECT_LT(tip.size(), 1100);
+    EXPECT_LE(tip.count(QLatin1Char('\n')), 40);
     EXPECT_TRUE(tip.endsWith(QStringLiteral("Az 12.0 El 45.0")));
 }
 

@@ -99,6 +99,5 @@ private:
 // kept.
 QString WrapToolTipText(const QString& text, const QFont& font, int maxWidth);
 // The text as the view's tool tip shows it (wrapped to kMaxWidth with the
-// tool-tip font and the label's margins, each line cut at ShownTitle's length;
-// plain text kept plain).
+// tool-tip font and the label's margins; plain text kept plain).
 QString ViewToolTipText(const QString& text);
