@@ -368,6 +368,8 @@ def main():
     parser.add_argument("--exit-seconds", type=float, default=15.0)
     parser.add_argument("--memory-mb", type=int, default=3000)
     parser.add_argument("--only", help="run only mutants whose file name contains this")
+    parser.add_argument("--controls", action="store_true",
+                        help="open the seeds themselves, unmutated (what a finding is measured against)")
     parser.add_argument("--no-unshare", dest="unshare", action="store_false")
     args = parser.parse_args()
     if args.unshare and (shutil.which("unshare") is None or
@@ -391,6 +393,8 @@ def main():
         with open(path, "w", encoding="utf-8") as f:
             f.write(text)
         mutants.append((path, done))
+    if args.controls:
+        mutants = [(seed, ["none"]) for seed in seeds]
     if args.only:
         mutants = [m for m in mutants if args.only in os.path.basename(m[0])]
 
