@@ -29,6 +29,15 @@
 
 namespace {
 
+// The position of the named type in the list (-1: not there).
+int TypeIndexOf(const std::vector<ImageFileType>& types, const char* name)
+{
+    for (size_t i = 0; i < types.size(); ++i)
+        if (types[i].name == QLatin1String(name))
+            return static_cast<int>(i);
+    return -1;
+}
+
 TEST(SaveDialogRules, FrameSizeForTheViewRectangle)
 {
     struct Case {
@@ -76,14 +85,8 @@ TEST(SaveDialogRules, ExtensionsOfTheChosenType)
 TEST(SaveDialogRules, ATypedExtensionOfAnyImageTypeChoosesItsWriter)
 {
     const std::vector<ImageFileType> types = ImageFileTypes();
-    auto index = [&types](const char* name) {
-        for (size_t i = 0; i < types.size(); ++i)
-            if (types[i].name == QLatin1String(name))
-                return static_cast<int>(i);
-        return -1;
-    };
-    const int png = index("PNG");
-    const int jpeg = index("JPEG");
+    const int png = TypeIndexOf(types, "PNG");
+    const int jpeg = TypeIndexOf(types, "JPEG");
     ASSERT_GE(png, 0);
     ASSERT_GE(jpeg, 0);
     struct Case {
@@ -165,10 +168,7 @@ TEST(SaveImageDialog, OkGivesTypeSizeAndRemembersThem)
     const QString base = profile.folder.filePath(QStringLiteral("orbit"));
     {
         SaveImageGLDlg dlg(profile.store);
-        int pngIndex = -1;
-        for (size_t i = 0; i < dlg.Types().size(); ++i)
-            if (dlg.Types()[i].name == QStringLiteral("PNG"))
-                pngIndex = static_cast<int>(i);
+        const int pngIndex = TypeIndexOf(dlg.Types(), "PNG");
         ASSERT_GE(pngIndex, 0);
         WhenShown([&](QFileDialog* dialog) {
             dialog->selectNameFilter(dialog->nameFilters().at(pngIndex));
@@ -310,10 +310,7 @@ TEST(SaveImageDialog, ReplacingAnExistingFileIsAskedAboutTheFileWritten)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         SaveImageGLDlg dlg(profile.store);
-        int png = -1;
-        for (size_t i = 0; i < dlg.Types().size(); ++i)
-            if (dlg.Types()[i].name == QStringLiteral("PNG"))
-                png = static_cast<int>(i);
+        const int png = TypeIndexOf(dlg.Types(), "PNG");
         ASSERT_GE(png, 0);
         WhenShown([&](QFileDialog* dialog) {
             dialog->selectNameFilter(dialog->nameFilters().at(png));
