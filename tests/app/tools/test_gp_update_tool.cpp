@@ -618,7 +618,7 @@ TEST_F(GPUpdateToolTest, TheChooserShowsEveryElementSetTypeInTheLastFolderElseHo
                 return;
             }
             chooser->selectFile(choose);
-            chooser->accept();
+            QMetaObject::invokeMethod(chooser, "accept", Qt::DirectConnection);
         });
         QTest::mouseClick(Control<QPushButton>(dialog, "browse"), Qt::LeftButton);
         return opened;
