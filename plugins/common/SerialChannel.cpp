@@ -160,6 +160,13 @@ SerialChannel::~SerialChannel() { Shutdown(); }
 bool SerialChannel::Open(const SerialDevice& device, std::uint32_t baudRate, SerialFailure& failure)
 {
     Close();
+    {
+        std::lock_guard retry(retryMutex_);
+        wanted_ = true;
+        wantedDevice_ = device;
+        wantedRate_ = baudRate;
+        lastOpening_ = Clock::now();
+    }
     std::lock_guard operation(operationMutex_);
     if (device.path.empty())
         return Fail(device, SerialStep::Open, ENOENT, failure);
@@ -209,6 +216,8 @@ bool SerialChannel::StartReader(Receiver receiver)
     connection->readerActive_.store(true, std::memory_order_release);
     const bool started = reader_.Start([this, connection, receiver = std::move(receiver)]() mutable {
         ReadUntilClosed(*connection, connection->descriptor_, connection->wakeDescriptor_, receiver);
+        if (!connection->Woken())
+            connection->hungUp_.store(true, std::memory_order_release);
         connection->readerActive_.store(false, std::memory_order_release);
         // Let go of the descriptor and the receive state before the token:
         // whoever waits for the token may then open the same device again.
@@ -246,6 +255,10 @@ void SerialChannel::Close(std::chrono::milliseconds readerWait)
 
 void SerialChannel::Shutdown()
 {
+    {
+        std::lock_guard retry(retryMutex_);
+        wanted_ = false;
+    }
     Cancel();
     Close(std::chrono::milliseconds(-1));
 }
@@ -253,7 +266,27 @@ void SerialChannel::Shutdown()
 bool SerialChannel::IsOpen() const
 {
     std::lock_guard lock(connectionMutex_);
-    return connection_ != nullptr;
+    return connection_ && !connection_->HungUp();
+}
+
+bool SerialChannel::Lost() const
+{
+    std::lock_guard lock(connectionMutex_);
+    return connection_ && !connection_->ReaderActive();
+}
+
+bool SerialChannel::ReopenDue(SerialDevice& device, std::uint32_t& baudRate)
+{
+    if (Receiving())
+        return false;
+    std::lock_guard retry(retryMutex_);
+    const Clock::time_point now = Clock::now();
+    if (!wanted_ || now - lastOpening_ < kSerialRetryPeriod)
+        return false;
+    lastOpening_ = now;
+    device = wantedDevice_;
+    baudRate = wantedRate_;
+    return true;
 }
 
 bool SerialChannel::Receiving() const

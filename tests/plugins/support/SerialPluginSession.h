@@ -180,6 +180,18 @@ protected:
             texts << list->itemText(i);
         return texts;
     }
+    // A port list's entry "COM5 (/dev/...)" as "COM5".
+    static QString PortOf(const QString& label) { return label.section(QLatin1Char(' '), 0, 0); }
+    // The ports a port list offers first (those whose device is present,
+    // before the separator), as "COM<N>".
+    static QStringList PresentPorts(const QComboBox* list)
+    {
+        QStringList ports;
+        for (int i = 0; i < list->count() && list->itemData(i).isValid(); ++i)
+            ports << PortOf(list->itemText(i));
+        return ports;
+    }
+    static QString ChosenPort(const QComboBox* list) { return PortOf(list->currentText()); }
     // Chooses entry `index` as a user does (closing the list up on it).
     static void Choose(QComboBox* list, int index)
     {
