@@ -201,6 +201,7 @@ bool SerialChannel::Open(const SerialDevice& device, std::uint32_t baudRate, Ser
     auto connection = std::make_shared<SerialConnection>(descriptor, wake, baudRate);
     std::lock_guard lock(connectionMutex_);
     connection_ = std::move(connection);
+    hungUp_.store(false, std::memory_order_release);
     return true;
 }
 
@@ -216,8 +217,10 @@ bool SerialChannel::StartReader(Receiver receiver)
     connection->readerActive_.store(true, std::memory_order_release);
     const bool started = reader_.Start([this, connection, receiver = std::move(receiver)]() mutable {
         ReadUntilClosed(*connection, connection->descriptor_, connection->wakeDescriptor_, receiver);
-        if (!connection->Woken())
+        if (!connection->Woken()) {
             connection->hungUp_.store(true, std::memory_order_release);
+            hungUp_.store(true, std::memory_order_release);
+        }
         connection->readerActive_.store(false, std::memory_order_release);
         // Let go of the descriptor and the receive state before the token:
         // whoever waits for the token may then open the same device again.
@@ -271,6 +274,8 @@ bool SerialChannel::IsOpen() const
 
 bool SerialChannel::Lost() const
 {
+    if (hungUp_.load(std::memory_order_acquire))
+        return true;
     std::lock_guard lock(connectionMutex_);
     return connection_ && !connection_->ReaderActive();
 }

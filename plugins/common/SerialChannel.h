@@ -146,8 +146,9 @@ public:
     // True while the open port has a running reader; false when it is
     // closed, or once its reader has ended (device gone, far end closed).
     bool Receiving() const;
-    // True while a port is open but has no running reader (it hung up, or
-    // none could be started): nothing it sends can be answered.
+    // True while a port is open but has no running reader (none could be
+    // started), and from a hang-up until the next successful opening, also
+    // while openings fail: nothing sent can be answered.
     bool Lost() const;
     // The device and rate of the last opening (even a failed one) when the
     // port is not receiving and kSerialRetryPeriod has passed since the last
@@ -168,6 +169,8 @@ private:
 
     // Signalled while no reader runs on this channel; the reader gives it
     // back as its last act.
+    // A connection hung up and no opening has succeeded since.
+    std::atomic<bool> hungUp_{false};
     // What the last opening asked for, for ReopenDue.
     mutable std::mutex retryMutex_;
     bool wanted_ = false;

@@ -492,7 +492,8 @@ TEST_F(Rot2ProgPass, AControllerUnpluggedMidPassIsSaidOnceAndComesBackByItself)
         ASSERT_TRUE(stepUntil([&] { return !host.RotorSilent() && !controller.SetFrames().empty(); }))
             << "no pointing reached the controller plugged in again";
         const size_t statusBefore = controller.StatusFrames();
-        for (int second = 1; second <= 10; ++second, t += 1.0 / 86400) {
+        // Five seconds of the pass an update: the antenna leaves the deadband.
+        for (int second = 1; second <= 10; ++second, t += 5.0 / 86400) {
             step();
             ASSERT_TRUE(controller.WaitForStatusFrames(statusBefore + static_cast<size_t>(second), 60s));
         }

@@ -119,9 +119,8 @@ protected:
         std::string message;
         EXPECT_EQ(host_.Initiate(&message), E_FAIL);
         double az = 1, el = 1;
-        EXPECT_EQ(rotor_->GetPosition(&az, &el), S_FALSE);
-        EXPECT_EQ(az, kRotorNoValue);
-        EXPECT_EQ(el, kRotorNoValue);
+        // Until an opening succeeds, the rotor that hung up cannot answer.
+        EXPECT_EQ(rotor_->GetPosition(&az, &el), E_FAIL);
         EXPECT_EQ(rotor_->SetPosition(10, 20, nullptr, 0, 0), E_FAIL);
     }
 
