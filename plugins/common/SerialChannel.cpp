@@ -280,6 +280,14 @@ bool SerialChannel::Lost() const
     return connection_ && !connection_->ReaderActive();
 }
 
+void SerialChannel::ReopenWhenDue(const std::function<void(const SerialDevice&, std::uint32_t)>& open)
+{
+    SerialDevice device;
+    std::uint32_t rate = 0;
+    if (ReopenDue(device, rate))
+        open(device, rate);
+}
+
 bool SerialChannel::ReopenDue(SerialDevice& device, std::uint32_t& baudRate)
 {
     if (Receiving())

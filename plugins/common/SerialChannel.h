@@ -155,6 +155,9 @@ public:
     // opening: the caller then opens it again. The time counts from now, so
     // of callers at the same moment only one is told.
     bool ReopenDue(SerialDevice& device, std::uint32_t& baudRate);
+    // ReopenDue, and when it is due `open` (the plug-in's own opening, with
+    // its reader) with that device and rate.
+    void ReopenWhenDue(const std::function<void(const SerialDevice& device, std::uint32_t baudRate)>& open);
     // The open port's connection, or null; writers keep it while they write.
     std::shared_ptr<SerialConnection> Connection() const;
 

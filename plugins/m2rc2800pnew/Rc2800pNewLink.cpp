@@ -129,12 +129,10 @@ HRESULT Rc2800pNewLink::GetPosition(double* azimuthDegrees, double* elevationDeg
 {
     if (!azimuthDegrees || !elevationDegrees)
         return E_POINTER;
-    SerialDevice device;
-    std::uint32_t rate = 0;
-    if (channel_.ReopenDue(device, rate)) {
-        SerialFailure failure; // a failure leaves the port closed until the next try
+    channel_.ReopenWhenDue([this](const SerialDevice& device, std::uint32_t) {
+        SerialFailure failure; // a failure leaves the port unreachable until the next try
         OpenPort(device, failure);
-    }
+    });
     if (channel_.Lost())
         return E_FAIL;
     if (!positionLock_.try_acquire_for(std::chrono::milliseconds(500)))

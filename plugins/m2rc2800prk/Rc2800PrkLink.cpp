@@ -136,14 +136,11 @@ HRESULT Rc2800PrkLink::GetPosition(double* azimuthDegrees, double* elevationDegr
 {
     if (!azimuthDegrees || !elevationDegrees)
         return E_POINTER;
-    for (const Rc2800PrkAxis axis : {Rc2800PrkAxis::Azimuth, Rc2800PrkAxis::Elevation}) {
-        SerialDevice device;
-        std::uint32_t rate = 0;
-        if (PortOf(axis).channel.ReopenDue(device, rate)) {
-            SerialFailure failure; // a failure leaves the port closed until the next try
+    for (const Rc2800PrkAxis axis : {Rc2800PrkAxis::Azimuth, Rc2800PrkAxis::Elevation})
+        PortOf(axis).channel.ReopenWhenDue([this, axis](const SerialDevice& device, std::uint32_t) {
+            SerialFailure failure; // a failure leaves the port unreachable until the next try
             OpenPort(axis, device, failure);
-        }
-    }
+        });
     for (const Port* port : {&azimuth_, &elevation_})
         if (port->channel.Lost())
             return E_FAIL; // that axis's position can no longer change

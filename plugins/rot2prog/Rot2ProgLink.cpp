@@ -82,12 +82,10 @@ HRESULT Rot2ProgLink::GetPosition(double* azimuthDegrees, double* elevationDegre
 
 void Rot2ProgLink::ReopenWhenDue()
 {
-    SerialDevice device;
-    std::uint32_t rate = 0;
-    if (!channel_.ReopenDue(device, rate))
-        return;
-    SerialFailure failure; // a failure leaves the port closed until the next try
-    OpenPort(device, rate, failure);
+    channel_.ReopenWhenDue([this](const SerialDevice& device, std::uint32_t rate) {
+        SerialFailure failure; // a failure leaves the port unreachable until the next try
+        OpenPort(device, rate, failure);
+    });
 }
 
 void Rot2ProgLink::SetResolution(std::uint8_t pulsesPerDegree)

@@ -258,6 +258,15 @@ protected:
         PluginTestSettings::Instance().Clear();
     }
 
+    // The satellite's first pass over the observer from the elements' epoch.
+    static void FindPass(Satellite& satellite, const GeodeticPosition& observer, PassSummary& pass)
+    {
+        PassInformation info;
+        ASSERT_TRUE(satellite.FindPassFrom(observer, satellite_test::kEpoch, info, false, {}));
+        pass = PassSummaryFrom(info);
+        ASSERT_TRUE(pass.valid);
+    }
+
     CatalogueRotorPluginFactory factory_;
     PseudoTerminal pty_;
     IRotorControl* rotor_ = nullptr;
@@ -289,10 +298,8 @@ TEST_F(Rot2ProgPass, IssLikePassAgreesWithTheOracleAndLogsEveryCommand)
 
     auto satellite = satellite_test::MakeSatellite("ISS-LIKE");
     const GeodeticPosition observer = satellite_test::Observer(8.5, 47.4, 500.0);
-    PassInformation info;
-    ASSERT_TRUE(satellite->FindPassFrom(observer, satellite_test::kEpoch, info, false, {}));
-    const PassSummary pass = PassSummaryFrom(info);
-    ASSERT_TRUE(pass.valid);
+    PassSummary pass;
+    ASSERT_NO_FATAL_FAILURE(FindPass(*satellite, observer, pass));
     {
         FakeController controller(pty_);
         // The host's exact angles of each pointing that reached the controller.
@@ -434,10 +441,8 @@ TEST_F(Rot2ProgPass, AControllerUnpluggedMidPassIsSaidOnceAndComesBackByItself)
 
     auto satellite = satellite_test::MakeSatellite("ISS-LIKE");
     const GeodeticPosition observer = satellite_test::Observer(8.5, 47.4, 500.0);
-    PassInformation info;
-    ASSERT_TRUE(satellite->FindPassFrom(observer, satellite_test::kEpoch, info, false, {}));
-    const PassSummary pass = PassSummaryFrom(info);
-    ASSERT_TRUE(pass.valid);
+    PassSummary pass;
+    ASSERT_NO_FATAL_FAILURE(FindPass(*satellite, observer, pass));
     double t = pass.aos;
     const auto step = [&] {
         const PointingInputs in = EnginePassInputs(*satellite, observer, pass, {}, t);
