@@ -918,7 +918,8 @@ TEST_F(RotorPageCatalogueTest, Rot2ProgChosenEditedAndAppliedIsSavedAndComesBack
     page->installEventFilter(&counter);
     page->SetModified(false);
     port->setFocus();
-    ASSERT_EQ(port->count(), 2);
+    ASSERT_EQ(port->count(), 13) << "every port, the two present ones first";
+    ASSERT_FALSE(port->itemData(2).isValid()) << "the separator after the present ones";
     QTest::keyClick(port, port->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);
     Drain();
     EXPECT_EQ(counter.count, 1);

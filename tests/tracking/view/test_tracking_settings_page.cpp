@@ -210,7 +210,7 @@ TEST_F(TrackingSettingsPageTest, TabsControlsAndTheFill)
     EXPECT_TRUE(page_->Park()->Check(1130)->isChecked());
     EXPECT_TRUE(page_->Preset()->Check(1133)->isChecked());
     EXPECT_FALSE(page_->Control<QCheckBox>(1195)->isChecked());
-    EXPECT_EQ(page_->Control<QLineEdit>(1091)->text(), QStringLiteral(".\\"));
+    EXPECT_EQ(page_->Control<QLineEdit>(1091)->text().toStdString(), DefaultRotorLogFolder());
     EXPECT_FALSE(page_->Control(1127)->isEnabled());
     EXPECT_FALSE(page_->Control(1080)->isEnabled());
 
