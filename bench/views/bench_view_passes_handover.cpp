@@ -17,9 +17,9 @@
 //
 // Measure pinned to two cores (taskset -c 0,1) and on all cores; the pass
 // caches are filled first (the first computation, about 15 s on 8 cores).
+#include "spread_catalogue_services.h"
 #include "view_bench_scenes.h"
 #include "views/framework/tables/TextualListCtrl.h"
-#include "views/framework/ViewServices.h"
 #include "views/tables/PassRows.h"
 #include "views/tables/ViewPasses.h"
 #include "bench/qt_benchmark_main.h"
@@ -40,19 +40,6 @@ constexpr int kPassCount = 50;
 constexpr size_t kSatellites = 30000;
 constexpr double kHour = 1.0 / 24.0;
 
-class Services final : public ViewServices {
-public:
-    ObserverRegistry& Observers() override { return observers; }
-    SatelliteCatalog* Satellites() override { return nullptr; }
-    SPICEBodyCatalog* Bodies() override { return nullptr; }
-    void SetModified() override {}
-    bool DisplaysLocalTime() const override { return false; }
-    double GlobalOffsetDays() const override { return 0.0; }
-    void ShowHelpPage(const QString&) override {}
-    bool PlaceViewInFrame(ViewBase&) override { return false; }
-    void ToggleTopLevel(ViewBase&) override {}
-    ObserverRegistry observers;
-};
 
 // Two results an hour apart in the view's order, and the view showing the
 // first with one row selected.
@@ -97,7 +84,8 @@ struct Scene {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
-    Services services;
+    // Only the display zone and the modified mark are asked.
+    view_bench::SpreadCatalogueServices services;
     view_bench::PassScene passes{kSatellites};
     std::shared_ptr<PassesResult> first;
     std::shared_ptr<PassesResult> later;
