@@ -109,6 +109,13 @@ void LoadKeyTable(const pugi::xml_node& properties, TrackingSettings& settings, 
                                            FormatStringId(IDS_TRACKING_VALUE_NOT_FINITE, viewName.c_str(), key.name));
                                return;
                            }
+                           // Far beyond any rotator: limits of 1e308 degrees would have the
+                           // planner weigh a candidate for every turn in between.
+                           if (std::fabs(value) > kMaxTrackingValue) {
+                               sink.Report(MessageSeverity::Warning,
+                                           FormatStringId(IDS_TRACKING_VALUE_NOT_FINITE, viewName.c_str(), key.name));
+                               return;
+                           }
                            settings.*f = value;
                        },
                        [&](FlagField f) { GetAttributeInt32(properties, key.name, settings.*f); },

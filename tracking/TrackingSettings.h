@@ -60,6 +60,11 @@ struct TrackingSettings {
 void CommitTrackingSettings(const TrackingSettings& edited, TrackingSettings& committed,
                             std::recursive_mutex& computationLock);
 
+// The largest angle (degrees) or preset time (minutes) a document may give: a
+// hundred turns, more than any rotator travels or any offset, deadband or
+// preset needs.
+inline constexpr double kMaxTrackingValue = 36000.0;
+
 // What the view persists beside the record.
 struct TrackingDocumentValues {
     ObjectId trackedObject = kNoObjectId;
@@ -74,8 +79,8 @@ void SaveTrackingProperties(pugi::xml_node& properties, const TrackingSettings& 
                             const TrackingDocumentValues& values);
 
 // Reads them. A missing attribute leaves its field unchanged; text that is not
-// a number reads as 0. A value that is not a finite number is refused (the
-// field keeps its value), and a pair of limits whose minimum is not below its
+// a number reads as 0. A value that is not a finite number, or lies beyond
+// kMaxTrackingValue either way, is refused (the field keeps its value), and a pair of limits whose minimum is not below its
 // maximum keeps the values held before: each refusal is a warning to `sink`
 // naming the view and the key. The column order read is appended to
 // values.columnOrder. User-interface thread.
