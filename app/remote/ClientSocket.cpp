@@ -175,8 +175,12 @@ int CClientSocket::SendOrQueue(const std::string& text)
 
 void CClientSocket::OnSend()
 {
-    while (!queue_.empty() && socket_->bytesToWrite() <= kWriteBacklogBytes) {
-        if (!WriteMessage(queue_.front())) {
+    while (socket_ && !queue_.empty() && socket_->bytesToWrite() <= kWriteBacklogBytes) {
+        // Taken off first: a failing write can end the connection (and
+        // empty the queue) before it returns.
+        const std::string message = std::move(queue_.front());
+        queue_.pop_front();
+        if (!WriteMessage(message)) {
             const int code = static_cast<int>(socket_->error());
             ReportWarning(FormatStringId(IDS_CONNECTION_SOCKET_CLOSED, code, code));
             queue_.clear();
@@ -184,7 +188,6 @@ void CClientSocket::OnSend()
             return;
         }
         ++outgoing_;
-        queue_.pop_front();
         Refresh();
     }
 }
@@ -342,16 +345,29 @@ void CClientSocket::HandleMessage(std::string message, bool& keepGoing)
 {
     switch (state_) {
     case kAwaitingVerification: {
-        if (answerHeld_)
-            return; // one answer per connection
+        if (answerHeld_) {
+            // Commands sent right behind the held answer wait for it and
+            // are answered after it, in order, when it logs in.
+            if (heldCommands_.size() < kMaxHeldCommands)
+                heldCommands_.push_back(std::move(message));
+            return;
+        }
         // Repeated failures from one address slow every answer from there,
         // right or wrong, so that waiting tells a guesser nothing.
         const int delayMs = owner_.LoginAnswerDelayMs(PeerAddressKey());
         if (delayMs > 0) {
             answerHeld_ = true;
             QTimer::singleShot(delayMs, this, [this, answer = std::move(message)] {
-                if (state_ == kAwaitingVerification && socket_)
-                    HandleLoginAnswer(answer);
+                if (state_ != kAwaitingVerification || !socket_)
+                    return;
+                if (!HandleLoginAnswer(answer)) {
+                    heldCommands_.clear();
+                    return;
+                }
+                incoming_ += static_cast<int>(heldCommands_.size());
+                Refresh();
+                if (!commandRunning_ && !runningHeld_)
+                    RunHeldCommands();
             });
             return;
         }
@@ -375,20 +391,30 @@ void CClientSocket::HandleMessage(std::string message, bool& keepGoing)
 
 void CClientSocket::OnReceive()
 {
+    receiveQueued_ = false;
     if (!socket_)
         return;
+    // One receive per turn of the event loop: between two, the replies of
+    // the last one go out and other clients and the window get their turn.
+    if (!socket_->isOpen() || socket_->bytesAvailable() <= 0)
+        return;
     char buffer[remote::kReceiveChunkBytes];
-    while (socket_ && socket_->bytesAvailable() > 0) {
-        const qint64 received = socket_->read(buffer, sizeof buffer);
-        if (received <= 0)
-            return;
-        if (state_ == kUninitialised || state_ == kClosing)
-            continue;
+    const qint64 received = socket_->read(buffer, sizeof buffer);
+    if (received > 0 && state_ != kUninitialised && state_ != kClosing) {
         bool keepGoing = true;
         reader_.Feed(std::string_view(buffer, static_cast<size_t>(received)), [&](std::string message) {
             HandleMessage(std::move(message), keepGoing);
             return keepGoing && state_ != kUninitialised && state_ != kClosing;
         });
+        // The replies of this receive go out to the system now, before the
+        // next one is handled.
+        if (socket_ && socket_->isOpen())
+            socket_->flush();
+    }
+    // More is waiting: no new notification comes for bytes already here.
+    if (socket_ && socket_->bytesAvailable() > 0 && !receiveQueued_) {
+        receiveQueued_ = true;
+        QMetaObject::invokeMethod(this, &CClientSocket::OnReceive, Qt::QueuedConnection);
     }
 }
 

@@ -160,7 +160,7 @@ void ViewToolTipControl::ShowPending()
 void ViewToolTipControl::Show(ObjectId id, const QRect& rect, const QPoint& globalPos)
 {
     // An empty text: the object is gone and its tool with it.
-    const QString text = view_.Objects().ToolTipTextOf(id);
+    const QString text = view_.ObjectToolTipText(id);
     if (text.isEmpty()) {
         if (TipShown())
             QToolTip::hideText();

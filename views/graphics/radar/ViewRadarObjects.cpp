@@ -367,6 +367,15 @@ void ViewRadar::DrawObject(QPainter& painter, const QRect& rect, const RadarSett
     store();
 }
 
+QString ViewRadar::ObjectToolTipText(ObjectId id)
+{
+    const QString text = FormatObjectTooltip(ClearIdSubIndex(id));
+    // The object has left the view: its tool goes too.
+    if (text.isEmpty())
+        Objects().DeleteToolTip(id);
+    return text;
+}
+
 QString ViewRadar::FormatObjectTooltip(ObjectId id)
 {
     std::string text;

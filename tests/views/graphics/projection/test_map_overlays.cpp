@@ -1,13 +1,17 @@
 // The user overlays: the command cases of the overlay tables in one table
 // run in order against one set of tables, the hooks' calls, a hook taking
-// its table's lock, and malformed commands.
+// its table's lock, malformed commands, and commands on a full table while
+// a drawing pass holds it.
 
 #include "views/graphics/MapOverlays.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -208,6 +212,88 @@ TEST(MapOverlays, MalformedLinesNeverCrash)
     SymbolExtra s;
     EXPECT_TRUE(overlays.Symbols().Find(longName, s));
     EXPECT_EQ(overlays.Execute("DEL|SYMBOL|" + longName), Outcome::Succeeded);
+}
+
+// A drawing pass over a table of a million symbols holds a snapshot for as
+// long as it draws: stores and removals are done meanwhile (here the pass
+// does not end before they are), and the pass draws the table as it stood.
+TEST(OverlayTable, StoresNeverWaitForADrawingPassOverAMillionEntries)
+{
+    constexpr std::size_t kEntries = 1000000;
+    OverlayTable<SymbolExtra> table;
+    SymbolExtra symbol;
+    for (std::size_t i = 0; i + 1 < kEntries; ++i)
+        table.Store("S" + std::to_string(i), symbol);
+
+    std::promise<void> drawing, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::size_t drawn = 0;
+    std::thread worker([&] {
+        bool first = true;
+        table.ForEach([&](const std::string&, const SymbolExtra&) {
+            ++drawn;
+            if (std::exchange(first, false)) {
+                drawing.set_value();
+                released.wait();
+            }
+        });
+    });
+    drawing.get_future().wait();
+    symbol.latitude = 45;
+    auto changes = std::async(std::launch::async, [&] {
+        return table.Store("new", symbol) && table.Store("S5", symbol) && table.Remove("S6") &&
+               table.Store("S7", symbol);
+    });
+    // Bounded only against a hang: the pass is still held when they are done.
+    const bool done = changes.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    release.set_value();
+    worker.join();
+    ASSERT_TRUE(done) << "the stores waited for the drawing pass";
+    EXPECT_TRUE(changes.get());
+    EXPECT_EQ(drawn, kEntries - 1) << "the pass drew the table as it stood when it began";
+    EXPECT_EQ(table.Size(), kEntries - 1);
+    SymbolExtra found;
+    EXPECT_FALSE(table.Find("S6", found));
+    ASSERT_TRUE(table.Find("S5", found));
+    EXPECT_EQ(found.latitude, 45);
+    EXPECT_EQ(table.Size(), kEntries - 1);
+}
+
+// Each table refuses a new name once it is full (the command fails);
+// replacing and deleting still work, and a freed place is taken again.
+TEST(MapOverlays, AFullTableRefusesNewNamesOnly)
+{
+    constexpr std::size_t kLimit = 50;
+    MapOverlays overlays(nullptr, kLimit);
+    const auto add = [](const char* kind, const std::string& name) {
+        const std::string command = std::string("ADD|") + kind + "|" + name;
+        if (std::string(kind) == "SYMBOL")
+            return command + "|x|1|10|FF0000||10|20";
+        if (std::string(kind) == "LINE")
+            return command + "|00FF00|0|0|0|10|10|0";
+        return command + "|t|FFFFFF||0.5|0.5";
+    };
+    for (const char* kind : {"SYMBOL", "LINE", "TEXT"}) {
+        for (std::size_t i = 0; i < kLimit; ++i)
+            ASSERT_EQ(overlays.Execute(add(kind, "N" + std::to_string(i))), Outcome::Succeeded) << kind;
+        const struct {
+            std::string command;
+            Outcome want;
+        } cases[] = {
+            {add(kind, "one too many"), Outcome::Failed},
+            {add(kind, "N5"), Outcome::Succeeded},
+            {std::string("DEL|") + kind + "|N6", Outcome::Succeeded},
+            {add(kind, "one too many"), Outcome::Succeeded},
+            {add(kind, "N6"), Outcome::Failed},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(overlays.Execute(c.command), c.want) << c.command;
+    }
+    EXPECT_EQ(overlays.Symbols().Size(), kLimit);
+    EXPECT_EQ(overlays.Lines().Size(), kLimit);
+    EXPECT_EQ(overlays.Texts().Size(), kLimit);
+    EXPECT_EQ(overlays.Execute("DEL|TEXT|ALL"), Outcome::Succeeded);
+    EXPECT_EQ(overlays.Execute(add("TEXT", "again")), Outcome::Succeeded);
 }
 
 } // namespace
