@@ -240,6 +240,14 @@ size_t ViewBaseTextualHeaderAndIntervals::GetRowCount(const ViewResult& result) 
     return rows ? rows->RowCount() : 0;
 }
 
+std::optional<TextualRowOrder> ViewBaseTextualHeaderAndIntervals::ResultRowOrder(const ViewResult& result) const
+{
+    const HeaderIntervalsResultBase* rows = HeaderResult(result);
+    if (!rows || rows->rowsSortColumn < 0)
+        return std::nullopt;
+    return TextualRowOrder{rows->rowsSortColumn, rows->rowsSortReverse};
+}
+
 ObjectId ViewBaseTextualHeaderAndIntervals::GetRowId(const ViewResult& result, size_t row) const
 {
     return static_cast<const HeaderIntervalsResultBase&>(result).RowId(row);
