@@ -3,6 +3,7 @@
 #include "tracking/TrackingSink.h"
 
 #include "model/core/Numbers.h"
+#include "model/core/Paths.h"
 #include "model/core/StringTable.h"
 #include "model/core/Xml.h"
 
@@ -143,6 +144,11 @@ std::vector<std::uint32_t> ParseHexList(const std::string& text)
 }
 
 } // namespace
+
+std::string DefaultRotorLogFolder()
+{
+    return UserDataFolder() + "RotorLogs/";
+}
 
 TrackingSettings TrackingSettings::Zeroed()
 {

@@ -19,6 +19,10 @@
 
 class TrackingSink;
 
+// Where rotor logs go unless the user names another place: the folder
+// "RotorLogs/" of the user data folder (model/core/Paths.h).
+std::string DefaultRotorLogFolder();
+
 struct TrackingSettings {
     double azimuthOffsetDegrees = 0;
     double elevationOffsetDegrees = 0;
@@ -38,9 +42,8 @@ struct TrackingSettings {
     std::int32_t logToFile = 0;
     std::int32_t logWithoutOffsets = 0;
     std::int32_t reportWithoutOffsets = 0;
-    // A dot and a backslash: the current folder without a base name. Kept in
-    // that form so documents keep their value; the log reads it.
-    std::string logFileName = ".\\";
+    // A folder without a base name: one file per day named by its date.
+    std::string logFileName = DefaultRotorLogFolder();
     double azimuthOffsetClockwiseDegrees = 0;
     double azimuthOffsetCounterClockwiseDegrees = 0;
     double elevationOffsetAscendingDegrees = 0;

@@ -1,5 +1,7 @@
 #include "model/core/Numbers.h"
 
+#include "model/core/EditNumbers.h"
+
 #include <cerrno>
 #include <charconv>
 #include <clocale>
@@ -266,6 +268,15 @@ std::string FormatDoubleExact(double value)
 }
 
 std::string FormatDoubleG6(double value) { return StrFormat("%g", value); }
+
+std::string FormatDoubleForEdit(double value, const char* format)
+{
+    std::string text = StrFormat(format, value);
+    double read = 0.0;
+    if (std::isfinite(value) && (!ParseDouble(text, read) || read != value))
+        text = FormatDoubleExact(value);
+    return text;
+}
 
 void AppendZeroPadded(std::string& text, long long value, int width)
 {

@@ -874,7 +874,9 @@ double Satellite::GetAgeOfElementsDays()
 
 int Satellite::GetAgeYears(int currentYear)
 {
-    return currentYear - GetLaunchDate().year;
+    // The catalogue's launch date is often missing; the designator is not.
+    const int32_t launchYear = GetLaunchYear();
+    return launchYear > 0 ? currentYear - launchYear : 0;
 }
 
 int Satellite::GetAgeYears()

@@ -174,7 +174,9 @@ public:
     // it); negative for an epoch in the future.
     double GetAgeOfElementsDays(double nowJulianDate);
     double GetAgeOfElementsDays();
-    // Calendar years between the launch year and the current UTC year.
+    // Calendar years between the launch year of the international
+    // designator (GetLaunchYear) and the current UTC year; 0 without a
+    // launch year (no designator or no valid elements).
     int GetAgeYears(int currentYear);
     int GetAgeYears();
     int32_t GetRevolutionNumber(double julianDate) override;

@@ -139,6 +139,9 @@ TEST_F(AdvancedSearchPage, ExpressionErrorsAreLoggedOnceAndChangeNoRow)
     } cases[] = {
         {"s.name", LoadStringText(IDS_SCRIPT_UNDEFINED_ERROR)},
         {"s.inclination >", std::string(LoadStringText(IDS_SCRIPT_PARSE_ERROR))},
+        // A thrown value is an error whatever it is, never an answer.
+        {"throw true", std::string(LoadStringText(IDS_SCRIPT_PARSE_ERROR))},
+        {"throw 1", std::string(LoadStringText(IDS_SCRIPT_PARSE_ERROR))},
     };
     for (const auto& c : cases) {
         ReportRecorder reports;

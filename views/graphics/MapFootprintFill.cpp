@@ -1,5 +1,7 @@
 #include "views/graphics/MapFootprintFill.h"
 
+#include "views/framework/output/ViewPicture.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QRgba64>
@@ -429,7 +431,9 @@ CoverageMask MakeCoverageMask(const QSize& size, const QPainterPath& clip)
     CoverageMask mask;
     if (clip.isEmpty() || size.isEmpty())
         return mask;
-    mask.alpha = QImage(size, QImage::Format_Alpha8);
+    mask.alpha = AllocatePicture(size, QImage::Format_Alpha8, "footprint mask");
+    if (mask.alpha.isNull())
+        return CoverageMask();
     mask.alpha.fill(0);
     QPainter painter(&mask.alpha);
     painter.setRenderHint(QPainter::Antialiasing);

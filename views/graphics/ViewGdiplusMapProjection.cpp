@@ -5,6 +5,7 @@
 #include "model/core/Report.h"
 #include "model/core/Xml.h"
 #include "views/framework/ViewServices.h"
+#include "views/framework/output/ViewPicture.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/MapLayerPainting.h"
 #include "model/astro/GeodeticPosition.h"
@@ -387,6 +388,11 @@ std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewOb
     frame->renderedCenterLonDeg = centerLon;
     if (rect.width() <= 0 || rect.height() <= 0)
         return frame;
+    // The frame's picture first: the backgrounds are the same size, and a
+    // size no picture may have draws nothing.
+    frame->image = AllocatePicture(rect.size(), QImage::Format_ARGB32_Premultiplied, "map");
+    if (frame->image.isNull())
+        return frame;
 
     QPainterPath outline;
     if (HasMapOutline())
@@ -413,7 +419,6 @@ std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewOb
 
     frameJulianDate_ = julianDate;
     frameCenterLonDeg_ = centerLon;
-    frame->image = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&frame->image);
     painter.setRenderHint(QPainter::Antialiasing);
     frameSnapshot_ = &snapshot;

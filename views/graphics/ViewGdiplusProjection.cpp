@@ -6,6 +6,7 @@
 #include "ui/AppText.h"
 #include "views/framework/ViewServices.h"
 #include "views/graphics/GraphicServices.h"
+#include "views/framework/ShownText.h"
 
 #include <QDateTime>
 #include <QDrag>
@@ -152,12 +153,14 @@ void ViewGdiplusProjection::PaintLabel(QPainter& painter, const QFont& font, con
     painter.restore();
 }
 
-QRectF ViewGdiplusProjection::DrawLabel(QPainter& painter, const QString& text, const QColor& textColor,
+QRectF ViewGdiplusProjection::DrawLabel(QPainter& painter, const QString& name, const QColor& textColor,
                                         const QColor& backgroundColor, bool drawBackground, int markerSize, int x,
                                         int y, const QRect& rect, int vertical, int horizontal) const
 {
-    if (text.isEmpty())
+    if (name.isEmpty())
         return {};
+    // A name of any length is laid out at its shown length.
+    const QString text = ShownName(name);
     const QFont font = LabelFontFor(painter, rect);
     const QFontMetricsF metrics(font, painter.device());
     const PlacedLabel placed = PlaceLabel(metrics, text, markerSize, x, y, rect, vertical, horizontal);

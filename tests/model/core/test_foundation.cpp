@@ -2,6 +2,7 @@
 // notifications, the profile store and the paths module.
 
 #include "model/core/Notifications.h"
+#include "model/core/EditNumbers.h"
 #include "model/core/Numbers.h"
 #include "model/core/ObjectId.h"
 #include "model/core/Paths.h"
@@ -283,6 +284,31 @@ TEST(Numbers, ExactFormattingRoundTrips)
         EXPECT_EQ(back, value);
     }
     EXPECT_EQ(StrFormat("%s-%d", std::string(300, 'x').c_str(), 5).size(), 302u) << "long output must not be cut";
+}
+
+// A field's text keeps its usual format while that reads back to the value,
+// and carries every digit otherwise.
+TEST(Numbers, EditFormattingKeepsTheFormatOnlyWhenItReadsBack)
+{
+    struct Case {
+        double value;
+        const char* format;
+        const char* text;
+    };
+    const Case cases[] = {
+        {-280613861, "%g", "-280613861"},  {1.5, "%g", "1.5"},          {15.49815361, "%g", "15.49815361"},
+        {1e-5, "%g", "1e-05"},             {0.1234567, "%g", "0.1234567"}, {12.5, "%1.1f", "12.5"},
+        {-3, "%1.1f", "-3.0"},             {0.25, "%1.1f", "0.25"},      {359.99, "%1.1f", "359.99"},
+        {-0.0, "%g", "-0"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = FormatDoubleForEdit(c.value, c.format);
+        EXPECT_EQ(text, c.text) << c.value << " " << c.format;
+        double back = 7;
+        ASSERT_TRUE(ParseDouble(text, back)) << text;
+        EXPECT_EQ(back, c.value) << text;
+    }
+    EXPECT_EQ(FormatDoubleForEdit(std::nan(""), "%1.1f"), "nan") << "nothing to keep exact";
 }
 
 TEST(StringTable, UnknownNumbersGiveEmptyText)

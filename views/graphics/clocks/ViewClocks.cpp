@@ -1,5 +1,7 @@
 #include "views/graphics/clocks/ViewClocks.h"
 
+#include "views/framework/output/ViewPicture.h"
+
 #include "model/astro/DateTimeFormat.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/StringIds.h"
@@ -285,7 +287,9 @@ std::shared_ptr<ClockFrame> ViewClock::DrawFrame(const QRect& rect, double julia
         return nullptr;
     }
     auto frame = std::make_shared<ClockFrame>();
-    frame->image = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    frame->image = AllocatePicture(rect.size(), QImage::Format_ARGB32_Premultiplied, "clock");
+    if (frame->image.isNull())
+        return nullptr;
     frame->image.fill(Colour(s.backgroundColor));
     const std::string shown = ComposeClockString(text, s.label, s.labelPosition);
     if (!shown.empty()) {
@@ -413,7 +417,9 @@ std::shared_ptr<ClockFrame> ViewClockAnalog::DrawFrame(const QRect& rect, double
     }
 
     auto frame = std::make_shared<ClockFrame>();
-    frame->image = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    frame->image = AllocatePicture(rect.size(), QImage::Format_ARGB32_Premultiplied, "clock");
+    if (frame->image.isNull())
+        return nullptr;
     frame->image.fill(Colour(s.backgroundColor));
     QPainter painter(&frame->image);
     painter.setRenderHint(QPainter::Antialiasing);

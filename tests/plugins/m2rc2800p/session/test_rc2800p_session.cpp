@@ -182,15 +182,14 @@ TEST_F(Rc2800pSession, WidgetListsPortsAndApplyReopensOnChange)
     ASSERT_NE(widget, nullptr);
     auto* port = widget->findChild<QComboBox*>("comPort");
     ASSERT_NE(port, nullptr);
-    ASSERT_EQ(port->count(), 2);
-    EXPECT_EQ(port->itemText(0), "COM3");
-    EXPECT_EQ(port->currentText(), "COM5");
+    ASSERT_EQ(PresentPorts(port), QStringList({"COM3", "COM5"}));
+    EXPECT_EQ(ChosenPort(port), "COM5");
     for (QLabel* label : widget->findChildren<QLabel*>())
         EXPECT_NE(label->buddy(), nullptr);
     // Showing a set property posts nothing; the user's choice posts once.
     ASSERT_EQ(rotor_->SetProperty(0, Variant::FromI4(3).Get()), S_OK);
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(port->currentText(), "COM3");
+    EXPECT_EQ(ChosenPort(port), "COM3");
     EXPECT_EQ(page_.changes, 0);
     port->setCurrentIndex(1);
     emit port->activated(1);

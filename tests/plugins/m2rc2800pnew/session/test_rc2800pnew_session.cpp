@@ -128,7 +128,7 @@ TEST_F(Rc2800pNewSession, WidgetShowsAndAppliesTheSettings)
     auto* elevation = widget->findChild<QSpinBox*>("maximumElevation");
     auto* stuck = widget->findChild<QCheckBox*>("stopStuck");
     ASSERT_TRUE(port && day && week && elevation && stuck);
-    EXPECT_EQ(port->currentText(), "COM5");
+    EXPECT_EQ(ChosenPort(port), "COM5");
     EXPECT_TRUE(day->isChecked());
     EXPECT_EQ(elevation->value(), 30);
     EXPECT_EQ(elevation->maximum(), 60);

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QFontMetricsF>
 #include <QLocale>
+#include <QPointer>
 
 #include <QTest>
 
@@ -341,8 +342,9 @@ TEST_F(ClockViewTest, BadDocumentsOpenAndDraw)
                                          : static_cast<ClockViewBase*>(new ViewClock(&element));
             Place(view, QSize(300, 100));
             EXPECT_TRUE(view->CurrentFrame()) << c.colour << " " << analog;
+            QPointer<ClockViewBase> alive = view;
             view->parentWidget()->close();
-            Drain();
+            EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }));
         }
     }
 }
