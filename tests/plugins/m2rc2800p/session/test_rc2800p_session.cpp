@@ -220,8 +220,8 @@ TEST_F(Rc2800pSession, ApplyMessages)
     MapSerialPorts({});
     QWidget* widget = Edit();
     ASSERT_NE(widget, nullptr);
-    EXPECT_EQ(Apply(&message), E_FAIL) << "no port listed, the port closed: reopened, with no device";
-    EXPECT_EQ(message, "Failed to open communication device: COM-1: No such file or directory");
+    EXPECT_EQ(Apply(&message), E_FAIL) << "no port present: the first number is chosen, and its device is missing";
+    EXPECT_EQ(message, "Failed to open communication device: /nonexistent/skyvane-tty1: No such file or directory");
     delete widget;
     EXPECT_EQ(Apply(&message), E_FAIL);
     EXPECT_EQ(message, "Failed to apply the control settings.");

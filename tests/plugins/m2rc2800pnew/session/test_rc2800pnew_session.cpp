@@ -186,7 +186,7 @@ TEST_F(Rc2800pNewSession, ApplyMessages)
     QWidget* widget = Edit();
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(Apply(&message), E_FAIL);
-    EXPECT_EQ(message, "Failed to open communication device: COM-1: No such file or directory");
+    EXPECT_EQ(message, "Failed to open communication device: /nonexistent/skyvane-tty1: No such file or directory");
     delete widget;
     EXPECT_EQ(Apply(&message), E_FAIL);
     EXPECT_EQ(message, "Failed to apply the control settings.");
