@@ -85,20 +85,27 @@ bool IsDecimalDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// Past the blanks and the sign that strtod and strtol skip; negative tells the sign.
+const char* SkipBlanksAndSign(const char* p, const char* last, bool& negative)
+{
+    while (p < last && IsBlankChar(*p))
+        ++p;
+    negative = false;
+    if (p < last && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    return p;
+}
+
 // The decimal number at the start of [first, last) after the blanks and the
 // sign that strtod skips, read as strtod reads it. False when the text is not
 // one from_chars reads the same way (hexadecimal, "inf", "nan", no digits, out
 // of range): the C library answers those.
 bool FastDecimal(const char* first, const char* last, double& value, const char*& end)
 {
-    const char* p = first;
-    while (p < last && IsBlankChar(*p))
-        ++p;
     bool negative = false;
-    if (p < last && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
+    const char* p = SkipBlanksAndSign(first, last, negative);
     if (p == last || !(IsDecimalDigit(*p) || *p == '.'))
         return false;
     // strtod takes "0x" as the start of a hexadecimal number; from_chars
@@ -118,14 +125,8 @@ bool FastDecimal(const char* first, const char* last, double& value, const char*
 template <typename T>
 bool FastInteger(const char* first, const char* last, T& value, const char*& end)
 {
-    const char* p = first;
-    while (p < last && IsBlankChar(*p))
-        ++p;
     bool negative = false;
-    if (p < last && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
+    const char* p = SkipBlanksAndSign(first, last, negative);
     unsigned long long magnitude = 0;
     const auto [ptr, ec] = std::from_chars(p, last, magnitude, 10);
     if (ec != std::errc())
