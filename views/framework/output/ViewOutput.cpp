@@ -7,6 +7,8 @@
 
 #include <QPrinter>
 
+ViewOutput::ViewOutput(ViewBase& view) : ViewPart(view), jobs_(view.JobIdleEvent()) {}
+
 // ---- The view's commands ------------------------------------------------------------
 
 void ViewOutput::PrintView()

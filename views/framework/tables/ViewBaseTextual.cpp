@@ -497,17 +497,13 @@ bool ViewBaseTextual::OnListKey(QKeyEvent* event)
 
 bool ViewBaseTextual::StartSnapshotJob(std::function<void(const TextualPrintSnapshot&)> job)
 {
+    // One job of a table at a time.
     if (!JobIdleEvent().IsSet())
         return false;
-    WaitForTableJob();
     TextualPrintSnapshot snapshot = TakePrintSnapshot();
     if (!snapshot.result)
         return false;
-    JobIdleEvent().ResetEvent();
-    job_ = std::jthread([this, snapshot = std::move(snapshot), job = std::move(job)] {
-        job(snapshot);
-        JobIdleEvent().Set();
-    });
+    Output().Jobs().Start([snapshot = std::move(snapshot), job = std::move(job)] { job(snapshot); });
     return true;
 }
 
@@ -552,6 +548,5 @@ bool ViewBaseTextual::StartSaveTableCsv(const QString& path)
 
 void ViewBaseTextual::WaitForTableJob()
 {
-    if (job_.joinable())
-        job_.join();
+    Output().Jobs().JoinAll();
 }
