@@ -47,7 +47,7 @@ std::size_t ViewGdiplusMapProjection::ExportCacheBytes()
 void ViewGdiplusMapProjection::StopOutputJobs()
 {
     StopEvent().Set();
-    Output().Jobs().JoinAll();
+    outputJobs_.JoinAll();
 }
 
 ViewGdiplusMapProjection::ExportState ViewGdiplusMapProjection::TakeExportState()
@@ -180,7 +180,7 @@ void ViewGdiplusMapProjection::StartPrint()
         return;
     const QSize client = Output().ClientRect().size();
     printer->setDocName(GetTitlePrefix());
-    Output().Jobs().Start([this, printer, client] {
+    outputJobs_.Start([this, printer, client] {
         const ExportUse use(*this);
         PrintOnPrinter(*printer, [&](QPainter& painter, const QSize& page) {
             PrintPage(painter, page, printer->resolution(), client);
@@ -198,7 +198,7 @@ void ViewGdiplusMapProjection::StartSave()
     const SaveImageOptions options = Output().ImageOptions();
     if (path.isEmpty())
         return;
-    Output().Jobs().Start([this, path, format, options] {
+    outputJobs_.Start([this, path, format, options] {
         const ExportUse use(*this);
         SaveOutputPicture(path, format, QSize(options.width, options.height),
                           [&](QImage& picture) { RenderToBitmap(picture, options); });
@@ -223,7 +223,7 @@ void ViewGdiplusMapProjection::StartRecord()
         return;
     // Reset here, not on the thread, so that the command is off at once.
     idle.ResetEvent();
-    Output().Jobs().Start([this, path, options, &idle] {
+    outputJobs_.Start([this, path, options, &idle] {
         {
             const ExportUse use(*this);
             // Immediate frames: the settings and centre as they were when

@@ -273,6 +273,7 @@ private:
     std::atomic<int> exportBackgroundBuilds_{0};
     std::atomic<bool> printing_{false};
     std::unique_ptr<ViewGdiplusMapProjectionPP> ownPage_;
+    OutputJobs outputJobs_{JobIdleEvent()};
     // The tool-tip points sent to the frame (user-interface thread).
     SharedToolPointSet tools_;
 };

@@ -2,7 +2,7 @@
 // How a view's picture leaves the screen: one page on a printer, one image
 // file, one movie. Every drawing view (maps, globe, plots) prints, saves
 // and records through these; the view only draws a picture of a size for a
-// date. The jobs run on threads of the view's OutputJobs (ViewOutput::Jobs).
+// date. The jobs run on threads of the view's OutputJobs.
 //
 // Failures are reported as warnings here, each naming the file: a size no
 // picture can have, a picture the memory cannot give, an image the writer

@@ -7,8 +7,6 @@
 
 #include <QPrinter>
 
-ViewOutput::ViewOutput(ViewBase& view) : ViewPart(view), jobs_(view.JobIdleEvent()) {}
-
 // ---- The view's commands ------------------------------------------------------------
 
 void ViewOutput::PrintView()

@@ -1,15 +1,13 @@
 #pragma once
 // A view's print, save and record commands: the dialogs of
 // ViewOutputCommands.h when the view can (its CanPrint, CanSave, CanRecord
-// hooks), the choices the last accepted dialog kept, the view's start
-// operation (StartPrint, StartSave, StartRecord) with them, and the threads
-// those jobs run on (Jobs; the pictures go out through PictureOutput.h).
+// hooks), the choices the last accepted dialog kept, and the view's start
+// operation (StartPrint, StartSave, StartRecord) with them.
 //
 // Threads: user-interface thread; the view hands copies of the choices to
 // its own thread. RecordIdleEvent is set and reset by the recording thread.
 
 #include "views/framework/ViewPart.h"
-#include "views/framework/output/PictureOutput.h"
 #include "views/framework/output/ViewOutputCommands.h"
 #include "views/framework/worker/ViewEvent.h"
 
@@ -25,7 +23,7 @@ class ViewBase;
 
 class ViewOutput : public ViewPart {
 public:
-    explicit ViewOutput(ViewBase& view);
+    explicit ViewOutput(ViewBase& view) : ViewPart(view) {}
 
     // The main menu's commands: the dialog when the view can, then the
     // view's start operation when the dialog was accepted.
@@ -63,9 +61,6 @@ public:
     // Not set while a movie of this view is being recorded: the recording
     // thread resets it at its start and sets it at its end.
     ViewEvent& RecordIdleEvent() { return recordIdleEvent_; }
-    // The view's print, save and record threads. A view joins them
-    // (Jobs().JoinAll()) before the parts its jobs draw with go.
-    OutputJobs& Jobs() { return jobs_; }
 
 private:
     std::shared_ptr<QPrinter> printer_;
@@ -78,5 +73,4 @@ private:
     SaveMovieOptions movieOptions_;
     QRect clientRect_;
     ViewEvent recordIdleEvent_{ViewEvent::Reset::Manual, true};
-    OutputJobs jobs_;
 };

@@ -497,13 +497,17 @@ bool ViewBaseTextual::OnListKey(QKeyEvent* event)
 
 bool ViewBaseTextual::StartSnapshotJob(std::function<void(const TextualPrintSnapshot&)> job)
 {
-    // One job of a table at a time.
     if (!JobIdleEvent().IsSet())
         return false;
+    WaitForTableJob();
     TextualPrintSnapshot snapshot = TakePrintSnapshot();
     if (!snapshot.result)
         return false;
-    Output().Jobs().Start([snapshot = std::move(snapshot), job = std::move(job)] { job(snapshot); });
+    JobIdleEvent().ResetEvent();
+    job_ = std::jthread([this, snapshot = std::move(snapshot), job = std::move(job)] {
+        job(snapshot);
+        JobIdleEvent().Set();
+    });
     return true;
 }
 
@@ -548,5 +552,6 @@ bool ViewBaseTextual::StartSaveTableCsv(const QString& path)
 
 void ViewBaseTextual::WaitForTableJob()
 {
-    Output().Jobs().JoinAll();
+    if (job_.joinable())
+        job_.join();
 }

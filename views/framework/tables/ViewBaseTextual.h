@@ -231,7 +231,7 @@ public:
     // job of this view still runs or nothing can be printed.
     bool StartPrintTable(QPrinter* printer);
     bool StartSaveTableCsv(const QString& path);
-    // Waits for the print and save jobs (tests, closing).
+    // Waits for the job started last (tests, closing).
     void WaitForTableJob();
 
 protected:
@@ -269,6 +269,7 @@ private:
 
     TextualListCtrl* list_ = nullptr;
     FontSettings listFont_{QStringLiteral("\x01"), false, false, 0}; // what the list shows
+    std::jthread job_;
 };
 
 // A table view whose worker publishes ViewRows<Row>: the rows are the

@@ -103,7 +103,7 @@ void ViewSphericalOpenGL::ReturnOutputSurface(QOffscreenSurface* surface)
 void ViewSphericalOpenGL::StopOutputJobs()
 {
     StopEvent().Set();
-    Output().Jobs().JoinAll();
+    outputJobs_.JoinAll();
 }
 
 namespace {
@@ -250,7 +250,7 @@ void ViewSphericalOpenGL::StartPrint()
     const QSize client = Output().ClientRect().size();
     printer->setDocName(QStringLiteral("Spherical"));
     QOffscreenSurface* surface = TakeOutputSurface();
-    Output().Jobs().Start([this, printer, client, surface] {
+    outputJobs_.Start([this, printer, client, surface] {
         PrintOnPrinter(*printer, [&](QPainter& painter, const QSize& page) {
             PrintPage(painter, page, client, surface);
         });
@@ -272,7 +272,7 @@ void ViewSphericalOpenGL::StartSave()
     if (!CheckOutputSize(path, options.width, options.height))
         return;
     QOffscreenSurface* surface = TakeOutputSurface();
-    Output().Jobs().Start([this, surface, path, format, options] {
+    outputJobs_.Start([this, surface, path, format, options] {
         SaveImage(surface, path, format, options);
         ReturnOutputSurface(surface);
     });
@@ -317,7 +317,7 @@ void ViewSphericalOpenGL::StartRecord()
     // Reset here, not on the thread, so that the command is off at once.
     idle.ResetEvent();
     QOffscreenSurface* surface = TakeOutputSurface();
-    Output().Jobs().Start([this, surface, path, options, &idle] {
+    outputJobs_.Start([this, surface, path, options, &idle] {
         RecordMovie(surface, path, options);
         ReturnOutputSurface(surface);
         SetStatusText(std::string());

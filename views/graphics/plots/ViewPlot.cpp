@@ -68,7 +68,7 @@ QRect ViewPlot::ClientRectangle() const
 
 void ViewPlot::WaitForOutputs()
 {
-    Output().Jobs().JoinAll();
+    outputJobs_.JoinAll();
 }
 
 // ---- The frame (worker) --------------------------------------------------------------------
@@ -270,7 +270,7 @@ void ViewPlot::StartPrint()
     const int quality = Output().PrintQuality();
     const QRect window = ClientRectangle();
     printer->setDocName(DocumentName());
-    Output().Jobs().Start([this, printer, quality, window] {
+    outputJobs_.Start([this, printer, quality, window] {
         PrintOnPrinter(*printer, [&](QPainter& painter, const QSize& page) {
             PrintPage(painter, page, quality, window);
         });
@@ -285,7 +285,7 @@ void ViewPlot::StartSave()
     const QString path = Output().ExportPath();
     const QByteArray format = Output().ImageEncoder().toLatin1();
     const SaveImageOptions options = Output().ImageOptions();
-    Output().Jobs().Start([this, path, format, options] {
+    outputJobs_.Start([this, path, format, options] {
         SaveOutputPicture(path, format, QSize(options.width, options.height), [&](QImage& picture) {
             QPainter painter(&picture);
             ApplyPlotQuality(painter, ImageQuality());
@@ -303,7 +303,7 @@ void ViewPlot::StartRecord()
     idle.ResetEvent();
     const QString path = Output().MoviePath();
     const SaveMovieOptions options = Output().MovieOptions();
-    Output().Jobs().Start([this, path, options, &idle] {
+    outputJobs_.Start([this, path, options, &idle] {
         MoviePictures pictures;
         pictures.startImmediate = [this] {
             std::lock_guard lock(InstanceGroupLock());

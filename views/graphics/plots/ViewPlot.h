@@ -16,6 +16,7 @@
 
 #include "views/graphics/ViewGdiplusMapProjection.h"
 #include "views/graphics/ViewGdiplusProjection.h"
+#include "views/framework/output/PictureOutput.h"
 
 #include <QImage>
 
@@ -112,6 +113,7 @@ private:
 
     std::atomic<bool> printing_{false};
     std::atomic<bool> saving_{false};
+    OutputJobs outputJobs_{JobIdleEvent()};
 
     // The tools registered with the frame, by object id.
     SharedToolPointSet tools_;
