@@ -118,6 +118,7 @@ ViewRadar::ViewRadar(const pugi::xml_node* element)
     SetHelpTopic(QStringLiteral("ViewsRadar.htm"));
     SetCenterKinds(14);
     ownPage_ = std::make_unique<ViewRadarPP>(this);
+    AddSizeMeanings(*ownPage_, *this);
     if (element)
         LoadFromXml(*element);
 }
@@ -142,6 +143,18 @@ void ViewRadar::SetReferenceData(const ReferenceData* data)
 QString ViewRadar::GetTitlePrefix() const
 {
     return Text(IDS_RADAR_TITLE);
+}
+
+QString ViewRadar::GetSubtitle() const
+{
+    ViewCenter center;
+    {
+        std::lock_guard lock(SettingsLock());
+        center = const_cast<ViewRadar&>(*this).CommittedCenter();
+    }
+    std::string description;
+    center.GetDescription(description, true, CenterSources());
+    return QString::fromStdString(description);
 }
 
 bool ViewRadar::ShowsSatellitesPageControl(int controlId) const
