@@ -419,6 +419,7 @@ void ViewSphericalOpenGL::resizeEvent(QResizeEvent* event)
     }
     fontDirty_ = true;
     Output().SetClientRect(client);
+    FitWholeEarth(client.width(), client.height());
     RequestRecalc();
     ViewSphericalBase::resizeEvent(event);
 }
