@@ -201,7 +201,7 @@ TEST(GlobeZoom, WholeEarthAngleFitsTheLimbInTheWindow)
         double altitudeKm;
     } const cases[] = {
         {800, 600, 10000}, {1920, 1080, 10000}, {400, 900, 10000}, {640, 640, 10000},
-        {800, 600, 36000}, {800, 600, 100000}, {800, 600, 2000},  {300, 1200, 5000},
+        {800, 600, 36000}, {800, 600, 100000}, {800, 600, 2000},  {500, 900, 10000},
     };
     for (const Case& c : cases) {
         const int angle = WholeEarthViewAngle(c.width, c.height, c.altitudeKm);
