@@ -446,6 +446,8 @@ TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QTableView(&view), vie
     connect(model_, &QAbstractItemModel::modelReset, this, &TextualListCtrl::ScheduleWiden);
     connect(model_, &QAbstractItemModel::layoutChanged, this, &TextualListCtrl::ScheduleWiden);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &TextualListCtrl::ScheduleWiden);
+    // A recalculation with the same rows brings new values in place.
+    connect(model_, &QAbstractItemModel::dataChanged, this, &TextualListCtrl::ScheduleWiden);
 }
 
 void TextualListCtrl::RestoreSelection()

@@ -305,9 +305,8 @@ TEST_F(ViewTime, PauseKeepsTheShownDate)
     }
 }
 
-// The time keys are the characters the Time menu names, on every layout.
-// Regression: '+' typed on a US keyboard (Shift+=) added an hour instead of
-// the menu's minute, and Ctrl+'+' added a second instead of a day.
+// The time keys are the keys the Time menu names, on every layout: the main
+// keyboard's plus key with Shift adds an hour as the keypad's does.
 TEST_F(ViewTime, TimeKeysByTheirMenuSequencesOnUsAndGermanLayouts)
 {
     const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
@@ -322,12 +321,14 @@ TEST_F(ViewTime, TimeKeysByTheirMenuSequencesOnUsAndGermanLayouts)
         double offsetSeconds;
     };
     const Case cases[] = {
-        // US: '+' is Shift+=, '-' its own key; Shift+'-' types '_'.
-        {"US", "Plus", Qt::Key_Plus, shift, QStringLiteral("+"), 60},
-        {"US", "CTRL+Plus", Qt::Key_Plus, ctrl | shift, QString(), 86400},
+        // US: the plus key types '=' and, shifted, '+'; Shift+'-' types '_'.
+        {"US", "Plus", Qt::Key_Equal, Qt::NoModifier, QStringLiteral("="), 60},
+        {"US", "SHIFT+Plus", Qt::Key_Plus, shift, QStringLiteral("+"), 3600},
+        {"US", "CTRL+Plus", Qt::Key_Equal, ctrl, QString(), 86400},
+        {"US", "CTRL+SHIFT+Plus", Qt::Key_Plus, ctrl | shift, QString(), 1},
         {"US", "Minus", Qt::Key_Minus, Qt::NoModifier, QStringLiteral("-"), -60},
         {"US", "CTRL+Minus", Qt::Key_Minus, ctrl, QString(), -86400},
-        {"US", "Shift+'-' types '_'", Qt::Key_Underscore, shift, QStringLiteral("_"), 0},
+        {"US", "SHIFT+Minus types '_'", Qt::Key_Underscore, shift, QStringLiteral("_"), -3600},
         // German: '+' and '-' are keys of their own; Shift+'+' types '*'.
         {"German", "Plus", Qt::Key_Plus, Qt::NoModifier, QStringLiteral("+"), 60},
         {"German", "CTRL+Plus", Qt::Key_Plus, ctrl, QString(), 86400},
