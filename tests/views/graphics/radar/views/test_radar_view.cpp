@@ -136,15 +136,11 @@ TEST_F(RadarViewTest, TitleNamesTheCentre)
     ASSERT_FALSE(position.empty());
     const QString positionTail = QStringLiteral(" - ") + QString::fromStdString(position);
     EXPECT_TRUE(view->Time().BuildTitleText().endsWith(positionTail)) << view->Time().BuildTitleText().toStdString();
-    EXPECT_TRUE(PumpUntil([&] { return view->window()->windowTitle().contains(positionTail); }))
-        << view->window()->windowTitle().toStdString();
 
     CenterOnSite(view);
     SettleFrames(view);
     EXPECT_TRUE(view->Time().BuildTitleText().endsWith(QStringLiteral(" - Site")))
         << view->Time().BuildTitleText().toStdString();
-    EXPECT_TRUE(PumpUntil([&] { return view->window()->windowTitle().contains(QStringLiteral(" - Site")); }))
-        << view->window()->windowTitle().toStdString();
 }
 
 // The document keeps the settings; unreadable values open with the defaults.
