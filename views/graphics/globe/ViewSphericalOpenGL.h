@@ -12,7 +12,8 @@
 // Threads: every GL call is on the worker (the context, its lists, skins and
 // textures are made, used and deleted there). The window never waits.
 
-#include "views/graphics/MapOutput.h"
+#include "views/framework/output/PictureOutput.h"
+#include "views/framework/picture/PictureViewPart.h"
 #include "views/graphics/globe/ViewSphericalBase.h"
 
 #include <pugixml.hpp>
@@ -134,12 +135,9 @@ private:
 
     std::unique_ptr<QOffscreenSurface> surface_;
     std::unique_ptr<GLState> gl_;  // worker only
-    mutable std::mutex rectLock_;
-    QRect clientRect_;
+    PictureViewPart picture_{*this};
     bool contextWarned_ = false;
     std::atomic<bool> fontDirty_{true};
-    // The tooltip points the frame holds, so unchanged ones are not posted again.
-    SharedToolPointSet sentTools_;
     std::atomic<int> framesDrawn_{0}, skinBuilds_{0}, fontBuilds_{0}, labelFontPoints_{0};
 
     // The off-screen pass the calling thread draws with, if any.
@@ -151,5 +149,5 @@ private:
     std::vector<QOffscreenSurface*> freeSurfaces_;
     std::atomic<bool> printing_{false};
     std::atomic<int> exportFramesDrawn_{0};
-    MapOutputJobs outputJobs_{JobIdleEvent()};
+    OutputJobs outputJobs_{JobIdleEvent()};
 };

@@ -4,16 +4,17 @@
 
 #include "model/core/Report.h"
 #include "ui/MarkerShapes.h"
-#include "views/graphics/plots/GraphicOutput.h"
+#include "views/framework/output/PictureOutput.h"
 #include "views/graphics/plots/PlotOutputRules.h"
 
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrinter>
-#include <QRegion>
 #include <QResizeEvent>
 #include <QToolTip>
+
+#include <optional>
 
 void ApplyPlotQuality(QPainter& painter, PlotQuality quality)
 {
@@ -53,33 +54,19 @@ bool ViewPlot::CanRecord() const
     return const_cast<ViewPlot*>(this)->Output().RecordIdleEvent().IsSet();
 }
 
-std::shared_ptr<const MapFrame> ViewPlot::CurrentFrame() const
+std::shared_ptr<const PictureFrame> ViewPlot::CurrentFrame() const
 {
-    return std::dynamic_pointer_cast<const MapFrame>(CurrentResult());
+    return picture_.Frame();
 }
 
 QRect ViewPlot::ClientRectangle() const
 {
-    std::lock_guard lock(rectLock_);
-    return clientRect_;
+    return picture_.ClientRect();
 }
 
 void ViewPlot::WaitForOutputs()
 {
-    std::vector<std::thread> threads;
-    {
-        std::lock_guard lock(outputsLock_);
-        threads.swap(outputs_);
-    }
-    for (std::thread& thread : threads)
-        if (thread.joinable())
-            thread.join();
-}
-
-void ViewPlot::StartOutput(std::function<void()> body)
-{
-    std::lock_guard lock(outputsLock_);
-    outputs_.emplace_back(std::move(body));
+    outputJobs_.JoinAll();
 }
 
 // ---- The frame (worker) --------------------------------------------------------------------
@@ -87,7 +74,7 @@ void ViewPlot::StartOutput(std::function<void()> body)
 std::shared_ptr<const ViewResult> ViewPlot::Compute(const ViewObjectSnapshot& snapshot)
 {
     const QRect rect = ClientRectangle();
-    auto frame = std::make_shared<MapFrame>();
+    auto frame = std::make_shared<PictureFrame>();
     frame->rect = rect;
     Drawing drawing;
     drawing.snapshot = &snapshot;
@@ -95,7 +82,6 @@ std::shared_ptr<const ViewResult> ViewPlot::Compute(const ViewObjectSnapshot& sn
     drawing.julianDate = Time().ViewJulianDate();
     drawing.center = CenterPosition();
     frame->julianDate = drawing.julianDate;
-    frame->renderedCenterLonDeg = drawing.center.GetLongitudeDeg();
     if (rect.width() <= 0 || rect.height() <= 0)
         return frame;
 
@@ -124,11 +110,8 @@ std::shared_ptr<const ViewResult> ViewPlot::Compute(const ViewObjectSnapshot& sn
 
 void ViewPlot::OnResult()
 {
-    const std::shared_ptr<const MapFrame> frame = CurrentFrame();
-    if (frame) {
-        RemoveInvalidObjects(*this, *frame);
-        SyncFrameToolTips(*this, *frame, tools_);
-    }
+    if (const std::shared_ptr<const PictureFrame> frame = CurrentFrame())
+        picture_.TakeFrame(*frame);
     update();
     if (lastCursorPosition_.x() >= 0)
         OnHover(lastCursorPosition_);
@@ -157,19 +140,12 @@ void ViewPlot::DrawMark(QPainter& painter, const QRect& rect, const Drawing& dra
 
 void ViewPlot::paintEvent(QPaintEvent* event)
 {
-    const std::shared_ptr<const MapFrame> frame = CurrentFrame();
-    PaintMapFrame(*this, *event, frame.get());
+    picture_.Paint(*event);
 }
 
 void ViewPlot::resizeEvent(QResizeEvent* event)
 {
-    const QRect client(QPoint(0, 0), event->size());
-    {
-        std::lock_guard lock(rectLock_);
-        clientRect_ = client;
-    }
-    Output().SetClientRect(client);
-    RequestRecalc();
+    picture_.Resize(*event);
     QToolTip::hideText();
     ViewGdiplusProjection::resizeEvent(event);
 }
@@ -190,8 +166,8 @@ void ViewPlot::keyPressEvent(QKeyEvent* event)
 
 // ---- Print, save and record (their threads) -----------------------------------------------------
 
-void ViewPlot::DrawForOutput(QPainter& painter, const QRect& rect, const SaveImageOptions* legend,
-                             const double* julianDate)
+double ViewPlot::DrawForOutput(QPainter& painter, const QRect& rect, const SaveImageOptions* legend,
+                               const double* julianDate)
 {
     ViewObjectSnapshot snapshot;
     {
@@ -219,6 +195,7 @@ void ViewPlot::DrawForOutput(QPainter& painter, const QRect& rect, const SaveIma
     DrawLayers(painter, rect, drawing);
     if (legend)
         DrawLegend(painter, rect, drawing.julianDate, *legend);
+    return drawing.julianDate;
 }
 
 namespace {
@@ -244,6 +221,34 @@ std::shared_ptr<QPrinter> CopyPrinter(const QPrinter& chosen)
 
 } // namespace
 
+void ViewPlot::PrintPage(QPainter& painter, const QSize& pageSize, int printQuality, const QRect& window)
+{
+    const plot_output::Size page =
+        plot_output::FitPageToWindow({window.width(), window.height()}, {pageSize.width(), pageSize.height()});
+    const QRect rect(0, 0, page.width, page.height);
+    if (rect.isEmpty())
+        return;
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (plot_output::UnitsForQuality(printQuality).documentUnits) {
+        // The printer's device units are its dots already: the document
+        // unit scaled by 300 / quality.
+        painter.setClipRect(rect);
+        DrawForOutput(painter, rect, nullptr, nullptr);
+        painter.setClipping(false);
+    } else {
+        QImage pixels(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        pixels.fill(Qt::white);
+        {
+            QPainter onImage(&pixels);
+            onImage.setClipRect(rect);
+            onImage.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            DrawForOutput(onImage, rect, nullptr, nullptr);
+        }
+        painter.drawImage(0, 0, pixels);
+    }
+}
+
 void ViewPlot::StartPrint()
 {
     if (!Output().Printer() || printing_.exchange(true))
@@ -251,13 +256,11 @@ void ViewPlot::StartPrint()
     const std::shared_ptr<QPrinter> printer = CopyPrinter(*Output().Printer());
     const int quality = Output().PrintQuality();
     const QRect window = ClientRectangle();
-    const QString name = DocumentName();
-    StartOutput([this, printer, quality, window, name] {
-        PrintPicture(*printer, quality, window, name,
-                     [this](QPainter& painter, const QRect& rect) {
-                         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-                         DrawForOutput(painter, rect, nullptr, nullptr);
-                     });
+    printer->setDocName(DocumentName());
+    outputJobs_.Start([this, printer, quality, window] {
+        PrintOnPrinter(*printer, [&](QPainter& painter, const QSize& page) {
+            PrintPage(painter, page, quality, window);
+        });
         printing_ = false;
     });
 }
@@ -267,20 +270,14 @@ void ViewPlot::StartSave()
     if (saving_.exchange(true))
         return;
     const QString path = Output().ExportPath();
-    const QString encoder = Output().ImageEncoder();
+    const QByteArray format = Output().ImageEncoder().toLatin1();
     const SaveImageOptions options = Output().ImageOptions();
-    StartOutput([this, path, encoder, options] {
-        if (options.width > 0 && options.height > 0) {
-            QImage image(options.width, options.height, QImage::Format_ARGB32);
-            if (!image.isNull()) {
-                {
-                    QPainter painter(&image);
-                    ApplyPlotQuality(painter, ImageQuality());
-                    DrawForOutput(painter, QRect(0, 0, options.width, options.height), &options, nullptr);
-                }
-                SaveImageFile(image, path, encoder);
-            }
-        }
+    outputJobs_.Start([this, path, format, options] {
+        SaveOutputPicture(path, format, QSize(options.width, options.height), [&](QImage& picture) {
+            QPainter painter(&picture);
+            ApplyPlotQuality(painter, ImageQuality());
+            DrawForOutput(painter, picture.rect(), &options, nullptr);
+        });
         saving_ = false;
     });
 }
@@ -293,28 +290,23 @@ void ViewPlot::StartRecord()
     idle.ResetEvent();
     const QString path = Output().MoviePath();
     const SaveMovieOptions options = Output().MovieOptions();
-    StartOutput([this, path, options, &idle] {
-        double startDate = 0;
-        MovieDrawing drawing;
-        drawing.prepareImmediate = [this, &startDate] {
+    outputJobs_.Start([this, path, options, &idle] {
+        MoviePictures pictures;
+        pictures.startImmediate = [this] {
             std::lock_guard lock(InstanceGroupLock());
             TakeRecordingSettings();
-            startDate = Time().ViewJulianDate();
+            return Time().ViewJulianDate();
         };
-        drawing.frame = [this, &startDate, &options](QImage& image, int64_t index) {
-            image.fill(Qt::transparent);
-            QPainter painter(&image);
+        pictures.draw = [this, &options](QImage& picture, const std::optional<double>& julianDate, double& shown) {
+            picture.fill(Qt::transparent);
+            QPainter painter(&picture);
             ApplyPlotQuality(painter, ImageQuality());
-            const QRect rect(0, 0, image.width(), image.height());
-            if (index < 0) {
-                DrawForOutput(painter, rect, &options, nullptr);
-            } else {
-                const double date = plot_output::ImmediateFrameDate(startDate, options.framePeriodMs, index);
-                DrawForOutput(painter, rect, &options, &date);
-            }
+            shown = DrawForOutput(painter, picture.rect(), &options, julianDate ? &*julianDate : nullptr);
             return painter.isActive();
         };
-        RecordMovie(path, options, StopEvent(), drawing);
+        pictures.status = [](const std::string& text) { SetStatusText(text); };
+        RecordPictureMovie(path, options, StopEvent(), pictures);
+        SetStatusText(std::string());
         idle.Set();
     });
 }
