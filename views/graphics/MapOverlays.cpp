@@ -186,7 +186,8 @@ bool MapOverlays::AddSymbol(const std::vector<std::string_view>& fields)
             return false;
         symbol.heading = headingDeg * M_PI / 180.0;
     }
-    symbols_.Store(name, symbol);
+    if (!symbols_.Store(name, symbol))
+        return false;
     return Hooks().OnSymbolChanged(name, symbol);
 }
 
@@ -206,7 +207,8 @@ bool MapOverlays::AddLine(const std::vector<std::string_view>& fields)
     }
     if (line.points.size() < 2)
         return false;
-    lines_.Store(name, line);
+    if (!lines_.Store(name, line))
+        return false;
     return Hooks().OnLineChanged(name, line);
 }
 
@@ -241,7 +243,8 @@ bool MapOverlays::AddText(const std::vector<std::string_view>& fields)
                 text.horizontalPlacement = kPlaceFar;
         }
     }
-    texts_.Store(name, text);
+    if (!texts_.Store(name, text))
+        return false;
     return Hooks().OnTextChanged(name, text);
 }
 

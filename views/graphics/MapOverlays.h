@@ -5,14 +5,17 @@
 //
 // Threads: commands come on the user-interface thread, the drawing runs on
 // the view's worker. Each table has its own mutex, taken for a store or a
-// removal and for a whole drawing pass over that table; no two are ever held
-// together, and the hooks are called with none held, so a hook may take its
-// table's lock (ForEach*) itself. Plain C++ without Qt.
+// removal and for taking a snapshot; a drawing pass draws from its snapshot
+// without the lock, so a command never waits for a frame. No two locks are
+// ever held together, and the hooks are called with none held. Plain C++
+// without Qt.
 
 #include "model/astro/Geometry.h"
 
 #include <cstddef>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -21,6 +24,9 @@
 
 // A remote client cannot make a table allocate more buckets than this.
 inline constexpr std::size_t kMaxOverlayBuckets = 65536;
+// Nor store more entries than this in one table (symbols, lines or texts):
+// an ADD of a new name beyond it fails; replacing an entry still works.
+inline constexpr std::size_t kMaxOverlayEntries = 1000000;
 // Marker sizes from a command or the page are held to this many pixels, so
 // that scaling them with the window cannot overflow.
 inline constexpr int kMaxSymbolSize = 4096;
@@ -76,25 +82,43 @@ public:
     virtual void OnTextDeleted(const std::string& /*name*/) {}
 };
 
+// A table of one overlay kind. The entries are held in shards that are
+// shared, never changed, while a reader holds them: a drawing pass takes a
+// snapshot (the shard pointers) under the lock and draws from it without
+// the lock, and a store while a snapshot is out copies the one shard it
+// changes. So a store waits at most for another store or for the taking of
+// a snapshot, never for a frame, however large the table.
 template <class Entry>
 class OverlayTable {
 public:
     static constexpr std::size_t kDefaultBuckets = 17;
+    static constexpr std::size_t kShards = 1024;
+    using Map = std::unordered_map<std::string, Entry>;
+    using Shards = std::vector<std::shared_ptr<const Map>>;
 
-    OverlayTable() { entries_.rehash(kDefaultBuckets); }
+    OverlayTable() : shards_(kShards) {}
 
     std::mutex& Lock() const { return lock_; }
-    // Called with the lock held; the visitor must not take another overlay lock.
-    void ForEach(const std::function<void(const std::string&, const Entry&)>& visit) const
+    // The entries as they stand now; unchanged by later stores.
+    Shards Snapshot() const
     {
         std::lock_guard lock(lock_);
-        for (const auto& [name, entry] : entries_)
-            visit(name, entry);
+        return shards_;
+    }
+    // Visits a snapshot, without the lock: the visitor may store into or
+    // take the lock of any table.
+    void ForEach(const std::function<void(const std::string&, const Entry&)>& visit) const
+    {
+        const Shards shards = Snapshot();
+        for (const auto& shard : shards)
+            if (shard)
+                for (const auto& [name, entry] : *shard)
+                    visit(name, entry);
     }
     std::size_t Size() const
     {
         std::lock_guard lock(lock_);
-        return entries_.size();
+        return size_;
     }
     std::size_t BucketCount() const
     {
@@ -104,8 +128,11 @@ public:
     bool Find(const std::string& name, Entry& out) const
     {
         std::lock_guard lock(lock_);
-        const auto it = entries_.find(name);
-        if (it == entries_.end())
+        const auto& shard = shards_[ShardOf(name)];
+        if (!shard)
+            return false;
+        const auto it = shard->find(name);
+        if (it == shard->end())
             return false;
         out = it->second;
         return true;
@@ -115,33 +142,72 @@ public:
     {
         std::lock_guard lock(lock_);
         if (buckets < 1 || buckets > static_cast<long long>(kMaxOverlayBuckets) ||
-            static_cast<std::size_t>(buckets) == buckets_ || !entries_.empty())
+            static_cast<std::size_t>(buckets) == buckets_ || size_ != 0)
             return false;
         buckets_ = static_cast<std::size_t>(buckets);
-        entries_ = {};
-        entries_.rehash(buckets_);
+        shards_.assign(kShards, nullptr);
         return true;
     }
-    void Store(const std::string& name, const Entry& entry)
+    // False, storing nothing, when the name is new and the table already
+    // holds kMaxOverlayEntries.
+    bool Store(const std::string& name, const Entry& entry)
     {
         std::lock_guard lock(lock_);
-        entries_[name] = entry;
+        Map& shard = Writable(ShardOf(name));
+        const auto it = shard.find(name);
+        if (it != shard.end()) {
+            it->second = entry;
+            return true;
+        }
+        if (size_ >= kMaxOverlayEntries)
+            return false;
+        shard.emplace(name, entry);
+        ++size_;
+        return true;
     }
     bool Remove(const std::string& name)
     {
         std::lock_guard lock(lock_);
-        return entries_.erase(name) > 0;
+        const std::size_t index = ShardOf(name);
+        if (!shards_[index] || shards_[index]->find(name) == shards_[index]->end())
+            return false;
+        Writable(index).erase(name);
+        --size_;
+        return true;
     }
     void Clear()
     {
-        std::lock_guard lock(lock_);
-        entries_.clear();
+        Shards old(kShards);
+        {
+            std::lock_guard lock(lock_);
+            old.swap(shards_);
+            size_ = 0;
+        }
+        // The entries are freed here, outside the lock (or by the last
+        // snapshot that still holds them).
     }
 
 private:
+    static std::size_t ShardOf(const std::string& name) { return std::hash<std::string>{}(name) % kShards; }
+    // The shard to change, copied first when a snapshot shares it. Called
+    // with the lock held: no snapshot can be taken meanwhile.
+    Map& Writable(std::size_t index)
+    {
+        std::shared_ptr<const Map>& shard = shards_[index];
+        if (!shard || shard.use_count() > 1) {
+            auto copy = shard ? std::make_shared<Map>(*shard) : std::make_shared<Map>();
+            if (!shard)
+                copy->reserve(std::max<std::size_t>(1, buckets_ / kShards));
+            shard = copy;
+        }
+        // Shared with no snapshot: this table is its only owner.
+        return const_cast<Map&>(*shard);
+    }
+
     mutable std::mutex lock_;
     std::size_t buckets_ = kDefaultBuckets;
-    std::unordered_map<std::string, Entry> entries_;
+    std::size_t size_ = 0;
+    Shards shards_;
 };
 
 class MapOverlays {

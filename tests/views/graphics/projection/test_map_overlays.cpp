@@ -1,13 +1,17 @@
 // The user overlays: the command cases of the overlay tables in one table
 // run in order against one set of tables, the hooks' calls, a hook taking
-// its table's lock, and malformed commands.
+// its table's lock, malformed commands, and commands on a full table while
+// a drawing pass holds it.
 
 #include "views/graphics/MapOverlays.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -208,6 +212,62 @@ TEST(MapOverlays, MalformedLinesNeverCrash)
     SymbolExtra s;
     EXPECT_TRUE(overlays.Symbols().Find(longName, s));
     EXPECT_EQ(overlays.Execute("DEL|SYMBOL|" + longName), Outcome::Succeeded);
+}
+
+// A drawing pass over a table at its limit holds a snapshot for as long as
+// it draws: commands on the table are answered meanwhile (here the pass does
+// not end before they are), and the pass draws the table as it stood.
+TEST(MapOverlays, CommandsOnAFullTableNeverWaitForADrawingPass)
+{
+    MapOverlays overlays;
+    const auto add = [&](const std::string& name) {
+        return overlays.Execute("ADD|SYMBOL|" + name + "|x|1|10|FF0000||10|20");
+    };
+    for (std::size_t i = 0; i + 1 < kMaxOverlayEntries; ++i)
+        ASSERT_EQ(add("S" + std::to_string(i)), Outcome::Succeeded);
+
+    std::promise<void> drawing, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::size_t drawn = 0;
+    std::thread worker([&] {
+        bool first = true;
+        overlays.Symbols().ForEach([&](const std::string&, const SymbolExtra&) {
+            ++drawn;
+            if (std::exchange(first, false)) {
+                drawing.set_value();
+                released.wait();
+            }
+        });
+    });
+    drawing.get_future().wait();
+
+    struct Answer {
+        const char* what;
+        Outcome got, want;
+    };
+    auto answers = std::async(std::launch::async, [&] {
+        std::vector<Answer> out;
+        out.push_back({"the last place", add("new"), Outcome::Succeeded});
+        out.push_back({"beyond the limit", add("one too many"), Outcome::Failed});
+        out.push_back({"a replacement at the limit", add("S5"), Outcome::Succeeded});
+        out.push_back({"a deletion", overlays.Execute("DEL|SYMBOL|S6"), Outcome::Succeeded});
+        out.push_back({"the freed place", add("one too many"), Outcome::Succeeded});
+        return out;
+    });
+    // Bounded only against a hang: the pass is still held when they are in.
+    const bool answered = answers.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    release.set_value();
+    worker.join();
+    ASSERT_TRUE(answered) << "the commands waited for the drawing pass";
+    for (const Answer& a : answers.get())
+        EXPECT_EQ(a.got, a.want) << a.what;
+    EXPECT_EQ(drawn, kMaxOverlayEntries - 1) << "the pass drew the table as it stood when it began";
+    EXPECT_EQ(overlays.Symbols().Size(), kMaxOverlayEntries);
+    SymbolExtra s;
+    EXPECT_FALSE(overlays.Symbols().Find("S6", s));
+    EXPECT_TRUE(overlays.Symbols().Find("one too many", s));
+    EXPECT_EQ(overlays.Execute("DEL|SYMBOL|ALL"), Outcome::Succeeded);
+    EXPECT_EQ(overlays.Symbols().Size(), 0u);
 }
 
 } // namespace
