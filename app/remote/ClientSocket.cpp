@@ -152,7 +152,12 @@ bool CClientSocket::WriteMessage(const std::string& text)
     // Text on the wire is UTF-8 with its terminating NUL.
     std::string bytes = text;
     bytes.push_back('\0');
-    return socket_->write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+    if (socket_->write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
+        return false;
+    // Out to the system at once: a burst of commands answered in one turn
+    // must not pile its replies up here while the peer is waiting to read.
+    socket_->flush();
+    return true;
 }
 
 int CClientSocket::SendOrQueue(const std::string& text)
@@ -175,8 +180,12 @@ int CClientSocket::SendOrQueue(const std::string& text)
 
 void CClientSocket::OnSend()
 {
-    while (!queue_.empty() && socket_->bytesToWrite() <= kWriteBacklogBytes) {
-        if (!WriteMessage(queue_.front())) {
+    while (socket_ && !queue_.empty() && socket_->bytesToWrite() <= kWriteBacklogBytes) {
+        // Taken off first: a failing write can end the connection (and
+        // empty the queue) before it returns.
+        const std::string message = std::move(queue_.front());
+        queue_.pop_front();
+        if (!WriteMessage(message)) {
             const int code = static_cast<int>(socket_->error());
             ReportWarning(FormatStringId(IDS_CONNECTION_SOCKET_CLOSED, code, code));
             queue_.clear();
@@ -184,7 +193,6 @@ void CClientSocket::OnSend()
             return;
         }
         ++outgoing_;
-        queue_.pop_front();
         Refresh();
     }
 }
@@ -342,16 +350,29 @@ void CClientSocket::HandleMessage(std::string message, bool& keepGoing)
 {
     switch (state_) {
     case kAwaitingVerification: {
-        if (answerHeld_)
-            return; // one answer per connection
+        if (answerHeld_) {
+            // Commands sent right behind the held answer wait for it and
+            // are answered after it, in order, when it logs in.
+            if (heldCommands_.size() < kMaxHeldCommands)
+                heldCommands_.push_back(std::move(message));
+            return;
+        }
         // Repeated failures from one address slow every answer from there,
         // right or wrong, so that waiting tells a guesser nothing.
         const int delayMs = owner_.LoginAnswerDelayMs(PeerAddressKey());
         if (delayMs > 0) {
             answerHeld_ = true;
             QTimer::singleShot(delayMs, this, [this, answer = std::move(message)] {
-                if (state_ == kAwaitingVerification && socket_)
-                    HandleLoginAnswer(answer);
+                if (state_ != kAwaitingVerification || !socket_)
+                    return;
+                if (!HandleLoginAnswer(answer)) {
+                    heldCommands_.clear();
+                    return;
+                }
+                incoming_ += static_cast<int>(heldCommands_.size());
+                Refresh();
+                if (!commandRunning_ && !runningHeld_)
+                    RunHeldCommands();
             });
             return;
         }
@@ -375,20 +396,24 @@ void CClientSocket::HandleMessage(std::string message, bool& keepGoing)
 
 void CClientSocket::OnReceive()
 {
+    receiveQueued_ = false;
     if (!socket_)
         return;
+    // One receive per turn of the event loop: between two, the replies of
+    // the last one go out and other clients and the window get their turn.
     char buffer[remote::kReceiveChunkBytes];
-    while (socket_ && socket_->bytesAvailable() > 0) {
-        const qint64 received = socket_->read(buffer, sizeof buffer);
-        if (received <= 0)
-            return;
-        if (state_ == kUninitialised || state_ == kClosing)
-            continue;
+    const qint64 received = socket_->read(buffer, sizeof buffer);
+    if (received > 0 && state_ != kUninitialised && state_ != kClosing) {
         bool keepGoing = true;
         reader_.Feed(std::string_view(buffer, static_cast<size_t>(received)), [&](std::string message) {
             HandleMessage(std::move(message), keepGoing);
             return keepGoing && state_ != kUninitialised && state_ != kClosing;
         });
+    }
+    // More is waiting: no new notification comes for bytes already here.
+    if (socket_ && socket_->bytesAvailable() > 0 && !receiveQueued_) {
+        receiveQueued_ = true;
+        QMetaObject::invokeMethod(this, &CClientSocket::OnReceive, Qt::QueuedConnection);
     }
 }
 

@@ -4,13 +4,19 @@
 // it logged in with and its counts. The Connections dialog owns it through
 // its row in the client list; everything runs on the user-interface thread.
 //
-// Sending: Qt buffers every write, so a send "would block" when the socket
-// still holds more than kWriteBacklogBytes unsent; the message then waits in
-// the queue (under the queue limit) and bytesWritten drains it in order.
+// Receiving: one receive (up to 4095 bytes) per turn of the event loop, the
+// rest on the next turn, so that the replies to a burst go out while it is
+// handled and the limit of the queue only ever hits a peer that does not read.
+//
+// Sending: each reply is handed to the system at once; Qt keeps what the
+// system does not take, and a send "would block" when the socket still
+// holds more than kWriteBacklogBytes unsent; the message then waits in the
+// queue (under the queue limit) and bytesWritten drains it in order.
 //
 // Commands are answered in the order they came: while one waits for a view's
-// pass search (answered later, off this thread), the lines after it wait
-// too, up to kMaxHeldCommands; more are discarded.
+// pass search (answered later, off this thread), or while the login answer
+// before them is held back (repeated failures from the address), the lines
+// after it wait too, up to kMaxHeldCommands; more are discarded.
 
 #include "app/remote/RemoteProtocol.h"
 
@@ -114,5 +120,6 @@ private:
     bool refusedForLimit_ = false; // a right answer with no place left
     bool commandRunning_ = false;  // its reply comes later
     bool runningHeld_ = false;     // RunHeldCommands is on the stack
+    bool receiveQueued_ = false;   // the next receive waits for its turn
     std::deque<std::string> heldCommands_;
 };

@@ -452,7 +452,7 @@ bool Connections::AcceptClient(QTcpSocket* socket)
         RefuseClient(client, IDS_CONNECT_LIMIT_FROM, IDS_CONNECT_LIMIT_UNKNOWN, haveName, name);
         return false;
     }
-    if (list_->ClientCount() - list_->CountInState(CClientSocket::kActive) >= kMaxAwaitingLogin)
+    if (list_->ClientCount() - list_->CountInState(CClientSocket::kActive) >= AwaitingLoginAllowance())
         if (CClientSocket* oldest = list_->OldestAwaitingLogin()) {
             QString oldestName;
             if (oldest->GetPeerDisplayName(oldestName))

@@ -17,6 +17,7 @@
 #include <QTcpServer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -114,9 +115,11 @@ public:
     bool AcceptClient(QTcpSocket* socket);
 
     // Clients still logging in have their own allowance, apart from the
-    // connection limit (which counts logged-in clients): one more closes
-    // the oldest of them.
+    // connection limit (which counts logged-in clients): kMaxAwaitingLogin,
+    // or the connection limit when that is larger, so that a full set of
+    // clients may connect at once; one more closes the oldest of them.
     static constexpr int kMaxAwaitingLogin = 16;
+    int AwaitingLoginAllowance() const { return std::max(kMaxAwaitingLogin, settings_.maxConnections); }
     // Failed logins from one address answered at once; after them each
     // login answer from there waits, from kFirstLoginDelayMs doubling
     // up to kMaxLoginDelayMs, until the address has been quiet for

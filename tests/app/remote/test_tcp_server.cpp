@@ -431,17 +431,42 @@ public:
     // The next NUL-ended message; empty at the end of the connection.
     std::string Read()
     {
-        std::string message;
-        char c = 0;
-        while (ok_ && ::recv(fd_, &c, 1, 0) == 1 && c != '\0')
-            message.push_back(c);
+        size_t nul = buffer_.find('\0', start_);
+        char chunk[65536];
+        while (ok_ && nul == std::string::npos) {
+            buffer_.erase(0, start_);
+            start_ = 0;
+            const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                break;
+            buffer_.append(chunk, static_cast<size_t>(n));
+            nul = buffer_.find('\0');
+        }
+        if (nul == std::string::npos)
+            return {};
+        std::string message = buffer_.substr(start_, nul - start_);
+        start_ = nul + 1;
         return message;
     }
     void Send(const std::string& message) { ::send(fd_, message.c_str(), message.size() + 1, MSG_NOSIGNAL); }
+    // Every byte, blocking while the system's buffer is full.
+    bool SendBytes(std::string_view bytes)
+    {
+        size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += static_cast<size_t>(n);
+        }
+        return true;
+    }
 
 private:
     int fd_ = -1;
     bool ok_ = false;
+    std::string buffer_;
+    size_t start_ = 0;
 };
 
 TEST_F(TcpServerTest, ReconnectingPeersLeaveRoomForARealLogin)
@@ -485,6 +510,103 @@ TEST_F(TcpServerTest, ReconnectingPeersLeaveRoomForARealLogin)
         EXPECT_EQ(wire->Read(), std::optional<std::string>("1|QUEUE|CLEAR"));
     }
     EXPECT_LT(probe.MaxGapMs(), 1000);
+}
+
+// A whole set of clients up to the connection limit may connect before any
+// of them logs in; one more, once they are in, is refused without a prompt.
+TEST_F(TcpServerTest, AFullSetConnectsAtOnceAndOneMoreIsRefusedWithoutAPrompt)
+{
+    constexpr int kLimit = 99;
+    Make(true, "user", "pass", kLimit);
+    ASSERT_GT(kLimit, Connections::kMaxAwaitingLogin);
+    std::vector<std::unique_ptr<WireClient>> clients;
+    for (int i = 0; i < kLimit; ++i) {
+        clients.push_back(std::make_unique<WireClient>(port_));
+        ASSERT_EQ(clients.back()->Read(), std::optional<std::string>("100 Login:")) << i;
+    }
+    for (auto& c : clients)
+        c->Send("user,pass,set");
+    for (auto& c : clients)
+        ASSERT_EQ(c->Read(), std::optional<std::string>("300 Packet valid and accepted, TCP/IP mode transfer starting"));
+    EXPECT_EQ(dialog_->ClientList().CountInState(CClientSocket::kActive), kLimit);
+    log_->Clear();
+    WireClient extra(port_);
+    EXPECT_TRUE(extra.WaitClosed());
+    EXPECT_TRUE(extra.Buffered().empty()) << "no prompt";
+    const std::vector<std::pair<int, std::string>> atLimit = {
+        {kInformation, "Connection request was refused from PEER. Maximum number of connections was reached."},
+        {kWarning, "Connection request failed from PEER.  [0x00000000]"}};
+    EXPECT_EQ(Log(), atLimit);
+    for (auto& c : clients) {
+        c->Send("QUEUE|CLEAR");
+        EXPECT_EQ(c->Read(), std::optional<std::string>("1|QUEUE|CLEAR"));
+    }
+}
+
+// A client that reads as fast as it can gets a reply for every one of a
+// long burst of pipelined requests: the queue's limit is for peers that do
+// not read.
+TEST_F(TcpServerTest, EveryRequestOfAPipelinedBurstIsAnsweredToAReadingClient)
+{
+    constexpr int kRequests = 20000;
+    Make();
+    ThreadPeer peer(port_);
+    ASSERT_EQ(peer.Read(), "100 Login:");
+    peer.Send("user,pass,burst");
+    ASSERT_EQ(peer.Read().substr(0, 4), "300 ");
+    std::atomic<int> replies{0}, wrong{0};
+    std::atomic<bool> readerDone{false}, senderDone{false};
+    std::thread reader([&] {
+        for (int i = 0; i < kRequests; ++i) {
+            const std::string reply = peer.Read();
+            if (reply.empty())
+                break;
+            if (reply.rfind("1|TLE|", 0) != 0)
+                ++wrong;
+            ++replies;
+        }
+        readerDone = true;
+    });
+    std::thread sender([&] {
+        std::string burst;
+        for (int i = 0; i < kRequests; ++i)
+            burst += std::string("TLE|GETTLE|25544") + '\0';
+        peer.SendBytes(burst);
+        senderDone = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return readerDone.load() && senderDone.load(); }, 60000));
+    sender.join();
+    reader.join();
+    EXPECT_EQ(replies.load(), kRequests);
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// Commands in the same segment as a login answer that is held back (the
+// address failed before) wait for it and are answered after it, in order.
+TEST_F(TcpServerTest, CommandsBehindAHeldLoginAreAnsweredInOrder)
+{
+    Make();
+    for (int i = 0; i < Connections::kFreeLoginFailures; ++i) {
+        WireClient guesser(port_);
+        ASSERT_EQ(guesser.Login("user,wrong,id"), std::optional<std::string>("402 Login invalid"));
+        EXPECT_TRUE(guesser.WaitClosed());
+    }
+    WireClient wire(port_);
+    ASSERT_EQ(wire.Read(), std::optional<std::string>("100 Login:"));
+    std::string segment = std::string("user,pass,held") + '\0';
+    for (const char* line : {"QUEUE|LIMIT|5", "TLE|GETTLE|25544", "no bar", "QUEUE|CLEAR"})
+        segment += std::string(line) + '\0';
+    ASSERT_TRUE(wire.SendBytes(segment));
+    EXPECT_EQ(wire.Read(), std::optional<std::string>("300 Packet valid and accepted, TCP/IP mode transfer starting"));
+    EXPECT_EQ(wire.Read(), std::optional<std::string>("1|QUEUE|LIMIT|5"));
+    const std::optional<std::string> elements = wire.Read();
+    ASSERT_TRUE(elements.has_value());
+    EXPECT_EQ(elements->substr(0, 6), "1|TLE|");
+    EXPECT_EQ(wire.Read(), std::optional<std::string>("1|QUEUE|CLEAR"));
+    CClientSocket* client = ClientOf(wire);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->QueueLimit(), 5);
+    EXPECT_EQ(client->IncomingCount(), 4);
 }
 
 TEST_F(TcpServerTest, RepeatedFailedLoginsAreSlowedAndLoggedOnce)
