@@ -62,6 +62,7 @@ bool QtProfileStore::SyncLocked(bool written)
     KeepSettingsFileOwnerOnly(settings_->fileName(), written);
     settings_->sync();
     KeepSettingsFileOwnerOnly(settings_->fileName(), false);
+    dirty_ = false;
     return settings_->status() == QSettings::NoError;
 }
 
@@ -72,6 +73,7 @@ QString QtProfileStore::Key(const std::string& section, const std::string& key) 
 
 bool QtProfileStore::AfterWriteLocked()
 {
+    dirty_ = true;
     if (batchDepth_ > 0)
         return true;
     return SyncLocked(true);
@@ -163,15 +165,19 @@ bool QtProfileStore::Sync()
     return SyncLocked(false);
 }
 
-QtProfileStore::Batch::Batch(QtProfileStore& store) : store_(store)
+void QtProfileStore::BeginBatch()
 {
-    std::lock_guard lock(store_.mutex_);
-    ++store_.batchDepth_;
+    std::lock_guard lock(mutex_);
+    ++batchDepth_;
 }
 
-QtProfileStore::Batch::~Batch()
+void QtProfileStore::EndBatch()
 {
-    std::lock_guard lock(store_.mutex_);
-    if (--store_.batchDepth_ == 0)
-        store_.SyncLocked(true);
+    std::lock_guard lock(mutex_);
+    if (batchDepth_ > 0 && --batchDepth_ == 0 && dirty_)
+        SyncLocked(true);
 }
+
+QtProfileStore::Batch::Batch(QtProfileStore& store) : store_(store) { store_.BeginBatch(); }
+
+QtProfileStore::Batch::~Batch() { store_.EndBatch(); }
