@@ -232,7 +232,8 @@ var skyvaneBatches = 0;
     window.commandEnd = function () { skyvaneBatches += 1; };
 
     // ---- Objects ---------------------------------------------------------------------------------
-    var objects = {S: {}, B: {}, O: {}};
+    // Every table of the page is a Map: any name is an entry, "__proto__" too.
+    var objects = {S: new Map(), B: new Map(), O: new Map()};
     var ALLOWED = {B: 1, I: 1, U: 1, BR: 1, P: 1, DIV: 1, SPAN: 1, TABLE: 1, TBODY: 1, TR: 1, TD: 1, TH: 1};
     // The host's HTML description with its plain formatting only: no
     // attributes, no scripts, no links.
@@ -286,11 +287,11 @@ var skyvaneBatches = 0;
         return span;
     }
     function removeObject(kind, key) {
-        var entry = objects[kind][key];
+        var entry = objects[kind].get(String(key));
         if (!entry) return;
         entry.layers.forEach(function (layer) { map.removeLayer(layer); });
         if (entry.track) map.removeLayer(entry.track);
-        delete objects[kind][key];
+        objects[kind].delete(String(key));
     }
     // The marker (one per world copy), its label and footprints.
     function drawObject(kind, entry) {
@@ -337,9 +338,11 @@ var skyvaneBatches = 0;
                                                               interactive: false}).addTo(map);
     }
     function updateObject(kind, o) {
-        var entry = objects[kind][o.key];
-        if (!entry)
-            entry = objects[kind][o.key] = {layers: [], track: null, trackPoints: null, trackColour: null};
+        var entry = objects[kind].get(String(o.key));
+        if (!entry) {
+            entry = {layers: [], track: null, trackPoints: null, trackColour: null};
+            objects[kind].set(String(o.key), entry);
+        }
         entry.args = o;
         entry.name = String(o.name);
         entry.lat = o.lat;
@@ -361,7 +364,7 @@ var skyvaneBatches = 0;
                            opacity: opacity, radii: list, font: font(fontSize, bold, italic, fontName)});
     };
     window.updateSatelliteTrack = function (key, trackColour, text) {
-        var entry = objects.S[key];
+        var entry = objects.S.get(String(key));
         if (!entry) return;
         entry.trackPoints = parsePoints(text);
         entry.trackColour = trackColour;
@@ -384,66 +387,185 @@ var skyvaneBatches = 0;
     window.deleteObserver = function (key) { removeObject("O", key); };
 
     // ---- User overlays ---------------------------------------------------------------------------
-    var symbols = {}, lines = {}, texts = {};
-    function dropOverlay(table, name) {
-        var entry = table[name];
-        if (!entry) return;
-        if (entry.layer) map.removeLayer(entry.layer);
-        if (entry.element) entry.element.remove();
-        delete table[name];
+    // One canvas per kind, drawn in one pass after each batch of changes (at
+    // most once a frame): a marker or line is drawn once for every copy of
+    // the world that shows it, and nowhere else.
+    var symbols = new Map(), lines = new Map(), texts = new Map();
+    var overlayStats = {draws: 0, symbolMarks: 0, lineMarks: 0, textMarks: 0};
+    var shapePaths = new Map();
+    function shapePath(text) {
+        var path = shapePaths.get(text);
+        if (!path) {
+            try { path = new Path2D(String(text)); } catch (e) { path = new Path2D(); }
+            if (shapePaths.size > 64) shapePaths.clear();
+            shapePaths.set(text, path);
+        }
+        return path;
     }
-    function drawSymbol(entry) {
-        if (entry.layer) map.removeLayer(entry.layer);
-        var halfSize = Math.max(1, Math.min(4096, Math.round(5 * (Number(entry.size) || 1))));
-        entry.layer = L.layerGroup();
-        shiftsFor(entry.lon, entry.lon).forEach(function (shift) {
-            var marker = L.marker([entry.lat, entry.lon + shift], {icon: symbolIcon(entry.path, halfSize, entry.colour,
-                                                                                    entry.heading),
-                                                                   keyboard: false, interactive: false,
-                                                                   pane: "markerPane"});
-            if (entry.text.length > 0) {
-                var label = labelElement(entry.text, font(12, false, false, "sans-serif"));
-                label.style.color = colour(entry.colour);
-                marker.bindTooltip(label, {permanent: true, direction: "right", offset: [halfSize, 0],
-                                           className: "skyvane-label"});
-            }
-            marker.addTo(entry.layer);
+    // The shifts k (whole worlds of `world` pixels) that bring [from, to] into [0, width].
+    function pixelShifts(from, to, width, world, pad) {
+        var out = [];
+        if (!isFinite(from) || !isFinite(to) || !(world > 0)) return out;
+        var first = Math.ceil((-pad - to) / world), last = Math.floor((width + pad - from) / world);
+        for (var k = first; k <= last && out.length < MAX_COPIES; k++) out.push(k * world);
+        return out;
+    }
+    var OverlayCanvas = L.Layer.extend({
+        initialize: function (paneName, paint) { this._paneName = paneName; this._paint = paint; },
+        onAdd: function (m) {
+            this._canvas = L.DomUtil.create("canvas", "skyvane-overlay-canvas");
+            this._canvas.style.pointerEvents = "none";
+            m.getPane(this._paneName).appendChild(this._canvas);
+            m.on("moveend zoomend resize viewreset", this._reset, this);
+            this._reset();
+        },
+        onRemove: function (m) {
+            m.off("moveend zoomend resize viewreset", this._reset, this);
+            L.DomUtil.remove(this._canvas);
+        },
+        _reset: function () {
+            var size = map.getSize(), ratio = window.devicePixelRatio || 1;
+            L.DomUtil.setPosition(this._canvas, map.containerPointToLayerPoint([0, 0]));
+            this._canvas.width = Math.max(1, Math.round(size.x * ratio));
+            this._canvas.height = Math.max(1, Math.round(size.y * ratio));
+            this._canvas.style.width = size.x + "px";
+            this._canvas.style.height = size.y + "px";
+            scheduleOverlays();
+        },
+        draw: function () {
+            if (!this._canvas) return;
+            var size = map.getSize(), ratio = window.devicePixelRatio || 1;
+            var context = this._canvas.getContext("2d");
+            context.setTransform(ratio, 0, 0, ratio, 0, 0);
+            context.clearRect(0, 0, size.x, size.y);
+            this._paint(context, size);
+        }
+    });
+    function worldPixels() { return 256 * Math.pow(2, map.getZoom()); }
+    function paintLines(context, size) {
+        var world = worldPixels(), marks = 0;
+        context.lineWidth = 2;
+        context.lineJoin = "round";
+        lines.forEach(function (entry) {
+            if (entry.points.length < 2) return;
+            var projected = entry.points.map(function (p) { return map.latLngToContainerPoint([p[0], p[1]]); });
+            var minX = Infinity, maxX = -Infinity;
+            projected.forEach(function (p) { if (p.x < minX) minX = p.x; if (p.x > maxX) maxX = p.x; });
+            context.strokeStyle = colour(entry.colour);
+            pixelShifts(minX, maxX, size.x, world, 2).forEach(function (shift) {
+                context.beginPath();
+                projected.forEach(function (p, i) {
+                    if (i === 0) context.moveTo(p.x + shift, p.y); else context.lineTo(p.x + shift, p.y);
+                });
+                context.stroke();
+                marks += 1;
+            });
         });
-        entry.layer.addTo(map);
+        overlayStats.lineMarks = marks;
     }
-    function drawLine(entry) {
-        if (entry.layer) map.removeLayer(entry.layer);
-        entry.layer = L.polyline(wrapped(entry.points), {renderer: renderers.overlays, color: colour(entry.colour),
-                                                         weight: 2, interactive: false}).addTo(map);
+    function paintSymbols(context, size) {
+        var world = worldPixels(), marks = 0;
+        context.font = "12px sans-serif";
+        context.textBaseline = "middle";
+        symbols.forEach(function (entry) {
+            var halfSize = Math.max(1, Math.min(4096, Math.round(5 * (Number(entry.size) || 1))));
+            var at = map.latLngToContainerPoint([entry.lat, entry.lon]);
+            if (!isFinite(at.x) || !isFinite(at.y) || at.y < -halfSize - 64 || at.y > size.y + halfSize + 64) return;
+            var path = shapePath(entry.path), stroke = colour(entry.colour);
+            var labels = entry.text.length > 0 ? entry.text.split("\n") : [];
+            // A label reaches to the right of its marker.
+            pixelShifts(at.x, at.x, size.x, world, halfSize + (labels.length ? 512 : 0)).forEach(function (shift) {
+                var x = at.x + shift, y = at.y, scale = halfSize + 0.5;
+                context.save();
+                context.translate(x, y);
+                if (entry.heading) context.rotate(Number(entry.heading) * RAD);
+                context.scale(scale, scale);
+                context.lineWidth = 2 / scale;
+                context.strokeStyle = stroke;
+                context.stroke(path);
+                context.restore();
+                context.fillStyle = stroke;
+                labels.forEach(function (line, i) {
+                    context.fillText(line, x + halfSize + 2, y + (i - (labels.length - 1) / 2) * 14);
+                });
+                marks += 1;
+            });
+        });
+        overlayStats.symbolMarks = marks;
     }
+    var lineCanvas = new OverlayCanvas("overlays", paintLines).addTo(map);
+    var symbolCanvas = new OverlayCanvas("markerPane", paintSymbols).addTo(map);
+    // The texts stand on the window, not on the map.
+    var textCanvas = document.createElement("canvas");
+    textCanvas.className = "skyvane-text-canvas";
+    document.getElementById("texts").appendChild(textCanvas);
+    function paintTexts() {
+        var holder = document.getElementById("texts"), ratio = window.devicePixelRatio || 1;
+        var width = holder.clientWidth, height = holder.clientHeight, marks = 0;
+        textCanvas.width = Math.max(1, Math.round(width * ratio));
+        textCanvas.height = Math.max(1, Math.round(height * ratio));
+        textCanvas.style.width = width + "px";
+        textCanvas.style.height = height + "px";
+        var context = textCanvas.getContext("2d");
+        context.setTransform(ratio, 0, 0, ratio, 0, 0);
+        context.font = "12px sans-serif";
+        context.textAlign = "center";
+        context.textBaseline = "middle";
+        texts.forEach(function (entry) {
+            var linesOfText = entry.text.split("\n");
+            context.fillStyle = colour("#" + entry.colour);
+            linesOfText.forEach(function (line, i) {
+                context.fillText(line, width * entry.x, height * entry.y + (i - (linesOfText.length - 1) / 2) * 14);
+            });
+            marks += 1;
+        });
+        overlayStats.textMarks = marks;
+    }
+    var overlaysPending = false;
+    function drawOverlays() {
+        overlaysPending = false;
+        lineCanvas.draw();
+        symbolCanvas.draw();
+        paintTexts();
+        overlayStats.draws += 1;
+    }
+    function scheduleOverlays() {
+        if (overlaysPending) return;
+        overlaysPending = true;
+        window.requestAnimationFrame(drawOverlays);
+    }
+    map.on("resize", scheduleOverlays);
+    function finite(value) { value = Number(value); return isFinite(value) ? value : 0; }
+
     window.updateSymbol = function (name, symbolColour, text, lat, lon, heading, path, size) {
-        dropOverlay(symbols, name);
-        symbols[name] = {layer: null, lat: lat, lon: lon, heading: heading, text: String(text), colour: symbolColour,
-                         path: path, size: size};
-        drawSymbol(symbols[name]);
+        symbols.set(String(name), {lat: finite(lat), lon: finite(lon), heading: finite(heading), text: String(text),
+                                   colour: symbolColour, path: String(path), size: size});
+        scheduleOverlays();
     };
     window.updateLine = function (name, text, lineColour) {
-        dropOverlay(lines, name);
-        lines[name] = {layer: null, points: parsePoints(text), colour: lineColour};
-        drawLine(lines[name]);
+        lines.set(String(name), {points: parsePoints(text), colour: lineColour});
+        scheduleOverlays();
     };
     window.updateText = function (name, text, textColour, x, y) {
-        dropOverlay(texts, name);
-        var element = document.createElement("div");
-        element.className = "skyvane-text";
-        element.textContent = String(text);
-        element.style.color = colour("#" + textColour);
-        element.style.left = (100 * Number(x)) + "%";
-        element.style.top = (100 * Number(y)) + "%";
-        document.getElementById("texts").appendChild(element);
-        texts[name] = {element: element, text: String(text)};
+        texts.set(String(name), {text: String(text), colour: String(textColour), x: finite(x), y: finite(y)});
+        scheduleOverlays();
     };
-    window.deleteSymbol = function (name) { dropOverlay(symbols, name); };
-    window.deleteLine = function (name) { dropOverlay(lines, name); };
-    window.deleteText = function (name) { dropOverlay(texts, name); };
+    function deleteFrom(table) {
+        return function (name) { if (table.delete(String(name))) scheduleOverlays(); };
+    }
+    function clearAll(table) {
+        return function () { table.clear(); scheduleOverlays(); };
+    }
+    window.deleteSymbol = deleteFrom(symbols);
+    window.deleteLine = deleteFrom(lines);
+    window.deleteText = deleteFrom(texts);
+    window.deleteAllSymbols = clearAll(symbols);
+    window.deleteAllLines = clearAll(lines);
+    window.deleteAllTexts = clearAll(texts);
 
     // Everything again when the view leaves the range drawn, or shows far
-    // less of it (after zooming in: fewer copies to keep).
+    // less of it (after zooming in: fewer copies to keep). The overlays
+    // follow the view on their own.
     function redrawIfNeeded() {
         var range = viewRange(), current = drawnRange(), width = range[1] - range[0];
         if (range[0] - width / 4 >= current[0] && range[1] + width / 4 <= current[1] &&
@@ -454,13 +576,11 @@ var skyvaneBatches = 0;
         drawGrid();
         drawNight();
         Object.keys(objects).forEach(function (kind) {
-            Object.keys(objects[kind]).forEach(function (key) {
-                drawObject(kind, objects[kind][key]);
-                drawTrack(objects[kind][key]);
+            objects[kind].forEach(function (entry) {
+                drawObject(kind, entry);
+                drawTrack(entry);
             });
         });
-        Object.keys(symbols).forEach(function (name) { drawSymbol(symbols[name]); });
-        Object.keys(lines).forEach(function (name) { drawLine(lines[name]); });
     }
     map.on("moveend zoomend resize", redrawIfNeeded);
 
@@ -478,8 +598,7 @@ var skyvaneBatches = 0;
                    '<kml xmlns="http://www.opengis.net/kml/2.2">', "<Document>", "<name>Skyvane</name>"];
         [["S", "Satellites"], ["B", "Solar system bodies"], ["O", "Observers"]].forEach(function (kind) {
             out.push("<Folder><name>" + kind[1] + "</name>");
-            Object.keys(objects[kind[0]]).forEach(function (key) {
-                var o = objects[kind[0]][key];
+            objects[kind[0]].forEach(function (o) {
                 out.push("<Placemark><name>" + xml(o.name) + "</name>",
                          "<description>" + xml(sanitised(o.description).textContent) + "</description>",
                          "<Style><IconStyle><color>" + kmlColour(o.colour) + "</color></IconStyle>" +
@@ -514,20 +633,22 @@ var skyvaneBatches = 0;
     map.on("click", function () { host("reset"); });
 
     // For the host's tests: what the page shows.
+    // (Objects without a prototype: any name is an own key, "__proto__" too.)
     window.skyvaneState = function () {
-        var out = {objects: {}, symbols: {}, lines: {}, texts: {}, zoom: map.getZoom(), styles: styles,
-                   center: map.getCenter(), batches: skyvaneBatches,
-                   drawn: drawnRange(), tiles: tileSource};
+        var out = {objects: Object.create(null), symbols: Object.create(null), lines: Object.create(null),
+                   texts: Object.create(null), zoom: map.getZoom(), styles: styles, center: map.getCenter(),
+                   batches: skyvaneBatches, drawn: drawnRange(), tiles: tileSource,
+                   overlays: {draws: overlayStats.draws, pending: overlaysPending, symbolMarks: overlayStats.symbolMarks,
+                              lineMarks: overlayStats.lineMarks, textMarks: overlayStats.textMarks}};
         Object.keys(objects).forEach(function (kind) {
-            Object.keys(objects[kind]).forEach(function (key) {
-                var o = objects[kind][key];
+            objects[kind].forEach(function (o, key) {
                 out.objects[kind + key] = {name: o.name, lat: o.lat, lon: o.lon, markers: o.markers,
                                            track: o.trackPoints ? o.trackPoints.length : 0};
             });
         });
-        Object.keys(symbols).forEach(function (k) { out.symbols[k] = {lat: symbols[k].lat, lon: symbols[k].lon}; });
-        Object.keys(lines).forEach(function (k) { out.lines[k] = lines[k].points.length; });
-        Object.keys(texts).forEach(function (k) { out.texts[k] = texts[k].text; });
+        symbols.forEach(function (v, k) { out.symbols[k] = {lat: v.lat, lon: v.lon}; });
+        lines.forEach(function (v, k) { out.lines[k] = v.points.length; });
+        texts.forEach(function (v, k) { out.texts[k] = v.text; });
         return JSON.stringify(out);
     };
     host("loaded");

@@ -16,6 +16,7 @@
 #include "views/framework/output/ViewOutputCommands.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/webmap/ViewGoogleMapsEmbeddedPP.h"
+#include "views/graphics/webmap/WebEngineSwitches.h"
 #include "views/graphics/webmap/WebMapScript.h"
 #include "views/graphics/webmap/WebMapTiles.h"
 
@@ -121,11 +122,16 @@ std::optional<webmap_tiles::TileSource> ConfiguredTileSource()
 }
 
 // The sandbox needs a normal user: as root Chromium will not start with it.
-// Remote debugging is never offered.
+// Remote debugging is never offered, whichever variable asks for it.
 void PrepareWebEngineEnvironment()
 {
     static const bool prepared = [] {
         qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+        if (qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS")) {
+            const std::string flags = webengine_switches::WithoutRemoteDebugging(
+                qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").toStdString());
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(flags));
+        }
         if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
             qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         return true;
@@ -440,7 +446,21 @@ void ViewGoogleMapsEmbedded::RunScript(const std::string& statement)
         return;
     if (keepSent_)
         sentStatements_.push_back(statement);
-    webView_->page()->runJavaScript(QString::fromStdString(statement));
+    pendingScript_ += statement;
+    pendingScript_ += ";\n";
+    if (!flushQueued_) {
+        flushQueued_ = true;
+        QMetaObject::invokeMethod(this, &ViewGoogleMapsEmbedded::FlushScript, Qt::QueuedConnection);
+    }
+}
+
+void ViewGoogleMapsEmbedded::FlushScript()
+{
+    flushQueued_ = false;
+    if (pendingScript_.empty() || !webView_)
+        return;
+    webView_->page()->runJavaScript(QString::fromStdString(pendingScript_));
+    pendingScript_.clear();
 }
 
 // ---- Settings --------------------------------------------------------------------------------
@@ -753,23 +773,11 @@ bool ViewGoogleMapsEmbedded::OnTextChanged(const std::string& name, const TextEx
     return true;
 }
 
-void ViewGoogleMapsEmbedded::OnAllSymbolsDeleted()
-{
-    Overlays().Symbols().ForEach(
-        [this](const std::string& name, const SymbolExtra&) { RunScript(ws::DeleteOverlayStatement("deleteSymbol", name)); });
-}
+void ViewGoogleMapsEmbedded::OnAllSymbolsDeleted() { RunScript("deleteAllSymbols()"); }
 
-void ViewGoogleMapsEmbedded::OnAllLinesDeleted()
-{
-    Overlays().Lines().ForEach(
-        [this](const std::string& name, const LineExtra&) { RunScript(ws::DeleteOverlayStatement("deleteLine", name)); });
-}
+void ViewGoogleMapsEmbedded::OnAllLinesDeleted() { RunScript("deleteAllLines()"); }
 
-void ViewGoogleMapsEmbedded::OnAllTextsDeleted()
-{
-    Overlays().Texts().ForEach(
-        [this](const std::string& name, const TextExtra&) { RunScript(ws::DeleteOverlayStatement("deleteText", name)); });
-}
+void ViewGoogleMapsEmbedded::OnAllTextsDeleted() { RunScript("deleteAllTexts()"); }
 
 void ViewGoogleMapsEmbedded::OnSymbolDeleted(const std::string& name)
 {

@@ -108,7 +108,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // The overlay hooks: each change goes to the page at once.
+    // The overlay hooks: each change goes to the page with the script of
+    // its turn; a deletion of all is one clearing in the page.
     bool OnSymbolChanged(const std::string& name, const SymbolExtra& symbol) override;
     bool OnLineChanged(const std::string& name, const LineExtra& line) override;
     bool OnTextChanged(const std::string& name, const TextExtra& text) override;
@@ -121,7 +122,11 @@ protected:
 
 private:
     void CreateBrowser();
+    // Statements join the script of this turn of the event loop, which the
+    // page runs as one piece on the next turn: a burst of commands is one
+    // update of the page.
     void RunScript(const std::string& statement);
+    void FlushScript();
     // The arrow keys of the browser; true when taken.
     bool HandleMapKey(QKeyEvent* event);
     void WatchBrowserWidget();
@@ -155,6 +160,8 @@ private:
     std::string chosenSavePath_;
     std::vector<std::string> sentStatements_;
     bool keepSent_ = false;
+    std::string pendingScript_;
+    bool flushQueued_ = false;
 };
 
 // Adds the web map's names ("ViewGoogleMapsEmbedded", "ViewGoogleEarthEmbedded",

@@ -6,6 +6,7 @@
 #include "model/astro/Geometry.h"
 #include "model/astro/GeodeticPosition.h"
 #include "model/core/Numbers.h"
+#include "views/graphics/webmap/WebEngineSwitches.h"
 #include "views/graphics/webmap/WebMapScript.h"
 #include "views/graphics/webmap/WebMapUpdate.h"
 
@@ -352,4 +353,31 @@ TEST(WebMapScript, TrackPointsReadAsPrintfWritesThem)
             ws::AppendTrackPoint(track, lat, lon);
             EXPECT_EQ(track, StrFormat("%1.3f %1.3f:", lat, lon)) << lat << " " << lon;
         }
+}
+
+// The browser's flags from the environment lose every switch that would open
+// the page to remote debugging, however it is written; the rest is kept.
+TEST(WebEngineSwitches, RemoteDebuggingSwitchesAreTakenOut)
+{
+    struct Case {
+        const char* flags;
+        const char* kept;
+        size_t refused;
+    } cases[] = {
+        {"--remote-debugging-port=9222", "", 1},
+        {"--disable-gpu --remote-debugging-port=9222 --no-sandbox", "--disable-gpu --no-sandbox", 1},
+        {"-remote-debugging-port=1 --REMOTE-DEBUGGING-ADDRESS=0.0.0.0", "", 2},
+        {"\"--remote-debugging-port=9222\"", "", 1},
+        {"--remote-\"debugging-pipe\"", "", 1},
+        {"--remote-allow-origins=* --auto-open-devtools-for-tabs", "", 2},
+        {"--remote-debugging-socket-name=x --lang=\"en US\"", "\"--lang=en US\"", 1},
+        {"--remote-debugging-targets=a  --user-agent=x", "--user-agent=x", 1},
+        {"remote-debugging-port=9222", "remote-debugging-port=9222", 0},
+        {"", "", 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> refused;
+        EXPECT_EQ(webengine_switches::WithoutRemoteDebugging(c.flags, &refused), c.kept) << c.flags;
+        EXPECT_EQ(refused.size(), c.refused) << c.flags;
+    }
 }

@@ -38,6 +38,7 @@
 #include <QMimeData>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -927,4 +928,93 @@ TEST_F(WebMapViewTest, BadPageCallsAnswerTheirCodes)
     EXPECT_TRUE(PumpUntil([&] { return view->EditedMapSettings().zoomLevel == 3; }));
     EXPECT_NE(NextBatch(view).find("setStyles(3, "), std::string::npos);
     EXPECT_GT(view->SentStatements().size(), before);
+}
+
+// Every name is an overlay of its own in the page, "__proto__" too: stored,
+// drawn, and drawn again with the next change.
+TEST_F(WebMapViewTest, AnOverlayNamedProtoIsKeptAndRedrawn)
+{
+    auto* view = OpenMap();
+    QString reply;
+    for (const char* command : {"ADD|SYMBOL|__proto__|proto|1|10|FF0000||20|10", "ADD|LINE|__proto__|00FF00|0|0|0|10|10|0",
+                                "ADD|TEXT|__proto__|text|FFFFFF||0.5|0.5"})
+        ASSERT_TRUE(view->ExecuteCommand(QString::fromLatin1(command), reply)) << command;
+    const auto drawn = [&](int symbols) {
+        const QJsonObject state = PageState(view);
+        const QJsonObject overlays = state["overlays"].toObject();
+        return state["symbols"].toObject().contains(QStringLiteral("__proto__")) &&
+               state["lines"].toObject()["__proto__"].toInt() == 2 &&
+               state["texts"].toObject()["__proto__"].toString() == QStringLiteral("text") &&
+               !overlays["pending"].toBool() && overlays["symbolMarks"].toInt() >= symbols &&
+               overlays["lineMarks"].toInt() >= 1 && overlays["textMarks"].toInt() == 1;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return drawn(1); }, 20000));
+    const int draws = PageState(view)["overlays"].toObject()["draws"].toInt();
+    ASSERT_TRUE(view->ExecuteCommand(QStringLiteral("ADD|SYMBOL|other|x|1|10|00FF00||-100|-20"), reply));
+    EXPECT_TRUE(PumpUntil([&] { return PageState(view)["overlays"].toObject()["draws"].toInt() > draws && drawn(2); },
+                          20000));
+    EXPECT_EQ(RunJs(view, QStringLiteral("typeof ({}).lat + typeof ({}).points + typeof ({}).text")).toString(),
+              QStringLiteral("undefinedundefinedundefined"))
+        << "no object of the page took the overlay as its prototype";
+    ASSERT_TRUE(view->ExecuteCommand(QStringLiteral("DEL|SYMBOL|__proto__"), reply));
+    EXPECT_TRUE(PumpUntil([&] {
+        const QJsonObject state = PageState(view);
+        return !state["symbols"].toObject().contains(QStringLiteral("__proto__")) &&
+               state["symbols"].toObject().contains(QStringLiteral("other"));
+    }, 20000));
+}
+
+// A large batch of symbols, then a deletion of all of them: the page takes
+// the batch as one update and the deletion as one clearing, and is clear
+// again at once (it used to go on for many minutes).
+TEST_F(WebMapViewTest, TheMapIsClearAgainRightAfterALargeSymbolBatchIsDeleted)
+{
+    constexpr int kSymbols = 5000;
+    auto* view = OpenMap();
+    QString reply;
+    for (int i = 0; i < kSymbols; ++i)
+        ASSERT_TRUE(view->ExecuteCommand(QStringLiteral("ADD|SYMBOL|S%1|label %1|%2|10|FF0000||%3|%4")
+                                             .arg(i)
+                                             .arg(i % 12)
+                                             .arg(i % 360 - 180)
+                                             .arg(i % 170 - 85),
+                                         reply));
+    const auto overlays = [&] { return PageState(view)["overlays"].toObject(); };
+    ASSERT_TRUE(PumpUntil([&] {
+        const QJsonObject state = PageState(view);
+        return state["symbols"].toObject().size() == kSymbols && !state["overlays"].toObject()["pending"].toBool() &&
+               state["overlays"].toObject()["symbolMarks"].toInt() > 0;
+    }, 60000));
+    const int draws = overlays()["draws"].toInt();
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(view->ExecuteCommand(QStringLiteral("DEL|SYMBOL|ALL"), reply));
+    EXPECT_EQ(view->SentStatements().back(), "deleteAllSymbols()");
+    const bool cleared = PumpUntil([&] {
+        const QJsonObject state = PageState(view);
+        const QJsonObject o = state["overlays"].toObject();
+        return state["symbols"].toObject().isEmpty() && o["draws"].toInt() > draws && !o["pending"].toBool() &&
+               o["symbolMarks"].toInt() == 0;
+    }, 10000);
+    const qint64 clearedMs = clock.elapsed();
+    EXPECT_TRUE(cleared);
+    RecordProperty("cleared_ms", static_cast<int>(clearedMs));
+    std::printf("web map clear after %d symbols: %lld ms\n", kSymbols, static_cast<long long>(clearedMs));
+}
+
+// Remote debugging asked for in the browser's flags from the environment
+// (the test program's start puts it there) is refused: the switch is gone
+// and nothing listens on its port.
+TEST_F(WebMapViewTest, RemoteDebuggingFromTheEnvironmentIsRefused)
+{
+    const int port = qEnvironmentVariableIntValue("SKYVANE_TEST_DEBUG_PORT");
+    ASSERT_GT(port, 0);
+    auto* view = OpenMap();
+    ASSERT_NE(view->WebView(), nullptr);
+    const QString flags = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS");
+    EXPECT_FALSE(flags.contains(QStringLiteral("remote-debugging"), Qt::CaseInsensitive)) << flags.toStdString();
+    EXPECT_TRUE(flags.contains(QStringLiteral("--disable-gpu-shader-disk-cache"))) << "other switches are kept";
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+    EXPECT_FALSE(probe.waitForConnected(3000)) << "something listens on the debugging port " << port;
 }
