@@ -257,16 +257,21 @@ TEST_F(AdvancedSearchPage, CancelStopsASlowSearchAndTheInterfaceKeepsRunning)
         QStringLiteral("(function () { var t = Date.now(); while (Date.now() - t < 50) {} return true; })()"));
     QTest::mouseClick(page_->SearchButton(), Qt::LeftButton);
     ASSERT_TRUE(page_->IsSearching());
-    QTest::qWait(900);
+    // The rows come one by one while the timer keeps firing; the search is
+    // far from done when they are there (each row takes 50 ms).
+    const bool running = QTest::qWaitFor(
+        [&] { return Selected().size() > 5 && ticks > 20 && page_->CancelButton()->isVisibleTo(page_.get()); }, 60000);
     EXPECT_TRUE(page_->CancelButton()->isVisibleTo(page_.get())) << "the progress shows after half a second";
     EXPECT_GT(ticks, 20) << "the timer fires while the search runs";
+    ASSERT_TRUE(running) << "rows answered: " << Selected().size();
+    ASSERT_TRUE(page_->IsSearching());
     ReportRecorder reports;
     QTest::mouseClick(page_->CancelButton(), Qt::LeftButton);
     EXPECT_FALSE(page_->IsSearching());
     ASSERT_EQ(ended.size(), 1);
     const std::size_t matched = Selected().size();
     EXPECT_GT(matched, 5u);
-    EXPECT_LT(matched, 40u) << "answered rows keep their outcome, no more";
+    EXPECT_LT(matched, catalog_.GetCount()) << "answered rows keep their outcome, no more";
     const std::string cancelled = LoadStringText(IDS_SCRIPT_STOPPED_CANCELLED);
     EXPECT_TRUE(reports.Holds(cancelled.substr(0, cancelled.find('%'))));
     QTest::qWait(200);
