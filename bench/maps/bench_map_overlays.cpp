@@ -21,19 +21,22 @@ void BM_AddWhileDrawingAMillionSymbols(benchmark::State& state)
     for (std::size_t i = 0; i + 1 < kEntries; ++i)
         overlays.Execute("ADD|SYMBOL|S" + std::to_string(i) + "|x|1|10|FF0000||" + std::to_string(i % 360 - 180) +
                          "|10");
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop{false}, drawing{false};
     std::atomic<long> passes{0};
     // The worker: one pass after another, some work per entry as a frame has.
     std::thread worker([&] {
         double sink = 0;
         while (!stop) {
             overlays.Symbols().ForEach([&](const std::string&, const SymbolExtra& s) {
+                drawing = true;
                 sink += std::sin(s.longitude) * std::cos(s.latitude);
             });
             ++passes;
         }
         benchmark::DoNotOptimize(sink);
     });
+    while (!drawing)
+        std::this_thread::yield();
     long n = 0;
     for (auto _ : state) {
         const auto outcome = overlays.Execute("ADD|SYMBOL|moving|x|1|10|00FF00||" + std::to_string(n++ % 360 - 180) +
@@ -45,7 +48,7 @@ void BM_AddWhileDrawingAMillionSymbols(benchmark::State& state)
     state.counters["passes"] = static_cast<double>(passes.load());
 }
 
-BENCHMARK(BM_AddWhileDrawingAMillionSymbols)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AddWhileDrawingAMillionSymbols)->Iterations(20)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 

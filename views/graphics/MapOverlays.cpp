@@ -80,6 +80,10 @@ std::string Name(std::string_view field)
 
 } // namespace
 
+template class OverlayTable<SymbolExtra>;
+template class OverlayTable<LineExtra>;
+template class OverlayTable<TextExtra>;
+
 int ClampSymbolSize(long long size)
 {
     return static_cast<int>(std::clamp<long long>(size, -kMaxSymbolSize, kMaxSymbolSize));

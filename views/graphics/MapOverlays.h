@@ -96,7 +96,7 @@ public:
     using Map = std::unordered_map<std::string, Entry>;
     using Shards = std::vector<std::shared_ptr<const Map>>;
 
-    OverlayTable() : shards_(kShards) {}
+    explicit OverlayTable(std::size_t maxEntries = kMaxOverlayEntries) : maxEntries_(maxEntries), shards_(kShards) {}
 
     std::mutex& Lock() const { return lock_; }
     // The entries as they stand now; unchanged by later stores.
@@ -148,8 +148,7 @@ public:
         shards_.assign(kShards, nullptr);
         return true;
     }
-    // False, storing nothing, when the name is new and the table already
-    // holds kMaxOverlayEntries.
+    // False, storing nothing, when the name is new and the table is full.
     bool Store(const std::string& name, const Entry& entry)
     {
         std::lock_guard lock(lock_);
@@ -159,7 +158,7 @@ public:
             it->second = entry;
             return true;
         }
-        if (size_ >= kMaxOverlayEntries)
+        if (size_ >= maxEntries_)
             return false;
         shard.emplace(name, entry);
         ++size_;
@@ -204,16 +203,25 @@ private:
         return const_cast<Map&>(*shard);
     }
 
+    const std::size_t maxEntries_;
     mutable std::mutex lock_;
     std::size_t buckets_ = kDefaultBuckets;
     std::size_t size_ = 0;
     Shards shards_;
 };
 
+// Made once, in the library.
+extern template class OverlayTable<SymbolExtra>;
+extern template class OverlayTable<LineExtra>;
+extern template class OverlayTable<TextExtra>;
+
 class MapOverlays {
 public:
-    // hooks may be null (every hook's default).
-    explicit MapOverlays(OverlayHooks* hooks = nullptr) : hooks_(hooks) {}
+    // hooks may be null (every hook's default); maxEntries: of each table.
+    explicit MapOverlays(OverlayHooks* hooks = nullptr, std::size_t maxEntries = kMaxOverlayEntries)
+        : hooks_(hooks), symbols_(maxEntries), lines_(maxEntries), texts_(maxEntries)
+    {
+    }
 
     enum class Outcome { NotOverlay, Failed, Succeeded };
     // The command as the view gets it ("ADD|SYMBOL|..."). NotOverlay for a

@@ -214,24 +214,23 @@ TEST(MapOverlays, MalformedLinesNeverCrash)
     EXPECT_EQ(overlays.Execute("DEL|SYMBOL|" + longName), Outcome::Succeeded);
 }
 
-// A drawing pass over a table at its limit holds a snapshot for as long as
-// it draws: commands on the table are answered meanwhile (here the pass does
-// not end before they are), and the pass draws the table as it stood.
-TEST(MapOverlays, CommandsOnAFullTableNeverWaitForADrawingPass)
+// A drawing pass over a table of a million symbols holds a snapshot for as
+// long as it draws: stores and removals are done meanwhile (here the pass
+// does not end before they are), and the pass draws the table as it stood.
+TEST(OverlayTable, StoresNeverWaitForADrawingPassOverAMillionEntries)
 {
-    MapOverlays overlays;
-    const auto add = [&](const std::string& name) {
-        return overlays.Execute("ADD|SYMBOL|" + name + "|x|1|10|FF0000||10|20");
-    };
-    for (std::size_t i = 0; i + 1 < kMaxOverlayEntries; ++i)
-        ASSERT_EQ(add("S" + std::to_string(i)), Outcome::Succeeded);
+    constexpr std::size_t kEntries = 1000000;
+    OverlayTable<SymbolExtra> table;
+    SymbolExtra symbol;
+    for (std::size_t i = 0; i + 1 < kEntries; ++i)
+        table.Store("S" + std::to_string(i), symbol);
 
     std::promise<void> drawing, release;
     std::shared_future<void> released = release.get_future().share();
     std::size_t drawn = 0;
     std::thread worker([&] {
         bool first = true;
-        overlays.Symbols().ForEach([&](const std::string&, const SymbolExtra&) {
+        table.ForEach([&](const std::string&, const SymbolExtra&) {
             ++drawn;
             if (std::exchange(first, false)) {
                 drawing.set_value();
@@ -240,34 +239,61 @@ TEST(MapOverlays, CommandsOnAFullTableNeverWaitForADrawingPass)
         });
     });
     drawing.get_future().wait();
-
-    struct Answer {
-        const char* what;
-        Outcome got, want;
-    };
-    auto answers = std::async(std::launch::async, [&] {
-        std::vector<Answer> out;
-        out.push_back({"the last place", add("new"), Outcome::Succeeded});
-        out.push_back({"beyond the limit", add("one too many"), Outcome::Failed});
-        out.push_back({"a replacement at the limit", add("S5"), Outcome::Succeeded});
-        out.push_back({"a deletion", overlays.Execute("DEL|SYMBOL|S6"), Outcome::Succeeded});
-        out.push_back({"the freed place", add("one too many"), Outcome::Succeeded});
-        return out;
+    symbol.latitude = 45;
+    auto changes = std::async(std::launch::async, [&] {
+        return table.Store("new", symbol) && table.Store("S5", symbol) && table.Remove("S6") &&
+               table.Store("S7", symbol);
     });
-    // Bounded only against a hang: the pass is still held when they are in.
-    const bool answered = answers.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    // Bounded only against a hang: the pass is still held when they are done.
+    const bool done = changes.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     release.set_value();
     worker.join();
-    ASSERT_TRUE(answered) << "the commands waited for the drawing pass";
-    for (const Answer& a : answers.get())
-        EXPECT_EQ(a.got, a.want) << a.what;
-    EXPECT_EQ(drawn, kMaxOverlayEntries - 1) << "the pass drew the table as it stood when it began";
-    EXPECT_EQ(overlays.Symbols().Size(), kMaxOverlayEntries);
-    SymbolExtra s;
-    EXPECT_FALSE(overlays.Symbols().Find("S6", s));
-    EXPECT_TRUE(overlays.Symbols().Find("one too many", s));
-    EXPECT_EQ(overlays.Execute("DEL|SYMBOL|ALL"), Outcome::Succeeded);
-    EXPECT_EQ(overlays.Symbols().Size(), 0u);
+    ASSERT_TRUE(done) << "the stores waited for the drawing pass";
+    EXPECT_TRUE(changes.get());
+    EXPECT_EQ(drawn, kEntries - 1) << "the pass drew the table as it stood when it began";
+    EXPECT_EQ(table.Size(), kEntries - 1);
+    SymbolExtra found;
+    EXPECT_FALSE(table.Find("S6", found));
+    ASSERT_TRUE(table.Find("S5", found));
+    EXPECT_EQ(found.latitude, 45);
+    EXPECT_EQ(table.Size(), kEntries - 1);
+}
+
+// Each table refuses a new name once it is full (the command fails);
+// replacing and deleting still work, and a freed place is taken again.
+TEST(MapOverlays, AFullTableRefusesNewNamesOnly)
+{
+    constexpr std::size_t kLimit = 50;
+    MapOverlays overlays(nullptr, kLimit);
+    const auto add = [](const char* kind, const std::string& name) {
+        const std::string command = std::string("ADD|") + kind + "|" + name;
+        if (std::string(kind) == "SYMBOL")
+            return command + "|x|1|10|FF0000||10|20";
+        if (std::string(kind) == "LINE")
+            return command + "|00FF00|0|0|0|10|10|0";
+        return command + "|t|FFFFFF||0.5|0.5";
+    };
+    for (const char* kind : {"SYMBOL", "LINE", "TEXT"}) {
+        for (std::size_t i = 0; i < kLimit; ++i)
+            ASSERT_EQ(overlays.Execute(add(kind, "N" + std::to_string(i))), Outcome::Succeeded) << kind;
+        const struct {
+            std::string command;
+            Outcome want;
+        } cases[] = {
+            {add(kind, "one too many"), Outcome::Failed},
+            {add(kind, "N5"), Outcome::Succeeded},
+            {std::string("DEL|") + kind + "|N6", Outcome::Succeeded},
+            {add(kind, "one too many"), Outcome::Succeeded},
+            {add(kind, "N6"), Outcome::Failed},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(overlays.Execute(c.command), c.want) << c.command;
+    }
+    EXPECT_EQ(overlays.Symbols().Size(), kLimit);
+    EXPECT_EQ(overlays.Lines().Size(), kLimit);
+    EXPECT_EQ(overlays.Texts().Size(), kLimit);
+    EXPECT_EQ(overlays.Execute("DEL|TEXT|ALL"), Outcome::Succeeded);
+    EXPECT_EQ(overlays.Execute(add("TEXT", "again")), Outcome::Succeeded);
 }
 
 } // namespace
