@@ -152,12 +152,7 @@ bool CClientSocket::WriteMessage(const std::string& text)
     // Text on the wire is UTF-8 with its terminating NUL.
     std::string bytes = text;
     bytes.push_back('\0');
-    if (socket_->write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
-        return false;
-    // Out to the system at once: a burst of commands answered in one turn
-    // must not pile its replies up here while the peer is waiting to read.
-    socket_->flush();
-    return true;
+    return socket_->write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
 }
 
 int CClientSocket::SendOrQueue(const std::string& text)
@@ -401,6 +396,8 @@ void CClientSocket::OnReceive()
         return;
     // One receive per turn of the event loop: between two, the replies of
     // the last one go out and other clients and the window get their turn.
+    if (!socket_->isOpen() || socket_->bytesAvailable() <= 0)
+        return;
     char buffer[remote::kReceiveChunkBytes];
     const qint64 received = socket_->read(buffer, sizeof buffer);
     if (received > 0 && state_ != kUninitialised && state_ != kClosing) {
@@ -409,6 +406,10 @@ void CClientSocket::OnReceive()
             HandleMessage(std::move(message), keepGoing);
             return keepGoing && state_ != kUninitialised && state_ != kClosing;
         });
+        // The replies of this receive go out to the system now, before the
+        // next one is handled.
+        if (socket_ && socket_->isOpen())
+            socket_->flush();
     }
     // More is waiting: no new notification comes for bytes already here.
     if (socket_ && socket_->bytesAvailable() > 0 && !receiveQueued_) {

@@ -8,10 +8,11 @@
 // rest on the next turn, so that the replies to a burst go out while it is
 // handled and the limit of the queue only ever hits a peer that does not read.
 //
-// Sending: each reply is handed to the system at once; Qt keeps what the
-// system does not take, and a send "would block" when the socket still
-// holds more than kWriteBacklogBytes unsent; the message then waits in the
-// queue (under the queue limit) and bytesWritten drains it in order.
+// Sending: the replies of each receive are handed to the system before the
+// next receive; Qt keeps what the system does not take, and a send "would
+// block" when the socket still holds more than kWriteBacklogBytes unsent;
+// the message then waits in the queue (under the queue limit) and
+// bytesWritten drains it in order.
 //
 // Commands are answered in the order they came: while one waits for a view's
 // pass search (answered later, off this thread), or while the login answer

@@ -551,12 +551,17 @@ TEST_F(TcpServerTest, EveryRequestOfAPipelinedBurstIsAnsweredToAReadingClient)
     constexpr int kRequests = 20000;
     Make();
     ThreadPeer peer(port_);
-    ASSERT_EQ(peer.Read(), "100 Login:");
-    peer.Send("user,pass,burst");
-    ASSERT_EQ(peer.Read().substr(0, 4), "300 ");
     std::atomic<int> replies{0}, wrong{0};
-    std::atomic<bool> readerDone{false}, senderDone{false};
+    std::atomic<bool> loggedIn{false}, readerDone{false}, senderDone{false};
+    // The peer's thread logs in, then reads every reply as it comes while
+    // another thread sends the burst.
     std::thread reader([&] {
+        if (peer.Read() != "100 Login:")
+            ++wrong;
+        peer.Send("user,pass,burst");
+        if (peer.Read().rfind("300 ", 0) != 0)
+            ++wrong;
+        loggedIn = true;
         for (int i = 0; i < kRequests; ++i) {
             const std::string reply = peer.Read();
             if (reply.empty())
@@ -568,6 +573,8 @@ TEST_F(TcpServerTest, EveryRequestOfAPipelinedBurstIsAnsweredToAReadingClient)
         readerDone = true;
     });
     std::thread sender([&] {
+        while (!loggedIn)
+            std::this_thread::yield();
         std::string burst;
         for (int i = 0; i < kRequests; ++i)
             burst += std::string("TLE|GETTLE|25544") + '\0';
