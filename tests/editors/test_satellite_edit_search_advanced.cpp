@@ -260,7 +260,7 @@ TEST_F(AdvancedSearchPage, CancelStopsASlowSearchAndTheInterfaceKeepsRunning)
     // The rows come one by one while the timer keeps firing; the search is
     // far from done when they are there (each row takes 50 ms).
     const bool running = QTest::qWaitFor(
-        [&] { return Selected().size() > 5 && ticks > 20 && page_->CancelButton()->isVisibleTo(page_.get()); }, 60000);
+        [&] { return Selected().size() > 5 && ticks > 20 && page_->CancelButton()->isVisibleTo(page_.get()); }, 20000);
     EXPECT_TRUE(page_->CancelButton()->isVisibleTo(page_.get())) << "the progress shows after half a second";
     EXPECT_GT(ticks, 20) << "the timer fires while the search runs";
     ASSERT_TRUE(running) << "rows answered: " << Selected().size();
