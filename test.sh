@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything and runs every test through CTest:
-# the full build first, then the engine again under AddressSanitizer, then the
+# the full build first (it holds the tracking view's widget tests a second time
+# with the tracking code under AddressSanitizer and UndefinedBehaviorSanitizer,
+# label "sanitized"), then the engine again under AddressSanitizer, then the
 # engine's thread stress tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"

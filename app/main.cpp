@@ -33,11 +33,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -66,6 +69,21 @@ void RequestEnd(int)
 {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(g_endRequest[1], &byte, 1);
+}
+
+// After an insisting request: the program ends within this time even when
+// its orderly end cannot (a wait that never returns).
+constexpr std::chrono::seconds kForcedEndDelay{10};
+
+void EndLaterWhateverWaits()
+{
+    static std::once_flag armed;
+    std::call_once(armed, [] {
+        std::thread([] {
+            std::this_thread::sleep_for(kForcedEndDelay);
+            std::_Exit(EXIT_FAILURE);
+        }).detach();
+    });
 }
 
 bool CatchEndSignals()
@@ -136,6 +154,16 @@ int main(int argc, char** argv)
                                                        });
     if (instance.result == HandOverResult::Handed)
         return 0;
+    // Documents are handed over only to a copy that shows them: one still
+    // starting (it opens them with its main window) or one with its main
+    // window, never one that is ending.
+    bool ending = false;
+    if (instance.server)
+        instance.server->SetAcceptance([&running, &ending] {
+            if (ending)
+                return false;
+            return !running || (running->Frame() && running->Frame()->Window());
+        });
     SetMainFrameFactory(CMainFrame::Factory());
     InstallShellTools();
     RegisterTableViews([](const std::string& elementName, TableViewMaker maker) {
@@ -149,22 +177,28 @@ int main(int argc, char** argv)
     });
     int exitCode = 0;
     // An end asked for while starting waits until the main window is there.
-    bool endRequested = false;
+    int endRequests = 0;
     std::unique_ptr<QSocketNotifier> endNotifier;
-    const auto endProgram = [&running] {
+    // The first request closes the main window as the user does (which may
+    // ask to save); a later one, or one without a main window, ends the
+    // event loop whatever waits.
+    const auto endProgram = [&running, &endRequests] {
         QMainWindow* window = running && running->Frame() ? running->Frame()->Window() : nullptr;
-        if (window && window->isVisible())
+        if (endRequests <= 1 && window && window->isVisible()) {
             window->close();
-        else
-            QApplication::quit();
+            return;
+        }
+        if (endRequests > 1)
+            EndLaterWhateverWaits();
+        QCoreApplication::exit(0);
     };
     if (CatchEndSignals()) {
         endNotifier = std::make_unique<QSocketNotifier>(g_endRequest[0], QSocketNotifier::Read);
-        QObject::connect(endNotifier.get(), &QSocketNotifier::activated, [&running, &endRequested, &endProgram] {
+        QObject::connect(endNotifier.get(), &QSocketNotifier::activated, [&running, &endRequests, &endProgram] {
             char bytes[16];
-            while (::read(g_endRequest[0], bytes, sizeof bytes) > 0) {
-            }
-            endRequested = true;
+            ssize_t got = 0;
+            while ((got = ::read(g_endRequest[0], bytes, sizeof bytes)) > 0)
+                endRequests += static_cast<int>(got);
             if (running)
                 endProgram();
         });
@@ -199,10 +233,16 @@ int main(int argc, char** argv)
         if (instance.result == HandOverResult::NoAnswer)
             ReportWarning(LoadStringText(IDS_SECOND_COPY_NO_ANSWER));
         running = &app;
+        // The close of the main window ends the program, whatever floats.
+        app.Frame()->SetEndHandler([&ending] {
+            ending = true;
+            QCoreApplication::exit(0);
+        });
         openHanded({}, false);
-        if (endRequested)
+        if (endRequests > 0)
             QTimer::singleShot(0, endProgram);
         exitCode = QApplication::exec();
+        ending = true;
         running = nullptr;
         app.ExitInstance();
         UninstallSpaceWeather();

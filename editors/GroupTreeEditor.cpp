@@ -173,14 +173,33 @@ QString GroupTreeEditor::FreeGroupName(const QString& base, const std::function<
     return name;
 }
 
-void GroupTreeEditor::ReopenLabelEditor(QTreeWidgetItem* item)
+void GroupTreeEditor::ShowWarningLater(const QString& text, std::function<void()> then)
 {
-    // The tree finishes closing this edit first.
-    QTimer::singleShot(0, this, [this, target = QPersistentModelIndex(tree_->indexFromItem(item))] {
-        if (QTreeWidgetItem* again = tree_ ? tree_->itemFromIndex(target) : nullptr) {
-            tree_->setCurrentItem(again);
-            tree_->editItem(again, 0);
+    // A message box runs its own event loop: opened inside a delegate's
+    // commit or a selection change it lets the view delete what it is still
+    // working on, so it waits until that event has been handled.
+    QTimer::singleShot(0, this, [this, text, then = std::move(then)] {
+        ShowEditorWarning(this, text);
+        if (then)
+            then();
+    });
+}
+
+void GroupTreeEditor::RefuseLabel(QTreeWidgetItem* item, const QString& text)
+{
+    // The tree finishes closing this edit first; the label editor opens
+    // again once the warning has been read.
+    ShowWarningLater(text, [this, target = QPersistentModelIndex(tree_->indexFromItem(item))] {
+        QTreeWidgetItem* again = tree_ ? tree_->itemFromIndex(target) : nullptr;
+        if (!again || tree_->IsLabelEditorOpen()) {
+            if (!again)
+                editing_ = false;
+            return;
         }
+        tree_->setCurrentItem(again);
+        tree_->editItem(again, 0);
+        if (!tree_->IsLabelEditorOpen())
+            editing_ = false;
     });
 }
 
@@ -205,8 +224,7 @@ GroupTreeEditor::LabelEnd GroupTreeEditor::EndGroupLabelEdit(
         return LabelEnd::Ignored;
     const std::string name = trimmed.toStdString();
     if (taken(name)) {
-        ShowEditorWarning(this, QString::fromStdString(FormatStringId(IDS_SATEDIT_GROUP_NAME_IN_USE, name.c_str())));
-        ReopenLabelEditor(item);
+        RefuseLabel(item, QString::fromStdString(FormatStringId(IDS_SATEDIT_GROUP_NAME_IN_USE, name.c_str())));
         return LabelEnd::Refused;
     }
     if (rename(item->text(0).toStdString(), name))
@@ -315,7 +333,7 @@ bool GroupTreeEditor::RefusedWhilePending()
 {
     if (!(editing_ && HasPendingEdits()))
         return false;
-    ShowEditorWarning(this, Text(IDS_ACCEPT_OR_CANCEL_EDITS));
+    ShowWarningLater(Text(IDS_ACCEPT_OR_CANCEL_EDITS));
     return true;
 }
 

@@ -123,8 +123,13 @@ protected:
     void AddTab(QWidget* page, int textId);
     // The first free name of base, "base (2)", "base (3)", ...
     static QString FreeGroupName(const QString& base, const std::function<bool(const std::string&)>& taken);
-    // Opens the label editor on the item again once the tree has closed it.
-    void ReopenLabelEditor(QTreeWidgetItem* item);
+    // Shows the warning once the event being handled is done (never inside
+    // a delegate's commit, a selection change, a drag or a paint), then
+    // calls then.
+    void ShowWarningLater(const QString& text, std::function<void()> then = {});
+    // The warning of a refused label, then the label editor open on the
+    // item again.
+    void RefuseLabel(QTreeWidgetItem* item, const QString& text);
     // Sends a key to the open label editor without the filter taking it.
     void ForwardToLabelEditor(int key);
     // The end of a group label's edit: a cancelled edit or an empty name is

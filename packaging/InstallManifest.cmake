@@ -1,5 +1,6 @@
 # The last install step, included by cmake_install.cmake with
-# SKYVANE_MANIFEST_PROGRAM_DIR set (lib/skyvane). A prefix install registers
+# SKYVANE_MANIFEST_PROGRAM_DIR (lib/skyvane) and SKYVANE_MANIFEST_DOC_DIR
+# (share/doc/skyvane) set. A prefix install registers
 # the installed plug-ins and the helper through their own switches (the
 # system's settings as root, else the user's); a staged install (DESTDIR, which
 # the package build uses) registers nothing: the package's postinst does.
@@ -11,7 +12,7 @@
 #   package skyvane                        (the Debian package only)
 #   registration <system|user> <group> <path relative to the prefix>
 #                                          (in the package: what postinst registers)
-#   dir <program folder or one of its folders>
+#   dir <program folder or one of its folders, or the documentation folder>
 #   file <path> | link <path>              (every installed file and link)
 #   end <number of lines between the prefix line and this one>
 #
@@ -40,26 +41,31 @@ else()
   execute_process(COMMAND id -u OUTPUT_VARIABLE _uid OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(_uid STREQUAL "0")
     set(_scope system)
-    set(_plugin_switch "")
-    set(_server_switch -RegServer)
+    set(_user_switch "")
   else()
     set(_scope user)
-    set(_plugin_switch --user)
-    set(_server_switch -RegServerPerUser)
+    set(_user_switch --user)
   endif()
-  # Runs one program's registration switch; the manifest records what succeeded.
+  # Registers through the installed tool, which runs the plug-ins' and the
+  # helper's own switches and says on standard error when it takes over a
+  # registration another installation held; the manifest records what succeeded.
   function(_skyvane_register what group path)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+    execute_process(COMMAND "${_prefix}/${_dir}/skyvane-regplugin" ${_user_switch} ${ARGN}
+                    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+    string(STRIP "${err}" err)
     if(rc EQUAL 0)
       set(_lines ${_lines} "registration ${_scope} ${group} ${path}" PARENT_SCOPE)
       message(STATUS "Registered ${what} ${path} (${_scope})")
+      # The tool's notes (a registration taken over), each on a line of its own.
+      if(NOT err STREQUAL "")
+        message(NOTICE "${err}")
+      endif()
     else()
       message(WARNING "${what} ${path} could not be registered (${rc}): ${err}")
     endif()
   endfunction()
-  _skyvane_register("the rotor plug-ins in" RotorControls ${_dir}/plugins/rotor
-                    "${_prefix}/${_dir}/skyvane-regplugin" ${_plugin_switch} "${_prefix}/${_dir}/plugins/rotor")
-  _skyvane_register("the time server" Chronolink ${_dir}/chronolink "${_prefix}/${_dir}/chronolink" ${_server_switch})
+  _skyvane_register("the rotor plug-ins in" RotorControls ${_dir}/plugins/rotor "${_prefix}/${_dir}/plugins/rotor")
+  _skyvane_register("the time server" Chronolink ${_dir}/chronolink --server "${_prefix}/${_dir}/chronolink")
 endif()
 
 # Every file and link installed so far, relative to the prefix; the program's
@@ -67,6 +73,9 @@ endif()
 set(_manifest_path "${_base}${_dir}/install-manifest.txt")
 set(_entries "")
 set(_dirs "${_dir}")
+# The package's documentation folder (the licences), the one folder of the
+# program's own outside the program folder.
+set(_doc_dir "${SKYVANE_MANIFEST_DOC_DIR}")
 list(REMOVE_DUPLICATES CMAKE_INSTALL_MANIFEST_FILES)
 foreach(_file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
   if(_file STREQUAL _manifest_path)
@@ -87,7 +96,9 @@ foreach(_file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
     list(APPEND _entries "file ${_relative}")
   endif()
   string(FIND "${_relative}" "${_dir}/" _at)
-  if(_at EQUAL 0)
+  if(_relative MATCHES "^${_doc_dir}/")
+    list(APPEND _dirs "${_doc_dir}")
+  elseif(_at EQUAL 0)
     get_filename_component(_parent "${_relative}" DIRECTORY)
     while(NOT _parent STREQUAL _dir)
       list(APPEND _dirs "${_parent}")

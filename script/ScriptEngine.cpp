@@ -4,6 +4,7 @@
 #include "model/core/StringTable.h"
 
 #include <QJSEngine>
+#include <QStringList>
 
 ScriptEngine::ScriptEngine() = default;
 
@@ -57,7 +58,10 @@ ScriptEngine::Result ScriptEngine::Evaluate(const QString& expression, std::chro
         fired_ = false;
     }
     changed_.notify_all();
-    result.value = engine_->evaluate(expression);
+    // A thrown value that is no Error object (throw true, throw 1) comes
+    // back as the value itself: only the stack trace tells it was thrown.
+    QStringList thrownAt;
+    result.value = engine_->evaluate(expression, QString(), 1, &thrownAt);
     {
         std::lock_guard lock(mutex_);
         running_ = false;
@@ -66,9 +70,15 @@ ScriptEngine::Result ScriptEngine::Evaluate(const QString& expression, std::chro
     changed_.notify_all();
     // The engine refuses to run anything while the flag stays set.
     engine_->setInterrupted(false);
-    result.ok = !result.interrupted && !result.value.isError();
-    if (result.value.isError())
-        result.error = result.value.toString();
+    result.thrown = !thrownAt.isEmpty() || result.value.isError();
+    result.ok = !result.interrupted && !result.thrown;
+    if (result.thrown && !result.interrupted) {
+        result.error = result.value.isError() ? result.value.toString()
+                                              : QStringLiteral("Uncaught exception: ") + result.value.toString();
+        // "function:line:column:source" of the innermost frame.
+        const QStringList frame = thrownAt.value(0).split(QLatin1Char(':'));
+        result.line = frame.size() >= 2 ? frame[1].toInt() : 0;
+    }
     return result;
 }
 

@@ -36,8 +36,10 @@ public:
     struct Result {
         bool ok = false;          // evaluated without an error
         bool interrupted = false; // stopped at the time limit
-        QJSValue value;
-        QString error;            // the engine's message when not ok
+        bool thrown = false;      // an exception ended it, whatever was thrown
+        QJSValue value;           // the result, or what was thrown
+        QString error;            // the engine's message when thrown
+        int line = 0;             // where it was thrown (0: unknown)
     };
     // Evaluates the expression; not ok when the engine is not started.
     Result Evaluate(const QString& expression, std::chrono::milliseconds limit);

@@ -5,7 +5,6 @@
 
 #include <QFileInfo>
 #include <QPointer>
-#include <QProcess>
 #include <QTimer>
 
 #include <memory>
@@ -29,9 +28,40 @@ QString ScriptEvaluatorPath()
 
 void SetScriptEvaluatorPath(const QString& path) { OverridePath() = path; }
 
+EvaluatorProcess::~EvaluatorProcess()
+{
+    if (state() == QProcess::NotRunning)
+        return;
+    disconnect();
+    kill();
+    waitForFinished(1000);
+}
+
+void EndEvaluatorProcess(QProcess* process, bool gently)
+{
+    if (!process)
+        return;
+    process->disconnect();
+    if (process->state() == QProcess::NotRunning) {
+        process->deleteLater();
+        return;
+    }
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    if (!gently) {
+        process->kill();
+        return;
+    }
+    // The evaluator ends when its input does.
+    process->closeWriteChannel();
+    QTimer::singleShot(2000, process, [process] {
+        if (process->state() != QProcess::NotRunning)
+            process->kill();
+    });
+}
+
 void CheckScriptEvaluator(QObject* context, std::function<void(bool ok)> done)
 {
-    auto* process = new QProcess(context);
+    auto* process = new EvaluatorProcess(context);
     auto reader = std::make_shared<scriptwire::ScriptFrameReader>();
     auto answered = std::make_shared<bool>(false);
     auto finish = [process, answered, done](bool ok) {
@@ -39,12 +69,8 @@ void CheckScriptEvaluator(QObject* context, std::function<void(bool ok)> done)
             return;
         *answered = true;
         done(ok);
-        process->disconnect();
-        if (process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(0);
-        }
-        process->deleteLater();
+        // One that answered Ready is waiting for a search: its input ends.
+        EndEvaluatorProcess(process, ok);
     };
     QObject::connect(process, &QProcess::readyReadStandardOutput, process, [process, reader, finish] {
         const QByteArray bytes = process->readAllStandardOutput();

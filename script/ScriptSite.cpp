@@ -73,10 +73,12 @@ scriptwire::RowFrame CScriptSite::Evaluate(ScriptEngine& engine, const QString& 
         row.outcome = scriptwire::Outcome::TimeLimit;
         return row;
     }
-    if (r.value.isError() || !r.ok) {
+    if (r.thrown || !r.ok) {
         row.outcome = scriptwire::Outcome::ScriptError;
         row.error = (r.error.isEmpty() ? r.value.toString() : r.error).toStdString();
-        const int line = r.value.property(QStringLiteral("lineNumber")).toInt();
+        int line = r.value.isError() ? r.value.property(QStringLiteral("lineNumber")).toInt() : 0;
+        if (line <= 0)
+            line = r.line;
         if (line > 0) {
             const QStringList lines = expression.split(QLatin1Char('\n'));
             row.line = line;

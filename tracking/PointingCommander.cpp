@@ -107,8 +107,11 @@ bool PointingCommander::SendPosition(double commandedAzimuth, double commandedEl
                                      maximumElevation);
     }
     SysFreeString(reasonText);
-    if (result != S_OK)
+    if (result != S_OK) {
+        // A controller that cannot be reached is said once, not dropped.
+        host_.NoticeCommandFailure(result);
         return false;
+    }
     AntennaPositionMemory& m = host_.Positions();
     m.commandedAzimuth.store(commandedAzimuth);
     m.commandedElevation.store(commandedElevation);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -48,6 +49,7 @@ RotorHost::RotorHost(TrackingSink& sink, RotorPluginFactory& factory) : sink_(si
 
 RotorHost::~RotorHost()
 {
+    StopAnnouncing();
     std::lock_guard lock(trackingLock_);
     RunQueuedLocked();
     DetachLocked();
@@ -144,6 +146,112 @@ void RotorHost::DetachLocked()
     // A last release may stop the plug-in's threads: outside the small lock.
     tracking.Reset();
     plugin.Reset();
+    ResetRotorState();
+}
+
+void RotorHost::ResetRotorState()
+{
+    answered_.store(false, std::memory_order_release);
+    silent_.store(false, std::memory_order_release);
+    ShowRotorState();
+}
+
+void RotorHost::ShowRotorState()
+{
+    if (!Plugin())
+        PostStateText(LoadStringText(IDS_TRACKING_ANTENNA_NO_ROTOR));
+    else if (silent_.load(std::memory_order_acquire)) {
+        std::string name;
+        {
+            std::lock_guard lock(statusMutex_);
+            name = silentName_;
+        }
+        PostStateText(FormatStringId(IDS_TRACKING_ANTENNA_SILENT, name.c_str()));
+    } else if (!answered_.load(std::memory_order_acquire))
+        PostStateText(LoadStringText(IDS_TRACKING_ANTENNA_NO_REPLY));
+}
+
+void RotorHost::PostStateText(const std::string& text)
+{
+    if (!announce_.load(std::memory_order_acquire))
+        return;
+    {
+        std::lock_guard lock(statusMutex_);
+        lastRaw_.reset();
+        if (text == lastStatusText_)
+            return;
+        lastStatusText_ = text;
+    }
+    sink_.PostAntennaText(text);
+}
+
+std::string RotorHost::DescribeRotor()
+{
+    CLSID clsid = GUID_NULL;
+    ComPtr<IRotorControl> plugin;
+    {
+        std::lock_guard refs(refsMutex_);
+        clsid = clsid_;
+        plugin = plugin_;
+    }
+    std::string name = factory_.DisplayName(clsid);
+    if (!plugin)
+        return name;
+    // Where it is connected, from the properties the plug-ins share: serial
+    // port numbers, or a network address and port.
+    std::vector<std::string> ports;
+    std::string address;
+    std::string addressPort;
+    int count = 0;
+    if (FAILED(plugin->GetNumProperties(&count)))
+        count = 0;
+    for (int i = 0; i < count && i < 64; ++i) {
+        Variant value;
+        Bstr propertyName;
+        if (FAILED(plugin->GetProperty(i, value.Raw(), propertyName.Put())) || !propertyName.Get())
+            continue;
+        const std::string key = Utf8FromBstr(propertyName.Get());
+        Variant text;
+        const bool textual = SUCCEEDED(VariantChangeType(text.Raw(), &value.Get(), 0, VT_BSTR)) &&
+                             text.Type() == VT_BSTR;
+        const std::string shown = textual ? Utf8FromBstr(text.Get().bstrVal) : std::string();
+        if (key.rfind("COMPORT", 0) == 0 && value.Type() == VT_I4 && value.Get().lVal > 0)
+            ports.push_back(factory_.SerialPortName(value.Get().lVal));
+        else if (key == "IP_ADDRESS" || key == "URL")
+            address = shown;
+        else if (key == "IP_PORT_NUMBER" || key == "PORT")
+            addressPort = shown;
+    }
+    std::string where;
+    for (const std::string& port : ports)
+        where += (where.empty() ? "" : ", ") + port;
+    if (where.empty() && !address.empty())
+        where = addressPort.empty() ? address : address + ":" + addressPort;
+    return where.empty() ? name : FormatStringId(IDS_TRACKING_ROTOR_AT, name.c_str(), where.c_str());
+}
+
+void RotorHost::NoticeCommandFailure(HRESULT result)
+{
+    if (FAILED(result) && result != E_NOTIMPL)
+        NoticeSilence();
+}
+
+void RotorHost::NoticeSilence()
+{
+    if (silent_.load(std::memory_order_acquire))
+        return;
+    const std::string name = DescribeRotor();
+    {
+        std::lock_guard lock(statusMutex_);
+        silentName_ = name;
+    }
+    silent_.store(true, std::memory_order_release);
+    for (std::atomic<double>* value : {&positions_.commandedAzimuth, &positions_.commandedElevation,
+                                       &positions_.commandedAzimuthWithoutOffsets,
+                                       &positions_.commandedElevationWithoutOffsets})
+        value->store(kNoAntennaPosition, std::memory_order_relaxed);
+    sink_.Report(MessageSeverity::Warning, FormatStringId(IDS_TRACKING_ROTOR_SILENT, name.c_str()));
+    ShowRotorState();
 }
 
 void RotorHost::AttachRotorControl(IRotorControl* plugin, const CLSID& clsid)
@@ -183,11 +291,14 @@ void RotorHost::AttachRotorControl(IRotorControl* plugin, const CLSID& clsid)
     }
     previousTracking.Reset();
     ComPtr<IRotorControlTLETracking> tracking = QueryTracking(passed);
-    std::lock_guard refs(refsMutex_);
-    feedback_ = std::move(feedback);
-    feedbackObject_ = std::move(feedbackObject);
-    tracking_ = std::move(tracking);
-    clsid_ = clsid;
+    {
+        std::lock_guard refs(refsMutex_);
+        feedback_ = std::move(feedback);
+        feedbackObject_ = std::move(feedbackObject);
+        tracking_ = std::move(tracking);
+        clsid_ = clsid;
+    }
+    ResetRotorState();
 }
 
 CLSID RotorHost::AttachedClsid() const
@@ -411,6 +522,20 @@ void RotorHost::RecordTargetPosition(double azimuth, double elevation)
 void RotorHost::RecordReportedPosition(double azimuth, double elevation, double azimuthDifference,
                                        double elevationDifference)
 {
+    if (HasValue(azimuth) || HasValue(elevation)) {
+        answered_.store(true, std::memory_order_release);
+        if (silent_.exchange(false, std::memory_order_acq_rel)) {
+            std::string name;
+            {
+                std::lock_guard lock(statusMutex_);
+                name = silentName_;
+            }
+            sink_.Report(MessageSeverity::Information, FormatStringId(IDS_TRACKING_ROTOR_ANSWERS, name.c_str()));
+            // The silence's text is on the antenna line: this position replaces it.
+            std::lock_guard lock(statusMutex_);
+            lastRaw_.reset();
+        }
+    }
     // A rotor standing still reports the same values over and over: the same
     // values make the same text, so they need no formatting.
     const RawReport raw{azimuth, elevation, azimuthDifference, elevationDifference};
@@ -452,7 +577,8 @@ void RotorHost::RecordReportedPosition(double azimuth, double elevation, double 
             return;
         lastStatusText_ = status;
     }
-    sink_.PostAntennaText(status);
+    if (announce_.load(std::memory_order_acquire))
+        sink_.PostAntennaText(status);
     if (logReports_.load(std::memory_order_relaxed))
         sink_.LogReportedPosition(line);
 }
@@ -464,8 +590,11 @@ void RotorHost::PollRotorPosition()
         return;
     double azimuth = kRotorNoValue;
     double elevation = kRotorNoValue;
-    if (plugin_->GetPosition(&azimuth, &elevation) == S_OK)
+    const HRESULT result = plugin_->GetPosition(&azimuth, &elevation);
+    if (result == S_OK)
         RecordReportedPosition(azimuth, elevation, kRotorNoValue, kRotorNoValue);
+    else
+        NoticeCommandFailure(result);
 }
 
 void RotorHost::SetReportLogging(const TrackingSettings& committed)

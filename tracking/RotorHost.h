@@ -177,8 +177,25 @@ public:
     void RecordReportedPosition(double azimuth, double elevation, double azimuthDifference,
                                 double elevationDifference);
     void RecordTargetPosition(double azimuth, double elevation);
-    // The worker, at the end of each decision.
+    // The worker, at the end of each decision. A failure (the plug-in can no
+    // longer reach its controller) is noticed as silence; a plug-in that
+    // polls nothing (E_NOTIMPL) or knows no position yet (S_FALSE) is not
+    // silent.
     void PollRotorPosition();
+    // The worker, when the plug-in refused a pointing (or failed a poll).
+    void NoticeCommandFailure(HRESULT result);
+    // A silent rotor: said once in the message log and on the antenna line
+    // (naming the plug-in and where it is connected), and the commanded
+    // position forgotten, since the antenna may stand anywhere by the time
+    // it answers. Any position it reports ends the silence, which is said
+    // too; the next update then points it at the current target.
+    bool RotorSilent() const { return silent_.load(std::memory_order_acquire); }
+    // The antenna line while no position stands there: "no rotor" without a
+    // plug-in, "no reply from the rotor" until the attached one reports a
+    // position, or the silence. Attaching and detaching show it themselves.
+    void ShowRotorState();
+    // Nothing more goes to the antenna line (the view is closing).
+    void StopAnnouncing() { announce_.store(false, std::memory_order_release); }
     // The committed log settings, at each commit: reported positions are logged
     // only while logging to a named file.
     void SetReportLogging(const TrackingSettings& committed);
@@ -193,6 +210,16 @@ private:
     // SetInterface(null) on the plug-in, then cut the feedback object's link.
     void WithdrawFeedbackLocked();
     void DetachLocked();
+    // A new plug-in, or none: nothing reported yet, nothing silent.
+    void ResetRotorState();
+    // The worker's side of a silence (the plug-in's calls are its own).
+    void NoticeSilence();
+    // "SPID Rot2Prog on COM5 (/dev/ttyUSB0)": the catalogue's name and where
+    // the plug-in's properties say it is connected.
+    std::string DescribeRotor();
+    // A state text on the antenna line; the next position is shown again
+    // whatever it is.
+    void PostStateText(const std::string& text);
     void ReportConfigurationFailure(BSTR message);
     // With the tracking lock held.
     void ApplyRotorChoiceLocked(RotorPageChoice choice, const TrackingSetup& setup);
@@ -219,6 +246,10 @@ private:
     CLSID clsid_ = GUID_NULL;
     std::atomic<ObjectId> trackedObject_{kNoObjectId};
     std::atomic<bool> logReports_{false};
+    std::atomic<bool> answered_{false}; // the attached plug-in reported a position
+    std::atomic<bool> silent_{false};
+    std::atomic<bool> announce_{true};
+    std::string silentName_; // under statusMutex_: the rotor as the silence named it
     AntennaPositionMemory positions_;
     // The values behind the last status text; a NaN never compares equal, so
     // such a report is always formatted again.

@@ -3,7 +3,10 @@
 #include "tracking/TrackingClock.h"
 #include "tracking/TrackingSink.h"
 
+#include "tracking/TrackingSettings.h"
+
 #include "model/core/Formatting.h"
+#include "model/core/Paths.h"
 #include "model/core/StringTable.h"
 
 #include <fcntl.h>
@@ -100,6 +103,35 @@ std::string RotorLogFileName(std::string_view setting, std::int64_t utcSeconds) 
     return parts.folder + parts.base + "_" + date + extension;
 }
 
+std::string RotorLogFolder(std::string_view setting) {
+    const RotorLogNameParts parts = SplitRotorLogName(setting);
+    const std::string folder = parts.drive + parts.folder;
+    return folder.empty() ? std::string("./") : folder;
+}
+
+namespace {
+
+// The default folder is ours to make; any other is the user's.
+void MakeDefaultFolder(const std::string& folder) {
+    if (folder == DefaultRotorLogFolder() && !FileExists(folder))
+        MakeFolders(folder);
+}
+
+} // namespace
+
+int CheckRotorLogFolder(std::string_view setting) {
+    const std::string folder = RotorLogFolder(setting);
+    MakeDefaultFolder(folder);
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0)
+        return errno;
+    if (!S_ISDIR(status.st_mode))
+        return ENOTDIR;
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return errno;
+    return 0;
+}
+
 std::string RotorLogField(std::string_view text) {
     return CsvField(text);
 }
@@ -134,6 +166,7 @@ bool RotorLogWriter::WriteLine(std::string_view setting, const RotorLogFields& f
     int error = 0;
     {
         std::lock_guard<std::mutex> hold(RotorLogLock());
+        MakeDefaultFolder(RotorLogFolder(setting));
         int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0) {
             error = errno;

@@ -30,6 +30,13 @@ RotorLogNameParts SplitRotorLogName(std::string_view setting);
 // unless the setting names an absolute one.
 std::string RotorLogFileName(std::string_view setting, std::int64_t utcSeconds);
 
+// The folder the setting's files go to ("./" for a bare name).
+std::string RotorLogFolder(std::string_view setting);
+// 0 when files can be made in the setting's folder, else the errno that
+// says why not (ENOTDIR for something that is not a folder). The default
+// folder is made first when it is missing; no other folder is made.
+int CheckRotorLogFolder(std::string_view setting);
+
 // A field as CSV writes it: one holding a comma, a double quote or a line
 // break is quoted, its double quotes doubled; any other is unchanged.
 std::string RotorLogField(std::string_view text);

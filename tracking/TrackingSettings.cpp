@@ -3,6 +3,7 @@
 #include "tracking/TrackingSink.h"
 
 #include "model/core/Numbers.h"
+#include "model/core/Paths.h"
 #include "model/core/StringTable.h"
 #include "model/core/Xml.h"
 
@@ -108,6 +109,13 @@ void LoadKeyTable(const pugi::xml_node& properties, TrackingSettings& settings, 
                                            FormatStringId(IDS_TRACKING_VALUE_NOT_FINITE, viewName.c_str(), key.name));
                                return;
                            }
+                           // Far beyond any rotator: limits of 1e308 degrees would have the
+                           // planner weigh a candidate for every turn in between.
+                           if (std::fabs(value) > kMaxTrackingValue) {
+                               sink.Report(MessageSeverity::Warning,
+                                           FormatStringId(IDS_TRACKING_VALUE_NOT_FINITE, viewName.c_str(), key.name));
+                               return;
+                           }
                            settings.*f = value;
                        },
                        [&](FlagField f) { GetAttributeInt32(properties, key.name, settings.*f); },
@@ -136,6 +144,11 @@ std::vector<std::uint32_t> ParseHexList(const std::string& text)
 }
 
 } // namespace
+
+std::string DefaultRotorLogFolder()
+{
+    return UserDataFolder() + "RotorLogs/";
+}
 
 TrackingSettings TrackingSettings::Zeroed()
 {

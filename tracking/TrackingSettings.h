@@ -19,6 +19,10 @@
 
 class TrackingSink;
 
+// Where rotor logs go unless the user names another place: the folder
+// "RotorLogs/" of the user data folder (model/core/Paths.h).
+std::string DefaultRotorLogFolder();
+
 struct TrackingSettings {
     double azimuthOffsetDegrees = 0;
     double elevationOffsetDegrees = 0;
@@ -38,9 +42,8 @@ struct TrackingSettings {
     std::int32_t logToFile = 0;
     std::int32_t logWithoutOffsets = 0;
     std::int32_t reportWithoutOffsets = 0;
-    // A dot and a backslash: the current folder without a base name. Kept in
-    // that form so documents keep their value; the log reads it.
-    std::string logFileName = ".\\";
+    // A folder without a base name: one file per day named by its date.
+    std::string logFileName = DefaultRotorLogFolder();
     double azimuthOffsetClockwiseDegrees = 0;
     double azimuthOffsetCounterClockwiseDegrees = 0;
     double elevationOffsetAscendingDegrees = 0;
@@ -57,6 +60,11 @@ struct TrackingSettings {
 void CommitTrackingSettings(const TrackingSettings& edited, TrackingSettings& committed,
                             std::recursive_mutex& computationLock);
 
+// The largest angle (degrees) or preset time (minutes) a document may give: a
+// hundred turns, more than any rotator travels or any offset, deadband or
+// preset needs.
+inline constexpr double kMaxTrackingValue = 36000.0;
+
 // What the view persists beside the record.
 struct TrackingDocumentValues {
     ObjectId trackedObject = kNoObjectId;
@@ -71,8 +79,8 @@ void SaveTrackingProperties(pugi::xml_node& properties, const TrackingSettings& 
                             const TrackingDocumentValues& values);
 
 // Reads them. A missing attribute leaves its field unchanged; text that is not
-// a number reads as 0. A value that is not a finite number is refused (the
-// field keeps its value), and a pair of limits whose minimum is not below its
+// a number reads as 0. A value that is not a finite number, or lies beyond
+// kMaxTrackingValue either way, is refused (the field keeps its value), and a pair of limits whose minimum is not below its
 // maximum keeps the values held before: each refusal is a warning to `sink`
 // naming the view and the key. The column order read is appended to
 // values.columnOrder. User-interface thread.

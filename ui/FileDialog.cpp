@@ -20,6 +20,20 @@ bool IsKnownClass(FileDialogClass dialogClass)
 
 } // namespace
 
+// The dialog window: its acceptance asks the owner first.
+class SkyvaneFileDialog::Window final : public QFileDialog {
+public:
+    explicit Window(SkyvaneFileDialog& owner) : owner_(owner) {}
+    void accept() override
+    {
+        if (owner_.BeforeAccept())
+            QFileDialog::accept();
+    }
+
+private:
+    SkyvaneFileDialog& owner_;
+};
+
 QString FileDialogNameFilter(const QString& name, const QString& pattern)
 {
     // "Csv files (*.csv)" carries its patterns for the eye; the dialog takes
@@ -45,7 +59,7 @@ SkyvaneFileDialog::SkyvaneFileDialog(FileDialogClass dialogClass) : class_(dialo
 {
     if (!IsKnownClass(dialogClass))
         return;
-    dialog_ = std::make_unique<QFileDialog>();
+    dialog_ = std::make_unique<Window>(*this);
     dialog_->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog_->setAcceptMode(dialogClass == FileDialogClass::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     options_ = dialogClass == FileDialogClass::Save ? kSaveDefaults : kOpenDefaults;

@@ -73,8 +73,13 @@ protected:
     // shows, and read them back when the user confirms.
     virtual void AddCustomControls(QWidget* panel);
     virtual void ReadCustomControls(QWidget* panel);
+    // Every way of confirming (OK, Enter, a double click on a file) passes
+    // here before the dialog takes the choice; false keeps it open.
+    virtual bool BeforeAccept() { return true; }
 
 private:
+    class Window;
+
     // Types and options as the dialog shows them (also what Show gives it).
     void PrepareDialog();
 

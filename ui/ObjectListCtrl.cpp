@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -253,23 +254,45 @@ bool ObjectListCtrl::CopyDataToClipboard(const ClipboardData& data)
 
 void ObjectListCtrl::mousePressEvent(QMouseEvent* event)
 {
+    pressed_ = false;
+    dragged_ = false;
     if (event->button() == Qt::LeftButton) {
         pressPoint_ = event->position().toPoint();
-        pressed_ = true;
+        // Only a press on a row can start a drag; on empty space the list
+        // selects by sweeping as usual.
+        pressed_ = itemAt(pressPoint_) != nullptr;
     }
     QTreeWidget::mousePressEvent(event);
 }
 
 void ObjectListCtrl::mouseMoveEvent(QMouseEvent* event)
 {
-    QTreeWidget::mouseMoveEvent(event);
-    if (!pressed_ || !event->buttons().testFlag(Qt::LeftButton))
+    if (!pressed_ || !event->buttons().testFlag(Qt::LeftButton)) {
+        pressed_ = false;
+        QTreeWidget::mouseMoveEvent(event);
         return;
+    }
+    // The press selected its row (or kept a selection it lies in); the list
+    // would now select the rows swept by the pointer, so that a drag carried
+    // them instead of the selection the user made.
     if ((event->position().toPoint() - pressPoint_).manhattanLength() < QApplication::startDragDistance())
         return;
     pressed_ = false;
     ClipboardData data;
     if (!PutSelectionOnDataSource(data))
         return;
+    dragged_ = true;
     DragClipboardData(this, data);
+}
+
+void ObjectListCtrl::mouseReleaseEvent(QMouseEvent* event)
+{
+    pressed_ = false;
+    // The release that ends a drag is no click: a click on a selected row
+    // would leave that row alone selected, one beside the rows would clear it.
+    if (std::exchange(dragged_, false)) {
+        event->accept();
+        return;
+    }
+    QTreeWidget::mouseReleaseEvent(event);
 }

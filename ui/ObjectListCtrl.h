@@ -4,7 +4,9 @@
 // id, looked up again for every operation. A click on the current sort column
 // reverses the order, on another column sorts ascending; Ctrl+C copies the
 // selection before the list sees the key (consumed only when something was
-// copied); a left-button move beyond the drag distance drags the selection.
+// copied); a left-button press on a row followed by a move beyond the drag
+// distance drags the whole selection in list order (the move never sweeps
+// more rows into it).
 // What a row's object is and how it goes on a data source is the derived
 // list's. User-interface thread.
 
@@ -78,6 +80,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -90,4 +93,5 @@ private:
     bool reordering_ = false;
     QPoint pressPoint_;
     bool pressed_ = false;
+    bool dragged_ = false;
 };

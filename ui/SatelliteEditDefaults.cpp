@@ -2,6 +2,7 @@
 
 #include "ui/AppMessages.h"
 #include "ui/ColorButton.h"
+#include "model/core/EditNumbers.h"
 #include "model/core/Numbers.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
@@ -251,7 +252,7 @@ void SelectIndex(QComboBox* combo, int index, bool mixed)
 
 QString LengthText(double value)
 {
-    return QString::fromStdString(StrFormat("%g", value));
+    return QString::fromStdString(FormatDoubleForEdit(value));
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -21,6 +20,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <algorithm>
 #include <cmath>
@@ -56,10 +57,48 @@ int ReadRanged(const ProfileStore& profile, const char* section, const char* key
     return value < low || value > high ? fallback : value;
 }
 
-QLineEdit* NumberBox(int value, const char* name, QWidget* parent)
+// The widest texts the boxes hold: the limits of their values.
+const QString& WidestPixels()
+{
+    static const QString text = QString::number(kMaxPixels);
+    return text;
+}
+const QString& WidestFontSize()
+{
+    static const QString text = QString::number(-kMaxFontSize);
+    return text;
+}
+const QString& WidestWholeNumber()
+{
+    static const QString text = QString::number(INT32_MAX);
+    return text;
+}
+const QString& WidestFramesPerSecond()
+{
+    static const QString text = QString::number(1000LL * INT32_MAX);
+    return text;
+}
+
+// Wide enough to show the text whole: a layout may not squeeze it below.
+void FitToWidest(QLineEdit* box, const QString& widest)
+{
+    const QMargins margins = box->textMargins();
+    // The line edit keeps 2 pixels each side inside its frame, and a cursor.
+    const int textWidth = box->fontMetrics().horizontalAdvance(widest) + margins.left() + margins.right() + 2 * 2 + 1;
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QSize contents(textWidth, box->fontMetrics().height() + margins.top() + margins.bottom());
+    box->setMinimumWidth(box->style()->sizeFromContents(QStyle::CT_LineEdit, &option, contents, box).width());
+}
+
+QLineEdit* NumberBox(int value, const char* name, const QString& widest, QWidget* parent)
 {
     auto* box = new QLineEdit(QString::number(value), parent);
     box->setObjectName(QString::fromLatin1(name));
+    FitToWidest(box, widest);
     return box;
 }
 
@@ -120,25 +159,54 @@ std::vector<ImageFileType> ImageFileTypes()
     return types;
 }
 
-QString PathWithTypeExtension(const QString& path, const QString& pattern)
+namespace {
+
+// ".png" and ".jpg" of "*.PNG;*.JPG", as written.
+QStringList PatternExtensions(const QString& pattern)
 {
-    const QString trimmed = path.trimmed();
     QStringList extensions;
     for (QString part : pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         part.remove(QLatin1Char('*'));
         if (!part.trimmed().isEmpty())
             extensions << part.trimmed();
     }
-    if (extensions.isEmpty())
+    return extensions;
+}
+
+bool EndsInOneOf(const QString& path, const QStringList& extensions)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    const QString tail = path.mid(dot);
+    return std::any_of(extensions.begin(), extensions.end(),
+                       [&tail](const QString& extension) { return tail.compare(extension, Qt::CaseInsensitive) == 0; });
+}
+
+} // namespace
+
+QString PathWithTypeExtension(const QString& path, const QString& pattern)
+{
+    const QString trimmed = path.trimmed();
+    const QStringList extensions = PatternExtensions(pattern);
+    if (extensions.isEmpty() || EndsInOneOf(trimmed, extensions))
         return trimmed;
-    const qsizetype dot = trimmed.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0) {
-        const QString tail = trimmed.mid(dot);
-        for (const QString& extension : extensions)
-            if (tail.compare(extension, Qt::CaseInsensitive) == 0)
-                return trimmed;
-    }
     return trimmed + extensions.front().toLower();
+}
+
+ImageSaveTarget ImageSaveTargetFor(const QString& path, const std::vector<ImageFileType>& types, int chosen)
+{
+    const QString trimmed = path.trimmed();
+    if (chosen < 0 || chosen >= static_cast<int>(types.size()))
+        return {trimmed, -1};
+    // Only the file's own name counts: a folder "a.png" names no type.
+    const QString name = QFileInfo(trimmed).fileName();
+    if (EndsInOneOf(name, PatternExtensions(types[static_cast<size_t>(chosen)].pattern)))
+        return {trimmed, chosen};
+    for (size_t i = 0; i < types.size(); ++i)
+        if (EndsInOneOf(name, PatternExtensions(types[i].pattern)))
+            return {trimmed, static_cast<int>(i)};
+    return {PathWithTypeExtension(trimmed, types[static_cast<size_t>(chosen)].pattern), chosen};
 }
 
 QString MoviePathWithExtension(const QString& path)
@@ -247,9 +315,9 @@ void SaveImageDlg::AddSizeGroup(QWidget* panel)
     c.sameAspect = new QCheckBox(Text(IDS_SAVEDLG_SAME_ASPECT), group);
     c.sameAspect->setChecked(sameAspect_);
     c.widthLabel = new QLabel(Text(IDS_SAVEDLG_WIDTH), group);
-    c.width = NumberBox(options_.width, "width", group);
+    c.width = NumberBox(options_.width, "width", WidestPixels(), group);
     c.heightLabel = new QLabel(Text(IDS_SAVEDLG_HEIGHT), group);
-    c.height = NumberBox(options_.height, "height", group);
+    c.height = NumberBox(options_.height, "height", WidestPixels(), group);
     c.widthLabel->setBuddy(c.width);
     c.heightLabel->setBuddy(c.height);
     grid->addWidget(c.sameSize, 0, 0, 1, 2);
@@ -273,7 +341,7 @@ void SaveImageDlg::AddTimestampGroup(QWidget* panel)
     c.timestamp = new QCheckBox(Text(IDS_SAVEDLG_ADD), group);
     c.timestamp->setChecked(options_.timestamp != 0);
     c.fontSizeLabel = new QLabel(Text(IDS_SAVEDLG_FONT_SIZE), group);
-    c.fontSize = NumberBox(options_.timestampFontSize, "fontSize", group);
+    c.fontSize = NumberBox(options_.timestampFontSize, "fontSize", WidestFontSize(), group);
     c.fontSizeLabel->setBuddy(c.fontSize);
     c.color = new ColorButton(group);
     c.color->setObjectName(QStringLiteral("timestampColor"));
@@ -315,19 +383,26 @@ void SaveImageDlg::UpdateSizeEnabled()
     sameAspect_ = aspect;
 }
 
-void SaveImageDlg::GuardAccept()
+void SaveImageDlg::TakeOverReplaceQuestion()
 {
-    // The dialog's OK (and Enter, through the default button) passes the
-    // button box's accepted signal; check the fields before the dialog takes it.
+    GetFileDialog()->setOption(QFileDialog::DontConfirmOverwrite, true);
+}
+
+bool SaveImageDlg::BeforeAccept()
+{
+    if (!Validate())
+        return false;
     QFileDialog* dialog = GetFileDialog();
-    auto* buttons = dialog->findChild<QDialogButtonBox*>();
-    if (!buttons)
-        return;
-    QObject::disconnect(buttons, &QDialogButtonBox::accepted, dialog, nullptr);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [this, dialog] {
-        if (Validate())
-            static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept, which checks the name
-    });
+    const QString chosen = dialog->selectedFiles().value(0);
+    // A chosen folder is opened by the dialog, nothing is written yet.
+    if (chosen.isEmpty() || QFileInfo(chosen).isDir() || !(Options() & file_dialog_option::kOverwritePrompt))
+        return true;
+    const QFileInfo target(TargetPath(chosen));
+    if (!target.exists())
+        return true;
+    const QString question = Text(IDS_SAVEDLG_REPLACE).replace(QStringLiteral("%s"), target.fileName());
+    return QMessageBox::warning(dialog, Text(IDS_SAVEDLG_CAPTION), question, QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No) == QMessageBox::Yes;
 }
 
 bool SaveImageDlg::Refuse(QLineEdit* field, int messageId, const QString& fieldName)
@@ -382,7 +457,7 @@ void SaveImageDlg::AddCustomControls(QWidget* panel)
         new QHBoxLayout(panel);
     AddSizeGroup(panel);
     AddTimestampGroup(panel);
-    GuardAccept();
+    TakeOverReplaceQuestion();
 }
 
 void SaveImageDlg::ReadCustomControls(QWidget*)
@@ -421,23 +496,35 @@ void SaveImageGLDlg::SaveSettings()
 void SaveImageGLDlg::ReadCustomControls(QWidget* panel)
 {
     SaveImageDlg::ReadCustomControls(panel);
-    const QStringList filters = GetFileDialog()->nameFilters();
-    const qsizetype index = filters.indexOf(GetFileDialog()->selectedNameFilter());
-    type_ = index < 0 ? 0 : static_cast<int>(index) + 1;
+    const int index = SelectedType();
+    type_ = index < 0 ? 0 : index + 1;
+}
+
+int SaveImageGLDlg::SelectedType() const
+{
+    const QFileDialog* dialog = GetFileDialog();
+    return dialog ? static_cast<int>(dialog->nameFilters().indexOf(dialog->selectedNameFilter())) : -1;
+}
+
+ImageSaveTarget SaveImageGLDlg::Target() const
+{
+    return ImageSaveTargetFor(GetPathName(), types_, type_ - 1);
+}
+
+QString SaveImageGLDlg::TargetPath(const QString& chosen) const
+{
+    return ImageSaveTargetFor(chosen, types_, SelectedType()).path;
 }
 
 QString SaveImageGLDlg::GetEncoder() const
 {
-    if (type_ < 1 || type_ > static_cast<int>(types_.size()))
-        return {};
-    return types_[type_ - 1].format;
+    const int type = Target().type;
+    return type < 0 ? QString() : types_[static_cast<size_t>(type)].format;
 }
 
 QString SaveImageGLDlg::GetFileName() const
 {
-    if (type_ < 1 || type_ > static_cast<int>(types_.size()))
-        return GetPathName().trimmed();
-    return PathWithTypeExtension(GetPathName(), types_[type_ - 1].pattern);
+    return Target().path;
 }
 
 // --- SaveMovieDlg ---------------------------------------------------------
@@ -487,6 +574,11 @@ QString SaveMovieDlg::GetFileName() const
     return MoviePathWithExtension(GetPathName());
 }
 
+QString SaveMovieDlg::TargetPath(const QString& chosen) const
+{
+    return MoviePathWithExtension(chosen);
+}
+
 void SaveMovieDlg::AddCustomControls(QWidget* panel)
 {
     if (!panel->layout())
@@ -499,17 +591,19 @@ void SaveMovieDlg::AddCustomControls(QWidget* panel)
     durationKind_->addItem(Text(IDS_SAVEDLG_MINUTES));
     durationKind_->addItem(Text(IDS_SAVEDLG_INDEFINITE));
     durationKind_->setCurrentIndex(movie_.durationMinutes < 0 ? 1 : 0);
-    duration_ = NumberBox(movie_.durationMinutes < 0 ? 60 : movie_.durationMinutes, "duration", timing);
-    period_ = NumberBox(movie_.framePeriodMs, "framePeriod", timing);
-    acceleration_ = NumberBox(movie_.acceleration, "acceleration", timing);
+    duration_ = NumberBox(movie_.durationMinutes < 0 ? 60 : movie_.durationMinutes, "duration", WidestWholeNumber(), timing);
+    period_ = NumberBox(movie_.framePeriodMs, "framePeriod", WidestWholeNumber(), timing);
+    acceleration_ = NumberBox(movie_.acceleration, "acceleration", WidestWholeNumber(), timing);
     length_ = new QLineEdit(timing);
     length_->setObjectName(QStringLiteral("videoLength"));
     length_->setReadOnly(true);
     length_->setEnabled(false);
+    FitToWidest(length_, WidestWholeNumber());
     fps_ = new QLineEdit(timing);
     fps_->setObjectName(QStringLiteral("framesPerSecond"));
     fps_->setReadOnly(true);
     fps_->setEnabled(false);
+    FitToWidest(fps_, WidestFramesPerSecond());
     rapid_ = new QCheckBox(Text(IDS_SAVEDLG_RAPID_MODE), timing);
     rapid_->setChecked(movie_.immediate != 0);
     int row = 0;
@@ -547,7 +641,7 @@ void SaveMovieDlg::AddCustomControls(QWidget* panel)
     // dialog's answer.
     QObject::connect(configure, &QPushButton::clicked, timing, [this] { VideoCompressorDialog::Choose(GetFileDialog()); });
     UpdateVideoInformation();
-    GuardAccept();
+    TakeOverReplaceQuestion();
 }
 
 void SaveMovieDlg::UpdateVideoInformation()

@@ -34,6 +34,16 @@ std::vector<ImageFileType> ImageFileTypes();
 // The path with the type's first extension (lower case) added unless it
 // already ends in one of the pattern's extensions, ignoring case.
 QString PathWithTypeExtension(const QString& path, const QString& pattern);
+// The file an image is written to and the type that writes it (an index
+// into types): a name ending in an extension of one of the types keeps it
+// and is written by that type (the chosen one first, "orbit.jpg" with PNG
+// chosen is a JPEG); any other name gets the chosen type's extension. With
+// no chosen type (-1 or beyond the list) the trimmed path, type -1.
+struct ImageSaveTarget {
+    QString path;
+    int type = -1;
+};
+ImageSaveTarget ImageSaveTargetFor(const QString& path, const std::vector<ImageFileType>& types, int chosen);
 // The path ending in ".avi" (any case kept).
 QString MoviePathWithExtension(const QString& path);
 // The frame size for a view rectangle; "Same size" and "Same aspect ratio"
@@ -80,9 +90,14 @@ protected:
     // groups between them.
     void AddSizeGroup(QWidget* panel);
     void AddTimestampGroup(QWidget* panel);
-    // Holds OK back until Validate passes.
-    void GuardAccept();
+    // The dialog's own question before replacing a file is left out: it
+    // would ask about the name typed, not about the file written.
+    void TakeOverReplaceQuestion();
+    // OK passes once Validate does and, when the file that will be written
+    // (TargetPath of the choice) exists, the user agreed to replace it.
+    bool BeforeAccept() override;
     virtual bool Validate();
+    virtual QString TargetPath(const QString& chosen) const = 0;
     void ReadFrameControls();
     void UpdateSizeEnabled();
     // Reports the bad field and puts the focus there.
@@ -115,8 +130,13 @@ public:
 
 protected:
     void ReadCustomControls(QWidget* panel) override;
+    QString TargetPath(const QString& chosen) const override;
 
 private:
+    // The type selected in the dialog's list now (0-based, -1 none).
+    int SelectedType() const;
+    ImageSaveTarget Target() const;
+
     std::vector<ImageFileType> types_;
     int type_ = 0; // 1-based; 0 none
 };
@@ -143,6 +163,7 @@ protected:
     void AddCustomControls(QWidget* panel) override;
     void ReadCustomControls(QWidget* panel) override;
     bool Validate() override;
+    QString TargetPath(const QString& chosen) const override;
 
 private:
     void UpdateVideoInformation();

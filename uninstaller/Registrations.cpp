@@ -5,6 +5,8 @@
 #include <QSettings>
 #include <QString>
 
+#include <filesystem>
+
 
 namespace {
 
@@ -20,8 +22,10 @@ const char* ScopeName(CatalogueScope scope)
     return scope == CatalogueScope::System ? "system" : "user";
 }
 
-bool PathUnderPrefix(const std::string& path, const std::vector<std::string>& prefixes)
+bool PathUnderPrefix(const std::string& registered, const std::vector<std::string>& prefixes)
 {
+    // "/opt/a/../b/x" lies under /opt/b, not /opt/a.
+    const std::string path = std::filesystem::path(registered).lexically_normal().string();
     for (std::string prefix : prefixes) {
         while (prefix.size() > 1 && prefix.back() == '/')
             prefix.pop_back();

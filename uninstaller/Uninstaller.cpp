@@ -4,6 +4,7 @@
 #include "uninstaller/Manifest.h"
 #include "uninstaller/Registrations.h"
 #include "uninstaller/Removal.h"
+#include "uninstaller/UserData.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +19,8 @@ namespace {
 
 constexpr char kProgram[] = "skyvane-uninstall";
 constexpr char kProgramDir[] = SKYVANE_INSTALL_PROGRAM_DIR;
+// The one folder of the program's own outside the program folder.
+constexpr char kDocDir[] = SKYVANE_INSTALL_DOC_DIR;
 // Larger than any real manifest; a bigger file is not one.
 constexpr off_t kManifestLimit = 64 * 1024 * 1024;
 
@@ -96,8 +98,9 @@ UserData FindUserData()
     return {folder, CatalogueSettingsFile(CatalogueScope::User)};
 }
 
-// The data folder goes whole, without following a link inside it; a folder
-// that is a link, the root or the home folder itself is refused.
+// The program's own files of the data folder (its stores, their temporary
+// files and damaged copies), and the folder when nothing else is left; what
+// the program never wrote stays and is named.
 void RemoveUserData(const UserData& data, std::vector<RemovalProblem>& problems, std::FILE* out)
 {
     if (unlink(data.settings.c_str()) == 0)
@@ -105,27 +108,30 @@ void RemoveUserData(const UserData& data, std::vector<RemovalProblem>& problems,
     else if (errno != ENOENT)
         problems.push_back({data.settings, std::string("cannot remove the settings file: ") + std::strerror(errno)});
 
-    struct stat info {};
-    if (lstat(data.folder.c_str(), &info) != 0) {
-        if (errno != ENOENT)
-            problems.push_back({data.folder, std::string("cannot look at the data folder: ") + std::strerror(errno)});
+    if (data.folder.empty() || data.folder == "/" || data.folder.front() != '/') {
+        problems.push_back({data.folder, "refused: the data folder is not an absolute folder of its own"});
         return;
     }
-    const char* home = std::getenv("HOME");
-    if (!S_ISDIR(info.st_mode) || data.folder.empty() || data.folder == "/" || data.folder.front() != '/'
-        || (home && RealPath(home) == RealPath(data.folder))) {
-        problems.push_back({data.folder, "refused: the data folder is not a folder of its own (a link, the root or the home folder)"});
-        return;
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(data.folder, ec);
-    if (ec)
-        problems.push_back({data.folder, "cannot remove the data folder: " + ec.message()});
-    else
+    const UserDataRemoval removal = RemoveUserDataFolder(data.folder);
+    for (const std::string& problem : removal.problems)
+        problems.push_back({data.folder, problem});
+    for (const std::string& name : removal.removed)
+        std::fprintf(out, "Removed %s/%s\n", data.folder.c_str(), name.c_str());
+    if (removal.folderRemoved)
         std::fprintf(out, "Removed %s\n", data.folder.c_str());
+    if (!removal.kept.empty()) {
+        constexpr std::size_t kNamed = 20;
+        std::string names;
+        for (std::size_t i = 0; i < removal.kept.size() && i < kNamed; ++i)
+            names += (i ? ", " : "") + removal.kept[i];
+        if (removal.kept.size() > kNamed)
+            names += " and " + std::to_string(removal.kept.size() - kNamed) + " more";
+        std::fprintf(out, "Kept %s: it holds what Skyvane did not write there: %s\n", data.folder.c_str(), names.c_str());
+    }
 }
 
-// Lexically refused entries, and folder entries outside the program folder.
+// Lexically refused entries, and folder entries outside the program folder
+// (but its documentation folder).
 std::vector<RemovalProblem> RefusedEntries(const InstallManifest& manifest)
 {
     std::vector<RemovalProblem> refused;
@@ -134,7 +140,8 @@ std::vector<RemovalProblem> RefusedEntries(const InstallManifest& manifest)
         std::string why;
         if (!IsSafeEntryPath(entry.path, why))
             refused.push_back({entry.path, "refused: " + why});
-        else if (entry.kind == EntryKind::Directory && entry.path != programDir && !entry.path.starts_with(programDir + "/"))
+        else if (entry.kind == EntryKind::Directory && entry.path != programDir && !entry.path.starts_with(programDir + "/")
+                 && entry.path != kDocDir)
             refused.push_back({entry.path, "refused: a folder outside the program folder " + programDir});
     }
     return refused;
@@ -245,7 +252,8 @@ void PrintUninstallUsage(std::FILE* out)
                "  Removes the Skyvane installation this program belongs to: what the install\n"
                "  put in place and registered, nothing else. Asks first unless --yes.\n"
                "  --dry-run           list what would be removed, remove nothing\n"
-               "  --remove-user-data  also remove your data folder and settings file\n"
+               "  --remove-user-data  also remove your settings file and what Skyvane wrote in\n"
+               "                      your data folder (the folder when nothing else is left)\n"
                "Exit status: 0 removed, 1 a failure (named on standard error), 2 declined.\n",
                out);
 }
@@ -307,11 +315,8 @@ int RunUninstall(const UninstallOptions& options, const std::string& programFold
     const std::string realPrefix = RealPath(manifest.prefix);
     if (!realPrefix.empty() && realPrefix != manifest.prefix)
         prefixes.push_back(realPrefix);
-    const UserData data = FindUserData();
-    if (manifest.package)
-        return PackageRemoval(options, manifest, prefixes, data, out, err);
-
-    // The manifest must lie in the program folder of the prefix it names.
+    // The manifest must lie in the program folder of the prefix it names, the
+    // package's too: a package manifest elsewhere is not this installation's.
     const std::string base = manifest.prefix.ends_with('/') ? manifest.prefix : manifest.prefix + "/";
     const std::string realBase = realPrefix.ends_with('/') ? realPrefix : realPrefix + "/";
     if (realPrefix.empty() || realBase + programDir != RealPath(programFolder)) {
@@ -319,6 +324,9 @@ int RunUninstall(const UninstallOptions& options, const std::string& programFold
                      manifestPath.c_str(), manifest.prefix.c_str(), programFolder.c_str());
         return kUninstallFailed;
     }
+    const UserData data = FindUserData();
+    if (manifest.package)
+        return PackageRemoval(options, manifest, prefixes, data, out, err);
     const std::vector<RemovalProblem> refused = RefusedEntries(manifest);
     const std::vector<FoundRegistration> found = FindRegistrations(prefixes, true);
     // The running program and the manifest go last, and only when all else went.

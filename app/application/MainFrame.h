@@ -29,6 +29,11 @@ public:
     virtual bool LoadFrame() = 0;
     // The window, or null before LoadFrame or after it failed.
     virtual QMainWindow* Window() const = 0;
+    // Called once, when the window's close went through (the orderly part
+    // of shutdown is done): the program ends then, whatever other windows
+    // (floating bars or views) are still around. A frame whose close never
+    // ends the program (a stand-in) never calls it.
+    virtual void SetEndHandler(std::function<void()> /*ended*/) {}
 
     // Posts to the view of every MDI child frame, then to every floating view.
     virtual void PostToAllViews(uint32_t message, WParam wParam, LParam lParam) = 0;

@@ -11,8 +11,10 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QSettings>
+#include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -24,6 +26,9 @@ namespace {
 constexpr quint32 kMagic = 0x534B5631; // "SKV1"
 constexpr qint64 kMaxFrameBytes = 1 << 20;
 constexpr char kAnswer[] = "OK\n";
+constexpr char kRefusal[] = "NO\n";
+// Between the tries of a hand-over to a copy that is ending.
+constexpr int kEndingRetryMs = 50;
 
 // $XDG_RUNTIME_DIR, or a folder of this user's own under the temporary folder.
 QString RuntimeFolder()
@@ -155,10 +160,31 @@ HandOverResult HandToRunningCopy(const QString& socketPath, const QStringList& a
             answer += socket.readAll();
         if (answer.startsWith(kAnswer))
             return HandOverResult::Handed;
+        if (answer.startsWith(kRefusal))
+            return HandOverResult::Refused;
         if (answer.size() >= static_cast<int>(sizeof kAnswer - 1))
             break;
     }
     return HandOverResult::NoAnswer;
+}
+
+HandOverResult HandOverUnlessEnding(const QString& socketPath, const QStringList& arguments, int timeoutMs,
+                                    int endingWaitMs)
+{
+    HandOverResult result = HandToRunningCopy(socketPath, arguments, timeoutMs);
+    if (result != HandOverResult::Refused)
+        return result;
+    // Ending: it refuses, or no longer answers while it saves, until its
+    // socket goes with it.
+    const QDeadlineTimer deadline(endingWaitMs);
+    while (result == HandOverResult::Refused || result == HandOverResult::NoAnswer) {
+        if (deadline.hasExpired())
+            return HandOverResult::NoAnswer;
+        QThread::msleep(kEndingRetryMs);
+        const int wait = static_cast<int>(std::min<qint64>(timeoutMs, std::max<qint64>(deadline.remainingTime(), 1)));
+        result = HandToRunningCopy(socketPath, arguments, wait);
+    }
+    return result;
 }
 
 InstanceServer::InstanceServer(Handler handler, QObject* parent) : QObject(parent), handler_(std::move(handler))
@@ -207,6 +233,11 @@ void InstanceServer::OnConnection()
             in >> arguments;
             if (!in.commitTransaction())
                 return; // not all there yet
+            if (accepts_ && !accepts_()) {
+                socket->write(kRefusal);
+                socket->flush();
+                return;
+            }
             // Answer first: opening a document may take a while.
             socket->write(kAnswer);
             socket->flush();
@@ -224,7 +255,7 @@ InstanceStart StartSingleInstance(const QString& settingsFile, const QString& us
     InstanceStart start;
     const QString socketPath = InstanceSocketPath(settingsFile);
     StartLock lock(socketPath);
-    start.result = HandToRunningCopy(socketPath, HandOverArguments(arguments), timeoutMs);
+    start.result = HandOverUnlessEnding(socketPath, HandOverArguments(arguments), timeoutMs, kEndingCopyWaitMs);
     if (start.result == HandOverResult::NoCopy) {
         start.server = std::make_unique<InstanceServer>(std::move(handler));
         if (!start.server->Listen(socketPath))

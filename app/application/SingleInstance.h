@@ -2,10 +2,12 @@
 // One running copy per settings profile. A copy that starts while another
 // runs on the same profile hands its command line (documents made absolute)
 // to the running copy through a local socket of the profile and ends; the
-// running copy opens the documents and answers "OK". When the running copy
-// does not answer in time, the new copy starts anyway on private copies of
-// the settings and the user data, so that neither overwrites the other, and
-// says so.
+// running copy opens the documents and answers "OK". A running copy that
+// cannot show them (its main window closed: it is ending) answers "NO"; the
+// new copy then waits for it to end and starts as the first copy. When the
+// running copy does not answer in time, the new copy starts anyway on
+// private copies of the settings and the user data, so that neither
+// overwrites the other, and says so.
 //
 // The socket lives in $XDG_RUNTIME_DIR (else a folder of the user's own under
 // the temporary folder), readable and writable by the user alone; its name is
@@ -34,10 +36,19 @@ enum class HandOverResult {
     Handed,   // the running copy took the arguments: end
     NoCopy,   // nothing listens on the socket: run as the first copy
     NoAnswer, // something listens but did not answer within the time
+    Refused,  // the running copy is ending and took nothing
 };
 
 // Connects to the socket, sends the arguments and waits for the answer.
 HandOverResult HandToRunningCopy(const QString& socketPath, const QStringList& arguments, int timeoutMs);
+
+// The hand-over as a new copy makes it: after a refusal the running copy is
+// ending, and the hand-over is tried again (each try waiting up to
+// timeoutMs) until it is gone (NoCopy) or endingWaitMs have passed; still
+// there then, the result is NoAnswer. The other results as the first try
+// gave them.
+HandOverResult HandOverUnlessEnding(const QString& socketPath, const QStringList& arguments, int timeoutMs,
+                                    int endingWaitMs);
 
 // The running copy's end of the socket.
 class InstanceServer final : public QObject {
@@ -50,12 +61,16 @@ public:
     // Listens on the socket, replacing one that nothing answers on (left by
     // a copy that ended abruptly). False when it cannot.
     bool Listen(const QString& socketPath);
+    // Asked at each hand-over: false refuses it ("NO", the handler is not
+    // called). Without one every hand-over is taken.
+    void SetAcceptance(std::function<bool()> accepts) { accepts_ = std::move(accepts); }
     QString SocketPath() const;
 
 private:
     void OnConnection();
 
     Handler handler_;
+    std::function<bool()> accepts_;
     QLocalServer server_;
 };
 
@@ -69,11 +84,13 @@ struct InstanceStart {
     std::unique_ptr<QTemporaryDir> privateFolders;
 };
 
-// The hand-over answer wait of the program.
+// The hand-over answer wait of the program, and how long it waits for a
+// copy that is ending to be gone.
 inline constexpr int kHandOverTimeoutMs = 2000;
+inline constexpr int kEndingCopyWaitMs = 10000;
 
-// Hands the arguments to a running copy, or becomes the first copy (its
-// server calls `handler`), or, when the running copy does not answer,
+// Hands the arguments to a running copy (waiting for one that is ending to
+// be gone), or becomes the first copy (its server calls `handler`), or, when the running copy does not answer,
 // points $XDG_CONFIG_HOME and $SKYVANE_DATA_HOME at private copies of the
 // settings file and the user data. Call before any settings are read.
 InstanceStart StartSingleInstance(const QString& settingsFile, const QString& userDataFolder,

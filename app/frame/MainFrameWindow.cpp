@@ -39,10 +39,13 @@
 #include <QShortcut>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -443,11 +446,34 @@ QWidget* CMainFrame::ToolDialog(int commandId) const
 
 void CMainFrame::setVisible(bool visible)
 {
-    if (visible && firstShowPending_ && loaded_) {
-        firstShowPending_ = false;
-        ApplyFirstPlacement();
+    const bool first = visible && firstShowPending_ && loaded_;
+    if (!first) {
+        QMainWindow::setVisible(visible);
+        return;
     }
-    QMainWindow::setVisible(visible);
+    firstShowPending_ = false;
+    ApplyFirstPlacement();
+    // A list bar restored floating was shown before this window existed on
+    // screen: the window manager took it for a window of its own and put
+    // the main window over it. It comes back once this window shows, where
+    // it was, as this window's tool window, in front of it.
+    std::vector<QDockWidget*> floating;
+    for (QDockWidget* bar : {satelliteBar_, observerBar_})
+        if (bar && bar->isFloating() && bar->isVisibleTo(this)) {
+            floating.push_back(bar);
+            bar->hide();
+        }
+    QMainWindow::setVisible(true);
+    for (QDockWidget* bar : floating) {
+        const QRect where = bar->geometry();
+        // Known as this window's own before it is mapped again.
+        bar->winId();
+        if (QWindow* handle = bar->windowHandle())
+            handle->setTransientParent(windowHandle());
+        bar->setGeometry(where);
+        bar->show();
+        bar->raise();
+    }
 }
 
 void CMainFrame::ApplyFirstPlacement()
@@ -1244,6 +1270,10 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     closed_ = true;
     event->accept();
+    // The program ends here: a floating bar still on screen (it cannot be
+    // closed) must not keep it running.
+    if (const std::function<void()> ended = std::exchange(endHandler_, {}))
+        ended();
 }
 
 bool CMainFrame::RunShutdown()
@@ -1272,11 +1302,15 @@ bool CMainFrame::RunShutdown()
         profile.WriteInt(kFrameSection, "BARS_SAVED", 1);
     }
 
-    // Out of sight at once: the waits below may take a while.
+    // Out of sight at once: the waits below may take a while. The floating
+    // bars too, whose own close is refused (their state is saved above).
     hide();
     for (ViewBase* view : FloatingViews())
         if (QWidget* window = view->window(); window && window != this)
             window->hide();
+    for (QDockWidget* bar : findChildren<QDockWidget*>())
+        if (bar->isFloating())
+            bar->hide();
 
     // No new background work; the running update is cancelled and awaited.
     closing_ = true;

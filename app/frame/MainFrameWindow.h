@@ -65,6 +65,9 @@ public:
     MessageTargetPtr Target() const override { return target_.Get(); }
     bool LoadFrame() override;
     QMainWindow* Window() const override;
+    void SetEndHandler(std::function<void()> ended) override { endHandler_ = std::move(ended); }
+    // True once the close went through.
+    bool HasClosed() const { return closed_; }
     void PostToAllViews(uint32_t message, WParam wParam, LParam lParam) override;
     bool IsViewIdInUse(int viewId) const override;
     void RefreshBarsAndStartClock() override;
@@ -250,6 +253,7 @@ private:
     bool toolBarWasVisible_ = true;
     bool closing_ = false;
     bool closed_ = false;
+    std::function<void()> endHandler_;
     QByteArray savedGeometry_;
     // Closed first in the destructor: posts after that are refused.
     OwnedMessageTarget target_{this};

@@ -5,6 +5,7 @@
 #include "ui/AppText.h"
 #include "app/settings/SettingsPageNotice.h"
 #include "ui/SpinButtons.h"
+#include "model/core/EditNumbers.h"
 #include "model/core/Numbers.h"
 #include "model/core/StringTable.h"
 
@@ -139,7 +140,7 @@ void SettingsGeneral::SetTimeOffset(const GlobalTimeOffsetValue& offset)
 {
     const std::string text = timeOffset_->text().toStdString();
     if (timeOffset_->text().isEmpty() || CStrToD(text.c_str()) != offset.value)
-        timeOffset_->setText(QString::fromStdString(StrFormat("%g", offset.value)));
+        timeOffset_->setText(QString::fromStdString(FormatDoubleForEdit(offset.value)));
     if (unit_->currentIndex() != offset.unit && offset.unit >= 0 && offset.unit < unit_->count())
         unit_->setCurrentIndex(offset.unit);
 }

@@ -18,7 +18,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -45,6 +47,9 @@ namespace {
 // How often the dialog looks whether the update it started has ended, to
 // clear the progress text.
 constexpr int kProgressWatchMs = 250;
+
+// The folder of the element-set files chosen last (section TLE_UPDATE).
+constexpr const char* kLocalFileFolderKey = "LOCAL_FILE_FOLDER";
 
 // Empty when the path can be opened for reading as a regular file; else why not.
 std::string WhyUnreadable(const std::string& path)
@@ -418,14 +423,29 @@ std::optional<std::vector<std::string>> CTLEUpdate::ChooseFiles()
 {
     if (context_.chooseFiles)
         return context_.chooseFiles();
+    // The dialog opens on every type the readers take, so that no element
+    // set file is hidden behind the first type of the list.
+    QStringList every;
     QStringList filters;
-    for (const GPFileFilter& filter : kGPFileFilters)
-        filters << QStringLiteral("%1 (%2)").arg(Text(filter.textId), QString::fromLatin1(filter.pattern));
+    for (const GPFileFilter& filter : kGPFileFilters) {
+        const QString pattern = QString::fromLatin1(filter.pattern);
+        if (pattern != QLatin1String("*.*"))
+            every << pattern;
+        filters << QStringLiteral("%1 (%2)").arg(Text(filter.textId), pattern);
+    }
+    every << QStringLiteral("*.2le") << QStringLiteral("*.txt");
+    filters.prepend(QStringLiteral("%1 (%2)").arg(Text(IDS_FILTER_ALL_GP_FILES), every.join(QLatin1Char(' '))));
     QFileDialog dialog(nullptr);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.front());
+    // The folder of the last files chosen, else the home folder; never the
+    // program's working folder.
+    const QString last = QString::fromStdString(
+        context_.profile->GetString(GPUpdateToolSettings::kSection, kLocalFileFolderKey, std::string()));
+    dialog.setDirectory(!last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath());
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     std::vector<std::string> chosen;
@@ -433,6 +453,8 @@ std::optional<std::vector<std::string>> CTLEUpdate::ChooseFiles()
         chosen.push_back(file.toStdString());
     if (chosen.empty())
         return std::nullopt;
+    context_.profile->WriteString(GPUpdateToolSettings::kSection, kLocalFileFolderKey,
+                                  QFileInfo(dialog.selectedFiles().front()).absolutePath().toStdString());
     return chosen;
 }
 

@@ -8,6 +8,7 @@
 #include "views/framework/ViewBase.h"
 #include "views/framework/time/ViewMenu.h"
 #include "views/framework/objects/ViewTooltips.h"
+#include "views/framework/ShownText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -78,13 +79,16 @@ void ViewFrame::CreateViewWindow(ViewBase* view)
     const bool placed = placement.showCommand != -1 && placement.normal.isValid();
     PlaceView(view);
     // A frame without a usable saved rectangle opens at the default one; a
-    // collapsed saved size keeps its position but gets the default size.
+    // collapsed saved size keeps its position but gets the default size. A
+    // saved one goes inside the workspace (or the screen), whatever size the
+    // document names: the view draws into pictures of its window's size.
     QRect normal = workspace_.DefaultFrameRect(this);
     if (placed) {
         if (IsCollapsedFrameSize(placement.normal.size()))
             normal.moveTopLeft(placement.normal.topLeft());
         else
             normal = placement.normal;
+        normal = FitFrameRect(normal, workspace_.FrameArea(this));
     }
     frame_->setGeometry(normal);
     normalRect_ = normal;
@@ -304,10 +308,11 @@ bool ViewFrame::OnPrivateMessage(PrivateMessageEvent& message)
         return true;
     case UWM_DELETE_TOOLTIP: tools_.erase(static_cast<uint32_t>(message.GetWParam())); return true;
     case UWM_SET_FRAME_TITLE:
-        if (const QString* title = message.PayloadAs<QString>(); title && *title != frame_->windowTitle())
-            frame_->setWindowTitle(*title);
+        // A view's own title is short already; any other text is cut too.
+        if (const QString* title = message.PayloadAs<QString>(); title && ShownTitle(*title) != frame_->windowTitle())
+            frame_->setWindowTitle(ShownTitle(*title));
         else if (const std::string* text = message.PayloadAs<std::string>())
-            if (const QString t = QString::fromStdString(*text); t != frame_->windowTitle())
+            if (const QString t = ShownTitle(QString::fromStdString(*text)); t != frame_->windowTitle())
                 frame_->setWindowTitle(t);
         return true;
     case UWM_ACTIVATE_VIEW_PROPERTIES:

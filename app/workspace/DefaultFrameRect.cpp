@@ -27,3 +27,16 @@ QRect DefaultFrameRect(QSize area, std::optional<QRect> last, int step, QSize mi
     }
     return QRect(origin, size);
 }
+
+QRect FitFrameRect(QRect wanted, QRect area)
+{
+    if (area.isEmpty())
+        return wanted;
+    const QSize floor(kMinimumFrameWidth, kMinimumFrameHeight);
+    const QSize size = wanted.size().boundedTo(area.size()).expandedTo(floor);
+    // Right and bottom first, so that a frame larger than a tiny area keeps
+    // its top left corner in view.
+    const int left = std::max(std::min(wanted.left(), area.left() + area.width() - size.width()), area.left());
+    const int top = std::max(std::min(wanted.top(), area.top() + area.height() - size.height()), area.top());
+    return QRect(QPoint(left, top), size);
+}

@@ -1,7 +1,9 @@
 #pragma once
-// Where a view frame opens when its document gives it no placement, and what
-// counts as a collapsed size that must never be kept. Without these a frame
-// took the size hint of a view that has no layout: a title bar alone.
+// Where a view frame opens when its document gives it no placement, where
+// one with a saved placement goes, and what counts as a collapsed size that
+// must never be kept. Without these a frame took the size hint of a view that
+// has no layout (a title bar alone), or any size a document named (a frame of
+// 20000 x 20000 pixels made its view draw into gigabytes).
 // Any thread (plain arithmetic).
 
 #include <QRect>
@@ -26,3 +28,10 @@ QSize DefaultFrameSize(QSize area, QSize minimum);
 // default size, cascaded `step` pixels right and down from the last frame
 // made, back at the area's top left once it would leave the area.
 QRect DefaultFrameRect(QSize area, std::optional<QRect> last, int step, QSize minimum);
+
+// A saved frame rectangle placed in an area (the workspace in its own
+// coordinates, or the screen for a floating frame): no larger than the area
+// (nor smaller than the collapsed-size floor), moved the least needed to lie
+// inside it, as a frame the user drags can be. An empty area keeps the
+// rectangle.
+QRect FitFrameRect(QRect wanted, QRect area);

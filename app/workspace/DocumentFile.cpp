@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -38,6 +39,37 @@ private:
     DocumentContext& context_;
 };
 
+size_t ViewElementCount(const pugi::xml_node& views)
+{
+    size_t count = 0;
+    for (pugi::xml_node view = views.first_child(); view; view = view.next_sibling())
+        if (view.type() == pugi::node_element)
+            ++count;
+    return count;
+}
+
+// The views' creation, told to the context around and after each element.
+class ViewCreation {
+public:
+    ViewCreation(DocumentContext& context, size_t count) : context_(context) { context_.BeginViews(count); }
+    ~ViewCreation() { context_.EndViews(); }
+    ViewCreation(const ViewCreation&) = delete;
+    ViewCreation& operator=(const ViewCreation&) = delete;
+
+    bool Create(const pugi::xml_node& element)
+    {
+        const bool made = context_.CreateView(element);
+        stopped_ = !context_.ViewTaken(++taken_);
+        return made;
+    }
+    bool Stopped() const { return stopped_; }
+
+private:
+    DocumentContext& context_;
+    size_t taken_ = 0;
+    bool stopped_ = false;
+};
+
 bool ReadLoadedDocument(const pugi::xml_document& document, bool wasModified, DocumentContext& context)
 {
     const pugi::xml_node root = DocumentElement(document);
@@ -51,6 +83,17 @@ bool ReadLoadedDocument(const pugi::xml_document& document, bool wasModified, Do
     int format = 0;
     GetAttributeInt(root, "FORMAT", format);
 
+    size_t count = 0;
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element && SameNameIgnoringCase(child.name(), "Views"))
+            count += ViewElementCount(child);
+    if (count > kMaxDocumentViews) {
+        context.Warning(FormatStringId(IDS_DOCUMENT_TOO_MANY_VIEWS, static_cast<int>(std::min<size_t>(count, INT_MAX)),
+                                       static_cast<int>(kMaxDocumentViews)));
+        return false;
+    }
+
+    ViewCreation creation(context, count);
     bool result = false;
     for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element)
@@ -63,9 +106,11 @@ bool ReadLoadedDocument(const pugi::xml_document& document, bool wasModified, Do
         } else if (SameNameIgnoringCase(name, "HorizonMasks")) {
             context.MergeHorizonMasks(child);
         } else if (SameNameIgnoringCase(name, "Views")) {
+            if (creation.Stopped())
+                continue;
             bool created = false;
-            for (pugi::xml_node view = child.first_child(); view; view = view.next_sibling())
-                if (view.type() == pugi::node_element && context.CreateView(view))
+            for (pugi::xml_node view = child.first_child(); view && !creation.Stopped(); view = view.next_sibling())
+                if (view.type() == pugi::node_element && creation.Create(view))
                     created = true;
             if (created) {
                 result = true;

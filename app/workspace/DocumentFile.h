@@ -14,6 +14,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,6 +31,13 @@ public:
     // Creates the view of one child of Views with its frame; true when a view
     // was made.
     virtual bool CreateView(const pugi::xml_node& element) = 0;
+    // Around the views' creation: the number of view elements before the
+    // first, and after each element how many were taken so far. The window
+    // keeps answering in between; false from ViewTaken stops the creation
+    // (the user cancelled, or the workspace is closing).
+    virtual void BeginViews(size_t /*count*/) {}
+    virtual bool ViewTaken(size_t /*taken*/) { return true; }
+    virtual void EndViews() {}
     // Empties the observer identifier remap of the document being read.
     virtual void ClearObserverIdRemap() = 0;
 
@@ -48,12 +56,18 @@ public:
 };
 
 inline constexpr const char* kDocumentRootName = "Skyvane";
+// The most views a document may hold: each view has a worker thread, its
+// frame and its pictures, and far more than this could not be served (a
+// thousand maps took minutes to open and gigabytes). A document with more is
+// refused before anything of it is read, with a warning naming the count.
+inline constexpr size_t kMaxDocumentViews = 400;
 inline constexpr const char* kDocumentExtension = ".skv";
 
 // Reads the file into the workspace. True only when a Views element made at
 // least one view; then the modified flag is cleared again when it was clear
 // before. Failures are warnings through the context (none for a document
-// without Views). The observer remap is emptied in every case.
+// without Views), a document of more than kMaxDocumentViews views among them.
+// The observer remap is emptied in every case.
 bool ReadDocumentFile(const std::string& path, DocumentContext& context);
 // The same for a document held in memory (fuzzing, tests); path names the
 // document in the warnings.

@@ -6,6 +6,7 @@
 #include "app/workspace/MainClient.h"
 #include "model/core/Xml.h"
 #include "views/framework/ViewBase.h"
+#include "views/framework/ShownText.h"
 
 #include <QCoreApplication>
 #include <QMdiSubWindow>
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -118,7 +120,7 @@ CChildFrameTopLevel* Workspace::CreateTopLevelFrame(const QString& title)
 
 ViewFrame* Workspace::CreateViewFrame(ViewBase* view, bool topLevel, const QString& title)
 {
-    const QString caption = title.isEmpty() ? view->Name() : title;
+    const QString caption = ShownName(title.isEmpty() ? view->Name() : title);
     if (topLevel) {
         CChildFrameTopLevel* frame = CreateTopLevelFrame(caption);
         frame->CreateViewWindow(view);
@@ -141,16 +143,20 @@ void Workspace::ToggleTopLevel(ViewBase* view)
     const QRect geometry = old->FrameWidget()->geometry();
     const QString title = old->FrameWidget()->windowTitle();
     const bool toTopLevel = !old->IsFloating();
+    // A floating frame may be larger than the workspace it joins.
+    const auto fitted = [this, &geometry](const ViewFrame* frame) {
+        return FitFrameRect(QRect(QPoint(0, 0), geometry.size()), QRect(QPoint(0, 0), FrameArea(frame).size())).size();
+    };
     old->DetachView();
     if (toTopLevel) {
         CChildFrameTopLevel* frame = CreateTopLevelFrame(title);
         frame->AttachView(view);
-        frame->resize(geometry.size());
+        frame->resize(fitted(frame));
         frame->show();
     } else {
         CChildFrame* frame = CreateChildFrame(title, false);
         frame->AttachView(view);
-        frame->resize(geometry.size());
+        frame->resize(fitted(frame));
         frame->show();
         client_->setActiveSubWindow(frame);
     }
@@ -225,29 +231,34 @@ QRect Workspace::DefaultFrameRect(const ViewFrame* frame) const
     const QWidget* widget = frame->FrameWidget();
     const QSize minimum = widget->minimumSizeHint().expandedTo(widget->minimumSize());
     const int step = widget->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, widget);
+    const QRect area = FrameArea(frame);
     std::optional<QRect> last;
     if (frame->IsFloating()) {
         for (auto it = floating_.rbegin(); it != floating_.rend() && !last; ++it)
             if (const ViewFrame* other = FrameOf(*it); other && other != frame)
-                last = other->FrameWidget()->geometry();
-        QRect screen(0, 0, 1024, 768);
-        const QWidget* anchor = hooks_.MainWindow() ? hooks_.MainWindow() : widget;
-        if (const QScreen* shown = anchor->screen())
-            screen = shown->availableGeometry();
-        if (last)
-            last->translate(-screen.topLeft());
-        return ::DefaultFrameRect(screen.size(), last, step, minimum).translated(screen.topLeft());
-    }
-    if (client_) {
+                last = other->FrameWidget()->geometry().translated(-area.topLeft());
+    } else if (client_) {
         const QList<QMdiSubWindow*> windows = client_->subWindowList(QMdiArea::CreationOrder);
         for (auto it = windows.rbegin(); it != windows.rend() && !last; ++it)
             if (*it != widget && (*it)->isVisible() && !(*it)->isMinimized() && !(*it)->isMaximized())
                 last = (*it)->geometry();
     }
+    return ::DefaultFrameRect(area.size(), last, step, minimum).translated(area.topLeft());
+}
+
+QRect Workspace::FrameArea(const ViewFrame* frame) const
+{
+    QRect screen(0, 0, 1024, 768);
+    const QWidget* anchor = hooks_.MainWindow() ? hooks_.MainWindow() : frame->FrameWidget();
+    if (const QScreen* shown = anchor->screen())
+        screen = shown->availableGeometry();
+    if (frame->IsFloating())
+        return screen;
     QSize area = client_ ? client_->viewport()->size() : QSize();
+    // Before the main window is laid out its client may still be collapsed.
     if (IsCollapsedFrameSize(area))
-        area = area.expandedTo(QSize(640, 480));
-    return ::DefaultFrameRect(area, last, step, minimum);
+        area = area.expandedTo(QSize(640, 480)).expandedTo(screen.size());
+    return QRect(QPoint(0, 0), area);
 }
 
 void Workspace::SetBorders(bool on)
@@ -301,6 +312,7 @@ void Workspace::RetireView(ViewBase* view)
 
 void Workspace::DestroyAllFrames()
 {
+    stopOpening_ = true;
     const std::vector<ViewBase*> floating = floating_;
     for (ViewBase* view : floating)
         if (ViewFrame* frame = FrameOf(view))

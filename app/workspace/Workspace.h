@@ -83,6 +83,10 @@ public:
     // MDI client (an MDI frame) or the main window's screen (a floating one),
     // and at least the frame's minimum size.
     QRect DefaultFrameRect(const ViewFrame* frame) const;
+    // Where a frame may lie: the MDI client's viewport in its own coordinates
+    // (the main window's screen while the client is not laid out yet), or the
+    // available part of the main window's screen for a floating frame.
+    QRect FrameArea(const ViewFrame* frame) const;
 
     bool BordersOn() const { return borders_; }
     // Applies the setting to every MDI frame; new frames take it too.
@@ -104,6 +108,17 @@ public:
 
     void SetModified();
 
+    // While a document's views are made one by one, the event loop turning
+    // in between; closing the workspace (DestroyAllFrames) stops the rest.
+    bool OpeningViews() const { return opening_; }
+    void BeginOpeningViews()
+    {
+        opening_ = true;
+        stopOpening_ = false;
+    }
+    void EndOpeningViews() { opening_ = false; }
+    bool OpeningStopped() const { return stopOpening_; }
+
 private:
     WorkspaceHooks& hooks_;
     DocumentServices services_;
@@ -114,4 +129,6 @@ private:
     bool borders_ = true;
     RetiredWorkers retired_;
     std::unique_ptr<QTimer> retireTimer_;
+    bool opening_ = false;
+    bool stopOpening_ = false;
 };

@@ -9,8 +9,12 @@
 #include "model/observers/ObserverRegistry.h"
 #include "views/framework/ViewBase.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QProgressDialog>
+
+#include <memory>
 
 namespace {
 
@@ -36,6 +40,38 @@ public:
     bool CreateView(const pugi::xml_node& element) override
     {
         return ViewFactoryRegistry::Instance().Create(element.name(), &element);
+    }
+    void BeginViews(size_t count) override
+    {
+        workspace_.BeginOpeningViews();
+        if (count <= kViewsWithoutProgress)
+            return;
+        // Modal for the whole program: nothing else may open, close or
+        // save a document while its views are being made.
+        progress_ = std::make_unique<QProgressDialog>(workspace_.Hooks().MainWindow());
+        progress_->setWindowModality(Qt::ApplicationModal);
+        progress_->setLabelText(
+            QString::fromStdString(FormatStringId(IDS_DOCUMENT_OPENING_VIEWS, static_cast<int>(count))));
+        progress_->setRange(0, static_cast<int>(count));
+        progress_->setMinimumDuration(0);
+        progress_->setAutoClose(false);
+        progress_->setAutoReset(false);
+        progress_->setValue(0);
+        progress_->show();
+    }
+    bool ViewTaken(size_t taken) override
+    {
+        if (progress_)
+            progress_->setValue(static_cast<int>(taken));
+        // One turn of the event loop per view: the window repaints, timers
+        // fire, and Cancel is heard. Without the dialog no input is taken.
+        QCoreApplication::processEvents(progress_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        return !(progress_ && progress_->wasCanceled()) && !workspace_.OpeningStopped();
+    }
+    void EndViews() override
+    {
+        progress_.reset();
+        workspace_.EndOpeningViews();
     }
     void ClearObserverIdRemap() override
     {
@@ -92,8 +128,12 @@ public:
     }
 
 private:
+    // Documents with more views than this show their progress with Cancel.
+    static constexpr size_t kViewsWithoutProgress = 10;
+
     Workspace& workspace_;
     DocumentServices& services_;
+    std::unique_ptr<QProgressDialog> progress_;
 };
 
 } // namespace
@@ -103,6 +143,13 @@ WorkspaceDocument::WorkspaceDocument(Workspace& workspace) : workspace_(workspac
 bool WorkspaceDocument::OpenDocument(const QString& path)
 {
     WorkspaceContext context(workspace_);
+    // The event loop turns while a document's views are made: another open
+    // from there (a remote client, a second start of the program) waits
+    // for none and is refused.
+    if (workspace_.OpeningViews()) {
+        context.Warning(FormatStringId(IDS_DOCUMENT_OPEN_BUSY, path.toStdString().c_str()));
+        return false;
+    }
     if (!ReadDocumentFile(path.toStdString(), context))
         return false;
     path_ = path;

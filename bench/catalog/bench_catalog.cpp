@@ -1,6 +1,10 @@
 // The satellite catalogue at the size of the public catalogue (30,000
 // satellites, generated in memory and written to a temporary file):
-// - loading SatGPValues.xml (target: under 200 ms);
+// - loading SatGPValues.xml (target: under 200 ms), both of the generated
+//   catalogue (random orbits, every number with 17 digits) and of one made of
+//   real element sets (the two-line sets of the tests' data, copied under new
+//   numbers: the digits, orbit kinds and texts a download gives); the
+//   counters say how the two files compare (bytes and digits per number);
 // - look angles of every satellite from one observer at one time (target:
 //   under 20 ms on one core, propagator states already built);
 // - the next pass of every satellite for one observer (target: under 2 s on
@@ -13,11 +17,15 @@
 
 #include "catalog_fixture.h"
 
+#include "model/elements/TwoLineElements.h"
 #include "model/objects/SatelliteCatalog.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 #include <map>
 #include <tuple>
 #include <filesystem>
@@ -51,6 +59,88 @@ const std::string& CatalogFile()
     return *path;
 }
 
+// The real element sets of tests/data: the revised report's verification
+// sets, the ISS-like set and Vanguard 1.
+std::vector<OrbitMeanElementsMessageNameId> RealElementSets()
+{
+    std::vector<OrbitMeanElementsMessageNameId> sets;
+    for (const char* file : {"eclipses/real_sets.tle", "sgp4/benchmark_sets.tle", "gpdata/vanguard.tle"}) {
+        std::ifstream in(std::string(SKYVANE_TEST_DATA_DIR) + "/" + file);
+        std::string line, previous, name;
+        while (std::getline(in, line)) {
+            if (line.rfind("2 ", 0) == 0 && previous.rfind("1 ", 0) == 0) {
+                OrbitMeanElementsMessageNameId record;
+                uint32_t number = 0;
+                if (ParseTwoLineElements(previous, line, record, number)) {
+                    record.objectName = name.empty() ? "OBJECT" : name;
+                    sets.push_back(record);
+                }
+            } else if (!line.empty() && line[0] != '#' && line.rfind("1 ", 0) != 0) {
+                name = line;
+            }
+            previous = line;
+        }
+    }
+    return sets;
+}
+
+// 30,000 copies of the real sets, numbered 1..30,000, each copy's mean
+// anomaly turned so that no two are the same orbit.
+const std::string& RealCatalogFile()
+{
+    static const std::string* path = [] {
+        auto* file = new std::string((std::filesystem::temp_directory_path() /
+                                      ("skyvane_bench_real_catalog_" + std::to_string(::getpid()) + ".xml"))
+                                         .string());
+        const std::vector<OrbitMeanElementsMessageNameId> sets = RealElementSets();
+        SatelliteCatalog catalog;
+        for (size_t k = 0; k < kSatellites && !sets.empty(); ++k) {
+            OrbitMeanElementsMessageNameId record = sets[k % sets.size()];
+            record.noradCatId = static_cast<int32_t>(k + 1);
+            record.meanAnomaly = std::fmod(record.meanAnomaly + 0.0137 * static_cast<double>(k / sets.size()), 360.0);
+            // As a two-line set gives it: four decimals.
+            record.meanAnomaly = std::round(record.meanAnomaly * 1e4) / 1e4;
+            catalog.UpdateFromElements(record, true, false);
+        }
+        catalog.SaveTo(*file);
+        return file;
+    }();
+    static const int removeAtExit = std::atexit([] { std::filesystem::remove(*path); });
+    (void)removeAtExit;
+    return *path;
+}
+
+// How a store file looks: bytes per entry, and significant digits per
+// number of the element sets.
+void DescribeFile(benchmark::State& state, const std::string& file)
+{
+    pugi::xml_document document;
+    document.load_file(file.c_str());
+    size_t entries = 0, numbers = 0, digits = 0;
+    for (const pugi::xml_node entry : document.first_child().children()) {
+        ++entries;
+        std::string_view omm = entry.attribute("OMM").value();
+        for (int field = 0; !omm.empty(); ++field) {
+            const size_t comma = omm.find(',');
+            const std::string_view text = omm.substr(0, comma);
+            if (field >= 2 && field != 8 && field != 9) {
+                ++numbers;
+                const std::string_view mantissa = text.substr(0, text.find_first_of("eE"));
+                bool leading = true;
+                for (char c : mantissa) {
+                    if (c >= '1' && c <= '9')
+                        leading = false;
+                    digits += !leading && c >= '0' && c <= '9' ? 1 : 0;
+                }
+            }
+            omm = comma == std::string_view::npos ? std::string_view() : omm.substr(comma + 1);
+        }
+    }
+    state.counters["bytes_per_entry"] =
+        entries ? static_cast<double>(std::filesystem::file_size(file)) / static_cast<double>(entries) : 0.0;
+    state.counters["digits_per_number"] = numbers ? static_cast<double>(digits) / static_cast<double>(numbers) : 0.0;
+}
+
 // A loaded catalogue whose propagator states are built.
 SatelliteCatalog& LoadedCatalog()
 {
@@ -72,20 +162,24 @@ GeodeticPosition MidLatitudeObserver()
     return observer;
 }
 
+// Arg 0: the generated catalogue; 1: the one of real element sets.
 void BM_LoadCatalog(benchmark::State& state)
 {
-    const std::string& file = CatalogFile();
+    const std::string& file = state.range(0) ? RealCatalogFile() : CatalogFile();
+    size_t count = 0;
     for (auto _ : state) {
         auto catalog = std::make_unique<SatelliteCatalog>();
         catalog->LoadFrom(file);
-        benchmark::DoNotOptimize(catalog->GetCount());
+        count = catalog->GetCount();
+        benchmark::DoNotOptimize(count);
         state.PauseTiming(); // destruction is not part of loading
         catalog.reset();
         state.ResumeTiming();
     }
-    state.counters["satellites"] = kSatellites;
+    state.counters["satellites"] = static_cast<double>(count);
+    DescribeFile(state, file);
 }
-BENCHMARK(BM_LoadCatalog)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadCatalog)->Arg(0)->Arg(1)->ArgNames({"real"})->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SaveCatalog(benchmark::State& state)
 {

@@ -9,10 +9,15 @@
 // - 1,000 satellites with labels, footprints and one orbit of ground track
 //   forward and back (reported; the tracks come from the instances' caches
 //   after the first frame);
+// - 30,000 and 1,000 satellites in the application's default style (green
+//   labels, footprint shading, half an orbit of track forward and dashed
+//   back; goal at 30,000: under 1 s, one update period, so the map's time
+//   never falls more than a period behind its title);
 // - rebuilding the Robinson backgrounds with the shipped boundaries and
 //   coastlines (goal: under 250 ms);
 // and the process's peak memory after them (reported as a counter).
 
+#include "model/core/ProfileStore.h"
 #include "model/elements/TwoLineElements.h"
 #include "model/instances/SatelliteInstance.h"
 #include "model/objects/Satellite.h"
@@ -59,9 +64,12 @@ BenchServices* g_services = nullptr;
 
 // count satellites of one element set, each at its own mean anomaly so the
 // markers spread over the map; every instance shares the style.
-ViewObjectSnapshot MakeSnapshot(uint32_t count, bool labels, bool footprints, bool tracks, bool outlines = true)
+ViewObjectSnapshot MakeSnapshot(uint32_t count, bool labels, bool footprints, bool tracks, bool outlines = true,
+                                bool defaultStyle = false)
 {
     ViewObjectSnapshot snapshot;
+    // The style a new installation gives every satellite it shows.
+    const MemoryProfileStore noSettings;
     for (uint32_t n = 1; n <= count; ++n) {
         OrbitMeanElementsMessage elements;
         uint32_t parsed = 0;
@@ -75,6 +83,11 @@ ViewObjectSnapshot MakeSnapshot(uint32_t count, bool labels, bool footprints, bo
         CSharedPtr<Satellite> satellite(
             Satellite::CreateFromElements(nullptr, n, "SAT " + std::to_string(n), elements, false));
         CSharedPtr<SatelliteInstance> instance(new SatelliteInstance());
+        if (defaultStyle) {
+            instance->LoadDefaults(noSettings, "DefaultSatellite");
+            snapshot.satellites.push_back({MakeSatelliteId(n), instance, satellite});
+            continue;
+        }
         TrackableObjectInstance::Attributes a = instance->GetAttributes();
         a.displayLabel = labels;
         if (tracks) {
@@ -122,6 +135,21 @@ void BM_SatelliteFrame(benchmark::State& state)
                    (!labels && !footprints ? " markers only" : "") + (tracks ? ", one orbit of tracks" : ""));
 }
 
+// The application's default style: what a user who adds the whole
+// catalogue to a map sees.
+void BM_DefaultStyleFrame(benchmark::State& state)
+{
+    const uint32_t count = uint32_t(state.range(0));
+    BenchMap<map_projection::Kind::Cylindrical> map;
+    Show(map, MapSettings{});
+    const ViewObjectSnapshot snapshot = MakeSnapshot(count, false, false, false, false, true);
+    map.Frame(snapshot); // the backgrounds, and the tracks' caches
+    // The view runs in real time: each frame is drawn for the present.
+    for (auto _ : state)
+        benchmark::DoNotOptimize(map.Frame(snapshot));
+    state.SetLabel(std::to_string(count) + " in the default style");
+}
+
 void BM_RobinsonBackgrounds(benchmark::State& state)
 {
     BenchMap<map_projection::Kind::Robinson> map;
@@ -157,6 +185,7 @@ BENCHMARK(BM_SatelliteFrame)
     ->Args({30000, 6, 0})
     ->Args({1000, 3, 1})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DefaultStyleFrame)->Arg(30000)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RobinsonBackgrounds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemory)->Iterations(1);
 

@@ -1,6 +1,7 @@
 #include "editors/satellites/SatelliteCreation.h"
 
 #include "model/astro/TimeHelpers.h"
+#include "model/core/EditNumbers.h"
 #include "model/core/Numbers.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
@@ -109,7 +110,7 @@ bool IsPlainEpochText(const std::string& text)
     return !text.empty();
 }
 
-std::string FormatElement(double value) { return StrFormat("%g", value); }
+std::string FormatElement(double value) { return FormatDoubleForEdit(value); }
 
 int CurrentUtcYear()
 {

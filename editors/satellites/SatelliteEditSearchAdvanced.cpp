@@ -173,7 +173,7 @@ void SatelliteEditSearchAdvanced::Search()
         sent_.push_back(id);
     }
 
-    auto* process = new QProcess(this);
+    auto* process = new EvaluatorProcess(this);
     process_ = process;
     reader_ = scriptwire::ScriptFrameReader();
     connect(process, &QProcess::readyReadStandardOutput, this, [this] { ReadReplies(); });
@@ -300,13 +300,8 @@ void SatelliteEditSearchAdvanced::Finish(Stop stop)
     cancel_->hide();
     if (QProcess* process = process_) {
         process_ = nullptr;
-        process->disconnect(this);
         // Ends the evaluator by its own process id.
-        process->kill();
-        process->waitForFinished(0);
-        connect(process, &QProcess::finished, process, &QObject::deleteLater);
-        if (process->state() == QProcess::NotRunning)
-            process->deleteLater();
+        EndEvaluatorProcess(process, false);
     }
     const QByteArray name = expression_.toUtf8();
     switch (stop) {

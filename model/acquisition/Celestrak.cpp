@@ -544,17 +544,47 @@ bool CCelestrak::ImportFiles(const std::vector<std::string>& paths)
     for (const std::string& path : paths)
         if (!TrimBlanks(path).empty())
             files.push_back(path);
+    // Satellites new to the catalogue join the root group: a file names no
+    // group, and a satellite in none is listed nowhere.
+    SatelliteCatalog& catalog = *environment_.catalog;
+    const GPRecordSink toCatalog = CatalogRecordSink(catalog);
+    std::vector<uint32_t> added;
+    const auto held = [&catalog](uint32_t number) {
+        const CSharedPtr<Satellite> satellite = catalog.LookupShared(number);
+        return satellite && !satellite->IsDeleted();
+    };
+    const GPRecordSink sink = [&](const OrbitMeanElementsMessageNameId& record) {
+        const auto number = static_cast<uint32_t>(record.noradCatId);
+        const bool known = held(number);
+        const bool changed = toCatalog(record);
+        if (!known && held(number))
+            added.push_back(number);
+        return changed;
+    };
     bool anyImported = false;
     int64_t done = 0;
     for (const std::string& path : files) {
         if (!Progress(done++, static_cast<int64_t>(files.size()), path))
-            return false;
-        if (GPReadFromFile::ImportFile(path, CatalogRecordSink(*environment_.catalog), &cancel_))
+            break;
+        if (GPReadFromFile::ImportFile(path, sink, &cancel_))
             anyImported = true;
     }
+    AddToRootGroup(added);
     if (anyImported && !IsCancelled())
         PostGPDataChanged();
     return false;
+}
+
+void CCelestrak::AddToRootGroup(const std::vector<uint32_t>& numbers)
+{
+    if (numbers.empty() || !environment_.groups || !environment_.catalog)
+        return;
+    const CSharedPtr<SatelliteGroup> root = environment_.groups->GetOrCreate(LoadStringText(IDS_DEFAULT_SATELLITE_GROUP));
+    if (!root)
+        return;
+    for (const uint32_t number : numbers)
+        if (const CSharedPtr<Satellite> satellite = environment_.catalog->LookupShared(number))
+            root->AddSatellite(number, satellite.Get());
 }
 
 // ---- CelesTrak SATCAT ---------------------------------------------------------------

@@ -92,8 +92,9 @@ public:
 
     // One update from the source of the settings.
     void UpdateGPData();
-    // Imports a comma-separated list of files; posts "GP data changed" when
-    // any file was imported. Always false.
+    // Imports a comma-separated list of files; satellites new to the
+    // catalogue join the root group "Satellites"; posts "GP data changed"
+    // when any file was imported. Always false.
     bool ImportFiles(const std::string& fileList);
     // The same for paths given one by one, so that a path holding a comma
     // stays whole; blank entries are skipped.
@@ -137,6 +138,8 @@ public:
     bool UpdateDecayData(int days, const std::string& user, const std::string& password, bool reportAtOnce);
 
 private:
+    // Puts the catalogue's satellites of these numbers into the root group.
+    void AddToRootGroup(const std::vector<uint32_t>& numbers);
     enum class ServerResult { Done, Unreachable, Stopped };
     ServerResult UpdateFromServer(const pugi::xml_node& server, int& updated, int& read, int64_t& progressDone,
                                   int64_t progressTotal);

@@ -1,5 +1,7 @@
 #include "model/core/Numbers.h"
 
+#include "model/core/EditNumbers.h"
+
 #include <cerrno>
 #include <charconv>
 #include <clocale>
@@ -7,7 +9,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <locale.h>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -74,6 +78,90 @@ std::string StrFormat(const char* format, ...)
     return out;
 }
 
+namespace {
+
+bool IsDecimalDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Past the blanks and the sign that strtod and strtol skip; negative tells the sign.
+const char* SkipBlanksAndSign(const char* p, const char* last, bool& negative)
+{
+    while (p < last && IsBlankChar(*p))
+        ++p;
+    negative = false;
+    if (p < last && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    return p;
+}
+
+// The decimal number at the start of [first, last) after the blanks and the
+// sign that strtod skips, read as strtod reads it. False when the text is not
+// one from_chars reads the same way (hexadecimal, "inf", "nan", no digits, out
+// of range): the C library answers those.
+bool FastDecimal(const char* first, const char* last, double& value, const char*& end)
+{
+    bool negative = false;
+    const char* p = SkipBlanksAndSign(first, last, negative);
+    if (p == last || !(IsDecimalDigit(*p) || *p == '.'))
+        return false;
+    // strtod takes "0x" as the start of a hexadecimal number; from_chars
+    // would stop after the 0.
+    if (*p == '0' && p + 1 < last && (p[1] == 'x' || p[1] == 'X'))
+        return false;
+    double parsed = 0.0;
+    const auto [ptr, ec] = std::from_chars(p, last, parsed, std::chars_format::general);
+    if (ec != std::errc())
+        return false;
+    value = negative ? -parsed : parsed;
+    end = ptr;
+    return true;
+}
+
+// The same for integers of base 10: sign, digits, no overflow.
+template <typename T>
+bool FastInteger(const char* first, const char* last, T& value, const char*& end)
+{
+    bool negative = false;
+    const char* p = SkipBlanksAndSign(first, last, negative);
+    unsigned long long magnitude = 0;
+    const auto [ptr, ec] = std::from_chars(p, last, magnitude, 10);
+    if (ec != std::errc())
+        return false;
+    if constexpr (std::is_signed_v<T>) {
+        constexpr auto kMax = static_cast<unsigned long long>(std::numeric_limits<T>::max());
+        if (magnitude > kMax + (negative ? 1u : 0u))
+            return false;
+        value = negative ? static_cast<T>(0ull - magnitude) : static_cast<T>(magnitude);
+    } else {
+        if (magnitude > std::numeric_limits<T>::max())
+            return false;
+        // strtoul negates in the unsigned type.
+        value = negative ? static_cast<T>(0ull - magnitude) : static_cast<T>(magnitude);
+    }
+    end = ptr;
+    return true;
+}
+
+// A bound on the characters a decimal number may take, so that finding the
+// end of a text costs no more than the number itself.
+const char* NumberExtent(const char* text)
+{
+    const char* p = text;
+    while (*p != '\0' && IsBlankChar(*p))
+        ++p;
+    // x and X: so that a hexadecimal prefix is seen and left to the C library.
+    while (IsDecimalDigit(*p) || *p == '.' || *p == '+' || *p == '-' || *p == 'e' || *p == 'E' || *p == 'x' ||
+           *p == 'X')
+        ++p;
+    return p;
+}
+
+} // namespace
+
 double CStrToD(const char* text, char** end)
 {
     if (!text) {
@@ -81,7 +169,32 @@ double CStrToD(const char* text, char** end)
             *end = nullptr;
         return 0.0;
     }
+    double value = 0.0;
+    const char* stop = nullptr;
+    if (FastDecimal(text, NumberExtent(text), value, stop)) {
+        if (end)
+            *end = const_cast<char*>(stop);
+        return value;
+    }
     return strtod_l(text, end, CLocale());
+}
+
+double CStrToD(std::string_view text, size_t* used)
+{
+    double value = 0.0;
+    const char* stop = nullptr;
+    if (FastDecimal(text.data(), text.data() + text.size(), value, stop)) {
+        if (used)
+            *used = static_cast<size_t>(stop - text.data());
+        return value;
+    }
+    // The C library needs its NUL.
+    const std::string copy(text);
+    char* end = nullptr;
+    value = strtod_l(copy.c_str(), &end, CLocale());
+    if (used)
+        *used = static_cast<size_t>(end - copy.c_str());
+    return value;
 }
 
 long CStrToL(const char* text, char** end, int base)
@@ -90,6 +203,13 @@ long CStrToL(const char* text, char** end, int base)
         if (end)
             *end = nullptr;
         return 0;
+    }
+    long value = 0;
+    const char* stop = nullptr;
+    if (base == 10 && FastInteger(text, NumberExtent(text), value, stop)) {
+        if (end)
+            *end = const_cast<char*>(stop);
+        return value;
     }
     return strtol_l(text, end, base, CLocale());
 }
@@ -101,7 +221,24 @@ unsigned long CStrToUL(const char* text, char** end, int base)
             *end = nullptr;
         return 0;
     }
+    unsigned long value = 0;
+    const char* stop = nullptr;
+    if (base == 10 && FastInteger(text, NumberExtent(text), value, stop)) {
+        if (end)
+            *end = const_cast<char*>(stop);
+        return value;
+    }
     return strtoul_l(text, end, base, CLocale());
+}
+
+unsigned long CStrToUL(std::string_view text)
+{
+    unsigned long value = 0;
+    const char* stop = nullptr;
+    if (FastInteger(text.data(), text.data() + text.size(), value, stop))
+        return value;
+    const std::string copy(text);
+    return strtoul_l(copy.c_str(), nullptr, 10, CLocale());
 }
 
 bool ParseDouble(std::string_view text, double& value)
@@ -132,6 +269,15 @@ std::string FormatDoubleExact(double value)
 }
 
 std::string FormatDoubleG6(double value) { return StrFormat("%g", value); }
+
+std::string FormatDoubleForEdit(double value, const char* format)
+{
+    std::string text = StrFormat(format, value);
+    double read = 0.0;
+    if (std::isfinite(value) && (!ParseDouble(text, read) || read != value))
+        text = FormatDoubleExact(value);
+    return text;
+}
 
 void AppendZeroPadded(std::string& text, long long value, int width)
 {

@@ -17,10 +17,18 @@ std::string StrFormat(const char* format, ...) __attribute__((format(printf, 1, 
 std::string StrFormatV(const char* format, va_list args);
 
 // strtod / strtol / strtoul with C-locale rules (leading blanks skipped, longest
-// valid prefix, *end set like the C functions). Null text gives 0.
+// valid prefix, *end set like the C functions, hexadecimal, "inf" and "nan"
+// read as they read them). Null text gives 0. Decimal numbers are read with
+// std::from_chars (the same correctly rounded values, several times faster
+// than the C library and without its locale); the rest, and values out of
+// range, go to the C library.
 double CStrToD(const char* text, char** end = nullptr);
 long CStrToL(const char* text, char** end = nullptr, int base = 10);
 unsigned long CStrToUL(const char* text, char** end = nullptr, int base = 10);
+// The same as CStrToD on a text that need not end in a NUL and is never read
+// past its end; *used (when given) is the length read, 0 when no number.
+double CStrToD(std::string_view text, size_t* used = nullptr);
+unsigned long CStrToUL(std::string_view text);
 
 // Whole-text conversions: true only when the text (surrounding blanks allowed)
 // is exactly one finite number in range; the out value is unchanged otherwise.

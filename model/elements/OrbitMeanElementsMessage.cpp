@@ -205,7 +205,7 @@ int ScanElementFields(const char* text, const char* format, ...)
             const size_t length = FloatPrefixLength(p, width);
             ok = isLong && length > 0;
             if (ok) {
-                *va_arg(args, double*) = CStrToD(std::string(p, length).c_str());
+                *va_arg(args, double*) = CStrToD(std::string_view(p, length));
                 p += length;
             }
             break;
@@ -311,23 +311,24 @@ bool OrbitMeanElementsMessage::ReadXmlAttributes(const pugi::xml_node& element)
         classificationType = "U";
     ephemerisType = GetAttributeText(element, "EPHM", text) ? ToInt32(CStrToL(text.c_str())) : 0;
 
-    std::string omm;
-    if (!GetAttributeText(element, "OMM", omm))
+    // Read in place: the catalogue store holds one such text per satellite.
+    const pugi::xml_attribute ommAttribute = element.attribute("OMM");
+    if (!ommAttribute)
         return true;
+    const std::string_view omm = ommAttribute.value();
     // Thirteen fields; the ones present are taken in order, an empty one
     // reads as 0 or the empty text, anything after the thirteenth is ignored.
-    std::vector<std::string> fields;
-    size_t start = 0;
-    while (fields.size() < 13) {
+    std::string_view fields[13];
+    size_t n = 0, start = 0;
+    while (n < 13) {
         const size_t comma = omm.find(',', start);
-        fields.push_back(omm.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos)
+        fields[n++] = omm.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        if (comma == std::string_view::npos)
             break;
         start = comma + 1;
     }
-    auto number = [&](size_t i) { return CStrToD(fields[i].c_str()); };
-    auto counter = [&](size_t i) { return static_cast<int32_t>(static_cast<uint32_t>(CStrToUL(fields[i].c_str()))); };
-    const size_t n = fields.size();
+    auto number = [&](size_t i) { return CStrToD(fields[i]); };
+    auto counter = [&](size_t i) { return static_cast<int32_t>(static_cast<uint32_t>(CStrToUL(fields[i]))); };
     if (n > 0) objectId = fields[0];
     if (n > 1) epoch = fields[1];
     if (n > 2) meanMotion = number(2);

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -65,13 +66,24 @@ bool Take(std::span<const uint8_t> data, size_t& offset, T& value)
     return true;
 }
 
+constexpr double kNever = std::numeric_limits<double>::infinity();
+
+// A pass whose set lies beyond its search ends never: it stays at the head
+// and nothing is searched after it.
+double GeometricLos(const PassInformation& p)
+{
+    return IsOpenPass(p) ? kNever : p.losTime;
+}
+
 double PassEnd(const PassInformation& p)
 {
-    return p.aboveMask ? p.maskLosTime : p.losTime;
+    return p.aboveMask ? p.maskLosTime : GeometricLos(p);
 }
 
 double PassResume(const PassInformation& p)
 {
+    if (IsOpenPass(p))
+        return kNever;
     return p.aboveMask ? p.maskLosTime + (p.maskLosTime - p.maskAosTime) / 2.0
                        : p.losTime + (p.losTime - p.aosTime) / 2.0;
 }
@@ -85,7 +97,9 @@ HorizonMaskEntryList EntriesOf(const CSharedPtr<HorizonMask>& mask)
 }
 
 // A search that found nothing from s proves there is no pass within its reach
-// (FindPassFrom looks 20 days ahead); the same search again would only repeat
+// (a rise is looked for within 20 periods of the object, day by day for one
+// keeping pace with the Earth; FindPassFrom tries passes hidden by a mask for
+// 20 days at most); the same search again would only repeat
 // it. After the last pass the next search starts where the failed one did,
 // so it is skipped exactly; an empty list searches from the view time, and
 // tries again once the time has moved on by an hour.
@@ -117,7 +131,7 @@ bool SameContext(const PassesInfoList& list, double t, const GeodeticPosition& o
 // Where a search goes on after a pass: its LOS plus half its length.
 double ResumeAfter(const PassInformation& pass)
 {
-    return pass.losTime + (pass.losTime - pass.aosTime) / 2.0;
+    return IsOpenPass(pass) ? kNever : pass.losTime + (pass.losTime - pass.aosTime) / 2.0;
 }
 
 // Where the by-count search goes on: t for an empty list, else after the
@@ -136,7 +150,7 @@ bool ByCountListIsCurrent(const PassesInfoList& list, double failedFrom, double 
     if (!SameContext(list, t, observer, elements, entries, refraction))
         return false;
     const size_t count = list.GetCount();
-    if (count > 0 && t > list.GetHead().losTime)
+    if (count > 0 && t > GeometricLos(list.GetHead()))
         return false;
     return count >= wanted || SearchFailedBefore(failedFrom, ByCountResume(list, t), count == 0);
 }
@@ -552,7 +566,7 @@ bool TrackableObjectInstance::UpdatePassesByCount(double t, uint32_t observerId,
     bool changed = PrepareList(list, existed, t, observer, elements, entries, refraction);
     if (changed)
         failedFrom = std::numeric_limits<double>::quiet_NaN();
-    while (list.GetCount() > 0 && t > list.GetHead().losTime) {
+    while (list.GetCount() > 0 && t > GeometricLos(list.GetHead())) {
         list.RemoveHead();
         changed = true;
     }
@@ -569,7 +583,7 @@ bool TrackableObjectInstance::UpdatePassesByCount(double t, uint32_t observerId,
                 list.AddPass(pass);
                 changed = true;
                 const double next = ResumeAfter(pass);
-                if (!(next > s))
+                if (!(next > s) || next == kNever)
                     break;
                 s = next;
             }

@@ -149,7 +149,9 @@ public:
 
     // --- Pass lists ---------------------------------------------------------------
     // The passes of the object over one observer from t for span days; true
-    // when the stored list changed. mask may be empty.
+    // when the stored list changed. mask may be empty. A pass whose set lies
+    // beyond the search (IsOpenPass) ends the list in both kinds of update
+    // and stays in it while its context holds.
     bool UpdatePassesForSpan(double julianDate, uint32_t observerId, const GeodeticPosition& observer,
                              TrackableObject& object, double spanDays, bool refraction,
                              const CSharedPtr<HorizonMask>& mask);

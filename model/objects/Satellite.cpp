@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -54,6 +56,86 @@ int CurrentUtcYear()
 } // namespace
 
 // --- Construction and lifetime ------------------------------------------------
+
+// The C library's aligned allocation carves each block out of a larger one
+// and leaves the pieces in its free lists, and blocks of a satellite's size
+// go to its sorted large-block lists: loading a catalogue of tens of
+// thousands of satellites spent a third of its time, and a second load more
+// than half, searching them. Satellites take their blocks from slabs of their
+// own instead, in constant time; a block given back serves the next
+// satellite. Slabs stay for the life of the process (the catalogue's does).
+// Derived classes (other sizes) get an ordinary block aligned by hand.
+namespace {
+
+class SatelliteBlocks {
+public:
+    explicit SatelliteBlocks(size_t size) : blockSize_((size + kAlign - 1) / kAlign * kAlign) {}
+
+    void* Take()
+    {
+        std::lock_guard lock(mutex_);
+        if (!free_) {
+            auto* slab = static_cast<char*>(std::aligned_alloc(kAlign, blockSize_ * kSlabBlocks));
+            if (!slab)
+                throw std::bad_alloc();
+            for (size_t k = kSlabBlocks; k-- > 0;)
+                free_ = new (slab + k * blockSize_) FreeBlock{free_};
+        }
+        FreeBlock* block = free_;
+        free_ = block->next;
+        return block;
+    }
+
+    void Give(void* pointer)
+    {
+        std::lock_guard lock(mutex_);
+        free_ = new (pointer) FreeBlock{free_};
+    }
+
+    static constexpr size_t kAlign = 64;
+
+private:
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    static constexpr size_t kSlabBlocks = 256;
+    const size_t blockSize_;
+    std::mutex mutex_;
+    FreeBlock* free_ = nullptr;
+};
+
+SatelliteBlocks& Blocks()
+{
+    // Never destroyed: satellites may outlive every other static.
+    static SatelliteBlocks* blocks = new SatelliteBlocks(sizeof(Satellite));
+    return *blocks;
+}
+
+} // namespace
+
+void* Satellite::operator new(std::size_t size, std::align_val_t alignment)
+{
+    const auto align = static_cast<std::uintptr_t>(alignment);
+    if (size == sizeof(Satellite) && align <= SatelliteBlocks::kAlign)
+        return Blocks().Take();
+    void* block = std::malloc(size + align + sizeof(void*));
+    if (!block)
+        throw std::bad_alloc();
+    const std::uintptr_t object =
+        (reinterpret_cast<std::uintptr_t>(block) + sizeof(void*) + align - 1) & ~(align - 1);
+    reinterpret_cast<void**>(object)[-1] = block;
+    return reinterpret_cast<void*>(object);
+}
+
+void Satellite::operator delete(void* pointer, std::size_t size, std::align_val_t alignment) noexcept
+{
+    if (!pointer)
+        return;
+    if (size == sizeof(Satellite) && static_cast<std::uintptr_t>(alignment) <= SatelliteBlocks::kAlign)
+        Blocks().Give(pointer);
+    else
+        std::free(static_cast<void**>(pointer)[-1]);
+}
 
 Satellite::Satellite(std::shared_ptr<SatelliteRegistry> registry, uint32_t catalogNumber)
     : registry_(registry ? std::move(registry) : std::make_shared<SatelliteRegistry>()), firstNumber_(catalogNumber)
@@ -101,11 +183,14 @@ void Satellite::SetCatalogNumber(uint32_t catalogNumber)
 
 Satellite* Satellite::CreateFromElements(const std::shared_ptr<SatelliteRegistry>& registry, uint32_t catalogNumber,
                                          const std::string& name, const OrbitMeanElementsMessage& elements,
-                                         bool userDefined)
+                                         bool userDefined, const Sgp4StateBuild* built)
 {
     if (catalogNumber < kMinCatalogNumber || catalogNumber > kMaxCatalogNumber || !elements.IsValid())
         return nullptr;
-    return new Satellite(registry, catalogNumber, name, elements, userDefined);
+    auto* satellite = new Satellite(registry, catalogNumber, name, elements, userDefined);
+    if (built)
+        satellite->AdoptBuiltState(*built);
+    return satellite;
 }
 
 Satellite* Satellite::CreateFromXml(const std::shared_ptr<SatelliteRegistry>& registry, const pugi::xml_node& element)
@@ -121,9 +206,11 @@ Satellite* Satellite::CreateFromXml(const std::shared_ptr<SatelliteRegistry>& re
     satellite->elements_.ReadXmlAttributes(element);
     // The store is checked as every reader is: a set that cannot be used
     // would only be propagated to nothing and saved back.
+    // The state the check builds is the one the first position needs: kept.
     std::string reason;
     const bool valid = satellite->elements_.IsValid();
-    if (valid && !IsUsableElementSet(satellite->elements_, &reason)) {
+    Sgp4StateBuild built;
+    if (valid && !IsUsableElementSet(satellite->elements_, &reason, &built)) {
         const std::string object = name.empty() ? StrFormat("%lld", number)
                                                 : StrFormat("%s (%lld)", satellite->GetName().c_str(), number);
         ReportWarning(FormatStringId(IDS_GP_UNUSABLE_ELEMENTS, object.c_str(), reason.c_str()));
@@ -132,6 +219,7 @@ Satellite* Satellite::CreateFromXml(const std::shared_ptr<SatelliteRegistry>& re
         delete satellite; // never shared: no count to release
         return nullptr;
     }
+    satellite->AdoptBuiltState(built);
     satellite->ReadCatalogAttributes(element);
     return satellite;
 }
@@ -264,6 +352,38 @@ bool Satellite::EnsureSgp4Initialized()
     return InitializeSgp4();
 }
 
+namespace {
+
+// The state record starts zeroed, as the propagator expects.
+bool InitialiseSgp4State(const OrbitMeanElementsMessage& e, SkyvaneSgp4State& state)
+{
+    std::memset(&state, 0, sizeof state);
+    return SkyvaneSgp4Initialise(
+        SKYVANE_SGP4_WGS72, SKYVANE_SGP4_MODE_AFSPC, "0", e.epochJulianDay - kJulianDate1950 + e.epochDayFraction,
+        e.bstar, e.meanMotionDot * kRevPerDay2ToRadPerMin2, e.meanMotionDdot * kRevPerDay3ToRadPerMin3,
+        e.eccentricity, e.argOfPericenter * kDegreesToRadians, e.inclination * kDegreesToRadians,
+        e.meanAnomaly * kDegreesToRadians, e.meanMotion * kRevPerDayToRadPerMin,
+        e.raOfAscNode * kDegreesToRadians, &state);
+}
+
+} // namespace
+
+void Satellite::BuildSgp4State(const OrbitMeanElementsMessage& elements, Sgp4StateBuild& build)
+{
+    build.ready = InitialiseSgp4State(elements, build.state);
+}
+
+void Satellite::AdoptBuiltState(const Sgp4StateBuild& build)
+{
+    if (!build.ready)
+        return;
+    std::lock_guard lock(propagatorLock_);
+    ++initialisations_;
+    state_ = build.state;
+    ComputeRiseBoundConstants();
+    initialised_ = true;
+}
+
 bool Satellite::InitializeSgp4()
 {
     std::lock_guard lock(propagatorLock_);
@@ -273,15 +393,8 @@ bool Satellite::InitializeSgp4()
         return true;
     if (!elements_.IsValid())
         return false;
-    const OrbitMeanElementsMessage& e = elements_;
     ++initialisations_;
-    std::memset(&state_, 0, sizeof state_);
-    const bool ready = SkyvaneSgp4Initialise(
-        SKYVANE_SGP4_WGS72, SKYVANE_SGP4_MODE_AFSPC, "0", e.epochJulianDay - kJulianDate1950 + e.epochDayFraction,
-        e.bstar, e.meanMotionDot * kRevPerDay2ToRadPerMin2, e.meanMotionDdot * kRevPerDay3ToRadPerMin3,
-        e.eccentricity, e.argOfPericenter * kDegreesToRadians, e.inclination * kDegreesToRadians,
-        e.meanAnomaly * kDegreesToRadians, e.meanMotion * kRevPerDayToRadPerMin,
-        e.raOfAscNode * kDegreesToRadians, &state_);
+    const bool ready = InitialiseSgp4State(elements_, state_);
     if (ready)
         ComputeRiseBoundConstants();
     initialised_ = ready;
@@ -450,36 +563,74 @@ constexpr double kGmKm3PerSec2 = 398600.8;
 
 } // namespace
 
-// Samples every 10 minutes of a sidereal day. Around each sample the line of
-// sight turns by at most asin(d / range), d the farthest the satellite can
-// move in the Earth-fixed frame within half a step: its Earth-fixed speed
-// there plus what the largest acceleration in that frame (gravity,
-// centrifugal and Coriolis terms, doubled for what SGP4 adds) can add in half
-// a step, times half a step. A sample farther than that from the horizon, on
-// the same side as every other, rules a crossing out until the next; so a
-// geostationary satellite (Earth-fixed speed near 0, a margin of about 0.12
-// degrees) is decided by one day's samples unless it hugs the horizon.
+// Days are sampled every 10 minutes of a sidereal day. Around each sample the
+// line of sight turns by at most asin(d / range), d the farthest the
+// satellite can move in the Earth-fixed frame within half a step: its
+// Earth-fixed speed there plus what the largest acceleration in that frame
+// (gravity, centrifugal and Coriolis terms, doubled for what SGP4 adds) can
+// add in half a step, times half a step. A sample farther than that from the
+// horizon, on the same side as every other, rules a crossing out until the
+// next; so a geostationary satellite (Earth-fixed speed near 0, a margin of
+// about 0.12 degrees) is decided by one day's samples unless it hugs the
+// horizon.
+//
+// Later days: a satellite keeping pace with the Earth comes back to nearly the
+// same Earth-fixed place one sidereal day later; what it moves in between
+// (its drift, and the slow turn of its daily figure) is measured at 24 times
+// of the day. Over j days the same time of day lies at most j S + A j^2 / 2
+// away, S a quarter more than the largest daily shift measured and A = 3
+// km/day^2 for the drift's change (the geostationary resonance changes a drift
+// by at most about 0.0017 deg/day^2, 1.3 km/day^2). While that stays below
+// range x sin(clearance), the clearance being the smallest distance of a
+// sample from the horizon beyond its margin, no day can reach the horizon.
+namespace {
+
+constexpr int kDaySamples = 144;
+constexpr int kShiftPhases = 24;
+constexpr double kShiftAllowance = 1.25;
+constexpr double kDriftChangeKmPerDay2 = 3.0;
+
+} // namespace
+
 bool Satellite::StaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction)
 {
-    if (!EnsureSgp4Initialized())
-        return false;
-    if (!OrbitReachesLatitude(observer))
-        return true;
-    constexpr int kSamples = 144;
-    const double stepDays = kSiderealDayDays / kSamples;
+    return DaysOnOneSideOfHorizon(observer, julianDate, refraction, true, kSiderealDayDays) >= kSiderealDayDays;
+}
+
+double Satellite::DaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction,
+                                         bool forward, double maxDays, bool* above)
+{
+    if (!(maxDays > 0.0) || !EnsureSgp4Initialized())
+        return 0.0;
+    // Refraction lifts an orbit that cannot reach the observer geometrically
+    // over the horizon all the same: then the samples decide.
+    if (!refraction && !OrbitReachesLatitude(observer)) {
+        if (above)
+            *above = false;
+        return maxDays;
+    }
+    const double stepDays = kSiderealDayDays / kDaySamples;
     const double halfStepSec = stepDays * 86400.0 / 2.0;
     // The apparent horizon: refraction lifts everything below the horizon by
     // its value at 0 degrees, and raises the apparent elevation monotonically.
     const double horizonDeg = refraction ? -AtmosphericRefraction(0.0) : 0.0;
     const ObserverFrame frame(observer);
     const double* observerKm = frame.earthFixedKm;
+    // The day in increasing time: the resonance integration of deep-space
+    // orbits carries on from its last time.
+    const double dayStart = forward ? julianDate : julianDate - kSiderealDayDays;
+    const auto minutesAt = [this](double t) {
+        return (t - elements_.epochJulianDay - elements_.epochDayFraction) * 1440.0;
+    };
     int side = 0;
-    return WithInitialisedState([&] {
-        for (int k = 0; k <= kSamples; ++k) {
-            const double t = julianDate + k * stepDays;
+    double clearanceKm = std::numeric_limits<double>::infinity();
+    double phaseKm[kShiftPhases + 1][3];
+    double largestShiftKm = 0.0;
+    const bool clear = WithInitialisedState([&] {
+        for (int k = 0; k <= kDaySamples; ++k) {
+            const double t = dayStart + k * stepDays;
             double temeKm[3], temeKmPerSec[3], ecefKm[3], velocityKmPerSec[3];
-            if (!PropagateLocked((t - elements_.epochJulianDay - elements_.epochDayFraction) * 1440.0, temeKm,
-                                 temeKmPerSec))
+            if (!PropagateLocked(minutesAt(t), temeKm, temeKmPerSec))
                 return false;
             // Earth-fixed position and velocity: v_ef = R v_teme - w x r_ef.
             TemeToEarthFixed(t, temeKm, ecefKm);
@@ -499,16 +650,53 @@ bool Satellite::StaysOnOneSideOfHorizon(const GeodeticPosition& observer, double
             const double marginDeg = std::asin(reach / range) * kRadiansToDegrees;
             double elevation = 0.0, azimuth = 0.0;
             ComputeLookAnglesEarthFixed(frame, ecefKm, elevation, azimuth, false);
-            const double above = elevation - horizonDeg;
-            if (!(std::fabs(above) > marginDeg))
+            const double beyond = elevation - horizonDeg;
+            if (!(std::fabs(beyond) > marginDeg))
                 return false;
-            const int here = above > 0.0 ? 1 : -1;
+            const int here = beyond > 0.0 ? 1 : -1;
             if (side != 0 && here != side)
                 return false;
             side = here;
+            // How far the sample may move before its line of sight could
+            // reach the horizon (the range shrinks by at most that much).
+            const double clearanceRad = (std::fabs(beyond) - marginDeg) * kDegreesToRadians;
+            clearanceKm = std::min(clearanceKm, range * std::sin(std::min(clearanceRad, kTwoPi / 4.0)) / 2.0);
+            if (k % (kDaySamples / kShiftPhases) == 0)
+                std::memcpy(phaseKm[k / (kDaySamples / kShiftPhases)], ecefKm, sizeof ecefKm);
+        }
+        if (!(maxDays > kSiderealDayDays))
+            return true;
+        // The same times of day one day further on (before, going backward).
+        // The last sample is the first one's time a day later.
+        largestShiftKm = std::hypot(phaseKm[kShiftPhases][0] - phaseKm[0][0],
+                                    phaseKm[kShiftPhases][1] - phaseKm[0][1],
+                                    phaseKm[kShiftPhases][2] - phaseKm[0][2]);
+        const double shiftDays = forward ? kSiderealDayDays : -kSiderealDayDays;
+        for (int j = 1; j < kShiftPhases; ++j) {
+            const double t = dayStart + j * (kDaySamples / kShiftPhases) * stepDays + shiftDays;
+            double temeKm[3], ecefKm[3];
+            if (!PropagateLocked(minutesAt(t), temeKm, nullptr))
+                return false;
+            TemeToEarthFixed(t, temeKm, ecefKm);
+            largestShiftKm = std::max(largestShiftKm, std::hypot(ecefKm[0] - phaseKm[j][0], ecefKm[1] - phaseKm[j][1],
+                                                                 ecefKm[2] - phaseKm[j][2]));
         }
         return true;
     });
+    if (!clear)
+        return 0.0;
+    if (above)
+        *above = side > 0;
+    if (!(maxDays > kSiderealDayDays))
+        return maxDays;
+    // Whole days j after the one sampled with j S + A j^2 / 2 below the
+    // clearance.
+    const double shift = kShiftAllowance * largestShiftKm;
+    const double a = kDriftChangeKmPerDay2;
+    const double days = std::floor((std::sqrt(shift * shift + 2.0 * a * clearanceKm) - shift) / a);
+    if (!std::isfinite(days))
+        return kSiderealDayDays;
+    return std::min(maxDays, kSiderealDayDays * (1.0 + std::max(0.0, days)));
 }
 
 double Satellite::GetCoarseStepFactor(const GeodeticPosition& position)
@@ -686,7 +874,9 @@ double Satellite::GetAgeOfElementsDays()
 
 int Satellite::GetAgeYears(int currentYear)
 {
-    return currentYear - GetLaunchDate().year;
+    // The catalogue's launch date is often missing; the designator is not.
+    const int32_t launchYear = GetLaunchYear();
+    return launchYear > 0 ? currentYear - launchYear : 0;
 }
 
 int Satellite::GetAgeYears()

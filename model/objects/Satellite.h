@@ -28,10 +28,18 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
 class TrackableObjectInstance;
+
+// An SGP4 state built from an element set (Satellite::BuildSgp4State) and
+// whether the propagator took the set.
+struct Sgp4StateBuild {
+    SkyvaneSgp4State state{};
+    bool ready = false;
+};
 
 class Satellite : public TrackableObject {
 public:
@@ -46,13 +54,23 @@ public:
     // 1-4194302 or the record is not valid. The result holds no reference yet
     // (the caller's CSharedPtr or the catalogue takes the first). registry: the
     // catalogue the satellite will live in (null: a stand-alone satellite).
+    // built: a state already built from these elements (by the catalogue's
+    // check), kept instead of being built again on the first request.
     static Satellite* CreateFromElements(const std::shared_ptr<SatelliteRegistry>& registry, uint32_t catalogNumber,
                                          const std::string& name, const OrbitMeanElementsMessage& elements,
-                                         bool userDefined);
+                                         bool userDefined, const Sgp4StateBuild* built = nullptr);
+    // The SGP4 state of an element set (WGS-72, AFSPC mode), as a satellite
+    // builds it; ready when the propagator takes the set.
+    static void BuildSgp4State(const OrbitMeanElementsMessage& elements, Sgp4StateBuild& build);
     // A satellite from an "ID<number>" element of SatGPValues.xml; it registers
     // itself in the registry when the element holds a valid element set.
     // Null when the element name or the number is not usable.
     static Satellite* CreateFromXml(const std::shared_ptr<SatelliteRegistry>& registry, const pugi::xml_node& element);
+
+    // The SGP4 state is over-aligned; see Satellite.cpp for why these are not
+    // the library's aligned allocation.
+    static void* operator new(std::size_t size, std::align_val_t alignment);
+    static void operator delete(void* pointer, std::size_t size, std::align_val_t alignment) noexcept;
 
     // Reference counting that is safe for the last release on any thread.
     int32_t Release() override;
@@ -124,6 +142,11 @@ public:
     // with a bound on how far the line of sight can turn before the next, so
     // that a crossing between samples is never missed (see Satellite.cpp).
     bool StaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction) override;
+    // The day as StaysOnOneSideOfHorizon samples it, then the days the
+    // satellite's daily shift in the Earth-fixed frame cannot carry any time
+    // of the day to the horizon (see Satellite.cpp).
+    double DaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction, bool forward,
+                                  double maxDays, bool* above = nullptr) override;
     // sqrt(altitude km) / 25000 and / 502500 days.
     double GetCoarseStepFactor(const GeodeticPosition& position) override;
     double GetFineStepFactor(const GeodeticPosition& position) override;
@@ -151,7 +174,9 @@ public:
     // it); negative for an epoch in the future.
     double GetAgeOfElementsDays(double nowJulianDate);
     double GetAgeOfElementsDays();
-    // Calendar years between the launch year and the current UTC year.
+    // Calendar years between the launch year of the international
+    // designator (GetLaunchYear) and the current UTC year; 0 without a
+    // launch year (no designator or no valid elements).
     int GetAgeYears(int currentYear);
     int GetAgeYears();
     int32_t GetRevolutionNumber(double julianDate) override;
@@ -265,6 +290,9 @@ private:
     // With the propagator lock held: builds the SGP4 state unless it is built
     // for the current elements; true when it is ready.
     bool InitializeSgp4();
+    // Before the satellite is shared: takes a ready state built from its
+    // elements as the state of the current set.
+    void AdoptBuiltState(const Sgp4StateBuild& build);
     // Runs work() with the propagator lock held and the SGP4 state built for
     // the elements it propagates; false when the state cannot be built.
     template <typename Work>

@@ -11,17 +11,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <numbers>
 
 namespace {
 
-// SGP4 takes angles in radians, mean motion in rad/min and the epoch in days
-// from 1949 December 31 00:00 UT.
-constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
-constexpr double kRadPerMinPerRevPerDay = 2.0 * std::numbers::pi / 1440.0;
-constexpr double kRadPerMin2PerRevPerDay2 = 2.0 * std::numbers::pi / (1440.0 * 1440.0);
-constexpr double kRadPerMin3PerRevPerDay3 = 2.0 * std::numbers::pi / (1440.0 * 1440.0 * 1440.0);
-constexpr double kJulianDateOf1950Epoch = 2433281.5;
 // A circular orbit at the Earth's equatorial radius makes 17.05 revolutions a
 // day; a mean motion above this limit puts the whole orbit under the surface,
 // where SGP4 decays at once.
@@ -29,7 +21,7 @@ constexpr double kMaxMeanMotionRevPerDay = 17.1;
 
 } // namespace
 
-bool IsUsableElementSet(const OrbitMeanElementsMessage& elements, std::string* reason)
+bool IsUsableElementSet(const OrbitMeanElementsMessage& elements, std::string* reason, Sgp4StateBuild* built)
 {
     const auto refuse = [reason](std::string why) {
         if (reason)
@@ -57,16 +49,11 @@ bool IsUsableElementSet(const OrbitMeanElementsMessage& elements, std::string* r
         return refuse("epoch '" + elements.epoch + "' is not a UTC date and time");
     // An orbit under the surface at its epoch is still one SGP4 takes (it
     // answers "decayed"); absurd sizes that break its formulas are not.
-    SkyvaneSgp4State state;
-    std::memset(&state, 0, sizeof state);
-    if (!SkyvaneSgp4Initialise(SKYVANE_SGP4_WGS72, SKYVANE_SGP4_MODE_AFSPC, "0",
-                               e.epochJulianDay - kJulianDateOf1950Epoch + e.epochDayFraction, e.bstar,
-                               e.meanMotionDot * kRadPerMin2PerRevPerDay2, e.meanMotionDdot * kRadPerMin3PerRevPerDay3,
-                               e.eccentricity, e.argOfPericenter * kRadiansPerDegree,
-                               e.inclination * kRadiansPerDegree, e.meanAnomaly * kRadiansPerDegree,
-                               e.meanMotion * kRadPerMinPerRevPerDay, e.raOfAscNode * kRadiansPerDegree, &state) &&
-        SkyvaneSgp4LastError(&state) != SKYVANE_SGP4_ERROR_DECAYED)
-        return refuse(StrFormat("SGP4 cannot propagate it (error %d)", SkyvaneSgp4LastError(&state)));
+    Sgp4StateBuild local;
+    Sgp4StateBuild& build = built ? *built : local;
+    Satellite::BuildSgp4State(elements, build);
+    if (!build.ready && SkyvaneSgp4LastError(&build.state) != SKYVANE_SGP4_ERROR_DECAYED)
+        return refuse(StrFormat("SGP4 cannot propagate it (error %d)", SkyvaneSgp4LastError(&build.state)));
     return true;
 }
 
@@ -176,7 +163,8 @@ bool SatelliteCatalog::UpdateFromElements(const OrbitMeanElementsMessageNameId& 
         return false;
     // Checked before any lock: a nonsense set never replaces a good one.
     std::string reason;
-    if (!IsUsableElementSet(record, &reason)) {
+    Sgp4StateBuild built;
+    if (!IsUsableElementSet(record, &reason, &built)) {
         if (!NamesOnlyItsNumber(record))
             ReportWarning(FormatStringId(IDS_GP_UNUSABLE_ELEMENTS, ElementSetObjectText(record).c_str(),
                                          reason.c_str()));
@@ -193,7 +181,7 @@ bool SatelliteCatalog::UpdateFromElements(const OrbitMeanElementsMessageNameId& 
         return satellite->UpdateFromElements(name, record, force);
     }
     const std::string name = record.objectName.empty() ? StrFormat("%u", number) : record.objectName;
-    Satellite* satellite = Satellite::CreateFromElements(registry_, number, name, record, false);
+    Satellite* satellite = Satellite::CreateFromElements(registry_, number, name, record, false, &built);
     if (!satellite)
         return false;
     return SetAt(number, satellite);

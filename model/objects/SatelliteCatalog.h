@@ -28,7 +28,10 @@ class ReferenceCatalogs;
 // names a real UTC time (IsValidOmmEpoch), and SGP4 initialises them (an orbit
 // found under the surface at its epoch counts: SGP4 reports it as decayed).
 // Otherwise false with a short reason for the log when reason is given.
-bool IsUsableElementSet(const OrbitMeanElementsMessage& elements, std::string* reason = nullptr);
+// built, when given, receives the SGP4 state the check builds, for the
+// satellite that takes the set (Satellite::CreateFromElements).
+bool IsUsableElementSet(const OrbitMeanElementsMessage& elements, std::string* reason = nullptr,
+                        Sgp4StateBuild* built = nullptr);
 // An element set that names its catalogue number and nothing else: no epoch
 // and every element 0 (a record from a table without elements).
 bool NamesOnlyItsNumber(const OrbitMeanElementsMessage& elements);

@@ -64,6 +64,13 @@ struct PassInformation {
     double maskCulminationElevation = 0.0;
 };
 
+// A pass known by its rise alone: FindNextPass found no set within its
+// window (found false, LOS time 0). It lasts beyond anything searched.
+inline bool IsOpenPass(const PassInformation& pass)
+{
+    return !pass.found && !pass.aboveMask && pass.aosTime != 0.0 && pass.losTime == 0.0;
+}
+
 class TrackableObject : public CSmartPtr {
 public:
     // Both post the object-usage notification (id, count after the change)
@@ -134,9 +141,15 @@ public:
     // The pass in progress at t, or the next one: AOS and LOS where the
     // elevation crosses 0, culmination refined when asked. False when the
     // object cannot be seen from the observer or a crossing is not found
-    // within 20 periods; for an object keeping pace with the Earth the other
-    // end of a pass it has found, or is in, is searched within
-    // kGeosynchronousPassPeriods (a drifting one stays up for months).
+    // within 20 periods. An object keeping pace with the Earth is searched day
+    // by day: days its elevation certainly keeps to one side of the horizon
+    // (DaysOnOneSideOfHorizon) are passed over whole, so a drifting one is
+    // followed for months at the cost of a few days. Its rise is searched
+    // within 20 periods; the other end of a pass it has found, or is in,
+    // within kGeosynchronousPassPeriods. A pass whose set lies beyond that is
+    // still reported, by its rise: the result is true with found false, LOS
+    // time and azimuth 0 (a set not found) and the culmination of the part
+    // searched.
     static constexpr double kGeosynchronousPassPeriods = 400.0;
     virtual bool FindNextPass(const GeodeticPosition& observer, double julianDate, PassInformation& pass,
                               bool refraction, bool culmination);
@@ -172,6 +185,16 @@ public:
     // ends; false when it may cross (then its passes are searched). The base
     // class knows no bound on the motion and always answers false.
     virtual bool StaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction);
+    // For an object keeping pace with the Earth: a span (days) from
+    // julianDate, forward or backward, within which its elevation certainly
+    // keeps to one side of the horizon, at least one sidereal day and at most
+    // maxDays; *above (when given) says which side. 0 when it may cross
+    // within the first sidereal day. The base class knows no bound: 0.
+    virtual double DaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction,
+                                          bool forward, double maxDays, bool* above = nullptr)
+    {
+        return 0.0;
+    }
     // Coarse step per cos(elevation) and fine step per degree, in days.
     virtual double GetCoarseStepFactor(const GeodeticPosition& position) { return 0.03; }
     virtual double GetFineStepFactor(const GeodeticPosition& position) { return 0.001; }
@@ -204,6 +227,32 @@ protected:
     void SetRangeRateStepSeconds(double seconds) { rangeRateStepSeconds_ = seconds; }
 
 private:
+    enum class CrossingSearch { Found, NotFound, Failed };
+    // FindElevationCrossingWithin over a span in days; Failed when a sample
+    // cannot be computed.
+    CrossingSearch SearchElevationCrossing(const GeodeticPosition& observer, double startTime, double& crossingTime,
+                                           double& culminationTime, double& culminationElevation, double& azimuthDeg,
+                                           bool startBelow, bool forward, bool refraction, double spanDays);
+    // The same for an object keeping pace with the Earth, day by day, passing
+    // over the days it certainly keeps to its side of the horizon.
+    // firstClearDays: what DaysOnOneSideOfHorizon already said of startTime
+    // (negative: not asked yet). *skipped is set when a day was passed over.
+    CrossingSearch SearchGeosynchronousCrossing(const GeodeticPosition& observer, double startTime,
+                                                double& crossingTime, double& culminationTime,
+                                                double& culminationElevation, double& azimuthDeg, bool startBelow,
+                                                bool forward, bool refraction, double spanDays,
+                                                double firstClearDays, bool& skipped);
+    // FindNextPass for an object keeping pace with the Earth (AOS, LOS and
+    // culmination); open when the set lies beyond the window.
+    bool FindGeosynchronousPass(const GeodeticPosition& observer, double julianDate, PassInformation& pass,
+                                bool refraction, bool culmination, bool& open);
+    // The highest elevation of a pass of days whose days were not all
+    // sampled: the best day by a golden-section search over the daily
+    // maxima (a drifting object's rise and fall once over the pass), then
+    // refined to the second around its best sample.
+    void FindLongPassCulmination(const GeodeticPosition& observer, double aos, double los, double& culminationTime,
+                                 double& culminationElevation, bool refraction);
+
     mutable std::mutex nameMutex_; // the name may change while views read it
     std::string name_;
     ObjectId objectId_ = kNoObjectId;

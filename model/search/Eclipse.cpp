@@ -37,7 +37,7 @@ std::shared_ptr<SunEphemeris>& g_default = *new std::shared_ptr<SunEphemeris>();
 
 // --- Shadow test ---------------------------------------------------------------
 
-int ConicalShadowState(const double satelliteKm[3], const double sunKm[3], double* marginRad)
+int ConicalShadowState(const double satelliteKm[3], const double sunKm[3], double* marginRad, double* umbraMarginRad)
 {
     const double rn = Norm(satelliteKm);
     const double d[3] = {sunKm[0] - satelliteKm[0], sunKm[1] - satelliteKm[1], sunKm[2] - satelliteKm[2]};
@@ -55,6 +55,8 @@ int ConicalShadowState(const double satelliteKm[3], const double sunKm[3], doubl
     const double theta = std::atan2(Norm(c), dot);
     if (marginRad)
         *marginRad = theta - (thetaE + thetaS);
+    if (umbraMarginRad)
+        *umbraMarginRad = theta - (thetaE - thetaS);
     if (std::fabs(thetaE - thetaS) < theta && theta < thetaE + thetaS)
         return kEclipseStatePenumbra;
     if (thetaE > thetaS && theta < thetaE - thetaS)
@@ -261,6 +263,7 @@ double MarginRateBound(TrackableObject& object)
 struct StateSample {
     int state = kEclipseStateNone;
     double marginRad = 0.0;
+    double umbraMarginRad = 0.0;
 };
 
 StateSample StateAt(TrackableObject& object, SunCursor& sun, double julianDate)
@@ -269,7 +272,7 @@ StateSample StateAt(TrackableObject& object, SunCursor& sun, double julianDate)
     double r[3], p[3];
     if (!object.GetPositionVelocity(julianDate, r, nullptr) || !sun.Get(julianDate, p))
         return s;
-    s.state = ConicalShadowState(r, p, &s.marginRad);
+    s.state = ConicalShadowState(r, p, &s.marginRad, &s.umbraMarginRad);
     return s;
 }
 
@@ -331,10 +334,19 @@ Transition FindTransition(TrackableObject& object, SunCursor& sun, double rateBo
                           bool wantShadow, bool forward, double& result)
 {
     const double direction = forward ? 1.0 : -1.0;
+    bool atLimit = false;
     for (int64_t k = 0; k < 100000000; ++k) {
-        const double t = t0 + direction * static_cast<double>(k) * kEclipseCoarseStepDays;
-        if (forward ? !(t <= limit) : !(t >= limit))
-            return Transition::NotFound;
+        double t = t0 + direction * static_cast<double>(k) * kEclipseCoarseStepDays;
+        if (forward ? !(t <= limit) : !(t >= limit)) {
+            // The last sample is the limit itself: a transition between the
+            // last grid sample and the limit belongs to the window, wherever
+            // the grid happened to start.
+            if (atLimit || k == 0)
+                return Transition::NotFound;
+            atLimit = true;
+            t = limit;
+            k = static_cast<int64_t>(std::ceil(std::fabs(limit - t0) / kEclipseCoarseStepDays));
+        }
         const StateSample s = StateAt(object, sun, t);
         if (s.state == kEclipseStateNone)
             return Transition::Failed;
@@ -435,26 +447,30 @@ bool FindEclipse(TrackableObject& object, SunEphemeris& ephemeris, double start,
     e.valid = true;
     double umbraStart = -1.0, umbraEnd = -1.0;
     const auto inUmbra = [&](double time) { return StateAt(object, sun, time).state == kEclipseStateUmbra; };
-    for (int64_t j = 0; j < 1000000; ++j) {
-        const double t = e.entry + static_cast<double>(j) * kEclipseFineStepDays;
-        if (!(t <= e.exit))
-            break;
-        if (inUmbra(t)) {
-            umbraStart = j > 0 ? RefineEdge(t, t - kEclipseFineStepDays, inUmbra) : t;
-            break;
-        }
-    }
-    if (umbraStart >= 0.0) {
+    // The umbral part at the fine step from either end. Samples the umbra
+    // cannot have reached (its margin cannot close in time at the rate
+    // bound) are skipped, as the coarse scan skips them: the result is that
+    // of computing every one.
+    const auto scanForUmbra = [&](double from, double to, double direction) {
         for (int64_t j = 0; j < 1000000; ++j) {
-            const double t = e.exit - static_cast<double>(j) * kEclipseFineStepDays;
-            if (!(t >= e.entry))
+            const double t = from + direction * static_cast<double>(j) * kEclipseFineStepDays;
+            if (direction > 0.0 ? !(t <= to) : !(t >= to))
                 break;
-            if (inUmbra(t)) {
-                umbraEnd = j > 0 ? RefineEdge(t, t + kEclipseFineStepDays, inUmbra) : t;
-                break;
+            const StateSample sample = StateAt(object, sun, t);
+            if (sample.state == kEclipseStateUmbra)
+                return j > 0 ? RefineEdge(t, t - direction * kEclipseFineStepDays, inUmbra) : t;
+            if (rate > 0.0 && sample.state != kEclipseStateNone && sample.umbraMarginRad > 0.0) {
+                const double safeDays = 0.8 * sample.umbraMarginRad / rate / kSecondsPerDay;
+                const double skip = std::floor(safeDays / kEclipseFineStepDays) - 1.0;
+                if (skip >= 1.0)
+                    j += static_cast<int64_t>(std::min(skip, 1e6));
             }
         }
-    }
+        return -1.0;
+    };
+    umbraStart = scanForUmbra(e.entry, e.exit, 1.0);
+    if (umbraStart >= 0.0)
+        umbraEnd = scanForUmbra(e.exit, e.entry, -1.0);
     if (umbraStart >= 0.0 && umbraEnd >= 0.0) {
         e.umbraStart = umbraStart;
         e.umbraEnd = umbraEnd;

@@ -54,8 +54,10 @@ inline constexpr double kEclipseMaximumLengthDays = 0.75;
 // (1) when thetaE > thetaS and theta < thetaE - thetaS, else sunlit (3). A
 // position inside the Earth, at the Sun, or not finite gives 0.
 // marginRad, when given: how far theta is from the penumbra's edge,
-// theta - (thetaE + thetaS) (positive outside the shadow).
-int ConicalShadowState(const double satelliteKm[3], const double sunKm[3], double* marginRad = nullptr);
+// theta - (thetaE + thetaS) (positive outside the shadow); umbraMarginRad:
+// from the umbra's, theta - (thetaE - thetaS) (positive outside the umbra).
+int ConicalShadowState(const double satelliteKm[3], const double sunKm[3], double* marginRad = nullptr,
+                       double* umbraMarginRad = nullptr);
 
 // m with r_TEME = m r_J2000 at an instant given as TDB seconds past J2000 and
 // its UTC Julian date (taken as UT1): R3(-GMST) R3(GAST) N P, i.e. the

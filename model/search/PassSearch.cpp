@@ -45,7 +45,15 @@ bool TrackableObject::FindElevationCrossingWithin(const GeodeticPosition& observ
                                                   double& culminationElevation, double& azimuthDeg, bool startBelow,
                                                   bool forward, bool refraction, double spanPeriods)
 {
-    const double period = GetPeriodDays();
+    return SearchElevationCrossing(observer, startTime, crossingTime, culminationTime, culminationElevation,
+                                   azimuthDeg, startBelow, forward, refraction,
+                                   spanPeriods * GetPeriodDays()) == CrossingSearch::Found;
+}
+
+TrackableObject::CrossingSearch TrackableObject::SearchElevationCrossing(
+    const GeodeticPosition& observer, double startTime, double& crossingTime, double& culminationTime,
+    double& culminationElevation, double& azimuthDeg, bool startBelow, bool forward, bool refraction, double span)
+{
     crossingTime = 0.0;
     azimuthDeg = 0.0;
 
@@ -55,12 +63,11 @@ bool TrackableObject::FindElevationCrossingWithin(const GeodeticPosition& observ
     double elevation = 0.0, azimuth = 0.0;
     GeodeticPosition position;
     if (!SampleForSearch(t, frame, elevation, azimuth, position, refraction))
-        return false;
+        return CrossingSearch::Failed;
 
     // A NaN or non-positive period gives no limit above the start: no search.
-    const double span = spanPeriods * period;
     if (!(startTime + span > startTime))
-        return false;
+        return CrossingSearch::NotFound;
     const double limit = forward ? startTime + span : startTime - span;
     const double direction = forward ? 1.0 : -1.0;
 
@@ -73,7 +80,7 @@ bool TrackableObject::FindElevationCrossingWithin(const GeodeticPosition& observ
         if (OnTargetSide(elevation, startBelow))
             break;
         if ((forward ? t >= limit : t <= limit) || samples >= kMaxCoarseSamples)
-            return false;
+            return CrossingSearch::NotFound;
         double step =
             std::max(60.0 * kSecondDays, std::cos(elevation * kDegreesToRadians) * GetCoarseStepFactor(position));
         // Far below the horizon an object may guarantee it cannot rise for a
@@ -82,7 +89,7 @@ bool TrackableObject::FindElevationCrossingWithin(const GeodeticPosition& observ
             step = std::max(step, GetRiseLowerBoundDays(frame, position));
         t += direction * step;
         if (!SampleForSearch(t, frame, elevation, azimuth, position, refraction))
-            return false;
+            return CrossingSearch::Failed;
     }
 
     // Fine: walk back towards the start while still on the target side; the
@@ -102,7 +109,91 @@ bool TrackableObject::FindElevationCrossingWithin(const GeodeticPosition& observ
     }
     crossingTime = rememberedTime;
     azimuthDeg = rememberedAzimuth;
-    return true;
+    return CrossingSearch::Found;
+}
+
+TrackableObject::CrossingSearch TrackableObject::SearchGeosynchronousCrossing(
+    const GeodeticPosition& observer, double startTime, double& crossingTime, double& culminationTime,
+    double& culminationElevation, double& azimuthDeg, bool startBelow, bool forward, bool refraction,
+    double spanDays, double firstClearDays, bool& skipped)
+{
+    crossingTime = 0.0;
+    azimuthDeg = 0.0;
+    const double direction = forward ? 1.0 : -1.0;
+    double covered = 0.0;
+    double clear = firstClearDays;
+    while (covered < spanDays) {
+        const double t = startTime + direction * covered;
+        const double remaining = spanDays - covered;
+        if (clear < 0.0)
+            clear = DaysOnOneSideOfHorizon(observer, t, refraction, forward, remaining);
+        if (clear > 0.0) {
+            covered += clear;
+            skipped = true;
+            clear = -1.0;
+            continue;
+        }
+        clear = -1.0;
+        // It may cross within this day: the day is searched as any object's.
+        const double day = std::min(kSiderealDayDays, remaining);
+        const CrossingSearch found = SearchElevationCrossing(observer, t, crossingTime, culminationTime,
+                                                             culminationElevation, azimuthDeg, startBelow, forward,
+                                                             refraction, day);
+        if (found != CrossingSearch::NotFound)
+            return found;
+        covered += day;
+    }
+    return CrossingSearch::NotFound;
+}
+
+void TrackableObject::FindLongPassCulmination(const GeodeticPosition& observer, double aos, double los,
+                                              double& culminationTime, double& culminationElevation, bool refraction)
+{
+    constexpr int kSamplesPerDay = 96;
+    const double sampleDays = kSiderealDayDays / kSamplesPerDay;
+    const double lastDay = los - kSiderealDayDays;
+    if (lastDay > aos) {
+        const ObserverFrame frame(observer);
+        // The highest sample of the day from start; every sample also counts
+        // for the culmination.
+        const auto dailyMaximum = [&](double start) {
+            double highest = -90.0;
+            for (int k = 0; k < kSamplesPerDay; ++k) {
+                const double t = start + k * sampleDays;
+                double elevation = 0.0, azimuth = 0.0;
+                if (!GetLookAnglesFrom(t, frame, elevation, azimuth, refraction))
+                    continue;
+                highest = std::max(highest, elevation);
+                if (elevation > culminationElevation) {
+                    culminationTime = t;
+                    culminationElevation = elevation;
+                }
+            }
+            return highest;
+        };
+        constexpr double kGolden = 0.6180339887498949;
+        double lo = aos, hi = lastDay;
+        double left = hi - kGolden * (hi - lo), right = lo + kGolden * (hi - lo);
+        double leftMaximum = dailyMaximum(left), rightMaximum = dailyMaximum(right);
+        while (hi - lo > kSiderealDayDays) {
+            if (leftMaximum > rightMaximum) {
+                hi = right;
+                right = left;
+                rightMaximum = leftMaximum;
+                left = hi - kGolden * (hi - lo);
+                leftMaximum = dailyMaximum(left);
+            } else {
+                lo = left;
+                left = right;
+                leftMaximum = rightMaximum;
+                right = lo + kGolden * (hi - lo);
+                rightMaximum = dailyMaximum(right);
+            }
+        }
+    }
+    // The daily figure is smooth: the peak lies within a sample of the best.
+    FindCulmination(observer, std::max(aos, culminationTime - sampleDays), std::min(los, culminationTime + sampleDays),
+                    culminationTime, culminationElevation, refraction);
 }
 
 bool TrackableObject::StaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction)
@@ -110,6 +201,71 @@ bool TrackableObject::StaysOnOneSideOfHorizon(const GeodeticPosition& observer, 
     // Without a bound on the object's motion between samples no sampling can
     // rule a crossing out: the pass search decides. Satellite has the bound.
     return false;
+}
+
+bool TrackableObject::FindGeosynchronousPass(const GeodeticPosition& observer, double julianDate,
+                                             PassInformation& pass, bool refraction, bool culmination, bool& open)
+{
+    const double period = GetPeriodDays();
+    const double riseSpan = kSearchPeriods * period;
+    const double passSpan = kGeosynchronousPassPeriods * period;
+    if (!(riseSpan > 0.0))
+        return false;
+    // Most such objects keep to one side of the horizon for good: answered
+    // from the daily figure alone, without a pass search.
+    bool above = false;
+    const double clear = DaysOnOneSideOfHorizon(observer, julianDate, refraction, true, passSpan, &above);
+    if (clear > 0.0) {
+        if (!above && clear >= riseSpan)
+            return false;
+        if (above && clear >= passSpan &&
+            DaysOnOneSideOfHorizon(observer, julianDate, refraction, false, passSpan) >= passSpan)
+            return false;
+    } else {
+        double elevation = 0.0, azimuth = 0.0;
+        if (!GetLookAnglesFrom(julianDate, ObserverFrame(observer), elevation, azimuth, refraction))
+            return false;
+        above = !(elevation < 0.0);
+    }
+    bool skipped = false;
+    CrossingSearch set = CrossingSearch::NotFound;
+    if (!above) {
+        if (SearchGeosynchronousCrossing(observer, julianDate, pass.aosTime, pass.culminationTime,
+                                         pass.culminationElevation, pass.aosAzimuth, true, true, refraction,
+                                         riseSpan, clear > 0.0 ? clear : -1.0, skipped) != CrossingSearch::Found)
+            return false;
+        skipped = false; // days before the rise are not part of the pass
+        set = SearchGeosynchronousCrossing(observer, pass.aosTime, pass.losTime, pass.culminationTime,
+                                           pass.culminationElevation, pass.losAzimuth, false, true, refraction,
+                                           passSpan, -1.0, skipped);
+    } else {
+        set = SearchGeosynchronousCrossing(observer, julianDate, pass.losTime, pass.culminationTime,
+                                           pass.culminationElevation, pass.losAzimuth, false, true, refraction,
+                                           passSpan, clear > 0.0 ? clear : -1.0, skipped);
+        if (set == CrossingSearch::Failed ||
+            SearchGeosynchronousCrossing(observer, julianDate, pass.aosTime, pass.culminationTime,
+                                         pass.culminationElevation, pass.aosAzimuth, false, false, refraction,
+                                         passSpan, -1.0, skipped) != CrossingSearch::Found)
+            return false;
+    }
+    if (set == CrossingSearch::Failed)
+        return false;
+    open = set == CrossingSearch::NotFound;
+    if (open) {
+        // The set lies beyond the window: the pass is known by its rise.
+        pass.losTime = 0.0;
+        pass.losAzimuth = 0.0;
+        return true;
+    }
+    if (culmination) {
+        if (skipped)
+            FindLongPassCulmination(observer, pass.aosTime, pass.losTime, pass.culminationTime,
+                                    pass.culminationElevation, refraction);
+        else
+            FindCulmination(observer, pass.aosTime, pass.losTime, pass.culminationTime, pass.culminationElevation,
+                            refraction);
+    }
+    return true;
 }
 
 bool TrackableObject::FindNextPass(const GeodeticPosition& observer, double julianDate, PassInformation& pass,
@@ -125,52 +281,46 @@ bool TrackableObject::FindNextPass(const GeodeticPosition& observer, double juli
     pass.found = false;
     pass.azimuthIncreasing = true;
 
-    // An object keeping pace with the Earth has no passes only when its
-    // elevation keeps to one side of the horizon all day; an inclined or
-    // drifting one rises and sets once a day for many observers, and its
-    // passes are searched as any other's (the coarse and fine steps grow with
-    // the altitude, which suits its slow motion across the sky).
     bool geosynchronous = false;
-    if (!CanBeVisibleFrom(observer, geosynchronous) &&
-        (!geosynchronous || StaysOnOneSideOfHorizon(observer, julianDate, refraction)))
+    if (!CanBeVisibleFrom(observer, geosynchronous) && !geosynchronous)
         return false;
     const ObserverFrame frame(observer);
-    double elevation = 0.0, azimuth = 0.0;
-    if (!GetLookAnglesFrom(julianDate, frame, elevation, azimuth, refraction))
-        return false;
-
-    // Once the object is up, a drifting geosynchronous one stays up for as
-    // long as its drift takes it across the sky: months, not 20 periods.
-    const double passPeriods = geosynchronous ? kGeosynchronousPassPeriods : kSearchPeriods;
-    if (elevation < 0.0) {
-        if (!FindElevationCrossing(observer, julianDate, pass.aosTime, pass.culminationTime, pass.culminationElevation,
-                                   pass.aosAzimuth, true, true, refraction))
-            return false;
-        if (!FindElevationCrossingWithin(observer, pass.aosTime, pass.losTime, pass.culminationTime,
-                                         pass.culminationElevation, pass.losAzimuth, false, true, refraction,
-                                         passPeriods))
+    bool open = false;
+    if (geosynchronous) {
+        if (!FindGeosynchronousPass(observer, julianDate, pass, refraction, culmination, open))
             return false;
     } else {
-        if (!FindElevationCrossingWithin(observer, julianDate, pass.losTime, pass.culminationTime,
-                                         pass.culminationElevation, pass.losAzimuth, false, true, refraction,
-                                         passPeriods))
+        double elevation = 0.0, azimuth = 0.0;
+        if (!GetLookAnglesFrom(julianDate, frame, elevation, azimuth, refraction))
             return false;
-        if (!FindElevationCrossingWithin(observer, julianDate, pass.aosTime, pass.culminationTime,
-                                         pass.culminationElevation, pass.aosAzimuth, false, false, refraction,
-                                         passPeriods))
-            return false;
+        if (elevation < 0.0) {
+            if (!FindElevationCrossing(observer, julianDate, pass.aosTime, pass.culminationTime,
+                                       pass.culminationElevation, pass.aosAzimuth, true, true, refraction))
+                return false;
+            if (!FindElevationCrossing(observer, pass.aosTime, pass.losTime, pass.culminationTime,
+                                       pass.culminationElevation, pass.losAzimuth, false, true, refraction))
+                return false;
+        } else {
+            if (!FindElevationCrossing(observer, julianDate, pass.losTime, pass.culminationTime,
+                                       pass.culminationElevation, pass.losAzimuth, false, true, refraction))
+                return false;
+            if (!FindElevationCrossing(observer, julianDate, pass.aosTime, pass.culminationTime,
+                                       pass.culminationElevation, pass.aosAzimuth, false, false, refraction))
+                return false;
+        }
+        if (culmination)
+            FindCulmination(observer, pass.aosTime, pass.losTime, pass.culminationTime, pass.culminationElevation,
+                            refraction);
     }
-
-    if (culmination)
-        FindCulmination(observer, pass.aosTime, pass.losTime, pass.culminationTime, pass.culminationElevation,
-                        refraction);
-    pass.found = true;
+    pass.found = !open;
 
     // Direction of the azimuth early in the pass; the shortest way round
     // decides, so 350 -> 10 through north counts as increasing.
+    // A pass whose set is not known looks at its first day.
+    const double end = open ? pass.aosTime + kSiderealDayDays : pass.losTime;
     double a1 = 0.0, a2 = 0.0, e = 0.0;
     if (GetLookAnglesFrom(pass.aosTime, frame, e, a1, refraction) &&
-        GetLookAnglesFrom(pass.aosTime + (pass.losTime - pass.aosTime) / 100.0, frame, e, a2, refraction)) {
+        GetLookAnglesFrom(pass.aosTime + (end - pass.aosTime) / 100.0, frame, e, a2, refraction)) {
         const double d = a2 - a1;
         const double direct = std::fabs(d);
         const double plus = std::fabs(d + 360.0);

@@ -310,6 +310,9 @@ void InitialiseDeepSpace(Record& r, const DeepSpaceCommon& c, double eccsq, doub
         rs.xfact = ne.mdot + xpidot - rptim + ls.dmdt + ls.domdt + ls.dnodt - ne.noUnkozai;
     }
     r.integrator = ResonanceIntegrator{0.0, rs.xlamo, ne.noUnkozai};
+    for (ResonanceIntegrator& checkpoint : r.checkpoints)
+        checkpoint = r.integrator;
+    r.nextCheckpoint = 0;
 }
 
 // Greenwich sidereal angle (rad) at a UT1 Julian date, IAU 1982 expression.

@@ -128,11 +128,23 @@ void DeepSpaceSecular(Record& r, double t, double& em, double& inclm, double& ar
         return;
 
     ResonanceIntegrator& in = r.integrator;
-    // Restart from epoch unless the last position lies between epoch and t.
+    // Restart from epoch unless the last position, or a checkpoint, lies
+    // between epoch and t (the farthest such one). Any grid point the steps
+    // from epoch pass gives the same values, so resuming is exact.
     if (in.atime == 0.0 || t * in.atime <= 0.0 || std::fabs(t) < std::fabs(in.atime)) {
-        in.atime = 0.0;
-        in.xni = no;
-        in.xli = rs.xlamo;
+        const ResonanceIntegrator* resume = nullptr;
+        for (const ResonanceIntegrator& back : r.checkpoints) {
+            if (back.atime != 0.0 && t * back.atime > 0.0 && std::fabs(t) >= std::fabs(back.atime) &&
+                (!resume || std::fabs(back.atime) > std::fabs(resume->atime)))
+                resume = &back;
+        }
+        if (resume) {
+            in = *resume;
+        } else {
+            in.atime = 0.0;
+            in.xni = no;
+            in.xli = rs.xlamo;
+        }
     }
     const double delt = t > 0.0 ? stepp : stepn;
 
@@ -168,6 +180,8 @@ void DeepSpaceSecular(Record& r, double t, double& em, double& inclm, double& ar
             break;
         }
         // One fixed step of the second-order integrator.
+        r.checkpoints[r.nextCheckpoint] = in;
+        r.nextCheckpoint = static_cast<uint8_t>((r.nextCheckpoint + 1) % Record::kCheckpoints);
         in.xli = in.xli + xldot * delt + xndt * step2;
         in.xni = in.xni + xndt * delt + xnddt * step2;
         in.atime = in.atime + delt;

@@ -79,6 +79,12 @@ struct alignas(64) Record {
     LunarSolarTerms ls;
     ResonanceTerms rs;
     ResonanceIntegrator integrator;
+    // The last grid points the integrator stepped from (atime 0: none), in a
+    // ring: a search stepping towards the epoch resumes at the nearest one
+    // rather than at the epoch.
+    static constexpr int kCheckpoints = 8;
+    ResonanceIntegrator checkpoints[kCheckpoints];
+    uint8_t nextCheckpoint;
 };
 
 static_assert(sizeof(Record) <= SKYVANE_SGP4_STATE_BYTES, "state record grew past the public size");

@@ -160,6 +160,13 @@ SerialChannel::~SerialChannel() { Shutdown(); }
 bool SerialChannel::Open(const SerialDevice& device, std::uint32_t baudRate, SerialFailure& failure)
 {
     Close();
+    {
+        std::lock_guard retry(retryMutex_);
+        wanted_ = true;
+        wantedDevice_ = device;
+        wantedRate_ = baudRate;
+        lastOpening_ = Clock::now();
+    }
     std::lock_guard operation(operationMutex_);
     if (device.path.empty())
         return Fail(device, SerialStep::Open, ENOENT, failure);
@@ -194,6 +201,7 @@ bool SerialChannel::Open(const SerialDevice& device, std::uint32_t baudRate, Ser
     auto connection = std::make_shared<SerialConnection>(descriptor, wake, baudRate);
     std::lock_guard lock(connectionMutex_);
     connection_ = std::move(connection);
+    hungUp_.store(false, std::memory_order_release);
     return true;
 }
 
@@ -209,6 +217,10 @@ bool SerialChannel::StartReader(Receiver receiver)
     connection->readerActive_.store(true, std::memory_order_release);
     const bool started = reader_.Start([this, connection, receiver = std::move(receiver)]() mutable {
         ReadUntilClosed(*connection, connection->descriptor_, connection->wakeDescriptor_, receiver);
+        if (!connection->Woken()) {
+            connection->hungUp_.store(true, std::memory_order_release);
+            hungUp_.store(true, std::memory_order_release);
+        }
         connection->readerActive_.store(false, std::memory_order_release);
         // Let go of the descriptor and the receive state before the token:
         // whoever waits for the token may then open the same device again.
@@ -246,6 +258,10 @@ void SerialChannel::Close(std::chrono::milliseconds readerWait)
 
 void SerialChannel::Shutdown()
 {
+    {
+        std::lock_guard retry(retryMutex_);
+        wanted_ = false;
+    }
     Cancel();
     Close(std::chrono::milliseconds(-1));
 }
@@ -253,7 +269,37 @@ void SerialChannel::Shutdown()
 bool SerialChannel::IsOpen() const
 {
     std::lock_guard lock(connectionMutex_);
-    return connection_ != nullptr;
+    return connection_ && !connection_->HungUp();
+}
+
+bool SerialChannel::Lost() const
+{
+    if (hungUp_.load(std::memory_order_acquire))
+        return true;
+    std::lock_guard lock(connectionMutex_);
+    return connection_ && !connection_->ReaderActive();
+}
+
+void SerialChannel::ReopenWhenDue(const std::function<void(const SerialDevice&, std::uint32_t)>& open)
+{
+    SerialDevice device;
+    std::uint32_t rate = 0;
+    if (ReopenDue(device, rate))
+        open(device, rate);
+}
+
+bool SerialChannel::ReopenDue(SerialDevice& device, std::uint32_t& baudRate)
+{
+    if (Receiving())
+        return false;
+    std::lock_guard retry(retryMutex_);
+    const Clock::time_point now = Clock::now();
+    if (!wanted_ || now - lastOpening_ < kSerialRetryPeriod)
+        return false;
+    lastOpening_ = now;
+    device = wantedDevice_;
+    baudRate = wantedRate_;
+    return true;
 }
 
 bool SerialChannel::Receiving() const

@@ -50,6 +50,9 @@ inline constexpr std::chrono::milliseconds kSerialThreadWait{2000};
 // A write that the device has not taken after this, plus the bytes' own time
 // at the line rate, fails.
 inline constexpr std::chrono::milliseconds kSerialWriteBound{2000};
+// A port that hung up, or could not be opened, is tried again at most this
+// often (ReopenDue).
+inline constexpr std::chrono::milliseconds kSerialRetryPeriod{1000};
 
 class SerialConnection {
 public:
@@ -78,6 +81,9 @@ public:
 
     // True from the start of its reader until that reader ends.
     bool ReaderActive() const { return readerActive_.load(std::memory_order_acquire); }
+    // True once its reader has ended without being woken: the device hung
+    // up (unplugged, far end closed) or failed.
+    bool HungUp() const { return hungUp_.load(std::memory_order_acquire); }
 
     std::uint32_t BaudRate() const { return baudRate_; }
 
@@ -93,6 +99,7 @@ private:
     // device; Detach takes it whole, so the device is free when it returns.
     std::shared_timed_mutex writing_;
     std::atomic<bool> readerActive_{false};
+    std::atomic<bool> hungUp_{false};
 };
 
 class SerialChannel {
@@ -129,13 +136,28 @@ public:
     // and the connection.
     void Close(std::chrono::milliseconds readerWait = kSerialThreadWait);
 
-    // The teardown: Cancel, wait without limit for every reader, close.
+    // The teardown: Cancel, wait without limit for every reader, close; no
+    // reopening is due after it.
     void Shutdown();
 
+    // True while a port is open and has not hung up: a device that went away
+    // counts as closed, so that the next Apply opens it again.
     bool IsOpen() const;
     // True while the open port has a running reader; false when it is
     // closed, or once its reader has ended (device gone, far end closed).
     bool Receiving() const;
+    // True while a port is open but has no running reader (none could be
+    // started), and from a hang-up until the next successful opening, also
+    // while openings fail: nothing sent can be answered.
+    bool Lost() const;
+    // The device and rate of the last opening (even a failed one) when the
+    // port is not receiving and kSerialRetryPeriod has passed since the last
+    // opening: the caller then opens it again. The time counts from now, so
+    // of callers at the same moment only one is told.
+    bool ReopenDue(SerialDevice& device, std::uint32_t& baudRate);
+    // ReopenDue, and when it is due `open` (the plug-in's own opening, with
+    // its reader) with that device and rate.
+    void ReopenWhenDue(const std::function<void(const SerialDevice& device, std::uint32_t baudRate)>& open);
     // The open port's connection, or null; writers keep it while they write.
     std::shared_ptr<SerialConnection> Connection() const;
 
@@ -150,6 +172,15 @@ private:
 
     // Signalled while no reader runs on this channel; the reader gives it
     // back as its last act.
+    // A connection hung up and no opening has succeeded since.
+    std::atomic<bool> hungUp_{false};
+    // What the last opening asked for, for ReopenDue.
+    mutable std::mutex retryMutex_;
+    bool wanted_ = false;
+    SerialDevice wantedDevice_;
+    std::uint32_t wantedRate_ = 0;
+    std::chrono::steady_clock::time_point lastOpening_{};
+
     std::binary_semaphore readerToken_{1};
     ModuleThread reader_;
     std::vector<ModuleThread> endingReaders_; // not ended within an opening's wait

@@ -46,14 +46,6 @@ std::string SerialDevice::DisplayName() const
     return path.empty() ? StrFormat("COM%d", number) : path;
 }
 
-std::string DefaultSerialDevicePath(int number)
-{
-    if (number < 1 || number > kSerialPortCount)
-        return {};
-    static constexpr const char* kFamilies[] = {"/dev/ttyS", "/dev/ttyUSB", "/dev/ttyACM"};
-    return StrFormat("%s%d", kFamilies[(number - 1) / 4], (number - 1) % 4);
-}
-
 bool SerialDevicePresent(const std::string& path, const std::string& sysfsTtyFolder)
 {
     if (path.empty())

@@ -8,6 +8,8 @@
 // device, so listing never disturbs a port that another program uses.
 // Safe from any thread.
 
+#include "model/core/Numbers.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,7 +27,21 @@ struct SerialDevice {
 };
 
 // The table's path for `number`, or "" outside 1-12.
-std::string DefaultSerialDevicePath(int number);
+inline std::string DefaultSerialDevicePath(int number)
+{
+    if (number < 1 || number > kSerialPortCount)
+        return {};
+    static constexpr const char* kFamilies[] = {"/dev/ttyS", "/dev/ttyUSB", "/dev/ttyACM"};
+    return StrFormat("%s%d", kFamilies[(number - 1) / 4], (number - 1) % 4);
+}
+
+// How a port is offered and named to the user: "COM5 (/dev/ttyUSB0)", or
+// "COM5" when the number has no device.
+inline std::string SerialPortLabel(const SerialDevice& device)
+{
+    return device.path.empty() ? StrFormat("COM%d", device.number)
+                               : StrFormat("COM%d (%s)", device.number, device.path.c_str());
+}
 
 // True when `path` is a character device; a 16550-style port (a name ttyS<n>
 // once links are resolved) also needs a UART type other than 0 ("unknown") in

@@ -1,32 +1,29 @@
 #include "plugins/common/SerialPortSettings.h"
 
-#include "plugins/common/Catalogue.h"
-
 #include <QComboBox>
-#include <QSettings>
 #include <QString>
 
-SerialDevice SerialDeviceForPort(int number)
-{
-    SerialDevice device{number, {}};
-    if (number < 1 || number > kSerialPortCount)
-        return device;
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, kCatalogueOrganisation,
-                       kCatalogueApplication);
-    const QString chosen =
-        settings.value(QString("%1/COM%2").arg(kSerialPortsGroup).arg(number)).toString().trimmed();
-    // A relative path would depend on the program's working folder.
-    device.path = chosen.startsWith('/') ? chosen.toStdString() : DefaultSerialDevicePath(number);
-    return device;
-}
+#include <algorithm>
 
 void FillComPortCombo(QComboBox* list, int storedPort)
 {
     list->clear();
-    const auto ports = ListSerialPorts([](int number) { return SerialDeviceForPort(number).path; });
-    for (const SerialDevice& port : ports) {
-        list->addItem(QString("COM%1").arg(port.number), port.number);
+    const auto present = ListSerialPorts([](int number) { return SerialDeviceForPort(number).path; });
+    const auto add = [list](const SerialDevice& port) {
+        list->addItem(QString::fromStdString(SerialPortLabel(port)), port.number);
         list->setItemData(list->count() - 1, QString::fromStdString(port.path), Qt::ToolTipRole);
+    };
+    for (const SerialDevice& port : present)
+        add(port);
+    bool separated = present.empty();
+    for (int number = 1; number <= kSerialPortCount; ++number) {
+        if (std::any_of(present.begin(), present.end(), [number](const SerialDevice& p) { return p.number == number; }))
+            continue;
+        if (!separated) {
+            list->insertSeparator(list->count());
+            separated = true;
+        }
+        add(SerialDeviceForPort(number));
     }
     SelectComPort(list, storedPort);
 }

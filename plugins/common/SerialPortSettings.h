@@ -7,19 +7,15 @@
 // = an absolute device path, for instance a /dev/serial/by-id link. A value
 // that is empty or not absolute is ignored. User-interface thread.
 
-#include "plugins/common/SerialDevices.h"
+#include "plugins/common/SerialDeviceSettings.h"
 
 class QComboBox;
 
-inline constexpr char kSerialPortsGroup[] = "SerialPorts";
-
-// The device of COM<number>: the setting when there is one, else the table's
-// default; no path for numbers outside 1-12.
-SerialDevice SerialDeviceForPort(int number);
-
-// Empties `list` and lists the present ports (never opening one) as
-// "COM<N>" with N as item data and the device path as tooltip; selects
-// `storedPort`, or the first entry when it is not listed.
+// Empties `list` and lists the ports 1-12 (never opening one) as
+// "COM<N> (<device>)" with N as item data and the device path as tooltip:
+// the ports whose device is present first, then, after a separator, the
+// others, so that a port can be chosen while its device is unplugged;
+// selects `storedPort`, or the first entry when it is not listed.
 void FillComPortCombo(QComboBox* list, int storedPort);
 
 // Shows `port` in a filled list: selects its entry, or the first one when it

@@ -11,10 +11,11 @@ bool Rc2800pLink::OpenPort(const SerialDevice& device, SerialFailure& failure)
     std::lock_guard open(openMutex_);
     channel_.Cancel(); // a writer stuck on the old port ends at once
     writer_.Finish();
-    if (!channel_.Open(device, kRc2800pBaudRate, failure)) {
-        position_.Clear(); // the dead device's angles are not current
+    // Angles from before the opening are not current, even when the device
+    // is the same one plugged in again.
+    position_.Clear();
+    if (!channel_.Open(device, kRc2800pBaudRate, failure))
         return false;
-    }
     channel_.StartReader([this, assembler = Rc2800pLineAssembler()](const std::uint8_t* bytes,
                                                                     std::size_t count) mutable {
         assembler.Feed(bytes, count, [this](const Rc2800pReport& report) {
@@ -49,7 +50,11 @@ HRESULT Rc2800pLink::GetPosition(double* azimuthDegrees, double* elevationDegree
 {
     if (!azimuthDegrees || !elevationDegrees)
         return E_POINTER;
-    if (channel_.IsOpen() && !channel_.Receiving())
+    channel_.ReopenWhenDue([this](const SerialDevice& device, std::uint32_t) {
+        SerialFailure failure; // a failure leaves the port unreachable until the next try
+        OpenPort(device, failure);
+    });
+    if (channel_.Lost())
         return E_FAIL;
     return position_.Get(azimuthDegrees, elevationDegrees, std::chrono::milliseconds(500));
 }

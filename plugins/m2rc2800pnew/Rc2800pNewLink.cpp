@@ -27,14 +27,14 @@ bool Rc2800pNewLink::OpenPort(const SerialDevice& device, SerialFailure& failure
     std::lock_guard open(openMutex_);
     channel_.Cancel();
     writer_.Finish();
-    if (!channel_.Open(device, kRc2800pNewBaudRate, failure)) {
-        // The dead device's angles are not current.
-        positionLock_.acquire();
-        azimuth_.reported = kRotorNoValue;
-        elevation_.reported = kRotorNoValue;
-        positionLock_.release();
+    // Angles from before the opening are not current, even when the device
+    // is the same one plugged in again.
+    positionLock_.acquire();
+    azimuth_.reported = kRotorNoValue;
+    elevation_.reported = kRotorNoValue;
+    positionLock_.release();
+    if (!channel_.Open(device, kRc2800pNewBaudRate, failure))
         return false;
-    }
     channel_.StartReader([this, assembler = Rc2800pNewLineAssembler()](const std::uint8_t* bytes,
                                                                        std::size_t count) mutable {
         assembler.Feed(bytes, count, [this](const Rc2800pNewReply& reply) { TakeReply(reply); });
@@ -129,7 +129,11 @@ HRESULT Rc2800pNewLink::GetPosition(double* azimuthDegrees, double* elevationDeg
 {
     if (!azimuthDegrees || !elevationDegrees)
         return E_POINTER;
-    if (channel_.IsOpen() && !channel_.Receiving())
+    channel_.ReopenWhenDue([this](const SerialDevice& device, std::uint32_t) {
+        SerialFailure failure; // a failure leaves the port unreachable until the next try
+        OpenPort(device, failure);
+    });
+    if (channel_.Lost())
         return E_FAIL;
     if (!positionLock_.try_acquire_for(std::chrono::milliseconds(500)))
         return E_FAIL;

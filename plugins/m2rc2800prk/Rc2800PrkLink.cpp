@@ -39,13 +39,13 @@ bool Rc2800PrkLink::OpenPort(Rc2800PrkAxis axis, const SerialDevice& device, Ser
     Port& port = PortOf(axis);
     port.channel.Cancel(); // a writer stuck on the old port ends at once
     writer_.Finish();
-    if (!port.channel.Open(device, kRc2800PrkBaudRate, failure)) {
-        // The dead device's angle is not current.
-        positionLock_.acquire();
-        (axis == Rc2800PrkAxis::Azimuth ? reportedAzimuth_ : reportedElevation_) = kRotorNoValue;
-        positionLock_.release();
+    // An angle from before the opening is not current, even when the device
+    // is the same one plugged in again.
+    positionLock_.acquire();
+    (axis == Rc2800PrkAxis::Azimuth ? reportedAzimuth_ : reportedElevation_) = kRotorNoValue;
+    positionLock_.release();
+    if (!port.channel.Open(device, kRc2800PrkBaudRate, failure))
         return false;
-    }
     port.channel.StartReader([this, axis, assembler = Rc2800PrkTokenAssembler()](const std::uint8_t* bytes,
                                                                                  std::size_t count) mutable {
         assembler.Feed(bytes, count, [this, axis](const Rc2800PrkReply& reply) { TakeReply(axis, reply); });
@@ -136,8 +136,13 @@ HRESULT Rc2800PrkLink::GetPosition(double* azimuthDegrees, double* elevationDegr
 {
     if (!azimuthDegrees || !elevationDegrees)
         return E_POINTER;
+    for (const Rc2800PrkAxis axis : {Rc2800PrkAxis::Azimuth, Rc2800PrkAxis::Elevation})
+        PortOf(axis).channel.ReopenWhenDue([this, axis](const SerialDevice& device, std::uint32_t) {
+            SerialFailure failure; // a failure leaves the port unreachable until the next try
+            OpenPort(axis, device, failure);
+        });
     for (const Port* port : {&azimuth_, &elevation_})
-        if (port->channel.IsOpen() && !port->channel.Receiving())
+        if (port->channel.Lost())
             return E_FAIL; // that axis's position can no longer change
     if (!positionLock_.try_acquire_for(kShortWait))
         return E_FAIL;

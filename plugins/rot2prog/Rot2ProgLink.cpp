@@ -11,10 +11,11 @@ bool Rot2ProgLink::OpenPort(const SerialDevice& device, std::uint32_t baudRate, 
     std::lock_guard open(openMutex_);
     channel_.Cancel(); // ends a write in progress at once
     StopWriter(kSerialThreadWait);
-    if (!channel_.Open(device, baudRate, failure)) {
-        position_.Clear(); // the dead device's angles are not current
+    // Angles from before the opening are not current, even when the device
+    // is the same one plugged in again.
+    position_.Clear();
+    if (!channel_.Open(device, baudRate, failure))
         return false;
-    }
 
     channel_.StartReader([this, assembler = Rot2ProgReplyAssembler()](const std::uint8_t* bytes,
                                                                      std::size_t count) mutable {
@@ -67,7 +68,8 @@ HRESULT Rot2ProgLink::GetPosition(double* azimuthDegrees, double* elevationDegre
 {
     if (!azimuthDegrees || !elevationDegrees)
         return E_POINTER;
-    if (channel_.IsOpen() && !channel_.Receiving())
+    ReopenWhenDue();
+    if (channel_.Lost())
         return E_FAIL;
     const HRESULT hr = position_.Get(azimuthDegrees, elevationDegrees, SerialReportedPosition::kWaitForever);
     {
@@ -76,6 +78,14 @@ HRESULT Rot2ProgLink::GetPosition(double* azimuthDegrees, double* elevationDegre
     }
     requested_.notify_all();
     return hr;
+}
+
+void Rot2ProgLink::ReopenWhenDue()
+{
+    channel_.ReopenWhenDue([this](const SerialDevice& device, std::uint32_t rate) {
+        SerialFailure failure; // a failure leaves the port unreachable until the next try
+        OpenPort(device, rate, failure);
+    });
 }
 
 void Rot2ProgLink::SetResolution(std::uint8_t pulsesPerDegree)

@@ -58,7 +58,9 @@ public:
     // The last reported angles (S_OK, or S_FALSE while one is still
     // kRotorNoValue), then asks the writer for a status frame. E_FAIL, with
     // nothing written, while the open port has no reader (it ended on an
-    // error): the position can no longer change.
+    // error): the position can no longer change. A port that hung up or
+    // could not be opened is first opened again when that is due
+    // (SerialChannel::ReopenDue): polling brings a replugged controller back.
     HRESULT GetPosition(double* azimuthDegrees, double* elevationDegrees);
 
     // PH and PV together (the setting and the settings widget).
@@ -74,6 +76,7 @@ public:
     void Shutdown();
 
 private:
+    void ReopenWhenDue();
     void Writer(std::shared_ptr<SerialConnection> connection, std::uint64_t generation);
     // Stops the writer of the current generation; waits up to `wait`
     // (forever when negative) for it to end.

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -111,6 +112,48 @@ TEST_F(SingleInstanceTest, TheRunningCopyTakesTheArgumentsAndAnswers)
     stranger.flush();
     ASSERT_TRUE(PumpUntil([&] { return stranger.state() != QLocalSocket::ConnectedState; }));
     EXPECT_EQ(received.size(), 1u);
+}
+
+// A copy whose main window has closed is ending: it takes nothing, and a
+// new copy waits until it is gone and starts as the first copy; one that
+// never goes leaves the new copy on private copies (no answer).
+TEST_F(SingleInstanceTest, ACopyThatIsEndingRefusesAndTheNewOneStartsOnceItIsGone)
+{
+    const QString socket = InstanceSocketPath(SettingsFile());
+    std::vector<QStringList> received;
+    int asked = 0;
+    auto ending = std::make_unique<InstanceServer>([&received](const QStringList& arguments) {
+        received.push_back(arguments);
+    });
+    ending->SetAcceptance([&asked] {
+        ++asked;
+        return false;
+    });
+    ASSERT_TRUE(ending->Listen(socket));
+    EXPECT_EQ(HandOverWhilePumping(socket, {QStringLiteral("/tmp/x.skv")}, 5000), HandOverResult::Refused);
+    EXPECT_EQ(asked, 1);
+
+    // Never gone: no answer once the wait is over.
+    auto never = std::async(std::launch::async, [&] { return HandOverUnlessEnding(socket, {}, 1000, 300); });
+    PumpUntil([&] { return never.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    EXPECT_EQ(never.get(), HandOverResult::NoAnswer);
+
+    // Gone after a few refusals: nothing runs any more.
+    const int before = asked;
+    auto result = std::async(std::launch::async, [&] { return HandOverUnlessEnding(socket, {}, 1000, 10000); });
+    PumpUntil([&] { return asked >= before + 3 || result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    ending.reset();
+    PumpUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    EXPECT_EQ(result.get(), HandOverResult::NoCopy);
+    EXPECT_TRUE(received.empty()) << "an ending copy opens nothing";
+
+    // A copy that shows its window takes the hand-over at once.
+    InstanceServer running([&received](const QStringList& arguments) { received.push_back(arguments); });
+    running.SetAcceptance([] { return true; });
+    ASSERT_TRUE(running.Listen(socket));
+    auto handed = std::async(std::launch::async, [&] { return HandOverUnlessEnding(socket, {}, 5000, 10000); });
+    PumpUntil([&] { return handed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    EXPECT_EQ(handed.get(), HandOverResult::Handed);
 }
 
 TEST_F(SingleInstanceTest, ASocketLeftByACopyThatEndedIsReplaced)

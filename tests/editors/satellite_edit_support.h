@@ -15,7 +15,12 @@
 
 #include <pugixml.hpp>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QString>
+#include <QTimer>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -82,6 +87,36 @@ public:
     bool answer = true;
     std::vector<QString> questions;
     std::vector<QString> warnings;
+};
+
+// Lets the editors show their real message boxes while it lives: each box
+// is read and closed with its default button by a timer once it is shown,
+// from inside the box's own event loop.
+class RealMessageBoxes : public QObject {
+public:
+    RealMessageBoxes()
+    {
+        SetEditorPrompts({});
+        qApp->installEventFilter(this);
+    }
+    ~RealMessageBoxes() override { qApp->removeEventFilter(this); }
+
+    std::vector<QString> texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = event->type() == QEvent::Show ? qobject_cast<QMessageBox*>(watched) : nullptr;
+        if (box)
+            QTimer::singleShot(0, box, [this, box] {
+                texts.push_back(box->text());
+                if (QAbstractButton* button = box->defaultButton())
+                    button->click();
+                else
+                    box->reject();
+            });
+        return false;
+    }
 };
 
 // Takes the engine's reports while it lives, then gives the sink back.

@@ -5,6 +5,7 @@
 // fields, header and keys; the log lines it reports recorded on their way to
 // the message log.
 
+#include "list_drag_support.h"
 #include "app/application/SkyvaneApp.h"
 #include "app/frame/MainFrameWindow.h"
 #include "app/workspace/MessagesDlg.h"
@@ -586,6 +587,18 @@ TEST_F(CityList, CtrlCCopiesTheSelectedRowsAsTheEnginesPayload)
     const std::vector<uint8_t> bytes(payload->begin(), payload->end());
     EXPECT_EQ(bytes, BuildObserverDatabasePayload(want));
     EXPECT_EQ(GetObserverDatabaseEntriesFromData(data), want);
+}
+
+TEST_F(CityList, DraggingOneOfSeveralChosenCitiesCarriesThemAllInListOrder)
+{
+    Fill();
+    // Oslo and Lima chosen; the drag from Lima passes over bergen, which
+    // stays out of it.
+    const std::vector<ObserverDatabaseEntry> want{{"Oslo", "", "", "", 10.75, 59.91, 20},
+                                                  {"Lima", "", "", "", -77.04, -12.05, 150}};
+    ClipboardData data;
+    ASSERT_TRUE(PutObserverDatabaseEntriesOnDataSource(data, want));
+    listdrag::ExpectDragCarriesTheChoice(*List(), {0, 2}, 1, data);
 }
 
 TEST_F(CityList, NothingSelectedCopiesNothing)

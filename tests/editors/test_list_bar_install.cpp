@@ -6,6 +6,8 @@
 
 #include "app/frame/InstalledTools.h"
 #include "app/frame/MainFrameWindow.h"
+#include "app/workspace/MainClient.h"
+#include "app/workspace/Workspace.h"
 #include "app_test_support.h"
 #include "started_program.h"
 #include "model/core/Notifications.h"
@@ -14,7 +16,11 @@
 #include "ui/QtNotificationSink.h"
 #include "ui/QtProfileStore.h"
 
+#include <QTest>
+
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 
 #include <memory>
 
@@ -195,6 +201,51 @@ TEST_F(StartedProgram, TheBarsComeBackAsLeftAndFollowNewElementSets)
     apptest::DrainEvents();
     EXPECT_EQ(RowIds(*bar->List()), SatelliteIds({58000, 40004, 25544}));
     EXPECT_GE(bar->Groups()->FindExact(QStringLiteral("   Amateur")), 0);
+}
+
+// A new user's first start: no catalogue, no groups of their own.
+class FreshProfile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        apptest::WriteQuietStartSettings();
+        frame_ = apptest::StartProgram(app_);
+        ASSERT_NE(frame_, nullptr);
+        apptest::DrainEvents();
+    }
+    void TearDown() override { apptest::StopProgram(app_); }
+
+    apptest::TestFolders folders_{"listbars-fresh"};
+    std::unique_ptr<CSkyvaneApp> app_;
+    CMainFrame* frame_ = nullptr;
+};
+
+TEST_F(FreshProfile, ADroppedElementSetFileShowsItsSatellitesInTheSatellitesList)
+{
+    auto* bar = qobject_cast<SatelliteListDialogBar*>(frame_->SatelliteListBar());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->Groups()->SelectedTexts(), QStringList{QStringLiteral("Satellites")});
+    const std::filesystem::path file = folders_.Root() / "pair.3le";
+    std::ofstream(file) << "ISS (ZARYA)\n"
+                           "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927\n"
+                           "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537\n"
+                           "VANGUARD 1\n"
+                           "1 00005U 58002B   20287.20333880 -.00000016  00000-0 -22483-4 0  9998\n"
+                           "2 00005  34.2443 225.5254 1845686 162.2516 205.2356 10.84869164218149\n";
+    frame_->GetWorkspace().Client()->DropFiles({QString::fromStdString(file.string())});
+    EXPECT_TRUE(QTest::qWaitFor([bar] { return bar->List()->topLevelItemCount() == 2; }, 20000))
+        << bar->List()->topLevelItemCount();
+    std::vector<ObjectId> rows = RowIds(*bar->List());
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, SatelliteIds({5, 25544}));
+    // They stay there: the groups were saved with them.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] {
+            std::ifstream in(folders_.User() / "SatGroups.xml");
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            return text.find("ID25544") != std::string::npos && text.find("ID5") != std::string::npos;
+        },
+        5000));
 }
 
 } // namespace

@@ -103,6 +103,36 @@ TEST_F(ObserverEditor, TheStateMachineFollowsSelectionChangesAndTheButtons)
     EXPECT_EQ(Find(2)->GetName(), "Bergen");
 }
 
+TEST_F(ObserverEditor, ANewGroupNamedLikeAnotherShowsTheRealWarningAndEditsOn)
+{
+    // The warning's own event loop once closed the label editor under the
+    // tree's feet, inside the commit; several rounds, as it did not always.
+    RealMessageBoxes boxes;
+    frame_->ExecuteCommand(kObservers);
+    for (int round = 1; round <= 4; ++round) {
+        SCOPED_TRACE(round);
+        frame_->ExecuteCommand(kObserverNewGroup);
+        apptest::DrainEvents();
+        auto* line = qobject_cast<QLineEdit*>(Editor()->Tree()->LabelEditor());
+        ASSERT_NE(line, nullptr);
+        line->setText(QStringLiteral("Travel"));
+        Key(line, Qt::Key_Return);
+        ASSERT_EQ(boxes.texts.size(), static_cast<size_t>(round));
+        EXPECT_EQ(boxes.texts.back(),
+                  QStringLiteral("The group name 'Travel' is already in use.\nPlease enter another name."));
+        line = qobject_cast<QLineEdit*>(Editor()->Tree()->LabelEditor());
+        ASSERT_NE(line, nullptr) << "the label editor opens again";
+        EXPECT_TRUE(Editor()->IsEditing());
+        const QString name = QStringLiteral("Round %1").arg(round);
+        line->setText(name);
+        Key(line, Qt::Key_Return);
+        EXPECT_NE(Group(name.toUtf8().constData()), nullptr);
+        CSharedPtr<ObserverGroup> made;
+        EXPECT_TRUE(Registry().Groups().Lookup(name.toStdString(), made));
+    }
+    EXPECT_NE(Group("Travel"), nullptr);
+}
+
 TEST_F(ObserverEditor, GroupAndObserverNames)
 {
     // An unchanged label is refused and the editor opens again.

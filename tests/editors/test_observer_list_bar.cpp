@@ -2,6 +2,7 @@
 // sorting by position, copying, refreshing and its settings section.
 
 #include "list_bar_support.h"
+#include "list_drag_support.h"
 
 #include "model/observers/ObserverInstance.h"
 #include "ui/AngleTexts.h"
@@ -164,6 +165,18 @@ TEST_F(ObserverBar, CopyingObserversGivesTheirIdsEachFollowedByAComma)
     menu->actions()[2]->trigger();
     EXPECT_EQ(ClipboardText(ClipboardFormat::Observer), u"7");
     EXPECT_EQ(list->MakeContextMenu(99), nullptr);
+}
+
+TEST_F(ObserverBar, DraggingOneOfSeveralChosenRowsCarriesThemAllInRowOrder)
+{
+    auto bar = MakeBar();
+    SelectGroups(*bar, {"Observers", "   Home"});
+    ListBarCtrl* list = bar->List();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    ClipboardData want;
+    const std::string ids = std::to_string(list->IdOfRow(0)) + "," + std::to_string(list->IdOfRow(2)) + ",";
+    ASSERT_TRUE(PutTextOnDataSource(want, ClipboardFormat::Observer, ids));
+    listdrag::ExpectDragCarriesTheChoice(*list, {2, 0}, 1, want);
 }
 
 TEST_F(ObserverBar, UsageMessagesUpdateTheirRowOnly)

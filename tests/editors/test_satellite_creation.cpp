@@ -368,7 +368,7 @@ TEST_F(SatelliteCreationDialog, DropsAndPastesOfSatellitesFillTheForm)
     const auto expectIss = [&](const char* how) {
         EXPECT_EQ(FieldOf(F::Name)->text(), QStringLiteral("ISS (ZARYA)")) << how;
         EXPECT_EQ(FieldOf(F::Number)->text(), QStringLiteral("25544")) << how;
-        EXPECT_EQ(FieldOf(F::MeanMotion)->text(), QStringLiteral("15.4912")) << how;
+        EXPECT_EQ(FieldOf(F::MeanMotion)->text(), QStringLiteral("15.49123456")) << how;
         EXPECT_EQ(FieldOf(F::Inclination)->text(), QStringLiteral("51.6416")) << how;
         EXPECT_EQ(FieldOf(F::Eccentricity)->text(), QStringLiteral("0.0006703")) << how;
         EXPECT_EQ(FieldOf(F::BStar)->text(), QStringLiteral("0.0001027")) << how;

@@ -196,6 +196,33 @@ TEST_F(SatelliteEditor, GroupLabelsAreCheckedTrimmedAndRenamedInTheMap)
     EXPECT_EQ(LabelEditor(), nullptr);
 }
 
+TEST_F(SatelliteEditor, ANewGroupNamedLikeAnotherShowsTheRealWarningAndEditsOn)
+{
+    // The warning's own event loop once closed the label editor under the
+    // tree's feet, inside the commit; several rounds, as it did not always.
+    RealMessageBoxes boxes;
+    frame_->ExecuteCommand(kSatellites);
+    for (int round = 1; round <= 4; ++round) {
+        SCOPED_TRACE(round);
+        frame_->ExecuteCommand(kSatelliteNewGroup);
+        apptest::DrainEvents();
+        ASSERT_NE(LabelEditor(), nullptr);
+        TypeLabel(QStringLiteral("Alpha"));
+        ASSERT_EQ(boxes.texts.size(), static_cast<size_t>(round));
+        EXPECT_EQ(boxes.texts.back(),
+                  QStringLiteral("The group name 'Alpha' is already in use.\nPlease enter another name."));
+        ASSERT_NE(LabelEditor(), nullptr) << "the label editor opens again";
+        EXPECT_TRUE(Editor()->IsEditing());
+        const QString name = QStringLiteral("Round %1").arg(round);
+        TypeLabel(name);
+        EXPECT_NE(Group(name.toUtf8().constData()), nullptr);
+        SatelliteGroup* made = nullptr;
+        EXPECT_TRUE(app_->SatelliteGroups().Lookup(name.toStdString(), made));
+    }
+    EXPECT_TRUE(Editor()->IsModified()) << "nothing edited was lost";
+    EXPECT_EQ(Labels(Group("Alpha")), (QStringList{"ALPHA SAT", "VANGUARD 1"}));
+}
+
 TEST_F(SatelliteEditor, NewGroupsAreNumberedAndASatelliteGreysNewAndRename)
 {
     for (int i = 0; i < 3; ++i) {

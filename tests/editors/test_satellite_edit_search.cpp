@@ -2,6 +2,7 @@
 // satellites are listed, the regular-expression search with matches first,
 // the column order, and the refresh after new element sets.
 
+#include "list_drag_support.h"
 #include "satellite_edit_support.h"
 
 #include "editors/satellites/SatelliteEditSearch.h"
@@ -181,6 +182,17 @@ TEST_F(SatelliteSearchPage, NewElementSetsDropDeletedAndAddNewSatellites)
     page_->show();
     EXPECT_EQ(List()->RowOf(MakeSatelliteId(5)), -1);
     EXPECT_FALSE(page_->IsRefreshPending());
+}
+
+TEST_F(SatelliteSearchPage, DraggingOneOfSeveralFoundRowsCarriesThemAllInRowOrder)
+{
+    page_->show();
+    List()->SetSortColumn(1);
+    List()->Sort();
+    ASSERT_EQ(Order(), (std::vector<uint32_t>{5, 12, 40, 25544, 40004, 43013, 99001}));
+    ClipboardData want;
+    ASSERT_TRUE(PutTextOnDataSource(want, ClipboardFormat::Satellite, "12,40004"));
+    listdrag::ExpectDragCarriesTheChoice(*List(), {1, 4}, 3, want);
 }
 
 } // namespace

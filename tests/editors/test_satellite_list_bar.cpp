@@ -2,6 +2,7 @@
 // sorting, refreshing, copying, the context menu and the remembered state.
 
 #include "list_bar_support.h"
+#include "list_drag_support.h"
 
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
@@ -229,6 +230,24 @@ TEST_F(SatelliteBar, CtrlCCopiesTheSelectedNumbersInRowOrder)
     EXPECT_EQ(mime->formats(), QGuiApplication::clipboard()->mimeData()->formats());
     EXPECT_EQ(mime->data(MimeTypeOf(ClipboardFormat::Satellite)),
               QGuiApplication::clipboard()->mimeData()->data(MimeTypeOf(ClipboardFormat::Satellite)));
+}
+
+TEST_F(SatelliteBar, DraggingOneOfSeveralChosenRowsCarriesThemAllInRowOrder)
+{
+    auto bar = MakeBar(memory_);
+    ListBarCtrl* list = bar->List();
+    list->SetSortColumn(1);
+    list->SetSortReverse(false);
+    list->Sort();
+    ASSERT_EQ(RowIds(*list), SatelliteIds({20580, 25544, 33591, 43013, 99999}));
+    // 20580, then 33591 chosen; the drag starts on 33591 and moves onto 43013.
+    ClipboardData want;
+    ASSERT_TRUE(PutTextOnDataSource(want, ClipboardFormat::Satellite, "20580,33591"));
+    listdrag::ExpectDragCarriesTheChoice(*list, {0, 2}, 3, want);
+    // Three rows, the drag passing over the one left out between them.
+    ClipboardData three;
+    ASSERT_TRUE(PutTextOnDataSource(three, ClipboardFormat::Satellite, "25544,43013,99999"));
+    listdrag::ExpectDragCarriesTheChoice(*list, {4, 1, 3}, 2, three);
 }
 
 TEST_F(SatelliteBar, SatellitesAndBodiesGoUnderTheirOwnFormats)

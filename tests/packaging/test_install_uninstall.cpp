@@ -55,7 +55,8 @@ TEST(InstallUninstall, InstallRunAndRemoveExactlyWhatWasInstalled)
         EXPECT_EQ(r.scope, geteuid() == 0 ? "system" : "user");
     for (const char* listed : {"file lib/skyvane/skyvane", "file lib/skyvane/chronolink", "file lib/skyvane/skyvane-uninstall",
                                "link bin/skyvane", "link bin/skyvane-uninstall", "dir lib/skyvane/plugins/rotor",
-                               "file share/applications/skyvane.desktop"})
+                               "file share/applications/skyvane.desktop", "file share/doc/skyvane/copyright",
+                               "dir share/doc/skyvane"})
         EXPECT_NE(ReadFile(programDir / kManifestFileName).find(std::string(listed) + "\n"), std::string::npos) << listed;
     for (const ManifestEntry& entry : manifest.entries)
         EXPECT_TRUE(Exists(prefix / entry.path)) << entry.path;
@@ -85,6 +86,7 @@ TEST(InstallUninstall, InstallRunAndRemoveExactlyWhatWasInstalled)
     for (const ManifestEntry& entry : manifest.entries)
         EXPECT_FALSE(Exists(prefix / entry.path)) << entry.path;
     EXPECT_FALSE(Exists(programDir));
+    EXPECT_FALSE(Exists(prefix / "share/doc/skyvane"));
     EXPECT_EQ(plantedBefore(), planted);
     const std::string left = ReadFile(settings);
     EXPECT_EQ(left.find(prefix.string()), std::string::npos) << left;
@@ -97,6 +99,63 @@ TEST(InstallUninstall, InstallRunAndRemoveExactlyWhatWasInstalled)
     const RunResult again = RunProgram({(programDir / "skyvane-uninstall").string(), "--yes"});
     EXPECT_EQ(again.exitCode, kUninstallFailed);
     EXPECT_NE(again.err.find("Skyvane is not installed in " + prefix.string()), std::string::npos) << again.err;
+}
+
+// Two prefixes installed one after the other register under the same names:
+// the second says it takes the registrations over, and removing the first (by
+// its uninstaller, or by the tool the package's removal script runs) leaves
+// the second's registrations in place.
+TEST(InstallUninstall, ASecondPrefixTakesOverTheRegistrationsAndKeepsThemWhenTheFirstGoes)
+{
+    TempHome home;
+    const fs::path first = home.Root() / "first";
+    const fs::path second = home.Root() / "second";
+    const bool root = geteuid() == 0;
+    const fs::path settings = root ? home.SystemSettings() : home.UserSettings();
+    const auto install = [](const fs::path& prefix) {
+        return RunProgram({"/usr/bin/cmake", "--install", SKYVANE_BINARY_DIR, "--prefix", prefix.string()});
+    };
+    const RunResult one = install(first);
+    ASSERT_EQ(one.exitCode, 0) << one.out << one.err;
+    EXPECT_EQ((one.out + one.err).find("took over"), std::string::npos) << one.out << one.err;
+    const RunResult two = install(second);
+    ASSERT_EQ(two.exitCode, 0) << two.out << two.err;
+    const std::string said = two.out + two.err;
+    const std::string firstDir = (first / kProgramDir).string();
+    const std::string secondDir = (second / kProgramDir).string();
+    for (const std::string& takeover :
+         {"took over the registration RotorControls/Skyvane.RotorControl.Rot2Prog from " + firstDir
+              + "/plugins/rotor/Rot2ProgDriver.so (now " + secondDir + "/plugins/rotor/Rot2ProgDriver.so)",
+          "took over the registration Chronolink/LocalServer from " + firstDir + "/chronolink (now " + secondDir
+              + "/chronolink)"})
+        EXPECT_NE(said.find(takeover), std::string::npos) << takeover << "\n" << said;
+    const std::string registered = ReadFile(settings);
+    EXPECT_EQ(registered.find(firstDir), std::string::npos) << registered;
+    EXPECT_NE(registered.find("LocalServer=" + secondDir + "/chronolink"), std::string::npos) << registered;
+    EXPECT_NE(registered.find("Library=" + secondDir + "/plugins/rotor/Rot2ProgDriver.so"), std::string::npos)
+        << registered;
+
+    // What the first's package removal script would run: nothing of the second's goes.
+    std::vector<std::string> unregister{firstDir + "/skyvane-regplugin", "--unregister", "--server",
+                                        firstDir + "/chronolink", firstDir + "/plugins/rotor"};
+    if (!root)
+        unregister.insert(unregister.begin() + 1, "--user");
+    const RunResult kept = RunProgram(unregister);
+    EXPECT_EQ(kept.exitCode, 0) << kept.out << kept.err;
+    EXPECT_NE(kept.out.find("not registered: " + firstDir + "/chronolink (left as it is)"), std::string::npos)
+        << kept.out;
+    EXPECT_EQ(ReadFile(settings), registered);
+
+    const RunResult removeFirst = RunProgram({(first / "bin/skyvane-uninstall").string(), "--yes"});
+    EXPECT_EQ(removeFirst.exitCode, kUninstallDone) << removeFirst.out << removeFirst.err;
+    EXPECT_FALSE(Exists(first / kProgramDir));
+    EXPECT_FALSE(Exists(first / "share/doc/skyvane"));
+    EXPECT_EQ(ReadFile(settings), registered);
+
+    const RunResult removeSecond = RunProgram({(second / "bin/skyvane-uninstall").string(), "--yes"});
+    EXPECT_EQ(removeSecond.exitCode, kUninstallDone) << removeSecond.out << removeSecond.err;
+    const std::string left = ReadFile(settings);
+    EXPECT_EQ(left.find(secondDir), std::string::npos) << left;
 }
 
 } // namespace

@@ -1,11 +1,22 @@
 // skyvane-uninstall on made-up installations in temporary folders: the
 // manifest's reading, the question on a pseudo-terminal, no terminal, the
 // dry run, hostile and damaged manifests, registrations of this and of other
-// installations, user data, a second run, and the package's command.
+// installations, user data (only the program's own files of the data folder),
+// a second run, and the package's command and manifest.
 #include "uninstall_test_support.h"
 
+#include "app/timesync/TimeServerList.h"
+#include "app/tools/Websites.h"
+#include "model/objects/ReferenceCatalogs.h"
+#include "model/objects/SatelliteCatalog.h"
+#include "model/objects/SatelliteGroup.h"
+#include "model/observers/HorizonMaskCollection.h"
+#include "model/observers/ObserverDatabase.h"
+#include "model/observers/ObserverGroup.h"
 #include "uninstaller/Manifest.h"
+#include "uninstaller/Registrations.h"
 #include "uninstaller/Uninstaller.h"
+#include "uninstaller/UserData.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +37,8 @@ protected:
         install.AddFile("lib/skyvane/Data/Satellites.xml", "<satellites/>\n");
         install.AddFile("lib/skyvane/plugins/rotor/Rot2ProgDriver.so", "plugin\n");
         install.AddFile("share/applications/skyvane.desktop", "[Desktop Entry]\n");
+        install.AddFile("share/doc/skyvane/copyright", "Format: x\n");
+        install.AddLine("dir share/doc/skyvane");
         install.AddLine("link bin/skyvane");
         fs::create_symlink("../lib/skyvane/skyvane", install.Prefix() / "bin/skyvane");
         WriteFile(outside / "victim.txt", "not Skyvane's\n");
@@ -263,12 +276,13 @@ TEST_F(Uninstall, RegistrationsOfThisPrefixGoOthersStay)
 
 TEST_F(Uninstall, UserDataGoOnlyWhenAskedFor)
 {
-    WriteFile(home.DataFolder() / "Observers.xml", "<observers/>\n");
+    WriteFile(home.DataFolder() / "ObsValues.xml", "<observers/>\n");
+    WriteFile(home.DataFolder() / "SatGPValues.xml.tmp-99999999-3", "half a save\n");
     WriteFile(home.UserSettings(), "[APP_SETTINGS]\nTLE_AUTO=1\n");
     install.WriteManifest();
     const RunResult plain = RunProgram({install.Program(), "--yes"});
     EXPECT_EQ(plain.exitCode, kUninstallDone) << plain.err;
-    EXPECT_EQ(ReadFile(home.DataFolder() / "Observers.xml"), "<observers/>\n");
+    EXPECT_EQ(ReadFile(home.DataFolder() / "ObsValues.xml"), "<observers/>\n");
     EXPECT_EQ(ReadFile(home.UserSettings()), "[APP_SETTINGS]\nTLE_AUTO=1\n");
 
     FakeInstall again(home.Root(), "again");
@@ -278,6 +292,89 @@ TEST_F(Uninstall, UserDataGoOnlyWhenAskedFor)
     EXPECT_FALSE(Exists(home.DataFolder()));
     EXPECT_FALSE(Exists(home.UserSettings()));
     EXPECT_FALSE(Exists(again.Prefix() / kProgramDir));
+    EXPECT_NE(withData.out.find("Removed " + home.DataFolder().string() + "\n"), std::string::npos) << withData.out;
+}
+
+// SKYVANE_DATA_HOME may name a folder of the user's: only what the program
+// writes there goes, and the folder stays, named with what it still holds.
+TEST_F(Uninstall, RemovingUserDataKeepsWhatTheProgramNeverWrote)
+{
+    const fs::path folder = home.Root() / "home/Documents";
+    setenv("SKYVANE_DATA_HOME", folder.c_str(), 1);
+    const std::vector<std::string> written{"SatGPValues.xml",
+                                           "SatGroups.xml",
+                                           "ObsValues.xml",
+                                           "ObsGroups.xml",
+                                           "HrznMasks.xml",
+                                           "SATCAT_Global.xml",
+                                           "Websites.xml",
+                                           "TimeSrvrs.xml",
+                                           "SatGroups.xml.tmp-4242-0",
+                                           "ObsValues.xml.damaged-20260101T120000Z",
+                                           "ObsValues.xml.damaged-20260101T120000Z-2"};
+    for (const std::string& name : written)
+        WriteFile(folder / name, "<x/>\n");
+    WriteFile(folder / "thesis.odt", "the user's own\n");
+    WriteFile(folder / "SatGPValues.xml.bak", "the user's copy\n");
+    WriteFile(folder / "Satellites/SatGroups.xml", "in a folder of the user's\n");
+    fs::create_symlink(outside / "victim.txt", folder / "HrznMasks.xml.tmp-1-1");
+    install.WriteManifest();
+
+    const RunResult result = RunProgram({install.Program(), "--yes", "--remove-user-data"});
+    unsetenv("SKYVANE_DATA_HOME");
+    EXPECT_EQ(result.exitCode, kUninstallDone) << result.out << result.err;
+    for (const std::string& name : written)
+        EXPECT_FALSE(Exists(folder / name)) << name;
+    EXPECT_FALSE(Exists(folder / "HrznMasks.xml.tmp-1-1")); // the link, never what it names
+    EXPECT_EQ(ReadFile(folder / "thesis.odt"), "the user's own\n");
+    EXPECT_EQ(ReadFile(folder / "SatGPValues.xml.bak"), "the user's copy\n");
+    EXPECT_EQ(ReadFile(folder / "Satellites/SatGroups.xml"), "in a folder of the user's\n");
+    EXPECT_NE(result.out.find("Kept " + folder.string() + ": it holds what Skyvane did not write there: "
+                              "SatGPValues.xml.bak, Satellites, thesis.odt\n"),
+              std::string::npos)
+        << result.out;
+    ExpectOutsideUntouched();
+    ExpectAllGone();
+}
+
+TEST(UninstallUserData, OnlyTheStoresTheirSavesAndTheirDamagedCopiesAreTheProgramsFiles)
+{
+    const struct {
+        const char* name;
+        bool program;
+    } cases[] = {
+        {"SatGPValues.xml", true},
+        {"HrznMasks.xml.tmp-123-0", true},
+        {"Websites.xml.damaged-20261213T235959Z", true},
+        {"TimeSrvrs.xml.damaged-20261213T235959Z-12", true},
+        {"SatGPValues.xml.tmp-", false},
+        {"SatGPValues.xml.tmp-12", false},
+        {"SatGPValues.xml.tmp-12-x", false},
+        {"SatGPValues.xml.damaged-2026", false},
+        {"SatGPValues.xml.damaged-20261213T235959Z-", false},
+        {"SatGPValues.xml.damaged-20261213X235959Z", false},
+        {"SatGPValues.xml~", false},
+        {"satgpvalues.xml", false},
+        {"Observers.xml", false},
+        {"Cities.xml", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsProgramUserDataFile(c.name), c.program) << c.name;
+}
+
+TEST(UninstallUserData, TheStoreNamesAreTheApplicationsOwn)
+{
+    const std::vector<std::string> application{
+        SatelliteCatalog::kFileName, SatelliteGroupMap::kFileName,   ObserverDatabase::kFileName,
+        ObserverGroups::kFileName,   HorizonMasks::kFileName,        ReferenceCatalogs::kGlobalBoxScoreFile,
+        Websites::kFileName,         kTimeServersFile,
+    };
+    std::vector<std::string> listed = UserDataStoreNames();
+    std::vector<std::string> expected = application;
+    std::sort(listed.begin(), listed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
 }
 
 TEST_F(Uninstall, UserDataQuestionDeclinedKeepsThem)
@@ -328,20 +425,63 @@ TEST_F(Uninstall, AnotherUsersInstallationIsLeftWholeWithAReason)
 
 TEST_F(Uninstall, PackageDryRunShowsTheCommandAndTheRegistrations)
 {
-    WriteFile(home.UserSettings(), "[Chronolink]\nLocalServer=/usr/lib/skyvane/chronolink\n");
-    WriteFile(install.Manifest(), "Skyvane install manifest 1\nprefix /usr\npackage skyvane\n"
-                                  "registration system RotorControls lib/skyvane/plugins/rotor\nend 2\n");
+    const std::string mine = install.Prefix().string() + "/lib/skyvane/chronolink";
+    WriteFile(home.UserSettings(), "[Chronolink]\nLocalServer=" + mine + "\n");
+    WriteFile(install.Manifest(), "Skyvane install manifest 1\nprefix " + install.Prefix().string()
+                                      + "\npackage skyvane\nregistration system RotorControls lib/skyvane/plugins/rotor\nend 2\n");
     const RunResult result = RunProgram({install.Program(), "--dry-run"});
     EXPECT_EQ(result.exitCode, kUninstallDone) << result.err;
     const std::string expected = geteuid() == 0 ? "command: /usr/bin/apt-get remove skyvane\n"
                                                 : "command: /usr/bin/pkexec /usr/bin/apt-get remove skyvane\n";
     EXPECT_NE(result.out.find(expected), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("(user) Chronolink/LocalServer = /usr/lib/skyvane/chronolink"), std::string::npos)
-        << result.out;
-    EXPECT_NE(result.out.find("(system) RotorControls of /usr/lib/skyvane/plugins/rotor"), std::string::npos)
+    EXPECT_NE(result.out.find("(user) Chronolink/LocalServer = " + mine), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("(system) RotorControls of " + install.Prefix().string() + "/lib/skyvane/plugins/rotor"),
+              std::string::npos)
         << result.out;
     EXPECT_NE(ReadFile(home.UserSettings()).find("LocalServer"), std::string::npos);
     EXPECT_TRUE(Exists(install.Program()));
+}
+
+// A package manifest that does not lie in the program folder of the prefix it
+// names is not this installation's: nothing is removed and no package manager runs.
+TEST_F(Uninstall, PackageManifestOutsideItsPrefixIsRefused)
+{
+    WriteFile(home.UserSettings(), "[Chronolink]\nLocalServer=/usr/lib/skyvane/chronolink\n");
+    for (const char* option : {"--dry-run", "--yes"}) {
+        SCOPED_TRACE(option);
+        WriteFile(install.Manifest(), "Skyvane install manifest 1\nprefix /usr\npackage skyvane\n"
+                                      "registration system RotorControls lib/skyvane/plugins/rotor\nend 2\n");
+        const RunResult result = RunProgram({install.Program(), option});
+        EXPECT_EQ(result.exitCode, kUninstallFailed) << result.out << result.err;
+        EXPECT_NE(result.err.find(install.Manifest().string() + " names the prefix /usr, but lies in "
+                                  + (install.Prefix() / kProgramDir).string() + "; nothing removed"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_EQ(result.out.find("command:"), std::string::npos) << result.out;
+        EXPECT_NE(ReadFile(home.UserSettings()).find("LocalServer=/usr/lib/skyvane/chronolink"), std::string::npos);
+        ExpectAllThere();
+    }
+}
+
+TEST(UninstallRegistrations, APathLiesUnderAPrefixByItsNormalForm)
+{
+    const std::vector<std::string> prefixes{"/opt/a", "/srv/b/"};
+    const struct {
+        const char* path;
+        bool under;
+    } cases[] = {
+        {"/opt/a", true},
+        {"/opt/a/lib/skyvane/chronolink", true},
+        {"/srv/b/lib/x.so", true},
+        {"/opt/a/./lib//x.so", true},
+        {"/opt/ab/lib/x.so", false},
+        {"/opt/a/../b/lib/x.so", false},
+        {"/opt/b/../a/lib/x.so", true},
+        {"/opt", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PathUnderPrefix(c.path, prefixes), c.under) << c.path;
 }
 
 } // namespace

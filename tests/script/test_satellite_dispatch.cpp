@@ -187,6 +187,23 @@ TEST(SatelliteDispatch, KindsOfSatelliteReadAsExpected)
     }
 }
 
+TEST(SatelliteDispatch, TheAgeCountsFromTheDesignatorsLaunchYear)
+{
+    // No catalogue data: the launch year comes from the designator alone.
+    const struct {
+        std::size_t fixture;
+        int launchYear;
+    } cases[] = {{0, 1998}, {1, 2010}, {2, 1990}};
+    SystemTime now;
+    JulianDateToSystemTime(now, CurrentJulianDate());
+    for (const auto& c : cases) {
+        CSharedPtr<Satellite> satellite = Make(kFixtures[c.fixture]);
+        SatelliteDispatch object;
+        object.SetSatellite(satellite.Get());
+        EXPECT_EQ(object.GetAge(), static_cast<double>(now.year - c.launchYear)) << kFixtures[c.fixture].label;
+    }
+}
+
 TEST(SatelliteDispatch, WholeDegreesOfTheSubSatellitePoint)
 {
     const struct {

@@ -75,6 +75,40 @@ TEST(ScriptSite, EvaluationGivesOutcomesErrorsWithTheirLineAndTimeLimits)
     EXPECT_EQ(CScriptSite::Evaluate(engine, QStringLiteral("2 > 1"), 2000).outcome, Outcome::True);
 }
 
+TEST(ScriptSite, AnyThrownValueIsAScriptErrorWithItsLine)
+{
+    ScriptEngine engine;
+    ASSERT_TRUE(engine.Start(nullptr));
+    const struct {
+        const char* expression;
+        int line;
+        const char* sourceLine;
+        const char* inError;
+    } cases[] = {
+        {"throw true", 1, "throw true", "true"},
+        {"throw 1", 1, "throw 1", "1"},
+        {"throw 0", 1, "throw 0", "0"},
+        {"throw false", 1, "throw false", "false"},
+        {"throw 'text'", 1, "throw 'text'", "text"},
+        {"throw undefined", 1, "throw undefined", "undefined"},
+        {"throw null", 1, "throw null", "null"},
+        {"1;\nthrow {a: 1}", 2, "throw {a: 1}", "object"},
+        {"(function () { throw true; })()", 1, "(function () { throw true; })()", "true"},
+        {"throw new Error('own')", 1, "throw new Error('own')", "own"},
+    };
+    for (const auto& c : cases) {
+        const RowFrame row = CScriptSite::Evaluate(engine, QString::fromLatin1(c.expression), 2000);
+        EXPECT_EQ(row.outcome, Outcome::ScriptError) << c.expression;
+        EXPECT_NE(row.error.find(c.inError), std::string::npos) << c.expression << ": " << row.error;
+        EXPECT_EQ(row.line, c.line) << c.expression;
+        EXPECT_EQ(row.sourceLine, c.sourceLine) << c.expression;
+    }
+    // Caught inside the expression it is no error; the engine goes on.
+    EXPECT_EQ(CScriptSite::Evaluate(engine, QStringLiteral("try { throw 1 } catch (e) { e == 1 }"), 2000).outcome,
+              Outcome::True);
+    EXPECT_EQ(CScriptSite::Evaluate(engine, QStringLiteral("2 > 1"), 2000).outcome, Outcome::True);
+}
+
 TEST(ScriptFrames, EveryFrameComesBackAsSent)
 {
     StartFrame start{2460311.25, 0.1, -0.7, 123.0, true, 1500, "s.inclination > 90"};

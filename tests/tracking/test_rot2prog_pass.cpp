@@ -35,9 +35,11 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -77,7 +79,11 @@ public:
         std::lock_guard lock(mutex);
         reports.push_back(text);
     }
-    void PostAntennaText(const std::string&) override {}
+    void PostAntennaText(const std::string& text) override
+    {
+        std::lock_guard lock(mutex);
+        antennaTexts.push_back(text);
+    }
     void LogReportedPosition(const ReportedPositionLine& line) override
     {
         if (writer)
@@ -88,8 +94,20 @@ public:
 
     RotorLogWriter* writer = nullptr;
     std::string setting;
+    std::vector<std::string> Reports()
+    {
+        std::lock_guard lock(mutex);
+        return reports;
+    }
+    std::string AntennaText()
+    {
+        std::lock_guard lock(mutex);
+        return antennaTexts.empty() ? std::string() : antennaTexts.back();
+    }
+
     std::mutex mutex;
     std::vector<std::string> reports;
+    std::vector<std::string> antennaTexts;
 };
 
 // The controller: takes frames, keeps the last commanded angles and answers
@@ -240,6 +258,15 @@ protected:
         PluginTestSettings::Instance().Clear();
     }
 
+    // The satellite's first pass over the observer from the elements' epoch.
+    static void FindPass(Satellite& satellite, const GeodeticPosition& observer, PassSummary& pass)
+    {
+        PassInformation info;
+        ASSERT_TRUE(satellite.FindPassFrom(observer, satellite_test::kEpoch, info, false, {}));
+        pass = PassSummaryFrom(info);
+        ASSERT_TRUE(pass.valid);
+    }
+
     CatalogueRotorPluginFactory factory_;
     PseudoTerminal pty_;
     IRotorControl* rotor_ = nullptr;
@@ -271,10 +298,8 @@ TEST_F(Rot2ProgPass, IssLikePassAgreesWithTheOracleAndLogsEveryCommand)
 
     auto satellite = satellite_test::MakeSatellite("ISS-LIKE");
     const GeodeticPosition observer = satellite_test::Observer(8.5, 47.4, 500.0);
-    PassInformation info;
-    ASSERT_TRUE(satellite->FindPassFrom(observer, satellite_test::kEpoch, info, false, {}));
-    const PassSummary pass = PassSummaryFrom(info);
-    ASSERT_TRUE(pass.valid);
+    PassSummary pass;
+    ASSERT_NO_FATAL_FAILURE(FindPass(*satellite, observer, pass));
     {
         FakeController controller(pty_);
         // The host's exact angles of each pointing that reached the controller.
@@ -376,6 +401,120 @@ TEST_F(Rot2ProgPass, IssLikePassAgreesWithTheOracleAndLogsEveryCommand)
                                         << python.readAllStandardError().toStdString();
     }
     host.AttachRotorControl(nullptr, GUID_NULL);
+}
+
+// The controller's cable is pulled during a pass and plugged in again: the
+// port (a link standing for the adapter's /dev/serial/by-id name) first leads
+// to one terminal, then, after a hang-up, to a new one. The host says once
+// that the rotor does not answer, naming it and its port, on the antenna
+// line too; the plug-in tries the port again as it is polled, with no change
+// of settings and no Apply; pointings reach the new terminal and the host
+// says that the rotor answers again.
+TEST_F(Rot2ProgPass, AControllerUnpluggedMidPassIsSaidOnceAndComesBackByItself)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString link = folder.filePath("usb-rotor");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(pty_.SlavePath()), link));
+    {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, kCatalogueOrganisation,
+                           kCatalogueApplication);
+        settings.setValue(QString("SerialPorts/COM%1").arg(kPort), link);
+        settings.sync();
+    }
+    BSTR message = nullptr;
+    ASSERT_EQ(rotor_->Initiate(&message), S_OK); // the port by its link
+    if (message)
+        SysFreeString(message);
+
+    LoggingSink sink;
+    RotorHost host(sink, factory_); // the catalogue names the plug-in
+    ManualClock clock;
+    RotorLogWriter log(sink, clock);
+    PointingCommander commander(host, log);
+    PrepositionThrottle throttle(clock);
+    TrackingSettings settings;
+    commander.SetContext(settings, "North");
+    rotor_->AddRef();
+    host.AttachRotorControl(rotor_, clsid_);
+    EXPECT_EQ(sink.AntennaText(), LoadStringText(IDS_TRACKING_ANTENNA_NO_REPLY));
+
+    auto satellite = satellite_test::MakeSatellite("ISS-LIKE");
+    const GeodeticPosition observer = satellite_test::Observer(8.5, 47.4, 500.0);
+    PassSummary pass;
+    ASSERT_NO_FATAL_FAILURE(FindPass(*satellite, observer, pass));
+    double t = pass.aos;
+    const auto step = [&] {
+        const PointingInputs in = EnginePassInputs(*satellite, observer, pass, {}, t);
+        std::lock_guard lock(host.TrackingLock());
+        DecidePointing(settings, in, commander, throttle);
+        host.PollRotorPosition();
+    };
+    // Updates at the same view time until `done` holds; the port's retries
+    // run on real time, so the updates come every 20 ms within a bound.
+    const auto stepUntil = [&](const std::function<bool()>& done) {
+        const auto limit = std::chrono::steady_clock::now() + 20s;
+        while (!done() && std::chrono::steady_clock::now() < limit) {
+            step();
+            std::this_thread::sleep_for(20ms);
+        }
+        return done();
+    };
+    const std::string name = "SPID Rot2Prog on COM5 (" + link.toStdString() + ")";
+    const auto count = [&](int id) {
+        const std::vector<std::string> reports = sink.Reports();
+        return std::count(reports.begin(), reports.end(), FormatStringId(id, name.c_str()));
+    };
+
+    size_t before = 0;
+    {
+        FakeController controller(pty_);
+        for (int second = 0; second < 20; ++second, t += 1.0 / 86400) {
+            step();
+            ASSERT_TRUE(controller.WaitForStatusFrames(static_cast<size_t>(second + 1), 60s));
+        }
+        before = controller.SetFrames().size();
+        EXPECT_GT(before, 0u);
+        EXPECT_FALSE(host.RotorSilent());
+        EXPECT_EQ(sink.AntennaText().rfind("Antenna: El: ", 0), 0u) << sink.AntennaText();
+    }
+
+    pty_.CloseMaster(); // the cable is pulled
+    ASSERT_TRUE(stepUntil([&] { return host.RotorSilent(); })) << "the hang-up is noticed";
+    // Still silent some updates later: said once, not at every update.
+    for (int i = 0; i < 5; ++i, t += 1.0 / 86400)
+        step();
+    EXPECT_EQ(count(IDS_TRACKING_ROTOR_SILENT), 1) << ::testing::PrintToString(sink.Reports());
+    EXPECT_EQ(sink.AntennaText(), FormatStringId(IDS_TRACKING_ANTENNA_SILENT, name.c_str()));
+    EXPECT_EQ(host.Positions().commandedAzimuth.load(), kNoAntennaPosition) << "where the antenna is, is not known";
+
+    PseudoTerminal replugged; // the adapter comes back, as a new terminal behind the same name
+    ASSERT_TRUE(replugged.Valid());
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(replugged.SlavePath()), link));
+    {
+        FakeController controller(replugged);
+        ASSERT_TRUE(stepUntil([&] { return !host.RotorSilent() && !controller.SetFrames().empty(); }))
+            << "no pointing reached the controller plugged in again";
+        const size_t statusBefore = controller.StatusFrames();
+        // Five seconds of the pass an update: the antenna leaves the deadband.
+        for (int second = 1; second <= 10; ++second, t += 5.0 / 86400) {
+            step();
+            ASSERT_TRUE(controller.WaitForStatusFrames(statusBefore + static_cast<size_t>(second), 60s));
+        }
+        EXPECT_GE(controller.SetFrames().size(), 2u) << "tracking goes on";
+        EXPECT_EQ(controller.Malformed(), 0u);
+        // The last frame carries the host's last command: the current target.
+        Rot2ProgCommand expected{};
+        ASSERT_TRUE(EncodeRot2ProgSetFrame(host.Positions().commandedAzimuth.load(),
+                                           host.Positions().commandedElevation.load(), 1, 1, expected));
+        EXPECT_EQ(Hex(controller.SetFrames().back()), Hex(Bytes(expected.begin(), expected.end())));
+    }
+    EXPECT_EQ(count(IDS_TRACKING_ROTOR_SILENT), 1);
+    EXPECT_EQ(count(IDS_TRACKING_ROTOR_ANSWERS), 1) << ::testing::PrintToString(sink.Reports());
+    EXPECT_EQ(sink.AntennaText().rfind("Antenna: El: ", 0), 0u) << sink.AntennaText();
+    host.AttachRotorControl(nullptr, GUID_NULL);
+    EXPECT_EQ(sink.AntennaText(), LoadStringText(IDS_TRACKING_ANTENNA_NO_ROTOR));
 }
 
 } // namespace

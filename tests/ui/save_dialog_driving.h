@@ -63,6 +63,24 @@ inline QString PressOkRefused(QFileDialog* dialog)
     return message;
 }
 
+// Presses OK and answers a question that comes up with the button: its
+// text ("" when none came up).
+inline QString PressOkAnswering(QFileDialog* dialog, QMessageBox::StandardButton answer)
+{
+    QString message;
+    QTimer::singleShot(0, [&message, answer] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            message = box->text();
+            if (QAbstractButton* button = box->button(answer))
+                button->click();
+            else
+                box->close();
+        }
+    });
+    OkButton(dialog)->click();
+    return message;
+}
+
 inline void Name(QFileDialog* dialog, const QString& path)
 {
     dialog->selectFile(path);

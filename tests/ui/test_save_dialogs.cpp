@@ -12,10 +12,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -25,6 +28,15 @@
 #include <functional>
 
 namespace {
+
+// The position of the named type in the list (-1: not there).
+int TypeIndexOf(const std::vector<ImageFileType>& types, const char* name)
+{
+    for (size_t i = 0; i < types.size(); ++i)
+        if (types[i].name == QLatin1String(name))
+            return static_cast<int>(i);
+    return -1;
+}
 
 TEST(SaveDialogRules, FrameSizeForTheViewRectangle)
 {
@@ -68,6 +80,36 @@ TEST(SaveDialogRules, ExtensionsOfTheChosenType)
         {"/t/lap", "/t/lap.avi"}, {"/t/lap.avi", "/t/lap.avi"}, {"/t/lap.AVI", "/t/lap.AVI"}, {"/t/lap.mp4", "/t/lap.mp4.avi"}};
     for (const auto& [path, expected] : movies)
         EXPECT_EQ(MoviePathWithExtension(path).toStdString(), expected) << path;
+}
+
+TEST(SaveDialogRules, ATypedExtensionOfAnyImageTypeChoosesItsWriter)
+{
+    const std::vector<ImageFileType> types = ImageFileTypes();
+    const int png = TypeIndexOf(types, "PNG");
+    const int jpeg = TypeIndexOf(types, "JPEG");
+    ASSERT_GE(png, 0);
+    ASSERT_GE(jpeg, 0);
+    struct Case {
+        const char* path;
+        int chosen;
+        const char* expectedPath;
+        int expectedType;
+    } cases[] = {
+        {"/t/orbit", png, "/t/orbit.png", png},
+        {"/t/orbit.PNG", png, "/t/orbit.PNG", png},
+        // Never "orbit2.jpg.png": the name's own type writes it.
+        {"/t/orbit2.jpg", png, "/t/orbit2.jpg", jpeg},
+        {" /t/orbit.JPEG ", png, "/t/orbit.JPEG", jpeg},
+        {"/t/orbit.v2", png, "/t/orbit.v2.png", png},
+        {"/t/a.png/orbit", jpeg, "/t/a.png/orbit.jpg", jpeg},
+        {" /t/orbit ", -1, "/t/orbit", -1},
+        {"/t/orbit", static_cast<int>(types.size()), "/t/orbit", -1},
+    };
+    for (const Case& c : cases) {
+        const ImageSaveTarget target = ImageSaveTargetFor(QString::fromLatin1(c.path), types, c.chosen);
+        EXPECT_EQ(target.path.toStdString(), c.expectedPath) << c.path;
+        EXPECT_EQ(target.type, c.expectedType) << c.path;
+    }
 }
 
 TEST(SaveDialogRules, MovieInformation)
@@ -126,10 +168,7 @@ TEST(SaveImageDialog, OkGivesTypeSizeAndRemembersThem)
     const QString base = profile.folder.filePath(QStringLiteral("orbit"));
     {
         SaveImageGLDlg dlg(profile.store);
-        int pngIndex = -1;
-        for (size_t i = 0; i < dlg.Types().size(); ++i)
-            if (dlg.Types()[i].name == QStringLiteral("PNG"))
-                pngIndex = static_cast<int>(i);
+        const int pngIndex = TypeIndexOf(dlg.Types(), "PNG");
         ASSERT_GE(pngIndex, 0);
         WhenShown([&](QFileDialog* dialog) {
             dialog->selectNameFilter(dialog->nameFilters().at(pngIndex));
@@ -251,6 +290,49 @@ TEST(SaveImageDialog, EnterConfirmsThroughTheSameCheck)
     EXPECT_EQ(dlg.GetImageOptions(QRect(0, 0, 640, 480)).width, 64);
 }
 
+TEST(SaveImageDialog, ReplacingAnExistingFileIsAskedAboutTheFileWritten)
+{
+    Profile profile;
+    const QString folder = profile.folder.path();
+    for (const char* existing : {"orbit.png", "orbit2.jpg", "orbit"})
+        QFile(folder + QLatin1Char('/') + QLatin1String(existing)).open(QIODevice::WriteOnly);
+    struct Case {
+        const char* typed;
+        const char* asked; // the file named by the question; null: none
+        const char* written;
+        const char* encoder;
+    } cases[] = {
+        // The type's extension is added: the question names orbit.png, not orbit.
+        {"orbit", "orbit.png", "orbit.png", "png"},
+        {"orbit2.jpg", "orbit2.jpg", "orbit2.jpg", "jpeg"},
+        {"orbit3", nullptr, "orbit3.png", "png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SaveImageGLDlg dlg(profile.store);
+        const int png = TypeIndexOf(dlg.Types(), "PNG");
+        ASSERT_GE(png, 0);
+        WhenShown([&](QFileDialog* dialog) {
+            dialog->selectNameFilter(dialog->nameFilters().at(png));
+            Name(dialog, folder + QLatin1Char('/') + QLatin1String(c.typed));
+            const QString expected = c.asked ? QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                                   .arg(QLatin1String(c.asked))
+                                             : QString();
+            if (c.asked) {
+                // No keeps the dialog open with the name.
+                EXPECT_EQ(PressOkAnswering(dialog, QMessageBox::No), expected);
+                EXPECT_TRUE(dialog->isVisible());
+            }
+            EXPECT_EQ(PressOkAnswering(dialog, QMessageBox::Yes), expected);
+            EXPECT_FALSE(dialog->isVisible());
+            return false;
+        });
+        ASSERT_TRUE(dlg.Show(nullptr));
+        EXPECT_EQ(dlg.GetFileName(), folder + QLatin1Char('/') + QLatin1String(c.written));
+        EXPECT_EQ(dlg.GetEncoder(), QLatin1String(c.encoder));
+    }
+}
+
 TEST(SaveImageDialog, BadProfileValuesOpenWithTheDefaults)
 {
     Profile profile;
@@ -287,6 +369,41 @@ TEST(SaveMovieDialog, InformationFollowsTheEdits)
         EXPECT_EQ(dlg.VideoLength()->text(), QStringLiteral("---"));
         dlg.FramePeriod()->setText(QStringLiteral("0"));
         EXPECT_EQ(dlg.FramesPerSecond()->text(), QStringLiteral("---"));
+        return false;
+    });
+    EXPECT_FALSE(dlg.Show(nullptr));
+}
+
+TEST(SaveMovieDialog, EveryNumberFieldShowsItsWidestValueWhole)
+{
+    Profile profile;
+    SaveMovieDlg dlg(profile.store);
+    // The room a line edit draws its text in (its contents less the text
+    // margins and the 2 pixels it keeps each side) holds the whole text
+    // and the cursor, so nothing is scrolled out of sight.
+    auto shownWhole = [](QLineEdit* box, const QString& text) {
+        QStyleOptionFrame option;
+        option.initFrom(box);
+        option.rect = box->rect();
+        option.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
+        const QRect contents =
+            box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box).marginsRemoved(box->textMargins());
+        return box->fontMetrics().horizontalAdvance(text) + 1 <= contents.width() - 2 * 2;
+    };
+    WhenShown([&](QFileDialog* dialog) {
+        // As narrow as the dialog lets itself be made.
+        dialog->resize(1, 1);
+        const std::pair<const char*, const char*> fields[] = {
+            {"width", "16384"},           {"height", "16384"},        {"fontSize", "-100"},
+            {"duration", "2147483647"},   {"framePeriod", "2147483647"}, {"acceleration", "2147483647"},
+            {"videoLength", "2147483647"}, {"framesPerSecond", "2147483647000"},
+        };
+        for (const auto& [name, widest] : fields) {
+            QLineEdit* box = Box(dialog, name);
+            EXPECT_NE(box, nullptr) << name;
+            if (box)
+                EXPECT_TRUE(shownWhole(box, QString::fromLatin1(widest))) << name << " " << box->width();
+        }
         return false;
     });
     EXPECT_FALSE(dlg.Show(nullptr));

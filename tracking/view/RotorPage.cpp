@@ -29,11 +29,13 @@ constexpr int kListMinimumCharacters = 32;
 void RotorPluginCombo::hidePopup()
 {
     // Hiding the list hides its popup too, open or not: only a popup that
-    // was open closes up.
+    // was open closes up. The popup closes before the combo box takes the
+    // item clicked or entered in it, so the choice ends once the events of
+    // this close-up are through (a page gone by then gets nothing).
     const bool open = view()->isVisible();
     QComboBox::hidePopup();
     if (open)
-        emit choiceEnded();
+        QMetaObject::invokeMethod(this, [this] { emit choiceEnded(); }, Qt::QueuedConnection);
 }
 
 void RotorPluginCombo::keyPressEvent(QKeyEvent* event)

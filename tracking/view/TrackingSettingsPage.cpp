@@ -1,7 +1,11 @@
 #include "tracking/view/TrackingSettingsPage.h"
 
+#include "tracking/RotorLog.h"
+
 #include "model/core/Formatting.h"
+#include "model/core/EditNumbers.h"
 #include "model/core/Numbers.h"
+#include "model/core/StringTable.h"
 #include "ui/AppText.h"
 #include "ui/CenterForm.h"
 #include "ui/SpinButtons.h"
@@ -20,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <system_error>
 
 namespace {
 
@@ -102,7 +107,7 @@ double TrackingValueTab::Value(int editId) const
 void TrackingValueTab::SetValue(int editId, double value)
 {
     if (QLineEdit* edit = Edit(editId))
-        edit->setText(QString::fromStdString(FormatFixedWidth(value, 1)));
+        edit->setText(QString::fromStdString(FormatDoubleForEdit(value, "%1.1f")));
 }
 
 void TrackingValueTab::SetChecked(int checkId, bool checked)
@@ -438,17 +443,40 @@ bool ViewTrackingPP::CheckEnteredValues()
 {
     const std::optional<TrackingCheckFailure> failure = CheckTrackingSettings(ReadSettings({}));
     if (!failure)
-        return true;
+        return CheckLogFolder();
     const QString text = Text(failure->messageId);
-    if (MessageSink())
-        MessageSink()(this, text);
-    else
-        QMessageBox::critical(this, Caption(), text);
+    ShowRefusal(text);
     SelectTab(failure->tab);
     if (QLineEdit* edit = TabDialog(failure->tab)->Edit(failure->editId)) {
         edit->selectAll();
         edit->setFocus(Qt::OtherFocusReason);
     }
+    return false;
+}
+
+void ViewTrackingPP::ShowRefusal(const QString& text)
+{
+    if (MessageSink())
+        MessageSink()(this, text);
+    else
+        QMessageBox::critical(this, Caption(), text);
+}
+
+bool ViewTrackingPP::CheckLogFolder()
+{
+    // Lines that cannot be written would be lost without a word: a folder
+    // they cannot go to is refused while logging is asked for.
+    if (!logToFile_->isChecked())
+        return true;
+    const std::string setting = logFileName_->text().toStdString();
+    const int error = CheckRotorLogFolder(setting);
+    if (error == 0)
+        return true;
+    ShowRefusal(QString::fromStdString(FormatStringId(IDS_TRACKING_LOG_FOLDER_UNWRITABLE,
+                                                      RotorLogFolder(setting).c_str(),
+                                                      std::error_code(error, std::generic_category()).message().c_str())));
+    logFileName_->selectAll();
+    logFileName_->setFocus(Qt::OtherFocusReason);
     return false;
 }
 

@@ -144,6 +144,9 @@ public:
     // Runs the checks; on a failure: the message, its tab and field selected
     // and focused; false.
     bool CheckEnteredValues();
+    // The rotor log's folder, while logging is on; refused with its name.
+    bool CheckLogFolder();
+    void ShowRefusal(const QString& text);
 
     // The error box (tests answer it; null: the box again).
     static void SetMessageSink(std::function<void(QWidget* page, const QString& text)> sink);

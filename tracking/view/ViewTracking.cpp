@@ -152,6 +152,8 @@ ViewTracking::ViewTracking(const pugi::xml_node* element, RotorPluginFactory* fa
         host_->LoadRotorSettings(*element, rotorPage_.get());
         host_->SendTrackingSetup(MakeTrackingSetup());
     }
+    // Without a plug-in the antenna line says so from the start.
+    host_->ShowRotorState();
 }
 
 ViewTracking::~ViewTracking()
@@ -159,6 +161,11 @@ ViewTracking::~ViewTracking()
     // An apply still waiting attaches nothing to a view that is closing.
     rotorApplyRetry_.stop();
     pendingRotorChoice_.reset();
+    host_->StopAnnouncing();
+    // The list's viewport reports its own destruction to the filter, which
+    // would then reach into a list half torn down.
+    if (TextualListCtrl* list = List())
+        list->viewport()->removeEventFilter(this);
     // The worker commands the plug-in: it ends first, so the exit PARK is
     // the last command sent.
     ShutDownTable();

@@ -227,6 +227,11 @@ public:
     virtual void ShowObjectNssdcPage(ObjectId id, bool newWindow = false);
     virtual void ShowViewContextMenu(const QPoint& point);
     virtual void ShowObjectContextMenu(ObjectId id, const QPoint& point);
+    // The text of the tool tip of an object's tool, asked when the pointer
+    // rests on it: the object's own text (Objects().ToolTipTextOf); a view
+    // with tips of its own answers them. Empty: no tip, and a view drops
+    // the tool of an object it no longer holds.
+    virtual QString ObjectToolTipText(ObjectId id) { return objects_.ToolTipTextOf(id); }
 
     // ---- View time (time/ViewTime.h) -------------------------------------------
     ViewTime& Time() { return time_; }

@@ -1,5 +1,7 @@
 #include "views/graphics/MapFootprintFill.h"
 
+#include "views/framework/output/ViewPicture.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QRgba64>
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -40,76 +43,33 @@ inline void BlendPixel(uint32_t* dest, uint32_t color)
     *dest = color + ByteMul(*dest, (~color) >> 24);
 }
 
-// n pixels, one premultiplied colour; true when a pixel changed.
-bool BlendRun(uint32_t* dest, int n, uint32_t color)
+// n pixels, one premultiplied colour.
+void BlendRun(uint32_t* dest, int n, uint32_t color)
 {
     if (n <= 0 || color == 0)
-        return false;
+        return;
     if ((color >> 24) == 255) {
-        const bool changed = std::any_of(dest, dest + n, [color](uint32_t p) { return p != color; });
         std::fill(dest, dest + n, color);
-        return changed;
+        return;
     }
     const uint32_t inverse = (~color) >> 24;
-    uint32_t changed = 0;
     int i = 0;
 #if defined(__SSE2__)
     const __m128i low = _mm_set1_epi32(0x00ff00ff);
     const __m128i half = _mm_set1_epi16(0x80);
     const __m128i alpha = _mm_set1_epi16(short(inverse));
     const __m128i colours = _mm_set1_epi32(int(color));
-    __m128i differs = _mm_setzero_si128();
     for (; i + 4 <= n; i += 4) {
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
         __m128i rb = _mm_mullo_epi16(_mm_and_si128(d, low), alpha);
         __m128i ag = _mm_mullo_epi16(_mm_srli_epi16(d, 8), alpha);
         rb = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(rb, _mm_srli_epi16(rb, 8)), half), 8);
         ag = _mm_andnot_si128(low, _mm_add_epi16(_mm_add_epi16(ag, _mm_srli_epi16(ag, 8)), half));
-        const __m128i out = _mm_add_epi32(_mm_or_si128(ag, rb), colours);
-        differs = _mm_or_si128(differs, _mm_xor_si128(out, d));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), out);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), _mm_add_epi32(_mm_or_si128(ag, rb), colours));
     }
-    changed = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(differs, _mm_setzero_si128())) != 0xFFFF);
 #endif
-    for (; i < n; ++i) {
-        const uint32_t out = color + ByteMul(dest[i], inverse);
-        changed |= out ^ dest[i];
-        dest[i] = out;
-    }
-    return changed != 0;
-}
-
-// A whole-coverage run of one row through the tiles: tiles the colour has
-// settled are skipped; a tile the run blends wholly without a change is
-// settled; one whose pixels changed is not.
-void BlendSettling(uint32_t* row, int x0, int x1, uint32_t color, uint32_t* tileRow, int imageWidth)
-{
-    if (!tileRow) {
-        BlendRun(row + x0, x1 - x0, color);
-        return;
-    }
-    constexpr int kW = ShadingTiles::kWidth;
-    while (x0 < x1) {
-        const int tile = x0 / kW;
-        const int tileEnd = std::min((tile + 1) * kW, imageWidth);
-        const int end = std::min(x1, tileEnd);
-        if (tileRow[tile] != color) {
-            const bool changed = BlendRun(row + x0, end - x0, color);
-            if (changed)
-                tileRow[tile] = 0;
-            else if (x0 == tile * kW && end == tileEnd)
-                tileRow[tile] = color;
-        }
-        x0 = end;
-    }
-}
-
-inline void BlendOne(uint32_t* row, int x, uint32_t color, uint32_t* tileRow)
-{
-    const uint32_t before = row[x];
-    BlendPixel(row + x, color);
-    if (tileRow && row[x] != before)
-        tileRow[x / ShadingTiles::kWidth] = 0;
+    for (; i < n; ++i)
+        dest[i] = color + ByteMul(dest[i], inverse);
 }
 
 // The clip's coverage times the figure's, as the engine intersects spans.
@@ -118,41 +78,10 @@ inline uint32_t Clipped(uint32_t coverage, uint32_t clip)
     return (coverage * (clip + (clip >> 7))) >> 8;
 }
 
-// Pixels [x0, x1) of one row (image columns) at one coverage, the mask's
-// partial pixels each at their own.
-struct RowTarget {
-    uint32_t* pixels;
-    const uchar* mask;
-    int full0, full1;
-    uint32_t* tiles;
-    int imageWidth;
-};
-
-void BlendSpan(const RowTarget& row, int x0, int x1, uint32_t coverage, uint32_t color)
+// The brush colour premultiplied through 16 bits per channel, as the engine does.
+inline uint32_t Premultiplied(QRgb color)
 {
-    if (x0 >= x1 || coverage == 0)
-        return;
-    const auto blend = [&](int a, int b) {
-        if (coverage == 255) {
-            BlendSettling(row.pixels, a, b, color, row.tiles, row.imageWidth);
-            return;
-        }
-        const uint32_t c = Coloured(color, coverage);
-        for (int x = a; x < b; ++x)
-            BlendOne(row.pixels, x, c, row.tiles);
-    };
-    if (!row.mask) {
-        blend(x0, x1);
-        return;
-    }
-    const int a = std::clamp(row.full0, x0, x1), b = std::clamp(row.full1, a, x1);
-    for (int x = x0; x < a; ++x)
-        if (const uint32_t c = Clipped(coverage, row.mask[x]))
-            BlendOne(row.pixels, x, Coloured(color, c), row.tiles);
-    blend(a, b);
-    for (int x = b; x < x1; ++x)
-        if (const uint32_t c = Clipped(coverage, row.mask[x]))
-            BlendOne(row.pixels, x, Coloured(color, c), row.tiles);
+    return qPremultiply(QRgba64::fromArgb32(color)).toArgb32();
 }
 
 // Signed area accumulation of the figure's edges per cell (the method of
@@ -377,58 +306,15 @@ inline uint32_t CoverageOf(float winding, bool complement)
     return uint32_t(c * 255.0f + 0.5f);
 }
 
-} // namespace
 
-CoverageMask MakeCoverageMask(const QSize& size, const QPainterPath& clip)
+// Calls span(imageY, x0, x1, coverage) for the runs of one coverage of the
+// figure (odd-even; complement: rect exclusive-or the figure) within area,
+// row by row; runs of no coverage may be left out.
+template <class Span>
+void RasterizeFigure(const Figure& figure, bool complement, const QRect& rect, const QRect& area, Span&& out)
 {
-    CoverageMask mask;
-    if (clip.isEmpty() || size.isEmpty())
-        return mask;
-    mask.alpha = QImage(size, QImage::Format_Alpha8);
-    mask.alpha.fill(0);
-    QPainter painter(&mask.alpha);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(clip, Qt::black);
-    painter.end();
-    mask.full.resize(size.height());
-    for (int y = 0; y < size.height(); ++y) {
-        const uchar* row = mask.alpha.constScanLine(y);
-        int first = 0;
-        while (first < size.width() && row[first] != 255)
-            ++first;
-        int last = first;
-        while (last < size.width() && row[last] == 255)
-            ++last;
-        mask.full[y] = {first, last};
-    }
-    return mask;
-}
-
-QImage* DirectFillTarget(QPainter& painter)
-{
-    QPaintDevice* device = painter.device();
-    if (!device || device->devType() != QInternal::Image || !painter.deviceTransform().isIdentity() ||
-        painter.hasClipping() || painter.opacity() != 1.0)
-        return nullptr;
-    auto* image = static_cast<QImage*>(device);
-    // Writing to a shared image would detach it from the painter's pixels.
-    if (image->format() != QImage::Format_ARGB32_Premultiplied || !image->isDetached())
-        return nullptr;
-    return image;
-}
-
-void FillFigure(QImage& image, const Figure& figure, bool complement, const QRect& rect, QRgb color,
-                const CoverageMask* mask, ShadingTiles* tiles)
-{
-    // As the painter fills rect exclusive-or the figure: the figure's detours
-    // round the map edges reach a pixel past rect, and are filled there too.
-    const QRect area = image.rect();
     const QRect within = rect.intersected(area);
     if (figure.size() < 2 || within.isEmpty())
-        return;
-    // The brush colour premultiplied through 16 bits per channel, as the engine does.
-    const uint32_t premultiplied = qPremultiply(QRgba64::fromArgb32(color)).toArgb32();
-    if (premultiplied == 0)
         return;
     // Only the figure's bounds need cells, unless its complement is filled.
     int left = area.left(), top = area.top(), right = area.right() + 1, bottom = area.bottom() + 1;
@@ -458,64 +344,39 @@ void FillFigure(QImage& image, const Figure& figure, bool complement, const QRec
         const Point& b = figure[(i + 1) % n];
         cells.AddEdge(a.x - left, a.y - top, b.x - left, b.y - top);
     }
-    const bool masked = mask && !mask->alpha.isNull() && mask->alpha.size() == image.size();
-    if (tiles && !tiles->Matches(image.size()))
-        tiles = nullptr;
-    // The pixels and tiles at the edges a few rows ahead are asked for
-    // early: each row of a figure starts two cache lines of the image the
-    // fill has not touched before, and waiting for them was most of its time.
-    constexpr int kAhead = 4;
-    uchar* const bits = image.bits();
-    const qsizetype bytesPerLine = image.bytesPerLine();
-    const auto prefetchRow = [&](int y) {
-        const Accumulator::SparseRow& ahead = cells.Sparse(y);
-        const auto* pixels = reinterpret_cast<const uint32_t*>(bits + (top + y) * bytesPerLine);
-        const uint32_t* tileRow = tiles ? tiles->Row(top + y) : nullptr;
-        for (int i = 0; i < ahead.count; ++i) {
-            const int x = std::min(left + ahead.column[i], area.right());
-            __builtin_prefetch(pixels + x, 1);
-            if (tileRow)
-                __builtin_prefetch(tileRow + x / ShadingTiles::kWidth, 1);
-        }
-    };
-    for (int y = 0; y < std::min(kAhead, height); ++y)
-        prefetchRow(y);
     for (int y = 0; y < height; ++y) {
-        if (y + kAhead < height)
-            prefetchRow(y + kAhead);
         float* row = cells.Row(y);
         const int imageY = top + y;
-        const RowTarget target{reinterpret_cast<uint32_t*>(image.scanLine(imageY)),
-                               masked ? mask->alpha.constScanLine(imageY) : nullptr,
-                               masked ? mask->full[imageY].first : 0,
-                               masked ? mask->full[imageY].second : 0,
-                               tiles ? tiles->Row(imageY) : nullptr,
-                               image.width()};
         const bool rowWithin = complement && imageY >= within.top() && imageY <= within.bottom();
         const auto span = [&](int x0, int x1, float winding) {
+            if (x0 >= x1)
+                return;
             x0 += left;
             x1 += left;
             if (!rowWithin) {
-                BlendSpan(target, x0, x1, CoverageOf(winding, false), premultiplied);
+                out(imageY, x0, x1, CoverageOf(winding, false));
                 return;
             }
             const int a = std::clamp(within.left(), x0, x1), b = std::clamp(within.right() + 1, a, x1);
-            BlendSpan(target, x0, a, CoverageOf(winding, false), premultiplied);
-            BlendSpan(target, a, b, CoverageOf(winding, true), premultiplied);
-            BlendSpan(target, b, x1, CoverageOf(winding, false), premultiplied);
+            if (x0 < a)
+                out(imageY, x0, a, CoverageOf(winding, false));
+            if (a < b)
+                out(imageY, a, b, CoverageOf(winding, true));
+            if (b < x1)
+                out(imageY, b, x1, CoverageOf(winding, false));
         };
         float winding = 0;
         Accumulator::SparseRow& sparse = cells.Sparse(y);
         if (sparse.count >= 0) {
             // Entries by column (insertion sort: a few dozen at most), the
             // runs between them at one coverage.
-            const int n = sparse.count;
-            SortAlongKeys(sparse.column, sparse.area, n);
+            const int count = sparse.count;
+            SortAlongKeys(sparse.column, sparse.area, count);
             int x = 0;
-            for (int i = 0; i < n;) {
+            for (int i = 0; i < count;) {
                 const int column = sparse.column[i];
                 span(std::min(x, width), std::min(column, width), winding);
-                for (; i < n && sparse.column[i] == column; ++i)
+                for (; i < count && sparse.column[i] == column; ++i)
                     winding += sparse.area[i];
                 if (column < width)
                     span(column, column + 1, winding);
@@ -541,10 +402,10 @@ void FillFigure(QImage& image, const Figure& figure, bool complement, const QRec
             }
         } else {
             // The same over the ranges the edges touched, left to right.
-            const int n = ranges.count;
-            SortAlongKeys(ranges.first, ranges.last, n);
+            const int count = ranges.count;
+            SortAlongKeys(ranges.first, ranges.last, count);
             int x = 0;
-            for (int i = 0; i < n; ++i) {
+            for (int i = 0; i < count; ++i) {
                 const int first = std::max(ranges.first[i], x);
                 const int last = std::min(ranges.last[i], width + 1);
                 span(x, std::min(first, width), winding);
@@ -563,41 +424,275 @@ void FillFigure(QImage& image, const Figure& figure, bool complement, const QRec
     }
 }
 
-void ShadingTiles::Reset(const QSize& size)
+} // namespace
+
+CoverageMask MakeCoverageMask(const QSize& size, const QPainterPath& clip)
 {
-    size_ = size;
-    perRow_ = (size.width() + kWidth - 1) / kWidth;
-    tiles_.assign(std::size_t(perRow_) * std::size_t(std::max(size.height(), 0)), 0u);
+    CoverageMask mask;
+    if (clip.isEmpty() || size.isEmpty())
+        return mask;
+    mask.alpha = AllocatePicture(size, QImage::Format_Alpha8, "footprint mask");
+    if (mask.alpha.isNull())
+        return CoverageMask();
+    mask.alpha.fill(0);
+    QPainter painter(&mask.alpha);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(clip, Qt::black);
+    return mask;
 }
 
-void ShadingTiles::Stroked(const std::vector<Figure>& figures, bool closed)
+QImage* DirectFillTarget(QPainter& painter)
 {
-    for (const Figure& figure : figures) {
-        const std::size_t n = figure.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            if (i + 1 == n && !closed && n > 1)
-                break;
-            const Point& a = figure[i];
-            const Point& b = figure[(i + 1) % n];
-            if (!std::isfinite(a.x + a.y + b.x + b.y))
-                continue;
-            const int x0 = int(std::floor(std::max(std::min(a.x, b.x), -4.0))) - 2;
-            const int y0 = int(std::floor(std::max(std::min(a.y, b.y), -4.0))) - 2;
-            const int x1 = int(std::ceil(std::min(std::max(a.x, b.x), 1e6))) + 2;
-            const int y1 = int(std::ceil(std::min(std::max(a.y, b.y), 1e6))) + 2;
-            Touched(QRect(QPoint(x0, y0), QPoint(x1, y1)));
-        }
+    QPaintDevice* device = painter.device();
+    if (!device || device->devType() != QInternal::Image || !painter.deviceTransform().isIdentity() ||
+        painter.hasClipping() || painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    // Writing to a shared image would detach it from the painter's pixels.
+    // An opaque image blends as a premultiplied one whose alpha stays full.
+    if ((image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32) ||
+        !image->isDetached())
+        return nullptr;
+    return image;
+}
+
+void CoverageUnion::Reset(const QSize& size)
+{
+    if (size != size_) {
+        size_ = size;
+        cover_.assign(std::size_t(std::max(size.width(), 0)) * std::size_t(std::max(size.height(), 0)), 0);
+        extent_.assign(std::size_t(std::max(size.height(), 0)), {size.width(), 0});
+        full_.assign(std::size_t(std::max(size.height(), 0)), {0, 0});
+        top_ = bottom_ = 0;
+        return;
+    }
+    Clear();
+}
+
+bool CoverageUnion::Saturated(int left, int top, int right, int bottom) const
+{
+    for (int y = top; y < bottom; ++y)
+        if (full_[y].first > left || full_[y].second < right)
+            return false;
+    return true;
+}
+
+void CoverageUnion::Saturate(int y, int x0, int x1)
+{
+    // The row's known run grows by a run that touches it; a longer one
+    // elsewhere replaces it.
+    auto& [first, last] = full_[y];
+    if (x0 <= last && x1 >= first) {
+        first = std::min(first, x0);
+        last = std::max(last, x1);
+    } else if (x1 - x0 > last - first) {
+        first = x0;
+        last = x1;
     }
 }
 
-void ShadingTiles::Touched(const QRect& area)
+void CoverageUnion::Clear()
 {
-    const QRect r = area.intersected(QRect(QPoint(0, 0), size_));
-    if (r.isEmpty())
+    const int width = size_.width();
+    for (int y = top_; y < bottom_; ++y) {
+        auto& [first, last] = extent_[y];
+        if (first < last)
+            std::memset(cover_.data() + std::size_t(y) * std::size_t(width) + first, 0, std::size_t(last - first));
+        extent_[y] = {width, 0};
+        full_[y] = {0, 0};
+    }
+    top_ = bottom_ = 0;
+}
+
+int CoverageUnion::At(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= size_.width() || y >= size_.height())
+        return 0;
+    return cover_[std::size_t(y) * std::size_t(size_.width()) + std::size_t(x)];
+}
+
+void CoverageUnion::Add(const Figure& figure, bool complement, const QRect& rect)
+{
+    const int width = size_.width();
+    if (!complement && figure.size() > 2) {
+        // A figure whose bounds lie within the runs already covered adds nothing.
+        double minX = figure.front().x, maxX = minX, minY = figure.front().y, maxY = minY;
+        for (const Point& p : figure) {
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+        }
+        if (minX >= 0 && minY >= 0 && maxX < width && maxY < size_.height() &&
+            Saturated(int(minX), int(minY), int(std::ceil(maxX)) + 1, int(std::ceil(maxY)) + 1))
+            return;
+    }
+    RasterizeFigure(figure, complement, rect, QRect(QPoint(0, 0), size_), [&](int y, int x0, int x1, uint32_t c) {
+        if (c == 0)
+            return;
+        uint8_t* row = cover_.data() + std::size_t(y) * std::size_t(width);
+        if (c == 255) {
+            std::memset(row + x0, 255, std::size_t(x1 - x0));
+            Saturate(y, x0, x1);
+        } else {
+            for (int x = x0; x < x1; ++x)
+                row[x] = std::max(row[x], uint8_t(c));
+        }
+        auto& [first, last] = extent_[y];
+        first = std::min(first, x0);
+        last = std::max(last, x1);
+        if (top_ >= bottom_) {
+            top_ = y;
+            bottom_ = y + 1;
+        } else {
+            top_ = std::min(top_, y);
+            bottom_ = std::max(bottom_, y + 1);
+        }
+    });
+}
+
+void CoverageUnion::BlendInto(QImage& image, QRgb color, const CoverageMask* mask)
+{
+    const uint32_t premultiplied = Premultiplied(color);
+    if (premultiplied != 0 && image.size() == size_) {
+        const bool masked = mask && !mask->alpha.isNull() && mask->alpha.size() == size_;
+        const int width = size_.width();
+        for (int y = top_; y < bottom_; ++y) {
+            const auto [first, last] = extent_[y];
+            auto* pixels = reinterpret_cast<uint32_t*>(image.scanLine(y));
+            const uint8_t* cover = cover_.data() + std::size_t(y) * std::size_t(width);
+            const uchar* clip = masked ? mask->alpha.constScanLine(y) : nullptr;
+            int x = first;
+            while (x < last) {
+                const uint32_t c = clip ? Clipped(cover[x], clip[x]) : cover[x];
+                if (c == 255) {
+                    // A whole run at full coverage blends as one.
+                    int end = x + 1;
+                    while (end < last && cover[end] == 255 && (!clip || clip[end] == 255))
+                        ++end;
+                    BlendRun(pixels + x, end - x, premultiplied);
+                    x = end;
+                    continue;
+                }
+                if (c != 0)
+                    BlendPixel(pixels + x, Coloured(premultiplied, c));
+                ++x;
+            }
+        }
+    }
+    Clear();
+}
+
+void CoverageUnion::PaintWith(QPainter& painter, QRgb color)
+{
+    const uint32_t premultiplied = Premultiplied(color);
+    if (premultiplied != 0 && !Empty()) {
+        int left = size_.width(), right = 0;
+        for (int y = top_; y < bottom_; ++y)
+            if (extent_[y].first < extent_[y].second) {
+                left = std::min(left, extent_[y].first);
+                right = std::max(right, extent_[y].second);
+            }
+        if (left < right) {
+            QImage layer(right - left, bottom_ - top_, QImage::Format_ARGB32_Premultiplied);
+            layer.fill(Qt::transparent);
+            const int width = size_.width();
+            for (int y = top_; y < bottom_; ++y) {
+                auto* out = reinterpret_cast<uint32_t*>(layer.scanLine(y - top_)) - left;
+                const uint8_t* cover = cover_.data() + std::size_t(y) * std::size_t(width);
+                for (int x = extent_[y].first; x < extent_[y].second; ++x)
+                    if (cover[x] != 0)
+                        out[x] = Coloured(premultiplied, cover[x]);
+            }
+            painter.save();
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            painter.drawImage(QPoint(left, top_), layer);
+            painter.restore();
+        }
+    }
+    Clear();
+}
+
+void StrokePolyline(QImage& image, const Figure& line, QRgb color, const std::vector<double>& dashes)
+{
+    if (line.size() < 2 || (image.format() != QImage::Format_ARGB32_Premultiplied &&
+                            image.format() != QImage::Format_RGB32))
         return;
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        uint32_t* row = Row(y);
-        std::fill(row + r.left() / kWidth, row + r.right() / kWidth + 1, 0u);
+    const uint32_t premultiplied = Premultiplied(color);
+    if (premultiplied == 0)
+        return;
+    const int width = image.width(), height = image.height();
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const auto plot = [&](int x, int y, double coverage) {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return;
+        const auto c = uint32_t(coverage * 255.0 + 0.5);
+        if (c == 0)
+            return;
+        BlendPixel(reinterpret_cast<uint32_t*>(bits + y * stride) + x, Coloured(premultiplied, std::min(c, 255u)));
+    };
+    // Where along the dash pattern the pen is; a pixel is drawn when the
+    // middle of its step falls on a dash.
+    double pattern = 0;
+    for (double d : dashes)
+        pattern += std::max(d, 0.0);
+    double phase = 0;
+    const auto penDown = [&](double length) {
+        if (!(pattern > 0))
+            return true;
+        double at = phase + length / 2;
+        phase += length;
+        while (phase >= pattern)
+            phase -= pattern;
+        while (at >= pattern)
+            at -= pattern;
+        for (std::size_t k = 0; k < dashes.size(); ++k) {
+            if (at < dashes[k])
+                return k % 2 == 0;
+            at -= std::max(dashes[k], 0.0);
+        }
+        return true;
+    };
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        double x0 = line[i].x, y0 = line[i].y, x1 = line[i + 1].x, y1 = line[i + 1].y;
+        if (!std::isfinite(x0 + y0 + x1 + y1))
+            continue;
+        // Pixel centres are at whole coordinates plus a half, as the painter
+        // draws a cosmetic line between whole points.
+        const bool steep = std::abs(y1 - y0) > std::abs(x1 - x0);
+        if (steep) {
+            std::swap(x0, y0);
+            std::swap(x1, y1);
+        }
+        const double dx = x1 - x0, dy = y1 - y0;
+        const double step = std::hypot(1.0, dx != 0 ? dy / dx : 0.0);
+        const int direction = dx < 0 ? -1 : 1;
+        const double gradient = dx != 0 ? dy / dx : 0.0;
+        // The last pixel of a segment is the first of the next: drawn once.
+        const bool last = i + 2 == line.size();
+        const int start = int(std::lround(x0)), end = int(std::lround(x1));
+        const int stop = last ? end + direction : end;
+        if (start == stop)
+            continue;
+        if (std::abs(end - start) > 65536)
+            continue; // nothing a map draws; a runaway point
+        for (int x = start; x != stop; x += direction) {
+            if (!penDown(step))
+                continue;
+            const double y = y0 + gradient * (x - x0);
+            const double floorY = std::floor(y);
+            const double frac = y - floorY;
+            const int iy = int(floorY);
+            if (steep) {
+                plot(iy, x, 1.0 - frac);
+                plot(iy + 1, x, frac);
+            } else {
+                plot(x, iy, 1.0 - frac);
+                plot(x, iy + 1, frac);
+            }
+        }
     }
 }
 

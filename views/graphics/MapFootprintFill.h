@@ -1,10 +1,15 @@
 #pragma once
-// Footprint shading straight into the frame's image: the area each pixel has
-// inside the figure (exact, as the painter's antialiasing measures it), then
-// the colour blended source-over with that coverage as the painter's raster
-// engine blends it. A frame of 30,000 footprints spends its time here; the
-// painter's general path costs several times as much per pixel and hands
-// every few rows to its thread pool.
+// Footprint shading as one coverage pass per colour: the area each pixel has
+// inside each figure (exact, as the painter's antialiasing measures it) is
+// merged into one coverage map, the union of the figures, and the colour is
+// then blended once, source-over, with that coverage as the painter's raster
+// engine blends it. A pixel under one footprint gets exactly the painter's
+// fill of that footprint; a pixel under many is shaded once, not once per
+// footprint (stacked shading of thousands of footprints hid the Earth).
+//
+// Ground tracks go the same way on such an image: thousands of them are
+// stroked as 1-pixel antialiased polylines blended straight into it (the
+// painter spent most of a crowded frame on them, pixel by pixel).
 //
 // Worker or output threads: each keeps its own scratch storage.
 
@@ -25,50 +30,65 @@ class QPainterPath;
 namespace map_layers {
 
 // The coverage (0..255) of a clip within an image: a painter's clip path
-// rasterised once per frame, multiplied into each fill's coverage.
+// rasterised once per frame, multiplied into the shading's coverage.
 struct CoverageMask {
     QImage alpha; // Format_Alpha8, the image's size; null: no clip
-    // Per row, the columns [first, second) the clip covers wholly.
-    std::vector<std::pair<int, int>> full;
 };
 
 // The clip path as such a mask for images of size (antialiased, as the
 // painter rasterises a clip path).
 CoverageMask MakeCoverageMask(const QSize& size, const QPainterPath& clip);
 
-// What the frame's fills know of its pixels, in tiles of one row and 16
-// columns: a tile holds the premultiplied colour whose whole-coverage blend
-// last left every pixel of it unchanged (0: none). Such a blend again changes
-// nothing, so a fill of that colour skips the tile: thousands of overlapping
-// footprints of one colour settle the pixels after a few dozen layers. The
-// caller marks every area it draws otherwise with Touched.
-class ShadingTiles {
-public:
-    static constexpr int kWidth = 16;
-    void Reset(const QSize& size);
-    void Touched(const QRect& area);
-    // The pixels a 1-pixel stroke of the figures may reach, segment by segment.
-    void Stroked(const std::vector<Figure>& figures, bool closed);
-    uint32_t* Row(int y) { return tiles_.data() + std::size_t(y) * std::size_t(perRow_); }
-    int ImageWidth() const { return size_.width(); }
-    bool Matches(const QSize& size) const { return size == size_; }
-
-private:
-    QSize size_;
-    int perRow_ = 0;
-    std::vector<uint32_t> tiles_;
-};
-
-// Whether FillFigure can draw for this painter: an ARGB32 premultiplied image
-// without a transformation, source-over, no clip of the painter's own.
+// Whether the union can be blended straight into the painter's image: an
+// opaque or premultiplied 32-bit image without a transformation,
+// source-over, no clip of the painter's own.
 QImage* DirectFillTarget(QPainter& painter);
 
-// Fills figure (odd-even, closed) with colour (not premultiplied) blended
-// source-over into image; complement: rect exclusive-or the figure instead
-// (a circle round a pole), as the painter fills such a path. mask may be
-// null.
-// tiles may be null (every pixel blended).
-void FillFigure(QImage& image, const Figure& figure, bool complement, const QRect& rect, QRgb color,
-                const CoverageMask* mask, ShadingTiles* tiles = nullptr);
+// The union of closed figures (odd-even each) over an image of one size.
+class CoverageUnion {
+public:
+    // An empty union over images of size.
+    void Reset(const QSize& size);
+    // Adds figure: each pixel keeps the larger of its coverage and the
+    // figure's. complement: rect exclusive-or the figure instead (a circle
+    // round a pole), as the painter fills such a path; the figure's detours
+    // round the map edges reach a pixel past rect and count there too.
+    void Add(const Figure& figure, bool complement, const QRect& rect);
+    bool Empty() const { return top_ >= bottom_; }
+    // The coverage at a pixel (tests).
+    int At(int x, int y) const;
+
+    // Blends color (not premultiplied) once over image (the union's size)
+    // with the coverage, times the mask when it is not null; the union is
+    // empty afterwards.
+    void BlendInto(QImage& image, QRgb color, const CoverageMask* mask);
+    // The same through a painter (one that cannot be written through): the
+    // coloured coverage as one image drawn source-over at the origin.
+    void PaintWith(QPainter& painter, QRgb color);
+
+private:
+    void Clear();
+    // Whether every pixel of rows [top, bottom) in columns [left, right) is
+    // already fully covered.
+    bool Saturated(int left, int top, int right, int bottom) const;
+    void Saturate(int y, int x0, int x1);
+
+    QSize size_;
+    std::vector<uint8_t> cover_;
+    // Per row, the columns [first, last) that may hold coverage.
+    std::vector<std::pair<int, int>> extent_;
+    // Per row, columns [first, last) known to be fully covered: a crowd of
+    // footprints soon covers whole bands, and a figure within one adds
+    // nothing.
+    std::vector<std::pair<int, int>> full_;
+    int top_ = 0, bottom_ = 0;
+};
+
+// Strokes the polyline (whole pixels or finer) 1 pixel wide, antialiased,
+// in color (not premultiplied) blended source-over straight into image, as
+// a cosmetic pen of that colour would; dashes: on and off lengths in pixels
+// (empty: solid), restarting with each polyline. Pixels outside the image
+// are left out.
+void StrokePolyline(QImage& image, const Figure& line, QRgb color, const std::vector<double>& dashes);
 
 } // namespace map_layers

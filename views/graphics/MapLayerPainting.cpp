@@ -63,19 +63,19 @@ void PaintDayAndNight(QPainter& painter, const QRect& rect, const QImage& day, c
 }
 
 void PaintTerminator(QPainter& painter, const SmallCircle& dayHemisphere, const QColor& color,
-                     const QPainterPath& clip)
+                     const QPainterPath& clip, double width)
 {
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (!clip.isEmpty())
         painter.setClipPath(clip);
-    painter.setPen(QPen(color, 1));
+    painter.setPen(QPen(color, width));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(FiguresPath({dayHemisphere.points}, true));
     painter.restore();
 }
 
-void PaintGrid(QPainter& painter, const MapGeometry& map, const QColor& color)
+void PaintGrid(QPainter& painter, const MapGeometry& map, const QColor& color, double width)
 {
     QPainterPath path;
     for (const std::vector<Point>& line : BuildGrid(map)) {
@@ -85,7 +85,7 @@ void PaintGrid(QPainter& painter, const MapGeometry& map, const QColor& color)
     }
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    QPen pen(color, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    QPen pen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setMiterLimit(0);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);

@@ -32,13 +32,13 @@ QPainterPath CircleFillPath(const SmallCircle& circle, const QRect& rect);
 void PaintDayAndNight(QPainter& painter, const QRect& rect, const QImage& day, const QImage& night,
                       const SmallCircle& dayHemisphere, const QPainterPath& clip);
 
-// The day hemisphere's outline in the pen colour, source-over, within clip
-// when it is not empty.
+// The day hemisphere's outline in the pen colour and width, source-over,
+// within clip when it is not empty.
 void PaintTerminator(QPainter& painter, const SmallCircle& dayHemisphere, const QColor& color,
-                     const QPainterPath& clip);
+                     const QPainterPath& clip, double width = 1.0);
 
 // Meridians and parallels in one path, source-over, flat caps, miter joins.
-void PaintGrid(QPainter& painter, const MapGeometry& map, const QColor& color);
+void PaintGrid(QPainter& painter, const MapGeometry& map, const QColor& color, double width = 1.0);
 
 // The equirectangular Earth image laid out in rect with the map starting at
 // the centre's antimeridian, full height, scaled smoothly.

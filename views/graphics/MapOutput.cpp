@@ -19,9 +19,11 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 // ---- The movie writer ------------------------------------------------------------------
 
@@ -251,6 +253,30 @@ int MapOutputJobs::Running() const
 
 // ---- Drawing an exported frame ---------------------------------------------------------
 
+ViewGdiplusMapProjection::ExportUse::ExportUse(ViewGdiplusMapProjection& view) : view_(view)
+{
+    std::lock_guard lock(view_.exportLock_);
+    ++view_.exportUsers_;
+}
+
+ViewGdiplusMapProjection::ExportUse::~ExportUse()
+{
+    // What the last print, save or recording drew with goes with it: at a
+    // printer's resolution the two backgrounds are hundreds of megabytes.
+    std::lock_guard lock(view_.exportLock_);
+    if (--view_.exportUsers_ == 0) {
+        view_.exportDayBackground_ = QImage();
+        view_.exportNightBackground_ = QImage();
+        view_.exportKey_ = BackgroundKey();
+    }
+}
+
+std::size_t ViewGdiplusMapProjection::ExportCacheBytes()
+{
+    std::lock_guard lock(exportLock_);
+    return std::size_t(exportDayBackground_.sizeInBytes()) + std::size_t(exportNightBackground_.sizeInBytes());
+}
+
 void ViewGdiplusMapProjection::StopOutputJobs()
 {
     StopEvent().Set();
@@ -304,6 +330,7 @@ void ViewGdiplusMapProjection::RenderExport(QPainter& painter, const QRect& rect
     key.alphaBoundaries = services.GetAlphaBlend(AlphaBlend::Boundaries);
     key.alphaFillLand = services.GetAlphaBlend(AlphaBlend::FillLand);
     key.alphaFillSeas = services.GetAlphaBlend(AlphaBlend::FillSeas);
+    key.dotScale = frameDotScale_;
     if (!(key == exportKey_) || exportDayBackground_.isNull()) {
         exportDayBackground_ =
             BuildBackground(services.EarthDayImage(), state.settings.colorDay, local, centerLon, state.settings);
@@ -364,6 +391,9 @@ void ViewGdiplusMapProjection::PrintPage(QPainter& painter, const QSize& pageSiz
     bitmap.fill(Qt::white);
     {
         const PrintingFonts printing(printQuality >= 300);
+        // A 1-dot line of a 1200-dpi page cannot be seen: lines and markers
+        // keep the size in points they have on a screen.
+        const double oldScale = std::exchange(frameDotScale_, std::max(1.0, printQuality / kScreenDotsPerInch));
         QPainter picture(&bitmap);
         SaveImageOptions options;
         options.width = width;
@@ -371,6 +401,7 @@ void ViewGdiplusMapProjection::PrintPage(QPainter& painter, const QSize& pageSiz
         options.timestampFontSize = 14;
         options.timestampColor = 0xFFFFFF;
         RenderFrameTo(picture, bitmap.rect(), options, nullptr, 0);
+        frameDotScale_ = oldScale;
     }
     painter.drawImage(QPoint(0, 0), bitmap);
 }
@@ -383,6 +414,7 @@ void ViewGdiplusMapProjection::StartPrint()
     const QSize client = Output().ClientRect().size();
     printer->setDocName(GetTitlePrefix());
     outputJobs_.Start([this, printer, client] {
+        const ExportUse use(*this);
         PrintOnPrinter(*printer, [&](QPainter& painter, const QSize& page) {
             PrintPage(painter, page, printer->resolution(), client);
         });
@@ -400,6 +432,7 @@ void ViewGdiplusMapProjection::StartSave()
     if (path.isEmpty())
         return;
     outputJobs_.Start([this, path, format, options] {
+        const ExportUse use(*this);
         QImage bitmap = MakeOutputBitmap(path, options.width, options.height);
         if (bitmap.isNull())
             return;
@@ -427,10 +460,13 @@ void ViewGdiplusMapProjection::StartRecord()
     // Reset here, not on the thread, so that the command is off at once.
     idle.ResetEvent();
     outputJobs_.Start([this, path, options, &idle] {
-        if (options.immediate)
-            RecordImmediate(path, options);
-        else
-            RecordRealTime(path, options);
+        {
+            const ExportUse use(*this);
+            if (options.immediate)
+                RecordImmediate(path, options);
+            else
+                RecordRealTime(path, options);
+        }
         SetStatusText(std::string());
         idle.Set();
     });

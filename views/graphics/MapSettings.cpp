@@ -57,9 +57,10 @@ void MapSettings::Load(const pugi::xml_node& properties, bool withBackground)
         if (Skipped(f, withBackground))
             continue;
         if (f.flag) {
+            // Any value but 0 is on: a byte cut from 256 would read as off.
             int value = 0;
             if (GetAttributeInt(properties, f.key, value))
-                this->*f.flag = static_cast<uint8_t>(value);
+                this->*f.flag = value != 0 ? 1 : 0;
         } else {
             uint32_t value = 0;
             if (GetAttributeDWord(properties, f.key, value))

@@ -29,7 +29,7 @@ struct MapSettings {
 
     // The keys in the saved order; COLOR_BACKGROUND only when withBackground
     // (the cylindrical map has no area outside its outline). Load reads the
-    // keys present and keeps the others.
+    // keys present and keeps the others; a flag is 1 for any value but 0.
     void Save(pugi::xml_node& properties, bool withBackground) const;
     void Load(const pugi::xml_node& properties, bool withBackground);
 };

@@ -28,10 +28,11 @@ void ViewGdiplusMapProjection::DrawUserSymbols(QPainter& painter, const QRect& r
         const map_layers::Point at = map.ProjectWrapped(symbol.longitude, symbol.latitude);
         const double angle = map_layers::GetScreenHeading(map, symbol.heading, at.x, at.y,
                                                           symbol.longitude, symbol.latitude);
-        const int halfSize = ScaleSymbolSize(symbol.size, rect.width());
+        const int halfSize = FrameSymbolSize(symbol.size, rect);
         const QColor color = ColorFromRef(symbol.color);
         painter.setRenderHint(QPainter::Antialiasing, false);
-        DrawShapeGdiplus(painter, QPen(color, 1), int(at.x), int(at.y), symbol.shape, halfSize, angle);
+        DrawShapeGdiplus(painter, QPen(color, FrameLineWidth()), int(at.x), int(at.y), symbol.shape, halfSize,
+                         angle);
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.save();
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -50,7 +51,7 @@ void ViewGdiplusMapProjection::DrawUserLines(QPainter& painter, const QRect& rec
         for (const PointEntry& p : line.points)
             points.emplace_back(p.longitude, p.latitude);
         painter.save();
-        painter.setPen(QPen(ColorFromRef(line.color), 1));
+        painter.setPen(QPen(ColorFromRef(line.color), FrameLineWidth()));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(map_layers::FiguresPath(map_layers::BuildGreatCircleLine(map, points), false));
         painter.restore();

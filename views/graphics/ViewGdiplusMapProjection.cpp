@@ -5,6 +5,7 @@
 #include "model/core/Report.h"
 #include "model/core/Xml.h"
 #include "views/framework/ViewServices.h"
+#include "views/framework/output/ViewPicture.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/MapLayerPainting.h"
 #include "model/astro/GeodeticPosition.h"
@@ -69,6 +70,17 @@ thread_local double ViewGdiplusMapProjection::frameCenterLonDeg_ = 0;
 thread_local const ViewObjectSnapshot* ViewGdiplusMapProjection::frameSnapshot_ = nullptr;
 thread_local MapFrame* ViewGdiplusMapProjection::frameBeingDrawn_ = nullptr;
 thread_local const MapSettings* ViewGdiplusMapProjection::frameSettings_ = nullptr;
+thread_local double ViewGdiplusMapProjection::frameDotScale_ = 1.0;
+
+int ViewGdiplusMapProjection::FrameSymbolSize(int offset, const QRect& rect)
+{
+    // The size the marker would have on a screen as wide (in points) as the
+    // drawing, in the drawing's dots.
+    if (frameDotScale_ <= 1.0)
+        return ScaleSymbolSize(offset, rect.width());
+    const int screenWidth = int(std::lround(rect.width() / frameDotScale_));
+    return int(std::lround(ScaleSymbolSize(offset, screenWidth) * frameDotScale_));
+}
 
 ViewGdiplusMapProjection::ViewGdiplusMapProjection(QWidget* parent) : ViewGdiplusProjection(parent)
 {
@@ -259,7 +271,7 @@ void ViewGdiplusMapProjection::DrawBoundaries(QPainter& painter, const QRect& re
             return;
         painter.save();
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.setPen(QPen(color, 1));
+        painter.setPen(QPen(color, FrameLineWidth()));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(map_layers::FiguresPath(map_layers::BuildPolylineSet(map, *set), false));
         painter.restore();
@@ -291,7 +303,8 @@ void ViewGdiplusMapProjection::DrawGrid(QPainter& painter, const QRect& rect)
     const map_layers::MapGeometry map{ProjectionKind(), ToRect(rect), frameCenterLonDeg_};
     map_layers::PaintGrid(
         painter, map,
-        ColorFromRef(settings.colorLonLat, CurrentGraphicServices().GetAlphaBlend(AlphaBlend::LongLatGrid)));
+        ColorFromRef(settings.colorLonLat, CurrentGraphicServices().GetAlphaBlend(AlphaBlend::LongLatGrid)),
+        FrameLineWidth());
 }
 
 bool ViewGdiplusMapProjection::SubSolarPoint(double julianDate, double& lonDeg, double& latDeg) const
@@ -340,7 +353,7 @@ void ViewGdiplusMapProjection::DrawMap(QPainter& painter, const QRect& rect, con
         map_layers::PaintTerminator(painter, dayHemisphere,
                                     ColorFromRef(settings.colorTerminator,
                                                  services.GetAlphaBlend(AlphaBlend::Terminator)),
-                                    clip);
+                                    clip, FrameLineWidth());
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     // The layers, on the rectangle less its last column and row.
     const QRect layers = rect.adjusted(0, 0, -1, -1);
@@ -375,6 +388,11 @@ std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewOb
     frame->renderedCenterLonDeg = centerLon;
     if (rect.width() <= 0 || rect.height() <= 0)
         return frame;
+    // The frame's picture first: the backgrounds are the same size, and a
+    // size no picture may have draws nothing.
+    frame->image = AllocatePicture(rect.size(), QImage::Format_ARGB32_Premultiplied, "map");
+    if (frame->image.isNull())
+        return frame;
 
     QPainterPath outline;
     if (HasMapOutline())
@@ -401,7 +419,6 @@ std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewOb
 
     frameJulianDate_ = julianDate;
     frameCenterLonDeg_ = centerLon;
-    frame->image = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&frame->image);
     painter.setRenderHint(QPainter::Antialiasing);
     frameSnapshot_ = &snapshot;

@@ -108,6 +108,9 @@ public:
     // printQuality dots per inch: the view's aspect, at the top left.
     void PrintPage(QPainter& painter, const QSize& pageSize, int printQuality, const QSize& clientSize);
     int ExportBackgroundBuilds() const { return exportBackgroundBuilds_.load(); }
+    // The bytes the export backgrounds hold now: none once the print, save
+    // and record jobs that drew with them have ended.
+    std::size_t ExportCacheBytes();
     bool ShowsSatellitesPageControl(int controlId) const override { return controlId != 1013; }
 
     // The own page (MapPages.cpp): the cylindrical map's has no background
@@ -157,6 +160,11 @@ protected:
     // The settings of the frame being drawn: an export's own copy, else the
     // committed ones. Worker or export thread, inside a frame.
     MapSettings FrameSettings() const;
+    // The width of the frame's 1-pixel lines, and a marker's half-size for
+    // a symbol size offset, in the frame's device pixels: on screen as
+    // given, on a printer's page in the points they have on a screen.
+    static double FrameLineWidth() { return frameDotScale_; }
+    static int FrameSymbolSize(int offset, const QRect& rect);
 
     // Each displayed satellite of the frame's snapshot: marker, footprint
     // outlines and shading, label. Worker only, inside DrawMap.
@@ -190,19 +198,20 @@ private:
         MapSettings settings;
         double centerLonDeg = -999.9;
         int alphaBoundaries = -1, alphaFillLand = -1, alphaFillSeas = -1;
+        double dotScale = 1.0;
         bool operator==(const BackgroundKey&) const = default;
     };
-    // A satellite's, body's or observer's marker at (x, y), its tooltip
-    // area in the frame, and its label when the text is not empty; returns
-    // the pixels it may have drawn on.
+    // A satellite's, body's or observer's marker at (x, y) and its tooltip
+    // area in the frame; with its label when the text is not empty.
     struct ObjectMarker {
         ObjectId id;
         CSmartPtr* instance;
         int x, y, shape, halfSize;
         QColor color;
     };
-    QRect DrawMarkedObject(QPainter& painter, const QRect& rect, const ObjectMarker& marker, const std::string& label,
-                           const QColor& labelBackground, bool opaque);
+    void DrawMarker(QPainter& painter, const ObjectMarker& marker);
+    void DrawMarkedObject(QPainter& painter, const QRect& rect, const ObjectMarker& marker, const std::string& label,
+                          const QColor& labelBackground, bool opaque);
     // FILL_LAND and FILL_SEAS: the land and sea mask, its two colours
     // remapped, blended over the Earth image copy.
     void DrawLandSeaFill(QImage& image, const MapSettings& settings) const;
@@ -246,11 +255,27 @@ private:
     static thread_local const ViewObjectSnapshot* frameSnapshot_;
     static thread_local MapFrame* frameBeingDrawn_;
     static thread_local const MapSettings* frameSettings_;
+    // Device dots per screen pixel of the frame being drawn: 1, or more on
+    // a printer's page, where lines and markers keep their size in points.
+    static thread_local double frameDotScale_;
+    static constexpr double kScreenDotsPerInch = 96.0;
 
-    // The export backgrounds, shared by the output threads under their lock.
+    // The export backgrounds, shared by the output threads under their lock
+    // while any job that draws with them runs (ExportUse), then freed.
     std::mutex exportLock_;
     BackgroundKey exportKey_;
     QImage exportDayBackground_, exportNightBackground_;
+    int exportUsers_ = 0;
+    class ExportUse {
+    public:
+        explicit ExportUse(ViewGdiplusMapProjection& view);
+        ~ExportUse();
+        ExportUse(const ExportUse&) = delete;
+        ExportUse& operator=(const ExportUse&) = delete;
+
+    private:
+        ViewGdiplusMapProjection& view_;
+    };
     std::atomic<int> exportBackgroundBuilds_{0};
     std::atomic<bool> printing_{false};
     std::unique_ptr<ViewGdiplusMapProjectionPP> ownPage_;

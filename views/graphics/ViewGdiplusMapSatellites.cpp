@@ -16,14 +16,21 @@
 #include "views/framework/ViewServices.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/MapFootprintFill.h"
+#include "views/graphics/MapLabelSpace.h"
 #include "views/graphics/MapLayerPainting.h"
 #include "views/graphics/MapOverlays.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <numbers>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -43,9 +50,10 @@ bool UsablePosition(const GeodeticPosition& position)
 }
 
 // One ground track: the position at from, the stored samples, the position
-// at to, cut at the map edges; tiles (when any) learn where it drew.
-void DrawTrack(QPainter& painter, QPen pen, int style, const map_layers::MapGeometry& map, Satellite& satellite,
-               const PositionsInfoList& samples, double from, double to, map_layers::ShadingTiles* tiles)
+// at to, cut at the map edges. Stroked straight into the frame's image when
+// direct is set (1-pixel lines), else by the painter.
+void DrawTrack(QPainter& painter, QImage* direct, QPen pen, int style, const map_layers::MapGeometry& map,
+               Satellite& satellite, const PositionsInfoList& samples, double from, double to)
 {
     if (style == 0)
         return;
@@ -59,43 +67,92 @@ void DrawTrack(QPainter& painter, QPen pen, int style, const map_layers::MapGeom
             line.Add(position.GetLongitudeDeg(), position.GetLatitudeDeg());
     if (satellite.GetGeodeticPosition(to, position) && UsablePosition(position))
         line.Add(position.GetLongitudeDeg(), position.GetLatitudeDeg());
-    const std::vector<map_layers::Figure> pieces = line.Pieces();
-    painter.save();
+    if (direct) {
+        std::vector<double> dashes;
+        if (pen.style() != Qt::SolidLine)
+            for (qreal d : pen.dashPattern())
+                dashes.push_back(d * pen.widthF());
+        for (const map_layers::Figure& piece : line.Pieces())
+            map_layers::StrokePolyline(*direct, piece, pen.color().rgba(), dashes);
+        return;
+    }
     painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(map_layers::FiguresPath(pieces, false));
-    painter.restore();
-    if (tiles)
-        tiles->Stroked(pieces, false);
+    painter.drawPath(map_layers::FiguresPath(line.Pieces(), false));
+}
+
+// A displayed satellite with a usable position, and what its layers need.
+struct DrawnSatellite {
+    const ViewObjectSnapshot::Entry<SatelliteInstance, Satellite>* entry = nullptr;
+    TrackableObjectInstance::Attributes attributes;
+    SatelliteInstance::Style style;
+    GeodeticPosition position;
+    int x = 0, y = 0;
+};
+
+// Satellites in drawing order grouped by a key (a colour, a pen), the
+// groups in the order of their first member.
+template <class Key, class Hash = std::hash<Key>>
+class OrderedGroups {
+public:
+    void Add(const Key& key, std::size_t member)
+    {
+        const auto [at, added] = index_.try_emplace(key, groups_.size());
+        if (added)
+            groups_.push_back({key, {}});
+        groups_[at->second].second.push_back(member);
+    }
+    const std::vector<std::pair<Key, std::vector<std::size_t>>>& Groups() const { return groups_; }
+
+private:
+    std::unordered_map<Key, std::size_t, Hash> index_;
+    std::vector<std::pair<Key, std::vector<std::size_t>>> groups_;
+};
+
+struct PenKey {
+    QRgb color;
+    int style;
+    bool operator==(const PenKey&) const = default;
+};
+struct PenKeyHash {
+    std::size_t operator()(const PenKey& k) const { return std::hash<uint64_t>()((uint64_t(k.color) << 32) ^ uint32_t(k.style)); }
+};
+
+void AddFigure(QPainterPath& path, const map_layers::Figure& figure)
+{
+    if (figure.empty())
+        return;
+    path.moveTo(figure.front().x, figure.front().y);
+    for (std::size_t i = 1; i < figure.size(); ++i)
+        path.lineTo(figure[i].x, figure[i].y);
+    path.closeSubpath();
 }
 
 } // namespace
 
-QRect ViewGdiplusMapProjection::DrawMarkedObject(QPainter& painter, const QRect& rect, const ObjectMarker& marker,
-                                                 const std::string& label, const QColor& labelBackground,
-                                                 bool opaque)
+void ViewGdiplusMapProjection::DrawMarkedObject(QPainter& painter, const QRect& rect, const ObjectMarker& marker,
+                                                const std::string& label, const QColor& labelBackground, bool opaque)
+{
+    DrawMarker(painter, marker);
+    if (!label.empty()) {
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        DrawLabel(painter, QString::fromStdString(label), marker.color, labelBackground, opaque, marker.halfSize,
+                  marker.x, marker.y, rect, kPlaceAutomatic, kPlaceAutomatic);
+        painter.restore();
+    }
+}
+
+void ViewGdiplusMapProjection::DrawMarker(QPainter& painter, const ObjectMarker& marker)
 {
     // Markers are crisp whole pixels, as the map's other programs expect.
     const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    DrawShapeGdiplus(painter, QPen(marker.color, 1), marker.x, marker.y, marker.shape, marker.halfSize, 0.0);
+    DrawShapeGdiplus(painter, QPen(marker.color, FrameLineWidth()), marker.x, marker.y, marker.shape,
+                     marker.halfSize, 0.0);
     painter.setRenderHint(QPainter::Antialiasing, antialiased);
     const int h = marker.halfSize;
-    const QRect markerRect(marker.x - h, marker.y - h, 2 * h + 1, 2 * h + 1);
-    frameBeingDrawn_->tooltips.push_back({markerRect, marker.id, CSharedPtr<CSmartPtr>(marker.instance)});
-    // Shapes may reach past their half-size; the margin is generous.
-    QRect drawn = markerRect.adjusted(-h - 2, -h - 2, h + 2, h + 2);
-    if (label.empty())
-        return drawn;
-    painter.save();
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    const QRectF box = DrawLabel(painter, QString::fromStdString(label), marker.color, labelBackground, opaque, h,
-                                 marker.x, marker.y, rect, kPlaceAutomatic, kPlaceAutomatic);
-    painter.restore();
-    // The pill background rounds out past the text box.
-    if (!box.isEmpty())
-        drawn |= box.toAlignedRect().adjusted(-8, -8, 8, 8);
-    return drawn;
+    frameBeingDrawn_->tooltips.push_back(
+        {QRect(marker.x - h, marker.y - h, 2 * h + 1, 2 * h + 1), marker.id, CSharedPtr<CSmartPtr>(marker.instance)});
 }
 
 void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& rect, const QPainterPath& outline)
@@ -104,35 +161,26 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
         return;
     MapFrame& frame = *frameBeingDrawn_;
     const map_layers::MapGeometry map{ProjectionKind(), ToMapRect(rect), frameCenterLonDeg_};
-    const int halfSize = ScaleSymbolSize(CommittedSymbolSizes().satelliteSymbolSize, rect.width());
+    const int halfSize = FrameSymbolSize(CommittedSymbolSizes().satelliteSymbolSize, rect);
     const int footprintAlpha = CurrentGraphicServices().GetAlphaBlend(AlphaBlend::Footprints);
     const bool refraction = CurrentViewServices().RefractionCorrection();
     const QPainterPath clip = HasMapOutline() ? outline : QPainterPath();
-    // Reused by every footprint of the frame.
-    map_layers::SmallCircle circle;
-    std::vector<QPoint> outlinePoints;
-    // Shading goes straight into the frame's image when the painter allows;
-    // the outline's clip then comes as a mask, made at the first shading.
-    QImage* const direct = map_layers::DirectFillTarget(painter);
-    map_layers::CoverageMask mask;
-    bool maskMade = false;
-    // What the painter draws between the fills unsettles the tiles under it.
-    map_layers::ShadingTiles tiles;
-    if (direct)
-        tiles.Reset(direct->size());
-    const auto painted = [&](const QRect& area) {
-        if (direct)
-            tiles.Touched(area);
-    };
+    const double lineWidth = FrameLineWidth();
 
+    // Where each satellite stands (one position per satellite and frame);
+    // those that cannot be drawn leave the view.
+    std::vector<DrawnSatellite> drawn;
+    drawn.reserve(frameSnapshot_->satellites.size());
     for (const auto& entry : frameSnapshot_->satellites) {
         if (StopRequested())
             return;
         SatelliteInstance* instance = entry.instance.Get();
         if (!instance)
             continue;
-        const TrackableObjectInstance::Attributes attributes = instance->GetAttributes();
-        if (!attributes.display)
+        DrawnSatellite d;
+        d.entry = &entry;
+        d.attributes = instance->GetAttributes();
+        if (!d.attributes.display)
             continue;
         Satellite* satellite = entry.object.Get();
         if (!satellite) {
@@ -141,96 +189,174 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
                 FormatStringId(IDS_REMOVED_INVALID_SATELLITE, int(instance->GetCatalogNumber())));
             continue;
         }
-        GeodeticPosition position;
-        if (!satellite->GetGeodeticPosition(frameJulianDate_, position) || !UsablePosition(position)) {
+        if (!satellite->GetGeodeticPosition(frameJulianDate_, d.position) || !UsablePosition(d.position)) {
             frame.invalidObjects.push_back(entry.id);
             frame.invalidWarnings.push_back(FormatStringId(IDS_REMOVED_INVALID_SATELLITE_NAMED,
                                                            int(satellite->GetCatalogNumber()),
                                                            satellite->GetName().c_str()));
             continue;
         }
-        const double lonDeg = position.GetLongitudeDeg();
-        const double latDeg = position.GetLatitudeDeg();
-        const map_layers::Point at = map.ProjectWrapped(lonDeg, latDeg);
-        const int x = int(at.x), y = int(at.y);
-        const QColor color = ColorFromRef(attributes.color);
-        QPen pen(color, 1);
+        const map_layers::Point at = map.ProjectWrapped(d.position.GetLongitudeDeg(), d.position.GetLatitudeDeg());
+        d.x = int(at.x);
+        d.y = int(at.y);
+        d.style = instance->GetStyle();
+        drawn.push_back(std::move(d));
+    }
 
-        const SatelliteInstance::Style style = instance->GetStyle();
-        if (style.footprint || style.shadow) {
-            const std::vector<double> elevations = instance->GetElevations();
-            painter.save();
-            if (!clip.isEmpty())
-                painter.setClipPath(clip);
-            // The circle last built, kept for the shading when its radius is the same.
-            double builtRadius = std::nan("");
-            const auto build = [&](double radius) {
-                if (radius != builtRadius)
-                    map_layers::BuildSmallCircle(map, position.GetLongitude(), position.GetLatitude(), radius, 0.1,
-                                                 circle);
-                builtRadius = radius;
-            };
-            if (style.footprint && style.lineFootprint != 0) {
-                QPen outlinePen = pen;
-                ApplyLineStyleGdiplus(outlinePen, style.lineFootprint);
-                painter.setPen(outlinePen);
-                painter.setBrush(Qt::NoBrush);
-                for (double elevation : elevations) {
-                    const auto radius = map_layers::FootprintRadius(position.GetAltitude(), elevation * kRad, refraction);
-                    if (!radius)
-                        continue;
-                    build(*radius);
-                    map_layers::StrokeFigure(painter, circle.points, true, outlinePoints);
-                    if (direct)
-                        tiles.Stroked({circle.points}, true);
-                }
-            }
-            if (style.shadow) {
-                const double elevation = elevations.empty() ? 0.0 : elevations.front() * kRad;
-                const auto radius = map_layers::FootprintRadius(position.GetAltitude(), elevation, refraction);
-                if (radius) {
-                    build(*radius);
-                    const QColor shade = ColorFromRef(attributes.color, footprintAlpha);
-                    if (direct) {
-                        if (!maskMade && !clip.isEmpty())
-                            mask = map_layers::MakeCoverageMask(direct->size(), clip);
-                        maskMade = true;
-                        map_layers::FillFigure(*direct, circle.points, circle.centreOutside, rect, shade.rgba(), &mask,
-                                               &tiles);
-                    } else {
-                        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-                        painter.setPen(Qt::NoPen);
-                        painter.setBrush(shade);
-                        painter.drawPath(map_layers::CircleFillPath(circle, rect));
-                    }
-                }
-            }
-            painter.restore();
-        }
+    // The layers one after the other over all satellites: the shading of
+    // each colour as one coverage pass (the union of its footprints blended
+    // once), the footprint outlines of each pen as one path, the tracks, the
+    // markers, then the labels that find room.
+    map_layers::SmallCircle circle;
+    OrderedGroups<QRgb> shadings;
+    OrderedGroups<PenKey, PenKeyHash> outlines;
+    std::vector<std::vector<double>> elevations(drawn.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const DrawnSatellite& d = drawn[i];
+        if (!d.style.shadow && !(d.style.footprint && d.style.lineFootprint != 0))
+            continue;
+        elevations[i] = d.entry->instance->GetElevations();
+        if (d.style.shadow)
+            shadings.Add(ColorFromRef(d.attributes.color, footprintAlpha).rgba(), i);
+        if (d.style.footprint && d.style.lineFootprint != 0)
+            outlines.Add({ColorFromRef(d.attributes.color).rgba(), d.style.lineFootprint}, i);
+    }
 
-        painted(DrawMarkedObject(painter, rect, {entry.id, instance, x, y, attributes.shape, halfSize, color},
-                                 attributes.displayLabel ? satellite->GetName() : std::string(),
-                                 ColorFromRef(attributes.colorBackground), attributes.opaque));
-
-        const double period = attributes.unitTracks != 0 ? satellite->GetPeriodDays() : 0.0;
-        if (period > 0 && std::isfinite(period)) {
-            const double unit = instance->GetTrackUnitDays(period);
-            const double step = std::max((1 - satellite->GetEccentricity()) * period * 0.005, 0.0002);
-            const double t = frameJulianDate_;
-            if (attributes.lineForward != 0) {
-                const double to = t + unit * attributes.numTracksForward;
-                instance->UpdateTrackPositions(*satellite, t, to, step, true);
-                DrawTrack(painter, pen, attributes.lineForward, map, *satellite, instance->GetTrack(true), t, to,
-                          direct ? &tiles : nullptr);
+    if (!shadings.Groups().empty()) {
+        QImage* const direct = map_layers::DirectFillTarget(painter);
+        // The union covers the frame's whole image: the layers' rectangle
+        // and the column and row past it.
+        const QSize size = direct ? direct->size() : QSize(rect.right() + 2, rect.bottom() + 2);
+        static thread_local map_layers::CoverageUnion coverage;
+        coverage.Reset(size);
+        const map_layers::CoverageMask mask =
+            direct && !clip.isEmpty() ? map_layers::MakeCoverageMask(size, clip) : map_layers::CoverageMask{};
+        for (const auto& [shade, members] : shadings.Groups()) {
+            for (std::size_t i : members) {
+                if ((i & 1023) == 0 && StopRequested())
+                    return;
+                const DrawnSatellite& d = drawn[i];
+                const double elevation = elevations[i].empty() ? 0.0 : elevations[i].front() * kRad;
+                const auto radius = map_layers::FootprintRadius(d.position.GetAltitude(), elevation, refraction);
+                if (!radius)
+                    continue;
+                map_layers::BuildSmallCircle(map, d.position.GetLongitude(), d.position.GetLatitude(), *radius, 0.1,
+                                             circle);
+                coverage.Add(circle.points, circle.centreOutside, rect);
             }
-            if (attributes.lineBackward != 0) {
-                const double from = t - unit * attributes.numTracksBackward;
-                instance->UpdateTrackPositions(*satellite, from, t, step, false);
-                DrawTrack(painter, pen, attributes.lineBackward, map, *satellite, instance->GetTrack(false), from, t,
-                          direct ? &tiles : nullptr);
+            if (direct) {
+                coverage.BlendInto(*direct, shade, &mask);
+            } else {
+                painter.save();
+                if (!clip.isEmpty())
+                    painter.setClipPath(clip);
+                coverage.PaintWith(painter, shade);
+                painter.restore();
             }
         }
     }
+
+    for (const auto& [key, members] : outlines.Groups()) {
+        QPainterPath path;
+        for (std::size_t i : members) {
+            const DrawnSatellite& d = drawn[i];
+            for (double elevation : elevations[i]) {
+                const auto radius = map_layers::FootprintRadius(d.position.GetAltitude(), elevation * kRad, refraction);
+                if (!radius)
+                    continue;
+                map_layers::BuildSmallCircle(map, d.position.GetLongitude(), d.position.GetLatitude(), *radius, 0.1,
+                                             circle);
+                AddFigure(path, circle.points);
+            }
+        }
+        if (StopRequested())
+            return;
+        QPen pen(QColor::fromRgba(key.color), lineWidth);
+        ApplyLineStyleGdiplus(pen, key.style);
+        painter.save();
+        if (!clip.isEmpty())
+            painter.setClipPath(clip);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+        painter.restore();
+    }
+
+    // Tracks of 1-pixel lines go straight into the frame's image when it
+    // allows; the painter draws wider ones (a print's) and through a
+    // transformation.
+    QImage* const trackImage = lineWidth == 1.0 ? map_layers::DirectFillTarget(painter) : nullptr;
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const DrawnSatellite& d = drawn[i];
+        if (d.attributes.unitTracks == 0 || (d.attributes.lineForward == 0 && d.attributes.lineBackward == 0))
+            continue;
+        if ((i & 255) == 0 && StopRequested())
+            break;
+        SatelliteInstance* instance = d.entry->instance.Get();
+        Satellite& satellite = *d.entry->object.Get();
+        const double period = satellite.GetPeriodDays();
+        if (!(period > 0) || !std::isfinite(period))
+            continue;
+        const double unit = instance->GetTrackUnitDays(period);
+        const double step = std::max((1 - satellite.GetEccentricity()) * period * 0.005, 0.0002);
+        const double t = frameJulianDate_;
+        const QPen pen(ColorFromRef(d.attributes.color), lineWidth);
+        if (d.attributes.lineForward != 0) {
+            const double to = t + unit * d.attributes.numTracksForward;
+            instance->UpdateTrackPositions(satellite, t, to, step, true);
+            DrawTrack(painter, trackImage, pen, d.attributes.lineForward, map, satellite, instance->GetTrack(true), t,
+                      to);
+        }
+        if (d.attributes.lineBackward != 0) {
+            const double from = t - unit * d.attributes.numTracksBackward;
+            instance->UpdateTrackPositions(satellite, from, t, step, false);
+            DrawTrack(painter, trackImage, pen, d.attributes.lineBackward, map, satellite, instance->GetTrack(false),
+                      from, t);
+        }
+    }
+    painter.restore();
+    if (StopRequested())
+        return;
+
+    for (const DrawnSatellite& d : drawn)
+        DrawMarker(painter, {d.entry->id, d.entry->instance.Get(), d.x, d.y, d.attributes.shape, halfSize,
+                             ColorFromRef(d.attributes.color)});
+
+    // The labels in drawing order; one that would overlap a label already
+    // drawn is left out.
+    const QFont font = LabelFontFor(painter, rect);
+    const QFontMetricsF metrics(font, painter.device());
+    const double lineHeight = metrics.boundingRect(QRectF(), Qt::TextDontClip, QStringLiteral("X")).height();
+    map_layers::LabelSpace space(rect);
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    for (const DrawnSatellite& d : drawn) {
+        if (!d.attributes.displayLabel)
+            continue;
+        const std::string& name = d.entry->object->GetName();
+        if (name.empty())
+            continue;
+        // A label placed below its marker holds the point where its box
+        // begins: when a label drawn before covers that point this one
+        // cannot fit, and is not even measured (a crowded map has tens of
+        // thousands of them).
+        const double top = d.y + halfSize + 1;
+        if (rect.height() > top + 2 * lineHeight && name.find('\n') == std::string::npos &&
+            space.Covers(QPointF(d.x, top + 0.5)))
+            continue;
+        const QString text = QString::fromStdString(name);
+        const PlacedLabel placed =
+            PlaceLabel(metrics, text, halfSize, d.x, d.y, rect, kPlaceAutomatic, kPlaceAutomatic);
+        // The pill's round ends and a pixel of room on every side.
+        const double h = placed.box.height();
+        if (!space.Take(placed.box.adjusted(-h / 2 - 1, -1, h / 2 + 1, 1)))
+            continue;
+        PaintLabel(painter, font, placed, text, ColorFromRef(d.attributes.color),
+                   ColorFromRef(d.attributes.colorBackground), d.attributes.opaque);
+    }
+    painter.restore();
 }
 
 void ViewGdiplusMapProjection::DrawSPICEBodies(QPainter& painter, const QRect& rect)
@@ -238,7 +364,7 @@ void ViewGdiplusMapProjection::DrawSPICEBodies(QPainter& painter, const QRect& r
     if (!frameSnapshot_ || !frameBeingDrawn_)
         return;
     const map_layers::MapGeometry map{ProjectionKind(), ToMapRect(rect), frameCenterLonDeg_};
-    const int halfSize = ScaleSymbolSize(CommittedSymbolSizes().satelliteSymbolSize, rect.width());
+    const int halfSize = FrameSymbolSize(CommittedSymbolSizes().satelliteSymbolSize, rect);
     for (const auto& entry : frameSnapshot_->bodies) {
         SPICEBodyInstance* instance = entry.instance.Get();
         SPICEBody* body = entry.object.Get();
@@ -266,7 +392,7 @@ void ViewGdiplusMapProjection::DrawObservers(QPainter& painter, const QRect& rec
         return;
     MapFrame& frame = *frameBeingDrawn_;
     const map_layers::MapGeometry map{ProjectionKind(), ToMapRect(rect), frameCenterLonDeg_};
-    const int halfSize = ScaleSymbolSize(CommittedSymbolSizes().observerSymbolSize, rect.width());
+    const int halfSize = FrameSymbolSize(CommittedSymbolSizes().observerSymbolSize, rect);
     for (const auto& entry : frameSnapshot_->observers) {
         ObserverInstance* instance = entry.instance.Get();
         if (!instance)

@@ -1,11 +1,14 @@
 #include "views/graphics/ViewGdiplusProjection.h"
 
+#include "model/astro/DateTimeFormat.h"
 #include "model/astro/Geometry.h"
 #include "model/astro/TimeHelpers.h"
 #include "ui/AppText.h"
 #include "views/framework/ViewServices.h"
 #include "views/graphics/GraphicServices.h"
+#include "views/framework/ShownText.h"
 
+#include <QDateTime>
 #include <QDrag>
 #include <QFontMetricsF>
 #include <QMimeData>
@@ -13,7 +16,41 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimeZone>
 #include <QToolTip>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// The name of the computer's zone at an instant, as a date stamp formatted
+// in it should carry: its abbreviation (with daylight saving as it is at
+// that instant), or its offset from UTC where the abbreviation is missing or
+// would read as another zone (a zone spelled "UTC-3" abbreviates as "UTC").
+QString LocalZoneName(double julianDate)
+{
+    SystemTime utc{};
+    JulianDateToSystemTime(utc, julianDate);
+    const QDateTime when(QDate(utc.year, utc.month, utc.day), QTime(utc.hour, utc.minute, utc.second),
+                         QTimeZone::utc());
+    const QDateTime local = when.toLocalTime();
+    const QString abbreviation = local.timeZoneAbbreviation();
+    const bool named = !abbreviation.isEmpty() && abbreviation.front().isLetter() &&
+                       std::all_of(abbreviation.begin(), abbreviation.end(), [](QChar c) { return c.isLetter(); });
+    const bool misleading = (abbreviation == QLatin1String("UTC") || abbreviation == QLatin1String("GMT")) &&
+                            local.offsetFromUtc() != 0;
+    if (named && !misleading)
+        return abbreviation;
+    const int offset = local.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return QStringLiteral("UTC%1%2:%3")
+        .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
 
 QColor ColorFromRef(uint32_t colorRef, int alpha)
 {
@@ -46,14 +83,19 @@ QFont ViewGdiplusProjection::LabelFont(float points) const
     return font;
 }
 
-QRectF ViewGdiplusProjection::DrawLabel(QPainter& painter, const QString& text, const QColor& textColor,
-                                        const QColor& backgroundColor, bool drawBackground, int markerSize, int x,
-                                        int y, const QRect& rect, int vertical, int horizontal) const
+QFont ViewGdiplusProjection::LabelFontFor(QPainter& painter, const QRect& rect) const
 {
+    return LabelFont(GetLabelFontSize(painter, rect));
+}
+
+ViewGdiplusProjection::PlacedLabel ViewGdiplusProjection::PlaceLabel(const QFontMetricsF& metrics,
+                                                                    const QString& text, int markerSize, int x,
+                                                                    int y, const QRect& rect, int vertical,
+                                                                    int horizontal)
+{
+    PlacedLabel placed;
     if (text.isEmpty())
-        return {};
-    const QFont font = LabelFont(GetLabelFontSize(painter, rect));
-    const QFontMetricsF metrics(font, painter.device());
+        return placed;
     const QRectF measured = metrics.boundingRect(QRectF(x, y, 0, 0), Qt::TextDontClip, text);
     const double bw = measured.width(), bh = measured.height();
     const double width = rect.width(), height = rect.height();
@@ -68,13 +110,13 @@ QRectF ViewGdiplusProjection::DrawLabel(QPainter& painter, const QString& text, 
             horizontal = kPlaceFar;
     }
     double bx = x - bw / 2;
-    int hAlign = Qt::AlignHCenter;
+    placed.alignment = Qt::AlignHCenter;
     if (horizontal == kPlaceNear) {
         bx = x;
-        hAlign = Qt::AlignLeft;
+        placed.alignment = Qt::AlignLeft;
     } else if (horizontal == kPlaceFar) {
         bx = x - bw;
-        hAlign = Qt::AlignRight;
+        placed.alignment = Qt::AlignRight;
     }
 
     if (vertical == kPlaceAutomatic)
@@ -84,22 +126,60 @@ QRectF ViewGdiplusProjection::DrawLabel(QPainter& painter, const QString& text, 
         by = y + s + 1;
     else if (vertical == kPlaceFar)
         by = y - s - bh;
+    placed.box = QRectF(bx, by, bw, bh);
+    return placed;
+}
 
-    const QRectF box(bx, by, bw, bh);
+void ViewGdiplusProjection::PaintLabel(QPainter& painter, const QFont& font, const PlacedLabel& placed,
+                                       const QString& text, const QColor& textColor, const QColor& backgroundColor,
+                                       bool drawBackground)
+{
+    if (text.isEmpty())
+        return;
+    const QRectF& box = placed.box;
     painter.save();
     if (drawBackground) {
+        const double bh = box.height();
         QPainterPath pill;
         pill.setFillRule(Qt::WindingFill);
         pill.addRect(box);
-        pill.addEllipse(QRectF(bx - bh / 2, by, bh, bh));
-        pill.addEllipse(QRectF(bx + bw - bh / 2, by, bh, bh));
+        pill.addEllipse(QRectF(box.left() - bh / 2, box.top(), bh, bh));
+        pill.addEllipse(QRectF(box.left() + box.width() - bh / 2, box.top(), bh, bh));
         painter.fillPath(pill, backgroundColor);
     }
     painter.setFont(font);
     painter.setPen(textColor);
-    painter.drawText(box, hAlign | Qt::AlignVCenter | Qt::TextDontClip, text);
+    painter.drawText(box, placed.alignment | Qt::AlignVCenter | Qt::TextDontClip, text);
     painter.restore();
-    return box;
+}
+
+QRectF ViewGdiplusProjection::DrawLabel(QPainter& painter, const QString& name, const QColor& textColor,
+                                        const QColor& backgroundColor, bool drawBackground, int markerSize, int x,
+                                        int y, const QRect& rect, int vertical, int horizontal) const
+{
+    if (name.isEmpty())
+        return {};
+    // A name of any length is laid out at its shown length.
+    const QString text = ShownName(name);
+    const QFont font = LabelFontFor(painter, rect);
+    const QFontMetricsF metrics(font, painter.device());
+    const PlacedLabel placed = PlaceLabel(metrics, text, markerSize, x, y, rect, vertical, horizontal);
+    PaintLabel(painter, font, placed, text, textColor, backgroundColor, drawBackground);
+    return placed.box;
+}
+
+QString ViewGdiplusProjection::LegendText(double julianDate)
+{
+    std::string dateText;
+    // The date is shown in the computer's zone only when the display zone
+    // setting asks for it as well.
+    const bool local =
+        CurrentViewServices().DisplaysLocalTime() && GetDisplayTimeZone() == kDisplayTimeZoneLocal;
+    if (!FormatJulianDate(julianDate, dateText, true, local))
+        return {};
+    // Named by the zone the date was formatted in.
+    return QStringLiteral("%1 %2").arg(QString::fromStdString(dateText),
+                                       local ? LocalZoneName(julianDate) : Text(IDS_TIME_ZONE_UTC));
 }
 
 QRectF ViewGdiplusProjection::DrawLegend(QPainter& painter, const QRect& rect, double julianDate,
@@ -107,10 +187,9 @@ QRectF ViewGdiplusProjection::DrawLegend(QPainter& painter, const QRect& rect, d
 {
     if (options.timestamp == 0)
         return {};
-    std::string dateText;
-    if (!FormatJulianDate(julianDate, dateText, true, CurrentViewServices().DisplaysLocalTime()))
+    const QString label = LegendText(julianDate);
+    if (label.isEmpty())
         return {};
-    const QString label = QStringLiteral("%1 %2").arg(QString::fromStdString(dateText), Text(IDS_TIME_ZONE_UTC));
     const QFont font = LabelFont(static_cast<float>(GetScaledFontSize(rect) + options.timestampFontSize));
     const QFontMetricsF metrics(font, painter.device());
     const QRectF measured = metrics.boundingRect(QRectF(), Qt::TextDontClip, label);

@@ -12,8 +12,10 @@
 #include "views/graphics/ViewProjection.h"
 
 #include <QColor>
+#include <QFont>
 #include <QRect>
 
+class QFontMetricsF;
 class QPainter;
 
 // A COLORREF (0x00BBGGRR) as an opaque colour, or with the alpha given.
@@ -35,11 +37,26 @@ public:
     QRectF DrawLabel(QPainter& painter, const QString& text, const QColor& textColor, const QColor& backgroundColor,
                      bool drawBackground, int markerSize, int x, int y, const QRect& rect, int vertical,
                      int horizontal) const;
-    // The date and time in the display zone and "UTC", right-aligned one text
+    // DrawLabel's steps, for a layer of many labels that makes the font and
+    // its metrics once: the font, where a text goes (its box and alignment)
+    // and painting it there.
+    struct PlacedLabel {
+        QRectF box;
+        int alignment = Qt::AlignHCenter;
+    };
+    QFont LabelFontFor(QPainter& painter, const QRect& rect) const;
+    static PlacedLabel PlaceLabel(const QFontMetricsF& metrics, const QString& text, int markerSize, int x, int y,
+                                  const QRect& rect, int vertical, int horizontal);
+    static void PaintLabel(QPainter& painter, const QFont& font, const PlacedLabel& placed, const QString& text,
+                           const QColor& textColor, const QColor& backgroundColor, bool drawBackground);
+    // The date and time in the display zone and that zone's name ("UTC",
+    // or the computer's zone by its abbreviation or offset), right-aligned one text
     // height in from the top right, on the timestamp colour's contrast at
     // alpha 0x7F. Nothing when the options say no timestamp or the date has
     // no text. Returns the label's box (empty when nothing was drawn).
     QRectF DrawLegend(QPainter& painter, const QRect& rect, double julianDate, const SaveImageOptions& options) const;
+    // The legend's text at a date; empty when the date has no text.
+    static QString LegendText(double julianDate);
 
     // Layers the derived views fill in; nothing here.
     virtual void FillBackground(QPainter& /*painter*/, const QRect& /*rect*/) {}

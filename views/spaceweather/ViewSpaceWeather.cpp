@@ -1,5 +1,7 @@
 #include "views/spaceweather/ViewSpaceWeather.h"
 
+#include "views/framework/output/ViewPicture.h"
+
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Report.h"
 #include "model/core/StringIds.h"
@@ -228,8 +230,8 @@ std::shared_ptr<const ViewResult> ViewSpaceWeather::Compute(const ViewObjectSnap
             stamp = QString::fromStdString(text);
     }
     auto frame = std::make_shared<SpaceWeatherFrame>();
-    frame->image = QImage(rect.size(), QImage::Format_RGB32);
-    {
+    frame->image = AllocatePicture(rect.size(), QImage::Format_RGB32, "space weather view");
+    if (!frame->image.isNull()) {
         QPainter painter(&frame->image);
         frame->drawing = DrawScales(painter, QRect(QPoint(0, 0), rect.size()), shown, font, stamp);
     }

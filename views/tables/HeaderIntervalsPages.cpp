@@ -1,6 +1,7 @@
 #include "views/tables/HeaderIntervalsPages.h"
 
 #include "ui/AppText.h"
+#include "model/core/EditNumbers.h"
 #include "model/core/Numbers.h"
 #include "views/tables/PassRows.h"
 #include "views/tables/TablePageRows.h"
@@ -116,7 +117,7 @@ void ViewListingPP::Fill()
     double shown = 0.0;
     // Typed text that already reads as the value is kept as typed.
     if (!ParseListingLength(interval_->text().toStdString(), shown) || shown != settings.length)
-        interval_->setText(QString::fromStdString(StrFormat("%g", settings.length)));
+        interval_->setText(QString::fromStdString(FormatDoubleForEdit(settings.length)));
     const int index = unit_->findData(settings.unit);
     if (index >= 0 && unit_->currentData().toInt() != settings.unit)
         unit_->setCurrentIndex(index);

@@ -28,6 +28,10 @@ public:
     HeaderTabs tabs; // after the rules; tabs.SelectedObject() is the rows' tab
     // The window's tab changes the tabs of the commit had seen.
     uint64_t tabsGeneration = 0;
+    // The sort column and direction the worker put the rows in; -1: in the
+    // order they were made (the window sorts them).
+    int rowsSortColumn = -1;
+    bool rowsSortReverse = false;
     // The snapshot's instances (instances count without notifications).
     std::vector<std::pair<ObjectId, CSharedPtr<SatelliteInstance>>> satellites;
     std::vector<std::pair<ObjectId, CSharedPtr<SPICEBodyInstance>>> bodies;

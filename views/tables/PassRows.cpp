@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -234,6 +236,51 @@ int ComparePassRows(const PassRow& a, const PassRow& b, int column, bool reverse
     return reverse ? -result : result;
 }
 
+void SortPassRows(std::vector<PassRow>& rows, int column, bool reverse)
+{
+    if (rows.size() < 2)
+        return;
+    std::vector<uint32_t> order(rows.size());
+    std::iota(order.begin(), order.end(), 0u);
+    if (column == kPassColumnName) {
+        std::stable_sort(order.begin(), order.end(), [&rows, reverse](uint32_t a, uint32_t b) {
+            return ComparePassRows(rows[a], rows[b], kPassColumnName, reverse) < 0;
+        });
+    } else {
+        // The rank, the value (negated for the reverse order) and the place
+        // as one key: a plain sort of small records, ties kept in place.
+        struct Key {
+            int rank;
+            double value;
+            uint32_t index;
+        };
+        std::vector<Key> keys(rows.size());
+        for (uint32_t i = 0; i < rows.size(); ++i) {
+            int rank = PassRank(rows[i]);
+            double value = rank == 0 ? ColumnValue(rows[i], column) : 0.0;
+            if (std::isnan(value)) {
+                rank = 1;
+                value = 0.0;
+            }
+            keys[i] = {rank, reverse ? -value : value, i};
+        }
+        std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+            if (a.rank != b.rank)
+                return a.rank < b.rank;
+            if (a.value != b.value)
+                return a.value < b.value;
+            return a.index < b.index;
+        });
+        for (size_t i = 0; i < keys.size(); ++i)
+            order[i] = keys[i].index;
+    }
+    std::vector<PassRow> sorted;
+    sorted.reserve(rows.size());
+    for (const uint32_t i : order)
+        sorted.push_back(std::move(rows[i]));
+    rows.swap(sorted);
+}
+
 std::shared_ptr<PassesResult> PassesResultFromCaches(const ViewObjectSnapshot& snapshot, const PassesRequest& request)
 {
     const int count = ClampIntervalCount(request.count);
@@ -248,6 +295,11 @@ std::shared_ptr<PassesResult> PassesResultFromCaches(const ViewObjectSnapshot& s
     else
         result->tabs.Sync(wanted);
     result->rows = BuildPassRows(snapshot, result->RowsHeader(), request.satellitesOnHeader, count);
+    if (request.sortColumn >= 0) {
+        SortPassRows(result->rows, request.sortColumn, request.sortReverse);
+        result->rowsSortColumn = request.sortColumn;
+        result->rowsSortReverse = request.sortReverse;
+    }
     result->TakeInstances(snapshot);
     return result;
 }

@@ -105,6 +105,11 @@ void WritePassRowsCsv(const ViewObjectSnapshot& snapshot, ObjectId header, bool 
 // and those before rows without a pass, in both directions; reverse inverts
 // the rest.
 int ComparePassRows(const PassRow& a, const PassRow& b, int column, bool reverse);
+// The rows in the order of ComparePassRows for the column and direction,
+// rows that compare equal in the order they were in (a value that is not a
+// number counts as a pass without a valid description). On the worker: at
+// a catalogue's size this is a second or so of work.
+void SortPassRows(std::vector<PassRow>& rows, int column, bool reverse);
 
 // One recalculation of the passes view on its worker.
 struct PassesRequest {
@@ -114,11 +119,15 @@ struct PassesRequest {
     bool refraction = false;
     HeaderTabs tabs;              // the window's tabs at the commit
     bool tabsSatellitesOnHeader = false; // the kind those tabs were built for
+    // The rows' order (SortPassRows); a column below 0 leaves them as made.
+    int sortColumn = -1;
+    bool sortReverse = false;
 };
 using PassesResult = HeaderIntervalsResult<PassRow>;
 
 // The tabs brought in line with the snapshot (rebuilt for another header
-// kind) and the rows of the selected tab, from the caches as they are.
+// kind) and the rows of the selected tab, from the caches as they are, in
+// the request's order.
 std::shared_ptr<PassesResult> PassesResultFromCaches(const ViewObjectSnapshot& snapshot, const PassesRequest& request);
 
 // Called on the computing thread while a long search runs: with the rows

@@ -9,6 +9,7 @@
 #include "views/framework/objects/ViewObjectMessages.h"
 #include "views/framework/ViewServices.h"
 #include "views/tables/HeaderTabBar.h"
+#include "views/framework/ShownText.h"
 
 #include <QCursor>
 #include <QFontMetrics>
@@ -62,7 +63,7 @@ void ViewBaseTextualHeaderAndIntervals::ShowTabs()
         header_->removeTab(header_->count() - 1);
     for (size_t i = 0; i < tabs_.tabs.size(); ++i) {
         const int index = static_cast<int>(i);
-        const QString text = QString::fromStdString(tabs_.tabs[i].text);
+        const QString text = ShownName(QString::fromStdString(tabs_.tabs[i].text));
         if (index >= header_->count())
             header_->addTab(text);
         else if (header_->tabText(index) != text)
@@ -237,6 +238,14 @@ size_t ViewBaseTextualHeaderAndIntervals::GetRowCount(const ViewResult& result) 
 {
     const HeaderIntervalsResultBase* rows = HeaderResult(result);
     return rows ? rows->RowCount() : 0;
+}
+
+std::optional<TextualRowOrder> ViewBaseTextualHeaderAndIntervals::ResultRowOrder(const ViewResult& result) const
+{
+    const HeaderIntervalsResultBase* rows = HeaderResult(result);
+    if (!rows || rows->rowsSortColumn < 0)
+        return std::nullopt;
+    return TextualRowOrder{rows->rowsSortColumn, rows->rowsSortReverse};
 }
 
 ObjectId ViewBaseTextualHeaderAndIntervals::GetRowId(const ViewResult& result, size_t row) const

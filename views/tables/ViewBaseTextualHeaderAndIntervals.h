@@ -59,6 +59,8 @@ public:
     void StartPrint() override;
     void StartSave() override;
     size_t GetRowCount(const ViewResult& result) const override;
+    // The rows' sort when the worker sorted them.
+    std::optional<TextualRowOrder> ResultRowOrder(const ViewResult& result) const override;
     ObjectId GetRowId(const ViewResult& result, size_t row) const override;
     // A satellite row "name (number)", a body or observer row its name.
     QString GetRowInfoTip(const ViewResult& result, size_t row) const override;

@@ -12,6 +12,7 @@
 #include "views/framework/objects/ViewObjectMessages.h"
 #include "views/framework/ViewServices.h"
 #include "views/tables/TablePageRows.h"
+#include "views/framework/ShownText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -286,7 +287,7 @@ void ViewNearCollisions::SyncTabs()
                 continue;
             wanted.emplace_back(ClearIdSubIndex(entry.id),
                                 QStringLiteral("%1 [%2]")
-                                    .arg(QString::fromStdString(entry.object->GetName()))
+                                    .arg(ShownName(QString::fromStdString(entry.object->GetName())))
                                     .arg(entry.object->GetCatalogNumber()));
         }
     }

@@ -115,6 +115,9 @@ void ViewPasses::CommitEditedSettings()
     committed_.julianDate = Time().ViewJulianDate();
     committed_.tabs = header.tabs;
     committed_.tabsSatellitesOnHeader = header.satellitesOnHeader;
+    const TextualRowOrder order = CommittedRowOrder();
+    committed_.sortColumn = order.column;
+    committed_.sortReverse = order.reverse;
     committedGeneration_ = header.generation;
 }
 
@@ -134,12 +137,12 @@ std::shared_ptr<const ViewResult> ViewPasses::Compute(const ViewObjectSnapshot& 
             partial->tabsGeneration = generation;
         PublishProgress(std::move(partial));
     };
-    // Rows are built again only when a pass list changed or what the rows
-    // are made of did (objects, names, tabs, count): at 1.5 million rows
-    // that is most of a recalculation, and a new result costs the window a
-    // new sort. Null keeps the rows shown (the title still moves on).
+    // Rows are built and sorted again only when a pass list changed or what
+    // the rows are made of did (objects, names, tabs, count, order): at 1.5
+    // million rows that is most of a recalculation. Null keeps the rows
+    // shown (the title still moves on).
     RowsKey key{request.count, request.satellitesOnHeader, request.tabsSatellitesOnHeader, request.tabs.tabs,
-                request.tabs.selected, generation, {}, {}, ListColors()};
+                request.tabs.selected, generation, {}, {}, ListColors(), request.sortColumn, request.sortReverse};
     {
         std::lock_guard lock(SettingsLock());
         key.font = CommittedFont();

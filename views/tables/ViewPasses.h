@@ -49,6 +49,9 @@ public:
     QString GetColumnHeading(int column) const override;
     QString GetCellText(const ViewResult& result, size_t row, int column) const override;
     int CompareRows(const ViewResult& result, size_t a, size_t b) const override;
+    // A catalogue's passes are too many rows to sort on the user-interface
+    // thread: the worker hands them over sorted.
+    bool SortsOnWorker() const override { return true; }
 
 protected:
     void CommitEditedSettings() override;
@@ -83,6 +86,8 @@ private:
         // The window applies these when a result arrives.
         FontSettings font;
         TextualListColors colors;
+        int sortColumn = -1;
+        bool sortReverse = false;
         bool operator==(const RowsKey&) const = default;
     };
     std::optional<RowsKey> lastRowsKey_;

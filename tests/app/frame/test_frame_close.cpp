@@ -13,12 +13,14 @@
 #include <QScreen>
 #include <QTest>
 #include <QToolBar>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -258,6 +260,93 @@ TEST_F(FrameCloseTest, TheCloseWritesPlacementBarsAndClockAndTheNextFrameRestore
     EXPECT_FALSE(frame_->GetStatusBar()->isVisible());
     EXPECT_FALSE(frame_->ObserverListBar()->isVisible());
     EXPECT_TRUE(frame_->SatelliteListBar()->isVisible());
+}
+
+// A list bar floats in a window of its own that refuses to close: the close
+// of the main window hides it and ends the program all the same.
+TEST_F(FrameCloseTest, TheCloseWithAFloatingBarHidesItAndEndsTheProgram)
+{
+    int ended = 0;
+    frame_->SetEndHandler([&ended] { ++ended; });
+    QDockWidget* bar = frame_->SatelliteListBar();
+    bar->setFloating(true);
+    bar->show();
+    DrainEvents();
+    ASSERT_TRUE(bar->isWindow() && bar->isVisible());
+    ASSERT_TRUE(frame_->close());
+    EXPECT_EQ(ended, 1) << "the end handler runs once the close went through";
+    EXPECT_FALSE(bar->isVisible()) << "no bar stays on screen";
+    EXPECT_TRUE(frame_->HasClosed());
+    frame_->close();
+    EXPECT_EQ(ended, 1) << "once";
+
+    // A close that the user stops ends nothing.
+    int stoppedEnds = 0;
+    frame_ = std::make_unique<CMainFrame>(*app_);
+    ASSERT_TRUE(frame_->LoadFrame());
+    Prepare();
+    frame_->SetEndHandler([&stoppedEnds] { ++stoppedEnds; });
+    AddMdi(QStringLiteral("view"));
+    app_->SetModified();
+    answer_ = QMessageBox::Cancel;
+    EXPECT_FALSE(frame_->close());
+    EXPECT_EQ(stoppedEnds, 0);
+    EXPECT_FALSE(frame_->HasClosed());
+}
+
+// Records the order in which windows are shown.
+class ShowOrder : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow())
+                shown.push_back(widget);
+        return false;
+    }
+    int IndexOf(const QWidget* widget) const
+    {
+        int last = -1;
+        for (int i = 0; i < static_cast<int>(shown.size()); ++i)
+            if (shown[static_cast<size_t>(i)] == widget)
+                last = i;
+        return last;
+    }
+    std::vector<QWidget*> shown;
+};
+
+// A bar saved floating comes back visible, where it was, as the main
+// window's own tool window shown after the main window (so in front of it).
+TEST_F(FrameCloseTest, ABarSavedFloatingComesBackVisibleWhereItWasInFrontOfTheMainWindow)
+{
+    const QRect where(400, 260, 240, 330);
+    QDockWidget* bar = frame_->ObserverListBar();
+    bar->setFloating(true);
+    bar->show();
+    bar->setGeometry(where);
+    DrainEvents();
+    ASSERT_EQ(bar->geometry(), where);
+    ASSERT_TRUE(frame_->close());
+
+    frame_ = std::make_unique<CMainFrame>(*app_);
+    ASSERT_TRUE(frame_->LoadFrame());
+    ShowOrder order;
+    QCoreApplication::instance()->installEventFilter(&order);
+    frame_->show();
+    DrainEvents();
+    QCoreApplication::instance()->removeEventFilter(&order);
+    QDockWidget* restored = frame_->ObserverListBar();
+    EXPECT_TRUE(restored->isFloating());
+    EXPECT_TRUE(restored->isVisible());
+    EXPECT_EQ(restored->geometry(), where);
+    ASSERT_NE(restored->windowHandle(), nullptr);
+    EXPECT_EQ(restored->windowHandle()->transientParent(), frame_->windowHandle());
+    const int frameShown = order.IndexOf(frame_.get());
+    const int barShown = order.IndexOf(restored);
+    ASSERT_GE(frameShown, 0);
+    EXPECT_GT(barShown, frameShown) << "the bar shows after the main window";
+    EXPECT_TRUE(frame_->SatelliteListBar()->isVisible() && !frame_->SatelliteListBar()->isFloating())
+        << "the docked bar stays docked";
 }
 
 TEST(FrameCloseDuringUpdate, AnUpdateAgainstASlowServerIsCancelledAndTheCloseEnds)

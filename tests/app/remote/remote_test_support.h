@@ -16,6 +16,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <algorithm>
 #include <atomic>
@@ -245,17 +246,24 @@ namespace remotetest {
 
 // Measures how late a short user-interface timer fires while a test floods
 // a server on the same thread: the largest gap between two firings, and how
-// often it fired (any thread may ask).
+// often it fired (any thread may ask). A gap leaves out the time the thread
+// spent waiting for a processor (its run-queue wait): on a loaded machine the
+// thread runs later, which is no fault of the loop, while a loop held by the
+// server (computing or blocked) still shows its whole hold.
 class TimerGapProbe {
 public:
     explicit TimerGapProbe(int intervalMs = 20)
     {
         timer_.setInterval(intervalMs);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (clock_.isValid())
-                maxGapMs_ = std::max(maxGapMs_, clock_.restart());
-            else
+            const qint64 waitedNs = RunQueueWaitNs();
+            if (clock_.isValid()) {
+                const qint64 gapMs = clock_.restart() - (waitedNs - lastWaitedNs_) / 1000000;
+                maxGapMs_ = std::max(maxGapMs_, gapMs);
+            } else {
                 clock_.start();
+            }
+            lastWaitedNs_ = waitedNs;
             ++firings_;
         });
         timer_.start();
@@ -264,8 +272,22 @@ public:
     int Firings() const { return firings_; }
 
 private:
+    // The calling thread's time spent runnable but not running, in
+    // nanoseconds (the second field of its schedstat); 0 when unknown.
+    static qint64 RunQueueWaitNs()
+    {
+        std::FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
+        if (!file)
+            return 0;
+        unsigned long long running = 0, waiting = 0;
+        const bool read = std::fscanf(file, "%llu %llu", &running, &waiting) == 2;
+        std::fclose(file);
+        return read ? static_cast<qint64>(waiting) : 0;
+    }
+
     QTimer timer_;
     QElapsedTimer clock_;
+    qint64 lastWaitedNs_ = 0;
     qint64 maxGapMs_ = 0;
     std::atomic<int> firings_{0}; // read by flooding threads too
 };

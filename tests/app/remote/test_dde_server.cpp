@@ -285,7 +285,11 @@ TEST_F(DdeServerTest, AdviseFailuresAreLoggedOnce)
     Peer second(path_);
     ASSERT_EQ(second.Ask("CONNECT 11111"), "OK");
     ASSERT_EQ(second.Ask("ADVISE START DATA"), "OK");
-    PumpFor(400); // several failing ticks of both
+    // Several failing ticks of both: a timer of the advise period fires in
+    // the same turns of the loop as theirs. Turns are counted, not timed: a
+    // loaded machine only makes them come later.
+    TimerGapProbe ticks(50);
+    ASSERT_TRUE(PumpUntil([&] { return ticks.Firings() >= 8 && !log_->Lines().empty(); }));
     const auto lines = log_->Lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].severity, 2);

@@ -13,7 +13,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -583,6 +587,52 @@ TEST_F(GPUpdateToolTest, ChosenFilesFillTheLocalFileFieldAsAQuotedList)
     std::string list;
     ASSERT_TRUE(dialog->GetLocalFile(list));
     EXPECT_EQ(SplitFileList(list), *chosen_);
+}
+
+TEST_F(GPUpdateToolTest, TheChooserShowsEveryElementSetTypeInTheLastFolderElseHome)
+{
+    const std::string chosenFolder = folder_.Path() + "/sets";
+    WriteFile(chosenFolder + "/iss.tle", kTle);
+    const QByteArray home = QByteArray::fromStdString(folder_.Path() + "/home");
+    std::filesystem::create_directories(home.toStdString());
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home);
+    GPUpdateToolContext context = Context();
+    context.chooseFiles = nullptr; // the real dialog
+    CTLEUpdate dialog(context);
+    Control<QComboBox>(dialog, "source")->setCurrentIndex(3);
+
+    // What the dialog opens on, and the file to choose (none: cancel).
+    struct Opened {
+        QString folder;
+        QString filter;
+    };
+    auto browse = [&dialog](const QString& choose) {
+        Opened opened;
+        QTimer::singleShot(0, [&opened, choose] {
+            auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(chooser, nullptr);
+            opened = {QDir(chooser->directory()).absolutePath(), chooser->selectedNameFilter()};
+            if (choose.isEmpty()) {
+                chooser->reject();
+                return;
+            }
+            chooser->selectFile(choose);
+            QMetaObject::invokeMethod(chooser, "accept", Qt::DirectConnection);
+        });
+        QTest::mouseClick(Control<QPushButton>(dialog, "browse"), Qt::LeftButton);
+        return opened;
+    };
+    const Opened first = browse(QString::fromStdString(chosenFolder + "/iss.tle"));
+    EXPECT_EQ(first.folder, QDir(QString::fromLatin1(home)).absolutePath()) << "the home folder, not the working one";
+    EXPECT_TRUE(first.filter.startsWith(QStringLiteral("All GP data files ("))) << first.filter.toStdString();
+    for (const char* pattern : {"*.csv", "*.json", "*.kvn", "*.xml", "*.tle", "*.3le", "*.2le", "*.txt"})
+        EXPECT_TRUE(first.filter.contains(QLatin1String(pattern))) << pattern;
+    EXPECT_EQ(Control<QLineEdit>(dialog, "localFile")->text().toStdString(), chosenFolder + "/iss.tle");
+    // The next time it opens where the last files were chosen.
+    const Opened second = browse(QString());
+    EXPECT_EQ(second.folder.toStdString(), chosenFolder);
+    qputenv("HOME", oldHome);
 }
 
 TEST_F(GPUpdateToolTest, UnreadableChosenFilesAreReportedAndLeftOut)

@@ -2,7 +2,9 @@
 // (inside the workspace, at least the frame's minimum, cascaded), Cascade
 // keeping frames usable, and a document saved right after File > New that
 // reopens at the same size. Pins the fault where a new view opened as a bare
-// title bar and that size went into the document.
+// title bar and that size went into the document, and the one where a
+// document's frame of 20000 x 20000 pixels (or 999999 tall) opened at that
+// size and its view drew into gigabytes.
 
 #include "workspace_test_support.h"
 
@@ -10,6 +12,7 @@
 #include "model/core/Xml.h"
 
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -52,6 +55,32 @@ TEST(DefaultFrameRect, CollapsedSizes)
     EXPECT_TRUE(IsCollapsedFrameSize(QSize(600, 30)));
     EXPECT_TRUE(IsCollapsedFrameSize(QSize(100, 400)));
     EXPECT_FALSE(IsCollapsedFrameSize(QSize(kMinimumFrameWidth, kMinimumFrameHeight)));
+}
+
+TEST(FitFrameRect, Table)
+{
+    struct Case {
+        const char* what;
+        QRect wanted;
+        QRect area;
+        QRect want;
+    };
+    const Case cases[] = {
+        {"a frame inside the area stays", QRect(10, 20, 300, 200), QRect(0, 0, 800, 600), QRect(10, 20, 300, 200)},
+        {"a huge frame becomes the area", QRect(0, 0, 20000, 20000), QRect(0, 0, 800, 600), QRect(0, 0, 800, 600)},
+        {"a map 999999 pixels tall", QRect(5, 5, 400, 999999), QRect(0, 0, 800, 600), QRect(5, 0, 400, 600)},
+        {"past the right and bottom edges: moved back in", QRect(700, 500, 300, 200), QRect(0, 0, 800, 600),
+         QRect(500, 400, 300, 200)},
+        {"above and left of the area: moved in", QRect(-5000, -40, 300, 200), QRect(0, 0, 800, 600),
+         QRect(0, 0, 300, 200)},
+        {"a screen that does not start at the origin", QRect(0, 0, 20000, 300), QRect(1920, 24, 1280, 1000),
+         QRect(1920, 24, 1280, 300)},
+        {"a tiny area keeps a usable frame at its top left", QRect(50, 50, 600, 400), QRect(0, 0, 100, 50),
+         QRect(0, 0, kMinimumFrameWidth, kMinimumFrameHeight)},
+        {"no area: unchanged", QRect(10, 10, 300, 200), QRect(), QRect(10, 10, 300, 200)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FitFrameRect(c.wanted, c.area), c.want) << c.what;
 }
 
 class NewFrameTest : public wstest::WorkspaceFixture {
@@ -103,6 +132,50 @@ TEST_F(NewFrameTest, ACollapsedSavedSizeKeepsItsPositionAndGetsTheDefaultSize)
     // A collapsed size is never written, even when the user shrinks the frame.
     Frame(view)->resize(120, 28);
     EXPECT_FALSE(IsCollapsedFrameSize(workspace_->PlacementOf(view).normal.size()));
+}
+
+TEST_F(NewFrameTest, ADocumentsHugeFramesOpenInsideTheWorkspaceOrTheScreen)
+{
+    struct Case {
+        const char* name;
+        bool topLevel;
+        QRect saved;
+    };
+    const Case cases[] = {
+        {"20000 square", false, QRect(0, 0, 20000, 20000)},
+        {"999999 tall", false, QRect(30, 40, 500, 999999)},
+        {"far away", false, QRect(900000, 900000, 300, 200)},
+        {"floating 20000 square", true, QRect(0, 0, 20000, 20000)},
+    };
+    for (const Case& c : cases) {
+        TestView* view = MakeView(c.name, c.topLevel, c.saved);
+        ASSERT_TRUE(view) << c.name;
+        const QRect geometry = Frame(view)->geometry();
+        if (c.topLevel) {
+            // The window system may place the decorations around the
+            // rectangle: its size and its corner are what the frame sets.
+            const QRect screen = window_->screen()->availableGeometry();
+            EXPECT_LE(geometry.width(), screen.width()) << c.name;
+            EXPECT_LE(geometry.height(), screen.height()) << c.name;
+            EXPECT_TRUE(screen.contains(geometry.topLeft())) << c.name;
+        } else {
+            ExpectUsable(Frame(view), c.name);
+        }
+        // The view inside is no larger than its frame.
+        EXPECT_LE(view->width(), geometry.width()) << c.name;
+        EXPECT_LE(view->height(), geometry.height()) << c.name;
+    }
+}
+
+TEST_F(NewFrameTest, AFloatingFrameLargerThanTheWorkspaceFitsItWhenItJoins)
+{
+    const QRect screen = window_->screen()->availableGeometry();
+    TestView* view = MakeView("floating", true, QRect(screen.topLeft(), screen.size()));
+    ASSERT_TRUE(view);
+    workspace_->ToggleTopLevel(view);
+    Drain();
+    ASSERT_TRUE(FrameOf(view) && !FrameOf(view)->IsFloating());
+    ExpectUsable(Frame(view), "joined the workspace");
 }
 
 TEST_F(NewFrameTest, ADocumentSavedRightAfterNewReopensAtThatSize)

@@ -394,6 +394,30 @@ TEST_F(CelestrakTest, LocalFilesImportAndAnnounceWhenAnyFileImported)
     EXPECT_EQ(log_->GPDataChanged(), 1);
 }
 
+TEST_F(CelestrakTest, ImportedFilesPutNewSatellitesIntoTheRootGroup)
+{
+    // 25544 is known and kept in a group of the user's; 5 is new.
+    Satellite* known = AddSatellite(25544, "2000-01-01T00:00:00.000000");
+    ASSERT_NE(known, nullptr);
+    groups_.GetOrCreate("Alpha")->AddSatellite(25544, known);
+    const std::string file = TestDataFile("pair.3le");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_FALSE(updater_->ImportFiles(std::vector<std::string>{file}));
+        EXPECT_EQ(GroupMembers("Satellites"), (std::vector<uint32_t>{5})) << "round " << round;
+        EXPECT_EQ(GroupMembers("Alpha"), (std::vector<uint32_t>{25544}));
+        EXPECT_EQ(EpochOf(25544).substr(0, 10), "2008-09-20") << "the known one was updated all the same";
+    }
+    // The local-file source takes the same way.
+    const std::string other =
+        folder_.Write("molniya.tle", "MOLNIYA-LIKE\n"
+                                     "1 40001U 14001A   24001.50000000  .00000010  00000+0  00000+0 0  9992\n"
+                                     "2 40001  63.4000 120.0000 7200000 270.0000  10.0000  2.00563000  7005\n");
+    profile_.WriteInt("TLE_UPDATE", "TLE_SOURCE", GPUpdateSettings::kLocalFile);
+    profile_.WriteString("TLE_UPDATE", "LOCAL_FILE", other);
+    updater_->UpdateGPData();
+    EXPECT_EQ(GroupMembers("Satellites"), (std::vector<uint32_t>{5, 40001}));
+}
+
 TEST_F(CelestrakTest, SourceSettingChoosesTheSource)
 {
     FakeHttpServer server([](const FakeRequest&) { return Reply(GPCsv({{9, "A", "2024-02-10T00:00:00.000000"}})); },

@@ -2,6 +2,7 @@
 // notifications, the profile store and the paths module.
 
 #include "model/core/Notifications.h"
+#include "model/core/EditNumbers.h"
 #include "model/core/Numbers.h"
 #include "model/core/ObjectId.h"
 #include "model/core/Paths.h"
@@ -13,6 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstring>
+#include <locale.h>
+#include <random>
+#include <string_view>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -194,6 +200,82 @@ TEST(Numbers, ParsersAcceptOnlyWholeFiniteNumbers)
     EXPECT_EQ(number, -42);
 }
 
+// The readers of stored and transferred numbers answer as the C library's
+// strtod, strtol and strtoul in the C locale (the reader they replaced): the
+// same value to the bit, the same end, for every kind of text they meet.
+// Refused texts ("nan", "inf", hexadecimal, no digits) keep the C library's
+// answer, which the element-set checks then refuse.
+TEST(Numbers, ReadersAnswerAsTheCLibrary)
+{
+    locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    ASSERT_NE(c, static_cast<locale_t>(nullptr));
+    const char* const texts[] = {
+        // plain, signs, blanks before, what follows the number
+        "0", "-0", "+0", "15.49815350", "-.00000094", "+7e2", " \t\n\v\f\r12.5", "1.5abc", "2.5,3.5", "12 13",
+        // 17 significant digits and more, halfway cases
+        "0.10000000000000001", "2451545.1234567891", "1.0000000000000002", "9007199254740993",
+        "0.1000000000000000055511151231257827021181583404541015625", "123456789012345678901234567890",
+        "2.2250738585072011e-308", "1.7976931348623157e308",
+        // subnormals and values beyond the range (the C library's answer)
+        "4.9e-324", "2.4703282292062328e-324", "2.4703282292062327e-324", "1e-400", "-1e-400", "1e400",
+        "1.7976931348623159e308", "-1e999",
+        // exponents: complete, cut short, signed, huge
+        "1e5", "1E+05", "1e-5", "1e", "1e+", "1e-x", "5.e3", ".5e-1", "1e0000000000000000000000001", "0e999999",
+        // not numbers, or not decimal ones
+        "", " ", ".", "-", "+-1", "-+1", "e5", "abc", "nan", "NaN", "-nan", "nan(123)", "inf", "-inf", "+Infinity",
+        "infinite", "0x1p3", "-0X10", "0x", "00x1", "1,5",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(std::string("text \"") + text + "\"");
+        char* wantEnd = nullptr;
+        char* gotEnd = nullptr;
+        const double want = strtod_l(text, &wantEnd, c);
+        const double got = CStrToD(text, &gotEnd);
+        if (std::isnan(want))
+            EXPECT_TRUE(std::isnan(got) && std::signbit(got) == std::signbit(want)) << "got " << got;
+        else
+            EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << "want " << want << ", got " << got;
+        EXPECT_EQ(gotEnd - text, wantEnd - text) << "characters read";
+        // The same text without its NUL: never read past the end.
+        const std::string_view bounded(text);
+        size_t used = 99;
+        const double fromView = CStrToD(bounded, &used);
+        EXPECT_TRUE(std::memcmp(&fromView, &got, sizeof got) == 0 || (std::isnan(got) && std::isnan(fromView)));
+        EXPECT_EQ(used, static_cast<size_t>(gotEnd - text));
+
+        EXPECT_EQ(CStrToL(text, &gotEnd), strtol_l(text, &wantEnd, 10, c));
+        EXPECT_EQ(gotEnd - text, wantEnd - text) << "characters read as a long";
+        EXPECT_EQ(CStrToUL(text, &gotEnd), strtoul_l(text, &wantEnd, 10, c));
+        EXPECT_EQ(gotEnd - text, wantEnd - text) << "characters read as an unsigned long";
+        EXPECT_EQ(CStrToUL(bounded), strtoul_l(text, nullptr, 10, c));
+    }
+    // Integers at and beyond the ends of their types, and other bases.
+    for (const char* text : {"9223372036854775807", "9223372036854775808", "-9223372036854775808",
+                             "-9223372036854775809", "18446744073709551615", "18446744073709551616", "-1",
+                             "-18446744073709551615", "4294967295", "-4294967296", "007", "-0"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(CStrToL(text), strtol_l(text, nullptr, 10, c));
+        EXPECT_EQ(CStrToUL(text), strtoul_l(text, nullptr, 10, c));
+        EXPECT_EQ(CStrToUL(std::string_view(text)), strtoul_l(text, nullptr, 10, c));
+    }
+    EXPECT_EQ(CStrToL("0x1f", nullptr, 16), 31);
+    EXPECT_EQ(CStrToUL("777", nullptr, 8), 511u);
+    // A bounded text ends where its view ends, not at the characters after it.
+    EXPECT_EQ(CStrToD(std::string_view("12345", 3)), 123.0);
+    EXPECT_EQ(CStrToUL(std::string_view("12345", 2)), 12u);
+    // Random decimal texts of every length, as element sets write them.
+    std::mt19937_64 rng(85);
+    for (int k = 0; k < 20000; ++k) {
+        const double value = std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 200) - 150);
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*g", 1 + static_cast<int>(rng() % 20), (rng() & 1) ? -value : value);
+        const double want = strtod_l(text, nullptr, c);
+        const double got = CStrToD(text);
+        ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << text;
+    }
+    freelocale(c);
+}
+
 TEST(Numbers, ExactFormattingRoundTrips)
 {
     for (double value : {0.0, -0.0, 1.0 / 3.0, 2451545.123456789, 1e-300, 6.02214076e23, -2.220446049250313e-16}) {
@@ -202,6 +284,31 @@ TEST(Numbers, ExactFormattingRoundTrips)
         EXPECT_EQ(back, value);
     }
     EXPECT_EQ(StrFormat("%s-%d", std::string(300, 'x').c_str(), 5).size(), 302u) << "long output must not be cut";
+}
+
+// A field's text keeps its usual format while that reads back to the value,
+// and carries every digit otherwise.
+TEST(Numbers, EditFormattingKeepsTheFormatOnlyWhenItReadsBack)
+{
+    struct Case {
+        double value;
+        const char* format;
+        const char* text;
+    };
+    const Case cases[] = {
+        {-280613861, "%g", "-280613861"},  {1.5, "%g", "1.5"},          {15.49815361, "%g", "15.49815361"},
+        {1e-5, "%g", "1e-05"},             {0.1234567, "%g", "0.1234567"}, {12.5, "%1.1f", "12.5"},
+        {-3, "%1.1f", "-3.0"},             {0.25, "%1.1f", "0.25"},      {359.99, "%1.1f", "359.99"},
+        {-0.0, "%g", "-0"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = FormatDoubleForEdit(c.value, c.format);
+        EXPECT_EQ(text, c.text) << c.value << " " << c.format;
+        double back = 7;
+        ASSERT_TRUE(ParseDouble(text, back)) << text;
+        EXPECT_EQ(back, c.value) << text;
+    }
+    EXPECT_EQ(FormatDoubleForEdit(std::nan(""), "%1.1f"), "nan") << "nothing to keep exact";
 }
 
 TEST(StringTable, UnknownNumbersGiveEmptyText)

@@ -137,12 +137,25 @@ TEST(SatelliteDerivedValues, FollowTheElements)
     EXPECT_LT(iss->GetAltitudeChangePerDay(), 0.0) << "drag lowers the orbit";
 }
 
-TEST(SatelliteDerivedValues, AgeInYearsCountsCalendarYears)
+TEST(SatelliteDerivedValues, AgeInYearsCountsCalendarYearsFromTheDesignator)
 {
-    CSharedPtr<Satellite> s = MakeSatellite("ISS-LIKE");
+    CSharedPtr<Satellite> s = MakeSatellite("MOLNIYA-LIKE");
+    ASSERT_EQ(s->GetLaunchYear(), 2014);
+    // The catalogue's launch date (often missing) does not count.
     s->SetLaunchDate(2025, 12, 31);
-    EXPECT_EQ(s->GetAgeYears(2026), 1) << "launched on the last day of the previous year";
-    EXPECT_EQ(s->GetAgeYears(2025), 0);
+    EXPECT_EQ(s->GetAgeYears(2026), 12);
+    EXPECT_EQ(s->GetAgeYears(2014), 0);
+
+    // Without a designator there is no launch year: the empty value 0, not
+    // the current year.
+    OrbitMeanElementsMessage elements = ElementsOf("MOLNIYA-LIKE");
+    elements.objectId.clear();
+    elements.launchYear = -1;
+    CSharedPtr<Satellite> anonymous(Satellite::CreateFromElements(nullptr, 99001, "X", elements, false));
+    ASSERT_TRUE(anonymous);
+    anonymous->SetLaunchDate(2020, 1, 1);
+    EXPECT_EQ(anonymous->GetLaunchYear(), 0);
+    EXPECT_EQ(anonymous->GetAgeYears(2026), 0);
 }
 
 TEST(SatelliteReach, GeostationaryAndLatitudeReach)

@@ -20,10 +20,12 @@
 #include "satellite_test_support.h"
 
 #include "model/astro/Geometry.h"
+#include "model/instances/SatelliteInstance.h"
 #include "model/observers/HorizonMask.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cmath>
@@ -297,8 +299,33 @@ const SteadyCase kSteadyCases[] = {
 
 class SteadyGeosynchronousObjects : public ::testing::TestWithParam<SteadyCase> {};
 
-TEST_P(SteadyGeosynchronousObjects, AnswerWithoutAPassSearch)
+// Every crossing of the horizon in [from, to], by a scan every ten minutes
+// refined to a millisecond (Crossing): enough to see the first crossing after
+// a day or more on one side, which is a drift's slow approach.
+std::vector<double> ScanCrossings(Satellite& satellite, const GeodeticPosition& observer, double from, double to,
+                                  bool refraction, size_t atMost)
 {
+    std::vector<double> crossings;
+    bool up = Elevation(satellite, observer, from, refraction) > 0.0;
+    for (double t = from; t < to && crossings.size() < atMost; t += 10.0 * kMinute) {
+        if ((Elevation(satellite, observer, t + 10.0 * kMinute, refraction) > 0.0) == up)
+            continue;
+        for (double m = t; m < t + 10.0 * kMinute; m += kMinute) {
+            if ((Elevation(satellite, observer, m + kMinute, refraction) > 0.0) == up)
+                continue;
+            crossings.push_back(Crossing(satellite, observer, m, refraction));
+            up = !up;
+        }
+    }
+    return crossings;
+}
+
+TEST_P(SteadyGeosynchronousObjects, AnswerFromTheDailyFigures)
+{
+    // A day on one side of the horizon is no answer by itself: a drifting
+    // satellite may cross on a later day. Where it never crosses within the
+    // search's reach the answer still comes without a pass search; where it
+    // does, the pass reported is the real one after the quiet days.
     const SteadyCase& c = GetParam();
     CSharedPtr<CountingSatellite> satellite = Make(*c.set);
     GeodeticPosition observer;
@@ -313,11 +340,36 @@ TEST_P(SteadyGeosynchronousObjects, AnswerWithoutAPassSearch)
     satellite->propagations = 0;
 
     PassInformation pass;
-    EXPECT_FALSE(satellite->FindNextPass(observer, start, pass, c.refraction, true));
-    EXPECT_FALSE(pass.found);
+    const bool found = satellite->FindNextPass(observer, start, pass, c.refraction, true);
     EXPECT_EQ(pass.searchStart, start);
-    EXPECT_FALSE(satellite->FindPassFrom(observer, start, pass, c.refraction, CSharedPtr<HorizonMask>()));
-    EXPECT_EQ(satellite->propagations.load(), 0) << "the pass search did not scan";
+    if (!found) {
+        EXPECT_FALSE(pass.found);
+        EXPECT_FALSE(satellite->FindPassFrom(observer, start, pass, c.refraction, CSharedPtr<HorizonMask>()));
+        EXPECT_EQ(satellite->propagations.load(), 0) << "the pass search did not scan";
+        // Nothing within the reach of the search: a rise within 20 periods,
+        // a set within the pass window.
+        const double reach = (c.up ? TrackableObject::kGeosynchronousPassPeriods : 20.0) *
+                             satellite->GetPeriodDays();
+        EXPECT_TRUE(ScanCrossings(*satellite, observer, start, start + reach, c.refraction, 1).empty());
+        return;
+    }
+    // The first crossing after the start is the one reported: the set of a
+    // satellite that is up, the rise of one that is not.
+    const double reported = c.up ? pass.losTime : pass.aosTime;
+    if (c.up && IsOpenPass(pass)) {
+        EXPECT_TRUE(ScanCrossings(*satellite, observer, start,
+                                  start + TrackableObject::kGeosynchronousPassPeriods * satellite->GetPeriodDays(),
+                                  c.refraction, 1)
+                        .empty())
+            << "a set within the window was not found";
+        return;
+    }
+    const std::vector<double> crossings =
+        ScanCrossings(*satellite, observer, start, reported + kSiderealDayDays, c.refraction, 1);
+    ASSERT_FALSE(crossings.empty());
+    EXPECT_GT(crossings[0] - start, kSiderealDayDays) << "the first day keeps to its side";
+    EXPECT_LE(std::fabs(reported - crossings[0]), kSecond * (1.0 + 1e-6))
+        << "want " << Seconds(crossings[0] - start) << ", got " << Seconds(reported - start);
 }
 
 INSTANTIATE_TEST_SUITE_P(Observers, SteadyGeosynchronousObjects, ::testing::ValuesIn(kSteadyCases),
@@ -364,6 +416,107 @@ TEST(GeosynchronousPasses, ADriftingSatelliteSetsMonthsAfterItRises)
             << "LOS: want " << Seconds(want.los - epoch) << ", got " << Seconds(pass.losTime - epoch);
         EXPECT_NEAR(pass.culminationElevation, want.maxElevation, 0.01) << "maximum elevation, deg";
     }
+}
+
+// Regression: the GOES 13 set above seen from 30 N 13.46 E at the turn of
+// 2018, some 520 days before its epoch, when its drift carries it eastwards
+// over that observer's western horizon (the first rise on 27 December 2017).
+// Going back, SGP4's lunar-solar terms give it an inclination of about a
+// degree, so its elevation swings by nearly a degree a day: it rises, sets
+// half a day later and rises again for good. From a start whose first
+// sidereal day keeps below the horizon (the peak of the day before the rise
+// comes within 0.07 degrees of it, so the start is two days earlier)
+// the search answered "no pass", and every rise and set of the 48 hours from
+// the first rise was lost.
+TEST(GeosynchronousPasses, ARiseAfterAQuietDayAndTheDailyPassesAfterItAreFound)
+{
+    CSharedPtr<CountingSatellite> satellite = Make(kDriftingGoes13);
+    GeodeticPosition observer;
+    observer.SetLatitudeDeg(30.0);
+    observer.SetLongitudeDeg(13.46);
+    const double december2017 = 2458088.5; // 2017-12-01 00:00 UTC
+    const std::vector<double> first = ScanCrossings(*satellite, observer, december2017, december2017 + 62.0, false, 1);
+    ASSERT_EQ(first.size(), 1u) << "the set crosses this horizon at the turn of 2018";
+    ASSERT_LT(Elevation(*satellite, observer, first[0] - kMinute, false), 0.0) << "a rise";
+    const double start = first[0] - 2.0;
+    ASSERT_TRUE(satellite->StaysOnOneSideOfHorizon(observer, start, false)) << "the first day keeps below";
+
+    // The 48 hours from just before the first rise.
+    const double windowStart = first[0] - kMinute;
+    const double windowEnd = windowStart + 2.0;
+    const std::vector<double> want = ScanCrossings(*satellite, observer, windowStart, windowEnd, false, 100);
+    EXPECT_EQ(want.size(), 3u) << "a rise, a set and a rise";
+
+    std::vector<double> got;
+    for (double t = start; t < windowEnd;) {
+        PassInformation pass;
+        ASSERT_TRUE(satellite->FindNextPass(observer, t, pass, false, true))
+            << "no pass after " << Seconds(t - start) << " from the start";
+        got.push_back(pass.aosTime);
+        if (!pass.found)
+            break;
+        got.push_back(pass.losTime);
+        t = pass.losTime + kMinute;
+    }
+    for (const double crossing : want) {
+        const bool matched = std::any_of(got.begin(), got.end(), [&](double g) {
+            return std::fabs(g - crossing) <= kSecond * (1.0 + 1e-6);
+        });
+        EXPECT_TRUE(matched) << "the crossing " << Seconds(crossing - start) << " after the start";
+    }
+}
+
+// A drifting satellite whose set lies beyond the pass window (here a drift
+// of 0.3 deg a day: up for about 530 days) is reported by its rise, as a pass
+// whose set is not known; pass lists keep it as their last pass and search
+// nothing after it.
+TEST(GeosynchronousPasses, APassWhoseSetLiesBeyondTheWindowIsReportedByItsRise)
+{
+    OrbitMeanElementsMessage elements;
+    uint32_t number = 0;
+    ASSERT_TRUE(ParseTwoLineElements(kDriftingGoes13.line1, kDriftingGoes13.line2, elements, number));
+    elements.meanMotion = (360.98565 + 0.3) / 360.0;
+    CSharedPtr<CountingSatellite> satellite(new CountingSatellite(number, elements));
+    GeodeticPosition observer;
+    observer.SetLatitudeDeg(30.0);
+    observer.SetLongitudeDeg(12.46);
+    const double epoch = satellite->GetEpochJulianDate();
+    const std::vector<double> rise = ScanCrossings(*satellite, observer, epoch, epoch + 20.0, false, 1);
+    ASSERT_EQ(rise.size(), 1u);
+
+    PassInformation pass;
+    ASSERT_TRUE(satellite->FindNextPass(observer, epoch, pass, false, true));
+    EXPECT_TRUE(IsOpenPass(pass));
+    EXPECT_FALSE(pass.found);
+    EXPECT_EQ(pass.losTime, 0.0);
+    EXPECT_EQ(pass.losAzimuth, 0.0);
+    EXPECT_LE(std::fabs(pass.aosTime - rise[0]), kSecond * (1.0 + 1e-6))
+        << "AOS: want " << Seconds(rise[0] - epoch) << ", got " << Seconds(pass.aosTime - epoch);
+    EXPECT_TRUE(
+        ScanCrossings(*satellite, observer, rise[0] + kMinute,
+                      rise[0] + TrackableObject::kGeosynchronousPassPeriods * satellite->GetPeriodDays(), false, 1)
+            .empty())
+        << "no set within the window";
+    // From inside the pass the same rise is found looking back.
+    PassInformation inside;
+    ASSERT_TRUE(satellite->FindNextPass(observer, rise[0] + 30.0, inside, false, true));
+    EXPECT_TRUE(IsOpenPass(inside));
+    EXPECT_LE(std::fabs(inside.aosTime - rise[0]), kSecond * (1.0 + 1e-6));
+
+    // Pass lists: one pass, and nothing searched again later.
+    const CSharedPtr<SatelliteInstance> instance(new SatelliteInstance(satellite.Get(), nullptr));
+    EXPECT_TRUE(instance->UpdatePassesByCount(epoch, 1, observer, *satellite, 3, false, CSharedPtr<HorizonMask>()));
+    EXPECT_EQ(instance->GetPassCount(1), 1u);
+    EXPECT_TRUE(instance->UpdatePassesForSpan(epoch, 2, observer, *satellite, 30.0, false, CSharedPtr<HorizonMask>()));
+    EXPECT_EQ(instance->GetPassCount(2), 1u);
+    satellite->propagations = 0;
+    EXPECT_FALSE(instance->UpdatePassesByCount(epoch + 1.0, 1, observer, *satellite, 3, false,
+                                               CSharedPtr<HorizonMask>()));
+    EXPECT_FALSE(instance->UpdatePassesForSpan(epoch + 1.0, 2, observer, *satellite, 30.0, false,
+                                               CSharedPtr<HorizonMask>()));
+    EXPECT_EQ(instance->GetPassCount(1), 1u);
+    EXPECT_EQ(instance->GetPassCount(2), 1u);
+    EXPECT_EQ(satellite->propagations.load(), 0) << "nothing is searched after a pass that does not end";
 }
 
 TEST(GeosynchronousPasses, AOneSidedDayIsNeverClaimedForADayThatCrosses)

@@ -202,9 +202,7 @@ TEST_F(Rc2800pNewLinkTest, HungUpDeviceRefusesPointingsAndAFailedReopenKnowsNoPo
 
     SerialFailure failure;
     EXPECT_FALSE(link_->OpenPort({5, "/nonexistent/skyvane-tty5"}, failure));
-    EXPECT_EQ(link_->GetPosition(&az, &el), S_FALSE);
-    EXPECT_EQ(az, kRotorNoValue);
-    EXPECT_EQ(el, kRotorNoValue);
+    EXPECT_EQ(link_->GetPosition(&az, &el), E_FAIL) << "no position until an opening succeeds";
     EXPECT_EQ(link_->SetPosition(10, 20, false, 0), E_FAIL);
 }
 

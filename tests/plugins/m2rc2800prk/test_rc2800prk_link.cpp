@@ -340,7 +340,7 @@ TEST_F(Rc2800PrkLinkTest, PositionFailsOnceAReaderEnded)
     PseudoTerminal other;
     SerialFailure failure;
     ASSERT_TRUE(link_->OpenPort(kEl, {4, other.SlavePath()}, failure)) << failure.text;
-    EXPECT_EQ(link_->GetPosition(&az, &el), S_OK);
+    EXPECT_EQ(link_->GetPosition(&az, &el), S_FALSE) << "an opening forgets the old position";
 }
 
 TEST_F(Rc2800PrkLinkTest, HungUpDeviceRefusesPointingsAndAFailedReopenKnowsNoPosition)
@@ -352,9 +352,7 @@ TEST_F(Rc2800PrkLinkTest, HungUpDeviceRefusesPointingsAndAFailedReopenKnowsNoPos
 
     SerialFailure failure;
     EXPECT_FALSE(link_->OpenPort(kEl, {4, "/nonexistent/skyvane-tty4"}, failure));
-    EXPECT_EQ(link_->GetPosition(&az, &el), S_FALSE);
-    EXPECT_EQ(az, 1.0) << "the azimuth port still reports";
-    EXPECT_EQ(el, kRotorNoValue);
+    EXPECT_EQ(link_->GetPosition(&az, &el), E_FAIL) << "no position until an opening succeeds";
     EXPECT_EQ(link_->SetPosition(10, 20, false, 0, 0), E_FAIL);
 }
 

@@ -177,7 +177,7 @@ TEST(SerialChannel, ReaderHandsOnEveryByteInOrder)
     EXPECT_EQ(received.WaitFor(sent.size()), sent);
 }
 
-TEST(SerialChannel, HangUpEndsTheReaderAndTheChannelStaysOpen)
+TEST(SerialChannel, HangUpEndsTheReaderAndCountsAsClosed)
 {
     PseudoTerminal pty;
     ASSERT_TRUE(pty.Valid());
@@ -190,10 +190,58 @@ TEST(SerialChannel, HangUpEndsTheReaderAndTheChannelStaysOpen)
     ASSERT_TRUE(pty.Write({1, 2, 3}));
     EXPECT_EQ(received.WaitFor(3).size(), 3u);
 
+    EXPECT_TRUE(channel.IsOpen());
+    EXPECT_FALSE(channel.Lost());
     pty.CloseMaster();
     EXPECT_TRUE(EventuallyNotReceiving(channel));
-    EXPECT_TRUE(channel.IsOpen()) << "the port stays open until it is reopened";
+    // Apply's rule then opens it again; the connection stays until then.
+    EXPECT_FALSE(channel.IsOpen()) << "a device that hung up counts as closed";
+    EXPECT_TRUE(channel.Lost());
+    ASSERT_TRUE(channel.Connection());
     EXPECT_FALSE(channel.Connection()->Write("x", 1)) << "the far end is gone";
+}
+
+// A port that hung up, or could not be opened, is due for another opening
+// of the same device and rate once a retry period has passed since the last
+// opening, and only then; a receiving port and a shut one never are.
+TEST(SerialChannel, ReopeningIsDueOncePerPeriodAfterAHangUpOrAFailedOpening)
+{
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Valid());
+    Received received;
+    SerialChannel channel;
+    SerialDevice device;
+    std::uint32_t rate = 0;
+    EXPECT_FALSE(channel.ReopenDue(device, rate)) << "never opened";
+    SerialFailure failure;
+    ASSERT_TRUE(channel.Open(DeviceOf(pty), 1200, failure)) << failure.text;
+    ASSERT_TRUE(channel.StartReader(received.Receiver()));
+    const auto waitDue = [&] {
+        const auto limit = std::chrono::steady_clock::now() + kSerialRetryPeriod * 10;
+        while (!channel.ReopenDue(device, rate) && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return std::chrono::steady_clock::now() < limit;
+    };
+    const auto opened = std::chrono::steady_clock::now();
+    pty.CloseMaster();
+    ASSERT_TRUE(EventuallyNotReceiving(channel));
+    ASSERT_TRUE(waitDue());
+    EXPECT_GE(std::chrono::steady_clock::now() - opened, kSerialRetryPeriod);
+    EXPECT_EQ(device.path, pty.SlavePath());
+    EXPECT_EQ(rate, 1200u);
+    EXPECT_FALSE(channel.ReopenDue(device, rate)) << "once per period";
+
+    // A failed opening is tried again too.
+    const SerialDevice gone{5, "/nonexistent/skyvane-tty"};
+    EXPECT_FALSE(channel.Open(gone, 600, failure));
+    EXPECT_FALSE(channel.ReopenDue(device, rate)) << "the period counts from this opening";
+    ASSERT_TRUE(waitDue());
+    EXPECT_EQ(device.path, gone.path);
+    EXPECT_EQ(device.number, 5);
+    EXPECT_EQ(rate, 600u);
+
+    channel.Shutdown();
+    EXPECT_FALSE(channel.ReopenDue(device, rate)) << "a shut port is left alone";
 }
 
 TEST(SerialChannel, ReopeningStartsAFreshReaderAndDropsOldInput)

@@ -10,6 +10,7 @@
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -21,6 +22,30 @@ int RunTool(const std::string& arguments)
     const std::string command = std::string("'") + SKYVANE_REGPLUGIN + "' " + arguments + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs the tool and returns what it wrote to both streams.
+std::string ToolOutput(const std::string& arguments, int& exitCode)
+{
+    const std::string command = std::string("'") + SKYVANE_REGPLUGIN + "' " + arguments + " 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return output;
+    char buffer[512];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, n);
+    const int status = pclose(pipe);
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return output;
+}
+
+std::string LibraryOf(const CLSID& clsid)
+{
+    for (const RotorCatalogueEntry& e : ListRotorControlsIn(CatalogueScope::User))
+        if (e.clsid == clsid)
+            return e.library;
+    return {};
 }
 
 bool Listed(const CLSID& clsid)
@@ -62,6 +87,39 @@ TEST_F(RegistrationTool, EmptyFolderIsFine)
     const std::string empty = PluginTestSettings::Instance().UserFolder().toStdString() + "/empty";
     std::filesystem::create_directories(empty);
     EXPECT_EQ(RunTool("--user '" + empty + "'"), 0);
+}
+
+// Another installation's library registered under the same name: registering
+// over it says so, and unregistering a library whose name another library has
+// taken over leaves that registration alone.
+TEST_F(RegistrationTool, ATakenOverRegistrationIsNamedAndKept)
+{
+    const std::string other = "/opt/other-skyvane/lib/skyvane/plugins/rotor/Plain.so";
+    ASSERT_EQ(RunTool("--user '" + PlainPluginPath() + "'"), 0);
+    const std::string mine = LibraryOf(kPlainClsid);
+    ASSERT_FALSE(mine.empty());
+    RotorCatalogueEntry entry;
+    for (const RotorCatalogueEntry& e : ListRotorControlsIn(CatalogueScope::User))
+        if (e.clsid == kPlainClsid)
+            entry = e;
+    ASSERT_EQ(WriteCatalogueEntry(CatalogueScope::User, {entry.clsid, entry.progId.c_str(), entry.name.c_str()}, other),
+              S_OK);
+
+    int code = -1;
+    const std::string kept = ToolOutput("--user --unregister '" + PlainPluginPath() + "'", code);
+    EXPECT_EQ(code, 0) << kept;
+    EXPECT_NE(kept.find("not registered: " + PlainPluginPath() + " (left as it is)"), std::string::npos) << kept;
+    EXPECT_EQ(LibraryOf(kPlainClsid), other);
+
+    const std::string said = ToolOutput("--user '" + PlainPluginPath() + "'", code);
+    EXPECT_EQ(code, 0) << said;
+    EXPECT_NE(said.find("took over the registration RotorControls/" + entry.progId + " from " + other + " (now " + mine
+                        + ")"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(LibraryOf(kPlainClsid), mine);
+    EXPECT_EQ(RunTool("--user --unregister '" + PlainPluginPath() + "'"), 0);
+    EXPECT_FALSE(Listed(kPlainClsid));
 }
 
 } // namespace

@@ -119,9 +119,8 @@ protected:
         std::string message;
         EXPECT_EQ(host_.Initiate(&message), E_FAIL);
         double az = 1, el = 1;
-        EXPECT_EQ(rotor_->GetPosition(&az, &el), S_FALSE);
-        EXPECT_EQ(az, kRotorNoValue);
-        EXPECT_EQ(el, kRotorNoValue);
+        // Until an opening succeeds, the rotor that hung up cannot answer.
+        EXPECT_EQ(rotor_->GetPosition(&az, &el), E_FAIL);
         EXPECT_EQ(rotor_->SetPosition(10, 20, nullptr, 0, 0), E_FAIL);
     }
 
@@ -180,6 +179,18 @@ protected:
             texts << list->itemText(i);
         return texts;
     }
+    // A port list's entry "COM5 (/dev/...)" as "COM5".
+    static QString PortOf(const QString& label) { return label.section(QLatin1Char(' '), 0, 0); }
+    // The ports a port list offers first (those whose device is present,
+    // before the separator), as "COM<N>".
+    static QStringList PresentPorts(const QComboBox* list)
+    {
+        QStringList ports;
+        for (int i = 0; i < list->count() && list->itemData(i).isValid(); ++i)
+            ports << PortOf(list->itemText(i));
+        return ports;
+    }
+    static QString ChosenPort(const QComboBox* list) { return PortOf(list->currentText()); }
     // Chooses entry `index` as a user does (closing the list up on it).
     static void Choose(QComboBox* list, int index)
     {

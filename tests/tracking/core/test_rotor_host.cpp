@@ -286,22 +286,79 @@ TEST_F(RotorHostTest, ReportedPositionsPostAndLogOnlyChanges)
     EXPECT_EQ(sink.LogLines().size(), expected.size()) << "no log without a file name";
 }
 
-TEST_F(RotorHostTest, PollingRecordsOnlyKnownPositions)
+// What the antenna line and the message log say as a rotor is attached,
+// answers, falls silent (a failing poll or a refused pointing), stays silent
+// and answers again, and when it goes. Each step: the plug-in's answers, the
+// new antenna line (nullptr: unchanged) and the new log line (nullptr: none).
+TEST_F(RotorHostTest, TheAntennaLineSaysWhatTheRotorDoesAndSilenceIsSaidOnce)
 {
-    FakeRotorPlugin* plugin = FakeRotorPlugin::Make();
+    FakeRotorOptions options;
+    options.properties = {{u"COMPORT", Variant::FromI4(5)}, {u"BAUD_RATE", Variant::FromUI4(600)}};
+    FakeRotorPlugin* plugin = FakeRotorPlugin::Make(options);
+    host.ShowRotorState();
+    EXPECT_EQ(sink.AntennaTexts(), (std::vector<std::string>{"Antenna: no rotor"}));
     plugin->AddRef();
     host.AttachRotorControl(plugin, kFakeClass);
-    host.PollRotorPosition();
-    EXPECT_TRUE(sink.AntennaTexts().empty()) << "S_FALSE is ignored";
-    plugin->positionAzimuth = 90;
-    plugin->positionElevation = 45;
-    plugin->positionResult = S_OK;
-    host.PollRotorPosition();
-    EXPECT_EQ(sink.AntennaTexts(), (std::vector<std::string>{"Antenna: El: 45.0 Az: 90.0"}));
+    EXPECT_EQ(sink.AntennaTexts().back(), "Antenna: no reply from the rotor");
+
+    const std::string silent = "Antenna: Skyvane.RotorControl.Fake on COM5 does not answer";
+    const std::string silentLine =
+        "The rotor Skyvane.RotorControl.Fake on COM5 does not answer; tracking goes on as soon as it does.";
+    const std::string answersLine = "The rotor Skyvane.RotorControl.Fake on COM5 answers again.";
+    struct Step {
+        HRESULT poll;
+        HRESULT pointing; // S_OK: no refused pointing in this step
+        double azimuth;
+        const char* text;
+        const char* line;
+        bool silentAfter;
+    };
+    const Step steps[] = {
+        {S_FALSE, S_OK, 90, nullptr, nullptr, false},   // nothing known yet: no failure
+        {E_NOTIMPL, S_OK, 90, nullptr, nullptr, false}, // a plug-in that polls nothing
+        {S_OK, S_OK, 90, "Antenna: El: 45.0 Az: 90.0", nullptr, false},
+        {E_FAIL, S_OK, 91, silent.c_str(), silentLine.c_str(), true},
+        {E_FAIL, S_OK, 91, nullptr, nullptr, true},     // still silent: said once
+        {S_FALSE, E_FAIL, 91, nullptr, nullptr, true},  // a refused pointing while silent
+        {S_OK, S_OK, 92, "Antenna: El: 45.0 Az: 92.0", answersLine.c_str(), false},
+        {S_FALSE, E_FAIL, 92, silent.c_str(), silentLine.c_str(), true}, // a refused pointing alone
+        {S_OK, S_OK, 92, "Antenna: El: 45.0 Az: 92.0", answersLine.c_str(), false}, // the same position again
+    };
+    std::vector<std::string> texts = sink.AntennaTexts();
+    std::vector<std::string> lines;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(::testing::Message() << std::hex << s.poll << " " << s.pointing);
+        host.Positions().commandedAzimuth = 10;
+        if (s.pointing != S_OK)
+            host.NoticeCommandFailure(s.pointing);
+        plugin->positionResult = s.poll;
+        plugin->positionAzimuth = s.azimuth;
+        plugin->positionElevation = 45;
+        host.PollRotorPosition();
+        if (s.text)
+            texts.emplace_back(s.text);
+        if (s.line)
+            lines.emplace_back(s.line);
+        EXPECT_EQ(sink.AntennaTexts(), texts);
+        std::vector<std::string> logged;
+        for (const auto& [severity, text] : sink.Reports())
+            logged.push_back(text);
+        EXPECT_EQ(logged, lines);
+        EXPECT_EQ(host.RotorSilent(), s.silentAfter);
+        if (s.text == silent.c_str()) {
+            EXPECT_EQ(host.Positions().commandedAzimuth.load(), kNoAntennaPosition) << "the antenna may be anywhere";
+        }
+    }
+    EXPECT_EQ(sink.Reports()[0].first, MessageSeverity::Warning);
+    EXPECT_EQ(sink.Reports()[1].first, MessageSeverity::Information);
+
+    // Silence ends with the plug-in; a new one starts without a reply.
     plugin->positionResult = E_FAIL;
-    plugin->positionAzimuth = 91;
     host.PollRotorPosition();
-    EXPECT_EQ(sink.AntennaTexts().size(), 1u);
+    ASSERT_TRUE(host.RotorSilent());
+    host.AttachRotorControl(nullptr, GUID_NULL);
+    EXPECT_FALSE(host.RotorSilent());
+    EXPECT_EQ(sink.AntennaTexts().back(), "Antenna: no rotor");
     plugin->Release();
 }
 

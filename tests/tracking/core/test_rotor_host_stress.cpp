@@ -39,7 +39,7 @@ TEST(RotorHostStress, ReportsPollsAndAttachesWithoutTornTextsOrLateReports)
     plugin->positionElevation = 60;
     plugin->positionResult = S_OK;
 
-    std::set<std::string> allowed{"Antenna: El: 60.0 Az: 200.0"};
+    std::set<std::string> allowed{"Antenna: El: 60.0 Az: 200.0", "Antenna: no rotor", "Antenna: no reply from the rotor"};
     for (int r = 0; r < kReporters; ++r)
         for (int i = 0; i < 2; ++i)
             allowed.insert(ExpectedText(r, i));

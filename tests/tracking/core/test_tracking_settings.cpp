@@ -96,7 +96,10 @@ TEST(TrackingSettings, DefaultsAndZeroedCopy)
     EXPECT_EQ(d.presetMinutes, 2);
     EXPECT_EQ(d.preset, 1);
     EXPECT_EQ(d.logToFile, 0);
-    EXPECT_EQ(d.logFileName, std::string(".\\"));
+    // The user data folder's rotor log folder: a Linux path, one file a day.
+    EXPECT_EQ(d.logFileName, DefaultRotorLogFolder());
+    EXPECT_EQ(d.logFileName.front(), '/');
+    EXPECT_EQ(d.logFileName.back(), '/');
 
     const TrackingSettings zero = TrackingSettings::Zeroed();
     EXPECT_EQ(zero.parkWhenExiting, 0) << "a view closed before its first update must not park";
@@ -119,7 +122,7 @@ TEST(TrackingSettings, WritesKeysInDocumentOrder)
         names.emplace_back(a.name());
     EXPECT_EQ(names, kKeyOrder);
     EXPECT_STREQ(properties.attribute("TRACKING_TRACKABLE_OBJECT").value(), "-1");
-    EXPECT_STREQ(properties.attribute("LOG_TO_FILE_NAME").value(), ".\\");
+    EXPECT_EQ(properties.attribute("LOG_TO_FILE_NAME").value(), DefaultRotorLogFolder());
     EXPECT_STREQ(properties.attribute("TRACKABLE_OBJECT_ORDER").value(), "");
     EXPECT_STREQ(properties.attribute("ROTOR_PRESET").value(), "1");
 }
@@ -158,9 +161,11 @@ TEST(TrackingSettings, DocumentRoundTrip)
             EXPECT_EQ(loaded.values.columnOrder, c.values.columnOrder);
             EXPECT_TRUE(loaded.reports.empty());
             // No decimal comma under any locale: only the column order holds commas.
-            for (const pugi::xml_attribute a : properties.attributes())
-                if (std::string(a.name()) != "TRACKABLE_OBJECT_ORDER")
+            for (const pugi::xml_attribute a : properties.attributes()) {
+                if (std::string(a.name()) != "TRACKABLE_OBJECT_ORDER") {
                     EXPECT_EQ(std::string(a.value()).find(','), std::string::npos) << a.name();
+                }
+            }
         }
     }
     std::setlocale(LC_ALL, "C");

@@ -1,5 +1,5 @@
 // The tracking view's rotor page in the view's real sheet, driven from the
-// keyboard: the plug-in list and its "<None>" entry, the shown and applied
+// keyboard, the mouse and the wheel: the plug-in list and its "<None>" entry, the shown and applied
 // selections, the property cache per class, the embedded settings widgets
 // (never deleted by the page), the settings-changed event, help, and what the
 // view attaches when the sheet is applied or cancelled. The plug-ins are
@@ -19,6 +19,7 @@
 #include "tracking/view/ViewTracking.h"
 #include "views/framework/properties/ViewProperties.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -31,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -266,6 +268,56 @@ void ChooseByKeyboard(ViewRotorPP* page, int target)
     Drain();
 }
 
+// How the user picks an entry: a click on the list and one on the entry in
+// its popup; the popup opened with a key and the entry taken with arrows and
+// Return; the wheel turned over the closed list.
+enum class Gesture { Mouse, PopupKeys, Wheel };
+
+const char* GestureName(Gesture gesture)
+{
+    switch (gesture) {
+    case Gesture::Mouse: return "mouse";
+    case Gesture::PopupKeys: return "popup keys";
+    default: return "wheel";
+    }
+}
+
+void ChooseBy(Gesture gesture, ViewRotorPP* page, int target)
+{
+    RotorPluginCombo* list = page->List();
+    QAbstractItemView* popup = list->view();
+    switch (gesture) {
+    case Gesture::Mouse: {
+        QTest::mouseClick(list, Qt::LeftButton);
+        ASSERT_TRUE(PumpUntil([&] { return popup->isVisible(); })) << "the click opens the list";
+        const QPoint at = popup->visualRect(list->model()->index(target, 0)).center();
+        QTest::mouseMove(popup->viewport(), at);
+        QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, at);
+        break;
+    }
+    case Gesture::PopupKeys:
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(PumpUntil([&] { return popup->isVisible(); })) << "Alt+Down opens the list";
+        while (popup->currentIndex().row() != target)
+            QTest::keyClick(popup, popup->currentIndex().row() < target ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(popup, Qt::Key_Return);
+        break;
+    case Gesture::Wheel:
+        while (list->currentIndex() != target) {
+            const int notch = list->currentIndex() < target ? -120 : 120; // turning down moves down
+            const QPointF at(list->width() / 2.0, list->height() / 2.0);
+            QWheelEvent wheel(at, list->mapToGlobal(at), QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(list, &wheel);
+        }
+        break;
+    }
+    Drain();
+    EXPECT_FALSE(popup->isVisible()) << GestureName(gesture);
+    EXPECT_EQ(list->currentIndex(), target) << GestureName(gesture);
+}
+
 // The message log's lines with their severity.
 class CapturedLog final : public NotificationSink {
 public:
@@ -478,6 +530,41 @@ TEST_F(RotorPageTest, ChoosingByKeyboardShowsThePluginsSettingsAndApplyAttachesI
     Apply();
     EXPECT_EQ(view_->Host().Plugin().Get(), alpha);
     EXPECT_EQ(factory_.Made(kClassA).size(), 1u);
+}
+
+// The page acts on the entry the gesture took, never on the one before it:
+// each pick shows its own plug-in's settings, and OK attaches the object of
+// the last pick under its own class.
+TEST_F(RotorPageTest, EveryGestureActsOnTheEntryItChose)
+{
+    for (const Gesture gesture : {Gesture::Mouse, Gesture::PopupKeys, Gesture::Wheel}) {
+        SCOPED_TRACE(GestureName(gesture));
+        factory_.ForgetMade();
+        Open();
+        struct Pick {
+            const char* name;
+            CLSID clsid;
+        };
+        for (const Pick& pick : {Pick{"Beta", kClassB}, Pick{"Alpha", kClassA}, Pick{"Beta", kClassB}}) {
+            SCOPED_TRACE(pick.name);
+            ChooseBy(gesture, page_, page_->List()->findText(pick.name));
+            ASSERT_FALSE(factory_.Made(pick.clsid).empty());
+            PagePlugin* shown = factory_.Made(pick.clsid).back();
+            EXPECT_EQ(page_->ShownClsid(), pick.clsid);
+            EXPECT_EQ(page_->ShownObject(), shown);
+            EXPECT_TRUE(Shows(shown->Widget())) << "its own settings, at once";
+            EXPECT_EQ(page_->ShownWidget(), shown->Widget());
+            Apply();
+            EXPECT_EQ(view_->Host().AttachedClsid(), pick.clsid);
+            EXPECT_EQ(view_->Host().Plugin().Get(), shown) << "the object shown is the one attached";
+            EXPECT_EQ(page_->AppliedWidget(), shown->Widget());
+        }
+        ChooseBy(gesture, page_, 0);
+        EXPECT_EQ(page_->ShownObject(), nullptr);
+        Apply();
+        EXPECT_EQ(view_->Host().AttachedClsid(), GUID_NULL) << "<None> detaches";
+        Close(view_);
+    }
 }
 
 TEST_F(RotorPageTest, TheSettingsEventIsIgnoredWhileThePageIsLoading)
@@ -831,7 +918,8 @@ TEST_F(RotorPageCatalogueTest, Rot2ProgChosenEditedAndAppliedIsSavedAndComesBack
     page->installEventFilter(&counter);
     page->SetModified(false);
     port->setFocus();
-    ASSERT_EQ(port->count(), 2);
+    ASSERT_EQ(port->count(), 13) << "every port, the two present ones first";
+    ASSERT_FALSE(port->itemData(2).isValid()) << "the separator after the present ones";
     QTest::keyClick(port, port->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);
     Drain();
     EXPECT_EQ(counter.count, 1);

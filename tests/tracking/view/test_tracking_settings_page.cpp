@@ -6,6 +6,8 @@
 #include "FakeRotorPlugin.h"
 
 #include "model/core/StringIds.h"
+#include "model/core/StringTable.h"
+#include "tracking/RotorLog.h"
 #include "tracking/view/TrackingSettingsPage.h"
 #include "tracking/view/ViewTracking.h"
 #include "ui/AppText.h"
@@ -15,6 +17,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +26,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -29,6 +34,7 @@
 #include <pugixml.hpp>
 
 #include <cmath>
+#include <system_error>
 
 using namespace tabletest;
 
@@ -192,8 +198,9 @@ TEST_F(TrackingSettingsPageTest, TabsControlsAndTheFill)
         EXPECT_EQ(Edit(f.tab, f.edit)->maxLength(), f.tab == 0 ? 5 : 32767) << f.edit;
     }
 
-    // One decimal; the spin stands at the value rounded down.
-    EXPECT_EQ(Edit(0, 1092)->text(), QStringLiteral("12.8"));
+    // One decimal, or every digit the value needs to read back unchanged;
+    // the spin stands at the value rounded down.
+    EXPECT_EQ(Edit(0, 1092)->text(), QStringLiteral("12.75"));
     page_->TabDialog(0)->Spin(1022)->StepBy(+1, 1);
     EXPECT_EQ(Edit(0, 1092)->text(), QStringLiteral("13"));
     EXPECT_EQ(Edit(0, 1093)->text(), QStringLiteral("-2.5"));
@@ -203,7 +210,7 @@ TEST_F(TrackingSettingsPageTest, TabsControlsAndTheFill)
     EXPECT_TRUE(page_->Park()->Check(1130)->isChecked());
     EXPECT_TRUE(page_->Preset()->Check(1133)->isChecked());
     EXPECT_FALSE(page_->Control<QCheckBox>(1195)->isChecked());
-    EXPECT_EQ(page_->Control<QLineEdit>(1091)->text(), QStringLiteral(".\\"));
+    EXPECT_EQ(page_->Control<QLineEdit>(1091)->text().toStdString(), DefaultRotorLogFolder());
     EXPECT_FALSE(page_->Control(1127)->isEnabled());
     EXPECT_FALSE(page_->Control(1080)->isEnabled());
 
@@ -321,6 +328,109 @@ TEST_F(TrackingSettingsPageTest, EdgeCasesOfTheChecksThroughTheSheet)
     EXPECT_EQ(view->EditedSettings().azimuthDeadbandDegrees, 2);
     EXPECT_EQ(view->EditedSettings().elevationMaximumDegrees, 90);
     Close(view);
+}
+
+// Stored values with more digits than the fields' usual form, and a time
+// offset far from zero, come back unchanged from an OK that changed only
+// something else: what a field shows reads back to exactly what it holds.
+TEST_F(TrackingSettingsPageTest, StoredNumbersSurviveAnUnrelatedApply)
+{
+    TrackingSettings settings;
+    settings.azimuthOffsetDegrees = 0.25;
+    settings.elevationDeadbandDegrees = 1.125;
+    settings.azimuthMinimumDegrees = -7.125;
+    settings.parkAzimuthDegrees = 123.456;
+    settings.presetElevationDegrees = 10.05;
+    settings.azimuthOffsetClockwiseDegrees = 1.0 / 3.0;
+    auto* view = new ViewTracking(nullptr, &factory_);
+    view->SetEditedSettings(settings);
+    ASSERT_TRUE(view->Time().SetTimeOffset(-280613861, ViewOffsetUnit::Seconds));
+    MakeTableView(view);
+    view->ShowProperties(true, 0, true);
+    Drain();
+    page_ = view->SettingsPage();
+    sheet_ = view->Sheet().ExistingPropertySheet();
+    ASSERT_TRUE(page_ && sheet_);
+    struct Field {
+        int tab, edit;
+        const char* shown;
+    };
+    const Field fields[] = {{0, 1092, "0.25"}, {0, 1181, "1.125"}, {1, 1017, "-7.125"},
+                            {2, 1027, "123.456"}, {3, 1032, "10.05"}, {4, 1224, "0.3333333333333333"}};
+    for (const Field& f : fields)
+        EXPECT_EQ(Edit(f.tab, f.edit)->text().toStdString(), f.shown) << f.edit;
+    auto* offset = page_->findChild<QLineEdit*>(QStringLiteral("1088"));
+    ASSERT_NE(offset, nullptr);
+    EXPECT_EQ(offset->text(), QStringLiteral("-280613861"));
+
+    Type(3, 1034, "3"); // preset minutes: the one change
+    PressOk();
+    ASSERT_TRUE(messages_.empty()) << messages_[0].toStdString();
+    TrackingSettings want = settings;
+    want.presetMinutes = 3;
+    EXPECT_EQ(view->EditedSettings(), want);
+    EXPECT_EQ(view->Time().TimeOffset(), -280613861.0) << "the view's clock stays where it was";
+    EXPECT_EQ(view->Time().TimeOffsetUnits(), ViewOffsetUnit::Seconds);
+    Close(view);
+}
+
+// "Log to:" starts at the rotor log folder of the user data folder; with
+// logging on, OK refuses a folder that cannot take files, naming it, and
+// keeps the sheet open on the field.
+TEST_F(TrackingSettingsPageTest, TheLogFolderIsOursByDefaultAndAnUnwritableOneIsRefused)
+{
+    EXPECT_EQ(TrackingSettings().logFileName, DefaultRotorLogFolder());
+    EXPECT_EQ(DefaultRotorLogFolder().front(), '/');
+    EXPECT_EQ(DefaultRotorLogFolder().find('\\'), std::string::npos);
+    QDir(QString::fromStdString(DefaultRotorLogFolder())).removeRecursively();
+
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    QFile plain(temp.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const std::string missing = temp.filePath("missing").toStdString() + "/";
+    const std::string notFolder = temp.filePath("plain").toStdString() + "/";
+    struct Case {
+        std::string setting;
+        bool logging;
+        std::string refusedFolder; // empty: accepted
+        int error;
+    };
+    const Case cases[] = {
+        {DefaultRotorLogFolder(), true, "", 0}, // made when missing
+        {temp.filePath("rotor.csv").toStdString(), true, "", 0},
+        {missing + "rotor.csv", true, missing, ENOENT},
+        {notFolder + "rotor", true, notFolder, ENOTDIR},
+        {missing + "rotor.csv", false, "", 0}, // not logging: not looked at
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        TrackingSettings settings;
+        settings.logToFile = c.logging ? 1 : 0;
+        settings.logFileName = c.setting;
+        messages_.clear();
+        ViewTracking* view = OpenView(settings);
+        Type(3, 1034, "3");
+        PressOk();
+        if (c.refusedFolder.empty()) {
+            EXPECT_TRUE(messages_.empty()) << messages_[0].toStdString();
+            EXPECT_FALSE(sheet_->isVisible());
+            EXPECT_EQ(view->EditedSettings().presetMinutes, 3);
+        } else {
+            ASSERT_EQ(messages_.size(), 1u);
+            EXPECT_EQ(messages_[0].toStdString(),
+                      FormatStringId(IDS_TRACKING_LOG_FOLDER_UNWRITABLE, c.refusedFolder.c_str(),
+                                     std::error_code(c.error, std::generic_category()).message().c_str()));
+            EXPECT_TRUE(sheet_->isVisible());
+            EXPECT_EQ(view->EditedSettings().presetMinutes, 2) << "nothing stored";
+            auto* name = page_->findChild<QLineEdit*>(QString::number(ViewTrackingPP::kLogFileNameEditId));
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(sheet_->focusWidget(), name);
+        }
+        Close(view);
+    }
+    EXPECT_TRUE(QDir(QString::fromStdString(DefaultRotorLogFolder())).exists());
 }
 
 TEST_F(TrackingSettingsPageTest, BadInputReadsAsZeroAndIsNeverStoredNonFinite)

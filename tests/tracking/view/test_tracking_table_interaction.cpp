@@ -423,6 +423,7 @@ TEST_F(TrackingTableTest, DeleteRemovesTheSelectedObjectsWhileTheWorkerIsInsideA
 {
     ViewTracking* view = MakeSixColumns();
     auto* rotor = new HoldingRotor;
+    rotor->AddRef(); // the test's own reference; attaching consumes the creator's
     view->Host().AttachRotorControl(rotor, kStubClass);
     rotor->Hold();
     view->RequestRecalc();

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <pugixml.hpp>
 
 #include <sstream>
@@ -620,6 +622,48 @@ TEST_F(TrackingViewTest, RegisteredWithTheHelpTopicAndStatusLinesAboveTheTable)
     Drain();
     EXPECT_TRUE(view->StatusLineText(ViewTracking::kAntennaLineId).startsWith("Antenna: El: "))
         << view->StatusLineText(ViewTracking::kAntennaLineId).toStdString();
+    Close(view);
+}
+
+// The antenna line says what stands behind it: no rotor, a rotor that has
+// not answered yet, one that stopped answering (said once in the message
+// log too, whatever the number of updates), and its position once it
+// answers again.
+TEST_F(TrackingViewTest, TheAntennaLineSaysNoRotorNoReplyAndSilence)
+{
+    auto log = std::make_shared<CapturedNotifications>(UWM_LOG_MESSAGE);
+    AttachNotificationSink(log);
+    ViewTracking* view = MakeView(pass_.aos);
+    const auto antenna = [&] { return view->StatusLineText(ViewTracking::kAntennaLineId).toStdString(); };
+    const auto said = [&](const std::string& part) {
+        const std::vector<std::string> lines = log->Texts();
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(PumpUntil([&] { return antenna() == "Antenna: no rotor"; })) << antenna();
+    ComPtr<FakeRotorPlugin> plugin = Attach(view);
+    EXPECT_TRUE(PumpUntil([&] { return antenna() == "Antenna: no reply from the rotor"; })) << antenna();
+    ASSERT_TRUE(Recalculate(view));
+    Drain();
+    EXPECT_EQ(antenna(), "Antenna: no reply from the rotor") << "S_FALSE: nothing known yet";
+
+    plugin->positionResult = E_FAIL;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Recalculate(view));
+    EXPECT_TRUE(PumpUntil([&] { return antenna().find("does not answer") != std::string::npos; })) << antenna();
+    EXPECT_EQ(said("does not answer"), 1);
+
+    plugin->positionAzimuth = 123.4;
+    plugin->positionElevation = 21.5;
+    plugin->positionResult = S_OK;
+    ASSERT_TRUE(Recalculate(view));
+    EXPECT_TRUE(PumpUntil([&] { return antenna() == "Antenna: El: 21.5 Az: 123.4"; })) << antenna();
+    EXPECT_EQ(said("answers again"), 1);
+    EXPECT_EQ(said("does not answer"), 1);
+
+    view->Host().AttachRotorControl(nullptr, GUID_NULL);
+    EXPECT_TRUE(PumpUntil([&] { return antenna() == "Antenna: no rotor"; })) << antenna();
+    AttachNotificationSink(nullptr);
     Close(view);
 }
 

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -168,9 +169,12 @@ protected:
     {
         return SettleWhen(view, [&] {
             const auto* result = dynamic_cast<const HeaderIntervalsResultBase*>(view.CurrentResult().get());
+            // A view whose worker sorts: the rows in the present order.
+            const std::optional<TextualRowOrder> order = result ? view.ResultRowOrder(*result) : std::nullopt;
             return result && result->RowsHeader() == view.Tabs().SelectedObject() &&
                    result->satellitesOnHeader == view.IsSatelliteOnHeader() &&
-                   result->count == view.GetIntervalCount();
+                   result->count == view.GetIntervalCount() &&
+                   (!view.SortsOnWorker() || order == TextualRowOrder{view.SortColumn(), view.SortReverse()});
         });
     }
 

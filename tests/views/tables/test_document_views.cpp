@@ -18,6 +18,7 @@
 #include "views/tables/ViewPassesSummary.h"
 
 #include <QFile>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -149,9 +150,15 @@ TEST_F(DocumentViewsTest, GroupsInsideViewBaseReachTheViewsAndGroupsBesideItAreN
         // The passes view's tabs come with its results.
         EXPECT_TRUE(PumpUntil([&] { return TabTexts(*passes) == c.tabs; }));
         EXPECT_EQ(TabTexts(*passes), c.tabs);
+        // The next round's views are told apart from these by address: these
+        // must be gone first.
+        std::vector<QPointer<ViewBase>> closing(views.begin(), views.end());
         for (ViewBase* view : views)
             if (ViewFrame* frame = FrameOf(view))
                 frame->FrameWidget()->close();
+        EXPECT_TRUE(PumpUntil([&] {
+            return std::all_of(closing.begin(), closing.end(), [](const QPointer<ViewBase>& v) { return v.isNull(); });
+        }));
         Drain();
     }
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <iterator>
 #include <mutex>
 #include <thread>
@@ -361,6 +362,53 @@ TEST(PassRowOrder, APassWithoutAValidDescriptionSortsBetweenValidAndMissing)
         EXPECT_EQ(ComparePassRows(invalid, invalid, kPassColumnDuration, reverse), 0);
     }
     EXPECT_EQ(PassCellText(invalid, kPassColumnAos, false), "---");
+}
+
+// The worker's sort is the comparison's stable sort, for every column and
+// direction: rows of equal values (and the rows without a valid pass) keep
+// the order they were made in.
+TEST(PassRowOrder, TheWorkersSortIsTheStableSortOfTheComparison)
+{
+    std::vector<PassRow> made;
+    for (uint32_t i = 0; i < 400; ++i) {
+        PassRow row;
+        row.id = SetIdSubIndex(MakeSatelliteId(1 + i / 7), i % 7);
+        row.name = "SAT " + std::to_string(i % 13);
+        row.hasPass = i % 11 != 0;
+        row.valid = row.hasPass && i % 17 != 0;
+        // Few distinct values: many ties.
+        row.aos = 2460000.0 + (i * 37 % 23) / 24.0;
+        row.los = row.aos + (i % 5) / 1440.0;
+        row.aosAzimuth = (i * 53 % 9) * 40.0;
+        row.losAzimuth = (i * 29 % 8) * 45.0;
+        row.maxElevation = (i * 31 % 6) * 15.0;
+        made.push_back(row);
+    }
+    for (int column = 0; column < kPassColumnCount; ++column)
+        for (const bool reverse : {false, true}) {
+            std::vector<PassRow> want = made;
+            std::stable_sort(want.begin(), want.end(), [&](const PassRow& a, const PassRow& b) {
+                return ComparePassRows(a, b, column, reverse) < 0;
+            });
+            std::vector<PassRow> got = made;
+            SortPassRows(got, column, reverse);
+            ASSERT_EQ(got.size(), want.size());
+            for (size_t r = 0; r < got.size(); ++r)
+                ASSERT_EQ(got[r].id, want[r].id) << "column " << column << " reverse " << reverse << " row " << r;
+        }
+    // A value that is not a number sorts as a pass without a valid
+    // description, and the sort stays a strict order.
+    std::vector<PassRow> odd(3);
+    for (PassRow& row : odd)
+        row.hasPass = row.valid = true;
+    odd[0].id = 1;
+    odd[0].aos = std::nan("");
+    odd[1].id = 2;
+    odd[1].aos = 5.0;
+    odd[2].id = 3;
+    odd[2].hasPass = false;
+    SortPassRows(odd, kPassColumnAos, false);
+    EXPECT_EQ((std::vector<ObjectId>{odd[0].id, odd[1].id, odd[2].id}), (std::vector<ObjectId>{2, 1, 3}));
 }
 
 TEST(PassCount, ClampsToOneTo255)

@@ -107,6 +107,8 @@ TEST_F(PassesView, SortingByAosKeepsRowsWithoutAPassLastAndNameTwiceReverses)
         view->OnColumnClick(kPassColumnAos);
         if (view->SortColumn() != kPassColumnAos)
             view->OnColumnClick(kPassColumnAos);
+        // The worker sorts: the rows follow with its result.
+        ASSERT_TRUE(Settle(*view));
         std::vector<QString> column;
         for (int r = 0; r < Rows(*view); ++r)
             column.push_back(Cell(*view, r, kPassColumnAos));
@@ -117,12 +119,46 @@ TEST_F(PassesView, SortingByAosKeepsRowsWithoutAPassLastAndNameTwiceReverses)
             EXPECT_NE(column[r], "---");
     }
     view->OnColumnClick(kPassColumnName);
+    ASSERT_TRUE(Settle(*view));
     const bool firstReverse = view->SortReverse();
     const QString first = Cell(*view, 0, kPassColumnName);
     view->OnColumnClick(kPassColumnName);
+    ASSERT_TRUE(Settle(*view));
     EXPECT_NE(view->SortReverse(), firstReverse);
     EXPECT_NE(Cell(*view, 0, kPassColumnName), first);
     EXPECT_EQ(Cell(*view, Rows(*view) - 1, kPassColumnName), first);
+}
+
+// The rows come sorted from the worker, after a click on a heading too: the
+// list never reorders them itself, and the selected row stays selected
+// wherever the new order puts it.
+TEST_F(PassesView, TheWorkerSortsAfterAHeadingClickAndTheSelectionFollowsItsRow)
+{
+    ViewPasses* view = Make<ViewPasses>(kEpoch);
+    view->SetPassCount(5);
+    AddObserver(*view, 1, "Zurich", kZurich);
+    AddSatellite(*view, "ISS-LIKE");
+    AddSatellite(*view, "MOLNIYA-LIKE");
+    ASSERT_TRUE(Settle(*view));
+    TextualListCtrl* list = view->List();
+    ASSERT_TRUE(list->Model().InWorkerOrder());
+    list->selectRow(3);
+    const std::vector<ObjectId> selected = list->SelectedIds();
+    ASSERT_EQ(selected.size(), 1u);
+    for (const int column : {kPassColumnMaxElevation, kPassColumnMaxElevation, kPassColumnLosAzimuth}) {
+        const std::vector<ObjectId> before = view->PrintOrder();
+        view->OnColumnClick(column);
+        EXPECT_EQ(view->PrintOrder(), before) << "the list does not sort by itself";
+        ASSERT_TRUE(Settle(*view));
+        const auto* result = dynamic_cast<const PassesResult*>(view->CurrentResult().get());
+        ASSERT_TRUE(result && result->rows.size() == 10u);
+        for (size_t r = 0; r + 1 < result->rows.size(); ++r)
+            EXPECT_LE(ComparePassRows(result->rows[r], result->rows[r + 1], column, view->SortReverse()), 0)
+                << "column " << column << " row " << r;
+        for (int r = 0; r < Rows(*view); ++r)
+            EXPECT_EQ(Cell(*view, r, column).toStdString(), PassCellText(result->rows[static_cast<size_t>(r)], column, false));
+        EXPECT_EQ(list->SelectedIds(), selected) << "column " << column;
+    }
 }
 
 TEST_F(PassesView, TheCountIsClampedAndBadDocumentsOpenWithinRange)
@@ -177,6 +213,7 @@ TEST_F(PassesView, CsvHasOneSectionPerObserverInTheOrderAndColumnsShown)
     view->OnColumnClick(kPassColumnLos);
     if (view->SortReverse())
         view->OnColumnClick(kPassColumnLos);
+    ASSERT_TRUE(Settle(*view));
     // The user moves the LoS column first.
     QHeaderView* header = view->List()->horizontalHeader();
     header->moveSection(header->visualIndex(kPassColumnLos), 0);
@@ -214,6 +251,7 @@ TEST_F(PassesView, CsvIsThePrintableTableWrittenRowByRow)
     ASSERT_FALSE(HasFailure());
     for (int column : {kPassColumnAos, kPassColumnMaxElevation}) {
         view->OnColumnClick(column);
+        ASSERT_TRUE(Settle(*view));
         TextualTable table;
         ASSERT_TRUE(view->BuildPrintableTable(view->TakePrintSnapshot(), table));
         QTemporaryDir folder;

@@ -7,6 +7,7 @@
 #include "ui/AppMessages.h"
 #include "model/bodies/SPICEBody.h"
 #include "views/framework/ViewBase.h"
+#include "views/framework/ShownText.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -160,7 +161,7 @@ void ViewToolTipControl::ShowPending()
 void ViewToolTipControl::Show(ObjectId id, const QRect& rect, const QPoint& globalPos)
 {
     // An empty text: the object is gone and its tool with it.
-    const QString text = view_.Objects().ToolTipTextOf(id);
+    const QString text = view_.ObjectToolTipText(id);
     if (text.isEmpty()) {
         if (TipShown())
             QToolTip::hideText();
@@ -249,7 +250,14 @@ QString ViewToolTipText(const QString& text)
     const QStyle* style = QApplication::style();
     const int frame = style ? style->pixelMetric(QStyle::PM_ToolTipLabelFrameWidth) : 1;
     const int chrome = 2 * (1 + 2 * frame) + 4;
-    const QString wrapped = WrapToolTipText(text, QToolTip::font(), ViewToolTipControl::kMaxWidth - chrome);
+    // A name of any length wraps to a few lines at most: a thousand
+    // characters a line are some twenty lines of the tip's width.
+    constexpr int kMaxTipLineChars = 1000;
+    QStringList shown = text.split(QLatin1Char('\n'));
+    for (QString& line : shown)
+        line = ShownText(line, kMaxTipLineChars);
+    const QString wrapped =
+        WrapToolTipText(shown.join(QLatin1Char('\n')), QToolTip::font(), ViewToolTipControl::kMaxWidth - chrome);
     // Qt would take text that looks like markup for rich text and wrap it
     // its own way.
     if (Qt::mightBeRichText(wrapped))

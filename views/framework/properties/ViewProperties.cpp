@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -299,6 +300,22 @@ void CViewProperties::paintEvent(QPaintEvent* event)
     QDialog::paintEvent(event);
     QPainter painter(this);
     PaintTitle(*this, painter);
+}
+
+void CViewProperties::keyPressEvent(QKeyEvent* event)
+{
+    // A fresh sheet has the focus on its tabs or buttons, not in a page: F1
+    // there still opens the active page's help, as it does inside the page.
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier && !forwardingHelp_) {
+        if (ViewPropertyPage* page = Page(ActiveIndex())) {
+            forwardingHelp_ = true;
+            QKeyEvent help(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+            QCoreApplication::sendEvent(page, &help);
+            forwardingHelp_ = false;
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool CViewProperties::eventFilter(QObject* watched, QEvent* event)

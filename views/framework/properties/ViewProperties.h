@@ -83,6 +83,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -93,6 +94,7 @@ private:
     QPointer<ViewBase> view_;
     std::vector<QPointer<ViewPropertyPage>> pages_;
     QTabWidget* tabs_ = nullptr;
+    bool forwardingHelp_ = false;
     QDialogButtonBox* buttons_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;

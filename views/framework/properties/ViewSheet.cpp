@@ -4,6 +4,7 @@
 #include "views/framework/ViewServices.h"
 #include "views/framework/properties/ViewProperties.h"
 #include "views/framework/properties/ViewPropertyPage.h"
+#include "views/framework/ShownText.h"
 
 CViewProperties* ViewSheet::ExistingPropertySheet() const
 {
@@ -32,7 +33,7 @@ void ViewSheet::UpdateSheetTitle()
     if (!sheet_)
         return;
     const QString prefix = view_.GetTitlePrefix();
-    sheet_->setWindowTitle(view_.Name().isEmpty() ? prefix : QStringLiteral("%1 [%2]").arg(prefix, view_.Name()));
+    sheet_->setWindowTitle(view_.Name().isEmpty() ? prefix : QStringLiteral("%1 [%2]").arg(prefix, ShownName(view_.Name())));
 }
 
 void ViewSheet::MoveSheetToFrame()

@@ -14,6 +14,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <numeric>
 #include <set>
 
 namespace {
@@ -208,6 +209,16 @@ int TextualTableModel::RowOf(ObjectId id) const
 void TextualTableModel::SetResult(std::shared_ptr<const ViewResult> result)
 {
     const size_t count = result ? view_.GetRowCount(*result) : 0;
+    const bool workerOrder = result && view_.ResultRowOrder(*result).has_value();
+    workerOrder_ = workerOrder;
+    if (workerOrder) {
+        // The rows come in the order to show; the selection and the current
+        // row follow their ids.
+        std::vector<size_t> order(count);
+        std::iota(order.begin(), order.end(), size_t{0});
+        TakeInOrder(std::move(result), std::move(order));
+        return;
+    }
     // The usual recalculation: the same ids in the same rows of the result.
     // Every row keeps its place, and so do the selection and current row.
     if (result_ && result && count == order_.size()) {
@@ -249,39 +260,44 @@ void TextualTableModel::SetResult(std::shared_ptr<const ViewResult> result)
         if (const uint32_t oldRow = oldRowOf[row]; oldRow != RowsById::kNone)
             order[fresh.size() + keptPerOldRow[oldRow]++] = row;
 
-    if (order.size() == order_.size()) {
-        // Same number of rows: persistent indexes (selection, current)
-        // follow their ids.
-        emit layoutAboutToBeChanged();
-        const QModelIndexList from = persistentIndexList();
-        std::vector<ObjectId> ids;
-        ids.reserve(static_cast<size_t>(from.size()));
-        for (const QModelIndex& index : from)
-            ids.push_back(RowId(index.row()));
+    TakeInOrder(std::move(result), std::move(order));
+}
+
+void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, std::vector<size_t> order)
+{
+    if (order.size() != order_.size() || order.empty()) {
+        beginResetModel();
         result_ = std::move(result);
         order_ = std::move(order);
-        const std::vector<int> rows =
-            FirstRowsOf(ids, order_.size(), [this](size_t row) { return view_.GetRowId(*result_, order_[row]); });
-        QModelIndexList to;
-        to.reserve(from.size());
-        for (qsizetype i = 0; i < from.size(); ++i) {
-            const int row = rows[static_cast<size_t>(i)];
-            to.push_back(row < 0 ? QModelIndex() : index(row, from[i].column()));
-        }
-        changePersistentIndexList(from, to);
-        emit layoutChanged();
-        RepaintAll();
+        endResetModel();
         return;
     }
-    beginResetModel();
+    // Same number of rows: persistent indexes (selection, current) follow
+    // their ids.
+    emit layoutAboutToBeChanged();
+    const QModelIndexList from = persistentIndexList();
+    std::vector<ObjectId> ids;
+    ids.reserve(static_cast<size_t>(from.size()));
+    for (const QModelIndex& index : from)
+        ids.push_back(RowId(index.row()));
     result_ = std::move(result);
     order_ = std::move(order);
-    endResetModel();
+    const std::vector<int> rows =
+        FirstRowsOf(ids, order_.size(), [this](size_t row) { return view_.GetRowId(*result_, order_[row]); });
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (qsizetype i = 0; i < from.size(); ++i) {
+        const int row = rows[static_cast<size_t>(i)];
+        to.push_back(row < 0 ? QModelIndex() : index(row, from[i].column()));
+    }
+    changePersistentIndexList(from, to);
+    emit layoutChanged();
+    RepaintAll();
 }
 
 void TextualTableModel::Sort()
 {
-    if (!result_ || order_.size() < 2)
+    if (!result_ || order_.size() < 2 || workerOrder_)
         return;
     const ViewResult& result = *result_;
     const auto before = [&](size_t a, size_t b) { return view_.CompareRows(result, a, b) < 0; };

@@ -33,9 +33,13 @@ public:
 
     // Swaps a new result in: rows already shown keep their place (by their
     // ObjectId), new rows come first; selection and current row follow
-    // their ids. Does not sort.
+    // their ids. Does not sort. Rows the worker sorted (the view's
+    // ResultRowOrder) are shown in the result's order.
     void SetResult(std::shared_ptr<const ViewResult> result);
-    // Stable sort of the shown order with the view's comparison.
+    // The rows shown are in the order the worker gave them.
+    bool InWorkerOrder() const { return workerOrder_; }
+    // Stable sort of the shown order with the view's comparison (not of
+    // rows in the worker's order).
     void Sort();
     const std::shared_ptr<const ViewResult>& Result() const { return result_; }
     // The result's row shown at a model row.
@@ -55,9 +59,13 @@ public:
     void RemoveColumnAt(int column);
 
 private:
+    // Shows the result's rows in that order (indexes into the result).
+    void TakeInOrder(std::shared_ptr<const ViewResult> result, std::vector<size_t> order);
+
     ViewBaseTextual& view_;
     std::shared_ptr<const ViewResult> result_;
     std::vector<size_t> order_;
+    bool workerOrder_ = false;
     int columns_ = 0;
     // Kept here: the header asks for them while the view is torn down too.
     std::vector<QString> headings_;

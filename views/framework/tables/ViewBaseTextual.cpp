@@ -116,8 +116,24 @@ void ViewBaseTextual::SetSortColumn(int column)
         sortReverse_ = !sortReverse_;
     else
         sortColumn_ = column;
+    ShareRowOrder();
     CurrentViewServices().SetModified();
-    RefreshTable();
+    if (SortsOnWorker())
+        RequestRecalc();
+    else
+        RefreshTable();
+}
+
+void ViewBaseTextual::ShareRowOrder()
+{
+    std::lock_guard lock(SettingsLock());
+    sharedRowOrder_ = TextualRowOrder{sortColumn_, sortReverse_};
+}
+
+TextualRowOrder ViewBaseTextual::CommittedRowOrder() const
+{
+    std::lock_guard lock(SettingsLock());
+    return committedRowOrder_;
 }
 
 void ViewBaseTextual::OnColumnClick(int column)
@@ -157,6 +173,7 @@ void ViewBaseTextual::LoadColumns(const pugi::xml_node& columns)
         sortColumn_ = static_cast<int>(ReadUnsigned(a.value()));
     if (pugi::xml_attribute a = columns.attribute("SORT_REVERSE"))
         sortReverse_ = std::atoi(a.value()) != 0;
+    ShareRowOrder();
     pugi::xml_attribute count = columns.attribute("NUM_COLS");
     if (!count)
         return;
@@ -288,6 +305,7 @@ void ViewBaseTextual::CommitEditedSettings()
     const bool changed = ListColorsChanged();
     std::lock_guard lock(SettingsLock());
     colorsChanged_ = colorsChanged_ || changed;
+    committedRowOrder_ = sharedRowOrder_;
 }
 
 // ---- The list ----------------------------------------------------------------------------
@@ -327,14 +345,22 @@ void ViewBaseTextual::RefreshTable()
 {
     TextualListCtrl* list = List();
     TextualTableModel& model = list->Model();
-    if (model.rowCount() >= 2)
+    // Rows the worker sorted stay as they came: for another order than the
+    // present one, the worker has been asked for it.
+    if (model.rowCount() >= 2 && !model.InWorkerOrder())
         model.Sort();
     else
         list->viewport()->update();
-    printOrder_.clear();
-    printOrder_.reserve(static_cast<size_t>(model.rowCount()));
+}
+
+std::vector<ObjectId> ViewBaseTextual::PrintOrder()
+{
+    const TextualTableModel& model = List()->Model();
+    std::vector<ObjectId> order;
+    order.reserve(static_cast<size_t>(model.rowCount()));
     for (int row = 0; row < model.rowCount(); ++row)
-        printOrder_.push_back(model.RowId(row));
+        order.push_back(model.RowId(row));
+    return order;
 }
 
 TextualPrintSnapshot ViewBaseTextual::TakePrintSnapshot()
@@ -343,7 +369,7 @@ TextualPrintSnapshot ViewBaseTextual::TakePrintSnapshot()
     TextualListCtrl* list = List();
     snapshot.result = list->Model().Result();
     snapshot.rows = list->Model().Order();
-    snapshot.printOrder = printOrder_;
+    snapshot.printOrder = PrintOrder();
     snapshot.columnOrder = list->ColumnOrder();
     return snapshot;
 }

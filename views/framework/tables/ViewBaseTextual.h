@@ -15,6 +15,10 @@
 //   rows differ from the plain text order, CompareRows (which reads
 //   SortColumn() and SortReverse(); the list sorts stably with it on the
 //   user-interface thread after every new result and every sort change).
+// - A view with more rows than the user-interface thread can sort at once
+//   answers SortsOnWorker: its worker sorts the rows for CommittedRowOrder()
+//   and says so in ResultRowOrder; the list then shows them as they come,
+//   and a sort change is a recalculation.
 // - Optional: IsColumnSortable, GetDefaultColumnWidth, GetRowKind (a row
 //   highlighted, e.g. an object in a pass, or shown as a plain background),
 //   GetCellColors (a cell colour of its own), GetRowInfoTip, and
@@ -41,6 +45,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -53,6 +58,13 @@ enum class TextualRowKind {
     Normal,      // the normal colour (selected colour when selected)
     Highlighted, // the active colour (mixed with the selected one when selected)
     Plain,       // background only, no text (e.g. an object that went away)
+};
+
+// A sort column and direction.
+struct TextualRowOrder {
+    int column = 1;
+    bool reverse = false;
+    bool operator==(const TextualRowOrder&) const = default;
 };
 
 struct TextualCellColors {
@@ -95,6 +107,14 @@ public:
     // SortColumn() and SortReverse(). The default compares the cell texts
     // of the sort column (reversed for SortReverse).
     virtual int CompareRows(const ViewResult& result, size_t a, size_t b) const;
+    // True when the worker sorts the rows (the list never does).
+    virtual bool SortsOnWorker() const { return false; }
+    // The order the worker put a result's rows in; none when it did not
+    // sort them (the list sorts them then). Any thread.
+    virtual std::optional<TextualRowOrder> ResultRowOrder(const ViewResult& /*result*/) const
+    {
+        return std::nullopt;
+    }
     // The colours of a cell; the default is the row colour rule for the
     // row's kind and selection.
     virtual TextualCellColors GetCellColors(const ViewResult& result, size_t row, int column, bool selected) const;
@@ -136,8 +156,11 @@ public:
     int SortColumn() const { return sortColumn_; }
     bool SortReverse() const { return sortReverse_; }
     // Same column: the direction turns; another: it becomes the sort column
-    // and the direction stays. Marks the document modified and re-sorts.
+    // and the direction stays. Marks the document modified and re-sorts
+    // (on the worker when it sorts: the rows follow with its result).
     void SetSortColumn(int column);
+    // Worker: the sort column and direction taken by the last commit.
+    TextualRowOrder CommittedRowOrder() const;
     // The column click: SetSortColumn for a sortable column inside the table.
     virtual void OnColumnClick(int column);
     const std::vector<int>& SavedColumnWidths() const { return savedColumnWidths_; }
@@ -177,9 +200,10 @@ public:
     // The table font: the committed face, bold and italic of the view's
     // font at the list's size (the application's GUI font by default).
     virtual QFont GetTableFont() const;
-    // Sorts (two rows or more) and rebuilds the print order.
+    // Sorts (two rows or more; not the rows the worker sorted).
     void RefreshTable();
-    const std::vector<ObjectId>& PrintOrder() const { return printOrder_; }
+    // The rows' item data in the order shown.
+    std::vector<ObjectId> PrintOrder();
     TextualPrintSnapshot TakePrintSnapshot();
 
     // ---- Commands of the list --------------------------------------------
@@ -224,13 +248,16 @@ private:
     void ApplySavedColumns();
     bool StartSnapshotJob(std::function<void(const TextualPrintSnapshot&)> job);
 
+    void ShareRowOrder();
+
     std::vector<int> savedColumnWidths_;
     std::vector<int> savedColumnOrder_;
-    std::vector<ObjectId> printOrder_;
     int sortColumn_ = 1;
     bool sortReverse_ = false;
 
     // Worker side, under SettingsLock().
+    TextualRowOrder sharedRowOrder_;    // the user's, as the worker may read it
+    TextualRowOrder committedRowOrder_; // taken by the commit
     TextualListColors colors_;
     TextualListColors lastListColors_{0, 0, 0};
     bool colorsRead_ = false;

@@ -11,6 +11,7 @@
 #include "views/framework/objects/ViewObjectMessages.h"
 #include "views/framework/properties/ViewPropertyPage.h"
 #include "views/framework/time/ViewTimeControls.h"
+#include "views/framework/ShownText.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -133,7 +134,7 @@ void ViewTime::AdvanceViewDate()
 
 QString ViewTime::BuildTitleText() const
 {
-    const QString lead = view_.Name().isEmpty() ? view_.GetTitlePrefix() : view_.Name();
+    const QString lead = ShownName(view_.Name().isEmpty() ? view_.GetTitlePrefix() : view_.Name());
     QString title = lead;
     std::string date;
     const bool local = CurrentViewServices().DisplaysLocalTime();
@@ -148,7 +149,7 @@ QString ViewTime::BuildTitleText() const
         title = QStringLiteral("%1 [%2 %3]").arg(lead, QString::fromStdString(date), zone);
     }
     if (const QString subtitle = view_.GetSubtitle(); !subtitle.isEmpty())
-        title += QStringLiteral(" - ") + subtitle;
+        title += QStringLiteral(" - ") + ShownName(subtitle);
     if (speedIndex_ < 0)
         title += QStringLiteral(" (\u2190 \u00D7%1)").arg(kSpeedTable[-speedIndex_]);
     else if (speedIndex_ > 0)

@@ -1,5 +1,6 @@
 #include "views/framework/time/ViewTimeControls.h"
 
+#include "model/core/EditNumbers.h"
 #include "model/core/Numbers.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
@@ -61,7 +62,7 @@ void Write(QLineEdit* edit, QComboBox* combo, double value, ViewOffsetUnit unit)
     if (edit) {
         double shown = 0.0;
         if (!ParseDouble(edit->text().trimmed().toStdString(), shown) || shown != value)
-            edit->setText(QString::fromStdString(FormatDoubleG6(value)));
+            edit->setText(QString::fromStdString(FormatDoubleForEdit(value)));
     }
     if (combo) {
         const int wanted = static_cast<int>(unit);

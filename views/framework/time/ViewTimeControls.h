@@ -20,9 +20,10 @@ void FillUnits(QComboBox& combo);
 // value unchanged. unit: the selected entry's data, seconds when nothing is
 // selected; unchanged without a combo.
 bool Read(const QLineEdit* edit, const QComboBox* combo, double& value, ViewOffsetUnit& unit);
-// Writes the value ("%g") only when the text read as a number differs from
-// it or is none, so that what the user types is not rewritten; selects the
-// unit unless the selected entry has it already.
+// Writes the value ("%g", or every digit when "%g" would not read back to
+// it) only when the text read as a number differs from it or is none, so
+// that what the user types is not rewritten; selects the unit unless the
+// selected entry has it already.
 void Write(QLineEdit* edit, QComboBox* combo, double value, ViewOffsetUnit unit);
 
 } // namespace ViewTimeControls

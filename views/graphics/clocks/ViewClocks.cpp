@@ -1,11 +1,14 @@
 #include "views/graphics/clocks/ViewClocks.h"
 
+#include "views/framework/output/ViewPicture.h"
+
 #include "model/astro/DateTimeFormat.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/StringIds.h"
 #include "model/core/Xml.h"
 #include "ui/AppText.h"
 #include "ui/ColorButton.h"
+#include "views/graphics/clocks/ClockProperties.h"
 #include "views/graphics/clocks/ViewClockPages.h"
 
 #include <QCheckBox>
@@ -157,13 +160,6 @@ QColor ClockViewBase::Colour(std::uint32_t c, int alpha)
 
 namespace {
 
-void LoadText(const pugi::xml_node& properties, const char* key, std::string& value)
-{
-    std::string text;
-    if (GetAttributeText(properties, key, text))
-        value = text;
-}
-
 template <class View>
 bool PlaceNew(const pugi::xml_node* element)
 {
@@ -212,13 +208,7 @@ void ViewClock::LoadProperties(const pugi::xml_node& properties)
 {
     {
         std::lock_guard lock(InstanceGroupLock());
-        GetAttributeColor(properties, "COLOR_FOREGROUND", edited_.foregroundColor);
-        GetAttributeColor(properties, "COLOR_BACKGROUND", edited_.backgroundColor);
-        LoadText(properties, "FORMAT_DATE", edited_.dateFormat);
-        LoadText(properties, "FORMAT_TIME", edited_.timeFormat);
-        GetAttributeBool(properties, "DATE_BEFORE_TIME", edited_.dateBeforeTime);
-        LoadText(properties, "LABEL", edited_.label);
-        GetAttributeInt(properties, "LABEL_POSITION", edited_.labelPosition);
+        skyvane::clocks::LoadClockSettings(properties, edited_);
     }
     Time().LoadTimeOffset(properties);
     LoadFont(properties);
@@ -297,7 +287,9 @@ std::shared_ptr<ClockFrame> ViewClock::DrawFrame(const QRect& rect, double julia
         return nullptr;
     }
     auto frame = std::make_shared<ClockFrame>();
-    frame->image = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    frame->image = AllocatePicture(rect.size(), QImage::Format_ARGB32_Premultiplied, "clock");
+    if (frame->image.isNull())
+        return nullptr;
     frame->image.fill(Colour(s.backgroundColor));
     const std::string shown = ComposeClockString(text, s.label, s.labelPosition);
     if (!shown.empty()) {
@@ -350,12 +342,7 @@ void ViewClockAnalog::LoadProperties(const pugi::xml_node& properties)
 {
     {
         std::lock_guard lock(InstanceGroupLock());
-        GetAttributeColor(properties, "COLOR_FOREGROUND", edited_.foregroundColor);
-        GetAttributeColor(properties, "COLOR_BACKGROUND", edited_.backgroundColor);
-        GetAttributeBool(properties, "DISPLAY_SECOND_HAND", edited_.displaySecondHand);
-        GetAttributeBool(properties, "DISPLAY_AM_PM", edited_.displayAmPm);
-        LoadText(properties, "FORMAT_DATE", edited_.dateFormat);
-        LoadText(properties, "LABEL", edited_.label);
+        skyvane::clocks::LoadAnalogClockSettings(properties, edited_);
     }
     Time().LoadTimeOffset(properties);
     LoadFont(properties);
@@ -430,7 +417,9 @@ std::shared_ptr<ClockFrame> ViewClockAnalog::DrawFrame(const QRect& rect, double
     }
 
     auto frame = std::make_shared<ClockFrame>();
-    frame->image = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    frame->image = AllocatePicture(rect.size(), QImage::Format_ARGB32_Premultiplied, "clock");
+    if (frame->image.isNull())
+        return nullptr;
     frame->image.fill(Colour(s.backgroundColor));
     QPainter painter(&frame->image);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -18,6 +18,7 @@
 #include "views/framework/ViewServices.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/globe/GlobeFrameState.h"
+#include "views/framework/ShownText.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -90,7 +91,7 @@ void ViewSphericalOpenGL::DrawObjectMarker(Scene& scene, int shape, int size, do
     glEnable(GL_DEPTH_TEST);
     glPopMatrix();
     if (label && !text.empty())
-        scene.labels.push_back({QString::fromStdString(text), w.x, w.y, size, background, color, backgroundColor,
+        scene.labels.push_back({ShownName(QString::fromStdString(text)), w.x, w.y, size, background, color, backgroundColor,
                                 kPlaceAutomatic, kPlaceAutomatic});
 }
 

@@ -9,7 +9,9 @@ namespace altitude_plot {
 
 bool IsUsableRange(double minimumKm, double maximumKm)
 {
-    return std::isfinite(minimumKm) && std::isfinite(maximumKm) && minimumKm < maximumKm;
+    // The extent too: ends of opposite signs near the largest double overflow it.
+    return std::isfinite(minimumKm) && std::isfinite(maximumKm) && minimumKm < maximumKm &&
+           std::isfinite(maximumKm - minimumKm);
 }
 
 double AltitudeToY(double altitudeKm, double minimumKm, double maximumKm, double height)
@@ -38,7 +40,8 @@ int RoundPixel(double value)
 
 double AltitudeAtY(double y, double minimumKm, double maximumKm, double height)
 {
-    return minimumKm + std::fabs(maximumKm - minimumKm) * (height - y) / height;
+    // The fraction first: a range near the largest double times the height overflows.
+    return minimumKm + std::fabs(maximumKm - minimumKm) * ((height - y) / height);
 }
 
 double LongitudeAtX(double x, double centerLongitudeDeg, double width)

@@ -17,9 +17,10 @@ namespace altitude_plot {
 inline constexpr double kDefaultMinimumKm = 0.0;
 inline constexpr double kDefaultMaximumKm = 40000.0;
 
-// A range the plot can scale: both ends finite and the minimum below the
-// maximum (an empty or reversed range would divide by zero or draw every
-// object off the plot).
+// A range the plot can scale: both ends and their difference finite and the
+// minimum below the maximum (an empty or reversed range would divide by zero
+// or draw every object off the plot, an infinite extent put every altitude on
+// one row).
 bool IsUsableRange(double minimumKm, double maximumKm);
 
 // y(a) = H - (a - A0) / |A1 - A0| x H.

@@ -387,6 +387,20 @@ QString ViewAltitude::FormatObserverTooltip(ObjectId id)
     return TooltipText(instance.Get(), instance->GetBody(&GetSPICEBodyGroup()));
 }
 
+QString ViewAltitude::ObjectToolTipText(ObjectId id)
+{
+    const ObjectId object = ClearIdSubIndex(id);
+    QString text;
+    if (IsSatelliteId(object))
+        text = FormatSatelliteTooltip(object);
+    else if (IsSPICEBodyId(object))
+        text = FormatObserverTooltip(object);
+    // The object has left the view: its tool goes too.
+    if (text.isEmpty())
+        Objects().DeleteToolTip(id);
+    return text;
+}
+
 QString ViewAltitude::StatusTextAt(const QPoint& point) const
 {
     const QRect client = rect();

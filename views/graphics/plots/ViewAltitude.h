@@ -51,6 +51,9 @@ public:
     // instance is missing.
     QString FormatSatelliteTooltip(ObjectId id);
     QString FormatObserverTooltip(ObjectId id);
+    // The tool tip of an object's tool: a satellite's or a solar-system
+    // body's text above; other kinds have none.
+    QString ObjectToolTipText(ObjectId id) override;
     // The status text for a point of the window (empty outside it).
     QString StatusTextAt(const QPoint& point) const;
 

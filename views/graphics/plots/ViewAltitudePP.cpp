@@ -1,5 +1,6 @@
 #include "views/graphics/plots/ViewAltitudePP.h"
 
+#include "model/core/EditNumbers.h"
 #include "model/core/Numbers.h"
 #include "model/core/StringIds.h"
 #include "ui/AppText.h"
@@ -136,8 +137,8 @@ void ViewAltitudePP::WriteSettings(const AltitudeSettings& settings)
         auto* axis = Control<QComboBox>(kAxisComboId);
         axis->setCurrentIndex(axis->findText(
             Text(settings.longitudeAxis ? IDS_ALTITUDE_AXIS_LONGITUDE : IDS_ALTITUDE_AXIS_LATITUDE)));
-        Control<QLineEdit>(kMinimumId)->setText(QString::asprintf("%g", settings.minimumAltitudeKm));
-        Control<QLineEdit>(kMaximumId)->setText(QString::asprintf("%g", settings.maximumAltitudeKm));
+        Control<QLineEdit>(kMinimumId)->setText(QString::fromStdString(FormatDoubleForEdit(settings.minimumAltitudeKm)));
+        Control<QLineEdit>(kMaximumId)->setText(QString::fromStdString(FormatDoubleForEdit(settings.maximumAltitudeKm)));
     });
 }
 

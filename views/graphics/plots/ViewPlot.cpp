@@ -1,5 +1,7 @@
 #include "views/graphics/plots/ViewPlot.h"
 
+#include "views/framework/output/ViewPicture.h"
+
 #include "model/core/Report.h"
 #include "ui/MarkerShapes.h"
 #include "views/graphics/plots/GraphicOutput.h"
@@ -99,9 +101,11 @@ std::shared_ptr<const ViewResult> ViewPlot::Compute(const ViewObjectSnapshot& sn
 
     std::lock_guard lock(drawLock_);
     if (workerImage_.size() != rect.size()) {
-        workerImage_ = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        workerImage_ = AllocatePicture(rect.size(), QImage::Format_ARGB32_Premultiplied, "plot");
         ++imageCreations_;
     }
+    if (workerImage_.isNull())
+        return frame;
     {
         QPainter painter(&workerImage_);
         ApplyPlotQuality(painter, FrameQuality());

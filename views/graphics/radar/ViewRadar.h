@@ -70,6 +70,8 @@ public:
     // contact time and the time to AoS (before) or LoS (during). Empty
     // without the instance or its object. User-interface thread.
     QString FormatObjectTooltip(ObjectId id);
+    // The tool tip of an object's tool: FormatObjectTooltip.
+    QString ObjectToolTipText(ObjectId id) override;
 
 protected:
     PlotQuality FrameQuality() const override { return PlotQuality::HighQuality; }

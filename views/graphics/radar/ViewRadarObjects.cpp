@@ -4,6 +4,8 @@
 
 #include "views/graphics/radar/ViewRadar.h"
 
+#include "views/framework/output/ViewPicture.h"
+
 #include "model/astro/Geometry.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/bodies/SPICEBody.h"
@@ -241,7 +243,9 @@ void ViewRadar::DrawAheadLayer(QPainter& painter, const QRect& rect, std::vector
         return;
     if (layer != aheadLayerKey_ || aheadLayer_.size() != rect.size()) {
         if (aheadLayer_.size() != rect.size())
-            aheadLayer_ = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+            aheadLayer_ = AllocatePicture(rect.size(), QImage::Format_ARGB32_Premultiplied, "sky plot layer");
+        if (aheadLayer_.isNull())
+            return;
         aheadLayer_.fill(Qt::transparent);
         QPainter layerPainter(&aheadLayer_);
         layerPainter.setRenderHints(painter.renderHints());
@@ -365,6 +369,15 @@ void ViewRadar::DrawObject(QPainter& painter, const QRect& rect, const RadarSett
         DrawMark(painter, rect, drawing, id, instance, name, Pixel(aosPoint, rect), halfSize);
     }
     store();
+}
+
+QString ViewRadar::ObjectToolTipText(ObjectId id)
+{
+    const QString text = FormatObjectTooltip(ClearIdSubIndex(id));
+    // The object has left the view: its tool goes too.
+    if (text.isEmpty())
+        Objects().DeleteToolTip(id);
+    return text;
 }
 
 QString ViewRadar::FormatObjectTooltip(ObjectId id)

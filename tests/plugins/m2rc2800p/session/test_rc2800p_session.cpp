@@ -182,15 +182,14 @@ TEST_F(Rc2800pSession, WidgetListsPortsAndApplyReopensOnChange)
     ASSERT_NE(widget, nullptr);
     auto* port = widget->findChild<QComboBox*>("comPort");
     ASSERT_NE(port, nullptr);
-    ASSERT_EQ(port->count(), 2);
-    EXPECT_EQ(port->itemText(0), "COM3");
-    EXPECT_EQ(port->currentText(), "COM5");
+    ASSERT_EQ(PresentPorts(port), QStringList({"COM3", "COM5"}));
+    EXPECT_EQ(ChosenPort(port), "COM5");
     for (QLabel* label : widget->findChildren<QLabel*>())
         EXPECT_NE(label->buddy(), nullptr);
     // Showing a set property posts nothing; the user's choice posts once.
     ASSERT_EQ(rotor_->SetProperty(0, Variant::FromI4(3).Get()), S_OK);
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(port->currentText(), "COM3");
+    EXPECT_EQ(ChosenPort(port), "COM3");
     EXPECT_EQ(page_.changes, 0);
     port->setCurrentIndex(1);
     emit port->activated(1);
@@ -221,8 +220,8 @@ TEST_F(Rc2800pSession, ApplyMessages)
     MapSerialPorts({});
     QWidget* widget = Edit();
     ASSERT_NE(widget, nullptr);
-    EXPECT_EQ(Apply(&message), E_FAIL) << "no port listed, the port closed: reopened, with no device";
-    EXPECT_EQ(message, "Failed to open communication device: COM-1: No such file or directory");
+    EXPECT_EQ(Apply(&message), E_FAIL) << "no port present: the first number is chosen, and its device is missing";
+    EXPECT_EQ(message, "Failed to open communication device: /nonexistent/skyvane-tty1: No such file or directory");
     delete widget;
     EXPECT_EQ(Apply(&message), E_FAIL);
     EXPECT_EQ(message, "Failed to apply the control settings.");

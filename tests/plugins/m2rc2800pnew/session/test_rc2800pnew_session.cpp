@@ -128,7 +128,7 @@ TEST_F(Rc2800pNewSession, WidgetShowsAndAppliesTheSettings)
     auto* elevation = widget->findChild<QSpinBox*>("maximumElevation");
     auto* stuck = widget->findChild<QCheckBox*>("stopStuck");
     ASSERT_TRUE(port && day && week && elevation && stuck);
-    EXPECT_EQ(port->currentText(), "COM5");
+    EXPECT_EQ(ChosenPort(port), "COM5");
     EXPECT_TRUE(day->isChecked());
     EXPECT_EQ(elevation->value(), 30);
     EXPECT_EQ(elevation->maximum(), 60);
@@ -186,7 +186,7 @@ TEST_F(Rc2800pNewSession, ApplyMessages)
     QWidget* widget = Edit();
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(Apply(&message), E_FAIL);
-    EXPECT_EQ(message, "Failed to open communication device: COM-1: No such file or directory");
+    EXPECT_EQ(message, "Failed to open communication device: /nonexistent/skyvane-tty1: No such file or directory");
     delete widget;
     EXPECT_EQ(Apply(&message), E_FAIL);
     EXPECT_EQ(message, "Failed to apply the control settings.");

@@ -235,10 +235,10 @@ TEST_F(Rc2800PrkSession, WidgetShowsTheSettingsAndApplyStoresThemUnlimited)
     auto* north = Control<QRadioButton>(widget, "centerNorth");
     auto* south = Control<QRadioButton>(widget, "centerSouth");
     ASSERT_TRUE(azimuth && elevation && day && week && maxElevation && startPass && north && south);
-    EXPECT_EQ(Texts(azimuth), QStringList({"COM3", "COM5", "COM7"}));
-    EXPECT_EQ(Texts(elevation), QStringList({"COM3", "COM5", "COM7"}));
-    EXPECT_EQ(azimuth->currentText(), "COM5");
-    EXPECT_EQ(elevation->currentText(), "COM7");
+    EXPECT_EQ(PresentPorts(azimuth), QStringList({"COM3", "COM5", "COM7"}));
+    EXPECT_EQ(PresentPorts(elevation), QStringList({"COM3", "COM5", "COM7"}));
+    EXPECT_EQ(ChosenPort(azimuth), "COM5");
+    EXPECT_EQ(ChosenPort(elevation), "COM7");
     EXPECT_TRUE(day->isChecked());
     EXPECT_EQ(maxElevation->value(), 30);
     EXPECT_EQ(maxElevation->maximum(), 60);
@@ -328,8 +328,8 @@ TEST_F(Rc2800PrkSession, NoPortPresent)
     auto* azimuth = Control<QComboBox>(widget, "azimuthPort");
     auto* elevation = Control<QComboBox>(widget, "elevationPort");
     ASSERT_TRUE(azimuth && elevation);
-    EXPECT_EQ(azimuth->count(), 0);
-    EXPECT_EQ(elevation->count(), 0);
+    EXPECT_EQ(azimuth->count(), 12) << "every port, with its device";
+    EXPECT_EQ(elevation->count(), 12);
     std::string message;
     EXPECT_EQ(Apply(&message), E_FAIL);
     EXPECT_EQ(message,

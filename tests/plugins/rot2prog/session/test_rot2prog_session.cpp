@@ -130,8 +130,8 @@ TEST_F(Rot2ProgSession, HangUpGivesFailureUntilReopened)
     MapSerialPorts({{kPort, other.SlavePath()}});
     std::string message;
     ASSERT_EQ(host_.Initiate(&message), S_OK) << message;
-    EXPECT_EQ(rotor_->GetPosition(&az, &el), S_OK) << "the last position stays";
-    EXPECT_EQ(az, 10.0);
+    EXPECT_EQ(rotor_->GetPosition(&az, &el), S_FALSE) << "no position from before the opening";
+    EXPECT_EQ(az, kRotorNoValue);
     EXPECT_EQ(Hex(other.Read(kRot2ProgCommandSize)), Hex(StatusFrame()));
     ASSERT_TRUE(other.Write(Reply(300, 400, 1, 1)));
     EXPECT_TRUE(WaitForPosition([](HRESULT hr, double a, double e) { return hr == S_OK && a == 30.0 && e == 40.0; }));

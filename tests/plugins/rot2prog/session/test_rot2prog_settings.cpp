@@ -133,11 +133,12 @@ TEST_F(Rot2ProgSettings, WidgetShowsTheStoredSettings)
     auto* baud = Control<QComboBox>(widget, "baudRate");
     auto* delay = Control<QSpinBox>(widget, "interCommandDelay");
 
-    EXPECT_EQ(Texts(port), QStringList({"COM3", "COM5"}));
+    EXPECT_EQ(PresentPorts(port), QStringList({"COM3", "COM5"}));
+    EXPECT_EQ(port->itemText(0).toStdString(), "COM3 (" + other.SlavePath() + ")") << "each with its device";
     EXPECT_EQ(port->itemData(0).toInt(), 3);
     EXPECT_EQ(port->itemData(0, Qt::ToolTipRole).toString().toStdString(), other.SlavePath());
     EXPECT_EQ(port->itemData(1, Qt::ToolTipRole).toString().toStdString(), pty_.SlavePath());
-    EXPECT_EQ(port->currentText(), "COM5");
+    EXPECT_EQ(ChosenPort(port), "COM5");
     EXPECT_EQ(Texts(resolution), QStringList({"1.0", "0.5", "0.2", "0.1"}));
     EXPECT_EQ(resolution->currentText(), "0.2");
     EXPECT_EQ(Texts(baud), QStringList({"600", "1200", "2400", "4800", "9600", "14400", "19200", "38400", "56000",
@@ -157,7 +158,7 @@ TEST_F(Rot2ProgSettings, WidgetShowsTheStoredSettings)
     ASSERT_EQ(rotor_->SetProperty(kDegreesPerImpulse, Variant::FromUI1(10).Get()), S_OK);
     ASSERT_EQ(rotor_->SetProperty(kInterCommandDelay, Variant::FromI2(20).Get()), S_OK);
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(port->currentText(), "COM3");
+    EXPECT_EQ(ChosenPort(port), "COM3");
     EXPECT_EQ(baud->currentText(), "115200");
     EXPECT_EQ(resolution->currentText(), "0.1");
     EXPECT_EQ(delay->value(), 20);
@@ -169,7 +170,9 @@ TEST_F(Rot2ProgSettings, WidgetShowsTheStoredSettings)
     ASSERT_EQ(rotor_->SetProperty(kComPort, Variant::FromI4(11).Get()), S_OK);
     EXPECT_EQ(baud->currentText(), "600");
     EXPECT_EQ(resolution->currentText(), "1.0");
-    EXPECT_EQ(port->currentText(), "COM3");
+    EXPECT_EQ(ChosenPort(port), "COM11") << "a port without its device is still offered";
+    ASSERT_EQ(rotor_->SetProperty(kComPort, Variant::FromI4(13).Get()), S_OK);
+    EXPECT_EQ(ChosenPort(port), "COM3") << "beyond the table: the first entry";
 }
 
 TEST_F(Rot2ProgSettings, EachUserChangeNotifiesThePageOnce)
@@ -207,22 +210,23 @@ TEST_F(Rot2ProgSettings, EachUserChangeNotifiesThePageOnce)
 
 TEST_F(Rot2ProgSettings, PortList)
 {
-    // No device at all: an empty list, and the choice reads -1.
+    // No device at all: every port is offered with its device, and the
+    // stored one stays chosen.
     MapSerialPorts({});
     Configure(kPort, 9600, 0);
     QWidget* widget = Edit();
     ASSERT_NE(widget, nullptr);
     auto* port = Control<QComboBox>(widget, "comPort");
-    EXPECT_EQ(port->count(), 0);
-    EXPECT_EQ(port->currentIndex(), -1);
+    EXPECT_EQ(port->count(), 12);
+    EXPECT_EQ(ChosenPort(port), "COM5");
     std::string message;
-    EXPECT_EQ(Apply(&message), E_FAIL) << "-1 differs from the stored port: reopened, and it has no device";
-    EXPECT_EQ(message, "Failed to open communication device: COM-1: No such file or directory");
+    EXPECT_EQ(Apply(&message), E_FAIL) << "the port is closed: opened again, and it has no device";
+    EXPECT_NE(message.find("Failed to open communication device: "), std::string::npos) << message;
     std::vector<std::pair<std::u16string, std::u16string>> text;
     ASSERT_EQ(host_.ReadPropertiesAsText(text), S_OK);
-    EXPECT_EQ(text[0].second, u"-1");
+    EXPECT_EQ(text[0].second, u"5") << "the stored number is kept";
 
-    // A stored port that is absent leaves the first entry selected.
+    // A stored port that is absent stays chosen, after the present ones.
     PseudoTerminal a, b;
     ASSERT_TRUE(a.Valid() && b.Valid());
     MapSerialPorts({{2, a.SlavePath()}, {12, b.SlavePath()}});
@@ -230,8 +234,8 @@ TEST_F(Rot2ProgSettings, PortList)
     widget = Edit();
     ASSERT_NE(widget, nullptr);
     port = Control<QComboBox>(widget, "comPort");
-    EXPECT_EQ(Texts(port), QStringList({"COM2", "COM12"}));
-    EXPECT_EQ(port->currentText(), "COM2");
+    EXPECT_EQ(PresentPorts(port), QStringList({"COM2", "COM12"}));
+    EXPECT_EQ(ChosenPort(port), "COM5");
     EXPECT_EQ(port->itemData(1, Qt::ToolTipRole).toString().toStdString(), b.SlavePath());
 }
 

@@ -63,38 +63,57 @@ TEST_F(SerialPortSettingsTest, DevicePathsByNumber)
     }
 }
 
-TEST_F(SerialPortSettingsTest, ListWithoutDevicesIsEmpty)
+// Every number is offered with its device, so a port can be chosen (and a
+// stored one kept) while its adapter is unplugged.
+TEST_F(SerialPortSettingsTest, WithoutDevicesEveryNumberIsOfferedWithItsDevice)
 {
     MapOnly({});
     QComboBox list;
     list.addItem("stale", 99);
-    FillComPortCombo(&list, 1);
-    EXPECT_EQ(list.count(), 0);
+    FillComPortCombo(&list, 7);
+    ASSERT_EQ(list.count(), 12);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(list.itemText(i).toStdString(), "COM" + std::to_string(i + 1) + " (/nonexistent/tty" +
+                                                      std::to_string(i + 1) + ")");
+        EXPECT_EQ(list.itemData(i).toInt(), i + 1);
+    }
+    EXPECT_EQ(ComPortChoice(&list), 7) << "the stored port stays chosen";
+    FillComPortCombo(&list, -1);
+    EXPECT_EQ(ComPortChoice(&list), 1);
+    list.clear();
     EXPECT_EQ(ComPortChoice(&list), -1);
     SelectComPort(&list, 1);
     EXPECT_EQ(ComPortChoice(&list), -1);
 }
 
-TEST_F(SerialPortSettingsTest, ListShowsMappedDevicesWithTheirPaths)
+TEST_F(SerialPortSettingsTest, PresentDevicesComeFirstWithTheirPaths)
 {
     PseudoTerminal a, b, c;
     ASSERT_TRUE(a.Valid() && b.Valid() && c.Valid());
     MapOnly({{1, a.SlavePath()}, {6, b.SlavePath()}, {12, c.SlavePath()}});
     QComboBox list;
     FillComPortCombo(&list, 6);
-    ASSERT_EQ(list.count(), 3);
+    // Three present, a separator, the nine others in number order.
+    ASSERT_EQ(list.count(), 13);
     const int numbers[] = {1, 6, 12};
     const std::string paths[] = {a.SlavePath(), b.SlavePath(), c.SlavePath()};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(list.itemText(i), QString("COM%1").arg(numbers[i]));
+        EXPECT_EQ(list.itemText(i).toStdString(), "COM" + std::to_string(numbers[i]) + " (" + paths[i] + ")");
         EXPECT_EQ(list.itemData(i).toInt(), numbers[i]);
         EXPECT_EQ(list.itemData(i, Qt::ToolTipRole).toString().toStdString(), paths[i]);
     }
+    EXPECT_FALSE(list.itemData(3).isValid()) << "the separator";
+    const int absent[] = {2, 3, 4, 5, 7, 8, 9, 10, 11};
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(list.itemData(4 + i).toInt(), absent[i]);
+        EXPECT_EQ(list.itemText(4 + i).toStdString(),
+                  "COM" + std::to_string(absent[i]) + " (/nonexistent/tty" + std::to_string(absent[i]) + ")");
+    }
     EXPECT_EQ(ComPortChoice(&list), 6);
 
-    // A stored port that is absent: the first entry.
+    // A stored port that is absent stays chosen; none stored: the first present.
     FillComPortCombo(&list, 4);
-    EXPECT_EQ(ComPortChoice(&list), 1);
+    EXPECT_EQ(ComPortChoice(&list), 4);
     FillComPortCombo(&list, -1);
     EXPECT_EQ(ComPortChoice(&list), 1);
 

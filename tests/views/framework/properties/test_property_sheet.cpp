@@ -13,6 +13,7 @@
 #include <QFontDatabase>
 #include <QPushButton>
 #include <QSet>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QtTest/QTest>
 
@@ -419,6 +420,32 @@ TEST_F(PropertySheet, TheEditCommandsOpenTheirPage)
     bool checked = false;
     view->UpdateCommand(command_id::kEditViewSatellites, enabled, checked);
     EXPECT_FALSE(enabled);
+}
+
+TEST_F(PropertySheet, F1OpensTheHelpBeforeAnythingInThePageWasClicked)
+{
+    SheetView* view = MakeView(QStringLiteral("Help"));
+    view->SetHelpTopic(QStringLiteral("ViewsRadar.htm"));
+    view->ShowProperties(true, 0, true);
+    Drain();
+    QPointer<CViewProperties> sheet = view->Sheet().ExistingPropertySheet();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    // Where the keys go while nothing inside a page has the focus yet.
+    const std::vector<std::pair<const char*, QWidget*>> targets = {
+        {"sheet", sheet.data()},
+        {"tab bar", sheet->Tabs()->tabBar()},
+        {"OK button", sheet->OkButton()},
+    };
+    for (const auto& [name, target] : targets) {
+        services_.helpPages.clear();
+        QTest::keyClick(target, Qt::Key_F1);
+        EXPECT_EQ(services_.helpPages, std::vector<QString>{QStringLiteral("ViewsRadar.htm")}) << name;
+    }
+    // Other keys on the sheet open no help.
+    services_.helpPages.clear();
+    QTest::keyClick(sheet->Tabs()->tabBar(), Qt::Key_F2);
+    QTest::keyClick(sheet.data(), Qt::Key_F1, Qt::ShiftModifier);
+    EXPECT_TRUE(services_.helpPages.empty());
 }
 
 } // namespace

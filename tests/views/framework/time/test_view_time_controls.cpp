@@ -69,10 +69,35 @@ TEST_F(TimeControls, WriteKeepsWhatTheUserTyped)
     ViewTimeControls::Write(edit_, combo_, 1.5, ViewOffsetUnit::Minutes);
     EXPECT_EQ(edit_->text(), QStringLiteral("1.50")) << "the same number is not rewritten";
     ViewTimeControls::Write(edit_, combo_, 0.1234567, ViewOffsetUnit::Days);
-    EXPECT_EQ(edit_->text(), QStringLiteral("0.123457"));
+    EXPECT_EQ(edit_->text(), QStringLiteral("0.1234567")) << "every digit the value needs";
     EXPECT_EQ(combo_->currentData().toInt(), 3);
     EXPECT_EQ(combo_->count(), 4);
     EXPECT_EQ(combo_->itemText(0), QStringLiteral("seconds"));
+}
+
+// What Write shows, Read gives back exactly: an Apply of an unrelated
+// change must not move the view's clock.
+TEST_F(TimeControls, WrittenOffsetsReadBackExactly)
+{
+    struct Case {
+        double value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {-280613861, "-280613861"}, {1.5, "1.5"},          {0.1, "0.1"},
+        {123456.789, "123456.789"}, {1e-7, "1e-07"},       {-86400 * 365.25 * 30, "-9.46728e+08"},
+        {2.5e20, "2.5e+20"},        {1.0 / 3.0, "0.3333333333333333"}, {0, "0"},
+    };
+    for (const Case& c : cases) {
+        edit_->clear();
+        ViewTimeControls::Write(edit_, combo_, c.value, ViewOffsetUnit::Seconds);
+        EXPECT_EQ(edit_->text().toStdString(), c.shown) << c.value;
+        double back = 42;
+        ViewOffsetUnit unit = ViewOffsetUnit::Days;
+        ASSERT_TRUE(ViewTimeControls::Read(edit_, combo_, back, unit)) << c.shown;
+        EXPECT_EQ(back, c.value) << c.shown;
+        EXPECT_EQ(unit, ViewOffsetUnit::Seconds);
+    }
 }
 
 } // namespace

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -141,6 +142,75 @@ TEST_F(MapOutputTest, PrintKeepsTheViewsAspectAtTheTopLeftAndLeavesTheScreenCach
     // The screen goes on with its own cache.
     Settle(view);
     EXPECT_EQ(view->BackgroundBuilds(), screenBuilds);
+}
+
+// What a print, a save and a recording built to draw with (the export
+// backgrounds: hundreds of megabytes at a printer's resolution) is given
+// back when the job ends; the screen's cache stays.
+TEST_F(MapOutputTest, PrintSaveAndRecordingGiveTheirBackgroundsBack)
+{
+    auto* view = SolidView(0x0000FF);
+    const int screenBuilds = view->BackgroundBuilds();
+    view->Output().SetClientRect(QRect(0, 0, 1000, 500));
+    struct Job {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Job jobs[] = {
+        {"print", [&] { view->Output().ShowPrintDialog(); }},
+        {"save", [&] {
+             SaveImageOptions options;
+             options.width = 800;
+             options.height = 400;
+             SaveImage(view, dir_.filePath(QStringLiteral("map.png")), QStringLiteral("png"), options);
+         }},
+        {"recording", [&] { Record(view, Movie(320, 200, true, 1, 10000)); }},
+    };
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.what);
+        EXPECT_EQ(view->ExportCacheBytes(), 0u) << "before";
+        const int builds = view->ExportBackgroundBuilds();
+        job.run();
+        ASSERT_TRUE(JobsEnd(view));
+        EXPECT_EQ(view->ExportBackgroundBuilds(), builds + 1) << "the job drew with backgrounds of its own";
+        EXPECT_EQ(view->ExportCacheBytes(), 0u) << "after";
+    }
+    EXPECT_EQ(view->BackgroundBuilds(), screenBuilds);
+    EXPECT_GT(view->CurrentFrame()->image.sizeInBytes(), 0);
+}
+
+// At a printer's resolution a line keeps the width in points it has on a
+// screen (a 1-dot line of a 1200-dpi page could not be seen): a meridian of
+// the grid is dpi / 96 dots wide.
+TEST_F(MapOutputTest, PrintedLinesKeepTheirWidthInPoints)
+{
+    auto* view = SolidView(0x000000);
+    MapSettings settings = SolidMap(0x000000);
+    settings.lonLat = 1;
+    settings.colorLonLat = 0xFFFFFF;
+    view->SetEditedSettings(settings);
+    Settle(view);
+    struct Case {
+        int dpi;
+        int minWidth, maxWidth;
+    };
+    for (const Case& c : {Case{96, 1, 2}, Case{300, 3, 5}, Case{1200, 12, 14}}) {
+        SCOPED_TRACE(c.dpi);
+        QImage paper(2400, 1200, QImage::Format_RGB32);
+        paper.fill(Qt::black);
+        {
+            QPainter painter(&paper);
+            view->PrintPage(painter, paper.size(), c.dpi, QSize(1000, 500));
+        }
+        // The meridian of the centre runs down the middle; count the lit
+        // columns of a row a quarter down.
+        const int y = paper.height() / 4;
+        int lit = 0;
+        for (int x = paper.width() / 2 - 40; x < paper.width() / 2 + 40; ++x)
+            lit += qRed(paper.pixel(x, y)) > 8;
+        EXPECT_GE(lit, c.minWidth);
+        EXPECT_LE(lit, c.maxWidth);
+    }
 }
 
 // A printer that cannot start warns by its name and prints nothing.

@@ -11,6 +11,10 @@
 #include "views/framework/worker/ViewEvent.h"
 #include "views/graphics/ViewGdiplusMapProjection.h"
 
+#include <QCoreApplication>
+#include <QHelpEvent>
+#include <QToolTip>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -51,6 +55,21 @@ inline bool Centroid(const QImage& image, QRgb colour, double& cx, double& cy)
     cx = sx / n;
     cy = sy / n;
     return true;
+}
+
+// What a user sees resting the pointer on a drawn view's point: Qt's
+// tool-tip request there, then the view's wait; the tip's text (empty when
+// none showed).
+inline QString HoverForToolTip(QWidget& view, const QPoint& point)
+{
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, point, view.mapToGlobal(point));
+    QCoreApplication::sendEvent(&view, &help);
+    if (!PumpUntil([] { return QToolTip::isVisible(); }))
+        return {};
+    const QString text = QToolTip::text();
+    QToolTip::hideText();
+    return text;
 }
 
 // The full catalogue's size in the tests of its frames: numbers from

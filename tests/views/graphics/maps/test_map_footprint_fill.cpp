@@ -1,9 +1,9 @@
-// Footprint shading drawn straight into the frame's image: it matches the
-// painter's antialiased odd-even fill of the same figure (inside exactly, on
-// the edge within a few levels of coverage), fills the complement of a
-// circle round a pole, keeps within a clip mask, and skipping the tiles the
-// colour has settled changes no pixel, however the painter draws between
-// the fills.
+// Footprint shading as one coverage pass: one figure's union blended
+// straight into the frame's image matches the painter's antialiased odd-even
+// fill of that figure (inside exactly, on the edge within a few levels of
+// coverage), fills the complement of a circle round a pole and keeps within a
+// clip mask; many overlapping figures of one colour shade every pixel once;
+// through a painter that cannot be written to, the same union is drawn.
 
 #include "views/graphics/MapFootprintFill.h"
 #include "views/graphics/MapLayerGeometry.h"
@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <vector>
 
 using namespace map_layers;
 
@@ -104,7 +105,11 @@ TEST(MapFootprintFill, MatchesThePaintersAntialiasedFill)
         PainterFill(painted, circle, rect, color, clip);
         QImage direct = Background(w, h);
         const CoverageMask mask = MakeCoverageMask(direct.size(), clip);
-        FillFigure(direct, circle.points, circle.centreOutside, rect, color.rgba(), &mask);
+        CoverageUnion coverage;
+        coverage.Reset(direct.size());
+        coverage.Add(circle.points, circle.centreOutside, rect);
+        coverage.BlendInto(direct, color.rgba(), &mask);
+        EXPECT_TRUE(coverage.Empty()) << "the blend empties the union";
 
         // Edge pixels differ only in how finely coverage is measured; a pixel
         // on the wrong side of the edge would differ by the whole blend.
@@ -132,40 +137,94 @@ TEST(MapFootprintFill, MatchesThePaintersAntialiasedFill)
     }
 }
 
-// Skipping settled tiles is only ever skipping blends that change nothing:
-// hundreds of overlapping footprints of one colour, with markers and
-// outlines of another colour painted between them and reported, give the
-// same pixels as blending every footprint in full.
-TEST(MapFootprintFill, SettledTilesChangeNoPixel)
+// Hundreds of overlapping footprints of one colour: every pixel is shaded
+// once, by the most any of them covers it. Where only one figure reaches,
+// the picture is that figure's fill alone; where figures overlap inside, it
+// is the background blended once; nowhere is it darker than one blend.
+TEST(MapFootprintFill, OverlappingFiguresShadeEachPixelOnce)
 {
     const int w = 600, h = 300;
     const QRect rect(0, 0, w - 1, h - 1);
     const MapGeometry map{map_projection::Kind::Cylindrical, {0, 0, double(rect.width()), double(rect.height())}, 0};
-    QImage plain = Background(w, h), skipping = Background(w, h);
-    ShadingTiles tiles;
-    tiles.Reset(skipping.size());
+    const QColor color(0x00, 0xFF, 0x00, 55);
+    std::vector<SmallCircle> circles;
     for (int n = 0; n < 400; ++n) {
         const double lon = std::fmod(n * 0.618033988749 * 80.0, 80.0) - 40.0;
         const double lat = std::fmod(n * 0.754877666247 * 60.0, 60.0) - 30.0;
-        const SmallCircle circle = BuildSmallCircle(map, lon * kRad, lat * kRad, 25 * kRad, 0.1);
-        // Every seventh footprint in another colour unsettles what it covers.
-        const QColor color = n % 7 == 3 ? QColor(200, 30, 30, 55) : QColor(30, 90, 200, 55);
-        FillFigure(plain, circle.points, circle.centreOutside, rect, color.rgba(), nullptr);
-        FillFigure(skipping, circle.points, circle.centreOutside, rect, color.rgba(), nullptr, &tiles);
-        for (QImage* image : {&plain, &skipping}) {
-            QPainter painter(image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(QPen(QColor(250, 250, 20), 1));
-            painter.drawPolyline(QPolygon({QPoint(int(circle.points[0].x), int(circle.points[0].y)),
-                                           QPoint(int(circle.points[3].x), int(circle.points[3].y))}));
-            painter.setRenderHint(QPainter::Antialiasing, false);
-            painter.drawRect(QRect(int(circle.points[5].x), int(circle.points[5].y), 4, 4));
-        }
-        tiles.Stroked({{circle.points[0], circle.points[3]}}, false);
-        tiles.Touched(QRect(int(circle.points[5].x), int(circle.points[5].y), 5, 5).adjusted(-2, -2, 2, 2));
-        QPoint at;
-        ASSERT_EQ(MaxDifference(plain, skipping, &at), 0) << "footprint " << n << " at " << at.x() << ", " << at.y();
+        circles.push_back(BuildSmallCircle(map, lon * kRad, lat * kRad, 25 * kRad, 0.1));
     }
+    // A lone footprint far from the others.
+    circles.push_back(BuildSmallCircle(map, 150 * kRad, 0, 10 * kRad, 0.1));
+
+    const QImage background = Background(w, h);
+    QImage all = background;
+    CoverageUnion coverage;
+    coverage.Reset(all.size());
+    for (const SmallCircle& c : circles)
+        coverage.Add(c.points, c.centreOutside, rect);
+    QImage once = background;
+    {
+        QPainter painter(&once);
+        painter.fillRect(once.rect(), color);
+    }
+    // The union's coverage of each pixel, read before the blend empties it.
+    std::vector<int> cover(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            cover[std::size_t(y) * w + x] = coverage.At(x, y);
+    coverage.BlendInto(all, color.rgba(), nullptr);
+
+    QImage lone = background;
+    coverage.Add(circles.back().points, circles.back().centreOutside, rect);
+    coverage.BlendInto(lone, color.rgba(), nullptr);
+
+    int full = 0, partial = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int c = cover[std::size_t(y) * w + x];
+            if (c == 255) {
+                ++full;
+                ASSERT_EQ(all.pixel(x, y), once.pixel(x, y)) << x << ", " << y;
+            } else if (c == 0) {
+                ASSERT_EQ(all.pixel(x, y), background.pixel(x, y)) << x << ", " << y;
+            } else {
+                ++partial;
+            }
+        }
+    EXPECT_GT(full, w * h / 6);
+    EXPECT_GT(partial, 100);
+    // Right of the crowd only the lone footprint reaches: its own fill.
+    EXPECT_EQ(all.copy(430, 0, 170, h), lone.copy(430, 0, 170, h));
+}
+
+// Through a painter that cannot be written to (here one with a clip of its
+// own), the union is drawn as one image: the same picture.
+TEST(MapFootprintFill, UnionThroughAPainterMatchesTheDirectBlend)
+{
+    const int w = 300, h = 200;
+    const QRect rect(0, 0, w - 1, h - 1);
+    const MapGeometry map{map_projection::Kind::Cylindrical, {0, 0, double(rect.width()), double(rect.height())}, 0};
+    const QColor color(0x40, 0x80, 0xFF, 90);
+    const SmallCircle a = BuildSmallCircle(map, -20 * kRad, 10 * kRad, 30 * kRad, 0.1);
+    const SmallCircle b = BuildSmallCircle(map, 10 * kRad, -5 * kRad, 25 * kRad, 0.1);
+    CoverageUnion coverage;
+    coverage.Reset(QSize(w, h));
+    QImage direct = Background(w, h);
+    coverage.Add(a.points, false, rect);
+    coverage.Add(b.points, false, rect);
+    coverage.BlendInto(direct, color.rgba(), nullptr);
+
+    QImage painted = Background(w, h);
+    coverage.Add(a.points, false, rect);
+    coverage.Add(b.points, false, rect);
+    {
+        QPainter painter(&painted);
+        painter.setClipRect(painted.rect());
+        ASSERT_EQ(DirectFillTarget(painter), nullptr);
+        coverage.PaintWith(painter, color.rgba());
+    }
+    EXPECT_TRUE(coverage.Empty());
+    EXPECT_LE(MaxDifference(direct, painted), 1);
 }
 
 // A painter that cannot be written through (a transformation, a clip of its
@@ -180,6 +239,14 @@ TEST(MapFootprintFill, DirectTargetOnlyForAPlainImagePainter)
         EXPECT_EQ(DirectFillTarget(painter), nullptr);
         painter.resetTransform();
         painter.setClipRect(QRect(0, 0, 10, 10));
+        EXPECT_EQ(DirectFillTarget(painter), nullptr);
+    }
+    // An opaque 32-bit picture (a print's) blends as a premultiplied one.
+    QImage opaque(40, 30, QImage::Format_RGB32);
+    {
+        QPainter painter(&opaque);
+        EXPECT_EQ(DirectFillTarget(painter), &opaque);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
         EXPECT_EQ(DirectFillTarget(painter), nullptr);
     }
     QImage rgb(40, 30, QImage::Format_RGB888);

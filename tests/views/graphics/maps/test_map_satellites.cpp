@@ -14,14 +14,18 @@
 #include "model/instances/SatelliteInstance.h"
 #include "model/observers/Observer.h"
 #include "model/observers/ObserverInstance.h"
+#include "ui/MarkerShapes.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/MapLayerGeometry.h"
 #include "views/graphics/WorldMaps.h"
+
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -341,4 +345,124 @@ TEST_F(MapSatellitesTest, ForwardTrackOfOneOrbit)
     }
     // A low orbit runs over 340 degrees of longitude in one period.
     EXPECT_GT(columns, image.width() * 8 / 10);
+}
+
+namespace {
+
+// count satellites of the fixture's element set at spread places (each its
+// own mean anomaly and node), numbered from first, in the catalogue.
+void AddSpreadSatellites(SatelliteCatalog& catalog, uint32_t first, uint32_t count)
+{
+    OrbitMeanElementsMessage elements;
+    uint32_t parsed = 0;
+    ASSERT_TRUE(ParseTwoLineElements("1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927",
+                                     "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537",
+                                     elements, parsed));
+    for (uint32_t n = 0; n < count; ++n) {
+        elements.meanAnomaly = std::fmod(n * 0.618033988749 * 360.0, 360.0);
+        elements.raOfAscNode = std::fmod(n * 0.754877666247 * 360.0, 360.0);
+        Satellite* satellite = Satellite::CreateFromElements(catalog.GetRegistry(), first + n,
+                                                             "SAT " + std::to_string(first + n), elements, false);
+        ASSERT_NE(satellite, nullptr);
+        ASSERT_TRUE(catalog.SetAt(first + n, satellite));
+    }
+}
+
+// Footprint shading in a colour of its own, no marker, label or outline.
+CSharedPtr<SatelliteInstance> ShadingStyle(uint32_t color)
+{
+    CSharedPtr<SatelliteInstance> style = MarkerOnlyStyle();
+    TrackableObjectInstance::Attributes attributes = style->GetAttributes();
+    attributes.color = color;
+    attributes.shape = ShapeNone;
+    style->SetAttributes(attributes);
+    SatelliteInstance::Style s = style->GetStyle();
+    s.shadow = true;
+    style->SetStyle(s);
+    return style;
+}
+
+// The pixel with the footprint colour blended once over it, as the
+// painter's fill blends.
+QRgb BlendedOnce(QRgb pixel, const QColor& color)
+{
+    QImage one(1, 1, QImage::Format_ARGB32_Premultiplied);
+    one.setPixel(0, 0, pixel);
+    QPainter painter(&one);
+    painter.fillRect(one.rect(), color);
+    painter.end();
+    return one.pixel(0, 0);
+}
+
+} // namespace
+
+// Footprints of one colour are shaded as their union, blended once: thirty
+// satellites at one place shade their footprint as one does, and a thousand
+// spread over the map leave the Earth seen through one layer of shading
+// everywhere (stacked, they turned the map solid green).
+TEST_F(MapSatellitesTest, CrowdedFootprintsAreShadedOnce)
+{
+    constexpr uint32_t kColor = 0x00FF00;
+    auto* view = Place(new SatelliteMap<map_projection::Kind::Cylindrical>());
+    view->Time().SetPaused(true, view->Time().GetViewJulianDate());
+    const QImage bare = Settle(view)->image;
+    const QColor shade = ColorFromRef(kColor, graphics_.GetAlphaBlend(AlphaBlend::Footprints));
+    const CSharedPtr<SatelliteInstance> style = ShadingStyle(kColor);
+
+    ASSERT_TRUE(view->Add(1, Find(1), style.Get()));
+    const QImage one = Settle(view)->image;
+    for (uint32_t n = 2; n <= 30; ++n)
+        ASSERT_TRUE(view->Add(n, Find(n), style.Get()));
+    EXPECT_EQ(Settle(view)->image, one) << "thirty footprints in one place shade as one";
+
+    for (uint32_t n = 1; n <= 30; ++n)
+        view->RemoveObject(MakeSatelliteId(n));
+    AddSpreadSatellites(services_.satellites, 1000, 1000);
+    for (uint32_t n = 1000; n < 2000; ++n)
+        ASSERT_TRUE(view->Add(n, Find(n), style.Get()));
+    const auto frame = Settle(view);
+    ASSERT_EQ(view->SatelliteCount(), 1000u);
+    const QImage& crowd = frame->image;
+    int once = 0, beyond = 0;
+    for (int y = 0; y < crowd.height(); ++y)
+        for (int x = 0; x < crowd.width(); ++x) {
+            const QRgb before = bare.pixel(x, y), after = crowd.pixel(x, y), full = BlendedOnce(before, shade);
+            once += after == full;
+            // Never further from the bare map than one full blend.
+            const auto further = [&](int (*channel)(QRgb)) {
+                return std::abs(channel(after) - channel(before)) > std::abs(channel(full) - channel(before)) + 1;
+            };
+            beyond += further(qRed) || further(qGreen) || further(qBlue);
+        }
+    EXPECT_GT(once, crowd.width() * crowd.height() / 2);
+    EXPECT_EQ(beyond, 0);
+}
+
+// A label that would overlap one drawn before it is left out: two
+// satellites at one place draw the first one's label only, the picture of
+// the first alone; one elsewhere keeps its own.
+TEST_F(MapSatellitesTest, LabelsThatWouldOverlapAreLeftOut)
+{
+    auto* view = Place(new SatelliteMap<map_projection::Kind::Cylindrical>());
+    view->Time().SetPaused(true, view->Time().GetViewJulianDate());
+    CSharedPtr<SatelliteInstance> style = MarkerStyle(0x10F0E0);
+    TrackableObjectInstance::Attributes attributes = style->GetAttributes();
+    attributes.displayLabel = true;
+    style->SetAttributes(attributes);
+    ASSERT_TRUE(view->Add(1, Find(1), style.Get()));
+    const auto first = Settle(view);
+    ASSERT_TRUE(view->Add(2, Find(2), style.Get()));
+    const auto both = Settle(view);
+    EXPECT_EQ(both->image, first->image) << "the second label is not drawn over the first";
+    EXPECT_EQ(both->tooltips.size(), 2u) << "both markers keep their tool tips";
+
+    AddSpreadSatellites(services_.satellites, 3000, 2);
+    // The second spread satellite stands far from the first ones.
+    ASSERT_TRUE(view->Add(3001, Find(3001), style.Get()));
+    const auto three = Settle(view);
+    int changed = 0;
+    for (int y = 0; y < three->image.height(); ++y)
+        for (int x = 0; x < three->image.width(); ++x)
+            changed += three->image.pixel(x, y) != both->image.pixel(x, y);
+    EXPECT_GT(changed, 40) << "a marker and a label elsewhere";
 }

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -164,6 +165,13 @@ protected:
         EXPECT_TRUE(PumpUntil([&] { return view->PageLoaded() && !view->LastBatch().empty(); }, 60000))
             << "the page never loaded";
         return view;
+    }
+    // One web map at a time: the next one opens once this one is gone.
+    static void CloseAndWait(ViewGoogleMapsEmbedded* view)
+    {
+        QPointer<ViewGoogleMapsEmbedded> alive = view;
+        view->parentWidget()->close();
+        EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }));
     }
     static void Add(ViewGoogleMapsEmbedded* view, uint32_t number, Satellite* satellite, SatelliteInstance* style)
     {
@@ -807,8 +815,7 @@ TEST_F(WebMapViewTest, TilesComeOnlyFromTheTileSourceSet)
         EXPECT_FALSE(RemoteAccess(view));
         EXPECT_EQ(PageState(view)["tiles"].toString(), QString());
         EXPECT_TRUE(nothingReaches(view, other, QStringLiteral("http://127.0.0.1:%1/a.png").arg(other.Port())));
-        view->parentWidget()->close();
-        Drain();
+        CloseAndWait(view);
     }
 
     graphics_.tileSource = tiles.Template();
@@ -837,8 +844,7 @@ TEST_F(WebMapViewTest, TilesComeOnlyFromTheTileSourceSet)
     EXPECT_EQ(std::count(tiles.paths.begin() + std::ptrdiff_t(asked), tiles.paths.end(), QStringLiteral("/elsewhere.png")),
               0)
         << "another host name of the same server";
-    view->parentWidget()->close();
-    Drain();
+    CloseAndWait(view);
 
     // A refused address: a warning, and the map stays offline.
     auto warnings = std::make_shared<RecordingSink>();

@@ -10,6 +10,7 @@
 #include "model/elements/OrbitMeanElementsMessage.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -194,8 +195,13 @@ bool TableViewFixture::Recalculate(ViewBaseTextual* view)
 
 void TableViewFixture::Close(ViewBaseTextual* view)
 {
+    // The frame goes once the view's worker has ended, which may be after
+    // the close returns: a test that looks for a view by name must not find
+    // this one on its way out.
+    QPointer<ViewBaseTextual> alive = view;
     if (ViewFrame* frame = FrameOf(view))
         frame->FrameWidget()->close();
+    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); })) << "the closed view is still there";
     Drain();
 }
 

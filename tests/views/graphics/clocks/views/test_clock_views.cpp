@@ -19,12 +19,14 @@
 #include <QComboBox>
 #include <QFontMetricsF>
 #include <QLocale>
+#include <QPointer>
 
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -208,6 +210,47 @@ TEST_F(ClockViewTest, AnalogHandTipsAndRedrawRule)
     EXPECT_TRUE(TickDraws(view));
 }
 
+// The hands at a known time, measured from the picture: at 21:35:50 the
+// seconds move both hands on, the minute hand to 215 degrees and the hour
+// hand to 287.92 (not 210 and 287.5 of the whole minute), within a tenth of
+// a degree.
+TEST_F(ClockViewTest, AnalogHandsAtAKnownTimeCountTheSeconds)
+{
+    auto* view = Place(new ViewClockAnalog(), QSize(800, 800));
+    view->Time().SetPaused(false);
+    view->Time().SetPaused(true, SystemTimeToJulianDate(MakeSystemTime(2014, 3, 23, 21, 35, 50, 0)));
+    AnalogClockSettings s;
+    s.displaySecondHand = false; // its hand would cross the hour hand's arc
+    const auto frame = Redraw(view, s);
+    ASSERT_TRUE(frame);
+    const QImage& image = frame->image;
+    const AnalogGeometry g = MakeAnalogGeometry(800, 800);
+    // The brightness-weighted clock angle of the pixels on a thin arc within
+    // 8 degrees of where a hand is expected.
+    const auto measured = [&](double radius, double expected) {
+        double sum = 0, weight = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const double dx = x + 0.5 - g.centre.x, dy = y + 0.5 - g.centre.y;
+                if (std::abs(std::hypot(dx, dy) - radius) > 1.5)
+                    continue;
+                const double angle = std::atan2(dx, -dy) * 180.0 / std::numbers::pi;
+                const double off = std::remainder(angle - expected, 360.0);
+                if (std::abs(off) > 8)
+                    continue;
+                const double w = qRed(image.pixel(x, y));
+                sum += w * off;
+                weight += w;
+            }
+        return weight > 0 ? expected + sum / weight : -1.0;
+    };
+    const HandAngles a = ClockHandAngles(21, 35, 50);
+    EXPECT_NEAR(a.minute, 215.0, 1e-9);
+    EXPECT_NEAR(a.hour, 287.0 + 11.0 / 12.0, 1e-9);
+    EXPECT_NEAR(measured(0.2 * g.m, 287.0 + 11.0 / 12.0), 287.0 + 11.0 / 12.0, 0.1);
+    EXPECT_NEAR(measured(0.35 * g.m, 215.0), 215.0, 0.1);
+}
+
 TEST_F(ClockViewTest, AnalogHandsFollowTheDisplayZone)
 {
     qputenv("TZ", "UTC-3");  // three hours east: 18:30 local
@@ -299,8 +342,9 @@ TEST_F(ClockViewTest, BadDocumentsOpenAndDraw)
                                          : static_cast<ClockViewBase*>(new ViewClock(&element));
             Place(view, QSize(300, 100));
             EXPECT_TRUE(view->CurrentFrame()) << c.colour << " " << analog;
+            QPointer<ClockViewBase> alive = view;
             view->parentWidget()->close();
-            Drain();
+            EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }));
         }
     }
 }

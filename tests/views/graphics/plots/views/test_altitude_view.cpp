@@ -14,6 +14,7 @@
 #include "model/instances/SatelliteInstance.h"
 #include "tests/paths/TestPaths.h"
 #include "ui/CenterForm.h"
+#include "views/framework/objects/ViewTooltips.h"
 #include "views/framework/output/ViewOutputCommands.h"
 #include "views/framework/properties/ViewPropertyPage.h"
 #include "views/graphics/GraphicServices.h"
@@ -525,6 +526,12 @@ TEST_F(AltitudeViewTest, StatusInTheMiddleAndTooltipWithTheStoredPosition)
               QString::asprintf("SAT 5\n%s\n%s\n%1.1f km", lonText.c_str(), latText.c_str(),
                                 position.GetAltitudeKm()));
     EXPECT_TRUE(view->FormatSatelliteTooltip(MakeSatelliteId(6)).isEmpty());
+
+    // The same text through the real hover path over the marker's tool.
+    frame = view->CurrentFrame();
+    ASSERT_EQ(frame->tooltips.size(), 1u);
+    EXPECT_EQ(HoverForToolTip(*view, frame->tooltips[0].rect.center()),
+              ViewToolTipText(view->FormatSatelliteTooltip(MakeSatelliteId(5))));
 }
 
 // ---- Output ------------------------------------------------------------------------------------------

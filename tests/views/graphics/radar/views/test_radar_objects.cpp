@@ -15,6 +15,7 @@
 #include "model/elements/TwoLineElements.h"
 #include "model/instances/SatelliteInstance.h"
 #include "views/graphics/radar/RadarGeometry.h"
+#include "views/framework/objects/ViewTooltips.h"
 #include "views/graphics/radar/ViewRadar.h"
 
 #include <QProcess>
@@ -281,6 +282,25 @@ TEST_F(RadarNextPassTest, TooltipDuringThePassCountsToLos)
     EXPECT_TRUE(text.endsWith(QString::fromStdString("\nContact time (h:m:s): " + contact +
                                                      "\nDuration (h:m:s): " + remaining)))
         << text.toStdString();
+}
+
+// Through the real hover path: Qt's tool-tip request over the marker's tool,
+// then the wait, shows the radar's own text: the object's, its elevation and
+// azimuth, and in next-pass mode the pass with its contact time.
+TEST_F(RadarNextPassTest, HoveringTheMarkerShowsTheRadarsOwnTip)
+{
+    Style(1, 0, false);
+    const auto frame = SettleFrames(view_);
+    ASSERT_EQ(frame->tooltips.size(), 1u);
+    const QPoint at = frame->tooltips[0].rect.center();
+    const QString shown = HoverForToolTip(*view_, at);
+    EXPECT_EQ(shown, ViewToolTipText(view_->FormatObjectTooltip(MakeSatelliteId(5))));
+    for (const char* part : {"Elevation: ", "Azimuth: ", "AoS: ", "LoS: ", "Contact time (h:m:s): ",
+                             "Duration (h:m:s): "})
+        EXPECT_TRUE(shown.contains(QLatin1String(part))) << part << " in " << shown.toStdString();
+    std::string contact;
+    FormatDuration(pass_.losTime - pass_.aosTime, contact);
+    EXPECT_TRUE(shown.contains(QString::fromStdString("Contact time (h:m:s): " + contact))) << shown.toStdString();
 }
 
 namespace {
