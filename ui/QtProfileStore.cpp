@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -16,6 +17,17 @@
 namespace {
 
 bool IsBytes(const QVariant& value) { return value.typeId() == QMetaType::QByteArray; }
+
+// QSettings writes its changes by itself at the next turn of the event loop;
+// the store decides when the file is written (at once, or at a batch's end),
+// so that request is dropped.
+class NoAutomaticSync final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::UpdateRequest; }
+};
+
+void HoldAutomaticSync(QSettings& settings) { settings.installEventFilter(new NoAutomaticSync(&settings)); }
 
 } // namespace
 
@@ -41,12 +53,14 @@ void KeepSettingsFileOwnerOnly(const QString& fileName, bool create)
 QtProfileStore::QtProfileStore()
     : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, kOrganization, kApplication))
 {
+    HoldAutomaticSync(*settings_);
     KeepSettingsFileOwnerOnly(settings_->fileName(), false);
 }
 
 QtProfileStore::QtProfileStore(const QString& iniPath)
     : settings_(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
 {
+    HoldAutomaticSync(*settings_);
     KeepSettingsFileOwnerOnly(settings_->fileName(), false);
 }
 

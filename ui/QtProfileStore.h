@@ -9,7 +9,8 @@
 // Threads: every call takes the store's lock, so workers may read and write
 // while the user-interface thread does; each write is synced to the file at
 // once unless a batch is open (the exit, from the main window's close to the
-// end of ExitInstance, is one batch). The file is kept
+// end of ExitInstance, is one batch), and only then: QSettings's own write at
+// the event loop's next turn is held back. The file is kept
 // readable by its owner alone (KeepSettingsFileOwnerOnly).
 
 #include "model/core/ProfileStore.h"

@@ -5,6 +5,7 @@
 #include "started_program.h"
 #include "ui/QtProfileStore.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -17,14 +18,15 @@
 namespace {
 
 // Counts the replacements of one file (written beside it, then renamed over
-// it) and the writes into it in place, from now on.
+// it) and the writes into it in place, from now on. Opening it for writing
+// without writing (the settings' lock does) is neither.
 class FileReplacements {
 public:
     explicit FileReplacements(const QString& path) : name_(QFileInfo(path).fileName().toStdString())
     {
         fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         watch_ = ::inotify_add_watch(fd_, QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                                     IN_MOVED_TO | IN_CLOSE_WRITE);
+                                     IN_MOVED_TO | IN_MODIFY);
     }
     ~FileReplacements() { ::close(fd_); }
     FileReplacements(const FileReplacements&) = delete;
@@ -75,6 +77,9 @@ TEST_F(ExitSettingsTest, TheProgramWritesItsSettingsOnceAtExit)
     frame->move(frame->pos() + QPoint(7, 5));
 
     ASSERT_TRUE(frame->close());
+    // The event loop turns before the exit, as the program's does: the
+    // settings are not written by themselves meanwhile.
+    QCoreApplication::processEvents();
     app_->ExitInstance();
     EXPECT_EQ(replacements.Count(), 1) << "writes of " << file.toStdString();
     app_.reset();
