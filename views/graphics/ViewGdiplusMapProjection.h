@@ -9,7 +9,7 @@
 // published MapFrame, an immutable image held by its counted reference, so a
 // frame being drawn never replaces what is being painted.
 
-#include "views/graphics/MapOutput.h"
+#include "views/framework/output/PictureOutput.h"
 #include "views/graphics/MapPages.h"
 #include "views/graphics/MapProjection.h"
 #include "views/graphics/MapSettings.h"
@@ -198,12 +198,6 @@ private:
     ExportState TakeExportState();
     void RenderExport(QPainter& painter, const QRect& rect, const SaveImageOptions& options,
                       const ExportState& state);
-    // One recorded frame, rows bottom-up; false when the write failed.
-    bool WriteMovieFrame(MapMovieWriter& writer, QImage& bitmap, double julianDate);
-    void RecordImmediate(const QString& path, const SaveMovieOptions& options);
-    void RecordRealTime(const QString& path, const SaveMovieOptions& options);
-    bool RecordMovie(const QString& path, const SaveMovieOptions& options,
-                     const std::function<void(MapMovieWriter&, QImage&)>& frames);
     QImage BuildBackground(const QImage& earth, uint32_t fillColor, const QRect& rect, double centerLonDeg,
                            const MapSettings& settings) const;
 
@@ -249,5 +243,5 @@ private:
     std::atomic<int> exportBackgroundBuilds_{0};
     std::atomic<bool> printing_{false};
     std::unique_ptr<ViewGdiplusMapProjectionPP> ownPage_;
-    MapOutputJobs outputJobs_{JobIdleEvent()};
+    OutputJobs outputJobs_{JobIdleEvent()};
 };

@@ -158,7 +158,7 @@ void TextualTableModel::RemoveColumnAt(int column)
 
 int TextualTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(order_.size());
+    return parent.isValid() ? 0 : static_cast<int>(rows_);
 }
 
 int TextualTableModel::columnCount(const QModelIndex& parent) const
@@ -214,14 +214,12 @@ void TextualTableModel::SetResult(std::shared_ptr<const ViewResult> result)
     if (workerOrder) {
         // The rows come in the order to show; the selection and the current
         // row follow their ids.
-        std::vector<size_t> order(count);
-        std::iota(order.begin(), order.end(), size_t{0});
-        TakeInOrder(std::move(result), std::move(order));
+        TakeInOrder(std::move(result), {}, count);
         return;
     }
     // The usual recalculation: the same ids in the same rows of the result.
     // Every row keeps its place, and so do the selection and current row.
-    if (result_ && result && count == order_.size()) {
+    if (result_ && result && count == rows_) {
         bool same = true;
         for (size_t row = 0; row < count && same; ++row)
             same = view_.GetRowId(*result_, row) == view_.GetRowId(*result, row);
@@ -233,15 +231,15 @@ void TextualTableModel::SetResult(std::shared_ptr<const ViewResult> result)
     }
 
     // Where each id was shown before.
-    RowsById previous(order_.size());
-    for (size_t row = 0; row < order_.size(); ++row)
-        previous.Insert(view_.GetRowId(*result_, order_[row]), row);
+    RowsById previous(rows_);
+    for (size_t row = 0; row < rows_; ++row)
+        previous.Insert(view_.GetRowId(*result_, ResultRow(static_cast<int>(row))), row);
 
     std::vector<size_t> fresh;
     // The result's rows shown before, by the row they were shown in (rows
     // of one id in result order), counted out without a comparison sort.
     std::vector<uint32_t> oldRowOf(count, RowsById::kNone);
-    std::vector<uint32_t> keptPerOldRow(order_.size() + 1, 0);
+    std::vector<uint32_t> keptPerOldRow(rows_ + 1, 0);
     for (size_t row = 0; row < count; ++row) {
         const uint32_t oldRow = previous.Find(view_.GetRowId(*result, row));
         if (oldRow == RowsById::kNone) {
@@ -260,15 +258,25 @@ void TextualTableModel::SetResult(std::shared_ptr<const ViewResult> result)
         if (const uint32_t oldRow = oldRowOf[row]; oldRow != RowsById::kNone)
             order[fresh.size() + keptPerOldRow[oldRow]++] = row;
 
-    TakeInOrder(std::move(result), std::move(order));
+    TakeInOrder(std::move(result), std::move(order), count);
 }
 
-void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, std::vector<size_t> order)
+std::vector<size_t> TextualTableModel::Order() const
 {
-    if (order.size() != order_.size() || order.empty()) {
+    if (!order_.empty())
+        return order_;
+    std::vector<size_t> order(rows_);
+    std::iota(order.begin(), order.end(), size_t{0});
+    return order;
+}
+
+void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, std::vector<size_t> order, size_t count)
+{
+    if (count != rows_ || count == 0) {
         beginResetModel();
         result_ = std::move(result);
         order_ = std::move(order);
+        rows_ = count;
         endResetModel();
         return;
     }
@@ -282,8 +290,8 @@ void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, st
         ids.push_back(RowId(index.row()));
     result_ = std::move(result);
     order_ = std::move(order);
-    const std::vector<int> rows =
-        FirstRowsOf(ids, order_.size(), [this](size_t row) { return view_.GetRowId(*result_, order_[row]); });
+    const std::vector<int> rows = FirstRowsOf(
+        ids, rows_, [this](size_t row) { return view_.GetRowId(*result_, ResultRow(static_cast<int>(row))); });
     QModelIndexList to;
     to.reserve(from.size());
     for (qsizetype i = 0; i < from.size(); ++i) {
@@ -297,8 +305,10 @@ void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, st
 
 void TextualTableModel::Sort()
 {
-    if (!result_ || order_.size() < 2 || workerOrder_)
+    if (!result_ || rows_ < 2 || workerOrder_)
         return;
+    if (order_.empty())
+        order_ = Order();
     const ViewResult& result = *result_;
     const auto before = [&](size_t a, size_t b) { return view_.CompareRows(result, a, b) < 0; };
     // A stable sort leaves rows already in order where they are.
@@ -326,7 +336,7 @@ void TextualTableModel::Sort()
 
 void TextualTableModel::RepaintAll()
 {
-    if (!order_.empty() && columns_ > 0)
+    if (rows_ > 0 && columns_ > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columns_ - 1), {Qt::DisplayRole});
 }
 

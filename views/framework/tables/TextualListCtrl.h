@@ -43,8 +43,9 @@ public:
     void Sort();
     const std::shared_ptr<const ViewResult>& Result() const { return result_; }
     // The result's row shown at a model row.
-    size_t ResultRow(int row) const { return order_[static_cast<size_t>(row)]; }
-    const std::vector<size_t>& Order() const { return order_; }
+    size_t ResultRow(int row) const { return order_.empty() ? static_cast<size_t>(row) : order_[static_cast<size_t>(row)]; }
+    // The result's rows in the order shown.
+    std::vector<size_t> Order() const;
     ObjectId RowId(int row) const;
     // The model row of an id, or -1.
     int RowOf(ObjectId id) const;
@@ -59,12 +60,16 @@ public:
     void RemoveColumnAt(int column);
 
 private:
-    // Shows the result's rows in that order (indexes into the result).
-    void TakeInOrder(std::shared_ptr<const ViewResult> result, std::vector<size_t> order);
+    // Shows the result's rows in that order (indexes into the result; empty:
+    // the result's own order of count rows, kept without an index: a
+    // million-row result arrives many times over).
+    void TakeInOrder(std::shared_ptr<const ViewResult> result, std::vector<size_t> order, size_t count);
 
     ViewBaseTextual& view_;
     std::shared_ptr<const ViewResult> result_;
+    // Empty while the rows are shown in the result's order.
     std::vector<size_t> order_;
+    size_t rows_ = 0;
     bool workerOrder_ = false;
     int columns_ = 0;
     // Kept here: the header asks for them while the view is torn down too.

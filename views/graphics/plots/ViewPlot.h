@@ -5,8 +5,7 @@
 // (DrawLayers); this base draws a frame in the worker's Compute into the
 // worker's own image and publishes it as a PictureFrame with its tooltip
 // areas (the picture part paints it and keeps the client rectangle), and
-// runs the print,
-// image and movie threads with GraphicOutput.
+// prints, saves and records through PictureOutput on the view's output jobs.
 //
 // Threads: one drawing runs at a time (the drawing lock, which the window
 // never takes): the worker's frame or an output's picture. Compute runs
@@ -17,6 +16,7 @@
 
 #include "views/framework/picture/PictureViewPart.h"
 #include "views/graphics/ViewGdiplusProjection.h"
+#include "views/framework/output/PictureOutput.h"
 
 #include <QImage>
 
@@ -98,19 +98,21 @@ protected:
 private:
     // Commits the edited settings and draws a whole picture (background,
     // layers, and with legend the date legend) for an output.
-    void DrawForOutput(QPainter& painter, const QRect& rect, const SaveImageOptions* legend,
-                       const double* julianDate);
-    void StartOutput(std::function<void()> body);
+    double DrawForOutput(QPainter& painter, const QRect& rect, const SaveImageOptions* legend,
+                         const double* julianDate);
+    // One page: the window's aspect fitted into the printable area, drawn
+    // on the printer itself at 300 dpi and above (one unit per dot, the
+    // labels at the printing font size), below as pixels of the page's size.
+    void PrintPage(QPainter& painter, const QSize& pageSize, int printQuality, const QRect& window);
 
     std::mutex drawLock_;
     PictureViewPart picture_{*this};
     QImage workerImage_; // the worker's own
     std::atomic<int> imageCreations_{0};
 
-    std::mutex outputsLock_;
-    std::vector<std::thread> outputs_;
     std::atomic<bool> printing_{false};
     std::atomic<bool> saving_{false};
+    OutputJobs outputJobs_{JobIdleEvent()};
 };
 
 // A plot with its own settings record (Save and Load with the document
