@@ -18,6 +18,7 @@
 #include "model/core/StringTable.h"
 #include "views/tables/DecayDownload.h"
 #include "views/graphics/WorldMaps.h"
+#include "views/graphics/webmap/WebEngineSwitches.h"
 #include "views/tables/TableViews.h"
 #include "tracking/view/TrackingViews.h"
 #include "views/graphics/radar/ViewRadar.h"
@@ -116,6 +117,9 @@ int main(int argc, char** argv)
     // The web map's engine shares its GL contexts; Qt asks for this before the
     // application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The web map's browser reads what follows --webEngineArgs: remote
+    // debugging is not offered that way either.
+    webengine_switches::TakeRemoteDebuggingOutOfArguments(argc, argv);
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QString::fromLatin1(QtProfileStore::kOrganization));
     QApplication::setApplicationName(QString::fromStdString(product::Name()));

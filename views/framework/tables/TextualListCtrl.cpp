@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -452,6 +453,11 @@ TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QTableView(&view), vie
         keptCurrentColumn_ = currentIndex().isValid() ? currentIndex().column() : 0;
     });
     connect(model_, &QAbstractItemModel::modelReset, this, &TextualListCtrl::RestoreSelection);
+    connect(model_, &QAbstractItemModel::modelReset, this, &TextualListCtrl::ScheduleWiden);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, &TextualListCtrl::ScheduleWiden);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &TextualListCtrl::ScheduleWiden);
+    // A recalculation with the same rows brings new values in place.
+    connect(model_, &QAbstractItemModel::dataChanged, this, &TextualListCtrl::ScheduleWiden);
 }
 
 void TextualListCtrl::RestoreSelection()
@@ -485,6 +491,64 @@ void TextualListCtrl::ApplyFont(const QFont& font)
 {
     setFont(font);
     verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
+    ScheduleWiden();
+}
+
+void TextualListCtrl::FitColumnQuietly(int column, int width)
+{
+    if (column < 0)
+        return;
+    if (static_cast<size_t>(column) >= fitted_.size())
+        fitted_.resize(static_cast<size_t>(column) + 1, false);
+    fitted_[static_cast<size_t>(column)] = true;
+    SetColumnWidthQuietly(column, std::max(width, horizontalHeader()->sectionSizeHint(column)));
+    ScheduleWiden();
+}
+
+void TextualListCtrl::ScheduleWiden()
+{
+    if (widenPending_)
+        return;
+    widenPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        widenPending_ = false;
+        WidenFittedColumns();
+    });
+}
+
+void TextualListCtrl::WidenFittedColumns()
+{
+    // At most this many rows spread over the table, and the rows in sight:
+    // 30,000 passes are not measured one by one on the interface thread.
+    constexpr int kSampleRows = 200;
+    // A single long value does not push the other columns out of sight.
+    constexpr int kMaximumFittedWidth = 600;
+    const int columns = std::min(model_->columnCount(), static_cast<int>(fitted_.size()));
+    const int rows = model_->rowCount();
+    std::vector<int> sample;
+    const int step = std::max(1, rows / kSampleRows);
+    for (int row = 0; row < rows; row += step)
+        sample.push_back(row);
+    const int firstShown = rowAt(0);
+    if (firstShown >= 0) {
+        const int lastShown = rowAt(viewport()->height() - 1);
+        for (int row = firstShown; row <= (lastShown < 0 ? rows - 1 : lastShown) && row < rows; ++row)
+            sample.push_back(row);
+    }
+    const QFontMetrics metrics(font());
+    // The cell's text margins (LayoutTextualCell) and its grid line.
+    const int margins = metrics.ascent() / 2 + metrics.ascent() / 4 + 2;
+    for (int column = 0; column < columns; ++column) {
+        if (!fitted_[static_cast<size_t>(column)] || isColumnHidden(column))
+            continue;
+        int widest = horizontalHeader()->sectionSizeHint(column);
+        for (int row : sample)
+            widest = std::max(widest, metrics.horizontalAdvance(model_->data(model_->index(row, column)).toString()) +
+                                          margins);
+        widest = std::min(widest, kMaximumFittedWidth);
+        if (widest > columnWidth(column))
+            SetColumnWidthQuietly(column, widest);
+    }
 }
 
 void TextualListCtrl::SetColumnWidthQuietly(int column, int width)
@@ -522,6 +586,9 @@ void TextualListCtrl::OnSectionResized(int logical, int, int newSize)
 {
     if (quiet_)
         return;
+    // The user's width stays the user's.
+    if (logical >= 0 && static_cast<size_t>(logical) < fitted_.size())
+        fitted_[static_cast<size_t>(logical)] = false;
     if (newSize < kMinimumColumnWidth) {
         quiet_ = true;
         setColumnWidth(logical, kMinimumColumnWidth);

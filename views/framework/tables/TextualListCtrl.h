@@ -122,6 +122,12 @@ public:
     // nothing.
     void SetColumnWidthQuietly(int column, int width);
     void SetColumnOrderQuietly(const std::vector<int>& order);
+    // A column the program sizes (no saved width): at least as wide as its
+    // heading at once, and widened to the widest value of a sample of rows
+    // whenever the rows change, until the user sizes it. Never narrowed.
+    void FitColumnQuietly(int column, int width);
+    // The fitted columns widened to their headings and sampled values now.
+    void WidenFittedColumns();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -135,11 +141,14 @@ private:
     void OnSectionMoved(int logical, int oldVisual, int newVisual);
     void OnHeaderContextMenu(const QPoint& point);
     void RestoreSelection();
+    void ScheduleWiden();
 
     ViewBaseTextual& view_;
     TextualTableModel* model_ = nullptr;
     TextualCellDelegate* delegate_ = nullptr;
     bool quiet_ = false;
+    std::vector<bool> fitted_; // by logical column
+    bool widenPending_ = false;
     std::vector<ObjectId> keptSelection_;
     ObjectId keptCurrent_ = kNoObjectId;
     int keptCurrentColumn_ = 0;

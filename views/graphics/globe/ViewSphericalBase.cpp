@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -225,8 +226,12 @@ bool ViewSphericalBase::ApplyPropertyPage(ViewPropertyPage& page)
         for (const ColorField& f : kColors)
             if (auto* button = page.Control<ColorButton>(f.id))
                 s.*f.color = button->GetColor();
-        if (auto* edit = page.Control<QLineEdit>(ViewSphericalPP::kViewAngleEdit))
+        if (auto* edit = page.Control<QLineEdit>(ViewSphericalPP::kViewAngleEdit)) {
             s.viewAngle = globe::ClampViewAngle(CStrToL(edit->text().toStdString().c_str()));
+            // An angle the user typed is kept.
+            if (s.viewAngle != EditedGlobeSettings().viewAngle)
+                fitsWholeEarth_ = false;
+        }
         {
             std::lock_guard lock(InstanceGroupLock());
             editedGlobeSettings_ = s;
@@ -245,8 +250,36 @@ bool ViewSphericalBase::ApplyPropertyPage(ViewPropertyPage& page)
 
 // ---- Keys, wheel, mouse ------------------------------------------------------------------
 
+void ViewSphericalBase::FitWholeEarth(int width, int height)
+{
+    if (!fitsWholeEarth_)
+        return;
+    ViewCenter center;
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        center = EditedCenter();
+    }
+    // An altitude taken from an object is not known here: the default one.
+    const double altitudeKm = center.IsAltitudeFromObject() ? ViewCenter::kDefaultFixedAltitudeKm
+                                                            : std::clamp<double>(center.GetFixedAltitudeKm(),
+                                                                                 ViewCenter::kMinAltitudeKm,
+                                                                                 ViewCenter::kMaxAltitudeKm);
+    const int angle = globe::WholeEarthViewAngle(width, height, altitudeKm);
+    if (angle <= 0)
+        return;
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        if (editedGlobeSettings_.viewAngle == angle)
+            return;
+        editedGlobeSettings_.viewAngle = angle;
+    }
+    RefreshZoomControl();
+    RequestRecalc();
+}
+
 void ViewSphericalBase::ChangeViewAngle(int angle)
 {
+    fitsWholeEarth_ = false;
     {
         std::lock_guard lock(InstanceGroupLock());
         if (editedGlobeSettings_.viewAngle == angle)

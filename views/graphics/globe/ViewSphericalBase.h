@@ -90,6 +90,12 @@ protected:
     // Starts the drag of the current object; tests replace it.
     virtual void StartObjectDrag(ObjectId id);
 
+    // A new globe opens with the whole Earth in view: until the user picks
+    // an angle (keys, wheel, page), each new window size sets the opening
+    // angle that fits the Earth seen from the centre's altitude.
+    void FitWholeEarthUntilZoomed() { fitsWholeEarth_ = true; }
+    void FitWholeEarth(int width, int height);
+
     GlobeSettings editedGlobeSettings_;     // group lock
     GlobeSettings committedGlobeSettings_;  // settings lock
     QPoint lastCursorPosition_{-1, -1};
@@ -99,4 +105,5 @@ private:
     // A new angle from the keys or the wheel: stored, shown, drawn.
     void ChangeViewAngle(int angle);
     std::unique_ptr<class ViewSphericalPP> page_;
+    bool fitsWholeEarth_ = false;
 };

@@ -26,6 +26,8 @@ ViewSphericalOpenGL::ViewSphericalOpenGL(const pugi::xml_node* element)
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (element)
         LoadFromXml(*element);
+    else
+        FitWholeEarthUntilZoomed();
 }
 
 ViewSphericalOpenGL::~ViewSphericalOpenGL()

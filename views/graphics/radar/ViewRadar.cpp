@@ -144,6 +144,18 @@ QString ViewRadar::GetTitlePrefix() const
     return Text(IDS_RADAR_TITLE);
 }
 
+QString ViewRadar::GetSubtitle() const
+{
+    ViewCenter center;
+    {
+        std::lock_guard lock(SettingsLock());
+        center = const_cast<ViewRadar&>(*this).CommittedCenter();
+    }
+    std::string description;
+    center.GetDescription(description, true, CenterSources());
+    return QString::fromStdString(description);
+}
+
 bool ViewRadar::ShowsSatellitesPageControl(int controlId) const
 {
     switch (controlId) {
