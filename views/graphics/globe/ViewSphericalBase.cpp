@@ -78,23 +78,17 @@ ViewSphericalBase::~ViewSphericalBase()
 
 GlobeSettings ViewSphericalBase::EditedGlobeSettings() const
 {
-    std::lock_guard lock(InstanceGroupLock());
-    return editedGlobeSettings_;
+    return globeSettings_.Edited();
 }
 
 void ViewSphericalBase::SetEditedGlobeSettings(const GlobeSettings& settings)
 {
-    {
-        std::lock_guard lock(InstanceGroupLock());
-        editedGlobeSettings_ = settings;
-    }
-    RequestRecalc();
+    globeSettings_.SetEdited(settings);
 }
 
 GlobeSettings ViewSphericalBase::CommittedGlobeSettings() const
 {
-    std::lock_guard lock(SettingsLock());
-    return committedGlobeSettings_;
+    return globeSettings_.Committed();
 }
 
 bool ViewSphericalBase::CanSave(bool* savesAsText) const
@@ -128,7 +122,7 @@ std::shared_ptr<const GlobeFrame> ViewSphericalBase::CurrentFrame() const
 void ViewSphericalBase::CommitViewSettings()
 {
     std::lock_guard lock(SettingsLock());
-    committedGlobeSettings_ = editedGlobeSettings_;
+    globeSettings_.Commit();
     CommitSymbolSizes();
 }
 
@@ -143,7 +137,7 @@ void ViewSphericalBase::SaveProperties(pugi::xml_node& properties)
 {
     {
         std::lock_guard lock(InstanceGroupLock());
-        editedGlobeSettings_.Save(properties);
+        globeSettings_.edited.Save(properties);
     }
     SaveProjectionProperties(properties);
 }
@@ -152,7 +146,7 @@ void ViewSphericalBase::LoadProperties(const pugi::xml_node& properties)
 {
     {
         std::lock_guard lock(InstanceGroupLock());
-        editedGlobeSettings_.Load(properties);
+        globeSettings_.edited.Load(properties);
     }
     LoadProjectionProperties(properties);
     // The globe's centre has an altitude, whatever the document says.
@@ -229,7 +223,7 @@ bool ViewSphericalBase::ApplyPropertyPage(ViewPropertyPage& page)
             s.viewAngle = globe::ClampViewAngle(CStrToL(edit->text().toStdString().c_str()));
         {
             std::lock_guard lock(InstanceGroupLock());
-            editedGlobeSettings_ = s;
+            globeSettings_.edited = s;
         }
         ReadSymbolSizeControls();
         ReadFontControls();
@@ -249,9 +243,9 @@ void ViewSphericalBase::ChangeViewAngle(int angle)
 {
     {
         std::lock_guard lock(InstanceGroupLock());
-        if (editedGlobeSettings_.viewAngle == angle)
+        if (globeSettings_.edited.viewAngle == angle)
             return;
-        editedGlobeSettings_.viewAngle = angle;
+        globeSettings_.edited.viewAngle = angle;
     }
     RefreshZoomControl();
     RequestRecalc();

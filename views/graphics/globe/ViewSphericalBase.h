@@ -10,6 +10,7 @@
 // The read-out never waits for a frame: it picks with the matrices and the
 // centre altitude published with the last frame.
 
+#include "views/framework/ViewSettingsPair.h"
 #include "views/framework/picture/PictureFrame.h"
 #include "views/graphics/ViewProjection.h"
 #include "views/graphics/globe/GlobeMath.h"
@@ -90,8 +91,7 @@ protected:
     // Starts the drag of the current object; tests replace it.
     virtual void StartObjectDrag(ObjectId id);
 
-    GlobeSettings editedGlobeSettings_;     // group lock
-    GlobeSettings committedGlobeSettings_;  // settings lock
+    ViewSettingsPair<GlobeSettings> globeSettings_{*this};
     QPoint lastCursorPosition_{-1, -1};
     bool dragging_ = false;
 
