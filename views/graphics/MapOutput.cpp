@@ -56,7 +56,7 @@ ViewGdiplusMapProjection::ExportState ViewGdiplusMapProjection::TakeExportState(
     ExportState state;
     std::lock_guard lock(InstanceGroupLock());
     state.objects = Groups().TakeSnapshot();
-    state.settings = editedSettings_;
+    state.settings = settings_.edited;
     state.center = EditedCenter();
     state.julianDate = Time().GetViewJulianDate();
     return state;

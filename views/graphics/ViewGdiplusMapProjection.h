@@ -14,6 +14,7 @@
 #include "views/graphics/MapProjection.h"
 #include "views/graphics/MapSettings.h"
 #include "views/graphics/ViewGdiplusProjection.h"
+#include "views/framework/ViewSettingsPair.h"
 #include "views/framework/picture/PictureViewPart.h"
 
 #include <QImage>
@@ -201,9 +202,7 @@ private:
     QImage BuildBackground(const QImage& earth, uint32_t fillColor, const QRect& rect, double centerLonDeg,
                            const MapSettings& settings) const;
 
-    // Guarded by the group lock (edited) and the settings lock (committed).
-    MapSettings editedSettings_;
-    MapSettings committedSettings_;
+    ViewSettingsPair<MapSettings> settings_{*this};
     // The client rectangle and the frames' hand-over.
     PictureViewPart picture_{*this};
 

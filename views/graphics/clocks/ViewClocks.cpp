@@ -166,13 +166,13 @@ void ViewClock::SaveProperties(pugi::xml_node& properties)
 {
     {
         std::lock_guard lock(InstanceGroupLock());
-        SetAttributeInt(properties, "COLOR_FOREGROUND", edited_.foregroundColor);
-        SetAttributeInt(properties, "COLOR_BACKGROUND", edited_.backgroundColor);
-        SetAttributeText(properties, "FORMAT_DATE", edited_.dateFormat);
-        SetAttributeText(properties, "FORMAT_TIME", edited_.timeFormat);
-        SetAttributeInt(properties, "DATE_BEFORE_TIME", edited_.dateBeforeTime ? 1 : 0);
-        SetAttributeText(properties, "LABEL", edited_.label);
-        SetAttributeInt(properties, "LABEL_POSITION", edited_.labelPosition);
+        SetAttributeInt(properties, "COLOR_FOREGROUND", settings_.edited.foregroundColor);
+        SetAttributeInt(properties, "COLOR_BACKGROUND", settings_.edited.backgroundColor);
+        SetAttributeText(properties, "FORMAT_DATE", settings_.edited.dateFormat);
+        SetAttributeText(properties, "FORMAT_TIME", settings_.edited.timeFormat);
+        SetAttributeInt(properties, "DATE_BEFORE_TIME", settings_.edited.dateBeforeTime ? 1 : 0);
+        SetAttributeText(properties, "LABEL", settings_.edited.label);
+        SetAttributeInt(properties, "LABEL_POSITION", settings_.edited.labelPosition);
     }
     Time().SaveTimeOffset(properties);
     SaveFont(properties);
@@ -182,7 +182,7 @@ void ViewClock::LoadProperties(const pugi::xml_node& properties)
 {
     {
         std::lock_guard lock(InstanceGroupLock());
-        skyvane::clocks::LoadClockSettings(properties, edited_);
+        skyvane::clocks::LoadClockSettings(properties, settings_.edited);
     }
     Time().LoadTimeOffset(properties);
     LoadFont(properties);
@@ -193,14 +193,14 @@ void ViewClock::InitPropertyPage(ViewPropertyPage& page)
     if (&page == ownPage_.get()) {
         page.WhileUpdating([&] {
             std::lock_guard lock(InstanceGroupLock());
-            page.Control<ColorButton>(ViewClockPP::kForegroundId)->SetColor(edited_.foregroundColor);
-            page.Control<ColorButton>(ViewClockPP::kBackgroundId)->SetColor(edited_.backgroundColor);
-            page.Control<QCheckBox>(ViewClockPP::kDateBeforeTimeId)->setChecked(edited_.dateBeforeTime);
-            DigitalDateExamples().Select(page.Control<QComboBox>(ViewClockPP::kDateFormatId), edited_.dateFormat);
-            DigitalTimeExamples().Select(page.Control<QComboBox>(ViewClockPP::kTimeFormatId), edited_.timeFormat);
-            page.Control<QLineEdit>(ViewClockPP::kLabelId)->setText(QString::fromStdString(edited_.label));
+            page.Control<ColorButton>(ViewClockPP::kForegroundId)->SetColor(settings_.edited.foregroundColor);
+            page.Control<ColorButton>(ViewClockPP::kBackgroundId)->SetColor(settings_.edited.backgroundColor);
+            page.Control<QCheckBox>(ViewClockPP::kDateBeforeTimeId)->setChecked(settings_.edited.dateBeforeTime);
+            DigitalDateExamples().Select(page.Control<QComboBox>(ViewClockPP::kDateFormatId), settings_.edited.dateFormat);
+            DigitalTimeExamples().Select(page.Control<QComboBox>(ViewClockPP::kTimeFormatId), settings_.edited.timeFormat);
+            page.Control<QLineEdit>(ViewClockPP::kLabelId)->setText(QString::fromStdString(settings_.edited.label));
             auto* position = page.Control<QComboBox>(ViewClockPP::kPositionId);
-            position->setCurrentIndex(position->findData(edited_.labelPosition));
+            position->setCurrentIndex(position->findData(settings_.edited.labelPosition));
         });
         RefreshFontControls();
         Time().RefreshTimeOffsetControls();
@@ -213,15 +213,15 @@ bool ViewClock::ApplyPropertyPage(ViewPropertyPage& page)
     if (&page == ownPage_.get()) {
         {
             std::lock_guard lock(InstanceGroupLock());
-            edited_.dateBeforeTime = page.Control<QCheckBox>(ViewClockPP::kDateBeforeTimeId)->isChecked();
-            edited_.foregroundColor = page.Control<ColorButton>(ViewClockPP::kForegroundId)->GetColor();
-            edited_.backgroundColor = page.Control<ColorButton>(ViewClockPP::kBackgroundId)->GetColor();
-            edited_.dateFormat = DigitalDateExamples().Picture(page.Control<QComboBox>(ViewClockPP::kDateFormatId));
-            edited_.timeFormat = DigitalTimeExamples().Picture(page.Control<QComboBox>(ViewClockPP::kTimeFormatId));
+            settings_.edited.dateBeforeTime = page.Control<QCheckBox>(ViewClockPP::kDateBeforeTimeId)->isChecked();
+            settings_.edited.foregroundColor = page.Control<ColorButton>(ViewClockPP::kForegroundId)->GetColor();
+            settings_.edited.backgroundColor = page.Control<ColorButton>(ViewClockPP::kBackgroundId)->GetColor();
+            settings_.edited.dateFormat = DigitalDateExamples().Picture(page.Control<QComboBox>(ViewClockPP::kDateFormatId));
+            settings_.edited.timeFormat = DigitalTimeExamples().Picture(page.Control<QComboBox>(ViewClockPP::kTimeFormatId));
             const QVariant data = page.Control<QComboBox>(ViewClockPP::kPositionId)->currentData();
             const int position = data.isValid() ? data.toInt() : kLabelLeft;
-            edited_.labelPosition = position >= 0 && position <= 3 ? position : kLabelLeft;
-            edited_.label = page.Control<QLineEdit>(ViewClockPP::kLabelId)->text().toStdString();
+            settings_.edited.labelPosition = position >= 0 && position <= 3 ? position : kLabelLeft;
+            settings_.edited.label = page.Control<QLineEdit>(ViewClockPP::kLabelId)->text().toStdString();
         }
         if (!ReadFontControls() || !Time().ReadTimeOffsetControls())
             return false;
@@ -231,7 +231,7 @@ bool ViewClock::ApplyPropertyPage(ViewPropertyPage& page)
 
 void ViewClock::FitClockFont(const QRect& rect, const SystemTime& time)
 {
-    const ClockSettings& s = committed_;
+    const ClockSettings& s = settings_.committed;
     QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
     const std::string tmpl = WidestTemplate(time, s.dateFormat, s.timeFormat, s.dateBeforeTime, ClockFont(10), &device);
     double points = 1;
@@ -251,7 +251,7 @@ std::shared_ptr<PictureFrame> ViewClock::DrawFrame(const QRect& rect, double jul
 {
     SystemTime time;
     JulianDateToSystemTime(time, julianDate);
-    const ClockSettings& s = committed_;
+    const ClockSettings& s = settings_.committed;
     std::string text;
     FormatDateTimePictures(time, s.dateFormat, s.timeFormat, " ", s.dateBeforeTime, text);
 
@@ -301,12 +301,12 @@ void ViewClockAnalog::SaveProperties(pugi::xml_node& properties)
 {
     {
         std::lock_guard lock(InstanceGroupLock());
-        SetAttributeInt(properties, "COLOR_FOREGROUND", edited_.foregroundColor);
-        SetAttributeInt(properties, "COLOR_BACKGROUND", edited_.backgroundColor);
-        SetAttributeInt(properties, "DISPLAY_SECOND_HAND", edited_.displaySecondHand ? 1 : 0);
-        SetAttributeInt(properties, "DISPLAY_AM_PM", edited_.displayAmPm ? 1 : 0);
-        SetAttributeText(properties, "FORMAT_DATE", edited_.dateFormat);
-        SetAttributeText(properties, "LABEL", edited_.label);
+        SetAttributeInt(properties, "COLOR_FOREGROUND", settings_.edited.foregroundColor);
+        SetAttributeInt(properties, "COLOR_BACKGROUND", settings_.edited.backgroundColor);
+        SetAttributeInt(properties, "DISPLAY_SECOND_HAND", settings_.edited.displaySecondHand ? 1 : 0);
+        SetAttributeInt(properties, "DISPLAY_AM_PM", settings_.edited.displayAmPm ? 1 : 0);
+        SetAttributeText(properties, "FORMAT_DATE", settings_.edited.dateFormat);
+        SetAttributeText(properties, "LABEL", settings_.edited.label);
     }
     Time().SaveTimeOffset(properties);
     SaveFont(properties);
@@ -316,7 +316,7 @@ void ViewClockAnalog::LoadProperties(const pugi::xml_node& properties)
 {
     {
         std::lock_guard lock(InstanceGroupLock());
-        skyvane::clocks::LoadAnalogClockSettings(properties, edited_);
+        skyvane::clocks::LoadAnalogClockSettings(properties, settings_.edited);
     }
     Time().LoadTimeOffset(properties);
     LoadFont(properties);
@@ -327,12 +327,12 @@ void ViewClockAnalog::InitPropertyPage(ViewPropertyPage& page)
     if (&page == ownPage_.get()) {
         page.WhileUpdating([&] {
             std::lock_guard lock(InstanceGroupLock());
-            page.Control<ColorButton>(ViewClockAnalogPP::kForegroundId)->SetColor(edited_.foregroundColor);
-            page.Control<ColorButton>(ViewClockAnalogPP::kBackgroundId)->SetColor(edited_.backgroundColor);
-            page.Control<QCheckBox>(ViewClockAnalogPP::kSecondHandId)->setChecked(edited_.displaySecondHand);
-            page.Control<QCheckBox>(ViewClockAnalogPP::kAmPmId)->setChecked(edited_.displayAmPm);
-            AnalogDateExamples().Select(page.Control<QComboBox>(ViewClockAnalogPP::kDateFormatId), edited_.dateFormat);
-            page.Control<QLineEdit>(ViewClockAnalogPP::kLabelId)->setText(QString::fromStdString(edited_.label));
+            page.Control<ColorButton>(ViewClockAnalogPP::kForegroundId)->SetColor(settings_.edited.foregroundColor);
+            page.Control<ColorButton>(ViewClockAnalogPP::kBackgroundId)->SetColor(settings_.edited.backgroundColor);
+            page.Control<QCheckBox>(ViewClockAnalogPP::kSecondHandId)->setChecked(settings_.edited.displaySecondHand);
+            page.Control<QCheckBox>(ViewClockAnalogPP::kAmPmId)->setChecked(settings_.edited.displayAmPm);
+            AnalogDateExamples().Select(page.Control<QComboBox>(ViewClockAnalogPP::kDateFormatId), settings_.edited.dateFormat);
+            page.Control<QLineEdit>(ViewClockAnalogPP::kLabelId)->setText(QString::fromStdString(settings_.edited.label));
         });
         RefreshFontControls();
         Time().RefreshTimeOffsetControls();
@@ -345,13 +345,13 @@ bool ViewClockAnalog::ApplyPropertyPage(ViewPropertyPage& page)
     if (&page == ownPage_.get()) {
         {
             std::lock_guard lock(InstanceGroupLock());
-            edited_.foregroundColor = page.Control<ColorButton>(ViewClockAnalogPP::kForegroundId)->GetColor();
-            edited_.backgroundColor = page.Control<ColorButton>(ViewClockAnalogPP::kBackgroundId)->GetColor();
-            edited_.displaySecondHand = page.Control<QCheckBox>(ViewClockAnalogPP::kSecondHandId)->isChecked();
-            edited_.displayAmPm = page.Control<QCheckBox>(ViewClockAnalogPP::kAmPmId)->isChecked();
-            edited_.dateFormat =
+            settings_.edited.foregroundColor = page.Control<ColorButton>(ViewClockAnalogPP::kForegroundId)->GetColor();
+            settings_.edited.backgroundColor = page.Control<ColorButton>(ViewClockAnalogPP::kBackgroundId)->GetColor();
+            settings_.edited.displaySecondHand = page.Control<QCheckBox>(ViewClockAnalogPP::kSecondHandId)->isChecked();
+            settings_.edited.displayAmPm = page.Control<QCheckBox>(ViewClockAnalogPP::kAmPmId)->isChecked();
+            settings_.edited.dateFormat =
                 AnalogDateExamples().Picture(page.Control<QComboBox>(ViewClockAnalogPP::kDateFormatId));
-            edited_.label = page.Control<QLineEdit>(ViewClockAnalogPP::kLabelId)->text().toStdString();
+            settings_.edited.label = page.Control<QLineEdit>(ViewClockAnalogPP::kLabelId)->text().toStdString();
         }
         if (!ReadFontControls() || !Time().ReadTimeOffsetControls())
             return false;
@@ -361,7 +361,7 @@ bool ViewClockAnalog::ApplyPropertyPage(ViewPropertyPage& page)
 
 void ViewClockAnalog::FitAnalogFont(const QRect& area, const SystemTime& time)
 {
-    const AnalogClockSettings& s = committed_;
+    const AnalogClockSettings& s = settings_.committed;
     QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
     const std::string tmpl =
         WidestTemplate(time, s.dateFormat, s.displayAmPm ? "tt" : "", true, ClockFont(10), &device);
@@ -381,7 +381,7 @@ std::shared_ptr<PictureFrame> ViewClockAnalog::DrawFrame(const QRect& rect, doub
 {
     SystemTime utc;
     JulianDateToSystemTime(utc, julianDate);
-    const AnalogClockSettings& s = committed_;
+    const AnalogClockSettings& s = settings_.committed;
     if (TakeLayout(rect)) {
         const int m = std::min(rect.width(), rect.height());
         const bool onlyAmPm = s.dateFormat.empty() && s.label.empty();

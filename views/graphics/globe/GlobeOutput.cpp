@@ -135,7 +135,7 @@ ViewSphericalOpenGL::ExportState ViewSphericalOpenGL::TakeExportState()
     {
         std::lock_guard lock(InstanceGroupLock());
         state.objects = Groups().TakeSnapshot();
-        state.settings = editedGlobeSettings_;
+        state.settings = globeSettings_.edited;
         state.centre = EditedCenter();
     }
     std::lock_guard lock(SettingsLock());

@@ -79,23 +79,17 @@ ViewSphericalBase::~ViewSphericalBase()
 
 GlobeSettings ViewSphericalBase::EditedGlobeSettings() const
 {
-    std::lock_guard lock(InstanceGroupLock());
-    return editedGlobeSettings_;
+    return globeSettings_.Edited();
 }
 
 void ViewSphericalBase::SetEditedGlobeSettings(const GlobeSettings& settings)
 {
-    {
-        std::lock_guard lock(InstanceGroupLock());
-        editedGlobeSettings_ = settings;
-    }
-    RequestRecalc();
+    globeSettings_.SetEdited(settings);
 }
 
 GlobeSettings ViewSphericalBase::CommittedGlobeSettings() const
 {
-    std::lock_guard lock(SettingsLock());
-    return committedGlobeSettings_;
+    return globeSettings_.Committed();
 }
 
 bool ViewSphericalBase::CanSave(bool* savesAsText) const
@@ -129,7 +123,7 @@ std::shared_ptr<const GlobeFrame> ViewSphericalBase::CurrentFrame() const
 void ViewSphericalBase::CommitViewSettings()
 {
     std::lock_guard lock(SettingsLock());
-    committedGlobeSettings_ = editedGlobeSettings_;
+    globeSettings_.Commit();
     CommitSymbolSizes();
 }
 
@@ -144,7 +138,7 @@ void ViewSphericalBase::SaveProperties(pugi::xml_node& properties)
 {
     {
         std::lock_guard lock(InstanceGroupLock());
-        editedGlobeSettings_.Save(properties);
+        globeSettings_.edited.Save(properties);
     }
     SaveProjectionProperties(properties);
 }
@@ -153,7 +147,7 @@ void ViewSphericalBase::LoadProperties(const pugi::xml_node& properties)
 {
     {
         std::lock_guard lock(InstanceGroupLock());
-        editedGlobeSettings_.Load(properties);
+        globeSettings_.edited.Load(properties);
     }
     LoadProjectionProperties(properties);
     // The globe's centre has an altitude, whatever the document says.
@@ -234,7 +228,7 @@ bool ViewSphericalBase::ApplyPropertyPage(ViewPropertyPage& page)
         }
         {
             std::lock_guard lock(InstanceGroupLock());
-            editedGlobeSettings_ = s;
+            globeSettings_.edited = s;
         }
         ReadSymbolSizeControls();
         ReadFontControls();
@@ -269,9 +263,9 @@ void ViewSphericalBase::FitWholeEarth(int width, int height)
         return;
     {
         std::lock_guard lock(InstanceGroupLock());
-        if (editedGlobeSettings_.viewAngle == angle)
+        if (globeSettings_.edited.viewAngle == angle)
             return;
-        editedGlobeSettings_.viewAngle = angle;
+        globeSettings_.edited.viewAngle = angle;
     }
     RefreshZoomControl();
     RequestRecalc();
@@ -282,9 +276,9 @@ void ViewSphericalBase::ChangeViewAngle(int angle)
     fitsWholeEarth_ = false;
     {
         std::lock_guard lock(InstanceGroupLock());
-        if (editedGlobeSettings_.viewAngle == angle)
+        if (globeSettings_.edited.viewAngle == angle)
             return;
-        editedGlobeSettings_.viewAngle = angle;
+        globeSettings_.edited.viewAngle = angle;
     }
     RefreshZoomControl();
     RequestRecalc();

@@ -10,6 +10,7 @@
 // The read-out never waits for a frame: it picks with the matrices and the
 // centre altitude published with the last frame.
 
+#include "views/framework/ViewSettingsPair.h"
 #include "views/framework/picture/PictureFrame.h"
 #include "views/graphics/ViewProjection.h"
 #include "views/graphics/globe/GlobeMath.h"
@@ -96,8 +97,7 @@ protected:
     void FitWholeEarthUntilZoomed() { fitsWholeEarth_ = true; }
     void FitWholeEarth(int width, int height);
 
-    GlobeSettings editedGlobeSettings_;     // group lock
-    GlobeSettings committedGlobeSettings_;  // settings lock
+    ViewSettingsPair<GlobeSettings> globeSettings_{*this};
     QPoint lastCursorPosition_{-1, -1};
     bool dragging_ = false;
 

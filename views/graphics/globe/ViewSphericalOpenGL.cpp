@@ -244,7 +244,7 @@ void ViewSphericalOpenGL::TakeCommittedScene(Scene& scene)
     GeodeticPosition centre;
     {
         std::lock_guard lock(SettingsLock());
-        scene.settings = committedGlobeSettings_;
+        scene.settings = globeSettings_.committed;
         scene.sizes = CommittedSymbolSizes();
         scene.julianDate = Time().ViewJulianDate();
         centre = CenterPosition();

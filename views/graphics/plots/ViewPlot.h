@@ -14,6 +14,7 @@
 // frame it holds by its reference, so a frame being drawn never replaces
 // what is being painted. Output threads are joined before the view goes.
 
+#include "views/framework/ViewSettingsPair.h"
 #include "views/framework/picture/PictureViewPart.h"
 #include "views/graphics/ViewGdiplusProjection.h"
 #include "views/framework/output/PictureOutput.h"
@@ -125,24 +126,9 @@ class SettingsPlot : public ViewPlot {
 public:
     using ViewPlot::ViewPlot;
 
-    Settings EditedSettings() const
-    {
-        std::lock_guard lock(InstanceGroupLock());
-        return edited_;
-    }
-    void SetEditedSettings(const Settings& settings)
-    {
-        {
-            std::lock_guard lock(InstanceGroupLock());
-            edited_ = settings;
-        }
-        RequestRecalc();
-    }
-    Settings CommittedSettings() const
-    {
-        std::lock_guard lock(SettingsLock());
-        return committed_;
-    }
+    Settings EditedSettings() const { return settings_.Edited(); }
+    void SetEditedSettings(const Settings& settings) { settings_.SetEdited(settings); }
+    Settings CommittedSettings() const { return settings_.Committed(); }
 
 protected:
     // The committed copy after each commit (settings lock held): a view
@@ -153,13 +139,13 @@ protected:
     {
         std::lock_guard lock(SettingsLock());
         ViewPlot::CommitEditedSettings();
-        committed_ = edited_;
-        AdjustCommitted(committed_);
+        settings_.Commit();
+        AdjustCommitted(settings_.committed);
         CommitSymbolSizes();
     }
     void TakeRecordingSettings() override
     {
-        recording_.settings = edited_;
+        recording_.settings = settings_.edited;
         recording_.sizes = editedSymbolSizes_;
         recording_.font = EditedFont();
         recording_.center = EditedCenter();
@@ -169,8 +155,8 @@ protected:
         // Group lock held: the edited copies stand in for a moment so that
         // the base's commits take the recording's values.
         std::lock_guard lock(SettingsLock());
-        committed_ = recording_.settings;
-        AdjustCommitted(committed_);
+        settings_.committed = recording_.settings;
+        AdjustCommitted(settings_.committed);
         std::swap(editedSymbolSizes_, recording_.sizes);
         CommitSymbolSizes();
         std::swap(editedSymbolSizes_, recording_.sizes);
@@ -183,7 +169,7 @@ protected:
     {
         {
             std::lock_guard lock(InstanceGroupLock());
-            edited_.Save(properties);
+            settings_.edited.Save(properties);
         }
         SaveProjectionProperties(properties);
     }
@@ -191,7 +177,7 @@ protected:
     {
         {
             std::lock_guard lock(InstanceGroupLock());
-            edited_.Load(properties);
+            settings_.edited.Load(properties);
         }
         LoadProjectionProperties(properties);
     }
@@ -221,16 +207,14 @@ protected:
             return false;
         {
             std::lock_guard lock(InstanceGroupLock());
-            edited_ = settings;
+            settings_.edited = settings;
         }
         ReadSymbolSizeControls();
         ReadCenterControls();
         return true;
     }
 
-    // Group lock (edited) and settings lock (committed).
-    Settings edited_;
-    Settings committed_;
+    ViewSettingsPair<Settings> settings_{*this};
 
 private:
     struct Recording {
