@@ -76,7 +76,7 @@ void ViewSphericalOpenGL::DrawObjectMarker(Scene& scene, int shape, int size, do
     const int height = scene.rect.height();
     // The tooltip area is kept whether or not the marker is seen.
     if (tooltip != kNoObjectId)
-        scene.frame->tooltips.push_back({tooltip, QPoint(x, height - y), instance});
+        scene.frame->tooltips.push_back({QRect(QPoint(x, height - y), QSize(1, 1)), tooltip, instance});
     if (x < 0 || y < 0 || x >= scene.rect.width() || y >= height)
         return;
     if (!globe::PointVisible(p, scene.camera, scene.altitudeKm))
@@ -377,17 +377,9 @@ void ViewSphericalOpenGL::OnResult()
             contextWarned_ = true;
             ReportWarning(FormatStringId(IDS_GLOBE_NO_CONTEXT, frame->noContextReason.c_str()));
         }
-        for (std::size_t i = 0; i < frame->invalidObjects.size(); ++i) {
-            if (RemoveObject(frame->invalidObjects[i]) && i < frame->invalidWarnings.size() &&
-                !frame->invalidWarnings[i].empty())
-                ReportWarning(frame->invalidWarnings[i]);
-        }
-        // One hand-over a frame, and none while nothing moved: objects not
-        // drawn (hidden ones among them) leave the set and lose their tool.
-        if (frame->toolPoints && !(sentTools_ && *sentTools_ == *frame->toolPoints)) {
-            sentTools_ = frame->toolPoints;
-            Objects().SetToolTipPoints(frame->toolPoints);
-        }
+        // Objects not drawn (hidden ones among them) leave the tool points
+        // and lose their tool.
+        picture_.TakeFrame(*frame);
     }
     update();
     if (lastCursorPosition_.x() >= 0)
@@ -396,29 +388,14 @@ void ViewSphericalOpenGL::OnResult()
 
 void ViewSphericalOpenGL::paintEvent(QPaintEvent* event)
 {
-    QPainter painter(this);
-    const std::shared_ptr<const GlobeFrame> frame = CurrentFrame();
-    if (!frame || frame->image.isNull()) {
-        const uint32_t bg = CommittedGlobeSettings().colorBackground;
-        painter.fillRect(event->rect(), QColor(bg & 0xFF, (bg >> 8) & 0xFF, (bg >> 16) & 0xFF));
-        return;
-    }
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(event->rect(), frame->image, event->rect());
-    const QRegion outside = QRegion(rect()).subtracted(QRegion(frame->image.rect()));
-    for (const QRect& r : outside)
-        painter.fillRect(r, palette().window());
+    // Before the first picture, the globe's background colour.
+    const uint32_t bg = CommittedGlobeSettings().colorBackground;
+    picture_.Paint(*event, QColor(bg & 0xFF, (bg >> 8) & 0xFF, (bg >> 16) & 0xFF), palette().window());
 }
 
 void ViewSphericalOpenGL::resizeEvent(QResizeEvent* event)
 {
-    const QRect client(QPoint(0, 0), event->size());
-    {
-        std::lock_guard lock(rectLock_);
-        clientRect_ = client;
-    }
     fontDirty_ = true;
-    Output().SetClientRect(client);
-    RequestRecalc();
+    picture_.Resize(*event);
     ViewSphericalBase::resizeEvent(event);
 }
