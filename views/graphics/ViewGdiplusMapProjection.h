@@ -9,6 +9,7 @@
 // published MapFrame, an immutable image held by its counted reference, so a
 // frame being drawn never replaces what is being painted.
 
+#include "ui/ControlIds.h"
 #include "views/framework/output/PictureOutput.h"
 #include "views/graphics/MapPages.h"
 #include "views/graphics/MapProjection.h"
@@ -83,7 +84,7 @@ public:
     // The bytes the export backgrounds hold now: none once the print, save
     // and record jobs that drew with them have ended.
     std::size_t ExportCacheBytes();
-    bool ShowsSatellitesPageControl(int controlId) const override { return controlId != 1013; }
+    bool ShowsSatellitesPageControl(int controlId) const override { return controlId != control_id::kTrackStyle; }
 
     // The own page (MapPages.cpp): the cylindrical map's has no background
     // colour. Filling runs under the page's updating mark.

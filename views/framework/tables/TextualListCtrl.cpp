@@ -1,6 +1,7 @@
 #include "views/framework/tables/TextualListCtrl.h"
 
 #include "ui/ClipboardMime.h"
+#include "ui/ColorRefs.h"
 #include "views/framework/ViewServices.h"
 
 #include <QApplication>
@@ -19,11 +20,6 @@
 #include <set>
 
 namespace {
-
-QColor ToQColor(ColorRef c)
-{
-    return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c));
-}
 
 // Rows by ObjectId for one publication: open addressing over a power-of-two
 // table of (id, row) pairs, a fraction of a node-based map's cost for the
@@ -378,7 +374,7 @@ void TextualCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const bool plain = kind == TextualRowKind::Plain || !view_.PaintColorsRead();
     const TextualCellColors colors =
         plain ? TextualCellColors{view_.PaintColors().normal, 0} : view_.GetCellColors(*result, row, index.column(), selected);
-    const QColor background = ToQColor(colors.background);
+    const QColor background = ColorFromRef(colors.background);
     if (!plain && view_.PaintCell(*painter, cell, *result, row, index.column(), index.row(), selected)) {
         painter->restore();
         return;
@@ -388,7 +384,7 @@ void TextualCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->setFont(option.font);
         const QFontMetrics metrics(option.font);
         const TextualCellLayout layout = LayoutTextualCell(model->data(index).toString(), metrics, cell);
-        painter->setPen(ToQColor(colors.text));
+        painter->setPen(ColorFromRef(colors.text));
         painter->setClipRect(cell);
         painter->drawText(layout.textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, layout.text);
         if (layout.ellipsis) {

@@ -8,6 +8,7 @@
 #include "model/core/Xml.h"
 #include "ui/AppText.h"
 #include "ui/ColorButton.h"
+#include "ui/ColorRefs.h"
 #include "views/graphics/clocks/ClockProperties.h"
 #include "views/graphics/clocks/ViewClockPages.h"
 
@@ -123,11 +124,6 @@ QFont ClockViewBase::ClockFont(double points) const
     font.setBold(f.bold);
     font.setItalic(f.italic);
     return font;
-}
-
-QColor ClockViewBase::Colour(std::uint32_t c, int alpha)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF), alpha);
 }
 
 // ---- Shared persistence ---------------------------------------------------------------------
@@ -264,13 +260,13 @@ std::shared_ptr<PictureFrame> ViewClock::DrawFrame(const QRect& rect, double jul
     frame->image = AllocatePicture(rect.size(), QImage::Format_ARGB32_Premultiplied, "clock");
     if (frame->image.isNull())
         return nullptr;
-    frame->image.fill(Colour(s.backgroundColor));
+    frame->image.fill(ColorFromRef(s.backgroundColor));
     const std::string shown = ComposeClockString(text, s.label, s.labelPosition);
     if (!shown.empty()) {
         QPainter painter(&frame->image);
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setFont(ClockFont(fittedFontSize_));
-        painter.setPen(Colour(s.foregroundColor));
+        painter.setPen(ColorFromRef(s.foregroundColor));
         painter.drawText(QRectF(0, 0, rect.width(), rect.height()), kTextFlags, QString::fromStdString(shown));
     }
     lastText_ = text;
@@ -394,7 +390,7 @@ std::shared_ptr<PictureFrame> ViewClockAnalog::DrawFrame(const QRect& rect, doub
     frame->image = AllocatePicture(rect.size(), QImage::Format_ARGB32_Premultiplied, "clock");
     if (frame->image.isNull())
         return nullptr;
-    frame->image.fill(Colour(s.backgroundColor));
+    frame->image.fill(ColorFromRef(s.backgroundColor));
     QPainter painter(&frame->image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -403,7 +399,7 @@ std::shared_ptr<PictureFrame> ViewClockAnalog::DrawFrame(const QRect& rect, doub
         std::string line2;
         FormatDateTimePictures(utc, s.dateFormat, s.displayAmPm ? "tt" : "", " ", true, line2);
         painter.setFont(ClockFont(fittedFontSize_));
-        painter.setPen(Colour(s.foregroundColor, 125));
+        painter.setPen(ColorFromRef(s.foregroundColor, 125));
         painter.drawText(QRectF(0, 0, rect.width(), rect.height()), kTextFlags,
                          QString::fromStdString(ComposeAnalogString(s.label, line2)));
     }
@@ -421,7 +417,7 @@ std::shared_ptr<PictureFrame> ViewClockAnalog::DrawFrame(const QRect& rect, doub
         const Point p = ClockPoint(g.centre, r, angle);
         return QPointF(p.x, p.y);
     };
-    QPen pen(Colour(s.foregroundColor, 200));
+    QPen pen(ColorFromRef(s.foregroundColor, 200));
     pen.setCapStyle(Qt::RoundCap);
     pen.setWidthF(g.tickWidth);
     painter.setPen(pen);
@@ -435,7 +431,7 @@ std::shared_ptr<PictureFrame> ViewClockAnalog::DrawFrame(const QRect& rect, doub
     painter.drawLine(at(g.minuteLength, angles.minute), centre);
     if (s.displaySecondHand) {
         pen.setWidthF(g.secondWidth);
-        pen.setColor(Colour(s.foregroundColor, 125));
+        pen.setColor(ColorFromRef(s.foregroundColor, 125));
         painter.setPen(pen);
         painter.drawLine(at(g.secondLength, angles.second), centre);
     }

@@ -56,7 +56,6 @@ protected:
 
     // The committed font at a size in points.
     QFont ClockFont(double points) const;
-    static QColor Colour(std::uint32_t colorref, int alpha = 255);
 
 private:
     PictureViewPart picture_{*this};

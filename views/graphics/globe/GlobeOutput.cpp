@@ -11,6 +11,7 @@
 #include "model/core/Report.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
+#include "ui/ColorRefs.h"
 #include "ui/SaveOptions.h"
 #include "views/framework/ViewServices.h"
 #include "views/framework/worker/ViewEvent.h"
@@ -54,11 +55,6 @@ namespace {
 std::string Utf8(const QString& text)
 {
     return text.toUtf8().toStdString();
-}
-
-QColor FromRef(uint32_t ref)
-{
-    return QColor(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF);
 }
 
 // The largest side a framebuffer of the current context may have.
@@ -172,7 +168,7 @@ QImage ViewSphericalOpenGL::RenderExport(ExportPass& pass, const ExportState& st
         image = QImage(size, QImage::Format_RGB32);
         if (image.isNull())
             return image;
-        image.fill(FromRef(scene.settings.colorBackground));
+        image.fill(ColorFromRef(scene.settings.colorBackground));
     }
     if (stamp && stamp->timestamp) {
         QPainter painter(&image);
@@ -215,7 +211,7 @@ void ViewSphericalOpenGL::DrawDateStamp(QPainter& painter, const QRect& rect, do
     painter.drawEllipse(QRectF(right - cx - cy / 2.0, top, cy, cy));
     painter.drawEllipse(QRectF(right - cy / 2.0, top, cy, cy));
     painter.fillRect(QRect(right - cx, top, cx, cy), Qt::black);
-    painter.setPen(FromRef(options.timestampColor));
+    painter.setPen(ColorFromRef(options.timestampColor));
     painter.drawText(QRect(right - cx, top, cx, cy), Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, line);
     painter.restore();
 }

@@ -28,29 +28,29 @@ struct CheckField {
     bool GlobeSettings::* flag;
 };
 constexpr CheckField kChecks[] = {
-    {ViewSphericalPP::kShowImage, &GlobeSettings::showImage},
-    {ViewSphericalPP::kDayNight, &GlobeSettings::dayNight},
-    {ViewSphericalPP::kLonLat, &GlobeSettings::lonLat},
-    {ViewSphericalPP::kBoundaries, &GlobeSettings::boundaries},
-    {ViewSphericalPP::kCoastlines, &GlobeSettings::coastlines},
-    {ViewSphericalPP::kInternal, &GlobeSettings::boundariesUnitedStates},
-    {ViewSphericalPP::kFillLand, &GlobeSettings::fillLand},
-    {ViewSphericalPP::kFillSeas, &GlobeSettings::fillSeas},
-    {ViewSphericalPP::kTerminator, &GlobeSettings::terminator},
+    {control_id::kShowImage, &GlobeSettings::showImage},
+    {control_id::kDayNight, &GlobeSettings::dayNight},
+    {control_id::kLonLat, &GlobeSettings::lonLat},
+    {control_id::kBoundaries, &GlobeSettings::boundaries},
+    {control_id::kCoastlines, &GlobeSettings::coastlines},
+    {control_id::kInternalBoundaries, &GlobeSettings::boundariesUnitedStates},
+    {control_id::kFillLand, &GlobeSettings::fillLand},
+    {control_id::kFillSeas, &GlobeSettings::fillSeas},
+    {control_id::kTerminator, &GlobeSettings::terminator},
 };
 struct ColorField {
     int id;
     uint32_t GlobeSettings::* color;
 };
 constexpr ColorField kColors[] = {
-    {ViewSphericalPP::kColorLonLat, &GlobeSettings::colorLonLat},
-    {ViewSphericalPP::kColorBoundaries, &GlobeSettings::colorBoundaries},
-    {ViewSphericalPP::kColorBackground, &GlobeSettings::colorBackground},
-    {ViewSphericalPP::kColorDay, &GlobeSettings::colorDay},
-    {ViewSphericalPP::kColorNight, &GlobeSettings::colorNight},
-    {ViewSphericalPP::kColorLand, &GlobeSettings::colorLand},
-    {ViewSphericalPP::kColorSeas, &GlobeSettings::colorSeas},
-    {ViewSphericalPP::kColorTerminator, &GlobeSettings::colorTerminator},
+    {control_id::kColorLonLat, &GlobeSettings::colorLonLat},
+    {control_id::kColorBoundaries, &GlobeSettings::colorBoundaries},
+    {control_id::kColorBackground, &GlobeSettings::colorBackground},
+    {control_id::kColorDay, &GlobeSettings::colorDay},
+    {control_id::kColorNight, &GlobeSettings::colorNight},
+    {control_id::kColorLand, &GlobeSettings::colorLand},
+    {control_id::kColorSeas, &GlobeSettings::colorSeas},
+    {control_id::kColorTerminator, &GlobeSettings::colorTerminator},
 };
 
 } // namespace
@@ -192,11 +192,11 @@ void ViewSphericalBase::InitPropertyPage(ViewPropertyPage& page)
                 if (auto* button = page.Control<ColorButton>(id))
                     button->EnableColor(on);
             };
-            enable(ViewSphericalPP::kColorDay, !s.showImage);
-            enable(ViewSphericalPP::kColorNight, !s.showImage);
-            enable(ViewSphericalPP::kColorLand, s.fillLand);
-            enable(ViewSphericalPP::kColorSeas, s.fillSeas);
-            enable(ViewSphericalPP::kColorTerminator, s.terminator);
+            enable(control_id::kColorDay, !s.showImage);
+            enable(control_id::kColorNight, !s.showImage);
+            enable(control_id::kColorLand, s.fillLand);
+            enable(control_id::kColorSeas, s.fillSeas);
+            enable(control_id::kColorTerminator, s.terminator);
             if (auto* edit = page.Control<QLineEdit>(ViewSphericalPP::kViewAngleEdit);
                 edit && edit->text() != QString::number(s.viewAngle))
                 edit->setText(QString::number(s.viewAngle));

@@ -5,6 +5,7 @@
 #include "model/core/StringTable.h"
 #include "ui/AppMessages.h"
 #include "ui/AppText.h"
+#include "ui/ControlIds.h"
 #include "views/framework/ViewServices.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/radar/RadarGeometry.h"
@@ -159,12 +160,12 @@ QString ViewRadar::GetSubtitle() const
 bool ViewRadar::ShowsSatellitesPageControl(int controlId) const
 {
     switch (controlId) {
-    case 1013:
-    case 1022:
-    case 1091:
-    case 1092:
-    case 1093:
-    case 1236: return false;
+    case control_id::kTrackStyle:
+    case control_id::kFootprintOutlineLine:
+    case control_id::kFootprintOutline:
+    case control_id::kFootprintShade:
+    case control_id::kFootprintGroup:
+    case control_id::kFootprintElevations: return false;
     default: return true;
     }
 }

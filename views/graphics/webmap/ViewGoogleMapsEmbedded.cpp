@@ -10,6 +10,7 @@
 #include "ui/AppText.h"
 #include "ui/ColorButton.h"
 #include "ui/CommandIds.h"
+#include "ui/ControlIds.h"
 #include "ui/MarkerShapes.h"
 #include "views/framework/ViewServices.h"
 #include "views/framework/objects/ViewDrops.h"
@@ -270,7 +271,8 @@ bool ViewGoogleMapsEmbedded::CanSave(bool* savesAsText) const
 bool ViewGoogleMapsEmbedded::ShowsSatellitesPageControl(int controlId) const
 {
     // The track-style controls: the page draws every track solid.
-    return controlId != 1013 && controlId != 1020 && controlId != 1021 && controlId != 1099;
+    return controlId != control_id::kTrackStyle && controlId != control_id::kTrackForwardLine &&
+           controlId != control_id::kTrackBackwardLine && controlId != control_id::kTrackStyleLabel;
 }
 
 std::vector<std::pair<QString, QString>> ViewGoogleMapsEmbedded::ExportFilter()
