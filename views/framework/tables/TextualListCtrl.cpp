@@ -497,7 +497,7 @@ void TextualListCtrl::FitColumnQuietly(int column, int width)
     if (static_cast<size_t>(column) >= fitted_.size())
         fitted_.resize(static_cast<size_t>(column) + 1, false);
     fitted_[static_cast<size_t>(column)] = true;
-    SetColumnWidthQuietly(column, std::max(width, horizontalHeader()->sectionSizeHint(column)));
+    ResizeColumnQuietly(column, std::max(width, horizontalHeader()->sectionSizeHint(column)));
     ScheduleWiden();
 }
 
@@ -543,11 +543,19 @@ void TextualListCtrl::WidenFittedColumns()
                                           margins);
         widest = std::min(widest, kMaximumFittedWidth);
         if (widest > columnWidth(column))
-            SetColumnWidthQuietly(column, widest);
+            ResizeColumnQuietly(column, widest);
     }
 }
 
 void TextualListCtrl::SetColumnWidthQuietly(int column, int width)
+{
+    // A width applied (a saved one, or the view's own) stays as it is.
+    if (column >= 0 && static_cast<size_t>(column) < fitted_.size())
+        fitted_[static_cast<size_t>(column)] = false;
+    ResizeColumnQuietly(column, width);
+}
+
+void TextualListCtrl::ResizeColumnQuietly(int column, int width)
 {
     quiet_ = true;
     setColumnWidth(column, width);

@@ -119,7 +119,7 @@ public:
     // The cells' font; the rows follow its height.
     void ApplyFont(const QFont& font);
     // Programmatic width and order changes (applying saved ones) mark
-    // nothing.
+    // nothing; a width set so is no longer fitted.
     void SetColumnWidthQuietly(int column, int width);
     void SetColumnOrderQuietly(const std::vector<int>& order);
     // A column the program sizes (no saved width): at least as wide as its
@@ -142,6 +142,7 @@ private:
     void OnHeaderContextMenu(const QPoint& point);
     void RestoreSelection();
     void ScheduleWiden();
+    void ResizeColumnQuietly(int column, int width);
 
     ViewBaseTextual& view_;
     TextualTableModel* model_ = nullptr;

@@ -101,9 +101,11 @@ protected:
     QPoint lastCursorPosition_{-1, -1};
     bool dragging_ = false;
 
-private:
-    // A new angle from the keys or the wheel: stored, shown, drawn.
+    // A new angle from the keys or the wheel: stored, shown, drawn, and
+    // no longer fitted to the window.
     void ChangeViewAngle(int angle);
+
+private:
     std::unique_ptr<class ViewSphericalPP> page_;
     bool fitsWholeEarth_ = false;
 };

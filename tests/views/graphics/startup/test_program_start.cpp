@@ -78,6 +78,7 @@ TEST(ProgramStart, WithoutTheGeneratedDataTheSameReadingSeesTheWarnings)
     const fs::path program = folders.Root() / "program";
     fs::create_directories(program / "Images");
     fs::create_hard_link(BuildProgramFolder() / "skyvane", program / "skyvane");
+    fs::create_hard_link(BuildProgramFolder() / "libskyvane_sgp4.so", program / "libskyvane_sgp4.so");
     for (const char* folder : {"Data", "SPICE", "Help"})
         fs::create_directory_symlink(BuildProgramFolder() / folder, program / folder);
 
