@@ -593,11 +593,8 @@ void TextualListCtrl::OnSectionResized(int logical, int, int newSize)
     // The user's width stays the user's.
     if (logical >= 0 && static_cast<size_t>(logical) < fitted_.size())
         fitted_[static_cast<size_t>(logical)] = false;
-    if (newSize < kMinimumColumnWidth) {
-        quiet_ = true;
-        setColumnWidth(logical, kMinimumColumnWidth);
-        quiet_ = false;
-    }
+    if (newSize < kMinimumColumnWidth)
+        ResizeColumnQuietly(logical, kMinimumColumnWidth);
     CurrentViewServices().SetModified();
 }
 
