@@ -129,7 +129,9 @@ TEST_F(ViewTime, SpeedTitlesMenuTextsAndLimits)
     DateAtJ2000();
     for (const Case& c : cases) {
         view_->Time().SetSpeedIndex(c.index);
-        EXPECT_TRUE(view_->Time().BuildTitleText().endsWith(QString::fromUtf8(c.titleEnd))) << view_->Time().BuildTitleText().toStdString();
+        // The fixture's fixed date is a paused view, which the title names last.
+        const QString end = QString::fromUtf8(c.titleEnd) + QStringLiteral(" (paused)");
+        EXPECT_TRUE(view_->Time().BuildTitleText().endsWith(end)) << view_->Time().BuildTitleText().toStdString();
         bool enabled = false;
         bool checked = false;
         ASSERT_TRUE(view_->UpdateCommand(command_id::kTimeAccelerate, enabled, checked));
