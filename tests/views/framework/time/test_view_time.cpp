@@ -441,7 +441,7 @@ TEST(ViewTimeTitle, LocalZone)
             zone.isDaylightTime(QDateTime::currentDateTimeUtc()) ? QTimeZone::DaylightTime : QTimeZone::StandardTime,
             QTimeZone::LongName);
         const QString title = view.Time().BuildTitleText();
-        EXPECT_TRUE(title.endsWith(QStringLiteral(" %1]").arg(name))) << title.toStdString();
+        EXPECT_TRUE(title.endsWith(QStringLiteral(" %1] (paused)").arg(name))) << title.toStdString();
         EXPECT_FALSE(title.contains(QStringLiteral("UTC"))) << title.toStdString();
     }
     SetViewServices(nullptr);
