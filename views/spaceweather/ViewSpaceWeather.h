@@ -14,6 +14,7 @@
 // and joins it.
 
 #include "views/framework/ViewBase.h"
+#include "views/framework/ViewRegistration.h"
 #include "views/framework/worker/ViewResult.h"
 #include "views/spaceweather/SpaceWeatherDownload.h"
 #include "views/spaceweather/SpaceWeatherDrawing.h"
@@ -114,6 +115,5 @@ private:
     std::atomic<long> downloads_{0};
 };
 
-using SpaceWeatherViewMaker = std::function<bool(const pugi::xml_node* element)>;
-// Names the view to the view factory.
-void RegisterSpaceWeatherView(const std::function<void(const std::string& elementName, SpaceWeatherViewMaker maker)>& add);
+// The view as File > New and documents make it.
+ViewRegistrations SpaceWeatherViewRegistrations();
