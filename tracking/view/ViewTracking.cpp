@@ -1,6 +1,5 @@
 #include "tracking/view/ViewTracking.h"
 
-#include "tracking/CatalogueRotorPluginFactory.h"
 #include "tracking/view/RotorPage.h"
 #include "tracking/view/TrackingListCtrl.h"
 #include "tracking/view/TrackingSettingsPage.h"
@@ -8,7 +7,6 @@
 #include "ui/AppText.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/bodies/SPICEBodyCatalog.h"
-#include "model/core/Report.h"
 #include "model/core/StringTable.h"
 #include "model/instances/CachedRange.h"
 #include "model/objects/SatelliteCatalog.h"
@@ -20,7 +18,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScreen>
-#include <QThread>
 
 #include <algorithm>
 #include <set>
@@ -55,45 +52,6 @@ int ScreenWidthOf(const QWidget* widget)
 
 } // namespace
 
-// ---- What the core tells the view ------------------------------------------------------
-
-class ViewTracking::Sink final : public TrackingSink {
-public:
-    explicit Sink(ViewTracking& view) : view_(view) {}
-
-    void Report(MessageSeverity severity, const std::string& text) override { PostMessageText(text, severity); }
-    void PostAntennaText(const std::string& text) override
-    {
-        view_.Target()->Post(UWM_TRACKING_STATUS_TEXT, 0, 0, MessagePayload::Of(text));
-    }
-    void PostCommandText(const std::string& azimuthLine, const std::string& elevationLine) override
-    {
-        view_.Target()->Post(UWM_TRACKING_POSITION_TEXT, 0, 0,
-                             MessagePayload::Of(std::make_pair(azimuthLine, elevationLine)));
-    }
-    void LogReportedPosition(const ReportedPositionLine& line) override
-    {
-        std::string name;
-        {
-            std::lock_guard lock(view_.SettingsLock());
-            name = view_.committed_.settings.logFileName;
-        }
-        if (!name.empty())
-            view_.log_->WriteLine(name, RotorLogReportedFields(line));
-    }
-    void CancelTrackingOff() override
-    {
-        if (QThread::currentThread() == view_.thread())
-            view_.trackingOff_.stop();
-        else
-            QMetaObject::invokeMethod(&view_.trackingOff_, "stop", Qt::QueuedConnection);
-    }
-    void SetRecalculation() override { view_.RequestRecalc(); }
-
-private:
-    ViewTracking& view_;
-};
-
 // ---- The published result ------------------------------------------------------------
 
 const TrackingColumnCells* TrackingResult::Find(ObjectId id) const
@@ -108,33 +66,13 @@ const TrackingColumnCells* TrackingResult::Find(ObjectId id) const
 
 ViewTracking::ViewTracking(const pugi::xml_node* element, RotorPluginFactory* factory)
 {
-    if (!factory) {
-        ownFactory_ = std::make_unique<CatalogueRotorPluginFactory>();
-        factory = ownFactory_.get();
-    }
-    factory_ = factory;
-    sink_ = std::make_unique<Sink>(*this);
-    host_ = std::make_unique<RotorHost>(*sink_, *factory_);
-    rotorPage_ = std::make_unique<ViewRotorPP>(this, *factory_);
-    log_ = std::make_unique<RotorLogWriter>(*sink_, *clock_);
-    commander_ = std::make_unique<PointingCommander>(*host_, *log_);
-    throttle_ = std::make_unique<PrepositionThrottle>(*clock_);
-    committed_.settings = TrackingSettings::Zeroed();
+    controller_ = std::make_unique<TrackingController>(*this, factory);
+    rotorPage_ = std::make_unique<ViewRotorPP>(this, controller_->Factory());
 
     SetHelpTopic(QStringLiteral("ViewsTracking.htm"));
     ownPage_ = std::make_unique<ViewTrackingPP>(this);
     SetCenterKinds(kCenterKinds);
     EditedCenter() = AllowedCenter(CurrentTextualServices().DefaultCenter());
-
-    trackingOff_.setSingleShot(true);
-    trackingOff_.setInterval(IDT_TRACKING_OFF_MS);
-    connect(&trackingOff_, &QTimer::timeout, this, [this] {
-        SendTrackedObjectTLE(kNoObjectId);
-        RequestRecalc();
-    });
-    rotorApplyRetry_.setSingleShot(true);
-    rotorApplyRetry_.setInterval(kRotorApplyRetryMs);
-    connect(&rotorApplyRetry_, &QTimer::timeout, this, [this] { ApplyRotorChoiceWhenFree(); });
 
     // The object tips keep the framework's control (ViewToolTipControl): 1 s
     // to appear, 10 s shown, 500 pixels wide, as this view wants them.
@@ -149,19 +87,16 @@ ViewTracking::ViewTracking(const pugi::xml_node* element, RotorPluginFactory* fa
         // Column 0 is there already: its saved width now, the objects' with
         // the last load message.
         ApplyLoadedColumnWidths();
-        host_->LoadRotorSettings(*element, rotorPage_.get());
-        host_->SendTrackingSetup(MakeTrackingSetup());
+        controller_->LoadRotorSettings(*element, rotorPage_.get());
     }
     // Without a plug-in the antenna line says so from the start.
-    host_->ShowRotorState();
+    controller_->Host().ShowRotorState();
 }
 
 ViewTracking::~ViewTracking()
 {
     // An apply still waiting attaches nothing to a view that is closing.
-    rotorApplyRetry_.stop();
-    pendingRotorChoice_.reset();
-    host_->StopAnnouncing();
+    controller_->BeginClose();
     // The list's viewport reports its own destruction to the filter, which
     // would then reach into a list half torn down.
     if (TextualListCtrl* list = List())
@@ -170,13 +105,7 @@ ViewTracking::~ViewTracking()
     // the last command sent.
     ShutDownTable();
     StopWorkerThread();
-    host_->FlushPendingCalls();
-    TrackingSettings committed = CommittedSettings();
-    if (host_->Plugin() && committed.parkWhenExiting) {
-        commander_->SetContext(committed, Name().toStdString());
-        commander_->ParkOnExit();
-    }
-    host_->AttachRotorControl(nullptr, GUID_NULL);
+    controller_->FinishClose();
     Sheet().DestroyPropertySheet();
 }
 
@@ -220,7 +149,7 @@ QString ViewTracking::GetTitlePrefix() const
 QString ViewTracking::GetSubtitle() const
 {
     std::lock_guard lock(SettingsLock());
-    return committed_.subtitle;
+    return committedSubtitle_;
 }
 
 bool ViewTracking::AcceptsSatellites() const
@@ -338,7 +267,7 @@ bool ViewTracking::OnPrivateMessage(PrivateMessageEvent& message)
 bool ViewTracking::OnCommand(int commandId)
 {
     if (commandId == command_id::kTrack) {
-        OnTrack();
+        controller_->ToggleTrack(Objects().CurrentObjectId());
         return true;
     }
     return ViewBaseTextual::OnCommand(commandId);
@@ -349,106 +278,33 @@ bool ViewTracking::UpdateCommand(int commandId, bool& enabled, bool& checked) co
     if (commandId == command_id::kTrack) {
         const ObjectId current = Objects().CurrentObjectId();
         enabled = current != kNoObjectId;
-        checked = enabled && current == host_->TrackedObject();
+        checked = enabled && current == TrackedObject();
         return true;
     }
     return ViewBaseTextual::UpdateCommand(commandId, enabled, checked);
 }
 
-void ViewTracking::OnTrack()
-{
-    const ObjectId current = Objects().CurrentObjectId();
-    if (current == kNoObjectId)
-        return;
-    SendTrackedObjectTLE(current == host_->TrackedObject() ? kNoObjectId : current);
-    RequestRecalc();
-}
-
-void ViewTracking::ArmTrackingOff()
-{
-    trackingOff_.start();
-}
-
-TrackedObjectElements ViewTracking::TrackedElements(ObjectId id)
-{
-    TrackedObjectElements tracked;
-    tracked.id = id;
-    std::lock_guard lock(InstanceGroupLock());
-    if (id != kNoObjectId && IsSatelliteId(id)) {
-        if (CSharedPtr<SatelliteInstance> instance = GetSatelliteGroup().Lookup(id)) {
-            tracked.kind = TrackedObjectElements::Kind::Satellite;
-            if (Satellite* satellite = instance->GetSatellite()) {
-                tracked.name = satellite->GetName();
-                tracked.line1 = satellite->FormatTwoLineElements(1);
-                tracked.line2 = satellite->FormatTwoLineElements(2);
-            }
-        }
-    } else if (id != kNoObjectId && IsSPICEBodyId(id)) {
-        if (GetSPICEBodyGroup().Contains(GetIdIndex(id))) {
-            tracked.kind = TrackedObjectElements::Kind::Body;
-            tracked.name = ObjectName(id);
-        }
-    }
-    return tracked;
-}
-
-void ViewTracking::SendTrackedObjectTLE(ObjectId id)
-{
-    host_->SendTrackedObjectTLE(TrackedElements(id));
-}
-
-TrackingSetup ViewTracking::MakeTrackingSetup()
-{
-    TrackingSetup setup;
-    setup.tracked = TrackedElements(host_->TrackedObject());
-    GeodeticPosition position;
-    ViewCenter center;
-    {
-        std::lock_guard lock(InstanceGroupLock());
-        center = EditedCenter();
-    }
-    if (center.GetPosition(Time().GetViewJulianDate(), position, CenterSources())) {
-        setup.longitudeDegrees = position.GetLongitudeDeg();
-        setup.latitudeDegrees = position.GetLatitudeDeg();
-        setup.altitudeMetres = position.GetAltitude();
-    }
-    const double viewDays = ViewTime::OffsetDays(Time().TimeOffset(), Time().TimeOffsetUnits());
-    setup.timeOffsetSeconds = (viewDays + CurrentViewServices().GlobalOffsetDays()) * 86400.0;
-    setup.unixSeconds = static_cast<std::uint32_t>(std::max<std::int64_t>(0, clock_->UtcSeconds()));
-    setup.settings = EditedSettings();
-    return setup;
-}
-
-void ViewTracking::SendTimeOffset()
-{
-    const double viewDays = ViewTime::OffsetDays(Time().TimeOffset(), Time().TimeOffsetUnits());
-    host_->SendTimeOffset((viewDays + CurrentViewServices().GlobalOffsetDays()) * 86400.0);
-}
-
 void ViewTracking::OnTimeChange()
 {
-    host_->SendControllerTime(static_cast<std::uint32_t>(std::max<std::int64_t>(0, clock_->UtcSeconds())));
+    controller_->SendControllerTime();
     ViewBaseTextual::OnTimeChange();
 }
 
 void ViewTracking::OnGlobalOffsetChanged()
 {
-    SendTimeOffset();
+    controller_->SendTimeOffset();
     ViewBaseTextual::OnGlobalOffsetChanged();
 }
 
 void ViewTracking::RefreshTimeControls()
 {
     ViewBaseTextual::RefreshTimeControls();
-    SendTimeOffset();
+    controller_->SendTimeOffset();
 }
 
 void ViewTracking::OnGPDataChanged()
 {
-    // The tracked satellite's new elements, while the view still holds it.
-    const ObjectId tracked = host_->TrackedObject();
-    if (tracked != kNoObjectId && HoldsObject(tracked))
-        SendTrackedObjectTLE(tracked);
+    controller_->OnGPDataChanged();
     ViewBaseTextual::OnGPDataChanged();
 }
 
@@ -462,13 +318,8 @@ ViewPropertyPage* ViewTracking::GetOwnPage()
 void ViewTracking::InitPropertyPage(ViewPropertyPage& page)
 {
     // While an apply waits, the page keeps the choice it is about to apply.
-    if (&page == rotorPage_.get() && !IsRotorApplyPending()) {
-        // A page built again has let its selections go: it shows and edits
-        // the view's own object, not a second one that apply would skip.
-        if (const ComPtr<IRotorControl> plugin = host_->Plugin(); plugin && plugin.Get() != rotorPage_->AppliedObject())
-            rotorPage_->SetAppliedRotorControl(plugin.Get(), host_->AttachedClsid());
-        host_->FillRotorPage(*rotorPage_);
-    }
+    if (&page == rotorPage_.get())
+        controller_->FillRotorPage(*rotorPage_);
     if (&page == ownPage_.get() && page.IsInitialized()) {
         const TrackingSettings settings = EditedSettings();
         page.WhileUpdating([&] {
@@ -485,12 +336,8 @@ bool ViewTracking::ApplyPropertyPage(ViewPropertyPage& page)
 {
     // The rotor exchange happens under the tracking lock, so the worker never
     // commands a plug-in half taken over.
-    if (&page == rotorPage_.get()) {
-        // The page's choice is taken at once; a choice still waiting gives
-        // way to this newer one.
-        pendingRotorChoice_ = host_->TakeRotorPageChoice(*rotorPage_);
-        ApplyRotorChoiceWhenFree();
-    }
+    if (&page == rotorPage_.get())
+        controller_->ApplyRotorPage(*rotorPage_);
     bool taken = true;
     if (&page == ownPage_.get() && page.IsInitialized()) {
         taken = ownPage_->CheckEnteredValues();
@@ -501,18 +348,6 @@ bool ViewTracking::ApplyPropertyPage(ViewPropertyPage& page)
     }
     const bool base = ViewBaseTextual::ApplyPropertyPage(page);
     return taken && base;
-}
-
-void ViewTracking::ApplyRotorChoiceWhenFree()
-{
-    // A slow rotor holds the worker's call, and with it the tracking lock,
-    // for seconds: the sheet never waits for it.
-    if (!pendingRotorChoice_ || host_->TryApplyRotorChoice(*pendingRotorChoice_, MakeTrackingSetup())) {
-        pendingRotorChoice_.reset();
-        rotorApplyRetry_.stop();
-    } else {
-        rotorApplyRetry_.start();
-    }
 }
 
 TrackingSettings ViewTracking::EditedSettings() const
@@ -530,24 +365,10 @@ void ViewTracking::SetEditedSettings(const TrackingSettings& settings)
     RequestRecalc();
 }
 
-TrackingSettings ViewTracking::CommittedSettings() const
-{
-    std::lock_guard lock(SettingsLock());
-    return committed_.settings;
-}
-
-void ViewTracking::SetClockForTesting(const TrackingClock& clock)
-{
-    clock_ = &clock;
-    log_ = std::make_unique<RotorLogWriter>(*sink_, *clock_);
-    commander_ = std::make_unique<PointingCommander>(*host_, *log_);
-    throttle_ = std::make_unique<PrepositionThrottle>(*clock_);
-}
-
 void ViewTracking::SaveProperties(pugi::xml_node& properties)
 {
     TrackingDocumentValues values;
-    values.trackedObject = host_->TrackedObject();
+    values.trackedObject = TrackedObject();
     values.columnOrder = columns_;
     {
         std::lock_guard lock(InstanceGroupLock());
@@ -564,7 +385,7 @@ void ViewTracking::LoadProperties(const pugi::xml_node& properties)
     TrackingDocumentValues values;
     {
         std::lock_guard lock(InstanceGroupLock());
-        LoadTrackingProperties(properties, edited_, values, Name().toStdString(), *sink_);
+        LoadTrackingProperties(properties, edited_, values, Name().toStdString(), controller_->Sink());
     }
     pendingOrder_ = std::move(values.columnOrder);
     pendingFiltered_ = false;
@@ -574,11 +395,7 @@ void ViewTracking::LoadProperties(const pugi::xml_node& properties)
     ViewCenter center = EditedCenter();
     center.ReadXml(properties);
     EditedCenter() = AllowedCenter(center);
-    if (values.trackedObject != kNoObjectId) {
-        TrackedObjectElements tracked;
-        tracked.id = values.trackedObject;
-        host_->SendTrackedObjectTLE(tracked);
-    }
+    controller_->RestoreTrackedObject(values.trackedObject);
 }
 
 void ViewTracking::SaveToXml(pugi::xml_node& parent)
@@ -586,7 +403,7 @@ void ViewTracking::SaveToXml(pugi::xml_node& parent)
     ViewBaseTextual::SaveToXml(parent);
     pugi::xml_node element = parent.last_child();
     if (element && GetViewClassName() == element.name())
-        host_->SaveRotorSettings(element);
+        controller_->SaveRotorSettings(element);
 }
 
 // ---- Columns ---------------------------------------------------------------------------
@@ -659,7 +476,7 @@ void ViewTracking::RemoveObjectColumn(ObjectId id)
 
 void ViewTracking::OnObjectRemoved(ObjectId id)
 {
-    if (id == host_->TrackedObject())
+    if (id == TrackedObject())
         SendTrackedObjectTLE(kNoObjectId);
     RemoveObjectColumn(id);
 }
@@ -848,7 +665,7 @@ void ViewTracking::CommitEditedSettings()
     }
     CommitCenter();
     UpdateCenterPosition();
-    Committed state;
+    TrackingCommit state;
     CommitTrackingSettings(edited_, state.settings, SettingsLock());
     ViewCenter resolved;
     const ViewCenterSources sources = CenterSources();
@@ -857,7 +674,7 @@ void ViewTracking::CommitEditedSettings()
         CommittedCenter().Resolve(resolved, false, sources);
         std::string description;
         CommittedCenter().GetDescription(description, true, sources);
-        state.subtitle = Q(description);
+        committedSubtitle_ = Q(description);
     }
     state.refraction = CurrentViewServices().RefractionCorrection();
     state.local = CurrentViewServices().DisplaysLocalTime();
@@ -867,16 +684,13 @@ void ViewTracking::CommitEditedSettings()
         state.mask->GetEntries(state.maskEntries);
         state.hasMask = true;
     }
-    state.tracked = host_->TrackedObject();
     state.viewName = Name().toStdString();
-    host_->SetReportLogging(state.settings);
-    std::lock_guard lock(SettingsLock());
-    committed_ = std::move(state);
+    controller_->Commit(std::move(state));
 }
 
 TrackingColumnCells ViewTracking::ComputeColumn(ObjectId id, TrackableObjectInstance& instance,
                                                 TrackableObject& object, bool isBody,
-                                                const Committed& state) const
+                                                const TrackingCommit& state) const
 {
     TrackingColumnCells column;
     column.id = id;
@@ -926,11 +740,7 @@ TrackingColumnCells ViewTracking::ComputeColumn(ObjectId id, TrackableObjectInst
 
 std::shared_ptr<const ViewResult> ViewTracking::Compute(const ViewObjectSnapshot& snapshot)
 {
-    Committed state;
-    {
-        std::lock_guard lock(SettingsLock());
-        state = committed_;
-    }
+    const TrackingCommit state = controller_->Committed();
     auto cells = std::make_shared<std::vector<TrackingColumnCells>>();
     cells->reserve(snapshot.satellites.size() + snapshot.bodies.size());
     for (const auto& entry : snapshot.satellites) {
@@ -952,53 +762,11 @@ std::shared_ptr<const ViewResult> ViewTracking::Compute(const ViewObjectSnapshot
             column.tracked = true;
             resolved = column.id;
         }
-    resolvedTracked_.store(resolved);
-    firstUpdate_.store(false);
-    Decide(state, snapshot);
+    controller_->Decide(state, resolved, snapshot);
 
     auto result = std::make_shared<TrackingResult>();
     result->julianDate = state.julianDate;
     result->cells = std::move(cells);
     result->updated = true;
     return result;
-}
-
-void ViewTracking::Decide(const Committed& state, const ViewObjectSnapshot& snapshot)
-{
-    PointingInputs in;
-    in.time = state.julianDate;
-    const ObjectId tracked = resolvedTracked_.load();
-    TrackableObjectInstance* instance = nullptr;
-    TrackableObject* object = nullptr;
-    if (const auto* satellite = FindSnapshotEntry(snapshot.satellites, tracked)) {
-        instance = satellite->instance.Get();
-        object = satellite->object.Get();
-    } else if (const auto* body = FindSnapshotEntry(snapshot.bodies, tracked)) {
-        instance = body->instance.Get();
-        object = body->object.Get();
-    }
-    if (tracked != kNoObjectId && instance && object && state.centerValid) {
-        in.tracking = true;
-        GeodeticPosition position;
-        in.lookAngles = object->GetLookAnglesAndPosition(in.time, state.center, in.elevation, in.azimuth,
-                                                         position, state.refraction);
-        std::string text;
-        object->FormatId(text);
-        in.objectText = text.empty() ? object->GetName() : text;
-        CachedPassInformation cached;
-        const HorizonMaskEntryList* entries = state.hasMask ? &state.maskEntries : nullptr;
-        SystemTime epoch{};
-        object->GetEpoch(epoch);
-        if (instance->GetCachedPass(state.center, in.time, cached, state.refraction, entries, epoch) &&
-            cached.pass.found) {
-            in.hasPass = true;
-            in.pass = PassSummaryFrom(cached.pass);
-        }
-    }
-    // The tracking lock only around the decision and its plug-in calls; the
-    // user-interface thread's calls queued meanwhile run when it is let go.
-    RotorHost::DecisionScope scope(*host_);
-    commander_->SetContext(state.settings, state.viewName);
-    DecidePointing(state.settings, in, *commander_, *throttle_);
-    host_->PollRotorPosition();
 }

@@ -3,8 +3,9 @@
 // whose window shows three status lines (the last commanded elevation and
 // azimuth, the antenna's reported position) over a status table turned on
 // its side: 16 fixed rows, one column per object (satellites and bodies, at
-// most 50). It owns the rotor host (tracking/RotorHost.h), the commander and
-// the rotor log of the tracking core.
+// most 50). Its TrackingController holds the antenna side (the rotor host,
+// the commander, the rotor log, TRACK|OFF); the view keeps the table, its
+// interaction and the pages.
 //
 // Threads: the user-interface thread owns the window, the columns, the
 // edited settings and the tracked object (set under the group lock). The
@@ -15,24 +16,15 @@
 // its pass and whether it is the tracked one). The list paints from that
 // copy and reads only the instances' selection flags (atomics).
 
-#include "tracking/PointingCommander.h"
-#include "tracking/PointingDecision.h"
-#include "tracking/RotorHost.h"
-#include "tracking/RotorLog.h"
-#include "tracking/TrackingClock.h"
-#include "tracking/TrackingSettings.h"
-#include "tracking/TrackingSink.h"
+#include "tracking/view/TrackingController.h"
 #include "tracking/view/TrackingStatusRows.h"
 #include "views/framework/tables/ViewBaseTextual.h"
-
-#include <QTimer>
 
 #include <pugixml.hpp>
 
 #include <array>
 #include <atomic>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,24 +34,6 @@ class TrackableObjectInstance;
 class TrackingListCtrl;
 class ViewRotorPP;
 class ViewTrackingPP;
-
-// What TRACKING_STATUS reports of the tracked satellite.
-struct TrackingStatusValues {
-    ObjectId id = kNoObjectId;
-    double julianDate = 0;
-    double azimuth = 0;
-    double elevation = 0;
-    double rangeKm = 0;
-    double rangeRateKmPerSec = 0;
-    double longitude = 0;
-    double latitude = 0;
-    double altitudeKm = 0;
-    double commandedAzimuth = 0;
-    double commandedElevation = 0;
-    double reportedAzimuth = 0;
-    double reportedElevation = 0;
-    bool belowMask = false;
-};
 
 // One object's column as the worker made it.
 struct TrackingColumnCells {
@@ -163,34 +137,31 @@ public:
     // The column of an object, or -1.
     int ColumnOf(ObjectId id) const;
 
-    // ---- Tracking (user-interface thread) --------------------------------
+    // The object's name from the application's catalogues; empty when gone.
+    std::string ObjectName(ObjectId id) const;
+    bool HoldsObject(ObjectId id) const;
+
+    // ---- Tracking (user-interface thread; the controller does the work) ----
+    TrackingController& Controller() { return *controller_; }
+    RotorHost& Host() { return controller_->Host(); }
     // Tracks the object (kNoObjectId stops); a pending TRACK|OFF is cancelled.
-    void SendTrackedObjectTLE(ObjectId id);
-    ObjectId TrackedObject() const { return host_->TrackedObject(); }
+    void SendTrackedObjectTLE(ObjectId id) { controller_->SendTrackedObjectTLE(id); }
+    ObjectId TrackedObject() const { return controller_->TrackedObject(); }
     // The tracked object as the last update found it.
-    ObjectId ResolvedTrackedObject() const { return resolvedTracked_.load(); }
-    // TRACK|OFF: stops tracking after IDT_TRACKING_OFF_MS unless a new
-    // object is tracked before.
-    void ArmTrackingOff();
-    bool IsTrackingOffArmed() const { return trackingOff_.isActive(); }
-    // The track command on the view's current object.
-    void OnTrack();
+    ObjectId ResolvedTrackedObject() const { return controller_->ResolvedTrackedObject(); }
+    void ArmTrackingOff() { controller_->ArmTrackingOff(); }
+    bool IsTrackingOffArmed() const { return controller_->IsTrackingOffArmed(); }
     // The rotor page's apply waits for the worker's plug-in call to return
-    // (tried again every kRotorApplyRetryMs, never waited for).
-    bool IsRotorApplyPending() const { return rotorApplyRetry_.isActive(); }
-    static constexpr int kRotorApplyRetryMs = 50;
+    // (never waited for).
+    bool IsRotorApplyPending() const { return controller_->IsRotorApplyPending(); }
     // Tests shorten the TRACK|OFF delay.
-    void SetTrackingOffIntervalForTesting(int milliseconds) { trackingOff_.setInterval(milliseconds); }
+    void SetTrackingOffIntervalForTesting(int milliseconds) { controller_->SetTrackingOffInterval(milliseconds); }
+    TrackingSettings CommittedSettings() const { return controller_->CommittedSettings(); }
 
     // ---- Text commands (TrackingCommands.cpp) -------------------------------
     // TRACK, TRACKING, TRACKING_STATUS, TRACKING_STATUS_EXT0; the rest and
     // every false answer go on to the base.
     bool ExecuteCommand(const QString& arguments, QString& reply) override;
-    // The tracked object while the view holds it; tracking stops otherwise.
-    ObjectId ResolveTrackedObject();
-    // The status fields now, at the last update's date; false when the last
-    // update tracked no satellite of the view.
-    bool GetTrackingStatus(TrackingStatusValues& values);
 
     // ---- Interaction with the table (TrackingInteraction.cpp) ---------------
     // The column's object and the view's instance of it; false when the view
@@ -218,10 +189,8 @@ public:
     bool OnListKey(QKeyEvent* event) override;
     QString GetCellToolTip(const ViewResult& result, size_t row, int column, const QRect& cell,
                            const QPoint& point) const override;
-    RotorHost& Host() { return *host_; }
     TrackingSettings EditedSettings() const;
     void SetEditedSettings(const TrackingSettings& settings);
-    TrackingSettings CommittedSettings() const;
     // The status lines' texts.
     QString StatusLineText(int id) const;
 
@@ -234,9 +203,6 @@ public:
     // stores nothing and answers false (after the base has taken the name),
     // so the sheet stays open on that tab.
     bool ApplyPropertyPage(ViewPropertyPage& page) override;
-    // Tests replace the clocks of the throttle and the log before the first
-    // update.
-    void SetClockForTesting(const TrackingClock& clock);
 
 protected:
     void CommitEditedSettings() override;
@@ -244,7 +210,7 @@ protected:
     void OnResult() override;
     bool OnPrivateMessage(PrivateMessageEvent& message) override;
     void OnObjectRemoved(ObjectId id) override;
-    // The self-tracking controller's updates: the system clock, the global
+    // The self-tracking rotor controller's updates: the system clock, the global
     // and the view's time offset, new element sets of the tracked object.
     void OnTimeChange() override;
     void OnGlobalOffsetChanged() override;
@@ -257,25 +223,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class Sink;
-    friend class Sink;
-
-    // What the worker committed for its update (settings lock).
-    struct Committed {
-        TrackingSettings settings = TrackingSettings::Zeroed();
-        double julianDate = 0;
-        bool refraction = false;
-        bool local = false;
-        bool centerValid = false;
-        GeodeticPosition center;
-        CSharedPtr<HorizonMask> mask;
-        bool hasMask = false;
-        HorizonMaskEntryList maskEntries;
-        ObjectId tracked = kNoObjectId;
-        std::string viewName;
-        QString subtitle;
-    };
-
     bool ExecuteTrackingCommand(const QString& arguments, QString& reply);
     bool ExecuteTrackCommand(const QString& name);
     // The object column (from 1) at a point of the list's viewport, or -1.
@@ -288,48 +235,26 @@ private:
     void StartObjectDrag();
 
     void CreateStatusLines();
-    // The rotor page's taken choice applied now, or again later while the
-    // worker's plug-in call holds the tracking lock.
-    void ApplyRotorChoiceWhenFree();
-    // (View + global offset in days) x 86400 to the plug-in.
-    void SendTimeOffset();
-    // The tracked object's elements as a self-tracking controller gets them.
-    TrackedObjectElements TrackedElements(ObjectId id);
-    // The setup a self-tracking controller gets after the document is read.
-    TrackingSetup MakeTrackingSetup();
     void LayOut();
     // Inserts an object's column at `column` (1: left of the others); false
     // when the view does not hold the object or it has a column already.
     bool InsertObjectColumn(ObjectId id, int column);
     void RemoveObjectColumn(ObjectId id);
     void OnObjectLoaded(ObjectId id, bool last);
-    // The object's name from the application's catalogues; empty when gone.
-    std::string ObjectName(ObjectId id) const;
-    bool HoldsObject(ObjectId id) const;
     // The model shows the worker's columns under the present column list.
     void ShowColumns();
     void ApplyLoadedColumnWidths();
     TrackingColumnCells ComputeColumn(ObjectId id, TrackableObjectInstance& instance, TrackableObject& object,
-                                      bool isBody, const Committed& state) const;
-    void Decide(const Committed& state, const ViewObjectSnapshot& snapshot);
+                                      bool isBody, const TrackingCommit& state) const;
 
-    std::unique_ptr<RotorPluginFactory> ownFactory_;
-    RotorPluginFactory* factory_ = nullptr;
-    std::unique_ptr<Sink> sink_;
-    std::unique_ptr<RotorHost> host_;
+    // Made first and let go last: the pages hold its factory.
+    std::unique_ptr<TrackingController> controller_;
     std::unique_ptr<ViewRotorPP> rotorPage_;
-    const TrackingClock* clock_ = &SystemTrackingClock::Instance();
-    std::unique_ptr<RotorLogWriter> log_;
-    std::unique_ptr<PointingCommander> commander_;
-    std::unique_ptr<PrepositionThrottle> throttle_;
     std::unique_ptr<ViewTrackingPP> ownPage_;
 
     QLineEdit* elevationLine_ = nullptr;
     QLineEdit* azimuthLine_ = nullptr;
     QLineEdit* antennaLine_ = nullptr;
-    QTimer trackingOff_;
-    QTimer rotorApplyRetry_;
-    std::optional<RotorHost::RotorPageChoice> pendingRotorChoice_;
 
     // User-interface thread.
     std::vector<ObjectId> columns_;
@@ -338,11 +263,10 @@ private:
     std::shared_ptr<const std::vector<TrackingColumnCells>> shownCells_ =
         std::make_shared<const std::vector<TrackingColumnCells>>();
     bool shownUpdated_ = false;
-    // Edited under the group lock; committed under the settings lock.
+    // Edited under the group lock (committed by the controller).
     TrackingSettings edited_;
-    Committed committed_;
-    std::atomic<ObjectId> resolvedTracked_{kNoObjectId};
-    std::atomic<bool> firstUpdate_{true};
+    // The centre's description as the last commit found it (settings lock).
+    QString committedSubtitle_;
     // The object index of the last plain click (-1: none).
     int anchor_ = -1;
     // Where a left press on an object column began a possible drag.

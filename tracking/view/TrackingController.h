@@ -1,0 +1,178 @@
+#pragma once
+// The tracking view's antenna side: the rotor host with its plug-in, the
+// pointing commander, the rotor log, the preposition throttle, the TRACK|OFF
+// timer and the rotor page's choice that waits for the tracking lock. The
+// view's worker hands it each update's commit and snapshot, the text
+// commands and the Track command start and stop tracking through it; the
+// view itself keeps the status table, its interaction and the pages.
+//
+// Threads: the user-interface thread tracks, arms TRACK|OFF, sends the
+// plug-in's setup, time and offset, and applies the rotor page; the worker
+// commits and decides. The committed state is guarded by the view's settings
+// lock, as the rest of the view's committed settings.
+
+#include "tracking/PointingCommander.h"
+#include "tracking/PointingDecision.h"
+#include "tracking/RotorHost.h"
+#include "tracking/RotorLog.h"
+#include "tracking/TrackingClock.h"
+#include "tracking/TrackingSettings.h"
+#include "tracking/TrackingSink.h"
+#include "model/astro/GeodeticPosition.h"
+#include "model/core/ObjectId.h"
+#include "model/core/SmartPtr.h"
+#include "model/observers/HorizonMask.h"
+#include "views/framework/worker/ViewObjects.h"
+
+#include <QTimer>
+
+#include <pugixml.hpp>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+class RotorPluginFactory;
+class ViewRotorPP;
+class ViewTracking;
+
+// What TRACKING_STATUS reports of the tracked satellite.
+struct TrackingStatusValues {
+    ObjectId id = kNoObjectId;
+    double julianDate = 0;
+    double azimuth = 0;
+    double elevation = 0;
+    double rangeKm = 0;
+    double rangeRateKmPerSec = 0;
+    double longitude = 0;
+    double latitude = 0;
+    double altitudeKm = 0;
+    double commandedAzimuth = 0;
+    double commandedElevation = 0;
+    double reportedAzimuth = 0;
+    double reportedElevation = 0;
+    bool belowMask = false;
+};
+
+// What the worker committed for one update (under the settings lock): the
+// settings, the view time, the centre with its horizon mask, the tracked
+// object.
+struct TrackingCommit {
+    TrackingSettings settings = TrackingSettings::Zeroed();
+    double julianDate = 0;
+    bool refraction = false;
+    bool local = false;
+    bool centerValid = false;
+    GeodeticPosition center;
+    CSharedPtr<HorizonMask> mask;
+    bool hasMask = false;
+    HorizonMaskEntryList maskEntries;
+    ObjectId tracked = kNoObjectId;
+    std::string viewName;
+};
+
+class TrackingController final {
+public:
+    // The rotor page's apply is tried again this often while the worker's
+    // plug-in call holds the tracking lock.
+    static constexpr int kRotorApplyRetryMs = 50;
+
+    // factory: where plug-ins come from (null: the program's catalogue).
+    TrackingController(ViewTracking& view, RotorPluginFactory* factory);
+    ~TrackingController();
+    TrackingController(const TrackingController&) = delete;
+    TrackingController& operator=(const TrackingController&) = delete;
+
+    RotorPluginFactory& Factory() { return *factory_; }
+    RotorHost& Host() { return *host_; }
+    TrackingSink& Sink();
+    // Tests replace the clocks of the throttle and the log before the first
+    // update.
+    void SetClockForTesting(const TrackingClock& clock);
+
+    // ---- The tracked object (user-interface thread) --------------------------
+    ObjectId TrackedObject() const { return host_->TrackedObject(); }
+    // The tracked object as the last update found it.
+    ObjectId ResolvedTrackedObject() const { return resolvedTracked_.load(); }
+    // Tracks the object (kNoObjectId stops); a pending TRACK|OFF is cancelled.
+    void SendTrackedObjectTLE(ObjectId id);
+    // The same, and a new update.
+    void Track(ObjectId id);
+    // The Track command on `current`: tracks it, or stops when it is tracked.
+    void ToggleTrack(ObjectId current);
+    // The tracked object while the view holds it; tracking stops otherwise.
+    ObjectId ResolveTrackedObject();
+    // The document's tracked object, sent without elements before the
+    // plug-in's setup.
+    void RestoreTrackedObject(ObjectId id);
+    // TRACK|OFF: stops tracking after IDT_TRACKING_OFF_MS unless a new
+    // object is tracked before.
+    void ArmTrackingOff() { trackingOff_.start(); }
+    bool IsTrackingOffArmed() const { return trackingOff_.isActive(); }
+    void SetTrackingOffInterval(int milliseconds) { trackingOff_.setInterval(milliseconds); }
+    // The status fields now, at the last update's date; false when the last
+    // update tracked no satellite of the view.
+    bool GetTrackingStatus(TrackingStatusValues& values);
+
+    // ---- The plug-in (user-interface thread) ---------------------------------
+    // Reads the document's RotorSettings and sends the plug-in's setup.
+    void LoadRotorSettings(const pugi::xml_node& element, ViewRotorPP* page);
+    void SaveRotorSettings(pugi::xml_node& element) { host_->SaveRotorSettings(element); }
+    // (View + global offset in days) x 86400 to the plug-in.
+    void SendTimeOffset();
+    // The system clock changed: the plug-in's controller time.
+    void SendControllerTime();
+    // New element sets: the tracked object's, while the view still holds it.
+    void OnGPDataChanged();
+    // Fills the rotor page with the view's own plug-in, unless an apply waits
+    // (the page then keeps the choice it is about to apply).
+    void FillRotorPage(ViewRotorPP& page);
+    // Takes the page's choice at once and exchanges the plug-in under the
+    // tracking lock when it is free (never waited for).
+    void ApplyRotorPage(ViewRotorPP& page);
+    bool IsRotorApplyPending() const { return rotorApplyRetry_.isActive(); }
+
+    // ---- The worker -----------------------------------------------------------
+    // Takes the update's commit (worker, group lock held).
+    void Commit(TrackingCommit commit);
+    TrackingCommit Committed() const;
+    TrackingSettings CommittedSettings() const;
+    // Decides and sends the antenna's command for the update; `resolved` is
+    // the tracked object when the update found it among the view's objects.
+    void Decide(const TrackingCommit& state, ObjectId resolved, const ViewObjectSnapshot& snapshot);
+
+    // ---- Closing ----------------------------------------------------------------
+    // Before the worker stops: an apply still waiting attaches nothing, the
+    // feedback stops reaching the window.
+    void BeginClose();
+    // After the worker stopped: the queued calls, the exit PARK as the last
+    // command, the plug-in let go.
+    void FinishClose();
+
+private:
+    class ViewSink;
+
+    // The tracked object's elements as a self-tracking controller gets them.
+    TrackedObjectElements TrackedElements(ObjectId id);
+    // The setup a self-tracking controller gets after the document is read.
+    TrackingSetup MakeTrackingSetup();
+    std::uint32_t UtcSeconds() const;
+    void ApplyRotorChoiceWhenFree();
+
+    ViewTracking& view_;
+    std::unique_ptr<RotorPluginFactory> ownFactory_;
+    RotorPluginFactory* factory_ = nullptr;
+    std::unique_ptr<ViewSink> sink_;
+    std::unique_ptr<RotorHost> host_;
+    const TrackingClock* clock_ = &SystemTrackingClock::Instance();
+    std::unique_ptr<RotorLogWriter> log_;
+    std::unique_ptr<PointingCommander> commander_;
+    std::unique_ptr<PrepositionThrottle> throttle_;
+    QTimer trackingOff_;
+    QTimer rotorApplyRetry_;
+    std::optional<RotorHost::RotorPageChoice> pendingRotorChoice_;
+    // Under the view's settings lock.
+    TrackingCommit committed_;
+    std::atomic<ObjectId> resolvedTracked_{kNoObjectId};
+};
