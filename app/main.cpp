@@ -6,6 +6,7 @@
 #include "app/application/ProductInfo.h"
 #include "app/application/SingleInstance.h"
 #include "app/application/SkyvaneApp.h"
+#include "app/application/StartupTimes.h"
 #include "app/application/ViewFactoryRegistry.h"
 #include "ui/QtProfileStore.h"
 #include "app/frame/InstalledTools.h"
@@ -105,6 +106,7 @@ bool CatchEndSignals()
 
 int main(int argc, char** argv)
 {
+    MarkStartupStep("main");
     InstallCrashDumpHandler(product::Version(), CrashDumpFolder());
 
     // Registration has no counterpart here: it ends before any window or file.
@@ -122,6 +124,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QString::fromLatin1(QtProfileStore::kOrganization));
     QApplication::setApplicationName(QString::fromStdString(product::Name()));
     QApplication::setApplicationVersion(QString::fromLatin1(product::Version()));
+    MarkStartupStep("application object");
 
     // Qt has taken its own options out of argv by now.
     const CommandLineInfo commandLine = CommandLineInfo::Parse(argc, argv);
@@ -158,6 +161,7 @@ int main(int argc, char** argv)
                                                        });
     if (instance.result == HandOverResult::Handed)
         return 0;
+    MarkStartupStep("single copy");
     // Documents are handed over only to a copy that shows them: one still
     // starting (it opens them with its main window) or one with its main
     // window, never one that is ending.

@@ -1,4 +1,6 @@
 #include "app/application/SkyvaneApp.h"
+#include "app/application/StartupTimes.h"
+#include "model/bodies/SpiceLock.h"
 
 #include "app/application/ApplicationCommands.h"
 #include "app/application/CommandLineInfo.h"
@@ -28,6 +30,11 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPalette>
+#include <QTimer>
+
+#include <future>
+#include <thread>
+#include <utility>
 
 #include <cstdio>
 #include <thread>
@@ -171,6 +178,7 @@ std::optional<int> CSkyvaneApp::InitInstance(const CommandLineInfo& commandLine)
     tleUpdate_ = ReadTleUpdateSettings(*profile_);
     product::SetWebAddress(profile_->GetString(product::kWebAddressSection, product::kWebAddressKey, ""));
     recentFiles_.ReadList(*profile_);
+    MarkStartupStep("settings");
 
     // The main frame object; reports reach it from now on. The process
     // keeps its own time zone (local times are shown through Qt, the engine
@@ -185,6 +193,7 @@ std::optional<int> CSkyvaneApp::InitInstance(const CommandLineInfo& commandLine)
     InstallShellDialogs();
     AttachNotificationSink(std::make_shared<QtNotificationSink>(frame_->Target(), [this] { PostGPDataChanged(); }));
     SplashWindow::SetRepaintTarget(frame_->Target());
+    MarkStartupStep("main frame object");
 
     // Splash picture, help file and window icon.
     splashPicture_ = QImage(ImagePath(product::kSplashPicture));
@@ -198,6 +207,7 @@ std::optional<int> CSkyvaneApp::InitInstance(const CommandLineInfo& commandLine)
         SplashWindow::EnableSplashScreen(true);
         SplashWindow::ShowSplashScreen(SplashPicture());
     }
+    MarkStartupStep("splash");
 
     // Root group names.
     observerRoot_ = QString::fromUtf8(LoadStringText(IDS_DEFAULT_OBSERVER_GROUP));
@@ -214,6 +224,7 @@ std::optional<int> CSkyvaneApp::InitInstance(const CommandLineInfo& commandLine)
         satellites_.Load();
         satelliteGroups_.Load(satellites_);
     });
+    MarkStartupStep("satellites");
 
     // Observer information, web links, the bodies, the default centre.
     ShowStartupProgress(IDS_LOADING_OBSERVERS, 10);
@@ -224,6 +235,7 @@ std::optional<int> CSkyvaneApp::InitInstance(const CommandLineInfo& commandLine)
         bodies_.LoadBodies();
     });
     defaultCenter_.ReadProfile(*profile_, ViewCenter::kProfileSection, CenterSources());
+    MarkStartupStep("observers");
 
     // The nine clipboard formats travel as MIME types: nothing to register.
 
@@ -237,6 +249,8 @@ std::optional<int> CSkyvaneApp::InitInstance(const CommandLineInfo& commandLine)
     }
     // The menu every view frame shares, then the window.
     LoadViewMenu();
+    MarkStartupStep("main window made");
+    MarkStartupStepOnFirstPaint(frame_->Window(), "main window painted");
     frame_->Window()->show();
     // The splash stays in front of the new window (window managers that
     // ignore the topmost hint stack the newest window first).
@@ -259,6 +273,7 @@ std::optional<int> CSkyvaneApp::InitInstance(const CommandLineInfo& commandLine)
         else
             ReportWarning(FormatStringId(IDS_IMAGE_FILE_NOT_FOUND, path.toStdString().c_str()));
     });
+    MarkStartupStep("Earth images");
 
     // Boundaries, stars and constellations.
     const StartupServices& services = Services();
@@ -273,38 +288,84 @@ std::optional<int> CSkyvaneApp::InitInstance(const CommandLineInfo& commandLine)
     load(IDS_LOADING_CONSTELLATION_LINES, 80, services.loadConstellationLines);
     load(IDS_LOADING_CONSTELLATION_NAMES, 90, services.loadConstellationNames);
     ShowStartupProgress(IDS_LOADING_COMPLETE, 100);
+    MarkStartupStep("boundaries, stars and constellations");
 
     // The local conversation (DDE) server; a failure is only a warning.
     if (services.startDdeServer && !services.startDdeServer())
         ReportWarning(LoadStringText(IDS_DDE_START_FAILED));
+    MarkStartupStep("DDE server");
 
     // The script evaluator beside the program answers, or the advanced
     // search cannot work: 61585.
     if (!scriptCheck_.Start(this, [] { ReportWarning(LoadStringText(IDS_SCRIPT_ENGINE_FAILED)); }))
         ReportWarning(LoadStringText(IDS_SCRIPT_ENGINE_FAILED));
+    MarkStartupStep("script engine");
 
     // List bars and the view clock.
     frame_->RefreshBarsAndStartClock();
+    MarkStartupStep("list bars");
 
-    // SPICE kernels; satellites' eclipses use the Sun from then on.
-    RunOffUiThread([] { LoadSpiceKernels(); });
-    if (SPICEBodySun* sun = bodies_.GetSun())
-        SetDefaultSunEphemeris(std::make_shared<SunEphemeris>(SunEphemeris::FromSpiceBody(sun)));
-
-    // The document named on the command line, once everything it may
-    // refer to is loaded.
-    if (!commandLine.FileName().empty())
-        frame_->OpenDocument(QString::fromStdString(commandLine.FileName()));
+    // SPICE kernels, on a loader of their own: the window is usable
+    // meanwhile. The loader holds the SPICE lock before start-up goes on, so
+    // that a body asked for in between waits for the kernels rather than
+    // failing without them. Satellites' eclipses use the Sun once they are
+    // in, and the document named on the command line is opened then, once
+    // everything it may refer to is loaded.
+    pendingDocument_ = commandLine.FileName();
+    StartKernelLoader();
 
     // The splash's three seconds count from here, when the event loop runs.
     if (SplashWindow* splash = SplashWindow::Current())
         splash->StartCloseTimer();
     starting_ = false;
+    QTimer::singleShot(0, this, [this] {
+        loopRunning_ = true;
+        MarkReadyWhenDone();
+    });
     if (gpDataDeferred_) {
         gpDataDeferred_ = false;
         PostGPDataChanged();
     }
     return std::nullopt;
+}
+
+void CSkyvaneApp::StartKernelLoader()
+{
+    std::promise<void> locked;
+    std::future<void> lockTaken = locked.get_future();
+    kernelLoader_ = std::thread([this, locked = std::move(locked)]() mutable {
+        {
+            SpiceLockGuard lock;
+            locked.set_value();
+            LoadSpiceKernels();
+        }
+        QMetaObject::invokeMethod(this, [this] { OnKernelsLoaded(); }, Qt::QueuedConnection);
+    });
+    // Only until the loader holds the lock (it has not begun loading yet).
+    lockTaken.wait();
+}
+
+void CSkyvaneApp::OnKernelsLoaded()
+{
+    if (kernelLoader_.joinable())
+        kernelLoader_.join();
+    if (exited_)
+        return;
+    if (SPICEBodySun* sun = bodies_.GetSun())
+        SetDefaultSunEphemeris(std::make_shared<SunEphemeris>(SunEphemeris::FromSpiceBody(sun)));
+    kernelsLoaded_ = true;
+    MarkStartupStep("SPICE kernels");
+    if (const std::string document = std::exchange(pendingDocument_, {}); !document.empty() && frame_)
+        frame_->OpenDocument(QString::fromStdString(document));
+    MarkReadyWhenDone();
+}
+
+void CSkyvaneApp::MarkReadyWhenDone()
+{
+    if (loopRunning_ && kernelsLoaded_ && !readyMarked_) {
+        readyMarked_ = true;
+        MarkStartupStep("ready");
+    }
 }
 
 void CSkyvaneApp::BeginShutdown()
@@ -340,7 +401,10 @@ int CSkyvaneApp::ExitInstance()
     // Splash picture.
     splashPicture_ = QImage();
 
-    // SPICE kernels, and the Sun that satellites' eclipses used.
+    // SPICE kernels (once their loader is done), and the Sun that
+    // satellites' eclipses used.
+    if (kernelLoader_.joinable())
+        kernelLoader_.join();
     SetDefaultSunEphemeris(nullptr);
     UnloadSpiceKernels();
 

@@ -39,6 +39,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 class ApplicationCommands;
 class CommandLineInfo;
@@ -81,6 +82,10 @@ public:
     // program ends at once with that exit code (after ExitInstance).
     std::optional<int> InitInstance(const CommandLineInfo& commandLine);
     bool IsStarting() const { return starting_; }
+    // The SPICE kernels are loaded (on a loader thread from start-up on) and
+    // handed over: the Sun's ephemeris is in use, the command line's
+    // document opened.
+    bool KernelsLoaded() const { return kernelsLoaded_; }
     // Refuses new background work: cancels a running element-set update and
     // waits for its thread. The main frame calls it when it closes;
     // ExitInstance calls it too.
@@ -215,6 +220,10 @@ protected:
 private:
     // Runs the work on a loader thread while this thread paints; joins it.
     void RunOffUiThread(const std::function<void()>& work);
+    // The kernels' loader, and what start-up does once it is done.
+    void StartKernelLoader();
+    void OnKernelsLoaded();
+    void MarkReadyWhenDone();
     void ReadDefaultInstances();
     void WriteDefaultInstances();
     bool ReportMainWindowFailure();
@@ -249,6 +258,11 @@ private:
     std::atomic<bool> gpDataQueued_{false};
     bool gpDataDeferred_ = false;
     bool starting_ = false;
+    std::thread kernelLoader_;
+    std::string pendingDocument_;
+    bool kernelsLoaded_ = false;
+    bool loopRunning_ = false;
+    bool readyMarked_ = false;
     bool exited_ = false;
     std::unique_ptr<MainFrame> frame_;
     std::unique_ptr<ApplicationCommands> commands_;

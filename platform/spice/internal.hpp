@@ -85,17 +85,25 @@ struct Segment {
     double start = 0, end = 0;       // coverage, TDB seconds past J2000
     double init = 0, intlen = 0;     // first record start and record length, seconds
     int rsize = 0, nrec = 0, ncoef = 0;
-    std::vector<double> records;     // nrec * rsize native doubles
+    // nrec * rsize native doubles: in the file's mapping when its byte order is the
+    // machine's, else in the segment's own swapped copy.
+    const double* mapped = nullptr;
+    std::vector<double> swapped;
+    const double* records() const { return swapped.empty() ? mapped : swapped.data(); }
     // State (km, km/s) of target relative to centre in the segment's frame; without
     // velocity only the position is computed (state[3..5] are left alone).
     void evaluate(double et, double state[6], bool velocity = true) const;
 };
 struct SpkFile {
     std::string path;
+    // The file's bytes (a read-only mapping, which the segments point into).
+    std::shared_ptr<const unsigned char> bytes;
+    size_t size = 0;
     std::vector<Segment> segments;
 };
-// Reads a DAF/SPK file from memory; signals a clear error and returns false on any fault.
-bool readSpk(const std::string& path, const std::vector<unsigned char>& bytes, SpkFile& out);
+// Reads the DAF/SPK file whose bytes out holds; signals a clear error and returns false
+// on any fault.
+bool readSpk(const std::string& path, SpkFile& out);
 void spkRebuildIndex(const std::vector<std::shared_ptr<const SpkFile>>& filesInLoadOrder);
 // Geometric state of target relative to observer in J2000 (km, km/s). Both return false
 // without signalling when the loaded segments do not connect the bodies at et; the

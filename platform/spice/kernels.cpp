@@ -2,10 +2,13 @@
 #include "internal.hpp"
 #include "spice.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace skyvane::spice::detail {
 namespace {
@@ -27,34 +30,67 @@ std::vector<Loaded>& loaded()
     return l;
 }
 
-bool readFile(const std::string& path, std::vector<unsigned char>& bytes)
+// Opens a kernel file that is a regular file of at most the size given; signals and
+// returns -1 otherwise.
+int openKernel(const std::string& path, std::uint64_t& size)
 {
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0) {
         signalError("SPICE(NOSUCHFILE)", "The kernel file '" + path + "' could not be located: " + std::strerror(errno) + ".");
-        return false;
+        return -1;
     }
     if (!S_ISREG(st.st_mode)) {
         signalError("SPICE(NOSUCHFILE)", "The kernel file '" + path + "' is not a regular file.");
-        return false;
+        return -1;
     }
     if (std::uint64_t(st.st_size) > kMaxBinaryBytes) {
         signalError("SPICE(FILEREADFAILED)", "The kernel file '" + path + "' is larger than 4 GiB.");
-        return false;
+        return -1;
     }
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         signalError("SPICE(FILEREADFAILED)", "The kernel file '" + path + "' could not be opened: " + std::strerror(errno) + ".");
-        return false;
+        return -1;
     }
-    bytes.resize(size_t(st.st_size));
-    const size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    if (got != bytes.size()) {
-        signalError("SPICE(FILEREADFAILED)", "The kernel file '" + path + "' could not be read completely.");
-        return false;
+    // The size of what was opened: a mapping must not reach past the file's end.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || std::uint64_t(st.st_size) > kMaxBinaryBytes) {
+        ::close(fd);
+        signalError("SPICE(FILEREADFAILED)", "The kernel file '" + path + "' changed while it was opened.");
+        return -1;
+    }
+    size = std::uint64_t(st.st_size);
+    return fd;
+}
+
+bool readAll(int fd, const std::string& path, unsigned char* into, size_t size)
+{
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, into + got, size - got, off_t(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            signalError("SPICE(FILEREADFAILED)", "The kernel file '" + path + "' could not be read completely.");
+            return false;
+        }
+        got += size_t(n);
     }
     return true;
+}
+
+// The whole file, mapped read-only where the system allows (an ephemeris is read where
+// it lies instead of being copied into fresh memory), else read.
+std::shared_ptr<const unsigned char> fileBytes(int fd, const std::string& path, size_t size)
+{
+    if (size == 0)
+        return std::shared_ptr<const unsigned char>(new unsigned char[1]{}, std::default_delete<unsigned char[]>());
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map != MAP_FAILED)
+        return std::shared_ptr<const unsigned char>(static_cast<const unsigned char*>(map),
+                                                    [size](const unsigned char* p) { ::munmap(const_cast<unsigned char*>(p), size); });
+    std::shared_ptr<unsigned char> copy(new unsigned char[size], std::default_delete<unsigned char[]>());
+    if (!readAll(fd, path, copy.get(), size))
+        return nullptr;
+    return copy;
 }
 
 void rebuildSpk()
@@ -77,15 +113,27 @@ void load(const char* file)
 {
     std::string path(file);
     while (!path.empty() && path.back() == ' ') path.pop_back();
-    std::vector<unsigned char> bytes;
-    if (!readFile(path, bytes))
+    std::uint64_t fileSize = 0;
+    const int fd = openKernel(path, fileSize);
+    if (fd < 0)
+        return;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    const size_t size = size_t(fileSize);
+    char headBytes[8] = {};
+    const size_t headSize = std::min<size_t>(8, size);
+    if (!readAll(fd, path, reinterpret_cast<unsigned char*>(headBytes), headSize))
         return;
     Loaded k;
     k.path = path;
-    const std::string head = bytes.empty() ? std::string() : std::string(reinterpret_cast<const char*>(bytes.data()), std::min<size_t>(8, bytes.size()));
+    const std::string head(headBytes, headSize);
     if (head == "DAF/SPK " || head == "NAIF/DAF") {
         auto spk = std::make_shared<SpkFile>();
-        if (!readSpk(path, bytes, *spk))
+        spk->bytes = fileBytes(fd, path, size);
+        spk->size = size;
+        if (!spk->bytes || !readSpk(path, *spk))
             return;
         k.spk = std::move(spk);
         loaded().push_back(std::move(k));
@@ -97,10 +145,13 @@ void load(const char* file)
                                                     "'; only SPK files and text kernels are supported.");
         return;
     }
-    if (bytes.size() > kMaxTextBytes) {
+    if (size > kMaxTextBytes) {
         signalError("SPICE(FILEREADFAILED)", "The text kernel '" + path + "' is larger than 16 MiB.");
         return;
     }
+    std::vector<unsigned char> bytes(size);
+    if (!readAll(fd, path, bytes.data(), size))
+        return;
     const std::string_view text = bytes.empty() ? std::string_view() : std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!parseTextKernel(text, path, k.assignments))
         return;

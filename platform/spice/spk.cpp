@@ -23,14 +23,16 @@ constexpr size_t kMaxCoefficients = 256;
 
 class Reader {
 public:
-    Reader(const std::vector<unsigned char>& bytes, bool bigEndian) : b_(bytes), swap_(bigEndian != (std::endian::native == std::endian::big)) {}
+    Reader(const unsigned char* bytes, size_t size, bool bigEndian)
+        : b_(bytes), size_(size), swap_(bigEndian != (std::endian::native == std::endian::big)) {}
 
-    bool inRange(size_t offset, size_t size) const { return offset <= b_.size() && size <= b_.size() - offset; }
+    bool inRange(size_t offset, size_t size) const { return offset <= size_ && size <= size_ - offset; }
+    bool swapped() const { return swap_; }
 
     double dbl(size_t offset) const
     {
         unsigned char t[8];
-        std::memcpy(t, b_.data() + offset, 8);
+        std::memcpy(t, b_ + offset, 8);
         if (swap_)
             for (int i = 0; i < 4; ++i) std::swap(t[i], t[7 - i]);
         double v;
@@ -41,7 +43,7 @@ public:
     std::int32_t i32(size_t offset) const
     {
         unsigned char t[4];
-        std::memcpy(t, b_.data() + offset, 4);
+        std::memcpy(t, b_ + offset, 4);
         if (swap_) {
             std::swap(t[0], t[3]);
             std::swap(t[1], t[2]);
@@ -52,7 +54,8 @@ public:
     }
 
 private:
-    const std::vector<unsigned char>& b_;
+    const unsigned char* b_;
+    size_t size_;
     bool swap_;
 };
 
@@ -111,7 +114,7 @@ void Segment::evaluate(double et, double st[6], bool velocity) const
     if (!(fi >= 0.0)) fi = 0.0;
     if (fi > double(nrec - 1)) fi = double(nrec - 1);
     const long long i = static_cast<long long>(fi);
-    const double* rec = records.data() + static_cast<size_t>(i) * static_cast<size_t>(rsize);
+    const double* rec = records() + static_cast<size_t>(i) * static_cast<size_t>(rsize);
     const double mid = rec[0], radius = rec[1];
     const double x = (et - mid) / radius;
     const double* c = rec + 2;
@@ -159,42 +162,44 @@ void Segment::evaluate(double et, double st[6], bool velocity) const
     }
 }
 
-bool readSpk(const std::string& path, const std::vector<unsigned char>& bytes, SpkFile& out)
+bool readSpk(const std::string& path, SpkFile& out)
 {
     auto bad = [&](const std::string& why) {
         signalError("SPICE(INVALIDFORMAT)", "The SPK file " + path + " is damaged or not an SPK file: " + why + ".");
         return false;
     };
-    if (bytes.size() < kRecordBytes) return bad("it is shorter than one 1024-byte record");
-    const std::string idword(reinterpret_cast<const char*>(bytes.data()), 8);
+    const unsigned char* bytes = out.bytes.get();
+    const size_t byteCount = bytes ? out.size : 0;
+    if (byteCount < kRecordBytes) return bad("it is shorter than one 1024-byte record");
+    const std::string idword(reinterpret_cast<const char*>(bytes), 8);
     if (idword != "DAF/SPK " && idword != "NAIF/DAF")
         return bad("its identification word is '" + idword + "', not 'DAF/SPK '");
-    const std::string fmt(reinterpret_cast<const char*>(bytes.data()) + 88, 8);
+    const std::string fmt(reinterpret_cast<const char*>(bytes) + 88, 8);
     bool big;
     if (fmt == "BIG-IEEE") big = true;
     else if (fmt == "LTL-IEEE") big = false;
     else {
         // Files older than the format field: the byte order that makes ND = 2 is the one.
         std::int32_t nd;
-        std::memcpy(&nd, bytes.data() + 8, 4);
+        std::memcpy(&nd, bytes + 8, 4);
         const bool nativeTwo = nd == 2;
         big = (std::endian::native == std::endian::big) ? nativeTwo : !nativeTwo;
     }
     // A binary file moved in text mode loses or changes these bytes.
     static const char kFtp[] = "FTPSTR:\r:\n:\r\n:\r\x00:\x81:\x10\xce:ENDFTP";
-    if (std::memcmp(bytes.data() + 699, "FTPSTR:", 7) == 0 && std::memcmp(bytes.data() + 699, kFtp, sizeof kFtp - 1) != 0)
+    if (std::memcmp(bytes + 699, "FTPSTR:", 7) == 0 && std::memcmp(bytes + 699, kFtp, sizeof kFtp - 1) != 0)
         return bad("its transfer-check string is altered (was it copied in text mode?)");
-    const Reader r(bytes, big);
+    const Reader r(bytes, byteCount, big);
     const std::int32_t nd = r.i32(8), ni = r.i32(12);
     if (nd != 2 || ni != 6)
         return bad("ND = " + std::to_string(nd) + " and NI = " + std::to_string(ni) + " where an SPK has 2 and 6");
     const std::int32_t fward = r.i32(76);
-    const size_t nrecords = bytes.size() / kRecordBytes;
+    const size_t nrecords = byteCount / kRecordBytes;
     const size_t summaryDoubles = 2 + 3;   // ND + (NI + 1) / 2
     size_t recno = static_cast<size_t>(fward);
     if (fward < 2 || recno > nrecords) return bad("its first summary record number " + std::to_string(fward) + " is outside the file");
     std::vector<bool> visited(nrecords + 1, false);
-    const size_t totalWords = bytes.size() / 8;
+    const size_t totalWords = byteCount / 8;
     // Segments of a sound file do not share words; capping what is copied at the file's
     // own size stops a file whose summaries all name the same data from multiplying it.
     size_t copiedWords = 0;
@@ -248,15 +253,21 @@ bool readSpk(const std::string& path, const std::vector<unsigned char>& bytes, S
             copiedWords += words;
             if (copiedWords > totalWords)
                 return bad(which + " overlaps the data of other segments");
-            s.records.resize(size_t(s.nrec) * size_t(s.rsize));
+            // The words are used where they lie when the byte order is the machine's:
+            // copying a large file costs far more than reading it.
+            const size_t count = size_t(s.nrec) * size_t(s.rsize);
             const size_t dataOff = (size_t(first) - 1) * 8;
-            for (size_t w = 0; w < s.records.size(); ++w) {
-                const double v = r.dbl(dataOff + w * 8);
-                if (!std::isfinite(v)) return bad(which + " holds a value that is not a finite number");
-                s.records[w] = v;
+            if (r.swapped()) {
+                s.swapped.resize(count);
+                for (size_t w = 0; w < count; ++w) s.swapped[w] = r.dbl(dataOff + w * 8);
+            } else {
+                s.mapped = reinterpret_cast<const double*>(bytes + dataOff);
             }
+            const double* values = s.records();
+            for (size_t w = 0; w < count; ++w)
+                if (!std::isfinite(values[w])) return bad(which + " holds a value that is not a finite number");
             for (int rec = 0; rec < s.nrec; ++rec)
-                if (!(s.records[size_t(rec) * size_t(s.rsize) + 1] > 0))
+                if (!(values[size_t(rec) * size_t(s.rsize) + 1] > 0))
                     return bad(which + " record " + std::to_string(rec + 1) + " has a radius that is not positive");
             out.segments.push_back(std::move(s));
         }

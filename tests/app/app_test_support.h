@@ -11,6 +11,8 @@
 #include "model/core/Paths.h"
 
 #include <QCoreApplication>
+
+#include <chrono>
 #include <QMainWindow>
 #include <QSettings>
 
@@ -33,6 +35,21 @@ inline void DrainEvents()
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
+}
+
+// Runs the events until the condition holds, at most the time given; the
+// condition's last value.
+template <typename Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
 }
 
 // root/program (Data with the shipped files, SPICE with the kernels, Images

@@ -53,6 +53,8 @@ TEST_F(StartupTest, EverythingLoadsAndTheHookSeesEachStepInOrder)
     app.SetStartupProgressHook([&](int id, int percent) { steps.emplace_back(id, percent); });
     ASSERT_EQ(app.InitInstance(Args({"-nosplash"})), std::nullopt);
     DrainEvents();
+    // The kernels come from a loader of their own, handed over through the events.
+    ASSERT_TRUE(apptest::WaitUntil([&app] { return app.KernelsLoaded(); }));
 
     const std::vector<std::pair<int, int>> want = {{61400, 0},  {61401, 10}, {61402, 20}, {61403, 30},
                                                    {61403, 40}, {61404, 50}, {61406, 60}, {61407, 70},
@@ -106,6 +108,8 @@ TEST_F(StartupTest, NoSplashWithADocumentGivesTheSwitchItsValueAndOpensTheDocume
     EXPECT_EQ(args.SwitchValue("nosplash"), "doc.skv");
     ASSERT_EQ(app.InitInstance(args), std::nullopt);
     EXPECT_EQ(SplashWindow::Current(), nullptr);
+    // Opened once the kernels it may refer to are in.
+    ASSERT_TRUE(apptest::WaitUntil([&app] { return app.KernelsLoaded(); }));
     EXPECT_EQ(factory_.last->openedDocuments, std::vector<std::string>{"doc.skv"});
     app.ExitInstance();
 }

@@ -17,21 +17,13 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QRegion>
 #include <QResizeEvent>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-// ---- MapFrame --------------------------------------------------------------------------
-
 namespace {
-
-bool Removed(const MapFrame::TooltipArea& area)
-{
-    return area.instance && area.instance->IsDeleted();
-}
 
 map_projection::Rect ToRect(const QRect& rect)
 {
@@ -40,28 +32,6 @@ map_projection::Rect ToRect(const QRect& rect)
 }
 
 } // namespace
-
-bool MapFrame::HasRemoved() const
-{
-    return std::any_of(tooltips.begin(), tooltips.end(), Removed);
-}
-
-std::shared_ptr<const ViewResult> MapFrame::WithoutRemoved() const
-{
-    auto copy = std::make_shared<MapFrame>(*this);
-    std::erase_if(copy->tooltips, Removed);
-    copy->FinishToolPoints();
-    return copy;
-}
-
-void MapFrame::FinishToolPoints()
-{
-    std::vector<std::pair<ObjectId, QPoint>> points;
-    points.reserve(tooltips.size());
-    for (const TooltipArea& area : tooltips)
-        points.emplace_back(area.id, area.rect.center());
-    toolPoints = MakeToolPointSet(std::move(points));
-}
 
 // ---- The view ----------------------------------------------------------------------------
 
@@ -368,11 +338,7 @@ void ViewGdiplusMapProjection::DrawMap(QPainter& painter, const QRect& rect, con
 
 std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewObjectSnapshot& snapshot)
 {
-    QRect rect;
-    {
-        std::lock_guard lock(rectLock_);
-        rect = clientRect_;
-    }
+    const QRect rect = picture_.ClientRect();
     MapSettings settings;
     double julianDate = 0;
     double centerLon = 0;
@@ -432,56 +398,10 @@ std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewOb
     return frame;
 }
 
-void RemoveInvalidObjects(ViewBase& view, const MapFrame& frame)
-{
-    for (std::size_t i = 0; i < frame.invalidObjects.size(); ++i) {
-        // A later frame may list the object again: it is reported once, by
-        // the removal that takes it out.
-        if (view.RemoveObject(frame.invalidObjects[i]) && i < frame.invalidWarnings.size() &&
-            !frame.invalidWarnings[i].empty())
-            ReportWarning(frame.invalidWarnings[i]);
-    }
-}
-
-void SyncFrameToolTips(ViewBase& view, const MapFrame& frame, SharedToolPointSet& sent)
-{
-    SharedToolPointSet points = frame.toolPoints;
-    if (!points) {
-        MapFrame copy;
-        copy.tooltips = frame.tooltips;
-        copy.FinishToolPoints();
-        points = copy.toolPoints;
-    }
-    if (sent && (sent == points || *sent == *points))
-        return;
-    sent = points;
-    view.Objects().SetToolTipPoints(std::move(points));
-}
-
-void PaintMapFrame(QWidget& widget, const QPaintEvent& event, const MapFrame* frame)
-{
-    QPainter painter(&widget);
-    if (!frame || frame->image.isNull()) {
-        painter.fillRect(event.rect(), widget.palette().window());
-        return;
-    }
-    // The frame is immutable and held by the caller's reference: the worker
-    // draws the next one into an image of its own.
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(event.rect(), frame->image, event.rect());
-    // A frame older than the last resize leaves the rest of the window bare.
-    const QRegion outside = QRegion(widget.rect()).subtracted(QRegion(frame->image.rect()));
-    for (const QRect& r : outside)
-        painter.fillRect(r, widget.palette().window());
-}
-
 void ViewGdiplusMapProjection::OnResult()
 {
-    const std::shared_ptr<const MapFrame> frame = CurrentFrame();
-    if (frame) {
-        RemoveInvalidObjects(*this, *frame);
-        SyncFrameToolTips(*this, *frame, tools_);
-    }
+    if (const std::shared_ptr<const PictureFrame> frame = picture_.Frame())
+        picture_.TakeFrame(*frame);
     update();
     if (lastCursorPosition_.x() >= 0)
         OnHover(lastCursorPosition_);
@@ -491,19 +411,12 @@ void ViewGdiplusMapProjection::OnResult()
 
 void ViewGdiplusMapProjection::paintEvent(QPaintEvent* event)
 {
-    const std::shared_ptr<const MapFrame> frame = CurrentFrame();
-    PaintMapFrame(*this, *event, frame.get());
+    picture_.Paint(*event);
 }
 
 void ViewGdiplusMapProjection::resizeEvent(QResizeEvent* event)
 {
-    const QRect client(QPoint(0, 0), event->size());
-    {
-        std::lock_guard lock(rectLock_);
-        clientRect_ = client;
-    }
-    Output().SetClientRect(client);
-    RequestRecalc();
+    picture_.Resize(*event);
     ViewGdiplusProjection::resizeEvent(event);
 }
 

@@ -14,7 +14,7 @@
 #include "views/graphics/MapProjection.h"
 #include "views/graphics/MapSettings.h"
 #include "views/graphics/ViewGdiplusProjection.h"
-#include "views/framework/objects/ViewTooltips.h"
+#include "views/framework/picture/PictureViewPart.h"
 
 #include <QImage>
 #include <QPainterPath>
@@ -24,43 +24,14 @@
 #include <map>
 #include <mutex>
 
-// One finished map frame.
-class MapFrame final : public ViewResult {
+// One finished map frame: the picture with the centre it was drawn for.
+class MapFrame final : public PictureFrame {
 public:
-    struct TooltipArea {
-        QRect rect;
-        ObjectId id = kNoObjectId;
-        CSharedPtr<CSmartPtr> instance;
-    };
-
-    bool HasRemoved() const override;
-    std::shared_ptr<const ViewResult> WithoutRemoved() const override;
-
-    QImage image;
-    QRect rect;
     double renderedCenterLonDeg = 0;
-    std::vector<TooltipArea> tooltips;
-    // The tool points of tooltips (their centres, one per id), made once
-    // when the frame is finished; what the window hands to its frame.
-    SharedToolPointSet toolPoints;
-    void FinishToolPoints();
-    // Objects the frame found unusable; the window removes them and, for
-    // each one it removes, logs the warning of the same index (when any).
-    std::vector<ObjectId> invalidObjects;
-    std::vector<std::string> invalidWarnings;
-};
 
-// The window's side of a published frame, shared by the maps and the plots
-// (user-interface thread). Removes the objects the frame found invalid,
-// logging the warning of each one whose removal took it out (a later frame
-// may list it again).
-void RemoveInvalidObjects(ViewBase& view, const MapFrame& frame);
-// Paints the frame's image under the event's rectangle; the window colour
-// where no frame (or one older than the last resize) covers the widget.
-// Hands the frame's tool-tip points to the view's frame as one set, which
-// replaces the one before; nothing when it equals sent, what was sent last.
-void SyncFrameToolTips(ViewBase& view, const MapFrame& frame, SharedToolPointSet& sent);
-void PaintMapFrame(QWidget& widget, const QPaintEvent& event, const MapFrame* frame);
+protected:
+    std::shared_ptr<PictureFrame> Copy() const override { return std::make_shared<MapFrame>(*this); }
+};
 
 class ViewGdiplusMapProjection : public ViewGdiplusProjection {
     Q_OBJECT
@@ -239,9 +210,8 @@ private:
     // Guarded by the group lock (edited) and the settings lock (committed).
     MapSettings editedSettings_;
     MapSettings committedSettings_;
-    // The drawing rectangle: written by the window, read by the worker.
-    mutable std::mutex rectLock_;
-    QRect clientRect_;
+    // The client rectangle and the frames' hand-over.
+    PictureViewPart picture_{*this};
 
     // Worker only.
     BackgroundKey backgroundKey_;
@@ -280,6 +250,4 @@ private:
     std::atomic<bool> printing_{false};
     std::unique_ptr<ViewGdiplusMapProjectionPP> ownPage_;
     MapOutputJobs outputJobs_{JobIdleEvent()};
-    // The tool-tip points sent to the frame (user-interface thread).
-    SharedToolPointSet tools_;
 };

@@ -14,6 +14,7 @@
 #include "ui/AppText.h"
 #include "ui/MarkerShapes.h"
 #include "views/framework/ViewServices.h"
+#include "views/framework/picture/DrawableSatellites.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/MapFootprintFill.h"
 #include "views/graphics/MapLabelSpace.h"
@@ -171,37 +172,21 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
     // those that cannot be drawn leave the view.
     std::vector<DrawnSatellite> drawn;
     drawn.reserve(frameSnapshot_->satellites.size());
-    for (const auto& entry : frameSnapshot_->satellites) {
-        if (StopRequested())
-            return;
-        SatelliteInstance* instance = entry.instance.Get();
-        if (!instance)
-            continue;
-        DrawnSatellite d;
-        d.entry = &entry;
-        d.attributes = instance->GetAttributes();
-        if (!d.attributes.display)
-            continue;
-        Satellite* satellite = entry.object.Get();
-        if (!satellite) {
-            frame.invalidObjects.push_back(entry.id);
-            frame.invalidWarnings.push_back(
-                FormatStringId(IDS_REMOVED_INVALID_SATELLITE, int(instance->GetCatalogNumber())));
-            continue;
-        }
-        if (!satellite->GetGeodeticPosition(frameJulianDate_, d.position) || !UsablePosition(d.position)) {
-            frame.invalidObjects.push_back(entry.id);
-            frame.invalidWarnings.push_back(FormatStringId(IDS_REMOVED_INVALID_SATELLITE_NAMED,
-                                                           int(satellite->GetCatalogNumber()),
-                                                           satellite->GetName().c_str()));
-            continue;
-        }
-        const map_layers::Point at = map.ProjectWrapped(d.position.GetLongitudeDeg(), d.position.GetLatitudeDeg());
-        d.x = int(at.x);
-        d.y = int(at.y);
-        d.style = instance->GetStyle();
-        drawn.push_back(std::move(d));
-    }
+    const bool walked = ForEachDrawableSatellite(
+        *frameSnapshot_, frameJulianDate_, SatelliteWalkRules{}, &frame, [this] { return StopRequested(); },
+        [&](const DrawableSatellite& satellite) {
+            DrawnSatellite d;
+            d.entry = &satellite.entry;
+            d.attributes = satellite.attributes;
+            d.position = satellite.position;
+            const map_layers::Point at = map.ProjectWrapped(d.position.GetLongitudeDeg(), d.position.GetLatitudeDeg());
+            d.x = int(at.x);
+            d.y = int(at.y);
+            d.style = satellite.instance.GetStyle();
+            drawn.push_back(std::move(d));
+        });
+    if (!walked)
+        return;
 
     // The layers one after the other over all satellites: the shading of
     // each colour as one coverage pass (the union of its footprints blended
@@ -405,9 +390,7 @@ void ViewGdiplusMapProjection::DrawObservers(QPainter& painter, const QRect& rec
             // An instance still holding its observer's id lost it to a
             // deletion, which is reported where it happened.
             const uint32_t id = instance->GetObserverId();
-            frame.invalidObjects.push_back(entry.id);
-            frame.invalidWarnings.push_back(id != 0 ? std::string()
-                                                    : FormatStringId(IDS_REMOVED_INVALID_OBSERVER, int(id)));
+            frame.AddInvalid(entry.id, id != 0 ? std::string() : FormatStringId(IDS_REMOVED_INVALID_OBSERVER, int(id)));
             continue;
         }
         const GeodeticPosition position = observer->GetPosition();

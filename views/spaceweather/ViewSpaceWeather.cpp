@@ -15,7 +15,6 @@
 #include <QCheckBox>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QRegion>
 #include <QResizeEvent>
 
 #include <chrono>
@@ -201,11 +200,7 @@ void ViewSpaceWeather::CommitEditedSettings()
 
 std::shared_ptr<const ViewResult> ViewSpaceWeather::Compute(const ViewObjectSnapshot& /*snapshot*/)
 {
-    QRect rect;
-    {
-        std::lock_guard lock(rectLock_);
-        rect = clientRect_;
-    }
+    const QRect rect = picture_.ClientRect();
     if (rect.width() <= 0 || rect.height() <= 0)
         return nullptr;
     Days days;
@@ -231,6 +226,7 @@ std::shared_ptr<const ViewResult> ViewSpaceWeather::Compute(const ViewObjectSnap
             stamp = QString::fromStdString(text);
     }
     auto frame = std::make_shared<SpaceWeatherFrame>();
+    frame->rect = rect;
     frame->image = AllocatePicture(rect.size(), QImage::Format_RGB32, "space weather view");
     if (!frame->image.isNull()) {
         QPainter painter(&frame->image);
@@ -243,25 +239,12 @@ std::shared_ptr<const ViewResult> ViewSpaceWeather::Compute(const ViewObjectSnap
 
 void ViewSpaceWeather::paintEvent(QPaintEvent* event)
 {
-    QPainter painter(this);
-    const std::shared_ptr<const SpaceWeatherFrame> frame = CurrentFrame();
-    if (!frame || frame->image.isNull()) {
-        painter.fillRect(event->rect(), Qt::black);
-        return;
-    }
-    painter.drawImage(event->rect(), frame->image, event->rect());
-    const QRegion outside = QRegion(rect()).subtracted(QRegion(frame->image.rect()));
-    for (const QRect& r : outside)
-        painter.fillRect(r, Qt::black);
+    picture_.Paint(*event, Qt::black, Qt::black);
 }
 
 void ViewSpaceWeather::resizeEvent(QResizeEvent* event)
 {
-    {
-        std::lock_guard lock(rectLock_);
-        clientRect_ = QRect(QPoint(0, 0), event->size());
-    }
-    RequestRecalc();
+    picture_.Resize(*event);
     ViewBase::resizeEvent(event);
 }
 

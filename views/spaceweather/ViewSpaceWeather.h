@@ -15,7 +15,7 @@
 
 #include "views/framework/ViewBase.h"
 #include "views/framework/ViewRegistration.h"
-#include "views/framework/worker/ViewResult.h"
+#include "views/framework/picture/PictureViewPart.h"
 #include "views/spaceweather/SpaceWeatherDownload.h"
 #include "views/spaceweather/SpaceWeatherDrawing.h"
 #include "views/spaceweather/SpaceWeatherProducts.h"
@@ -33,15 +33,13 @@
 #include <mutex>
 #include <string>
 
-// One finished frame.
-class SpaceWeatherFrame final : public ViewResult {
+// One finished frame: the picture with where its panels went.
+class SpaceWeatherFrame final : public PictureFrame {
 public:
-    std::shared_ptr<const ViewResult> WithoutRemoved() const override
-    {
-        return std::make_shared<SpaceWeatherFrame>(*this);
-    }
-    QImage image;
     spaceweather::ScalesDrawing drawing;
+
+protected:
+    std::shared_ptr<PictureFrame> Copy() const override { return std::make_shared<SpaceWeatherFrame>(*this); }
 };
 
 class ViewSpaceWeather : public ViewBase {
@@ -105,8 +103,7 @@ private:
     mutable std::mutex recordsLock_;
     std::map<int, spaceweather::SpaceWeatherPrediction> records_;
 
-    mutable std::mutex rectLock_;
-    QRect clientRect_;
+    PictureViewPart picture_{*this};
 
     QTimer timer_;
     bool downloading_ = false; // user-interface thread

@@ -290,6 +290,33 @@ TEST_F(SpiceSpkFiles, LaterFilesTakePrecedence)
     check(150000.0, first);
 }
 
+// A loaded file is read where it lies: what was loaded stays in use when the file
+// is then replaced by another (as an installer does) or removed, in both byte orders.
+TEST_F(SpiceSpkFiles, LoadedDataOutlivesItsFileOnDisk)
+{
+    const TestSegment kept = makeSegment(3101, 3100, 3, 0.0, 1.0e5, 6, 7, 1.0e6, 41);
+    const TestSegment other = makeSegment(3101, 3100, 3, 0.0, 1.0e5, 6, 7, 1.0e6, 42);
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big-endian file" : "little-endian file");
+        const std::string path = write(big ? "replaced-big.bsp" : "replaced.bsp", DafWriter(big).build({kept}));
+        ASSERT_TRUE(load(path)) << spicetest::longMessage();
+        const std::string replacement = write("replacement.bsp", DafWriter(big).build({other}));
+        fs::rename(replacement, path);
+        for (const bool removed : {false, true}) {
+            if (removed)
+                fs::remove(path);
+            for (double et : {0.0, 12345.6, 6.0e5}) {
+                double want[6], got[3], lt;
+                expectedState(kept, et, want);
+                spkpos_c("3101", et, "J2000", "NONE", "3100", got, &lt);
+                spicetest::expectNoFailure("spkpos_c");
+                EXPECT_LE(relErr(got, want), 1e-12) << "at ET " << et << (removed ? ", file removed" : ", file replaced");
+            }
+        }
+        unload(path);
+    }
+}
+
 // A segment in ECLIPJ2000 is rotated into J2000 by the J2000 obliquity.
 TEST_F(SpiceSpkFiles, EclipticSegmentsAreRotated)
 {

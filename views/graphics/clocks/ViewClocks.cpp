@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QRegion>
 #include <QResizeEvent>
 
 using namespace skyvane::clocks;
@@ -55,11 +54,6 @@ std::string WidestTemplate(const SystemTime& time, const std::string& datePictur
 
 }  // namespace
 
-std::shared_ptr<const ViewResult> ClockFrame::WithoutRemoved() const
-{
-    return std::make_shared<ClockFrame>(*this);
-}
-
 // ---- ClockViewBase ---------------------------------------------------------------------
 
 ClockViewBase::ClockViewBase(QWidget* parent) : ViewBase(parent)
@@ -81,9 +75,9 @@ void ClockViewBase::SaveToXml(pugi::xml_node& parent)
     SaveBaseElements(element);
 }
 
-std::shared_ptr<const ClockFrame> ClockViewBase::CurrentFrame() const
+std::shared_ptr<const PictureFrame> ClockViewBase::CurrentFrame() const
 {
-    return std::dynamic_pointer_cast<const ClockFrame>(CurrentResult());
+    return picture_.Frame();
 }
 
 void ClockViewBase::OnTimeChange()
@@ -94,11 +88,7 @@ void ClockViewBase::OnTimeChange()
 
 std::shared_ptr<const ViewResult> ClockViewBase::Compute(const ViewObjectSnapshot& /*snapshot*/)
 {
-    QRect rect;
-    {
-        std::lock_guard lock(rectLock_);
-        rect = clientRect_;
-    }
+    const QRect rect = picture_.ClientRect();
     double julianDate = 0;
     {
         std::lock_guard lock(SettingsLock());
@@ -116,28 +106,12 @@ std::shared_ptr<const ViewResult> ClockViewBase::Compute(const ViewObjectSnapsho
 
 void ClockViewBase::paintEvent(QPaintEvent* event)
 {
-    QPainter painter(this);
-    const std::shared_ptr<const ClockFrame> frame = CurrentFrame();
-    if (!frame || frame->image.isNull()) {
-        painter.fillRect(event->rect(), palette().window());
-        return;
-    }
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(event->rect(), frame->image, event->rect());
-    const QRegion outside = QRegion(rect()).subtracted(QRegion(frame->image.rect()));
-    for (const QRect& r : outside)
-        painter.fillRect(r, palette().window());
+    picture_.Paint(*event);
 }
 
 void ClockViewBase::resizeEvent(QResizeEvent* event)
 {
-    const QRect client(QPoint(0, 0), event->size());
-    {
-        std::lock_guard lock(rectLock_);
-        clientRect_ = client;
-    }
-    Output().SetClientRect(client);
-    RequestRecalc();
+    picture_.Resize(*event);
     ViewBase::resizeEvent(event);
 }
 
@@ -274,7 +248,7 @@ void ViewClock::FitClockFont(const QRect& rect, const SystemTime& time)
     fittedFontSize_ = ApplyCommittedFontSize(points, CommittedFont().size);
 }
 
-std::shared_ptr<ClockFrame> ViewClock::DrawFrame(const QRect& rect, double julianDate)
+std::shared_ptr<PictureFrame> ViewClock::DrawFrame(const QRect& rect, double julianDate)
 {
     SystemTime time;
     JulianDateToSystemTime(time, julianDate);
@@ -287,7 +261,7 @@ std::shared_ptr<ClockFrame> ViewClock::DrawFrame(const QRect& rect, double julia
     } else if (text == lastText_) {
         return nullptr;
     }
-    auto frame = std::make_shared<ClockFrame>();
+    auto frame = std::make_shared<PictureFrame>();
     frame->image = AllocatePicture(rect.size(), QImage::Format_ARGB32_Premultiplied, "clock");
     if (frame->image.isNull())
         return nullptr;
@@ -404,7 +378,7 @@ void ViewClockAnalog::FitAnalogFont(const QRect& area, const SystemTime& time)
     fittedFontSize_ = ApplyCommittedFontSize(points, CommittedFont().size);
 }
 
-std::shared_ptr<ClockFrame> ViewClockAnalog::DrawFrame(const QRect& rect, double julianDate)
+std::shared_ptr<PictureFrame> ViewClockAnalog::DrawFrame(const QRect& rect, double julianDate)
 {
     SystemTime utc;
     JulianDateToSystemTime(utc, julianDate);
@@ -417,7 +391,7 @@ std::shared_ptr<ClockFrame> ViewClockAnalog::DrawFrame(const QRect& rect, double
         return nullptr;
     }
 
-    auto frame = std::make_shared<ClockFrame>();
+    auto frame = std::make_shared<PictureFrame>();
     frame->image = AllocatePicture(rect.size(), QImage::Format_ARGB32_Premultiplied, "clock");
     if (frame->image.isNull())
         return nullptr;

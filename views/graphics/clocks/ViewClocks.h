@@ -8,7 +8,7 @@
 #include "views/framework/ViewBase.h"
 #include "views/framework/ViewRegistration.h"
 #include "views/framework/properties/ViewPropertyPage.h"
-#include "views/framework/worker/ViewResult.h"
+#include "views/framework/picture/PictureViewPart.h"
 #include "views/graphics/clocks/ClockLayout.h"
 
 #include <QFont>
@@ -21,13 +21,6 @@
 #include <functional>
 #include <mutex>
 #include <string>
-
-// One finished clock frame.
-class ClockFrame final : public ViewResult {
-public:
-    std::shared_ptr<const ViewResult> WithoutRemoved() const override;
-    QImage image;
-};
 
 // What both clocks share: no objects, pages of objects, output or centre; the
 // window paints the newest frame; the worker draws through DrawFrame.
@@ -46,7 +39,7 @@ public:
     void StartWorkerThread() override { StartRecalculationWorker(); }
     void SaveToXml(pugi::xml_node& parent) override;
 
-    std::shared_ptr<const ClockFrame> CurrentFrame() const;
+    std::shared_ptr<const PictureFrame> CurrentFrame() const;
     // How many frames the worker has drawn (tests, benchmark).
     long Drawings() const { return drawings_.load(); }
 
@@ -59,15 +52,14 @@ protected:
 
     // Worker: the frame for the rectangle at the view's Julian date, or null
     // when nothing changed since the last one. Runs after the commit.
-    virtual std::shared_ptr<ClockFrame> DrawFrame(const QRect& rect, double julianDate) = 0;
+    virtual std::shared_ptr<PictureFrame> DrawFrame(const QRect& rect, double julianDate) = 0;
 
     // The committed font at a size in points.
     QFont ClockFont(double points) const;
     static QColor Colour(std::uint32_t colorref, int alpha = 255);
 
 private:
-    mutable std::mutex rectLock_;
-    QRect clientRect_;
+    PictureViewPart picture_{*this};
     std::atomic<long> drawings_{0};
 };
 
@@ -147,7 +139,7 @@ public:
 protected:
     void SaveProperties(pugi::xml_node& properties) override;
     void LoadProperties(const pugi::xml_node& properties) override;
-    std::shared_ptr<ClockFrame> DrawFrame(const QRect& rect, double julianDate) override;
+    std::shared_ptr<PictureFrame> DrawFrame(const QRect& rect, double julianDate) override;
 
 private:
     void FitClockFont(const QRect& rect, const SystemTime& time);
@@ -171,7 +163,7 @@ public:
 protected:
     void SaveProperties(pugi::xml_node& properties) override;
     void LoadProperties(const pugi::xml_node& properties) override;
-    std::shared_ptr<ClockFrame> DrawFrame(const QRect& rect, double julianDate) override;
+    std::shared_ptr<PictureFrame> DrawFrame(const QRect& rect, double julianDate) override;
 
 private:
     void FitAnalogFont(const QRect& area, const SystemTime& time);

@@ -8,6 +8,7 @@
 #include "model/core/Numbers.h"
 #include "model/core/Report.h"
 #include "model/core/StringIds.h"
+#include "views/framework/picture/DrawableSatellites.h"
 #include "model/core/StringTable.h"
 #include "model/instances/SatelliteInstance.h"
 #include "model/objects/Satellite.h"
@@ -76,7 +77,7 @@ void ViewSphericalOpenGL::DrawObjectMarker(Scene& scene, int shape, int size, do
     const int height = scene.rect.height();
     // The tooltip area is kept whether or not the marker is seen.
     if (tooltip != kNoObjectId)
-        scene.frame->tooltips.push_back({tooltip, QPoint(x, height - y), instance});
+        scene.frame->tooltips.push_back({QRect(QPoint(x, height - y), QSize(1, 1)), tooltip, instance});
     if (x < 0 || y < 0 || x >= scene.rect.width() || y >= height)
         return;
     if (!globe::PointVisible(p, scene.camera, scene.altitudeKm))
@@ -104,31 +105,13 @@ void ViewSphericalOpenGL::DrawSatellites(Scene& scene)
     const globe::Vec3 n = c * (1.0 / globe::Length(c));
     const GLdouble nearSide[4] = {
         n.x, n.y, n.z, -globe::kRadiusKm * std::cos(FootprintHalfAngleAtHorizon(scene.altitudeKm * 1000.0, false))};
-    for (const auto& entry : scene.snapshot->satellites) {
-        if (StopRequested())
-            return;
-        SatelliteInstance* instance = entry.instance.Get();
-        if (!instance)
-            continue;
-        const TrackableObjectInstance::Attributes a = instance->GetAttributes();
-        if (!a.display)
-            continue;
-        Satellite* satellite = entry.object.Get();
-        if (!satellite) {
-            frame.invalidObjects.push_back(entry.id);
-            frame.invalidWarnings.push_back(
-                FormatStringId(IDS_REMOVED_INVALID_SATELLITE, int(instance->GetCatalogNumber())));
-            continue;
-        }
-        GeodeticPosition position;
-        if (!satellite->GetGeodeticPosition(scene.julianDate, position) || !Usable(position) ||
-            position.GetAltitude() < 0) {
-            frame.invalidObjects.push_back(entry.id);
-            frame.invalidWarnings.push_back(FormatStringId(IDS_REMOVED_INVALID_SATELLITE_NAMED,
-                                                           int(satellite->GetCatalogNumber()),
-                                                           satellite->GetName().c_str()));
-            continue;
-        }
+    ForEachDrawableSatellite(*scene.snapshot, scene.julianDate, SatelliteWalkRules{}, &frame,
+                             [this] { return StopRequested(); }, [&](const DrawableSatellite& drawable) {
+        SatelliteInstance* instance = &drawable.instance;
+        Satellite* satellite = &drawable.satellite;
+        const TrackableObjectInstance::Attributes& a = drawable.attributes;
+        const GeodeticPosition& position = drawable.position;
+        const ObjectId id = drawable.entry.id;
         const double lon = position.GetLongitude(), lat = position.GetLatitude();
         const double altitudeKm = position.GetAltitude() / 1000.0;
         const SatelliteInstance::Style style = instance->GetStyle();
@@ -191,16 +174,16 @@ void ViewSphericalOpenGL::DrawSatellites(Scene& scene)
         }
         if (styleTracks == 1)
             DrawObjectMarker(scene, a.shape, size, lonDeg, latDeg, 0.5, a.color, a.displayLabel, name, a.opaque,
-                             a.colorBackground, entry.id, keep);
+                             a.colorBackground, id, keep);
         if (styleTracks == 3 || styleTracks == 4) {
             DrawObjectMarker(scene, a.shape, size, lonDeg, latDeg, 0.5, a.color, false, name, false,
-                             a.colorBackground, entry.id, keep);
+                             a.colorBackground, id, keep);
             DrawObjectMarker(scene, a.shape, size, lonDeg, latDeg, altitudeKm, a.color, a.displayLabel, name,
-                             a.opaque, a.colorBackground, entry.id, keep);
+                             a.opaque, a.colorBackground, id, keep);
         }
         if (styleTracks == 2)
             DrawObjectMarker(scene, a.shape, size, lonDeg, latDeg, altitudeKm, a.color, a.displayLabel, name,
-                             a.opaque, a.colorBackground, entry.id, keep);
+                             a.opaque, a.colorBackground, id, keep);
         // Tracks.
         SetColorAndEmission(a.color);
         const double period = satellite->GetPeriodDays();
@@ -224,7 +207,7 @@ void ViewSphericalOpenGL::DrawSatellites(Scene& scene)
                     DrawTrack(a.lineBackward, *satellite, instance->GetTrack(false), backwardStart, t, ground);
             }
         }
-    }
+    });
     glDisable(GL_BLEND);
 }
 
@@ -244,8 +227,7 @@ void ViewSphericalOpenGL::DrawSPICEBodies(Scene& scene)
         GeodeticPosition position;
         if (!body->GetGeodeticPosition(scene.julianDate, position) || !Usable(position)) {
             // A body without a position leaves silently.
-            scene.frame->invalidObjects.push_back(entry.id);
-            scene.frame->invalidWarnings.emplace_back();
+            scene.frame->AddInvalid(entry.id);
             continue;
         }
         DrawObjectMarker(scene, a.shape, size, position.GetLongitudeDeg(), position.GetLatitudeDeg(), 0.5, a.color,
@@ -268,9 +250,8 @@ void ViewSphericalOpenGL::DrawObservers(Scene& scene)
         Observer* observer = entry.object.Get();
         if (!observer) {
             const uint32_t id = instance->GetObserverId();
-            scene.frame->invalidObjects.push_back(entry.id);
-            scene.frame->invalidWarnings.push_back(id != 0 ? std::string()
-                                                           : FormatStringId(IDS_REMOVED_INVALID_OBSERVER, int(id)));
+            scene.frame->AddInvalid(entry.id,
+                                    id != 0 ? std::string() : FormatStringId(IDS_REMOVED_INVALID_OBSERVER, int(id)));
             continue;
         }
         const GeodeticPosition position = observer->GetPosition();
@@ -377,17 +358,9 @@ void ViewSphericalOpenGL::OnResult()
             contextWarned_ = true;
             ReportWarning(FormatStringId(IDS_GLOBE_NO_CONTEXT, frame->noContextReason.c_str()));
         }
-        for (std::size_t i = 0; i < frame->invalidObjects.size(); ++i) {
-            if (RemoveObject(frame->invalidObjects[i]) && i < frame->invalidWarnings.size() &&
-                !frame->invalidWarnings[i].empty())
-                ReportWarning(frame->invalidWarnings[i]);
-        }
-        // One hand-over a frame, and none while nothing moved: objects not
-        // drawn (hidden ones among them) leave the set and lose their tool.
-        if (frame->toolPoints && !(sentTools_ && *sentTools_ == *frame->toolPoints)) {
-            sentTools_ = frame->toolPoints;
-            Objects().SetToolTipPoints(frame->toolPoints);
-        }
+        // Objects not drawn (hidden ones among them) leave the tool points
+        // and lose their tool.
+        picture_.TakeFrame(*frame);
     }
     update();
     if (lastCursorPosition_.x() >= 0)
@@ -396,29 +369,14 @@ void ViewSphericalOpenGL::OnResult()
 
 void ViewSphericalOpenGL::paintEvent(QPaintEvent* event)
 {
-    QPainter painter(this);
-    const std::shared_ptr<const GlobeFrame> frame = CurrentFrame();
-    if (!frame || frame->image.isNull()) {
-        const uint32_t bg = CommittedGlobeSettings().colorBackground;
-        painter.fillRect(event->rect(), QColor(bg & 0xFF, (bg >> 8) & 0xFF, (bg >> 16) & 0xFF));
-        return;
-    }
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(event->rect(), frame->image, event->rect());
-    const QRegion outside = QRegion(rect()).subtracted(QRegion(frame->image.rect()));
-    for (const QRect& r : outside)
-        painter.fillRect(r, palette().window());
+    // Before the first picture, the globe's background colour.
+    const uint32_t bg = CommittedGlobeSettings().colorBackground;
+    picture_.Paint(*event, QColor(bg & 0xFF, (bg >> 8) & 0xFF, (bg >> 16) & 0xFF), palette().window());
 }
 
 void ViewSphericalOpenGL::resizeEvent(QResizeEvent* event)
 {
-    const QRect client(QPoint(0, 0), event->size());
-    {
-        std::lock_guard lock(rectLock_);
-        clientRect_ = client;
-    }
     fontDirty_ = true;
-    Output().SetClientRect(client);
-    RequestRecalc();
+    picture_.Resize(*event);
     ViewSphericalBase::resizeEvent(event);
 }

@@ -20,14 +20,7 @@
 
 #include <cmath>
 
-// ---- GlobeFrame ------------------------------------------------------------------------
-
 namespace {
-
-bool Removed(const GlobeFrame::TooltipPoint& tip)
-{
-    return tip.instance && tip.instance->IsDeleted();
-}
 
 struct CheckField {
     int id;
@@ -60,28 +53,6 @@ constexpr ColorField kColors[] = {
 };
 
 } // namespace
-
-bool GlobeFrame::HasRemoved() const
-{
-    return std::any_of(tooltips.begin(), tooltips.end(), Removed);
-}
-
-std::shared_ptr<const ViewResult> GlobeFrame::WithoutRemoved() const
-{
-    auto copy = std::make_shared<GlobeFrame>(*this);
-    std::erase_if(copy->tooltips, Removed);
-    copy->FinishToolPoints();
-    return copy;
-}
-
-void GlobeFrame::FinishToolPoints()
-{
-    std::vector<std::pair<ObjectId, QPoint>> points;
-    points.reserve(tooltips.size());
-    for (const TooltipPoint& tip : tooltips)
-        points.emplace_back(tip.id, tip.point);
-    toolPoints = MakeToolPointSet(std::move(points));
-}
 
 // ---- The view ----------------------------------------------------------------------------
 

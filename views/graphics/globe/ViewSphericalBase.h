@@ -10,7 +10,7 @@
 // The read-out never waits for a frame: it picks with the matrices and the
 // centre altitude published with the last frame.
 
-#include "views/framework/objects/ViewTooltips.h"
+#include "views/framework/picture/PictureFrame.h"
 #include "views/graphics/ViewProjection.h"
 #include "views/graphics/globe/GlobeMath.h"
 #include "views/graphics/globe/GlobeSettings.h"
@@ -22,32 +22,18 @@
 #include <string>
 #include <vector>
 
-// One finished globe frame: the picture with the matrices it was drawn
-// with, the centre altitude, the objects' tooltip points and what was found
-// invalid.
-class GlobeFrame final : public ViewResult {
+// One finished globe frame: the picture (its objects' tool points one-pixel
+// areas) with the matrices it was drawn with and the centre altitude.
+class GlobeFrame final : public PictureFrame {
 public:
-    struct TooltipPoint {
-        ObjectId id = kNoObjectId;
-        QPoint point;  // client coordinates, y down
-        CSharedPtr<CSmartPtr> instance;
-    };
-    bool HasRemoved() const override;
-    std::shared_ptr<const ViewResult> WithoutRemoved() const override;
-
-    QImage image;
-    QRect rect;
     globe::FrameMatrices matrices;  // invalid (zeros) when nothing was drawn
     double centreAltitudeM = 0;
-    std::vector<TooltipPoint> tooltips;
-    // The tooltips as one set for the view's frame, made on the worker.
-    SharedToolPointSet toolPoints;
-    void FinishToolPoints();
     // No OpenGL context could be made: the globe stays empty (the reason).
     bool noContext = false;
     std::string noContextReason;
-    std::vector<ObjectId> invalidObjects;
-    std::vector<std::string> invalidWarnings;
+
+protected:
+    std::shared_ptr<PictureFrame> Copy() const override { return std::make_shared<GlobeFrame>(*this); }
 };
 
 class ViewSphericalBase : public ViewProjection {

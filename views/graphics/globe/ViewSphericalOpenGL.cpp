@@ -255,10 +255,7 @@ void ViewSphericalOpenGL::TakeCommittedScene(Scene& scene)
 std::shared_ptr<const ViewResult> ViewSphericalOpenGL::Compute(const ViewObjectSnapshot& snapshot)
 {
     Scene scene;
-    {
-        std::lock_guard lock(rectLock_);
-        scene.rect = QRect(QPoint(0, 0), clientRect_.size());
-    }
+    scene.rect = picture_.ClientRect();
     TakeCommittedScene(scene);
     if (!scene.rect.isEmpty() && (!gl_ || !gl_->target)) {
         auto frame = std::make_shared<GlobeFrame>();

@@ -13,6 +13,7 @@
 // textures are made, used and deleted there). The window never waits.
 
 #include "views/graphics/MapOutput.h"
+#include "views/framework/picture/PictureViewPart.h"
 #include "views/graphics/globe/ViewSphericalBase.h"
 
 #include <pugixml.hpp>
@@ -134,12 +135,9 @@ private:
 
     std::unique_ptr<QOffscreenSurface> surface_;
     std::unique_ptr<GLState> gl_;  // worker only
-    mutable std::mutex rectLock_;
-    QRect clientRect_;
+    PictureViewPart picture_{*this};
     bool contextWarned_ = false;
     std::atomic<bool> fontDirty_{true};
-    // The tooltip points the frame holds, so unchanged ones are not posted again.
-    SharedToolPointSet sentTools_;
     std::atomic<int> framesDrawn_{0}, skinBuilds_{0}, fontBuilds_{0}, labelFontPoints_{0};
 
     // The off-screen pass the calling thread draws with, if any.

@@ -9,6 +9,7 @@
 #include "ui/AppText.h"
 #include "ui/CommandIds.h"
 #include "ui/MarkerShapes.h"
+#include "views/framework/picture/DrawableSatellites.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/plots/PlotViews.h"
 #include "views/graphics/plots/ViewAltitudePP.h"
@@ -278,27 +279,17 @@ void ViewAltitude::DrawSatellites(QPainter& painter, const QRect& rect, const Al
     const PlotGeometry geometry = Geometry(rect, settings, drawing.center.GetLongitudeDeg());
     const int halfSize = ScaleSymbolSize(CommittedSymbolSizes().satelliteSymbolSize, rect.width());
     const double date = drawing.julianDate;
-    for (const auto& entry : drawing.snapshot->satellites) {
-        if (drawing.frame && StopRequested())
-            return;
-        SatelliteInstance* instance = entry.instance.Get();
-        if (!instance)
-            continue;
-        const TrackableObjectInstance::Attributes attributes = instance->GetAttributes();
-        if (!attributes.display)
-            continue;
-        Satellite* satellite = entry.object.Get();
-        if (!satellite)
-            continue;
-        GeodeticPosition position;
-        if (!satellite->GetGeodeticPosition(date, position) || !FinitePosition(position)) {
-            if (drawing.frame) {
-                drawing.frame->invalidObjects.push_back(entry.id);
-                drawing.frame->invalidWarnings.push_back(
-                    FormatStringId(IDS_REMOVED_INVALID_SATELLITE, int(satellite->GetCatalogNumber())));
-            }
-            continue;
-        }
+    // A satellite gone from the catalogue is only not drawn; one without a
+    // position is removed with its number.
+    constexpr SatelliteWalkRules kRules{false, false, false};
+    ForEachDrawableSatellite(*drawing.snapshot, date, kRules, drawing.frame,
+                             [&] { return drawing.frame && StopRequested(); },
+                             [&](const DrawableSatellite& drawable) {
+        SatelliteInstance* instance = &drawable.instance;
+        Satellite* satellite = &drawable.satellite;
+        const TrackableObjectInstance::Attributes& attributes = drawable.attributes;
+        const GeodeticPosition& position = drawable.position;
+        const ObjectId id = drawable.entry.id;
         const double lon = position.GetLongitudeDeg(), lat = position.GetLatitudeDeg();
         const int x = RoundPixel(geometry.X(lon, lat));
         const int y = RoundPixel(geometry.Y(position.GetAltitudeKm()));
@@ -325,9 +316,9 @@ void ViewAltitude::DrawSatellites(QPainter& painter, const QRect& rect, const Al
             marked = y >= 0 && y <= geometry.height;
         }
         if (marked)
-            DrawMark(painter, rect, drawing, entry.id, instance, satellite->GetName(), {x, y}, halfSize);
+            DrawMark(painter, rect, drawing, id, instance, satellite->GetName(), {x, y}, halfSize);
         instance->SetSelectionRange(true, lon, lat, position.GetAltitude(), 0.0, 0.0);
-    }
+    });
 }
 
 void ViewAltitude::DrawSPICEBodies(QPainter& painter, const QRect& rect, const AltitudeSettings& settings,

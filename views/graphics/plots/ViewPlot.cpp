@@ -11,7 +11,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrinter>
-#include <QRegion>
 #include <QResizeEvent>
 #include <QToolTip>
 
@@ -53,15 +52,14 @@ bool ViewPlot::CanRecord() const
     return const_cast<ViewPlot*>(this)->Output().RecordIdleEvent().IsSet();
 }
 
-std::shared_ptr<const MapFrame> ViewPlot::CurrentFrame() const
+std::shared_ptr<const PictureFrame> ViewPlot::CurrentFrame() const
 {
-    return std::dynamic_pointer_cast<const MapFrame>(CurrentResult());
+    return picture_.Frame();
 }
 
 QRect ViewPlot::ClientRectangle() const
 {
-    std::lock_guard lock(rectLock_);
-    return clientRect_;
+    return picture_.ClientRect();
 }
 
 void ViewPlot::WaitForOutputs()
@@ -87,7 +85,7 @@ void ViewPlot::StartOutput(std::function<void()> body)
 std::shared_ptr<const ViewResult> ViewPlot::Compute(const ViewObjectSnapshot& snapshot)
 {
     const QRect rect = ClientRectangle();
-    auto frame = std::make_shared<MapFrame>();
+    auto frame = std::make_shared<PictureFrame>();
     frame->rect = rect;
     Drawing drawing;
     drawing.snapshot = &snapshot;
@@ -95,7 +93,6 @@ std::shared_ptr<const ViewResult> ViewPlot::Compute(const ViewObjectSnapshot& sn
     drawing.julianDate = Time().ViewJulianDate();
     drawing.center = CenterPosition();
     frame->julianDate = drawing.julianDate;
-    frame->renderedCenterLonDeg = drawing.center.GetLongitudeDeg();
     if (rect.width() <= 0 || rect.height() <= 0)
         return frame;
 
@@ -124,11 +121,8 @@ std::shared_ptr<const ViewResult> ViewPlot::Compute(const ViewObjectSnapshot& sn
 
 void ViewPlot::OnResult()
 {
-    const std::shared_ptr<const MapFrame> frame = CurrentFrame();
-    if (frame) {
-        RemoveInvalidObjects(*this, *frame);
-        SyncFrameToolTips(*this, *frame, tools_);
-    }
+    if (const std::shared_ptr<const PictureFrame> frame = CurrentFrame())
+        picture_.TakeFrame(*frame);
     update();
     if (lastCursorPosition_.x() >= 0)
         OnHover(lastCursorPosition_);
@@ -157,19 +151,12 @@ void ViewPlot::DrawMark(QPainter& painter, const QRect& rect, const Drawing& dra
 
 void ViewPlot::paintEvent(QPaintEvent* event)
 {
-    const std::shared_ptr<const MapFrame> frame = CurrentFrame();
-    PaintMapFrame(*this, *event, frame.get());
+    picture_.Paint(*event);
 }
 
 void ViewPlot::resizeEvent(QResizeEvent* event)
 {
-    const QRect client(QPoint(0, 0), event->size());
-    {
-        std::lock_guard lock(rectLock_);
-        clientRect_ = client;
-    }
-    Output().SetClientRect(client);
-    RequestRecalc();
+    picture_.Resize(*event);
     QToolTip::hideText();
     ViewGdiplusProjection::resizeEvent(event);
 }

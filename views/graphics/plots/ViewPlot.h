@@ -3,8 +3,9 @@
 // that draw their whole picture with QPainter and print, save and record it.
 // A plot supplies its background (FillBackground) and its layers
 // (DrawLayers); this base draws a frame in the worker's Compute into the
-// worker's own image and publishes it as a MapFrame with its tooltip areas,
-// paints the newest frame, keeps the client rectangle, and runs the print,
+// worker's own image and publishes it as a PictureFrame with its tooltip
+// areas (the picture part paints it and keeps the client rectangle), and
+// runs the print,
 // image and movie threads with GraphicOutput.
 //
 // Threads: one drawing runs at a time (the drawing lock, which the window
@@ -14,7 +15,7 @@
 // frame it holds by its reference, so a frame being drawn never replaces
 // what is being painted. Output threads are joined before the view goes.
 
-#include "views/graphics/ViewGdiplusMapProjection.h"
+#include "views/framework/picture/PictureViewPart.h"
 #include "views/graphics/ViewGdiplusProjection.h"
 
 #include <QImage>
@@ -52,7 +53,7 @@ public:
     virtual QString DocumentName() const = 0;
 
     // The frame the window shows, or null before the first.
-    std::shared_ptr<const MapFrame> CurrentFrame() const;
+    std::shared_ptr<const PictureFrame> CurrentFrame() const;
     // How many times the worker made its image anew (tests: only the first
     // frame and frames after a resize do).
     int ImageCreations() const { return imageCreations_.load(); }
@@ -64,7 +65,7 @@ protected:
     // (null for print, image and movie), the date and the centre.
     struct Drawing {
         const ViewObjectSnapshot* snapshot = nullptr;
-        MapFrame* frame = nullptr;
+        PictureFrame* frame = nullptr;
         double julianDate = 0;
         GeodeticPosition center;
     };
@@ -102,8 +103,7 @@ private:
     void StartOutput(std::function<void()> body);
 
     std::mutex drawLock_;
-    mutable std::mutex rectLock_;
-    QRect clientRect_;
+    PictureViewPart picture_{*this};
     QImage workerImage_; // the worker's own
     std::atomic<int> imageCreations_{0};
 
@@ -111,9 +111,6 @@ private:
     std::vector<std::thread> outputs_;
     std::atomic<bool> printing_{false};
     std::atomic<bool> saving_{false};
-
-    // The tools registered with the frame, by object id.
-    SharedToolPointSet tools_;
 };
 
 // A plot with its own settings record (Save and Load with the document

@@ -12,6 +12,7 @@
 #include "model/instances/SatelliteInstance.h"
 #include "model/objects/Satellite.h"
 #include "views/framework/ViewServices.h"
+#include "views/framework/picture/DrawableSatellites.h"
 #include "model/core/Numbers.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
@@ -205,9 +206,7 @@ void ViewRadar::PlanObject(const QRect& rect, const Drawing& drawing, const Obje
     plan.planned = true;
     plan.color = attributes.color;
     const double date = drawing.julianDate;
-    plan.positioned = object.GetGeodeticPosition(date, plan.position) &&
-                      std::isfinite(plan.position.GetLongitude()) && std::isfinite(plan.position.GetLatitude()) &&
-                      std::isfinite(plan.position.GetAltitude());
+    plan.positioned = DrawablePosition(object, date, false, plan.position);
     const double period = object.GetPeriodDays();
     if (!plan.positioned || !(period > 0) || !std::isfinite(period) || attributes.unitTracks == 0)
         return;
@@ -269,18 +268,13 @@ void ViewRadar::DrawObject(QPainter& painter, const QRect& rect, const RadarSett
     const bool planned = plan && plan->planned;
     const double date = drawing.julianDate;
     GeodeticPosition position;
-    const bool positioned = planned ? plan->positioned
-                                    : object.GetGeodeticPosition(date, position) &&
-                                          std::isfinite(position.GetLongitude()) &&
-                                          std::isfinite(position.GetLatitude()) &&
-                                          std::isfinite(position.GetAltitude());
+    const bool positioned = planned ? plan->positioned : DrawablePosition(object, date, false, position);
     if (planned)
         position = plan->position;
     if (!positioned) {
         if (drawing.frame) {
-            drawing.frame->invalidObjects.push_back(id);
-            drawing.frame->invalidWarnings.push_back(
-                satellite ? FormatStringId(IDS_REMOVED_INVALID_SATELLITE, int(GetIdIndex(id))) : std::string());
+            drawing.frame->AddInvalid(
+                id, satellite ? FormatStringId(IDS_REMOVED_INVALID_SATELLITE, int(GetIdIndex(id))) : std::string());
         }
         return;
     }

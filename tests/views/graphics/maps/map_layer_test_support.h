@@ -25,7 +25,7 @@ namespace viewtest {
 // Two more frames of a drawn view: one already under way may carry the state
 // before the change, the second cannot.
 template <class View>
-std::shared_ptr<const MapFrame> SettleFrames(View* view)
+auto SettleFrames(View* view)
 {
     for (int i = 0; i < 2; ++i) {
         const auto old = view->CurrentFrame();

@@ -80,7 +80,7 @@ protected:
         return false;
     }
     template <class View, class Settings>
-    static std::shared_ptr<const ClockFrame> Redraw(View* view, const Settings& s)
+    static std::shared_ptr<const PictureFrame> Redraw(View* view, const Settings& s)
     {
         const long before = view->Drawings();
         view->SetEditedSettings(s);

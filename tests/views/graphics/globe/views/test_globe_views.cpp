@@ -557,7 +557,7 @@ TEST_F(GlobeViewTest, SatellitesInFrontAreDrawnAndThoseBehindOnlyKeepTheirToolti
     // The view's frame gets the point's tool, handed over as the frame's set.
     ViewFrame* viewFrame = FrameOf(view);
     ASSERT_NE(viewFrame, nullptr);
-    const QPoint tip = frame->tooltips[0].point;
+    const QPoint tip = frame->tooltips[0].rect.center();
     EXPECT_TRUE(PumpUntil([&] {
         const auto& tools = viewFrame->ToolTipTools();
         const auto at = tools.find(MakeSatelliteId(5));

@@ -329,7 +329,7 @@ protected:
         }));
         return view;
     }
-    static std::shared_ptr<const MapFrame> Settle(ViewPlot* view) { return SettleFrames(view); }
+    static std::shared_ptr<const PictureFrame> Settle(ViewPlot* view) { return SettleFrames(view); }
     static void SetRange(ViewAltitude* view, double minimum, double maximum, bool lonLatGrid = false,
                          bool longitudeAxis = true)
     {
