@@ -23,6 +23,7 @@
 #include "views/graphics/plots/PlotViews.h"
 #include "views/graphics/radar/RadarViews.h"
 #include "views/graphics/webmap/ViewGoogleMapsEmbedded.h"
+#include "views/graphics/webmap/WebEngineSwitches.h"
 #include "views/tables/TableViews.h"
 #include "tracking/view/TrackingViews.h"
 #include "views/graphics/reference/ReferenceData.h"
@@ -120,6 +121,9 @@ int main(int argc, char** argv)
     // The web map's engine shares its GL contexts; Qt asks for this before the
     // application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The web map's browser reads what follows --webEngineArgs: remote
+    // debugging is not offered that way either.
+    webengine_switches::TakeRemoteDebuggingOutOfArguments(argc, argv);
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QString::fromLatin1(QtProfileStore::kOrganization));
     QApplication::setApplicationName(QString::fromStdString(product::Name()));

@@ -4,7 +4,7 @@
 // frames at 1280 x 720, one second of view time apart.
 
 #include "views/framework/output/ViewOutputCommands.h"
-#include "views/graphics/MapOutput.h"
+#include "views/framework/output/PictureOutput.h"
 
 #include <QString>
 
@@ -13,7 +13,7 @@
 
 namespace recordbench {
 
-class CountingWriter final : public MapMovieWriter {
+class CountingWriter final : public PictureMovieWriter {
 public:
     explicit CountingWriter(std::atomic<int>& frames) : frames_(frames) {}
     bool Open(int, int) override { return true; }

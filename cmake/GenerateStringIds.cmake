@@ -5,7 +5,8 @@
 # lines of the inputs, and rewrites the header only when an id changed: editing
 # a text then rebuilds the string table alone, not every file that names an id.
 # With UNIQUE, a number or a name given twice stops the build: each number has
-# one name and one meaning.
+# one name and one meaning. With UNIQUE=NAMES only a name given twice does (a
+# control id means something only inside its own window).
 cmake_policy(VERSION 3.25)
 if(NOT MACRO)
   set(MACRO SKYVANE_STRING)
@@ -38,7 +39,7 @@ foreach(f ${INPUTS})
       if(_name IN_LIST _names)
         message(FATAL_ERROR "${f}: ${_name} is named twice")
       endif()
-      if(_value IN_LIST _numbers)
+      if(NOT UNIQUE STREQUAL "NAMES" AND _value IN_LIST _numbers)
         message(FATAL_ERROR "${f}: ${_name} takes ${_number}, which another id has")
       endif()
       list(APPEND _names ${_name})

@@ -1,4 +1,10 @@
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt.
+# A program of the program folder looks for our own libraries beside itself
+# ($ORIGIN) and nowhere else, in the build as installed.
+function(skyvane_program_folder_runpath target)
+  set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+endfunction()
+
 function(skyvane_add_subdirs)
   file(GLOB _dirs LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT _dirs)

@@ -14,6 +14,7 @@
 
 class GeodeticPosition;
 class ObserverRegistry;
+class ProfileStore;
 class QPainter;
 class QWidget;
 class SatelliteCatalog;
@@ -25,6 +26,9 @@ struct EditorHooks {
     SatelliteGroupMap* satelliteGroups = nullptr;
     SPICEBodyCatalog* bodies = nullptr;
     ObserverRegistry* observers = nullptr;
+    // The application's settings, so that what an editor keeps joins the
+    // exit's single write of them; none: the editor opens the file itself.
+    ProfileStore* profile = nullptr;
 
     // SatelliteListDialogBar::Refresh and ObserverListDialogBar::Refresh
     // with a kind (ObjectListDialogBar::Refresh).

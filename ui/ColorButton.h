@@ -3,14 +3,12 @@
 // disabled. A click, Space or Enter asks for a new colour (clicked); the page
 // that owns it opens the colour chooser. User-interface thread only.
 
+#include "ui/ColorRefs.h"
+
 #include <QColor>
 #include <QWidget>
 
 #include <cstdint>
-
-// Colours as the settings keep them: 0x00BBGGRR.
-QColor ColorFromRef(uint32_t colorRef);
-uint32_t RefFromColor(const QColor& color);
 
 class ColorButton : public QWidget {
     Q_OBJECT

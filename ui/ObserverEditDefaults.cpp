@@ -4,6 +4,7 @@
 #include "ui/ColorButton.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
+#include "ui/ControlIds.h"
 #include "ui/ShapeCombo.h"
 #include "ui/AppText.h"
 
@@ -27,14 +28,14 @@ ObserverEditDefaults::ObserverEditDefaults(QWidget* parent, QObject* host)
     : QWidget(parent), host_(host ? host : parent)
 {
     setObjectName(QStringLiteral("166"));
-    auto* group = Named(new QGroupBox(Text(IDS_EDITOR_GROUP_OBSERVER), this), 1099);
-    display_ = Named(new MixedCheckBox(Text(IDS_EDITOR_DISPLAY), &NextObserverState, group), 1094);
-    label_ = Named(new MixedCheckBox(Text(IDS_EDITOR_LABEL), &NextObserverState, group), 1023);
-    opaque_ = Named(new MixedCheckBox(Text(IDS_EDITOR_BACKGROUND), &NextObserverState, group), 1182);
-    color_ = Named(new ColorButton(group), 1090);
-    background_ = Named(new ColorButton(group), 1185);
-    auto* symbolLabel = Named(new QLabel(Text(IDS_EDITOR_SYMBOL), group), 1037);
-    shape_ = Named(new ShapeCombo(group), 1081);
+    auto* group = Named(new QGroupBox(Text(IDS_EDITOR_GROUP_OBSERVER), this), control_id::kObserverGroup);
+    display_ = Named(new MixedCheckBox(Text(IDS_EDITOR_DISPLAY), &NextObserverState, group), control_id::kDisplay);
+    label_ = Named(new MixedCheckBox(Text(IDS_EDITOR_LABEL), &NextObserverState, group), control_id::kLabel);
+    opaque_ = Named(new MixedCheckBox(Text(IDS_EDITOR_BACKGROUND), &NextObserverState, group), control_id::kLabelBackground);
+    color_ = Named(new ColorButton(group), control_id::kColor);
+    background_ = Named(new ColorButton(group), control_id::kBackgroundColor);
+    auto* symbolLabel = Named(new QLabel(Text(IDS_EDITOR_SYMBOL), group), control_id::kSymbolLabel);
+    shape_ = Named(new ShapeCombo(group), control_id::kSymbol);
     shape_->FillItems();
     symbolLabel->setBuddy(shape_);
 

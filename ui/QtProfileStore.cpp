@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -16,6 +17,17 @@
 namespace {
 
 bool IsBytes(const QVariant& value) { return value.typeId() == QMetaType::QByteArray; }
+
+// QSettings writes its changes by itself at the next turn of the event loop;
+// the store decides when the file is written (at once, or at a batch's end),
+// so that request is dropped.
+class NoAutomaticSync final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::UpdateRequest; }
+};
+
+void HoldAutomaticSync(QSettings& settings) { settings.installEventFilter(new NoAutomaticSync(&settings)); }
 
 } // namespace
 
@@ -41,12 +53,14 @@ void KeepSettingsFileOwnerOnly(const QString& fileName, bool create)
 QtProfileStore::QtProfileStore()
     : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, kOrganization, kApplication))
 {
+    HoldAutomaticSync(*settings_);
     KeepSettingsFileOwnerOnly(settings_->fileName(), false);
 }
 
 QtProfileStore::QtProfileStore(const QString& iniPath)
     : settings_(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
 {
+    HoldAutomaticSync(*settings_);
     KeepSettingsFileOwnerOnly(settings_->fileName(), false);
 }
 
@@ -62,6 +76,7 @@ bool QtProfileStore::SyncLocked(bool written)
     KeepSettingsFileOwnerOnly(settings_->fileName(), written);
     settings_->sync();
     KeepSettingsFileOwnerOnly(settings_->fileName(), false);
+    dirty_ = false;
     return settings_->status() == QSettings::NoError;
 }
 
@@ -72,6 +87,7 @@ QString QtProfileStore::Key(const std::string& section, const std::string& key) 
 
 bool QtProfileStore::AfterWriteLocked()
 {
+    dirty_ = true;
     if (batchDepth_ > 0)
         return true;
     return SyncLocked(true);
@@ -163,15 +179,19 @@ bool QtProfileStore::Sync()
     return SyncLocked(false);
 }
 
-QtProfileStore::Batch::Batch(QtProfileStore& store) : store_(store)
+void QtProfileStore::BeginBatch()
 {
-    std::lock_guard lock(store_.mutex_);
-    ++store_.batchDepth_;
+    std::lock_guard lock(mutex_);
+    ++batchDepth_;
 }
 
-QtProfileStore::Batch::~Batch()
+void QtProfileStore::EndBatch()
 {
-    std::lock_guard lock(store_.mutex_);
-    if (--store_.batchDepth_ == 0)
-        store_.SyncLocked(true);
+    std::lock_guard lock(mutex_);
+    if (batchDepth_ > 0 && --batchDepth_ == 0 && dirty_)
+        SyncLocked(true);
 }
+
+QtProfileStore::Batch::Batch(QtProfileStore& store) : store_(store) { store_.BeginBatch(); }
+
+QtProfileStore::Batch::~Batch() { store_.EndBatch(); }

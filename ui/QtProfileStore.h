@@ -8,7 +8,9 @@
 //
 // Threads: every call takes the store's lock, so workers may read and write
 // while the user-interface thread does; each write is synced to the file at
-// once unless a batch is open (the exit writes one batch). The file is kept
+// once unless a batch is open (the exit, from the main window's close to the
+// end of ExitInstance, is one batch), and only then: QSettings's own write at
+// the event loop's next turn is held back. The file is kept
 // readable by its owner alone (KeepSettingsFileOwnerOnly).
 
 #include "model/core/ProfileStore.h"
@@ -53,6 +55,11 @@ public:
     // Writes pending changes; false when the file could not be written.
     bool Sync();
 
+    // Writes between the two reach the file when the outermost batch ends
+    // (any thread; each begin needs its end).
+    void BeginBatch();
+    void EndBatch();
+
     // Writes inside a batch reach the file when the outermost batch ends.
     class Batch {
     public:
@@ -75,4 +82,5 @@ private:
     mutable std::recursive_mutex mutex_;
     std::unique_ptr<QSettings> settings_;
     int batchDepth_ = 0;
+    bool dirty_ = false; // written since the last sync
 };

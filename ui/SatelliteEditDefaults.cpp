@@ -6,6 +6,7 @@
 #include "model/core/Numbers.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
+#include "ui/ControlIds.h"
 #include "ui/LineCombo.h"
 #include "ui/ShapeCombo.h"
 #include "ui/AppText.h"
@@ -53,14 +54,14 @@ SatelliteEditDefaults::SatelliteEditDefaults(QWidget* parent, QObject* host)
 
     // Satellite: display with its colour, label, background with its colour,
     // symbol.
-    auto* satellite = Named(new QGroupBox(Text(IDS_EDITOR_GROUP_SATELLITE), this), 1101);
-    display_ = Named(new MixedCheckBox(Text(IDS_EDITOR_DISPLAY), &NextSatelliteState, satellite), 1094);
-    label_ = Named(new MixedCheckBox(Text(IDS_EDITOR_LABEL), &NextSatelliteState, satellite), 1023);
-    opaque_ = Named(new MixedCheckBox(Text(IDS_EDITOR_BACKGROUND), &NextSatelliteState, satellite), 1182);
-    color_ = Named(new ColorButton(satellite), 1090);
-    background_ = Named(new ColorButton(satellite), 1185);
-    auto* symbolLabel = Named(new QLabel(Text(IDS_EDITOR_SYMBOL), satellite), 1037);
-    shape_ = Named(new ShapeCombo(satellite), 1081);
+    auto* satellite = Named(new QGroupBox(Text(IDS_EDITOR_GROUP_SATELLITE), this), control_id::kSatelliteGroup);
+    display_ = Named(new MixedCheckBox(Text(IDS_EDITOR_DISPLAY), &NextSatelliteState, satellite), control_id::kDisplay);
+    label_ = Named(new MixedCheckBox(Text(IDS_EDITOR_LABEL), &NextSatelliteState, satellite), control_id::kLabel);
+    opaque_ = Named(new MixedCheckBox(Text(IDS_EDITOR_BACKGROUND), &NextSatelliteState, satellite), control_id::kLabelBackground);
+    color_ = Named(new ColorButton(satellite), control_id::kColor);
+    background_ = Named(new ColorButton(satellite), control_id::kBackgroundColor);
+    auto* symbolLabel = Named(new QLabel(Text(IDS_EDITOR_SYMBOL), satellite), control_id::kSymbolLabel);
+    shape_ = Named(new ShapeCombo(satellite), control_id::kSymbol);
     symbolLabel->setBuddy(shape_);
     auto* satelliteGrid = new QGridLayout(satellite);
     satelliteGrid->addWidget(display_, 0, 0);
@@ -72,12 +73,12 @@ SatelliteEditDefaults::SatelliteEditDefaults(QWidget* parent, QObject* host)
     satelliteGrid->addWidget(shape_, 3, 1);
 
     // Footprint: outline with its line, shade, elevations.
-    auto* footprint = Named(new QGroupBox(Text(IDS_EDITOR_GROUP_FOOTPRINT), this), 1093);
-    outline_ = Named(new MixedCheckBox(Text(IDS_EDITOR_OUTLINE), &NextSatelliteState, footprint), 1091);
-    outlineLine_ = Named(new LineCombo(footprint), 1022);
-    shade_ = Named(new MixedCheckBox(Text(IDS_EDITOR_SHADE), &NextSatelliteState, footprint), 1092);
+    auto* footprint = Named(new QGroupBox(Text(IDS_EDITOR_GROUP_FOOTPRINT), this), control_id::kFootprintGroup);
+    outline_ = Named(new MixedCheckBox(Text(IDS_EDITOR_OUTLINE), &NextSatelliteState, footprint), control_id::kFootprintOutline);
+    outlineLine_ = Named(new LineCombo(footprint), control_id::kFootprintOutlineLine);
+    shade_ = Named(new MixedCheckBox(Text(IDS_EDITOR_SHADE), &NextSatelliteState, footprint), control_id::kFootprintShade);
     auto* elevationsLabel = new QLabel(Text(IDS_EDITOR_ELEVATIONS), footprint);
-    elevations_ = Named(new QLineEdit(footprint), 1236);
+    elevations_ = Named(new QLineEdit(footprint), control_id::kFootprintElevations);
     elevations_->setMaxLength(50);
     elevationsLabel->setBuddy(elevations_);
     auto* footprintGrid = new QGridLayout(footprint);
@@ -88,17 +89,17 @@ SatelliteEditDefaults::SatelliteEditDefaults(QWidget* parent, QObject* host)
     footprintGrid->addWidget(elevations_, 2, 1);
 
     // Track: units, forward and backward length with their lines, style.
-    auto* track = Named(new QGroupBox(Text(IDS_EDITOR_GROUP_TRACK), this), 1180);
-    auto* unitsLabel = Named(new QLabel(Text(IDS_EDITOR_UNITS), track), 1096);
-    units_ = Named(new QComboBox(track), 1012);
-    auto* forwardLabel = Named(new QLabel(Text(IDS_EDITOR_FORWARD), track), 1097);
-    forward_ = Named(new QLineEdit(track), 1017);
-    forwardLine_ = Named(new LineCombo(track), 1020);
-    auto* backwardLabel = Named(new QLabel(Text(IDS_EDITOR_BACKWARD), track), 1098);
-    backward_ = Named(new QLineEdit(track), 1018);
-    backwardLine_ = Named(new LineCombo(track), 1021);
-    auto* styleLabel = Named(new QLabel(Text(IDS_EDITOR_STYLE), track), 1099);
-    style_ = Named(new QComboBox(track), 1013);
+    auto* track = Named(new QGroupBox(Text(IDS_EDITOR_GROUP_TRACK), this), control_id::kTrackGroup);
+    auto* unitsLabel = Named(new QLabel(Text(IDS_EDITOR_UNITS), track), control_id::kTrackUnitsLabel);
+    units_ = Named(new QComboBox(track), control_id::kTrackUnits);
+    auto* forwardLabel = Named(new QLabel(Text(IDS_EDITOR_FORWARD), track), control_id::kTrackForwardLabel);
+    forward_ = Named(new QLineEdit(track), control_id::kTrackForward);
+    forwardLine_ = Named(new LineCombo(track), control_id::kTrackForwardLine);
+    auto* backwardLabel = Named(new QLabel(Text(IDS_EDITOR_BACKWARD), track), control_id::kTrackBackwardLabel);
+    backward_ = Named(new QLineEdit(track), control_id::kTrackBackward);
+    backwardLine_ = Named(new LineCombo(track), control_id::kTrackBackwardLine);
+    auto* styleLabel = Named(new QLabel(Text(IDS_EDITOR_STYLE), track), control_id::kTrackStyleLabel);
+    style_ = Named(new QComboBox(track), control_id::kTrackStyle);
     unitsLabel->setBuddy(units_);
     forwardLabel->setBuddy(forward_);
     backwardLabel->setBuddy(backward_);

@@ -374,10 +374,19 @@ void CSkyvaneApp::BeginShutdown()
         updateWorker_->Shutdown();
 }
 
+void CSkyvaneApp::HoldSettingsUntilExit()
+{
+    if (settingsHeld_ || exited_)
+        return;
+    settingsHeld_ = true;
+    profile_->BeginBatch();
+}
+
 int CSkyvaneApp::ExitInstance()
 {
     if (exited_)
         return 0;
+    HoldSettingsUntilExit();
     exited_ = true;
     // No element-set update may outlive the catalogues it writes into.
     BeginShutdown();
@@ -387,16 +396,13 @@ int CSkyvaneApp::ExitInstance()
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         ClearProcessObjectsFromClipboard(QGuiApplication::clipboard());
 
-    // Defaults, default centre, settings and recent files, in one write.
-    {
-        QtProfileStore::Batch batch(*profile_);
-        WriteDefaultInstances();
-        defaultCenter_.WriteProfile(*profile_, ViewCenter::kProfileSection);
-        settings_.timeOffset = timeOffset_.Get();
-        SaveAppSettings(*profile_, settings_);
-        compressionOptions_.Save(*profile_, kAppSettingsSection);
-        recentFiles_.WriteList(*profile_);
-    }
+    // Defaults, default centre, settings and recent files.
+    WriteDefaultInstances();
+    defaultCenter_.WriteProfile(*profile_, ViewCenter::kProfileSection);
+    settings_.timeOffset = timeOffset_.Get();
+    SaveAppSettings(*profile_, settings_);
+    compressionOptions_.Save(*profile_, kAppSettingsSection);
+    recentFiles_.WriteList(*profile_);
 
     // Splash picture.
     splashPicture_ = QImage();
@@ -423,6 +429,10 @@ int CSkyvaneApp::ExitInstance()
     frame_.reset();
     // The shared view menu, once no frame shows it.
     FreeViewMenu();
+    // Everything the exit wrote (the tools' and bars' settings with the
+    // frame), in one write of the file.
+    settingsHeld_ = false;
+    profile_->EndBatch();
     return 0;
 }
 

@@ -90,6 +90,10 @@ public:
     // waits for its thread. The main frame calls it when it closes;
     // ExitInstance calls it too.
     void BeginShutdown();
+    // From now until the end of ExitInstance every settings write joins one
+    // batch: the exit writes the settings file once. The main frame calls it
+    // when its close goes ahead; ExitInstance calls it too.
+    void HoldSettingsUntilExit();
     // Shutdown in its order after the event loop ended; the exit code.
     int ExitInstance();
 
@@ -230,6 +234,7 @@ private:
     void ReleaseProcessWideState();
 
     std::unique_ptr<QtProfileStore> profile_;
+    bool settingsHeld_ = false;
     GlobalTimeOffset timeOffset_;
     AppSettingsRecord settings_;
     AviCompressionOptions compressionOptions_;

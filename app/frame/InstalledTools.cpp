@@ -191,6 +191,7 @@ EditorHooks MakeEditorHooks(CMainFrame& frame, CSkyvaneApp& app)
     hooks.satelliteGroups = &app.SatelliteGroups();
     hooks.bodies = &app.Bodies();
     hooks.observers = &app.Observers();
+    hooks.profile = &app.Profile();
     const QPointer<CMainFrame> owner(&frame);
     hooks.refreshSatelliteBar = [owner](int kind) {
         if (auto* bar = owner ? qobject_cast<SatelliteListDialogBar*>(owner->SatelliteListBar()) : nullptr)

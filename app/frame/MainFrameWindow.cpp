@@ -1287,6 +1287,8 @@ bool CMainFrame::RunShutdown()
     };
     if (!workspace_->Document().SaveModified(ask, this))
         return false;
+    // The exit writes the settings file once, at its end.
+    app_.HoldSettingsUntilExit();
 
     // Placement, bars and the clock interval.
     {

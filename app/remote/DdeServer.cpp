@@ -130,6 +130,14 @@ bool DdeServer::Listen()
     return true;
 }
 
+void DdeServer::SetConnectTimeoutMs(int ms)
+{
+    connectTimeoutMs_ = ms;
+    for (const auto& [socket, conversation] : conversations_)
+        if (!conversation->connected)
+            conversation->connectDeadline->start(ms);
+}
+
 void DdeServer::SetListenCheckMs(int ms)
 {
     listenCheckMs_ = ms;
@@ -178,6 +186,9 @@ void DdeServer::OnNewConnection()
             socket->deleteLater();
             continue;
         }
+        // The conversation outlives the listener: one that closed itself is
+        // replaced, and its children with it.
+        socket->setParent(this);
         auto conversation = std::make_unique<Conversation>();
         conversation->socket = socket;
         conversation->serial = ++nextSerial_;

@@ -46,8 +46,9 @@ public:
     QString SocketPath() const { return socketPath_; }
     // The advise period (1000 ms).
     void SetAdviseIntervalMs(int ms) { adviseMs_ = ms; }
-    // The time a new conversation has to CONNECT (5000 ms).
-    void SetConnectTimeoutMs(int ms) { connectTimeoutMs_ = ms; }
+    // The time a conversation has to CONNECT (5000 ms), from its accept; a
+    // change applies to the conversations still waiting too, from now.
+    void SetConnectTimeoutMs(int ms);
     // How often a listener that closed itself is noticed and restarted.
     void SetListenCheckMs(int ms);
 

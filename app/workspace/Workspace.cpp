@@ -120,7 +120,12 @@ CChildFrameTopLevel* Workspace::CreateTopLevelFrame(const QString& title)
 
 ViewFrame* Workspace::CreateViewFrame(ViewBase* view, bool topLevel, const QString& title)
 {
-    const QString caption = ShownName(title.isEmpty() ? view->Name() : title);
+    // A new view has no name yet: its kind names the frame until the view's
+    // first picture brings the full title.
+    QString name = title.isEmpty() ? view->Name() : title;
+    if (name.isEmpty())
+        name = view->GetTitlePrefix();
+    const QString caption = ShownName(name);
     if (topLevel) {
         CChildFrameTopLevel* frame = CreateTopLevelFrame(caption);
         frame->CreateViewWindow(view);

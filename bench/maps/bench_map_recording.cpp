@@ -7,7 +7,7 @@
 #include "map_bench_support.h"
 #include "bench/recording_bench_support.h"
 #include "views/framework/output/ViewOutputCommands.h"
-#include "views/graphics/MapOutput.h"
+#include "views/framework/output/PictureOutput.h"
 #include "views/graphics/WorldMaps.h"
 
 #include <atomic>
@@ -31,7 +31,7 @@ template <map_projection::Kind K>
 void BM_ImmediateRecording(benchmark::State& state)
 {
     std::atomic<int> frames{0};
-    SetMapMovieWriterFactory([&](const QString&) { return std::make_unique<recordbench::CountingWriter>(frames); });
+    SetPictureMovieWriterFactory([&](const QString&) { return std::make_unique<recordbench::CountingWriter>(frames); });
     BenchMap<K> map;
     for (auto _ : state) {
         map.Output().ShowRecordDialog();
@@ -40,7 +40,7 @@ void BM_ImmediateRecording(benchmark::State& state)
     }
     state.counters["frames_per_second"] =
         benchmark::Counter(double(frames.load()), benchmark::Counter::kIsRate);
-    SetMapMovieWriterFactory(nullptr);
+    SetPictureMovieWriterFactory(nullptr);
 }
 
 using map_projection::Kind;

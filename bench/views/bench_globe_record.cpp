@@ -11,7 +11,7 @@
 #include "views/framework/output/ViewOutputCommands.h"
 #include "views/framework/worker/ViewEvent.h"
 #include "views/graphics/GraphicServices.h"
-#include "views/graphics/MapOutput.h"
+#include "views/framework/output/PictureOutput.h"
 #include "views/graphics/globe/ViewSphericalOpenGL.h"
 
 #include <QApplication>
@@ -49,7 +49,7 @@ void BM_GlobeImmediateRecording(benchmark::State& state)
     dialog.moviePath = dir.filePath(QStringLiteral("bench.avi"));
     SetViewExportDialogs(&dialog);
     std::atomic<int> frames{0};
-    SetMapMovieWriterFactory([&](const QString&) { return std::make_unique<recordbench::CountingWriter>(frames); });
+    SetPictureMovieWriterFactory([&](const QString&) { return std::make_unique<recordbench::CountingWriter>(frames); });
     {
         BenchGlobe globe;
         globe.setAttribute(Qt::WA_DontShowOnScreen);
@@ -82,7 +82,7 @@ void BM_GlobeImmediateRecording(benchmark::State& state)
         if (seconds > 0)
             state.counters["frames_per_second"] = total / seconds;
     }
-    SetMapMovieWriterFactory(nullptr);
+    SetPictureMovieWriterFactory(nullptr);
     SetViewExportDialogs(nullptr);
     SetGraphicServices(nullptr);
 }

@@ -47,7 +47,7 @@ ObserverEdit::ObserverEdit(EditorHooks hooks, QWidget* parent)
     setWindowIcon(EditorObserverIcon());
     BuildMenus();
     properties_ = new ObserverEditEdit(*this, hooks_.observers ? &hooks_.observers->Masks() : nullptr, tabs_);
-    search_ = new ObserverEditSearch(tabs_);
+    search_ = new ObserverEditSearch(tabs_, hooks_.profile);
     search_->SetResultListFont();
     AddTab(properties_, IDS_OBSEDIT_TAB_PROPERTIES);
     AddTab(search_, IDS_OBSEDIT_TAB_SEARCH);

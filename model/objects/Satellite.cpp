@@ -18,6 +18,8 @@
 #include <functional>
 #include <utility>
 
+#include <sys/mman.h>
+
 namespace {
 
 // Epochs compare as times: texts differ in their digits of the seconds and
@@ -65,6 +67,9 @@ int CurrentUtcYear()
 // own instead, in constant time; a block given back serves the next
 // satellite. Slabs stay for the life of the process (the catalogue's does).
 // Derived classes (other sizes) get an ordinary block aligned by hand.
+// A slab is one huge page where the system offers them: each fresh page
+// costs a fault, tens of microseconds on a virtual machine, and 30,000
+// satellites (56 MB) spent about a second in them.
 namespace {
 
 class SatelliteBlocks {
@@ -75,10 +80,13 @@ public:
     {
         std::lock_guard lock(mutex_);
         if (!free_) {
-            auto* slab = static_cast<char*>(std::aligned_alloc(kAlign, blockSize_ * kSlabBlocks));
+            auto* slab = static_cast<char*>(std::aligned_alloc(kSlabBytes, kSlabBytes));
             if (!slab)
                 throw std::bad_alloc();
-            for (size_t k = kSlabBlocks; k-- > 0;)
+#ifdef MADV_HUGEPAGE
+            ::madvise(slab, kSlabBytes, MADV_HUGEPAGE);
+#endif
+            for (size_t k = kSlabBytes / blockSize_; k-- > 0;)
                 free_ = new (slab + k * blockSize_) FreeBlock{free_};
         }
         FreeBlock* block = free_;
@@ -98,7 +106,7 @@ private:
     struct FreeBlock {
         FreeBlock* next;
     };
-    static constexpr size_t kSlabBlocks = 256;
+    static constexpr size_t kSlabBytes = size_t{2} << 20;
     const size_t blockSize_;
     std::mutex mutex_;
     FreeBlock* free_ = nullptr;

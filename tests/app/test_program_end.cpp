@@ -3,10 +3,8 @@
 // neither at the first start nor after a restart that restores the bar
 // where it was. Private home, settings, data and runtime folders.
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
+#include "ProgramRun.h"
+
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -21,64 +19,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(root_.isValid());
-        for (const char* folder : {"home", "config/Corvane Technology Limited", "data", "cache", "runtime"})
-            ASSERT_TRUE(QDir().mkpath(root_.filePath(QLatin1String(folder))));
-        QFile::setPermissions(root_.filePath(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ASSERT_TRUE(skyvane_test::MakeProgramFolders(root_.path()));
     }
-    QString ProfilePath() const
+    QString ProfilePath() const { return skyvane_test::ProgramProfilePath(root_.path()); }
+    skyvane_test::ProgramRun StartAndTerminate() const
     {
-        return root_.filePath(QStringLiteral("config/Corvane Technology Limited/Skyvane.conf"));
-    }
-    QProcessEnvironment Environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), root_.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root_.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), root_.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), root_.filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root_.filePath(QStringLiteral("runtime")));
-        env.remove(QStringLiteral("SKYVANE_DATA_HOME"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("SKYVANE_LOG_TO_STDERR"), QStringLiteral("1"));
-        return env;
-    }
-
-    struct Run {
-        bool ready = false;
-        bool ended = false;
-        QProcess::ExitStatus status = QProcess::CrashExit;
-        int exitCode = -1;
-        std::string errors;
-    };
-    // Starts the program, waits until its start-up serves the local
-    // conversation socket, sends SIGTERM once and waits for the end.
-    Run StartAndTerminate()
-    {
-        Run run;
-        QProcess process;
-        process.setProcessEnvironment(Environment());
-        process.setWorkingDirectory(root_.path());
-        process.start(QStringLiteral(SKYVANE_PROGRAM), {QStringLiteral("-nosplash")});
-        if (!process.waitForStarted(30000))
-            return run;
-        const QString socket = root_.filePath(QStringLiteral("runtime/SKYVANE_DDE_SERVER"));
-        for (int i = 0; i < 600 && !run.ready; ++i) {
-            run.ready = QFile::exists(socket);
-            if (!run.ready && process.waitForFinished(100))
-                break;
-        }
-        if (process.state() != QProcess::NotRunning)
-            process.terminate();
-        run.ended = process.waitForFinished(60000);
-        if (!run.ended) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
-        run.status = process.exitStatus();
-        run.exitCode = process.exitCode();
-        run.errors = process.readAllStandardError().toStdString();
-        return run;
+        return skyvane_test::StartAndTerminateProgram(QStringLiteral(SKYVANE_PROGRAM), root_.path());
     }
 
     QTemporaryDir root_;
@@ -98,7 +44,7 @@ TEST_F(ProgramEndTest, ABarSavedFloatingKeepsNeitherTheFirstNorARestoredStartRun
     }
     for (const char* start : {"first start", "restart with the bars' saved state"}) {
         SCOPED_TRACE(start);
-        const Run run = StartAndTerminate();
+        const skyvane_test::ProgramRun run = StartAndTerminate();
         EXPECT_TRUE(run.ready) << run.errors;
         ASSERT_TRUE(run.ended) << "still running a minute after SIGTERM; standard error:\n" << run.errors;
         EXPECT_EQ(run.status, QProcess::NormalExit) << run.errors;

@@ -12,10 +12,13 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,6 +38,32 @@ std::set<std::string> PluginsIn(const fs::path& folder)
     return found;
 }
 
+// The entries of the run path an ELF file carries, as readelf shows them.
+std::vector<std::string> RunPathEntries(const fs::path& file)
+{
+    const std::string command = "readelf -d '" + file.string() + "' 2>/dev/null";
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, n);
+        ::pclose(pipe);
+    }
+    std::vector<std::string> entries;
+    for (const char* tag : {"Library runpath: [", "Library rpath: ["}) {
+        const size_t start = text.find(tag);
+        if (start == std::string::npos)
+            continue;
+        const size_t from = start + std::string(tag).size();
+        std::stringstream list(text.substr(from, text.find(']', from) - from));
+        for (std::string entry; std::getline(list, entry, ':');)
+            entries.push_back(entry);
+        if (!list.str().empty() && list.str().back() == ':')
+            entries.push_back(""); // getline drops a last empty entry
+    }
+    return entries;
+}
+
 // What a program folder must hold, and the helper found from it.
 void ExpectProgramFolder(const fs::path& folder)
 {
@@ -48,6 +77,12 @@ void ExpectProgramFolder(const fs::path& folder)
                              "Constellations/6049_bound_20.dat"})
         EXPECT_TRUE(fs::is_regular_file(folder / file)) << file;
     EXPECT_EQ(PluginsIn(folder / "plugins" / "rotor"), kPlugins);
+    // Our own libraries beside the programs and nowhere else: an empty entry
+    // would be the current folder, searched before the system's libraries.
+    for (const char* file : {"skyvane", "chronolink"})
+        EXPECT_EQ(RunPathEntries(folder / file), std::vector<std::string>{"$ORIGIN"}) << file;
+    for (const std::string& plugin : kPlugins)
+        EXPECT_TRUE(RunPathEntries(folder / "plugins" / "rotor" / plugin).empty()) << plugin;
     for (const std::string& plugin : kPlugins) {
         void* library = ::dlopen((folder / "plugins" / "rotor" / plugin).c_str(), RTLD_NOW | RTLD_LOCAL);
         EXPECT_NE(library, nullptr) << plugin << ": " << ::dlerror();

@@ -13,7 +13,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFile>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -213,6 +215,57 @@ TEST(EarthImages, MissingFilesGiveOneWarningAndTheSubstitute)
     EXPECT_EQ(day.pixel(511, 255), 0xFFFFFFFFu);
     EXPECT_EQ(frame.LogLines(), (std::vector<std::string>{"Failed to find the image file '/nonexistent/EarthNight.jpg'.",
                                                           "Failed to find the image file '/nonexistent/EarthDay.jpg'."}));
+}
+
+// Pictures read as the image library reads them, whatever their size (the
+// large ones into memory of their own), and a damaged one gives the substitute.
+TEST(EarthImages, FilesReadAsTheImageLibraryReadsThem)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    struct Case {
+        const char* name;
+        QSize size;
+        QImage::Format format;
+    };
+    const Case cases[] = {{"large.jpg", {2048, 1024}, QImage::Format_RGB32},
+                          {"large.png", {1100, 700}, QImage::Format_ARGB32},
+                          {"small.jpg", {64, 32}, QImage::Format_RGB32},
+                          {"grey.png", {1500, 1500}, QImage::Format_Grayscale8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage picture(c.size, c.format);
+        for (int y = 0; y < c.size.height(); ++y)
+            for (int x = 0; x < c.size.width(); ++x)
+                picture.setPixel(x, y, c.format == QImage::Format_Grayscale8 ? (x + y) % 256 : qRgba(x % 256, y % 256, (x * y) % 256, 255 - x % 200));
+        const QString path = folder.filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(picture.save(path));
+        const QImage loaded = LoadEarthImage(path, 0xFF000000u);
+        const QImage reference(path);
+        ASSERT_FALSE(reference.isNull());
+        EXPECT_EQ(loaded.size(), reference.size());
+        EXPECT_EQ(loaded.format(), reference.format());
+        EXPECT_TRUE(loaded == reference);
+    }
+    // Cut short after its header: no picture, so the substitute.
+    const QString damaged = folder.filePath(QStringLiteral("damaged.jpg"));
+    QFile whole(folder.filePath(QStringLiteral("large.jpg")));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    QFile cut(damaged);
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(whole.read(600));
+    cut.close();
+    apptest::TestFrame frame;
+    AttachNotificationSink(std::make_shared<QtNotificationSink>(frame.Target(), nullptr));
+    const QImage substitute = LoadEarthImage(damaged, 0xFF000000u);
+    AttachNotificationSink(nullptr);
+    apptest::DrainEvents();
+    if (QImage(damaged).isNull()) {
+        EXPECT_EQ(substitute.size(), QSize(512, 256));
+        EXPECT_EQ(substitute.pixel(0, 0), 0xFF000000u);
+    } else {
+        EXPECT_TRUE(substitute == QImage(damaged)) << "as the image library reads it";
+    }
 }
 
 TEST(EarthImages, LockGivesTheImageToOneHolderAtATime)

@@ -18,6 +18,7 @@
 
 #include "tracking/view/TrackingController.h"
 #include "tracking/view/TrackingStatusRows.h"
+#include "ui/ControlIds.h"
 #include "views/framework/tables/ViewBaseTextual.h"
 
 #include <pugixml.hpp>
@@ -75,11 +76,11 @@ public:
     // Centre kinds: observers and fixed positions.
     static constexpr int32_t kCenterKinds = ViewCenter::kDatabaseObserver | ViewCenter::kFixedPosition |
                                             ViewCenter::kNamedObserver;
-    // The status lines' control ids.
-    static constexpr int kElevationLineId = 1158;
-    static constexpr int kAzimuthLineId = 1159;
-    static constexpr int kAntennaLineId = 1179;
-    static constexpr int kListId = 1148;
+    // The status lines' and the list's control ids.
+    static constexpr int kElevationLineId = control_id::kTrackingElevationLine;
+    static constexpr int kAzimuthLineId = control_id::kTrackingAzimuthLine;
+    static constexpr int kAntennaLineId = control_id::kTrackingAntennaLine;
+    static constexpr int kListId = control_id::kTrackingList;
 
     // A new view (null) or one read from its document element. factory:
     // where plug-ins come from (null: the program's catalogue).

@@ -9,6 +9,7 @@
 // The page only moves values; the view fills it (InitMapPropertyControls)
 // and reads it (ApplyMapPropertyControls). User-interface thread only.
 
+#include "ui/ControlIds.h"
 #include "views/framework/properties/ViewPropertyPage.h"
 #include "views/graphics/MapSettings.h"
 
@@ -19,12 +20,17 @@ class QCheckBox;
 class ViewGdiplusMapProjectionPP : public ViewPropertyPage {
     Q_OBJECT
 public:
-    // The map controls.
-    static constexpr int kShowImage = 1055, kDayNight = 1051, kLonLat = 1052, kBoundaries = 1053,
-                         kCoastlines = 1108, kInternalBoundaries = 1109, kFillLand = 1054, kFillSeas = 1056,
-                         kTerminator = 1220;
-    static constexpr int kColorDay = 1157, kColorNight = 1156, kColorLonLat = 1105, kColorBoundaries = 1183,
-                         kColorLand = 1158, kColorSeas = 1159, kColorTerminator = 1221, kColorBackground = 1107;
+    // The map controls (the globe's page shares them).
+    static constexpr int kShowImage = control_id::kShowImage, kDayNight = control_id::kDayNight,
+                         kLonLat = control_id::kLonLat, kBoundaries = control_id::kBoundaries,
+                         kCoastlines = control_id::kCoastlines, kInternalBoundaries = control_id::kInternalBoundaries,
+                         kFillLand = control_id::kFillLand, kFillSeas = control_id::kFillSeas,
+                         kTerminator = control_id::kTerminator;
+    static constexpr int kColorDay = control_id::kColorDay, kColorNight = control_id::kColorNight,
+                         kColorLonLat = control_id::kColorLonLat, kColorBoundaries = control_id::kColorBoundaries,
+                         kColorLand = control_id::kColorLand, kColorSeas = control_id::kColorSeas,
+                         kColorTerminator = control_id::kColorTerminator,
+                         kColorBackground = control_id::kColorBackground;
     // The spin buttons of the font size and the two symbol size offsets.
     static constexpr int kFontSizeSpin = 1087, kSatelliteSizeSpin = 1022, kObserverSizeSpin = 1104;
 

@@ -92,17 +92,12 @@ void ViewGdiplusMapProjection::BuildMapOutlinePath(QPainterPath& path, const QRe
 
 MapSettings ViewGdiplusMapProjection::EditedSettings() const
 {
-    std::lock_guard lock(InstanceGroupLock());
-    return editedSettings_;
+    return settings_.Edited();
 }
 
 void ViewGdiplusMapProjection::SetEditedSettings(const MapSettings& settings)
 {
-    {
-        std::lock_guard lock(InstanceGroupLock());
-        editedSettings_ = settings;
-    }
-    RequestRecalc();
+    settings_.SetEdited(settings);
 }
 
 bool ViewGdiplusMapProjection::CanSave(bool* savesAsText) const
@@ -127,7 +122,7 @@ void ViewGdiplusMapProjection::SaveProperties(pugi::xml_node& properties)
 {
     {
         std::lock_guard lock(InstanceGroupLock());
-        editedSettings_.Save(properties, UsesBackgroundColor());
+        settings_.edited.Save(properties, UsesBackgroundColor());
     }
     SaveProjectionProperties(properties);
 }
@@ -136,7 +131,7 @@ void ViewGdiplusMapProjection::LoadProperties(const pugi::xml_node& properties)
 {
     {
         std::lock_guard lock(InstanceGroupLock());
-        editedSettings_.Load(properties, UsesBackgroundColor());
+        settings_.edited.Load(properties, UsesBackgroundColor());
     }
     LoadProjectionProperties(properties);
 }
@@ -145,7 +140,7 @@ void ViewGdiplusMapProjection::CommitEditedSettings()
 {
     std::lock_guard lock(SettingsLock());
     ViewGdiplusProjection::CommitEditedSettings();
-    committedSettings_ = editedSettings_;
+    settings_.Commit();
     CommitSymbolSizes();
 }
 
@@ -261,8 +256,7 @@ MapSettings ViewGdiplusMapProjection::FrameSettings() const
 {
     if (frameSettings_)
         return *frameSettings_;
-    std::lock_guard lock(SettingsLock());
-    return committedSettings_;
+    return settings_.Committed();
 }
 
 void ViewGdiplusMapProjection::DrawGrid(QPainter& painter, const QRect& rect)
@@ -344,7 +338,7 @@ std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewOb
     double centerLon = 0;
     {
         std::lock_guard lock(SettingsLock());
-        settings = committedSettings_;
+        settings = settings_.committed;
         julianDate = Time().ViewJulianDate();
         centerLon = CenterPosition().GetLongitudeDeg();
     }

@@ -9,11 +9,13 @@
 // published MapFrame, an immutable image held by its counted reference, so a
 // frame being drawn never replaces what is being painted.
 
-#include "views/graphics/MapOutput.h"
+#include "ui/ControlIds.h"
+#include "views/framework/output/PictureOutput.h"
 #include "views/graphics/MapPages.h"
 #include "views/graphics/MapProjection.h"
 #include "views/graphics/MapSettings.h"
 #include "views/graphics/ViewGdiplusProjection.h"
+#include "views/framework/ViewSettingsPair.h"
 #include "views/framework/picture/PictureViewPart.h"
 
 #include <QImage>
@@ -82,7 +84,7 @@ public:
     // The bytes the export backgrounds hold now: none once the print, save
     // and record jobs that drew with them have ended.
     std::size_t ExportCacheBytes();
-    bool ShowsSatellitesPageControl(int controlId) const override { return controlId != 1013; }
+    bool ShowsSatellitesPageControl(int controlId) const override { return controlId != control_id::kTrackStyle; }
 
     // The own page (MapPages.cpp): the cylindrical map's has no background
     // colour. Filling runs under the page's updating mark.
@@ -198,18 +200,10 @@ private:
     ExportState TakeExportState();
     void RenderExport(QPainter& painter, const QRect& rect, const SaveImageOptions& options,
                       const ExportState& state);
-    // One recorded frame, rows bottom-up; false when the write failed.
-    bool WriteMovieFrame(MapMovieWriter& writer, QImage& bitmap, double julianDate);
-    void RecordImmediate(const QString& path, const SaveMovieOptions& options);
-    void RecordRealTime(const QString& path, const SaveMovieOptions& options);
-    bool RecordMovie(const QString& path, const SaveMovieOptions& options,
-                     const std::function<void(MapMovieWriter&, QImage&)>& frames);
     QImage BuildBackground(const QImage& earth, uint32_t fillColor, const QRect& rect, double centerLonDeg,
                            const MapSettings& settings) const;
 
-    // Guarded by the group lock (edited) and the settings lock (committed).
-    MapSettings editedSettings_;
-    MapSettings committedSettings_;
+    ViewSettingsPair<MapSettings> settings_{*this};
     // The client rectangle and the frames' hand-over.
     PictureViewPart picture_{*this};
 
@@ -249,5 +243,5 @@ private:
     std::atomic<int> exportBackgroundBuilds_{0};
     std::atomic<bool> printing_{false};
     std::unique_ptr<ViewGdiplusMapProjectionPP> ownPage_;
-    MapOutputJobs outputJobs_{JobIdleEvent()};
+    OutputJobs outputJobs_{JobIdleEvent()};
 };

@@ -52,11 +52,6 @@ QString LocalZoneName(double julianDate)
 
 } // namespace
 
-QColor ColorFromRef(uint32_t colorRef, int alpha)
-{
-    return QColor(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF, alpha);
-}
-
 ViewGdiplusProjection::ViewGdiplusProjection(QWidget* parent) : ViewProjection(parent)
 {
     setMouseTracking(true);

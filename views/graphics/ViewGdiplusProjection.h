@@ -8,6 +8,7 @@
 // Threads: the drawing functions run on the worker (or the print thread)
 // with the committed font; they touch no widget.
 
+#include "ui/ColorRefs.h"
 #include "views/framework/output/ViewOutputCommands.h"
 #include "views/graphics/ViewProjection.h"
 
@@ -18,8 +19,6 @@
 class QFontMetricsF;
 class QPainter;
 
-// A COLORREF (0x00BBGGRR) as an opaque colour, or with the alpha given.
-QColor ColorFromRef(uint32_t colorRef, int alpha = 255);
 
 class ViewGdiplusProjection : public ViewProjection {
     Q_OBJECT

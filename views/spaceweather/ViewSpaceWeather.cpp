@@ -81,7 +81,7 @@ ViewSpaceWeather::ViewSpaceWeather(const pugi::xml_node* element)
     SetHelpTopic(QStringLiteral("ViewsSpaceWeather.htm"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     for (size_t i = 0; i < kDayKeys.size(); ++i)
-        editedDays_[i] = kDayKeys[i].shownByDefault;
+        days_.edited[i] = kDayKeys[i].shownByDefault;
     for (const DayKey& key : kDayKeys)
         records_[key.day] = SpaceWeatherPrediction::NoData(key.day);
     ownPage_ = std::make_unique<ViewSpaceWeatherPP>(this);
@@ -167,17 +167,12 @@ void ViewSpaceWeather::OnTimeChange()
 
 ViewSpaceWeather::Days ViewSpaceWeather::EditedDays() const
 {
-    std::lock_guard lock(InstanceGroupLock());
-    return editedDays_;
+    return days_.Edited();
 }
 
 void ViewSpaceWeather::SetEditedDays(const Days& days)
 {
-    {
-        std::lock_guard lock(InstanceGroupLock());
-        editedDays_ = days;
-    }
-    RequestRecalc();
+    days_.SetEdited(days);
 }
 
 std::map<int, SpaceWeatherPrediction> ViewSpaceWeather::Records() const
@@ -195,7 +190,7 @@ void ViewSpaceWeather::CommitEditedSettings()
 {
     std::lock_guard lock(SettingsLock());
     ViewBase::CommitEditedSettings();
-    committedDays_ = editedDays_;
+    days_.Commit();
 }
 
 std::shared_ptr<const ViewResult> ViewSpaceWeather::Compute(const ViewObjectSnapshot& /*snapshot*/)
@@ -208,7 +203,7 @@ std::shared_ptr<const ViewResult> ViewSpaceWeather::Compute(const ViewObjectSnap
     double julianDate = 0;
     {
         std::lock_guard lock(SettingsLock());
-        days = committedDays_;
+        days = days_.committed;
         font = {CommittedFont().faceName, CommittedFont().bold, CommittedFont().italic};
         julianDate = Time().ViewJulianDate();
     }
@@ -259,7 +254,7 @@ void ViewSpaceWeather::SaveProperties(pugi::xml_node& properties)
     {
         std::lock_guard lock(InstanceGroupLock());
         for (const char* key : kSavedKeyOrder)
-            SetAttributeInt(properties, key, editedDays_[static_cast<size_t>(IndexOfKey(key))] ? 1 : 0);
+            SetAttributeInt(properties, key, days_.edited[static_cast<size_t>(IndexOfKey(key))] ? 1 : 0);
     }
     SaveFont(properties);
 }
@@ -269,9 +264,9 @@ void ViewSpaceWeather::LoadProperties(const pugi::xml_node& properties)
     {
         std::lock_guard lock(InstanceGroupLock());
         for (const char* key : kSavedKeyOrder) {
-            bool value = editedDays_[static_cast<size_t>(IndexOfKey(key))];
+            bool value = days_.edited[static_cast<size_t>(IndexOfKey(key))];
             if (GetAttributeBool(properties, key, value))
-                editedDays_[static_cast<size_t>(IndexOfKey(key))] = value;
+                days_.edited[static_cast<size_t>(IndexOfKey(key))] = value;
         }
     }
     LoadFont(properties);
@@ -284,7 +279,7 @@ void ViewSpaceWeather::InitPropertyPage(ViewPropertyPage& page)
             std::lock_guard lock(InstanceGroupLock());
             for (size_t i = 0; i < ViewSpaceWeatherPP::kCheckIds.size(); ++i)
                 page.Control<QCheckBox>(ViewSpaceWeatherPP::kCheckIds[i])
-                    ->setChecked(editedDays_[static_cast<size_t>(DayIndex(ViewSpaceWeatherPP::kCheckDays[i]))]);
+                    ->setChecked(days_.edited[static_cast<size_t>(DayIndex(ViewSpaceWeatherPP::kCheckDays[i]))]);
         });
         RefreshFontControls();
     }
@@ -297,11 +292,11 @@ bool ViewSpaceWeather::ApplyPropertyPage(ViewPropertyPage& page)
         {
             std::lock_guard lock(InstanceGroupLock());
             for (size_t i = 0; i < ViewSpaceWeatherPP::kCheckIds.size(); ++i)
-                editedDays_[static_cast<size_t>(DayIndex(ViewSpaceWeatherPP::kCheckDays[i]))] =
+                days_.edited[static_cast<size_t>(DayIndex(ViewSpaceWeatherPP::kCheckDays[i]))] =
                     page.Control<QCheckBox>(ViewSpaceWeatherPP::kCheckIds[i])->isChecked();
             // The page offers no earlier days: applying it hides them.
             for (int day : {-4, -3, -2})
-                editedDays_[static_cast<size_t>(DayIndex(day))] = false;
+                days_.edited[static_cast<size_t>(DayIndex(day))] = false;
         }
         if (!ReadFontControls())
             return false;

@@ -15,6 +15,7 @@
 
 #include "views/framework/ViewBase.h"
 #include "views/framework/ViewRegistration.h"
+#include "views/framework/ViewSettingsPair.h"
 #include "views/framework/picture/PictureViewPart.h"
 #include "views/spaceweather/SpaceWeatherDownload.h"
 #include "views/spaceweather/SpaceWeatherDrawing.h"
@@ -97,8 +98,7 @@ protected:
 
 private:
     std::unique_ptr<ViewPropertyPage> ownPage_;
-    Days editedDays_{};    // group lock
-    Days committedDays_{}; // settings lock
+    ViewSettingsPair<Days> days_{*this};
 
     mutable std::mutex recordsLock_;
     std::map<int, spaceweather::SpaceWeatherPrediction> records_;

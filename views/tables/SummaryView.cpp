@@ -41,10 +41,10 @@ int SummaryChartColumn(ViewBaseTextual& view, int fallback)
 TimelineStyle SummaryChartStyle(ColorRef background, int shownRow)
 {
     TimelineStyle style;
-    style.inProgress = TimelineColor(0x00FF00);
-    style.future = TimelineColor(0x00FFFF);
-    style.bandA = TimelineColor(OffsetColor(background));
-    style.bandB = TimelineColor(background);
+    style.inProgress = ColorFromRef(0x00FF00);
+    style.future = ColorFromRef(0x00FFFF);
+    style.bandA = ColorFromRef(OffsetColor(background));
+    style.bandB = ColorFromRef(background);
     style.parity = shownRow % 2 == 0;
     return style;
 }

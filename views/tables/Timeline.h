@@ -5,6 +5,7 @@
 // draws both on any QPainter (screen rows, image tests, printed pages).
 
 #include "model/astro/Geometry.h"
+#include "ui/ColorRefs.h"
 
 #include <QColor>
 #include <QPainter>
@@ -69,5 +70,3 @@ void DrawTimeline(QPainter& painter, const TimelineMapping& mapping, const std::
 // one holding x.
 std::optional<size_t> HitTestTimeline(const TimelineMapping& mapping, const std::vector<TimelineBar>& bars, int x);
 
-// A COLORREF-style colour (0x00BBGGRR) as Qt sees it.
-inline QColor TimelineColor(ColorRef c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }

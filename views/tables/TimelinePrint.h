@@ -53,10 +53,10 @@ struct TimelinePrintTable {
     std::vector<TimelinePrintColumn> textColumns;
     QString chartTitle;
     TimelineKind kind = TimelineKind::Eclipses;
-    QColor inProgress = TimelineColor(0x00FF00);
-    QColor future = TimelineColor(0x7FFFFF);
-    QColor bandA = TimelineColor(0xDFDFDF);
-    QColor bandB = TimelineColor(0xFFFFFF);
+    QColor inProgress = ColorFromRef(0x00FF00);
+    QColor future = ColorFromRef(0x7FFFFF);
+    QColor bandA = ColorFromRef(0xDFDFDF);
+    QColor bandB = ColorFromRef(0xFFFFFF);
     std::vector<TimelinePrintRow> rows;
 };
 

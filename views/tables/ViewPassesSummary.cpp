@@ -168,7 +168,7 @@ TimelinePrintTable ViewPassesSummary::BuildPrintTimeline(const TextualPrintSnaps
     TimelinePrintTable table;
     table.kind = TimelineKind::Passes;
     table.bandA = QColor::fromRgb(buttonFace_.load(std::memory_order_acquire));
-    table.bandB = TimelineColor(0xFFFFFF);
+    table.bandB = ColorFromRef(0xFFFFFF);
     TimelinePrintColumn observer;
     observer.title = GetColumnHeading(kPassesSummaryColumnObserver);
     TimelinePrintColumn satellite;

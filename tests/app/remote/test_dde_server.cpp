@@ -19,9 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -410,35 +412,43 @@ bool Logged(AttachedLog& log, const std::string& text)
 
 TEST_F(DdeServerTest, OutOfDescriptorsTheServerRecoversAndAnswers)
 {
-    server_->SetConnectTimeoutMs(300);
+    // No peer is cut off while the descriptors run out: the accept that finds
+    // none is the last peer's, whatever the machine's load.
+    server_->SetConnectTimeoutMs(60000);
     server_->SetListenCheckMs(50);
     std::vector<int> clients;
+    std::vector<int> held; // every other descriptor, taken by the test
     {
         DescriptorLimit limit(static_cast<rlim_t>(DescriptorLimit::OpenCount() + 40));
         ASSERT_TRUE(limit.Ok());
-        // Idle peers until the process has no descriptor left.
-        for (int i = 0; i < 200; ++i) {
+        // Idle peers, each accepted: a descriptor on either side.
+        for (size_t i = 0; i < 8; ++i) {
             const int fd = RawConnect(path_);
-            if (fd < 0)
-                break;
+            ASSERT_GE(fd, 0);
             clients.push_back(fd);
-            PumpFor(2);
+            ASSERT_TRUE(PumpUntil([&] { return server_->ConversationCount() == clients.size(); }));
         }
-        ASSERT_FALSE(clients.empty());
-        // One more peer whose accept finds no descriptor.
-        ::close(clients.back());
-        clients.pop_back();
+        for (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0; fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC))
+            held.push_back(fd);
+        ASSERT_EQ(errno, EMFILE);
+        ASSERT_FALSE(held.empty());
+        // One more peer takes the last descriptor: its accept finds none.
+        ::close(held.back());
+        held.pop_back();
         const int last = RawConnect(path_);
-        if (last >= 0)
-            clients.push_back(last);
-        PumpFor(100);
-        EXPECT_LE(server_->ConversationCount(), DdeServer::kMaxConversations);
-        // The idle peers are cut off and the listener comes back.
+        ASSERT_GE(last, 0);
+        clients.push_back(last);
+        ASSERT_TRUE(PumpUntil([&] { return Logged(log_, "Failed to start the DDE server."); }));
+        EXPECT_EQ(server_->ConversationCount(), 8u);
+        // The idle peers are cut off and the listener comes back, while the
+        // test still holds every descriptor it took.
+        server_->SetConnectTimeoutMs(300);
         ASSERT_TRUE(PumpUntil([&] { return server_->ConversationCount() == 0 && server_->IsListening(); }));
     }
+    for (int fd : held)
+        ::close(fd);
     for (int fd : clients)
         ::close(fd);
-    EXPECT_TRUE(Logged(log_, "Failed to start the DDE server."));
     Peer peer(path_);
     ASSERT_TRUE(peer.Connected());
     EXPECT_EQ(peer.Ask("CONNECT 25544"), "OK");

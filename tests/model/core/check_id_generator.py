@@ -1,8 +1,9 @@
 """The id generator (cmake/GenerateStringIds.cmake) as the build runs it on the
 tables of resources/ids: one constant per line of the table, in its namespace
 and type, hexadecimal numbers kept as written; with UNIQUE, a number or a name
-given twice stops the build and names the line. Then the shipped tables
-themselves: every command and message number has one name.
+given twice stops the build and names the line (control ids: a name given
+twice; a number may come back). Then the shipped tables themselves: every
+command and message number has one name, every control name one number.
 
 usage: check_id_generator.py <cmake> <source dir>
 """
@@ -35,6 +36,7 @@ def check(name, condition, detail=""):
 
 COMMANDS = ["-DMACRO=SKYVANE_COMMAND", "-DNAMESPACE=command_id", "-DUNIQUE=ON"]
 MESSAGES = ["-DMACRO=SKYVANE_MESSAGE", "-DTYPE=uint32_t", "-DUNIQUE=ON"]
+CONTROLS = ["-DMACRO=SKYVANE_CONTROL", "-DNAMESPACE=control_id", "-DUNIQUE=NAMES"]
 
 with tempfile.TemporaryDirectory() as temp:
     folder = pathlib.Path(temp)
@@ -56,6 +58,12 @@ with tempfile.TemporaryDirectory() as temp:
         ("a name twice", "SKYVANE_COMMAND(kA, 1)\nSKYVANE_COMMAND(kA, 2)\n", COMMANDS, False, [],
          ["kA is named twice"]),
         ("an unreadable line", "SKYVANE_COMMAND(kA, twelve)\n", COMMANDS, False, [], ["cannot read the id of"]),
+        # Control ids mean something inside their own window: a number may
+        # come back under another name, a name may not.
+        ("controls share a number", "SKYVANE_CONTROL(kA, 1158)\nSKYVANE_CONTROL(kB, 1158)\n", CONTROLS, True,
+         ["namespace control_id {", "inline constexpr int kA = 1158;", "inline constexpr int kB = 1158;"], []),
+        ("a control name twice", "SKYVANE_CONTROL(kA, 1)\nSKYVANE_CONTROL(kA, 2)\n", CONTROLS, False, [],
+         ["kA is named twice"]),
     ]
     for case, table, options, generated, want_header, want_output in cases:
         code, header, output = generate(folder, table, *options)
@@ -80,6 +88,16 @@ for table, macro in (("commands.def", "SKYVANE_COMMAND"), ("messages.def", "SKYV
         seen_names[name] = number
         seen_numbers[value] = name
     check(table, len(seen_names) > 50, f"only {len(seen_names)} ids read")
+
+# The shipped control table: each name once (numbers may repeat).
+control_names = {}
+for number, line in enumerate((SOURCE / "resources" / "ids" / "controls.def").read_text().splitlines(), 1):
+    found = re.match(r"SKYVANE_CONTROL\((\w+), *(\d+)\)", line)
+    if found:
+        name = found.group(1)
+        check("controls.def", name not in control_names, f"line {number}: {name} also on line {control_names.get(name)}")
+        control_names[name] = number
+check("controls.def", len(control_names) > 20, f"only {len(control_names)} ids read")
 
 for failure in failures:
     print("FAIL", failure)

@@ -214,6 +214,9 @@ TEST(SerialChannel, ReopeningIsDueOncePerPeriodAfterAHangUpOrAFailedOpening)
     std::uint32_t rate = 0;
     EXPECT_FALSE(channel.ReopenDue(device, rate)) << "never opened";
     SerialFailure failure;
+    // Taken before the opening, which starts the period: the check below
+    // must not count the reader's start-up on a slow machine.
+    const auto opened = std::chrono::steady_clock::now();
     ASSERT_TRUE(channel.Open(DeviceOf(pty), 1200, failure)) << failure.text;
     ASSERT_TRUE(channel.StartReader(received.Receiver()));
     const auto waitDue = [&] {
@@ -222,7 +225,6 @@ TEST(SerialChannel, ReopeningIsDueOncePerPeriodAfterAHangUpOrAFailedOpening)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return std::chrono::steady_clock::now() < limit;
     };
-    const auto opened = std::chrono::steady_clock::now();
     pty.CloseMaster();
     ASSERT_TRUE(EventuallyNotReceiving(channel));
     ASSERT_TRUE(waitDue());

@@ -237,12 +237,17 @@ TEST_F(TrackingViewTest, SelfTrackingControllerFollowsClockOffsetAndElements)
     view->Target()->Post(UWM_TIME_CHANGED);
     view->Target()->Post(UWM_GLOBAL_OFFSET_CHANGED);
     view->Target()->Post(UWM_GP_DATA_CHANGED);
+    // The plug-in calls are queued: wait for them, then check none came twice.
+    EXPECT_TRUE(PumpUntil([&] {
+        return calls("SetControllerTime") >= 1 && calls("SetTimeOffset") >= 1 && calls("SetTLE ISS-LIKE|1 ") >= 1;
+    }));
     Drain();
     EXPECT_EQ(calls("SetControllerTime"), 1);
     EXPECT_EQ(calls("SetTimeOffset"), 1);
     EXPECT_EQ(calls("SetTLE ISS-LIKE|1 "), 1) << "the tracked satellite's elements again";
     // The view's own offset.
     view->Time().AddTimeOffset(3600, true);
+    EXPECT_TRUE(PumpUntil([&] { return calls("SetTimeOffset") >= 2; }));
     Drain();
     EXPECT_EQ(calls("SetTimeOffset"), 2);
     Close(view);

@@ -1,13 +1,14 @@
 #pragma once
-// What the output tests of the maps and the globe share: the texts posted
-// while a test runs, movie writers that keep each frame's view time instead
-// of writing a file, and export dialogs that answer with what the test put in.
+// What the output tests of the drawn views share: the texts posted while a
+// test runs, the one fake movie writer (it keeps each frame's view time
+// instead of writing a file), and export dialogs that answer with what the
+// test put in.
 
 #include "model/core/Notifications.h"
 #include "ui/SaveOptions.h"
 #include "views/framework/output/ViewOutputCommands.h"
 #include "views/framework/worker/ViewEvent.h"
-#include "views/graphics/MapOutput.h"
+#include "views/framework/output/PictureOutput.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -78,7 +79,7 @@ struct MovieLog {
     }
 };
 
-class FakeMovieWriter final : public MapMovieWriter {
+class FakeMovieWriter final : public PictureMovieWriter {
 public:
     FakeMovieWriter(MovieLog& log, QString path) : log_(log), path_(std::move(path)) {}
     bool Open(int framePeriodMs, int /*acceleration*/) override
@@ -119,6 +120,19 @@ private:
     MovieLog& log_;
     QString path_;
 };
+
+// Every recording from now on writes to a fake that logs into log (which
+// outlives the recordings).
+inline void InstallFakeMovieWriters(MovieLog& log)
+{
+    SetPictureMovieWriterFactory([&log](const QString& path) {
+        {
+            std::lock_guard guard(log.lock);
+            ++log.writers;
+        }
+        return std::make_unique<FakeMovieWriter>(log, path);
+    });
+}
 
 // Dialogs that answer with what the test put in.
 class ScriptedDialogs final : public ViewExportDialogs {
@@ -179,13 +193,7 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         dialogs_.pdfPath = dir_.filePath(pdfName);
         SetViewExportDialogs(&dialogs_);
-        SetMapMovieWriterFactory([this](const QString& path) {
-            {
-                std::lock_guard guard(movies_.lock);
-                ++movies_.writers;
-            }
-            return std::make_unique<FakeMovieWriter>(movies_, path);
-        });
+        InstallFakeMovieWriters(movies_);
         previousSink_ = AttachedNotificationSink();
         AttachNotificationSink(captured_);
     }
@@ -195,7 +203,7 @@ protected:
     void DetachOutput()
     {
         AttachNotificationSink(previousSink_);
-        SetMapMovieWriterFactory(nullptr);
+        SetPictureMovieWriterFactory(nullptr);
         SetViewExportDialogs(nullptr);
     }
 

@@ -15,8 +15,8 @@ constexpr double kHour = 1.0 / 24.0;
 // 2026-12-12 18:00 UTC (Julian days begin at 12:00 UTC).
 constexpr double kSixPm = 2461387.0 + 6.0 * kHour;
 
-const QColor kInProgress = TimelineColor(0x00FF00);
-const QColor kFuture = TimelineColor(0x00FFFF);
+const QColor kInProgress = ColorFromRef(0x00FF00);
+const QColor kFuture = ColorFromRef(0x00FFFF);
 const QColor kBandA(200, 200, 200);
 const QColor kBandB(255, 255, 255);
 

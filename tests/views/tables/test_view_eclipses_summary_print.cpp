@@ -384,9 +384,9 @@ TEST_F(EclipsesSummaryPrintTest, ThePrintedChartHoldsTheRowsEclipsesInPrintColou
     EXPECT_TRUE(table.textColumns[0].measureTitle);
     EXPECT_EQ(table.textColumns[0].measured.size(), 3u);
     EXPECT_EQ(table.chartTitle, QStringLiteral("Eclipses"));
-    EXPECT_EQ(table.future, TimelineColor(0x7FFFFF));
-    EXPECT_EQ(table.bandA, TimelineColor(0xDFDFDF));
-    EXPECT_EQ(table.bandB, TimelineColor(0xFFFFFF));
+    EXPECT_EQ(table.future, ColorFromRef(0x7FFFFF));
+    EXPECT_EQ(table.bandA, ColorFromRef(0xDFDFDF));
+    EXPECT_EQ(table.bandB, ColorFromRef(0xFFFFFF));
     for (size_t i = 0; i < table.rows.size(); ++i) {
         const auto& entry = result->entries[snapshot.rows[i]];
         EXPECT_EQ(table.rows[i].cells, std::vector<QString>{QString::fromStdString(entry.row.name)});

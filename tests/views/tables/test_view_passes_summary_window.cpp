@@ -526,10 +526,10 @@ TEST_F(PassesSummaryWindow, ThePrintTableHoldsTheRowsInListOrderWithTheirPasses)
     EXPECT_EQ(table.textColumns[0].measured, (std::vector<QString>{"Zurich", "Quito"}));
     EXPECT_EQ(table.textColumns[1].measured.size(), 3u);
     EXPECT_FALSE(table.textColumns[0].measureTitle);
-    EXPECT_EQ(table.inProgress, TimelineColor(0x00FF00));
-    EXPECT_EQ(table.future, TimelineColor(0x7FFFFF));
+    EXPECT_EQ(table.inProgress, ColorFromRef(0x00FF00));
+    EXPECT_EQ(table.future, ColorFromRef(0x7FFFFF));
     EXPECT_EQ(table.bandA, QApplication::palette().color(QPalette::Button));
-    EXPECT_EQ(table.bandB, TimelineColor(0xFFFFFF));
+    EXPECT_EQ(table.bandB, ColorFromRef(0xFFFFFF));
     for (size_t i = 0; i < table.rows.size(); ++i) {
         const TimelinePrintRow& row = table.rows[i];
         EXPECT_EQ(row.cells, (std::vector<QString>{Cell(*view, static_cast<int>(i), 0),

@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tabletest;
@@ -210,7 +211,9 @@ TEST_F(ViewTextualTest, ColumnsAndTitle)
     ASSERT_EQ(view->GetColumnCount(), 18);
     for (int c = 0; c < 18; ++c) {
         EXPECT_EQ(view->GetColumnHeading(c), headings[c]);
-        EXPECT_EQ(view->List()->columnWidth(c), 100);
+        // The default width, or the heading's whole when that is wider.
+        EXPECT_GE(view->List()->columnWidth(c), std::max(100, view->List()->horizontalHeader()->sectionSizeHint(c)))
+            << headings[c].toStdString();
     }
     EXPECT_EQ(view->GetTitlePrefix(), QStringLiteral("Summary"));
     std::string description;

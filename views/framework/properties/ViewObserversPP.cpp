@@ -3,6 +3,7 @@
 #include "ui/AppMessages.h"
 #include "ui/ClipboardMime.h"
 #include "ui/ColorButton.h"
+#include "ui/ControlIds.h"
 #include "ui/PrivateMessages.h"
 #include "views/framework/properties/InstanceListCtrls.h"
 #include "ui/ObserverEditDefaults.h"
@@ -13,12 +14,12 @@
 #include <functional>
 
 const std::array<EditorControlEntry, 6> ViewObserversPP::kControlTable = {{
-    {1099, 1094, 0},
-    {0, 1023, 0},
-    {0, 1182, 0},
-    {0, 1090, 0},
-    {0, 1185, 0},
-    {1037, 1081, 0},
+    {control_id::kObserverGroup, control_id::kDisplay, 0},
+    {0, control_id::kLabel, 0},
+    {0, control_id::kLabelBackground, 0},
+    {0, control_id::kColor, 0},
+    {0, control_id::kBackgroundColor, 0},
+    {control_id::kSymbolLabel, control_id::kSymbol, 0},
 }};
 
 ViewObserversPP::ViewObserversPP(ViewBase* view, QWidget* parent)

@@ -3,6 +3,7 @@
 #include "ui/AppMessages.h"
 #include "ui/ClipboardMime.h"
 #include "ui/ColorButton.h"
+#include "ui/ControlIds.h"
 #include "ui/PrivateMessages.h"
 #include "views/framework/properties/InstanceListCtrls.h"
 #include "ui/SatelliteEditDefaults.h"
@@ -13,22 +14,22 @@
 #include <QCursor>
 
 const std::array<EditorControlEntry, 16> ViewSatellitesPP::kControlTable = {{
-    {1101, 1094, 0},
-    {0, 1023, 0},
-    {0, 1182, 0},
-    {0, 1090, 0},
-    {0, 1185, 0},
-    {1037, 1081, 0},
-    {0, 1091, 1093},
-    {0, 1092, 0},
-    {0, 1236, 0},
-    {1096, 1012, 1180},
-    {1097, 1017, 0},
-    {1098, 1018, 0},
-    {0, 1020, 0},
-    {0, 1021, 0},
-    {1099, 1013, 0},
-    {0, 1022, 0},
+    {control_id::kSatelliteGroup, control_id::kDisplay, 0},
+    {0, control_id::kLabel, 0},
+    {0, control_id::kLabelBackground, 0},
+    {0, control_id::kColor, 0},
+    {0, control_id::kBackgroundColor, 0},
+    {control_id::kSymbolLabel, control_id::kSymbol, 0},
+    {0, control_id::kFootprintOutline, control_id::kFootprintGroup},
+    {0, control_id::kFootprintShade, 0},
+    {0, control_id::kFootprintElevations, 0},
+    {control_id::kTrackUnitsLabel, control_id::kTrackUnits, control_id::kTrackGroup},
+    {control_id::kTrackForwardLabel, control_id::kTrackForward, 0},
+    {control_id::kTrackBackwardLabel, control_id::kTrackBackward, 0},
+    {0, control_id::kTrackForwardLine, 0},
+    {0, control_id::kTrackBackwardLine, 0},
+    {control_id::kTrackStyleLabel, control_id::kTrackStyle, 0},
+    {0, control_id::kFootprintOutlineLine, 0},
 }};
 
 ViewSatellitesPP::ViewSatellitesPP(ViewBase* view, QWidget* parent)

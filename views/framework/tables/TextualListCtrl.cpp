@@ -1,12 +1,14 @@
 #include "views/framework/tables/TextualListCtrl.h"
 
 #include "ui/ClipboardMime.h"
+#include "ui/ColorRefs.h"
 #include "views/framework/ViewServices.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -18,11 +20,6 @@
 #include <set>
 
 namespace {
-
-QColor ToQColor(ColorRef c)
-{
-    return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c));
-}
 
 // Rows by ObjectId for one publication: open addressing over a power-of-two
 // table of (id, row) pairs, a fraction of a node-based map's cost for the
@@ -158,7 +155,7 @@ void TextualTableModel::RemoveColumnAt(int column)
 
 int TextualTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(order_.size());
+    return parent.isValid() ? 0 : static_cast<int>(rows_);
 }
 
 int TextualTableModel::columnCount(const QModelIndex& parent) const
@@ -214,14 +211,12 @@ void TextualTableModel::SetResult(std::shared_ptr<const ViewResult> result)
     if (workerOrder) {
         // The rows come in the order to show; the selection and the current
         // row follow their ids.
-        std::vector<size_t> order(count);
-        std::iota(order.begin(), order.end(), size_t{0});
-        TakeInOrder(std::move(result), std::move(order));
+        TakeInOrder(std::move(result), {}, count);
         return;
     }
     // The usual recalculation: the same ids in the same rows of the result.
     // Every row keeps its place, and so do the selection and current row.
-    if (result_ && result && count == order_.size()) {
+    if (result_ && result && count == rows_) {
         bool same = true;
         for (size_t row = 0; row < count && same; ++row)
             same = view_.GetRowId(*result_, row) == view_.GetRowId(*result, row);
@@ -233,15 +228,15 @@ void TextualTableModel::SetResult(std::shared_ptr<const ViewResult> result)
     }
 
     // Where each id was shown before.
-    RowsById previous(order_.size());
-    for (size_t row = 0; row < order_.size(); ++row)
-        previous.Insert(view_.GetRowId(*result_, order_[row]), row);
+    RowsById previous(rows_);
+    for (size_t row = 0; row < rows_; ++row)
+        previous.Insert(view_.GetRowId(*result_, ResultRow(static_cast<int>(row))), row);
 
     std::vector<size_t> fresh;
     // The result's rows shown before, by the row they were shown in (rows
     // of one id in result order), counted out without a comparison sort.
     std::vector<uint32_t> oldRowOf(count, RowsById::kNone);
-    std::vector<uint32_t> keptPerOldRow(order_.size() + 1, 0);
+    std::vector<uint32_t> keptPerOldRow(rows_ + 1, 0);
     for (size_t row = 0; row < count; ++row) {
         const uint32_t oldRow = previous.Find(view_.GetRowId(*result, row));
         if (oldRow == RowsById::kNone) {
@@ -260,15 +255,25 @@ void TextualTableModel::SetResult(std::shared_ptr<const ViewResult> result)
         if (const uint32_t oldRow = oldRowOf[row]; oldRow != RowsById::kNone)
             order[fresh.size() + keptPerOldRow[oldRow]++] = row;
 
-    TakeInOrder(std::move(result), std::move(order));
+    TakeInOrder(std::move(result), std::move(order), count);
 }
 
-void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, std::vector<size_t> order)
+std::vector<size_t> TextualTableModel::Order() const
 {
-    if (order.size() != order_.size() || order.empty()) {
+    if (!order_.empty())
+        return order_;
+    std::vector<size_t> order(rows_);
+    std::iota(order.begin(), order.end(), size_t{0});
+    return order;
+}
+
+void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, std::vector<size_t> order, size_t count)
+{
+    if (count != rows_ || count == 0) {
         beginResetModel();
         result_ = std::move(result);
         order_ = std::move(order);
+        rows_ = count;
         endResetModel();
         return;
     }
@@ -282,8 +287,8 @@ void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, st
         ids.push_back(RowId(index.row()));
     result_ = std::move(result);
     order_ = std::move(order);
-    const std::vector<int> rows =
-        FirstRowsOf(ids, order_.size(), [this](size_t row) { return view_.GetRowId(*result_, order_[row]); });
+    const std::vector<int> rows = FirstRowsOf(
+        ids, rows_, [this](size_t row) { return view_.GetRowId(*result_, ResultRow(static_cast<int>(row))); });
     QModelIndexList to;
     to.reserve(from.size());
     for (qsizetype i = 0; i < from.size(); ++i) {
@@ -297,8 +302,10 @@ void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, st
 
 void TextualTableModel::Sort()
 {
-    if (!result_ || order_.size() < 2 || workerOrder_)
+    if (!result_ || rows_ < 2 || workerOrder_)
         return;
+    if (order_.empty())
+        order_ = Order();
     const ViewResult& result = *result_;
     const auto before = [&](size_t a, size_t b) { return view_.CompareRows(result, a, b) < 0; };
     // A stable sort leaves rows already in order where they are.
@@ -326,7 +333,7 @@ void TextualTableModel::Sort()
 
 void TextualTableModel::RepaintAll()
 {
-    if (!order_.empty() && columns_ > 0)
+    if (rows_ > 0 && columns_ > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columns_ - 1), {Qt::DisplayRole});
 }
 
@@ -367,7 +374,7 @@ void TextualCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const bool plain = kind == TextualRowKind::Plain || !view_.PaintColorsRead();
     const TextualCellColors colors =
         plain ? TextualCellColors{view_.PaintColors().normal, 0} : view_.GetCellColors(*result, row, index.column(), selected);
-    const QColor background = ToQColor(colors.background);
+    const QColor background = ColorFromRef(colors.background);
     if (!plain && view_.PaintCell(*painter, cell, *result, row, index.column(), index.row(), selected)) {
         painter->restore();
         return;
@@ -377,7 +384,7 @@ void TextualCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->setFont(option.font);
         const QFontMetrics metrics(option.font);
         const TextualCellLayout layout = LayoutTextualCell(model->data(index).toString(), metrics, cell);
-        painter->setPen(ToQColor(colors.text));
+        painter->setPen(ColorFromRef(colors.text));
         painter->setClipRect(cell);
         painter->drawText(layout.textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, layout.text);
         if (layout.ellipsis) {
@@ -442,6 +449,11 @@ TextualListCtrl::TextualListCtrl(ViewBaseTextual& view) : QTableView(&view), vie
         keptCurrentColumn_ = currentIndex().isValid() ? currentIndex().column() : 0;
     });
     connect(model_, &QAbstractItemModel::modelReset, this, &TextualListCtrl::RestoreSelection);
+    connect(model_, &QAbstractItemModel::modelReset, this, &TextualListCtrl::ScheduleWiden);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, &TextualListCtrl::ScheduleWiden);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &TextualListCtrl::ScheduleWiden);
+    // A recalculation with the same rows brings new values in place.
+    connect(model_, &QAbstractItemModel::dataChanged, this, &TextualListCtrl::ScheduleWiden);
 }
 
 void TextualListCtrl::RestoreSelection()
@@ -475,9 +487,75 @@ void TextualListCtrl::ApplyFont(const QFont& font)
 {
     setFont(font);
     verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
+    ScheduleWiden();
+}
+
+void TextualListCtrl::FitColumnQuietly(int column, int width)
+{
+    if (column < 0)
+        return;
+    if (static_cast<size_t>(column) >= fitted_.size())
+        fitted_.resize(static_cast<size_t>(column) + 1, false);
+    fitted_[static_cast<size_t>(column)] = true;
+    ResizeColumnQuietly(column, std::max(width, horizontalHeader()->sectionSizeHint(column)));
+    ScheduleWiden();
+}
+
+void TextualListCtrl::ScheduleWiden()
+{
+    if (widenPending_)
+        return;
+    widenPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        widenPending_ = false;
+        WidenFittedColumns();
+    });
+}
+
+void TextualListCtrl::WidenFittedColumns()
+{
+    // At most this many rows spread over the table, and the rows in sight:
+    // 30,000 passes are not measured one by one on the interface thread.
+    constexpr int kSampleRows = 200;
+    // A single long value does not push the other columns out of sight.
+    constexpr int kMaximumFittedWidth = 600;
+    const int columns = std::min(model_->columnCount(), static_cast<int>(fitted_.size()));
+    const int rows = model_->rowCount();
+    std::vector<int> sample;
+    const int step = std::max(1, rows / kSampleRows);
+    for (int row = 0; row < rows; row += step)
+        sample.push_back(row);
+    const int firstShown = rowAt(0);
+    if (firstShown >= 0) {
+        const int lastShown = rowAt(viewport()->height() - 1);
+        for (int row = firstShown; row <= (lastShown < 0 ? rows - 1 : lastShown) && row < rows; ++row)
+            sample.push_back(row);
+    }
+    const QFontMetrics metrics(font());
+    // The cell's text margins (LayoutTextualCell) and its grid line.
+    const int margins = metrics.ascent() / 2 + metrics.ascent() / 4 + 2;
+    for (int column = 0; column < columns; ++column) {
+        if (!fitted_[static_cast<size_t>(column)] || isColumnHidden(column))
+            continue;
+        int widest = horizontalHeader()->sectionSizeHint(column);
+        for (int row : sample)
+            widest = std::max(widest, metrics.horizontalAdvance(model_->data(model_->index(row, column)).toString()) +
+                                          margins);
+        widest = std::min(widest, kMaximumFittedWidth);
+        if (widest > columnWidth(column))
+            ResizeColumnQuietly(column, widest);
+    }
 }
 
 void TextualListCtrl::SetColumnWidthQuietly(int column, int width)
+{
+    // A width applied (a saved one, or the view's own) stays as it is.
+    if (column >= 0 && static_cast<size_t>(column) < fitted_.size())
+        fitted_[static_cast<size_t>(column)] = false;
+    ResizeColumnQuietly(column, width);
+}
+
+void TextualListCtrl::ResizeColumnQuietly(int column, int width)
 {
     quiet_ = true;
     setColumnWidth(column, width);
@@ -512,11 +590,11 @@ void TextualListCtrl::OnSectionResized(int logical, int, int newSize)
 {
     if (quiet_)
         return;
-    if (newSize < kMinimumColumnWidth) {
-        quiet_ = true;
-        setColumnWidth(logical, kMinimumColumnWidth);
-        quiet_ = false;
-    }
+    // The user's width stays the user's.
+    if (logical >= 0 && static_cast<size_t>(logical) < fitted_.size())
+        fitted_[static_cast<size_t>(logical)] = false;
+    if (newSize < kMinimumColumnWidth)
+        ResizeColumnQuietly(logical, kMinimumColumnWidth);
     CurrentViewServices().SetModified();
 }
 

@@ -43,8 +43,9 @@ public:
     void Sort();
     const std::shared_ptr<const ViewResult>& Result() const { return result_; }
     // The result's row shown at a model row.
-    size_t ResultRow(int row) const { return order_[static_cast<size_t>(row)]; }
-    const std::vector<size_t>& Order() const { return order_; }
+    size_t ResultRow(int row) const { return order_.empty() ? static_cast<size_t>(row) : order_[static_cast<size_t>(row)]; }
+    // The result's rows in the order shown.
+    std::vector<size_t> Order() const;
     ObjectId RowId(int row) const;
     // The model row of an id, or -1.
     int RowOf(ObjectId id) const;
@@ -59,12 +60,16 @@ public:
     void RemoveColumnAt(int column);
 
 private:
-    // Shows the result's rows in that order (indexes into the result).
-    void TakeInOrder(std::shared_ptr<const ViewResult> result, std::vector<size_t> order);
+    // Shows the result's rows in that order (indexes into the result; empty:
+    // the result's own order of count rows, kept without an index: a
+    // million-row result arrives many times over).
+    void TakeInOrder(std::shared_ptr<const ViewResult> result, std::vector<size_t> order, size_t count);
 
     ViewBaseTextual& view_;
     std::shared_ptr<const ViewResult> result_;
+    // Empty while the rows are shown in the result's order.
     std::vector<size_t> order_;
+    size_t rows_ = 0;
     bool workerOrder_ = false;
     int columns_ = 0;
     // Kept here: the header asks for them while the view is torn down too.
@@ -114,9 +119,15 @@ public:
     // The cells' font; the rows follow its height.
     void ApplyFont(const QFont& font);
     // Programmatic width and order changes (applying saved ones) mark
-    // nothing.
+    // nothing; a width set so is no longer fitted.
     void SetColumnWidthQuietly(int column, int width);
     void SetColumnOrderQuietly(const std::vector<int>& order);
+    // A column the program sizes (no saved width): at least as wide as its
+    // heading at once, and widened to the widest value of a sample of rows
+    // whenever the rows change, until the user sizes it. Never narrowed.
+    void FitColumnQuietly(int column, int width);
+    // The fitted columns widened to their headings and sampled values now.
+    void WidenFittedColumns();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -130,11 +141,15 @@ private:
     void OnSectionMoved(int logical, int oldVisual, int newVisual);
     void OnHeaderContextMenu(const QPoint& point);
     void RestoreSelection();
+    void ScheduleWiden();
+    void ResizeColumnQuietly(int column, int width);
 
     ViewBaseTextual& view_;
     TextualTableModel* model_ = nullptr;
     TextualCellDelegate* delegate_ = nullptr;
     bool quiet_ = false;
+    std::vector<bool> fitted_; // by logical column
+    bool widenPending_ = false;
     std::vector<ObjectId> keptSelection_;
     ObjectId keptCurrent_ = kNoObjectId;
     int keptCurrentColumn_ = 0;

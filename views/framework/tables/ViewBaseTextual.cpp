@@ -225,13 +225,15 @@ void ViewBaseTextual::ApplySavedColumns()
     const int n = GetColumnCount();
     const int screenWidth = ScreenWidth(this);
     for (int i = 0; i < n; ++i) {
-        int width = GetDefaultColumnWidth(i);
-        if (i < static_cast<int>(savedColumnWidths_.size())) {
-            const int saved = savedColumnWidths_[static_cast<size_t>(i)];
-            if (saved > 0 && saved < screenWidth)
-                width = saved;
-        }
-        list_->SetColumnWidthQuietly(i, std::max(width, TextualListCtrl::kMinimumColumnWidth));
+        const int width = std::max(GetDefaultColumnWidth(i), TextualListCtrl::kMinimumColumnWidth);
+        int saved = 0;
+        if (i < static_cast<int>(savedColumnWidths_.size()))
+            saved = savedColumnWidths_[static_cast<size_t>(i)];
+        // A saved width is the user's; the others fit heading and values.
+        if (saved > 0 && saved < screenWidth)
+            list_->SetColumnWidthQuietly(i, std::max(saved, TextualListCtrl::kMinimumColumnWidth));
+        else
+            list_->FitColumnQuietly(i, width);
     }
     // Exactly one entry per column, each once; else the default order.
     if (static_cast<int>(savedColumnOrder_.size()) == n) {

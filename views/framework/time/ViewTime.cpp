@@ -192,23 +192,21 @@ constexpr TimeStepKey kTimeStepKeys[] = {
     {QKeyCombination(Qt::ShiftModifier, Qt::Key_Minus), command_id::kTimeSubtractHour},
     {QKeyCombination(Qt::ControlModifier, Qt::Key_Minus), command_id::kTimeSubtractDay},
     {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Minus), command_id::kTimeSubtractSecond},
+    // The main keys' plus key unshifted types '=' on US-like layouts, and the
+    // minus key shifted types '_' on most: both still name their key.
+    {QKeyCombination(Qt::Key_Equal), command_id::kTimeAddMinute},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_Equal), command_id::kTimeAddDay},
+    {QKeyCombination(Qt::ShiftModifier, Qt::Key_Underscore), command_id::kTimeSubtractHour},
+    {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Underscore), command_id::kTimeSubtractSecond},
 };
 
-// The key as typed: the key with Shift and Ctrl, less a Shift that the
-// layout needed to type a plus or a minus on the main keys, so that "Plus" is
-// the '+' character on every layout.
+// The key with Shift and Ctrl. Shift always counts, on the keypad and on the
+// main keys alike: Shift with the main keys' plus key ('+' as Shift+= on a US
+// keyboard) is "SHIFT+Plus" as the keypad's is.
 QKeyCombination TypedKeyCombination(const QKeyEvent& event)
 {
-    Qt::KeyboardModifiers modifiers = event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
-    const int key = event.key();
-    // On the main keys Shift with a plus or a minus was needed to type it:
-    // '+' is Shift+= on a US keyboard, and a shifted '+' or '-' key types
-    // another character ('*', '_', '?') on the common layouts. Only the
-    // keypad's plus and minus take Shift as a modifier of their own.
-    const bool keypad = event.modifiers().testFlag(Qt::KeypadModifier);
-    if ((key == Qt::Key_Plus || key == Qt::Key_Minus) && !keypad)
-        modifiers &= ~Qt::ShiftModifier;
-    return QKeyCombination(modifiers, static_cast<Qt::Key>(key));
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+    return QKeyCombination(modifiers, static_cast<Qt::Key>(event.key()));
 }
 
 // The time-step command the Time menu names for the key; 0 for none.

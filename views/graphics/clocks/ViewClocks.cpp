@@ -9,6 +9,7 @@
 #include "ui/AppText.h"
 #include "ui/ColorButton.h"
 #include "ui/CommandIds.h"
+#include "ui/ColorRefs.h"
 #include "views/graphics/clocks/ClockProperties.h"
 #include "views/graphics/clocks/ViewClockPages.h"
 
@@ -126,11 +127,6 @@ QFont ClockViewBase::ClockFont(double points) const
     return font;
 }
 
-QColor ClockViewBase::Colour(std::uint32_t c, int alpha)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF), alpha);
-}
-
 // ---- Shared persistence ---------------------------------------------------------------------
 
 namespace {
@@ -167,13 +163,13 @@ void ViewClock::SaveProperties(pugi::xml_node& properties)
 {
     {
         std::lock_guard lock(InstanceGroupLock());
-        SetAttributeInt(properties, "COLOR_FOREGROUND", edited_.foregroundColor);
-        SetAttributeInt(properties, "COLOR_BACKGROUND", edited_.backgroundColor);
-        SetAttributeText(properties, "FORMAT_DATE", edited_.dateFormat);
-        SetAttributeText(properties, "FORMAT_TIME", edited_.timeFormat);
-        SetAttributeInt(properties, "DATE_BEFORE_TIME", edited_.dateBeforeTime ? 1 : 0);
-        SetAttributeText(properties, "LABEL", edited_.label);
-        SetAttributeInt(properties, "LABEL_POSITION", edited_.labelPosition);
+        SetAttributeInt(properties, "COLOR_FOREGROUND", settings_.edited.foregroundColor);
+        SetAttributeInt(properties, "COLOR_BACKGROUND", settings_.edited.backgroundColor);
+        SetAttributeText(properties, "FORMAT_DATE", settings_.edited.dateFormat);
+        SetAttributeText(properties, "FORMAT_TIME", settings_.edited.timeFormat);
+        SetAttributeInt(properties, "DATE_BEFORE_TIME", settings_.edited.dateBeforeTime ? 1 : 0);
+        SetAttributeText(properties, "LABEL", settings_.edited.label);
+        SetAttributeInt(properties, "LABEL_POSITION", settings_.edited.labelPosition);
     }
     Time().SaveTimeOffset(properties);
     SaveFont(properties);
@@ -183,7 +179,7 @@ void ViewClock::LoadProperties(const pugi::xml_node& properties)
 {
     {
         std::lock_guard lock(InstanceGroupLock());
-        skyvane::clocks::LoadClockSettings(properties, edited_);
+        skyvane::clocks::LoadClockSettings(properties, settings_.edited);
     }
     Time().LoadTimeOffset(properties);
     LoadFont(properties);
@@ -194,14 +190,14 @@ void ViewClock::InitPropertyPage(ViewPropertyPage& page)
     if (&page == ownPage_.get()) {
         page.WhileUpdating([&] {
             std::lock_guard lock(InstanceGroupLock());
-            page.Control<ColorButton>(ViewClockPP::kForegroundId)->SetColor(edited_.foregroundColor);
-            page.Control<ColorButton>(ViewClockPP::kBackgroundId)->SetColor(edited_.backgroundColor);
-            page.Control<QCheckBox>(ViewClockPP::kDateBeforeTimeId)->setChecked(edited_.dateBeforeTime);
-            DigitalDateExamples().Select(page.Control<QComboBox>(ViewClockPP::kDateFormatId), edited_.dateFormat);
-            DigitalTimeExamples().Select(page.Control<QComboBox>(ViewClockPP::kTimeFormatId), edited_.timeFormat);
-            page.Control<QLineEdit>(ViewClockPP::kLabelId)->setText(QString::fromStdString(edited_.label));
+            page.Control<ColorButton>(ViewClockPP::kForegroundId)->SetColor(settings_.edited.foregroundColor);
+            page.Control<ColorButton>(ViewClockPP::kBackgroundId)->SetColor(settings_.edited.backgroundColor);
+            page.Control<QCheckBox>(ViewClockPP::kDateBeforeTimeId)->setChecked(settings_.edited.dateBeforeTime);
+            DigitalDateExamples().Select(page.Control<QComboBox>(ViewClockPP::kDateFormatId), settings_.edited.dateFormat);
+            DigitalTimeExamples().Select(page.Control<QComboBox>(ViewClockPP::kTimeFormatId), settings_.edited.timeFormat);
+            page.Control<QLineEdit>(ViewClockPP::kLabelId)->setText(QString::fromStdString(settings_.edited.label));
             auto* position = page.Control<QComboBox>(ViewClockPP::kPositionId);
-            position->setCurrentIndex(position->findData(edited_.labelPosition));
+            position->setCurrentIndex(position->findData(settings_.edited.labelPosition));
         });
         RefreshFontControls();
         Time().RefreshTimeOffsetControls();
@@ -214,15 +210,15 @@ bool ViewClock::ApplyPropertyPage(ViewPropertyPage& page)
     if (&page == ownPage_.get()) {
         {
             std::lock_guard lock(InstanceGroupLock());
-            edited_.dateBeforeTime = page.Control<QCheckBox>(ViewClockPP::kDateBeforeTimeId)->isChecked();
-            edited_.foregroundColor = page.Control<ColorButton>(ViewClockPP::kForegroundId)->GetColor();
-            edited_.backgroundColor = page.Control<ColorButton>(ViewClockPP::kBackgroundId)->GetColor();
-            edited_.dateFormat = DigitalDateExamples().Picture(page.Control<QComboBox>(ViewClockPP::kDateFormatId));
-            edited_.timeFormat = DigitalTimeExamples().Picture(page.Control<QComboBox>(ViewClockPP::kTimeFormatId));
+            settings_.edited.dateBeforeTime = page.Control<QCheckBox>(ViewClockPP::kDateBeforeTimeId)->isChecked();
+            settings_.edited.foregroundColor = page.Control<ColorButton>(ViewClockPP::kForegroundId)->GetColor();
+            settings_.edited.backgroundColor = page.Control<ColorButton>(ViewClockPP::kBackgroundId)->GetColor();
+            settings_.edited.dateFormat = DigitalDateExamples().Picture(page.Control<QComboBox>(ViewClockPP::kDateFormatId));
+            settings_.edited.timeFormat = DigitalTimeExamples().Picture(page.Control<QComboBox>(ViewClockPP::kTimeFormatId));
             const QVariant data = page.Control<QComboBox>(ViewClockPP::kPositionId)->currentData();
             const int position = data.isValid() ? data.toInt() : kLabelLeft;
-            edited_.labelPosition = position >= 0 && position <= 3 ? position : kLabelLeft;
-            edited_.label = page.Control<QLineEdit>(ViewClockPP::kLabelId)->text().toStdString();
+            settings_.edited.labelPosition = position >= 0 && position <= 3 ? position : kLabelLeft;
+            settings_.edited.label = page.Control<QLineEdit>(ViewClockPP::kLabelId)->text().toStdString();
         }
         if (!ReadFontControls() || !Time().ReadTimeOffsetControls())
             return false;
@@ -232,7 +228,7 @@ bool ViewClock::ApplyPropertyPage(ViewPropertyPage& page)
 
 void ViewClock::FitClockFont(const QRect& rect, const SystemTime& time)
 {
-    const ClockSettings& s = committed_;
+    const ClockSettings& s = settings_.committed;
     QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
     const std::string tmpl = WidestTemplate(time, s.dateFormat, s.timeFormat, s.dateBeforeTime, ClockFont(10), &device);
     double points = 1;
@@ -252,7 +248,7 @@ std::shared_ptr<PictureFrame> ViewClock::DrawFrame(const QRect& rect, double jul
 {
     SystemTime time;
     JulianDateToSystemTime(time, julianDate);
-    const ClockSettings& s = committed_;
+    const ClockSettings& s = settings_.committed;
     std::string text;
     FormatDateTimePictures(time, s.dateFormat, s.timeFormat, " ", s.dateBeforeTime, text);
 
@@ -265,13 +261,13 @@ std::shared_ptr<PictureFrame> ViewClock::DrawFrame(const QRect& rect, double jul
     frame->image = AllocatePicture(rect.size(), QImage::Format_ARGB32_Premultiplied, "clock");
     if (frame->image.isNull())
         return nullptr;
-    frame->image.fill(Colour(s.backgroundColor));
+    frame->image.fill(ColorFromRef(s.backgroundColor));
     const std::string shown = ComposeClockString(text, s.label, s.labelPosition);
     if (!shown.empty()) {
         QPainter painter(&frame->image);
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setFont(ClockFont(fittedFontSize_));
-        painter.setPen(Colour(s.foregroundColor));
+        painter.setPen(ColorFromRef(s.foregroundColor));
         painter.drawText(QRectF(0, 0, rect.width(), rect.height()), kTextFlags, QString::fromStdString(shown));
     }
     lastText_ = text;
@@ -302,12 +298,12 @@ void ViewClockAnalog::SaveProperties(pugi::xml_node& properties)
 {
     {
         std::lock_guard lock(InstanceGroupLock());
-        SetAttributeInt(properties, "COLOR_FOREGROUND", edited_.foregroundColor);
-        SetAttributeInt(properties, "COLOR_BACKGROUND", edited_.backgroundColor);
-        SetAttributeInt(properties, "DISPLAY_SECOND_HAND", edited_.displaySecondHand ? 1 : 0);
-        SetAttributeInt(properties, "DISPLAY_AM_PM", edited_.displayAmPm ? 1 : 0);
-        SetAttributeText(properties, "FORMAT_DATE", edited_.dateFormat);
-        SetAttributeText(properties, "LABEL", edited_.label);
+        SetAttributeInt(properties, "COLOR_FOREGROUND", settings_.edited.foregroundColor);
+        SetAttributeInt(properties, "COLOR_BACKGROUND", settings_.edited.backgroundColor);
+        SetAttributeInt(properties, "DISPLAY_SECOND_HAND", settings_.edited.displaySecondHand ? 1 : 0);
+        SetAttributeInt(properties, "DISPLAY_AM_PM", settings_.edited.displayAmPm ? 1 : 0);
+        SetAttributeText(properties, "FORMAT_DATE", settings_.edited.dateFormat);
+        SetAttributeText(properties, "LABEL", settings_.edited.label);
     }
     Time().SaveTimeOffset(properties);
     SaveFont(properties);
@@ -317,7 +313,7 @@ void ViewClockAnalog::LoadProperties(const pugi::xml_node& properties)
 {
     {
         std::lock_guard lock(InstanceGroupLock());
-        skyvane::clocks::LoadAnalogClockSettings(properties, edited_);
+        skyvane::clocks::LoadAnalogClockSettings(properties, settings_.edited);
     }
     Time().LoadTimeOffset(properties);
     LoadFont(properties);
@@ -328,12 +324,12 @@ void ViewClockAnalog::InitPropertyPage(ViewPropertyPage& page)
     if (&page == ownPage_.get()) {
         page.WhileUpdating([&] {
             std::lock_guard lock(InstanceGroupLock());
-            page.Control<ColorButton>(ViewClockAnalogPP::kForegroundId)->SetColor(edited_.foregroundColor);
-            page.Control<ColorButton>(ViewClockAnalogPP::kBackgroundId)->SetColor(edited_.backgroundColor);
-            page.Control<QCheckBox>(ViewClockAnalogPP::kSecondHandId)->setChecked(edited_.displaySecondHand);
-            page.Control<QCheckBox>(ViewClockAnalogPP::kAmPmId)->setChecked(edited_.displayAmPm);
-            AnalogDateExamples().Select(page.Control<QComboBox>(ViewClockAnalogPP::kDateFormatId), edited_.dateFormat);
-            page.Control<QLineEdit>(ViewClockAnalogPP::kLabelId)->setText(QString::fromStdString(edited_.label));
+            page.Control<ColorButton>(ViewClockAnalogPP::kForegroundId)->SetColor(settings_.edited.foregroundColor);
+            page.Control<ColorButton>(ViewClockAnalogPP::kBackgroundId)->SetColor(settings_.edited.backgroundColor);
+            page.Control<QCheckBox>(ViewClockAnalogPP::kSecondHandId)->setChecked(settings_.edited.displaySecondHand);
+            page.Control<QCheckBox>(ViewClockAnalogPP::kAmPmId)->setChecked(settings_.edited.displayAmPm);
+            AnalogDateExamples().Select(page.Control<QComboBox>(ViewClockAnalogPP::kDateFormatId), settings_.edited.dateFormat);
+            page.Control<QLineEdit>(ViewClockAnalogPP::kLabelId)->setText(QString::fromStdString(settings_.edited.label));
         });
         RefreshFontControls();
         Time().RefreshTimeOffsetControls();
@@ -346,13 +342,13 @@ bool ViewClockAnalog::ApplyPropertyPage(ViewPropertyPage& page)
     if (&page == ownPage_.get()) {
         {
             std::lock_guard lock(InstanceGroupLock());
-            edited_.foregroundColor = page.Control<ColorButton>(ViewClockAnalogPP::kForegroundId)->GetColor();
-            edited_.backgroundColor = page.Control<ColorButton>(ViewClockAnalogPP::kBackgroundId)->GetColor();
-            edited_.displaySecondHand = page.Control<QCheckBox>(ViewClockAnalogPP::kSecondHandId)->isChecked();
-            edited_.displayAmPm = page.Control<QCheckBox>(ViewClockAnalogPP::kAmPmId)->isChecked();
-            edited_.dateFormat =
+            settings_.edited.foregroundColor = page.Control<ColorButton>(ViewClockAnalogPP::kForegroundId)->GetColor();
+            settings_.edited.backgroundColor = page.Control<ColorButton>(ViewClockAnalogPP::kBackgroundId)->GetColor();
+            settings_.edited.displaySecondHand = page.Control<QCheckBox>(ViewClockAnalogPP::kSecondHandId)->isChecked();
+            settings_.edited.displayAmPm = page.Control<QCheckBox>(ViewClockAnalogPP::kAmPmId)->isChecked();
+            settings_.edited.dateFormat =
                 AnalogDateExamples().Picture(page.Control<QComboBox>(ViewClockAnalogPP::kDateFormatId));
-            edited_.label = page.Control<QLineEdit>(ViewClockAnalogPP::kLabelId)->text().toStdString();
+            settings_.edited.label = page.Control<QLineEdit>(ViewClockAnalogPP::kLabelId)->text().toStdString();
         }
         if (!ReadFontControls() || !Time().ReadTimeOffsetControls())
             return false;
@@ -362,7 +358,7 @@ bool ViewClockAnalog::ApplyPropertyPage(ViewPropertyPage& page)
 
 void ViewClockAnalog::FitAnalogFont(const QRect& area, const SystemTime& time)
 {
-    const AnalogClockSettings& s = committed_;
+    const AnalogClockSettings& s = settings_.committed;
     QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
     const std::string tmpl =
         WidestTemplate(time, s.dateFormat, s.displayAmPm ? "tt" : "", true, ClockFont(10), &device);
@@ -382,7 +378,7 @@ std::shared_ptr<PictureFrame> ViewClockAnalog::DrawFrame(const QRect& rect, doub
 {
     SystemTime utc;
     JulianDateToSystemTime(utc, julianDate);
-    const AnalogClockSettings& s = committed_;
+    const AnalogClockSettings& s = settings_.committed;
     if (TakeLayout(rect)) {
         const int m = std::min(rect.width(), rect.height());
         const bool onlyAmPm = s.dateFormat.empty() && s.label.empty();
@@ -395,7 +391,7 @@ std::shared_ptr<PictureFrame> ViewClockAnalog::DrawFrame(const QRect& rect, doub
     frame->image = AllocatePicture(rect.size(), QImage::Format_ARGB32_Premultiplied, "clock");
     if (frame->image.isNull())
         return nullptr;
-    frame->image.fill(Colour(s.backgroundColor));
+    frame->image.fill(ColorFromRef(s.backgroundColor));
     QPainter painter(&frame->image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -404,7 +400,7 @@ std::shared_ptr<PictureFrame> ViewClockAnalog::DrawFrame(const QRect& rect, doub
         std::string line2;
         FormatDateTimePictures(utc, s.dateFormat, s.displayAmPm ? "tt" : "", " ", true, line2);
         painter.setFont(ClockFont(fittedFontSize_));
-        painter.setPen(Colour(s.foregroundColor, 125));
+        painter.setPen(ColorFromRef(s.foregroundColor, 125));
         painter.drawText(QRectF(0, 0, rect.width(), rect.height()), kTextFlags,
                          QString::fromStdString(ComposeAnalogString(s.label, line2)));
     }
@@ -422,7 +418,7 @@ std::shared_ptr<PictureFrame> ViewClockAnalog::DrawFrame(const QRect& rect, doub
         const Point p = ClockPoint(g.centre, r, angle);
         return QPointF(p.x, p.y);
     };
-    QPen pen(Colour(s.foregroundColor, 200));
+    QPen pen(ColorFromRef(s.foregroundColor, 200));
     pen.setCapStyle(Qt::RoundCap);
     pen.setWidthF(g.tickWidth);
     painter.setPen(pen);
@@ -436,7 +432,7 @@ std::shared_ptr<PictureFrame> ViewClockAnalog::DrawFrame(const QRect& rect, doub
     painter.drawLine(at(g.minuteLength, angles.minute), centre);
     if (s.displaySecondHand) {
         pen.setWidthF(g.secondWidth);
-        pen.setColor(Colour(s.foregroundColor, 125));
+        pen.setColor(ColorFromRef(s.foregroundColor, 125));
         painter.setPen(pen);
         painter.drawLine(at(g.secondLength, angles.second), centre);
     }

@@ -7,6 +7,7 @@
 
 #include "views/framework/ViewBase.h"
 #include "views/framework/ViewRegistration.h"
+#include "views/framework/ViewSettingsPair.h"
 #include "views/framework/properties/ViewPropertyPage.h"
 #include "views/framework/picture/PictureViewPart.h"
 #include "views/graphics/clocks/ClockLayout.h"
@@ -56,7 +57,6 @@ protected:
 
     // The committed font at a size in points.
     QFont ClockFont(double points) const;
-    static QColor Colour(std::uint32_t colorref, int alpha = 255);
 
 private:
     PictureViewPart picture_{*this};
@@ -75,19 +75,8 @@ struct ClockLayoutKey {
 template <class Settings>
 class ClockViewWith : public ClockViewBase {
 public:
-    Settings EditedSettings() const
-    {
-        std::lock_guard lock(InstanceGroupLock());
-        return edited_;
-    }
-    void SetEditedSettings(const Settings& settings)
-    {
-        {
-            std::lock_guard lock(InstanceGroupLock());
-            edited_ = settings;
-        }
-        RequestRecalc();
-    }
+    Settings EditedSettings() const { return settings_.Edited(); }
+    void SetEditedSettings(const Settings& settings) { settings_.SetEdited(settings); }
     // The size the text is drawn at (worker; tests read it between drawings).
     double FittedFontSize() const { return fittedFontSize_.load(); }
     ViewPropertyPage* GetOwnPage() override { return ownPage_.get(); }
@@ -97,24 +86,23 @@ protected:
     {
         std::lock_guard lock(SettingsLock());
         ViewBase::CommitEditedSettings();
-        committed_ = edited_;
+        settings_.Commit();
     }
     // Worker: true when the rectangle, the committed font or settings differ
     // from the last drawn ones, which they then become.
     bool TakeLayout(const QRect& rect)
     {
         const ClockLayoutKey layout{rect, CommittedFont()};
-        if (drawnOnce_ && layout == lastLayout_ && committed_ == lastSettings_)
+        if (drawnOnce_ && layout == lastLayout_ && settings_.committed == lastSettings_)
             return false;
         lastLayout_ = layout;
-        lastSettings_ = committed_;
+        lastSettings_ = settings_.committed;
         drawnOnce_ = true;
         return true;
     }
 
     std::unique_ptr<ViewPropertyPage> ownPage_;
-    Settings edited_;
-    Settings committed_;
+    ViewSettingsPair<Settings> settings_{*this};
     std::atomic<double> fittedFontSize_{10};
 
 private:

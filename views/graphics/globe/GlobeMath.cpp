@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdint>
 
 namespace globe {
@@ -422,6 +423,19 @@ int WheelAngle(int angle, int delta)
 int ClampViewAngle(long long angle)
 {
     return static_cast<int>(std::clamp<long long>(angle, 1, 100));
+}
+
+int WholeEarthViewAngle(int width, int height, double altitudeKm)
+{
+    if (width <= 0 || height <= 0 || !std::isfinite(altitudeKm) || altitudeKm <= 0)
+        return 0;
+    constexpr double kMargin = 1.06;
+    // The Earth's angular radius seen from the camera.
+    const double radius = std::asin(kRadiusKm / (kRadiusKm + altitudeKm));
+    const double aspect = double(width) / height;
+    const double halfVertical = std::max(radius, std::atan(std::tan(radius) / aspect)) * kMargin;
+    const double degrees = 2 * halfVertical * 180 / std::numbers::pi;
+    return ClampViewAngle(static_cast<long long>(std::ceil(degrees)));
 }
 
 bool UpdateLimb(double h, double d, double& h1, double& d1, double& h2, double& d2)

@@ -129,6 +129,11 @@ LabelBox PlaceLabel(double x, double y, int markerSize, int blockWidth, int bloc
 // truncated, clamped 1..100) and the clamp of the page.
 int WheelAngle(int angle, int delta);
 int ClampViewAngle(long long angle);
+// The smallest whole opening angle (degrees, 1..100) that shows the whole
+// Earth, with a small margin, from altitude km in a window of that size:
+// the perspective's angle is vertical, so a window taller than wide needs
+// more. 0 for an empty window.
+int WholeEarthViewAngle(int width, int height, double altitudeKm);
 
 // One step of the surface search: narrows the bracket with (h, d); false
 // when neither pair moves.

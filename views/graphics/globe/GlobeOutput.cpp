@@ -1,5 +1,5 @@
 // The globe's printing, image saving and movie recording. Each job runs on
-// a thread of its own with a context of its own (a surface from the view's
+// a thread of the view's output jobs with a context of its own (a surface from the view's
 // pool, a framebuffer of the output size), takes its copies of the view
 // under the locks and draws outside them, so the screen worker and the
 // read-out never wait for an exported frame.
@@ -11,6 +11,7 @@
 #include "model/core/Report.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
+#include "ui/ColorRefs.h"
 #include "ui/SaveOptions.h"
 #include "views/framework/ViewServices.h"
 #include "views/framework/worker/ViewEvent.h"
@@ -24,6 +25,8 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #ifndef GL_MAX_RENDERBUFFER_SIZE
 #define GL_MAX_RENDERBUFFER_SIZE 0x84E8
@@ -52,11 +55,6 @@ namespace {
 std::string Utf8(const QString& text)
 {
     return text.toUtf8().toStdString();
-}
-
-QColor FromRef(uint32_t ref)
-{
-    return QColor(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF);
 }
 
 // The largest side a framebuffer of the current context may have.
@@ -133,7 +131,7 @@ ViewSphericalOpenGL::ExportState ViewSphericalOpenGL::TakeExportState()
     {
         std::lock_guard lock(InstanceGroupLock());
         state.objects = Groups().TakeSnapshot();
-        state.settings = editedGlobeSettings_;
+        state.settings = globeSettings_.edited;
         state.centre = EditedCenter();
     }
     std::lock_guard lock(SettingsLock());
@@ -170,7 +168,7 @@ QImage ViewSphericalOpenGL::RenderExport(ExportPass& pass, const ExportState& st
         image = QImage(size, QImage::Format_RGB32);
         if (image.isNull())
             return image;
-        image.fill(FromRef(scene.settings.colorBackground));
+        image.fill(ColorFromRef(scene.settings.colorBackground));
     }
     if (stamp && stamp->timestamp) {
         QPainter painter(&image);
@@ -213,7 +211,7 @@ void ViewSphericalOpenGL::DrawDateStamp(QPainter& painter, const QRect& rect, do
     painter.drawEllipse(QRectF(right - cx - cy / 2.0, top, cy, cy));
     painter.drawEllipse(QRectF(right - cy / 2.0, top, cy, cy));
     painter.fillRect(QRect(right - cx, top, cx, cy), Qt::black);
-    painter.setPen(FromRef(options.timestampColor));
+    painter.setPen(ColorFromRef(options.timestampColor));
     painter.drawText(QRect(right - cx, top, cx, cy), Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, line);
     painter.restore();
 }
@@ -328,55 +326,42 @@ void ViewSphericalOpenGL::RecordMovie(QOffscreenSurface* surface, const QString&
 {
     ExportPass pass;
     BeginPass(pass, surface, [this](GLState& state) { InitContextState(state); });
-    const auto end = [&] {
-        ReleaseContextState(pass.state);
-        pass.state.target.reset();
-    };
-    const int limit = pass.state.target ? pass.maxSide : kMaxOutputSide;
-    if (!CheckOutputSize(path, options.width, options.height, limit)) {
-        end();
-        return;
-    }
-    std::unique_ptr<MapMovieWriter> writer = OpenOutputMovie(path, options);
-    if (!writer) {
-        end();
-        return;
-    }
     const QSize size(options.width, options.height);
+    // Immediate frames: the settings, centre and start as they are now, the
+    // groups as they are at each frame; the view's speed no longer matters.
+    std::optional<ExportState> start;
+    MoviePictures pictures;
+    pictures.picturePerRecording = false;
+    pictures.maxSide = pass.state.target ? pass.maxSide : kMaxOutputSide;
+    pictures.startImmediate = [&] {
+        start = TakeExportState();
+        return start->julianDate;
+    };
+    bool first = true;
     // Pixels are read and written outside every lock.
-    const auto write = [&](const QImage& image, double julianDate) {
-        if (image.isNull()) {
+    pictures.draw = [&](QImage& picture, const std::optional<double>& julianDate, double& shown) {
+        ExportState now;
+        if (julianDate && start) {
+            if (!std::exchange(first, false)) {
+                std::lock_guard lock(InstanceGroupLock());
+                start->objects = Groups().TakeSnapshot();
+            }
+            start->julianDate = *julianDate;
+        } else {
+            now = TakeExportState();
+        }
+        const ExportState& state = julianDate && start ? *start : now;
+        picture = RenderExport(pass, state, size, 0, &options);
+        shown = state.julianDate;
+        if (picture.isNull()) {
             ReportWarning(FormatStringId(IDS_GLOBE_SAVE_NO_MEMORY, Utf8(path).c_str()));
             return false;
         }
-        return WriteTopDownFrame(*writer, image.convertToFormat(QImage::Format_RGB32), julianDate);
+        picture = picture.convertToFormat(QImage::Format_RGB32);
+        return true;
     };
-    if (options.immediate) {
-        // The settings, centre and start as they are now; the groups as
-        // they are at each frame; the view's speed no longer matters.
-        const int64_t n = ImmediateFrameCount(options);
-        ExportState state = TakeExportState();
-        const double t0 = state.julianDate;
-        for (int64_t i = 0; !StopEvent().IsSet(); ++i) {
-            if (i > 0) {
-                std::lock_guard lock(InstanceGroupLock());
-                state.objects = Groups().TakeSnapshot();
-            }
-            state.julianDate = t0 + double(options.framePeriodMs) * double(i) / 86400000.0;
-            if (!write(RenderExport(pass, state, size, 0, &options), state.julianDate))
-                break;
-            if ((i + 1) % 10 == 0)
-                SetStatusText(RecordingFrameText(i + 1, n));
-            // At least one frame, also for a duration that is not positive.
-            if (i + 1 >= n)
-                break;
-        }
-    } else {
-        RunRealTimeFrames(StopEvent(), options, [&] {
-            const ExportState state = TakeExportState();
-            return write(RenderExport(pass, state, size, 0, &options), state.julianDate);
-        });
-    }
-    writer->Close();
-    end();
+    pictures.status = [](const std::string& text) { SetStatusText(text); };
+    RecordPictureMovie(path, options, StopEvent(), pictures);
+    ReleaseContextState(pass.state);
+    pass.state.target.reset();
 }

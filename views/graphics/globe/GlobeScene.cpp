@@ -378,5 +378,6 @@ void ViewSphericalOpenGL::resizeEvent(QResizeEvent* event)
 {
     fontDirty_ = true;
     picture_.Resize(*event);
+    FitWholeEarth(event->size().width(), event->size().height());
     ViewSphericalBase::resizeEvent(event);
 }

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -27,29 +28,29 @@ struct CheckField {
     bool GlobeSettings::* flag;
 };
 constexpr CheckField kChecks[] = {
-    {ViewSphericalPP::kShowImage, &GlobeSettings::showImage},
-    {ViewSphericalPP::kDayNight, &GlobeSettings::dayNight},
-    {ViewSphericalPP::kLonLat, &GlobeSettings::lonLat},
-    {ViewSphericalPP::kBoundaries, &GlobeSettings::boundaries},
-    {ViewSphericalPP::kCoastlines, &GlobeSettings::coastlines},
-    {ViewSphericalPP::kInternal, &GlobeSettings::boundariesUnitedStates},
-    {ViewSphericalPP::kFillLand, &GlobeSettings::fillLand},
-    {ViewSphericalPP::kFillSeas, &GlobeSettings::fillSeas},
-    {ViewSphericalPP::kTerminator, &GlobeSettings::terminator},
+    {control_id::kShowImage, &GlobeSettings::showImage},
+    {control_id::kDayNight, &GlobeSettings::dayNight},
+    {control_id::kLonLat, &GlobeSettings::lonLat},
+    {control_id::kBoundaries, &GlobeSettings::boundaries},
+    {control_id::kCoastlines, &GlobeSettings::coastlines},
+    {control_id::kInternalBoundaries, &GlobeSettings::boundariesUnitedStates},
+    {control_id::kFillLand, &GlobeSettings::fillLand},
+    {control_id::kFillSeas, &GlobeSettings::fillSeas},
+    {control_id::kTerminator, &GlobeSettings::terminator},
 };
 struct ColorField {
     int id;
     uint32_t GlobeSettings::* color;
 };
 constexpr ColorField kColors[] = {
-    {ViewSphericalPP::kColorLonLat, &GlobeSettings::colorLonLat},
-    {ViewSphericalPP::kColorBoundaries, &GlobeSettings::colorBoundaries},
-    {ViewSphericalPP::kColorBackground, &GlobeSettings::colorBackground},
-    {ViewSphericalPP::kColorDay, &GlobeSettings::colorDay},
-    {ViewSphericalPP::kColorNight, &GlobeSettings::colorNight},
-    {ViewSphericalPP::kColorLand, &GlobeSettings::colorLand},
-    {ViewSphericalPP::kColorSeas, &GlobeSettings::colorSeas},
-    {ViewSphericalPP::kColorTerminator, &GlobeSettings::colorTerminator},
+    {control_id::kColorLonLat, &GlobeSettings::colorLonLat},
+    {control_id::kColorBoundaries, &GlobeSettings::colorBoundaries},
+    {control_id::kColorBackground, &GlobeSettings::colorBackground},
+    {control_id::kColorDay, &GlobeSettings::colorDay},
+    {control_id::kColorNight, &GlobeSettings::colorNight},
+    {control_id::kColorLand, &GlobeSettings::colorLand},
+    {control_id::kColorSeas, &GlobeSettings::colorSeas},
+    {control_id::kColorTerminator, &GlobeSettings::colorTerminator},
 };
 
 } // namespace
@@ -78,23 +79,17 @@ ViewSphericalBase::~ViewSphericalBase()
 
 GlobeSettings ViewSphericalBase::EditedGlobeSettings() const
 {
-    std::lock_guard lock(InstanceGroupLock());
-    return editedGlobeSettings_;
+    return globeSettings_.Edited();
 }
 
 void ViewSphericalBase::SetEditedGlobeSettings(const GlobeSettings& settings)
 {
-    {
-        std::lock_guard lock(InstanceGroupLock());
-        editedGlobeSettings_ = settings;
-    }
-    RequestRecalc();
+    globeSettings_.SetEdited(settings);
 }
 
 GlobeSettings ViewSphericalBase::CommittedGlobeSettings() const
 {
-    std::lock_guard lock(SettingsLock());
-    return committedGlobeSettings_;
+    return globeSettings_.Committed();
 }
 
 bool ViewSphericalBase::CanSave(bool* savesAsText) const
@@ -128,7 +123,7 @@ std::shared_ptr<const GlobeFrame> ViewSphericalBase::CurrentFrame() const
 void ViewSphericalBase::CommitViewSettings()
 {
     std::lock_guard lock(SettingsLock());
-    committedGlobeSettings_ = editedGlobeSettings_;
+    globeSettings_.Commit();
     CommitSymbolSizes();
 }
 
@@ -143,7 +138,7 @@ void ViewSphericalBase::SaveProperties(pugi::xml_node& properties)
 {
     {
         std::lock_guard lock(InstanceGroupLock());
-        editedGlobeSettings_.Save(properties);
+        globeSettings_.edited.Save(properties);
     }
     SaveProjectionProperties(properties);
 }
@@ -152,7 +147,7 @@ void ViewSphericalBase::LoadProperties(const pugi::xml_node& properties)
 {
     {
         std::lock_guard lock(InstanceGroupLock());
-        editedGlobeSettings_.Load(properties);
+        globeSettings_.edited.Load(properties);
     }
     LoadProjectionProperties(properties);
     // The globe's centre has an altitude, whatever the document says.
@@ -197,11 +192,11 @@ void ViewSphericalBase::InitPropertyPage(ViewPropertyPage& page)
                 if (auto* button = page.Control<ColorButton>(id))
                     button->EnableColor(on);
             };
-            enable(ViewSphericalPP::kColorDay, !s.showImage);
-            enable(ViewSphericalPP::kColorNight, !s.showImage);
-            enable(ViewSphericalPP::kColorLand, s.fillLand);
-            enable(ViewSphericalPP::kColorSeas, s.fillSeas);
-            enable(ViewSphericalPP::kColorTerminator, s.terminator);
+            enable(control_id::kColorDay, !s.showImage);
+            enable(control_id::kColorNight, !s.showImage);
+            enable(control_id::kColorLand, s.fillLand);
+            enable(control_id::kColorSeas, s.fillSeas);
+            enable(control_id::kColorTerminator, s.terminator);
             if (auto* edit = page.Control<QLineEdit>(ViewSphericalPP::kViewAngleEdit);
                 edit && edit->text() != QString::number(s.viewAngle))
                 edit->setText(QString::number(s.viewAngle));
@@ -225,11 +220,15 @@ bool ViewSphericalBase::ApplyPropertyPage(ViewPropertyPage& page)
         for (const ColorField& f : kColors)
             if (auto* button = page.Control<ColorButton>(f.id))
                 s.*f.color = button->GetColor();
-        if (auto* edit = page.Control<QLineEdit>(ViewSphericalPP::kViewAngleEdit))
+        if (auto* edit = page.Control<QLineEdit>(ViewSphericalPP::kViewAngleEdit)) {
             s.viewAngle = globe::ClampViewAngle(CStrToL(edit->text().toStdString().c_str()));
+            // An angle the user typed is kept.
+            if (s.viewAngle != EditedGlobeSettings().viewAngle)
+                fitsWholeEarth_ = false;
+        }
         {
             std::lock_guard lock(InstanceGroupLock());
-            editedGlobeSettings_ = s;
+            globeSettings_.edited = s;
         }
         ReadSymbolSizeControls();
         ReadFontControls();
@@ -245,13 +244,41 @@ bool ViewSphericalBase::ApplyPropertyPage(ViewPropertyPage& page)
 
 // ---- Keys, wheel, mouse ------------------------------------------------------------------
 
-void ViewSphericalBase::ChangeViewAngle(int angle)
+void ViewSphericalBase::FitWholeEarth(int width, int height)
 {
+    if (!fitsWholeEarth_)
+        return;
+    ViewCenter center;
     {
         std::lock_guard lock(InstanceGroupLock());
-        if (editedGlobeSettings_.viewAngle == angle)
+        center = EditedCenter();
+    }
+    // An altitude taken from an object is not known here: the default one.
+    const double altitudeKm = center.IsAltitudeFromObject() ? ViewCenter::kDefaultFixedAltitudeKm
+                                                            : std::clamp<double>(center.GetFixedAltitudeKm(),
+                                                                                 ViewCenter::kMinAltitudeKm,
+                                                                                 ViewCenter::kMaxAltitudeKm);
+    const int angle = globe::WholeEarthViewAngle(width, height, altitudeKm);
+    if (angle <= 0)
+        return;
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        if (globeSettings_.edited.viewAngle == angle)
             return;
-        editedGlobeSettings_.viewAngle = angle;
+        globeSettings_.edited.viewAngle = angle;
+    }
+    RefreshZoomControl();
+    RequestRecalc();
+}
+
+void ViewSphericalBase::ChangeViewAngle(int angle)
+{
+    fitsWholeEarth_ = false;
+    {
+        std::lock_guard lock(InstanceGroupLock());
+        if (globeSettings_.edited.viewAngle == angle)
+            return;
+        globeSettings_.edited.viewAngle = angle;
     }
     RefreshZoomControl();
     RequestRecalc();

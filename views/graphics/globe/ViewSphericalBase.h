@@ -10,6 +10,7 @@
 // The read-out never waits for a frame: it picks with the matrices and the
 // centre altitude published with the last frame.
 
+#include "views/framework/ViewSettingsPair.h"
 #include "views/framework/picture/PictureFrame.h"
 #include "views/graphics/ViewProjection.h"
 #include "views/graphics/globe/GlobeMath.h"
@@ -90,13 +91,21 @@ protected:
     // Starts the drag of the current object; tests replace it.
     virtual void StartObjectDrag(ObjectId id);
 
-    GlobeSettings editedGlobeSettings_;     // group lock
-    GlobeSettings committedGlobeSettings_;  // settings lock
+    // A new globe opens with the whole Earth in view: until the user picks
+    // an angle (keys, wheel, page), each new window size sets the opening
+    // angle that fits the Earth seen from the centre's altitude.
+    void FitWholeEarthUntilZoomed() { fitsWholeEarth_ = true; }
+    void FitWholeEarth(int width, int height);
+
+    ViewSettingsPair<GlobeSettings> globeSettings_{*this};
     QPoint lastCursorPosition_{-1, -1};
     bool dragging_ = false;
 
-private:
-    // A new angle from the keys or the wheel: stored, shown, drawn.
+    // A new angle from the keys or the wheel: stored, shown, drawn, and
+    // no longer fitted to the window.
     void ChangeViewAngle(int angle);
+
+private:
     std::unique_ptr<class ViewSphericalPP> page_;
+    bool fitsWholeEarth_ = false;
 };

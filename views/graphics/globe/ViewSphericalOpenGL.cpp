@@ -28,6 +28,8 @@ ViewSphericalOpenGL::ViewSphericalOpenGL(const pugi::xml_node* element)
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (element)
         LoadFromXml(*element);
+    else
+        FitWholeEarthUntilZoomed();
 }
 
 ViewSphericalOpenGL::~ViewSphericalOpenGL()
@@ -244,7 +246,7 @@ void ViewSphericalOpenGL::TakeCommittedScene(Scene& scene)
     GeodeticPosition centre;
     {
         std::lock_guard lock(SettingsLock());
-        scene.settings = committedGlobeSettings_;
+        scene.settings = globeSettings_.committed;
         scene.sizes = CommittedSymbolSizes();
         scene.julianDate = Time().ViewJulianDate();
         centre = CenterPosition();

@@ -12,7 +12,7 @@
 // Threads: every GL call is on the worker (the context, its lists, skins and
 // textures are made, used and deleted there). The window never waits.
 
-#include "views/graphics/MapOutput.h"
+#include "views/framework/output/PictureOutput.h"
 #include "views/framework/picture/PictureViewPart.h"
 #include "views/graphics/globe/ViewSphericalBase.h"
 
@@ -149,5 +149,5 @@ private:
     std::vector<QOffscreenSurface*> freeSurfaces_;
     std::atomic<bool> printing_{false};
     std::atomic<int> exportFramesDrawn_{0};
-    MapOutputJobs outputJobs_{JobIdleEvent()};
+    OutputJobs outputJobs_{JobIdleEvent()};
 };

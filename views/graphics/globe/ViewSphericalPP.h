@@ -3,6 +3,7 @@
 // font, and the globe's settings (images, day and night, grid, boundaries,
 // fills, terminator, background, viewing angle, symbol sizes).
 
+#include "ui/ControlIds.h"
 #include "views/framework/properties/ViewPropertyPage.h"
 
 class ViewSphericalBase;
@@ -12,11 +13,7 @@ class ViewSphericalPP final : public ViewPropertyPage {
 public:
     explicit ViewSphericalPP(ViewSphericalBase* view);
 
-    // The check boxes and their swatches by identifier.
-    static constexpr int kShowImage = 1055, kDayNight = 1051, kLonLat = 1052, kBoundaries = 1053,
-                         kCoastlines = 1108, kInternal = 1109, kFillLand = 1054, kFillSeas = 1056,
-                         kTerminator = 1220;
-    static constexpr int kColorDay = 1157, kColorNight = 1156, kColorLonLat = 1105, kColorBoundaries = 1183,
-                         kColorLand = 1158, kColorSeas = 1159, kColorTerminator = 1221, kColorBackground = 1107;
+    // The check boxes and their swatches are the map pages' (ui/ControlIds.h);
+    // the view angle is the globe's own.
     static constexpr int kViewAngleEdit = 1085, kViewAngleSpin = 1106;
 };

@@ -8,6 +8,7 @@
 #include "model/objects/Satellite.h"
 #include "ui/AppText.h"
 #include "ui/CommandIds.h"
+#include "ui/ControlIds.h"
 #include "ui/MarkerShapes.h"
 #include "views/framework/picture/DrawableSatellites.h"
 #include "views/graphics/GraphicServices.h"
@@ -82,12 +83,12 @@ QString ViewAltitude::DocumentName() const
 bool ViewAltitude::ShowsSatellitesPageControl(int controlId) const
 {
     switch (controlId) {
-    case 1013:
-    case 1022:
-    case 1091:
-    case 1092:
-    case 1093:
-    case 1099: return false;
+    case control_id::kTrackStyle:
+    case control_id::kFootprintOutlineLine:
+    case control_id::kFootprintOutline:
+    case control_id::kFootprintShade:
+    case control_id::kFootprintGroup:
+    case control_id::kTrackStyleLabel: return false;
     default: return true;
     }
 }

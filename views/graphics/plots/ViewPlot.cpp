@@ -4,7 +4,7 @@
 
 #include "model/core/Report.h"
 #include "ui/MarkerShapes.h"
-#include "views/graphics/plots/GraphicOutput.h"
+#include "views/framework/output/PictureOutput.h"
 #include "views/graphics/plots/PlotOutputRules.h"
 
 #include <QKeyEvent>
@@ -13,6 +13,8 @@
 #include <QPrinter>
 #include <QResizeEvent>
 #include <QToolTip>
+
+#include <optional>
 
 void ApplyPlotQuality(QPainter& painter, PlotQuality quality)
 {
@@ -64,20 +66,7 @@ QRect ViewPlot::ClientRectangle() const
 
 void ViewPlot::WaitForOutputs()
 {
-    std::vector<std::thread> threads;
-    {
-        std::lock_guard lock(outputsLock_);
-        threads.swap(outputs_);
-    }
-    for (std::thread& thread : threads)
-        if (thread.joinable())
-            thread.join();
-}
-
-void ViewPlot::StartOutput(std::function<void()> body)
-{
-    std::lock_guard lock(outputsLock_);
-    outputs_.emplace_back(std::move(body));
+    outputJobs_.JoinAll();
 }
 
 // ---- The frame (worker) --------------------------------------------------------------------
@@ -177,8 +166,8 @@ void ViewPlot::keyPressEvent(QKeyEvent* event)
 
 // ---- Print, save and record (their threads) -----------------------------------------------------
 
-void ViewPlot::DrawForOutput(QPainter& painter, const QRect& rect, const SaveImageOptions* legend,
-                             const double* julianDate)
+double ViewPlot::DrawForOutput(QPainter& painter, const QRect& rect, const SaveImageOptions* legend,
+                               const double* julianDate)
 {
     ViewObjectSnapshot snapshot;
     {
@@ -206,6 +195,7 @@ void ViewPlot::DrawForOutput(QPainter& painter, const QRect& rect, const SaveIma
     DrawLayers(painter, rect, drawing);
     if (legend)
         DrawLegend(painter, rect, drawing.julianDate, *legend);
+    return drawing.julianDate;
 }
 
 namespace {
@@ -231,6 +221,34 @@ std::shared_ptr<QPrinter> CopyPrinter(const QPrinter& chosen)
 
 } // namespace
 
+void ViewPlot::PrintPage(QPainter& painter, const QSize& pageSize, int printQuality, const QRect& window)
+{
+    const plot_output::Size page =
+        plot_output::FitPageToWindow({window.width(), window.height()}, {pageSize.width(), pageSize.height()});
+    const QRect rect(0, 0, page.width, page.height);
+    if (rect.isEmpty())
+        return;
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (plot_output::UnitsForQuality(printQuality).documentUnits) {
+        // The printer's device units are its dots already: the document
+        // unit scaled by 300 / quality.
+        painter.setClipRect(rect);
+        DrawForOutput(painter, rect, nullptr, nullptr);
+        painter.setClipping(false);
+    } else {
+        QImage pixels(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        pixels.fill(Qt::white);
+        {
+            QPainter onImage(&pixels);
+            onImage.setClipRect(rect);
+            onImage.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            DrawForOutput(onImage, rect, nullptr, nullptr);
+        }
+        painter.drawImage(0, 0, pixels);
+    }
+}
+
 void ViewPlot::StartPrint()
 {
     if (!Output().Printer() || printing_.exchange(true))
@@ -238,13 +256,11 @@ void ViewPlot::StartPrint()
     const std::shared_ptr<QPrinter> printer = CopyPrinter(*Output().Printer());
     const int quality = Output().PrintQuality();
     const QRect window = ClientRectangle();
-    const QString name = DocumentName();
-    StartOutput([this, printer, quality, window, name] {
-        PrintPicture(*printer, quality, window, name,
-                     [this](QPainter& painter, const QRect& rect) {
-                         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-                         DrawForOutput(painter, rect, nullptr, nullptr);
-                     });
+    printer->setDocName(DocumentName());
+    outputJobs_.Start([this, printer, quality, window] {
+        PrintOnPrinter(*printer, [&](QPainter& painter, const QSize& page) {
+            PrintPage(painter, page, quality, window);
+        });
         printing_ = false;
     });
 }
@@ -254,20 +270,14 @@ void ViewPlot::StartSave()
     if (saving_.exchange(true))
         return;
     const QString path = Output().ExportPath();
-    const QString encoder = Output().ImageEncoder();
+    const QByteArray format = Output().ImageEncoder().toLatin1();
     const SaveImageOptions options = Output().ImageOptions();
-    StartOutput([this, path, encoder, options] {
-        if (options.width > 0 && options.height > 0) {
-            QImage image(options.width, options.height, QImage::Format_ARGB32);
-            if (!image.isNull()) {
-                {
-                    QPainter painter(&image);
-                    ApplyPlotQuality(painter, ImageQuality());
-                    DrawForOutput(painter, QRect(0, 0, options.width, options.height), &options, nullptr);
-                }
-                SaveImageFile(image, path, encoder);
-            }
-        }
+    outputJobs_.Start([this, path, format, options] {
+        SaveOutputPicture(path, format, QSize(options.width, options.height), [&](QImage& picture) {
+            QPainter painter(&picture);
+            ApplyPlotQuality(painter, ImageQuality());
+            DrawForOutput(painter, picture.rect(), &options, nullptr);
+        });
         saving_ = false;
     });
 }
@@ -280,28 +290,23 @@ void ViewPlot::StartRecord()
     idle.ResetEvent();
     const QString path = Output().MoviePath();
     const SaveMovieOptions options = Output().MovieOptions();
-    StartOutput([this, path, options, &idle] {
-        double startDate = 0;
-        MovieDrawing drawing;
-        drawing.prepareImmediate = [this, &startDate] {
+    outputJobs_.Start([this, path, options, &idle] {
+        MoviePictures pictures;
+        pictures.startImmediate = [this] {
             std::lock_guard lock(InstanceGroupLock());
             TakeRecordingSettings();
-            startDate = Time().ViewJulianDate();
+            return Time().ViewJulianDate();
         };
-        drawing.frame = [this, &startDate, &options](QImage& image, int64_t index) {
-            image.fill(Qt::transparent);
-            QPainter painter(&image);
+        pictures.draw = [this, &options](QImage& picture, const std::optional<double>& julianDate, double& shown) {
+            picture.fill(Qt::transparent);
+            QPainter painter(&picture);
             ApplyPlotQuality(painter, ImageQuality());
-            const QRect rect(0, 0, image.width(), image.height());
-            if (index < 0) {
-                DrawForOutput(painter, rect, &options, nullptr);
-            } else {
-                const double date = plot_output::ImmediateFrameDate(startDate, options.framePeriodMs, index);
-                DrawForOutput(painter, rect, &options, &date);
-            }
+            shown = DrawForOutput(painter, picture.rect(), &options, julianDate ? &*julianDate : nullptr);
             return painter.isActive();
         };
-        RecordMovie(path, options, StopEvent(), drawing);
+        pictures.status = [](const std::string& text) { SetStatusText(text); };
+        RecordPictureMovie(path, options, StopEvent(), pictures);
+        SetStatusText(std::string());
         idle.Set();
     });
 }

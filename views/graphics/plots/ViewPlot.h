@@ -5,8 +5,7 @@
 // (DrawLayers); this base draws a frame in the worker's Compute into the
 // worker's own image and publishes it as a PictureFrame with its tooltip
 // areas (the picture part paints it and keeps the client rectangle), and
-// runs the print,
-// image and movie threads with GraphicOutput.
+// prints, saves and records through PictureOutput on the view's output jobs.
 //
 // Threads: one drawing runs at a time (the drawing lock, which the window
 // never takes): the worker's frame or an output's picture. Compute runs
@@ -15,8 +14,10 @@
 // frame it holds by its reference, so a frame being drawn never replaces
 // what is being painted. Output threads are joined before the view goes.
 
+#include "views/framework/ViewSettingsPair.h"
 #include "views/framework/picture/PictureViewPart.h"
 #include "views/graphics/ViewGdiplusProjection.h"
+#include "views/framework/output/PictureOutput.h"
 
 #include <QImage>
 
@@ -98,19 +99,21 @@ protected:
 private:
     // Commits the edited settings and draws a whole picture (background,
     // layers, and with legend the date legend) for an output.
-    void DrawForOutput(QPainter& painter, const QRect& rect, const SaveImageOptions* legend,
-                       const double* julianDate);
-    void StartOutput(std::function<void()> body);
+    double DrawForOutput(QPainter& painter, const QRect& rect, const SaveImageOptions* legend,
+                         const double* julianDate);
+    // One page: the window's aspect fitted into the printable area, drawn
+    // on the printer itself at 300 dpi and above (one unit per dot, the
+    // labels at the printing font size), below as pixels of the page's size.
+    void PrintPage(QPainter& painter, const QSize& pageSize, int printQuality, const QRect& window);
 
     std::mutex drawLock_;
     PictureViewPart picture_{*this};
     QImage workerImage_; // the worker's own
     std::atomic<int> imageCreations_{0};
 
-    std::mutex outputsLock_;
-    std::vector<std::thread> outputs_;
     std::atomic<bool> printing_{false};
     std::atomic<bool> saving_{false};
+    OutputJobs outputJobs_{JobIdleEvent()};
 };
 
 // A plot with its own settings record (Save and Load with the document
@@ -123,24 +126,9 @@ class SettingsPlot : public ViewPlot {
 public:
     using ViewPlot::ViewPlot;
 
-    Settings EditedSettings() const
-    {
-        std::lock_guard lock(InstanceGroupLock());
-        return edited_;
-    }
-    void SetEditedSettings(const Settings& settings)
-    {
-        {
-            std::lock_guard lock(InstanceGroupLock());
-            edited_ = settings;
-        }
-        RequestRecalc();
-    }
-    Settings CommittedSettings() const
-    {
-        std::lock_guard lock(SettingsLock());
-        return committed_;
-    }
+    Settings EditedSettings() const { return settings_.Edited(); }
+    void SetEditedSettings(const Settings& settings) { settings_.SetEdited(settings); }
+    Settings CommittedSettings() const { return settings_.Committed(); }
 
 protected:
     // The committed copy after each commit (settings lock held): a view
@@ -151,13 +139,13 @@ protected:
     {
         std::lock_guard lock(SettingsLock());
         ViewPlot::CommitEditedSettings();
-        committed_ = edited_;
-        AdjustCommitted(committed_);
+        settings_.Commit();
+        AdjustCommitted(settings_.committed);
         CommitSymbolSizes();
     }
     void TakeRecordingSettings() override
     {
-        recording_.settings = edited_;
+        recording_.settings = settings_.edited;
         recording_.sizes = editedSymbolSizes_;
         recording_.font = EditedFont();
         recording_.center = EditedCenter();
@@ -167,8 +155,8 @@ protected:
         // Group lock held: the edited copies stand in for a moment so that
         // the base's commits take the recording's values.
         std::lock_guard lock(SettingsLock());
-        committed_ = recording_.settings;
-        AdjustCommitted(committed_);
+        settings_.committed = recording_.settings;
+        AdjustCommitted(settings_.committed);
         std::swap(editedSymbolSizes_, recording_.sizes);
         CommitSymbolSizes();
         std::swap(editedSymbolSizes_, recording_.sizes);
@@ -181,7 +169,7 @@ protected:
     {
         {
             std::lock_guard lock(InstanceGroupLock());
-            edited_.Save(properties);
+            settings_.edited.Save(properties);
         }
         SaveProjectionProperties(properties);
     }
@@ -189,7 +177,7 @@ protected:
     {
         {
             std::lock_guard lock(InstanceGroupLock());
-            edited_.Load(properties);
+            settings_.edited.Load(properties);
         }
         LoadProjectionProperties(properties);
     }
@@ -219,16 +207,14 @@ protected:
             return false;
         {
             std::lock_guard lock(InstanceGroupLock());
-            edited_ = settings;
+            settings_.edited = settings;
         }
         ReadSymbolSizeControls();
         ReadCenterControls();
         return true;
     }
 
-    // Group lock (edited) and settings lock (committed).
-    Settings edited_;
-    Settings committed_;
+    ViewSettingsPair<Settings> settings_{*this};
 
 private:
     struct Recording {

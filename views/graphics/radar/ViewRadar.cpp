@@ -6,6 +6,7 @@
 #include "ui/AppMessages.h"
 #include "ui/AppText.h"
 #include "ui/CommandIds.h"
+#include "ui/ControlIds.h"
 #include "views/framework/ViewServices.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/radar/RadarGeometry.h"
@@ -146,15 +147,27 @@ QString ViewRadar::GetTitlePrefix() const
     return Text(IDS_RADAR_TITLE);
 }
 
+QString ViewRadar::GetSubtitle() const
+{
+    ViewCenter center;
+    {
+        std::lock_guard lock(SettingsLock());
+        center = const_cast<ViewRadar&>(*this).CommittedCenter();
+    }
+    std::string description;
+    center.GetDescription(description, true, CenterSources());
+    return QString::fromStdString(description);
+}
+
 bool ViewRadar::ShowsSatellitesPageControl(int controlId) const
 {
     switch (controlId) {
-    case 1013:
-    case 1022:
-    case 1091:
-    case 1092:
-    case 1093:
-    case 1236: return false;
+    case control_id::kTrackStyle:
+    case control_id::kFootprintOutlineLine:
+    case control_id::kFootprintOutline:
+    case control_id::kFootprintShade:
+    case control_id::kFootprintGroup:
+    case control_id::kFootprintElevations: return false;
     default: return true;
     }
 }

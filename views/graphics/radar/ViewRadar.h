@@ -49,6 +49,9 @@ public:
 
     QString GetViewClassName() const override { return QString::fromLatin1(kElement); }
     QString GetTitlePrefix() const override;
+    // The committed centre's description, as the tracking view names its own:
+    // a plot centred nowhere in particular says where it computes for.
+    QString GetSubtitle() const override;
     QString DocumentName() const override { return QStringLiteral("Radar"); }
     bool HasObserversPage() const override { return false; }
     ViewPropertyPage* GetObserversPage() override { return nullptr; }

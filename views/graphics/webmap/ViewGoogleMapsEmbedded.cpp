@@ -10,6 +10,7 @@
 #include "ui/AppText.h"
 #include "ui/ColorButton.h"
 #include "ui/CommandIds.h"
+#include "ui/ControlIds.h"
 #include "ui/MarkerShapes.h"
 #include "views/framework/ViewServices.h"
 #include "views/framework/objects/ViewDrops.h"
@@ -271,7 +272,8 @@ bool ViewGoogleMapsEmbedded::CanSave(bool* savesAsText) const
 bool ViewGoogleMapsEmbedded::ShowsSatellitesPageControl(int controlId) const
 {
     // The track-style controls: the page draws every track solid.
-    return controlId != 1013 && controlId != 1020 && controlId != 1021 && controlId != 1099;
+    return controlId != control_id::kTrackStyle && controlId != control_id::kTrackForwardLine &&
+           controlId != control_id::kTrackBackwardLine && controlId != control_id::kTrackStyleLabel;
 }
 
 std::vector<std::pair<QString, QString>> ViewGoogleMapsEmbedded::ExportFilter()
@@ -394,7 +396,7 @@ bool ViewGoogleMapsEmbedded::HandleMapKey(QKeyEvent* event)
         bool changed = false;
         {
             std::lock_guard lock(InstanceGroupLock());
-            int& zoom = editedMapSettings_.zoomLevel;
+            int& zoom = mapSettings_.edited.zoomLevel;
             if (key == Qt::Key_Up && zoom < kWebMapMaxZoom) {
                 ++zoom;
                 changed = true;
@@ -430,13 +432,8 @@ bool ViewGoogleMapsEmbedded::HandleMapKey(QKeyEvent* event)
 
 void ViewGoogleMapsEmbedded::resizeEvent(QResizeEvent* event)
 {
-    {
-        std::lock_guard lock(rectLock_);
-        clientRect_ = QRect(QPoint(0, 0), event->size());
-    }
-    Output().SetClientRect(QRect(QPoint(0, 0), event->size()));
+    picture_.Resize(*event);
     ViewProjection::resizeEvent(event);
-    RequestRecalc();
 }
 
 void ViewGoogleMapsEmbedded::RunScript(const std::string& statement)
@@ -468,24 +465,19 @@ void ViewGoogleMapsEmbedded::FlushScript()
 
 WebMapSettings ViewGoogleMapsEmbedded::EditedMapSettings() const
 {
-    std::lock_guard lock(InstanceGroupLock());
-    return editedMapSettings_;
+    return mapSettings_.Edited();
 }
 
 void ViewGoogleMapsEmbedded::SetEditedMapSettings(const WebMapSettings& settings)
 {
-    {
-        std::lock_guard lock(InstanceGroupLock());
-        editedMapSettings_ = settings;
-    }
-    RequestRecalc();
+    mapSettings_.SetEdited(settings);
 }
 
 void ViewGoogleMapsEmbedded::CommitEditedSettings()
 {
     std::lock_guard lock(SettingsLock());
     ViewProjection::CommitEditedSettings();
-    committedMapSettings_ = editedMapSettings_;
+    mapSettings_.Commit();
     CommitSymbolSizes();
 }
 
@@ -499,7 +491,7 @@ void ViewGoogleMapsEmbedded::SaveProperties(pugi::xml_node& properties)
 {
     {
         std::lock_guard lock(InstanceGroupLock());
-        SaveWebMapSettings(editedMapSettings_, properties);
+        SaveWebMapSettings(mapSettings_.edited, properties);
     }
     SaveProjectionProperties(properties);
 }
@@ -508,7 +500,7 @@ void ViewGoogleMapsEmbedded::LoadProperties(const pugi::xml_node& properties)
 {
     {
         std::lock_guard lock(InstanceGroupLock());
-        LoadWebMapSettings(editedMapSettings_, properties);
+        LoadWebMapSettings(mapSettings_.edited, properties);
     }
     LoadProjectionProperties(properties);
 }
@@ -575,7 +567,7 @@ bool ViewGoogleMapsEmbedded::ApplyPropertyPage(ViewPropertyPage& page)
     if (&page == ownPage_.get()) {
         {
             std::lock_guard lock(InstanceGroupLock());
-            WebMapSettings& settings = editedMapSettings_;
+            WebMapSettings& settings = mapSettings_.edited;
             for (const Toggle& t : kToggles)
                 settings.*t.flag = page.Control<QCheckBox>(t.id)->isChecked();
             for (const Swatch& s : kSwatches)
@@ -615,7 +607,7 @@ std::shared_ptr<const ViewResult> ViewGoogleMapsEmbedded::Compute(const ViewObje
     SymbolSizeOffsets sizes;
     {
         std::lock_guard lock(SettingsLock());
-        inputs.settings = committedMapSettings_;
+        inputs.settings = mapSettings_.committed;
         inputs.julianDate = Time().ViewJulianDate();
         const GeodeticPosition center = CenterPosition();
         inputs.centerLatitudeDeg = center.GetLatitudeDeg();
@@ -623,11 +615,7 @@ std::shared_ptr<const ViewResult> ViewGoogleMapsEmbedded::Compute(const ViewObje
         font = CommittedFont();
         sizes = CommittedSymbolSizes();
     }
-    QRect rect;
-    {
-        std::lock_guard lock(rectLock_);
-        rect = clientRect_;
-    }
+    const QRect rect = picture_.ClientRect();
     inputs.fontSize = GetScaledFontSize(rect);
     inputs.fontBold = font.bold;
     inputs.fontItalic = font.italic;
@@ -698,7 +686,7 @@ bool ViewGoogleMapsEmbedded::OnPrivateMessage(PrivateMessageEvent& message)
         const auto zoom = static_cast<int>(static_cast<intptr_t>(message.GetWParam()));
         {
             std::lock_guard lock(InstanceGroupLock());
-            editedMapSettings_.zoomLevel = std::clamp(zoom, kWebMapMinZoom, kWebMapMaxZoom);
+            mapSettings_.edited.zoomLevel = std::clamp(zoom, kWebMapMinZoom, kWebMapMaxZoom);
         }
         RefreshZoomControl();
         return true;

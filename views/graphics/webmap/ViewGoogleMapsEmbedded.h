@@ -17,6 +17,8 @@
 // statement; the worker only builds batches.
 
 #include "views/framework/ViewRegistration.h"
+#include "views/framework/ViewSettingsPair.h"
+#include "views/framework/picture/PictureViewPart.h"
 #include "views/graphics/ViewProjection.h"
 #include "views/graphics/webmap/WebMapHost.h"
 #include "views/graphics/webmap/WebMapSettings.h"
@@ -141,8 +143,7 @@ private:
     uint32_t pageNumber_ = 0;
     std::unique_ptr<ViewPropertyPage> ownPage_;
     // Edited under the group lock, committed under the settings lock.
-    WebMapSettings editedMapSettings_;
-    WebMapSettings committedMapSettings_;
+    ViewSettingsPair<WebMapSettings> mapSettings_{*this};
     // Worker only.
     WebMapSentState sent_;
     std::array<std::string, 12> svgPaths_;
@@ -155,8 +156,8 @@ private:
     ViewDropTarget* dropTarget_ = nullptr;
     QPointer<QObject> watchedChild_;
 
-    mutable std::mutex rectLock_;
-    QRect clientRect_;
+    // The client rectangle the worker reads (no picture: the page draws).
+    PictureViewPart picture_{*this};
     std::string lastBatch_;
     std::string chosenSavePath_;
     std::vector<std::string> sentStatements_;

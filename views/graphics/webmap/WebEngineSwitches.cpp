@@ -56,4 +56,20 @@ std::string WithoutRemoteDebugging(std::string_view flags, std::vector<std::stri
     return kept;
 }
 
+void TakeRemoteDebuggingOutOfArguments(int& argc, char** argv, std::vector<std::string>* refused)
+{
+    int kept = argc > 0 ? 1 : 0;
+    for (int i = kept; i < argc; ++i) {
+        if (IsRemoteDebuggingSwitch(argv[i])) {
+            if (refused)
+                refused->push_back(argv[i]);
+            continue;
+        }
+        argv[kept++] = argv[i];
+    }
+    if (kept < argc)
+        argv[kept] = nullptr;
+    argc = kept;
+}
+
 } // namespace webengine_switches

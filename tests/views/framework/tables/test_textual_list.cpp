@@ -283,6 +283,53 @@ TEST_F(TextualListTest, RowColourRuleAndColourRepaints)
     EXPECT_EQ(pixel(highlighted), Rgb(0x007F7F));
 }
 
+// Columns without a saved width fit their heading at once and widen to the
+// widest value with each new set of rows; a column the user sized keeps its
+// width, and nothing is ever narrowed.
+TEST_F(TextualListTest, ColumnsFitHeadingsAndValuesUntilTheUserSizesThem)
+{
+    const QString longValue = QStringLiteral("A value much wider than a column of a hundred pixels");
+    auto* view = new FakeTableView(3);
+    view->SetHeadings({QStringLiteral("Maximum elevation (degrees) at culmination"), QStringLiteral("B"),
+                       QStringLiteral("C")});
+    view->SetRows({Row(1, {"a", longValue, "c"}), Row(2, {"b", "short", "d"})});
+    MakeTableView(view);
+    TextualListCtrl* list = view->List();
+    QHeaderView* header = list->horizontalHeader();
+    const QFontMetrics metrics(list->font());
+    EXPECT_GE(list->columnWidth(0), header->sectionSizeHint(0));
+    EXPECT_TRUE(PumpUntil([&] { return list->columnWidth(1) > metrics.horizontalAdvance(longValue); }))
+        << list->columnWidth(1);
+    // The narrow column keeps the view's default width: never narrowed.
+    EXPECT_EQ(list->columnWidth(2), 100);
+
+    // The user narrows column 1; a longer value later leaves it so. Column
+    // 2, still the program's, widens.
+    list->setColumnWidth(1, 50);
+    const QString wider = longValue + longValue;
+    view->SetRows({Row(1, {"a", wider, wider}), Row(2, {"b", "short", "d"})});
+    ASSERT_TRUE(Recalculate(view));
+    EXPECT_TRUE(PumpUntil([&] { return list->columnWidth(2) > metrics.horizontalAdvance(longValue); }));
+    EXPECT_EQ(list->columnWidth(1), 50);
+}
+
+// A table of 30,000 rows is measured on a sample: widening takes no longer
+// than a moment, and values in the rows in sight are among those measured.
+TEST_F(TextualListTest, ManyRowsAreSampledForTheirWidths)
+{
+    std::vector<FakeRow> rows;
+    rows.reserve(30000);
+    for (uint32_t i = 1; i <= 30000; ++i)
+        rows.push_back(Row(i, {QString::number(i), "x", "y"}));
+    auto* view = MakeWithRows(std::move(rows));
+    TextualListCtrl* list = view->List();
+    ASSERT_EQ(list->Model().rowCount(), 30000);
+    // The first rows are in sight: the widest of them is measured.
+    const QString firstShown = list->Model().data(list->Model().index(list->rowAt(0), 0)).toString();
+    list->WidenFittedColumns();
+    EXPECT_GE(list->columnWidth(0), QFontMetrics(list->font()).horizontalAdvance(firstShown));
+}
+
 TEST_F(TextualListTest, WideTextEndsInDotsAndLowRowsShowDashes)
 {
     auto* view = MakeWithRows({Row(1, {"An extremely long name that cannot fit", "1"})});

@@ -212,6 +212,59 @@ TEST_F(ViewTime, KeysAndCommands)
     EXPECT_EQ(services_.modified, modified + 1);
 }
 
+// The Time menu's key names on both keyboards, typed at the view as a user
+// types them: the keypad's keys, and the main keys as a US layout gives them
+// ('=' unshifted on the plus key, '+' as Shift+=, '_' as Shift+minus) and as
+// a German layout gives them ('+' unshifted on its own key).
+TEST_F(ViewTime, TimeStepKeysOnTheKeypadAndTheMainKeys)
+{
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers keypad = Qt::KeypadModifier;
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        double offsetSeconds;
+    } const cases[] = {
+        {"keypad +", Qt::Key_Plus, keypad, 60},
+        {"keypad Shift++", Qt::Key_Plus, shift | keypad, 3600},
+        {"keypad Ctrl++", Qt::Key_Plus, ctrl | keypad, 86400},
+        {"keypad Ctrl+Shift++", Qt::Key_Plus, ctrl | shift | keypad, 1},
+        {"keypad -", Qt::Key_Minus, keypad, -60},
+        {"keypad Shift+-", Qt::Key_Minus, shift | keypad, -3600},
+        {"keypad Ctrl+-", Qt::Key_Minus, ctrl | keypad, -86400},
+        {"keypad Ctrl+Shift+-", Qt::Key_Minus, ctrl | shift | keypad, -1},
+        {"US =", Qt::Key_Equal, Qt::NoModifier, 60},
+        {"US Shift+= (+)", Qt::Key_Plus, shift, 3600},
+        {"US Ctrl+=", Qt::Key_Equal, ctrl, 86400},
+        {"US Ctrl+Shift+= (+)", Qt::Key_Plus, ctrl | shift, 1},
+        {"US -", Qt::Key_Minus, Qt::NoModifier, -60},
+        {"US Shift+- (_)", Qt::Key_Underscore, shift, -3600},
+        {"US Ctrl+-", Qt::Key_Minus, ctrl, -86400},
+        {"US Ctrl+Shift+- (_)", Qt::Key_Underscore, ctrl | shift, -1},
+        {"German +", Qt::Key_Plus, Qt::NoModifier, 60},
+        {"German Ctrl++", Qt::Key_Plus, ctrl, 86400},
+        {"a plain _ names no key", Qt::Key_Underscore, Qt::NoModifier, 0},
+        {"Shift+= names no key", Qt::Key_Equal, shift, 0},
+    };
+    view_->resize(200, 100);
+    view_->show();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(view_->Time().SetTimeOffset(0, ViewOffsetUnit::Seconds));
+        QTest::keyClick(view_.get(), c.key, c.modifiers);
+        EXPECT_DOUBLE_EQ(view_->Time().TimeOffset(), c.offsetSeconds) << c.name;
+    }
+    // The same through key sequences, as a shortcut editor would name them.
+    ASSERT_TRUE(view_->Time().SetTimeOffset(0, ViewOffsetUnit::Seconds));
+    QTest::keySequence(view_.get(), QKeySequence(QStringLiteral("Shift++")));
+    EXPECT_DOUBLE_EQ(view_->Time().TimeOffset(), 3600);
+    QTest::keySequence(view_.get(), QKeySequence(QStringLiteral("Shift+_")));
+    EXPECT_DOUBLE_EQ(view_->Time().TimeOffset(), 0);
+    QTest::keySequence(view_.get(), QKeySequence(QStringLiteral("=")));
+    EXPECT_DOUBLE_EQ(view_->Time().TimeOffset(), 60);
+}
+
 // Regression: pausing froze the view's date, offsets included, and then
 // added the offsets again (a view 3,248 days back jumped another 3,248).
 TEST_F(ViewTime, PauseKeepsTheShownDate)
@@ -252,9 +305,8 @@ TEST_F(ViewTime, PauseKeepsTheShownDate)
     }
 }
 
-// The time keys are the characters the Time menu names, on every layout.
-// Regression: '+' typed on a US keyboard (Shift+=) added an hour instead of
-// the menu's minute, and Ctrl+'+' added a second instead of a day.
+// The time keys are the keys the Time menu names, on every layout: the main
+// keyboard's plus key with Shift adds an hour as the keypad's does.
 TEST_F(ViewTime, TimeKeysByTheirMenuSequencesOnUsAndGermanLayouts)
 {
     const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
@@ -269,12 +321,14 @@ TEST_F(ViewTime, TimeKeysByTheirMenuSequencesOnUsAndGermanLayouts)
         double offsetSeconds;
     };
     const Case cases[] = {
-        // US: '+' is Shift+=, '-' its own key; Shift+'-' types '_'.
-        {"US", "Plus", Qt::Key_Plus, shift, QStringLiteral("+"), 60},
-        {"US", "CTRL+Plus", Qt::Key_Plus, ctrl | shift, QString(), 86400},
+        // US: the plus key types '=' and, shifted, '+'; Shift+'-' types '_'.
+        {"US", "Plus", Qt::Key_Equal, Qt::NoModifier, QStringLiteral("="), 60},
+        {"US", "SHIFT+Plus", Qt::Key_Plus, shift, QStringLiteral("+"), 3600},
+        {"US", "CTRL+Plus", Qt::Key_Equal, ctrl, QString(), 86400},
+        {"US", "CTRL+SHIFT+Plus", Qt::Key_Plus, ctrl | shift, QString(), 1},
         {"US", "Minus", Qt::Key_Minus, Qt::NoModifier, QStringLiteral("-"), -60},
         {"US", "CTRL+Minus", Qt::Key_Minus, ctrl, QString(), -86400},
-        {"US", "Shift+'-' types '_'", Qt::Key_Underscore, shift, QStringLiteral("_"), 0},
+        {"US", "SHIFT+Minus types '_'", Qt::Key_Underscore, shift, QStringLiteral("_"), -3600},
         // German: '+' and '-' are keys of their own; Shift+'+' types '*'.
         {"German", "Plus", Qt::Key_Plus, Qt::NoModifier, QStringLiteral("+"), 60},
         {"German", "CTRL+Plus", Qt::Key_Plus, ctrl, QString(), 86400},

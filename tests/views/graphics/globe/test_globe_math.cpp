@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <algorithm>
 
 using namespace globe;
 
@@ -186,6 +188,58 @@ TEST(GlobeZoom, WheelAndPageAngles)
     EXPECT_EQ(ClampViewAngle(250), 100);
     EXPECT_EQ(ClampViewAngle(1LL << 40), 100);
     EXPECT_EQ(ClampViewAngle(33), 33);
+}
+
+// A new globe shows the whole Earth: the limb (the surface points at the
+// Earth-central angle of the horizon from the centre) projects inside the
+// window, and the Earth still fills most of the window's smaller side. The
+// Part's 33 degrees from 10,000 km put the limb outside an 800 x 600 window.
+TEST(GlobeZoom, WholeEarthAngleFitsTheLimbInTheWindow)
+{
+    struct Case {
+        int width, height;
+        double altitudeKm;
+    } const cases[] = {
+        {800, 600, 10000}, {1920, 1080, 10000}, {400, 900, 10000}, {640, 640, 10000},
+        {800, 600, 36000}, {800, 600, 100000}, {800, 600, 2000},  {500, 900, 10000},
+    };
+    for (const Case& c : cases) {
+        const int angle = WholeEarthViewAngle(c.width, c.height, c.altitudeKm);
+        ASSERT_GE(angle, 1);
+        ASSERT_LE(angle, 100);
+        const FrameMatrices m = MakeFrameMatrices(c.width, c.height, angle, 0, 0, c.altitudeKm);
+        const double theta = std::acos(kRadiusKm / (kRadiusKm + c.altitudeKm)) / kDeg;
+        double left = c.width, right = 0, bottom = c.height, top = 0;
+        const std::pair<double, double> limb[] = {{theta, 0.0}, {-theta, 0.0}, {0.0, theta}, {0.0, -theta}};
+        for (const auto& [lon, lat] : limb) {
+            Vec3 w;
+            ASSERT_TRUE(ProjectGeodetic(m, lon, lat, 0, w));
+            left = std::min(left, w.x);
+            right = std::max(right, w.x);
+            bottom = std::min(bottom, w.y);
+            top = std::max(top, w.y);
+        }
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + " at " +
+                                 std::to_string(c.altitudeKm) + " km: angle " + std::to_string(angle);
+        EXPECT_GE(left, 0) << name;
+        EXPECT_LE(right, c.width) << name;
+        EXPECT_GE(bottom, 0) << name;
+        EXPECT_LE(top, c.height) << name;
+        // Not lost in the window either (the clamp at 100 degrees aside).
+        if (angle < 100) {
+            EXPECT_GT(std::max(right - left, top - bottom), 0.8 * std::min(c.width, c.height)) << name;
+        }
+    }
+    // The opening angle the Part starts with cuts the Earth off.
+    {
+        const FrameMatrices m = MakeFrameMatrices(800, 600, GlobeSettings().viewAngle, 0, 0, 10000);
+        const double theta = std::acos(kRadiusKm / (kRadiusKm + 10000)) / kDeg;
+        Vec3 w;
+        ASSERT_TRUE(ProjectGeodetic(m, 0, theta, 0, w));
+        EXPECT_GT(w.y, 600);
+    }
+    EXPECT_EQ(WholeEarthViewAngle(0, 600, 10000), 0);
+    EXPECT_EQ(WholeEarthViewAngle(800, 600, std::nan("")), 0);
 }
 
 TEST(GlobeVisibility, BehindTheEarthHiddenBetweenCameraAndHorizonSeen)

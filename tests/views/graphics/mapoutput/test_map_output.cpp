@@ -12,7 +12,7 @@
 #include "ui/CommandIds.h"
 #include "views/framework/output/ViewOutputCommands.h"
 #include "views/framework/worker/ViewEvent.h"
-#include "views/graphics/MapOutput.h"
+#include "views/framework/output/PictureOutput.h"
 #include "views/graphics/WorldMaps.h"
 
 #include <QDir>
@@ -220,7 +220,7 @@ TEST_F(MapOutputTest, PrintThatCannotStartNamesThePrinter)
     dialogs_.pdfPath = dir_.filePath(QStringLiteral("missing/folder/map.pdf"));
     view->Output().ShowPrintDialog();
     ASSERT_TRUE(JobsEnd(view));
-    EXPECT_EQ(captured_->Count("Could not print the map on printer '" + dialogs_.pdfPath.toStdString() + "'"), 1u);
+    EXPECT_EQ(captured_->Count("Could not print the view on printer '" + dialogs_.pdfPath.toStdString() + "'"), 1u);
     EXPECT_FALSE(QFile::exists(dialogs_.pdfPath));
 }
 
@@ -439,7 +439,7 @@ TEST_F(MapOutputTest, ClosingTheViewEndsARecordingAndTheFrameCloses)
 TEST_F(MapOutputTest, RealWriterFileReadsBackWithFfprobe)
 {
     auto* view = SolidView(0x000080);
-    SetMapMovieWriterFactory(nullptr);
+    SetPictureMovieWriterFactory(nullptr);
     Record(view, Movie(160, 96, true, 1, 6000), QStringLiteral("real.avi"));
     ASSERT_TRUE(JobsEnd(view));
     const QString path = dir_.filePath(QStringLiteral("real.avi"));

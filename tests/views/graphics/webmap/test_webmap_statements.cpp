@@ -381,3 +381,40 @@ TEST(WebEngineSwitches, RemoteDebuggingSwitchesAreTakenOut)
         EXPECT_EQ(refused.size(), c.refused) << c.flags;
     }
 }
+
+// The program's own arguments lose the same switches, after --webEngineArgs
+// (where the browser reads them) or anywhere else; the program's name and
+// every other argument stay, in order.
+TEST(WebEngineSwitches, RemoteDebuggingSwitchesLeaveTheArguments)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> kept;
+        size_t refused;
+    } cases[] = {
+        {{"skyvane", "--webEngineArgs", "--remote-debugging-port=9222"}, {"skyvane", "--webEngineArgs"}, 1},
+        {{"skyvane", "a.svd", "--webEngineArgs", "--disable-gpu", "-REMOTE-DEBUGGING-PIPE", "--remote-allow-origins=*",
+          "--lang=de"},
+         {"skyvane", "a.svd", "--webEngineArgs", "--disable-gpu", "--lang=de"},
+         2},
+        {{"skyvane", "--remote-debugging-port=1", "a.svd"}, {"skyvane", "a.svd"}, 1},
+        {{"skyvane", "remote-debugging-port=1"}, {"skyvane", "remote-debugging-port=1"}, 0},
+        // The program's name is never read as a switch.
+        {{"--remote-debugging-port=2"}, {"--remote-debugging-port=2"}, 0},
+        {{}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> storage = c.arguments;
+        std::vector<char*> argv;
+        for (std::string& argument : storage)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        int argc = static_cast<int>(storage.size());
+        std::vector<std::string> refused;
+        webengine_switches::TakeRemoteDebuggingOutOfArguments(argc, argv.data(), &refused);
+        std::vector<std::string> kept(argv.begin(), argv.begin() + argc);
+        EXPECT_EQ(kept, c.kept) << testing::PrintToString(c.arguments);
+        EXPECT_EQ(argv[static_cast<size_t>(argc)], nullptr);
+        EXPECT_EQ(refused.size(), c.refused) << testing::PrintToString(c.arguments);
+    }
+}

@@ -1010,18 +1010,27 @@ TEST_F(WebMapViewTest, TheMapIsClearAgainRightAfterALargeSymbolBatchIsDeleted)
 }
 
 // Remote debugging asked for in the browser's flags from the environment
-// (the test program's start puts it there) is refused: the switch is gone
-// and nothing listens on its port.
+// and after --webEngineArgs on the command line (the test program's start
+// puts both there) is refused: the switches are gone and nothing listens on
+// their ports.
 TEST_F(WebMapViewTest, RemoteDebuggingFromTheEnvironmentIsRefused)
 {
     const int port = qEnvironmentVariableIntValue("SKYVANE_TEST_DEBUG_PORT");
+    const int argumentsPort = qEnvironmentVariableIntValue("SKYVANE_TEST_ARGUMENTS_DEBUG_PORT");
     ASSERT_GT(port, 0);
+    ASSERT_GT(argumentsPort, 0);
     auto* view = OpenMap();
     ASSERT_NE(view->WebView(), nullptr);
     const QString flags = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS");
     EXPECT_FALSE(flags.contains(QStringLiteral("remote-debugging"), Qt::CaseInsensitive)) << flags.toStdString();
     EXPECT_TRUE(flags.contains(QStringLiteral("--disable-gpu-shader-disk-cache"))) << "other switches are kept";
-    QTcpSocket probe;
-    probe.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
-    EXPECT_FALSE(probe.waitForConnected(3000)) << "something listens on the debugging port " << port;
+    const QStringList arguments = QCoreApplication::arguments();
+    EXPECT_TRUE(arguments.contains(QStringLiteral("--webEngineArgs")));
+    EXPECT_FALSE(arguments.join(QLatin1Char(' ')).contains(QStringLiteral("remote-debugging")))
+        << arguments.join(QLatin1Char(' ')).toStdString();
+    for (const int refused : {port, argumentsPort}) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(refused));
+        EXPECT_FALSE(probe.waitForConnected(3000)) << "something listens on the debugging port " << refused;
+    }
 }

@@ -14,7 +14,7 @@
 #include "views/framework/output/ViewOutputCommands.h"
 #include "views/framework/worker/ViewEvent.h"
 #include "views/graphics/GraphicServices.h"
-#include "views/graphics/MapOutput.h"
+#include "views/framework/output/PictureOutput.h"
 #include "views/graphics/globe/GLHelpers.h"
 #include "views/graphics/globe/ViewSphericalOpenGL.h"
 
@@ -402,7 +402,7 @@ TEST_F(GlobeOutputTest, RealTimeRecordingRunsUntilStoppedAndTheScreenGoesOn)
 TEST_F(GlobeOutputTest, RealWriterFileReadsBackWithFfprobe)
 {
     OutputGlobe* view = Place(320, 240);
-    SetMapMovieWriterFactory(nullptr);
+    SetPictureMovieWriterFactory(nullptr);
     Record(view, Movie(160, 96, true, 1, 6000), QStringLiteral("real.avi"));
     ASSERT_TRUE(JobsEnd(view));
     const QString path = dir_.filePath(QStringLiteral("real.avi"));

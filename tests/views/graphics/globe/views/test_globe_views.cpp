@@ -49,6 +49,7 @@ public:
     // The worker calls this class's Compute: it ends before this part goes.
     ~TestGlobe() override { StopWorkerThread(); }
     using ViewSphericalBase::OnHover;
+    using ViewSphericalBase::ChangeViewAngle;
     void SendKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QKeyEvent event(QEvent::KeyPress, key, modifiers);
@@ -202,6 +203,7 @@ bool Centroid(const QImage& image, QRgb colour, double& cx, double& cy)
 TEST_F(GlobeViewTest, TheCentrePixelHasTheDayColourAndSymbolsSitWhereTheCameraPutsThem)
 {
     TestGlobe* view = Place(new TestGlobe());
+    view->ChangeViewAngle(33); // a new globe fits its angle to the window
     view->SetCentre(0, 0, 10000);
     Plain(view, 0x3060C0);  // 0x00BBGGRR
     QString reply;
@@ -428,6 +430,7 @@ TEST_F(GlobeViewTest, DayAndNightSplitAtTheTerminator)
 TEST_F(GlobeViewTest, ThePageClampsTheAngleAndFollowsItsBoxes)
 {
     TestGlobe* view = Place(new TestGlobe());
+    view->ChangeViewAngle(33); // a new globe fits its angle to the window
     ViewPropertyPage* page = view->GetOwnPage();
     ASSERT_NE(page, nullptr);
     page->Initialize();

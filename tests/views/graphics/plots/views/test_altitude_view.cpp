@@ -20,7 +20,7 @@
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/WorldMaps.h"
 #include "views/graphics/plots/AltitudeGeometry.h"
-#include "views/graphics/plots/GraphicOutput.h"
+#include "output_test_support.h"
 #include "views/graphics/plots/PlotViews.h"
 #include "views/graphics/plots/ViewAltitude.h"
 #include "views/graphics/plots/ViewAltitudePP.h"
@@ -182,44 +182,6 @@ public:
 };
 
 // Counts what a recording hands its writer.
-struct WriterLog {
-    std::mutex mutex;
-    int opened = 0, frames = 0, closed = 0;
-    int64_t lastBytes = 0;
-    bool failFormat = false;
-};
-
-class CountingWriter final : public MovieFrameWriter {
-public:
-    explicit CountingWriter(std::shared_ptr<WriterLog> log) : log_(std::move(log)) {}
-    bool Open(int, int) override
-    {
-        std::lock_guard lock(log_->mutex);
-        ++log_->opened;
-        return true;
-    }
-    bool SetFormat(int, int, int, int32_t& result) override
-    {
-        result = log_->failFormat ? 1 : 0;
-        return !log_->failFormat;
-    }
-    bool WriteFrame(const void*, int64_t bytes) override
-    {
-        std::lock_guard lock(log_->mutex);
-        ++log_->frames;
-        log_->lastBytes = bytes;
-        return true;
-    }
-    void Close() override
-    {
-        std::lock_guard lock(log_->mutex);
-        ++log_->closed;
-    }
-
-private:
-    std::shared_ptr<WriterLog> log_;
-};
-
 // A marker and its track in one colour nothing else uses; no label.
 CSharedPtr<SatelliteInstance> Style(uint32_t color, bool track)
 {
@@ -307,7 +269,7 @@ protected:
         ViewFixture::TearDown();
         SetViewExportDialogs(nullptr);
         SetGraphicServices(nullptr);
-        SetMovieWriterFactory(nullptr);
+        SetPictureMovieWriterFactory(nullptr);
         ViewPropertyPage::SetRefusalSink(nullptr);
     }
 
@@ -568,8 +530,8 @@ TEST_F(AltitudeViewTest, PrintQualitiesAndTheirFontRule)
 
 TEST_F(AltitudeViewTest, ImmediateRecordingOfOneMinuteAtOneSecond)
 {
-    auto log = std::make_shared<WriterLog>();
-    SetMovieWriterFactory([log](const std::string&) { return std::make_unique<CountingWriter>(log); });
+    auto log = std::make_shared<outputtest::MovieLog>();
+    outputtest::InstallFakeMovieWriters(*log);
     AltitudeUnderTest* view = Place();
     dialogs_.moviePath = folder_.filePath(QStringLiteral("plot.avi"));
     SaveMovieOptions& movie = dialogs_.movieOptions;
@@ -583,10 +545,12 @@ TEST_F(AltitudeViewTest, ImmediateRecordingOfOneMinuteAtOneSecond)
     view->Output().RecordViewToAvi();
     view->WaitForOutputs();
     EXPECT_TRUE(view->CanRecord());
-    EXPECT_EQ(log->opened, 1);
-    EXPECT_EQ(log->frames, 60);
-    EXPECT_EQ(log->closed, 1);
-    EXPECT_EQ(log->lastBytes, 64 * 48 * 4);
+    // Each frame's bytes are checked by the writer: 64 x 48 x 4.
+    EXPECT_EQ(log->writers, 1);
+    EXPECT_EQ(log->Frames(), 60u);
+    EXPECT_TRUE(log->closed);
+    EXPECT_EQ(log->width, 64);
+    EXPECT_EQ(log->height, 48);
     const auto drawings = view->OutputDrawings();
     ASSERT_EQ(drawings.size(), 60u);
     for (size_t i = 0; i < drawings.size(); ++i)
@@ -597,8 +561,8 @@ TEST_F(AltitudeViewTest, ImmediateRecordingOfOneMinuteAtOneSecond)
 // A real-time recording of negative duration runs until the view closes.
 TEST_F(AltitudeViewTest, RealTimeRecordingRunsUntilTheViewCloses)
 {
-    auto log = std::make_shared<WriterLog>();
-    SetMovieWriterFactory([log](const std::string&) { return std::make_unique<CountingWriter>(log); });
+    auto log = std::make_shared<outputtest::MovieLog>();
+    outputtest::InstallFakeMovieWriters(*log);
     AltitudeUnderTest* view = Place();
     dialogs_.moviePath = folder_.filePath(QStringLiteral("live.avi"));
     dialogs_.movieOptions.width = 32;
@@ -609,17 +573,16 @@ TEST_F(AltitudeViewTest, RealTimeRecordingRunsUntilTheViewCloses)
     view->Output().RecordViewToAvi();
     EXPECT_FALSE(view->CanRecord());
     ASSERT_TRUE(PumpUntil([&] {
-        std::lock_guard lock(log->mutex);
-        return log->frames >= 3;
+        return log->Frames() >= 3;
     }));
     {
-        std::lock_guard lock(log->mutex);
-        EXPECT_EQ(log->closed, 0);
+        std::lock_guard lock(log->lock);
+        EXPECT_FALSE(log->closed);
     }
     delete view->parentWidget();
     Drain();
-    std::lock_guard lock(log->mutex);
-    EXPECT_EQ(log->closed, 1);
+    std::lock_guard lock(log->lock);
+    EXPECT_TRUE(log->closed);
 }
 
 // The arrows move the centre by a degree; a drag without a current object
@@ -677,9 +640,9 @@ TEST_F(AltitudeViewTest, FrameAndImageQualities)
 
 TEST_F(AltitudeViewTest, RefusedMovieFormatIsReportedAndTheFileGoes)
 {
-    auto log = std::make_shared<WriterLog>();
+    auto log = std::make_shared<outputtest::MovieLog>();
     log->failFormat = true;
-    SetMovieWriterFactory([log](const std::string&) { return std::make_unique<CountingWriter>(log); });
+    outputtest::InstallFakeMovieWriters(*log);
     const auto previous = AttachedNotificationSink();
     const auto captured = std::make_shared<CapturedTexts>();
     AttachNotificationSink(captured);
@@ -696,7 +659,7 @@ TEST_F(AltitudeViewTest, RefusedMovieFormatIsReportedAndTheFileGoes)
     view->Output().RecordViewToAvi();
     view->WaitForOutputs();
     AttachNotificationSink(previous);
-    EXPECT_EQ(log->frames, 0);
+    EXPECT_EQ(log->Frames(), 0u);
     EXPECT_FALSE(QFile::exists(dialogs_.moviePath));
     const auto texts = captured->Texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(),

@@ -116,6 +116,33 @@ TEST_F(RadarViewTest, ArrowsTurnAnObserverCentreIntoAPosition)
     EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLatitudeDeg(), 46.4, 1e-9);
 }
 
+// The title names the centre the plot computes for, as the tracking view's
+// does: the position of a new plot (the default centre) and an observer.
+TEST_F(RadarViewTest, TitleNamesTheCentre)
+{
+    AddSite(services_.observers, 8.5, 47.4);
+    ViewRadar* view = Place(500, 400);
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        view->EditedCenter().SetFixedPosition(0, 0, 0);
+    }
+    SettleFrames(view);
+    std::string position;
+    {
+        ViewCenter center;
+        center.SetFixedPosition(0, 0, 0);
+        center.GetDescription(position, true, view->CenterSources());
+    }
+    ASSERT_FALSE(position.empty());
+    const QString positionTail = QStringLiteral(" - ") + QString::fromStdString(position);
+    EXPECT_TRUE(view->Time().BuildTitleText().endsWith(positionTail)) << view->Time().BuildTitleText().toStdString();
+
+    CenterOnSite(view);
+    SettleFrames(view);
+    EXPECT_TRUE(view->Time().BuildTitleText().endsWith(QStringLiteral(" - Site")))
+        << view->Time().BuildTitleText().toStdString();
+}
+
 // The document keeps the settings; unreadable values open with the defaults.
 TEST_F(RadarViewTest, DocumentRoundTripAndUnreadableValues)
 {
