@@ -233,6 +233,12 @@ std::optional<TrackingCheckFailure> CheckTrackingSettings(const TrackingSettings
         return TrackingCheckFailure{IDS_TRACKSET_AZIMUTH_LIMITS_ORDER, Tab::kLimits, 1017};
     if (v.elevationMinimumDegrees >= v.elevationMaximumDegrees)
         return TrackingCheckFailure{IDS_TRACKSET_ELEVATION_LIMITS_ORDER, Tab::kLimits, 1019};
+    // A hundred turns, as a document may give: beyond, the planner would
+    // weigh a candidate for every turn in between.
+    if (std::fabs(v.azimuthMinimumDegrees) > kMaxTrackingValue)
+        return TrackingCheckFailure{IDS_TRACKSET_AZIMUTH_LIMITS_RANGE, Tab::kLimits, 1017};
+    if (std::fabs(v.azimuthMaximumDegrees) > kMaxTrackingValue)
+        return TrackingCheckFailure{IDS_TRACKSET_AZIMUTH_LIMITS_RANGE, Tab::kLimits, 1018};
     return std::nullopt;
 }
 

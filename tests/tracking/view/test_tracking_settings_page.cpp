@@ -148,6 +148,13 @@ TEST(TrackingSettingsChecks, EachCheckFailingAloneAndTheEdges)
          IDS_TRACKSET_ELEVATION_LIMITS_ORDER, 1, 1019},
         {"deadband before inverted limits", [](TrackingSettings& s) { s.azimuthDeadbandDegrees = -1; s.azimuthMinimumDegrees = 400; s.azimuthMaximumDegrees = 0; },
          IDS_TRACKSET_AZIMUTH_DEADBAND_NEGATIVE, 0, 1094},
+        {"azimuth limits of a hundred turns", [](TrackingSettings& s) { s.azimuthMinimumDegrees = -36000; s.azimuthMaximumDegrees = 36000; }, 0, 0, 0},
+        {"azimuth minimum beyond a hundred turns", [](TrackingSettings& s) { s.azimuthMinimumDegrees = -36000.1; },
+         IDS_TRACKSET_AZIMUTH_LIMITS_RANGE, 1, 1017},
+        {"azimuth maximum beyond a hundred turns", [](TrackingSettings& s) { s.azimuthMaximumDegrees = 1e300; },
+         IDS_TRACKSET_AZIMUTH_LIMITS_RANGE, 1, 1018},
+        {"park checked before the range", [](TrackingSettings& s) { s.azimuthMaximumDegrees = 1e9; s.parkAzimuthDegrees = 2e9; },
+         IDS_TRACKSET_PARK_AZIMUTH_RANGE, 2, 1027},
     };
     for (const Case& c : cases) {
         TrackingSettings s = good;
@@ -327,6 +334,31 @@ TEST_F(TrackingSettingsPageTest, EdgeCasesOfTheChecksThroughTheSheet)
     EXPECT_FALSE(sheet_->isVisible());
     EXPECT_EQ(view->EditedSettings().azimuthDeadbandDegrees, 2);
     EXPECT_EQ(view->EditedSettings().elevationMaximumDegrees, 90);
+    Close(view);
+}
+
+// An azimuth limit typed beyond a hundred turns is refused as a document's
+// would be: the message, the Limits tab, the field selected; nothing stored.
+TEST_F(TrackingSettingsPageTest, TypedAzimuthLimitsBeyondAHundredTurnsAreRefused)
+{
+    ViewTracking* view = OpenView();
+    const TrackingSettings stored = view->EditedSettings();
+    Type(1, 1017, "-10");
+    Type(1, 1018, "1e9");
+    PressOk();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], QStringLiteral("Azimuth limits: Must be between -36000 and 36000."));
+    EXPECT_TRUE(sheet_->isVisible());
+    EXPECT_EQ(page_->Tabs()->currentIndex(), 1);
+    EXPECT_EQ(Edit(1, 1018)->selectedText(), QStringLiteral("1e9"));
+    EXPECT_EQ(view->EditedSettings(), stored);
+
+    messages_.clear();
+    Type(1, 1018, "36000");
+    PressOk();
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_FALSE(sheet_->isVisible());
+    EXPECT_EQ(view->EditedSettings().azimuthMaximumDegrees, 36000);
     Close(view);
 }
 

@@ -369,9 +369,9 @@ void ViewSphericalOpenGL::OnResult()
 
 void ViewSphericalOpenGL::paintEvent(QPaintEvent* event)
 {
-    // Before the first picture, the globe's background colour.
-    const uint32_t bg = CommittedGlobeSettings().colorBackground;
-    picture_.Paint(*event, QColor(bg & 0xFF, (bg >> 8) & 0xFF, (bg >> 16) & 0xFF), palette().window());
+    // Before the first picture the window's colour, as every view: a new
+    // globe showed a black frame for a second while its scene was built.
+    picture_.Paint(*event);
 }
 
 void ViewSphericalOpenGL::resizeEvent(QResizeEvent* event)

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPalette>
+
 #include <algorithm>
 #include <mutex>
 #include <string>
@@ -63,7 +66,11 @@ TEST_F(NoContextTest, TheGlobeStaysEmptyAndWarnsOnce)
     EXPECT_TRUE(frame->image.isNull());
     EXPECT_FALSE(frame->matrices.valid);
     EXPECT_EQ(view->SurfaceText(QPoint(250, 200)), QStringLiteral("- -"));
-    EXPECT_FALSE(view->grab().isNull());  // painting the empty globe
+    // Painting the empty globe: the window's colour, as any view before its
+    // first picture, not the black of space.
+    const QImage shot = view->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.pixelColor(shot.rect().center()), view->palette().color(QPalette::Window));
     AttachNotificationSink(previous);
     EXPECT_EQ(captured->CountContaining("no OpenGL context"), 1u);
 }
