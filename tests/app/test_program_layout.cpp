@@ -38,10 +38,9 @@ std::set<std::string> PluginsIn(const fs::path& folder)
     return found;
 }
 
-// The entries of the run path an ELF file carries, as readelf shows them.
-std::vector<std::string> RunPathEntries(const fs::path& file)
+// What a shell command writes.
+std::string CommandOutput(const std::string& command)
 {
-    const std::string command = "readelf -d '" + file.string() + "' 2>/dev/null";
     std::string text;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -49,6 +48,13 @@ std::vector<std::string> RunPathEntries(const fs::path& file)
             text.append(buffer, n);
         ::pclose(pipe);
     }
+    return text;
+}
+
+// The entries of the run path an ELF file carries, as readelf shows them.
+std::vector<std::string> RunPathEntries(const fs::path& file)
+{
+    const std::string text = CommandOutput("readelf -d '" + file.string() + "' 2>/dev/null");
     std::vector<std::string> entries;
     for (const char* tag : {"Library runpath: [", "Library rpath: ["}) {
         const size_t start = text.find(tag);
@@ -69,15 +75,8 @@ std::vector<std::string> RunPathEntries(const fs::path& file)
 // symbol that neither the program nor a library either of them needs defines.
 std::vector<std::string> UnboundSymbols(const fs::path& program, const fs::path& module)
 {
-    const std::string command = "LD_TRACE_LOADED_OBJECTS=1 LD_WARN=yes LD_BIND_NOW=yes LD_PRELOAD='" +
-                                module.string() + "' '" + program.string() + "' 2>&1";
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            text.append(buffer, n);
-        ::pclose(pipe);
-    }
+    const std::string text = CommandOutput("LD_TRACE_LOADED_OBJECTS=1 LD_WARN=yes LD_BIND_NOW=yes LD_PRELOAD='" +
+                                           module.string() + "' '" + program.string() + "' 2>&1");
     std::vector<std::string> unbound;
     std::stringstream lines(text);
     for (std::string line; std::getline(lines, line);)

@@ -2,6 +2,7 @@
 // is no library is refused with the loader's reason, and a web map asked for
 // without its module is named in an error and not made.
 
+#include "kept_reports.h"
 #include "model/core/Notifications.h"
 #include "model/core/Paths.h"
 #include "views/graphics/webmap/WebMapModule.h"
@@ -11,31 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class KeptNotifications : public NotificationSink {
-public:
-    void Post(Notification notification) override
-    {
-        std::lock_guard lock(mutex_);
-        texts_.push_back(notification.text);
-    }
-    std::vector<std::string> Texts()
-    {
-        std::lock_guard lock(mutex_);
-        return texts_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> texts_;
-};
 
 struct TempFolder {
     fs::path path;
@@ -78,7 +60,7 @@ TEST(WebMapModule, AWebMapWithoutItsModuleIsNamedInAnErrorAndNotMade)
 {
     TempFolder folder;
     SetProgramFolder(folder.path.string() + "/");
-    auto kept = std::make_shared<KeptNotifications>();
+    auto kept = std::make_shared<KeptReports>();
     const auto before = AttachedNotificationSink();
     AttachNotificationSink(kept);
     const ViewRegistrations records = WebMapModuleRegistrations();
