@@ -19,6 +19,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The program folder pointed at a test's own, the one before put back (the
+// views' tests find the page through it).
+struct ProgramFolderAt {
+    std::string before = ProgramFolder();
+    explicit ProgramFolderAt(const fs::path& folder) { SetProgramFolder(folder.string() + "/"); }
+    ~ProgramFolderAt() { SetProgramFolder(before); }
+};
+
 struct TempFolder {
     fs::path path;
     TempFolder()
@@ -51,15 +59,14 @@ TEST(WebMapModule, AMissingModuleOrOneThatIsNoLibraryIsRefusedWithTheReason)
 TEST(WebMapModule, TheModuleIsLookedForBesideTheProgram)
 {
     TempFolder folder;
-    SetProgramFolder(folder.path.string() + "/");
+    ProgramFolderAt at(folder.path);
     EXPECT_EQ(webmap_module::ModulePath(), folder.path.string() + "/" + webmap_module::kModuleFile);
-    SetProgramFolder("");
 }
 
 TEST(WebMapModule, AWebMapWithoutItsModuleIsNamedInAnErrorAndNotMade)
 {
     TempFolder folder;
-    SetProgramFolder(folder.path.string() + "/");
+    ProgramFolderAt at(folder.path);
     auto kept = std::make_shared<KeptReports>();
     const auto before = AttachedNotificationSink();
     AttachNotificationSink(kept);
@@ -75,7 +82,6 @@ TEST(WebMapModule, AWebMapWithoutItsModuleIsNamedInAnErrorAndNotMade)
     EXPECT_FALSE(records.front().maker(nullptr));
     EXPECT_FALSE(records.back().maker(nullptr));
     AttachNotificationSink(before);
-    SetProgramFolder("");
     const std::vector<std::string> texts = kept->Texts();
     size_t naming = 0;
     for (const std::string& text : texts)
