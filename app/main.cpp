@@ -18,10 +18,14 @@
 #include "model/core/StringTable.h"
 #include "views/tables/DecayDownload.h"
 #include "views/graphics/WorldMaps.h"
+#include "views/graphics/clocks/ViewClocks.h"
+#include "views/graphics/globe/GlobeViews.h"
+#include "views/graphics/plots/PlotViews.h"
+#include "views/graphics/radar/RadarViews.h"
+#include "views/graphics/webmap/ViewGoogleMapsEmbedded.h"
 #include "views/graphics/webmap/WebEngineSwitches.h"
 #include "views/tables/TableViews.h"
 #include "tracking/view/TrackingViews.h"
-#include "views/graphics/radar/ViewRadar.h"
 #include "views/graphics/reference/ReferenceData.h"
 #include "app/frame/AppGraphicServices.h"
 
@@ -174,15 +178,6 @@ int main(int argc, char** argv)
         });
     SetMainFrameFactory(CMainFrame::Factory());
     InstallShellTools();
-    RegisterTableViews([](const std::string& elementName, TableViewMaker maker) {
-        ViewFactoryRegistry::Instance().Register(elementName, std::move(maker));
-    });
-    RegisterGraphicViews([](const std::string& elementName, GraphicViewMaker maker) {
-        ViewFactoryRegistry::Instance().Register(elementName, std::move(maker));
-    });
-    RegisterTrackingViews([](const std::string& elementName, TrackingViewMaker maker) {
-        ViewFactoryRegistry::Instance().Register(elementName, std::move(maker));
-    });
     int exitCode = 0;
     // An end asked for while starting waits until the main window is there.
     int endRequests = 0;
@@ -222,8 +217,20 @@ int main(int argc, char** argv)
         referenceData.LoadBoundaries();
         AppGraphicServices::Instance().TakeBoundaries(referenceData);
     };
-    // The radars read the stars and constellations straight from it.
-    ViewRadar::SetReferenceData(&referenceData);
+    // Every kind of view, one line per family (the space-weather view comes
+    // with its tool, below).
+    const ViewRegistrations families[] = {
+        WorldMapRegistrations(),
+        PlotViewRegistrations(),
+        RadarViewRegistrations(&referenceData),
+        GlobeViewRegistrations(),
+        WebMapViewRegistrations(),
+        ClockViewRegistrations(),
+        TableViewRegistrations(),
+        TrackingViewRegistrations(),
+    };
+    for (const ViewRegistrations& family : families)
+        ViewFactoryRegistry::Instance().Register(family);
     {
         CSkyvaneApp app;
         // The decays view's downloads read the update tool's login and the

@@ -15,6 +15,22 @@ function(skyvane_add_subdirs)
   endforeach()
 endfunction()
 
+# skyvane_add_view_library(<name> QT <Qt components> SOURCES ... LIBS ...)
+# A static library of Qt views in the calling folder: its sources, the Qt
+# components it links besides LIBS, the shared precompiled Qt header. Nothing
+# in the engine-only builds.
+function(skyvane_add_view_library name)
+  cmake_parse_arguments(L "" "" "QT;SOURCES;LIBS" ${ARGN})
+  if(SKYVANE_ENGINE_ONLY)
+    return()
+  endif()
+  find_package(Qt6 REQUIRED COMPONENTS ${L_QT})
+  list(TRANSFORM L_QT PREPEND "Qt6::")
+  add_library(${name} STATIC ${L_SOURCES})
+  target_link_libraries(${name} PUBLIC ${L_LIBS} ${L_QT})
+  target_precompile_headers(${name} REUSE_FROM skyvane_ui)
+endfunction()
+
 # skyvane_add_gtest(<name> SOURCES ... LIBS ... [LABELS <one label>] [ENV ...] [QT_PCH])
 # One GoogleTest executable whose cases CTest discovers one by one. QT_PCH: a
 # program that reaches Qt only through a library still takes the Qt tests'

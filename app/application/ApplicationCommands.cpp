@@ -15,29 +15,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
-const std::array<NewViewCommand, 21> kNewViewCommands = {{
-    {command_id::kNewAltitude, IDS_MENU_NEW_ALTITUDE, "ViewAltitude"},
-    {command_id::kNewCylindrical, IDS_MENU_NEW_CYLINDRICAL, "ViewCylindrical"},
-    {command_id::kNewElliptical, IDS_MENU_NEW_ELLIPTICAL, "ViewElliptical"},
-    {command_id::kNewRadar, IDS_MENU_NEW_RADAR, "ViewRadar"},
-    {command_id::kNewRobinson, IDS_MENU_NEW_ROBINSON, "ViewRobinson"},
-    {command_id::kNewSinusoidal, IDS_MENU_NEW_SINUSOIDAL, "ViewSinusoidal"},
-    {command_id::kNewSpherical, IDS_MENU_NEW_SPHERICAL, "ViewSpherical"},
-    {command_id::kNewEclipses, IDS_MENU_NEW_ECLIPSES, "ViewEclipses"},
-    {command_id::kNewEclipsesSummary, IDS_MENU_NEW_ECLIPSES_SUMMARY, "ViewEclipsesSummary"},
-    {command_id::kNewListing, IDS_MENU_NEW_LISTING, "ViewListing"},
-    {command_id::kNewNearCollisions, IDS_MENU_NEW_NEAR_COLLISIONS, "ViewNearCollisions"},
-    {command_id::kNewPasses, IDS_MENU_NEW_PASSES, "ViewPasses"},
-    {command_id::kNewPassesSummary, IDS_MENU_NEW_PASSES_SUMMARY, "ViewPassesSummary"},
-    {command_id::kNewTextual, IDS_MENU_NEW_SUMMARY, "ViewTextual"},
-    {command_id::kNewTracking, IDS_MENU_NEW_TRACKING, "ViewTracking"},
-    {command_id::kNewClockAnalog, IDS_MENU_NEW_CLOCK_ANALOG, "ViewClockAnalog"},
-    {command_id::kNewClockDigital, IDS_MENU_NEW_CLOCK_DIGITAL, "ViewClock"},
-    {command_id::kNewDecays, IDS_MENU_NEW_DECAYS, "ViewDecays"},
-    {command_id::kNewSatcat, IDS_MENU_NEW_SATCAT, "ViewSATCAT"},
-    {command_id::kNewSolar, IDS_MENU_NEW_SOLAR, "ViewSolar"},
-    {command_id::kNewSpaceWeather, IDS_MENU_NEW_SPACE_WEATHER, "ViewSpaceWeather"},
-}};
+#include <algorithm>
 
 namespace {
 
@@ -87,12 +65,7 @@ void ApplicationCommands::SetWebLinkHandler(std::function<bool(int)> handler)
 
 ApplicationCommands::ApplicationCommands(CSkyvaneApp& app, QObject* parent) : QObject(parent), app_(app)
 {
-    for (const NewViewCommand& command : kNewViewCommands) {
-        auto* action = new QAction(Text(command.textId), this);
-        connect(action, &QAction::triggered, this, [this, &command] { NewView(command); });
-        actions_[command.commandId] = action;
-        newViewActions_.push_back(action);
-    }
+    AddNewViewActions();
     auto* about = new QAction(Text(IDS_MENU_ABOUT), this);
     about->setMenuRole(QAction::AboutRole);
     connect(about, &QAction::triggered, this, [this] { ShowAbout(); });
@@ -119,11 +92,29 @@ QAction* ApplicationCommands::Action(int commandId) const
     return it == actions_.end() ? nullptr : it->second;
 }
 
+void ApplicationCommands::AddNewViewActions()
+{
+    for (const ViewRegistration& view : ViewFactoryRegistry::Instance().Registrations()) {
+        if (view.commandId == 0 || actions_.count(view.commandId))
+            continue;
+        auto* action = new QAction(Text(view.menuTextId), this);
+        const int commandId = view.commandId;
+        connect(action, &QAction::triggered, this, [this, commandId] { Execute(commandId); });
+        actions_[commandId] = action;
+        // The string table keeps the menu texts in menu order.
+        const auto place = std::upper_bound(newViewTextIds_.begin(), newViewTextIds_.end(), view.menuTextId);
+        newViewActions_.insert(newViewActions_.begin() + (place - newViewTextIds_.begin()), action);
+        newViewTextIds_.insert(place, view.menuTextId);
+        newViewElements_[commandId] = view.elementName;
+    }
+}
+
 void ApplicationCommands::UpdateActions()
 {
+    AddNewViewActions();
     const ViewFactoryRegistry& views = ViewFactoryRegistry::Instance();
-    for (const NewViewCommand& command : kNewViewCommands)
-        actions_[command.commandId]->setEnabled(views.IsRegistered(command.elementName));
+    for (const auto& [commandId, elementName] : newViewElements_)
+        actions_[commandId]->setEnabled(views.IsRegistered(elementName));
     const RecentFileList& recent = app_.RecentFiles();
     for (size_t i = 0; i < recentFileActions_.size(); ++i) {
         QAction* action = recentFileActions_[i];
@@ -135,14 +126,14 @@ void ApplicationCommands::UpdateActions()
     }
 }
 
-bool ApplicationCommands::NewView(const NewViewCommand& command)
+bool ApplicationCommands::NewView(int commandId, const std::string& elementName)
 {
-    if (command.commandId == command_id::kNewSpaceWeather) {
+    if (commandId == command_id::kNewSpaceWeather) {
         MainFrame* frame = app_.Frame();
         if (!frame || frame->IsViewIdInUse(kSpaceWeatherViewId))
             return false;
     }
-    return ViewFactoryRegistry::Instance().Create(command.elementName, nullptr);
+    return ViewFactoryRegistry::Instance().Create(elementName, nullptr);
 }
 
 bool ApplicationCommands::OpenRecentFile(size_t index)
@@ -175,9 +166,9 @@ void ApplicationCommands::ShowAbout()
 
 bool ApplicationCommands::Execute(int commandId)
 {
-    for (const NewViewCommand& command : kNewViewCommands)
-        if (command.commandId == commandId)
-            return NewView(command);
+    for (const ViewRegistration& view : ViewFactoryRegistry::Instance().Registrations())
+        if (view.commandId != 0 && view.commandId == commandId)
+            return NewView(commandId, view.elementName);
     if (commandId == command_id::kAbout) {
         ShowAbout();
         return true;

@@ -1,18 +1,19 @@
 #pragma once
 // The commands the application object handles itself (rather than the main
-// frame): a new view of each kind, the About box, help, the recent files and
-// the web links, as QActions the main window puts into its menus. Each
-// action's enabled state follows the command's update rule; UpdateActions
-// applies them (the main window calls it when a menu opens).
+// frame): a new view of each registered kind (ViewFactoryRegistry), the About
+// box, help, the recent files and the web links, as QActions the main window
+// puts into its menus. Each action's enabled state follows the command's
+// update rule; UpdateActions applies them (the main window calls it when a
+// menu opens).
 // User-interface thread.
 
 #include "ui/CommandIds.h"
 
 #include <QObject>
 
-#include <array>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 class CSkyvaneApp;
@@ -21,15 +22,6 @@ class QAction;
 // The space-weather view is one at a time: it carries this view id.
 inline constexpr int kSpaceWeatherViewId = 21;
 
-struct NewViewCommand {
-    int commandId;
-    int textId;              // menu text
-    const char* elementName; // the view factory's name
-};
-
-// File > New, in menu order.
-extern const std::array<NewViewCommand, 21> kNewViewCommands;
-
 class ApplicationCommands : public QObject {
     Q_OBJECT
 public:
@@ -37,11 +29,14 @@ public:
 
     // The action of a command id, or null.
     QAction* Action(int commandId) const;
+    // File > New: one action per registered view with a command, in the
+    // order of their menu texts' ids.
     const std::vector<QAction*>& NewViewActions() const { return newViewActions_; }
     // One per entry of the recent-file list (hidden beyond the list).
     const std::vector<QAction*>& RecentFileActions() const { return recentFileActions_; }
 
-    // Enabled states and recent-file texts.
+    // Enabled states and recent-file texts; adds the File > New actions of
+    // views registered since.
     void UpdateActions();
     // Runs the command as its action does; false for an unknown id or when
     // the command did nothing.
@@ -58,12 +53,15 @@ public:
     static void SetWebLinkHandler(std::function<bool(int index)> handler);
 
 private:
-    bool NewView(const NewViewCommand& command);
+    void AddNewViewActions();
+    bool NewView(int commandId, const std::string& elementName);
     bool OpenRecentFile(size_t index);
     void ShowAbout();
 
     CSkyvaneApp& app_;
     std::map<int, QAction*> actions_;
     std::vector<QAction*> newViewActions_;
+    std::vector<int> newViewTextIds_; // beside newViewActions_
+    std::map<int, std::string> newViewElements_; // command id -> element name
     std::vector<QAction*> recentFileActions_;
 };

@@ -1,32 +1,39 @@
 #pragma once
 // The views the program can make, by the element name a document stores them
-// under ("ViewPasses", "ViewRadar", ...). Each view's code registers its
-// creation function; the File > New commands and the document reader make
-// views through it, and a command whose view is not registered is disabled.
+// under ("ViewPasses", "ViewRadar", ...). Each family of views hands over its
+// records (ViewRegistration); the document reader makes views through them,
+// and File > New offers the registered records that carry a command. A command whose view is no longer registered
+// is disabled.
 // User-interface thread.
 
-#include <pugixml.hpp>
+#include "views/framework/ViewRegistration.h"
 
-#include <functional>
-#include <map>
 #include <string>
+#include <vector>
 
-// Makes a view: from a document's element, or with defaults when element is
-// null. True when a view was made.
-using ViewFactory = std::function<bool(const pugi::xml_node* element)>;
+// The older name of ViewMaker, kept for the callers that register a bare maker.
+using ViewFactory = ViewMaker;
 
 class ViewFactoryRegistry {
 public:
     static ViewFactoryRegistry& Instance();
 
-    // Replaces a factory of the same name.
+    // Replaces a record of the same element name in its place.
+    void Register(ViewRegistration view);
+    void Register(const ViewRegistrations& views);
+    // Another maker for a name, keeping the record's command and menu text
+    // (a record without a command when the name is new).
     void Register(const std::string& elementName, ViewFactory factory);
     void Unregister(const std::string& elementName);
     bool IsRegistered(const std::string& elementName) const;
     // False when nothing is registered under the name or the factory made
     // nothing.
     bool Create(const std::string& elementName, const pugi::xml_node* element) const;
+    // Every record, in the order of registration.
+    const ViewRegistrations& Registrations() const { return views_; }
 
 private:
-    std::map<std::string, ViewFactory> factories_;
+    const ViewRegistration* Find(const std::string& elementName) const;
+
+    ViewRegistrations views_;
 };

@@ -31,9 +31,7 @@ QWidget* MakeSpaceWeather(CMainFrame&, QWidget* parent)
 void InstallSpaceWeather(ProfileStore* profile, std::function<HttpOptions()> httpOptions)
 {
     spaceweather::SetSpaceWeatherEnvironment({profile, std::move(httpOptions)});
-    RegisterSpaceWeatherView([](const std::string& elementName, SpaceWeatherViewMaker maker) {
-        ViewFactoryRegistry::Instance().Register(elementName, std::move(maker));
-    });
+    ViewFactoryRegistry::Instance().Register(SpaceWeatherViewRegistrations());
     RegisterToolDialog(command_id::kSpaceWeather, MakeSpaceWeather);
 }
 

@@ -5,6 +5,7 @@
 #include "app/application/ApplicationCommands.h"
 #include "app/application/ViewFactoryRegistry.h"
 #include "app_test_support.h"
+#include "model/core/StringIds.h"
 
 #include <QAction>
 
@@ -21,8 +22,8 @@ protected:
     void SetUp() override { ASSERT_EQ(app_.InitInstance(Args({"-nosplash"})), std::nullopt); }
     void TearDown() override
     {
-        for (const NewViewCommand& command : kNewViewCommands)
-            ViewFactoryRegistry::Instance().Unregister(command.elementName);
+        for (const char* name : {"ViewPasses", "ViewSpaceWeather", "ViewClock", "ViewClockAnalog"})
+            ViewFactoryRegistry::Instance().Unregister(name);
         app_.ExitInstance();
     }
 
@@ -35,23 +36,50 @@ TEST_F(CommandsTest, NewViewCommandsFollowTheRegisteredFactories)
 {
     ApplicationCommands& commands = app_.Commands();
     commands.UpdateActions();
-    // Nothing is registered: every New command is grey, the clocks too (an
-    // enabled command that does nothing is a silent failure).
-    for (const NewViewCommand& command : kNewViewCommands)
-        EXPECT_FALSE(commands.Action(command.commandId)->isEnabled()) << command.elementName;
-    EXPECT_EQ(commands.Action(32830)->text(), QStringLiteral("&Passes"));
+    // Nothing is registered: File > New offers nothing (an enabled command
+    // that does nothing is a silent failure).
+    EXPECT_TRUE(commands.NewViewActions().empty());
+    EXPECT_FALSE(commands.Execute(32830));
 
     std::vector<std::string> made;
-    for (const char* name : {"ViewPasses", "ViewSpaceWeather", "ViewClock"})
-        ViewFactoryRegistry::Instance().Register(name, [&made, name](const pugi::xml_node* element) {
-            EXPECT_EQ(element, nullptr) << "new views start from the defaults";
-            made.emplace_back(name);
-            return true;
-        });
+    struct Kind {
+        const char* name;
+        int commandId;
+        int textId;
+    };
+    // Registered out of menu order: the menu follows the texts' ids.
+    for (const Kind& kind : {Kind{"ViewSpaceWeather", 32923, IDS_MENU_NEW_SPACE_WEATHER},
+                             Kind{"ViewPasses", 32830, IDS_MENU_NEW_PASSES},
+                             Kind{"ViewClockAnalog", 32951, IDS_MENU_NEW_CLOCK_ANALOG},
+                             Kind{"ViewClock", 32921, IDS_MENU_NEW_CLOCK_DIGITAL}})
+        ViewFactoryRegistry::Instance().Register(ViewRegistration{
+            kind.name, kind.commandId, kind.textId, [&made, name = kind.name](const pugi::xml_node* element) {
+                EXPECT_EQ(element, nullptr) << "new views start from the defaults";
+                made.emplace_back(name);
+                return true;
+            }});
+    // A family taken away again: its command stays, grey.
+    ViewFactoryRegistry::Instance().Unregister("ViewClockAnalog");
+    commands.UpdateActions();
+    ASSERT_EQ(commands.NewViewActions().size(), 3u) << "the analog clock was gone before its action was made";
+    std::vector<QString> texts;
+    for (const QAction* action : commands.NewViewActions())
+        texts.push_back(action->text());
+    EXPECT_EQ(texts, (std::vector<QString>{QStringLiteral("&Passes"), QStringLiteral("C&lock (digital)"),
+                                           QStringLiteral("Space &weather")}));
+    EXPECT_EQ(commands.Action(32951), nullptr);
+    ViewFactoryRegistry::Instance().Unregister("ViewClock");
+    commands.UpdateActions();
+    EXPECT_FALSE(commands.Action(32921)->isEnabled()) << "unregistered after its action was made";
+    EXPECT_FALSE(commands.Execute(32921));
+    ViewFactoryRegistry::Instance().Register(ViewRegistration{"ViewClock", 32921, IDS_MENU_NEW_CLOCK_DIGITAL,
+                                                              [&made](const pugi::xml_node*) {
+                                                                  made.emplace_back("ViewClock");
+                                                                  return true;
+                                                              }});
     commands.UpdateActions();
     EXPECT_TRUE(commands.Action(32830)->isEnabled());
     EXPECT_TRUE(commands.Action(32921)->isEnabled()) << "a registered clock";
-    EXPECT_FALSE(commands.Action(32951)->isEnabled()) << "the analog clock is not registered";
     commands.Action(32830)->trigger();
     EXPECT_TRUE(commands.Execute(32923));
     // One space-weather view at a time.

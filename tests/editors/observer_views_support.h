@@ -10,6 +10,7 @@
 #include "event_pump.h"
 #include "model/observers/ObserverInstance.h"
 #include "views/graphics/WorldMaps.h"
+#include "views/graphics/radar/RadarViews.h"
 #include "views/tables/TableViews.h"
 #include "views/tables/ViewPasses.h"
 
@@ -33,14 +34,13 @@ protected:
         FramePrompts prompts;
         prompts.askSaveChanges = [](QWidget*) { return QMessageBox::No; };
         frame_->SetPrompts(std::move(prompts));
-        const auto keep = [this](const std::string& name, ViewFactory maker) {
-            if (std::find(kViews.begin(), kViews.end(), name) == kViews.end())
-                return;
-            ViewFactoryRegistry::Instance().Register(name, std::move(maker));
-            registered_.push_back(name);
-        };
-        RegisterTableViews(keep);
-        RegisterGraphicViews(keep);
+        for (const ViewRegistrations& family : {TableViewRegistrations(), RadarViewRegistrations(nullptr), WorldMapRegistrations()})
+            for (const ViewRegistration& view : family) {
+                if (std::find(kViews.begin(), kViews.end(), view.elementName) == kViews.end())
+                    continue;
+                ViewFactoryRegistry::Instance().Register(view);
+                registered_.push_back(view.elementName);
+            }
     }
     void TearDown() override
     {

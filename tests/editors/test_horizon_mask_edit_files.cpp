@@ -127,10 +127,10 @@ TEST_F(MaskEditor, ThePassesViewSearchesAgainAfterApply)
     Edit("Hills");
     // The table views, as the program registers them.
     std::vector<std::string> registered;
-    RegisterTableViews([&registered](const std::string& name, TableViewMaker maker) {
-        ViewFactoryRegistry::Instance().Register(name, std::move(maker));
-        registered.push_back(name);
-    });
+    for (const ViewRegistration& view : TableViewRegistrations()) {
+        ViewFactoryRegistry::Instance().Register(view);
+        registered.push_back(view.elementName);
+    }
     struct Unregister {
         std::vector<std::string>& names;
         ~Unregister()

@@ -11,6 +11,14 @@ is placed in the layer of the folder that defines it, links only to its own
 layer or those before it, compiles only files of its own folder, and no
 library reaches itself through its link lines.
 
+Inside views/graphics the folder order is the folder table of
+views/graphics/README.md: a file includes, and a library links, only its own
+folder and those before it. The tests under tests/views/graphics/<folder>/
+reach, through everything their link lines reach, no Qt library of a folder
+after their own (the plain C++ cores are free to share), and each links a
+library of its own folder; test folders the table does not name (maps,
+mapoutput, ...) test the graphic base ('.').
+
 Usage: check_layers.py <source root>"""
 import pathlib
 import re
@@ -119,6 +127,7 @@ def commands(text, name):
 
 libraries = {}  # name -> defining folder (relative)
 links = {}      # name -> set of names
+on_qt = set()   # the names whose own link lines name Qt
 compiled = []   # (library, listing file, source path)
 cmake_files = sorted(p for p in root.rglob("CMakeLists.txt") if not rel(p).split("/")[0].startswith(SKIPPED))
 for listing in cmake_files:
@@ -132,6 +141,22 @@ for listing in cmake_files:
     for args in commands(text, "target_link_libraries"):
         if args:
             links.setdefault(args[0], set()).update(a for a in args[1:] if not a.isupper())
+            if any(a.startswith("Qt6::") for a in args[1:]):
+                on_qt.add(args[0])
+    # The project's helper for a library of views (cmake/Skyvane.cmake).
+    for args in commands(text, "skyvane_add_view_library"):
+        if args:
+            libraries[args[0]] = here
+            part = None
+            for arg in args[1:]:
+                if arg in ("QT", "SOURCES", "LIBS"):
+                    part = arg
+                elif part == "SOURCES":
+                    compiled.append((args[0], listing, arg))
+                elif part == "LIBS":
+                    links.setdefault(args[0], set()).add(arg)
+                elif part == "QT":
+                    on_qt.add(args[0])
     for args in commands(text, "target_sources"):
         if args:
             for arg in args[1:]:
@@ -183,6 +208,116 @@ for name in sorted(libraries):
     if name not in state:
         visit(name, [name])
 
+# --- Inside the graphic views ---------------------------------------------------
+
+GRAPHICS = "views/graphics"
+
+
+def read_graphic_folders():
+    if not (root / GRAPHICS).is_dir():
+        return {}
+    readme = root / GRAPHICS / "README.md"
+    text = readme.read_text() if readme.is_file() else ""
+    m = re.search(r"^\| folder \| libraries \| what \|\n\|[-|]+\|\n((?:\|.*\n?)+)", text, re.M)
+    if not m:
+        faults.append(f"{GRAPHICS}/README.md: no folder table (| folder | libraries | what |)")
+        return {}
+    names = re.findall(r"^\| `([a-z]+/|\.)` \|", m.group(1), re.M)
+    return {name.rstrip("/"): i for i, name in enumerate(names)}
+
+
+graphic_rank = read_graphic_folders()
+
+
+def graphic_folder(path, is_dir=False):
+    """The folder of the graphic table that holds a path under views/graphics
+    ('.' for the base), None outside views/graphics, '?' for an unknown one."""
+    if path != GRAPHICS and not path.startswith(GRAPHICS + "/"):
+        return None
+    parts = path[len(GRAPHICS) + 1:].split("/") if path != GRAPHICS else []
+    if not parts or (len(parts) == 1 and not is_dir):
+        return "."
+    return parts[0] if parts[0] in graphic_rank else "?"
+
+
+if graphic_rank:
+    for path in sources(GRAPHICS):
+        own = graphic_folder(rel(path))
+        if own == "?":
+            faults.append(f"{rel(path)}: not in a folder of {GRAPHICS}/README.md")
+            continue
+        for target in include.findall(path.read_text(errors="replace")):
+            other = graphic_folder(target)
+            if other == "?":
+                faults.append(f"{rel(path)}: includes {target} from a folder {GRAPHICS}/README.md does not name")
+            elif other is not None and graphic_rank[other] > graphic_rank[own]:
+                faults.append(f"{rel(path)}: includes {target}, a graphic folder after its own")
+
+    def graphic_library(name):
+        return graphic_folder(libraries[name], is_dir=True) if name in libraries else None
+
+    for name, targets in sorted(links.items()):
+        own = graphic_library(name)
+        if own is None or own == "?":
+            continue
+        for target in sorted(targets):
+            other = graphic_library(target)
+            if other not in (None, "?") and graphic_rank[other] > graphic_rank[own]:
+                faults.append(f"{name} ({libraries[name]}) links {target} ({libraries[target]}), "
+                              f"a library of a graphic folder after its own")
+
+    def reach(names):
+        seen, todo = set(), list(names)
+        while todo:
+            name = todo.pop()
+            if name in seen:
+                continue
+            seen.add(name)
+            todo.extend(links.get(name, ()))
+        return seen
+
+    def keyword_list(args, keyword):
+        """The values after keyword up to the next upper-case keyword."""
+        if keyword not in args:
+            return []
+        values = []
+        for arg in args[args.index(keyword) + 1:]:
+            if arg.isupper():
+                break
+            values.append(arg)
+        return values
+
+    tests = []  # (test, its tests/ folder, direct libraries)
+    for listing in cmake_files:
+        here = rel(listing.parent)
+        if not here.startswith("tests/" + GRAPHICS):
+            continue
+        text = listing.read_text()
+        for args in commands(text, "skyvane_add_gtest"):
+            if args:
+                tests.append((args[0], here, keyword_list(args, "LIBS")))
+        for args in commands(text, "skyvane_add_test_folder"):
+            if args:
+                tests.append((f"the tests of {here}", here, keyword_list(args, "LIBS")))
+        for args in commands(text, "add_executable"):
+            if args:
+                tests.append((args[0], here, sorted(links.get(args[0], ()))))
+
+    for test, here, direct in tests:
+        folder = here[len("tests/"):]
+        own = graphic_folder(folder, is_dir=True)
+        if own == "?":
+            own = "."  # a test folder of the base (maps, mapoutput, ...)
+        direct = [name for name in direct if name in libraries]
+        for name in sorted(reach(direct)):
+            other = graphic_library(name)
+            if other not in (None, "?") and name in on_qt and graphic_rank[other] > graphic_rank[own]:
+                faults.append(f"{test} ({here}) reaches {name} ({libraries[name]}), a Qt library of a graphic "
+                              f"folder after its own")
+        if own != "." and not any(graphic_library(name) == own for name in direct):
+            faults.append(f"{test} ({here}) links no library of {GRAPHICS}/{own}/")
+
 print("\n".join(faults) if faults else
-      f"{len(layers)} layer folders, {len(order)} engine folders, {len(libraries)} libraries: order kept")
+      f"{len(layers)} layer folders, {len(order)} engine folders, {len(graphic_rank)} graphic folders, "
+      f"{len(libraries)} libraries: order kept")
 sys.exit(1 if faults else 0)

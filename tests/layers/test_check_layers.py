@@ -19,12 +19,20 @@ README = """# Tree
 | engine | `model/` |
 | shared Qt base | `ui/` |
 | view framework | `views/framework/` |
-| views | `views/tables/`, `editors/` |
+| views | `views/tables/`, `views/graphics/`, `editors/` |
 | application | `app/` |
 
 ## Next
 """
 MODEL_README = "| folder | holds |\n|---|---|\n| `core/` | basics |\n"
+GRAPHICS_README = """# views/graphics
+
+| folder | libraries | what |
+|---|---|---|
+| `.` | `lib_base` | the base |
+| `plots/` | `lib_plots` | plots |
+| `webmap/` | `lib_webmap` | the web map |
+"""
 
 GOOD = {
     "README.md": README,
@@ -41,6 +49,20 @@ GOOD = {
                                       "target_link_libraries(lib_framework PUBLIC lib_ui)\n",
     "app/CMakeLists.txt": "add_library(lib_app STATIC Main.cpp)\n"
                           "target_link_libraries(lib_app\n  PUBLIC lib_framework # the views\n  PRIVATE lib_model)\n",
+    "views/graphics/README.md": GRAPHICS_README,
+    "views/graphics/Base.h": '#include "views/framework/ViewBase.h"\n',
+    "views/graphics/plots/Plot.h": '#include "views/graphics/Base.h"\n',
+    "views/graphics/webmap/Map.h": '#include "views/graphics/plots/Plot.h"\n',
+    "views/graphics/CMakeLists.txt": "add_library(lib_base STATIC Base.cpp)\n"
+                                     "target_link_libraries(lib_base PUBLIC lib_framework Qt6::Widgets)\n",
+    "views/graphics/plots/CMakeLists.txt": "skyvane_add_view_library(lib_plots QT Widgets\n"
+                                           "  SOURCES Plot.cpp Plot.h LIBS lib_base)\n",
+    "views/graphics/webmap/CMakeLists.txt": "add_library(lib_webmap STATIC Map.cpp)\n"
+                                            "target_link_libraries(lib_webmap PUBLIC lib_base Qt6::WebEngineWidgets)\n",
+    "tests/views/graphics/plots/CMakeLists.txt": "skyvane_add_gtest(plot_tests SOURCES test.cpp\n"
+                                                 "  LIBS lib_app lib_plots Qt6::Test LABELS widgets)\n",
+    "tests/views/graphics/maps/CMakeLists.txt": "add_executable(map_tests test.cpp)\n"
+                                                "target_link_libraries(map_tests PRIVATE lib_base)\n",
 }
 
 # Each case: files changed from the good tree, and a text the failure names.
@@ -67,6 +89,33 @@ CASES = [
                             "target_sources(lib_app PRIVATE ${PROJECT_SOURCE_DIR}/editors/Editor.cpp)\n"},
      "lib_app of app/ compiles editors/Editor.cpp, a file of editors/"),
     ("no layer table", {"README.md": "# Tree\n"}, "no '## Layers' section"),
+    ("include of a later graphic folder", {"views/graphics/plots/Plot.h": '#include "views/graphics/webmap/Map.h"\n'},
+     "views/graphics/plots/Plot.h: includes views/graphics/webmap/Map.h, a graphic folder after its own"),
+    ("the base includes a family", {"views/graphics/Base.h": '#include "views/graphics/plots/Plot.h"\n'},
+     "a graphic folder after its own"),
+    ("a graphic folder the table does not name", {"views/graphics/globe/Globe.h": "#pragma once\n"},
+     "views/graphics/globe/Globe.h: not in a folder of views/graphics/README.md"),
+    ("no graphic folder table", {"views/graphics/README.md": "# views/graphics\n"}, "no folder table"),
+    ("link to a later graphic folder",
+     {"views/graphics/plots/CMakeLists.txt": "skyvane_add_view_library(lib_plots QT Widgets\n"
+                                             "  SOURCES Plot.cpp LIBS lib_base lib_webmap)\n"},
+     "lib_plots (views/graphics/plots) links lib_webmap (views/graphics/webmap), a library of a graphic folder after"),
+    ("a view library compiling another folder's file",
+     {"views/graphics/plots/CMakeLists.txt": "skyvane_add_view_library(lib_plots QT Widgets\n"
+                                             "  SOURCES ${PROJECT_SOURCE_DIR}/editors/Editor.cpp LIBS lib_base)\n"},
+     "lib_plots of views/graphics/ compiles editors/Editor.cpp, a file of editors/"),
+    ("a plot test reaching the web map through the application",
+     {"app/CMakeLists.txt": "add_library(lib_app STATIC Main.cpp)\n"
+                            "target_link_libraries(lib_app PUBLIC lib_framework lib_webmap)\n"},
+     "plot_tests (tests/views/graphics/plots) reaches lib_webmap (views/graphics/webmap), a Qt library"),
+    ("a map test linking the web map",
+     {"tests/views/graphics/maps/CMakeLists.txt": "add_executable(map_tests test.cpp)\n"
+                                                  "target_link_libraries(map_tests PRIVATE lib_base lib_webmap)\n"},
+     "map_tests (tests/views/graphics/maps) reaches lib_webmap"),
+    ("a plot test without the plots",
+     {"tests/views/graphics/plots/CMakeLists.txt": "skyvane_add_gtest(plot_tests SOURCES test.cpp\n"
+                                                   "  LIBS lib_app lib_base LABELS widgets)\n"},
+     "plot_tests (tests/views/graphics/plots) links no library of views/graphics/plots/"),
 ]
 
 

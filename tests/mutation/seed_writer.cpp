@@ -17,6 +17,11 @@
 #include "app/workspace/Workspace.h"
 #include "tracking/view/TrackingViews.h"
 #include "views/graphics/WorldMaps.h"
+#include "views/graphics/clocks/ViewClocks.h"
+#include "views/graphics/globe/GlobeViews.h"
+#include "views/graphics/plots/PlotViews.h"
+#include "views/graphics/radar/RadarViews.h"
+#include "views/graphics/webmap/ViewGoogleMapsEmbedded.h"
 #include "views/tables/DecayDownload.h"
 #include "views/tables/TableViews.h"
 
@@ -31,11 +36,12 @@ namespace {
 
 std::vector<std::string> g_kinds;
 
-template <class Maker>
-void Register(const std::string& elementName, Maker maker)
+void Register(const ViewRegistrations& views)
 {
-    g_kinds.push_back(elementName);
-    ViewFactoryRegistry::Instance().Register(elementName, std::move(maker));
+    for (const ViewRegistration& view : views) {
+        g_kinds.push_back(view.elementName);
+        ViewFactoryRegistry::Instance().Register(view);
+    }
 }
 
 void Pump()
@@ -60,9 +66,10 @@ int main(int argc, char** argv)
 
     SetMainFrameFactory(CMainFrame::Factory());
     InstallShellTools();
-    RegisterTableViews([](const std::string& name, TableViewMaker maker) { Register(name, std::move(maker)); });
-    RegisterGraphicViews([](const std::string& name, GraphicViewMaker maker) { Register(name, std::move(maker)); });
-    RegisterTrackingViews([](const std::string& name, TrackingViewMaker maker) { Register(name, std::move(maker)); });
+    for (const ViewRegistrations& family :
+         {TableViewRegistrations(), WorldMapRegistrations(), PlotViewRegistrations(), RadarViewRegistrations(nullptr),
+          GlobeViewRegistrations(), WebMapViewRegistrations(), ClockViewRegistrations(), TrackingViewRegistrations()})
+        Register(family);
     int failures = 0;
     {
         CSkyvaneApp app;

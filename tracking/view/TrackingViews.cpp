@@ -1,8 +1,11 @@
 #include "tracking/view/TrackingViews.h"
 
+#include "model/core/StringIds.h"
 #include "tracking/view/ViewTracking.h"
+#include "ui/CommandIds.h"
 
-void RegisterTrackingViews(const std::function<void(const std::string& elementName, TrackingViewMaker maker)>& add)
+ViewRegistrations TrackingViewRegistrations()
 {
-    add("ViewTracking", [](const pugi::xml_node* element) { return ViewTracking::CreateView(element); });
+    return {{"ViewTracking", command_id::kNewTracking, IDS_MENU_NEW_TRACKING,
+             [](const pugi::xml_node* element) { return ViewTracking::CreateView(element); }}};
 }

@@ -1,13 +1,8 @@
 #pragma once
-// The tracking view as the view factory knows it: its document element name
-// with the function that makes it (from its element, or new when null).
+// The tracking view as the program offers it: its document element name, its
+// File > New command and menu text, and the function that makes it (from its
+// element, or new when null).
 
-#include <pugixml.hpp>
+#include "views/framework/ViewRegistration.h"
 
-#include <functional>
-#include <string>
-
-using TrackingViewMaker = std::function<bool(const pugi::xml_node* element)>;
-
-// Calls add once per view of the tracking host.
-void RegisterTrackingViews(const std::function<void(const std::string& elementName, TrackingViewMaker maker)>& add);
+ViewRegistrations TrackingViewRegistrations();

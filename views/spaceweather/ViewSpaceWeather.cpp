@@ -9,6 +9,7 @@
 #include "model/core/Xml.h"
 #include "ui/AppMessages.h"
 #include "ui/AppText.h"
+#include "ui/CommandIds.h"
 #include "views/spaceweather/ViewSpaceWeatherPP.h"
 
 #include <QCheckBox>
@@ -303,7 +304,7 @@ bool ViewSpaceWeather::ApplyPropertyPage(ViewPropertyPage& page)
     return ViewBase::ApplyPropertyPage(page);
 }
 
-void RegisterSpaceWeatherView(const std::function<void(const std::string& elementName, SpaceWeatherViewMaker maker)>& add)
+ViewRegistrations SpaceWeatherViewRegistrations()
 {
-    add("ViewSpaceWeather", &ViewSpaceWeather::CreateView);
+    return {{"ViewSpaceWeather", command_id::kNewSpaceWeather, IDS_MENU_NEW_SPACE_WEATHER, &ViewSpaceWeather::CreateView}};
 }

@@ -14,6 +14,7 @@
 // and joins it.
 
 #include "views/framework/ViewBase.h"
+#include "views/framework/ViewRegistration.h"
 #include "views/framework/ViewSettingsPair.h"
 #include "views/framework/picture/PictureViewPart.h"
 #include "views/spaceweather/SpaceWeatherDownload.h"
@@ -111,6 +112,5 @@ private:
     std::atomic<long> downloads_{0};
 };
 
-using SpaceWeatherViewMaker = std::function<bool(const pugi::xml_node* element)>;
-// Names the view to the view factory.
-void RegisterSpaceWeatherView(const std::function<void(const std::string& elementName, SpaceWeatherViewMaker maker)>& add);
+// The view as File > New and documents make it.
+ViewRegistrations SpaceWeatherViewRegistrations();

@@ -1,5 +1,7 @@
 #include "views/tables/TableViews.h"
 
+#include "model/core/StringIds.h"
+#include "ui/CommandIds.h"
 #include "views/framework/ViewBase.h"
 #include "views/tables/ViewTextual.h"
 #include "views/tables/ViewListing.h"
@@ -24,17 +26,19 @@ bool MakeView(const pugi::xml_node* element)
 
 } // namespace
 
-void RegisterTableViews(const std::function<void(const std::string& elementName, TableViewMaker maker)>& add)
+ViewRegistrations TableViewRegistrations()
 {
-    // One line per view, e.g. add("ViewPasses", &MakeView<ViewPasses>);
-    add("ViewTextual", &MakeView<ViewTextual>);
-    add("ViewPasses", &MakeView<ViewPasses>);
-    add("ViewListing", &MakeView<ViewListing>);
-    add("ViewEclipses", &MakeView<ViewEclipses>);
-    add("ViewNearCollisions", &MakeView<ViewNearCollisions>);
-    add("ViewSolar", &MakeView<ViewSolar>);
-    add("ViewSATCAT", &MakeView<ViewSATCAT>);
-    add("ViewDecays", &MakeView<ViewDecays>);
-    add("ViewEclipsesSummary", &MakeView<ViewEclipsesSummary>);
-    add("ViewPassesSummary", &MakeView<ViewPassesSummary>);
+    using namespace command_id;
+    return {
+        {"ViewTextual", kNewTextual, IDS_MENU_NEW_SUMMARY, &MakeView<ViewTextual>},
+        {"ViewPasses", kNewPasses, IDS_MENU_NEW_PASSES, &MakeView<ViewPasses>},
+        {"ViewListing", kNewListing, IDS_MENU_NEW_LISTING, &MakeView<ViewListing>},
+        {"ViewEclipses", kNewEclipses, IDS_MENU_NEW_ECLIPSES, &MakeView<ViewEclipses>},
+        {"ViewNearCollisions", kNewNearCollisions, IDS_MENU_NEW_NEAR_COLLISIONS, &MakeView<ViewNearCollisions>},
+        {"ViewSolar", kNewSolar, IDS_MENU_NEW_SOLAR, &MakeView<ViewSolar>},
+        {"ViewSATCAT", kNewSatcat, IDS_MENU_NEW_SATCAT, &MakeView<ViewSATCAT>},
+        {"ViewDecays", kNewDecays, IDS_MENU_NEW_DECAYS, &MakeView<ViewDecays>},
+        {"ViewEclipsesSummary", kNewEclipsesSummary, IDS_MENU_NEW_ECLIPSES_SUMMARY, &MakeView<ViewEclipsesSummary>},
+        {"ViewPassesSummary", kNewPassesSummary, IDS_MENU_NEW_PASSES_SUMMARY, &MakeView<ViewPassesSummary>},
+    };
 }

@@ -48,10 +48,10 @@ protected:
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
         apptest::WriteQuietStartSettings();
         // The maps as main() names them to the view factory.
-        RegisterGraphicViews([this](const std::string& name, GraphicViewMaker maker) {
-            ViewFactoryRegistry::Instance().Register(name, std::move(maker));
-            registered_.push_back(name);
-        });
+        for (const ViewRegistration& view : WorldMapRegistrations()) {
+            ViewFactoryRegistry::Instance().Register(view);
+            registered_.push_back(view.elementName);
+        }
         frame_ = apptest::StartProgram(app_);
         ASSERT_NE(frame_, nullptr);
         FramePrompts prompts;

@@ -8,6 +8,7 @@
 #include "app/application/ViewFactoryRegistry.h"
 #include "ui/QtProfileStore.h"
 #include "app/frame/AppViewServices.h"
+#include "model/core/StringIds.h"
 #include "ui/CommandIds.h"
 #include "app/frame/InstalledTools.h"
 #include "app/frame/MainFrameWindow.h"
@@ -100,9 +101,10 @@ protected:
         std::filesystem::create_directories(folders_.Program() / "Help");
         for (const char* page : {"Contents.htm", kHelpPage})
             std::ofstream(folders_.Program() / "Help" / page) << "<html></html>";
-        ViewFactoryRegistry::Instance().Register(kViewElement, [](const pugi::xml_node* element) {
-            return ViewBase::PlaceViewInFrame(new WiringView(element));
-        });
+        ViewFactoryRegistry::Instance().Register(
+            ViewRegistration{kViewElement, kNewViewCommand, IDS_MENU_NEW_TRACKING, [](const pugi::xml_node* element) {
+                                 return ViewBase::PlaceViewInFrame(new WiringView(element));
+                             }});
         frame_ = apptest::StartProgram(app_);
         ASSERT_NE(frame_, nullptr);
         // Closing with a view open asks whether to save; a modal question

@@ -60,10 +60,10 @@ protected:
         TableViewFixture::SetUp();
         services_.bodies = bodies_;
         // As the program registers them.
-        RegisterTableViews([this](const std::string& name, TableViewMaker maker) {
-            ViewFactoryRegistry::Instance().Register(name, std::move(maker));
-            registered_.push_back(name);
-        });
+        for (const ViewRegistration& view : TableViewRegistrations()) {
+            ViewFactoryRegistry::Instance().Register(view);
+            registered_.push_back(view.elementName);
+        }
     }
     void TearDown() override
     {

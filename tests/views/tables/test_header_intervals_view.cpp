@@ -225,7 +225,8 @@ TEST_F(HeaderIntervalsView, RowTipsNameTheRowsObject)
 TEST(TableViewFactory, ThePassesAndListingViewsAreRegisteredByTheirElementNames)
 {
     std::vector<std::string> names;
-    RegisterTableViews([&](const std::string& name, TableViewMaker) { names.push_back(name); });
+    for (const ViewRegistration& view : TableViewRegistrations())
+        names.push_back(view.elementName);
     EXPECT_NE(std::find(names.begin(), names.end(), "ViewPasses"), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), "ViewListing"), names.end());
 }

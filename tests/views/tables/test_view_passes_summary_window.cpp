@@ -20,6 +20,7 @@
 #include "views/framework/ViewServices.h"
 #include "views/tables/TableViews.h"
 #include "views/tables/ViewPassesSummary.h"
+#include "ui/CommandIds.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -419,7 +420,8 @@ TEST_F(PassesSummaryWindow, ThePageClampsTheIntervalAndTheFactoryKnowsTheView)
     EXPECT_EQ(view->Hours(), 255);
 
     bool registered = false;
-    RegisterTableViews([&](const std::string& name, TableViewMaker) { registered |= name == "ViewPassesSummary"; });
+    for (const ViewRegistration& view : TableViewRegistrations())
+        registered |= view.elementName == "ViewPassesSummary" && view.commandId == command_id::kNewPassesSummary;
     EXPECT_TRUE(registered);
 }
 

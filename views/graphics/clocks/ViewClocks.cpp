@@ -8,6 +8,7 @@
 #include "model/core/Xml.h"
 #include "ui/AppText.h"
 #include "ui/ColorButton.h"
+#include "ui/CommandIds.h"
 #include "ui/ColorRefs.h"
 #include "views/graphics/clocks/ClockProperties.h"
 #include "views/graphics/clocks/ViewClockPages.h"
@@ -439,8 +440,10 @@ std::shared_ptr<PictureFrame> ViewClockAnalog::DrawFrame(const QRect& rect, doub
     return frame;
 }
 
-void RegisterClockViews(const std::function<void(const std::string& elementName, ClockViewMaker maker)>& add)
+ViewRegistrations ClockViewRegistrations()
 {
-    add("ViewClock", &ViewClock::CreateView);
-    add("ViewClockAnalog", &ViewClockAnalog::CreateView);
+    return {
+        {"ViewClock", command_id::kNewClockDigital, IDS_MENU_NEW_CLOCK_DIGITAL, &ViewClock::CreateView},
+        {"ViewClockAnalog", command_id::kNewClockAnalog, IDS_MENU_NEW_CLOCK_ANALOG, &ViewClockAnalog::CreateView},
+    };
 }

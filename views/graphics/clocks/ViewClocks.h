@@ -6,6 +6,7 @@
 // comparison per tick.
 
 #include "views/framework/ViewBase.h"
+#include "views/framework/ViewRegistration.h"
 #include "views/framework/ViewSettingsPair.h"
 #include "views/framework/properties/ViewPropertyPage.h"
 #include "views/framework/picture/PictureViewPart.h"
@@ -158,6 +159,5 @@ private:
     SystemTime lastTime_;  // worker only
 };
 
-using ClockViewMaker = std::function<bool(const pugi::xml_node* element)>;
-// Calls add once per clock view.
-void RegisterClockViews(const std::function<void(const std::string& elementName, ClockViewMaker maker)>& add);
+// The digital and analog clocks as File > New and documents make them.
+ViewRegistrations ClockViewRegistrations();

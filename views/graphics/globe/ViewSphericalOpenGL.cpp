@@ -5,10 +5,12 @@
 #include "model/core/Report.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
+#include "ui/CommandIds.h"
 #include "views/framework/ViewServices.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/globe/GLHelpers.h"
 #include "views/graphics/globe/GlobeFrameState.h"
+#include "views/graphics/globe/GlobeViews.h"
 
 #include <QOffscreenSurface>
 #include <QPaintEvent>
@@ -493,4 +495,9 @@ void ViewSphericalOpenGL::DrawGrid(Scene& scene)
         return;
     SetColorAndEmission(scene.settings.colorLonLat, CurrentGraphicServices().GetAlphaBlend(AlphaBlend::LongLatGrid));
     glCallList(scene.gl->gridList);
+}
+
+ViewRegistrations GlobeViewRegistrations()
+{
+    return {{"ViewSpherical", command_id::kNewSpherical, IDS_MENU_NEW_SPHERICAL, &ViewSphericalOpenGL::CreateView}};
 }

@@ -7,10 +7,12 @@
 #include "model/instances/SatelliteInstance.h"
 #include "model/objects/Satellite.h"
 #include "ui/AppText.h"
+#include "ui/CommandIds.h"
 #include "ui/ControlIds.h"
 #include "ui/MarkerShapes.h"
 #include "views/framework/picture/DrawableSatellites.h"
 #include "views/graphics/GraphicServices.h"
+#include "views/graphics/plots/PlotViews.h"
 #include "views/graphics/plots/ViewAltitudePP.h"
 
 #include <QFontMetricsF>
@@ -422,4 +424,9 @@ void ViewAltitude::OnDrag(const QPoint& from, const QPoint& to)
     // The plot follows the pointer: 360 degrees across the window.
     if (width() > 0)
         PanCenter(Time().GetViewJulianDate(), (from.x() - to.x()) * 360.0 / width(), 0.0, true);
+}
+
+ViewRegistrations PlotViewRegistrations()
+{
+    return {{ViewAltitude::kElement, command_id::kNewAltitude, IDS_MENU_NEW_ALTITUDE, &ViewAltitude::CreateView}};
 }

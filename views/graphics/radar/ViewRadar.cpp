@@ -5,10 +5,12 @@
 #include "model/core/StringTable.h"
 #include "ui/AppMessages.h"
 #include "ui/AppText.h"
+#include "ui/CommandIds.h"
 #include "ui/ControlIds.h"
 #include "views/framework/ViewServices.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/radar/RadarGeometry.h"
+#include "views/graphics/radar/RadarViews.h"
 #include "views/graphics/radar/ViewRadarPP.h"
 #include "views/graphics/reference/ReferenceData.h"
 
@@ -493,4 +495,10 @@ void ViewRadar::OnHover(const QPoint& point)
     const QString text = StatusTextAt(point);
     if (!text.isEmpty())
         CurrentGraphicServices().SetStatusText(text);
+}
+
+ViewRegistrations RadarViewRegistrations(const ReferenceData* stars)
+{
+    ViewRadar::SetReferenceData(stars);
+    return {{ViewRadar::kElement, command_id::kNewRadar, IDS_MENU_NEW_RADAR, &ViewRadar::CreateView}};
 }

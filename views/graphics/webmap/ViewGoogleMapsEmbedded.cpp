@@ -219,11 +219,12 @@ bool ViewGoogleMapsEmbedded::CreateView(const pugi::xml_node* element)
     return ViewBase::PlaceViewInFrame(new ViewGoogleMapsEmbedded(element));
 }
 
-void RegisterWebMapViews(const std::function<void(const std::string& elementName,
-                                                  std::function<bool(const pugi::xml_node*)> maker)>& add)
+ViewRegistrations WebMapViewRegistrations()
 {
+    ViewRegistrations views;
     for (const char* name : {"ViewGoogleMapsEmbedded", "ViewGoogleEarthEmbedded", "ViewGoogleEarth"})
-        add(name, &ViewGoogleMapsEmbedded::CreateView);
+        views.push_back({name, 0, 0, &ViewGoogleMapsEmbedded::CreateView});
+    return views;
 }
 
 // ---- The view -----------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 // Threads: the user-interface thread owns the browser and runs every
 // statement; the worker only builds batches.
 
+#include "views/framework/ViewRegistration.h"
 #include "views/framework/ViewSettingsPair.h"
 #include "views/framework/picture/PictureViewPart.h"
 #include "views/graphics/ViewProjection.h"
@@ -165,7 +166,6 @@ private:
     bool flushQueued_ = false;
 };
 
-// Adds the web map's names ("ViewGoogleMapsEmbedded", "ViewGoogleEarthEmbedded",
-// "ViewGoogleEarth") to the document factory.
-void RegisterWebMapViews(const std::function<void(const std::string& elementName,
-                                                  std::function<bool(const pugi::xml_node*)> maker)>& add);
+// The web map's names for documents ("ViewGoogleMapsEmbedded",
+// "ViewGoogleEarthEmbedded", "ViewGoogleEarth"); it has no File > New command.
+ViewRegistrations WebMapViewRegistrations();

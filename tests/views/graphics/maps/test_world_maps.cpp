@@ -100,10 +100,10 @@ protected:
     }
     void RegisterMaps()
     {
-        RegisterGraphicViews([this](const std::string& name, GraphicViewMaker maker) {
-            ViewFactoryRegistry::Instance().Register(name, std::move(maker));
-            registered_.push_back(name);
-        });
+        for (const ViewRegistration& view : WorldMapRegistrations()) {
+            ViewFactoryRegistry::Instance().Register(view);
+            registered_.push_back(view.elementName);
+        }
     }
 
     MapServices graphics_;

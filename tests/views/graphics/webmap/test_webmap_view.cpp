@@ -501,9 +501,10 @@ TEST_F(WebMapViewTest, KeysZoomAndPan)
 TEST_F(WebMapViewTest, DocumentsOpenOneMapUnderTheThreeNames)
 {
     std::map<std::string, std::function<bool(const pugi::xml_node*)>> makers;
-    RegisterWebMapViews([&](const std::string& name, std::function<bool(const pugi::xml_node*)> maker) {
-        makers[name] = std::move(maker);
-    });
+    for (const ViewRegistration& view : WebMapViewRegistrations()) {
+        EXPECT_EQ(view.commandId, 0) << "documents only";
+        makers[view.elementName] = view.maker;
+    }
     ASSERT_EQ(makers.size(), 3u);
     ASSERT_TRUE(makers.count("ViewGoogleMapsEmbedded") && makers.count("ViewGoogleEarthEmbedded"));
 

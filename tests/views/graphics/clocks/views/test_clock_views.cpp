@@ -365,10 +365,10 @@ TEST_F(ClockViewTest, UnknownLabelPositionShowsTheTextAlone)
 
 TEST_F(ClockViewTest, FactoriesMakeBothClocks)
 {
-    RegisterGraphicViews([this](const std::string& name, GraphicViewMaker maker) {
-        ViewFactoryRegistry::Instance().Register(name, std::move(maker));
-        registered_.push_back(name);
-    });
+    for (const ViewRegistration& view : ClockViewRegistrations()) {
+        ViewFactoryRegistry::Instance().Register(view);
+        registered_.push_back(view.elementName);
+    }
     for (const char* name : {"ViewClock", "ViewClockAnalog"}) {
         const size_t before = workspace_->MdiViews().size();
         ASSERT_TRUE(ViewFactoryRegistry::Instance().Create(name, nullptr)) << name;

@@ -22,6 +22,7 @@
 #include "views/graphics/WorldMaps.h"
 #include "views/graphics/plots/AltitudeGeometry.h"
 #include "output_test_support.h"
+#include "views/graphics/plots/PlotViews.h"
 #include "views/graphics/plots/ViewAltitude.h"
 #include "views/graphics/plots/ViewAltitudePP.h"
 
@@ -869,6 +870,7 @@ TEST_F(AltitudeViewTest, SavedElementReadsBackAndTheViewIsRegistered)
     EXPECT_EQ(read.HelpTopic(), QStringLiteral("ViewsAltitude.htm"));
 
     std::vector<std::string> names;
-    RegisterGraphicViews([&](const std::string& name, GraphicViewMaker) { names.push_back(name); });
+    for (const ViewRegistration& view : PlotViewRegistrations())
+        names.push_back(view.elementName);
     EXPECT_NE(std::find(names.begin(), names.end(), "ViewAltitude"), names.end());
 }

@@ -12,8 +12,10 @@
 #include "views/framework/worker/ViewEvent.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/WorldMaps.h"
+#include "views/graphics/radar/RadarViews.h"
 #include "views/graphics/radar/ViewRadar.h"
 #include "views/graphics/radar/ViewRadarPP.h"
+#include "ui/CommandIds.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -158,14 +160,15 @@ TEST_F(RadarPageTest, CentreRowsChooseThePositionOnEdit)
 TEST(RadarRegistration, RegisteredWithTheGraphicViews)
 {
     bool found = false;
-    RegisterGraphicViews([&](const std::string& name, GraphicViewMaker maker) {
-        if (name == ViewRadar::kElement) {
+    for (const ViewRegistration& view : RadarViewRegistrations(nullptr)) {
+        if (view.elementName == ViewRadar::kElement) {
             found = true;
-            auto* const* target = maker.target<bool (*)(const pugi::xml_node*)>();
+            EXPECT_EQ(view.commandId, command_id::kNewRadar);
+            auto* const* target = view.maker.target<bool (*)(const pugi::xml_node*)>();
             ASSERT_NE(target, nullptr);
             EXPECT_EQ(*target, &ViewRadar::CreateView);
         }
-    });
+    }
     EXPECT_TRUE(found);
 }
 
