@@ -298,6 +298,22 @@ void SortAlongKeys(int* keys, Value* values, int n)
         }
 }
 
+// The extremes of a figure's points (not empty).
+struct FigureBounds {
+    double minX, minY, maxX, maxY;
+    explicit FigureBounds(const Figure& figure)
+        : minX(figure.front().x), minY(figure.front().y), maxX(minX), maxY(minY)
+    {
+        for (const Point& p : figure) {
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+        }
+    }
+    bool Finite() const { return std::isfinite(minX + maxX + minY + maxY); }
+};
+
 inline uint32_t CoverageOf(float winding, bool complement)
 {
     float c = std::min(std::fabs(winding), 1.0f);
@@ -319,19 +335,13 @@ void RasterizeFigure(const Figure& figure, bool complement, const QRect& rect, c
     // Only the figure's bounds need cells, unless its complement is filled.
     int left = area.left(), top = area.top(), right = area.right() + 1, bottom = area.bottom() + 1;
     if (!complement) {
-        double minX = figure.front().x, maxX = minX, minY = figure.front().y, maxY = minY;
-        for (const Point& p : figure) {
-            minX = std::min(minX, p.x);
-            maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y);
-            maxY = std::max(maxY, p.y);
-        }
-        if (!std::isfinite(minX + maxX + minY + maxY))
+        const FigureBounds bounds(figure);
+        if (!bounds.Finite())
             return;
-        left = std::max(left, int(std::floor(std::max(minX, -1e6))));
-        right = std::min(right, int(std::ceil(std::min(maxX, 1e6))) + 1);
-        top = std::max(top, int(std::floor(std::max(minY, -1e6))));
-        bottom = std::min(bottom, int(std::ceil(std::min(maxY, 1e6))) + 1);
+        left = std::max(left, int(std::floor(std::max(bounds.minX, -1e6))));
+        right = std::min(right, int(std::ceil(std::min(bounds.maxX, 1e6))) + 1);
+        top = std::max(top, int(std::floor(std::max(bounds.minY, -1e6))));
+        bottom = std::min(bottom, int(std::ceil(std::min(bounds.maxY, 1e6))) + 1);
         if (left >= right || top >= bottom)
             return;
     }
@@ -512,24 +522,77 @@ int CoverageUnion::At(int x, int y) const
     return cover_[std::size_t(y) * std::size_t(size_.width()) + std::size_t(x)];
 }
 
-void CoverageUnion::Add(const Figure& figure, bool complement, const QRect& rect)
+bool CoverageUnion::Covers(const PixelBox& box) const
 {
-    const int width = size_.width();
+    const int left = std::max(box.left, 0), right = std::min(box.right, size_.width());
+    const int top = std::max(box.top, 0), bottom = std::min(box.bottom, size_.height());
+    return left >= right || top >= bottom || Saturated(left, top, right, bottom);
+}
+
+void CoverageUnion::Add(const Figure& figure, bool complement, const QRect& rect, const PixelBox* box)
+{
+    const int width = size_.width(), height = size_.height();
+    QRect area(0, 0, width, height);
     if (!complement && figure.size() > 2) {
-        // A figure whose bounds lie within the runs already covered adds nothing.
-        double minX = figure.front().x, maxX = minX, minY = figure.front().y, maxY = minY;
-        for (const Point& p : figure) {
-            minX = std::min(minX, p.x);
-            maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y);
-            maxY = std::max(maxY, p.y);
+        // Only the rows where the figure reaches past the runs already fully
+        // covered can change: each row's coverage lies between the edges
+        // that cross it, and rows are measured independently.
+        int top = 0, bottom = height, left = 0, right = width;
+        if (box) {
+            top = std::max(top, box->top);
+            bottom = std::min(bottom, box->bottom);
+            left = std::max(left, box->left);
+            right = std::min(right, box->right);
+        } else {
+            const FigureBounds bounds(figure);
+            if (!bounds.Finite())
+                return;
+            top = std::max(top, int(std::floor(std::max(bounds.minY, -1.0))));
+            bottom = std::min(bottom, int(std::ceil(std::min(bounds.maxY, 1e6))) + 1);
         }
-        if (minX >= 0 && minY >= 0 && maxX < width && maxY < size_.height() &&
-            Saturated(int(minX), int(minY), int(std::ceil(maxX)) + 1, int(std::ceil(maxY)) + 1))
+        if (top >= bottom || left >= right)
             return;
+        static thread_local std::vector<std::pair<double, double>> reach;
+        reach.assign(std::size_t(bottom - top), {HUGE_VAL, -HUGE_VAL});
+        const std::size_t n = figure.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const Point& a = figure[i];
+            const Point& b = figure[(i + 1) % n];
+            const double y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+            if (!(y1 >= top && y0 < bottom))
+                continue; // off the rows, or not a number
+            const int first = std::max(top, int(std::floor(y0)));
+            const int last = std::min(bottom - 1, std::max(first, int(std::ceil(y1)) - 1));
+            // Where the edge is at the top and bottom of each row it crosses
+            // (a level edge: its two ends).
+            const auto at = [&](double rowY) {
+                return a.x + (b.x - a.x) * (std::clamp(rowY, y0, y1) - a.y) / (b.y - a.y);
+            };
+            for (int y = first; y <= last; ++y) {
+                const double xa = y1 > y0 ? at(y) : a.x, xb = y1 > y0 ? at(y + 1.0) : b.x;
+                auto& [lo, hi] = reach[std::size_t(y - top)];
+                lo = std::min({lo, xa, xb});
+                hi = std::max({hi, xa, xb});
+            }
+        }
+        int firstRow = bottom, lastRow = top - 1;
+        for (int y = top; y < bottom; ++y) {
+            const auto [lo, hi] = reach[std::size_t(y - top)];
+            if (!(lo <= hi))
+                continue;
+            const int x0 = int(std::max(double(left), std::floor(lo)));
+            const int x1 = int(std::min(double(right), std::floor(hi) + 1));
+            if (x0 >= x1 || (full_[y].first <= x0 && full_[y].second >= x1))
+                continue;
+            firstRow = std::min(firstRow, y);
+            lastRow = y;
+        }
+        if (firstRow > lastRow)
+            return;
+        area = QRect(0, firstRow, width, lastRow - firstRow + 1);
     }
-    RasterizeFigure(figure, complement, rect, QRect(QPoint(0, 0), size_), [&](int y, int x0, int x1, uint32_t c) {
-        if (c == 0)
+    RasterizeFigure(figure, complement, rect, area, [&](int y, int x0, int x1, uint32_t c) {
+        if (c == 0 || (full_[y].first <= x0 && full_[y].second >= x1))
             return;
         uint8_t* row = cover_.data() + std::size_t(y) * std::size_t(width);
         if (c == 255) {
@@ -614,47 +677,144 @@ void CoverageUnion::PaintWith(QPainter& painter, QRgb color)
     Clear();
 }
 
-void StrokePolyline(QImage& image, const Figure& line, QRgb color, const std::vector<double>& dashes)
+namespace {
+
+// A colour at each coverage as the raster engine blends it (Coloured), kept
+// while the colour stays: thousands of tracks of one colour share it.
+struct CoverageColours {
+    uint32_t premultiplied = 0;
+    bool made = false;
+    uint32_t at[256];
+
+    void For(uint32_t color)
+    {
+        if (made && color == premultiplied)
+            return;
+        premultiplied = color;
+        made = true;
+        for (uint32_t c = 0; c < 256; ++c)
+            at[c] = Coloured(color, c);
+    }
+};
+
+// Where along a dash pattern a pen is; a step is drawn when its middle
+// falls on a dash.
+class DashWalk {
+public:
+    explicit DashWalk(const std::vector<double>& dashes) : dashes_(dashes)
+    {
+        for (double d : dashes)
+            pattern_ += std::max(d, 0.0);
+    }
+    bool Solid() const { return !(pattern_ > 0); }
+    // Moves the pen a step without asking where it is.
+    void Advance(double length)
+    {
+        phase_ += length;
+        while (phase_ >= pattern_)
+            phase_ -= pattern_;
+    }
+    bool PenDown(double length)
+    {
+        double at = phase_ + length / 2;
+        phase_ += length;
+        while (phase_ >= pattern_)
+            phase_ -= pattern_;
+        while (at >= pattern_)
+            at -= pattern_;
+        for (std::size_t k = 0; k < dashes_.size(); ++k) {
+            if (at < dashes_[k])
+                return k % 2 == 0;
+            at -= std::max(dashes_[k], 0.0);
+        }
+        return true;
+    }
+
+private:
+    const std::vector<double>& dashes_;
+    double pattern_ = 0;
+    double phase_ = 0;
+};
+
+inline uint32_t CoverageLevel(double coverage)
 {
-    if (line.size() < 2 || (image.format() != QImage::Format_ARGB32_Premultiplied &&
-                            image.format() != QImage::Format_RGB32))
+    return std::min(uint32_t(coverage * 255.0 + 0.5), 255u);
+}
+
+} // namespace
+
+LineStrokes::LineStrokes(QImage& image) : image_(image)
+{
+    if (image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_RGB32)
+        words_ = (image.width() + 63) / 64;
+}
+
+bool LineStrokes::Solid(int left, int top, int right, int bottom) const
+{
+    const int firstWord = left / 64, lastWord = right / 64;
+    const uint64_t firstMask = ~uint64_t(0) << (left % 64);
+    const uint64_t lastMask = ~uint64_t(0) >> (63 - right % 64);
+    for (int y = top; y <= bottom; ++y) {
+        const uint64_t* row = solid_.data() + std::size_t(y) * std::size_t(words_);
+        for (int w = firstWord; w <= lastWord; ++w) {
+            uint64_t mask = ~uint64_t(0);
+            if (w == firstWord)
+                mask &= firstMask;
+            if (w == lastWord)
+                mask &= lastMask;
+            if ((row[w] & mask) != mask)
+                return false;
+        }
+    }
+    return true;
+}
+
+void LineStrokes::Stroke(const Figure& line, QRgb color, const std::vector<double>& dashes)
+{
+    if (line.size() < 2 || words_ == 0)
         return;
     const uint32_t premultiplied = Premultiplied(color);
     if (premultiplied == 0)
         return;
-    const int width = image.width(), height = image.height();
-    uchar* const bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
+    static thread_local CoverageColours colours;
+    colours.For(premultiplied);
+    if (!colourKnown_ || premultiplied != solidColour_) {
+        // A pixel of exactly this colour stays so under any stroke of it
+        // only when a blend of it over itself gives it back at every
+        // coverage. Lines that keep changing colour are not followed.
+        solidColour_ = premultiplied;
+        colourKnown_ = true;
+        follow_ = ++colourChanges_ <= kMostColourChanges;
+        for (uint32_t c = 1; follow_ && c < 256; ++c) {
+            const uint32_t source = colours.at[c];
+            follow_ = source + ByteMul(premultiplied, (~source) >> 24) == premultiplied;
+        }
+        if (follow_)
+            solid_.assign(std::size_t(words_) * std::size_t(image_.height()), 0);
+    }
+    const int width = image_.width(), height = image_.height();
+    uchar* const bits = image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
+    uint64_t* const solid = follow_ ? solid_.data() : nullptr;
+    const uint32_t target = solidColour_;
     const auto plot = [&](int x, int y, double coverage) {
         if (x < 0 || y < 0 || x >= width || y >= height)
             return;
-        const auto c = uint32_t(coverage * 255.0 + 0.5);
+        const uint32_t c = CoverageLevel(coverage);
         if (c == 0)
             return;
-        BlendPixel(reinterpret_cast<uint32_t*>(bits + y * stride) + x, Coloured(premultiplied, std::min(c, 255u)));
+        uint64_t* word = solid ? solid + std::size_t(y) * std::size_t(words_) + std::size_t(x / 64) : nullptr;
+        const uint64_t bit = uint64_t(1) << (x % 64);
+        if (word && (*word & bit))
+            return;
+        auto* dest = reinterpret_cast<uint32_t*>(bits + y * stride) + x;
+        const uint32_t source = colours.at[c];
+        *dest = source + ByteMul(*dest, (~source) >> 24);
+        if (word && *dest == target)
+            *word |= bit;
     };
-    // Where along the dash pattern the pen is; a pixel is drawn when the
-    // middle of its step falls on a dash.
-    double pattern = 0;
-    for (double d : dashes)
-        pattern += std::max(d, 0.0);
-    double phase = 0;
-    const auto penDown = [&](double length) {
-        if (!(pattern > 0))
-            return true;
-        double at = phase + length / 2;
-        phase += length;
-        while (phase >= pattern)
-            phase -= pattern;
-        while (at >= pattern)
-            at -= pattern;
-        for (std::size_t k = 0; k < dashes.size(); ++k) {
-            if (at < dashes[k])
-                return k % 2 == 0;
-            at -= std::max(dashes[k], 0.0);
-        }
-        return true;
-    };
+    DashWalk dash(dashes);
+    const bool dashed = !dash.Solid();
     for (std::size_t i = 0; i + 1 < line.size(); ++i) {
         double x0 = line[i].x, y0 = line[i].y, x1 = line[i + 1].x, y1 = line[i + 1].y;
         if (!std::isfinite(x0 + y0 + x1 + y1))
@@ -678,8 +838,23 @@ void StrokePolyline(QImage& image, const Figure& line, QRgb color, const std::ve
             continue;
         if (std::abs(end - start) > 65536)
             continue; // nothing a map draws; a runaway point
+        if (solid) {
+            // The steps lie within half a pixel of the segment's ends along
+            // it: the pixels they reach are within this box. Where all hold
+            // the colour already, only the pen moves along the pattern.
+            const int minor0 = int(std::floor(std::min(y0, y1))) - 1, minor1 = int(std::ceil(std::max(y0, y1))) + 1;
+            const int major0 = std::min(start, stop), major1 = std::max(start, stop);
+            const int left = std::max(0, steep ? minor0 : major0), right = std::min(width - 1, steep ? minor1 : major1);
+            const int top = std::max(0, steep ? major0 : minor0), bottom = std::min(height - 1, steep ? major1 : minor1);
+            if (left > right || top > bottom || Solid(left, top, right, bottom)) {
+                if (dashed)
+                    for (int x = start; x != stop; x += direction)
+                        dash.Advance(step);
+                continue;
+            }
+        }
         for (int x = start; x != stop; x += direction) {
-            if (!penDown(step))
+            if (dashed && !dash.PenDown(step))
                 continue;
             const double y = y0 + gradient * (x - x0);
             const double floorY = std::floor(y);
@@ -694,6 +869,11 @@ void StrokePolyline(QImage& image, const Figure& line, QRgb color, const std::ve
             }
         }
     }
+}
+
+void StrokePolyline(QImage& image, const Figure& line, QRgb color, const std::vector<double>& dashes)
+{
+    LineStrokes(image).Stroke(line, color, dashes);
 }
 
 } // namespace map_layers

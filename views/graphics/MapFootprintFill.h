@@ -53,7 +53,11 @@ public:
     // figure's. complement: rect exclusive-or the figure instead (a circle
     // round a pole), as the painter fills such a path; the figure's detours
     // round the map edges reach a pixel past rect and count there too.
-    void Add(const Figure& figure, bool complement, const QRect& rect);
+    // box, when given, holds every pixel the figure covers (SmallCircleBox).
+    void Add(const Figure& figure, bool complement, const QRect& rect, const PixelBox* box = nullptr);
+    // Whether every pixel of box within the image is already fully covered:
+    // a figure there would add nothing.
+    bool Covers(const PixelBox& box) const;
     bool Empty() const { return top_ >= bottom_; }
     // The coverage at a pixel (tests).
     int At(int x, int y) const;
@@ -90,5 +94,32 @@ private:
 // (empty: solid), restarting with each polyline. Pixels outside the image
 // are left out.
 void StrokePolyline(QImage& image, const Figure& line, QRgb color, const std::vector<double>& dashes);
+
+// Many polylines stroked one after the other into one image, each exactly
+// as StrokePolyline strokes it. Thousands of lines of one opaque colour soon
+// leave most of the pixels they cross exactly that colour, where a further
+// stroke of it changes nothing: such pixels (kept as one bit each, which
+// stays in the cache where the image would not) are not read again, and a
+// segment over nothing else is passed over.
+class LineStrokes {
+public:
+    // image: ARGB32 premultiplied or RGB32 (else nothing is drawn); it must
+    // outlive this and not change otherwise meanwhile.
+    explicit LineStrokes(QImage& image);
+    void Stroke(const Figure& line, QRgb color, const std::vector<double>& dashes);
+
+private:
+    static constexpr int kMostColourChanges = 64;
+    // Whether every pixel of [left, right] x [top, bottom] holds the colour.
+    bool Solid(int left, int top, int right, int bottom) const;
+
+    QImage& image_;
+    int words_ = 0; // per row of the bits
+    // Per pixel, whether it holds solidColour_ (premultiplied) exactly.
+    std::vector<uint64_t> solid_;
+    uint32_t solidColour_ = 0;
+    bool colourKnown_ = false, follow_ = false;
+    int colourChanges_ = 0;
+};
 
 } // namespace map_layers

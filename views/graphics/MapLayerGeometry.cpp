@@ -163,6 +163,51 @@ private:
 
 } // namespace
 
+std::optional<PixelBox> SmallCircleBox(const MapGeometry& map, double lon0, double lat0, double radius)
+{
+    if (!std::isfinite(lon0) || !std::isfinite(lat0) || !(radius >= 0) || !(radius < kPi / 2))
+        return std::nullopt;
+    const double south = lat0 - radius, north = lat0 + radius;
+    const double sinR = std::sin(radius), cosLat = std::cos(lat0);
+    // A circle that reaches a pole has no longitude range.
+    if (south <= -kPi / 2 + 1e-9 || north >= kPi / 2 - 1e-9 || !(sinR < cosLat * (1 - 1e-12)))
+        return std::nullopt;
+    // The circle's longitudes lie within lon0 +- spread, its latitudes
+    // within lat0 +- radius. Every projection here is x = (lon - centre)
+    // times a factor of the latitude alone, largest nearest the equator, and
+    // y of the latitude alone: the extremes are at the corners of that
+    // range or at its latitude nearest the equator.
+    const double spread = std::asin(sinR / cosLat) * kDeg;
+    const double r = map.EdgeReferenceDeg();
+    const double lon = WrapAbove(lon0 * kDeg, r);
+    const double latitudes[3] = {south * kDeg, north * kDeg, std::clamp(0.0, south, north) * kDeg};
+    const double margin = 2; // the points' rounding to whole pixels, and more
+    double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+    const bool overEdge = lon - spread <= r + 1e-9 || lon + spread >= r + 360.0 - 1e-9;
+    for (double latDeg : latitudes)
+        for (double lonDeg : {lon - spread, lon + spread}) {
+            const Point p = map_projection::Project(map.kind, map.rect, std::clamp(lonDeg, r, r + 360.0), latDeg,
+                                                    r + 180.0);
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+        }
+    if (!std::isfinite(minX + maxX + minY + maxY))
+        return std::nullopt;
+    if (overEdge) {
+        // Its pieces meet the edges; the detours between them lie outside.
+        minX = map.rect.left;
+        maxX = map.rect.left + map.rect.width;
+    }
+    PixelBox box;
+    box.left = int(std::floor(minX - margin));
+    box.right = int(std::ceil(maxX + margin)) + 1;
+    box.top = int(std::floor(minY - margin));
+    box.bottom = int(std::ceil(maxY + margin)) + 1;
+    return box;
+}
+
 SmallCircle BuildSmallCircle(const MapGeometry& map, double lon0, double lat0, double radius, double step)
 {
     SmallCircle circle;

@@ -62,6 +62,15 @@ SmallCircle BuildSmallCircle(const MapGeometry& map, double lon0, double lat0, d
 void BuildSmallCircle(const MapGeometry& map, double lon0, double lat0, double radius, double step,
                       SmallCircle& circle);
 
+// A box of whole pixels [left, right) x [top, bottom) that holds every pixel
+// the figure of BuildSmallCircle covers on the map (a circle over the map
+// edge: the map's whole width), found without building it; none for a circle
+// round a pole.
+struct PixelBox {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+std::optional<PixelBox> SmallCircleBox(const MapGeometry& map, double lon0, double lat0, double radius);
+
 // Odd-even point in polygon (the polygon is closed implicitly).
 bool ContainsOddEven(const Figure& polygon, Point p);
 

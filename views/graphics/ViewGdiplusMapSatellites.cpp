@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -51,22 +52,31 @@ bool UsablePosition(const GeodeticPosition& position)
 }
 
 // One ground track: the position at from, the stored samples, the position
-// at to, cut at the map edges. Stroked straight into the frame's image when
-// direct is set (1-pixel lines), else by the painter.
-void DrawTrack(QPainter& painter, QImage* direct, QPen pen, int style, const map_layers::MapGeometry& map,
-               Satellite& satellite, const PositionsInfoList& samples, double from, double to)
+// at to, cut at the map edges; the satellite's position at the frame's date
+// is known (now). Stroked straight into the frame's image when direct is
+// set (1-pixel lines), else by the painter.
+void DrawTrack(QPainter& painter, map_layers::LineStrokes* direct, QPen pen, int style,
+               const map_layers::MapGeometry& map, Satellite& satellite, const PositionsInfoList& samples, double from,
+               double to, double frameDate, const GeodeticPosition& now)
 {
     if (style == 0)
         return;
     ApplyLineStyleGdiplus(pen, style);
+    const auto end = [&](double date, GeodeticPosition& position) {
+        if (date == frameDate)
+            position = now;
+        else if (!satellite.GetGeodeticPosition(date, position))
+            return false;
+        return UsablePosition(position);
+    };
     map_layers::WrappedPolyline line(map);
     GeodeticPosition position;
-    if (satellite.GetGeodeticPosition(from, position) && UsablePosition(position))
+    if (end(from, position))
         line.Add(position.GetLongitudeDeg(), position.GetLatitudeDeg());
     for (size_t i = 0; i < samples.GetCount(); ++i)
         if (samples.GetPosition(int(i), position))
             line.Add(position.GetLongitudeDeg(), position.GetLatitudeDeg());
-    if (satellite.GetGeodeticPosition(to, position) && UsablePosition(position))
+    if (end(to, position))
         line.Add(position.GetLongitudeDeg(), position.GetLatitudeDeg());
     if (direct) {
         std::vector<double> dashes;
@@ -74,7 +84,7 @@ void DrawTrack(QPainter& painter, QImage* direct, QPen pen, int style, const map
             for (qreal d : pen.dashPattern())
                 dashes.push_back(d * pen.widthF());
         for (const map_layers::Figure& piece : line.Pieces())
-            map_layers::StrokePolyline(*direct, piece, pen.color().rgba(), dashes);
+            direct->Stroke(piece, pen.color().rgba(), dashes);
         return;
     }
     painter.setPen(pen);
@@ -227,9 +237,16 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
                 const auto radius = map_layers::FootprintRadius(d.position.GetAltitude(), elevation, refraction);
                 if (!radius)
                     continue;
+                // A footprint where the shading is already full adds nothing:
+                // most of a crowded map's are not even built.
+                const auto box = map_layers::SmallCircleBox(map, d.position.GetLongitude(), d.position.GetLatitude(),
+                                                            *radius);
+                if (box && coverage.Covers(*box))
+                    continue;
                 map_layers::BuildSmallCircle(map, d.position.GetLongitude(), d.position.GetLatitude(), *radius, 0.1,
                                              circle);
-                coverage.Add(circle.points, circle.centreOutside, rect);
+                coverage.Add(circle.points, circle.centreOutside, rect,
+                             box && !circle.centreOutside ? &*box : nullptr);
             }
             if (direct) {
                 coverage.BlendInto(*direct, shade, &mask);
@@ -273,6 +290,10 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
     // allows; the painter draws wider ones (a print's) and through a
     // transformation.
     QImage* const trackImage = lineWidth == 1.0 ? map_layers::DirectFillTarget(painter) : nullptr;
+    std::optional<map_layers::LineStrokes> strokes;
+    if (trackImage)
+        strokes.emplace(*trackImage);
+    map_layers::LineStrokes* const direct = strokes ? &*strokes : nullptr;
     painter.save();
     painter.setBrush(Qt::NoBrush);
     for (std::size_t i = 0; i < drawn.size(); ++i) {
@@ -292,13 +313,13 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
         const QPen pen(ColorFromRef(d.attributes.color), lineWidth);
         if (d.attributes.lineForward != 0) {
             const double to = t + unit * d.attributes.numTracksForward;
-            DrawTrack(painter, trackImage, pen, d.attributes.lineForward, map, satellite,
-                      instance->UpdateTrackPositions(satellite, t, to, step, true), t, to);
+            DrawTrack(painter, direct, pen, d.attributes.lineForward, map, satellite,
+                      instance->UpdateTrackPositions(satellite, t, to, step, true), t, to, t, d.position);
         }
         if (d.attributes.lineBackward != 0) {
             const double from = t - unit * d.attributes.numTracksBackward;
-            DrawTrack(painter, trackImage, pen, d.attributes.lineBackward, map, satellite,
-                      instance->UpdateTrackPositions(satellite, from, t, step, false), from, t);
+            DrawTrack(painter, direct, pen, d.attributes.lineBackward, map, satellite,
+                      instance->UpdateTrackPositions(satellite, from, t, step, false), from, t, t, d.position);
         }
     }
     painter.restore();

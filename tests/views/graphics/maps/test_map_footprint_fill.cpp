@@ -253,3 +253,58 @@ TEST(MapFootprintFill, DirectTargetOnlyForAPlainImagePainter)
     QPainter painter(&rgb);
     EXPECT_EQ(DirectFillTarget(painter), nullptr);
 }
+
+// A crowd of footprints on every projection, some over the map edge and
+// some round a pole, added as the maps add them: a footprint whose box is
+// already fully shaded is not built, one that reaches past the full runs is
+// measured only on the rows it can change. The union is still exactly the
+// most each footprint covers each pixel alone, and every pixel a footprint
+// covers lies inside its box.
+TEST(MapFootprintFill, SkippedFootprintsChangeNothing)
+{
+    const int w = 360, h = 180;
+    const QRect rect(0, 0, w - 1, h - 1);
+    for (const auto kind : {map_projection::Kind::Cylindrical, map_projection::Kind::Elliptical,
+                            map_projection::Kind::Robinson, map_projection::Kind::Sinusoidal}) {
+        const MapGeometry map{kind, {0, 0, double(rect.width()), double(rect.height())}, 30};
+        CoverageUnion crowd, alone;
+        crowd.Reset(QSize(w, h));
+        alone.Reset(QSize(w, h));
+        std::vector<int> most(std::size_t(w) * h, 0);
+        int built = 0, skipped = 0;
+        for (int n = 0; n < 400; ++n) {
+            const double lon = std::fmod(n * 0.618033988749 * 360.0, 360.0) - 180.0;
+            const double lat = std::fmod(n * 0.754877666247 * 150.0, 150.0) - 75.0;
+            const double radius = (n % 7 == 0 ? 30.0 : 16.0 + (n % 5)) * kRad;
+            const SmallCircle circle = BuildSmallCircle(map, lon * kRad, lat * kRad, radius, 0.1);
+            const auto box = SmallCircleBox(map, lon * kRad, lat * kRad, radius);
+            alone.Add(circle.points, circle.centreOutside, rect);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const int c = alone.At(x, y);
+                    if (c == 0)
+                        continue;
+                    most[std::size_t(y) * w + x] = std::max(most[std::size_t(y) * w + x], c);
+                    if (box) {
+                        ASSERT_TRUE(x >= box->left && x < box->right && y >= box->top && y < box->bottom)
+                            << int(kind) << ": footprint " << n << " covers " << x << ", " << y << " outside its box";
+                    }
+                }
+            QImage scratch(w, h, QImage::Format_ARGB32_Premultiplied);
+            alone.BlendInto(scratch, 0, nullptr); // empties it
+            if (box && crowd.Covers(*box)) {
+                ++skipped;
+                continue;
+            }
+            ++built;
+            crowd.Add(circle.points, circle.centreOutside, rect, box && !circle.centreOutside ? &*box : nullptr);
+        }
+        int differing = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                differing += crowd.At(x, y) != most[std::size_t(y) * w + x];
+        EXPECT_EQ(differing, 0) << int(kind);
+        EXPECT_GT(skipped, 100) << int(kind);
+        EXPECT_GT(built, 50) << int(kind);
+    }
+}
