@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 #include <unordered_set>
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr int kIdRole = Qt::UserRole;
+constexpr int kSampleRows = 200;
 
 } // namespace
 
@@ -34,6 +36,11 @@ ObjectListCtrl::ObjectListCtrl(QWidget* parent) : QTreeWidget(parent)
     header()->setSectionsClickable(true);
     header()->setStretchLastSection(false);
     setDragEnabled(false);
+    QAbstractItemModel* rows = model();
+    connect(rows, &QAbstractItemModel::rowsInserted, this, &ObjectListCtrl::ScheduleFit);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, &ObjectListCtrl::ScheduleFit);
+    connect(rows, &QAbstractItemModel::modelReset, this, &ObjectListCtrl::ScheduleFit);
+    connect(rows, &QAbstractItemModel::dataChanged, this, &ObjectListCtrl::ScheduleFit);
     // Ctrl+C is ours before the list's own copy and before any shortcut.
     installEventFilter(this);
 }
@@ -63,6 +70,7 @@ bool ObjectListCtrl::eventFilter(QObject* watched, QEvent* event)
 void ObjectListCtrl::InitColumnTitles(const QStringList& titles)
 {
     equalColumns_ = true;
+    neededWidths_.clear();
     setColumnCount(static_cast<int>(titles.size()));
     setHeaderLabels(titles);
     for (int i = 0; i < titles.size(); ++i)
@@ -94,15 +102,57 @@ int ObjectListCtrl::PreferredColumnsWidth() const
     return width;
 }
 
+void ObjectListCtrl::ScheduleFit()
+{
+    neededWidths_.clear();
+    if (fitPending_ || !equalColumns_)
+        return;
+    fitPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        fitPending_ = false;
+        FitColumns();
+    });
+}
+
+int ObjectListCtrl::NeededColumnWidth(int column) const
+{
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) +
+                       2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+    int widest = header()->sectionSizeHint(column);
+    const QFontMetrics metrics(font());
+    const int rows = topLevelItemCount();
+    const int step = std::max(1, rows / kSampleRows);
+    for (int row = 0; row < rows; row += step)
+        if (const QTreeWidgetItem* item = topLevelItem(row))
+            widest = std::max(widest, metrics.horizontalAdvance(item->text(column)) + margin);
+    return widest;
+}
+
 void ObjectListCtrl::FitColumns()
 {
     const int count = columnCount();
     if (!equalColumns_ || count <= 0)
         return;
+    if (static_cast<int>(neededWidths_.size()) != count) {
+        neededWidths_.clear();
+        for (int i = 0; i < count; ++i)
+            neededWidths_.push_back(NeededColumnWidth(i));
+    }
     const int scroll = verticalScrollBar() ? verticalScrollBar()->sizeHint().width() : 0;
-    const int each = std::max(20, (width() - scroll - 3) / count);
+    const int available = width() - scroll - 3;
+    const int each = std::max(20, available / count);
+    const int needed = *std::max_element(neededWidths_.begin(), neededWidths_.end());
+    if (needed <= each) {
+        for (int i = 0; i < count; ++i)
+            setColumnWidth(i, each);
+        return;
+    }
+    int total = 0;
+    for (int width : neededWidths_)
+        total += width;
+    const int spare = std::max(0, available - total) / count;
     for (int i = 0; i < count; ++i)
-        setColumnWidth(i, each);
+        setColumnWidth(i, neededWidths_[static_cast<size_t>(i)] + spare);
 }
 
 void ObjectListCtrl::resizeEvent(QResizeEvent* event)

@@ -59,8 +59,11 @@ public:
     static bool CopyDataToClipboard(const ClipboardData& data);
 
 protected:
-    // Columns of equal width (the client width less the scroll bar, less 3),
-    // fitted again on every resize.
+    // Columns sharing the client width (less the scroll bar, less 3), fitted
+    // again on every resize and when rows change: equal widths when each
+    // column's title and widest value fit in an equal share, else each column
+    // gets what it needs and the width left over is shared out (a horizontal
+    // scroll bar when even that does not fit).
     void InitColumnTitles(const QStringList& titles);
     // Columns as wide as their sample texts in the list's font (or their
     // titles, when wider); kept on resize.
@@ -85,11 +88,19 @@ protected:
 
 private:
     void FitColumns();
+    // The width a column needs for its title and its widest text, measured
+    // on at most kSampleRows rows spread over the list, so that a list of
+    // tens of thousands of cities costs no more than a short one.
+    int NeededColumnWidth(int column) const;
+    // Fits the columns once the current burst of row changes is over.
+    void ScheduleFit();
     static bool IsCopyKey(const QEvent& event);
 
     bool descending_ = false;
     int sortColumn_ = -1;
     bool equalColumns_ = false;
+    bool fitPending_ = false;
+    std::vector<int> neededWidths_; // empty: measure again
     bool reordering_ = false;
     QPoint pressPoint_;
     bool pressed_ = false;

@@ -10,6 +10,7 @@
 #include "app/frame/MainFrameWindow.h"
 #include "app/workspace/MessagesDlg.h"
 #include "app_test_support.h"
+#include "event_pump.h"
 #include "editors/observers/CityDatabase.h"
 #include "editors/observers/ObserverDatabaseListCtrl.h"
 #include "editors/observers/ObserverEdit.h"
@@ -257,10 +258,19 @@ TEST_F(CitySearch, ThePageIsTheEditorsSecondTabWithItsControls)
     EXPECT_EQ(countries, (QStringList{"<All countries>", "Austria", "Germany", "South Africa"}));
     EXPECT_EQ(Page()->CountryList()->itemData(2).toInt(), ('D' << 8) | 'E');
     EXPECT_EQ(Page()->SelectedCountry(), 0);
-    // A seventh of the width each.
+    // Every title shows whole ("Latitude (d:m:s)" was cut off in a seventh of
+    // the width); together the columns fill the list.
     ShowPage();
-    EXPECT_EQ(List()->columnWidth(0), List()->columnWidth(6));
-    EXPECT_NEAR(List()->columnWidth(0) * 7, List()->viewport()->width(), 7 + 40);
+    const auto fitted = [this] {
+        int total = 0;
+        for (int i = 0; i < 7; ++i) {
+            if (List()->columnWidth(i) < List()->header()->sectionSizeHint(i))
+                return false;
+            total += List()->columnWidth(i);
+        }
+        return total >= List()->viewport()->width() - 7 - 40;
+    };
+    EXPECT_TRUE(apptest::PumpUntil(fitted));
 }
 
 TEST_F(CitySearch, BergInAllCountriesListsEachCityOnceUnderItsFirstMatchingName)

@@ -3,12 +3,14 @@
 
 #include "list_bar_support.h"
 #include "list_drag_support.h"
+#include "event_pump.h"
 
 #include "model/observers/ObserverInstance.h"
 #include "ui/AngleTexts.h"
 #include "ui/EditorControls.h"
 #include "views/framework/objects/ViewObjectMessages.h"
 
+#include <QHeaderView>
 #include <QMainWindow>
 #include <QMenu>
 #include <QTest>
@@ -75,8 +77,19 @@ TEST_F(ObserverBar, TheRootIsSelectedAndItsObserversListedWithPositionsAndUsage)
     EXPECT_EQ(row->text(2).toStdString(), lima->FormatLatitude());
     EXPECT_EQ(row->text(3).toStdString(), lima->FormatAltitude());
     EXPECT_EQ(row->text(4), QString::number(lima->GetRefCount() - 1));
-    // Equal widths.
-    EXPECT_EQ(list->columnWidth(0), list->columnWidth(4));
+    // Every title and position shows whole in a list too narrow for five
+    // equal columns; a wide list shares its width equally.
+    const auto titlesWhole = [list] {
+        for (int i = 0; i < list->columnCount(); ++i)
+            if (list->columnWidth(i) < list->header()->sectionSizeHint(i))
+                return false;
+        return true;
+    };
+    list->resize(260, list->height());
+    EXPECT_TRUE(apptest::PumpUntil(titlesWhole));
+    EXPECT_GT(list->columnWidth(1), list->columnWidth(4));
+    list->resize(2000, list->height());
+    EXPECT_TRUE(apptest::PumpUntil([&] { return titlesWhole() && list->columnWidth(0) == list->columnWidth(4); }));
 }
 
 // The observers' texts are in the degree-sign form; the engine's readers take

@@ -73,9 +73,12 @@ TEST_F(SatelliteSearchPage, ListsNamedSatellitesWithDesignatorsInThreeColumns)
     EXPECT_EQ(iss->text(1), QStringLiteral("25544"));
     EXPECT_EQ(iss->text(2), QStringLiteral("1998-067A"));
     EXPECT_EQ(page_->Rows().size(), 7u);
-    // The columns share the width.
-    EXPECT_EQ(List()->columnWidth(0), List()->columnWidth(1));
-    EXPECT_EQ(List()->columnWidth(1), List()->columnWidth(2));
+    // Each column holds its heading and its widest value once the list has
+    // fitted its new rows; what is left of the width is shared.
+    QCoreApplication::processEvents();
+    for (int column = 0; column < 3; ++column)
+        EXPECT_GE(List()->columnWidth(column), List()->header()->sectionSizeHint(column)) << column;
+    EXPECT_GT(List()->columnWidth(0), List()->fontMetrics().horizontalAdvance(iss->text(0)));
 
     // A satellite made without a designator is never listed.
     ASSERT_TRUE(AddSatellite(catalog_, {77001, "NO DESIGNATOR", ""}));

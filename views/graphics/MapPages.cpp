@@ -249,6 +249,7 @@ ViewPropertyPage* ViewGdiplusMapProjection::GetOwnPage()
             ownPage_ = std::make_unique<ViewGdiplusMapProjectionPP>(this, GetTitlePrefix());
         else
             ownPage_ = std::make_unique<ViewCylindricalPP>(this, GetTitlePrefix());
+        AddSizeMeanings(*ownPage_, *this);
     }
     return ownPage_.get();
 }

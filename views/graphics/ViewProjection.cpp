@@ -4,14 +4,125 @@
 #include "model/core/Xml.h"
 #include "views/framework/properties/ViewPropertyPage.h"
 
+#include "model/core/StringIds.h"
+#include "model/core/StringTable.h"
+#include "views/framework/output/FontSettings.h"
+
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 
 #include <algorithm>
+#include <functional>
 
 int ScaleSymbolSize(long long base, int width)
 {
     const long long size = ClampSymbolSize(base) + 2LL * std::max(width, 0) / 800;
     return static_cast<int>(std::max<long long>(size, 1));
+}
+
+namespace {
+
+// The label follows its edit and the window each time it shows.
+class SizeMeaningLabel final : public QLabel {
+public:
+    SizeMeaningLabel(QLineEdit* edit, std::function<QString(int)> meaning)
+        : QLabel(edit->parentWidget()), edit_(edit), meaning_(std::move(meaning))
+    {
+        setObjectName(QStringLiteral("sizeMeaning") + edit->objectName());
+        setEnabled(false); // a note, not a control
+        connect(edit, &QLineEdit::textChanged, this, &SizeMeaningLabel::Refresh);
+        Refresh();
+    }
+    void Refresh()
+    {
+        bool ok = false;
+        const int value = edit_ ? edit_->text().toInt(&ok) : 0;
+        setText(ok || (edit_ && edit_->text().isEmpty()) ? meaning_(ok ? value : 0) : QString());
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        Refresh();
+        QLabel::showEvent(event);
+    }
+
+private:
+    QPointer<QLineEdit> edit_;
+    std::function<QString(int)> meaning_;
+};
+
+// The layout that holds the widget, searched from the top of its parent.
+QLayout* HoldingLayout(QLayout* layout, QWidget* widget, int& index)
+{
+    if (!layout)
+        return nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == widget) {
+            index = i;
+            return layout;
+        }
+        if (QLayout* found = HoldingLayout(item->layout(), widget, index))
+            return found;
+    }
+    return nullptr;
+}
+
+// Places the label after the edit and the spin buttons that follow it.
+void PlaceAfter(QLineEdit* edit, QLabel* label)
+{
+    QWidget* parent = edit->parentWidget();
+    int index = -1;
+    QLayout* layout = parent ? HoldingLayout(parent->layout(), edit, index) : nullptr;
+    if (auto* box = qobject_cast<QBoxLayout*>(layout)) {
+        int at = index + 1;
+        // Spin buttons sit right after their edit.
+        if (at < box->count() && box->itemAt(at)->widget() && !qobject_cast<QLabel*>(box->itemAt(at)->widget()) &&
+            !qobject_cast<QLineEdit*>(box->itemAt(at)->widget()))
+            ++at;
+        box->insertWidget(at, label);
+    } else if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+        int free = column + columnSpan;
+        while (grid->itemAtPosition(row, free))
+            ++free;
+        grid->addWidget(label, row, free);
+    } else {
+        delete label;
+    }
+}
+
+QString SizeText(int zeroId, int otherId, int offset, int size)
+{
+    return QString::fromStdString(FormatStringId(offset == 0 ? zeroId : otherId, size));
+}
+
+} // namespace
+
+void AddSizeMeanings(ViewPropertyPage& page, const ViewBase& view)
+{
+    const QPointer<ViewBase> shown(const_cast<ViewBase*>(&view));
+    if (auto* font = page.Control<QLineEdit>(ViewFont::kSizeEditId); font && font->isEnabled()) {
+        PlaceAfter(font, new SizeMeaningLabel(font, [shown](int offset) {
+                       FontSettings settings;
+                       settings.size = offset;
+                       const int points = ViewFont::ScaledFontSize(settings, shown ? shown->rect() : QRect());
+                       return SizeText(IDS_PAGE_SIZE_DEFAULT_POINTS, IDS_PAGE_SIZE_POINTS, offset, points);
+                   }));
+    }
+    for (int id : {ViewProjection::kSatelliteSymbolSizeEdit, ViewProjection::kObserverSymbolSizeEdit}) {
+        if (auto* symbol = page.Control<QLineEdit>(id)) {
+            PlaceAfter(symbol, new SizeMeaningLabel(symbol, [shown](int offset) {
+                           const int pixels = 2 * ScaleSymbolSize(offset, shown ? shown->width() : 0);
+                           return SizeText(IDS_PAGE_SIZE_DEFAULT_PIXELS, IDS_PAGE_SIZE_PIXELS, offset, pixels);
+                       }));
+        }
+    }
 }
 
 ViewProjection::ViewProjection(QWidget* parent) : ViewBase(parent) {}

@@ -18,6 +18,13 @@ struct SymbolSizeOffsets {
 // width / 800 in whole pixels, at least 1. The base is clamped first.
 int ScaleSymbolSize(long long base, int width);
 
+class ViewPropertyPage;
+// Beside the page's font size (1080) and symbol size edits (1081, 1082): a
+// note of what the number gives in the view's window as it is now, the
+// font in points, the markers in pixels across; 0 is named the default. The
+// stored numbers stay what they are (additions to the sizes the window gives).
+void AddSizeMeanings(ViewPropertyPage& page, const ViewBase& view);
+
 class ViewProjection : public ViewBase, protected OverlayHooks {
     Q_OBJECT
 public:

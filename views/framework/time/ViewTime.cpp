@@ -154,6 +154,10 @@ QString ViewTime::BuildTitleText() const
         title += QStringLiteral(" (\u2190 \u00D7%1)").arg(kSpeedTable[-speedIndex_]);
     else if (speedIndex_ > 0)
         title += QStringLiteral(" (\u2192 \u00D7%1)").arg(kSpeedTable[speedIndex_]);
+    // Views that pause on their own (a dated SATCAT, space weather) offer no
+    // pause to the user, so only a user's pause is named.
+    if (paused_ && view_.SupportsTimeControl())
+        title += QStringLiteral(" (%1)").arg(Text(IDS_VIEW_TITLE_PAUSED));
     return title;
 }
 

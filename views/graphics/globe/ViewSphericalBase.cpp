@@ -69,6 +69,7 @@ ViewSphericalBase::ViewSphericalBase(QWidget* parent) : ViewProjection(parent)
         EditedCenter().SetAltitudeInUse(true);
     }
     page_ = std::make_unique<ViewSphericalPP>(this);
+    AddSizeMeanings(*page_, *this);
 }
 
 ViewSphericalBase::~ViewSphericalBase()

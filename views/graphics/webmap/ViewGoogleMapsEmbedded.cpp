@@ -240,6 +240,7 @@ ViewGoogleMapsEmbedded::ViewGoogleMapsEmbedded(const pugi::xml_node* element, QW
         svgPaths_[size_t(shape)] = GetShapeSvgPath(shape).toStdString();
     pageNumber_ = webmap_host::Register(this);
     ownPage_ = std::make_unique<ViewGoogleMapsEmbeddedPP>(this);
+    AddSizeMeanings(*ownPage_, *this);
     if (element)
         LoadFromXml(*element);
     setFocusPolicy(Qt::StrongFocus);

@@ -129,7 +129,9 @@ TEST_F(ViewTime, SpeedTitlesMenuTextsAndLimits)
     DateAtJ2000();
     for (const Case& c : cases) {
         view_->Time().SetSpeedIndex(c.index);
-        EXPECT_TRUE(view_->Time().BuildTitleText().endsWith(QString::fromUtf8(c.titleEnd))) << view_->Time().BuildTitleText().toStdString();
+        // The fixture's fixed date is a paused view, which the title names last.
+        const QString end = QString::fromUtf8(c.titleEnd) + QStringLiteral(" (paused)");
+        EXPECT_TRUE(view_->Time().BuildTitleText().endsWith(end)) << view_->Time().BuildTitleText().toStdString();
         bool enabled = false;
         bool checked = false;
         ASSERT_TRUE(view_->UpdateCommand(command_id::kTimeAccelerate, enabled, checked));
@@ -265,6 +267,28 @@ TEST_F(ViewTime, TimeStepKeysOnTheKeypadAndTheMainKeys)
     EXPECT_DOUBLE_EQ(view_->Time().TimeOffset(), 60);
 }
 
+TEST_F(ViewTime, APausedViewSaysSoInItsTitle)
+{
+    view_->Time().SetPaused(true, kJ2000);
+    view_->Commit();
+    EXPECT_TRUE(view_->Time().BuildTitleText().endsWith(QStringLiteral("] (paused)")))
+        << view_->Time().BuildTitleText().toStdString();
+    // Speed and pause together: the speed, then the pause.
+    view_->Time().SetSpeedIndex(3);
+    EXPECT_TRUE(view_->Time().BuildTitleText().endsWith(QStringLiteral(" (\u2192 \u00D715) (paused)")))
+        << view_->Time().BuildTitleText().toStdString();
+    view_->Time().SetSpeedIndex(0);
+    view_->Time().SetPaused(false);
+    EXPECT_FALSE(view_->Time().BuildTitleText().contains(QStringLiteral("paused")));
+    // The P key pauses and the title follows.
+    EXPECT_TRUE(Key(Qt::Key_P));
+    EXPECT_TRUE(view_->Time().BuildTitleText().endsWith(QStringLiteral(" (paused)")));
+    // A view without time control that pauses itself (a dated box score)
+    // names no pause the user could undo.
+    view_->supportsTimeControl = false;
+    EXPECT_FALSE(view_->Time().BuildTitleText().contains(QStringLiteral("paused")));
+}
+
 // Regression: pausing froze the view's date, offsets included, and then
 // added the offsets again (a view 3,248 days back jumped another 3,248).
 TEST_F(ViewTime, PauseKeepsTheShownDate)
@@ -390,9 +414,10 @@ TEST(ViewTimeTitle, Utc)
         view.Commit();
         std::string date;
         ASSERT_TRUE(FormatJulianDate(kJ2000, date, false, false));
-        EXPECT_EQ(view.Time().BuildTitleText(), QStringLiteral("View: [%1 UTC]").arg(QString::fromStdString(date)));
+        EXPECT_EQ(view.Time().BuildTitleText(),
+                  QStringLiteral("View: [%1 UTC] (paused)").arg(QString::fromStdString(date)));
         view.SetName(QStringLiteral("ISS"));
-        EXPECT_EQ(view.Time().BuildTitleText(), QStringLiteral("ISS [%1 UTC]").arg(QString::fromStdString(date)));
+        EXPECT_EQ(view.Time().BuildTitleText(), QStringLiteral("ISS [%1 UTC] (paused)").arg(QString::fromStdString(date)));
     }
     SetViewServices(nullptr);
 }
@@ -416,7 +441,7 @@ TEST(ViewTimeTitle, LocalZone)
             zone.isDaylightTime(QDateTime::currentDateTimeUtc()) ? QTimeZone::DaylightTime : QTimeZone::StandardTime,
             QTimeZone::LongName);
         const QString title = view.Time().BuildTitleText();
-        EXPECT_TRUE(title.endsWith(QStringLiteral(" %1]").arg(name))) << title.toStdString();
+        EXPECT_TRUE(title.endsWith(QStringLiteral(" %1] (paused)").arg(name))) << title.toStdString();
         EXPECT_FALSE(title.contains(QStringLiteral("UTC"))) << title.toStdString();
     }
     SetViewServices(nullptr);

@@ -16,8 +16,10 @@
 #include "views/graphics/radar/ViewRadar.h"
 #include "views/graphics/radar/ViewRadarPP.h"
 #include "ui/CommandIds.h"
+#include "views/framework/output/FontSettings.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -86,6 +88,47 @@ TEST_F(RadarPageTest, CheckBoxesSwatchesAndMagnitudeReachTheEditedSettings)
     EXPECT_EQ(page->Control<QLineEdit>(ViewRadarPP::kLimitingMagnitudeId)->text(), QStringLiteral("3"));
     ASSERT_TRUE(view->ApplyPropertyPage(*page));
     EXPECT_EQ(view->EditedSettings(), settings);
+}
+
+// The font size and the symbol sizes are additions: beside each the page
+// says what the number gives in this window, 0 named the default. Typing
+// changes the note; what is stored stays the number typed.
+TEST_F(RadarPageTest, SizeNotesSayWhatTheNumbersGiveInThisWindow)
+{
+    ViewRadar* view = Place(new ViewRadar(), 800, 400);
+    ViewRadarPP* page = PageOf(view);
+    auto* size = page->Control<QLineEdit>(ViewFont::kSizeEditId);
+    ASSERT_NE(size, nullptr);
+    auto* note = page->findChild<QLabel*>(QStringLiteral("sizeMeaning%1").arg(ViewFont::kSizeEditId));
+    ASSERT_NE(note, nullptr);
+    const auto points = [&](int offset) {
+        FontSettings font;
+        font.size = offset;
+        return ViewFont::ScaledFontSize(font, view->rect());
+    };
+    EXPECT_EQ(size->text(), QStringLiteral("0"));
+    EXPECT_EQ(note->text(), QStringLiteral("0 = the default: %1 pt in this window").arg(points(0)));
+    size->selectAll();
+    QTest::keyClicks(size, QStringLiteral("3"));
+    EXPECT_EQ(note->text(), QStringLiteral("%1 pt in this window").arg(points(3)));
+    ASSERT_TRUE(view->ApplyPropertyPage(*page));
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        EXPECT_EQ(view->EditedFont().size, 3);
+    }
+
+    auto* satellites = page->Control<QLineEdit>(ViewProjection::kSatelliteSymbolSizeEdit);
+    ASSERT_NE(satellites, nullptr);
+    auto* symbolNote =
+        page->findChild<QLabel*>(QStringLiteral("sizeMeaning%1").arg(ViewProjection::kSatelliteSymbolSizeEdit));
+    ASSERT_NE(symbolNote, nullptr);
+    EXPECT_EQ(symbolNote->text(),
+              QStringLiteral("0 = the default: %1 pixels in this window").arg(2 * ScaleSymbolSize(0, view->width())));
+    satellites->selectAll();
+    QTest::keyClicks(satellites, QStringLiteral("-2"));
+    EXPECT_EQ(symbolNote->text(), QStringLiteral("%1 pixels in this window").arg(2 * ScaleSymbolSize(-2, view->width())));
+    ASSERT_TRUE(view->ApplyPropertyPage(*page));
+    EXPECT_EQ(view->EditedSymbolSizes().satelliteSymbolSize, -2);
 }
 
 // A magnitude that is no whole number is refused naming the field, the
