@@ -22,7 +22,7 @@
 #include "views/graphics/globe/GlobeViews.h"
 #include "views/graphics/plots/PlotViews.h"
 #include "views/graphics/radar/RadarViews.h"
-#include "views/graphics/webmap/ViewGoogleMapsEmbedded.h"
+#include "views/graphics/webmap/WebMapModule.h"
 #include "views/graphics/webmap/WebEngineSwitches.h"
 #include "views/tables/TableViews.h"
 #include "tracking/view/TrackingViews.h"
@@ -224,7 +224,7 @@ int main(int argc, char** argv)
         PlotViewRegistrations(),
         RadarViewRegistrations(&referenceData),
         GlobeViewRegistrations(),
-        WebMapViewRegistrations(),
+        WebMapModuleRegistrations(),
         ClockViewRegistrations(),
         TableViewRegistrations(),
         TrackingViewRegistrations(),

@@ -38,10 +38,9 @@ std::set<std::string> PluginsIn(const fs::path& folder)
     return found;
 }
 
-// The entries of the run path an ELF file carries, as readelf shows them.
-std::vector<std::string> RunPathEntries(const fs::path& file)
+// What a shell command writes.
+std::string CommandOutput(const std::string& command)
 {
-    const std::string command = "readelf -d '" + file.string() + "' 2>/dev/null";
     std::string text;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -49,6 +48,13 @@ std::vector<std::string> RunPathEntries(const fs::path& file)
             text.append(buffer, n);
         ::pclose(pipe);
     }
+    return text;
+}
+
+// The entries of the run path an ELF file carries, as readelf shows them.
+std::vector<std::string> RunPathEntries(const fs::path& file)
+{
+    const std::string text = CommandOutput("readelf -d '" + file.string() + "' 2>/dev/null");
     std::vector<std::string> entries;
     for (const char* tag : {"Library runpath: [", "Library rpath: ["}) {
         const size_t start = text.find(tag);
@@ -62,6 +68,21 @@ std::vector<std::string> RunPathEntries(const fs::path& file)
             entries.push_back(""); // getline drops a last empty entry
     }
     return entries;
+}
+
+// The loader's complaints when it binds every symbol of the program with the
+// module loaded into it, as the program loads the module: one line per
+// symbol that neither the program nor a library either of them needs defines.
+std::vector<std::string> UnboundSymbols(const fs::path& program, const fs::path& module)
+{
+    const std::string text = CommandOutput("LD_TRACE_LOADED_OBJECTS=1 LD_WARN=yes LD_BIND_NOW=yes LD_PRELOAD='" +
+                                           module.string() + "' '" + program.string() + "' 2>&1");
+    std::vector<std::string> unbound;
+    std::stringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("undefined symbol") != std::string::npos || line.find("cannot be preloaded") != std::string::npos)
+            unbound.push_back(line);
+    return unbound;
 }
 
 // What a program folder must hold, and the helper found from it.
@@ -83,6 +104,11 @@ void ExpectProgramFolder(const fs::path& folder)
         EXPECT_EQ(RunPathEntries(folder / file), std::vector<std::string>{"$ORIGIN"}) << file;
     for (const std::string& plugin : kPlugins)
         EXPECT_TRUE(RunPathEntries(folder / "plugins" / "rotor" / plugin).empty()) << plugin;
+    // The web map's module beside the program, complete against it.
+    const fs::path webmap = folder / "skyvane_webmap.so";
+    EXPECT_TRUE(fs::is_regular_file(webmap));
+    EXPECT_EQ(RunPathEntries(webmap), std::vector<std::string>{"$ORIGIN"});
+    EXPECT_EQ(UnboundSymbols(folder / "skyvane", webmap), std::vector<std::string>{});
     for (const std::string& plugin : kPlugins) {
         void* library = ::dlopen((folder / "plugins" / "rotor" / plugin).c_str(), RTLD_NOW | RTLD_LOCAL);
         EXPECT_NE(library, nullptr) << plugin << ": " << ::dlerror();

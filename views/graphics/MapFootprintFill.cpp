@@ -813,11 +813,65 @@ void LineStrokes::Stroke(const Figure& line, QRgb color, const std::vector<doubl
         if (word && *dest == target)
             *word |= bit;
     };
+    // The pixels a segment can reach: a step lies within half a pixel of the
+    // segment's ends along it, and reaches the pixel beside it. Empty when
+    // it lies off the image.
+    struct Box {
+        int left, top, right, bottom;
+        bool Empty() const { return left > right || top > bottom; }
+    };
+    const auto reach = [&](const Point& a, const Point& b) {
+        const auto clamped = [](double v, int high) { return int(std::clamp(v, -2.0, double(high) + 1)); };
+        return Box{std::max(0, clamped(std::floor(std::min(a.x, b.x)), width) - 1),
+                   std::max(0, clamped(std::floor(std::min(a.y, b.y)), height) - 1),
+                   std::min(width - 1, clamped(std::ceil(std::max(a.x, b.x)), width) + 1),
+                   std::min(height - 1, clamped(std::ceil(std::max(a.y, b.y)), height) + 1)};
+    };
+    // The image is far larger than the cache, and a line's next pixels are
+    // known ahead: the rows of a segment a few ahead are asked for while this
+    // one is drawn. Whether it was already all of the colour then is kept
+    // (a pixel of the colour stays so).
+    constexpr std::size_t kAhead = 3;
+    bool settled[kAhead + 1] = {};
+    const auto fetch = [&](std::size_t i) {
+        bool& done = settled[i % (kAhead + 1)];
+        done = false;
+        if (i + 1 >= line.size())
+            return;
+        const Point& a = line[i];
+        const Point& b = line[i + 1];
+        if (!std::isfinite(a.x + a.y + b.x + b.y))
+            return;
+        const Box box = reach(a, b);
+        if (box.Empty() || (solid && Solid(box.left, box.top, box.right, box.bottom))) {
+            done = true;
+            return;
+        }
+        if (box.bottom - box.top > 32 || box.right - box.left > 256)
+            return;
+        for (int y = box.top; y <= box.bottom; ++y) {
+            const uchar* row = bits + y * stride;
+            for (int x = box.left; x <= box.right + 15; x += 16)
+                __builtin_prefetch(row + 4 * std::min(x, box.right), 1);
+        }
+    };
+    for (std::size_t i = 0; i < kAhead; ++i)
+        fetch(i);
     DashWalk dash(dashes);
     const bool dashed = !dash.Solid();
     for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        fetch(i + kAhead);
         double x0 = line[i].x, y0 = line[i].y, x1 = line[i + 1].x, y1 = line[i + 1].y;
         if (!std::isfinite(x0 + y0 + x1 + y1))
+            continue;
+        // Where every pixel it can reach holds the colour already (or none
+        // is on the image), only the pen moves along the pattern.
+        bool nothing = settled[i % (kAhead + 1)];
+        if (!nothing && solid) {
+            const Box box = reach(line[i], line[i + 1]);
+            nothing = box.Empty() || Solid(box.left, box.top, box.right, box.bottom);
+        }
+        if (nothing && !dashed)
             continue;
         // Pixel centres are at whole coordinates plus a half, as the painter
         // draws a cosmetic line between whole points.
@@ -827,7 +881,8 @@ void LineStrokes::Stroke(const Figure& line, QRgb color, const std::vector<doubl
             std::swap(x1, y1);
         }
         const double dx = x1 - x0, dy = y1 - y0;
-        const double step = std::hypot(1.0, dx != 0 ? dy / dx : 0.0);
+        // The length of a step, for the dash pattern only.
+        const double step = dashed ? std::hypot(1.0, dx != 0 ? dy / dx : 0.0) : 0.0;
         const int direction = dx < 0 ? -1 : 1;
         const double gradient = dx != 0 ? dy / dx : 0.0;
         // The last pixel of a segment is the first of the next: drawn once.
@@ -838,20 +893,10 @@ void LineStrokes::Stroke(const Figure& line, QRgb color, const std::vector<doubl
             continue;
         if (std::abs(end - start) > 65536)
             continue; // nothing a map draws; a runaway point
-        if (solid) {
-            // The steps lie within half a pixel of the segment's ends along
-            // it: the pixels they reach are within this box. Where all hold
-            // the colour already, only the pen moves along the pattern.
-            const int minor0 = int(std::floor(std::min(y0, y1))) - 1, minor1 = int(std::ceil(std::max(y0, y1))) + 1;
-            const int major0 = std::min(start, stop), major1 = std::max(start, stop);
-            const int left = std::max(0, steep ? minor0 : major0), right = std::min(width - 1, steep ? minor1 : major1);
-            const int top = std::max(0, steep ? major0 : minor0), bottom = std::min(height - 1, steep ? major1 : minor1);
-            if (left > right || top > bottom || Solid(left, top, right, bottom)) {
-                if (dashed)
-                    for (int x = start; x != stop; x += direction)
-                        dash.Advance(step);
-                continue;
-            }
+        if (nothing) {
+            for (int x = start; x != stop; x += direction)
+                dash.Advance(step);
+            continue;
         }
         for (int x = start; x != stop; x += direction) {
             if (dashed && !dash.PenDown(step))

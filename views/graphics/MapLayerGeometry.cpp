@@ -293,6 +293,12 @@ void WrappedPolyline::Add(double lonDeg, double latDeg)
     previous_ = p;
 }
 
+const std::vector<Figure>& WrappedPolyline::Finish()
+{
+    EndPiece();
+    return pieces_;
+}
+
 std::vector<Figure> WrappedPolyline::Pieces() const
 {
     std::vector<Figure> pieces = pieces_;

@@ -83,6 +83,8 @@ public:
     void Add(double lonDeg, double latDeg);
     // The finished pieces of at least two points, the current one included.
     std::vector<Figure> Pieces() const;
+    // The same without a copy; the polyline takes no more points after.
+    const std::vector<Figure>& Finish();
 
 private:
     void EndPiece();

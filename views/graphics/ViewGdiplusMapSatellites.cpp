@@ -83,7 +83,7 @@ void DrawTrack(QPainter& painter, map_layers::LineStrokes* direct, QPen pen, int
         if (pen.style() != Qt::SolidLine)
             for (qreal d : pen.dashPattern())
                 dashes.push_back(d * pen.widthF());
-        for (const map_layers::Figure& piece : line.Pieces())
+        for (const map_layers::Figure& piece : line.Finish())
             direct->Stroke(piece, pen.color().rgba(), dashes);
         return;
     }

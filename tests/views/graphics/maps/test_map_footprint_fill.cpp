@@ -308,3 +308,48 @@ TEST(MapFootprintFill, SkippedFootprintsChangeNothing)
         EXPECT_GT(built, 50) << int(kind);
     }
 }
+
+// Thousands of tracks of one opaque colour, solid and dashed, through one
+// stroker per frame: passing over what already holds the colour leaves the
+// picture exactly that of stroking each line alone, for colours whose
+// blend over themselves stays put and for one (translucent) that does not,
+// and when the colour changes between lines.
+TEST(MapFootprintFill, CrowdedTracksAsEachStrokedAlone)
+{
+    const int w = 240, h = 160;
+    struct Case {
+        const char* what;
+        QRgb first, second;
+        int every; // lines between colour changes (0: one colour)
+    };
+    const Case cases[] = {
+        {"opaque green", qRgb(0, 255, 0), 0, 0},
+        {"opaque mixed colour", qRgb(13, 177, 90), 0, 0},
+        {"translucent", qRgba(200, 30, 90, 140), 0, 0},
+        {"two colours taking turns", qRgb(0, 255, 0), qRgb(255, 0, 0), 300},
+    };
+    for (const Case& c : cases) {
+        QImage crowd = Background(w, h);
+        QImage alone = crowd;
+        LineStrokes strokes(crowd);
+        unsigned seed = 12345;
+        const auto next = [&](int range) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 8) % unsigned(range));
+        };
+        for (int n = 0; n < 6000; ++n) {
+            Figure line;
+            double x = next(w + 20) - 10, y = next(h + 20) - 10;
+            for (int k = 0, m = 2 + n % 8; k < m; ++k) {
+                line.push_back({x, y});
+                x += next(25) - 12;
+                y += next(25) - 12;
+            }
+            const std::vector<double> dashes = n % 2 ? std::vector<double>{4, 2} : std::vector<double>{};
+            const QRgb color = c.every && (n / c.every) % 2 ? c.second : c.first;
+            strokes.Stroke(line, color, dashes);
+            StrokePolyline(alone, line, color, dashes);
+        }
+        EXPECT_EQ(MaxDifference(crowd, alone), 0) << c.what;
+    }
+}
