@@ -623,8 +623,8 @@ bool TrackableObjectInstance::GetPassList(uint32_t observerId, PassesInfoList& l
 
 // --- Tracks ------------------------------------------------------------------------------------
 
-void TrackableObjectInstance::UpdateTrackPositions(TrackableObject& object, double from, double to, double step,
-                                                   bool forward)
+PositionsInfoList TrackableObjectInstance::UpdateTrackPositions(TrackableObject& object, double from, double to,
+                                                                double step, bool forward)
 {
     PositionsInfoList list;
     {
@@ -693,7 +693,8 @@ void TrackableObjectInstance::UpdateTrackPositions(TrackableObject& object, doub
         }
     }
     std::lock_guard guard(trackLock_);
-    (forward ? forwardTrack_ : backwardTrack_) = std::move(list);
+    (forward ? forwardTrack_ : backwardTrack_) = list;
+    return list;
 }
 
 bool TrackableObjectInstance::GetTrackPosition(bool forward, int index, GeodeticPosition& position) const

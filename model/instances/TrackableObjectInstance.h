@@ -171,7 +171,10 @@ public:
     // --- Tracks ---------------------------------------------------------------------
     // The object's geodetic positions on the grid first + k step inside
     // (from, to]; samples of the previous window on the same grid are kept.
-    void UpdateTrackPositions(TrackableObject& object, double from, double to, double stepDays, bool forward);
+    // Returns the track it stored: another drawing may store its own before
+    // this one reads it back.
+    PositionsInfoList UpdateTrackPositions(TrackableObject& object, double from, double to, double stepDays,
+                                           bool forward);
     bool GetTrackPosition(bool forward, int index, GeodeticPosition& position) const;
     PositionsInfoList GetTrack(bool forward) const;
 

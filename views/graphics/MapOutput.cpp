@@ -97,12 +97,12 @@ void ViewGdiplusMapProjection::RenderExport(QPainter& painter, const QRect& rect
     key.alphaBoundaries = services.GetAlphaBlend(AlphaBlend::Boundaries);
     key.alphaFillLand = services.GetAlphaBlend(AlphaBlend::FillLand);
     key.alphaFillSeas = services.GetAlphaBlend(AlphaBlend::FillSeas);
-    key.dotScale = frameDotScale_;
+    key.dotScale = state.dotScale;
     if (!(key == exportKey_) || exportDayBackground_.isNull()) {
-        exportDayBackground_ =
-            BuildBackground(services.EarthDayImage(), state.settings.colorDay, local, centerLon, state.settings);
-        exportNightBackground_ =
-            BuildBackground(services.EarthNightImage(), state.settings.colorNight, local, centerLon, state.settings);
+        exportDayBackground_ = BuildBackground(services.EarthDayImage(), state.settings.colorDay, local, centerLon,
+                                               state.settings, state.dotScale);
+        exportNightBackground_ = BuildBackground(services.EarthNightImage(), state.settings.colorNight, local,
+                                                 centerLon, state.settings, state.dotScale);
         exportKey_ = key;
         ++exportBackgroundBuilds_;
     }
@@ -110,21 +110,19 @@ void ViewGdiplusMapProjection::RenderExport(QPainter& painter, const QRect& rect
     // The layers note tool tips and invalid objects in a frame; the screen's
     // own frames report them, this one is dropped.
     MapFrame frame;
-    frameJulianDate_ = state.julianDate;
-    frameCenterLonDeg_ = centerLon;
-    frameSnapshot_ = &state.objects;
-    frameBeingDrawn_ = &frame;
-    frameSettings_ = &state.settings;
+    DrawingScope<MapDrawing> scope(state.target, state.objects, &frame);
+    scope->julianDate = state.julianDate;
+    scope->centerLonDeg = centerLon;
+    scope->settings = &state.settings;
+    scope->dotScale = state.dotScale;
+    scope->printingFonts = state.printingFonts;
     painter.save();
     painter.translate(rect.topLeft());
     painter.setRenderHint(QPainter::Antialiasing);
-    DrawMap(painter, local, exportDayBackground_, exportNightBackground_, outline);
+    DrawMap(painter, local, exportDayBackground_, exportNightBackground_, outline, *scope);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     DrawLegend(painter, local, state.julianDate, options);
     painter.restore();
-    frameSnapshot_ = nullptr;
-    frameBeingDrawn_ = nullptr;
-    frameSettings_ = nullptr;
 }
 
 void ViewGdiplusMapProjection::RenderToBitmap(QImage& bitmap, const SaveImageOptions& options)
@@ -157,18 +155,19 @@ void ViewGdiplusMapProjection::PrintPage(QPainter& painter, const QSize& pageSiz
     bitmap.setDotsPerMeterY(dotsPerMeter);
     bitmap.fill(Qt::white);
     {
-        const PrintingFonts printing(printQuality >= 300);
+        ExportState state = TakeExportState();
+        state.target = DrawingContext::Target::Print;
+        state.printingFonts = printQuality >= 300;
         // A 1-dot line of a 1200-dpi page cannot be seen: lines and markers
         // keep the size in points they have on a screen.
-        const double oldScale = std::exchange(frameDotScale_, std::max(1.0, printQuality / kScreenDotsPerInch));
+        state.dotScale = std::max(1.0, printQuality / kScreenDotsPerInch);
         QPainter picture(&bitmap);
         SaveImageOptions options;
         options.width = width;
         options.height = height;
         options.timestampFontSize = 14;
         options.timestampColor = 0xFFFFFF;
-        RenderFrameTo(picture, bitmap.rect(), options, nullptr, 0);
-        frameDotScale_ = oldScale;
+        RenderExport(picture, bitmap.rect(), options, state);
     }
     painter.drawImage(QPoint(0, 0), bitmap);
 }
@@ -232,6 +231,7 @@ void ViewGdiplusMapProjection::StartRecord()
             MoviePictures pictures;
             pictures.startImmediate = [&] {
                 start = TakeExportState();
+                start->target = DrawingContext::Target::Movie;
                 return start->julianDate;
             };
             pictures.draw = [&](QImage& picture, const std::optional<double>& julianDate, double& shown) {
@@ -245,6 +245,7 @@ void ViewGdiplusMapProjection::StartRecord()
                     start->julianDate = *julianDate;
                 } else {
                     state = TakeExportState();
+                    state.target = DrawingContext::Target::Movie;
                 }
                 const ExportState& drawn = julianDate && start ? *start : state;
                 picture.fill(Qt::white);

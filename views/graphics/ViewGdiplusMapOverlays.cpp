@@ -21,44 +21,45 @@ map_layers::MapGeometry LayerMap(map_projection::Kind kind, const QRect& rect, d
 
 } // namespace
 
-void ViewGdiplusMapProjection::DrawUserSymbols(QPainter& painter, const QRect& rect)
+void ViewGdiplusMapProjection::DrawUserSymbols(QPainter& painter, const QRect& rect, const MapDrawing& drawing)
 {
-    const map_layers::MapGeometry map = LayerMap(ProjectionKind(), rect, frameCenterLonDeg_);
+    const map_layers::MapGeometry map = LayerMap(ProjectionKind(), rect, drawing.centerLonDeg);
     Overlays().Symbols().ForEach([&](const std::string&, const SymbolExtra& symbol) {
         const map_layers::Point at = map.ProjectWrapped(symbol.longitude, symbol.latitude);
         const double angle = map_layers::GetScreenHeading(map, symbol.heading, at.x, at.y,
                                                           symbol.longitude, symbol.latitude);
-        const int halfSize = FrameSymbolSize(symbol.size, rect);
+        const int halfSize = FrameSymbolSize(symbol.size, rect, drawing);
         const QColor color = ColorFromRef(symbol.color);
         painter.setRenderHint(QPainter::Antialiasing, false);
-        DrawShapeGdiplus(painter, QPen(color, FrameLineWidth()), int(at.x), int(at.y), symbol.shape, halfSize,
+        DrawShapeGdiplus(painter, QPen(color, FrameLineWidth(drawing)), int(at.x), int(at.y), symbol.shape, halfSize,
                          angle);
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.save();
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         DrawLabel(painter, QString::fromStdString(symbol.text), color, ColorFromRef(symbol.backgroundColor),
-                  symbol.hasBackground, halfSize, int(at.x), int(at.y), rect, kPlaceAutomatic, kPlaceAutomatic);
+                  symbol.hasBackground, halfSize, int(at.x), int(at.y), rect, kPlaceAutomatic, kPlaceAutomatic,
+                  drawing.printingFonts);
         painter.restore();
     });
 }
 
-void ViewGdiplusMapProjection::DrawUserLines(QPainter& painter, const QRect& rect)
+void ViewGdiplusMapProjection::DrawUserLines(QPainter& painter, const QRect& rect, const MapDrawing& drawing)
 {
-    const map_layers::MapGeometry map = LayerMap(ProjectionKind(), rect, frameCenterLonDeg_);
+    const map_layers::MapGeometry map = LayerMap(ProjectionKind(), rect, drawing.centerLonDeg);
     Overlays().Lines().ForEach([&](const std::string&, const LineExtra& line) {
         std::vector<std::pair<double, double>> points;
         points.reserve(line.points.size());
         for (const PointEntry& p : line.points)
             points.emplace_back(p.longitude, p.latitude);
         painter.save();
-        painter.setPen(QPen(ColorFromRef(line.color), FrameLineWidth()));
+        painter.setPen(QPen(ColorFromRef(line.color), FrameLineWidth(drawing)));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(map_layers::FiguresPath(map_layers::BuildGreatCircleLine(map, points), false));
         painter.restore();
     });
 }
 
-void ViewGdiplusMapProjection::DrawUserTexts(QPainter& painter, const QRect& rect)
+void ViewGdiplusMapProjection::DrawUserTexts(QPainter& painter, const QRect& rect, const MapDrawing& drawing)
 {
     Overlays().Texts().ForEach([&](const std::string&, const TextExtra& text) {
         const int x = RoundToInt(rect.width() * text.x);
@@ -67,7 +68,7 @@ void ViewGdiplusMapProjection::DrawUserTexts(QPainter& painter, const QRect& rec
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         DrawLabel(painter, QString::fromStdString(text.text), ColorFromRef(text.color),
                   ColorFromRef(text.backgroundColor), text.hasBackground, 0, x, y, rect, text.verticalPlacement,
-                  text.horizontalPlacement);
+                  text.horizontalPlacement, drawing.printingFonts);
         painter.restore();
     });
 }

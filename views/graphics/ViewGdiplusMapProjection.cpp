@@ -35,21 +35,15 @@ map_projection::Rect ToRect(const QRect& rect)
 
 // ---- The view ----------------------------------------------------------------------------
 
-thread_local double ViewGdiplusMapProjection::frameJulianDate_ = 0;
-thread_local double ViewGdiplusMapProjection::frameCenterLonDeg_ = 0;
-thread_local const ViewObjectSnapshot* ViewGdiplusMapProjection::frameSnapshot_ = nullptr;
-thread_local MapFrame* ViewGdiplusMapProjection::frameBeingDrawn_ = nullptr;
-thread_local const MapSettings* ViewGdiplusMapProjection::frameSettings_ = nullptr;
-thread_local double ViewGdiplusMapProjection::frameDotScale_ = 1.0;
-
-int ViewGdiplusMapProjection::FrameSymbolSize(int offset, const QRect& rect)
+int ViewGdiplusMapProjection::FrameSymbolSize(int offset, const QRect& rect, const DrawingContext& drawing)
 {
     // The size the marker would have on a screen as wide (in points) as the
     // drawing, in the drawing's dots.
-    if (frameDotScale_ <= 1.0)
+    const double dotScale = drawing.dotScale;
+    if (dotScale <= 1.0)
         return ScaleSymbolSize(offset, rect.width());
-    const int screenWidth = int(std::lround(rect.width() / frameDotScale_));
-    return int(std::lround(ScaleSymbolSize(offset, screenWidth) * frameDotScale_));
+    const int screenWidth = int(std::lround(rect.width() / dotScale));
+    return int(std::lround(ScaleSymbolSize(offset, screenWidth) * dotScale));
 }
 
 ViewGdiplusMapProjection::ViewGdiplusMapProjection(QWidget* parent) : ViewGdiplusProjection(parent)
@@ -183,7 +177,8 @@ void ViewGdiplusMapProjection::CreateScaledImage(QPainter& painter, const QImage
 }
 
 QImage ViewGdiplusMapProjection::BuildBackground(const QImage& earth, uint32_t fillColor, const QRect& rect,
-                                                 double centerLonDeg, const MapSettings& settings) const
+                                                 double centerLonDeg, const MapSettings& settings,
+                                                 double lineWidth) const
 {
     QImage source = earth;
     if (!settings.showImage || source.isNull()) {
@@ -196,7 +191,7 @@ QImage ViewGdiplusMapProjection::BuildBackground(const QImage& earth, uint32_t f
     QPainter painter(&background);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     CreateScaledImage(painter, source, QRect(QPoint(0, 0), rect.size()), centerLonDeg);
-    DrawBoundaries(painter, QRect(QPoint(0, 0), rect.size()), centerLonDeg, settings);
+    DrawBoundaries(painter, QRect(QPoint(0, 0), rect.size()), centerLonDeg, settings, lineWidth);
     return background;
 }
 
@@ -225,7 +220,7 @@ void ViewGdiplusMapProjection::DrawLandSeaFill(QImage& image, const MapSettings&
 }
 
 void ViewGdiplusMapProjection::DrawBoundaries(QPainter& painter, const QRect& rect, double centerLonDeg,
-                                              const MapSettings& settings) const
+                                              const MapSettings& settings, double lineWidth) const
 {
     GraphicServices& services = CurrentGraphicServices();
     const map_layers::MapGeometry map{ProjectionKind(), ToRect(rect), centerLonDeg};
@@ -236,7 +231,7 @@ void ViewGdiplusMapProjection::DrawBoundaries(QPainter& painter, const QRect& re
             return;
         painter.save();
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.setPen(QPen(color, FrameLineWidth()));
+        painter.setPen(QPen(color, lineWidth));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(map_layers::FiguresPath(map_layers::BuildPolylineSet(map, *set), false));
         painter.restore();
@@ -252,23 +247,17 @@ void ViewGdiplusMapProjection::DrawBoundaries(QPainter& painter, const QRect& re
     }
 }
 
-MapSettings ViewGdiplusMapProjection::FrameSettings() const
+void ViewGdiplusMapProjection::DrawGrid(QPainter& painter, const QRect& rect, const DrawingContext& context)
 {
-    if (frameSettings_)
-        return *frameSettings_;
-    return settings_.Committed();
-}
-
-void ViewGdiplusMapProjection::DrawGrid(QPainter& painter, const QRect& rect)
-{
-    const MapSettings settings = FrameSettings();
+    const MapDrawing& drawing = MapDrawingOf(context);
+    const MapSettings& settings = *drawing.settings;
     if (!settings.lonLat)
         return;
-    const map_layers::MapGeometry map{ProjectionKind(), ToRect(rect), frameCenterLonDeg_};
+    const map_layers::MapGeometry map{ProjectionKind(), ToRect(rect), drawing.centerLonDeg};
     map_layers::PaintGrid(
         painter, map,
         ColorFromRef(settings.colorLonLat, CurrentGraphicServices().GetAlphaBlend(AlphaBlend::LongLatGrid)),
-        FrameLineWidth());
+        FrameLineWidth(drawing));
 }
 
 bool ViewGdiplusMapProjection::SubSolarPoint(double julianDate, double& lonDeg, double& latDeg) const
@@ -284,18 +273,18 @@ bool ViewGdiplusMapProjection::SubSolarPoint(double julianDate, double& lonDeg, 
 }
 
 void ViewGdiplusMapProjection::DrawMap(QPainter& painter, const QRect& rect, const QImage& day,
-                                       const QImage& night, const QPainterPath& outline)
+                                       const QImage& night, const QPainterPath& outline, const MapDrawing& drawing)
 {
     if (rect.isEmpty())
         return;
-    const MapSettings settings = FrameSettings();
+    const MapSettings& settings = *drawing.settings;
     GraphicServices& services = CurrentGraphicServices();
-    const map_layers::MapGeometry map{ProjectionKind(), ToRect(rect), frameCenterLonDeg_};
+    const map_layers::MapGeometry map{ProjectionKind(), ToRect(rect), drawing.centerLonDeg};
     constexpr double kRad = std::numbers::pi / 180.0;
 
     double sunLon = 0, sunLat = 0;
     const bool sunKnown =
-        (settings.dayNight || settings.terminator) && SubSolarPoint(frameJulianDate_, sunLon, sunLat);
+        (settings.dayNight || settings.terminator) && SubSolarPoint(drawing.julianDate, sunLon, sunLat);
     map_layers::SmallCircle dayHemisphere;
     if (sunKnown)
         dayHemisphere = map_layers::BuildSmallCircle(map, sunLon * kRad, sunLat * kRad, std::numbers::pi / 2, 0.05);
@@ -317,17 +306,17 @@ void ViewGdiplusMapProjection::DrawMap(QPainter& painter, const QRect& rect, con
         map_layers::PaintTerminator(painter, dayHemisphere,
                                     ColorFromRef(settings.colorTerminator,
                                                  services.GetAlphaBlend(AlphaBlend::Terminator)),
-                                    clip, FrameLineWidth());
+                                    clip, FrameLineWidth(drawing));
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     // The layers, on the rectangle less its last column and row.
     const QRect layers = rect.adjusted(0, 0, -1, -1);
-    DrawGrid(painter, layers);
-    DrawSatellites(painter, layers, outline);
-    DrawSPICEBodies(painter, layers);
-    DrawObservers(painter, layers);
-    DrawUserSymbols(painter, layers);
-    DrawUserLines(painter, layers);
-    DrawUserTexts(painter, layers);
+    DrawGrid(painter, layers, drawing);
+    DrawSatellites(painter, layers, outline, drawing);
+    DrawSPICEBodies(painter, layers, drawing);
+    DrawObservers(painter, layers, drawing);
+    DrawUserSymbols(painter, layers, drawing);
+    DrawUserLines(painter, layers, drawing);
+    DrawUserTexts(painter, layers, drawing);
 }
 
 std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewObjectSnapshot& snapshot)
@@ -367,27 +356,26 @@ std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewOb
     key.alphaFillLand = services.GetAlphaBlend(AlphaBlend::FillLand);
     key.alphaFillSeas = services.GetAlphaBlend(AlphaBlend::FillSeas);
     if (!(key == backgroundKey_) || dayBackground_.isNull()) {
-        dayBackground_ = BuildBackground(services.EarthDayImage(), settings.colorDay, rect, centerLon, settings);
+        dayBackground_ = BuildBackground(services.EarthDayImage(), settings.colorDay, rect, centerLon, settings, 1.0);
         if (StopRequested())
             return nullptr;
-        nightBackground_ = BuildBackground(services.EarthNightImage(), settings.colorNight, rect, centerLon, settings);
+        nightBackground_ =
+            BuildBackground(services.EarthNightImage(), settings.colorNight, rect, centerLon, settings, 1.0);
         backgroundKey_ = key;
         ++backgroundBuilds_;
     }
     if (StopRequested())
         return nullptr;
 
-    frameJulianDate_ = julianDate;
-    frameCenterLonDeg_ = centerLon;
-    QPainter painter(&frame->image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    frameSnapshot_ = &snapshot;
-    frameBeingDrawn_ = frame.get();
-    frameSettings_ = &settings;
-    DrawMap(painter, QRect(QPoint(0, 0), rect.size()), dayBackground_, nightBackground_, outline);
-    frameSnapshot_ = nullptr;
-    frameBeingDrawn_ = nullptr;
-    frameSettings_ = nullptr;
+    DrawingScope<MapDrawing> scope(snapshot, frame.get());
+    scope->julianDate = julianDate;
+    scope->centerLonDeg = centerLon;
+    scope->settings = &settings;
+    {
+        QPainter painter(&frame->image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        DrawMap(painter, QRect(QPoint(0, 0), rect.size()), dayBackground_, nightBackground_, outline, *scope);
+    }
     frame->FinishToolPoints();
     return frame;
 }

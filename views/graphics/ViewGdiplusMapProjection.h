@@ -16,6 +16,7 @@
 #include "views/graphics/MapSettings.h"
 #include "views/graphics/ViewGdiplusProjection.h"
 #include "views/framework/ViewSettingsPair.h"
+#include "views/framework/picture/DrawingContext.h"
 #include "views/framework/picture/PictureViewPart.h"
 
 #include <QImage>
@@ -33,6 +34,14 @@ public:
 
 protected:
     std::shared_ptr<PictureFrame> Copy() const override { return std::make_shared<MapFrame>(*this); }
+};
+
+// What one map drawing draws from besides the shared context: the settings
+// (an output's own copy, or the committed ones the worker took) and the
+// centre longitude the picture is drawn for.
+struct MapDrawing : DrawingContext {
+    const MapSettings* settings = nullptr;
+    double centerLonDeg = 0;
 };
 
 class ViewGdiplusMapProjection : public ViewGdiplusProjection {
@@ -117,7 +126,7 @@ protected:
     // night backgrounds split by the day hemisphere (or the day background
     // alone), the terminator, then the layers.
     virtual void DrawMap(QPainter& painter, const QRect& rect, const QImage& day, const QImage& night,
-                         const QPainterPath& outline);
+                         const QPainterPath& outline, const MapDrawing& drawing);
     // Projects an equirectangular Earth image into rect for the centre.
     virtual void CreateScaledImage(QPainter& painter, const QImage& image, const QRect& rect,
                                    double centerLonDeg) const;
@@ -128,34 +137,38 @@ protected:
     // A drag pans half a degree per pixel.
     void OnDrag(const QPoint& from, const QPoint& to) override;
 
+    // The map's own context of a drawing: every drawing of a map is a
+    // MapDrawing.
+    static const MapDrawing& MapDrawingOf(const DrawingContext& drawing)
+    {
+        return static_cast<const MapDrawing&>(drawing);
+    }
     // Meridians every 30 degrees and five parallels, with LON_LAT.
-    virtual void DrawGrid(QPainter& painter, const QRect& rect);
-    // The settings of the frame being drawn: an export's own copy, else the
-    // committed ones. Worker or export thread, inside a frame.
-    MapSettings FrameSettings() const;
-    // The width of the frame's 1-pixel lines, and a marker's half-size for
-    // a symbol size offset, in the frame's device pixels: on screen as
+    void DrawGrid(QPainter& painter, const QRect& rect, const DrawingContext& drawing) override;
+    // The width of the drawing's 1-pixel lines, and a marker's half-size for
+    // a symbol size offset, in the drawing's device pixels: on screen as
     // given, on a printer's page in the points they have on a screen.
-    static double FrameLineWidth() { return frameDotScale_; }
-    static int FrameSymbolSize(int offset, const QRect& rect);
+    static double FrameLineWidth(const DrawingContext& drawing) { return drawing.dotScale; }
+    static int FrameSymbolSize(int offset, const QRect& rect, const DrawingContext& drawing);
 
-    // Each displayed satellite of the frame's snapshot: marker, footprint
-    // outlines and shading, label. Worker only, inside DrawMap.
-    virtual void DrawSatellites(QPainter& painter, const QRect& rect, const QPainterPath& outline);
+    // Each displayed satellite of the drawing's snapshot: marker, footprint
+    // outlines and shading, label. Inside DrawMap.
+    virtual void DrawSatellites(QPainter& painter, const QRect& rect, const QPainterPath& outline,
+                                const MapDrawing& drawing);
 
     // Each displayed body with a position: marker, label. A body without a
     // position is only not drawn.
-    virtual void DrawSPICEBodies(QPainter& painter, const QRect& rect);
+    virtual void DrawSPICEBodies(QPainter& painter, const QRect& rect, const MapDrawing& drawing);
 
     // Each displayed observer: marker, label. An observer that is gone is
     // removed; the warning only when it was not deleted.
-    virtual void DrawObservers(QPainter& painter, const QRect& rect);
+    void DrawObservers(QPainter& painter, const QRect& rect, const DrawingContext& drawing) override;
 
     // The overlays other programs placed: symbols (turned by their heading),
     // great-circle lines and texts at fractions of the drawing area.
-    virtual void DrawUserSymbols(QPainter& painter, const QRect& rect);
-    virtual void DrawUserLines(QPainter& painter, const QRect& rect);
-    virtual void DrawUserTexts(QPainter& painter, const QRect& rect);
+    virtual void DrawUserSymbols(QPainter& painter, const QRect& rect, const MapDrawing& drawing);
+    virtual void DrawUserLines(QPainter& painter, const QRect& rect, const MapDrawing& drawing);
+    virtual void DrawUserTexts(QPainter& painter, const QRect& rect, const MapDrawing& drawing);
 
     // The sub-solar point (degrees) at a Julian date, asked on the worker of
     // the application's Sun; false without a Sun or a position.
@@ -182,26 +195,32 @@ private:
         int x, y, shape, halfSize;
         QColor color;
     };
-    void DrawMarker(QPainter& painter, const ObjectMarker& marker);
+    void DrawMarker(QPainter& painter, const ObjectMarker& marker, const MapDrawing& drawing);
     void DrawMarkedObject(QPainter& painter, const QRect& rect, const ObjectMarker& marker, const std::string& label,
-                          const QColor& labelBackground, bool opaque);
+                          const QColor& labelBackground, bool opaque, const MapDrawing& drawing);
     // FILL_LAND and FILL_SEAS: the land and sea mask, its two colours
     // remapped, blended over the Earth image copy.
     void DrawLandSeaFill(QImage& image, const MapSettings& settings) const;
-    // The boundary polyline sets the settings ask for, over a background.
-    void DrawBoundaries(QPainter& painter, const QRect& rect, double centerLonDeg, const MapSettings& settings) const;
-    // What one exported frame is drawn from, taken under the group lock.
+    // The boundary polyline sets the settings ask for, over a background,
+    // in lines of the width given.
+    void DrawBoundaries(QPainter& painter, const QRect& rect, double centerLonDeg, const MapSettings& settings,
+                        double lineWidth) const;
+    // What one exported frame is drawn from, taken under the group lock,
+    // and what it is drawn for.
     struct ExportState {
         ViewObjectSnapshot objects;
         MapSettings settings;
         ViewCenter center;
         double julianDate = 0;
+        DrawingContext::Target target = DrawingContext::Target::Image;
+        double dotScale = 1.0;
+        bool printingFonts = false;
     };
     ExportState TakeExportState();
     void RenderExport(QPainter& painter, const QRect& rect, const SaveImageOptions& options,
                       const ExportState& state);
     QImage BuildBackground(const QImage& earth, uint32_t fillColor, const QRect& rect, double centerLonDeg,
-                           const MapSettings& settings) const;
+                           const MapSettings& settings, double lineWidth) const;
 
     ViewSettingsPair<MapSettings> settings_{*this};
     // The client rectangle and the frames' hand-over.
@@ -212,16 +231,6 @@ private:
     QImage dayBackground_, nightBackground_;
     std::atomic<int> backgroundBuilds_{0};
 
-    // The frame being drawn, one per drawing thread: the screen worker and
-    // the print, save and record threads each draw their own at once.
-    static thread_local double frameJulianDate_;
-    static thread_local double frameCenterLonDeg_;
-    static thread_local const ViewObjectSnapshot* frameSnapshot_;
-    static thread_local MapFrame* frameBeingDrawn_;
-    static thread_local const MapSettings* frameSettings_;
-    // Device dots per screen pixel of the frame being drawn: 1, or more on
-    // a printer's page, where lines and markers keep their size in points.
-    static thread_local double frameDotScale_;
     static constexpr double kScreenDotsPerInch = 96.0;
 
     // The export backgrounds, shared by the output threads under their lock

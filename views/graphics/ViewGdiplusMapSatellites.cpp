@@ -141,49 +141,51 @@ void AddFigure(QPainterPath& path, const map_layers::Figure& figure)
 } // namespace
 
 void ViewGdiplusMapProjection::DrawMarkedObject(QPainter& painter, const QRect& rect, const ObjectMarker& marker,
-                                                const std::string& label, const QColor& labelBackground, bool opaque)
+                                                const std::string& label, const QColor& labelBackground, bool opaque,
+                                                const MapDrawing& drawing)
 {
-    DrawMarker(painter, marker);
+    DrawMarker(painter, marker, drawing);
     if (!label.empty()) {
         painter.save();
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         DrawLabel(painter, QString::fromStdString(label), marker.color, labelBackground, opaque, marker.halfSize,
-                  marker.x, marker.y, rect, kPlaceAutomatic, kPlaceAutomatic);
+                  marker.x, marker.y, rect, kPlaceAutomatic, kPlaceAutomatic, drawing.printingFonts);
         painter.restore();
     }
 }
 
-void ViewGdiplusMapProjection::DrawMarker(QPainter& painter, const ObjectMarker& marker)
+void ViewGdiplusMapProjection::DrawMarker(QPainter& painter, const ObjectMarker& marker, const MapDrawing& drawing)
 {
     // Markers are crisp whole pixels, as the map's other programs expect.
     const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    DrawShapeGdiplus(painter, QPen(marker.color, FrameLineWidth()), marker.x, marker.y, marker.shape,
+    DrawShapeGdiplus(painter, QPen(marker.color, FrameLineWidth(drawing)), marker.x, marker.y, marker.shape,
                      marker.halfSize, 0.0);
     painter.setRenderHint(QPainter::Antialiasing, antialiased);
     const int h = marker.halfSize;
-    frameBeingDrawn_->tooltips.push_back(
+    drawing.frame->tooltips.push_back(
         {QRect(marker.x - h, marker.y - h, 2 * h + 1, 2 * h + 1), marker.id, CSharedPtr<CSmartPtr>(marker.instance)});
 }
 
-void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& rect, const QPainterPath& outline)
+void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& rect, const QPainterPath& outline,
+                                              const MapDrawing& drawing)
 {
-    if (!frameSnapshot_ || !frameBeingDrawn_)
+    if (!drawing.snapshot || !drawing.frame)
         return;
-    MapFrame& frame = *frameBeingDrawn_;
-    const map_layers::MapGeometry map{ProjectionKind(), ToMapRect(rect), frameCenterLonDeg_};
-    const int halfSize = FrameSymbolSize(CommittedSymbolSizes().satelliteSymbolSize, rect);
+    PictureFrame& frame = *drawing.frame;
+    const map_layers::MapGeometry map{ProjectionKind(), ToMapRect(rect), drawing.centerLonDeg};
+    const int halfSize = FrameSymbolSize(CommittedSymbolSizes().satelliteSymbolSize, rect, drawing);
     const int footprintAlpha = CurrentGraphicServices().GetAlphaBlend(AlphaBlend::Footprints);
     const bool refraction = CurrentViewServices().RefractionCorrection();
     const QPainterPath clip = HasMapOutline() ? outline : QPainterPath();
-    const double lineWidth = FrameLineWidth();
+    const double lineWidth = FrameLineWidth(drawing);
 
     // Where each satellite stands (one position per satellite and frame);
     // those that cannot be drawn leave the view.
     std::vector<DrawnSatellite> drawn;
-    drawn.reserve(frameSnapshot_->satellites.size());
+    drawn.reserve(drawing.snapshot->satellites.size());
     const bool walked = ForEachDrawableSatellite(
-        *frameSnapshot_, frameJulianDate_, SatelliteWalkRules{}, &frame, [this] { return StopRequested(); },
+        *drawing.snapshot, drawing.julianDate, SatelliteWalkRules{}, &frame, [this] { return StopRequested(); },
         [&](const DrawableSatellite& satellite) {
             DrawnSatellite d;
             d.entry = &satellite.entry;
@@ -307,19 +309,17 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
             continue;
         const double unit = instance->GetTrackUnitDays(period);
         const double step = std::max((1 - satellite.GetEccentricity()) * period * 0.005, 0.0002);
-        const double t = frameJulianDate_;
+        const double t = drawing.julianDate;
         const QPen pen(ColorFromRef(d.attributes.color), lineWidth);
         if (d.attributes.lineForward != 0) {
             const double to = t + unit * d.attributes.numTracksForward;
-            instance->UpdateTrackPositions(satellite, t, to, step, true);
-            DrawTrack(painter, direct, pen, d.attributes.lineForward, map, satellite, instance->GetTrack(true), t, to,
-                      t, d.position);
+            DrawTrack(painter, direct, pen, d.attributes.lineForward, map, satellite,
+                      instance->UpdateTrackPositions(satellite, t, to, step, true), t, to, t, d.position);
         }
         if (d.attributes.lineBackward != 0) {
             const double from = t - unit * d.attributes.numTracksBackward;
-            instance->UpdateTrackPositions(satellite, from, t, step, false);
-            DrawTrack(painter, direct, pen, d.attributes.lineBackward, map, satellite, instance->GetTrack(false),
-                      from, t, t, d.position);
+            DrawTrack(painter, direct, pen, d.attributes.lineBackward, map, satellite,
+                      instance->UpdateTrackPositions(satellite, from, t, step, false), from, t, t, d.position);
         }
     }
     painter.restore();
@@ -328,11 +328,12 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
 
     for (const DrawnSatellite& d : drawn)
         DrawMarker(painter, {d.entry->id, d.entry->instance.Get(), d.x, d.y, d.attributes.shape, halfSize,
-                             ColorFromRef(d.attributes.color)});
+                             ColorFromRef(d.attributes.color)},
+                   drawing);
 
     // The labels in drawing order; one that would overlap a label already
     // drawn is left out.
-    const QFont font = LabelFontFor(painter, rect);
+    const QFont font = LabelFontFor(painter, rect, drawing.printingFonts);
     const QFontMetricsF metrics(font, painter.device());
     const double lineHeight = metrics.boundingRect(QRectF(), Qt::TextDontClip, QStringLiteral("X")).height();
     map_layers::LabelSpace space(rect);
@@ -365,13 +366,13 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
     painter.restore();
 }
 
-void ViewGdiplusMapProjection::DrawSPICEBodies(QPainter& painter, const QRect& rect)
+void ViewGdiplusMapProjection::DrawSPICEBodies(QPainter& painter, const QRect& rect, const MapDrawing& drawing)
 {
-    if (!frameSnapshot_ || !frameBeingDrawn_)
+    if (!drawing.snapshot || !drawing.frame)
         return;
-    const map_layers::MapGeometry map{ProjectionKind(), ToMapRect(rect), frameCenterLonDeg_};
-    const int halfSize = FrameSymbolSize(CommittedSymbolSizes().satelliteSymbolSize, rect);
-    for (const auto& entry : frameSnapshot_->bodies) {
+    const map_layers::MapGeometry map{ProjectionKind(), ToMapRect(rect), drawing.centerLonDeg};
+    const int halfSize = FrameSymbolSize(CommittedSymbolSizes().satelliteSymbolSize, rect, drawing);
+    for (const auto& entry : drawing.snapshot->bodies) {
         SPICEBodyInstance* instance = entry.instance.Get();
         SPICEBody* body = entry.object.Get();
         if (!instance || !body)
@@ -380,7 +381,7 @@ void ViewGdiplusMapProjection::DrawSPICEBodies(QPainter& painter, const QRect& r
         GeodeticPosition position;
         // Without a position (no kernel for the date) the body is only not
         // drawn: it is not invalid.
-        if (!attributes.display || !body->GetGeodeticPosition(frameJulianDate_, position) ||
+        if (!attributes.display || !body->GetGeodeticPosition(drawing.julianDate, position) ||
             !std::isfinite(position.GetLongitude()) || !std::isfinite(position.GetLatitude()))
             continue;
         const map_layers::Point at = map.ProjectWrapped(position.GetLongitudeDeg(), position.GetLatitudeDeg());
@@ -388,18 +389,19 @@ void ViewGdiplusMapProjection::DrawSPICEBodies(QPainter& painter, const QRect& r
         DrawMarkedObject(painter, rect,
                          {entry.id, instance, x, y, attributes.shape, halfSize, ColorFromRef(attributes.color)},
                          attributes.displayLabel ? body->GetName() : std::string(),
-                         ColorFromRef(attributes.colorBackground), attributes.opaque);
+                         ColorFromRef(attributes.colorBackground), attributes.opaque, drawing);
     }
 }
 
-void ViewGdiplusMapProjection::DrawObservers(QPainter& painter, const QRect& rect)
+void ViewGdiplusMapProjection::DrawObservers(QPainter& painter, const QRect& rect, const DrawingContext& context)
 {
-    if (!frameSnapshot_ || !frameBeingDrawn_)
+    const MapDrawing& drawing = MapDrawingOf(context);
+    if (!drawing.snapshot || !drawing.frame)
         return;
-    MapFrame& frame = *frameBeingDrawn_;
-    const map_layers::MapGeometry map{ProjectionKind(), ToMapRect(rect), frameCenterLonDeg_};
-    const int halfSize = FrameSymbolSize(CommittedSymbolSizes().observerSymbolSize, rect);
-    for (const auto& entry : frameSnapshot_->observers) {
+    PictureFrame& frame = *drawing.frame;
+    const map_layers::MapGeometry map{ProjectionKind(), ToMapRect(rect), drawing.centerLonDeg};
+    const int halfSize = FrameSymbolSize(CommittedSymbolSizes().observerSymbolSize, rect, drawing);
+    for (const auto& entry : drawing.snapshot->observers) {
         ObserverInstance* instance = entry.instance.Get();
         if (!instance)
             continue;
@@ -419,6 +421,6 @@ void ViewGdiplusMapProjection::DrawObservers(QPainter& painter, const QRect& rec
         const int x = int(at.x), y = int(at.y);
         DrawMarkedObject(painter, rect, {entry.id, instance, x, y, style.shape, halfSize, ColorFromRef(style.color)},
                          style.displayLabel ? observer->GetName() : std::string(),
-                         ColorFromRef(style.colorBackground), style.opaque);
+                         ColorFromRef(style.colorBackground), style.opaque, drawing);
     }
 }

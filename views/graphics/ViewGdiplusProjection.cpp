@@ -57,12 +57,10 @@ ViewGdiplusProjection::ViewGdiplusProjection(QWidget* parent) : ViewProjection(p
     setMouseTracking(true);
 }
 
-thread_local bool ViewGdiplusProjection::printingFonts_ = false;
-
-float ViewGdiplusProjection::GetLabelFontSize(QPainter& painter, const QRect& rect) const
+float ViewGdiplusProjection::GetLabelFontSize(QPainter& painter, const QRect& rect, bool printingFonts) const
 {
     const QPaintDevice* device = painter.device();
-    if (printingFonts_ || (device && device->devType() == QInternal::Printer))
+    if (printingFonts || (device && device->devType() == QInternal::Printer))
         return static_cast<float>(GetMinFontSize());
     return static_cast<float>(GetScaledFontSize(rect));
 }
@@ -78,9 +76,9 @@ QFont ViewGdiplusProjection::LabelFont(float points) const
     return font;
 }
 
-QFont ViewGdiplusProjection::LabelFontFor(QPainter& painter, const QRect& rect) const
+QFont ViewGdiplusProjection::LabelFontFor(QPainter& painter, const QRect& rect, bool printingFonts) const
 {
-    return LabelFont(GetLabelFontSize(painter, rect));
+    return LabelFont(GetLabelFontSize(painter, rect, printingFonts));
 }
 
 ViewGdiplusProjection::PlacedLabel ViewGdiplusProjection::PlaceLabel(const QFontMetricsF& metrics,
@@ -150,13 +148,14 @@ void ViewGdiplusProjection::PaintLabel(QPainter& painter, const QFont& font, con
 
 QRectF ViewGdiplusProjection::DrawLabel(QPainter& painter, const QString& name, const QColor& textColor,
                                         const QColor& backgroundColor, bool drawBackground, int markerSize, int x,
-                                        int y, const QRect& rect, int vertical, int horizontal) const
+                                        int y, const QRect& rect, int vertical, int horizontal,
+                                        bool printingFonts) const
 {
     if (name.isEmpty())
         return {};
     // A name of any length is laid out at its shown length.
     const QString text = ShownName(name);
-    const QFont font = LabelFontFor(painter, rect);
+    const QFont font = LabelFontFor(painter, rect, printingFonts);
     const QFontMetricsF metrics(font, painter.device());
     const PlacedLabel placed = PlaceLabel(metrics, text, markerSize, x, y, rect, vertical, horizontal);
     PaintLabel(painter, font, placed, text, textColor, backgroundColor, drawBackground);

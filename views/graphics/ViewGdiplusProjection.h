@@ -10,6 +10,7 @@
 
 #include "ui/ColorRefs.h"
 #include "views/framework/output/ViewOutputCommands.h"
+#include "views/framework/picture/DrawingContext.h"
 #include "views/graphics/ViewProjection.h"
 
 #include <QColor>
@@ -26,16 +27,17 @@ public:
     explicit ViewGdiplusProjection(QWidget* parent = nullptr);
 
     // Label font size in points: the committed font's smallest size when the
-    // painter draws on a printer (sizes must not grow with the page), else the
-    // size scaled to the rectangle.
-    float GetLabelFontSize(QPainter& painter, const QRect& rect) const;
+    // painter draws on a printer or the drawing asks for printing fonts (a
+    // page drawn into a picture first; sizes must not grow with the page),
+    // else the size scaled to the rectangle.
+    float GetLabelFontSize(QPainter& painter, const QRect& rect, bool printingFonts = false) const;
 
     // Draws text beside a marker of half-size markerSize at (x, y), placed by
     // the LabelPlacement values; with a pill background when drawBackground.
     // Returns the text box drawn (empty for an empty text).
     QRectF DrawLabel(QPainter& painter, const QString& text, const QColor& textColor, const QColor& backgroundColor,
                      bool drawBackground, int markerSize, int x, int y, const QRect& rect, int vertical,
-                     int horizontal) const;
+                     int horizontal, bool printingFonts = false) const;
     // DrawLabel's steps, for a layer of many labels that makes the font and
     // its metrics once: the font, where a text goes (its box and alignment)
     // and painting it there.
@@ -43,7 +45,7 @@ public:
         QRectF box;
         int alignment = Qt::AlignHCenter;
     };
-    QFont LabelFontFor(QPainter& painter, const QRect& rect) const;
+    QFont LabelFontFor(QPainter& painter, const QRect& rect, bool printingFonts = false) const;
     static PlacedLabel PlaceLabel(const QFontMetricsF& metrics, const QString& text, int markerSize, int x, int y,
                                   const QRect& rect, int vertical, int horizontal);
     static void PaintLabel(QPainter& painter, const QFont& font, const PlacedLabel& placed, const QString& text,
@@ -57,25 +59,13 @@ public:
     // The legend's text at a date; empty when the date has no text.
     static QString LegendText(double julianDate);
 
-    // Layers the derived views fill in; nothing here.
+    // Layers the derived views fill in; nothing here. Each drawing passes
+    // its own context (the worker's frame or an output's).
     virtual void FillBackground(QPainter& /*painter*/, const QRect& /*rect*/) {}
-    virtual void DrawObservers(QPainter& /*painter*/, const QRect& /*rect*/) {}
-    virtual void DrawGrid(QPainter& /*painter*/, const QRect& /*rect*/) {}
+    virtual void DrawObservers(QPainter& /*painter*/, const QRect& /*rect*/, const DrawingContext& /*drawing*/) {}
+    virtual void DrawGrid(QPainter& /*painter*/, const QRect& /*rect*/, const DrawingContext& /*drawing*/) {}
 
 protected:
-    // While one lives, the labels its thread draws take the printing size
-    // whatever the painter draws on (a print drawn into a picture first).
-    class PrintingFonts {
-    public:
-        explicit PrintingFonts(bool on) : old_(printingFonts_) { printingFonts_ = on; }
-        ~PrintingFonts() { printingFonts_ = old_; }
-        PrintingFonts(const PrintingFonts&) = delete;
-        PrintingFonts& operator=(const PrintingFonts&) = delete;
-
-    private:
-        bool old_;
-    };
-
     // The status text goes and the last cursor position is forgotten.
     void leaveEvent(QEvent* event) override;
     // A move shows the position under the pointer (OnHover); with the left
@@ -91,6 +81,5 @@ protected:
 
 private:
     QFont LabelFont(float points) const;
-    static thread_local bool printingFonts_;
     bool dragging_ = false;
 };

@@ -212,4 +212,32 @@ TEST(InstanceStress, CachedOrSearchedPassFromManyThreads)
     EXPECT_EQ(wrong.load(), 0);
 }
 
+// The screen worker and an output drawing the same satellite at dates far
+// apart: each draws the track its own update stored, whatever the other
+// stored in between.
+TEST(InstanceStress, EachDrawingKeepsTheTrackItStored)
+{
+    kepler::Orbit orbit;
+    orbit.semiMajorAxisKm = 7000.0;
+    orbit.inclinationRad = 0.8;
+    auto satellite = kepler::KeplerSatellite::Make(3, orbit);
+    CSharedPtr<SatelliteInstance> instance(new SatelliteInstance(satellite.Get(), nullptr));
+    constexpr double kStep = 1e-3;
+    std::atomic<int> foreign{0};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < 2; ++w) {
+        threads.emplace_back([&, w] {
+            for (int k = 0; k < 200; ++k) {
+                const double t = orbit.epoch + 0.5 * w + 0.0005 * k;
+                const PositionsInfoList track = instance->UpdateTrackPositions(*satellite, t, t + 0.02, kStep, true);
+                if (track.IsEmpty() || !(track.GetFirstTime() > t) || track.GetFirstTime() > t + kStep + 1e-9)
+                    foreign.fetch_add(1);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(foreign.load(), 0);
+}
+
 } // namespace

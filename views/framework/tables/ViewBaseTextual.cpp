@@ -505,11 +505,7 @@ bool ViewBaseTextual::StartSnapshotJob(std::function<void(const TextualPrintSnap
     TextualPrintSnapshot snapshot = TakePrintSnapshot();
     if (!snapshot.result)
         return false;
-    JobIdleEvent().ResetEvent();
-    job_ = std::jthread([this, snapshot = std::move(snapshot), job = std::move(job)] {
-        job(snapshot);
-        JobIdleEvent().Set();
-    });
+    outputJobs_.Start([snapshot = std::move(snapshot), job = std::move(job)] { job(snapshot); });
     return true;
 }
 
@@ -554,6 +550,5 @@ bool ViewBaseTextual::StartSaveTableCsv(const QString& path)
 
 void ViewBaseTextual::WaitForTableJob()
 {
-    if (job_.joinable())
-        job_.join();
+    outputJobs_.JoinAll();
 }

@@ -37,6 +37,7 @@
 // run on a thread of their own from a copy (TextualPrintSnapshot) taken on
 // the user-interface thread, so they take no lock and race with nothing.
 
+#include "views/framework/output/PictureOutput.h"
 #include "views/framework/tables/TextualServices.h"
 #include "views/framework/tables/TextualTable.h"
 #include "views/framework/ViewBase.h"
@@ -227,11 +228,12 @@ public:
     // printer and the path the dialogs kept.
     void StartPrint() override;
     void StartSave() override;
-    // Start a job on its own thread from a snapshot taken now; false when a
-    // job of this view still runs or nothing can be printed.
+    // Start a job on a thread of the view's output jobs (as the drawing
+    // views print and save) from a snapshot taken now; false when a job of
+    // this view still runs or nothing can be printed.
     bool StartPrintTable(QPrinter* printer);
     bool StartSaveTableCsv(const QString& path);
-    // Waits for the job started last (tests, closing).
+    // Waits for the jobs started so far (tests, closing).
     void WaitForTableJob();
 
 protected:
@@ -269,7 +271,7 @@ private:
 
     TextualListCtrl* list_ = nullptr;
     FontSettings listFont_{QStringLiteral("\x01"), false, false, 0}; // what the list shows
-    std::jthread job_;
+    OutputJobs outputJobs_{JobIdleEvent()};
 };
 
 // A table view whose worker publishes ViewRows<Row>: the rows are the

@@ -37,13 +37,15 @@ struct ViewSphericalOpenGL::GLState {
     } fontState;
 };
 
-struct ViewSphericalOpenGL::Scene {
-    const ViewObjectSnapshot* snapshot = nullptr;
-    GlobeFrame* frame = nullptr;
+// One drawing of the globe: the shared context (snapshot, frame, date,
+// screen or output) and what the globe draws from besides.
+struct ViewSphericalOpenGL::Scene : DrawingContext {
+    // The GL state of the context the drawing draws in: the worker's, or an
+    // off-screen pass's own.
+    GLState* gl = nullptr;
     GlobeSettings settings;
     SymbolSizeOffsets sizes;
     QRect rect;
-    double julianDate = 0;
     double centreLonDeg = 0, centreLatDeg = 0, altitudeKm = 10000;
     globe::FrameMatrices m;
     // The label font's size in points; 0: the size the rectangle gives.

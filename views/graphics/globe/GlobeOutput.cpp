@@ -32,8 +32,6 @@
 #define GL_MAX_RENDERBUFFER_SIZE 0x84E8
 #endif
 
-thread_local ViewSphericalOpenGL::GLState* ViewSphericalOpenGL::passGl_ = nullptr;
-
 // What one exported frame is drawn from, copied under the locks.
 struct ViewSphericalOpenGL::ExportState {
     ViewObjectSnapshot objects;
@@ -140,10 +138,12 @@ ViewSphericalOpenGL::ExportState ViewSphericalOpenGL::TakeExportState()
     return state;
 }
 
-QImage ViewSphericalOpenGL::RenderExport(ExportPass& pass, const ExportState& state, const QSize& size,
-                                         int labelPoints, const SaveImageOptions* stamp)
+QImage ViewSphericalOpenGL::RenderExport(ExportPass& pass, const ExportState& state, DrawingContext::Target target,
+                                         const QSize& size, int labelPoints, const SaveImageOptions* stamp)
 {
-    Scene scene;
+    DrawingScope<Scene> scope(target, state.objects, nullptr);
+    Scene& scene = *scope;
+    scene.gl = &pass.state;
     scene.rect = QRect(QPoint(0, 0), size);
     scene.settings = state.settings;
     scene.sizes = state.sizes;
@@ -155,9 +155,7 @@ QImage ViewSphericalOpenGL::RenderExport(ExportPass& pass, const ExportState& st
         SetSceneCentre(scene, position);
     QImage image;
     if (pass.state.target) {
-        passGl_ = &pass.state;
         const std::shared_ptr<GlobeFrame> frame = DrawSceneFrame(scene, state.objects);
-        passGl_ = nullptr;
         // A framebuffer or picture that could not be made: nothing, rather
         // than an empty picture passed off as the globe.
         if (!frame || frame->image.isNull())
@@ -230,7 +228,7 @@ void ViewSphericalOpenGL::PrintPage(QPainter& painter, const QSize& pageSize, co
         ReportWarning(FormatStringId(IDS_MAP_BAD_IMAGE_SIZE, "printer", fit.width(), fit.height()));
     } else {
         // No date stamp on paper; labels at the smallest size.
-        const QImage image = RenderExport(pass, TakeExportState(), fit, std::max(1, GetMinFontSize()), nullptr);
+        const QImage image = RenderExport(pass, TakeExportState(), DrawingContext::Target::Print, fit, std::max(1, GetMinFontSize()), nullptr);
         if (!image.isNull())
             painter.drawImage(QPoint(0, 0), image);
     }
@@ -282,7 +280,8 @@ void ViewSphericalOpenGL::SaveImage(QOffscreenSurface* surface, const QString& p
     const int limit = pass.state.target ? pass.maxSide : kMaxOutputSide;
     if (CheckOutputSize(path, options.width, options.height, limit)) {
         const QImage image =
-            RenderExport(pass, TakeExportState(), QSize(options.width, options.height), 0, &options);
+            RenderExport(pass, TakeExportState(), DrawingContext::Target::Image, QSize(options.width, options.height), 0,
+                         &options);
         if (image.isNull())
             ReportWarning(FormatStringId(IDS_GLOBE_SAVE_NO_MEMORY, Utf8(path).c_str()));
         else
@@ -351,7 +350,7 @@ void ViewSphericalOpenGL::RecordMovie(QOffscreenSurface* surface, const QString&
             now = TakeExportState();
         }
         const ExportState& state = julianDate && start ? *start : now;
-        picture = RenderExport(pass, state, size, 0, &options);
+        picture = RenderExport(pass, state, DrawingContext::Target::Movie, size, 0, &options);
         shown = state.julianDate;
         if (picture.isNull()) {
             ReportWarning(FormatStringId(IDS_GLOBE_SAVE_NO_MEMORY, Utf8(path).c_str()));

@@ -98,7 +98,7 @@ void ViewSphericalOpenGL::DrawObjectMarker(Scene& scene, int shape, int size, do
 
 void ViewSphericalOpenGL::DrawSatellites(Scene& scene)
 {
-    GlobeFrame& frame = *scene.frame;
+    PictureFrame& frame = *scene.frame;
     const int size = ScaleSymbolSize(scene.sizes.satelliteSymbolSize, scene.rect.width());
     const int footprintAlpha = CurrentGraphicServices().GetAlphaBlend(AlphaBlend::Footprints);
     const globe::Vec3 c = globe::GlobeVertexDeg(scene.centreLonDeg, scene.centreLatDeg, 0);
@@ -192,19 +192,20 @@ void ViewSphericalOpenGL::DrawSatellites(Scene& scene)
             const double step = std::max(0.0005, (1 - satellite->GetEccentricity()) * period * 0.005);
             const double t = scene.julianDate;
             const double forwardEnd = t + a.numTracksForward * unit, backwardStart = t - a.numTracksBackward * unit;
+            PositionsInfoList forward, backward;
             if (a.lineForward != 0)
-                instance->UpdateTrackPositions(*satellite, t, forwardEnd, step, true);
+                forward = instance->UpdateTrackPositions(*satellite, t, forwardEnd, step, true);
             if (a.lineBackward != 0)
-                instance->UpdateTrackPositions(*satellite, backwardStart, t, step, false);
+                backward = instance->UpdateTrackPositions(*satellite, backwardStart, t, step, false);
             for (const bool ground : {false, true}) {
                 const bool wanted = ground ? (styleTracks == 1 || styleTracks == 3 || styleTracks == 4)
                                            : (styleTracks >= 2 && styleTracks <= 4);
                 if (!wanted)
                     continue;
                 if (a.lineForward != 0)
-                    DrawTrack(a.lineForward, *satellite, instance->GetTrack(true), t, forwardEnd, ground);
+                    DrawTrack(a.lineForward, *satellite, forward, t, forwardEnd, ground);
                 if (a.lineBackward != 0)
-                    DrawTrack(a.lineBackward, *satellite, instance->GetTrack(false), backwardStart, t, ground);
+                    DrawTrack(a.lineBackward, *satellite, backward, backwardStart, t, ground);
             }
         }
     });
@@ -300,9 +301,9 @@ void ViewSphericalOpenGL::DrawLabels(QPainter& painter, const Scene& scene)
     const FontSettings& committed = CommittedFont();
     const int points = std::max(1, scene.labelPoints > 0 ? scene.labelPoints : GetScaledFontSize(scene.rect));
     GLState::FontState state{committed.faceName, committed.bold, committed.italic, points};
-    if (passGl_) {
+    if (!scene.OnScreen()) {
         // An off-screen pass keeps its font to itself.
-        passGl_->fontState = state;
+        scene.gl->fontState = state;
     } else {
         if (fontDirty_.exchange(false) || !(state == gl_->fontState)) {
             gl_->fontState = state;

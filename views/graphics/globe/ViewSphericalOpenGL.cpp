@@ -133,10 +133,7 @@ void ViewSphericalOpenGL::InitContextState(GLState& state)
     const GLuint boundaries = glGenLists(6);
     for (int i = 0; i < 4; ++i)
         state.boundaryLists[i] = boundaries + i;
-    GLState* const previous = passGl_;
-    passGl_ = &state;
-    InitGLState();
-    passGl_ = previous;
+    InitGLState(state);
 }
 
 void ViewSphericalOpenGL::ReleaseContextState(GLState& state)
@@ -176,7 +173,7 @@ void LineStrip(const std::vector<globe::Vec3>& points, GLenum mode = GL_LINE_STR
 
 } // namespace
 
-void ViewSphericalOpenGL::InitGLState()
+void ViewSphericalOpenGL::InitGLState(GLState& state)
 {
     glEnable(GL_NORMALIZE);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -195,7 +192,7 @@ void ViewSphericalOpenGL::InitGLState()
     glDisable(GL_LINE_SMOOTH);
     glColor4ub(255, 255, 255, 75);
 
-    glNewList(Gl().sphereList, GL_COMPILE);
+    glNewList(state.sphereList, GL_COMPILE);
     for (const auto& band : globe::SphereBands()) {
         glBegin(GL_TRIANGLE_STRIP);
         for (const globe::SphereVertex& v : band) {
@@ -207,7 +204,7 @@ void ViewSphericalOpenGL::InitGLState()
     }
     glEndList();
 
-    glNewList(Gl().gridList, GL_COMPILE);
+    glNewList(state.gridList, GL_COMPILE);
     glEnable(GL_BLEND);
     for (const auto& loop : globe::GridLoops())
         LineStrip(loop, GL_LINE_LOOP);
@@ -217,7 +214,7 @@ void ViewSphericalOpenGL::InitGLState()
     const BoundarySet sets[4] = {BoundarySet::Countries, BoundarySet::CoastlinesAndLakes,
                                  BoundarySet::InternalBoundaries, BoundarySet::CountriesWithInternalBoundaries};
     for (int i = 0; i < 4; ++i) {
-        glNewList(Gl().boundaryLists[i], GL_COMPILE);
+        glNewList(state.boundaryLists[i], GL_COMPILE);
         if (const auto set = CurrentGraphicServices().Boundaries(sets[i])) {
             glEnable(GL_BLEND);
             for (const auto& strip : globe::BoundaryStrips(*set))
@@ -256,7 +253,9 @@ void ViewSphericalOpenGL::TakeCommittedScene(Scene& scene)
 
 std::shared_ptr<const ViewResult> ViewSphericalOpenGL::Compute(const ViewObjectSnapshot& snapshot)
 {
-    Scene scene;
+    DrawingScope<Scene> scope(snapshot, nullptr);
+    Scene& scene = *scope;
+    scene.gl = gl_.get();
     scene.rect = picture_.ClientRect();
     TakeCommittedScene(scene);
     if (!scene.rect.isEmpty() && (!gl_ || !gl_->target)) {
@@ -276,11 +275,6 @@ std::shared_ptr<const ViewResult> ViewSphericalOpenGL::Compute(const ViewObjectS
     return frame;
 }
 
-ViewSphericalOpenGL::GLState& ViewSphericalOpenGL::Gl()
-{
-    return passGl_ ? *passGl_ : *gl_;
-}
-
 std::shared_ptr<GlobeFrame> ViewSphericalOpenGL::DrawSceneFrame(Scene& scene, const ViewObjectSnapshot& snapshot)
 {
     auto frame = std::make_shared<GlobeFrame>();
@@ -289,7 +283,7 @@ std::shared_ptr<GlobeFrame> ViewSphericalOpenGL::DrawSceneFrame(Scene& scene, co
     frame->centreAltitudeM = scene.altitudeKm * 1000.0;
     if (scene.rect.isEmpty())
         return frame;
-    GLTarget& target = *Gl().target;
+    GLTarget& target = *scene.gl->target;
     if (!target.MakeCurrent())
         return nullptr;
     if (!target.BindFramebuffer(scene.rect.size())) {
@@ -344,18 +338,18 @@ void ViewSphericalOpenGL::RenderScene(Scene& scene)
         glClipPlane(GL_CLIP_PLANE0, dayPlane);
         glEnable(GL_CLIP_PLANE0);
         glEnable(GL_TEXTURE_2D);
-        BindTexture(Gl().dayTexture);
-        DrawSphere(0xFFFFFF, 255);
+        BindTexture(scene.gl->dayTexture);
+        DrawSphere(scene, 0xFFFFFF, 255);
         glClipPlane(GL_CLIP_PLANE0, nightPlane);
-        BindTexture(Gl().nightTexture);
-        DrawSphere(0xAFAFAF, 255);
+        BindTexture(scene.gl->nightTexture);
+        DrawSphere(scene, 0xAFAFAF, 255);
         glDisable(GL_TEXTURE_2D);
         glDisable(GL_CLIP_PLANE0);
         DrawTerminator(scene, sunLon, sunLat);
     } else {
-        BindTexture(Gl().dayTexture);
+        BindTexture(scene.gl->dayTexture);
         glEnable(GL_TEXTURE_2D);
-        DrawSphere(0xFFFFFF, 255);
+        DrawSphere(scene, 0xFFFFFF, 255);
         glDisable(GL_TEXTURE_2D);
         if (sunKnown)
             DrawTerminator(scene, sunLon, sunLat);
@@ -395,7 +389,8 @@ void ViewSphericalOpenGL::BuildSkins(Scene& scene)
     state.fillSeas = scene.settings.fillSeas;
     state.alphaLand = services.GetAlphaBlend(AlphaBlend::FillLand);
     state.alphaSeas = services.GetAlphaBlend(AlphaBlend::FillSeas);
-    if (!IsTextureEmpty(Gl().dayTexture) && !IsTextureEmpty(Gl().nightTexture) && state == Gl().textureState)
+    GLState& gl = *scene.gl;
+    if (!IsTextureEmpty(gl.dayTexture) && !IsTextureEmpty(gl.nightTexture) && state == gl.textureState)
         return;
     QImage day = services.EarthDayImage();
     QImage night = services.EarthNightImage();
@@ -410,9 +405,9 @@ void ViewSphericalOpenGL::BuildSkins(Scene& scene)
         day = plain(state.colorDay);
     if (!state.showImage || night.isNull())
         night = plain(state.colorNight);
-    BuildEarthTexture(day, Gl().dayTexture.name, scene);
-    BuildEarthTexture(night, Gl().nightTexture.name, scene);
-    Gl().textureState = state;
+    BuildEarthTexture(day, gl.dayTexture.name, scene);
+    BuildEarthTexture(night, gl.nightTexture.name, scene);
+    gl.textureState = state;
     ++skinBuilds_;
 }
 
@@ -451,7 +446,7 @@ void ViewSphericalOpenGL::BuildEarthTexture(const QImage& image, unsigned& name,
     texture.name = 0;  // the state keeps it
 }
 
-void ViewSphericalOpenGL::DrawSphere(uint32_t color, int alpha)
+void ViewSphericalOpenGL::DrawSphere(const Scene& scene, uint32_t color, int alpha)
 {
     SetColor(color, alpha);
     // The skin moves back by a depth step or two, so lines a few hundred
@@ -459,7 +454,7 @@ void ViewSphericalOpenGL::DrawSphere(uint32_t color, int alpha)
     // its facets meet the ellipsoid.
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.0f, 2.0f);
-    glCallList(Gl().sphereList);
+    glCallList(scene.gl->sphereList);
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -484,13 +479,13 @@ void ViewSphericalOpenGL::DrawBoundaries(Scene& scene)
     SetEmission(s.colorBoundaries);
     SetColor(s.colorBoundaries, CurrentGraphicServices().GetAlphaBlend(AlphaBlend::Boundaries));
     if (s.boundaries)
-        glCallList(Gl().boundaryLists[0]);
+        glCallList(scene.gl->boundaryLists[0]);
     if (s.coastlines)
-        glCallList(Gl().boundaryLists[1]);
+        glCallList(scene.gl->boundaryLists[1]);
     if (s.boundariesUnitedStates) {
-        glCallList(Gl().boundaryLists[2]);
+        glCallList(scene.gl->boundaryLists[2]);
         if (!s.boundaries)
-            glCallList(Gl().boundaryLists[3]);
+            glCallList(scene.gl->boundaryLists[3]);
     }
 }
 
@@ -499,7 +494,7 @@ void ViewSphericalOpenGL::DrawGrid(Scene& scene)
     if (!scene.settings.lonLat)
         return;
     SetColorAndEmission(scene.settings.colorLonLat, CurrentGraphicServices().GetAlphaBlend(AlphaBlend::LongLatGrid));
-    glCallList(Gl().gridList);
+    glCallList(scene.gl->gridList);
 }
 
 ViewRegistrations GlobeViewRegistrations()

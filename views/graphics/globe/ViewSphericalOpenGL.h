@@ -13,6 +13,7 @@
 // textures are made, used and deleted there). The window never waits.
 
 #include "views/framework/output/PictureOutput.h"
+#include "views/framework/picture/DrawingContext.h"
 #include "views/framework/picture/PictureViewPart.h"
 #include "views/graphics/globe/ViewSphericalBase.h"
 
@@ -87,9 +88,6 @@ private:
     struct Scene;
     // Worker: the context and the static lists, made at the worker's start.
     void InitGL();
-    // The state the calling thread draws with: an off-screen pass's own, or
-    // the worker's.
-    GLState& Gl();
     // The scene's settings, sizes, date and centre from the committed copies.
     void TakeCommittedScene(Scene& scene);
     void SetSceneCentre(Scene& scene, const GeodeticPosition& centre);
@@ -100,8 +98,8 @@ private:
     struct ExportState;
     struct ExportPass;
     ExportState TakeExportState();
-    QImage RenderExport(ExportPass& pass, const ExportState& state, const QSize& size, int labelPoints,
-                        const SaveImageOptions* stamp);
+    QImage RenderExport(ExportPass& pass, const ExportState& state, DrawingContext::Target target, const QSize& size,
+                        int labelPoints, const SaveImageOptions* stamp);
     void DrawDateStamp(QPainter& painter, const QRect& rect, double julianDate, const SaveImageOptions& options,
                        int labelPoints) const;
     void SaveImage(QOffscreenSurface* surface, const QString& path, const QByteArray& format,
@@ -109,7 +107,7 @@ private:
     void RecordMovie(QOffscreenSurface* surface, const QString& path, const SaveMovieOptions& options);
     QOffscreenSurface* TakeOutputSurface();
     void ReturnOutputSurface(QOffscreenSurface* surface);
-    void InitGLState();
+    void InitGLState(GLState& state);
     void ReleaseGL();
     // A current context's static lists and state; its lists and skins
     // deleted (made current for it).
@@ -118,7 +116,7 @@ private:
     void RenderScene(Scene& scene);
     void BuildSkins(Scene& scene);
     void BuildEarthTexture(const QImage& image, unsigned& texture, const Scene& scene);
-    void DrawSphere(uint32_t color, int alpha);
+    void DrawSphere(const Scene& scene, uint32_t color, int alpha);
     void DrawTerminator(Scene& scene, double sunLonDeg, double sunLatDeg);
     void DrawBoundaries(Scene& scene);
     void DrawGrid(Scene& scene);
@@ -140,8 +138,6 @@ private:
     std::atomic<bool> fontDirty_{true};
     std::atomic<int> framesDrawn_{0}, skinBuilds_{0}, fontBuilds_{0}, labelFontPoints_{0};
 
-    // The off-screen pass the calling thread draws with, if any.
-    static thread_local GLState* passGl_;
     // Surfaces for the output threads: made and deleted on the user-interface
     // thread, each used by one thread at a time.
     std::mutex surfaceLock_;

@@ -162,15 +162,14 @@ void ViewAltitude::FillBackground(QPainter& painter, const QRect& rect)
     painter.fillRect(rect, ColorFromRef(CommittedSettings().backgroundColor));
 }
 
-void ViewAltitude::DrawLayers(QPainter& painter, const QRect& rect, const Drawing& drawing)
+void ViewAltitude::DrawLayers(QPainter& painter, const QRect& rect, const DrawingContext& drawing)
 {
     if (rect.isEmpty())
         return;
     const AltitudeSettings settings = CommittedSettings();
-    drawingCenterLonDeg_ = drawing.center.GetLongitudeDeg();
     if (settings.showAltitudeGrid)
         DrawAltitudeGrid(painter, rect, settings);
-    DrawGrid(painter, rect);
+    DrawGrid(painter, rect, drawing);
     DrawSatellites(painter, rect, settings, drawing);
     DrawSPICEBodies(painter, rect, settings, drawing);
 }
@@ -191,11 +190,11 @@ void ViewAltitude::DrawAltitudeGrid(QPainter& painter, const QRect& rect, const 
     painter.restore();
 }
 
-void ViewAltitude::DrawGrid(QPainter& painter, const QRect& rect)
+void ViewAltitude::DrawGrid(QPainter& painter, const QRect& rect, const DrawingContext& drawing)
 {
     const AltitudeSettings settings = CommittedSettings();
     if (settings.showLonLatGrid)
-        DrawGridLines(painter, rect, settings, drawingCenterLonDeg_);
+        DrawGridLines(painter, rect, settings, drawing.center.GetLongitudeDeg());
 }
 
 void ViewAltitude::DrawGridLines(QPainter& painter, const QRect& rect, const AltitudeSettings& settings,
@@ -274,7 +273,7 @@ void DrawTrack(QPainter& painter, QPen pen, int style, const PlotGeometry& geome
 } // namespace
 
 void ViewAltitude::DrawSatellites(QPainter& painter, const QRect& rect, const AltitudeSettings& settings,
-                                  const Drawing& drawing)
+                                  const DrawingContext& drawing)
 {
     if (!drawing.snapshot)
         return;
@@ -305,15 +304,13 @@ void ViewAltitude::DrawSatellites(QPainter& painter, const QRect& rect, const Al
             const double unit = instance->GetTrackUnitDays(period);
             if (attributes.lineForward != 0) {
                 const double to = date + unit * attributes.numTracksForward;
-                instance->UpdateTrackPositions(*satellite, date, to, step, true);
-                DrawTrack(painter, pen, attributes.lineForward, geometry, *satellite, instance->GetTrack(true), date,
-                          to);
+                DrawTrack(painter, pen, attributes.lineForward, geometry, *satellite,
+                          instance->UpdateTrackPositions(*satellite, date, to, step, true), date, to);
             }
             if (attributes.lineBackward != 0) {
                 const double from = date - unit * attributes.numTracksBackward;
-                instance->UpdateTrackPositions(*satellite, from, date, step, false);
-                DrawTrack(painter, pen, attributes.lineBackward, geometry, *satellite, instance->GetTrack(false),
-                          from, date);
+                DrawTrack(painter, pen, attributes.lineBackward, geometry, *satellite,
+                          instance->UpdateTrackPositions(*satellite, from, date, step, false), from, date);
             }
             marked = y >= 0 && y <= geometry.height;
         }
@@ -324,7 +321,7 @@ void ViewAltitude::DrawSatellites(QPainter& painter, const QRect& rect, const Al
 }
 
 void ViewAltitude::DrawSPICEBodies(QPainter& painter, const QRect& rect, const AltitudeSettings& settings,
-                                   const Drawing& drawing)
+                                   const DrawingContext& drawing)
 {
     if (!drawing.snapshot)
         return;

@@ -59,13 +59,13 @@ public:
 
     // The grid and the object layers (public for the tests and benchmark).
     void DrawAltitudeGrid(QPainter& painter, const QRect& rect, const AltitudeSettings& settings);
-    void DrawGrid(QPainter& painter, const QRect& rect) override;
+    void DrawGrid(QPainter& painter, const QRect& rect, const DrawingContext& drawing) override;
     void FillBackground(QPainter& painter, const QRect& rect) override;
 
 protected:
     // The range replaced by 0..40000 km when it cannot be scaled.
     void AdjustCommitted(AltitudeSettings& committed) override;
-    void DrawLayers(QPainter& painter, const QRect& rect, const Drawing& drawing) override;
+    void DrawLayers(QPainter& painter, const QRect& rect, const DrawingContext& drawing) override;
     void OnHover(const QPoint& point) override;
     void OnDrag(const QPoint& from, const QPoint& to) override;
 
@@ -75,13 +75,11 @@ private:
     void DrawGridLines(QPainter& painter, const QRect& rect, const AltitudeSettings& settings,
                        double centerLongitudeDeg);
     void DrawSatellites(QPainter& painter, const QRect& rect, const AltitudeSettings& settings,
-                        const Drawing& drawing);
+                        const DrawingContext& drawing);
     void DrawSPICEBodies(QPainter& painter, const QRect& rect, const AltitudeSettings& settings,
-                         const Drawing& drawing);
+                         const DrawingContext& drawing);
     QFont GridFont(QPainter& painter, const QRect& rect) const;
     QString TooltipText(TrackableObjectInstance* instance, const TrackableObject* object) const;
 
     std::unique_ptr<ViewAltitudePP> ownPage_;
-    // The centre longitude of the frame being drawn (drawing lock).
-    double drawingCenterLonDeg_ = 0;
 };

@@ -76,16 +76,13 @@ std::shared_ptr<const ViewResult> ViewPlot::Compute(const ViewObjectSnapshot& sn
     const QRect rect = ClientRectangle();
     auto frame = std::make_shared<PictureFrame>();
     frame->rect = rect;
-    Drawing drawing;
-    drawing.snapshot = &snapshot;
-    drawing.frame = frame.get();
-    drawing.julianDate = Time().ViewJulianDate();
-    drawing.center = CenterPosition();
-    frame->julianDate = drawing.julianDate;
+    DrawingScope scope(snapshot, frame.get());
+    scope->julianDate = Time().ViewJulianDate();
+    scope->center = CenterPosition();
+    frame->julianDate = scope->julianDate;
     if (rect.width() <= 0 || rect.height() <= 0)
         return frame;
 
-    std::lock_guard lock(drawLock_);
     if (workerImage_.size() != rect.size()) {
         workerImage_ = AllocatePicture(rect.size(), QImage::Format_ARGB32_Premultiplied, "plot");
         ++imageCreations_;
@@ -97,7 +94,7 @@ std::shared_ptr<const ViewResult> ViewPlot::Compute(const ViewObjectSnapshot& sn
         ApplyPlotQuality(painter, FrameQuality());
         const QRect local(QPoint(0, 0), rect.size());
         FillBackground(painter, local);
-        DrawLayers(painter, local, drawing);
+        DrawLayers(painter, local, *scope);
     }
     if (StopRequested())
         return nullptr;
@@ -117,7 +114,7 @@ void ViewPlot::OnResult()
         OnHover(lastCursorPosition_);
 }
 
-void ViewPlot::DrawMark(QPainter& painter, const QRect& rect, const Drawing& drawing, ObjectId id,
+void ViewPlot::DrawMark(QPainter& painter, const QRect& rect, const DrawingContext& drawing, ObjectId id,
                         TrackableObjectInstance* instance, const std::string& name, const QPoint& at, int halfSize)
 {
     const TrackableObjectInstance::Attributes attributes = instance->GetAttributes();
@@ -166,36 +163,30 @@ void ViewPlot::keyPressEvent(QKeyEvent* event)
 
 // ---- Print, save and record (their threads) -----------------------------------------------------
 
-double ViewPlot::DrawForOutput(QPainter& painter, const QRect& rect, const SaveImageOptions* legend,
-                               const double* julianDate)
+double ViewPlot::DrawForOutput(QPainter& painter, const QRect& rect, DrawingContext::Target target,
+                               const SaveImageOptions* legend, const double* julianDate)
 {
-    ViewObjectSnapshot snapshot;
-    {
-        std::lock_guard lock(InstanceGroupLock());
+    DrawingScope scope(*this, target, [&](DrawingContext&) {
         if (julianDate)
             CommitRecordingSettings();
         else
             CommitEditedSettings();
-        snapshot = Groups().TakeSnapshot();
-    }
-    Drawing drawing;
-    drawing.snapshot = &snapshot;
+    });
     if (julianDate) {
-        drawing.julianDate = *julianDate;
+        scope->julianDate = *julianDate;
         std::lock_guard lock(SettingsLock());
         GeodeticPosition center;
         if (CommittedCenter().GetPosition(*julianDate, center, CenterSources()))
-            drawing.center = center;
+            scope->center = center;
     } else {
-        drawing.julianDate = Time().ViewJulianDate();
-        drawing.center = CenterPosition();
+        scope->julianDate = Time().ViewJulianDate();
+        scope->center = CenterPosition();
     }
-    std::lock_guard lock(drawLock_);
     FillBackground(painter, rect);
-    DrawLayers(painter, rect, drawing);
+    DrawLayers(painter, rect, *scope);
     if (legend)
-        DrawLegend(painter, rect, drawing.julianDate, *legend);
-    return drawing.julianDate;
+        DrawLegend(painter, rect, scope->julianDate, *legend);
+    return scope->julianDate;
 }
 
 namespace {
@@ -234,7 +225,7 @@ void ViewPlot::PrintPage(QPainter& painter, const QSize& pageSize, int printQual
         // The printer's device units are its dots already: the document
         // unit scaled by 300 / quality.
         painter.setClipRect(rect);
-        DrawForOutput(painter, rect, nullptr, nullptr);
+        DrawForOutput(painter, rect, DrawingContext::Target::Print, nullptr, nullptr);
         painter.setClipping(false);
     } else {
         QImage pixels(rect.size(), QImage::Format_ARGB32_Premultiplied);
@@ -243,7 +234,7 @@ void ViewPlot::PrintPage(QPainter& painter, const QSize& pageSize, int printQual
             QPainter onImage(&pixels);
             onImage.setClipRect(rect);
             onImage.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            DrawForOutput(onImage, rect, nullptr, nullptr);
+            DrawForOutput(onImage, rect, DrawingContext::Target::Print, nullptr, nullptr);
         }
         painter.drawImage(0, 0, pixels);
     }
@@ -276,7 +267,7 @@ void ViewPlot::StartSave()
         SaveOutputPicture(path, format, QSize(options.width, options.height), [&](QImage& picture) {
             QPainter painter(&picture);
             ApplyPlotQuality(painter, ImageQuality());
-            DrawForOutput(painter, picture.rect(), &options, nullptr);
+            DrawForOutput(painter, picture.rect(), DrawingContext::Target::Image, &options, nullptr);
         });
         saving_ = false;
     });
@@ -301,7 +292,8 @@ void ViewPlot::StartRecord()
             picture.fill(Qt::transparent);
             QPainter painter(&picture);
             ApplyPlotQuality(painter, ImageQuality());
-            shown = DrawForOutput(painter, picture.rect(), &options, julianDate ? &*julianDate : nullptr);
+            shown = DrawForOutput(painter, picture.rect(), DrawingContext::Target::Movie, &options,
+                                  julianDate ? &*julianDate : nullptr);
             return painter.isActive();
         };
         pictures.status = [](const std::string& text) { SetStatusText(text); };

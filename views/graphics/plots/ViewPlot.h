@@ -7,14 +7,16 @@
 // areas (the picture part paints it and keeps the client rectangle), and
 // prints, saves and records through PictureOutput on the view's output jobs.
 //
-// Threads: one drawing runs at a time (the drawing lock, which the window
-// never takes): the worker's frame or an output's picture. Compute runs
-// without the group lock on the worker's snapshot; an output takes its own
-// snapshot under the group lock first. The window paints the published
-// frame it holds by its reference, so a frame being drawn never replaces
-// what is being painted. Output threads are joined before the view goes.
+// Threads: the worker's frame and each output's picture draw at once, each
+// from its own drawing context (layer state that outlives a drawing belongs
+// to the screen worker alone). Compute runs without the group lock on the
+// worker's snapshot; an output takes its own snapshot under the group lock
+// first. The window paints the published frame it holds by its reference,
+// so a frame being drawn never replaces what is being painted. Output
+// threads are joined before the view goes.
 
 #include "views/framework/ViewSettingsPair.h"
+#include "views/framework/picture/DrawingContext.h"
 #include "views/framework/picture/PictureViewPart.h"
 #include "views/graphics/ViewGdiplusProjection.h"
 #include "views/framework/output/PictureOutput.h"
@@ -62,21 +64,13 @@ public:
     void WaitForOutputs();
 
 protected:
-    // What one drawing draws from: the objects, the frame being published
-    // (null for print, image and movie), the date and the centre.
-    struct Drawing {
-        const ViewObjectSnapshot* snapshot = nullptr;
-        PictureFrame* frame = nullptr;
-        double julianDate = 0;
-        GeodeticPosition center;
-    };
     // The marker, the label and (for a window frame) the tooltip area of an
     // object at a point of the rectangle, in the instance's display style.
-    void DrawMark(QPainter& painter, const QRect& rect, const Drawing& drawing, ObjectId id,
+    void DrawMark(QPainter& painter, const QRect& rect, const DrawingContext& drawing, ObjectId id,
                   TrackableObjectInstance* instance, const std::string& name, const QPoint& at, int halfSize);
-    // The layers over the background, on the drawing thread with the
-    // drawing lock held.
-    virtual void DrawLayers(QPainter& painter, const QRect& rect, const Drawing& drawing) = 0;
+    // The layers over the background, on the drawing's thread (the worker
+    // or an output's), perhaps while another drawing runs.
+    virtual void DrawLayers(QPainter& painter, const QRect& rect, const DrawingContext& drawing) = 0;
     // The quality of a window frame and of an image or movie frame.
     virtual PlotQuality FrameQuality() const { return PlotQuality::HighSpeed; }
     virtual PlotQuality ImageQuality() const { return PlotQuality::Defaults; }
@@ -99,14 +93,13 @@ protected:
 private:
     // Commits the edited settings and draws a whole picture (background,
     // layers, and with legend the date legend) for an output.
-    double DrawForOutput(QPainter& painter, const QRect& rect, const SaveImageOptions* legend,
-                         const double* julianDate);
+    double DrawForOutput(QPainter& painter, const QRect& rect, DrawingContext::Target target,
+                         const SaveImageOptions* legend, const double* julianDate);
     // One page: the window's aspect fitted into the printable area, drawn
     // on the printer itself at 300 dpi and above (one unit per dot, the
     // labels at the printing font size), below as pixels of the page's size.
     void PrintPage(QPainter& painter, const QSize& pageSize, int printQuality, const QRect& window);
 
-    std::mutex drawLock_;
     PictureViewPart picture_{*this};
     QImage workerImage_; // the worker's own
     std::atomic<int> imageCreations_{0};

@@ -245,7 +245,7 @@ void ViewRadar::FillBackground(QPainter& painter, const QRect& rect)
     painter.fillRect(rect, ColorFromRef(CommittedSettings().colors.background));
 }
 
-void ViewRadar::DrawLayers(QPainter& painter, const QRect& rect, const Drawing& drawing)
+void ViewRadar::DrawLayers(QPainter& painter, const QRect& rect, const DrawingContext& drawing)
 {
     if (rect.isEmpty())
         return;
@@ -265,9 +265,20 @@ void ViewRadar::DrawLayers(QPainter& painter, const QRect& rect, const Drawing& 
         DrawCentralPosition(painter, rect, settings);
 }
 
-std::optional<ViewRadar::SkyDirection> ViewRadar::Convert(double raDeg, double decDeg, const Drawing& drawing)
+std::optional<ViewRadar::SkyDirection> ViewRadar::Convert(double raDeg, double decDeg, const DrawingContext& drawing)
 {
     const double longitude = drawing.center.GetLongitude(), latitude = drawing.center.GetLatitude();
+    const auto convert = [&]() -> std::optional<SkyDirection> {
+        double elevation = 0, azimuth = 0;
+        // Stars, grids and constellations never take refraction.
+        if (EquatorialToHorizontal(raDeg * kRad, decDeg * kRad, longitude, latitude, drawing.julianDate, false,
+                                   elevation, azimuth))
+            return SkyDirection{elevation / kRad, azimuth / kRad};
+        return std::nullopt;
+    };
+    // The cache is the screen worker's: an output converts for itself.
+    if (!drawing.OnScreen())
+        return convert();
     if (drawing.julianDate != skyCacheDate_ || longitude != skyCacheLongitude_ || latitude != skyCacheLatitude_) {
         skyCache_.clear();
         skyCacheDate_ = drawing.julianDate;
@@ -275,13 +286,8 @@ std::optional<ViewRadar::SkyDirection> ViewRadar::Convert(double raDeg, double d
         skyCacheLatitude_ = latitude;
     }
     const auto [entry, added] = skyCache_.try_emplace({raDeg, decDeg});
-    if (added) {
-        double elevation = 0, azimuth = 0;
-        // Stars, grids and constellations never take refraction.
-        if (EquatorialToHorizontal(raDeg * kRad, decDeg * kRad, longitude, latitude, drawing.julianDate, false,
-                                   elevation, azimuth))
-            entry->second = SkyDirection{elevation / kRad, azimuth / kRad};
-    }
+    if (added)
+        entry->second = convert();
     return entry->second;
 }
 
@@ -315,7 +321,7 @@ void ViewRadar::DrawHorizonMask(QPainter& painter, const QRect& rect, const Rada
 }
 
 void ViewRadar::DrawRaDecGrid(QPainter& painter, const QRect& rect, const RadarSettings& settings,
-                              const Drawing& drawing)
+                              const DrawingContext& drawing)
 {
     painter.save();
     painter.setClipPath(HorizonClip(rect));
@@ -376,7 +382,7 @@ void ViewRadar::DrawAltAzGrid(QPainter& painter, const QRect& rect, const RadarS
 }
 
 void ViewRadar::DrawConstellations(QPainter& painter, const QRect& rect, const RadarSettings& settings,
-                                   const Drawing& drawing)
+                                   const DrawingContext& drawing)
 {
     const ReferenceData* data = gReferenceData.load();
     if (!data)
@@ -427,7 +433,7 @@ void ViewRadar::DrawConstellations(QPainter& painter, const QRect& rect, const R
 }
 
 void ViewRadar::DrawStars(QPainter& painter, const QRect& rect, const RadarSettings& settings,
-                          const Drawing& drawing)
+                          const DrawingContext& drawing)
 {
     const ReferenceData* data = gReferenceData.load();
     if (!data || data->BrightStars().Stars().empty())

@@ -81,7 +81,7 @@ protected:
     PlotQuality ImageQuality() const override { return PlotQuality::HighQuality; }
     // Each commit takes the application's refraction setting along.
     void AdjustCommitted(RadarSettings& committed) override;
-    void DrawLayers(QPainter& painter, const QRect& rect, const Drawing& drawing) override;
+    void DrawLayers(QPainter& painter, const QRect& rect, const DrawingContext& drawing) override;
     void OnHover(const QPoint& point) override;
     bool OnPrivateMessage(PrivateMessageEvent& message) override;
     // A mask notification: recalculates when the centre is a database
@@ -90,11 +90,11 @@ protected:
 
 private:
     void DrawHorizonMask(QPainter& painter, const QRect& rect, const RadarSettings& settings);
-    void DrawRaDecGrid(QPainter& painter, const QRect& rect, const RadarSettings& settings, const Drawing& drawing);
+    void DrawRaDecGrid(QPainter& painter, const QRect& rect, const RadarSettings& settings, const DrawingContext& drawing);
     void DrawAltAzGrid(QPainter& painter, const QRect& rect, const RadarSettings& settings);
     void DrawConstellations(QPainter& painter, const QRect& rect, const RadarSettings& settings,
-                            const Drawing& drawing);
-    void DrawStars(QPainter& painter, const QRect& rect, const RadarSettings& settings, const Drawing& drawing);
+                            const DrawingContext& drawing);
+    void DrawStars(QPainter& painter, const QRect& rect, const RadarSettings& settings, const DrawingContext& drawing);
     void DrawCentralPosition(QPainter& painter, const QRect& rect, const RadarSettings& settings);
     // What every object of one drawing shares: the refraction choice and, in
     // next-pass mode, the centre observer's mask and its entries.
@@ -105,7 +105,7 @@ private:
     };
     // The pixels of a pass still ahead of a window frame, kept while the
     // pass, the drawing's rectangle, centre and refraction stay (the date
-    // does not move them). Drawing lock.
+    // does not move them). Screen worker only.
     struct AheadTrack {
         double aos = 0, los = 0, step = 0;
         SystemTime epoch{};
@@ -133,26 +133,27 @@ private:
         int style = 0;
         bool operator==(const AheadLayerEntry&) const = default;
     };
-    void DrawObjects(QPainter& painter, const QRect& rect, const RadarSettings& settings, const Drawing& drawing);
-    void BeginAheadTracks(const QRect& rect, const Drawing& drawing, const ObjectContext& context);
-    void PlanObject(const QRect& rect, const Drawing& drawing, const ObjectContext& context, ObjectId id,
+    void DrawObjects(QPainter& painter, const QRect& rect, const RadarSettings& settings, const DrawingContext& drawing);
+    void BeginAheadTracks(const QRect& rect, const DrawingContext& drawing, const ObjectContext& context);
+    void PlanObject(const QRect& rect, const DrawingContext& drawing, const ObjectContext& context, ObjectId id,
                     TrackableObjectInstance* instance, TrackableObject& object, ObjectPlan& plan);
     void DrawAheadLayer(QPainter& painter, const QRect& rect, std::vector<AheadLayerEntry> layer,
                         const std::vector<ObjectPlan>& plans);
     // plan: what PlanObject found (null: found here).
-    void DrawObject(QPainter& painter, const QRect& rect, const RadarSettings& settings, const Drawing& drawing,
+    void DrawObject(QPainter& painter, const QRect& rect, const RadarSettings& settings, const DrawingContext& drawing,
                     const ObjectContext& context, ObjectId id, TrackableObjectInstance* instance,
                     TrackableObject& object, bool satellite, const ObjectPlan* plan);
     QFont LayerFont(QPainter& painter, const QRect& rect) const;
 
     // Sky directions (J2000, degrees) seen from the drawing's centre at its
     // date, kept while the centre and the date stay (a paused view with a
-    // fixed centre converts each star once). Drawing lock.
+    // fixed centre converts each star once). The screen worker's; an
+    // output converts without it.
     struct SkyDirection {
         double elevation = 0;
         double azimuth = 0;
     };
-    std::optional<SkyDirection> Convert(double raDeg, double decDeg, const Drawing& drawing);
+    std::optional<SkyDirection> Convert(double raDeg, double decDeg, const DrawingContext& drawing);
     std::map<std::pair<double, double>, std::optional<SkyDirection>> skyCache_;
     double skyCacheDate_ = 0, skyCacheLongitude_ = 0, skyCacheLatitude_ = 0;
 

@@ -123,7 +123,7 @@ bool SameEpoch(const SystemTime& a, const SystemTime& b)
 } // namespace
 
 void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSettings& settings,
-                            const Drawing& drawing)
+                            const DrawingContext& drawing)
 {
     if (!drawing.snapshot)
         return;
@@ -154,7 +154,7 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
     // date does not move them, so the layer is drawn again only when one of
     // them changes.
     std::vector<ObjectPlan> plans;
-    if (settings.options.showNextPassOnly && drawing.frame) {
+    if (settings.options.showNextPassOnly && drawing.OnScreen()) {
         BeginAheadTracks(rect, drawing, context);
         plans.resize(entries.size());
         for (size_t i = 0; i < entries.size(); ++i) {
@@ -167,21 +167,21 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
             if (plans[i].ahead)
                 layer.push_back({entries[i].id, plans[i].ahead->version, plans[i].color, plans[i].ahead->style});
         DrawAheadLayer(painter, rect, std::move(layer), plans);
-    } else if (drawing.frame && !aheadTracks_.empty()) {
+    } else if (drawing.OnScreen() && !aheadTracks_.empty()) {
         // Tracks mode keeps nothing of the passes.
         aheadTracks_.clear();
         aheadLayerKey_.clear();
         aheadLayer_ = QImage();
     }
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (drawing.frame && StopRequested())
+        if (drawing.OnScreen() && StopRequested())
             return;
         DrawObject(painter, rect, settings, drawing, context, entries[i].id, entries[i].instance,
                    *entries[i].object, entries[i].satellite, plans.empty() ? nullptr : &plans[i]);
     }
 }
 
-void ViewRadar::BeginAheadTracks(const QRect& rect, const Drawing& drawing, const ObjectContext& context)
+void ViewRadar::BeginAheadTracks(const QRect& rect, const DrawingContext& drawing, const ObjectContext& context)
 {
     if (rect != aheadRect_ || !(drawing.center == aheadCenter_) || context.refraction != aheadRefraction_) {
         aheadTracks_.clear();
@@ -196,7 +196,7 @@ void ViewRadar::BeginAheadTracks(const QRect& rect, const Drawing& drawing, cons
         track.seen = false;
 }
 
-void ViewRadar::PlanObject(const QRect& rect, const Drawing& drawing, const ObjectContext& context, ObjectId id,
+void ViewRadar::PlanObject(const QRect& rect, const DrawingContext& drawing, const ObjectContext& context, ObjectId id,
                            TrackableObjectInstance* instance, TrackableObject& object, ObjectPlan& plan)
 {
     // The steps of DrawObject up to the pass, in its order.
@@ -222,9 +222,8 @@ void ViewRadar::PlanObject(const QRect& rect, const Drawing& drawing, const Obje
     track.seen = true;
     if (track.version == 0 || track.aos != aos || track.los != los || track.step != step ||
         !SameEpoch(track.epoch, plan.record.epoch)) {
-        instance->UpdateTrackPositions(object, aos, los, step, true);
-        track.pieces = TrackPieces(object, instance->GetTrack(true), aos, los, drawing.center, context.refraction,
-                                   rect);
+        track.pieces = TrackPieces(object, instance->UpdateTrackPositions(object, aos, los, step, true), aos, los,
+                                   drawing.center, context.refraction, rect);
         track.aos = aos;
         track.los = los;
         track.step = step;
@@ -258,7 +257,7 @@ void ViewRadar::DrawAheadLayer(QPainter& painter, const QRect& rect, std::vector
 }
 
 void ViewRadar::DrawObject(QPainter& painter, const QRect& rect, const RadarSettings& settings,
-                           const Drawing& drawing, const ObjectContext& context, ObjectId id,
+                           const DrawingContext& drawing, const ObjectContext& context, ObjectId id,
                            TrackableObjectInstance* instance, TrackableObject& object, bool satellite,
                            const ObjectPlan* plan)
 {
@@ -284,7 +283,7 @@ void ViewRadar::DrawObject(QPainter& painter, const QRect& rect, const RadarSett
     const QPen pen(ColorFromRef(attributes.color), 1);
     const std::string name = object.GetName();
     // The marker and label without a tooltip area.
-    Drawing unregistered = drawing;
+    DrawingContext unregistered = drawing;
     unregistered.frame = nullptr;
     const auto store = [&] {
         instance->SetSelectionRange(true, position.GetLongitudeDeg(), position.GetLatitudeDeg(),
@@ -303,14 +302,14 @@ void ViewRadar::DrawObject(QPainter& painter, const QRect& rect, const RadarSett
         const double unit = instance->GetTrackUnitDays(period);
         if (attributes.lineForward != 0) {
             const double to = date + unit * attributes.numTracksForward;
-            instance->UpdateTrackPositions(object, date, to, step, true);
-            DrawRadarTrack(painter, pen, attributes.lineForward, object, instance->GetTrack(true), date, to,
-                           drawing.center, context.refraction, rect);
+            DrawRadarTrack(painter, pen, attributes.lineForward, object,
+                           instance->UpdateTrackPositions(object, date, to, step, true), date, to, drawing.center,
+                           context.refraction, rect);
         }
         if (attributes.lineBackward != 0) {
             const double from = date - unit * attributes.numTracksBackward;
-            instance->UpdateTrackPositions(object, from, date, step, false);
-            DrawRadarTrack(painter, pen, attributes.lineBackward, object, instance->GetTrack(false), from, date,
+            DrawRadarTrack(painter, pen, attributes.lineBackward, object,
+                           instance->UpdateTrackPositions(object, from, date, step, false), from, date,
                            drawing.center, context.refraction, rect);
         }
         DrawMark(painter, rect, drawing, id, instance, name, Pixel(now, rect), halfSize);
@@ -337,19 +336,21 @@ void ViewRadar::DrawObject(QPainter& painter, const QRect& rect, const RadarSett
     const LookAngles aosPoint{masked ? pass.maskAosElevation : 0.0, masked ? pass.maskAosAzimuth : pass.aosAzimuth};
     const LookAngles losPoint{masked ? pass.maskLosElevation : 0.0, masked ? pass.maskLosAzimuth : pass.losAzimuth};
     if (aos < date) {
-        if (attributes.lineForward != 0)
-            instance->UpdateTrackPositions(object, date, los, step, true);
-        DrawRadarTrack(painter, pen, attributes.lineForward, object, instance->GetTrack(true), date, los,
-                       drawing.center, context.refraction, rect);
-        if (attributes.lineBackward != 0)
-            instance->UpdateTrackPositions(object, aos, date, step, false);
-        DrawRadarTrack(painter, pen, attributes.lineBackward, object, instance->GetTrack(false), aos, date,
-                       drawing.center, context.refraction, rect);
+        const PositionsInfoList forward = attributes.lineForward != 0
+                                              ? instance->UpdateTrackPositions(object, date, los, step, true)
+                                              : instance->GetTrack(true);
+        DrawRadarTrack(painter, pen, attributes.lineForward, object, forward, date, los, drawing.center,
+                       context.refraction, rect);
+        const PositionsInfoList backward = attributes.lineBackward != 0
+                                               ? instance->UpdateTrackPositions(object, aos, date, step, false)
+                                               : instance->GetTrack(false);
+        DrawRadarTrack(painter, pen, attributes.lineBackward, object, backward, aos, date, drawing.center,
+                       context.refraction, rect);
     } else if (!(plan && plan->ahead)) { // else drawn in the layer of passes ahead
         if (attributes.lineForward != 0) {
-            instance->UpdateTrackPositions(object, aos, los, step, true);
-            DrawRadarTrack(painter, pen, attributes.lineForward, object, instance->GetTrack(true), aos, los,
-                           drawing.center, context.refraction, rect);
+            DrawRadarTrack(painter, pen, attributes.lineForward, object,
+                           instance->UpdateTrackPositions(object, aos, los, step, true), aos, los, drawing.center,
+                           context.refraction, rect);
         }
     }
     if (date > aos) {

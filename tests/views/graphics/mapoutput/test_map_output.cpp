@@ -462,9 +462,9 @@ public:
     std::vector<float> sizes;
 
 protected:
-    void DrawSatellites(QPainter& painter, const QRect& rect, const QPainterPath&) override
+    void DrawSatellites(QPainter& painter, const QRect& rect, const QPainterPath&, const MapDrawing& drawing) override
     {
-        sizes.push_back(GetLabelFontSize(painter, rect));
+        sizes.push_back(GetLabelFontSize(painter, rect, drawing.printingFonts));
     }
 };
 

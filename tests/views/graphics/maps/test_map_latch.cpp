@@ -29,10 +29,11 @@ public:
     QString GetViewClassName() const override { return QStringLiteral("HeldMap"); }
 
 protected:
-    void DrawSatellites(QPainter& painter, const QRect& rect, const QPainterPath& outline) override
+    void DrawSatellites(QPainter& painter, const QRect& rect, const QPainterPath& outline,
+                        const MapDrawing& drawing) override
     {
         WaitIfHeld();
-        WorldMapView::DrawSatellites(painter, rect, outline);
+        WorldMapView::DrawSatellites(painter, rect, outline, drawing);
     }
 };
 

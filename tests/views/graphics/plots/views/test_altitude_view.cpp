@@ -16,6 +16,7 @@
 #include "ui/CenterForm.h"
 #include "views/framework/objects/ViewTooltips.h"
 #include "views/framework/output/ViewOutputCommands.h"
+#include "views/framework/worker/ViewEvent.h"
 #include "views/framework/properties/ViewPropertyPage.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/WorldMaps.h"
@@ -40,6 +41,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -70,6 +73,7 @@ public:
     // The worker and the outputs draw through this class.
     ~AltitudeUnderTest() override
     {
+        Release();
         StopWorkerThread();
         WaitForOutputs();
     }
@@ -109,14 +113,23 @@ public:
                 outputs.push_back(d);
         return outputs;
     }
+    // The next window frame (or the next output) waits inside its layers
+    // until Release; Entered is set once it waits.
+    void HoldNext(bool window) { (window ? holdWindow_ : holdOutput_) = true; }
+    void Release() { released_.Set(); }
+    ViewEvent& Entered() { return entered_; }
 
 protected:
-    void DrawLayers(QPainter& painter, const QRect& rect, const Drawing& drawing) override
+    void DrawLayers(QPainter& painter, const QRect& rect, const DrawingContext& drawing) override
     {
         {
             std::lock_guard lock(mutex_);
             drawn_.push_back({drawing.frame != nullptr, drawing.julianDate, painter.device()->devType(),
                               GetLabelFontSize(painter, rect), rect, painter.renderHints()});
+        }
+        if ((drawing.OnScreen() ? holdWindow_ : holdOutput_).exchange(false)) {
+            entered_.Set();
+            released_.Wait();
         }
         ViewAltitude::DrawLayers(painter, rect, drawing);
     }
@@ -124,6 +137,9 @@ protected:
 private:
     std::mutex mutex_;
     std::vector<Drawn> drawn_;
+    std::atomic<bool> holdWindow_{false}, holdOutput_{false};
+    ViewEvent entered_{ViewEvent::Reset::Manual, false};
+    ViewEvent released_{ViewEvent::Reset::Manual, false};
 };
 
 class StatusCapture final : public GraphicServices {
@@ -525,6 +541,44 @@ TEST_F(AltitudeViewTest, PrintQualitiesAndTheirFontRule)
         // The page keeps the window's aspect.
         EXPECT_NEAR(double(drawn.rect.width()) / drawn.rect.height(), double(view->width()) / view->height(), 0.01);
         EXPECT_GT(QFile(dialogs_.pdfPath).size(), 0);
+    }
+}
+
+// The worker's frame and an output draw at once: a save runs to its end
+// while the worker waits inside its layers, and the worker publishes a
+// frame while a save waits inside its own.
+TEST_F(AltitudeViewTest, AnOutputAndTheWorkerDrawAtOnce)
+{
+    for (bool holdWindow : {true, false}) {
+        SCOPED_TRACE(holdWindow ? "worker held" : "save held");
+        AltitudeUnderTest* view = Place();
+        const CSharedPtr<SatelliteInstance> style = Style(kMarker, true);
+        ASSERT_TRUE(view->Add(5, Find(5), style.Get()));
+        Settle(view);
+        const auto before = view->CurrentFrame();
+        dialogs_.imagePath = folder_.filePath(holdWindow ? QStringLiteral("beside-the-worker.png")
+                                                         : QStringLiteral("held-save.png"));
+        view->HoldNext(holdWindow);
+        if (holdWindow) {
+            view->RequestRecalc();
+            ASSERT_TRUE(view->Entered().Wait(std::chrono::seconds(20)));
+            view->Output().SaveViewToFile();
+            EXPECT_TRUE(PumpUntil([&] { return view->JobIdleEvent().IsSet(); }));
+            EXPECT_EQ(QImageReader(dialogs_.imagePath).size(), QSize(320, 200));
+            EXPECT_EQ(view->CurrentFrame(), before) << "the worker is still held";
+        } else {
+            view->Output().SaveViewToFile();
+            ASSERT_TRUE(view->Entered().Wait(std::chrono::seconds(20)));
+            view->RequestRecalc();
+            EXPECT_TRUE(PumpUntil([&] { return view->CurrentFrame() != before; }));
+            EXPECT_FALSE(QFile::exists(dialogs_.imagePath)) << "the save is still held";
+        }
+        view->Release();
+        view->WaitForOutputs();
+        EXPECT_TRUE(PumpUntil([&] { return view->CurrentFrame() != before; }));
+        EXPECT_TRUE(QFile::exists(dialogs_.imagePath));
+        delete view->parentWidget();
+        Drain();
     }
 }
 

@@ -223,7 +223,7 @@ constexpr uint32_t kCount = 1000;
 // A radar whose next frame waits inside its layers until released.
 class HeldRadar final : public ViewRadar, public NextFrameHold {
 protected:
-    void DrawLayers(QPainter& painter, const QRect& rect, const Drawing& drawing) override
+    void DrawLayers(QPainter& painter, const QRect& rect, const DrawingContext& drawing) override
     {
         WaitIfHeld();
         ViewRadar::DrawLayers(painter, rect, drawing);
