@@ -3,6 +3,7 @@
 // printing into a PDF read back with pdftotext, the remembered placement,
 // and bad input that must change nothing.
 
+#include "kept_reports.h"
 #include "satellite_info_support.h"
 
 #include "ui/PrintedRows.h"
@@ -37,25 +38,6 @@
 namespace {
 
 using namespace satinfo;
-
-// The log lines the engine's reports post.
-class ReportLog : public NotificationSink {
-public:
-    void Post(Notification notification) override
-    {
-        std::lock_guard guard(mutex_);
-        lines_.push_back(notification.text);
-    }
-    std::vector<std::string> Lines()
-    {
-        std::lock_guard guard(mutex_);
-        return lines_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
 
 std::vector<uint8_t> SatelliteText(const std::string& text)
 {
@@ -256,7 +238,7 @@ TEST_F(SatelliteInfoDialog, SavingWritesOneCrLfLinePerRowOrReportsWhyNot)
     EXPECT_TRUE(text.endsWith("\r\n"));
 
     // Failures name the file and the reason, and leave no file behind.
-    auto log = std::make_shared<ReportLog>();
+    auto log = std::make_shared<KeptReports>();
     AttachNotificationSink(log);
     const QString missingFolder = folder.filePath(QStringLiteral("no/such/folder/iss.txt"));
     std::vector<QString> failing{missingFolder};
@@ -272,7 +254,7 @@ TEST_F(SatelliteInfoDialog, SavingWritesOneCrLfLinePerRowOrReportsWhyNot)
         ASSERT_TRUE(failingDialog->ShowSatellite(25544));
         failingDialog->OnSave();
         EXPECT_FALSE(QFile::exists(target)) << target.toStdString();
-        const std::vector<std::string> lines = log->Lines();
+        const std::vector<std::string> lines = log->Texts();
         ASSERT_FALSE(lines.empty());
         EXPECT_NE(lines.back().find(target.toStdString()), std::string::npos) << lines.back();
     }
