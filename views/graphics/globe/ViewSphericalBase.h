@@ -38,7 +38,7 @@ public:
     QImage image;
     QRect rect;
     globe::FrameMatrices matrices;  // invalid (zeros) when nothing was drawn
-    double centreAltitudeM = 0;
+    double centerAltitudeM = 0;
     std::vector<TooltipPoint> tooltips;
     // The tooltips as one set for the view's frame, made on the worker.
     SharedToolPointSet toolPoints;
