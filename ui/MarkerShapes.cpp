@@ -127,12 +127,12 @@ Qt::PenStyle PenStyleFromLineStyle(int style)
   }
 }
 
-void DrawStyledLineGdi(QPainter& painter, const QColor& colour, int x1, int y1, int x2, int y2, int style)
+void DrawStyledLineGdi(QPainter& painter, const QColor& color, int x1, int y1, int x2, int y2, int style)
 {
   const QPen previous = painter.pen();
   const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setPen(QPen(colour, 1, PenStyleFromLineStyle(style)));
+  painter.setPen(QPen(color, 1, PenStyleFromLineStyle(style)));
   LineToGdi(painter, {x1, y1}, {x2, y2});
   painter.setPen(previous);
   painter.setRenderHint(QPainter::Antialiasing, antialiased);

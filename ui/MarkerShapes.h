@@ -55,7 +55,7 @@ Qt::PenStyle PenStyleFromLineStyle(int style);
 
 // A line of width 1 in the colour and the style's pen style from (x1, y1) to
 // (x2, y2), the end pixel left out. The painter's pen is restored.
-void DrawStyledLineGdi(QPainter& painter, const QColor& colour, int x1, int y1, int x2, int y2, int style);
+void DrawStyledLineGdi(QPainter& painter, const QColor& color, int x1, int y1, int x2, int y2, int style);
 
 // --- GDI+ style: maps, radar, altitude plot ---------------------------------
 // Device pixels, y down, integer coordinates, each segment its own line and no

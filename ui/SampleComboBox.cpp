@@ -35,18 +35,18 @@ SampleComboBox::SampleComboBox(QWidget* parent) : QComboBox(parent)
 
 void SampleComboBox::DrawItem(QPainter& painter, const QRect& rect, int item, bool selected) const
 {
-  const QPalette& colours = palette();
+  const QPalette& colors = palette();
   QColor background;
   QColor ink;
   if (!isEnabled()) {
-    background = colours.color(QPalette::Disabled, QPalette::Button);
-    ink = colours.color(QPalette::Disabled, QPalette::Text);
+    background = colors.color(QPalette::Disabled, QPalette::Button);
+    ink = colors.color(QPalette::Disabled, QPalette::Text);
   } else if (selected) {
-    background = colours.color(QPalette::Active, QPalette::Highlight);
-    ink = colours.color(QPalette::Active, QPalette::Base);
+    background = colors.color(QPalette::Active, QPalette::Highlight);
+    ink = colors.color(QPalette::Active, QPalette::Base);
   } else {
-    background = colours.color(QPalette::Active, QPalette::Base);
-    ink = colours.color(QPalette::Active, QPalette::Text);
+    background = colors.color(QPalette::Active, QPalette::Base);
+    ink = colors.color(QPalette::Active, QPalette::Text);
   }
   painter.fillRect(rect, background);
   if (item >= 0)

@@ -85,9 +85,9 @@ AboutLink::AboutLink(const QString& address, QWidget* parent) : QLabel(address, 
     QFont underlined = font();
     underlined.setUnderline(true);
     setFont(underlined);
-    QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, colours.color(QPalette::Link));
-    setPalette(colours);
+    QPalette colors = palette();
+    colors.setColor(QPalette::WindowText, colors.color(QPalette::Link));
+    setPalette(colors);
 }
 
 void AboutLink::mousePressEvent(QMouseEvent* event)

@@ -68,9 +68,9 @@ void HorizonMaskGraph::Render()
         return;
     if (buffer_.size() != size())
         buffer_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
-    const QPalette& colours = palette();
+    const QPalette& colors = palette();
     QPainter painter(&buffer_);
-    painter.fillRect(buffer_.rect(), colours.color(QPalette::Button));
+    painter.fillRect(buffer_.rect(), colors.color(QPalette::Button));
     const MaskGraphRect plot = Plot();
     const QRect plotRect(QPoint(plot.left, plot.top), QPoint(plot.right, plot.bottom));
     const int scale = owner_.Scale();
@@ -83,12 +83,12 @@ void HorizonMaskGraph::Render()
         painter.save();
         painter.setClipRect(plotRect.adjusted(0, 0, 1, 1));
         painter.setPen(Qt::NoPen);
-        painter.setBrush(colours.color(QPalette::ButtonText));
+        painter.setBrush(colors.color(QPalette::ButtonText));
         painter.drawPolygon(polygon, Qt::OddEvenFill);
         painter.restore();
     }
     // Axes, labels and grid.
-    painter.setPen(colours.color(QPalette::Link));
+    painter.setPen(colors.color(QPalette::Link));
     painter.drawRect(plotRect);
     const QFontMetrics metrics(font());
     const int digit = metrics.horizontalAdvance(QLatin1Char('8'));
@@ -134,7 +134,7 @@ void HorizonMaskGraph::Render()
         if (elevation > 0 && elevation < scale)
             painter.drawLine(plot.left, p->y, plot.right, p->y);
     }
-    painter.setPen(colours.color(QPalette::Highlight));
+    painter.setPen(colors.color(QPalette::Highlight));
     painter.setBrush(Qt::NoBrush);
     for (const auto& entry : owner_.Entries())
         if (const auto p = MapToGraph(entry.elevation, entry.azimuth, plot, scale); p && p->y >= plot.top)

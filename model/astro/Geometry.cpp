@@ -184,25 +184,25 @@ double SphericalBearing(double lon1, double lat1, double lon2, double lat2, doub
     return std::sin(lon2 - lon1) >= 0 ? kTwoPi - g : g;
 }
 
-bool SphericalCircleCrossing(double referenceBearing, double centreLon, double centreLat, double radius,
+bool SphericalCircleCrossing(double referenceBearing, double centerLon, double centerLat, double radius,
                              double meridianLon, double& latitude)
 {
-    const double delta = centreLon - meridianLon;
+    const double delta = centerLon - meridianLon;
     const double cosDelta = std::cos(delta);
     const double sinDelta = std::sin(delta);
     const double cosR = std::cos(radius);
     double result;
-    if (std::fabs(centreLat) <= kEpsilon) {
+    if (std::fabs(centerLat) <= kEpsilon) {
         result = std::acos(cosR / cosDelta);
         if (std::cos(referenceBearing) < 0)
             result = -result;
-    } else if (std::fabs(centreLat - kPi / 2) <= kEpsilon) {
+    } else if (std::fabs(centerLat - kPi / 2) <= kEpsilon) {
         result = kPi / 2 - radius;
-    } else if (std::fabs(centreLat + kPi / 2) <= kEpsilon) {
+    } else if (std::fabs(centerLat + kPi / 2) <= kEpsilon) {
         result = radius - kPi / 2;
     } else {
-        const double sinC = std::sin(centreLat);
-        const double cosC = std::cos(centreLat);
+        const double sinC = std::sin(centerLat);
+        const double cosC = std::cos(centerLat);
         // a X^2 + b X + c = 0 with X = cos(latitude) on the meridian
         const double a = cosC * cosC * cosDelta * cosDelta + sinC * sinC;
         const double b = -2.0 * cosR * cosC * cosDelta;

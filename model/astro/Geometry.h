@@ -82,7 +82,7 @@ double SphericalBearing(double lon1, double lat1, double lon2, double lat2, doub
 // crosses the meridian; of two crossings the one whose bearing from the
 // centre is nearer to referenceBearing. False, latitude unchanged, when the
 // circle does not reach the meridian.
-bool SphericalCircleCrossing(double referenceBearing, double centreLon, double centreLat, double radius,
+bool SphericalCircleCrossing(double referenceBearing, double centerLon, double centerLat, double radius,
                              double meridianLon, double& latitude);
 
 // --- Vector measures (km, km/s) ---------------------------------------------

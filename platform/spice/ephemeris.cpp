@@ -128,14 +128,14 @@ bool correctedPosition(int target, int observer, double et, const Frame& frame, 
     if (!correctedJ2000(target, observer, et, c, p, lt))
         return false;
     double frameEpoch = et;
-    if (frame.kind == Frame::BodyFixed && !c.none && frame.centre != observer) {
-        if (frame.centre == target) {
+    if (frame.kind == Frame::BodyFixed && !c.none && frame.center != observer) {
+        if (frame.center == target) {
             frameEpoch = et + c.sign() * lt;
         } else {
             double cp[3], clt;
             Correction lightOnly = c;
             lightOnly.stellar = false;
-            if (!correctedJ2000(frame.centre, observer, et, lightOnly, cp, clt))
+            if (!correctedJ2000(frame.center, observer, et, lightOnly, cp, clt))
                 return false;
             frameEpoch = et + c.sign() * clt;
         }
@@ -202,7 +202,7 @@ void subslr_c(ConstSpiceChar* method, ConstSpiceChar* target, SpiceDouble et, Co
     if (!bodyId(target, t, "target") || !bodyId(obsrvr, o, "observer") || !lookupFrame(fixref, frame) ||
         !parseCorrection(abcorr, c))
         return;
-    if (frame.kind != Frame::BodyFixed || frame.centre != t) {
+    if (frame.kind != Frame::BodyFixed || frame.center != t) {
         signalError("SPICE(INVALIDFIXREF)", "The frame '" + std::string(fixref) + "' is not a body-fixed frame centred on the target.");
         return;
     }

@@ -165,7 +165,7 @@ bool lookupFrame(const char* name, Frame& out)
             if (b.id >= 10 && n.compare(4, std::string::npos, b.name) == 0) {
                 out.kind = Frame::BodyFixed;
                 out.code = b.id;
-                out.centre = b.id;
+                out.center = b.id;
                 return true;
             }
         }

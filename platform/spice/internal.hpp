@@ -66,7 +66,7 @@ const char* bodyName(int id);   // canonical name or null
 struct Frame {
     enum Kind { Inertial, BodyFixed } kind = Inertial;
     int code = 1;     // 1 J2000, 17 ECLIPJ2000, or the body id of a body-fixed frame
-    int centre = 0;   // the frame's centre body (0 for inertial frames)
+    int center = 0;   // the frame's centre body (0 for inertial frames)
     std::string name;
 };
 bool lookupFrame(const char* name, Frame& out);   // signals SPICE(UNKNOWNFRAME)
@@ -81,7 +81,7 @@ bool bodyRadii(int body, double radii[3], const char* routine);
 
 // ---- SPK --------------------------------------------------------------------------
 struct Segment {
-    int target = 0, centre = 0, frame = 1, type = 2;
+    int target = 0, center = 0, frame = 1, type = 2;
     double start = 0, end = 0;       // coverage, TDB seconds past J2000
     double init = 0, intlen = 0;     // first record start and record length, seconds
     int rsize = 0, nrec = 0, ncoef = 0;

@@ -218,7 +218,7 @@ bool readSpk(const std::string& path, SpkFile& out)
             s.start = r.dbl(so);
             s.end = r.dbl(so + 8);
             s.target = r.i32(so + 16);
-            s.centre = r.i32(so + 20);
+            s.center = r.i32(so + 20);
             s.frame = r.i32(so + 24);
             s.type = r.i32(so + 28);
             const std::int32_t first = r.i32(so + 32), last = r.i32(so + 36);
@@ -309,7 +309,7 @@ bool barycentricState(int body, double et, double st[6], bool velocity)
         double part[6] = {0, 0, 0, 0, 0, 0};
         segmentStateJ2000(*s, et, part, velocity);
         for (int i = 0; i < 6; ++i) st[i] += part[i];
-        b = s->centre;
+        b = s->center;
     }
     return true;
 }
@@ -330,7 +330,7 @@ bool geometricState(int target, int observer, double et, double st[6], bool velo
             if (s == nullptr) break;
             double part[6] = {0, 0, 0, 0, 0, 0};
             segmentStateJ2000(*s, et, part, velocity);
-            nodes[n].body = s->centre;
+            nodes[n].body = s->center;
             for (int i = 0; i < 6; ++i) nodes[n].st[i] = nodes[n - 1].st[i] + part[i];
             ++n;
         }

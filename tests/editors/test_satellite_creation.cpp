@@ -378,11 +378,11 @@ TEST_F(SatelliteCreationDialog, DropsAndPastesOfSatellitesFillTheForm)
     ClipboardData satellites;
     ASSERT_TRUE(PutSatelliteTextOnDataSource(satellites, "25544,5"));
     const std::unique_ptr<QMimeData> mime = ToMimeData(satellites);
-    const QPoint centre = Dialog()->rect().center();
-    QDragEnterEvent enter(centre, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    const QPoint center = Dialog()->rect().center();
+    QDragEnterEvent enter(center, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(Dialog(), &enter);
     EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(centre, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(center, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(Dialog(), &drop);
     expectIss("drop on the dialog");
 
@@ -416,10 +416,10 @@ TEST_F(SatelliteCreationDialog, DropsAndPastesOfSatellitesFillTheForm)
     ClipboardData observers;
     ASSERT_TRUE(PutObserverTextOnDataSource(observers, "1"));
     const std::unique_ptr<QMimeData> observerMime = ToMimeData(observers);
-    QDragEnterEvent refused(centre, Qt::CopyAction, observerMime.get(), Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent refused(center, Qt::CopyAction, observerMime.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(Dialog(), &refused);
     EXPECT_FALSE(refused.isAccepted());
-    QDropEvent observerDrop(centre, Qt::CopyAction, observerMime.get(), Qt::LeftButton, Qt::NoModifier);
+    QDropEvent observerDrop(center, Qt::CopyAction, observerMime.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(Dialog(), &observerDrop);
     EXPECT_EQ(FieldOf(F::Name)->text(), QStringLiteral("PLAIN"));
 }

@@ -58,15 +58,15 @@ std::unique_ptr<QMimeData> MimeOf(ClipboardFormat format, const std::vector<uint
 // system delivers one; true when the drop was accepted.
 bool DropOn(QWidget& target, const QMimeData* mime)
 {
-    const QPoint centre = target.rect().center();
-    QDragEnterEvent enter(centre, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    const QPoint center = target.rect().center();
+    QDragEnterEvent enter(center, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
     enter.setAccepted(false);
     QApplication::sendEvent(&target, &enter);
     if (!enter.isAccepted())
         return false;
-    QDragMoveEvent move(centre, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QDragMoveEvent move(center, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&target, &move);
-    QDropEvent drop(QPointF(centre), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(QPointF(center), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&target, &drop);
     return drop.isAccepted();
 }
@@ -149,7 +149,7 @@ TEST_F(SatelliteInfoDialog, DropsShowTheFirstSatelliteAndRefuseOtherData)
     auto dialog = Make();
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-    const QPointF centre = QRectF(dialog->rect()).center();
+    const QPointF center = QRectF(dialog->rect()).center();
 
     // An engine-built instance payload of a view's group.
     SatelliteInstanceGroup group;
@@ -159,7 +159,7 @@ TEST_F(SatelliteInfoDialog, DropsShowTheFirstSatelliteAndRefuseOtherData)
     ClipboardData instances;
     ASSERT_TRUE(group.PutOnDataSource(instances));
     const std::unique_ptr<QMimeData> instanceMime = ToMimeData(instances);
-    QDragEnterEvent enter(centre.toPoint(), Qt::CopyAction, instanceMime.get(), Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(center.toPoint(), Qt::CopyAction, instanceMime.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(dialog.get(), &enter);
     EXPECT_TRUE(enter.isAccepted());
     EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
@@ -173,7 +173,7 @@ TEST_F(SatelliteInfoDialog, DropsShowTheFirstSatelliteAndRefuseOtherData)
 
     // An observer is refused at the door.
     const auto observer = MimeOf(ClipboardFormat::Observer, SatelliteText("3"));
-    QDragEnterEvent refused(centre.toPoint(), Qt::CopyAction, observer.get(), Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent refused(center.toPoint(), Qt::CopyAction, observer.get(), Qt::LeftButton, Qt::NoModifier);
     refused.setAccepted(false);
     QApplication::sendEvent(dialog.get(), &refused);
     EXPECT_FALSE(refused.isAccepted());

@@ -37,11 +37,11 @@ PixelSet PaintGdiShape(int shape, int x, int y, int halfSize, bool antialiasedPa
   return PixelsNotOf(image, kPaper);
 }
 
-struct Centre {
+struct Center {
   int x;
   int y;
 };
-const Centre kCentres[] = {{10, 10}, {17, 12}, {24, 31}};
+const Center kCenters[] = {{10, 10}, {17, 12}, {24, 31}};
 const int kHalfSizes[] = {-3, 0, 1, 2, 7};
 
 }  // namespace
@@ -49,7 +49,7 @@ const int kHalfSizes[] = {-3, 0, 1, 2, 7};
 TEST(DrawShapeGdi, FiguresLightExactlyThePixelsOfTheirVertexLists)
 {
   for (int shape = 2; shape <= 10; ++shape)
-    for (const Centre& c : kCentres)
+    for (const Center& c : kCenters)
       for (int halfSize : kHalfSizes)
         for (bool antialiased : {false, true})
           for (qreal penWidth : {0.0, 1.0}) {
@@ -87,7 +87,7 @@ TEST(DrawShapeGdi, NothingForNoShapeTheChevronAndValuesOutsideTheTable)
 // their middles.
 TEST(DrawShapeGdi, CircleIsAClosedSymmetricRingFillingItsBox)
 {
-  for (const Centre& c : kCentres)
+  for (const Center& c : kCenters)
     for (int halfSize : kHalfSizes) {
       const int s = std::max(halfSize, 1);
       const PixelSet got = PaintGdiShape(1, c.x, c.y, halfSize, false);

@@ -70,7 +70,7 @@ Painted Classify(const QImage& image, const QRect& area, QColor background, QCol
 }
 
 // Centre of a row with an exclusive right and bottom edge, halves truncated.
-QPoint RowCentre(const QRect& r)
+QPoint RowCenter(const QRect& r)
 {
   return {(2 * r.left() + r.width()) / 2, (2 * r.top() + r.height()) / 2};
 }
@@ -80,7 +80,7 @@ QPoint RowCentre(const QRect& r)
 // touching the middle of each side.
 void ExpectShapeSample(int item, const QRect& row, const PixelSet& ink)
 {
-  const QPoint c = RowCentre(row);
+  const QPoint c = RowCenter(row);
   if (item != ShapeCircle) {
     const PixelSet want = item >= 0 ? *ExpectedGdiFigure(item, c.x(), c.y(), 2) : PixelSet{};
     EXPECT_EQ(ink, want) << "item " << item << "\n" << DrawDifference(want, ink);
@@ -160,7 +160,7 @@ TEST(LineCombo, ItemsDrawTheirLineAcrossTheMiddleOfTheRow)
 {
   auto combo = MakePicker<LineCombo>();
   for (const QRect& row : kRows) {
-    const int middle = RowCentre(row).y();
+    const int middle = RowCenter(row).y();
     PixelSet fullRow;
     for (int x = row.left(); x <= row.right(); ++x)
       fullRow.insert({x, middle});
@@ -230,7 +230,7 @@ TEST(LineCombo, PopupShowsAnEmptyFirstRowAndFiveLines)
     EXPECT_TRUE(p.other.empty()) << "item " << item;
     EXPECT_EQ(p.ink.empty(), item == 0) << "item " << item;
     for (const Pixel& q : p.ink)
-      EXPECT_EQ(q.second, RowCentre(row).y()) << "item " << item;
+      EXPECT_EQ(q.second, RowCenter(row).y()) << "item " << item;
   });
 }
 

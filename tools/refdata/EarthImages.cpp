@@ -16,7 +16,7 @@ namespace {
 constexpr int kMaskWidth = 2048;
 constexpr int kMaskHeight = 1024;
 
-void FillFeatures(QPainter& painter, const std::vector<Ring>& rings, const QColor& colour, int width, int height)
+void FillFeatures(QPainter& painter, const std::vector<Ring>& rings, const QColor& color, int width, int height)
 {
     std::map<std::uint32_t, QPainterPath> features;
     for (const Ring& ring : rings) {
@@ -32,7 +32,7 @@ void FillFeatures(QPainter& painter, const std::vector<Ring>& rings, const QColo
         path.closeSubpath();
     }
     for (const auto& [id, path] : features)
-        painter.fillPath(path, colour);
+        painter.fillPath(path, color);
 }
 
 bool CopyFile(const std::string& from, const std::string& to, std::string& error)

@@ -22,7 +22,7 @@ std::uint32_t Little(const std::vector<unsigned char>& b, std::size_t at, int si
 
 } // namespace
 
-bool ReadKStarsStars(const std::vector<unsigned char>& bytes, std::map<long, StarColour>& byHd, std::string& error)
+bool ReadKStarsStars(const std::vector<unsigned char>& bytes, std::map<long, StarColor>& byHd, std::string& error)
 {
     if (bytes.size() < kTextSize + 5 || bytes[kTextSize] != 'S' || bytes[kTextSize + 1] != 'K' ||
         bytes[kTextSize + 2] != 1) {
@@ -74,20 +74,20 @@ bool ReadKStarsStars(const std::vector<unsigned char>& bytes, std::map<long, Sta
             const auto hd = static_cast<std::int32_t>(Little(bytes, record + hdAt, 4));
             if (hd <= 0)
                 continue;
-            StarColour colour;
-            colour.bv = static_cast<std::int16_t>(Little(bytes, record + bvAt, 2)) / bvScale;
+            StarColor color;
+            color.bv = static_cast<std::int16_t>(Little(bytes, record + bvAt, 2)) / bvScale;
             for (std::size_t c = 0; c < 2; ++c) {
                 const char ch = static_cast<char>(bytes[record + specAt + c]);
                 if (ch > ' ' && ch < 127)
-                    colour.spectralClass.push_back(ch);
+                    color.spectralClass.push_back(ch);
             }
-            byHd.emplace(hd, colour);
+            byHd.emplace(hd, color);
         }
     }
     return true;
 }
 
-bool ReadKStarsStarFile(const std::string& path, std::map<long, StarColour>& byHd, std::string& error)
+bool ReadKStarsStarFile(const std::string& path, std::map<long, StarColor>& byHd, std::string& error)
 {
     std::vector<unsigned char> bytes;
     if (!ReadBinaryFile(path, bytes)) {

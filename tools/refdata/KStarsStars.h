@@ -16,14 +16,14 @@
 
 namespace refdata {
 
-struct StarColour {
+struct StarColor {
     double bv = 0.0;
     std::string spectralClass; // as "A0"
 };
 
 // Adds the stars of one file that carry an HD number; false with the reason
 // in error when the file cannot be read or is not laid out as described.
-bool ReadKStarsStars(const std::vector<unsigned char>& bytes, std::map<long, StarColour>& byHd, std::string& error);
-bool ReadKStarsStarFile(const std::string& path, std::map<long, StarColour>& byHd, std::string& error);
+bool ReadKStarsStars(const std::vector<unsigned char>& bytes, std::map<long, StarColor>& byHd, std::string& error);
+bool ReadKStarsStarFile(const std::string& path, std::map<long, StarColor>& byHd, std::string& error);
 
 } // namespace refdata

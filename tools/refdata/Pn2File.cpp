@@ -81,9 +81,9 @@ Pn2Result ReadPn2(const std::vector<unsigned char>& bytes)
 {
     Pn2Result result;
     BigEndianReader in(bytes);
-    std::uint8_t version = 0, hasColour = 0;
+    std::uint8_t version = 0, hasColor = 0;
     std::uint32_t count = 0;
-    if (!in.U8(version) || !in.U32(count) || !in.U8(hasColour)) {
+    if (!in.U8(version) || !in.U32(count) || !in.U8(hasColor)) {
         result.error = "the header is cut short";
         return result;
     }
@@ -97,9 +97,9 @@ Pn2Result ReadPn2(const std::vector<unsigned char>& bytes)
         return result;
     };
     // Reads one ring's header (flag and id already read) and its nodes.
-    const auto readRing = [&](std::uint8_t flag, std::uint32_t id, bool colour) {
-        std::uint8_t ignoredColour = 0;
-        if (colour && !in.U8(ignoredColour))
+    const auto readRing = [&](std::uint8_t flag, std::uint32_t id, bool color) {
+        std::uint8_t ignoredColor = 0;
+        if (color && !in.U8(ignoredColor))
             return false;
         Ring ring;
         ring.kind = static_cast<RingKind>(flag);
@@ -114,10 +114,10 @@ Pn2Result ReadPn2(const std::vector<unsigned char>& bytes)
         std::uint32_t id = 0;
         if (!in.U8(flag) || !in.U32(id))
             return fail("a ring header is cut short");
-        const bool colour = hasColour != 0 && flag != static_cast<std::uint8_t>(RingKind::InnerBoundary);
+        const bool color = hasColor != 0 && flag != static_cast<std::uint8_t>(RingKind::InnerBoundary);
         if (flag == kMultiGeometry) {
-            std::uint8_t ignoredColour = 0, parts = 0;
-            if ((colour && !in.U8(ignoredColour)) || !in.U8(parts))
+            std::uint8_t ignoredColor = 0, parts = 0;
+            if ((color && !in.U8(ignoredColor)) || !in.U8(parts))
                 return fail("a multi-geometry header is cut short");
             for (std::uint8_t p = 0; p < parts; ++p) {
                 std::uint8_t partFlag = 0;
@@ -127,7 +127,7 @@ Pn2Result ReadPn2(const std::vector<unsigned char>& bytes)
                     return fail("a ring of a multi-geometry is malformed");
             }
         } else if (flag < kMultiGeometry) {
-            if (!readRing(flag, id, colour))
+            if (!readRing(flag, id, color))
                 return fail("a ring is cut short");
         } else {
             return fail("unknown ring flag " + std::to_string(flag));

@@ -99,20 +99,20 @@ bool WriteConstellations(const Sources& sources, const std::string& folder)
     if (!ReadXplanetStars(sources.xplanet + "stars/BSC", stars, error))
         return Fail(error, "xplanet");
     // B-V and the spectral class from KStars (Hipparcos and Tycho), by HD number.
-    std::map<long, StarColour> colours;
+    std::map<long, StarColor> colors;
     for (const char* file : {"namedstars.dat", "unnamedstars.dat"})
-        if (!ReadKStarsStarFile(sources.kstars + file, colours, error))
+        if (!ReadKStarsStarFile(sources.kstars + file, colors, error))
             return Fail(error, "kstars-data");
-    std::size_t coloured = 0;
+    std::size_t colored = 0;
     for (CatalogueStar& star : stars)
-        if (const auto it = colours.find(star.hd); star.hd > 0 && it != colours.end()) {
+        if (const auto it = colors.find(star.hd); star.hd > 0 && it != colors.end()) {
             star.hasBv = true;
             star.bv = it->second.bv;
             star.spectralType = it->second.spectralClass;
-            ++coloured;
+            ++colored;
         }
-    if (coloured * 2 < stars.size())
-        return Fail(StrFormat("only %zu of %zu catalogue stars have a colour in KStars' star files", coloured,
+    if (colored * 2 < stars.size())
+        return Fail(StrFormat("only %zu of %zu catalogue stars have a colour in KStars' star files", colored,
                               stars.size()),
                     "kstars-data");
     // In HR order, as the published catalogue.

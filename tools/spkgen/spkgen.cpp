@@ -43,7 +43,7 @@ constexpr double kEndJd = 2488208.5;
 using Eval = std::function<void(double et, double posKm[3])>;
 
 struct SegmentPlan {
-    int target, centre;
+    int target, center;
     double intervalDays;
     int ncoef;
     Eval f;
@@ -221,7 +221,7 @@ std::vector<unsigned char> writeDaf(const std::vector<Fitted>& segs)
         putDouble(b, so, f.init);
         putDouble(b, so + 8, f.init + f.nrec * f.intlen);
         putInt(b, so + 16, f.plan.target);
-        putInt(b, so + 20, f.plan.centre);
+        putInt(b, so + 20, f.plan.center);
         putInt(b, so + 24, 1);
         putInt(b, so + 28, 2);
         putInt(b, so + 32, std::int32_t(addr[i].first));

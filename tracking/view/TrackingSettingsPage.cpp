@@ -261,15 +261,15 @@ ViewTrackingPP::ViewTrackingPP(ViewBase* view) : ViewPropertyPage(view)
         options.fieldKind = EditCopyTarget::Kind::ViewField;
         center_ = new CenterForm(options, this);
         layout->addWidget(center_);
-        const CenterControls& centre = center_->Controls();
-        if (centre.west)
-            centre.west->setChecked(true);
-        if (centre.north)
-            centre.north->setChecked(true);
-        if (centre.longitude)
-            centre.longitude->setText(QStringLiteral("0"));
-        if (centre.latitude)
-            centre.latitude->setText(QStringLiteral("0"));
+        const CenterControls& center = center_->Controls();
+        if (center.west)
+            center.west->setChecked(true);
+        if (center.north)
+            center.north->setChecked(true);
+        if (center.longitude)
+            center.longitude->setText(QStringLiteral("0"));
+        if (center.latitude)
+            center.latitude->setText(QStringLiteral("0"));
 
         tabs_ = new PageTabs(this);
         SetControlId(tabs_, kTabControlId);

@@ -33,7 +33,7 @@ inline uint32_t ByteMul(uint32_t x, uint32_t a)
 }
 
 // The raster engine's solid source-over with a constant alpha (coverage).
-inline uint32_t Coloured(uint32_t color, uint32_t coverage)
+inline uint32_t Colored(uint32_t color, uint32_t coverage)
 {
     return coverage == 255 ? color : ByteMul(color, coverage);
 }
@@ -58,14 +58,14 @@ void BlendRun(uint32_t* dest, int n, uint32_t color)
     const __m128i low = _mm_set1_epi32(0x00ff00ff);
     const __m128i half = _mm_set1_epi16(0x80);
     const __m128i alpha = _mm_set1_epi16(short(inverse));
-    const __m128i colours = _mm_set1_epi32(int(color));
+    const __m128i colors = _mm_set1_epi32(int(color));
     for (; i + 4 <= n; i += 4) {
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
         __m128i rb = _mm_mullo_epi16(_mm_and_si128(d, low), alpha);
         __m128i ag = _mm_mullo_epi16(_mm_srli_epi16(d, 8), alpha);
         rb = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(rb, _mm_srli_epi16(rb, 8)), half), 8);
         ag = _mm_andnot_si128(low, _mm_add_epi16(_mm_add_epi16(ag, _mm_srli_epi16(ag, 8)), half));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), _mm_add_epi32(_mm_or_si128(ag, rb), colours));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), _mm_add_epi32(_mm_or_si128(ag, rb), colors));
     }
 #endif
     for (; i < n; ++i)
@@ -639,7 +639,7 @@ void CoverageUnion::BlendInto(QImage& image, QRgb color, const CoverageMask* mas
                     continue;
                 }
                 if (c != 0)
-                    BlendPixel(pixels + x, Coloured(premultiplied, c));
+                    BlendPixel(pixels + x, Colored(premultiplied, c));
                 ++x;
             }
         }
@@ -666,7 +666,7 @@ void CoverageUnion::PaintWith(QPainter& painter, QRgb color)
                 const uint8_t* cover = cover_.data() + std::size_t(y) * std::size_t(width);
                 for (int x = extent_[y].first; x < extent_[y].second; ++x)
                     if (cover[x] != 0)
-                        out[x] = Coloured(premultiplied, cover[x]);
+                        out[x] = Colored(premultiplied, cover[x]);
             }
             painter.save();
             painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -693,7 +693,7 @@ struct CoverageColours {
         premultiplied = color;
         made = true;
         for (uint32_t c = 0; c < 256; ++c)
-            at[c] = Coloured(color, c);
+            at[c] = Colored(color, c);
     }
 };
 
@@ -776,8 +776,8 @@ void LineStrokes::Stroke(const Figure& line, QRgb color, const std::vector<doubl
     const uint32_t premultiplied = Premultiplied(color);
     if (premultiplied == 0)
         return;
-    static thread_local CoverageColours colours;
-    colours.For(premultiplied);
+    static thread_local CoverageColours colors;
+    colors.For(premultiplied);
     if (!colourKnown_ || premultiplied != solidColour_) {
         // A pixel of exactly this colour stays so under any stroke of it
         // only when a blend of it over itself gives it back at every
@@ -786,7 +786,7 @@ void LineStrokes::Stroke(const Figure& line, QRgb color, const std::vector<doubl
         colourKnown_ = true;
         follow_ = ++colourChanges_ <= kMostColourChanges;
         for (uint32_t c = 1; follow_ && c < 256; ++c) {
-            const uint32_t source = colours.at[c];
+            const uint32_t source = colors.at[c];
             follow_ = source + ByteMul(premultiplied, (~source) >> 24) == premultiplied;
         }
         if (follow_)
@@ -808,7 +808,7 @@ void LineStrokes::Stroke(const Figure& line, QRgb color, const std::vector<doubl
         if (word && (*word & bit))
             return;
         auto* dest = reinterpret_cast<uint32_t*>(bits + y * stride) + x;
-        const uint32_t source = colours.at[c];
+        const uint32_t source = colors.at[c];
         *dest = source + ByteMul(*dest, (~source) >> 24);
         if (word && *dest == target)
             *word |= bit;

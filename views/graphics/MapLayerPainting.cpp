@@ -115,12 +115,12 @@ QImage RemapLandSeaMask(const QImage& mask, QColor land, QColor sea)
     const QImage grey = mask.convertToFormat(QImage::Format_Grayscale8);
     QImage out(grey.size(), QImage::Format_ARGB32_Premultiplied);
     const QRgb landPixel = land.rgba(), seaPixel = sea.rgba();
-    const QRgb colours[2] = {qPremultiply(seaPixel), qPremultiply(landPixel)};
+    const QRgb colors[2] = {qPremultiply(seaPixel), qPremultiply(landPixel)};
     for (int y = 0; y < grey.height(); ++y) {
         const uchar* in = grey.constScanLine(y);
         auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < grey.width(); ++x)
-            row[x] = colours[in[x] >= 128];
+            row[x] = colors[in[x] >= 128];
     }
     return out;
 }

@@ -234,7 +234,7 @@ bool MapOverlays::AddText(const std::vector<std::string_view>& fields)
         if (EqualsNoCase(v, "TOP"))
             text.verticalPlacement = kPlaceNear;
         else if (EqualsNoCase(v, "CENTER"))
-            text.verticalPlacement = kPlaceCentred;
+            text.verticalPlacement = kPlaceCentered;
         else if (EqualsNoCase(v, "BOTTOM"))
             text.verticalPlacement = kPlaceFar;
         if (fields.size() > 8) {
@@ -242,7 +242,7 @@ bool MapOverlays::AddText(const std::vector<std::string_view>& fields)
             if (EqualsNoCase(h, "LEFT"))
                 text.horizontalPlacement = kPlaceNear;
             else if (EqualsNoCase(h, "CENTER"))
-                text.horizontalPlacement = kPlaceCentred;
+                text.horizontalPlacement = kPlaceCentered;
             else if (EqualsNoCase(h, "RIGHT"))
                 text.horizontalPlacement = kPlaceFar;
         }

@@ -34,7 +34,7 @@ inline constexpr int kMaxSymbolSize = 4096;
 int ClampSymbolSize(long long size);
 
 // Placement of a label around its anchor, per direction.
-enum LabelPlacement { kPlaceAutomatic = 0, kPlaceNear = 1, kPlaceFar = 2, kPlaceCentred = 3 };
+enum LabelPlacement { kPlaceAutomatic = 0, kPlaceNear = 1, kPlaceFar = 2, kPlaceCentered = 3 };
 
 struct SymbolExtra {
     std::string text;
@@ -62,8 +62,8 @@ struct TextExtra {
     bool hasBackground = true;
     ColorRef backgroundColor = 0xFFFFFF;
     double x = 0, y = 0; // fractions of the view's width and height
-    int verticalPlacement = kPlaceCentred;
-    int horizontalPlacement = kPlaceCentred;
+    int verticalPlacement = kPlaceCentered;
+    int horizontalPlacement = kPlaceCentered;
 };
 
 // What a view mirrors of each change. A Changed hook's result is the

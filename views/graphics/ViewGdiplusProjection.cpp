@@ -96,7 +96,7 @@ ViewGdiplusProjection::PlacedLabel ViewGdiplusProjection::PlaceLabel(const QFont
 
     if (horizontal == kPlaceAutomatic) {
         if (width > x + bw / 2 && x - bw / 2 > 0)
-            horizontal = kPlaceCentred;
+            horizontal = kPlaceCentered;
         else if (width > x + s + bw)
             horizontal = kPlaceNear;
         else

@@ -51,7 +51,7 @@ void DrawBottomText(QPainter& painter, const QRect& box, const QString& text, co
 }
 
 // A bar of percent of the box's length from the bars' edge.
-void DrawBar(QPainter& painter, const QRect& box, int percent, uint32_t colour, bool downward)
+void DrawBar(QPainter& painter, const QRect& box, int percent, uint32_t color, bool downward)
 {
     if (percent <= 0)
         return;
@@ -59,14 +59,14 @@ void DrawBar(QPainter& painter, const QRect& box, int percent, uint32_t colour, 
     const int bar = std::min(length, static_cast<int>(std::ceil(percent * static_cast<double>(length) / 100.0)));
     const QRect area = downward ? QRect(box.left(), box.top(), box.width(), bar)
                                 : QRect(box.left() + box.width() - bar, box.top(), bar, box.height());
-    painter.fillRect(area, RgbColour(colour));
+    painter.fillRect(area, RgbColor(color));
 }
 
-void DrawCentredLetter(QPainter& painter, const QRect& box, const QString& label, const QFont& letterFont,
-                       const QColor& colour)
+void DrawCenteredLetter(QPainter& painter, const QRect& box, const QString& label, const QFont& letterFont,
+                       const QColor& color)
 {
     painter.setFont(letterFont);
-    painter.setPen(colour);
+    painter.setPen(color);
     painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip, label);
 }
 
@@ -78,9 +78,9 @@ QString LevelLabel(const char* letter, int level)
 void DrawObserved(QPainter& painter, const QRect& box, const char* letter, const ScaleEntry& entry,
                   const QFont& letterFont, const QFont& titleFont, double letterPoints)
 {
-    const LevelColours colours = ColoursOfLevel(entry.scale);
-    const QColor fill = RgbColour(colours.fill);
-    const QColor text = RgbColour(colours.text);
+    const LevelColors colors = ColorsOfLevel(entry.scale);
+    const QColor fill = RgbColor(colors.fill);
+    const QColor text = RgbColor(colors.text);
     painter.fillRect(box, fill);
     const QString label = LevelLabel(letter, entry.scale);
     const QFontMetricsF metrics(letterFont, painter.device());
@@ -93,7 +93,7 @@ void DrawObserved(QPainter& painter, const QRect& box, const char* letter, const
     QPainterPath badge;
     badge.addRoundedRect(labelRect.adjusted(-2 * m, -2 * m, 2 * m, 2 * m), m, m);
     painter.fillPath(badge, text);
-    DrawCentredLetter(painter, box, label, letterFont, fill);
+    DrawCenteredLetter(painter, box, label, letterFont, fill);
     const QString description = QString::fromStdString(entry.text);
     painter.setPen(text);
     DrawBottomText(painter, box, description, titleFont);
@@ -113,7 +113,7 @@ void DrawForecast(QPainter& painter, const QRect& box, char letter, const ScaleE
     QString label;
     if (letter == 'R') {
         const bool bad = OutOfRange(entry.minorProb) || OutOfRange(entry.majorProb);
-        painter.fillRect(box, RgbColour(ColoursOfLevel(bad ? -1 : 0).fill));
+        painter.fillRect(box, RgbColor(ColorsOfLevel(bad ? -1 : 0).fill));
         if (entry.minorProb >= 1 && entry.minorProb <= 100 && entry.majorProb > 0) {
             const int sum = entry.minorProb + entry.majorProb;
             DrawBar(painter, box, sum <= 100 ? sum : entry.minorProb, kYellowBar, downward);
@@ -124,17 +124,17 @@ void DrawForecast(QPainter& painter, const QRect& box, char letter, const ScaleE
             bottom = QStringLiteral("R1-R2: %1%\nR3-R5: %2%").arg(entry.minorProb).arg(entry.majorProb);
     } else if (letter == 'S') {
         const bool bad = OutOfRange(entry.prob);
-        painter.fillRect(box, RgbColour(ColoursOfLevel(bad ? -1 : 0).fill));
+        painter.fillRect(box, RgbColor(ColorsOfLevel(bad ? -1 : 0).fill));
         if (entry.prob > 0)
             DrawBar(painter, box, entry.prob, kOrangeBar, downward);
         label = QStringLiteral("S");
         if (!bad)
             bottom = QStringLiteral(">S0: %1%").arg(entry.prob);
     } else {
-        painter.fillRect(box, RgbColour(ColoursOfLevel(entry.scale).fill));
+        painter.fillRect(box, RgbColor(ColorsOfLevel(entry.scale).fill));
         label = LevelLabel("G", entry.scale);
     }
-    DrawCentredLetter(painter, box, label, letterFont, Qt::white);
+    DrawCenteredLetter(painter, box, label, letterFont, Qt::white);
     painter.setPen(Qt::black);
     DrawBottomText(painter, box, bottom, titleFont);
 }

@@ -34,7 +34,7 @@ struct ScalesDrawing {
     std::vector<QRect> boxes;   // 3 per panel: R, S, G
 };
 
-inline QColor RgbColour(uint32_t rgb) { return QColor::fromRgb(rgb); }
+inline QColor RgbColor(uint32_t rgb) { return QColor::fromRgb(rgb); }
 
 // Fills rect black and draws the records (displayed days, ascending) over
 // it. dayZeroStamp: the day-0 record's stamp as text, shown after its title

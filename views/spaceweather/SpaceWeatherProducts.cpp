@@ -250,7 +250,7 @@ ScalesReading ReadScalesProduct(std::string_view text)
     return reading;
 }
 
-LevelColours ColoursOfLevel(int level)
+LevelColors ColorsOfLevel(int level)
 {
     switch (level) {
     case 0: return {0x92D050, 0x000000};

@@ -70,11 +70,11 @@ struct ScalesReading {
 ScalesReading ReadScalesProduct(std::string_view text);
 
 // Fill and text colours of a level (-1..5; any other as -1), 0xRRGGBB.
-struct LevelColours {
+struct LevelColors {
     uint32_t fill;
     uint32_t text;
 };
-LevelColours ColoursOfLevel(int level);
+LevelColors ColorsOfLevel(int level);
 
 // ---- Alerts ------------------------------------------------------------------
 

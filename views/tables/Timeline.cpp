@@ -47,10 +47,10 @@ Interval Union(Interval a, Interval b)
     return {std::min(a.left, b.left), std::max(a.right, b.right)};
 }
 
-void Fill(QPainter& painter, const QRect& cell, Interval x, const QColor& colour)
+void Fill(QPainter& painter, const QRect& cell, Interval x, const QColor& color)
 {
     if (!x.Empty())
-        painter.fillRect(QRect(x.left, cell.top(), x.right - x.left, cell.height()), colour);
+        painter.fillRect(QRect(x.left, cell.top(), x.right - x.left, cell.height()), color);
 }
 
 } // namespace
@@ -100,8 +100,8 @@ void DrawTimeline(QPainter& painter, const TimelineMapping& mapping, const std::
     painter.setClipRect(cell, Qt::IntersectClip);
     for (int l = 0; l <= mapping.Hours() + 1; ++l) {
         const bool odd = (l % 2) != 0;
-        const QColor& colour = (style.parity == odd) ? style.bandA : style.bandB;
-        Fill(painter, cell, Clip({mapping.BandX(l), mapping.BandX(l + 1)}, cell), colour);
+        const QColor& color = (style.parity == odd) ? style.bandA : style.bandB;
+        Fill(painter, cell, Clip({mapping.BandX(l), mapping.BandX(l + 1)}, cell), color);
     }
     Interval inProgress;
     for (const TimelineBar& bar : bars) {

@@ -33,11 +33,11 @@ void SaveScreenshot(QWidget& widget, const char* name)
         widget.grab().save(QString::fromUtf8(folder) + '/' + QString::fromUtf8(name));
 }
 
-bool HasColour(const QImage& image, const QRect& area, const QColor& colour)
+bool HasColor(const QImage& image, const QRect& area, const QColor& color)
 {
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            if (image.pixelColor(x, y).rgb() == colour.rgb())
+            if (image.pixelColor(x, y).rgb() == color.rgb())
                 return true;
     return false;
 }
@@ -133,9 +133,9 @@ TEST(AboutBox, LogoPaintsThePictureOrTheEmbossedTitle)
         QPainter painter(&canvas);
         PaintLogo(painter, box, nullptr, palette);
     }
-    EXPECT_TRUE(HasColour(canvas, box, QColor(0, 90, 200))) << "the title in the caption colour";
+    EXPECT_TRUE(HasColor(canvas, box, QColor(0, 90, 200))) << "the title in the caption colour";
     const ColorRef dark = DarkenColor(MakeColor(200, 200, 200));
-    EXPECT_TRUE(HasColour(canvas, box, QColor(ColorRed(dark), ColorGreen(dark), ColorBlue(dark)))) << "its shadow";
+    EXPECT_TRUE(HasColor(canvas, box, QColor(ColorRed(dark), ColorGreen(dark), ColorBlue(dark)))) << "its shadow";
     EXPECT_EQ(canvas.pixelColor(2, 2), background) << "the corners stay free";
 }
 
@@ -149,7 +149,7 @@ TEST(AboutBox, WithoutPictureShowsTheTitle)
     ASSERT_NE(frame, nullptr);
     const QImage image = frame->grab().toImage();
     const QColor caption = frame->palette().color(QPalette::Active, QPalette::Highlight);
-    EXPECT_TRUE(HasColour(image, image.rect().adjusted(2, 2, -2, -2), caption));
+    EXPECT_TRUE(HasColor(image, image.rect().adjusted(2, 2, -2, -2), caption));
 }
 
 TEST(AboutBox, LinkOpensTheMakersAddress)
@@ -213,12 +213,12 @@ TEST(DialogHeader, TitleEmbossedAtTheBottomLeft)
         PaintDialogHeader(&window, painter);
     }
     const QRect bottomLeft(0, 60, 200, 60), top(0, 0, 400, 40), right(250, 0, 150, 120);
-    EXPECT_TRUE(HasColour(canvas, bottomLeft, QColor(90, 140, 210))) << "the face colour on top";
-    EXPECT_TRUE(HasColour(canvas, bottomLeft, QColor(50, 50, 50))) << "darkened shadow";
-    EXPECT_TRUE(HasColour(canvas, bottomLeft, QColor(230, 230, 230))) << "lightened highlight";
+    EXPECT_TRUE(HasColor(canvas, bottomLeft, QColor(90, 140, 210))) << "the face colour on top";
+    EXPECT_TRUE(HasColor(canvas, bottomLeft, QColor(50, 50, 50))) << "darkened shadow";
+    EXPECT_TRUE(HasColor(canvas, bottomLeft, QColor(230, 230, 230))) << "lightened highlight";
     for (const QRect& empty : {top, right})
         for (const QColor& c : {QColor(90, 140, 210), QColor(50, 50, 50)})
-            EXPECT_FALSE(HasColour(canvas, empty, c));
+            EXPECT_FALSE(HasColor(canvas, empty, c));
 
     QImage untouched(canvas.size(), QImage::Format_RGB32);
     untouched.fill(Qt::white);

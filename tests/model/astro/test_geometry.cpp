@@ -357,10 +357,10 @@ TEST(Spherical, CircleCrossingAMeridian)
 
     // Off the meridian: the crossing lies on the circle.
     for (const double bearing : {0.2, 2.0, 3.5, 6.0}) {
-        for (const double centreLat : {-1.2, -0.4, 0.4, 1.1}) {
-            ASSERT_TRUE(SphericalCircleCrossing(bearing, 0.2, centreLat, 0.3, 0, lat)) << bearing << " " << centreLat;
-            EXPECT_NEAR(GreatCircleAngle(lat, 0, centreLat, 0.2), 0.3, 1e-9)
-                << "bearing " << bearing << " centre latitude " << centreLat << " latitude " << lat;
+        for (const double centerLat : {-1.2, -0.4, 0.4, 1.1}) {
+            ASSERT_TRUE(SphericalCircleCrossing(bearing, 0.2, centerLat, 0.3, 0, lat)) << bearing << " " << centerLat;
+            EXPECT_NEAR(GreatCircleAngle(lat, 0, centerLat, 0.2), 0.3, 1e-9)
+                << "bearing " << bearing << " centre latitude " << centerLat << " latitude " << lat;
         }
     }
 

@@ -437,27 +437,27 @@ TEST_F(ViewCenterTest, Description)
 
 // --- Document form ---------------------------------------------------------
 
-std::vector<ViewCenter> SampleCentres()
+std::vector<ViewCenter> SampleCenters()
 {
-    std::vector<ViewCenter> centres(6);
-    centres[0].SetFixedPosition(-122.419416, 37.774929, 52.5);
-    centres[1].SetObject(MakeSatelliteId(kIssNumber));
-    centres[1].SetFixedCoordinates(0.1, 0.2, 0.3);
-    centres[1].SetAltitudeSource(true, 777);
-    centres[2].SetObject(MakeSPICEBodyId(301));
-    centres[2].SetFixedCoordinates(179.999999, -89.5, -10);
-    centres[3].SetObserver(MakeObserverId(12));
-    centres[3].SetObserverPosition(45.123456789, 12.3, 4, "Tokyo \xE6\x9D\xB1\xE4\xBA\xAC & <co>");
-    centres[3].SetObserver(MakeObserverId(12));
-    centres[4].SetObserverPosition(1.0 / 3.0, -2.0 / 3.0, 1e-3, "Third");
-    centres[5].SetObject(5); // neither kind: kept as it stands
-    centres[5].SetAltitudeSource(false, -7);
-    return centres;
+    std::vector<ViewCenter> centers(6);
+    centers[0].SetFixedPosition(-122.419416, 37.774929, 52.5);
+    centers[1].SetObject(MakeSatelliteId(kIssNumber));
+    centers[1].SetFixedCoordinates(0.1, 0.2, 0.3);
+    centers[1].SetAltitudeSource(true, 777);
+    centers[2].SetObject(MakeSPICEBodyId(301));
+    centers[2].SetFixedCoordinates(179.999999, -89.5, -10);
+    centers[3].SetObserver(MakeObserverId(12));
+    centers[3].SetObserverPosition(45.123456789, 12.3, 4, "Tokyo \xE6\x9D\xB1\xE4\xBA\xAC & <co>");
+    centers[3].SetObserver(MakeObserverId(12));
+    centers[4].SetObserverPosition(1.0 / 3.0, -2.0 / 3.0, 1e-3, "Third");
+    centers[5].SetObject(5); // neither kind: kept as it stands
+    centers[5].SetAltitudeSource(false, -7);
+    return centers;
 }
 
 TEST_F(ViewCenterTest, DocumentRoundTripIsExact)
 {
-    for (const ViewCenter& center : SampleCentres()) {
+    for (const ViewCenter& center : SampleCenters()) {
         pugi::xml_document document;
         center.WriteXml(document.append_child("Center"));
         const std::string text = XmlToString(document);
@@ -654,7 +654,7 @@ TEST_F(ViewCenterTest, ProfileRoundTripAndDefaults)
     ViewCenter fresh;
     EXPECT_EQ(empty, fresh) << "the defaults of a new centre";
 
-    for (const ViewCenter& center : SampleCentres()) {
+    for (const ViewCenter& center : SampleCenters()) {
         // Centres whose object or observer exists keep their type.
         if (center.GetType() == 1 && !IsSatelliteId(center.GetObjectId()))
             continue;

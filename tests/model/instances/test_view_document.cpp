@@ -178,14 +178,14 @@ protected:
 
 TEST_F(ViewDocumentTest, EveryKindOfCentreRoundTrips)
 {
-    std::vector<ViewCenter> centres(5);
-    centres[0].SetObject(MakeSatelliteId(25544));
-    centres[0].SetAltitudeSource(true, 1234);
-    centres[1].SetObject(MakeSPICEBodyId(301));
-    centres[2].SetObserver(MakeObserverId(77));
-    centres[3].SetFixedPosition(-71.0589, 42.3601, 43);
-    centres[4].SetObserverPosition(151.2093, -33.8688, 58, "Sydney");
-    for (ViewCenter& center : centres) {
+    std::vector<ViewCenter> centers(5);
+    centers[0].SetObject(MakeSatelliteId(25544));
+    centers[0].SetAltitudeSource(true, 1234);
+    centers[1].SetObject(MakeSPICEBodyId(301));
+    centers[2].SetObserver(MakeObserverId(77));
+    centers[3].SetFixedPosition(-71.0589, 42.3601, 43);
+    centers[4].SetObserverPosition(151.2093, -33.8688, 58, "Sydney");
+    for (ViewCenter& center : centers) {
         // The last computed position goes into the document too.
         GeodeticPosition position;
         ASSERT_TRUE(center.GetPosition(kJulianDate, position, sources_));

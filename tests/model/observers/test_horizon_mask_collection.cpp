@@ -223,12 +223,12 @@ TEST_F(HorizonMaskDocument, WritesOnlyTheMasksThatViewsNeed)
     CSharedPtr<ObserverGroup> group(new ObserverGroup(registry));
     group->AddObserver(2, groupOnly);
 
-    HorizonMasks::MaskMap centred;
-    registry.Masks().Lookup("Centre", centred["Centre"]);
-    registry.Masks().Lookup("Shared", centred["Shared"]);
+    HorizonMasks::MaskMap centered;
+    registry.Masks().Lookup("Centre", centered["Centre"]);
+    registry.Masks().Lookup("Shared", centered["Shared"]);
 
     pugi::xml_document document;
-    registry.Masks().WriteDocumentXml(document, centred);
+    registry.Masks().WriteDocumentXml(document, centered);
     const pugi::xml_node element = DocumentElement(document);
     EXPECT_STREQ(element.name(), "HorizonMasks");
     std::vector<std::string> written;

@@ -206,10 +206,10 @@ TEST(ObserverDatabase, AGroupOnlyObserverArrivesWithTheDocument)
     pugi::xml_document document;
     {
         ObserverRegistry here;
-        Observer* centre = Observer::Create(here, 5, "Centre in a group", PositionDeg(5, 50, 500));
+        Observer* center = Observer::Create(here, 5, "Centre in a group", PositionDeg(5, 50, 500));
         CSharedPtr<ObserverGroup> group(new ObserverGroup(here));
-        group->AddObserver(5, centre);
-        EXPECT_EQ(centre->GetRefCount(), 1) << "no view holds it";
+        group->AddObserver(5, center);
+        EXPECT_EQ(center->GetRefCount(), 1) << "no view holds it";
         here.Database().WriteDocumentXml(document);
     }
     ObserverRegistry elsewhere;

@@ -560,8 +560,8 @@ namespace {
 // class's step factors (0.03 days, 0.001 days per degree) are made for.
 class ScriptedObject : public TrackableObject {
 public:
-    ScriptedObject(double centre, double azimuthAtCentre, double azimuthRate)
-        : centre_(centre), azimuth0_(azimuthAtCentre), rate_(azimuthRate)
+    ScriptedObject(double center, double azimuthAtCenter, double azimuthRate)
+        : center_(center), azimuth0_(azimuthAtCenter), rate_(azimuthRate)
     {
     }
     static constexpr double kPeriod = 1.0;
@@ -575,8 +575,8 @@ public:
     }
     bool GetLookAngles(double t, const GeodeticPosition&, double& elevation, double& azimuth, bool) override
     {
-        elevation = 40.0 * std::cos(2.0 * M_PI * (t - centre_) / kPeriod) - 20.0;
-        azimuth = std::fmod(azimuth0_ + rate_ * (t - centre_), 360.0);
+        elevation = 40.0 * std::cos(2.0 * M_PI * (t - center_) / kPeriod) - 20.0;
+        azimuth = std::fmod(azimuth0_ + rate_ * (t - center_), 360.0);
         if (azimuth < 0.0)
             azimuth += 360.0;
         return true;
@@ -589,15 +589,15 @@ public:
     }
 
 private:
-    double centre_, azimuth0_, rate_;
+    double center_, azimuth0_, rate_;
 };
 
 TEST(PassSearchDetails, CrossingsCulminationAndAzimuthDirectionOfAScriptedTrack)
 {
-    const double centre = kEpoch + 0.5;
+    const double center = kEpoch + 0.5;
     const double halfWidth = ScriptedObject::kPeriod / 6.0; // cos = 1/2
     const struct {
-        double azimuthAtCentre;
+        double azimuthAtCenter;
         double ratePerDay; // degrees per day
         bool increasing;
     } cases[] = {
@@ -608,17 +608,17 @@ TEST(PassSearchDetails, CrossingsCulminationAndAzimuthDirectionOfAScriptedTrack)
         {180.0, 0.0, true},    // no change counts as increasing
     };
     for (const auto& c : cases) {
-        CSharedPtr<ScriptedObject> object(new ScriptedObject(centre, c.azimuthAtCentre, c.ratePerDay));
+        CSharedPtr<ScriptedObject> object(new ScriptedObject(center, c.azimuthAtCenter, c.ratePerDay));
         PassInformation pass;
-        ASSERT_TRUE(object->FindNextPass(GeodeticPosition(), centre - 0.4, pass, false, true));
-        EXPECT_EQ(pass.azimuthIncreasing, c.increasing) << "azimuth " << c.azimuthAtCentre << " at "
+        ASSERT_TRUE(object->FindNextPass(GeodeticPosition(), center - 0.4, pass, false, true));
+        EXPECT_EQ(pass.azimuthIncreasing, c.increasing) << "azimuth " << c.azimuthAtCenter << " at "
                                                         << c.ratePerDay << " deg/day";
         // Within the last fine step (a second or two here) after the crossing.
-        EXPECT_LE(pass.aosTime - (centre - halfWidth), 2.0 * kSecond) << Seconds(pass.aosTime - (centre - halfWidth));
-        EXPECT_LE(pass.losTime - (centre + halfWidth), 2.0 * kSecond) << Seconds(pass.losTime - (centre + halfWidth));
-        EXPECT_GE(pass.aosTime, centre - halfWidth) << "AOS is the first sample above the horizon";
-        EXPECT_GE(pass.losTime, centre + halfWidth) << "LOS is the first sample below it";
-        EXPECT_TIME_NEAR(pass.culminationTime, centre, "scripted culmination");
+        EXPECT_LE(pass.aosTime - (center - halfWidth), 2.0 * kSecond) << Seconds(pass.aosTime - (center - halfWidth));
+        EXPECT_LE(pass.losTime - (center + halfWidth), 2.0 * kSecond) << Seconds(pass.losTime - (center + halfWidth));
+        EXPECT_GE(pass.aosTime, center - halfWidth) << "AOS is the first sample above the horizon";
+        EXPECT_GE(pass.losTime, center + halfWidth) << "LOS is the first sample below it";
+        EXPECT_TIME_NEAR(pass.culminationTime, center, "scripted culmination");
         EXPECT_NEAR(pass.culminationElevation, 20.0, 1e-4) << "degrees";
     }
 }
@@ -633,11 +633,11 @@ TEST(PassSearchWithMask, AVisibleStretchShorterThanTheScanStepEndsTheRefinement)
     // the coarse scan (every 1/60 of the pass) falls; the scan back from LOS
     // may see no later visible sample. The refinement must still finish, with
     // the stretch around that sample.
-    const double centre = kEpoch + 0.5;
-    CSharedPtr<ScriptedObject> object(new ScriptedObject(centre, 180.0, 3000.0));
+    const double center = kEpoch + 0.5;
+    CSharedPtr<ScriptedObject> object(new ScriptedObject(center, 180.0, 3000.0));
     const GeodeticPosition observer;
     PassInformation pass;
-    ASSERT_TRUE(object->FindNextPass(observer, centre - 0.4, pass, false, true));
+    ASSERT_TRUE(object->FindNextPass(observer, center - 0.4, pass, false, true));
     const double step = (pass.losTime - pass.aosTime) / 60.0;
     const double sampleTime = pass.aosTime + 30 * step;
     double e = 0.0, notch = 0.0;

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct TestSegment {
-    int target, centre, frame, type;
+    int target, center, frame, type;
     double start, end;        // coverage
     double init, intlen;      // record layout
     int nrec, ncoef;
@@ -30,10 +30,10 @@ struct TestSegment {
 };
 
 // Deterministic coefficients that shrink with degree, like a real fit.
-TestSegment makeSegment(int target, int centre, int type, double init, double intlen, int nrec, int ncoef, double scale,
+TestSegment makeSegment(int target, int center, int type, double init, double intlen, int nrec, int ncoef, double scale,
                         unsigned seed, int frame = 1)
 {
-    TestSegment s{target, centre, frame, type, init, init + intlen * nrec, init, intlen, nrec, ncoef, {}, "TEST SEGMENT"};
+    TestSegment s{target, center, frame, type, init, init + intlen * nrec, init, intlen, nrec, ncoef, {}, "TEST SEGMENT"};
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     const int comps = type == 2 ? 3 : 6;
@@ -121,7 +121,7 @@ public:
                 const size_t so = base + 24 + k * 40;
                 f64(b, so, s.start);
                 f64(b, so + 8, s.end);
-                const std::int32_t ints[6] = {s.target, s.centre, s.frame, s.type, std::int32_t(addr[i].first), std::int32_t(addr[i].second)};
+                const std::int32_t ints[6] = {s.target, s.center, s.frame, s.type, std::int32_t(addr[i].first), std::int32_t(addr[i].second)};
                 for (int j = 0; j < 6; ++j) i32(b, so + 16 + 4 * size_t(j), ints[j]);
                 text(b, base + 1024 + k * 40, s.name);
             }
@@ -218,9 +218,9 @@ TEST_F(SpiceSpkFiles, KnownCoefficientsReadBackInBothByteOrders)
                 const double et = i == 0 ? s.start : i == 1 ? s.end : i < 2 + s.nrec ? s.init + (i - 2) * s.intlen : u(rng);
                 double want[6], got[3], lt, st[6];
                 expectedState(s, et, want);
-                spkpos_c(std::to_string(s.target).c_str(), et, "J2000", "NONE", std::to_string(s.centre).c_str(), got, &lt);
+                spkpos_c(std::to_string(s.target).c_str(), et, "J2000", "NONE", std::to_string(s.center).c_str(), got, &lt);
                 spicetest::expectNoFailure("spkpos_c");
-                ASSERT_TRUE(skyvane::spice::detail::geometricState(s.target, s.centre, et, st));
+                ASSERT_TRUE(skyvane::spice::detail::geometricState(s.target, s.center, et, st));
                 worstPos = std::max({worstPos, relErr(got, want), relErr(st, want)});
                 if (s.ncoef > 1) worstVel = std::max(worstVel, relErr(st + 3, want + 3));
                 else EXPECT_EQ(std::hypot(st[3], st[4], st[5]), 0.0);

@@ -29,7 +29,7 @@ public:
     }
     Pn2Builder& U16(int v) { return U8((v >> 8) & 0xFF).U8(v & 0xFF); }
     Pn2Builder& U32(std::uint32_t v) { return U16(static_cast<int>(v >> 16)).U16(static_cast<int>(v & 0xFFFF)); }
-    Pn2Builder& Header(int version, std::uint32_t rings, bool colour) { return U8(version).U32(rings).U8(colour); }
+    Pn2Builder& Header(int version, std::uint32_t rings, bool color) { return U8(version).U32(rings).U8(color); }
     // An absolute node (degrees) and its relative nodes (offsets in 1/120 degree).
     Pn2Builder& Node(double latDeg, double lonDeg, const std::vector<std::pair<int, int>>& relative = {})
     {

@@ -147,7 +147,7 @@ private:
 
 TEST(KStarsStars, ColoursAreFoundByHdNumber)
 {
-    std::map<long, StarColour> byHd;
+    std::map<long, StarColor> byHd;
     std::string error;
     ASSERT_TRUE(ReadKStarsStars(KStarsFile().With({{48915, 0, "A0"}, {8890, 62, "F7"}, {0, 10, "G2"}, {5, -15, "B "}}),
                                 byHd, error))
@@ -177,7 +177,7 @@ TEST(KStarsStars, FilesNotLaidOutAsDescribedAreRefused)
          "runs past the end"},
     };
     for (const Case& c : cases) {
-        std::map<long, StarColour> byHd;
+        std::map<long, StarColor> byHd;
         std::string error;
         EXPECT_FALSE(ReadKStarsStars(c.bytes, byHd, error)) << c.what;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;

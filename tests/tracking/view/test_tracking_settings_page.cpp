@@ -235,10 +235,10 @@ TEST_F(TrackingSettingsPageTest, ChangesEnableApplyButFillingDoesNot)
 {
     ViewTracking* view = OpenView();
     // The fill writes the longitude without switching the centre.
-    const CenterControls& centre = page_->Center()->Controls();
-    const bool longitudeBefore = centre.longitudeRadio->isChecked();
+    const CenterControls& center = page_->Center()->Controls();
+    const bool longitudeBefore = center.longitudeRadio->isChecked();
     view->InitPropertyPage(*page_);
-    EXPECT_EQ(centre.longitudeRadio->isChecked(), longitudeBefore);
+    EXPECT_EQ(center.longitudeRadio->isChecked(), longitudeBefore);
     EXPECT_FALSE(page_->IsModified());
     EXPECT_FALSE(sheet_->ApplyButton()->isEnabled());
 
@@ -255,11 +255,11 @@ TEST_F(TrackingSettingsPageTest, ChangesEnableApplyButFillingDoesNot)
     }
 
     page_->SetModified(false);
-    centre.observerRadio->setChecked(true);
-    centre.longitude->clear();
-    QTest::keyClicks(centre.longitude, "7");
-    EXPECT_TRUE(centre.longitudeRadio->isChecked());
-    EXPECT_FALSE(centre.observerRadio->isChecked());
+    center.observerRadio->setChecked(true);
+    center.longitude->clear();
+    QTest::keyClicks(center.longitude, "7");
+    EXPECT_TRUE(center.longitudeRadio->isChecked());
+    EXPECT_FALSE(center.observerRadio->isChecked());
     EXPECT_TRUE(page_->IsModified());
     Close(view);
 }

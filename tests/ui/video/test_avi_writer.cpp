@@ -157,7 +157,7 @@ struct BitmapHeader {
     int32_t height = 0;
     uint16_t bitCount = 0;
     uint32_t compression = 0xFFFFFFFF;
-    uint32_t coloursUsed = 0xFFFFFFFF;
+    uint32_t colorsUsed = 0xFFFFFFFF;
 };
 
 BitmapHeader ReadBitmapHeader(const std::filesystem::path& path) {
@@ -177,7 +177,7 @@ BitmapHeader ReadBitmapHeader(const std::filesystem::path& path) {
     header.height = static_cast<int32_t>(le(info + 8, 4));
     header.bitCount = static_cast<uint16_t>(le(info + 14, 2));
     header.compression = le(info + 16, 4);
-    header.coloursUsed = le(info + 32, 4);
+    header.colorsUsed = le(info + 32, 4);
     return header;
 }
 
@@ -185,7 +185,7 @@ TEST(AviWriterUncompressed, BitmapHeaderDeclaresBottomUpRowsAndTheColourTable) {
     struct Case {
         int bits;
         int32_t height;       // positive: bottom-up rows
-        uint32_t coloursUsed; // a colour table only at 8 bits or fewer
+        uint32_t colorsUsed; // a colour table only at 8 bits or fewer
         uint8_t r, g, b;      // the corner as read back
     };
     const Case cases[] = {
@@ -203,7 +203,7 @@ TEST(AviWriterUncompressed, BitmapHeaderDeclaresBottomUpRowsAndTheColourTable) {
         EXPECT_EQ(header.height, c.height);
         EXPECT_EQ(header.bitCount, c.bits);
         EXPECT_EQ(header.compression, 0u); // BI_RGB
-        EXPECT_EQ(header.coloursUsed, c.coloursUsed);
+        EXPECT_EQ(header.colorsUsed, c.colorsUsed);
         const ReadBack back = ReadAvi(path);
         EXPECT_EQ(back.frames, 2);
         EXPECT_EQ(back.cornerR, c.r);

@@ -141,12 +141,12 @@ TEST(ScalesProduct, HostileRepliesGiveARefusalNeverACrash)
 
 TEST(ScalesProduct, LevelColoursAndNoData)
 {
-    EXPECT_EQ(ColoursOfLevel(-1).fill, 0x9F9F9Fu);
-    EXPECT_EQ(ColoursOfLevel(0).fill, 0x92D050u);
-    EXPECT_EQ(ColoursOfLevel(3).fill, 0xFF9600u);
-    EXPECT_EQ(ColoursOfLevel(3).text, 0xFFFFFFu);
-    EXPECT_EQ(ColoursOfLevel(5).fill, 0xC80000u);
-    EXPECT_EQ(ColoursOfLevel(9).fill, 0x9F9F9Fu) << "a level outside the table is 'no data'";
+    EXPECT_EQ(ColorsOfLevel(-1).fill, 0x9F9F9Fu);
+    EXPECT_EQ(ColorsOfLevel(0).fill, 0x92D050u);
+    EXPECT_EQ(ColorsOfLevel(3).fill, 0xFF9600u);
+    EXPECT_EQ(ColorsOfLevel(3).text, 0xFFFFFFu);
+    EXPECT_EQ(ColorsOfLevel(5).fill, 0xC80000u);
+    EXPECT_EQ(ColorsOfLevel(9).fill, 0x9F9F9Fu) << "a level outside the table is 'no data'";
     const SpaceWeatherPrediction none = SpaceWeatherPrediction::NoData(2);
     for (const ScaleEntry* e : {&none.radio, &none.solar, &none.geomagnetic}) {
         EXPECT_TRUE(e->valid);

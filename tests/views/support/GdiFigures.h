@@ -130,10 +130,10 @@ inline PixelSet PixelsNotOf(const QImage& image, QColor background)
 }
 
 // Pixels of exactly this colour.
-inline PixelSet PixelsOf(const QImage& image, QColor colour)
+inline PixelSet PixelsOf(const QImage& image, QColor color)
 {
   PixelSet pixels;
-  const QRgb c = colour.rgb();
+  const QRgb c = color.rgb();
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x)
       if (image.pixel(x, y) == c)

@@ -125,12 +125,12 @@ TEST(SatcatRows, AllRowIsGreenAndTipsNameTheCode)
 {
     const auto table = SatcatTable::Build(Sample(), true, Name);
     for (const SatcatRow& row : table->rows) {
-        uint32_t colour = 0;
-        EXPECT_EQ(SatcatRowBackground(row, false, colour), row.IsAll()) << row.code;
+        uint32_t color = 0;
+        EXPECT_EQ(SatcatRowBackground(row, false, color), row.IsAll()) << row.code;
         if (row.IsAll()) {
-            EXPECT_EQ(colour, 0x00FF00u);
-            EXPECT_TRUE(SatcatRowBackground(row, true, colour));
-            EXPECT_EQ(colour, 0x7FFF00u);
+            EXPECT_EQ(color, 0x00FF00u);
+            EXPECT_TRUE(SatcatRowBackground(row, true, color));
+            EXPECT_EQ(color, 0x7FFF00u);
         }
         if (row.code == "US") {
             EXPECT_EQ(FormatSatcatInfoTip(row), "United States (US)");

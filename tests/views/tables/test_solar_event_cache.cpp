@@ -460,17 +460,17 @@ TEST(SolarEventCache, TextsAndColours)
         int code;
         bool special;
         uint32_t normal, selected;
-    } colours[] = {{kSolarSunrise, true, 0x00FF00, 0x7FFF00}, {kSolarTransit, true, 0x00FFFF, 0x7FFFFF},
+    } colors[] = {{kSolarSunrise, true, 0x00FF00, 0x7FFF00}, {kSolarTransit, true, 0x00FFFF, 0x7FFFFF},
                    {kSolarSunset, true, 0x0000FF, 0x7F00FF},  {kSolarSample, false, 0, 0},
                    {kSolarNeverRises, false, 0, 0},           {kSolarNeverSets, false, 0, 0},
                    {kSolarSeparator, false, 0, 0}};
-    for (const auto& c : colours) {
-        uint32_t colour = 0x123456;
-        EXPECT_EQ(SolarEventBackground(c.code, false, colour), c.special) << c.code;
+    for (const auto& c : colors) {
+        uint32_t color = 0x123456;
+        EXPECT_EQ(SolarEventBackground(c.code, false, color), c.special) << c.code;
         if (c.special) {
-            EXPECT_EQ(colour, c.normal);
-            EXPECT_TRUE(SolarEventBackground(c.code, true, colour));
-            EXPECT_EQ(colour, c.selected);
+            EXPECT_EQ(color, c.normal);
+            EXPECT_TRUE(SolarEventBackground(c.code, true, color));
+            EXPECT_EQ(color, c.selected);
         }
     }
 }

@@ -386,9 +386,9 @@ TEST_F(PassesSummaryChartTest, EveryBarSpansTheEnginesAosToLosMappedWithHalvesAw
                 // Neighbouring passes closer than a pixel would share it.
                 const bool apartBefore = p == 0 || x2Of(engine[p - 1]) < x1;
                 const bool apartAfter = p + 1 == engine.size() || x1Of(engine[p + 1]) > x2;
-                const QRgb colour = pass.aos < t ? kGreen : kYellow;
-                EXPECT_EQ(At(image, x1), colour) << p;
-                EXPECT_EQ(At(image, x2 - 1), colour) << p;
+                const QRgb color = pass.aos < t ? kGreen : kYellow;
+                EXPECT_EQ(At(image, x1), color) << p;
+                EXPECT_EQ(At(image, x2 - 1), color) << p;
                 if (apartBefore) {
                     EXPECT_FALSE(IsBar(At(image, x1 - 1))) << p;
                 }

@@ -84,7 +84,7 @@ AnalogGeometry MakeAnalogGeometry(int width, int height)
 {
     AnalogGeometry g;
     g.m = std::min(width, height);
-    g.centre = {width / 2.0, height / 2.0};
+    g.center = {width / 2.0, height / 2.0};
     g.tickWidth = g.m / 40.0;
     g.hourLength = 0.3 * g.m;
     g.hourWidth = g.m / 30.0;
@@ -95,10 +95,10 @@ AnalogGeometry MakeAnalogGeometry(int width, int height)
     return g;
 }
 
-Point ClockPoint(const Point& centre, double r, double angleDegrees)
+Point ClockPoint(const Point& center, double r, double angleDegrees)
 {
     const double a = (angleDegrees - 90.0) * std::numbers::pi / 180.0;
-    return {centre.x + r * std::cos(a), centre.y + r * std::sin(a)};
+    return {center.x + r * std::cos(a), center.y + r * std::sin(a)};
 }
 
 std::vector<Segment> ClockTicks(const AnalogGeometry& g)
@@ -108,14 +108,14 @@ std::vector<Segment> ClockTicks(const AnalogGeometry& g)
     for (int i = 0; i < 12; ++i) {
         const double angle = 30.0 * i;
         if (i % 3 != 0) {
-            ticks.push_back({ClockPoint(g.centre, outer, angle), ClockPoint(g.centre, 0.46 * g.m, angle)});
+            ticks.push_back({ClockPoint(g.center, outer, angle), ClockPoint(g.center, 0.46 * g.m, angle)});
             continue;
         }
         // Quarters: two lines either side of the radius, sideways to it.
         const double offset = 0.75 * g.tickWidth;
         const bool vertical = i == 0 || i == 6;
         for (double side : {-offset, offset}) {
-            Segment s{ClockPoint(g.centre, outer, angle), ClockPoint(g.centre, 0.43 * g.m, angle)};
+            Segment s{ClockPoint(g.center, outer, angle), ClockPoint(g.center, 0.43 * g.m, angle)};
             if (vertical) {
                 s.from.x += side;
                 s.to.x += side;

@@ -92,7 +92,7 @@ struct Segment {
 // The face of a width x height window in client pixels (y downwards).
 struct AnalogGeometry {
     double m = 0;  // min(width, height)
-    Point centre;
+    Point center;
     double tickWidth = 0;
     double hourLength = 0, hourWidth = 0;
     double minuteLength = 0, minuteWidth = 0;
@@ -101,7 +101,7 @@ struct AnalogGeometry {
 AnalogGeometry MakeAnalogGeometry(int width, int height);
 
 // A point at radius r and clock angle a (degrees) from the centre.
-Point ClockPoint(const Point& centre, double r, double angleDegrees);
+Point ClockPoint(const Point& center, double r, double angleDegrees);
 
 // The twelve hour ticks: one segment for each hour that is not a quarter,
 // two parallel segments (0.75 pen widths either side) for 12, 3, 6 and 9.

@@ -413,9 +413,9 @@ std::shared_ptr<PictureFrame> ViewClockAnalog::DrawFrame(const QRect& rect, doub
     }
     const HandAngles angles = ClockHandAngles(shown.hour, shown.minute, shown.second);
     const AnalogGeometry g = MakeAnalogGeometry(rect.width(), rect.height());
-    const QPointF centre(g.centre.x, g.centre.y);
+    const QPointF center(g.center.x, g.center.y);
     auto at = [&](double r, double angle) {
-        const Point p = ClockPoint(g.centre, r, angle);
+        const Point p = ClockPoint(g.center, r, angle);
         return QPointF(p.x, p.y);
     };
     QPen pen(ColorFromRef(s.foregroundColor, 200));
@@ -426,15 +426,15 @@ std::shared_ptr<PictureFrame> ViewClockAnalog::DrawFrame(const QRect& rect, doub
         painter.drawLine(QPointF(tick.from.x, tick.from.y), QPointF(tick.to.x, tick.to.y));
     pen.setWidthF(g.hourWidth);
     painter.setPen(pen);
-    painter.drawLine(at(g.hourLength, angles.hour), centre);
+    painter.drawLine(at(g.hourLength, angles.hour), center);
     pen.setWidthF(g.minuteWidth);
     painter.setPen(pen);
-    painter.drawLine(at(g.minuteLength, angles.minute), centre);
+    painter.drawLine(at(g.minuteLength, angles.minute), center);
     if (s.displaySecondHand) {
         pen.setWidthF(g.secondWidth);
         pen.setColor(ColorFromRef(s.foregroundColor, 125));
         painter.setPen(pen);
-        painter.drawLine(at(g.secondLength, angles.second), centre);
+        painter.drawLine(at(g.secondLength, angles.second), center);
     }
     lastTime_ = utc;
     return frame;

@@ -46,7 +46,7 @@ struct ViewSphericalOpenGL::Scene : DrawingContext {
     GlobeSettings settings;
     SymbolSizeOffsets sizes;
     QRect rect;
-    double centreLonDeg = 0, centreLatDeg = 0, altitudeKm = 10000;
+    double centerLonDeg = 0, centerLatDeg = 0, altitudeKm = 10000;
     globe::FrameMatrices m;
     // The label font's size in points; 0: the size the rectangle gives.
     int labelPoints = 0;

@@ -124,9 +124,9 @@ Matrix Perspective(double fovyDeg, double aspect, double zNear, double zFar)
     return m;
 }
 
-Matrix LookAt(const Vec3& eye, const Vec3& centre, const Vec3& up)
+Matrix LookAt(const Vec3& eye, const Vec3& center, const Vec3& up)
 {
-    const Vec3 f = Normalized(centre - eye);
+    const Vec3 f = Normalized(center - eye);
     const Vec3 s = Normalized(Cross(f, up));
     const Vec3 u = Cross(s, f);
     Matrix m = Identity();
@@ -202,7 +202,7 @@ Vec3 GlobeVertexDeg(double lonDeg, double latDeg, double altitudeKm)
     return GlobeVertex(lonDeg * kDeg, latDeg * kDeg, altitudeKm);
 }
 
-FrameMatrices MakeFrameMatrices(int width, int height, double viewAngleDeg, double centreLonDeg, double centreLatDeg,
+FrameMatrices MakeFrameMatrices(int width, int height, double viewAngleDeg, double centerLonDeg, double centerLatDeg,
                                 double altitudeKm)
 {
     FrameMatrices m;
@@ -212,7 +212,7 @@ FrameMatrices MakeFrameMatrices(int width, int height, double viewAngleDeg, doub
     m.cameraModelView = Identity();
     m.projection = Multiply(Perspective(viewAngleDeg, double(width) / height, kNearKm, kFarKm),
                             LookAt({0, 0, kRadiusKm + altitudeKm}, {0, 0, 0}, {0, 1, 0}));
-    m.modelView = Multiply(Rotation(centreLatDeg, {1, 0, 0}), Rotation(centreLonDeg, {0, -1, 0}));
+    m.modelView = Multiply(Rotation(centerLatDeg, {1, 0, 0}), Rotation(centerLonDeg, {0, -1, 0}));
     m.valid = true;
     return m;
 }
@@ -241,9 +241,9 @@ double GlobeToScreen(const FrameMatrices& m, double altitudeKm)
     return w.z;
 }
 
-Vec3 CameraPoint(double centreLonDeg, double centreLatDeg, double altitudeKm)
+Vec3 CameraPoint(double centerLonDeg, double centerLatDeg, double altitudeKm)
 {
-    return GlobeVertexDeg(centreLonDeg, centreLatDeg, altitudeKm);
+    return GlobeVertexDeg(centerLonDeg, centerLatDeg, altitudeKm);
 }
 
 bool PointVisible(const Vec3& point, const Vec3& camera, double altitudeKm)

@@ -41,7 +41,7 @@ Matrix Identity();
 Matrix Multiply(const Matrix& a, const Matrix& b);
 // The matrices of gluPerspective, gluLookAt and glRotated.
 Matrix Perspective(double fovyDeg, double aspect, double zNear, double zFar);
-Matrix LookAt(const Vec3& eye, const Vec3& centre, const Vec3& up);
+Matrix LookAt(const Vec3& eye, const Vec3& center, const Vec3& up);
 Matrix Rotation(double angleDeg, const Vec3& axis);
 // gluProject and gluUnProject: false when w is 0 or the product is singular
 // (a matrix of zeros, as before the first frame), the output then unchanged.
@@ -70,7 +70,7 @@ struct FrameMatrices {
     Viewport viewport;
     bool valid = false;
 };
-FrameMatrices MakeFrameMatrices(int width, int height, double viewAngleDeg, double centreLonDeg, double centreLatDeg,
+FrameMatrices MakeFrameMatrices(int width, int height, double viewAngleDeg, double centerLonDeg, double centerLatDeg,
                                 double altitudeKm);
 
 // The window point of a geodetic position (degrees, km), y upwards.
@@ -86,7 +86,7 @@ double GlobeToScreen(const FrameMatrices& m, double altitudeKm);
 // The camera's model point with the globe unturned, and the visibility of a
 // model point from it: a point nearer than the horizon is seen; one farther
 // is hidden when it lies within the Earth's angular radius of the centre.
-Vec3 CameraPoint(double centreLonDeg, double centreLatDeg, double altitudeKm);
+Vec3 CameraPoint(double centerLonDeg, double centerLatDeg, double altitudeKm);
 bool PointVisible(const Vec3& point, const Vec3& camera, double altitudeKm);
 
 // One band of the sphere: a triangle strip of 2 x (columns + 1) vertices.

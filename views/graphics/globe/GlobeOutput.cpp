@@ -37,7 +37,7 @@ struct ViewSphericalOpenGL::ExportState {
     ViewObjectSnapshot objects;
     GlobeSettings settings;
     SymbolSizeOffsets sizes;
-    ViewCenter centre;
+    ViewCenter center;
     double julianDate = 0;
 };
 
@@ -130,7 +130,7 @@ ViewSphericalOpenGL::ExportState ViewSphericalOpenGL::TakeExportState()
         std::lock_guard lock(InstanceGroupLock());
         state.objects = Groups().TakeSnapshot();
         state.settings = globeSettings_.edited;
-        state.centre = EditedCenter();
+        state.center = EditedCenter();
     }
     std::lock_guard lock(SettingsLock());
     state.sizes = CommittedSymbolSizes();
@@ -149,10 +149,10 @@ QImage ViewSphericalOpenGL::RenderExport(ExportPass& pass, const ExportState& st
     scene.sizes = state.sizes;
     scene.julianDate = state.julianDate;
     scene.labelPoints = labelPoints;
-    ViewCenter centre = state.centre;
+    ViewCenter center = state.center;
     GeodeticPosition position;
-    if (centre.GetPosition(state.julianDate, position, CenterSources()))
-        SetSceneCentre(scene, position);
+    if (center.GetPosition(state.julianDate, position, CenterSources()))
+        SetSceneCenter(scene, position);
     QImage image;
     if (pass.state.target) {
         const std::shared_ptr<GlobeFrame> frame = DrawSceneFrame(scene, state.objects);

@@ -101,7 +101,7 @@ void ViewSphericalOpenGL::DrawSatellites(Scene& scene)
     PictureFrame& frame = *scene.frame;
     const int size = ScaleSymbolSize(scene.sizes.satelliteSymbolSize, scene.rect.width());
     const int footprintAlpha = CurrentGraphicServices().GetAlphaBlend(AlphaBlend::Footprints);
-    const globe::Vec3 c = globe::GlobeVertexDeg(scene.centreLonDeg, scene.centreLatDeg, 0);
+    const globe::Vec3 c = globe::GlobeVertexDeg(scene.centerLonDeg, scene.centerLatDeg, 0);
     const globe::Vec3 n = c * (1.0 / globe::Length(c));
     const GLdouble nearSide[4] = {
         n.x, n.y, n.z, -globe::kRadiusKm * std::cos(FootprintHalfAngleAtHorizon(scene.altitudeKm * 1000.0, false))};

@@ -361,7 +361,7 @@ QString ViewSphericalBase::SurfaceText(const QPoint& point) const
     // Before the first frame the matrices are zeros: nothing to pick with.
     if (!frame || !frame->matrices.valid ||
         !globe::SurfaceUnderPoint(
-            point.x(), point.y(), frame->centreAltitudeM,
+            point.x(), point.y(), frame->centerAltitudeM,
             [this](double x, double y, double d, double& lo, double& la, double& h) {
                 return ScreenToGlobe(x, y, d, lo, la, h);
             },

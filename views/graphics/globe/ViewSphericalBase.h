@@ -28,7 +28,7 @@
 class GlobeFrame final : public PictureFrame {
 public:
     globe::FrameMatrices matrices;  // invalid (zeros) when nothing was drawn
-    double centreAltitudeM = 0;
+    double centerAltitudeM = 0;
     // No OpenGL context could be made: the globe stays empty (the reason).
     bool noContext = false;
     std::string noContextReason;

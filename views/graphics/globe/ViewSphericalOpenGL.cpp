@@ -228,27 +228,27 @@ void ViewSphericalOpenGL::InitGLState(GLState& state)
 // ---- One frame (worker) ----------------------------------------------------------------------
 
 
-void ViewSphericalOpenGL::SetSceneCentre(Scene& scene, const GeodeticPosition& centre)
+void ViewSphericalOpenGL::SetSceneCenter(Scene& scene, const GeodeticPosition& center)
 {
     // A centre that cannot be drawn from keeps the defaults.
-    if (Usable(centre) && centre.GetAltitude() > 0) {
-        scene.centreLonDeg = centre.GetLongitudeDeg();
-        scene.centreLatDeg = centre.GetLatitudeDeg();
-        scene.altitudeKm = centre.GetAltitude() / 1000.0;
+    if (Usable(center) && center.GetAltitude() > 0) {
+        scene.centerLonDeg = center.GetLongitudeDeg();
+        scene.centerLatDeg = center.GetLatitudeDeg();
+        scene.altitudeKm = center.GetAltitude() / 1000.0;
     }
 }
 
 void ViewSphericalOpenGL::TakeCommittedScene(Scene& scene)
 {
-    GeodeticPosition centre;
+    GeodeticPosition center;
     {
         std::lock_guard lock(SettingsLock());
         scene.settings = globeSettings_.committed;
         scene.sizes = CommittedSymbolSizes();
         scene.julianDate = Time().ViewJulianDate();
-        centre = CenterPosition();
+        center = CenterPosition();
     }
-    SetSceneCentre(scene, centre);
+    SetSceneCenter(scene, center);
 }
 
 std::shared_ptr<const ViewResult> ViewSphericalOpenGL::Compute(const ViewObjectSnapshot& snapshot)
@@ -262,7 +262,7 @@ std::shared_ptr<const ViewResult> ViewSphericalOpenGL::Compute(const ViewObjectS
         auto frame = std::make_shared<GlobeFrame>();
         frame->julianDate = scene.julianDate;
         frame->rect = scene.rect;
-        frame->centreAltitudeM = scene.altitudeKm * 1000.0;
+        frame->centerAltitudeM = scene.altitudeKm * 1000.0;
         frame->noContext = true;
         frame->noContextReason = gl_ ? gl_->failure : std::string();
         return frame;
@@ -280,7 +280,7 @@ std::shared_ptr<GlobeFrame> ViewSphericalOpenGL::DrawSceneFrame(Scene& scene, co
     auto frame = std::make_shared<GlobeFrame>();
     frame->julianDate = scene.julianDate;
     frame->rect = scene.rect;
-    frame->centreAltitudeM = scene.altitudeKm * 1000.0;
+    frame->centerAltitudeM = scene.altitudeKm * 1000.0;
     if (scene.rect.isEmpty())
         return frame;
     GLTarget& target = *scene.gl->target;
@@ -294,11 +294,11 @@ std::shared_ptr<GlobeFrame> ViewSphericalOpenGL::DrawSceneFrame(Scene& scene, co
     scene.frame = frame.get();
     scene.refraction = CurrentViewServices().RefractionCorrection();
     scene.m = globe::MakeFrameMatrices(scene.rect.width(), scene.rect.height(),
-                                       globe::ClampViewAngle(scene.settings.viewAngle), scene.centreLonDeg,
-                                       scene.centreLatDeg, scene.altitudeKm);
+                                       globe::ClampViewAngle(scene.settings.viewAngle), scene.centerLonDeg,
+                                       scene.centerLatDeg, scene.altitudeKm);
     scene.turned = globe::Multiply(scene.m.projection, scene.m.modelView);
     globe::Invert(globe::Multiply(scene.m.projection, scene.m.cameraModelView), scene.cameraInverse);
-    scene.camera = globe::CameraPoint(scene.centreLonDeg, scene.centreLatDeg, scene.altitudeKm);
+    scene.camera = globe::CameraPoint(scene.centerLonDeg, scene.centerLatDeg, scene.altitudeKm);
     RenderScene(scene);
     frame->image = target.ReadBack();
     target.DoneCurrent();
@@ -356,7 +356,7 @@ void ViewSphericalOpenGL::RenderScene(Scene& scene)
     }
 
     // What lies in front of the plane of the visible disc's edge.
-    const globe::Vec3 c = globe::GlobeVertexDeg(scene.centreLonDeg, scene.centreLatDeg, 0);
+    const globe::Vec3 c = globe::GlobeVertexDeg(scene.centerLonDeg, scene.centerLatDeg, 0);
     const globe::Vec3 n = c * (1.0 / globe::Length(c));
     const double theta = FootprintHalfAngleAtHorizon(scene.altitudeKm * 1000.0, false);
     const GLdouble nearSide[4] = {n.x, n.y, n.z, -globe::kRadiusKm * std::cos(theta)};

@@ -90,7 +90,7 @@ private:
     void InitGL();
     // The scene's settings, sizes, date and centre from the committed copies.
     void TakeCommittedScene(Scene& scene);
-    void SetSceneCentre(Scene& scene, const GeodeticPosition& centre);
+    void SetSceneCenter(Scene& scene, const GeodeticPosition& center);
     // Draws the scene with the current state into its framebuffer, reads it
     // back and draws the labels; null when the framebuffer cannot be made.
     std::shared_ptr<GlobeFrame> DrawSceneFrame(Scene& scene, const ViewObjectSnapshot& snapshot);

@@ -98,7 +98,7 @@ private:
 
 // Text placed at a point: horizontally near (left edge at x), far (right
 // edge at x) or centred; vertically top, bottom or centre at y.
-enum class Along { Near, Far, Centre };
+enum class Along { Near, Far, Center };
 void DrawTextAt(QPainter& painter, const QFontMetricsF& metrics, const QPointF& at, const QString& text, Along across,
                 Along down)
 {
@@ -107,7 +107,7 @@ void DrawTextAt(QPainter& painter, const QFontMetricsF& metrics, const QPointF& 
     double baseline = at.y() + metrics.ascent();
     if (down == Along::Far)
         baseline = at.y() - metrics.descent();
-    else if (down == Along::Centre)
+    else if (down == Along::Center)
         baseline = at.y() + (metrics.ascent() - metrics.descent()) / 2;
     painter.drawText(QPointF(x, baseline), text);
 }
@@ -365,7 +365,7 @@ void ViewRadar::DrawAltAzGrid(QPainter& painter, const QRect& rect, const RadarS
     }
     for (int azimuth : {45, 135, 225, 315})
         DrawTextAt(painter, metrics, Project(0, azimuth, rect), QString::asprintf("%g", double(azimuth)),
-                   azimuth < 180 ? Along::Near : Along::Far, Along::Centre);
+                   azimuth < 180 ? Along::Near : Along::Far, Along::Center);
     struct Letter {
         int azimuth, textId;
         Along across, down;
@@ -427,7 +427,7 @@ void ViewRadar::DrawConstellations(QPainter& painter, const QRect& rect, const R
         for (const ConstellationNameEntry& name : data->ConstellationLabels().Entries())
             if (const std::optional<Horizontal> h = at(name.rightAscension, name.declination))
                 DrawTextAt(painter, metrics, Project(*h, rect), QString::fromStdString(name.abbreviation),
-                           Along::Centre, Along::Centre);
+                           Along::Center, Along::Center);
     }
     painter.restore();
 }
@@ -473,7 +473,7 @@ void ViewRadar::DrawCentralPosition(QPainter& painter, const QRect& rect, const 
     painter.setFont(font);
     painter.setPen(ColorFromRef(settings.colors.centralPosition));
     DrawTextAt(painter, metrics, QPointF(rect.left() + rect.width() / 2.0, rect.top() + rect.height() / 2.0),
-               QString::fromStdString(description), Along::Centre, Along::Far);
+               QString::fromStdString(description), Along::Center, Along::Far);
     painter.restore();
 }
 

@@ -169,8 +169,8 @@ TEST(ClockLayout, HandAnglesAndGeometry)
 
     const AnalogGeometry g = MakeAnalogGeometry(400, 200);
     EXPECT_EQ(g.m, 200);
-    EXPECT_EQ(g.centre.x, 200);
-    EXPECT_EQ(g.centre.y, 100);
+    EXPECT_EQ(g.center.x, 200);
+    EXPECT_EQ(g.center.y, 100);
     EXPECT_NEAR(g.hourLength, 60, 1e-9);
     EXPECT_NEAR(g.hourWidth, 6.67, 0.005);
     EXPECT_NEAR(g.minuteLength, 80, 1e-9);

@@ -123,19 +123,19 @@ TEST(GlobeCamera, TheCameraMatricesAreThoseWrittenOut)
 TEST(GlobePicking, TheReadOutFindsTheSurfaceUnderThePointer)
 {
     struct Case {
-        double centreLon, centreLat, alt, lon, lat;
+        double centerLon, centerLat, alt, lon, lat;
     };
     for (const Case c : {Case{0, 0, 10000, 0, 0}, Case{0, 0, 10000, 20, 10}, Case{-75, 40, 5000, -70, 45},
                          Case{120, -60, 36000, 100, -30}, Case{10, 89, 2000, 60, 80}}) {
-        const FrameMatrices m = Camera(c.centreLon, c.centreLat, c.alt);
+        const FrameMatrices m = Camera(c.centerLon, c.centerLat, c.alt);
         Vec3 w;
         ASSERT_TRUE(ProjectGeodetic(m, c.lon, c.lat, 0, w));
         double lon = 0, lat = 0;
         ASSERT_TRUE(SurfaceUnderPoint(w.x, 600 - w.y, c.alt * 1000, Picker(m), Depth(m), lon, lat))
             << c.lon << " " << c.lat;
         // 500 m of height along a slanted ray is a few hundredths of a degree.
-        EXPECT_NEAR(lon / kDeg, c.lon, 0.05) << c.centreLon;
-        EXPECT_NEAR(lat / kDeg, c.lat, 0.05) << c.centreLat;
+        EXPECT_NEAR(lon / kDeg, c.lon, 0.05) << c.centerLon;
+        EXPECT_NEAR(lat / kDeg, c.lat, 0.05) << c.centerLat;
     }
 }
 

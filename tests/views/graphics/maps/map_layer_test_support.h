@@ -39,13 +39,13 @@ auto SettleFrames(View* view)
 }
 
 // The centroid of the pixels of exactly one colour; false when none has it.
-inline bool Centroid(const QImage& image, QRgb colour, double& cx, double& cy)
+inline bool Centroid(const QImage& image, QRgb color, double& cx, double& cy)
 {
     double sx = 0, sy = 0;
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) {
+            if ((image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF)) {
                 sx += x;
                 sy += y;
                 ++n;

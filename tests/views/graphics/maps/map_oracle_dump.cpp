@@ -58,7 +58,7 @@ int main(int argc, char** argv)
     const auto sets = ReadSets(argv[2]);
     const map_projection::Kind kinds[] = {map_projection::Kind::Cylindrical, map_projection::Kind::Elliptical,
                                           map_projection::Kind::Robinson, map_projection::Kind::Sinusoidal};
-    const double centres[] = {0.0, 150.0};
+    const double centers[] = {0.0, 150.0};
     const double offsets[] = {0.0, 0.31, 1.77};
     for (int i = 3; i < argc; ++i) {
         const auto it = sets.find(argv[i]);
@@ -80,10 +80,10 @@ int main(int argc, char** argv)
             std::printf("SAT %s %.10f %.10f %.10f %.3f\n", argv[i], t, p.GetLongitudeDeg(), p.GetLatitudeDeg(),
                         p.GetAltitude());
             for (map_projection::Kind kind : kinds)
-                for (double centre : centres) {
-                    const map_layers::MapGeometry map{kind, {0, 0, kWidth, kHeight}, centre};
+                for (double center : centers) {
+                    const map_layers::MapGeometry map{kind, {0, 0, kWidth, kHeight}, center};
                     const map_layers::Point at = map.ProjectWrapped(p.GetLongitudeDeg(), p.GetLatitudeDeg());
-                    std::printf("PIX %s %.10f %d %.1f %.0f %.0f %.0f %.0f\n", argv[i], t, int(kind), centre, kWidth,
+                    std::printf("PIX %s %.10f %d %.1f %.0f %.0f %.0f %.0f\n", argv[i], t, int(kind), center, kWidth,
                                 kHeight, at.x, at.y);
                 }
         }

@@ -66,7 +66,7 @@ TEST_F(LabelTest, AutomaticPlacementAtTheEdges)
     EXPECT_NEAR(box.top(), 51, 1e-9);
     EXPECT_NEAR(box.left(), 200, 1e-9);
     // Centred both ways.
-    box = Label(200, 50, 0, kPlaceCentred, kPlaceCentred);
+    box = Label(200, 50, 0, kPlaceCentered, kPlaceCentered);
     EXPECT_NEAR(box.center().y(), 50, 1e-9);
     // An empty text draws nothing.
     QPainter painter(&image_);
@@ -76,7 +76,7 @@ TEST_F(LabelTest, AutomaticPlacementAtTheEdges)
 
 TEST_F(LabelTest, PillBackgroundIsDrawnAroundTheText)
 {
-    const QRectF box = Label(200, 100, 0, kPlaceCentred, kPlaceCentred);
+    const QRectF box = Label(200, 100, 0, kPlaceCentered, kPlaceCentered);
     // Beyond the box's left end, inside the semicircle.
     const QColor left = QColor::fromRgba(image_.pixel(int(box.left() - box.height() / 4), int(box.center().y())));
     EXPECT_EQ(left, QColor(Qt::darkGray));
@@ -193,8 +193,8 @@ TEST_F(MapPictureTest, EachMapOverTheShippedDayImage)
         EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32).pixel(shown.width() / 2, shown.height() / 2),
                   frame.convertToFormat(QImage::Format_RGB32).pixel(frame.width() / 2, frame.height() / 2));
         // Centre longitude 0 sits at the Gulf of Guinea: sea, so dark blue rather than white.
-        const QColor centre = QColor::fromRgba(frame.pixel(frame.width() / 2, frame.height() / 2));
-        EXPECT_GT(centre.blue(), centre.red()) << view->GetViewClassName().toStdString();
+        const QColor center = QColor::fromRgba(frame.pixel(frame.width() / 2, frame.height() / 2));
+        EXPECT_GT(center.blue(), center.red()) << view->GetViewClassName().toStdString();
     }
     CloseWorkspace();
     SetGraphicServices(nullptr);

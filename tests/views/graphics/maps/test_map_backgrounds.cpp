@@ -115,7 +115,7 @@ bool Near(QRgb a, QRgb b, int tolerance)
 TEST(EquirectangularSplit, ImageAndMapColumnsFollowTheCentre)
 {
     struct Case {
-        double centre;
+        double center;
         int sourceSplit, targetSplit;
     };
     // A 2000-column image on a 1000-column map.
@@ -127,9 +127,9 @@ TEST(EquirectangularSplit, ImageAndMapColumnsFollowTheCentre)
         {-450, 1500, 250}, {NAN, 0, 0},
     };
     for (const Case& c : cases) {
-        const map_layers::EquirectangularSplit split = map_layers::SplitEquirectangular(2000, 1000, c.centre);
-        EXPECT_EQ(split.sourceSplit, c.sourceSplit) << c.centre;
-        EXPECT_EQ(split.targetSplit, c.targetSplit) << c.centre;
+        const map_layers::EquirectangularSplit split = map_layers::SplitEquirectangular(2000, 1000, c.center);
+        EXPECT_EQ(split.sourceSplit, c.sourceSplit) << c.center;
+        EXPECT_EQ(split.targetSplit, c.targetSplit) << c.center;
     }
 }
 

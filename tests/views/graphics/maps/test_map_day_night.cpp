@@ -98,10 +98,10 @@ TEST_F(DayNightTest, PointsBesideTheTerminatorTakeTheirSidesColour)
         const map_layers::MapGeometry map = Geometry(*frame, kKind);
         for (int i = 0; i < 10; ++i) {
             const double bearing = (i + 0.5) * 2 * std::numbers::pi / 10;
-            for (const auto& [distance, colour] : {std::pair{89.0, 0xFFFFFFu}, std::pair{91.0, 0x808080u}}) {
+            for (const auto& [distance, color] : {std::pair{89.0, 0xFFFFFFu}, std::pair{91.0, 0x808080u}}) {
                 double lon = 0, lat = 0;
                 SphericalDestination(season.lon * kRad, season.lat * kRad, distance * kRad, bearing, lon, lat);
-                EXPECT_EQ(Pixel(frame->image, map.ProjectWrapped(lon / kRad, lat / kRad)), colour)
+                EXPECT_EQ(Pixel(frame->image, map.ProjectWrapped(lon / kRad, lat / kRad)), color)
                     << "bearing " << bearing << " distance " << distance;
             }
         }

@@ -82,7 +82,7 @@ TEST_F(MapLatchTest, WindowAnswersWhileTheWorkerDrawsThirtyThousandSatellites)
     view->RequestRecalc();
     ASSERT_TRUE(PumpUntil([&] { return view->Entered().IsSet(); }));
     const auto before = view->CurrentFrame();
-    const double centreBefore = view->CenterPosition().GetLongitudeDeg();
+    const double centerBefore = view->CenterPosition().GetLongitudeDeg();
 
     // The worker holds its frame; every one of these returns without it.
     QTest::keyClick(view, Qt::Key_Left);
@@ -107,7 +107,7 @@ TEST_F(MapLatchTest, WindowAnswersWhileTheWorkerDrawsThirtyThousandSatellites)
     }));
     ASSERT_TRUE(PumpUntil([&] {
         const auto f = view->CurrentFrame();
-        return f && std::abs(f->renderedCenterLonDeg - (centreBefore + 1.0)) < 1e-9;
+        return f && std::abs(f->renderedCenterLonDeg - (centerBefore + 1.0)) < 1e-9;
     })) << view->CurrentFrame()->renderedCenterLonDeg;
     const auto frame = Settle(view);
     EXPECT_EQ(frame->tooltips.size(), size_t(kCount));

@@ -202,13 +202,13 @@ TEST_F(MapSatellitesTest, MarkersOfTheOracleSetsOnEveryProjectionAndCentre)
             for (double offset : {0.0, 0.31, 1.77}) {
                 view->Time().SetPaused(false);
                 view->Time().SetPaused(true, epoch + offset);
-                for (double centre : {0.0, 150.0}) {
+                for (double center : {0.0, 150.0}) {
                     const double now = Settle(view)->renderedCenterLonDeg;
-                    view->PanCenter(epoch + offset, centre - now, 0, true);
+                    view->PanCenter(epoch + offset, center - now, 0, true);
                     const auto frame = Settle(view);
                     SCOPED_TRACE(std::string(setName) + " kind " + std::to_string(int(view->ProjectionKind())) +
-                                 " +" + std::to_string(offset) + " d, centre " + std::to_string(centre));
-                    ASSERT_NEAR(frame->renderedCenterLonDeg, centre, 1e-9);
+                                 " +" + std::to_string(offset) + " d, centre " + std::to_string(center));
+                    ASSERT_NEAR(frame->renderedCenterLonDeg, center, 1e-9);
                     ASSERT_NEAR(frame->julianDate, epoch + offset, 1e-9);
                     GeodeticPosition position;
                     ASSERT_TRUE(satellite->GetGeodeticPosition(frame->julianDate, position));

@@ -180,7 +180,7 @@ TEST_F(WorldMapTest, HoverShowsPositionOrDashesOutsideTheEllipse)
     EXPECT_TRUE(graphics_.status.isEmpty());
 }
 
-double RenderedCentre(ViewGdiplusMapProjection* view)
+double RenderedCenter(ViewGdiplusMapProjection* view)
 {
     return view->CurrentFrame()->renderedCenterLonDeg;
 }
@@ -188,7 +188,7 @@ double RenderedCentre(ViewGdiplusMapProjection* view)
 TEST_F(WorldMapTest, ArrowsPanOneDegreeAndDragsPanHalfADegreePerPixel)
 {
     auto* view = Place(new ViewCylindrical());
-    const double start = RenderedCentre(view);
+    const double start = RenderedCenter(view);
     struct Case {
         const char* what;
         std::function<void()> act;
@@ -215,8 +215,8 @@ TEST_F(WorldMapTest, ArrowsPanOneDegreeAndDragsPanHalfADegreePerPixel)
         const auto old = view->CurrentFrame();
         c.act();
         ASSERT_TRUE(NextFrame(view, old)) << c.what;
-        ASSERT_TRUE(PumpUntil([&] { return std::abs(RenderedCentre(view) - (expected + c.change)) < 1e-9; }))
-            << c.what << ": want " << expected + c.change << " got " << RenderedCentre(view);
+        ASSERT_TRUE(PumpUntil([&] { return std::abs(RenderedCenter(view) - (expected + c.change)) < 1e-9; }))
+            << c.what << ": want " << expected + c.change << " got " << RenderedCenter(view);
         expected += c.change;
     }
 }

@@ -96,14 +96,14 @@ TEST(AltitudeCoordinates, CentreEdgesAndMeridians)
 
 namespace {
 
-PlotGeometry Plot360(double centre = 0, bool longitudeAxis = true)
+PlotGeometry Plot360(double center = 0, bool longitudeAxis = true)
 {
     PlotGeometry g;
     g.width = 360;
     g.height = 400;
     g.minimumKm = 0;
     g.maximumKm = 40000;
-    g.centerLongitudeDeg = centre;
+    g.centerLongitudeDeg = center;
     g.longitudeAxis = longitudeAxis;
     return g;
 }

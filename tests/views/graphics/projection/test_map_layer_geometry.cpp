@@ -22,9 +22,9 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kRad = kPi / 180.0;
 constexpr Kind kAll[] = {Kind::Cylindrical, Kind::Elliptical, Kind::Robinson, Kind::Sinusoidal};
 
-MapGeometry Map(Kind kind, double centre, double width = 720, double height = 360)
+MapGeometry Map(Kind kind, double center, double width = 720, double height = 360)
 {
-    return {kind, {0, 0, width, height}, centre};
+    return {kind, {0, 0, width, height}, center};
 }
 
 // What a fill of the circle covers: the figure, or the rectangle minus it.
@@ -33,9 +33,9 @@ bool Filled(const SmallCircle& circle, Point p)
     return ContainsOddEven(circle.points, p) != circle.centreOutside;
 }
 
-std::string Describe(Kind kind, double centre)
+std::string Describe(Kind kind, double center)
 {
-    return "projection " + std::to_string(int(kind)) + " centre " + std::to_string(centre);
+    return "projection " + std::to_string(int(kind)) + " centre " + std::to_string(center);
 }
 
 } // namespace
@@ -49,15 +49,15 @@ TEST(MapLayerGeometry, FootprintsRoundThePolesFillBands)
     };
     const Case cases[] = {{80, false, 88, 30}, {-80, true, -88, -30}};
     for (Kind kind : {Kind::Cylindrical, Kind::Sinusoidal, Kind::Robinson, Kind::Elliptical}) {
-        for (double centre : {0.0, 100.0}) {
-            const MapGeometry map = Map(kind, centre);
+        for (double center : {0.0, 100.0}) {
+            const MapGeometry map = Map(kind, center);
             for (const Case& c : cases) {
-                SCOPED_TRACE(Describe(kind, centre) + " lat " + std::to_string(c.lat0));
+                SCOPED_TRACE(Describe(kind, center) + " lat " + std::to_string(c.lat0));
                 const SmallCircle circle = BuildSmallCircle(map, 30 * kRad, c.lat0 * kRad, 20 * kRad, 0.1);
                 EXPECT_EQ(circle.centreOutside, c.centreOutside);
                 for (double lon : {-150.0, -60.0, 30.0, 120.0, 170.0}) {
-                    EXPECT_TRUE(Filled(circle, map.ProjectWrapped(lon + centre, c.insideLat))) << lon;
-                    EXPECT_FALSE(Filled(circle, map.ProjectWrapped(lon + centre, c.outsideLat))) << lon;
+                    EXPECT_TRUE(Filled(circle, map.ProjectWrapped(lon + center, c.insideLat))) << lon;
+                    EXPECT_FALSE(Filled(circle, map.ProjectWrapped(lon + center, c.outsideLat))) << lon;
                 }
             }
         }
@@ -67,15 +67,15 @@ TEST(MapLayerGeometry, FootprintsRoundThePolesFillBands)
 TEST(MapLayerGeometry, FootprintAcrossTheEdgeIsTwoPieces)
 {
     for (Kind kind : kAll) {
-        for (double centre : {0.0, -45.0}) {
-            SCOPED_TRACE(Describe(kind, centre));
-            const MapGeometry map = Map(kind, centre);
-            const double lon0 = centre + 178; // 2 degrees left of the right edge
+        for (double center : {0.0, -45.0}) {
+            SCOPED_TRACE(Describe(kind, center));
+            const MapGeometry map = Map(kind, center);
+            const double lon0 = center + 178; // 2 degrees left of the right edge
             const SmallCircle circle = BuildSmallCircle(map, lon0 * kRad, 0, 10 * kRad, 0.1);
             EXPECT_FALSE(circle.centreOutside);
             EXPECT_TRUE(Filled(circle, map.ProjectWrapped(lon0 - 5, 0)));
             EXPECT_TRUE(Filled(circle, map.ProjectWrapped(lon0 + 5, 0))); // beyond the edge, at the left
-            EXPECT_FALSE(Filled(circle, map.ProjectWrapped(centre, 0)));
+            EXPECT_FALSE(Filled(circle, map.ProjectWrapped(center, 0)));
             EXPECT_FALSE(Filled(circle, map.ProjectWrapped(lon0, 30)));
             EXPECT_FALSE(Filled(circle, map.ProjectWrapped(lon0 + 5, -30)));
             // The detours lie outside the drawable area.
@@ -93,16 +93,16 @@ TEST(MapLayerGeometry, FootprintAcrossTheEdgeIsTwoPieces)
 TEST(MapLayerGeometry, DayHemisphereAgreesWithTheCentralAngle)
 {
     for (Kind kind : kAll) {
-        for (double centre : {0.0, 150.0}) {
-            const MapGeometry map = Map(kind, centre);
+        for (double center : {0.0, 150.0}) {
+            const MapGeometry map = Map(kind, center);
             for (double sunLat : {-23.44, 0.0, 23.44}) {
                 for (double sunLon : {-117.0, 10.0, 179.5}) {
-                    SCOPED_TRACE(Describe(kind, centre) + " sun " + std::to_string(sunLon) + ", " +
+                    SCOPED_TRACE(Describe(kind, center) + " sun " + std::to_string(sunLon) + ", " +
                                  std::to_string(sunLat));
                     const SmallCircle day = BuildSmallCircle(map, sunLon * kRad, sunLat * kRad, kPi / 2, 0.05);
                     int checked = 0;
                     for (double lat = -84; lat <= 84; lat += 6) {
-                        for (double lon = centre - 177; lon < centre + 177; lon += 7) {
+                        for (double lon = center - 177; lon < center + 177; lon += 7) {
                             const double angle = GreatCircleAngle(lat * kRad, lon * kRad, sunLat * kRad, sunLon * kRad);
                             if (std::fabs(angle - kPi / 2) < 1 * kRad)
                                 continue;
@@ -208,17 +208,17 @@ TEST(MapLayerGeometry, ScreenHeadingOfAChevron)
         double headingDeg, expectedDeg;
     };
     const Case headings[] = {{90, 90}, {0, 0}, {180, 180}, {270, -90}};
-    for (double centre : {0.0, 75.0}) {
-        const MapGeometry map = Map(Kind::Cylindrical, centre, 3600, 1800);
+    for (double center : {0.0, 75.0}) {
+        const MapGeometry map = Map(Kind::Cylindrical, center, 3600, 1800);
         // Across the map, including just beside each edge.
-        for (double lon : {centre - 179.9999999, centre - 40, centre, centre + 100, centre + 179.99999999}) {
+        for (double lon : {center - 179.9999999, center - 40, center, center + 100, center + 179.99999999}) {
             for (double lat : {-80.0, 0.0, 45.0}) {
-                const Point p = map_projection::Project(map.kind, map.rect, lon, lat, centre);
+                const Point p = map_projection::Project(map.kind, map.rect, lon, lat, center);
                 for (const Case& h : headings) {
                     const double angle = GetScreenHeading(map, h.headingDeg * kRad, p.x, p.y, lon, lat);
                     double diff = angle / kRad - h.expectedDeg;
                     diff -= 360 * std::round(diff / 360);
-                    EXPECT_NEAR(diff, 0, 1e-3) << centre << " " << lon << " " << lat << " " << h.headingDeg;
+                    EXPECT_NEAR(diff, 0, 1e-3) << center << " " << lon << " " << lat << " " << h.headingDeg;
                 }
             }
         }
@@ -257,11 +257,11 @@ TEST(MapLayerGeometry, CircleVerticesAreThoseOfThePlainWalk)
                           {-179.9, 1, 0.5, 0.1}, {60, 23.4, 90, 0.05}};
     SmallCircle reused;
     for (Kind kind : kAll)
-        for (double centre : {0.0, 150.0, -75.5})
+        for (double center : {0.0, 150.0, -75.5})
             for (const Case& c : cases) {
-                SCOPED_TRACE(Describe(kind, centre) + " circle at " + std::to_string(c.lonDeg) + ", " +
+                SCOPED_TRACE(Describe(kind, center) + " circle at " + std::to_string(c.lonDeg) + ", " +
                              std::to_string(c.latDeg) + " radius " + std::to_string(c.radiusDeg));
-                const MapGeometry map = Map(kind, centre);
+                const MapGeometry map = Map(kind, center);
                 const double lon0 = c.lonDeg * kRad, lat0 = c.latDeg * kRad, radius = c.radiusDeg * kRad;
                 Figure plain;
                 double previousLon = 0;

@@ -68,10 +68,10 @@ public:
 // single colour; the paths asked are kept.
 class FakeTileServer final : public QObject {
 public:
-    explicit FakeTileServer(QRgb colour)
+    explicit FakeTileServer(QRgb color)
     {
         QImage tile(256, 256, QImage::Format_RGB32);
-        tile.fill(colour);
+        tile.fill(color);
         QBuffer buffer(&png_);
         buffer.open(QIODevice::WriteOnly);
         tile.save(&buffer, "PNG");

@@ -34,19 +34,19 @@ constexpr QRgb kGrey = 0x9F9F9F, kGreen = 0x92D050, kYellow = 0xFAD90A, kRed = 0
 QRgb At(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
 
 // How many pixels from the top of column x stay the colour.
-int RunFromTop(const QImage& image, const QRect& box, int x, QRgb colour, int from = 0)
+int RunFromTop(const QImage& image, const QRect& box, int x, QRgb color, int from = 0)
 {
     int y = box.top() + from;
-    while (y <= box.bottom() && At(image, x, y) == colour)
+    while (y <= box.bottom() && At(image, x, y) == color)
         ++y;
     return y - box.top() - from;
 }
 
-bool HasColour(const QImage& image, const QRect& box, QRgb colour)
+bool HasColor(const QImage& image, const QRect& box, QRgb color)
 {
     for (int y = box.top(); y <= box.bottom(); ++y)
         for (int x = box.left(); x <= box.right(); ++x)
-            if (At(image, x, y) == colour)
+            if (At(image, x, y) == color)
                 return true;
     return false;
 }
@@ -162,7 +162,7 @@ TEST_F(SpaceWeatherViewTest, ScalesAsTheImageShowsThem)
         const int x = box.left() + 1;
         EXPECT_EQ(At(frame->image, x, box.top()), c.corner);
         if (c.redPercent == 0) {
-            EXPECT_FALSE(HasColour(frame->image, box, kYellow));
+            EXPECT_FALSE(HasColor(frame->image, box, kYellow));
             continue;
         }
         const double length = box.height();
@@ -195,7 +195,7 @@ TEST_F(SpaceWeatherViewTest, ObservedLevelWithItsBadgeAndIgnoredMembers)
     ASSERT_TRUE(frame);
     const QRect g = frame->drawing.boxes[2];
     EXPECT_EQ(At(frame->image, g.left() + 1, g.top() + 1), kOrange);
-    EXPECT_TRUE(HasColour(frame->image, g, 0xFFFFFF)) << "the white badge";
+    EXPECT_TRUE(HasColor(frame->image, g, 0xFFFFFF)) << "the white badge";
     EXPECT_FALSE(frame->drawing.boxesStacked);
 
     view->resize(300, 600);

@@ -71,11 +71,11 @@ protected:
         Drain();
         return view->Drawings() > before;
     }
-    static bool HasColour(const QImage& image, QRgb colour)
+    static bool HasColor(const QImage& image, QRgb color)
     {
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
-                if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                if ((image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF))
                     return true;
         return false;
     }
@@ -120,7 +120,7 @@ TEST_F(ClockViewTest, DigitalDrawsTextAndEmptySettingsLeaveTheBackground)
     auto* view = Place(new ViewClock());
     auto frame = view->CurrentFrame();
     ASSERT_TRUE(frame);
-    EXPECT_TRUE(HasColour(frame->image, 0xFFFFFF));
+    EXPECT_TRUE(HasColor(frame->image, 0xFFFFFF));
     EXPECT_GT(view->FittedFontSize(), 10);
 
     ClockSettings s;
@@ -129,7 +129,7 @@ TEST_F(ClockViewTest, DigitalDrawsTextAndEmptySettingsLeaveTheBackground)
     s.backgroundColor = 0x0000FF;  // red
     frame = Redraw(view, s);
     ASSERT_TRUE(frame);
-    EXPECT_FALSE(HasColour(frame->image, 0xFFFFFF));
+    EXPECT_FALSE(HasColor(frame->image, 0xFFFFFF));
     EXPECT_EQ(frame->image.pixel(10, 10) & 0xFFFFFF, 0xFF0000u);
 }
 
@@ -192,11 +192,11 @@ TEST_F(ClockViewTest, AnalogHandTipsAndRedrawRule)
     // foreground at the hand's alpha over the background.
     const AnalogGeometry g = MakeAnalogGeometry(400, 200);
     const HandAngles a = ClockHandAngles(15, 30, 45);
-    EXPECT_NEAR(BrightestNear(image, ClockPoint(g.centre, 0.9 * g.secondLength, a.second)), 125, 8);
-    EXPECT_NEAR(BrightestNear(image, ClockPoint(g.centre, 0.8 * g.minuteLength, a.minute)), 200, 8);
-    EXPECT_NEAR(BrightestNear(image, ClockPoint(g.centre, 0.8 * g.hourLength, a.hour)), 200, 8);
+    EXPECT_NEAR(BrightestNear(image, ClockPoint(g.center, 0.9 * g.secondLength, a.second)), 125, 8);
+    EXPECT_NEAR(BrightestNear(image, ClockPoint(g.center, 0.8 * g.minuteLength, a.minute)), 200, 8);
+    EXPECT_NEAR(BrightestNear(image, ClockPoint(g.center, 0.8 * g.hourLength, a.hour)), 200, 8);
     // Beyond the hour hand's tip only the background.
-    EXPECT_EQ(BrightestNear(image, ClockPoint(g.centre, g.hourLength + 8, a.hour)), 0);
+    EXPECT_EQ(BrightestNear(image, ClockPoint(g.center, g.hourLength + 8, a.hour)), 0);
 
     // Second hand hidden: wake-ups within the minute draw nothing.
     AnalogClockSettings s;
@@ -231,7 +231,7 @@ TEST_F(ClockViewTest, AnalogHandsAtAKnownTimeCountTheSeconds)
         double sum = 0, weight = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
-                const double dx = x + 0.5 - g.centre.x, dy = y + 0.5 - g.centre.y;
+                const double dx = x + 0.5 - g.center.x, dy = y + 0.5 - g.center.y;
                 if (std::abs(std::hypot(dx, dy) - radius) > 1.5)
                     continue;
                 const double angle = std::atan2(dx, -dy) * 180.0 / std::numbers::pi;
@@ -261,9 +261,9 @@ TEST_F(ClockViewTest, AnalogHandsFollowTheDisplayZone)
     ASSERT_TRUE(frame);
     // The hour hand at 18:30:45 (195.375 degrees), not at 15:30:45.
     const AnalogGeometry g = MakeAnalogGeometry(200, 200);
-    EXPECT_NEAR(BrightestNear(frame->image, ClockPoint(g.centre, 0.8 * g.hourLength, ClockHandAngles(18, 30, 45).hour)),
+    EXPECT_NEAR(BrightestNear(frame->image, ClockPoint(g.center, 0.8 * g.hourLength, ClockHandAngles(18, 30, 45).hour)),
                 200, 8);
-    EXPECT_EQ(BrightestNear(frame->image, ClockPoint(g.centre, 0.8 * g.hourLength, ClockHandAngles(15, 30, 45).hour)),
+    EXPECT_EQ(BrightestNear(frame->image, ClockPoint(g.center, 0.8 * g.hourLength, ClockHandAngles(15, 30, 45).hour)),
               0);
     qunsetenv("TZ");
     tzset();
@@ -319,7 +319,7 @@ TEST_F(ClockViewTest, BadDocumentsOpenAndDraw)
     const std::string longPicture(10000, 'd');
     const std::string control = std::string("HH\x01:mm\x7f") + "\t";
     struct Case {
-        std::string date, time, colour, position;
+        std::string date, time, color, position;
     };
     const Case cases[] = {
         {longPicture, longPicture, "16777215", "2"},
@@ -332,8 +332,8 @@ TEST_F(ClockViewTest, BadDocumentsOpenAndDraw)
             pugi::xml_document doc;
             pugi::xml_node element = doc.append_child(analog ? "ViewClockAnalog" : "ViewClock");
             pugi::xml_node p = element.append_child("Properties");
-            p.append_attribute("COLOR_FOREGROUND") = c.colour.c_str();
-            p.append_attribute("COLOR_BACKGROUND") = c.colour.c_str();
+            p.append_attribute("COLOR_FOREGROUND") = c.color.c_str();
+            p.append_attribute("COLOR_BACKGROUND") = c.color.c_str();
             p.append_attribute("FORMAT_DATE") = c.date.c_str();
             p.append_attribute("FORMAT_TIME") = c.time.c_str();
             p.append_attribute("LABEL") = c.time.c_str();
@@ -341,7 +341,7 @@ TEST_F(ClockViewTest, BadDocumentsOpenAndDraw)
             ClockViewBase* view = analog ? static_cast<ClockViewBase*>(new ViewClockAnalog(&element))
                                          : static_cast<ClockViewBase*>(new ViewClock(&element));
             Place(view, QSize(300, 100));
-            EXPECT_TRUE(view->CurrentFrame()) << c.colour << " " << analog;
+            EXPECT_TRUE(view->CurrentFrame()) << c.color << " " << analog;
             QPointer<ClockViewBase> alive = view;
             view->parentWidget()->close();
             EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }));
@@ -522,7 +522,7 @@ TEST_F(ClockViewTest, SecondHandPixelWidthFollowsTheWindow)
         ASSERT_TRUE(frame);
         const AnalogGeometry g = MakeAnalogGeometry(side, side);
         // 15:30:45: the second hand points left along the centre row.
-        const Point mid = ClockPoint(g.centre, 0.5 * g.secondLength, ClockHandAngles(15, 30, 45).second);
+        const Point mid = ClockPoint(g.center, 0.5 * g.secondLength, ClockHandAngles(15, 30, 45).second);
         const int x = int(std::lround(mid.x));
         double coverage = 0;
         for (int y = int(mid.y) - 5; y <= int(mid.y) + 5; ++y)

@@ -56,7 +56,7 @@ public:
     // No Sun: the plain globe of one colour.
     bool SubSolarPoint(double, double&, double&) const override { return false; }
     QImage LandMaskImage() const override { return {}; }
-    void SetCentre(double lonDeg, double latDeg, int altitudeKm)
+    void SetCenter(double lonDeg, double latDeg, int altitudeKm)
     {
         {
             std::lock_guard lock(InstanceGroupLock());
@@ -114,7 +114,7 @@ protected:
         s.colorDay = kDay;
         s.colorBackground = kBackground;
         view->SetEditedGlobeSettings(s);
-        view->SetCentre(10, 20, 12000);
+        view->SetCenter(10, 20, 12000);
         Settle(view);
         return view;
     }

@@ -67,7 +67,7 @@ public:
                           Qt::NoModifier);
         mouseMoveEvent(&event);
     }
-    void SetCentre(double lonDeg, double latDeg, int altitudeKm)
+    void SetCenter(double lonDeg, double latDeg, int altitudeKm)
     {
         {
             std::lock_guard lock(InstanceGroupLock());
@@ -87,7 +87,7 @@ public:
         RequestRecalc();
         return added;
     }
-    void CentreOnObject(ObjectId id)
+    void CenterOnObject(ObjectId id)
     {
         {
             std::lock_guard lock(InstanceGroupLock());
@@ -120,12 +120,12 @@ public:
         lonDeg = sun->first, latDeg = sun->second;
         return true;
     }
-    GeodeticPosition EditedCentreFixed()
+    GeodeticPosition EditedCenterFixed()
     {
         std::lock_guard lock(InstanceGroupLock());
         return EditedCenter().GetFixedPosition();
     }
-    int EditedCentreType()
+    int EditedCenterType()
     {
         std::lock_guard lock(InstanceGroupLock());
         return EditedCenter().GetType();
@@ -184,13 +184,13 @@ protected:
     StatusText graphics_;
 };
 
-bool Centroid(const QImage& image, QRgb colour, double& cx, double& cy)
+bool Centroid(const QImage& image, QRgb color, double& cx, double& cy)
 {
     double sx = 0, sy = 0;
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+            if ((image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF))
                 sx += x, sy += y, ++n;
     if (n == 0)
         return false;
@@ -204,7 +204,7 @@ TEST_F(GlobeViewTest, TheCentrePixelHasTheDayColourAndSymbolsSitWhereTheCameraPu
 {
     TestGlobe* view = Place(new TestGlobe());
     view->ChangeViewAngle(33); // a new globe fits its angle to the window
-    view->SetCentre(0, 0, 10000);
+    view->SetCenter(0, 0, 10000);
     Plain(view, 0x3060C0);  // 0x00BBGGRR
     QString reply;
     ASSERT_TRUE(view->ExecuteCommand(QStringLiteral("ADD|SYMBOL|S||1|10|00FF00||10|20|1000|0"), reply))
@@ -240,17 +240,17 @@ TEST_F(GlobeViewTest, TheReadOutWaitsForAPictureAndFindsTheCentre)
     // Before any frame the matrices are zeros: no unprojection, "- -".
     EXPECT_EQ(early->SurfaceText(QPoint(5, 5)), QStringLiteral("- -"));
     TestGlobe* view = Place(early);
-    view->SetCentre(30, 20, 36000);
+    view->SetCenter(30, 20, 36000);
     const auto frame = Settle(view);
     const QPoint middle(frame->image.width() / 2, frame->image.height() / 2);
     // 36000 km away the disc is smaller than the window: a corner is space.
     EXPECT_EQ(view->SurfaceText(QPoint(2, 2)), QStringLiteral("- -"));
-    const QString centre = view->SurfaceText(middle);
-    EXPECT_NE(centre, QStringLiteral("- -"));
-    EXPECT_TRUE(centre.contains(QStringLiteral("30")) && centre.contains(QStringLiteral("20")))
-        << centre.toStdString();
+    const QString center = view->SurfaceText(middle);
+    EXPECT_NE(center, QStringLiteral("- -"));
+    EXPECT_TRUE(center.contains(QStringLiteral("30")) && center.contains(QStringLiteral("20")))
+        << center.toStdString();
     view->OnHover(middle);
-    EXPECT_EQ(graphics_.last, centre);
+    EXPECT_EQ(graphics_.last, center);
 }
 
 TEST_F(GlobeViewTest, WheelAndShiftArrowsZoomWithinTheirLimits)
@@ -293,19 +293,19 @@ TEST_F(GlobeViewTest, WheelAndShiftArrowsZoomWithinTheirLimits)
 TEST_F(GlobeViewTest, DraggingPansTheCentre)
 {
     TestGlobe* view = Place(new TestGlobe());
-    view->SetCentre(0, 0, 10000);
+    view->SetCenter(0, 0, 10000);
     Settle(view);
     view->SendMove(QPoint(100, 100), Qt::LeftButton);
     view->SendMove(QPoint(110, 100), Qt::LeftButton);
-    EXPECT_NEAR(view->EditedCentreFixed().GetLongitudeDeg(), -5.0, 1e-9);
+    EXPECT_NEAR(view->EditedCenterFixed().GetLongitudeDeg(), -5.0, 1e-9);
     view->SendMove(QPoint(110, 110), Qt::LeftButton);
-    EXPECT_NEAR(view->EditedCentreFixed().GetLatitudeDeg(), 5.0, 1e-9);
-    EXPECT_EQ(view->EditedCentreType(), 4);
+    EXPECT_NEAR(view->EditedCenterFixed().GetLatitudeDeg(), 5.0, 1e-9);
+    EXPECT_EQ(view->EditedCenterType(), 4);
     // Arrows: Left adds a degree of longitude, Up takes one of latitude.
     view->SendKey(Qt::Key_Left);
     view->SendKey(Qt::Key_Up);
-    EXPECT_NEAR(view->EditedCentreFixed().GetLongitudeDeg(), -4.0, 1e-9);
-    EXPECT_NEAR(view->EditedCentreFixed().GetLatitudeDeg(), 4.0, 1e-9);
+    EXPECT_NEAR(view->EditedCenterFixed().GetLongitudeDeg(), -4.0, 1e-9);
+    EXPECT_NEAR(view->EditedCenterFixed().GetLatitudeDeg(), 4.0, 1e-9);
 }
 
 TEST_F(GlobeViewTest, BadDocumentValuesOpenAndDraw)
@@ -351,7 +351,7 @@ TEST_F(GlobeViewTest, AResizeRebuildsTheLabelFontAtTheNewWidth)
 TEST_F(GlobeViewTest, TextsSitAtTheirFractionsAndNamesDrawInFull)
 {
     TestGlobe* view = Place(new TestGlobe());
-    view->SetCentre(0, 0, 10000);
+    view->SetCenter(0, 0, 10000);
     Plain(view, 0x3060C0);
     QString reply;
     // Centred both ways at x 0.5, y 0.1: 10 % of the height below the top.
@@ -380,7 +380,7 @@ TEST_F(GlobeViewTest, DayAndNightSplitAtTheTerminator)
     auto* view = new TestGlobe();
     view->sun = std::pair{0.0, 0.0};  // the terminator is the meridians 90 E and 90 W
     Place(view);
-    view->SetCentre(90, 0, 10000);
+    view->SetCenter(90, 0, 10000);
     GlobeSettings s = view->EditedGlobeSettings();
     s.showImage = false;
     s.dayNight = true;
@@ -472,7 +472,7 @@ TEST_F(GlobeViewTest, FilledLandIsTintedAndSeasKeepTheImage)
         for (int x = 0; x < 360; ++x)
             view->mask.setPixel(x, y, 0xFFFFFFFF);
     Place(view);
-    view->SetCentre(0, 0, 10000);
+    view->SetCenter(0, 0, 10000);
     GlobeSettings s = view->EditedGlobeSettings();
     s.showImage = true;
     s.dayNight = false;
@@ -504,7 +504,7 @@ TEST_F(GlobeViewTest, FilledLandIsTintedAndSeasKeepTheImage)
 TEST_F(GlobeViewTest, HoverWheelAndKeysReturnWhileTheWorkerIsBusy)
 {
     TestGlobe* view = Place(new TestGlobe());
-    view->SetCentre(0, 0, 10000);
+    view->SetCenter(0, 0, 10000);
     Settle(view);
     view->hold = true;
     view->RequestRecalc();
@@ -516,7 +516,7 @@ TEST_F(GlobeViewTest, HoverWheelAndKeysReturnWhileTheWorkerIsBusy)
     view->SendWheel(120);
     EXPECT_EQ(view->EditedGlobeSettings().viewAngle, angle - 1);
     view->SendKey(Qt::Key_Right);
-    EXPECT_NEAR(view->EditedCentreFixed().GetLongitudeDeg(), -1.0, 1e-9);
+    EXPECT_NEAR(view->EditedCenterFixed().GetLongitudeDeg(), -1.0, 1e-9);
     EXPECT_TRUE(view->holding.load());
     view->hold = false;
     EXPECT_TRUE(PumpUntil([&] { return !view->holding.load(); }));
@@ -545,7 +545,7 @@ TEST_F(GlobeViewTest, SatellitesInFrontAreDrawnAndThoseBehindOnlyKeepTheirToolti
     const double jd = view->Time().GetViewJulianDate();
     ASSERT_TRUE(Find(5)->GetGeodeticPosition(jd, position));
     view->Time().SetPaused(true, jd);
-    view->SetCentre(position.GetLongitudeDeg() + 20, position.GetLatitudeDeg() / 2, 10000);
+    view->SetCenter(position.GetLongitudeDeg() + 20, position.GetLatitudeDeg() / 2, 10000);
     auto frame = Settle(view);
     ASSERT_TRUE(Find(5)->GetGeodeticPosition(frame->julianDate, position));
     globe::Vec3 w;
@@ -568,15 +568,15 @@ TEST_F(GlobeViewTest, SatellitesInFrontAreDrawnAndThoseBehindOnlyKeepTheirToolti
     }));
 
     // From the other side of the Earth: nothing drawn, the tooltip kept.
-    view->SetCentre(position.GetLongitudeDeg() + 180, -position.GetLatitudeDeg(), 10000);
+    view->SetCenter(position.GetLongitudeDeg() + 180, -position.GetLatitudeDeg(), 10000);
     frame = Settle(view);
     EXPECT_FALSE(Centroid(frame->image, qRgb(0, 255, 0), cx, cy));
     ASSERT_EQ(frame->tooltips.size(), 1u);
     EXPECT_EQ(frame->tooltips[0].id, MakeSatelliteId(5));
 
     // A centre on the satellite becomes a fixed position at the first pan.
-    view->CentreOnObject(MakeSatelliteId(5));
-    EXPECT_EQ(view->EditedCentreType(), 1);
+    view->CenterOnObject(MakeSatelliteId(5));
+    EXPECT_EQ(view->EditedCenterType(), 1);
     view->SendKey(Qt::Key_Left);
-    EXPECT_EQ(view->EditedCentreType(), 4);
+    EXPECT_EQ(view->EditedCenterType(), 4);
 }

@@ -219,24 +219,24 @@ QRgb Rgb(uint32_t colorRef)
     return qRgb(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF);
 }
 
-bool Is(const QImage& image, int x, int y, QRgb colour)
+bool Is(const QImage& image, int x, int y, QRgb color)
 {
-    return (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
 }
 
-int CountIn(const QImage& image, QRgb colour, const QRect& area)
+int CountIn(const QImage& image, QRgb color, const QRect& area)
 {
     int n = 0;
     const QRect clipped = area.intersected(image.rect());
     for (int y = clipped.top(); y <= clipped.bottom(); ++y)
         for (int x = clipped.left(); x <= clipped.right(); ++x)
-            n += Is(image, x, y, colour);
+            n += Is(image, x, y, color);
     return n;
 }
 
 // Pixels of mostly that colour over the black background: the text is
 // drawn antialiased, so its strokes are blends.
-int CountTinted(const QImage& image, QRgb colour, const QRect& area)
+int CountTinted(const QImage& image, QRgb color, const QRect& area)
 {
     int n = 0;
     const QRect clipped = area.intersected(image.rect());
@@ -244,7 +244,7 @@ int CountTinted(const QImage& image, QRgb colour, const QRect& area)
         for (int x = clipped.left(); x <= clipped.right(); ++x) {
             const QRgb p = image.pixel(x, y);
             const auto near = [](int got, int want) { return want ? got >= 96 : got <= 48; };
-            n += near(qRed(p), qRed(colour)) && near(qGreen(p), qGreen(colour)) && near(qBlue(p), qBlue(colour));
+            n += near(qRed(p), qRed(color)) && near(qGreen(p), qGreen(color)) && near(qBlue(p), qBlue(color));
         }
     return n;
 }
@@ -645,15 +645,15 @@ TEST_F(AltitudeViewTest, ArrowsAndDragsPanTheCentre)
 {
     AltitudeUnderTest* view = Place();
     view->SetCenterLongitude(0);
-    const auto centre = [&] {
+    const auto center = [&] {
         std::lock_guard lock(view->InstanceGroupLock());
         return view->EditedCenter().GetFixedPosition().GetLongitudeDeg();
     };
     QTest::keyClick(view, Qt::Key_Left);
-    EXPECT_NEAR(centre(), 1.0, 1e-9);
+    EXPECT_NEAR(center(), 1.0, 1e-9);
     QTest::keyClick(view, Qt::Key_Right);
     QTest::keyClick(view, Qt::Key_Right);
-    EXPECT_NEAR(centre(), -1.0, 1e-9);
+    EXPECT_NEAR(center(), -1.0, 1e-9);
     const int w = view->width();
     QTest::mouseMove(view, QPoint(w / 2, 50));
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(w / 2, 50), view->mapToGlobal(QPointF(w / 2, 50)),
@@ -662,7 +662,7 @@ TEST_F(AltitudeViewTest, ArrowsAndDragsPanTheCentre)
     QMouseEvent move(QEvent::MouseMove, QPointF(w / 2 + w / 4, 50), view->mapToGlobal(QPointF(w / 2 + w / 4, 50)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &move);
-    EXPECT_NEAR(centre(), -1.0 - (w / 4) * 360.0 / w, 1e-6);
+    EXPECT_NEAR(center(), -1.0 - (w / 4) * 360.0 / w, 1e-6);
 }
 
 // The quality table: window frames at high speed (no antialiasing, no

@@ -39,11 +39,11 @@ inline QRgb Rgb(uint32_t colorRef)
 
 // Whether a pixel leans to a colour over black (antialiased lines and text
 // blend): its channels high where the colour's are, low where they are not.
-inline bool LeansTo(QRgb pixel, QRgb colour)
+inline bool LeansTo(QRgb pixel, QRgb color)
 {
     const auto near = [](int got, int want) { return want >= 128 ? got >= 96 : got <= 48; };
-    return near(qRed(pixel), qRed(colour)) && near(qGreen(pixel), qGreen(colour)) &&
-           near(qBlue(pixel), qBlue(colour));
+    return near(qRed(pixel), qRed(color)) && near(qGreen(pixel), qGreen(color)) &&
+           near(qBlue(pixel), qBlue(color));
 }
 
 // Observer 7 "Site" of the database at a place, with the mask of that name

@@ -117,12 +117,12 @@ namespace {
 
 // Pixels leaning to a colour over black (antialiased lines blend) within a
 // box of half-side around a point.
-int Tinted(const QImage& image, QRgb colour, const radar_plot::Point& around, int half)
+int Tinted(const QImage& image, QRgb color, const radar_plot::Point& around, int half)
 {
     int n = 0;
     for (int y = int(around.y) - half; y <= int(around.y) + half; ++y)
         for (int x = int(around.x) - half; x <= int(around.x) + half; ++x) {
-            n += image.rect().contains(x, y) && LeansTo(image.pixel(x, y), colour);
+            n += image.rect().contains(x, y) && LeansTo(image.pixel(x, y), color);
         }
     return n;
 }

@@ -366,14 +366,14 @@ std::string LabelLine(double raDeg, double decDeg, const char* abbreviation)
 // The box of the pixels within a box of half-side around a point that lean
 // to a colour over black (antialiased text has few pixels of the full
 // colour); empty when none does.
-QRect ColourBox(const QImage& image, QRgb colour, const radar_plot::Point& around, int half)
+QRect ColorBox(const QImage& image, QRgb color, const radar_plot::Point& around, int half)
 {
     QRect box;
     for (int y = int(around.y) - half; y <= int(around.y) + half; ++y)
         for (int x = int(around.x) - half; x <= int(around.x) + half; ++x) {
             if (!image.rect().contains(x, y))
                 continue;
-            if (LeansTo(image.pixel(x, y), colour))
+            if (LeansTo(image.pixel(x, y), color))
                 box |= QRect(x, y, 1, 1);
         }
     return box;
@@ -413,7 +413,7 @@ TEST_F(RadarSkyTest, ConstellationLabelsAtTheHorizon)
         SCOPED_TRACE(cases[i].abbreviation);
         const radar_plot::Point p = radar_plot::ProjectAltAz(places[i].elevationDeg, places[i].azimuthDeg,
                                                              image.width(), image.height());
-        const QRect box = ColourBox(image, Rgb(kLabels), p, 40);
+        const QRect box = ColorBox(image, Rgb(kLabels), p, 40);
         if (!cases[i].shown) {
             EXPECT_TRUE(box.isEmpty()) << "clipped below the horizon";
             continue;
