@@ -214,57 +214,71 @@ TEST_F(ViewTime, KeysAndCommands)
     EXPECT_EQ(services_.modified, modified + 1);
 }
 
-// The Time menu's key names on both keyboards, typed at the view as a user
-// types them: the keypad's keys, and the main keys as a US layout gives them
-// ('=' unshifted on the plus key, '+' as Shift+=, '_' as Shift+minus) and as
-// a German layout gives them ('+' unshifted on its own key).
+// The Time menu's keys on every keyboard, typed at the view as a user types
+// them: the keypad's keys, the main keys as a US layout gives them ('=' on
+// the plus key, '+' as Shift+=, '_' as Shift+minus) and as a German layout
+// gives them ('+' and '-' keys of their own, Shift+'+' typing '*'). Each case
+// goes to the key handler with the text the layout carries and to the view
+// as a key click.
 TEST_F(ViewTime, TimeStepKeysOnTheKeypadAndTheMainKeys)
 {
     const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
     const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
     const Qt::KeyboardModifiers keypad = Qt::KeypadModifier;
     struct Case {
-        const char* name;
-        Qt::Key key;
+        const char* name; // the layout, and the key as the menu names it
+        Qt::Key key;      // what the layout's key event carries
         Qt::KeyboardModifiers modifiers;
+        QString text;
         double offsetSeconds;
     } const cases[] = {
-        {"keypad +", Qt::Key_Plus, keypad, 60},
-        {"keypad Shift++", Qt::Key_Plus, shift | keypad, 3600},
-        {"keypad Ctrl++", Qt::Key_Plus, ctrl | keypad, 86400},
-        {"keypad Ctrl+Shift++", Qt::Key_Plus, ctrl | shift | keypad, 1},
-        {"keypad -", Qt::Key_Minus, keypad, -60},
-        {"keypad Shift+-", Qt::Key_Minus, shift | keypad, -3600},
-        {"keypad Ctrl+-", Qt::Key_Minus, ctrl | keypad, -86400},
-        {"keypad Ctrl+Shift+-", Qt::Key_Minus, ctrl | shift | keypad, -1},
-        {"US =", Qt::Key_Equal, Qt::NoModifier, 60},
-        {"US Shift+= (+)", Qt::Key_Plus, shift, 3600},
-        {"US Ctrl+=", Qt::Key_Equal, ctrl, 86400},
-        {"US Ctrl+Shift+= (+)", Qt::Key_Plus, ctrl | shift, 1},
-        {"US -", Qt::Key_Minus, Qt::NoModifier, -60},
-        {"US Shift+- (_)", Qt::Key_Underscore, shift, -3600},
-        {"US Ctrl+-", Qt::Key_Minus, ctrl, -86400},
-        {"US Ctrl+Shift+- (_)", Qt::Key_Underscore, ctrl | shift, -1},
-        {"German +", Qt::Key_Plus, Qt::NoModifier, 60},
-        {"German Ctrl++", Qt::Key_Plus, ctrl, 86400},
-        {"a plain _ names no key", Qt::Key_Underscore, Qt::NoModifier, 0},
-        {"Shift+= names no key", Qt::Key_Equal, shift, 0},
+        {"keypad Plus", Qt::Key_Plus, keypad, QStringLiteral("+"), 60},
+        {"keypad SHIFT+Plus", Qt::Key_Plus, shift | keypad, QStringLiteral("+"), 3600},
+        {"keypad CTRL+Plus", Qt::Key_Plus, ctrl | keypad, QString(), 86400},
+        {"keypad CTRL+SHIFT+Plus", Qt::Key_Plus, ctrl | shift | keypad, QString(), 1},
+        {"keypad Minus", Qt::Key_Minus, keypad, QStringLiteral("-"), -60},
+        {"keypad SHIFT+Minus", Qt::Key_Minus, shift | keypad, QStringLiteral("-"), -3600},
+        {"keypad CTRL+Minus", Qt::Key_Minus, ctrl | keypad, QString(), -86400},
+        {"keypad CTRL+SHIFT+Minus", Qt::Key_Minus, ctrl | shift | keypad, QString(), -1},
+        {"US Plus (=)", Qt::Key_Equal, Qt::NoModifier, QStringLiteral("="), 60},
+        {"US SHIFT+Plus (+)", Qt::Key_Plus, shift, QStringLiteral("+"), 3600},
+        {"US CTRL+Plus (=)", Qt::Key_Equal, ctrl, QString(), 86400},
+        {"US CTRL+SHIFT+Plus (+)", Qt::Key_Plus, ctrl | shift, QString(), 1},
+        {"US Minus", Qt::Key_Minus, Qt::NoModifier, QStringLiteral("-"), -60},
+        {"US SHIFT+Minus (_)", Qt::Key_Underscore, shift, QStringLiteral("_"), -3600},
+        {"US CTRL+Minus", Qt::Key_Minus, ctrl, QString(), -86400},
+        {"US CTRL+SHIFT+Minus (_)", Qt::Key_Underscore, ctrl | shift, QString(), -1},
+        {"German Plus", Qt::Key_Plus, Qt::NoModifier, QStringLiteral("+"), 60},
+        {"German CTRL+Plus", Qt::Key_Plus, ctrl, QString(), 86400},
+        {"German Minus", Qt::Key_Minus, Qt::NoModifier, QStringLiteral("-"), -60},
+        {"German CTRL+Minus", Qt::Key_Minus, ctrl, QString(), -86400},
+        {"German Shift+'+' types '*'", Qt::Key_Asterisk, shift, QStringLiteral("*"), 0},
+        {"a plain _ names no key", Qt::Key_Underscore, Qt::NoModifier, QStringLiteral("_"), 0},
+        {"Shift+= names no key", Qt::Key_Equal, shift, QString(), 0},
     };
     view_->resize(200, 100);
     view_->show();
     for (const Case& c : cases) {
         ASSERT_TRUE(view_->Time().SetTimeOffset(0, ViewOffsetUnit::Seconds));
-        QTest::keyClick(view_.get(), c.key, c.modifiers);
+        EXPECT_EQ(Key(c.key, c.modifiers, c.text), c.offsetSeconds != 0) << c.name;
         EXPECT_DOUBLE_EQ(view_->Time().TimeOffset(), c.offsetSeconds) << c.name;
+        ASSERT_TRUE(view_->Time().SetTimeOffset(0, ViewOffsetUnit::Seconds));
+        QTest::keyClick(view_.get(), c.key, c.modifiers);
+        EXPECT_DOUBLE_EQ(view_->Time().TimeOffset(), c.offsetSeconds) << c.name << " clicked";
     }
-    // The same through key sequences, as a shortcut editor would name them.
-    ASSERT_TRUE(view_->Time().SetTimeOffset(0, ViewOffsetUnit::Seconds));
-    QTest::keySequence(view_.get(), QKeySequence(QStringLiteral("Shift++")));
-    EXPECT_DOUBLE_EQ(view_->Time().TimeOffset(), 3600);
-    QTest::keySequence(view_.get(), QKeySequence(QStringLiteral("Shift+_")));
-    EXPECT_DOUBLE_EQ(view_->Time().TimeOffset(), 0);
-    QTest::keySequence(view_.get(), QKeySequence(QStringLiteral("=")));
-    EXPECT_DOUBLE_EQ(view_->Time().TimeOffset(), 60);
+    // The sequences as the menu texts and a shortcut editor write them.
+    struct Sequence {
+        const char* keys;
+        double offsetSeconds;
+    } const sequences[] = {
+        {"+", 60},        {"Shift++", 3600}, {"Ctrl++", 86400}, {"=", 60},
+        {"-", -60},       {"Shift+_", -3600}, {"Ctrl+-", -86400},
+    };
+    for (const Sequence& s : sequences) {
+        ASSERT_TRUE(view_->Time().SetTimeOffset(0, ViewOffsetUnit::Seconds));
+        QTest::keySequence(view_.get(), QKeySequence(QString::fromLatin1(s.keys)));
+        EXPECT_DOUBLE_EQ(view_->Time().TimeOffset(), s.offsetSeconds) << s.keys;
+    }
 }
 
 TEST_F(ViewTime, APausedViewSaysSoInItsTitle)
@@ -326,66 +340,6 @@ TEST_F(ViewTime, PauseKeepsTheShownDate)
         ASSERT_TRUE(Key(Qt::Key_P)) << c.name;
         view_->Commit();
         EXPECT_NEAR((view_->Time().ViewJulianDate() - shown) * 86400.0, 0.0, 1.0) << c.name << " running again";
-    }
-}
-
-// The time keys are the keys the Time menu names, on every layout: the main
-// keyboard's plus key with Shift adds an hour as the keypad's does.
-TEST_F(ViewTime, TimeKeysByTheirMenuSequencesOnUsAndGermanLayouts)
-{
-    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
-    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
-    const Qt::KeyboardModifiers keypad = Qt::KeypadModifier;
-    struct Case {
-        const char* layout;
-        const char* menu; // the key as the menu names it
-        int key;          // what the layout's key event carries
-        Qt::KeyboardModifiers modifiers;
-        QString text;
-        double offsetSeconds;
-    };
-    const Case cases[] = {
-        // US: the plus key types '=' and, shifted, '+'; Shift+'-' types '_'.
-        {"US", "Plus", Qt::Key_Equal, Qt::NoModifier, QStringLiteral("="), 60},
-        {"US", "SHIFT+Plus", Qt::Key_Plus, shift, QStringLiteral("+"), 3600},
-        {"US", "CTRL+Plus", Qt::Key_Equal, ctrl, QString(), 86400},
-        {"US", "CTRL+SHIFT+Plus", Qt::Key_Plus, ctrl | shift, QString(), 1},
-        {"US", "Minus", Qt::Key_Minus, Qt::NoModifier, QStringLiteral("-"), -60},
-        {"US", "CTRL+Minus", Qt::Key_Minus, ctrl, QString(), -86400},
-        {"US", "SHIFT+Minus types '_'", Qt::Key_Underscore, shift, QStringLiteral("_"), -3600},
-        // German: '+' and '-' are keys of their own; Shift+'+' types '*'.
-        {"German", "Plus", Qt::Key_Plus, Qt::NoModifier, QStringLiteral("+"), 60},
-        {"German", "CTRL+Plus", Qt::Key_Plus, ctrl, QString(), 86400},
-        {"German", "Minus", Qt::Key_Minus, Qt::NoModifier, QStringLiteral("-"), -60},
-        {"German", "CTRL+Minus", Qt::Key_Minus, ctrl, QString(), -86400},
-        {"German", "Shift+'+' types '*'", Qt::Key_Asterisk, shift, QStringLiteral("*"), 0},
-        // The keypad, alike on both.
-        {"keypad", "Plus", Qt::Key_Plus, keypad, QStringLiteral("+"), 60},
-        {"keypad", "SHIFT+Plus", Qt::Key_Plus, keypad | shift, QStringLiteral("+"), 3600},
-        {"keypad", "CTRL+Plus", Qt::Key_Plus, keypad | ctrl, QString(), 86400},
-        {"keypad", "CTRL+SHIFT+Plus", Qt::Key_Plus, keypad | ctrl | shift, QString(), 1},
-        {"keypad", "SHIFT+Minus", Qt::Key_Minus, keypad | shift, QStringLiteral("-"), -3600},
-        {"keypad", "CTRL+SHIFT+Minus", Qt::Key_Minus, keypad | ctrl | shift, QString(), -1},
-    };
-    for (const Case& c : cases) {
-        ASSERT_TRUE(view_->Time().SetTimeOffset(0, ViewOffsetUnit::Seconds));
-        EXPECT_EQ(Key(c.key, c.modifiers, c.text), c.offsetSeconds != 0) << c.layout << " " << c.menu;
-        EXPECT_DOUBLE_EQ(view_->Time().TimeOffset(), c.offsetSeconds) << c.layout << " " << c.menu;
-    }
-    // The sequences as the menu texts write them, sent as key clicks.
-    struct Sequence {
-        QKeySequence keys;
-        double offsetSeconds;
-    } const sequences[] = {
-        {QKeySequence(QStringLiteral("+")), 60},
-        {QKeySequence(QStringLiteral("Ctrl++")), 86400},
-        {QKeySequence(QStringLiteral("-")), -60},
-        {QKeySequence(QStringLiteral("Ctrl+-")), -86400},
-    };
-    for (const Sequence& s : sequences) {
-        ASSERT_TRUE(view_->Time().SetTimeOffset(0, ViewOffsetUnit::Seconds));
-        QTest::keySequence(view_.get(), s.keys);
-        EXPECT_DOUBLE_EQ(view_->Time().TimeOffset(), s.offsetSeconds) << s.keys.toString().toStdString();
     }
 }
 
