@@ -104,9 +104,9 @@ QString SizeText(int zeroId, int otherId, int offset, int size)
 
 } // namespace
 
-void AddSizeMeanings(ViewPropertyPage& page, const ViewBase& view)
+void AddSizeMeanings(ViewPropertyPage& page, ViewBase& view)
 {
-    const QPointer<ViewBase> shown(const_cast<ViewBase*>(&view));
+    const QPointer<ViewBase> shown(&view);
     if (auto* font = page.Control<QLineEdit>(ViewFont::kSizeEditId); font && font->isEnabled()) {
         PlaceAfter(font, new SizeMeaningLabel(font, [shown](int offset) {
                        FontSettings settings;

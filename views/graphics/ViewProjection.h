@@ -23,7 +23,7 @@ class ViewPropertyPage;
 // note of what the number gives in the view's window as it is now, the
 // font in points, the markers in pixels across; 0 is named the default. The
 // stored numbers stay what they are (additions to the sizes the window gives).
-void AddSizeMeanings(ViewPropertyPage& page, const ViewBase& view);
+void AddSizeMeanings(ViewPropertyPage& page, ViewBase& view);
 
 class ViewProjection : public ViewBase, protected OverlayHooks {
     Q_OBJECT
