@@ -192,10 +192,12 @@ TEST_F(GlobeOutputTest, PrintFitsTheViewsAspectIntoThePage)
             EXPECT_FALSE(Near(page.pixel(q), white, 40)) << q.x() << "," << q.y();
         // The globe's colour at the picture's centre.
         EXPECT_TRUE(Near(page.pixel(p.width() / 2, p.height() / 2), QColor(0x30, 0x60, 0xC0), 12));
-        if (p.height() < 6000)
+        if (p.height() < 6000) {
             EXPECT_TRUE(Near(page.pixel(10, p.height() + 2), white, 0));
-        if (p.width() < 4800)
+        }
+        if (p.width() < 4800) {
             EXPECT_TRUE(Near(page.pixel(p.width() + 2, 10), white, 0));
+        }
     }
 }
 
