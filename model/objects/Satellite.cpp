@@ -606,8 +606,10 @@ bool Satellite::StaysOnOneSideOfHorizon(const GeodeticPosition& observer, double
 }
 
 double Satellite::DaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction,
-                                         bool forward, double maxDays, bool* above)
+                                         bool forward, double maxDays, bool* above, double* sureDays)
 {
+    if (sureDays)
+        *sureDays = 0.0;
     if (!(maxDays > 0.0) || !EnsureSgp4Initialized())
         return 0.0;
     // Refraction lifts an orbit that cannot reach the observer geometrically
@@ -634,6 +636,8 @@ double Satellite::DaysOnOneSideOfHorizon(const GeodeticPosition& observer, doubl
     double clearanceKm = std::numeric_limits<double>::infinity();
     double phaseKm[kShiftPhases + 1][3];
     double largestShiftKm = 0.0;
+    // Samples that kept their side before the first that did not.
+    int sureSamples = 0;
     const bool clear = WithInitialisedState([&] {
         for (int k = 0; k <= kDaySamples; ++k) {
             const double t = dayStart + k * stepDays;
@@ -665,6 +669,7 @@ double Satellite::DaysOnOneSideOfHorizon(const GeodeticPosition& observer, doubl
             if (side != 0 && here != side)
                 return false;
             side = here;
+            sureSamples = k + 1;
             // How far the sample may move before its line of sight could
             // reach the horizon (the range shrinks by at most that much).
             const double clearanceRad = (std::fabs(beyond) - marginDeg) * kDegreesToRadians;
@@ -691,8 +696,13 @@ double Satellite::DaysOnOneSideOfHorizon(const GeodeticPosition& observer, doubl
         }
         return true;
     });
-    if (!clear)
+    if (!clear) {
+        // Each of those samples rules a crossing out for half a step around
+        // it.
+        if (sureDays && forward && sureSamples > 0 && sureSamples <= kDaySamples)
+            *sureDays = (sureSamples - 0.5) * stepDays;
         return 0.0;
+    }
     if (above)
         *above = side > 0;
     if (!(maxDays > kSiderealDayDays))
