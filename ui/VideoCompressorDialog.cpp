@@ -3,6 +3,7 @@
 #include "ui/AppText.h"
 #include "ui/ControlRows.h"
 #include "ui/video/AviCodecTable.h"
+#include "ui/video/MovieModule.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -124,6 +125,9 @@ void VideoCompressorDialog::UpdateEnabled() {
 }
 
 bool VideoCompressorDialog::Choose(QWidget* parent) {
+    // The encoders are the movie module's: without it, its error and no chooser.
+    if (!movie_module::Get())
+        return false;
     VideoCompressorDialog dialog(parent);
     dialog.SetOptions(ApplicationCompressionOptionsCopy());
     if (dialog.exec() != QDialog::Accepted)

@@ -1,7 +1,7 @@
 #pragma once
-// The video compressor chooser: the encoders of the AVI codec table that this
-// build can record, with quality, key-frame interval and data rate enabled by
-// what the chosen encoder uses. It reads and returns an options record; OK in
+// The video compressor chooser: the encoders of the AVI codec table that the
+// movie module can record (MovieModule.h), with quality, key-frame interval
+// and data rate enabled by what the chosen encoder uses. It reads and returns an options record; OK in
 // Choose assigns the application's options at once, Cancel leaves them.
 // User-interface thread.
 
@@ -24,6 +24,7 @@ public:
     AviCompressionOptions Options() const;
 
     // Runs the dialog on the application's options; true (and assigned) on OK.
+    // Without the movie module its error names it and no dialog is shown.
     static bool Choose(QWidget* parent);
 
 private:

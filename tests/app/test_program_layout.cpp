@@ -104,11 +104,18 @@ void ExpectProgramFolder(const fs::path& folder)
         EXPECT_EQ(RunPathEntries(folder / file), std::vector<std::string>{"$ORIGIN"}) << file;
     for (const std::string& plugin : kPlugins)
         EXPECT_TRUE(RunPathEntries(folder / "plugins" / "rotor" / plugin).empty()) << plugin;
-    // The web map's module beside the program, complete against it.
-    const fs::path webmap = folder / "skyvane_webmap.so";
-    EXPECT_TRUE(fs::is_regular_file(webmap));
-    EXPECT_EQ(RunPathEntries(webmap), std::vector<std::string>{"$ORIGIN"});
-    EXPECT_EQ(UnboundSymbols(folder / "skyvane", webmap), std::vector<std::string>{});
+    // The web map's and the movies' modules beside the program, complete
+    // against it; what they link is not loaded with the program.
+    for (const char* module : {"skyvane_webmap.so", "skyvane_movie.so"}) {
+        const fs::path path = folder / module;
+        EXPECT_TRUE(fs::is_regular_file(path)) << module;
+        EXPECT_EQ(RunPathEntries(path), std::vector<std::string>{"$ORIGIN"}) << module;
+        EXPECT_EQ(UnboundSymbols(folder / "skyvane", path), std::vector<std::string>{}) << module;
+    }
+    const std::string loaded = CommandOutput("ldd '" + (folder / "skyvane").string() + "' 2>&1");
+    EXPECT_NE(loaded.find("libQt6Widgets"), std::string::npos) << loaded;
+    for (const char* library : {"libQt6WebEngine", "libavcodec", "libavformat", "libswscale"})
+        EXPECT_EQ(loaded.find(library), std::string::npos) << library;
     for (const std::string& plugin : kPlugins) {
         void* library = ::dlopen((folder / "plugins" / "rotor" / plugin).c_str(), RTLD_NOW | RTLD_LOCAL);
         EXPECT_NE(library, nullptr) << plugin << ": " << ::dlerror();

@@ -1,13 +1,7 @@
 #include "ui/video/AviCodecTable.h"
 
 #include "ui/video/AviCompressionOptions.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
-
-#include <cstring>
+#include "ui/video/MovieModule.h"
 
 const std::vector<AviCodecEntry>& AviCodecTable() {
     static const std::vector<AviCodecEntry> table = {
@@ -36,20 +30,22 @@ const AviCodecEntry* FindAviCodec(uint32_t fourCC) {
 }
 
 bool AviCodecAvailable(const AviCodecEntry& entry) {
-    const AVCodec* codec = avcodec_find_encoder_by_name(entry.encoderName);
-    const AVOutputFormat* avi = av_guess_format("avi", nullptr, nullptr);
-    return codec && avi && avformat_query_codec(avi, codec->id, FF_COMPLIANCE_NORMAL) == 1;
+    const MovieModule* module = movie_module::Get();
+    return module && module->CodecAvailable(entry);
 }
 
 std::vector<AviCodecEntry> AvailableAviCodecs() {
     std::vector<AviCodecEntry> available;
+    const MovieModule* module = movie_module::Get();
+    if (!module)
+        return available;
     for (const AviCodecEntry& entry : AviCodecTable())
-        if (AviCodecAvailable(entry))
+        if (module->CodecAvailable(entry))
             available.push_back(entry);
     return available;
 }
 
 std::string AviCodecLongName(const AviCodecEntry& entry) {
-    const AVCodec* codec = avcodec_find_encoder_by_name(entry.encoderName);
-    return codec && codec->long_name ? codec->long_name : entry.encoderName;
+    const MovieModule* module = movie_module::Get();
+    return module ? module->CodecLongName(entry) : std::string(entry.encoderName);
 }

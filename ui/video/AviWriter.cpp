@@ -3,6 +3,7 @@
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
 #include "ui/video/AviCodecTable.h"
+#include "ui/video/AviMovieModule.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -113,7 +114,7 @@ bool AviWriter::Open(int framePeriodMs, int acceleration) {
 
     const uint32_t handler = options_.Record().handler;
     const AviCodecEntry* entry = FindAviCodec(handler);
-    if (!entry || !AviCodecAvailable(*entry)) {
+    if (!entry || !EncoderAvailable(*entry)) {
         ReportWarning(FormatStringId(IDS_AVI_CODEC_MISSING, FourCCText(handler).c_str()));
         entry = &AviCodecTable().front();
     }

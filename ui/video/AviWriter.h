@@ -1,6 +1,7 @@
 #pragma once
 // One AVI file written frame by frame on FFmpeg (the "avi" muxer, one video
-// stream), with the encoder that the compression options name. Frames come as
+// stream), with the encoder that the compression options name: the movie
+// module's writer (MovieModule.h). Frames come as
 // the caller's bottom-up rows (stride x height bytes, 32 or 24 bits per pixel,
 // blue first; 8-bit grey palette indices for uncompressed files only);
 // uncompressed files keep 24 and 32 bits bottom-up as BI_RGB does, every other
@@ -11,33 +12,34 @@
 // it records with at Open, under their lock.
 
 #include "ui/video/AviCompressionOptions.h"
+#include "ui/video/MovieModule.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
-class AviWriter {
+class AviWriter final : public MovieFileWriter {
 public:
     // Records with a copy of the application's options taken at Open.
     explicit AviWriter(std::string path);
     // Records with these options (copied at Open).
     AviWriter(std::string path, const AviCompressionOptions& options);
-    ~AviWriter();
+    ~AviWriter() override;
     AviWriter(const AviWriter&) = delete;
     AviWriter& operator=(const AviWriter&) = delete;
 
     // Creates the file and its video stream: rate = acceleration x 1,000,000 /
     // frame period over a scale of 1000 (64-bit, at least 1, at most 2^31 - 1).
-    bool Open(int framePeriodMs, int acceleration);
+    bool Open(int framePeriodMs, int acceleration) override;
     // Opens the encoder for frames of that size; the HRESULT-like result is 0
     // on success (S_OK), nonzero otherwise.
-    bool SetFormat(int width, int height, int bitsPerPixel, int32_t& result);
+    bool SetFormat(int width, int height, int bitsPerPixel, int32_t& result) override;
     // One frame of stride x height bytes at the next position.
-    bool WriteFrame(const void* bytes, int64_t byteCount);
+    bool WriteFrame(const void* bytes, int64_t byteCount) override;
     // Drains the encoder, writes the index and trailer, frees everything. Any
     // number of times.
-    void Close();
+    void Close() override;
 
     const std::string& Path() const { return path_; }
     // The stream's declared rate (frames per 1000 s) after Open.

@@ -1,6 +1,7 @@
 // The AVI writer on real files in a temporary folder, read back with libavformat.
 #include "avi_test_support.h"
 #include "ui/video/AviCodecTable.h"
+#include "ui/video/AviMovieModule.h"
 #include "ui/video/AviWriter.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,15 @@ extern "C" {
 #include <fstream>
 
 namespace {
+
+// The encoders are asked of the movie module: its code is linked in here.
+class LinkedMovieModule : public ::testing::Environment {
+public:
+    void SetUp() override { movie_module::UseLinked(&AviMovieModule()); }
+    void TearDown() override { movie_module::UseLinked(nullptr); }
+};
+[[maybe_unused]] ::testing::Environment* const kLinkedMovieModule =
+    ::testing::AddGlobalTestEnvironment(new LinkedMovieModule);
 
 AviCompressionOptions OptionsFor(const char* fourCC, uint32_t quality = 0xFFFFFFFF, std::string parameters = {}) {
     AviCompressOptionsRecord record;

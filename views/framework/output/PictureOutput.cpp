@@ -4,7 +4,7 @@
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 #include "ui/SaveOptions.h"
-#include "ui/video/AviWriter.h"
+#include "ui/video/MovieModule.h"
 #include "views/framework/worker/ViewEvent.h"
 
 #include <QFile>
@@ -21,22 +21,23 @@
 
 namespace {
 
+// The movie module's AVI writer.
 class AviMovieWriter final : public PictureMovieWriter {
 public:
-    explicit AviMovieWriter(const QString& path) : writer_(path.toStdString()) {}
-    bool Open(int framePeriodMs, int acceleration) override { return writer_.Open(framePeriodMs, acceleration); }
+    explicit AviMovieWriter(std::unique_ptr<MovieFileWriter> writer) : writer_(std::move(writer)) {}
+    bool Open(int framePeriodMs, int acceleration) override { return writer_->Open(framePeriodMs, acceleration); }
     bool SetFormat(int width, int height, int bitsPerPixel, int32_t& result) override
     {
-        return writer_.SetFormat(width, height, bitsPerPixel, result);
+        return writer_->SetFormat(width, height, bitsPerPixel, result);
     }
     bool WriteFrame(const void* bytes, int64_t byteCount, double /*julianDate*/) override
     {
-        return writer_.WriteFrame(bytes, byteCount);
+        return writer_->WriteFrame(bytes, byteCount);
     }
-    void Close() override { writer_.Close(); }
+    void Close() override { writer_->Close(); }
 
 private:
-    AviWriter writer_;
+    std::unique_ptr<MovieFileWriter> writer_;
 };
 
 PictureMovieWriterFactory& InstalledFactory()
@@ -71,7 +72,12 @@ std::unique_ptr<PictureMovieWriter> MakePictureMovieWriter(const QString& path)
         if (InstalledFactory())
             return InstalledFactory()(path);
     }
-    return std::make_unique<AviMovieWriter>(path);
+    // Without the movie module its error names it, and no file is made.
+    const MovieModule* module = movie_module::Get();
+    std::unique_ptr<MovieFileWriter> writer = module ? module->CreateWriter(path.toStdString()) : nullptr;
+    if (!writer)
+        return nullptr;
+    return std::make_unique<AviMovieWriter>(std::move(writer));
 }
 
 // ---- Pictures, pages and image files -----------------------------------------------------

@@ -44,9 +44,10 @@ public:
 };
 
 using PictureMovieWriterFactory = std::function<std::unique_ptr<PictureMovieWriter>(const QString& path)>;
-// Installs the writer every view records with (empty: the AVI writer
-// again). Set before a recording starts.
+// Installs the writer every view records with (empty: the movie module's
+// AVI writer again). Set before a recording starts.
 void SetPictureMovieWriterFactory(PictureMovieWriterFactory factory);
+// Null, after an error naming it, when the movie module does not load.
 std::unique_ptr<PictureMovieWriter> MakePictureMovieWriter(const QString& path);
 
 // The largest side a saved or recorded picture may have (at most 1 GiB).

@@ -1,0 +1,91 @@
+#include "ui/video/MovieModule.h"
+
+#include "model/core/Paths.h"
+#include "model/core/Report.h"
+#include "model/core/StringTable.h"
+#include "ui/video/AviCompressionOptions.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+
+namespace movie_module {
+
+namespace {
+
+std::mutex& ModuleLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// Guarded by ModuleLock.
+const MovieModule* g_linked = nullptr;
+const MovieModule* g_loaded = nullptr;
+
+} // namespace
+
+const MovieModule* Load(const std::string& path, std::string* error)
+{
+    // Every symbol bound now, so that a module built against another program
+    // fails here with a reason rather than later in the middle of a recording.
+    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        const char* reason = ::dlerror();
+        if (error)
+            *error = reason ? reason : "not loaded";
+        return nullptr;
+    }
+    void* symbol = ::dlsym(module, kEntrySymbol);
+    const MovieModule* found = symbol ? reinterpret_cast<EntryFunction>(symbol)() : nullptr;
+    if (!found) {
+        const char* reason = symbol ? nullptr : ::dlerror();
+        if (error)
+            *error = reason ? reason : std::string(kEntrySymbol) + " not found";
+        ::dlclose(module);
+        return nullptr;
+    }
+    return found;
+}
+
+std::string ModulePath() { return ProgramFolder() + kModuleFile; }
+
+const MovieModule* Get()
+{
+    std::string path;
+    std::string reason;
+    {
+        std::lock_guard lock(ModuleLock());
+        if (g_linked)
+            return g_linked;
+        // FFmpeg is never unloaded once loaded: the first module found is kept.
+        if (!g_loaded) {
+            path = ModulePath();
+            g_loaded = Load(path, &reason);
+        }
+        if (g_loaded)
+            return g_loaded;
+    }
+    ReportError(FormatStringId(IDS_AVI_MODULE_NOT_LOADED, path.c_str(), reason.c_str()));
+    return nullptr;
+}
+
+void UseLinked(const MovieModule* module)
+{
+    std::lock_guard lock(ModuleLock());
+    g_linked = module;
+}
+
+} // namespace movie_module
+
+namespace {
+
+// What the module takes from the program that nothing else in the program
+// calls: named here so that the linker keeps it (ProgramLayout checks the
+// module against the program).
+[[maybe_unused]] __attribute__((used)) const void* const kKeptForTheModule[] = {
+    reinterpret_cast<const void*>(&ApplicationCompressionOptionsCopy),
+    reinterpret_cast<const void*>(&FourCCText),
+};
+
+} // namespace
