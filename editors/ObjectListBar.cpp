@@ -18,77 +18,30 @@
 
 // ---- ListBarCtrl --------------------------------------------------------------------
 
-ListBarCtrl::ListBarCtrl(QWidget* parent) : ObjectListCtrl(parent)
-{
-    header()->setSortIndicatorShown(true);
-    // Rows that leave the list another way (clear, take) leave the index too.
-    connect(model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { rows_.clear(); });
-    connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [this](const QModelIndex& parent, int first, int last) {
-                if (parent.isValid() || rows_.isEmpty() || IsReordering())
-                    return;
-                for (int row = first; row <= last; ++row)
-                    if (QTreeWidgetItem* item = topLevelItem(row); item && rows_.value(IdOf(*item)) == item)
-                        rows_.remove(IdOf(*item));
-            });
-}
-
-ListBarCtrl::~ListBarCtrl()
-{
-    disconnect(model(), nullptr, this, nullptr);
-    qDeleteAll(filling_);
-    qDeleteAll(previous_);
-}
+ListBarCtrl::ListBarCtrl(QWidget* parent) : ObjectListCtrl(parent) { header()->setSortIndicatorShown(true); }
 
 void ListBarCtrl::BeginFill()
 {
     // The rows leave the list all at once; the selection goes with them.
     clearSelection();
-    qDeleteAll(filling_);
     filling_.clear();
-    rows_.clear();
-    const QList<QTreeWidgetItem*> taken = invisibleRootItem()->takeChildren();
-    previous_.clear();
-    previous_.reserve(taken.size());
-    for (QTreeWidgetItem* row : taken)
-        if (!previous_.contains(IdOf(*row)))
-            previous_.insert(IdOf(*row), row);
-        else
-            delete row;
-    filling_.reserve(taken.size());
+    filling_.reserve(static_cast<size_t>(RowCount()));
+    ClearRows();
 }
 
-void ListBarCtrl::FillRow(ObjectId id, const QStringList& texts)
-{
-    QTreeWidgetItem* row = previous_.take(id);
-    if (!row) {
-        filling_.append(MakeRow(texts, id));
-        return;
-    }
-    const int columns = std::max(row->columnCount(), static_cast<int>(texts.size()));
-    for (int column = 0; column < columns; ++column) {
-        const QString text = column < texts.size() ? texts[column] : QString();
-        if (row->text(column) != text)
-            row->setText(column, text);
-    }
-    filling_.append(row);
-}
+void ListBarCtrl::FillRow(ObjectId id, const QStringList& texts) { filling_.push_back(ObjectListRow{texts, id}); }
 
 void ListBarCtrl::EndFill()
 {
-    qDeleteAll(previous_);
-    previous_.clear();
-    rows_.reserve(filling_.size());
-    for (QTreeWidgetItem* row : filling_)
-        rows_.insert(IdOf(*row), row);
-    addTopLevelItems(filling_);
-    filling_.clear();
+    // One reset of the list for the whole fill, whatever its size.
+    SetRows(std::move(filling_));
+    filling_ = {};
 }
 
 void ListBarCtrl::SetUsage(ObjectId id, int referenceCount)
 {
-    if (QTreeWidgetItem* row = RowItem(id))
-        row->setText(UsageColumn(), QString::number(referenceCount - 1));
+    if (const int row = RowOf(id); row >= 0)
+        SetRowText(row, UsageColumn(), QString::number(referenceCount - 1));
 }
 
 std::string ListBarCtrl::SelectionText() const
@@ -100,8 +53,8 @@ std::string ListBarCtrl::SelectionText() const
 void ListBarCtrl::RestoreSelection(const std::string& text)
 {
     for (const uint32_t id : ParseSelectedIds(text))
-        if (QTreeWidgetItem* row = RowItem(id))
-            row->setSelected(true);
+        if (const int row = RowOf(id); row >= 0)
+            SelectRow(row);
 }
 
 int ListBarCtrl::TopIndex() const
@@ -112,15 +65,15 @@ int ListBarCtrl::TopIndex() const
 
 int ListBarCtrl::CountPerPage() const
 {
-    const int rowHeight = topLevelItemCount() > 0 ? QTreeWidget::rowHeight(indexFromItem(topLevelItem(0))) : 0;
+    const int rowHeight = RowCount() > 0 ? RowRect(0).height() : 0;
     return rowHeight > 0 ? viewport()->height() / rowHeight : 0;
 }
 
 void ListBarCtrl::EnsureVisible(int row)
 {
-    if (topLevelItemCount() == 0)
+    if (RowCount() == 0)
         return;
-    scrollToItem(topLevelItem(std::clamp(row, 0, topLevelItemCount() - 1)), QAbstractItemView::EnsureVisible);
+    ScrollToRow(std::clamp(row, 0, RowCount() - 1), QAbstractItemView::EnsureVisible);
 }
 
 std::unique_ptr<QMenu> ListBarCtrl::MakeContextMenu(ObjectId id)
@@ -146,8 +99,8 @@ void ListBarCtrl::mousePressEvent(QMouseEvent* event)
     // A right press on an object's row keeps the selection: the menu that
     // follows acts on that row alone.
     if (event->button() == Qt::RightButton) {
-        QTreeWidgetItem* item = itemAt(event->position().toPoint());
-        if (item && !ContextName(IdOf(*item)).isEmpty()) {
+        const int row = RowAt(event->position().toPoint());
+        if (row >= 0 && !ContextName(IdOfRow(row)).isEmpty()) {
             event->accept();
             return;
         }
@@ -157,17 +110,17 @@ void ListBarCtrl::mousePressEvent(QMouseEvent* event)
 
 void ListBarCtrl::contextMenuEvent(QContextMenuEvent* event)
 {
-    QTreeWidgetItem* item = nullptr;
+    int row = -1;
     QPoint at = event->pos();
     if (event->reason() == QContextMenuEvent::Keyboard) {
         // The menu key: the current row, below its name.
-        item = currentItem();
-        if (item)
-            at = visualItemRect(item).bottomLeft();
+        row = CurrentRow();
+        if (row >= 0)
+            at = RowRect(row).bottomLeft();
     } else {
-        item = itemAt(at);
+        row = RowAt(at);
     }
-    std::unique_ptr<QMenu> menu = item ? MakeContextMenu(IdOf(*item)) : nullptr;
+    std::unique_ptr<QMenu> menu = row >= 0 ? MakeContextMenu(IdOfRow(row)) : nullptr;
     if (!menu) {
         ObjectListCtrl::contextMenuEvent(event);
         return;
@@ -218,7 +171,7 @@ void ObjectListDialogBar::LoadSettings()
     const int f = std::max(2, style()->pixelMetric(QStyle::PM_DockWidgetFrameWidth, nullptr, this));
     const int scroll = list_->verticalScrollBar()->sizeHint().width();
     SetDefaultBarSize(QSize(std::max(260, columns + scroll + 4 * f + 2 * list_->frameWidth() + 3), 360));
-    state_.Load(profile_, section_, list_->columnCount());
+    state_.Load(profile_, section_, list_->ColumnCount());
     ReadSizeAndStyle(profile_, section_);
 }
 

@@ -3,15 +3,13 @@
 // list above its object list (split at a fixed fraction of its height on
 // every size change), the remembered state in the bar's profile section
 // (read when the bar is made, written when it is destroyed), the reload that
-// brings that state back, and the object list's rows indexed by their ids so
-// a usage message updates one row without a scan. User-interface thread.
+// brings that state back, and the object list's rows found by their ids (a
+// hash look-up) so a usage message updates one row without a scan. User-interface thread.
 
 #include "editors/GroupListBox.h"
 #include "editors/ListBarState.h"
 #include "ui/DialogBar.h"
 #include "ui/ObjectListCtrl.h"
-
-#include <QHash>
 
 #include <functional>
 #include <memory>
@@ -33,18 +31,12 @@ class ListBarCtrl : public ObjectListCtrl {
     Q_OBJECT
 public:
     explicit ListBarCtrl(QWidget* parent = nullptr);
-    // The model goes after the index: its signals must not reach it.
-    ~ListBarCtrl() override;
 
     // A refill: the rows given between BeginFill and EndFill make up the
-    // list in that order. A row whose id the list held keeps its item (only
-    // changed texts are set), so refilling a large group does not make and
-    // free every row again; EndFill drops the rest and indexes the rows.
+    // list in that order, put in at once by EndFill (the selection goes).
     void BeginFill();
     void FillRow(ObjectId id, const QStringList& texts);
     void EndFill();
-    // The row of the id, or null (a hash look-up).
-    QTreeWidgetItem* RowItem(ObjectId id) const { return rows_.value(id, nullptr); }
     // The usage column of the id's row gets count - 1; nothing without a row.
     void SetUsage(ObjectId id, int referenceCount);
 
@@ -79,10 +71,8 @@ protected:
     ObjectId contextObject_ = kNoObjectId;
 
 private:
-    QHash<ObjectId, QTreeWidgetItem*> rows_;
-    // During a fill: the rows taken out, and the new ones in order.
-    QHash<ObjectId, QTreeWidgetItem*> previous_;
-    QList<QTreeWidgetItem*> filling_;
+    // During a fill: the new rows in order.
+    std::vector<ObjectListRow> filling_;
 };
 
 // A context-menu entry's text: "&Copy (Ctrl^C)" shows its key after a tab.

@@ -29,12 +29,12 @@ void ObserverListCtrl::InitColumns()
                       Text(IDS_LIST_COLUMN_ELEVATION), Text(IDS_LIST_COLUMN_USAGE)});
 }
 
-bool ObserverListCtrl::NumericSortKey(const QTreeWidgetItem& item, int column, double& key) const
+bool ObserverListCtrl::NumericSortKey(int row, int column, double& key) const
 {
     // Name by text; positions, elevation and usage by number.
     if (column < 1 || column > 4)
         return false;
-    key = ObserverColumnNumber(column, item.text(column).toStdString());
+    key = ObserverColumnNumber(column, RowText(row, column).toStdString());
     return true;
 }
 

@@ -27,7 +27,7 @@ protected:
     // Positions by the degrees parsed back from their texts, elevation and
     // usage as numbers (what is no number sorts as greater), the name by
     // text ignoring case.
-    bool NumericSortKey(const QTreeWidgetItem& item, int column, double& key) const override;
+    bool NumericSortKey(int row, int column, double& key) const override;
     QString ContextName(ObjectId id) const override;
     void AddContextCommands(QMenu& menu, ObjectId id) override;
     int UsageColumn() const override { return 4; }

@@ -58,12 +58,12 @@ void SatelliteListCtrl::InitColumns()
                        QStringLiteral("00")});
 }
 
-bool SatelliteListCtrl::NumericSortKey(const QTreeWidgetItem& item, int column, double& key) const
+bool SatelliteListCtrl::NumericSortKey(int row, int column, double& key) const
 {
     // "Id" by the row's ObjectId: satellites by number, then the bodies.
     if (column != 1)
         return false;
-    key = IdOf(item);
+    key = IdOfRow(row);
     return true;
 }
 

@@ -38,7 +38,7 @@ public:
 protected:
     // "Id" by the rows' ids as numbers (bodies after every satellite),
     // other columns by text ignoring case.
-    bool NumericSortKey(const QTreeWidgetItem& item, int column, double& key) const override;
+    bool NumericSortKey(int row, int column, double& key) const override;
     QString ContextName(ObjectId id) const override;
     void AddContextCommands(QMenu& menu, ObjectId id) override;
     int UsageColumn() const override { return 3; }

@@ -3,9 +3,11 @@
 #include "ui/ClipboardMime.h"
 #include "model/instances/ClipboardFormats.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -15,34 +17,173 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <unordered_set>
 #include <utility>
 
 namespace {
 
-constexpr int kIdRole = Qt::UserRole;
 constexpr int kSampleRows = 200;
 
 } // namespace
 
-ObjectListCtrl::ObjectListCtrl(QWidget* parent) : QTreeWidget(parent)
+// The rows of one list, flat: a record per row, the column titles, and the
+// rows' ids indexed on demand.
+class ObjectListModel final : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(titles_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if ((role != Qt::DisplayRole && role != Qt::EditRole) || !Valid(index.row()))
+            return {};
+        return rows_[static_cast<size_t>(index.row())].texts.value(index.column());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        // Titles left-aligned: the header's default alignment.
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        return titles_.value(section);
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+    }
+
+    bool Valid(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
+    const ObjectListRow& Row(int row) const { return rows_[static_cast<size_t>(row)]; }
+    const QStringList& Titles() const { return titles_; }
+
+    void SetTitles(const QStringList& titles)
+    {
+        if (titles.size() == titles_.size()) {
+            titles_ = titles;
+            if (!titles_.isEmpty())
+                emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(titles_.size()) - 1);
+            return;
+        }
+        beginResetModel();
+        titles_ = titles;
+        endResetModel();
+    }
+
+    void SetRows(std::vector<ObjectListRow> rows)
+    {
+        beginResetModel();
+        rows_ = std::move(rows);
+        ids_.clear();
+        endResetModel();
+    }
+
+    void Insert(int at, std::vector<ObjectListRow> rows)
+    {
+        if (rows.empty())
+            return;
+        at = std::clamp(at, 0, static_cast<int>(rows_.size()));
+        beginInsertRows(QModelIndex(), at, at + static_cast<int>(rows.size()) - 1);
+        rows_.insert(rows_.begin() + at, std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+        ids_.clear();
+        endInsertRows();
+    }
+
+    void Remove(int row)
+    {
+        if (!Valid(row))
+            return;
+        beginRemoveRows(QModelIndex(), row, row);
+        rows_.erase(rows_.begin() + row);
+        ids_.clear();
+        endRemoveRows();
+    }
+
+    void SetText(int row, int column, const QString& text)
+    {
+        if (!Valid(row) || column < 0)
+            return;
+        QStringList& texts = rows_[static_cast<size_t>(row)].texts;
+        while (texts.size() <= column)
+            texts.append(QString());
+        if (texts[column] == text)
+            return;
+        texts[column] = text;
+        const QModelIndex cell = index(row, column);
+        emit dataChanged(cell, cell, {Qt::DisplayRole});
+    }
+
+    // order[i]: the row that becomes row i; every row once.
+    void Reorder(const std::vector<int>& order)
+    {
+        if (order.size() != rows_.size())
+            return;
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        std::vector<int> newRow(rows_.size());
+        std::vector<ObjectListRow> ordered;
+        ordered.reserve(rows_.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            newRow[static_cast<size_t>(order[i])] = static_cast<int>(i);
+            ordered.push_back(std::move(rows_[static_cast<size_t>(order[i])]));
+        }
+        rows_ = std::move(ordered);
+        ids_.clear();
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex& index : from)
+            to.append(this->index(newRow[static_cast<size_t>(index.row())], index.column()));
+        changePersistentIndexList(from, to);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+    int RowOf(ObjectId id) const
+    {
+        if (ids_.isEmpty() && !rows_.empty()) {
+            ids_.reserve(static_cast<qsizetype>(rows_.size()));
+            // Backwards, so that the first row of an id is the one kept.
+            for (int row = static_cast<int>(rows_.size()) - 1; row >= 0; --row)
+                ids_.insert(rows_[static_cast<size_t>(row)].id, row);
+        }
+        return ids_.value(id, -1);
+    }
+
+private:
+    std::vector<ObjectListRow> rows_;
+    QStringList titles_;
+    mutable QHash<ObjectId, int> ids_; // empty: build again
+};
+
+ObjectListCtrl::ObjectListCtrl(QWidget* parent) : QTreeView(parent), rows_(new ObjectListModel(this))
 {
+    setModel(rows_);
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setAllColumnsShowFocus(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     header()->setSectionsClickable(true);
     header()->setStretchLastSection(false);
+    header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setDragEnabled(false);
-    QAbstractItemModel* rows = model();
-    connect(rows, &QAbstractItemModel::rowsInserted, this, &ObjectListCtrl::ScheduleFit);
-    connect(rows, &QAbstractItemModel::rowsRemoved, this, &ObjectListCtrl::ScheduleFit);
-    connect(rows, &QAbstractItemModel::modelReset, this, &ObjectListCtrl::ScheduleFit);
-    connect(rows, &QAbstractItemModel::dataChanged, this, &ObjectListCtrl::ScheduleFit);
+    connect(rows_, &QAbstractItemModel::rowsInserted, this, &ObjectListCtrl::ScheduleFit);
+    connect(rows_, &QAbstractItemModel::rowsRemoved, this, &ObjectListCtrl::ScheduleFit);
+    connect(rows_, &QAbstractItemModel::modelReset, this, &ObjectListCtrl::ScheduleFit);
+    connect(rows_, &QAbstractItemModel::dataChanged, this, &ObjectListCtrl::ScheduleFit);
     // Ctrl+C is ours before the list's own copy and before any shortcut.
     installEventFilter(this);
+}
+
+ObjectListCtrl::~ObjectListCtrl()
+{
+    // The model goes with the list; its signals must not reach it while it does.
+    disconnect(rows_, nullptr, this, nullptr);
 }
 
 bool ObjectListCtrl::IsCopyKey(const QEvent& event)
@@ -64,31 +205,34 @@ bool ObjectListCtrl::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    return QTreeWidget::eventFilter(watched, event);
+    return QTreeView::eventFilter(watched, event);
 }
+
+// ---- Columns -------------------------------------------------------------------------
+
+void ObjectListCtrl::SetTitles(const QStringList& titles) { rows_->SetTitles(titles); }
+
+int ObjectListCtrl::ColumnCount() const { return rows_->columnCount(); }
+
+QString ObjectListCtrl::ColumnTitle(int column) const { return rows_->Titles().value(column); }
 
 void ObjectListCtrl::InitColumnTitles(const QStringList& titles)
 {
     equalColumns_ = true;
     neededWidths_.clear();
-    setColumnCount(static_cast<int>(titles.size()));
-    setHeaderLabels(titles);
-    for (int i = 0; i < titles.size(); ++i)
-        headerItem()->setTextAlignment(i, Qt::AlignLeft | Qt::AlignVCenter);
+    SetTitles(titles);
     FitColumns();
 }
 
 void ObjectListCtrl::InitColumnSamples(const QStringList& titles, const QStringList& samples)
 {
     equalColumns_ = false;
-    setColumnCount(static_cast<int>(titles.size()));
-    setHeaderLabels(titles);
+    SetTitles(titles);
     const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) +
                        2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
     const QFontMetrics rows(font());
     const QFontMetrics titlesFont(header()->font());
     for (int i = 0; i < titles.size(); ++i) {
-        headerItem()->setTextAlignment(i, Qt::AlignLeft | Qt::AlignVCenter);
         const int sample = i < samples.size() ? rows.horizontalAdvance(samples[i]) : 0;
         setColumnWidth(i, std::max(sample, titlesFont.horizontalAdvance(titles[i])) + margin);
     }
@@ -97,7 +241,7 @@ void ObjectListCtrl::InitColumnSamples(const QStringList& titles, const QStringL
 int ObjectListCtrl::PreferredColumnsWidth() const
 {
     int width = 0;
-    for (int i = 0; i < columnCount(); ++i)
+    for (int i = 0; i < ColumnCount(); ++i)
         width += equalColumns_ ? header()->sectionSizeHint(i) : columnWidth(i);
     return width;
 }
@@ -120,17 +264,16 @@ int ObjectListCtrl::NeededColumnWidth(int column) const
                        2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
     int widest = header()->sectionSizeHint(column);
     const QFontMetrics metrics(font());
-    const int rows = topLevelItemCount();
+    const int rows = RowCount();
     const int step = std::max(1, rows / kSampleRows);
     for (int row = 0; row < rows; row += step)
-        if (const QTreeWidgetItem* item = topLevelItem(row))
-            widest = std::max(widest, metrics.horizontalAdvance(item->text(column)) + margin);
+        widest = std::max(widest, metrics.horizontalAdvance(RowText(row, column)) + margin);
     return widest;
 }
 
 void ObjectListCtrl::FitColumns()
 {
-    const int count = columnCount();
+    const int count = ColumnCount();
     if (!equalColumns_ || count <= 0)
         return;
     if (static_cast<int>(neededWidths_.size()) != count) {
@@ -157,37 +300,40 @@ void ObjectListCtrl::FitColumns()
 
 void ObjectListCtrl::resizeEvent(QResizeEvent* event)
 {
-    QTreeWidget::resizeEvent(event);
+    QTreeView::resizeEvent(event);
     FitColumns();
 }
 
-QTreeWidgetItem* ObjectListCtrl::MakeRow(const QStringList& texts, ObjectId id)
+// ---- Rows ----------------------------------------------------------------------------
+
+int ObjectListCtrl::RowCount() const { return rows_->rowCount(); }
+
+QString ObjectListCtrl::RowText(int row, int column) const
 {
-    auto* item = new QTreeWidgetItem(texts);
-    item->setData(0, kIdRole, QVariant::fromValue(static_cast<quint32>(id)));
-    return item;
+    return rows_->Valid(row) ? rows_->Row(row).texts.value(column) : QString();
 }
 
-void ObjectListCtrl::AddRow(const QStringList& texts, ObjectId id) { insertTopLevelItem(0, MakeRow(texts, id)); }
+void ObjectListCtrl::SetRowText(int row, int column, const QString& text) { rows_->SetText(row, column, text); }
 
-ObjectId ObjectListCtrl::IdOf(const QTreeWidgetItem& item)
+ObjectId ObjectListCtrl::IdOfRow(int row) const { return rows_->Valid(row) ? rows_->Row(row).id : kNoObjectId; }
+
+int ObjectListCtrl::RowOf(ObjectId id) const { return rows_->RowOf(id); }
+
+void ObjectListCtrl::SetRows(std::vector<ObjectListRow> rows) { rows_->SetRows(std::move(rows)); }
+
+void ObjectListCtrl::AppendRows(std::vector<ObjectListRow> rows) { rows_->Insert(RowCount(), std::move(rows)); }
+
+void ObjectListCtrl::SetRowsNewestFirst(std::vector<ObjectListRow> rows)
 {
-    return static_cast<ObjectId>(item.data(0, kIdRole).toUInt());
+    std::reverse(rows.begin(), rows.end());
+    rows_->SetRows(std::move(rows));
 }
 
-ObjectId ObjectListCtrl::IdOfRow(int row) const
-{
-    const QTreeWidgetItem* item = topLevelItem(row);
-    return item ? IdOf(*item) : kNoObjectId;
-}
+void ObjectListCtrl::RemoveRow(int row) { rows_->Remove(row); }
 
-int ObjectListCtrl::RowOf(ObjectId id) const
-{
-    for (int row = 0; row < topLevelItemCount(); ++row)
-        if (IdOfRow(row) == id)
-            return row;
-    return -1;
-}
+void ObjectListCtrl::ClearRows() { rows_->SetRows({}); }
+
+void ObjectListCtrl::ReorderRows(const std::vector<int>& order) { rows_->Reorder(order); }
 
 bool ObjectListCtrl::SetSortColumn(int column)
 {
@@ -200,7 +346,7 @@ bool ObjectListCtrl::SetSortColumn(int column)
     return descending_;
 }
 
-bool ObjectListCtrl::NumericSortKey(const QTreeWidgetItem&, int, double&) const { return false; }
+bool ObjectListCtrl::NumericSortKey(int, int, double&) const { return false; }
 
 int ObjectListCtrl::CompareNumbers(double a, double b)
 {
@@ -213,29 +359,24 @@ void ObjectListCtrl::Sort()
 {
     if (header()->isSortIndicatorShown())
         header()->setSortIndicator(sortColumn_, descending_ ? Qt::DescendingOrder : Qt::AscendingOrder);
-    if (sortColumn_ < 0 || sortColumn_ >= columnCount() || topLevelItemCount() < 2)
+    const int count = RowCount();
+    if (sortColumn_ < 0 || sortColumn_ >= ColumnCount() || count < 2)
         return;
-    const std::vector<ObjectId> selected = SelectedIds();
-    const std::unordered_set<ObjectId> chosen(selected.begin(), selected.end());
-    const ObjectId current = currentItem() ? IdOf(*currentItem()) : kNoObjectId;
-    // Taken all at once: one at a time from the top moves every other row.
-    reordering_ = true;
-    const QList<QTreeWidgetItem*> taken = invisibleRootItem()->takeChildren();
     struct Keyed {
-        QTreeWidgetItem* item;
+        int row;
         bool numeric;
         double number;
         QString text; // case-folded: an ordinal comparison then ignores case
     };
     std::vector<Keyed> keyed;
-    keyed.reserve(static_cast<size_t>(taken.size()));
+    keyed.reserve(static_cast<size_t>(count));
     const int column = sortColumn_;
-    for (QTreeWidgetItem* item : taken) {
-        Keyed row{item, false, 0.0, {}};
-        row.numeric = NumericSortKey(*item, column, row.number);
-        if (!row.numeric)
-            row.text = item->text(column).toCaseFolded();
-        keyed.push_back(std::move(row));
+    for (int row = 0; row < count; ++row) {
+        Keyed key{row, false, 0.0, {}};
+        key.numeric = NumericSortKey(row, column, key.number);
+        if (!key.numeric)
+            key.text = RowText(row, column).toCaseFolded();
+        keyed.push_back(std::move(key));
     }
     const bool descending = descending_;
     std::stable_sort(keyed.begin(), keyed.end(), [descending](const Keyed& a, const Keyed& b) {
@@ -248,44 +389,93 @@ void ObjectListCtrl::Sort()
             order = a.text.compare(b.text);
         return descending ? order > 0 : order < 0;
     });
-    QList<QTreeWidgetItem*> items;
-    items.reserve(taken.size());
-    for (const Keyed& row : keyed)
-        items.append(row.item);
-    addTopLevelItems(items);
-    reordering_ = false;
-    if (chosen.empty() && current == kNoObjectId)
-        return;
-    for (QTreeWidgetItem* item : items) {
-        const ObjectId id = IdOf(*item);
-        if (chosen.count(id))
-            item->setSelected(true);
-        if (id == current)
-            setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
-    }
+    std::vector<int> order;
+    order.reserve(keyed.size());
+    for (const Keyed& key : keyed)
+        order.push_back(key.row);
+    ReorderRows(order);
+}
+
+// ---- Selection and place -------------------------------------------------------------
+
+std::vector<bool> ObjectListCtrl::SelectedRowFlags() const
+{
+    // A row is selected when its first cell is; ranges may overlap.
+    std::vector<bool> chosen;
+    if (!selectionModel() || !selectionModel()->hasSelection())
+        return chosen;
+    const int count = RowCount();
+    chosen.assign(static_cast<size_t>(count), false);
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        if (range.left() == 0)
+            for (int row = std::max(range.top(), 0); row <= range.bottom() && row < count; ++row)
+                chosen[static_cast<size_t>(row)] = true;
+    return chosen;
 }
 
 int ObjectListCtrl::GetSelectedCount() const
 {
-    if (!selectionModel() || !selectionModel()->hasSelection())
-        return 0;
-    int count = 0;
-    for (int row = 0; row < topLevelItemCount(); ++row)
-        if (topLevelItem(row)->isSelected())
-            ++count;
-    return count;
+    const std::vector<bool> chosen = SelectedRowFlags();
+    return static_cast<int>(std::count(chosen.begin(), chosen.end(), true));
+}
+
+bool ObjectListCtrl::IsRowSelected(int row) const
+{
+    return rows_->Valid(row) && selectionModel() && selectionModel()->isSelected(rows_->index(row, 0));
+}
+
+void ObjectListCtrl::SelectRow(int row, bool selected)
+{
+    if (!rows_->Valid(row) || !selectionModel())
+        return;
+    selectionModel()->select(rows_->index(row, 0), (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                                                      QItemSelectionModel::Rows);
 }
 
 std::vector<ObjectId> ObjectListCtrl::SelectedIds() const
 {
     std::vector<ObjectId> ids;
-    if (!selectionModel() || !selectionModel()->hasSelection())
-        return ids;
-    for (int row = 0; row < topLevelItemCount(); ++row)
-        if (topLevelItem(row)->isSelected())
-            ids.push_back(IdOfRow(row));
+    const std::vector<bool> chosen = SelectedRowFlags();
+    for (size_t row = 0; row < chosen.size(); ++row)
+        if (chosen[row])
+            ids.push_back(IdOfRow(static_cast<int>(row)));
     return ids;
 }
+
+int ObjectListCtrl::CurrentRow() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void ObjectListCtrl::SetCurrentRow(int row)
+{
+    if (rows_->Valid(row) && selectionModel())
+        selectionModel()->setCurrentIndex(rows_->index(row, 0), QItemSelectionModel::NoUpdate);
+}
+
+int ObjectListCtrl::RowAt(const QPoint& viewportPoint) const
+{
+    const QModelIndex at = indexAt(viewportPoint);
+    return at.isValid() ? at.row() : -1;
+}
+
+QRect ObjectListCtrl::RowRect(int row) const
+{
+    if (!rows_->Valid(row) || ColumnCount() == 0)
+        return {};
+    const QRect first = visualRect(rows_->index(row, 0));
+    const QRect last = visualRect(rows_->index(row, ColumnCount() - 1));
+    return first.united(last);
+}
+
+void ObjectListCtrl::ScrollToRow(int row, ScrollHint hint)
+{
+    if (rows_->Valid(row))
+        scrollTo(rows_->index(row, 0), hint);
+}
+
+// ---- Clipboard and drag --------------------------------------------------------------
 
 bool ObjectListCtrl::CopySelectedToClipboard()
 {
@@ -310,16 +500,16 @@ void ObjectListCtrl::mousePressEvent(QMouseEvent* event)
         pressPoint_ = event->position().toPoint();
         // Only a press on a row can start a drag; on empty space the list
         // selects by sweeping as usual.
-        pressed_ = itemAt(pressPoint_) != nullptr;
+        pressed_ = RowAt(pressPoint_) >= 0;
     }
-    QTreeWidget::mousePressEvent(event);
+    QTreeView::mousePressEvent(event);
 }
 
 void ObjectListCtrl::mouseMoveEvent(QMouseEvent* event)
 {
     if (!pressed_ || !event->buttons().testFlag(Qt::LeftButton)) {
         pressed_ = false;
-        QTreeWidget::mouseMoveEvent(event);
+        QTreeView::mouseMoveEvent(event);
         return;
     }
     // The press selected its row (or kept a selection it lies in); the list
@@ -344,5 +534,5 @@ void ObjectListCtrl::mouseReleaseEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    QTreeWidget::mouseReleaseEvent(event);
+    QTreeView::mouseReleaseEvent(event);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The one base of the object lists (the list bars, the search results and a
-// view's instance lists): a report list whose rows carry only their object's
-// id, looked up again for every operation. A click on the current sort column
+// view's instance lists): a report list whose rows carry only their texts and
+// their object's id, looked up again for every operation. The rows live in
+// the list's own flat model, one small record each, so that a list of tens of
+// thousands of objects fills in one step. A click on the current sort column
 // reverses the order, on another column sorts ascending; Ctrl+C copies the
 // selection before the list sees the key (consumed only when something was
 // copied); a left-button press on a row followed by a move beyond the drag
@@ -13,18 +15,27 @@
 #include "model/core/ObjectId.h"
 
 #include <QPoint>
+#include <QRect>
 #include <QStringList>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <cstdint>
 #include <vector>
 
 class ClipboardData;
+class ObjectListModel;
 
-class ObjectListCtrl : public QTreeWidget {
+// One row: its texts by column and its object's id.
+struct ObjectListRow {
+    QStringList texts;
+    ObjectId id = kNoObjectId;
+};
+
+class ObjectListCtrl : public QTreeView {
     Q_OBJECT
 public:
     explicit ObjectListCtrl(QWidget* parent = nullptr);
+    ~ObjectListCtrl() override;
 
     // The current column toggles the order; another column becomes the sort
     // column, ascending. Returns the descending flag.
@@ -37,15 +48,39 @@ public:
     // selection and the current row stay with their objects.
     void Sort();
 
+    // The rows.
+    int RowCount() const;
+    int ColumnCount() const;
+    QString ColumnTitle(int column) const;
+    QString RowText(int row, int column) const;
+    void SetRowText(int row, int column, const QString& text);
+    ObjectId IdOfRow(int row) const;
+    // The first row with that id, or -1 (a hash look-up).
+    int RowOf(ObjectId id) const;
+    // Every row in one step, replacing those there (the selection goes).
+    void SetRows(std::vector<ObjectListRow> rows);
+    // Rows added after the last.
+    void AppendRows(std::vector<ObjectListRow> rows);
+    void RemoveRow(int row);
+    void ClearRows();
+    // Puts the rows in that order: order[i] is the row that becomes row i.
+    // The selection and the current row stay with their rows.
+    void ReorderRows(const std::vector<int>& order);
+
+    // Selection, current row and place on screen, by row (-1: none).
     int GetSelectedCount() const;
+    bool IsRowSelected(int row) const;
+    void SelectRow(int row, bool selected = true);
     // The ids of the selected rows in row order.
     std::vector<ObjectId> SelectedIds() const;
-    ObjectId IdOfRow(int row) const;
-    static ObjectId IdOf(const QTreeWidgetItem& item);
-    // A new row, not yet in a list.
-    static QTreeWidgetItem* MakeRow(const QStringList& texts, ObjectId id);
-    // The first row with that id, or -1.
-    int RowOf(ObjectId id) const;
+    int CurrentRow() const;
+    // Makes the row current without changing the selection.
+    void SetCurrentRow(int row);
+    // The row under a point of the viewport.
+    int RowAt(const QPoint& viewportPoint) const;
+    // The row's rectangle across every column, in viewport coordinates.
+    QRect RowRect(int row) const;
+    void ScrollToRow(int row, ScrollHint hint = EnsureVisible);
 
     // The width the columns want side by side: their sample widths, or for
     // columns fitted to the list the widths of their titles.
@@ -68,17 +103,16 @@ protected:
     // Columns as wide as their sample texts in the list's font (or their
     // titles, when wider); kept on resize.
     void InitColumnSamples(const QStringList& titles, const QStringList& samples);
-    // A new row on top (the sort that ends a fill orders them).
-    void AddRow(const QStringList& texts, ObjectId id);
+    // The rows in the reverse of the order given: each new row on top, as a
+    // fill adds them (the sort that ends a fill orders them).
+    void SetRowsNewestFirst(std::vector<ObjectListRow> rows);
     // A column that sorts by numbers gives the row's number (true); the
     // others sort by their texts ignoring case. Each row's key is taken once
     // per sort.
-    virtual bool NumericSortKey(const QTreeWidgetItem& item, int column, double& key) const;
+    virtual bool NumericSortKey(int row, int column, double& key) const;
     // 0 when equal, -1 when the second is greater, else 1 (so a value that
     // is no number sorts as greater).
     static int CompareNumbers(double a, double b);
-    // True while Sort takes the rows out to put them back in order.
-    bool IsReordering() const { return reordering_; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -87,6 +121,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void SetTitles(const QStringList& titles);
+    // Per row, whether it is selected (empty without a selection).
+    std::vector<bool> SelectedRowFlags() const;
     void FitColumns();
     // The width a column needs for its title and its widest text, measured
     // on at most kSampleRows rows spread over the list, so that a list of
@@ -96,12 +133,12 @@ private:
     void ScheduleFit();
     static bool IsCopyKey(const QEvent& event);
 
+    ObjectListModel* rows_ = nullptr;
     bool descending_ = false;
     int sortColumn_ = -1;
     bool equalColumns_ = false;
     bool fitPending_ = false;
     std::vector<int> neededWidths_; // empty: measure again
-    bool reordering_ = false;
     QPoint pressPoint_;
     bool pressed_ = false;
     bool dragged_ = false;

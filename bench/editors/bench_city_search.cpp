@@ -41,7 +41,7 @@ void RunCitySearch(benchmark::State& state, const char* pattern)
             return;
         }
         QCoreApplication::sendPostedEvents();
-        rows = page.List()->topLevelItemCount();
+        rows = page.List()->RowCount();
     }
     state.counters["rows"] = rows;
     SetProgramFolder("");

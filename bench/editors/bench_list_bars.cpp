@@ -70,12 +70,12 @@ void BM_FillAndSortRootGroup(benchmark::State& state)
     for (auto _ : state) {
         if (empty) {
             state.PauseTiming();
-            bar.List()->clear();
+            bar.List()->ClearRows();
             state.ResumeTiming();
         }
         bar.FillList();
     }
-    if (bar.List()->topLevelItemCount() != static_cast<int>(kSatellites))
+    if (bar.List()->RowCount() != static_cast<int>(kSatellites))
         state.SkipWithError("the root group's rows are missing");
     state.SetItemsProcessed(state.iterations() * kSatellites);
 }

@@ -7,25 +7,10 @@
 #include <QKeyEvent>
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace {
 
 enum Column { kName, kCountry, kState, kCounty, kLongitude, kLatitude, kAltitude, kColumnCount };
-
-// A row that owns its city.
-class CityRow final : public QTreeWidgetItem {
-public:
-    static constexpr int kType = QTreeWidgetItem::UserType + 63;
-    explicit CityRow(ObserverDatabaseEntry entry)
-        : QTreeWidgetItem(ObserverDatabaseListCtrl::RowTexts(entry), kType), entry_(std::move(entry))
-    {
-    }
-    const ObserverDatabaseEntry& Entry() const { return entry_; }
-
-private:
-    ObserverDatabaseEntry entry_;
-};
 
 // What the order of a row depends on, taken once per row and sort.
 struct SortKey {
@@ -109,23 +94,29 @@ QStringList ObserverDatabaseListCtrl::RowTexts(const ObserverDatabaseEntry& entr
 
 void ObserverDatabaseListCtrl::AddEntries(std::vector<ObserverDatabaseEntry>&& entries)
 {
-    QList<QTreeWidgetItem*> rows;
-    rows.reserve(static_cast<qsizetype>(entries.size()));
-    for (ObserverDatabaseEntry& entry : entries)
-        rows.append(new CityRow(std::move(entry)));
-    addTopLevelItems(rows);
+    std::vector<ObjectListRow> rows;
+    rows.reserve(entries.size());
+    entries_.reserve(entries_.size() + entries.size());
+    for (ObserverDatabaseEntry& entry : entries) {
+        rows.push_back(ObjectListRow{RowTexts(entry), static_cast<ObjectId>(entries_.size())});
+        entries_.push_back(std::move(entry));
+    }
+    AppendRows(std::move(rows));
 }
 
-void ObserverDatabaseListCtrl::DeleteAllRows() { clear(); }
-
-const ObserverDatabaseEntry* ObserverDatabaseListCtrl::EntryOf(const QTreeWidgetItem* item)
+void ObserverDatabaseListCtrl::DeleteAllRows()
 {
-    if (!item || item->type() != CityRow::kType)
-        return nullptr;
-    return &static_cast<const CityRow*>(item)->Entry();
+    ClearRows();
+    entries_.clear();
 }
 
-const ObserverDatabaseEntry* ObserverDatabaseListCtrl::EntryOfRow(int row) const { return EntryOf(topLevelItem(row)); }
+const ObserverDatabaseEntry* ObserverDatabaseListCtrl::EntryOfRow(int row) const
+{
+    if (row < 0 || row >= RowCount())
+        return nullptr;
+    const ObjectId index = IdOfRow(row);
+    return index < entries_.size() ? &entries_[index] : nullptr;
+}
 
 int ObserverDatabaseListCtrl::CompareEntries(const ObserverDatabaseEntry& a, const ObserverDatabaseEntry& b,
                                              const ObserverDatabaseListCtrl& list)
@@ -138,51 +129,37 @@ void ObserverDatabaseListCtrl::Sort()
 {
     header()->setSortIndicator(SortColumn(), IsDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
     const int column = SortColumn();
-    if (column < 0 || column >= kColumnCount || topLevelItemCount() < 2)
+    const int count = RowCount();
+    if (column < 0 || column >= kColumnCount || count < 2)
         return;
-    const QTreeWidgetItem* current = currentItem();
-    std::unordered_set<const QTreeWidgetItem*> selected;
-    for (const QTreeWidgetItem* item : selectedItems())
-        selected.insert(item);
-    // Taken all at once: one at a time from the top moves every other row.
-    const QList<QTreeWidgetItem*> taken = invisibleRootItem()->takeChildren();
     struct Keyed {
-        QTreeWidgetItem* item;
+        int row;
         SortKey key;
     };
     std::vector<Keyed> keyed;
-    keyed.reserve(static_cast<size_t>(taken.size()));
-    for (QTreeWidgetItem* item : taken) {
-        const ObserverDatabaseEntry* entry = EntryOf(item);
-        keyed.push_back({item, entry ? MakeSortKey(*entry, column) : SortKey{}});
+    keyed.reserve(static_cast<size_t>(count));
+    for (int row = 0; row < count; ++row) {
+        const ObserverDatabaseEntry* entry = EntryOfRow(row);
+        keyed.push_back({row, entry ? MakeSortKey(*entry, column) : SortKey{}});
     }
     const bool descending = IsDescending();
     std::stable_sort(keyed.begin(), keyed.end(), [column, descending](const Keyed& a, const Keyed& b) {
         return CompareSortKeys(a.key, b.key, column, descending) < 0;
     });
-    QList<QTreeWidgetItem*> items;
-    items.reserve(taken.size());
+    // The selection and the current row move with their rows.
+    std::vector<int> order;
+    order.reserve(keyed.size());
     for (const Keyed& row : keyed)
-        items.append(row.item);
-    addTopLevelItems(items);
-    for (QTreeWidgetItem* item : items) {
-        if (selected.count(item))
-            item->setSelected(true);
-        if (item == current)
-            setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
-    }
+        order.push_back(row.row);
+    ReorderRows(order);
 }
 
 std::vector<ObserverDatabaseEntry> ObserverDatabaseListCtrl::SelectedEntries() const
 {
     std::vector<ObserverDatabaseEntry> entries;
-    if (!selectionModel() || !selectionModel()->hasSelection())
-        return entries;
-    for (int row = 0; row < topLevelItemCount(); ++row) {
-        const QTreeWidgetItem* item = topLevelItem(row);
-        if (const ObserverDatabaseEntry* entry = EntryOf(item); entry && item->isSelected())
-            entries.push_back(*entry);
-    }
+    for (const ObjectId index : SelectedIds())
+        if (index < entries_.size())
+            entries.push_back(entries_[index]);
     return entries;
 }
 

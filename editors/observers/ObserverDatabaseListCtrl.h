@@ -4,13 +4,12 @@
 // "Longitude (d:m:s)", "Latitude (d:m:s)", "Altitude (km)"), sorted by any
 // column, and a drag and copy source of the selected cities as
 // OBSERVER_DATABASE (name, position and elevation travel; the rest does not).
-// Each row owns its city; the rows go with the list or with DeleteAllRows.
+// The list keeps the cities, each row naming its own by index; they go with
+// the list or with DeleteAllRows.
 // Ctrl+C and the drag are the object-list base's. User-interface thread.
 
 #include "model/instances/ClipboardFormats.h"
 #include "ui/ObjectListCtrl.h"
-
-#include <QTreeWidgetItem>
 
 #include <vector>
 
@@ -26,9 +25,8 @@ public:
     // document order until a column is clicked).
     void AddEntries(std::vector<ObserverDatabaseEntry>&& entries);
     void DeleteAllRows();
-    // The city of a row (null for a row of another kind or none).
+    // The city of a row (null for none).
     const ObserverDatabaseEntry* EntryOfRow(int row) const;
-    static const ObserverDatabaseEntry* EntryOf(const QTreeWidgetItem* item);
 
     // Orders the rows by CompareEntries under the sort state (SetSortColumn);
     // the selection and the current row stay with their cities.
@@ -54,4 +52,8 @@ protected:
     // parent; the item view's own copy of the current cell's text would put
     // something on the clipboard after all.
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // The cities, in the order they came; a row's id is its city's index.
+    std::vector<ObserverDatabaseEntry> entries_;
 };

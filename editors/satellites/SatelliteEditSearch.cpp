@@ -28,12 +28,12 @@ template <class Predicate>
 void SelectRowsWhere(ObjectListCtrl& list, Predicate chosen)
 {
     QItemSelection selection;
-    const int count = list.topLevelItemCount();
+    const int count = list.RowCount();
     int first = -1;
     const auto close = [&](int end) {
         if (first < 0)
             return;
-        selection.select(list.model()->index(first, 0), list.model()->index(end, list.columnCount() - 1));
+        selection.select(list.model()->index(first, 0), list.model()->index(end, list.ColumnCount() - 1));
         first = -1;
     };
     for (int row = 0; row < count; ++row) {
@@ -105,11 +105,11 @@ void SatelliteSearchList::SetLaunchers(ObjectListLaunchers launchers) { launcher
 
 bool SatelliteSearchList::OpenPageAt(const QPoint& viewportPoint)
 {
-    const QTreeWidgetItem* item = itemAt(viewportPoint);
-    if (!item)
+    const int row = RowAt(viewportPoint);
+    if (row < 0)
         return false;
     if (launchers_.showNssdcPage)
-        launchers_.showNssdcPage(IdOf(*item));
+        launchers_.showNssdcPage(IdOfRow(row));
     return true;
 }
 
@@ -170,10 +170,9 @@ void SatelliteEditSearch::RefreshList()
     const std::vector<ObjectId> selected = list_->SelectedIds();
     const std::unordered_set<ObjectId> chosen(selected.begin(), selected.end());
     std::vector<std::pair<ObjectId, QStringList>> kept;
-    kept.reserve(static_cast<size_t>(list_->topLevelItemCount()));
-    for (int row = 0; row < list_->topLevelItemCount(); ++row) {
-        const QTreeWidgetItem* item = list_->topLevelItem(row);
-        const ObjectId id = ObjectListCtrl::IdOf(*item);
+    kept.reserve(static_cast<size_t>(list_->RowCount()));
+    for (int row = 0; row < list_->RowCount(); ++row) {
+        const ObjectId id = list_->IdOfRow(row);
         const uint32_t number = GetIdIndex(id);
         Satellite* satellite = nullptr;
         const bool stays = sources_.catalog && sources_.catalog->Lookup(number, satellite) && satellite &&
@@ -182,7 +181,7 @@ void SatelliteEditSearch::RefreshList()
             rows_.erase(number);
             continue;
         }
-        kept.emplace_back(id, QStringList{item->text(0), item->text(1), item->text(2)});
+        kept.emplace_back(id, QStringList{list_->RowText(row, 0), list_->RowText(row, 1), list_->RowText(row, 2)});
     }
     list_->BeginFill();
     for (const auto& [id, texts] : kept)
@@ -228,7 +227,7 @@ int SatelliteEditSearch::CompareRows(ObjectId a, ObjectId b) const
 
 void SatelliteEditSearch::SortRows()
 {
-    const int count = list_->topLevelItemCount();
+    const int count = list_->RowCount();
     if (count < 2)
         return;
     struct Keyed {
@@ -240,9 +239,9 @@ void SatelliteEditSearch::SortRows()
     std::vector<Keyed> keyed;
     keyed.reserve(static_cast<size_t>(count));
     for (int row = 0; row < count; ++row) {
-        const QTreeWidgetItem* item = list_->topLevelItem(row);
-        const ObjectId id = ObjectListCtrl::IdOf(*item);
-        keyed.push_back({MakeRowKey(rows_, id, column), id, {item->text(0), item->text(1), item->text(2)}});
+        const ObjectId id = list_->IdOfRow(row);
+        keyed.push_back({MakeRowKey(rows_, id, column), id,
+                         {list_->RowText(row, 0), list_->RowText(row, 1), list_->RowText(row, 2)}});
     }
     const bool matchesFirst = list_->MatchesFirst();
     const bool descending = list_->IsDescending();
@@ -270,10 +269,9 @@ void SatelliteEditSearch::Search()
         if (expression.isValid()) {
             expression.optimize();
             SelectRowsWhere(*list_, [&](int row, ObjectId id) {
-                const QTreeWidgetItem* item = list_->topLevelItem(row);
                 bool matched = false;
                 for (int column = 0; column < 3 && !matched; ++column)
-                    matched = expression.match(item->text(column)).hasMatch();
+                    matched = expression.match(list_->RowText(row, column)).hasMatch();
                 if (const auto found = rows_.find(GetIdIndex(id)); found != rows_.end())
                     found->second.matched = matched;
                 return matched;
@@ -288,8 +286,8 @@ void SatelliteEditSearch::ShowMatchesFirst()
 {
     list_->SetMatchesFirst(true);
     SortRows();
-    if (list_->topLevelItemCount() > 0)
-        list_->scrollToItem(list_->topLevelItem(0));
+    if (list_->RowCount() > 0)
+        list_->ScrollToRow(0);
 }
 
 void SatelliteEditSearch::SelectRows(const std::function<bool(int row, ObjectId id)>& chosen)

@@ -20,7 +20,6 @@
 class QEvent;
 class QLineEdit;
 class QPushButton;
-class QTreeWidgetItem;
 class Satellite;
 
 // One listed satellite as the search keeps it.

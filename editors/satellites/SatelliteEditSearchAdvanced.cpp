@@ -159,7 +159,7 @@ void SatelliteEditSearchAdvanced::Search()
     answers_.clear();
     answered_ = 0;
     SatelliteSearchList* list = List();
-    const int count = list->topLevelItemCount();
+    const int count = list->RowCount();
     frames.reserve(static_cast<std::size_t>(count));
     for (int row = 0; row < count; ++row) {
         const ObjectId id = list->IdOfRow(row);

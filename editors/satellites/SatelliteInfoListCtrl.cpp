@@ -27,9 +27,10 @@ void SatelliteInfoListCtrl::SetupColumns()
 
 void SatelliteInfoListCtrl::SetupRows()
 {
-    clear();
+    std::vector<ObjectListRow> rows;
     for (const SatelliteInfoRow& row : SatelliteInfoRows())
-        addTopLevelItem(MakeRow({Text(row.nameId), QString()}, static_cast<ObjectId>(row.kind)));
+        rows.push_back(ObjectListRow{{Text(row.nameId), QString()}, static_cast<ObjectId>(row.kind)});
+    SetRows(std::move(rows));
 }
 
 void SatelliteInfoListCtrl::ShowSatellite(Satellite* satellite)
@@ -38,9 +39,8 @@ void SatelliteInfoListCtrl::ShowSatellite(Satellite* satellite)
     const std::vector<std::string> values = SatelliteInfoValues(satellite, CurrentJulianDate());
     // The values go by each row's kind, whatever order the rows are in.
     const auto rows = SatelliteInfoRows();
-    for (int index = 0; index < topLevelItemCount(); ++index) {
-        QTreeWidgetItem* item = topLevelItem(index);
-        const auto kind = static_cast<int>(IdOf(*item));
+    for (int index = 0; index < RowCount(); ++index) {
+        const auto kind = static_cast<int>(IdOfRow(index));
         QString value;
         for (size_t r = 0; r < rows.size(); ++r) {
             if (rows[r].kind == kind) {
@@ -48,7 +48,7 @@ void SatelliteInfoListCtrl::ShowSatellite(Satellite* satellite)
                 break;
             }
         }
-        item->setText(1, value);
+        SetRowText(index, 1, value);
     }
     viewport()->update();
 }
@@ -74,12 +74,11 @@ bool SatelliteInfoListCtrl::PutOnDataSource(ClipboardData& data) const
 std::vector<std::vector<QString>> SatelliteInfoListCtrl::RowTexts() const
 {
     std::vector<std::vector<QString>> rows;
-    rows.reserve(static_cast<size_t>(topLevelItemCount()));
-    for (int index = 0; index < topLevelItemCount(); ++index) {
-        const QTreeWidgetItem* item = topLevelItem(index);
+    rows.reserve(static_cast<size_t>(RowCount()));
+    for (int index = 0; index < RowCount(); ++index) {
         std::vector<QString> cells;
-        for (int column = 0; column < columnCount(); ++column)
-            cells.push_back(item->text(column));
+        for (int column = 0; column < ColumnCount(); ++column)
+            cells.push_back(RowText(index, column));
         rows.push_back(std::move(cells));
     }
     return rows;
@@ -98,4 +97,4 @@ bool SatelliteInfoListCtrl::eventFilter(QObject* watched, QEvent* event)
     return ObjectListCtrl::eventFilter(watched, event);
 }
 
-void SatelliteInfoListCtrl::mouseMoveEvent(QMouseEvent* event) { QTreeWidget::mouseMoveEvent(event); }
+void SatelliteInfoListCtrl::mouseMoveEvent(QMouseEvent* event) { QTreeView::mouseMoveEvent(event); }

@@ -33,9 +33,18 @@ namespace listbars {
 inline std::vector<ObjectId> RowIds(const ObjectListCtrl& list)
 {
     std::vector<ObjectId> ids;
-    for (int row = 0; row < list.topLevelItemCount(); ++row)
+    for (int row = 0; row < list.RowCount(); ++row)
         ids.push_back(list.IdOfRow(row));
     return ids;
+}
+
+// A row's texts, column by column.
+inline QStringList RowTexts(const ObjectListCtrl& list, int row)
+{
+    QStringList texts;
+    for (int column = 0; column < list.ColumnCount(); ++column)
+        texts << list.RowText(row, column);
+    return texts;
 }
 
 inline std::vector<ObjectId> SatelliteIds(std::initializer_list<uint32_t> numbers)

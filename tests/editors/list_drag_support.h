@@ -22,12 +22,12 @@ namespace listdrag {
 
 inline QPoint RowPoint(ObjectListCtrl& list, int row)
 {
-    QTreeWidgetItem* item = list.topLevelItem(row);
-    EXPECT_NE(item, nullptr) << "row " << row;
-    if (!item)
+    const bool there = row >= 0 && row < list.RowCount();
+    EXPECT_TRUE(there) << "row " << row;
+    if (!there)
         return {};
-    list.scrollToItem(item);
-    return list.visualItemRect(item).center();
+    list.ScrollToRow(row);
+    return list.RowRect(row).center();
 }
 
 // The first row clicked alone, the others added with Ctrl held.
@@ -56,8 +56,8 @@ inline std::optional<ClipboardData> DragRows(ObjectListCtrl& list, int from, int
 inline std::vector<int> SelectedRows(const ObjectListCtrl& list)
 {
     std::vector<int> rows;
-    for (int row = 0; row < list.topLevelItemCount(); ++row)
-        if (list.topLevelItem(row)->isSelected())
+    for (int row = 0; row < list.RowCount(); ++row)
+        if (list.IsRowSelected(row))
             rows.push_back(row);
     return rows;
 }

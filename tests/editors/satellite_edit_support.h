@@ -161,7 +161,7 @@ private:
 inline std::vector<uint32_t> RowNumbers(const ObjectListCtrl& list)
 {
     std::vector<uint32_t> numbers;
-    for (int row = 0; row < list.topLevelItemCount(); ++row)
+    for (int row = 0; row < list.RowCount(); ++row)
         numbers.push_back(GetIdIndex(list.IdOfRow(row)));
     return numbers;
 }

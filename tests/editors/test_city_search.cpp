@@ -122,8 +122,8 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 30000)
 QStringList Column(const ObserverDatabaseListCtrl& list, int column)
 {
     QStringList texts;
-    for (int row = 0; row < list.topLevelItemCount(); ++row)
-        texts << list.topLevelItem(row)->text(column);
+    for (int row = 0; row < list.RowCount(); ++row)
+        texts << list.RowText(row, column);
     return texts;
 }
 
@@ -247,8 +247,8 @@ TEST_F(CitySearch, ThePageIsTheEditorsSecondTabWithItsControls)
     EXPECT_TRUE(Idle());
     EXPECT_TRUE(List()->isEnabled());
     QStringList titles;
-    for (int i = 0; i < List()->columnCount(); ++i)
-        titles << List()->headerItem()->text(i);
+    for (int i = 0; i < List()->ColumnCount(); ++i)
+        titles << List()->ColumnTitle(i);
     EXPECT_EQ(titles, (QStringList{"Name", "Country", "State", "County", "Longitude (d:m:s)", "Latitude (d:m:s)",
                                    "Altitude (km)"}));
     // Sorted by name, "<All countries>" first; no empty names, no odd codes.
@@ -284,15 +284,14 @@ TEST_F(CitySearch, BergInAllCountriesListsEachCityOnceUnderItsFirstMatchingName)
     EXPECT_EQ(Column(*List(), 2), (QStringList{"Baden-Württemberg", "Baden-Württemberg", "Baden-Württemberg", "Gauteng"}));
     EXPECT_EQ(Column(*List(), 3), (QStringList{"", "", "Rhein-Erft", ""}));
     EXPECT_EQ(Column(*List(), 6), (QStringList{"1.23", "0.28", "0.00", "1.52"}));
-    const QTreeWidgetItem* first = List()->topLevelItem(0);
-    EXPECT_EQ(first->text(4), QStringLiteral("8°41'27\" E"));
-    EXPECT_EQ(first->text(5), QStringLiteral("49°24'28\" N"));
+    EXPECT_EQ(List()->RowText(0, 4), QStringLiteral("8°41'27\" E"));
+    EXPECT_EQ(List()->RowText(0, 5), QStringLiteral("49°24'28\" N"));
     const ObserverDatabaseEntry* entry = List()->EntryOfRow(0);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(*entry, (ObserverDatabaseEntry{"Heidelberg", "Germany", "Baden-Württemberg", "", 8.69079, 49.40768, 1234}));
     // Any case of the pattern finds the same cities.
     Search(QStringLiteral("BeRg"));
-    EXPECT_EQ(List()->topLevelItemCount(), 4);
+    EXPECT_EQ(List()->RowCount(), 4);
 }
 
 TEST_F(CitySearch, PatternsAreCompiledAsTypedAndMatchedIgnoringCase)
@@ -323,7 +322,7 @@ TEST_F(CitySearch, OneCountryIsFoundByItsCodeAndTheChoiceIsKept)
     EXPECT_EQ(Column(*List(), 1), (QStringList{"South Africa"}));
     ChooseCountry(QStringLiteral("Austria"));
     Search(QStringLiteral("berg"));
-    EXPECT_EQ(List()->topLevelItemCount(), 0);
+    EXPECT_EQ(List()->RowCount(), 0);
     Search(QStringLiteral("inn"));
     EXPECT_EQ(Column(*List(), 0), (QStringList{"Innsbruck"}));
     // Written when the page goes with the editor at the program's end.
@@ -344,16 +343,16 @@ TEST_F(CitySearch, EmptyAndBadPatternsAreReportedAndThePageReturnsToIdle)
     Search(QStringLiteral("berg"));
     Search(QString());
     EXPECT_TRUE(Idle());
-    EXPECT_EQ(List()->topLevelItemCount(), 0);
+    EXPECT_EQ(List()->RowCount(), 0);
     EXPECT_TRUE(Logged(IDS_MESSAGES_LABEL_ERROR, "Need to enter a non-empty search string."));
     Search(QStringLiteral("(["));
     EXPECT_TRUE(Idle());
-    EXPECT_EQ(List()->topLevelItemCount(), 0);
+    EXPECT_EQ(List()->RowCount(), 0);
     // QRegularExpression has no error numbers: the brackets hold the offset.
     EXPECT_TRUE(Logged(IDS_MESSAGES_LABEL_ERROR, "Failed to parse search string [2]: '(['"));
     // The page works again afterwards.
     Search(QStringLiteral("inn"));
-    EXPECT_EQ(List()->topLevelItemCount(), 1);
+    EXPECT_EQ(List()->RowCount(), 1);
 }
 
 TEST_F(CitySearch, AMissingOrUnreadableDatabaseGivesAWarningAndADisabledPage)
@@ -394,7 +393,7 @@ TEST_F(CitySearch, CitiesWithCoordinatesThatAreNoPositionAreSkipped)
     EXPECT_EQ(Column(*List(), 0), (QStringList{"Good A", "Good B", "Good C"}));
     // An elevation that is not whole metres an observer may take counts as 0.
     EXPECT_EQ(Column(*List(), 6), (QStringList{"0.10", "0.00", "0.00"}));
-    ASSERT_EQ(List()->topLevelItemCount(), 3);
+    ASSERT_EQ(List()->RowCount(), 3);
     EXPECT_EQ(List()->EntryOfRow(2)->longitudeDeg, 7.0);
     EXPECT_EQ(List()->EntryOfRow(2)->latitudeDeg, 45.5);
 }
@@ -405,7 +404,7 @@ TEST_F(CitySearch, TheGeneratedDatabaseFindsBothHeidelbergs)
     Launch();
     EXPECT_GT(Page()->CountryList()->count(), 200);
     Search(QStringLiteral("^heidelberg$"));
-    ASSERT_EQ(List()->topLevelItemCount(), 2);
+    ASSERT_EQ(List()->RowCount(), 2);
     EXPECT_EQ(*List()->EntryOfRow(0),
               (ObserverDatabaseEntry{"Heidelberg", "Germany", "Baden-Württemberg", "", 8.69079, 49.40768, 115}));
     EXPECT_EQ(List()->EntryOfRow(1)->country, "South Africa");
@@ -425,19 +424,19 @@ TEST_F(CitySearch, CancelKeepsTheRowsFoundSoFarAndReenablesTheInputs)
     EXPECT_FALSE(Page()->SearchButton()->isEnabled());
     EXPECT_FALSE(Page()->PatternField()->isEnabled());
     EXPECT_FALSE(Page()->CountryList()->isEnabled());
-    ASSERT_TRUE(WaitUntil([this] { return List()->topLevelItemCount() > 0 || !Page()->IsBusy(); }));
+    ASSERT_TRUE(WaitUntil([this] { return List()->RowCount() > 0 || !Page()->IsBusy(); }));
     QTest::mouseClick(Page()->CancelButton(), Qt::LeftButton);
     EXPECT_FALSE(Page()->CancelButton()->isEnabled());
     ASSERT_TRUE(WaitUntil([this] { return !Page()->IsBusy(); }));
     apptest::DrainEvents();
     EXPECT_TRUE(Idle());
-    const int kept = List()->topLevelItemCount();
+    const int kept = List()->RowCount();
     EXPECT_GT(kept, 0);
     EXPECT_LE(kept, kLargeCities);
     // The rows stay until the next search.
     apptest::DrainEvents();
-    EXPECT_EQ(List()->topLevelItemCount(), kept);
-    EXPECT_EQ(List()->topLevelItem(0)->text(0), QStringLiteral("City 0"));
+    EXPECT_EQ(List()->RowCount(), kept);
+    EXPECT_EQ(List()->RowText(0, 0), QStringLiteral("City 0"));
 }
 
 TEST_F(CitySearch, ACancelledSearchStopsAtTheNextCity)
@@ -494,7 +493,7 @@ TEST_F(CitySearch, DestroyingThePageMidSearchReturnsAndNoRowArrivesAfterwards)
         page->PatternField()->setText(QStringLiteral("city"));
         page->StartSearch();
         ASSERT_TRUE(page->IsBusy());
-        ASSERT_TRUE(WaitUntil([&] { return page->List()->topLevelItemCount() > 0 || !page->IsBusy(); }));
+        ASSERT_TRUE(WaitUntil([&] { return page->List()->RowCount() > 0 || !page->IsBusy(); }));
         list = page->List();
         QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, [] { ADD_FAILURE() << "a row after the end"; });
         page.reset(); // sets the flag and joins
@@ -521,7 +520,7 @@ TEST_F(CitySearch, TwoHundredStartsAndCancelsNeverLeaveThePageBusy)
     apptest::DrainEvents();
     EXPECT_TRUE(Idle());
     Search(QStringLiteral("berg"));
-    EXPECT_EQ(List()->topLevelItemCount(), 4);
+    EXPECT_EQ(List()->RowCount(), 4);
 }
 
 // --- The result list --------------------------------------------------------
@@ -584,7 +583,7 @@ TEST_F(CityList, CtrlCCopiesTheSelectedRowsAsTheEnginesPayload)
 {
     Fill();
     for (int row : {0, 2, 5})
-        List()->topLevelItem(row)->setSelected(true);
+        List()->SelectRow(row);
     List()->setFocus();
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     QTest::keyClick(List(), Qt::Key_C, Qt::ControlModifier);

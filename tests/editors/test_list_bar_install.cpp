@@ -85,13 +85,13 @@ TEST_F(InstalledBars, TheBarsReplaceTheStandInsAndFollowTheViewsUsage)
     ASSERT_NE(observers, nullptr);
     EXPECT_EQ(satellites->objectName(), QStringLiteral("SatelliteListBar"));
     EXPECT_EQ(observers->objectName(), QStringLiteral("ObserverListBar"));
-    EXPECT_EQ(satellites->List()->topLevelItemCount(), 0);
+    EXPECT_EQ(satellites->List()->RowCount(), 0);
 
     // Start-up's last step fills them.
     frame_->RefreshBarsAndStartClock();
     EXPECT_EQ(RowIds(*satellites->List()), SatelliteIds({20580, 25544}));
     EXPECT_EQ(RowIds(*observers->List()), std::vector<ObjectId>{3});
-    const QString before = satellites->List()->RowItem(MakeSatelliteId(25544))->text(3);
+    const QString before = satellites->List()->RowText(satellites->List()->RowOf(MakeSatelliteId(25544)), 3);
 
     // A view's instance group takes a reference: the usage follows through
     // the engine's notification, the window's handler and the bar.
@@ -100,26 +100,26 @@ TEST_F(InstalledBars, TheBarsReplaceTheStandInsAndFollowTheViewsUsage)
     SatelliteInstanceGroup view;
     ASSERT_TRUE(view.AddSatellite(25544, iss));
     apptest::DrainEvents();
-    const QString after = satellites->List()->RowItem(MakeSatelliteId(25544))->text(3);
+    const QString after = satellites->List()->RowText(satellites->List()->RowOf(MakeSatelliteId(25544)), 3);
     EXPECT_EQ(after.toInt(), before.toInt() + 1);
     EXPECT_EQ(after, QString::number(iss->GetRefCount() - 1));
 
     Observer* home = nullptr;
     ASSERT_TRUE(app_->Observers().Database().Lookup(3, home));
-    const int observerBefore = observers->List()->RowItem(3)->text(4).toInt();
+    const int observerBefore = observers->List()->RowText(observers->List()->RowOf(3), 4).toInt();
     {
         ObserverInstanceGroup observerView(app_->Observers());
         ASSERT_TRUE(observerView.AddObserver(3, home));
         apptest::DrainEvents();
-        EXPECT_EQ(observers->List()->RowItem(3)->text(4).toInt(), observerBefore + 1);
+        EXPECT_EQ(observers->List()->RowText(observers->List()->RowOf(3), 4).toInt(), observerBefore + 1);
     }
     apptest::DrainEvents();
-    EXPECT_EQ(observers->List()->RowItem(3)->text(4).toInt(), observerBefore);
+    EXPECT_EQ(observers->List()->RowText(observers->List()->RowOf(3), 4).toInt(), observerBefore);
 
     // A usage message for an object without a row changes nothing.
     PostObjectUsageChanged(MakeSatelliteId(77777), 5);
     apptest::DrainEvents();
-    EXPECT_EQ(satellites->List()->topLevelItemCount(), 2);
+    EXPECT_EQ(satellites->List()->RowCount(), 2);
 }
 
 TEST_F(InstalledBars, TheirSettingsAreWrittenWhenTheWindowGoes)
@@ -233,8 +233,8 @@ TEST_F(FreshProfile, ADroppedElementSetFileShowsItsSatellitesInTheSatellitesList
                            "1 00005U 58002B   20287.20333880 -.00000016  00000-0 -22483-4 0  9998\n"
                            "2 00005  34.2443 225.5254 1845686 162.2516 205.2356 10.84869164218149\n";
     frame_->GetWorkspace().Client()->DropFiles({QString::fromStdString(file.string())});
-    EXPECT_TRUE(QTest::qWaitFor([bar] { return bar->List()->topLevelItemCount() == 2; }, 20000))
-        << bar->List()->topLevelItemCount();
+    EXPECT_TRUE(QTest::qWaitFor([bar] { return bar->List()->RowCount() == 2; }, 20000))
+        << bar->List()->RowCount();
     std::vector<ObjectId> rows = RowIds(*bar->List());
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, SatelliteIds({5, 25544}));

@@ -65,22 +65,22 @@ TEST_F(ObserverBar, TheRootIsSelectedAndItsObserversListedWithPositionsAndUsage)
     EXPECT_EQ(bar->Groups()->item(1)->text(), QStringLiteral("   Home"));
     EXPECT_EQ(bar->Groups()->SelectedTexts(), QStringList{QStringLiteral("Observers")});
     ListBarCtrl* list = bar->List();
-    ASSERT_EQ(list->columnCount(), 5);
-    EXPECT_EQ(list->headerItem()->text(4), QStringLiteral("Usage"));
+    ASSERT_EQ(list->ColumnCount(), 5);
+    EXPECT_EQ(list->ColumnTitle(4), QStringLiteral("Usage"));
     EXPECT_EQ(RowIds(*list), (std::vector<ObjectId>{3, 7, 12}));
     Observer* lima = nullptr;
     ASSERT_TRUE(engine_.observers.Database().Lookup(3, lima));
-    const QTreeWidgetItem* row = list->RowItem(3);
-    ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->text(0), QStringLiteral("Lima"));
-    EXPECT_EQ(row->text(1).toStdString(), lima->FormatLongitude());
-    EXPECT_EQ(row->text(2).toStdString(), lima->FormatLatitude());
-    EXPECT_EQ(row->text(3).toStdString(), lima->FormatAltitude());
-    EXPECT_EQ(row->text(4), QString::number(lima->GetRefCount() - 1));
+    const int row = list->RowOf(3);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(list->RowText(row, 0), QStringLiteral("Lima"));
+    EXPECT_EQ(list->RowText(row, 1).toStdString(), lima->FormatLongitude());
+    EXPECT_EQ(list->RowText(row, 2).toStdString(), lima->FormatLatitude());
+    EXPECT_EQ(list->RowText(row, 3).toStdString(), lima->FormatAltitude());
+    EXPECT_EQ(list->RowText(row, 4), QString::number(lima->GetRefCount() - 1));
     // Every title and position shows whole in a list too narrow for five
     // equal columns; a wide list shares its width equally.
     const auto titlesWhole = [list] {
-        for (int i = 0; i < list->columnCount(); ++i)
+        for (int i = 0; i < list->ColumnCount(); ++i)
             if (list->columnWidth(i) < list->header()->sectionSizeHint(i))
                 return false;
         return true;
@@ -160,8 +160,8 @@ TEST_F(ObserverBar, CopyingObserversGivesTheirIdsEachFollowedByAComma)
     auto bar = MakeBar();
     ListBarCtrl* list = bar->List();
     list->clearSelection();
-    list->RowItem(3)->setSelected(true);
-    list->RowItem(12)->setSelected(true);
+    list->SelectRow(list->RowOf(3));
+    list->SelectRow(list->RowOf(12));
     list->setFocus();
     QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(ClipboardText(ClipboardFormat::Observer), u"3,12,");
@@ -185,7 +185,7 @@ TEST_F(ObserverBar, DraggingOneOfSeveralChosenRowsCarriesThemAllInRowOrder)
     auto bar = MakeBar();
     SelectGroups(*bar, {"Observers", "   Home"});
     ListBarCtrl* list = bar->List();
-    ASSERT_EQ(list->topLevelItemCount(), 3);
+    ASSERT_EQ(list->RowCount(), 3);
     ClipboardData want;
     const std::string ids = std::to_string(list->IdOfRow(0)) + "," + std::to_string(list->IdOfRow(2)) + ",";
     ASSERT_TRUE(PutTextOnDataSource(want, ClipboardFormat::Observer, ids));
@@ -196,12 +196,12 @@ TEST_F(ObserverBar, UsageMessagesUpdateTheirRowOnly)
 {
     auto bar = MakeBar();
     bar->OnUsageChanged(12, 3);
-    EXPECT_EQ(bar->List()->RowItem(12)->text(4), QStringLiteral("2"));
-    const QString lima = bar->List()->RowItem(3)->text(4);
+    EXPECT_EQ(bar->List()->RowText(bar->List()->RowOf(12), 4), QStringLiteral("2"));
+    const QString lima = bar->List()->RowText(bar->List()->RowOf(3), 4);
     bar->OnUsageChanged(99, 8);
     bar->OnUsageChanged(MakeObserverId(3), 8);
-    EXPECT_EQ(bar->List()->RowItem(3)->text(4), lima);
-    EXPECT_EQ(bar->List()->topLevelItemCount(), 3);
+    EXPECT_EQ(bar->List()->RowText(bar->List()->RowOf(3), 4), lima);
+    EXPECT_EQ(bar->List()->RowCount(), 3);
 }
 
 TEST_F(ObserverBar, ARenamedGroupReplacesItsItemOnKindTwo)
@@ -216,7 +216,7 @@ TEST_F(ObserverBar, ARenamedGroupReplacesItsItemOnKindTwo)
     EXPECT_EQ(bar->Groups()->FindExact(QStringLiteral("   Home")), -1);
     EXPECT_GE(bar->Groups()->FindExact(QStringLiteral("   Away")), 0);
     // The renamed group's item was selected and went: nothing is listed.
-    EXPECT_EQ(bar->List()->topLevelItemCount(), 0);
+    EXPECT_EQ(bar->List()->RowCount(), 0);
     SelectGroups(*bar, {"   Away"});
     EXPECT_EQ(RowIds(*bar->List()), (std::vector<ObjectId>{3}));
 }
@@ -228,7 +228,7 @@ TEST_F(ObserverBar, SettingsGoToTheirOwnSectionAndComeBack)
         SelectGroups(*bar, {"Observers", "   Home"});
         bar->List()->SetSortColumn(2);
         bar->List()->Sort();
-        bar->List()->RowItem(12)->setSelected(true);
+        bar->List()->SelectRow(bar->List()->RowOf(12));
     }
     EXPECT_EQ(profile_.GetString("OBSERVER_LIST", "GROUPS_SELECTED", ""), "Observers\n   Home\n");
     EXPECT_EQ(profile_.GetString("OBSERVER_LIST", "SELECTED", ""), "c,");

@@ -565,9 +565,9 @@ TEST_F(SatelliteEditor, DoubleClicksOpenTheCatalogPages)
     Editor()->Tabs()->setCurrentIndex(1);
     apptest::DrainEvents();
     SatelliteSearchList* list = Editor()->SearchPage()->List();
-    QTreeWidgetItem* row = list->topLevelItem(list->RowOf(MakeSatelliteId(40004)));
-    ASSERT_NE(row, nullptr);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+    const int row = list->RowOf(MakeSatelliteId(40004));
+    ASSERT_GE(row, 0);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->RowRect(row).center());
     EXPECT_EQ(opened, (std::vector<ObjectId>{MakeSatelliteId(5), MakeSatelliteId(40004)}));
 }
 

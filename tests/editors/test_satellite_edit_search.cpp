@@ -61,30 +61,30 @@ protected:
 
 TEST_F(SatelliteSearchPage, ListsNamedSatellitesWithDesignatorsInThreeColumns)
 {
-    EXPECT_EQ(List()->columnCount(), 3);
+    EXPECT_EQ(List()->ColumnCount(), 3);
     QStringList titles;
     for (int column = 0; column < 3; ++column)
-        titles << List()->headerItem()->text(column);
+        titles << List()->ColumnTitle(column);
     EXPECT_EQ(titles, (QStringList{"Name", "Catalog number", "NSSDC Id"}));
-    EXPECT_EQ(List()->topLevelItemCount(), 7);
-    const QTreeWidgetItem* iss = List()->topLevelItem(List()->RowOf(MakeSatelliteId(25544)));
-    ASSERT_NE(iss, nullptr);
-    EXPECT_EQ(iss->text(0), QStringLiteral("ISS (ZARYA)"));
-    EXPECT_EQ(iss->text(1), QStringLiteral("25544"));
-    EXPECT_EQ(iss->text(2), QStringLiteral("1998-067A"));
+    EXPECT_EQ(List()->RowCount(), 7);
+    const int iss = List()->RowOf(MakeSatelliteId(25544));
+    ASSERT_GE(iss, 0);
+    EXPECT_EQ(List()->RowText(iss, 0), QStringLiteral("ISS (ZARYA)"));
+    EXPECT_EQ(List()->RowText(iss, 1), QStringLiteral("25544"));
+    EXPECT_EQ(List()->RowText(iss, 2), QStringLiteral("1998-067A"));
     EXPECT_EQ(page_->Rows().size(), 7u);
     // Each column holds its heading and its widest value once the list has
     // fitted its new rows; what is left of the width is shared.
     QCoreApplication::processEvents();
     for (int column = 0; column < 3; ++column)
         EXPECT_GE(List()->columnWidth(column), List()->header()->sectionSizeHint(column)) << column;
-    EXPECT_GT(List()->columnWidth(0), List()->fontMetrics().horizontalAdvance(iss->text(0)));
+    EXPECT_GT(List()->columnWidth(0), List()->fontMetrics().horizontalAdvance(List()->RowText(iss, 0)));
 
     // A satellite made without a designator is never listed.
     ASSERT_TRUE(AddSatellite(catalog_, {77001, "NO DESIGNATOR", ""}));
     page_->FillList();
     EXPECT_EQ(List()->RowOf(MakeSatelliteId(77001)), -1);
-    EXPECT_EQ(List()->topLevelItemCount(), 7);
+    EXPECT_EQ(List()->RowCount(), 7);
 }
 
 TEST_F(SatelliteSearchPage, PatternsMatchNameNumberOrDesignatorInAnyCase)

@@ -85,7 +85,7 @@ protected:
     }
     static QString Value(const SatelliteInfoDlg& dialog, int row)
     {
-        return dialog.List()->topLevelItem(row)->text(1);
+        return dialog.List()->RowText(row, 1);
     }
 
     SatelliteCatalog catalog_;
@@ -96,10 +96,10 @@ TEST_F(SatelliteInfoDialog, TheListShowsRefreshesAndCopiesTheSatellite)
 {
     auto dialog = Make();
     SatelliteInfoListCtrl* list = dialog->List();
-    ASSERT_EQ(list->topLevelItemCount(), 33);
-    ASSERT_EQ(list->columnCount(), 2);
-    EXPECT_EQ(list->headerItem()->text(0), QStringLiteral("Property name:"));
-    EXPECT_EQ(list->headerItem()->text(1), QStringLiteral("Value:"));
+    ASSERT_EQ(list->RowCount(), 33);
+    ASSERT_EQ(list->ColumnCount(), 2);
+    EXPECT_EQ(list->ColumnTitle(0), QStringLiteral("Property name:"));
+    EXPECT_EQ(list->ColumnTitle(1), QStringLiteral("Value:"));
     EXPECT_EQ(list->ShownNumber(), 0u);
     EXPECT_TRUE(Value(*dialog, 0).isEmpty());
 

@@ -68,7 +68,7 @@ TEST_F(InstalledSatelliteInformation, BasicInformationShowsTheSatelliteAndTheCom
     ShowObjectInformation(MakeSatelliteId(40004));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->List()->ShownNumber(), 40004u);
-    EXPECT_EQ(dialog->List()->topLevelItem(0)->text(1), QStringLiteral("SUN-SYNC"));
+    EXPECT_EQ(dialog->List()->RowText(0, 1), QStringLiteral("SUN-SYNC"));
     // A number the catalogue lacks changes nothing.
     ShowObjectInformation(MakeSatelliteId(77777));
     EXPECT_EQ(dialog->List()->ShownNumber(), 40004u);
@@ -95,7 +95,7 @@ TEST_F(InstalledSatelliteInformation, NewElementSetsReachTheShownSatellite)
     SatelliteInfoDlg* dialog = Dialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->ShowSatellite(25544));
-    EXPECT_EQ(dialog->List()->topLevelItem(11)->text(1), QStringLiteral("51.6416"));
+    EXPECT_EQ(dialog->List()->RowText(11, 1), QStringLiteral("51.6416"));
     Satellite* iss = nullptr;
     ASSERT_TRUE(app_->Satellites().Lookup(25544, iss));
     OrbitMeanElementsMessage elements = iss->GetElements();
@@ -103,13 +103,13 @@ TEST_F(InstalledSatelliteInformation, NewElementSetsReachTheShownSatellite)
     ASSERT_TRUE(iss->UpdateFromElements("ISS", elements, true));
     app_->PostGPDataChanged();
     apptest::DrainEvents();
-    EXPECT_EQ(dialog->List()->topLevelItem(11)->text(1), QStringLiteral("51.6399"));
+    EXPECT_EQ(dialog->List()->RowText(11, 1), QStringLiteral("51.6399"));
 
     ASSERT_TRUE(app_->Satellites().Delete(25544));
     app_->PostGPDataChanged();
     apptest::DrainEvents();
     EXPECT_EQ(dialog->List()->ShownNumber(), 0u);
-    EXPECT_TRUE(dialog->List()->topLevelItem(0)->text(1).isEmpty());
+    EXPECT_TRUE(dialog->List()->RowText(0, 1).isEmpty());
 }
 
 TEST_F(InstalledSatelliteInformation, ThePlacementComesBackAtTheNextStart)

@@ -70,7 +70,7 @@ protected:
         for (ObjectId id : ids) {
             const int row = list.RowOf(id);
             ASSERT_GE(row, 0) << std::hex << id;
-            list.topLevelItem(row)->setSelected(true);
+            list.SelectRow(row);
         }
     }
     static void ClickHeader(ObjectListCtrl& list, int column)
@@ -103,18 +103,18 @@ TEST_F(SatelliteBar, FreshProfileSelectsTheRootAndListsItsMembersUnsortedWithUsa
     EXPECT_EQ(groups->SelectedTexts(), QStringList{QStringLiteral("Satellites")});
 
     ListBarCtrl* list = bar->List();
-    ASSERT_EQ(list->columnCount(), 4);
-    EXPECT_EQ(list->headerItem()->text(2), QStringLiteral("NSSDC Id"));
+    ASSERT_EQ(list->ColumnCount(), 4);
+    EXPECT_EQ(list->ColumnTitle(2), QStringLiteral("NSSDC Id"));
     EXPECT_EQ(list->SortColumn(), -1);
     // The group's own order; 12345 has no international designator.
     EXPECT_EQ(RowIds(*list), SatelliteIds({20580, 25544, 33591, 43013, 99999}));
-    const QTreeWidgetItem* iss = list->RowItem(MakeSatelliteId(25544));
-    ASSERT_NE(iss, nullptr);
-    EXPECT_EQ(iss->text(0), QStringLiteral("ISS (ZARYA)"));
-    EXPECT_EQ(iss->text(1), QStringLiteral("25544"));
-    EXPECT_EQ(iss->text(2), QStringLiteral("1998-067A"));
-    EXPECT_EQ(iss->text(3), QString::number(engine_.Find(25544)->GetRefCount() - 1));
-    EXPECT_EQ(list->RowItem(MakeSatelliteId(12345)), nullptr);
+    const int iss = list->RowOf(MakeSatelliteId(25544));
+    ASSERT_GE(iss, 0);
+    EXPECT_EQ(list->RowText(iss, 0), QStringLiteral("ISS (ZARYA)"));
+    EXPECT_EQ(list->RowText(iss, 1), QStringLiteral("25544"));
+    EXPECT_EQ(list->RowText(iss, 2), QStringLiteral("1998-067A"));
+    EXPECT_EQ(list->RowText(iss, 3), QString::number(engine_.Find(25544)->GetRefCount() - 1));
+    EXPECT_EQ(list->RowOf(MakeSatelliteId(12345)), -1);
 }
 
 TEST_F(SatelliteBar, IdSortsByNumberAndAgainReverses)
@@ -148,17 +148,17 @@ TEST_F(SatelliteBar, SolarSystemBodiesListTheNineBodiesAfterEverySatelliteById)
     auto bar = MakeBar(memory_);
     SelectGroups(*bar, {"Solar System bodies"});
     ListBarCtrl* list = bar->List();
-    ASSERT_EQ(list->topLevelItemCount(), 9);
+    ASSERT_EQ(list->RowCount(), 9);
     for (int row = 0; row < 9; ++row) {
         const SPICEBodyRow& body = SPICEBodyTable()[row];
         EXPECT_EQ(list->IdOfRow(row), MakeSPICEBodyId(static_cast<uint32_t>(body.naifId)));
-        EXPECT_EQ(list->topLevelItem(row)->text(0), QString::fromUtf8(LoadStringText(body.nameId)));
-        EXPECT_TRUE(list->topLevelItem(row)->text(1).isEmpty());
+        EXPECT_EQ(list->RowText(row, 0), QString::fromUtf8(LoadStringText(body.nameId)));
+        EXPECT_TRUE(list->RowText(row, 1).isEmpty());
     }
     SelectGroups(*bar, {"Satellites", "Solar System bodies"});
     list->SetSortColumn(1);
     list->Sort();
-    ASSERT_EQ(list->topLevelItemCount(), 14);
+    ASSERT_EQ(list->RowCount(), 14);
     for (int row = 0; row < 5; ++row)
         EXPECT_TRUE(IsSatelliteId(list->IdOfRow(row))) << row;
     for (int row = 5; row < 14; ++row)
@@ -175,7 +175,7 @@ TEST_F(SatelliteBar, RefreshKindsDropVanishedGroupsAddNewOnesAndRefill)
     EXPECT_EQ(bar->Groups()->FindExact(QStringLiteral("   Weather")), -1);
     EXPECT_GE(bar->Groups()->FindExact(QStringLiteral("Solar System bodies")), 0);
     EXPECT_EQ(bar->Groups()->FindExact(QStringLiteral("   Amateur")), -1);
-    EXPECT_EQ(bar->List()->topLevelItemCount(), 0);
+    EXPECT_EQ(bar->List()->RowCount(), 0);
 
     bar->Refresh(1);
     ASSERT_EQ(bar->Groups()->count(), 3);
@@ -188,7 +188,7 @@ TEST_F(SatelliteBar, RefreshKindsDropVanishedGroupsAddNewOnesAndRefill)
     bar->Refresh(7);
     EXPECT_EQ(RowIds(*bar->List()), SatelliteIds({20580}));
     for (int kind : {3, 4, 5}) {
-        bar->List()->clear();
+        bar->List()->ClearRows();
         bar->Refresh(kind);
         EXPECT_EQ(RowIds(*bar->List()), SatelliteIds({20580, 25544})) << kind;
     }
@@ -265,14 +265,14 @@ TEST_F(SatelliteBar, CtrlCWithNothingSelectedIsLeftToTheList)
     auto bar = MakeBar(memory_);
     ListBarCtrl* list = bar->List();
     list->clearSelection();
-    list->setCurrentItem(list->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+    list->SetCurrentRow(0);
     list->clearSelection();
     ASSERT_EQ(list->GetSelectedCount(), 0);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
     QApplication::sendEvent(list, &press);
     // The list's own copy ran: the current cell's text, none of our formats.
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), list->topLevelItem(0)->text(0));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), list->RowText(0, 0));
     EXPECT_FALSE(ClipboardHas(ClipboardFormat::Satellite));
 }
 
@@ -336,7 +336,7 @@ TEST_F(SatelliteBar, RightPressKeepsTheSelectionAndTheMenuKeyOpensTheCurrentRows
     auto bar = MakeBar(memory_);
     ListBarCtrl* list = bar->List();
     SelectRows(*list, {MakeSatelliteId(20580), MakeSatelliteId(25544)});
-    const QPoint at = list->visualItemRect(list->RowItem(MakeSatelliteId(33591))).center();
+    const QPoint at = list->RowRect(list->RowOf(MakeSatelliteId(33591))).center();
     QTest::mousePress(list->viewport(), Qt::RightButton, Qt::NoModifier, at);
     QTest::mouseRelease(list->viewport(), Qt::RightButton, Qt::NoModifier, at);
     EXPECT_EQ(list->SelectedIds(), SatelliteIds({20580, 25544}));
@@ -344,7 +344,7 @@ TEST_F(SatelliteBar, RightPressKeepsTheSelectionAndTheMenuKeyOpensTheCurrentRows
               QStringLiteral("NOAA 19"));
     EXPECT_EQ(list->ContextObject(), MakeSatelliteId(33591));
 
-    list->setCurrentItem(list->RowItem(MakeSatelliteId(43013)), 0, QItemSelectionModel::NoUpdate);
+    list->SetCurrentRow(list->RowOf(MakeSatelliteId(43013)));
     EXPECT_EQ(ShownMenuTitle(list, QContextMenuEvent(QContextMenuEvent::Keyboard, QPoint(0, 0))),
               QStringLiteral("NOAA 20"));
     EXPECT_EQ(list->ContextObject(), MakeSatelliteId(43013));
@@ -356,7 +356,7 @@ TEST_F(SatelliteBar, DoubleClickOpensTheNssdcPageOfTheFirstSelectedRow)
     ListBarCtrl* list = bar->List();
     SelectRows(*list, {MakeSatelliteId(33591), MakeSatelliteId(43013)});
     // The double click alone (a real one's first press would select its row).
-    const QPoint at = list->visualItemRect(list->RowItem(MakeSatelliteId(43013))).center();
+    const QPoint at = list->RowRect(list->RowOf(MakeSatelliteId(43013))).center();
     QMouseEvent click(QEvent::MouseButtonDblClick, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(list->viewport(), &click);
@@ -369,15 +369,15 @@ TEST_F(SatelliteBar, UsageMessagesUpdateTheirRowOnly)
     auto bar = MakeBar(memory_);
     ListBarCtrl* list = bar->List();
     bar->OnUsageChanged(MakeSatelliteId(25544), 4);
-    EXPECT_EQ(list->RowItem(MakeSatelliteId(25544))->text(3), QStringLiteral("3"));
+    EXPECT_EQ(list->RowText(list->RowOf(MakeSatelliteId(25544)), 3), QStringLiteral("3"));
     QStringList before;
-    for (int row = 0; row < list->topLevelItemCount(); ++row)
-        before << list->topLevelItem(row)->text(3);
+    for (int row = 0; row < list->RowCount(); ++row)
+        before << list->RowText(row, 3);
     bar->OnUsageChanged(MakeSatelliteId(12345), 9);
     bar->OnUsageChanged(MakeSPICEBodyId(10), 9);
     QStringList after;
-    for (int row = 0; row < list->topLevelItemCount(); ++row)
-        after << list->topLevelItem(row)->text(3);
+    for (int row = 0; row < list->RowCount(); ++row)
+        after << list->RowText(row, 3);
     EXPECT_EQ(after, before);
 }
 
@@ -391,22 +391,23 @@ TEST_F(SatelliteBar, RowsStayIndexedThroughSortsRefillsAndClears)
         list->SetSortColumn(column);
         list->Sort();
         bar->OnUsageChanged(MakeSatelliteId(43013), 3 + column);
-        EXPECT_EQ(list->RowItem(MakeSatelliteId(43013))->text(3), QString::number(2 + column)) << column;
+        EXPECT_EQ(list->RowText(list->RowOf(MakeSatelliteId(43013)), 3), QString::number(2 + column)) << column;
     }
-    QTreeWidgetItem* before = list->RowItem(MakeSatelliteId(25544));
+    const QStringList before = RowTexts(*list, list->RowOf(MakeSatelliteId(25544)));
     bar->FillList();
     // A refill keeps the rows of objects still listed.
-    EXPECT_EQ(list->RowItem(MakeSatelliteId(25544)), before);
-    delete list->takeTopLevelItem(list->RowOf(MakeSatelliteId(25544)));
-    EXPECT_EQ(list->RowItem(MakeSatelliteId(25544)), nullptr);
+    ASSERT_GE(list->RowOf(MakeSatelliteId(25544)), 0);
+    EXPECT_EQ(RowTexts(*list, list->RowOf(MakeSatelliteId(25544))), before);
+    list->RemoveRow(list->RowOf(MakeSatelliteId(25544)));
+    EXPECT_EQ(list->RowOf(MakeSatelliteId(25544)), -1);
     bar->OnUsageChanged(MakeSatelliteId(25544), 5);
-    list->clear();
-    EXPECT_EQ(list->RowItem(MakeSatelliteId(43013)), nullptr);
+    list->ClearRows();
+    EXPECT_EQ(list->RowOf(MakeSatelliteId(43013)), -1);
     bar->OnUsageChanged(MakeSatelliteId(43013), 5);
     bar->FillList();
-    EXPECT_EQ(list->topLevelItemCount(), 5);
+    EXPECT_EQ(list->RowCount(), 5);
     bar->OnUsageChanged(MakeSatelliteId(25544), 5);
-    EXPECT_EQ(list->RowItem(MakeSatelliteId(25544))->text(3), QStringLiteral("4"));
+    EXPECT_EQ(list->RowText(list->RowOf(MakeSatelliteId(25544)), 3), QStringLiteral("4"));
 }
 
 TEST_F(SatelliteBar, NewElementSetsAddGroupsAndRefillTheObjects)

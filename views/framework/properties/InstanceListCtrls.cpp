@@ -47,16 +47,15 @@ void InstanceListCtrl::SelectOnly(ObjectId id)
     const int row = RowOf(id);
     if (row < 0)
         return;
-    QTreeWidgetItem* item = topLevelItem(row);
-    item->setSelected(true);
-    setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
-    scrollToItem(item);
+    SelectRow(row);
+    SetCurrentRow(row);
+    ScrollToRow(row);
     // A page opened for this selection is laid out after this call, and the
     // scroll range of the list's old size cannot reach the row: scroll again
     // once the layout has run.
     QTimer::singleShot(0, this, [this, id] {
         if (const int shown = RowOf(id); shown >= 0)
-            scrollToItem(topLevelItem(shown));
+            ScrollToRow(shown);
     });
 }
 
@@ -64,7 +63,7 @@ void InstanceListCtrl::RemoveItem(ObjectId id)
 {
     const int row = RowOf(id);
     if (row >= 0)
-        delete takeTopLevelItem(row);
+        RemoveRow(row);
 }
 
 void InstanceListCtrl::RemoveSelectedFromView(ViewBase& view)
@@ -74,8 +73,8 @@ void InstanceListCtrl::RemoveSelectedFromView(ViewBase& view)
     bool removed = true;
     while (removed) {
         removed = false;
-        for (int row = 0; row < topLevelItemCount(); ++row) {
-            if (!topLevelItem(row)->isSelected())
+        for (int row = 0; row < RowCount(); ++row) {
+            if (!IsRowSelected(row))
                 continue;
             const ObjectId id = IdOfRow(row);
             view.RemoveObject(id, true);
@@ -89,18 +88,18 @@ void InstanceListCtrl::RemoveSelectedFromView(ViewBase& view)
 
 void InstanceListCtrl::SelectAllRows()
 {
-    for (int row = 0; row < topLevelItemCount(); ++row)
-        if (!topLevelItem(row)->isSelected())
-            topLevelItem(row)->setSelected(true);
+    for (int row = 0; row < RowCount(); ++row)
+        if (!IsRowSelected(row))
+            SelectRow(row);
 }
 
 void InstanceListCtrl::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton) {
         // The press keeps the selection and opens the view's list menu.
-        QTreeWidgetItem* item = itemAt(event->position().toPoint());
-        if (item && view_) {
-            const ObjectId id = IdOf(*item);
+        const int row = RowAt(event->position().toPoint());
+        if (row >= 0 && view_) {
+            const ObjectId id = IdOfRow(row);
             if (ObjectExists(id)) {
                 const QPoint point = view_->mapFromGlobal(viewport()->mapToGlobal(event->position().toPoint()));
                 view_->Objects().ShowInstanceListContextMenu(id, point);
@@ -126,21 +125,23 @@ void SatelliteInstanceListCtrl::InitColumns()
 
 void SatelliteInstanceListCtrl::Fill(ViewBase& view)
 {
-    clear();
+    std::vector<ObjectListRow> rows;
     {
         std::lock_guard lock(view.InstanceGroupLock());
         SatelliteInstanceGroup& satellites = view.GetSatelliteGroup();
         satellites.ForEach([&](uint32_t number, SatelliteInstance& instance) {
             // A satellite deleted from the catalogue leaves the group here.
             if (Satellite* satellite = instance.GetSatellite(&satellites))
-                AddRow({QString::fromStdString(satellite->GetName()), QString::number(number)}, MakeSatelliteId(number));
+                rows.push_back({{QString::fromStdString(satellite->GetName()), QString::number(number)},
+                                MakeSatelliteId(number)});
         });
         SPICEBodyInstanceGroup& bodies = view.GetSPICEBodyGroup();
         bodies.ForEach([&](uint32_t key, SPICEBodyInstance& instance) {
             if (SPICEBody* body = instance.GetBody(&bodies))
-                AddRow({QString::fromStdString(body->GetName()), QString()}, MakeSPICEBodyId(key));
+                rows.push_back({{QString::fromStdString(body->GetName()), QString()}, MakeSPICEBodyId(key)});
         });
     }
+    SetRowsNewestFirst(std::move(rows));
     Sort();
 }
 
@@ -149,12 +150,12 @@ void SatelliteInstanceListCtrl::SelectObject(ObjectId id)
     SelectOnly(ClearIdSubIndex(id));
 }
 
-bool SatelliteInstanceListCtrl::NumericSortKey(const QTreeWidgetItem& item, int column, double& key) const
+bool SatelliteInstanceListCtrl::NumericSortKey(int row, int column, double& key) const
 {
     if (column != 1)
         return false;
     // By number; bodies after every satellite.
-    const ObjectId id = IdOf(item);
+    const ObjectId id = IdOfRow(row);
     key = (IsSatelliteId(id) ? 0.0 : 4294967296.0) + GetIdIndex(id);
     return true;
 }
@@ -225,9 +226,9 @@ void SatelliteInstanceListCtrl::keyPressEvent(QKeyEvent* event)
 
 void SatelliteInstanceListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    QTreeWidgetItem* item = itemAt(event->position().toPoint());
-    if (item && View() && event->button() == Qt::LeftButton) {
-        View()->ShowObjectNssdcPage(IdOf(*item));
+    const int row = RowAt(event->position().toPoint());
+    if (row >= 0 && View() && event->button() == Qt::LeftButton) {
+        View()->ShowObjectNssdcPage(IdOfRow(row));
         event->accept();
         return;
     }
@@ -249,7 +250,7 @@ void ObserverInstanceListCtrl::InitColumns()
 
 void ObserverInstanceListCtrl::Fill(ViewBase& view)
 {
-    clear();
+    std::vector<ObjectListRow> rows;
     ObserverDatabase& database = CurrentViewServices().Observers().Database();
     {
         std::lock_guard lock(view.InstanceGroupLock());
@@ -257,12 +258,14 @@ void ObserverInstanceListCtrl::Fill(ViewBase& view)
             CSharedPtr<Observer> observer = database.LookupRef(id);
             if (!observer || observer->IsDeleted())
                 return;
-            AddRow({QString::fromStdString(observer->GetName()), QString::fromStdString(observer->FormatLongitude()),
-                    QString::fromStdString(observer->FormatLatitude()),
-                    QString::fromStdString(observer->FormatAltitude())},
-                   MakeObserverId(id));
+            rows.push_back({{QString::fromStdString(observer->GetName()),
+                             QString::fromStdString(observer->FormatLongitude()),
+                             QString::fromStdString(observer->FormatLatitude()),
+                             QString::fromStdString(observer->FormatAltitude())},
+                            MakeObserverId(id)});
         });
     }
+    SetRowsNewestFirst(std::move(rows));
     Sort();
 }
 
@@ -271,12 +274,12 @@ void ObserverInstanceListCtrl::SelectObserver(uint32_t observerIndex)
     SelectOnly(MakeObserverId(observerIndex));
 }
 
-bool ObserverInstanceListCtrl::NumericSortKey(const QTreeWidgetItem& item, int column, double& key) const
+bool ObserverInstanceListCtrl::NumericSortKey(int row, int column, double& key) const
 {
     // Name by text; positions, elevation by number.
     if (column < 1 || column > 3)
         return false;
-    key = ObserverColumnNumber(column, item.text(column).toStdString());
+    key = ObserverColumnNumber(column, RowText(row, column).toStdString());
     return true;
 }
 

@@ -60,7 +60,7 @@ public:
     bool PutSelectionOnDataSource(ClipboardData& data) const override;
 
 protected:
-    bool NumericSortKey(const QTreeWidgetItem& item, int column, double& key) const override;
+    bool NumericSortKey(int row, int column, double& key) const override;
     bool ObjectExists(ObjectId id) const override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -80,6 +80,6 @@ public:
     bool PutSelectionOnDataSource(ClipboardData& data) const override;
 
 protected:
-    bool NumericSortKey(const QTreeWidgetItem& item, int column, double& key) const override;
+    bool NumericSortKey(int row, int column, double& key) const override;
     bool ObjectExists(ObjectId id) const override;
 };

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QVBoxLayout>
@@ -65,7 +66,7 @@ void ViewInstancesPP::OnInitDialog()
                             2 * list_->frameWidth());
     layout->addWidget(list_, 1);
     layout->addWidget(editor, 0, Qt::AlignLeft);
-    connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { loadTimer_.start(); });
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { loadTimer_.start(); });
     connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int column) {
         list_->SetSortColumn(column);
         list_->Sort();

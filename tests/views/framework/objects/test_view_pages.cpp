@@ -94,7 +94,7 @@ TEST_F(ViewPages, DifferentColoursShowMixedAndAChosenColourReachesBoth)
     SetColor(*view, 1, 0x0000FF);
     SetColor(*view, 2, 0x00FF00);
     ViewSatellitesPP* page = Show(view->Objects().SatellitesPage());
-    ASSERT_EQ(page->List()->topLevelItemCount(), 2);
+    ASSERT_EQ(page->List()->RowCount(), 2);
     const int loads = page->EditorLoads();
     page->SelectAll();
     WaitForLoad(page, loads);
@@ -179,16 +179,16 @@ TEST_F(ViewPages, TheListShowsEnoughRowsAndTheChosenObjectIsScrolledIntoView)
     const ObjectId chosen = MakeSatelliteId(50);
     page->SelectObject(chosen);
     SatelliteInstanceListCtrl* list = page->List();
-    QTreeWidgetItem* item = list->topLevelItem(list->RowOf(chosen));
-    ASSERT_NE(item, nullptr);
-    EXPECT_TRUE(item->isSelected());
-    const auto inView = [list, item] {
-        const QRect rect = list->visualItemRect(item);
+    const int row = list->RowOf(chosen);
+    ASSERT_GE(row, 0);
+    EXPECT_TRUE(list->IsRowSelected(row));
+    const auto inView = [list, row] {
+        const QRect rect = list->RowRect(row);
         return rect.isValid() && list->viewport()->rect().contains(rect);
     };
-    EXPECT_TRUE(PumpUntil(inView)) << "row " << list->RowOf(chosen) << " at " << list->visualItemRect(item).y()
+    EXPECT_TRUE(PumpUntil(inView)) << "row " << row << " at " << list->RowRect(row).y()
                                    << " of a viewport " << list->viewport()->height() << " high";
-    const int rowHeight = list->visualItemRect(list->topLevelItem(0)).height();
+    const int rowHeight = list->RowRect(0).height();
     ASSERT_GT(rowHeight, 0);
     EXPECT_GE(list->viewport()->height() / rowHeight, ViewInstancesPP::kMinimumVisibleRows);
 }
@@ -206,7 +206,7 @@ TEST_F(ViewPages, DeleteOnTheSatellitesPageNeedsThePointerOverTheList)
     page->SetPointerSource([page] { return page->List()->mapToGlobal(QPoint(5, 5)); });
     Key(page->List(), Qt::Key_Delete);
     EXPECT_EQ(view->SatelliteCount(), 0u);
-    EXPECT_EQ(page->List()->topLevelItemCount(), 0);
+    EXPECT_EQ(page->List()->RowCount(), 0);
 }
 
 TEST_F(ViewPages, DeleteAnywhereOnTheObserversPageRemoves)
@@ -217,12 +217,12 @@ TEST_F(ViewPages, DeleteAnywhereOnTheObserversPageRemoves)
     AddObserverTo(*view, 1);
     AddObserverTo(*view, 2);
     ViewObserversPP* page = Show(view->Objects().ObserversPage());
-    ASSERT_EQ(page->List()->topLevelItemCount(), 2);
+    ASSERT_EQ(page->List()->RowCount(), 2);
     page->SelectObserver(2);
     // The key reaches the page through the editor.
     Key(page->Editor()->SymbolCombo(), Qt::Key_Delete);
     EXPECT_EQ(view->ObserverCount(), 1u);
-    EXPECT_EQ(page->List()->topLevelItemCount(), 1);
+    EXPECT_EQ(page->List()->RowCount(), 1);
 }
 
 TEST_F(ViewPages, CtrlVAddsACopiedSatelliteUnlessTheViewRefuses)
@@ -239,7 +239,7 @@ TEST_F(ViewPages, CtrlVAddsACopiedSatelliteUnlessTheViewRefuses)
     ViewSatellitesPP* page = Show(view->Objects().SatellitesPage());
     Key(page->List(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(view->SatelliteCount(), 1u);
-    EXPECT_EQ(page->List()->topLevelItemCount(), 1);
+    EXPECT_EQ(page->List()->RowCount(), 1);
 }
 
 TEST_F(ViewPages, CtrlVOnTheObserversPage)
@@ -250,7 +250,7 @@ TEST_F(ViewPages, CtrlVOnTheObserversPage)
     ViewObserversPP* page = Show(view->Objects().ObserversPage());
     Key(page->List(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(view->ObserverCount(), 1u);
-    EXPECT_EQ(page->List()->topLevelItemCount(), 1);
+    EXPECT_EQ(page->List()->RowCount(), 1);
 }
 
 TEST_F(ViewPages, RemovalBeforeTheFirstShowRefillsOnShow)
@@ -263,14 +263,14 @@ TEST_F(ViewPages, RemovalBeforeTheFirstShowRefillsOnShow)
     EXPECT_TRUE(page->IsRefreshPending());
     Show(page);
     EXPECT_FALSE(page->IsRefreshPending());
-    ASSERT_EQ(page->List()->topLevelItemCount(), 1);
+    ASSERT_EQ(page->List()->RowCount(), 1);
     EXPECT_EQ(page->List()->IdOfRow(0), MakeSatelliteId(11));
     // Hidden again: an addition waits for the next show.
     page->hide();
     AddSatellite(*view, 12);
     page->RefreshList();
     page->show();
-    EXPECT_EQ(page->List()->topLevelItemCount(), 2);
+    EXPECT_EQ(page->List()->RowCount(), 2);
 }
 
 TEST_F(ViewPages, SelectAllLoadsTheEditorOnce)

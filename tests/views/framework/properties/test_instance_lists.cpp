@@ -92,11 +92,11 @@ TEST_F(InstanceLists, SatellitesThenBodiesSortedByNumber)
     list.InitColumns();
     list.SetSortColumn(1);
     list.Fill(*view_);
-    ASSERT_EQ(list.topLevelItemCount(), 4);
+    ASSERT_EQ(list.RowCount(), 4);
     EXPECT_EQ(list.IdOfRow(0), MakeSatelliteId(3));
     EXPECT_EQ(list.IdOfRow(2), MakeSatelliteId(12));
     EXPECT_EQ(list.IdOfRow(3), MakeSPICEBodyId(301));
-    EXPECT_EQ(list.topLevelItem(0)->text(1), QStringLiteral("3"));
+    EXPECT_EQ(list.RowText(0, 1), QStringLiteral("3"));
     EXPECT_TRUE(list.SetSortColumn(1));
     list.Sort();
     EXPECT_EQ(list.IdOfRow(0), MakeSPICEBodyId(301));
@@ -111,7 +111,7 @@ TEST_F(InstanceLists, ADeletedSatelliteGetsNoRowAndLeavesTheGroup)
     SatelliteInstanceListCtrl list(view_.get());
     list.InitColumns();
     list.Fill(*view_);
-    EXPECT_EQ(list.topLevelItemCount(), 1);
+    EXPECT_EQ(list.RowCount(), 1);
     std::lock_guard lock(view_->InstanceGroupLock());
     EXPECT_EQ(view_->GetSatelliteGroup().GetCount(), 1u);
 }
@@ -149,9 +149,9 @@ TEST_F(InstanceLists, RemovingThreeSelectedSatellitesRemovesAllThree)
     list.SetSortColumn(1);
     list.Fill(*view_);
     for (int row : {0, 2, 4})
-        list.topLevelItem(row)->setSelected(true);
+        list.SelectRow(row);
     list.RemoveSelectedFromView(*view_);
-    EXPECT_EQ(list.topLevelItemCount(), 2);
+    EXPECT_EQ(list.RowCount(), 2);
     std::lock_guard lock(view_->InstanceGroupLock());
     EXPECT_EQ(view_->GetSatelliteGroup().GetNumbers(), (std::vector<uint32_t>{2, 4}));
 }
@@ -190,10 +190,10 @@ TEST_F(InstanceLists, ObserversListAndCopy)
     }
     ObserverInstanceListCtrl list(view_.get());
     list.InitColumns();
-    EXPECT_EQ(list.columnCount(), 4);
+    EXPECT_EQ(list.ColumnCount(), 4);
     list.SetSortColumn(3);
     list.Fill(*view_);
-    ASSERT_EQ(list.topLevelItemCount(), 2);
+    ASSERT_EQ(list.RowCount(), 2);
     EXPECT_EQ(list.IdOfRow(0), MakeObserverId(1));
     list.SelectObserver(2);
     EXPECT_EQ(list.GetSelectedCount(), 0);
