@@ -3,8 +3,9 @@
 // test_pass_search_geosynchronous.cpp): the inclined ITALSAT 2 with its daily
 // passes from 78.2 N, and the drifting GOES 13 set seen from 30 N 13.46 E two
 // days before its first rise (a quiet day, then daily passes) and from
-// 30 N 12.46 E half a day before a rise whose set comes 235 days later.
-// Target: the drifting searches cost no more than the inclined one.
+// 30 N 12.46 E half a day before a rise whose set comes 235 days later;
+// and ITALSAT 2 again from a minute after that pass's set, as pass lists
+// search. Target: the drifting searches cost no more than the inclined one.
 
 #include "model/astro/GeodeticPosition.h"
 #include "model/elements/TwoLineElements.h"
@@ -33,6 +34,8 @@ const Case kCases[] = {
     {kGoes1, kGoes2, 30.0, 13.46, 2458107.75949 - 2.0},
     // Half a day before the rise 2.2 days after the epoch.
     {kGoes1, kGoes2, 30.0, 12.46, 2458635.5 + 1.7},
+    // A minute after the set of the first case's pass.
+    {kItalsat1, kItalsat2, 78.2, -1.0, 2453913.18464 + 60.0 / 86400.0},
 };
 
 void BM_GeosynchronousNextPass(benchmark::State& state)
@@ -68,6 +71,7 @@ BENCHMARK(BM_GeosynchronousNextPass)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
     ->ArgNames({"case"})
     ->Unit(benchmark::kMillisecond);
 

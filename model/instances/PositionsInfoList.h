@@ -4,14 +4,22 @@
 // element snapshot of the object it was computed from, so that a new element
 // set invalidates it.
 //
+// Copies share their positions until one of them changes (a track of
+// hundreds of positions is handed from the instance to every drawing of it,
+// many times a second, and changes only when a sample is added). Every change
+// gives the list a new revision, a number no other content ever had: two
+// lists of one revision hold the same positions.
+//
 // Threads: no lock of its own; a view fills and reads its tracks under its
-// computation lock.
+// computation lock. Copies on different threads are independent.
 
 #include "model/astro/GeodeticPosition.h"
 #include "model/elements/OrbitMeanElementsMessage.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <memory>
 
 class PositionsInfoList {
 public:
@@ -19,14 +27,14 @@ public:
     PositionsInfoList(const PositionsInfoList&) = default;
     PositionsInfoList& operator=(const PositionsInfoList&) = default;
 
-    void AddHead(const GeodeticPosition& position) { positions_.push_front(position); }
-    void AddTail(const GeodeticPosition& position) { positions_.push_back(position); }
+    void AddHead(const GeodeticPosition& position) { Own().push_front(position); }
+    void AddTail(const GeodeticPosition& position) { Own().push_back(position); }
     // Nothing on an empty list.
     void RemoveHead();
     void RemoveTail();
-    void RemoveAll() { positions_.clear(); }
-    size_t GetCount() const { return positions_.size(); }
-    bool IsEmpty() const { return positions_.empty(); }
+    void RemoveAll();
+    size_t GetCount() const { return positions_ ? positions_->size() : 0; }
+    bool IsEmpty() const { return GetCount() == 0; }
     // A copy of the index-th position; false, position unchanged, out of range.
     bool GetPosition(int index, GeodeticPosition& position) const;
 
@@ -34,13 +42,22 @@ public:
     // A negative time is ignored.
     void SetFirstTime(double julianDate);
     double GetStep() const { return step_; } // days
-    void SetStep(double days) { step_ = days; }
+    void SetStep(double days);
     MeanElements GetMeanElements() const { return elements_; }
-    void SetMeanElements(const MeanElements& elements) { elements_ = elements; }
+    void SetMeanElements(const MeanElements& elements);
+
+    // The content's revision: changed by every change of the positions, the
+    // first time or the step (0: an empty list never changed).
+    uint64_t Revision() const { return revision_; }
 
 private:
-    std::deque<GeodeticPosition> positions_;
+    // The positions, copied first when another list shares them.
+    std::deque<GeodeticPosition>& Own();
+    void Changed();
+
+    std::shared_ptr<std::deque<GeodeticPosition>> positions_;
     MeanElements elements_;
     double firstTime_ = 0.0;
     double step_ = 0.0;
+    uint64_t revision_ = 0;
 };

@@ -589,8 +589,8 @@ constexpr double kGmKm3PerSec2 = 398600.8;
 // away, S a quarter more than the largest daily shift measured and A = 3
 // km/day^2 for the drift's change (the geostationary resonance changes a drift
 // by at most about 0.0017 deg/day^2, 1.3 km/day^2). While that stays below
-// range x sin(clearance), the clearance being the smallest distance of a
-// sample from the horizon beyond its margin, no day can reach the horizon.
+// the clearance, the least any sample may move before the stretch around it
+// could reach the horizon, no day can reach the horizon.
 namespace {
 
 constexpr int kDaySamples = 144;
@@ -606,8 +606,10 @@ bool Satellite::StaysOnOneSideOfHorizon(const GeodeticPosition& observer, double
 }
 
 double Satellite::DaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction,
-                                         bool forward, double maxDays, bool* above)
+                                         bool forward, double maxDays, bool* above, double* sureDays)
 {
+    if (sureDays)
+        *sureDays = 0.0;
     if (!(maxDays > 0.0) || !EnsureSgp4Initialized())
         return 0.0;
     // Refraction lifts an orbit that cannot reach the observer geometrically
@@ -622,6 +624,7 @@ double Satellite::DaysOnOneSideOfHorizon(const GeodeticPosition& observer, doubl
     // The apparent horizon: refraction lifts everything below the horizon by
     // its value at 0 degrees, and raises the apparent elevation monotonically.
     const double horizonDeg = refraction ? -AtmosphericRefraction(0.0) : 0.0;
+    const double sinHorizon = std::sin(horizonDeg * kDegreesToRadians);
     const ObserverFrame frame(observer);
     const double* observerKm = frame.earthFixedKm;
     // The day in increasing time: the resonance integration of deep-space
@@ -634,6 +637,8 @@ double Satellite::DaysOnOneSideOfHorizon(const GeodeticPosition& observer, doubl
     double clearanceKm = std::numeric_limits<double>::infinity();
     double phaseKm[kShiftPhases + 1][3];
     double largestShiftKm = 0.0;
+    // Samples that kept their side before the first that did not.
+    int sureSamples = 0;
     const bool clear = WithInitialisedState([&] {
         for (int k = 0; k <= kDaySamples; ++k) {
             const double t = dayStart + k * stepDays;
@@ -665,10 +670,14 @@ double Satellite::DaysOnOneSideOfHorizon(const GeodeticPosition& observer, doubl
             if (side != 0 && here != side)
                 return false;
             side = here;
-            // How far the sample may move before its line of sight could
-            // reach the horizon (the range shrinks by at most that much).
-            const double clearanceRad = (std::fabs(beyond) - marginDeg) * kDegreesToRadians;
-            clearanceKm = std::min(clearanceKm, range * std::sin(std::min(clearanceRad, kTwoPi / 4.0)) / 2.0);
+            sureSamples = k + 1;
+            // How far the sample may move before its half step could reach
+            // the horizon: the apparent horizon is the cone sin(elevation) =
+            // sin(horizon), so g = range (sin(elevation) - sin(horizon)) keeps
+            // its sign while the satellite moves less than |g| / (1 + |sin
+            // horizon|); the half step takes reach of that.
+            const double g = range * (std::sin(elevation * kDegreesToRadians) - sinHorizon);
+            clearanceKm = std::min(clearanceKm, std::max(0.0, std::fabs(g) / (1.0 + std::fabs(sinHorizon)) - reach));
             if (k % (kDaySamples / kShiftPhases) == 0)
                 std::memcpy(phaseKm[k / (kDaySamples / kShiftPhases)], ecefKm, sizeof ecefKm);
         }
@@ -691,8 +700,13 @@ double Satellite::DaysOnOneSideOfHorizon(const GeodeticPosition& observer, doubl
         }
         return true;
     });
-    if (!clear)
+    if (!clear) {
+        // Each of those samples rules a crossing out for half a step around
+        // it.
+        if (sureDays && forward && sureSamples > 0 && sureSamples <= kDaySamples)
+            *sureDays = (sureSamples - 0.5) * stepDays;
         return 0.0;
+    }
     if (above)
         *above = side > 0;
     if (!(maxDays > kSiderealDayDays))

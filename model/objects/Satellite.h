@@ -146,7 +146,7 @@ public:
     // satellite's daily shift in the Earth-fixed frame cannot carry any time
     // of the day to the horizon (see Satellite.cpp).
     double DaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction, bool forward,
-                                  double maxDays, bool* above = nullptr) override;
+                                  double maxDays, bool* above = nullptr, double* sureDays = nullptr) override;
     // sqrt(altitude km) / 25000 and / 502500 days.
     double GetCoarseStepFactor(const GeodeticPosition& position) override;
     double GetFineStepFactor(const GeodeticPosition& position) override;

@@ -189,10 +189,15 @@ public:
     // julianDate, forward or backward, within which its elevation certainly
     // keeps to one side of the horizon, at least one sidereal day and at most
     // maxDays; *above (when given) says which side. 0 when it may cross
-    // within the first sidereal day. The base class knows no bound: 0.
+    // within the first sidereal day; then *sureDays (when given, forward
+    // only, else 0) is the span from julianDate that still certainly keeps
+    // to one side. The base class knows no bound: 0.
     virtual double DaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction,
-                                          bool forward, double maxDays, bool* above = nullptr)
+                                          bool forward, double maxDays, bool* above = nullptr,
+                                          double* sureDays = nullptr)
     {
+        if (sureDays)
+            *sureDays = 0.0;
         return 0.0;
     }
     // Coarse step per cos(elevation) and fine step per degree, in days.
@@ -229,14 +234,19 @@ protected:
 private:
     enum class CrossingSearch { Found, NotFound, Failed };
     // FindElevationCrossingWithin over a span in days; Failed when a sample
-    // cannot be computed.
+    // cannot be computed. halving: the crossing is narrowed to a second by
+    // halving the last coarse step instead of the fine walk, whose steps suit
+    // an elevation changing as fast as a low orbit's.
     CrossingSearch SearchElevationCrossing(const GeodeticPosition& observer, double startTime, double& crossingTime,
                                            double& culminationTime, double& culminationElevation, double& azimuthDeg,
-                                           bool startBelow, bool forward, bool refraction, double spanDays);
+                                           bool startBelow, bool forward, bool refraction, double spanDays,
+                                           bool halving = false);
     // The same for an object keeping pace with the Earth, day by day, passing
     // over the days it certainly keeps to its side of the horizon.
     // firstClearDays: what DaysOnOneSideOfHorizon already said of startTime
-    // (negative: not asked yet). *skipped is set when a day was passed over.
+    // (negative: not asked yet; 0: the first day is searched without asking,
+    // as when it is known to cross). *skipped is set when a day was passed
+    // over.
     CrossingSearch SearchGeosynchronousCrossing(const GeodeticPosition& observer, double startTime,
                                                 double& crossingTime, double& culminationTime,
                                                 double& culminationElevation, double& azimuthDeg, bool startBelow,

@@ -52,7 +52,8 @@ bool TrackableObject::FindElevationCrossingWithin(const GeodeticPosition& observ
 
 TrackableObject::CrossingSearch TrackableObject::SearchElevationCrossing(
     const GeodeticPosition& observer, double startTime, double& crossingTime, double& culminationTime,
-    double& culminationElevation, double& azimuthDeg, bool startBelow, bool forward, bool refraction, double span)
+    double& culminationElevation, double& azimuthDeg, bool startBelow, bool forward, bool refraction, double span,
+    bool halving)
 {
     crossingTime = 0.0;
     azimuthDeg = 0.0;
@@ -72,6 +73,7 @@ TrackableObject::CrossingSearch TrackableObject::SearchElevationCrossing(
     const double direction = forward ? 1.0 : -1.0;
 
     // Coarse: step until the target side of the horizon is reached.
+    double previous = t;
     for (int samples = 0;; ++samples) {
         if (elevation > culminationElevation) {
             culminationTime = t;
@@ -87,9 +89,33 @@ TrackableObject::CrossingSearch TrackableObject::SearchElevationCrossing(
         // while: no pass lies in that stretch, so it need not be sampled.
         if (startBelow)
             step = std::max(step, GetRiseLowerBoundDays(frame, position));
+        previous = t;
         t += direction * step;
         if (!SampleForSearch(t, frame, elevation, azimuth, position, refraction))
             return CrossingSearch::Failed;
+    }
+
+    if (halving) {
+        // The crossing lies between the last coarse sample off the target
+        // side and the first on it: halve the gap down to a second and keep
+        // the end on the target side.
+        double off = previous;
+        double on = t;
+        double onAzimuth = azimuth;
+        while (std::fabs(on - off) > kSecondDays) {
+            const double middle = (off + on) / 2.0;
+            if (!SampleForSearch(middle, frame, elevation, azimuth, position, refraction))
+                break;
+            if (OnTargetSide(elevation, startBelow)) {
+                on = middle;
+                onAzimuth = azimuth;
+            } else {
+                off = middle;
+            }
+        }
+        crossingTime = on;
+        azimuthDeg = onAzimuth;
+        return CrossingSearch::Found;
     }
 
     // Fine: walk back towards the start while still on the target side; the
@@ -123,10 +149,11 @@ TrackableObject::CrossingSearch TrackableObject::SearchGeosynchronousCrossing(
     double covered = 0.0;
     double clear = firstClearDays;
     while (covered < spanDays) {
-        const double t = startTime + direction * covered;
-        const double remaining = spanDays - covered;
+        double t = startTime + direction * covered;
+        double remaining = spanDays - covered;
+        double sure = 0.0;
         if (clear < 0.0)
-            clear = DaysOnOneSideOfHorizon(observer, t, refraction, forward, remaining);
+            clear = DaysOnOneSideOfHorizon(observer, t, refraction, forward, remaining, nullptr, &sure);
         if (clear > 0.0) {
             covered += clear;
             skipped = true;
@@ -134,11 +161,18 @@ TrackableObject::CrossingSearch TrackableObject::SearchGeosynchronousCrossing(
             continue;
         }
         clear = -1.0;
+        // Before a rise, the stretch of the day its samples kept below is not
+        // searched again (the culmination of a pass lies after its rise).
+        if (startBelow && sure > 0.0 && sure < remaining) {
+            covered += sure;
+            t = startTime + direction * covered;
+            remaining = spanDays - covered;
+        }
         // It may cross within this day: the day is searched as any object's.
         const double day = std::min(kSiderealDayDays, remaining);
         const CrossingSearch found = SearchElevationCrossing(observer, t, crossingTime, culminationTime,
                                                              culminationElevation, azimuthDeg, startBelow, forward,
-                                                             refraction, day);
+                                                             refraction, day, true);
         if (found != CrossingSearch::NotFound)
             return found;
         covered += day;
@@ -214,7 +248,8 @@ bool TrackableObject::FindGeosynchronousPass(const GeodeticPosition& observer, d
     // Most such objects keep to one side of the horizon for good: answered
     // from the daily figure alone, without a pass search.
     bool above = false;
-    const double clear = DaysOnOneSideOfHorizon(observer, julianDate, refraction, true, passSpan, &above);
+    double sure = 0.0;
+    const double clear = DaysOnOneSideOfHorizon(observer, julianDate, refraction, true, passSpan, &above, &sure);
     if (clear > 0.0) {
         if (!above && clear >= riseSpan)
             return false;
@@ -227,25 +262,33 @@ bool TrackableObject::FindGeosynchronousPass(const GeodeticPosition& observer, d
             return false;
         above = !(elevation < 0.0);
     }
+    // What the first day ahead is known to do is not asked again; a day
+    // that may cross is searched at once (asking would sample it twice).
     bool skipped = false;
     CrossingSearch set = CrossingSearch::NotFound;
     if (!above) {
-        if (SearchGeosynchronousCrossing(observer, julianDate, pass.aosTime, pass.culminationTime,
+        // Below at the start: what the first day's samples kept below need
+        // not be searched again.
+        const double from = clear > 0.0 || !(sure < riseSpan) ? 0.0 : sure;
+        if (SearchGeosynchronousCrossing(observer, julianDate + from, pass.aosTime, pass.culminationTime,
                                          pass.culminationElevation, pass.aosAzimuth, true, true, refraction,
-                                         riseSpan, clear > 0.0 ? clear : -1.0, skipped) != CrossingSearch::Found)
+                                         riseSpan - from, clear, skipped) != CrossingSearch::Found)
             return false;
         skipped = false; // days before the rise are not part of the pass
+        // The day from the rise starts at the horizon: it may cross.
         set = SearchGeosynchronousCrossing(observer, pass.aosTime, pass.losTime, pass.culminationTime,
                                            pass.culminationElevation, pass.losAzimuth, false, true, refraction,
-                                           passSpan, -1.0, skipped);
+                                           passSpan, 0.0, skipped);
     } else {
         set = SearchGeosynchronousCrossing(observer, julianDate, pass.losTime, pass.culminationTime,
                                            pass.culminationElevation, pass.losAzimuth, false, true, refraction,
-                                           passSpan, clear > 0.0 ? clear : -1.0, skipped);
+                                           passSpan, clear, skipped);
+        // A day ahead that may cross is most likely a daily pass's: then the
+        // rise is most likely within the day before, searched first.
         if (set == CrossingSearch::Failed ||
             SearchGeosynchronousCrossing(observer, julianDate, pass.aosTime, pass.culminationTime,
                                          pass.culminationElevation, pass.aosAzimuth, false, false, refraction,
-                                         passSpan, -1.0, skipped) != CrossingSearch::Found)
+                                         passSpan, clear > 0.0 ? -1.0 : 0.0, skipped) != CrossingSearch::Found)
             return false;
     }
     if (set == CrossingSearch::Failed)

@@ -736,6 +736,21 @@ private:
     double phase_ = 0;
 };
 
+// floor and lround (halves away from zero) of values well inside the int
+// range, exactly as the library's but without its calls: a frame strokes
+// millions of steps.
+inline int FloorToInt(double v)
+{
+    const int t = int(v);
+    return double(t) > v ? t - 1 : t;
+}
+inline int RoundToInt(double v)
+{
+    const int t = int(v);
+    const double f = v - double(t);
+    return f >= 0.5 ? t + 1 : (f <= -0.5 ? t - 1 : t);
+}
+
 inline uint32_t CoverageLevel(double coverage)
 {
     return std::min(uint32_t(coverage * 255.0 + 0.5), 255u);
@@ -749,29 +764,111 @@ LineStrokes::LineStrokes(QImage& image) : image_(image)
         words_ = (image.width() + 63) / 64;
 }
 
+namespace {
+
+// A segment of a stroked polyline as steps along its longer axis: at step
+// x, from start towards stop, the pixels at floor(y) and the one past it
+// across, y = y0 + gradient (x - x0), the axes swapped when steep. Pixel
+// centres are at whole coordinates plus a half, as the painter draws a
+// cosmetic line between whole points. box holds every pixel the steps can
+// reach, clipped to the image.
+struct StrokeSegment {
+    double x0 = 0, y0 = 0, gradient = 0, step = 0;
+    int start = 0, stop = 0, direction = 1;
+    int left = 0, top = 0, right = -1, bottom = -1;
+    bool steep = false, drawn = false, settled = false;
+};
+
+} // namespace
+
 bool LineStrokes::Solid(int left, int top, int right, int bottom) const
 {
     const int firstWord = left / 64, lastWord = right / 64;
     const uint64_t firstMask = ~uint64_t(0) << (left % 64);
     const uint64_t lastMask = ~uint64_t(0) >> (63 - right % 64);
-    for (int y = top; y <= bottom; ++y) {
-        const uint64_t* row = solid_.data() + std::size_t(y) * std::size_t(words_);
-        for (int w = firstWord; w <= lastWord; ++w) {
-            uint64_t mask = ~uint64_t(0);
-            if (w == firstWord)
-                mask &= firstMask;
-            if (w == lastWord)
-                mask &= lastMask;
-            if ((row[w] & mask) != mask)
+    const uint64_t* row = solid_.data() + std::size_t(top) * std::size_t(words_);
+    if (firstWord == lastWord) {
+        const uint64_t mask = firstMask & lastMask;
+        for (int y = top; y <= bottom; ++y, row += words_)
+            if ((row[firstWord] & mask) != mask)
                 return false;
-        }
+        return true;
+    }
+    for (int y = top; y <= bottom; ++y, row += words_) {
+        if ((row[firstWord] & firstMask) != firstMask || (row[lastWord] & lastMask) != lastMask)
+            return false;
+        for (int w = firstWord + 1; w < lastWord; ++w)
+            if (row[w] != ~uint64_t(0))
+                return false;
     }
     return true;
 }
 
+namespace {
+
+// Where a segment's steps blend: the image, the colour at each coverage,
+// and (Follow) the bits of the pixels that hold the opaque colour target.
+struct StrokeTarget {
+    uchar* bits;
+    qsizetype stride;
+    int width, height;
+    const uint32_t* colors;
+    uint64_t* solid;
+    std::size_t words;
+    uint32_t target;
+};
+
+template <bool Steep, bool Dashed, bool Follow>
+void StrokeSteps(const StrokeSegment& s, DashWalk& dash, const StrokeTarget& t)
+{
+    const int width = t.width, height = t.height;
+    uchar* const bits = t.bits;
+    const qsizetype stride = t.stride;
+    uint64_t* const solid = t.solid;
+    const std::size_t words = t.words;
+    const uint32_t target = t.target;
+    const uint32_t* const colors = t.colors;
+    const auto plot = [&](int x, int y, double coverage) {
+        if (unsigned(x) >= unsigned(width) || unsigned(y) >= unsigned(height))
+            return;
+        uint64_t* word = nullptr;
+        uint64_t bit = 0;
+        if constexpr (Follow) {
+            word = solid + std::size_t(y) * words + unsigned(x) / 64;
+            bit = uint64_t(1) << (unsigned(x) % 64);
+            if (*word & bit)
+                return;
+        }
+        const uint32_t c = CoverageLevel(coverage);
+        if (c == 0)
+            return;
+        auto* dest = reinterpret_cast<uint32_t*>(bits + y * stride) + x;
+        const uint32_t source = colors[c];
+        *dest = source + ByteMul(*dest, (~source) >> 24);
+        if (Follow && *dest == target)
+            *word |= bit;
+    };
+    for (int x = s.start; x != s.stop; x += s.direction) {
+        if (Dashed && !dash.PenDown(s.step))
+            continue;
+        const double y = s.y0 + s.gradient * (x - s.x0);
+        const int iy = FloorToInt(y);
+        const double frac = y - double(iy);
+        if (Steep) {
+            plot(iy, x, 1.0 - frac);
+            plot(iy + 1, x, frac);
+        } else {
+            plot(x, iy, 1.0 - frac);
+            plot(x, iy + 1, frac);
+        }
+    }
+}
+
+} // namespace
+
 void LineStrokes::Stroke(const Figure& line, QRgb color, const std::vector<double>& dashes)
 {
-    if (line.size() < 2 || words_ == 0)
+    if (line.size() < 2 || words_ == 0 || image_.height() == 0)
         return;
     const uint32_t premultiplied = Premultiplied(color);
     if (premultiplied == 0)
@@ -793,125 +890,104 @@ void LineStrokes::Stroke(const Figure& line, QRgb color, const std::vector<doubl
             solid_.assign(std::size_t(words_) * std::size_t(image_.height()), 0);
     }
     const int width = image_.width(), height = image_.height();
-    uchar* const bits = image_.bits();
+    const uchar* const bits = image_.constBits();
     const qsizetype stride = image_.bytesPerLine();
-    uint64_t* const solid = follow_ ? solid_.data() : nullptr;
-    const uint32_t target = solidColour_;
-    const auto plot = [&](int x, int y, double coverage) {
-        if (x < 0 || y < 0 || x >= width || y >= height)
+    DashWalk dash(dashes);
+    const bool dashed = !dash.Solid();
+
+    const auto prepare = [&](std::size_t i, StrokeSegment& s) {
+        s.drawn = false;
+        s.settled = false;
+        double x0 = line[i].x, y0 = line[i].y, x1 = line[i + 1].x, y1 = line[i + 1].y;
+        if (!std::isfinite(x0 + y0 + x1 + y1))
             return;
-        const uint32_t c = CoverageLevel(coverage);
-        if (c == 0)
+        // Nothing a map draws lies this far out (a runaway point).
+        constexpr double kFar = double(1 << 30);
+        if (std::max({std::abs(x0), std::abs(y0), std::abs(x1), std::abs(y1)}) > kFar)
             return;
-        uint64_t* word = solid ? solid + std::size_t(y) * std::size_t(words_) + std::size_t(x / 64) : nullptr;
-        const uint64_t bit = uint64_t(1) << (x % 64);
-        if (word && (*word & bit))
+        s.steep = std::abs(y1 - y0) > std::abs(x1 - x0);
+        if (s.steep) {
+            std::swap(x0, y0);
+            std::swap(x1, y1);
+        }
+        const double dx = x1 - x0, dy = y1 - y0;
+        s.direction = dx < 0 ? -1 : 1;
+        s.gradient = dx != 0 ? dy / dx : 0.0;
+        // The last pixel of a segment is the first of the next: drawn once.
+        const bool last = i + 2 == line.size();
+        s.start = RoundToInt(x0);
+        const int end = RoundToInt(x1);
+        s.stop = last ? end + s.direction : end;
+        if (s.start == s.stop || std::abs(end - s.start) > 65536)
             return;
-        auto* dest = reinterpret_cast<uint32_t*>(bits + y * stride) + x;
-        const uint32_t source = colors.at[c];
-        *dest = source + ByteMul(*dest, (~source) >> 24);
-        if (word && *dest == target)
-            *word |= bit;
-    };
-    // The pixels a segment can reach: a step lies within half a pixel of the
-    // segment's ends along it, and reaches the pixel beside it. Empty when
-    // it lies off the image.
-    struct Box {
-        int left, top, right, bottom;
-        bool Empty() const { return left > right || top > bottom; }
-    };
-    const auto reach = [&](const Point& a, const Point& b) {
-        const auto clamped = [](double v, int high) { return int(std::clamp(v, -2.0, double(high) + 1)); };
-        return Box{std::max(0, clamped(std::floor(std::min(a.x, b.x)), width) - 1),
-                   std::max(0, clamped(std::floor(std::min(a.y, b.y)), height) - 1),
-                   std::min(width - 1, clamped(std::ceil(std::max(a.x, b.x)), width) + 1),
-                   std::min(height - 1, clamped(std::ceil(std::max(a.y, b.y)), height) + 1)};
+        // The length of a step, for the dash pattern only.
+        s.step = dashed ? std::hypot(1.0, dx != 0 ? dy / dx : 0.0) : 0.0;
+        s.x0 = x0;
+        s.y0 = y0;
+        s.drawn = true;
+        // The steps run over [start, stop) along; across, y stays within
+        // half a step of the ends' and reaches the pixel past it.
+        const int along0 = std::min(s.start, s.stop - s.direction), along1 = std::max(s.start, s.stop - s.direction);
+        const int across0 = FloorToInt(std::min(y0, y1) - 0.5), across1 = FloorToInt(std::max(y0, y1) + 0.5) + 1;
+        s.left = std::max(0, s.steep ? across0 : along0);
+        s.right = std::min(width - 1, s.steep ? across1 : along1);
+        s.top = std::max(0, s.steep ? along0 : across0);
+        s.bottom = std::min(height - 1, s.steep ? along1 : across1);
+        // Off the image: only the pen moves.
+        s.settled = s.left > s.right || s.top > s.bottom;
     };
     // The image is far larger than the cache, and a line's next pixels are
     // known ahead: the rows of a segment a few ahead are asked for while this
     // one is drawn. Whether it was already all of the colour then is kept
     // (a pixel of the colour stays so).
     constexpr std::size_t kAhead = 3;
-    bool settled[kAhead + 1] = {};
+    StrokeSegment ahead[kAhead + 1];
     const auto fetch = [&](std::size_t i) {
-        bool& done = settled[i % (kAhead + 1)];
-        done = false;
         if (i + 1 >= line.size())
             return;
-        const Point& a = line[i];
-        const Point& b = line[i + 1];
-        if (!std::isfinite(a.x + a.y + b.x + b.y))
+        StrokeSegment& s = ahead[i % (kAhead + 1)];
+        prepare(i, s);
+        if (!s.drawn || s.settled)
             return;
-        const Box box = reach(a, b);
-        if (box.Empty() || (solid && Solid(box.left, box.top, box.right, box.bottom))) {
-            done = true;
+        if (follow_ && Solid(s.left, s.top, s.right, s.bottom)) {
+            s.settled = true;
             return;
         }
-        if (box.bottom - box.top > 32 || box.right - box.left > 256)
+        if (s.bottom - s.top > 32 || s.right - s.left > 256)
             return;
-        for (int y = box.top; y <= box.bottom; ++y) {
+        for (int y = s.top; y <= s.bottom; ++y) {
             const uchar* row = bits + y * stride;
-            for (int x = box.left; x <= box.right + 15; x += 16)
-                __builtin_prefetch(row + 4 * std::min(x, box.right), 1);
+            for (int x = s.left; x <= s.right + 15; x += 16)
+                __builtin_prefetch(row + 4 * std::min(x, s.right), 1);
         }
     };
     for (std::size_t i = 0; i < kAhead; ++i)
         fetch(i);
-    DashWalk dash(dashes);
-    const bool dashed = !dash.Solid();
     for (std::size_t i = 0; i + 1 < line.size(); ++i) {
         fetch(i + kAhead);
-        double x0 = line[i].x, y0 = line[i].y, x1 = line[i + 1].x, y1 = line[i + 1].y;
-        if (!std::isfinite(x0 + y0 + x1 + y1))
+        const StrokeSegment& s = ahead[i % (kAhead + 1)];
+        if (!s.drawn)
             continue;
-        // Where every pixel it can reach holds the colour already (or none
-        // is on the image), only the pen moves along the pattern.
-        bool nothing = settled[i % (kAhead + 1)];
-        if (!nothing && solid) {
-            const Box box = reach(line[i], line[i + 1]);
-            nothing = box.Empty() || Solid(box.left, box.top, box.right, box.bottom);
-        }
-        if (nothing && !dashed)
-            continue;
-        // Pixel centres are at whole coordinates plus a half, as the painter
-        // draws a cosmetic line between whole points.
-        const bool steep = std::abs(y1 - y0) > std::abs(x1 - x0);
-        if (steep) {
-            std::swap(x0, y0);
-            std::swap(x1, y1);
-        }
-        const double dx = x1 - x0, dy = y1 - y0;
-        // The length of a step, for the dash pattern only.
-        const double step = dashed ? std::hypot(1.0, dx != 0 ? dy / dx : 0.0) : 0.0;
-        const int direction = dx < 0 ? -1 : 1;
-        const double gradient = dx != 0 ? dy / dx : 0.0;
-        // The last pixel of a segment is the first of the next: drawn once.
-        const bool last = i + 2 == line.size();
-        const int start = int(std::lround(x0)), end = int(std::lround(x1));
-        const int stop = last ? end + direction : end;
-        if (start == stop)
-            continue;
-        if (std::abs(end - start) > 65536)
-            continue; // nothing a map draws; a runaway point
-        if (nothing) {
-            for (int x = start; x != stop; x += direction)
-                dash.Advance(step);
+        // Where every pixel it can reach held the colour already, only the
+        // pen moves along the pattern.
+        if (s.settled) {
+            if (dashed)
+                for (int x = s.start; x != s.stop; x += s.direction)
+                    dash.Advance(s.step);
             continue;
         }
-        for (int x = start; x != stop; x += direction) {
-            if (dashed && !dash.PenDown(step))
-                continue;
-            const double y = y0 + gradient * (x - x0);
-            const double floorY = std::floor(y);
-            const double frac = y - floorY;
-            const int iy = int(floorY);
-            if (steep) {
-                plot(iy, x, 1.0 - frac);
-                plot(iy + 1, x, frac);
-            } else {
-                plot(x, iy, 1.0 - frac);
-                plot(x, iy + 1, frac);
-            }
+        const StrokeTarget t{image_.bits(), stride, width, height, colors.at, solid_.data(), std::size_t(words_),
+                             solidColour_};
+        if (follow_) {
+            if (dashed)
+                s.steep ? StrokeSteps<true, true, true>(s, dash, t) : StrokeSteps<false, true, true>(s, dash, t);
+            else
+                s.steep ? StrokeSteps<true, false, true>(s, dash, t) : StrokeSteps<false, false, true>(s, dash, t);
+        } else {
+            if (dashed)
+                s.steep ? StrokeSteps<true, true, false>(s, dash, t) : StrokeSteps<false, true, false>(s, dash, t);
+            else
+                s.steep ? StrokeSteps<true, false, false>(s, dash, t) : StrokeSteps<false, false, false>(s, dash, t);
         }
     }
 }

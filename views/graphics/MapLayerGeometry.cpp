@@ -250,20 +250,36 @@ WrappedPolyline::WrappedPolyline(const MapGeometry& map) : map_(map), r_(map.Edg
 
 void WrappedPolyline::EndPiece()
 {
-    if (current_.size() >= 2)
+    if (current_.size() >= 2 || (keepsFirstPiece_ && pieces_.empty()))
         pieces_.push_back(current_);
     current_.clear();
 }
 
-void WrappedPolyline::Add(double lonDeg, double latDeg)
+bool WrappedPolyline::Vertex(double lonDeg, double latDeg, WrappedVertex& vertex) const
 {
     if (!std::isfinite(lonDeg) || !std::isfinite(latDeg))
-        return;
-    const double lon = WrapAbove(lonDeg, r_);
-    const Point p = map_.ProjectWrapped(lon, latDeg);
+        return false;
+    vertex.lon = WrapAbove(lonDeg, r_);
+    vertex.lat = latDeg;
+    vertex.p = map_.ProjectWrapped(vertex.lon, latDeg);
+    return true;
+}
+
+void WrappedPolyline::Add(double lonDeg, double latDeg)
+{
+    WrappedVertex vertex;
+    if (Vertex(lonDeg, latDeg, vertex))
+        Add(vertex);
+}
+
+void WrappedPolyline::Add(const WrappedVertex& vertex)
+{
+    const double lon = vertex.lon, latDeg = vertex.lat;
+    const Point& p = vertex.p;
     if (first_) {
         current_.push_back(p);
         first_ = false;
+        firstVertex_ = vertex;
     } else if (std::fabs(lon - previousLon_) >= 180.0) {
         Point edge;
         if (lon > previousLon_) { // leaves through the left edge
@@ -291,6 +307,47 @@ void WrappedPolyline::Add(double lonDeg, double latDeg)
     previousLon_ = lon;
     previousLat_ = latDeg;
     previous_ = p;
+}
+
+void WrappedPolyline::Add(const WrappedRun& run)
+{
+    if (run.pieces.empty())
+        return;
+    // The run began with its first point alone in its piece, where this
+    // polyline has what the first point left in its own; from there on the
+    // points went the same way.
+    Add(run.first);
+    const Figure& head = run.pieces.front();
+    current_.insert(current_.end(), head.begin() + 1, head.end());
+    if (run.pieces.size() > 1) {
+        EndPiece();
+        pieces_.insert(pieces_.end(), run.pieces.begin() + 1, run.pieces.end() - 1);
+        current_ = run.pieces.back();
+    }
+    previousLon_ = run.last.lon;
+    previousLat_ = run.last.lat;
+    previous_ = run.last.p;
+}
+
+WrappedPolyline WrappedPolyline::ForRun(const MapGeometry& map)
+{
+    WrappedPolyline line(map);
+    line.keepsFirstPiece_ = true;
+    return line;
+}
+
+WrappedRun WrappedPolyline::TakeRun()
+{
+    WrappedRun run;
+    if (first_)
+        return run;
+    run.first = firstVertex_;
+    run.last = {previousLon_, previousLat_, previous_};
+    run.pieces = std::move(pieces_);
+    run.pieces.push_back(std::move(current_));
+    pieces_.clear();
+    current_.clear();
+    return run;
 }
 
 const std::vector<Figure>& WrappedPolyline::Finish()

@@ -74,6 +74,23 @@ std::optional<PixelBox> SmallCircleBox(const MapGeometry& map, double lon0, doub
 // Odd-even point in polygon (the polygon is closed implicitly).
 bool ContainsOddEven(const Figure& polygon, Point p);
 
+// A point as a wrapped polyline takes it: the longitude brought into the
+// map's range and the latitude (degrees), and its pixel.
+struct WrappedVertex {
+    double lon = 0, lat = 0;
+    Point p;
+};
+
+// Points a polyline took from its start, kept so that another polyline can
+// take them again as it would take the points one by one (a ground track's
+// samples, the same for many frames, between ends that move every frame):
+// the first and last point, and the pieces as they were cut, the first
+// beginning at first.p and the last still open, each kept whatever its size.
+struct WrappedRun {
+    WrappedVertex first, last;
+    std::vector<Figure> pieces; // none: no point was taken
+};
+
 // A polyline that is cut where it crosses the map edge: each crossing ends
 // the current piece exactly at the edge and starts the next at the opposite
 // edge. Ground tracks and user lines.
@@ -81,10 +98,21 @@ class WrappedPolyline {
 public:
     explicit WrappedPolyline(const MapGeometry& map);
     void Add(double lonDeg, double latDeg);
+    // The point as Add takes it; false when it is not a number (Add leaves
+    // it out).
+    bool Vertex(double lonDeg, double latDeg, WrappedVertex& vertex) const;
+    void Add(const WrappedVertex& vertex);
+    // The run's points, as Add would take them one by one.
+    void Add(const WrappedRun& run);
     // The finished pieces of at least two points, the current one included.
     std::vector<Figure> Pieces() const;
     // The same without a copy; the polyline takes no more points after.
     const std::vector<Figure>& Finish();
+
+    // The points taken so far as a run: a polyline made for it keeps its
+    // first piece whatever its size. It takes no more points after.
+    static WrappedPolyline ForRun(const MapGeometry& map);
+    WrappedRun TakeRun();
 
 private:
     void EndPiece();
@@ -92,6 +120,8 @@ private:
     MapGeometry map_;
     double r_;
     bool first_ = true;
+    bool keepsFirstPiece_ = false;
+    WrappedVertex firstVertex_;
     double previousLon_ = 0, previousLat_ = 0;
     Point previous_;
     Figure current_;

@@ -371,11 +371,13 @@ std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewOb
     scope->julianDate = julianDate;
     scope->centerLonDeg = centerLon;
     scope->settings = &settings;
+    scope->trackRuns = &trackRuns_;
     {
         QPainter painter(&frame->image);
         painter.setRenderHint(QPainter::Antialiasing);
         DrawMap(painter, QRect(QPoint(0, 0), rect.size()), dayBackground_, nightBackground_, outline, *scope);
     }
+    trackRuns_.Sweep();
     frame->FinishToolPoints();
     return frame;
 }

@@ -13,6 +13,7 @@
 #include "views/framework/output/PictureOutput.h"
 #include "views/graphics/MapPages.h"
 #include "views/graphics/MapProjection.h"
+#include "views/graphics/MapTrackRuns.h"
 #include "views/graphics/MapSettings.h"
 #include "views/graphics/ViewGdiplusProjection.h"
 #include "views/framework/ViewSettingsPair.h"
@@ -42,6 +43,9 @@ protected:
 struct MapDrawing : DrawingContext {
     const MapSettings* settings = nullptr;
     double centerLonDeg = 0;
+    // The tracks' projected samples kept between the drawings of one
+    // thread (the screen worker's); none: projected for this drawing.
+    map_layers::TrackRuns* trackRuns = nullptr;
 };
 
 class ViewGdiplusMapProjection : public ViewGdiplusProjection {
@@ -229,6 +233,7 @@ private:
     // Worker only.
     BackgroundKey backgroundKey_;
     QImage dayBackground_, nightBackground_;
+    map_layers::TrackRuns trackRuns_;
     std::atomic<int> backgroundBuilds_{0};
 
     static constexpr double kScreenDotsPerInch = 96.0;

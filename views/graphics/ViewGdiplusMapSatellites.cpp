@@ -53,11 +53,13 @@ bool UsablePosition(const GeodeticPosition& position)
 
 // One ground track: the position at from, the stored samples, the position
 // at to, cut at the map edges; the satellite's position at the frame's date
-// is known (now). Stroked straight into the frame's image when direct is
-// set (1-pixel lines), else by the painter.
+// is known (now). The samples come projected from runs when given (keyed by
+// owner and forward). Stroked straight into the frame's image when direct
+// is set (1-pixel lines), else by the painter.
 void DrawTrack(QPainter& painter, map_layers::LineStrokes* direct, QPen pen, int style,
                const map_layers::MapGeometry& map, Satellite& satellite, const PositionsInfoList& samples, double from,
-               double to, double frameDate, const GeodeticPosition& now)
+               double to, double frameDate, const GeodeticPosition& now, map_layers::TrackRuns* runs,
+               const void* owner, bool forward)
 {
     if (style == 0)
         return;
@@ -73,9 +75,13 @@ void DrawTrack(QPainter& painter, map_layers::LineStrokes* direct, QPen pen, int
     GeodeticPosition position;
     if (end(from, position))
         line.Add(position.GetLongitudeDeg(), position.GetLatitudeDeg());
-    for (size_t i = 0; i < samples.GetCount(); ++i)
-        if (samples.GetPosition(int(i), position))
-            line.Add(position.GetLongitudeDeg(), position.GetLatitudeDeg());
+    if (runs) {
+        line.Add(runs->Get(owner, forward, samples, map));
+    } else {
+        for (size_t i = 0; i < samples.GetCount(); ++i)
+            if (samples.GetPosition(int(i), position))
+                line.Add(position.GetLongitudeDeg(), position.GetLatitudeDeg());
+    }
     if (end(to, position))
         line.Add(position.GetLongitudeDeg(), position.GetLatitudeDeg());
     if (direct) {
@@ -314,12 +320,14 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
         if (d.attributes.lineForward != 0) {
             const double to = t + unit * d.attributes.numTracksForward;
             DrawTrack(painter, direct, pen, d.attributes.lineForward, map, satellite,
-                      instance->UpdateTrackPositions(satellite, t, to, step, true), t, to, t, d.position);
+                      instance->UpdateTrackPositions(satellite, t, to, step, true), t, to, t, d.position,
+                      drawing.trackRuns, instance, true);
         }
         if (d.attributes.lineBackward != 0) {
             const double from = t - unit * d.attributes.numTracksBackward;
             DrawTrack(painter, direct, pen, d.attributes.lineBackward, map, satellite,
-                      instance->UpdateTrackPositions(satellite, from, t, step, false), from, t, t, d.position);
+                      instance->UpdateTrackPositions(satellite, from, t, step, false), from, t, t, d.position,
+                      drawing.trackRuns, instance, false);
         }
     }
     painter.restore();

@@ -15,14 +15,25 @@
 namespace {
 
 
-// Rank of a row whatever the direction: a valid pass, a pass without a valid
-// description, no pass. Ranking the middle case apart keeps the order a
-// strict weak one (treating it as equal to both would not be transitive).
-int PassRank(const PassRow& row)
+// Whether the column shows a value of the row's pass: a pass known only by
+// its rise shows its AOS time and azimuth.
+bool ShowsValue(const PassRow& row, int column)
+{
+    if (!row.hasPass)
+        return false;
+    if (row.valid)
+        return true;
+    return row.open && (column == kPassColumnAos || column == kPassColumnAosAzimuth);
+}
+
+// Rank of a row in a column whatever the direction: a value, a pass without
+// one, no pass. Ranking the middle case apart keeps the order a strict weak
+// one (treating it as equal to both would not be transitive).
+int PassRank(const PassRow& row, int column)
 {
     if (!row.hasPass)
         return 2;
-    return row.valid ? 0 : 1;
+    return ShowsValue(row, column) ? 0 : 1;
 }
 
 double ColumnValue(const PassRow& row, int column)
@@ -65,6 +76,10 @@ void FillPass(const TrackableObjectInstance& instance, uint32_t observerIndex, i
         row.aosAzimuth = pass.aosAzimuth;
         row.losAzimuth = pass.losAzimuth;
         row.maxElevation = pass.culminationElevation;
+    } else if (IsOpenPass(pass)) {
+        row.open = true;
+        row.aos = pass.aosTime;
+        row.aosAzimuth = pass.aosAzimuth;
     }
 }
 
@@ -185,7 +200,7 @@ std::string PassCellText(const PassRow& row, int column, bool local)
 {
     if (column == kPassColumnName)
         return row.name;
-    if (!row.hasPass || !row.valid)
+    if (!ShowsValue(row, column))
         return kNoValueText;
     std::string text = kNoValueText;
     switch (column) {
@@ -221,8 +236,8 @@ int ComparePassRows(const PassRow& a, const PassRow& b, int column, bool reverse
         result = result < 0 ? -1 : (result > 0 ? 1 : 0);
         return reverse ? -result : result;
     }
-    const int rankA = PassRank(a);
-    const int rankB = PassRank(b);
+    const int rankA = PassRank(a, column);
+    const int rankB = PassRank(b, column);
     if (rankA != rankB)
         return rankA < rankB ? -1 : 1;
     if (rankA != 0)
@@ -256,7 +271,7 @@ void SortPassRows(std::vector<PassRow>& rows, int column, bool reverse)
         };
         std::vector<Key> keys(rows.size());
         for (uint32_t i = 0; i < rows.size(); ++i) {
-            int rank = PassRank(rows[i]);
+            int rank = PassRank(rows[i], column);
             double value = rank == 0 ? ColumnValue(rows[i], column) : 0.0;
             if (std::isnan(value)) {
                 rank = 1;

@@ -46,6 +46,7 @@ struct PassRow {
     std::string name;       // the name column's text
     bool hasPass = false;   // the cache holds a pass with this number
     bool valid = false;     // the chosen description is valid
+    bool open = false;      // only the rise is known: the set lies beyond the search
     double aos = 0.0;       // Julian dates (UTC)
     double los = 0.0;
     double aosAzimuth = 0.0; // degrees
@@ -83,7 +84,8 @@ std::vector<PassRow> BuildPassRows(const ViewObjectSnapshot& snapshot, ObjectId 
 // The text of a cell: the name, or the pass's times (short date and 24-hour
 // time, not rounded; local: in the computer's zone), azimuths as d:mm:ss,
 // the maximum elevation in whole degrees and the duration; "---" where the
-// row has no valid pass.
+// row has no valid pass, and for a pass known only by its rise every cell
+// but its AOS time and azimuth.
 std::string PassCellText(const PassRow& row, int column, bool local);
 
 // The rows of one header object's printed section (printing and CSV, on

@@ -660,6 +660,14 @@ TEST(InstanceTracks, HalfAnOrbitAheadOnTheGrid)
         }
     };
     check(track);
+    // The same window again (a frame drawn a moment later) hands over the
+    // stored track as it is: the same revision, nothing computed.
+    sat->ResetCalls();
+    const PositionsInfoList again = i->UpdateTrackPositions(*sat, t + 0.2 * step, to + 0.2 * step, step, true);
+    EXPECT_EQ(sat->Calls(), 0u);
+    EXPECT_EQ(again.Revision(), track.Revision());
+    EXPECT_EQ(i->GetTrack(true).Revision(), track.Revision());
+    EXPECT_EQ(again.GetCount(), track.GetCount());
     const double lastTime = track.GetFirstTime() + (track.GetCount() - 1) * step;
     EXPECT_LE(lastTime, to + 1e-9);
     EXPECT_GT(lastTime + step, to);
@@ -668,7 +676,9 @@ TEST(InstanceTracks, HalfAnOrbitAheadOnTheGrid)
     // and computes only the new ones.
     sat->ResetCalls();
     i->UpdateTrackPositions(*sat, t + 10.5 * step, to + 10.5 * step, step, true);
+    const uint64_t before = track.Revision();
     track = i->GetTrack(true);
+    EXPECT_NE(track.Revision(), before) << "a moved window is a new track";
     EXPECT_LE(sat->Calls(), 12u) << "only the samples at the new end";
     EXPECT_NEAR(track.GetFirstTime(), t + 11 * step, 1e-8) << "days";
     check(track);

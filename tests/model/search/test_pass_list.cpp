@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -129,6 +132,72 @@ TEST(PositionsInfoList, GridAndEnds)
     list.RemoveHead(); // empty: nothing happens
     list.RemoveTail();
     EXPECT_EQ(list.GetCount(), 0u);
+}
+
+// Copies share their positions until one changes; a change of either leaves
+// the other as it was, and gives the changed one a revision never seen
+// before.
+TEST(PositionsInfoList, CopiesAreIndependentAndRevisionsNameTheContent)
+{
+    PositionsInfoList list;
+    EXPECT_EQ(list.Revision(), 0u);
+    list.SetStep(0.001);
+    for (int i = 0; i < 4; ++i)
+        list.AddTail(GeodeticPosition(i, 0, 0));
+    const PositionsInfoList copy = list;
+    EXPECT_EQ(copy.Revision(), list.Revision());
+    std::set<uint64_t> seen{0, list.Revision()};
+    const auto longitudes = [](const PositionsInfoList& l) {
+        std::vector<double> out;
+        GeodeticPosition p;
+        for (int i = 0; l.GetPosition(i, p); ++i)
+            out.push_back(p.GetLongitude());
+        return out;
+    };
+    // Every change, on the original, of a copy, or of a copy of a copy.
+    struct Change {
+        const char* what;
+        std::function<void(PositionsInfoList&)> apply;
+        std::vector<double> after;
+    };
+    const std::vector<Change> changes = {
+        {"add at the head", [](PositionsInfoList& l) { l.AddHead(GeodeticPosition(-1, 0, 0)); }, {-1, 0, 1, 2, 3}},
+        {"add at the tail", [](PositionsInfoList& l) { l.AddTail(GeodeticPosition(4, 0, 0)); }, {0, 1, 2, 3, 4}},
+        {"remove the head", [](PositionsInfoList& l) { l.RemoveHead(); }, {1, 2, 3}},
+        {"remove the tail", [](PositionsInfoList& l) { l.RemoveTail(); }, {0, 1, 2}},
+        {"remove all", [](PositionsInfoList& l) { l.RemoveAll(); }, {}},
+        {"a new first time", [](PositionsInfoList& l) { l.SetFirstTime(2460001.0); }, {0, 1, 2, 3}},
+        {"a new step", [](PositionsInfoList& l) { l.SetStep(0.002); }, {0, 1, 2, 3}},
+        {"new elements", [](PositionsInfoList& l) { l.SetMeanElements(MeanElements{}); }, {0, 1, 2, 3}},
+    };
+    for (const Change& change : changes) {
+        for (int which = 0; which < 3; ++which) {
+            PositionsInfoList original = list;
+            PositionsInfoList second = original;
+            PositionsInfoList third = second;
+            PositionsInfoList& changed = which == 0 ? original : which == 1 ? second : third;
+            change.apply(changed);
+            EXPECT_EQ(longitudes(changed), change.after) << change.what << " " << which;
+            EXPECT_TRUE(seen.insert(changed.Revision()).second) << change.what << ": a new revision";
+            for (const PositionsInfoList* other : {&original, &second, &third})
+                if (other != &changed) {
+                    EXPECT_EQ(longitudes(*other), longitudes(copy)) << change.what << " " << which;
+                    EXPECT_EQ(other->Revision(), copy.Revision()) << change.what << " " << which;
+                }
+        }
+    }
+    EXPECT_EQ(longitudes(list), longitudes(copy));
+    // What changes nothing keeps the revision.
+    PositionsInfoList same = list;
+    same.SetFirstTime(same.GetFirstTime());
+    same.SetFirstTime(-5.0);
+    same.SetStep(same.GetStep());
+    PositionsInfoList empty;
+    empty.RemoveHead();
+    empty.RemoveTail();
+    empty.RemoveAll();
+    EXPECT_EQ(same.Revision(), list.Revision());
+    EXPECT_EQ(empty.Revision(), 0u);
 }
 
 } // namespace

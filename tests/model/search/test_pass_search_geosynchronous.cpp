@@ -519,6 +519,40 @@ TEST(GeosynchronousPasses, APassWhoseSetLiesBeyondTheWindowIsReportedByItsRise)
     EXPECT_EQ(satellite->propagations.load(), 0) << "nothing is searched after a pass that does not end";
 }
 
+// The elevation of such a satellite changes by hundredths of a degree a
+// minute, so narrowing a crossing by steps sized for a low orbit took
+// hundreds of samples each. Counted: the samples of one search from inside a
+// daily pass and of one from before a quiet day, as the pass lists make them.
+TEST(GeosynchronousPasses, ACrossingIsNarrowedInAFewSamples)
+{
+    struct {
+        const TleCase* set;
+        double latitudeDeg;
+        double longitudeDeg; // NaN: the sub-satellite longitude at the epoch
+        double start;        // 0: the epoch + 0.1 day
+    } const cases[] = {
+        {&kItalsat2, 78.2, std::nan(""), 0.0},
+        {&kDriftingGoes13, 30.0, 13.46, 2458107.75949 - 2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set->name);
+        CSharedPtr<CountingSatellite> satellite = Make(*c.set);
+        GeodeticPosition observer;
+        observer.SetLatitudeDeg(c.latitudeDeg);
+        observer.SetLongitudeDeg(std::isnan(c.longitudeDeg) ? SubSatelliteLongitude(*satellite) : c.longitudeDeg);
+        const double start = c.start > 0.0 ? c.start : satellite->GetEpochJulianDate() + 0.1;
+        satellite->propagations = 0;
+        PassInformation pass;
+        ASSERT_TRUE(satellite->FindNextPass(observer, start, pass, false, true));
+        EXPECT_TRUE(pass.found);
+        EXPECT_GT(pass.losTime, pass.aosTime);
+        // Two coarse searches of under a day each (a sample every 11
+        // minutes), a dozen samples to narrow each crossing and the
+        // culmination's: the fine walk alone took over 600.
+        EXPECT_LT(satellite->propagations.load(), 400) << "samples";
+    }
+}
+
 TEST(GeosynchronousPasses, AOneSidedDayIsNeverClaimedForADayThatCrosses)
 {
     // Soundness of the quick answer on a grid of observers around the

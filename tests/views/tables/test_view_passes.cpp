@@ -125,6 +125,69 @@ TEST_F(PassRowsTest, AnObjectThatNeverRisesShowsDashesButItsName)
     }
 }
 
+// A satellite drifting 0.3 degrees a day along the geostationary belt rises
+// over 30 N 12.46 E some days after its epoch and stays up for about 530
+// days: the search knows its rise only. Its row shows the rise and dashes for
+// the rest, and sorts among the passes in the columns it has a value for.
+TEST_F(PassRowsTest, APassKnownOnlyByItsRiseShowsItsRise)
+{
+    OrbitMeanElementsMessage elements;
+    uint32_t number = 0;
+    ASSERT_TRUE(ParseTwoLineElements("1 29155U 06018A   19152.00000000 -.00000000  00000-0  00000-0 0  9996",
+                                     "2 29155   0.0200  90.0000 0001000   0.0000  90.2072  1.00468230 47001",
+                                     elements, number));
+    elements.meanMotion = (360.98565 + 0.3) / 360.0;
+    CSharedPtr<Satellite> drifting(Satellite::CreateFromElements(nullptr, number, "DRIFTING", elements, false));
+    const double epoch = drifting->GetEpochJulianDate();
+    const ObjectId observer = builder_.AddObserver(1, "Sahara", Position(12.46, 30.0, 0.0));
+    builder_.snapshot.satellites.push_back(
+        {MakeSatelliteId(number), CSharedPtr<SatelliteInstance>(new SatelliteInstance(drifting.Get(), nullptr)),
+         drifting});
+    ASSERT_TRUE(UpdatePassCaches(builder_.snapshot, epoch, 3, false));
+
+    PassesInfoList list;
+    ASSERT_TRUE(builder_.snapshot.satellites[0].instance->GetPassList(1, list));
+    const std::vector<PassInformation> passes = list.GetPasses();
+    ASSERT_EQ(passes.size(), 1u);
+    ASSERT_TRUE(IsOpenPass(passes[0]));
+    const std::vector<PassRow> rows = BuildPassRows(builder_.snapshot, observer, false, 3);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(rows[0].hasPass);
+    EXPECT_TRUE(rows[0].open);
+    EXPECT_EQ(PassCellText(rows[0], kPassColumnName, false), "DRIFTING");
+    EXPECT_EQ(PassCellText(rows[0], kPassColumnAos, false), Expected(passes[0].aosTime, kPassColumnAos));
+    EXPECT_EQ(PassCellText(rows[0], kPassColumnAosAzimuth, false),
+              Expected(passes[0].aosAzimuth, kPassColumnAosAzimuth));
+    for (const int column : {kPassColumnLos, kPassColumnLosAzimuth, kPassColumnMaxElevation, kPassColumnDuration})
+        EXPECT_EQ(PassCellText(rows[0], column, false), "---") << column;
+    // Nothing is searched after a pass that does not end.
+    for (size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_FALSE(rows[i].hasPass) << i;
+        EXPECT_EQ(PassCellText(rows[i], kPassColumnAos, false), "---") << i;
+    }
+
+    // Among whole passes: ordered by its rise, after them where it has no
+    // value, before the rows without a pass in either direction.
+    PassRow earlier, later, missing;
+    earlier.hasPass = later.hasPass = earlier.valid = later.valid = true;
+    earlier.aos = rows[0].aos - 1.0;
+    later.aos = rows[0].aos + 1.0;
+    earlier.aosAzimuth = rows[0].aosAzimuth - 1.0;
+    later.aosAzimuth = rows[0].aosAzimuth + 1.0;
+    earlier.los = later.los = rows[0].aos + 2.0;
+    for (const bool reverse : {false, true}) {
+        for (const int column : {kPassColumnAos, kPassColumnAosAzimuth}) {
+            EXPECT_EQ(ComparePassRows(earlier, rows[0], column, reverse), reverse ? 1 : -1) << column;
+            EXPECT_EQ(ComparePassRows(rows[0], later, column, reverse), reverse ? 1 : -1) << column;
+            EXPECT_LT(ComparePassRows(rows[0], missing, column, reverse), 0) << column;
+        }
+        for (const int column : {kPassColumnLos, kPassColumnDuration}) {
+            EXPECT_LT(ComparePassRows(later, rows[0], column, reverse), 0) << column;
+            EXPECT_LT(ComparePassRows(rows[0], missing, column, reverse), 0) << column;
+        }
+    }
+}
+
 TEST_F(PassRowsTest, WithAHorizonMaskTheCellsAreTheMaskCrossings)
 {
     builder_.AddFlatMask("Trees", 10.0f);
@@ -376,6 +439,7 @@ TEST(PassRowOrder, TheWorkersSortIsTheStableSortOfTheComparison)
         row.name = "SAT " + std::to_string(i % 13);
         row.hasPass = i % 11 != 0;
         row.valid = row.hasPass && i % 17 != 0;
+        row.open = row.hasPass && !row.valid && i % 2 == 0;
         // Few distinct values: many ties.
         row.aos = 2460000.0 + (i * 37 % 23) / 24.0;
         row.los = row.aos + (i % 5) / 1440.0;

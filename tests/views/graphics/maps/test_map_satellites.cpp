@@ -466,3 +466,55 @@ TEST_F(MapSatellitesTest, LabelsThatWouldOverlapAreLeftOut)
             changed += three->image.pixel(x, y) != both->image.pixel(x, y);
     EXPECT_GT(changed, 40) << "a marker and a label elsewhere";
 }
+
+// A map keeps its tracks' projected samples from frame to frame: after each
+// change (a moment later, a date past new samples, a pan, a new size) its
+// frame is the picture a drawing without them makes of the same state (a
+// saved image's, drawn from the same instances at the same date).
+TEST_F(MapSatellitesTest, KeptTracksDrawWhatADrawingWithoutThemDraws)
+{
+    AddSpreadSatellites(services_.satellites, 1000, 40);
+    CSharedPtr<SatelliteInstance> style = MarkerStyle(0x20A040);
+    TrackableObjectInstance::Attributes attributes = style->GetAttributes();
+    attributes.unitTracks = TrackableObjectInstance::kTrackUnitPeriod;
+    attributes.numTracksForward = attributes.numTracksBackward = 0.5;
+    attributes.lineForward = 1;
+    attributes.lineBackward = 2;
+    style->SetAttributes(attributes);
+    auto* view = Place(new SatelliteMap<map_projection::Kind::Robinson>());
+    for (uint32_t n = 1000; n < 1040; ++n)
+        ASSERT_TRUE(view->Add(n, Find(n), style.Get()));
+    const double start = view->Time().GetViewJulianDate();
+    struct Step {
+        const char* what;
+        double seconds;
+        double pan;
+        QSize size;
+    };
+    const Step steps[] = {
+        {"the first frame", 0, 0, {1200, 700}},
+        {"a moment later", 2, 0, {1200, 700}},
+        {"past new samples", 150, 0, {1200, 700}},
+        {"panned", 150, 40, {1200, 700}},
+        {"resized", 150, 0, {900, 520}},
+        {"later again", 400, 0, {900, 520}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const double date = start + step.seconds / 86400.0;
+        view->Time().SetPaused(false);
+        view->Time().SetPaused(true, date);
+        if (step.pan != 0)
+            view->PanCenter(date, step.pan, 0, true);
+        if (view->size() != step.size) {
+            view->parentWidget()->resize(view->parentWidget()->size() - view->size() + step.size);
+            ASSERT_TRUE(PumpUntil([&] { return view->size() == step.size; }));
+        }
+        const auto kept = Settle(view);
+        ASSERT_EQ(kept->image.size(), step.size);
+        ASSERT_EQ(kept->julianDate, date);
+        QImage drawn(step.size, QImage::Format_ARGB32_Premultiplied);
+        view->RenderToBitmap(drawn, SaveImageOptions{});
+        EXPECT_TRUE(drawn == kept->image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
+}

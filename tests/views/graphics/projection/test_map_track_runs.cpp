@@ -1,0 +1,205 @@
+// A ground track's samples projected once and taken again frame after frame:
+// a polyline that takes the kept run between two ends is the polyline that
+// takes every point, and the kept runs are made again whenever the track or
+// the map they were made for changes.
+
+#include "views/graphics/MapTrackRuns.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace map_layers;
+
+namespace {
+
+constexpr Kind kAll[] = {Kind::Cylindrical, Kind::Elliptical, Kind::Robinson, Kind::Sinusoidal};
+constexpr double kRad = std::numbers::pi / 180.0;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+using LonLat = std::pair<double, double>;
+
+std::vector<Figure> Sequential(const MapGeometry& map, const std::vector<LonLat>& points)
+{
+    WrappedPolyline line(map);
+    for (const auto& [lon, lat] : points)
+        line.Add(lon, lat);
+    return line.Finish();
+}
+
+WrappedRun RunOf(const MapGeometry& map, const std::vector<LonLat>& points)
+{
+    WrappedPolyline line = WrappedPolyline::ForRun(map);
+    for (const auto& [lon, lat] : points)
+        line.Add(lon, lat);
+    return line.TakeRun();
+}
+
+bool SamePieces(const std::vector<Figure>& a, const std::vector<Figure>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].size() != b[i].size())
+            return false;
+        for (std::size_t k = 0; k < a[i].size(); ++k)
+            if (a[i][k].x != b[i][k].x || a[i][k].y != b[i][k].y)
+                return false;
+    }
+    return true;
+}
+
+// A walk of n points from (lon, lat) by steps that cross the map edge now
+// and then.
+std::vector<LonLat> Walk(double lon, double lat, int n, double lonStep, double latStep)
+{
+    std::vector<LonLat> points;
+    for (int i = 0; i < n; ++i) {
+        points.emplace_back(lon, lat);
+        lon += lonStep;
+        if (lon > 180)
+            lon -= 360;
+        if (lon <= -180)
+            lon += 360;
+        lat = std::clamp(lat + latStep * std::sin(i * 0.7), -85.0, 85.0);
+    }
+    return points;
+}
+
+} // namespace
+
+// Ends and samples of every kind: crossings at the first and last sample,
+// samples on one pixel, samples that are not numbers, one sample, none; the
+// ends present or not, on each map and two centres.
+TEST(MapTrackRuns, PolylineThroughAKeptRunIsThePolylineThroughItsPoints)
+{
+    struct Case {
+        const char* what;
+        std::vector<LonLat> samples;
+    };
+    const std::vector<Case> cases = {
+        {"a short walk", Walk(10, 5, 20, 4, 3)},
+        {"over the edge many times", Walk(150, -20, 200, 23, 9)},
+        {"over the edge at once", {{179.5, 0}, {-179.5, 1}, {-170, 2}}},
+        {"over the edge at the end", {{160, 0}, {170, 1}, {179.9, 2}, {-179.9, 3}}},
+        {"one pixel many times", {{20, 20}, {20.001, 20}, {20.002, 20.001}, {20.003, 20}}},
+        {"one sample", {{-45, 30}}},
+        {"one sample at the edge", {{180, 0}}},
+        {"over the edge from a sample on it", {{180, 0}, {-179.5, 0.2}, {-170, 2}}},
+        {"over the edge from a sample on it (centre 137)", {{-43, 0}, {-42.5, 0.2}, {-30, 2}}},
+        {"not numbers among them", {{0, 0}, {kNaN, 3}, {10, kNaN}, {20, 5}, {190, 6}}},
+        {"none", {}},
+        {"only not numbers", {{kNaN, 0}, {0, kNaN}}},
+        {"back and forth over the edge", {{179, 0}, {-179, 0}, {179, 1}, {-179, 1}, {179, 2}}},
+    };
+    const std::vector<std::vector<LonLat>> ends = {
+        {}, {{0, 0}}, {{-179.8, -1}}, {{179.8, 1}}, {{kNaN, 0}}, {{20, 20}}, {{-45, 30}}};
+    for (const Kind kind : kAll)
+        for (const double center : {0.0, 137.0})
+            for (const Case& c : cases)
+                for (const auto& from : ends)
+                    for (const auto& to : ends) {
+                        const MapGeometry map{kind, {0, 0, 720, 360}, center};
+                        std::vector<LonLat> all = from;
+                        all.insert(all.end(), c.samples.begin(), c.samples.end());
+                        all.insert(all.end(), to.begin(), to.end());
+                        const WrappedRun run = RunOf(map, c.samples);
+                        WrappedPolyline line(map);
+                        for (const auto& [lon, lat] : from)
+                            line.Add(lon, lat);
+                        line.Add(run);
+                        for (const auto& [lon, lat] : to)
+                            line.Add(lon, lat);
+                        EXPECT_TRUE(SamePieces(line.Finish(), Sequential(map, all)))
+                            << c.what << ", projection " << int(kind) << ", centre " << center << ", ends "
+                            << from.size() << " " << to.size();
+                    }
+}
+
+// The kept run is used while the track's revision and the map are the ones
+// it was made for, and is made again, as a new run would be, after any
+// change of them.
+TEST(MapTrackRuns, ARunIsMadeAgainWhenTheTrackOrTheMapChanges)
+{
+    PositionsInfoList track;
+    track.SetStep(0.001);
+    for (const auto& [lon, lat] : Walk(100, 10, 60, 5, 4))
+        track.AddTail(GeodeticPosition(lon * kRad, lat * kRad, 400e3));
+    const MapGeometry base{Kind::Cylindrical, {0, 0, 720, 360}, 0};
+    const auto lonLats = [](const PositionsInfoList& list) {
+        std::vector<LonLat> points;
+        GeodeticPosition p;
+        for (int i = 0; list.GetPosition(i, p); ++i)
+            points.emplace_back(p.GetLongitudeDeg(), p.GetLatitudeDeg());
+        return points;
+    };
+    struct Change {
+        const char* what;
+        bool remade;
+        std::function<void(PositionsInfoList&, MapGeometry&)> apply;
+    };
+    const std::vector<Change> changes = {
+        {"nothing", false, [](PositionsInfoList&, MapGeometry&) {}},
+        {"a copy of the track", false, [](PositionsInfoList& t, MapGeometry&) { t = PositionsInfoList(t); }},
+        {"a sample added", true,
+         [](PositionsInfoList& t, MapGeometry&) { t.AddTail(GeodeticPosition(0.3, 0.2, 400e3)); }},
+        {"a sample dropped", true, [](PositionsInfoList& t, MapGeometry&) { t.RemoveHead(); }},
+        {"the same samples again", true,
+         [](PositionsInfoList& t, MapGeometry&) {
+             GeodeticPosition last;
+             t.GetPosition(int(t.GetCount()) - 1, last);
+             t.RemoveTail();
+             t.AddTail(last);
+         }},
+        {"the projection", true, [](PositionsInfoList&, MapGeometry& m) { m.kind = Kind::Robinson; }},
+        {"the centre", true, [](PositionsInfoList&, MapGeometry& m) { m.centerLonDeg = 10; }},
+        {"the width", true, [](PositionsInfoList&, MapGeometry& m) { m.rect.width = 721; }},
+        {"the height", true, [](PositionsInfoList&, MapGeometry& m) { m.rect.height = 300; }},
+        {"the left edge", true, [](PositionsInfoList&, MapGeometry& m) { m.rect.left = 1; }},
+        {"the top edge", true, [](PositionsInfoList&, MapGeometry& m) { m.rect.top = 1; }},
+    };
+    for (const Change& change : changes) {
+        TrackRuns runs;
+        PositionsInfoList t = track;
+        MapGeometry map = base;
+        const int owner = 0;
+        runs.Get(&owner, true, t, map);
+        ASSERT_EQ(runs.Made(), 1u);
+        change.apply(t, map);
+        const WrappedRun& run = runs.Get(&owner, true, t, map);
+        EXPECT_EQ(runs.Made(), change.remade ? 2u : 1u) << change.what;
+        const WrappedRun fresh = RunOf(map, lonLats(t));
+        EXPECT_TRUE(SamePieces(run.pieces, fresh.pieces)) << change.what;
+        // The other direction of the same owner is a track of its own.
+        runs.Get(&owner, false, t, map);
+        EXPECT_EQ(runs.Made(), change.remade ? 3u : 2u) << change.what;
+    }
+}
+
+// Tracks no longer drawn leave the cache at the next sweep; those drawn stay.
+TEST(MapTrackRuns, SweepDropsTracksNotDrawnSinceTheLast)
+{
+    PositionsInfoList track;
+    for (const auto& [lon, lat] : Walk(0, 0, 10, 3, 2))
+        track.AddTail(GeodeticPosition(lon * kRad, lat * kRad, 400e3));
+    const MapGeometry map{Kind::Sinusoidal, {0, 0, 640, 320}, 0};
+    TrackRuns runs;
+    int owners[3];
+    for (int& owner : owners)
+        runs.Get(&owner, true, track, map);
+    runs.Sweep();
+    EXPECT_EQ(runs.Size(), 3u);
+    runs.Get(&owners[1], true, track, map);
+    runs.Sweep();
+    EXPECT_EQ(runs.Size(), 1u);
+    EXPECT_EQ(runs.Made(), 3u) << "the drawn one was kept";
+    runs.Sweep();
+    EXPECT_EQ(runs.Size(), 0u);
+}
