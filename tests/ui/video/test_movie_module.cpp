@@ -2,6 +2,7 @@
 // library is refused with the loader's reason, each use without it names it in
 // an error, and a program that links the module's code itself loads nothing.
 
+#include "kept_reports.h"
 #include "model/core/Notifications.h"
 #include "model/core/Paths.h"
 #include "ui/video/AviCodecTable.h"
@@ -15,31 +16,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class KeptNotifications : public NotificationSink {
-public:
-    void Post(Notification notification) override
-    {
-        std::lock_guard lock(mutex_);
-        texts_.push_back(notification.text);
-    }
-    std::vector<std::string> Texts()
-    {
-        std::lock_guard lock(mutex_);
-        return texts_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> texts_;
-};
 
 struct TempFolder {
     fs::path path;
@@ -82,7 +64,7 @@ protected:
     }
 
     TempFolder folder_;
-    std::shared_ptr<KeptNotifications> kept_ = std::make_shared<KeptNotifications>();
+    std::shared_ptr<KeptReports> kept_ = std::make_shared<KeptReports>();
     std::shared_ptr<NotificationSink> before_;
 };
 
