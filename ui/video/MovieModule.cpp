@@ -1,6 +1,7 @@
 #include "ui/video/MovieModule.h"
 
 #include "model/core/Paths.h"
+#include "model/core/ProgramModule.h"
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
 #include "ui/video/AviCompressionOptions.h"
@@ -27,22 +28,14 @@ const MovieModule* g_loaded = nullptr;
 
 const MovieModule* Load(const std::string& path, std::string* error)
 {
-    // Every symbol bound now, so that a module built against another program
-    // fails here with a reason rather than later in the middle of a recording.
-    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        const char* reason = ::dlerror();
-        if (error)
-            *error = reason ? reason : "not loaded";
+    ProgramModule module;
+    if (!OpenProgramModule(path, kEntrySymbol, module, error))
         return nullptr;
-    }
-    void* symbol = ::dlsym(module, kEntrySymbol);
-    const MovieModule* found = symbol ? reinterpret_cast<EntryFunction>(symbol)() : nullptr;
+    const MovieModule* found = reinterpret_cast<EntryFunction>(module.entry)();
     if (!found) {
-        const char* reason = symbol ? nullptr : ::dlerror();
         if (error)
-            *error = reason ? reason : std::string(kEntrySymbol) + " not found";
-        ::dlclose(module);
+            *error = std::string(kEntrySymbol) + " not found";
+        ::dlclose(module.handle);
         return nullptr;
     }
     return found;

@@ -1,34 +1,19 @@
 #include "views/graphics/webmap/WebMapModule.h"
 
 #include "model/core/Paths.h"
+#include "model/core/ProgramModule.h"
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
 #include "ui/KmzPacking.h"
-
-#include <dlfcn.h>
 
 namespace webmap_module {
 
 CreateViewFunction Load(const std::string& path, std::string* error)
 {
-    // Every symbol bound now, so that a module built against another program
-    // fails here with a reason rather than later in the middle of a call.
-    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        const char* reason = ::dlerror();
-        if (error)
-            *error = reason ? reason : "not loaded";
+    ProgramModule module;
+    if (!OpenProgramModule(path, kCreateViewSymbol, module, error))
         return nullptr;
-    }
-    void* symbol = ::dlsym(module, kCreateViewSymbol);
-    if (!symbol) {
-        const char* reason = ::dlerror();
-        if (error)
-            *error = reason ? reason : std::string(kCreateViewSymbol) + " not found";
-        ::dlclose(module);
-        return nullptr;
-    }
-    return reinterpret_cast<CreateViewFunction>(symbol);
+    return reinterpret_cast<CreateViewFunction>(module.entry);
 }
 
 std::string ModulePath() { return ProgramFolder() + kModuleFile; }
