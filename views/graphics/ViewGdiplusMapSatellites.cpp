@@ -55,9 +55,11 @@ bool UsablePosition(const GeodeticPosition& position)
 // at to, cut at the map edges; the satellite's position at the frame's date
 // is known (now). The samples come projected from runs when given (keyed by
 // owner and forward). Stroked straight into the frame's image when direct
-// is set (1-pixel lines), else by the painter.
+// is set (1-pixel lines), else by the painter. line: a polyline on map that
+// is built again for each track.
 void DrawTrack(QPainter& painter, map_layers::LineStrokes* direct, QPen pen, int style,
-               const map_layers::MapGeometry& map, Satellite& satellite, const PositionsInfoList& samples, double from,
+               const map_layers::MapGeometry& map, map_layers::WrappedPolyline& line, Satellite& satellite,
+               const PositionsInfoList& samples, double from,
                double to, double frameDate, const GeodeticPosition& now, map_layers::TrackRuns* runs,
                const void* owner, bool forward)
 {
@@ -71,7 +73,7 @@ void DrawTrack(QPainter& painter, map_layers::LineStrokes* direct, QPen pen, int
             return false;
         return UsablePosition(position);
     };
-    map_layers::WrappedPolyline line(map);
+    line.Restart();
     GeodeticPosition position;
     if (end(from, position))
         line.Add(position.GetLongitudeDeg(), position.GetLatitudeDeg());
@@ -300,6 +302,7 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
     if (trackImage)
         strokes.emplace(*trackImage);
     map_layers::LineStrokes* const direct = strokes ? &*strokes : nullptr;
+    map_layers::WrappedPolyline trackLine(map);
     painter.save();
     painter.setBrush(Qt::NoBrush);
     for (std::size_t i = 0; i < drawn.size(); ++i) {
@@ -319,13 +322,13 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
         const QPen pen(ColorFromRef(d.attributes.color), lineWidth);
         if (d.attributes.lineForward != 0) {
             const double to = t + unit * d.attributes.numTracksForward;
-            DrawTrack(painter, direct, pen, d.attributes.lineForward, map, satellite,
+            DrawTrack(painter, direct, pen, d.attributes.lineForward, map, trackLine, satellite,
                       instance->UpdateTrackPositions(satellite, t, to, step, true), t, to, t, d.position,
                       drawing.trackRuns, instance, true);
         }
         if (d.attributes.lineBackward != 0) {
             const double from = t - unit * d.attributes.numTracksBackward;
-            DrawTrack(painter, direct, pen, d.attributes.lineBackward, map, satellite,
+            DrawTrack(painter, direct, pen, d.attributes.lineBackward, map, trackLine, satellite,
                       instance->UpdateTrackPositions(satellite, from, t, step, false), from, t, t, d.position,
                       drawing.trackRuns, instance, false);
         }
