@@ -635,6 +635,13 @@ double Satellite::DaysOnOneSideOfHorizon(const GeodeticPosition& observer, doubl
     };
     int side = 0;
     double clearanceKm = std::numeric_limits<double>::infinity();
+    // Whole days j after the one sampled with j S + A j^2 / 2 below the
+    // clearance, S from the largest shift measured.
+    const auto wholeDaysAfter = [&clearanceKm](double largestShift) {
+        const double shift = kShiftAllowance * largestShift;
+        const double a = kDriftChangeKmPerDay2;
+        return std::floor((std::sqrt(shift * shift + 2.0 * a * clearanceKm) - shift) / a);
+    };
     double phaseKm[kShiftPhases + 1][3];
     double largestShiftKm = 0.0;
     // Samples that kept their side before the first that did not.
@@ -688,6 +695,11 @@ double Satellite::DaysOnOneSideOfHorizon(const GeodeticPosition& observer, doubl
         largestShiftKm = std::hypot(phaseKm[kShiftPhases][0] - phaseKm[0][0],
                                     phaseKm[kShiftPhases][1] - phaseKm[0][1],
                                     phaseKm[kShiftPhases][2] - phaseKm[0][2]);
+        // The other phases can only raise the largest shift, and fewer days
+        // follow from a larger one: when this one already allows none, they
+        // are not sampled.
+        if (!(wholeDaysAfter(largestShiftKm) >= 1.0))
+            return true;
         const double shiftDays = forward ? kSiderealDayDays : -kSiderealDayDays;
         for (int j = 1; j < kShiftPhases; ++j) {
             const double t = dayStart + j * (kDaySamples / kShiftPhases) * stepDays + shiftDays;
@@ -711,11 +723,7 @@ double Satellite::DaysOnOneSideOfHorizon(const GeodeticPosition& observer, doubl
         *above = side > 0;
     if (!(maxDays > kSiderealDayDays))
         return maxDays;
-    // Whole days j after the one sampled with j S + A j^2 / 2 below the
-    // clearance.
-    const double shift = kShiftAllowance * largestShiftKm;
-    const double a = kDriftChangeKmPerDay2;
-    const double days = std::floor((std::sqrt(shift * shift + 2.0 * a * clearanceKm) - shift) / a);
+    const double days = wholeDaysAfter(largestShiftKm);
     if (!std::isfinite(days))
         return kSiderealDayDays;
     return std::min(maxDays, kSiderealDayDays * (1.0 + std::max(0.0, days)));
