@@ -456,13 +456,29 @@ namespace {
 // TEME position (km) at a Julian date -> Earth-fixed (km): a rotation about z
 // by the Greenwich mean sidereal time (UTC taken as UT1), the same frame
 // GeodeticPosition::FromCartesian uses.
+// A TEME vector turned by the Greenwich sidereal angle (cosine c, sine s).
+void TurnBySiderealAngle(double c, double s, const double teme[3], double ecef[3])
+{
+    ecef[0] = c * teme[0] + s * teme[1];
+    ecef[1] = -s * teme[0] + c * teme[1];
+    ecef[2] = teme[2];
+}
+
 void TemeToEarthFixed(double julianDate, const double temeKm[3], double ecefKm[3])
 {
     const double gmst = GreenwichMeanSiderealTime(julianDate);
+    TurnBySiderealAngle(std::cos(gmst), std::sin(gmst), temeKm, ecefKm);
+}
+
+// Two vectors of the same time turned at once (the velocity without the
+// frame's rotation).
+void TemeToEarthFixed(double julianDate, const double temeKm[3], double ecefKm[3], const double temeOther[3],
+                      double ecefOther[3])
+{
+    const double gmst = GreenwichMeanSiderealTime(julianDate);
     const double c = std::cos(gmst), s = std::sin(gmst);
-    ecefKm[0] = c * temeKm[0] + s * temeKm[1];
-    ecefKm[1] = -s * temeKm[0] + c * temeKm[1];
-    ecefKm[2] = temeKm[2];
+    TurnBySiderealAngle(c, s, temeKm, ecefKm);
+    TurnBySiderealAngle(c, s, temeOther, ecefOther);
 }
 
 } // namespace
@@ -625,6 +641,9 @@ namespace {
 constexpr double kWalkLongestStepSec = 3600.0;
 constexpr double kWalkShortestStepSec = 600.0;
 constexpr double kVelocitySlopKmPerSec = 5e-4;
+// The distance from the horizon (km) from which a reserve for later days is
+// considered.
+constexpr double kReserveFromKm = 1000.0;
 constexpr int kShiftPhases = 24;
 constexpr double kShiftAllowance = 1.25;
 constexpr double kDriftChangeKmPerDay2 = 3.0;
@@ -746,31 +765,25 @@ double Satellite::DaysOnOneSideOfHorizon(const GeodeticPosition& observer, doubl
         double stepSec = 0.0;
         StepBounds previous{};
         // Later days need a clearance of at least S + A / 2, S at least the
-        // shift of the day's first time: the day's end is sampled first, and
-        // when the first sample lies twice that far from the horizon, the
-        // steps keep that much (and at least half of each sample's distance)
-        // in reserve while every sample so far could. Nearer, the day most
-        // likely comes closer still somewhere, and the reserve would only
-        // shorten the steps.
+        // shift of the day's first time. When the first sample lies far from
+        // the horizon the day's end is sampled at once, and when the first
+        // sample lies twice that clearance away, the steps keep that much
+        // (and at least half of each sample's distance) in reserve while
+        // every sample so far could. Nearer, the day most likely comes closer
+        // still somewhere, and the reserve would only shorten the steps.
         double endKm[3];
-        bool reserving = laterDays;
+        bool haveEnd = false;
+        bool reserving = false;
         double oneMoreDayKm = 0.0;
-        if (laterDays) {
-            double temeKm[3];
-            if (!PropagateLocked(minutesAt(dayEnd), temeKm, nullptr))
-                return false;
-            TemeToEarthFixed(dayEnd, temeKm, endKm);
-        }
         for (int samples = 0;; ++samples) {
             double temeKm[3], temeKmPerSec[3], ecefKm[3], velocityKmPerSec[3];
-            if (laterDays && !(t < dayEnd)) {
+            if (haveEnd && !(t < dayEnd)) {
                 std::memcpy(ecefKm, endKm, sizeof ecefKm);
             } else {
                 if (!PropagateLocked(minutesAt(t), temeKm, temeKmPerSec))
                     return false;
                 // Earth-fixed position and velocity: v_ef = R v_teme - w x r_ef.
-                TemeToEarthFixed(t, temeKm, ecefKm);
-                TemeToEarthFixed(t, temeKmPerSec, velocityKmPerSec);
+                TemeToEarthFixed(t, temeKm, ecefKm, temeKmPerSec, velocityKmPerSec);
                 velocityKmPerSec[0] += kEarthRotationRadPerSec * ecefKm[1];
                 velocityKmPerSec[1] -= kEarthRotationRadPerSec * ecefKm[0];
             }
@@ -784,21 +797,19 @@ double Satellite::DaysOnOneSideOfHorizon(const GeodeticPosition& observer, doubl
                 if (!(miss <= previous.Miss(stepSec)))
                     return false;
             }
-            double elevation = 0.0, azimuth = 0.0;
-            ComputeLookAnglesEarthFixed(frame, ecefKm, elevation, azimuth, false);
-            const double beyond = elevation - horizonDeg;
+            // g = (r - o) . up - |r - o| sin h: range times (sin(elevation)
+            // - sin h), whose sign is the side of the apparent horizon.
+            const double lineKm[3] = {ecefKm[0] - observerKm[0], ecefKm[1] - observerKm[1],
+                                      ecefKm[2] - observerKm[2]};
+            const double range = std::hypot(lineKm[0], lineKm[1], lineKm[2]);
+            const double beyond = lineKm[0] * up[0] + lineKm[1] * up[1] + lineKm[2] * up[2] - range * sinHorizon;
             const int here = beyond > 0.0 ? 1 : (beyond < 0.0 ? -1 : 0);
             if (here == 0 || (side != 0 && here != side))
                 return false;
             side = here;
             sureUntil = t;
-            if (samples == 0) {
+            if (samples == 0)
                 std::memcpy(firstKm, ecefKm, sizeof ecefKm);
-                if (laterDays)
-                    oneMoreDayKm = kShiftAllowance * std::hypot(endKm[0] - firstKm[0], endKm[1] - firstKm[1],
-                                                                endKm[2] - firstKm[2]) +
-                                   kDriftChangeKmPerDay2 / 2.0;
-            }
             if (!(t < dayEnd)) {
                 // The same time one day on (before, going backward).
                 largestShiftKm = std::hypot(ecefKm[0] - firstKm[0], ecefKm[1] - firstKm[1], ecefKm[2] - firstKm[2]);
@@ -811,15 +822,12 @@ double Satellite::DaysOnOneSideOfHorizon(const GeodeticPosition& observer, doubl
             if (!(bounds.b > 0.0))
                 return false;
             bounds.vMax = speed + kVelocitySlopKmPerSec + bounds.b * kWalkLongestStepSec;
-            const double lineKm[3] = {ecefKm[0] - observerKm[0], ecefKm[1] - observerKm[1],
-                                      ecefKm[2] - observerKm[2]};
-            const double range = std::hypot(lineKm[0], lineKm[1], lineKm[2]);
             const double nearest = range - (speed + kVelocitySlopKmPerSec) * kWalkLongestStepSec -
                                    bounds.b * kWalkLongestStepSec * kWalkLongestStepSec / 2.0;
             if (!(nearest > 0.0))
                 return false;
-            // g = (r - o) . up - |r - o| sin h, its rate along the velocity.
-            const double g = std::fabs(range * (std::sin(elevation * kDegreesToRadians) - sinHorizon));
+            // |g| and its rate along the velocity.
+            const double g = std::fabs(beyond);
             const double rate = velocityKmPerSec[0] * up[0] + velocityKmPerSec[1] * up[1] +
                                 velocityKmPerSec[2] * up[2] -
                                 sinHorizon *
@@ -831,8 +839,17 @@ double Satellite::DaysOnOneSideOfHorizon(const GeodeticPosition& observer, doubl
             bounds.curvature = bounds.kappa * (bounds.b + 2.0 * kEarthRotationRadPerSec * bounds.vMax) +
                                std::fabs(sinHorizon) * bounds.vMax * bounds.vMax / nearest;
             double longest = 0.0;
-            if (samples == 0)
-                reserving = reserving && g >= 2.0 * bounds.kappa * oneMoreDayKm;
+            if (samples == 0 && laterDays && g >= kReserveFromKm) {
+                double endTemeKm[3];
+                if (!PropagateLocked(minutesAt(dayEnd), endTemeKm, nullptr))
+                    return false;
+                TemeToEarthFixed(dayEnd, endTemeKm, endKm);
+                haveEnd = true;
+                oneMoreDayKm =
+                    kShiftAllowance * std::hypot(endKm[0] - firstKm[0], endKm[1] - firstKm[1], endKm[2] - firstKm[2]) +
+                    kDriftChangeKmPerDay2 / 2.0;
+                reserving = g >= 2.0 * bounds.kappa * oneMoreDayKm;
+            }
             if (reserving) {
                 longest = bounds.LongestStep(g - std::max(bounds.kappa * oneMoreDayKm, g / 2.0));
                 reserving = longest >= kWalkShortestStepSec;
