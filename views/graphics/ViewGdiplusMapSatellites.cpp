@@ -186,17 +186,28 @@ void ViewGdiplusMapProjection::DrawMarkedObject(QPainter& painter, const QRect& 
     }
 }
 
+namespace {
+
+// A marker's shape in pen, on a painter that draws without antialiasing,
+// and its tool tip area in frame (the view's marker type).
+template <class Marker>
+void MarkerWithToolTip(QPainter& painter, const QPen& pen, const Marker& marker, PictureFrame& frame)
+{
+    DrawShapeGdiplus(painter, pen, marker.x, marker.y, marker.shape, marker.halfSize, 0.0);
+    const int h = marker.halfSize;
+    frame.tooltips.push_back(
+        {QRect(marker.x - h, marker.y - h, 2 * h + 1, 2 * h + 1), marker.id, CSharedPtr<CSmartPtr>(marker.instance)});
+}
+
+} // namespace
+
 void ViewGdiplusMapProjection::DrawMarker(QPainter& painter, const ObjectMarker& marker, const MapDrawing& drawing)
 {
     // Markers are crisp whole pixels, as the map's other programs expect.
     const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    DrawShapeGdiplus(painter, QPen(marker.color, FrameLineWidth(drawing)), marker.x, marker.y, marker.shape,
-                     marker.halfSize, 0.0);
+    MarkerWithToolTip(painter, QPen(marker.color, FrameLineWidth(drawing)), marker, *drawing.frame);
     painter.setRenderHint(QPainter::Antialiasing, antialiased);
-    const int h = marker.halfSize;
-    drawing.frame->tooltips.push_back(
-        {QRect(marker.x - h, marker.y - h, 2 * h + 1, 2 * h + 1), marker.id, CSharedPtr<CSmartPtr>(marker.instance)});
 }
 
 void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& rect, const QPainterPath& outline,
@@ -362,10 +373,20 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
     if (StopRequested())
         return;
 
-    for (const DrawnSatellite& d : drawn)
-        DrawMarker(painter, {d.entry->id, d.entry->instance.Get(), d.x, d.y, d.attributes.shape, halfSize,
-                             ColorFromRef(d.attributes.color)},
-                   drawing);
+    // The markers as DrawMarker draws each, the painter set once for all and
+    // a pen made only when the colour changes.
+    frame.tooltips.reserve(frame.tooltips.size() + drawn.size());
+    const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    std::optional<QPen> markerPen;
+    for (const DrawnSatellite& d : drawn) {
+        const QColor color = ColorFromRef(d.attributes.color);
+        if (!markerPen || markerPen->color() != color)
+            markerPen.emplace(color, lineWidth);
+        const ObjectMarker marker{d.entry->id, d.entry->instance.Get(), d.x, d.y, d.attributes.shape, halfSize, color};
+        MarkerWithToolTip(painter, *markerPen, marker, frame);
+    }
+    painter.setRenderHint(QPainter::Antialiasing, antialiased);
 
     // The labels in drawing order; one that would overlap a label already
     // drawn is left out.
