@@ -113,4 +113,23 @@ protected:
     TestServices services_;
 };
 
+// A frame of a drawn view known to show the latest change: results posted
+// while the change was made (a long one lets the worker publish several)
+// are delivered first; of the frames after them, one already under way may
+// carry the state before the change, the second cannot.
+template <class View>
+auto SettleFrames(View* view)
+{
+    Drain();
+    for (int i = 0; i < 2; ++i) {
+        const auto old = view->CurrentFrame();
+        view->RequestRecalc();
+        EXPECT_TRUE(PumpUntil([&] {
+            auto f = view->CurrentFrame();
+            return f && f != old && !f->image.isNull();
+        }));
+    }
+    return view->CurrentFrame();
+}
+
 } // namespace viewtest

@@ -1,8 +1,8 @@
 #pragma once
 // The fixture of the map layer tests: a map in a child frame of a given size
-// and frames that are known to be drawn with the latest change; what the
-// tests of every drawn view share (the plots' too): settling frames and the
-// centroid of a colour.
+// and frames that are known to be drawn with the latest change (SettleFrames);
+// what the tests of every drawn view share (the plots' too): the centroid of
+// a colour.
 
 #include "view_base_support.h"
 
@@ -21,22 +21,6 @@
 #include <utility>
 
 namespace viewtest {
-
-// Two more frames of a drawn view: one already under way may carry the state
-// before the change, the second cannot.
-template <class View>
-auto SettleFrames(View* view)
-{
-    for (int i = 0; i < 2; ++i) {
-        const auto old = view->CurrentFrame();
-        view->RequestRecalc();
-        EXPECT_TRUE(PumpUntil([&] {
-            auto f = view->CurrentFrame();
-            return f && f != old && !f->image.isNull();
-        }));
-    }
-    return view->CurrentFrame();
-}
 
 // The centroid of the pixels of exactly one colour; false when none has it.
 inline bool Centroid(const QImage& image, QRgb color, double& cx, double& cy)

@@ -155,19 +155,7 @@ protected:
         }));
         return view;
     }
-    // Two more frames: one under way may carry the state before a change.
-    static std::shared_ptr<const GlobeFrame> Settle(TestGlobe* view)
-    {
-        for (int i = 0; i < 2; ++i) {
-            const auto old = view->CurrentFrame();
-            view->RequestRecalc();
-            EXPECT_TRUE(PumpUntil([&] {
-                auto f = view->CurrentFrame();
-                return f && f != old && !f->image.isNull();
-            }));
-        }
-        return view->CurrentFrame();
-    }
+    static std::shared_ptr<const GlobeFrame> Settle(TestGlobe* view) { return SettleFrames(view); }
     // The plain globe of the camera tests: no images, no day and night, no grid.
     static void Plain(TestGlobe* view, uint32_t day)
     {
