@@ -473,10 +473,14 @@ TEST_F(Rot2ProgPass, AControllerUnpluggedMidPassIsSaidOnceAndComesBackByItself)
             step();
             ASSERT_TRUE(controller.WaitForStatusFrames(static_cast<size_t>(second + 1), 60s));
         }
+        // The controller's answers reach the plug-in on its reader thread,
+        // which a loaded machine may not have run yet: polls go on until the
+        // position they carry is shown.
+        EXPECT_TRUE(stepUntil([&] { return sink.AntennaText().rfind("Antenna: El: ", 0) == 0; }))
+            << sink.AntennaText();
         before = controller.SetFrames().size();
         EXPECT_GT(before, 0u);
         EXPECT_FALSE(host.RotorSilent());
-        EXPECT_EQ(sink.AntennaText().rfind("Antenna: El: ", 0), 0u) << sink.AntennaText();
     }
 
     pty_.CloseMaster(); // the cable is pulled
