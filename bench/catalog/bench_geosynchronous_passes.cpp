@@ -5,7 +5,9 @@
 // days before its first rise (a quiet day, then daily passes) and from
 // 30 N 12.46 E half a day before a rise whose set comes 235 days later;
 // and ITALSAT 2 again from a minute after that pass's set, as pass lists
-// search. Target: the drifting searches cost no more than the inclined one.
+// search. Target: the drifting satellite's search before its quiet day
+// (case 1) costs no more than the inclined satellite's (cases 0 and 3); the
+// 235-day pass costs the days its check walks.
 
 #include "model/astro/GeodeticPosition.h"
 #include "model/elements/TwoLineElements.h"

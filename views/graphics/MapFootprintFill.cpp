@@ -779,6 +779,27 @@ struct StrokeSegment {
     bool steep = false, drawn = false, settled = false;
 };
 
+// The length of a step along a segment dx long and dy across (|dy| <= |dx|)
+// for the dash pattern, hypot(1, dy / dx). Tracks join whole pixels, so
+// nearly every segment is a short whole one, whose length is looked up (the
+// signs change neither the quotient's size nor the length).
+double StepLength(double dx, double dy)
+{
+    constexpr int kKept = 64;
+    const double along = std::abs(dx), across = std::abs(dy);
+    if (along <= kKept && across <= along && along > 0 && along == double(int(along)) && across == double(int(across))) {
+        static const std::vector<double> lengths = [] {
+            std::vector<double> table(std::size_t(kKept + 1) * (kKept + 1));
+            for (int a = 1; a <= kKept; ++a)
+                for (int b = 0; b <= a; ++b)
+                    table[std::size_t(a) * (kKept + 1) + std::size_t(b)] = std::hypot(1.0, double(b) / double(a));
+            return table;
+        }();
+        return lengths[std::size_t(along) * (kKept + 1) + std::size_t(across)];
+    }
+    return std::hypot(1.0, dx != 0 ? dy / dx : 0.0);
+}
+
 } // namespace
 
 bool LineStrokes::Solid(int left, int top, int right, int bottom) const
@@ -921,7 +942,7 @@ void LineStrokes::Stroke(const Figure& line, QRgb color, const std::vector<doubl
         if (s.start == s.stop || std::abs(end - s.start) > 65536)
             return;
         // The length of a step, for the dash pattern only.
-        s.step = dashed ? std::hypot(1.0, dx != 0 ? dy / dx : 0.0) : 0.0;
+        s.step = dashed ? StepLength(dx, dy) : 0.0;
         s.x0 = x0;
         s.y0 = y0;
         s.drawn = true;

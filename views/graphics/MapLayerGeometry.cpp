@@ -248,11 +248,31 @@ void BuildSmallCircle(const MapGeometry& map, double lon0, double lat0, double r
 
 WrappedPolyline::WrappedPolyline(const MapGeometry& map) : map_(map), r_(map.EdgeReferenceDeg()) {}
 
+Figure& WrappedPolyline::NewPiece()
+{
+    if (spare_.empty())
+        return pieces_.emplace_back();
+    pieces_.push_back(std::move(spare_.back()));
+    spare_.pop_back();
+    return pieces_.back();
+}
+
 void WrappedPolyline::EndPiece()
 {
     if (current_.size() >= 2 || (keepsFirstPiece_ && pieces_.empty()))
-        pieces_.push_back(current_);
+        std::swap(NewPiece(), current_);
     current_.clear();
+}
+
+void WrappedPolyline::Restart()
+{
+    for (Figure& piece : pieces_) {
+        piece.clear();
+        spare_.push_back(std::move(piece));
+    }
+    pieces_.clear();
+    current_.clear();
+    first_ = true;
 }
 
 bool WrappedPolyline::Vertex(double lonDeg, double latDeg, WrappedVertex& vertex) const
@@ -321,7 +341,8 @@ void WrappedPolyline::Add(const WrappedRun& run)
     current_.insert(current_.end(), head.begin() + 1, head.end());
     if (run.pieces.size() > 1) {
         EndPiece();
-        pieces_.insert(pieces_.end(), run.pieces.begin() + 1, run.pieces.end() - 1);
+        for (std::size_t i = 1; i + 1 < run.pieces.size(); ++i)
+            NewPiece() = run.pieces[i];
         current_ = run.pieces.back();
     }
     previousLon_ = run.last.lon;
@@ -334,6 +355,21 @@ WrappedPolyline WrappedPolyline::ForRun(const MapGeometry& map)
     WrappedPolyline line(map);
     line.keepsFirstPiece_ = true;
     return line;
+}
+
+void WrappedPolyline::TakeRunInto(WrappedRun& run)
+{
+    if (first_) {
+        run = WrappedRun();
+        return;
+    }
+    run.first = firstVertex_;
+    run.last = {previousLon_, previousLat_, previous_};
+    // The run's pieces keep their storage where they are as many.
+    run.pieces.resize(pieces_.size() + 1);
+    for (std::size_t i = 0; i < pieces_.size(); ++i)
+        run.pieces[i] = pieces_[i];
+    run.pieces.back() = current_;
 }
 
 WrappedRun WrappedPolyline::TakeRun()

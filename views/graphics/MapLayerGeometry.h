@@ -113,9 +113,18 @@ public:
     // first piece whatever its size. It takes no more points after.
     static WrappedPolyline ForRun(const MapGeometry& map);
     WrappedRun TakeRun();
+    // The points taken so far as run, into run's own storage.
+    void TakeRunInto(WrappedRun& run);
+
+    // Starts again empty on the same map (a run's polyline stays one),
+    // keeping the storage of the pieces made so far: a frame builds tens of
+    // thousands of tracks one after the other.
+    void Restart();
 
 private:
     void EndPiece();
+    // A piece appended to pieces_, empty, with storage from spare_ when any.
+    Figure& NewPiece();
 
     MapGeometry map_;
     double r_;
@@ -126,6 +135,7 @@ private:
     Point previous_;
     Figure current_;
     std::vector<Figure> pieces_;
+    std::vector<Figure> spare_; // emptied pieces, for their storage
 };
 
 // A polyline set of (longitude, latitude) pairs in degrees, where a pair with

@@ -15,7 +15,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <optional>
+#include <vector>
 
 namespace map_layers {
 
@@ -23,7 +24,8 @@ class TrackRuns {
 public:
     // The run of track's samples on map, as WrappedPolyline takes their
     // longitudes and latitudes in degrees; owner and forward name the
-    // track (an instance's forward or backward one).
+    // track (an instance's forward or backward one). The run stays valid
+    // until the next Get or Sweep.
     const WrappedRun& Get(const void* owner, bool forward, const PositionsInfoList& track, const MapGeometry& map);
     // Drops the entries not asked for since the last call (tracks no longer
     // drawn).
@@ -35,25 +37,35 @@ public:
 
 private:
     struct Key {
-        const void* owner;
-        bool forward;
+        const void* owner = nullptr;
+        bool forward = false;
         bool operator==(const Key&) const = default;
     };
-    struct KeyHash {
-        std::size_t operator()(const Key& k) const
-        {
-            return std::hash<const void*>()(k.owner) * 2 + (k.forward ? 1 : 0);
-        }
-    };
     struct Entry {
+        Key key;
         uint64_t revision = 0;
         std::size_t count = 0;
         MapGeometry map;
         WrappedRun run;
         bool used = false;
     };
-    std::unordered_map<Key, Entry, KeyHash> entries_;
+    // The entry of key, made when there is none.
+    Entry& Find(const Key& key);
+    void Index(std::size_t entry);
+    void Reindex();
+
+    // The entries in the order they were first asked for, which is the
+    // order the tracks are drawn in frame after frame: the next one asked
+    // for is nearly always the one after the last (next_), found without a
+    // hash and next to it in memory.
+    std::vector<Entry> entries_;
+    std::size_t next_ = 0;
+    // Open addressing by key: entry index + 1, 0 for a free slot; at most
+    // half full.
+    std::vector<uint32_t> slots_;
     uint64_t made_ = 0;
+    std::optional<WrappedPolyline> line_;
+    MapGeometry lineMap_;
 };
 
 } // namespace map_layers

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <numbers>
 #include <optional>
@@ -51,19 +52,45 @@ bool UsablePosition(const GeodeticPosition& position)
            std::isfinite(position.GetAltitude()) && position.GetAltitude() >= 0;
 }
 
+// The direct stroker's dash pattern of each line style (in pixels; empty:
+// solid), as the painter dashes a pen of that style and width: worked out
+// once a frame, not once a track.
+class TrackDashes {
+public:
+    explicit TrackDashes(double width) : width_(width) {}
+    const std::vector<double>& For(int style)
+    {
+        for (const auto& [madeFor, dashes] : made_)
+            if (madeFor == style)
+                return dashes;
+        QPen pen(Qt::black, width_);
+        ApplyLineStyleGdiplus(pen, style);
+        std::vector<double> dashes;
+        if (pen.style() != Qt::SolidLine)
+            for (qreal d : pen.dashPattern())
+                dashes.push_back(d * pen.widthF());
+        return made_.emplace_back(style, std::move(dashes)).second;
+    }
+
+private:
+    double width_;
+    std::deque<std::pair<int, std::vector<double>>> made_;
+};
+
 // One ground track: the position at from, the stored samples, the position
 // at to, cut at the map edges; the satellite's position at the frame's date
 // is known (now). The samples come projected from runs when given (keyed by
 // owner and forward). Stroked straight into the frame's image when direct
-// is set (1-pixel lines), else by the painter.
-void DrawTrack(QPainter& painter, map_layers::LineStrokes* direct, QPen pen, int style,
-               const map_layers::MapGeometry& map, Satellite& satellite, const PositionsInfoList& samples, double from,
-               double to, double frameDate, const GeodeticPosition& now, map_layers::TrackRuns* runs,
-               const void* owner, bool forward)
+// is set (1-pixel lines, dashed as dashes gives), else by the painter with a
+// pen of color, width and style. line: a polyline on map that is built
+// again for each track.
+void DrawTrack(QPainter& painter, map_layers::LineStrokes* direct, TrackDashes& dashes, const QColor& color,
+               double width, int style, const map_layers::MapGeometry& map, map_layers::WrappedPolyline& line,
+               Satellite& satellite, const PositionsInfoList& samples, double from, double to, double frameDate,
+               const GeodeticPosition& now, map_layers::TrackRuns* runs, const void* owner, bool forward)
 {
     if (style == 0)
         return;
-    ApplyLineStyleGdiplus(pen, style);
     const auto end = [&](double date, GeodeticPosition& position) {
         if (date == frameDate)
             position = now;
@@ -71,7 +98,7 @@ void DrawTrack(QPainter& painter, map_layers::LineStrokes* direct, QPen pen, int
             return false;
         return UsablePosition(position);
     };
-    map_layers::WrappedPolyline line(map);
+    line.Restart();
     GeodeticPosition position;
     if (end(from, position))
         line.Add(position.GetLongitudeDeg(), position.GetLatitudeDeg());
@@ -85,14 +112,13 @@ void DrawTrack(QPainter& painter, map_layers::LineStrokes* direct, QPen pen, int
     if (end(to, position))
         line.Add(position.GetLongitudeDeg(), position.GetLatitudeDeg());
     if (direct) {
-        std::vector<double> dashes;
-        if (pen.style() != Qt::SolidLine)
-            for (qreal d : pen.dashPattern())
-                dashes.push_back(d * pen.widthF());
+        const std::vector<double>& pattern = dashes.For(style);
         for (const map_layers::Figure& piece : line.Finish())
-            direct->Stroke(piece, pen.color().rgba(), dashes);
+            direct->Stroke(piece, color.rgba(), pattern);
         return;
     }
+    QPen pen(color, width);
+    ApplyLineStyleGdiplus(pen, style);
     painter.setPen(pen);
     painter.drawPath(map_layers::FiguresPath(line.Pieces(), false));
 }
@@ -160,17 +186,28 @@ void ViewGdiplusMapProjection::DrawMarkedObject(QPainter& painter, const QRect& 
     }
 }
 
+namespace {
+
+// A marker's shape in pen, on a painter that draws without antialiasing,
+// and its tool tip area in frame (the view's marker type).
+template <class Marker>
+void MarkerWithToolTip(QPainter& painter, const QPen& pen, const Marker& marker, PictureFrame& frame)
+{
+    DrawShapeGdiplus(painter, pen, marker.x, marker.y, marker.shape, marker.halfSize, 0.0);
+    const int h = marker.halfSize;
+    frame.tooltips.push_back(
+        {QRect(marker.x - h, marker.y - h, 2 * h + 1, 2 * h + 1), marker.id, CSharedPtr<CSmartPtr>(marker.instance)});
+}
+
+} // namespace
+
 void ViewGdiplusMapProjection::DrawMarker(QPainter& painter, const ObjectMarker& marker, const MapDrawing& drawing)
 {
     // Markers are crisp whole pixels, as the map's other programs expect.
     const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    DrawShapeGdiplus(painter, QPen(marker.color, FrameLineWidth(drawing)), marker.x, marker.y, marker.shape,
-                     marker.halfSize, 0.0);
+    MarkerWithToolTip(painter, QPen(marker.color, FrameLineWidth(drawing)), marker, *drawing.frame);
     painter.setRenderHint(QPainter::Antialiasing, antialiased);
-    const int h = marker.halfSize;
-    drawing.frame->tooltips.push_back(
-        {QRect(marker.x - h, marker.y - h, 2 * h + 1, 2 * h + 1), marker.id, CSharedPtr<CSmartPtr>(marker.instance)});
 }
 
 void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& rect, const QPainterPath& outline,
@@ -300,6 +337,8 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
     if (trackImage)
         strokes.emplace(*trackImage);
     map_layers::LineStrokes* const direct = strokes ? &*strokes : nullptr;
+    map_layers::WrappedPolyline trackLine(map);
+    TrackDashes dashes(lineWidth);
     painter.save();
     painter.setBrush(Qt::NoBrush);
     for (std::size_t i = 0; i < drawn.size(); ++i) {
@@ -316,16 +355,16 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
         const double unit = instance->GetTrackUnitDays(period);
         const double step = std::max((1 - satellite.GetEccentricity()) * period * 0.005, 0.0002);
         const double t = drawing.julianDate;
-        const QPen pen(ColorFromRef(d.attributes.color), lineWidth);
+        const QColor color = ColorFromRef(d.attributes.color);
         if (d.attributes.lineForward != 0) {
             const double to = t + unit * d.attributes.numTracksForward;
-            DrawTrack(painter, direct, pen, d.attributes.lineForward, map, satellite,
+            DrawTrack(painter, direct, dashes, color, lineWidth, d.attributes.lineForward, map, trackLine, satellite,
                       instance->UpdateTrackPositions(satellite, t, to, step, true), t, to, t, d.position,
                       drawing.trackRuns, instance, true);
         }
         if (d.attributes.lineBackward != 0) {
             const double from = t - unit * d.attributes.numTracksBackward;
-            DrawTrack(painter, direct, pen, d.attributes.lineBackward, map, satellite,
+            DrawTrack(painter, direct, dashes, color, lineWidth, d.attributes.lineBackward, map, trackLine, satellite,
                       instance->UpdateTrackPositions(satellite, from, t, step, false), from, t, t, d.position,
                       drawing.trackRuns, instance, false);
         }
@@ -334,10 +373,20 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
     if (StopRequested())
         return;
 
-    for (const DrawnSatellite& d : drawn)
-        DrawMarker(painter, {d.entry->id, d.entry->instance.Get(), d.x, d.y, d.attributes.shape, halfSize,
-                             ColorFromRef(d.attributes.color)},
-                   drawing);
+    // The markers as DrawMarker draws each, the painter set once for all and
+    // a pen made only when the colour changes.
+    frame.tooltips.reserve(frame.tooltips.size() + drawn.size());
+    const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    std::optional<QPen> markerPen;
+    for (const DrawnSatellite& d : drawn) {
+        const QColor color = ColorFromRef(d.attributes.color);
+        if (!markerPen || markerPen->color() != color)
+            markerPen.emplace(color, lineWidth);
+        const ObjectMarker marker{d.entry->id, d.entry->instance.Get(), d.x, d.y, d.attributes.shape, halfSize, color};
+        MarkerWithToolTip(painter, *markerPen, marker, frame);
+    }
+    painter.setRenderHint(QPainter::Antialiasing, antialiased);
 
     // The labels in drawing order; one that would overlap a label already
     // drawn is left out.

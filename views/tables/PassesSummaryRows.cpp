@@ -58,6 +58,10 @@ bool ToSummaryPass(const PassInformation& pass, SummaryPass& out)
         out = {pass.aosTime, pass.losTime, pass.aosAzimuth, pass.losAzimuth, pass.culminationElevation};
         return true;
     }
+    if (IsOpenPass(pass)) {
+        out = {pass.aosTime, 0.0, pass.aosAzimuth, 0.0, 0.0, true};
+        return true;
+    }
     return false;
 }
 
@@ -156,6 +160,15 @@ bool PassesSummaryResult::NamesOneGone(size_t row) const
     const PassesSummaryRow& r = rows[row];
     return (r.observer != kEveryOne && Gone(observers[static_cast<size_t>(r.observer)].instance.Get())) ||
            (r.object != kEveryOne && Gone(objects[static_cast<size_t>(r.object)].instance.Get()));
+}
+
+TimelineBar PassesSummaryResult::BarOf(const SummaryPass& pass) const
+{
+    if (!pass.open)
+        return {pass.aos, pass.los};
+    // A day past the chart's end: its right edge whatever the rounding.
+    const double chartEnd = julianDate + ClampSummaryHours(hours) / 24.0;
+    return {pass.aos, std::max(pass.aos, chartEnd) + 1.0};
 }
 
 std::vector<TimelineBar> PassesSummaryResult::Bars(size_t row) const
@@ -291,12 +304,20 @@ int ComparePassesSummaryRows(const PassesSummaryResult& result, size_t a, size_t
 std::string PassesSummaryToolTip(const std::string& observerName, bool observerFound, const std::string& objectName,
                                  const SummaryPass& pass, double viewDate, bool local)
 {
-    std::string aosAzimuth, losAzimuth, elevation;
+    std::string aosAzimuth, losAzimuth = kNoValueText, elevation = kNoValueText;
     FormatAzimuth(pass.aosAzimuth, aosAzimuth, 2, 0);
-    FormatAzimuth(pass.losAzimuth, losAzimuth, 2, 0);
-    FormatElevation(pass.maxElevation, elevation, 0, 0);
+    std::string losDate = kNoValueText, contact = kNoValueText, duration = kNoValueText;
+    if (!pass.open) {
+        FormatAzimuth(pass.losAzimuth, losAzimuth, 2, 0);
+        FormatElevation(pass.maxElevation, elevation, 0, 0);
+        losDate = RowDateText(pass.los, local);
+        contact = RowDurationText(pass.los - pass.aos);
+    }
     // Before the pass the time to AoS, during it the time left to LoS.
-    const double duration = pass.aos > viewDate ? pass.aos - viewDate : pass.los - viewDate;
+    if (pass.aos > viewDate)
+        duration = RowDurationText(pass.aos - viewDate);
+    else if (!pass.open)
+        duration = RowDurationText(pass.los - viewDate);
     std::string text;
     if (observerFound)
         text += observerName + "\n";
@@ -304,13 +325,13 @@ std::string PassesSummaryToolTip(const std::string& observerName, bool observerF
     text += "\n\n";
     text += FormatStringId(IDS_PASSES_SUMMARY_TIP_AOS, RowDateText(pass.aos, local).c_str());
     text += "\n";
-    text += FormatStringId(IDS_PASSES_SUMMARY_TIP_LOS, RowDateText(pass.los, local).c_str());
+    text += FormatStringId(IDS_PASSES_SUMMARY_TIP_LOS, losDate.c_str());
     text += "\n";
     text += std::string(LoadStringText(IDS_PASSES_SUMMARY_TIP_AOS_AZIMUTH)) + " " + aosAzimuth + "\n";
     text += std::string(LoadStringText(IDS_PASSES_SUMMARY_TIP_LOS_AZIMUTH)) + " " + losAzimuth + "\n";
     text += std::string(LoadStringText(IDS_PASSES_SUMMARY_TIP_MAX_ELEVATION)) + " " + elevation + "\n";
-    text += std::string(LoadStringText(IDS_TEXTUAL_CONTACT_TIME)) + ": " + RowDurationText(pass.los - pass.aos) + "\n";
-    text += std::string(LoadStringText(IDS_TEXTUAL_DURATION)) + ": " + RowDurationText(duration);
+    text += std::string(LoadStringText(IDS_TEXTUAL_CONTACT_TIME)) + ": " + contact + "\n";
+    text += std::string(LoadStringText(IDS_TEXTUAL_DURATION)) + ": " + duration;
     return text;
 }
 

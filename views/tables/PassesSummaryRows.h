@@ -37,10 +37,12 @@ struct SummaryPass {
     double aosAzimuth = 0.0;
     double losAzimuth = 0.0;
     double maxElevation = 0.0;
+    bool open = false; // only the rise is known: the set lies beyond the search (los 0)
 };
 using SummaryPassList = std::shared_ptr<const std::vector<SummaryPass>>;
 
-// The pass of the cache as shown; false for a record without a pass.
+// The pass of the cache as shown (a pass known only by its rise as an open
+// one); false for a record without a pass.
 bool ToSummaryPass(const PassInformation& pass, SummaryPass& out);
 
 // Index of a row's observer or object meaning every one of the view.
@@ -87,6 +89,8 @@ public:
     // every observer of the row, in pass order; objects and observers that
     // left the view are left out.
     std::vector<TimelineBar> Bars(size_t row) const;
+    // The bar of one pass: an open pass runs on past the chart's end.
+    TimelineBar BarOf(const SummaryPass& pass) const;
     // The same bars one by one, without gathering them.
     template <class Visit>
     void ForEachBar(size_t row, Visit&& visit) const;
@@ -118,7 +122,7 @@ void PassesSummaryResult::ForEachBar(size_t row, Visit&& visit) const
                 continue;
             if (const SummaryPassList& list = passes[k * observers.size() + o])
                 for (const SummaryPass& pass : *list)
-                    visit(TimelineBar{pass.aos, pass.los});
+                    visit(BarOf(pass));
         }
     }
 }
@@ -177,7 +181,8 @@ int ComparePassesSummaryRows(const PassesSummaryResult& result, size_t a, size_t
 // The tooltip of one pass seen at viewDate: observer (when found), object,
 // AoS, LoS, their azimuths (d:m:s), the maximum elevation (whole degrees),
 // the contact time and "Duration": the time to AoS before the pass, to LoS
-// during it. local: times in the computer's zone.
+// during it. An open pass shows "---" for every value its unknown set
+// decides. local: times in the computer's zone.
 std::string PassesSummaryToolTip(const std::string& observerName, bool observerFound, const std::string& objectName,
                                  const SummaryPass& pass, double viewDate, bool local);
 

@@ -150,7 +150,7 @@ QString ViewPassesSummary::GetCellToolTip(const ViewResult& result, size_t row, 
     std::vector<TimelineBar> bars;
     bars.reserve(passes.size());
     for (const SummaryPass& pass : passes)
-        bars.push_back({pass.aos, pass.los});
+        bars.push_back(r->BarOf(pass));
     const TimelineMapping mapping(r->julianDate, ClampSummaryHours(r->hours), cell);
     const std::optional<size_t> hit = HitTestTimeline(mapping, bars, point.x());
     if (!hit)

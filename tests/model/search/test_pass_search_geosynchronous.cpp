@@ -589,4 +589,60 @@ TEST(GeosynchronousPasses, AOneSidedDayIsNeverClaimedForADayThatCrosses)
     }
 }
 
+// The spans the pass search passes over, from observers near the edge of
+// the drifting satellites' reach and at times around their rises and sets:
+// the days claimed one-sided, or the part of a day that crosses which the
+// search is told not to look at again, never hold a crossing of a scan every
+// minute (fine enough: see the top).
+TEST(GeosynchronousPasses, TheSpansPassedOverNeverHoldACrossing)
+{
+    struct Case {
+        const TleCase* set;
+        double latitudeDeg;
+        double longitudeDeg;
+        bool east; // longitudeDeg east of the sub-satellite longitude at the epoch
+        double startDays; // after the epoch
+    } const cases[] = {
+        // Before the rise and the set of the tests above (rise 527.74 days
+        // before the epoch from 13.46 E; set 237.3 days after it from 12.46 E).
+        {&kDriftingGoes13, 30.0, 13.46, false, -532.0},
+        {&kDriftingGoes13, 30.0, 13.46, false, -530.5},
+        {&kDriftingGoes13, 30.0, 13.46, false, -528.4},
+        {&kDriftingGoes13, 30.0, 12.46, false, 236.4},
+        {&kDriftingGoes13, 30.0, 81.5, true, 0.2},
+        {&kDriftingGoes13, -60.0, 20.0, true, 3.0},
+        {&kDriftingGoes13, 0.0, -80.0, true, 1.1},
+        {&kItalsat2, 70.0, 30.0, true, 0.1},
+        {&kDrifting, 60.0, -40.0, true, 0.4},
+        {&kGeostationary1, 81.0, 0.0, true, 0.3},
+    };
+    int longSpans = 0, sureParts = 0;
+    for (const Case& c : cases) {
+        CSharedPtr<CountingSatellite> satellite = Make(*c.set);
+        GeodeticPosition observer;
+        observer.SetLatitudeDeg(c.latitudeDeg);
+        observer.SetLongitudeDeg(c.longitudeDeg + (c.east ? SubSatelliteLongitude(*satellite) : 0.0));
+        const double start = satellite->GetEpochJulianDate() + c.startDays;
+        bool above = false;
+        double sure = 0.0;
+        const double days = satellite->DaysOnOneSideOfHorizon(observer, start, false, true, 8.0, &above, &sure);
+        const double span = days > 0.0 ? days : sure;
+        longSpans += days > kSiderealDayDays ? 1 : 0;
+        sureParts += days > 0.0 || sure > 0.0 ? 1 : 0;
+        const bool first = Elevation(*satellite, observer, start, false) > 0.0;
+        if (days > 0.0) {
+            EXPECT_EQ(first, above) << c.set->name << " " << c.startDays;
+        }
+        for (double t = start; t <= start + span; t += kMinute) {
+            if ((Elevation(*satellite, observer, t, false) > 0.0) != first) {
+                ADD_FAILURE() << c.set->name << " from " << c.latitudeDeg << " deg at " << c.startDays
+                              << " days: a crossing " << (t - start) << " days into a span of " << span;
+                break;
+            }
+        }
+    }
+    EXPECT_GE(longSpans, 1) << "days passed over beyond the first";
+    EXPECT_GE(sureParts, 4) << "spans claimed";
+}
+
 } // namespace

@@ -60,6 +60,21 @@ inline CSharedPtr<Satellite> LoadCase(const std::string& wanted, uint32_t asNumb
                                                                asName.empty() ? wanted : asName, elements, false));
 }
 
+// "DRIFTING": a satellite drifting 0.3 degrees a day along the geostationary
+// belt. Over 30 N 12.46 E it rises some days after its epoch and stays up for
+// about 530 days, longer than any pass search looks: the search knows its
+// rise only.
+inline CSharedPtr<Satellite> MakeSlowlyDriftingSatellite()
+{
+    OrbitMeanElementsMessage elements;
+    uint32_t number = 0;
+    EXPECT_TRUE(ParseTwoLineElements("1 29155U 06018A   19152.00000000 -.00000000  00000-0  00000-0 0  9996",
+                                     "2 29155   0.0200  90.0000 0001000   0.0000  90.2072  1.00468230 47001",
+                                     elements, number));
+    elements.meanMotion = (360.98565 + 0.3) / 360.0;
+    return CSharedPtr<Satellite>(Satellite::CreateFromElements(nullptr, number, "DRIFTING", elements, false));
+}
+
 inline GeodeticPosition Position(double longitudeDeg, double latitudeDeg, double altitudeM)
 {
     GeodeticPosition position;

@@ -131,13 +131,9 @@ TEST_F(PassRowsTest, AnObjectThatNeverRisesShowsDashesButItsName)
 // the rest, and sorts among the passes in the columns it has a value for.
 TEST_F(PassRowsTest, APassKnownOnlyByItsRiseShowsItsRise)
 {
-    OrbitMeanElementsMessage elements;
-    uint32_t number = 0;
-    ASSERT_TRUE(ParseTwoLineElements("1 29155U 06018A   19152.00000000 -.00000000  00000-0  00000-0 0  9996",
-                                     "2 29155   0.0200  90.0000 0001000   0.0000  90.2072  1.00468230 47001",
-                                     elements, number));
-    elements.meanMotion = (360.98565 + 0.3) / 360.0;
-    CSharedPtr<Satellite> drifting(Satellite::CreateFromElements(nullptr, number, "DRIFTING", elements, false));
+    const CSharedPtr<Satellite> drifting = MakeSlowlyDriftingSatellite();
+    ASSERT_TRUE(drifting);
+    const uint32_t number = drifting->GetId();
     const double epoch = drifting->GetEpochJulianDate();
     const ObjectId observer = builder_.AddObserver(1, "Sahara", Position(12.46, 30.0, 0.0));
     builder_.snapshot.satellites.push_back(

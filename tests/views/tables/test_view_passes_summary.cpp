@@ -517,6 +517,78 @@ TEST_F(PassesSummaryChartTest, DuringAPassTheBarStartsAtTheLeftEdgeInGreenAndThe
     EXPECT_TRUE(tip.endsWith(QString::fromStdString("Duration (h:m:s): " + Formatted(pass.los - t, 'h')))) << tip.toStdString();
 }
 
+// A pass known only by its rise (its set lies beyond the search): its bar
+// runs from the rise to the chart's end, in every row that gathers it, and
+// the tooltip shows the rise with dashes for what the set decides.
+TEST_F(PassesSummaryChartTest, APassKnownOnlyByItsRiseRunsToTheChartsEnd)
+{
+    const CSharedPtr<Satellite> drifting = MakeSlowlyDriftingSatellite();
+    ASSERT_TRUE(drifting);
+    const uint32_t number = drifting->GetId();
+    const GeodeticPosition sahara = Position(12.46, 30.0, 0.0);
+    PassInformation engine;
+    ASSERT_TRUE(drifting->FindNextPass(sahara, drifting->GetEpochJulianDate(), engine, true, true));
+    ASSERT_TRUE(IsOpenPass(engine));
+    const ObjectId observer = builder_.AddObserver(3, "Sahara", sahara);
+    const ObjectId object = MakeSatelliteId(number);
+    builder_.snapshot.satellites.push_back(
+        {object, CSharedPtr<SatelliteInstance>(new SatelliteInstance(drifting.Get(), nullptr)), drifting});
+
+    struct Case {
+        double chartStart;
+        QRgb color;        // future before the rise, in progress after it
+        std::string duration; // empty: the time to the rise
+    } const cases[] = {
+        {engine.aosTime - 0.25, kYellow, ""},
+        {engine.aosTime + 0.1, kGreen, "---"},
+    };
+    for (const Case& c : cases) {
+        const auto result = Compute(c.chartStart, 24);
+        const std::vector<SummaryPass>& passes = result->Passes(IndexOf(*result, observer), IndexOf(*result, object));
+        ASSERT_EQ(passes.size(), 1u);
+        EXPECT_TRUE(passes[0].open);
+        // The pass list's rise, which a search from another start may place
+        // within the same second.
+        PassesInfoList list;
+        ASSERT_TRUE(builder_.snapshot.satellites.back().instance->GetPassList(3, list));
+        ASSERT_EQ(list.GetPasses().size(), 1u);
+        const PassInformation cached = list.GetPasses()[0];
+        EXPECT_LE(std::fabs(cached.aosTime - engine.aosTime), kSecond);
+        EXPECT_EQ(passes[0].aos, cached.aosTime);
+        EXPECT_EQ(passes[0].aosAzimuth, cached.aosAzimuth);
+
+        const int x1 = std::max(0, RoundToInt((cached.aosTime - c.chartStart) * kWidth));
+        const QImage pair = Paint(*result, RowOf(*result, observer, object));
+        if (x1 > 0) {
+            EXPECT_FALSE(IsBar(At(pair, x1 - 1)));
+        }
+        for (int x = std::max(x1, 1); x < kWidth - 1; ++x)
+            ASSERT_EQ(At(pair, x), c.color) << x;
+        // The rows gathering it have a bar there too.
+        for (const size_t row : {RowOf(*result, observer, 0), RowOf(*result, 0, object), RowOf(*result, 0, 0)}) {
+            const QImage image = Paint(*result, row);
+            for (const int x : {std::max(x1, 1), (x1 + kWidth) / 2, kWidth - 2})
+                EXPECT_TRUE(IsBar(At(image, x))) << row << " " << x;
+        }
+
+        const QString tip = view_.GetCellToolTip(*result, RowOf(*result, observer, object), view_.ChartColumn(),
+                                                 QRect(0, 0, kWidth, 20), {kWidth - 2, 5});
+        const std::vector<std::string> want = {
+            "Sahara",
+            "DRIFTING",
+            "",
+            "AoS: " + Formatted(cached.aosTime, 'd'),
+            "LoS: ---",
+            "AoS Azimuth (d:m:s): " + Formatted(cached.aosAzimuth, 'a'),
+            "LoS Azimuth (d:m:s): ---",
+            "Maximum elevation (degrees): ---",
+            "Contact time (h:m:s): ---",
+            "Duration (h:m:s): " + (c.duration.empty() ? Formatted(cached.aosTime - c.chartStart, 'h') : c.duration),
+        };
+        EXPECT_EQ(Lines(tip.toStdString()), want);
+    }
+}
+
 TEST(PassesSummaryBars, TheReducedBarsPaintTheSamePicture)
 {
     std::mt19937_64 rng(26);

@@ -208,3 +208,112 @@ TEST(MapTrackRuns, SweepDropsTracksNotDrawnSinceTheLast)
     runs.Sweep();
     EXPECT_EQ(runs.Size(), 0u);
 }
+
+// One polyline started again for track after track (its pieces' storage
+// kept) cuts each exactly as a new polyline would, through kept runs or
+// point by point, whatever the one before left in it.
+TEST(MapTrackRuns, APolylineStartedAgainIsANewPolyline)
+{
+    const std::vector<std::vector<LonLat>> tracks = {
+        Walk(150, -20, 200, 23, 9), {{-45, 30}}, Walk(10, 5, 20, 4, 3), {}, {{179, 0}, {-179, 0}, {179, 1}},
+        Walk(-170, 40, 80, -31, 5), {{kNaN, 0}}, Walk(0, 0, 300, 7, 2), {{20, 20}, {20.001, 20}}};
+    for (const Kind kind : kAll) {
+        const MapGeometry map{kind, {0, 0, 720, 360}, 31.0};
+        WrappedPolyline line(map);
+        WrappedPolyline runLine = WrappedPolyline::ForRun(map);
+        WrappedRun kept;
+        for (int pass = 0; pass < 2; ++pass)
+            for (std::size_t i = 0; i < tracks.size(); ++i) {
+                const std::vector<LonLat>& points = tracks[i];
+                line.Restart();
+                for (const auto& [lon, lat] : points)
+                    line.Add(lon, lat);
+                EXPECT_TRUE(SamePieces(line.Finish(), Sequential(map, points)))
+                    << "track " << i << ", projection " << kind->name;
+                // A run made again in the storage of the one before.
+                runLine.Restart();
+                for (const auto& [lon, lat] : points)
+                    runLine.Add(lon, lat);
+                runLine.TakeRunInto(kept);
+                const WrappedRun fresh = RunOf(map, points);
+                EXPECT_TRUE(SamePieces(kept.pieces, fresh.pieces)) << "track " << i << ", projection " << kind->name;
+                if (!fresh.pieces.empty()) {
+                    EXPECT_EQ(kept.first.p.x, fresh.first.p.x);
+                    EXPECT_EQ(kept.last.p.y, fresh.last.p.y);
+                }
+                // Between two ends, through the kept run.
+                line.Restart();
+                line.Add(-179.8, -1);
+                line.Add(kept);
+                line.Add(45, 10);
+                std::vector<LonLat> all = {{-179.8, -1}};
+                all.insert(all.end(), points.begin(), points.end());
+                all.emplace_back(45, 10);
+                EXPECT_TRUE(SamePieces(line.Finish(), Sequential(map, all)))
+                    << "track " << i << " between ends, projection " << kind->name;
+            }
+    }
+}
+
+// Many tracks asked for in changing orders (the drawing order, then others,
+// tracks added between and left out): each is found again with the run made
+// for it, made once while it stays, and the cache holds what was drawn.
+TEST(MapTrackRuns, TracksAreFoundInAnyOrder)
+{
+    constexpr int kOwners = 700;
+    std::vector<int> owners(kOwners);
+    std::vector<PositionsInfoList> tracks(kOwners);
+    for (int i = 0; i < kOwners; ++i)
+        for (const auto& [lon, lat] : Walk(-180 + i * 0.5, (i % 120) - 60, 3 + i % 5, 2 + i % 7, 1))
+            tracks[i].AddTail(GeodeticPosition(lon * kRad, lat * kRad, 400e3));
+    const MapGeometry map{map_projection::kCylindrical, {0, 0, 720, 360}, 0};
+    struct Order {
+        const char* what;
+        std::function<std::vector<int>()> owners; // each asked for forward, then backward
+    };
+    const auto range = [](int first, int last, int step) {
+        std::vector<int> v;
+        for (int i = first; step > 0 ? i < last : i > last; i += step)
+            v.push_back(i);
+        return v;
+    };
+    const std::vector<Order> orders = {
+        {"the first half", [&] { return range(0, kOwners / 2, 1); }},
+        {"the same again", [&] { return range(0, kOwners / 2, 1); }},
+        {"all, the new ones between", [&] {
+             std::vector<int> v;
+             for (int i = 0; i < kOwners / 2; ++i) {
+                 v.push_back(i);
+                 v.push_back(kOwners / 2 + i);
+             }
+             return v;
+         }},
+        {"backwards", [&] { return range(kOwners - 1, -1, -1); }},
+        {"every third", [&] { return range(0, kOwners, 3); }},
+        {"all in order", [&] { return range(0, kOwners, 1); }},
+    };
+    TrackRuns runs;
+    std::vector<bool> kept(kOwners, false);
+    uint64_t made = 0;
+    for (const Order& order : orders) {
+        const std::vector<int> asked = order.owners();
+        for (int i : asked)
+            for (const bool forward : {true, false}) {
+                const WrappedRun& run = runs.Get(&owners[i], forward, tracks[i], map);
+                std::vector<LonLat> points;
+                GeodeticPosition p;
+                for (int k = 0; tracks[i].GetPosition(k, p); ++k)
+                    points.emplace_back(p.GetLongitudeDeg(), p.GetLatitudeDeg());
+                ASSERT_TRUE(SamePieces(run.pieces, RunOf(map, points).pieces)) << order.what << ", track " << i;
+            }
+        for (int i : asked)
+            if (!kept[i])
+                made += 2;
+        EXPECT_EQ(runs.Made(), made) << order.what;
+        runs.Sweep();
+        EXPECT_EQ(runs.Size(), 2 * asked.size()) << order.what;
+        std::fill(kept.begin(), kept.end(), false);
+        for (int i : asked)
+            kept[i] = true;
+    }
+}

@@ -40,12 +40,14 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -233,6 +235,23 @@ protected:
     {
         return QJsonDocument::fromJson(RunJs(view, QStringLiteral("skyvaneState()")).toString().toUtf8()).object();
     }
+    // The page composites on its own schedule after a batch, later on a
+    // loaded machine: grabs the view until the picture shows what shown()
+    // looks for, or the limit passes; the last picture either way.
+    static QImage GrabWhenShown(ViewGoogleMapsEmbedded* view, const std::function<bool(const QImage&)>& shown)
+    {
+        QImage image;
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            Drain();
+            image = view->WebView()->grab().toImage();
+            if (shown(image))
+                break;
+            QThread::msleep(20);
+        } while (clock.elapsed() < 20000);
+        return image;
+    }
     // Waits until the page drew the batch count given.
     static void WaitForBatches(ViewGoogleMapsEmbedded* view, int count)
     {
@@ -326,34 +345,39 @@ TEST_F(WebMapViewTest, MarkerColourAndOfflineBaseMap)
     Add(view, 25544, iss_, style.Get());
     NextBatch(view);
     WaitForBatches(view, 2);
-    // Let the canvas and the markers paint.
-    PumpUntil([] { return false; }, 300);
 
     const QJsonObject state = PageState(view);
     const QJsonObject center = state["center"].toObject();
     const int zoom = state["zoom"].toInt();
     ASSERT_EQ(zoom, 1);
-    const QImage image = view->WebView()->grab().toImage();
-    const QPointF middle(image.width() / 2.0, image.height() / 2.0);
-    const auto pixelAt = [&](double lat, double lon) {
-        const QPointF p = middle + MercatorOffset(lat, lon, center["lat"].toDouble(), center["lng"].toDouble(), zoom);
-        return p;
-    };
-    // Offline: the Sahara is land, (0, 0) in the Gulf of Guinea is sea.
-    const QPointF sahara = pixelAt(23, 12), gulf = pixelAt(0, 0);
-    EXPECT_EQ(image.pixel(sahara.toPoint()) & 0xFFFFFF, 0x00C000u) << "land colour at the Sahara";
-    EXPECT_EQ(image.pixel(gulf.toPoint()) & 0xFFFFFF, 0x0000C0u) << "sea colour at (0, 0)";
-
     GeodeticPosition position;
     ASSERT_TRUE(iss_->GetGeodeticPosition(kIssEpochJd, position));
-    const QPointF marker = pixelAt(position.GetLatitudeDeg(), position.GetLongitudeDeg());
-    bool found = false;
-    for (int dy = -1; dy <= 1 && !found; ++dy)
-        for (int dx = -1; dx <= 1 && !found; ++dx) {
-            const QRgb c = image.pixel(int(std::floor(marker.x())) + dx, int(std::floor(marker.y())) + dy);
-            found = qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60;
-        }
-    EXPECT_TRUE(found) << "no marker colour within 1 pixel of " << marker.x() << ", " << marker.y();
+    const auto pixelAt = [&](const QImage& image, double lat, double lon) {
+        const QPointF middle(image.width() / 2.0, image.height() / 2.0);
+        return middle + MercatorOffset(lat, lon, center["lat"].toDouble(), center["lng"].toDouble(), zoom);
+    };
+    // Offline: the Sahara is land, (0, 0) in the Gulf of Guinea is sea.
+    const auto land = [&](const QImage& image) {
+        return image.pixel(pixelAt(image, 23, 12).toPoint()) & 0xFFFFFF;
+    };
+    const auto sea = [&](const QImage& image) { return image.pixel(pixelAt(image, 0, 0).toPoint()) & 0xFFFFFF; };
+    const auto markerShown = [&](const QImage& image) {
+        const QPointF marker = pixelAt(image, position.GetLatitudeDeg(), position.GetLongitudeDeg());
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QRgb c = image.pixel(int(std::floor(marker.x())) + dx, int(std::floor(marker.y())) + dy);
+                if (qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60)
+                    return true;
+            }
+        return false;
+    };
+    const QImage image = GrabWhenShown(view, [&](const QImage& image) {
+        return land(image) == 0x00C000u && sea(image) == 0x0000C0u && markerShown(image);
+    });
+    EXPECT_EQ(land(image), 0x00C000u) << "land colour at the Sahara";
+    EXPECT_EQ(sea(image), 0x0000C0u) << "sea colour at (0, 0)";
+    const QPointF marker = pixelAt(image, position.GetLatitudeDeg(), position.GetLongitudeDeg());
+    EXPECT_TRUE(markerShown(image)) << "no marker colour within 1 pixel of " << marker.x() << ", " << marker.y();
 }
 
 TEST_F(WebMapViewTest, HostObjectFromPageScript)
@@ -728,16 +752,13 @@ TEST_F(WebMapViewTest, EveryWorldCopyShowsTheMapMarkersAndTracks)
     Add(view, 25544, iss_, style.Get());
     NextBatch(view);
     WaitForBatches(view, 2);
-    PumpUntil([] { return false; }, 300);
 
     QJsonObject state = PageState(view);
     ASSERT_EQ(state["zoom"].toInt(), 0);
-    const QImage image = view->WebView()->grab().toImage();
     const QJsonObject center = state["center"].toObject();
-    ASSERT_GT(image.width(), 2 * 256) << "the window must hold more than two worlds at zoom 0";
-    const QPointF middle(image.width() / 2.0, image.height() / 2.0);
-    // Every copy of a position inside the window, 2 pixels in at least.
-    const auto copies = [&](double lat, double lon, int zoom) {
+    // Every copy of a position inside the image, 2 pixels in at least.
+    const auto copies = [&](const QImage& image, double lat, double lon, int zoom) {
+        const QPointF middle(image.width() / 2.0, image.height() / 2.0);
         std::vector<QPoint> out;
         for (int k = -4; k <= 4; ++k) {
             const QPointF p = middle + MercatorOffset(lat, lon + 360.0 * k, center["lat"].toDouble(),
@@ -747,27 +768,38 @@ TEST_F(WebMapViewTest, EveryWorldCopyShowsTheMapMarkersAndTracks)
         }
         return out;
     };
-    const auto near = [&image](QPoint p, const std::function<bool(QRgb)>& wanted) {
+    const auto red = [](QRgb c) { return qRed(c) > 90 && qRed(c) > qGreen(c) && qRed(c) > qBlue(c); };
+    const auto redNear = [&red](const QImage& image, QPoint p) {
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
-                if (wanted(image.pixel(p.x() + dx, p.y() + dy)))
+                if (red(image.pixel(p.x() + dx, p.y() + dy)))
                     return true;
         return false;
     };
-    const auto red = [](QRgb c) { return qRed(c) > 90 && qRed(c) > qGreen(c) && qRed(c) > qBlue(c); };
+    GeodeticPosition position;
+    ASSERT_TRUE(iss_->GetGeodeticPosition(kIssEpochJd, position));
+    const auto landAndMarkersShown = [&](const QImage& image) {
+        for (QPoint p : copies(image, 23, 12, 0))
+            if ((image.pixel(p) & 0xFFFFFF) != 0x00C000u)
+                return false;
+        for (QPoint p : copies(image, position.GetLatitudeDeg(), position.GetLongitudeDeg(), 0))
+            if (!redNear(image, p))
+                return false;
+        return true;
+    };
+    const QImage image = GrabWhenShown(view, landAndMarkersShown);
+    ASSERT_GT(image.width(), 2 * 256) << "the window must hold more than two worlds at zoom 0";
 
-    const std::vector<QPoint> sahara = copies(23, 12, 0);
+    const std::vector<QPoint> sahara = copies(image, 23, 12, 0);
     ASSERT_GE(sahara.size(), 3u);
     for (QPoint p : sahara)
         EXPECT_EQ(image.pixel(p) & 0xFFFFFF, 0x00C000u) << "land colour at the Sahara's copy at x " << p.x();
-    GeodeticPosition position;
-    ASSERT_TRUE(iss_->GetGeodeticPosition(kIssEpochJd, position));
-    const std::vector<QPoint> markers = copies(position.GetLatitudeDeg(), position.GetLongitudeDeg(), 0);
+    const std::vector<QPoint> markers = copies(image, position.GetLatitudeDeg(), position.GetLongitudeDeg(), 0);
     ASSERT_GE(markers.size(), 3u);
     EXPECT_GE(state["objects"].toObject()["S25544"].toObject()["markers"].toInt(), int(markers.size()))
         << "a marker for every copy in the window";
     for (QPoint p : markers)
-        EXPECT_TRUE(near(p, red)) << "no marker colour at the copy at x " << p.x();
+        EXPECT_TRUE(redNear(image, p)) << "no marker colour at the copy at x " << p.x();
 
     // Zoom 1: one world across the window; every point of the third
     // revolution, far past +-180 in the track's own longitudes, shows.
@@ -775,24 +807,30 @@ TEST_F(WebMapViewTest, EveryWorldCopyShowsTheMapMarkersAndTracks)
     const int batches = PageState(view)["batches"].toInt();
     NextBatch(view);
     WaitForBatches(view, batches + 1);
-    PumpUntil([] { return false; }, 300);
     state = PageState(view);
     ASSERT_EQ(state["zoom"].toInt(), 1);
     ASSERT_GT(state["objects"].toObject()["S25544"].toObject()["track"].toInt(), 100);
-    const QImage zoomed = view->WebView()->grab().toImage();
     const double periodDays = 1.0 / 15.72125391563537;
-    int checked = 0;
+    std::vector<std::pair<double, GeodeticPosition>> third;
     for (double revolutions : {2.2, 2.4, 2.6, 2.8}) {
         ASSERT_TRUE(iss_->GetGeodeticPosition(kIssEpochJd + revolutions * periodDays, position));
-        for (QPoint p : copies(position.GetLatitudeDeg(), position.GetLongitudeDeg(), 1)) {
-            bool found = false;
-            for (int dy = -1; dy <= 1 && !found; ++dy)
-                for (int dx = -1; dx <= 1 && !found; ++dx)
-                    found = red(zoomed.pixel(p.x() + dx, p.y() + dy));
-            EXPECT_TRUE(found) << "no track at revolution " << revolutions << ", x " << p.x() << " y " << p.y();
+        third.emplace_back(revolutions, position);
+    }
+    const auto trackShown = [&](const QImage& image) {
+        for (const auto& [revolutions, at] : third)
+            for (QPoint p : copies(image, at.GetLatitudeDeg(), at.GetLongitudeDeg(), 1))
+                if (!redNear(image, p))
+                    return false;
+        return true;
+    };
+    const QImage zoomed = GrabWhenShown(view, trackShown);
+    int checked = 0;
+    for (const auto& [revolutions, at] : third)
+        for (QPoint p : copies(zoomed, at.GetLatitudeDeg(), at.GetLongitudeDeg(), 1)) {
+            EXPECT_TRUE(redNear(zoomed, p)) << "no track at revolution " << revolutions << ", x " << p.x() << " y "
+                                            << p.y();
             ++checked;
         }
-    }
     EXPECT_GE(checked, 4);
 }
 
