@@ -357,3 +357,96 @@ TEST(MapFootprintFill, CrowdedTracksAsEachStrokedAlone)
         EXPECT_EQ(MaxDifference(crowd, alone), 0) << c.what;
     }
 }
+
+namespace {
+
+// The pixels a dashed stroke of a polyline touches, walked as the stroker
+// says it walks: each step along the longer axis is sqrt(1 + slope^2) long
+// (hypot), and is drawn when its middle falls on a dash.
+std::vector<bool> DashedReference(int w, int h, const Figure& line, const std::vector<double>& dashes)
+{
+    std::vector<bool> touched(std::size_t(w) * std::size_t(h), false);
+    double pattern = 0;
+    for (double d : dashes)
+        pattern += d;
+    double phase = 0;
+    const auto level = [](double c) { return std::min(unsigned(c * 255.0 + 0.5), 255u); };
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        double x0 = line[i].x, y0 = line[i].y, x1 = line[i + 1].x, y1 = line[i + 1].y;
+        const bool steep = std::abs(y1 - y0) > std::abs(x1 - x0);
+        if (steep) {
+            std::swap(x0, y0);
+            std::swap(x1, y1);
+        }
+        const int direction = x1 < x0 ? -1 : 1;
+        const double slope = x1 != x0 ? (y1 - y0) / (x1 - x0) : 0.0;
+        const int start = int(std::lround(x0)), end = int(std::lround(x1));
+        const int stop = i + 2 == line.size() ? end + direction : end;
+        if (start == stop)
+            continue;
+        const double step = std::hypot(1.0, slope);
+        for (int x = start; x != stop; x += direction) {
+            double at = phase + step / 2;
+            phase += step;
+            while (phase >= pattern)
+                phase -= pattern;
+            while (at >= pattern)
+                at -= pattern;
+            std::size_t k = 0;
+            while (k + 1 < dashes.size() && at >= dashes[k])
+                at -= dashes[k++];
+            if (k % 2 != 0)
+                continue;
+            const double y = y0 + slope * (x - x0);
+            const int iy = int(std::floor(y));
+            const double frac = y - iy;
+            const auto touch = [&](int along, int across, double coverage) {
+                const int px = steep ? across : along, py = steep ? along : across;
+                if (level(coverage) > 0 && px >= 0 && px < w && py >= 0 && py < h)
+                    touched[std::size_t(py) * std::size_t(w) + std::size_t(px)] = true;
+            };
+            touch(x, iy, 1.0 - frac);
+            touch(x, iy + 1, frac);
+        }
+    }
+    return touched;
+}
+
+} // namespace
+
+// Dashed tracks join whole pixels: their dashes fall where each step's exact
+// length puts them, for segments of every slope, short and long, over
+// polylines long enough for any error in a step to add up.
+TEST(MapFootprintFill, DashedWholePixelTracksKeepTheirDashes)
+{
+    const int w = 400, h = 300;
+    const std::vector<std::vector<double>> patterns = {{5, 5}, {1, 2}, {5, 2, 1, 2}, {5, 2, 1, 2, 1, 2}, {10, 10}};
+    for (const int longest : {3, 12, 64, 90})
+        for (const auto& dashes : patterns) {
+            unsigned seed = 777u + unsigned(longest);
+            const auto next = [&](int range) {
+                seed = seed * 1103515245u + 12345u;
+                return int((seed >> 8) % unsigned(range));
+            };
+            Figure line;
+            int x = w / 2, y = h / 2;
+            for (int k = 0; k < 60; ++k) {
+                line.push_back({double(x), double(y)});
+                x = std::clamp(x + next(2 * longest + 1) - longest, -20, w + 20);
+                y = std::clamp(y + next(2 * longest + 1) - longest, -20, h + 20);
+            }
+            QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            StrokePolyline(image, line, qRgb(255, 255, 255), dashes);
+            const std::vector<bool> touched = DashedReference(w, h, line, dashes);
+            int differing = 0, drawn = 0;
+            for (int py = 0; py < h; ++py)
+                for (int px = 0; px < w; ++px) {
+                    const bool inked = qAlpha(image.pixel(px, py)) != 0;
+                    drawn += inked;
+                    differing += inked != touched[std::size_t(py) * std::size_t(w) + std::size_t(px)];
+                }
+            EXPECT_EQ(differing, 0) << "segments up to " << longest << ", pattern of " << dashes.size();
+            EXPECT_GT(drawn, 50);
+        }
+}
