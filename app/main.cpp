@@ -17,7 +17,7 @@
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
 #include "views/tables/DecayDownload.h"
-#include "views/graphics/WorldMaps.h"
+#include "views/graphics/maps/WorldMapRegistrations.h"
 #include "views/graphics/clocks/ViewClocks.h"
 #include "views/graphics/globe/GlobeViews.h"
 #include "views/graphics/plots/PlotViews.h"

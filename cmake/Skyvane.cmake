@@ -31,6 +31,20 @@ function(skyvane_add_view_library name)
   target_precompile_headers(${name} REUSE_FROM skyvane_ui)
 endfunction()
 
+# skyvane_add_ids([STRINGS <.def>...] [COMMANDS <.def>...])
+# A folder's own message texts (SKYVANE_STRING lines) and command ids
+# (SKYVANE_COMMAND lines): they join the string table and the generated id
+# headers beside resources/strings and resources/ids (model/CMakeLists.txt),
+# so a view folder carries its names without editing the central tables; a
+# number or a name that another table already has still stops the build.
+function(skyvane_add_ids)
+  cmake_parse_arguments(I "" "" "STRINGS;COMMANDS" ${ARGN})
+  list(TRANSFORM I_STRINGS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  list(TRANSFORM I_COMMANDS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  set_property(TARGET skyvane_model APPEND PROPERTY SKYVANE_STRING_FILES ${I_STRINGS})
+  set_property(TARGET skyvane_model APPEND PROPERTY SKYVANE_COMMAND_FILES ${I_COMMANDS})
+endfunction()
+
 # skyvane_add_gtest(<name> SOURCES ... LIBS ... [LABELS <one label>] [ENV ...] [QT_PCH])
 # One GoogleTest executable whose cases CTest discovers one by one. QT_PCH: a
 # program that reaches Qt only through a library still takes the Qt tests'

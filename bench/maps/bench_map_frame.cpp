@@ -6,6 +6,10 @@
 #include "map_bench_support.h"
 #include "views/framework/worker/ViewObjects.h"
 #include "views/graphics/WorldMaps.h"
+#include "views/graphics/maps/cylindrical/CylindricalProjection.h"
+#include "views/graphics/maps/elliptical/EllipticalProjection.h"
+#include "views/graphics/maps/robinson/RobinsonProjection.h"
+#include "views/graphics/maps/sinusoidal/SinusoidalProjection.h"
 
 namespace {
 
@@ -41,10 +45,10 @@ void BM_MapFrame(benchmark::State& state)
 }
 
 using map_projection::Kind;
-BENCHMARK(BM_MapFrame<Kind::Cylindrical>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MapFrame<Kind::Elliptical>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MapFrame<Kind::Robinson>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MapFrame<Kind::Sinusoidal>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapFrame<map_projection::kCylindrical>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapFrame<map_projection::kElliptical>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapFrame<map_projection::kRobinson>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapFrame<map_projection::kSinusoidal>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -25,6 +25,8 @@
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/WorldMaps.h"
 #include "views/graphics/reference/ReferenceData.h"
+#include "views/graphics/maps/cylindrical/CylindricalProjection.h"
+#include "views/graphics/maps/robinson/RobinsonProjection.h"
 
 #include <QApplication>
 
@@ -125,7 +127,7 @@ void BM_SatelliteFrame(benchmark::State& state)
     const bool footprints = (state.range(1) & 2) != 0;
     const bool outlines = (state.range(1) & 4) == 0;
     const bool tracks = state.range(2) != 0;
-    BenchMap<map_projection::Kind::Cylindrical> map;
+    BenchMap<map_projection::kCylindrical> map;
     Show(map, MapSettings{});
     const ViewObjectSnapshot snapshot = MakeSnapshot(count, labels, footprints, tracks, outlines);
     map.Frame(snapshot); // the backgrounds, and the tracks' caches
@@ -140,7 +142,7 @@ void BM_SatelliteFrame(benchmark::State& state)
 void BM_DefaultStyleFrame(benchmark::State& state)
 {
     const uint32_t count = uint32_t(state.range(0));
-    BenchMap<map_projection::Kind::Cylindrical> map;
+    BenchMap<map_projection::kCylindrical> map;
     Show(map, MapSettings{});
     const ViewObjectSnapshot snapshot = MakeSnapshot(count, false, false, false, false, true);
     map.Frame(snapshot); // the backgrounds, and the tracks' caches
@@ -152,7 +154,7 @@ void BM_DefaultStyleFrame(benchmark::State& state)
 
 void BM_RobinsonBackgrounds(benchmark::State& state)
 {
-    BenchMap<map_projection::Kind::Robinson> map;
+    BenchMap<map_projection::kRobinson> map;
     MapSettings settings;
     settings.boundaries = 1;
     settings.coastlines = 1;

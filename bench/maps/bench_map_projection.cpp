@@ -3,6 +3,10 @@
 // frame. Goal: under 50 ms each on one core.
 
 #include "views/graphics/MapProjection.h"
+#include "views/graphics/maps/cylindrical/CylindricalProjection.h"
+#include "views/graphics/maps/elliptical/EllipticalProjection.h"
+#include "views/graphics/maps/robinson/RobinsonProjection.h"
+#include "views/graphics/maps/sinusoidal/SinusoidalProjection.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +18,8 @@ namespace {
 
 constexpr int kPoints = 1'000'000;
 const Rect kRect{0, 0, 1920, 960};
+// The benchmarks' argument: 0 cylindrical, 1 elliptical, 2 Robinson, 3 sinusoidal.
+constexpr Kind kKinds[] = {kCylindrical, kElliptical, kRobinson, kSinusoidal};
 
 std::vector<Point> LonLatGrid()
 {
@@ -26,7 +32,7 @@ std::vector<Point> LonLatGrid()
 
 void BM_Project(benchmark::State& state)
 {
-    const Kind kind = static_cast<Kind>(state.range(0));
+    const Kind kind = kKinds[state.range(0)];
     const std::vector<Point> grid = LonLatGrid();
     for (auto _ : state) {
         double sum = 0;
@@ -41,7 +47,7 @@ void BM_Project(benchmark::State& state)
 
 void BM_Unproject(benchmark::State& state)
 {
-    const Kind kind = static_cast<Kind>(state.range(0));
+    const Kind kind = kKinds[state.range(0)];
     std::vector<Point> screen;
     screen.reserve(kPoints);
     for (const Point& p : LonLatGrid())
@@ -58,7 +64,6 @@ void BM_Unproject(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
-// 0 cylindrical, 1 elliptical, 2 Robinson, 3 sinusoidal.
 BENCHMARK(BM_Project)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Unproject)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 

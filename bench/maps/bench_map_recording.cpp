@@ -9,6 +9,8 @@
 #include "views/framework/output/ViewOutputCommands.h"
 #include "views/framework/output/PictureOutput.h"
 #include "views/graphics/WorldMaps.h"
+#include "views/graphics/maps/cylindrical/CylindricalProjection.h"
+#include "views/graphics/maps/robinson/RobinsonProjection.h"
 
 #include <atomic>
 #include <chrono>
@@ -44,8 +46,8 @@ void BM_ImmediateRecording(benchmark::State& state)
 }
 
 using map_projection::Kind;
-BENCHMARK(BM_ImmediateRecording<Kind::Cylindrical>)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ImmediateRecording<Kind::Robinson>)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImmediateRecording<map_projection::kCylindrical>)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImmediateRecording<map_projection::kRobinson>)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "views/graphics/radar/RadarViews.h"
 #include "views/tables/TableViews.h"
 #include "views/tables/ViewPasses.h"
+#include "views/graphics/maps/WorldMapRegistrations.h"
 
 #include <QMessageBox>
 

@@ -10,6 +10,7 @@
 #include "views/graphics/WorldMaps.h"
 #include "views/graphics/radar/ViewRadar.h"
 #include "views/tables/PassRows.h"
+#include "views/graphics/maps/cylindrical/CylindricalMap.h"
 
 #include <QDateTime>
 

@@ -16,8 +16,10 @@ views/graphics/README.md: a file includes, and a library links, only its own
 folder and those before it. The tests under tests/views/graphics/<folder>/
 reach, through everything their link lines reach, no Qt library of a folder
 after their own (the plain C++ cores are free to share), and each links a
-library of its own folder; test folders the table does not name (maps,
-mapoutput, ...) test the graphic base ('.').
+library of its own folder; test folders the table does not name
+(projection, properties, ...) test the graphic base ('.'). The sub-folders of a graphic
+folder stand alone (each world map's projection in maps/): a file includes
+nothing of another sub-folder, and the folder's own files none of them.
 
 Usage: check_layers.py <source root>"""
 import pathlib
@@ -240,6 +242,13 @@ def graphic_folder(path, is_dir=False):
     return parts[0] if parts[0] in graphic_rank else "?"
 
 
+def sub_folder(path):
+    """The sub-folder of a graphic folder that holds a path ('views/graphics/
+    maps/robinson/X.h' -> 'robinson'), None for the folder's own files."""
+    parts = path.split("/")
+    return parts[3] if len(parts) > 4 else None
+
+
 if graphic_rank:
     for path in sources(GRAPHICS):
         own = graphic_folder(rel(path))
@@ -252,6 +261,10 @@ if graphic_rank:
                 faults.append(f"{rel(path)}: includes {target} from a folder {GRAPHICS}/README.md does not name")
             elif other is not None and graphic_rank[other] > graphic_rank[own]:
                 faults.append(f"{rel(path)}: includes {target}, a graphic folder after its own")
+            elif other == own and own != ".":
+                inner = sub_folder(target)
+                if inner is not None and inner != sub_folder(rel(path)):
+                    faults.append(f"{rel(path)}: includes {target}, another sub-folder of {GRAPHICS}/{own}/")
 
     def graphic_library(name):
         return graphic_folder(libraries[name], is_dir=True) if name in libraries else None
@@ -307,7 +320,7 @@ if graphic_rank:
         folder = here[len("tests/"):]
         own = graphic_folder(folder, is_dir=True)
         if own == "?":
-            own = "."  # a test folder of the base (maps, mapoutput, ...)
+            own = "."  # a test folder of the base (projection, properties, ...)
         direct = [name for name in direct if name in libraries]
         for name in sorted(reach(direct)):
             other = graphic_library(name)

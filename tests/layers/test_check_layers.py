@@ -53,6 +53,8 @@ GOOD = {
     "views/graphics/Base.h": '#include "views/framework/ViewBase.h"\n',
     "views/graphics/plots/Plot.h": '#include "views/graphics/Base.h"\n',
     "views/graphics/webmap/Map.h": '#include "views/graphics/plots/Plot.h"\n',
+    "views/graphics/plots/line/Line.h": '#include "views/graphics/plots/Plot.h"\n#include "views/graphics/plots/line/Axis.h"\n',
+    "views/graphics/plots/bar/Bar.h": '#include "views/graphics/Base.h"\n',
     "views/graphics/CMakeLists.txt": "add_library(lib_base STATIC Base.cpp)\n"
                                      "target_link_libraries(lib_base PUBLIC lib_framework Qt6::Widgets)\n",
     "views/graphics/plots/CMakeLists.txt": "skyvane_add_view_library(lib_plots QT Widgets\n"
@@ -95,6 +97,13 @@ CASES = [
      "a graphic folder after its own"),
     ("a graphic folder the table does not name", {"views/graphics/globe/Globe.h": "#pragma once\n"},
      "views/graphics/globe/Globe.h: not in a folder of views/graphics/README.md"),
+    ("a sub-folder of a graphic folder includes another",
+     {"views/graphics/plots/bar/Bar.h": '#include "views/graphics/plots/line/Line.h"\n'},
+     "views/graphics/plots/bar/Bar.h: includes views/graphics/plots/line/Line.h, another sub-folder of "
+     "views/graphics/plots/"),
+    ("a graphic folder's own file includes its sub-folder",
+     {"views/graphics/plots/Plot.h": '#include "views/graphics/plots/bar/Bar.h"\n'},
+     "views/graphics/plots/Plot.h: includes views/graphics/plots/bar/Bar.h, another sub-folder"),
     ("no graphic folder table", {"views/graphics/README.md": "# views/graphics\n"}, "no folder table"),
     ("link to a later graphic folder",
      {"views/graphics/plots/CMakeLists.txt": "skyvane_add_view_library(lib_plots QT Widgets\n"

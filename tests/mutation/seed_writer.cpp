@@ -24,6 +24,7 @@
 #include "views/graphics/webmap/ViewGoogleMapsEmbedded.h"
 #include "views/tables/DecayDownload.h"
 #include "views/tables/TableViews.h"
+#include "views/graphics/maps/WorldMapRegistrations.h"
 
 #include <QApplication>
 #include <QDir>

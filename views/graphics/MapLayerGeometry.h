@@ -21,7 +21,7 @@ using map_projection::Rect;
 
 // The map a layer draws on: projection, rectangle and centre longitude c.
 struct MapGeometry {
-    Kind kind = Kind::Cylindrical;
+    Kind kind = nullptr;
     Rect rect;
     double centerLonDeg = 0;
 

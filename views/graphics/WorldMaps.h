@@ -1,6 +1,7 @@
 #pragma once
-// The four world maps, which differ only in their projection, and their
-// records for File > New and the documents.
+// The world maps, which differ only in their projection: the view of one
+// projection, and the map File > New and documents make from a folder's
+// traits record (maps/<name>/<Name>Map.h).
 
 #include "model/core/StringIds.h"
 #include "ui/AppText.h"
@@ -44,43 +45,3 @@ public:
     static bool CreateView(const pugi::xml_node* element) { return ViewBase::PlaceViewInFrame(new WorldMap(element)); }
     static ViewRegistration Registration() { return {Traits::kElement, Traits::kCommand, Traits::kMenuText, &CreateView}; }
 };
-
-struct CylindricalMap {
-    static constexpr map_projection::Kind kKind = map_projection::Kind::Cylindrical;
-    static constexpr const char* kElement = "ViewCylindrical";
-    static constexpr int kTitle = IDS_VIEW_CYLINDRICAL_TITLE;
-    static constexpr const char* kHelpTopic = "ViewsCylindrical.htm";
-    static constexpr int kCommand = command_id::kNewCylindrical;
-    static constexpr int kMenuText = IDS_MENU_NEW_CYLINDRICAL;
-};
-struct EllipticalMap {
-    static constexpr map_projection::Kind kKind = map_projection::Kind::Elliptical;
-    static constexpr const char* kElement = "ViewElliptical";
-    static constexpr int kTitle = IDS_VIEW_ELLIPTICAL_TITLE;
-    static constexpr const char* kHelpTopic = "ViewsElliptical.htm";
-    static constexpr int kCommand = command_id::kNewElliptical;
-    static constexpr int kMenuText = IDS_MENU_NEW_ELLIPTICAL;
-};
-struct RobinsonMap {
-    static constexpr map_projection::Kind kKind = map_projection::Kind::Robinson;
-    static constexpr const char* kElement = "ViewRobinson";
-    static constexpr int kTitle = IDS_VIEW_ROBINSON_TITLE;
-    static constexpr const char* kHelpTopic = "ViewsRobinson.htm";
-    static constexpr int kCommand = command_id::kNewRobinson;
-    static constexpr int kMenuText = IDS_MENU_NEW_ROBINSON;
-};
-struct SinusoidalMap {
-    static constexpr map_projection::Kind kKind = map_projection::Kind::Sinusoidal;
-    static constexpr const char* kElement = "ViewSinusoidal";
-    static constexpr int kTitle = IDS_VIEW_SINUSOIDAL_TITLE;
-    static constexpr const char* kHelpTopic = "ViewsSinusoidal.htm";
-    static constexpr int kCommand = command_id::kNewSinusoidal;
-    static constexpr int kMenuText = IDS_MENU_NEW_SINUSOIDAL;
-};
-
-using ViewCylindrical = WorldMap<CylindricalMap>;
-using ViewElliptical = WorldMap<EllipticalMap>;
-using ViewRobinson = WorldMap<RobinsonMap>;
-using ViewSinusoidal = WorldMap<SinusoidalMap>;
-
-ViewRegistrations WorldMapRegistrations();

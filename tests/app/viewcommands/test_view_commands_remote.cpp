@@ -15,6 +15,7 @@
 #include "views/framework/ViewBase.h"
 #include "views/framework/ViewServices.h"
 #include "views/graphics/WorldMaps.h"
+#include "views/graphics/maps/cylindrical/CylindricalMap.h"
 
 #include <gtest/gtest.h>
 

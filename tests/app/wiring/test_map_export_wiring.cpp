@@ -20,6 +20,7 @@
 #include "model/core/StringIds.h"
 #include "views/graphics/ViewGdiplusMapProjection.h"
 #include "views/graphics/WorldMaps.h"
+#include "views/graphics/maps/WorldMapRegistrations.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -16,6 +16,10 @@
 #include "model/elements/TwoLineElements.h"
 #include "model/objects/Satellite.h"
 #include "views/graphics/MapLayerGeometry.h"
+#include "views/graphics/maps/cylindrical/CylindricalProjection.h"
+#include "views/graphics/maps/elliptical/EllipticalProjection.h"
+#include "views/graphics/maps/robinson/RobinsonProjection.h"
+#include "views/graphics/maps/sinusoidal/SinusoidalProjection.h"
 
 #include <cstdio>
 #include <fstream>
@@ -56,8 +60,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const auto sets = ReadSets(argv[2]);
-    const map_projection::Kind kinds[] = {map_projection::Kind::Cylindrical, map_projection::Kind::Elliptical,
-                                          map_projection::Kind::Robinson, map_projection::Kind::Sinusoidal};
+    const map_projection::Kind kinds[] = {map_projection::kCylindrical, map_projection::kElliptical,
+                                          map_projection::kRobinson, map_projection::kSinusoidal};
     const double centers[] = {0.0, 150.0};
     const double offsets[] = {0.0, 0.31, 1.77};
     for (int i = 3; i < argc; ++i) {
@@ -79,11 +83,11 @@ int main(int argc, char** argv)
             }
             std::printf("SAT %s %.10f %.10f %.10f %.3f\n", argv[i], t, p.GetLongitudeDeg(), p.GetLatitudeDeg(),
                         p.GetAltitude());
-            for (map_projection::Kind kind : kinds)
+            for (int k = 0; k < int(std::size(kinds)); ++k)
                 for (double center : centers) {
-                    const map_layers::MapGeometry map{kind, {0, 0, kWidth, kHeight}, center};
+                    const map_layers::MapGeometry map{kinds[k], {0, 0, kWidth, kHeight}, center};
                     const map_layers::Point at = map.ProjectWrapped(p.GetLongitudeDeg(), p.GetLatitudeDeg());
-                    std::printf("PIX %s %.10f %d %.1f %.0f %.0f %.0f %.0f\n", argv[i], t, int(kind), center, kWidth,
+                    std::printf("PIX %s %.10f %d %.1f %.0f %.0f %.0f %.0f\n", argv[i], t, k, center, kWidth,
                                 kHeight, at.x, at.y);
                 }
         }

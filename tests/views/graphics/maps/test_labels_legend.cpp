@@ -13,6 +13,10 @@
 #include "views/framework/ViewServices.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/WorldMaps.h"
+#include "views/graphics/maps/cylindrical/CylindricalMap.h"
+#include "views/graphics/maps/elliptical/EllipticalMap.h"
+#include "views/graphics/maps/robinson/RobinsonMap.h"
+#include "views/graphics/maps/sinusoidal/SinusoidalMap.h"
 
 #include <QDir>
 #include <QImage>

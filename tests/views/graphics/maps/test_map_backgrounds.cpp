@@ -14,6 +14,9 @@
 #include "views/graphics/MapLayerGeometry.h"
 #include "views/graphics/WorldMaps.h"
 #include "views/graphics/reference/ReferenceData.h"
+#include "views/graphics/maps/cylindrical/CylindricalProjection.h"
+#include "views/graphics/maps/robinson/RobinsonProjection.h"
+#include "views/graphics/maps/sinusoidal/SinusoidalProjection.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +27,7 @@ using namespace viewtest;
 
 namespace {
 
-constexpr auto kCylindrical = map_projection::Kind::Cylindrical;
+constexpr auto kCylindrical = map_projection::kCylindrical;
 
 template <map_projection::Kind K>
 class TestMap final : public WorldMapView<K> {
@@ -191,12 +194,12 @@ TEST_F(MapBackgroundsTest, EarthImageFollowsTheCentreLongitude)
     // The mask as the day image: white west, black east.
     fills_.day = fills_.monochrome.convertToFormat(QImage::Format_ARGB32);
     auto* cylindrical = Place(new TestMap<kCylindrical>(), 1200, 700);
-    auto* robinson = Place(new TestMap<map_projection::Kind::Robinson>(), 1200, 700);
+    auto* robinson = Place(new TestMap<map_projection::kRobinson>(), 1200, 700);
     MapSettings s = Plain();
     s.showImage = 1;
     ViewGdiplusMapProjection* views[] = {cylindrical, robinson};
     for (ViewGdiplusMapProjection* view : views) {
-        SCOPED_TRACE(int(view->ProjectionKind()));
+        SCOPED_TRACE(view->ProjectionKind()->name);
         for (double pan : {0.0, 100.0, 150.0}) {
             view->PanCenter(view->Time().GetViewJulianDate(), pan, 0, false);
             const auto frame = Redraw(view, s);
@@ -288,7 +291,7 @@ TEST_F(MapBackgroundsTest, SunMarkedAtItsSubSolarPoint)
     style->SetAttributes(attributes);
     const QRgb wanted = qRgb(0xE0, 0xF0, 0x10);
 
-    auto* view = Place(new TestMap<map_projection::Kind::Sinusoidal>(), 1200, 700);
+    auto* view = Place(new TestMap<map_projection::kSinusoidal>(), 1200, 700);
     {
         std::lock_guard lock(view->InstanceGroupLock());
         ASSERT_TRUE(view->GetSPICEBodyGroup().AddBodyWithStyle(10, sun.Get(), style.Get()));
@@ -297,7 +300,7 @@ TEST_F(MapBackgroundsTest, SunMarkedAtItsSubSolarPoint)
     GeodeticPosition position;
     ASSERT_TRUE(sun->GetGeodeticPosition(frame->julianDate, position));
     const map_layers::Point expected =
-        At(*frame, map_projection::Kind::Sinusoidal, position.GetLongitudeDeg(), position.GetLatitudeDeg());
+        At(*frame, map_projection::kSinusoidal, position.GetLongitudeDeg(), position.GetLatitudeDeg());
     double cx = 0, cy = 0;
     ASSERT_TRUE(Centroid(frame->image, wanted, cx, cy));
     EXPECT_NEAR(cx, expected.x, 1.0);

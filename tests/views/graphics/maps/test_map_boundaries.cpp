@@ -6,6 +6,7 @@
 
 #include "views/graphics/MapLayerGeometry.h"
 #include "views/graphics/WorldMaps.h"
+#include "views/graphics/maps/cylindrical/CylindricalMap.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ TEST_F(MapBoundariesTest, SettingsChooseTheSets)
         s.boundariesUnitedStates = c.internal;
         view->SetEditedSettings(s);
         const auto frame = Settle(view);
-        const map_layers::MapGeometry map{map_projection::Kind::Cylindrical,
+        const map_layers::MapGeometry map{map_projection::kCylindrical,
                                           {0, 0, double(frame->image.width()), double(frame->image.height())},
                                           frame->renderedCenterLonDeg};
         for (BoundarySet which : all) {

@@ -9,6 +9,8 @@
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/MapLayerGeometry.h"
 #include "views/graphics/WorldMaps.h"
+#include "views/graphics/maps/cylindrical/CylindricalProjection.h"
+#include "views/graphics/maps/robinson/RobinsonProjection.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +85,7 @@ MapSettings PlainSettings()
 // their side; at the June solstice the north pole is in polar day.
 TEST_F(DayNightTest, PointsBesideTheTerminatorTakeTheirSidesColour)
 {
-    constexpr auto kKind = map_projection::Kind::Cylindrical;
+    constexpr auto kKind = map_projection::kCylindrical;
     auto* view = Place(new SunMap<kKind>());
     struct Season {
         const char* name;
@@ -114,7 +116,7 @@ TEST_F(DayNightTest, PointsBesideTheTerminatorTakeTheirSidesColour)
 
 TEST_F(DayNightTest, TerminatorAloneAndNoSun)
 {
-    constexpr auto kKind = map_projection::Kind::Robinson;
+    constexpr auto kKind = map_projection::kRobinson;
     auto* view = Place(new SunMap<kKind>());
     view->sunLon = 40;
     view->sunLat = 10;

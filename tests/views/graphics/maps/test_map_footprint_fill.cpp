@@ -8,6 +8,10 @@
 #include "views/graphics/MapFootprintFill.h"
 #include "views/graphics/MapLayerGeometry.h"
 #include "views/graphics/MapLayerPainting.h"
+#include "views/graphics/maps/cylindrical/CylindricalProjection.h"
+#include "views/graphics/maps/elliptical/EllipticalProjection.h"
+#include "views/graphics/maps/robinson/RobinsonProjection.h"
+#include "views/graphics/maps/sinusoidal/SinusoidalProjection.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -78,13 +82,13 @@ struct FillCase {
 TEST(MapFootprintFill, MatchesThePaintersAntialiasedFill)
 {
     const FillCase cases[] = {
-        {"small circle in the middle", map_projection::Kind::Cylindrical, 10, 5, 8, false},
-        {"ISS-like footprint at 50 N", map_projection::Kind::Cylindrical, -40, 50, 20, false},
-        {"across the map edge: two pieces", map_projection::Kind::Cylindrical, 178, -10, 15, false},
-        {"round the north pole: the band above", map_projection::Kind::Cylindrical, 30, 75, 25, false},
-        {"round the south pole: the band below", map_projection::Kind::Cylindrical, -100, -70, 30, false},
-        {"Robinson, clipped to the outline", map_projection::Kind::Robinson, 170, 40, 35, true},
-        {"elliptical, round a pole, clipped", map_projection::Kind::Elliptical, 0, 80, 30, true},
+        {"small circle in the middle", map_projection::kCylindrical, 10, 5, 8, false},
+        {"ISS-like footprint at 50 N", map_projection::kCylindrical, -40, 50, 20, false},
+        {"across the map edge: two pieces", map_projection::kCylindrical, 178, -10, 15, false},
+        {"round the north pole: the band above", map_projection::kCylindrical, 30, 75, 25, false},
+        {"round the south pole: the band below", map_projection::kCylindrical, -100, -70, 30, false},
+        {"Robinson, clipped to the outline", map_projection::kRobinson, 170, 40, 35, true},
+        {"elliptical, round a pole, clipped", map_projection::kElliptical, 0, 80, 30, true},
     };
     const int w = 720, h = 360;
     const QRect rect(0, 0, w - 1, h - 1);
@@ -145,7 +149,7 @@ TEST(MapFootprintFill, OverlappingFiguresShadeEachPixelOnce)
 {
     const int w = 600, h = 300;
     const QRect rect(0, 0, w - 1, h - 1);
-    const MapGeometry map{map_projection::Kind::Cylindrical, {0, 0, double(rect.width()), double(rect.height())}, 0};
+    const MapGeometry map{map_projection::kCylindrical, {0, 0, double(rect.width()), double(rect.height())}, 0};
     const QColor color(0x00, 0xFF, 0x00, 55);
     std::vector<SmallCircle> circles;
     for (int n = 0; n < 400; ++n) {
@@ -203,7 +207,7 @@ TEST(MapFootprintFill, UnionThroughAPainterMatchesTheDirectBlend)
 {
     const int w = 300, h = 200;
     const QRect rect(0, 0, w - 1, h - 1);
-    const MapGeometry map{map_projection::Kind::Cylindrical, {0, 0, double(rect.width()), double(rect.height())}, 0};
+    const MapGeometry map{map_projection::kCylindrical, {0, 0, double(rect.width()), double(rect.height())}, 0};
     const QColor color(0x40, 0x80, 0xFF, 90);
     const SmallCircle a = BuildSmallCircle(map, -20 * kRad, 10 * kRad, 30 * kRad, 0.1);
     const SmallCircle b = BuildSmallCircle(map, 10 * kRad, -5 * kRad, 25 * kRad, 0.1);
@@ -264,8 +268,8 @@ TEST(MapFootprintFill, SkippedFootprintsChangeNothing)
 {
     const int w = 360, h = 180;
     const QRect rect(0, 0, w - 1, h - 1);
-    for (const auto kind : {map_projection::Kind::Cylindrical, map_projection::Kind::Elliptical,
-                            map_projection::Kind::Robinson, map_projection::Kind::Sinusoidal}) {
+    for (const auto kind : {map_projection::kCylindrical, map_projection::kElliptical,
+                            map_projection::kRobinson, map_projection::kSinusoidal}) {
         const MapGeometry map{kind, {0, 0, double(rect.width()), double(rect.height())}, 30};
         CoverageUnion crowd, alone;
         crowd.Reset(QSize(w, h));
@@ -287,7 +291,7 @@ TEST(MapFootprintFill, SkippedFootprintsChangeNothing)
                     most[std::size_t(y) * w + x] = std::max(most[std::size_t(y) * w + x], c);
                     if (box) {
                         ASSERT_TRUE(x >= box->left && x < box->right && y >= box->top && y < box->bottom)
-                            << int(kind) << ": footprint " << n << " covers " << x << ", " << y << " outside its box";
+                            << kind->name << ": footprint " << n << " covers " << x << ", " << y << " outside its box";
                     }
                 }
             QImage scratch(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -303,9 +307,9 @@ TEST(MapFootprintFill, SkippedFootprintsChangeNothing)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 differing += crowd.At(x, y) != most[std::size_t(y) * w + x];
-        EXPECT_EQ(differing, 0) << int(kind);
-        EXPECT_GT(skipped, 100) << int(kind);
-        EXPECT_GT(built, 50) << int(kind);
+        EXPECT_EQ(differing, 0) << kind->name;
+        EXPECT_GT(skipped, 100) << kind->name;
+        EXPECT_GT(built, 50) << kind->name;
     }
 }
 

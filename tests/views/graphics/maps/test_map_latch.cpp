@@ -8,6 +8,7 @@
 #include "model/instances/SatelliteInstance.h"
 #include "views/framework/worker/ViewEvent.h"
 #include "views/graphics/WorldMaps.h"
+#include "views/graphics/maps/cylindrical/CylindricalProjection.h"
 
 #include <QTest>
 
@@ -24,7 +25,7 @@ constexpr uint32_t kFirst = kCatalogueFirst;
 constexpr uint32_t kCount = kCatalogueCount;
 
 // A map whose next frame waits inside its satellites layer until released.
-class HeldMap final : public WorldMapView<map_projection::Kind::Cylindrical>, public NextFrameHold {
+class HeldMap final : public WorldMapView<map_projection::kCylindrical>, public NextFrameHold {
 public:
     QString GetViewClassName() const override { return QStringLiteral("HeldMap"); }
 

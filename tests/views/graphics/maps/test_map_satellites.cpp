@@ -18,6 +18,10 @@
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/MapLayerGeometry.h"
 #include "views/graphics/WorldMaps.h"
+#include "views/graphics/maps/cylindrical/CylindricalProjection.h"
+#include "views/graphics/maps/elliptical/EllipticalProjection.h"
+#include "views/graphics/maps/robinson/RobinsonProjection.h"
+#include "views/graphics/maps/sinusoidal/SinusoidalProjection.h"
 
 #include <QPainter>
 
@@ -109,8 +113,8 @@ TEST_F(MapSatellitesTest, MarkerSitsOnTheProjectedSubSatellitePoint)
 {
     constexpr uint32_t kColor = 0x10F0E0; // 0x00BBGGRR: an odd teal
     const QRgb wanted = qRgb(0xE0, 0xF0, 0x10);
-    auto* cylindrical = Place(new SatelliteMap<map_projection::Kind::Cylindrical>());
-    auto* robinson = Place(new SatelliteMap<map_projection::Kind::Robinson>());
+    auto* cylindrical = Place(new SatelliteMap<map_projection::kCylindrical>());
+    auto* robinson = Place(new SatelliteMap<map_projection::kRobinson>());
     const CSharedPtr<SatelliteInstance> style = MarkerStyle(kColor);
     ViewGdiplusMapProjection* views[] = {cylindrical, robinson};
     ASSERT_TRUE(cylindrical->Add(5, Find(5), style.Get()));
@@ -137,7 +141,7 @@ TEST_F(MapSatellitesTest, MarkerSitsOnTheProjectedSubSatellitePoint)
 // taken out of the view loses it.
 TEST_F(MapSatellitesTest, DrawnSatellitesHaveToolTipsInTheFrame)
 {
-    auto* view = Place(new SatelliteMap<map_projection::Kind::Cylindrical>());
+    auto* view = Place(new SatelliteMap<map_projection::kCylindrical>());
     const CSharedPtr<SatelliteInstance> style = MarkerStyle(0x10F0E0);
     ASSERT_TRUE(view->Add(5, Find(5), style.Get()));
     const auto frame = Settle(view);
@@ -177,10 +181,10 @@ TEST_F(MapSatellitesTest, MarkersOfTheOracleSetsOnEveryProjectionAndCentre)
     }
     const QRgb wanted = qRgb(0xE0, 0xF0, 0x10);
     const CSharedPtr<SatelliteInstance> style = MarkerStyle(0x10F0E0);
-    ViewGdiplusMapProjection* views[] = {Place(new SatelliteMap<map_projection::Kind::Cylindrical>()),
-                                         Place(new SatelliteMap<map_projection::Kind::Elliptical>()),
-                                         Place(new SatelliteMap<map_projection::Kind::Robinson>()),
-                                         Place(new SatelliteMap<map_projection::Kind::Sinusoidal>())};
+    ViewGdiplusMapProjection* views[] = {Place(new SatelliteMap<map_projection::kCylindrical>()),
+                                         Place(new SatelliteMap<map_projection::kElliptical>()),
+                                         Place(new SatelliteMap<map_projection::kRobinson>()),
+                                         Place(new SatelliteMap<map_projection::kSinusoidal>())};
     uint32_t number = 900;
     for (const char* setName : {"ISS-LIKE", "GEO-LIKE"}) {
         ASSERT_TRUE(sets.count(setName)) << setName;
@@ -193,7 +197,7 @@ TEST_F(MapSatellitesTest, MarkersOfTheOracleSetsOnEveryProjectionAndCentre)
         ASSERT_TRUE(services_.satellites.SetAt(number, satellite));
         const double epoch = elements.epochJulianDay + elements.epochDayFraction;
         for (ViewGdiplusMapProjection* view : views) {
-            auto* map = static_cast<SatelliteMap<map_projection::Kind::Cylindrical>*>(view);
+            auto* map = static_cast<SatelliteMap<map_projection::kCylindrical>*>(view);
             {
                 std::lock_guard lock(view->InstanceGroupLock());
                 view->GetSatelliteGroup().RemoveSatellite(number - 1); // the other set's
@@ -206,7 +210,7 @@ TEST_F(MapSatellitesTest, MarkersOfTheOracleSetsOnEveryProjectionAndCentre)
                     const double now = Settle(view)->renderedCenterLonDeg;
                     view->PanCenter(epoch + offset, center - now, 0, true);
                     const auto frame = Settle(view);
-                    SCOPED_TRACE(std::string(setName) + " kind " + std::to_string(int(view->ProjectionKind())) +
+                    SCOPED_TRACE(std::string(setName) + " kind " + view->ProjectionKind()->name +
                                  " +" + std::to_string(offset) + " d, centre " + std::to_string(center));
                     ASSERT_NEAR(frame->renderedCenterLonDeg, center, 1e-9);
                     ASSERT_NEAR(frame->julianDate, epoch + offset, 1e-9);
@@ -245,7 +249,7 @@ TEST_F(MapSatellitesTest, SatelliteFailingAtTheViewTimeIsRemovedOnce)
     const std::shared_ptr<NotificationSink> previous = AttachedNotificationSink();
     const auto captured = std::make_shared<CapturedTexts>();
     AttachNotificationSink(captured);
-    auto* view = Place(new SatelliteMap<map_projection::Kind::Cylindrical>());
+    auto* view = Place(new SatelliteMap<map_projection::kCylindrical>());
     const CSharedPtr<SatelliteInstance> style = MarkerStyle(0x0000FF);
     ASSERT_TRUE(view->Add(5, Find(5), style.Get()));
     ASSERT_TRUE(view->Add(99, decayed, style.Get()));
@@ -267,7 +271,7 @@ TEST_F(MapSatellitesTest, SatelliteFailingAtTheViewTimeIsRemovedOnce)
 // line: its pixels lie beside both edges and none in the middle of the map.
 TEST_F(MapSatellitesTest, UserLineTakesTheShortWayOverTheDateLine)
 {
-    auto* view = Place(new SatelliteMap<map_projection::Kind::Cylindrical>());
+    auto* view = Place(new SatelliteMap<map_projection::kCylindrical>());
     QString reply;
     ASSERT_TRUE(view->ExecuteCommand(QStringLiteral("ADD|LINE|L|FF0000|170|0|0|-170|0|0"), reply)) << reply.toStdString();
     const auto frame = Settle(view);
@@ -300,12 +304,12 @@ TEST_F(MapSatellitesTest, ObserverMarkerSitsAtSydney)
     s.shape = 2;
     style->SetStyle(s);
     const QRgb wanted = qRgb(0xE0, 0xF0, 0x10);
-    ViewGdiplusMapProjection* views[] = {Place(new SatelliteMap<map_projection::Kind::Cylindrical>()),
-                                         Place(new SatelliteMap<map_projection::Kind::Elliptical>()),
-                                         Place(new SatelliteMap<map_projection::Kind::Robinson>()),
-                                         Place(new SatelliteMap<map_projection::Kind::Sinusoidal>())};
+    ViewGdiplusMapProjection* views[] = {Place(new SatelliteMap<map_projection::kCylindrical>()),
+                                         Place(new SatelliteMap<map_projection::kElliptical>()),
+                                         Place(new SatelliteMap<map_projection::kRobinson>()),
+                                         Place(new SatelliteMap<map_projection::kSinusoidal>())};
     for (ViewGdiplusMapProjection* view : views) {
-        SCOPED_TRACE(int(view->ProjectionKind()));
+        SCOPED_TRACE(view->ProjectionKind()->name);
         {
             std::lock_guard lock(view->InstanceGroupLock());
             ASSERT_TRUE(view->GetObserverGroup().AddObserver(77, observer.Get(), style.Get()));
@@ -326,7 +330,7 @@ TEST_F(MapSatellitesTest, ObserverMarkerSitsAtSydney)
 // width, in pieces that never jump across it.
 TEST_F(MapSatellitesTest, ForwardTrackOfOneOrbit)
 {
-    auto* view = Place(new SatelliteMap<map_projection::Kind::Cylindrical>());
+    auto* view = Place(new SatelliteMap<map_projection::kCylindrical>());
     CSharedPtr<SatelliteInstance> style = MarkerStyle(0x10F0E0);
     TrackableObjectInstance::Attributes attributes = style->GetAttributes();
     attributes.unitTracks = TrackableObjectInstance::kTrackUnitPeriod;
@@ -403,7 +407,7 @@ QRgb BlendedOnce(QRgb pixel, const QColor& color)
 TEST_F(MapSatellitesTest, CrowdedFootprintsAreShadedOnce)
 {
     constexpr uint32_t kColor = 0x00FF00;
-    auto* view = Place(new SatelliteMap<map_projection::Kind::Cylindrical>());
+    auto* view = Place(new SatelliteMap<map_projection::kCylindrical>());
     view->Time().SetPaused(true, view->Time().GetViewJulianDate());
     const QImage bare = Settle(view)->image;
     const QColor shade = ColorFromRef(kColor, graphics_.GetAlphaBlend(AlphaBlend::Footprints));
@@ -443,7 +447,7 @@ TEST_F(MapSatellitesTest, CrowdedFootprintsAreShadedOnce)
 // the first alone; one elsewhere keeps its own.
 TEST_F(MapSatellitesTest, LabelsThatWouldOverlapAreLeftOut)
 {
-    auto* view = Place(new SatelliteMap<map_projection::Kind::Cylindrical>());
+    auto* view = Place(new SatelliteMap<map_projection::kCylindrical>());
     view->Time().SetPaused(true, view->Time().GetViewJulianDate());
     CSharedPtr<SatelliteInstance> style = MarkerStyle(0x10F0E0);
     TrackableObjectInstance::Attributes attributes = style->GetAttributes();
@@ -481,7 +485,7 @@ TEST_F(MapSatellitesTest, KeptTracksDrawWhatADrawingWithoutThemDraws)
     attributes.lineForward = 1;
     attributes.lineBackward = 2;
     style->SetAttributes(attributes);
-    auto* view = Place(new SatelliteMap<map_projection::Kind::Robinson>());
+    auto* view = Place(new SatelliteMap<map_projection::kRobinson>());
     for (uint32_t n = 1000; n < 1040; ++n)
         ASSERT_TRUE(view->Add(n, Find(n), style.Get()));
     const double start = view->Time().GetViewJulianDate();

@@ -12,6 +12,7 @@
 #include "ui/PrivateMessages.h"
 #include "views/framework/objects/ViewTooltips.h"
 #include "views/graphics/WorldMaps.h"
+#include "views/graphics/maps/cylindrical/CylindricalProjection.h"
 
 #include <QTest>
 
@@ -24,7 +25,7 @@ using namespace viewtest;
 namespace {
 
 // Counts the frames the window took over.
-class CountingMap final : public WorldMapView<map_projection::Kind::Cylindrical> {
+class CountingMap final : public WorldMapView<map_projection::kCylindrical> {
 public:
     QString GetViewClassName() const override { return QStringLiteral("CountingMap"); }
     int results = 0;

@@ -9,6 +9,11 @@
 #include "views/framework/worker/ViewEvent.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/WorldMaps.h"
+#include "views/graphics/maps/cylindrical/CylindricalMap.h"
+#include "views/graphics/maps/elliptical/EllipticalMap.h"
+#include "views/graphics/maps/robinson/RobinsonMap.h"
+#include "views/graphics/maps/sinusoidal/SinusoidalMap.h"
+#include "views/graphics/maps/WorldMapRegistrations.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -53,7 +58,7 @@ public:
 };
 
 // A cylindrical map that records object drags instead of running a drag loop.
-class DragRecordingMap final : public WorldMapView<map_projection::Kind::Cylindrical> {
+class DragRecordingMap final : public WorldMapView<map_projection::kCylindrical> {
 public:
     QString GetViewClassName() const override { return QStringLiteral("ViewCylindrical"); }
     std::vector<ObjectId> drags;

@@ -7,6 +7,10 @@
 #include "views/graphics/MapLayerGeometry.h"
 
 #include "model/astro/Geometry.h"
+#include "views/graphics/maps/cylindrical/CylindricalProjection.h"
+#include "views/graphics/maps/elliptical/EllipticalProjection.h"
+#include "views/graphics/maps/robinson/RobinsonProjection.h"
+#include "views/graphics/maps/sinusoidal/SinusoidalProjection.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +24,8 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kRad = kPi / 180.0;
-constexpr Kind kAll[] = {Kind::Cylindrical, Kind::Elliptical, Kind::Robinson, Kind::Sinusoidal};
+constexpr Kind kAll[] = {map_projection::kCylindrical, map_projection::kElliptical, map_projection::kRobinson,
+                         map_projection::kSinusoidal};
 
 MapGeometry Map(Kind kind, double center, double width = 720, double height = 360)
 {
@@ -35,7 +40,7 @@ bool Filled(const SmallCircle& circle, Point p)
 
 std::string Describe(Kind kind, double center)
 {
-    return "projection " + std::to_string(int(kind)) + " centre " + std::to_string(center);
+    return std::string("projection ") + kind->name + " centre " + std::to_string(center);
 }
 
 } // namespace
@@ -48,7 +53,8 @@ TEST(MapLayerGeometry, FootprintsRoundThePolesFillBands)
         double insideLat, outsideLat;
     };
     const Case cases[] = {{80, false, 88, 30}, {-80, true, -88, -30}};
-    for (Kind kind : {Kind::Cylindrical, Kind::Sinusoidal, Kind::Robinson, Kind::Elliptical}) {
+    for (Kind kind :
+         {map_projection::kCylindrical, map_projection::kSinusoidal, map_projection::kRobinson, map_projection::kElliptical}) {
         for (double center : {0.0, 100.0}) {
             const MapGeometry map = Map(kind, center);
             for (const Case& c : cases) {
@@ -150,7 +156,7 @@ TEST(MapLayerGeometry, TrackAcrossTheEdgeEndsAtBothEdges)
 
 TEST(MapLayerGeometry, UserLineTakesTheShortWayOverTheDateLine)
 {
-    const MapGeometry map = Map(Kind::Cylindrical, 0);
+    const MapGeometry map = Map(map_projection::kCylindrical, 0);
     const std::vector<Figure> pieces = BuildGreatCircleLine(map, {{170, 0}, {-170, 0}});
     ASSERT_EQ(pieces.size(), 2u);
     size_t points = 0;
@@ -168,7 +174,7 @@ TEST(MapLayerGeometry, UserLineTakesTheShortWayOverTheDateLine)
 
 TEST(MapLayerGeometry, PolylineSetsLiftThePenAndCrossTheEdge)
 {
-    const MapGeometry map = Map(Kind::Cylindrical, 0);
+    const MapGeometry map = Map(map_projection::kCylindrical, 0);
     struct Case {
         const char* name;
         std::vector<std::pair<double, double>> pairs;
@@ -209,7 +215,7 @@ TEST(MapLayerGeometry, ScreenHeadingOfAChevron)
     };
     const Case headings[] = {{90, 90}, {0, 0}, {180, 180}, {270, -90}};
     for (double center : {0.0, 75.0}) {
-        const MapGeometry map = Map(Kind::Cylindrical, center, 3600, 1800);
+        const MapGeometry map = Map(map_projection::kCylindrical, center, 3600, 1800);
         // Across the map, including just beside each edge.
         for (double lon : {center - 179.9999999, center - 40, center, center + 100, center + 179.99999999}) {
             for (double lat : {-80.0, 0.0, 45.0}) {

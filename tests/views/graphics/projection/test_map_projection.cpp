@@ -4,6 +4,10 @@
 // outlines holding every projected point.
 
 #include "views/graphics/MapProjection.h"
+#include "views/graphics/maps/cylindrical/CylindricalProjection.h"
+#include "views/graphics/maps/elliptical/EllipticalProjection.h"
+#include "views/graphics/maps/robinson/RobinsonProjection.h"
+#include "views/graphics/maps/sinusoidal/SinusoidalProjection.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +20,10 @@ namespace {
 
 const char* Name(Kind kind)
 {
-    switch (kind) {
-    case Kind::Cylindrical: return "cylindrical";
-    case Kind::Elliptical: return "elliptical";
-    case Kind::Robinson: return "Robinson";
-    case Kind::Sinusoidal: return "sinusoidal";
-    }
-    return "?";
+    return kind->name;
 }
 
-constexpr Kind kAll[] = {Kind::Cylindrical, Kind::Elliptical, Kind::Robinson, Kind::Sinusoidal};
+constexpr Kind kAll[] = {kCylindrical, kElliptical, kRobinson, kSinusoidal};
 
 struct ProjectCase {
     const char* what;
@@ -41,22 +39,22 @@ TEST(MapProjection, KnownPointsProject)
     const Rect r1000{0, 0, 1000, 500};
     const double kTol = 1e-9; // pixels
     const ProjectCase cases[] = {
-        {"cylindrical centre meridian", Kind::Cylindrical, r360, 0, 0, 0, 180, 90},
-        {"cylindrical left edge", Kind::Cylindrical, r360, -180, 0, 0, 0, 90},
-        {"cylindrical north pole", Kind::Cylindrical, r360, 0, 90, 0, 180, 0},
-        {"cylindrical offset rectangle", Kind::Cylindrical, Rect{10, 20, 360, 180}, 90, -45, 0, 280, 155},
-        {"cylindrical longitude not reduced", Kind::Cylindrical, r360, 400, 0, 0, 580, 90},
-        {"elliptical north pole skips Newton", Kind::Elliptical, r1000, 77, 90, 0, 500, 0},
-        {"elliptical south pole", Kind::Elliptical, r1000, -30, -90, 0, 500, 500},
-        {"elliptical equator edge", Kind::Elliptical, r1000, -180, 0, 0, 0, 250},
-        {"elliptical longitude reduced by turns", Kind::Elliptical, r1000, 90 + 720, 0, 0, 750, 250},
-        {"Robinson pole: rows 85 and 90", Kind::Robinson, r1000, 90, 90, 0, 1000 * (0.5322 * 90 / 360 + 0.5), 0},
-        {"Robinson -45", Kind::Robinson, r1000, 0, -45, 0, 500, 250 * (1 + 0.5571)},
-        {"Robinson halfway 42.5", Kind::Robinson, r1000, 180, 42.5, 0, 1000 * ((0.9216 + 0.8962) / 2 / 2 + 0.5),
+        {"cylindrical centre meridian", kCylindrical, r360, 0, 0, 0, 180, 90},
+        {"cylindrical left edge", kCylindrical, r360, -180, 0, 0, 0, 90},
+        {"cylindrical north pole", kCylindrical, r360, 0, 90, 0, 180, 0},
+        {"cylindrical offset rectangle", kCylindrical, Rect{10, 20, 360, 180}, 90, -45, 0, 280, 155},
+        {"cylindrical longitude not reduced", kCylindrical, r360, 400, 0, 0, 580, 90},
+        {"elliptical north pole skips Newton", kElliptical, r1000, 77, 90, 0, 500, 0},
+        {"elliptical south pole", kElliptical, r1000, -30, -90, 0, 500, 500},
+        {"elliptical equator edge", kElliptical, r1000, -180, 0, 0, 0, 250},
+        {"elliptical longitude reduced by turns", kElliptical, r1000, 90 + 720, 0, 0, 750, 250},
+        {"Robinson pole: rows 85 and 90", kRobinson, r1000, 90, 90, 0, 1000 * (0.5322 * 90 / 360 + 0.5), 0},
+        {"Robinson -45", kRobinson, r1000, 0, -45, 0, 500, 250 * (1 + 0.5571)},
+        {"Robinson halfway 42.5", kRobinson, r1000, 180, 42.5, 0, 1000 * ((0.9216 + 0.8962) / 2 / 2 + 0.5),
          250 * (1 - (0.4958 + 0.5571) / 2)},
-        {"sinusoidal equator edge", Kind::Sinusoidal, r360, 180, 0, 0, 360, 90},
-        {"sinusoidal 60 degrees", Kind::Sinusoidal, r360, 180, 60, 0, 270, 30},
-        {"sinusoidal pole collapses", Kind::Sinusoidal, r360, 123, -90, 0, 180, 180},
+        {"sinusoidal equator edge", kSinusoidal, r360, 180, 0, 0, 360, 90},
+        {"sinusoidal 60 degrees", kSinusoidal, r360, 180, 60, 0, 270, 30},
+        {"sinusoidal pole collapses", kSinusoidal, r360, 123, -90, 0, 180, 180},
     };
     for (const auto& c : cases) {
         const Point p = Project(c.kind, c.rect, c.lon, c.lat, c.center);
@@ -79,19 +77,19 @@ TEST(MapProjection, KnownPointsUnproject)
     const double kTol = 1e-9; // degrees
     const double cosSixty = std::cos(60 * M_PI / 180);
     const UnprojectCase cases[] = {
-        {"cylindrical left edge gives 180", Kind::Cylindrical, 0, 90, 0, true, 180, 0},
-        {"cylindrical centre gives 360, not 0", Kind::Cylindrical, 180, 90, 0, true, 360, 0},
-        {"cylindrical beyond the rectangle still succeeds", Kind::Cylindrical, -90, -30, 0, true, 90, 120},
-        {"elliptical centre", Kind::Elliptical, 180, 90, 20, true, 20, 0},
-        {"elliptical left of the ellipse fails", Kind::Elliptical, 5, 10, 0, false, 0, 0},
-        {"elliptical above the map fails", Kind::Elliptical, 180, -1, 0, false, 0, 0},
-        {"elliptical north pole", Kind::Elliptical, 180, 0, 40, true, 40, 90},
-        {"Robinson centre", Kind::Robinson, 180, 90, -70, true, -70, 0},
-        {"Robinson corner fails", Kind::Robinson, 1, 1, 0, false, 0, 0},
-        {"Robinson below the map fails", Kind::Robinson, 180, 181, 0, false, 0, 0},
-        {"sinusoidal centre line at 60", Kind::Sinusoidal, 180, 30, 0, true, 360, 60},
-        {"sinusoidal right edge at 60 fails (strict)", Kind::Sinusoidal, 180 + cosSixty * 180, 30, 0, false, 0, 0},
-        {"sinusoidal pole fails: cos 0", Kind::Sinusoidal, 180, 0, 0, false, 0, 0},
+        {"cylindrical left edge gives 180", kCylindrical, 0, 90, 0, true, 180, 0},
+        {"cylindrical centre gives 360, not 0", kCylindrical, 180, 90, 0, true, 360, 0},
+        {"cylindrical beyond the rectangle still succeeds", kCylindrical, -90, -30, 0, true, 90, 120},
+        {"elliptical centre", kElliptical, 180, 90, 20, true, 20, 0},
+        {"elliptical left of the ellipse fails", kElliptical, 5, 10, 0, false, 0, 0},
+        {"elliptical above the map fails", kElliptical, 180, -1, 0, false, 0, 0},
+        {"elliptical north pole", kElliptical, 180, 0, 40, true, 40, 90},
+        {"Robinson centre", kRobinson, 180, 90, -70, true, -70, 0},
+        {"Robinson corner fails", kRobinson, 1, 1, 0, false, 0, 0},
+        {"Robinson below the map fails", kRobinson, 180, 181, 0, false, 0, 0},
+        {"sinusoidal centre line at 60", kSinusoidal, 180, 30, 0, true, 360, 60},
+        {"sinusoidal right edge at 60 fails (strict)", kSinusoidal, 180 + cosSixty * 180, 30, 0, false, 0, 0},
+        {"sinusoidal pole fails: cos 0", kSinusoidal, 180, 0, 0, false, 0, 0},
     };
     for (const auto& c : cases) {
         double lon = -1, lat = -1;
@@ -107,7 +105,7 @@ TEST(MapProjection, KnownPointsUnproject)
 TEST(MapProjection, LatitudeAloneSucceedsOnTheCentreLineEverywhere)
 {
     const Rect r{0, 0, 720, 360};
-    for (Kind kind : {Kind::Sinusoidal, Kind::Cylindrical}) {
+    for (Kind kind : {kSinusoidal, kCylindrical}) {
         for (int y = 1; y < 360; ++y) {
             double lon = 0, lat = 0;
             EXPECT_TRUE(Unproject(kind, r, 360, y, 0, &lon, &lat)) << Name(kind) << " y " << y;
@@ -183,7 +181,7 @@ TEST(MapProjection, OutlinesHoldEveryProjectedPoint)
 TEST(MapProjection, OutlineOfTheEllipseIsItsEdge)
 {
     const Rect rect{0, 0, 360, 180};
-    const std::vector<Point> o = Outline(Kind::Elliptical, rect);
+    const std::vector<Point> o = Outline(kElliptical, rect);
     ASSERT_EQ(o.size(), 360u);
     EXPECT_DOUBLE_EQ(o.front().x, 180); // the south pole, first
     EXPECT_DOUBLE_EQ(o.front().y, 180);
@@ -195,9 +193,9 @@ TEST(MapProjection, OutlineOfTheEllipseIsItsEdge)
 
 TEST(MapProjection, CircleStepFactorFinerOnlyOnTheCylindricalMap)
 {
-    EXPECT_NEAR(CircleStepFactor(Kind::Cylindrical, 60), 0.6, 1e-12);
-    EXPECT_NEAR(CircleStepFactor(Kind::Cylindrical, -90), 0.1, 1e-12);
-    for (Kind kind : {Kind::Elliptical, Kind::Robinson, Kind::Sinusoidal})
+    EXPECT_NEAR(CircleStepFactor(kCylindrical, 60), 0.6, 1e-12);
+    EXPECT_NEAR(CircleStepFactor(kCylindrical, -90), 0.1, 1e-12);
+    for (Kind kind : {kElliptical, kRobinson, kSinusoidal})
         EXPECT_EQ(CircleStepFactor(kind, 60), 1.0) << Name(kind);
 }
 

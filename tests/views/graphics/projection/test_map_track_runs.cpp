@@ -4,6 +4,10 @@
 // the map they were made for changes.
 
 #include "views/graphics/MapTrackRuns.h"
+#include "views/graphics/maps/cylindrical/CylindricalProjection.h"
+#include "views/graphics/maps/elliptical/EllipticalProjection.h"
+#include "views/graphics/maps/robinson/RobinsonProjection.h"
+#include "views/graphics/maps/sinusoidal/SinusoidalProjection.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +24,8 @@ using namespace map_layers;
 
 namespace {
 
-constexpr Kind kAll[] = {Kind::Cylindrical, Kind::Elliptical, Kind::Robinson, Kind::Sinusoidal};
+constexpr Kind kAll[] = {map_projection::kCylindrical, map_projection::kElliptical, map_projection::kRobinson,
+                         map_projection::kSinusoidal};
 constexpr double kRad = std::numbers::pi / 180.0;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -118,7 +123,7 @@ TEST(MapTrackRuns, PolylineThroughAKeptRunIsThePolylineThroughItsPoints)
                         for (const auto& [lon, lat] : to)
                             line.Add(lon, lat);
                         EXPECT_TRUE(SamePieces(line.Finish(), Sequential(map, all)))
-                            << c.what << ", projection " << int(kind) << ", centre " << center << ", ends "
+                            << c.what << ", projection " << kind->name << ", centre " << center << ", ends "
                             << from.size() << " " << to.size();
                     }
 }
@@ -132,7 +137,7 @@ TEST(MapTrackRuns, ARunIsMadeAgainWhenTheTrackOrTheMapChanges)
     track.SetStep(0.001);
     for (const auto& [lon, lat] : Walk(100, 10, 60, 5, 4))
         track.AddTail(GeodeticPosition(lon * kRad, lat * kRad, 400e3));
-    const MapGeometry base{Kind::Cylindrical, {0, 0, 720, 360}, 0};
+    const MapGeometry base{map_projection::kCylindrical, {0, 0, 720, 360}, 0};
     const auto lonLats = [](const PositionsInfoList& list) {
         std::vector<LonLat> points;
         GeodeticPosition p;
@@ -158,7 +163,7 @@ TEST(MapTrackRuns, ARunIsMadeAgainWhenTheTrackOrTheMapChanges)
              t.RemoveTail();
              t.AddTail(last);
          }},
-        {"the projection", true, [](PositionsInfoList&, MapGeometry& m) { m.kind = Kind::Robinson; }},
+        {"the projection", true, [](PositionsInfoList&, MapGeometry& m) { m.kind = map_projection::kRobinson; }},
         {"the centre", true, [](PositionsInfoList&, MapGeometry& m) { m.centerLonDeg = 10; }},
         {"the width", true, [](PositionsInfoList&, MapGeometry& m) { m.rect.width = 721; }},
         {"the height", true, [](PositionsInfoList&, MapGeometry& m) { m.rect.height = 300; }},
@@ -189,7 +194,7 @@ TEST(MapTrackRuns, SweepDropsTracksNotDrawnSinceTheLast)
     PositionsInfoList track;
     for (const auto& [lon, lat] : Walk(0, 0, 10, 3, 2))
         track.AddTail(GeodeticPosition(lon * kRad, lat * kRad, 400e3));
-    const MapGeometry map{Kind::Sinusoidal, {0, 0, 640, 320}, 0};
+    const MapGeometry map{map_projection::kSinusoidal, {0, 0, 640, 320}, 0};
     TrackRuns runs;
     int owners[3];
     for (int& owner : owners)
@@ -224,14 +229,14 @@ TEST(MapTrackRuns, APolylineStartedAgainIsANewPolyline)
                 for (const auto& [lon, lat] : points)
                     line.Add(lon, lat);
                 EXPECT_TRUE(SamePieces(line.Finish(), Sequential(map, points)))
-                    << "track " << i << ", projection " << int(kind);
+                    << "track " << i << ", projection " << kind->name;
                 // A run made again in the storage of the one before.
                 runLine.Restart();
                 for (const auto& [lon, lat] : points)
                     runLine.Add(lon, lat);
                 runLine.TakeRunInto(kept);
                 const WrappedRun fresh = RunOf(map, points);
-                EXPECT_TRUE(SamePieces(kept.pieces, fresh.pieces)) << "track " << i << ", projection " << int(kind);
+                EXPECT_TRUE(SamePieces(kept.pieces, fresh.pieces)) << "track " << i << ", projection " << kind->name;
                 if (!fresh.pieces.empty()) {
                     EXPECT_EQ(kept.first.p.x, fresh.first.p.x);
                     EXPECT_EQ(kept.last.p.y, fresh.last.p.y);
@@ -245,7 +250,7 @@ TEST(MapTrackRuns, APolylineStartedAgainIsANewPolyline)
                 all.insert(all.end(), points.begin(), points.end());
                 all.emplace_back(45, 10);
                 EXPECT_TRUE(SamePieces(line.Finish(), Sequential(map, all)))
-                    << "track " << i << " between ends, projection " << int(kind);
+                    << "track " << i << " between ends, projection " << kind->name;
             }
     }
 }
@@ -261,7 +266,7 @@ TEST(MapTrackRuns, TracksAreFoundInAnyOrder)
     for (int i = 0; i < kOwners; ++i)
         for (const auto& [lon, lat] : Walk(-180 + i * 0.5, (i % 120) - 60, 3 + i % 5, 2 + i % 7, 1))
             tracks[i].AddTail(GeodeticPosition(lon * kRad, lat * kRad, 400e3));
-    const MapGeometry map{Kind::Cylindrical, {0, 0, 720, 360}, 0};
+    const MapGeometry map{map_projection::kCylindrical, {0, 0, 720, 360}, 0};
     struct Order {
         const char* what;
         std::function<std::vector<int>()> owners; // each asked for forward, then backward

@@ -10,6 +10,10 @@
 #include "ui/SpinButtons.h"
 #include "views/graphics/MapPages.h"
 #include "views/graphics/WorldMaps.h"
+#include "views/graphics/maps/cylindrical/CylindricalMap.h"
+#include "views/graphics/maps/elliptical/EllipticalMap.h"
+#include "views/graphics/maps/robinson/RobinsonMap.h"
+#include "views/graphics/maps/sinusoidal/SinusoidalMap.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -14,6 +14,8 @@
 #include "views/framework/worker/ViewEvent.h"
 #include "views/framework/output/PictureOutput.h"
 #include "views/graphics/WorldMaps.h"
+#include "views/graphics/maps/cylindrical/CylindricalMap.h"
+#include "views/graphics/maps/elliptical/EllipticalMap.h"
 
 #include <QDir>
 #include <QFile>
@@ -456,7 +458,7 @@ TEST_F(MapOutputTest, RealWriterFileReadsBackWithFfprobe)
 namespace {
 
 // A map that notes the label size its layers would draw with.
-class LabelSizeMap final : public WorldMapView<map_projection::Kind::Cylindrical> {
+class LabelSizeMap final : public WorldMapView<map_projection::kCylindrical> {
 public:
     QString GetViewClassName() const override { return QStringLiteral("ViewCylindrical"); }
     std::vector<float> sizes;

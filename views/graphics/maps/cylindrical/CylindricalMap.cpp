@@ -1,0 +1,6 @@
+#include "views/graphics/maps/cylindrical/CylindricalMap.h"
+
+ViewRegistration CylindricalMapRegistration()
+{
+    return ViewCylindrical::Registration();
+}

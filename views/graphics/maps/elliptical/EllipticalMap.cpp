@@ -1,0 +1,6 @@
+#include "views/graphics/maps/elliptical/EllipticalMap.h"
+
+ViewRegistration EllipticalMapRegistration()
+{
+    return ViewElliptical::Registration();
+}

@@ -1,0 +1,6 @@
+#include "views/graphics/maps/robinson/RobinsonMap.h"
+
+ViewRegistration RobinsonMapRegistration()
+{
+    return ViewRobinson::Registration();
+}

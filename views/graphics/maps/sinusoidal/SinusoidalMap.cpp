@@ -1,0 +1,6 @@
+#include "views/graphics/maps/sinusoidal/SinusoidalMap.h"
+
+ViewRegistration SinusoidalMapRegistration()
+{
+    return ViewSinusoidal::Registration();
+}
