@@ -118,18 +118,7 @@ protected:
         Settle(view);
         return view;
     }
-    static std::shared_ptr<const GlobeFrame> Settle(OutputGlobe* view)
-    {
-        for (int i = 0; i < 2; ++i) {
-            const auto old = view->CurrentFrame();
-            view->RequestRecalc();
-            EXPECT_TRUE(PumpUntil([&] {
-                auto f = view->CurrentFrame();
-                return f && f != old && !f->image.isNull();
-            }));
-        }
-        return view->CurrentFrame();
-    }
+    static std::shared_ptr<const GlobeFrame> Settle(OutputGlobe* view) { return SettleFrames(view); }
     static bool JobsEnd(ViewBase* view)
     {
         return PumpUntil([&] { return view->JobIdleEvent().IsSet(); }, 120000);
