@@ -802,6 +802,51 @@ double StepLength(double dx, double dy)
 
 } // namespace
 
+namespace {
+
+// A segment between whole points near the image (nearly every track's) as
+// StrokeSegment, in whole numbers: the same steps and gradient as the
+// general way, and a box one pixel narrower across on each side, since y
+// then stays between the ends' rows (within a rounding, where the pixel
+// past it gets no coverage). False: not such a segment.
+bool PrepareWholeSegment(double x0, double y0, double x1, double y1, bool last, bool dashed, int width, int height,
+                         StrokeSegment& s)
+{
+    constexpr double kNear = double(1 << 20);
+    if (!(std::abs(x0) < kNear && std::abs(y0) < kNear && std::abs(x1) < kNear && std::abs(y1) < kNear))
+        return false;
+    int ix0 = int(x0), iy0 = int(y0), ix1 = int(x1), iy1 = int(y1);
+    if (double(ix0) != x0 || double(iy0) != y0 || double(ix1) != x1 || double(iy1) != y1)
+        return false;
+    s.steep = std::abs(iy1 - iy0) > std::abs(ix1 - ix0);
+    if (s.steep) {
+        std::swap(ix0, iy0);
+        std::swap(ix1, iy1);
+    }
+    const int dx = ix1 - ix0, dy = iy1 - iy0;
+    s.direction = dx < 0 ? -1 : 1;
+    // The last pixel of a segment is the first of the next: drawn once.
+    s.start = ix0;
+    s.stop = last ? ix1 + s.direction : ix1;
+    if (s.start == s.stop || std::abs(dx) > 65536)
+        return true;
+    s.gradient = dx != 0 ? double(dy) / double(dx) : 0.0;
+    s.step = dashed ? StepLength(double(dx), double(dy)) : 0.0;
+    s.x0 = ix0;
+    s.y0 = iy0;
+    s.drawn = true;
+    const int along0 = std::min(s.start, s.stop - s.direction), along1 = std::max(s.start, s.stop - s.direction);
+    const int across0 = std::min(iy0, iy1), across1 = std::max(iy0, iy1);
+    s.left = std::max(0, s.steep ? across0 : along0);
+    s.right = std::min(width - 1, s.steep ? across1 : along1);
+    s.top = std::max(0, s.steep ? along0 : across0);
+    s.bottom = std::min(height - 1, s.steep ? along1 : across1);
+    s.settled = s.left > s.right || s.top > s.bottom;
+    return true;
+}
+
+} // namespace
+
 bool LineStrokes::Solid(int left, int top, int right, int bottom) const
 {
     const int firstWord = left / 64, lastWord = right / 64;
@@ -920,6 +965,8 @@ void LineStrokes::Stroke(const Figure& line, QRgb color, const std::vector<doubl
         s.drawn = false;
         s.settled = false;
         double x0 = line[i].x, y0 = line[i].y, x1 = line[i + 1].x, y1 = line[i + 1].y;
+        if (PrepareWholeSegment(x0, y0, x1, y1, i + 2 == line.size(), dashed, width, height, s))
+            return;
         if (!std::isfinite(x0 + y0 + x1 + y1))
             return;
         // Nothing a map draws lies this far out (a runaway point).

@@ -15,12 +15,15 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QRgba64>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -449,4 +452,179 @@ TEST(MapFootprintFill, DashedWholePixelTracksKeepTheirDashes)
             EXPECT_EQ(differing, 0) << "segments up to " << longest << ", pattern of " << dashes.size();
             EXPECT_GT(drawn, 50);
         }
+}
+
+namespace {
+
+// x times a / 255 per channel, rounded as the raster engine rounds it.
+uint32_t EngineByteMul(uint32_t x, uint32_t a)
+{
+    uint32_t t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = x + ((x >> 8) & 0xff00ff) + 0x800080;
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+// A polyline stroked step by step with nothing passed over: each step along
+// the longer axis blends the pixel at floor(y) and the one past it with
+// their coverage, source-over as the raster engine blends; dashes as
+// DashedReference walks them.
+void PlainStroke(QImage& image, const Figure& line, QRgb color, const std::vector<double>& dashes)
+{
+    const uint32_t premultiplied = qPremultiply(QRgba64::fromArgb32(color)).toArgb32();
+    double pattern = 0;
+    for (double d : dashes)
+        pattern += d;
+    double phase = 0;
+    const auto blend = [&](int px, int py, double coverage) {
+        const uint32_t level = std::min(unsigned(coverage * 255.0 + 0.5), 255u);
+        if (level == 0 || px < 0 || py < 0 || px >= image.width() || py >= image.height())
+            return;
+        auto* dest = reinterpret_cast<uint32_t*>(image.scanLine(py)) + px;
+        const uint32_t source = level == 255 ? premultiplied : EngineByteMul(premultiplied, level);
+        *dest = source + EngineByteMul(*dest, (~source) >> 24);
+    };
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        double x0 = line[i].x, y0 = line[i].y, x1 = line[i + 1].x, y1 = line[i + 1].y;
+        if (!std::isfinite(x0 + y0 + x1 + y1) ||
+            std::max({std::abs(x0), std::abs(y0), std::abs(x1), std::abs(y1)}) > double(1 << 30))
+            continue;
+        const bool steep = std::abs(y1 - y0) > std::abs(x1 - x0);
+        if (steep) {
+            std::swap(x0, y0);
+            std::swap(x1, y1);
+        }
+        const int direction = x1 < x0 ? -1 : 1;
+        const double slope = x1 != x0 ? (y1 - y0) / (x1 - x0) : 0.0;
+        const int start = int(std::lround(x0)), end = int(std::lround(x1));
+        const int stop = i + 2 == line.size() ? end + direction : end;
+        if (start == stop || std::abs(end - start) > 65536)
+            continue;
+        const double step = std::hypot(1.0, slope);
+        for (int x = start; x != stop; x += direction) {
+            if (pattern > 0) {
+                double at = phase + step / 2;
+                phase += step;
+                while (phase >= pattern)
+                    phase -= pattern;
+                while (at >= pattern)
+                    at -= pattern;
+                std::size_t k = 0;
+                while (k + 1 < dashes.size() && at >= dashes[k])
+                    at -= dashes[k++];
+                if (k % 2 != 0)
+                    continue;
+            }
+            const double y = y0 + slope * (x - x0);
+            const int iy = int(std::floor(y));
+            const double frac = y - iy;
+            if (steep) {
+                blend(iy, x, 1.0 - frac);
+                blend(iy + 1, x, frac);
+            } else {
+                blend(x, iy, 1.0 - frac);
+                blend(x, iy + 1, frac);
+            }
+        }
+    }
+}
+
+} // namespace
+
+// Many lines through one stroker, each line alone, and each walked step by
+// step with no pixel passed over give the same picture to the byte: the
+// pixels and segments passed over as already of the colour change nothing,
+// and each segment's box holds every pixel its steps reach. Each set of
+// lines is stroked a few times over, so that pixels fill up with the colour.
+TEST(MapFootprintFill, StrokesPassOverOnlyWhatTheyWouldNotChange)
+{
+    const int w = 200, h = 150;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const QRgb green = qRgb(0, 255, 0), red = qRgb(255, 0, 0), blue = qRgb(30, 60, 250);
+    const QRgb translucent = qRgba(200, 30, 90, 140);
+    const std::vector<double> solid, dash{5, 5}, dot{1, 2}, dashDot{5, 2, 1, 2};
+    struct Line {
+        Figure points;
+        QRgb color;
+        const std::vector<double>* dashes;
+    };
+    // Lines from a centre out at every slope, shallow to steep, whole points.
+    const auto fan = [&](QRgb color, const std::vector<double>& dashes, double length) {
+        std::vector<Line> lines;
+        for (int k = 0; k < 72; ++k) {
+            const double a = k * 5.0 * std::numbers::pi / 180.0;
+            const double x = std::round(100 + length * std::cos(a)), y = std::round(75 + length * std::sin(a));
+            lines.push_back({{{100, 75}, {x, y}, {x + 3, y + 1}}, color, &dashes});
+        }
+        return lines;
+    };
+    // Random walks of whole points, some wandering off the image.
+    const auto walks = [&](const std::vector<QRgb>& colors, int count, int reach) {
+        std::vector<Line> lines;
+        unsigned seed = 4242u + unsigned(count);
+        const auto next = [&](int range) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 8) % unsigned(range));
+        };
+        const std::vector<double>* patterns[] = {&solid, &dash, &dot, &dashDot};
+        for (int n = 0; n < count; ++n) {
+            Figure points;
+            double x = next(w + 40) - 20, y = next(h + 40) - 20;
+            for (int k = 0, m = 2 + n % 9; k < m; ++k) {
+                points.push_back({x, y});
+                x += next(2 * reach + 1) - reach;
+                y += next(2 * reach + 1) - reach;
+            }
+            lines.push_back({points, colors[std::size_t(n) % colors.size()], patterns[n % 4]});
+        }
+        return lines;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Line> lines;
+    };
+    const Case cases[] = {
+        {"shallow and steep, solid", fan(green, solid, 60)},
+        {"shallow and steep, dashed", fan(green, dash, 70)},
+        {"one colour, solid and dashed", walks({green}, 1500, 12)},
+        {"colours taking turns", walks({green, red, blue}, 1500, 12)},
+        {"a translucent colour among opaque ones", walks({green, translucent, green, red}, 1200, 20)},
+        {"long segments far off the image", walks({blue}, 400, 400)},
+        {"between pixels",
+         {{{{10.5, 10.25}, {150.75, 20.5}, {30.2, 140.9}}, green, &solid},
+          {{{10.5, 12.25}, {150.75, 22.5}, {30.2, 142.9}}, green, &dash},
+          {{{-5.5, 70.5}, {205.5, 71.5}}, green, &solid}}},
+        {"the last pixel of a line",
+         {{{{20, 20}, {60, 20}}, green, &solid},
+          {{{60, 20}, {60, 60}}, green, &solid},
+          {{{60, 60}, {60, 60}}, green, &dash},
+          {{{20, 20}, {20, 20}}, green, &solid},
+          {{{199, 149}, {150, 100}, {199, 149}}, red, &dot}}},
+        {"runaway and missing points",
+         {{{{10, 10}, {1e12, 50}, {50, 50}, {nan, 60}, {80, 60}, {90, 100}}, green, &solid},
+          {{{10, 30}, {inf, 30}, {60, 30}, {60, 90}}, green, &dash},
+          {{{2e6, 5}, {2e6 + 40, 5}}, green, &solid},
+          {{{-3e8, 40}, {300, 40}, {120, 120}}, green, &solid}}},
+    };
+    for (const Case& c : cases) {
+        QImage crowd = Background(w, h);
+        QImage alone = crowd, plain = crowd;
+        {
+            LineStrokes strokes(crowd);
+            for (int pass = 0; pass < 3; ++pass)
+                for (const Line& line : c.lines) {
+                    strokes.Stroke(line.points, line.color, *line.dashes);
+                    StrokePolyline(alone, line.points, line.color, *line.dashes);
+                    PlainStroke(plain, line.points, line.color, *line.dashes);
+                }
+        }
+        QPoint at;
+        EXPECT_EQ(MaxDifference(crowd, plain, &at), 0) << c.what << ": at " << at.x() << ", " << at.y();
+        EXPECT_EQ(MaxDifference(alone, plain, &at), 0) << c.what << ": at " << at.x() << ", " << at.y();
+        EXPECT_NE(MaxDifference(crowd, Background(w, h)), 0) << c.what;
+    }
 }
