@@ -804,6 +804,18 @@ double StepLength(double dx, double dy)
 
 namespace {
 
+// Sets the box of s, whose steps are set, from the pixels it reaches across,
+// [across0, across1], clipped to the image; settled when outside it.
+void PlaceBox(int across0, int across1, int width, int height, StrokeSegment& s)
+{
+    const int along0 = std::min(s.start, s.stop - s.direction), along1 = std::max(s.start, s.stop - s.direction);
+    s.left = std::max(0, s.steep ? across0 : along0);
+    s.right = std::min(width - 1, s.steep ? across1 : along1);
+    s.top = std::max(0, s.steep ? along0 : across0);
+    s.bottom = std::min(height - 1, s.steep ? along1 : across1);
+    s.settled = s.left > s.right || s.top > s.bottom;
+}
+
 // A segment between whole points near the image (nearly every track's) as
 // StrokeSegment, in whole numbers: the same steps and gradient as the
 // general way, and a box one pixel narrower across on each side, since y
@@ -835,13 +847,7 @@ bool PrepareWholeSegment(double x0, double y0, double x1, double y1, bool last, 
     s.x0 = ix0;
     s.y0 = iy0;
     s.drawn = true;
-    const int along0 = std::min(s.start, s.stop - s.direction), along1 = std::max(s.start, s.stop - s.direction);
-    const int across0 = std::min(iy0, iy1), across1 = std::max(iy0, iy1);
-    s.left = std::max(0, s.steep ? across0 : along0);
-    s.right = std::min(width - 1, s.steep ? across1 : along1);
-    s.top = std::max(0, s.steep ? along0 : across0);
-    s.bottom = std::min(height - 1, s.steep ? along1 : across1);
-    s.settled = s.left > s.right || s.top > s.bottom;
+    PlaceBox(std::min(iy0, iy1), std::max(iy0, iy1), width, height, s);
     return true;
 }
 
@@ -994,15 +1000,9 @@ void LineStrokes::Stroke(const Figure& line, QRgb color, const std::vector<doubl
         s.y0 = y0;
         s.drawn = true;
         // The steps run over [start, stop) along; across, y stays within
-        // half a step of the ends' and reaches the pixel past it.
-        const int along0 = std::min(s.start, s.stop - s.direction), along1 = std::max(s.start, s.stop - s.direction);
-        const int across0 = FloorToInt(std::min(y0, y1) - 0.5), across1 = FloorToInt(std::max(y0, y1) + 0.5) + 1;
-        s.left = std::max(0, s.steep ? across0 : along0);
-        s.right = std::min(width - 1, s.steep ? across1 : along1);
-        s.top = std::max(0, s.steep ? along0 : across0);
-        s.bottom = std::min(height - 1, s.steep ? along1 : across1);
-        // Off the image: only the pen moves.
-        s.settled = s.left > s.right || s.top > s.bottom;
+        // half a step of the ends' and reaches the pixel past it (off the
+        // image: only the pen moves).
+        PlaceBox(FloorToInt(std::min(y0, y1) - 0.5), FloorToInt(std::max(y0, y1) + 0.5) + 1, width, height, s);
     };
     // The image is far larger than the cache, and a line's next pixels are
     // known ahead: the rows of a segment a few ahead are asked for while this

@@ -363,12 +363,15 @@ TEST(MapFootprintFill, CrowdedTracksAsEachStrokedAlone)
 
 namespace {
 
-// The pixels a dashed stroke of a polyline touches, walked as the stroker
-// says it walks: each step along the longer axis is sqrt(1 + slope^2) long
-// (hypot), and is drawn when its middle falls on a dash.
-std::vector<bool> DashedReference(int w, int h, const Figure& line, const std::vector<double>& dashes)
+// Walks a stroke of a polyline as the stroker says it walks: each step
+// along the longer axis is sqrt(1 + slope^2) long (hypot), and is drawn when
+// its middle falls on a dash (dashes empty: solid); a drawn step reaches
+// the pixel at floor(y) and the one past it across, plot(x, y, level) with
+// their coverage levels. Segments with a point not finite or far out are
+// left out.
+template <class Plot>
+void WalkStroke(const Figure& line, const std::vector<double>& dashes, Plot plot)
 {
-    std::vector<bool> touched(std::size_t(w) * std::size_t(h), false);
     double pattern = 0;
     for (double d : dashes)
         pattern += d;
@@ -376,6 +379,9 @@ std::vector<bool> DashedReference(int w, int h, const Figure& line, const std::v
     const auto level = [](double c) { return std::min(unsigned(c * 255.0 + 0.5), 255u); };
     for (std::size_t i = 0; i + 1 < line.size(); ++i) {
         double x0 = line[i].x, y0 = line[i].y, x1 = line[i + 1].x, y1 = line[i + 1].y;
+        if (!std::isfinite(x0 + y0 + x1 + y1) ||
+            std::max({std::abs(x0), std::abs(y0), std::abs(x1), std::abs(y1)}) > double(1 << 30))
+            continue;
         const bool steep = std::abs(y1 - y0) > std::abs(x1 - x0);
         if (steep) {
             std::swap(x0, y0);
@@ -385,33 +391,44 @@ std::vector<bool> DashedReference(int w, int h, const Figure& line, const std::v
         const double slope = x1 != x0 ? (y1 - y0) / (x1 - x0) : 0.0;
         const int start = int(std::lround(x0)), end = int(std::lround(x1));
         const int stop = i + 2 == line.size() ? end + direction : end;
-        if (start == stop)
+        if (start == stop || std::abs(end - start) > 65536)
             continue;
         const double step = std::hypot(1.0, slope);
         for (int x = start; x != stop; x += direction) {
-            double at = phase + step / 2;
-            phase += step;
-            while (phase >= pattern)
-                phase -= pattern;
-            while (at >= pattern)
-                at -= pattern;
-            std::size_t k = 0;
-            while (k + 1 < dashes.size() && at >= dashes[k])
-                at -= dashes[k++];
-            if (k % 2 != 0)
-                continue;
+            if (pattern > 0) {
+                double at = phase + step / 2;
+                phase += step;
+                while (phase >= pattern)
+                    phase -= pattern;
+                while (at >= pattern)
+                    at -= pattern;
+                std::size_t k = 0;
+                while (k + 1 < dashes.size() && at >= dashes[k])
+                    at -= dashes[k++];
+                if (k % 2 != 0)
+                    continue;
+            }
             const double y = y0 + slope * (x - x0);
             const int iy = int(std::floor(y));
             const double frac = y - iy;
-            const auto touch = [&](int along, int across, double coverage) {
-                const int px = steep ? across : along, py = steep ? along : across;
-                if (level(coverage) > 0 && px >= 0 && px < w && py >= 0 && py < h)
-                    touched[std::size_t(py) * std::size_t(w) + std::size_t(px)] = true;
+            const auto reach = [&](int along, int across, double coverage) {
+                if (level(coverage) > 0)
+                    plot(steep ? across : along, steep ? along : across, level(coverage));
             };
-            touch(x, iy, 1.0 - frac);
-            touch(x, iy + 1, frac);
+            reach(x, iy, 1.0 - frac);
+            reach(x, iy + 1, frac);
         }
     }
+}
+
+// The pixels a dashed stroke of a polyline touches.
+std::vector<bool> DashedReference(int w, int h, const Figure& line, const std::vector<double>& dashes)
+{
+    std::vector<bool> touched(std::size_t(w) * std::size_t(h), false);
+    WalkStroke(line, dashes, [&](int px, int py, unsigned) {
+        if (px >= 0 && px < w && py >= 0 && py < h)
+            touched[std::size_t(py) * std::size_t(w) + std::size_t(px)] = true;
+    });
     return touched;
 }
 
@@ -468,68 +485,19 @@ uint32_t EngineByteMul(uint32_t x, uint32_t a)
     return x | t;
 }
 
-// A polyline stroked step by step with nothing passed over: each step along
-// the longer axis blends the pixel at floor(y) and the one past it with
-// their coverage, source-over as the raster engine blends; dashes as
-// DashedReference walks them.
+// A polyline stroked step by step with nothing passed over: each pixel a
+// step reaches blended source-over with its coverage as the raster engine
+// blends.
 void PlainStroke(QImage& image, const Figure& line, QRgb color, const std::vector<double>& dashes)
 {
     const uint32_t premultiplied = qPremultiply(QRgba64::fromArgb32(color)).toArgb32();
-    double pattern = 0;
-    for (double d : dashes)
-        pattern += d;
-    double phase = 0;
-    const auto blend = [&](int px, int py, double coverage) {
-        const uint32_t level = std::min(unsigned(coverage * 255.0 + 0.5), 255u);
-        if (level == 0 || px < 0 || py < 0 || px >= image.width() || py >= image.height())
+    WalkStroke(line, dashes, [&](int px, int py, unsigned level) {
+        if (px < 0 || py < 0 || px >= image.width() || py >= image.height())
             return;
         auto* dest = reinterpret_cast<uint32_t*>(image.scanLine(py)) + px;
         const uint32_t source = level == 255 ? premultiplied : EngineByteMul(premultiplied, level);
         *dest = source + EngineByteMul(*dest, (~source) >> 24);
-    };
-    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-        double x0 = line[i].x, y0 = line[i].y, x1 = line[i + 1].x, y1 = line[i + 1].y;
-        if (!std::isfinite(x0 + y0 + x1 + y1) ||
-            std::max({std::abs(x0), std::abs(y0), std::abs(x1), std::abs(y1)}) > double(1 << 30))
-            continue;
-        const bool steep = std::abs(y1 - y0) > std::abs(x1 - x0);
-        if (steep) {
-            std::swap(x0, y0);
-            std::swap(x1, y1);
-        }
-        const int direction = x1 < x0 ? -1 : 1;
-        const double slope = x1 != x0 ? (y1 - y0) / (x1 - x0) : 0.0;
-        const int start = int(std::lround(x0)), end = int(std::lround(x1));
-        const int stop = i + 2 == line.size() ? end + direction : end;
-        if (start == stop || std::abs(end - start) > 65536)
-            continue;
-        const double step = std::hypot(1.0, slope);
-        for (int x = start; x != stop; x += direction) {
-            if (pattern > 0) {
-                double at = phase + step / 2;
-                phase += step;
-                while (phase >= pattern)
-                    phase -= pattern;
-                while (at >= pattern)
-                    at -= pattern;
-                std::size_t k = 0;
-                while (k + 1 < dashes.size() && at >= dashes[k])
-                    at -= dashes[k++];
-                if (k % 2 != 0)
-                    continue;
-            }
-            const double y = y0 + slope * (x - x0);
-            const int iy = int(std::floor(y));
-            const double frac = y - iy;
-            if (steep) {
-                blend(iy, x, 1.0 - frac);
-                blend(iy + 1, x, frac);
-            } else {
-                blend(x, iy, 1.0 - frac);
-                blend(x, iy + 1, frac);
-            }
-        }
-    }
+    });
 }
 
 } // namespace
