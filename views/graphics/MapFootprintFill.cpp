@@ -707,21 +707,18 @@ public:
             pattern_ += std::max(d, 0.0);
     }
     bool Solid() const { return !(pattern_ > 0); }
-    // Moves the pen a step without asking where it is.
-    void Advance(double length)
+    // Moves the pen n steps of length without asking where it is.
+    void Advance(int n, double length)
     {
-        phase_ += length;
-        while (phase_ >= pattern_)
-            phase_ -= pattern_;
+        double phase = phase_;
+        for (int k = 0; k < n; ++k)
+            phase = Wrapped(phase + length);
+        phase_ = phase;
     }
     bool PenDown(double length)
     {
-        double at = phase_ + length / 2;
-        phase_ += length;
-        while (phase_ >= pattern_)
-            phase_ -= pattern_;
-        while (at >= pattern_)
-            at -= pattern_;
+        double at = Wrapped(phase_ + length / 2);
+        phase_ = Wrapped(phase_ + length);
         for (std::size_t k = 0; k < dashes_.size(); ++k) {
             if (at < dashes_[k])
                 return k % 2 == 0;
@@ -731,6 +728,17 @@ public:
     }
 
 private:
+    // v less whole patterns, below one. A step is nearly always shorter
+    // than the pattern: one is taken off by a choice, not a branch, which a
+    // pen crossing the pattern's end every few steps would mispredict.
+    double Wrapped(double v) const
+    {
+        v -= v >= pattern_ ? pattern_ : 0.0;
+        while (v >= pattern_)
+            v -= pattern_;
+        return v;
+    }
+
     const std::vector<double>& dashes_;
     double pattern_ = 0;
     double phase_ = 0;
@@ -1040,8 +1048,7 @@ void LineStrokes::Stroke(const Figure& line, QRgb color, const std::vector<doubl
         // pen moves along the pattern.
         if (s.settled) {
             if (dashed)
-                for (int x = s.start; x != s.stop; x += s.direction)
-                    dash.Advance(s.step);
+                dash.Advance(std::abs(s.stop - s.start), s.step);
             continue;
         }
         const StrokeTarget t{image_.bits(), stride, width, height, colors.at, solid_.data(), std::size_t(words_),
