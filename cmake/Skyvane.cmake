@@ -45,14 +45,32 @@ function(skyvane_add_ids)
   set_property(TARGET skyvane_model APPEND PROPERTY SKYVANE_COMMAND_FILES ${I_COMMANDS})
 endfunction()
 
-# skyvane_add_gtest(<name> SOURCES ... LIBS ... [LABELS <one label>] [ENV ...] [QT_PCH])
+# A test program of several files compiles them in batches of eight, each batch
+# one unit: most of a test file's compile time is parsing the Qt and program
+# headers it shares with its neighbours. Files listed as SEPARATE (helpers of
+# file scope named like a neighbour's) compile on their own.
+option(SKYVANE_UNITY_TESTS "Compile the files of a test program in batches" ON)
+function(skyvane_batch_test_units name)
+  get_target_property(_sources ${name} SOURCES)
+  list(LENGTH _sources _count)
+  if(SKYVANE_UNITY_TESTS AND _count GREATER 1)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
+# skyvane_add_gtest(<name> SOURCES ... LIBS ... [LABELS <one label>] [ENV ...] [QT_PCH]
+#                   [SEPARATE <file>...])
 # One GoogleTest executable whose cases CTest discovers one by one. QT_PCH: a
 # program that reaches Qt only through a library still takes the Qt tests'
 # precompiled header (Qt makes it position-independent, -fPIC, which the engine
 # tests' header was not made with).
 function(skyvane_add_gtest name)
-  cmake_parse_arguments(T "QT_PCH" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "QT_PCH" "" "SOURCES;LIBS;LABELS;ENV;SEPARATE" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  skyvane_batch_test_units(${name})
+  if(T_SEPARATE)
+    set_source_files_properties(${T_SEPARATE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   if("Qt6::Test" IN_LIST T_LIBS AND TARGET skyvane_qt_test)
     list(TRANSFORM T_LIBS REPLACE "^Qt6::Test$" skyvane_qt_test)
     target_precompile_headers(${name} REUSE_FROM skyvane_test_pch)
