@@ -1037,6 +1037,17 @@ void LineStrokes::Stroke(const Figure& line, QRgb color, const std::vector<doubl
                 __builtin_prefetch(row + 4 * std::min(x, s.right), 1);
         }
     };
+    // The pen's moves over settled segments are kept until a segment is
+    // drawn: past the last one drawn (most of a crowded map's track) they
+    // are never needed.
+    constexpr int kMostKept = 64;
+    std::pair<int, double> kept[kMostKept];
+    int keptCount = 0;
+    const auto catchUp = [&] {
+        for (int k = 0; k < keptCount; ++k)
+            dash.Advance(kept[k].first, kept[k].second);
+        keptCount = 0;
+    };
     for (std::size_t i = 0; i < kAhead; ++i)
         fetch(i);
     for (std::size_t i = 0; i + 1 < line.size(); ++i) {
@@ -1047,10 +1058,14 @@ void LineStrokes::Stroke(const Figure& line, QRgb color, const std::vector<doubl
         // Where every pixel it can reach held the colour already, only the
         // pen moves along the pattern.
         if (s.settled) {
-            if (dashed)
-                dash.Advance(std::abs(s.stop - s.start), s.step);
+            if (dashed) {
+                if (keptCount == kMostKept)
+                    catchUp();
+                kept[keptCount++] = {std::abs(s.stop - s.start), s.step};
+            }
             continue;
         }
+        catchUp();
         const StrokeTarget t{image_.bits(), stride, width, height, colors.at, solid_.data(), std::size_t(words_),
                              solidColour_};
         if (follow_) {

@@ -551,6 +551,23 @@ TEST(MapFootprintFill, StrokesPassOverOnlyWhatTheyWouldNotChange)
         }
         return lines;
     };
+    // A band of the colour, then dashed lines zigzagging inside it for many
+    // segments (all passed over) before they leave it: their dashes outside
+    // still fall where the pen's whole way puts them.
+    const auto band = [&](const std::vector<const std::vector<double>*>& patterns) {
+        std::vector<Line> lines;
+        for (int y = 30; y <= 70; ++y)
+            lines.push_back({{{0, double(y)}, {199, double(y)}}, green, &solid});
+        for (std::size_t n = 0; n < patterns.size(); ++n) {
+            Figure points;
+            for (int k = 0; k < 80; ++k)
+                points.push_back({double(10 + 2 * k), double(38 + (k % 2) * (7 + int(n)))});
+            points.push_back({180, 100.0 + 15.0 * double(n)});
+            points.push_back({20, 145});
+            lines.push_back({points, green, patterns[n]});
+        }
+        return lines;
+    };
     struct Case {
         const char* what;
         std::vector<Line> lines;
@@ -562,6 +579,7 @@ TEST(MapFootprintFill, StrokesPassOverOnlyWhatTheyWouldNotChange)
         {"colours taking turns", walks({green, red, blue}, 1500, 12)},
         {"a translucent colour among opaque ones", walks({green, translucent, green, red}, 1200, 20)},
         {"long segments far off the image", walks({blue}, 400, 400)},
+        {"dashes carried over many passed-over segments", band({&dash, &dot, &dashDot})},
         {"between pixels",
          {{{{10.5, 10.25}, {150.75, 20.5}, {30.2, 140.9}}, green, &solid},
           {{{10.5, 12.25}, {150.75, 22.5}, {30.2, 142.9}}, green, &dash},
