@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds everything and runs every test through CTest:
-# the full build first (it holds the tracking view's widget tests a second time
-# with the tracking code under AddressSanitizer and UndefinedBehaviorSanitizer,
-# label "sanitized"), then the engine again under AddressSanitizer, then the
-# engine's thread stress tests under ThreadSanitizer.
+# Installs the dependencies, builds everything but the benchmarks and runs every
+# test through CTest: the full build first (it holds the tracking view's widget
+# tests a second time with the tracking code under AddressSanitizer and
+# UndefinedBehaviorSanitizer, label "sanitized"), then the engine again under
+# AddressSanitizer, then the engine's thread stress tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -51,7 +51,7 @@ build_and_test() {
 
 status=0
 echo "== full build"
-build_and_test build -- -DSKYVANE_DEBUG_INFO=OFF || status=1
+build_and_test build -- -DSKYVANE_DEBUG_INFO=OFF -DSKYVANE_BUILD_BENCH=OFF || status=1
 echo "== engine under AddressSanitizer"
 build_and_test build-asan -LE 'python|nosan' -- \
   -DSKYVANE_SANITIZE=address -DSKYVANE_ENGINE_ONLY=ON -DSKYVANE_BUILD_BENCH=OFF || status=1

@@ -45,17 +45,11 @@ function(skyvane_add_ids)
   set_property(TARGET skyvane_model APPEND PROPERTY SKYVANE_COMMAND_FILES ${I_COMMANDS})
 endfunction()
 
-# A test program of several files compiles them in batches of eight, each batch
-# one unit: most of a test file's compile time is parsing the Qt and program
-# headers it shares with its neighbours. Files listed as SEPARATE (helpers of
-# file scope named like a neighbour's) compile on their own.
-option(SKYVANE_UNITY_TESTS "Compile the files of a test program in batches" ON)
-function(skyvane_batch_test_units name)
-  get_target_property(_sources ${name} SOURCES)
-  list(LENGTH _sources _count)
-  if(SKYVANE_UNITY_TESTS AND _count GREATER 1)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  endif()
+# skyvane_compile_alone(<file>...): sources that stay out of the batches of
+# eight (SKYVANE_UNITY): file-scope helpers named like a neighbour's, or headers
+# that must not meet another file's using-declarations.
+function(skyvane_compile_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
 # skyvane_add_gtest(<name> SOURCES ... LIBS ... [LABELS <one label>] [ENV ...] [QT_PCH]
@@ -67,9 +61,8 @@ endfunction()
 function(skyvane_add_gtest name)
   cmake_parse_arguments(T "QT_PCH" "" "SOURCES;LIBS;LABELS;ENV;SEPARATE" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  skyvane_batch_test_units(${name})
   if(T_SEPARATE)
-    set_source_files_properties(${T_SEPARATE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    skyvane_compile_alone(${T_SEPARATE})
   endif()
   if("Qt6::Test" IN_LIST T_LIBS AND TARGET skyvane_qt_test)
     list(TRANSFORM T_LIBS REPLACE "^Qt6::Test$" skyvane_qt_test)
@@ -105,29 +98,53 @@ function(skyvane_add_pytest name script)
   set_tests_properties(${name} PROPERTIES LABELS python)
 endfunction()
 
-# skyvane_add_test_folder(PREFIX <prefix> LIBS ... [INCLUDES ...] [DEPENDS ...]
-#                         [LABEL <label>] [THREADS <name>...])
-# Every test_<name>.cpp of the calling folder becomes the executable
-# <prefix>_test_<name>. Tests are labelled LABEL (default "engine"); files named
-# test_*_stress.cpp, and those listed under THREADS, are labelled "threads" so
-# that they also run under ThreadSanitizer.
+# skyvane_add_test_folder(LIBS ... [INCLUDES ...] [DEPENDS ...] [LABEL <label>]
+#                         [THREADS <name>...] [SEPARATE <name>...] [PROGRAMS <name>...])
+# The test_<name>.cpp files of the calling folder become one program,
+# <folder>_tests, where <folder> is the folder's path under tests/ with "_" for
+# "/"; its tests are labelled LABEL (default "engine"). Files named
+# test_*_stress.cpp, and those listed under THREADS, form <folder>_threads_tests,
+# labelled "threads", which also runs under ThreadSanitizer. SEPARATE names files
+# that compile alone; PROGRAMS names files that need a program of their own,
+# <folder>_<name> (what their neighbours link or set up must not reach them).
+# SKYVANE_TEST_PROGRAMS in the caller's scope lists the programs made.
 function(skyvane_add_test_folder)
-  cmake_parse_arguments(F "" "PREFIX;LABEL" "LIBS;INCLUDES;DEPENDS;THREADS" ${ARGN})
+  cmake_parse_arguments(F "" "LABEL" "LIBS;INCLUDES;DEPENDS;THREADS;SEPARATE;PROGRAMS" ${ARGN})
   if(NOT F_LABEL)
     set(F_LABEL engine)
   endif()
+  list(TRANSFORM F_SEPARATE APPEND .cpp)
+  file(RELATIVE_PATH _folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" _folder "${_folder}")
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  set(_plain)
+  set(_threads)
+  set(_made)
   foreach(src ${_sources})
     get_filename_component(name ${src} NAME_WE)
-    set(label ${F_LABEL})
-    if(name MATCHES "_stress$" OR name IN_LIST F_THREADS)
-      set(label threads)
-    endif()
-    set(target ${F_PREFIX}_${name})
-    skyvane_add_gtest(${target} SOURCES ${src} LIBS ${F_LIBS} LABELS ${label})
-    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${F_INCLUDES})
-    if(F_DEPENDS)
-      add_dependencies(${target} ${F_DEPENDS})
+    if(name IN_LIST F_PROGRAMS)
+      _skyvane_folder_program(${_folder}_${name} ${F_LABEL} ${src})
+    elseif(name MATCHES "_stress$" OR name IN_LIST F_THREADS)
+      list(APPEND _threads ${src})
+    else()
+      list(APPEND _plain ${src})
     endif()
   endforeach()
+  if(_plain)
+    _skyvane_folder_program(${_folder}_tests ${F_LABEL} ${_plain})
+  endif()
+  if(_threads)
+    _skyvane_folder_program(${_folder}_threads_tests threads ${_threads})
+  endif()
+  set(SKYVANE_TEST_PROGRAMS ${_made} PARENT_SCOPE)
+endfunction()
+
+# One program of skyvane_add_test_folder, which holds the F_ arguments and _made.
+function(_skyvane_folder_program target label)
+  skyvane_add_gtest(${target} SOURCES ${ARGN} LIBS ${F_LIBS} LABELS ${label} SEPARATE ${F_SEPARATE})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${F_INCLUDES})
+  if(F_DEPENDS)
+    add_dependencies(${target} ${F_DEPENDS})
+  endif()
+  set(_made ${_made} ${target} PARENT_SCOPE)
 endfunction()
