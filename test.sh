@@ -44,7 +44,8 @@ build_and_test() {
   fi
   local status=0
   start=$SECONDS
-  ctest --test-dir "$dir" -j "$jobs" --timeout 900 "${ctest_args[@]}" | tee -a "$summary" || status=$?
+  # Two tests a core: many of them wait on timers, child processes or sockets.
+  ctest --test-dir "$dir" -j "$((jobs * 2))" --timeout 900 "${ctest_args[@]}" | tee -a "$summary" || status=$?
   echo "($dir tested in $((SECONDS - start)) s)"
   return $status
 }

@@ -7,7 +7,7 @@
 #include "model/core/Paths.h"
 #include "ui/SaveOptions.h"
 #include "ui/VideoCompressorDialog.h"
-#include "ui/video/AviMovieModule.h"
+#include "ui/video/MovieModule.h"
 #include "views/framework/output/PictureOutput.h"
 
 #include <QApplication>
@@ -83,6 +83,7 @@ TEST(MovieWithoutModule, RecordingAndChooserNameTheModuleAndMakeNothing)
     const auto before = AttachedNotificationSink();
     AttachNotificationSink(reports);
     SetPictureMovieWriterFactory(nullptr);
+    const MovieModule* const programs = movie_module::Get();
     movie_module::UseLinked(nullptr);
     SetProgramFolder(programFolder);
 
@@ -99,8 +100,8 @@ TEST(MovieWithoutModule, RecordingAndChooserNameTheModuleAndMakeNothing)
         EXPECT_EQ(reports->Naming(movie_module::kModuleFile), naming += 1);
     }
 
-    // The module back (here linked in): the movie is written, the chooser opens.
-    movie_module::UseLinked(&AviMovieModule());
+    // The module back (the test program's): the movie is written, the chooser opens.
+    movie_module::UseLinked(programs);
     const QString path = QDir(folder.path()).filePath(QStringLiteral("back.avi"));
     std::unique_ptr<PictureMovieWriter> writer = OpenOutputMovie(path, SmallMovie());
     ASSERT_NE(writer, nullptr);
