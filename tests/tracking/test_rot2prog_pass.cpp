@@ -14,6 +14,7 @@
 #include "EnginePassInputs.h"
 #include "PluginTestEnvironment.h"
 #include "PseudoTerminal.h"
+#include "Rot2ProgProgId.h"
 #include "satellite_test_support.h"
 #include "TestPaths.h"
 
@@ -47,7 +48,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr char kRot2ProgProgId[] = "Skyvane.RotorControl.Rot2Prog";
 constexpr int kPort = 5;
 enum Rot2ProgProperty { kComPort, kDegreesPerImpulse, kInterCommandDelay, kBaudRate };
 

@@ -3,6 +3,7 @@
 
 #include "PluginTestEnvironment.h"
 #include "RecordingTrackingSink.h"
+#include "Rot2ProgProgId.h"
 
 #include "tracking/CatalogueRotorPluginFactory.h"
 #include "tracking/RotorHost.h"
@@ -26,7 +27,6 @@
 namespace {
 
 constexpr char kFeedbackProgId[] = "Skyvane.RotorControl.TestFeedback";
-constexpr char kRot2ProgProgId[] = "Skyvane.RotorControl.Rot2Prog";
 
 void RegisterForUser(const std::string& path)
 {

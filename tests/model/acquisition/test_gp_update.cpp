@@ -7,6 +7,7 @@
 #include "model/core/Messages.h"
 #include "model/core/Xml.h"
 
+#include "fake_reply.h"
 #include "updater_fixture.h"
 
 #include <gtest/gtest.h>
@@ -26,14 +27,6 @@ using namespace gptest;
 constexpr const char* kGroupsServer =
     R"(<localhost Location="/NORAD/elements/gp.php" Query="GROUP=%s&amp;FORMAT=csv">)"
     R"(<Group Name="stations" Description="Space Stations"/></localhost>)";
-
-FakeResponse Reply(const std::string& body, int status = 200)
-{
-    FakeResponse response;
-    response.status = status;
-    response.body = body;
-    return response;
-}
 
 class CelestrakTest : public UpdaterFixture {};
 

@@ -6,6 +6,7 @@
 #include "model/core/Messages.h"
 #include "model/astro/TimeHelpers.h"
 
+#include "fake_reply.h"
 #include "updater_fixture.h"
 
 #include <gtest/gtest.h>
@@ -20,14 +21,6 @@ using namespace gptest;
 constexpr const char* kUser = "observer@example.com";
 constexpr const char* kPassword = "p&ss=word +1";
 constexpr const char* kCookie = "chocolatechip=c0ffee";
-
-FakeResponse Reply(const std::string& body, int status = 200)
-{
-    FakeResponse response;
-    response.status = status;
-    response.body = body;
-    return response;
-}
 
 SystemTime Time(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
 {

@@ -17,15 +17,15 @@
 namespace {
 
 constexpr double kDayTolerance = 1e-9;     // days
-constexpr double kAngleTolerance = 1e-9;   // radians
+constexpr double kGmstTolerance = 1e-9;    // radians
 constexpr double kMillisecond = 1.0 / 86400000.0;  // days
 
-SystemTime Make(int y, int mo, int d, int h, int mi, int s, int ms)
+SystemTime TimeOf(int y, int mo, int d, int h, int mi, int s, int ms)
 {
     return MakeSystemTime(y, mo, d, h, mi, s, ms);
 }
 
-std::string Show(const SystemTime& t)
+std::string TimeText(const SystemTime& t)
 {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%04u-%02u-%02u %02u:%02u:%02u.%03u", t.year, t.month, t.day, t.hour,
@@ -43,10 +43,12 @@ double DayFraction(const SystemTime& t)
 std::vector<SystemTime> DateTable()
 {
     std::vector<SystemTime> table = {
-        Make(1900, 1, 1, 0, 0, 0, 0),       Make(1900, 2, 28, 23, 59, 59, 999), Make(1900, 3, 1, 0, 0, 0, 0),
-        Make(1957, 10, 4, 19, 28, 34, 0),   Make(1999, 12, 31, 23, 59, 59, 999), Make(2000, 1, 1, 12, 0, 0, 0),
-        Make(2000, 2, 29, 12, 0, 0, 0),     Make(2000, 3, 1, 0, 0, 0, 1),        Make(2016, 12, 31, 23, 59, 59, 0),
-        Make(2100, 2, 28, 23, 59, 59, 999), Make(2100, 3, 1, 0, 0, 0, 0),        Make(2100, 12, 31, 23, 59, 59, 999),
+        TimeOf(1900, 1, 1, 0, 0, 0, 0),        TimeOf(1900, 2, 28, 23, 59, 59, 999),
+        TimeOf(1900, 3, 1, 0, 0, 0, 0),        TimeOf(1957, 10, 4, 19, 28, 34, 0),
+        TimeOf(1999, 12, 31, 23, 59, 59, 999), TimeOf(2000, 1, 1, 12, 0, 0, 0),
+        TimeOf(2000, 2, 29, 12, 0, 0, 0),      TimeOf(2000, 3, 1, 0, 0, 0, 1),
+        TimeOf(2016, 12, 31, 23, 59, 59, 0),   TimeOf(2100, 2, 28, 23, 59, 59, 999),
+        TimeOf(2100, 3, 1, 0, 0, 0, 0),        TimeOf(2100, 12, 31, 23, 59, 59, 999),
     };
     std::mt19937 random(20261212);
     static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -57,7 +59,7 @@ std::vector<SystemTime> DateTable()
         const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
         if (month == 2 && day == 29 && !leap)
             day = 28;
-        table.push_back(Make(year, month, day, static_cast<int>(random() % 24), static_cast<int>(random() % 60),
+        table.push_back(TimeOf(year, month, day, static_cast<int>(random() % 24), static_cast<int>(random() % 60),
                              static_cast<int>(random() % 60), static_cast<int>(random() % 1000)));
     }
     return table;
@@ -70,12 +72,12 @@ TEST(ErfaTime, CalendarToJulianDate)
     double worst = 0;
     for (const SystemTime& t : DateTable()) {
         double djm0 = 0, djm = 0;
-        ASSERT_EQ(eraCal2jd(t.year, t.month, t.day, &djm0, &djm), 0) << Show(t);
+        ASSERT_EQ(eraCal2jd(t.year, t.month, t.day, &djm0, &djm), 0) << TimeText(t);
         const double want = djm0 + djm + DayFraction(t);
         const double got = SystemTimeToJulianDate(t);
         worst = std::max(worst, std::fabs(got - want));
         ASSERT_NEAR(got, want, kDayTolerance)
-            << Show(t) << ": want " << want << " got " << got << " diff " << got - want << " days";
+            << TimeText(t) << ": want " << want << " got " << got << " diff " << got - want << " days";
     }
     RecordProperty("worst_difference_days", ::testing::PrintToString(worst));
 }
@@ -94,12 +96,12 @@ TEST(ErfaTime, JulianDateToCalendar)
         SystemTime got;
         JulianDateToSystemTime(got, jd);
         ASSERT_TRUE(got.year == y && got.month == m && got.day == d)
-            << "jd " << jd << ": want " << y << "-" << m << "-" << d << " got " << Show(got);
+            << "jd " << jd << ": want " << y << "-" << m << "-" << d << " got " << TimeText(got);
         const double below = fd - DayFraction(got);
-        ASSERT_GE(below, -kDayTolerance) << "jd " << jd << " got " << Show(got) << " fraction want " << fd
+        ASSERT_GE(below, -kDayTolerance) << "jd " << jd << " got " << TimeText(got) << " fraction want " << fd
                                          << " got " << DayFraction(got) << " diff " << -below << " days";
         ASSERT_LT(below, kMillisecond + kDayTolerance)
-            << "jd " << jd << " got " << Show(got) << " fraction want " << fd << " got " << DayFraction(got)
+            << "jd " << jd << " got " << TimeText(got) << " fraction want " << fd << " got " << DayFraction(got)
             << " diff " << -below << " days";
     }
 }
@@ -117,10 +119,10 @@ TEST(ErfaTime, JulianDateToCalendarExactOnBinaryFractions)
             SystemTime got;
             JulianDateToSystemTime(got, jd);
             ASSERT_TRUE(got.year == y && got.month == m && got.day == d)
-                << "jd " << jd << ": want " << y << "-" << m << "-" << d << " got " << Show(got);
+                << "jd " << jd << ": want " << y << "-" << m << "-" << d << " got " << TimeText(got);
             const double gotFraction = DayFraction(got);
             ASSERT_NEAR(gotFraction, fd, kDayTolerance)
-                << "jd " << jd << " got " << Show(got) << " want " << fd << " diff " << gotFraction - fd << " days";
+                << "jd " << jd << " got " << TimeText(got) << " want " << fd << " diff " << gotFraction - fd << " days";
         }
     }
 }
@@ -139,8 +141,8 @@ TEST(ErfaTime, GreenwichMeanSiderealTimeMatchesGmst82)
         ASSERT_LT(got, twoPi);
         const double diff = std::remainder(got - want, twoPi);
         worst = std::max(worst, std::fabs(diff));
-        ASSERT_LE(std::fabs(diff), kAngleTolerance)
-            << Show(t) << " (jd " << jd << "): want " << want << " got " << got << " diff " << diff << " rad";
+        ASSERT_LE(std::fabs(diff), kGmstTolerance)
+            << TimeText(t) << " (jd " << jd << "): want " << want << " got " << got << " diff " << diff << " rad";
     }
     RecordProperty("worst_difference_rad", ::testing::PrintToString(worst));
 }

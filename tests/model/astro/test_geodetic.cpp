@@ -5,28 +5,14 @@
 #include "model/astro/GeodeticPosition.h"
 #include "model/astro/TimeHelpers.h"
 
+#include "astro_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cmath>
 #include <limits>
 #include <numbers>
-
-namespace {
-
-constexpr double kPi = std::numbers::pi;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-GeodeticPosition Deg(double lonDeg, double latDeg, double altitudeM = 0)
-{
-    GeodeticPosition p;
-    p.SetLongitudeDeg(lonDeg);
-    p.SetLatitudeDeg(latDeg);
-    p.SetAltitude(altitudeM);
-    return p;
-}
-
-} // namespace
 
 TEST(Geodetic, SpecialPointsOfTheEarthFixedConversion)
 {

@@ -5,6 +5,8 @@
 #include "model/astro/Geometry.h"
 #include "model/core/Numbers.h"
 
+#include "astro_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -18,18 +20,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-GeodeticPosition Deg(double lonDeg, double latDeg, double altitudeM = 0)
-{
-    GeodeticPosition p;
-    p.SetLongitudeDeg(lonDeg);
-    p.SetLatitudeDeg(latDeg);
-    p.SetAltitude(altitudeM);
-    return p;
-}
 
 // Angular gap between two directions, radians in [0, pi].
 double AngleGap(double a, double b)

@@ -4,6 +4,8 @@
 #include "model/astro/DateTimeFormat.h"
 #include "model/astro/TimeHelpers.h"
 
+#include "astro_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -16,7 +18,6 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 SystemTime Make(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0, int dow = 0)

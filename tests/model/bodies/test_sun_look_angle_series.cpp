@@ -21,18 +21,18 @@
 
 namespace {
 
-struct Site {
+struct LookSite {
     const char* name;
     double latitudeDeg, longitudeDeg;
 };
 
-const Site kSites[] = {
+const LookSite kLookSites[] = {
     {"Vienna", 48.2, 16.37},           {"Tromso", 69.65, 18.96},          {"Quito", -0.18, -78.47},
     {"Sydney", -33.87, 151.21},        {"date line east", 10.0, 180.0},   {"date line west", -40.0, -179.99},
     {"north pole", 90.0, 0.0},         {"south pole", -90.0, 45.0},       {"Longyearbyen", 78.22, 15.63},
 };
 
-GeodeticPosition ToPosition(const Site& s)
+GeodeticPosition LookPosition(const LookSite& s)
 {
     GeodeticPosition p;
     p.SetLatitudeDeg(s.latitudeDeg);
@@ -88,13 +88,13 @@ TEST_F(SunLookAngleSeriesTest, JulianDatesGiveThePlainCallsAngles)
 {
     const std::vector<double> times = Times();
     double worstElevation = 0.0, worstAzimuth = 0.0;
-    for (const Site& s : kSites) {
+    for (const LookSite& s : kLookSites) {
         SCOPED_TRACE(s.name);
         for (bool refraction : {false, true}) {
-            SunLookAngleSeries series(*sun_, ToPosition(s), refraction);
+            SunLookAngleSeries series(*sun_, LookPosition(s), refraction);
             for (double jd : times) {
                 double plainEl = 0, plainAz = 0, el = 0, az = 0;
-                ASSERT_TRUE(sun_->GetLookAnglesFromSite(jd, ToPosition(s), refraction, plainEl, plainAz))
+                ASSERT_TRUE(sun_->GetLookAnglesFromSite(jd, LookPosition(s), refraction, plainEl, plainAz))
                     << "JD " << jd;
                 ASSERT_TRUE(series.AtJulianDate(jd, el, az)) << "JD " << jd;
                 const double dEl = std::fabs(el - plainEl), dAz = AngleDifferenceDeg(az, plainAz);
@@ -121,7 +121,7 @@ TEST_F(SunLookAngleSeriesTest, JulianDatesGiveThePlainCallsAngles)
 TEST_F(SunLookAngleSeriesTest, OrderOfTheTimesChangesNothing)
 {
     std::vector<double> times = Times();
-    const GeodeticPosition site = ToPosition(kSites[0]);
+    const GeodeticPosition site = LookPosition(kLookSites[0]);
     std::vector<double> inOrder;
     {
         SunLookAngleSeries series(*sun_, site, true);
@@ -152,13 +152,13 @@ TEST_F(SunLookAngleSeriesTest, EphemerisTimesGiveThePlainCallsAngles)
     constexpr double kRoundTripDeg = 5e-7;
     const std::vector<double> times = Times();
     double worst = 0.0;
-    for (const Site& s : kSites) {
+    for (const LookSite& s : kLookSites) {
         SCOPED_TRACE(s.name);
-        SunLookAngleSeries series(*sun_, ToPosition(s), true);
+        SunLookAngleSeries series(*sun_, LookPosition(s), true);
         for (double jd : times) {
             const double et = oracle::EtOfProgramJulianDate(jd) + 0.123;
             double plainEl = 0, plainAz = 0, el = 0, az = 0;
-            ASSERT_TRUE(sun_->ComputeLookAnglesAtEt(et, ToPosition(s), true, plainEl, plainAz)) << "ET " << et;
+            ASSERT_TRUE(sun_->ComputeLookAnglesAtEt(et, LookPosition(s), true, plainEl, plainAz)) << "ET " << et;
             ASSERT_TRUE(series.AtEt(et, el, az)) << "ET " << et;
             EXPECT_NEAR(el, plainEl, kRoundTripDeg) << "ET " << et;
             EXPECT_LE(AngleDifferenceDeg(az, plainAz) * std::cos(plainEl * oracle::kDeg), kRoundTripDeg)
@@ -174,7 +174,7 @@ TEST_F(SunLookAngleSeriesTest, EphemerisTimesGiveThePlainCallsAngles)
 // plain call does.
 TEST_F(SunLookAngleSeriesTest, FailsWhereThePlainCallFails)
 {
-    const GeodeticPosition vienna = ToPosition(kSites[0]);
+    const GeodeticPosition vienna = LookPosition(kLookSites[0]);
     SunLookAngleSeries series(*sun_, vienna, false);
     for (double jd : {2400000.5, 2600000.5, std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300}) {
         double el = 0, az = 0, plainEl = 0, plainAz = 0;
@@ -202,16 +202,16 @@ TEST_F(SunLookAngleSeriesTest, FailsWhereThePlainCallFails)
 // samples between them; each day's answer is the fresh search's, bit for bit.
 TEST_F(SunLookAngleSeriesTest, SharedSeriesFindsWhatAFreshSearchFinds)
 {
-    for (const Site& s : {kSites[0], kSites[1], kSites[2]}) {
+    for (const LookSite& s : {kLookSites[0], kLookSites[1], kLookSites[2]}) {
         SCOPED_TRACE(s.name);
-        SunLookAngleSeries series(*sun_, ToPosition(s), true);
+        SunLookAngleSeries series(*sun_, LookPosition(s), true);
         for (int day = 0; day < 370; day += 9) {
             const double jd = 2461100.75 + day;
             SunRiseTransitSet shared, fresh;
             const bool sharedFound = sun_->ComputeRiseTransitSet(jd, series, shared);
             double el = 0, az = 0;
             ASSERT_TRUE(series.AtJulianDate(jd + 0.3, el, az));
-            const bool freshFound = sun_->ComputeRiseTransitSet(jd, ToPosition(s), true, fresh);
+            const bool freshFound = sun_->ComputeRiseTransitSet(jd, LookPosition(s), true, fresh);
             EXPECT_EQ(sharedFound, freshFound) << "JD " << jd;
             EXPECT_EQ(shared.riseJulianDate, fresh.riseJulianDate) << "JD " << jd;
             EXPECT_EQ(shared.setJulianDate, fresh.setJulianDate) << "JD " << jd;

@@ -223,7 +223,7 @@ TEST_F(XmlFiles, EachSaveHasATemporaryOfItsOwn)
     EXPECT_EQ(OtherFiles(dir_, {"a.xml", "a.xml.tmp"}), std::vector<std::string>{});
 }
 
-class RecordingSink : public NotificationSink {
+class LogRecordingSink : public NotificationSink {
 public:
     void Post(Notification notification) override
     {
@@ -274,7 +274,7 @@ protected:
         std::sort(copies.begin(), copies.end());
         return copies;
     }
-    std::shared_ptr<RecordingSink> sink_ = std::make_shared<RecordingSink>();
+    std::shared_ptr<LogRecordingSink> sink_ = std::make_shared<LogRecordingSink>();
 };
 
 TEST_F(XmlStores, MissingAndIntactStoresLoadWithoutAMessage)

@@ -7,18 +7,14 @@
 #include "model/instances/SPICEBodyInstance.h"
 #include "model/core/Xml.h"
 
+#include "instance_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 namespace {
-
-pugi::xml_node Parse(pugi::xml_document& document, const std::string& text)
-{
-    EXPECT_TRUE(LoadXmlText(text, document)) << text;
-    return DocumentElement(document);
-}
 
 TrackableObjectInstance::Attributes DefaultAttributes()
 {

@@ -15,6 +15,8 @@
 #include "model/observers/ObserverInstance.h"
 #include "model/observers/ObserverRegistry.h"
 
+#include "clipboard_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -28,38 +30,11 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-// A blob written as hex bytes; '#' starts a comment line.
-Bytes ReadHexFixture(const std::string& name)
-{
-    std::ifstream in(std::string(SKYVANE_TEST_DATA_DIR) + "/clipboard/" + name);
-    EXPECT_TRUE(in) << name;
-    Bytes bytes;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream words(line);
-        std::string word;
-        while (words >> word)
-            bytes.push_back(static_cast<uint8_t>(std::stoul(word, nullptr, 16)));
-    }
-    return bytes;
-}
-
 Bytes Utf16Bytes(std::u16string_view text)
 {
     Bytes bytes;
     ByteWriter(bytes).PutUtf16(text);
     return bytes;
-}
-
-ClipboardData With(ClipboardFormat format, Bytes payload)
-{
-    ClipboardData data;
-    EXPECT_TRUE(data.Put(format, std::move(payload)));
-    return data;
 }
 
 GeodeticPosition PositionDeg(double longitudeDeg, double latitudeDeg)
@@ -348,14 +323,6 @@ Bytes Count(int32_t count)
     Bytes bytes;
     ByteWriter(bytes).PutInt32(count);
     return bytes;
-}
-
-Bytes Join(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& part : parts)
-        out.insert(out.end(), part.begin(), part.end());
-    return out;
 }
 
 // Regression: a count beyond the payload must not size the result, and only

@@ -15,6 +15,8 @@
 
 #include "satellite_test_support.h"
 
+#include "clipboard_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -25,33 +27,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 using Attributes = TrackableObjectInstance::Attributes;
-
-// A blob written as hex bytes; '#' starts a comment line.
-Bytes ReadHexFixture(const std::string& name)
-{
-    std::ifstream in(std::string(SKYVANE_TEST_DATA_DIR) + "/clipboard/" + name);
-    EXPECT_TRUE(in) << name;
-    Bytes bytes;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream words(line);
-        std::string word;
-        while (words >> word)
-            bytes.push_back(static_cast<uint8_t>(std::stoul(word, nullptr, 16)));
-    }
-    return bytes;
-}
-
-ClipboardData With(ClipboardFormat format, Bytes payload)
-{
-    ClipboardData data;
-    EXPECT_TRUE(data.Put(format, std::move(payload)));
-    return data;
-}
 
 // The two records of satellite_instance_records.hex.
 Attributes IssAttributes()
@@ -250,14 +226,6 @@ Bytes SatelliteRecord(uint32_t number, int32_t elevationsLength, std::u16string_
     writer.PutInt32(elevationsLength);
     writer.PutUtf16(units);
     return bytes;
-}
-
-Bytes Join(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& part : parts)
-        out.insert(out.end(), part.begin(), part.end());
-    return out;
 }
 
 TEST_F(ClipboardInstancesTest, DamagedSatelliteRecords)

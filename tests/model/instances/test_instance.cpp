@@ -8,6 +8,8 @@
 #include "satellite_test_support.h"
 #include "test_near_kepler.h"
 
+#include "instance_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,12 +23,6 @@ using Attributes = TrackableObjectInstance::Attributes;
 CSharedPtr<TrackableObjectInstance> NewInstance()
 {
     return CSharedPtr<TrackableObjectInstance>(new TrackableObjectInstance());
-}
-
-pugi::xml_node Element(pugi::xml_document& doc, const char* xml)
-{
-    EXPECT_TRUE(doc.load_string(xml));
-    return doc.first_child();
 }
 
 TEST(InstanceAttributes, NewInstance)

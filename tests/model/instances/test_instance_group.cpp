@@ -12,18 +12,14 @@
 
 #include "satellite_test_support.h"
 
+#include "instance_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 namespace {
-
-pugi::xml_node Parse(pugi::xml_document& document, const std::string& text)
-{
-    EXPECT_TRUE(LoadXmlText(text, document)) << text;
-    return DocumentElement(document);
-}
 
 class InstanceGroupTest : public ::testing::Test {
 protected:

@@ -13,8 +13,6 @@
 
 #include <string>
 
-using namespace satellite_test;
-
 namespace {
 
 struct TooltipCase {
@@ -38,7 +36,7 @@ const TooltipCase kCases[] = {
 
 TEST(InstanceTooltips, SatelliteTooltipAtTheInstancesPosition)
 {
-    CSharedPtr<Satellite> satellite = MakeSatellite("ISS-LIKE");
+    CSharedPtr<Satellite> satellite = satellite_test::MakeSatellite("ISS-LIKE");
     ASSERT_TRUE(satellite);
     CSharedPtr<SatelliteInstance> instance(new SatelliteInstance(satellite.Get(), nullptr));
     EXPECT_EQ(satellite->FormatTooltipAtInstance(*instance), "") << "no position stored yet";

@@ -6,6 +6,8 @@
 #include "satellite_test_support.h"
 #include "test_near_kepler.h"
 
+#include "instance_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,12 +22,6 @@ namespace {
 CSharedPtr<SatelliteInstance> Bare()
 {
     return CSharedPtr<SatelliteInstance>(new SatelliteInstance());
-}
-
-pugi::xml_node Element(pugi::xml_document& doc, const char* xml)
-{
-    EXPECT_TRUE(doc.load_string(xml));
-    return doc.first_child();
 }
 
 TEST(SatelliteInstanceStyle, ElevationsText)

@@ -23,6 +23,8 @@
 #include "model/core/Numbers.h"
 #include "model/core/Notifications.h"
 
+#include "instance_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,15 +36,6 @@ namespace {
 
 constexpr double kEpochJulianDate = 2460311.0; // 2024-01-01 12:00 UTC, the fixtures' epoch
 constexpr uint32_t kIssNumber = 25544;
-
-GeodeticPosition PositionDeg(double longitudeDeg, double latitudeDeg, double altitudeM)
-{
-    GeodeticPosition position;
-    position.SetLongitudeDeg(longitudeDeg);
-    position.SetLatitudeDeg(latitudeDeg);
-    position.SetAltitude(altitudeM);
-    return position;
-}
 
 class ViewCenterTest : public ::testing::Test {
 protected:

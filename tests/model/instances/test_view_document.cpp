@@ -19,6 +19,8 @@
 #include "satellite_test_support.h"
 #include "view_groups_support.h"
 
+#include "instance_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,16 +28,7 @@
 
 namespace {
 
-constexpr double kJulianDate = 2460311.25; // six hours after the fixtures' epoch
-
-GeodeticPosition PositionDeg(double longitudeDeg, double latitudeDeg, double altitudeM)
-{
-    GeodeticPosition position;
-    position.SetLongitudeDeg(longitudeDeg);
-    position.SetLatitudeDeg(latitudeDeg);
-    position.SetAltitude(altitudeM);
-    return position;
-}
+constexpr double kDocumentJulianDate = 2460311.25; // six hours after the fixtures' epoch
 
 // What a view keeps of its objects, as the document stores it.
 struct ViewObjects {
@@ -188,7 +181,7 @@ TEST_F(ViewDocumentTest, EveryKindOfCentreRoundTrips)
     for (ViewCenter& center : centers) {
         // The last computed position goes into the document too.
         GeodeticPosition position;
-        ASSERT_TRUE(center.GetPosition(kJulianDate, position, sources_));
+        ASSERT_TRUE(center.GetPosition(kDocumentJulianDate, position, sources_));
 
         ViewObjects written(registry_, bodies_);
         Fill(written);
@@ -220,7 +213,7 @@ TEST_F(ViewDocumentTest, CentreOfAVanishedSatelliteFallsBack)
     Fill(written);
     written.center.SetObject(MakeSatelliteId(40000));
     GeodeticPosition last;
-    ASSERT_TRUE(written.center.GetPosition(kJulianDate, last, sources_));
+    ASSERT_TRUE(written.center.GetPosition(kDocumentJulianDate, last, sources_));
     pugi::xml_document document;
     written.WriteXml(document.append_child("View"));
     const std::string text = Text(document);
@@ -242,7 +235,7 @@ TEST_F(ViewDocumentTest, CentreOfAVanishedSatelliteFallsBack)
     EXPECT_EQ(resolved.GetType(), ViewCenter::kFixedPosition);
     EXPECT_EQ(resolved.GetFixedPosition(), last) << "the last position computed before the save";
     GeodeticPosition position;
-    EXPECT_TRUE(resolved.GetPosition(kJulianDate + 1, position, sources_));
+    EXPECT_TRUE(resolved.GetPosition(kDocumentJulianDate + 1, position, sources_));
     EXPECT_EQ(position, last);
 
     // Saved again, the view keeps the fixed centre and no trace of the satellite.
@@ -259,7 +252,7 @@ TEST_F(ViewDocumentTest, CentreOfAVanishedObserverFallsBack)
     Fill(written);
     written.center.SetObserver(MakeObserverId(77));
     GeodeticPosition last;
-    ASSERT_TRUE(written.center.GetPosition(kJulianDate, last, sources_));
+    ASSERT_TRUE(written.center.GetPosition(kDocumentJulianDate, last, sources_));
     EXPECT_EQ(last, PositionDeg(77 * 1.5, -77 * 0.25, 770));
     pugi::xml_document document;
     written.WriteXml(document.append_child("View"));

@@ -25,7 +25,6 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using namespace satellite_test;
 
 namespace {
 
@@ -132,7 +131,7 @@ OrbitMeanElementsMessageNameId Named(const std::string& set, int32_t number, con
                                      const std::string& epoch = "")
 {
     OrbitMeanElementsMessageNameId record;
-    static_cast<OrbitMeanElementsMessage&>(record) = ElementsOf(set);
+    static_cast<OrbitMeanElementsMessage&>(record) = satellite_test::ElementsOf(set);
     record.noradCatId = number;
     record.objectName = name;
     if (!epoch.empty()) {
@@ -189,7 +188,7 @@ TEST_F(CatalogTest, ANewElementSetForADeletedSatelliteStillHeldByAViewMakesANewO
 
 TEST_F(CatalogTest, DeleteUnwantedFollowsItsRulesInOrder)
 {
-    const double now = kEpoch + 100.0;
+    const double now = satellite_test::kEpoch + 100.0;
     struct Case {
         const char* name;
         int type;
@@ -255,7 +254,7 @@ TEST_F(CatalogTest, DeleteStaleKeepsElementSetsWithAnEpochInTheFuture)
     SatelliteCatalog catalog;
     ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 1, "FUTURE", "2024-06-01T00:00:00.000000"), true, false));
     // Half a year before its epoch, and a tiny stale age.
-    EXPECT_EQ(catalog.DeleteUnwanted(false, false, false, true, 0.0, kEpoch), 0u);
+    EXPECT_EQ(catalog.DeleteUnwanted(false, false, false, true, 0.0, satellite_test::kEpoch), 0u);
     EXPECT_EQ(catalog.GetCount(), 1u);
 }
 
@@ -288,7 +287,7 @@ TEST_F(CatalogTest, DestructionMarksEverySatelliteDeletedAndKeepsHeldOnesAlive)
     EXPECT_EQ(held->GetRefCount(), 1);
     EXPECT_EQ(held->GetOwnerName(), "") << "the reference catalogues are gone: no lookup through them";
     double r[3];
-    EXPECT_TRUE(held->GetPositionVelocity(kEpoch, r, nullptr));
+    EXPECT_TRUE(held->GetPositionVelocity(satellite_test::kEpoch, r, nullptr));
 }
 
 // --- 30,000 satellites ------------------------------------------------------------
@@ -519,7 +518,7 @@ TEST_F(CatalogTest, ASatelliteRenumberedByTwoLinesStillLeavesItsEntry)
     ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 25544, "ISS"), true, false));
     Satellite* s = nullptr;
     ASSERT_TRUE(catalog.Lookup(25544, s));
-    const TleCase& other = TleCases().at("SUN-SYNC");
+    const satellite_test::TleCase& other = satellite_test::TleCases().at("SUN-SYNC");
     ASSERT_TRUE(s->UpdateFromTwoLineElements("SSO", other.line1, other.line2, false));
     EXPECT_EQ(s->GetId(), 40004u);
     ASSERT_TRUE(catalog.Delete(25544));
@@ -535,8 +534,8 @@ TEST_F(CatalogTest, ASatelliteRenumberedTwiceAndHeldElsewhereLeavesOnlyItsOwnEnt
     ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 25544, "ISS"), true, false));
     ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 40004, "OTHER"), true, false));
     CSharedPtr<Satellite> held = catalog.LookupShared(25544); // a view keeps it
-    const TleCase& sso = TleCases().at("SUN-SYNC");
-    const TleCase& molniya = TleCases().at("MOLNIYA-LIKE");
+    const satellite_test::TleCase& sso = satellite_test::TleCases().at("SUN-SYNC");
+    const satellite_test::TleCase& molniya = satellite_test::TleCases().at("MOLNIYA-LIKE");
     ASSERT_TRUE(held->UpdateFromTwoLineElements("MOLNIYA", molniya.line1, molniya.line2, false));
     ASSERT_TRUE(held->UpdateFromTwoLineElements("SSO", sso.line1, sso.line2, false));
     EXPECT_EQ(held->GetId(), 40004u) << "now the number of the other satellite";

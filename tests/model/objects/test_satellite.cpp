@@ -14,13 +14,11 @@
 
 #include <cmath>
 
-using namespace satellite_test;
-
 namespace {
 
 TEST(SatelliteCreation, CatalogueNumbersOutsideTheObjectIdRangeAreRefused)
 {
-    const OrbitMeanElementsMessage elements = ElementsOf("ISS-LIKE");
+    const OrbitMeanElementsMessage elements = satellite_test::ElementsOf("ISS-LIKE");
     const struct {
         uint32_t number;
         bool accepted;
@@ -41,7 +39,7 @@ TEST(SatelliteCreation, CatalogueNumbersOutsideTheObjectIdRangeAreRefused)
 
 TEST(SatelliteUpdates, OlderOrEqualEpochsLeaveElementsAndNameUnlessForced)
 {
-    CSharedPtr<Satellite> s = MakeSatellite("ISS-LIKE");
+    CSharedPtr<Satellite> s = satellite_test::MakeSatellite("ISS-LIKE");
     OrbitMeanElementsMessage older = s->GetElements();
     older.epoch = "2023-12-31T00:00:00.000000";
     older.meanMotion = 15.0;
@@ -62,7 +60,7 @@ TEST(SatelliteUpdates, OlderOrEqualEpochsLeaveElementsAndNameUnlessForced)
     EXPECT_EQ(s->GetName(), "NEWER");
     EXPECT_FALSE(s->IsSgp4Initialized()) << "new elements need a new state";
     double r[3];
-    EXPECT_TRUE(s->GetPositionVelocity(kEpoch, r, nullptr));
+    EXPECT_TRUE(s->GetPositionVelocity(satellite_test::kEpoch, r, nullptr));
     EXPECT_EQ(s->GetSgp4InitialisationCount(), 2u);
     EXPECT_TRUE(s->UpdateFromElements("FORCED", older, true));
     EXPECT_EQ(s->GetMeanMotion(), 15.0);
@@ -73,12 +71,12 @@ TEST(SatelliteUpdates, OlderOrEqualEpochsLeaveElementsAndNameUnlessForced)
 
 TEST(SatelliteUpdates, TwoLinesReplaceOnlyChangedElementsAndOtherwiseRename)
 {
-    CSharedPtr<Satellite> s = MakeSatellite("ISS-LIKE");
-    const TleCase& iss = TleCases().at("ISS-LIKE");
+    CSharedPtr<Satellite> s = satellite_test::MakeSatellite("ISS-LIKE");
+    const satellite_test::TleCase& iss = satellite_test::TleCases().at("ISS-LIKE");
     EXPECT_FALSE(s->UpdateFromTwoLineElements("RENAMED", iss.line1, iss.line2, false));
     EXPECT_EQ(s->GetName(), "RENAMED");
     EXPECT_TRUE(s->UpdateFromTwoLineElements("FORCED", iss.line1, iss.line2, true));
-    const TleCase& other = TleCases().at("SUN-SYNC");
+    const satellite_test::TleCase& other = satellite_test::TleCases().at("SUN-SYNC");
     EXPECT_TRUE(s->UpdateFromTwoLineElements("SSO", other.line1, other.line2, false));
     EXPECT_EQ(s->GetId(), 40004u) << "the number parsed from the lines";
     EXPECT_EQ(s->GetInclination(), 98.2);
@@ -88,7 +86,7 @@ TEST(SatelliteUpdates, TwoLinesReplaceOnlyChangedElementsAndOtherwiseRename)
 
 TEST(SatelliteDerivedValues, FollowTheElements)
 {
-    CSharedPtr<Satellite> s = MakeSatellite("MOLNIYA-LIKE");
+    CSharedPtr<Satellite> s = satellite_test::MakeSatellite("MOLNIYA-LIKE");
     const double n = 2.00563;
     EXPECT_DOUBLE_EQ(s->GetPeriodDays(), 1.0 / n);
     EXPECT_DOUBLE_EQ(s->GetPeriodMinutes(), 1440.0 / n);
@@ -99,7 +97,7 @@ TEST(SatelliteDerivedValues, FollowTheElements)
     EXPECT_NEAR(s->GetApogeeRadius(), 1.72 * a, 1e-6);
     EXPECT_NEAR(s->GetPerigeeRadius(), 0.28 * a, 1e-6);
     EXPECT_DOUBLE_EQ(s->GetEccentricity(), 0.72);
-    EXPECT_DOUBLE_EQ(s->GetEpochJulianDate(), kEpoch);
+    EXPECT_DOUBLE_EQ(s->GetEpochJulianDate(), satellite_test::kEpoch);
     EXPECT_EQ(s->GetEpochYear(), 2024);
     EXPECT_NEAR(s->GetEpochDayOfYear(), 1.5, 1e-9);
     SystemTime epoch;
@@ -108,15 +106,16 @@ TEST(SatelliteDerivedValues, FollowTheElements)
     EXPECT_EQ(epoch.month, 1);
     EXPECT_EQ(epoch.day, 1);
     EXPECT_EQ(epoch.hour, 12);
-    EXPECT_NEAR(s->GetAgeOfElementsDays(kEpoch + 2.25), 2.25, 1e-9);
-    EXPECT_NEAR(s->GetAgeOfElementsDays(kEpoch - 1.0), -1.0, 1e-9) << "an epoch in the future has a negative age";
+    EXPECT_NEAR(s->GetAgeOfElementsDays(satellite_test::kEpoch + 2.25), 2.25, 1e-9);
+    EXPECT_NEAR(s->GetAgeOfElementsDays(satellite_test::kEpoch - 1.0), -1.0, 1e-9)
+        << "an epoch in the future has a negative age";
     // Revolutions: 700 at the epoch, one more per period, halves away from zero.
-    EXPECT_EQ(s->GetRevolutionNumber(kEpoch), 700);
-    EXPECT_EQ(s->GetRevolutionNumber(kEpoch + 10.0 / n), 710);
-    EXPECT_EQ(s->GetRevolutionNumber(kEpoch + 0.5 / n), 701);
-    EXPECT_EQ(s->GetRevolutionNumber(kEpoch - 0.5 / n), 699);
+    EXPECT_EQ(s->GetRevolutionNumber(satellite_test::kEpoch), 700);
+    EXPECT_EQ(s->GetRevolutionNumber(satellite_test::kEpoch + 10.0 / n), 710);
+    EXPECT_EQ(s->GetRevolutionNumber(satellite_test::kEpoch + 0.5 / n), 701);
+    EXPECT_EQ(s->GetRevolutionNumber(satellite_test::kEpoch - 0.5 / n), 699);
     std::string text;
-    s->FormatRevolutionNumber(text, kEpoch + 3.0 / n);
+    s->FormatRevolutionNumber(text, satellite_test::kEpoch + 3.0 / n);
     EXPECT_EQ(text, "703");
     EXPECT_EQ(s->GetInternationalDesignator(), "2014-001A");
     EXPECT_EQ(s->GetLaunchYear(), 2014);
@@ -126,10 +125,10 @@ TEST(SatelliteDerivedValues, FollowTheElements)
     const MeanElements m = s->GetMeanElements();
     EXPECT_EQ(m.meanMotion, n);
     EXPECT_EQ(m.inclination, 63.4);
-    EXPECT_EQ(s->FormatTwoLineElements(1), TleCases().at("MOLNIYA-LIKE").line1);
-    EXPECT_EQ(s->FormatTwoLineElements(2), TleCases().at("MOLNIYA-LIKE").line2);
+    EXPECT_EQ(s->FormatTwoLineElements(1), satellite_test::TleCases().at("MOLNIYA-LIKE").line1);
+    EXPECT_EQ(s->FormatTwoLineElements(2), satellite_test::TleCases().at("MOLNIYA-LIKE").line2);
 
-    CSharedPtr<Satellite> iss = MakeSatellite("ISS-LIKE");
+    CSharedPtr<Satellite> iss = satellite_test::MakeSatellite("ISS-LIKE");
     EXPECT_DOUBLE_EQ(iss->GetMeanMotionFirstDerivative(), 2 * 0.00016717);
     const double n0 = 15.49815350, n1 = n0 + 2 * 0.00016717;
     EXPECT_NEAR(iss->GetAltitudeChangePerDay(),
@@ -139,7 +138,7 @@ TEST(SatelliteDerivedValues, FollowTheElements)
 
 TEST(SatelliteDerivedValues, AgeInYearsCountsCalendarYearsFromTheDesignator)
 {
-    CSharedPtr<Satellite> s = MakeSatellite("MOLNIYA-LIKE");
+    CSharedPtr<Satellite> s = satellite_test::MakeSatellite("MOLNIYA-LIKE");
     ASSERT_EQ(s->GetLaunchYear(), 2014);
     // The catalogue's launch date (often missing) does not count.
     s->SetLaunchDate(2025, 12, 31);
@@ -148,7 +147,7 @@ TEST(SatelliteDerivedValues, AgeInYearsCountsCalendarYearsFromTheDesignator)
 
     // Without a designator there is no launch year: the empty value 0, not
     // the current year.
-    OrbitMeanElementsMessage elements = ElementsOf("MOLNIYA-LIKE");
+    OrbitMeanElementsMessage elements = satellite_test::ElementsOf("MOLNIYA-LIKE");
     elements.objectId.clear();
     elements.launchYear = -1;
     CSharedPtr<Satellite> anonymous(Satellite::CreateFromElements(nullptr, 99001, "X", elements, false));
@@ -161,36 +160,36 @@ TEST(SatelliteDerivedValues, AgeInYearsCountsCalendarYearsFromTheDesignator)
 TEST(SatelliteReach, GeostationaryAndLatitudeReach)
 {
     bool geosynchronous = false;
-    CSharedPtr<Satellite> geo = MakeSatellite("GEO-LIKE");
-    EXPECT_FALSE(geo->CanBeVisibleFrom(Observer(0, 0, 0), geosynchronous));
+    CSharedPtr<Satellite> geo = satellite_test::MakeSatellite("GEO-LIKE");
+    EXPECT_FALSE(geo->CanBeVisibleFrom(satellite_test::Observer(0, 0, 0), geosynchronous));
     EXPECT_TRUE(geosynchronous);
 
     // A retrograde orbit at 160 degrees counts as 20 degrees: it cannot reach
     // 60 N (about 20 + 24 degrees of horizon), although 160 + 24 would.
-    OrbitMeanElementsMessage retrograde = ElementsOf("LOW-INCLINATION");
+    OrbitMeanElementsMessage retrograde = satellite_test::ElementsOf("LOW-INCLINATION");
     retrograde.inclination = 160.0;
     CSharedPtr<Satellite> r(Satellite::CreateFromElements(nullptr, 9, "RETRO", retrograde, false));
-    EXPECT_FALSE(r->CanBeVisibleFrom(Observer(0, 60, 0), geosynchronous));
+    EXPECT_FALSE(r->CanBeVisibleFrom(satellite_test::Observer(0, 60, 0), geosynchronous));
     EXPECT_FALSE(geosynchronous);
-    EXPECT_TRUE(r->CanBeVisibleFrom(Observer(0, 30, 0), geosynchronous));
+    EXPECT_TRUE(r->CanBeVisibleFrom(satellite_test::Observer(0, 30, 0), geosynchronous));
     // 98.2 folds to 81.8: reaches the pole with its horizon.
-    CSharedPtr<Satellite> sso = MakeSatellite("SUN-SYNC");
-    EXPECT_TRUE(sso->CanBeVisibleFrom(Observer(0, 89.9, 0), geosynchronous));
+    CSharedPtr<Satellite> sso = satellite_test::MakeSatellite("SUN-SYNC");
+    EXPECT_TRUE(sso->CanBeVisibleFrom(satellite_test::Observer(0, 89.9, 0), geosynchronous));
     // Near the geostationary band: 0.06 rev/day either side.
-    OrbitMeanElementsMessage nearGeo = ElementsOf("GEO-LIKE");
+    OrbitMeanElementsMessage nearGeo = satellite_test::ElementsOf("GEO-LIKE");
     for (const auto& [meanMotion, geo] :
          {std::pair{1.0027 + 0.0599, true}, {1.0027 - 0.0599, true}, {1.0027 + 0.0601, false}, {0.9, false}}) {
         nearGeo.meanMotion = meanMotion;
         CSharedPtr<Satellite> s(Satellite::CreateFromElements(nullptr, 10, "NEAR", nearGeo, false));
         geosynchronous = !geo;
-        s->CanBeVisibleFrom(Observer(0, 0, 0), geosynchronous);
+        s->CanBeVisibleFrom(satellite_test::Observer(0, 0, 0), geosynchronous);
         EXPECT_EQ(geosynchronous, geo) << "mean motion " << meanMotion;
     }
 }
 
 TEST(SatelliteElements, InvalidSetsAnswerZeros)
 {
-    OrbitMeanElementsMessage elements = ElementsOf("ISS-LIKE");
+    OrbitMeanElementsMessage elements = satellite_test::ElementsOf("ISS-LIKE");
     CSharedPtr<Satellite> s(Satellite::CreateFromElements(nullptr, 25544, "X", elements, false));
     OrbitMeanElementsMessage invalid;
     // A forced update with an invalid set is refused, so the accessors keep
@@ -198,17 +197,17 @@ TEST(SatelliteElements, InvalidSetsAnswerZeros)
     elements.eccentricity = 1.2;
     ASSERT_TRUE(s->UpdateFromElements("BAD", elements, true));
     double r[3];
-    EXPECT_FALSE(s->GetPositionVelocity(kEpoch, r, nullptr));
+    EXPECT_FALSE(s->GetPositionVelocity(satellite_test::kEpoch, r, nullptr));
     EXPECT_FALSE(s->EnsureSgp4Initialized());
     EXPECT_FALSE(s->EnsureSgp4Initialized()) << "retried, and still failing";
     PassInformation pass;
-    EXPECT_FALSE(s->FindNextPass(kObservers[1].position, kEpoch, pass, false, true));
+    EXPECT_FALSE(s->FindNextPass(satellite_test::kObservers[1].position, satellite_test::kEpoch, pass, false, true));
     EXPECT_DOUBLE_EQ(s->GetEccentricity(), 1.2);
 }
 
 TEST(SatelliteCatalogData, SettersKeepTheirRanges)
 {
-    CSharedPtr<Satellite> s = MakeSatellite("ISS-LIKE");
+    CSharedPtr<Satellite> s = satellite_test::MakeSatellite("ISS-LIKE");
     s->SetLaunchDate(1899, 5, 5);
     EXPECT_EQ(s->GetLaunchDate().year, 0);
     s->SetLaunchDate(1998, 13, 5);
@@ -253,7 +252,7 @@ TEST(SatelliteCatalogData, SettersKeepTheirRanges)
 TEST(SatelliteCatalogData, OwnerSiteAndNameLoseEveryKindOfBlankAtTheirEnds)
 {
     // The engine's one blank test: space, tab, CR, LF, VT and FF.
-    CSharedPtr<Satellite> s = MakeSatellite("ISS-LIKE");
+    CSharedPtr<Satellite> s = satellite_test::MakeSatellite("ISS-LIKE");
     s->SetOwner("\v\f US\r\n");
     s->SetLaunchSite("\t AF ETR\f");
     EXPECT_EQ(s->GetOwner(), "US");
@@ -280,7 +279,8 @@ TEST(SatelliteCatalogData, NamesComeFromTheReferenceCatalogues)
     ASSERT_TRUE(references.LoadOwnersFrom(std::string(SKYVANE_SOURCE_DIR) + "/resources/Data/SatelliteOwners.xml"));
     auto registry = std::make_shared<SatelliteRegistry>();
     registry->references = &references;
-    CSharedPtr<Satellite> s(Satellite::CreateFromElements(registry, 25544, "ISS", ElementsOf("ISS-LIKE"), false));
+    CSharedPtr<Satellite> s(
+        Satellite::CreateFromElements(registry, 25544, "ISS", satellite_test::ElementsOf("ISS-LIKE"), false));
     s->SetOwner("ISS");
     s->SetLaunchSite("NOWHERE");
     EXPECT_EQ(s->GetOwnerName(), "International Space Station");
@@ -296,10 +296,11 @@ TEST(SatelliteInformation, NssdcPagesExceptForDebrisAndRocketBodies)
                  {"FENGYUN 1C DEB (X)", false}, {"DEB", true}, {" DEB", true}, {"X DEB", false},
                  {"R/B (SOMETHING) X", true}, {"NOAA 19", true}};
     for (const auto& c : cases) {
-        CSharedPtr<Satellite> s(Satellite::CreateFromElements(nullptr, 1, c.name, ElementsOf("ISS-LIKE"), false));
+        CSharedPtr<Satellite> s(
+            Satellite::CreateFromElements(nullptr, 1, c.name, satellite_test::ElementsOf("ISS-LIKE"), false));
         EXPECT_EQ(s->HasNssdcInformation(), c.has) << "'" << c.name << "'";
     }
-    CSharedPtr<Satellite> iss = MakeSatellite("ISS-LIKE");
+    CSharedPtr<Satellite> iss = satellite_test::MakeSatellite("ISS-LIKE");
     std::string opened;
     EXPECT_EQ(iss->ShowNssdcPage("https://nssdc.example", [&](const std::string& url) {
         opened = url;
@@ -307,7 +308,8 @@ TEST(SatelliteInformation, NssdcPagesExceptForDebrisAndRocketBodies)
     }),
               "https://nssdc.example/nmc/spacecraftDisplay.do?id=1998-067A");
     EXPECT_EQ(opened, "https://nssdc.example/nmc/spacecraftDisplay.do?id=1998-067A");
-    CSharedPtr<Satellite> debris(Satellite::CreateFromElements(nullptr, 1, "X DEB", ElementsOf("ISS-LIKE"), false));
+    CSharedPtr<Satellite> debris(
+        Satellite::CreateFromElements(nullptr, 1, "X DEB", satellite_test::ElementsOf("ISS-LIKE"), false));
     opened.clear();
     EXPECT_EQ(debris->ShowNssdcPage("h", [&](const std::string& url) {
         opened = url;
@@ -319,7 +321,7 @@ TEST(SatelliteInformation, NssdcPagesExceptForDebrisAndRocketBodies)
 
 TEST(SatelliteTooltip, NamePositionAndAltitude)
 {
-    CSharedPtr<Satellite> s = MakeSatellite("ISS-LIKE");
+    CSharedPtr<Satellite> s = satellite_test::MakeSatellite("ISS-LIKE");
     std::string text;
     s->FormatTooltipText(text, 8.5, 47.4, 420123.0);
     EXPECT_NE(text.find("ISS-LIKE\n"), std::string::npos) << text;
@@ -337,10 +339,10 @@ TEST(SatelliteLookAngles, EarthFixedPathAgreesWithTheGeodeticRoundTrip)
     // The satellite computes look angles from its Earth-fixed position; the
     // base class goes through the geodetic position and ComputeLookAngles.
     for (const char* name : {"ISS-LIKE", "MOLNIYA-LIKE", "SUN-SYNC", "GEO-LIKE"}) {
-        CSharedPtr<Satellite> s = MakeSatellite(name);
-        for (const NamedObserver& observer : kObservers) {
+        CSharedPtr<Satellite> s = satellite_test::MakeSatellite(name);
+        for (const satellite_test::NamedObserver& observer : satellite_test::kObservers) {
             for (int i = 0; i < 50; ++i) {
-                const double t = kEpoch + i * 0.0371;
+                const double t = satellite_test::kEpoch + i * 0.0371;
                 for (bool refraction : {false, true}) {
                     double e1, a1, e2, a2;
                     GeodeticPosition viaSatellite, viaBase;
@@ -369,11 +371,11 @@ TEST(SatelliteLookAngles, TheRiseBoundNeverSkipsATimeAboveTheHorizon)
     // the whole time the bound promises (checked every 5 s, and the bound
     // carries degrees of margin, far more than 5 s of motion).
     for (const char* name : {"ISS-LIKE", "MOLNIYA-LIKE", "SUN-SYNC", "LOW-INCLINATION"}) {
-        CSharedPtr<Satellite> s = MakeSatellite(name);
-        for (const NamedObserver& observer : kObservers) {
+        CSharedPtr<Satellite> s = satellite_test::MakeSatellite(name);
+        for (const satellite_test::NamedObserver& observer : satellite_test::kObservers) {
             int bounded = 0;
             for (int i = 0; i < 60; ++i) {
-                const double t = kEpoch + i * 0.0477;
+                const double t = satellite_test::kEpoch + i * 0.0477;
                 double e, a;
                 GeodeticPosition position;
                 ASSERT_TRUE(s->GetLookAnglesAndPosition(t, observer.position, e, a, position, true));

@@ -6,6 +6,7 @@
 #include "model/observers/ObserverRegistry.h"
 #include "model/core/Xml.h"
 
+#include "observer_xml_support.h"
 #include "test_observer_support.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,6 @@
 namespace {
 
 using namespace observer_test;
-
-pugi::xml_node Parse(pugi::xml_document& document, const std::string& text)
-{
-    EXPECT_TRUE(LoadXmlText(text, document)) << text;
-    return DocumentElement(document);
-}
 
 // A scratch observer read from one element; null when ReadXml refuses it.
 struct ReadResult {

@@ -7,6 +7,7 @@
 #include "model/core/ProfileStore.h"
 #include "model/core/Xml.h"
 
+#include "observer_xml_support.h"
 #include "test_observer_support.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,6 @@ namespace {
 
 using namespace observer_test;
 using Style = ObserverInstance::Style;
-
-pugi::xml_node Parse(pugi::xml_document& document, const std::string& text)
-{
-    EXPECT_TRUE(LoadXmlText(text, document)) << text;
-    return DocumentElement(document);
-}
 
 class ObserverInstanceTest : public ::testing::Test {
 protected:

@@ -11,6 +11,7 @@
 #include "model/bodies/SpiceLock.h"
 #include "model/elements/TwoLineElements.h"
 #include "satellite_test_support.h"
+#include "search_test_support.h"
 #include "platform/spice/spice.h"
 
 #include <erfa.h>
@@ -26,8 +27,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double kSecond = 1.0 / 86400.0;
 
 using NamedSet = satellite_test::NamedSatellite;
 

@@ -7,6 +7,8 @@
 #include "satellite_test_support.h"
 #include "test_near_kepler.h"
 
+#include "search_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,16 +25,14 @@ using kepler::Orbit;
 
 namespace {
 
-constexpr double kSecond = 1.0 / 86400.0;
-
-struct Expected {
+struct ExpectedApproach {
     double time = 0.0;     // Julian date
     double distance = 0.0; // km
 };
 
 // Every approach found over [from, to) must match one expected approach to
 // 1 s and 10 m, and every expected one inside the window must be found.
-void ExpectApproaches(const std::vector<NearCollisionInformation>& found, const std::vector<Expected>& expected,
+void ExpectApproaches(const std::vector<NearCollisionInformation>& found, const std::vector<ExpectedApproach>& expected,
                       const std::string& what)
 {
     EXPECT_EQ(found.size(), expected.size()) << what;
@@ -84,7 +84,7 @@ TEST(NearCollisionSynthetic, PhaseShiftedCopyMeetsAtApogeeMidpoint)
         const double E = kepler::EccentricAnomaly(kepler::kPi + n * c.tauSeconds / 2.0, c.e);
         const double chord = 2.0 * c.a * std::sqrt(1.0 - c.e * c.e) * std::fabs(std::sin(E));
         ASSERT_LT(chord, 10.0) << "case a=" << c.a;
-        std::vector<Expected> expected;
+        std::vector<ExpectedApproach> expected;
         // Mean anomaly of A at t - tau/2 equals pi (mod 2 pi).
         const double first = from + ((kepler::kPi - oa.meanAnomalyAtEpochRad) / n + c.tauSeconds / 2.0) / 86400.0;
         const double period = oa.PeriodSeconds() / 86400.0;
@@ -129,7 +129,7 @@ TEST(NearCollisionSynthetic, CrossingPlanesMeetAtTheNode)
         ASSERT_LT(distance, 10.0);
         const double from = kepler::kEpoch - 0.01, to = kepler::kEpoch + 1.0;
         const double half = oa.PeriodSeconds() / 2.0 / 86400.0;
-        std::vector<Expected> expected;
+        std::vector<ExpectedApproach> expected;
         for (double t = kepler::kEpoch + c.deltaSeconds / 2.0 * kSecond; t < to; t += half)
             expected.push_back({t, distance});
         ExpectApproaches(SearchAll(*A, *B, from, to), expected,
@@ -184,9 +184,9 @@ double Distance(Satellite& a, Satellite& b, double t)
 // minutes apart (about half an orbit for crossing orbits, one orbit for
 // companions), thousands of samples, so every minimum shows as a sampled
 // local minimum and the distance is unimodal within a second of it.
-std::vector<Expected> ScanMinima(Satellite& a, Satellite& b, double from, double to, double belowKm)
+std::vector<ExpectedApproach> ScanMinima(Satellite& a, Satellite& b, double from, double to, double belowKm)
 {
-    std::vector<Expected> minima;
+    std::vector<ExpectedApproach> minima;
     const int64_t count = static_cast<int64_t>((to - from) * 86400.0);
     std::vector<double> d(static_cast<size_t>(count) + 1);
     for (int64_t k = 0; k <= count; ++k)
@@ -215,10 +215,10 @@ std::vector<Expected> ScanMinima(Satellite& a, Satellite& b, double from, double
 // Each search result matches a scanned minimum (1 s, 10 m) and every scanned
 // minimum below 10 km is found. Minima within 5 m of the 10 km line may fall
 // either way.
-void CompareWithScan(const std::vector<NearCollisionInformation>& found, const std::vector<Expected>& scanned,
+void CompareWithScan(const std::vector<NearCollisionInformation>& found, const std::vector<ExpectedApproach>& scanned,
                      const std::string& what)
 {
-    for (const Expected& s : scanned) {
+    for (const ExpectedApproach& s : scanned) {
         if (s.distance > kNearCollisionDistanceKm - 0.005)
             continue;
         const auto it = std::find_if(found.begin(), found.end(), [&](const NearCollisionInformation& f) {
@@ -232,7 +232,7 @@ void CompareWithScan(const std::vector<NearCollisionInformation>& found, const s
         }
     }
     for (const NearCollisionInformation& f : found) {
-        const auto it = std::find_if(scanned.begin(), scanned.end(), [&](const Expected& s) {
+        const auto it = std::find_if(scanned.begin(), scanned.end(), [&](const ExpectedApproach& s) {
             return std::fabs(f.timeJulianDate - s.time) * 86400.0 <= 1.0;
         });
         EXPECT_NE(it, scanned.end()) << what << ": reported " << f.missDistanceKm << " km at " << f.timeJulianDate
@@ -251,7 +251,7 @@ protected:
     static void SetUpTestSuite() { sets_ = LoadPairsFile(); }
     static void TearDownTestSuite() { sets_.clear(); scans_.clear(); }
     // The scan of pair (i, j), computed once for both tests.
-    static const std::vector<Expected>& Scan(size_t i, size_t j)
+    static const std::vector<ExpectedApproach>& Scan(size_t i, size_t j)
     {
         const auto key = std::make_pair(i, j);
         auto it = scans_.find(key);
@@ -261,11 +261,11 @@ protected:
         return it->second;
     }
     static std::vector<Set> sets_;
-    static std::map<std::pair<size_t, size_t>, std::vector<Expected>> scans_;
+    static std::map<std::pair<size_t, size_t>, std::vector<ExpectedApproach>> scans_;
 };
 
 std::vector<Set> NearCollisionElementSets::sets_;
-std::map<std::pair<size_t, size_t>, std::vector<Expected>> NearCollisionElementSets::scans_;
+std::map<std::pair<size_t, size_t>, std::vector<ExpectedApproach>> NearCollisionElementSets::scans_;
 
 TEST_F(NearCollisionElementSets, PairSearchAgreesWithOneSecondScan)
 {
@@ -277,7 +277,7 @@ TEST_F(NearCollisionElementSets, PairSearchAgreesWithOneSecondScan)
             Satellite& a = *sets[i].satellite;
             Satellite& b = *sets[j].satellite;
             const std::string what = sets[i].name + " / " + sets[j].name;
-            const std::vector<Expected>& scanned = Scan(i, j);
+            const std::vector<ExpectedApproach>& scanned = Scan(i, j);
             std::vector<NearCollisionInformation> found;
             if (OrbitsCanMeet(a, b))
                 found = SearchAll(a, b, kFrom, kTo);
@@ -312,7 +312,7 @@ TEST_F(NearCollisionElementSets, AllAgainstAllScreenAgreesWithPairSearch)
                 for (const ScreenedApproach& s : screened)
                     if (s.first == i && s.second == j)
                         fromScreen.push_back(s.approach);
-                const std::vector<Expected>& scanned = Scan(i, j);
+                const std::vector<ExpectedApproach>& scanned = Scan(i, j);
                 CompareWithScan(fromScreen, scanned,
                                 "screen (" + std::to_string(threads) + " threads) " + sets[i].name + " / " +
                                     sets[j].name);

@@ -110,7 +110,7 @@ double CrossingDistance(double radius, double angleRad, double n, double deltaSe
     return 2.0 * radius * std::sin(std::acos(std::min(1.0, cosGamma)) / 2.0);
 }
 
-struct Crossing {
+struct SieveCrossing {
     double radius, angleDeg, deltaSeconds, inclinationDeg, raanDeg;
 };
 
@@ -141,7 +141,7 @@ TEST(NearCollisionSieve, ConstructedApproachesAmongKeplerBackgroundMatchThePairS
         o.semiMajorAxisKm = 7000.0;
         return o.MeanMotionRadPerSec();
     }();
-    const Crossing crossings[] = {
+    const SieveCrossing crossings[] = {
         {7000.0, 40.0, 0.4, 10.0, 0.0},
         {7200.0, 170.0, 1.3, 5.0, 30.0},
         {7000.0, 0.1, 0.5, 51.6, 80.0},
@@ -150,7 +150,7 @@ TEST(NearCollisionSieve, ConstructedApproachesAmongKeplerBackgroundMatchThePairS
         {7000.0, 40.0, 10.4 / (7000.0 * n7000 * std::cos(20.0 * kepler::kDeg)), 30.0, 260.0},
     };
     std::vector<double> crossingDistances;
-    for (const Crossing& c : crossings) {
+    for (const SieveCrossing& c : crossings) {
         Orbit a;
         a.semiMajorAxisKm = c.radius;
         a.inclinationRad = c.inclinationDeg * kepler::kDeg;

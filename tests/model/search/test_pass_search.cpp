@@ -28,17 +28,15 @@
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Numbers.h"
 
+#include "search_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <vector>
 
-using namespace satellite_test;
-
 namespace {
-
-constexpr double kSecond = 1.0 / 86400.0;
 
 // Tolerances (the brute-force scan's resolution): times 1 s, elevation 0.01 deg.
 constexpr double kTimeToleranceS = 1.0 + 1e-6;
@@ -102,15 +100,10 @@ std::vector<ScanPass> ScanPasses(TrackableObject& object, const GeodeticPosition
     return passes;
 }
 
-std::string Seconds(double days)
-{
-    return std::to_string(days * 86400.0) + " s";
-}
-
 #define EXPECT_TIME_NEAR(got, want, what)                                                                              \
-    EXPECT_LE(std::fabs((got) - (want)), kTimeToleranceS * kSecond)                                                   \
-        << what << ": want " << Seconds((want)-kEpoch) << " after the epoch, got " << Seconds((got)-kEpoch)           \
-        << ", difference " << Seconds((got) - (want))
+    EXPECT_LE(std::fabs((got) - (want)), kTimeToleranceS * kSecond)                                                    \
+        << what << ": want " << Seconds((want)-satellite_test::kEpoch) << " after the epoch, got "                     \
+        << Seconds((got)-satellite_test::kEpoch) << ", difference " << Seconds((got) - (want))
 
 struct PassCase {
     const char* satellite;
@@ -122,12 +115,12 @@ class PassSearchAgainstScan : public ::testing::TestWithParam<std::tuple<PassCas
 TEST_P(PassSearchAgainstScan, AosLosAndCulminationMatchTheScan)
 {
     const auto& [passCase, observerIndex, refraction] = GetParam();
-    const NamedObserver& observer = kObservers[observerIndex];
-    CSharedPtr<Satellite> satellite = MakeSatellite(passCase.satellite);
+    const satellite_test::NamedObserver& observer = satellite_test::kObservers[observerIndex];
+    CSharedPtr<Satellite> satellite = satellite_test::MakeSatellite(passCase.satellite);
     ASSERT_TRUE(satellite);
     SCOPED_TRACE(std::string(passCase.satellite) + " from " + observer.name + (refraction ? " with refraction" : ""));
 
-    const double start = kEpoch + 0.3;
+    const double start = satellite_test::kEpoch + 0.3;
     const double end = start + passCase.windowDays;
     // The scan starts a day early so that a pass in progress at the start is
     // seen whole,
@@ -138,7 +131,7 @@ TEST_P(PassSearchAgainstScan, AosLosAndCulminationMatchTheScan)
     for (double t = start; t < end;) {
         PassInformation pass;
         ASSERT_TRUE(satellite->FindNextPass(observer.position, t, pass, refraction, true))
-            << "no pass after " << Seconds(t - kEpoch);
+            << "no pass after " << Seconds(t - satellite_test::kEpoch);
         ASSERT_TRUE(pass.found);
         EXPECT_EQ(pass.searchStart, t);
         EXPECT_LT(pass.aosTime, pass.losTime);
@@ -159,7 +152,7 @@ TEST_P(PassSearchAgainstScan, AosLosAndCulminationMatchTheScan)
                 got = &pass;
         if (!got) {
             EXPECT_LT(want.maxElevation, 1.0) << "a pass of " << want.maxElevation << " deg at "
-                                              << Seconds(want.aos - kEpoch) << " was not found";
+                                              << Seconds(want.aos - satellite_test::kEpoch) << " was not found";
             continue;
         }
         ++compared;
@@ -167,10 +160,10 @@ TEST_P(PassSearchAgainstScan, AosLosAndCulminationMatchTheScan)
         EXPECT_TIME_NEAR(got->losTime, want.los, "LOS");
         EXPECT_TIME_NEAR(got->culminationTime, want.culmination, "culmination");
         EXPECT_NEAR(got->culminationElevation, want.maxElevation, std::max(kElevationToleranceDeg, want.curvature / 8.0))
-            << "maximum elevation (deg) of the pass at " << Seconds(want.aos - kEpoch) << ", curvature "
+            << "maximum elevation (deg) of the pass at " << Seconds(want.aos - satellite_test::kEpoch) << ", curvature "
             << want.curvature << " deg/s^2";
         EXPECT_EQ(got->azimuthIncreasing, want.azimuthIncreasing) << "azimuth direction, pass at "
-                                                                  << Seconds(want.aos - kEpoch);
+                                                                  << Seconds(want.aos - satellite_test::kEpoch);
         double e = 0.0, a = 0.0;
         ASSERT_TRUE(satellite->GetLookAngles(got->aosTime, observer.position, e, a, refraction));
         EXPECT_NEAR(got->aosAzimuth, a, 1e-9) << "AOS azimuth is the azimuth at the AOS time";
@@ -180,7 +173,7 @@ TEST_P(PassSearchAgainstScan, AosLosAndCulminationMatchTheScan)
         bool matched = false;
         for (const ScanPass& want : scan)
             matched = matched || (pass.aosTime < want.los && pass.losTime > want.aos);
-        EXPECT_TRUE(matched) << "the search found a pass at " << Seconds(pass.aosTime - kEpoch)
+        EXPECT_TRUE(matched) << "the search found a pass at " << Seconds(pass.aosTime - satellite_test::kEpoch)
                              << " that the scan does not see";
     }
     EXPECT_GE(compared, 2u) << "too few passes in the window to compare";
@@ -192,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(0, 1, 2), ::testing::Values(false)),
     [](const auto& info) {
         std::string name = std::get<0>(info.param).satellite;
-        name += std::string("_") + kObservers[std::get<1>(info.param)].name;
+        name += std::string("_") + satellite_test::kObservers[std::get<1>(info.param)].name;
         for (char& c : name)
             if (!std::isalnum(static_cast<unsigned char>(c)))
                 c = '_';
@@ -208,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::tuple{PassCase{"LOW-INCLINATION", 2.0}, 0, false}),
     [](const auto& info) {
         std::string name = std::get<0>(info.param).satellite;
-        name += std::string("_") + kObservers[std::get<1>(info.param)].name;
+        name += std::string("_") + satellite_test::kObservers[std::get<1>(info.param)].name;
         for (char& c : name)
             if (!std::isalnum(static_cast<unsigned char>(c)))
                 c = '_';
@@ -235,8 +228,8 @@ struct VisibleStretch {
 
 TEST(PassSearchWithMask, PassStartsAndEndsWhereTheScanCrossesTheMask)
 {
-    const GeodeticPosition observer = kObservers[1].position;
-    CSharedPtr<Satellite> satellite = MakeSatellite("ISS-LIKE");
+    const GeodeticPosition observer = satellite_test::kObservers[1].position;
+    CSharedPtr<Satellite> satellite = satellite_test::MakeSatellite("ISS-LIKE");
     const CSharedPtr<HorizonMask> mask =
         MakeMask({{0.0f, 6.0f}, {90.0f, 15.0f}, {150.0f, 4.0f}, {220.0f, 20.0f}, {300.0f, 9.0f}, {360.0f, 6.0f}});
     IntegerRegion region;
@@ -252,7 +245,7 @@ TEST(PassSearchWithMask, PassStartsAndEndsWhereTheScanCrossesTheMask)
         return e >= 0.0 && !region.Contains(RoundToInt(a * 60.0), RoundToInt(e * 60.0));
     };
 
-    const double start = kEpoch + 0.3;
+    const double start = satellite_test::kEpoch + 0.3;
     int checked = 0;
     for (double t = start; t < start + 1.5;) {
         PassInformation pass;
@@ -282,15 +275,15 @@ TEST(PassSearchWithMask, PassStartsAndEndsWhereTheScanCrossesTheMask)
             EXPECT_TRUE(inRegion(pass.maskAosTime));
             EXPECT_FALSE(inRegion(pass.maskAosTime + kSecond));
             EXPECT_LE(std::fabs(pass.maskAosTime + kSecond - want.first), kTimeToleranceS * kSecond)
-                << "mask AOS: scan's first visible sample " << Seconds(want.first - kEpoch) << ", got "
-                << Seconds(pass.maskAosTime - kEpoch);
+                << "mask AOS: scan's first visible sample " << Seconds(want.first - satellite_test::kEpoch) << ", got "
+                << Seconds(pass.maskAosTime - satellite_test::kEpoch);
         }
         if (pass.maskLosTime < pass.losTime) {
             EXPECT_TRUE(inRegion(pass.maskLosTime));
             EXPECT_FALSE(inRegion(pass.maskLosTime - kSecond));
             EXPECT_LE(std::fabs(pass.maskLosTime - kSecond - want.last), kTimeToleranceS * kSecond)
-                << "mask LOS: scan's last visible sample " << Seconds(want.last - kEpoch) << ", got "
-                << Seconds(pass.maskLosTime - kEpoch);
+                << "mask LOS: scan's last visible sample " << Seconds(want.last - satellite_test::kEpoch) << ", got "
+                << Seconds(pass.maskLosTime - satellite_test::kEpoch);
         }
         double e = 0.0, a = 0.0;
         satellite->GetLookAngles(pass.maskCulminationTime, observer, e, a, false);
@@ -310,11 +303,11 @@ TEST(PassSearchWithMask, PassStartsAndEndsWhereTheScanCrossesTheMask)
 
 TEST(PassSearchWithMask, PassesHiddenByTheMaskAreSkipped)
 {
-    const GeodeticPosition observer = kObservers[1].position;
-    CSharedPtr<Satellite> satellite = MakeSatellite("ISS-LIKE");
+    const GeodeticPosition observer = satellite_test::kObservers[1].position;
+    CSharedPtr<Satellite> satellite = satellite_test::MakeSatellite("ISS-LIKE");
     // 30 degrees all round: only high passes count.
     const CSharedPtr<HorizonMask> mask = MakeMask({{0.0f, 30.0f}, {360.0f, 30.0f}});
-    const double start = kEpoch + 0.3;
+    const double start = satellite_test::kEpoch + 0.3;
     PassInformation masked, plain;
     ASSERT_TRUE(satellite->FindPassFrom(observer, start, masked, false, mask));
     ASSERT_TRUE(satellite->FindPassFrom(observer, start, plain, false, CSharedPtr<HorizonMask>()));
@@ -328,19 +321,19 @@ TEST(PassSearchWithMask, PassesHiddenByTheMaskAreSkipped)
         if (pass.aosTime >= masked.aosTime)
             break;
         EXPECT_LT(pass.culminationElevation, 30.0 + kElevationToleranceDeg)
-            << "skipped pass at " << Seconds(pass.aosTime - kEpoch);
+            << "skipped pass at " << Seconds(pass.aosTime - satellite_test::kEpoch);
         t = pass.losTime + 5e-5;
     }
 }
 
 TEST(PassSearchWithMask, AMaskOverTheWholeSkyEndsAfterTwentyDays)
 {
-    const GeodeticPosition observer = kObservers[1].position;
-    CSharedPtr<Satellite> satellite = MakeSatellite("ISS-LIKE");
+    const GeodeticPosition observer = satellite_test::kObservers[1].position;
+    CSharedPtr<Satellite> satellite = satellite_test::MakeSatellite("ISS-LIKE");
     const CSharedPtr<HorizonMask> mask(new HorizonMask(nullptr));
     mask->RebuildRegion(); // no entries: everything lies below the mask
     PassInformation pass;
-    const double start = kEpoch + 0.3;
+    const double start = satellite_test::kEpoch + 0.3;
     EXPECT_FALSE(satellite->FindPassFrom(observer, start, pass, false, mask));
     EXPECT_EQ(pass.searchStart, start);
     EXPECT_FALSE(pass.aboveMask);
@@ -349,25 +342,10 @@ TEST(PassSearchWithMask, AMaskOverTheWholeSkyEndsAfterTwentyDays)
 
 // --- Objects that cannot be seen ------------------------------------------------
 
-// Counts the propagations a search makes.
-class CountingSatellite : public Satellite {
-public:
-    CountingSatellite(uint32_t number, const OrbitMeanElementsMessage& elements)
-        : Satellite(nullptr, number, "counting", elements, false)
-    {
-    }
-    bool GetPositionVelocity(double julianDate, double positionKm[3], double velocityKmPerSec[3]) override
-    {
-        ++propagations;
-        return Satellite::GetPositionVelocity(julianDate, positionKm, velocityKmPerSec);
-    }
-    std::atomic<long> propagations{0};
-};
-
 CSharedPtr<CountingSatellite> MakeCounting(const std::string& name)
 {
     uint32_t number = 0;
-    const OrbitMeanElementsMessage elements = ElementsOf(name, &number);
+    const OrbitMeanElementsMessage elements = satellite_test::ElementsOf(name, &number);
     return CSharedPtr<CountingSatellite>(new CountingSatellite(number, elements));
 }
 
@@ -375,12 +353,14 @@ TEST(PassSearchQuickAnswers, GeostationaryGivesNoPassAndSetsTheFlag)
 {
     CSharedPtr<CountingSatellite> geo = MakeCounting("GEO-LIKE");
     bool geosynchronous = false;
-    EXPECT_FALSE(geo->CanBeVisibleFrom(kObservers[0].position, geosynchronous));
+    EXPECT_FALSE(geo->CanBeVisibleFrom(satellite_test::kObservers[0].position, geosynchronous));
     EXPECT_TRUE(geosynchronous);
     PassInformation pass;
-    EXPECT_FALSE(geo->FindNextPass(kObservers[0].position, kEpoch + 1.0, pass, false, true));
+    EXPECT_FALSE(
+        geo->FindNextPass(satellite_test::kObservers[0].position, satellite_test::kEpoch + 1.0, pass, false, true));
     EXPECT_FALSE(pass.found);
-    EXPECT_FALSE(geo->FindPassFrom(kObservers[0].position, kEpoch + 1.0, pass, false, CSharedPtr<HorizonMask>()));
+    EXPECT_FALSE(geo->FindPassFrom(satellite_test::kObservers[0].position, satellite_test::kEpoch + 1.0, pass, false,
+                                   CSharedPtr<HorizonMask>()));
     EXPECT_EQ(geo->propagations, 0) << "no propagation for a geostationary satellite";
 }
 
@@ -388,17 +368,22 @@ TEST(PassSearchQuickAnswers, OrbitThatCannotReachTheLatitudeNeverRises)
 {
     CSharedPtr<CountingSatellite> low = MakeCounting("LOW-INCLINATION");
     bool geosynchronous = true;
-    EXPECT_FALSE(low->CanBeVisibleFrom(kObservers[2].position, geosynchronous)) << "69.6 N from a 20 deg orbit";
+    EXPECT_FALSE(low->CanBeVisibleFrom(satellite_test::kObservers[2].position, geosynchronous))
+        << "69.6 N from a 20 deg orbit";
     EXPECT_FALSE(geosynchronous);
     PassInformation pass;
-    EXPECT_FALSE(low->FindNextPass(kObservers[2].position, kEpoch + 1.0, pass, false, true));
-    EXPECT_EQ(pass.searchStart, kEpoch + 1.0);
+    EXPECT_FALSE(
+        low->FindNextPass(satellite_test::kObservers[2].position, satellite_test::kEpoch + 1.0, pass, false, true));
+    EXPECT_EQ(pass.searchStart, satellite_test::kEpoch + 1.0);
     EXPECT_EQ(low->propagations, 0);
-    EXPECT_TRUE(low->CanBeVisibleFrom(kObservers[0].position, geosynchronous)) << "the equator is reached";
+    EXPECT_TRUE(low->CanBeVisibleFrom(satellite_test::kObservers[0].position, geosynchronous))
+        << "the equator is reached";
 
     CSharedPtr<CountingSatellite> iss = MakeCounting("ISS-LIKE");
-    EXPECT_FALSE(iss->FindNextPass(Observer(0.0, 85.0, 0.0), kEpoch, pass, false, true));
-    EXPECT_FALSE(iss->FindNextPass(Observer(0.0, -85.0, 0.0), kEpoch, pass, false, true));
+    EXPECT_FALSE(
+        iss->FindNextPass(satellite_test::Observer(0.0, 85.0, 0.0), satellite_test::kEpoch, pass, false, true));
+    EXPECT_FALSE(
+        iss->FindNextPass(satellite_test::Observer(0.0, -85.0, 0.0), satellite_test::kEpoch, pass, false, true));
     EXPECT_EQ(iss->propagations, 0);
 }
 
@@ -429,50 +414,54 @@ private:
 
 TEST(PassSearchQuickAnswers, AnObjectThatIsAlwaysUpHasNoPassAndTheSearchIsBounded)
 {
-    const GeodeticPosition observer = kObservers[1].position;
+    const GeodeticPosition observer = satellite_test::kObservers[1].position;
     CSharedPtr<HoveringObject> object(new HoveringObject(observer));
     PassInformation pass;
-    EXPECT_FALSE(object->FindNextPass(observer, kEpoch, pass, false, true));
+    EXPECT_FALSE(object->FindNextPass(observer, satellite_test::kEpoch, pass, false, true));
     EXPECT_FALSE(pass.found);
     // 20 periods at the smallest coarse step (60 s), plus the first sample.
     EXPECT_LE(object->samples, 20 * 1440 + 10);
-    EXPECT_FALSE(object->FindPassFrom(observer, kEpoch, pass, false, CSharedPtr<HorizonMask>()));
-    EXPECT_EQ(pass.searchStart, kEpoch);
+    EXPECT_FALSE(object->FindPassFrom(observer, satellite_test::kEpoch, pass, false, CSharedPtr<HorizonMask>()));
+    EXPECT_EQ(pass.searchStart, satellite_test::kEpoch);
 }
 
 TEST(PassSearchQuickAnswers, ElementSetsThePropagatorRefusesFailQuickly)
 {
     for (const char* name : {"ZERO-MEAN-MOTION", "DECAYED"}) {
         SCOPED_TRACE(name);
-        CSharedPtr<Satellite> satellite = MakeSatellite(name);
+        CSharedPtr<Satellite> satellite = satellite_test::MakeSatellite(name);
         ASSERT_TRUE(satellite) << "the record itself is valid";
         double r[3], v[3];
-        EXPECT_FALSE(satellite->GetPositionVelocity(kEpoch, r, v));
+        EXPECT_FALSE(satellite->GetPositionVelocity(satellite_test::kEpoch, r, v));
         EXPECT_FALSE(satellite->EnsureSgp4Initialized());
         bool geosynchronous = true;
-        EXPECT_FALSE(satellite->CanBeVisibleFrom(kObservers[1].position, geosynchronous));
+        EXPECT_FALSE(satellite->CanBeVisibleFrom(satellite_test::kObservers[1].position, geosynchronous));
         EXPECT_FALSE(geosynchronous);
         PassInformation pass;
-        EXPECT_FALSE(satellite->FindNextPass(kObservers[1].position, kEpoch, pass, false, true));
-        EXPECT_FALSE(satellite->FindPassFrom(kObservers[1].position, kEpoch, pass, false, CSharedPtr<HorizonMask>()));
+        EXPECT_FALSE(
+            satellite->FindNextPass(satellite_test::kObservers[1].position, satellite_test::kEpoch, pass, false, true));
+        EXPECT_FALSE(satellite->FindPassFrom(satellite_test::kObservers[1].position, satellite_test::kEpoch, pass,
+                                             false, CSharedPtr<HorizonMask>()));
         double e = 0.0, a = 0.0;
-        EXPECT_FALSE(satellite->GetLookAngles(kEpoch, kObservers[1].position, e, a, false));
+        EXPECT_FALSE(
+            satellite->GetLookAngles(satellite_test::kEpoch, satellite_test::kObservers[1].position, e, a, false));
         RangeInformation range;
-        EXPECT_FALSE(satellite->GetRangeRate(kEpoch, kObservers[1].position, range));
+        EXPECT_FALSE(satellite->GetRangeRate(satellite_test::kEpoch, satellite_test::kObservers[1].position, range));
         EXPECT_FALSE(range.valid);
     }
 }
 
 TEST(PassSearchQuickAnswers, ASatelliteThatDecaysDuringTheSearchEndsIt)
 {
-    CSharedPtr<Satellite> satellite = MakeSatellite("DECAYING");
+    CSharedPtr<Satellite> satellite = satellite_test::MakeSatellite("DECAYING");
     ASSERT_TRUE(satellite);
     double r[3];
-    ASSERT_TRUE(satellite->GetPositionVelocity(kEpoch, r, nullptr)) << "propagates at its epoch";
-    EXPECT_FALSE(satellite->GetPositionVelocity(kEpoch + 60.0, r, nullptr)) << "decayed two months later";
+    ASSERT_TRUE(satellite->GetPositionVelocity(satellite_test::kEpoch, r, nullptr)) << "propagates at its epoch";
+    EXPECT_FALSE(satellite->GetPositionVelocity(satellite_test::kEpoch + 60.0, r, nullptr))
+        << "decayed two months later";
     // Whatever the search finds before the decay, it ends within 20 days.
-    for (const NamedObserver& observer : kObservers) {
-        for (double start : {kEpoch, kEpoch + 5.0, kEpoch + 60.0}) {
+    for (const satellite_test::NamedObserver& observer : satellite_test::kObservers) {
+        for (double start : {satellite_test::kEpoch, satellite_test::kEpoch + 5.0, satellite_test::kEpoch + 60.0}) {
             PassInformation pass;
             const bool found = satellite->FindPassFrom(observer.position, start, pass, false, CSharedPtr<HorizonMask>());
             if (found) {
@@ -486,10 +475,10 @@ TEST(PassSearchQuickAnswers, ASatelliteThatDecaysDuringTheSearchEndsIt)
 
 TEST(PassSearchDetails, ASearchStartingDuringAPassReturnsThatPass)
 {
-    const GeodeticPosition observer = kObservers[1].position;
-    CSharedPtr<Satellite> satellite = MakeSatellite("ISS-LIKE");
+    const GeodeticPosition observer = satellite_test::kObservers[1].position;
+    CSharedPtr<Satellite> satellite = satellite_test::MakeSatellite("ISS-LIKE");
     PassInformation first;
-    ASSERT_TRUE(satellite->FindNextPass(observer, kEpoch + 0.3, first, false, true));
+    ASSERT_TRUE(satellite->FindNextPass(observer, satellite_test::kEpoch + 0.3, first, false, true));
     const double middle = (first.aosTime + first.losTime) / 2.0;
     PassInformation during;
     ASSERT_TRUE(satellite->FindNextPass(observer, middle, during, false, true));
@@ -507,11 +496,13 @@ TEST(PassSearchDetails, ASearchStartingDuringAPassReturnsThatPass)
 
 TEST(PassSearchDetails, CulminationOutsideTheBracketChangesNothing)
 {
-    const GeodeticPosition observer = kObservers[1].position;
-    CSharedPtr<Satellite> satellite = MakeSatellite("ISS-LIKE");
+    const GeodeticPosition observer = satellite_test::kObservers[1].position;
+    CSharedPtr<Satellite> satellite = satellite_test::MakeSatellite("ISS-LIKE");
     const struct {
         double lo, hi, tm;
-    } cases[] = {{kEpoch, kEpoch + 0.01, kEpoch}, {kEpoch, kEpoch + 0.01, kEpoch + 0.01}, {kEpoch, kEpoch + 0.01, kEpoch - 1}};
+    } cases[] = {{satellite_test::kEpoch, satellite_test::kEpoch + 0.01, satellite_test::kEpoch},
+                 {satellite_test::kEpoch, satellite_test::kEpoch + 0.01, satellite_test::kEpoch + 0.01},
+                 {satellite_test::kEpoch, satellite_test::kEpoch + 0.01, satellite_test::kEpoch - 1}};
     for (const auto& c : cases) {
         double tm = c.tm, em = -12.5;
         satellite->FindCulmination(observer, c.lo, c.hi, tm, em, false);
@@ -522,10 +513,10 @@ TEST(PassSearchDetails, CulminationOutsideTheBracketChangesNothing)
 
 TEST(PassSearchDetails, RangeRateIsNegativeWhileApproachingAndPositiveAfterCulmination)
 {
-    const GeodeticPosition observer = kObservers[1].position;
-    CSharedPtr<Satellite> satellite = MakeSatellite("ISS-LIKE");
+    const GeodeticPosition observer = satellite_test::kObservers[1].position;
+    CSharedPtr<Satellite> satellite = satellite_test::MakeSatellite("ISS-LIKE");
     PassInformation pass;
-    ASSERT_TRUE(satellite->FindNextPass(observer, kEpoch + 0.3, pass, false, true));
+    ASSERT_TRUE(satellite->FindNextPass(observer, satellite_test::kEpoch + 0.3, pass, false, true));
     RangeInformation before, after;
     ASSERT_TRUE(satellite->GetRangeRate(pass.aosTime + 10 * kSecond, observer, before));
     ASSERT_TRUE(satellite->GetRangeRate(pass.losTime - 10 * kSecond, observer, after));
@@ -594,7 +585,7 @@ private:
 
 TEST(PassSearchDetails, CrossingsCulminationAndAzimuthDirectionOfAScriptedTrack)
 {
-    const double center = kEpoch + 0.5;
+    const double center = satellite_test::kEpoch + 0.5;
     const double halfWidth = ScriptedObject::kPeriod / 6.0; // cos = 1/2
     const struct {
         double azimuthAtCenter;
@@ -633,7 +624,7 @@ TEST(PassSearchWithMask, AVisibleStretchShorterThanTheScanStepEndsTheRefinement)
     // the coarse scan (every 1/60 of the pass) falls; the scan back from LOS
     // may see no later visible sample. The refinement must still finish, with
     // the stretch around that sample.
-    const double center = kEpoch + 0.5;
+    const double center = satellite_test::kEpoch + 0.5;
     CSharedPtr<ScriptedObject> object(new ScriptedObject(center, 180.0, 3000.0));
     const GeodeticPosition observer;
     PassInformation pass;
@@ -668,13 +659,13 @@ TEST(PassSearchQuickAnswers, EveryFixtureSetEndsItsSearchesWithConsistentResults
     // Good and bad element sets alike: every search returns, and a pass it
     // reports is ordered and lies at or after the start.
     const CSharedPtr<HorizonMask> mask = MakeMask({{0.0f, 10.0f}, {360.0f, 10.0f}});
-    for (const auto& [name, tle] : TleCases()) {
-        CSharedPtr<Satellite> satellite = MakeSatellite(name);
+    for (const auto& [name, tle] : satellite_test::TleCases()) {
+        CSharedPtr<Satellite> satellite = satellite_test::MakeSatellite(name);
         ASSERT_TRUE(satellite) << name;
-        for (const NamedObserver& observer : kObservers) {
+        for (const satellite_test::NamedObserver& observer : satellite_test::kObservers) {
             for (const CSharedPtr<HorizonMask>& m : {CSharedPtr<HorizonMask>(), mask}) {
                 PassInformation pass;
-                const double start = kEpoch + 0.25;
+                const double start = satellite_test::kEpoch + 0.25;
                 if (satellite->FindPassFrom(observer.position, start, pass, true, m)) {
                     EXPECT_TRUE(pass.found) << name;
                     EXPECT_LT(pass.aosTime, pass.losTime) << name;

@@ -23,6 +23,8 @@
 #include "model/instances/SatelliteInstance.h"
 #include "model/observers/HorizonMask.h"
 
+#include "search_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,11 +34,10 @@
 #include <string>
 #include <vector>
 
-using namespace satellite_test;
-
 namespace {
 
-constexpr double kSecond = 1.0 / 86400.0;
+using TleCase = satellite_test::TleCase;
+
 constexpr double kMinute = 60.0 * kSecond;
 
 const TleCase kItalsat2 = {"ITALSAT 2", "1 24208U 96044A   06177.04061740 -.00000094  00000-0  10000-3 0  1600",
@@ -62,22 +63,6 @@ const TleCase kDriftingGoes13 = {"GOES 13 DRIFT",
                                  "1 29155U 06018A   19152.00000000 -.00000000  00000-0  00000-0 0  9996",
                                  "2 29155   0.0200  90.0000 0001000   0.0000  90.2072  1.00468230 47001"};
 
-// Counts the propagations through the public interface, which every pass
-// search samples with.
-class CountingSatellite : public Satellite {
-public:
-    CountingSatellite(uint32_t number, const OrbitMeanElementsMessage& elements)
-        : Satellite(nullptr, number, "counting", elements, false)
-    {
-    }
-    bool GetPositionVelocity(double julianDate, double positionKm[3], double velocityKmPerSec[3]) override
-    {
-        ++propagations;
-        return Satellite::GetPositionVelocity(julianDate, positionKm, velocityKmPerSec);
-    }
-    std::atomic<long> propagations{0};
-};
-
 CSharedPtr<CountingSatellite> Make(const TleCase& set)
 {
     OrbitMeanElementsMessage elements;
@@ -94,7 +79,7 @@ double SubSatelliteLongitude(Satellite& satellite)
     return position.GetLongitudeDeg();
 }
 
-struct ScanPass {
+struct CrossingPass {
     double aos = 0.0; // the rising crossing, to 1 ms
     double los = 0.0; // the setting crossing
     double maxElevation = -90.0;
@@ -111,7 +96,7 @@ double Elevation(Satellite& satellite, const GeodeticPosition& observer, double 
 // other side, then bisection within that second (to 1 ms), so that the
 // search's sample, which lies within a second of the crossing on either
 // side, is compared with the crossing itself.
-double Crossing(Satellite& satellite, const GeodeticPosition& observer, double from, bool refraction)
+double BisectCrossing(Satellite& satellite, const GeodeticPosition& observer, double from, bool refraction)
 {
     const bool above = Elevation(satellite, observer, from, refraction) > 0.0;
     for (int s = 1; s <= 60; ++s) {
@@ -131,11 +116,11 @@ double Crossing(Satellite& satellite, const GeodeticPosition& observer, double f
 
 // Every whole pass in [from, to], its crossings as a 1-second scan brackets
 // them.
-std::vector<ScanPass> ScanPasses(Satellite& satellite, const GeodeticPosition& observer, double from, double to,
-                                 bool refraction)
+std::vector<CrossingPass> ScanCrossingPasses(Satellite& satellite, const GeodeticPosition& observer, double from,
+                                             double to, bool refraction)
 {
-    std::vector<ScanPass> passes;
-    ScanPass current;
+    std::vector<CrossingPass> passes;
+    CrossingPass current;
     bool up = Elevation(satellite, observer, from, refraction) > 0.0;
     bool haveAos = false;
     for (double t = from; t < to; t += kMinute) {
@@ -144,9 +129,9 @@ std::vector<ScanPass> ScanPasses(Satellite& satellite, const GeodeticPosition& o
             current.maxElevation = std::max(current.maxElevation, next);
         if ((next > 0.0) == up)
             continue;
-        const double crossing = Crossing(satellite, observer, t, refraction);
+        const double crossing = BisectCrossing(satellite, observer, t, refraction);
         if (!up) {
-            current = ScanPass{};
+            current = CrossingPass{};
             current.aos = crossing;
             current.maxElevation = next;
             haveAos = true;
@@ -157,11 +142,6 @@ std::vector<ScanPass> ScanPasses(Satellite& satellite, const GeodeticPosition& o
         up = !up;
     }
     return passes;
-}
-
-std::string Seconds(double days)
-{
-    return std::to_string(days * 86400.0) + " s";
 }
 
 struct InclinedCase {
@@ -203,7 +183,8 @@ TEST_P(InclinedGeosynchronousPasses, DailyPassesAgreeWithTheScan)
 
     const double start = satellite->GetEpochJulianDate() + 0.1;
     const double end = start + 3.0;
-    const std::vector<ScanPass> scan = ScanPasses(*satellite, observer, start - 1.5, end + 1.5, c.refraction);
+    const std::vector<CrossingPass> scan =
+        ScanCrossingPasses(*satellite, observer, start - 1.5, end + 1.5, c.refraction);
 
     size_t compared = 0;
     for (double t = start; t < end;) {
@@ -213,8 +194,8 @@ TEST_P(InclinedGeosynchronousPasses, DailyPassesAgreeWithTheScan)
         ASSERT_TRUE(pass.found);
         if (pass.aosTime > end)
             break;
-        const ScanPass* want = nullptr;
-        for (const ScanPass& p : scan)
+        const CrossingPass* want = nullptr;
+        for (const CrossingPass& p : scan)
             if (p.aos < pass.losTime && p.los > pass.aosTime)
                 want = &p;
         ASSERT_NE(want, nullptr) << "the search found a pass at " << Seconds(pass.aosTime - start)
@@ -232,7 +213,7 @@ TEST_P(InclinedGeosynchronousPasses, DailyPassesAgreeWithTheScan)
     EXPECT_GE(compared, 2u);
     // Every pass of the scan inside the window was found.
     size_t inWindow = 0;
-    for (const ScanPass& p : scan)
+    for (const CrossingPass& p : scan)
         inWindow += p.los > start && p.aos < end ? 1 : 0;
     EXPECT_EQ(compared, inWindow);
 }
@@ -300,7 +281,7 @@ const SteadyCase kSteadyCases[] = {
 class SteadyGeosynchronousObjects : public ::testing::TestWithParam<SteadyCase> {};
 
 // Every crossing of the horizon in [from, to], by a scan every ten minutes
-// refined to a millisecond (Crossing): enough to see the first crossing after
+// refined to a millisecond (BisectCrossing): enough to see the first crossing after
 // a day or more on one side, which is a drift's slow approach.
 std::vector<double> ScanCrossings(Satellite& satellite, const GeodeticPosition& observer, double from, double to,
                                   bool refraction, size_t atMost)
@@ -313,7 +294,7 @@ std::vector<double> ScanCrossings(Satellite& satellite, const GeodeticPosition& 
         for (double m = t; m < t + 10.0 * kMinute; m += kMinute) {
             if ((Elevation(satellite, observer, m + kMinute, refraction) > 0.0) == up)
                 continue;
-            crossings.push_back(Crossing(satellite, observer, m, refraction));
+            crossings.push_back(BisectCrossing(satellite, observer, m, refraction));
             up = !up;
         }
     }
@@ -395,11 +376,11 @@ TEST(GeosynchronousPasses, ADriftingSatelliteSetsMonthsAfterItRises)
     satellite->CanBeVisibleFrom(observer, geosynchronous);
     ASSERT_TRUE(geosynchronous);
 
-    const std::vector<ScanPass> scan = ScanPasses(*satellite, observer, epoch, epoch + 240.0, false);
+    const std::vector<CrossingPass> scan = ScanCrossingPasses(*satellite, observer, epoch, epoch + 240.0, false);
     // Near its setting the daily wobble brings it back over the horizon once
     // for a few hours; the long pass is the first.
     ASSERT_GE(scan.size(), 1u);
-    const ScanPass& want = scan[0];
+    const CrossingPass& want = scan[0];
     ASSERT_GT(want.los - want.aos, 200.0) << "up for months";
 
     // From half a day before the rise, and from inside the pass on its last

@@ -1,7 +1,8 @@
 #pragma once
 // The pointing inputs of one update while following a pass through the real
 // engine: the satellite's look angles at t, the pass until its LOS and the
-// next one (above the same mask) after it.
+// next one (above the same mask) after it; and the rotor limits those tests
+// follow a pass with.
 
 #include "tracking/PointingDecision.h"
 
@@ -9,6 +10,11 @@
 #include "model/observers/HorizonMask.h"
 
 #include <gtest/gtest.h>
+
+// A rotor's reach, as the whole-pass tests vary it.
+struct RotorLimits {
+    double azimuthMaximum, elevationMaximum;
+};
 
 inline PointingInputs EnginePassInputs(Satellite& satellite, const GeodeticPosition& observer, const PassSummary& pass,
                                        const CSharedPtr<HorizonMask>& mask, double t)

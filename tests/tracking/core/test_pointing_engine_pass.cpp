@@ -5,6 +5,7 @@
 // motion of the engine's look angles.
 
 #include "CommanderHarness.h"
+#include "EnginePassInputs.h"
 #include "satellite_test_support.h"
 
 #include "tracking/PointingDecision.h"
@@ -15,10 +16,6 @@
 #include <cmath>
 
 namespace {
-
-struct Rotor {
-    double azimuthMaximum, elevationMaximum;
-};
 
 struct EnginePass : CommanderHarness {
     PrepositionThrottle throttle{clock};
@@ -32,7 +29,7 @@ TEST_F(EnginePass, IssLikePassOnThreeRotors)
     ASSERT_TRUE(satellite->FindPassFrom(observer, satellite_test::kEpoch, info, false, CSharedPtr<HorizonMask>()));
     PassSummary pass = PassSummaryFrom(info);
     ASSERT_TRUE(pass.valid);
-    for (Rotor rotor : {Rotor{360, 90}, Rotor{450, 90}, Rotor{360, 180}}) {
+    for (RotorLimits rotor : {RotorLimits{360, 90}, RotorLimits{450, 90}, RotorLimits{360, 180}}) {
         SCOPED_TRACE(rotor.azimuthMaximum + rotor.elevationMaximum);
         host.Positions().Reset();
         throttle.Reset();

@@ -20,10 +20,7 @@
 
 namespace {
 
-struct Rotor {
-    double azimuthMaximum, elevationMaximum;
-};
-constexpr Rotor kRotors[] = {{360, 90}, {450, 90}, {360, 180}};
+constexpr RotorLimits kRotors[] = {{360, 90}, {450, 90}, {360, 180}};
 
 struct Sent {
     double time;
@@ -44,7 +41,7 @@ struct EnginePasses : CommanderHarness {
     // Follows the pass once a second on the rotor; the commands it sent, and
     // the shared checks on each.
     std::vector<Sent> Follow(Satellite& satellite, const GeodeticPosition& observer, const PassSummary& pass,
-                             const CSharedPtr<HorizonMask>& mask, Rotor rotor)
+                             const CSharedPtr<HorizonMask>& mask, RotorLimits rotor)
     {
         host.Positions().Reset();
         throttle.Reset();
@@ -121,7 +118,7 @@ TEST_F(EnginePasses, IssLikePassAboveAHorizonMask)
     const PassSummary pass = PassSummaryFrom(info);
     EXPECT_DOUBLE_EQ(pass.aos, info.maskAosTime);
     EXPECT_DOUBLE_EQ(pass.los, info.maskLosTime);
-    for (Rotor rotor : kRotors) {
+    for (RotorLimits rotor : kRotors) {
         SCOPED_TRACE(rotor.azimuthMaximum + rotor.elevationMaximum);
         const std::vector<Sent> sent = Follow(*satellite, observer, pass, mask, rotor);
         EXPECT_GT(Moves(sent).size(), 10u);
@@ -145,7 +142,7 @@ TEST_F(EnginePasses, ZenithPassStaysOnOneSideOfTheFlipRotor)
     const PassSummary pass = PassFrom(*satellite, observer, t0 - 0.01, {});
     ASSERT_TRUE(pass.valid);
     ASSERT_GT(pass.maximumElevation, 89.5);
-    for (Rotor rotor : kRotors) {
+    for (RotorLimits rotor : kRotors) {
         SCOPED_TRACE(rotor.azimuthMaximum + rotor.elevationMaximum);
         const auto moves = Moves(Follow(*satellite, observer, pass, {}, rotor));
         ASSERT_GT(moves.size(), 5u);
@@ -181,7 +178,7 @@ TEST_F(EnginePasses, PassCrossingNorth)
         from = pass.los + 60 * kSecondDays;
     }
     ASSERT_TRUE(found) << "no pass through north in three days";
-    for (Rotor rotor : kRotors) {
+    for (RotorLimits rotor : kRotors) {
         SCOPED_TRACE(rotor.azimuthMaximum + rotor.elevationMaximum);
         const auto moves = Moves(Follow(*satellite, observer, pass, {}, rotor));
         ASSERT_GT(moves.size(), 5u);

@@ -29,10 +29,6 @@ using namespace passes_test;
 
 namespace {
 
-const GeodeticPosition kZurich = Position(8.5, 47.4, 500.0);
-const GeodeticPosition kQuito = Position(-78.5, -0.2, 2800.0);
-const GeodeticPosition kTromso = Position(18.9, 69.6, 100.0);
-
 ObjectId RowsHeaderOf(const ViewBase& view)
 {
     const auto* result = dynamic_cast<const HeaderIntervalsResultBase*>(view.CurrentResult().get());

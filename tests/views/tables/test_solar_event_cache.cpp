@@ -11,6 +11,8 @@
 #include "model/core/Formatting.h"
 #include "model/core/Paths.h"
 
+#include "table_test_values.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,12 +20,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double kMinute = 1.0 / 1440.0;
-// 2026-12-21 0 h UTC.
-constexpr double kDec21 = 2461395.5;
-// 2026-06-21 0 h UTC.
-constexpr double kJun21 = 2461212.5;
 
 enum class DayKind { RiseSet, NeverRises, NeverSets, Fails };
 

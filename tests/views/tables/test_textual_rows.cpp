@@ -12,6 +12,8 @@
 #include "model/instances/SatelliteInstance.h"
 #include "model/objects/Satellite.h"
 
+#include "table_test_values.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,7 +23,6 @@ namespace {
 
 using Column = TextualColumns::Column;
 
-constexpr double kStart = 2454730.1; // shortly after the element set's epoch
 
 CSharedPtr<Satellite> Iss()
 {

@@ -7,11 +7,12 @@
 #include <QImage>
 #include <QPainter>
 
+#include "table_test_values.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr double kHour = 1.0 / 24.0;
 // 2026-12-12 18:00 UTC (Julian days begin at 12:00 UTC).
 constexpr double kSixPm = 2461387.0 + 6.0 * kHour;
 

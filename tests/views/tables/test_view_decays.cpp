@@ -74,7 +74,7 @@ public:
     Workspace* workspace = nullptr;
 };
 
-std::string DaysFromNow(double days)
+std::string DecayDaysFromNow(double days)
 {
     SystemTime time;
     JulianDateToSystemTime(time, CurrentJulianDate());
@@ -109,9 +109,9 @@ protected:
         OpenWorkspace(services_.observers, {1000, 700});
         services_.workspace = workspace_.get();
         service_.SetToolLogin(kUser, kPassword);
-        recent_ = DaysFromNow(-3);
-        old_ = DaysFromNow(-150);
-        soon_ = DaysFromNow(2);
+        recent_ = DecayDaysFromNow(-3);
+        old_ = DecayDaysFromNow(-150);
+        soon_ = DecayDaysFromNow(2);
         service_.SetReplies(kDecayHeader + DecayLine(101, recent_, soon_, 3) + DecayLine(102, recent_, recent_, 2) +
                                 DecayLine(103, old_, old_, 1) + DecayLine(104, old_, soon_, 4) +
                                 DecayLine(105, recent_, soon_, 3),

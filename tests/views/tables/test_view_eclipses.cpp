@@ -24,6 +24,8 @@
 #include "views/tables/ViewEclipsesSummary.h"
 #include "../../model/support/test_near_kepler.h"
 
+#include "table_test_values.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -46,7 +48,6 @@ using kepler::Orbit;
 
 namespace {
 
-constexpr double kMinute = 1.0 / 1440.0;
 constexpr double kAuKm = 149597870.7;
 
 std::string Date(double jd)

@@ -3,6 +3,7 @@
 // and the view in a real child frame: rows per satellite, sorting, the
 // engine's eclipses in the published rows, documents and the own page.
 #include "support/table_view_support.h"
+#include "table_test_values.h"
 
 #include "model/astro/Geometry.h"
 #include "model/astro/TimeHelpers.h"
@@ -24,8 +25,6 @@ using tabletest::PumpUntil;
 using tabletest::TableViewFixture;
 
 namespace {
-
-constexpr double kHour = 1.0 / 24.0;
 
 TEST(EclipsesSummaryRules, HoursAreClampedToOneThroughTwoHundredFiftyFive)
 {
@@ -151,11 +150,6 @@ struct ChartCase {
 QRgb Pixel(const QImage& image, int x)
 {
     return image.pixel(x, image.height() / 2) & 0xFFFFFF;
-}
-
-QRgb Rgb(ColorRef c)
-{
-    return qRgb(ColorRed(c), ColorGreen(c), ColorBlue(c)) & 0xFFFFFF;
 }
 
 TEST_F(EclipsesSummaryViewTest, TheChartShowsHourBandsAndEclipseBarsInTheirColours)

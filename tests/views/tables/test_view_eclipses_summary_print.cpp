@@ -5,6 +5,7 @@
 // summary printed through the print command to a PDF read back with
 // pdftotext and pdfinfo.
 #include "support/table_view_support.h"
+#include "table_test_values.h"
 
 #include "model/astro/Geometry.h"
 #include "model/astro/TimeHelpers.h"
@@ -36,15 +37,9 @@ using tabletest::Trimmed;
 
 namespace {
 
-constexpr double kHour = 1.0 / 24.0;
 constexpr double kEighteenUtc = 2460000.25; // JD .25 is 18:00 UTC
 
-QRgb Rgb(ColorRef c)
-{
-    return qRgb(ColorRed(c), ColorGreen(c), ColorBlue(c)) & 0xFFFFFF;
-}
-
-QRgb At(const QImage& image, int x, int y)
+QRgb PixelAt(const QImage& image, int x, int y)
 {
     return image.pixel(x, y) & 0xFFFFFF;
 }
@@ -200,9 +195,9 @@ TEST(TimelinePrintPaint, BandsAndBarsInThePrintColoursWithParityAcrossPages)
         const int y = printed.Middle(2 + static_cast<int>(i % 4));
         // The eclipse in progress from the chart's left edge, the next one
         // in the print's own colour.
-        EXPECT_EQ(At(page, chart.left() + 2, y), green) << i;
-        EXPECT_EQ(At(page, printed.X(kEighteenUtc + kHour) - 2, y), green) << i;
-        EXPECT_EQ(At(page, printed.X(kEighteenUtc + 5.5 * kHour), y), future) << i;
+        EXPECT_EQ(PixelAt(page, chart.left() + 2, y), green) << i;
+        EXPECT_EQ(PixelAt(page, printed.X(kEighteenUtc + kHour) - 2, y), green) << i;
+        EXPECT_EQ(PixelAt(page, printed.X(kEighteenUtc + 5.5 * kHour), y), future) << i;
         // Hour bands: the first printed row has the parity flag clear, so
         // the bands at even hours (18:00, 20:00) are grey; the next row
         // swaps them, across page breaks too.
@@ -210,16 +205,16 @@ TEST(TimelinePrintPaint, BandsAndBarsInThePrintColoursWithParityAcrossPages)
         for (int hour = 2; hour < 5; ++hour) {
             const int x = printed.X(kEighteenUtc + (hour + 0.5) * kHour);
             const bool even = hour % 2 == 0;
-            EXPECT_EQ(At(page, x, y), even != parity ? grey : white) << "row " << i << " hour " << hour;
+            EXPECT_EQ(PixelAt(page, x, y), even != parity ? grey : white) << "row " << i << " hour " << hour;
         }
         // Nothing right of the printed area.
-        EXPECT_EQ(At(page, chart.right() + 3, y), qRgb(0, 0, 255) & 0xFFFFFF) << i;
+        EXPECT_EQ(PixelAt(page, chart.right() + 3, y), qRgb(0, 0, 255) & 0xFFFFFF) << i;
     }
     for (const QImage& page : printed.pages) {
         // The header on white over every column, the line under it empty.
-        EXPECT_EQ(At(page, chart.right() - 1, printed.Middle(0)), white);
-        EXPECT_EQ(At(page, chart.left() + chart.width() / 2, printed.Middle(1)), qRgb(0, 0, 255) & 0xFFFFFF);
-        EXPECT_EQ(At(page, printed.layout.margin + 1, printed.Middle(1)), qRgb(0, 0, 255) & 0xFFFFFF);
+        EXPECT_EQ(PixelAt(page, chart.right() - 1, printed.Middle(0)), white);
+        EXPECT_EQ(PixelAt(page, chart.left() + chart.width() / 2, printed.Middle(1)), qRgb(0, 0, 255) & 0xFFFFFF);
+        EXPECT_EQ(PixelAt(page, printed.layout.margin + 1, printed.Middle(1)), qRgb(0, 0, 255) & 0xFFFFFF);
         // Some black text in the header's first column.
         bool text = false;
         for (int x = printed.layout.columnLeft[0]; x < printed.layout.columnRight[0]; ++x)
@@ -246,8 +241,8 @@ TEST(TimelinePrintPaint, ATooLongTextEndsInDotsInsideItsColumn)
     const int dotsWidth = painter.fontMetrics().horizontalAdvance(QStringLiteral("..."));
     painter.end();
     const int y = cell.height() / 2;
-    EXPECT_EQ(At(image, 9, y), qRgb(0, 0, 255) & 0xFFFFFF);
-    EXPECT_EQ(At(image, cell.right() + 1, y), qRgb(0, 0, 255) & 0xFFFFFF);
+    EXPECT_EQ(PixelAt(image, 9, y), qRgb(0, 0, 255) & 0xFFFFFF);
+    EXPECT_EQ(PixelAt(image, cell.right() + 1, y), qRgb(0, 0, 255) & 0xFFFFFF);
     // The dots are dark at the cell's end.
     bool dots = false;
     for (int x = cell.right() - dotsWidth; x <= cell.right(); ++x)
@@ -417,7 +412,7 @@ TEST_F(EclipsesSummaryPrintTest, ThePrintedChartHoldsTheRowsEclipsesInPrintColou
         const int right = std::min(mapping.X(bar.end), layout.right);
         if (right - left < 3 || left >= layout.right)
             continue;
-        EXPECT_EQ(At(image, (left + right) / 2, y), Rgb(0x7FFFFF));
+        EXPECT_EQ(PixelAt(image, (left + right) / 2, y), Rgb(0x7FFFFF));
         break;
     }
 }

@@ -20,8 +20,6 @@ using namespace passes_test;
 
 namespace {
 
-const GeodeticPosition kMidLatitude = Position(8.5, 47.4, 500.0);
-
 // Julian date of 2024-01-01 plus hours, minutes and seconds UTC.
 double At(int hour, int minute, double second)
 {

@@ -23,15 +23,12 @@ using namespace passes_test;
 
 namespace {
 
-const GeodeticPosition kZurich = Position(8.5, 47.4, 500.0);
-const GeodeticPosition kQuito = Position(-78.5, -0.2, 2800.0);
-
 // 2024-01-01 10:17:42 UTC.
 const double kTenSeventeen = 2460310.5 + (10.0 + 17.0 / 60.0 + 42.0 / 3600.0) / 24.0;
 
 class ListingView : public ViewTest {};
 
-std::string Time(double julianDate)
+std::string ListingTime(double julianDate)
 {
     std::string text;
     FormatJulianDate(julianDate, text, true, false);
@@ -53,7 +50,7 @@ TEST_F(ListingView, TenMinuteStepsFromTenSeventeenFortyTwo)
     ASSERT_EQ(Rows(*view), 4);
     for (int step = 0; step < 4; ++step) {
         const double want = 2460310.5 + (10.0 + (17.0 + 10.0 * step) / 60.0) / 24.0;
-        EXPECT_EQ(Cell(*view, step, kListingColumnTime).toStdString(), Time(want)) << step;
+        EXPECT_EQ(Cell(*view, step, kListingColumnTime).toStdString(), ListingTime(want)) << step;
     }
 }
 
@@ -71,8 +68,8 @@ TEST_F(ListingView, ADayStepStartsAtTheLastNoonUtc)
     view->OnColumnClick(kListingColumnTime);
     if (view->SortReverse())
         view->OnColumnClick(kListingColumnTime);
-    EXPECT_EQ(Cell(*view, 0, kListingColumnTime).toStdString(), Time(2460310.0));
-    EXPECT_EQ(Cell(*view, 1, kListingColumnTime).toStdString(), Time(2460311.0));
+    EXPECT_EQ(Cell(*view, 0, kListingColumnTime).toStdString(), ListingTime(2460310.0));
+    EXPECT_EQ(Cell(*view, 1, kListingColumnTime).toStdString(), ListingTime(2460311.0));
 }
 
 TEST_F(ListingView, CellsEqualTheEngineAndOnlyRowsAboveTheHorizonAreHighlighted)
@@ -97,7 +94,7 @@ TEST_F(ListingView, CellsEqualTheEngineAndOnlyRowsAboveTheHorizonAreHighlighted)
         RangeInformation range;
         ASSERT_TRUE(satellite->GetRangeRate(t, kZurich, range));
         std::string text;
-        EXPECT_EQ(Cell(*view, r, kListingColumnTime).toStdString(), Time(t));
+        EXPECT_EQ(Cell(*view, r, kListingColumnTime).toStdString(), ListingTime(t));
         FormatElevation(elevation, text, 2, 0);
         EXPECT_EQ(Cell(*view, r, kListingColumnElevation).toStdString(), text);
         FormatAzimuth(azimuth, text, 2, 0);

@@ -185,7 +185,7 @@ namespace {
 using apptest::Drain;
 using apptest::PumpUntil;
 
-class Services final : public ViewServices, public TextualServices {
+class NearCollisionServices final : public ViewServices, public TextualServices {
 public:
     ObserverRegistry& Observers() override { return observers; }
     SatelliteCatalog* Satellites() override { return &satellites; }
@@ -357,7 +357,7 @@ protected:
 
     double epoch_ = 0.0;
     std::atomic<uint64_t> clock_{1000000};
-    Services services_;
+    NearCollisionServices services_;
 };
 
 TEST_F(NearCollisionViewTest, ListsTheConstructedApproachWithTheEnginesTimeAndDistance)

@@ -24,7 +24,6 @@ namespace {
 
 // Mid-latitude: the ISS-like and Molniya-like orbits pass, the 20-degree
 // orbit never rises.
-const GeodeticPosition kMidLatitude = Position(8.5, 47.4, 500.0);
 
 std::string Expected(double value, int column)
 {

@@ -16,6 +16,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include "table_test_values.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,15 +29,6 @@
 using namespace passes_test;
 
 namespace {
-
-const GeodeticPosition kZurich = Position(8.5, 47.4, 500.0);
-const GeodeticPosition kQuito = Position(-78.5, -0.2, 2800.0);
-constexpr double kSecond = 1.0 / 86400.0;
-
-QRgb Rgb(ColorRef c)
-{
-    return qRgb(ColorRed(c), ColorGreen(c), ColorBlue(c)) & 0xFFFFFF;
-}
 
 const QRgb kGreen = qRgb(0, 255, 0) & 0xFFFFFF;
 const QRgb kYellow = qRgb(255, 255, 0) & 0xFFFFFF; // 0x00FFFF as 0x00BBGGRR
@@ -275,7 +268,7 @@ TEST_F(PassesSummaryRowsTest, EqualNamesAreOrderedById)
     EXPECT_LT(ComparePassesSummaryRows(*result, b, a, kPassesSummaryColumnObserver, false), 0);
 }
 
-std::vector<std::string> Lines(const std::string& text)
+std::vector<std::string> SummaryLines(const std::string& text)
 {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -288,7 +281,7 @@ std::vector<std::string> Lines(const std::string& text)
     }
 }
 
-std::string Formatted(double value, char kind)
+std::string SummaryFormatted(double value, char kind)
 {
     std::string text;
     switch (kind) {
@@ -319,24 +312,25 @@ TEST(PassesSummaryToolTip, DurationCountsToAosBeforeThePassAndToLosDuringIt)
     };
     for (const Case& c : cases) {
         const std::vector<std::string> lines =
-            Lines(PassesSummaryToolTip("Zurich [ten]", true, "ISS-LIKE", pass, c.viewDate, false));
+            SummaryLines(PassesSummaryToolTip("Zurich [ten]", true, "ISS-LIKE", pass, c.viewDate, false));
         const std::vector<std::string> want = {
             "Zurich [ten]",
             "ISS-LIKE",
             "",
-            "AoS: " + Formatted(pass.aos, 'd'),
-            "LoS: " + Formatted(pass.los, 'd'),
-            "AoS Azimuth (d:m:s): " + Formatted(pass.aosAzimuth, 'a'),
-            "LoS Azimuth (d:m:s): " + Formatted(pass.losAzimuth, 'a'),
-            "Maximum elevation (degrees): " + Formatted(pass.maxElevation, 'e'),
-            "Contact time (h:m:s): " + Formatted(600 * kSecond, 'h'),
-            "Duration (h:m:s): " + Formatted(c.duration, 'h'),
+            "AoS: " + SummaryFormatted(pass.aos, 'd'),
+            "LoS: " + SummaryFormatted(pass.los, 'd'),
+            "AoS Azimuth (d:m:s): " + SummaryFormatted(pass.aosAzimuth, 'a'),
+            "LoS Azimuth (d:m:s): " + SummaryFormatted(pass.losAzimuth, 'a'),
+            "Maximum elevation (degrees): " + SummaryFormatted(pass.maxElevation, 'e'),
+            "Contact time (h:m:s): " + SummaryFormatted(600 * kSecond, 'h'),
+            "Duration (h:m:s): " + SummaryFormatted(c.duration, 'h'),
         };
         EXPECT_EQ(lines, want) << c.viewDate;
     }
-    EXPECT_EQ(Formatted(pass.maxElevation, 'e').find('.'), std::string::npos);
+    EXPECT_EQ(SummaryFormatted(pass.maxElevation, 'e').find('.'), std::string::npos);
     // An observer not found leaves its line out.
-    const std::vector<std::string> lines = Lines(PassesSummaryToolTip("", false, "ISS-LIKE", pass, kEpoch, false));
+    const std::vector<std::string> lines =
+        SummaryLines(PassesSummaryToolTip("", false, "ISS-LIKE", pass, kEpoch, false));
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[0], "ISS-LIKE");
 }
@@ -514,7 +508,8 @@ TEST_F(PassesSummaryChartTest, DuringAPassTheBarStartsAtTheLeftEdgeInGreenAndThe
     EXPECT_NE(At(image, x2 + 1), kGreen);
     const QString tip = view_.GetCellToolTip(*result, pair, view_.ChartColumn(), QRect(0, 0, kWidth, 20), {2, 5});
     ASSERT_FALSE(tip.isEmpty());
-    EXPECT_TRUE(tip.endsWith(QString::fromStdString("Duration (h:m:s): " + Formatted(pass.los - t, 'h')))) << tip.toStdString();
+    EXPECT_TRUE(tip.endsWith(QString::fromStdString("Duration (h:m:s): " + SummaryFormatted(pass.los - t, 'h'))))
+        << tip.toStdString();
 }
 
 // A pass known only by its rise (its set lies beyond the search): its bar
@@ -577,15 +572,16 @@ TEST_F(PassesSummaryChartTest, APassKnownOnlyByItsRiseRunsToTheChartsEnd)
             "Sahara",
             "DRIFTING",
             "",
-            "AoS: " + Formatted(cached.aosTime, 'd'),
+            "AoS: " + SummaryFormatted(cached.aosTime, 'd'),
             "LoS: ---",
-            "AoS Azimuth (d:m:s): " + Formatted(cached.aosAzimuth, 'a'),
+            "AoS Azimuth (d:m:s): " + SummaryFormatted(cached.aosAzimuth, 'a'),
             "LoS Azimuth (d:m:s): ---",
             "Maximum elevation (degrees): ---",
             "Contact time (h:m:s): ---",
-            "Duration (h:m:s): " + (c.duration.empty() ? Formatted(cached.aosTime - c.chartStart, 'h') : c.duration),
+            "Duration (h:m:s): "
+                + (c.duration.empty() ? SummaryFormatted(cached.aosTime - c.chartStart, 'h') : c.duration),
         };
-        EXPECT_EQ(Lines(tip.toStdString()), want);
+        EXPECT_EQ(SummaryLines(tip.toStdString()), want);
     }
 }
 

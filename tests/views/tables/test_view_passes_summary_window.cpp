@@ -49,8 +49,6 @@ using tabletest::Trimmed;
 
 namespace {
 
-const GeodeticPosition kZurich = Position(8.5, 47.4, 500.0);
-const GeodeticPosition kQuito = Position(-78.5, -0.2, 2800.0);
 const GeodeticPosition kSydney = Position(151.2, -33.9, 50.0);
 
 // A page the services were asked for, as they record it: 'I' the catalogue

@@ -26,9 +26,6 @@ using namespace passes_test;
 
 namespace {
 
-const GeodeticPosition kZurich = Position(8.5, 47.4, 500.0);
-const GeodeticPosition kQuito = Position(-78.5, -0.2, 2800.0);
-
 class PassesView : public ViewTest {
 protected:
     // Two observers ("Zurich, CH" and "Quito") and two satellites, settled.
@@ -52,7 +49,7 @@ std::string ReadAll(const QString& path)
     return file.readAll().toStdString();
 }
 
-std::vector<std::string> Lines(const std::string& text)
+std::vector<std::string> CrLfLines(const std::string& text)
 {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -222,7 +219,7 @@ TEST_F(PassesView, CsvHasOneSectionPerObserverInTheOrderAndColumnsShown)
     const QString path = folder.filePath("passes.csv");
     ASSERT_TRUE(view->StartSaveTableCsv(path));
     view->WaitForTableJob();
-    const std::vector<std::string> lines = Lines(ReadAll(path));
+    const std::vector<std::string> lines = CrLfLines(ReadAll(path));
     // Title, empty line, headings, 6 rows; twice.
     ASSERT_EQ(lines.size(), 18u);
     EXPECT_EQ(lines[0], "\"Zurich, CH\"");

@@ -7,6 +7,7 @@
 // ended 8 to 25 s away from the other views'.
 
 #include "passes_view_support.h"
+#include "table_test_values.h"
 
 #include "model/instances/ViewCenter.h"
 #include "views/tables/ListingRows.h"
@@ -22,9 +23,6 @@
 using namespace passes_test;
 
 namespace {
-
-const GeodeticPosition kZurich = Position(8.5, 47.4, 500.0);
-constexpr double kSecond = 1.0 / 86400.0;
 
 class RefractionRule : public ViewTest {
 protected:

@@ -22,6 +22,8 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include "table_test_values.h"
+
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
@@ -31,10 +33,6 @@
 using namespace tabletest;
 
 namespace {
-
-// 2026-12-21 0 h UTC and 2026-06-21 0 h UTC.
-constexpr double kDec21 = 2461395.5;
-constexpr double kJun21 = 2461212.5;
 
 class SolarViewTest : public KernelTableViewFixture {
 protected:

@@ -23,6 +23,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include "table_test_values.h"
+
 #include <gtest/gtest.h>
 
 using namespace tabletest;
@@ -33,7 +35,6 @@ constexpr uint32_t kIss = 25544;
 constexpr uint32_t kEquatorial = 90001; // never above the horizon of the centre
 constexpr uint32_t kMoon = 301;
 // Shortly after the element set's epoch.
-constexpr double kStart = 2454730.1;
 
 // The line with its checksum digit put right.
 std::string WithChecksum(std::string line)

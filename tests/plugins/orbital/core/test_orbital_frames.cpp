@@ -1,15 +1,14 @@
 // The STX/ETX framing of the Orbital controller's stream.
 #include "plugins/orbital/OrbitalFrames.h"
 
+#include "orbital_frame_marks.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 namespace {
-
-const std::string S(1, kOrbitalStx);
-const std::string E(1, kOrbitalEtx);
 
 std::vector<std::string> Collect(OrbitalFrameCollector& collector, const std::vector<std::string>& reads)
 {

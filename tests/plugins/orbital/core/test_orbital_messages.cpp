@@ -5,15 +5,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "orbital_frame_marks.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 namespace {
-
-const std::string S(1, kOrbitalStx);
-const std::string E(1, kOrbitalEtx);
 
 std::string Set(const std::string& members)
 {

@@ -7,6 +7,8 @@
 #include "plugins/common/PluginClock.h"
 #include "plugins/orbital/BaseSocket.h"
 
+#include "orbital_frame_marks.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,9 +17,6 @@
 #include <vector>
 
 namespace {
-
-const std::string S(1, kOrbitalStx);
-const std::string E(1, kOrbitalEtx);
 
 // The socket with an owner that records what it is told. Lives on the loop thread.
 class Harness final : public OrbitalLoopEvents, public BaseSocketOwner {

@@ -12,6 +12,8 @@
 #include "views/graphics/maps/robinson/RobinsonProjection.h"
 #include "views/graphics/maps/sinusoidal/SinusoidalProjection.h"
 
+#include "projection_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,9 +25,6 @@ using namespace map_layers;
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kRad = kPi / 180.0;
-constexpr Kind kAll[] = {map_projection::kCylindrical, map_projection::kElliptical, map_projection::kRobinson,
-                         map_projection::kSinusoidal};
 
 MapGeometry Map(Kind kind, double center, double width = 720, double height = 360)
 {

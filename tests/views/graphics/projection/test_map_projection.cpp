@@ -9,6 +9,8 @@
 #include "views/graphics/maps/robinson/RobinsonProjection.h"
 #include "views/graphics/maps/sinusoidal/SinusoidalProjection.h"
 
+#include "projection_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,8 +24,6 @@ const char* Name(Kind kind)
 {
     return kind->name;
 }
-
-constexpr Kind kAll[] = {kCylindrical, kElliptical, kRobinson, kSinusoidal};
 
 struct ProjectCase {
     const char* what;

@@ -9,6 +9,8 @@
 #include "views/graphics/maps/robinson/RobinsonProjection.h"
 #include "views/graphics/maps/sinusoidal/SinusoidalProjection.h"
 
+#include "projection_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,9 +26,6 @@ using namespace map_layers;
 
 namespace {
 
-constexpr Kind kAll[] = {map_projection::kCylindrical, map_projection::kElliptical, map_projection::kRobinson,
-                         map_projection::kSinusoidal};
-constexpr double kRad = std::numbers::pi / 180.0;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 using LonLat = std::pair<double, double>;
