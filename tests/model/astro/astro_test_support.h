@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/astro/GeodeticPosition.h"
+#include "test_observer_support.h"
 
 #include <limits>
 #include <numbers>
@@ -14,11 +15,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 inline GeodeticPosition Deg(double lonDeg, double latDeg, double altitudeM = 0)
 {
-    GeodeticPosition p;
-    p.SetLongitudeDeg(lonDeg);
-    p.SetLatitudeDeg(latDeg);
-    p.SetAltitude(altitudeM);
-    return p;
+    return observer_test::PositionDeg(lonDeg, latDeg, altitudeM);
 }
 
 } // namespace

@@ -1,10 +1,10 @@
-// Element readers and a position maker shared by the instance tests, which
-// compile in batches: one copy here keeps the batches free of duplicate
-// definitions.
+// Element readers shared by the instance tests, and the observer support's
+// position maker, in one place because the tests compile in batches.
 #pragma once
 
 #include "model/astro/GeodeticPosition.h"
 #include "model/core/Xml.h"
+#include "test_observer_support.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +24,6 @@ inline pugi::xml_node Element(pugi::xml_document& doc, const char* xml)
     return doc.first_child();
 }
 
-inline GeodeticPosition PositionDeg(double longitudeDeg, double latitudeDeg, double altitudeM)
-{
-    GeodeticPosition position;
-    position.SetLongitudeDeg(longitudeDeg);
-    position.SetLatitudeDeg(latitudeDeg);
-    position.SetAltitude(altitudeM);
-    return position;
-}
+using observer_test::PositionDeg;
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "model/observers/ObserverRegistry.h"
 
 #include "clipboard_test_support.h"
+#include "test_observer_support.h"
 
 #include <gtest/gtest.h>
 
@@ -35,14 +36,6 @@ Bytes Utf16Bytes(std::u16string_view text)
     Bytes bytes;
     ByteWriter(bytes).PutUtf16(text);
     return bytes;
-}
-
-GeodeticPosition PositionDeg(double longitudeDeg, double latitudeDeg)
-{
-    GeodeticPosition position;
-    position.SetLongitudeDeg(longitudeDeg);
-    position.SetLatitudeDeg(latitudeDeg);
-    return position;
 }
 
 TEST(ClipboardFormats, NamesAndMimeTypes)
@@ -188,7 +181,7 @@ protected:
         registry_.DefaultInstance().SetStyle(ObserverInstance::kProfileDefaults);
         members_ = new ObserverGroup(registry_);
         for (const uint32_t id : {3u, 12u, 4194302u}) {
-            Observer* observer = Observer::Create(registry_, id, "Site " + std::to_string(id), PositionDeg(id, 1));
+            Observer* observer = Observer::Create(registry_, id, "Site " + std::to_string(id), observer_test::PositionDeg(id, 1));
             ASSERT_NE(observer, nullptr);
             members_->AddObserver(id, observer);
         }
