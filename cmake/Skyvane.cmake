@@ -46,8 +46,8 @@ function(skyvane_add_ids)
 endfunction()
 
 # skyvane_compile_alone(<file>...): sources that stay out of the batches of
-# eight (SKYVANE_UNITY): file-scope helpers named like a neighbour's, or headers
-# that must not meet another file's using-declarations.
+# eight (SKYVANE_UNITY), because their file-scope helpers are named like a
+# neighbour's.
 function(skyvane_compile_alone)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
