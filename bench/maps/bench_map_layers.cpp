@@ -12,7 +12,10 @@
 // - 30,000 and 1,000 satellites in the application's default style (green
 //   labels, footprint shading, half an orbit of track forward and dashed
 //   back; goal at 30,000: under 1 s, one update period, so the map's time
-//   never falls more than a period behind its title);
+//   never falls more than a period behind its title). Five runs, reported
+//   with their fastest beside mean and median: on a virtual machine whose
+//   core a neighbour's busy thread shares, a run reads up to 40 % slower
+//   than the same frame on a core of its own;
 // - rebuilding the Robinson backgrounds with the shipped boundaries and
 //   coastlines (goal: under 250 ms);
 // and the process's peak memory after them (reported as a counter).
@@ -34,8 +37,10 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -187,7 +192,15 @@ BENCHMARK(BM_SatelliteFrame)
     ->Args({30000, 6, 0})
     ->Args({1000, 3, 1})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DefaultStyleFrame)->Arg(30000)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DefaultStyleFrame)
+    ->Arg(30000)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("min", [](const std::vector<double>& runs) {
+        return *std::min_element(runs.begin(), runs.end());
+    });
 BENCHMARK(BM_RobinsonBackgrounds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemory)->Iterations(1);
 
