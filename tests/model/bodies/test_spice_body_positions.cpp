@@ -6,6 +6,7 @@
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/bodies/Sun.h"
 #include "sun_moon_oracle.h"
+#include "test_observer_support.h"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +30,7 @@ const Site kSites[] = {
 
 GeodeticPosition ToPosition(const Site& s)
 {
-    GeodeticPosition p;
-    p.SetLatitudeDeg(s.latitudeDeg);
-    p.SetLongitudeDeg(s.longitudeDeg);
-    p.SetAltitude(s.altitudeM);
-    return p;
+    return observer_test::PositionDeg(s.longitudeDeg, s.latitudeDeg, s.altitudeM);
 }
 
 // Julian dates (UTC) from 1975 to 2088, six decimals as the bodies use them,

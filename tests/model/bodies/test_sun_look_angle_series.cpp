@@ -11,6 +11,7 @@
 #include "model/bodies/Sun.h"
 #include "program_sun_fixture.h"
 #include "sun_moon_oracle.h"
+#include "test_observer_support.h"
 
 #include <gtest/gtest.h>
 
@@ -34,10 +35,7 @@ const LookSite kLookSites[] = {
 
 GeodeticPosition LookPosition(const LookSite& s)
 {
-    GeodeticPosition p;
-    p.SetLatitudeDeg(s.latitudeDeg);
-    p.SetLongitudeDeg(s.longitudeDeg);
-    return p;
+    return observer_test::PositionDeg(s.longitudeDeg, s.latitudeDeg);
 }
 
 // Julian dates (UTC) of the cases, each commented with what it exercises.

@@ -6,6 +6,8 @@
 #include "model/objects/SATCATBoxScore.h"
 #include "model/core/Xml.h"
 
+#include "xml_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,12 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-pugi::xml_node Parse(pugi::xml_document& document, const char* text)
-{
-    EXPECT_TRUE(LoadXmlText(text, document)) << text;
-    return DocumentElement(document);
-}
 
 TEST(XmlReaders, ConvertLikeTheCFunctionsAndKeepDefaultsWhenMissing)
 {

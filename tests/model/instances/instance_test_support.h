@@ -5,18 +5,11 @@
 #include "model/astro/GeodeticPosition.h"
 #include "model/core/Xml.h"
 #include "test_observer_support.h"
+#include "xml_test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 namespace {
-
-inline pugi::xml_node Parse(pugi::xml_document& document, const std::string& text)
-{
-    EXPECT_TRUE(LoadXmlText(text, document)) << text;
-    return DocumentElement(document);
-}
 
 inline pugi::xml_node Element(pugi::xml_document& doc, const char* xml)
 {

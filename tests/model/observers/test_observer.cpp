@@ -6,8 +6,8 @@
 #include "model/observers/ObserverRegistry.h"
 #include "model/core/Xml.h"
 
-#include "observer_xml_support.h"
 #include "test_observer_support.h"
+#include "xml_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "model/core/ProfileStore.h"
 #include "model/core/Xml.h"
 
-#include "observer_xml_support.h"
 #include "test_observer_support.h"
+#include "xml_test_support.h"
 
 #include <gtest/gtest.h>
 

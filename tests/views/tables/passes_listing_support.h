@@ -86,7 +86,6 @@ inline GeodeticPosition Position(double longitudeDeg, double latitudeDeg, double
 
 // The places the view tests observe from.
 inline const GeodeticPosition kZurich = Position(8.5, 47.4, 500.0);
-inline const GeodeticPosition kMidLatitude = Position(8.5, 47.4, 500.0);
 inline const GeodeticPosition kQuito = Position(-78.5, -0.2, 2800.0);
 inline const GeodeticPosition kTromso = Position(18.9, 69.6, 100.0);
 

@@ -173,7 +173,7 @@ protected:
 
 TEST_F(ListingRowsTest, EveryCellEqualsTheEngineAtTheStepTime)
 {
-    const ObjectId observer = builder_.AddObserver(1, "Zurich", kMidLatitude);
+    const ObjectId observer = builder_.AddObserver(1, "Zurich", kZurich);
     const ObjectId iss = builder_.AddSatellite("ISS-LIKE");
     builder_.AddSatellite("MOLNIYA-LIKE");
     ListingSettings settings;
@@ -192,9 +192,9 @@ TEST_F(ListingRowsTest, EveryCellEqualsTheEngineAtTheStepTime)
         EXPECT_EQ(row.time, t);
         double elevation = 0, azimuth = 0;
         GeodeticPosition position;
-        ASSERT_TRUE(satellite.GetLookAnglesAndPosition(t, kMidLatitude, elevation, azimuth, position, true));
+        ASSERT_TRUE(satellite.GetLookAnglesAndPosition(t, kZurich, elevation, azimuth, position, true));
         RangeInformation range;
-        ASSERT_TRUE(satellite.GetRangeRate(t, kMidLatitude, range));
+        ASSERT_TRUE(satellite.GetRangeRate(t, kZurich, range));
         std::string text;
         EXPECT_EQ(ListingCellText(row, kListingColumnName, false), satellite.GetName());
         FormatJulianDate(t, text, true, false);
@@ -222,7 +222,7 @@ TEST_F(ListingRowsTest, EveryCellEqualsTheEngineAtTheStepTime)
 
 TEST_F(ListingRowsTest, SatellitesOnTheHeaderGiveTheObserversStepsAsRows)
 {
-    const ObjectId zurich = builder_.AddObserver(1, "Zurich", kMidLatitude);
+    const ObjectId zurich = builder_.AddObserver(1, "Zurich", kZurich);
     const ObjectId quito = builder_.AddObserver(2, "Quito", Position(-78.5, -0.2, 2800.0));
     const ObjectId iss = builder_.AddSatellite("ISS-LIKE");
     ListingSettings settings;

@@ -72,7 +72,7 @@ protected:
 
 TEST_F(PassRowsTest, OneObserverAndTwoSatellitesGiveFiftyRowsEachInSnapshotOrder)
 {
-    const ObjectId observer = builder_.AddObserver(1, "Zurich", kMidLatitude);
+    const ObjectId observer = builder_.AddObserver(1, "Zurich", kZurich);
     const ObjectId iss = builder_.AddSatellite("ISS-LIKE");
     const ObjectId molniya = builder_.AddSatellite("MOLNIYA-LIKE");
     EXPECT_TRUE(UpdatePassCaches(builder_.snapshot, kEpoch, 50, true));
@@ -91,7 +91,7 @@ TEST_F(PassRowsTest, OneObserverAndTwoSatellitesGiveFiftyRowsEachInSnapshotOrder
 
 TEST_F(PassRowsTest, EveryCellEqualsTheEnginePassListFormatted)
 {
-    const ObjectId observer = builder_.AddObserver(1, "Zurich", kMidLatitude);
+    const ObjectId observer = builder_.AddObserver(1, "Zurich", kZurich);
     builder_.AddSatellite("ISS-LIKE");
     builder_.AddSatellite("MOLNIYA-LIKE");
     UpdatePassCaches(builder_.snapshot, kEpoch, 50, false);
@@ -111,7 +111,7 @@ TEST_F(PassRowsTest, EveryCellEqualsTheEnginePassListFormatted)
 
 TEST_F(PassRowsTest, AnObjectThatNeverRisesShowsDashesButItsName)
 {
-    const ObjectId observer = builder_.AddObserver(1, "Zurich", kMidLatitude);
+    const ObjectId observer = builder_.AddObserver(1, "Zurich", kZurich);
     builder_.AddSatellite("LOW-INCLINATION");
     UpdatePassCaches(builder_.snapshot, kEpoch, 5, false);
     const std::vector<PassRow> rows = BuildPassRows(builder_.snapshot, observer, false, 5);
@@ -186,7 +186,7 @@ TEST_F(PassRowsTest, APassKnownOnlyByItsRiseShowsItsRise)
 TEST_F(PassRowsTest, WithAHorizonMaskTheCellsAreTheMaskCrossings)
 {
     builder_.AddFlatMask("Trees", 10.0f);
-    const ObjectId observer = builder_.AddObserver(1, "Zurich", kMidLatitude, "Trees");
+    const ObjectId observer = builder_.AddObserver(1, "Zurich", kZurich, "Trees");
     builder_.AddSatellite("ISS-LIKE");
     UpdatePassCaches(builder_.snapshot, kEpoch, 10, false);
     const std::vector<PassRow> rows = BuildPassRows(builder_.snapshot, observer, false, 10);
@@ -205,7 +205,7 @@ TEST_F(PassRowsTest, WithAHorizonMaskTheCellsAreTheMaskCrossings)
             Satellite& satellite = *builder_.snapshot.satellites[0].object;
             for (const double t : {rows[i].aos, rows[i].los}) {
                 double elevation = 0, azimuth = 0;
-                ASSERT_TRUE(satellite.GetLookAngles(t, kMidLatitude, elevation, azimuth, false));
+                ASSERT_TRUE(satellite.GetLookAngles(t, kZurich, elevation, azimuth, false));
                 EXPECT_NEAR(elevation, 10.0, 0.2) << "degrees at " << t;
             }
             EXPECT_GE(rows[i].maxElevation, 10.0);
@@ -217,7 +217,7 @@ TEST_F(PassRowsTest, WithAHorizonMaskTheCellsAreTheMaskCrossings)
 TEST_F(PassRowsTest, SatellitesOnTheHeaderGiveTheObserversPassesAsRows)
 {
     builder_.AddFlatMask("Roof", 5.0f);
-    const ObjectId first = builder_.AddObserver(1, "Zurich", kMidLatitude, "Roof");
+    const ObjectId first = builder_.AddObserver(1, "Zurich", kZurich, "Roof");
     const ObjectId second = builder_.AddObserver(2, "Quito", Position(-78.5, -0.2, 2800.0));
     const ObjectId iss = builder_.AddSatellite("ISS-LIKE");
     UpdatePassCaches(builder_.snapshot, kEpoch, 50, false);
@@ -237,7 +237,7 @@ TEST_F(PassRowsTest, SatellitesOnTheHeaderGiveTheObserversPassesAsRows)
 
 TEST_F(PassRowsTest, TheComputationStopsBeforeTheNextObject)
 {
-    builder_.AddObserver(1, "Zurich", kMidLatitude);
+    builder_.AddObserver(1, "Zurich", kZurich);
     builder_.AddSatellite("ISS-LIKE");
     builder_.AddSatellite("MOLNIYA-LIKE");
     int asked = 0;
@@ -250,7 +250,7 @@ TEST_F(PassRowsTest, TheComputationStopsBeforeTheNextObject)
 // lists one thread gives, for every observer.
 TEST_F(PassRowsTest, TheSearchOverSeveralThreadsGivesTheListsOfOneThread)
 {
-    builder_.AddObserver(1, "Zurich", kMidLatitude);
+    builder_.AddObserver(1, "Zurich", kZurich);
     builder_.AddObserver(2, "Quito", Position(-78.5, -0.2, 2800.0));
     const char* cases[] = {"ISS-LIKE", "MOLNIYA-LIKE", "SUN-SYNC", "LOW-INCLINATION", "GEO-LIKE", "DECAYING"};
     constexpr uint32_t kSatellites = 96;
@@ -280,7 +280,7 @@ TEST_F(PassRowsTest, TheSearchOverSeveralThreadsGivesTheListsOfOneThread)
 // has them all.
 TEST_F(PassRowsTest, ALongSearchPublishesTheRowsSoFar)
 {
-    const ObjectId observer = builder_.AddObserver(1, "Zurich", kMidLatitude);
+    const ObjectId observer = builder_.AddObserver(1, "Zurich", kZurich);
     constexpr uint32_t kSatellites = 64;
     for (uint32_t n = 0; n < kSatellites; ++n)
         builder_.AddSatellite("ISS-LIKE", 2000 + n);
@@ -317,7 +317,7 @@ TEST_F(PassRowsTest, ALongSearchPublishesTheRowsSoFar)
 
 TEST_F(PassRowsTest, ASlowRecalculationThatChangesNoListPublishesNoRows)
 {
-    builder_.AddObserver(1, "Zurich", kMidLatitude);
+    builder_.AddObserver(1, "Zurich", kZurich);
     for (uint32_t n = 0; n < 64; ++n)
         builder_.AddSatellite("ISS-LIKE", 2000 + n);
     PassesRequest request;
@@ -345,7 +345,7 @@ TEST_F(PassRowsTest, ASlowRecalculationThatChangesNoListPublishesNoRows)
 
 TEST_F(PassRowsTest, SortingByAosPutsRowsWithAPassFirstInBothDirections)
 {
-    const ObjectId observer = builder_.AddObserver(1, "Zurich", kMidLatitude);
+    const ObjectId observer = builder_.AddObserver(1, "Zurich", kZurich);
     builder_.AddSatellite("LOW-INCLINATION");
     builder_.AddSatellite("ISS-LIKE");
     builder_.AddSatellite("MOLNIYA-LIKE");
@@ -365,7 +365,7 @@ TEST_F(PassRowsTest, SortingByAosPutsRowsWithAPassFirstInBothDirections)
 
 TEST_F(PassRowsTest, EveryValueColumnOrdersByItsValue)
 {
-    const ObjectId observer = builder_.AddObserver(1, "Zurich", kMidLatitude);
+    const ObjectId observer = builder_.AddObserver(1, "Zurich", kZurich);
     builder_.AddSatellite("ISS-LIKE");
     builder_.AddSatellite("MOLNIYA-LIKE");
     UpdatePassCaches(builder_.snapshot, kEpoch, 10, false);
