@@ -33,4 +33,20 @@ inline void Drain()
     }
 }
 
+// Delivers events until the view neither wants nor runs a recalculation and
+// has taken the results its worker posted (one may ask for another).
+template <class View>
+bool PumpUntilSettled(View& view, int rounds = 20000)
+{
+    const auto quiet = [&view] { return !view.RecalcEvent().IsSet() && !view.Recalculating(); };
+    return PumpUntil(
+        [&] {
+            if (!quiet())
+                return false;
+            Drain();
+            return quiet();
+        },
+        rounds);
+}
+
 } // namespace apptest

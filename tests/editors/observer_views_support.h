@@ -71,8 +71,7 @@ protected:
             view.RequestRecalc();
             EXPECT_TRUE(apptest::PumpUntil([&] { return view.Recalculations() > before; }));
         }
-        EXPECT_TRUE(apptest::PumpUntil([&] { return !view.RecalcEvent().IsSet(); }));
-        apptest::DrainEvents();
+        EXPECT_TRUE(apptest::PumpUntilSettled(view));
     }
 
     // A new passes view of the workspace showing the observer and the

@@ -148,8 +148,8 @@ TEST_F(MaskEditor, ThePassesViewSearchesAgainAfterApply)
             view = passes;
     ASSERT_NE(view, nullptr);
     // Settled: the first computation is over and no other is asked for.
-    ASSERT_TRUE(apptest::PumpUntil([&] { return view->Recalculations() > 0 && !view->RecalcEvent().IsSet(); }));
-    apptest::PumpUntil([] { return false; }, 100);
+    ASSERT_TRUE(apptest::PumpUntil([&] { return view->Recalculations() > 0; }));
+    ASSERT_TRUE(apptest::PumpUntilSettled(*view));
     const long settled = view->Recalculations();
 
     // Hovering, zooming and unapplied edits leave the view alone.

@@ -47,7 +47,7 @@ TEST_F(ObserverEditorViews, APassesViewRecalculatesWhenAnAppliedMaskOrPositionCh
         EXPECT_EQ(posted, row.recalculates) << row.what;
         if (row.recalculates) {
             EXPECT_TRUE(apptest::PumpUntil([&] { return view->Recalculations() > before; })) << row.what;
-            EXPECT_TRUE(apptest::PumpUntil([&] { return !view->RecalcEvent().IsSet(); })) << row.what;
+            EXPECT_TRUE(apptest::PumpUntilSettled(*view)) << row.what;
         } else {
             EXPECT_FALSE(view->RecalcEvent().IsSet()) << row.what;
             EXPECT_EQ(view->Recalculations(), before) << row.what;

@@ -263,6 +263,7 @@ public:
     // The result the window shows (the last one published), or null.
     const std::shared_ptr<const ViewResult>& CurrentResult() const { return handOver_.CurrentResult(); }
     long Recalculations() const { return handOver_.Worker().Recalculations(); }
+    bool Recalculating() const { return handOver_.Worker().Recalculating(); }
     // Worker thread, during a long computation: the view's date moves on to
     // the present view time (so the title's clock keeps going) and partial,
     // when not null, is shown as the result so far.

@@ -365,8 +365,7 @@ TEST_F(PassesSummaryWindow, HorizonMaskMessagesWakeTheWorker)
 {
     ViewPassesSummary* view = MakeTwoByThree();
     for (const uint32_t message : {UWM_HORIZON_MASK_DELETED, UWM_HORIZON_MASK_CHANGED, UWM_OBSERVER_SETTINGS_CHANGED}) {
-        ASSERT_TRUE(apptest::PumpUntil([&] { return !view->RecalcEvent().IsSet(); }));
-        apptest::Drain();
+        ASSERT_TRUE(apptest::PumpUntilSettled(*view));
         const long before = view->Recalculations();
         ASSERT_TRUE(view->Target()->Post(message, 0, 0));
         EXPECT_TRUE(apptest::PumpUntil([&] { return view->Recalculations() > before; })) << message;

@@ -28,9 +28,11 @@ void ViewWorker::Loop(const std::function<void()>& recalculate)
 {
     // Anything but the recalculation event (a stop, a failed wait) ends it.
     while (ViewEvent::WaitEither(stop_, recalc_) == 1) {
+        recalculating_.store(true, std::memory_order_release);
         if (recalculate)
             recalculate();
         recalculations_.fetch_add(1, std::memory_order_acq_rel);
+        recalculating_.store(false, std::memory_order_release);
     }
 }
 

@@ -54,6 +54,9 @@ public:
 
     // How many recalculations the loop has run.
     long Recalculations() const { return recalculations_.load(std::memory_order_acquire); }
+    // True from the loop's wake-up until that recalculation is counted; its
+    // result, if any, was posted before this turns false.
+    bool Recalculating() const { return recalculating_.load(std::memory_order_acquire); }
 
     // One recalculation: under the group lock commit() then take() a
     // snapshot; compute(snapshot) outside it; publish(result) unless the
@@ -82,5 +85,6 @@ private:
     ViewEvent jobIdle_{ViewEvent::Reset::Manual, true};
     mutable std::recursive_mutex groupLock_;
     std::atomic<long> recalculations_{0};
+    std::atomic<bool> recalculating_{false};
     std::jthread thread_;
 };

@@ -273,7 +273,7 @@ TEST_F(OrbitalSocket, APeerThatNeverReadsKeepsTheQueueAtTwenty)
     acu.SetReading(true);
     ASSERT_TRUE(WaitUntil([&] { return harness->socket.QueuedFrames() == 0; }));
     EXPECT_TRUE(harness->socket.SendText("{\"last\":1}", true));
-    ASSERT_TRUE(WaitUntil([&] { return !acu.Texts().empty() && acu.Texts().back() == "{\"last\":1}"; }));
+    ASSERT_TRUE(acu.WaitForLastText("{\"last\":1}"));
     EXPECT_TRUE(acu.BrokenFrames().empty()) << acu.BrokenFrames().front().substr(0, 80);
 }
 

@@ -270,6 +270,12 @@ bool FakeOrbitalAcu::WaitForFrames(std::size_t count, std::chrono::milliseconds 
     return changed_.wait_for(lock, limit, [&] { return frames_.size() >= count; });
 }
 
+bool FakeOrbitalAcu::WaitForLastText(const std::string& text, std::chrono::milliseconds limit) const
+{
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return !frames_.empty() && frames_.back().text == text; });
+}
+
 bool FakeOrbitalAcu::WaitForConnections(int count, std::chrono::milliseconds limit) const
 {
     std::unique_lock lock(mutex_);

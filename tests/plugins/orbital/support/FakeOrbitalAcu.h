@@ -40,6 +40,8 @@ public:
     std::size_t BytesReceived() const;
 
     bool WaitForFrames(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+    // Waits until the newest frame reads text; cheap however many came before.
+    bool WaitForLastText(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
     bool WaitForConnections(int count, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
     // Waits until the current connection was closed by the peer.
     bool WaitForPeerClose(std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
