@@ -31,8 +31,10 @@ protected:
     {
         options_.caFile = ca_.CaFile();
         options_.noProxy = "*";
-        options_.connectTimeoutSeconds = 2;
-        options_.lowSpeedTimeSeconds = 2;
+        // Ample for a TLS handshake under a sanitizer on a busy machine; the
+        // time-out tests set their own.
+        options_.connectTimeoutSeconds = 10;
+        options_.lowSpeedTimeSeconds = 10;
         // "localhost" on any port means 127.0.0.1 on that port (the servers
         // listen on IPv4 only); names and certificates are still checked.
         options_.connectTo = {"localhost::127.0.0.1:"};
