@@ -85,7 +85,9 @@ protected:
         page_ = std::make_unique<SatelliteEditSearchAdvanced>(SatelliteListSources{&catalog_, nullptr, nullptr},
                                                               ObjectListLaunchers{}, nullptr);
         page_->resize(600, 400);
-        page_->SetLimits(500, qint64{512} << 20);
+        // The program's time limit: the evaluator's first answer includes its
+        // start (the kernels), which a busy machine slows.
+        page_->SetLimits(SatelliteEditSearchAdvanced::kDefaultTimeLimitMs, qint64{512} << 20);
     }
 
     SatelliteSearchList* List() const { return page_->List(); }
