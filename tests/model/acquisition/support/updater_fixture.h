@@ -54,8 +54,10 @@ protected:
     UpdaterFixture() : ca_(folder_.File("ca.pem"))
     {
         profile_.WriteString("HTTP", "CA_FILE", ca_.CaFile());
-        profile_.WriteInt("HTTP", "CONNECT_TIMEOUT_S", 2);
-        profile_.WriteInt("HTTP", "LOW_SPEED_TIME_S", 2);
+        // Ample for a TLS handshake and a reply under a sanitizer on a busy
+        // machine; a test that waits for a time-out sets its own.
+        profile_.WriteInt("HTTP", "CONNECT_TIMEOUT_S", 10);
+        profile_.WriteInt("HTTP", "LOW_SPEED_TIME_S", 10);
         profile_.WriteString("SERVICES", "CELESTRAK_HOST", "localhost");
         profile_.WriteString("SERVICES", "SPACETRACK_HOST", "localhost");
         GPUpdateEnvironment environment;
