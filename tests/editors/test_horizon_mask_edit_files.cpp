@@ -147,6 +147,8 @@ TEST_F(MaskEditor, ThePassesViewSearchesAgainAfterApply)
         if (auto* passes = dynamic_cast<ViewPasses*>(v))
             view = passes;
     ASSERT_NE(view, nullptr);
+    // The view clock's tick wakes every view: it stays still meanwhile.
+    app_->SetUpdateRate(3600 * 1000);
     // Settled: the first computation is over and no other is asked for.
     ASSERT_TRUE(apptest::PumpUntil([&] { return view->Recalculations() > 0; }));
     ASSERT_TRUE(apptest::PumpUntilSettled(*view));
