@@ -89,6 +89,7 @@ TEST_F(WorkerTest, RequestsDuringRecalculationMergeIntoOne)
     holdFirst_ = true;
     ASSERT_TRUE(worker_.Start([&] { Recalculate(); }));
     entered_.Wait();
+    EXPECT_TRUE(worker_.Recalculating());
     for (int i = 0; i < 10; ++i)
         worker_.RequestRecalc();
     latch_.Set();
@@ -96,6 +97,7 @@ TEST_F(WorkerTest, RequestsDuringRecalculationMergeIntoOne)
     worker_.Stop();
     EXPECT_EQ(worker_.Recalculations(), 2);
     EXPECT_EQ(commits_, 2);
+    EXPECT_FALSE(worker_.Recalculating());
 }
 
 TEST_F(WorkerTest, GroupLockIsFreeWhileComputingAndRemovedRowsAreNotPublished)
