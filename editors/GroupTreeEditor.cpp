@@ -256,8 +256,10 @@ QTreeWidgetItem* GroupTreeEditor::StartTree()
 
 QTreeWidgetItem* GroupTreeEditor::TreeItemForGroup(const std::string& name, QTreeWidgetItem* root)
 {
+    // Exactly as the group map tells names apart: a group named like the
+    // root in another case is a group of its own.
     const QString label = QString::fromStdString(name);
-    return label.compare(root->text(0), Qt::CaseInsensitive) == 0 ? root : InsertGroupItem(label);
+    return label == root->text(0) ? root : InsertGroupItem(label);
 }
 
 QTreeWidgetItem* GroupTreeEditor::InsertGroupItem(const QString& name)

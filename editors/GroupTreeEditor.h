@@ -146,7 +146,8 @@ protected:
     // Empties the tree and puts the root item in it.
     QTreeWidgetItem* StartTree();
     // Where a group's members go: the root for the root's own group (its
-    // name compared ignoring case), else a new group item.
+    // name compared exactly, as the group map compares), else a new group
+    // item.
     QTreeWidgetItem* TreeItemForGroup(const std::string& name, QTreeWidgetItem* root);
     // An item whose order SortItems decides.
     static QTreeWidgetItem* NewItem(QTreeWidgetItem* parent, const QString& label, uint32_t object);
