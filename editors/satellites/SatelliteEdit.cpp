@@ -535,6 +535,8 @@ bool SatelliteEdit::SaveFiles()
 
 void SatelliteEdit::accept()
 {
+    if (!EndLabelEditForDone())
+        return;
     SaveIfModified();
     hide();
 }
