@@ -1,7 +1,7 @@
 #pragma once
-// The DDE server of the Windows program as a local-socket conversation
-// server: a QLocalServer named SKYVANE_DDE_SERVER in $XDG_RUNTIME_DIR (or in
-// a private folder of our own under the temporary folder), owner-only. One
+// The local conversation server (DDE): a QLocalServer named
+// SKYVANE_DDE_SERVER in $XDG_RUNTIME_DIR (or in a private folder of our own
+// under the temporary folder), owner-only. One
 // connection is one conversation with one satellite, in the line protocol of
 // DdeProtocol.h; the look angles are pushed once a second while an advise
 // loop runs. User-interface thread only: a REQUEST AOSLOS that needs a pass
