@@ -197,6 +197,79 @@ TEST_F(SettingsFile, FailuresAreReported)
     EXPECT_EQ(WriteSettingsValue(File(), "Chronolink", "LocalServer", "/x"), E_FAIL);
 }
 
+// Two installs register their helpers in turn (each through its own switch):
+// the later one keeps the earlier one's as an earlier registration, and its
+// Unreg switch gives the name back to the earlier helper while that one is
+// still there; a helper whose registration another install holds only leaves
+// the earlier ones.
+TEST_F(SettingsFile, AnEarlierInstallsHelperComesBackWhenTheLaterOneIsRemoved)
+{
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_CONFIG_HOME", folder_.Path().c_str(), 1);
+    ASSERT_EQ(UserSettingsFile(), File().string());
+    const std::string a = (folder_.Path() / "a" / "chronolink").string();
+    const std::string b = (folder_.Path() / "b, \"quoted\"" / "chronolink").string();
+    const std::string c = (folder_.Path() / "c" / "chronolink").string();
+    for (const std::string& helper : {a, b, c}) {
+        std::filesystem::create_directories(std::filesystem::path(helper).parent_path());
+        std::ofstream(helper) << "#!/bin/sh\n";
+    }
+    const auto reg = [](const std::string& helper) { return RunRegistration(RegistrationSwitch::RegServerPerUser, helper); };
+    const auto unreg = [](const std::string& helper) {
+        return RunRegistration(RegistrationSwitch::UnregServerPerUser, helper);
+    };
+    Put("[A]\nB=1\n");
+    EXPECT_EQ(reg(a), S_OK);
+    EXPECT_EQ(reg(b), S_OK);
+    EXPECT_EQ(reg(c), S_OK);
+    EXPECT_EQ(Content(), "[A]\nB=1\n\n[Chronolink]\nLocalServer=" + EscapeSettingsText(c) + "\nEarlierServers="
+                             + EscapeSettingsText(a) + ", " + EscapeSettingsText(b) + "\n");
+
+    EXPECT_EQ(unreg(c), S_OK);
+    EXPECT_EQ(Content(), "[A]\nB=1\n\n[Chronolink]\nLocalServer=" + EscapeSettingsText(b) + "\nEarlierServers="
+                             + EscapeSettingsText(a) + "\n");
+    // An earlier one going is taken out of the list alone.
+    EXPECT_EQ(reg(c), S_OK);
+    EXPECT_EQ(unreg(a), S_OK);
+    EXPECT_EQ(Content(), "[A]\nB=1\n\n[Chronolink]\nLocalServer=" + EscapeSettingsText(c) + "\nEarlierServers="
+                             + EscapeSettingsText(b) + "\n");
+    // Gone from the disk: not given the name back.
+    std::filesystem::remove(b);
+    EXPECT_EQ(unreg(c), S_OK);
+    EXPECT_EQ(Content(), "[A]\nB=1\n");
+    EXPECT_EQ(unreg(c), S_OK) << "nothing left to remove";
+    if (old)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// What QSettings writes back (the program rewrites the user's file) is read
+// the same: blanks around the entries, quoted and escaped texts.
+TEST_F(SettingsFile, EarlierServersAreReadInQSettingsForm)
+{
+    const char* old = std::getenv("XDG_CONFIG_DIRS");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_CONFIG_DIRS", folder_.Path().c_str(), 1);
+    ASSERT_EQ(SystemSettingsFile(), File().string());
+    const std::string a = (folder_.Path() / "a" / "chronolink").string();
+    const std::string odd = (folder_.Path() / "o,d d" / "chronolink").string();
+    for (const std::string& helper : {a, odd}) {
+        std::filesystem::create_directories(std::filesystem::path(helper).parent_path());
+        std::ofstream(helper) << "#!/bin/sh\n";
+    }
+    const std::string escapedOdd = "\"" + (folder_.Path() / "o,d d").string() + "/chr\\x6fnolink\"";
+    Put("[Chronolink]\nEarlierServers=  " + a + " ,  " + escapedOdd + "\nLocalServer=/gone/chronolink\n");
+    EXPECT_EQ(RunRegistration(RegistrationSwitch::UnregServer, "/gone/chronolink"), S_OK);
+    EXPECT_EQ(Content(), "[Chronolink]\nEarlierServers=" + EscapeSettingsText(a) + "\nLocalServer="
+                             + EscapeSettingsText(odd) + "\n");
+    if (old)
+        ::setenv("XDG_CONFIG_DIRS", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_DIRS");
+}
+
 TEST(Registration, ExitCodes)
 {
     EXPECT_EQ(ExitCodeOf(S_OK), 0);
