@@ -99,20 +99,23 @@ void FloatingBarKeeper::Release()
         if (shown)
             bar->hide();
         bar->setAttribute(Qt::WA_DontShowOnScreen, false);
-        if (!shown || !bar->isFloating())
+        if (!shown)
             continue;
-        bar->winId();
-        if (QWindow* handle = bar->windowHandle())
-            handle->setTransientParent(frame_.windowHandle());
+        if (bar->isFloating()) {
+            bar->winId();
+            if (QWindow* handle = bar->windowHandle())
+                handle->setTransientParent(frame_.windowHandle());
+        }
         bar->show();
-        bar->raise();
+        if (bar->isFloating())
+            bar->raise();
     }
 }
 
 void FloatingBarKeeper::KeepAllInFront() const
 {
     for (QDockWidget* bar : frame_.findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly))
-        if (bar->isFloating() && bar->isVisible())
+        if (bar->isFloating())
             KeepInFront(bar);
 }
 
@@ -122,7 +125,10 @@ void FloatingBarKeeper::KeepInFront(QDockWidget* bar) const
     QWindow* parent = frame_.windowHandle();
     if (!handle || !parent || !bar->isFloating())
         return;
+    // Also for a hidden bar: its next show tells the window system.
     handle->setTransientParent(parent);
+    if (!bar->isVisible())
+        return;
     SetNativeTransientFor(handle, parent);
     bar->raise();
 }

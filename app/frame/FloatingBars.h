@@ -32,8 +32,8 @@ public:
     explicit FloatingBarKeeper(QMainWindow& frame);
 
     // Until the main window is on screen the bar may be shown (its state
-    // restored) but is not mapped. A bar held while docked is let go before
-    // the main window shows (FrameShowing).
+    // restored) but is not mapped; nothing once it has been on screen. A bar
+    // held while docked is let go before the main window shows.
     void Hold(QDockWidget* bar);
     // Called right before the main window shows for the first time: docked
     // bars are shown with it as usual.
@@ -41,12 +41,6 @@ public:
     // Called right after: the held bars show at the main window's first
     // expose (at once when it is exposed already).
     void FrameShown();
-    // True once the main window has been on screen.
-    bool FrameOnScreen() const { return onScreen_; }
-
-    // Makes a floating bar the main window's transient and raises it (also
-    // what the window system was told of it).
-    void KeepInFront(QDockWidget* bar) const;
     // Before the bars' state is saved: each floating bar's record of where it
     // stands becomes where its frame is on the screen.
     void TakeScreenPositions() const;
@@ -58,6 +52,9 @@ private:
     void WatchFrameWindow();
     void Release();
     void KeepAllInFront() const;
+    // Makes a floating bar the main window's transient; a shown one also for
+    // the window system, and raised.
+    void KeepInFront(QDockWidget* bar) const;
 
     QMainWindow& frame_;
     QPointer<QWindow> watchedWindow_;
