@@ -1,8 +1,11 @@
 #include "timeserver/Registration.h"
 
 #include "model/core/AtomicFile.h"
+#include "model/core/TextEncoding.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -254,35 +257,12 @@ bool FindLineValue(const std::vector<std::string>& lines, std::string_view group
     return false;
 }
 
-int HexDigit(char c)
+// The value of a hex digit, -1 for any other character.
+int SettingsHexDigit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Appends a code point as UTF-8.
-void AppendUtf8(std::string& text, unsigned long code)
-{
-    if (code < 0x80) {
-        text += static_cast<char>(code);
-    } else if (code < 0x800) {
-        text += static_cast<char>(0xC0 | (code >> 6));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        text += static_cast<char>(0xE0 | (code >> 12));
-        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | ((code >> 18) & 0x07));
-        text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    int value = -1;
+    std::from_chars(&c, &c + 1, value, 16);
+    return value;
 }
 
 // A value as QSettings writes it in an INI file: texts separated by commas
@@ -318,10 +298,10 @@ std::vector<std::string> ParseSettingsList(std::string_view raw)
             case 'v': part += '\v'; break;
             case '0': part += '\0'; break;
             case 'x': {
-                unsigned long code = 0;
-                while (i + 1 < raw.size() && HexDigit(raw[i + 1]) >= 0)
-                    code = code * 16 + static_cast<unsigned long>(HexDigit(raw[++i]));
-                AppendUtf8(part, code);
+                char32_t code = 0;
+                while (i + 1 < raw.size() && SettingsHexDigit(raw[i + 1]) >= 0)
+                    code = std::min<char32_t>(code * 16 + static_cast<char32_t>(SettingsHexDigit(raw[++i])), 0x110000);
+                AppendUtf8(part, code > 0x10FFFF ? char32_t{0xFFFD} : code);
                 break;
             }
             default: part += e; break;

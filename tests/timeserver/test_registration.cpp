@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using tstest::TempFolder;
@@ -87,8 +91,31 @@ protected:
         std::ofstream(File(), std::ios::binary) << content;
     }
     std::string Content() const { return tstest::ReadFile(File()); }
+    // Points an XDG variable at the test folder until the test ends.
+    void PointAtFolder(const char* variable)
+    {
+        const char* old = std::getenv(variable);
+        saved_.emplace_back(variable, old ? std::optional<std::string>(old) : std::nullopt);
+        ::setenv(variable, folder_.Path().c_str(), 1);
+    }
+    // A helper program's file at the path.
+    void MakeHelper(const std::string& path)
+    {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path) << "#!/bin/sh\n";
+    }
+    void TearDown() override
+    {
+        for (const auto& [variable, value] : saved_) {
+            if (value)
+                ::setenv(variable.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(variable.c_str());
+        }
+    }
 
     TempFolder folder_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 TEST_F(SettingsFile, WriteMakesFileAndFolders)
@@ -170,9 +197,7 @@ TEST_F(SettingsFile, PermissionsOfAnExistingFileAreKept)
 // phrase: registering for the user keeps it owner-only, new or old.
 TEST_F(SettingsFile, TheUsersFileIsKeptForItsOwnerAlone)
 {
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = old ? old : "";
-    ::setenv("XDG_CONFIG_HOME", folder_.Path().c_str(), 1);
+    PointAtFolder("XDG_CONFIG_HOME");
     ASSERT_EQ(UserSettingsFile(), File().string());
     const auto mode = [&] { return std::filesystem::status(File()).permissions() & std::filesystem::perms::all; };
     EXPECT_EQ(WriteSettingsValue(File(), "Chronolink", "LocalServer", "/x"), S_OK);
@@ -180,10 +205,6 @@ TEST_F(SettingsFile, TheUsersFileIsKeptForItsOwnerAlone)
     std::filesystem::permissions(File(), std::filesystem::perms(0644));
     EXPECT_EQ(RemoveSettingsValue(File(), "Chronolink", "LocalServer"), S_OK);
     EXPECT_EQ(mode(), std::filesystem::perms(0600)) << "an old file readable by everyone";
-    if (old)
-        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(SettingsFile, FailuresAreReported)
@@ -204,17 +225,13 @@ TEST_F(SettingsFile, FailuresAreReported)
 // the earlier ones.
 TEST_F(SettingsFile, AnEarlierInstallsHelperComesBackWhenTheLaterOneIsRemoved)
 {
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = old ? old : "";
-    ::setenv("XDG_CONFIG_HOME", folder_.Path().c_str(), 1);
+    PointAtFolder("XDG_CONFIG_HOME");
     ASSERT_EQ(UserSettingsFile(), File().string());
     const std::string a = (folder_.Path() / "a" / "chronolink").string();
     const std::string b = (folder_.Path() / "b, \"quoted\"" / "chronolink").string();
     const std::string c = (folder_.Path() / "c" / "chronolink").string();
-    for (const std::string& helper : {a, b, c}) {
-        std::filesystem::create_directories(std::filesystem::path(helper).parent_path());
-        std::ofstream(helper) << "#!/bin/sh\n";
-    }
+    for (const std::string& helper : {a, b, c})
+        MakeHelper(helper);
     const auto reg = [](const std::string& helper) { return RunRegistration(RegistrationSwitch::RegServerPerUser, helper); };
     const auto unreg = [](const std::string& helper) {
         return RunRegistration(RegistrationSwitch::UnregServerPerUser, helper);
@@ -239,35 +256,23 @@ TEST_F(SettingsFile, AnEarlierInstallsHelperComesBackWhenTheLaterOneIsRemoved)
     EXPECT_EQ(unreg(c), S_OK);
     EXPECT_EQ(Content(), "[A]\nB=1\n");
     EXPECT_EQ(unreg(c), S_OK) << "nothing left to remove";
-    if (old)
-        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 // What QSettings writes back (the program rewrites the user's file) is read
 // the same: blanks around the entries, quoted and escaped texts.
 TEST_F(SettingsFile, EarlierServersAreReadInQSettingsForm)
 {
-    const char* old = std::getenv("XDG_CONFIG_DIRS");
-    const std::string saved = old ? old : "";
-    ::setenv("XDG_CONFIG_DIRS", folder_.Path().c_str(), 1);
+    PointAtFolder("XDG_CONFIG_DIRS");
     ASSERT_EQ(SystemSettingsFile(), File().string());
     const std::string a = (folder_.Path() / "a" / "chronolink").string();
     const std::string odd = (folder_.Path() / "o,d d" / "chronolink").string();
-    for (const std::string& helper : {a, odd}) {
-        std::filesystem::create_directories(std::filesystem::path(helper).parent_path());
-        std::ofstream(helper) << "#!/bin/sh\n";
-    }
+    for (const std::string& helper : {a, odd})
+        MakeHelper(helper);
     const std::string escapedOdd = "\"" + (folder_.Path() / "o,d d").string() + "/chr\\x6fnolink\"";
     Put("[Chronolink]\nEarlierServers=  " + a + " ,  " + escapedOdd + "\nLocalServer=/gone/chronolink\n");
     EXPECT_EQ(RunRegistration(RegistrationSwitch::UnregServer, "/gone/chronolink"), S_OK);
     EXPECT_EQ(Content(), "[Chronolink]\nEarlierServers=" + EscapeSettingsText(a) + "\nLocalServer="
                              + EscapeSettingsText(odd) + "\n");
-    if (old)
-        ::setenv("XDG_CONFIG_DIRS", saved.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_DIRS");
 }
 
 TEST(Registration, ExitCodes)
