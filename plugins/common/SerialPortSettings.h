@@ -16,6 +16,13 @@ class QComboBox;
 // the ports whose device is present first, then, after a separator, the
 // others, so that a port can be chosen while its device is unplugged;
 // selects `storedPort`, or the first entry when it is not listed.
+//
+// Looking for the devices (ScanSerialPorts, which also gives each new
+// device its number) runs on a thread of its own: the list first shows what
+// the last look of this library found (or every number, unsorted, before
+// the first), and is filled again when the look ends, keeping the port
+// chosen meanwhile (a first entry taken for want of a stored port becomes
+// the first present one). A list whose popup is open waits until it closes.
 void FillComPortCombo(QComboBox* list, int storedPort);
 
 // Shows `port` in a filled list: selects its entry, or the first one when it
@@ -24,3 +31,6 @@ void SelectComPort(QComboBox* list, int port);
 
 // The item data of the selected entry, or -1 when nothing is selected.
 int ComPortChoice(const QComboBox* list);
+
+// True while `list` waits for a look for devices to end (tests).
+bool ComPortScanPending(const QComboBox* list);
