@@ -41,28 +41,12 @@ SerialPortTable ReadSerialPortTable()
     return table;
 }
 
-SerialPortListing UnscannedSerialPorts()
+void RecordSerialPorts(const std::vector<SerialPortAssignment>& assigned)
 {
-    SerialPortListing listing;
-    for (int number = 1; number <= kSerialPortCount; ++number)
-        listing.absent.push_back(SerialDeviceForPort(number));
-    return listing;
-}
-
-SerialPortListing ScanSerialPorts()
-{
-    const std::vector<SerialPortAssignment> assigned = AssignSerialPorts(ScanSerialDevices(), ReadSerialPortTable());
-    if (!assigned.empty()) {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, kCatalogueOrganisation,
-                           kCatalogueApplication);
-        for (const SerialPortAssignment& port : assigned)
-            settings.setValue(PortKey(port.number), QString::fromStdString(port.path));
-        settings.sync();
-    }
-    SerialPortListing listing;
-    for (int number = 1; number <= kSerialPortCount; ++number) {
-        SerialDevice device = SerialDeviceForPort(number);
-        (SerialDevicePresent(device.path) ? listing.present : listing.absent).push_back(std::move(device));
-    }
-    return listing;
+    if (assigned.empty())
+        return;
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, kCatalogueOrganisation, kCatalogueApplication);
+    for (const SerialPortAssignment& port : assigned)
+        settings.setValue(PortKey(port.number), QString::fromStdString(port.path));
+    settings.sync();
 }

@@ -113,15 +113,6 @@ bool ScannableName(const std::string& path, const std::string& root)
 
 } // namespace
 
-std::string SerialDeviceRoot()
-{
-    const char* root = std::getenv(kSerialDeviceRootVariable);
-    std::string folder = root && root[0] == '/' ? root : "/dev";
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
-}
-
 std::string SerialDevice::DisplayName() const
 {
     return path.empty() ? StrFormat("COM%d", number) : path;

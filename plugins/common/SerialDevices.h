@@ -12,6 +12,7 @@
 #include "model/core/Numbers.h"
 
 #include <array>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,8 +23,15 @@ inline constexpr char kSysfsTtyFolder[] = "/sys/class/tty";
 // trying the program with links standing for devices).
 inline constexpr char kSerialDeviceRootVariable[] = "SKYVANE_SERIAL_DEVICE_ROOT";
 
-// "/dev", or the folder the environment names instead.
-std::string SerialDeviceRoot();
+// "/dev", or the absolute folder the environment names instead.
+inline std::string SerialDeviceRoot()
+{
+    const char* root = std::getenv(kSerialDeviceRootVariable);
+    std::string folder = root && root[0] == '/' ? root : "/dev";
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
 
 // A port number and its device path ("" when the number has none).
 struct SerialDevice {

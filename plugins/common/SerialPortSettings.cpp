@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr char kScanWaitName[] = "serialPortScanWait";
 constexpr int kListMinimumCharacters = 20;
 // Set while the selection is the first entry for want of a stored port.
 constexpr char kFirstByDefault[] = "serialPortFirstByDefault";
@@ -93,9 +92,9 @@ void ShowListing(QComboBox* list, const SerialPortListing& listing)
 // is closed.
 void WaitForScan(QComboBox* list, std::shared_ptr<SerialPortScan> scan)
 {
-    delete list->findChild<QTimer*>(kScanWaitName, Qt::FindDirectChildrenOnly);
+    delete list->findChild<QTimer*>(kComPortScanWaitName, Qt::FindDirectChildrenOnly);
     auto* wait = new QTimer(list);
-    wait->setObjectName(kScanWaitName);
+    wait->setObjectName(kComPortScanWaitName);
     wait->setInterval(10);
     QObject::connect(wait, &QTimer::timeout, list, [list, wait, scan] {
         std::optional<SerialPortListing> listing = scan->Result();
@@ -114,6 +113,25 @@ void WaitForScan(QComboBox* list, std::shared_ptr<SerialPortScan> scan)
 }
 
 } // namespace
+
+SerialPortListing UnscannedSerialPorts()
+{
+    SerialPortListing listing;
+    for (int number = 1; number <= kSerialPortCount; ++number)
+        listing.absent.push_back(SerialDeviceForPort(number));
+    return listing;
+}
+
+SerialPortListing ScanSerialPorts()
+{
+    RecordSerialPorts(AssignSerialPorts(ScanSerialDevices(), ReadSerialPortTable()));
+    SerialPortListing listing;
+    for (int number = 1; number <= kSerialPortCount; ++number) {
+        SerialDevice device = SerialDeviceForPort(number);
+        (SerialDevicePresent(device.path) ? listing.present : listing.absent).push_back(std::move(device));
+    }
+    return listing;
+}
 
 void FillComPortCombo(QComboBox* list, int storedPort)
 {
@@ -156,8 +174,3 @@ int ComPortChoice(const QComboBox* list)
     return ok ? port : -1;
 }
 
-bool ComPortScanPending(const QComboBox* list)
-{
-    const auto* wait = list->findChild<QTimer*>(kScanWaitName, Qt::FindDirectChildrenOnly);
-    return wait && wait->isActive();
-}

@@ -15,6 +15,7 @@
 #include "plugins/common/PluginLoader.h"
 #include "plugins/common/RotorSettingsEvent.h"
 #include "plugins/common/RotorTestControl.h"
+#include "plugins/common/SerialPortSettings.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -258,7 +259,8 @@ protected:
         return value;
     }
 
-    // Edit into the page, as the host does.
+    // Edit into the page, as the host does, and wait until the port lists
+    // have been filled from their look for devices.
     QWidget* Edit()
     {
         QWidget* widget = nullptr;
@@ -266,7 +268,26 @@ protected:
         if (widget)
             widget->setParent(&page_);
         QCoreApplication::sendPostedEvents();
+        if (widget)
+            EXPECT_TRUE(WaitForPortScans(widget));
         return widget;
+    }
+    static bool WaitForPortScans(QWidget* widget)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto pending = [widget] {
+            for (const QComboBox* list : widget->findChildren<QComboBox*>())
+                if (ComPortScanPending(list))
+                    return true;
+            return false;
+        };
+        while (pending()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
     }
     HRESULT Apply(std::string* message = nullptr)
     {

@@ -389,6 +389,7 @@ TEST_F(Rc2800PrkSession, AUnitThatGoesQuietOrAnswersGarbageHasNoPositionUntilItA
 {
     SetRotorTimerDivisor(rotor_, 10); // an answer time of 500 ms
     Start();
+    Set(kAzimuthCenter, 0);
     FakeSerialUnit azimuth(az_, FakeSerialUnit::Replies("BI0;", "AS-270;"));
     FakeSerialUnit elevation(el_, FakeSerialUnit::Replies("BI0;", "AS12.5;"));
     ASSERT_TRUE(WaitForPosition([](HRESULT hr, double a, double e) { return hr == S_OK && a == 270 && e == 12.5; }));
