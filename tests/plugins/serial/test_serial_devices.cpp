@@ -286,17 +286,23 @@ TEST(SerialDevices, ANewDeviceTakesTheNumberOfAGoneOneButNeverAHandMadeSetting)
 }
 
 // A number whose setting reaches a device by another name (a kernel path,
-// another link) keeps it; the device gets no second number.
+// another link) keeps it, and the device gets no second number; a device
+// that no number reaches gets one.
 TEST(SerialDevices, ADeviceReachedByAnyNameKeepsThatNumber)
 {
-    SerialDeviceFolder dev(2);
+    SerialDeviceFolder dev(3);
     ASSERT_TRUE(dev.Valid());
     SerialPortTable table;
     table[9] = dev.Node(1);                 // the kernel path
     table[10] = dev.Terminal(0);            // where its node leads
-    table[5] = "/nonexistent/skyvane-tty5"; // ttyUSB0's table number points elsewhere
+    table[5] = "/nonexistent/skyvane-tty5"; // the table numbers of ttyUSB0-2 point elsewhere
     table[6] = "/nonexistent/skyvane-tty6";
-    EXPECT_TRUE(AssignSerialPorts(ScanSerialDevices(dev.Root()), table, dev.Root()).empty());
+    table[7] = "/nonexistent/skyvane-tty7";
+    const std::vector<SerialPortAssignment> assigned =
+        AssignSerialPorts(ScanSerialDevices(dev.Root()), table, dev.Root());
+    ASSERT_EQ(assigned.size(), 1u) << "only the adapter no number reaches";
+    EXPECT_EQ(assigned[0].number, 1);
+    EXPECT_EQ(assigned[0].path, dev.ById(2));
 }
 
 } // namespace
