@@ -21,6 +21,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -1043,6 +1044,52 @@ TEST_F(RotorPageCatalogueTest, TheSixthUsbAdapterIsChosenWithTheMouseAndKeptAfte
     EXPECT_TRUE(PumpUntil([&] { return adapters[5]->Line().exclusive; }))
         << "the reopened view reaches the sixth adapter under its new node";
     Close(reopened);
+}
+
+// The RC2800P (newer protocol) settings fit the page's "Settings" frame: no
+// scroll bar across, and the long text of its check box whole, wrapped,
+// clicking the box as the box's own text would.
+TEST_F(RotorPageCatalogueTest, TheRc2800pNewSettingsFitTheFrame)
+{
+    PluginLibrary library;
+    std::string error;
+    ASSERT_EQ(OpenPluginLibrary(std::string(SKYVANE_TEST_ROTOR_PLUGIN_DIR) + "/Rc2800PNewDriver.so", library, error),
+              S_OK)
+        << error;
+    ASSERT_EQ(library.install(1, u"user"), S_OK);
+    ClosePluginLibrary(library);
+
+    auto* view = MakeTableView(new ViewTracking);
+    ViewRotorPP* page = ShowRotorPage(view);
+    ASSERT_TRUE(page->IsInitialized());
+    ChooseBy(Gesture::Mouse, page, page->List()->findText("M2RC2800P [New]"));
+    Drain();
+    QWidget* widget = page->ShownWidget();
+    ASSERT_NE(widget, nullptr);
+    auto* port = widget->findChild<QComboBox*>(QStringLiteral("comPort"));
+    ASSERT_NE(port, nullptr);
+    ASSERT_TRUE(PumpUntil([port] { return port->count() == 13; }));
+    Drain();
+    auto* scroll = page->SettingsFrame()->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LE(widget->width(), scroll->viewport()->width());
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "no scroll bar across";
+
+    auto* box = widget->findChild<QCheckBox*>(QStringLiteral("stopStuck"));
+    ASSERT_NE(box, nullptr);
+    QLabel* text = nullptr;
+    for (QLabel* label : widget->findChildren<QLabel*>())
+        if (label->buddy() == box)
+            text = label;
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), "&Stop unit if reports indicate motor running with no change in position.");
+    const QRect shown(text->mapTo(scroll->viewport(), QPoint(0, 0)), text->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << "the whole text is in sight";
+    EXPECT_LE(text->sizeHint().width(), text->width());
+    EXPECT_FALSE(box->isChecked());
+    QTest::mouseClick(text, Qt::LeftButton);
+    EXPECT_TRUE(box->isChecked()) << "a click on the text clicks the box";
+    Close(view);
 }
 
 TEST_F(RotorPageCatalogueTest, OddCatalogueEntriesAreListedOrSkippedWithoutHarm)
