@@ -241,6 +241,60 @@ bool IsCommand(const std::string& reason)
     return reason == "TRACK" || reason == "SLEW" || reason == "PREPOSITION" || reason == "PARK";
 }
 
+// A host whose commands and reported positions go to the rotor log file
+// `logFile`, as the view's do, with the commander and the preposition
+// throttle of one view named "North".
+struct LoggedHost {
+    LoggedHost(RotorPluginFactory& factory, const QString& logFile) : host(sink, factory)
+    {
+        settings.logToFile = 1;
+        settings.logFileName = logFile.toStdString();
+        settings.logWithoutOffsets = 0; // the log shows the angles sent
+        sink.writer = &log;
+        sink.setting = settings.logFileName;
+        host.SetReportLogging(settings);
+        commander.SetContext(settings, "North");
+    }
+
+    LoggingSink sink;
+    RotorHost host;
+    ManualClock clock;
+    RotorLogWriter log{sink, clock};
+    PointingCommander commander{host, log};
+    PrepositionThrottle throttle{clock};
+    TrackingSettings settings;
+};
+
+// One update of the view's worker: the decision and its commands, then the
+// poll, under the tracking lock.
+void DecideAndPoll(RotorHost& host, const TrackingSettings& settings, const PointingInputs& in,
+                   PointingCommander& commander, PrepositionThrottle& throttle)
+{
+    std::lock_guard lock(host.TrackingLock());
+    DecidePointing(settings, in, commander, throttle);
+    host.PollRotorPosition();
+}
+
+// Runs `step` every `pause` of real time (the plug-in's retries and answer
+// time run on it) until `done` holds, within `limit` for a stuck link.
+bool StepUntil(const std::function<void()>& step, const std::function<bool()>& done,
+               std::chrono::milliseconds pause, std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        step();
+        std::this_thread::sleep_for(pause);
+    }
+    return done();
+}
+
+// How often the host told the message log string `id` about the rotor `name`.
+long CountReports(LoggingSink& sink, int id, const std::string& name)
+{
+    const std::vector<std::string> reports = sink.Reports();
+    return std::count(reports.begin(), reports.end(), FormatStringId(id, name.c_str()));
+}
+
 // The program's catalogue and loader make the plug-in; COM5 is the pseudo-terminal.
 class Rot2ProgPass : public ::testing::Test {
 protected:
@@ -301,21 +355,9 @@ TEST_F(Rot2ProgPass, IssLikePassAgreesWithTheOracleAndLogsEveryCommand)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
 
-    LoggingSink sink;
     FakeRotorFactory factory;
-    RotorHost host(sink, factory);
-    ManualClock clock;
-    RotorLogWriter log(sink, clock);
-    PointingCommander commander(host, log);
-    PrepositionThrottle throttle(clock);
-    TrackingSettings settings;
-    settings.logToFile = 1;
-    settings.logFileName = folder.filePath("rotor.csv").toStdString();
-    settings.logWithoutOffsets = 0; // the log shows the angles sent
-    sink.writer = &log;
-    sink.setting = settings.logFileName;
-    host.SetReportLogging(settings);
-    commander.SetContext(settings, "North");
+    LoggedHost logged(factory, folder.filePath("rotor.csv"));
+    auto& [sink, host, clock, log, commander, throttle, settings] = logged;
     rotor_->AddRef();
     host.AttachRotorControl(rotor_, clsid_);
 
@@ -333,12 +375,8 @@ TEST_F(Rot2ProgPass, IssLikePassAgreesWithTheOracleAndLogsEveryCommand)
             const double t = unix / 86400.0 + 2440587.5;
             clock.seconds += 1;
             clock.utc = unix;
-            const PointingInputs in = EnginePassInputs(*satellite, observer, pass, {}, t);
-            {
-                std::lock_guard lock(host.TrackingLock());
-                DecidePointing(settings, in, commander, throttle);
-                host.PollRotorPosition(); // one status request each second
-            }
+            // One status request each second.
+            DecideAndPoll(host, settings, EnginePassInputs(*satellite, observer, pass, {}, t), commander, throttle);
             ++steps;
             ASSERT_TRUE(controller.WaitForStatusFrames(steps, 60s))
                 << "second " << steps << " never reached the controller";
@@ -468,26 +506,13 @@ TEST_F(Rot2ProgPass, AControllerUnpluggedMidPassIsSaidOnceAndComesBackByItself)
     ASSERT_NO_FATAL_FAILURE(FindPass(*satellite, observer, pass));
     double t = pass.aos;
     const auto step = [&] {
-        const PointingInputs in = EnginePassInputs(*satellite, observer, pass, {}, t);
-        std::lock_guard lock(host.TrackingLock());
-        DecidePointing(settings, in, commander, throttle);
-        host.PollRotorPosition();
+        DecideAndPoll(host, settings, EnginePassInputs(*satellite, observer, pass, {}, t), commander, throttle);
     };
     // Updates at the same view time until `done` holds; the port's retries
     // run on real time, so the updates come every 20 ms within a bound.
-    const auto stepUntil = [&](const std::function<bool()>& done) {
-        const auto limit = std::chrono::steady_clock::now() + 20s;
-        while (!done() && std::chrono::steady_clock::now() < limit) {
-            step();
-            std::this_thread::sleep_for(20ms);
-        }
-        return done();
-    };
+    const auto stepUntil = [&](const std::function<bool()>& done) { return StepUntil(step, done, 20ms, 20s); };
     const std::string name = "SPID Rot2Prog on COM5 (" + link.toStdString() + ")";
-    const auto count = [&](int id) {
-        const std::vector<std::string> reports = sink.Reports();
-        return std::count(reports.begin(), reports.end(), FormatStringId(id, name.c_str()));
-    };
+    const auto count = [&](int id) { return CountReports(sink, id, name); };
 
     size_t before = 0;
     {
@@ -557,19 +582,8 @@ TEST_P(Rot2ProgQuiet, AControllerThatStopsAnsweringMidPassIsSaidOnceAndComesBack
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    LoggingSink sink;
-    RotorHost host(sink, factory_); // the catalogue names the plug-in
-    ManualClock clock;
-    RotorLogWriter log(sink, clock);
-    PointingCommander commander(host, log);
-    PrepositionThrottle throttle(clock);
-    TrackingSettings settings;
-    settings.logToFile = 1;
-    settings.logFileName = folder.filePath("rotor.csv").toStdString();
-    sink.writer = &log;
-    sink.setting = settings.logFileName;
-    host.SetReportLogging(settings);
-    commander.SetContext(settings, "North");
+    LoggedHost logged(factory_, folder.filePath("rotor.csv")); // the catalogue names the plug-in
+    auto& [sink, host, clock, log, commander, throttle, settings] = logged;
     rotor_->AddRef();
     host.AttachRotorControl(rotor_, clsid_);
 
@@ -579,28 +593,13 @@ TEST_P(Rot2ProgQuiet, AControllerThatStopsAnsweringMidPassIsSaidOnceAndComesBack
     ASSERT_NO_FATAL_FAILURE(FindPass(*satellite, observer, pass));
     double t = pass.aos;
     const auto step = [&] {
-        const PointingInputs in = EnginePassInputs(*satellite, observer, pass, {}, t);
-        std::lock_guard lock(host.TrackingLock());
-        DecidePointing(settings, in, commander, throttle);
-        host.PollRotorPosition();
+        DecideAndPoll(host, settings, EnginePassInputs(*satellite, observer, pass, {}, t), commander, throttle);
         // A second of the pass an update, held before the end of the pass.
         t = std::min(t + 1.0 / 86400, pass.los - 60.0 / 86400);
     };
-    // Updates every 50 ms of real time (the answer time runs on it) until
-    // `done` holds, within a bound for a stuck link.
-    const auto stepUntil = [&](const std::function<bool()>& done) {
-        const auto limit = std::chrono::steady_clock::now() + 60s;
-        while (!done() && std::chrono::steady_clock::now() < limit) {
-            step();
-            std::this_thread::sleep_for(50ms);
-        }
-        return done();
-    };
+    const auto stepUntil = [&](const std::function<bool()>& done) { return StepUntil(step, done, 50ms, 60s); };
     const std::string name = "SPID Rot2Prog on COM5 (" + pty_.SlavePath() + ")";
-    const auto count = [&](int id) {
-        const std::vector<std::string> reports = sink.Reports();
-        return std::count(reports.begin(), reports.end(), FormatStringId(id, name.c_str()));
-    };
+    const auto count = [&](int id) { return CountReports(sink, id, name); };
     const auto loggedCommands = [&] {
         const QStringList files = QDir(folder.path()).entryList(QDir::Files);
         if (files.isEmpty())

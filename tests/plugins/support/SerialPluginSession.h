@@ -248,6 +248,22 @@ protected:
         return false;
     }
 
+    // How a controller stops answering while it stays connected.
+    struct Quiet {
+        const char* name;
+        FakeSerialUnit::Answer answer;
+    };
+    // The unit answers `quiet` from now on; true once GetPosition fails (the
+    // plug-in takes the controller for silent). What it heard before is
+    // dropped.
+    bool UntilSilent(FakeSerialUnit& unit, const Quiet& quiet)
+    {
+        unit.SetAnswer(quiet.answer);
+        const bool silent = WaitForPosition([](HRESULT hr, double, double) { return hr == E_FAIL; });
+        unit.TakeHeard();
+        return silent;
+    }
+
     // A property's value, and its name when asked.
     Variant Property(int index, std::u16string* name = nullptr)
     {

@@ -237,19 +237,14 @@ TEST_F(Rc2800pSession, AControllerThatGoesQuietOrSendsGarbageHasNoPositionUntilI
     Start();
     FakeSerialUnit unit(pty_, FakeSerialUnit::Always("A=10 E=20\r"));
     ASSERT_TRUE(WaitForPosition([](HRESULT hr, double a, double e) { return hr == S_OK && a == 10 && e == 20; }));
-    const struct {
-        const char* name;
-        FakeSerialUnit::Answer answer;
-    } cases[] = {
+    const Quiet cases[] = {
         {"quiet", FakeSerialUnit::Nothing()},
         {"garbage", FakeSerialUnit::Always("\x7f\x13 ?? B=1\r")},
     };
     int angle = 30;
-    for (const auto& c : cases) {
+    for (const Quiet& c : cases) {
         SCOPED_TRACE(c.name);
-        unit.SetAnswer(c.answer);
-        EXPECT_TRUE(WaitForPosition([](HRESULT hr, double, double) { return hr == E_FAIL; }));
-        unit.TakeHeard();
+        EXPECT_TRUE(UntilSilent(unit, c));
         EXPECT_EQ(rotor_->SetPosition(angle, 5, nullptr, 0, 0), E_FAIL) << "nothing confirms it was taken";
         EXPECT_TRUE(unit.WaitToHear("A\r" + std::to_string(angle) + "\r")) << "but it went out";
         unit.SetAnswer(FakeSerialUnit::Always("A=" + std::to_string(angle) + " E=5\r"));

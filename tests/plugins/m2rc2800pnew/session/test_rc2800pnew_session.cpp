@@ -206,19 +206,14 @@ TEST_F(Rc2800pNewSession, AControllerThatGoesQuietOrSendsGarbageHasNoPositionUnt
     };
     FakeSerialUnit unit(pty_, reports(10, 20));
     ASSERT_TRUE(WaitForPosition([](HRESULT hr, double a, double e) { return hr == S_OK && a == 10 && e == 20; }));
-    const struct {
-        const char* name;
-        FakeSerialUnit::Answer answer;
-    } cases[] = {
+    const Quiet cases[] = {
         {"quiet", FakeSerialUnit::Nothing()},
         {"garbage", FakeSerialUnit::Always("A=1.0 S=1\rX=1.0 S=0 M\r\x7f\x13\r")},
     };
     int angle = 30;
-    for (const auto& c : cases) {
+    for (const Quiet& c : cases) {
         SCOPED_TRACE(c.name);
-        unit.SetAnswer(c.answer);
-        EXPECT_TRUE(WaitForPosition([](HRESULT hr, double, double) { return hr == E_FAIL; }));
-        unit.TakeHeard();
+        EXPECT_TRUE(UntilSilent(unit, c));
         HRESULT hr = E_FAIL;
         // A writer still pausing refuses with nothing written; then it goes out.
         for (int i = 0; i < 4000 && !unit.WaitToHear("A" + std::to_string(angle) + ".0\r", 0s); ++i) {

@@ -393,18 +393,13 @@ TEST_F(Rc2800PrkSession, AUnitThatGoesQuietOrAnswersGarbageHasNoPositionUntilItA
     FakeSerialUnit azimuth(az_, FakeSerialUnit::Replies("BI0;", "AS-270;"));
     FakeSerialUnit elevation(el_, FakeSerialUnit::Replies("BI0;", "AS12.5;"));
     ASSERT_TRUE(WaitForPosition([](HRESULT hr, double a, double e) { return hr == S_OK && a == 270 && e == 12.5; }));
-    const struct {
-        const char* name;
-        FakeSerialUnit::Answer answer;
-    } cases[] = {
+    const Quiet cases[] = {
         {"quiet", FakeSerialUnit::Nothing()},
         {"garbage", FakeSerialUnit::Replies("BI0;", "#S12;AQ3;")},
     };
-    for (const auto& c : cases) {
+    for (const Quiet& c : cases) {
         SCOPED_TRACE(c.name);
-        elevation.SetAnswer(c.answer);
-        EXPECT_TRUE(WaitForPosition([](HRESULT hr, double, double) { return hr == E_FAIL; }));
-        elevation.TakeHeard();
+        EXPECT_TRUE(UntilSilent(elevation, c));
         EXPECT_EQ(rotor_->SetPosition(100, 40, nullptr, 0, 0), E_FAIL) << "nothing confirms it was taken";
         EXPECT_TRUE(elevation.WaitToHear("AP0040.0\r;")) << "but it went out";
         elevation.SetAnswer(FakeSerialUnit::Replies("BI0;", "AS40.0;"));
