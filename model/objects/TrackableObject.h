@@ -262,12 +262,6 @@ private:
     CrossingSearch SearchElevationCrossing(const GeodeticPosition& observer, double startTime, double& crossingTime,
                                            double& culminationTime, double& culminationElevation, double& azimuthDeg,
                                            bool startBelow, bool forward, bool refraction, double spanDays);
-    // The crossing inside the coarse step [early, late] (a rise when
-    // riseInside, else a set) narrowed by halving to the first time of the
-    // crossing grid after it, with the azimuth there. On a failed sample the
-    // crossing time and azimuth are left as they were.
-    void PlaceCrossingOnGrid(const ObserverFrame& frame, double early, double late, bool riseInside,
-                             bool refraction, double& crossingTime, double& azimuthDeg);
     // The same for an object keeping pace with the Earth, day by day, passing
     // over the days it certainly keeps to its side of the horizon.
     // firstClearDays: what DaysOnOneSideOfHorizon already said of startTime

@@ -35,6 +35,64 @@ bool OnTargetSide(double elevationDeg, bool startBelow)
     return startBelow ? elevationDeg > 0.0 : elevationDeg < 0.0;
 }
 
+// The crossing inside the coarse step from early to late (elevations at both
+// ends given, on either side of the horizon) narrowed to the first time of
+// the crossing grid after it, with the azimuth there. On a failed sample the
+// crossing time and azimuth are left as they were.
+void PlaceCrossingOnGrid(TrackableObject& object, const ObserverFrame& frame, double early, double earlyElevation,
+                         double late, double lateElevation, bool refraction, double& crossingTime, double& azimuthDeg)
+{
+    // Grid indices around the bracket; the ends keep the sides their
+    // samples showed (no second crossing fits in a grid step). The late
+    // end's side: above the horizon after a rise, below after a set.
+    const bool riseInside = lateElevation > 0.0;
+    long long lo = static_cast<long long>(std::floor(early * kCrossingGridPerDay));
+    long long hi = static_cast<long long>(std::ceil(late * kCrossingGridPerDay));
+    double loValue = earlyElevation, hiValue = lateElevation;
+    bool haveHi = false;
+    double hiAzimuth = 0.0;
+    // Regula falsi (the Illinois form: an end kept twice has its value
+    // halved) converges on a smooth elevation in a few samples; each is a
+    // grid time strictly inside the bracket, so the bracket always shrinks.
+    int kept = 0;
+    while (hi - lo > 1) {
+        long long middle = lo + (hi - lo) / 2;
+        if (loValue != hiValue) {
+            const double fraction = loValue / (loValue - hiValue);
+            if (fraction > 0.0 && fraction < 1.0)
+                middle = lo + static_cast<long long>(std::llround(fraction * static_cast<double>(hi - lo)));
+        }
+        middle = std::clamp(middle, lo + 1, hi - 1);
+        double elevation = 0.0, azimuth = 0.0;
+        if (!object.GetLookAnglesFrom(static_cast<double>(middle) / kCrossingGridPerDay, frame, elevation, azimuth,
+                               refraction))
+            return; // the bracket's own sample stands
+        if ((elevation > 0.0) == riseInside) {
+            hi = middle;
+            hiValue = elevation;
+            haveHi = true;
+            hiAzimuth = azimuth;
+            kept = kept < 0 ? kept - 1 : -1;
+            if (kept <= -2)
+                loValue /= 2.0;
+        } else {
+            lo = middle;
+            loValue = elevation;
+            kept = kept > 0 ? kept + 1 : 1;
+            if (kept >= 2)
+                hiValue /= 2.0;
+        }
+    }
+    const double time = static_cast<double>(hi) / kCrossingGridPerDay;
+    if (!haveHi) {
+        double elevation = 0.0;
+        if (!object.GetLookAnglesFrom(time, frame, elevation, hiAzimuth, refraction))
+            return;
+    }
+    crossingTime = time;
+    azimuthDeg = hiAzimuth;
+}
+
 } // namespace
 
 bool TrackableObject::FindElevationCrossing(const GeodeticPosition& observer, double startTime, double& crossingTime,
@@ -78,6 +136,7 @@ TrackableObject::CrossingSearch TrackableObject::SearchElevationCrossing(
 
     // Coarse: step until the target side of the horizon is reached.
     double previous = t;
+    double previousElevation = elevation;
     for (int samples = 0;; ++samples) {
         if (elevation > culminationElevation) {
             culminationTime = t;
@@ -94,6 +153,7 @@ TrackableObject::CrossingSearch TrackableObject::SearchElevationCrossing(
         if (startBelow)
             step = std::max(step, GetRiseLowerBoundDays(frame, position));
         previous = t;
+        previousElevation = elevation;
         t += direction * step;
         if (!SampleForSearch(t, frame, elevation, azimuth, position, refraction))
             return CrossingSearch::Failed;
@@ -103,43 +163,11 @@ TrackableObject::CrossingSearch TrackableObject::SearchElevationCrossing(
     // The start itself on the target side: no step brackets a crossing.
     if (t == startTime)
         return CrossingSearch::Found;
-    PlaceCrossingOnGrid(frame, std::min(previous, t), std::max(previous, t), forward == startBelow, refraction,
-                        crossingTime, azimuthDeg);
+    if (forward)
+        PlaceCrossingOnGrid(*this, frame, previous, previousElevation, t, elevation, refraction, crossingTime, azimuthDeg);
+    else
+        PlaceCrossingOnGrid(*this, frame, t, elevation, previous, previousElevation, refraction, crossingTime, azimuthDeg);
     return CrossingSearch::Found;
-}
-
-void TrackableObject::PlaceCrossingOnGrid(const ObserverFrame& frame, double early, double late, bool riseInside,
-                                          bool refraction, double& crossingTime, double& azimuthDeg)
-{
-    // Grid indices around the bracket; the ends keep the sides their
-    // samples showed (no second crossing fits in a grid step).
-    long long lo = static_cast<long long>(std::floor(early * kCrossingGridPerDay));
-    long long hi = static_cast<long long>(std::ceil(late * kCrossingGridPerDay));
-    bool haveHi = false;
-    double hiAzimuth = 0.0;
-    while (hi - lo > 1) {
-        const long long middle = lo + (hi - lo) / 2;
-        double elevation = 0.0, azimuth = 0.0;
-        if (!GetLookAnglesFrom(static_cast<double>(middle) / kCrossingGridPerDay, frame, elevation, azimuth,
-                               refraction))
-            return; // the bracket's own sample stands
-        // The late end's side: above the horizon after a rise, below after a set.
-        if ((elevation > 0.0) == riseInside) {
-            hi = middle;
-            haveHi = true;
-            hiAzimuth = azimuth;
-        } else {
-            lo = middle;
-        }
-    }
-    const double time = static_cast<double>(hi) / kCrossingGridPerDay;
-    if (!haveHi) {
-        double elevation = 0.0;
-        if (!GetLookAnglesFrom(time, frame, elevation, hiAzimuth, refraction))
-            return;
-    }
-    crossingTime = time;
-    azimuthDeg = hiAzimuth;
 }
 
 TrackableObject::CrossingSearch TrackableObject::SearchGeosynchronousCrossing(
@@ -194,7 +222,9 @@ void TrackableObject::FindLongPassCulmination(const GeodeticPosition& observer, 
     // minutes (the best of a day is its highest); a pass of up to kDenseDays
     // days has every day looked at, a longer one kDenseDays days spread over
     // it, and around each day better than its neighbours a golden-section
-    // search over the start of the day finds the best day. Every sample also
+    // search over the start of the day finds the best day (to a quarter of
+    // a day: the best of a day moves by hundredths of a degree from one day
+    // to the next in a slow drift). Every sample also
     // counts for the culmination, which is refined to a second at the end.
     constexpr int kDenseDays = 32;
     constexpr int kDaySamples = 12;
@@ -271,7 +301,7 @@ void TrackableObject::FindLongPassCulmination(const GeodeticPosition& observer, 
             double hi = aos + std::min(kDenseDays - 1, k + 1) * spacing;
             double left = hi - kGolden * (hi - lo), right = lo + kGolden * (hi - lo);
             double leftValue = dayMaximum(left), rightValue = dayMaximum(right);
-            while (hi - lo > kSiderealDayDays) {
+            while (hi - lo > kSiderealDayDays / 4.0) {
                 if (leftValue > rightValue) {
                     hi = right;
                     right = left;

@@ -547,8 +547,9 @@ TEST(PassSearchDetails, ThePassIsTheSameFromAnyStart)
             // The top is refined from the best coarse sample, which the
             // start moves: to within a second of the same top where there
             // is one.
-            if (c.oneTop)
+            if (c.oneTop) {
                 EXPECT_NEAR(again.culminationElevation, before.culminationElevation, 1e-3) << "degrees";
+            }
         }
     }
 }

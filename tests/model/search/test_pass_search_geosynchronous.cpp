@@ -726,6 +726,16 @@ TEST_P(UpSinceBeforeTheWindow, APassInProgressIsKnownByItsSetAndTheListGoesOn)
         EXPECT_NEAR(listed[i].aosTime, after[2 * (i - 1)], kGridToleranceS * kSecond) << "AOS of pass " << i;
         EXPECT_NEAR(listed[i].losTime, after[2 * (i - 1) + 1], kGridToleranceS * kSecond) << "LOS of pass " << i;
     }
+    // The views that need both ends (sky plot, tracking, the pass text
+    // command and the DDE item) see no pass at all, and nothing is cached.
+    CachedPassInformation record;
+    record.valid = true;
+    EXPECT_FALSE(instance->GetOrFindPass(*satellite, observer, start, false, CSharedPtr<HorizonMask>(), nullptr,
+                                         record));
+    EXPECT_FALSE(record.valid);
+    SystemTime epoch{};
+    satellite->GetEpoch(epoch);
+    EXPECT_FALSE(instance->GetCachedPass(observer, start, record, false, nullptr, epoch));
     // The span list of the passes summary has it too, and keeps it until
     // its set.
     EXPECT_TRUE(instance->UpdatePassesForSpan(start, 2, observer, *satellite, 1.0, false, CSharedPtr<HorizonMask>()));
