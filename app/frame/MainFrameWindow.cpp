@@ -853,11 +853,11 @@ bool CMainFrame::RunFrameCommand(int commandId)
         ViewBase* view = GetActiveChildView();
         if (!view)
             return false;
-        if (commandId == kPrintView && view->CanPrint())
+        if (commandId == kPrintView && view->Output().CanPrint())
             view->Output().PrintView();
-        else if (commandId == kSaveView && view->CanSave())
+        else if (commandId == kSaveView && view->Output().CanSave())
             view->Output().SaveViewToFile();
-        else if (commandId == kRecordView && view->CanRecord())
+        else if (commandId == kRecordView && view->Output().CanRecord())
             view->Output().RecordViewToAvi();
         else
             return false;
@@ -948,9 +948,9 @@ bool CMainFrame::IsFrameCommandEnabled(int commandId, bool& checked) const
     case kOpen: return true;
     case kSave: return app_.IsModified();
     case kSaveAs: return anyView;
-    case kPrintView: return active && active->CanPrint();
-    case kSaveView: return active && active->CanSave();
-    case kRecordView: return active && active->CanRecord();
+    case kPrintView: return active && active->Output().CanPrint();
+    case kSaveView: return active && active->Output().CanSave();
+    case kRecordView: return active && active->Output().CanRecord();
     case kClose: return mdiArea_->currentSubWindow() != nullptr;
     case kToolBar: checked = toolBar_ && toolBar_->isVisibleTo(this); return !fullScreen_;
     case kStatusBar: checked = statusBar_ && statusBar_->isVisibleTo(this); return !fullScreen_;

@@ -149,8 +149,8 @@ bool ViewFrame::CanPaste() const
 {
     if (!view_)
         return false;
-    return CanPasteInto(QGuiApplication::clipboard()->mimeData(), view_->AcceptsSatellites(),
-                        view_->AcceptsObservers(), view_->AcceptsSolarSystemBodies());
+    return CanPasteInto(QGuiApplication::clipboard()->mimeData(), view_->Objects().AcceptsSatellites(),
+                        view_->Capabilities().acceptsObservers, view_->Objects().AcceptsBodies());
 }
 
 bool ViewFrame::IsCommandEnabled(int commandId) const

@@ -66,6 +66,9 @@ const TrackingColumnCells* TrackingResult::Find(ObjectId id) const
 
 ViewTracking::ViewTracking(const pugi::xml_node* element, RotorPluginFactory* factory)
 {
+    SetCapabilities({.observersPage = false, .acceptsSatellites = true, .acceptsBodies = true,
+                     .objectLimit = kMaxObjects, .movesSatelliteTabs = true, .prints = true, .saves = true,
+                     .savesAsText = true});
     controller_ = std::make_unique<TrackingController>(*this, factory);
     rotorPage_ = std::make_unique<ViewRotorPP>(this, controller_->Factory());
 
@@ -150,20 +153,6 @@ QString ViewTracking::GetSubtitle() const
 {
     std::lock_guard lock(SettingsLock());
     return committedSubtitle_;
-}
-
-bool ViewTracking::AcceptsSatellites() const
-{
-    std::lock_guard lock(InstanceGroupLock());
-    auto& self = const_cast<ViewTracking&>(*this);
-    return self.GetSatelliteGroup().GetCount() + self.GetSPICEBodyGroup().GetCount() < kMaxObjects;
-}
-
-bool ViewTracking::SelectsDroppedSatellite() const
-{
-    std::lock_guard lock(InstanceGroupLock());
-    auto& self = const_cast<ViewTracking&>(*this);
-    return self.GetSatelliteGroup().GetCount() + self.GetSPICEBodyGroup().GetCount() > 1;
 }
 
 // ---- Window ----------------------------------------------------------------------------

@@ -116,7 +116,7 @@ void ViewBase::HandleRemoval(uint32_t message)
 
 CSharedPtr<TrackableObjectInstance> ViewBase::FindInstanceByName(const QString& text)
 {
-    if (!HasSatellitesPage())
+    if (!Capabilities().satellitesPage)
         return {};
     std::lock_guard lock(InstanceGroupLock());
     CSharedPtr<TrackableObjectInstance> found;
@@ -128,7 +128,7 @@ CSharedPtr<TrackableObjectInstance> ViewBase::FindInstanceByName(const QString& 
                           EqualsNoCase(satellite->GetInternationalDesignator(), text)))
             found = &instance;
     });
-    if (found || !HasSPICEBodies())
+    if (found || !Capabilities().spiceBodies)
         return found;
     groups_.Bodies().ForEach([&](uint32_t, SPICEBodyInstance& instance) {
         if (found)
@@ -141,7 +141,7 @@ CSharedPtr<TrackableObjectInstance> ViewBase::FindInstanceByName(const QString& 
 
 ObjectId ViewBase::FindObjectIdByName(const QString& text)
 {
-    if (!HasSatellitesPage())
+    if (!Capabilities().satellitesPage)
         return kNoObjectId;
     std::lock_guard lock(InstanceGroupLock());
     ObjectId found = kNoObjectId;
@@ -309,13 +309,6 @@ void ViewBase::ExecuteCommandLater(const QString& arguments, std::function<void(
 void ViewBase::ShowProperties(bool switchModeOn, int page, bool restore)
 {
     sheet_.ShowProperties(switchModeOn, page, restore);
-}
-
-bool ViewBase::CanSave(bool* savesAsText) const
-{
-    if (savesAsText)
-        *savesAsText = false;
-    return false;
 }
 
 QWidget* ViewBase::FrameWindow() const

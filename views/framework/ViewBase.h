@@ -24,6 +24,7 @@
 #include "model/core/SmartPtr.h"
 #include "model/instances/ViewCenter.h"
 #include "model/observers/HorizonMask.h"
+#include "views/framework/ViewCapabilities.h"
 #include "views/framework/objects/ViewObjectHandler.h"
 #include "views/framework/output/FontSettings.h"
 #include "views/framework/output/ViewOutput.h"
@@ -150,13 +151,8 @@ public:
     // Marks every instance deleted so that the worker stops using them.
     virtual void MarkInstancesDeleted();
     // ---- What the view offers ------------------------------------------------
-    virtual bool HasSatellitesPage() const { return true; }
-    virtual bool HasObserversPage() const { return true; }
-    virtual bool HasSPICEBodies() const { return true; }
-    // What the view takes by drop or Paste.
-    virtual bool AcceptsSatellites() const { return false; }
-    virtual bool AcceptsObservers() const { return false; }
-    virtual bool AcceptsSolarSystemBodies() const { return false; }
+    // Stated once by the view's constructor (SetCapabilities).
+    const ViewCapabilities& Capabilities() const { return capabilities_; }
 
     // The remote text command after its topic ("KEYWORD|args"); true on
     // success, with the answer, if any, in reply.
@@ -171,11 +167,11 @@ public:
     // ---- Print, save and record (output/ViewOutput.h) --------------------------
     ViewOutput& Output() { return output_; }
     const ViewOutput& Output() const { return output_; }
-    // What the view offers and its threads that print, save and record with
-    // the choices Output() kept; nothing in the base.
-    virtual bool CanPrint() const { return false; }
-    virtual bool CanSave(bool* savesAsText = nullptr) const;
-    virtual bool CanRecord() const { return false; }
+    // Whether the view has something to print or save now; asked only for
+    // what its capabilities offer (Output().CanPrint, CanSave).
+    virtual bool ReadyToOutput(ViewOutputKind /*kind*/) const { return true; }
+    // The view's threads that print, save and record with the choices
+    // Output() kept; nothing in the base.
     virtual void StartPrint() {}
     virtual void StartSave() {}
     virtual void StartRecord() {}
@@ -208,12 +204,6 @@ public:
     // ---- Object handling (objects/ViewObjectHandler.h) --------------------------
     ViewObjectHandler& Objects() { return objects_; }
     const ViewObjectHandler& Objects() const { return objects_; }
-    // Whether satellites may be dropped on the view at all (AcceptsSatellites
-    // answers whether one more fits now).
-    virtual bool AcceptsDroppedSatellites() const { return AcceptsSatellites(); }
-    // A single dropped object the view already shows moves its tab instead.
-    virtual bool SelectsDroppedSatellite() const { return false; }
-    virtual bool SelectsDroppedObserver() const { return false; }
     // Whether the view uses the display attribute of an editor control.
     bool ShowsSatellitesPageControl(int /*controlId*/) const override { return true; }
     // Every accepted kind of the data, satellites, bodies, observers; what a
@@ -236,8 +226,6 @@ public:
     // ---- View time (time/ViewTime.h) -------------------------------------------
     ViewTime& Time() { return time_; }
     const ViewTime& Time() const { return time_; }
-    virtual bool UsesTimeOffset() const { return true; }
-    virtual bool SupportsTimeControl() const { return true; }
     // Every view's keys: the time keys, then the object keys (Delete, B, C,
     // E, I on the current object; F5). Table lists end their keys here.
     bool HandleViewKey(QKeyEvent* event) { return time_.HandleTimeKey(event) || objects_.HandleObjectKey(event); }
@@ -317,6 +305,9 @@ public:
     void RefreshFontControls() { SetFontControls(editedFont_); }
 
 protected:
+    // The view's constructor states what it offers; a view deriving from
+    // another states its whole record again.
+    void SetCapabilities(const ViewCapabilities& capabilities) { capabilities_ = capabilities; }
     // Runs body on the worker thread; the worker-finished event is set when it
     // returns. The body watches StopEvent().
     void StartWorker(std::function<void()> body) { handOver_.StartWorker(std::move(body)); }
@@ -386,6 +377,7 @@ private:
 
     QString name_;
     QString helpTopic_;
+    ViewCapabilities capabilities_;
     int32_t viewId_ = 0;
     ViewPlacement placement_;
     bool topLevel_ = false;

@@ -85,7 +85,7 @@ CSharedPtr<TrackableObject> FindObject(ViewBase& view, const QString& text)
 // The six commands on an object need the satellites page and a centre.
 CSharedPtr<TrackableObject> ObjectOfCommand(ViewBase& view, const Command& command)
 {
-    if (!view.HasSatellitesPage())
+    if (!view.Capabilities().satellitesPage)
         return {};
     {
         std::lock_guard lock(view.InstanceGroupLock());
@@ -98,7 +98,7 @@ CSharedPtr<TrackableObject> ObjectOfCommand(ViewBase& view, const Command& comma
 bool AddSatellite(ViewBase& view, const Command& command, QString& reply)
 {
     uint32_t number = 0;
-    if (!command.Has(1) || !ReadCatalogNumber(command.Field(1), number) || !view.AcceptsSatellites())
+    if (!command.Has(1) || !ReadCatalogNumber(command.Field(1), number) || !view.Objects().AcceptsSatellites())
         return false;
     SatelliteCatalog* catalog = CurrentViewServices().Satellites();
     if (!catalog)

@@ -206,11 +206,6 @@ void ViewGdiplusMapProjection::StartSave()
 
 // ---- Recording ---------------------------------------------------------------------------
 
-bool ViewGdiplusMapProjection::CanRecord() const
-{
-    return const_cast<ViewGdiplusMapProjection*>(this)->Output().RecordIdleEvent().IsSet();
-}
-
 void ViewGdiplusMapProjection::StartRecord()
 {
     ViewEvent& idle = Output().RecordIdleEvent();

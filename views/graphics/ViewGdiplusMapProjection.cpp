@@ -48,6 +48,8 @@ int ViewGdiplusMapProjection::FrameSymbolSize(int offset, const QRect& rect, con
 
 ViewGdiplusMapProjection::ViewGdiplusMapProjection(QWidget* parent) : ViewGdiplusProjection(parent)
 {
+    SetCapabilities({.acceptsSatellites = true, .acceptsObservers = true, .acceptsBodies = true, .prints = true,
+                     .saves = true, .records = true});
     SetCenterKinds(15);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -92,13 +94,6 @@ MapSettings ViewGdiplusMapProjection::EditedSettings() const
 void ViewGdiplusMapProjection::SetEditedSettings(const MapSettings& settings)
 {
     settings_.SetEdited(settings);
-}
-
-bool ViewGdiplusMapProjection::CanSave(bool* savesAsText) const
-{
-    if (savesAsText)
-        *savesAsText = false;
-    return true;
 }
 
 std::shared_ptr<const MapFrame> ViewGdiplusMapProjection::CurrentFrame() const

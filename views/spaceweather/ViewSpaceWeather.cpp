@@ -75,6 +75,8 @@ void DownloadScales(const CancelFlag& cancel, const MessageTargetPtr& target, Vi
 
 ViewSpaceWeather::ViewSpaceWeather(const pugi::xml_node* element)
 {
+    SetCapabilities({.satellitesPage = false, .observersPage = false, .spiceBodies = false, .usesTimeOffset = false,
+                     .timeControl = false});
     SetCenterKinds(0);
     SetViewId(kViewId);
     Time().SetPaused(true, CurrentJulianDate());
@@ -104,13 +106,6 @@ bool ViewSpaceWeather::CreateView(const pugi::xml_node* element)
 }
 
 QString ViewSpaceWeather::GetTitlePrefix() const { return Text(IDS_SPACE_WEATHER_TITLE); }
-
-bool ViewSpaceWeather::CanSave(bool* savesAsText) const
-{
-    if (savesAsText)
-        *savesAsText = false;
-    return false;
-}
 
 void ViewSpaceWeather::StartWorkerThread()
 {

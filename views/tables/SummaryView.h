@@ -61,8 +61,6 @@ class SummaryView : public Base {
 public:
     using Base::Base;
 
-    // Printable, never saved.
-    bool CanSave(bool* savesAsText = nullptr) const override { return ViewBase::CanSave(savesAsText); }
     // The summary's page layout (TimelinePrint.h).
     bool PrintSnapshot(const TextualPrintSnapshot& snapshot, QPrinter& printer) const override
     {

@@ -23,6 +23,9 @@
 
 ViewBaseTextualHeaderAndIntervals::ViewBaseTextualHeaderAndIntervals(QWidget* parent) : ViewBaseTextual(parent)
 {
+    SetCapabilities({.acceptsSatellites = true, .acceptsObservers = true, .acceptsBodies = true,
+                     .movesSatelliteTabs = true, .movesObserverTabs = true, .prints = true, .saves = true,
+                     .savesAsText = true});
     header_ = new HeaderTabBar(*this, this);
     header_->setObjectName(QStringLiteral("1149"));
     ShowTabs();
@@ -125,24 +128,6 @@ bool ViewBaseTextualHeaderAndIntervals::MoveObjectTab(ObjectId id, const QPoint&
     ShowTabs();
     RequestRecalc();
     return true;
-}
-
-bool ViewBaseTextualHeaderAndIntervals::SelectsDroppedSatellite() const
-{
-    if (!IsSatelliteOnHeader())
-        return false;
-    auto& self = const_cast<ViewBaseTextualHeaderAndIntervals&>(*this);
-    std::lock_guard lock(InstanceGroupLock());
-    return self.GetSatelliteGroup().GetCount() + self.GetSPICEBodyGroup().GetCount() > 1;
-}
-
-bool ViewBaseTextualHeaderAndIntervals::SelectsDroppedObserver() const
-{
-    if (IsSatelliteOnHeader())
-        return false;
-    auto& self = const_cast<ViewBaseTextualHeaderAndIntervals&>(*this);
-    std::lock_guard lock(InstanceGroupLock());
-    return self.GetObserverGroup().GetCount() > 1;
 }
 
 // ---- Results ------------------------------------------------------------------------------
@@ -279,16 +264,9 @@ int ViewBaseTextualHeaderAndIntervals::GetDefaultColumnWidth(int column) const
 
 // ---- Commands ----------------------------------------------------------------------------------
 
-bool ViewBaseTextualHeaderAndIntervals::CanPrint() const
+bool ViewBaseTextualHeaderAndIntervals::ReadyToOutput(ViewOutputKind) const
 {
     return tabs_.HasHeaderObject();
-}
-
-bool ViewBaseTextualHeaderAndIntervals::CanSave(bool* savesAsText) const
-{
-    if (savesAsText)
-        *savesAsText = true;
-    return CanPrint();
 }
 
 void ViewBaseTextualHeaderAndIntervals::StartPrint()

@@ -19,6 +19,8 @@ SystemTime UtcNow()
 
 ViewDecays::ViewDecays(const pugi::xml_node* element)
 {
+    SetCapabilities({.satellitesPage = false, .observersPage = false, .spiceBodies = false, .usesTimeOffset = false,
+                     .timeControl = false, .prints = true, .saves = true, .savesAsText = true});
     SetHelpTopic(QStringLiteral("ViewsDecays.htm"));
     ownPage_ = std::make_unique<ViewDecaysPP>(this);
     updateTimer_.setParent(this);

@@ -41,11 +41,6 @@ public:
 
     QString GetViewClassName() const override { return QStringLiteral("ViewDecays"); }
     QString GetTitlePrefix() const override;
-    bool HasSatellitesPage() const override { return false; }
-    bool HasObserversPage() const override { return false; }
-    bool HasSPICEBodies() const override { return false; }
-    bool UsesTimeOffset() const override { return false; }
-    bool SupportsTimeControl() const override { return false; }
     void StartWorkerThread() override;
     void MarkInstancesDeleted() override;
 
@@ -63,7 +58,7 @@ public:
     // Printing and CSV through the table framework, with the choices of
     // the main menu's dialogs; offered with no rows too (an empty list is
     // the view's answer, worth printing).
-    bool CanPrint() const override { return true; }
+    bool ReadyToOutput(ViewOutputKind) const override { return true; }
     void StartPrint() override;
     void StartSave() override;
 

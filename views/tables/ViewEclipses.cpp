@@ -35,6 +35,8 @@ ViewEclipsesPP::ViewEclipsesPP(ViewEclipses* view) : ViewPropertyPage(view)
 
 ViewEclipses::ViewEclipses(const pugi::xml_node* element)
 {
+    SetCapabilities({.observersPage = false, .spiceBodies = false, .acceptsSatellites = true, .prints = true,
+                     .saves = true, .savesAsText = true});
     SetHelpTopic(QStringLiteral("ViewsEclipses.htm"));
     page_ = std::make_unique<ViewEclipsesPP>(this);
     if (element)

@@ -103,6 +103,7 @@ ViewEclipsesSummaryPP::ViewEclipsesSummaryPP(ViewEclipsesSummary* view)
 
 ViewEclipsesSummary::ViewEclipsesSummary(const pugi::xml_node* element)
 {
+    SetCapabilities({.observersPage = false, .spiceBodies = false, .acceptsSatellites = true, .prints = true});
     SetHelpTopic(QStringLiteral("ViewsEclipsesSummary.htm"));
     page_ = std::make_unique<ViewEclipsesSummaryPP>(this);
     if (element)

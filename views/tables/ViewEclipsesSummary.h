@@ -65,9 +65,6 @@ public:
 
     QString GetViewClassName() const override { return QStringLiteral("ViewEclipsesSummary"); }
     QString GetTitlePrefix() const override;
-    bool HasObserversPage() const override { return false; }
-    bool HasSPICEBodies() const override { return false; }
-    bool AcceptsSatellites() const override { return true; }
     void StartWorkerThread() override { StartRecalculationWorker(); }
 
     int GetColumnCount() const override { return 2; }

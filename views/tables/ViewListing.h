@@ -25,9 +25,6 @@ public:
     QString GetViewClassName() const override { return QStringLiteral("ViewListing"); }
     QString GetTitlePrefix() const override;
     QString GetPrintDocumentName() const override;
-    bool AcceptsSatellites() const override { return true; }
-    bool AcceptsObservers() const override { return true; }
-    bool AcceptsSolarSystemBodies() const override { return true; }
     void StartWorkerThread() override { StartRecalculationWorker(); }
 
     // Edited settings (user-interface thread; the worker commits them).

@@ -66,6 +66,8 @@ ViewNearCollisionsPP::ViewNearCollisionsPP(ViewNearCollisions* view) : ViewPrope
 ViewNearCollisions::ViewNearCollisions(const pugi::xml_node* element)
     : screening_(std::make_unique<NearCollisionScreening>())
 {
+    SetCapabilities({.observersPage = false, .spiceBodies = false, .acceptsSatellites = true,
+                     .movesSatelliteTabs = true, .prints = true, .saves = true, .savesAsText = true});
     SetHelpTopic(QStringLiteral("ViewsNearCollisions.htm"));
     catalog_ = CurrentViewServices().Satellites();
     tabs_ = new HeaderTabBar(*this, this);
@@ -205,17 +207,10 @@ bool ViewNearCollisions::BuildPrintableTable(const TextualPrintSnapshot& snapsho
     return true;
 }
 
-bool ViewNearCollisions::CanPrint() const
+bool ViewNearCollisions::ReadyToOutput(ViewOutputKind) const
 {
     const NearCollisionResult* r = CurrentResult() ? AsResult(*CurrentResult()) : nullptr;
     return r && !r->satellites.empty();
-}
-
-bool ViewNearCollisions::CanSave(bool* savesAsText) const
-{
-    if (savesAsText)
-        *savesAsText = true;
-    return CanPrint();
 }
 
 void ViewNearCollisions::OnColumnClick(int column)
@@ -369,13 +364,6 @@ bool ViewNearCollisions::MoveObjectTab(ObjectId id, const QPoint& viewPoint)
             return false;
     }
     return MoveObjectTab(id, tabs_->TabAtViewPoint(viewPoint));
-}
-
-bool ViewNearCollisions::SelectsDroppedSatellite() const
-{
-    auto& self = const_cast<ViewNearCollisions&>(*this);
-    std::lock_guard lock(InstanceGroupLock());
-    return self.GetSatelliteGroup().GetCount() > 1;
 }
 
 bool ViewNearCollisions::OnPrivateMessage(PrivateMessageEvent& message)

@@ -29,9 +29,6 @@ public:
     QString GetViewClassName() const override { return QStringLiteral("ViewPasses"); }
     QString GetTitlePrefix() const override;
     QString GetPrintDocumentName() const override;
-    bool AcceptsSatellites() const override { return true; }
-    bool AcceptsObservers() const override { return true; }
-    bool AcceptsSolarSystemBodies() const override { return true; }
     void StartWorkerThread() override { StartRecalculationWorker(); }
 
     // Edited settings (user-interface thread; the worker commits them).

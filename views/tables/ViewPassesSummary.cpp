@@ -30,6 +30,7 @@ ViewPassesSummaryPP::ViewPassesSummaryPP(ViewPassesSummary* view) : SummaryHours
 
 ViewPassesSummary::ViewPassesSummary(const pugi::xml_node* element)
 {
+    SetCapabilities({.acceptsSatellites = true, .acceptsObservers = true, .acceptsBodies = true, .prints = true});
     SetHelpTopic(QStringLiteral("ViewsPassesSummary.htm"));
     buttonFace_ = QApplication::palette().color(QPalette::Button).rgb();
     page_ = std::make_unique<ViewPassesSummaryPP>(this);
@@ -62,7 +63,7 @@ const PassesSummaryResult* ViewPassesSummary::Shown() const
     return result ? AsResult(*result) : nullptr;
 }
 
-bool ViewPassesSummary::CanPrint() const
+bool ViewPassesSummary::ReadyToOutput(ViewOutputKind) const
 {
     const std::shared_ptr<const ViewResult>& result = CurrentResult();
     const PassesSummaryResult* r = result ? AsResult(*result) : nullptr;

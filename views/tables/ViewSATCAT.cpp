@@ -14,6 +14,8 @@
 
 ViewSATCAT::ViewSATCAT(const pugi::xml_node* element)
 {
+    SetCapabilities({.satellitesPage = false, .observersPage = false, .spiceBodies = false, .usesTimeOffset = false,
+                     .timeControl = false, .prints = true, .saves = true, .savesAsText = true});
     SetHelpTopic(QStringLiteral("ViewsSATCAT.htm"));
     ownPage_ = std::make_unique<ViewSATCATPP>(this);
     if (element)

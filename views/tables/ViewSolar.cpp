@@ -33,6 +33,8 @@ ViewCenter AllowedCenter(const ViewCenter& center)
 
 ViewSolar::ViewSolar(const pugi::xml_node* element)
 {
+    SetCapabilities({.satellitesPage = false, .observersPage = false, .spiceBodies = false, .prints = true,
+                     .saves = true, .savesAsText = true});
     SetHelpTopic(QStringLiteral("ViewsSolar.htm"));
     SetCenterKinds(kCenterKinds);
     ownPage_ = std::make_unique<ViewSolarPP>(this);

@@ -46,10 +46,8 @@ public:
     // The centre's description without the horizon-mask name.
     QString GetSubtitle() const override;
     void StartWorkerThread() override { StartRecalculationWorker(); }
-    bool HasSatellitesPage() const override { return false; }
-    bool HasObserversPage() const override { return false; }
-    bool HasSPICEBodies() const override { return false; }
-    bool CanPrint() const override { return true; }
+    // Printed and saved with no rows too.
+    bool ReadyToOutput(ViewOutputKind) const override { return true; }
 
     // ---- The table ---------------------------------------------------------
     int GetColumnCount() const override { return kSolarColumnCount; }

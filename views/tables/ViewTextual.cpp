@@ -108,6 +108,8 @@ ViewTextualPP::ViewTextualPP(ViewTextual* view) : ViewPropertyPage(view)
 
 ViewTextual::ViewTextual(const pugi::xml_node* element)
 {
+    SetCapabilities({.observersPage = false, .acceptsSatellites = true, .acceptsBodies = true, .prints = true,
+                     .saves = true, .savesAsText = true});
     SetHelpTopic(QStringLiteral("ViewsTextual.htm"));
     SetCenterKinds(kAllowedCenterTypes);
     {
@@ -179,16 +181,9 @@ void ViewTextual::SetCenter(const ViewCenter& center)
     RequestRecalc();
 }
 
-bool ViewTextual::CanPrint() const
+bool ViewTextual::ReadyToOutput(ViewOutputKind) const
 {
     return const_cast<ViewTextual*>(this)->GetSatelliteGroup().GetCount() > 0;
-}
-
-bool ViewTextual::CanSave(bool* savesAsText) const
-{
-    if (savesAsText)
-        *savesAsText = true;
-    return CanPrint();
 }
 
 bool ViewTextual::GetCenterObserverHorizonMask(CSharedPtr<HorizonMask>& mask) const

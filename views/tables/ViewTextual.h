@@ -41,13 +41,8 @@ public:
     QString GetTitlePrefix() const override;
     QString GetSubtitle() const override;
     void StartWorkerThread() override { StartRecalculationWorker(); }
-    bool HasObserversPage() const override { return false; }
-    bool HasSPICEBodies() const override { return true; }
-    bool AcceptsSatellites() const override { return true; }
-    bool AcceptsSolarSystemBodies() const override { return true; }
     // At least one satellite in the view.
-    bool CanPrint() const override;
-    bool CanSave(bool* savesAsText = nullptr) const override;
+    bool ReadyToOutput(ViewOutputKind kind) const override;
     bool GetCenterObserverHorizonMask(CSharedPtr<HorizonMask>& mask) const override;
 
     int GetColumnCount() const override { return TextualValuesRow::kColumns; }

@@ -37,6 +37,7 @@ class CommandView final : public ViewBase {
 public:
     explicit CommandView(const QString& name)
     {
+        SetCapabilities({.acceptsSatellites = true});
         SetName(name);
         SetCenterKinds(15);
         Time().SetPaused(true, kViewDate);
@@ -45,7 +46,6 @@ public:
     QString GetViewClassName() const override { return QStringLiteral("ViewCommandTest"); }
     void SaveToXml(pugi::xml_node& parent) override { parent.append_child("ViewCommandTest"); }
     void StartWorkerThread() override {}
-    bool AcceptsSatellites() const override { return true; }
     void Commit() { CommitEditedSettings(); }
 };
 

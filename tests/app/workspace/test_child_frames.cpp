@@ -156,9 +156,11 @@ TEST_F(ChildFrameTest, PasteIsEnabledByFormatAndAcceptance)
         ASSERT_TRUE(view);
         ViewFrame* frame = FrameOf(view);
         for (int accepts = 0; accepts < 8; ++accepts) {
-            view->acceptsSatellites = accepts & 1;
-            view->acceptsObservers = accepts & 2;
-            view->acceptsBodies = accepts & 4;
+            view->Restate([accepts](ViewCapabilities& c) {
+                c.acceptsSatellites = accepts & 1;
+                c.acceptsObservers = accepts & 2;
+                c.acceptsBodies = accepts & 4;
+            });
             for (const Offer& offer : offers) {
                 ClipboardData data;
                 ASSERT_TRUE(data.Put(offer.format, {'1', 0}));
@@ -178,7 +180,7 @@ TEST_F(ChildFrameTest, PasteIsEnabledByFormatAndAcceptance)
 TEST_F(ChildFrameTest, PasteHandsTheClipboardToTheView)
 {
     TestView* view = MakeView("target");
-    view->acceptsSatellites = true;
+    view->Restate([](ViewCapabilities& c) { c.acceptsSatellites = true; });
     ClipboardData data;
     ASSERT_TRUE(PutSatelliteTextOnDataSource(data, "25544,43013"));
     QGuiApplication::clipboard()->setMimeData(ToMimeData(data).release());

@@ -44,9 +44,14 @@ public:
     void StartWorkerThread() override;
     void MarkInstancesDeleted() override { ++markedDeleted; }
 
-    bool AcceptsSatellites() const override { return acceptsSatellites; }
-    bool AcceptsObservers() const override { return acceptsObservers; }
-    bool AcceptsSolarSystemBodies() const override { return acceptsBodies; }
+    // The tests change what the view states as they go.
+    template <class Change>
+    void Restate(Change change)
+    {
+        ViewCapabilities capabilities = Capabilities();
+        change(capabilities);
+        SetCapabilities(capabilities);
+    }
 
     bool DropData(const ClipboardData& data, const QPoint& point) override;
     void ShowObjectInformation(ObjectId id) override { information.push_back(id); }
@@ -58,9 +63,6 @@ public:
     // Reads the test attributes of an element (NAME, OBSERVER, placement).
     void Load(const pugi::xml_node& element);
 
-    bool acceptsSatellites = false;
-    bool acceptsObservers = false;
-    bool acceptsBodies = false;
     std::atomic<int> recalcs{0};
     std::atomic<int> markedDeleted{0};
     std::atomic<bool> removedWhileLocked{false};

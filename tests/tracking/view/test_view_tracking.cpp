@@ -310,8 +310,8 @@ TEST_F(TrackingViewTest, FortyNineObjectsTakeOneMoreFiftyRefuse)
         std::lock_guard lock(view->InstanceGroupLock());
         ASSERT_TRUE(view->GetSPICEBodyGroup().AddBody(301, bodies_->Lookup(301)));
     }
-    EXPECT_TRUE(view->AcceptsSatellites());
-    EXPECT_TRUE(view->SelectsDroppedSatellite());
+    EXPECT_TRUE(view->Objects().AcceptsSatellites());
+    EXPECT_TRUE(view->Objects().MovesDroppedSatelliteTab());
     auto warnings = std::make_shared<CapturedNotifications>(UWM_LOG_MESSAGE);
     AttachNotificationSink(warnings);
     const auto drop = [&](uint32_t number) {
@@ -324,8 +324,8 @@ TEST_F(TrackingViewTest, FortyNineObjectsTakeOneMoreFiftyRefuse)
     // The 50th object is taken and gets its column.
     EXPECT_TRUE(drop(91048));
     EXPECT_GE(view->ColumnOf(MakeSatelliteId(91048)), 1);
-    EXPECT_FALSE(view->AcceptsSatellites());
-    EXPECT_FALSE(view->AcceptsSolarSystemBodies());
+    EXPECT_FALSE(view->Objects().AcceptsSatellites());
+    EXPECT_FALSE(view->Objects().AcceptsBodies());
     // One more is refused with the limit's warning.
     drop(91049);
     AttachNotificationSink(nullptr);

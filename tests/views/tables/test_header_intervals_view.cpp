@@ -22,16 +22,16 @@ TEST_F(HeaderIntervalsView, NoObserverShowsOneEmptyTabAndAddingOneNamesIt)
     ASSERT_TRUE(Settle(*view));
     EXPECT_EQ(TabIds(*view), (std::vector<ObjectId>{0}));
     EXPECT_EQ(TabTexts(*view), (std::vector<QString>{QString()}));
-    EXPECT_FALSE(view->CanPrint());
+    EXPECT_FALSE(view->Output().CanPrint());
     bool text = false;
-    EXPECT_FALSE(view->CanSave(&text));
+    EXPECT_FALSE(view->Output().CanSave(&text));
 
     const ObjectId zurich = AddObserver(*view, 1, "Zurich", kZurich);
     ASSERT_TRUE(Settle(*view));
     EXPECT_EQ(TabIds(*view), (std::vector<ObjectId>{zurich}));
     EXPECT_EQ(TabTexts(*view), (std::vector<QString>{"Zurich"}));
-    EXPECT_TRUE(view->CanPrint());
-    EXPECT_TRUE(view->CanSave(&text));
+    EXPECT_TRUE(view->Output().CanPrint());
+    EXPECT_TRUE(view->Output().CanSave(&text));
     EXPECT_TRUE(text);
 }
 
@@ -64,7 +64,7 @@ TEST_F(HeaderIntervalsView, RemovingTheSelectedObserverSelectsTheTabBeforeOrTheN
     ASSERT_TRUE(Settle(*view));
     EXPECT_EQ(TabIds(*view), (std::vector<ObjectId>{0}));
     EXPECT_EQ(Rows(*view), 0);
-    EXPECT_FALSE(view->CanPrint());
+    EXPECT_FALSE(view->Output().CanPrint());
 }
 
 TEST_F(HeaderIntervalsView, Satellite301AndTheMoonAreRowsAndRemovingTheSatelliteKeepsTheMoons)

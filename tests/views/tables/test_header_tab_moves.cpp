@@ -145,8 +145,8 @@ TEST_F(HeaderTabMoves, AnObserverDroppedAgainOnTheFirstTabMovesThereAndIsCompute
         AddSatellite(*view, "ISS-LIKE");
         ASSERT_TRUE(Settle(*view));
         ASSERT_EQ(TabIds(*view), (std::vector<ObjectId>{a, b, c}));
-        EXPECT_TRUE(view->SelectsDroppedObserver());
-        EXPECT_FALSE(view->SelectsDroppedSatellite()) << "satellites are rows";
+        EXPECT_TRUE(view->Objects().MovesDroppedObserverTab());
+        EXPECT_FALSE(view->Objects().MovesDroppedSatelliteTab()) << "satellites are rows";
 
         EXPECT_TRUE(Drop(*view, Text(ClipboardFormat::Observer, 3), OnTab(*view->Header(), *view, 0)));
         EXPECT_EQ(TabIds(*view), (std::vector<ObjectId>{c, a, b}));
@@ -197,7 +197,7 @@ TEST_F(HeaderTabMoves, ADropThatCannotMoveATabLeavesTheTabsAsTheyAre)
     // One observer alone: a re-drop neither moves nor warns.
     Remove(*view, b);
     ASSERT_TRUE(Settle(*view));
-    EXPECT_FALSE(view->SelectsDroppedObserver());
+    EXPECT_FALSE(view->Objects().MovesDroppedObserverTab());
     Drop(*view, Text(ClipboardFormat::Observer, 1), onFirst);
     EXPECT_EQ(TabIds(*view), (std::vector<ObjectId>{a}));
     EXPECT_TRUE(services_.warnings.empty());
@@ -216,8 +216,7 @@ TEST_F(HeaderTabMoves, WithSatellitesOnTheHeaderSatellitesAndBodiesMoveAndObserv
     ASSERT_NE(geo, kNoObjectId);
     ASSERT_TRUE(Settle(*view));
     ASSERT_EQ(TabIds(*view), (std::vector<ObjectId>{iss, molniya, geo}));
-    EXPECT_TRUE(view->SelectsDroppedSatellite());
-    EXPECT_FALSE(view->SelectsDroppedObserver()) << "observers are rows";
+    EXPECT_TRUE(view->Objects().MovesDroppedSatelliteTab());
 
     EXPECT_TRUE(Drop(*view, Text(ClipboardFormat::Satellite, GetIdIndex(geo)), OnTab(*view->Header(), *view, 1)));
     EXPECT_EQ(TabIds(*view), (std::vector<ObjectId>{iss, geo, molniya}));
@@ -226,9 +225,17 @@ TEST_F(HeaderTabMoves, WithSatellitesOnTheHeaderSatellitesAndBodiesMoveAndObserv
     ASSERT_TRUE(Settle(*view));
     EXPECT_EQ(RowsHeaderOf(*view), geo);
 
-    // An observer dropped again while observers are rows: no tab moves.
+    // An observer dropped again while observers are rows: no tab moves,
+    // nothing is added and nothing warns.
     Drop(*view, Text(ClipboardFormat::Observer, GetIdIndex(observer)), OnTab(*view->Header(), *view, 0));
+    apptest::Drain();
     EXPECT_EQ(TabIds(*view), (std::vector<ObjectId>{iss, geo, molniya}));
+    EXPECT_EQ(view->GetSelectedTabObject(), geo);
+    {
+        std::lock_guard lock(view->InstanceGroupLock());
+        EXPECT_EQ(view->GetObserverGroup().GetCount(), 2u);
+    }
+    EXPECT_TRUE(services_.warnings.empty());
 
     if (!bodies_)
         GTEST_SKIP() << "no SPICE kernels";
@@ -264,7 +271,7 @@ TEST_F(HeaderTabMoves, ASatelliteDroppedAgainOnTheNearCollisionTabsMovesItsTab)
     std::vector<ObjectId> ids;
     ViewNearCollisions* view = MakeNear({"ISS-LIKE", "MOLNIYA-LIKE", "SUN-SYNC"}, ids);
     ASSERT_EQ(NearTabIds(*view), ids);
-    EXPECT_TRUE(view->SelectsDroppedSatellite());
+    EXPECT_TRUE(view->Objects().MovesDroppedSatelliteTab());
 
     EXPECT_TRUE(Drop(*view, Text(ClipboardFormat::Satellite, GetIdIndex(ids[2])), OnTab(*view->Tabs(), *view, 0)));
     EXPECT_EQ(NearTabIds(*view), (std::vector<ObjectId>{ids[2], ids[0], ids[1]}));
@@ -317,7 +324,7 @@ TEST_F(HeaderTabMoves, TheNearCollisionStripOpensTheTabsMenuAndTakesTheObjectKey
         std::lock_guard lock(view->InstanceGroupLock());
         EXPECT_FALSE(view->GetSatelliteGroup().Lookup(ids[1]));
     }
-    EXPECT_FALSE(view->SelectsDroppedSatellite()) << "one satellite left";
+    EXPECT_FALSE(view->Objects().MovesDroppedSatelliteTab()) << "one satellite left";
 }
 
 // ---- Fonts ---------------------------------------------------------------------------------------

@@ -456,9 +456,9 @@ TEST_F(ViewDecaysTest, PrintsAndSavesTheTableAsShown)
 {
     ViewDecays* view = Open();
     ASSERT_TRUE(WaitForRows(view, 4));
-    EXPECT_TRUE(view->CanPrint());
+    EXPECT_TRUE(view->Output().CanPrint());
     bool text = false;
-    EXPECT_TRUE(view->CanSave(&text));
+    EXPECT_TRUE(view->Output().CanSave(&text));
     EXPECT_TRUE(text);
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -499,9 +499,9 @@ TEST_F(ViewDecaysTest, PrintAndSaveAreOfferedWithoutRows)
 {
     auto view = std::make_unique<ViewDecays>();
     ASSERT_EQ(RowCount(view.get()), 0u);
-    EXPECT_TRUE(view->CanPrint());
+    EXPECT_TRUE(view->Output().CanPrint());
     bool text = false;
-    EXPECT_TRUE(view->CanSave(&text));
+    EXPECT_TRUE(view->Output().CanSave(&text));
     EXPECT_TRUE(text);
     bool enabled = false;
     bool checked = false;

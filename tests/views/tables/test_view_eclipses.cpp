@@ -600,8 +600,8 @@ TEST_F(EclipseViewTest, WithoutSatellitesNoRowsAndNothingToPrintOrSave)
 {
     ViewEclipses* view = MakeView({});
     EXPECT_EQ(Rows(view), 0);
-    EXPECT_FALSE(view->CanPrint());
-    EXPECT_FALSE(view->CanSave());
+    EXPECT_FALSE(view->Output().CanPrint());
+    EXPECT_FALSE(view->Output().CanSave());
 }
 
 TEST_F(EclipseViewTest, TheOwnPageSetsTheCount)
@@ -627,9 +627,9 @@ TEST_F(EclipseViewTest, PrintsAndSavesTheTableInTheOrderShown)
     view->SetEclipseCount(2);
     ASSERT_TRUE(Recalculate(view));
     SortAscending(view, EclipseColumn::Satellite);
-    ASSERT_TRUE(view->CanPrint());
+    ASSERT_TRUE(view->Output().CanPrint());
     bool text = false;
-    EXPECT_TRUE(view->CanSave(&text));
+    EXPECT_TRUE(view->Output().CanSave(&text));
     EXPECT_TRUE(text) << "the save asks for a CSV file";
 
     const QString csvPath = temp_.filePath(QStringLiteral("eclipses.csv"));

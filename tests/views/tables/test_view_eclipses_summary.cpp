@@ -270,7 +270,7 @@ TEST_F(EclipsesSummaryViewTest, OneRowPerSatelliteSortedByNameAndTheChartColumnD
     EXPECT_EQ(view->GetColumnHeading(1), QStringLiteral("Eclipses"));
     EXPECT_EQ(view->GetTitlePrefix(), QStringLiteral("Eclipses summary"));
     EXPECT_EQ(view->HelpTopic(), QStringLiteral("ViewsEclipsesSummary.htm"));
-    EXPECT_FALSE(view->CanSave());
+    EXPECT_FALSE(view->Output().CanSave());
 }
 
 TEST_F(EclipsesSummaryViewTest, RowsHoldTheEnginesEclipsesOverTheSpan)

@@ -421,8 +421,8 @@ TEST_F(NearCollisionViewTest, AViewWithoutSatellitesHasOneEmptyTabAndNothingToPr
     EXPECT_EQ(view->List()->Model().rowCount(), 50);
     EXPECT_EQ(Cell(view, 0, 0), QStringLiteral("---"));
     EXPECT_EQ(Cell(view, 49, 6), QStringLiteral("---"));
-    EXPECT_FALSE(view->CanPrint());
-    EXPECT_FALSE(view->CanSave());
+    EXPECT_FALSE(view->Output().CanPrint());
+    EXPECT_FALSE(view->Output().CanSave());
 }
 
 TEST_F(NearCollisionViewTest, TwoRecalculationsASecondApartScreenOnceAndAnAddedDayScreensAlone)

@@ -145,16 +145,16 @@ TEST_F(PassesSummaryWindow, TwoObserversAndThreeSatellitesShowTwelveRowsAndANewO
     EXPECT_EQ(view->GetColumnHeading(0), "Observer");
     EXPECT_EQ(view->GetColumnHeading(1), "Satellite");
     EXPECT_EQ(view->GetColumnHeading(2), "Passes");
-    EXPECT_TRUE(view->HasObserversPage());
-    EXPECT_TRUE(view->HasSPICEBodies());
+    EXPECT_TRUE(view->Capabilities().observersPage);
+    EXPECT_TRUE(view->Capabilities().spiceBodies);
     EXPECT_FALSE(view->ShowsSatellitesPageControl(1100));
     EXPECT_EQ(Rows(*view), 12);
     EXPECT_NE(RowOf(*view, zurich_, iss_), -1);
     EXPECT_NE(RowOf(*view, 0, 0), -1);
     EXPECT_EQ(Cell(*view, RowOf(*view, quito_, molniya_), 0), "Quito");
     EXPECT_EQ(Cell(*view, RowOf(*view, quito_, molniya_), 1), "MOLNIYA-LIKE");
-    EXPECT_TRUE(view->CanPrint());
-    EXPECT_FALSE(view->CanSave());
+    EXPECT_TRUE(view->Output().CanPrint());
+    EXPECT_FALSE(view->Output().CanSave());
 
     const ObjectId sydney = AddObserver(*view, 3, "Sydney", kSydney);
     ASSERT_TRUE(Settle(*view));
@@ -176,7 +176,7 @@ TEST_F(PassesSummaryWindow, AnEmptyViewShowsTheRowOfEverythingAndCannotPrint)
     ViewPassesSummary* view = Make();
     ASSERT_TRUE(Settle(*view));
     EXPECT_EQ(Rows(*view), 1);
-    EXPECT_FALSE(view->CanPrint());
+    EXPECT_FALSE(view->Output().CanPrint());
 }
 
 TEST_F(PassesSummaryWindow, ADocumentWithSpiceBodiesOpensWithTheirRows)

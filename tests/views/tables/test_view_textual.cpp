@@ -222,8 +222,8 @@ TEST_F(ViewTextualTest, ColumnsAndTitle)
     EXPECT_EQ(view->GetSubtitle(), QString::fromStdString(description));
     EXPECT_TRUE(view->Time().BuildTitleText().startsWith(QStringLiteral("Summary [")));
     EXPECT_EQ(view->HelpTopic(), QStringLiteral("ViewsTextual.htm"));
-    EXPECT_FALSE(view->HasObserversPage());
-    EXPECT_TRUE(view->HasSPICEBodies());
+    EXPECT_FALSE(view->Capabilities().observersPage);
+    EXPECT_TRUE(view->Capabilities().spiceBodies);
 }
 
 TEST_F(ViewTextualTest, EveryCellIsTheEnginesValueBeforeThePass)
@@ -329,9 +329,9 @@ TEST_F(ViewTextualTest, BodiesOnlyViewCannotPrintOrSave)
 {
     auto* view = MakeView(kStart, {}, true);
     ASSERT_EQ(view->List()->Model().rowCount(), 1);
-    EXPECT_FALSE(view->CanPrint());
+    EXPECT_FALSE(view->Output().CanPrint());
     bool text = false;
-    EXPECT_FALSE(view->CanSave(&text));
+    EXPECT_FALSE(view->Output().CanSave(&text));
     EXPECT_TRUE(text);
     EXPECT_TRUE(PrintToPdf(view).isEmpty());
 }

@@ -153,7 +153,7 @@ void BuildMenu(QMenu& root, const MenuItem (&items)[N], const ViewBase& view)
         } else if (item.command == kPopup || item.command == kTimePopup) {
             menu = root.addMenu(Text(item.textId));
             if (item.command == kTimePopup)
-                menu->setEnabled(view.SupportsTimeControl());
+                menu->setEnabled(view.Capabilities().timeControl);
         } else if (item.command == kPopupEnd) {
             menu = &root;
         } else {
@@ -432,15 +432,15 @@ bool ViewObjectHandler::OnObjectCommand(int commandId)
             page->SelectAll();
         return true;
     case command_id::kPrintView:
-        if (view_.CanPrint())
+        if (view_.Output().CanPrint())
             view_.Output().PrintView();
         return true;
     case command_id::kSaveView:
-        if (view_.CanSave())
+        if (view_.Output().CanSave())
             view_.Output().SaveViewToFile();
         return true;
     case command_id::kRecordView:
-        if (view_.CanRecord())
+        if (view_.Output().CanRecord())
             view_.Output().RecordViewToAvi();
         return true;
     case command_id::kCopySelectedSatellites:
@@ -507,9 +507,9 @@ bool ViewObjectHandler::UpdateObjectCommand(int commandId, bool& enabled, bool& 
         return true;
     }
     case command_id::kCopySatellites:
-    case command_id::kDeleteAllSatellites: enabled = view_.HasSatellitesPage() && holds(false); return true;
+    case command_id::kDeleteAllSatellites: enabled = view_.Capabilities().satellitesPage && holds(false); return true;
     case command_id::kCopyObservers:
-    case command_id::kDeleteAllObservers: enabled = view_.HasObserversPage() && holds(true); return true;
+    case command_id::kDeleteAllObservers: enabled = view_.Capabilities().observersPage && holds(true); return true;
     case command_id::kCopySelectedSatellites:
     case command_id::kDeleteSelectedSatellites:
     case command_id::kCopySelectedObservers:
@@ -523,15 +523,15 @@ bool ViewObjectHandler::UpdateObjectCommand(int commandId, bool& enabled, bool& 
     case command_id::kPaste: {
         const QClipboard* clipboard = QGuiApplication::clipboard();
         const ClipboardData data = FromMimeData(clipboard ? clipboard->mimeData() : nullptr);
-        enabled = (view_.AcceptsDroppedSatellites() && HoldsSatelliteData(data)) ||
-                  (view_.HasObserversPage() && HoldsObserverData(data)) || (view_.HasSPICEBodies() && HoldsSPICEBodyData(data));
+        enabled = (view_.Capabilities().acceptsSatellites && HoldsSatelliteData(data)) ||
+                  (view_.Capabilities().observersPage && HoldsObserverData(data)) || (view_.Capabilities().spiceBodies && HoldsSPICEBodyData(data));
         return true;
     }
-    case command_id::kPrintView: enabled = view_.CanPrint(); return true;
-    case command_id::kSaveView: enabled = view_.CanSave(); return true;
-    case command_id::kRecordView: enabled = view_.CanRecord(); return true;
-    case command_id::kEditViewSatellites: enabled = view_.HasSatellitesPage(); return true;
-    case command_id::kEditViewObservers: enabled = view_.HasObserversPage(); return true;
+    case command_id::kPrintView: enabled = view_.Output().CanPrint(); return true;
+    case command_id::kSaveView: enabled = view_.Output().CanSave(); return true;
+    case command_id::kRecordView: enabled = view_.Output().CanRecord(); return true;
+    case command_id::kEditViewSatellites: enabled = view_.Capabilities().satellitesPage; return true;
+    case command_id::kEditViewObservers: enabled = view_.Capabilities().observersPage; return true;
     default: return false;
     }
 }

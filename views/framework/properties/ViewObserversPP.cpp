@@ -35,7 +35,7 @@ QWidget* ViewObserversPP::BuildControls()
 {
     list_->InitColumns();
     dropTarget_->SetAcceptSatellites(false);
-    if (View() && View()->HasObserversPage()) {
+    if (View() && View()->Capabilities().observersPage) {
         dropTarget_->Register(list_);
         dropTarget_->SetOwner(View());
     } else {

@@ -47,14 +47,14 @@ QWidget* ViewSatellitesPP::BuildControls()
     list_->InitColumns();
     // Observers are never taken here; satellites and bodies as the view says.
     dropTarget_->SetAcceptObservers(false);
-    dropTarget_->SetAcceptSPICEBodies(View() && View()->HasSPICEBodies());
-    if (View() && View()->AcceptsDroppedSatellites()) {
+    dropTarget_->SetAcceptSPICEBodies(View() && View()->Capabilities().spiceBodies);
+    if (View() && View()->Capabilities().acceptsSatellites) {
         dropTarget_->Register(list_);
         dropTarget_->SetOwner(View());
     } else {
         dropTarget_->SetAcceptSatellites(false);
     }
-    if (!View() || !View()->HasSatellitesPage())
+    if (!View() || !View()->Capabilities().satellitesPage)
         list_->setEnabled(false);
     if (!editor_)
         editor_ = new SatelliteEditDefaults(this, this);

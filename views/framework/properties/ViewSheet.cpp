@@ -106,8 +106,8 @@ bool ViewSheet::UpdateCommand(int commandId, bool& enabled, bool& checked) const
     checked = false;
     switch (commandId) {
     case command_id::kEditView: enabled = true; return true;
-    case command_id::kEditViewSatellites: enabled = view_.HasSatellitesPage(); return true;
-    case command_id::kEditViewObservers: enabled = view_.HasObserversPage(); return true;
+    case command_id::kEditViewSatellites: enabled = view_.Capabilities().satellitesPage; return true;
+    case command_id::kEditViewObservers: enabled = view_.Capabilities().observersPage; return true;
     default: return false;
     }
 }

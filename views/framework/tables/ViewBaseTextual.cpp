@@ -48,6 +48,7 @@ int ScreenWidth(const QWidget* widget)
 
 ViewBaseTextual::ViewBaseTextual(QWidget* parent) : ViewBase(parent)
 {
+    SetCapabilities({.prints = true, .saves = true, .savesAsText = true});
     // Tables start in the desktop's interface font.
     EditedFont() = FontSettings{ViewFont::InterfaceFaceName(), false, false, 0};
 }
@@ -436,17 +437,10 @@ void ViewBaseTextual::showEvent(QShowEvent* event)
 
 // ---- Commands --------------------------------------------------------------------------
 
-bool ViewBaseTextual::CanPrint() const
+bool ViewBaseTextual::ReadyToOutput(ViewOutputKind) const
 {
     const std::shared_ptr<const ViewResult>& result = CurrentResult();
     return result && GetRowCount(*result) > 0;
-}
-
-bool ViewBaseTextual::CanSave(bool* savesAsText) const
-{
-    if (savesAsText)
-        *savesAsText = true;
-    return CanPrint();
 }
 
 void ViewBaseTextual::CopyCurrentItem()
@@ -522,7 +516,7 @@ void ViewBaseTextual::StartSave()
 
 bool ViewBaseTextual::StartPrintTable(QPrinter* printer)
 {
-    if (!printer || !CanPrint())
+    if (!printer || !Output().CanPrint())
         return false;
     printer->setDocName(GetPrintDocumentName());
     return StartSnapshotJob([this, printer](const TextualPrintSnapshot& snapshot) {
@@ -543,7 +537,7 @@ void ViewBaseTextual::SaveSnapshotCsv(const TextualPrintSnapshot& snapshot, cons
 
 bool ViewBaseTextual::StartSaveTableCsv(const QString& path)
 {
-    if (!CanSave())
+    if (!Output().CanSave())
         return false;
     return StartSnapshotJob([this, path](const TextualPrintSnapshot& snapshot) { SaveSnapshotCsv(snapshot, path); });
 }

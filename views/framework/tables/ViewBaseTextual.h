@@ -208,8 +208,8 @@ public:
     TextualPrintSnapshot TakePrintSnapshot();
 
     // ---- Commands of the list --------------------------------------------
-    bool CanPrint() const override;
-    bool CanSave(bool* savesAsText = nullptr) const override;
+    // Printed and saved when the result has rows.
+    bool ReadyToOutput(ViewOutputKind kind) const override;
     void CopyCurrentItem() override;
     // Tables draw no display styles: the satellites page's editor stays
     // disabled in every one.

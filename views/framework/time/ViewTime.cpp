@@ -102,7 +102,7 @@ double ViewTime::GetViewJulianDate() const
 {
     std::lock_guard lock(view_.SettingsLock());
     double offset = 0.0;
-    if (view_.UsesTimeOffset()) {
+    if (view_.Capabilities().usesTimeOffset) {
         offset = committedOffsetDays_ + committedGlobalOffsetDays_;
         offset = std::isfinite(offset) ? std::clamp(offset, -kMaxOffsetDays, kMaxOffsetDays) : 0.0;
     }
@@ -156,7 +156,7 @@ QString ViewTime::BuildTitleText() const
         title += QStringLiteral(" (\u2192 \u00D7%1)").arg(kSpeedTable[speedIndex_]);
     // Views that pause on their own (a dated SATCAT, space weather) offer no
     // pause to the user, so only a user's pause is named.
-    if (paused_ && view_.SupportsTimeControl())
+    if (paused_ && view_.Capabilities().timeControl)
         title += QStringLiteral(" (%1)").arg(Text(IDS_VIEW_TITLE_PAUSED));
     return title;
 }
@@ -171,7 +171,7 @@ void ViewTime::BuildTitle()
 
 bool ViewTime::TogglePause()
 {
-    if (!view_.SupportsTimeControl())
+    if (!view_.Capabilities().timeControl)
         return false;
     // The base date freezes; the offsets stay on top of it, so the shown date
     // does not move.
@@ -251,7 +251,7 @@ bool ViewTime::HandleTimeKey(QKeyEvent* event)
         return false;
     case Qt::Key_E: view_.ShowProperties(true, 0, false); return false;
     case Qt::Key_N:
-        if (!view_.SupportsTimeControl())
+        if (!view_.Capabilities().timeControl)
             return false;
         view_.OnCommand(command_id::kTimeNormalSpeed);
         return true;
@@ -275,7 +275,7 @@ bool ViewTime::HandleTimeKey(QKeyEvent* event)
 bool ViewTime::OnCommand(int commandId)
 {
     auto step = [this](double seconds) {
-        if (view_.SupportsTimeControl())
+        if (view_.Capabilities().timeControl)
             AddTimeOffset(seconds, true);
         return true;
     };
@@ -283,7 +283,7 @@ bool ViewTime::OnCommand(int commandId)
     case command_id::kTimePause: TogglePause(); return true;
     case command_id::kTimeZero:
         // Zero with a value already 0 changes and marks nothing.
-        if (view_.SupportsTimeControl() && timeOffset_ != 0.0) {
+        if (view_.Capabilities().timeControl && timeOffset_ != 0.0) {
             SetTimeOffset(0.0, timeOffsetUnit_);
             view_.RefreshTimeControls();
             CurrentViewServices().SetModified();
@@ -299,15 +299,15 @@ bool ViewTime::OnCommand(int commandId)
     case command_id::kTimeSubtractHour: return step(-3600);
     case command_id::kTimeSubtractDay: return step(-86400);
     case command_id::kTimeNormalSpeed:
-        if (view_.SupportsTimeControl())
+        if (view_.Capabilities().timeControl)
             NormalSpeed();
         return true;
     case command_id::kTimeAccelerate:
-        if (view_.SupportsTimeControl())
+        if (view_.Capabilities().timeControl)
             Accelerate();
         return true;
     case command_id::kTimeDecelerate:
-        if (view_.SupportsTimeControl())
+        if (view_.Capabilities().timeControl)
             Decelerate();
         return true;
     default: return false;
@@ -316,7 +316,7 @@ bool ViewTime::OnCommand(int commandId)
 
 bool ViewTime::UpdateCommand(int commandId, bool& enabled, bool& checked) const
 {
-    const bool time = view_.SupportsTimeControl();
+    const bool time = view_.Capabilities().timeControl;
     checked = false;
     switch (commandId) {
     case command_id::kTimePause:

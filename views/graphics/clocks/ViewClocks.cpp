@@ -59,15 +59,9 @@ std::string WidestTemplate(const SystemTime& time, const std::string& datePictur
 
 ClockViewBase::ClockViewBase(QWidget* parent) : ViewBase(parent)
 {
+    SetCapabilities({.satellitesPage = false, .observersPage = false, .spiceBodies = false});
     SetCenterKinds(0);
     setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-bool ClockViewBase::CanSave(bool* savesAsText) const
-{
-    if (savesAsText)
-        *savesAsText = false;
-    return false;
 }
 
 void ClockViewBase::SaveToXml(pugi::xml_node& parent)

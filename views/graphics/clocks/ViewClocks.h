@@ -30,12 +30,6 @@ class ClockViewBase : public ViewBase {
 public:
     explicit ClockViewBase(QWidget* parent = nullptr);
 
-    bool CanPrint() const override { return false; }
-    bool CanSave(bool* savesAsText = nullptr) const override;
-    bool CanRecord() const override { return false; }
-    bool HasSatellitesPage() const override { return false; }
-    bool HasObserversPage() const override { return false; }
-    bool HasSPICEBodies() const override { return false; }
     bool ShowsSatellitesPageControl(int /*controlId*/) const override { return false; }
     void StartWorkerThread() override { StartRecalculationWorker(); }
     void SaveToXml(pugi::xml_node& parent) override;

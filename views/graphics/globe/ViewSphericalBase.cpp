@@ -59,6 +59,8 @@ constexpr ColorField kColors[] = {
 
 ViewSphericalBase::ViewSphericalBase(QWidget* parent) : ViewProjection(parent)
 {
+    SetCapabilities({.acceptsSatellites = true, .acceptsObservers = true, .acceptsBodies = true, .prints = true,
+                     .saves = true, .records = true});
     SetCenterKinds(15);
     SetHelpTopic(QStringLiteral("ViewsSpherical.htm"));
     setFocusPolicy(Qt::StrongFocus);
@@ -91,18 +93,6 @@ void ViewSphericalBase::SetEditedGlobeSettings(const GlobeSettings& settings)
 GlobeSettings ViewSphericalBase::CommittedGlobeSettings() const
 {
     return globeSettings_.Committed();
-}
-
-bool ViewSphericalBase::CanSave(bool* savesAsText) const
-{
-    if (savesAsText)
-        *savesAsText = false;
-    return true;
-}
-
-bool ViewSphericalBase::CanRecord() const
-{
-    return const_cast<ViewSphericalBase*>(this)->Output().RecordIdleEvent().IsSet();
 }
 
 QString ViewSphericalBase::GetTitlePrefix() const

@@ -58,7 +58,10 @@ public:
 
     // Printing, image saving and movie recording (GlobeOutput.cpp): each on
     // a thread of its own with a context of its own.
-    bool CanPrint() const override { return !printing_.load(); }
+    bool ReadyToOutput(ViewOutputKind kind) const override
+    {
+        return kind != ViewOutputKind::Print || !printing_.load();
+    }
     void StartPrint() override;
     void StartSave() override;
     void StartRecord() override;

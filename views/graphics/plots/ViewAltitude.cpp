@@ -50,6 +50,8 @@ void DrawTextAbove(QPainter& painter, const QFontMetricsF& metrics, double x, do
 
 ViewAltitude::ViewAltitude(const pugi::xml_node* element)
 {
+    SetCapabilities({.observersPage = false, .acceptsSatellites = true, .acceptsBodies = true, .prints = true,
+                     .saves = true, .records = true});
     SetHelpTopic(QStringLiteral("ViewsAltitude.htm"));
     SetCenterKinds(15);
     ownPage_ = std::make_unique<ViewAltitudePP>(this);

@@ -30,6 +30,7 @@ void ApplyPlotQuality(QPainter& painter, PlotQuality quality)
 
 ViewPlot::ViewPlot(QWidget* parent) : ViewGdiplusProjection(parent)
 {
+    SetCapabilities({.prints = true, .saves = true, .records = true});
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -40,18 +41,6 @@ ViewPlot::~ViewPlot()
     // The worker and the outputs draw through this class.
     StopWorkerThread();
     WaitForOutputs();
-}
-
-bool ViewPlot::CanSave(bool* savesAsText) const
-{
-    if (savesAsText)
-        *savesAsText = false;
-    return true;
-}
-
-bool ViewPlot::CanRecord() const
-{
-    return const_cast<ViewPlot*>(this)->Output().RecordIdleEvent().IsSet();
 }
 
 std::shared_ptr<const PictureFrame> ViewPlot::CurrentFrame() const

@@ -44,10 +44,7 @@ public:
     ~ViewPlot() override;
 
     void StartWorkerThread() override { StartRecalculationWorker(); }
-    bool CanPrint() const override { return true; }
-    bool CanSave(bool* savesAsText = nullptr) const override;
     // While no recording of this view runs.
-    bool CanRecord() const override;
     void StartPrint() override;
     void StartSave() override;
     void StartRecord() override;

@@ -118,6 +118,8 @@ void DrawTextAt(QPainter& painter, const QFontMetricsF& metrics, const QPointF& 
 
 ViewRadar::ViewRadar(const pugi::xml_node* element)
 {
+    SetCapabilities({.observersPage = false, .acceptsSatellites = true, .acceptsBodies = true, .prints = true,
+                     .saves = true, .records = true});
     SetHelpTopic(QStringLiteral("ViewsRadar.htm"));
     SetCenterKinds(14);
     ownPage_ = std::make_unique<ViewRadarPP>(this);

@@ -232,6 +232,8 @@ ViewRegistrations WebMapViewRegistrations()
 ViewGoogleMapsEmbedded::ViewGoogleMapsEmbedded(const pugi::xml_node* element, QWidget* parent)
     : ViewProjection(parent)
 {
+    SetCapabilities({.acceptsSatellites = true, .acceptsObservers = true, .acceptsBodies = true, .saves = true,
+                     .savesAsText = true});
     SetViewId(kViewId);
     SetCenterKinds(15);
     SetHelpTopic(QStringLiteral("ViewsGoogleMapsEmbedded.htm"));
@@ -262,13 +264,6 @@ ViewGoogleMapsEmbedded::~ViewGoogleMapsEmbedded()
 }
 
 QString ViewGoogleMapsEmbedded::GetTitlePrefix() const { return Text(IDS_VIEW_GOOGLE_MAPS_TITLE); }
-
-bool ViewGoogleMapsEmbedded::CanSave(bool* savesAsText) const
-{
-    if (savesAsText)
-        *savesAsText = true;
-    return true;
-}
 
 bool ViewGoogleMapsEmbedded::ShowsSatellitesPageControl(int controlId) const
 {

@@ -62,9 +62,6 @@ public:
 
     QString GetViewClassName() const override { return QString::fromLatin1(kElement); }
     QString GetTitlePrefix() const override;
-    bool CanPrint() const override { return false; }
-    bool CanSave(bool* savesAsText = nullptr) const override;
-    bool CanRecord() const override { return false; }
     void StartSave() override;
     void StartWorkerThread() override { StartRecalculationWorker(); }
     void SaveToXml(pugi::xml_node& parent) override;
@@ -73,9 +70,6 @@ public:
     ViewPropertyPage* GetOwnPage() override { return ownPage_.get(); }
     void InitPropertyPage(ViewPropertyPage& page) override;
     bool ApplyPropertyPage(ViewPropertyPage& page) override;
-    bool AcceptsSatellites() const override { return true; }
-    bool AcceptsObservers() const override { return true; }
-    bool AcceptsSolarSystemBodies() const override { return true; }
     // What "Save Active View" offers.
     static QString ExportExtension() { return QStringLiteral("kml"); }
     static std::vector<std::pair<QString, QString>> ExportFilter();

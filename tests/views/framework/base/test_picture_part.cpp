@@ -29,6 +29,7 @@ constexpr QRgb kEmpty = 0xFF0000FF, kOutside = 0xFF00FF00, kPicture = 0xFFFF0000
 // A drawing view without a worker: the test publishes its frames.
 class PictureTestView final : public ViewBase {
 public:
+    PictureTestView() { SetCapabilities({.acceptsSatellites = true}); }
     ~PictureTestView() override { StopWorkerThread(); }
     QString GetViewClassName() const override { return QStringLiteral("ViewPictureTest"); }
     void SaveToXml(pugi::xml_node& parent) override
@@ -37,7 +38,6 @@ public:
         SaveBaseElements(element);
     }
     void StartWorkerThread() override {}
-    bool AcceptsSatellites() const override { return true; }
     bool AddSatellite(uint32_t number, Satellite* satellite)
     {
         std::lock_guard lock(InstanceGroupLock());

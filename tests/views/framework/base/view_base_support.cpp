@@ -9,7 +9,10 @@
 
 namespace viewtest {
 
-CountingView::CountingView() = default;
+CountingView::CountingView()
+{
+    SetCapabilities({.acceptsSatellites = true});
+}
 
 CountingView::~CountingView()
 {

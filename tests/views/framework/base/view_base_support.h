@@ -42,9 +42,14 @@ public:
     QString GetViewClassName() const override { return QStringLiteral("ViewCounting"); }
     void SaveToXml(pugi::xml_node& parent) override;
     void StartWorkerThread() override { StartRecalculationWorker(); }
-    bool UsesTimeOffset() const override { return usesTimeOffset; }
-    bool SupportsTimeControl() const override { return supportsTimeControl; }
-    bool AcceptsSatellites() const override { return true; }
+    // The tests change what the view states as they go.
+    template <class Change>
+    void Restate(Change change)
+    {
+        ViewCapabilities capabilities = Capabilities();
+        change(capabilities);
+        SetCapabilities(capabilities);
+    }
     // Takes the satellites of the data (as Paste does) from the services'
     // catalogue and wakes the worker.
     bool DropData(const ClipboardData& data, const QPoint& point) override;
@@ -64,8 +69,6 @@ public:
 
     std::atomic<int> computations{0};
     std::atomic<int> results{0};
-    std::atomic<bool> usesTimeOffset{true};
-    std::atomic<bool> supportsTimeControl{true};
 
 protected:
     std::shared_ptr<const ViewResult> Compute(const ViewObjectSnapshot& snapshot) override;

@@ -172,8 +172,7 @@ TEST_F(ViewClipboard, TheFramesPasteReachesTheView)
     ASSERT_TRUE(FrameOf(view)->IsCommandEnabled(command_id::kPaste));
     EXPECT_TRUE(FrameOf(view)->ExecuteCommand(command_id::kPaste));
     EXPECT_EQ(view->SatelliteCount(), 2u);
-    view->acceptsDropped = false;
-    view->maxObjects = 0;
+    view->Restate([](ViewCapabilities& c) { c.acceptsSatellites = c.acceptsBodies = false; });
     SetClipboardData(SatelliteText("16"));
     EXPECT_FALSE(FrameOf(view)->IsCommandEnabled(command_id::kPaste));
 }
@@ -200,8 +199,7 @@ TEST_F(ViewClipboard, PasteKeysReachADockedView)
         EXPECT_EQ(view->SatelliteCount(), c.satellites) << c.name;
     }
     // A view that takes no satellites is left alone.
-    view->acceptsDropped = false;
-    view->maxObjects = 0;
+    view->Restate([](ViewCapabilities& c) { c.acceptsSatellites = c.acceptsBodies = false; });
     SetClipboardData(SatelliteText("17"));
     QTest::keySequence(view, QKeySequence::Paste);
     Drain();

@@ -25,7 +25,7 @@ size_t CountPosted(const ObjectsView& view, uint32_t message)
 TEST_F(ViewDrops, FiveSatellitesOnAViewWithRoomForTwoAddTwoAndWarnOnce)
 {
     ObjectsView* view = MakeView();
-    view->maxObjects = 50;
+    view->Restate([](ViewCapabilities& c) { c.objectLimit = 50; });
     for (uint32_t number = 1; number <= 48; ++number)
         AddSatellite(*view, number);
     sink_->Clear();
@@ -46,8 +46,10 @@ TEST_F(ViewDrops, FiveSatellitesOnAViewWithRoomForTwoAddTwoAndWarnOnce)
 TEST_F(ViewDrops, OneSatelliteAlreadyShownMovesItsTabInsteadOfWarning)
 {
     ObjectsView* view = MakeView();
-    view->selectsDropped = true;
-    view->maxObjects = 2;
+    view->Restate([](ViewCapabilities& c) {
+        c.objectLimit = 2;
+        c.movesSatelliteTabs = c.movesObserverTabs = true;
+    });
     AddSatellite(*view, 5);
     AddSatellite(*view, 6);
     sink_->Clear();
@@ -104,8 +106,7 @@ TEST_F(ViewDrops, KindsTheViewDoesNotTakeAreRefusedAtTheEnter)
 {
     AddObserver(1, "One");
     ObjectsView* view = MakeView();
-    view->hasObserversPage = false;
-    view->acceptsDropped = false;
+    view->Restate([](ViewCapabilities& c) { c.observersPage = c.acceptsSatellites = false; });
     struct Case {
         const char* name;
         ClipboardData data;
@@ -137,7 +138,7 @@ TEST_F(ViewDrops, RefusingObserverViewWarnsOnce)
     AddObserver(1, "One");
     AddObserver(2, "Two");
     ObjectsView* view = MakeView();
-    view->acceptsObservers = false;
+    view->Restate([](ViewCapabilities& c) { c.acceptsObservers = false; });
     sink_->Clear();
     DragAndDrop(view, ObserverText("1,2"), QPoint(2, 2));
     Drain();

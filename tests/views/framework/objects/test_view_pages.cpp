@@ -231,7 +231,7 @@ TEST_F(ViewPages, CtrlVAddsACopiedSatelliteUnlessTheViewRefuses)
     AddSatellite(*source, 9);
     ASSERT_TRUE(source->Objects().CopyObjectToClipboard(MakeSatelliteId(9)));
     ObjectsView* refusing = MakeView();
-    refusing->acceptsDropped = false;
+    refusing->Restate([](ViewCapabilities& c) { c.acceptsSatellites = false; });
     ViewSatellitesPP* refusingPage = Show(refusing->Objects().SatellitesPage());
     Key(refusingPage->List(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(refusing->SatelliteCount(), 0u);
@@ -320,7 +320,7 @@ TEST_F(ViewPages, ObserverListIsDisabledInAViewWithoutObservers)
 {
     AddObserver(1, "One");
     ObjectsView* view = MakeView();
-    view->hasObserversPage = false;
+    view->Restate([](ViewCapabilities& c) { c.observersPage = false; });
     ViewObserversPP* page = Show(view->Objects().ObserversPage());
     EXPECT_FALSE(page->List()->isEnabled());
     bool entered = true;

@@ -40,6 +40,7 @@ bool CountingPage::ApplyToView()
 
 SheetView::SheetView(int32_t centerKinds)
 {
+    SetCapabilities({.acceptsSatellites = true});
     SetCenterKinds(centerKinds);
     ownPage_ = std::make_unique<OwnPage>(this);
     satellitesPage_ = std::make_unique<CountingPage>(this, QStringLiteral("Satellites"));

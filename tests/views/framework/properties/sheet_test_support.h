@@ -56,8 +56,14 @@ public:
     QString GetViewClassName() const override { return QStringLiteral("ViewSheetTest"); }
     void SaveToXml(pugi::xml_node& parent) override;
     void StartWorkerThread() override { StartRecalculationWorker(); }
-    bool AcceptsSatellites() const override { return acceptsSatellites; }
-    bool HasSatellitesPage() const override { return hasSatellitesPage; }
+    // The tests change what the view states as they go.
+    template <class Change>
+    void Restate(Change change)
+    {
+        ViewCapabilities capabilities = Capabilities();
+        change(capabilities);
+        SetCapabilities(capabilities);
+    }
 
     ViewPropertyPage* GetOwnPage() override { return ownPage_.get(); }
     ViewPropertyPage* GetSatellitesPage() override { return satellitesPage_.get(); }
@@ -76,8 +82,6 @@ public:
 
     // The own page refuses (after reading nothing).
     bool refuseOwnPage = false;
-    bool acceptsSatellites = true;
-    bool hasSatellitesPage = true;
     int ownApplies = 0;
 
 protected:

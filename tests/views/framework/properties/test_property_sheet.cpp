@@ -415,7 +415,7 @@ TEST_F(PropertySheet, TheEditCommandsOpenTheirPage)
     }
     EXPECT_EQ(view->Satellites()->selections, 1);
     EXPECT_EQ(view->ObserversPage()->selections, 1);
-    view->hasSatellitesPage = false;
+    view->Restate([](ViewCapabilities& c) { c.satellitesPage = false; });
     bool enabled = true;
     bool checked = false;
     view->UpdateCommand(command_id::kEditViewSatellites, enabled, checked);

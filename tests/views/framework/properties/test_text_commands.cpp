@@ -215,7 +215,7 @@ TEST_F(TextCommands, AddSatelliteAddsOnceAndPostsTheAddition)
     EXPECT_EQ(services_.modified - modifiedBefore, 1);
     EXPECT_GE(view->Satellites()->refreshes, 1);
     // A view that takes no more satellites.
-    view->acceptsSatellites = false;
+    view->Restate([](ViewCapabilities& c) { c.acceptsSatellites = false; });
     EXPECT_FALSE(Run(view, QStringLiteral("ADD_SATELLITE|13")));
     // Deleting does not ask.
     EXPECT_TRUE(Run(view, QStringLiteral("DELETE_SATELLITE|12")));
@@ -427,7 +427,7 @@ TEST_F(TextCommands, PassCommandOfAClosedViewIsRefused)
 TEST_F(TextCommands, AViewWithoutSatellitesAnswersFalseToObjectCommands)
 {
     SheetView* view = MakeView();
-    view->hasSatellitesPage = false;
+    view->Restate([](ViewCapabilities& c) { c.satellitesPage = false; });
     for (const char* command : {"POSITION|ISS (ZARYA)", "RANGE|ISS (ZARYA)", "LON_LAT_ALT|ISS (ZARYA)",
                                 "AOSLOS|ISS (ZARYA)", "AOSLOS_ORBITNUMBER|ISS (ZARYA)", "ORBITNUMBER|ISS (ZARYA)",
                                 "CENTER_SATELLITE|ISS (ZARYA)"})

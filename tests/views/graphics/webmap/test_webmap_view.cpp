@@ -134,7 +134,12 @@ public:
 // A web map without an observers page: observer drops are refused.
 class MapWithoutObservers final : public ViewGoogleMapsEmbedded {
 public:
-    bool HasObserversPage() const override { return false; }
+    MapWithoutObservers()
+    {
+        ViewCapabilities capabilities = Capabilities();
+        capabilities.observersPage = false;
+        SetCapabilities(capabilities);
+    }
 };
 
 class WebMapViewTest : public ViewFixture {

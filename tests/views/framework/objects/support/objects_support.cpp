@@ -27,7 +27,10 @@ std::string StringText(int id)
 
 // ---- ObjectsView -----------------------------------------------------------------
 
-ObjectsView::ObjectsView() = default;
+ObjectsView::ObjectsView()
+{
+    SetCapabilities({.acceptsSatellites = true, .acceptsObservers = true, .acceptsBodies = true, .objectLimit = 1000});
+}
 
 ObjectsView::~ObjectsView()
 {
@@ -39,13 +42,6 @@ void ObjectsView::SaveToXml(pugi::xml_node& parent)
 {
     pugi::xml_node element = parent.append_child("ViewObjects");
     SaveBaseElements(element);
-}
-
-bool ObjectsView::AcceptsSatellites() const
-{
-    auto* self = const_cast<ObjectsView*>(this);
-    std::lock_guard lock(self->InstanceGroupLock());
-    return self->GetSatelliteGroup().GetCount() + self->GetSPICEBodyGroup().GetCount() < maxObjects;
 }
 
 void ObjectsView::InitPropertyPage(ViewPropertyPage& page)

@@ -49,14 +49,14 @@ public:
     void SaveToXml(pugi::xml_node& parent) override;
     void StartWorkerThread() override { StartRecalculationWorker(); }
 
-    // Satellites and bodies together stay below maxObjects.
-    bool AcceptsSatellites() const override;
-    bool AcceptsSolarSystemBodies() const override { return acceptsBodies && AcceptsSatellites(); }
-    bool AcceptsObservers() const override { return acceptsObservers; }
-    bool AcceptsDroppedSatellites() const override { return acceptsDropped; }
-    bool HasObserversPage() const override { return hasObserversPage; }
-    bool SelectsDroppedSatellite() const override { return selectsDropped; }
-    bool SelectsDroppedObserver() const override { return selectsDropped; }
+    // The tests change what the view states as they go.
+    template <class Change>
+    void Restate(Change change)
+    {
+        ViewCapabilities capabilities = Capabilities();
+        change(capabilities);
+        SetCapabilities(capabilities);
+    }
     bool ShowsSatellitesPageControl(int) const override { return showsControls; }
     void ShowProperties(bool, int page, bool) override { shownPages.push_back(page); }
     // An own page with the centre form (object and observer fields), made by
@@ -66,12 +66,6 @@ public:
     ViewPropertyPage* MakeCenterPage();
     std::unique_ptr<ViewPropertyPage> ownPage;
 
-    size_t maxObjects = 1000;
-    bool acceptsDropped = true;
-    bool acceptsObservers = true;
-    bool acceptsBodies = true;
-    bool hasObserversPage = true;
-    bool selectsDropped = false;
     bool showsControls = true;
     std::vector<int> shownPages;
     std::vector<Posted> posted;

@@ -376,10 +376,10 @@ TEST_F(ClockViewTest, FactoriesMakeBothClocks)
         ASSERT_EQ(workspace_->MdiViews().size(), before + 1) << name;
         ViewBase* made = workspace_->MdiViews().back();
         EXPECT_EQ(made->GetViewClassName().toStdString(), name);
-        EXPECT_FALSE(made->CanPrint());
-        EXPECT_FALSE(made->CanSave());
-        EXPECT_FALSE(made->CanRecord());
-        EXPECT_FALSE(made->HasSatellitesPage());
+        EXPECT_FALSE(made->Output().CanPrint());
+        EXPECT_FALSE(made->Output().CanSave());
+        EXPECT_FALSE(made->Output().CanRecord());
+        EXPECT_FALSE(made->Capabilities().satellitesPage);
         EXPECT_EQ(made->CenterKinds(), 0);
     }
 }

@@ -195,10 +195,10 @@ TEST_F(GlobeOutputTest, PrintToPdfReadsBackAtTheFittedSize)
 {
     OutputGlobe* view = Place(400, 300);
     view->Output().SetClientRect(QRect(0, 0, 800, 400));
-    ASSERT_TRUE(view->CanPrint());
+    ASSERT_TRUE(view->Output().CanPrint());
     view->Output().ShowPrintDialog();
     ASSERT_TRUE(JobsEnd(view));
-    EXPECT_TRUE(view->CanPrint());
+    EXPECT_TRUE(view->Output().CanPrint());
     QProcess render;
     render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
                                               QStringLiteral("-singlefile"), dialogs_.pdfPath,
@@ -304,7 +304,7 @@ TEST_F(GlobeOutputTest, FailedAndRefusedSavesWarnAndLeaveNoFile)
     EXPECT_EQ(captured_->Count("Cannot record '" + period.toStdString() + "': the frame period must be at least 1 ms."),
               1u);
     EXPECT_EQ(movies_.writers, 0);
-    EXPECT_TRUE(view->CanRecord());
+    EXPECT_TRUE(view->Output().CanRecord());
     // The screen globe is unaffected.
     const auto frame = Settle(view);
     EXPECT_TRUE(Near(frame->image.pixel(200, 150), QColor(0x30, 0x60, 0xC0), 12));
@@ -329,7 +329,7 @@ TEST_F(GlobeOutputTest, ImmediateRecordingStepsViewTime)
             EXPECT_NEAR((movies_.times[i] - movies_.times[0]) * 86400.0, double(i), 1e-4);
         EXPECT_TRUE(movies_.closed);
     }
-    EXPECT_TRUE(view->CanRecord());
+    EXPECT_TRUE(view->Output().CanRecord());
     EXPECT_EQ(view->ExportFramesDrawn(), 60);
     EXPECT_EQ(captured_->Count("Recording: frame 60 of 60"), 1u);
 
@@ -348,7 +348,7 @@ TEST_F(GlobeOutputTest, RealTimeRecordingRunsUntilStoppedAndTheScreenGoesOn)
     ASSERT_TRUE(JobsEnd(view));
     EXPECT_EQ(movies_.Frames(), 3u);
     EXPECT_TRUE(movies_.closed);
-    EXPECT_TRUE(view->CanRecord());
+    EXPECT_TRUE(view->Output().CanRecord());
 
     {
         std::lock_guard guard(movies_.lock);
@@ -359,7 +359,7 @@ TEST_F(GlobeOutputTest, RealTimeRecordingRunsUntilStoppedAndTheScreenGoesOn)
     movies_.hold = true;
     Record(view, Movie(64, 32, true, 1, 1000), QStringLiteral("held.avi"));
     ASSERT_TRUE(movies_.writing.Wait(std::chrono::seconds(60)));
-    EXPECT_FALSE(view->CanRecord());
+    EXPECT_FALSE(view->Output().CanRecord());
     bool enabled = true, checked = false;
     ASSERT_TRUE(view->UpdateCommand(command_id::kRecordView, enabled, checked));
     EXPECT_FALSE(enabled);

@@ -122,10 +122,10 @@ TEST_F(MapOutputTest, PrintKeepsTheViewsAspectAtTheTopLeftAndLeavesTheScreenCach
     const int screenBuilds = view->BackgroundBuilds();
     const int exportBuilds = view->ExportBackgroundBuilds();
     view->Output().SetClientRect(QRect(0, 0, 1000, 500));
-    ASSERT_TRUE(view->CanPrint());
+    ASSERT_TRUE(view->Output().CanPrint());
     view->Output().ShowPrintDialog();
     ASSERT_TRUE(JobsEnd(view));
-    EXPECT_TRUE(view->CanPrint());
+    EXPECT_TRUE(view->Output().CanPrint());
     EXPECT_EQ(view->ExportBackgroundBuilds(), exportBuilds + 1);
 
     QProcess render;
@@ -348,7 +348,7 @@ TEST_F(MapOutputTest, BadOptionsWarnAndLeaveNoFile)
                   1u);
     }
     EXPECT_EQ(movies_.writers, 0);
-    EXPECT_TRUE(view->CanRecord());
+    EXPECT_TRUE(view->Output().CanRecord());
 }
 
 // ---- Recording ---------------------------------------------------------------------------
@@ -368,7 +368,7 @@ TEST_F(MapOutputTest, ImmediateRecordingSteps60FramesOneSecondApart)
     for (size_t i = 1; i < movies_.times.size(); ++i)
         EXPECT_NEAR((movies_.times[i] - movies_.times[0]) * 86400.0, double(i), 1e-4);
     EXPECT_TRUE(movies_.closed);
-    EXPECT_TRUE(view->CanRecord());
+    EXPECT_TRUE(view->Output().CanRecord());
 }
 
 // A failing write ends the recording; a failing format reports 61395 and
@@ -381,7 +381,7 @@ TEST_F(MapOutputTest, FailuresEndTheRecording)
     ASSERT_TRUE(JobsEnd(view));
     EXPECT_EQ(movies_.Frames(), 3u);
     EXPECT_TRUE(movies_.closed);
-    EXPECT_TRUE(view->CanRecord());
+    EXPECT_TRUE(view->Output().CanRecord());
 
     movies_.failWriteAt = -1;
     movies_.failFormat = true;
@@ -401,7 +401,7 @@ TEST_F(MapOutputTest, OneRecordingAtATimeAndTheScreenGoesOn)
     movies_.hold = true;
     Record(view, Movie(64, 32, false, -1, 5));
     ASSERT_TRUE(movies_.writing.Wait(std::chrono::seconds(20)));
-    EXPECT_FALSE(view->CanRecord());
+    EXPECT_FALSE(view->Output().CanRecord());
     bool enabled = true, checked = false;
     ASSERT_TRUE(view->UpdateCommand(command_id::kRecordView, enabled, checked));
     EXPECT_FALSE(enabled);
@@ -419,7 +419,7 @@ TEST_F(MapOutputTest, OneRecordingAtATimeAndTheScreenGoesOn)
     ASSERT_TRUE(PumpUntil([&] { return movies_.Frames() >= 3; }));
     view->StopEvent().Set();
     ASSERT_TRUE(JobsEnd(view));
-    EXPECT_TRUE(view->CanRecord());
+    EXPECT_TRUE(view->Output().CanRecord());
     EXPECT_TRUE(movies_.closed);
 }
 

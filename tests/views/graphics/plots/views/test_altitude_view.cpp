@@ -595,10 +595,10 @@ TEST_F(AltitudeViewTest, ImmediateRecordingOfOneMinuteAtOneSecond)
     movie.durationMinutes = 1;
     movie.framePeriodMs = 1000;
     movie.acceleration = 1;
-    ASSERT_TRUE(view->CanRecord());
+    ASSERT_TRUE(view->Output().CanRecord());
     view->Output().RecordViewToAvi();
     view->WaitForOutputs();
-    EXPECT_TRUE(view->CanRecord());
+    EXPECT_TRUE(view->Output().CanRecord());
     // Each frame's bytes are checked by the writer: 64 x 48 x 4.
     EXPECT_EQ(log->writers, 1);
     EXPECT_EQ(log->Frames(), 60u);
@@ -625,7 +625,7 @@ TEST_F(AltitudeViewTest, RealTimeRecordingRunsUntilTheViewCloses)
     dialogs_.movieOptions.durationMinutes = -1;
     dialogs_.movieOptions.framePeriodMs = 20;
     view->Output().RecordViewToAvi();
-    EXPECT_FALSE(view->CanRecord());
+    EXPECT_FALSE(view->Output().CanRecord());
     ASSERT_TRUE(PumpUntil([&] {
         return log->Frames() >= 3;
     }));
