@@ -560,9 +560,9 @@ ViewBase* CMainFrame::GetActiveChildView() const { return ViewOfSubWindow(mdiAre
 void CMainFrame::PostToAllViews(uint32_t message, WParam wParam, LParam lParam)
 {
     for (ViewBase* view : MdiViews())
-        view->Target()->Post(message, wParam, lParam);
+        view->HandOver().Target()->Post(message, wParam, lParam);
     for (ViewBase* view : FloatingViews())
-        view->Target()->Post(message, wParam, lParam);
+        view->HandOver().Target()->Post(message, wParam, lParam);
 }
 
 bool CMainFrame::IsViewIdInUse(int viewId) const
@@ -1344,7 +1344,7 @@ void CMainFrame::DestroyFloatingViews()
         return;
     // Each frame stops and awaits its view's worker as it goes.
     for (ViewBase* view : std::vector<ViewBase*>(FloatingViews()))
-        view->StopWorkerThread();
+        view->HandOver().Worker().Stop();
     workspace_->DestroyAllFrames();
 }
 
@@ -1354,7 +1354,7 @@ void CMainFrame::DestroyMdiViews()
         return;
     for (QMdiSubWindow* window : mdiArea_->subWindowList()) {
         if (ViewBase* view = ViewOfSubWindow(window))
-            view->StopWorkerThread();
+            view->HandOver().Worker().Stop();
         delete window;
     }
 }

@@ -77,7 +77,7 @@ struct Scene {
     {
         QCoreApplication::processEvents();
         const auto start = std::chrono::steady_clock::now();
-        view->Target()->Post(UWM_RESULTS_READY, 0, 0,
+        view->HandOver().Target()->Post(UWM_RESULTS_READY, 0, 0,
                              MessagePayload::Of(std::shared_ptr<const ViewResult>(result)));
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();

@@ -22,18 +22,18 @@ public:
     void Report(MessageSeverity severity, const std::string& text) override { PostMessageText(text, severity); }
     void PostAntennaText(const std::string& text) override
     {
-        controller_.view_.Target()->Post(UWM_TRACKING_STATUS_TEXT, 0, 0, MessagePayload::Of(text));
+        controller_.view_.HandOver().Target()->Post(UWM_TRACKING_STATUS_TEXT, 0, 0, MessagePayload::Of(text));
     }
     void PostCommandText(const std::string& azimuthLine, const std::string& elevationLine) override
     {
-        controller_.view_.Target()->Post(UWM_TRACKING_POSITION_TEXT, 0, 0,
+        controller_.view_.HandOver().Target()->Post(UWM_TRACKING_POSITION_TEXT, 0, 0,
                                          MessagePayload::Of(std::make_pair(azimuthLine, elevationLine)));
     }
     void LogReportedPosition(const ReportedPositionLine& line) override
     {
         std::string name;
         {
-            std::lock_guard lock(controller_.view_.SettingsLock());
+            std::lock_guard lock(controller_.view_.HandOver().SettingsLock());
             name = controller_.committed_.settings.logFileName;
         }
         if (!name.empty())
@@ -47,7 +47,7 @@ public:
         else
             QMetaObject::invokeMethod(&timer, "stop", Qt::QueuedConnection);
     }
-    void SetRecalculation() override { controller_.view_.RequestRecalc(); }
+    void SetRecalculation() override { controller_.view_.HandOver().Worker().RequestRecalc(); }
 
 private:
     TrackingController& controller_;
@@ -115,7 +115,7 @@ TrackedObjectElements TrackingController::TrackedElements(ObjectId id)
 {
     TrackedObjectElements tracked;
     tracked.id = id;
-    std::lock_guard lock(view_.InstanceGroupLock());
+    std::lock_guard lock(view_.HandOver().Worker().GroupLock());
     if (id != kNoObjectId && IsSatelliteId(id)) {
         if (CSharedPtr<SatelliteInstance> instance = view_.GetSatelliteGroup().Lookup(id)) {
             tracked.kind = TrackedObjectElements::Kind::Satellite;
@@ -142,7 +142,7 @@ void TrackingController::SendTrackedObjectTLE(ObjectId id)
 void TrackingController::Track(ObjectId id)
 {
     SendTrackedObjectTLE(id);
-    view_.RequestRecalc();
+    view_.HandOver().Worker().RequestRecalc();
 }
 
 void TrackingController::ToggleTrack(ObjectId current)
@@ -180,7 +180,7 @@ bool TrackingController::GetTrackingStatus(TrackingStatusValues& values)
         return false;
     TrackingCommit state;
     {
-        std::lock_guard lock(view_.SettingsLock());
+        std::lock_guard lock(view_.HandOver().SettingsLock());
         state.julianDate = committed_.julianDate;
         state.center = committed_.center;
         state.centerValid = committed_.centerValid;
@@ -191,7 +191,7 @@ bool TrackingController::GetTrackingStatus(TrackingStatusValues& values)
     }
     CSharedPtr<SatelliteInstance> instance;
     {
-        std::lock_guard lock(view_.InstanceGroupLock());
+        std::lock_guard lock(view_.HandOver().Worker().GroupLock());
         instance = view_.GetSatelliteGroup().Lookup(tracked);
     }
     Satellite* satellite = instance ? instance->GetSatellite() : nullptr;
@@ -238,7 +238,7 @@ TrackingSetup TrackingController::MakeTrackingSetup()
     GeodeticPosition position;
     ViewCenter center;
     {
-        std::lock_guard lock(view_.InstanceGroupLock());
+        std::lock_guard lock(view_.HandOver().Worker().GroupLock());
         center = view_.EditedCenter();
     }
     if (center.GetPosition(view_.Time().GetViewJulianDate(), position, view_.CenterSources())) {
@@ -313,19 +313,19 @@ void TrackingController::Commit(TrackingCommit commit)
 {
     commit.tracked = host_->TrackedObject();
     host_->SetReportLogging(commit.settings);
-    std::lock_guard lock(view_.SettingsLock());
+    std::lock_guard lock(view_.HandOver().SettingsLock());
     committed_ = std::move(commit);
 }
 
 TrackingCommit TrackingController::Committed() const
 {
-    std::lock_guard lock(view_.SettingsLock());
+    std::lock_guard lock(view_.HandOver().SettingsLock());
     return committed_;
 }
 
 TrackingSettings TrackingController::CommittedSettings() const
 {
-    std::lock_guard lock(view_.SettingsLock());
+    std::lock_guard lock(view_.HandOver().SettingsLock());
     return committed_.settings;
 }
 

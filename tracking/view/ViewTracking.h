@@ -96,7 +96,7 @@ public:
     QString GetViewClassName() const override;
     QString GetTitlePrefix() const override;
     QString GetSubtitle() const override;
-    void StartWorkerThread() override { StartRecalculationWorker(); }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
     // The rotor page follows the satellites page.
     ViewPropertyPage* GetExtraPage() override;
     ViewRotorPP* RotorPage() const { return rotorPage_.get(); }

@@ -42,8 +42,8 @@ ViewBase::ViewBase(QWidget* parent)
 
 ViewBase::~ViewBase()
 {
-    Target()->Close();
-    StopWorkerThread();
+    HandOver().Target()->Close();
+    HandOver().Worker().Stop();
     sheet_.DestroyPropertySheet();
     CurrentViewServices().SetModified();
 }
@@ -89,7 +89,7 @@ bool ViewBase::RemoveObject(ObjectId objectId, bool send)
     bool removed = false;
     {
         // Short: the worker holds the lock only for its commit and snapshot.
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         removed = groups_.Remove(id);
     }
     if (send) {
@@ -97,7 +97,7 @@ bool ViewBase::RemoveObject(ObjectId objectId, bool send)
         HandleRemoval(message);
     } else if (!*pending) {
         // One message for a burst of removals: one recalculation.
-        *pending = Target()->Post(message, id, 0);
+        *pending = HandOver().Target()->Post(message, id, 0);
     }
     objects_.RemovePageRow(id);
     OnObjectRemoved(id);
@@ -118,7 +118,7 @@ CSharedPtr<TrackableObjectInstance> ViewBase::FindInstanceByName(const QString& 
 {
     if (!Capabilities().satellitesPage)
         return {};
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     CSharedPtr<TrackableObjectInstance> found;
     groups_.Satellites().ForEach([&](uint32_t, SatelliteInstance& instance) {
         if (found)
@@ -143,7 +143,7 @@ ObjectId ViewBase::FindObjectIdByName(const QString& text)
 {
     if (!Capabilities().satellitesPage)
         return kNoObjectId;
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     ObjectId found = kNoObjectId;
     groups_.Satellites().ForEach([&](uint32_t key, SatelliteInstance& instance) {
         if (found != kNoObjectId)
@@ -170,7 +170,7 @@ bool ViewBase::GetCenterObserverHorizonMask(CSharedPtr<HorizonMask>& mask) const
     ObjectId observerId = kNoObjectId;
     {
         // The worker commits the centre under this lock.
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         if (committedCenter_.GetType() != ViewCenter::kDatabaseObserver)
             return false;
         observerId = committedCenter_.GetObserverId();
@@ -199,7 +199,7 @@ bool ViewBase::GetCenterHorizonMaskEntries(HorizonMaskEntryList& entries) const
 
 void ViewBase::MarkInstancesDeleted()
 {
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     groups_.MarkAllDeleted();
 }
 
@@ -207,7 +207,7 @@ void ViewBase::MarkInstancesDeleted()
 
 void ViewBase::CommitEditedSettings()
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     time_.Commit();
     // Every view draws with its font and answers for its centre.
     CommitFont();
@@ -273,7 +273,7 @@ void ViewBase::InitPropertyPage(ViewPropertyPage& page)
         if (auto* edit = page.Control<QLineEdit>(ViewPropertyPage::kNameEditId); edit && edit->text() != name_)
             edit->setText(name_);
     }
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
 }
 
 bool ViewBase::ApplyPropertyPage(ViewPropertyPage& page)
@@ -284,7 +284,7 @@ bool ViewBase::ApplyPropertyPage(ViewPropertyPage& page)
             sheet_.UpdateSheetTitle();
         }
     }
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
     return true;
 }
 
@@ -304,11 +304,6 @@ void ViewBase::ExecuteCommandLater(const QString& arguments, std::function<void(
     QString reply;
     const bool ok = ExecuteCommand(arguments, reply);
     done(ok, reply);
-}
-
-void ViewBase::ShowProperties(bool switchModeOn, int page, bool restore)
-{
-    sheet_.ShowProperties(switchModeOn, page, restore);
 }
 
 QWidget* ViewBase::FrameWindow() const
@@ -349,14 +344,14 @@ void ViewBase::OnRefreshSatellitesPage()
 {
     if (ViewPropertyPage* page = GetSatellitesPage())
         page->RefreshList();
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
 }
 
 void ViewBase::OnRefreshOtherPage()
 {
     if (ViewPropertyPage* page = GetObserversPage())
         page->RefreshList();
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
 }
 
 void ViewBase::customEvent(QEvent* event)
@@ -399,7 +394,7 @@ void ViewBase::SaveBaseElements(pugi::xml_node& viewElement)
     SetAttributeInt(base, "MAX_Y", placement_.maxPosition.y());
     SetAttributeInt(base, "TOPLEVEL", topLevel_ ? 1 : 0);
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         groups_.Satellites().WriteXml(base);
         groups_.Observers().WriteXml(base);
         groups_.Bodies().WriteXml(base);
@@ -445,7 +440,7 @@ void ViewBase::ReadViewBaseElement(const pugi::xml_node& element)
     placement_.maxPosition = QPoint(placement.maxX, placement.maxY);
     topLevel_ = placement.topLevel;
 
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
         if (ViewElementNameIs(child, "SatelliteGroup")) {
             if (SatelliteCatalog* catalog = CurrentViewServices().Satellites())

@@ -92,7 +92,7 @@ class ViewBase : public QWidget, public EditorControlHost {
 public:
     explicit ViewBase(QWidget* parent = nullptr);
     // Stops and joins the worker. Derived views whose worker calls their own
-    // members call StopWorkerThread in their destructors first.
+    // members stop it (HandOver().Worker().Stop()) in their destructors first.
     ~ViewBase() override;
 
     // ---- Identity ------------------------------------------------------------
@@ -130,7 +130,7 @@ public:
     bool IsTopLevel() const { return topLevel_; }
     void SetTopLevel(bool topLevel) { topLevel_ = topLevel; }
 
-    // ---- Object groups (lock InstanceGroupLock() around every use) ---------
+    // ---- Object groups (lock HandOver().Worker().GroupLock() around every use)
     SatelliteInstanceGroup& GetSatelliteGroup() { return groups_.Satellites(); }
     SPICEBodyInstanceGroup& GetSPICEBodyGroup() { return groups_.Bodies(); }
     ObserverInstanceGroup& GetObserverGroup() { return groups_.Observers(); }
@@ -175,9 +175,6 @@ public:
     virtual void StartPrint() {}
     virtual void StartSave() {}
     virtual void StartRecord() {}
-
-    // The property sheet (ViewSheet::ShowProperties in the base).
-    virtual void ShowProperties(bool switchModeOn, int page, bool restore);
 
     virtual void CopyCurrentItem() {}
 
@@ -231,31 +228,13 @@ public:
     bool HandleViewKey(QKeyEvent* event) { return time_.HandleTimeKey(event) || objects_.HandleObjectKey(event); }
 
     // ---- Worker thread and result hand-over (worker/ViewResultHandOver.h) ------
-    // Every view uses these, so the base forwards them to the part.
+    // The worker with its events and the group lock (HandOver().Worker()),
+    // the settings lock, the target the worker posts to, the result shown.
     ViewResultHandOver& HandOver() { return handOver_; }
     const ViewResultHandOver& HandOver() const { return handOver_; }
+    // Starts the view's worker, usually
+    // HandOver().StartRecalculationWorker(Groups()).
     virtual void StartWorkerThread() = 0;
-    // Sets the stop event and joins the worker; safe to call twice.
-    void StopWorkerThread() { handOver_.Worker().Stop(); }
-    bool HasWorkerThread() const { return handOver_.Worker().IsStarted(); }
-    void RequestRecalc() { handOver_.Worker().RequestRecalc(); }
-    ViewEvent& RecalcEvent() { return handOver_.Worker().RecalcEvent(); }
-    ViewEvent& WorkerFinishedEvent() { return handOver_.Worker().EndedEvent(); }
-    ViewEvent& StopEvent() { return handOver_.Worker().StopEvent(); }
-    ViewEvent& JobIdleEvent() { return handOver_.Worker().JobIdleEvent(); }
-    std::recursive_mutex& InstanceGroupLock() const { return handOver_.Worker().GroupLock(); }
-    // Guards the committed settings and the view date.
-    std::recursive_mutex& SettingsLock() const { return handOver_.SettingsLock(); }
-    // Where the worker posts to the view; closed when the view goes.
-    const MessageTargetPtr& Target() const { return handOver_.Target(); }
-    // The result the window shows (the last one published), or null.
-    const std::shared_ptr<const ViewResult>& CurrentResult() const { return handOver_.CurrentResult(); }
-    long Recalculations() const { return handOver_.Worker().Recalculations(); }
-    bool Recalculating() const { return handOver_.Worker().Recalculating(); }
-    // Worker thread, during a long computation: the view's date moves on to
-    // the present view time (so the title's clock keeps going) and partial,
-    // when not null, is shown as the result so far.
-    void PublishProgress(std::shared_ptr<const ViewResult> partial) { handOver_.PublishProgress(std::move(partial)); }
 
     // ---- Property sheet and its pages (properties/) ----------------------------
     ViewSheet& Sheet() { return sheet_; }
@@ -308,22 +287,14 @@ protected:
     // The view's constructor states what it offers; a view deriving from
     // another states its whole record again.
     void SetCapabilities(const ViewCapabilities& capabilities) { capabilities_ = capabilities; }
-    // Runs body on the worker thread; the worker-finished event is set when it
-    // returns. The body watches StopEvent().
-    void StartWorker(std::function<void()> body) { handOver_.StartWorker(std::move(body)); }
-    // Starts the worker with the recalculation protocol: on every wake-up
-    // CommitEditedSettings and a snapshot under the group lock, Compute
-    // outside it, then the result goes to the window (OnResult) without the
-    // objects removed meanwhile, and the title is rebuilt.
-    void StartRecalculationWorker() { handOver_.StartRecalculationWorker(groups_); }
     // Worker thread, group lock held: edited settings become committed.
     // The base commits the time offset, the view date, the font and the
     // centre with its position at that date.
     virtual void CommitEditedSettings();
     // Worker thread, no lock held: the result for the snapshot; checks
-    // StopRequested() between objects. Null publishes nothing.
+    // HandOver().Worker().StopRequested() between objects. Null publishes
+    // nothing.
     virtual std::shared_ptr<const ViewResult> Compute(const ViewObjectSnapshot& snapshot);
-    bool StopRequested() const { return handOver_.Worker().StopRequested(); }
     // User-interface thread: the new result has been swapped in.
     virtual void OnResult() {}
 
@@ -346,8 +317,8 @@ protected:
     // The private messages every view handles; derived views extend
     // OnPrivateMessage and call the base for what they do not handle.
     virtual bool OnPrivateMessage(PrivateMessageEvent& message);
-    virtual void OnGPDataChanged() { RequestRecalc(); }
-    virtual void OnGlobalOffsetChanged() { RequestRecalc(); }
+    virtual void OnGPDataChanged() { handOver_.Worker().RequestRecalc(); }
+    virtual void OnGlobalOffsetChanged() { handOver_.Worker().RequestRecalc(); }
     // An editor changed or deleted satellites (observers): the page's list is
     // refilled and the view recalculates.
     virtual void OnRefreshSatellitesPage();
@@ -355,9 +326,9 @@ protected:
     // The system clock or zone changed: the title is rebuilt.
     virtual void OnTimeChange() { time_.BuildTitle(); }
     // After removals: one recalculation however many came.
-    virtual void OnSatellitesChanged() { RequestRecalc(); }
-    virtual void OnObserversChanged() { RequestRecalc(); }
-    virtual void OnSPICEBodiesChanged() { RequestRecalc(); }
+    virtual void OnSatellitesChanged() { handOver_.Worker().RequestRecalc(); }
+    virtual void OnObserversChanged() { handOver_.Worker().RequestRecalc(); }
+    virtual void OnSPICEBodiesChanged() { handOver_.Worker().RequestRecalc(); }
     // The pages drop the row of a removed object.
     virtual void OnObjectRemoved(ObjectId /*id*/) {}
     void customEvent(QEvent* event) override;

@@ -58,7 +58,7 @@ ViewGdiplusMapProjection::ViewGdiplusMapProjection(QWidget* parent) : ViewGdiplu
 ViewGdiplusMapProjection::~ViewGdiplusMapProjection()
 {
     // The worker calls this class's Compute.
-    StopWorkerThread();
+    HandOver().Worker().Stop();
     StopOutputJobs();
 }
 
@@ -98,7 +98,7 @@ void ViewGdiplusMapProjection::SetEditedSettings(const MapSettings& settings)
 
 std::shared_ptr<const MapFrame> ViewGdiplusMapProjection::CurrentFrame() const
 {
-    return std::dynamic_pointer_cast<const MapFrame>(CurrentResult());
+    return std::dynamic_pointer_cast<const MapFrame>(HandOver().CurrentResult());
 }
 
 void ViewGdiplusMapProjection::SaveToXml(pugi::xml_node& parent)
@@ -110,7 +110,7 @@ void ViewGdiplusMapProjection::SaveToXml(pugi::xml_node& parent)
 void ViewGdiplusMapProjection::SaveProperties(pugi::xml_node& properties)
 {
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         settings_.edited.Save(properties, UsesBackgroundColor());
     }
     SaveProjectionProperties(properties);
@@ -119,7 +119,7 @@ void ViewGdiplusMapProjection::SaveProperties(pugi::xml_node& properties)
 void ViewGdiplusMapProjection::LoadProperties(const pugi::xml_node& properties)
 {
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         settings_.edited.Load(properties, UsesBackgroundColor());
     }
     LoadProjectionProperties(properties);
@@ -127,7 +127,7 @@ void ViewGdiplusMapProjection::LoadProperties(const pugi::xml_node& properties)
 
 void ViewGdiplusMapProjection::CommitEditedSettings()
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     ViewGdiplusProjection::CommitEditedSettings();
     settings_.Commit();
     CommitSymbolSizes();
@@ -321,7 +321,7 @@ std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewOb
     double julianDate = 0;
     double centerLon = 0;
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         settings = settings_.committed;
         julianDate = Time().ViewJulianDate();
         centerLon = CenterPosition().GetLongitudeDeg();
@@ -352,14 +352,14 @@ std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewOb
     key.alphaFillSeas = services.GetAlphaBlend(AlphaBlend::FillSeas);
     if (!(key == backgroundKey_) || dayBackground_.isNull()) {
         dayBackground_ = BuildBackground(services.EarthDayImage(), settings.colorDay, rect, centerLon, settings, 1.0);
-        if (StopRequested())
+        if (HandOver().Worker().StopRequested())
             return nullptr;
         nightBackground_ =
             BuildBackground(services.EarthNightImage(), settings.colorNight, rect, centerLon, settings, 1.0);
         backgroundKey_ = key;
         ++backgroundBuilds_;
     }
-    if (StopRequested())
+    if (HandOver().Worker().StopRequested())
         return nullptr;
 
     DrawingScope<MapDrawing> scope(snapshot, frame.get());

@@ -108,7 +108,7 @@ public:
     virtual void InitMapPropertyControls(const MapSettings& settings);
     virtual void ApplyMapPropertyControls(MapSettings& settings);
 
-    void StartWorkerThread() override { StartRecalculationWorker(); }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
     void SaveToXml(pugi::xml_node& parent) override;
 
     // How many times the worker rebuilt the backgrounds (tests).
@@ -255,5 +255,5 @@ private:
     std::atomic<int> exportBackgroundBuilds_{0};
     std::atomic<bool> printing_{false};
     std::unique_ptr<ViewGdiplusMapProjectionPP> ownPage_;
-    OutputJobs outputJobs_{JobIdleEvent()};
+    OutputJobs outputJobs_{HandOver().Worker().JobIdleEvent()};
 };

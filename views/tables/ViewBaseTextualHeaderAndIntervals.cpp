@@ -51,7 +51,7 @@ void ViewBaseTextualHeaderAndIntervals::ShutDownHeaderView()
     // Hidden while the derived view is whole: hiding lays out the list,
     // which asks the view for its columns.
     hide();
-    StopWorkerThread();
+    HandOver().Worker().Stop();
     WaitForTableJob();
     Sheet().DestroyPropertySheet();
 }
@@ -80,7 +80,7 @@ void ViewBaseTextualHeaderAndIntervals::ShowTabs()
 
 void ViewBaseTextualHeaderAndIntervals::ShareTabs()
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     shared_.tabs = tabs_;
     shared_.satellitesOnHeader = tabsSatellitesOnHeader_;
     shared_.generation = generation_;
@@ -88,7 +88,7 @@ void ViewBaseTextualHeaderAndIntervals::ShareTabs()
 
 ViewBaseTextualHeaderAndIntervals::CommittedHeaderState ViewBaseTextualHeaderAndIntervals::CommittedHeader() const
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     return shared_;
 }
 
@@ -100,7 +100,7 @@ void ViewBaseTextualHeaderAndIntervals::OnTabClicked(int index)
     ++generation_;
     ShareTabs();
     header_->setFocus();
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
 }
 
 void ViewBaseTextualHeaderAndIntervals::SelectTab(int index)
@@ -126,7 +126,7 @@ bool ViewBaseTextualHeaderAndIntervals::MoveObjectTab(ObjectId id, const QPoint&
     ++generation_;
     ShareTabs();
     ShowTabs();
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
     return true;
 }
 
@@ -139,7 +139,7 @@ const HeaderIntervalsResultBase* ViewBaseTextualHeaderAndIntervals::HeaderResult
 
 void ViewBaseTextualHeaderAndIntervals::OnResult()
 {
-    if (const std::shared_ptr<const ViewResult>& current = CurrentResult())
+    if (const std::shared_ptr<const ViewResult>& current = HandOver().CurrentResult())
         if (const HeaderIntervalsResultBase* result = HeaderResult(*current)) {
             const bool kindChanged = tabsSatellitesOnHeader_ != result->satellitesOnHeader;
             if (result->tabsGeneration == generation_) {
@@ -156,7 +156,7 @@ void ViewBaseTextualHeaderAndIntervals::OnResult()
             if (kindChanged)
                 List()->Model().RefreshHeadings();
             if (tabs_.SelectedObject() != result->RowsHeader())
-                RequestRecalc();
+                HandOver().Worker().RequestRecalc();
         }
     ViewBaseTextual::OnResult();
     // The tab strip takes the list's font (its height follows).
@@ -174,7 +174,7 @@ bool ViewBaseTextualHeaderAndIntervals::OnPrivateMessage(PrivateMessageEvent& me
     switch (message.Message()) {
     case UWM_DATA_CHANGED:
         // Tab texts come with the next result.
-        RequestRecalc();
+        HandOver().Worker().RequestRecalc();
         return true;
     case UWM_MOVE_OBJECT_TAB:
     case UWM_MOVE_OBSERVER_TAB:
@@ -295,7 +295,7 @@ bool ViewBaseTextualHeaderAndIntervals::OnListKey(QKeyEvent* event)
         std::set<ObjectId> objects;
         for (const ObjectId id : List()->SelectedIds())
             objects.insert(ClearIdSubIndex(id));
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         for (const ObjectId id : objects)
             RemoveObject(id, true);
         return true;

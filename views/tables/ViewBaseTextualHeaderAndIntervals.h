@@ -129,6 +129,6 @@ private:
     bool showingTabs_ = false;
     bool listMade_ = false;
 
-    // The worker's copy, under SettingsLock().
+    // The worker's copy, under HandOver().SettingsLock().
     CommittedHeaderState shared_;
 };

@@ -11,7 +11,7 @@
 // changes, and published as one immutable copy (DecayRows.h).
 //
 // Threads: the edited settings belong to the user-interface thread and are
-// guarded by SettingsLock(); the worker copies them in its commit. Closing
+// guarded by HandOver().SettingsLock(); the worker copies them in its commit. Closing
 // the view cancels a running download at once.
 
 #include "views/framework/tables/ViewBaseTextual.h"
@@ -93,7 +93,7 @@ private:
     std::unique_ptr<ViewDecaysPP> ownPage_;
     QTimer updateTimer_;
 
-    // Under SettingsLock().
+    // Under HandOver().SettingsLock().
     DecaySettings edited_;
 
     // Made before the worker starts; the downloader is cancelled from any

@@ -39,7 +39,7 @@ public:
 
     QString GetViewClassName() const override { return QStringLiteral("ViewEclipses"); }
     QString GetTitlePrefix() const override;
-    void StartWorkerThread() override { StartRecalculationWorker(); }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
 
     int GetColumnCount() const override { return kEclipseColumnCount; }
     QString GetColumnHeading(int column) const override;

@@ -213,5 +213,5 @@ std::shared_ptr<const ViewResult> ViewEclipsesSummary::Compute(const ViewObjectS
 {
     const double start = Time().ViewJulianDate();
     const int hours = TakeCommittedHours();
-    return ComputeEclipsesSummaryRows(snapshot, start, hours, [this] { return StopRequested(); });
+    return ComputeEclipsesSummaryRows(snapshot, start, hours, [this] { return HandOver().Worker().StopRequested(); });
 }

@@ -65,7 +65,7 @@ public:
 
     QString GetViewClassName() const override { return QStringLiteral("ViewEclipsesSummary"); }
     QString GetTitlePrefix() const override;
-    void StartWorkerThread() override { StartRecalculationWorker(); }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
 
     int GetColumnCount() const override { return 2; }
     QString GetColumnHeading(int column) const override;

@@ -25,7 +25,7 @@ public:
     QString GetViewClassName() const override { return QStringLiteral("ViewListing"); }
     QString GetTitlePrefix() const override;
     QString GetPrintDocumentName() const override;
-    void StartWorkerThread() override { StartRecalculationWorker(); }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
 
     // Edited settings (user-interface thread; the worker commits them).
     bool IsSatelliteOnHeader() const override;
@@ -60,7 +60,7 @@ protected:
 private:
     static const ListingRow& RowOf(const ViewResult& result, size_t row);
 
-    // Under SettingsLock().
+    // Under HandOver().SettingsLock().
     ListingSettings edited_;
     ListingRequest committed_;
     uint64_t committedGeneration_ = 0;

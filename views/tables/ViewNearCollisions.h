@@ -52,7 +52,7 @@ public:
     QString GetViewClassName() const override { return QStringLiteral("ViewNearCollisions"); }
     QString GetTitlePrefix() const override;
     QString GetSubtitle() const override;
-    void StartWorkerThread() override { StartRecalculationWorker(); }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
 
     int GetColumnCount() const override { return kNearCollisionColumnCount; }
     QString GetColumnHeading(int column) const override;

@@ -65,7 +65,7 @@ const PassesSummaryResult* ViewPassesSummary::Shown() const
 
 bool ViewPassesSummary::ReadyToOutput(ViewOutputKind) const
 {
-    const std::shared_ptr<const ViewResult>& result = CurrentResult();
+    const std::shared_ptr<const ViewResult>& result = HandOver().CurrentResult();
     const PassesSummaryResult* r = result ? AsResult(*result) : nullptr;
     return r && (!r->observers.empty() || !r->objects.empty());
 }
@@ -380,7 +380,7 @@ void ViewPassesSummary::showEvent(QShowEvent* event)
 void ViewPassesSummary::CommitEditedSettings()
 {
     const bool refraction = CurrentViewServices().RefractionCorrection();
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     refraction_ = refraction;
     SummaryView::CommitEditedSettings();
 }
@@ -389,12 +389,13 @@ std::shared_ptr<const ViewResult> ViewPassesSummary::Compute(const ViewObjectSna
 {
     PassesSummaryRequest request;
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         request.julianDate = Time().ViewJulianDate();
         request.hours = ClampSummaryHours(TakeCommittedHours());
         request.refraction = refraction_;
     }
-    return ComputePassesSummary(snapshot, request, keys_, &cache_, [this] { return StopRequested(); });
+    return ComputePassesSummary(snapshot, request, keys_, &cache_,
+                                [this] { return HandOver().Worker().StopRequested(); });
 }
 
 bool ViewPassesSummary::OnPrivateMessage(PrivateMessageEvent& message)
@@ -408,7 +409,7 @@ bool ViewPassesSummary::OnPrivateMessage(PrivateMessageEvent& message)
     // New objects and observers get their rows.
     case UWM_SATELLITES_ADDED:
     case UWM_SPICE_BODIES_ADDED:
-    case UWM_OBSERVERS_ADDED: RequestRecalc(); return true;
+    case UWM_OBSERVERS_ADDED: HandOver().Worker().RequestRecalc(); return true;
     default: return SummaryView::OnPrivateMessage(message);
     }
 }

@@ -48,7 +48,7 @@ public:
 
     QString GetViewClassName() const override { return QStringLiteral("ViewPassesSummary"); }
     QString GetTitlePrefix() const override;
-    void StartWorkerThread() override { StartRecalculationWorker(); }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
     // Printable with an observer or an object; never saved.
     bool ReadyToOutput(ViewOutputKind kind) const override;
     QString GetPrintDocumentName() const override { return QStringLiteral("Passes Summary"); }

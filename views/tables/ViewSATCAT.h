@@ -42,7 +42,7 @@ public:
     QString GetTitlePrefix() const override;
     // "Global", or the application's title for the local box score.
     QString GetSubtitle() const override;
-    void StartWorkerThread() override { StartRecalculationWorker(); }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
     // Printed and saved with no rows too.
     bool ReadyToOutput(ViewOutputKind) const override { return true; }
 

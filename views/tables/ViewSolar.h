@@ -45,7 +45,7 @@ public:
     QString GetTitlePrefix() const override;
     // The centre's description without the horizon-mask name.
     QString GetSubtitle() const override;
-    void StartWorkerThread() override { StartRecalculationWorker(); }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
     // Printed and saved with no rows too.
     bool ReadyToOutput(ViewOutputKind) const override { return true; }
 

@@ -115,7 +115,7 @@ ViewTextual::ViewTextual(const pugi::xml_node* element)
     {
         // A new view starts from the application's centre, objects refused.
         const ViewCenter defaults = CurrentTextualServices().DefaultCenter();
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         defaults.Resolve(EditedCenter(), false, Sources());
     }
     ownPage_ = std::make_unique<ViewTextualPP>(this);
@@ -158,7 +158,7 @@ QString ViewTextual::GetSubtitle() const
 {
     ViewCenter center;
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         center = committed_.resolved;
     }
     std::string text;
@@ -168,17 +168,17 @@ QString ViewTextual::GetSubtitle() const
 
 ViewCenter ViewTextual::GetCenter()
 {
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     return EditedCenter();
 }
 
 void ViewTextual::SetCenter(const ViewCenter& center)
 {
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         center.CopyTo(EditedCenter());
     }
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
 }
 
 bool ViewTextual::ReadyToOutput(ViewOutputKind) const
@@ -188,7 +188,7 @@ bool ViewTextual::ReadyToOutput(ViewOutputKind) const
 
 bool ViewTextual::GetCenterObserverHorizonMask(CSharedPtr<HorizonMask>& mask) const
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     mask = committed_.mask;
     return static_cast<bool>(mask);
 }
@@ -231,7 +231,7 @@ void ViewTextual::CommitEditedSettings()
 {
     TextualRowsView<TextualValuesRow>::CommitEditedSettings();
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         CommitFont();
     }
     CommitCenter();
@@ -239,7 +239,7 @@ void ViewTextual::CommitEditedSettings()
     Committed state;
     const ViewCenterSources sources = Sources();
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         CommittedCenter().Resolve(state.resolved, false, sources);
     }
     state.refraction = CurrentViewServices().RefractionCorrection();
@@ -251,7 +251,7 @@ void ViewTextual::CommitEditedSettings()
         state.mask->GetEntries(state.maskEntries);
         state.hasMask = true;
     }
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     committed_ = std::move(state);
 }
 
@@ -259,7 +259,7 @@ std::shared_ptr<const ViewResult> ViewTextual::Compute(const ViewObjectSnapshot&
 {
     Committed state;
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         state = committed_;
     }
     auto rows = std::make_shared<Rows>();
@@ -273,7 +273,7 @@ std::shared_ptr<const ViewResult> ViewTextual::Compute(const ViewObjectSnapshot&
     run.count = satellites.size();
     run.threads = ChunkThreads(run.count, 256);
     run.chunk = 64;
-    run.stop = [this] { return StopRequested(); };
+    run.stop = [this] { return HandOver().Worker().StopRequested(); };
     run.body = [&](size_t i) {
         const auto& entry = snapshot.satellites[i];
         if (!entry.object || !entry.instance->GetAttributes().display)
@@ -289,7 +289,7 @@ std::shared_ptr<const ViewResult> ViewTextual::Compute(const ViewObjectSnapshot&
         if (entry)
             rows->entries.push_back(std::move(*entry));
     for (const auto& entry : snapshot.bodies) {
-        if (StopRequested())
+        if (HandOver().Worker().StopRequested())
             return nullptr;
         if (!entry.object || !entry.instance->GetAttributes().display)
             continue;
@@ -308,7 +308,7 @@ bool ViewTextual::OnPrivateMessage(PrivateMessageEvent& message)
     case UWM_HORIZON_MASK_CHANGED:
     case UWM_OBSERVER_SETTINGS_CHANGED:
     case UWM_SATELLITES_ADDED:
-    case UWM_SPICE_BODIES_ADDED: RequestRecalc(); return true;
+    case UWM_SPICE_BODIES_ADDED: HandOver().Worker().RequestRecalc(); return true;
     default: return TextualRowsView<TextualValuesRow>::OnPrivateMessage(message);
     }
 }
@@ -319,7 +319,7 @@ void ViewTextual::SaveProperties(pugi::xml_node& properties)
 {
     Time().SaveTimeOffset(properties);
     SaveFont(properties);
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     EditedCenter().WriteXml(properties);
 }
 
@@ -327,7 +327,7 @@ void ViewTextual::LoadProperties(const pugi::xml_node& properties)
 {
     Time().LoadTimeOffset(properties);
     LoadFont(properties);
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     ViewCenter& center = EditedCenter();
     center.ReadXml(properties);
     // Objects are no centre of this view.

@@ -40,7 +40,7 @@ public:
     QString GetViewClassName() const override { return QStringLiteral("ViewTextual"); }
     QString GetTitlePrefix() const override;
     QString GetSubtitle() const override;
-    void StartWorkerThread() override { StartRecalculationWorker(); }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
     // At least one satellite in the view.
     bool ReadyToOutput(ViewOutputKind kind) const override;
     bool GetCenterObserverHorizonMask(CSharedPtr<HorizonMask>& mask) const override;
@@ -81,6 +81,6 @@ private:
         ViewCenter resolved;
     };
 
-    Committed committed_; // under SettingsLock()
+    Committed committed_; // under HandOver().SettingsLock()
     std::unique_ptr<ViewTextualPP> ownPage_;
 };

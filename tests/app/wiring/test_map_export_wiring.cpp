@@ -98,7 +98,8 @@ protected:
     }
     static bool JobsEnd(ViewBase* view)
     {
-        return PumpUntil([&] { return view->JobIdleEvent().IsSet() && view->Output().CanRecord(); });
+        return PumpUntil(
+            [&] { return view->HandOver().Worker().JobIdleEvent().IsSet() && view->Output().CanRecord(); });
     }
 
     QTemporaryDir dir_;

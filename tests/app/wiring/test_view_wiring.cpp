@@ -56,7 +56,7 @@ public:
     }
     ~WiringView() override
     {
-        StopWorkerThread();
+        HandOver().Worker().Stop();
         ++destroyed;
     }
 
@@ -66,7 +66,7 @@ public:
         pugi::xml_node element = parent.append_child(kViewElement);
         SaveBaseElements(element);
     }
-    void StartWorkerThread() override { StartRecalculationWorker(); }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
 
     std::atomic<int> results{0};
 
@@ -161,7 +161,7 @@ TEST_F(ViewWiringTest, ANewViewCommandMakesTheViewInAFrameAndItsCloseEndsIt)
     ASSERT_NE(frame, nullptr) << "an MDI child of the main window";
     EXPECT_EQ(frame->mdiArea(), frame_->MdiArea());
     EXPECT_EQ(frame_->GetActiveChildView(), view);
-    EXPECT_TRUE(view->HasWorkerThread());
+    EXPECT_TRUE(view->HandOver().Worker().IsStarted());
     ASSERT_TRUE(PumpUntil([&] { return view->results >= 1 && frame->windowTitle().contains(QStringLiteral("UTC]")); }))
         << frame->windowTitle().toStdString();
     EXPECT_TRUE(app_->IsModified()) << "placing the frame changes the document";

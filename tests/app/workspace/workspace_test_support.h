@@ -4,6 +4,7 @@
 // window.
 
 #include "tests/app/event_pump.h"
+#include "tests/app/support/restatable_view.h"
 #include "app/workspace/ChildFrame.h"
 #include "app/workspace/MainClient.h"
 #include "app/workspace/Workspace.h"
@@ -31,7 +32,7 @@ using apptest::PumpUntil;
 
 // A view whose worker recalculates on its recalculation event until stopped,
 // and, when busy, then waits for Release() before it finishes.
-class TestView final : public ViewBase {
+class TestView final : public RestatableView<ViewBase> {
 public:
     static constexpr const char* kClassName = "TestView";
     static std::atomic<int> destroyed;
@@ -44,14 +45,6 @@ public:
     void StartWorkerThread() override;
     void MarkInstancesDeleted() override { ++markedDeleted; }
 
-    // The tests change what the view states as they go.
-    template <class Change>
-    void Restate(Change change)
-    {
-        ViewCapabilities capabilities = Capabilities();
-        change(capabilities);
-        SetCapabilities(capabilities);
-    }
 
     bool DropData(const ClipboardData& data, const QPoint& point) override;
     void ShowObjectInformation(ObjectId id) override { information.push_back(id); }

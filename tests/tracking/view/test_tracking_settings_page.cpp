@@ -90,7 +90,7 @@ protected:
         auto* view = new ViewTracking(nullptr, &factory_);
         view->SetEditedSettings(settings);
         MakeTableView(view);
-        view->ShowProperties(true, 0, true);
+        view->Sheet().ShowProperties(true, 0, true);
         Drain();
         page_ = view->SettingsPage();
         sheet_ = view->Sheet().ExistingPropertySheet();
@@ -281,7 +281,7 @@ TEST_F(TrackingSettingsPageTest, EdgeCasesOfTheChecksThroughTheSheet)
 
     // 450.1 fails: the message, the Park tab, the field selected and focused;
     // the sheet stays open and nothing is stored.
-    view->ShowProperties(true, 0, true);
+    view->Sheet().ShowProperties(true, 0, true);
     Drain();
     const TrackingSettings stored = view->EditedSettings();
     Type(2, 1027, "450.1");
@@ -378,7 +378,7 @@ TEST_F(TrackingSettingsPageTest, StoredNumbersSurviveAnUnrelatedApply)
     view->SetEditedSettings(settings);
     ASSERT_TRUE(view->Time().SetTimeOffset(-280613861, ViewOffsetUnit::Seconds));
     MakeTableView(view);
-    view->ShowProperties(true, 0, true);
+    view->Sheet().ShowProperties(true, 0, true);
     Drain();
     page_ = view->SettingsPage();
     sheet_ = view->Sheet().ExistingPropertySheet();
@@ -531,7 +531,7 @@ TEST_F(TrackingSettingsPageTest, EveryFieldSurvivesTheDocumentRoundTrip)
     auto* copy = new ViewTracking(&element, &factory_);
     EXPECT_EQ(copy->EditedSettings(), wanted);
     MakeTableView(copy);
-    copy->ShowProperties(true, 0, true);
+    copy->Sheet().ShowProperties(true, 0, true);
     Drain();
     page_ = copy->SettingsPage();
     EXPECT_EQ(Edit(0, 1094)->text(), QStringLiteral("3.5"));

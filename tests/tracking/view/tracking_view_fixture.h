@@ -80,7 +80,7 @@ protected:
         ViewCenter center;
         center.SetFixedPosition(observer_.GetLongitudeDeg(), observer_.GetLatitudeDeg(), observer_.GetAltitude());
         {
-            std::lock_guard lock(view->InstanceGroupLock());
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
             view->EditedCenter() = center;
         }
         view->Time().SetPaused(true, jd);
@@ -98,13 +98,14 @@ protected:
     void Add(ViewTracking* view, ObjectId id)
     {
         {
-            std::lock_guard lock(view->InstanceGroupLock());
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
             if (IsSatelliteId(id))
                 ASSERT_TRUE(view->GetSatelliteGroup().AddSatellite(GetIdIndex(id), Find(GetIdIndex(id))));
             else
                 ASSERT_TRUE(view->GetSPICEBodyGroup().AddBody(GetIdIndex(id), bodies_->Lookup(GetIdIndex(id))));
         }
-        view->Target()->Post(IsSatelliteId(id) ? UWM_SATELLITES_ADDED : UWM_SPICE_BODIES_ADDED, GetIdIndex(id), 1);
+        view->HandOver().Target()->Post(IsSatelliteId(id) ? UWM_SATELLITES_ADDED : UWM_SPICE_BODIES_ADDED,
+                                        GetIdIndex(id), 1);
         Drain();
     }
     // A stub plug-in attached to the view; the test keeps a reference.

@@ -180,7 +180,7 @@ TEST_F(HeaderIntervalsView, DroppingAnObserverAgainOnAnotherTabMovesItsTabThereA
     ASSERT_TRUE(Settle(*view));
     // The worker's next result keeps the user's order and computes that tab.
     EXPECT_EQ(TabIds(*view), (std::vector<ObjectId>{c, a, b}));
-    EXPECT_EQ(static_cast<const PassesResult&>(*view->CurrentResult()).RowsHeader(), c);
+    EXPECT_EQ(static_cast<const PassesResult&>(*view->HandOver().CurrentResult()).RowsHeader(), c);
 
     // Off the tabs, an object of the other kind, or one not in the view:
     // nothing moves.
@@ -209,13 +209,13 @@ TEST_F(HeaderIntervalsView, RowTipsNameTheRowsObject)
     AddObserver(*view, 1, "Zurich", kZurich);
     AddSatellite(*view, "ISS-LIKE");
     ASSERT_TRUE(Settle(*view));
-    const ViewResult& result = *view->CurrentResult();
+    const ViewResult& result = *view->HandOver().CurrentResult();
     ASSERT_EQ(view->GetRowCount(result), 1u);
     EXPECT_EQ(view->GetRowInfoTip(result, 0), "ISS-LIKE (25544)");
     view->SetSatelliteOnHeader(true);
     ASSERT_TRUE(Settle(*view));
-    EXPECT_EQ(view->GetRowInfoTip(*view->CurrentResult(), 0), "Zurich");
-    EXPECT_TRUE(view->GetRowInfoTip(*view->CurrentResult(), 5).isEmpty());
+    EXPECT_EQ(view->GetRowInfoTip(*view->HandOver().CurrentResult(), 0), "Zurich");
+    EXPECT_TRUE(view->GetRowInfoTip(*view->HandOver().CurrentResult(), 5).isEmpty());
 }
 
 TEST(TableViewFactory, ThePassesAndListingViewsAreRegisteredByTheirElementNames)

@@ -31,7 +31,7 @@ namespace {
 
 ObjectId RowsHeaderOf(const ViewBase& view)
 {
-    const auto* result = dynamic_cast<const HeaderIntervalsResultBase*>(view.CurrentResult().get());
+    const auto* result = dynamic_cast<const HeaderIntervalsResultBase*>(view.HandOver().CurrentResult().get());
     return result ? result->RowsHeader() : kNoObjectId;
 }
 
@@ -51,10 +51,10 @@ protected:
         if (!satellite)
             return kNoObjectId;
         {
-            std::lock_guard lock(view.InstanceGroupLock());
+            std::lock_guard lock(view.HandOver().Worker().GroupLock());
             EXPECT_TRUE(view.GetSatelliteGroup().AddSatellite(satellite->GetId(), satellite));
         }
-        view.RequestRecalc();
+        view.HandOver().Worker().RequestRecalc();
         return MakeSatelliteId(satellite->GetId());
     }
     Satellite* CatalogSatellite(const std::string& wanted)
@@ -119,8 +119,8 @@ protected:
         view->show();
         view->StartWorkerThread();
         EXPECT_TRUE(apptest::PumpUntil([&] {
-            return view->CurrentResult() != nullptr && view->Tabs()->count() == static_cast<int>(cases.size()) &&
-                   view->SelectedSatellite() != kNoObjectId;
+            return view->HandOver().CurrentResult() != nullptr &&
+                   view->Tabs()->count() == static_cast<int>(cases.size()) && view->SelectedSatellite() != kNoObjectId;
         }));
         apptest::Drain();
         return view;
@@ -162,7 +162,7 @@ TEST_F(HeaderTabMoves, AnObserverDroppedAgainOnTheFirstTabMovesThereAndIsCompute
         EXPECT_EQ(TabIds(*view), (std::vector<ObjectId>{a, b, c}));
         EXPECT_EQ(view->GetSelectedTabObject(), c);
         {
-            std::lock_guard lock(view->InstanceGroupLock());
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
             EXPECT_EQ(view->GetObserverGroup().GetCount(), 3u) << "nothing was added";
         }
         EXPECT_TRUE(services_.warnings.empty());
@@ -232,7 +232,7 @@ TEST_F(HeaderTabMoves, WithSatellitesOnTheHeaderSatellitesAndBodiesMoveAndObserv
     EXPECT_EQ(TabIds(*view), (std::vector<ObjectId>{iss, geo, molniya}));
     EXPECT_EQ(view->GetSelectedTabObject(), geo);
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         EXPECT_EQ(view->GetObserverGroup().GetCount(), 2u);
     }
     EXPECT_TRUE(services_.warnings.empty());
@@ -258,7 +258,7 @@ TEST_F(HeaderTabMoves, TheMoveMessagesCarryTheirPointAsTheDropPacksIt)
     const ObjectId b = AddObserver(*view, 2, "Quito", kQuito);
     ASSERT_TRUE(Settle(*view));
     const QPoint onFirst = OnTab(*view->Header(), *view, 0);
-    view->Target()->Post(UWM_MOVE_OBSERVER_TAB, b, PackDropPoint(onFirst.x(), onFirst.y()));
+    view->HandOver().Target()->Post(UWM_MOVE_OBSERVER_TAB, b, PackDropPoint(onFirst.x(), onFirst.y()));
     apptest::Drain();
     EXPECT_EQ(TabIds(*view), (std::vector<ObjectId>{b, a}));
     EXPECT_EQ(view->GetSelectedTabObject(), b);
@@ -277,16 +277,16 @@ TEST_F(HeaderTabMoves, ASatelliteDroppedAgainOnTheNearCollisionTabsMovesItsTab)
     EXPECT_EQ(NearTabIds(*view), (std::vector<ObjectId>{ids[2], ids[0], ids[1]}));
     EXPECT_EQ(view->SelectedSatellite(), ids[2]);
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         EXPECT_EQ(view->GetSatelliteGroup().GetCount(), 3u);
     }
     // Off the tabs nothing moves.
     Drop(*view, Text(ClipboardFormat::Satellite, GetIdIndex(ids[1])), QPoint(view->width() / 2, view->height() - 5));
     EXPECT_EQ(NearTabIds(*view), (std::vector<ObjectId>{ids[2], ids[0], ids[1]}));
     // A result after the move keeps the order and the selection.
-    const ViewResult* before = view->CurrentResult().get();
-    view->RequestRecalc();
-    ASSERT_TRUE(apptest::PumpUntil([&] { return view->CurrentResult().get() != before; }));
+    const ViewResult* before = view->HandOver().CurrentResult().get();
+    view->HandOver().Worker().RequestRecalc();
+    ASSERT_TRUE(apptest::PumpUntil([&] { return view->HandOver().CurrentResult().get() != before; }));
     apptest::Drain();
     EXPECT_EQ(NearTabIds(*view), (std::vector<ObjectId>{ids[2], ids[0], ids[1]}));
     EXPECT_EQ(view->SelectedSatellite(), ids[2]);
@@ -321,7 +321,7 @@ TEST_F(HeaderTabMoves, TheNearCollisionStripOpensTheTabsMenuAndTakesTheObjectKey
     apptest::Drain();
     EXPECT_EQ(NearTabIds(*view), (std::vector<ObjectId>{ids[0]}));
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         EXPECT_FALSE(view->GetSatelliteGroup().Lookup(ids[1]));
     }
     EXPECT_FALSE(view->Objects().MovesDroppedSatelliteTab()) << "one satellite left";
@@ -333,7 +333,7 @@ TEST_F(HeaderTabMoves, TheViewFontReachesTheListAndTheTabStrip)
 {
     const QString face = QStringLiteral("Serif");
     const auto setFont = [&](ViewBase& view) {
-        std::lock_guard lock(view.SettingsLock());
+        std::lock_guard lock(view.HandOver().SettingsLock());
         view.EditedFont() = FontSettings{face, true, true, 0};
     };
     {
@@ -356,9 +356,9 @@ TEST_F(HeaderTabMoves, TheViewFontReachesTheListAndTheTabStrip)
         std::vector<ObjectId> ids;
         ViewNearCollisions* view = MakeNear({"ISS-LIKE"}, ids);
         setFont(*view);
-        const ViewResult* before = view->CurrentResult().get();
-        view->RequestRecalc();
-        ASSERT_TRUE(apptest::PumpUntil([&] { return view->CurrentResult().get() != before; }));
+        const ViewResult* before = view->HandOver().CurrentResult().get();
+        view->HandOver().Worker().RequestRecalc();
+        ASSERT_TRUE(apptest::PumpUntil([&] { return view->HandOver().CurrentResult().get() != before; }));
         apptest::Drain();
         EXPECT_TRUE(view->List()->font().bold());
         EXPECT_TRUE(view->List()->font().italic());
@@ -375,9 +375,9 @@ TEST_F(HeaderTabMoves, EveryMaskMessageWakesThePassesView)
         ViewPasses* view = Make<ViewPasses>(kEpoch);
         AddObserver(*view, 1, "Zurich", kZurich);
         ASSERT_TRUE(Settle(*view));
-        const long before = view->Recalculations();
-        view->Target()->Post(message, message == UWM_OBSERVER_SETTINGS_CHANGED ? MakeObserverId(1) : 0, 0);
-        EXPECT_TRUE(apptest::PumpUntil([&] { return view->Recalculations() > before; }));
+        const long before = view->HandOver().Worker().Recalculations();
+        view->HandOver().Target()->Post(message, message == UWM_OBSERVER_SETTINGS_CHANGED ? MakeObserverId(1) : 0, 0);
+        EXPECT_TRUE(apptest::PumpUntil([&] { return view->HandOver().Worker().Recalculations() > before; }));
     }
 }
 
@@ -391,7 +391,7 @@ TEST_F(HeaderTabMoves, AMaskWhosePointsChangedGivesTheNewCrossingsAfterTheMessag
     ASSERT_TRUE(Settle(*view));
     CSharedPtr<SatelliteInstance> instance;
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         instance = view->GetSatelliteGroup().Lookup(iss);
         ASSERT_TRUE(instance);
     }
@@ -424,9 +424,9 @@ TEST_F(HeaderTabMoves, AMaskWhosePointsChangedGivesTheNewCrossingsAfterTheMessag
 
     // The mask editor applies new points and posts the message.
     AddFlatMask("Trees", 30.0f);
-    const long recalculations = view->Recalculations();
-    view->Target()->Post(UWM_HORIZON_MASK_CHANGED, 0, 0);
-    ASSERT_TRUE(apptest::PumpUntil([&] { return view->Recalculations() > recalculations; }));
+    const long recalculations = view->HandOver().Worker().Recalculations();
+    view->HandOver().Target()->Post(UWM_HORIZON_MASK_CHANGED, 0, 0);
+    ASSERT_TRUE(apptest::PumpUntil([&] { return view->HandOver().Worker().Recalculations() > recalculations; }));
     ASSERT_TRUE(Settle(*view));
     EXPECT_TRUE(cellsAgree(30.0f));
     EXPECT_GT(masked, 0) << "some pass still rises above the higher mask";

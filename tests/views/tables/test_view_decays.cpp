@@ -143,7 +143,7 @@ protected:
     }
     static size_t RowCount(ViewDecays* view)
     {
-        const auto& result = view->CurrentResult();
+        const auto& result = view->HandOver().CurrentResult();
         return result ? view->GetRowCount(*result) : 0;
     }
     static bool WaitForRows(ViewDecays* view, size_t count)
@@ -153,9 +153,9 @@ protected:
     // One more recalculation has run its course.
     static bool WaitForRecalculation(ViewDecays* view)
     {
-        const long before = view->Recalculations();
-        view->RequestRecalc();
-        return PumpUntil([&] { return view->Recalculations() > before; });
+        const long before = view->HandOver().Worker().Recalculations();
+        view->HandOver().Worker().RequestRecalc();
+        return PumpUntil([&] { return view->HandOver().Worker().Recalculations() > before; });
     }
     // Catalogue numbers in the order shown.
     static std::vector<uint32_t> ShownNumbers(ViewDecays* view)
@@ -226,7 +226,7 @@ TEST_F(ViewDecaysTest, ANewViewLogsInOnceWithTheToolsLoginAndListsTheReplies)
     EXPECT_EQ(Cell(view, 102, kDecayColumnWindow), "");
     EXPECT_EQ(Cell(view, 104, kDecayColumnMessage), "First indication");
 
-    const auto& result = *view->CurrentResult();
+    const auto& result = *view->HandOver().CurrentResult();
     TextualTableModel& model = view->List()->Model();
     auto colors = [&](uint32_t number, bool selected) {
         return view->GetCellColors(result, model.ResultRow(model.RowOf(MakeSatelliteId(number))), 0, selected);

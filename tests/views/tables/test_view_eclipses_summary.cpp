@@ -276,7 +276,7 @@ TEST_F(EclipsesSummaryViewTest, OneRowPerSatelliteSortedByNameAndTheChartColumnD
 TEST_F(EclipsesSummaryViewTest, RowsHoldTheEnginesEclipsesOverTheSpan)
 {
     ViewEclipsesSummary* view = MakeView({70001, 70002});
-    const auto result = std::dynamic_pointer_cast<const EclipsesSummaryResult>(view->CurrentResult());
+    const auto result = std::dynamic_pointer_cast<const EclipsesSummaryResult>(view->HandOver().CurrentResult());
     ASSERT_TRUE(result);
     ASSERT_EQ(result->entries.size(), 2u);
     for (const auto& entry : result->entries) {

@@ -310,12 +310,12 @@ bool DropTrackables(ViewBase& view, Group& group, const ClipboardData& data, con
             if (!object)
                 continue;
             if (accepts() && add(id, object, nullptr)) {
-                view.Target()->Post(addedMessage, id, 1);
+                view.HandOver().Target()->Post(addedMessage, id, 1);
                 added = true;
                 continue;
             }
             if (view.Objects().MovesDroppedSatelliteTab() && ids.size() == 1 && group.Lookup(makeId(id))) {
-                view.Target()->Post(UWM_MOVE_OBJECT_TAB, makeId(id), PackDropPoint(point.x(), point.y()));
+                view.HandOver().Target()->Post(UWM_MOVE_OBJECT_TAB, makeId(id), PackDropPoint(point.x(), point.y()));
                 continue;
             }
             if (!accepts()) {
@@ -334,7 +334,7 @@ bool DropTrackables(ViewBase& view, Group& group, const ClipboardData& data, con
             }
             auto* object = objectOf(id);
             if (object && add(id, object, style.Get())) {
-                view.Target()->Post(addedMessage, id, 1);
+                view.HandOver().Target()->Post(addedMessage, id, 1);
                 added = true;
             }
         }
@@ -359,25 +359,28 @@ bool ViewObjectHandler::BelowObjectLimit() const
     const std::size_t limit = view_.Capabilities().objectLimit;
     if (limit == 0)
         return true;
-    std::lock_guard lock(view_.InstanceGroupLock());
+    std::lock_guard lock(view_.HandOver().Worker().GroupLock());
     ViewObjectGroups& groups = view_.Groups();
     return groups.Satellites().GetCount() + groups.Bodies().GetCount() < limit;
 }
 
 bool ViewObjectHandler::MovesDroppedSatelliteTab() const
 {
-    if (!view_.Capabilities().movesSatelliteTabs)
+    const ViewCapabilities& capabilities = view_.Capabilities();
+    if (!capabilities.movesSatelliteTabs)
         return false;
-    std::lock_guard lock(view_.InstanceGroupLock());
+    // Bodies have tabs of their own only in views that show bodies.
+    std::lock_guard lock(view_.HandOver().Worker().GroupLock());
     ViewObjectGroups& groups = view_.Groups();
-    return groups.Satellites().GetCount() + groups.Bodies().GetCount() > 1;
+    const std::size_t bodies = capabilities.spiceBodies ? groups.Bodies().GetCount() : 0;
+    return groups.Satellites().GetCount() + bodies > 1;
 }
 
 bool ViewObjectHandler::MovesDroppedObserverTab() const
 {
     if (!view_.Capabilities().movesObserverTabs)
         return false;
-    std::lock_guard lock(view_.InstanceGroupLock());
+    std::lock_guard lock(view_.HandOver().Worker().GroupLock());
     return view_.Groups().Observers().GetCount() > 1;
 }
 
@@ -386,7 +389,7 @@ bool ViewObjectHandler::OnDropSatellites(const ClipboardData& data, const QPoint
     SatelliteCatalog* catalog = CurrentViewServices().Satellites();
     bool added = false;
     {
-        std::lock_guard lock(view_.InstanceGroupLock());
+        std::lock_guard lock(view_.HandOver().Worker().GroupLock());
         SatelliteInstanceGroup& group = view_.GetSatelliteGroup();
         added = DropTrackables(
             view_, group, data, point, ClipboardFormat::Satellite, ClipboardFormat::SatelliteInstance,
@@ -407,7 +410,7 @@ bool ViewObjectHandler::OnDropSatellites(const ClipboardData& data, const QPoint
             AfterAdding(SatellitesPage());
     }
     if (added)
-        view_.RequestRecalc();
+        view_.HandOver().Worker().RequestRecalc();
     return added;
 }
 
@@ -416,7 +419,7 @@ bool ViewObjectHandler::OnDropSPICEBodies(const ClipboardData& data, const QPoin
     SPICEBodyCatalog* catalog = CurrentViewServices().Bodies();
     bool added = false;
     {
-        std::lock_guard lock(view_.InstanceGroupLock());
+        std::lock_guard lock(view_.HandOver().Worker().GroupLock());
         SPICEBodyInstanceGroup& group = view_.GetSPICEBodyGroup();
         added = DropTrackables(
             view_, group, data, point, ClipboardFormat::SpiceBody, ClipboardFormat::SpiceBodyInstance,
@@ -435,7 +438,7 @@ bool ViewObjectHandler::OnDropSPICEBodies(const ClipboardData& data, const QPoin
             AfterAdding(SatellitesPage());
     }
     if (added)
-        view_.RequestRecalc();
+        view_.HandOver().Worker().RequestRecalc();
     return added;
 }
 
@@ -445,7 +448,7 @@ bool ViewObjectHandler::OnDropObservers(const ClipboardData& data, const QPoint&
     ObserverDatabase& database = registry.Database();
     bool added = false;
     {
-        std::lock_guard lock(view_.InstanceGroupLock());
+        std::lock_guard lock(view_.HandOver().Worker().GroupLock());
         ObserverInstanceGroup& group = view_.GetObserverGroup();
         if (const auto text = data.Get(ClipboardFormat::Observer)) {
             const std::vector<uint32_t> ids = ParseIdentifierText(*text, 0);
@@ -453,7 +456,7 @@ bool ViewObjectHandler::OnDropObservers(const ClipboardData& data, const QPoint&
                 if (view_.Capabilities().acceptsObservers && InIdRange(id)) {
                     CSharedPtr<Observer> observer = database.LookupRef(id);
                     if (observer && !observer->IsDeleted() && group.AddObserver(id, observer.Get())) {
-                        view_.Target()->Post(UWM_OBSERVERS_ADDED, id, 1);
+                        view_.HandOver().Target()->Post(UWM_OBSERVERS_ADDED, id, 1);
                         added = true;
                         continue;
                     }
@@ -462,7 +465,8 @@ bool ViewObjectHandler::OnDropObservers(const ClipboardData& data, const QPoint&
                     continue;
                 CSharedPtr<ObserverInstance> shown;
                 if (MovesDroppedObserverTab() && ids.size() == 1 && group.Lookup(shown, MakeObserverId(id))) {
-                    view_.Target()->Post(UWM_MOVE_OBSERVER_TAB, MakeObserverId(id), PackDropPoint(point.x(), point.y()));
+                    view_.HandOver().Target()->Post(UWM_MOVE_OBSERVER_TAB, MakeObserverId(id),
+                                                    PackDropPoint(point.x(), point.y()));
                     continue;
                 }
                 if (!view_.Capabilities().acceptsObservers) {
@@ -482,7 +486,7 @@ bool ViewObjectHandler::OnDropObservers(const ClipboardData& data, const QPoint&
                 CSharedPtr<ObserverInstance> templateInstance(new ObserverInstance());
                 templateInstance->SetStyle(style);
                 if (group.AddObserver(id, observer.Get(), templateInstance.Get())) {
-                    view_.Target()->Post(UWM_OBSERVERS_ADDED, id, 1);
+                    view_.HandOver().Target()->Post(UWM_OBSERVERS_ADDED, id, 1);
                     added = true;
                 }
             }
@@ -502,7 +506,7 @@ bool ViewObjectHandler::OnDropObservers(const ClipboardData& data, const QPoint&
                                                 static_cast<double>(city.elevationM));
                 CSharedPtr<Observer> observer = Observer::CreateShared(registry, id, city.name, position);
                 if (observer && group.AddObserver(id, observer.Get())) {
-                    view_.Target()->Post(UWM_OBSERVERS_ADDED, id, 1);
+                    view_.HandOver().Target()->Post(UWM_OBSERVERS_ADDED, id, 1);
                     added = true;
                 }
             }
@@ -511,7 +515,7 @@ bool ViewObjectHandler::OnDropObservers(const ClipboardData& data, const QPoint&
             AfterAdding(ObserversPage());
     }
     if (added)
-        view_.RequestRecalc();
+        view_.HandOver().Worker().RequestRecalc();
     return added;
 }
 

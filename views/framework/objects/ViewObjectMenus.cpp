@@ -234,7 +234,7 @@ Satellite* CatalogSatellite(ObjectId id)
 QString ObjectTitle(ViewBase& view, ObjectId id, bool fromCatalog, bool& observer)
 {
     observer = false;
-    std::lock_guard lock(view.InstanceGroupLock());
+    std::lock_guard lock(view.HandOver().Worker().GroupLock());
     if (IsSatelliteId(id)) {
         if (CSharedPtr<SatelliteInstance> instance = view.GetSatelliteGroup().Lookup(id)) {
             if (Satellite* satellite = instance->GetSatellite(&view.GetSatelliteGroup()))
@@ -310,29 +310,29 @@ void ViewObjectHandler::CenterOnObject(ObjectId objectId)
     const ObjectId id = ClearIdSubIndex(objectId);
     const int32_t kinds = view_.CenterKinds();
     if (IsTrackableId(id) && (kinds & 1)) {
-        std::lock_guard lock(view_.InstanceGroupLock());
+        std::lock_guard lock(view_.HandOver().Worker().GroupLock());
         view_.EditedCenter().SetObject(id);
     } else if (IsObserverId(id) && (kinds & 2)) {
-        std::lock_guard lock(view_.InstanceGroupLock());
+        std::lock_guard lock(view_.HandOver().Worker().GroupLock());
         view_.EditedCenter().SetObserver(id);
     } else {
         return;
     }
     view_.UpdateCenterControls();
-    view_.RequestRecalc();
+    view_.HandOver().Worker().RequestRecalc();
 }
 
 bool ViewObjectHandler::EditObject(ObjectId objectId)
 {
     const ObjectId id = ClearIdSubIndex(objectId);
     if (IsTrackableId(id)) {
-        view_.ShowProperties(true, 1, true);
+        view_.Sheet().ShowProperties(true, 1, true);
         if (ViewSatellitesPP* page = SatellitesPage())
             page->SelectObject(id);
         return true;
     }
     if (IsObserverId(id)) {
-        view_.ShowProperties(true, 2, true);
+        view_.Sheet().ShowProperties(true, 2, true);
         if (ViewObserversPP* page = ObserversPage())
             page->SelectObserver(GetIdIndex(id));
         return true;
@@ -420,14 +420,14 @@ bool ViewObjectHandler::OnObjectCommand(int commandId)
     case command_id::kCopySatellites: CopySatellitesToClipboard(); return true;
     case command_id::kCopyObservers: CopyObserversToClipboard(); return true;
     case command_id::kPaste: PasteFromClipboard(); return true;
-    case command_id::kEditView: view_.ShowProperties(true, 0, true); return true;
+    case command_id::kEditView: view_.Sheet().ShowProperties(true, 0, true); return true;
     case command_id::kEditViewSatellites:
-        view_.ShowProperties(true, 1, true);
+        view_.Sheet().ShowProperties(true, 1, true);
         if (ViewSatellitesPP* page = SatellitesPage())
             page->SelectAll();
         return true;
     case command_id::kEditViewObservers:
-        view_.ShowProperties(true, 2, true);
+        view_.Sheet().ShowProperties(true, 2, true);
         if (ViewObserversPP* page = ObserversPage())
             page->SelectAll();
         return true;
@@ -454,7 +454,7 @@ bool ViewObjectHandler::OnObjectCommand(int commandId)
             page->DeleteSelected();
         return true;
     case command_id::kDeleteAllSatellites: {
-        std::lock_guard lock(view_.InstanceGroupLock());
+        std::lock_guard lock(view_.HandOver().Worker().GroupLock());
         for (const uint32_t number : view_.GetSatelliteGroup().GetKeys())
             view_.RemoveObject(MakeSatelliteId(number), false);
         for (const uint32_t key : view_.GetSPICEBodyGroup().GetKeys())
@@ -462,7 +462,7 @@ bool ViewObjectHandler::OnObjectCommand(int commandId)
         return true;
     }
     case command_id::kDeleteAllObservers: {
-        std::lock_guard lock(view_.InstanceGroupLock());
+        std::lock_guard lock(view_.HandOver().Worker().GroupLock());
         for (const uint32_t observer : view_.GetObserverGroup().GetKeys())
             view_.RemoveObject(MakeObserverId(observer), false);
         return true;
@@ -478,7 +478,7 @@ bool ViewObjectHandler::UpdateObjectCommand(int commandId, bool& enabled, bool& 
     checked = false;
     // How many objects of a kind the view holds.
     const auto holds = [self](bool observers) {
-        std::lock_guard lock(self->InstanceGroupLock());
+        std::lock_guard lock(self->HandOver().Worker().GroupLock());
         if (observers)
             return self->GetObserverGroup().GetCount() > 0;
         return self->GetSatelliteGroup().GetCount() + self->GetSPICEBodyGroup().GetCount() > 0;
@@ -495,7 +495,7 @@ bool ViewObjectHandler::UpdateObjectCommand(int commandId, bool& enabled, bool& 
     case command_id::kDeleteObject:
         // A satellite only while the view shows it; other kinds always.
         if (IsSatelliteId(id)) {
-            std::lock_guard lock(view_.InstanceGroupLock());
+            std::lock_guard lock(view_.HandOver().Worker().GroupLock());
             enabled = static_cast<bool>(self->GetSatelliteGroup().Lookup(id));
         } else {
             enabled = true;
@@ -571,7 +571,7 @@ bool ViewObjectHandler::HandleObjectKey(QKeyEvent* event)
             return false;
         view_.ShowObjectNssdcPage(current, event->modifiers().testFlag(Qt::ShiftModifier));
         return true;
-    case Qt::Key_F5: view_.RequestRecalc(); return true;
+    case Qt::Key_F5: view_.HandOver().Worker().RequestRecalc(); return true;
     default: return false;
     }
 }
@@ -598,7 +598,7 @@ void ViewBase::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && IsTrackableId(current)) {
         bool shown = false;
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             shown = IsSatelliteId(current) ? static_cast<bool>(GetSatelliteGroup().Lookup(current))
                                            : static_cast<bool>(GetSPICEBodyGroup().Lookup(current));
         }

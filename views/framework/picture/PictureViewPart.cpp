@@ -22,12 +22,12 @@ void PictureViewPart::Resize(const QResizeEvent& event)
         clientRect_ = client;
     }
     view_.Output().SetClientRect(client);
-    view_.RequestRecalc();
+    view_.HandOver().Worker().RequestRecalc();
 }
 
 std::shared_ptr<const PictureFrame> PictureViewPart::Frame() const
 {
-    return std::dynamic_pointer_cast<const PictureFrame>(view_.CurrentResult());
+    return std::dynamic_pointer_cast<const PictureFrame>(view_.HandOver().CurrentResult());
 }
 
 void PictureViewPart::TakeFrame(const PictureFrame& frame)

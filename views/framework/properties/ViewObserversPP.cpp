@@ -74,7 +74,7 @@ bool ViewObserversPP::ApplyToView()
     MixedValue<int32_t> shape;
     MixedValue<bool> display, label, opaque;
     {
-        std::lock_guard lock(View()->InstanceGroupLock());
+        std::lock_guard lock(View()->HandOver().Worker().GroupLock());
         for (const ObjectId id : ids) {
             CSharedPtr<ObserverInstance> instance;
             if (!View()->GetObserverGroup().Lookup(instance, id) || !instance)
@@ -139,7 +139,7 @@ void ViewObserversPP::OnAttribute(uint32_t message)
     default: return;
     }
     {
-        std::lock_guard lock(View()->InstanceGroupLock());
+        std::lock_guard lock(View()->HandOver().Worker().GroupLock());
         for (const ObjectId id : list_->SelectedIds()) {
             CSharedPtr<ObserverInstance> instance;
             if (!View()->GetObserverGroup().Lookup(instance, id) || !instance)

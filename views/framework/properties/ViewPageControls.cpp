@@ -25,7 +25,7 @@ ViewCenterSources ViewBase::CenterSources() const
 
 GeodeticPosition ViewBase::CenterPosition() const
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     return centerPosition_;
 }
 
@@ -34,7 +34,7 @@ bool ViewBase::ReadCenterControls()
     ViewPropertyPage* page = GetOwnPage();
     if (!page)
         return true;
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     return ReadDialog(editedCenter_, FindCenterControls(*page));
 }
 
@@ -43,7 +43,7 @@ void ViewBase::RefreshCenterControls()
     ViewPropertyPage* page = GetOwnPage();
     if (!page || !page->IsInitialized())
         return;
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     FillDialog(editedCenter_, FindCenterControls(*page), CenterSources());
 }
 
@@ -53,7 +53,7 @@ void ViewBase::UpdateCenterControls()
     if (!page || !page->IsInitialized())
         return;
     page->WhileUpdating([&] {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         FillDialog(editedCenter_, FindCenterControls(*page), CenterSources());
     });
     CurrentViewServices().SetModified();
@@ -62,23 +62,23 @@ void ViewBase::UpdateCenterControls()
 void ViewBase::PanCenter(double julianDate, double longitudeChangeDeg, double latitudeChangeDeg, bool signal)
 {
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         editedCenter_.Pan(julianDate, longitudeChangeDeg, latitudeChangeDeg, CenterSources());
     }
     UpdateCenterControls();
     if (signal)
-        RequestRecalc();
+        HandOver().Worker().RequestRecalc();
 }
 
 void ViewBase::CommitCenter()
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     committedCenter_ = editedCenter_;
 }
 
 void ViewBase::UpdateCenterPosition()
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     GeodeticPosition position;
     if (committedCenter_.GetPosition(time_.ViewJulianDate(), position, CenterSources()))
         centerPosition_ = position;

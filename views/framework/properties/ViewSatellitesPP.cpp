@@ -96,7 +96,7 @@ bool ViewSatellitesPP::ApplyToView()
     MixedValue<double> forward, backward;
     MixedValue<std::string> elevations;
     {
-        std::lock_guard lock(View()->InstanceGroupLock());
+        std::lock_guard lock(View()->HandOver().Worker().GroupLock());
         for (const ObjectId id : ids) {
             CSharedPtr<TrackableObjectInstance> instance;
             CSharedPtr<SatelliteInstance> satellite;
@@ -260,7 +260,7 @@ void ViewSatellitesPP::OnAttribute(uint32_t message)
     default: return;
     }
     {
-        std::lock_guard lock(View()->InstanceGroupLock());
+        std::lock_guard lock(View()->HandOver().Worker().GroupLock());
         for (const ObjectId id : list_->SelectedIds()) {
             CSharedPtr<SatelliteInstance> satellite;
             CSharedPtr<TrackableObjectInstance> instance;

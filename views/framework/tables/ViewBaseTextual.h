@@ -257,7 +257,7 @@ private:
     int sortColumn_ = 1;
     bool sortReverse_ = false;
 
-    // Worker side, under SettingsLock().
+    // Worker side, under HandOver().SettingsLock().
     TextualRowOrder sharedRowOrder_;    // the user's, as the worker may read it
     TextualRowOrder committedRowOrder_; // taken by the commit
     TextualListColors colors_;
@@ -271,7 +271,7 @@ private:
 
     TextualListCtrl* list_ = nullptr;
     FontSettings listFont_{QStringLiteral("\x01"), false, false, 0}; // what the list shows
-    OutputJobs outputJobs_{JobIdleEvent()};
+    OutputJobs outputJobs_{HandOver().Worker().JobIdleEvent()};
 };
 
 // A table view whose worker publishes ViewRows<Row>: the rows are the

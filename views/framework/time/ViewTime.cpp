@@ -32,7 +32,7 @@ constexpr auto kTopLevelKeyInterval = std::chrono::milliseconds(500);
 
 void ViewTime::SetPaused(bool paused, double frozenJulianDate)
 {
-    std::lock_guard lock(view_.SettingsLock());
+    std::lock_guard lock(view_.HandOver().SettingsLock());
     if (paused && !paused_)
         pausedJulianDate_ = std::isfinite(frozenJulianDate) ? frozenJulianDate : CurrentJulianDate();
     paused_ = paused;
@@ -59,7 +59,7 @@ bool ViewTime::SetTimeOffset(double value, ViewOffsetUnit unit)
 {
     if (!std::isfinite(value))
         return false;
-    std::lock_guard lock(view_.SettingsLock());
+    std::lock_guard lock(view_.HandOver().SettingsLock());
     timeOffset_ = value;
     timeOffsetUnit_ = unit;
     return true;
@@ -90,17 +90,17 @@ void ViewTime::AddTimeOffset(double seconds, bool signal)
     case ViewOffsetUnit::Other: break;
     }
     if (std::isfinite(add) && std::isfinite(timeOffset_ + add)) {
-        std::lock_guard lock(view_.SettingsLock());
+        std::lock_guard lock(view_.HandOver().SettingsLock());
         timeOffset_ += add;
     }
     view_.RefreshTimeControls();
     if (signal)
-        view_.RequestRecalc();
+        view_.HandOver().Worker().RequestRecalc();
 }
 
 double ViewTime::GetViewJulianDate() const
 {
-    std::lock_guard lock(view_.SettingsLock());
+    std::lock_guard lock(view_.HandOver().SettingsLock());
     double offset = 0.0;
     if (view_.Capabilities().usesTimeOffset) {
         offset = committedOffsetDays_ + committedGlobalOffsetDays_;
@@ -112,13 +112,13 @@ double ViewTime::GetViewJulianDate() const
 
 double ViewTime::ViewJulianDate() const
 {
-    std::lock_guard lock(view_.SettingsLock());
+    std::lock_guard lock(view_.HandOver().SettingsLock());
     return viewJulianDate_;
 }
 
 void ViewTime::Commit()
 {
-    std::lock_guard lock(view_.SettingsLock());
+    std::lock_guard lock(view_.HandOver().SettingsLock());
     committedOffsetDays_ = OffsetDays(timeOffset_, timeOffsetUnit_);
     committedGlobalOffsetDays_ = CurrentViewServices().GlobalOffsetDays();
     if (!std::isfinite(committedGlobalOffsetDays_))
@@ -128,7 +128,7 @@ void ViewTime::Commit()
 
 void ViewTime::AdvanceViewDate()
 {
-    std::lock_guard lock(view_.SettingsLock());
+    std::lock_guard lock(view_.HandOver().SettingsLock());
     viewJulianDate_ = GetViewJulianDate();
 }
 
@@ -164,7 +164,7 @@ QString ViewTime::BuildTitleText() const
 void ViewTime::BuildTitle()
 {
     // A closing view no longer changes its frame's title.
-    if (view_.StopEvent().IsSet())
+    if (view_.HandOver().Worker().StopEvent().IsSet())
         return;
     view_.PostToFrame(UWM_SET_FRAME_TITLE, 0, MessagePayload::Of(BuildTitleText()));
 }
@@ -176,7 +176,7 @@ bool ViewTime::TogglePause()
     // The base date freezes; the offsets stay on top of it, so the shown date
     // does not move.
     SetPaused(!paused_, CurrentJulianDate());
-    view_.RequestRecalc();
+    view_.HandOver().Worker().RequestRecalc();
     return true;
 }
 
@@ -249,7 +249,7 @@ bool ViewTime::HandleTimeKey(QKeyEvent* event)
         if (shift)
             view_.OnCommand(ctrl ? command_id::kTimeDecelerate : command_id::kTimeAccelerate);
         return false;
-    case Qt::Key_E: view_.ShowProperties(true, 0, false); return false;
+    case Qt::Key_E: view_.Sheet().ShowProperties(true, 0, false); return false;
     case Qt::Key_N:
         if (!view_.Capabilities().timeControl)
             return false;
@@ -287,7 +287,7 @@ bool ViewTime::OnCommand(int commandId)
             SetTimeOffset(0.0, timeOffsetUnit_);
             view_.RefreshTimeControls();
             CurrentViewServices().SetModified();
-            view_.RequestRecalc();
+            view_.HandOver().Worker().RequestRecalc();
         }
         return true;
     case command_id::kTimeAddSecond: return step(1);

@@ -77,7 +77,7 @@ std::shared_ptr<const PictureFrame> ClockViewBase::CurrentFrame() const
 
 void ClockViewBase::OnTimeChange()
 {
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
     ViewBase::OnTimeChange();
 }
 
@@ -86,7 +86,7 @@ std::shared_ptr<const ViewResult> ClockViewBase::Compute(const ViewObjectSnapsho
     const QRect rect = picture_.ClientRect();
     double julianDate = 0;
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         julianDate = Time().ViewJulianDate();
     }
     if (rect.width() <= 0 || rect.height() <= 0)
@@ -156,7 +156,7 @@ bool ViewClock::CreateView(const pugi::xml_node* element)
 void ViewClock::SaveProperties(pugi::xml_node& properties)
 {
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         SetAttributeInt(properties, "COLOR_FOREGROUND", settings_.edited.foregroundColor);
         SetAttributeInt(properties, "COLOR_BACKGROUND", settings_.edited.backgroundColor);
         SetAttributeText(properties, "FORMAT_DATE", settings_.edited.dateFormat);
@@ -172,7 +172,7 @@ void ViewClock::SaveProperties(pugi::xml_node& properties)
 void ViewClock::LoadProperties(const pugi::xml_node& properties)
 {
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         skyvane::clocks::LoadClockSettings(properties, settings_.edited);
     }
     Time().LoadTimeOffset(properties);
@@ -183,7 +183,7 @@ void ViewClock::InitPropertyPage(ViewPropertyPage& page)
 {
     if (&page == ownPage_.get()) {
         page.WhileUpdating([&] {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             page.Control<ColorButton>(ViewClockPP::kForegroundId)->SetColor(settings_.edited.foregroundColor);
             page.Control<ColorButton>(ViewClockPP::kBackgroundId)->SetColor(settings_.edited.backgroundColor);
             page.Control<QCheckBox>(ViewClockPP::kDateBeforeTimeId)->setChecked(settings_.edited.dateBeforeTime);
@@ -203,7 +203,7 @@ bool ViewClock::ApplyPropertyPage(ViewPropertyPage& page)
 {
     if (&page == ownPage_.get()) {
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             settings_.edited.dateBeforeTime = page.Control<QCheckBox>(ViewClockPP::kDateBeforeTimeId)->isChecked();
             settings_.edited.foregroundColor = page.Control<ColorButton>(ViewClockPP::kForegroundId)->GetColor();
             settings_.edited.backgroundColor = page.Control<ColorButton>(ViewClockPP::kBackgroundId)->GetColor();
@@ -291,7 +291,7 @@ bool ViewClockAnalog::CreateView(const pugi::xml_node* element)
 void ViewClockAnalog::SaveProperties(pugi::xml_node& properties)
 {
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         SetAttributeInt(properties, "COLOR_FOREGROUND", settings_.edited.foregroundColor);
         SetAttributeInt(properties, "COLOR_BACKGROUND", settings_.edited.backgroundColor);
         SetAttributeInt(properties, "DISPLAY_SECOND_HAND", settings_.edited.displaySecondHand ? 1 : 0);
@@ -306,7 +306,7 @@ void ViewClockAnalog::SaveProperties(pugi::xml_node& properties)
 void ViewClockAnalog::LoadProperties(const pugi::xml_node& properties)
 {
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         skyvane::clocks::LoadAnalogClockSettings(properties, settings_.edited);
     }
     Time().LoadTimeOffset(properties);
@@ -317,7 +317,7 @@ void ViewClockAnalog::InitPropertyPage(ViewPropertyPage& page)
 {
     if (&page == ownPage_.get()) {
         page.WhileUpdating([&] {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             page.Control<ColorButton>(ViewClockAnalogPP::kForegroundId)->SetColor(settings_.edited.foregroundColor);
             page.Control<ColorButton>(ViewClockAnalogPP::kBackgroundId)->SetColor(settings_.edited.backgroundColor);
             page.Control<QCheckBox>(ViewClockAnalogPP::kSecondHandId)->setChecked(settings_.edited.displaySecondHand);
@@ -335,7 +335,7 @@ bool ViewClockAnalog::ApplyPropertyPage(ViewPropertyPage& page)
 {
     if (&page == ownPage_.get()) {
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             settings_.edited.foregroundColor = page.Control<ColorButton>(ViewClockAnalogPP::kForegroundId)->GetColor();
             settings_.edited.backgroundColor = page.Control<ColorButton>(ViewClockAnalogPP::kBackgroundId)->GetColor();
             settings_.edited.displaySecondHand = page.Control<QCheckBox>(ViewClockAnalogPP::kSecondHandId)->isChecked();

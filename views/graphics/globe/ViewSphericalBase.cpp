@@ -67,7 +67,7 @@ ViewSphericalBase::ViewSphericalBase(QWidget* parent) : ViewProjection(parent)
     setMouseTracking(true);
     {
         // The globe's centre always carries an altitude (10000 km by default).
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         EditedCenter().SetAltitudeInUse(true);
     }
     page_ = std::make_unique<ViewSphericalPP>(this);
@@ -108,19 +108,19 @@ void ViewSphericalBase::SaveToXml(pugi::xml_node& parent)
 
 std::shared_ptr<const GlobeFrame> ViewSphericalBase::CurrentFrame() const
 {
-    return std::dynamic_pointer_cast<const GlobeFrame>(CurrentResult());
+    return std::dynamic_pointer_cast<const GlobeFrame>(HandOver().CurrentResult());
 }
 
 void ViewSphericalBase::CommitViewSettings()
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     globeSettings_.Commit();
     CommitSymbolSizes();
 }
 
 void ViewSphericalBase::CommitEditedSettings()
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     ViewProjection::CommitEditedSettings();
     CommitViewSettings();
 }
@@ -128,7 +128,7 @@ void ViewSphericalBase::CommitEditedSettings()
 void ViewSphericalBase::SaveProperties(pugi::xml_node& properties)
 {
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         globeSettings_.edited.Save(properties);
     }
     SaveProjectionProperties(properties);
@@ -137,12 +137,12 @@ void ViewSphericalBase::SaveProperties(pugi::xml_node& properties)
 void ViewSphericalBase::LoadProperties(const pugi::xml_node& properties)
 {
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         globeSettings_.edited.Load(properties);
     }
     LoadProjectionProperties(properties);
     // The globe's centre has an altitude, whatever the document says.
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     EditedCenter().SetAltitudeInUse(true);
 }
 
@@ -218,14 +218,14 @@ bool ViewSphericalBase::ApplyPropertyPage(ViewPropertyPage& page)
                 fitsWholeEarth_ = false;
         }
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             globeSettings_.edited = s;
         }
         ReadSymbolSizeControls();
         ReadFontControls();
         ReadCenterControls();
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             EditedCenter().SetAltitudeInUse(true);
         }
         Time().ReadTimeOffsetControls();
@@ -241,7 +241,7 @@ void ViewSphericalBase::FitWholeEarth(int width, int height)
         return;
     ViewCenter center;
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         center = EditedCenter();
     }
     // An altitude taken from an object is not known here: the default one.
@@ -253,26 +253,26 @@ void ViewSphericalBase::FitWholeEarth(int width, int height)
     if (angle <= 0)
         return;
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         if (globeSettings_.edited.viewAngle == angle)
             return;
         globeSettings_.edited.viewAngle = angle;
     }
     RefreshZoomControl();
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
 }
 
 void ViewSphericalBase::ChangeViewAngle(int angle)
 {
     fitsWholeEarth_ = false;
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         if (globeSettings_.edited.viewAngle == angle)
             return;
         globeSettings_.edited.viewAngle = angle;
     }
     RefreshZoomControl();
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
 }
 
 void ViewSphericalBase::keyPressEvent(QKeyEvent* event)

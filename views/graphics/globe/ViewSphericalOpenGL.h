@@ -148,5 +148,5 @@ private:
     std::vector<QOffscreenSurface*> freeSurfaces_;
     std::atomic<bool> printing_{false};
     std::atomic<int> exportFramesDrawn_{0};
-    OutputJobs outputJobs_{JobIdleEvent()};
+    OutputJobs outputJobs_{HandOver().Worker().JobIdleEvent()};
 };

@@ -39,7 +39,7 @@ ViewPlot::ViewPlot(QWidget* parent) : ViewGdiplusProjection(parent)
 ViewPlot::~ViewPlot()
 {
     // The worker and the outputs draw through this class.
-    StopWorkerThread();
+    HandOver().Worker().Stop();
     WaitForOutputs();
 }
 
@@ -85,7 +85,7 @@ std::shared_ptr<const ViewResult> ViewPlot::Compute(const ViewObjectSnapshot& sn
         FillBackground(painter, local);
         DrawLayers(painter, local, *scope);
     }
-    if (StopRequested())
+    if (HandOver().Worker().StopRequested())
         return nullptr;
     // The published copy shares the pixels until the next frame paints the
     // worker's image, which then detaches from it.
@@ -163,7 +163,7 @@ double ViewPlot::DrawForOutput(QPainter& painter, const QRect& rect, DrawingCont
     });
     if (julianDate) {
         scope->julianDate = *julianDate;
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         GeodeticPosition center;
         if (CommittedCenter().GetPosition(*julianDate, center, CenterSources()))
             scope->center = center;
@@ -273,7 +273,7 @@ void ViewPlot::StartRecord()
     outputJobs_.Start([this, path, options, &idle] {
         MoviePictures pictures;
         pictures.startImmediate = [this] {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             TakeRecordingSettings();
             return Time().ViewJulianDate();
         };
@@ -286,7 +286,7 @@ void ViewPlot::StartRecord()
             return painter.isActive();
         };
         pictures.status = [](const std::string& text) { SetStatusText(text); };
-        RecordPictureMovie(path, options, StopEvent(), pictures);
+        RecordPictureMovie(path, options, HandOver().Worker().StopEvent(), pictures);
         SetStatusText(std::string());
         idle.Set();
     });

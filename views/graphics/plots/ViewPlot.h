@@ -43,7 +43,7 @@ public:
     // Stops the worker and waits for the output threads.
     ~ViewPlot() override;
 
-    void StartWorkerThread() override { StartRecalculationWorker(); }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
     // While no recording of this view runs.
     void StartPrint() override;
     void StartSave() override;
@@ -103,7 +103,7 @@ private:
 
     std::atomic<bool> printing_{false};
     std::atomic<bool> saving_{false};
-    OutputJobs outputJobs_{JobIdleEvent()};
+    OutputJobs outputJobs_{HandOver().Worker().JobIdleEvent()};
 };
 
 // A plot with its own settings record (Save and Load with the document
@@ -127,7 +127,7 @@ protected:
 
     void CommitEditedSettings() override
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         ViewPlot::CommitEditedSettings();
         settings_.Commit();
         AdjustCommitted(settings_.committed);
@@ -144,7 +144,7 @@ protected:
     {
         // Group lock held: the edited copies stand in for a moment so that
         // the base's commits take the recording's values.
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         settings_.committed = recording_.settings;
         AdjustCommitted(settings_.committed);
         std::swap(editedSymbolSizes_, recording_.sizes);
@@ -158,7 +158,7 @@ protected:
     void SaveProperties(pugi::xml_node& properties) override
     {
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             settings_.edited.Save(properties);
         }
         SaveProjectionProperties(properties);
@@ -166,7 +166,7 @@ protected:
     void LoadProperties(const pugi::xml_node& properties) override
     {
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             settings_.edited.Load(properties);
         }
         LoadProjectionProperties(properties);
@@ -196,7 +196,7 @@ protected:
         if (!ReadFontControls() || !Time().ReadTimeOffsetControls())
             return false;
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             settings_.edited = settings;
         }
         ReadSymbolSizeControls();

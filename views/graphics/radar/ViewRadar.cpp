@@ -130,7 +130,7 @@ ViewRadar::ViewRadar(const pugi::xml_node* element)
 
 ViewRadar::~ViewRadar()
 {
-    StopWorkerThread();
+    HandOver().Worker().Stop();
     WaitForOutputs();
     Sheet().DestroyPropertySheet();
 }
@@ -154,7 +154,7 @@ QString ViewRadar::GetSubtitle() const
 {
     ViewCenter center;
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         center = const_cast<ViewRadar&>(*this).CommittedCenter();
     }
     std::string description;
@@ -219,13 +219,13 @@ void ViewRadar::OnObjectChanged(ObjectId id)
 {
     ObjectId observer = kNoObjectId;
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         if (CommittedCenter().GetType() != ViewCenter::kDatabaseObserver)
             return;
         observer = CommittedCenter().GetObserverId();
     }
     if (id == 0 || id == observer || GetIdIndex(id) == GetIdIndex(observer))
-        RequestRecalc();
+        HandOver().Worker().RequestRecalc();
 }
 
 // ---- Drawing ------------------------------------------------------------------------------------------
@@ -462,7 +462,7 @@ void ViewRadar::DrawCentralPosition(QPainter& painter, const QRect& rect, const 
     // The committed centre: the page edits the other copy meanwhile.
     ViewCenter center;
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         center = CommittedCenter();
     }
     std::string description;

@@ -63,7 +63,7 @@ public:
     QString GetViewClassName() const override { return QString::fromLatin1(kElement); }
     QString GetTitlePrefix() const override;
     void StartSave() override;
-    void StartWorkerThread() override { StartRecalculationWorker(); }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
     void SaveToXml(pugi::xml_node& parent) override;
     bool OnCommand(int commandId) override;
     bool ShowsSatellitesPageControl(int controlId) const override;

@@ -30,7 +30,7 @@ constexpr QRgb kEmpty = 0xFF0000FF, kOutside = 0xFF00FF00, kPicture = 0xFFFF0000
 class PictureTestView final : public ViewBase {
 public:
     PictureTestView() { SetCapabilities({.acceptsSatellites = true}); }
-    ~PictureTestView() override { StopWorkerThread(); }
+    ~PictureTestView() override { HandOver().Worker().Stop(); }
     QString GetViewClassName() const override { return QStringLiteral("ViewPictureTest"); }
     void SaveToXml(pugi::xml_node& parent) override
     {
@@ -40,12 +40,12 @@ public:
     void StartWorkerThread() override {}
     bool AddSatellite(uint32_t number, Satellite* satellite)
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         return GetSatelliteGroup().AddSatellite(number, satellite);
     }
     size_t SatelliteCount()
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         return GetSatelliteGroup().GetNumbers().size();
     }
     // Publishes from a thread of its own, as a worker does.

@@ -18,7 +18,7 @@ CountingView::~CountingView()
 {
     // The worker calls Compute: it ends before this object does.
     latch_.Set();
-    StopWorkerThread();
+    HandOver().Worker().Stop();
 }
 
 void CountingView::SaveToXml(pugi::xml_node& parent)
@@ -40,10 +40,10 @@ bool CountingView::AddSatellite(uint32_t number, Satellite* satellite)
 {
     bool added = false;
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         added = GetSatelliteGroup().AddSatellite(number, satellite);
     }
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
     return added;
 }
 
@@ -65,7 +65,7 @@ std::shared_ptr<const ViewResult> CountingView::Compute(const ViewObjectSnapshot
     auto rows = std::make_shared<SatelliteRows>();
     rows->julianDate = Time().ViewJulianDate();
     for (const auto& entry : snapshot.satellites) {
-        if (StopRequested())
+        if (HandOver().Worker().StopRequested())
             return nullptr;
         rows->entries.push_back({entry.id, entry.instance.Get(), {GetIdIndex(entry.id)}});
     }

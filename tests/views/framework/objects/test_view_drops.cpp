@@ -38,7 +38,7 @@ TEST_F(ViewDrops, FiveSatellitesOnAViewWithRoomForTwoAddTwoAndWarnOnce)
     EXPECT_EQ(warnings.front(), StringText(IDS_VIEW_SATELLITE_LIMIT));
     EXPECT_EQ(CountPosted(*view, UWM_SATELLITES_ADDED), 2u);
     EXPECT_GT(services_.modified, modifiedBefore);
-    std::lock_guard lock(view->InstanceGroupLock());
+    std::lock_guard lock(view->HandOver().Worker().GroupLock());
     EXPECT_TRUE(view->GetSatelliteGroup().Lookup(MakeSatelliteId(50)));
     EXPECT_FALSE(view->GetSatelliteGroup().Lookup(MakeSatelliteId(51)));
 }
@@ -75,7 +75,7 @@ TEST_F(ViewDrops, ThreeCitiesBecomeObserversWithTheLowestFreeIds)
     ClipboardData data;
     ASSERT_TRUE(PutObserverDatabaseEntriesOnDataSource(data, cities));
     EXPECT_TRUE(DragAndDrop(view, data, QPoint(5, 5)));
-    std::lock_guard lock(view->InstanceGroupLock());
+    std::lock_guard lock(view->HandOver().Worker().GroupLock());
     EXPECT_EQ(view->GetObserverGroup().GetIds(), (std::vector<uint32_t>{3, 5, 6}));
     Observer* quito = nullptr;
     ASSERT_TRUE(services_.observers.Database().Lookup(6, quito));
@@ -97,7 +97,7 @@ TEST_F(ViewDrops, InstanceRecordsKeepTheirDisplayAttributes)
 
     ObjectsView* view = MakeView();
     EXPECT_TRUE(DragAndDrop(view, data, QPoint(1, 1)));
-    std::lock_guard lock(view->InstanceGroupLock());
+    std::lock_guard lock(view->HandOver().Worker().GroupLock());
     ASSERT_EQ(view->GetSatelliteGroup().GetCount(), 2u);
     EXPECT_EQ(view->GetSatelliteGroup().Lookup(MakeSatelliteId(7))->GetAttributes(), attributes);
 }

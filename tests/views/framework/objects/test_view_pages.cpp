@@ -62,7 +62,7 @@ protected:
 
     void SetColor(ObjectsView& view, uint32_t number, uint32_t color)
     {
-        std::lock_guard lock(view.InstanceGroupLock());
+        std::lock_guard lock(view.HandOver().Worker().GroupLock());
         auto instance = view.GetSatelliteGroup().Lookup(MakeSatelliteId(number));
         auto a = instance->GetAttributes();
         a.color = color;
@@ -71,7 +71,7 @@ protected:
 
     TrackableObjectInstance::Attributes AttributesOf(ObjectsView& view, ObjectId id)
     {
-        std::lock_guard lock(view.InstanceGroupLock());
+        std::lock_guard lock(view.HandOver().Worker().GroupLock());
         if (IsSatelliteId(id))
             return view.GetSatelliteGroup().Lookup(id)->GetAttributes();
         return view.GetSPICEBodyGroup().Lookup(id)->GetAttributes();
@@ -294,7 +294,7 @@ TEST_F(ViewPages, ObserversWithDifferentSymbolsShowNoSymbol)
     AddObserverTo(*view, 1);
     AddObserverTo(*view, 2);
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         CSharedPtr<ObserverInstance> instance;
         ASSERT_TRUE(view->GetObserverGroup().Lookup(instance, MakeObserverId(2)));
         auto style = instance->GetStyle();
@@ -308,7 +308,7 @@ TEST_F(ViewPages, ObserversWithDifferentSymbolsShowNoSymbol)
     EXPECT_EQ(page->Editor()->GetShape(), -1);
     page->Editor()->SymbolCombo()->setCurrentIndex(5);
     emit page->Editor()->SymbolCombo()->activated(5);
-    std::lock_guard lock(view->InstanceGroupLock());
+    std::lock_guard lock(view->HandOver().Worker().GroupLock());
     for (uint32_t id : {1u, 2u}) {
         CSharedPtr<ObserverInstance> instance;
         ASSERT_TRUE(view->GetObserverGroup().Lookup(instance, MakeObserverId(id)));

@@ -16,19 +16,12 @@
 namespace sheettest {
 namespace {
 
-class OutputView final : public ViewBase {
+class OutputView final : public RestatableView<ViewBase> {
 public:
     QString GetViewClassName() const override { return QStringLiteral("ViewOutputTest"); }
     void SaveToXml(pugi::xml_node& parent) override { parent.append_child("ViewOutputTest"); }
     void StartWorkerThread() override {}
     bool ReadyToOutput(ViewOutputKind) const override { return ready; }
-    template <class Change>
-    void Restate(Change change)
-    {
-        ViewCapabilities capabilities = Capabilities();
-        change(capabilities);
-        SetCapabilities(capabilities);
-    }
     void StartPrint() override { ++prints; }
     void StartSave() override { ++saves; }
     void StartRecord() override { ++records; }

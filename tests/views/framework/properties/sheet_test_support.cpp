@@ -49,7 +49,7 @@ SheetView::SheetView(int32_t centerKinds)
 
 SheetView::~SheetView()
 {
-    StopWorkerThread();
+    HandOver().Worker().Stop();
 }
 
 void SheetView::SaveToXml(pugi::xml_node& parent)

@@ -175,10 +175,10 @@ TEST_F(ViewTime, KeysAndCommands)
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(view_->Time().SetTimeOffset(0, ViewOffsetUnit::Seconds));
-        view_->RecalcEvent().ResetEvent();
+        view_->HandOver().Worker().RecalcEvent().ResetEvent();
         EXPECT_EQ(Key(c.key, c.modifiers, c.text), c.consumed) << c.key << " " << int(c.modifiers);
         EXPECT_DOUBLE_EQ(view_->Time().TimeOffset(), c.offsetSeconds) << c.key << " " << int(c.modifiers);
-        EXPECT_EQ(view_->RecalcEvent().IsSet(), c.offsetSeconds != 0);
+        EXPECT_EQ(view_->HandOver().Worker().RecalcEvent().IsSet(), c.offsetSeconds != 0);
     }
 
     // Shift+A accelerates, Ctrl+Shift+A decelerates; neither is consumed.

@@ -34,7 +34,7 @@ ObjectsView::ObjectsView()
 
 ObjectsView::~ObjectsView()
 {
-    StopWorkerThread();
+    HandOver().Worker().Stop();
     ownPage.reset();
 }
 
@@ -71,19 +71,19 @@ ViewPropertyPage* ObjectsView::MakeCenterPage()
 
 size_t ObjectsView::SatelliteCount()
 {
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     return GetSatelliteGroup().GetCount();
 }
 
 size_t ObjectsView::ObserverCount()
 {
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     return GetObserverGroup().GetCount();
 }
 
 size_t ObjectsView::BodyCount()
 {
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     return GetSPICEBodyGroup().GetCount();
 }
 
@@ -165,7 +165,7 @@ Observer* ObjectsFixture::AddObserver(uint32_t id, const std::string& name, doub
 
 void ObjectsFixture::AddSatellite(ObjectsView& view, uint32_t number)
 {
-    std::lock_guard lock(view.InstanceGroupLock());
+    std::lock_guard lock(view.HandOver().Worker().GroupLock());
     ASSERT_TRUE(view.GetSatelliteGroup().AddSatellite(number, Find(number)));
 }
 
@@ -173,13 +173,13 @@ void ObjectsFixture::AddObserverTo(ObjectsView& view, uint32_t id)
 {
     Observer* observer = nullptr;
     ASSERT_TRUE(services_.observers.Database().Lookup(id, observer));
-    std::lock_guard lock(view.InstanceGroupLock());
+    std::lock_guard lock(view.HandOver().Worker().GroupLock());
     ASSERT_TRUE(view.GetObserverGroup().AddObserver(id, observer));
 }
 
 void ObjectsFixture::AddBodyTo(ObjectsView& view, uint32_t naifId)
 {
-    std::lock_guard lock(view.InstanceGroupLock());
+    std::lock_guard lock(view.HandOver().Worker().GroupLock());
     ASSERT_TRUE(view.GetSPICEBodyGroup().AddBody(naifId, services_.bodies.Lookup(naifId)));
 }
 

@@ -6,6 +6,7 @@
 
 #include "tests/app/event_pump.h"
 #include "tests/app/support/workspace_fixture.h"
+#include "tests/app/support/restatable_view.h"
 #include "app/workspace/ChildFrame.h"
 #include "app/workspace/MainClient.h"
 #include "app/workspace/Workspace.h"
@@ -40,25 +41,16 @@ struct Posted {
     LParam lParam = 0;
 };
 
-class ObjectsView final : public ViewBase {
+class ObjectsView final : public RestatableView<ViewBase> {
 public:
     ObjectsView();
     ~ObjectsView() override;
 
     QString GetViewClassName() const override { return QStringLiteral("ViewObjects"); }
     void SaveToXml(pugi::xml_node& parent) override;
-    void StartWorkerThread() override { StartRecalculationWorker(); }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
 
-    // The tests change what the view states as they go.
-    template <class Change>
-    void Restate(Change change)
-    {
-        ViewCapabilities capabilities = Capabilities();
-        change(capabilities);
-        SetCapabilities(capabilities);
-    }
     bool ShowsSatellitesPageControl(int) const override { return showsControls; }
-    void ShowProperties(bool, int page, bool) override { shownPages.push_back(page); }
     // An own page with the centre form (object and observer fields), made by
     // MakeCenterPage.
     ViewPropertyPage* GetOwnPage() override { return ownPage.get(); }
@@ -67,7 +59,6 @@ public:
     std::unique_ptr<ViewPropertyPage> ownPage;
 
     bool showsControls = true;
-    std::vector<int> shownPages;
     std::vector<Posted> posted;
 
     size_t SatelliteCount();

@@ -50,7 +50,7 @@ class OutputGlobe final : public ViewSphericalOpenGL {
 public:
     ~OutputGlobe() override
     {
-        StopWorkerThread();
+        HandOver().Worker().Stop();
         StopOutputJobs();
     }
     // No Sun: the plain globe of one colour.
@@ -59,12 +59,12 @@ public:
     void SetCenter(double lonDeg, double latDeg, int altitudeKm)
     {
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             EditedCenter().SetFixedPosition(lonDeg, latDeg, 0);
             EditedCenter().SetAltitudeSource(false, altitudeKm);
             EditedCenter().SetAltitudeInUse(true);
         }
-        RequestRecalc();
+        HandOver().Worker().RequestRecalc();
     }
 };
 
@@ -121,7 +121,7 @@ protected:
     static std::shared_ptr<const GlobeFrame> Settle(OutputGlobe* view) { return SettleFrames(view); }
     static bool JobsEnd(ViewBase* view)
     {
-        return PumpUntil([&] { return view->JobIdleEvent().IsSet(); }, 120000);
+        return PumpUntil([&] { return view->HandOver().Worker().JobIdleEvent().IsSet(); }, 120000);
     }
     static SaveMovieOptions Movie(int width, int height, bool immediate, int minutes, int periodMs)
     {
@@ -368,7 +368,7 @@ TEST_F(GlobeOutputTest, RealTimeRecordingRunsUntilStoppedAndTheScreenGoesOn)
     EXPECT_EQ(movies_.writers, 2);
     // The recording is held inside a write: frames and the read-out go on.
     const auto before = view->CurrentFrame();
-    view->RequestRecalc();
+    view->HandOver().Worker().RequestRecalc();
     EXPECT_TRUE(PumpUntil([&] { return view->CurrentFrame() != before; }));
     EXPECT_NE(view->SurfaceText(QPoint(160, 120)), QStringLiteral("- -"));
     movies_.latch.Set();
@@ -382,7 +382,7 @@ TEST_F(GlobeOutputTest, RealTimeRecordingRunsUntilStoppedAndTheScreenGoesOn)
     }
     Record(view, Movie(64, 32, false, -1, 10), QStringLiteral("live.avi"));
     ASSERT_TRUE(PumpUntil([&] { return movies_.Frames() >= 66; }));
-    EXPECT_FALSE(view->JobIdleEvent().IsSet());
+    EXPECT_FALSE(view->HandOver().Worker().JobIdleEvent().IsSet());
     view->OnCommand(command_id::kCloseView);
     ASSERT_TRUE(PumpUntil([&] { return live.isNull(); }));
     std::lock_guard guard(movies_.lock);

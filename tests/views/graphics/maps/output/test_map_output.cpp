@@ -88,7 +88,7 @@ protected:
     }
     static bool JobsEnd(ViewBase* view)
     {
-        return PumpUntil([&] { return view->JobIdleEvent().IsSet(); });
+        return PumpUntil([&] { return view->HandOver().Worker().JobIdleEvent().IsSet(); });
     }
     static SaveMovieOptions Movie(int width, int height, bool immediate, int minutes, int periodMs)
     {
@@ -412,12 +412,12 @@ TEST_F(MapOutputTest, OneRecordingAtATimeAndTheScreenGoesOn)
 
     // The recording thread is held inside a write: frames still come.
     const auto before = view->CurrentFrame();
-    view->RequestRecalc();
+    view->HandOver().Worker().RequestRecalc();
     EXPECT_TRUE(PumpUntil([&] { return view->CurrentFrame() != before; }));
 
     movies_.latch.Set();
     ASSERT_TRUE(PumpUntil([&] { return movies_.Frames() >= 3; }));
-    view->StopEvent().Set();
+    view->HandOver().Worker().StopEvent().Set();
     ASSERT_TRUE(JobsEnd(view));
     EXPECT_TRUE(view->Output().CanRecord());
     EXPECT_TRUE(movies_.closed);
@@ -430,7 +430,7 @@ TEST_F(MapOutputTest, ClosingTheViewEndsARecordingAndTheFrameCloses)
     QPointer<ViewCylindrical> view = SolidView(0x000080);
     Record(view, Movie(64, 32, false, -1, 10));
     ASSERT_TRUE(PumpUntil([&] { return movies_.Frames() >= 3; }));
-    EXPECT_FALSE(view->JobIdleEvent().IsSet());
+    EXPECT_FALSE(view->HandOver().Worker().JobIdleEvent().IsSet());
     view->OnCommand(command_id::kCloseView);
     ASSERT_TRUE(PumpUntil([&] { return view.isNull(); }));
     std::lock_guard guard(movies_.lock);

@@ -74,26 +74,26 @@ public:
     ~AltitudeUnderTest() override
     {
         Release();
-        StopWorkerThread();
+        HandOver().Worker().Stop();
         WaitForOutputs();
     }
     bool Add(uint32_t number, Satellite* satellite, SatelliteInstance* style)
     {
         bool added = false;
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             added = GetSatelliteGroup().AddSatelliteWithStyle(number, satellite, style);
         }
-        RequestRecalc();
+        HandOver().Worker().RequestRecalc();
         return added;
     }
     void SetCenterLongitude(double longitudeDeg)
     {
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             EditedCenter().SetFixedPosition(longitudeDeg, 0, 0);
         }
-        RequestRecalc();
+        HandOver().Worker().RequestRecalc();
     }
     std::vector<Drawn> WindowDrawings()
     {
@@ -457,7 +457,7 @@ TEST_F(AltitudeViewTest, TrackAtBothEdgesAndNoMarkerAboveTheMaximum)
     EXPECT_EQ(CountIn(frame->image, Rgb(kMarker), frame->image.rect()), 0);
     CSharedPtr<SatelliteInstance> instance;
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         instance = view->GetSatelliteGroup().Lookup(MakeSatelliteId(5));
     }
     ASSERT_TRUE(instance);
@@ -560,16 +560,16 @@ TEST_F(AltitudeViewTest, AnOutputAndTheWorkerDrawAtOnce)
                                                          : QStringLiteral("held-save.png"));
         view->HoldNext(holdWindow);
         if (holdWindow) {
-            view->RequestRecalc();
+            view->HandOver().Worker().RequestRecalc();
             ASSERT_TRUE(view->Entered().Wait(std::chrono::seconds(20)));
             view->Output().SaveViewToFile();
-            EXPECT_TRUE(PumpUntil([&] { return view->JobIdleEvent().IsSet(); }));
+            EXPECT_TRUE(PumpUntil([&] { return view->HandOver().Worker().JobIdleEvent().IsSet(); }));
             EXPECT_EQ(QImageReader(dialogs_.imagePath).size(), QSize(320, 200));
             EXPECT_EQ(view->CurrentFrame(), before) << "the worker is still held";
         } else {
             view->Output().SaveViewToFile();
             ASSERT_TRUE(view->Entered().Wait(std::chrono::seconds(20)));
-            view->RequestRecalc();
+            view->HandOver().Worker().RequestRecalc();
             EXPECT_TRUE(PumpUntil([&] { return view->CurrentFrame() != before; }));
             EXPECT_FALSE(QFile::exists(dialogs_.imagePath)) << "the save is still held";
         }
@@ -646,7 +646,7 @@ TEST_F(AltitudeViewTest, ArrowsAndDragsPanTheCentre)
     AltitudeUnderTest* view = Place();
     view->SetCenterLongitude(0);
     const auto center = [&] {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         return view->EditedCenter().GetFixedPosition().GetLongitudeDeg();
     };
     QTest::keyClick(view, Qt::Key_Left);
