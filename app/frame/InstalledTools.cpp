@@ -349,6 +349,11 @@ void InstallShellTools()
 
 bool ListBarsInstalledWithFrame() { return g_listBarsWithFrame; }
 
+bool MadeWhenFirstOpened(int commandId)
+{
+    return g_listBarsWithFrame && commandId == kSatellites;
+}
+
 void InstallListBars(CMainFrame& frame)
 {
     CSkyvaneApp* app = CSkyvaneApp::Instance();
@@ -448,7 +453,7 @@ void ToolDialogAdapter::setVisible(bool visible)
 
 // --- Helpers ---------------------------------------------------------------------------
 
-QWidget* ToolWindow(const CMainFrame& frame, int commandId)
+QWidget* ToolWindow(CMainFrame& frame, int commandId)
 {
     QWidget* dialog = frame.ToolDialog(commandId);
     if (auto* adapter = qobject_cast<ToolDialogAdapter*>(dialog))
