@@ -209,6 +209,7 @@ EditorHooks MakeEditorHooks(CMainFrame& frame, CSkyvaneApp& app)
         if (CSkyvaneApp* application = CSkyvaneApp::Instance())
             application->PostGPDataChanged();
     };
+    hooks.waitForSatelliteFiles = [&app] { app.WaitForSatelliteFilesSaved(); };
     hooks.postToFrame = [owner](uint32_t message, WParam wParam, LParam lParam, MessagePayload payload) {
         if (owner)
             owner->Target()->Post(message, wParam, lParam, std::move(payload));
