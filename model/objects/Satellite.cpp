@@ -532,17 +532,6 @@ bool Satellite::SampleForSearch(double julianDate, const ObserverFrame& observer
     return true;
 }
 
-bool Satellite::FindNextPass(const GeodeticPosition& observer, double julianDate, PassInformation& pass,
-                             bool refraction, bool culmination)
-{
-    if (!EnsureSgp4Initialized()) {
-        pass.searchStart = julianDate;
-        pass.found = false;
-        return false;
-    }
-    return TrackableObject::FindNextPass(observer, julianDate, pass, refraction, culmination);
-}
-
 bool Satellite::CanBeVisibleFrom(const GeodeticPosition& observer, bool& geosynchronous)
 {
     geosynchronous = false;

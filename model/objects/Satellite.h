@@ -32,8 +32,6 @@
 #include <string>
 #include <vector>
 
-class TrackableObjectInstance;
-
 // An SGP4 state built from an element set (Satellite::BuildSgp4State) and
 // whether the propagator took the set.
 struct Sgp4StateBuild {
@@ -130,8 +128,6 @@ public:
                                       double& azimuthDeg, GeodeticPosition& position, bool refraction) override;
     bool SampleForSearch(double julianDate, const ObserverFrame& observer, double& elevationDeg, double& azimuthDeg,
                          GeodeticPosition& position, bool refraction) override;
-    bool FindNextPass(const GeodeticPosition& observer, double julianDate, PassInformation& pass, bool refraction,
-                      bool culmination) override;
     // False for geosynchronous satellites (flag set: mean motion within 0.06
     // rev/day of 1.0027) and when the orbit's inclination plus horizon
     // half-angle at apogee cannot reach the observer's latitude.
@@ -181,9 +177,6 @@ public:
     int GetAgeYears();
     int32_t GetRevolutionNumber(double julianDate) override;
     MeanElements GetMeanElements() override;
-    // 0 no state, 1 umbra, 2 penumbra, 3 sunlit, against the process-wide Sun
-    // ephemeris (model/Eclipse.h); defined in Eclipse.cpp.
-    int GetEclipseState(double julianDate) override;
 
     // Plain element accessors, published units (degrees, rev/day).
     double GetInclination();
@@ -257,12 +250,7 @@ public:
     std::string GetOwnerName() const;
     std::string GetLaunchSiteName() const;
 
-    // --- Tooltips and information pages -------------------------------------
-    // The FormatTooltipText text (name, longitude and latitude to 3 decimals
-    // with their hemisphere letters, "%1.3f km" altitude) of the position a
-    // view last stored in the instance (GetSelectionRange); empty when it
-    // holds none. Defined in model/instances/InstanceTooltips.cpp.
-    std::string FormatTooltipAtInstance(const TrackableObjectInstance& instance) const;
+    // --- Information pages ----------------------------------------------------
     // False for names ending in " DEB" or " R/B" (after cutting a trailing
     // parenthesised part).
     bool HasNssdcInformation() const;
