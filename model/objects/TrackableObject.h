@@ -148,32 +148,9 @@ public:
     // --- What the pass search asks (model/search/PassSearch.h) ----------
     // False when the orbit alone rules passes out for the observer. With the
     // geosynchronous flag set the orbit keeps pace with the Earth and the
-    // answer is not final: the search then asks DaysOnOneSideOfHorizon.
+    // answer is not final: the search then walks its days (a satellite's
+    // model/search/HorizonWalk.h).
     virtual bool CanBeVisibleFrom(const GeodeticPosition& observer, bool& geosynchronous);
-    // For an object that keeps pace with the Earth: true when its elevation
-    // (with refraction when asked) stays above the horizon, or stays below it,
-    // for one whole sidereal day from julianDate, so that no pass begins or
-    // ends; false when it may cross (then its passes are searched). The base
-    // class knows no bound on the motion and always answers false.
-    virtual bool StaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction)
-    {
-        return false;
-    }
-    // For an object keeping pace with the Earth: a span (days) from
-    // julianDate, forward or backward, within which its elevation certainly
-    // keeps to one side of the horizon, at least one sidereal day and at most
-    // maxDays; *above (when given) says which side. 0 when it may cross
-    // within the first sidereal day; then *sureDays (when given, forward
-    // only, else 0) is the span from julianDate that still certainly keeps
-    // to one side. The base class knows no bound: 0.
-    virtual double DaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction,
-                                          bool forward, double maxDays, bool* above = nullptr,
-                                          double* sureDays = nullptr)
-    {
-        if (sureDays)
-            *sureDays = 0.0;
-        return 0.0;
-    }
     // Coarse step per cos(elevation) and fine step per degree, in days.
     virtual double GetCoarseStepFactor(const GeodeticPosition& position) { return 0.03; }
     virtual double GetFineStepFactor(const GeodeticPosition& position) { return 0.001; }

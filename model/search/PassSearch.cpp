@@ -6,6 +6,7 @@
 #include "model/search/PassSearch.h"
 
 #include "model/objects/Satellite.h"
+#include "model/search/HorizonWalk.h"
 
 #include "model/astro/Geometry.h"
 #include "model/observers/HorizonMask.h"
@@ -97,18 +98,33 @@ void PlaceCrossingOnGrid(TrackableObject& object, const ObserverFrame& frame, do
 
 } // namespace
 
+PassSearch::PassSearch(TrackableObject& object) : object_(object), satellite_(dynamic_cast<Satellite*>(&object)) {}
+
+double PassSearch::DaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction,
+                                          bool forward, double maxDays, bool* above, double* sureDays)
+{
+    if (satellite_)
+        return HorizonWalk(*satellite_).DaysOnOneSideOfHorizon(observer, julianDate, refraction, forward, maxDays,
+                                                               above, sureDays);
+    // Without a bound on the object's motion no sampling can rule a crossing
+    // out: the crossing search decides.
+    if (sureDays)
+        *sureDays = 0.0;
+    return 0.0;
+}
+
 bool PassSearch::FindElevationCrossing(const GeodeticPosition& observer, double startTime, double& crossingTime,
-                                            double& culminationTime, double& culminationElevation,
-                                            double& azimuthDeg, bool startBelow, bool forward, bool refraction)
+                                       double& culminationTime, double& culminationElevation,
+                                       double& azimuthDeg, bool startBelow, bool forward, bool refraction)
 {
     return FindElevationCrossingWithin(observer, startTime, crossingTime, culminationTime, culminationElevation,
                                        azimuthDeg, startBelow, forward, refraction, kSearchPeriods);
 }
 
 bool PassSearch::FindElevationCrossingWithin(const GeodeticPosition& observer, double startTime,
-                                                  double& crossingTime, double& culminationTime,
-                                                  double& culminationElevation, double& azimuthDeg, bool startBelow,
-                                                  bool forward, bool refraction, double spanPeriods)
+                                             double& crossingTime, double& culminationTime,
+                                             double& culminationElevation, double& azimuthDeg, bool startBelow,
+                                             bool forward, bool refraction, double spanPeriods)
 {
     return SearchElevationCrossing(observer, startTime, crossingTime, culminationTime, culminationElevation,
                                    azimuthDeg, startBelow, forward, refraction,
@@ -190,7 +206,7 @@ PassSearch::CrossingSearch PassSearch::SearchGeosynchronousCrossing(
         double remaining = spanDays - covered;
         double sure = 0.0;
         if (clear < 0.0)
-            clear = object_.DaysOnOneSideOfHorizon(observer, t, refraction, forward, remaining, nullptr, &sure);
+            clear = DaysOnOneSideOfHorizon(observer, t, refraction, forward, remaining, nullptr, &sure);
         if (clear > 0.0) {
             covered += clear;
             skipped = true;
@@ -218,7 +234,7 @@ PassSearch::CrossingSearch PassSearch::SearchGeosynchronousCrossing(
 }
 
 void PassSearch::FindLongPassCulmination(const GeodeticPosition& observer, double aos, double los,
-                                              double& culminationTime, double& culminationElevation, bool refraction)
+                                         double& culminationTime, double& culminationElevation, bool refraction)
 {
     // The elevation of such an object swings once a day about a level that
     // its drift moves over the weeks; over months that level may have more
@@ -330,7 +346,7 @@ void PassSearch::FindLongPassCulmination(const GeodeticPosition& observer, doubl
 }
 
 bool PassSearch::FindGeosynchronousPass(const GeodeticPosition& observer, double julianDate,
-                                             PassInformation& pass, bool refraction, bool culmination)
+                                        PassInformation& pass, bool refraction, bool culmination)
 {
     const double period = object_.GetPeriodDays();
     const double riseSpan = kSearchPeriods * period;
@@ -341,13 +357,13 @@ bool PassSearch::FindGeosynchronousPass(const GeodeticPosition& observer, double
     // from the daily figure alone, without a pass search.
     bool above = false;
     double sure = 0.0;
-    const double clear = object_.DaysOnOneSideOfHorizon(observer, julianDate, refraction, true, passSpan, &above,
+    const double clear = DaysOnOneSideOfHorizon(observer, julianDate, refraction, true, passSpan, &above,
                                                         &sure);
     if (clear > 0.0) {
         if (!above && clear >= riseSpan)
             return false;
         if (above && clear >= passSpan &&
-            object_.DaysOnOneSideOfHorizon(observer, julianDate, refraction, false, passSpan) >= passSpan)
+            DaysOnOneSideOfHorizon(observer, julianDate, refraction, false, passSpan) >= passSpan)
             return false;
     } else {
         double elevation = 0.0, azimuth = 0.0;
@@ -427,7 +443,7 @@ bool PassSearch::FindNextPass(const GeodeticPosition& observer, double julianDat
 {
     // A satellite whose element set the propagator refuses: the rest of the
     // record is left as it was.
-    if (auto* satellite = dynamic_cast<Satellite*>(&object_); satellite && !satellite->EnsureSgp4Initialized()) {
+    if (satellite_ && !satellite_->EnsureSgp4Initialized()) {
         pass.searchStart = julianDate;
         pass.found = false;
         return false;
@@ -498,7 +514,7 @@ bool PassSearch::FindNextPass(const GeodeticPosition& observer, double julianDat
 }
 
 void PassSearch::FindCulmination(const GeodeticPosition& observer, double lo, double hi,
-                                      double& culminationTime, double& culminationElevation, bool refraction)
+                                 double& culminationTime, double& culminationElevation, bool refraction)
 {
     if (!(lo < culminationTime && culminationTime < hi))
         return;
@@ -540,7 +556,7 @@ void PassSearch::FindCulmination(const GeodeticPosition& observer, double lo, do
 }
 
 bool PassSearch::RefinePassWithRegion(const GeodeticPosition& observer, PassInformation& pass, bool refraction,
-                                           const IntegerRegion& region)
+                                      const IntegerRegion& region)
 {
     pass.aboveMask = false;
     pass.maskAosTime = pass.maskLosTime = 0.0;
@@ -640,7 +656,7 @@ bool PassSearch::RefinePassWithRegion(const GeodeticPosition& observer, PassInfo
 }
 
 bool PassSearch::RefinePassWithHorizonMask(const GeodeticPosition& observer, PassInformation& pass,
-                                                bool refraction, const CSharedPtr<HorizonMask>& mask)
+                                           bool refraction, const CSharedPtr<HorizonMask>& mask)
 {
     const CSharedPtr<HorizonMask> held(mask); // our own reference for the call
     IntegerRegion region = IntegerRegion::Rectangle(0, 0, 1, 1);
@@ -650,7 +666,7 @@ bool PassSearch::RefinePassWithHorizonMask(const GeodeticPosition& observer, Pas
 }
 
 bool PassSearch::CheckPassAgainstMask(const GeodeticPosition& observer, PassInformation& pass, bool refraction,
-                                           const CSharedPtr<HorizonMask>& mask)
+                                      const CSharedPtr<HorizonMask>& mask)
 {
     // An open pass is checked on the stretch known.
     if (IsOpenPass(pass) ? !(pass.knownTo > pass.knownFrom) : !pass.found || !(pass.losTime > pass.aosTime))
@@ -659,7 +675,7 @@ bool PassSearch::CheckPassAgainstMask(const GeodeticPosition& observer, PassInfo
 }
 
 bool PassSearch::FindPassFrom(const GeodeticPosition& observer, double julianDate, PassInformation& pass,
-                                   bool refraction, const CSharedPtr<HorizonMask>& mask)
+                              bool refraction, const CSharedPtr<HorizonMask>& mask)
 {
     const CSharedPtr<HorizonMask> held(mask);
     const double start = julianDate;

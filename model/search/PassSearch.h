@@ -16,6 +16,7 @@
 
 class HorizonMask;
 class IntegerRegion;
+class Satellite;
 
 class PassSearch {
 public:
@@ -23,14 +24,14 @@ public:
     // Earth is searched, in its periods (see FindNextPass).
     static constexpr double kGeosynchronousPassPeriods = 400.0;
 
-    explicit PassSearch(TrackableObject& object) : object_(object) {}
+    explicit PassSearch(TrackableObject& object);
 
     // The pass in progress at t, or the next one: AOS and LOS where the
     // elevation crosses 0, culmination refined when asked. False when the
     // object cannot be seen from the observer or a crossing is not found
     // within 20 periods. An object keeping pace with the Earth is searched day
     // by day: days its elevation certainly keeps to one side of the horizon
-    // (DaysOnOneSideOfHorizon) are passed over whole, so a drifting one is
+    // (a satellite's HorizonWalk) are passed over whole, so a drifting one is
     // followed for months at the cost of a few days. Its rise is searched
     // within 20 periods; the other end of a pass it has found, or is in,
     // within kGeosynchronousPassPeriods. A pass whose set lies beyond that is
@@ -81,6 +82,10 @@ public:
 
 private:
     enum class CrossingSearch { Found, NotFound, Failed };
+    // HorizonWalk::DaysOnOneSideOfHorizon of a satellite; 0 (no day known to
+    // keep its side, *sureDays 0) for any other object.
+    double DaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction, bool forward,
+                                  double maxDays, bool* above = nullptr, double* sureDays = nullptr);
     // FindElevationCrossingWithin over a span in days; Failed when a sample
     // cannot be computed.
     CrossingSearch SearchElevationCrossing(const GeodeticPosition& observer, double startTime, double& crossingTime,
@@ -111,4 +116,5 @@ private:
                                  double& culminationElevation, bool refraction);
 
     TrackableObject& object_;
+    Satellite* const satellite_; // the object when it is a satellite
 };

@@ -22,6 +22,7 @@
 #include "model/astro/Geometry.h"
 #include "model/instances/SatelliteInstance.h"
 #include "model/observers/HorizonMask.h"
+#include "model/search/HorizonWalk.h"
 #include "model/search/PassSearch.h"
 
 #include "search_test_support.h"
@@ -422,7 +423,7 @@ TEST(GeosynchronousPasses, ARiseAfterAQuietDayAndTheDailyPassesAfterItAreFound)
     ASSERT_EQ(first.size(), 1u) << "the set crosses this horizon at the turn of 2018";
     ASSERT_LT(Elevation(*satellite, observer, first[0] - kMinute, false), 0.0) << "a rise";
     const double start = first[0] - 2.0;
-    ASSERT_TRUE(satellite->StaysOnOneSideOfHorizon(observer, start, false)) << "the first day keeps below";
+    ASSERT_TRUE(HorizonWalk(*satellite).StaysOnOneSideOfHorizon(observer, start, false)) << "the first day keeps below";
 
     // The 48 hours from just before the first rise.
     const double windowStart = first[0] - kMinute;
@@ -559,7 +560,7 @@ TEST(GeosynchronousPasses, AOneSidedDayIsNeverClaimedForADayThatCrosses)
                 }
                 const bool crosses = low <= 0.0 && high > 0.0;
                 crossing += crosses ? 1 : 0;
-                if (satellite->StaysOnOneSideOfHorizon(observer, start, false)) {
+                if (HorizonWalk(*satellite).StaysOnOneSideOfHorizon(observer, start, false)) {
                     ++claimed;
                     EXPECT_FALSE(crosses) << set->name << " from " << latitude << " deg, " << east
                                           << " deg east: elevation " << low << " to " << high << " deg";
@@ -608,7 +609,8 @@ TEST(GeosynchronousPasses, TheSpansPassedOverNeverHoldACrossing)
         const double start = satellite->GetEpochJulianDate() + c.startDays;
         bool above = false;
         double sure = 0.0;
-        const double days = satellite->DaysOnOneSideOfHorizon(observer, start, false, true, 8.0, &above, &sure);
+        const double days =
+            HorizonWalk(*satellite).DaysOnOneSideOfHorizon(observer, start, false, true, 8.0, &above, &sure);
         const double span = days > 0.0 ? days : sure;
         longSpans += days > kSiderealDayDays ? 1 : 0;
         sureParts += days > 0.0 || sure > 0.0 ? 1 : 0;
