@@ -32,10 +32,8 @@ void Sgp4Propagator::BuildState(const OrbitMeanElementsMessage& elements, Sgp4St
     build.ready = InitialiseSgp4State(elements, build.state);
 }
 
-bool Sgp4Propagator::EnsureInitialized()
+bool Sgp4Propagator::InitializeThroughGate()
 {
-    if (initialised_.load(std::memory_order_acquire))
-        return true;
     std::lock_guard gate(initGate_);
     // The answer is whether the state could be built: an update may clear the
     // flag again the moment the lock is left, which is no failure.

@@ -50,7 +50,11 @@ public:
 
     // Builds the state once per element set; true when it is ready. A failed
     // initialisation is tried again by the next caller.
-    bool EnsureInitialized();
+    bool EnsureInitialized()
+    {
+        // Every propagation asks: the answer of a built state stays inline.
+        return initialised_.load(std::memory_order_acquire) || InitializeThroughGate();
+    }
     bool IsInitialized() const { return initialised_.load(std::memory_order_acquire); }
     // How often the state was built (diagnostics: once per element set).
     uint32_t GetInitialisationCount() const { return initialisations_.load(std::memory_order_acquire); }
@@ -101,6 +105,8 @@ public:
     bool GetRiseBound(double& horizonRad, double& rateRadPerSec) const;
 
 private:
+    // EnsureInitialized past its quick answer: one thread at a time.
+    bool InitializeThroughGate();
     // Under the lock (taken here; callers may hold it): builds the state
     // unless it is built for the current record; true when it is ready.
     bool Initialize();
