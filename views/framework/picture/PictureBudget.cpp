@@ -81,9 +81,9 @@ int PictureBudget::Enforce(const PictureHolder* keep)
             Entry* entry = Find(*holder);
             if (!entry || entry->bytes == 0 || (!shownToo && holder->PictureShown()))
                 continue;
-            holder->ReleasePicture();
-            if ((entry = Find(*holder)) != nullptr)
-                SetHeld(*holder, 0);
+            if (!holder->ReleasePicture())
+                continue;
+            SetHeld(*holder, 0);
             ++released;
         }
     }

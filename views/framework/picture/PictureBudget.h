@@ -12,6 +12,8 @@
 // message log says so, and again only after the total has come back under
 // half the limit.
 //
+// A holder that cannot give its picture up is passed over; its bytes count.
+//
 // Threads: the holders' calls and Enforce are for the user-interface thread;
 // AddShared, Total and Limit are for any thread.
 
@@ -24,8 +26,9 @@ public:
     // Whether any of the picture is on screen now.
     virtual bool PictureShown() const = 0;
     // Drops the picture (and what only drawing it needed); the view draws
-    // again when it is next painted.
-    virtual void ReleasePicture() = 0;
+    // again when it is next painted. False when the view cannot (it would
+    // not draw its picture again on being painted): it keeps it.
+    virtual bool ReleasePicture() = 0;
 
 protected:
     ~PictureHolder() = default;

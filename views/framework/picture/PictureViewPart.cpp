@@ -49,6 +49,7 @@ bool PictureViewPart::BeginFrame()
     // not handed over.
     if (QThread::currentThread() == view_.thread())
         return true;
+    gated_.store(true);
     std::lock_guard lock(gateLock_);
     if (asleep_.load())
         return false;
@@ -95,13 +96,16 @@ bool PictureViewPart::PictureShown() const
     return !view_.visibleRegion().isEmpty();
 }
 
-void PictureViewPart::ReleasePicture()
+bool PictureViewPart::ReleasePicture()
 {
+    if (!gated_.load())
+        return false;
     asleep_.store(true);
     released_.store(true);
     if (const std::shared_ptr<const PictureFrame> frame = Frame(); frame && !frame->image.isNull())
         view_.HandOver().ReplaceResult(frame->WithoutPicture());
     budget_.SetHeld(*this, 0);
+    return true;
 }
 
 void PictureViewPart::TakeToolPoints(const PictureFrame& frame)

@@ -71,8 +71,9 @@ public:
     // Shown, not minimised, and not wholly covered by other windows.
     bool PictureShown() const override;
     // The window keeps the frame's tool points and rectangle without its
-    // picture, and the view sleeps.
-    void ReleasePicture() override;
+    // picture, and the view sleeps. Only a view whose worker asks
+    // BeginFrame, which draws again when woken, gives its picture up.
+    bool ReleasePicture() override;
 
 private:
     void TakeToolPoints(const PictureFrame& frame);
@@ -89,4 +90,6 @@ private:
     // Until the next paint.
     std::atomic<bool> asleep_{false};
     std::atomic<bool> released_{false};
+    // The worker has asked BeginFrame.
+    std::atomic<bool> gated_{false};
 };

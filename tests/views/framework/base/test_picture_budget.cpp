@@ -19,19 +19,27 @@ namespace {
 
 class BudgetTestHolder final : public PictureHolder {
 public:
-    BudgetTestHolder(PictureBudget& budget, bool shown) : budget_(budget), shown_(shown) { budget_.Add(*this); }
+    BudgetTestHolder(PictureBudget& budget, bool shown, bool releasable = true)
+        : budget_(budget), shown_(shown), releasable_(releasable)
+    {
+        budget_.Add(*this);
+    }
     ~BudgetTestHolder() { budget_.Remove(*this); }
     bool PictureShown() const override { return shown_; }
-    void ReleasePicture() override
+    bool ReleasePicture() override
     {
+        if (!releasable_)
+            return false;
         ++releases;
         budget_.SetHeld(*this, 0);
+        return true;
     }
     int releases = 0;
 
 private:
     PictureBudget& budget_;
     bool shown_;
+    bool releasable_;
 };
 
 class BudgetTestLog final : public NotificationSink {
@@ -45,18 +53,20 @@ struct BudgetCase {
     std::vector<bool> shown; // the holders, in the order they were last painted
     int64_t shared;
     int64_t limit;
-    int keep; // -1: none
+    int keep;         // -1: none
+    int unreleasable; // -1: none
     std::vector<int> released;
 };
 
 // Each holder takes 10 bytes.
 const BudgetCase kBudgetCases[] = {
-    {"within the limit", {true, false, true}, 0, 30, -1, {}},
-    {"the covered ones, longest unpainted first", {true, false, false, true}, 0, 25, -1, {1, 2}},
-    {"only as many as needed", {false, true, false}, 0, 20, -1, {0}},
-    {"then the shown, longest unpainted first", {true, false, true, true}, 0, 15, -1, {1, 0, 2}},
-    {"never the one that took its frame", {false, true}, 0, 5, 0, {1}},
-    {"the shared caches count", {true, false, false}, 25, 40, -1, {1, 2}},
+    {"within the limit", {true, false, true}, 0, 30, -1, -1, {}},
+    {"the covered ones, longest unpainted first", {true, false, false, true}, 0, 25, -1, -1, {1, 2}},
+    {"only as many as needed", {false, true, false}, 0, 20, -1, -1, {0}},
+    {"then the shown, longest unpainted first", {true, false, true, true}, 0, 15, -1, -1, {1, 0, 2}},
+    {"never the one that took its frame", {false, true}, 0, 5, 0, -1, {1}},
+    {"the shared caches count", {true, false, false}, 25, 40, -1, -1, {1, 2}},
+    {"one that cannot give it up is passed over", {false, false, true}, 0, 20, -1, 0, {1}},
 };
 
 TEST(PictureBudgetTest, ReleasesInOrderUntilTheTotalFits)
@@ -65,7 +75,8 @@ TEST(PictureBudgetTest, ReleasesInOrderUntilTheTotalFits)
         PictureBudget budget(c.limit);
         std::vector<std::unique_ptr<BudgetTestHolder>> holders;
         for (const bool shown : c.shown)
-            holders.push_back(std::make_unique<BudgetTestHolder>(budget, shown));
+            holders.push_back(std::make_unique<BudgetTestHolder>(
+                budget, shown, static_cast<int>(holders.size()) != c.unreleasable));
         for (auto& holder : holders) {
             budget.SetHeld(*holder, 10);
             budget.Used(*holder);

@@ -203,8 +203,13 @@ TEST_F(PictureViewPartTest, AReleasedPictureKeepsItsFrameWithoutThePictureUntilT
     first->FinishToolPoints();
     view->PublishFrame(first);
     ASSERT_TRUE(PumpUntil([&] { return view->results == 1; }));
+    EXPECT_FALSE(view->Picture().ReleasePicture()) << "a worker that never asks would not draw it again";
+    EXPECT_FALSE(view->Picture().Frame()->image.isNull());
 
-    view->Picture().ReleasePicture();
+    ASSERT_TRUE(view->BeginFrameOnWorker());
+    view->PublishFrame(first);
+    ASSERT_TRUE(PumpUntil([&] { return view->results == 2; }));
+    ASSERT_TRUE(view->Picture().ReleasePicture());
     EXPECT_TRUE(view->Picture().Released());
     EXPECT_FALSE(view->BeginFrameOnWorker()) << "the worker draws nothing for a released picture";
     std::shared_ptr<const PictureFrame> shown = view->Picture().Frame();
@@ -221,13 +226,13 @@ TEST_F(PictureViewPartTest, AReleasedPictureKeepsItsFrameWithoutThePictureUntilT
 
     // A frame drawn before a release comes without its picture; the next
     // one drawn after the paint keeps it.
-    view->Picture().ReleasePicture();
+    ASSERT_TRUE(view->Picture().ReleasePicture());
     view->PublishFrame(Filled(QSize(60, 40)));
-    ASSERT_TRUE(PumpUntil([&] { return view->results == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return view->results == 3; }));
     EXPECT_TRUE(view->Picture().Frame()->image.isNull());
     view->grab();
     view->PublishFrame(Filled(QSize(60, 40)));
-    ASSERT_TRUE(PumpUntil([&] { return view->results == 3; }));
+    ASSERT_TRUE(PumpUntil([&] { return view->results == 4; }));
     EXPECT_FALSE(view->Picture().Frame()->image.isNull());
 }
 

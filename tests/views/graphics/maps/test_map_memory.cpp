@@ -63,7 +63,7 @@ protected:
     }
 };
 
-MapBackgroundKey TestKey(int width, double centerLonDeg = 0)
+MapBackgroundKey MemoryTestKey(int width, double centerLonDeg = 0)
 {
     MapBackgroundKey key;
     key.projection = map_projection::kRobinson;
@@ -72,7 +72,7 @@ MapBackgroundKey TestKey(int width, double centerLonDeg = 0)
     return key;
 }
 
-MapBackgrounds TestPair(QSize size)
+MapBackgrounds MemoryTestPair(QSize size)
 {
     MapBackgrounds pair{QImage(size, QImage::Format_ARGB32_Premultiplied),
                         QImage(size, QImage::Format_ARGB32_Premultiplied)};
@@ -198,13 +198,13 @@ TEST(MapBackgroundCacheTest, OneKeyIsBuiltOnceAndAnotherKeyApart)
     const auto build = [&](QSize size) {
         return [&built, size]() -> std::optional<MapBackgrounds> {
             ++built;
-            return TestPair(size);
+            return MemoryTestPair(size);
         };
     };
-    const auto a = cache.Get(TestKey(20), build(QSize(20, 10)));
-    const auto b = cache.Get(TestKey(20), build(QSize(20, 10)));
-    const auto c = cache.Get(TestKey(30), build(QSize(30, 10)));
-    const auto d = cache.Get(TestKey(20, 5), build(QSize(20, 10)));
+    const auto a = cache.Get(MemoryTestKey(20), build(QSize(20, 10)));
+    const auto b = cache.Get(MemoryTestKey(20), build(QSize(20, 10)));
+    const auto c = cache.Get(MemoryTestKey(30), build(QSize(30, 10)));
+    const auto d = cache.Get(MemoryTestKey(20, 5), build(QSize(20, 10)));
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
     EXPECT_NE(a, d) << "another centre";
@@ -214,7 +214,7 @@ TEST(MapBackgroundCacheTest, OneKeyIsBuiltOnceAndAnotherKeyApart)
     EXPECT_EQ(budget.Shared(), cache.Bytes()) << "the pairs count in the budget";
 
     // Another Earth image with the same pixels is another source.
-    MapBackgroundKey other = TestKey(20);
+    MapBackgroundKey other = MemoryTestKey(20);
     other.dayImage = QImage(4, 2, QImage::Format_RGB32);
     other.dayImage.fill(Qt::black);
     MapBackgroundKey same = other;
@@ -233,29 +233,29 @@ TEST(MapBackgroundCacheTest, KeepsTheMostRecentPairsNoLongerShownWithinItsCap)
     int built = 0;
     const auto build = [&]() -> std::optional<MapBackgrounds> {
         ++built;
-        return TestPair(QSize(20, 10));
+        return MemoryTestPair(QSize(20, 10));
     };
     for (const double centre : {1.0, 2.0, 3.0})
-        cache.Get(TestKey(20, centre), build);
+        cache.Get(MemoryTestKey(20, centre), build);
     EXPECT_EQ(cache.Pairs(), 2u) << "the oldest went past the count";
     EXPECT_EQ(budget.Shared(), 2 * pairBytes);
-    cache.Get(TestKey(20, 3.0), build);
-    cache.Get(TestKey(20, 2.0), build);
+    cache.Get(MemoryTestKey(20, 3.0), build);
+    cache.Get(MemoryTestKey(20, 2.0), build);
     EXPECT_EQ(built, 3) << "the kept ones are found";
-    cache.Get(TestKey(20, 1.0), build);
+    cache.Get(MemoryTestKey(20, 1.0), build);
     EXPECT_EQ(built, 4) << "the one that went is built again";
 
     // A pair held by a frame stays whatever the cache keeps.
-    const auto held = cache.Get(TestKey(20, 9.0), build);
+    const auto held = cache.Get(MemoryTestKey(20, 9.0), build);
     for (const double centre : {10.0, 11.0, 12.0})
-        cache.Get(TestKey(20, centre), build);
-    EXPECT_EQ(cache.Get(TestKey(20, 9.0), build), held);
+        cache.Get(MemoryTestKey(20, centre), build);
+    EXPECT_EQ(cache.Get(MemoryTestKey(20, 9.0), build), held);
     EXPECT_EQ(built, 8);
 
     // Too large to keep: gone with its last holder.
     MapBackgroundCache small(&budget, 2, pairBytes - 1);
     const int64_t before = budget.Shared();
-    small.Get(TestKey(20), build);
+    small.Get(MemoryTestKey(20), build);
     EXPECT_EQ(small.Pairs(), 0u);
     EXPECT_EQ(budget.Shared(), before);
 }
@@ -271,12 +271,12 @@ TEST(MapBackgroundCacheTest, CallersOfOneKeyWaitForOneBuildAndABuildGivenUpIsMad
         ++built;
         entered.Set();
         release.Wait();
-        return TestPair(QSize(20, 10));
+        return MemoryTestPair(QSize(20, 10));
     };
     std::shared_ptr<const MapBackgrounds> first, second;
-    std::thread builder([&] { first = cache.Get(TestKey(20), slow); });
+    std::thread builder([&] { first = cache.Get(MemoryTestKey(20), slow); });
     ASSERT_TRUE(entered.Wait(std::chrono::seconds(60)));
-    std::thread waiter([&] { second = cache.Get(TestKey(20), slow); });
+    std::thread waiter([&] { second = cache.Get(MemoryTestKey(20), slow); });
     release.Set();
     builder.join();
     waiter.join();
@@ -284,8 +284,8 @@ TEST(MapBackgroundCacheTest, CallersOfOneKeyWaitForOneBuildAndABuildGivenUpIsMad
     EXPECT_EQ(built.load(), 1);
 
     const auto givenUp = [&]() -> std::optional<MapBackgrounds> { return std::nullopt; };
-    EXPECT_EQ(cache.Get(TestKey(40), givenUp), nullptr);
-    const auto made = cache.Get(TestKey(40), [&]() -> std::optional<MapBackgrounds> { return TestPair(QSize(40, 10)); });
+    EXPECT_EQ(cache.Get(MemoryTestKey(40), givenUp), nullptr);
+    const auto made = cache.Get(MemoryTestKey(40), [&]() -> std::optional<MapBackgrounds> { return MemoryTestPair(QSize(40, 10)); });
     ASSERT_TRUE(made);
     EXPECT_EQ(made->day.size(), QSize(40, 10));
 }
