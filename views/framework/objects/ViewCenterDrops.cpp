@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QRadioButton>
 
+#include <mutex>
+
 namespace {
 
 // Shows a name in a field and makes its radio the chosen one; the radios are
@@ -76,9 +78,13 @@ private:
     {
         if (!view_)
             return false;
-        const ViewCenter before = view_->EditedCenter();
+        const auto edited = [this] {
+            std::lock_guard lock(view_->InstanceGroupLock());
+            return view_->EditedCenter();
+        };
+        const ViewCenter before = edited();
         const bool dropped = drop();
-        if (view_ && !(view_->EditedCenter() == before))
+        if (view_ && !(edited() == before))
             page_.SetModified(true);
         return dropped;
     }
