@@ -823,7 +823,7 @@ TEST_F(AltitudeViewTest, PageCentreRowsAndSymbolSizes)
     ASSERT_TRUE(controls.latitude && controls.west && controls.east && controls.longitude);
     EXPECT_TRUE(controls.west->isChecked());
     EXPECT_EQ(controls.longitude->text(), QStringLiteral("0"));
-    view->InitPropertyPage(*page);
+    page->Initialize();
     EXPECT_TRUE(controls.latitude->isHidden());
     EXPECT_TRUE(controls.north->isHidden());
     EXPECT_FALSE(controls.longitude->isHidden());

@@ -210,6 +210,7 @@ TEST_F(RadarPageTest, TheFilledCentreShowsTheHemispheresOfThePositionTexts)
     auto* page = static_cast<ViewRadarPP*>(view->GetOwnPage());
     const CenterControls controls = FindCenterControls(*page);
     ASSERT_TRUE(controls.east && controls.west && controls.north && controls.south);
+    page->Initialize();
     struct Case {
         double longitudeDeg, latitudeDeg;
         bool east, north;
