@@ -101,8 +101,6 @@ void ViewFrame::CreateViewWindow(ViewBase* view)
         frame_->showMaximized();
     lastPlaced_ = lastProposed_ = FrameRect::From(frame_->geometry());
     view->StartWorkerThread();
-    if (!floating_ && workspace_.Hooks().MainWindow())
-        workspace_.Hooks().MainWindow()->setFocus();
 }
 
 void ViewFrame::AttachView(ViewBase* view)
@@ -468,10 +466,14 @@ CChildFrame::~CChildFrame()
 
 void CChildFrame::OnActivated()
 {
-    if (view_)
+    // The active view has the keyboard (Ctrl+V, the time keys), also right
+    // after File > New or when another frame closed.
+    if (view_) {
+        view_->setFocus(Qt::OtherFocusReason);
         workspace_.Hooks().SwitchViewProperties(view_, false);
-    else
+    } else {
         target_->Post(UWM_ACTIVATE_VIEW_PROPERTIES, kActivateBeforeViewTag);
+    }
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event)

@@ -246,7 +246,7 @@ std::string Observer::FormatLongitudeMagnitude() const
 
 bool Observer::IsNorthLatitude() const { return GetPosition().GetLatitude() >= 0.0; }
 
-bool Observer::IsEastLongitude() const { return GetPosition().GetLongitude() > 0.0; }
+bool Observer::IsEastLongitude() const { return ShownLongitude(GetPosition().GetLongitudeDeg()) >= 0.0; }
 
 std::string Observer::GetDisplayName() const
 {

@@ -83,7 +83,9 @@ public:
     std::string FormatLatitudeMagnitude() const; // without letter
     std::string FormatLongitudeMagnitude() const;
     bool IsNorthLatitude() const; // latitude >= 0
-    bool IsEastLongitude() const; // longitude > 0 (0 counts as west)
+    // The longitude as the texts show it ([-180, 180]) is 0 or more: 0 is
+    // East, as FormatLongitude writes it.
+    bool IsEastLongitude() const;
     // "name [mask]" while the named mask exists, else the name.
     std::string GetDisplayName() const;
     // "name [longitude latitude altitude]".

@@ -72,7 +72,7 @@ ViewTracking::ViewTracking(const pugi::xml_node* element, RotorPluginFactory* fa
     SetHelpTopic(QStringLiteral("ViewsTracking.htm"));
     ownPage_ = std::make_unique<ViewTrackingPP>(this);
     SetCenterKinds(kCenterKinds);
-    EditedCenter() = AllowedCenter(CurrentTextualServices().DefaultCenter());
+    ResolveDefaultCenter();
 
     // The object tips keep the framework's control (ViewToolTipControl): 1 s
     // to appear, 10 s shown, 500 pixels wide, as this view wants them.

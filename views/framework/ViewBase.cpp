@@ -38,6 +38,7 @@ ViewBase::ViewBase(QWidget* parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     objects_.DropTarget();
+    ResolveDefaultCenter();
 }
 
 ViewBase::~ViewBase()

@@ -51,6 +51,7 @@ int ViewGdiplusMapProjection::FrameSymbolSize(int offset, const QRect& rect, con
 ViewGdiplusMapProjection::ViewGdiplusMapProjection(QWidget* parent) : ViewGdiplusProjection(parent)
 {
     SetCenterKinds(15);
+    ResolveDefaultCenter();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }

@@ -35,6 +35,7 @@ ViewSolar::ViewSolar(const pugi::xml_node* element)
 {
     SetHelpTopic(QStringLiteral("ViewsSolar.htm"));
     SetCenterKinds(kCenterKinds);
+    ResolveDefaultCenter();
     ownPage_ = std::make_unique<ViewSolarPP>(this);
     if (element)
         LoadFromXml(*element);

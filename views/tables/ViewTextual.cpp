@@ -110,12 +110,7 @@ ViewTextual::ViewTextual(const pugi::xml_node* element)
 {
     SetHelpTopic(QStringLiteral("ViewsTextual.htm"));
     SetCenterKinds(kAllowedCenterTypes);
-    {
-        // A new view starts from the application's centre, objects refused.
-        const ViewCenter defaults = CurrentTextualServices().DefaultCenter();
-        std::lock_guard lock(InstanceGroupLock());
-        defaults.Resolve(EditedCenter(), false, Sources());
-    }
+    ResolveDefaultCenter();
     ownPage_ = std::make_unique<ViewTextualPP>(this);
     if (element)
         LoadFromXml(*element);

@@ -240,11 +240,15 @@ TEST(Observer, HemispheresAtZero)
 {
     ObserverRegistry registry;
     Observer* observer = Observer::Create(registry, 1, "Null island", PositionDeg(0, 0));
-    EXPECT_FALSE(observer->IsEastLongitude()) << "longitude 0 counts as west";
+    EXPECT_TRUE(observer->IsEastLongitude()) << "longitude 0 counts as east, as its text says";
+    EXPECT_EQ(observer->FormatLongitude(), "0\xC2\xB0" "00'00.00\" E");
     EXPECT_TRUE(observer->IsNorthLatitude()) << "latitude 0 counts as north";
-    observer->SetNameAndPosition("x", PositionDeg(1e-9, -1e-9));
-    EXPECT_TRUE(observer->IsEastLongitude());
+    observer->SetNameAndPosition("x", PositionDeg(-1e-9, -1e-9));
+    EXPECT_FALSE(observer->IsEastLongitude());
     EXPECT_FALSE(observer->IsNorthLatitude());
+    // The hemisphere of the longitude as shown: -190 reads 170 E.
+    observer->SetNameAndPosition("x", PositionDeg(-190, 0));
+    EXPECT_TRUE(observer->IsEastLongitude());
 }
 
 TEST(Observer, DegreesMinutesSecondsParsing)

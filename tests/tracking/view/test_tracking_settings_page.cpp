@@ -264,6 +264,36 @@ TEST_F(TrackingSettingsPageTest, ChangesEnableApplyButFillingDoesNot)
     Close(view);
 }
 
+// Pins the fault where a centre on longitude 0 showed West while the view's
+// title said E: the page's hemisphere is the one the title gives.
+TEST_F(TrackingSettingsPageTest, TheCentresHemisphereIsTheOneTheTitleGives)
+{
+    ViewTracking* view = OpenView();
+    const CenterControls& center = page_->Center()->Controls();
+    struct Case {
+        double longitudeDeg;
+        const char* shown;
+        bool east;
+    } cases[] = {{0.0, "0", true}, {-12.0, "12", false}, {-0.4, "0", false}, {0.0, "0", true}, {12.0, "12", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.longitudeDeg);
+        {
+            std::lock_guard lock(view->InstanceGroupLock());
+            view->EditedCenter().SetFixedPosition(c.longitudeDeg, 0.0, 0.0);
+        }
+        view->InitPropertyPage(*page_);
+        EXPECT_EQ(center.longitude->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(center.east->isChecked(), c.east);
+        EXPECT_EQ(center.west->isChecked(), !c.east);
+        // The title's longitude, "<degrees> E, <degrees> N".
+        const QString letter = QString::fromLatin1(c.east ? " E" : " W");
+        view->RequestRecalc();
+        EXPECT_TRUE(PumpUntil([&] { return view->GetSubtitle().section(QLatin1Char(','), 0, 0).endsWith(letter); }))
+            << view->GetSubtitle().toStdString();
+    }
+    Close(view);
+}
+
 TEST_F(TrackingSettingsPageTest, EdgeCasesOfTheChecksThroughTheSheet)
 {
     ViewTracking* view = OpenView();

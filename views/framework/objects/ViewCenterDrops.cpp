@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QRadioButton>
 
+#include <mutex>
+
 namespace {
 
 // Shows a name in a field and makes its radio the chosen one; the radios are
@@ -39,12 +41,13 @@ void ShowChoice(QLineEdit* field, const std::string& name, QRadioButton* chosen,
 }
 
 // The view behind the two fields of its own page: lives with the page and
-// answers for the view while it exists.
+// answers for the view while it exists. A drop that changes the centre
+// changes the page, so its Apply comes on as for a typed edit.
 class ViewCenterFieldsReceiver final : public QObject, public CenterDropReceiver {
 public:
     static constexpr const char* kName = "viewCenterFieldDrops";
 
-    ViewCenterFieldsReceiver(ViewBase& view, ViewPropertyPage& page) : QObject(&page), view_(&view)
+    ViewCenterFieldsReceiver(ViewBase& view, ViewPropertyPage& page) : QObject(&page), view_(&view), page_(page)
     {
         setObjectName(QLatin1String(kName));
         const CenterControls controls = FindCenterControls(page);
@@ -54,11 +57,11 @@ public:
 
     bool OnDropOnCenterBar(const ClipboardData& data, int controlId) override
     {
-        return view_ && view_->Objects().OnDropCenterObject(data, controlId);
+        return MarkingChange([&] { return view_->Objects().OnDropCenterObject(data, controlId); });
     }
     bool OnDropObserverOnCenterBar(const ClipboardData& data, int controlId) override
     {
-        return view_ && view_->Objects().OnDropCenterObserver(data, controlId);
+        return MarkingChange([&] { return view_->Objects().OnDropCenterObserver(data, controlId); });
     }
     void OnCenterDropped() override
     {
@@ -68,6 +71,24 @@ public:
     const ViewCenter& FieldCenter() const override { return view_ ? view_->EditedCenter() : empty_; }
 
 private:
+    // The drop's own answer; the page is marked modified when the edited
+    // centre differs afterwards (an object drop answers false either way).
+    template <class Drop>
+    bool MarkingChange(Drop drop)
+    {
+        if (!view_)
+            return false;
+        const auto edited = [this] {
+            std::lock_guard lock(view_->InstanceGroupLock());
+            return view_->EditedCenter();
+        };
+        const ViewCenter before = edited();
+        const bool dropped = drop();
+        if (view_ && !(edited() == before))
+            page_.SetModified(true);
+        return dropped;
+    }
+
     void Attach(EditDropTarget& target, EditCopyTarget* field, int controlId, bool trackables)
     {
         if (!field)
@@ -81,6 +102,7 @@ private:
     }
 
     QPointer<ViewBase> view_;
+    ViewPropertyPage& page_;
     ViewCenter empty_;
     EditDropTarget objectDrop_;
     EditDropTarget observerDrop_;

@@ -60,6 +60,7 @@ constexpr ColorField kColors[] = {
 ViewSphericalBase::ViewSphericalBase(QWidget* parent) : ViewProjection(parent)
 {
     SetCenterKinds(15);
+    ResolveDefaultCenter();
     SetHelpTopic(QStringLiteral("ViewsSpherical.htm"));
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);

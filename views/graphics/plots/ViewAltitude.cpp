@@ -52,6 +52,7 @@ ViewAltitude::ViewAltitude(const pugi::xml_node* element)
 {
     SetHelpTopic(QStringLiteral("ViewsAltitude.htm"));
     SetCenterKinds(15);
+    ResolveDefaultCenter();
     ownPage_ = std::make_unique<ViewAltitudePP>(this);
     AddSizeMeanings(*ownPage_, *this);
     if (element)

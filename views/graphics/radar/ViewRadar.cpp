@@ -120,6 +120,7 @@ ViewRadar::ViewRadar(const pugi::xml_node* element)
 {
     SetHelpTopic(QStringLiteral("ViewsRadar.htm"));
     SetCenterKinds(14);
+    ResolveDefaultCenter();
     ownPage_ = std::make_unique<ViewRadarPP>(this);
     AddSizeMeanings(*ownPage_, *this);
     if (element)

@@ -234,6 +234,7 @@ ViewGoogleMapsEmbedded::ViewGoogleMapsEmbedded(const pugi::xml_node* element, QW
 {
     SetViewId(kViewId);
     SetCenterKinds(15);
+    ResolveDefaultCenter();
     SetHelpTopic(QStringLiteral("ViewsGoogleMapsEmbedded.htm"));
     editedSymbolSizes_ = {};
     for (int shape = 0; shape < int(svgPaths_.size()); ++shape)
