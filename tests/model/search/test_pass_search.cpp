@@ -308,6 +308,65 @@ TEST(PassSearchWithMask, PassStartsAndEndsWhereTheScanCrossesTheMask)
     EXPECT_GE(checked, 3);
 }
 
+// Each end of the part above the mask carries its own look angles: where it
+// meets the mask, the satellite's azimuth and elevation at that time; where
+// the pass rises or sets in the clear, the pass's own end at elevation 0.
+TEST(PassSearchWithMask, SetAzimuthsAreTheSettingEnds)
+{
+    const GeodeticPosition observer = satellite_test::kObservers[1].position;
+    CSharedPtr<Satellite> satellite = satellite_test::MakeSatellite("ISS-LIKE");
+    const struct {
+        const char* what;
+        HorizonMaskEntryList entries;
+    } masks[] = {
+        {"a ridge all round", {{0.0f, 6.0f}, {90.0f, 15.0f}, {150.0f, 4.0f}, {220.0f, 20.0f}, {300.0f, 9.0f}, {360.0f, 6.0f}}},
+        {"a clear horizon", {{0.0f, 0.0f}, {360.0f, 0.0f}}},
+        {"one mountain", {{0.0f, 0.0f}, {100.0f, 0.0f}, {140.0f, 30.0f}, {180.0f, 0.0f}, {360.0f, 0.0f}}},
+    };
+    int atTheMask = 0, inTheClear = 0;
+    for (const auto& m : masks) {
+        SCOPED_TRACE(m.what);
+        const CSharedPtr<HorizonMask> mask = MakeMask(m.entries);
+        const double start = satellite_test::kEpoch + 0.3;
+        for (double t = start; t < start + 1.5;) {
+            PassInformation pass;
+            ASSERT_TRUE(satellite->FindPassFrom(observer, t, pass, false, mask));
+            ASSERT_TRUE(pass.found && pass.aboveMask);
+            SCOPED_TRACE(Seconds(pass.aosTime - satellite_test::kEpoch));
+            // The pass's own ends run from rise to set round the sky.
+            ASSERT_GT(std::fabs(std::remainder(pass.losAzimuth - pass.aosAzimuth, 360.0)), 1.0);
+            const struct {
+                const char* end;
+                double time, azimuth, elevation;
+                bool clear;
+                double passAzimuth;
+            } ends[] = {
+                {"rise", pass.maskAosTime, pass.maskAosAzimuth, pass.maskAosElevation,
+                 pass.maskAosTime == pass.aosTime, pass.aosAzimuth},
+                {"set", pass.maskLosTime, pass.maskLosAzimuth, pass.maskLosElevation,
+                 pass.maskLosTime == pass.losTime, pass.losAzimuth},
+            };
+            for (const auto& end : ends) {
+                SCOPED_TRACE(end.end);
+                if (end.clear) {
+                    ++inTheClear;
+                    EXPECT_EQ(end.azimuth, end.passAzimuth);
+                    EXPECT_EQ(end.elevation, 0.0);
+                } else {
+                    ++atTheMask;
+                    double e = 0.0, a = 0.0;
+                    ASSERT_TRUE(satellite->GetLookAngles(end.time, observer, e, a, false));
+                    EXPECT_NEAR(end.azimuth, a, 1e-9);
+                    EXPECT_NEAR(end.elevation, e, 1e-9);
+                }
+            }
+            t = pass.losTime + 60.0 * kSecond;
+        }
+    }
+    EXPECT_GE(atTheMask, 4);
+    EXPECT_GE(inTheClear, 4);
+}
+
 TEST(PassSearchWithMask, PassesHiddenByTheMaskAreSkipped)
 {
     const GeodeticPosition observer = satellite_test::kObservers[1].position;
