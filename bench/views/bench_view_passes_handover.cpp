@@ -3,7 +3,15 @@
 // observer, 50 passes each (1.5 million rows). The worker hands the rows
 // over sorted for the view's order; the window only swaps them in. Goal:
 // under 50 ms for the window's whole reception of a result (its event, the
-// list's layout and paint), the longest step the window takes for a result.
+// list's layout and paint, and letting go of the result shown before), the
+// longest step the window takes for a result.
+//
+// As in the program, every result is a new object that only the view holds
+// once it is handed over (a copy made before the clock starts), published
+// through the view's hand-over: so the time includes what becomes of the
+// result it replaces. The reclaimer's thread frees that one; it is waited
+// for between the hand-overs, outside the time, as results come seconds
+// apart.
 //
 // - HandOverMovedRows: results an hour apart, alternately (passes ended
 //   between them, so every row's values and most rows' places change),
@@ -18,6 +26,7 @@
 // Measure pinned to two cores (taskset -c 0,1) and on all cores; the pass
 // caches are filled first (the first computation, about 15 s on 8 cores).
 #include "spread_catalogue_services.h"
+#include "views/framework/worker/Reclaimer.h"
 #include "view_bench_scenes.h"
 #include "views/framework/tables/TextualListCtrl.h"
 #include "views/tables/PassRows.h"
@@ -71,14 +80,15 @@ struct Scene {
         request.sortColumn = sortColumn;
         return PassesResultFromCaches(passes.snapshot, request);
     }
-    // The window's whole reception: the event, then what it left to do
-    // (layout, paint). Seconds.
+    // The window's whole reception of a new copy of the result: the event,
+    // then what it left to do (layout, paint). Seconds.
     double HandOver(const std::shared_ptr<PassesResult>& result)
     {
+        Reclaimer::Instance().Drain();
         QCoreApplication::processEvents();
+        // What the worker does: it publishes (posts) the result.
+        view->HandOver().Publish(std::make_shared<PassesResult>(*result));
         const auto start = std::chrono::steady_clock::now();
-        view->Target()->Post(UWM_RESULTS_READY, 0, 0,
-                             MessagePayload::Of(std::shared_ptr<const ViewResult>(result)));
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

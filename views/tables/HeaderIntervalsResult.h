@@ -62,6 +62,7 @@ public:
     std::vector<Row> rows;
 
     size_t RowCount() const override { return rows.size(); }
+    size_t Footprint() const override { return rows.capacity() * sizeof(Row); }
     ObjectId RowId(size_t row) const override { return rows[row].id; }
 
     std::shared_ptr<const ViewResult> WithoutRemoved() const override

@@ -47,6 +47,8 @@ const typename Entries::value_type* FindSnapshotEntry(const Entries& entries, Ob
 class ViewObjectGroups {
 public:
     ViewObjectGroups(ObserverRegistry& observers, SPICEBodyCatalog* bodies);
+    // Marks every instance deleted; the satellites of a large view are freed
+    // on the reclaimer's thread (Reclaimer.h), the rest here.
     ~ViewObjectGroups();
 
     SatelliteInstanceGroup& Satellites() { return *satellites_; }

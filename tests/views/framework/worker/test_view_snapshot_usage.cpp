@@ -1,7 +1,10 @@
 // A view's recalculations are not users of its objects: the snapshot holds
 // them without moving their users' count, so frames of the whole catalogue
-// post no usage notification while no view changed.
+// post no usage notification while no view changed; and the satellites of a
+// closed large view go on the reclaimer's thread, which then gives the
+// memory back to the system.
 
+#include "views/framework/worker/Reclaimer.h"
 #include "views/framework/worker/ViewObjects.h"
 #include "views/framework/worker/ViewResult.h"
 #include "views/framework/worker/ViewWorker.h"
@@ -103,6 +106,28 @@ TEST_F(SnapshotUsage, FramesOfTheWholeCataloguePostNoUsageNotification)
     // the test and the view.
     EXPECT_EQ(satelliteUsers, 2);
     EXPECT_EQ(observerUsers, 3);
+}
+
+TEST_F(SnapshotUsage, TheSatellitesOfAClosedLargeViewGoOnTheReclaimersThread)
+{
+    MakeView(2000);
+    AttachNotificationSink(sink_);
+    std::vector<std::thread::id> trims;
+    Reclaimer::Instance().SetTrim([&trims] { trims.push_back(std::this_thread::get_id()); });
+    Satellite* first = worker_test::Find(catalog_, 1);
+    EXPECT_EQ(first->GetUserCount(), 2);
+    groups_.reset();
+    Reclaimer::DrainProcess();
+    Reclaimer::Instance().SetTrim(nullptr);
+    EXPECT_EQ(first->GetUserCount(), 1) << "only the catalogue";
+    EXPECT_EQ(observer_->GetUserCount(), 2) << "the database and the test";
+    std::set<std::thread::id> threads = sink_->Threads();
+    EXPECT_EQ(threads.size(), 2u) << "the observer here, the satellites there";
+    EXPECT_EQ(threads.erase(std::this_thread::get_id()), 1u);
+    // The memory goes back to the system there too.
+    ASSERT_EQ(trims.size(), 1u);
+    if (!threads.empty())
+        EXPECT_EQ(trims[0], *threads.begin());
 }
 
 } // namespace
