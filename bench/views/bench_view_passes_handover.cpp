@@ -19,6 +19,9 @@
 // - HandOverSameRows: the same rows again (a repaint-only result).
 // - HandOverUnsortedRows: for comparison, rows handed over as made, which
 //   the list then sorts on the user-interface thread (the former way).
+// - HandOverTheFormerWay: for comparison, HandOverMovedRows as the window
+//   took results before: it freed the result it replaced and read through
+//   the rows for the ids of its selection.
 // - SortChangeOnTheWorker: off the user-interface thread: the rows of the
 //   tab built from the caches and sorted for another column, what the
 //   worker does after a click on a heading.
@@ -81,13 +84,23 @@ struct Scene {
         return PassesResultFromCaches(passes.snapshot, request);
     }
     // The window's whole reception of a new copy of the result: the event,
-    // then what it left to do (layout, paint). Seconds.
-    double HandOver(const std::shared_ptr<PassesResult>& result)
+    // then what it left to do (layout, paint). Seconds. The former way, for
+    // comparison: posted as it is, so that the window frees the result it
+    // replaces, and without the ids beside the rows, so that the list reads
+    // through the rows to find its selection.
+    double HandOver(const std::shared_ptr<PassesResult>& result, bool formerWay = false)
     {
         Reclaimer::Instance().Drain();
         QCoreApplication::processEvents();
         // What the worker does: it publishes (posts) the result.
-        view->HandOver().Publish(std::make_shared<PassesResult>(*result));
+        auto fresh = std::make_shared<PassesResult>(*result);
+        if (formerWay) {
+            fresh->rowIds.clear();
+            view->Target()->Post(UWM_RESULTS_READY, 0, 0,
+                                 MessagePayload::Of(std::shared_ptr<const ViewResult>(std::move(fresh))));
+        } else {
+            view->HandOver().Publish(std::move(fresh));
+        }
         const auto start = std::chrono::steady_clock::now();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
@@ -149,6 +162,7 @@ void HandOverUnsortedRows(benchmark::State& state)
     const std::shared_ptr<PassesResult> first = scene.Result(kEpoch + kHour, -1);
     std::shared_ptr<PassesResult> later = std::make_shared<PassesResult>(*scene.first);
     later->rowsSortColumn = -1;
+    later->rowIds.clear();
     // As made: the satellites' order.
     std::stable_sort(later->rows.begin(), later->rows.end(),
                      [](const PassRow& a, const PassRow& b) { return a.id < b.id; });
@@ -164,6 +178,23 @@ void HandOverUnsortedRows(benchmark::State& state)
     scene.HandOver(scene.first);
 }
 BENCHMARK(HandOverUnsortedRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+void HandOverTheFormerWay(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    scene.HandOver(scene.first, true);
+    double slowest = 0.0;
+    bool odd = false;
+    for (auto _ : state) {
+        odd = !odd;
+        const double seconds = scene.HandOver(odd ? scene.later : scene.first, true);
+        slowest = std::max(slowest, seconds);
+        state.SetIterationTime(seconds);
+    }
+    Report(state, slowest);
+    scene.HandOver(scene.first);
+}
+BENCHMARK(HandOverTheFormerWay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void SortChangeOnTheWorker(benchmark::State& state)
 {
