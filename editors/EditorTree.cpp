@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <utility>
@@ -61,6 +62,9 @@ bool EditorTree::edit(const QModelIndex& index, EditTrigger trigger, QEvent* eve
     if (!item || labelEditor_ || !owner_.OnBeginLabelEdit(item))
         return false;
     editedItem_ = item;
+    // The user types into what can be seen: a new group of a long tree may
+    // lie below the last row shown.
+    scrollTo(index);
     if (!QTreeWidget::edit(index, trigger, event)) {
         editedItem_ = nullptr;
         return false;
@@ -73,7 +77,26 @@ bool EditorTree::edit(const QModelIndex& index, EditTrigger trigger, QEvent* eve
             if (line->isVisibleTo(viewport()) || editors.size() == 1)
                 labelEditor_ = line;
     }
+    KeepLabelEditorFocus(labelEditor_);
     return true;
+}
+
+void EditorTree::KeepLabelEditorFocus(QWidget* editor)
+{
+    // A click gives the focus to the first widget up from the one clicked
+    // that takes it, unless a widget on the way (or its proxy) holds it:
+    // the scroll bars point at the label editor, so the tree stays out.
+    verticalScrollBar()->setFocusProxy(editor);
+    horizontalScrollBar()->setFocusProxy(editor);
+}
+
+void EditorTree::CommitLabelEditor()
+{
+    QWidget* editor = labelEditor_;
+    if (!editor)
+        return;
+    commitData(editor);
+    QTreeWidget::closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void EditorTree::commitData(QWidget* editor)
@@ -85,14 +108,17 @@ void EditorTree::commitData(QWidget* editor)
     QTreeWidgetItem* item = std::exchange(editedItem_, nullptr);
     // A warning box taking the focus must not commit this edit again.
     labelEditor_ = nullptr;
+    KeepLabelEditorFocus(nullptr);
     owner_.OnEndLabelEdit(item, &text);
 }
 
 void EditorTree::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
     QTreeWidgetItem* cancelled = editor == labelEditor_ ? std::exchange(editedItem_, nullptr) : nullptr;
-    if (editor == labelEditor_)
+    if (editor == labelEditor_) {
         labelEditor_ = nullptr;
+        KeepLabelEditorFocus(nullptr);
+    }
     QTreeWidget::closeEditor(editor, hint);
     if (cancelled)
         owner_.OnEndLabelEdit(cancelled, nullptr);

@@ -34,6 +34,9 @@ public:
     // The open label editor, or null.
     QWidget* LabelEditor() const { return labelEditor_; }
     bool IsLabelEditorOpen() const { return labelEditor_ != nullptr; }
+    // Ends the open label edit at once with the text typed, as Enter would
+    // once the event loop ran: the owner has judged the label on return.
+    void CommitLabelEditor();
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -42,6 +45,10 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
 
 private:
+    // While the label editor is open a click on a scroll bar leaves it the
+    // focus (the tree would take it and so end the edit).
+    void KeepLabelEditorFocus(QWidget* editor);
+
     EditorTreeOwner& owner_;
     QPointer<QWidget> labelEditor_;
     QTreeWidgetItem* editedItem_ = nullptr;

@@ -27,9 +27,9 @@ public:
 
 int CompareGroupTexts(const QString& root, const QString& a, const QString& b)
 {
-    if (a.compare(root, Qt::CaseInsensitive) == 0)
+    if (a == root)
         return -1;
-    if (b.compare(root, Qt::CaseInsensitive) == 0)
+    if (b == root)
         return 1;
     return a.compare(b, Qt::CaseSensitive);
 }
@@ -43,7 +43,9 @@ GroupListBox::GroupListBox(const QString& rootName, QWidget* parent) : QListWidg
 
 QString GroupListBox::DisplayText(const QString& name) const
 {
-    if (name.compare(root_, Qt::CaseInsensitive) == 0)
+    // Exactly, as the group map tells names apart: "satellites" is a group
+    // of its own beside the root "Satellites".
+    if (name == root_)
         return name;
     return QStringLiteral("   ") + name;
 }

@@ -11,7 +11,7 @@
 
 #include <string>
 
-// <0, 0, >0: the root (equal ignoring case) before everything, then the
+// <0, 0, >0: the root (its text exactly) before everything, then the
 // texts compared ordinally; of two roots the first is the lesser.
 int CompareGroupTexts(const QString& root, const QString& a, const QString& b);
 

@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -188,8 +189,20 @@ void GroupTreeEditor::ShowWarningLater(const QString& text, std::function<void()
 void GroupTreeEditor::RefuseLabel(QTreeWidgetItem* item, const QString& text)
 {
     // The tree finishes closing this edit first; the label editor opens
-    // again once the warning has been read.
-    ShowWarningLater(text, [this, target = QPersistentModelIndex(tree_->indexFromItem(item))] {
+    // again once the warning has been read. A cancel or close meanwhile
+    // drops both.
+    refusedLabel_ = QPersistentModelIndex(tree_->indexFromItem(item));
+    QTimer::singleShot(0, this, [this, text] {
+        const QPersistentModelIndex target = std::exchange(refusedLabel_, QPersistentModelIndex());
+        if (!target.isValid())
+            return;
+        if (!isVisible()) {
+            // Hidden meanwhile: no warning without its editor, and no edit
+            // left open for the next showing.
+            editing_ = false;
+            return;
+        }
+        ShowEditorWarning(this, text);
         QTreeWidgetItem* again = tree_ ? tree_->itemFromIndex(target) : nullptr;
         if (!again || tree_->IsLabelEditorOpen()) {
             if (!again)
@@ -201,6 +214,24 @@ void GroupTreeEditor::RefuseLabel(QTreeWidgetItem* item, const QString& text)
         if (!tree_->IsLabelEditorOpen())
             editing_ = false;
     });
+}
+
+bool GroupTreeEditor::CommitLabelEdit()
+{
+    if (!tree_->IsLabelEditorOpen())
+        return true;
+    tree_->CommitLabelEditor();
+    SortChildren(RootItem());
+    return !refusedLabel_.isValid();
+}
+
+bool GroupTreeEditor::EndLabelEditForDone()
+{
+    // Judged here, with the editor still shown: hiding it first would end
+    // the edit by the focus leaving and show the warning without the editor.
+    if (tree_->IsLabelEditorOpen())
+        return CommitLabelEdit();
+    return !refusedLabel_.isValid();
 }
 
 void GroupTreeEditor::ForwardToLabelEditor(int key)
@@ -256,8 +287,10 @@ QTreeWidgetItem* GroupTreeEditor::StartTree()
 
 QTreeWidgetItem* GroupTreeEditor::TreeItemForGroup(const std::string& name, QTreeWidgetItem* root)
 {
+    // Exactly as the group map tells names apart: a group named like the
+    // root in another case is a group of its own.
     const QString label = QString::fromStdString(name);
-    return label.compare(root->text(0), Qt::CaseInsensitive) == 0 ? root : InsertGroupItem(label);
+    return label == root->text(0) ? root : InsertGroupItem(label);
 }
 
 QTreeWidgetItem* GroupTreeEditor::InsertGroupItem(const QString& name)
@@ -381,6 +414,8 @@ bool GroupTreeEditor::OnEndLabelEdit(QTreeWidgetItem* item, const QString* text)
         editing_ = true;
     if (end != LabelEnd::Accepted)
         return false;
+    // By the name just given, once the tree has closed the edit.
+    QTimer::singleShot(0, this, [this] { SortChildren(RootItem()); });
     RefreshListBar(2);
     return true;
 }
@@ -391,11 +426,11 @@ bool GroupTreeEditor::CommitEdit()
     if (!item)
         return true;
     if (IsGroupItem(*item)) {
-        if (tree_->LabelEditor()) {
-            ForwardToLabelEditor(Qt::Key_Return);
-            SortChildren(RootItem());
-        }
-    } else if (!CommitObjectEdit(*item)) {
+        const bool ended = CommitLabelEdit();
+        ShowSelectionOnPage();
+        return ended;
+    }
+    if (!CommitObjectEdit(*item)) {
         return false;
     }
     ShowSelectionOnPage();
@@ -413,10 +448,15 @@ void GroupTreeEditor::ApplyEdit()
 void GroupTreeEditor::DiscardEdit()
 {
     QTreeWidgetItem* item = SelectedItem();
-    if (item && IsGroupItem(*item) && tree_->LabelEditor())
+    if (refusedLabel_.isValid()) {
+        // A refused name whose warning has not shown yet: the edit ends here.
+        refusedLabel_ = QPersistentModelIndex();
+        editing_ = false;
+    } else if (item && IsGroupItem(*item) && tree_->LabelEditor()) {
         ForwardToLabelEditor(Qt::Key_Escape);
-    else
+    } else {
         LeaveObjectEdit();
+    }
     ShowSelectionOnPage();
 }
 

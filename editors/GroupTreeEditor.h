@@ -63,8 +63,8 @@ public:
     // deletes a character); true when the key was taken. Refused while the
     // page holds unapplied edits.
     bool DeleteSelected();
-    // Enter while editing: false when the page refused its values (the edit
-    // stays open).
+    // Enter while editing: false when the page refused its values or the
+    // tree a group's name (the edit stays open).
     bool CommitEdit();
     void ApplyEdit();
     void DiscardEdit();
@@ -132,6 +132,13 @@ protected:
     void RefuseLabel(QTreeWidgetItem* item, const QString& text);
     // Sends a key to the open label editor without the filter taking it.
     void ForwardToLabelEditor(int key);
+    // Ends an open label edit at once and sorts the root's children by the
+    // name given; false when the name was refused (the label editor opens
+    // again after the warning).
+    bool CommitLabelEdit();
+    // Done: the label edit ends first, in front of the editor; false while
+    // the name typed is refused, and the editor stays shown.
+    bool EndLabelEditForDone();
     // The end of a group label's edit: a cancelled edit or an empty name is
     // Ignored (an empty name could not be written to the groups' file); a
     // name in use is Refused with the warning and the label editor opens
@@ -146,7 +153,8 @@ protected:
     // Empties the tree and puts the root item in it.
     QTreeWidgetItem* StartTree();
     // Where a group's members go: the root for the root's own group (its
-    // name compared ignoring case), else a new group item.
+    // name compared exactly, as the group map compares), else a new group
+    // item.
     QTreeWidgetItem* TreeItemForGroup(const std::string& name, QTreeWidgetItem* root);
     // An item whose order SortItems decides.
     static QTreeWidgetItem* NewItem(QTreeWidgetItem* parent, const QString& label, uint32_t object);
@@ -246,5 +254,7 @@ private:
     EditorTexts texts_;
     bool initialised_ = false;
     bool forwarding_ = false;
+    // The item whose name was refused, until its warning shows.
+    QPersistentModelIndex refusedLabel_;
     EditorEventChain chain_;
 };

@@ -312,6 +312,15 @@ bool ObjectListDialogBar::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == contents_ && event->type() == QEvent::Resize)
         LayOut();
+    if ((watched == groups_ || watched == list_) && event->type() == QEvent::ShortcutOverride) {
+        // F1 is also the main window's Help Topics shortcut, which would take
+        // the key before the lists see it: here it opens the bar's own topic.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) {
+            key->accept();
+            return true;
+        }
+    }
     if ((watched == groups_ || watched == list_) && event->type() == QEvent::KeyPress &&
         HandleEditorHelpKey(static_cast<QKeyEvent*>(event), helpTopic_))
         return true;

@@ -1,6 +1,11 @@
 #include "timeserver/Registration.h"
 
+#include "model/core/AtomicFile.h"
+#include "model/core/TextEncoding.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -17,6 +22,8 @@ constexpr char kSettingsFileName[] = "Skyvane.conf";
 HRESULT HresultFromErrno(int errnoValue)
 {
     switch (errnoValue) {
+    case 0:
+        return S_OK;
     case EACCES:
     case EPERM:
     case EROFS:
@@ -131,40 +138,16 @@ int ReplaceFile(const std::string& file, const std::vector<std::string>& lines)
     if (const int error = MakeParentFolders(file); error != 0)
         return error;
     const bool ownerOnly = file == UserSettingsFile();
-    mode_t mode = ownerOnly ? 0600 : 0644;
-    struct stat old {};
-    if (stat(file.c_str(), &old) == 0)
-        mode = old.st_mode & (ownerOnly ? 07700 : 07777);
-    std::string temporary = file + ".XXXXXX";
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return errno;
+    AtomicWriteOptions options;
+    // The system's file is read by every user, whatever the installer's mask.
+    options.newMode = ownerOnly ? 0600 : 0644;
+    options.honourMask = false;
+    options.keepMode = true;
+    options.limit = ownerOnly ? 07700 : 07777;
     std::string content;
     for (const std::string& line : lines)
         content += line + "\n";
-    std::size_t done = 0;
-    int error = 0;
-    while (done < content.size()) {
-        const ssize_t written = write(fd, content.data() + done, content.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0) {
-            error = errno;
-            break;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    if (error == 0 && fchmod(fd, mode) != 0)
-        error = errno;
-    if (error == 0 && fsync(fd) != 0)
-        error = errno;
-    if (close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && rename(temporary.c_str(), file.c_str()) != 0)
-        error = errno;
-    if (error != 0)
-        unlink(temporary.c_str());
-    return error;
+    return WriteFileAtomically(file, content, options);
 }
 
 struct Section {
@@ -188,6 +171,186 @@ Section FindSection(const std::vector<std::string>& lines, std::string_view grou
         }
     }
     return section;
+}
+
+// Sets key=text (already escaped) in the group, made when missing.
+void SetLineValue(std::vector<std::string>& lines, std::string_view group, std::string_view key,
+                  const std::string& text)
+{
+    const std::string entry = std::string(key) + "=" + text;
+    Section section = FindSection(lines, group);
+    if (!section.found) {
+        if (!lines.empty() && !Trim(lines.back()).empty())
+            lines.emplace_back();
+        lines.push_back("[" + std::string(group) + "]");
+        lines.push_back(entry);
+        return;
+    }
+    bool replaced = false;
+    for (std::size_t i = section.header + 1; i < section.end;) {
+        if (IsKeyLine(lines[i], key)) {
+            if (replaced) {
+                lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+                --section.end;
+                continue;
+            }
+            lines[i] = entry;
+            replaced = true;
+        }
+        ++i;
+    }
+    if (!replaced) {
+        std::size_t at = section.end;
+        while (at > section.header + 1 && Trim(lines[at - 1]).empty())
+            --at;
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
+    }
+}
+
+// Removes the key from the group, and the group with its last key; false
+// when it was not there.
+bool RemoveLineValue(std::vector<std::string>& lines, std::string_view group, std::string_view key)
+{
+    Section section = FindSection(lines, group);
+    if (!section.found)
+        return false;
+    bool removed = false;
+    for (std::size_t i = section.header + 1; i < section.end;) {
+        if (IsKeyLine(lines[i], key)) {
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+            --section.end;
+            removed = true;
+            continue;
+        }
+        ++i;
+    }
+    if (!removed)
+        return false;
+    bool empty = true;
+    for (std::size_t i = section.header + 1; i < section.end; ++i)
+        if (!Trim(lines[i]).empty())
+            empty = false;
+    if (empty) {
+        // The group goes with its last key, and the blank line before it.
+        std::size_t first = section.header;
+        if (first > 0 && Trim(lines[first - 1]).empty() && section.end == lines.size())
+            --first;
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(first),
+                    lines.begin() + static_cast<std::ptrdiff_t>(section.end));
+    }
+    return true;
+}
+
+// The text after "key=" in the group, as it stands in the file.
+bool FindLineValue(const std::vector<std::string>& lines, std::string_view group, std::string_view key,
+                   std::string_view& raw)
+{
+    const Section section = FindSection(lines, group);
+    if (!section.found)
+        return false;
+    for (std::size_t i = section.header + 1; i < section.end; ++i)
+        if (IsKeyLine(lines[i], key)) {
+            const std::string_view line = lines[i];
+            raw = Trim(line.substr(line.find('=') + 1));
+            return true;
+        }
+    return false;
+}
+
+// The value of a hex digit, -1 for any other character.
+int SettingsHexDigit(char c)
+{
+    int value = -1;
+    std::from_chars(&c, &c + 1, value, 16);
+    return value;
+}
+
+// A value as QSettings writes it in an INI file: texts separated by commas
+// outside quotes, blanks around them dropped, backslash escapes read.
+std::vector<std::string> ParseSettingsList(std::string_view raw)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    bool quoted = false;
+    bool any = false;
+    std::size_t kept = 0; // the part's length up to its last character not a trailing blank
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+            kept = part.size();
+        } else if (c == ',' && !quoted) {
+            part.resize(kept);
+            parts.push_back(std::move(part));
+            part.clear();
+            any = false;
+            kept = 0;
+        } else if (c == '\\' && i + 1 < raw.size()) {
+            const char e = raw[++i];
+            switch (e) {
+            case 'a': part += '\a'; break;
+            case 'b': part += '\b'; break;
+            case 'f': part += '\f'; break;
+            case 'n': part += '\n'; break;
+            case 'r': part += '\r'; break;
+            case 't': part += '\t'; break;
+            case 'v': part += '\v'; break;
+            case '0': part += '\0'; break;
+            case 'x': {
+                char32_t code = 0;
+                while (i + 1 < raw.size() && SettingsHexDigit(raw[i + 1]) >= 0)
+                    code = std::min<char32_t>(code * 16 + static_cast<char32_t>(SettingsHexDigit(raw[++i])), 0x110000);
+                AppendUtf8(part, code > 0x10FFFF ? char32_t{0xFFFD} : code);
+                break;
+            }
+            default: part += e; break;
+            }
+            any = true;
+            kept = part.size();
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            if (any)
+                part += c;
+        } else {
+            part += c;
+            any = true;
+            kept = part.size();
+        }
+    }
+    part.resize(kept);
+    if (any || !parts.empty())
+        parts.push_back(std::move(part));
+    return parts;
+}
+
+constexpr char kEarlierServersKey[] = "EarlierServers";
+
+RegistrationHistory ReadServerHistory(const std::vector<std::string>& lines)
+{
+    RegistrationHistory history;
+    std::string_view raw;
+    if (FindLineValue(lines, kChronolinkSettingsGroup, kLocalServerKey, raw))
+        for (const std::string& part : ParseSettingsList(raw))
+            history.current += (history.current.empty() ? "" : ", ") + part;
+    if (FindLineValue(lines, kChronolinkSettingsGroup, kEarlierServersKey, raw))
+        history.earlier = ParseSettingsList(raw);
+    return history;
+}
+
+void WriteServerHistory(std::vector<std::string>& lines, const RegistrationHistory& history)
+{
+    if (history.current.empty())
+        RemoveLineValue(lines, kChronolinkSettingsGroup, kLocalServerKey);
+    else
+        SetLineValue(lines, kChronolinkSettingsGroup, kLocalServerKey, EscapeSettingsText(history.current));
+    if (history.earlier.empty()) {
+        RemoveLineValue(lines, kChronolinkSettingsGroup, kEarlierServersKey);
+        return;
+    }
+    std::string list;
+    for (const std::string& path : history.earlier)
+        list += (list.empty() ? "" : ", ") + EscapeSettingsText(path);
+    SetLineValue(lines, kChronolinkSettingsGroup, kEarlierServersKey, list);
 }
 
 }  // namespace
@@ -299,37 +462,8 @@ HRESULT WriteSettingsValue(const std::string& file, std::string_view group, std:
     std::vector<std::string> lines;
     if (const int error = ReadLines(file, lines); error != 0 && error != ENOENT)
         return HresultFromErrno(error);
-    const std::string entry = std::string(key) + "=" + EscapeSettingsText(value);
-    Section section = FindSection(lines, group);
-    if (!section.found) {
-        if (!lines.empty() && !Trim(lines.back()).empty())
-            lines.emplace_back();
-        lines.push_back("[" + std::string(group) + "]");
-        lines.push_back(entry);
-    } else {
-        bool replaced = false;
-        for (std::size_t i = section.header + 1; i < section.end;) {
-            if (IsKeyLine(lines[i], key)) {
-                if (replaced) {
-                    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
-                    --section.end;
-                    continue;
-                }
-                lines[i] = entry;
-                replaced = true;
-            }
-            ++i;
-        }
-        if (!replaced) {
-            std::size_t at = section.end;
-            while (at > section.header + 1 && Trim(lines[at - 1]).empty())
-                --at;
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
-        }
-    }
-    if (const int error = ReplaceFile(file, lines); error != 0)
-        return HresultFromErrno(error);
-    return S_OK;
+    SetLineValue(lines, group, key, EscapeSettingsText(value));
+    return HresultFromErrno(ReplaceFile(file, lines));
 }
 
 HRESULT RemoveSettingsValue(const std::string& file, std::string_view group, std::string_view key)
@@ -337,49 +471,47 @@ HRESULT RemoveSettingsValue(const std::string& file, std::string_view group, std
     std::vector<std::string> lines;
     if (const int error = ReadLines(file, lines); error != 0)
         return error == ENOENT ? S_OK : HresultFromErrno(error);
-    Section section = FindSection(lines, group);
-    if (!section.found)
+    if (!RemoveLineValue(lines, group, key))
         return S_OK;
-    bool removed = false;
-    for (std::size_t i = section.header + 1; i < section.end;) {
-        if (IsKeyLine(lines[i], key)) {
-            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
-            --section.end;
-            removed = true;
-            continue;
-        }
-        ++i;
-    }
-    if (!removed)
-        return S_OK;
-    bool empty = true;
-    for (std::size_t i = section.header + 1; i < section.end; ++i)
-        if (!Trim(lines[i]).empty())
-            empty = false;
-    if (empty) {
-        // The group goes with its last key, and the blank line before it.
-        std::size_t first = section.header;
-        if (first > 0 && Trim(lines[first - 1]).empty() && section.end == lines.size())
-            --first;
-        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(first),
-                    lines.begin() + static_cast<std::ptrdiff_t>(section.end));
-    }
-    if (const int error = ReplaceFile(file, lines); error != 0)
+    return HresultFromErrno(ReplaceFile(file, lines));
+}
+
+HRESULT RegisterServerIn(const std::string& file, const std::string& server)
+{
+    std::vector<std::string> lines;
+    if (const int error = ReadLines(file, lines); error != 0 && error != ENOENT)
         return HresultFromErrno(error);
-    return S_OK;
+    RegistrationHistory history = ReadServerHistory(lines);
+    RecordRegistration(history, server, RegisteredFileExists);
+    WriteServerHistory(lines, history);
+    return HresultFromErrno(ReplaceFile(file, lines));
+}
+
+HRESULT UnregisterServerIn(const std::string& file, const RegistrationPathTest& leaving)
+{
+    std::vector<std::string> lines;
+    if (const int error = ReadLines(file, lines); error != 0)
+        return error == ENOENT ? S_OK : HresultFromErrno(error);
+    RegistrationHistory history = ReadServerHistory(lines);
+    if (!WithdrawRegistrations(history, leaving, RegisteredFileExists))
+        return S_OK;
+    WriteServerHistory(lines, history);
+    return HresultFromErrno(ReplaceFile(file, lines));
 }
 
 HRESULT RunRegistration(RegistrationSwitch which, const std::string& serverPath)
 {
+    // Removing takes away this program's registration only: another install's stays.
+    const auto self = [&serverPath](const std::string& path) { return path == serverPath; };
     switch (which) {
     case RegistrationSwitch::RegServer:
-        return WriteSettingsValue(SystemSettingsFile(), kChronolinkSettingsGroup, kLocalServerKey, serverPath);
+        return RegisterServerIn(SystemSettingsFile(), serverPath);
     case RegistrationSwitch::RegServerPerUser:
-        return WriteSettingsValue(UserSettingsFile(), kChronolinkSettingsGroup, kLocalServerKey, serverPath);
+        return RegisterServerIn(UserSettingsFile(), serverPath);
     case RegistrationSwitch::UnregServer:
-        return RemoveSettingsValue(SystemSettingsFile(), kChronolinkSettingsGroup, kLocalServerKey);
+        return UnregisterServerIn(SystemSettingsFile(), self);
     case RegistrationSwitch::UnregServerPerUser:
-        return RemoveSettingsValue(UserSettingsFile(), kChronolinkSettingsGroup, kLocalServerKey);
+        return UnregisterServerIn(UserSettingsFile(), self);
     case RegistrationSwitch::None:
         break;
     }

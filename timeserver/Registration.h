@@ -2,13 +2,15 @@
 // The four registration switches of chronolink and what they do: RegServer
 // and RegServerPerUser record the program's full path in the system or the
 // user's settings (group "Chronolink", key "LocalServer"), where the client
-// looks first; the Unreg switches remove it. The settings are the files that
+// looks first; the Unreg switches remove it when it names this program, and
+// give the name back to the helper of an earlier install it replaced. The settings are the files that
 // QSettings (organisation "Corvane Technology Limited", application "Skyvane")
 // reads, edited in place so that every other group stays as it is.
 //
 // Thread safety: called once, from main.
 
 #include "platform/com/Hresult.h"
+#include "platform/com/RegistrationHistory.h"
 
 #include <string>
 #include <string_view>
@@ -39,6 +41,16 @@ std::string UserSettingsFile();
 HRESULT WriteSettingsValue(const std::string& file, std::string_view group, std::string_view key,
                            std::string_view value);
 HRESULT RemoveSettingsValue(const std::string& file, std::string_view group, std::string_view key);
+
+// The helper's registration in a settings file: `server` becomes the
+// LocalServer; the helper it replaces, while it is still on disk, is kept
+// among the "EarlierServers" (oldest first) to come back when this one's
+// registration is removed. E_ACCESSDENIED when the file may not be written.
+HRESULT RegisterServerIn(const std::string& file, const std::string& server);
+// Removes the registrations of the helpers `leaving` names: when LocalServer
+// goes, the most recent earlier helper still on disk takes its place. S_OK
+// when there was nothing to remove.
+HRESULT UnregisterServerIn(const std::string& file, const RegistrationPathTest& leaving);
 
 // A text as QSettings writes it in an INI value (backslash escapes, quotes
 // around text with ';', ',', '=' or blanks at either end).

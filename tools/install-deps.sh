@@ -24,6 +24,8 @@ packages=(
   qt6-webengine-dev qt6-webchannel-dev libjs-leaflet
   # the desktop theme's SVG icons in the main window's menus and toolbar
   libqt6svg6
+  # X11's client library: the floating list bars' transient-for record
+  libxcb1-dev
   # rotor-control plug-ins: nm for the exported-symbol test
   binutils
   # the system's certificate bundle, which HTTPS checks every server against

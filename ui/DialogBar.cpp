@@ -90,12 +90,13 @@ void CSkyvaneDialogBar::DockOrFloat(QMainWindow* frame)
                            across ? Qt::Horizontal : Qt::Vertical);
         return;
     }
-    // Floating: at the rectangle's corner with its size, without taking the
-    // focus from the main window.
+    // Floating: its frame at the rectangle's corner, with the rectangle's
+    // size, without taking the focus from the main window.
     frame->addDockWidget(Qt::RightDockWidgetArea, this);
     setAttribute(Qt::WA_ShowWithoutActivating, true);
     setFloating(true);
-    setGeometry(floatRect_);
+    resize(floatRect_.size());
+    move(floatRect_.topLeft());
 }
 
 void CSkyvaneDialogBar::ReadSizeAndStyle(const ProfileStore& profile, const std::string& section)

@@ -55,11 +55,28 @@ std::vector<FoundRegistration> FindRegistrations(const std::vector<std::string>&
     return found;
 }
 
-HRESULT RemoveRegistration(const FoundRegistration& registration)
+HRESULT RemoveRegistration(const FoundRegistration& registration, const std::vector<std::string>& prefixes)
 {
+    // Every registration of this installation goes; an earlier install's that
+    // this one took over comes back.
+    const auto leaving = [&prefixes](const std::string& path) { return PathUnderPrefix(path, prefixes); };
     const std::string rotorGroup = std::string(kRotorControlsGroup) + '/';
     if (registration.group.starts_with(rotorGroup))
-        return RemoveCatalogueEntry(registration.scope, registration.group.substr(rotorGroup.size()));
-    // As the helper's own Unreg switches do: the one value, edited in place.
-    return RemoveSettingsValue(registration.file, kChronolinkSettingsGroup, kLocalServerKey);
+        return RemoveCatalogueEntry(registration.scope, registration.group.substr(rotorGroup.size()), leaving);
+    // As the helper's own Unreg switches do: the file edited in place.
+    return UnregisterServerIn(registration.file, leaving);
+}
+
+std::string RegisteredPathNow(const FoundRegistration& registration)
+{
+    const std::string rotorGroup = std::string(kRotorControlsGroup) + '/';
+    if (registration.group.starts_with(rotorGroup)) {
+        const std::string progId = registration.group.substr(rotorGroup.size());
+        for (const RotorCatalogueEntry& entry : ListRotorControlsIn(registration.scope))
+            if (entry.progId == progId)
+                return entry.library;
+        return {};
+    }
+    const QSettings settings(QString::fromStdString(registration.file), QSettings::IniFormat);
+    return settings.value(ServerKey()).toString().toStdString();
 }

@@ -165,14 +165,18 @@ void ListRegistrations(std::FILE* out, const std::vector<FoundRegistration>& fou
                      r.file.c_str());
 }
 
-bool RemoveRegistrations(const std::vector<FoundRegistration>& found, std::vector<RemovalProblem>& problems)
+bool RemoveRegistrations(const std::vector<FoundRegistration>& found, const std::vector<std::string>& prefixes,
+                         std::vector<RemovalProblem>& problems, std::FILE* out)
 {
     for (const FoundRegistration& r : found) {
-        const HRESULT hr = RemoveRegistration(r);
+        const HRESULT hr = RemoveRegistration(r, prefixes);
         if (FAILED(hr))
             problems.push_back({r.file, std::string("cannot remove the ") + ScopeName(r.scope) + " registration " + r.group
                                             + " (" + HresultName(hr) + ")"
                                             + (hr == E_ACCESSDENIED ? "; run as root to remove it" : "")});
+        else if (const std::string back = RegisteredPathNow(r); !back.empty())
+            std::fprintf(out, "The %s registration %s goes back to %s\n", ScopeName(r.scope), r.group.c_str(),
+                         back.c_str());
     }
     return problems.empty();
 }
@@ -207,7 +211,7 @@ int PackageRemoval(const UninstallOptions& options, const InstallManifest& manif
     const bool userData = options.removeUserData
                           && (options.yes || Ask(out, "Also remove your data " + data.folder + " and settings " + data.settings + "?"));
     std::vector<RemovalProblem> problems;
-    RemoveRegistrations(found, problems);
+    RemoveRegistrations(found, prefixes, problems, out);
     if (userData)
         RemoveUserData(data, problems, out);
     ReportProblems(err, "", problems);
@@ -385,7 +389,7 @@ int RunUninstall(const UninstallOptions& options, const std::string& programFold
         return kUninstallFailed;
     }
     std::vector<RemovalProblem> registrationProblems;
-    RemoveRegistrations(found, registrationProblems);
+    RemoveRegistrations(found, prefixes, registrationProblems, out);
     RemovalReport report;
     report.problems = refused;
     RemoveEntries(prefixFd, entries, {programDir}, report);

@@ -8,6 +8,7 @@
 #include "ui/QtProfileStore.h"
 #include "ui/CommandIds.h"
 #include "ui/AppText.h"
+#include "app/frame/FloatingBars.h"
 #include "app/frame/FrameIcons.h"
 #include "app/frame/StatusBar.h"
 #include "app/frame/SystemClockWatcher.h"
@@ -142,6 +143,7 @@ CMainFrame::CMainFrame(CSkyvaneApp& app) : app_(app)
     statusTimer_.setSingleShot(true);
     connect(&statusTimer_, &QTimer::timeout, this, [this] { OnTimer(IDT_STATUS_MESSAGE); });
     connect(&clockTimer_, &QTimer::timeout, this, [this] { OnTimer(IDT_VIEW_CLOCK); });
+    floatingBars_ = new FloatingBarKeeper(*this);
     commandUpdateTimer_.setInterval(kCommandUpdateMs);
     connect(&commandUpdateTimer_, &QTimer::timeout, this, [this] { UpdateCommands(); });
 }
@@ -151,6 +153,7 @@ CMainFrame::~CMainFrame()
     target_->Close();
     // The base class still hides the children: nothing may call back in here.
     loaded_ = false;
+    removeEventFilter(floatingBars_);
     for (QObject* child : findChildren<QObject*>())
         disconnect(child, nullptr, this, nullptr);
     statusTimer_.stop();
@@ -211,6 +214,9 @@ bool CMainFrame::LoadFrame()
     if (ListBarsInstalledWithFrame())
         InstallListBars(*this);
     CreateMenus();
+    // Restored floating, a bar waits for this window to be on screen.
+    floatingBars_->Hold(satelliteBar_);
+    floatingBars_->Hold(observerBar_);
 
     const FramePlacementRecord placement = ReadFrameProfile(app_.Profile(), QRect());
     if (placement.barsSaved)
@@ -453,27 +459,11 @@ void CMainFrame::setVisible(bool visible)
     }
     firstShowPending_ = false;
     ApplyFirstPlacement();
-    // A list bar restored floating was shown before this window existed on
-    // screen: the window manager took it for a window of its own and put
-    // the main window over it. It comes back once this window shows, where
-    // it was, as this window's tool window, in front of it.
-    std::vector<QDockWidget*> floating;
-    for (QDockWidget* bar : {satelliteBar_, observerBar_})
-        if (bar && bar->isFloating() && bar->isVisibleTo(this)) {
-            floating.push_back(bar);
-            bar->hide();
-        }
+    // A list bar restored floating is mapped once this window is on screen,
+    // as its tool window in front of it (FloatingBars.h).
+    floatingBars_->FrameShowing();
     QMainWindow::setVisible(true);
-    for (QDockWidget* bar : floating) {
-        const QRect where = bar->geometry();
-        // Known as this window's own before it is mapped again.
-        bar->winId();
-        if (QWindow* handle = bar->windowHandle())
-            handle->setTransientParent(windowHandle());
-        bar->setGeometry(where);
-        bar->show();
-        bar->raise();
-    }
+    floatingBars_->FrameShown();
 }
 
 void CMainFrame::ApplyFirstPlacement()
@@ -666,6 +656,7 @@ void CMainFrame::SetListBar(ListBar which, QDockWidget* bar, std::function<void(
         bar->setObjectName(QString::fromLatin1(which == ListBar::Satellites ? "SatelliteListBar" : "ObserverListBar"));
     bar->setParent(this);
     addDockWidget(Qt::RightDockWidgetArea, bar);
+    floatingBars_->Hold(bar);
     bar->setVisible(shown && !fullScreen_);
     connect(bar, &QDockWidget::visibilityChanged, this, [this](bool) { UpdateCommands(); });
     UpdateCommands();
@@ -1297,6 +1288,7 @@ bool CMainFrame::RunShutdown()
         WriteFrameProfile(profile, CurrentPlacement());
         if (clockInterval_ > 0)
             profile.WriteInt("SETTINGS", "UPDATE_RATE_MS", clockInterval_);
+        floatingBars_->TakeScreenPositions();
         const QByteArray state = saveState();
         profile.WriteBinary(kBarsSection, "STATE", std::vector<uint8_t>(state.begin(), state.end()));
         profile.WriteInt(kFrameSection, "BARS_SAVED", 1);

@@ -28,6 +28,7 @@
 #include <tuple>
 #include <vector>
 
+class FloatingBarKeeper;
 class MessageLogWindow;
 class QAction;
 class QDockWidget;
@@ -223,6 +224,7 @@ private:
     QDockWidget* satelliteBar_ = nullptr;
     QDockWidget* observerBar_ = nullptr;
     SystemClockWatcher* clockWatcher_ = nullptr;
+    FloatingBarKeeper* floatingBars_ = nullptr;
     QShortcut* escape_ = nullptr;
     std::map<int, QAction*> actions_;
     std::map<int, QIcon> timeIcons_; // the time commands' icons without the shield

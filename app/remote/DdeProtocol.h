@@ -1,7 +1,7 @@
 #pragma once
-// The line protocol of the local conversation server (the DDE server of the
-// Windows program): one connection is one conversation, each line one
-// transaction, LF-ended UTF-8 of at most 1024 bytes.
+// The line protocol of the local conversation server SKYVANE_DDE_SERVER:
+// one connection is one conversation, each line one transaction, LF-ended
+// UTF-8 of at most 1024 bytes.
 //
 //   CONNECT <topic>                 OK, or REFUSED and the connection closes
 //   REQUEST AOSLOS                  OK <text>, or NOTPROCESSED

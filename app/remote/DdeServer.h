@@ -1,12 +1,13 @@
 #pragma once
-// The DDE server of the Windows program as a local-socket conversation
-// server: a QLocalServer named SKYVANE_DDE_SERVER in $XDG_RUNTIME_DIR (or in
-// a private folder of our own under the temporary folder), owner-only. One
-// connection is one conversation with one satellite, in the line protocol of
-// DdeProtocol.h; the look angles are pushed once a second while an advise
-// loop runs. User-interface thread only: a REQUEST AOSLOS that needs a pass
-// search runs it on a pool thread and answers when it is done; the lines the
-// peer sends meanwhile wait and are answered after it, in order.
+// The conversation server SKYVANE_DDE_SERVER (items DATA and AOSLOS, poke
+// OBSPOS) over a local socket: a QLocalServer of that name in
+// $XDG_RUNTIME_DIR (or in a private folder of our own under the temporary
+// folder), owner-only. One connection is one conversation with one
+// satellite, in the line protocol of DdeProtocol.h; the look angles are
+// pushed once a second while an advise loop runs. User-interface thread
+// only: a REQUEST AOSLOS that needs a pass search runs it on a pool thread
+// and answers when it is done; the lines the peer sends meanwhile wait and
+// are answered after it, in order.
 
 #include "app/remote/DdeProtocol.h"
 #include "model/astro/GeodeticPosition.h"

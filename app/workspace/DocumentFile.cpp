@@ -1,5 +1,6 @@
 #include "app/workspace/DocumentFile.h"
 
+#include "model/core/AtomicFile.h"
 #include "model/core/StringTable.h"
 #include "model/core/Xml.h"
 
@@ -227,59 +228,15 @@ void BuildDocument(pugi::xml_document& document, const std::string& versionText,
 bool WriteDocumentFile(const pugi::xml_document& document, const std::string& path, std::string& reason,
                        bool ownerOnly)
 {
-    namespace fs = std::filesystem;
-    const std::string text = XmlToString(document);
-    const fs::path target(path);
-    fs::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    const auto fail = [&](int error) {
-        reason = std::strerror(error);
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return false;
-    };
     // A replaced document keeps its permissions; a new one gets the usual ones.
-    struct stat old {};
-    mode_t mode = 0666;
-    if (::stat(path.c_str(), &old) == 0)
-        mode = old.st_mode & 07777;
-    else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode &= ~mask;
-    }
+    AtomicWriteOptions options;
+    options.keepMode = true;
     if (ownerOnly)
-        mode &= 0600;
-    size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
-        }
-        written += static_cast<size_t>(n);
-    }
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
-        return fail(errno);
-    if (::close(fd) != 0) {
-        reason = std::strerror(errno);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        reason = std::strerror(errno);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+        options.limit = 0600;
+    const int error = WriteFileAtomically(path, XmlToString(document), options);
+    if (error != 0)
+        reason = std::strerror(error);
+    return error == 0;
 }
 
 bool DocumentHoldsSecret(const pugi::xml_document& document, const std::vector<uint8_t>& keyPhrase)

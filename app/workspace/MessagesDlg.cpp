@@ -6,6 +6,7 @@
 
 #include "ui/AppMessages.h"
 #include "ui/QtDateTimeFormatter.h"
+#include "model/core/AtomicFile.h"
 #include "model/core/ProfileStore.h"
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
@@ -18,7 +19,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
+#include <QFile>
 #include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -26,6 +27,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -299,20 +301,16 @@ std::vector<std::array<QString, 3>> MessagesDlg::RowTexts() const
 
 bool MessagesDlg::SaveToFile(const QString& path, QString& reason) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        reason = file.errorString();
-        return false;
-    }
+    std::string text;
     for (const auto& row : RowTexts()) {
         QString line;
         for (const QString& column : row)
             line += column + QLatin1Char(' ');
         line += QLatin1Char('\n');
-        file.write(line.toUtf8());
+        text += line.toUtf8().toStdString();
     }
-    if (!file.commit()) {
-        reason = file.errorString();
+    if (const int error = WriteFileAtomically(QFile::encodeName(path).toStdString(), text); error != 0) {
+        reason = QString::fromLocal8Bit(std::strerror(error));
         return false;
     }
     return true;

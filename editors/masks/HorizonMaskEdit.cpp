@@ -576,8 +576,9 @@ void HorizonMaskEdit::OnApply()
             SetEditsPending(false);
             return;
         }
-        if (newName.empty() || masks_.Contains(newName)) {
-            ShowEditorWarning(this, Text(61593));
+        // A name of blanks only shows as nothing in the lists: refused as an empty one.
+        if (name_->text().trimmed().isEmpty() || masks_.Contains(newName)) {
+            ShowEditorWarning(this, Text(IDS_MASK_NAME_IN_USE));
             name_->setFocus();
             name_->selectAll();
             // The edits stay pending: dropping the state here would let the

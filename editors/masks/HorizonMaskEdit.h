@@ -97,6 +97,7 @@ public:
     QLineEdit* NameField() const { return name_; }
     QLineEdit* CoordinatesField() const { return coordinates_; }
     QPushButton* DoneButton() const { return done_; }
+    QPushButton* ApplyButton() const { return apply_; }
     HorizonMaskGraph* Graph() const { return graph_; }
 
     // Graph events, in plot-relative pixels.

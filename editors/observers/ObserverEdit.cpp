@@ -685,8 +685,8 @@ bool ObserverEdit::SaveFiles()
 
 void ObserverEdit::accept()
 {
-    // Values the page refuses keep the editor open on them.
-    if (editing_ && !CommitEdit())
+    // Values the page refuses, and a group name in use, keep the editor open on them.
+    if (!EndLabelEditForDone() || (editing_ && !CommitEdit()))
         return;
     if (QTreeWidgetItem* item = SelectedItem(); item && !IsGroupItem(*item))
         BeginEditSelected();

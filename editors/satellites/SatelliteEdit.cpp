@@ -264,7 +264,7 @@ void SatelliteEdit::RefreshTree()
             continue;
         const QString label = QString::fromStdString(name);
         QTreeWidgetItem* target = nullptr;
-        if (label.compare(rootText, Qt::CaseInsensitive) == 0) {
+        if (label == rootText) {
             target = root;
         } else {
             for (int i = 0; i < root->childCount() && !target; ++i)
@@ -535,6 +535,8 @@ bool SatelliteEdit::SaveFiles()
 
 void SatelliteEdit::accept()
 {
+    if (!EndLabelEditForDone())
+        return;
     SaveIfModified();
     hide();
 }

@@ -3,6 +3,7 @@
 #include "ui/PrintedRows.h"
 #include "editors/satellites/SatelliteInfoListCtrl.h"
 #include "editors/satellites/SatelliteInfoRows.h"
+#include "model/core/AtomicFile.h"
 #include "model/core/ProfileStore.h"
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
@@ -22,8 +23,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
+#include <QFile>
 
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -199,10 +201,8 @@ bool SatelliteInfoDlg::SaveToFile(const QString& path, QString& reason) const
     }
     const std::string text = SatelliteInfoText(names, values);
     // Written whole or not at all: a failed write leaves no half file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) < 0 ||
-        !file.commit()) {
-        reason = file.errorString();
+    if (const int error = WriteFileAtomically(QFile::encodeName(path).toStdString(), text); error != 0) {
+        reason = QString::fromLocal8Bit(std::strerror(error));
         return false;
     }
     return true;

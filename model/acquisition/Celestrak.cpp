@@ -598,7 +598,8 @@ void CCelestrak::UpdateSatcatFromCelestrak()
     HttpSessionPtr session;
     HttpConnectionPtr connection;
     std::string suffix;
-    // HTTPS with full checks, where the original used plain HTTP.
+    // HTTPS with full certificate checks: the catalogue decides what every
+    // view shows, so nobody on the path may replace it.
     if (!HttpOpen(host, session, connection, suffix, 0, true, CurrentHttpOptions())) {
         ReportError(std::string(LoadStringText(IDS_CELESTRAK_OPEN_FAILED)) + suffix);
         HttpClose(session, connection);

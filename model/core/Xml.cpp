@@ -1,10 +1,10 @@
 #include "model/core/Xml.h"
 
+#include "model/core/AtomicFile.h"
 #include "model/core/Numbers.h"
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -264,32 +264,6 @@ void Protect(const std::string& key)
     ProtectedPaths().insert(key);
 }
 
-// Creates a temporary file beside the target that no other save, in this
-// process or another, uses; -1 when none could be made.
-int CreateTemporary(const std::string& path, std::string& temporary)
-{
-    static std::atomic<unsigned long> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = StrFormat("%s.tmp-%ld-%lu", path.c_str(), static_cast<long>(::getpid()), counter++);
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
-// Flushes the folder entry of a rename; a failure here loses nothing that the
-// file system does not already hold, so it is not reported.
-void SyncFolderOf(const std::string& path)
-{
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 std::string UtcStamp()
 {
     const std::time_t now = std::time(nullptr);
@@ -434,30 +408,9 @@ bool SaveXmlFile(const pugi::xml_document& document, const std::string& path)
     std::lock_guard guard(*lock);
     if (IsProtected(key))
         return false;
-    std::string temporary;
-    const int fd = CreateTemporary(path, temporary);
-    if (fd < 0)
-        return false;
-    size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            return false;
-        }
-        written += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    SyncFolderOf(path);
-    return true;
+    AtomicWriteOptions options;
+    options.newMode = 0644;
+    options.temporary = AtomicWriteOptions::Temporary::Numbered;
+    options.syncFolder = true;
+    return WriteFileAtomically(path, text, options) == 0;
 }

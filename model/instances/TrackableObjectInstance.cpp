@@ -68,22 +68,32 @@ bool Take(std::span<const uint8_t> data, size_t& offset, T& value)
 
 constexpr double kNever = std::numeric_limits<double>::infinity();
 
+// After a pass known by its set the search goes on from just after it: its
+// length, of which half would be skipped, is not known (its set lies on the
+// search's grid, already below the horizon).
+constexpr double kAfterSetOnlyDays = 5e-5;
+
 // A pass whose set lies beyond its search ends never: it stays at the head
 // and nothing is searched after it.
 double GeometricLos(const PassInformation& p)
 {
-    return IsOpenPass(p) ? kNever : p.losTime;
+    return SetIsUnknown(p) ? kNever : p.losTime;
 }
 
 double PassEnd(const PassInformation& p)
 {
-    return p.aboveMask ? p.maskLosTime : GeometricLos(p);
+    if (!p.aboveMask)
+        return GeometricLos(p);
+    return p.maskLosTime == 0.0 && SetIsUnknown(p) ? kNever : p.maskLosTime;
 }
 
+// Where a search goes on after a pass: its end plus half its length.
 double PassResume(const PassInformation& p)
 {
-    if (IsOpenPass(p))
+    if (SetIsUnknown(p))
         return kNever;
+    if (RiseIsUnknown(p))
+        return p.losTime + kAfterSetOnlyDays;
     return p.aboveMask ? p.maskLosTime + (p.maskLosTime - p.maskAosTime) / 2.0
                        : p.losTime + (p.losTime - p.aosTime) / 2.0;
 }
@@ -128,10 +138,15 @@ bool SameContext(const PassesInfoList& list, double t, const GeodeticPosition& o
            EntryListsEqual(entries, list.GetMaskEntries()) && SameMeanElements(list.GetMeanElements(), elements);
 }
 
-// Where a search goes on after a pass: its LOS plus half its length.
+// Where the by-count search goes on after a pass: its LOS plus half its
+// length.
 double ResumeAfter(const PassInformation& pass)
 {
-    return IsOpenPass(pass) ? kNever : pass.losTime + (pass.losTime - pass.aosTime) / 2.0;
+    if (SetIsUnknown(pass))
+        return kNever;
+    if (RiseIsUnknown(pass))
+        return pass.losTime + kAfterSetOnlyDays;
+    return pass.losTime + (pass.losTime - pass.aosTime) / 2.0;
 }
 
 // Where the by-count search goes on: t for an empty list, else after the
@@ -507,8 +522,7 @@ bool TrackableObjectInstance::UpdatePassesForSpan(double t, uint32_t observerId,
     // Passes that have ended leave the head; the stored list follows.
     bool dropped = false;
     while (list.GetCount() > 0) {
-        const PassInformation head = list.GetHead();
-        if ((head.aboveMask && t > head.maskLosTime) || (head.found && t > head.losTime)) {
+        if (t > PassEnd(list.GetHead())) {
             list.RemoveHead();
             dropped = true;
         } else {

@@ -48,8 +48,11 @@ struct PassInformation {
     double losTime = 0.0;
     double aosAzimuth = 0.0; // degrees
     double losAzimuth = 0.0;
-    double reserved1 = 0.0; // set to 0 by the search, unused
-    double reserved2 = 0.0;
+    // A pass with an end not known (IsOpenPass): the stretch the search saw
+    // it up, from its rise or the earliest time it looked back to, to its
+    // set or the latest time it looked ahead to. 0 for other passes.
+    double knownFrom = 0.0;
+    double knownTo = 0.0;
     double culminationTime = 0.0;
     double culminationElevation = 0.0; // degrees
     // The part of the pass above the observer's horizon mask.
@@ -64,11 +67,22 @@ struct PassInformation {
     double maskCulminationElevation = 0.0;
 };
 
-// A pass known by its rise alone: FindNextPass found no set within its
-// window (found false, LOS time 0). It lasts beyond anything searched.
+// A pass known by one end: FindNextPass found the other beyond what it
+// searched (found false, that end's time and azimuth 0). Known by its rise,
+// it lasts beyond anything searched; known by its set, it was up before.
+// Checked against a horizon mask, the part above the mask may have an
+// unknown end too (its mask time 0).
 inline bool IsOpenPass(const PassInformation& pass)
 {
-    return !pass.found && !pass.aboveMask && pass.aosTime != 0.0 && pass.losTime == 0.0;
+    return !pass.found && (pass.aosTime == 0.0) != (pass.losTime == 0.0);
+}
+inline bool RiseIsUnknown(const PassInformation& pass)
+{
+    return IsOpenPass(pass) && pass.aosTime == 0.0;
+}
+inline bool SetIsUnknown(const PassInformation& pass)
+{
+    return IsOpenPass(pass) && pass.losTime == 0.0;
 }
 
 class TrackableObject : public CSmartPtr {
@@ -147,22 +161,32 @@ public:
     // followed for months at the cost of a few days. Its rise is searched
     // within 20 periods; the other end of a pass it has found, or is in,
     // within kGeosynchronousPassPeriods. A pass whose set lies beyond that is
-    // still reported, by its rise: the result is true with found false, LOS
-    // time and azimuth 0 (a set not found) and the culmination of the part
-    // searched.
+    // still reported, by its rise, and a pass in progress whose rise lies
+    // further back than that, by its set: the result is true with found
+    // false, the unknown end's time and azimuth 0, knownFrom and knownTo the
+    // stretch seen and the culmination of the part searched (IsOpenPass).
+    // Crossings are reported on a fixed grid of times (a hundredth of a
+    // second apart, the first grid time past the crossing), so a pass found
+    // from any start has the same AOS and LOS to the last bit.
     static constexpr double kGeosynchronousPassPeriods = 400.0;
     virtual bool FindNextPass(const GeodeticPosition& observer, double julianDate, PassInformation& pass,
                               bool refraction, bool culmination);
-    // The part of a found pass above the mask (mask AOS/LOS/culmination).
+    // The part of a found pass above the mask (mask AOS/LOS/culmination);
+    // of an open pass, the part of the stretch known, an end of the pass
+    // that is not known staying 0.
     virtual bool RefinePassWithHorizonMask(const GeodeticPosition& observer, PassInformation& pass, bool refraction,
                                            const CSharedPtr<HorizonMask>& mask);
     // Refines (tm, em) to the highest elevation in (lo, hi) to about a second.
     virtual void FindCulmination(const GeodeticPosition& observer, double lo, double hi, double& culminationTime,
                                  double& culminationElevation, bool refraction);
+    // RefinePassWithHorizonMask of a found pass or of an open one; false for
+    // a record without a pass.
     virtual bool CheckPassAgainstMask(const GeodeticPosition& observer, PassInformation& pass, bool refraction,
                                       const CSharedPtr<HorizonMask>& mask);
     // The first pass from t0 on that is visible above the mask (any pass
-    // without a mask), searching at most 20 days.
+    // without a mask), searching at most 20 days. An open pass counts when
+    // its stretch known is visible; nothing is searched after one whose set
+    // is not known.
     virtual bool FindPassFrom(const GeodeticPosition& observer, double julianDate, PassInformation& pass,
                               bool refraction, const CSharedPtr<HorizonMask>& mask);
     // The time the elevation crosses 0 (rising when startBelow, else setting),
@@ -234,13 +258,10 @@ protected:
 private:
     enum class CrossingSearch { Found, NotFound, Failed };
     // FindElevationCrossingWithin over a span in days; Failed when a sample
-    // cannot be computed. halving: the crossing is narrowed to a second by
-    // halving the last coarse step instead of the fine walk, whose steps suit
-    // an elevation changing as fast as a low orbit's.
+    // cannot be computed.
     CrossingSearch SearchElevationCrossing(const GeodeticPosition& observer, double startTime, double& crossingTime,
                                            double& culminationTime, double& culminationElevation, double& azimuthDeg,
-                                           bool startBelow, bool forward, bool refraction, double spanDays,
-                                           bool halving = false);
+                                           bool startBelow, bool forward, bool refraction, double spanDays);
     // The same for an object keeping pace with the Earth, day by day, passing
     // over the days it certainly keeps to its side of the horizon.
     // firstClearDays: what DaysOnOneSideOfHorizon already said of startTime
@@ -253,13 +274,15 @@ private:
                                                 bool forward, bool refraction, double spanDays,
                                                 double firstClearDays, bool& skipped);
     // FindNextPass for an object keeping pace with the Earth (AOS, LOS and
-    // culmination); open when the set lies beyond the window.
+    // culmination); an end beyond the window is left 0 and the stretch known
+    // is given.
     bool FindGeosynchronousPass(const GeodeticPosition& observer, double julianDate, PassInformation& pass,
-                                bool refraction, bool culmination, bool& open);
+                                bool refraction, bool culmination);
     // The highest elevation of a pass of days whose days were not all
-    // sampled: the best day by a golden-section search over the daily
-    // maxima (a drifting object's rise and fall once over the pass), then
-    // refined to the second around its best sample.
+    // sampled: every local maximum of the days looked at (all of a pass of a
+    // month, else a month's worth spread over it and a golden-section search
+    // for the best day around each that is better than its neighbours),
+    // then refined to the second around the best sample.
     void FindLongPassCulmination(const GeodeticPosition& observer, double aos, double los, double& culminationTime,
                                  double& culminationElevation, bool refraction);
 

@@ -25,9 +25,72 @@ constexpr double kSearchPeriods = 20.0;
 // 4.32 s: the next masked search starts this long after a hidden pass ends.
 constexpr double kMaskedRetryDays = 5e-5;
 
+// Crossings lie on a grid of times a hundredth of a second apart (Julian
+// date times this is a whole number): whichever side and start a search
+// comes from, it reports the same time for the same crossing.
+constexpr double kCrossingGridPerDay = 86400.0 / 0.01;
+
 bool OnTargetSide(double elevationDeg, bool startBelow)
 {
     return startBelow ? elevationDeg > 0.0 : elevationDeg < 0.0;
+}
+
+// The crossing inside the coarse step from early to late (elevations at both
+// ends given, on either side of the horizon) narrowed to the first time of
+// the crossing grid after it, with the azimuth there. On a failed sample the
+// crossing time and azimuth are left as they were.
+void PlaceCrossingOnGrid(TrackableObject& object, const ObserverFrame& frame, double early, double earlyElevation,
+                         double late, double lateElevation, bool refraction, double& crossingTime, double& azimuthDeg)
+{
+    // Grid indices around the bracket; the ends keep the sides their
+    // samples showed (no second crossing fits in a grid step). The late
+    // end's side: above the horizon after a rise, below after a set.
+    const bool riseInside = lateElevation > 0.0;
+    long long lo = static_cast<long long>(std::floor(early * kCrossingGridPerDay));
+    long long hi = static_cast<long long>(std::ceil(late * kCrossingGridPerDay));
+    double loValue = earlyElevation, hiValue = lateElevation;
+    bool haveHi = false;
+    double hiAzimuth = 0.0;
+    // Regula falsi (the Illinois form: an end kept twice has its value
+    // halved) converges on a smooth elevation in a few samples; each is a
+    // grid time strictly inside the bracket, so the bracket always shrinks.
+    int kept = 0;
+    while (hi - lo > 1) {
+        long long middle = lo + (hi - lo) / 2;
+        if (loValue != hiValue) {
+            const double fraction = loValue / (loValue - hiValue);
+            if (fraction > 0.0 && fraction < 1.0)
+                middle = lo + static_cast<long long>(std::llround(fraction * static_cast<double>(hi - lo)));
+        }
+        middle = std::clamp(middle, lo + 1, hi - 1);
+        double elevation = 0.0, azimuth = 0.0;
+        if (!object.GetLookAnglesFrom(static_cast<double>(middle) / kCrossingGridPerDay, frame, elevation, azimuth,
+                               refraction))
+            return; // the bracket's own sample stands
+        if ((elevation > 0.0) == riseInside) {
+            hi = middle;
+            hiValue = elevation;
+            haveHi = true;
+            hiAzimuth = azimuth;
+            kept = kept < 0 ? kept - 1 : -1;
+            if (kept <= -2)
+                loValue /= 2.0;
+        } else {
+            lo = middle;
+            loValue = elevation;
+            kept = kept > 0 ? kept + 1 : 1;
+            if (kept >= 2)
+                hiValue /= 2.0;
+        }
+    }
+    const double time = static_cast<double>(hi) / kCrossingGridPerDay;
+    if (!haveHi) {
+        double elevation = 0.0;
+        if (!object.GetLookAnglesFrom(time, frame, elevation, hiAzimuth, refraction))
+            return;
+    }
+    crossingTime = time;
+    azimuthDeg = hiAzimuth;
 }
 
 } // namespace
@@ -52,8 +115,7 @@ bool TrackableObject::FindElevationCrossingWithin(const GeodeticPosition& observ
 
 TrackableObject::CrossingSearch TrackableObject::SearchElevationCrossing(
     const GeodeticPosition& observer, double startTime, double& crossingTime, double& culminationTime,
-    double& culminationElevation, double& azimuthDeg, bool startBelow, bool forward, bool refraction, double span,
-    bool halving)
+    double& culminationElevation, double& azimuthDeg, bool startBelow, bool forward, bool refraction, double span)
 {
     crossingTime = 0.0;
     azimuthDeg = 0.0;
@@ -74,6 +136,7 @@ TrackableObject::CrossingSearch TrackableObject::SearchElevationCrossing(
 
     // Coarse: step until the target side of the horizon is reached.
     double previous = t;
+    double previousElevation = elevation;
     for (int samples = 0;; ++samples) {
         if (elevation > culminationElevation) {
             culminationTime = t;
@@ -90,51 +153,20 @@ TrackableObject::CrossingSearch TrackableObject::SearchElevationCrossing(
         if (startBelow)
             step = std::max(step, GetRiseLowerBoundDays(frame, position));
         previous = t;
+        previousElevation = elevation;
         t += direction * step;
         if (!SampleForSearch(t, frame, elevation, azimuth, position, refraction))
             return CrossingSearch::Failed;
     }
-
-    if (halving) {
-        // The crossing lies between the last coarse sample off the target
-        // side and the first on it: halve the gap down to a second and keep
-        // the end on the target side.
-        double off = previous;
-        double on = t;
-        double onAzimuth = azimuth;
-        while (std::fabs(on - off) > kSecondDays) {
-            const double middle = (off + on) / 2.0;
-            if (!SampleForSearch(middle, frame, elevation, azimuth, position, refraction))
-                break;
-            if (OnTargetSide(elevation, startBelow)) {
-                on = middle;
-                onAzimuth = azimuth;
-            } else {
-                off = middle;
-            }
-        }
-        crossingTime = on;
-        azimuthDeg = onAzimuth;
+    crossingTime = t;
+    azimuthDeg = azimuth;
+    // The start itself on the target side: no step brackets a crossing.
+    if (t == startTime)
         return CrossingSearch::Found;
-    }
-
-    // Fine: walk back towards the start while still on the target side; the
-    // last such sample is the crossing.
-    double rememberedTime = t;
-    double rememberedAzimuth = azimuth;
-    while (OnTargetSide(elevation, startBelow)) {
-        rememberedTime = t;
-        rememberedAzimuth = azimuth;
-        const double step = std::max(kSecondDays, std::fabs(elevation) * GetFineStepFactor(position));
-        const double next = t - direction * step;
-        if (forward ? next < startTime : next > startTime)
-            break;
-        t = next;
-        // A failed sample leaves the last values, which end the walk or not.
-        SampleForSearch(t, frame, elevation, azimuth, position, refraction);
-    }
-    crossingTime = rememberedTime;
-    azimuthDeg = rememberedAzimuth;
+    if (forward)
+        PlaceCrossingOnGrid(*this, frame, previous, previousElevation, t, elevation, refraction, crossingTime, azimuthDeg);
+    else
+        PlaceCrossingOnGrid(*this, frame, t, elevation, previous, previousElevation, refraction, crossingTime, azimuthDeg);
     return CrossingSearch::Found;
 }
 
@@ -172,7 +204,7 @@ TrackableObject::CrossingSearch TrackableObject::SearchGeosynchronousCrossing(
         const double day = std::min(kSiderealDayDays, remaining);
         const CrossingSearch found = SearchElevationCrossing(observer, t, crossingTime, culminationTime,
                                                              culminationElevation, azimuthDeg, startBelow, forward,
-                                                             refraction, day, true);
+                                                             refraction, day);
         if (found != CrossingSearch::NotFound)
             return found;
         covered += day;
@@ -183,51 +215,113 @@ TrackableObject::CrossingSearch TrackableObject::SearchGeosynchronousCrossing(
 void TrackableObject::FindLongPassCulmination(const GeodeticPosition& observer, double aos, double los,
                                               double& culminationTime, double& culminationElevation, bool refraction)
 {
-    constexpr int kSamplesPerDay = 96;
-    const double sampleDays = kSiderealDayDays / kSamplesPerDay;
-    const double lastDay = los - kSiderealDayDays;
-    if (lastDay > aos) {
-        const ObserverFrame frame(observer);
-        // The highest sample of the day from start; every sample also counts
-        // for the culmination.
-        const auto dailyMaximum = [&](double start) {
-            double highest = -90.0;
-            for (int k = 0; k < kSamplesPerDay; ++k) {
-                const double t = start + k * sampleDays;
-                double elevation = 0.0, azimuth = 0.0;
-                if (!GetLookAnglesFrom(t, frame, elevation, azimuth, refraction))
-                    continue;
-                highest = std::max(highest, elevation);
-                if (elevation > culminationElevation) {
-                    culminationTime = t;
-                    culminationElevation = elevation;
-                }
-            }
-            return highest;
-        };
-        constexpr double kGolden = 0.6180339887498949;
-        double lo = aos, hi = lastDay;
+    // The elevation of such an object swings once a day about a level that
+    // its drift moves over the weeks; over months that level may have more
+    // than one top, and so may a day. So each day looked at is sampled every
+    // two hours and every local maximum of its samples narrowed to ten
+    // minutes (the best of a day is its highest); a pass of up to kDenseDays
+    // days has every day looked at, a longer one kDenseDays days spread over
+    // it, and around each day better than its neighbours a golden-section
+    // search over the start of the day finds the best day (to a quarter of
+    // a day: the best of a day moves by hundredths of a degree from one day
+    // to the next in a slow drift). Every sample also
+    // counts for the culmination, which is refined to a second at the end.
+    constexpr int kDenseDays = 32;
+    constexpr int kDaySamples = 12;
+    constexpr double kNarrowedDays = 10.0 / 1440.0;
+    constexpr double kGolden = 0.6180339887498949;
+    const ObserverFrame frame(observer);
+    const double lastStart = std::max(aos, los - kSiderealDayDays);
+    const auto sample = [&](double t) {
+        double elevation = 0.0, azimuth = 0.0;
+        if (!GetLookAnglesFrom(t, frame, elevation, azimuth, refraction))
+            return -90.0;
+        if (elevation > culminationElevation) {
+            culminationTime = t;
+            culminationElevation = elevation;
+        }
+        return elevation;
+    };
+    // The highest elevation from the maximum bracketed by [lo, hi].
+    const auto narrow = [&](double lo, double hi, double highest) {
         double left = hi - kGolden * (hi - lo), right = lo + kGolden * (hi - lo);
-        double leftMaximum = dailyMaximum(left), rightMaximum = dailyMaximum(right);
-        while (hi - lo > kSiderealDayDays) {
-            if (leftMaximum > rightMaximum) {
+        double leftValue = sample(left), rightValue = sample(right);
+        while (hi - lo > kNarrowedDays) {
+            if (leftValue > rightValue) {
                 hi = right;
                 right = left;
-                rightMaximum = leftMaximum;
+                rightValue = leftValue;
                 left = hi - kGolden * (hi - lo);
-                leftMaximum = dailyMaximum(left);
+                leftValue = sample(left);
             } else {
                 lo = left;
                 left = right;
-                leftMaximum = rightMaximum;
+                leftValue = rightValue;
                 right = lo + kGolden * (hi - lo);
-                rightMaximum = dailyMaximum(right);
+                rightValue = sample(right);
+            }
+        }
+        return std::max({highest, leftValue, rightValue});
+    };
+    // The highest elevation of the day from start.
+    const auto dayMaximum = [&](double start) {
+        const double end = std::min(los, start + kSiderealDayDays);
+        const double step = (end - start) / kDaySamples;
+        double values[kDaySamples + 1];
+        for (int k = 0; k <= kDaySamples; ++k)
+            values[k] = sample(start + k * step);
+        double highest = -90.0;
+        for (int k = 0; k <= kDaySamples; ++k) {
+            const bool aboveLeft = k == 0 || values[k] > values[k - 1];
+            const bool aboveRight = k == kDaySamples || values[k] >= values[k + 1];
+            if (aboveLeft && aboveRight)
+                highest = narrow(start + std::max(0, k - 1) * step, start + std::min(kDaySamples, k + 1) * step,
+                                 std::max(highest, values[k]));
+        }
+        return highest;
+    };
+
+    const double span = lastStart - aos;
+    const int dense = static_cast<int>(std::ceil(span / kSiderealDayDays)) + 1;
+    if (dense <= kDenseDays) {
+        // Days side by side, the last ending at the set.
+        for (int k = 0; k < dense; ++k)
+            dayMaximum(std::min(aos + k * kSiderealDayDays, lastStart));
+    } else {
+        const double spacing = span / (kDenseDays - 1);
+        double values[kDenseDays];
+        for (int k = 0; k < kDenseDays; ++k)
+            values[k] = dayMaximum(aos + k * spacing);
+        for (int k = 0; k < kDenseDays; ++k) {
+            const bool aboveLeft = k == 0 || values[k] > values[k - 1];
+            const bool aboveRight = k == kDenseDays - 1 || values[k] >= values[k + 1];
+            if (!aboveLeft || !aboveRight)
+                continue;
+            double lo = aos + std::max(0, k - 1) * spacing;
+            double hi = aos + std::min(kDenseDays - 1, k + 1) * spacing;
+            double left = hi - kGolden * (hi - lo), right = lo + kGolden * (hi - lo);
+            double leftValue = dayMaximum(left), rightValue = dayMaximum(right);
+            while (hi - lo > kSiderealDayDays / 4.0) {
+                if (leftValue > rightValue) {
+                    hi = right;
+                    right = left;
+                    rightValue = leftValue;
+                    left = hi - kGolden * (hi - lo);
+                    leftValue = dayMaximum(left);
+                } else {
+                    lo = left;
+                    left = right;
+                    leftValue = rightValue;
+                    right = lo + kGolden * (hi - lo);
+                    rightValue = dayMaximum(right);
+                }
             }
         }
     }
-    // The daily figure is smooth: the peak lies within a sample of the best.
-    FindCulmination(observer, std::max(aos, culminationTime - sampleDays), std::min(los, culminationTime + sampleDays),
-                    culminationTime, culminationElevation, refraction);
+    // Within the narrowing's ten minutes of the best sample.
+    FindCulmination(observer, std::max(aos, culminationTime - 2.0 * kNarrowedDays),
+                    std::min(los, culminationTime + 2.0 * kNarrowedDays), culminationTime, culminationElevation,
+                    refraction);
 }
 
 bool TrackableObject::StaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction)
@@ -238,7 +332,7 @@ bool TrackableObject::StaysOnOneSideOfHorizon(const GeodeticPosition& observer, 
 }
 
 bool TrackableObject::FindGeosynchronousPass(const GeodeticPosition& observer, double julianDate,
-                                             PassInformation& pass, bool refraction, bool culmination, bool& open)
+                                             PassInformation& pass, bool refraction, bool culmination)
 {
     const double period = GetPeriodDays();
     const double riseSpan = kSearchPeriods * period;
@@ -266,6 +360,10 @@ bool TrackableObject::FindGeosynchronousPass(const GeodeticPosition& observer, d
     // that may cross is searched at once (asking would sample it twice).
     bool skipped = false;
     CrossingSearch set = CrossingSearch::NotFound;
+    CrossingSearch rise = CrossingSearch::NotFound;
+    // How far the search for a missing end looked: the pass is known up to
+    // there.
+    double setSearchedTo = 0.0;
     if (!above) {
         // Below at the start: what the first day's samples kept below need
         // not be searched again.
@@ -274,30 +372,44 @@ bool TrackableObject::FindGeosynchronousPass(const GeodeticPosition& observer, d
                                          pass.culminationElevation, pass.aosAzimuth, true, true, refraction,
                                          riseSpan - from, clear, skipped) != CrossingSearch::Found)
             return false;
+        rise = CrossingSearch::Found;
         skipped = false; // days before the rise are not part of the pass
         // The day from the rise starts at the horizon: it may cross.
         set = SearchGeosynchronousCrossing(observer, pass.aosTime, pass.losTime, pass.culminationTime,
                                            pass.culminationElevation, pass.losAzimuth, false, true, refraction,
                                            passSpan, 0.0, skipped);
+        setSearchedTo = pass.aosTime + passSpan;
     } else {
         set = SearchGeosynchronousCrossing(observer, julianDate, pass.losTime, pass.culminationTime,
                                            pass.culminationElevation, pass.losAzimuth, false, true, refraction,
                                            passSpan, clear, skipped);
+        setSearchedTo = julianDate + passSpan;
         // A day ahead that may cross is most likely a daily pass's: then the
         // rise is most likely within the day before, searched first.
-        if (set == CrossingSearch::Failed ||
-            SearchGeosynchronousCrossing(observer, julianDate, pass.aosTime, pass.culminationTime,
-                                         pass.culminationElevation, pass.aosAzimuth, false, false, refraction,
-                                         passSpan, clear > 0.0 ? -1.0 : 0.0, skipped) != CrossingSearch::Found)
-            return false;
+        if (set != CrossingSearch::Failed)
+            rise = SearchGeosynchronousCrossing(observer, julianDate, pass.aosTime, pass.culminationTime,
+                                                pass.culminationElevation, pass.aosAzimuth, false, false, refraction,
+                                                passSpan, clear > 0.0 ? -1.0 : 0.0, skipped);
     }
-    if (set == CrossingSearch::Failed)
+    if (set == CrossingSearch::Failed || rise == CrossingSearch::Failed)
         return false;
-    open = set == CrossingSearch::NotFound;
-    if (open) {
+    // Up for the whole window both ways: no pass to report.
+    if (set != CrossingSearch::Found && rise != CrossingSearch::Found)
+        return false;
+    if (rise != CrossingSearch::Found) {
+        // Up since before the window: the pass is known by its set.
+        pass.aosTime = 0.0;
+        pass.aosAzimuth = 0.0;
+        pass.knownFrom = julianDate - passSpan;
+        pass.knownTo = pass.losTime;
+        return true;
+    }
+    if (set != CrossingSearch::Found) {
         // The set lies beyond the window: the pass is known by its rise.
         pass.losTime = 0.0;
         pass.losAzimuth = 0.0;
+        pass.knownFrom = pass.aosTime;
+        pass.knownTo = setSearchedTo;
         return true;
     }
     if (culmination) {
@@ -318,8 +430,8 @@ bool TrackableObject::FindNextPass(const GeodeticPosition& observer, double juli
     pass.losTime = 0.0;
     pass.culminationTime = 0.0;
     pass.culminationElevation = 0.0;
-    pass.reserved1 = 0.0;
-    pass.reserved2 = 0.0;
+    pass.knownFrom = 0.0;
+    pass.knownTo = 0.0;
     pass.searchStart = julianDate;
     pass.found = false;
     pass.azimuthIncreasing = true;
@@ -328,9 +440,8 @@ bool TrackableObject::FindNextPass(const GeodeticPosition& observer, double juli
     if (!CanBeVisibleFrom(observer, geosynchronous) && !geosynchronous)
         return false;
     const ObserverFrame frame(observer);
-    bool open = false;
     if (geosynchronous) {
-        if (!FindGeosynchronousPass(observer, julianDate, pass, refraction, culmination, open))
+        if (!FindGeosynchronousPass(observer, julianDate, pass, refraction, culmination))
             return false;
     } else {
         double elevation = 0.0, azimuth = 0.0;
@@ -355,15 +466,17 @@ bool TrackableObject::FindNextPass(const GeodeticPosition& observer, double juli
             FindCulmination(observer, pass.aosTime, pass.losTime, pass.culminationTime, pass.culminationElevation,
                             refraction);
     }
+    const bool open = pass.knownTo > pass.knownFrom;
     pass.found = !open;
 
     // Direction of the azimuth early in the pass; the shortest way round
     // decides, so 350 -> 10 through north counts as increasing.
-    // A pass whose set is not known looks at its first day.
-    const double end = open ? pass.aosTime + kSiderealDayDays : pass.losTime;
+    // A pass with an end not known looks at its first known day.
+    const double begin = open ? pass.knownFrom : pass.aosTime;
+    const double end = open ? std::min(pass.knownTo, begin + kSiderealDayDays) : pass.losTime;
     double a1 = 0.0, a2 = 0.0, e = 0.0;
-    if (GetLookAnglesFrom(pass.aosTime, frame, e, a1, refraction) &&
-        GetLookAnglesFrom(pass.aosTime + (end - pass.aosTime) / 100.0, frame, e, a2, refraction)) {
+    if (GetLookAnglesFrom(begin, frame, e, a1, refraction) &&
+        GetLookAnglesFrom(begin + (end - begin) / 100.0, frame, e, a2, refraction)) {
         const double d = a2 - a1;
         const double direct = std::fabs(d);
         const double plus = std::fabs(d + 360.0);
@@ -428,11 +541,14 @@ bool TrackableObject::RefinePassWithRegion(const GeodeticPosition& observer, Pas
     pass.maskAosElevation = pass.maskLosElevation = 0.0;
     pass.maskAosAzimuth = pass.aosAzimuth;
     pass.maskLosAzimuth = pass.losAzimuth;
-    pass.maskCulminationTime = pass.aosTime;
+    // A pass with an end not known is refined on the stretch known; an
+    // unknown end of the pass stays unknown (0) as an end of the part above
+    // the mask.
+    const bool open = IsOpenPass(pass);
+    const double aos = open ? pass.knownFrom : pass.aosTime;
+    const double los = open ? pass.knownTo : pass.losTime;
+    pass.maskCulminationTime = aos;
     pass.maskCulminationElevation = 0.0;
-
-    const double aos = pass.aosTime;
-    const double los = pass.losTime;
     struct Sample {
         bool computed = false;
         double elevation = 0.0;
@@ -491,7 +607,7 @@ bool TrackableObject::RefinePassWithRegion(const GeodeticPosition& observer, Pas
         }
     }
     if (!foundAos) {
-        pass.maskAosTime = aos;
+        pass.maskAosTime = pass.aosTime;
         pass.maskAosAzimuth = pass.aosAzimuth;
         pass.maskAosElevation = 0.0;
         foundAos = true;
@@ -508,7 +624,7 @@ bool TrackableObject::RefinePassWithRegion(const GeodeticPosition& observer, Pas
         }
     }
     if (!foundLos) {
-        pass.maskLosTime = los;
+        pass.maskLosTime = pass.losTime;
         pass.maskLosAzimuth = pass.losAzimuth;
         pass.maskLosElevation = 0.0;
         foundLos = true;
@@ -530,7 +646,8 @@ bool TrackableObject::RefinePassWithHorizonMask(const GeodeticPosition& observer
 bool TrackableObject::CheckPassAgainstMask(const GeodeticPosition& observer, PassInformation& pass, bool refraction,
                                            const CSharedPtr<HorizonMask>& mask)
 {
-    if (!pass.found || !(pass.losTime > pass.aosTime))
+    // An open pass is checked on the stretch known.
+    if (IsOpenPass(pass) ? !(pass.knownTo > pass.knownFrom) : !pass.found || !(pass.losTime > pass.aosTime))
         return false;
     return RefinePassWithHorizonMask(observer, pass, refraction, mask);
 }
@@ -550,13 +667,20 @@ bool TrackableObject::FindPassFrom(const GeodeticPosition& observer, double juli
             result = true;
             break;
         }
-        if (CheckPassAgainstMask(observer, pass, refraction, held) && !(pass.maskLosTime < start)) {
-            FindCulmination(observer, pass.maskAosTime, pass.maskLosTime, pass.maskCulminationTime,
-                            pass.maskCulminationElevation, refraction);
-            result = true;
-            break;
+        if (CheckPassAgainstMask(observer, pass, refraction, held)) {
+            // An end of the visible part that is not known lies beyond the
+            // stretch searched.
+            const double maskFrom = pass.maskAosTime != 0.0 ? pass.maskAosTime : pass.knownFrom;
+            const double maskTo = pass.maskLosTime != 0.0 ? pass.maskLosTime : pass.knownTo;
+            if (!(maskTo < start)) {
+                FindCulmination(observer, maskFrom, maskTo, pass.maskCulminationTime, pass.maskCulminationElevation,
+                                refraction);
+                result = true;
+                break;
+            }
         }
-        // The pass is hidden: try the next one. LOS lies after t, so t grows.
+        // The pass is hidden: try the next one. LOS lies after t, so t grows;
+        // after a pass whose set is not known nothing is searched.
         const double next = pass.losTime + kMaskedRetryDays;
         if (!(next > t))
             break;

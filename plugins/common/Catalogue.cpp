@@ -11,6 +11,8 @@ namespace {
 constexpr char kName[] = "Name";
 constexpr char kClsid[] = "CLSID";
 constexpr char kLibrary[] = "Library";
+// The libraries of earlier installs this registration replaced, oldest first.
+constexpr char kEarlier[] = "Earlier";
 constexpr std::string_view kVersionSuffix = ".1";
 
 std::unique_ptr<QSettings> OpenScope(CatalogueScope scope)
@@ -59,6 +61,26 @@ std::vector<RotorCatalogueEntry> ReadScope(CatalogueScope scope)
     return entries;
 }
 
+RegistrationHistory ReadHistory(const QSettings& settings, const QString& group)
+{
+    RegistrationHistory history;
+    history.current = settings.value(group + '/' + kLibrary).toString().toStdString();
+    for (const QString& earlier : settings.value(group + '/' + kEarlier).toStringList())
+        history.earlier.push_back(earlier.toStdString());
+    return history;
+}
+
+void WriteEarlier(QSettings& settings, const QString& group, const RegistrationHistory& history)
+{
+    QStringList earlier;
+    for (const std::string& path : history.earlier)
+        earlier.push_back(QString::fromStdString(path));
+    if (earlier.isEmpty())
+        settings.remove(group + '/' + kEarlier);
+    else
+        settings.setValue(group + '/' + kEarlier, earlier);
+}
+
 // Both scopes, the user's first: the order of look-ups.
 std::vector<RotorCatalogueEntry> ReadForLookup()
 {
@@ -76,16 +98,19 @@ HRESULT WriteCatalogueEntry(CatalogueScope scope, const RotorPluginIdentity& plu
     if (!settings->isWritable())
         return E_ACCESSDENIED;
     const QString group = GroupOf(plugin.progId);
+    RegistrationHistory history = ReadHistory(*settings, group);
+    RecordRegistration(history, library, RegisteredFileExists);
     settings->remove(group);
     settings->beginGroup(group);
     settings->setValue(kName, QString::fromUtf8(plugin.name));
     settings->setValue(kClsid, QString::fromStdString(GuidToString(plugin.clsid)));
     settings->setValue(kLibrary, QString::fromStdString(library));
     settings->endGroup();
+    WriteEarlier(*settings, group, history);
     return Finish(*settings);
 }
 
-HRESULT RemoveCatalogueEntry(CatalogueScope scope, std::string_view progId)
+HRESULT RemoveCatalogueEntry(CatalogueScope scope, std::string_view progId, const RegistrationPathTest& leaving)
 {
     auto settings = OpenScope(scope);
     settings->beginGroup(kRotorControlsGroup);
@@ -93,9 +118,20 @@ HRESULT RemoveCatalogueEntry(CatalogueScope scope, std::string_view progId)
     settings->endGroup();
     if (!present)
         return S_OK;
+    const QString group = GroupOf(progId);
+    RegistrationHistory history = ReadHistory(*settings, group);
+    if (!WithdrawRegistrations(history, leaving, RegisteredFileExists))
+        return S_OK;
     if (!settings->isWritable())
         return E_ACCESSDENIED;
-    settings->remove(GroupOf(progId));
+    if (history.current.empty()) {
+        settings->remove(group);
+    } else {
+        // The earlier install's library takes the name back; the class and
+        // its name are the plug-in's own, the same in every install.
+        settings->setValue(group + '/' + kLibrary, QString::fromStdString(history.current));
+        WriteEarlier(*settings, group, history);
+    }
     return Finish(*settings);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The catalogue of installed rotor-control plug-ins: the settings group
-// "RotorControls/<ProgID>" with "Name", "CLSID" (braced) and "Library" (full
-// path of the shared library), in the system scope (all users) and in the
-// user scope, under "Corvane Technology Limited" / "Skyvane".
+// "RotorControls/<ProgID>" with "Name", "CLSID" (braced), "Library" (full
+// path of the shared library) and "Earlier" (the libraries of earlier
+// installs it took the name over from), in the system scope (all users) and in
+// the user scope, under "Corvane Technology Limited" / "Skyvane".
 //
 // Listing puts the system scope first and gives one entry per CLSID (the
 // system's Name wins). Look-ups by ProgID or CLSID prefer the user scope, as
@@ -11,6 +12,7 @@
 
 #include "platform/com/Guid.h"
 #include "platform/com/Hresult.h"
+#include "platform/com/RegistrationHistory.h"
 
 #include <string>
 #include <string_view>
@@ -36,11 +38,16 @@ struct RotorCatalogueEntry {
     CatalogueScope scope;
 };
 
-// Registration (the plug-in's side): the plug-in's group is replaced whole.
-// E_ACCESSDENIED when the scope's settings cannot be written.
+// Registration (the plug-in's side): the plug-in's group is replaced whole,
+// but for "Earlier": the libraries of other installs it replaced, oldest
+// first, that are still on disk. E_ACCESSDENIED when the scope's settings
+// cannot be written.
 HRESULT WriteCatalogueEntry(CatalogueScope scope, const RotorPluginIdentity& plugin, const std::string& library);
-// Removes only the plug-in's group; S_OK when it was not there.
-HRESULT RemoveCatalogueEntry(CatalogueScope scope, std::string_view progId);
+// Removes the registrations of the libraries `leaving` names from the
+// plug-in's group: when its Library goes, the most recent earlier library
+// still on disk takes its place, and only when none is left does the group
+// go. S_OK when there was nothing to remove.
+HRESULT RemoveCatalogueEntry(CatalogueScope scope, std::string_view progId, const RegistrationPathTest& leaving);
 
 // The host's side. Groups without a Name or with a malformed CLSID are left out.
 std::vector<RotorCatalogueEntry> ListRotorControls();

@@ -100,7 +100,12 @@ HRESULT Register(CatalogueScope scope)
 HRESULT Unregister(CatalogueScope scope)
 {
     try {
-        return RemoveCatalogueEntry(scope, ThisRotorPlugin().progId);
+        // Only this library's registration: another install's stays.
+        const std::string path = ModulePath();
+        if (path.empty())
+            return E_UNEXPECTED;
+        return RemoveCatalogueEntry(scope, ThisRotorPlugin().progId,
+                                    [&path](const std::string& library) { return library == path; });
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     } catch (...) {

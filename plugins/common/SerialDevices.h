@@ -4,18 +4,34 @@
 // Port numbers are the "COM<N>" numbers the plug-ins store (1-12). One table
 // turns them into device paths: COM1-4 are /dev/ttyS0-3, COM5-8 /dev/ttyUSB0-3
 // and COM9-12 /dev/ttyACM0-3. The settings may point any entry elsewhere
-// (SerialPortSettings.h); this file is the Qt-free part. Nothing here opens a
-// device, so listing never disturbs a port that another program uses.
-// Safe from any thread.
+// (SerialPortSettings.h), and the scan below gives every serial device
+// present a number of its own there; this file is the Qt-free part. Nothing
+// here opens a device, so listing never disturbs a port that another program
+// uses. Safe from any thread.
 
 #include "model/core/Numbers.h"
 
+#include <array>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 inline constexpr int kSerialPortCount = 12;
 inline constexpr char kSysfsTtyFolder[] = "/sys/class/tty";
+// The environment variable naming a folder that stands for /dev (tests, and
+// trying the program with links standing for devices).
+inline constexpr char kSerialDeviceRootVariable[] = "SKYVANE_SERIAL_DEVICE_ROOT";
+
+// "/dev", or the absolute folder the environment names instead.
+inline std::string SerialDeviceRoot()
+{
+    const char* root = std::getenv(kSerialDeviceRootVariable);
+    std::string folder = root && root[0] == '/' ? root : "/dev";
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
 
 // A port number and its device path ("" when the number has none).
 struct SerialDevice {
@@ -26,13 +42,14 @@ struct SerialDevice {
     std::string DisplayName() const;
 };
 
-// The table's path for `number`, or "" outside 1-12.
-inline std::string DefaultSerialDevicePath(int number)
+// The table's path for `number` in the device folder `root`, or "" outside
+// 1-12.
+inline std::string DefaultSerialDevicePath(int number, const std::string& root = SerialDeviceRoot())
 {
     if (number < 1 || number > kSerialPortCount)
         return {};
-    static constexpr const char* kFamilies[] = {"/dev/ttyS", "/dev/ttyUSB", "/dev/ttyACM"};
-    return StrFormat("%s%d", kFamilies[(number - 1) / 4], (number - 1) % 4);
+    static constexpr const char* kFamilies[] = {"ttyS", "ttyUSB", "ttyACM"};
+    return StrFormat("%s/%s%d", root.c_str(), kFamilies[(number - 1) / 4], (number - 1) % 4);
 }
 
 // How a port is offered and named to the user: "COM5 (/dev/ttyUSB0)", or
@@ -52,3 +69,50 @@ bool SerialDevicePresent(const std::string& path, const std::string& sysfsTtyFol
 // Ports 1-12 whose device (from `devicePathOf`) is present, in number order.
 std::vector<SerialDevice> ListSerialPorts(const std::function<std::string(int)>& devicePathOf,
                                           const std::string& sysfsTtyFolder = kSysfsTtyFolder);
+
+// A serial device the scan found: its node ("/dev/ttyUSB4") and the link
+// under serial/by-id that names the same device ("" when it has none).
+struct FoundSerialDevice {
+    std::string node;
+    std::string byId;
+
+    // The name a number keeps it by: the by-id link, which follows the
+    // adapter whatever node a replug gives it, else the node.
+    const std::string& StableName() const { return byId.empty() ? node : byId; }
+};
+
+// The serial devices present in `root`: the nodes ttyS<n> (with a UART fitted,
+// as SerialDevicePresent), ttyUSB<n>, ttyACM<n> and ttyAMA<n>, and every
+// device a link in `<root>/serial/by-id` leads to (whatever its node is
+// called). Nodes in family and number order, then devices known only by a
+// link in link-name order. Reads folder entries and links only.
+std::vector<FoundSerialDevice> ScanSerialDevices(const std::string& root = SerialDeviceRoot(),
+                                                 const std::string& sysfsTtyFolder = kSysfsTtyFolder);
+
+// The settings' path of each number (index 1-12; "" when the number has
+// none), as SerialPorts/COM<N> holds them.
+using SerialPortTable = std::array<std::string, kSerialPortCount + 1>;
+
+// A number given to a device: SerialPorts/COM<number> = path.
+struct SerialPortAssignment {
+    int number = -1;
+    std::string path;
+};
+
+// What the settings must record so that every device `found` has a number
+// of its own that keeps finding it:
+// - a device that a number already reaches (its setting, or the table's
+//   path of a number without a setting, names the device or a link to it)
+//   keeps the lowest such number; one reached through the table only is
+//   recorded there by its stable name, so a replug that renames its node
+//   does not move it;
+// - any other device takes the lowest free number (one without a setting
+//   whose table path is no device present);
+// - with no number free, it takes the lowest number recorded for a device
+//   that the scan would find (a node or a by-id link under `root`) and that
+//   is absent now. A setting naming anything else (a simulator's
+//   pseudo-terminal) is never taken over.
+// Devices beyond twelve stay without a number.
+std::vector<SerialPortAssignment> AssignSerialPorts(const std::vector<FoundSerialDevice>& found,
+                                                    const SerialPortTable& configured,
+                                                    const std::string& root = SerialDeviceRoot());

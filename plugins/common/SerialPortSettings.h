@@ -9,13 +9,41 @@
 
 #include "plugins/common/SerialDeviceSettings.h"
 
-class QComboBox;
+#include <QComboBox>
+#include <QTimer>
+
+// The timer by which a port list waits for its look for devices.
+inline constexpr char kComPortScanWaitName[] = "serialPortScanWait";
+
+// What a port list offers: the numbers whose device is present, then the
+// others, each in number order with its device.
+struct SerialPortListing {
+    std::vector<SerialDevice> present;
+    std::vector<SerialDevice> absent;
+};
+
+// The listing from the settings as they stand, without looking for devices:
+// every number counts as absent. Any thread.
+SerialPortListing UnscannedSerialPorts();
+
+// Looks for the serial devices present (ScanSerialDevices), records a number
+// for each one that has none (AssignSerialPorts) in the user's settings, and
+// lists the ports. Touches folders and the settings file: never on the
+// user-interface thread.
+SerialPortListing ScanSerialPorts();
 
 // Empties `list` and lists the ports 1-12 (never opening one) as
 // "COM<N> (<device>)" with N as item data and the device path as tooltip:
 // the ports whose device is present first, then, after a separator, the
 // others, so that a port can be chosen while its device is unplugged;
 // selects `storedPort`, or the first entry when it is not listed.
+//
+// Looking for the devices (ScanSerialPorts, which also gives each new
+// device its number) runs on a thread of its own: the list first shows what
+// the last look of this library found (or every number, unsorted, before
+// the first), and is filled again when the look ends, keeping the port
+// chosen meanwhile (a first entry taken for want of a stored port becomes
+// the first present one). A list whose popup is open waits until it closes.
 void FillComPortCombo(QComboBox* list, int storedPort);
 
 // Shows `port` in a filled list: selects its entry, or the first one when it
@@ -24,3 +52,11 @@ void SelectComPort(QComboBox* list, int port);
 
 // The item data of the selected entry, or -1 when nothing is selected.
 int ComPortChoice(const QComboBox* list);
+
+// True while `list` waits for a look for devices to end (tests, which reach
+// a plug-in's lists through this header alone).
+inline bool ComPortScanPending(const QComboBox* list)
+{
+    const auto* wait = list->findChild<QTimer*>(kComPortScanWaitName, Qt::FindDirectChildrenOnly);
+    return wait && wait->isActive();
+}

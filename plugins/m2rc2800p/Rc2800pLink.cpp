@@ -14,6 +14,7 @@ bool Rc2800pLink::OpenPort(const SerialDevice& device, SerialFailure& failure)
     // Angles from before the opening are not current, even when the device
     // is the same one plugged in again.
     position_.Clear();
+    reports_.Restart();
     if (!channel_.Open(device, kRc2800pBaudRate, failure))
         return false;
     channel_.StartReader([this, assembler = Rc2800pLineAssembler()](const std::uint8_t* bytes,
@@ -23,6 +24,8 @@ bool Rc2800pLink::OpenPort(const SerialDevice& device, SerialFailure& failure)
                 position_.StoreAzimuth(*report.azimuth);
             if (report.elevation)
                 position_.StoreElevation(*report.elevation);
+            if (report.azimuth || report.elevation)
+                reports_.Answered();
         });
     });
     return true;
@@ -43,7 +46,7 @@ HRESULT Rc2800pLink::SetPosition(double azimuthDegrees, double elevationDegrees)
         }))
         return E_FAIL;
     azimuthFirst_ = azimuthFirst;
-    return S_OK;
+    return Silent() ? E_FAIL : S_OK;
 }
 
 HRESULT Rc2800pLink::GetPosition(double* azimuthDegrees, double* elevationDegrees)
@@ -56,7 +59,8 @@ HRESULT Rc2800pLink::GetPosition(double* azimuthDegrees, double* elevationDegree
     });
     if (channel_.Lost())
         return E_FAIL;
-    return position_.Get(azimuthDegrees, elevationDegrees, std::chrono::milliseconds(500));
+    const HRESULT hr = position_.Get(azimuthDegrees, elevationDegrees, std::chrono::milliseconds(500));
+    return Silent() ? E_FAIL : hr;
 }
 
 void Rc2800pLink::Shutdown()

@@ -12,6 +12,7 @@
 // Threads: OpenPort and Shutdown from the object's host calls; SetPosition
 // and GetPosition from any thread.
 
+#include "plugins/common/AnswerWatch.h"
 #include "plugins/common/SerialChannel.h"
 #include "plugins/common/SerialCommandWriter.h"
 #include "plugins/common/SerialReportedPosition.h"
@@ -38,12 +39,19 @@ public:
     bool IsOpen() const { return channel_.IsOpen(); }
 
     // E_FAIL, with nothing written, when the port is closed, an angle is not
-    // finite or too large for the command, or a writer still runs.
+    // finite or too large for the command, or a writer still runs. While the
+    // controller is silent the pointing is written but the result is E_FAIL:
+    // nothing confirms that it was taken.
     HRESULT SetPosition(double azimuthDegrees, double elevationDegrees);
     // The last reported angles (S_OK, or S_FALSE while one is unknown);
-    // E_FAIL when the position lock is not obtained within 500 ms, or while
-    // the open port has no reader (it ended on an error). Nothing is sent.
+    // E_FAIL when the position lock is not obtained within 500 ms, while the
+    // open port has no reader (it ended on an error), or while the
+    // controller is silent. Nothing is sent.
     HRESULT GetPosition(double* azimuthDegrees, double* elevationDegrees);
+    // The controller reports its position by itself: silent once no
+    // position line has come within the answer time of the last one (or of
+    // the opening), also when what it sends cannot be read.
+    bool Silent() const { return reports_.Overdue(); }
 
     // Wakes the port, waits for the writer and the reader, closes the port.
     void Shutdown();
@@ -52,6 +60,7 @@ private:
     std::mutex openMutex_; // OpenPort and Shutdown
     SerialChannel channel_;
     SerialReportedPosition position_;
+    AnswerWatch reports_{AnswerWatch::Kind::Reporting};
 
     std::mutex pointingMutex_; // the axis order
     bool azimuthFirst_ = true; // flipped before every pointing

@@ -33,6 +33,7 @@ bool Rc2800pNewLink::OpenPort(const SerialDevice& device, SerialFailure& failure
     azimuth_.reported = kRotorNoValue;
     elevation_.reported = kRotorNoValue;
     positionLock_.release();
+    reports_.Restart();
     if (!channel_.Open(device, kRc2800pNewBaudRate, failure))
         return false;
     channel_.StartReader([this, assembler = Rc2800pNewLineAssembler()](const std::uint8_t* bytes,
@@ -48,11 +49,13 @@ HRESULT Rc2800pNewLink::SetPosition(double azimuthDegrees, double elevationDegre
     if (!channel_.Receiving()) // closed, or the device hung up
         return E_FAIL;
     const std::int32_t schedule = calibrate.load();
+    HRESULT hr = S_OK;
     if (preposition && schedule >= 1 && schedule <= 3 && passMaximumElevation >= maxElevation.load() &&
         Rc2800pNewCalibrationDue(schedule, NowSeconds() - lastCalibration_.load()))
-        return Calibrate();
-    // A qualifying pass with no calibration due is prepositioned as well.
-    return Move(azimuthDegrees, elevationDegrees);
+        hr = Calibrate();
+    else // a qualifying pass with no calibration due is prepositioned as well
+        hr = Move(azimuthDegrees, elevationDegrees);
+    return hr == S_OK && Silent() ? E_FAIL : hr;
 }
 
 HRESULT Rc2800pNewLink::Move(double azimuthDegrees, double elevationDegrees)
@@ -140,6 +143,8 @@ HRESULT Rc2800pNewLink::GetPosition(double* azimuthDegrees, double* elevationDeg
     *azimuthDegrees = azimuth_.reported;
     *elevationDegrees = elevation_.reported;
     positionLock_.release();
+    if (Silent())
+        return E_FAIL;
     return *azimuthDegrees == kRotorNoValue || *elevationDegrees == kRotorNoValue ? S_FALSE : S_OK;
 }
 
@@ -156,6 +161,7 @@ void Rc2800pNewLink::TakeReply(const Rc2800pNewReply& reply)
     positionLock_.acquire();
     (reply.axis == 'A' ? azimuth_ : elevation_).Report(reply.position, reply.flag);
     positionLock_.release();
+    reports_.Answered();
 }
 
 void Rc2800pNewLink::Shutdown()

@@ -13,6 +13,7 @@
 // Threads: OpenPort and Shutdown from the object's host calls; the others
 // from any thread.
 
+#include "plugins/common/AnswerWatch.h"
 #include "plugins/common/SerialChannel.h"
 #include "plugins/common/SerialCommandWriter.h"
 #include "plugins/m2rc2800pnew/Rc2800pNewProtocol.h"
@@ -39,7 +40,9 @@ public:
 
     // E_FAIL when the port is closed. A preposition for a pass whose maximum
     // elevation reaches the threshold calibrates instead of moving when a
-    // calibration is due; everything else moves.
+    // calibration is due; everything else moves. While the controller is
+    // silent the command is written but the result is E_FAIL: nothing
+    // confirms that it was taken.
     HRESULT SetPosition(double azimuthDegrees, double elevationDegrees, bool preposition,
                         double passMaximumElevation);
     // E_FAIL, with nothing written, when the port is closed, an angle is
@@ -49,9 +52,14 @@ public:
     // for the command token without limit.
     HRESULT Calibrate();
     // The reported angles (S_OK, or S_FALSE while one is unknown); E_FAIL
-    // when the position lock is not obtained within 500 ms or once the open
-    // port's reader has ended. Nothing is sent.
+    // when the position lock is not obtained within 500 ms, once the open
+    // port's reader has ended, or while the controller is silent. Nothing is
+    // sent.
     HRESULT GetPosition(double* azimuthDegrees, double* elevationDegrees);
+    // The controller reports its position by itself: silent once no reply
+    // line has come within the answer time of the last one (or of the
+    // opening), also when what it sends cannot be read.
+    bool Silent() const { return reports_.Overdue(); }
 
     std::atomic<std::int32_t> calibrate{0};    // CALIBRATE
     std::atomic<std::int32_t> maxElevation{0}; // MAX_ELVTN
@@ -75,6 +83,7 @@ private:
     mutable std::binary_semaphore positionLock_{1};
     Rc2800pNewAxisState azimuth_;
     Rc2800pNewAxisState elevation_;
+    AnswerWatch reports_{AnswerWatch::Kind::Reporting};
 
     std::mutex moveMutex_; // the axis order
     bool azimuthFirst_ = true;

@@ -8,9 +8,39 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+namespace {
+
+// The text of a check box, wrapped to the width the page gives it (a check
+// box's own text never wraps, and this one is longer than the page is
+// wide). A click on it clicks the box, as one on the box's own text would;
+// its mnemonic does the same through the buddy.
+class CheckBoxText final : public QLabel {
+public:
+    CheckBoxText(const QString& text, QCheckBox* box, QWidget* parent) : QLabel(text, parent)
+    {
+        setWordWrap(true);
+        setBuddy(box);
+        box->setAccessibleName(QString(text).remove(QLatin1Char('&')));
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            if (auto* box = qobject_cast<QCheckBox*>(buddy()); box && box->isEnabled()) {
+                box->setFocus(Qt::MouseFocusReason);
+                box->click();
+            }
+        QLabel::mouseReleaseEvent(event);
+    }
+};
+
+} // namespace
 
 Rc2800pNewProperties::Rc2800pNewProperties(QWidget* notify) : RotorPropertiesWidget(notify)
 {
@@ -43,8 +73,13 @@ Rc2800pNewProperties::Rc2800pNewProperties(QWidget* notify) : RotorPropertiesWid
     elevationRow->addStretch(1);
     groupLayout->addLayout(elevationRow);
 
-    stuck_ = new QCheckBox(tr("&Stop unit if reports indicate motor running with no change in position."), this);
+    stuck_ = new QCheckBox(this);
     stuck_->setObjectName(kStuckCheck);
+    auto* stuckRow = new QHBoxLayout();
+    stuckRow->addWidget(stuck_, 0, Qt::AlignTop);
+    stuckRow->addWidget(
+        new CheckBoxText(tr("&Stop unit if reports indicate motor running with no change in position."), stuck_, this),
+        1);
 
     auto* form = new QFormLayout();
     form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
@@ -52,7 +87,7 @@ Rc2800pNewProperties::Rc2800pNewProperties(QWidget* notify) : RotorPropertiesWid
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(group);
-    layout->addWidget(stuck_);
+    layout->addLayout(stuckRow);
     layout->addStretch(1);
 
     FillComPortCombo(port_, -1);

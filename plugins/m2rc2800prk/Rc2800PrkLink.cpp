@@ -44,6 +44,7 @@ bool Rc2800PrkLink::OpenPort(Rc2800PrkAxis axis, const SerialDevice& device, Ser
     positionLock_.acquire();
     (axis == Rc2800PrkAxis::Azimuth ? reportedAzimuth_ : reportedElevation_) = kRotorNoValue;
     positionLock_.release();
+    port.answers.Restart();
     if (!port.channel.Open(device, kRc2800PrkBaudRate, failure))
         return false;
     port.channel.StartReader([this, axis, assembler = Rc2800PrkTokenAssembler()](const std::uint8_t* bytes,
@@ -79,7 +80,8 @@ HRESULT Rc2800PrkLink::SetPosition(double azimuthDegrees, double elevationDegree
             prepositionElevation_ = elevationDegrees;
             resume_ = true;
         }
-        return Calibrate();
+        const HRESULT hr = Calibrate();
+        return hr == S_OK && Silent() ? E_FAIL : hr;
     }
     if (preposition) {
         // A later preposition replaces the held one; other pointings leave it.
@@ -88,7 +90,8 @@ HRESULT Rc2800PrkLink::SetPosition(double azimuthDegrees, double elevationDegree
         prepositionAzimuth_ = kRotorNoValue;
         prepositionElevation_ = kRotorNoValue;
     }
-    return SendPosition(azimuthDegrees, elevationDegrees);
+    const HRESULT hr = SendPosition(azimuthDegrees, elevationDegrees);
+    return hr == S_OK && Silent() ? E_FAIL : hr;
 }
 
 HRESULT Rc2800PrkLink::SendPosition(double azimuthDegrees, double elevationDegrees)
@@ -154,10 +157,14 @@ HRESULT Rc2800PrkLink::GetPosition(double* azimuthDegrees, double* elevationDegr
     auto azimuthConnection = azimuth_.channel.Connection();
     auto elevationConnection = elevation_.channel.Connection();
     if (azimuthConnection && elevationConnection)
-        writer_.Start(kShortWait, [azimuthConnection, elevationConnection] {
+        writer_.Start(kShortWait, [this, azimuthConnection, elevationConnection] {
+            azimuth_.answers.Asked();
             azimuthConnection->WriteString(kRc2800PrkStatusQuery);
+            elevation_.answers.Asked();
             elevationConnection->WriteString(kRc2800PrkStatusQuery);
         });
+    if (Silent())
+        return E_FAIL;
     return *azimuthDegrees == kRotorNoValue || *elevationDegrees == kRotorNoValue ? S_FALSE : S_OK;
 }
 
@@ -172,6 +179,7 @@ bool Rc2800PrkLink::Resuming() const
 void Rc2800PrkLink::TakeReply(Rc2800PrkAxis axis, const Rc2800PrkReply& reply)
 {
     Port& port = PortOf(axis);
+    port.answers.Answered();
     const Port& other = axis == Rc2800PrkAxis::Azimuth ? elevation_ : azimuth_;
     // The last axis to end its calibration ("S" after "C") sends the held pointing.
     if (reply.status == kRc2800PrkStopped && port.status.load() == kRc2800PrkCalibrating &&

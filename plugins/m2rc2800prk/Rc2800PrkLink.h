@@ -18,6 +18,7 @@
 // while waiting for the command token, except the pointing lock (held by a
 // host call or the resume while its writer is started; writers take no lock).
 
+#include "plugins/common/AnswerWatch.h"
 #include "plugins/common/SerialChannel.h"
 #include "plugins/common/RotorControl.h"
 #include "plugins/common/SerialCommandWriter.h"
@@ -57,7 +58,8 @@ public:
     // finite or too large for the command. A preposition (`preposition`) of
     // a pass that qualifies, with a calibration due, calibrates instead and
     // holds the pointing until both axes report the calibration's end;
-    // everything else is sent at once.
+    // everything else is sent at once. While a unit is silent the command is
+    // sent but the result is E_FAIL: nothing confirms that it was taken.
     HRESULT SetPosition(double azimuthDegrees, double elevationDegrees, bool preposition,
                         double timeRemainingSeconds, double passMaximumElevation);
     // "C10;" to both ports. E_FAIL when a port is closed or no writer could
@@ -66,8 +68,12 @@ public:
     // The reported angles (S_OK, or S_FALSE while one is unknown), then the
     // status query to both ports (skipped when the token is not free within
     // 500 ms). E_FAIL, with nothing sent, when the position lock is not
-    // obtained within 500 ms or once an open port's reader has ended.
+    // obtained within 500 ms or once an open port's reader has ended;
+    // E_FAIL, the query still sent, while a unit is silent.
     HRESULT GetPosition(double* azimuthDegrees, double* elevationDegrees);
+    // A unit has left a status query unanswered (no token it can read) for
+    // longer than the answer time: its angle is no longer where it stands.
+    bool Silent() const { return azimuth_.answers.Overdue() || elevation_.answers.Overdue(); }
 
     std::atomic<std::int32_t> calibrate{0};         // CALIBRATE
     std::atomic<std::int32_t> maxElevation{0};      // MAX_ELVTN
@@ -92,6 +98,7 @@ private:
     struct Port {
         SerialChannel channel;
         std::atomic<std::int32_t> status{0};
+        AnswerWatch answers{AnswerWatch::Kind::Asked}; // the status queries
     };
     Port& PortOf(Rc2800PrkAxis axis) { return axis == Rc2800PrkAxis::Azimuth ? azimuth_ : elevation_; }
     const Port& PortOf(Rc2800PrkAxis axis) const

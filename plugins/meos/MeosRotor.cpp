@@ -1,5 +1,6 @@
 #include "plugins/meos/MeosRotor.h"
 
+#include "plugins/meos/MeosHttp.h"
 #include "plugins/meos/MeosWorkers.h"
 
 #include "plugins/common/PluginText.h"
@@ -29,7 +30,10 @@ std::uint16_t ParseMeosPortText(const std::string& text)
     return value >= 65536 ? 80 : static_cast<std::uint16_t>(value);
 }
 
-MeosRotor::MeosRotor(IUnknown* outer) : ComObject(outer) {}
+MeosRotor::MeosRotor(IUnknown* outer)
+    : ComObject(outer), positionReports_(AnswerWatch::Kind::Reporting, kMeosSilenceLimit)
+{
+}
 
 MeosRotor::~MeosRotor()
 {
@@ -143,6 +147,7 @@ HRESULT MeosRotor::StartWorkers()
 
     StopWorkers();
     DetachContexts();
+    positionReports_.Restart();
 
     auto telemetry = std::make_shared<ReadInfo>(&threadOwner_, connection);
     {
@@ -237,6 +242,7 @@ void MeosRotor::SetReportedPosition(double azimuthDegrees, double elevationDegre
     std::lock_guard lock(positionMutex_);
     reportedAzimuth_ = azimuthDegrees;
     reportedElevation_ = elevationDegrees;
+    positionReports_.Answered();
 }
 
 std::string MeosRotor::GetLogFolder() const
@@ -252,6 +258,8 @@ HRESULT MeosRotor::GetPosition(double* azimuthDegrees, double* elevationDegrees)
     std::lock_guard lock(positionMutex_);
     *azimuthDegrees = reportedAzimuth_;
     *elevationDegrees = reportedElevation_;
+    if (positionReports_.Overdue())
+        return E_FAIL;
     return reportedAzimuth_ == kRotorNoValue || reportedElevation_ == kRotorNoValue ? S_FALSE : S_OK;
 }
 

@@ -13,6 +13,7 @@
 #include "plugins/meos/MeosContexts.h"
 #include "plugins/meos/MeosRequests.h"
 
+#include "plugins/common/AnswerWatch.h"
 #include "plugins/common/ComObject.h"
 #include "plugins/common/Module.h"
 #include "plugins/common/RotorControl.h"
@@ -138,6 +139,11 @@ private:
     Settings settings_;                 // under settingsMutex_
     double reportedAzimuth_ = kRotorNoValue;   // under positionMutex_
     double reportedElevation_ = kRotorNoValue; // under positionMutex_
+    // The unit reports its angles by itself; a position that no record has
+    // confirmed within a stream's silence limit is no position (GetPosition
+    // answers E_FAIL), whether the unit has gone quiet, sends what cannot be
+    // read or cannot be reached.
+    AnswerWatch positionReports_; // kMeosSilenceLimit
 
     ThreadOwner threadOwner_{*this};
 };

@@ -129,6 +129,18 @@ void OrbitalReplyHandler::OnElements(const Json& message)
         return;
     const std::int64_t now = UnixSecondsNow();
 
+    const auto answers = [&](const char* name) {
+        const auto found = elements->find(name);
+        return found != elements->end() && found->is_number() && std::isfinite(found->get<double>());
+    };
+    if ((answers("az_position") || answers("el_position")) && sink_.PositionAnswered()) {
+        // Reported again, changed or not.
+        positions_.azimuth = kRotorNoValue;
+        positions_.elevation = kRotorNoValue;
+        positions_.azimuthDifferential = kRotorNoValue;
+        positions_.elevationDifferential = kRotorNoValue;
+    }
+
     // Ascending byte order of the names, whatever the message's order.
     std::vector<std::pair<const std::string*, const Json*>> members;
     members.reserve(elements->size());

@@ -23,6 +23,10 @@ public:
     virtual void ReportTargetPosition(double azimuthDegrees, double elevationDegrees) = 0;
     virtual void ReportPositionAndDifference(double azimuthDegrees, double elevationDegrees,
                                              double azimuthDifferenceDegrees, double elevationDifferenceDegrees) = 0;
+    // A message carried the antenna's position: the controller answers. True
+    // when the position is to be reported again even where it did not
+    // change (the host may have taken the controller for silent meanwhile).
+    virtual bool PositionAnswered() { return false; }
 
 protected:
     ~OrbitalReportSink() = default;

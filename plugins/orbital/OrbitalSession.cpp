@@ -34,6 +34,7 @@ HRESULT OrbitalSession::Initiate(std::string& message)
         loop_->StopTimer(OrbitalTimer::Reconnect);
         return E_FAIL;
     }
+    positionAnswers_.Asked(); // the connection's first position
     StartTimer(OrbitalTimer::Reconnect, kReconnectPeriod);
     initiated_ = true;
     return S_OK;
@@ -48,6 +49,7 @@ HRESULT OrbitalSession::Apply(const OrbitalApplyValues& values, std::string& mes
     if (values.address != address_ || values.port != port_ || !initiated_) {
         // A new connection; the setup message carries the tracking mode.
         socket_.OpenConnection(Utf16ToUtf8(values.address), values.port, message);
+        positionAnswers_.Asked();
         StartTimer(OrbitalTimer::Reconnect, kReconnectPeriod);
         initiated_ = true;
     } else if (values.trackingMode != trackingMode_.load()) {
@@ -141,7 +143,10 @@ void OrbitalSession::OnTimer(OrbitalTimer timer)
         socket_.OpenConnection(Utf16ToUtf8(address_), port_, ignored);
         break;
     }
-    case OrbitalTimer::Position: socket_.SendText(positionRequest_, false); break;
+    case OrbitalTimer::Position:
+        positionAnswers_.Asked();
+        socket_.SendText(positionRequest_, false);
+        break;
     case OrbitalTimer::Telemetry:
         for (const std::string& request : telemetryRequests_)
             socket_.SendText(request, false);
@@ -151,6 +156,7 @@ void OrbitalSession::OnTimer(OrbitalTimer timer)
 
 void OrbitalSession::SendRequests()
 {
+    positionAnswers_.Asked();
     socket_.SendText(positionRequest_, false);
     for (const std::string& request : telemetryRequests_)
         socket_.SendText(request, false);
@@ -173,6 +179,22 @@ void OrbitalSession::OnConnectionClosed()
     loop_->StopTimer(OrbitalTimer::Position);
     loop_->StopTimer(OrbitalTimer::Telemetry);
     StartTimer(OrbitalTimer::Reconnect, kReconnectPeriod);
+    // Nothing confirms the position until the connection is back.
+    positionAnswers_.Asked();
+}
+
+HRESULT OrbitalSession::GetPosition()
+{
+    if (!positionAnswers_.Overdue())
+        return S_FALSE;
+    silenceTold_.store(true);
+    return E_FAIL;
+}
+
+bool OrbitalSession::PositionAnswered()
+{
+    positionAnswers_.Answered();
+    return silenceTold_.exchange(false);
 }
 
 void OrbitalSession::OnMessage(const char* bytes, std::size_t length) { replies_.OnMessage({bytes, length}); }

@@ -9,6 +9,7 @@
 // timers; every method runs there except SetPosition, which the tracking
 // worker calls, and the settings getters.
 
+#include "plugins/common/AnswerWatch.h"
 #include "plugins/common/RotorControl.h"
 #include "plugins/orbital/BaseSocket.h"
 #include "plugins/orbital/OrbitalLoop.h"
@@ -65,6 +66,12 @@ public:
     // Any thread. Only in Direct tracking (mode 1): S_OK / E_FAIL as the
     // socket took the target; S_FALSE and nothing sent otherwise.
     HRESULT SetPosition(double azimuthDegrees, double elevationDegrees);
+    // Any thread. Positions reach the host through its feedback interface,
+    // so S_FALSE; but E_FAIL once a position request (or the connection
+    // itself) has gone unanswered for the answer time: the position last
+    // reported is no longer where the antenna is. The next answer reports
+    // the position again, changed or not.
+    HRESULT GetPosition();
 
     // IRotorControlTLETracking (texts UTF-8).
     HRESULT SetTLE(const std::string& name, const std::string& line1, const std::string& line2);
@@ -110,6 +117,7 @@ private:
     void ReportTargetPosition(double azimuthDegrees, double elevationDegrees) override;
     void ReportPositionAndDifference(double azimuthDegrees, double elevationDegrees, double azimuthDifferenceDegrees,
                                      double elevationDifferenceDegrees) override;
+    bool PositionAnswered() override;
     ComPtr<IMessageFeedback> Feedback() const;
 
     HRESULT SendSet(const std::string& text) { return socket_.SendText(text, true) ? S_OK : E_FAIL; }
@@ -134,4 +142,9 @@ private:
 
     mutable std::mutex feedbackMutex_;
     ComPtr<IMessageFeedback> feedback_;
+
+    // The position requests, and the connection while it is not up.
+    AnswerWatch positionAnswers_{AnswerWatch::Kind::Asked};
+    // GetPosition has answered E_FAIL since the last position came.
+    std::atomic<bool> silenceTold_{false};
 };

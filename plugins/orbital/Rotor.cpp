@@ -54,7 +54,7 @@ public:
     }
 
     // Positions reach the host through IMessageFeedback only.
-    HRESULT GetPosition(double*, double*) override { return S_FALSE; }
+    HRESULT GetPosition(double*, double*) override { return session_.GetPosition(); }
     HRESULT WriteRaw(VARIANT, VARIANT*) override { return S_FALSE; }
 
     HRESULT GetNumProperties(int* count) override

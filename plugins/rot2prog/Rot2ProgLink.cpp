@@ -14,6 +14,7 @@ bool Rot2ProgLink::OpenPort(const SerialDevice& device, std::uint32_t baudRate, 
     // Angles from before the opening are not current, even when the device
     // is the same one plugged in again.
     position_.Clear();
+    answers_.Restart();
     if (!channel_.Open(device, baudRate, failure))
         return false;
 
@@ -61,7 +62,7 @@ HRESULT Rot2ProgLink::SetPosition(double azimuthDegrees, double elevationDegrees
         positionRequested_ = true;
     }
     requested_.notify_all();
-    return S_OK;
+    return Silent() ? E_FAIL : S_OK;
 }
 
 HRESULT Rot2ProgLink::GetPosition(double* azimuthDegrees, double* elevationDegrees)
@@ -77,7 +78,7 @@ HRESULT Rot2ProgLink::GetPosition(double* azimuthDegrees, double* elevationDegre
         statusRequested_ = true;
     }
     requested_.notify_all();
-    return hr;
+    return Silent() ? E_FAIL : hr;
 }
 
 void Rot2ProgLink::ReopenWhenDue()
@@ -181,8 +182,10 @@ void Rot2ProgLink::Writer(std::shared_ptr<SerialConnection> connection, std::uin
             pointing = positionRequested_;
             (pointing ? positionRequested_ : statusRequested_) = false;
         }
-        if (!pointing)
+        if (!pointing) {
+            answers_.Asked();
             connection->Write(status.data(), status.size());
+        }
         else if (!writePointing())
             continue; // nothing written, so no pause
         // The pause after every frame keeps the controller from being flooded.
@@ -207,4 +210,5 @@ void Rot2ProgLink::TakeReply(const Rot2ProgReply& reply)
         elevationResolution_ = reply.elevationResolution;
     }
     position_.Store(reply.azimuthDegrees, reply.elevationDegrees);
+    answers_.Answered();
 }

@@ -19,6 +19,7 @@
 // frame lock before the resolution lock; the position lock alone; the reader
 // takes the resolution lock and the position lock one after the other.
 
+#include "plugins/common/AnswerWatch.h"
 #include "plugins/common/Module.h"
 #include "plugins/common/SerialChannel.h"
 #include "plugins/common/SerialReportedPosition.h"
@@ -54,14 +55,22 @@ public:
     // E_FAIL when the port is closed or its reader ended (device gone) or an
     // angle does not fit the frame;
     // otherwise the command frame is replaced and the writer asked to send it.
+    // While the controller does not answer (Silent) the frame still goes
+    // out, since the controller may hear what it cannot answer, but the
+    // result is E_FAIL: nothing confirms that the pointing was taken.
     HRESULT SetPosition(double azimuthDegrees, double elevationDegrees);
     // The last reported angles (S_OK, or S_FALSE while one is still
     // kRotorNoValue), then asks the writer for a status frame. E_FAIL, with
     // nothing written, while the open port has no reader (it ended on an
-    // error): the position can no longer change. A port that hung up or
-    // could not be opened is first opened again when that is due
+    // error): the position can no longer change. E_FAIL, still asking for a
+    // status frame, while the controller does not answer: the last angles
+    // are no longer where the antenna is. A port that hung up or could not
+    // be opened is first opened again when that is due
     // (SerialChannel::ReopenDue): polling brings a replugged controller back.
     HRESULT GetPosition(double* azimuthDegrees, double* elevationDegrees);
+    // A status frame went out and no valid reply came within the answer
+    // time (a controller that has gone quiet, or answers what cannot be read).
+    bool Silent() const { return answers_.Overdue(); }
 
     // PH and PV together (the setting and the settings widget).
     void SetResolution(std::uint8_t pulsesPerDegree);
@@ -98,6 +107,8 @@ private:
     std::uint16_t delayMs_ = kRot2ProgDefaultDelayMs;
 
     SerialReportedPosition position_;
+    // Status frames and their replies.
+    AnswerWatch answers_{AnswerWatch::Kind::Asked};
 
     // The writer's requests. A writer runs while `generation_` is the one it
     // was started with; stopping moves the generation on.

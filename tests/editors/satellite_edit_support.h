@@ -102,11 +102,18 @@ public:
     ~RealMessageBoxes() override { qApp->removeEventFilter(this); }
 
     std::vector<QString> texts;
+    // Each box's parent, and whether that parent showed when the box did.
+    std::vector<QWidget*> parents;
+    std::vector<bool> parentsVisible;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* box = event->type() == QEvent::Show ? qobject_cast<QMessageBox*>(watched) : nullptr;
+        if (box) {
+            parents.push_back(box->parentWidget());
+            parentsVisible.push_back(box->parentWidget() && box->parentWidget()->isVisible());
+        }
         if (box)
             QTimer::singleShot(0, box, [this, box] {
                 texts.push_back(box->text());

@@ -278,6 +278,30 @@ TEST_F(MaskEditor, ARenameCarriesTheObserversAlongAndANameInUseChangesNeitherMas
     EXPECT_FALSE(Editor()->EditsPending());
 }
 
+TEST_F(MaskEditor, ANameOfBlanksOnlyIsRefusedLikeAnEmptyOne)
+{
+    AddMask("Hills", {{90.0f, 5.0f}, {200.0f, 7.0f}});
+    Edit("Hills");
+    QLineEdit* field = Editor()->NameField();
+    for (const QString& typed : {QString(), QStringLiteral("   "), QStringLiteral(" \t ")}) {
+        SCOPED_TRACE("name \"" + typed.toStdString() + "\"");
+        prompts_.warnings.clear();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, typed);
+        QTest::mouseClick(Editor()->ApplyButton(), Qt::LeftButton);
+        apptest::DrainEvents();
+        ASSERT_EQ(prompts_.warnings.size(), 1u);
+        EXPECT_EQ(prompts_.warnings[0], Text(IDS_MASK_NAME_IN_USE));
+        EXPECT_EQ(Masks().GetCount(), 1u);
+        EXPECT_TRUE(Masks().Contains("Hills"));
+        EXPECT_EQ(Editor()->MaskList()->RowText(0), QStringLiteral("Hills"));
+        EXPECT_EQ(Editor()->CurrentName(), "Hills");
+        EXPECT_TRUE(Editor()->EditsPending()) << "the name stays to be corrected";
+    }
+}
+
 TEST_F(MaskEditor, TypingInTheListWhileEditsArePendingKeepsTheSelection)
 {
     AddMask("Hills", {{90.0f, 5.0f}});

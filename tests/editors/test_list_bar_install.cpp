@@ -14,8 +14,12 @@
 #include "model/instances/SatelliteInstanceGroup.h"
 #include "model/observers/ObserverInstance.h"
 #include "ui/QtNotificationSink.h"
+#include "ui/CommandIds.h"
+#include "ui/EditorControls.h"
 #include "ui/QtProfileStore.h"
 
+#include <QAction>
+#include <QDockWidget>
 #include <QTest>
 
 #include <algorithm>
@@ -201,6 +205,46 @@ TEST_F(StartedProgram, TheBarsComeBackAsLeftAndFollowNewElementSets)
     apptest::DrainEvents();
     EXPECT_EQ(RowIds(*bar->List()), SatelliteIds({58000, 40004, 25544}));
     EXPECT_GE(bar->Groups()->FindExact(QStringLiteral("   Amateur")), 0);
+}
+
+TEST_F(StartedProgram, F1InABarOpensItsTopicDockedAndFloating)
+{
+    // F1 is also the main window's Help Topics shortcut: the bars take the
+    // key first, from either list, whether they stand in the window or float.
+    std::vector<QString> topics;
+    SetEditorHelpHandler([&topics](const QString& topic) { topics.push_back(topic); });
+    int contents = 0;
+    QAction* helpTopics = frame_->Action(command_id::kHelp);
+    ASSERT_NE(helpTopics, nullptr);
+    QObject::connect(helpTopics, &QAction::triggered, frame_, [&contents] { ++contents; });
+    struct Case {
+        const char* topic;
+        bool satellites;
+        bool floating;
+    };
+    for (const Case& c : {Case{"SatelliteGroups.htm", true, false}, Case{"SatelliteGroups.htm", true, true},
+                          Case{"ObserverGroups.htm", false, false}, Case{"ObserverGroups.htm", false, true}}) {
+        SCOPED_TRACE(std::string(c.topic) + (c.floating ? " floating" : " docked"));
+        auto* bar = qobject_cast<ObjectListDialogBar*>(c.satellites ? frame_->SatelliteListBar()
+                                                                    : frame_->ObserverListBar());
+        ASSERT_NE(bar, nullptr);
+        bar->setFloating(c.floating);
+        bar->show();
+        QWidget* window = c.floating ? static_cast<QWidget*>(bar) : static_cast<QWidget*>(frame_);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        for (QWidget* list : {static_cast<QWidget*>(bar->Groups()), static_cast<QWidget*>(bar->List())}) {
+            topics.clear();
+            list->setFocus();
+            apptest::DrainEvents();
+            ASSERT_EQ(QApplication::focusWidget(), list);
+            QTest::keyClick(list, Qt::Key_F1);
+            apptest::DrainEvents();
+            EXPECT_EQ(topics, std::vector<QString>{QString::fromLatin1(c.topic)});
+            EXPECT_EQ(contents, 0) << "the contents page stays shut";
+        }
+    }
+    SetEditorHelpHandler({});
 }
 
 // A new user's first start: no catalogue, no groups of their own.

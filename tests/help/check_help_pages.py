@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Reads every help page and fails on a page that would mislead a user: text
 saying a window of the program is missing or disabled, a page without a title,
-heading or real content, a link to a page that does not exist, or a page the
-program opens with F1 that is not shipped.
+heading or real content, a link to a page or a part of a page that does not
+exist, or a topic the program opens with F1 (a page, perhaps with "#part")
+that is not shipped. The topics are every string of the code that names a
+page: a ".htm" anywhere else in the code (a topic put together from pieces)
+is a fault of its own, as this check could not follow it.
 
 Usage: check_help_pages.py <source tree>
        check_help_pages.py --self-test"""
@@ -28,7 +31,10 @@ MISSING_RE = re.compile("|".join(MISSING_WINDOW), re.IGNORECASE)
 MIN_TEXT = 300
 # Source folders whose code names help pages (tests name made-up ones).
 CODE_DIRS = ["app", "ui", "views", "editors", "tracking", "plugins"]
-PAGE_IN_CODE = re.compile(r'"([A-Za-z]+\.htm)"')
+# A topic: a page's file name, perhaps with the name of a part of it.
+TOPIC_IN_CODE = re.compile(r'"([A-Za-z0-9_]+\.htm)(?:#([A-Za-z0-9_.:-]+))?"')
+# What is left of ".htm" once the topics and other files' ".html" are gone.
+LOOSE_HTM = re.compile(r'\.htm(?!l)', re.IGNORECASE)
 
 
 class Page(html.parser.HTMLParser):
@@ -37,13 +43,20 @@ class Page(html.parser.HTMLParser):
         self.title = ""
         self.h1 = ""
         self.links = []
+        self.anchors = set()
         self.body_text = []
         self._in = []
 
     def handle_starttag(self, tag, attrs):
         self._in.append(tag)
+        values = dict(attrs)
+        # A part of the page is named by any element's id, or an a's name.
+        if values.get("id"):
+            self.anchors.add(values["id"])
+        if tag == "a" and values.get("name"):
+            self.anchors.add(values["name"])
         if tag == "a":
-            href = dict(attrs).get("href")
+            href = values.get("href")
             if href:
                 self.links.append(href)
 
@@ -61,11 +74,24 @@ class Page(html.parser.HTMLParser):
             self.body_text.append(data)
 
 
+def read_page(path):
+    page = Page()
+    page.feed(path.read_text(encoding="utf-8"))
+    return page
+
+
+def missing_target(help_dir, name, part):
+    """What is missing of a page and a part of it, or None."""
+    if not (help_dir / name).is_file():
+        return f"the missing page {name}"
+    if part and part not in read_page(help_dir / name).anchors:
+        return f"{name}#{part}, a part the page does not have"
+    return None
+
+
 def check_page(path, help_dir):
     faults = []
-    text = path.read_text(encoding="utf-8")
-    page = Page()
-    page.feed(text)
+    page = read_page(path)
     body = " ".join(" ".join(page.body_text).split())
     if not page.title.strip():
         faults.append("no title")
@@ -77,11 +103,27 @@ def check_page(path, help_dir):
     if len(body) < MIN_TEXT and path.name not in ("Index.htm", "Credits.htm"):
         faults.append(f"only {len(body)} characters of text")
     for link in page.links:
-        if re.match(r"[a-z]+:", link) or link.startswith("#"):
+        if re.match(r"[a-z]+:", link):
             continue
-        target = link.split("#", 1)[0]
-        if target and not (help_dir / target).is_file():
-            faults.append(f"links to the missing page {target}")
+        target, _, part = link.partition("#")
+        missing = missing_target(help_dir, target or path.name, part)
+        if missing:
+            faults.append(f"links to {missing}")
+    return faults
+
+
+def check_code(source, relative, help_dir):
+    """The help topics a source file opens, each checked against the pages."""
+    faults = []
+    text = source.read_text(encoding="utf-8", errors="replace")
+    for number, line in enumerate(text.splitlines(), 1):
+        for name, part in TOPIC_IN_CODE.findall(line):
+            missing = missing_target(help_dir, name, part)
+            if missing:
+                topic = name + ("#" + part if part else "")
+                faults.append(f"{relative}:{number}: opens {topic}: {missing}")
+        if LOOSE_HTM.search(TOPIC_IN_CODE.sub("", line)):
+            faults.append(f"{relative}:{number}: names a help page this check cannot read: {line.strip()}")
     return faults
 
 
@@ -98,14 +140,14 @@ def check_tree(root):
         for source in sorted((root / folder).rglob("*")):
             if source.suffix not in (".cpp", ".h") or not source.is_file():
                 continue
-            for name in PAGE_IN_CODE.findall(source.read_text(encoding="utf-8", errors="replace")):
-                if not (help_dir / name).is_file():
-                    faults.append(f"{source.relative_to(root)}: opens {name}, which is not shipped")
+            faults += check_code(source, source.relative_to(root), help_dir)
     return faults
 
 
 GOOD_BODY = ("<p>" + "The view shows the satellites of the view and their passes over the observer. " * 6 + "</p>"
-             '<p><a href="Other.htm">Other</a> <a href="Other.htm#part">part</a> <a href="https://example.org/">site</a></p>')
+             '<h2 id="part">Part</h2>'
+             '<p><a href="Other.htm">Other</a> <a href="Other.htm#part">part</a> <a href="#part">here</a> '
+             '<a href="https://example.org/">site</a></p>')
 
 
 def page_text(title, body):
@@ -125,9 +167,19 @@ def self_test():
         ("no title", page_text("", GOOD_BODY), None, "no title"),
         ("broken link", page_text("View", GOOD_BODY + '<a href="Gone.htm">x</a>'), None,
          "links to the missing page Gone.htm"),
+        ("broken part of a page", page_text("View", GOOD_BODY + '<a href="Other.htm#gone">x</a>'), None,
+         "links to Other.htm#gone, a part the page does not have"),
+        ("broken part of this page", page_text("View", GOOD_BODY + '<a href="#gone">x</a>'), None,
+         "links to Page.htm#gone"),
         ("F1 page not shipped", page_text("View", GOOD_BODY), 'const char* kHelp = "ViewsGone.htm";',
-         "opens ViewsGone.htm"),
+         "opens ViewsGone.htm: the missing page"),
         ("F1 page shipped", page_text("View", GOOD_BODY), 'const char* kHelp = "Other.htm";', None),
+        ("F1 part shipped", page_text("View", GOOD_BODY), 'Show(QStringLiteral("Other.htm#part"));', None),
+        ("F1 part missing", page_text("View", GOOD_BODY), 'Show(QStringLiteral("Other.htm#Rotor"));',
+         "opens Other.htm#Rotor: Other.htm#Rotor, a part the page does not have"),
+        ("F1 topic from pieces", page_text("View", GOOD_BODY), 'Show(QString("Views") + kind + ".htm");',
+         "names a help page this check cannot read"),
+        ("other files' html", page_text("View", GOOD_BODY), 'Load(QStringLiteral("WebGL/Map.html"));', None),
     ]
     failures = 0
     for name, text, code, expected in cases:

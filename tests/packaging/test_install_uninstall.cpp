@@ -6,7 +6,11 @@
 // they were. One install serves every check (it copies the program folder).
 #include "uninstall_test_support.h"
 
+#include "plugins/common/Catalogue.h"
+#include "plugins/common/PluginLoader.h"
+#include "plugins/common/RotorControl.h"
 #include "timeserver/proxy/SynchFrames.h"
+#include "tracking/CatalogueRotorPluginFactory.h"
 #include "timeserver_test_support.h"
 #include "uninstaller/Manifest.h"
 #include "uninstaller/Uninstaller.h"
@@ -130,12 +134,15 @@ TEST(InstallUninstall, ASecondPrefixTakesOverTheRegistrationsAndKeepsThemWhenThe
               + "/chronolink)"})
         EXPECT_NE(said.find(takeover), std::string::npos) << takeover << "\n" << said;
     const std::string registered = ReadFile(settings);
-    EXPECT_EQ(registered.find(firstDir), std::string::npos) << registered;
     EXPECT_NE(registered.find("LocalServer=" + secondDir + "/chronolink"), std::string::npos) << registered;
     EXPECT_NE(registered.find("Library=" + secondDir + "/plugins/rotor/Rot2ProgDriver.so"), std::string::npos)
         << registered;
+    // The first's are kept only as the earlier registrations.
+    EXPECT_EQ(registered.find("Library=" + firstDir), std::string::npos) << registered;
+    EXPECT_EQ(registered.find("LocalServer=" + firstDir), std::string::npos) << registered;
 
-    // What the first's package removal script would run: nothing of the second's goes.
+    // What the first's package removal script would run: nothing of the second's
+    // goes, and the first is no longer kept to come back.
     std::vector<std::string> unregister{firstDir + "/skyvane-regplugin", "--unregister", "--server",
                                         firstDir + "/chronolink", firstDir + "/plugins/rotor"};
     if (!root)
@@ -144,18 +151,107 @@ TEST(InstallUninstall, ASecondPrefixTakesOverTheRegistrationsAndKeepsThemWhenThe
     EXPECT_EQ(kept.exitCode, 0) << kept.out << kept.err;
     EXPECT_NE(kept.out.find("not registered: " + firstDir + "/chronolink (left as it is)"), std::string::npos)
         << kept.out;
-    EXPECT_EQ(ReadFile(settings), registered);
+    const std::string afterFirst = ReadFile(settings);
+    EXPECT_EQ(afterFirst.find(firstDir), std::string::npos) << afterFirst;
+    EXPECT_NE(afterFirst.find("LocalServer=" + secondDir + "/chronolink"), std::string::npos) << afterFirst;
+    EXPECT_NE(afterFirst.find("Library=" + secondDir + "/plugins/rotor/Rot2ProgDriver.so"), std::string::npos)
+        << afterFirst;
 
     const RunResult removeFirst = RunProgram({(first / "bin/skyvane-uninstall").string(), "--yes"});
     EXPECT_EQ(removeFirst.exitCode, kUninstallDone) << removeFirst.out << removeFirst.err;
     EXPECT_FALSE(Exists(first / kProgramDir));
     EXPECT_FALSE(Exists(first / "share/doc/skyvane"));
-    EXPECT_EQ(ReadFile(settings), registered);
+    EXPECT_EQ(ReadFile(settings), afterFirst);
 
     const RunResult removeSecond = RunProgram({(second / "bin/skyvane-uninstall").string(), "--yes"});
     EXPECT_EQ(removeSecond.exitCode, kUninstallDone) << removeSecond.out << removeSecond.err;
     const std::string left = ReadFile(settings);
     EXPECT_EQ(left.find(secondDir), std::string::npos) << left;
+}
+
+// Installing A, then B, then removing B gives A its registrations back, by
+// the tool the package's removal script runs and by B's uninstaller: A's
+// tracking view then lists A's plug-ins and loads each of them, and A's
+// helper is the registered one.
+TEST(InstallUninstall, RemovingTheSecondPrefixGivesTheFirstItsRegistrationsBack)
+{
+    TempHome home;
+    const fs::path first = home.Root() / "first";
+    const fs::path second = home.Root() / "second";
+    const bool root = geteuid() == 0;
+    const fs::path settings = root ? home.SystemSettings() : home.UserSettings();
+    const CatalogueScope scope = root ? CatalogueScope::System : CatalogueScope::User;
+    for (const fs::path& prefix : {first, second}) {
+        const RunResult installed = RunProgram({"/usr/bin/cmake", "--install", SKYVANE_BINARY_DIR, "--prefix", prefix.string()});
+        ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+    }
+    const std::string firstDir = (first / kProgramDir).string();
+    const std::string secondDir = (second / kProgramDir).string();
+    std::vector<std::string> plugins;
+    for (const auto& entry : fs::directory_iterator(first / kProgramDir / "plugins/rotor"))
+        if (entry.path().extension() == ".so")
+            plugins.push_back(entry.path().filename().string());
+    ASSERT_FALSE(plugins.empty());
+    // Every plug-in of one prefix in the catalogue, and the helper.
+    const auto registeredTo = [&](const std::string& dir) {
+        std::vector<std::string> wrong;
+        const std::vector<RotorCatalogueEntry> listed = ListRotorControlsIn(scope);
+        if (listed.size() != plugins.size())
+            wrong.push_back(std::to_string(listed.size()) + " registered, " + std::to_string(plugins.size())
+                            + " installed");
+        for (const RotorCatalogueEntry& entry : listed)
+            if (fs::path(entry.library).parent_path() != fs::path(dir) / "plugins/rotor")
+                wrong.push_back(entry.progId + " = " + entry.library);
+        if (ReadFile(settings).find("LocalServer=" + dir + "/chronolink\n") == std::string::npos)
+            wrong.push_back("the helper: " + ReadFile(settings));
+        return wrong;
+    };
+    using Wrong = std::vector<std::string>;
+    EXPECT_EQ(registeredTo(secondDir), Wrong{});
+
+    // The package's removal script, then the install's own registration again.
+    const auto tool = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), secondDir + "/skyvane-regplugin");
+        if (!root)
+            args.insert(args.begin() + 1, "--user");
+        return RunProgram(args);
+    };
+    const RunResult unregistered =
+        tool({"--unregister", "--server", secondDir + "/chronolink", secondDir + "/plugins/rotor"});
+    EXPECT_EQ(unregistered.exitCode, 0) << unregistered.out << unregistered.err;
+    for (const std::string& back : {"gave the registration RotorControls/Skyvane.RotorControl.Rot2Prog back to "
+                                        + firstDir + "/plugins/rotor/Rot2ProgDriver.so",
+                                    "gave the registration Chronolink/LocalServer back to " + firstDir + "/chronolink"})
+        EXPECT_NE(unregistered.err.find(back), std::string::npos) << back << "\n" << unregistered.err;
+    EXPECT_EQ(registeredTo(firstDir), Wrong{});
+    const RunResult again = tool({"--server", secondDir + "/chronolink", secondDir + "/plugins/rotor"});
+    EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
+    EXPECT_EQ(registeredTo(secondDir), Wrong{});
+
+    const RunResult removed = RunProgram({(second / "bin/skyvane-uninstall").string(), "--yes"});
+    EXPECT_EQ(removed.exitCode, kUninstallDone) << removed.out << removed.err;
+    EXPECT_FALSE(Exists(second / kProgramDir));
+    EXPECT_NE(removed.out.find("registration RotorControls/Skyvane.RotorControl.Rot2Prog goes back to " + firstDir
+                               + "/plugins/rotor/Rot2ProgDriver.so"),
+              std::string::npos)
+        << removed.out;
+    EXPECT_EQ(registeredTo(firstDir), Wrong{});
+    EXPECT_EQ(ReadFile(settings).find(secondDir), std::string::npos) << ReadFile(settings);
+
+    // The tracking view's list and loader: every plug-in of the first prefix.
+    CatalogueRotorPluginFactory factory;
+    const std::vector<RotorCatalogueEntry> listed = ListRotorControls();
+    EXPECT_EQ(listed.size(), plugins.size());
+    for (const RotorCatalogueEntry& entry : listed) {
+        SCOPED_TRACE(entry.progId);
+        EXPECT_EQ(factory.DisplayName(entry.clsid), entry.name);
+        IRotorControl* plugin = nullptr;
+        std::string error;
+        EXPECT_EQ(factory.Create(entry.clsid, &plugin, error), S_OK) << error;
+        ASSERT_NE(plugin, nullptr);
+        plugin->Release();
+        EXPECT_TRUE(RotorPluginLoader::Instance().IsLoaded(entry.library)) << entry.library;
+    }
 }
 
 } // namespace

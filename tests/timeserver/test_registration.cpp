@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using tstest::TempFolder;
@@ -87,8 +91,31 @@ protected:
         std::ofstream(File(), std::ios::binary) << content;
     }
     std::string Content() const { return tstest::ReadFile(File()); }
+    // Points an XDG variable at the test folder until the test ends.
+    void PointAtFolder(const char* variable)
+    {
+        const char* old = std::getenv(variable);
+        saved_.emplace_back(variable, old ? std::optional<std::string>(old) : std::nullopt);
+        ::setenv(variable, folder_.Path().c_str(), 1);
+    }
+    // A helper program's file at the path.
+    void MakeHelper(const std::string& path)
+    {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path) << "#!/bin/sh\n";
+    }
+    void TearDown() override
+    {
+        for (const auto& [variable, value] : saved_) {
+            if (value)
+                ::setenv(variable.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(variable.c_str());
+        }
+    }
 
     TempFolder folder_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 TEST_F(SettingsFile, WriteMakesFileAndFolders)
@@ -170,9 +197,7 @@ TEST_F(SettingsFile, PermissionsOfAnExistingFileAreKept)
 // phrase: registering for the user keeps it owner-only, new or old.
 TEST_F(SettingsFile, TheUsersFileIsKeptForItsOwnerAlone)
 {
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = old ? old : "";
-    ::setenv("XDG_CONFIG_HOME", folder_.Path().c_str(), 1);
+    PointAtFolder("XDG_CONFIG_HOME");
     ASSERT_EQ(UserSettingsFile(), File().string());
     const auto mode = [&] { return std::filesystem::status(File()).permissions() & std::filesystem::perms::all; };
     EXPECT_EQ(WriteSettingsValue(File(), "Chronolink", "LocalServer", "/x"), S_OK);
@@ -180,10 +205,6 @@ TEST_F(SettingsFile, TheUsersFileIsKeptForItsOwnerAlone)
     std::filesystem::permissions(File(), std::filesystem::perms(0644));
     EXPECT_EQ(RemoveSettingsValue(File(), "Chronolink", "LocalServer"), S_OK);
     EXPECT_EQ(mode(), std::filesystem::perms(0600)) << "an old file readable by everyone";
-    if (old)
-        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(SettingsFile, FailuresAreReported)
@@ -195,6 +216,63 @@ TEST_F(SettingsFile, FailuresAreReported)
     // A folder where the file should be.
     std::filesystem::create_directories(File());
     EXPECT_EQ(WriteSettingsValue(File(), "Chronolink", "LocalServer", "/x"), E_FAIL);
+}
+
+// Two installs register their helpers in turn (each through its own switch):
+// the later one keeps the earlier one's as an earlier registration, and its
+// Unreg switch gives the name back to the earlier helper while that one is
+// still there; a helper whose registration another install holds only leaves
+// the earlier ones.
+TEST_F(SettingsFile, AnEarlierInstallsHelperComesBackWhenTheLaterOneIsRemoved)
+{
+    PointAtFolder("XDG_CONFIG_HOME");
+    ASSERT_EQ(UserSettingsFile(), File().string());
+    const std::string a = (folder_.Path() / "a" / "chronolink").string();
+    const std::string b = (folder_.Path() / "b, \"quoted\"" / "chronolink").string();
+    const std::string c = (folder_.Path() / "c" / "chronolink").string();
+    for (const std::string& helper : {a, b, c})
+        MakeHelper(helper);
+    const auto reg = [](const std::string& helper) { return RunRegistration(RegistrationSwitch::RegServerPerUser, helper); };
+    const auto unreg = [](const std::string& helper) {
+        return RunRegistration(RegistrationSwitch::UnregServerPerUser, helper);
+    };
+    Put("[A]\nB=1\n");
+    EXPECT_EQ(reg(a), S_OK);
+    EXPECT_EQ(reg(b), S_OK);
+    EXPECT_EQ(reg(c), S_OK);
+    EXPECT_EQ(Content(), "[A]\nB=1\n\n[Chronolink]\nLocalServer=" + EscapeSettingsText(c) + "\nEarlierServers="
+                             + EscapeSettingsText(a) + ", " + EscapeSettingsText(b) + "\n");
+
+    EXPECT_EQ(unreg(c), S_OK);
+    EXPECT_EQ(Content(), "[A]\nB=1\n\n[Chronolink]\nLocalServer=" + EscapeSettingsText(b) + "\nEarlierServers="
+                             + EscapeSettingsText(a) + "\n");
+    // An earlier one going is taken out of the list alone.
+    EXPECT_EQ(reg(c), S_OK);
+    EXPECT_EQ(unreg(a), S_OK);
+    EXPECT_EQ(Content(), "[A]\nB=1\n\n[Chronolink]\nLocalServer=" + EscapeSettingsText(c) + "\nEarlierServers="
+                             + EscapeSettingsText(b) + "\n");
+    // Gone from the disk: not given the name back.
+    std::filesystem::remove(b);
+    EXPECT_EQ(unreg(c), S_OK);
+    EXPECT_EQ(Content(), "[A]\nB=1\n");
+    EXPECT_EQ(unreg(c), S_OK) << "nothing left to remove";
+}
+
+// What QSettings writes back (the program rewrites the user's file) is read
+// the same: blanks around the entries, quoted and escaped texts.
+TEST_F(SettingsFile, EarlierServersAreReadInQSettingsForm)
+{
+    PointAtFolder("XDG_CONFIG_DIRS");
+    ASSERT_EQ(SystemSettingsFile(), File().string());
+    const std::string a = (folder_.Path() / "a" / "chronolink").string();
+    const std::string odd = (folder_.Path() / "o,d d" / "chronolink").string();
+    for (const std::string& helper : {a, odd})
+        MakeHelper(helper);
+    const std::string escapedOdd = "\"" + (folder_.Path() / "o,d d").string() + "/chr\\x6fnolink\"";
+    Put("[Chronolink]\nEarlierServers=  " + a + " ,  " + escapedOdd + "\nLocalServer=/gone/chronolink\n");
+    EXPECT_EQ(RunRegistration(RegistrationSwitch::UnregServer, "/gone/chronolink"), S_OK);
+    EXPECT_EQ(Content(), "[Chronolink]\nEarlierServers=" + EscapeSettingsText(a) + "\nLocalServer="
+                             + EscapeSettingsText(odd) + "\n");
 }
 
 TEST(Registration, ExitCodes)

@@ -110,6 +110,13 @@ public:
     std::vector<std::string> antennaTexts;
 };
 
+// How the controller answers a status frame.
+enum class Answering {
+    Answers,  // its position
+    Silent,   // nothing, though it hears every frame
+    Garbage,  // bytes that read as no reply (a wrong rate, a broken line)
+};
+
 // The controller: takes frames, keeps the last commanded angles and answers
 // status frames with them.
 class FakeController {
@@ -120,6 +127,7 @@ public:
         stop_ = true;
         thread_.join();
     }
+    void SetAnswering(Answering answering) { answering_ = answering; }
     // Every set frame, in order.
     std::vector<Bytes> SetFrames()
     {
@@ -132,6 +140,11 @@ public:
     {
         std::unique_lock lock(mutex_);
         return heard_.wait_for(lock, limit, [&] { return statusFrames_ >= count; });
+    }
+    bool WaitForSetFrames(size_t count, std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(mutex_);
+        return heard_.wait_for(lock, limit, [&] { return setFrames_.size() >= count; });
     }
     size_t StatusFrames()
     {
@@ -168,8 +181,17 @@ private:
                     azimuth_ = FrameValue(frame, 1) / std::max<int>(frame[5], 1) - 360;
                     elevation_ = FrameValue(frame, 6) / std::max<int>(frame[10], 1) - 360;
                     setFrames_.push_back(frame);
+                    heard_.notify_all();
                 } else if (frame[11] == kRot2ProgStatusCommand) {
-                    const Bytes reply = Reply(azimuth_ * 10, elevation_ * 10);
+                    Bytes reply;
+                    if (answering_ == Answering::Answers) {
+                        reply = Reply(azimuth_ * 10, elevation_ * 10);
+                    } else if (answering_ == Answering::Garbage) {
+                        // A reply with a broken end byte, then line noise.
+                        reply = Reply(azimuth_ * 10, elevation_ * 10);
+                        reply.back() = 0x7F;
+                        reply.insert(reply.end(), {0xFF, 0x13, 'A', '=', 0x00, 0x20});
+                    }
                     lock.unlock();
                     // The reply goes out whole before the request counts as
                     // heard; a stalled device side never leaves half of one.
@@ -186,6 +208,7 @@ private:
 
     PseudoTerminal& pty_;
     std::atomic<bool> stop_{false};
+    std::atomic<Answering> answering_{Answering::Answers};
     std::mutex mutex_;
     std::condition_variable heard_;
     Bytes buffer_;
@@ -216,6 +239,60 @@ std::vector<std::vector<std::string>> ReadLog(const QString& path)
 bool IsCommand(const std::string& reason)
 {
     return reason == "TRACK" || reason == "SLEW" || reason == "PREPOSITION" || reason == "PARK";
+}
+
+// A host whose commands and reported positions go to the rotor log file
+// `logFile`, as the view's do, with the commander and the preposition
+// throttle of one view named "North".
+struct LoggedHost {
+    LoggedHost(RotorPluginFactory& factory, const QString& logFile) : host(sink, factory)
+    {
+        settings.logToFile = 1;
+        settings.logFileName = logFile.toStdString();
+        settings.logWithoutOffsets = 0; // the log shows the angles sent
+        sink.writer = &log;
+        sink.setting = settings.logFileName;
+        host.SetReportLogging(settings);
+        commander.SetContext(settings, "North");
+    }
+
+    LoggingSink sink;
+    RotorHost host;
+    ManualClock clock;
+    RotorLogWriter log{sink, clock};
+    PointingCommander commander{host, log};
+    PrepositionThrottle throttle{clock};
+    TrackingSettings settings;
+};
+
+// One update of the view's worker: the decision and its commands, then the
+// poll, under the tracking lock.
+void DecideAndPoll(RotorHost& host, const TrackingSettings& settings, const PointingInputs& in,
+                   PointingCommander& commander, PrepositionThrottle& throttle)
+{
+    std::lock_guard lock(host.TrackingLock());
+    DecidePointing(settings, in, commander, throttle);
+    host.PollRotorPosition();
+}
+
+// Runs `step` every `pause` of real time (the plug-in's retries and answer
+// time run on it) until `done` holds, within `limit` for a stuck link.
+bool StepUntil(const std::function<void()>& step, const std::function<bool()>& done,
+               std::chrono::milliseconds pause, std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        step();
+        std::this_thread::sleep_for(pause);
+    }
+    return done();
+}
+
+// How often the host told the message log string `id` about the rotor `name`.
+long CountReports(LoggingSink& sink, int id, const std::string& name)
+{
+    const std::vector<std::string> reports = sink.Reports();
+    return std::count(reports.begin(), reports.end(), FormatStringId(id, name.c_str()));
 }
 
 // The program's catalogue and loader make the plug-in; COM5 is the pseudo-terminal.
@@ -278,21 +355,9 @@ TEST_F(Rot2ProgPass, IssLikePassAgreesWithTheOracleAndLogsEveryCommand)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
 
-    LoggingSink sink;
     FakeRotorFactory factory;
-    RotorHost host(sink, factory);
-    ManualClock clock;
-    RotorLogWriter log(sink, clock);
-    PointingCommander commander(host, log);
-    PrepositionThrottle throttle(clock);
-    TrackingSettings settings;
-    settings.logToFile = 1;
-    settings.logFileName = folder.filePath("rotor.csv").toStdString();
-    settings.logWithoutOffsets = 0; // the log shows the angles sent
-    sink.writer = &log;
-    sink.setting = settings.logFileName;
-    host.SetReportLogging(settings);
-    commander.SetContext(settings, "North");
+    LoggedHost logged(factory, folder.filePath("rotor.csv"));
+    auto& [sink, host, clock, log, commander, throttle, settings] = logged;
     rotor_->AddRef();
     host.AttachRotorControl(rotor_, clsid_);
 
@@ -310,12 +375,8 @@ TEST_F(Rot2ProgPass, IssLikePassAgreesWithTheOracleAndLogsEveryCommand)
             const double t = unix / 86400.0 + 2440587.5;
             clock.seconds += 1;
             clock.utc = unix;
-            const PointingInputs in = EnginePassInputs(*satellite, observer, pass, {}, t);
-            {
-                std::lock_guard lock(host.TrackingLock());
-                DecidePointing(settings, in, commander, throttle);
-                host.PollRotorPosition(); // one status request each second
-            }
+            // One status request each second.
+            DecideAndPoll(host, settings, EnginePassInputs(*satellite, observer, pass, {}, t), commander, throttle);
             ++steps;
             ASSERT_TRUE(controller.WaitForStatusFrames(steps, 60s))
                 << "second " << steps << " never reached the controller";
@@ -445,26 +506,13 @@ TEST_F(Rot2ProgPass, AControllerUnpluggedMidPassIsSaidOnceAndComesBackByItself)
     ASSERT_NO_FATAL_FAILURE(FindPass(*satellite, observer, pass));
     double t = pass.aos;
     const auto step = [&] {
-        const PointingInputs in = EnginePassInputs(*satellite, observer, pass, {}, t);
-        std::lock_guard lock(host.TrackingLock());
-        DecidePointing(settings, in, commander, throttle);
-        host.PollRotorPosition();
+        DecideAndPoll(host, settings, EnginePassInputs(*satellite, observer, pass, {}, t), commander, throttle);
     };
     // Updates at the same view time until `done` holds; the port's retries
     // run on real time, so the updates come every 20 ms within a bound.
-    const auto stepUntil = [&](const std::function<bool()>& done) {
-        const auto limit = std::chrono::steady_clock::now() + 20s;
-        while (!done() && std::chrono::steady_clock::now() < limit) {
-            step();
-            std::this_thread::sleep_for(20ms);
-        }
-        return done();
-    };
+    const auto stepUntil = [&](const std::function<bool()>& done) { return StepUntil(step, done, 20ms, 20s); };
     const std::string name = "SPID Rot2Prog on COM5 (" + link.toStdString() + ")";
-    const auto count = [&](int id) {
-        const std::vector<std::string> reports = sink.Reports();
-        return std::count(reports.begin(), reports.end(), FormatStringId(id, name.c_str()));
-    };
+    const auto count = [&](int id) { return CountReports(sink, id, name); };
 
     size_t before = 0;
     {
@@ -520,5 +568,83 @@ TEST_F(Rot2ProgPass, AControllerUnpluggedMidPassIsSaidOnceAndComesBackByItself)
     host.AttachRotorControl(nullptr, GUID_NULL);
     EXPECT_EQ(sink.AntennaText(), LoadStringText(IDS_TRACKING_ANTENNA_NO_ROTOR));
 }
+
+// The controller stays connected but stops answering mid-pass: it goes
+// quiet, or answers what cannot be read. Once no reply has come within the
+// plug-in's answer time the host says once that the rotor does not answer,
+// on the antenna line too, instead of showing the last position as current;
+// the pointings sent meanwhile still reach the controller but are not
+// logged as accepted. When it answers again the host says so and tracking
+// goes on, logged again.
+class Rot2ProgQuiet : public Rot2ProgPass, public ::testing::WithParamInterface<Answering> {};
+
+TEST_P(Rot2ProgQuiet, AControllerThatStopsAnsweringMidPassIsSaidOnceAndComesBackByItself)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    LoggedHost logged(factory_, folder.filePath("rotor.csv")); // the catalogue names the plug-in
+    auto& [sink, host, clock, log, commander, throttle, settings] = logged;
+    rotor_->AddRef();
+    host.AttachRotorControl(rotor_, clsid_);
+
+    auto satellite = satellite_test::MakeSatellite("ISS-LIKE");
+    const GeodeticPosition observer = satellite_test::Observer(8.5, 47.4, 500.0);
+    PassSummary pass;
+    ASSERT_NO_FATAL_FAILURE(FindPass(*satellite, observer, pass));
+    double t = pass.aos;
+    const auto step = [&] {
+        DecideAndPoll(host, settings, EnginePassInputs(*satellite, observer, pass, {}, t), commander, throttle);
+        // A second of the pass an update, held before the end of the pass.
+        t = std::min(t + 1.0 / 86400, pass.los - 60.0 / 86400);
+    };
+    const auto stepUntil = [&](const std::function<bool()>& done) { return StepUntil(step, done, 50ms, 60s); };
+    const std::string name = "SPID Rot2Prog on COM5 (" + pty_.SlavePath() + ")";
+    const auto count = [&](int id) { return CountReports(sink, id, name); };
+    const auto loggedCommands = [&] {
+        const QStringList files = QDir(folder.path()).entryList(QDir::Files);
+        if (files.isEmpty())
+            return size_t{0};
+        const auto rows = ReadLog(folder.filePath(files.front()));
+        return static_cast<size_t>(
+            std::count_if(rows.begin(), rows.end(), [](const auto& row) { return row.size() > 5 && IsCommand(row[5]); }));
+    };
+    const auto showsPosition = [&] { return sink.AntennaText().rfind("Antenna: El: ", 0) == 0; };
+
+    FakeController controller(pty_);
+    ASSERT_TRUE(stepUntil(showsPosition)) << sink.AntennaText();
+    EXPECT_FALSE(host.RotorSilent());
+    const std::string lastPosition = sink.AntennaText();
+    ASSERT_GT(loggedCommands(), 0u);
+
+    controller.SetAnswering(GetParam());
+    ASSERT_TRUE(stepUntil([&] { return host.RotorSilent(); })) << "the silence is noticed";
+    EXPECT_EQ(sink.AntennaText(), FormatStringId(IDS_TRACKING_ANTENNA_SILENT, name.c_str()))
+        << "not the last position (" << lastPosition << ") as if current";
+    EXPECT_EQ(host.Positions().commandedAzimuth.load(), kNoAntennaPosition) << "where the antenna is, is not known";
+    const size_t loggedAtSilence = loggedCommands();
+    const size_t framesAtSilence = controller.SetFrames().size();
+    for (int i = 0; i < 20; ++i) {
+        step();
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(count(IDS_TRACKING_ROTOR_SILENT), 1) << "said once: " << ::testing::PrintToString(sink.Reports());
+    EXPECT_EQ(count(IDS_TRACKING_ROTOR_ANSWERS), 0);
+    EXPECT_EQ(sink.AntennaText(), FormatStringId(IDS_TRACKING_ANTENNA_SILENT, name.c_str()));
+    EXPECT_EQ(loggedCommands(), loggedAtSilence) << "no pointing logged as accepted while the rotor is silent";
+    EXPECT_TRUE(controller.WaitForSetFrames(framesAtSilence + 1, 60s)) << "pointings still go out";
+
+    controller.SetAnswering(Answering::Answers);
+    ASSERT_TRUE(stepUntil([&] { return !host.RotorSilent() && showsPosition(); })) << sink.AntennaText();
+    ASSERT_TRUE(stepUntil([&] { return loggedCommands() > loggedAtSilence; })) << "tracking is logged again";
+    EXPECT_EQ(count(IDS_TRACKING_ROTOR_SILENT), 1);
+    EXPECT_EQ(count(IDS_TRACKING_ROTOR_ANSWERS), 1) << ::testing::PrintToString(sink.Reports());
+    EXPECT_EQ(controller.Malformed(), 0u);
+    host.AttachRotorControl(nullptr, GUID_NULL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answering, Rot2ProgQuiet, ::testing::Values(Answering::Silent, Answering::Garbage),
+                         [](const ::testing::TestParamInfo<Answering>& info) {
+                             return info.param == Answering::Silent ? std::string("Silent") : std::string("Garbage");
+                         });
 
 } // namespace

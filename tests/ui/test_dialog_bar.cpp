@@ -118,7 +118,9 @@ TEST(DialogBar, SavedFloatingBarFloatsAtTheOriginWithItsSize)
     ASSERT_TRUE(bar->CreateDocked(&frame.window, 134, kLeftOrRight));
     frame.window.show();
     ASSERT_TRUE(bar->isFloating());
-    EXPECT_EQ(bar->geometry(), QRect(0, 0, 300, 400));
+    // Its frame at the corner, the bar in it with the saved size.
+    EXPECT_EQ(bar->frameGeometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(bar->size(), QSize(300, 400));
     EXPECT_EQ(bar->FloatRect(), QRect(0, 0, 300, 400));
 }
 

@@ -8,8 +8,10 @@
 // through its own switch (-RegServer, -RegServerPerUser, -UnregServer...).
 //
 // Several installations register under the same names. Registering over
-// another installation's entry says so on standard error; unregistering
-// leaves an entry alone unless it still names this library or program, so
+// another installation's entry says so on standard error and keeps that
+// entry as an earlier registration; unregistering leaves an entry alone
+// unless it still names this library or program, and then gives the name
+// back to the most recent earlier installation whose file is still there, so
 // removing one installation never empties another's registrations.
 // Exit status 0 when every library succeeded, 1 when one failed, 2 on a
 // usage error.
@@ -45,7 +47,8 @@ void Usage(FILE* out)
                "  folder whose *.so files are taken) for all users, or with --user for the\n"
                "  current user only; --server also registers the time server PROGRAM.\n"
                "  --unregister removes them instead, each only while its registration\n"
-               "  still names it (another installation's registration stays).\n",
+               "  still names it (another installation's registration stays), and gives\n"
+               "  the name back to the installation it was taken over from.\n",
                out);
 }
 
@@ -93,6 +96,15 @@ bool NamesLibrary(CatalogueScope scope, const std::string& path)
     return false;
 }
 
+// Takes the library out of the earlier registrations of every plug-in.
+void ForgetEarlierLibrary(CatalogueScope scope, const std::string& path)
+{
+    const std::string canonical = Canonical(path);
+    const auto leaving = [&](const std::string& library) { return library == path || library == canonical; };
+    for (const RotorCatalogueEntry& entry : ListRotorControlsIn(scope))
+        RemoveCatalogueEntry(scope, entry.progId, leaving);
+}
+
 HRESULT Run(const PluginLibrary& library, bool user, bool unregister)
 {
     if (user) {
@@ -113,6 +125,8 @@ int RegisterLibraries(const std::vector<std::string>& libraries, CatalogueScope 
     for (const std::string& path : libraries) {
         if (unregister && !NamesLibrary(scope, path)) {
             std::printf("not registered: %s (left as it is)\n", path.c_str());
+            // Nor may it come back when the install that took it over goes.
+            ForgetEarlierLibrary(scope, path);
             continue;
         }
         PluginLibrary library;
@@ -135,13 +149,16 @@ int RegisterLibraries(const std::vector<std::string>& libraries, CatalogueScope 
         std::printf("%s %s%s\n", unregister ? "unregistered" : "registered", path.c_str(),
                     user ? " for the current user" : "");
     }
-    if (!unregister) {
-        for (const auto& [progId, library] : Libraries(scope)) {
-            const auto old = before.find(progId);
-            if (old != before.end() && !old->second.empty() && old->second != library)
-                std::fprintf(stderr, "skyvane-regplugin: took over the registration %s/%s from %s (now %s)\n",
-                             kRotorControlsGroup, progId.c_str(), old->second.c_str(), library.c_str());
-        }
+    for (const auto& [progId, library] : Libraries(scope)) {
+        const auto old = before.find(progId);
+        if (old == before.end() || old->second.empty() || old->second == library)
+            continue;
+        if (unregister)
+            std::fprintf(stderr, "skyvane-regplugin: gave the registration %s/%s back to %s\n", kRotorControlsGroup,
+                         progId.c_str(), library.c_str());
+        else
+            std::fprintf(stderr, "skyvane-regplugin: took over the registration %s/%s from %s (now %s)\n",
+                         kRotorControlsGroup, progId.c_str(), old->second.c_str(), library.c_str());
     }
     return status;
 }
@@ -179,6 +196,9 @@ int RegisterServer(const std::string& program, CatalogueScope scope, bool unregi
     const std::string canonical = Canonical(program);
     if (unregister && before != program && before != canonical) {
         std::printf("not registered: %s (left as it is)\n", program.c_str());
+        // Nor may it come back when the install that took it over goes.
+        UnregisterServerIn(CatalogueSettingsFile(scope),
+                           [&](const std::string& path) { return path == program || path == canonical; });
         return 0;
     }
     const char* which = unregister ? (user ? "-UnregServerPerUser" : "-UnregServer")
@@ -194,6 +214,8 @@ int RegisterServer(const std::string& program, CatalogueScope scope, bool unregi
     if (!unregister && !before.empty() && before != canonical)
         std::fprintf(stderr, "skyvane-regplugin: took over the registration %s from %s (now %s)\n", group.c_str(),
                      before.c_str(), canonical.c_str());
+    if (const std::string after = RegisteredServer(scope); unregister && !after.empty())
+        std::fprintf(stderr, "skyvane-regplugin: gave the registration %s back to %s\n", group.c_str(), after.c_str());
     return 0;
 }
 

@@ -15,15 +15,19 @@
 namespace {
 
 
-// Whether the column shows a value of the row's pass: a pass known only by
-// its rise shows its AOS time and azimuth.
+// Whether the column shows a value of the row's pass: a pass with an end
+// not known shows the time and azimuth of the end that is.
 bool ShowsValue(const PassRow& row, int column)
 {
     if (!row.hasPass)
         return false;
     if (row.valid)
         return true;
-    return row.open && (column == kPassColumnAos || column == kPassColumnAosAzimuth);
+    if (column == kPassColumnAos || column == kPassColumnAosAzimuth)
+        return row.aosKnown;
+    if (column == kPassColumnLos || column == kPassColumnLosAzimuth)
+        return row.losKnown;
+    return false;
 }
 
 // Rank of a row in a column whatever the direction: a value, a pass without
@@ -63,24 +67,24 @@ void FillPass(const TrackableObjectInstance& instance, uint32_t observerIndex, i
     if (!row.hasPass)
         return;
     if (pass.aboveMask) {
-        row.valid = true;
         row.aos = pass.maskAosTime;
         row.los = pass.maskLosTime;
         row.aosAzimuth = pass.maskAosAzimuth;
         row.losAzimuth = pass.maskLosAzimuth;
         row.maxElevation = pass.maskCulminationElevation;
-    } else if (pass.found) {
-        row.valid = true;
+    } else if (pass.found || IsOpenPass(pass)) {
         row.aos = pass.aosTime;
         row.los = pass.losTime;
         row.aosAzimuth = pass.aosAzimuth;
         row.losAzimuth = pass.losAzimuth;
         row.maxElevation = pass.culminationElevation;
-    } else if (IsOpenPass(pass)) {
-        row.open = true;
-        row.aos = pass.aosTime;
-        row.aosAzimuth = pass.aosAzimuth;
+    } else {
+        return;
     }
+    // An end the search did not reach is 0: only the other is shown.
+    row.aosKnown = row.aos != 0.0;
+    row.losKnown = row.los != 0.0;
+    row.valid = row.aosKnown && row.losKnown;
 }
 
 template <class Entry>

@@ -45,8 +45,11 @@ struct PassRow {
     ObjectId id = 0;        // the row object with the pass number as sub-index
     std::string name;       // the name column's text
     bool hasPass = false;   // the cache holds a pass with this number
-    bool valid = false;     // the chosen description is valid
-    bool open = false;      // only the rise is known: the set lies beyond the search
+    bool valid = false;     // the chosen description is valid: both ends known
+    // An end the search did not reach is not known (a pass with an end beyond
+    // the search, IsOpenPass): its time and azimuth show "---".
+    bool aosKnown = false;
+    bool losKnown = false;
     double aos = 0.0;       // Julian dates (UTC)
     double los = 0.0;
     double aosAzimuth = 0.0; // degrees
@@ -84,8 +87,8 @@ std::vector<PassRow> BuildPassRows(const ViewObjectSnapshot& snapshot, ObjectId 
 // The text of a cell: the name, or the pass's times (short date and 24-hour
 // time, not rounded; local: in the computer's zone), azimuths as d:mm:ss,
 // the maximum elevation in whole degrees and the duration; "---" where the
-// row has no valid pass, and for a pass known only by its rise every cell
-// but its AOS time and azimuth.
+// row has no valid pass, and for a pass with an end not known every cell but
+// the time and azimuth of the end that is.
 std::string PassCellText(const PassRow& row, int column, bool local);
 
 // The rows of one header object's printed section (printing and CSV, on

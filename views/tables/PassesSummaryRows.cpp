@@ -49,20 +49,17 @@ SummaryPassList ReadPasses(const TrackableObjectInstance& instance, uint32_t obs
 
 bool ToSummaryPass(const PassInformation& pass, SummaryPass& out)
 {
-    if (pass.aboveMask) {
+    if (pass.aboveMask)
         out = {pass.maskAosTime, pass.maskLosTime, pass.maskAosAzimuth, pass.maskLosAzimuth,
                pass.maskCulminationElevation};
-        return true;
-    }
-    if (pass.found) {
+    else if (pass.found || IsOpenPass(pass))
         out = {pass.aosTime, pass.losTime, pass.aosAzimuth, pass.losAzimuth, pass.culminationElevation};
-        return true;
-    }
-    if (IsOpenPass(pass)) {
-        out = {pass.aosTime, 0.0, pass.aosAzimuth, 0.0, 0.0, true};
-        return true;
-    }
-    return false;
+    else
+        return false;
+    // An end the search did not reach is 0.
+    out.aosKnown = out.aos != 0.0;
+    out.losKnown = out.los != 0.0;
+    return true;
 }
 
 // ---- Result ----------------------------------------------------------------------------
@@ -164,11 +161,12 @@ bool PassesSummaryResult::NamesOneGone(size_t row) const
 
 TimelineBar PassesSummaryResult::BarOf(const SummaryPass& pass) const
 {
-    if (!pass.open)
-        return {pass.aos, pass.los};
-    // A day past the chart's end: its right edge whatever the rounding.
+    // A day past the chart's end, or before its start: its edge whatever the
+    // rounding.
     const double chartEnd = julianDate + ClampSummaryHours(hours) / 24.0;
-    return {pass.aos, std::max(pass.aos, chartEnd) + 1.0};
+    const double start = pass.aosKnown ? pass.aos : std::min(pass.los, julianDate) - 1.0;
+    const double end = pass.losKnown ? pass.los : std::max(pass.aos, chartEnd) + 1.0;
+    return {start, end};
 }
 
 std::vector<TimelineBar> PassesSummaryResult::Bars(size_t row) const
@@ -304,26 +302,32 @@ int ComparePassesSummaryRows(const PassesSummaryResult& result, size_t a, size_t
 std::string PassesSummaryToolTip(const std::string& observerName, bool observerFound, const std::string& objectName,
                                  const SummaryPass& pass, double viewDate, bool local)
 {
-    std::string aosAzimuth, losAzimuth = kNoValueText, elevation = kNoValueText;
-    FormatAzimuth(pass.aosAzimuth, aosAzimuth, 2, 0);
-    std::string losDate = kNoValueText, contact = kNoValueText, duration = kNoValueText;
-    if (!pass.open) {
-        FormatAzimuth(pass.losAzimuth, losAzimuth, 2, 0);
-        FormatElevation(pass.maxElevation, elevation, 0, 0);
+    std::string aosDate = kNoValueText, aosAzimuth = kNoValueText, losDate = kNoValueText,
+                losAzimuth = kNoValueText, elevation = kNoValueText, contact = kNoValueText,
+                duration = kNoValueText;
+    if (pass.aosKnown) {
+        aosDate = RowDateText(pass.aos, local);
+        FormatAzimuth(pass.aosAzimuth, aosAzimuth, 2, 0);
+    }
+    if (pass.losKnown) {
         losDate = RowDateText(pass.los, local);
+        FormatAzimuth(pass.losAzimuth, losAzimuth, 2, 0);
+    }
+    if (pass.aosKnown && pass.losKnown) {
+        FormatElevation(pass.maxElevation, elevation, 0, 0);
         contact = RowDurationText(pass.los - pass.aos);
     }
     // Before the pass the time to AoS, during it the time left to LoS.
-    if (pass.aos > viewDate)
+    if (pass.aosKnown && pass.aos > viewDate)
         duration = RowDurationText(pass.aos - viewDate);
-    else if (!pass.open)
+    else if (pass.losKnown)
         duration = RowDurationText(pass.los - viewDate);
     std::string text;
     if (observerFound)
         text += observerName + "\n";
     text += objectName;
     text += "\n\n";
-    text += FormatStringId(IDS_PASSES_SUMMARY_TIP_AOS, RowDateText(pass.aos, local).c_str());
+    text += FormatStringId(IDS_PASSES_SUMMARY_TIP_AOS, aosDate.c_str());
     text += "\n";
     text += FormatStringId(IDS_PASSES_SUMMARY_TIP_LOS, losDate.c_str());
     text += "\n";

@@ -37,12 +37,14 @@ struct SummaryPass {
     double aosAzimuth = 0.0;
     double losAzimuth = 0.0;
     double maxElevation = 0.0;
-    bool open = false; // only the rise is known: the set lies beyond the search (los 0)
+    // An end beyond the search (IsOpenPass) is not known: its time is 0.
+    bool aosKnown = true;
+    bool losKnown = true;
 };
 using SummaryPassList = std::shared_ptr<const std::vector<SummaryPass>>;
 
-// The pass of the cache as shown (a pass known only by its rise as an open
-// one); false for a record without a pass.
+// The pass of the cache as shown (a pass with an end not known with that
+// end unknown); false for a record without a pass.
 bool ToSummaryPass(const PassInformation& pass, SummaryPass& out);
 
 // Index of a row's observer or object meaning every one of the view.
@@ -89,7 +91,8 @@ public:
     // every observer of the row, in pass order; objects and observers that
     // left the view are left out.
     std::vector<TimelineBar> Bars(size_t row) const;
-    // The bar of one pass: an open pass runs on past the chart's end.
+    // The bar of one pass: a pass with an end not known runs on past the
+    // chart's end or from before its start.
     TimelineBar BarOf(const SummaryPass& pass) const;
     // The same bars one by one, without gathering them.
     template <class Visit>
@@ -181,8 +184,8 @@ int ComparePassesSummaryRows(const PassesSummaryResult& result, size_t a, size_t
 // The tooltip of one pass seen at viewDate: observer (when found), object,
 // AoS, LoS, their azimuths (d:m:s), the maximum elevation (whole degrees),
 // the contact time and "Duration": the time to AoS before the pass, to LoS
-// during it. An open pass shows "---" for every value its unknown set
-// decides. local: times in the computer's zone.
+// during it. A pass with an end not known shows "---" for every value that
+// end decides. local: times in the computer's zone.
 std::string PassesSummaryToolTip(const std::string& observerName, bool observerFound, const std::string& objectName,
                                  const SummaryPass& pass, double viewDate, bool local);
 

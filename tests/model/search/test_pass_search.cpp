@@ -40,6 +40,10 @@ namespace {
 
 // Tolerances (the brute-force scan's resolution): times 1 s, elevation 0.01 deg.
 constexpr double kTimeToleranceS = 1.0 + 1e-6;
+// The search's culmination is a sample higher than the samples a second
+// either side, so within a second of the true top; the scan's lies within
+// half a second of it.
+constexpr double kCulminationToleranceS = 1.5 + 1e-6;
 constexpr double kElevationToleranceDeg = 0.01;
 
 struct ScanPass {
@@ -158,7 +162,9 @@ TEST_P(PassSearchAgainstScan, AosLosAndCulminationMatchTheScan)
         ++compared;
         EXPECT_TIME_NEAR(got->aosTime, want.aos, "AOS");
         EXPECT_TIME_NEAR(got->losTime, want.los, "LOS");
-        EXPECT_TIME_NEAR(got->culminationTime, want.culmination, "culmination");
+        EXPECT_LE(std::fabs(got->culminationTime - want.culmination), kCulminationToleranceS * kSecond)
+            << "culmination: want " << Seconds(want.culmination - satellite_test::kEpoch) << " after the epoch, got "
+            << Seconds(got->culminationTime - satellite_test::kEpoch);
         EXPECT_NEAR(got->culminationElevation, want.maxElevation, std::max(kElevationToleranceDeg, want.curvature / 8.0))
             << "maximum elevation (deg) of the pass at " << Seconds(want.aos - satellite_test::kEpoch) << ", curvature "
             << want.curvature << " deg/s^2";
@@ -484,14 +490,68 @@ TEST(PassSearchDetails, ASearchStartingDuringAPassReturnsThatPass)
     ASSERT_TRUE(satellite->FindNextPass(observer, middle, during, false, true));
     EXPECT_EQ(during.searchStart, middle);
     EXPECT_LT(during.aosTime, middle);
-    // Searched backwards, the AOS is the last sample still below the horizon:
-    // within a second before the crossing, where the forward search gives the
-    // first sample above it, within a second after.
-    double e = 0.0, a = 0.0;
-    ASSERT_TRUE(satellite->GetLookAngles(during.aosTime, observer, e, a, false));
-    EXPECT_LT(e, 0.0);
-    EXPECT_TIME_NEAR(during.aosTime, first.aosTime - kSecond, "AOS of the pass in progress");
-    EXPECT_TIME_NEAR(during.losTime, first.losTime, "LOS of the pass in progress");
+    EXPECT_EQ(during.aosTime, first.aosTime);
+    EXPECT_EQ(during.losTime, first.losTime);
+}
+
+// Regression: a view searching from inside a pass (the sky plot at its
+// time) and one searching from before it (the passes table, after the pass
+// before) showed its times two seconds apart. The crossing was the last
+// sample of a walk whose steps depended on where the search began, on the
+// far side of the horizon for a backward search. Now each crossing is the
+// first time of a fixed 10 ms grid after it, whatever the start.
+TEST(PassSearchDetails, ThePassIsTheSameFromAnyStart)
+{
+    const struct {
+        const char* satellite;
+        int observer;
+        double afterEpochDays;
+        bool oneTop; // a low orbit's pass: the elevation has a single top
+    } cases[] = {
+        {"ISS-LIKE", 1, 0.3, true},
+        {"ISS-LIKE", 2, 1.1, true},
+        {"MOLNIYA-LIKE", 0, 0.3, false},
+        {"SUN-SYNC", 2, 0.5, true},
+    };
+    const double grid = 0.01 * kSecond;
+    for (const auto& c : cases) {
+        const GeodeticPosition observer = satellite_test::kObservers[c.observer].position;
+        CSharedPtr<Satellite> satellite = satellite_test::MakeSatellite(c.satellite);
+        SCOPED_TRACE(std::string(c.satellite) + " from " + satellite_test::kObservers[c.observer].name);
+        PassInformation before;
+        ASSERT_TRUE(satellite->FindNextPass(observer, satellite_test::kEpoch + c.afterEpochDays, before, false, true));
+        ASSERT_TRUE(before.found);
+        // The crossings themselves: above from AOS on, below from LOS on.
+        double e = 0.0, a = 0.0;
+        ASSERT_TRUE(satellite->GetLookAngles(before.aosTime, observer, e, a, false));
+        EXPECT_GT(e, 0.0);
+        EXPECT_EQ(before.aosAzimuth, a);
+        ASSERT_TRUE(satellite->GetLookAngles(before.aosTime - grid, observer, e, a, false));
+        EXPECT_LE(e, 0.0);
+        ASSERT_TRUE(satellite->GetLookAngles(before.losTime, observer, e, a, false));
+        EXPECT_LE(e, 0.0);
+        EXPECT_EQ(before.losAzimuth, a);
+        ASSERT_TRUE(satellite->GetLookAngles(before.losTime - grid, observer, e, a, false));
+        EXPECT_GT(e, 0.0);
+        const double length = before.losTime - before.aosTime;
+        for (const double from : {before.aosTime - 600.0 * kSecond, before.aosTime - 1.0 * kSecond,
+                                  before.aosTime + 0.01 * length, before.aosTime + 0.37 * length,
+                                  before.aosTime + 0.81 * length, before.losTime - 1.0 * kSecond}) {
+            SCOPED_TRACE("search from " + Seconds(from - before.aosTime) + " after AOS");
+            PassInformation again;
+            ASSERT_TRUE(satellite->FindNextPass(observer, from, again, false, true));
+            EXPECT_EQ(again.aosTime, before.aosTime) << Seconds(again.aosTime - before.aosTime);
+            EXPECT_EQ(again.losTime, before.losTime) << Seconds(again.losTime - before.losTime);
+            EXPECT_EQ(again.aosAzimuth, before.aosAzimuth);
+            EXPECT_EQ(again.losAzimuth, before.losAzimuth);
+            // The top is refined from the best coarse sample, which the
+            // start moves: to within a second of the same top where there
+            // is one.
+            if (c.oneTop) {
+                EXPECT_NEAR(again.culminationElevation, before.culminationElevation, 1e-3) << "degrees";
+            }
+        }
+    }
 }
 
 TEST(PassSearchDetails, CulminationOutsideTheBracketChangesNothing)

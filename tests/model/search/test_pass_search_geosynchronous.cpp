@@ -337,7 +337,7 @@ TEST_P(SteadyGeosynchronousObjects, AnswerFromTheDailyFigures)
     // The first crossing after the start is the one reported: the set of a
     // satellite that is up, the rise of one that is not.
     const double reported = c.up ? pass.losTime : pass.aosTime;
-    if (c.up && IsOpenPass(pass)) {
+    if (c.up && SetIsUnknown(pass)) {
         EXPECT_TRUE(ScanCrossings(*satellite, observer, start,
                                   start + TrackableObject::kGeosynchronousPassPeriods * satellite->GetPeriodDays(),
                                   c.refraction, 1)
@@ -625,5 +625,248 @@ TEST(GeosynchronousPasses, TheSpansPassedOverNeverHoldACrossing)
     EXPECT_GE(longSpans, 1) << "days passed over beyond the first";
     EXPECT_GE(sureParts, 4) << "spans claimed";
 }
+
+// --- The catalogue of March 2013 ---------------------------------------------------------
+//
+// Real element sets (tests/data/satellites/geosynchronous_2013.tle); the
+// cases below came from a survey of all 415 from sixteen places at three
+// start times, each checked against the scans here (10-minute steps to find
+// a crossing, 1-minute steps and bisection to place it, as at the top).
+
+CSharedPtr<CountingSatellite> MakeFrom2013(const std::string& name)
+{
+    for (const TleCase& set : satellite_test::ReadThreeLineFile("satellites/geosynchronous_2013.tle"))
+        if (set.name == name)
+            return Make(set);
+    ADD_FAILURE() << name << " is not in the 2013 catalogue";
+    return CSharedPtr<CountingSatellite>();
+}
+
+GeodeticPosition Place(double latitudeDeg, double longitudeDeg)
+{
+    GeodeticPosition observer;
+    observer.SetLatitudeDeg(latitudeDeg);
+    observer.SetLongitudeDeg(longitudeDeg);
+    return observer;
+}
+
+// A crossing is reported at the first time of the 10 ms grid after it; the
+// scan's bisection places it to 1 ms.
+constexpr double kGridToleranceS = 0.011;
+
+struct UpSinceBeforeCase {
+    const char* set;
+    const char* place;
+    double latitudeDeg, longitudeDeg;
+    double afterEpochDays;
+};
+
+// Each is up at the start, has been up for more than 400 periods and sets
+// within days; daily passes follow.
+const UpSinceBeforeCase kUpSinceBeforeCases[] = {
+    // 13.7 deg inclined, drifting 0.49 deg a day: sets 7.2 days after its epoch.
+    {"GORIZONT 27", "Tokyo", 35.7, 139.7, 0.0},
+    // Station-kept when the set was made; propagated 240 days on, its
+    // inclination has grown and it begins to dip below 8 months' horizon.
+    {"BONUM-1", "Heidelberg", 49.4, 8.7, 240.0},
+    {"METEOSAT-8 (MSG-1)", "Svalbard", 78.2, 15.6, 240.0},
+};
+
+class UpSinceBeforeTheWindow : public ::testing::TestWithParam<UpSinceBeforeCase> {};
+
+// Regression: the set was found, the rise behind it was not (it lies more
+// than 400 periods back), and the search answered "no pass": the passes
+// table showed nothing for the satellite until it had set, and nothing of
+// the passes after it either.
+TEST_P(UpSinceBeforeTheWindow, APassInProgressIsKnownByItsSetAndTheListGoesOn)
+{
+    const UpSinceBeforeCase& c = GetParam();
+    SCOPED_TRACE(std::string(c.set) + " from " + c.place);
+    CSharedPtr<CountingSatellite> satellite = MakeFrom2013(c.set);
+    ASSERT_TRUE(satellite);
+    const GeodeticPosition observer = Place(c.latitudeDeg, c.longitudeDeg);
+    const double start = satellite->GetEpochJulianDate() + c.afterEpochDays;
+    const double window = TrackableObject::kGeosynchronousPassPeriods * satellite->GetPeriodDays();
+
+    PassInformation pass;
+    ASSERT_TRUE(satellite->FindNextPass(observer, start, pass, false, true));
+    EXPECT_TRUE(RiseIsUnknown(pass));
+    EXPECT_FALSE(pass.found);
+    EXPECT_EQ(pass.aosTime, 0.0);
+    EXPECT_EQ(pass.aosAzimuth, 0.0);
+    EXPECT_EQ(pass.knownFrom, start - window);
+    EXPECT_EQ(pass.knownTo, pass.losTime);
+    // The set is the first crossing after the start...
+    const std::vector<double> set = ScanCrossings(*satellite, observer, start, start + 20.0, false, 1);
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_NEAR(pass.losTime, set[0], kGridToleranceS * kSecond)
+        << "LOS: want " << Seconds(set[0] - start) << ", got " << Seconds(pass.losTime - start);
+    double elevation = 0.0, azimuth = 0.0;
+    ASSERT_TRUE(satellite->GetLookAngles(pass.losTime, observer, elevation, azimuth, false));
+    EXPECT_EQ(pass.losAzimuth, azimuth);
+    // ...and it was up all the window before.
+    EXPECT_GT(Elevation(*satellite, observer, pass.knownFrom, false), 0.0);
+    EXPECT_TRUE(ScanCrossings(*satellite, observer, pass.knownFrom, start, false, 1).empty())
+        << "a rise within the 400 periods before the start";
+
+    // The passes table by count: that pass, then the daily passes after it.
+    const CSharedPtr<SatelliteInstance> instance(new SatelliteInstance(satellite.Get(), nullptr));
+    EXPECT_TRUE(instance->UpdatePassesByCount(start, 1, observer, *satellite, 3, false, CSharedPtr<HorizonMask>()));
+    ASSERT_EQ(instance->GetPassCount(1), 3u);
+    PassInformation listed[3];
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(instance->GetPass(1, i, listed[i]));
+    EXPECT_EQ(listed[0].losTime, pass.losTime);
+    EXPECT_TRUE(RiseIsUnknown(listed[0]));
+    const std::vector<double> after =
+        ScanCrossings(*satellite, observer, pass.losTime + kMinute, pass.losTime + 4.0, false, 4);
+    ASSERT_EQ(after.size(), 4u);
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_TRUE(listed[i].found) << i;
+        EXPECT_NEAR(listed[i].aosTime, after[2 * (i - 1)], kGridToleranceS * kSecond) << "AOS of pass " << i;
+        EXPECT_NEAR(listed[i].losTime, after[2 * (i - 1) + 1], kGridToleranceS * kSecond) << "LOS of pass " << i;
+    }
+    // The views that need both ends (sky plot, tracking, the pass text
+    // command and the DDE item) see no pass at all, and nothing is cached.
+    CachedPassInformation record;
+    record.valid = true;
+    EXPECT_FALSE(instance->GetOrFindPass(*satellite, observer, start, false, CSharedPtr<HorizonMask>(), nullptr,
+                                         record));
+    EXPECT_FALSE(record.valid);
+    SystemTime epoch{};
+    satellite->GetEpoch(epoch);
+    EXPECT_FALSE(instance->GetCachedPass(observer, start, record, false, nullptr, epoch));
+    // The span list of the passes summary has it too, and keeps it until
+    // its set.
+    EXPECT_TRUE(instance->UpdatePassesForSpan(start, 2, observer, *satellite, 1.0, false, CSharedPtr<HorizonMask>()));
+    PassInformation spanned;
+    ASSERT_TRUE(instance->GetPass(2, 0, spanned));
+    EXPECT_EQ(spanned.losTime, pass.losTime);
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue2013, UpSinceBeforeTheWindow, ::testing::ValuesIn(kUpSinceBeforeCases),
+                         [](const ::testing::TestParamInfo<UpSinceBeforeCase>& info) {
+                             std::string name = std::string(info.param.set) + "_" + info.param.place;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
+
+// A masked search checks a pass known by its set on the part known: GORIZONT
+// 27 from Tokyo stays above a 2-degree mask from before the part known until
+// a day after the start, and never reaches 12 degrees before it sets.
+TEST(GeosynchronousPasses, AMaskedSearchChecksAPassKnownByItsSetOnThePartKnown)
+{
+    CSharedPtr<CountingSatellite> satellite = MakeFrom2013("GORIZONT 27");
+    ASSERT_TRUE(satellite);
+    const GeodeticPosition observer = Place(35.7, 139.7);
+    const double start = satellite->GetEpochJulianDate();
+    PassInformation plain;
+    ASSERT_TRUE(satellite->FindNextPass(observer, start, plain, false, true));
+    ASSERT_TRUE(RiseIsUnknown(plain));
+
+    const CSharedPtr<HorizonMask> low(new HorizonMask(nullptr, {{0.0f, 2.0f}, {360.0f, 2.0f}}));
+    low->RebuildRegion();
+    PassInformation masked;
+    ASSERT_TRUE(satellite->FindPassFrom(observer, start, masked, false, low));
+    EXPECT_TRUE(masked.aboveMask);
+    EXPECT_TRUE(RiseIsUnknown(masked));
+    EXPECT_EQ(masked.losTime, plain.losTime);
+    EXPECT_EQ(masked.maskAosTime, 0.0) << "above the mask since before the part known";
+    // Where it sinks below 2 degrees (the mask's region in whole arc-minutes).
+    EXPECT_GT(masked.maskLosTime, start);
+    EXPECT_LT(masked.maskLosTime, plain.losTime);
+    EXPECT_NEAR(masked.maskLosElevation, 2.0, 1.0 / 60.0);
+    EXPECT_GE(Elevation(*satellite, observer, masked.maskLosTime - kSecond, false), 2.0 - 1.0 / 60.0);
+    for (double t = start; t < masked.maskLosTime - kSecond; t += 10.0 * kMinute)
+        ASSERT_GT(Elevation(*satellite, observer, t, false), 2.0) << Seconds(t - start);
+    EXPECT_GT(masked.maskCulminationElevation, 2.0);
+
+    // Above 12 degrees only the daily passes after its set are seen.
+    const CSharedPtr<HorizonMask> high(new HorizonMask(nullptr, {{0.0f, 12.0f}, {360.0f, 12.0f}}));
+    high->RebuildRegion();
+    PassInformation next;
+    ASSERT_TRUE(satellite->FindPassFrom(observer, start, next, false, high));
+    EXPECT_TRUE(next.found);
+    EXPECT_TRUE(next.aboveMask);
+    EXPECT_GT(next.aosTime, plain.losTime);
+    EXPECT_GT(next.maskCulminationElevation, 12.0);
+}
+
+struct LongPassCase {
+    const char* set;
+    const char* place;
+    double latitudeDeg, longitudeDeg;
+    double afterEpochDays;
+};
+
+// Passes of weeks and months whose highest point the search placed too low
+// (by 0.19, 0.11 and 0.14 degrees): the daily maxima over the pass have more
+// than one top, and a golden-section search over them found a lower one.
+const LongPassCase kLongPassCases[] = {
+    // 5.6 deg inclined, drifting 5 deg a day: up for 21 days.
+    {"DIRECTV 2 (DBS 2)", "Anchorage", 61.2, -149.9, 0.0},
+    // Drifting 3.9 deg a day: up for 40 days.
+    {"INTELSAT 709 (IS-709)", "New York", 40.7, -74.0, 240.0},
+    // 13.7 deg inclined: up for 509 days, passing near the zenith.
+    {"GORIZONT 27", "Singapore", 1.3, 103.8, 0.0},
+};
+
+class LongGeosynchronousPasses : public ::testing::TestWithParam<LongPassCase> {};
+
+// The highest elevation of a pass by a scan every 2 minutes, its best sample
+// narrowed by ternary search within the samples either side. Why 2 minutes
+// are enough: the elevation swings once a day, so near any daily top it lies
+// within A (2 pi / 1436 min)^2 / 2 of it a minute away (A the swing, under
+// 15 deg: 1.4e-4 deg); the narrowing then gives the top itself.
+double ScanHighestElevation(Satellite& satellite, const GeodeticPosition& observer, double from, double to)
+{
+    const double step = 2.0 * kMinute;
+    double best = -90.0, bestTime = from;
+    for (double t = from; t <= to; t += step) {
+        const double e = Elevation(satellite, observer, t, false);
+        if (e > best) {
+            best = e;
+            bestTime = t;
+        }
+    }
+    double lo = std::max(from, bestTime - step), hi = std::min(to, bestTime + step);
+    while (hi - lo > 0.01 * kSecond) {
+        const double a = lo + (hi - lo) / 3.0, b = hi - (hi - lo) / 3.0;
+        if (Elevation(satellite, observer, a, false) < Elevation(satellite, observer, b, false))
+            lo = a;
+        else
+            hi = b;
+    }
+    return std::max(best, Elevation(satellite, observer, (lo + hi) / 2.0, false));
+}
+
+TEST_P(LongGeosynchronousPasses, TheHighestPointIsTheHighestOfAllTheTops)
+{
+    const LongPassCase& c = GetParam();
+    SCOPED_TRACE(std::string(c.set) + " from " + c.place);
+    CSharedPtr<CountingSatellite> satellite = MakeFrom2013(c.set);
+    ASSERT_TRUE(satellite);
+    const GeodeticPosition observer = Place(c.latitudeDeg, c.longitudeDeg);
+    PassInformation pass;
+    ASSERT_TRUE(satellite->FindNextPass(observer, satellite->GetEpochJulianDate() + c.afterEpochDays, pass, false,
+                                        true));
+    ASSERT_TRUE(pass.found);
+    ASSERT_GT(pass.losTime - pass.aosTime, 20.0) << "a pass of weeks";
+    const double want = ScanHighestElevation(*satellite, observer, pass.aosTime, pass.losTime);
+    EXPECT_NEAR(pass.culminationElevation, want, 0.002) << "maximum elevation, deg";
+    EXPECT_NEAR(Elevation(*satellite, observer, pass.culminationTime, false), pass.culminationElevation, 1e-9)
+        << "the culmination is the elevation at its time";
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue2013, LongGeosynchronousPasses, ::testing::ValuesIn(kLongPassCases),
+                         [](const ::testing::TestParamInfo<LongPassCase>& info) {
+                             std::string name = std::string(info.param.set) + "_" + info.param.place;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
 
 } // namespace

@@ -11,9 +11,14 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -138,6 +143,166 @@ TEST(SerialDevices, ListGivesPresentPortsInNumberOrder)
     EXPECT_EQ(ports[1].path, b.SlavePath());
 
     EXPECT_TRUE(ListSerialPorts([](int) { return std::string("/nonexistent/tty"); }).empty());
+}
+
+// A folder standing in for /dev: nodes ttyUSB<n> that are links to
+// pseudo-terminals, and serial/by-id links to them, as udev makes them.
+class SerialDeviceFolder {
+public:
+    explicit SerialDeviceFolder(std::size_t adapters)
+    {
+        for (std::size_t i = 0; i < adapters; ++i)
+            terminals_.push_back(std::make_unique<PseudoTerminal>());
+        fs::create_directories(Root() + "/serial/by-id");
+        for (std::size_t i = 0; i < adapters; ++i)
+            Plug(i, i);
+    }
+    const std::string& Root() const { return folder_.Path(); }
+    bool Valid() const
+    {
+        return std::all_of(terminals_.begin(), terminals_.end(), [](const auto& t) { return t->Valid(); });
+    }
+    // Adapter `adapter` (its pseudo-terminal and its by-id name) plugged in
+    // as ttyUSB<node>, replacing whatever was there.
+    void Plug(std::size_t adapter, std::size_t node)
+    {
+        const std::string path = Node(node);
+        std::error_code ignored;
+        fs::remove(path, ignored);
+        fs::create_symlink(terminals_[adapter]->SlavePath(), path);
+        const std::string link = ById(adapter);
+        fs::remove(link, ignored);
+        fs::create_symlink("../../ttyUSB" + std::to_string(node), link);
+    }
+    void Unplug(std::size_t adapter, std::size_t node)
+    {
+        std::error_code ignored;
+        fs::remove(Node(node), ignored);
+        fs::remove(ById(adapter), ignored);
+    }
+    std::string Node(std::size_t node) const { return Root() + "/ttyUSB" + std::to_string(node); }
+    std::string ById(std::size_t adapter) const
+    {
+        return Root() + "/serial/by-id/usb-FTDI_Rotor_Adapter_" + std::to_string(adapter) + "-if00-port0";
+    }
+    const std::string& Terminal(std::size_t adapter) const { return terminals_[adapter]->SlavePath(); }
+
+private:
+    TempFolder folder_;
+    std::vector<std::unique_ptr<PseudoTerminal>> terminals_;
+};
+
+TEST(SerialDevices, RootDefaultsToDevAndTheEnvironmentMayNameAnother)
+{
+    unsetenv(kSerialDeviceRootVariable);
+    EXPECT_EQ(SerialDeviceRoot(), "/dev");
+    setenv(kSerialDeviceRootVariable, "/tmp/devices/", 1);
+    EXPECT_EQ(SerialDeviceRoot(), "/tmp/devices");
+    EXPECT_EQ(DefaultSerialDevicePath(5), "/tmp/devices/ttyUSB0");
+    setenv(kSerialDeviceRootVariable, "relative", 1);
+    EXPECT_EQ(SerialDeviceRoot(), "/dev") << "a relative folder is ignored";
+    unsetenv(kSerialDeviceRootVariable);
+}
+
+TEST(SerialDevices, TheScanFindsNodesAndDevicesKnownOnlyByTheirLink)
+{
+    SerialDeviceFolder dev(5);
+    ASSERT_TRUE(dev.Valid());
+    PseudoTerminal odd; // a node of a name the scan does not know
+    ASSERT_TRUE(odd.Valid());
+    const std::string oddLink = dev.Root() + "/serial/by-id/usb-Odd_Maker_Serial-if00";
+    fs::create_symlink(odd.SlavePath(), oddLink);
+    WriteText(dev.Root() + "/ttyUSB9", "a plain file");
+    fs::create_symlink(dev.Node(0), dev.Root() + "/ttyUSBx");
+    fs::create_symlink(dev.Root() + "/gone", dev.Root() + "/serial/by-id/usb-Dangling-if00");
+
+    const std::vector<FoundSerialDevice> found = ScanSerialDevices(dev.Root());
+    ASSERT_EQ(found.size(), 6u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(found[i].node, dev.Node(i));
+        EXPECT_EQ(found[i].byId, dev.ById(i));
+        EXPECT_EQ(found[i].StableName(), dev.ById(i));
+    }
+    char resolved[PATH_MAX];
+    ASSERT_TRUE(realpath(odd.SlavePath().c_str(), resolved));
+    EXPECT_EQ(found[5].node, resolved);
+    EXPECT_EQ(found[5].byId, oddLink);
+
+    EXPECT_TRUE(ScanSerialDevices(dev.Root() + "/missing").empty());
+}
+
+// Every device present gets a number of its own, recorded by its by-id
+// name, and keeps it when the adapters come back under other nodes.
+TEST(SerialDevices, EveryDeviceGetsANumberThatFollowsItsAdapter)
+{
+    SerialDeviceFolder dev(6);
+    ASSERT_TRUE(dev.Valid());
+    SerialPortTable table;
+    std::vector<SerialPortAssignment> assigned = AssignSerialPorts(ScanSerialDevices(dev.Root()), table, dev.Root());
+    // ttyUSB0-3 keep the table's COM5-8; the fifth and sixth adapter take
+    // the lowest numbers whose table device (ttyS0-3) is not there.
+    const std::map<int, std::size_t> expected = {{5, 0}, {6, 1}, {7, 2}, {8, 3}, {1, 4}, {2, 5}};
+    ASSERT_EQ(assigned.size(), expected.size());
+    for (const SerialPortAssignment& port : assigned) {
+        ASSERT_EQ(expected.count(port.number), 1u) << port.number;
+        EXPECT_EQ(port.path, dev.ById(expected.at(port.number))) << "COM" << port.number;
+        table[port.number] = port.path;
+    }
+    EXPECT_TRUE(AssignSerialPorts(ScanSerialDevices(dev.Root()), table, dev.Root()).empty()) << "nothing new";
+
+    // Replugged in another order: the nodes change, the numbers do not.
+    for (std::size_t adapter = 0; adapter < 6; ++adapter)
+        dev.Plug(adapter, 5 - adapter);
+    EXPECT_TRUE(AssignSerialPorts(ScanSerialDevices(dev.Root()), table, dev.Root()).empty());
+    for (const auto& [number, adapter] : expected)
+        EXPECT_EQ(fs::canonical(table[number]), fs::canonical(dev.Terminal(adapter))) << "COM" << number;
+}
+
+// With all twelve numbers taken, a new device takes the number of a device
+// the scan recorded and that is gone, never a setting made by hand (a
+// simulator's pseudo-terminal, a port elsewhere).
+TEST(SerialDevices, ANewDeviceTakesTheNumberOfAGoneOneButNeverAHandMadeSetting)
+{
+    SerialDeviceFolder dev(2);
+    ASSERT_TRUE(dev.Valid());
+    PseudoTerminal simulator;
+    ASSERT_TRUE(simulator.Valid());
+    SerialPortTable table;
+    for (int n = 1; n <= 12; ++n)
+        table[n] = dev.Root() + "/serial/by-id/usb-Gone_" + std::to_string(n) + "-if00-port0";
+    table[1] = simulator.SlavePath();
+    table[2] = "/nonexistent/skyvane-tty2";
+    table[3] = dev.ById(0); // present
+    const std::vector<SerialPortAssignment> assigned =
+        AssignSerialPorts(ScanSerialDevices(dev.Root()), table, dev.Root());
+    ASSERT_EQ(assigned.size(), 1u);
+    EXPECT_EQ(assigned[0].number, 4);
+    EXPECT_EQ(assigned[0].path, dev.ById(1));
+
+    // No number left at all: the device stays without one.
+    for (int n = 4; n <= 12; ++n)
+        table[n] = "/elsewhere/tty" + std::to_string(n);
+    EXPECT_TRUE(AssignSerialPorts(ScanSerialDevices(dev.Root()), table, dev.Root()).empty());
+}
+
+// A number whose setting reaches a device by another name (a kernel path,
+// another link) keeps it, and the device gets no second number; a device
+// that no number reaches gets one.
+TEST(SerialDevices, ADeviceReachedByAnyNameKeepsThatNumber)
+{
+    SerialDeviceFolder dev(3);
+    ASSERT_TRUE(dev.Valid());
+    SerialPortTable table;
+    table[9] = dev.Node(1);                 // the kernel path
+    table[10] = dev.Terminal(0);            // where its node leads
+    table[5] = "/nonexistent/skyvane-tty5"; // the table numbers of ttyUSB0-2 point elsewhere
+    table[6] = "/nonexistent/skyvane-tty6";
+    table[7] = "/nonexistent/skyvane-tty7";
+    const std::vector<SerialPortAssignment> assigned =
+        AssignSerialPorts(ScanSerialDevices(dev.Root()), table, dev.Root());
+    ASSERT_EQ(assigned.size(), 1u) << "only the adapter no number reaches";
+    EXPECT_EQ(assigned[0].number, 1);
+    EXPECT_EQ(assigned[0].path, dev.ById(2));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -120,6 +121,39 @@ TEST_F(RegistrationTool, ATakenOverRegistrationIsNamedAndKept)
     EXPECT_EQ(LibraryOf(kPlainClsid), mine);
     EXPECT_EQ(RunTool("--user --unregister '" + PlainPluginPath() + "'"), 0);
     EXPECT_FALSE(Listed(kPlainClsid));
+}
+
+// The same plug-in installed twice: the second takes the name over, and
+// removing its registration gives the name back to the first while the
+// first's library is still there; once it is gone, the name goes.
+TEST_F(RegistrationTool, RemovingTheLaterInstallGivesTheNameBackToTheEarlierOne)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = PluginTestSettings::Instance().UserFolder().toStdString();
+    std::vector<std::string> copies;
+    for (const char* install : {"first", "second"}) {
+        fs::create_directories(root / install);
+        const fs::path copy = root / install / fs::path(PlainPluginPath()).filename();
+        fs::copy_file(PlainPluginPath(), copy, fs::copy_options::overwrite_existing);
+        copies.push_back(fs::canonical(copy).string());
+    }
+    const std::string& first = copies[0];
+    const std::string& second = copies[1];
+    ASSERT_EQ(RunTool("--user '" + first + "'"), 0);
+    ASSERT_EQ(RunTool("--user '" + second + "'"), 0);
+    EXPECT_EQ(LibraryOf(kPlainClsid), second);
+
+    int code = -1;
+    const std::string back = ToolOutput("--user --unregister '" + second + "'", code);
+    EXPECT_EQ(code, 0) << back;
+    EXPECT_NE(back.find("gave the registration RotorControls/"), std::string::npos) << back;
+    EXPECT_NE(back.find(" back to " + first), std::string::npos) << back;
+    EXPECT_EQ(LibraryOf(kPlainClsid), first);
+
+    ASSERT_EQ(RunTool("--user '" + second + "'"), 0);
+    fs::remove(first);
+    EXPECT_EQ(RunTool("--user --unregister '" + second + "'"), 0);
+    EXPECT_FALSE(Listed(kPlainClsid)) << "the first install's library is gone";
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include "plugins/common/Catalogue.h"
 #include "plugins/common/PluginLoader.h"
 #include "plugins/common/RotorSettingsEvent.h"
+#include "plugins/common/RotorTestControl.h"
+#include "plugins/common/SerialPortSettings.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -24,9 +26,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -46,6 +50,113 @@ inline void MapSerialPorts(const std::map<int, std::string>& mapped)
 
 inline Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 inline std::string Shown(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// A controller on a pseudo-terminal's master, run by a thread of its own:
+// every 20 ms it takes what the plug-in wrote and writes what its answer
+// makes of it (nothing for an empty answer). A controller that reports by
+// itself answers whatever it heard; one that is asked answers the requests
+// in what it heard.
+class FakeSerialUnit {
+public:
+    using Answer = std::function<Bytes(const std::string& heard)>;
+
+    FakeSerialUnit(PseudoTerminal& pty, Answer answer) : pty_(pty), answer_(std::move(answer))
+    {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~FakeSerialUnit()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    FakeSerialUnit(const FakeSerialUnit&) = delete;
+    FakeSerialUnit& operator=(const FakeSerialUnit&) = delete;
+
+    void SetAnswer(Answer answer)
+    {
+        std::lock_guard lock(mutex_);
+        answer_ = std::move(answer);
+    }
+    // Everything heard since the last call.
+    std::string TakeHeard()
+    {
+        std::lock_guard lock(mutex_);
+        return std::exchange(heard_, std::string());
+    }
+    // Waits until what was heard since the last TakeHeard holds `text`.
+    bool WaitToHear(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(20))
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            {
+                std::lock_guard lock(mutex_);
+                if (heard_.find(text) != std::string::npos)
+                    return true;
+            }
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    // Answers that never change.
+    static Answer Always(const std::string& text)
+    {
+        return [bytes = Text(text)](const std::string&) { return bytes; };
+    }
+    static Answer Nothing()
+    {
+        return [](const std::string&) { return Bytes(); };
+    }
+    // `reply` for each `request` heard in one 20 ms.
+    static Answer Replies(const std::string& request, const std::string& reply)
+    {
+        return [request, reply](const std::string& heard) {
+            std::string out;
+            for (std::size_t at = heard.find(request); at != std::string::npos; at = heard.find(request, at + 1))
+                out += reply;
+            return Text(out);
+        };
+    }
+
+private:
+    static Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+    void Run()
+    {
+        while (!stop_) {
+            const Bytes read = pty_.Read(4096, std::chrono::milliseconds(20));
+            const std::string heard(read.begin(), read.end());
+            Bytes out;
+            {
+                std::lock_guard lock(mutex_);
+                heard_ += heard;
+                out = answer_(heard);
+            }
+            if (!out.empty())
+                pty_.WriteWhole(out, stop_);
+        }
+    }
+
+    PseudoTerminal& pty_;
+    std::mutex mutex_;
+    Answer answer_;
+    std::string heard_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// The plug-in module's timer periods (its answer time among them) divided
+// by `divisor`; 1 gives them back.
+inline void SetRotorTimerDivisor(IRotorControl* rotor, double divisor)
+{
+    IRotorTestControl* control = nullptr;
+    ASSERT_EQ(rotor->QueryInterface(IID_IRotorTestControl, reinterpret_cast<void**>(&control)), S_OK);
+    if (divisor == 1)
+        control->RestoreClock();
+    else
+        control->SetTimerDivisor(divisor);
+    control->Release();
+}
 
 // The host's rotor page: counts the plug-in's notifications.
 class CountingPage final : public QFrame {
@@ -137,6 +248,22 @@ protected:
         return false;
     }
 
+    // How a controller stops answering while it stays connected.
+    struct Quiet {
+        const char* name;
+        FakeSerialUnit::Answer answer;
+    };
+    // The unit answers `quiet` from now on; true once GetPosition fails (the
+    // plug-in takes the controller for silent). What it heard before is
+    // dropped.
+    bool UntilSilent(FakeSerialUnit& unit, const Quiet& quiet)
+    {
+        unit.SetAnswer(quiet.answer);
+        const bool silent = WaitForPosition([](HRESULT hr, double, double) { return hr == E_FAIL; });
+        unit.TakeHeard();
+        return silent;
+    }
+
     // A property's value, and its name when asked.
     Variant Property(int index, std::u16string* name = nullptr)
     {
@@ -148,7 +275,8 @@ protected:
         return value;
     }
 
-    // Edit into the page, as the host does.
+    // Edit into the page, as the host does, and wait until the port lists
+    // have been filled from their look for devices.
     QWidget* Edit()
     {
         QWidget* widget = nullptr;
@@ -156,7 +284,26 @@ protected:
         if (widget)
             widget->setParent(&page_);
         QCoreApplication::sendPostedEvents();
+        if (widget)
+            EXPECT_TRUE(WaitForPortScans(widget));
         return widget;
+    }
+    static bool WaitForPortScans(QWidget* widget)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto pending = [widget] {
+            for (const QComboBox* list : widget->findChildren<QComboBox*>())
+                if (ComPortScanPending(list))
+                    return true;
+            return false;
+        };
+        while (pending()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
     }
     HRESULT Apply(std::string* message = nullptr)
     {

@@ -21,6 +21,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +42,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <thread>
 #include <mutex>
 #include <sstream>
@@ -918,7 +922,8 @@ TEST_F(RotorPageCatalogueTest, Rot2ProgChosenEditedAndAppliedIsSavedAndComesBack
     page->installEventFilter(&counter);
     page->SetModified(false);
     port->setFocus();
-    ASSERT_EQ(port->count(), 13) << "every port, the two present ones first";
+    // The list is filled again once the plug-in has looked for the devices.
+    ASSERT_TRUE(PumpUntil([port] { return port->count() == 13; })) << "every port, the two present ones first";
     ASSERT_FALSE(port->itemData(2).isValid()) << "the separator after the present ones";
     QTest::keyClick(port, port->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);
     Drain();
@@ -953,6 +958,138 @@ TEST_F(RotorPageCatalogueTest, Rot2ProgChosenEditedAndAppliedIsSavedAndComesBack
     ASSERT_NE(reopenedPort, nullptr);
     EXPECT_EQ(reopenedPort->currentData(), chosenPort);
     EXPECT_FALSE(again->IsModified());
+}
+
+// A machine with six USB serial adapters and no port set up anywhere: the
+// user picks the sixth adapter in the Rot2Prog settings with the mouse,
+// shown by its /dev/serial/by-id name, and applies; the plug-in opens that
+// adapter. The view saved and opened again after the adapters came back in
+// another order still reaches the same adapter. No file is edited by hand;
+// a folder of links to pseudo-terminals stands in for /dev.
+TEST_F(RotorPageCatalogueTest, TheSixthUsbAdapterIsChosenWithTheMouseAndKeptAfterAReplug)
+{
+    {
+        QSettings ports(QSettings::NativeFormat, QSettings::UserScope, kCatalogueOrganisation, kCatalogueApplication);
+        ports.remove("SerialPorts");
+    }
+    QTemporaryDir dev;
+    ASSERT_TRUE(dev.isValid());
+    QDir(dev.path()).mkpath("serial/by-id");
+    std::vector<std::unique_ptr<PseudoTerminal>> adapters;
+    const auto byId = [&](int adapter) {
+        return dev.filePath(QString("serial/by-id/usb-FTDI_Rotor_Adapter_%1-if00-port0").arg(adapter));
+    };
+    const auto plug = [&](int adapter, int node) {
+        const QString path = dev.filePath(QString("ttyUSB%1").arg(node));
+        QFile::remove(path);
+        QFile::remove(byId(adapter));
+        return QFile::link(QString::fromStdString(adapters[adapter]->SlavePath()), path) &&
+               QFile::link(QString("../../ttyUSB%1").arg(node), byId(adapter));
+    };
+    for (int i = 0; i < 6; ++i) {
+        adapters.push_back(std::make_unique<PseudoTerminal>());
+        ASSERT_TRUE(adapters.back()->Valid());
+        ASSERT_TRUE(plug(i, i));
+    }
+    qputenv("SKYVANE_SERIAL_DEVICE_ROOT", dev.path().toLocal8Bit());
+    struct RootReset {
+        ~RootReset() { qunsetenv("SKYVANE_SERIAL_DEVICE_ROOT"); }
+    } rootReset;
+
+    auto* view = MakeTableView(new ViewTracking);
+    ViewRotorPP* page = ShowRotorPage(view);
+    ASSERT_TRUE(page->IsInitialized());
+    ChooseBy(Gesture::Mouse, page, page->List()->findText("SPID Rot2Prog"));
+    Drain();
+    ASSERT_EQ(page->ShownClsid(), rot2prog_);
+    ASSERT_NE(page->ShownWidget(), nullptr);
+    auto* port = page->ShownWidget()->findChild<QComboBox*>(QStringLiteral("comPort"));
+    ASSERT_NE(port, nullptr);
+    const QString sixth = "COM2 (" + byId(5) + ")";
+    ASSERT_TRUE(PumpUntil([&] { return port->findText(sixth) >= 0 && port->count() == 13; }))
+        << "six adapters, a separator, six other numbers";
+
+    // A click on the list, one on the sixth adapter in its popup.
+    QAbstractItemView* popup = port->view();
+    QTest::mouseClick(port, Qt::LeftButton);
+    ASSERT_TRUE(PumpUntil([&] { return popup->isVisible(); })) << "the click opens the list";
+    const QPoint at = popup->visualRect(port->model()->index(port->findText(sixth), 0)).center();
+    QTest::mouseMove(popup->viewport(), at);
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(PumpUntil([&] { return !popup->isVisible(); }));
+    EXPECT_EQ(port->currentText(), sixth);
+    EXPECT_TRUE(page->IsModified());
+
+    view->Sheet().PropertySheet()->OnApplyNow();
+    ASSERT_TRUE(PumpUntil([view] { return !view->IsRotorApplyPending(); }));
+    Drain();
+    ASSERT_EQ(view->Host().AttachedClsid(), rot2prog_);
+    EXPECT_TRUE(PumpUntil([&] { return adapters[5]->Line().exclusive; })) << "the plug-in opened the sixth adapter";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(adapters[i]->Line().exclusive) << "adapter " << i;
+
+    pugi::xml_document document;
+    pugi::xml_node root = document.append_child("Views");
+    view->SaveToXml(root);
+    pugi::xml_node element = root.first_child();
+    Close(view);
+    ASSERT_TRUE(PumpUntil([&] { return !adapters[5]->Line().exclusive; })) << "closing the view lets it go";
+
+    // Unplugged and plugged in again in the other order: the sixth adapter
+    // is now ttyUSB0, and its number still leads to it.
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(plug(i, 5 - i));
+    auto* reopened = MakeTableView(new ViewTracking(&element));
+    ASSERT_EQ(reopened->Host().AttachedClsid(), rot2prog_);
+    EXPECT_TRUE(PumpUntil([&] { return adapters[5]->Line().exclusive; }))
+        << "the reopened view reaches the sixth adapter under its new node";
+    Close(reopened);
+}
+
+// The RC2800P (newer protocol) settings fit the page's "Settings" frame: no
+// scroll bar across, and the long text of its check box whole, wrapped,
+// clicking the box as the box's own text would.
+TEST_F(RotorPageCatalogueTest, TheRc2800pNewSettingsFitTheFrame)
+{
+    PluginLibrary library;
+    std::string error;
+    ASSERT_EQ(OpenPluginLibrary(std::string(SKYVANE_TEST_ROTOR_PLUGIN_DIR) + "/Rc2800PNewDriver.so", library, error),
+              S_OK)
+        << error;
+    ASSERT_EQ(library.install(1, u"user"), S_OK);
+    ClosePluginLibrary(library);
+
+    auto* view = MakeTableView(new ViewTracking);
+    ViewRotorPP* page = ShowRotorPage(view);
+    ASSERT_TRUE(page->IsInitialized());
+    ChooseBy(Gesture::Mouse, page, page->List()->findText("M2RC2800P [New]"));
+    Drain();
+    QWidget* widget = page->ShownWidget();
+    ASSERT_NE(widget, nullptr);
+    auto* port = widget->findChild<QComboBox*>(QStringLiteral("comPort"));
+    ASSERT_NE(port, nullptr);
+    ASSERT_TRUE(PumpUntil([port] { return port->count() == 13; }));
+    Drain();
+    auto* scroll = page->SettingsFrame()->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LE(widget->width(), scroll->viewport()->width());
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "no scroll bar across";
+
+    auto* box = widget->findChild<QCheckBox*>(QStringLiteral("stopStuck"));
+    ASSERT_NE(box, nullptr);
+    QLabel* text = nullptr;
+    for (QLabel* label : widget->findChildren<QLabel*>())
+        if (label->buddy() == box)
+            text = label;
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), "&Stop unit if reports indicate motor running with no change in position.");
+    const QRect shown(text->mapTo(scroll->viewport(), QPoint(0, 0)), text->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << "the whole text is in sight";
+    EXPECT_LE(text->sizeHint().width(), text->width());
+    EXPECT_FALSE(box->isChecked());
+    QTest::mouseClick(text, Qt::LeftButton);
+    EXPECT_TRUE(box->isChecked()) << "a click on the text clicks the box";
+    Close(view);
 }
 
 TEST_F(RotorPageCatalogueTest, OddCatalogueEntriesAreListedOrSkippedWithoutHarm)

@@ -23,11 +23,13 @@ namespace passes_test {
 // 2024-01-01 12:00 UTC, the epoch of every set in pass_cases.tle.
 constexpr double kEpoch = 2460311.0;
 
-// The element set named wanted in tests/data/satellites/pass_cases.tle; a
-// failed expectation and false when there is none.
-inline bool ReadCase(const std::string& wanted, OrbitMeanElementsMessage& elements, uint32_t& number)
+// The element set named wanted in tests/data/satellites/pass_cases.tle (or
+// another three-line file there); a failed expectation and false when there
+// is none.
+inline bool ReadCase(const std::string& wanted, OrbitMeanElementsMessage& elements, uint32_t& number,
+                     const std::string& file = "satellites/pass_cases.tle")
 {
-    std::ifstream in(std::string(SKYVANE_TEST_DATA_DIR) + "/satellites/pass_cases.tle");
+    std::ifstream in(std::string(SKYVANE_TEST_DATA_DIR) + "/" + file);
     EXPECT_TRUE(in.is_open());
     std::string line, name, line1;
     int state = 0;
@@ -58,6 +60,17 @@ inline CSharedPtr<Satellite> LoadCase(const std::string& wanted, uint32_t asNumb
         return {};
     return CSharedPtr<Satellite>(Satellite::CreateFromElements(nullptr, asNumber ? asNumber : number,
                                                                asName.empty() ? wanted : asName, elements, false));
+}
+
+// A satellite of the geosynchronous catalogue of March 2013
+// (tests/data/satellites/geosynchronous_2013.tle).
+inline CSharedPtr<Satellite> LoadGeosynchronous2013(const std::string& wanted)
+{
+    OrbitMeanElementsMessage elements;
+    uint32_t number = 0;
+    if (!ReadCase(wanted, elements, number, "satellites/geosynchronous_2013.tle"))
+        return {};
+    return CSharedPtr<Satellite>(Satellite::CreateFromElements(nullptr, number, wanted, elements, false));
 }
 
 // "DRIFTING": a satellite drifting 0.3 degrees a day along the geostationary

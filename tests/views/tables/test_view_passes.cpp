@@ -109,6 +109,41 @@ TEST_F(PassRowsTest, EveryCellEqualsTheEnginePassListFormatted)
     }
 }
 
+// Regression: the sky plot asks for the pass at its time (from inside the
+// pass once it has begun, through the instance's pass at that time), the
+// passes table for the passes after the previous one; the same pass showed
+// times a second or two apart. Both paths give the table's texts.
+TEST_F(PassRowsTest, TheSkyPlotsPassAtItsTimeHasTheTablesTimes)
+{
+    const ObjectId observer = builder_.AddObserver(1, "Zurich", kZurich);
+    builder_.AddSatellite("ISS-LIKE");
+    UpdatePassCaches(builder_.snapshot, kEpoch, 6, false);
+    const std::vector<PassRow> rows = BuildPassRows(builder_.snapshot, observer, false, 6);
+    ASSERT_EQ(rows.size(), 6u);
+    TrackableObject& object = *builder_.snapshot.satellites[0].object;
+    PassesInfoList list;
+    ASSERT_TRUE(builder_.snapshot.satellites[0].instance->GetPassList(1, list));
+    const std::vector<PassInformation> passes = list.GetPasses();
+    ASSERT_EQ(passes.size(), 6u);
+    for (size_t i = 0; i < passes.size(); ++i) {
+        const PassInformation& listed = passes[i];
+        for (const double fraction : {0.05, 0.5, 0.95}) {
+            SCOPED_TRACE(testing::Message() << "pass " << i << ", at " << fraction << " of it");
+            const double date = listed.aosTime + fraction * (listed.losTime - listed.aosTime);
+            CachedPassInformation record;
+            const CSharedPtr<TrackableObjectInstance> fresh(
+                new SatelliteInstance(builder_.snapshot.satellites[0].object.Get(), nullptr));
+            ASSERT_TRUE(fresh->GetOrFindPass(object, kZurich, date, false, CSharedPtr<HorizonMask>(), nullptr, record));
+            EXPECT_EQ(record.pass.aosTime, listed.aosTime);
+            EXPECT_EQ(record.pass.losTime, listed.losTime);
+            EXPECT_EQ(Expected(record.pass.aosTime, kPassColumnAos), PassCellText(rows[i], kPassColumnAos, false));
+            EXPECT_EQ(Expected(record.pass.losTime, kPassColumnLos), PassCellText(rows[i], kPassColumnLos, false));
+            EXPECT_EQ(Expected(record.pass.aosAzimuth, kPassColumnAosAzimuth),
+                      PassCellText(rows[i], kPassColumnAosAzimuth, false));
+        }
+    }
+}
+
 TEST_F(PassRowsTest, AnObjectThatNeverRisesShowsDashesButItsName)
 {
     const ObjectId observer = builder_.AddObserver(1, "Zurich", kZurich);
@@ -148,7 +183,8 @@ TEST_F(PassRowsTest, APassKnownOnlyByItsRiseShowsItsRise)
     const std::vector<PassRow> rows = BuildPassRows(builder_.snapshot, observer, false, 3);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_TRUE(rows[0].hasPass);
-    EXPECT_TRUE(rows[0].open);
+    EXPECT_TRUE(rows[0].aosKnown);
+    EXPECT_FALSE(rows[0].losKnown);
     EXPECT_EQ(PassCellText(rows[0], kPassColumnName, false), "DRIFTING");
     EXPECT_EQ(PassCellText(rows[0], kPassColumnAos, false), Expected(passes[0].aosTime, kPassColumnAos));
     EXPECT_EQ(PassCellText(rows[0], kPassColumnAosAzimuth, false),
@@ -422,6 +458,49 @@ TEST(PassRowOrder, APassWithoutAValidDescriptionSortsBetweenValidAndMissing)
     EXPECT_EQ(PassCellText(invalid, kPassColumnAos, false), "---");
 }
 
+// A pass in progress whose rise lies beyond the search (GORIZONT 27 from
+// Tokyo at its epoch, up for more than 400 days): its row shows its set and
+// dashes for the rest, and the passes after it follow.
+TEST_F(PassRowsTest, APassKnownOnlyByItsSetShowsItsSetAndThePassesAfterIt)
+{
+    const CSharedPtr<Satellite> gorizont = LoadGeosynchronous2013("GORIZONT 27");
+    ASSERT_TRUE(gorizont);
+    const ObjectId observer = builder_.AddObserver(1, "Tokyo", Position(139.7, 35.7, 0.0));
+    builder_.snapshot.satellites.push_back(
+        {MakeSatelliteId(gorizont->GetId()),
+         CSharedPtr<SatelliteInstance>(new SatelliteInstance(gorizont.Get(), nullptr)), gorizont});
+    ASSERT_TRUE(UpdatePassCaches(builder_.snapshot, gorizont->GetEpochJulianDate(), 3, false));
+    PassesInfoList list;
+    ASSERT_TRUE(builder_.snapshot.satellites[0].instance->GetPassList(1, list));
+    const std::vector<PassInformation> passes = list.GetPasses();
+    ASSERT_EQ(passes.size(), 3u);
+    ASSERT_TRUE(RiseIsUnknown(passes[0]));
+    const std::vector<PassRow> rows = BuildPassRows(builder_.snapshot, observer, false, 3);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_FALSE(rows[0].aosKnown);
+    EXPECT_TRUE(rows[0].losKnown);
+    EXPECT_EQ(PassCellText(rows[0], kPassColumnName, false), "GORIZONT 27");
+    EXPECT_EQ(PassCellText(rows[0], kPassColumnLos, false), Expected(passes[0].losTime, kPassColumnLos));
+    EXPECT_EQ(PassCellText(rows[0], kPassColumnLosAzimuth, false),
+              Expected(passes[0].losAzimuth, kPassColumnLosAzimuth));
+    for (const int column : {kPassColumnAos, kPassColumnAosAzimuth, kPassColumnMaxElevation, kPassColumnDuration})
+        EXPECT_EQ(PassCellText(rows[0], column, false), "---") << column;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "pass " << i);
+        ASSERT_TRUE(rows[i].valid);
+        EXPECT_GT(passes[i].aosTime, passes[0].losTime);
+        ExpectRowShowsPass(rows[i], passes[i]);
+    }
+    // Sorted by AoS the pass without one follows those with one; by LoS it
+    // comes first.
+    std::vector<PassRow> byAos = rows;
+    SortPassRows(byAos, kPassColumnAos, false);
+    EXPECT_FALSE(byAos.back().aosKnown);
+    std::vector<PassRow> byLos = rows;
+    SortPassRows(byLos, kPassColumnLos, false);
+    EXPECT_FALSE(byLos.front().aosKnown);
+}
+
 // The worker's sort is the comparison's stable sort, for every column and
 // direction: rows of equal values (and the rows without a valid pass) keep
 // the order they were made in.
@@ -434,7 +513,8 @@ TEST(PassRowOrder, TheWorkersSortIsTheStableSortOfTheComparison)
         row.name = "SAT " + std::to_string(i % 13);
         row.hasPass = i % 11 != 0;
         row.valid = row.hasPass && i % 17 != 0;
-        row.open = row.hasPass && !row.valid && i % 2 == 0;
+        row.aosKnown = row.valid || (row.hasPass && i % 2 == 0);
+        row.losKnown = row.valid || (row.hasPass && i % 3 == 0);
         // Few distinct values: many ties.
         row.aos = 2460000.0 + (i * 37 % 23) / 24.0;
         row.los = row.aos + (i % 5) / 1440.0;

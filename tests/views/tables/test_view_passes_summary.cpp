@@ -541,7 +541,7 @@ TEST_F(PassesSummaryChartTest, APassKnownOnlyByItsRiseRunsToTheChartsEnd)
         const auto result = Compute(c.chartStart, 24);
         const std::vector<SummaryPass>& passes = result->Passes(IndexOf(*result, observer), IndexOf(*result, object));
         ASSERT_EQ(passes.size(), 1u);
-        EXPECT_TRUE(passes[0].open);
+        EXPECT_FALSE(passes[0].losKnown);
         // The pass list's rise, which a search from another start may place
         // within the same second.
         PassesInfoList list;
@@ -583,6 +583,48 @@ TEST_F(PassesSummaryChartTest, APassKnownOnlyByItsRiseRunsToTheChartsEnd)
         };
         EXPECT_EQ(SummaryLines(tip.toStdString()), want);
     }
+}
+
+// A pass in progress known only by its set (GORIZONT 27 from Tokyo at its
+// epoch, up for more than 400 days): its bar runs from before the chart's
+// start to the set, and the tooltip shows the set with dashes for what the
+// rise decides.
+TEST_F(PassesSummaryChartTest, APassKnownOnlyByItsSetRunsFromTheChartsStart)
+{
+    const CSharedPtr<Satellite> gorizont = LoadGeosynchronous2013("GORIZONT 27");
+    ASSERT_TRUE(gorizont);
+    const double start = gorizont->GetEpochJulianDate();
+    const GeodeticPosition tokyo = Position(139.7, 35.7, 0.0);
+    PassInformation engine;
+    ASSERT_TRUE(gorizont->FindNextPass(tokyo, start, engine, true, true));
+    ASSERT_TRUE(RiseIsUnknown(engine));
+    const ObjectId observer = builder_.AddObserver(3, "Tokyo", tokyo);
+    const ObjectId object = MakeSatelliteId(gorizont->GetId());
+    builder_.snapshot.satellites.push_back(
+        {object, CSharedPtr<SatelliteInstance>(new SatelliteInstance(gorizont.Get(), nullptr)), gorizont});
+    // A chart of ten days from a day before the set.
+    const double chartStart = engine.losTime - 1.0;
+    const auto result = Compute(chartStart, 240);
+    const std::vector<SummaryPass>& passes = result->Passes(IndexOf(*result, observer), IndexOf(*result, object));
+    ASSERT_GE(passes.size(), 2u);
+    EXPECT_FALSE(passes[0].aosKnown);
+    EXPECT_TRUE(passes[0].losKnown);
+    EXPECT_EQ(passes[0].los, engine.losTime);
+    const TimelineBar bar = result->BarOf(passes[0]);
+    EXPECT_LT(bar.start, chartStart);
+    EXPECT_EQ(bar.end, engine.losTime);
+    EXPECT_TRUE(passes[1].aosKnown && passes[1].losKnown) << "the daily passes after it";
+
+    const std::string tip = PassesSummaryToolTip("Tokyo", true, "GORIZONT 27", passes[0], chartStart, false);
+    const std::vector<std::string> lines = SummaryLines(tip);
+    ASSERT_EQ(lines.size(), 10u) << tip;
+    EXPECT_EQ(lines[3], "AoS: ---");
+    EXPECT_EQ(lines[4], "LoS: " + SummaryFormatted(engine.losTime, 'd'));
+    EXPECT_EQ(lines[5], "AoS Azimuth (d:m:s): ---");
+    EXPECT_EQ(lines[6], "LoS Azimuth (d:m:s): " + SummaryFormatted(engine.losAzimuth, 'a'));
+    EXPECT_EQ(lines[7], "Maximum elevation (degrees): ---");
+    EXPECT_EQ(lines[8], "Contact time (h:m:s): ---");
+    EXPECT_EQ(lines[9], "Duration (h:m:s): " + SummaryFormatted(engine.losTime - chartStart, 'h'));
 }
 
 TEST(PassesSummaryBars, TheReducedBarsPaintTheSamePicture)

@@ -5,16 +5,12 @@
 #include "views/framework/tables/TextualServices.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -318,32 +314,9 @@ constexpr size_t kCsvFlushBytes = 1 << 20;
 
 } // namespace
 
-TextualCsvFile::TextualCsvFile(const QString& path) : path_(path)
-{
-    const QFileInfo info(path);
-    if (path.isEmpty() || info.fileName().isEmpty()) {
-        error_ = ENOENT;
-        return;
-    }
-    temporary_ = QFile::encodeName(info.absolutePath()) + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
-    fd_ = mkstemp(temporary_.data());
-    if (fd_ < 0) {
-        error_ = errno;
-        return;
-    }
-    // The same permissions as a file the process creates.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd_, 0666 & ~mask);
-}
+TextualCsvFile::TextualCsvFile(const QString& path) : path_(path), file_(QFile::encodeName(path).toStdString()) {}
 
-TextualCsvFile::~TextualCsvFile()
-{
-    if (fd_ >= 0) {
-        close(fd_);
-        unlink(temporary_.constData());
-    }
-}
+TextualCsvFile::~TextualCsvFile() = default;
 
 void TextualCsvFile::EndLine()
 {
@@ -366,38 +339,20 @@ void TextualCsvFile::Section(const TextualTableSection& section)
 void TextualCsvFile::Flush()
 {
     std::string& text = csv_.Text();
-    size_t done = 0;
-    while (fd_ >= 0 && done < text.size() && error_ == 0) {
-        const ssize_t n = write(fd_, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            error_ = n < 0 ? errno : EIO;
-        else
-            done += static_cast<size_t>(n);
-    }
+    file_.Write(text);
     text.clear();
 }
 
 bool TextualCsvFile::Commit()
 {
     Flush();
-    if (fd_ >= 0) {
-        if (error_ == 0 && fsync(fd_) != 0 && errno != EINVAL)
-            error_ = errno;
-        if (close(fd_) != 0 && error_ == 0)
-            error_ = errno;
-        fd_ = -1;
-        if (error_ == 0 && rename(temporary_.constData(), QFile::encodeName(path_).constData()) != 0)
-            error_ = errno;
-        if (error_ != 0)
-            unlink(temporary_.constData());
-    }
-    if (error_ == 0)
+    file_.Commit();
+    const int error = file_.Error();
+    if (error == 0)
         return true;
     CurrentTextualServices().ReportWarning(QString::fromStdString(FormatStringId(
-        IDS_TEXTUAL_SAVE_FAILED, QFile::encodeName(path_).constData(), TextualFileErrorCause(error_),
-        static_cast<unsigned>(error_))));
+        IDS_TEXTUAL_SAVE_FAILED, QFile::encodeName(path_).constData(), TextualFileErrorCause(error),
+        static_cast<unsigned>(error))));
     return false;
 }
 

@@ -7,9 +7,9 @@
 // file. Built and used by one thread at a time (the views' print and save
 // threads); the table shares nothing.
 
+#include "model/core/AtomicFile.h"
 #include "model/core/Formatting.h"
 
-#include <QByteArray>
 #include <QRect>
 #include <QString>
 
@@ -150,9 +150,7 @@ private:
 
     QString path_;
     TextualCsvText csv_;
-    QByteArray temporary_;
-    int fd_ = -1;
-    int error_ = 0;
+    AtomicFile file_;
 };
 // Writes the CSV text as UTF-8 without a byte-order mark to a temporary file
 // beside path and renames it over path. On any failure nothing is left

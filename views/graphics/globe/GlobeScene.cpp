@@ -370,8 +370,8 @@ void ViewSphericalOpenGL::OnResult()
 
 void ViewSphericalOpenGL::paintEvent(QPaintEvent* event)
 {
-    // Before the first picture the window's colour, as every view: a new
-    // globe showed a black frame for a second while its scene was built.
+    // Before the first picture the window's colour, as every view, while
+    // the scene is still being built.
     picture_.Paint(*event);
 }
 

@@ -429,8 +429,8 @@ QString ViewRadar::FormatObjectTooltip(ObjectId id)
     const double los = pass.aboveMask ? pass.maskLosTime : pass.losTime;
     const bool local = CurrentViewServices().DisplaysLocalTime();
     std::string aosText, losText, contact, remaining;
-    FormatJulianDate(aos, aosText, true, local);
-    FormatJulianDate(los, losText, true, local);
+    FormatJulianDate(aos, aosText, false, local);
+    FormatJulianDate(los, losText, false, local);
     FormatDuration(los - aos, contact);
     FormatDuration(aos > date ? aos - date : los - date, remaining);
     text += StrFormat("\n%s\n%s\n%s: %s\n%s: %s", FormatStringId(IDS_PASSES_SUMMARY_TIP_AOS, aosText.c_str()).c_str(),

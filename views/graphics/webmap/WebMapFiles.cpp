@@ -1,23 +1,15 @@
 #include "views/graphics/webmap/WebMapFiles.h"
 
+#include "model/core/AtomicFile.h"
 #include "ui/KmzPacking.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
-bool WriteKmlFile(const std::string& path, std::string_view kml)
-{
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(kml.data(), 1, kml.size(), file) == kml.size();
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
-}
+bool WriteKmlFile(const std::string& path, std::string_view kml) { return WriteFileAtomically(path, kml) == 0; }
 
 bool WriteKmzFile(const std::string& path, std::string_view kml)
 {

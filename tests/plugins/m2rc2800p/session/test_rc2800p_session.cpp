@@ -227,4 +227,32 @@ TEST_F(Rc2800pSession, ApplyMessages)
     EXPECT_EQ(message, "Failed to apply the control settings.");
 }
 
+// The controller stays connected but stops reporting, or sends only what
+// cannot be read: once nothing readable came within the answer time, the
+// last angles are no position (GetPosition fails) and a pointing, though
+// still written, is not taken as accepted; the next report ends that.
+TEST_F(Rc2800pSession, AControllerThatGoesQuietOrSendsGarbageHasNoPositionUntilItReportsAgain)
+{
+    SetRotorTimerDivisor(rotor_, 10); // an answer time of 500 ms
+    Start();
+    FakeSerialUnit unit(pty_, FakeSerialUnit::Always("A=10 E=20\r"));
+    ASSERT_TRUE(WaitForPosition([](HRESULT hr, double a, double e) { return hr == S_OK && a == 10 && e == 20; }));
+    const Quiet cases[] = {
+        {"quiet", FakeSerialUnit::Nothing()},
+        {"garbage", FakeSerialUnit::Always("\x7f\x13 ?? B=1\r")},
+    };
+    int angle = 30;
+    for (const Quiet& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(UntilSilent(unit, c));
+        EXPECT_EQ(rotor_->SetPosition(angle, 5, nullptr, 0, 0), E_FAIL) << "nothing confirms it was taken";
+        EXPECT_TRUE(unit.WaitToHear("A\r" + std::to_string(angle) + "\r")) << "but it went out";
+        unit.SetAnswer(FakeSerialUnit::Always("A=" + std::to_string(angle) + " E=5\r"));
+        EXPECT_TRUE(WaitForPosition([&](HRESULT hr, double a, double e) { return hr == S_OK && a == angle && e == 5; }));
+        EXPECT_EQ(PointWhenFree(angle + 1, 6), S_OK);
+        ++angle;
+    }
+    SetRotorTimerDivisor(rotor_, 1);
+}
+
 } // namespace

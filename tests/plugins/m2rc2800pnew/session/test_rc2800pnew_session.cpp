@@ -192,4 +192,42 @@ TEST_F(Rc2800pNewSession, ApplyMessages)
     EXPECT_EQ(message, "Failed to apply the control settings.");
 }
 
+// The controller stays connected but stops reporting, or sends only what
+// cannot be read: once no reply line came within the answer time, the last
+// angles are no position (GetPosition fails) and a move, though still
+// written, is not taken as accepted; the next reply ends that.
+TEST_F(Rc2800pNewSession, AControllerThatGoesQuietOrSendsGarbageHasNoPositionUntilItReportsAgain)
+{
+    SetRotorTimerDivisor(rotor_, 10); // an answer time of 500 ms
+    Start();
+    const auto reports = [](int azimuth, int elevation) {
+        return FakeSerialUnit::Always("A=" + std::to_string(azimuth) + ".0 S=1 S\rE=" + std::to_string(elevation) +
+                                      ".0 S=1 S\r");
+    };
+    FakeSerialUnit unit(pty_, reports(10, 20));
+    ASSERT_TRUE(WaitForPosition([](HRESULT hr, double a, double e) { return hr == S_OK && a == 10 && e == 20; }));
+    const Quiet cases[] = {
+        {"quiet", FakeSerialUnit::Nothing()},
+        {"garbage", FakeSerialUnit::Always("A=1.0 S=1\rX=1.0 S=0 M\r\x7f\x13\r")},
+    };
+    int angle = 30;
+    for (const Quiet& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(UntilSilent(unit, c));
+        HRESULT hr = E_FAIL;
+        // A writer still pausing refuses with nothing written; then it goes out.
+        for (int i = 0; i < 4000 && !unit.WaitToHear("A" + std::to_string(angle) + ".0\r", 0s); ++i) {
+            hr = rotor_->SetPosition(angle, 5, nullptr, 0, 0);
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_TRUE(unit.WaitToHear("A" + std::to_string(angle) + ".0\r")) << "the move went out";
+        EXPECT_EQ(hr, E_FAIL) << "but nothing confirms it was taken";
+        unit.SetAnswer(reports(angle, 5));
+        EXPECT_TRUE(WaitForPosition([&](HRESULT r, double a, double e) { return r == S_OK && a == angle && e == 5; }));
+        EXPECT_EQ(PointWhenFree(angle + 1, 6), S_OK);
+        ++angle;
+    }
+    SetRotorTimerDivisor(rotor_, 1);
+}
+
 } // namespace

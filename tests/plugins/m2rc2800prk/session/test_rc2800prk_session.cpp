@@ -380,4 +380,33 @@ TEST_F(Rc2800PrkSession, RegisteredUnderItsName)
     EXPECT_EQ(settings.value("Skyvane.RotorControl.M2RC2800PRKX2SU/Name").toString(), "M2RC2800PRKX2SU");
 }
 
+// A unit stays connected but stops answering the status query, or answers
+// what cannot be read: once a query has gone unanswered for the answer time,
+// the last angles are no position (GetPosition fails, still asking) and a
+// pointing, though still sent, is not taken as accepted; the next answer
+// ends that.
+TEST_F(Rc2800PrkSession, AUnitThatGoesQuietOrAnswersGarbageHasNoPositionUntilItAnswersAgain)
+{
+    SetRotorTimerDivisor(rotor_, 10); // an answer time of 500 ms
+    Start();
+    Set(kAzimuthCenter, 0);
+    FakeSerialUnit azimuth(az_, FakeSerialUnit::Replies("BI0;", "AS-270;"));
+    FakeSerialUnit elevation(el_, FakeSerialUnit::Replies("BI0;", "AS12.5;"));
+    ASSERT_TRUE(WaitForPosition([](HRESULT hr, double a, double e) { return hr == S_OK && a == 270 && e == 12.5; }));
+    const Quiet cases[] = {
+        {"quiet", FakeSerialUnit::Nothing()},
+        {"garbage", FakeSerialUnit::Replies("BI0;", "#S12;AQ3;")},
+    };
+    for (const Quiet& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(UntilSilent(elevation, c));
+        EXPECT_EQ(rotor_->SetPosition(100, 40, nullptr, 0, 0), E_FAIL) << "nothing confirms it was taken";
+        EXPECT_TRUE(elevation.WaitToHear("AP0040.0\r;")) << "but it went out";
+        elevation.SetAnswer(FakeSerialUnit::Replies("BI0;", "AS40.0;"));
+        EXPECT_TRUE(WaitForPosition([](HRESULT hr, double a, double e) { return hr == S_OK && a == 270 && e == 40; }));
+        EXPECT_EQ(rotor_->SetPosition(100, 41, nullptr, 0, 0), S_OK);
+    }
+    SetRotorTimerDivisor(rotor_, 1);
+}
+
 } // namespace

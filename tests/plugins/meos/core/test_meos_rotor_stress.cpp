@@ -67,7 +67,9 @@ TEST(MeosRotorStress, HostCallsRaceTheTelemetryThread)
                     EXPECT_NE(elevation, kRotorNoValue);
                     known.fetch_add(1);
                 } else {
-                    EXPECT_EQ(hr, S_FALSE);
+                    // E_FAIL: no position came within the (shortened) answer
+                    // time, as around a restart on a loaded machine.
+                    EXPECT_TRUE(hr == S_FALSE || hr == E_FAIL) << hr;
                 }
             }
         });

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -222,6 +223,48 @@ TEST_F(Telemetry, NothingIsReportedOnceTheFeedbackIsGone)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(Position(azimuth, elevation), S_OK);
     EXPECT_EQ(feedback_.Records().size(), 1u);
+}
+
+// The unit stays reachable but stops sending positions, or sends only what
+// cannot be read: once no position record has confirmed the angles within a
+// stream's silence limit, they are no position (GetPosition fails) rather
+// than where the antenna stood last; the next position ends that.
+TEST_F(Telemetry, APositionNoRecordConfirmsInTimeIsNoPosition)
+{
+    SetPluginTimerDivisor(60); // 30 s of silence in 500 ms
+    Start();
+    const auto waitFor = [&](HRESULT wanted) {
+        double azimuth = 0, elevation = 0;
+        for (int i = 0; i < 4000 && Position(azimuth, elevation) != wanted; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return Position(azimuth, elevation) == wanted;
+    };
+    unit_.Send(Status("Azimuth", "181.5") + Status("Elevation", "12.25"));
+    ASSERT_TRUE(waitFor(S_OK));
+
+    // Quiet.
+    EXPECT_TRUE(waitFor(E_FAIL));
+    ASSERT_TRUE(unit_.WaitForStreams(2)) << "the silent stream was reopened";
+    unit_.Send(Status("Azimuth", "182.5") + Status("Elevation", "13.25"));
+    EXPECT_TRUE(waitFor(S_OK));
+
+    // What cannot be read keeps the stream alive but confirms nothing.
+    std::atomic<bool> done{false};
+    std::thread garbage([&] {
+        while (!done) {
+            unit_.Send("data: not json\n\nevent: status\ndata: {\"name\":5}\n\n");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    EXPECT_TRUE(waitFor(E_FAIL));
+    done = true;
+    garbage.join();
+    unit_.Send(Status("Azimuth", "183.5") + Status("Elevation", "14.25"));
+    EXPECT_TRUE(waitFor(S_OK));
+    double azimuth = 0, elevation = 0;
+    EXPECT_EQ(Position(azimuth, elevation), S_OK);
+    EXPECT_EQ(azimuth, 183.5);
+    EXPECT_EQ(elevation, 14.25);
 }
 
 } // namespace

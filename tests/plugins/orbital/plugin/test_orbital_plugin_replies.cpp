@@ -149,4 +149,50 @@ TEST_F(Replies, PeerDisconnectingMidFrameIsReconnected)
         EXPECT_EQ(r.text.find("CUT"), std::string::npos);
 }
 
+// The controller stays connected but stops answering the position requests
+// (sent every second), or answers what cannot be read: once a request has
+// gone unanswered for the answer time, GetPosition fails (the host says the
+// rotor does not answer) instead of leaving the last reported position
+// standing. The next answer reports the position again, even unchanged, so
+// the host shows it once more.
+TEST_F(Replies, AControllerThatStopsAnsweringPositionRequestsIsSilentUntilItAnswers)
+{
+    control->SetTimerDivisor(20); // an answer time of 250 ms
+    const std::string position = Response("\"az_position\":10.5,\"el_position\":20");
+    const auto positionReports = [&] {
+        const auto records = feedback.Records();
+        return std::count_if(records.begin(), records.end(),
+                             [](const Record& r) { return r.kind == Kind::PositionAndDifference && r.values[0] == 10.5; });
+    };
+    const auto getPosition = [&] {
+        double azimuth = 0, elevation = 0;
+        return host.Rotor()->GetPosition(&azimuth, &elevation);
+    };
+    ASSERT_EQ(ExchangeFrame(position).size(), 1u);
+    const struct {
+        const char* name;
+        std::string answer; // sent while the test waits for the silence
+    } cases[] = {
+        {"quiet", ""},
+        {"garbage", kStx + "{\"entity\":" + kEtx + kStx + Response("\"az_position\":\"x\"") + kEtx},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reports = positionReports();
+        EXPECT_TRUE(Pump([&] {
+            if (!c.answer.empty())
+                acu.Send(c.answer);
+            return getPosition() == E_FAIL;
+        }));
+        // Answering again: the same position is reported once more.
+        acu.SendFrame(position);
+        EXPECT_TRUE(Pump([&] { return positionReports() > reports; }));
+        EXPECT_TRUE(Pump([&] {
+            acu.SendFrame(position);
+            return getPosition() == S_FALSE;
+        }));
+        EXPECT_EQ(positionReports(), reports + 1) << "an unchanged position is reported once";
+    }
+}
+
 } // namespace

@@ -7,13 +7,37 @@
 #include "plugins/common/Catalogue.h"
 #include "plugins/common/SerialPortSettings.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
 namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the events until the list has been filled from its look for devices.
+bool WaitForScan(QComboBox* list)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ComPortScanPending(list)) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTest::qSleep(1);
+    }
+    return true;
+}
 
 class SerialPortSettingsTest : public ::testing::Test {
 protected:
@@ -71,6 +95,7 @@ TEST_F(SerialPortSettingsTest, WithoutDevicesEveryNumberIsOfferedWithItsDevice)
     QComboBox list;
     list.addItem("stale", 99);
     FillComPortCombo(&list, 7);
+    ASSERT_TRUE(WaitForScan(&list));
     ASSERT_EQ(list.count(), 12);
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(list.itemText(i).toStdString(), "COM" + std::to_string(i + 1) + " (/nonexistent/tty" +
@@ -79,6 +104,7 @@ TEST_F(SerialPortSettingsTest, WithoutDevicesEveryNumberIsOfferedWithItsDevice)
     }
     EXPECT_EQ(ComPortChoice(&list), 7) << "the stored port stays chosen";
     FillComPortCombo(&list, -1);
+    ASSERT_TRUE(WaitForScan(&list));
     EXPECT_EQ(ComPortChoice(&list), 1);
     list.clear();
     EXPECT_EQ(ComPortChoice(&list), -1);
@@ -93,6 +119,7 @@ TEST_F(SerialPortSettingsTest, PresentDevicesComeFirstWithTheirPaths)
     MapOnly({{1, a.SlavePath()}, {6, b.SlavePath()}, {12, c.SlavePath()}});
     QComboBox list;
     FillComPortCombo(&list, 6);
+    ASSERT_TRUE(WaitForScan(&list));
     // Three present, a separator, the nine others in number order.
     ASSERT_EQ(list.count(), 13);
     const int numbers[] = {1, 6, 12};
@@ -113,12 +140,15 @@ TEST_F(SerialPortSettingsTest, PresentDevicesComeFirstWithTheirPaths)
 
     // A stored port that is absent stays chosen; none stored: the first present.
     FillComPortCombo(&list, 4);
+    ASSERT_TRUE(WaitForScan(&list));
     EXPECT_EQ(ComPortChoice(&list), 4);
     FillComPortCombo(&list, -1);
+    ASSERT_TRUE(WaitForScan(&list));
     EXPECT_EQ(ComPortChoice(&list), 1);
 
     // Showing a port changes the selection only when it differs.
     FillComPortCombo(&list, 12);
+    ASSERT_TRUE(WaitForScan(&list));
     QSignalSpy changed(&list, &QComboBox::currentIndexChanged);
     SelectComPort(&list, 12);
     EXPECT_EQ(changed.count(), 0);
@@ -127,6 +157,105 @@ TEST_F(SerialPortSettingsTest, PresentDevicesComeFirstWithTheirPaths)
     EXPECT_EQ(ComPortChoice(&list), 6);
     SelectComPort(&list, 40);
     EXPECT_EQ(ComPortChoice(&list), 1);
+}
+
+// A folder standing in for /dev with six USB serial adapters: nodes
+// ttyUSB0-5 leading to pseudo-terminals and their serial/by-id links.
+class UsbAdapterFolder {
+public:
+    explicit UsbAdapterFolder(std::size_t adapters)
+    {
+        fs::create_directories(Root() + "/serial/by-id");
+        for (std::size_t i = 0; i < adapters; ++i) {
+            terminals_.push_back(std::make_unique<PseudoTerminal>());
+            Plug(i, i);
+        }
+        setenv(kSerialDeviceRootVariable, Root().c_str(), 1);
+    }
+    ~UsbAdapterFolder() { unsetenv(kSerialDeviceRootVariable); }
+    std::string Root() const { return folder_.path().toStdString(); }
+    bool Valid() const
+    {
+        return folder_.isValid() &&
+               std::all_of(terminals_.begin(), terminals_.end(), [](const auto& t) { return t->Valid(); });
+    }
+    void Plug(std::size_t adapter, std::size_t node)
+    {
+        const std::string path = Root() + "/ttyUSB" + std::to_string(node);
+        std::error_code ignored;
+        fs::remove(path, ignored);
+        fs::create_symlink(terminals_[adapter]->SlavePath(), path);
+        fs::remove(ById(adapter), ignored);
+        fs::create_symlink("../../ttyUSB" + std::to_string(node), ById(adapter));
+    }
+    std::string ById(std::size_t adapter) const
+    {
+        return Root() + "/serial/by-id/usb-FTDI_Rotor_Adapter_" + std::to_string(adapter) + "-if00-port0";
+    }
+
+private:
+    QTemporaryDir folder_;
+    std::vector<std::unique_ptr<PseudoTerminal>> terminals_;
+};
+
+// Six USB serial adapters and nothing in the settings: the list offers each
+// under a number of its own, shown with its by-id name, which the settings
+// now hold; after a replug in another order each keeps its number.
+TEST_F(SerialPortSettingsTest, EveryAdapterPresentIsOfferedUnderANumberItKeeps)
+{
+    UsbAdapterFolder dev(6);
+    ASSERT_TRUE(dev.Valid());
+    QComboBox list;
+    FillComPortCombo(&list, -1);
+    ASSERT_TRUE(WaitForScan(&list));
+    const std::vector<std::pair<int, std::size_t>> offered = {{1, 4}, {2, 5}, {5, 0}, {6, 1}, {7, 2}, {8, 3}};
+    ASSERT_EQ(list.count(), 13) << "six present, a separator, six others";
+    for (std::size_t i = 0; i < offered.size(); ++i) {
+        const auto [number, adapter] = offered[i];
+        EXPECT_EQ(list.itemText(static_cast<int>(i)).toStdString(),
+                  "COM" + std::to_string(number) + " (" + dev.ById(adapter) + ")");
+        EXPECT_EQ(list.itemData(static_cast<int>(i)).toInt(), number);
+        EXPECT_EQ(SerialDeviceForPort(number).path, dev.ById(adapter)) << "recorded in the settings";
+    }
+    EXPECT_FALSE(list.itemData(6).isValid()) << "the separator";
+    EXPECT_EQ(ComPortChoice(&list), 1) << "no stored port: the first present one";
+
+    for (std::size_t adapter = 0; adapter < 6; ++adapter)
+        dev.Plug(adapter, 5 - adapter);
+    FillComPortCombo(&list, 2);
+    ASSERT_TRUE(WaitForScan(&list));
+    for (std::size_t i = 0; i < offered.size(); ++i)
+        EXPECT_EQ(list.itemText(static_cast<int>(i)).toStdString(),
+                  "COM" + std::to_string(offered[i].first) + " (" + dev.ById(offered[i].second) + ")");
+    EXPECT_EQ(ComPortChoice(&list), 2);
+}
+
+// The list shows what it knows at once and is filled again when the look
+// ends: a port the user picked meanwhile stays picked, and an open popup
+// is not emptied under the mouse.
+TEST_F(SerialPortSettingsTest, APortPickedWhileTheLookRunsStaysPicked)
+{
+    UsbAdapterFolder dev(2);
+    ASSERT_TRUE(dev.Valid());
+    QComboBox list;
+    FillComPortCombo(&list, -1);
+    const int eleven = list.findData(11);
+    ASSERT_GE(eleven, 0);
+    list.setCurrentIndex(eleven);
+    emit list.activated(eleven);
+    ASSERT_TRUE(WaitForScan(&list));
+    EXPECT_EQ(ComPortChoice(&list), 11);
+    EXPECT_EQ(list.itemData(0).toInt(), 5) << "the present ones first";
+
+    list.show();
+    FillComPortCombo(&list, 6);
+    list.showPopup();
+    ASSERT_TRUE(list.view()->isVisible());
+    QTest::qWait(200);
+    EXPECT_TRUE(ComPortScanPending(&list)) << "waits while the popup is open";
+    list.hidePopup();
+    ASSERT_TRUE(WaitForScan(&list));
+    EXPECT_EQ(ComPortChoice(&list), 6);
 }
 
 } // namespace

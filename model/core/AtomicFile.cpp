@@ -1,0 +1,189 @@
+#include "model/core/AtomicFile.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+constexpr mode_t kUsualMask = 022;
+
+// The octal number after "Umask:" in the text of /proc/self/status.
+bool ParseStatusUmask(std::string_view status, mode_t& mask)
+{
+    constexpr std::string_view kKey = "Umask:";
+    std::size_t at = 0;
+    while (at < status.size()) {
+        const std::size_t end = std::min(status.find('\n', at), status.size());
+        const std::string_view line = status.substr(at, end - at);
+        if (line.starts_with(kKey)) {
+            mode_t value = 0;
+            bool digits = false;
+            for (const char c : line.substr(kKey.size())) {
+                if (c == ' ' || c == '\t') {
+                    if (digits)
+                        break;
+                    continue;
+                }
+                if (c < '0' || c > '7')
+                    return false;
+                value = static_cast<mode_t>(value * 8 + static_cast<mode_t>(c - '0'));
+                digits = true;
+                if (value > 0777)
+                    return false;
+            }
+            mask = value;
+            return digits;
+        }
+        at = end + 1;
+    }
+    return false;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? std::string(".") : folder;
+}
+
+int CreateHidden(const std::string& path, std::string& temporary)
+{
+    const std::string name = std::filesystem::path(path).filename().string();
+    temporary = FolderOf(path) + "/." + name + ".XXXXXX";
+    return ::mkostemp(temporary.data(), O_CLOEXEC);
+}
+
+int CreateNumbered(const std::string& path, std::string& temporary)
+{
+    static std::atomic<unsigned long> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = path + ".tmp-" + std::to_string(static_cast<long>(::getpid())) + "-" + std::to_string(counter++);
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+mode_t ModeFor(const std::string& path, const AtomicWriteOptions& options)
+{
+    struct stat old {};
+    mode_t mode = 0;
+    if (options.keepMode && ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        mode = old.st_mode & 07777;
+    else
+        mode = options.newMode & (options.honourMask ? ~FileCreationMask() : 07777);
+    return mode & options.limit;
+}
+
+} // namespace
+
+void SyncFolderOf(const std::string& path)
+{
+    const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+mode_t FileCreationMask()
+{
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return kUsualMask;
+    std::string status;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        status.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    mode_t mask = kUsualMask;
+    return ParseStatusUmask(status, mask) ? mask : kUsualMask;
+}
+
+AtomicFile::AtomicFile(std::string path, const AtomicWriteOptions& options)
+    : path_(std::move(path)), options_(options)
+{
+    if (path_.empty() || std::filesystem::path(path_).filename().empty()) {
+        error_ = ENOENT;
+        return;
+    }
+    // Made owner-only: nobody else may open it before its mode is set.
+    fd_ = options_.temporary == AtomicWriteOptions::Temporary::Numbered ? CreateNumbered(path_, temporary_)
+                                                                        : CreateHidden(path_, temporary_);
+    if (fd_ < 0) {
+        error_ = errno;
+        return;
+    }
+    if (::fchmod(fd_, ModeFor(path_, options_)) != 0)
+        error_ = errno;
+}
+
+AtomicFile::~AtomicFile() { Discard(); }
+
+bool AtomicFile::Write(std::string_view bytes)
+{
+    std::size_t done = 0;
+    while (fd_ >= 0 && error_ == 0 && done < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            error_ = n < 0 ? errno : EIO;
+        else
+            done += static_cast<std::size_t>(n);
+    }
+    return fd_ >= 0 && error_ == 0;
+}
+
+bool AtomicFile::Commit()
+{
+    if (fd_ < 0)
+        return false;
+    // Some file systems cannot flush (EINVAL); their data is as safe as it gets.
+    if (error_ == 0 && ::fsync(fd_) != 0 && errno != EINVAL)
+        error_ = errno;
+    if (::close(fd_) != 0 && error_ == 0)
+        error_ = errno;
+    fd_ = -1;
+    if (error_ == 0 && ::rename(temporary_.c_str(), path_.c_str()) != 0)
+        error_ = errno;
+    if (error_ != 0) {
+        ::unlink(temporary_.c_str());
+        return false;
+    }
+    if (options_.syncFolder)
+        SyncFolderOf(path_);
+    return true;
+}
+
+void AtomicFile::Discard()
+{
+    if (fd_ < 0)
+        return;
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(temporary_.c_str());
+}
+
+int WriteFileAtomically(const std::string& path, std::string_view contents, const AtomicWriteOptions& options)
+{
+    AtomicFile file(path, options);
+    if (file.Write(contents))
+        file.Commit();
+    return file.Error();
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Files written whole: the bytes go to a new file beside the target, are
+// flushed to disk and take the target's place in one rename, so a reader finds
+// the old file or the new one, never a part of either. Every file the program
+// writes whole goes through here.
+//
+// The permissions are set on the open descriptor before anything is written.
+// The process's file-creation mask is read from /proc/self/status and never
+// changed: umask() cannot read it without setting it, and a file another
+// thread made in between would get the mask of the moment.
+//
+// Thread safety: an AtomicFile belongs to one thread; different objects, and
+// WriteFileAtomically, may be used from any threads at once.
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+// The process's file-creation mask, without changing it; 022 where the
+// kernel does not say (no /proc, or a kernel older than 4.7).
+mode_t FileCreationMask();
+
+struct AtomicWriteOptions {
+    // A new file's permissions, less the file-creation mask unless told not to.
+    mode_t newMode = 0666;
+    bool honourMask = true;
+    // A file that is replaced keeps its permissions (and the limit below).
+    bool keepMode = false;
+    // Bits never given, whatever the rules above say (0600: the owner's alone).
+    mode_t limit = 07777;
+    // The temporary file: hidden ".<name>.<random>" beside the target, or
+    // "<name>.tmp-<pid>-<n>", the form the stores clean up after a crash.
+    enum class Temporary { Hidden, Numbered } temporary = Temporary::Hidden;
+    // Also flushes the folder's entry after the rename.
+    bool syncFolder = false;
+};
+
+class AtomicFile {
+public:
+    // Makes the temporary file; Error() says why when it could not.
+    explicit AtomicFile(std::string path, const AtomicWriteOptions& options = {});
+    // Without Commit the temporary file goes and the target stays as it was.
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // False once anything failed (the first errno stays in Error()).
+    bool Write(std::string_view bytes);
+    // Flushes, closes and renames over the target; false (and the temporary
+    // file removed) on any failure so far.
+    bool Commit();
+    // Drops what was written; the target stays as it was.
+    void Discard();
+
+    int Error() const { return error_; }
+    const std::string& Path() const { return path_; }
+    const std::string& TemporaryPath() const { return temporary_; }
+
+private:
+    std::string path_;
+    std::string temporary_;
+    AtomicWriteOptions options_;
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+// Flushes the entry of `path` in its folder (after a rename); a failure loses
+// nothing the file system does not already hold, so it is not reported.
+void SyncFolderOf(const std::string& path);
+
+// The whole file at once; 0 or the errno of the first failure.
+int WriteFileAtomically(const std::string& path, std::string_view contents, const AtomicWriteOptions& options = {});

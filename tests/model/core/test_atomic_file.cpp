@@ -1,0 +1,169 @@
+// Files written whole: the permissions each caller asks for, the
+// file-creation mask read without being changed, and what a failure leaves.
+
+#include "model/core/AtomicFile.h"
+
+#include "data_folders.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets the process's mask for one test and puts the old one back.
+class ScopedAtomicFileMask {
+public:
+    explicit ScopedAtomicFileMask(mode_t mask) : old_(::umask(mask)) {}
+    ~ScopedAtomicFileMask() { ::umask(old_); }
+    ScopedAtomicFileMask(const ScopedAtomicFileMask&) = delete;
+    ScopedAtomicFileMask& operator=(const ScopedAtomicFileMask&) = delete;
+
+private:
+    mode_t old_;
+};
+
+mode_t ModeOfAtomicFile(const fs::path& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+std::string TextOfAtomicFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The names in a folder, but the given ones.
+std::vector<std::string> OthersIn(const fs::path& folder, const std::vector<std::string>& known)
+{
+    std::vector<std::string> others;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(known.begin(), known.end(), name) == known.end())
+            others.push_back(name);
+    }
+    return others;
+}
+
+TEST(AtomicFile, FileCreationMaskIsReadWithoutChangingIt)
+{
+    for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0}, mode_t{027}}) {
+        ScopedAtomicFileMask scoped(mask);
+        EXPECT_EQ(FileCreationMask(), mask);
+        // Still in force afterwards.
+        const mode_t now = ::umask(mask);
+        EXPECT_EQ(now, mask);
+    }
+}
+
+TEST(AtomicFile, ModesFollowTheCallersRules)
+{
+    ScopedDataFolders folders("atomic-modes");
+    ScopedAtomicFileMask mask(027);
+    struct Case {
+        const char* what;
+        mode_t existing; // 0: no file before
+        AtomicWriteOptions options;
+        mode_t want;
+    };
+    AtomicWriteOptions usual;
+    AtomicWriteOptions keep;
+    keep.keepMode = true;
+    AtomicWriteOptions ownerOnly = keep;
+    ownerOnly.limit = 0600;
+    AtomicWriteOptions unmasked;
+    unmasked.newMode = 0644;
+    unmasked.honourMask = false;
+    unmasked.keepMode = true;
+    const Case cases[] = {
+        {"new file: 0666 less the mask", 0, usual, 0640},
+        {"replaced, not kept: the new mode", 0604, usual, 0640},
+        {"replaced and kept", 0604, keep, 0604},
+        {"new and kept: the new mode less the mask", 0, keep, 0640},
+        {"owner only limits a kept mode", 0664, ownerOnly, 0600},
+        {"owner only limits a new one", 0, ownerOnly, 0600},
+        {"a mode that ignores the mask", 0, unmasked, 0644},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = folders.Root() / ("file" + std::to_string(n++));
+        if (c.existing != 0) {
+            std::ofstream(path) << "old";
+            ASSERT_EQ(::chmod(path.c_str(), c.existing), 0);
+        }
+        EXPECT_EQ(WriteFileAtomically(path.string(), "new", c.options), 0);
+        EXPECT_EQ(TextOfAtomicFile(path), "new");
+        EXPECT_EQ(ModeOfAtomicFile(path), c.want) << std::oct << ModeOfAtomicFile(path);
+    }
+    EXPECT_TRUE(OthersIn(folders.Root(), {"file0", "file1", "file2", "file3", "file4", "file5", "file6", "user",
+                                          "program"})
+                    .empty());
+}
+
+TEST(AtomicFile, StreamedWritesReplaceTheFileOnlyAtCommit)
+{
+    ScopedDataFolders folders("atomic-stream");
+    const fs::path path = folders.Root() / "table.csv";
+    std::ofstream(path) << "old";
+    {
+        AtomicFile file(path.string());
+        ASSERT_EQ(file.Error(), 0);
+        EXPECT_TRUE(file.Write("a,b\n"));
+        EXPECT_TRUE(file.Write("c,d\n"));
+        EXPECT_EQ(TextOfAtomicFile(path), "old");
+        EXPECT_TRUE(fs::exists(file.TemporaryPath()));
+        EXPECT_EQ(fs::path(file.TemporaryPath()).parent_path(), folders.Root());
+        EXPECT_TRUE(file.Commit());
+        EXPECT_FALSE(fs::exists(file.TemporaryPath()));
+    }
+    EXPECT_EQ(TextOfAtomicFile(path), "a,b\nc,d\n");
+    {
+        // Dropped without a commit: the file stays, nothing is left beside it.
+        AtomicFile file(path.string());
+        EXPECT_TRUE(file.Write("half"));
+    }
+    EXPECT_EQ(TextOfAtomicFile(path), "a,b\nc,d\n");
+    EXPECT_TRUE(OthersIn(folders.Root(), {"table.csv", "user", "program"}).empty());
+}
+
+TEST(AtomicFile, FailuresNameTheirCauseAndLeaveNothing)
+{
+    ScopedDataFolders folders("atomic-fail");
+    EXPECT_EQ(WriteFileAtomically((folders.Root() / "no/such/folder/x").string(), "x"), ENOENT);
+    EXPECT_EQ(WriteFileAtomically("", "x"), ENOENT);
+    EXPECT_EQ(WriteFileAtomically((folders.Root() / "").string(), "x"), ENOENT);
+    // A folder in the way: the rename fails, the temporary file goes.
+    fs::create_directories(folders.Root() / "taken" / "inside");
+    EXPECT_EQ(WriteFileAtomically((folders.Root() / "taken").string(), "x"), EISDIR);
+    EXPECT_TRUE(OthersIn(folders.Root(), {"taken", "user", "program"}).empty());
+}
+
+TEST(AtomicFile, NumberedTemporariesAreTheStoresForm)
+{
+    ScopedDataFolders folders("atomic-numbered");
+    const fs::path path = folders.Root() / "SatGroups.xml";
+    AtomicWriteOptions options;
+    options.temporary = AtomicWriteOptions::Temporary::Numbered;
+    AtomicFile file(path.string(), options);
+    const std::string name = fs::path(file.TemporaryPath()).filename().string();
+    EXPECT_EQ(name.rfind("SatGroups.xml.tmp-" + std::to_string(::getpid()) + "-", 0), 0u) << name;
+    EXPECT_TRUE(file.Commit());
+    EXPECT_TRUE(fs::exists(path));
+}
+
+} // namespace
