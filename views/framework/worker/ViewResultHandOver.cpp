@@ -15,7 +15,10 @@ std::shared_ptr<const ViewResult> FreedOffTheWindow(std::shared_ptr<const ViewRe
     const size_t bytes = result ? result->Footprint() : 0;
     if (bytes < kReclaimedResultBytes)
         return result;
-    return FreedByReclaimer(std::move(result), bytes);
+    // Counts nothing towards a trim: the next result takes that memory again,
+    // and malloc_trim holds the allocator's locks, stalling the window's
+    // allocations for up to a second. A large view going calls for the trim.
+    return FreedByReclaimer(std::move(result), 0);
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // swapped in on the user-interface thread as the very immutable object the
 // worker made, an empty result keeps the one shown, a progress report moves
 // the view's date on before the partial result, and a large result the
-// window lets go of is freed on the reclaimer's thread, followed by a trim.
+// window lets go of is freed on the reclaimer's thread without a trim (the
+// next result reuses the memory; a trim would stall the window's allocations).
 
 #include "view_base_support.h"
 
@@ -89,7 +90,6 @@ struct HandOverFreeLog {
     std::mutex mutex;
     std::vector<std::thread::id> freedOn;
     std::vector<std::thread::id> trimmedOn;
-    int freedBeforeTrim = -1;
 };
 
 // A result that says it is of the given size.
@@ -112,7 +112,7 @@ private:
     size_t bytes_;
 };
 
-TEST_F(ResultHandOver, ALargeResultLetGoIsFreedOffTheWindowAndTheHeapTrimmed)
+TEST_F(ResultHandOver, ALargeResultLetGoIsFreedOffTheWindowWithoutATrim)
 {
     struct Case {
         const char* name;
@@ -126,7 +126,6 @@ TEST_F(ResultHandOver, ALargeResultLetGoIsFreedOffTheWindowAndTheHeapTrimmed)
         Reclaimer::Instance().SetTrim([shared] {
             std::lock_guard lock(shared->mutex);
             shared->trimmedOn.push_back(std::this_thread::get_id());
-            shared->freedBeforeTrim = static_cast<int>(shared->freedOn.size());
         });
         CountingView* view = QuietView();
         const int before = view->results;
@@ -140,14 +139,9 @@ TEST_F(ResultHandOver, ALargeResultLetGoIsFreedOffTheWindowAndTheHeapTrimmed)
             std::lock_guard lock(log.mutex);
             EXPECT_EQ(log.freedOn.size(), 1u);
             if (c.large && log.freedOn.size() == 1) {
-                EXPECT_NE(log.freedOn[0], std::this_thread::get_id());
-                EXPECT_EQ(log.trimmedOn.size(), 1u);
-                if (!log.trimmedOn.empty())
-                    EXPECT_EQ(log.trimmedOn[0], log.freedOn[0]) << "on the reclaimer's thread";
-                EXPECT_EQ(log.freedBeforeTrim, 1) << "after the result was freed";
-            } else if (!c.large) {
-                EXPECT_TRUE(log.trimmedOn.empty());
+                EXPECT_NE(log.freedOn[0], std::this_thread::get_id()) << "off the window";
             }
+            EXPECT_TRUE(log.trimmedOn.empty()) << "a replaced result calls for no trim";
         }
         Reclaimer::Instance().SetTrim(nullptr);
     }
