@@ -262,6 +262,13 @@ int32_t Satellite::Release()
     return TrackableObject::Release();
 }
 
+int32_t Satellite::ReleaseHold()
+{
+    const std::shared_ptr<SatelliteRegistry> registry = registry_;
+    std::lock_guard lock(registry->mutex);
+    return TrackableObject::ReleaseHold();
+}
+
 bool Satellite::ReleaseGroupLock()
 {
     const std::shared_ptr<SatelliteRegistry> registry = registry_;

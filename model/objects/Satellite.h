@@ -66,6 +66,7 @@ public:
 
     // Reference counting that is safe for the last release on any thread.
     int32_t Release() override;
+    int32_t ReleaseHold() override;
     int32_t AddGroupLock() { return AddLock(); }
     bool ReleaseGroupLock();
     // Leaves the local box score (once), then marks the satellite deleted.

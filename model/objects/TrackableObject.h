@@ -84,8 +84,8 @@ inline bool SetIsUnknown(const PassInformation& pass)
 
 class TrackableObject : public CSmartPtr {
 public:
-    // Both post the object-usage notification (id, count after the change)
-    // before changing the count; posting never blocks.
+    // Both post the object-usage notification (id, users after the change);
+    // posting never blocks. Holds (CHeldPtr) are not announced.
     int32_t AddRef() override;
     int32_t Release() override;
     void MarkDeleted() override;

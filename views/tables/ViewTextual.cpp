@@ -58,8 +58,8 @@ CSharedPtr<HorizonMask> CenterMask(const ViewCenter& center)
 {
     if (center.GetType() != ViewCenter::kDatabaseObserver || center.GetObserverId() == kNoObjectId)
         return {};
-    CSharedPtr<Observer> observer =
-        CurrentViewServices().Observers().Database().LookupRef(GetIdIndex(center.GetObserverId()));
+    const CHeldPtr<Observer> observer =
+        CurrentViewServices().Observers().Database().LookupHeld(GetIdIndex(center.GetObserverId()));
     return observer ? observer->GetHorizonMask() : CSharedPtr<HorizonMask>();
 }
 
