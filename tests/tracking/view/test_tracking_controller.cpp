@@ -61,6 +61,36 @@ public:
     int fills = 0;
 };
 
+// Another thread holds the tracking lock, as the worker does during a slow
+// rotor call, until Release() (or the end of the scope).
+class ControllerTestLockHolder {
+public:
+    explicit ControllerTestLockHolder(RotorHost& host)
+    {
+        gate_.Hold();
+        thread_ = std::thread([this, &host] {
+            std::lock_guard lock(host.TrackingLock());
+            gate_.Pass();
+        });
+    }
+    ~ControllerTestLockHolder() { Release(); }
+    ControllerTestLockHolder(const ControllerTestLockHolder&) = delete;
+    ControllerTestLockHolder& operator=(const ControllerTestLockHolder&) = delete;
+
+    // True once the other thread holds the lock.
+    bool Holding() { return gate_.WaitForCaller(std::chrono::seconds(30)); }
+    void Release()
+    {
+        gate_.Open();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    RotorCallGate gate_;
+    std::thread thread_;
+};
+
 class TrackingControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -325,13 +355,8 @@ TEST_F(TrackingControllerTest, TheRotorPageIsFilledWithTheViewsPluginUnlessAnApp
 
     page.selected = kControllerTestOtherClass;
     page.shown = ComPtr<IRotorControl>::Adopt(FakeRotorPlugin::Make());
-    RotorCallGate gate;
-    gate.Hold();
-    std::thread call([&] {
-        std::lock_guard lock(controller_.Host().TrackingLock());
-        gate.Pass();
-    });
-    ASSERT_TRUE(gate.WaitForCaller(std::chrono::seconds(30)));
+    ControllerTestLockHolder call(controller_.Host());
+    ASSERT_TRUE(call.Holding());
     controller_.ApplyRotorPage(page);
     ASSERT_TRUE(controller_.IsRotorApplyPending());
     ControllerTestPage rebuilt;
@@ -340,8 +365,7 @@ TEST_F(TrackingControllerTest, TheRotorPageIsFilledWithTheViewsPluginUnlessAnApp
     EXPECT_EQ(rebuilt.fills, 0);
     EXPECT_EQ(page.fills, 2);
     EXPECT_EQ(page.selected, kControllerTestOtherClass) << "the choice about to be applied stays";
-    gate.Open();
-    call.join();
+    call.Release();
     controller_.OnTimer(TrackingTimer::RotorApplyRetry);
     ASSERT_FALSE(controller_.IsRotorApplyPending());
 }
@@ -359,13 +383,8 @@ TEST_F(TrackingControllerTest, TheRotorApplyRetriesOnItsTimerWhileTheLockIsHeld)
         FakeRotorPlugin* chosen = FakeRotorPlugin::Make();
         page.shown = ComPtr<IRotorControl>::Adopt(chosen);
 
-        RotorCallGate gate;
-        gate.Hold();
-        std::thread call([&] {
-            std::lock_guard lock(controller_.Host().TrackingLock());
-            gate.Pass();
-        });
-        ASSERT_TRUE(gate.WaitForCaller(std::chrono::seconds(30)));
+        ControllerTestLockHolder call(controller_.Host());
+        ASSERT_TRUE(call.Holding());
         controller_.ApplyRotorPage(page);
         EXPECT_TRUE(controller_.IsRotorApplyPending());
         const FakeTrackingControllerOwner::Timer retry = owner_.TimerState(TrackingTimer::RotorApplyRetry);
@@ -376,8 +395,7 @@ TEST_F(TrackingControllerTest, TheRotorApplyRetriesOnItsTimerWhileTheLockIsHeld)
         EXPECT_TRUE(controller_.IsRotorApplyPending());
         EXPECT_EQ(owner_.TimerState(TrackingTimer::RotorApplyRetry).starts, retry.starts + 1);
         EXPECT_EQ(controller_.Host().AttachedClsid(), kControllerTestClass) << "no exchange during the call";
-        gate.Open();
-        call.join();
+        call.Release();
 
         if (closeFirst)
             controller_.BeginClose();
