@@ -2,7 +2,7 @@
 // and the rotor apply's retry on the owner's timers, the Track toggle, the
 // elements each kind of object sends, tracking that stops when the view lets
 // the object go, the plug-in's setup, time and offset from the owner, the
-// TRACKING_STATUS values at the committed date, the decision's command and
+// rotor page's fill, the TRACKING_STATUS values at the committed date, the decision's command and
 // status lines, the preposition throttle and the rotor log on the owner's
 // clock, and the exit PARK after the first commit only.
 #include "FakeTrackingControllerOwner.h"
