@@ -11,6 +11,7 @@
 #include "model/core/Formatting.h"
 #include "model/instances/CachedRange.h"
 #include "model/observers/HorizonMask.h"
+#include "model/search/PassSearch.h"
 #include "tracking/PointingDecision.h"
 #include "tracking/RotorLog.h"
 #include "tracking/view/TrackingController.h"
@@ -104,7 +105,7 @@ protected:
         observer_ = satellite_test::Observer(8.5, 47.4, 500.0);
         owner_.center = observer_;
         PassInformation info;
-        ASSERT_TRUE(satellite_->FindPassFrom(observer_, satellite_test::kEpoch, info, false, {}));
+        ASSERT_TRUE(PassSearch(*satellite_).FindPassFrom(observer_, satellite_test::kEpoch, info, false, {}));
         pass_ = PassSummaryFrom(info);
         ASSERT_TRUE(pass_.valid);
     }
