@@ -548,9 +548,9 @@ TEST_F(TrackingSettingsPageTest, EveryFieldSurvivesTheDocumentRoundTrip)
 
     // The worker takes them at its next update.
     ASSERT_TRUE(Recalculate(view));
-    EXPECT_EQ(view->CommittedSettings().azimuthDeadbandDegrees, wanted.azimuthDeadbandDegrees);
-    EXPECT_EQ(view->CommittedSettings().azimuthMaximumDegrees, wanted.azimuthMaximumDegrees);
-    EXPECT_EQ(view->CommittedSettings().elevationMinimumDegrees, wanted.elevationMinimumDegrees);
+    EXPECT_EQ(view->Controller().CommittedSettings().azimuthDeadbandDegrees, wanted.azimuthDeadbandDegrees);
+    EXPECT_EQ(view->Controller().CommittedSettings().azimuthMaximumDegrees, wanted.azimuthMaximumDegrees);
+    EXPECT_EQ(view->Controller().CommittedSettings().elevationMinimumDegrees, wanted.elevationMinimumDegrees);
 
     pugi::xml_document document;
     pugi::xml_node root = document.append_child("Views");

@@ -15,6 +15,7 @@
 #include "tracking/view/ViewTracking.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,7 @@ protected:
     {
         ComPtr<FakeRotorPlugin> plugin = ComPtr<FakeRotorPlugin>::Adopt(FakeRotorPlugin::Make());
         plugin->AddRef();
-        view->Host().AttachRotorControl(plugin.Get(), kStubClass);
+        view->Controller().Host().AttachRotorControl(plugin.Get(), kStubClass);
         return plugin;
     }
     // Nothing is sent while no object is tracked.
@@ -140,6 +141,24 @@ protected:
         for (int c = 1; c < model.columnCount(); ++c)
             headings.push_back(model.headerData(c, Qt::Horizontal).toString());
         return headings;
+    }
+    // The object the last update shown found tracked (its column marked), or
+    // kNoObjectId.
+    static ObjectId TrackedColumn(ViewTracking* view)
+    {
+        const auto* result = dynamic_cast<const TrackingResult*>(view->CurrentResult().get());
+        if (result)
+            for (const TrackingColumnCells& column : *result->cells)
+                if (column.tracked)
+                    return column.id;
+        return kNoObjectId;
+    }
+    // TRACK|OFF waits for its delay (the view's timer of it runs).
+    static bool TrackingOffArmed(ViewTracking* view)
+    {
+        const auto* timer = view->findChild<QTimer*>(QStringLiteral("trackingOffTimer"));
+        EXPECT_NE(timer, nullptr);
+        return timer && timer->isActive();
     }
     static ViewTracking* FindView(const QString& name)
     {
