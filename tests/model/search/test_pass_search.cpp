@@ -330,7 +330,7 @@ TEST(PassSearchWithMask, SetAzimuthsAreTheSettingEnds)
         const double start = satellite_test::kEpoch + 0.3;
         for (double t = start; t < start + 1.5;) {
             PassInformation pass;
-            ASSERT_TRUE(satellite->FindPassFrom(observer, t, pass, false, mask));
+            ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer, t, pass, false, mask));
             ASSERT_TRUE(pass.found && pass.aboveMask);
             SCOPED_TRACE(Seconds(pass.aosTime - satellite_test::kEpoch));
             // The pass's own ends run from rise to set round the sky.
