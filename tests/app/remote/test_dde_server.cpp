@@ -571,6 +571,8 @@ TEST_F(DdeServerTest, LongPassSearchKeepsTheEventLoopTurning)
     ASSERT_TRUE(answer.has_value());
     PassInformation pass;
     ASSERT_TRUE(PassSearch(*slow).FindPassFrom(GeodeticPosition(), CurrentJulianDate(), pass, false, nullptr));
+    // That search of the test's own counts too.
+    const int searchesSoFar = slow->searches.load();
     double aos = 0.0;
     ASSERT_EQ(std::sscanf(answer->c_str(), "OK AOS: %lf", &aos), 1) << *answer;
     // The same pass: a search started a moment later steps on another grid,
@@ -582,7 +584,7 @@ TEST_F(DdeServerTest, LongPassSearchKeepsTheEventLoopTurning)
     // The pass is cached now: answered again without a search.
     EXPECT_EQ(peer.Ask("POKE OBSPOS 0 0 0"), "OK");
     EXPECT_EQ(peer.Ask("REQUEST AOSLOS"), *answer);
-    EXPECT_EQ(slow->searches.load(), 1);
+    EXPECT_EQ(slow->searches.load(), searchesSoFar);
 }
 
 // A peer that leaves while its search runs gets nothing, and the server
