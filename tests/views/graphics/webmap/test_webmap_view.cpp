@@ -692,7 +692,7 @@ TEST_F(WebMapViewTest, OwnPageCentreFields)
         std::lock_guard lock(view->InstanceGroupLock());
         view->EditedCenter().SetFixedPosition(0.0, 10.0, 0.0);
     }
-    view->InitPropertyPage(*page);
+    page->Initialize();
     EXPECT_TRUE(controls.east->isChecked()) << "0 degrees is East, as the position texts write it";
     EXPECT_FALSE(controls.west->isChecked());
     EXPECT_EQ(controls.longitude->text(), QStringLiteral("0"));
