@@ -2,6 +2,7 @@
 
 #include "app/application/CommandLineInfo.h"
 #include "app/application/CrashDump.h"
+#include "app/application/EndSignals.h"
 #include "app/application/MainFrame.h"
 #include "app/application/ProductInfo.h"
 #include "app/application/SingleInstance.h"
@@ -31,22 +32,14 @@
 
 #include <QApplication>
 #include <QMainWindow>
-#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTimer>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -64,43 +57,6 @@ void PreferX11OnWayland()
     const char* session = std::getenv("XDG_SESSION_TYPE");
     if ((wayland && *wayland) || (session && std::strcmp(session, "wayland") == 0))
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-}
-
-// SIGTERM (the session ending, kill) and SIGINT end the program as closing
-// its main window does, so the settings and the placement are saved. The
-// handler only writes a byte; the event loop reads it.
-int g_endRequest[2] = {-1, -1};
-
-void RequestEnd(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(g_endRequest[1], &byte, 1);
-}
-
-// After an insisting request: the program ends within this time even when
-// its orderly end cannot (a wait that never returns).
-constexpr std::chrono::seconds kForcedEndDelay{10};
-
-void EndLaterWhateverWaits()
-{
-    static std::once_flag armed;
-    std::call_once(armed, [] {
-        std::thread([] {
-            std::this_thread::sleep_for(kForcedEndDelay);
-            std::_Exit(EXIT_FAILURE);
-        }).detach();
-    });
-}
-
-bool CatchEndSignals()
-{
-    if (::pipe2(g_endRequest, O_CLOEXEC | O_NONBLOCK) != 0)
-        return false;
-    struct sigaction action {};
-    action.sa_handler = RequestEnd;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
 }
 
 } // namespace
@@ -179,33 +135,28 @@ int main(int argc, char** argv)
     SetMainFrameFactory(CMainFrame::Factory());
     InstallShellTools();
     int exitCode = 0;
-    // An end asked for while starting waits until the main window is there.
+    // SIGTERM and SIGINT end the program as closing its main window does, so
+    // the settings and the placement are saved. An end asked for while
+    // starting waits until the main window is there.
     int endRequests = 0;
-    std::unique_ptr<QSocketNotifier> endNotifier;
+    EndSignalCatcher endSignals;
     // The first request closes the main window as the user does (which may
     // ask to save); a later one, or one without a main window, ends the
-    // event loop whatever waits.
+    // event loop whatever waits (and the catcher ends the process if that
+    // does not do it).
     const auto endProgram = [&running, &endRequests] {
         QMainWindow* window = running && running->Frame() ? running->Frame()->Window() : nullptr;
         if (endRequests <= 1 && window && window->isVisible()) {
             window->close();
             return;
         }
-        if (endRequests > 1)
-            EndLaterWhateverWaits();
         QCoreApplication::exit(0);
     };
-    if (CatchEndSignals()) {
-        endNotifier = std::make_unique<QSocketNotifier>(g_endRequest[0], QSocketNotifier::Read);
-        QObject::connect(endNotifier.get(), &QSocketNotifier::activated, [&running, &endRequests, &endProgram] {
-            char bytes[16];
-            ssize_t got = 0;
-            while ((got = ::read(g_endRequest[0], bytes, sizeof bytes)) > 0)
-                endRequests += static_cast<int>(got);
-            if (running)
-                endProgram();
-        });
-    }
+    endSignals.Install([&running, &endRequests, &endProgram](int count) {
+        endRequests = count;
+        if (running)
+            endProgram();
+    });
     // Only the program serves local conversations; tests make their own.
     InstallDdeServer(CSkyvaneApp::Services());
     // Coastlines, borders, stars and constellations: loaded by start-up,

@@ -39,6 +39,9 @@ struct EditorHooks {
     // Tells the application of changed element data: lists, views and the
     // saved catalogue follow (CSkyvaneApp::PostGPDataChanged).
     std::function<void()> gpDataChanged;
+    // Returns once the satellite files that reaction is writing elsewhere
+    // are written, so that a save the editor makes itself lands after them.
+    std::function<void()> waitForSatelliteFiles;
     // Posts the private message to the main window (its target), with a
     // payload such as a name.
     std::function<void(uint32_t message, WParam wParam, LParam lParam, MessagePayload payload)> postToFrame;

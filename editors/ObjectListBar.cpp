@@ -3,6 +3,7 @@
 #include "model/core/ProfileStore.h"
 #include "model/core/StringTable.h"
 #include "ui/EditorControls.h"
+#include "ui/RowRangeSelection.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -52,9 +53,14 @@ std::string ListBarCtrl::SelectionText() const
 
 void ListBarCtrl::RestoreSelection(const std::string& text)
 {
+    std::vector<int> rows;
     for (const uint32_t id : ParseSelectedIds(text))
         if (const int row = RowOf(id); row >= 0)
-            SelectRow(row);
+            rows.push_back(row);
+    // One selection change for the whole of it, whatever its size.
+    const QItemSelection selection = RowRangeSelection(*model(), std::move(rows));
+    if (!selection.isEmpty() && selectionModel())
+        selectionModel()->select(selection, QItemSelectionModel::Select);
 }
 
 int ListBarCtrl::TopIndex() const

@@ -42,7 +42,8 @@ public:
 
     // SELECTED: the data of the selected rows as "%x,".
     std::string SelectionText() const;
-    // Selects every row whose data a part of the text names.
+    // Selects every row whose data a part of the text names, in one
+    // selection change (neighbouring rows as one range).
     void RestoreSelection(const std::string& text);
     int TopIndex() const;
     // The number of whole rows the list shows.

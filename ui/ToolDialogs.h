@@ -1,8 +1,8 @@
 #pragma once
 // Where the tool dialogs plug into the main window. Each tool dialog
 // registers a creation function under the command that shows it; the frame
-// creates every registered dialog when its window is made (hidden, the frame
-// as parent) and enables that command. Commands of dialogs not registered
+// creates every registered dialog when its window is made, or some when
+// first opened (hidden, the frame as parent), and enables that command. Commands of dialogs not registered
 // stay disabled. Commands that act on a dialog (the editors' own menu
 // commands, the element-set updates) are forwarded to the dialog that owns
 // them (ToolCommandTarget).

@@ -6,6 +6,7 @@
 #include "app/application/CommandLineInfo.h"
 #include "app/application/MainFrame.h"
 #include "app/application/ProductInfo.h"
+#include "app/application/SatelliteFilesSaver.h"
 #include "app/application/SplashWindow.h"
 #include "ui/AppMessages.h"
 #include "ui/ClipboardMime.h"
@@ -73,6 +74,7 @@ CSkyvaneApp::CSkyvaneApp(QObject* parent)
     environment.profile = profile_.get();
     celestrak_ = std::make_unique<CCelestrak>(environment);
     updateWorker_ = std::make_unique<GPUpdateWorker>(*celestrak_);
+    satelliteFiles_ = std::make_unique<SatelliteFilesSaver>(satellites_, satelliteGroups_);
     observers_.SetModifiedHandler([this] { SetModified(); });
     g_instance = this;
 }
@@ -368,6 +370,13 @@ void CSkyvaneApp::BeginShutdown()
 {
     if (updateWorker_)
         updateWorker_->Shutdown();
+    WaitForSatelliteFilesSaved();
+}
+
+void CSkyvaneApp::WaitForSatelliteFilesSaved()
+{
+    if (satelliteFiles_)
+        satelliteFiles_->Wait();
 }
 
 void CSkyvaneApp::HoldSettingsUntilExit()
@@ -539,8 +548,6 @@ void CSkyvaneApp::OnGPDataUpdated(WParam wParam, LParam lParam)
     for (const auto& [which, receiver] : gpDataReceivers_)
         receiver(wParam, lParam);
     frame_->PostToAllViews(UWM_GP_DATA_CHANGED, 0, 0);
-    if (!satelliteGroups_.Save())
-        ReportError(FormatStringId(IDS_FILE_SAVE_FAILED, (UserDataFolder() + SatelliteGroupMap::kFileName).c_str()));
-    if (!satellites_.Save())
-        ReportError(FormatStringId(IDS_FILE_SAVE_FAILED, (UserDataFolder() + SatelliteCatalog::kFileName).c_str()));
+    // Groups, then the catalogue, written on the saver's thread.
+    satelliteFiles_->Save();
 }

@@ -45,6 +45,7 @@ class ApplicationCommands;
 class CommandLineInfo;
 class MainFrame;
 class QtProfileStore;
+class SatelliteFilesSaver;
 
 // Loaders and services that other parts of the program provide; start-up
 // calls each one that is set, at its step. The loaders run on the loader
@@ -87,8 +88,9 @@ public:
     // document opened.
     bool KernelsLoaded() const { return kernelsLoaded_; }
     // Refuses new background work: cancels a running element-set update and
-    // waits for its thread. The main frame calls it when it closes;
-    // ExitInstance calls it too.
+    // waits for its thread and for the satellite files being saved. The main
+    // frame calls it when it closes (off this thread); ExitInstance calls it
+    // too.
     void BeginShutdown();
     // From now until the end of ExitInstance every settings write joins one
     // batch: the exit writes the settings file once. The main frame calls it
@@ -214,9 +216,12 @@ public:
     // the views.
     void SetGPDataReceiver(GPDataReceiver which, std::function<void(WParam, LParam)> receiver);
     // The reaction itself: deletion and group settings, receivers, views,
-    // then SatGroups.xml and SatGPValues.xml are saved (a failure is an
-    // error naming the file).
+    // then SatGroups.xml and SatGPValues.xml are saved on a worker thread
+    // from a copy taken here (a failure is an error naming the file).
     void OnGPDataUpdated(WParam wParam, LParam lParam);
+    // Any thread: returns once the satellite files of every reaction so far
+    // are written.
+    void WaitForSatelliteFilesSaved();
 
 protected:
     void customEvent(QEvent* event) override;
@@ -249,6 +254,7 @@ private:
     ViewCenter defaultCenter_;
     std::unique_ptr<CCelestrak> celestrak_;
     std::unique_ptr<GPUpdateWorker> updateWorker_;
+    std::unique_ptr<SatelliteFilesSaver> satelliteFiles_;
     EarthImage earthNight_;
     EarthImage earthDay_;
     EarthImage earthMonochrome_;

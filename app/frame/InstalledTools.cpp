@@ -209,6 +209,7 @@ EditorHooks MakeEditorHooks(CMainFrame& frame, CSkyvaneApp& app)
         if (CSkyvaneApp* application = CSkyvaneApp::Instance())
             application->PostGPDataChanged();
     };
+    hooks.waitForSatelliteFiles = [&app] { app.WaitForSatelliteFilesSaved(); };
     hooks.postToFrame = [owner](uint32_t message, WParam wParam, LParam lParam, MessagePayload payload) {
         if (owner)
             owner->Target()->Post(message, wParam, lParam, std::move(payload));
@@ -349,6 +350,11 @@ void InstallShellTools()
 
 bool ListBarsInstalledWithFrame() { return g_listBarsWithFrame; }
 
+bool MadeWhenFirstOpened(int commandId)
+{
+    return g_listBarsWithFrame && commandId == kSatellites;
+}
+
 void InstallListBars(CMainFrame& frame)
 {
     CSkyvaneApp* app = CSkyvaneApp::Instance();
@@ -448,7 +454,7 @@ void ToolDialogAdapter::setVisible(bool visible)
 
 // --- Helpers ---------------------------------------------------------------------------
 
-QWidget* ToolWindow(const CMainFrame& frame, int commandId)
+QWidget* ToolWindow(CMainFrame& frame, int commandId)
 {
     QWidget* dialog = frame.ToolDialog(commandId);
     if (auto* adapter = qobject_cast<ToolDialogAdapter*>(dialog))

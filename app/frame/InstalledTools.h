@@ -4,8 +4,9 @@
 // editor and browsers, time synchronisation, and the services views use.
 // InstallShellTools registers them before start-up (the web links load with
 // the observers, on the loader thread); the frame then
-// creates each dialog hidden with its window and destroys it with itself,
-// before the catalogues and the application object go.
+// creates each dialog hidden with its window (or, for the editors that have
+// nothing to do until they are seen, when first opened) and destroys it
+// with itself, before the catalogues and the application object go.
 // User-interface thread.
 
 #include "ui/ToolDialogs.h"
@@ -32,6 +33,10 @@ void UninstallShellTools();
 // asked for it; tests call it themselves.
 void InstallListBars(CMainFrame& frame);
 bool ListBarsInstalledWithFrame();
+// The installed dialogs that the frame makes when first opened rather than
+// with its window: the satellite editor, which fills and sorts lists of the
+// whole catalogue, work a start need not wait for.
+bool MadeWhenFirstOpened(int commandId);
 
 // The frame's entry for a tool dialog that cannot take the forwarded
 // commands itself: it stands for the dialog (showing or hiding it shows or
@@ -57,8 +62,9 @@ private:
 };
 
 // The window a person sees for a tool command (the dialog behind an
-// adapter), or null when the frame has none.
-QWidget* ToolWindow(const CMainFrame& frame, int commandId);
+// adapter), or null when the frame has none; made now when it is made when
+// first opened.
+QWidget* ToolWindow(CMainFrame& frame, int commandId);
 
 // Element-set files dropped on the workspace: through the GP Data Updates
 // tool when it exists (unreadable files are reported, progress shows in the

@@ -165,6 +165,7 @@ CMainFrame::~CMainFrame()
     workspace_.reset();
     messageLog_ = nullptr;
     ownLog_.reset();
+    toolDialogsLater_.clear();
     for (auto& [id, dialog] : toolDialogs_)
         delete dialog.data();
     toolDialogs_.clear();
@@ -196,9 +197,14 @@ bool CMainFrame::LoadFrame()
     log->hide();
     ownLog_ = std::move(log);
     SetMessageLogWindow(ownLog_.get());
-    // Tool dialogs whose code exists, hidden until their command shows them.
-    for (const ToolDialogEntry& entry : ToolDialogTable())
-        CreateToolDialog(entry.commandId);
+    // Tool dialogs whose code exists, hidden until their command shows them;
+    // those with nothing to do until then are made when first opened.
+    for (const ToolDialogEntry& entry : ToolDialogTable()) {
+        if (MadeWhenFirstOpened(entry.commandId) && ToolDialogFactoryOf(entry.commandId))
+            toolDialogsLater_.insert(entry.commandId);
+        else
+            CreateToolDialog(entry.commandId);
+    }
 
     CreateToolBar();
     statusBar_ = new StatusBar(this);
@@ -429,7 +435,8 @@ void CMainFrame::CreateListBars()
 
 bool CMainFrame::CreateToolDialog(int commandId)
 {
-    if (ToolDialog(commandId))
+    toolDialogsLater_.erase(commandId);
+    if (ExistingToolDialog(commandId))
         return true;
     const ToolDialogFactory factory = ToolDialogFactoryOf(commandId);
     if (!factory)
@@ -442,10 +449,22 @@ bool CMainFrame::CreateToolDialog(int commandId)
     return true;
 }
 
-QWidget* CMainFrame::ToolDialog(int commandId) const
+QWidget* CMainFrame::ToolDialog(int commandId)
+{
+    if (toolDialogsLater_.count(commandId) > 0 && loaded_ && !closed_)
+        CreateToolDialog(commandId);
+    return ExistingToolDialog(commandId);
+}
+
+QWidget* CMainFrame::ExistingToolDialog(int commandId) const
 {
     const auto it = toolDialogs_.find(commandId);
     return it == toolDialogs_.end() ? nullptr : it->second.data();
+}
+
+bool CMainFrame::HasToolDialog(int commandId) const
+{
+    return ExistingToolDialog(commandId) != nullptr || toolDialogsLater_.count(commandId) > 0;
 }
 
 // --- Placement --------------------------------------------------------------------
@@ -958,9 +977,9 @@ bool CMainFrame::IsFrameCommandEnabled(int commandId, bool& checked) const
     case kObserverGroups: checked = observerBarShown_; return true;
     case kViewProperties: checked = viewProperties_; return mdiArea_->currentSubWindow() != nullptr;
     case kSatelliteInformation: {
-        QWidget* dialog = ToolDialog(commandId);
+        QWidget* dialog = ExistingToolDialog(commandId);
         checked = dialog && dialog->isVisible();
-        return dialog != nullptr;
+        return HasToolDialog(commandId);
     }
     case kMessages: checked = messageLog_ && messageLog_->IsShown(); return messageLog_ != nullptr;
     case kFullScreen: checked = fullScreen_; return true;
@@ -968,7 +987,7 @@ bool CMainFrame::IsFrameCommandEnabled(int commandId, bool& checked) const
     case kAutomatedTimeSync: return GetTimeSyncHooks().IsSet();
     case kUpdateGPData:
     case kUpdateGPDataFromFile: {
-        auto* target = dynamic_cast<ToolCommandTarget*>(ToolDialog(kAutomatedGPUpdate));
+        auto* target = dynamic_cast<ToolCommandTarget*>(ExistingToolDialog(kAutomatedGPUpdate));
         return target && target->IsToolCommandEnabled(commandId);
     }
     case kCascade:
@@ -977,7 +996,7 @@ bool CMainFrame::IsFrameCommandEnabled(int commandId, bool& checked) const
     case kArrangeIcons: return !mdiArea_->subWindowList().isEmpty();
     case kBorders: checked = borders_; return true;
     case kExit: return true;
-    default: return ToolDialog(commandId) != nullptr;
+    default: return HasToolDialog(commandId);
     }
 }
 

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -138,8 +139,11 @@ public:
     bool ExecuteCommand(int commandId);
     // Enabled and checked states of every action.
     void UpdateCommands();
-    // The tool dialog created for its show command, or null.
-    QWidget* ToolDialog(int commandId) const;
+    // The tool dialog of its show command, or null. A dialog that is made
+    // when first opened is made now (hidden) when it does not exist yet.
+    QWidget* ToolDialog(int commandId);
+    // The tool dialog when it exists, never making one.
+    QWidget* ExistingToolDialog(int commandId) const;
     // Creates the registered tool dialog of the command now (tests and late
     // registrations); true when it exists afterwards.
     bool CreateToolDialog(int commandId);
@@ -212,6 +216,8 @@ private:
     bool IsFrameCommandEnabled(int commandId, bool& checked) const;
     void ShowToolDialog(int commandId);
     void ToggleToolDialog(int commandId);
+    // The dialog exists or is made when first opened.
+    bool HasToolDialog(int commandId) const;
     void OnLogMessage(const std::string* text, int severity);
     void OpenDocumentCommand();
     void TileSubWindows(bool horizontally);
@@ -229,6 +235,8 @@ private:
     std::map<int, QAction*> actions_;
     std::map<int, QIcon> timeIcons_; // the time commands' icons without the shield
     std::map<int, QPointer<QWidget>> toolDialogs_;
+    // Registered dialogs made when first opened, not made yet.
+    std::set<int> toolDialogsLater_;
     std::vector<QMenu*> menus_;
     std::unique_ptr<Workspace> workspace_;
     std::unique_ptr<MessageLogWindow> ownLog_;

@@ -8,10 +8,12 @@
 // "Ready" (every start-up step done, the SPICE kernels in use, the event loop
 // running). The program writes each step's end (SKYVANE_STARTUP_TIMES); the
 // counters give each step's cost in ms from the end of the one before, the
-// first from the launch (loading the libraries). Goal on one core
-// (taskset -c 7 build/bench/app/bench_startup): under 1 s with 979
-// satellites, under 2.5 s with 30,000. The machine may be shared: each case
-// runs five times and the minimum counts.
+// first from the launch (loading the libraries). The window is the one the
+// program makes: its tool dialogs, list bars and all (the satellite editor
+// is made when first opened, not at the start). Goal on one core
+// (taskset -c 7 build/bench/app/bench_startup), a quiet machine: under 1 s
+// with 979 satellites, under 2 s with 30,000. The machine may be shared:
+// each case runs five times and the minimum counts.
 
 #include "app/application/CommandLineInfo.h"
 #include "app/application/SkyvaneApp.h"

@@ -1,8 +1,11 @@
 // The satellite list bar with a root group of 30,000 satellites: one fill of
 // the object list followed by its sort (unsorted, by name, by number), and
 // 1,000 usage updates (the count of views changing on rows spread over the
-// list). Goal: a fill with its sort under 150 ms on one core; the usage
-// updates are reported.
+// list), and a remembered selection of the whole list (Ctrl+A before the
+// last exit) or of every other row restored into the sorted list. Goals on
+// one core: a fill with its sort under 150 ms, a restore of the 30,000
+// selected rows under 100 ms; the usage updates and the every-other-row
+// restore are reported.
 
 #include "editors/SatelliteListBar.h"
 #include "model/bodies/SPICEBodyCatalog.h"
@@ -19,6 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -96,6 +101,31 @@ void BM_UsageUpdates(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_UsageUpdates)->Unit(benchmark::kMicrosecond);
+
+// Argument: 1 every row is remembered, 2 every other row.
+void BM_RestoreSelection(benchmark::State& state)
+{
+    SatelliteListDialogBar& bar = *SharedScene<Scene>().bar;
+    const int step = static_cast<int>(state.range(0));
+    ListBarCtrl& list = *bar.List();
+    list.SetSortColumn(0);
+    list.SetSortReverse(false);
+    bar.FillList();
+    std::vector<uint32_t> ids;
+    for (int row = 0; row < list.RowCount(); row += step)
+        ids.push_back(list.IdOfRow(row));
+    const std::string remembered = FormatSelectedIds(ids);
+    for (auto _ : state) {
+        state.PauseTiming();
+        list.clearSelection();
+        state.ResumeTiming();
+        list.RestoreSelection(remembered);
+    }
+    if (list.GetSelectedCount() != static_cast<int>(ids.size()))
+        state.SkipWithError("the restored selection is not the remembered one");
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(ids.size()));
+}
+BENCHMARK(BM_RestoreSelection)->Arg(1)->Arg(2)->ArgName("every")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -525,6 +525,10 @@ void SatelliteEdit::OnGPDataChanged()
 
 bool SatelliteEdit::SaveFiles()
 {
+    // A save of new element sets still being written holds the groups and
+    // numbers of before the edits: it must not replace these files after.
+    if (hooks_.waitForSatelliteFiles)
+        hooks_.waitForSatelliteFiles();
     return SaveEditorFiles(
         {{[](const void* groups) { return static_cast<const SatelliteGroupMap*>(groups)->Save(); },
           hooks_.satelliteGroups, SatelliteGroupMap::kFileName},

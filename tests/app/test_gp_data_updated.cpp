@@ -1,15 +1,22 @@
 // The reaction to new element sets: the deletion switches, the recent-launch
 // group, the receivers before the views, both files saved (or an error naming
-// the file), and a burst of notifications handled once.
+// the file) off the user-interface thread, and a burst of notifications
+// handled once.
 
 #include "app_test_support.h"
 #include "catalog_fixture.h"
+#include "event_pump.h"
 #include "model/core/Notifications.h"
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 #include <set>
+#include <string>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -19,6 +26,15 @@ using apptest::DrainEvents;
 using apptest::FrameEvent;
 using apptest::TestFolders;
 using apptest::TestFrameFactory;
+
+namespace fs = std::filesystem;
+
+// The file's inode (0 when it does not exist): a save replaces the file.
+ino_t InodeOf(const fs::path& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
 
 // The UTC calendar date and EPOCH text daysAgo days before now.
 SystemTime DaysAgo(int daysAgo)
@@ -148,6 +164,7 @@ TEST_F(GPDataUpdatedTest, AllOffDeletesNothingButTellsTheReceiversInOrderThenThe
             frame_->events.push_back({FrameEvent::Receiver, static_cast<uint32_t>(w), which, std::to_string(l)});
         });
     app_.OnGPDataUpdated(7, 9);
+    app_.WaitForSatelliteFilesSaved();
     ASSERT_EQ(frame_->events.size(), 4u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(frame_->events[static_cast<size_t>(i)].kind, FrameEvent::Receiver);
@@ -221,6 +238,7 @@ TEST_F(GPDataUpdatedTest, AFailedSaveIsAnErrorNamingTheFile)
     std::filesystem::create_directories(folders_.User() / "SatGroups.xml" / "blocked");
     std::filesystem::create_directories(folders_.User() / "SatGPValues.xml" / "blocked");
     app_.OnGPDataUpdated(0, 0);
+    app_.WaitForSatelliteFilesSaved();
     DrainEvents();
     const std::string user = folders_.User().string() + "/";
     EXPECT_EQ(frame_->LogLines(), (std::vector<std::string>{"Failed to save '" + user + "SatGroups.xml'.",
@@ -229,6 +247,53 @@ TEST_F(GPDataUpdatedTest, AFailedSaveIsAnErrorNamingTheFile)
         if (e.kind == FrameEvent::Log) {
             EXPECT_EQ(e.value, static_cast<int64_t>(MessageSeverity::Error));
         }
+}
+
+TEST_F(GPDataUpdatedTest, AnUpdateOf30000SetsIsSavedWhileTheEventLoopKeepsTurning)
+{
+    const fs::path file = folders_.User() / "SatGPValues.xml";
+    auto generated = catalog_fixture::Generate(30000);
+    for (const auto& g : generated)
+        ASSERT_TRUE(app_.Satellites().UpdateFromElements(g.record, false, true));
+    app_.TleUpdate() = TleUpdateSettings{};
+    app_.OnGPDataUpdated(0, 0);
+    app_.WaitForSatelliteFilesSaved();
+    const ino_t before = InodeOf(file);
+    ASSERT_NE(before, 0u);
+
+    // Every set a month newer, as an update brings them.
+    for (auto& g : generated) {
+        g.record.epoch.replace(0, 7, "2024-01");
+        g.record.UpdateDerivedFields();
+        ASSERT_TRUE(app_.Satellites().UpdateFromElements(g.record, false, true));
+    }
+    bool reacted = false;
+    bool replaced = false;
+    int ticksWhileSaving = 0;
+    app_.SetGPDataReceiver(CSkyvaneApp::kSatelliteListBar, [&](WParam, LParam) { reacted = true; });
+    QTimer timer;
+    timer.setInterval(50);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        replaced = InodeOf(file) != before;
+        if (reacted && !replaced)
+            ++ticksWhileSaving;
+    });
+    timer.start();
+    PostGPDataChanged();
+    ASSERT_TRUE(apptest::PumpUntil([&] { return replaced; }, 60000)) << "the catalogue was never saved";
+    timer.stop();
+    app_.WaitForSatelliteFilesSaved();
+    EXPECT_GE(ticksWhileSaving, 1) << "the timer stood still while the catalogue was written";
+
+    SatelliteCatalog reread;
+    ASSERT_TRUE(reread.LoadFrom(file.string()));
+    ASSERT_EQ(reread.GetCount(), generated.size());
+    for (size_t i : {size_t{0}, generated.size() / 2, generated.size() - 1}) {
+        const auto& record = generated[i].record;
+        CSharedPtr<Satellite> satellite = reread.LookupShared(static_cast<uint32_t>(record.noradCatId));
+        ASSERT_TRUE(satellite) << record.noradCatId;
+        EXPECT_EQ(satellite->GetEpochText(), record.epoch) << record.noradCatId;
+    }
 }
 
 TEST_F(GPDataUpdatedTest, WithoutAMainFrameNothingHappens)

@@ -288,7 +288,8 @@ TEST_F(SatelliteCreationDialog, ACreatedSatellitePropagatesIsSavedAndListed)
     double velocityKmPerSec[3];
     EXPECT_TRUE(made->GetPositionVelocity(CurrentJulianDate(), positionKm, velocityKmPerSec));
 
-    // The application's reaction saved the catalogue.
+    // The application's reaction saved the catalogue (on its saver's thread).
+    app_->WaitForSatelliteFilesSaved();
     std::ifstream file(User() / "SatGPValues.xml");
     std::stringstream saved;
     saved << file.rdbuf();

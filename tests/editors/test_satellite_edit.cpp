@@ -36,6 +36,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -530,6 +531,30 @@ TEST_F(SatelliteEditor, ExitingWithTheEditorOpenKeepsItsChanges)
     std::ifstream groups(User() / "SatGroups.xml");
     const std::string written((std::istreambuf_iterator<char>(groups)), std::istreambuf_iterator<char>());
     EXPECT_EQ(written.find("Beta"), std::string::npos);
+    EXPECT_NE(written.find("Alpha"), std::string::npos);
+}
+
+TEST_F(SatelliteEditor, ItsSaveLandsAfterTheSaveOfNewElementSetsUnderWay)
+{
+    // The reaction to new element sets writes the files on a worker from
+    // the groups of that moment (Beta among them).
+    app_->OnGPDataUpdated(0, 0);
+    int waits = 0;
+    std::function<void()>& wait = Editor()->Hooks().waitForSatelliteFiles;
+    ASSERT_TRUE(wait);
+    wait = [&waits, real = wait] {
+        ++waits;
+        real();
+    };
+    Select(Group("Beta"));
+    Key(Editor()->Tree(), Qt::Key_Delete);
+    ASSERT_TRUE(Editor()->IsModified());
+    QTest::mouseClick(Editor()->DoneButton(), Qt::LeftButton);
+    EXPECT_EQ(waits, 1) << "the editor's save waited for the one under way";
+    app_->WaitForSatelliteFilesSaved();
+    std::ifstream groups(User() / "SatGroups.xml");
+    const std::string written((std::istreambuf_iterator<char>(groups)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written.find("Beta"), std::string::npos) << "the older save replaced the editor's";
     EXPECT_NE(written.find("Alpha"), std::string::npos);
 }
 

@@ -16,11 +16,13 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QContextMenuEvent>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -506,6 +508,51 @@ TEST_F(SatelliteBar, UnusableSettingsOpenTheBarWithTheDefaults)
         profile.WriteInt("SATELLITE_LIST", "SORT_COLUMN", column);
         SatelliteListDialogBar other(engine_.Sources(), profile, launchers_);
         EXPECT_EQ(other.Remembered().sortColumn, -1) << column;
+    }
+}
+
+TEST_F(SatelliteBar, ASavedSelectionComesBackWholeInOneChangeWithOneRangePerRun)
+{
+    for (uint32_t number = 30000; number < 30400; ++number) {
+        engine_.Add(number, "FILLER " + std::to_string(number), "2010-001A");
+        engine_.groups.GetOrCreate("Satellites")->AddSatellite(number, engine_.Find(number));
+    }
+    memory_.WriteInt("SATELLITE_LIST", "SORT_COLUMN", 1);
+    const auto selectRuns = [](ListBarCtrl& list) {
+        // Rows 10-109, every third row of 120-269, rows 300-399.
+        QItemSelection chosen;
+        const auto add = [&](int first, int last) {
+            chosen.select(list.model()->index(first, 0), list.model()->index(last, list.ColumnCount() - 1));
+        };
+        add(10, 109);
+        for (int row = 120; row < 270; row += 3)
+            add(row, row);
+        add(300, 399);
+        list.selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect);
+    };
+    const struct Case {
+        const char* name;
+        std::function<void(ListBarCtrl&)> choose;
+        qsizetype ranges;
+    } cases[] = {
+        {"Ctrl+A", [](ListBarCtrl& list) { QTest::keyClick(&list, Qt::Key_A, Qt::ControlModifier); }, 1},
+        {"runs and single rows", selectRuns, 52},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ObjectId> saved;
+        {
+            auto bar = MakeBar(memory_);
+            c.choose(*bar->List());
+            saved = bar->List()->SelectedIds();
+            ASSERT_GE(saved.size(), 200u);
+        }
+        auto bar = MakeBar(memory_, false);
+        QSignalSpy changes(bar->List()->selectionModel(), &QItemSelectionModel::selectionChanged);
+        bar->Reload();
+        EXPECT_EQ(bar->List()->SelectedIds(), saved);
+        EXPECT_EQ(changes.count(), 1) << "one selection change for the whole selection";
+        EXPECT_EQ(bar->List()->selectionModel()->selection().size(), c.ranges) << "one range per run of rows";
     }
 }
 

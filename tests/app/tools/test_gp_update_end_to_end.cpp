@@ -79,6 +79,7 @@ TEST(GPUpdateEndToEnd, UpdateFromTheMenuReachesTheSavedCatalogueAndTheViews)
     Satellite* satellite = nullptr;
     ASSERT_TRUE(app.Satellites().Lookup(43013, satellite));
     EXPECT_EQ(frame->ViewPosts(UWM_GP_DATA_CHANGED), 1);
+    app.WaitForSatelliteFilesSaved();
     const std::string saved = ReadAll(folders.User() / SatelliteCatalog::kFileName);
     EXPECT_NE(saved.find("43013"), std::string::npos);
     // The dialog's settings were written when it went.

@@ -131,6 +131,34 @@ TEST_F(WiringTest, EachWiredCommandIsEnabledAndShowsItsDialogOthersStayDisabled)
     }
 }
 
+TEST_F(WiringTest, TheSatelliteEditorIsMadeWhenFirstOpenedNotWithTheWindow)
+{
+    const auto editors = [] {
+        int count = 0;
+        for (QWidget* widget : QApplication::allWidgets())
+            count += widget->inherits("SatelliteEdit") ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(editors(), 0) << "made with the main window";
+    QAction* action = frame_->Action(kSatellites);
+    ASSERT_NE(action, nullptr);
+    frame_->UpdateCommands();
+    EXPECT_TRUE(action->isEnabled()) << "its command is there before the editor";
+    EXPECT_EQ(editors(), 0) << "made by the command's update";
+    action->trigger();
+    DrainEvents();
+    ASSERT_EQ(editors(), 1);
+    QWidget* editor = ToolWindow(*frame_, kSatellites);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->parentWidget(), frame_);
+    editor->hide();
+    action->trigger();
+    DrainEvents();
+    EXPECT_EQ(editors(), 1) << "opened again, the same editor";
+    EXPECT_EQ(ToolWindow(*frame_, kSatellites), editor);
+}
+
 TEST_F(WiringTest, TheCommandServerListensOnlyOnTheLoopbackAddressWithItsOwnPort)
 {
     auto* connections = qobject_cast<Connections*>(ToolWindow(*frame_, kConnections));

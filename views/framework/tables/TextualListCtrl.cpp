@@ -2,6 +2,7 @@
 
 #include "ui/ClipboardMime.h"
 #include "ui/ColorRefs.h"
+#include "ui/RowRangeSelection.h"
 #include "views/framework/ViewServices.h"
 
 #include <QApplication>
@@ -467,14 +468,14 @@ void TextualListCtrl::RestoreSelection()
     // The current row's id last among the wanted ones.
     std::vector<ObjectId> wanted = keptSelection_;
     wanted.push_back(keptCurrent_);
-    const std::vector<int> found = FirstRowsOf(wanted, static_cast<size_t>(model_->rowCount()),
-                                               [this](size_t row) { return model_->RowId(static_cast<int>(row)); });
+    std::vector<int> found = FirstRowsOf(wanted, static_cast<size_t>(model_->rowCount()),
+                                         [this](size_t row) { return model_->RowId(static_cast<int>(row)); });
     if (keptCurrent_ != kNoObjectId && found.back() >= 0)
         selection->setCurrentIndex(model_->index(found.back(), keptCurrentColumn_), QItemSelectionModel::NoUpdate);
-    QItemSelection rows;
-    for (size_t i = 0; i + 1 < found.size(); ++i)
-        if (const int row = found[i]; row >= 0)
-            rows.select(model_->index(row, 0), model_->index(row, model_->columnCount() - 1));
+    // Neighbouring rows as one range: a kept selection of thousands of rows
+    // stays cheap to put back, look up and paint.
+    found.pop_back();
+    const QItemSelection rows = RowRangeSelection(*model_, std::move(found));
     if (!rows.isEmpty())
         selection->select(rows, QItemSelectionModel::Select);
     keptSelection_.clear();

@@ -5,7 +5,8 @@
 // keeps every row and index where it was and only repaints; persistent
 // indexes (selection, current row) follow their ids; rows already in order
 // are not re-laid out by a sort; the selection and current row come back
-// after a reset.
+// after a reset, a selection of hundreds of rows as one range per run of
+// rows.
 
 #include "fake_table_view.h"
 #include "table_view_support.h"
@@ -240,6 +241,43 @@ TEST_F(TextualPublishTest, SelectionAndCurrentRowComeBackAfterAReset)
     ASSERT_TRUE(list->currentIndex().isValid());
     EXPECT_EQ(list->Model().RowId(list->currentIndex().row()), MakeSatelliteId(3));
     EXPECT_EQ(list->currentIndex().column(), 1);
+}
+
+TEST_F(TextualPublishTest, ASelectionOfManyRowsComesBackAfterAResetAsOneRangePerRun)
+{
+    const auto rowsOf = [](uint32_t first, uint32_t last) {
+        std::vector<FakeRow> rows;
+        for (uint32_t n = first; n <= last; ++n)
+            rows.push_back({MakeSatelliteId(n), {QStringLiteral("s%1").arg(n), QString::number(n)}, false});
+        return rows;
+    };
+    auto* view = new FakeTableView;
+    view->SetRows(rowsOf(1, 400));
+    MakeTableView(view);
+    TextualListCtrl* list = view->List();
+    ASSERT_EQ(list->Model().rowCount(), 400);
+    // Rows 10-109, every third row of 120-269, rows 300-399.
+    QItemSelection chosen;
+    const auto add = [&](int first, int last) {
+        chosen.select(list->Model().index(first, 0), list->Model().index(last, list->Model().columnCount() - 1));
+    };
+    add(10, 109);
+    for (int row = 120; row < 270; row += 3)
+        add(row, row);
+    add(300, 399);
+    list->selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect);
+    std::vector<ObjectId> kept = list->SelectedIds();
+    ASSERT_EQ(kept.size(), 250u);
+    // The first row goes (a reset): every other row stays selected, in as
+    // many ranges as there are runs.
+    view->SetRows(rowsOf(2, 400));
+    ASSERT_TRUE(Recalculate(view));
+    ASSERT_EQ(list->Model().rowCount(), 399);
+    std::vector<ObjectId> selected = list->SelectedIds();
+    std::sort(selected.begin(), selected.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(selected, kept);
+    EXPECT_EQ(list->selectionModel()->selection().size(), 52);
 }
 
 } // namespace

@@ -1,0 +1,69 @@
+// The end signals: a second SIGTERM ends a program whose user-interface
+// thread never returns to its event loop, with status 1, long before that
+// thread would (a helper stuck for 60 s; the wait for its end is generous,
+// not a measure of speed).
+
+#include <QProcess>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+
+namespace {
+
+// Whether the process has the signal pending (its status' SigPnd or ShdPnd).
+bool IsPending(pid_t pid, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const unsigned long long bit = 1ULL << (signal - 1);
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+            if (std::stoull(line.substr(7), nullptr, 16) & bit)
+                return true;
+    return false;
+}
+
+bool WaitUntilDelivered(pid_t pid, int signal)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (IsPending(pid, signal))
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return true;
+}
+
+TEST(EndSignals, ASecondSigtermEndsAProgramWhoseEventLoopIsStuck)
+{
+    QProcess helper;
+    helper.start(QStringLiteral(SKYVANE_END_SIGNAL_HELPER), {QStringLiteral("60")});
+    ASSERT_TRUE(helper.waitForStarted(30000));
+    // Its event loop's thread is stuck from this line on.
+    while (!helper.canReadLine())
+        ASSERT_TRUE(helper.waitForReadyRead(30000)) << "the helper never got stuck";
+    ASSERT_EQ(helper.readLine().trimmed(), QByteArray("stuck"));
+    const pid_t pid = static_cast<pid_t>(helper.processId());
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    // Signals of one kind do not queue: the second goes once the first is in.
+    ASSERT_TRUE(WaitUntilDelivered(pid, SIGTERM)) << "the first SIGTERM stayed pending";
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    // Ten seconds after the second, with time to spare on a busy machine,
+    // but well before the stuck thread would let the loop see the signals.
+    const bool ended = helper.waitForFinished(40000);
+    if (!ended) {
+        helper.kill();
+        helper.waitForFinished(10000);
+    }
+    ASSERT_TRUE(ended) << "still running 40 s after the second SIGTERM";
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.exitCode(), 1) << "the forced end's status";
+}
+
+} // namespace
