@@ -9,6 +9,7 @@
 
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/core/Notifications.h"
+#include "model/search/PassSearch.h"
 #include "tracking/PointingDecision.h"
 #include "tracking/view/TrackingListCtrl.h"
 #include "tracking/view/ViewTracking.h"
@@ -68,7 +69,7 @@ protected:
         ASSERT_TRUE(satellite);
         ASSERT_TRUE(services_.satellites.SetAt(number, satellite.Get()));
         PassInformation info;
-        ASSERT_TRUE(satellite->FindPassFrom(observer_, satellite_test::kEpoch, info, false, {}));
+        ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer_, satellite_test::kEpoch, info, false, {}));
         pass_ = PassSummaryFrom(info);
         ASSERT_TRUE(pass_.valid);
     }
@@ -156,7 +157,7 @@ protected:
         GeodeticPosition position;
         ASSERT_TRUE(satellite->GetLookAnglesAndPosition(t, observer_, elevation, azimuth, position, false));
         PassInformation info;
-        ASSERT_TRUE(satellite->FindPassFrom(observer_, from, info, false, {}));
+        ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer_, from, info, false, {}));
         pass = PassSummaryFrom(info);
     }
 
