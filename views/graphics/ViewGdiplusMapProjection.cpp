@@ -4,6 +4,7 @@
 #include "model/core/Numbers.h"
 #include "model/core/Report.h"
 #include "model/core/Xml.h"
+#include "views/framework/ViewCenterKinds.h"
 #include "views/framework/ViewServices.h"
 #include "views/framework/output/ViewPicture.h"
 #include "views/graphics/GraphicServices.h"
@@ -50,7 +51,7 @@ int ViewGdiplusMapProjection::FrameSymbolSize(int offset, const QRect& rect, con
 
 ViewGdiplusMapProjection::ViewGdiplusMapProjection(QWidget* parent) : ViewGdiplusProjection(parent)
 {
-    SetCenterKinds(15);
+    SetCenterKinds(center_kinds::kAny);
     ResolveDefaultCenter();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -13,6 +13,7 @@
 #include "ui/AppText.h"
 #include "ui/CenterForm.h"
 #include "ui/SpinButtons.h"
+#include "views/framework/output/FontSettings.h"
 #include "views/framework/properties/ViewProperties.h"
 
 #include <QApplication>
@@ -218,8 +219,8 @@ TEST_F(TrackingSettingsPageTest, TabsControlsAndTheFill)
     EXPECT_TRUE(page_->Preset()->Check(1133)->isChecked());
     EXPECT_FALSE(page_->Control<QCheckBox>(1195)->isChecked());
     EXPECT_EQ(page_->Control<QLineEdit>(1091)->text().toStdString(), DefaultRotorLogFolder());
-    EXPECT_FALSE(page_->Control(1127)->isEnabled());
-    EXPECT_FALSE(page_->Control(1080)->isEnabled());
+    EXPECT_FALSE(page_->Control(ViewTrackingPP::kSymbolSizesGroupId)->isEnabled());
+    EXPECT_FALSE(page_->Control(ViewFont::kSizeEditId)->isEnabled());
 
     // The Limits tab reuses the centre's numbers: the centre's lookup finds
     // the centre's own degree edits and no altitude at all.

@@ -9,6 +9,7 @@
 #include "model/observers/ObserverDatabase.h"
 #include "model/observers/ObserverRegistry.h"
 #include "views/framework/ViewBase.h"
+#include "views/framework/ViewCenterKinds.h"
 #include "views/framework/properties/ViewPropertyPage.h"
 #include "views/framework/ViewServices.h"
 
@@ -164,7 +165,7 @@ bool ViewObjectHandler::OnDropCenterObject(const ClipboardData& data, int contro
     ViewPropertyPage* page = view_.GetOwnPage();
     const CenterControls controls = page ? FindCenterControls(*page) : CenterControls{};
     const int32_t kinds = view_.CenterKinds();
-    if (kinds == 14) {
+    if (kinds == center_kinds::kPlaces) {
         // Objects cannot be centred on here: the centre becomes a position.
         {
             std::lock_guard lock(view_.InstanceGroupLock());

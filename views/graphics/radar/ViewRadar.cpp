@@ -7,6 +7,7 @@
 #include "ui/AppText.h"
 #include "ui/CommandIds.h"
 #include "ui/ControlIds.h"
+#include "views/framework/ViewCenterKinds.h"
 #include "views/framework/ViewServices.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/radar/RadarGeometry.h"
@@ -119,7 +120,7 @@ void DrawTextAt(QPainter& painter, const QFontMetricsF& metrics, const QPointF& 
 ViewRadar::ViewRadar(const pugi::xml_node* element)
 {
     SetHelpTopic(QStringLiteral("ViewsRadar.htm"));
-    SetCenterKinds(14);
+    SetCenterKinds(center_kinds::kPlaces);
     ResolveDefaultCenter();
     ownPage_ = std::make_unique<ViewRadarPP>(this);
     AddSizeMeanings(*ownPage_, *this);

@@ -12,6 +12,7 @@
 #include "ui/CommandIds.h"
 #include "ui/ControlIds.h"
 #include "ui/MarkerShapes.h"
+#include "views/framework/ViewCenterKinds.h"
 #include "views/framework/ViewServices.h"
 #include "views/framework/objects/ViewDrops.h"
 #include "views/framework/output/ViewOutputCommands.h"
@@ -233,7 +234,7 @@ ViewGoogleMapsEmbedded::ViewGoogleMapsEmbedded(const pugi::xml_node* element, QW
     : ViewProjection(parent)
 {
     SetViewId(kViewId);
-    SetCenterKinds(15);
+    SetCenterKinds(center_kinds::kAny);
     ResolveDefaultCenter();
     SetHelpTopic(QStringLiteral("ViewsGoogleMapsEmbedded.htm"));
     editedSymbolSizes_ = {};
