@@ -108,7 +108,7 @@ void ObserverListDialogBar::FillList()
                                QString::fromStdString(observer.FormatLongitude()),
                                QString::fromStdString(observer.FormatLatitude()),
                                QString::fromStdString(observer.FormatAltitude()),
-                               QString::number(observer.GetRefCount() - 1)});
+                               QString::number(observer.GetUserCount() - 1)});
         });
     }
     list->EndFill();

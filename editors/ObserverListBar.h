@@ -6,6 +6,7 @@
 // User-interface thread.
 
 #include "editors/ObjectListBar.h"
+#include "model/core/Notifications.h"
 
 class ObserverRegistry;
 
@@ -50,8 +51,11 @@ public:
 
     // The observers of the selected groups, each once.
     void FillList() override;
-    // UWM_OBSERVER_USAGE_CHANGED.
-    void OnUsageChanged(uint32_t observerId, int count) { ObjectList()->SetUsage(observerId, count); }
+    // UWM_OBSERVER_USAGE_CHANGED: the latest count, as for satellites.
+    void OnUsageChanged(uint32_t observerId, int count)
+    {
+        ObjectList()->SetUsage(observerId, TakeObserverUsage(observerId, count));
+    }
 
 protected:
     std::vector<std::string> GroupNames() const override;

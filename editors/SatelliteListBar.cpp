@@ -179,7 +179,7 @@ void SatelliteListDialogBar::FillList()
             listed.insert(number);
             list->FillRow(MakeSatelliteId(number),
                           {QString::fromStdString(satellite->GetName()), QString::number(number),
-                           QString::fromStdString(designator), QString::number(satellite->GetRefCount() - 1)});
+                           QString::fromStdString(designator), QString::number(satellite->GetUserCount() - 1)});
         });
     }
     list->EndFill();

@@ -6,6 +6,7 @@
 // Remembered in the profile section SATELLITE_LIST. User-interface thread.
 
 #include "editors/ObjectListBar.h"
+#include "model/core/Notifications.h"
 
 #include <QMainWindow>
 
@@ -67,8 +68,12 @@ public:
     void FillList() override;
     // New element sets: new groups, then the objects again.
     void OnGPDataChanged();
-    // UWM_OBJECT_USAGE_CHANGED.
-    void OnUsageChanged(ObjectId id, int referenceCount) { ObjectList()->SetUsage(id, referenceCount); }
+    // UWM_OBJECT_USAGE_CHANGED: the latest count of the object, whatever
+    // changed since the message was posted.
+    void OnUsageChanged(ObjectId id, int referenceCount)
+    {
+        ObjectList()->SetUsage(id, TakeObjectUsage(id, referenceCount));
+    }
 
 protected:
     std::vector<std::string> GroupNames() const override;

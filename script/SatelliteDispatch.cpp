@@ -1,6 +1,8 @@
 #include "script/SatelliteDispatch.h"
 
 #include "model/objects/Satellite.h"
+#include "model/search/Eclipse.h"
+#include "model/search/PassSearch.h"
 
 #include <cmath>
 
@@ -151,10 +153,13 @@ bool SatelliteDispatch::GetInEclipse() const
 {
     if (!satellite_)
         return false;
-    const int state = satellite_->GetEclipseState(time_);
+    const int state = SatelliteEclipseState(*satellite_, time_);
     return state == 1 || state == 2;
 }
-bool SatelliteDispatch::GetInUmbralEclipse() const { return satellite_ && satellite_->GetEclipseState(time_) == 1; }
+bool SatelliteDispatch::GetInUmbralEclipse() const
+{
+    return satellite_ && SatelliteEclipseState(*satellite_, time_) == 1;
+}
 
 bool SatelliteDispatch::Position(GeodeticPosition& position) const
 {
@@ -209,7 +214,7 @@ bool SatelliteDispatch::NextPass(double& startMin, double& endMin, double& maxEl
     if (!satellite_)
         return false;
     PassInformation pass;
-    if (!satellite_->FindNextPass(observer_, time_, pass, refraction_, true) || !pass.found)
+    if (!PassSearch(*satellite_).FindNextPass(observer_, time_, pass, refraction_, true) || !pass.found)
         return false;
     startMin = (pass.aosTime - time_) * 1440.0;
     endMin = (pass.losTime - time_) * 1440.0;

@@ -89,6 +89,8 @@ public:
     virtual IRotorControl* CommitSelection() = 0;
     // The object the document created, as the page's applied selection.
     virtual void SetAppliedRotorControl(IRotorControl* plugin, const CLSID& clsid) = 0;
+    // The applied selection, not an owned reference (null: none).
+    virtual IRotorControl* AppliedObject() const = 0;
 };
 
 class RotorHost {

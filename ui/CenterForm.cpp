@@ -71,19 +71,15 @@ int IntegerOf(const QLineEdit* edit)
     return static_cast<int>(value);
 }
 
-// One hemisphere pair from the sign of the rounded degrees.
+// One hemisphere pair from the sign of the degrees, the whole degrees in the
+// edit. The hemisphere is the one the position texts give: 0 is East (North)
+// whatever was chosen before, and -0.4 shows 0 West.
 void FillHemisphere(QLineEdit* edit, QRadioButton* positive, QRadioButton* negative, double degrees)
 {
     const int rounded = RoundToInt(degrees);
-    if (rounded > 0) {
-        SetRadio(positive, true);
-        SetRadio(negative, false);
-    } else if (rounded < 0) {
-        SetRadio(negative, true);
-        SetRadio(positive, false);
-    } else if (!IsChecked(negative)) {
-        SetRadio(positive, true);
-    }
+    QRadioButton* chosen = degrees >= 0.0 ? positive : negative;
+    SetRadio(chosen, true);
+    SetRadio(chosen == positive ? negative : positive, false);
     SetTextIfDifferent(edit, QString::number(std::abs(rounded)));
 }
 

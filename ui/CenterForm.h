@@ -51,8 +51,8 @@ std::string CenterObserverName(ObjectId id, const ViewCenterSources& sources);
 
 // Shows the centre: the type's radio; the object's name; the observer's name
 // (or the stored name of an observer given by position); longitude and
-// latitude as whole degrees with their hemisphere radios (0 keeps the choice,
-// East or North when the other is not checked); the altitude row, which also
+// latitude as whole degrees with their hemisphere radios (0 is East and
+// North, as the position texts write it); the altitude row, which also
 // marks the centre's altitude as in use. Texts are written only when they
 // differ.
 void FillDialog(ViewCenter& center, const CenterControls& controls, const ViewCenterSources& sources);

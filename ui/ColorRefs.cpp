@@ -1,14 +1,14 @@
 #include "ui/ColorRefs.h"
 
+#include "model/astro/Geometry.h"
+
 QColor ColorFromRef(uint32_t colorRef, int alpha)
 {
-    return QColor(static_cast<int>(colorRef & 0xFF), static_cast<int>((colorRef >> 8) & 0xFF),
-                  static_cast<int>((colorRef >> 16) & 0xFF), alpha);
+    return QColor(ColorRed(colorRef), ColorGreen(colorRef), ColorBlue(colorRef), alpha);
 }
 
 uint32_t RefFromColor(const QColor& color)
 {
     const QColor rgb = color.toRgb();
-    return static_cast<uint32_t>(rgb.red()) | (static_cast<uint32_t>(rgb.green()) << 8) |
-           (static_cast<uint32_t>(rgb.blue()) << 16);
+    return MakeColor(rgb.red(), rgb.green(), rgb.blue());
 }

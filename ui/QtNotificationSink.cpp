@@ -50,6 +50,8 @@ void QtNotificationSink::Post(Notification notification)
     MessagePayload payload;
     if (notification.message == UWM_LOG_MESSAGE || notification.message == UWM_SET_STATUS_TEXT)
         payload = MessagePayload::Of(std::move(notification.text));
+    else if (notification.pending)
+        payload = MessagePayload::Of(std::move(notification.pending));
     frame_->Post(notification.message, static_cast<WParam>(notification.wParam),
                  static_cast<LParam>(notification.lParam), std::move(payload));
 }

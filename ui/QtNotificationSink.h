@@ -1,7 +1,8 @@
 #pragma once
 // The engine's notification sink in the Qt program: every notification
 // becomes a private message posted to the main frame, its text carried by
-// value (a std::string payload, UTF-8), except "GP data changed", which goes
+// value (a std::string payload, UTF-8) and a usage notification's pending
+// mark as its payload (dropped with the message), except "GP data changed", which goes
 // to the application through the handler given (the application queues it
 // once however many arrive before it is handled).
 //

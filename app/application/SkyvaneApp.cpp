@@ -10,6 +10,7 @@
 #include "app/application/SplashWindow.h"
 #include "ui/AppMessages.h"
 #include "ui/ClipboardMime.h"
+#include "ui/ColorRefs.h"
 #include "ui/QtDateTimeFormatter.h"
 #include "ui/QtNotificationSink.h"
 #include "ui/QtProfileStore.h"
@@ -49,15 +50,10 @@ constexpr const char* kDefaultBodySection = "DefaultSPICEBody";
 constexpr const char* kDefaultObserverSection = "DefaultObserver";
 constexpr const char* kHelpFile = "Skyvane.chm";
 
-ColorRefValue ToColorRef(const QColor& c)
-{
-    return static_cast<ColorRefValue>(c.red() | (c.green() << 8) | (c.blue() << 16));
-}
-
 SystemTableColors SystemColors()
 {
     const QPalette palette = QGuiApplication::palette();
-    return {ToColorRef(palette.color(QPalette::Base)), ToColorRef(palette.color(QPalette::Highlight))};
+    return {RefFromColor(palette.color(QPalette::Base)), RefFromColor(palette.color(QPalette::Highlight))};
 }
 
 QString ImagePath(const char* name) { return QString::fromStdString(ShippedFilePath(product::kImagesFolder, name)); }

@@ -39,10 +39,3 @@ void AppTextualServices::ShowObjectContextMenu(ViewBase& view, ObjectId id, cons
 }
 
 void AppTextualServices::ReportWarning(const QString& text) { ::ReportWarning(text.toStdString()); }
-
-ViewCenter AppTextualServices::DefaultCenter() const
-{
-    if (CSkyvaneApp* app = CSkyvaneApp::Instance())
-        return app->DefaultCenter();
-    return {};
-}

@@ -1,7 +1,7 @@
 #pragma once
 // What the table views need of the running program: the application's list
-// colours and default centre, the object launchers, the views' own context
-// menus and the message log. InstallShellTools installs it.
+// colours, the object launchers, the views' own context menus and the
+// message log. InstallShellTools installs it.
 
 #include "views/framework/tables/TextualServices.h"
 
@@ -13,7 +13,6 @@ public:
     void ShowViewContextMenu(ViewBase& view, const QPoint& viewPoint) override;
     void ShowObjectContextMenu(ViewBase& view, ObjectId id, const QPoint& viewPoint) override;
     void ReportWarning(const QString& text) override;
-    ViewCenter DefaultCenter() const override;
 
     static AppTextualServices& Instance();
 };

@@ -109,3 +109,10 @@ bool AppViewServices::RefractionCorrection() const
     const CSkyvaneApp* app = CSkyvaneApp::Instance();
     return app && app->GetRefractionCorrection();
 }
+
+ViewCenter AppViewServices::DefaultCenter() const
+{
+    if (CSkyvaneApp* app = CSkyvaneApp::Instance())
+        return app->DefaultCenter();
+    return {};
+}

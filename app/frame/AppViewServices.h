@@ -1,9 +1,9 @@
 #pragma once
 // The view services of the running program: the application's catalogues,
-// its document mark, display zone, global offset and help pages, and the
-// workspace's frames. InstallShellTools installs them; every call looks the
-// application and the workspace up anew, so views made before or after them
-// get stand-in answers instead of dangling references.
+// its document mark, display zone, global offset, default centre and help
+// pages, and the workspace's frames. InstallShellTools installs them; every
+// call looks the application and the workspace up anew, so views made before
+// or after them get stand-in answers instead of dangling references.
 
 #include "views/framework/ViewServices.h"
 
@@ -24,6 +24,7 @@ public:
     void SetViewPropertiesVisible(bool visible) override;
     void SwitchViewProperties(ViewBase* view, bool restore) override;
     bool RefractionCorrection() const override;
+    ViewCenter DefaultCenter() const override;
 
     // The one object the program installs.
     static AppViewServices& Instance();

@@ -16,6 +16,7 @@
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -340,8 +341,17 @@ void Connections::BuildControls()
     connect(buttons, &QDialogButtonBox::accepted, this, &Connections::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &Connections::reject);
     connect(applyButton_, &QPushButton::clicked, this, [this] {
-        if (Apply())
-            SetApplyEnabled(false);
+        if (!Apply())
+            return;
+        // A disabled button gives its focus to the next control, the first
+        // field; it goes back where it was instead.
+        if (applyButton_->hasFocus() && focusBeforeApply_ && focusBeforeApply_->isEnabled())
+            focusBeforeApply_->setFocus(Qt::OtherFocusReason);
+        SetApplyEnabled(false);
+    });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (now == applyButton_ && old && old != applyButton_ && isAncestorOf(old))
+            focusBeforeApply_ = old;
     });
 
     auto* layout = new QVBoxLayout(this);

@@ -14,6 +14,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTreeWidget>
 
@@ -192,6 +193,8 @@ private:
     QCheckBox* acceptConnectionsCheck_ = nullptr;
     QCheckBox* acceptCommandsCheck_ = nullptr;
     QPushButton* applyButton_ = nullptr;
+    // The control that had the focus before Apply took it (a click or Tab).
+    QPointer<QWidget> focusBeforeApply_;
     uint64_t nextSerial_ = 1;
     int loginTimeoutMs_ = 5000;
 

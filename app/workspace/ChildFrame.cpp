@@ -101,8 +101,6 @@ void ViewFrame::CreateViewWindow(ViewBase* view)
         frame_->showMaximized();
     lastPlaced_ = lastProposed_ = FrameRect::From(frame_->geometry());
     view->StartWorkerThread();
-    if (!floating_ && workspace_.Hooks().MainWindow())
-        workspace_.Hooks().MainWindow()->setFocus();
 }
 
 void ViewFrame::AttachView(ViewBase* view)
@@ -428,14 +426,75 @@ void ViewFrame::OnGeometryChanged()
     workspace_.Hooks().SetIdleText(SizeCaptionText(placed, NonClientSize()));
 }
 
+// ---- ViewFrameWindow ------------------------------------------------------------
+
+template <class Window>
+ViewFrameWindow<Window>::ViewFrameWindow(Workspace& workspace, bool floating) : ViewFrame(workspace, this, floating)
+{
+    this->setAttribute(Qt::WA_DeleteOnClose);
+    this->setWindowIcon(QApplication::windowIcon());
+    if (!workspace.BordersOn())
+        this->setWindowFlags(this->windowFlags() | Qt::FramelessWindowHint);
+}
+
+template <class Window>
+void ViewFrameWindow<Window>::closeEvent(QCloseEvent* event)
+{
+    if (!OnCloseRequest()) {
+        event->ignore();
+        return;
+    }
+    Window::closeEvent(event);
+}
+
+template <class Window>
+void ViewFrameWindow<Window>::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == closeRetry_.timerId()) {
+        OnCloseRetry();
+        return;
+    }
+    Window::timerEvent(event);
+}
+
+template <class Window>
+void ViewFrameWindow<Window>::customEvent(QEvent* event)
+{
+    if (PrivateMessageEvent* message = AsPrivateMessage(event); message && OnPrivateMessage(*message))
+        return;
+    Window::customEvent(event);
+}
+
+template <class Window>
+bool ViewFrameWindow<Window>::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view_ && OnViewEvent(event))
+        return true;
+    return Window::eventFilter(watched, event);
+}
+
+template <class Window>
+void ViewFrameWindow<Window>::focusInEvent(QFocusEvent* event)
+{
+    Window::focusInEvent(event);
+    if (view_)
+        view_->setFocus();
+}
+
+template <class Window>
+void ViewFrameWindow<Window>::ApplyBorders(bool on)
+{
+    this->setWindowFlags(on ? (this->windowFlags() & ~Qt::FramelessWindowHint)
+                            : (this->windowFlags() | Qt::FramelessWindowHint));
+}
+
+template class ViewFrameWindow<QMdiSubWindow>;
+template class ViewFrameWindow<QMainWindow>;
+
 // ---- CChildFrame ------------------------------------------------------------------
 
-CChildFrame::CChildFrame(Workspace& workspace) : ViewFrame(workspace, this, false)
+CChildFrame::CChildFrame(Workspace& workspace) : ViewFrameWindow(workspace, false)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowIcon(QApplication::windowIcon());
-    if (!workspace.BordersOn())
-        setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     connect(this, &QMdiSubWindow::aboutToActivate, this, &CChildFrame::OnActivated);
     AddViewMenuToSystemMenu();
 }
@@ -469,42 +528,14 @@ CChildFrame::~CChildFrame()
 
 void CChildFrame::OnActivated()
 {
-    if (view_)
+    // The active view has the keyboard (Ctrl+V, the time keys), also right
+    // after File > New or when another frame closed.
+    if (view_) {
+        view_->setFocus(Qt::OtherFocusReason);
         workspace_.Hooks().SwitchViewProperties(view_, false);
-    else
+    } else {
         target_->Post(UWM_ACTIVATE_VIEW_PROPERTIES, kActivateBeforeViewTag);
-}
-
-void CChildFrame::closeEvent(QCloseEvent* event)
-{
-    if (!OnCloseRequest()) {
-        event->ignore();
-        return;
     }
-    QMdiSubWindow::closeEvent(event);
-}
-
-void CChildFrame::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() == closeRetry_.timerId()) {
-        OnCloseRetry();
-        return;
-    }
-    QMdiSubWindow::timerEvent(event);
-}
-
-void CChildFrame::customEvent(QEvent* event)
-{
-    if (PrivateMessageEvent* message = AsPrivateMessage(event); message && OnPrivateMessage(*message))
-        return;
-    QMdiSubWindow::customEvent(event);
-}
-
-bool CChildFrame::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == view_ && OnViewEvent(event))
-        return true;
-    return QMdiSubWindow::eventFilter(watched, event);
 }
 
 void CChildFrame::moveEvent(QMoveEvent* event)
@@ -539,13 +570,6 @@ void CChildFrame::mouseReleaseEvent(QMouseEvent* event)
         EndSizeMove();
 }
 
-void CChildFrame::focusInEvent(QFocusEvent* event)
-{
-    QMdiSubWindow::focusInEvent(event);
-    if (view_)
-        view_->setFocus();
-}
-
 std::vector<FrameRect> CChildFrame::SnapCandidates() const
 {
     std::vector<FrameRect> candidates;
@@ -570,11 +594,6 @@ ViewBase* CChildFrame::TakeView()
     return qobject_cast<ViewBase*>(view);
 }
 
-void CChildFrame::ApplyBorders(bool on)
-{
-    setWindowFlags(on ? (windowFlags() & ~Qt::FramelessWindowHint) : (windowFlags() | Qt::FramelessWindowHint));
-}
-
 QSize CChildFrame::NonClientSize() const
 {
     if (!widget())
@@ -584,12 +603,8 @@ QSize CChildFrame::NonClientSize() const
 
 // ---- CChildFrameTopLevel ------------------------------------------------------------
 
-CChildFrameTopLevel::CChildFrameTopLevel(Workspace& workspace) : ViewFrame(workspace, this, true)
+CChildFrameTopLevel::CChildFrameTopLevel(Workspace& workspace) : ViewFrameWindow(workspace, true)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowIcon(QApplication::windowIcon());
-    if (!workspace.BordersOn())
-        setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     BuildMenu();
 }
 
@@ -637,38 +652,6 @@ void CChildFrameTopLevel::BuildMenu()
     connect(viewMenu, &QMenu::triggered, this, [this](QAction* action) { RunViewAction(action); });
 }
 
-void CChildFrameTopLevel::closeEvent(QCloseEvent* event)
-{
-    if (!OnCloseRequest()) {
-        event->ignore();
-        return;
-    }
-    QMainWindow::closeEvent(event);
-}
-
-void CChildFrameTopLevel::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() == closeRetry_.timerId()) {
-        OnCloseRetry();
-        return;
-    }
-    QMainWindow::timerEvent(event);
-}
-
-void CChildFrameTopLevel::customEvent(QEvent* event)
-{
-    if (PrivateMessageEvent* message = AsPrivateMessage(event); message && OnPrivateMessage(*message))
-        return;
-    QMainWindow::customEvent(event);
-}
-
-bool CChildFrameTopLevel::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == view_ && OnViewEvent(event))
-        return true;
-    return QMainWindow::eventFilter(watched, event);
-}
-
 void CChildFrameTopLevel::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);
@@ -702,13 +685,6 @@ void CChildFrameTopLevel::changeEvent(QEvent* event)
         workspace_.Hooks().SwitchViewProperties(view_, false);
 }
 
-void CChildFrameTopLevel::focusInEvent(QFocusEvent* event)
-{
-    QMainWindow::focusInEvent(event);
-    if (view_)
-        view_->setFocus();
-}
-
 std::vector<FrameRect> CChildFrameTopLevel::SnapCandidates() const
 {
     std::vector<FrameRect> candidates;
@@ -729,11 +705,6 @@ ViewBase* CChildFrameTopLevel::TakeView()
     if (view)
         view->setParent(nullptr);
     return qobject_cast<ViewBase*>(view);
-}
-
-void CChildFrameTopLevel::ApplyBorders(bool on)
-{
-    setWindowFlags(on ? (windowFlags() & ~Qt::FramelessWindowHint) : (windowFlags() | Qt::FramelessWindowHint));
 }
 
 QSize CChildFrameTopLevel::NonClientSize() const

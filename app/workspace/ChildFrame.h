@@ -122,7 +122,28 @@ protected:
     OwnedMessageTarget target_;
 };
 
-class CChildFrame final : public QMdiSubWindow, public ViewFrame {
+// The window of a frame, an MDI child or a top-level window, with what both
+// kinds do alike: a new frame closes by deleting itself, shows the program's
+// icon and has borders as the workspace says; its close, timer, private
+// message, view event and focus events go to ViewFrame.
+template <class Window>
+class ViewFrameWindow : public Window, public ViewFrame {
+public:
+    ViewFrameWindow(Workspace& workspace, bool floating);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void customEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void ApplyBorders(bool on) override;
+};
+
+extern template class ViewFrameWindow<QMdiSubWindow>;
+extern template class ViewFrameWindow<QMainWindow>;
+
+class CChildFrame final : public ViewFrameWindow<QMdiSubWindow> {
     Q_OBJECT
 public:
     explicit CChildFrame(Workspace& workspace);
@@ -133,20 +154,13 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
-    void customEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-
     std::vector<FrameRect> SnapCandidates() const override;
     void PlaceView(ViewBase* view) override;
     ViewBase* TakeView() override;
-    void ApplyBorders(bool on) override;
     QSize NonClientSize() const override;
 
 private:
@@ -154,26 +168,19 @@ private:
     void AddViewMenuToSystemMenu();
 };
 
-class CChildFrameTopLevel final : public QMainWindow, public ViewFrame {
+class CChildFrameTopLevel final : public ViewFrameWindow<QMainWindow> {
     Q_OBJECT
 public:
     explicit CChildFrameTopLevel(Workspace& workspace);
     ~CChildFrameTopLevel() override;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
-    void customEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-
     std::vector<FrameRect> SnapCandidates() const override;
     void PlaceView(ViewBase* view) override;
     ViewBase* TakeView() override;
-    void ApplyBorders(bool on) override;
     QSize NonClientSize() const override;
 
 private:

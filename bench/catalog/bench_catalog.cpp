@@ -19,6 +19,7 @@
 
 #include "model/elements/TwoLineElements.h"
 #include "model/objects/SatelliteCatalog.h"
+#include "model/search/PassSearch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -247,7 +248,7 @@ void BM_NextPassOfAllSatellites(benchmark::State& state)
         found = 0;
         for (Satellite* s : satellites) {
             PassInformation pass;
-            if (s->FindNextPass(observer, kTime, pass, true, true))
+            if (PassSearch(*s).FindNextPass(observer, kTime, pass, true, true))
                 ++found;
         }
     }

@@ -12,6 +12,7 @@
 #include "model/astro/GeodeticPosition.h"
 #include "model/elements/TwoLineElements.h"
 #include "model/objects/Satellite.h"
+#include "model/search/PassSearch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,7 +64,7 @@ void BM_GeosynchronousNextPass(benchmark::State& state)
     PassInformation pass;
     bool found = false;
     for (auto _ : state) {
-        found = satellite->FindNextPass(observer, start, pass, false, true);
+        found = PassSearch(*satellite).FindNextPass(observer, start, pass, false, true);
         benchmark::DoNotOptimize(pass);
     }
     state.counters["found"] = found && pass.found ? 1.0 : 0.0;

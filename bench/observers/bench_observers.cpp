@@ -16,6 +16,7 @@
 #include "model/observers/HorizonMask.h"
 #include "model/observers/Observer.h"
 #include "model/observers/ObserverRegistry.h"
+#include "model/search/PassSearch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -100,7 +101,7 @@ void BM_MaskedPassesOfADay(benchmark::State& state)
         passes = 0;
         for (double t = kStart; t < kStart + 1.0;) {
             PassInformation pass;
-            if (!satellite->FindPassFrom(observer, t, pass, false, mask))
+            if (!PassSearch(*satellite).FindPassFrom(observer, t, pass, false, mask))
                 break;
             ++passes;
             t = pass.losTime + 1e-4;

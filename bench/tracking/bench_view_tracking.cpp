@@ -109,9 +109,15 @@ void BM_TrackingStatusCommands(benchmark::State& state)
     constexpr int kCommands = 10000;
     auto view = MakeView();
     const ObjectId tracked = MakeSatelliteId(view_bench::kFirstSpreadNumber);
-    view->SendTrackedObjectTLE(tracked);
-    // An update already under way may have started before the object was tracked.
-    for (int i = 0; i < 10 && view->ResolvedTrackedObject() != tracked; ++i) {
+    view->Controller().SendTrackedObjectTLE(tracked);
+    // An update already under way may have started before the object was
+    // tracked: wait for one that marks its column.
+    const auto trackedShown = [&] {
+        const auto* result = dynamic_cast<const TrackingResult*>(view->HandOver().CurrentResult().get());
+        const TrackingColumnCells* column = result ? result->Find(tracked) : nullptr;
+        return column && column->tracked;
+    };
+    for (int i = 0; i < 10 && !trackedShown(); ++i) {
         const ViewResult* before = view->HandOver().CurrentResult().get();
         view->HandOver().Worker().RequestRecalc();
         WaitForResult(*view, before);

@@ -54,7 +54,7 @@ struct Setup {
     }
     NearCollisionScreening::CatalogSnapshot Snapshot()
     {
-        return [this] { return catalog; };
+        return [this] { return std::vector<CHeldPtr<Satellite>>(catalog.begin(), catalog.end()); };
     }
 };
 

@@ -102,13 +102,13 @@ void HorizonMaskGraph::Render()
                          Qt::AlignCenter, number);
         QString compass;
         if (azimuth == 0 || azimuth == 360)
-            compass = Text(61242);
+            compass = Text(IDS_MASK_NORTH);
         else if (azimuth == 90)
-            compass = Text(61240);
+            compass = Text(IDS_MASK_EAST);
         else if (azimuth == 180)
-            compass = Text(61241);
+            compass = Text(IDS_OBSERVER_SOUTH);
         else if (azimuth == 270)
-            compass = Text(61239);
+            compass = Text(IDS_OBSERVER_WEST);
         if (!compass.isEmpty()) {
             const int w = metrics.horizontalAdvance(compass);
             painter.drawText(QRect(x - w / 2, plot.top - textHeight - textHeight / 6, w, textHeight), Qt::AlignCenter,
@@ -194,7 +194,7 @@ void HorizonMaskGraph::leaveEvent(QEvent*)
 MaskListCtrl::MaskListCtrl(QWidget* parent) : QTreeWidget(parent)
 {
     setColumnCount(1);
-    setHeaderLabels({Text(61219)});
+    setHeaderLabels({Text(IDS_LIST_COLUMN_NAME)});
     header()->setSectionsClickable(false);
     header()->setStretchLastSection(true);
     setRootIsDecorated(false);
@@ -251,7 +251,7 @@ void MaskListCtrl::SortRows()
 HorizonMaskEdit::HorizonMaskEdit(HorizonMasks& masks, EditorHooks hooks, QWidget* parent)
     : QDialog(parent), masks_(masks), hooks_(std::move(hooks))
 {
-    setWindowTitle(Text(65420));
+    setWindowTitle(Text(IDS_MASK_EDITOR_TITLE));
     setWindowIcon(EditorHorizonMaskIcon());
     setModal(false);
     list_ = new MaskListCtrl(this);
@@ -259,24 +259,24 @@ HorizonMaskEdit::HorizonMaskEdit(HorizonMasks& masks, EditorHooks hooks, QWidget
     coordinates_ = new QLineEdit(this);
     coordinates_->setReadOnly(true);
     name_ = new QLineEdit(this);
-    auto* label = new QLabel(Text(65421), this);
+    auto* label = new QLabel(Text(IDS_MASK_NAME_LABEL), this);
     label->setBuddy(name_);
-    done_ = new QPushButton(Text(65422), this);
-    cancel_ = new QPushButton(Text(65423), this);
-    apply_ = new QPushButton(Text(65424), this);
+    done_ = new QPushButton(Text(IDS_MASK_DONE), this);
+    cancel_ = new QPushButton(Text(IDS_MASK_CANCEL), this);
+    apply_ = new QPushButton(Text(IDS_MASK_APPLY), this);
     done_->setDefault(true);
 
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QMenuBar(this);
-    QMenu* newMenu = bar->addMenu(Text(65426));
-    AddCommand(newMenu, command_id::kHorizonMaskNew, 65427);
-    QMenu* editMenu = bar->addMenu(Text(65428));
-    AddCommand(editMenu, command_id::kHorizonMaskCancel, 65423);
-    AddCommand(editMenu, command_id::kHorizonMaskApply, 65424);
-    AddCommand(editMenu, command_id::kHorizonMaskDelete, 65429);
+    QMenu* newMenu = bar->addMenu(Text(IDS_MASK_MENU_NEW));
+    AddCommand(newMenu, command_id::kHorizonMaskNew, IDS_MASK_MENU_HORIZON_MASK);
+    QMenu* editMenu = bar->addMenu(Text(IDS_MASK_MENU_EDIT));
+    AddCommand(editMenu, command_id::kHorizonMaskCancel, IDS_MASK_CANCEL);
+    AddCommand(editMenu, command_id::kHorizonMaskApply, IDS_MASK_APPLY);
+    AddCommand(editMenu, command_id::kHorizonMaskDelete, IDS_MASK_MENU_DELETE);
     editMenu->addSeparator();
-    AddCommand(editMenu, command_id::kHorizonMaskZoomIn, 65430);
-    AddCommand(editMenu, command_id::kHorizonMaskZoomOut, 65431);
+    AddCommand(editMenu, command_id::kHorizonMaskZoomIn, IDS_MASK_MENU_ZOOM_IN);
+    AddCommand(editMenu, command_id::kHorizonMaskZoomOut, IDS_MASK_MENU_ZOOM_OUT);
     layout->setMenuBar(bar);
     layout->addWidget(list_, 1);
     layout->addWidget(graph_, 2);
@@ -472,11 +472,12 @@ void HorizonMaskEdit::UpdateCoordinates(QPoint p)
     const QByteArray alt = value ? Degrees(value->elevation).toLatin1() : QByteArray("-");
     std::string text;
     if (hotEntry_ < 0 || dragging_ || hotEntry_ >= static_cast<int>(entries_.size())) {
-        text = FormatStringId(61590, az.constData(), alt.constData());
+        text = FormatStringId(IDS_MASK_COORDINATES, az.constData(), alt.constData());
     } else {
         const QByteArray hotAz = Degrees(entries_[hotEntry_].azimuth).toLatin1();
         const QByteArray hotAlt = Degrees(entries_[hotEntry_].elevation).toLatin1();
-        text = FormatStringId(61591, az.constData(), alt.constData(), hotAz.constData(), hotAlt.constData());
+        text = FormatStringId(IDS_MASK_COORDINATES_HOT, az.constData(), alt.constData(), hotAz.constData(),
+                              hotAlt.constData());
     }
     coordinates_->setText(QString::fromStdString(text));
 }
@@ -518,7 +519,7 @@ void HorizonMaskEdit::SelectNeighbour(bool forward)
 void HorizonMaskEdit::OnNewMask()
 {
     const std::string name = FirstFreeMaskName(
-        [](int n) { return FormatStringId(61592, n); },
+        [](int n) { return FormatStringId(IDS_MASK_NEW_NAME, n); },
         [this](const std::string& candidate) { return masks_.Contains(candidate); });
     CSharedPtr<HorizonMask> mask(new HorizonMask(hooks_.observers, HorizonMaskEntryList{{180.0f, 1.0f}}));
     mask->Rename(name);
@@ -541,7 +542,7 @@ void HorizonMaskEdit::OnDeleteMask()
     CSharedPtr<HorizonMask> mask;
     if (masks_.Lookup(name, mask) && mask && mask->GetUserCount() > 0) {
         const std::string question =
-            FormatStringId(61096, name.c_str(), static_cast<int>(mask->GetUserCount()));
+            FormatStringId(IDS_MASK_IN_USE, name.c_str(), static_cast<int>(mask->GetUserCount()));
         if (!AskEditorYesNo(this, QString::fromStdString(question)))
             return;
     }
@@ -673,7 +674,7 @@ void HorizonMaskEdit::SelectMask(const std::string& name)
     if (row < 0 || row == list_->currentRow())
         return;
     if (pending_) {
-        ShowEditorWarning(this, Text(61248));
+        ShowEditorWarning(this, Text(IDS_ACCEPT_OR_CANCEL_EDITS));
         return;
     }
     list_->setCurrentRow(row);
@@ -687,7 +688,7 @@ bool HorizonMaskEdit::RefuseSelectionChange()
         return false;
     if (!lastRefusal_.isValid() || lastRefusal_.elapsed() > 5000) {
         lastRefusal_.start();
-        ShowEditorWarning(this, Text(61248));
+        ShowEditorWarning(this, Text(IDS_ACCEPT_OR_CANCEL_EDITS));
     }
     return true;
 }
@@ -814,7 +815,7 @@ void HorizonMaskEdit::SaveIfChanged()
     }
     // The flag stays: the next close or the exit writes again.
     const std::string path = UserDataFolder() + HorizonMasks::kFileName;
-    ReportError(FormatStringId(65425, path.c_str()));
+    ReportError(FormatStringId(IDS_MASK_SAVE_FAILED, path.c_str()));
 }
 
 using namespace command_id;
@@ -837,12 +838,12 @@ void HorizonMaskEdit::ShowEntryMenu()
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const auto& hot = entries_[hotEntry_];
     const int last = static_cast<int>(entries_.size()) - 1;
-    QAction* remove = menu->addAction(Text(65429), this, [this] { OnDeleteEntry(); });
+    QAction* remove = menu->addAction(Text(IDS_MASK_MENU_DELETE), this, [this] { OnDeleteEntry(); });
     remove->setEnabled(entries_.size() != 1);
-    QAction* before = menu->addAction(Text(65432), this, [this] { InsertEntry(false); });
+    QAction* before = menu->addAction(Text(IDS_MASK_MENU_INSERT_BEFORE), this, [this] { InsertEntry(false); });
     const bool room = entries_.size() < HorizonMask::kMaxEntries;
     before->setEnabled(room && !(hotEntry_ == 0 && hot.azimuth == 0.0f));
-    QAction* after = menu->addAction(Text(65433), this, [this] { InsertEntry(true); });
+    QAction* after = menu->addAction(Text(IDS_MASK_MENU_INSERT_AFTER), this, [this] { InsertEntry(true); });
     after->setEnabled(room && !(hotEntry_ == last && hot.azimuth == 360.0f));
     // The hot entry follows the pointer again once the menu is gone.
     connect(menu, &QMenu::aboutToHide, this, [this] {

@@ -304,7 +304,7 @@ bool ObserverEdit::CommitObjectEdit(QTreeWidgetItem& item)
         return false;
     }
     properties_->EnableFields(false);
-    if (observer->GetRefCount() > 1 && hooks_.observers)
+    if (observer->GetUserCount() > 1 && hooks_.observers)
         hooks_.observers->SetModified();
     const uint32_t id = observer->GetId();
     properties_->ApplyToObserver(*observer, *check.values);
@@ -351,7 +351,7 @@ std::optional<GroupTreeEditor::ObjectUse> ObserverEdit::UseOf(uint32_t object) c
     Observer* observer = nullptr;
     if (object == 0 || !hooks_.observers || !hooks_.observers->Database().Lookup(object, observer))
         return std::nullopt;
-    return ObjectUse{observer->GetRefCount(), observer->GetLockCount(), observer->GetName()};
+    return ObjectUse{observer->GetUserCount(), observer->GetLockCount(), observer->GetName()};
 }
 
 bool ObserverEdit::RemoveFromGroup(const QTreeWidgetItem& groupItem, uint32_t object)

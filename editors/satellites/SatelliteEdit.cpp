@@ -387,7 +387,7 @@ std::optional<GroupTreeEditor::ObjectUse> SatelliteEdit::UseOf(uint32_t object) 
     Satellite* satellite = CatalogSatellite(object);
     if (!satellite)
         return std::nullopt;
-    return ObjectUse{satellite->GetRefCount(), satellite->GetLockCount(), satellite->GetName()};
+    return ObjectUse{satellite->GetUserCount(), satellite->GetLockCount(), satellite->GetName()};
 }
 
 bool SatelliteEdit::RemoveFromGroup(const QTreeWidgetItem& groupItem, uint32_t object)

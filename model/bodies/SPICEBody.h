@@ -26,7 +26,6 @@
 #include <span>
 #include <string>
 
-class TrackableObjectInstance;
 struct SpiceEarthShape;
 
 // One row of the static body table.
@@ -94,10 +93,6 @@ public:
 
     // The tooltip for a position a view cached for this body (its instance's).
     void FormatTooltipAtPosition(const GeodeticPosition& position, std::string& text) const;
-    // The FormatTooltipText text of the position a view last stored in its
-    // instance of the body (GetSelectionRange); empty when it holds none.
-    // Defined in model/instances/InstanceTooltips.cpp.
-    std::string FormatTooltipAtInstance(const TrackableObjectInstance& instance) const;
 
 protected:
     ~SPICEBody() override = default;

@@ -22,6 +22,9 @@ struct Notification {
     uint64_t wParam = 0;  // object id, or 0
     int64_t lParam = 0;   // severity or count, or 0
     std::string text;     // log or status text (UTF-8), else empty
+    // Kept by the sink with what it queues and dropped once that is handled
+    // or thrown away (a usage notification's place in the queue); may be null.
+    std::shared_ptr<void> pending;
 };
 
 class NotificationSink {
@@ -39,6 +42,16 @@ std::shared_ptr<NotificationSink> AttachedNotificationSink();
 bool PostNotification(Notification notification);
 
 void PostGPDataChanged();
+// The users' count of an object (references that are not holds) after a
+// change. While one notification of the object is queued, further changes
+// only replace the count it delivers: the receiver takes the latest with
+// TakeObjectUsage, so it hears of each object at most once per turn of its
+// event loop however often the count moves.
 void PostObjectUsageChanged(uint32_t objectId, int32_t referenceCount);
 void PostObserverUsageChanged(uint32_t observerId, int32_t count);
+// On receiving a usage notification: the latest count of the object, or
+// posted when none is waiting (a notification made by hand). Later changes
+// post a new notification.
+int32_t TakeObjectUsage(uint32_t objectId, int32_t posted);
+int32_t TakeObserverUsage(uint32_t observerId, int32_t posted);
 void PostHorizonMasksLoaded();

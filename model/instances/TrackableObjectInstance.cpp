@@ -4,6 +4,7 @@
 #include "model/core/ProfileStore.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Xml.h"
+#include "model/search/PassSearch.h"
 
 #include <algorithm>
 #include <climits>
@@ -336,7 +337,7 @@ bool TrackableObjectInstance::GetOrFindPass(TrackableObject& object, const Geode
     if (GetCachedPass(observer, julianDate, record, refraction, maskEntries, epoch))
         return true;
     PassInformation pass;
-    if (!object.FindPassFrom(observer, julianDate, pass, refraction, mask) || !pass.found) {
+    if (!PassSearch(object).FindPassFrom(observer, julianDate, pass, refraction, mask) || !pass.found) {
         record.valid = false;
         return false;
     }
@@ -542,7 +543,7 @@ bool TrackableObjectInstance::UpdatePassesForSpan(double t, uint32_t observerId,
     double s = list.GetCount() == 0 ? t : PassResume(list.GetTail());
     for (size_t added = 0; end > s && added < kMaximumPasses; ++added) {
         PassInformation pass{};
-        if (!object.FindPassFrom(observer, s, pass, refraction, mask))
+        if (!PassSearch(object).FindPassFrom(observer, s, pass, refraction, mask))
             break;
         list.AddPass(pass);
         const double next = PassResume(pass);
@@ -590,7 +591,7 @@ bool TrackableObjectInstance::UpdatePassesByCount(double t, uint32_t observerId,
         if (!SearchFailedBefore(failedFrom, s, list.GetCount() == 0)) {
             while (list.GetCount() < wanted) {
                 PassInformation pass{};
-                if (!object.FindPassFrom(observer, s, pass, refraction, mask)) {
+                if (!PassSearch(object).FindPassFrom(observer, s, pass, refraction, mask)) {
                     failedFrom = s;
                     break;
                 }

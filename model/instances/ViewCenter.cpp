@@ -75,13 +75,14 @@ bool IndexInRange(ObjectId id)
     return index >= ViewCenter::kMinIndex && index <= ViewCenter::kMaxIndex;
 }
 
-// The satellite or body of a trackable identifier, with a reference; empty
-// when its catalogue lacks it or it is marked deleted.
-CSharedPtr<TrackableObject> FindObject(ObjectId id, const ViewCenterSources& sources)
+// The satellite or body of a trackable identifier, held for the reading (a
+// centre is no user of it); empty when its catalogue lacks it or it is
+// marked deleted.
+CHeldPtr<TrackableObject> FindObject(ObjectId id, const ViewCenterSources& sources)
 {
-    CSharedPtr<TrackableObject> object;
+    CHeldPtr<TrackableObject> object;
     if (IsSatelliteId(id) && sources.satellites)
-        object = sources.satellites->LookupShared(GetIdIndex(id));
+        object = sources.satellites->LookupHeld(GetIdIndex(id));
     else if (IsSPICEBodyId(id) && sources.bodies)
         object = sources.bodies->Lookup(GetIdIndex(id));
     if (object && object->IsDeleted())
@@ -89,11 +90,11 @@ CSharedPtr<TrackableObject> FindObject(ObjectId id, const ViewCenterSources& sou
     return object;
 }
 
-CSharedPtr<Observer> FindObserver(ObjectId id, const ViewCenterSources& sources)
+CHeldPtr<Observer> FindObserver(ObjectId id, const ViewCenterSources& sources)
 {
     if (!sources.observers)
         return {};
-    CSharedPtr<Observer> observer = sources.observers->LookupRef(GetIdIndex(id));
+    CHeldPtr<Observer> observer = sources.observers->LookupHeld(GetIdIndex(id));
     if (observer && observer->IsDeleted())
         observer.Reset();
     return observer;
@@ -273,7 +274,7 @@ bool ViewCenter::GetPosition(double julianDate, GeodeticPosition& out, const Vie
         produced = true;
         break;
     case kDatabaseObserver:
-        if (const CSharedPtr<Observer> observer = FindObserver(observerId_, sources)) {
+        if (const CHeldPtr<Observer> observer = FindObserver(observerId_, sources)) {
             out = observer->GetPosition();
             if (altitudeInUse_)
                 out.SetAltitude(fixedAltitudeM);
@@ -282,7 +283,7 @@ bool ViewCenter::GetPosition(double julianDate, GeodeticPosition& out, const Vie
         }
         break;
     case kTrackableObject:
-        if (const CSharedPtr<TrackableObject> object = FindObject(objectId_, sources)) {
+        if (const CHeldPtr<TrackableObject> object = FindObject(objectId_, sources)) {
             GeodeticPosition position;
             if (object->GetGeodeticPosition(julianDate, position)) {
                 out.SetLongitude(position.GetLongitude());
@@ -319,7 +320,7 @@ void ViewCenter::GetDescription(std::string& text, bool withMask, const ViewCent
         text.clear();
         break;
     case kDatabaseObserver:
-        if (const CSharedPtr<Observer> observer = FindObserver(observerId_, sources))
+        if (const CHeldPtr<Observer> observer = FindObserver(observerId_, sources))
             text = withMask ? observer->GetDisplayName() : observer->GetName();
         break;
     case kFixedPosition: {

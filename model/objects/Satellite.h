@@ -1,15 +1,14 @@
 #pragma once
 // One catalogued Earth satellite, identified by its catalogue number and shared
-// by every view, group and worker that uses it: its mean-elements record, the
-// SGP4 state built from it, and the catalogue data the element-set and
-// catalogue services deliver (owner, launch site, dates, type, radar
-// cross-section, decay and re-entry messages).
+// by every view, group and worker that uses it: its propagator (the
+// mean-elements record and the SGP4 state built from it, Sgp4Propagator.h),
+// and the catalogue data the element-set and catalogue services deliver
+// (owner, launch site, dates, type, radar cross-section, decay and re-entry
+// messages).
 //
-// Threads: any thread may use a satellite. The propagator lock guards the
-// element set, the initialised flag and the SGP4 state, and is the innermost
-// lock of the system; the initialisation gate admits one thread at a time to
-// (re)build the SGP4 state and is waited for before the propagator lock is
-// taken, never while holding it. Catalogue data has a small lock of its own.
+// Threads: any thread may use a satellite. The propagator's lock guards the
+// element set and the SGP4 state (and the numbers the satellite had), and is
+// the innermost lock of the system. Catalogue data has a small lock of its own.
 // Release and ReleaseGroupLock may drop the last count on any thread: a
 // registered satellite is destroyed and leaves its catalogue under the
 // catalogue's lock (SatelliteRegistry.h). Owners of group locks must use
@@ -17,9 +16,8 @@
 
 #include "model/elements/OrbitMeanElementsMessage.h"
 #include "model/objects/SatelliteRegistry.h"
+#include "model/objects/Sgp4Propagator.h"
 #include "model/objects/TrackableObject.h"
-
-#include "platform/sgp4/sgp4.h"
 
 #include <pugixml.hpp>
 
@@ -31,15 +29,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-class TrackableObjectInstance;
-
-// An SGP4 state built from an element set (Satellite::BuildSgp4State) and
-// whether the propagator took the set.
-struct Sgp4StateBuild {
-    SkyvaneSgp4State state{};
-    bool ready = false;
-};
 
 class Satellite : public TrackableObject {
 public:
@@ -61,7 +50,10 @@ public:
                                          bool userDefined, const Sgp4StateBuild* built = nullptr);
     // The SGP4 state of an element set (WGS-72, AFSPC mode), as a satellite
     // builds it; ready when the propagator takes the set.
-    static void BuildSgp4State(const OrbitMeanElementsMessage& elements, Sgp4StateBuild& build);
+    static void BuildSgp4State(const OrbitMeanElementsMessage& elements, Sgp4StateBuild& build)
+    {
+        Sgp4Propagator::BuildState(elements, build);
+    }
     // A satellite from an "ID<number>" element of SatGPValues.xml; it registers
     // itself in the registry when the element holds a valid element set.
     // Null when the element name or the number is not usable.
@@ -74,6 +66,7 @@ public:
 
     // Reference counting that is safe for the last release on any thread.
     int32_t Release() override;
+    int32_t ReleaseHold() override;
     int32_t AddGroupLock() { return AddLock(); }
     bool ReleaseGroupLock();
     // Leaves the local box score (once), then marks the satellite deleted.
@@ -106,12 +99,15 @@ public:
     void SetFrozen(bool frozen) { frozen_.store(frozen, std::memory_order_release); }
 
     // --- SGP4 ---------------------------------------------------------------
-    // Builds the SGP4 state once per element set; true when it is ready. A
-    // failed initialisation is tried again by the next caller.
-    bool EnsureSgp4Initialized();
-    bool IsSgp4Initialized() const { return initialised_.load(std::memory_order_acquire); }
+    // The propagator's: builds the SGP4 state once per element set; true when
+    // it is ready. A failed initialisation is tried again by the next caller.
+    bool EnsureSgp4Initialized() { return propagator_.EnsureInitialized(); }
+    bool IsSgp4Initialized() const { return propagator_.IsInitialized(); }
     // How often the SGP4 state was built (diagnostics: once per element set).
-    uint32_t GetSgp4InitialisationCount() const { return initialisations_.load(std::memory_order_acquire); }
+    uint32_t GetSgp4InitialisationCount() const { return propagator_.GetInitialisationCount(); }
+    // For the searches that propagate many samples under one hold of its
+    // lock (model/search/HorizonWalk.h).
+    Sgp4Propagator& GetPropagator() { return propagator_; }
     // TEME position (km) and velocity (km/s, may be null) at minutes from the
     // epoch; false when the state cannot be built, propagation fails or the
     // position is not finite.
@@ -130,23 +126,14 @@ public:
                                       double& azimuthDeg, GeodeticPosition& position, bool refraction) override;
     bool SampleForSearch(double julianDate, const ObserverFrame& observer, double& elevationDeg, double& azimuthDeg,
                          GeodeticPosition& position, bool refraction) override;
-    bool FindNextPass(const GeodeticPosition& observer, double julianDate, PassInformation& pass, bool refraction,
-                      bool culmination) override;
     // False for geosynchronous satellites (flag set: mean motion within 0.06
     // rev/day of 1.0027) and when the orbit's inclination plus horizon
     // half-angle at apogee cannot reach the observer's latitude.
     bool CanBeVisibleFrom(const GeodeticPosition& observer, bool& geosynchronous) override;
-    // True at once when the orbit cannot reach the observer's latitude;
-    // otherwise from samples of one sidereal day under one hold of the
-    // propagator lock (no propagation through GetPositionVelocity), each
-    // with a bound on how far the line of sight can turn before the next, so
-    // that a crossing between samples is never missed (see Satellite.cpp).
-    bool StaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction) override;
-    // The day as StaysOnOneSideOfHorizon samples it, then the days the
-    // satellite's daily shift in the Earth-fixed frame cannot carry any time
-    // of the day to the horizon (see Satellite.cpp).
-    double DaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction, bool forward,
-                                  double maxDays, bool* above = nullptr, double* sureDays = nullptr) override;
+    // The latitude-reach test of CanBeVisibleFrom on the current elements:
+    // false when the orbit's inclination plus horizon half-angle at apogee
+    // cannot reach the observer's latitude.
+    bool OrbitReachesLatitude(const GeodeticPosition& observer);
     // sqrt(altitude km) / 25000 and / 502500 days.
     double GetCoarseStepFactor(const GeodeticPosition& position) override;
     double GetFineStepFactor(const GeodeticPosition& position) override;
@@ -181,9 +168,6 @@ public:
     int GetAgeYears();
     int32_t GetRevolutionNumber(double julianDate) override;
     MeanElements GetMeanElements() override;
-    // 0 no state, 1 umbra, 2 penumbra, 3 sunlit, against the process-wide Sun
-    // ephemeris (model/Eclipse.h); defined in Eclipse.cpp.
-    int GetEclipseState(double julianDate) override;
 
     // Plain element accessors, published units (degrees, rev/day).
     double GetInclination();
@@ -257,12 +241,7 @@ public:
     std::string GetOwnerName() const;
     std::string GetLaunchSiteName() const;
 
-    // --- Tooltips and information pages -------------------------------------
-    // The FormatTooltipText text (name, longitude and latitude to 3 decimals
-    // with their hemisphere letters, "%1.3f km" altitude) of the position a
-    // view last stored in the instance (GetSelectionRange); empty when it
-    // holds none. Defined in model/instances/InstanceTooltips.cpp.
-    std::string FormatTooltipAtInstance(const TrackableObjectInstance& instance) const;
+    // --- Information pages ----------------------------------------------------
     // False for names ending in " DEB" or " R/B" (after cutting a trailing
     // parenthesised part).
     bool HasNssdcInformation() const;
@@ -287,16 +266,6 @@ protected:
 
 private:
     Satellite(std::shared_ptr<SatelliteRegistry> registry, uint32_t catalogNumber);
-    // With the propagator lock held: builds the SGP4 state unless it is built
-    // for the current elements; true when it is ready.
-    bool InitializeSgp4();
-    // Before the satellite is shared: takes a ready state built from its
-    // elements as the state of the current set.
-    void AdoptBuiltState(const Sgp4StateBuild& build);
-    // Runs work() with the propagator lock held and the SGP4 state built for
-    // the elements it propagates; false when the state cannot be built.
-    template <typename Work>
-    bool WithInitialisedState(Work work);
     // read (a member pointer or a function of the record) applied to the
     // element record under the propagator lock; fallback without a valid set.
     template <typename Read, typename T>
@@ -306,16 +275,13 @@ private:
     T ReadData(const T& member) const;
     template <typename T, typename Value>
     void WriteData(T& member, Value&& value);
-    // With the propagator lock held: the constants of GetRiseLowerBoundDays.
-    void ComputeRiseBoundConstants();
-    // The latitude-reach test of CanBeVisibleFrom on the current elements.
-    bool OrbitReachesLatitude(const GeodeticPosition& observer);
-    // Propagates with the propagator lock held and the state initialised.
-    bool PropagateLocked(double minutesSinceEpoch, double positionKm[3], double velocityKmPerSec[3]);
     void SetCatalogNumber(uint32_t catalogNumber);
     // Reads the catalogue attributes after the element set (valid sets only).
     void ReadCatalogAttributes(const pugi::xml_node& element);
 
+    // Over-aligned (the SGP4 state); a satellite takes no more room than
+    // when these were its own members (30,000 in a catalogue).
+    Sgp4Propagator propagator_;
     const std::shared_ptr<SatelliteRegistry> registry_;
     std::atomic<uint32_t> catalogNumber_{0};
     // The number it was made with and, after two lines renumbered it, the
@@ -323,17 +289,8 @@ private:
     // destructor, which nothing else reaches): where it may be registered.
     const uint32_t firstNumber_;
     std::vector<uint32_t> formerNumbers_;
-
-    mutable std::recursive_mutex propagatorLock_; // elements, state
-    std::mutex initGate_;
-    OrbitMeanElementsMessage elements_;
-    std::atomic<bool> initialised_{false};
-    std::atomic<uint32_t> initialisations_{0};
     std::atomic<bool> userDefined_{false};
     std::atomic<bool> frozen_{false};
-    SkyvaneSgp4State state_{};
-    double riseHorizonRad_ = 0.0;    // widest horizon circle of the orbit, with margin
-    double riseRateRadPerSec_ = 0.0; // fastest ground-point motion, with margin
 
     mutable std::mutex dataMutex_; // the catalogue data below
     int32_t decayPrecedence_ = 0;

@@ -106,6 +106,13 @@ CSharedPtr<Satellite> SatelliteCatalog::LookupShared(uint32_t number) const
     return it == registry_->satellites.end() ? CSharedPtr<Satellite>() : CSharedPtr<Satellite>(it->second.satellite);
 }
 
+CHeldPtr<Satellite> SatelliteCatalog::LookupHeld(uint32_t number) const
+{
+    std::lock_guard lock(registry_->mutex);
+    const auto it = registry_->satellites.find(number);
+    return it == registry_->satellites.end() ? CHeldPtr<Satellite>() : CHeldPtr<Satellite>(it->second.satellite);
+}
+
 bool SatelliteCatalog::SetAt(uint32_t number, Satellite* satellite)
 {
     if (!satellite || satellite->GetRegistry() != registry_)
@@ -146,9 +153,9 @@ void SatelliteCatalog::ForEach(const std::function<void(uint32_t number, Satelli
         visit(number, entry.satellite);
 }
 
-std::vector<CSharedPtr<Satellite>> SatelliteCatalog::GetSatellites() const
+std::vector<CHeldPtr<Satellite>> SatelliteCatalog::GetSatellites() const
 {
-    std::vector<CSharedPtr<Satellite>> satellites;
+    std::vector<CHeldPtr<Satellite>> satellites;
     std::lock_guard lock(registry_->mutex);
     satellites.reserve(registry_->satellites.size());
     for (const auto& [number, entry] : registry_->satellites)

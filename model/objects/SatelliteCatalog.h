@@ -58,6 +58,8 @@ public:
     bool Lookup(uint32_t number, Satellite*& satellite) const;
     // A counted reference, or empty.
     CSharedPtr<Satellite> LookupShared(uint32_t number) const;
+    // A hold (not a user: for a worker's reading), or empty.
+    CHeldPtr<Satellite> LookupHeld(uint32_t number) const;
     // Takes one reference and stores the satellite under the number; a
     // different satellite under that number leaves (its reference given back).
     // False for a satellite made for another catalogue.
@@ -69,8 +71,9 @@ public:
     // Visits every entry in number order under the lock; the visitor must not
     // add or remove satellites.
     void ForEach(const std::function<void(uint32_t number, Satellite* satellite)>& visit) const;
-    // Counted references to every satellite, in number order.
-    std::vector<CSharedPtr<Satellite>> GetSatellites() const;
+    // Holds on every satellite, in number order: the reader (a worker's
+    // pass over the catalogue) is no user of them.
+    std::vector<CHeldPtr<Satellite>> GetSatellites() const;
 
     // Adds or updates the satellite of the record's NORAD_CAT_ID; true when the
     // catalogue changed. An element set that is not usable (IsUsableElementSet)

@@ -11,14 +11,18 @@
 
 int32_t TrackableObject::AddRef()
 {
-    PostObjectUsageChanged(objectId_, GetRefCount() + 1);
-    return CSmartPtr::AddRef();
+    const uint64_t counts = AddCounts(kRefUnit);
+    PostObjectUsageChanged(objectId_, Users(counts));
+    return Refs(counts);
 }
 
 int32_t TrackableObject::Release()
 {
-    PostObjectUsageChanged(objectId_, GetRefCount() - 1);
-    return CSmartPtr::Release();
+    // The object may be gone once the count has dropped.
+    const ObjectId id = objectId_;
+    const uint64_t counts = DropCounts(kRefUnit);
+    PostObjectUsageChanged(id, Users(counts));
+    return Refs(counts);
 }
 
 void TrackableObject::MarkDeleted()

@@ -227,7 +227,7 @@ void HorizonMasks::WriteDocumentXml(pugi::xml_node parent, const MaskMap& viewMa
     MaskMap needed;
     std::set<std::string> unresolved; // used observers' mask names without a mask
     registry_.Database().ForEach([&](uint32_t, Observer& observer) {
-        if (observer.GetRefCount() < 2)
+        if (observer.GetUserCount() < 2)
             return;
         if (CSharedPtr<HorizonMask> mask = observer.GetHorizonMask())
             needed.emplace(observer.GetHorizonMaskName(), mask);

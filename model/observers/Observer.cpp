@@ -136,24 +136,43 @@ Observer::~Observer()
 
 int32_t Observer::AddRef()
 {
-    PostObserverUsageChanged(GetId(), GetRefCount() + 1);
-    return CSmartPtr::AddRef();
+    const uint64_t counts = AddCounts(kRefUnit);
+    PostObserverUsageChanged(GetId(), Users(counts));
+    return Refs(counts);
 }
 
 int32_t Observer::Release()
 {
-    PostObserverUsageChanged(GetId(), GetRefCount() - 1);
+    const uint32_t id = GetId();
+    uint64_t counts = 0;
+    const int32_t count = Drop(kRefUnit, counts);
+    PostObserverUsageChanged(id, Users(counts));
+    return count;
+}
+
+int32_t Observer::ReleaseHold()
+{
+    uint64_t counts = 0;
+    return Drop(kRefUnit | kHoldUnit, counts);
+}
+
+int32_t Observer::Drop(uint64_t units, uint64_t& counts)
+{
     ObserverRegistry* registry = registry_;
-    if (!registry)
-        return CSmartPtr::Release();
+    if (!registry) {
+        counts = DropCounts(units);
+        return Refs(counts);
+    }
     // Under the database's lock, so that the table's reference cannot be given
     // up by another thread between the two steps below.
     std::lock_guard guard(registry->Database().mutex_);
-    const int32_t count = CSmartPtr::Release();
+    counts = DropCounts(units);
+    const int32_t count = Refs(counts);
     if (count <= 0)
         return count; // gone
     // A deleted observer that nothing but the table holds any more ends here,
-    // whoever let go last (a worker's lookup as well as a view instance).
+    // whoever let go last (a worker's lookup or snapshot as well as a view
+    // instance).
     if (count == 1 && GetLockCount() == 0 && IsDeleted() && registry->Database().IsListed(this)) {
         CSmartPtr::Release();
         return 0;
@@ -246,7 +265,7 @@ std::string Observer::FormatLongitudeMagnitude() const
 
 bool Observer::IsNorthLatitude() const { return GetPosition().GetLatitude() >= 0.0; }
 
-bool Observer::IsEastLongitude() const { return GetPosition().GetLongitude() > 0.0; }
+bool Observer::IsEastLongitude() const { return ShownLongitude(GetPosition().GetLongitudeDeg()) >= 0.0; }
 
 std::string Observer::GetDisplayName() const
 {

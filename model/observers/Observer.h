@@ -6,9 +6,10 @@
 // reference on it for as long as it is listed there; view instances hold
 // further references and give them back through
 // ObserverDatabase::ReleaseObserver; observer groups hold locks. Every change
-// of the reference count is announced (UWM_OBSERVER_USAGE_CHANGED) so that the
-// observer list can show the usage. An observer marked deleted ends as soon as
-// the database's reference is the only one left, whoever let go last.
+// of the users' count is announced (UWM_OBSERVER_USAGE_CHANGED) so that the
+// observer list can show the usage; view workers' holds are not users. An
+// observer marked deleted ends as soon as the database's reference is the
+// only one left, whoever let go last.
 //
 // Threads: counts may change on any thread. Name, mask name and position are
 // guarded by the observer's own mutex, so workers may read them while the
@@ -52,9 +53,11 @@ public:
     // reader's scratch observer whose element was rejected).
     void Discard();
 
-    // Announce the new count, then change it as the base does.
+    // Change the count as the base does and announce the users after it; a
+    // hold is not announced.
     int32_t AddRef() override;
     int32_t Release() override;
+    int32_t ReleaseHold() override;
 
     uint32_t GetId() const { return id_.load(std::memory_order_acquire); }
     void SetId(uint32_t id) { id_.store(id, std::memory_order_release); }
@@ -83,7 +86,9 @@ public:
     std::string FormatLatitudeMagnitude() const; // without letter
     std::string FormatLongitudeMagnitude() const;
     bool IsNorthLatitude() const; // latitude >= 0
-    bool IsEastLongitude() const; // longitude > 0 (0 counts as west)
+    // The longitude as the texts show it ([-180, 180]) is 0 or more: 0 is
+    // East, as FormatLongitude writes it.
+    bool IsEastLongitude() const;
     // "name [mask]" while the named mask exists, else the name.
     std::string GetDisplayName() const;
     // "name [longitude latitude altitude]".
@@ -110,6 +115,11 @@ protected:
     ~Observer() override;
 
 private:
+    // Drops the units (a reference, or a hold) under the database's lock and
+    // ends a deleted observer that only the database still holds; counts
+    // gets the counts after the drop.
+    int32_t Drop(uint64_t units, uint64_t& counts);
+
     ObserverRegistry* registry_ = nullptr;
     std::atomic<uint32_t> id_{0};
 

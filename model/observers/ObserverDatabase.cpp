@@ -66,6 +66,13 @@ CSharedPtr<Observer> ObserverDatabase::LookupRef(uint32_t id) const
     return it == map_.end() ? CSharedPtr<Observer>() : CSharedPtr<Observer>(it->second);
 }
 
+CHeldPtr<Observer> ObserverDatabase::LookupHeld(uint32_t id) const
+{
+    std::lock_guard guard(mutex_);
+    const auto it = map_.find(id);
+    return it == map_.end() ? CHeldPtr<Observer>() : CHeldPtr<Observer>(it->second);
+}
+
 bool ObserverDatabase::Contains(uint32_t id) const
 {
     std::lock_guard guard(mutex_);
@@ -276,7 +283,7 @@ void ObserverDatabase::WriteObservers(pugi::xml_node parent, bool documentOnly) 
     pugi::xml_node element = parent.append_child("Observers");
     ForEach([&](uint32_t, Observer& observer) {
         const bool write =
-            documentOnly ? observer.GetRefCount() > 1 || observer.GetLockCount() > 0 : !observer.IsDeleted();
+            documentOnly ? observer.GetUserCount() > 1 || observer.GetLockCount() > 0 : !observer.IsDeleted();
         if (write)
             observer.WriteXml(element);
     });

@@ -60,6 +60,8 @@ public:
     // The observer with a reference taken under the table's lock; safe from
     // any thread.
     CSharedPtr<Observer> LookupRef(uint32_t id) const;
+    // The same with a hold (not a user: for a worker's reading).
+    CHeldPtr<Observer> LookupHeld(uint32_t id) const;
     bool Contains(uint32_t id) const;
 
     // Takes a reference on the observer and stores it under id. An observer

@@ -401,13 +401,15 @@ int EclipseStateAt(TrackableObject& object, const SunTrack& sun, double julianDa
     return ConicalShadowState(r, p);
 }
 
-int Satellite::GetEclipseState(double julianDate)
+int SatelliteEclipseState(TrackableObject& object, double julianDate)
 {
+    if (!dynamic_cast<Satellite*>(&object))
+        return kEclipseStateNone;
     const std::shared_ptr<SunEphemeris> ephemeris = GetDefaultSunEphemeris();
     if (!ephemeris)
         return kEclipseStateNone;
     double r[3], p[3];
-    if (!GetPositionVelocity(julianDate, r, nullptr) || !ephemeris->GetPosition(julianDate, p))
+    if (!object.GetPositionVelocity(julianDate, r, nullptr) || !ephemeris->GetPosition(julianDate, p))
         return kEclipseStateNone;
     return ConicalShadowState(r, p);
 }

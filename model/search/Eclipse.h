@@ -112,7 +112,7 @@ private:
     std::unordered_map<int64_t, std::array<double, 3>> cache_;
 };
 
-// The ephemeris that satellites' GetEclipseState and FindEclipse use; set by
+// The ephemeris that SatelliteEclipseState and FindEclipse use; set by
 // the application once the Sun exists (null: every state is 0).
 void SetDefaultSunEphemeris(std::shared_ptr<SunEphemeris> ephemeris);
 std::shared_ptr<SunEphemeris> GetDefaultSunEphemeris();
@@ -120,6 +120,9 @@ std::shared_ptr<SunEphemeris> GetDefaultSunEphemeris();
 // The state of an object (geocentric TEME positions) at a date against a
 // Sun track; 0 when the position or the Sun is not available.
 int EclipseStateAt(TrackableObject& object, const SunTrack& sun, double julianDate);
+// The state of a satellite at a date against the default Sun ephemeris; 0
+// without one and for an object that is not a satellite.
+int SatelliteEclipseState(TrackableObject& object, double julianDate);
 
 // One eclipse; a plain value.
 struct EclipseInformation {

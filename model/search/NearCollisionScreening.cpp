@@ -114,10 +114,10 @@ NearCollisionScreening::Result NearCollisionScreening::Run(std::span<const NearC
 
     // The catalogue once for the run; the references keep every satellite
     // alive while element-set updates replace entries meanwhile.
-    const std::vector<CSharedPtr<Satellite>> snapshot = catalog ? catalog() : std::vector<CSharedPtr<Satellite>>{};
+    const std::vector<CHeldPtr<Satellite>> snapshot = catalog ? catalog() : std::vector<CHeldPtr<Satellite>>{};
     std::vector<Satellite*> background;
     background.reserve(snapshot.size());
-    for (const CSharedPtr<Satellite>& satellite : snapshot)
+    for (const CHeldPtr<Satellite>& satellite : snapshot)
         if (Screenable(satellite.Get()))
             background.push_back(satellite.Get());
 

@@ -57,7 +57,7 @@ protected:
 
 // One satellite of the view. The caller keeps the store alive during Run.
 struct NearCollisionTarget {
-    CSharedPtr<Satellite> satellite;
+    CHeldPtr<Satellite> satellite; // the screening is no user of it
     NearCollisionDayStore* store = nullptr;
 };
 
@@ -87,7 +87,8 @@ public:
         uint64_t dueInMs = 0;     // NotDue: when the next run may start
         ScreenStatistics statistics; // summed over the days screened
     };
-    using CatalogSnapshot = std::function<std::vector<CSharedPtr<Satellite>>()>;
+    // Holds: the screening is no user of the catalogue's satellites.
+    using CatalogSnapshot = std::function<std::vector<CHeldPtr<Satellite>>()>;
     // (days screened, days to screen), after the plan and after every day.
     using Progress = std::function<void(int done, int total)>;
 

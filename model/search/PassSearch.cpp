@@ -1,9 +1,12 @@
-// The generic pass search of TrackableObject: elevation crossings by a coarse
+// The pass search of any trackable object: elevation crossings by a coarse
 // step that grows away from the horizon and a fine step that shrinks towards
 // it, culmination by shrinking brackets, and the refinement of a pass against
 // the observer's horizon mask.
 
-#include "model/objects/TrackableObject.h"
+#include "model/search/PassSearch.h"
+
+#include "model/objects/Satellite.h"
+#include "model/search/HorizonWalk.h"
 
 #include "model/astro/Geometry.h"
 #include "model/observers/HorizonMask.h"
@@ -95,25 +98,40 @@ void PlaceCrossingOnGrid(TrackableObject& object, const ObserverFrame& frame, do
 
 } // namespace
 
-bool TrackableObject::FindElevationCrossing(const GeodeticPosition& observer, double startTime, double& crossingTime,
-                                            double& culminationTime, double& culminationElevation,
-                                            double& azimuthDeg, bool startBelow, bool forward, bool refraction)
+PassSearch::PassSearch(TrackableObject& object) : object_(object), satellite_(dynamic_cast<Satellite*>(&object)) {}
+
+double PassSearch::DaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction,
+                                          bool forward, double maxDays, bool* above, double* sureDays)
+{
+    if (satellite_)
+        return HorizonWalk(*satellite_).DaysOnOneSideOfHorizon(observer, julianDate, refraction, forward, maxDays,
+                                                               above, sureDays);
+    // Without a bound on the object's motion no sampling can rule a crossing
+    // out: the crossing search decides.
+    if (sureDays)
+        *sureDays = 0.0;
+    return 0.0;
+}
+
+bool PassSearch::FindElevationCrossing(const GeodeticPosition& observer, double startTime, double& crossingTime,
+                                       double& culminationTime, double& culminationElevation,
+                                       double& azimuthDeg, bool startBelow, bool forward, bool refraction)
 {
     return FindElevationCrossingWithin(observer, startTime, crossingTime, culminationTime, culminationElevation,
                                        azimuthDeg, startBelow, forward, refraction, kSearchPeriods);
 }
 
-bool TrackableObject::FindElevationCrossingWithin(const GeodeticPosition& observer, double startTime,
-                                                  double& crossingTime, double& culminationTime,
-                                                  double& culminationElevation, double& azimuthDeg, bool startBelow,
-                                                  bool forward, bool refraction, double spanPeriods)
+bool PassSearch::FindElevationCrossingWithin(const GeodeticPosition& observer, double startTime,
+                                             double& crossingTime, double& culminationTime,
+                                             double& culminationElevation, double& azimuthDeg, bool startBelow,
+                                             bool forward, bool refraction, double spanPeriods)
 {
     return SearchElevationCrossing(observer, startTime, crossingTime, culminationTime, culminationElevation,
                                    azimuthDeg, startBelow, forward, refraction,
-                                   spanPeriods * GetPeriodDays()) == CrossingSearch::Found;
+                                   spanPeriods * object_.GetPeriodDays()) == CrossingSearch::Found;
 }
 
-TrackableObject::CrossingSearch TrackableObject::SearchElevationCrossing(
+PassSearch::CrossingSearch PassSearch::SearchElevationCrossing(
     const GeodeticPosition& observer, double startTime, double& crossingTime, double& culminationTime,
     double& culminationElevation, double& azimuthDeg, bool startBelow, bool forward, bool refraction, double span)
 {
@@ -125,7 +143,7 @@ TrackableObject::CrossingSearch TrackableObject::SearchElevationCrossing(
     double t = startTime;
     double elevation = 0.0, azimuth = 0.0;
     GeodeticPosition position;
-    if (!SampleForSearch(t, frame, elevation, azimuth, position, refraction))
+    if (!object_.SampleForSearch(t, frame, elevation, azimuth, position, refraction))
         return CrossingSearch::Failed;
 
     // A NaN or non-positive period gives no limit above the start: no search.
@@ -147,15 +165,16 @@ TrackableObject::CrossingSearch TrackableObject::SearchElevationCrossing(
         if ((forward ? t >= limit : t <= limit) || samples >= kMaxCoarseSamples)
             return CrossingSearch::NotFound;
         double step =
-            std::max(60.0 * kSecondDays, std::cos(elevation * kDegreesToRadians) * GetCoarseStepFactor(position));
+            std::max(60.0 * kSecondDays,
+                     std::cos(elevation * kDegreesToRadians) * object_.GetCoarseStepFactor(position));
         // Far below the horizon an object may guarantee it cannot rise for a
         // while: no pass lies in that stretch, so it need not be sampled.
         if (startBelow)
-            step = std::max(step, GetRiseLowerBoundDays(frame, position));
+            step = std::max(step, object_.GetRiseLowerBoundDays(frame, position));
         previous = t;
         previousElevation = elevation;
         t += direction * step;
-        if (!SampleForSearch(t, frame, elevation, azimuth, position, refraction))
+        if (!object_.SampleForSearch(t, frame, elevation, azimuth, position, refraction))
             return CrossingSearch::Failed;
     }
     crossingTime = t;
@@ -164,13 +183,15 @@ TrackableObject::CrossingSearch TrackableObject::SearchElevationCrossing(
     if (t == startTime)
         return CrossingSearch::Found;
     if (forward)
-        PlaceCrossingOnGrid(*this, frame, previous, previousElevation, t, elevation, refraction, crossingTime, azimuthDeg);
+        PlaceCrossingOnGrid(object_, frame, previous, previousElevation, t, elevation, refraction, crossingTime,
+                            azimuthDeg);
     else
-        PlaceCrossingOnGrid(*this, frame, t, elevation, previous, previousElevation, refraction, crossingTime, azimuthDeg);
+        PlaceCrossingOnGrid(object_, frame, t, elevation, previous, previousElevation, refraction, crossingTime,
+                            azimuthDeg);
     return CrossingSearch::Found;
 }
 
-TrackableObject::CrossingSearch TrackableObject::SearchGeosynchronousCrossing(
+PassSearch::CrossingSearch PassSearch::SearchGeosynchronousCrossing(
     const GeodeticPosition& observer, double startTime, double& crossingTime, double& culminationTime,
     double& culminationElevation, double& azimuthDeg, bool startBelow, bool forward, bool refraction,
     double spanDays, double firstClearDays, bool& skipped)
@@ -212,8 +233,8 @@ TrackableObject::CrossingSearch TrackableObject::SearchGeosynchronousCrossing(
     return CrossingSearch::NotFound;
 }
 
-void TrackableObject::FindLongPassCulmination(const GeodeticPosition& observer, double aos, double los,
-                                              double& culminationTime, double& culminationElevation, bool refraction)
+void PassSearch::FindLongPassCulmination(const GeodeticPosition& observer, double aos, double los,
+                                         double& culminationTime, double& culminationElevation, bool refraction)
 {
     // The elevation of such an object swings once a day about a level that
     // its drift moves over the weeks; over months that level may have more
@@ -234,7 +255,7 @@ void TrackableObject::FindLongPassCulmination(const GeodeticPosition& observer, 
     const double lastStart = std::max(aos, los - kSiderealDayDays);
     const auto sample = [&](double t) {
         double elevation = 0.0, azimuth = 0.0;
-        if (!GetLookAnglesFrom(t, frame, elevation, azimuth, refraction))
+        if (!object_.GetLookAnglesFrom(t, frame, elevation, azimuth, refraction))
             return -90.0;
         if (elevation > culminationElevation) {
             culminationTime = t;
@@ -324,17 +345,10 @@ void TrackableObject::FindLongPassCulmination(const GeodeticPosition& observer, 
                     refraction);
 }
 
-bool TrackableObject::StaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction)
+bool PassSearch::FindGeosynchronousPass(const GeodeticPosition& observer, double julianDate,
+                                        PassInformation& pass, bool refraction, bool culmination)
 {
-    // Without a bound on the object's motion between samples no sampling can
-    // rule a crossing out: the pass search decides. Satellite has the bound.
-    return false;
-}
-
-bool TrackableObject::FindGeosynchronousPass(const GeodeticPosition& observer, double julianDate,
-                                             PassInformation& pass, bool refraction, bool culmination)
-{
-    const double period = GetPeriodDays();
+    const double period = object_.GetPeriodDays();
     const double riseSpan = kSearchPeriods * period;
     const double passSpan = kGeosynchronousPassPeriods * period;
     if (!(riseSpan > 0.0))
@@ -343,7 +357,8 @@ bool TrackableObject::FindGeosynchronousPass(const GeodeticPosition& observer, d
     // from the daily figure alone, without a pass search.
     bool above = false;
     double sure = 0.0;
-    const double clear = DaysOnOneSideOfHorizon(observer, julianDate, refraction, true, passSpan, &above, &sure);
+    const double clear = DaysOnOneSideOfHorizon(observer, julianDate, refraction, true, passSpan, &above,
+                                                        &sure);
     if (clear > 0.0) {
         if (!above && clear >= riseSpan)
             return false;
@@ -352,7 +367,7 @@ bool TrackableObject::FindGeosynchronousPass(const GeodeticPosition& observer, d
             return false;
     } else {
         double elevation = 0.0, azimuth = 0.0;
-        if (!GetLookAnglesFrom(julianDate, ObserverFrame(observer), elevation, azimuth, refraction))
+        if (!object_.GetLookAnglesFrom(julianDate, ObserverFrame(observer), elevation, azimuth, refraction))
             return false;
         above = !(elevation < 0.0);
     }
@@ -423,9 +438,16 @@ bool TrackableObject::FindGeosynchronousPass(const GeodeticPosition& observer, d
     return true;
 }
 
-bool TrackableObject::FindNextPass(const GeodeticPosition& observer, double julianDate, PassInformation& pass,
-                                   bool refraction, bool culmination)
+bool PassSearch::FindNextPass(const GeodeticPosition& observer, double julianDate, PassInformation& pass,
+                              bool refraction, bool culmination)
 {
+    // A satellite whose element set the propagator refuses: the rest of the
+    // record is left as it was.
+    if (satellite_ && !satellite_->EnsureSgp4Initialized()) {
+        pass.searchStart = julianDate;
+        pass.found = false;
+        return false;
+    }
     pass.aosTime = 0.0;
     pass.losTime = 0.0;
     pass.culminationTime = 0.0;
@@ -437,7 +459,7 @@ bool TrackableObject::FindNextPass(const GeodeticPosition& observer, double juli
     pass.azimuthIncreasing = true;
 
     bool geosynchronous = false;
-    if (!CanBeVisibleFrom(observer, geosynchronous) && !geosynchronous)
+    if (!object_.CanBeVisibleFrom(observer, geosynchronous) && !geosynchronous)
         return false;
     const ObserverFrame frame(observer);
     if (geosynchronous) {
@@ -445,7 +467,7 @@ bool TrackableObject::FindNextPass(const GeodeticPosition& observer, double juli
             return false;
     } else {
         double elevation = 0.0, azimuth = 0.0;
-        if (!GetLookAnglesFrom(julianDate, frame, elevation, azimuth, refraction))
+        if (!object_.GetLookAnglesFrom(julianDate, frame, elevation, azimuth, refraction))
             return false;
         if (elevation < 0.0) {
             if (!FindElevationCrossing(observer, julianDate, pass.aosTime, pass.culminationTime,
@@ -475,8 +497,8 @@ bool TrackableObject::FindNextPass(const GeodeticPosition& observer, double juli
     const double begin = open ? pass.knownFrom : pass.aosTime;
     const double end = open ? std::min(pass.knownTo, begin + kSiderealDayDays) : pass.losTime;
     double a1 = 0.0, a2 = 0.0, e = 0.0;
-    if (GetLookAnglesFrom(begin, frame, e, a1, refraction) &&
-        GetLookAnglesFrom(begin + (end - begin) / 100.0, frame, e, a2, refraction)) {
+    if (object_.GetLookAnglesFrom(begin, frame, e, a1, refraction) &&
+        object_.GetLookAnglesFrom(begin + (end - begin) / 100.0, frame, e, a2, refraction)) {
         const double d = a2 - a1;
         const double direct = std::fabs(d);
         const double plus = std::fabs(d + 360.0);
@@ -491,8 +513,8 @@ bool TrackableObject::FindNextPass(const GeodeticPosition& observer, double juli
     return true;
 }
 
-void TrackableObject::FindCulmination(const GeodeticPosition& observer, double lo, double hi,
-                                      double& culminationTime, double& culminationElevation, bool refraction)
+void PassSearch::FindCulmination(const GeodeticPosition& observer, double lo, double hi,
+                                 double& culminationTime, double& culminationElevation, bool refraction)
 {
     if (!(lo < culminationTime && culminationTime < hi))
         return;
@@ -503,9 +525,9 @@ void TrackableObject::FindCulmination(const GeodeticPosition& observer, double l
         if (probe - kSecondDays < lo || probe + kSecondDays > hi)
             return;
         double l = 0.0, m = 0.0, h = 0.0;
-        if (!GetLookAnglesFrom(probe, frame, l, azimuth, refraction) ||
-            !GetLookAnglesFrom(probe - kSecondDays, frame, m, azimuth, refraction) ||
-            !GetLookAnglesFrom(probe + kSecondDays, frame, h, azimuth, refraction))
+        if (!object_.GetLookAnglesFrom(probe, frame, l, azimuth, refraction) ||
+            !object_.GetLookAnglesFrom(probe - kSecondDays, frame, m, azimuth, refraction) ||
+            !object_.GetLookAnglesFrom(probe + kSecondDays, frame, h, azimuth, refraction))
             return;
         if (l > m && h > l) {
             // Still rising: the peak lies later.
@@ -533,8 +555,8 @@ void TrackableObject::FindCulmination(const GeodeticPosition& observer, double l
     }
 }
 
-bool TrackableObject::RefinePassWithRegion(const GeodeticPosition& observer, PassInformation& pass, bool refraction,
-                                           const IntegerRegion& region)
+bool PassSearch::RefinePassWithRegion(const GeodeticPosition& observer, PassInformation& pass, bool refraction,
+                                      const IntegerRegion& region)
 {
     pass.aboveMask = false;
     pass.maskAosTime = pass.maskLosTime = 0.0;
@@ -558,7 +580,7 @@ bool TrackableObject::RefinePassWithRegion(const GeodeticPosition& observer, Pas
     const ObserverFrame frame(observer);
     const auto sampleAt = [&](double t) {
         Sample s;
-        s.computed = GetLookAnglesFrom(t, frame, s.elevation, s.azimuth, refraction);
+        s.computed = object_.GetLookAnglesFrom(t, frame, s.elevation, s.azimuth, refraction);
         if (s.computed && s.elevation > pass.maskCulminationElevation) {
             pass.maskCulminationTime = t;
             pass.maskCulminationElevation = s.elevation;
@@ -633,8 +655,8 @@ bool TrackableObject::RefinePassWithRegion(const GeodeticPosition& observer, Pas
     return pass.aboveMask;
 }
 
-bool TrackableObject::RefinePassWithHorizonMask(const GeodeticPosition& observer, PassInformation& pass,
-                                                bool refraction, const CSharedPtr<HorizonMask>& mask)
+bool PassSearch::RefinePassWithHorizonMask(const GeodeticPosition& observer, PassInformation& pass,
+                                           bool refraction, const CSharedPtr<HorizonMask>& mask)
 {
     const CSharedPtr<HorizonMask> held(mask); // our own reference for the call
     IntegerRegion region = IntegerRegion::Rectangle(0, 0, 1, 1);
@@ -643,8 +665,8 @@ bool TrackableObject::RefinePassWithHorizonMask(const GeodeticPosition& observer
     return RefinePassWithRegion(observer, pass, refraction, region);
 }
 
-bool TrackableObject::CheckPassAgainstMask(const GeodeticPosition& observer, PassInformation& pass, bool refraction,
-                                           const CSharedPtr<HorizonMask>& mask)
+bool PassSearch::CheckPassAgainstMask(const GeodeticPosition& observer, PassInformation& pass, bool refraction,
+                                      const CSharedPtr<HorizonMask>& mask)
 {
     // An open pass is checked on the stretch known.
     if (IsOpenPass(pass) ? !(pass.knownTo > pass.knownFrom) : !pass.found || !(pass.losTime > pass.aosTime))
@@ -652,8 +674,8 @@ bool TrackableObject::CheckPassAgainstMask(const GeodeticPosition& observer, Pas
     return RefinePassWithHorizonMask(observer, pass, refraction, mask);
 }
 
-bool TrackableObject::FindPassFrom(const GeodeticPosition& observer, double julianDate, PassInformation& pass,
-                                   bool refraction, const CSharedPtr<HorizonMask>& mask)
+bool PassSearch::FindPassFrom(const GeodeticPosition& observer, double julianDate, PassInformation& pass,
+                              bool refraction, const CSharedPtr<HorizonMask>& mask)
 {
     const CSharedPtr<HorizonMask> held(mask);
     const double start = julianDate;

@@ -255,7 +255,7 @@ TEST_F(MaskEditor, ARenameCarriesTheObserversAlongAndANameInUseChangesNeitherMas
     Editor()->NameField()->setText("Trees");
     frame_->ExecuteCommand(kHorizonMaskApply);
     ASSERT_EQ(prompts_.warnings.size(), 1u);
-    EXPECT_EQ(prompts_.warnings[0], Text(61593));
+    EXPECT_EQ(prompts_.warnings[0], Text(IDS_MASK_NAME_IN_USE));
     CSharedPtr<HorizonMask> mask;
     ASSERT_TRUE(Masks().Lookup("Trees", mask));
     EXPECT_TRUE(EntryListsEqual(mask->GetEntries(), {{45.0f, 3.0f}}));
@@ -456,7 +456,8 @@ TEST_F(MaskEditor, TabWalksTheListTheNameAndTheButtonsInTheirOrder)
     QTest::keyClick(Editor()->NameField(), Qt::Key_X); // pending: Cancel and Apply take the focus too
     Editor()->MaskList()->setFocus();
     ASSERT_TRUE(Editor()->EditsPending());
-    const std::vector<QString> want = {"name", Text(65423), Text(65424), Text(65422), "list"};
+    const std::vector<QString> want = {"name", Text(IDS_MASK_CANCEL), Text(IDS_MASK_APPLY), Text(IDS_MASK_DONE),
+                                       "list"};
     for (const QString& expected : want) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* focus = QApplication::focusWidget();
@@ -475,7 +476,7 @@ TEST_F(MaskEditor, ZoomKeysOverTheGraphDoNotSearchTheList)
     AddMask("Hills", {{90.0f, 5.0f}});
     AddMask("Iris", {{90.0f, 5.0f}});
     AddMask("Ochre", {{90.0f, 5.0f}});
-    ASSERT_EQ(Editor()->MaskList()->headerItem()->text(0), Text(61219));
+    ASSERT_EQ(Editor()->MaskList()->headerItem()->text(0), Text(IDS_LIST_COLUMN_NAME));
     Edit("Hills");
     Editor()->MaskList()->setFocus();
     Hover(PointOf(90.0f, 5.0f));
@@ -535,7 +536,7 @@ TEST_F(MaskEditor, TheObserverEditorsButtonShowsTheEditorOnTheChosenMask)
     apptest::DrainEvents();
     EXPECT_EQ(Editor()->CurrentName(), "Trees");
     ASSERT_EQ(prompts_.warnings.size(), 1u);
-    EXPECT_EQ(prompts_.warnings[0], Text(61248));
+    EXPECT_EQ(prompts_.warnings[0], Text(IDS_ACCEPT_OR_CANCEL_EDITS));
 }
 
 } // namespace

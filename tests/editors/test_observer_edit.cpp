@@ -300,11 +300,15 @@ TEST_F(ObserverEditor, AnglesAreParsedAndCheckedBeforeTheyAreStored)
             QTest::mouseClick(Page()->CancelButton(), Qt::LeftButton);
         }
     }
-    // 190 East showed as 170 West; 0 shows West and North.
+    // 190 East showed as 170 West; 0 shows East and North, as the label
+    // in the tree writes it.
     Select(Root());
     Select(ItemOf(Group("Home"), 2));
-    EXPECT_TRUE(Page()->WestButton()->isChecked());
+    EXPECT_TRUE(Page()->EastButton()->isChecked());
+    EXPECT_FALSE(Page()->WestButton()->isChecked());
     EXPECT_TRUE(Page()->NorthButton()->isChecked());
+    EXPECT_TRUE(QString::fromStdString(Find(2)->GetDescription()).contains(QStringLiteral("\" E ")))
+        << Find(2)->GetDescription();
 }
 
 TEST_F(ObserverEditor, ShowingUsesTheMagnitudeFormsAndTheHemispheres)

@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
-"""Fails when a file includes one of a layer above its own, or when the
-libraries' link lines go up a layer or round in a circle.
+"""Fails when a file includes one of a layer above its own, defines a member
+of a class of another folder, or when the libraries' link lines go up a
+layer or round in a circle.
 
 Two tables say the order. The layers of the program are the table under
 "## Layers" in README.md: a folder may include its own files and those of the
 layers before it, never one after it nor another folder of its own layer.
 Inside the engine the folder order is the table of model/README.md, and no
-engine file may include Qt. The CMake files are read for the libraries: each
+engine file may include Qt. A class's members are defined in the folder of
+the class (its engine folder inside model/): a member of a class of
+model/objects defined in model/search makes objects/ depend on search/ as
+an include the other way would. The CMake files are read for the libraries: each
 is placed in the layer of the folder that defines it, links only to its own
 layer or those before it, compiles only files of its own folder, and no
 library reaches itself through its link lines.
@@ -112,6 +116,44 @@ for path in sources("platform"):
     for target in include.findall(path.read_text(errors="replace")):
         if target.startswith("model/"):
             faults.append(f"{rel(path)}: includes {target}")
+
+
+# --- Where members are defined -------------------------------------------------
+# A class's members are defined in its own folder (the engine folder inside
+# model/, else the layer table's folder): a definition elsewhere makes the
+# class's folder depend on the one that holds it, whatever the includes say.
+
+declaration = re.compile(r"^\s*(?:class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?([A-Za-z_]\w*)\s*(?:final\s*)?[:{]", re.M)
+definition = re.compile(r"^(?![/*#\s])[^;{}()=\n]*?\b([A-Za-z_]\w*)::(~?[A-Za-z_]\w*|operator\b[^(\n]*)\s*\(", re.M)
+
+
+def unit_of(path):
+    """The folder whose members must be defined inside it ('model/search', 'views/framework')."""
+    parts = path.split("/")
+    if parts[0] == "model" and len(parts) > 2:
+        return "/".join(parts[:2])
+    return folder_of(path)
+
+
+declared = {}  # class name -> the folders whose files declare it
+member_files = []
+for folder in layers:
+    for path in sources(folder):
+        text = path.read_text(errors="replace")
+        member_files.append((rel(path), text))
+        for name in declaration.findall(text):
+            declared.setdefault(name, set()).add(unit_of(rel(path)))
+
+for path, text in member_files:
+    own = unit_of(path)
+    seen = set()
+    for name, member in definition.findall(text):
+        homes = declared.get(name)
+        # A name some file of this folder declares (its own local type) is its own.
+        if not homes or own in homes or (name, member) in seen:
+            continue
+        seen.add((name, member))
+        faults.append(f"{path}: defines {name}::{member.strip()}, a member of a class of {sorted(homes)[0]}/")
 
 
 # --- The libraries ------------------------------------------------------------

@@ -24,7 +24,7 @@ README = """# Tree
 
 ## Next
 """
-MODEL_README = "| folder | holds |\n|---|---|\n| `core/` | basics |\n"
+MODEL_README = "| folder | holds |\n|---|---|\n| `core/` | basics |\n| `search/` | searches |\n"
 GRAPHICS_README = """# views/graphics
 
 | folder | libraries | what |
@@ -37,7 +37,13 @@ GRAPHICS_README = """# views/graphics
 GOOD = {
     "README.md": README,
     "model/README.md": MODEL_README,
-    "model/core/Numbers.h": "#pragma once\n#include <string>\n",
+    "model/core/Numbers.h": "#pragma once\n#include <string>\nclass Numbers {\npublic:\n    int Count() const;\n};\n",
+    "model/core/Numbers.cpp": '#include "model/core/Numbers.h"\n\nint Numbers::Count() const\n{\n    return 0;\n}\n',
+    "model/search/Search.cpp": '#include "model/core/Numbers.h"\n\nint Twice(const Numbers& n)\n{\n'
+                               '    return 2 * n.Numbers::Count();\n}\n',
+    # A type of its own that happens to share the name.
+    "views/tables/Rows.cpp": "namespace {\nstruct Numbers {\n    int Count() const;\n};\n}\n"
+                             "int Numbers::Count() const { return 1; }\n",
     "ui/Widget.h": '#include "model/core/Numbers.h"\n#include <QWidget>\n',
     "views/framework/ViewBase.h": '#include "ui/Widget.h"\n',
     "views/tables/ViewPasses.cpp": '#include "views/framework/ViewBase.h"\n#include "views/tables/Rows.h"\n',
@@ -90,6 +96,12 @@ CASES = [
      {"app/CMakeLists.txt": "add_library(lib_app STATIC Main.cpp)\n"
                             "target_sources(lib_app PRIVATE ${PROJECT_SOURCE_DIR}/editors/Editor.cpp)\n"},
      "lib_app of app/ compiles editors/Editor.cpp, a file of editors/"),
+    ("a member defined in a later engine folder",
+     {"model/search/Search.cpp": '#include "model/core/Numbers.h"\n\nint Numbers::Count() const\n{\n    return 1;\n}\n'},
+     "model/search/Search.cpp: defines Numbers::Count, a member of a class of model/core/"),
+    ("a member defined in a later layer",
+     {"ui/Widget.cpp": '#include "model/core/Numbers.h"\n\nint Numbers::Count() const { return 1; }\n'},
+     "ui/Widget.cpp: defines Numbers::Count, a member of a class of model/core/"),
     ("no layer table", {"README.md": "# Tree\n"}, "no '## Layers' section"),
     ("include of a later graphic folder", {"views/graphics/plots/Plot.h": '#include "views/graphics/webmap/Map.h"\n'},
      "views/graphics/plots/Plot.h: includes views/graphics/webmap/Map.h, a graphic folder after its own"),

@@ -6,6 +6,8 @@
 #include "script_fixtures.h"
 
 #include "model/astro/TimeHelpers.h"
+#include "model/search/PassSearch.h"
+#include "model/search/Eclipse.h"
 #include "script/SatelliteDispatch.h"
 
 #include <QMetaProperty>
@@ -58,7 +60,7 @@ RangeInformation Range(Inputs in)
 PassInformation Pass(Inputs in)
 {
     PassInformation pass;
-    if (!in.s.FindNextPass(in.observer, in.jd, pass, false, true))
+    if (!PassSearch(in.s).FindNextPass(in.observer, in.jd, pass, false, true))
         pass.found = false;
     return pass;
 }
@@ -97,8 +99,9 @@ const std::map<std::string, std::function<QVariant(Inputs)>>& Expected()
         {"nameNSSDC", [](Inputs i) { return QVariant(QString::fromStdString(i.s.GetInternationalDesignator())); }},
         {"orbitalPeriod", [](Inputs i) { return QVariant(i.s.GetPeriodMinutes()); }},
         {"revolutionNumber", [](Inputs i) { return QVariant(i.s.GetRevolutionNumber(i.jd)); }},
-        {"inEclipse", [](Inputs i) { const int e = i.s.GetEclipseState(i.jd); return QVariant(e == 1 || e == 2); }},
-        {"inUmbralEclipse", [](Inputs i) { return QVariant(i.s.GetEclipseState(i.jd) == 1); }},
+        {"inEclipse", [](Inputs i) { const int e = SatelliteEclipseState(i.s,
+                                                                         i.jd); return QVariant(e == 1 || e == 2); }},
+        {"inUmbralEclipse", [](Inputs i) { return QVariant(SatelliteEclipseState(i.s, i.jd) == 1); }},
         {"altitude", [](Inputs i) { return QVariant(Where(i).GetAltitudeKm()); }},
         {"longitude",
          [](Inputs i) { return QVariant(double((int(std::trunc(Where(i).GetLongitudeDeg())) + 360) % 360)); }},

@@ -28,6 +28,7 @@
 #include "model/core/StringTable.h"
 #include "model/objects/TrackableObject.h"
 #include "model/observers/HorizonMask.h"
+#include "model/search/PassSearch.h"
 #include "tracking/PointingDecision.h"
 
 #include <QDir>
@@ -339,7 +340,7 @@ protected:
     static void FindPass(Satellite& satellite, const GeodeticPosition& observer, PassSummary& pass)
     {
         PassInformation info;
-        ASSERT_TRUE(satellite.FindPassFrom(observer, satellite_test::kEpoch, info, false, {}));
+        ASSERT_TRUE(PassSearch(satellite).FindPassFrom(observer, satellite_test::kEpoch, info, false, {}));
         pass = PassSummaryFrom(info);
         ASSERT_TRUE(pass.valid);
     }

@@ -103,7 +103,7 @@ public:
     IRotorControl* ShownObject() const { return shown_.object.Get(); }
     CLSID ShownClsid() const { return shown_.clsid; }
     QWidget* ShownWidget() const { return shown_.widget.data(); }
-    IRotorControl* AppliedObject() const { return applied_.object.Get(); }
+    IRotorControl* AppliedObject() const override { return applied_.object.Get(); }
     CLSID AppliedClsid() const { return applied_.clsid; }
     QWidget* AppliedWidget() const { return applied_.widget.data(); }
     // The values last read from an object of the class, or null.

@@ -1,53 +1,41 @@
 #include "tracking/view/TrackingController.h"
 
 #include "tracking/CatalogueRotorPluginFactory.h"
-#include "tracking/view/RotorPage.h"
-#include "tracking/view/ViewTracking.h"
 #include "ui/AppMessages.h"
 #include "model/core/Report.h"
 #include "model/instances/CachedRange.h"
 #include "model/objects/Satellite.h"
-#include "views/framework/ViewServices.h"
-
-#include <QThread>
 
 #include <algorithm>
 
 // ---- What the core tells the view -------------------------------------------------------
 
-class TrackingController::ViewSink final : public TrackingSink {
+class TrackingController::OwnerSink final : public TrackingSink {
 public:
-    explicit ViewSink(TrackingController& controller) : controller_(controller) {}
+    explicit OwnerSink(TrackingController& controller) : controller_(controller) {}
 
     void Report(MessageSeverity severity, const std::string& text) override { PostMessageText(text, severity); }
     void PostAntennaText(const std::string& text) override
     {
-        controller_.view_.HandOver().Target()->Post(UWM_TRACKING_STATUS_TEXT, 0, 0, MessagePayload::Of(text));
+        controller_.owner_.Target()->Post(UWM_TRACKING_STATUS_TEXT, 0, 0, MessagePayload::Of(text));
     }
     void PostCommandText(const std::string& azimuthLine, const std::string& elevationLine) override
     {
-        controller_.view_.HandOver().Target()->Post(UWM_TRACKING_POSITION_TEXT, 0, 0,
-                                         MessagePayload::Of(std::make_pair(azimuthLine, elevationLine)));
+        controller_.owner_.Target()->Post(UWM_TRACKING_POSITION_TEXT, 0, 0,
+                                          MessagePayload::Of(std::make_pair(azimuthLine, elevationLine)));
     }
     void LogReportedPosition(const ReportedPositionLine& line) override
     {
         std::string name;
         {
-            std::lock_guard lock(controller_.view_.HandOver().SettingsLock());
+            std::lock_guard lock(controller_.owner_.SettingsLock());
             name = controller_.committed_.settings.logFileName;
         }
         if (!name.empty())
-            controller_.log_->WriteLine(name, RotorLogReportedFields(line));
+            controller_.log_.WriteLine(name, RotorLogReportedFields(line));
     }
-    void CancelTrackingOff() override
-    {
-        QTimer& timer = controller_.trackingOff_;
-        if (QThread::currentThread() == timer.thread())
-            timer.stop();
-        else
-            QMetaObject::invokeMethod(&timer, "stop", Qt::QueuedConnection);
-    }
-    void SetRecalculation() override { controller_.view_.HandOver().Worker().RequestRecalc(); }
+    void CancelTrackingOff() override { controller_.owner_.StopTimer(TrackingTimer::TrackingOff); }
+    void SetRecalculation() override { controller_.owner_.RequestRecalc(); }
 
 private:
     TrackingController& controller_;
@@ -55,25 +43,28 @@ private:
 
 // ---- Construction and end ------------------------------------------------------------------
 
-TrackingController::TrackingController(ViewTracking& view, RotorPluginFactory* factory) : view_(view)
-{
-    if (!factory) {
-        ownFactory_ = std::make_unique<CatalogueRotorPluginFactory>();
-        factory = ownFactory_.get();
-    }
-    factory_ = factory;
-    sink_ = std::make_unique<ViewSink>(*this);
-    host_ = std::make_unique<RotorHost>(*sink_, *factory_);
-    log_ = std::make_unique<RotorLogWriter>(*sink_, *clock_);
-    commander_ = std::make_unique<PointingCommander>(*host_, *log_);
-    throttle_ = std::make_unique<PrepositionThrottle>(*clock_);
+namespace {
 
-    trackingOff_.setSingleShot(true);
-    trackingOff_.setInterval(IDT_TRACKING_OFF_MS);
-    QObject::connect(&trackingOff_, &QTimer::timeout, &trackingOff_, [this] { Track(kNoObjectId); });
-    rotorApplyRetry_.setSingleShot(true);
-    rotorApplyRetry_.setInterval(kRotorApplyRetryMs);
-    QObject::connect(&rotorApplyRetry_, &QTimer::timeout, &rotorApplyRetry_, [this] { ApplyRotorChoiceWhenFree(); });
+RotorPluginFactory* TrackingControllerFactory(RotorPluginFactory* given, std::unique_ptr<RotorPluginFactory>& own)
+{
+    if (given)
+        return given;
+    own = std::make_unique<CatalogueRotorPluginFactory>();
+    return own.get();
+}
+
+} // namespace
+
+TrackingController::TrackingController(TrackingControllerOwner& owner, RotorPluginFactory* factory)
+    : owner_(owner),
+      factory_(TrackingControllerFactory(factory, ownFactory_)),
+      sink_(std::make_unique<OwnerSink>(*this)),
+      host_(*sink_, *factory_),
+      clock_(owner.Clock()),
+      log_(*sink_, clock_),
+      commander_(host_, log_),
+      throttle_(clock_)
+{
 }
 
 TrackingController::~TrackingController() = default;
@@ -83,30 +74,22 @@ TrackingSink& TrackingController::Sink()
     return *sink_;
 }
 
-void TrackingController::SetClockForTesting(const TrackingClock& clock)
-{
-    clock_ = &clock;
-    log_ = std::make_unique<RotorLogWriter>(*sink_, *clock_);
-    commander_ = std::make_unique<PointingCommander>(*host_, *log_);
-    throttle_ = std::make_unique<PrepositionThrottle>(*clock_);
-}
-
 void TrackingController::BeginClose()
 {
-    rotorApplyRetry_.stop();
+    owner_.StopTimer(TrackingTimer::RotorApplyRetry);
     pendingRotorChoice_.reset();
-    host_->StopAnnouncing();
+    host_.StopAnnouncing();
 }
 
 void TrackingController::FinishClose()
 {
-    host_->FlushPendingCalls();
+    host_.FlushPendingCalls();
     const TrackingSettings committed = CommittedSettings();
-    if (host_->Plugin() && committed.parkWhenExiting) {
-        commander_->SetContext(committed, view_.Name().toStdString());
-        commander_->ParkOnExit();
+    if (host_.Plugin() && committed.parkWhenExiting) {
+        commander_.SetContext(committed, owner_.ViewName());
+        commander_.ParkOnExit();
     }
-    host_->AttachRotorControl(nullptr, GUID_NULL);
+    host_.AttachRotorControl(nullptr, GUID_NULL);
 }
 
 // ---- The tracked object --------------------------------------------------------------------
@@ -115,9 +98,8 @@ TrackedObjectElements TrackingController::TrackedElements(ObjectId id)
 {
     TrackedObjectElements tracked;
     tracked.id = id;
-    std::lock_guard lock(view_.HandOver().Worker().GroupLock());
     if (id != kNoObjectId && IsSatelliteId(id)) {
-        if (CSharedPtr<SatelliteInstance> instance = view_.GetSatelliteGroup().Lookup(id)) {
+        if (CSharedPtr<SatelliteInstance> instance = owner_.HeldSatellite(id)) {
             tracked.kind = TrackedObjectElements::Kind::Satellite;
             if (Satellite* satellite = instance->GetSatellite()) {
                 tracked.name = satellite->GetName();
@@ -126,9 +108,9 @@ TrackedObjectElements TrackingController::TrackedElements(ObjectId id)
             }
         }
     } else if (id != kNoObjectId && IsSPICEBodyId(id)) {
-        if (view_.GetSPICEBodyGroup().Contains(GetIdIndex(id))) {
+        if (owner_.HoldsObject(id)) {
             tracked.kind = TrackedObjectElements::Kind::Body;
-            tracked.name = view_.ObjectName(id);
+            tracked.name = owner_.ObjectName(id);
         }
     }
     return tracked;
@@ -136,28 +118,28 @@ TrackedObjectElements TrackingController::TrackedElements(ObjectId id)
 
 void TrackingController::SendTrackedObjectTLE(ObjectId id)
 {
-    host_->SendTrackedObjectTLE(TrackedElements(id));
+    host_.SendTrackedObjectTLE(TrackedElements(id));
 }
 
 void TrackingController::Track(ObjectId id)
 {
     SendTrackedObjectTLE(id);
-    view_.HandOver().Worker().RequestRecalc();
+    owner_.RequestRecalc();
 }
 
 void TrackingController::ToggleTrack(ObjectId current)
 {
     if (current == kNoObjectId)
         return;
-    Track(current == host_->TrackedObject() ? kNoObjectId : current);
+    Track(current == host_.TrackedObject() ? kNoObjectId : current);
 }
 
 ObjectId TrackingController::ResolveTrackedObject()
 {
-    const ObjectId tracked = host_->TrackedObject();
+    const ObjectId tracked = host_.TrackedObject();
     if (tracked == kNoObjectId)
         return kNoObjectId;
-    if (!view_.HoldsObject(tracked)) {
+    if (!owner_.HoldsObject(tracked)) {
         Track(kNoObjectId);
         return kNoObjectId;
     }
@@ -170,7 +152,20 @@ void TrackingController::RestoreTrackedObject(ObjectId id)
         return;
     TrackedObjectElements tracked;
     tracked.id = id;
-    host_->SendTrackedObjectTLE(tracked);
+    host_.SendTrackedObjectTLE(tracked);
+}
+
+void TrackingController::ArmTrackingOff()
+{
+    owner_.StartTimer(TrackingTimer::TrackingOff, std::chrono::milliseconds(IDT_TRACKING_OFF_MS));
+}
+
+void TrackingController::OnTimer(TrackingTimer timer)
+{
+    switch (timer) {
+    case TrackingTimer::TrackingOff: Track(kNoObjectId); return;
+    case TrackingTimer::RotorApplyRetry: ApplyRotorChoiceWhenFree(); return;
+    }
 }
 
 bool TrackingController::GetTrackingStatus(TrackingStatusValues& values)
@@ -180,7 +175,7 @@ bool TrackingController::GetTrackingStatus(TrackingStatusValues& values)
         return false;
     TrackingCommit state;
     {
-        std::lock_guard lock(view_.HandOver().SettingsLock());
+        std::lock_guard lock(owner_.SettingsLock());
         state.julianDate = committed_.julianDate;
         state.center = committed_.center;
         state.centerValid = committed_.centerValid;
@@ -189,11 +184,7 @@ bool TrackingController::GetTrackingStatus(TrackingStatusValues& values)
         state.mask = committed_.mask;
         state.hasMask = committed_.hasMask;
     }
-    CSharedPtr<SatelliteInstance> instance;
-    {
-        std::lock_guard lock(view_.HandOver().Worker().GroupLock());
-        instance = view_.GetSatelliteGroup().Lookup(tracked);
-    }
+    const CSharedPtr<SatelliteInstance> instance = owner_.HeldSatellite(tracked);
     Satellite* satellite = instance ? instance->GetSatellite() : nullptr;
     if (!satellite || !state.centerValid)
         return false;
@@ -212,7 +203,7 @@ bool TrackingController::GetTrackingStatus(TrackingStatusValues& values)
         values.rangeKm = range.rangeKm;
         values.rangeRateKmPerSec = range.rangeRateKmPerSec;
     }
-    const AntennaPositionMemory& memory = host_->Positions();
+    const AntennaPositionMemory& memory = host_.Positions();
     const bool withoutOffsets = state.settings.reportWithoutOffsets != 0;
     values.commandedAzimuth =
         (withoutOffsets ? memory.commandedAzimuthWithoutOffsets : memory.commandedAzimuth).load();
@@ -228,70 +219,63 @@ bool TrackingController::GetTrackingStatus(TrackingStatusValues& values)
 
 std::uint32_t TrackingController::UtcSeconds() const
 {
-    return static_cast<std::uint32_t>(std::max<std::int64_t>(0, clock_->UtcSeconds()));
+    return static_cast<std::uint32_t>(std::max<std::int64_t>(0, clock_.UtcSeconds()));
 }
 
 TrackingSetup TrackingController::MakeTrackingSetup()
 {
     TrackingSetup setup;
-    setup.tracked = TrackedElements(host_->TrackedObject());
+    setup.tracked = TrackedElements(host_.TrackedObject());
     GeodeticPosition position;
-    ViewCenter center;
-    {
-        std::lock_guard lock(view_.HandOver().Worker().GroupLock());
-        center = view_.EditedCenter();
-    }
-    if (center.GetPosition(view_.Time().GetViewJulianDate(), position, view_.CenterSources())) {
+    if (owner_.EditedCenterPosition(position)) {
         setup.longitudeDegrees = position.GetLongitudeDeg();
         setup.latitudeDegrees = position.GetLatitudeDeg();
         setup.altitudeMetres = position.GetAltitude();
     }
-    const double viewDays = ViewTime::OffsetDays(view_.Time().TimeOffset(), view_.Time().TimeOffsetUnits());
-    setup.timeOffsetSeconds = (viewDays + CurrentViewServices().GlobalOffsetDays()) * 86400.0;
+    setup.timeOffsetSeconds = owner_.TimeOffsetSeconds();
     setup.unixSeconds = UtcSeconds();
-    setup.settings = view_.EditedSettings();
+    setup.settings = owner_.EditedSettings();
     return setup;
 }
 
-void TrackingController::LoadRotorSettings(const pugi::xml_node& element, ViewRotorPP* page)
+void TrackingController::LoadRotorSettings(const pugi::xml_node& element, RotorPageLink* page)
 {
-    host_->LoadRotorSettings(element, page);
-    host_->SendTrackingSetup(MakeTrackingSetup());
+    host_.LoadRotorSettings(element, page);
+    host_.SendTrackingSetup(MakeTrackingSetup());
 }
 
 void TrackingController::SendTimeOffset()
 {
-    const double viewDays = ViewTime::OffsetDays(view_.Time().TimeOffset(), view_.Time().TimeOffsetUnits());
-    host_->SendTimeOffset((viewDays + CurrentViewServices().GlobalOffsetDays()) * 86400.0);
+    host_.SendTimeOffset(owner_.TimeOffsetSeconds());
 }
 
 void TrackingController::SendControllerTime()
 {
-    host_->SendControllerTime(UtcSeconds());
+    host_.SendControllerTime(UtcSeconds());
 }
 
 void TrackingController::OnGPDataChanged()
 {
-    const ObjectId tracked = host_->TrackedObject();
-    if (tracked != kNoObjectId && view_.HoldsObject(tracked))
+    const ObjectId tracked = host_.TrackedObject();
+    if (tracked != kNoObjectId && owner_.HoldsObject(tracked))
         SendTrackedObjectTLE(tracked);
 }
 
-void TrackingController::FillRotorPage(ViewRotorPP& page)
+void TrackingController::FillRotorPage(RotorPageLink& page)
 {
     if (IsRotorApplyPending())
         return;
     // A page built again has let its selections go: it shows and edits the
     // view's own object, not a second one that apply would skip.
-    if (const ComPtr<IRotorControl> plugin = host_->Plugin(); plugin && plugin.Get() != page.AppliedObject())
-        page.SetAppliedRotorControl(plugin.Get(), host_->AttachedClsid());
-    host_->FillRotorPage(page);
+    if (const ComPtr<IRotorControl> plugin = host_.Plugin(); plugin && plugin.Get() != page.AppliedObject())
+        page.SetAppliedRotorControl(plugin.Get(), host_.AttachedClsid());
+    host_.FillRotorPage(page);
 }
 
-void TrackingController::ApplyRotorPage(ViewRotorPP& page)
+void TrackingController::ApplyRotorPage(RotorPageLink& page)
 {
     // A choice still waiting gives way to this newer one.
-    pendingRotorChoice_ = host_->TakeRotorPageChoice(page);
+    pendingRotorChoice_ = host_.TakeRotorPageChoice(page);
     ApplyRotorChoiceWhenFree();
 }
 
@@ -299,11 +283,11 @@ void TrackingController::ApplyRotorChoiceWhenFree()
 {
     // A slow rotor holds the worker's call, and with it the tracking lock,
     // for seconds: the sheet never waits for it.
-    if (!pendingRotorChoice_ || host_->TryApplyRotorChoice(*pendingRotorChoice_, MakeTrackingSetup())) {
+    if (!pendingRotorChoice_ || host_.TryApplyRotorChoice(*pendingRotorChoice_, MakeTrackingSetup())) {
         pendingRotorChoice_.reset();
-        rotorApplyRetry_.stop();
+        owner_.StopTimer(TrackingTimer::RotorApplyRetry);
     } else {
-        rotorApplyRetry_.start();
+        owner_.StartTimer(TrackingTimer::RotorApplyRetry, std::chrono::milliseconds(kRotorApplyRetryMs));
     }
 }
 
@@ -311,21 +295,21 @@ void TrackingController::ApplyRotorChoiceWhenFree()
 
 void TrackingController::Commit(TrackingCommit commit)
 {
-    commit.tracked = host_->TrackedObject();
-    host_->SetReportLogging(commit.settings);
-    std::lock_guard lock(view_.HandOver().SettingsLock());
+    commit.tracked = host_.TrackedObject();
+    host_.SetReportLogging(commit.settings);
+    std::lock_guard lock(owner_.SettingsLock());
     committed_ = std::move(commit);
 }
 
 TrackingCommit TrackingController::Committed() const
 {
-    std::lock_guard lock(view_.HandOver().SettingsLock());
+    std::lock_guard lock(owner_.SettingsLock());
     return committed_;
 }
 
 TrackingSettings TrackingController::CommittedSettings() const
 {
-    std::lock_guard lock(view_.HandOver().SettingsLock());
+    std::lock_guard lock(owner_.SettingsLock());
     return committed_.settings;
 }
 
@@ -363,8 +347,8 @@ void TrackingController::Decide(const TrackingCommit& state, ObjectId resolved, 
     }
     // The tracking lock only around the decision and its plug-in calls; the
     // user-interface thread's calls queued meanwhile run when it is let go.
-    RotorHost::DecisionScope scope(*host_);
-    commander_->SetContext(state.settings, state.viewName);
-    DecidePointing(state.settings, in, *commander_, *throttle_);
-    host_->PollRotorPosition();
+    RotorHost::DecisionScope scope(host_);
+    commander_.SetContext(state.settings, state.viewName);
+    DecidePointing(state.settings, in, commander_, throttle_);
+    host_.PollRotorPosition();
 }

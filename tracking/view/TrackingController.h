@@ -1,15 +1,17 @@
 #pragma once
 // The tracking view's antenna side: the rotor host with its plug-in, the
-// pointing commander, the rotor log, the preposition throttle, the TRACK|OFF
-// timer and the rotor page's choice that waits for the tracking lock. The
-// view's worker hands it each update's commit and snapshot, the text
-// commands and the Track command start and stop tracking through it; the
-// view itself keeps the status table, its interaction and the pages.
+// pointing commander, the rotor log, the preposition throttle, TRACK|OFF and
+// the rotor page's choice that waits for the tracking lock. The view's worker
+// hands it each update's commit and snapshot, the text commands and the
+// Track command start and stop tracking through it; the view itself keeps
+// the status table, its interaction and the pages. It knows the view only as
+// its TrackingControllerOwner.
 //
 // Threads: the user-interface thread tracks, arms TRACK|OFF, sends the
-// plug-in's setup, time and offset, and applies the rotor page; the worker
-// commits and decides. The committed state is guarded by the view's settings
-// lock, as the rest of the view's committed settings.
+// plug-in's setup, time and offset, applies the rotor page and gets the
+// owner's timers; the worker commits and decides. The committed state is
+// guarded by the owner's settings lock, as the rest of the view's committed
+// settings.
 
 #include "tracking/PointingCommander.h"
 #include "tracking/PointingDecision.h"
@@ -18,13 +20,12 @@
 #include "tracking/TrackingClock.h"
 #include "tracking/TrackingSettings.h"
 #include "tracking/TrackingSink.h"
+#include "tracking/view/TrackingControllerOwner.h"
 #include "model/astro/GeodeticPosition.h"
 #include "model/core/ObjectId.h"
 #include "model/core/SmartPtr.h"
 #include "model/observers/HorizonMask.h"
 #include "views/framework/worker/ViewObjects.h"
-
-#include <QTimer>
 
 #include <pugixml.hpp>
 
@@ -34,8 +35,6 @@
 #include <string>
 
 class RotorPluginFactory;
-class ViewRotorPP;
-class ViewTracking;
 
 // What TRACKING_STATUS reports of the tracked satellite.
 struct TrackingStatusValues {
@@ -78,23 +77,19 @@ public:
     // plug-in call holds the tracking lock.
     static constexpr int kRotorApplyRetryMs = 50;
 
-    // factory: where plug-ins come from (null: the program's catalogue).
-    TrackingController(ViewTracking& view, RotorPluginFactory* factory);
+    // factory: where plug-ins come from (null: the program's catalogue). The
+    // owner outlives the controller.
+    TrackingController(TrackingControllerOwner& owner, RotorPluginFactory* factory);
     ~TrackingController();
     TrackingController(const TrackingController&) = delete;
     TrackingController& operator=(const TrackingController&) = delete;
 
     RotorPluginFactory& Factory() { return *factory_; }
-    RotorHost& Host() { return *host_; }
+    // The plug-in, the tracked object and the antenna's position memory.
+    RotorHost& Host() { return host_; }
     TrackingSink& Sink();
-    // Tests replace the clocks of the throttle and the log before the first
-    // update.
-    void SetClockForTesting(const TrackingClock& clock);
 
     // ---- The tracked object (user-interface thread) --------------------------
-    ObjectId TrackedObject() const { return host_->TrackedObject(); }
-    // The tracked object as the last update found it.
-    ObjectId ResolvedTrackedObject() const { return resolvedTracked_.load(); }
     // Tracks the object (kNoObjectId stops); a pending TRACK|OFF is cancelled.
     void SendTrackedObjectTLE(ObjectId id);
     // The same, and a new update.
@@ -108,17 +103,17 @@ public:
     void RestoreTrackedObject(ObjectId id);
     // TRACK|OFF: stops tracking after IDT_TRACKING_OFF_MS unless a new
     // object is tracked before.
-    void ArmTrackingOff() { trackingOff_.start(); }
-    bool IsTrackingOffArmed() const { return trackingOff_.isActive(); }
-    void SetTrackingOffInterval(int milliseconds) { trackingOff_.setInterval(milliseconds); }
+    void ArmTrackingOff();
+    // One of the owner's timers ran out.
+    void OnTimer(TrackingTimer timer);
     // The status fields now, at the last update's date; false when the last
     // update tracked no satellite of the view.
     bool GetTrackingStatus(TrackingStatusValues& values);
 
     // ---- The plug-in (user-interface thread) ---------------------------------
-    // Reads the document's RotorSettings and sends the plug-in's setup.
-    void LoadRotorSettings(const pugi::xml_node& element, ViewRotorPP* page);
-    void SaveRotorSettings(pugi::xml_node& element) { host_->SaveRotorSettings(element); }
+    // Reads the document's RotorSettings (`page`, when given, gets the plug-in
+    // as its applied selection) and sends the plug-in's setup.
+    void LoadRotorSettings(const pugi::xml_node& element, RotorPageLink* page);
     // (View + global offset in days) x 86400 to the plug-in.
     void SendTimeOffset();
     // The system clock changed: the plug-in's controller time.
@@ -127,11 +122,12 @@ public:
     void OnGPDataChanged();
     // Fills the rotor page with the view's own plug-in, unless an apply waits
     // (the page then keeps the choice it is about to apply).
-    void FillRotorPage(ViewRotorPP& page);
+    void FillRotorPage(RotorPageLink& page);
     // Takes the page's choice at once and exchanges the plug-in under the
     // tracking lock when it is free (never waited for).
-    void ApplyRotorPage(ViewRotorPP& page);
-    bool IsRotorApplyPending() const { return rotorApplyRetry_.isActive(); }
+    void ApplyRotorPage(RotorPageLink& page);
+    // A choice taken from the page waits for the tracking lock.
+    bool IsRotorApplyPending() const { return pendingRotorChoice_.has_value(); }
 
     // ---- The worker -----------------------------------------------------------
     // Takes the update's commit (worker, group lock held).
@@ -151,7 +147,7 @@ public:
     void FinishClose();
 
 private:
-    class ViewSink;
+    class OwnerSink;
 
     // The tracked object's elements as a self-tracking controller gets them.
     TrackedObjectElements TrackedElements(ObjectId id);
@@ -160,19 +156,18 @@ private:
     std::uint32_t UtcSeconds() const;
     void ApplyRotorChoiceWhenFree();
 
-    ViewTracking& view_;
+    TrackingControllerOwner& owner_;
     std::unique_ptr<RotorPluginFactory> ownFactory_;
     RotorPluginFactory* factory_ = nullptr;
-    std::unique_ptr<ViewSink> sink_;
-    std::unique_ptr<RotorHost> host_;
-    const TrackingClock* clock_ = &SystemTrackingClock::Instance();
-    std::unique_ptr<RotorLogWriter> log_;
-    std::unique_ptr<PointingCommander> commander_;
-    std::unique_ptr<PrepositionThrottle> throttle_;
-    QTimer trackingOff_;
-    QTimer rotorApplyRetry_;
+    std::unique_ptr<OwnerSink> sink_;
+    RotorHost host_;
+    const TrackingClock& clock_;
+    RotorLogWriter log_;
+    PointingCommander commander_;
+    PrepositionThrottle throttle_;
     std::optional<RotorHost::RotorPageChoice> pendingRotorChoice_;
-    // Under the view's settings lock.
+    // Under the owner's settings lock.
     TrackingCommit committed_;
+    // The tracked object as the last update found it (TRACKING_STATUS).
     std::atomic<ObjectId> resolvedTracked_{kNoObjectId};
 };

@@ -8,7 +8,9 @@
 #include "model/core/StringTable.h"
 #include "ui/AppText.h"
 #include "ui/CenterForm.h"
+#include "ui/ControlIds.h"
 #include "ui/SpinButtons.h"
+#include "views/framework/output/FontSettings.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -161,11 +163,11 @@ ViewTrackingPPConfigure::ViewTrackingPPConfigure(QWidget* parent)
 void ViewTrackingPPConfigure::BuildControls()
 {
     QGridLayout* offset = AddGroup(IDS_TRACKSET_ROTATOR_OFFSET);
-    AddField(offset, IDS_TRACKSET_AZIMUTH, 1092, 1022, -30, 30, true, 0, 5);
-    AddField(offset, IDS_TRACKSET_ELEVATION, 1093, 1131, -30, 30, true, 0, 5);
+    AddField(offset, IDS_TRACKSET_AZIMUTH, kAzimuthOffsetEditId, kAzimuthOffsetSpinId, -30, 30, true, 0, 5);
+    AddField(offset, IDS_TRACKSET_ELEVATION, kElevationOffsetEditId, kElevationOffsetSpinId, -30, 30, true, 0, 5);
     QGridLayout* deadband = AddGroup(IDS_TRACKSET_DEADBAND);
-    AddField(deadband, IDS_TRACKSET_AZIMUTH, 1094, 1023, 1, 45, true, 1, 5);
-    AddField(deadband, IDS_TRACKSET_ELEVATION, 1181, 1134, 1, 45, true, 1, 5);
+    AddField(deadband, IDS_TRACKSET_AZIMUTH, kAzimuthDeadbandEditId, kAzimuthDeadbandSpinId, 1, 45, true, 1, 5);
+    AddField(deadband, IDS_TRACKSET_ELEVATION, kElevationDeadbandEditId, kElevationDeadbandSpinId, 1, 45, true, 1, 5);
 }
 
 ViewTrackingPPLimits::ViewTrackingPPLimits(QWidget* parent) : TrackingValueTab(IDS_TRACKSET_TAB_LIMITS, parent) {}
@@ -173,11 +175,11 @@ ViewTrackingPPLimits::ViewTrackingPPLimits(QWidget* parent) : TrackingValueTab(I
 void ViewTrackingPPLimits::BuildControls()
 {
     QGridLayout* azimuth = AddGroup(IDS_TRACKSET_AZIMUTH_LIMITS);
-    AddField(azimuth, IDS_TRACKSET_MINIMUM, 1017, 1022, -10, 450, true);
-    AddField(azimuth, IDS_TRACKSET_MAXIMUM, 1018, 1023, -10, 450, true);
+    AddField(azimuth, IDS_TRACKSET_MINIMUM, kAzimuthMinimumEditId, kAzimuthMinimumSpinId, -10, 450, true);
+    AddField(azimuth, IDS_TRACKSET_MAXIMUM, kAzimuthMaximumEditId, kAzimuthMaximumSpinId, -10, 450, true);
     QGridLayout* elevation = AddGroup(IDS_TRACKSET_ELEVATION_LIMITS);
-    AddField(elevation, IDS_TRACKSET_MINIMUM, 1019, 1024, -10, 90, true);
-    AddField(elevation, IDS_TRACKSET_MAXIMUM, 1020, 1025, 0, 190, true);
+    AddField(elevation, IDS_TRACKSET_MINIMUM, kElevationMinimumEditId, kElevationMinimumSpinId, -10, 90, true);
+    AddField(elevation, IDS_TRACKSET_MAXIMUM, kElevationMaximumEditId, kElevationMaximumSpinId, 0, 190, true);
 }
 
 ViewTrackingPPPark::ViewTrackingPPPark(QWidget* parent) : TrackingValueTab(IDS_TRACKSET_TAB_PARK, parent) {}
@@ -185,10 +187,10 @@ ViewTrackingPPPark::ViewTrackingPPPark(QWidget* parent) : TrackingValueTab(IDS_T
 void ViewTrackingPPPark::BuildControls()
 {
     QGridLayout* park = AddGroup(IDS_TRACKSET_PARK_POSITION);
-    AddField(park, IDS_TRACKSET_AZIMUTH, 1027, 1029, 0, 360, true);
-    AddField(park, IDS_TRACKSET_ELEVATION, 1028, 1030, 0, 180, true);
-    AddCheck(IDS_TRACKSET_PARK_NOT_TRACKING, 1130);
-    AddCheck(IDS_TRACKSET_PARK_EXITING, 1132);
+    AddField(park, IDS_TRACKSET_AZIMUTH, kAzimuthEditId, kAzimuthSpinId, 0, 360, true);
+    AddField(park, IDS_TRACKSET_ELEVATION, kElevationEditId, kElevationSpinId, 0, 180, true);
+    AddCheck(IDS_TRACKSET_PARK_NOT_TRACKING, kWhenNotTrackingCheckId);
+    AddCheck(IDS_TRACKSET_PARK_EXITING, kWhenExitingCheckId);
 }
 
 ViewTrackingPPPreset::ViewTrackingPPPreset(QWidget* parent) : TrackingValueTab(IDS_TRACKSET_TAB_PRESET, parent) {}
@@ -196,9 +198,9 @@ ViewTrackingPPPreset::ViewTrackingPPPreset(QWidget* parent) : TrackingValueTab(I
 void ViewTrackingPPPreset::BuildControls()
 {
     QGridLayout* preset = AddGroup(0);
-    AddField(preset, IDS_TRACKSET_PRESET_ELEVATION, 1032, 1033, 0, 180, true);
-    AddField(preset, IDS_TRACKSET_PRESET_MINUTES, 1034, 1031, 1, 5, false);
-    AddCheck(IDS_TRACKSET_PRESET, 1133);
+    AddField(preset, IDS_TRACKSET_PRESET_ELEVATION, kElevationEditId, kElevationSpinId, 0, 180, true);
+    AddField(preset, IDS_TRACKSET_PRESET_MINUTES, kMinutesEditId, kMinutesSpinId, 1, 5, false);
+    AddCheck(IDS_TRACKSET_PRESET, kPresetCheckId);
 }
 
 ViewTrackingPPAdvanced::ViewTrackingPPAdvanced(QWidget* parent)
@@ -209,11 +211,11 @@ ViewTrackingPPAdvanced::ViewTrackingPPAdvanced(QWidget* parent)
 void ViewTrackingPPAdvanced::BuildControls()
 {
     QGridLayout* azimuth = AddGroup(IDS_TRACKSET_AZIMUTH_ROTATOR_OFFSET);
-    AddField(azimuth, IDS_TRACKSET_CLOCKWISE, 1224, 1226, -15, 15, false);
-    AddField(azimuth, IDS_TRACKSET_COUNTER_CLOCKWISE, 1225, 1227, -15, 15, false);
+    AddField(azimuth, IDS_TRACKSET_CLOCKWISE, kClockwiseEditId, kClockwiseSpinId, -15, 15, false);
+    AddField(azimuth, IDS_TRACKSET_COUNTER_CLOCKWISE, kCounterClockwiseEditId, kCounterClockwiseSpinId, -15, 15, false);
     QGridLayout* elevation = AddGroup(IDS_TRACKSET_ELEVATION_ROTATOR_OFFSET);
-    AddField(elevation, IDS_TRACKSET_ASCENDING, 1035, 1038, -15, 15, false);
-    AddField(elevation, IDS_TRACKSET_DESCENDING, 1036, 1037, -15, 15, false);
+    AddField(elevation, IDS_TRACKSET_ASCENDING, kAscendingEditId, kAscendingSpinId, -15, 15, false);
+    AddField(elevation, IDS_TRACKSET_DESCENDING, kDescendingEditId, kDescendingSpinId, -15, 15, false);
 }
 
 // ---- Checks ----------------------------------------------------------------------------------
@@ -221,24 +223,30 @@ void ViewTrackingPPAdvanced::BuildControls()
 std::optional<TrackingCheckFailure> CheckTrackingSettings(const TrackingSettings& v)
 {
     using Tab = ViewTrackingPP::Tab;
+    using ConfigureTab = ViewTrackingPPConfigure;
+    using LimitsTab = ViewTrackingPPLimits;
+    using ParkTab = ViewTrackingPPPark;
     if (v.azimuthDeadbandDegrees < 0)
-        return TrackingCheckFailure{IDS_TRACKSET_AZIMUTH_DEADBAND_NEGATIVE, Tab::kConfigure, 1094};
+        return TrackingCheckFailure{IDS_TRACKSET_AZIMUTH_DEADBAND_NEGATIVE, Tab::kConfigure,
+                                    ConfigureTab::kAzimuthDeadbandEditId};
     if (v.elevationDeadbandDegrees < 0)
-        return TrackingCheckFailure{IDS_TRACKSET_ELEVATION_DEADBAND_NEGATIVE, Tab::kConfigure, 1181};
+        return TrackingCheckFailure{IDS_TRACKSET_ELEVATION_DEADBAND_NEGATIVE, Tab::kConfigure,
+                                    ConfigureTab::kElevationDeadbandEditId};
     if (v.parkAzimuthDegrees < v.azimuthMinimumDegrees || v.parkAzimuthDegrees > v.azimuthMaximumDegrees)
-        return TrackingCheckFailure{IDS_TRACKSET_PARK_AZIMUTH_RANGE, Tab::kPark, 1027};
+        return TrackingCheckFailure{IDS_TRACKSET_PARK_AZIMUTH_RANGE, Tab::kPark, ParkTab::kAzimuthEditId};
     if (v.parkElevationDegrees < v.elevationMinimumDegrees || v.parkElevationDegrees > v.elevationMaximumDegrees)
-        return TrackingCheckFailure{IDS_TRACKSET_PARK_ELEVATION_RANGE, Tab::kPark, 1028};
+        return TrackingCheckFailure{IDS_TRACKSET_PARK_ELEVATION_RANGE, Tab::kPark, ParkTab::kElevationEditId};
     if (v.azimuthMinimumDegrees >= v.azimuthMaximumDegrees)
-        return TrackingCheckFailure{IDS_TRACKSET_AZIMUTH_LIMITS_ORDER, Tab::kLimits, 1017};
+        return TrackingCheckFailure{IDS_TRACKSET_AZIMUTH_LIMITS_ORDER, Tab::kLimits, LimitsTab::kAzimuthMinimumEditId};
     if (v.elevationMinimumDegrees >= v.elevationMaximumDegrees)
-        return TrackingCheckFailure{IDS_TRACKSET_ELEVATION_LIMITS_ORDER, Tab::kLimits, 1019};
+        return TrackingCheckFailure{IDS_TRACKSET_ELEVATION_LIMITS_ORDER, Tab::kLimits,
+                                    LimitsTab::kElevationMinimumEditId};
     // A hundred turns, as a document may give: beyond, the planner would
     // weigh a candidate for every turn in between.
     if (std::fabs(v.azimuthMinimumDegrees) > kMaxTrackingValue)
-        return TrackingCheckFailure{IDS_TRACKSET_AZIMUTH_LIMITS_RANGE, Tab::kLimits, 1017};
+        return TrackingCheckFailure{IDS_TRACKSET_AZIMUTH_LIMITS_RANGE, Tab::kLimits, LimitsTab::kAzimuthMinimumEditId};
     if (std::fabs(v.azimuthMaximumDegrees) > kMaxTrackingValue)
-        return TrackingCheckFailure{IDS_TRACKSET_AZIMUTH_LIMITS_RANGE, Tab::kLimits, 1018};
+        return TrackingCheckFailure{IDS_TRACKSET_AZIMUTH_LIMITS_RANGE, Tab::kLimits, LimitsTab::kAzimuthMaximumEditId};
     return std::nullopt;
 }
 
@@ -305,9 +313,9 @@ ViewTrackingPP::ViewTrackingPP(ViewBase* view) : ViewPropertyPage(view)
         QWidget* fontRow = MakeFontRow();
         layout->addWidget(fontRow);
         // The size is the view's own: shown, not edited.
-        if (auto* size = Control<QLineEdit>(1080)) {
+        if (auto* size = Control<QLineEdit>(ViewFont::kSizeEditId)) {
             auto* sizeSpin = new SpinButtons(size, -5, 10, 1, 1, fontRow);
-            SetControlId(sizeSpin, 1087);
+            SetControlId(sizeSpin, control_id::kFontSizeSpin);
             if (auto* rowLayout = qobject_cast<QBoxLayout*>(fontRow->layout()))
                 rowLayout->insertWidget(rowLayout->indexOf(size) + 1, sizeSpin);
             size->setEnabled(false);
@@ -319,11 +327,14 @@ ViewTrackingPP::ViewTrackingPP(ViewBase* view) : ViewPropertyPage(view)
 
         // The symbol sizes mean nothing in this view: shown disabled.
         auto* symbols = new QGroupBox(Text(IDS_TRACKSET_SYMBOL_SIZE_OFFSETS), this);
-        SetControlId(symbols, 1127);
+        SetControlId(symbols, kSymbolSizesGroupId);
         auto* symbolLayout = new QGridLayout(symbols);
         const struct {
             int labelId, labelControl, editId, spinId;
-        } symbolRows[] = {{IDS_GLOBE_SATELLITES, 1125, 1081, 1022}, {IDS_GLOBE_OBSERVERS, 1126, 1082, 1104}};
+        } symbolRows[] = {{IDS_GLOBE_SATELLITES, kSatelliteSizeLabelId, control_id::kSatelliteSymbolSize,
+                           control_id::kSatelliteSymbolSizeSpin},
+                          {IDS_GLOBE_OBSERVERS, kObserverSizeLabelId, control_id::kObserverSymbolSize,
+                           control_id::kObserverSymbolSizeSpin}};
         for (const auto& row : symbolRows) {
             auto* label = new QLabel(Text(row.labelId), symbols);
             SetControlId(label, row.labelControl);
@@ -400,11 +411,11 @@ void ViewTrackingPP::FillSettings(const TrackingSettings& s)
     Limits()->SetElevationMaximum(s.elevationMaximumDegrees);
     Park()->SetParkAzimuth(s.parkAzimuthDegrees);
     Park()->SetParkElevation(s.parkElevationDegrees);
-    Park()->SetChecked(1130, s.parkWhenNotTracking == 1);
-    Park()->SetChecked(1132, s.parkWhenExiting == 1);
+    Park()->SetChecked(ViewTrackingPPPark::kWhenNotTrackingCheckId, s.parkWhenNotTracking == 1);
+    Park()->SetChecked(ViewTrackingPPPark::kWhenExitingCheckId, s.parkWhenExiting == 1);
     Preset()->SetPresetElevation(s.presetElevationDegrees);
     Preset()->SetPresetMinutes(s.presetMinutes);
-    Preset()->SetChecked(1133, s.preset == 1);
+    Preset()->SetChecked(ViewTrackingPPPreset::kPresetCheckId, s.preset == 1);
     Advanced()->SetClockwiseOffset(s.azimuthOffsetClockwiseDegrees);
     Advanced()->SetCounterClockwiseOffset(s.azimuthOffsetCounterClockwiseDegrees);
     Advanced()->SetAscendingOffset(s.elevationOffsetAscendingDegrees);
@@ -419,25 +430,30 @@ void ViewTrackingPP::FillSettings(const TrackingSettings& s)
 TrackingSettings ViewTrackingPP::ReadSettings(TrackingSettings s) const
 {
     const auto checked = [](const QCheckBox* check) { return check && check->isChecked() ? 1 : 0; };
-    s.azimuthOffsetDegrees = Configure()->Value(1092);
-    s.elevationOffsetDegrees = Configure()->Value(1093);
-    s.azimuthDeadbandDegrees = Configure()->Value(1094);
-    s.elevationDeadbandDegrees = Configure()->Value(1181);
-    s.azimuthMinimumDegrees = Limits()->Value(1017);
-    s.azimuthMaximumDegrees = Limits()->Value(1018);
-    s.elevationMinimumDegrees = Limits()->Value(1019);
-    s.elevationMaximumDegrees = Limits()->Value(1020);
-    s.parkAzimuthDegrees = Park()->Value(1027);
-    s.parkElevationDegrees = Park()->Value(1028);
-    s.parkWhenNotTracking = checked(Park()->Check(1130));
-    s.parkWhenExiting = checked(Park()->Check(1132));
-    s.presetElevationDegrees = Preset()->Value(1032);
-    s.presetMinutes = Preset()->Value(1034);
-    s.preset = checked(Preset()->Check(1133));
-    s.azimuthOffsetClockwiseDegrees = Advanced()->Value(1224);
-    s.azimuthOffsetCounterClockwiseDegrees = Advanced()->Value(1225);
-    s.elevationOffsetAscendingDegrees = Advanced()->Value(1035);
-    s.elevationOffsetDescendingDegrees = Advanced()->Value(1036);
+    using ConfigureTab = ViewTrackingPPConfigure;
+    using LimitsTab = ViewTrackingPPLimits;
+    using ParkTab = ViewTrackingPPPark;
+    using PresetTab = ViewTrackingPPPreset;
+    using AdvancedTab = ViewTrackingPPAdvanced;
+    s.azimuthOffsetDegrees = Configure()->Value(ConfigureTab::kAzimuthOffsetEditId);
+    s.elevationOffsetDegrees = Configure()->Value(ConfigureTab::kElevationOffsetEditId);
+    s.azimuthDeadbandDegrees = Configure()->Value(ConfigureTab::kAzimuthDeadbandEditId);
+    s.elevationDeadbandDegrees = Configure()->Value(ConfigureTab::kElevationDeadbandEditId);
+    s.azimuthMinimumDegrees = Limits()->Value(LimitsTab::kAzimuthMinimumEditId);
+    s.azimuthMaximumDegrees = Limits()->Value(LimitsTab::kAzimuthMaximumEditId);
+    s.elevationMinimumDegrees = Limits()->Value(LimitsTab::kElevationMinimumEditId);
+    s.elevationMaximumDegrees = Limits()->Value(LimitsTab::kElevationMaximumEditId);
+    s.parkAzimuthDegrees = Park()->Value(ParkTab::kAzimuthEditId);
+    s.parkElevationDegrees = Park()->Value(ParkTab::kElevationEditId);
+    s.parkWhenNotTracking = checked(Park()->Check(ParkTab::kWhenNotTrackingCheckId));
+    s.parkWhenExiting = checked(Park()->Check(ParkTab::kWhenExitingCheckId));
+    s.presetElevationDegrees = Preset()->Value(PresetTab::kElevationEditId);
+    s.presetMinutes = Preset()->Value(PresetTab::kMinutesEditId);
+    s.preset = checked(Preset()->Check(PresetTab::kPresetCheckId));
+    s.azimuthOffsetClockwiseDegrees = Advanced()->Value(AdvancedTab::kClockwiseEditId);
+    s.azimuthOffsetCounterClockwiseDegrees = Advanced()->Value(AdvancedTab::kCounterClockwiseEditId);
+    s.elevationOffsetAscendingDegrees = Advanced()->Value(AdvancedTab::kAscendingEditId);
+    s.elevationOffsetDescendingDegrees = Advanced()->Value(AdvancedTab::kDescendingEditId);
     s.logToFile = checked(logToFile_);
     s.logWithoutOffsets = checked(logWithoutOffsets_);
     s.reportWithoutOffsets = checked(reportWithoutOffsets_);

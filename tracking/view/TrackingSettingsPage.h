@@ -54,52 +54,65 @@ private:
 class ViewTrackingPPConfigure final : public TrackingValueTab {
     Q_OBJECT
 public:
+    static constexpr int kAzimuthOffsetEditId = 1092, kAzimuthOffsetSpinId = 1022, kElevationOffsetEditId = 1093,
+                         kElevationOffsetSpinId = 1131, kAzimuthDeadbandEditId = 1094, kAzimuthDeadbandSpinId = 1023,
+                         kElevationDeadbandEditId = 1181, kElevationDeadbandSpinId = 1134;
     explicit ViewTrackingPPConfigure(QWidget* parent = nullptr);
     void BuildControls() override;
-    void SetAzimuthOffset(double value) { SetValue(1092, value); }
-    void SetElevationOffset(double value) { SetValue(1093, value); }
-    void SetAzimuthDeadband(double value) { SetValue(1094, value); }
-    void SetElevationDeadband(double value) { SetValue(1181, value); }
+    void SetAzimuthOffset(double value) { SetValue(kAzimuthOffsetEditId, value); }
+    void SetElevationOffset(double value) { SetValue(kElevationOffsetEditId, value); }
+    void SetAzimuthDeadband(double value) { SetValue(kAzimuthDeadbandEditId, value); }
+    void SetElevationDeadband(double value) { SetValue(kElevationDeadbandEditId, value); }
 };
 
 class ViewTrackingPPLimits final : public TrackingValueTab {
     Q_OBJECT
 public:
+    static constexpr int kAzimuthMinimumEditId = 1017, kAzimuthMinimumSpinId = 1022, kAzimuthMaximumEditId = 1018,
+                         kAzimuthMaximumSpinId = 1023, kElevationMinimumEditId = 1019, kElevationMinimumSpinId = 1024,
+                         kElevationMaximumEditId = 1020, kElevationMaximumSpinId = 1025;
     explicit ViewTrackingPPLimits(QWidget* parent = nullptr);
     void BuildControls() override;
-    void SetAzimuthMinimum(double value) { SetValue(1017, value); }
-    void SetAzimuthMaximum(double value) { SetValue(1018, value); }
-    void SetElevationMinimum(double value) { SetValue(1019, value); }
-    void SetElevationMaximum(double value) { SetValue(1020, value); }
+    void SetAzimuthMinimum(double value) { SetValue(kAzimuthMinimumEditId, value); }
+    void SetAzimuthMaximum(double value) { SetValue(kAzimuthMaximumEditId, value); }
+    void SetElevationMinimum(double value) { SetValue(kElevationMinimumEditId, value); }
+    void SetElevationMaximum(double value) { SetValue(kElevationMaximumEditId, value); }
 };
 
 class ViewTrackingPPPark final : public TrackingValueTab {
     Q_OBJECT
 public:
+    static constexpr int kAzimuthEditId = 1027, kAzimuthSpinId = 1029, kElevationEditId = 1028, kElevationSpinId = 1030,
+                         kWhenNotTrackingCheckId = 1130, kWhenExitingCheckId = 1132;
     explicit ViewTrackingPPPark(QWidget* parent = nullptr);
     void BuildControls() override;
-    void SetParkAzimuth(double value) { SetValue(1027, value); }
-    void SetParkElevation(double value) { SetValue(1028, value); }
+    void SetParkAzimuth(double value) { SetValue(kAzimuthEditId, value); }
+    void SetParkElevation(double value) { SetValue(kElevationEditId, value); }
 };
 
 class ViewTrackingPPPreset final : public TrackingValueTab {
     Q_OBJECT
 public:
+    static constexpr int kElevationEditId = 1032, kElevationSpinId = 1033, kMinutesEditId = 1034, kMinutesSpinId = 1031,
+                         kPresetCheckId = 1133;
     explicit ViewTrackingPPPreset(QWidget* parent = nullptr);
     void BuildControls() override;
-    void SetPresetElevation(double value) { SetValue(1032, value); }
-    void SetPresetMinutes(double value) { SetValue(1034, value); }
+    void SetPresetElevation(double value) { SetValue(kElevationEditId, value); }
+    void SetPresetMinutes(double value) { SetValue(kMinutesEditId, value); }
 };
 
 class ViewTrackingPPAdvanced final : public TrackingValueTab {
     Q_OBJECT
 public:
+    static constexpr int kClockwiseEditId = 1224, kClockwiseSpinId = 1226, kCounterClockwiseEditId = 1225,
+                         kCounterClockwiseSpinId = 1227, kAscendingEditId = 1035, kAscendingSpinId = 1038,
+                         kDescendingEditId = 1036, kDescendingSpinId = 1037;
     explicit ViewTrackingPPAdvanced(QWidget* parent = nullptr);
     void BuildControls() override;
-    void SetClockwiseOffset(double value) { SetValue(1224, value); }
-    void SetCounterClockwiseOffset(double value) { SetValue(1225, value); }
-    void SetAscendingOffset(double value) { SetValue(1035, value); }
-    void SetDescendingOffset(double value) { SetValue(1036, value); }
+    void SetClockwiseOffset(double value) { SetValue(kClockwiseEditId, value); }
+    void SetCounterClockwiseOffset(double value) { SetValue(kCounterClockwiseEditId, value); }
+    void SetAscendingOffset(double value) { SetValue(kAscendingEditId, value); }
+    void SetDescendingOffset(double value) { SetValue(kDescendingEditId, value); }
 };
 
 // A failed check of the entered values: its message, tab and field.
@@ -120,6 +133,8 @@ public:
     static constexpr int kLogFileNameEditId = 1091;
     static constexpr int kLogWithoutOffsetsCheckId = 1228;
     static constexpr int kReportWithoutOffsetsCheckId = 1229;
+    // The symbol sizes, shown disabled: their group and labels.
+    static constexpr int kSymbolSizesGroupId = 1127, kSatelliteSizeLabelId = 1125, kObserverSizeLabelId = 1126;
     enum Tab { kConfigure, kLimits, kPark, kPreset, kAdvanced, kTabCount };
 
     explicit ViewTrackingPP(ViewBase* view);

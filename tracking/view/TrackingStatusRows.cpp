@@ -17,12 +17,6 @@ std::string Fixed3(double value)
     return buffer;
 }
 
-// RGB as the table gives it, in the 0x00BBGGRR layout of ColorRef.
-constexpr ColorRef Rgb(unsigned r, unsigned g, unsigned b)
-{
-    return static_cast<ColorRef>(r | (g << 8) | (b << 16));
-}
-
 } // namespace
 
 const std::array<int, kTrackingRowCount + 1>& TrackingRowTitleIds()
@@ -114,10 +108,10 @@ ColorRef TrackingCellBackground(bool selected, bool tracked, bool inPass, ColorR
 {
     if (selected) {
         if (tracked)
-            return inPass ? Rgb(0, 255, 127) : Rgb(255, 255, 127);
-        return inPass ? Rgb(255, 127, 127) : selectedColor;
+            return inPass ? MakeColor(0, 255, 127) : MakeColor(255, 255, 127);
+        return inPass ? MakeColor(255, 127, 127) : selectedColor;
     }
     if (tracked)
-        return inPass ? Rgb(0, 255, 0) : Rgb(255, 255, 0);
-    return inPass ? Rgb(255, 127, 0) : normalColor;
+        return inPass ? MakeColor(0, 255, 0) : MakeColor(255, 255, 0);
+    return inPass ? MakeColor(255, 127, 0) : normalColor;
 }

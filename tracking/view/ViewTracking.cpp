@@ -1,5 +1,6 @@
 #include "tracking/view/ViewTracking.h"
 
+#include "tracking/TrackingClock.h"
 #include "tracking/view/RotorPage.h"
 #include "tracking/view/TrackingListCtrl.h"
 #include "tracking/view/TrackingSettingsPage.h"
@@ -18,6 +19,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScreen>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <set>
@@ -62,6 +65,74 @@ const TrackingColumnCells* TrackingResult::Find(ObjectId id) const
     return nullptr;
 }
 
+// ---- What the controller reaches of the view ----------------------------------------
+
+class ViewTracking::ControllerOwner final : public TrackingControllerOwner {
+public:
+    explicit ControllerOwner(ViewTracking& view) : view_(view)
+    {
+        // Named, so that the view's tests can see whether TRACK|OFF waits.
+        trackingOff_->setObjectName(QStringLiteral("trackingOffTimer"));
+        rotorApplyRetry_->setObjectName(QStringLiteral("rotorApplyRetryTimer"));
+        for (auto [timer, which] : {std::pair{trackingOff_.get(), TrackingTimer::TrackingOff},
+                                    std::pair{rotorApplyRetry_.get(), TrackingTimer::RotorApplyRetry}}) {
+            timer->setSingleShot(true);
+            QObject::connect(timer, &QTimer::timeout, timer, [this, which] { view_.controller_->OnTimer(which); });
+        }
+    }
+
+    std::recursive_mutex& SettingsLock() const override { return view_.HandOver().SettingsLock(); }
+    const TrackingClock& Clock() const override { return SystemTrackingClock::Instance(); }
+    double TimeOffsetSeconds() const override
+    {
+        const double viewDays = ViewTime::OffsetDays(view_.Time().TimeOffset(), view_.Time().TimeOffsetUnits());
+        return (viewDays + CurrentViewServices().GlobalOffsetDays()) * 86400.0;
+    }
+    void StartTimer(TrackingTimer timer, std::chrono::milliseconds delay) override { TimerOf(timer).start(delay); }
+    void StopTimer(TrackingTimer timer) override
+    {
+        QTimer& stopped = TimerOf(timer);
+        if (QThread::currentThread() == stopped.thread())
+            stopped.stop();
+        else
+            QMetaObject::invokeMethod(&stopped, "stop", Qt::QueuedConnection);
+    }
+
+    bool HoldsObject(ObjectId id) const override { return view_.HoldsObject(id); }
+    CSharedPtr<SatelliteInstance> HeldSatellite(ObjectId id) const override
+    {
+        std::lock_guard lock(view_.HandOver().Worker().GroupLock());
+        return view_.GetSatelliteGroup().Lookup(id);
+    }
+    std::string ObjectName(ObjectId id) const override { return view_.ObjectName(id); }
+
+    std::string ViewName() const override { return view_.Name().toStdString(); }
+    bool EditedCenterPosition(GeodeticPosition& position) const override
+    {
+        ViewCenter center;
+        {
+            std::lock_guard lock(view_.HandOver().Worker().GroupLock());
+            center = view_.EditedCenter();
+        }
+        return center.GetPosition(view_.Time().GetViewJulianDate(), position, view_.CenterSources());
+    }
+    TrackingSettings EditedSettings() const override { return view_.EditedSettings(); }
+
+    const MessageTargetPtr& Target() const override { return view_.HandOver().Target(); }
+    void RequestRecalc() override { view_.HandOver().Worker().RequestRecalc(); }
+
+private:
+    QTimer& TimerOf(TrackingTimer timer)
+    {
+        return timer == TrackingTimer::TrackingOff ? *trackingOff_ : *rotorApplyRetry_;
+    }
+
+    ViewTracking& view_;
+    // Children of the view while they live; they go with this object.
+    std::unique_ptr<QTimer> trackingOff_ = std::make_unique<QTimer>(&view_);
+    std::unique_ptr<QTimer> rotorApplyRetry_ = std::make_unique<QTimer>(&view_);
+};
+
 // ---- Construction and end ------------------------------------------------------------
 
 ViewTracking::ViewTracking(const pugi::xml_node* element, RotorPluginFactory* factory)
@@ -69,13 +140,14 @@ ViewTracking::ViewTracking(const pugi::xml_node* element, RotorPluginFactory* fa
     SetCapabilities({.observersPage = false, .acceptsSatellites = true, .acceptsBodies = true,
                      .objectLimit = kMaxObjects, .movesSatelliteTabs = true, .prints = true, .saves = true,
                      .savesAsText = true});
-    controller_ = std::make_unique<TrackingController>(*this, factory);
+    controllerOwner_ = std::make_unique<ControllerOwner>(*this);
+    controller_ = std::make_unique<TrackingController>(*controllerOwner_, factory);
     rotorPage_ = std::make_unique<ViewRotorPP>(this, controller_->Factory());
 
     SetHelpTopic(QStringLiteral("ViewsTracking.htm"));
     ownPage_ = std::make_unique<ViewTrackingPP>(this);
     SetCenterKinds(kCenterKinds);
-    EditedCenter() = AllowedCenter(CurrentTextualServices().DefaultCenter());
+    ResolveDefaultCenter();
 
     // The object tips keep the framework's control (ViewToolTipControl): 1 s
     // to appear, 10 s shown, 500 pixels wide, as this view wants them.
@@ -267,7 +339,7 @@ bool ViewTracking::UpdateCommand(int commandId, bool& enabled, bool& checked) co
     if (commandId == command_id::kTrack) {
         const ObjectId current = Objects().CurrentObjectId();
         enabled = current != kNoObjectId;
-        checked = enabled && current == TrackedObject();
+        checked = enabled && current == controller_->Host().TrackedObject();
         return true;
     }
     return ViewBaseTextual::UpdateCommand(commandId, enabled, checked);
@@ -357,7 +429,7 @@ void ViewTracking::SetEditedSettings(const TrackingSettings& settings)
 void ViewTracking::SaveProperties(pugi::xml_node& properties)
 {
     TrackingDocumentValues values;
-    values.trackedObject = TrackedObject();
+    values.trackedObject = controller_->Host().TrackedObject();
     values.columnOrder = columns_;
     {
         std::lock_guard lock(HandOver().Worker().GroupLock());
@@ -392,7 +464,7 @@ void ViewTracking::SaveToXml(pugi::xml_node& parent)
     ViewBaseTextual::SaveToXml(parent);
     pugi::xml_node element = parent.last_child();
     if (element && GetViewClassName() == element.name())
-        controller_->SaveRotorSettings(element);
+        controller_->Host().SaveRotorSettings(element);
 }
 
 // ---- Columns ---------------------------------------------------------------------------
@@ -465,8 +537,8 @@ void ViewTracking::RemoveObjectColumn(ObjectId id)
 
 void ViewTracking::OnObjectRemoved(ObjectId id)
 {
-    if (id == TrackedObject())
-        SendTrackedObjectTLE(kNoObjectId);
+    if (id == controller_->Host().TrackedObject())
+        controller_->SendTrackedObjectTLE(kNoObjectId);
     RemoveObjectColumn(id);
 }
 

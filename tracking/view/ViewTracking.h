@@ -4,8 +4,9 @@
 // azimuth, the antenna's reported position) over a status table turned on
 // its side: 16 fixed rows, one column per object (satellites and bodies, at
 // most 50). Its TrackingController holds the antenna side (the rotor host,
-// the commander, the rotor log, TRACK|OFF); the view keeps the table, its
-// interaction and the pages.
+// the commander, the rotor log, TRACK|OFF) and reaches the view only as its
+// TrackingControllerOwner; the view keeps the table, its interaction and the
+// pages.
 //
 // Threads: the user-interface thread owns the window, the columns, the
 // edited settings and the tracked object (set under the group lock). The
@@ -134,22 +135,10 @@ public:
     std::string ObjectName(ObjectId id) const;
     bool HoldsObject(ObjectId id) const;
 
-    // ---- Tracking (user-interface thread; the controller does the work) ----
+    // ---- Tracking (user-interface thread) ------------------------------------
+    // The antenna side: the tracked object, the plug-in and its host,
+    // TRACK|OFF, the rotor page's apply, the committed tracking state.
     TrackingController& Controller() { return *controller_; }
-    RotorHost& Host() { return controller_->Host(); }
-    // Tracks the object (kNoObjectId stops); a pending TRACK|OFF is cancelled.
-    void SendTrackedObjectTLE(ObjectId id) { controller_->SendTrackedObjectTLE(id); }
-    ObjectId TrackedObject() const { return controller_->TrackedObject(); }
-    // The tracked object as the last update found it.
-    ObjectId ResolvedTrackedObject() const { return controller_->ResolvedTrackedObject(); }
-    void ArmTrackingOff() { controller_->ArmTrackingOff(); }
-    bool IsTrackingOffArmed() const { return controller_->IsTrackingOffArmed(); }
-    // The rotor page's apply waits for the worker's plug-in call to return
-    // (never waited for).
-    bool IsRotorApplyPending() const { return controller_->IsRotorApplyPending(); }
-    // Tests shorten the TRACK|OFF delay.
-    void SetTrackingOffIntervalForTesting(int milliseconds) { controller_->SetTrackingOffInterval(milliseconds); }
-    TrackingSettings CommittedSettings() const { return controller_->CommittedSettings(); }
 
     // ---- Text commands (TrackingCommands.cpp) -------------------------------
     // TRACK, TRACKING, TRACKING_STATUS, TRACKING_STATUS_EXT0; the rest and
@@ -216,6 +205,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the controller reaches of the view (ViewTracking.cpp).
+    class ControllerOwner;
+
     bool ExecuteTrackingCommand(const QString& arguments, QString& reply);
     bool ExecuteTrackCommand(const QString& name);
     // The object column (from 1) at a point of the list's viewport, or -1.
@@ -240,7 +232,9 @@ private:
     TrackingColumnCells ComputeColumn(ObjectId id, TrackableObjectInstance& instance, TrackableObject& object,
                                       bool isBody, const TrackingCommit& state) const;
 
-    // Made first and let go last: the pages hold its factory.
+    // Made first and let go last: the controller reaches the view through it.
+    std::unique_ptr<ControllerOwner> controllerOwner_;
+    // Made next and let go before it: the pages hold its factory.
     std::unique_ptr<TrackingController> controller_;
     std::unique_ptr<ViewRotorPP> rotorPage_;
     std::unique_ptr<ViewTrackingPP> ownPage_;

@@ -38,6 +38,7 @@ ViewBase::ViewBase(QWidget* parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     objects_.DropTarget();
+    ResolveDefaultCenter();
 }
 
 ViewBase::~ViewBase()
@@ -176,8 +177,9 @@ bool ViewBase::GetCenterObserverHorizonMask(CSharedPtr<HorizonMask>& mask) const
         observerId = committedCenter_.GetObserverId();
     }
     ObserverRegistry& registry = CurrentViewServices().Observers();
-    // An observer deleted since the centre was committed counts as none.
-    CSharedPtr<Observer> observer = registry.Database().LookupRef(GetIdIndex(observerId));
+    // An observer deleted since the centre was committed counts as none. A
+    // hold: workers ask this every frame, and they are no users.
+    CHeldPtr<Observer> observer = registry.Database().LookupHeld(GetIdIndex(observerId));
     if (!observer || observer->IsDeleted())
         return false;
     const std::string maskName = observer->GetHorizonMaskName();

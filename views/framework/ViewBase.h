@@ -257,6 +257,12 @@ public:
     // Kinds the view can centre on: 1 objects, 2 observers, 4 positions.
     int32_t CenterKinds() const { return centerKinds_; }
     void SetCenterKinds(int32_t kinds) { centerKinds_ = kinds; }
+    // The edited centre becomes the application's default centre, resolved
+    // for the kinds the view allows (objects too while no kinds are set, as
+    // in the base's constructor). A constructor calls it after
+    // SetCenterKinds and before loading the view's element, whose centre
+    // then wins.
+    void ResolveDefaultCenter();
     // Guarded by the group lock.
     ViewCenter& EditedCenter() { return editedCenter_; }
     ViewCenter& CommittedCenter() { return committedCenter_; }

@@ -1,11 +1,13 @@
 #pragma once
 // What a view needs of the application without depending on it: the
 // catalogues its groups hold objects of, the document's modified mark, the
-// display time zone and global offset, help pages and the frame toggle. The
-// application implements it and installs it at start (SetViewServices);
-// until then a stand-in with empty catalogues answers. User-interface
-// thread, except GlobalOffsetDays and DisplaysLocalTime, which the workers
-// read in their commit.
+// display time zone and global offset, the default centre, help pages and the
+// frame toggle. The application implements it and installs it at start
+// (SetViewServices); until then a stand-in with empty catalogues answers.
+// User-interface thread, except GlobalOffsetDays and DisplaysLocalTime,
+// which the workers read in their commit.
+
+#include "model/instances/ViewCenter.h"
 
 #include <QString>
 
@@ -47,6 +49,8 @@ public:
     virtual void SwitchViewProperties(ViewBase* view, bool restore);
     // The application's refraction setting for look angles and passes.
     virtual bool RefractionCorrection() const { return false; }
+    // The application's default centre, which every new view starts from.
+    virtual ViewCenter DefaultCenter() const { return {}; }
 
 private:
     bool viewPropertiesVisible_ = false;

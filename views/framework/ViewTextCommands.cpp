@@ -7,6 +7,7 @@
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 #include "model/objects/SatelliteCatalog.h"
+#include "model/search/PassSearch.h"
 #include "views/framework/ViewBase.h"
 #include "views/framework/properties/ViewPropertyPage.h"
 #include "views/framework/ViewServices.h"
@@ -253,7 +254,7 @@ bool ReadPassQuery(ViewBase& view, const Command& command, bool withOrbit, PassQ
 bool AnswerPassQuery(const PassQuery& query, QString& reply)
 {
     PassInformation pass;
-    if (!query.object->FindPassFrom(query.center, query.julianDate, pass, query.refraction, query.mask) ||
+    if (!PassSearch(*query.object).FindPassFrom(query.center, query.julianDate, pass, query.refraction, query.mask) ||
         !pass.found)
         return false;
     if (query.withOrbit)

@@ -34,7 +34,7 @@ ViewGdiplusMapProjection::ExportUse::~ExportUse()
     if (--view_.exportUsers_ == 0) {
         view_.exportDayBackground_ = QImage();
         view_.exportNightBackground_ = QImage();
-        view_.exportKey_ = BackgroundKey();
+        view_.exportKey_ = MapBackgroundKey();
     }
 }
 
@@ -89,20 +89,11 @@ void ViewGdiplusMapProjection::RenderExport(QPainter& painter, const QRect& rect
 
     // The print, save and record threads share the export backgrounds.
     std::lock_guard exportLock(exportLock_);
-    GraphicServices& services = CurrentGraphicServices();
-    BackgroundKey key;
-    key.rect = local;
-    key.settings = state.settings;
-    key.centerLonDeg = centerLon;
-    key.alphaBoundaries = services.GetAlphaBlend(AlphaBlend::Boundaries);
-    key.alphaFillLand = services.GetAlphaBlend(AlphaBlend::FillLand);
-    key.alphaFillSeas = services.GetAlphaBlend(AlphaBlend::FillSeas);
-    key.dotScale = state.dotScale;
+    const MapBackgroundKey key = BackgroundKeyFor(local.size(), state.settings, centerLon, state.dotScale);
     if (!(key == exportKey_) || exportDayBackground_.isNull()) {
-        exportDayBackground_ = BuildBackground(services.EarthDayImage(), state.settings.colorDay, local, centerLon,
-                                               state.settings, state.dotScale);
-        exportNightBackground_ = BuildBackground(services.EarthNightImage(), state.settings.colorNight, local,
-                                                 centerLon, state.settings, state.dotScale);
+        MapBackgrounds made = BuildBackgrounds(key);
+        exportDayBackground_ = std::move(made.day);
+        exportNightBackground_ = std::move(made.night);
         exportKey_ = key;
         ++exportBackgroundBuilds_;
     }

@@ -46,8 +46,8 @@ bool ReadFinite(std::string_view field, double& value)
 ColorRef ReadColor(std::string_view field)
 {
     const unsigned long rgb = CStrToUL(std::string(field).c_str(), nullptr, 16);
-    const ColorRef r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-    return r | (g << 8) | (b << 16);
+    return MakeColor(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
+                     static_cast<int>(rgb & 0xFF));
 }
 
 // The escape \n becomes a line break.

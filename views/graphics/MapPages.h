@@ -32,7 +32,9 @@ public:
                          kColorTerminator = control_id::kColorTerminator,
                          kColorBackground = control_id::kColorBackground;
     // The spin buttons of the font size and the two symbol size offsets.
-    static constexpr int kFontSizeSpin = 1087, kSatelliteSizeSpin = 1022, kObserverSizeSpin = 1104;
+    static constexpr int kFontSizeSpin = control_id::kFontSizeSpin,
+                         kSatelliteSizeSpin = control_id::kSatelliteSymbolSizeSpin,
+                         kObserverSizeSpin = control_id::kObserverSymbolSizeSpin;
 
     ViewGdiplusMapProjectionPP(ViewBase* view, const QString& caption, bool withBackground = true);
 

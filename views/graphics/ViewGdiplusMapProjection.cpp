@@ -4,6 +4,7 @@
 #include "model/core/Numbers.h"
 #include "model/core/Report.h"
 #include "model/core/Xml.h"
+#include "views/framework/ViewCenterKinds.h"
 #include "views/framework/ViewServices.h"
 #include "views/framework/output/ViewPicture.h"
 #include "views/graphics/GraphicServices.h"
@@ -22,6 +23,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <typeinfo>
 
 namespace {
 
@@ -50,7 +53,8 @@ ViewGdiplusMapProjection::ViewGdiplusMapProjection(QWidget* parent) : ViewGdiplu
 {
     SetCapabilities({.acceptsSatellites = true, .acceptsObservers = true, .acceptsBodies = true, .prints = true,
                      .saves = true, .records = true});
-    SetCenterKinds(15);
+    SetCenterKinds(center_kinds::kAny);
+    ResolveDefaultCenter();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -171,39 +175,57 @@ void ViewGdiplusMapProjection::CreateScaledImage(QPainter& painter, const QImage
     }
 }
 
-QImage ViewGdiplusMapProjection::BuildBackground(const QImage& earth, uint32_t fillColor, const QRect& rect,
-                                                 double centerLonDeg, const MapSettings& settings,
-                                                 double lineWidth) const
+MapBackgroundKey ViewGdiplusMapProjection::BackgroundKeyFor(QSize size, const MapSettings& settings,
+                                                            double centerLonDeg, double lineWidth) const
 {
+    MapBackgroundKey key = MapBackgroundKey::Current(CurrentGraphicServices());
+    key.drawer = &typeid(*this);
+    key.projection = ProjectionKind();
+    key.size = size;
+    key.settings = settings;
+    key.centerLonDeg = centerLonDeg;
+    key.lineWidth = lineWidth;
+    return key;
+}
+
+QImage ViewGdiplusMapProjection::BuildBackground(const QImage& earth, uint32_t fillColor,
+                                                 const MapBackgroundKey& key) const
+{
+    const MapSettings& settings = key.settings;
     QImage source = earth;
     if (!settings.showImage || source.isNull()) {
         source = QImage(720, 360, QImage::Format_ARGB32_Premultiplied);
         source.fill(ColorFromRef(settings.dayNight ? fillColor : 0xFFFFFF));
     }
-    DrawLandSeaFill(source, settings);
-    QImage background(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    DrawLandSeaFill(source, key);
+    QImage background = MappedPicture(key.size, QImage::Format_ARGB32_Premultiplied);
+    if (background.isNull())
+        return background;
     background.fill(Qt::transparent);
     QPainter painter(&background);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    CreateScaledImage(painter, source, QRect(QPoint(0, 0), rect.size()), centerLonDeg);
-    DrawBoundaries(painter, QRect(QPoint(0, 0), rect.size()), centerLonDeg, settings, lineWidth);
+    CreateScaledImage(painter, source, QRect(QPoint(0, 0), key.size), key.centerLonDeg);
+    DrawBoundaries(painter, QRect(QPoint(0, 0), key.size), key);
     return background;
 }
 
-void ViewGdiplusMapProjection::DrawLandSeaFill(QImage& image, const MapSettings& settings) const
+MapBackgrounds ViewGdiplusMapProjection::BuildBackgrounds(const MapBackgroundKey& key) const
 {
+    return {BuildBackground(key.dayImage, key.settings.colorDay, key),
+            BuildBackground(key.nightImage, key.settings.colorNight, key)};
+}
+
+void ViewGdiplusMapProjection::DrawLandSeaFill(QImage& image, const MapBackgroundKey& key) const
+{
+    const MapSettings& settings = key.settings;
     if (!settings.fillLand && !settings.fillSeas)
         return;
-    GraphicServices& services = CurrentGraphicServices();
-    const QImage mask = services.EarthMonochromeImage();
-    if (mask.isNull() || image.isNull())
+    if (key.mask.isNull() || image.isNull())
         return;
-    const QColor land = settings.fillLand
-                            ? ColorFromRef(settings.colorLand, services.GetAlphaBlend(AlphaBlend::FillLand))
-                            : QColor(Qt::transparent);
-    const QColor sea = settings.fillSeas
-                           ? ColorFromRef(settings.colorSeas, services.GetAlphaBlend(AlphaBlend::FillSeas))
-                           : QColor(Qt::transparent);
+    const QColor land =
+        settings.fillLand ? ColorFromRef(settings.colorLand, key.alphaFillLand) : QColor(Qt::transparent);
+    const QColor sea =
+        settings.fillSeas ? ColorFromRef(settings.colorSeas, key.alphaFillSeas) : QColor(Qt::transparent);
     // The copy may share its pixels with the application's image: painting
     // detaches it first.
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
@@ -211,22 +233,21 @@ void ViewGdiplusMapProjection::DrawLandSeaFill(QImage& image, const MapSettings&
     QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(image.rect(), map_layers::RemapLandSeaMask(mask, land, sea));
+    painter.drawImage(image.rect(), map_layers::RemapLandSeaMask(key.mask, land, sea));
 }
 
-void ViewGdiplusMapProjection::DrawBoundaries(QPainter& painter, const QRect& rect, double centerLonDeg,
-                                              const MapSettings& settings, double lineWidth) const
+void ViewGdiplusMapProjection::DrawBoundaries(QPainter& painter, const QRect& rect, const MapBackgroundKey& key) const
 {
-    GraphicServices& services = CurrentGraphicServices();
-    const map_layers::MapGeometry map{ProjectionKind(), ToRect(rect), centerLonDeg};
-    const QColor color = ColorFromRef(settings.colorBoundaries, services.GetAlphaBlend(AlphaBlend::Boundaries));
+    const MapSettings& settings = key.settings;
+    const map_layers::MapGeometry map{ProjectionKind(), ToRect(rect), key.centerLonDeg};
+    const QColor color = ColorFromRef(settings.colorBoundaries, key.alphaBoundaries);
     const auto draw = [&](BoundarySet which) {
-        const std::shared_ptr<const BoundaryPolylines> set = services.Boundaries(which);
+        const std::shared_ptr<const BoundaryPolylines>& set = key.boundaries[static_cast<std::size_t>(which)];
         if (!set || set->empty())
             return;
         painter.save();
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.setPen(QPen(color, lineWidth));
+        painter.setPen(QPen(color, key.lineWidth));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(map_layers::FiguresPath(map_layers::BuildPolylineSet(map, *set), false));
         painter.restore();
@@ -316,6 +337,12 @@ void ViewGdiplusMapProjection::DrawMap(QPainter& painter, const QRect& rect, con
 
 std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewObjectSnapshot& snapshot)
 {
+    if (!picture_.BeginFrame()) {
+        // Released: nothing is kept for a picture the window does not hold.
+        if (picture_.Released())
+            trackRuns_ = map_layers::TrackRuns();
+        return nullptr;
+    }
     const QRect rect = picture_.ClientRect();
     MapSettings settings;
     double julianDate = 0;
@@ -342,25 +369,21 @@ std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewOb
     if (HasMapOutline())
         BuildMapOutlinePath(outline, rect);
 
-    GraphicServices& services = CurrentGraphicServices();
-    BackgroundKey key;
-    key.rect = rect;
-    key.settings = settings;
-    key.centerLonDeg = centerLon;
-    key.alphaBoundaries = services.GetAlphaBlend(AlphaBlend::Boundaries);
-    key.alphaFillLand = services.GetAlphaBlend(AlphaBlend::FillLand);
-    key.alphaFillSeas = services.GetAlphaBlend(AlphaBlend::FillSeas);
-    if (!(key == backgroundKey_) || dayBackground_.isNull()) {
-        dayBackground_ = BuildBackground(services.EarthDayImage(), settings.colorDay, rect, centerLon, settings, 1.0);
+    const MapBackgroundKey key = BackgroundKeyFor(rect.size(), settings, centerLon, 1.0);
+    frame->backgrounds = MapBackgroundCache::Shared().Get(key, [&]() -> std::optional<MapBackgrounds> {
+        MapBackgrounds made;
+        made.day = BuildBackground(key.dayImage, settings.colorDay, key);
         if (HandOver().Worker().StopRequested())
-            return nullptr;
-        nightBackground_ =
-            BuildBackground(services.EarthNightImage(), settings.colorNight, rect, centerLon, settings, 1.0);
+            return std::nullopt;
+        made.night = BuildBackground(key.nightImage, settings.colorNight, key);
+        return made;
+    });
+    if (!frame->backgrounds || HandOver().Worker().StopRequested())
+        return nullptr;
+    if (!(key == backgroundKey_)) {
         backgroundKey_ = key;
         ++backgroundBuilds_;
     }
-    if (HandOver().Worker().StopRequested())
-        return nullptr;
 
     DrawingScope<MapDrawing> scope(snapshot, frame.get());
     scope->julianDate = julianDate;
@@ -370,7 +393,8 @@ std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewOb
     {
         QPainter painter(&frame->image);
         painter.setRenderHint(QPainter::Antialiasing);
-        DrawMap(painter, QRect(QPoint(0, 0), rect.size()), dayBackground_, nightBackground_, outline, *scope);
+        DrawMap(painter, QRect(QPoint(0, 0), rect.size()), frame->backgrounds->day, frame->backgrounds->night,
+                outline, *scope);
     }
     trackRuns_.Sweep();
     frame->FinishToolPoints();

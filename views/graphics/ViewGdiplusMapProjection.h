@@ -5,12 +5,14 @@
 // pointer in the status bar, and dragging the current object out.
 //
 // Threads: Compute runs on the worker without the group lock; the
-// backgrounds and their key belong to the worker alone. The window paints the
+// background key belongs to the worker alone, the backgrounds are the shared
+// cache's (MapBackgroundCache), immutable once built. The window paints the
 // published MapFrame, an immutable image held by its counted reference, so a
 // frame being drawn never replaces what is being painted.
 
 #include "ui/ControlIds.h"
 #include "views/framework/output/PictureOutput.h"
+#include "views/graphics/MapBackgroundCache.h"
 #include "views/graphics/MapPages.h"
 #include "views/graphics/MapProjection.h"
 #include "views/graphics/MapTrackRuns.h"
@@ -28,13 +30,21 @@
 #include <map>
 #include <mutex>
 
-// One finished map frame: the picture with the centre it was drawn for.
+// One finished map frame: the picture with the centre it was drawn for, and
+// the shared backgrounds it was drawn over, which it keeps alive for the
+// next frame of this map and of any other that draws the same ones.
 class MapFrame final : public PictureFrame {
 public:
     double renderedCenterLonDeg = 0;
+    std::shared_ptr<const MapBackgrounds> backgrounds;
 
 protected:
     std::shared_ptr<PictureFrame> Copy() const override { return std::make_shared<MapFrame>(*this); }
+    void DropPicture() override
+    {
+        PictureFrame::DropPicture();
+        backgrounds.reset();
+    }
 };
 
 // What one map drawing draws from besides the shared context: the settings
@@ -111,7 +121,8 @@ public:
     void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
     void SaveToXml(pugi::xml_node& parent) override;
 
-    // How many times the worker rebuilt the backgrounds (tests).
+    // How many times the worker took new backgrounds, built or found in
+    // the shared cache (tests).
     int BackgroundBuilds() const { return backgroundBuilds_.load(); }
     // The frame the window shows, or null before the first.
     std::shared_ptr<const MapFrame> CurrentFrame() const;
@@ -181,14 +192,6 @@ protected:
     void StopOutputJobs();
 
 private:
-    struct BackgroundKey {
-        QRect rect;
-        MapSettings settings;
-        double centerLonDeg = -999.9;
-        int alphaBoundaries = -1, alphaFillLand = -1, alphaFillSeas = -1;
-        double dotScale = 1.0;
-        bool operator==(const BackgroundKey&) const = default;
-    };
     // A satellite's, body's or observer's marker at (x, y) and its tooltip
     // area in the frame; with its label when the text is not empty.
     struct ObjectMarker {
@@ -200,13 +203,12 @@ private:
     void DrawMarker(QPainter& painter, const ObjectMarker& marker, const MapDrawing& drawing);
     void DrawMarkedObject(QPainter& painter, const QRect& rect, const ObjectMarker& marker, const std::string& label,
                           const QColor& labelBackground, bool opaque, const MapDrawing& drawing);
-    // FILL_LAND and FILL_SEAS: the land and sea mask, its two colours
+    // FILL_LAND and FILL_SEAS: the key's land and sea mask, its two colours
     // remapped, blended over the Earth image copy.
-    void DrawLandSeaFill(QImage& image, const MapSettings& settings) const;
-    // The boundary polyline sets the settings ask for, over a background,
-    // in lines of the width given.
-    void DrawBoundaries(QPainter& painter, const QRect& rect, double centerLonDeg, const MapSettings& settings,
-                        double lineWidth) const;
+    void DrawLandSeaFill(QImage& image, const MapBackgroundKey& key) const;
+    // The boundary polyline sets the key's settings ask for, over a
+    // background, in lines of the key's width.
+    void DrawBoundaries(QPainter& painter, const QRect& rect, const MapBackgroundKey& key) const;
     // What one exported frame is drawn from, taken under the group lock,
     // and what it is drawn for.
     struct ExportState {
@@ -221,16 +223,18 @@ private:
     ExportState TakeExportState();
     void RenderExport(QPainter& painter, const QRect& rect, const SaveImageOptions& options,
                       const ExportState& state);
-    QImage BuildBackground(const QImage& earth, uint32_t fillColor, const QRect& rect, double centerLonDeg,
-                           const MapSettings& settings, double lineWidth) const;
+    // The key for this map's backgrounds of a size, settings and centre.
+    MapBackgroundKey BackgroundKeyFor(QSize size, const MapSettings& settings, double centerLonDeg,
+                                      double lineWidth) const;
+    QImage BuildBackground(const QImage& earth, uint32_t fillColor, const MapBackgroundKey& key) const;
+    MapBackgrounds BuildBackgrounds(const MapBackgroundKey& key) const;
 
     ViewSettingsPair<MapSettings> settings_{*this};
     // The client rectangle and the frames' hand-over.
     PictureViewPart picture_{*this};
 
-    // Worker only.
-    BackgroundKey backgroundKey_;
-    QImage dayBackground_, nightBackground_;
+    // Worker only: the key of the backgrounds of the last frame.
+    MapBackgroundKey backgroundKey_;
     map_layers::TrackRuns trackRuns_;
     std::atomic<int> backgroundBuilds_{0};
 
@@ -239,7 +243,7 @@ private:
     // The export backgrounds, shared by the output threads under their lock
     // while any job that draws with them runs (ExportUse), then freed.
     std::mutex exportLock_;
-    BackgroundKey exportKey_;
+    MapBackgroundKey exportKey_;
     QImage exportDayBackground_, exportNightBackground_;
     int exportUsers_ = 0;
     class ExportUse {

@@ -3,6 +3,7 @@
 // sky: the user overlays other programs place by text command (MapOverlays)
 // and the symbol size offsets of the own page. Overlays live only in memory.
 
+#include "ui/ControlIds.h"
 #include "views/framework/ViewBase.h"
 #include "views/graphics/MapOverlays.h"
 
@@ -19,7 +20,7 @@ struct SymbolSizeOffsets {
 int ScaleSymbolSize(long long base, int width);
 
 class ViewPropertyPage;
-// Beside the page's font size (1080) and symbol size edits (1081, 1082): a
+// Beside the page's font size and symbol size edits: a
 // note of what the number gives in the view's window as it is now, the
 // font in points, the markers in pixels across; 0 is named the default. The
 // stored numbers stay what they are (additions to the sizes the window gives).
@@ -36,9 +37,9 @@ public:
     MapOverlays& Overlays() { return overlays_; }
     const MapOverlays& Overlays() const { return overlays_; }
 
-    // Own page: edits 1081 (satellites) and 1082 (observers).
-    static constexpr int kSatelliteSymbolSizeEdit = 1081;
-    static constexpr int kObserverSymbolSizeEdit = 1082;
+    // Own page: the satellites' and the observers' edit.
+    static constexpr int kSatelliteSymbolSizeEdit = control_id::kSatelliteSymbolSize;
+    static constexpr int kObserverSymbolSizeEdit = control_id::kObserverSymbolSize;
     SymbolSizeOffsets EditedSymbolSizes() const;
     void SetEditedSymbolSizes(const SymbolSizeOffsets& sizes);
     // Worker commit (settings lock held by the caller).

@@ -118,7 +118,7 @@ std::shared_ptr<DecayRows> BuildDecayRows(const SatelliteCatalog& catalog, int n
 {
     auto rows = std::make_shared<DecayRows>();
     const SystemTime cutoff = DecayListCutoff(nowUtc, numDays);
-    for (const CSharedPtr<Satellite>& satellite : catalog.GetSatellites()) {
+    for (const CHeldPtr<Satellite>& satellite : catalog.GetSatellites()) {
         if (!satellite || satellite->IsDeleted())
             continue;
         DecayRow row;

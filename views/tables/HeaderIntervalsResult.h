@@ -38,6 +38,10 @@ public:
     std::vector<std::pair<ObjectId, CSharedPtr<ObserverInstance>>> observers;
     // Every object's plain name (the rows' info tips).
     std::map<ObjectId, std::string> names;
+    // The rows' ids side by side, in row order, or empty: at a catalogue's
+    // size the window looks rows up by id in these few megabytes rather
+    // than reading through the rows (KeepRowIds, on the worker).
+    std::vector<ObjectId> rowIds;
 
     ObjectId RowsHeader() const { return tabs.SelectedObject(); }
     virtual size_t RowCount() const = 0;
@@ -62,6 +66,17 @@ public:
     std::vector<Row> rows;
 
     size_t RowCount() const override { return rows.size(); }
+    size_t Footprint() const override
+    {
+        return rows.capacity() * sizeof(Row) + rowIds.capacity() * sizeof(ObjectId);
+    }
+    // Once the rows are final.
+    void KeepRowIds()
+    {
+        rowIds.resize(rows.size());
+        for (size_t row = 0; row < rows.size(); ++row)
+            rowIds[row] = rows[row].id;
+    }
     ObjectId RowId(size_t row) const override { return rows[row].id; }
 
     std::shared_ptr<const ViewResult> WithoutRemoved() const override
@@ -85,8 +100,11 @@ protected:
         tabs.Sync(kept);
         if (RowsHeader() != header) {
             rows.clear();
+            rowIds.clear();
             return;
         }
         std::erase_if(rows, [&](const Row& row) { return removed.count(ClearIdSubIndex(row.id)) > 0; });
+        if (!rowIds.empty())
+            KeepRowIds();
     }
 };

@@ -116,7 +116,7 @@ std::shared_ptr<NearCollisionResult> CollectNearCollisions(const ViewObjectSnaps
             NearCollisionRecord r;
             r.summary = s;
             if (catalog && s.otherNumber != 0) {
-                if (const CSharedPtr<Satellite> partner = catalog->LookupShared(static_cast<uint32_t>(s.otherNumber))) {
+                if (const CHeldPtr<Satellite> partner = catalog->LookupHeld(static_cast<uint32_t>(s.otherNumber))) {
                     r.partnerKnown = true;
                     r.partnerName = partner->GetName();
                 }

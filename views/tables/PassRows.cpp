@@ -318,6 +318,7 @@ std::shared_ptr<PassesResult> PassesResultFromCaches(const ViewObjectSnapshot& s
         SortPassRows(result->rows, request.sortColumn, request.sortReverse);
         result->rowsSortColumn = request.sortColumn;
         result->rowsSortReverse = request.sortReverse;
+        result->KeepRowIds();
     }
     result->TakeInstances(snapshot);
     return result;

@@ -8,6 +8,7 @@
 #include "model/instances/CachedRange.h"
 #include "model/instances/TrackableObjectInstance.h"
 #include "model/objects/TrackableObject.h"
+#include "model/search/Eclipse.h"
 
 #include <algorithm>
 
@@ -159,7 +160,7 @@ void ComputeTextualRow(TrackableObject& object, TrackableObjectInstance& instanc
     instance.SetSelectionRange(angles, row.longitudeDeg, row.latitudeDeg, position.GetAltitude(), elevation, azimuth);
     if (!angles)
         return;
-    row.eclipse = row.satellite ? object.GetEclipseState(t) : 0;
+    row.eclipse = row.satellite ? SatelliteEclipseState(object, t) : 0;
     // The pass: the cached one while it still holds, else a new search.
     ComputePass(object, instance, context, row);
     ComputeRange(object, instance, context, row);

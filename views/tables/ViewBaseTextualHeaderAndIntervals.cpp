@@ -238,6 +238,14 @@ ObjectId ViewBaseTextualHeaderAndIntervals::GetRowId(const ViewResult& result, s
     return static_cast<const HeaderIntervalsResultBase&>(result).RowId(row);
 }
 
+std::span<const ObjectId> ViewBaseTextualHeaderAndIntervals::ResultRowIds(const ViewResult& result) const
+{
+    const HeaderIntervalsResultBase* rows = HeaderResult(result);
+    if (!rows || rows->rowIds.size() != rows->RowCount())
+        return {};
+    return rows->rowIds;
+}
+
 QString ViewBaseTextualHeaderAndIntervals::GetRowInfoTip(const ViewResult& result, size_t row) const
 {
     const HeaderIntervalsResultBase* rows = HeaderResult(result);

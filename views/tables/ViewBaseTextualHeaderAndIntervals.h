@@ -58,6 +58,8 @@ public:
     // The rows' sort when the worker sorted them.
     std::optional<TextualRowOrder> ResultRowOrder(const ViewResult& result) const override;
     ObjectId GetRowId(const ViewResult& result, size_t row) const override;
+    // The ids the worker kept beside the rows (HeaderIntervalsResultBase).
+    std::span<const ObjectId> ResultRowIds(const ViewResult& result) const override;
     // A satellite row "name (number)", a body or observer row its name.
     QString GetRowInfoTip(const ViewResult& result, size_t row) const override;
     // Delete removes the selected rows' objects; B and I only while the

@@ -443,7 +443,7 @@ std::shared_ptr<const ViewResult> ViewNearCollisions::Compute(const ViewObjectSn
             continue;
         Satellite* satellite = entry.instance->GetSatellite();
         if (satellite)
-            targets.push_back({CSharedPtr<Satellite>(satellite), entry.instance.Get()});
+            targets.push_back({CHeldPtr<Satellite>(satellite), entry.instance.Get()});
     }
     SatelliteCatalog* catalog = catalog_;
     const auto cancel = [this] {
@@ -462,7 +462,7 @@ std::shared_ptr<const ViewResult> ViewNearCollisions::Compute(const ViewObjectSn
     };
     const NearCollisionScreening::Result screened = screening_->Run(
         targets, Time().ViewJulianDate(), interval,
-        [catalog] { return catalog ? catalog->GetSatellites() : std::vector<CSharedPtr<Satellite>>{}; }, cancel,
+        [catalog] { return catalog ? catalog->GetSatellites() : std::vector<CHeldPtr<Satellite>>{}; }, cancel,
         progress);
     screeningRunning_ = false;
     if (screened.outcome == NearCollisionScreening::Outcome::NotDue) {

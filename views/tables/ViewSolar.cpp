@@ -37,6 +37,7 @@ ViewSolar::ViewSolar(const pugi::xml_node* element)
                      .saves = true, .savesAsText = true});
     SetHelpTopic(QStringLiteral("ViewsSolar.htm"));
     SetCenterKinds(kCenterKinds);
+    ResolveDefaultCenter();
     ownPage_ = std::make_unique<ViewSolarPP>(this);
     if (element)
         LoadFromXml(*element);

@@ -11,6 +11,7 @@
 // to the worker; the published SolarResult is constant.
 
 #include "model/instances/ViewCenter.h"
+#include "views/framework/ViewCenterKinds.h"
 #include "views/framework/tables/ViewBaseTextual.h"
 #include "views/tables/SolarEventCache.h"
 
@@ -34,8 +35,7 @@ public:
     static constexpr int32_t kDefaultIntervalMinutes = 10;
     static constexpr int32_t kDefaultDays = 3;
     // Centre kinds: observers and fixed positions.
-    static constexpr int32_t kCenterKinds = ViewCenter::kDatabaseObserver | ViewCenter::kFixedPosition |
-                                            ViewCenter::kNamedObserver;
+    static constexpr int32_t kCenterKinds = center_kinds::kPlaces;
 
     // A new view (null) or one read from its document element.
     explicit ViewSolar(const pugi::xml_node* element = nullptr);

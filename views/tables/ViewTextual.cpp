@@ -58,8 +58,8 @@ CSharedPtr<HorizonMask> CenterMask(const ViewCenter& center)
 {
     if (center.GetType() != ViewCenter::kDatabaseObserver || center.GetObserverId() == kNoObjectId)
         return {};
-    CSharedPtr<Observer> observer =
-        CurrentViewServices().Observers().Database().LookupRef(GetIdIndex(center.GetObserverId()));
+    const CHeldPtr<Observer> observer =
+        CurrentViewServices().Observers().Database().LookupHeld(GetIdIndex(center.GetObserverId()));
     return observer ? observer->GetHorizonMask() : CSharedPtr<HorizonMask>();
 }
 
@@ -112,12 +112,7 @@ ViewTextual::ViewTextual(const pugi::xml_node* element)
                      .saves = true, .savesAsText = true});
     SetHelpTopic(QStringLiteral("ViewsTextual.htm"));
     SetCenterKinds(kAllowedCenterTypes);
-    {
-        // A new view starts from the application's centre, objects refused.
-        const ViewCenter defaults = CurrentTextualServices().DefaultCenter();
-        std::lock_guard lock(HandOver().Worker().GroupLock());
-        defaults.Resolve(EditedCenter(), false, Sources());
-    }
+    ResolveDefaultCenter();
     ownPage_ = std::make_unique<ViewTextualPP>(this);
     if (element)
         LoadFromXml(*element);

@@ -8,6 +8,7 @@
 // highlighted while its object is in a pass.
 
 #include "model/instances/ViewCenter.h"
+#include "views/framework/ViewCenterKinds.h"
 #include "views/framework/tables/ViewBaseTextual.h"
 #include "views/framework/properties/ViewPropertyPage.h"
 #include "views/tables/TextualRows.h"
@@ -31,8 +32,7 @@ class ViewTextual final : public TextualRowsView<TextualValuesRow>, public Textu
 public:
     // The centre kinds the view takes: observers by id or name and fixed
     // positions, never an object.
-    static constexpr int32_t kAllowedCenterTypes = ViewCenter::kDatabaseObserver | ViewCenter::kFixedPosition |
-                                                   ViewCenter::kNamedObserver;
+    static constexpr int32_t kAllowedCenterTypes = center_kinds::kPlaces;
 
     explicit ViewTextual(const pugi::xml_node* element = nullptr);
     ~ViewTextual() override;

@@ -116,6 +116,51 @@ TEST(ConnectionsDialog, DefaultsApplyAndStoredSettings)
     EXPECT_TRUE(log->Lines().empty());
 }
 
+// Pins the fault where Apply, disabling itself, sent the focus round to the
+// user name: the focus stays in the control the user was in, whether Apply
+// was clicked or reached with Tab and pressed with Space.
+TEST(ConnectionsDialog, ApplyKeepsTheFocusWhereItWas)
+{
+    MemoryProfileStore profile;
+    profile.WriteInt(kSection, "CONNECTIONS_PORT_NUMBER", 0);
+    AttachedLog log;
+    Connections dialog(nullptr, profile, RemoteCommandHost{});
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    struct Case {
+        const char* what;
+        QLineEdit* edit;
+        bool keyboard;
+    } cases[] = {
+        {"click after the port", dialog.PortEdit(), false},
+        {"click after the limit", dialog.LimitEdit(), false},
+        {"Space after the password", dialog.PasswordEdit(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.edit->setFocus();
+        QTest::keyClick(c.edit, Qt::Key_End);
+        QTest::keyClick(c.edit, Qt::Key_1);
+        QTest::keyClick(c.edit, Qt::Key_Backspace);
+        ASSERT_TRUE(dialog.ApplyButton()->isEnabled());
+        QWidget* before = c.edit;
+        if (c.keyboard) {
+            // From a neighbour of Apply, as Tab leaves it there.
+            before = dialog.AcceptCommandsCheck();
+            before->setFocus();
+            dialog.ApplyButton()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(dialog.ApplyButton(), Qt::Key_Space);
+        } else {
+            QTest::mouseClick(dialog.ApplyButton(), Qt::LeftButton);
+        }
+        EXPECT_FALSE(dialog.ApplyButton()->isEnabled());
+        EXPECT_EQ(QApplication::focusWidget(), before)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    }
+    EXPECT_TRUE(log->Lines().empty());
+}
+
 TEST(ConnectionsDialog, ListenAddressSettingAndFailedListen)
 {
     AttachedLog log;

@@ -8,6 +8,7 @@
 #include "app/remote/DdeServer.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Numbers.h"
+#include "model/search/PassSearch.h"
 #include "remote_test_support.h"
 #include "slow_satellite.h"
 
@@ -209,7 +210,7 @@ TEST_F(DdeServerTest, UnpokedPositionAndNextPass)
     // AOSLOS: the engine's next pass from 0/0/0.
     const std::string aoslos = peer.Ask("REQUEST AOSLOS");
     PassInformation pass;
-    ASSERT_TRUE(iss->FindNextPass(zero, CurrentJulianDate(), pass, false, true));
+    ASSERT_TRUE(PassSearch(*iss).FindNextPass(zero, CurrentJulianDate(), pass, false, true));
     double aos = 0, los = 0;
     int aosAz = 0, losAz = 0, max = 0;
     ASSERT_EQ(std::sscanf(aoslos.c_str(), "OK AOS: %lf LOS: %lf AOSAZ: %d\xC2\xB0 LOSAZ: %d\xC2\xB0 MAX: %d", &aos,
@@ -259,7 +260,7 @@ TEST_F(DdeServerTest, UnpokedPositionAndNextPass)
     there.SetLongitudeDeg(-0.1275);
     there.SetLatitudeDeg(51.5072);
     there.SetAltitude(35);
-    ASSERT_TRUE(iss->FindNextPass(there, CurrentJulianDate(), london, false, true));
+    ASSERT_TRUE(PassSearch(*iss).FindNextPass(there, CurrentJulianDate(), london, false, true));
     ASSERT_EQ(std::sscanf(moved.c_str(), "OK AOS: %lf", &aos), 1);
     EXPECT_NEAR(aos, london.aosTime, 2e-6);
 }
@@ -569,7 +570,9 @@ TEST_F(DdeServerTest, LongPassSearchKeepsTheEventLoopTurning)
     const std::optional<std::string> answer = peer.Read();
     ASSERT_TRUE(answer.has_value());
     PassInformation pass;
-    ASSERT_TRUE(slow->Satellite::FindPassFrom(GeodeticPosition(), CurrentJulianDate(), pass, false, nullptr));
+    ASSERT_TRUE(PassSearch(*slow).FindPassFrom(GeodeticPosition(), CurrentJulianDate(), pass, false, nullptr));
+    // That search of the test's own counts too.
+    const int searchesSoFar = slow->searches.load();
     double aos = 0.0;
     ASSERT_EQ(std::sscanf(answer->c_str(), "OK AOS: %lf", &aos), 1) << *answer;
     // The same pass: a search started a moment later steps on another grid,
@@ -581,7 +584,7 @@ TEST_F(DdeServerTest, LongPassSearchKeepsTheEventLoopTurning)
     // The pass is cached now: answered again without a search.
     EXPECT_EQ(peer.Ask("POKE OBSPOS 0 0 0"), "OK");
     EXPECT_EQ(peer.Ask("REQUEST AOSLOS"), *answer);
-    EXPECT_EQ(slow->searches.load(), 1);
+    EXPECT_EQ(slow->searches.load(), searchesSoFar);
 }
 
 // A peer that leaves while its search runs gets nothing, and the server

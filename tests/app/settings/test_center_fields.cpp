@@ -211,7 +211,8 @@ TEST_F(DefaultCenterPageTest, StoredLongitudeAndLatitudeAreNormalisedAndShownSo)
     const Case cases[] = {
         {"200", false, "95", false, -160, 5, "160", true, "5", false},
         {"190", false, "90", true, -170, -90, "170", true, "90", true},
-        {"360", true, "0", true, 0, 0, "0", true, "0", true},
+        // 0 shows East and North whatever was chosen, as the texts write it.
+        {"360", true, "0", true, 0, 0, "0", false, "0", false},
         {"180", true, "45", false, -180, 45, "180", true, "45", false},
         {"", false, "", false, 0, 0, "0", false, "0", false},
     };
@@ -300,20 +301,39 @@ TEST(CenterForm, TheAltitudeRowFollowsTheTypeAndMarksTheAltitudeInUse)
     EXPECT_EQ(center.GetFixedAltitudeKm(), 1200);
 }
 
-TEST(CenterForm, ZeroDegreesKeepTheHemisphereChoice)
+// The hemisphere shown is the one the position texts give ("0\u00B0 E" for
+// 0), whatever was chosen before; the edits show the rounded magnitude.
+TEST(CenterForm, TheShownHemisphereIsTheOneThePositionTextsGive)
 {
     CenterForm form(CenterForm::Options{});
     const CenterControls& c = form.Controls();
-    ViewCenter center;
-    c.west->setChecked(true);
-    FillDialog(center, c, {});
-    EXPECT_TRUE(c.west->isChecked());
-    EXPECT_TRUE(c.north->isChecked()); // neither was checked: North
-    center.SetFixedPosition(0.4, -0.4, 0);
-    FillDialog(center, c, {});
-    EXPECT_TRUE(c.west->isChecked());
-    EXPECT_TRUE(c.north->isChecked());
-    EXPECT_EQ(c.longitude->text(), QStringLiteral("0"));
+    struct Case {
+        double longitudeDeg, latitudeDeg;
+        bool checkedBefore; // West and South checked before the fill
+        bool east, north;
+        const char* longitude;
+        const char* latitude;
+    } cases[] = {
+        {0.0, 0.0, true, true, true, "0", "0"},
+        {0.4, -0.4, true, true, false, "0", "0"},
+        {-0.4, 0.4, false, false, true, "0", "0"},
+        {-12.6, -45.2, false, false, false, "13", "45"},
+        {179.6, 89.6, true, true, true, "180", "90"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.longitudeDeg) + " " + std::to_string(k.latitudeDeg));
+        (k.checkedBefore ? c.west : c.east)->setChecked(true);
+        (k.checkedBefore ? c.south : c.north)->setChecked(true);
+        ViewCenter center;
+        center.SetFixedPosition(k.longitudeDeg, k.latitudeDeg, 0);
+        FillDialog(center, c, {});
+        EXPECT_EQ(c.east->isChecked(), k.east);
+        EXPECT_EQ(c.west->isChecked(), !k.east);
+        EXPECT_EQ(c.north->isChecked(), k.north);
+        EXPECT_EQ(c.south->isChecked(), !k.north);
+        EXPECT_EQ(c.longitude->text(), QString::fromLatin1(k.longitude));
+        EXPECT_EQ(c.latitude->text(), QString::fromLatin1(k.latitude));
+    }
 }
 
 // A view's centre field: copy, drag data, paste and the view's recalculation.

@@ -15,17 +15,22 @@
 #include "app/workspace/ChildFrame.h"
 #include "app/workspace/Workspace.h"
 #include "app_test_support.h"
+#include "catalog_fixture.h"
+#include "model/instances/ClipboardFormats.h"
 #include "started_program.h"
+#include "ui/ClipboardMime.h"
 #include "tests/app/event_pump.h"
 #include "views/framework/ViewBase.h"
 #include "views/framework/time/ViewMenu.h"
 #include "views/framework/ViewServices.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPointer>
 #include <QTest>
 
@@ -50,6 +55,8 @@ public:
 
     explicit WiringView(const pugi::xml_node* element)
     {
+        // Takes pasted satellites, as the real views do.
+        SetCapabilities({.acceptsSatellites = true});
         SetHelpTopic(QString::fromLatin1(kHelpPage));
         if (element)
             LoadFromXml(*element);
@@ -236,6 +243,57 @@ TEST_F(ViewWiringTest, ViewsReadTheApplicationThroughTheInstalledServices)
     EXPECT_TRUE(FrameOf(view)->IsFloating());
     EXPECT_EQ(frame_->FloatingViews(), std::vector<ViewBase*>{view});
     EXPECT_TRUE(app_->IsModified());
+}
+
+// Pins the fault where a new view had no keyboard focus (Ctrl+V did nothing
+// until a click into it): a view made by File > New, and a view that becomes
+// the active one, takes Ctrl+V typed into the main window.
+TEST_F(ViewWiringTest, CtrlVGoesToTheNewOrActivatedView)
+{
+    for (const catalog_fixture::GeneratedSatellite& g : catalog_fixture::Generate(4))
+        ASSERT_TRUE(app_->Satellites().UpdateFromElements(g.record, false, true));
+    frame_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_));
+    // Ctrl+V as the keyboard gives it to the main window.
+    const auto paste = [this](uint32_t number) {
+        ClipboardData data;
+        EXPECT_TRUE(PutSatelliteTextOnDataSource(data, std::to_string(number)));
+        QGuiApplication::clipboard()->setMimeData(ToMimeData(data).release());
+        QTest::keyClick(frame_->windowHandle(), Qt::Key_V, Qt::ControlModifier);
+        DrainEvents();
+    };
+    const auto shows = [](WiringView* view, uint32_t number) {
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
+        return view->GetSatelliteGroup().Contains(number);
+    };
+
+    WiringView* first = NewView();
+    ASSERT_NE(first, nullptr);
+    paste(1);
+    EXPECT_TRUE(shows(first, 1)) << "right after File > New";
+
+    WiringView* second = NewView();
+    ASSERT_NE(second, nullptr);
+    paste(2);
+    EXPECT_TRUE(shows(second, 2)) << "the newer view";
+    EXPECT_FALSE(shows(first, 2));
+
+    // A click on the first frame's caption makes it the active view.
+    QWidget* firstFrame = FrameOf(first)->FrameWidget();
+    QTest::mouseClick(firstFrame, Qt::LeftButton, {}, QPoint(firstFrame->width() / 2, 6));
+    DrainEvents();
+    ASSERT_EQ(frame_->GetActiveChildView(), first);
+    paste(3);
+    EXPECT_TRUE(shows(first, 3)) << "activated by its caption";
+    EXPECT_FALSE(shows(second, 3));
+
+    // Closing the active view leaves the other one active, with the keyboard.
+    QPointer<QWidget> closing = firstFrame;
+    EXPECT_TRUE(frame_->ExecuteCommand(command_id::kClose));
+    ASSERT_TRUE(PumpUntil([&] { return closing.isNull(); }));
+    ASSERT_EQ(frame_->GetActiveChildView(), second);
+    paste(4);
+    EXPECT_TRUE(shows(second, 4)) << "active after the other one closed";
 }
 
 TEST_F(ViewWiringTest, F1InAViewOpensItsHelpPageInTheDesktopBrowser)

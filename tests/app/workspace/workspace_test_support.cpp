@@ -73,12 +73,12 @@ void TestView::Load(const pugi::xml_node& element)
 bool TestView::DropData(const ClipboardData& data, const QPoint&)
 {
     bool took = false;
-    if (acceptsSatellites)
+    if (Capabilities().acceptsSatellites)
         for (uint32_t number : GetSatellitesFromData(data)) {
             pastedSatellites.push_back(number);
             took = true;
         }
-    if (acceptsObservers)
+    if (Capabilities().acceptsObservers)
         for (uint32_t id : GetObserversFromData(data)) {
             pastedObservers.push_back(id);
             took = true;

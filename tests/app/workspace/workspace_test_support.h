@@ -45,7 +45,6 @@ public:
     void StartWorkerThread() override;
     void MarkInstancesDeleted() override { ++markedDeleted; }
 
-
     bool DropData(const ClipboardData& data, const QPoint& point) override;
     void ShowObjectInformation(ObjectId id) override { information.push_back(id); }
     void ShowObjectNssdcPage(ObjectId id, bool /*newWindow*/ = false) override { nssdc.push_back(id); }

@@ -6,6 +6,7 @@
 #include "model/bodies/SPICEBodyKernels.h"
 #include "model/core/StringTable.h"
 #include "model/bodies/Sun.h"
+#include "model/search/Eclipse.h"
 #include "sun_moon_oracle.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ TEST(SPICEBody, IdentityPeriodAndName)
     EXPECT_EQ(moon->GetIdString(), "Moon");
     EXPECT_EQ(moon->GetEccentricity(), 0.0);
     EXPECT_EQ(moon->GetRevolutionNumber(2461000.5), 0);
-    EXPECT_EQ(moon->GetEclipseState(2461000.5), 0);
+    EXPECT_EQ(SatelliteEclipseState(*moon, 2461000.5), 0);
     EXPECT_EQ(moon->GetNssdcUrl(), FindSPICEBodyRow(301)->nssdcUrl);
 
     // A negative NAIF id: its absolute value with bit 21 set.

@@ -7,6 +7,7 @@
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/bodies/SPICEBodyKernels.h"
 #include "model/bodies/Sun.h"
+#include "model/search/PassSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ protected:
             EXPECT_FALSE(body->ComputeLookAnglesAtEt(8.4e8, site, false, e, a));
             EXPECT_FALSE(body->GetSunVectorFromSite(8.4e8, site, v));
             PassInformation pass;
-            EXPECT_FALSE(body->FindNextPass(site, jd, pass, false, true));
+            EXPECT_FALSE(PassSearch(*body).FindNextPass(site, jd, pass, false, true));
             if (auto* sun = dynamic_cast<SPICEBodySun*>(body)) {
                 SunRiseTransitSet r;
                 EXPECT_FALSE(sun->GetAngularRadius(8.4e8, site, e));

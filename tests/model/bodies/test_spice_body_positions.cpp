@@ -5,6 +5,7 @@
 // and EquatorialToHorizontal for bright stars.
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/bodies/Sun.h"
+#include "model/search/PassSearch.h"
 #include "sun_moon_oracle.h"
 #include "test_observer_support.h"
 
@@ -213,7 +214,7 @@ TEST_F(BodyPositions, MoonPassCrossesTheHorizonWhereErfaSaysSo)
     SPICEBody* moon = Body(301);
     const Site& s = kSites[0];
     PassInformation pass;
-    ASSERT_TRUE(moon->FindNextPass(ToPosition(s), 2461200.5, pass, false, true));
+    ASSERT_TRUE(PassSearch(*moon).FindNextPass(ToPosition(s), 2461200.5, pass, false, true));
     ASSERT_TRUE(pass.found);
     for (double t : {pass.aosTime, pass.losTime}) {
         const oracle::Observed o =

@@ -5,6 +5,7 @@
 #include "model/instances/SatelliteInstance.h"
 #include "model/instances/TrackableObjectInstance.h"
 #include "model/core/Xml.h"
+#include "model/search/PassSearch.h"
 #include "satellite_test_support.h"
 #include "test_near_kepler.h"
 
@@ -349,7 +350,7 @@ TEST_F(InstancePasses, SpanListMatchesConsecutiveSearches)
     double s = kStart;
     for (size_t k = 0; k < count; ++k) {
         PassInformation want{}, got{};
-        ASSERT_TRUE(satellite_->FindPassFrom(observer_, s, want, false, {}));
+        ASSERT_TRUE(PassSearch(*satellite_).FindPassFrom(observer_, s, want, false, {}));
         ASSERT_TRUE(instance_->GetPass(1, static_cast<int>(k), got));
         EXPECT_EQ(got.aosTime, want.aosTime) << k;
         EXPECT_EQ(got.losTime, want.losTime) << k;
@@ -421,7 +422,7 @@ TEST_F(InstancePasses, ContextChangesEmptyTheList)
     EXPECT_TRUE(SameMeanElements(list.GetMeanElements(), satellite_->GetMeanElements()));
     PassInformation p{}, q{};
     ASSERT_TRUE(list.GetPass(0, p));
-    ASSERT_TRUE(satellite_->FindPassFrom(moved, kStart, q, true, {}));
+    ASSERT_TRUE(PassSearch(*satellite_).FindPassFrom(moved, kStart, q, true, {}));
     EXPECT_EQ(p.aosTime, q.aosTime) << "searched again with the new elements";
     EXPECT_GT(count, 0u);
 }
@@ -449,18 +450,18 @@ TEST_F(InstancePasses, ByCount)
     EXPECT_EQ(instance_->GetPassCount(5), 0u);
 }
 
-// A satellite that counts its pass searches.
+// A satellite that counts its pass searches: each asks first whether the
+// orbit can be seen from the observer.
 class CountingSatellite : public Satellite {
 public:
     CountingSatellite(const std::string& name, const OrbitMeanElementsMessage& elements)
         : Satellite(nullptr, 1, name, elements, false)
     {
     }
-    bool FindPassFrom(const GeodeticPosition& observer, double julianDate, PassInformation& pass, bool refraction,
-                      const CSharedPtr<HorizonMask>& mask) override
+    bool CanBeVisibleFrom(const GeodeticPosition& observer, bool& geosynchronous) override
     {
         ++searches;
-        return Satellite::FindPassFrom(observer, julianDate, pass, refraction, mask);
+        return Satellite::CanBeVisibleFrom(observer, geosynchronous);
     }
     int searches = 0;
 };
@@ -554,7 +555,8 @@ TEST_F(InstancePasses, CachedOrSearchedPassSearchesOncePerContext)
     ASSERT_TRUE(record.pass.found);
     EXPECT_EQ(counting->searches, 1);
     PassInformation direct;
-    ASSERT_TRUE(counting->Satellite::FindPassFrom(observer_, kStart, direct, true, nullptr));
+    ASSERT_TRUE(PassSearch(*satellite_test::MakeSatellite("ISS-LIKE")).FindPassFrom(observer_, kStart, direct, true,
+                                                                                  nullptr));
     EXPECT_EQ(record.pass.aosTime, direct.aosTime);
     EXPECT_EQ(record.pass.losTime, direct.losTime);
     EXPECT_EQ(record.pass.culminationElevation, direct.culminationElevation);

@@ -5,6 +5,7 @@
 // "threads").
 #include "model/search/PassesInfoList.h"
 #include "model/instances/SatelliteInstance.h"
+#include "model/search/PassSearch.h"
 #include "satellite_test_support.h"
 #include "test_near_kepler.h"
 
@@ -190,7 +191,7 @@ TEST(InstanceStress, CachedOrSearchedPassFromManyThreads)
         times.push_back(satellite_test::kEpoch + k * 0.011);
     std::vector<PassInformation> want(times.size());
     for (size_t k = 0; k < times.size(); ++k)
-        ASSERT_TRUE(satellite->FindPassFrom(observer, times[k], want[k], true, nullptr));
+        ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer, times[k], want[k], true, nullptr));
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int r = 0; r < kThreads; ++r) {

@@ -8,6 +8,7 @@
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/instances/SPICEBodyInstance.h"
 #include "model/instances/SatelliteInstance.h"
+#include "model/instances/InstanceTooltips.h"
 
 #include <gtest/gtest.h>
 
@@ -39,17 +40,17 @@ TEST(InstanceTooltips, SatelliteTooltipAtTheInstancesPosition)
     CSharedPtr<Satellite> satellite = satellite_test::MakeSatellite("ISS-LIKE");
     ASSERT_TRUE(satellite);
     CSharedPtr<SatelliteInstance> instance(new SatelliteInstance(satellite.Get(), nullptr));
-    EXPECT_EQ(satellite->FormatTooltipAtInstance(*instance), "") << "no position stored yet";
+    EXPECT_EQ(FormatTooltipAtInstance(*satellite, *instance), "") << "no position stored yet";
     for (const TooltipCase& c : kCases) {
         instance->SetSelectionRange(true, c.longitudeDeg, c.latitudeDeg, c.altitudeM, 10.0, 20.0);
-        EXPECT_EQ(satellite->FormatTooltipAtInstance(*instance), c.satelliteText);
+        EXPECT_EQ(FormatTooltipAtInstance(*satellite, *instance), c.satelliteText);
         std::string direct;
         satellite->FormatTooltipText(direct, c.longitudeDeg, c.latitudeDeg, c.altitudeM);
-        EXPECT_EQ(satellite->FormatTooltipAtInstance(*instance), direct);
+        EXPECT_EQ(FormatTooltipAtInstance(*satellite, *instance), direct);
     }
     // A view that lost the position (the propagation failed) shows nothing.
     instance->SetSelectionRange(false, 0.0, 0.0, 0.0, 0.0, 0.0);
-    EXPECT_EQ(satellite->FormatTooltipAtInstance(*instance), "");
+    EXPECT_EQ(FormatTooltipAtInstance(*satellite, *instance), "");
 }
 
 TEST(InstanceTooltips, BodyTooltipAtTheInstancesPosition)
@@ -60,13 +61,13 @@ TEST(InstanceTooltips, BodyTooltipAtTheInstancesPosition)
     ASSERT_NE(moon, nullptr);
     {
         CSharedPtr<SPICEBodyInstance> instance(new SPICEBodyInstance(&catalog, moon, nullptr));
-        EXPECT_EQ(moon->FormatTooltipAtInstance(*instance), "") << "no position stored yet";
+        EXPECT_EQ(FormatTooltipAtInstance(*moon, *instance), "") << "no position stored yet";
         for (const TooltipCase& c : kCases) {
             instance->SetSelectionRange(true, c.longitudeDeg, c.latitudeDeg, c.altitudeM, -5.0, 90.0);
-            EXPECT_EQ(moon->FormatTooltipAtInstance(*instance), c.moonText);
+            EXPECT_EQ(FormatTooltipAtInstance(*moon, *instance), c.moonText);
         }
         instance->SetSelectionRange(false, 0.0, 0.0, 0.0, 0.0, 0.0);
-        EXPECT_EQ(moon->FormatTooltipAtInstance(*instance), "");
+        EXPECT_EQ(FormatTooltipAtInstance(*moon, *instance), "");
     }
 }
 

@@ -113,7 +113,7 @@ TEST(NearCollisionDaysScreened, TheViewReadsTheConstructedApproach)
     NearCollisionScreening screening(options);
     const NearCollisionTarget targets[] = {{CSharedPtr<Satellite>(a.Get()), instance.Get()}};
     const auto result = screening.Run(targets, kepler::kEpoch, 1, [&] {
-        return std::vector<CSharedPtr<Satellite>>{CSharedPtr<Satellite>(a.Get()), CSharedPtr<Satellite>(b.Get())};
+        return std::vector<CHeldPtr<Satellite>>{CHeldPtr<Satellite>(a.Get()), CHeldPtr<Satellite>(b.Get())};
     });
     EXPECT_EQ(result.outcome, NearCollisionScreening::Outcome::Done);
     const int32_t day = static_cast<int32_t>(std::floor(kepler::kEpoch));

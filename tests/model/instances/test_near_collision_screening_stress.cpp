@@ -41,7 +41,7 @@ TEST(NearCollisionScreeningStress, ReadersSeeWholeSummariesWhileTheWorkerScreens
     options.gridStepSeconds = 120.0;
     NearCollisionScreening screening(options);
     auto snapshot = [&] {
-        std::vector<CSharedPtr<Satellite>> out;
+        std::vector<CHeldPtr<Satellite>> out;
         for (auto& s : satellites)
             out.emplace_back(s.Get());
         return out;

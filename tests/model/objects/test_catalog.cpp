@@ -186,6 +186,23 @@ TEST_F(CatalogTest, ANewElementSetForADeletedSatelliteStillHeldByAViewMakesANewO
     EXPECT_EQ(catalog.LookupShared(25544).Get(), current.Get());
 }
 
+TEST_F(CatalogTest, AWorkersHoldIsNoUserAndADeletedSatelliteGoesWithIt)
+{
+    SatelliteCatalog catalog;
+    ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 25544, "OLD"), true, false));
+    CSharedPtr<Satellite> view = catalog.LookupShared(25544);
+    CHeldPtr<Satellite> worker = catalog.LookupHeld(25544);
+    ASSERT_TRUE(worker);
+    EXPECT_EQ(worker->GetUserCount(), 2) << "the catalogue and the view";
+    ASSERT_TRUE(catalog.Delete(25544));
+    view.Reset();
+    Satellite* entry = nullptr;
+    EXPECT_TRUE(catalog.Lookup(25544, entry)) << "the worker still reads it";
+    EXPECT_EQ(entry, worker.Get());
+    worker.Reset();
+    EXPECT_FALSE(catalog.Lookup(25544, entry)) << "gone with the hold, out of the catalogue";
+}
+
 TEST_F(CatalogTest, DeleteUnwantedFollowsItsRulesInOrder)
 {
     const double now = satellite_test::kEpoch + 100.0;

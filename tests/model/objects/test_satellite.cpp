@@ -9,6 +9,7 @@
 #include "model/objects/ReferenceCatalogs.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Xml.h"
+#include "model/search/PassSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -201,7 +202,8 @@ TEST(SatelliteElements, InvalidSetsAnswerZeros)
     EXPECT_FALSE(s->EnsureSgp4Initialized());
     EXPECT_FALSE(s->EnsureSgp4Initialized()) << "retried, and still failing";
     PassInformation pass;
-    EXPECT_FALSE(s->FindNextPass(satellite_test::kObservers[1].position, satellite_test::kEpoch, pass, false, true));
+    EXPECT_FALSE(PassSearch(*s).FindNextPass(satellite_test::kObservers[1].position, satellite_test::kEpoch, pass,
+                                             false, true));
     EXPECT_DOUBLE_EQ(s->GetEccentricity(), 1.2);
 }
 

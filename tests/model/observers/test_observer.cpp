@@ -240,11 +240,15 @@ TEST(Observer, HemispheresAtZero)
 {
     ObserverRegistry registry;
     Observer* observer = Observer::Create(registry, 1, "Null island", PositionDeg(0, 0));
-    EXPECT_FALSE(observer->IsEastLongitude()) << "longitude 0 counts as west";
+    EXPECT_TRUE(observer->IsEastLongitude()) << "longitude 0 counts as east, as its text says";
+    EXPECT_EQ(observer->FormatLongitude(), "0\xC2\xB0" "00'00.00\" E");
     EXPECT_TRUE(observer->IsNorthLatitude()) << "latitude 0 counts as north";
-    observer->SetNameAndPosition("x", PositionDeg(1e-9, -1e-9));
-    EXPECT_TRUE(observer->IsEastLongitude());
+    observer->SetNameAndPosition("x", PositionDeg(-1e-9, -1e-9));
+    EXPECT_FALSE(observer->IsEastLongitude());
     EXPECT_FALSE(observer->IsNorthLatitude());
+    // The hemisphere of the longitude as shown: -190 reads 170 E.
+    observer->SetNameAndPosition("x", PositionDeg(-190, 0));
+    EXPECT_TRUE(observer->IsEastLongitude());
 }
 
 TEST(Observer, DegreesMinutesSecondsParsing)
@@ -296,25 +300,52 @@ TEST(Observer, MaskNameMovesTheObserverBetweenUsers)
     EXPECT_EQ(a->GetUserCount(), 0u) << "without updating users";
 }
 
-TEST(Observer, EveryCountChangeIsAnnounced)
+TEST(Observer, TheUsersCountIsAnnouncedAndAHoldIsNot)
 {
     auto sink = std::make_shared<RecordingSink>();
     AttachNotificationSink(sink);
+    using Usage = std::vector<std::pair<uint64_t, int64_t>>;
+    // What one step posted, each notification taken by its receiver at
+    // once: (id, latest count).
+    const auto step = [&] {
+        Usage usage;
+        for (const Notification& n : sink->Take())
+            if (n.message == UWM_OBSERVER_USAGE_CHANGED)
+                usage.emplace_back(n.wParam, TakeObserverUsage(static_cast<uint32_t>(n.wParam),
+                                                               static_cast<int32_t>(n.lParam)));
+        return usage;
+    };
     {
         ObserverRegistry registry;
         Observer* observer = Observer::Create(registry, 77, "x", {});
+        EXPECT_EQ(step(), (Usage{{77, 1}})) << "the database's reference";
+        {
+            CHeldPtr<Observer> held = registry.Database().LookupHeld(77);
+            EXPECT_EQ(observer->GetUserCount(), 1);
+        }
+        EXPECT_EQ(step(), Usage{}) << "a worker's hold";
         observer->AddRef();
+        EXPECT_EQ(step(), (Usage{{77, 2}})) << "a holder's";
+        // The holder gives it back, and the database, whose reference is
+        // then the only one, lets it go: one notification, the latest count.
         registry.Database().ReleaseObserver(77);
+        EXPECT_EQ(step(), (Usage{{77, 0}}));
     }
+    EXPECT_EQ(step(), Usage{}) << "gone before the shutdown";
     AttachNotificationSink(nullptr);
-    std::vector<std::pair<uint64_t, int64_t>> usage;
-    for (const Notification& n : sink->Take()) {
-        if (n.message == UWM_OBSERVER_USAGE_CHANGED)
-            usage.emplace_back(n.wParam, n.lParam);
-    }
-    // database's reference, a holder's, the holder gives it back, shutdown
-    const std::vector<std::pair<uint64_t, int64_t>> expected = {{77, 1}, {77, 2}, {77, 1}, {77, 0}};
-    EXPECT_EQ(usage, expected);
+}
+
+TEST(Observer, ADeletedObserverHeldByAWorkerEndsWhenTheHoldGoes)
+{
+    ObserverRegistry registry;
+    ASSERT_NE(Observer::Create(registry, 5, "x", {}), nullptr);
+    CSharedPtr<Observer> view = registry.Database().LookupRef(5);
+    CHeldPtr<Observer> snapshot = registry.Database().LookupHeld(5);
+    view->MarkDeleted();
+    view.Reset();
+    EXPECT_TRUE(registry.Database().Contains(5)) << "the worker still reads it";
+    snapshot.Reset();
+    EXPECT_FALSE(registry.Database().Contains(5));
 }
 
 } // namespace

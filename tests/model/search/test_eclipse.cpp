@@ -82,19 +82,19 @@ TEST(EclipseState, ConicalShadowTable)
 TEST(EclipseState, BodiesAndSatellitesWithoutSunHaveNoState)
 {
     CSharedPtr<SPICEBody> body(new SPICEBody());
-    EXPECT_EQ(body->GetEclipseState(2461041.5), kEclipseStateNone);
+    EXPECT_EQ(SatelliteEclipseState(*body, 2461041.5), kEclipseStateNone);
     Orbit o;
     auto sat = KeplerSatellite::Make(1, o);
     SetDefaultSunEphemeris(nullptr);
-    EXPECT_EQ(sat->GetEclipseState(2461041.5), kEclipseStateNone);
+    EXPECT_EQ(SatelliteEclipseState(*sat, 2461041.5), kEclipseStateNone);
     EclipseInformation e;
     EXPECT_FALSE(FindEclipse(*sat, 2461041.5, 2461042.5, e));
     // With a Sun the satellite's own state follows its position: it starts on
     // the +x axis, the Sun on -x puts it in the umbra, on +x in sunlight.
     SetDefaultSunEphemeris(FixedSun(-kAuKm, 0.0, 0.0));
-    EXPECT_EQ(sat->GetEclipseState(o.epoch), kEclipseStateUmbra);
+    EXPECT_EQ(SatelliteEclipseState(*sat, o.epoch), kEclipseStateUmbra);
     SetDefaultSunEphemeris(FixedSun(kAuKm, 0.0, 0.0));
-    EXPECT_EQ(sat->GetEclipseState(o.epoch), kEclipseStateSunlit);
+    EXPECT_EQ(SatelliteEclipseState(*sat, o.epoch), kEclipseStateSunlit);
     SetDefaultSunEphemeris(nullptr);
 }
 

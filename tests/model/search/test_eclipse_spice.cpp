@@ -310,7 +310,7 @@ TEST_F(EclipseSpice, SatelliteStateFollowsTheProcessWideSun)
                 continue;
             const int want = f.umbra < 0.0 ? kEclipseStateUmbra
                                            : (f.penumbra < 0.0 ? kEclipseStatePenumbra : kEclipseStateSunlit);
-            EXPECT_EQ(sat.GetEclipseState(t), want) << set.name << " at " << t;
+            EXPECT_EQ(SatelliteEclipseState(sat, t), want) << set.name << " at " << t;
             ++compared;
         }
     }

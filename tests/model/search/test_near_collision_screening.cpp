@@ -126,7 +126,7 @@ struct Scene {
     {
         return [this] {
             ++snapshots;
-            std::vector<CSharedPtr<Satellite>> out;
+            std::vector<CHeldPtr<Satellite>> out;
             for (auto& [number, satellite] : catalog)
                 out.emplace_back(satellite.Get());
             return out;

@@ -27,6 +27,7 @@
 #include "model/core/IntegerRegion.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Numbers.h"
+#include "model/search/PassSearch.h"
 
 #include "search_test_support.h"
 
@@ -134,7 +135,7 @@ TEST_P(PassSearchAgainstScan, AosLosAndCulminationMatchTheScan)
     std::vector<PassInformation> found;
     for (double t = start; t < end;) {
         PassInformation pass;
-        ASSERT_TRUE(satellite->FindNextPass(observer.position, t, pass, refraction, true))
+        ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer.position, t, pass, refraction, true))
             << "no pass after " << Seconds(t - satellite_test::kEpoch);
         ASSERT_TRUE(pass.found);
         EXPECT_EQ(pass.searchStart, t);
@@ -255,7 +256,7 @@ TEST(PassSearchWithMask, PassStartsAndEndsWhereTheScanCrossesTheMask)
     int checked = 0;
     for (double t = start; t < start + 1.5;) {
         PassInformation pass;
-        ASSERT_TRUE(satellite->FindPassFrom(observer, t, pass, false, mask));
+        ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer, t, pass, false, mask));
         ASSERT_TRUE(pass.found && pass.aboveMask);
         EXPECT_EQ(pass.searchStart, t);
         EXPECT_LE(pass.aosTime, pass.maskAosTime);
@@ -307,6 +308,65 @@ TEST(PassSearchWithMask, PassStartsAndEndsWhereTheScanCrossesTheMask)
     EXPECT_GE(checked, 3);
 }
 
+// Each end of the part above the mask carries its own look angles: where it
+// meets the mask, the satellite's azimuth and elevation at that time; where
+// the pass rises or sets in the clear, the pass's own end at elevation 0.
+TEST(PassSearchWithMask, SetAzimuthsAreTheSettingEnds)
+{
+    const GeodeticPosition observer = satellite_test::kObservers[1].position;
+    CSharedPtr<Satellite> satellite = satellite_test::MakeSatellite("ISS-LIKE");
+    const struct {
+        const char* what;
+        HorizonMaskEntryList entries;
+    } masks[] = {
+        {"a ridge all round", {{0.0f, 6.0f}, {90.0f, 15.0f}, {150.0f, 4.0f}, {220.0f, 20.0f}, {300.0f, 9.0f}, {360.0f, 6.0f}}},
+        {"a clear horizon", {{0.0f, 0.0f}, {360.0f, 0.0f}}},
+        {"one mountain", {{0.0f, 0.0f}, {100.0f, 0.0f}, {140.0f, 30.0f}, {180.0f, 0.0f}, {360.0f, 0.0f}}},
+    };
+    int atTheMask = 0, inTheClear = 0;
+    for (const auto& m : masks) {
+        SCOPED_TRACE(m.what);
+        const CSharedPtr<HorizonMask> mask = MakeMask(m.entries);
+        const double start = satellite_test::kEpoch + 0.3;
+        for (double t = start; t < start + 1.5;) {
+            PassInformation pass;
+            ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer, t, pass, false, mask));
+            ASSERT_TRUE(pass.found && pass.aboveMask);
+            SCOPED_TRACE(Seconds(pass.aosTime - satellite_test::kEpoch));
+            // The pass's own ends run from rise to set round the sky.
+            ASSERT_GT(std::fabs(std::remainder(pass.losAzimuth - pass.aosAzimuth, 360.0)), 1.0);
+            const struct {
+                const char* end;
+                double time, azimuth, elevation;
+                bool clear;
+                double passAzimuth;
+            } ends[] = {
+                {"rise", pass.maskAosTime, pass.maskAosAzimuth, pass.maskAosElevation,
+                 pass.maskAosTime == pass.aosTime, pass.aosAzimuth},
+                {"set", pass.maskLosTime, pass.maskLosAzimuth, pass.maskLosElevation,
+                 pass.maskLosTime == pass.losTime, pass.losAzimuth},
+            };
+            for (const auto& end : ends) {
+                SCOPED_TRACE(end.end);
+                if (end.clear) {
+                    ++inTheClear;
+                    EXPECT_EQ(end.azimuth, end.passAzimuth);
+                    EXPECT_EQ(end.elevation, 0.0);
+                } else {
+                    ++atTheMask;
+                    double e = 0.0, a = 0.0;
+                    ASSERT_TRUE(satellite->GetLookAngles(end.time, observer, e, a, false));
+                    EXPECT_NEAR(end.azimuth, a, 1e-9);
+                    EXPECT_NEAR(end.elevation, e, 1e-9);
+                }
+            }
+            t = pass.losTime + 60.0 * kSecond;
+        }
+    }
+    EXPECT_GE(atTheMask, 4);
+    EXPECT_GE(inTheClear, 4);
+}
+
 TEST(PassSearchWithMask, PassesHiddenByTheMaskAreSkipped)
 {
     const GeodeticPosition observer = satellite_test::kObservers[1].position;
@@ -315,15 +375,15 @@ TEST(PassSearchWithMask, PassesHiddenByTheMaskAreSkipped)
     const CSharedPtr<HorizonMask> mask = MakeMask({{0.0f, 30.0f}, {360.0f, 30.0f}});
     const double start = satellite_test::kEpoch + 0.3;
     PassInformation masked, plain;
-    ASSERT_TRUE(satellite->FindPassFrom(observer, start, masked, false, mask));
-    ASSERT_TRUE(satellite->FindPassFrom(observer, start, plain, false, CSharedPtr<HorizonMask>()));
+    ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer, start, masked, false, mask));
+    ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer, start, plain, false, CSharedPtr<HorizonMask>()));
     EXPECT_FALSE(plain.aboveMask);
     EXPECT_GT(masked.maskCulminationElevation, 30.0);
     EXPECT_GE(masked.aosTime, plain.aosTime);
     // Every pass before the one returned stays below 30 degrees.
     for (double t = start; t < masked.aosTime;) {
         PassInformation pass;
-        ASSERT_TRUE(satellite->FindNextPass(observer, t, pass, false, true));
+        ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, t, pass, false, true));
         if (pass.aosTime >= masked.aosTime)
             break;
         EXPECT_LT(pass.culminationElevation, 30.0 + kElevationToleranceDeg)
@@ -340,7 +400,7 @@ TEST(PassSearchWithMask, AMaskOverTheWholeSkyEndsAfterTwentyDays)
     mask->RebuildRegion(); // no entries: everything lies below the mask
     PassInformation pass;
     const double start = satellite_test::kEpoch + 0.3;
-    EXPECT_FALSE(satellite->FindPassFrom(observer, start, pass, false, mask));
+    EXPECT_FALSE(PassSearch(*satellite).FindPassFrom(observer, start, pass, false, mask));
     EXPECT_EQ(pass.searchStart, start);
     EXPECT_FALSE(pass.aboveMask);
     EXPECT_GE(pass.aosTime, start + 19.0) << "the search went on to about 20 days";
@@ -363,10 +423,11 @@ TEST(PassSearchQuickAnswers, GeostationaryGivesNoPassAndSetsTheFlag)
     EXPECT_TRUE(geosynchronous);
     PassInformation pass;
     EXPECT_FALSE(
-        geo->FindNextPass(satellite_test::kObservers[0].position, satellite_test::kEpoch + 1.0, pass, false, true));
+        PassSearch(*geo).FindNextPass(satellite_test::kObservers[0].position, satellite_test::kEpoch + 1.0, pass,
+                                      false, true));
     EXPECT_FALSE(pass.found);
-    EXPECT_FALSE(geo->FindPassFrom(satellite_test::kObservers[0].position, satellite_test::kEpoch + 1.0, pass, false,
-                                   CSharedPtr<HorizonMask>()));
+    EXPECT_FALSE(PassSearch(*geo).FindPassFrom(satellite_test::kObservers[0].position, satellite_test::kEpoch + 1.0,
+                                               pass, false, CSharedPtr<HorizonMask>()));
     EXPECT_EQ(geo->propagations, 0) << "no propagation for a geostationary satellite";
 }
 
@@ -379,7 +440,8 @@ TEST(PassSearchQuickAnswers, OrbitThatCannotReachTheLatitudeNeverRises)
     EXPECT_FALSE(geosynchronous);
     PassInformation pass;
     EXPECT_FALSE(
-        low->FindNextPass(satellite_test::kObservers[2].position, satellite_test::kEpoch + 1.0, pass, false, true));
+        PassSearch(*low).FindNextPass(satellite_test::kObservers[2].position, satellite_test::kEpoch + 1.0, pass,
+                                      false, true));
     EXPECT_EQ(pass.searchStart, satellite_test::kEpoch + 1.0);
     EXPECT_EQ(low->propagations, 0);
     EXPECT_TRUE(low->CanBeVisibleFrom(satellite_test::kObservers[0].position, geosynchronous))
@@ -387,9 +449,11 @@ TEST(PassSearchQuickAnswers, OrbitThatCannotReachTheLatitudeNeverRises)
 
     CSharedPtr<CountingSatellite> iss = MakeCounting("ISS-LIKE");
     EXPECT_FALSE(
-        iss->FindNextPass(satellite_test::Observer(0.0, 85.0, 0.0), satellite_test::kEpoch, pass, false, true));
+        PassSearch(*iss).FindNextPass(satellite_test::Observer(0.0, 85.0, 0.0), satellite_test::kEpoch, pass, false,
+                                      true));
     EXPECT_FALSE(
-        iss->FindNextPass(satellite_test::Observer(0.0, -85.0, 0.0), satellite_test::kEpoch, pass, false, true));
+        PassSearch(*iss).FindNextPass(satellite_test::Observer(0.0, -85.0, 0.0), satellite_test::kEpoch, pass, false,
+                                      true));
     EXPECT_EQ(iss->propagations, 0);
 }
 
@@ -423,11 +487,12 @@ TEST(PassSearchQuickAnswers, AnObjectThatIsAlwaysUpHasNoPassAndTheSearchIsBounde
     const GeodeticPosition observer = satellite_test::kObservers[1].position;
     CSharedPtr<HoveringObject> object(new HoveringObject(observer));
     PassInformation pass;
-    EXPECT_FALSE(object->FindNextPass(observer, satellite_test::kEpoch, pass, false, true));
+    EXPECT_FALSE(PassSearch(*object).FindNextPass(observer, satellite_test::kEpoch, pass, false, true));
     EXPECT_FALSE(pass.found);
     // 20 periods at the smallest coarse step (60 s), plus the first sample.
     EXPECT_LE(object->samples, 20 * 1440 + 10);
-    EXPECT_FALSE(object->FindPassFrom(observer, satellite_test::kEpoch, pass, false, CSharedPtr<HorizonMask>()));
+    EXPECT_FALSE(PassSearch(*object).FindPassFrom(observer, satellite_test::kEpoch, pass, false,
+                                                  CSharedPtr<HorizonMask>()));
     EXPECT_EQ(pass.searchStart, satellite_test::kEpoch);
 }
 
@@ -445,8 +510,10 @@ TEST(PassSearchQuickAnswers, ElementSetsThePropagatorRefusesFailQuickly)
         EXPECT_FALSE(geosynchronous);
         PassInformation pass;
         EXPECT_FALSE(
-            satellite->FindNextPass(satellite_test::kObservers[1].position, satellite_test::kEpoch, pass, false, true));
-        EXPECT_FALSE(satellite->FindPassFrom(satellite_test::kObservers[1].position, satellite_test::kEpoch, pass,
+            PassSearch(*satellite).FindNextPass(satellite_test::kObservers[1].position, satellite_test::kEpoch, pass,
+                                                false, true));
+        EXPECT_FALSE(PassSearch(*satellite).FindPassFrom(satellite_test::kObservers[1].position,
+                                                         satellite_test::kEpoch, pass,
                                              false, CSharedPtr<HorizonMask>()));
         double e = 0.0, a = 0.0;
         EXPECT_FALSE(
@@ -469,7 +536,8 @@ TEST(PassSearchQuickAnswers, ASatelliteThatDecaysDuringTheSearchEndsIt)
     for (const satellite_test::NamedObserver& observer : satellite_test::kObservers) {
         for (double start : {satellite_test::kEpoch, satellite_test::kEpoch + 5.0, satellite_test::kEpoch + 60.0}) {
             PassInformation pass;
-            const bool found = satellite->FindPassFrom(observer.position, start, pass, false, CSharedPtr<HorizonMask>());
+            const bool found = PassSearch(*satellite).FindPassFrom(observer.position, start, pass, false,
+                                                                   CSharedPtr<HorizonMask>());
             if (found) {
                 EXPECT_TRUE(satellite->GetPositionVelocity(pass.losTime, r, nullptr));
             }
@@ -484,10 +552,10 @@ TEST(PassSearchDetails, ASearchStartingDuringAPassReturnsThatPass)
     const GeodeticPosition observer = satellite_test::kObservers[1].position;
     CSharedPtr<Satellite> satellite = satellite_test::MakeSatellite("ISS-LIKE");
     PassInformation first;
-    ASSERT_TRUE(satellite->FindNextPass(observer, satellite_test::kEpoch + 0.3, first, false, true));
+    ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, satellite_test::kEpoch + 0.3, first, false, true));
     const double middle = (first.aosTime + first.losTime) / 2.0;
     PassInformation during;
-    ASSERT_TRUE(satellite->FindNextPass(observer, middle, during, false, true));
+    ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, middle, during, false, true));
     EXPECT_EQ(during.searchStart, middle);
     EXPECT_LT(during.aosTime, middle);
     EXPECT_EQ(during.aosTime, first.aosTime);
@@ -519,7 +587,8 @@ TEST(PassSearchDetails, ThePassIsTheSameFromAnyStart)
         CSharedPtr<Satellite> satellite = satellite_test::MakeSatellite(c.satellite);
         SCOPED_TRACE(std::string(c.satellite) + " from " + satellite_test::kObservers[c.observer].name);
         PassInformation before;
-        ASSERT_TRUE(satellite->FindNextPass(observer, satellite_test::kEpoch + c.afterEpochDays, before, false, true));
+        ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, satellite_test::kEpoch + c.afterEpochDays, before,
+                                                        false, true));
         ASSERT_TRUE(before.found);
         // The crossings themselves: above from AOS on, below from LOS on.
         double e = 0.0, a = 0.0;
@@ -539,7 +608,7 @@ TEST(PassSearchDetails, ThePassIsTheSameFromAnyStart)
                                   before.aosTime + 0.81 * length, before.losTime - 1.0 * kSecond}) {
             SCOPED_TRACE("search from " + Seconds(from - before.aosTime) + " after AOS");
             PassInformation again;
-            ASSERT_TRUE(satellite->FindNextPass(observer, from, again, false, true));
+            ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, from, again, false, true));
             EXPECT_EQ(again.aosTime, before.aosTime) << Seconds(again.aosTime - before.aosTime);
             EXPECT_EQ(again.losTime, before.losTime) << Seconds(again.losTime - before.losTime);
             EXPECT_EQ(again.aosAzimuth, before.aosAzimuth);
@@ -565,7 +634,7 @@ TEST(PassSearchDetails, CulminationOutsideTheBracketChangesNothing)
                  {satellite_test::kEpoch, satellite_test::kEpoch + 0.01, satellite_test::kEpoch - 1}};
     for (const auto& c : cases) {
         double tm = c.tm, em = -12.5;
-        satellite->FindCulmination(observer, c.lo, c.hi, tm, em, false);
+        PassSearch(*satellite).FindCulmination(observer, c.lo, c.hi, tm, em, false);
         EXPECT_EQ(tm, c.tm);
         EXPECT_EQ(em, -12.5);
     }
@@ -576,7 +645,7 @@ TEST(PassSearchDetails, RangeRateIsNegativeWhileApproachingAndPositiveAfterCulmi
     const GeodeticPosition observer = satellite_test::kObservers[1].position;
     CSharedPtr<Satellite> satellite = satellite_test::MakeSatellite("ISS-LIKE");
     PassInformation pass;
-    ASSERT_TRUE(satellite->FindNextPass(observer, satellite_test::kEpoch + 0.3, pass, false, true));
+    ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, satellite_test::kEpoch + 0.3, pass, false, true));
     RangeInformation before, after;
     ASSERT_TRUE(satellite->GetRangeRate(pass.aosTime + 10 * kSecond, observer, before));
     ASSERT_TRUE(satellite->GetRangeRate(pass.losTime - 10 * kSecond, observer, after));
@@ -661,7 +730,7 @@ TEST(PassSearchDetails, CrossingsCulminationAndAzimuthDirectionOfAScriptedTrack)
     for (const auto& c : cases) {
         CSharedPtr<ScriptedObject> object(new ScriptedObject(center, c.azimuthAtCenter, c.ratePerDay));
         PassInformation pass;
-        ASSERT_TRUE(object->FindNextPass(GeodeticPosition(), center - 0.4, pass, false, true));
+        ASSERT_TRUE(PassSearch(*object).FindNextPass(GeodeticPosition(), center - 0.4, pass, false, true));
         EXPECT_EQ(pass.azimuthIncreasing, c.increasing) << "azimuth " << c.azimuthAtCenter << " at "
                                                         << c.ratePerDay << " deg/day";
         // Within the last fine step (a second or two here) after the crossing.
@@ -688,7 +757,7 @@ TEST(PassSearchWithMask, AVisibleStretchShorterThanTheScanStepEndsTheRefinement)
     CSharedPtr<ScriptedObject> object(new ScriptedObject(center, 180.0, 3000.0));
     const GeodeticPosition observer;
     PassInformation pass;
-    ASSERT_TRUE(object->FindNextPass(observer, center - 0.4, pass, false, true));
+    ASSERT_TRUE(PassSearch(*object).FindNextPass(observer, center - 0.4, pass, false, true));
     const double step = (pass.losTime - pass.aosTime) / 60.0;
     const double sampleTime = pass.aosTime + 30 * step;
     double e = 0.0, notch = 0.0;
@@ -702,7 +771,7 @@ TEST(PassSearchWithMask, AVisibleStretchShorterThanTheScanStepEndsTheRefinement)
                                              {f(notch + 0.2), 60.0f},
                                              {360.0f, 60.0f}});
     PassInformation refined = pass;
-    ASSERT_TRUE(object->CheckPassAgainstMask(observer, refined, false, mask));
+    ASSERT_TRUE(PassSearch(*object).CheckPassAgainstMask(observer, refined, false, mask));
     EXPECT_TRUE(refined.aboveMask);
     EXPECT_LT(refined.maskAosTime, sampleTime);
     EXPECT_GT(refined.maskLosTime, sampleTime);
@@ -726,7 +795,7 @@ TEST(PassSearchQuickAnswers, EveryFixtureSetEndsItsSearchesWithConsistentResults
             for (const CSharedPtr<HorizonMask>& m : {CSharedPtr<HorizonMask>(), mask}) {
                 PassInformation pass;
                 const double start = satellite_test::kEpoch + 0.25;
-                if (satellite->FindPassFrom(observer.position, start, pass, true, m)) {
+                if (PassSearch(*satellite).FindPassFrom(observer.position, start, pass, true, m)) {
                     EXPECT_TRUE(pass.found) << name;
                     EXPECT_LT(pass.aosTime, pass.losTime) << name;
                     EXPECT_GT(pass.losTime, start) << name;

@@ -22,6 +22,8 @@
 #include "model/astro/Geometry.h"
 #include "model/instances/SatelliteInstance.h"
 #include "model/observers/HorizonMask.h"
+#include "model/search/HorizonWalk.h"
+#include "model/search/PassSearch.h"
 
 #include "search_test_support.h"
 
@@ -189,7 +191,7 @@ TEST_P(InclinedGeosynchronousPasses, DailyPassesAgreeWithTheScan)
     size_t compared = 0;
     for (double t = start; t < end;) {
         PassInformation pass;
-        ASSERT_TRUE(satellite->FindNextPass(observer, t, pass, c.refraction, true))
+        ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, t, pass, c.refraction, true))
             << "no pass after " << Seconds(t - start) << " from the start";
         ASSERT_TRUE(pass.found);
         if (pass.aosTime > end)
@@ -244,14 +246,14 @@ TEST(GeosynchronousPasses, AMaskedSearchFindsTheDailyPassAboveTheMask)
     observer.SetLongitudeDeg(SubSatelliteLongitude(*satellite));
     const double start = satellite->GetEpochJulianDate() + 0.1;
     PassInformation plain, next;
-    ASSERT_TRUE(satellite->FindPassFrom(observer, start, plain, false, CSharedPtr<HorizonMask>()));
-    ASSERT_TRUE(satellite->FindNextPass(observer, start, next, false, true));
+    ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer, start, plain, false, CSharedPtr<HorizonMask>()));
+    ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, start, next, false, true));
     EXPECT_EQ(plain.aosTime, next.aosTime);
     EXPECT_EQ(plain.losTime, next.losTime);
     const CSharedPtr<HorizonMask> mask(new HorizonMask(nullptr, {{0.0f, 2.0f}, {360.0f, 2.0f}}));
     mask->RebuildRegion();
     PassInformation masked;
-    ASSERT_TRUE(satellite->FindPassFrom(observer, start, masked, false, mask));
+    ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer, start, masked, false, mask));
     EXPECT_TRUE(masked.aboveMask);
     EXPECT_GT(masked.maskAosTime, plain.aosTime);
     EXPECT_LT(masked.maskLosTime, plain.losTime);
@@ -321,15 +323,16 @@ TEST_P(SteadyGeosynchronousObjects, AnswerFromTheDailyFigures)
     satellite->propagations = 0;
 
     PassInformation pass;
-    const bool found = satellite->FindNextPass(observer, start, pass, c.refraction, true);
+    const bool found = PassSearch(*satellite).FindNextPass(observer, start, pass, c.refraction, true);
     EXPECT_EQ(pass.searchStart, start);
     if (!found) {
         EXPECT_FALSE(pass.found);
-        EXPECT_FALSE(satellite->FindPassFrom(observer, start, pass, c.refraction, CSharedPtr<HorizonMask>()));
+        EXPECT_FALSE(PassSearch(*satellite).FindPassFrom(observer, start, pass, c.refraction,
+                                                         CSharedPtr<HorizonMask>()));
         EXPECT_EQ(satellite->propagations.load(), 0) << "the pass search did not scan";
         // Nothing within the reach of the search: a rise within 20 periods,
         // a set within the pass window.
-        const double reach = (c.up ? TrackableObject::kGeosynchronousPassPeriods : 20.0) *
+        const double reach = (c.up ? PassSearch::kGeosynchronousPassPeriods : 20.0) *
                              satellite->GetPeriodDays();
         EXPECT_TRUE(ScanCrossings(*satellite, observer, start, start + reach, c.refraction, 1).empty());
         return;
@@ -339,7 +342,7 @@ TEST_P(SteadyGeosynchronousObjects, AnswerFromTheDailyFigures)
     const double reported = c.up ? pass.losTime : pass.aosTime;
     if (c.up && SetIsUnknown(pass)) {
         EXPECT_TRUE(ScanCrossings(*satellite, observer, start,
-                                  start + TrackableObject::kGeosynchronousPassPeriods * satellite->GetPeriodDays(),
+                                  start + PassSearch::kGeosynchronousPassPeriods * satellite->GetPeriodDays(),
                                   c.refraction, 1)
                         .empty())
             << "a set within the window was not found";
@@ -389,7 +392,7 @@ TEST(GeosynchronousPasses, ADriftingSatelliteSetsMonthsAfterItRises)
     for (const double start : {want.aos - 0.5, want.los - 0.5}) {
         SCOPED_TRACE("search from " + std::to_string(start - want.aos) + " days after the rise");
         PassInformation pass;
-        ASSERT_TRUE(satellite->FindNextPass(observer, start, pass, false, true));
+        ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, start, pass, false, true));
         ASSERT_TRUE(pass.found);
         EXPECT_LE(std::fabs(pass.aosTime - want.aos), kSecond * (1.0 + 1e-6))
             << "AOS: want " << Seconds(want.aos - epoch) << ", got " << Seconds(pass.aosTime - epoch);
@@ -420,7 +423,7 @@ TEST(GeosynchronousPasses, ARiseAfterAQuietDayAndTheDailyPassesAfterItAreFound)
     ASSERT_EQ(first.size(), 1u) << "the set crosses this horizon at the turn of 2018";
     ASSERT_LT(Elevation(*satellite, observer, first[0] - kMinute, false), 0.0) << "a rise";
     const double start = first[0] - 2.0;
-    ASSERT_TRUE(satellite->StaysOnOneSideOfHorizon(observer, start, false)) << "the first day keeps below";
+    ASSERT_TRUE(HorizonWalk(*satellite).StaysOnOneSideOfHorizon(observer, start, false)) << "the first day keeps below";
 
     // The 48 hours from just before the first rise.
     const double windowStart = first[0] - kMinute;
@@ -431,7 +434,7 @@ TEST(GeosynchronousPasses, ARiseAfterAQuietDayAndTheDailyPassesAfterItAreFound)
     std::vector<double> got;
     for (double t = start; t < windowEnd;) {
         PassInformation pass;
-        ASSERT_TRUE(satellite->FindNextPass(observer, t, pass, false, true))
+        ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, t, pass, false, true))
             << "no pass after " << Seconds(t - start) << " from the start";
         got.push_back(pass.aosTime);
         if (!pass.found)
@@ -466,7 +469,7 @@ TEST(GeosynchronousPasses, APassWhoseSetLiesBeyondTheWindowIsReportedByItsRise)
     ASSERT_EQ(rise.size(), 1u);
 
     PassInformation pass;
-    ASSERT_TRUE(satellite->FindNextPass(observer, epoch, pass, false, true));
+    ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, epoch, pass, false, true));
     EXPECT_TRUE(IsOpenPass(pass));
     EXPECT_FALSE(pass.found);
     EXPECT_EQ(pass.losTime, 0.0);
@@ -475,12 +478,12 @@ TEST(GeosynchronousPasses, APassWhoseSetLiesBeyondTheWindowIsReportedByItsRise)
         << "AOS: want " << Seconds(rise[0] - epoch) << ", got " << Seconds(pass.aosTime - epoch);
     EXPECT_TRUE(
         ScanCrossings(*satellite, observer, rise[0] + kMinute,
-                      rise[0] + TrackableObject::kGeosynchronousPassPeriods * satellite->GetPeriodDays(), false, 1)
+                      rise[0] + PassSearch::kGeosynchronousPassPeriods * satellite->GetPeriodDays(), false, 1)
             .empty())
         << "no set within the window";
     // From inside the pass the same rise is found looking back.
     PassInformation inside;
-    ASSERT_TRUE(satellite->FindNextPass(observer, rise[0] + 30.0, inside, false, true));
+    ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, rise[0] + 30.0, inside, false, true));
     EXPECT_TRUE(IsOpenPass(inside));
     EXPECT_LE(std::fabs(inside.aosTime - rise[0]), kSecond * (1.0 + 1e-6));
 
@@ -524,7 +527,7 @@ TEST(GeosynchronousPasses, ACrossingIsNarrowedInAFewSamples)
         const double start = c.start > 0.0 ? c.start : satellite->GetEpochJulianDate() + 0.1;
         satellite->propagations = 0;
         PassInformation pass;
-        ASSERT_TRUE(satellite->FindNextPass(observer, start, pass, false, true));
+        ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, start, pass, false, true));
         EXPECT_TRUE(pass.found);
         EXPECT_GT(pass.losTime, pass.aosTime);
         // Two coarse searches of under a day each (a sample every 11
@@ -557,7 +560,7 @@ TEST(GeosynchronousPasses, AOneSidedDayIsNeverClaimedForADayThatCrosses)
                 }
                 const bool crosses = low <= 0.0 && high > 0.0;
                 crossing += crosses ? 1 : 0;
-                if (satellite->StaysOnOneSideOfHorizon(observer, start, false)) {
+                if (HorizonWalk(*satellite).StaysOnOneSideOfHorizon(observer, start, false)) {
                     ++claimed;
                     EXPECT_FALSE(crosses) << set->name << " from " << latitude << " deg, " << east
                                           << " deg east: elevation " << low << " to " << high << " deg";
@@ -606,7 +609,8 @@ TEST(GeosynchronousPasses, TheSpansPassedOverNeverHoldACrossing)
         const double start = satellite->GetEpochJulianDate() + c.startDays;
         bool above = false;
         double sure = 0.0;
-        const double days = satellite->DaysOnOneSideOfHorizon(observer, start, false, true, 8.0, &above, &sure);
+        const double days =
+            HorizonWalk(*satellite).DaysOnOneSideOfHorizon(observer, start, false, true, 8.0, &above, &sure);
         const double span = days > 0.0 ? days : sure;
         longSpans += days > kSiderealDayDays ? 1 : 0;
         sureParts += days > 0.0 || sure > 0.0 ? 1 : 0;
@@ -686,10 +690,10 @@ TEST_P(UpSinceBeforeTheWindow, APassInProgressIsKnownByItsSetAndTheListGoesOn)
     ASSERT_TRUE(satellite);
     const GeodeticPosition observer = Place(c.latitudeDeg, c.longitudeDeg);
     const double start = satellite->GetEpochJulianDate() + c.afterEpochDays;
-    const double window = TrackableObject::kGeosynchronousPassPeriods * satellite->GetPeriodDays();
+    const double window = PassSearch::kGeosynchronousPassPeriods * satellite->GetPeriodDays();
 
     PassInformation pass;
-    ASSERT_TRUE(satellite->FindNextPass(observer, start, pass, false, true));
+    ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, start, pass, false, true));
     EXPECT_TRUE(RiseIsUnknown(pass));
     EXPECT_FALSE(pass.found);
     EXPECT_EQ(pass.aosTime, 0.0);
@@ -763,13 +767,13 @@ TEST(GeosynchronousPasses, AMaskedSearchChecksAPassKnownByItsSetOnThePartKnown)
     const GeodeticPosition observer = Place(35.7, 139.7);
     const double start = satellite->GetEpochJulianDate();
     PassInformation plain;
-    ASSERT_TRUE(satellite->FindNextPass(observer, start, plain, false, true));
+    ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, start, plain, false, true));
     ASSERT_TRUE(RiseIsUnknown(plain));
 
     const CSharedPtr<HorizonMask> low(new HorizonMask(nullptr, {{0.0f, 2.0f}, {360.0f, 2.0f}}));
     low->RebuildRegion();
     PassInformation masked;
-    ASSERT_TRUE(satellite->FindPassFrom(observer, start, masked, false, low));
+    ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer, start, masked, false, low));
     EXPECT_TRUE(masked.aboveMask);
     EXPECT_TRUE(RiseIsUnknown(masked));
     EXPECT_EQ(masked.losTime, plain.losTime);
@@ -787,7 +791,7 @@ TEST(GeosynchronousPasses, AMaskedSearchChecksAPassKnownByItsSetOnThePartKnown)
     const CSharedPtr<HorizonMask> high(new HorizonMask(nullptr, {{0.0f, 12.0f}, {360.0f, 12.0f}}));
     high->RebuildRegion();
     PassInformation next;
-    ASSERT_TRUE(satellite->FindPassFrom(observer, start, next, false, high));
+    ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer, start, next, false, high));
     EXPECT_TRUE(next.found);
     EXPECT_TRUE(next.aboveMask);
     EXPECT_GT(next.aosTime, plain.losTime);
@@ -850,8 +854,8 @@ TEST_P(LongGeosynchronousPasses, TheHighestPointIsTheHighestOfAllTheTops)
     ASSERT_TRUE(satellite);
     const GeodeticPosition observer = Place(c.latitudeDeg, c.longitudeDeg);
     PassInformation pass;
-    ASSERT_TRUE(satellite->FindNextPass(observer, satellite->GetEpochJulianDate() + c.afterEpochDays, pass, false,
-                                        true));
+    ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, satellite->GetEpochJulianDate() + c.afterEpochDays,
+                                                    pass, false, true));
     ASSERT_TRUE(pass.found);
     ASSERT_GT(pass.losTime - pass.aosTime, 20.0) << "a pass of weeks";
     const double want = ScanHighestElevation(*satellite, observer, pass.aosTime, pass.losTime);

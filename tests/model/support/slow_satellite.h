@@ -21,8 +21,8 @@ public:
         : Satellite(registry, number, "SLOW", elements, false)
     {
     }
-    bool FindPassFrom(const GeodeticPosition& observer, double julianDate, PassInformation& pass, bool refraction,
-                      const CSharedPtr<HorizonMask>& mask) override
+    // Each pass search asks first whether the orbit can be seen.
+    bool CanBeVisibleFrom(const GeodeticPosition& observer, bool& geosynchronous) override
     {
         ++searches;
         const auto until = std::chrono::steady_clock::now() + holdLimit;
@@ -32,7 +32,7 @@ public:
             std::unique_lock held(*lock, std::try_to_lock);
             lockFree = held.owns_lock();
         }
-        return Satellite::FindPassFrom(observer, julianDate, pass, refraction, mask);
+        return Satellite::CanBeVisibleFrom(observer, geosynchronous);
     }
 
     std::atomic<bool> released{false};

@@ -8,6 +8,7 @@
 
 #include "model/objects/Satellite.h"
 #include "model/observers/HorizonMask.h"
+#include "model/search/PassSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ inline PointingInputs EnginePassInputs(Satellite& satellite, const GeodeticPosit
     in.pass = pass;
     if (t > pass.los) {
         PassInformation next;
-        EXPECT_TRUE(satellite.FindPassFrom(observer, t, next, false, mask)) << t;
+        EXPECT_TRUE(PassSearch(satellite).FindPassFrom(observer, t, next, false, mask)) << t;
         in.pass = PassSummaryFrom(next);
     }
     return in;

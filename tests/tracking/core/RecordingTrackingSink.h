@@ -55,7 +55,7 @@ public:
         return logLines_;
     }
     int Cancels() const { return cancels_; }
-    int HandOver().Worker().Recalculations() const { return recalculations_; }
+    int Recalculations() const { return recalculations_; }
 
 private:
     mutable std::mutex mutex_;

@@ -163,6 +163,45 @@ TEST(MovePlanner, DirectionDependentOffsets) {
     EXPECT_DOUBLE_EQ(down.chosen.commandedAzimuth, 88.5);
 }
 
+// The direction-dependent offsets follow the target's move since the last
+// command, each axis on its own; an axis whose target did not move, or a
+// first command, gets the plain offset alone.
+TEST(MovePlanner, DirectionalOffsetsFollowTheTargetsMove) {
+    TrackingSettings s;
+    s.azimuthOffsetDegrees = 1;
+    s.elevationOffsetDegrees = 0.5;
+    s.azimuthOffsetClockwiseDegrees = 2;
+    s.azimuthOffsetCounterClockwiseDegrees = -3;
+    s.elevationOffsetAscendingDegrees = 0.25;
+    s.elevationOffsetDescendingDegrees = -0.75;
+    const PlannerPositions moved{100, 30, 100, 30};
+    const struct {
+        const char* what;
+        PlannerPositions positions;
+        double azimuth, elevation;
+        double azimuthOffset, elevationOffset;
+    } cases[] = {
+        {"clockwise and up", moved, 110, 35, 1 + 2, 0.5 + 0.25},
+        {"counter-clockwise and down", moved, 90, 25, 1 - 3, 0.5 - 0.75},
+        {"still", moved, 100, 30, 1, 0.5},
+        {"azimuth still, up", moved, 100, 35, 1, 0.5 + 0.25},
+        {"azimuth still, down", moved, 100, 25, 1, 0.5 - 0.75},
+        {"clockwise, elevation still", moved, 110, 30, 1 + 2, 0.5},
+        {"counter-clockwise, elevation still", moved, 90, 30, 1 - 3, 0.5},
+        {"first command", kFresh, 110, 35, 1, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MoveCharacterization m =
+            EvaluateMoveCandidate(s, c.positions, PassSummary{}, c.azimuth, c.elevation, c.azimuth, c.elevation, false);
+        EXPECT_DOUBLE_EQ(m.commandedAzimuth, c.azimuth + c.azimuthOffset);
+        EXPECT_DOUBLE_EQ(m.commandedElevation, c.elevation + c.elevationOffset);
+        EXPECT_DOUBLE_EQ(m.azimuthWithoutOffsets, c.azimuth);
+        EXPECT_DOUBLE_EQ(m.elevationWithoutOffsets, c.elevation);
+        EXPECT_LT(m.pointingError, kPointingErrorTolerance);
+    }
+}
+
 TEST(MovePlanner, ClampKeepsWithoutOffsetAnglesConsistent) {
     TrackingSettings s = Rotor(0, 360, 80);
     s.elevationOffsetDegrees = 3;

@@ -143,6 +143,11 @@ TEST_F(DecisionFixture, EdgeCases)
     Arch arch = IssLikePass();
     PassSummary invalid = arch.pass;
     invalid.valid = false;
+    // The window opens exactly the preset minutes before AOS, computed as the
+    // decision computes it; the next smaller date lies before it.
+    const double windowOpens = arch.pass.aos - settings.presetMinutes / 1440.0;
+    const double beforeWindow = std::nextafter(windowOpens, -INFINITY);
+    const double beforeAos = std::nextafter(arch.pass.aos, -INFINITY);
     const struct {
         const char* name;
         PointingInputs in;
@@ -152,11 +157,18 @@ TEST_F(DecisionFixture, EdgeCases)
         {"no look angles", {true, false, arch.pass.aos, 10, 10, false, {}, "1"}, PointingAction::Park},
         {"no pass, high enough", {true, true, arch.pass.aos, 10, 10, false, {}, "1"}, PointingAction::Track},
         {"no pass, too low", {true, true, arch.pass.aos, 10, 4, false, {}, "1"}, PointingAction::Park},
+        {"no pass, exactly at the minimum", {true, true, arch.pass.aos, 10, 5, false, {}, "1"}, PointingAction::Track},
+        {"no pass, just below the minimum",
+         {true, true, arch.pass.aos, 10, std::nextafter(5.0, 0.0), false, {}, "1"},
+         PointingAction::Park},
         {"invalid half", {true, true, arch.pass.aos, 10, 10, true, invalid, "1"}, PointingAction::Park},
         {"before the window", {true, true, arch.pass.aos - 3.0 / 1440, 10, -5, true, arch.pass, "1"},
          PointingAction::Park},
         {"in the window", {true, true, arch.pass.aos - 1.0 / 1440, 10, -1, true, arch.pass, "1"},
          PointingAction::Preposition},
+        {"window opens", {true, true, windowOpens, 10, -2, true, arch.pass, "1"}, PointingAction::Preposition},
+        {"just before the window", {true, true, beforeWindow, 10, -2, true, arch.pass, "1"}, PointingAction::Park},
+        {"just before AOS", {true, true, beforeAos, 210, 0, true, arch.pass, "1"}, PointingAction::Preposition},
         {"at AOS", {true, true, arch.pass.aos, 210, 0, true, arch.pass, "1"}, PointingAction::Track},
         {"at LOS", {true, true, arch.pass.los, 60, 0, true, arch.pass, "1"}, PointingAction::Track},
         {"NaN time", {true, true, std::nan(""), 10, 10, true, arch.pass, "1"}, PointingAction::Park},
@@ -167,6 +179,32 @@ TEST_F(DecisionFixture, EdgeCases)
     }
     settings.parkWhenNotTracking = 0;
     EXPECT_EQ(DecidePointing(settings, cases[0].in, commander, throttle), PointingAction::None);
+}
+
+// With "preset" off the antenna waits parked (or where it is) until AOS:
+// no PREPOSITION is sent however close the pass, and the pass is tracked.
+TEST_F(DecisionFixture, PresetOffNeverPrepositions)
+{
+    Arch arch = IssLikePass();
+    for (int park : {1, 0}) {
+        SCOPED_TRACE(park);
+        TrackingSettings settings;
+        settings.preset = 0;
+        settings.parkWhenNotTracking = park;
+        commander.SetContext(settings, "North");
+        throttle.Reset();
+        const PointingAction waiting = park ? PointingAction::Park : PointingAction::None;
+        for (double minutesBefore : {settings.presetMinutes, 1.0, 0.01}) {
+            SCOPED_TRACE(minutesBefore);
+            clock.seconds += 60;
+            const PointingInputs in{true, true, arch.pass.aos - minutesBefore / 1440.0, 10, -1, true, arch.pass, "1"};
+            EXPECT_EQ(DecidePointing(settings, in, commander, throttle), waiting);
+        }
+        const PointingInputs atAos{true, true, arch.pass.aos, 210, 0, true, arch.pass, "1"};
+        EXPECT_EQ(DecidePointing(settings, atAos, commander, throttle), PointingAction::Track);
+    }
+    for (const auto& c : plugin->Commands())
+        EXPECT_NE(c.reason, "PREPOSITION");
 }
 
 TEST_F(DecisionFixture, NoPassTrackCarriesOffsetsAndZeroes)
@@ -197,6 +235,8 @@ TEST(PrepositionThrottle, CountsMonotonicRealTime)
     EXPECT_FALSE(throttle.Allow(2));
 }
 
+// Each field of the half the antenna follows comes from its own field of
+// the pass: every one below differs from every other.
 TEST(PassSummaryFrom, MaskHalfWhenAboveTheMask)
 {
     PassInformation p;
@@ -205,22 +245,41 @@ TEST(PassSummaryFrom, MaskHalfWhenAboveTheMask)
     p.aosTime = 1;
     p.losTime = 2;
     p.aosAzimuth = 10;
+    p.losAzimuth = 110;
+    p.culminationTime = 1.5;
     p.culminationElevation = 40;
-    PassSummary found = PassSummaryFrom(p);
-    EXPECT_TRUE(found.valid);
-    EXPECT_FALSE(found.clockwise);
-    EXPECT_DOUBLE_EQ(found.aosAzimuth, 10);
-    EXPECT_DOUBLE_EQ(found.aosElevation, 0);
-    p.aboveMask = true;
     p.maskAosTime = 1.1;
+    p.maskLosTime = 1.9;
     p.maskAosAzimuth = 20;
+    p.maskLosAzimuth = 100;
     p.maskAosElevation = 7;
+    p.maskLosElevation = 9;
+    p.maskCulminationTime = 1.45;
     p.maskCulminationElevation = 39;
-    PassSummary mask = PassSummaryFrom(p);
-    EXPECT_DOUBLE_EQ(mask.aos, 1.1);
-    EXPECT_DOUBLE_EQ(mask.aosAzimuth, 20);
-    EXPECT_DOUBLE_EQ(mask.aosElevation, 7);
-    EXPECT_DOUBLE_EQ(mask.maximumElevation, 39);
+    struct Want {
+        bool valid;
+        double aos, los, aosAzimuth, losAzimuth, aosElevation, losElevation, culmination, maximumElevation;
+    };
+    for (bool aboveMask : {false, true}) {
+        SCOPED_TRACE(aboveMask);
+        p.aboveMask = aboveMask;
+        const Want want = aboveMask ? Want{true, 1.1, 1.9, 20, 100, 7, 9, 1.45, 39}
+                                    : Want{true, 1, 2, 10, 110, 0, 0, 1.5, 40};
+        const PassSummary got = PassSummaryFrom(p);
+        EXPECT_EQ(got.valid, want.valid);
+        EXPECT_FALSE(got.clockwise);
+        EXPECT_DOUBLE_EQ(got.aos, want.aos);
+        EXPECT_DOUBLE_EQ(got.los, want.los);
+        EXPECT_DOUBLE_EQ(got.aosAzimuth, want.aosAzimuth);
+        EXPECT_DOUBLE_EQ(got.losAzimuth, want.losAzimuth);
+        EXPECT_DOUBLE_EQ(got.aosElevation, want.aosElevation);
+        EXPECT_DOUBLE_EQ(got.losElevation, want.losElevation);
+        EXPECT_DOUBLE_EQ(got.culmination, want.culmination);
+        EXPECT_DOUBLE_EQ(got.maximumElevation, want.maximumElevation);
+    }
+    p.aboveMask = false;
+    p.found = false;
+    EXPECT_FALSE(PassSummaryFrom(p).valid);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include "model/objects/TrackableObject.h"
 #include "model/observers/HorizonMask.h"
+#include "model/search/PassSearch.h"
 
 #include <cmath>
 
@@ -26,7 +27,8 @@ TEST_F(EnginePass, IssLikePassOnThreeRotors)
     auto satellite = satellite_test::MakeSatellite("ISS-LIKE");
     GeodeticPosition observer = satellite_test::Observer(8.5, 47.4, 500.0);
     PassInformation info;
-    ASSERT_TRUE(satellite->FindPassFrom(observer, satellite_test::kEpoch, info, false, CSharedPtr<HorizonMask>()));
+    ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer, satellite_test::kEpoch, info, false,
+                                                    CSharedPtr<HorizonMask>()));
     PassSummary pass = PassSummaryFrom(info);
     ASSERT_TRUE(pass.valid);
     for (RotorLimits rotor : {RotorLimits{360, 90}, RotorLimits{450, 90}, RotorLimits{360, 180}}) {
@@ -51,7 +53,7 @@ TEST_F(EnginePass, IssLikePassOnThreeRotors)
             in.pass = pass;
             if (t > pass.los) { // the next pass
                 PassInformation next;
-                ASSERT_TRUE(satellite->FindPassFrom(observer, t, next, false, CSharedPtr<HorizonMask>()));
+                ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer, t, next, false, CSharedPtr<HorizonMask>()));
                 in.pass = PassSummaryFrom(next);
             }
             std::size_t count = plugin->Commands().size();

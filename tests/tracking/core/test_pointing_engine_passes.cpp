@@ -15,6 +15,7 @@
 
 #include "model/objects/TrackableObject.h"
 #include "model/observers/HorizonMask.h"
+#include "model/search/PassSearch.h"
 
 #include <cmath>
 
@@ -34,7 +35,7 @@ struct EnginePasses : CommanderHarness {
                          const CSharedPtr<HorizonMask>& mask)
     {
         PassInformation info;
-        EXPECT_TRUE(satellite.FindPassFrom(observer, from, info, false, mask));
+        EXPECT_TRUE(PassSearch(satellite).FindPassFrom(observer, from, info, false, mask));
         return PassSummaryFrom(info);
     }
 
@@ -113,7 +114,7 @@ TEST_F(EnginePasses, IssLikePassAboveAHorizonMask)
         entries.push_back({static_cast<float>(az), 10.0f});
     CSharedPtr<HorizonMask> mask(new HorizonMask(nullptr, entries));
     PassInformation info;
-    ASSERT_TRUE(satellite->FindPassFrom(observer, satellite_test::kEpoch, info, false, mask));
+    ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer, satellite_test::kEpoch, info, false, mask));
     ASSERT_TRUE(info.aboveMask) << "the test pass must rise above the mask";
     const PassSummary pass = PassSummaryFrom(info);
     EXPECT_DOUBLE_EQ(pass.aos, info.maskAosTime);

@@ -45,6 +45,7 @@ public:
         applied = ComPtr<IRotorControl>(plugin);
         appliedClsid = clsid;
     }
+    IRotorControl* AppliedObject() const override { return applied.Get(); }
 
     std::vector<std::string> calls;
     bool listed = true;

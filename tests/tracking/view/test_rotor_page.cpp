@@ -378,8 +378,8 @@ protected:
         IRotorControl* made = nullptr;
         std::string error;
         ASSERT_EQ(factory_.Create(clsid, &made, error), S_OK);
-        view_->Host().AttachRotorControl(made, clsid);
-        ASSERT_TRUE(view_->Host().Plugin());
+        view_->Controller().Host().AttachRotorControl(made, clsid);
+        ASSERT_TRUE(view_->Controller().Host().Plugin());
     }
     QStringList Items() const
     {
@@ -408,7 +408,7 @@ protected:
         sheet_->OnApplyNow();
         // The view's worker may hold the tracking lock for a moment: the
         // apply then comes with the next retry.
-        ASSERT_TRUE(PumpUntil([this] { return !view_->IsRotorApplyPending(); }));
+        ASSERT_TRUE(PumpUntil([this] { return !view_->Controller().IsRotorApplyPending(); }));
         Drain();
     }
     bool Shows(QWidget* widget) const
@@ -464,7 +464,7 @@ TEST_F(RotorPageTest, NoneStaysFirstWhateverThePluginsAreCalled)
     // attaches nothing nobody chose.
     page_->SetModified(true);
     Apply();
-    EXPECT_EQ(view_->Host().AttachedClsid(), GUID_NULL);
+    EXPECT_EQ(view_->Controller().Host().AttachedClsid(), GUID_NULL);
     EXPECT_TRUE(factory_.Made(kClassA).empty());
     EXPECT_TRUE(factory_.Made(kClassB).empty());
 }
@@ -479,7 +479,7 @@ TEST_F(RotorPageTest, WithoutPluginsOnlyNoneIsListedAndApplyingDetaches)
     AttachToView(kClassA);
     page_->SetModified(true);
     Apply();
-    EXPECT_FALSE(view_->Host().Plugin());
+    EXPECT_FALSE(view_->Controller().Host().Plugin());
 }
 
 TEST_F(RotorPageTest, AnUnregisteredViewClassSelectsNoneAndTheViewDetaches)
@@ -491,7 +491,7 @@ TEST_F(RotorPageTest, AnUnregisteredViewClassSelectsNoneAndTheViewDetaches)
     page_->SetDiscovery([this] { return listed_; });
     ShowRotorTab();
     EXPECT_EQ(page_->List()->currentText(), "<None>");
-    EXPECT_FALSE(view_->Host().Plugin());
+    EXPECT_FALSE(view_->Controller().Host().Plugin());
 }
 
 TEST_F(RotorPageTest, ChoosingByKeyboardShowsThePluginsSettingsAndApplyAttachesIt)
@@ -508,7 +508,7 @@ TEST_F(RotorPageTest, ChoosingByKeyboardShowsThePluginsSettingsAndApplyAttachesI
     EXPECT_EQ(alpha->Widget()->pos(), QPoint(0, 0));
     EXPECT_EQ(alpha->Widget()->size(), QSize(200, 80));
     EXPECT_TRUE(page_->IsModified());
-    EXPECT_EQ(view_->Host().AttachedClsid(), GUID_NULL); // nothing applied yet
+    EXPECT_EQ(view_->Controller().Host().AttachedClsid(), GUID_NULL); // nothing applied yet
 
     // Tab goes from the list into the plug-in's controls; typing posts one
     // event, which marks the page modified.
@@ -522,8 +522,8 @@ TEST_F(RotorPageTest, ChoosingByKeyboardShowsThePluginsSettingsAndApplyAttachesI
     EXPECT_TRUE(page_->IsModified());
 
     Apply();
-    EXPECT_EQ(view_->Host().AttachedClsid(), kClassA);
-    EXPECT_EQ(view_->Host().Plugin().Get(), alpha);
+    EXPECT_EQ(view_->Controller().Host().AttachedClsid(), kClassA);
+    EXPECT_EQ(view_->Controller().Host().Plugin().Get(), alpha);
     EXPECT_EQ(page_->AppliedObject(), alpha);
     EXPECT_EQ(page_->AppliedWidget(), alpha->Widget());
     // Tab selected the edit's text, so the typed digit replaced it.
@@ -532,7 +532,7 @@ TEST_F(RotorPageTest, ChoosingByKeyboardShowsThePluginsSettingsAndApplyAttachesI
     // The same class applied again exchanges nothing.
     page_->SetModified(true);
     Apply();
-    EXPECT_EQ(view_->Host().Plugin().Get(), alpha);
+    EXPECT_EQ(view_->Controller().Host().Plugin().Get(), alpha);
     EXPECT_EQ(factory_.Made(kClassA).size(), 1u);
 }
 
@@ -559,14 +559,14 @@ TEST_F(RotorPageTest, EveryGestureActsOnTheEntryItChose)
             EXPECT_TRUE(Shows(shown->Widget())) << "its own settings, at once";
             EXPECT_EQ(page_->ShownWidget(), shown->Widget());
             Apply();
-            EXPECT_EQ(view_->Host().AttachedClsid(), pick.clsid);
-            EXPECT_EQ(view_->Host().Plugin().Get(), shown) << "the object shown is the one attached";
+            EXPECT_EQ(view_->Controller().Host().AttachedClsid(), pick.clsid);
+            EXPECT_EQ(view_->Controller().Host().Plugin().Get(), shown) << "the object shown is the one attached";
             EXPECT_EQ(page_->AppliedWidget(), shown->Widget());
         }
         ChooseBy(gesture, page_, 0);
         EXPECT_EQ(page_->ShownObject(), nullptr);
         Apply();
-        EXPECT_EQ(view_->Host().AttachedClsid(), GUID_NULL) << "<None> detaches";
+        EXPECT_EQ(view_->Controller().Host().AttachedClsid(), GUID_NULL) << "<None> detaches";
         Close(view_);
     }
 }
@@ -655,7 +655,7 @@ TEST_F(RotorPageTest, NoneHidesTheAppliedWidgetAndCancelShowsItAgainWithoutANewE
     Choose("<None>");
     EXPECT_FALSE(widget->isVisible());
     EXPECT_EQ(page_->ShownObject(), nullptr);
-    EXPECT_EQ(view_->Host().Plugin().Get(), alpha); // not applied
+    EXPECT_EQ(view_->Controller().Host().Plugin().Get(), alpha); // not applied
 
     sheet_->OnCancel();
     Drain();
@@ -666,7 +666,7 @@ TEST_F(RotorPageTest, NoneHidesTheAppliedWidgetAndCancelShowsItAgainWithoutANewE
     EXPECT_TRUE(Shows(widget));
     EXPECT_EQ(alpha->edits, edits);
     EXPECT_FALSE(page_->IsModified());
-    EXPECT_EQ(view_->Host().Plugin().Get(), alpha);
+    EXPECT_EQ(view_->Controller().Host().Plugin().Get(), alpha);
 }
 
 TEST_F(RotorPageTest, APluginThatCannotBeMadeStaysSelectedWithoutSettingsAndApplyingDetaches)
@@ -675,7 +675,7 @@ TEST_F(RotorPageTest, APluginThatCannotBeMadeStaysSelectedWithoutSettingsAndAppl
     Open();
     Choose("Alpha");
     Apply();
-    ASSERT_EQ(view_->Host().AttachedClsid(), kClassA);
+    ASSERT_EQ(view_->Controller().Host().AttachedClsid(), kClassA);
     const size_t warnings = services_.Warnings().size();
     Choose("Beta");
     EXPECT_EQ(page_->List()->currentText(), "Beta");
@@ -683,7 +683,7 @@ TEST_F(RotorPageTest, APluginThatCannotBeMadeStaysSelectedWithoutSettingsAndAppl
     EXPECT_EQ(page_->ShownWidget(), nullptr);
     EXPECT_EQ(services_.Warnings().size(), warnings);
     Apply();
-    EXPECT_FALSE(view_->Host().Plugin());
+    EXPECT_FALSE(view_->Controller().Host().Plugin());
     EXPECT_EQ(page_->AppliedObject(), nullptr);
 }
 
@@ -699,7 +699,7 @@ TEST_F(RotorPageTest, APluginWhoseEditFailsCanStillBeApplied)
     EXPECT_EQ(page_->ShownObject(), beta);
     EXPECT_EQ(page_->ShownWidget(), nullptr);
     Apply();
-    EXPECT_EQ(view_->Host().Plugin().Get(), beta);
+    EXPECT_EQ(view_->Controller().Host().Plugin().Get(), beta);
 }
 
 TEST_F(RotorPageTest, AnApplyFailureIsOneErrorLineAndThePluginStaysAttached)
@@ -717,7 +717,7 @@ TEST_F(RotorPageTest, AnApplyFailureIsOneErrorLineAndThePluginStaysAttached)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].first, MessageSeverity::Error);
     EXPECT_EQ(lines[0].second, "Rotor configuration failed: portbusy");
-    EXPECT_EQ(view_->Host().AttachedClsid(), kClassB);
+    EXPECT_EQ(view_->Controller().Host().AttachedClsid(), kClassB);
 }
 
 TEST_F(RotorPageTest, ApplyingWhileTheWorkerCommandsNeverExchangesThePluginMidCommand)
@@ -729,7 +729,7 @@ TEST_F(RotorPageTest, ApplyingWhileTheWorkerCommandsNeverExchangesThePluginMidCo
     std::atomic<int> sent{0};
     // As the view's worker does: each command under the tracking lock.
     std::thread worker([&] {
-        RotorHost& host = view_->Host();
+        RotorHost& host = view_->Controller().Host();
         while (!stop) {
             {
                 std::lock_guard lock(host.TrackingLock());
@@ -766,12 +766,12 @@ TEST_F(RotorPageTest, ApplyingWhileARotorCallHoldsTheLockNeverWaits)
     Open();
     Choose("Alpha");
     Apply();
-    ASSERT_EQ(view_->Host().AttachedClsid(), kClassA);
+    ASSERT_EQ(view_->Controller().Host().AttachedClsid(), kClassA);
     RotorCallGate gate;
     gate.Hold();
     GateWatchdog watchdog(gate, std::chrono::seconds(5));
     std::thread worker([&] {
-        std::lock_guard lock(view_->Host().TrackingLock());
+        std::lock_guard lock(view_->Controller().Host().TrackingLock());
         gate.Pass();
     });
     EXPECT_TRUE(gate.WaitForCaller(std::chrono::seconds(5)));
@@ -779,15 +779,15 @@ TEST_F(RotorPageTest, ApplyingWhileARotorCallHoldsTheLockNeverWaits)
     sheet_->OnApplyNow();
     Drain();
     EXPECT_FALSE(watchdog.Fired()) << "the sheet waited for the rotor call";
-    EXPECT_TRUE(view_->IsRotorApplyPending());
-    EXPECT_EQ(view_->Host().AttachedClsid(), kClassA) << "no exchange during the call";
+    EXPECT_TRUE(view_->Controller().IsRotorApplyPending());
+    EXPECT_EQ(view_->Controller().Host().AttachedClsid(), kClassA) << "no exchange during the call";
     watchdog.Disarm();
     gate.Open();
     worker.join();
-    ASSERT_TRUE(PumpUntil([this] { return !view_->IsRotorApplyPending(); }));
-    EXPECT_EQ(view_->Host().AttachedClsid(), kClassB);
-    ASSERT_TRUE(view_->Host().Plugin());
-    EXPECT_EQ(view_->Host().Plugin().Get(), page_->AppliedObject());
+    ASSERT_TRUE(PumpUntil([this] { return !view_->Controller().IsRotorApplyPending(); }));
+    EXPECT_EQ(view_->Controller().Host().AttachedClsid(), kClassB);
+    ASSERT_TRUE(view_->Controller().Host().Plugin());
+    EXPECT_EQ(view_->Controller().Host().Plugin().Get(), page_->AppliedObject());
 }
 
 TEST_F(RotorPageTest, ALargeSettingsWidgetScrollsAndStaysReachableByKeyboard)
@@ -832,7 +832,7 @@ TEST_F(RotorPageTest, ThePageNeverShownLeavesTheViewsPluginAlone)
     sheet_->OnApplyNow();
     sheet_->OnCancel();
     Drain();
-    EXPECT_EQ(view_->Host().AttachedClsid(), kClassA);
+    EXPECT_EQ(view_->Controller().Host().AttachedClsid(), kClassA);
 }
 
 TEST_F(RotorPageTest, TheSheetGoingReleasesThePagesSelectionsButNotTheViewsPlugin)
@@ -848,13 +848,13 @@ TEST_F(RotorPageTest, TheSheetGoingReleasesThePagesSelectionsButNotTheViewsPlugi
     EXPECT_FALSE(page_->IsInitialized());
     EXPECT_EQ(page_->ShownObject(), nullptr);
     EXPECT_EQ(page_->AppliedObject(), nullptr);
-    EXPECT_EQ(view_->Host().AttachedClsid(), kClassA);
+    EXPECT_EQ(view_->Controller().Host().AttachedClsid(), kClassA);
     // Shown again: the list is built anew and selects the view's plug-in.
     sheet_ = view_->Sheet().PropertySheet();
     sheet_->show();
     ShowRotorTab();
     EXPECT_EQ(page_->List()->currentText(), "Alpha");
-    EXPECT_EQ(page_->AppliedObject(), view_->Host().Plugin().Get());
+    EXPECT_EQ(page_->AppliedObject(), view_->Controller().Host().Plugin().Get());
 }
 
 // The program's catalogue and loader with the real Rot2Prog library,
@@ -932,11 +932,11 @@ TEST_F(RotorPageCatalogueTest, Rot2ProgChosenEditedAndAppliedIsSavedAndComesBack
     const QVariant chosenPort = port->currentData();
 
     view->Sheet().PropertySheet()->OnApplyNow();
-    ASSERT_TRUE(PumpUntil([view] { return !view->IsRotorApplyPending(); }));
+    ASSERT_TRUE(PumpUntil([view] { return !view->Controller().IsRotorApplyPending(); }));
     Drain();
-    EXPECT_EQ(view->Host().AttachedClsid(), rot2prog_);
-    ASSERT_TRUE(view->Host().Plugin());
-    EXPECT_EQ(view->Host().Plugin().Get(), page->AppliedObject());
+    EXPECT_EQ(view->Controller().Host().AttachedClsid(), rot2prog_);
+    ASSERT_TRUE(view->Controller().Host().Plugin());
+    EXPECT_EQ(view->Controller().Host().Plugin().Get(), page->AppliedObject());
 
     pugi::xml_document document;
     pugi::xml_node root = document.append_child("Views");
@@ -950,7 +950,7 @@ TEST_F(RotorPageCatalogueTest, Rot2ProgChosenEditedAndAppliedIsSavedAndComesBack
     // The first view holds the port until it goes.
     Close(view);
     auto* reopened = MakeTableView(new ViewTracking(&element));
-    EXPECT_EQ(reopened->Host().AttachedClsid(), rot2prog_) << saved.str();
+    EXPECT_EQ(reopened->Controller().Host().AttachedClsid(), rot2prog_) << saved.str();
     ViewRotorPP* again = ShowRotorPage(reopened);
     EXPECT_EQ(again->List()->currentText(), "SPID Rot2Prog");
     ASSERT_NE(again->ShownWidget(), nullptr);
@@ -1021,9 +1021,9 @@ TEST_F(RotorPageCatalogueTest, TheSixthUsbAdapterIsChosenWithTheMouseAndKeptAfte
     EXPECT_TRUE(page->IsModified());
 
     view->Sheet().PropertySheet()->OnApplyNow();
-    ASSERT_TRUE(PumpUntil([view] { return !view->IsRotorApplyPending(); }));
+    ASSERT_TRUE(PumpUntil([view] { return !view->Controller().IsRotorApplyPending(); }));
     Drain();
-    ASSERT_EQ(view->Host().AttachedClsid(), rot2prog_);
+    ASSERT_EQ(view->Controller().Host().AttachedClsid(), rot2prog_);
     EXPECT_TRUE(PumpUntil([&] { return adapters[5]->Line().exclusive; })) << "the plug-in opened the sixth adapter";
     for (int i = 0; i < 5; ++i)
         EXPECT_FALSE(adapters[i]->Line().exclusive) << "adapter " << i;
@@ -1040,7 +1040,7 @@ TEST_F(RotorPageCatalogueTest, TheSixthUsbAdapterIsChosenWithTheMouseAndKeptAfte
     for (int i = 0; i < 6; ++i)
         ASSERT_TRUE(plug(i, 5 - i));
     auto* reopened = MakeTableView(new ViewTracking(&element));
-    ASSERT_EQ(reopened->Host().AttachedClsid(), rot2prog_);
+    ASSERT_EQ(reopened->Controller().Host().AttachedClsid(), rot2prog_);
     EXPECT_TRUE(PumpUntil([&] { return adapters[5]->Line().exclusive; }))
         << "the reopened view reaches the sixth adapter under its new node";
     Close(reopened);
@@ -1126,9 +1126,9 @@ TEST_F(RotorPageCatalogueTest, OddCatalogueEntriesAreListedOrSkippedWithoutHarm)
     EXPECT_EQ(page->ShownObject(), nullptr);
     EXPECT_EQ(page->ShownWidget(), nullptr);
     view->Sheet().PropertySheet()->OnApplyNow();
-    ASSERT_TRUE(PumpUntil([view] { return !view->IsRotorApplyPending(); }));
+    ASSERT_TRUE(PumpUntil([view] { return !view->Controller().IsRotorApplyPending(); }));
     Drain();
-    EXPECT_FALSE(view->Host().Plugin());
+    EXPECT_FALSE(view->Controller().Host().Plugin());
 }
 
 } // namespace

@@ -58,7 +58,7 @@ TEST_F(TrackingViewTest, RemoteClientTracksAndReadsTheStatus)
     const std::optional<std::string> tracked = wire.Read();
     ASSERT_TRUE(tracked);
     EXPECT_EQ(tracked->substr(0, 2), "1|") << *tracked;
-    EXPECT_EQ(view->TrackedObject(), MakeSatelliteId(90025));
+    EXPECT_EQ(view->Controller().Host().TrackedObject(), MakeSatelliteId(90025));
     // The update that follows commands the plug-in.
     ASSERT_TRUE(PumpUntil([&] { return !plugin->Commands().empty(); }));
     Drain();

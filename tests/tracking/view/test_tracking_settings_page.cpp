@@ -13,6 +13,7 @@
 #include "ui/AppText.h"
 #include "ui/CenterForm.h"
 #include "ui/SpinButtons.h"
+#include "views/framework/output/FontSettings.h"
 #include "views/framework/properties/ViewProperties.h"
 
 #include <QApplication>
@@ -218,8 +219,8 @@ TEST_F(TrackingSettingsPageTest, TabsControlsAndTheFill)
     EXPECT_TRUE(page_->Preset()->Check(1133)->isChecked());
     EXPECT_FALSE(page_->Control<QCheckBox>(1195)->isChecked());
     EXPECT_EQ(page_->Control<QLineEdit>(1091)->text().toStdString(), DefaultRotorLogFolder());
-    EXPECT_FALSE(page_->Control(1127)->isEnabled());
-    EXPECT_FALSE(page_->Control(1080)->isEnabled());
+    EXPECT_FALSE(page_->Control(ViewTrackingPP::kSymbolSizesGroupId)->isEnabled());
+    EXPECT_FALSE(page_->Control(ViewFont::kSizeEditId)->isEnabled());
 
     // The Limits tab reuses the centre's numbers: the centre's lookup finds
     // the centre's own degree edits and no altitude at all.
@@ -261,6 +262,36 @@ TEST_F(TrackingSettingsPageTest, ChangesEnableApplyButFillingDoesNot)
     EXPECT_TRUE(center.longitudeRadio->isChecked());
     EXPECT_FALSE(center.observerRadio->isChecked());
     EXPECT_TRUE(page_->IsModified());
+    Close(view);
+}
+
+// Pins the fault where a centre on longitude 0 showed West while the view's
+// title said E: the page's hemisphere is the one the title gives.
+TEST_F(TrackingSettingsPageTest, TheCentresHemisphereIsTheOneTheTitleGives)
+{
+    ViewTracking* view = OpenView();
+    const CenterControls& center = page_->Center()->Controls();
+    struct Case {
+        double longitudeDeg;
+        const char* shown;
+        bool east;
+    } cases[] = {{0.0, "0", true}, {-12.0, "12", false}, {-0.4, "0", false}, {0.0, "0", true}, {12.0, "12", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.longitudeDeg);
+        {
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
+            view->EditedCenter().SetFixedPosition(c.longitudeDeg, 0.0, 0.0);
+        }
+        view->InitPropertyPage(*page_);
+        EXPECT_EQ(center.longitude->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(center.east->isChecked(), c.east);
+        EXPECT_EQ(center.west->isChecked(), !c.east);
+        // The title's longitude, "<degrees> E, <degrees> N".
+        const QString letter = QString::fromLatin1(c.east ? " E" : " W");
+        view->HandOver().Worker().RequestRecalc();
+        EXPECT_TRUE(PumpUntil([&] { return view->GetSubtitle().section(QLatin1Char(','), 0, 0).endsWith(letter); }))
+            << view->GetSubtitle().toStdString();
+    }
     Close(view);
 }
 
@@ -518,9 +549,9 @@ TEST_F(TrackingSettingsPageTest, EveryFieldSurvivesTheDocumentRoundTrip)
 
     // The worker takes them at its next update.
     ASSERT_TRUE(Recalculate(view));
-    EXPECT_EQ(view->CommittedSettings().azimuthDeadbandDegrees, wanted.azimuthDeadbandDegrees);
-    EXPECT_EQ(view->CommittedSettings().azimuthMaximumDegrees, wanted.azimuthMaximumDegrees);
-    EXPECT_EQ(view->CommittedSettings().elevationMinimumDegrees, wanted.elevationMinimumDegrees);
+    EXPECT_EQ(view->Controller().CommittedSettings().azimuthDeadbandDegrees, wanted.azimuthDeadbandDegrees);
+    EXPECT_EQ(view->Controller().CommittedSettings().azimuthMaximumDegrees, wanted.azimuthMaximumDegrees);
+    EXPECT_EQ(view->Controller().CommittedSettings().elevationMinimumDegrees, wanted.elevationMinimumDegrees);
 
     pugi::xml_document document;
     pugi::xml_node root = document.append_child("Views");

@@ -374,7 +374,7 @@ TEST_F(TrackingTableTest, RightClickOpensMenu176OnObjectsAndTheViewMenuElsewhere
                                                "&Basic Information\tB", "NSSDC &Information\tI", "-",
                                                "&Delete\tDelete"}));
     EXPECT_EQ(view->Objects().CurrentObjectId(), iss);
-    EXPECT_EQ(view->TrackedObject(), iss) << "\"&Track\" tracks the menu's object";
+    EXPECT_EQ(view->Controller().Host().TrackedObject(), iss) << "\"&Track\" tracks the menu's object";
     EXPECT_TRUE(services_.viewMenus.empty());
 
     // Column 0 and below the last row: the framework's view menu.
@@ -424,7 +424,7 @@ TEST_F(TrackingTableTest, DeleteRemovesTheSelectedObjectsWhileTheWorkerIsInsideA
     ViewTracking* view = MakeSixColumns();
     auto* rotor = new HoldingRotor;
     rotor->AddRef(); // the test's own reference; attaching consumes the creator's
-    view->Host().AttachRotorControl(rotor, kStubClass);
+    view->Controller().Host().AttachRotorControl(rotor, kStubClass);
     rotor->Hold();
     view->HandOver().Worker().RequestRecalc();
     ASSERT_TRUE(PumpUntil([&] { return rotor->Entered(); }));
@@ -444,7 +444,7 @@ TEST_F(TrackingTableTest, DeleteRemovesTheSelectedObjectsWhileTheWorkerIsInsideA
     rotor->Release_();
     ASSERT_TRUE(Recalculate(view));
     Drain();
-    view->Host().AttachRotorControl(nullptr, GUID_NULL);
+    view->Controller().Host().AttachRotorControl(nullptr, GUID_NULL);
     rotor->Release();
     Close(view);
 }
@@ -463,10 +463,10 @@ TEST_F(TrackingTableTest, DeletingTheTrackedObjectWhileTheRotorHoldsTheWorkerNev
     view->SetEditedSettings(settings);
     const ObjectId iss = MakeSatelliteId(iss_);
     const ObjectId other = MakeSatelliteId(93001);
-    view->SendTrackedObjectTLE(iss);
+    view->Controller().SendTrackedObjectTLE(iss);
     ASSERT_TRUE(Recalculate(view));
     Drain();
-    ASSERT_EQ(view->ResolvedTrackedObject(), iss);
+    ASSERT_EQ(TrackedColumn(view), iss);
 
     plugin->positionGate.Hold();
     view->HandOver().Worker().RequestRecalc();
@@ -477,11 +477,11 @@ TEST_F(TrackingTableTest, DeletingTheTrackedObjectWhileTheRotorHoldsTheWorkerNev
         GateWatchdog watchdog(plugin->positionGate, std::chrono::seconds(5));
         Click(view, view->ColumnOf(iss));
         QTest::keyClick(view->List(), Qt::Key_Delete);
-        EXPECT_EQ(view->TrackedObject(), kNoObjectId) << "tracking stops at once";
+        EXPECT_EQ(view->Controller().Host().TrackedObject(), kNoObjectId) << "tracking stops at once";
         EXPECT_EQ(view->ColumnOf(iss), -1);
         view->Objects().SetCurrentObjectId(other);
         EXPECT_TRUE(view->OnCommand(command_id::kTrack));
-        EXPECT_EQ(view->TrackedObject(), other);
+        EXPECT_EQ(view->Controller().Host().TrackedObject(), other);
         view->HandOver().Target()->Post(UWM_TIME_CHANGED);
         // The event loop turns while the rotor still holds the worker.
         bool turned = false;
@@ -491,12 +491,12 @@ TEST_F(TrackingTableTest, DeletingTheTrackedObjectWhileTheRotorHoldsTheWorkerNev
         EXPECT_FALSE(watchdog.Fired()) << "the user-interface thread waited for the rotor";
         EXPECT_TRUE(plugin->positionGate.Held());
         EXPECT_TRUE(plugin->Calls().empty()) << "nothing reaches the rotor during its call";
-        EXPECT_EQ(view->Host().PendingCalls(), 2u);
+        EXPECT_EQ(view->Controller().Host().PendingCalls(), 2u);
         watchdog.Disarm();
         plugin->positionGate.Open();
     }
     // A call leaves the queue before it runs: wait for both to arrive.
-    ASSERT_TRUE(PumpUntil([&] { return view->Host().PendingCalls() == 0 && plugin->Calls().size() >= 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return view->Controller().Host().PendingCalls() == 0 && plugin->Calls().size() >= 2; }));
     const std::vector<std::string> calls = plugin->Calls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].rfind("SetTLE " + view->GetColumnHeading(view->ColumnOf(other)).toStdString() + "|1 ", 0), 0u)
@@ -507,7 +507,7 @@ TEST_F(TrackingTableTest, DeletingTheTrackedObjectWhileTheRotorHoldsTheWorkerNev
     // next update parks.
     view->Objects().SetCurrentObjectId(other);
     view->OnCommand(command_id::kTrack);
-    EXPECT_EQ(view->TrackedObject(), kNoObjectId);
+    EXPECT_EQ(view->Controller().Host().TrackedObject(), kNoObjectId);
     ASSERT_TRUE(Recalculate(view));
     Drain();
     const auto commands = plugin->Commands();

@@ -10,7 +10,6 @@
 #include "model/observers/ObserverRegistry.h"
 
 #include <QStringList>
-#include <QTest>
 
 #include <clocale>
 #include <cmath>
@@ -46,32 +45,33 @@ protected:
     static QStringList Fields(const QString& reply) { return reply.split('|'); }
 };
 
+// The timing itself is the controller's (test_tracking_controller.cpp); here
+// the commands arm and cancel it, and the view's timer stops tracking.
 TEST_F(TrackingCommandsTest, TrackOffStopsTrackingLaterUnlessANameComesFirst)
 {
     ViewTracking* view = MakeTwoObjects();
-    view->SetTrackingOffIntervalForTesting(100);
     const ObjectId iss = MakeSatelliteId(iss_);
     EXPECT_EQ(Run(view, " track | ISS-like "), std::make_pair(true, QString()));
-    EXPECT_EQ(view->TrackedObject(), iss);
+    EXPECT_EQ(view->Controller().Host().TrackedObject(), iss);
 
     // A name before the delay ends cancels the OFF.
     EXPECT_EQ(Run(view, " track | off "), std::make_pair(true, QString()));
-    EXPECT_TRUE(view->IsTrackingOffArmed());
-    EXPECT_EQ(view->TrackedObject(), iss) << "not at once";
+    EXPECT_TRUE(TrackingOffArmed(view));
+    EXPECT_EQ(view->Controller().Host().TrackedObject(), iss) << "not at once";
     EXPECT_TRUE(Run(view, "TRACK|Moon").first);
-    EXPECT_FALSE(view->IsTrackingOffArmed());
-    QTest::qWait(300);
-    EXPECT_EQ(view->TrackedObject(), MakeSPICEBodyId(301));
+    EXPECT_FALSE(TrackingOffArmed(view));
+    EXPECT_EQ(view->Controller().Host().TrackedObject(), MakeSPICEBodyId(301));
 
     EXPECT_TRUE(Run(view, "TRACK|OFF").first);
-    EXPECT_TRUE(PumpUntil([&] { return view->TrackedObject() == kNoObjectId; }));
+    EXPECT_TRUE(PumpUntil([&] { return view->Controller().Host().TrackedObject() == kNoObjectId; }));
+    EXPECT_FALSE(TrackingOffArmed(view));
     Close(view);
 }
 
 TEST_F(TrackingCommandsTest, UnansweredCommandsGoOnToTheBase)
 {
     ViewTracking* view = MakeTwoObjects();
-    view->SendTrackedObjectTLE(MakeSatelliteId(iss_));
+    view->Controller().SendTrackedObjectTLE(MakeSatelliteId(iss_));
     for (const char* command : {"TRACK|NOT IN THE VIEW", "TRACK", "TRACK|", "TRACK|  ", "GET_CENTER"}) {
         SCOPED_TRACE(command);
         const auto own = Run(view, command);
@@ -80,7 +80,7 @@ TEST_F(TrackingCommandsTest, UnansweredCommandsGoOnToTheBase)
             EXPECT_FALSE(own.first);
     }
     EXPECT_TRUE(Run(view, "GET_CENTER").first) << "the base's own commands still answer";
-    EXPECT_EQ(view->TrackedObject(), MakeSatelliteId(iss_));
+    EXPECT_EQ(view->Controller().Host().TrackedObject(), MakeSatelliteId(iss_));
     Close(view);
 }
 
@@ -95,7 +95,7 @@ TEST_F(TrackingCommandsTest, TrackingNamesTheTrackedObject)
     // An object the view no longer holds stops tracking.
     view->RemoveObject(MakeSPICEBodyId(301), true);
     Drain();
-    view->SendTrackedObjectTLE(kNoObjectId);
+    view->Controller().SendTrackedObjectTLE(kNoObjectId);
     EXPECT_FALSE(Run(view, "TRACKING").first);
     Close(view);
 }
@@ -104,10 +104,10 @@ TEST_F(TrackingCommandsTest, StatusFieldsAreTheEnginesValuesAndTheAntennaMemory)
 {
     ViewTracking* view = MakeTwoObjects();
     EXPECT_FALSE(Run(view, "TRACKING_STATUS").first) << "nothing tracked";
-    view->SendTrackedObjectTLE(MakeSPICEBodyId(301));
+    view->Controller().SendTrackedObjectTLE(MakeSPICEBodyId(301));
     ASSERT_TRUE(Recalculate(view));
     EXPECT_FALSE(Run(view, "TRACKING_STATUS").first) << "a body has no status";
-    view->SendTrackedObjectTLE(MakeSatelliteId(iss_));
+    view->Controller().SendTrackedObjectTLE(MakeSatelliteId(iss_));
     ASSERT_TRUE(Recalculate(view));
 
     // Right after the plug-in is attached: no command, no report.
@@ -137,7 +137,7 @@ TEST_F(TrackingCommandsTest, StatusFieldsAreTheEnginesValuesAndTheAntennaMemory)
         EXPECT_EQ(fields[i].toStdString(), StrFormat("%f", expected[i - 3])) << i;
 
     // Reports come back as fields 12 and 13.
-    view->Host().RecordReportedPosition(123.5, 45.25, 0, 0);
+    view->Controller().Host().RecordReportedPosition(123.5, 45.25, 0, 0);
     fields = Fields(Run(view, "TRACKING_STATUS").second);
     EXPECT_EQ(fields[12], "123.500000");
     EXPECT_EQ(fields[13], "45.250000");
@@ -174,7 +174,7 @@ TEST_F(TrackingCommandsTest, ReportWithoutOffsetsShowsTheCommandsLessTheOffset)
         settings.azimuthOffsetDegrees = 5;
         settings.reportWithoutOffsets = without;
         view->SetEditedSettings(settings);
-        view->SendTrackedObjectTLE(MakeSatelliteId(iss_));
+        view->Controller().SendTrackedObjectTLE(MakeSatelliteId(iss_));
         ASSERT_TRUE(Recalculate(view));
         Drain();
         const auto commands = plugin->Commands();
@@ -200,7 +200,7 @@ TEST_F(TrackingCommandsTest, ExtendedStatusTellsWhetherTheSatelliteIsBelowTheObs
         std::lock_guard lock(view->HandOver().Worker().GroupLock());
         view->EditedCenter() = center;
     }
-    view->SendTrackedObjectTLE(MakeSatelliteId(iss_));
+    view->Controller().SendTrackedObjectTLE(MakeSatelliteId(iss_));
     const auto lastField = [&] {
         EXPECT_TRUE(Recalculate(view));
         const auto [ok, reply] = Run(view, "TRACKING_STATUS_EXT0");
@@ -221,7 +221,7 @@ TEST_F(TrackingCommandsTest, ExtendedStatusTellsWhetherTheSatelliteIsBelowTheObs
 TEST_F(TrackingCommandsTest, BadInputAnswersFalseAndLeavesTrackingAlone)
 {
     ViewTracking* view = MakeTwoObjects();
-    view->SendTrackedObjectTLE(MakeSatelliteId(iss_));
+    view->Controller().SendTrackedObjectTLE(MakeSatelliteId(iss_));
     const QString longName(1024, QChar('X'));
     const QString commands[] = {
         "",
@@ -238,8 +238,8 @@ TEST_F(TrackingCommandsTest, BadInputAnswersFalseAndLeavesTrackingAlone)
     for (const QString& command : commands) {
         SCOPED_TRACE(command.left(40).toStdString());
         EXPECT_FALSE(Run(view, command).first);
-        EXPECT_EQ(view->TrackedObject(), MakeSatelliteId(iss_));
-        EXPECT_FALSE(view->IsTrackingOffArmed());
+        EXPECT_EQ(view->Controller().Host().TrackedObject(), MakeSatelliteId(iss_));
+        EXPECT_FALSE(TrackingOffArmed(view));
     }
     Close(view);
 }

@@ -94,9 +94,9 @@ TEST_F(TrackingViewTest, CellsAreTheEnginesValuesBeforeAndDuringThePass)
 
         // Orange in the pass, normal before it; green and yellow when tracked.
         EXPECT_EQ(Background(view, 2), t == before ? view->GetCellBackgroundColor(false, false) : Rgb(255, 127, 0));
-        view->SendTrackedObjectTLE(MakeSatelliteId(iss_));
+        view->Controller().SendTrackedObjectTLE(MakeSatelliteId(iss_));
         ASSERT_TRUE(Recalculate(view));
-        EXPECT_EQ(view->ResolvedTrackedObject(), MakeSatelliteId(iss_));
+        EXPECT_EQ(TrackedColumn(view), MakeSatelliteId(iss_));
         EXPECT_EQ(Background(view, 2), t == before ? Rgb(255, 255, 0) : Rgb(0, 255, 0));
         // The selection flag is read at paint time from the instance.
         CSharedPtr<SatelliteInstance> instance;
@@ -107,7 +107,7 @@ TEST_F(TrackingViewTest, CellsAreTheEnginesValuesBeforeAndDuringThePass)
         instance->SetSelected(true);
         EXPECT_EQ(Background(view, 2), t == before ? Rgb(255, 255, 127) : Rgb(0, 255, 127));
         instance->SetSelected(false);
-        view->SendTrackedObjectTLE(kNoObjectId);
+        view->Controller().SendTrackedObjectTLE(kNoObjectId);
         ASSERT_TRUE(Recalculate(view));
     }
 }
@@ -182,7 +182,7 @@ TEST_F(TrackingViewTest, TrackCommandTogglesAndTheCheckMarkFollows)
     EXPECT_TRUE(enabled);
     EXPECT_FALSE(checked);
     EXPECT_TRUE(view->OnCommand(command_id::kTrack));
-    EXPECT_EQ(view->TrackedObject(), MakeSatelliteId(iss_));
+    EXPECT_EQ(view->Controller().Host().TrackedObject(), MakeSatelliteId(iss_));
     view->UpdateCommand(command_id::kTrack, enabled, checked);
     EXPECT_TRUE(checked);
     ASSERT_TRUE(Recalculate(view));
@@ -200,15 +200,15 @@ TEST_F(TrackingViewTest, TrackCommandTogglesAndTheCheckMarkFollows)
     view->UpdateCommand(command_id::kTrack, enabled, checked);
     EXPECT_FALSE(checked);
     view->OnCommand(command_id::kTrack);
-    EXPECT_EQ(view->TrackedObject(), MakeSatelliteId(90001));
+    EXPECT_EQ(view->Controller().Host().TrackedObject(), MakeSatelliteId(90001));
     view->UpdateCommand(command_id::kTrack, enabled, checked);
     EXPECT_TRUE(checked);
     // The tracked one again: tracking stops; the lines keep the last command.
     view->OnCommand(command_id::kTrack);
-    EXPECT_EQ(view->TrackedObject(), kNoObjectId);
+    EXPECT_EQ(view->Controller().Host().TrackedObject(), kNoObjectId);
     ASSERT_TRUE(Recalculate(view));
     Drain();
-    EXPECT_EQ(view->ResolvedTrackedObject(), kNoObjectId);
+    EXPECT_EQ(TrackedColumn(view), kNoObjectId);
     const QString lastAzimuth = view->StatusLineText(ViewTracking::kAzimuthLineId);
     const QString lastElevation = view->StatusLineText(ViewTracking::kElevationLineId);
     EXPECT_TRUE(lastAzimuth.startsWith("Azimuth (degrees): ")) << lastAzimuth.toStdString();
@@ -226,7 +226,7 @@ TEST_F(TrackingViewTest, SelfTrackingControllerFollowsClockOffsetAndElements)
     ViewTracking* view = MakeView(pass_.aos);
     Add(view, MakeSatelliteId(iss_));
     ComPtr<FakeRotorPlugin> plugin = Attach(view);
-    view->SendTrackedObjectTLE(MakeSatelliteId(iss_));
+    view->Controller().SendTrackedObjectTLE(MakeSatelliteId(iss_));
     plugin->ClearCalls();
     const auto calls = [&](const std::string& prefix) {
         int n = 0;
@@ -253,19 +253,6 @@ TEST_F(TrackingViewTest, SelfTrackingControllerFollowsClockOffsetAndElements)
     Close(view);
 }
 
-TEST_F(TrackingViewTest, TrackingOffTimerStopsUnlessANewObjectIsTracked)
-{
-    ViewTracking* view = MakeView(pass_.aos);
-    Add(view, MakeSatelliteId(iss_));
-    view->SendTrackedObjectTLE(MakeSatelliteId(iss_));
-    view->ArmTrackingOff();
-    EXPECT_TRUE(view->IsTrackingOffArmed());
-    view->SendTrackedObjectTLE(MakeSatelliteId(iss_));
-    EXPECT_FALSE(view->IsTrackingOffArmed()) << "a new tracked object cancels TRACK|OFF";
-    EXPECT_EQ(view->TrackedObject(), MakeSatelliteId(iss_));
-    Close(view);
-}
-
 TEST_F(TrackingViewTest, ExitParkIsTheLastCommandAndNeverBeforeTheFirstUpdate)
 {
     {
@@ -279,7 +266,7 @@ TEST_F(TrackingViewTest, ExitParkIsTheLastCommandAndNeverBeforeTheFirstUpdate)
     ViewTracking* view = MakeView((pass_.aos + pass_.los) / 2);
     Add(view, MakeSatelliteId(iss_));
     ComPtr<FakeRotorPlugin> plugin = Attach(view);
-    view->SendTrackedObjectTLE(MakeSatelliteId(iss_));
+    view->Controller().SendTrackedObjectTLE(MakeSatelliteId(iss_));
     for (int i = 0; i < 5; ++i) {
         SetTime(view, (pass_.aos + pass_.los) / 2 + i * 30.0 / 86400.0);
         ASSERT_TRUE(Recalculate(view));
@@ -344,16 +331,16 @@ TEST_F(TrackingViewTest, RemovingTheTrackedObjectRemovesItsColumnAndStopsTrackin
     ViewTracking* view = MakeView(pass_.aos);
     Add(view, MakeSatelliteId(iss_));
     Add(view, MakeSPICEBodyId(301));
-    view->SendTrackedObjectTLE(MakeSatelliteId(iss_));
+    view->Controller().SendTrackedObjectTLE(MakeSatelliteId(iss_));
     ASSERT_TRUE(Recalculate(view));
     EXPECT_EQ(view->ColumnObjects(), (std::vector<ObjectId>{MakeSPICEBodyId(301), MakeSatelliteId(iss_)}));
     view->RemoveObject(MakeSatelliteId(iss_));
     Drain();
-    EXPECT_EQ(view->TrackedObject(), kNoObjectId);
+    EXPECT_EQ(view->Controller().Host().TrackedObject(), kNoObjectId);
     EXPECT_EQ(view->ColumnObjects(), (std::vector<ObjectId>{MakeSPICEBodyId(301)}));
     EXPECT_EQ(Headings(view), (std::vector<QString>{"Moon"}));
     ASSERT_TRUE(Recalculate(view));
-    EXPECT_EQ(view->ResolvedTrackedObject(), kNoObjectId);
+    EXPECT_EQ(TrackedColumn(view), kNoObjectId);
     Close(view);
 }
 
@@ -529,7 +516,7 @@ TEST_F(TrackingLoadTest, DocumentsPluginGetsTheTrackingSetup)
     factory_.Prepare(kStubClass, plugin);
     ViewTracking* view = Load(element, "Setup");
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->TrackedObject(), MakeSatelliteId(92002));
+    EXPECT_EQ(view->Controller().Host().TrackedObject(), MakeSatelliteId(92002));
     std::vector<std::string> setup;
     for (const std::string& call : plugin->Calls())
         if (call.rfind("Set", 0) == 0 && call.rfind("SetProperty", 0) != 0 && call.rfind("SetInterface", 0) != 0)
@@ -623,7 +610,7 @@ TEST_F(TrackingViewTest, RegisteredWithTheHelpTopicAndStatusLinesAboveTheTable)
     EXPECT_EQ(view->List()->objectName(), "1148");
     // The antenna line follows the plug-in's reports.
     ComPtr<FakeRotorPlugin> plugin = Attach(view);
-    view->Host().RecordReportedPosition(12.5, 45.25, 0, 0);
+    view->Controller().Host().RecordReportedPosition(12.5, 45.25, 0, 0);
     Drain();
     EXPECT_TRUE(view->StatusLineText(ViewTracking::kAntennaLineId).startsWith("Antenna: El: "))
         << view->StatusLineText(ViewTracking::kAntennaLineId).toStdString();
@@ -666,7 +653,7 @@ TEST_F(TrackingViewTest, TheAntennaLineSaysNoRotorNoReplyAndSilence)
     EXPECT_EQ(said("answers again"), 1);
     EXPECT_EQ(said("does not answer"), 1);
 
-    view->Host().AttachRotorControl(nullptr, GUID_NULL);
+    view->Controller().Host().AttachRotorControl(nullptr, GUID_NULL);
     EXPECT_TRUE(PumpUntil([&] { return antenna() == "Antenna: no rotor"; })) << antenna();
     AttachNotificationSink(nullptr);
     Close(view);
@@ -680,10 +667,10 @@ TEST_F(TrackingViewTest, Screenshot)
     Add(view, MakeSatelliteId(90001));
     Add(view, MakeSatelliteId(iss_));
     ComPtr<FakeRotorPlugin> plugin = Attach(view);
-    view->SendTrackedObjectTLE(MakeSatelliteId(iss_));
+    view->Controller().SendTrackedObjectTLE(MakeSatelliteId(iss_));
     ASSERT_TRUE(Recalculate(view));
     Drain();
-    view->Host().RecordReportedPosition(231.5, 40.25, 0, 0);
+    view->Controller().Host().RecordReportedPosition(231.5, 40.25, 0, 0);
     Drain();
     FrameOf(view)->FrameWidget()->resize(900, 480);
     Drain();

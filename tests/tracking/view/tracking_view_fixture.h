@@ -9,11 +9,13 @@
 
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/core/Notifications.h"
+#include "model/search/PassSearch.h"
 #include "tracking/PointingDecision.h"
 #include "tracking/view/TrackingListCtrl.h"
 #include "tracking/view/ViewTracking.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -68,7 +70,7 @@ protected:
         ASSERT_TRUE(satellite);
         ASSERT_TRUE(services_.satellites.SetAt(number, satellite.Get()));
         PassInformation info;
-        ASSERT_TRUE(satellite->FindPassFrom(observer_, satellite_test::kEpoch, info, false, {}));
+        ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer_, satellite_test::kEpoch, info, false, {}));
         pass_ = PassSummaryFrom(info);
         ASSERT_TRUE(pass_.valid);
     }
@@ -113,7 +115,7 @@ protected:
     {
         ComPtr<FakeRotorPlugin> plugin = ComPtr<FakeRotorPlugin>::Adopt(FakeRotorPlugin::Make());
         plugin->AddRef();
-        view->Host().AttachRotorControl(plugin.Get(), kStubClass);
+        view->Controller().Host().AttachRotorControl(plugin.Get(), kStubClass);
         return plugin;
     }
     // Nothing is sent while no object is tracked.
@@ -141,6 +143,24 @@ protected:
             headings.push_back(model.headerData(c, Qt::Horizontal).toString());
         return headings;
     }
+    // The object the last update shown found tracked (its column marked), or
+    // kNoObjectId.
+    static ObjectId TrackedColumn(ViewTracking* view)
+    {
+        const auto* result = dynamic_cast<const TrackingResult*>(view->HandOver().CurrentResult().get());
+        if (result)
+            for (const TrackingColumnCells& column : *result->cells)
+                if (column.tracked)
+                    return column.id;
+        return kNoObjectId;
+    }
+    // TRACK|OFF waits for its delay (the view's timer of it runs).
+    static bool TrackingOffArmed(ViewTracking* view)
+    {
+        const auto* timer = view->findChild<QTimer*>(QStringLiteral("trackingOffTimer"));
+        EXPECT_NE(timer, nullptr);
+        return timer && timer->isActive();
+    }
     static ViewTracking* FindView(const QString& name)
     {
         for (QWidget* widget : QApplication::allWidgets())
@@ -157,7 +177,7 @@ protected:
         GeodeticPosition position;
         ASSERT_TRUE(satellite->GetLookAnglesAndPosition(t, observer_, elevation, azimuth, position, false));
         PassInformation info;
-        ASSERT_TRUE(satellite->FindPassFrom(observer_, from, info, false, {}));
+        ASSERT_TRUE(PassSearch(*satellite).FindPassFrom(observer_, from, info, false, {}));
         pass = PassSummaryFrom(info);
     }
 

@@ -247,6 +247,41 @@ TEST(HeaderIntervalsResult, RemovingSatellite301RemovesOnlyItsRowsNotTheMoons)
     EXPECT_EQ(Ids(empty->tabs), (std::vector<ObjectId>{0}));
 }
 
+TEST(HeaderIntervalsResult, TheIdsKeptBesideSortedRowsFollowThemThroughAFilter)
+{
+    SnapshotBuilder builder;
+    builder.AddObserver(1, "Zurich", Position(8.5, 47.4, 500.0));
+    const ObjectId first = builder.AddSatellite("ISS-LIKE", 301, "SAT 301");
+    const ObjectId second = builder.AddSatellite("ISS-LIKE", 302, "SAT 302");
+    PassesRequest request;
+    request.julianDate = kEpoch;
+    request.count = 3;
+    const auto rowIdsOf = [](const PassesResult& result) {
+        std::vector<ObjectId> ids;
+        for (const PassRow& row : result.rows)
+            ids.push_back(row.id);
+        return ids;
+    };
+    // As made (the window sorts): none kept.
+    std::shared_ptr<PassesResult> result = ComputePasses(builder.snapshot, request);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->rowIds.empty());
+    // Sorted by the worker: the ids in the rows' order.
+    request.sortColumn = kPassColumnAos;
+    result = ComputePasses(builder.snapshot, request);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->rows.size(), 6u);
+    EXPECT_EQ(result->rowIds, rowIdsOf(*result));
+
+    builder.snapshot.satellites[0].instance->MarkDeleted();
+    const auto filtered = std::dynamic_pointer_cast<const PassesResult>(FilterRemoved(result));
+    ASSERT_TRUE(filtered);
+    ASSERT_EQ(filtered->rows.size(), 3u);
+    EXPECT_EQ(filtered->rowIds, rowIdsOf(*filtered));
+    for (const ObjectId id : filtered->rowIds)
+        EXPECT_EQ(ClearIdSubIndex(id), second) << "not " << first;
+}
+
 TEST(ListingResult, ValuesAreKeptWhileTheStepTimesAndObjectsStayTheSame)
 {
     SnapshotBuilder builder;

@@ -11,6 +11,8 @@
 #include "model/elements/TwoLineElements.h"
 #include "model/instances/SatelliteInstance.h"
 #include "model/objects/Satellite.h"
+#include "model/search/PassSearch.h"
+#include "model/search/Eclipse.h"
 
 #include "table_test_values.h"
 
@@ -74,7 +76,7 @@ TEST(TextualRows, SatelliteRowIsTheEnginesValuesInTheViewsFormats)
     double elevation = 0.0, azimuth = 0.0;
     ASSERT_TRUE(iss->GetLookAngles(kStart, context.center, elevation, azimuth, true));
     PassInformation pass;
-    ASSERT_TRUE(iss->FindPassFrom(context.center, kStart, pass, true, nullptr));
+    ASSERT_TRUE(PassSearch(*iss).FindPassFrom(context.center, kStart, pass, true, nullptr));
     RangeInformation range;
     ASSERT_TRUE(iss->GetRangeRate(kStart, context.center, range));
     std::string id, orbit, aos, los;
@@ -86,7 +88,7 @@ TEST(TextualRows, SatelliteRowIsTheEnginesValuesInTheViewsFormats)
     FormatDuration(pass.losTime - pass.aosTime, contact);
     FormatDuration(pass.aosTime <= kStart ? pass.losTime - kStart : pass.aosTime - kStart, toGo);
     // Without a Sun ephemeris the state is unknown (0): no value.
-    const int state = iss->GetEclipseState(kStart);
+    const int state = SatelliteEclipseState(*iss, kStart);
     const std::string eclipse = state == 1   ? LoadStringText(IDS_TEXTUAL_ECLIPSE_UMBRAL)
                                 : state == 2 ? LoadStringText(IDS_TEXTUAL_ECLIPSE_PENUMBRAL)
                                 : state == 3 ? LoadStringText(IDS_TEXTUAL_ECLIPSE_NONE)

@@ -11,6 +11,7 @@
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Formatting.h"
 #include "model/core/Numbers.h"
+#include "model/search/PassSearch.h"
 #include "views/tables/ViewPassesSummary.h"
 
 #include <QImage>
@@ -163,7 +164,8 @@ TEST_F(PassesSummaryRowsTest, EveryPairHoldsTheEnginesPassesOverTheSpan)
                 if (!passes.empty()) {
                     PassInformation next{};
                     const GeodeticPosition& site = observer == zurich_ ? kZurich : kQuito;
-                    if (ObjectOf(object).FindPassFrom(site, passes.back().los + 1.0 / 1440.0, next, true, {})) {
+                    if (PassSearch(ObjectOf(object)).FindPassFrom(site, passes.back().los + 1.0 / 1440.0, next, true,
+                                                                  {})) {
                         EXPECT_GE(next.aosTime, kEpoch + hours / 24.0) << hours << " " << observer << " " << object;
                     }
                 }
@@ -522,7 +524,7 @@ TEST_F(PassesSummaryChartTest, APassKnownOnlyByItsRiseRunsToTheChartsEnd)
     const uint32_t number = drifting->GetId();
     const GeodeticPosition sahara = Position(12.46, 30.0, 0.0);
     PassInformation engine;
-    ASSERT_TRUE(drifting->FindNextPass(sahara, drifting->GetEpochJulianDate(), engine, true, true));
+    ASSERT_TRUE(PassSearch(*drifting).FindNextPass(sahara, drifting->GetEpochJulianDate(), engine, true, true));
     ASSERT_TRUE(IsOpenPass(engine));
     const ObjectId observer = builder_.AddObserver(3, "Sahara", sahara);
     const ObjectId object = MakeSatelliteId(number);
@@ -596,7 +598,7 @@ TEST_F(PassesSummaryChartTest, APassKnownOnlyByItsSetRunsFromTheChartsStart)
     const double start = gorizont->GetEpochJulianDate();
     const GeodeticPosition tokyo = Position(139.7, 35.7, 0.0);
     PassInformation engine;
-    ASSERT_TRUE(gorizont->FindNextPass(tokyo, start, engine, true, true));
+    ASSERT_TRUE(PassSearch(*gorizont).FindNextPass(tokyo, start, engine, true, true));
     ASSERT_TRUE(RiseIsUnknown(engine));
     const ObjectId observer = builder_.AddObserver(3, "Tokyo", tokyo);
     const ObjectId object = MakeSatelliteId(gorizont->GetId());

@@ -10,6 +10,7 @@
 #include "table_test_values.h"
 
 #include "model/instances/ViewCenter.h"
+#include "model/search/PassSearch.h"
 #include "views/tables/ListingRows.h"
 #include "views/tables/PassRows.h"
 #include "views/tables/PassesSummaryRows.h"
@@ -48,7 +49,7 @@ TEST_F(RefractionRule, OnePassHasTheSameAosAndLosInEveryView)
         services_.refraction = refraction;
         CSharedPtr<Satellite> iss = LoadCase("ISS-LIKE");
         PassInformation engine{};
-        ASSERT_TRUE(iss->FindPassFrom(kZurich, kEpoch, engine, refraction, {}));
+        ASSERT_TRUE(PassSearch(*iss).FindPassFrom(kZurich, kEpoch, engine, refraction, {}));
         ASSERT_TRUE(engine.found);
         (refraction ? aosOn : aosOff) = engine.aosTime;
 

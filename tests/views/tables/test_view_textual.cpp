@@ -13,6 +13,8 @@
 #include "model/core/Numbers.h"
 #include "model/core/Paths.h"
 #include "model/elements/TwoLineElements.h"
+#include "model/search/PassSearch.h"
+#include "model/search/Eclipse.h"
 #include "views/framework/tables/TextualListCtrl.h"
 #include "views/framework/properties/ViewPropertyPage.h"
 #include "views/tables/ViewTextual.h"
@@ -139,7 +141,7 @@ protected:
         s.clear();
         FormatAzimuth(azimuth, s, 2, 0);
         texts[11] = q(s);
-        const int eclipse = satellite ? object.GetEclipseState(t) : 0;
+        const int eclipse = satellite ? SatelliteEclipseState(object, t) : 0;
         if (eclipse == 1)
             texts[17] = QStringLiteral("Umbral");
         else if (eclipse == 2)
@@ -147,7 +149,7 @@ protected:
         else if (eclipse == 3)
             texts[17] = QStringLiteral("None");
         PassInformation pass;
-        if (object.FindPassFrom(centerPosition_, t, pass, true, {}) && pass.found) {
+        if (PassSearch(object).FindPassFrom(centerPosition_, t, pass, true, {}) && pass.found) {
             auto date = [&](double jd) {
                 std::string out;
                 EXPECT_TRUE(FormatJulianDate(jd, out, false, false));
@@ -183,7 +185,7 @@ protected:
     PassInformation IssPass(double t)
     {
         PassInformation pass;
-        EXPECT_TRUE(Find(kIss)->FindPassFrom(centerPosition_, t, pass, true, {}));
+        EXPECT_TRUE(PassSearch(*Find(kIss)).FindPassFrom(centerPosition_, t, pass, true, {}));
         return pass;
     }
 

@@ -9,12 +9,15 @@
 #include "model/observers/ObserverDatabase.h"
 #include "model/observers/ObserverRegistry.h"
 #include "views/framework/ViewBase.h"
+#include "views/framework/ViewCenterKinds.h"
 #include "views/framework/properties/ViewPropertyPage.h"
 #include "views/framework/ViewServices.h"
 
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
+
+#include <mutex>
 
 namespace {
 
@@ -39,12 +42,13 @@ void ShowChoice(QLineEdit* field, const std::string& name, QRadioButton* chosen,
 }
 
 // The view behind the two fields of its own page: lives with the page and
-// answers for the view while it exists.
+// answers for the view while it exists. A drop that changes the centre
+// changes the page, so its Apply comes on as for a typed edit.
 class ViewCenterFieldsReceiver final : public QObject, public CenterDropReceiver {
 public:
     static constexpr const char* kName = "viewCenterFieldDrops";
 
-    ViewCenterFieldsReceiver(ViewBase& view, ViewPropertyPage& page) : QObject(&page), view_(&view)
+    ViewCenterFieldsReceiver(ViewBase& view, ViewPropertyPage& page) : QObject(&page), view_(&view), page_(page)
     {
         setObjectName(QLatin1String(kName));
         const CenterControls controls = FindCenterControls(page);
@@ -54,11 +58,11 @@ public:
 
     bool OnDropOnCenterBar(const ClipboardData& data, int controlId) override
     {
-        return view_ && view_->Objects().OnDropCenterObject(data, controlId);
+        return MarkingChange([&] { return view_->Objects().OnDropCenterObject(data, controlId); });
     }
     bool OnDropObserverOnCenterBar(const ClipboardData& data, int controlId) override
     {
-        return view_ && view_->Objects().OnDropCenterObserver(data, controlId);
+        return MarkingChange([&] { return view_->Objects().OnDropCenterObserver(data, controlId); });
     }
     void OnCenterDropped() override
     {
@@ -68,6 +72,24 @@ public:
     const ViewCenter& FieldCenter() const override { return view_ ? view_->EditedCenter() : empty_; }
 
 private:
+    // The drop's own answer; the page is marked modified when the edited
+    // centre differs afterwards (an object drop answers false either way).
+    template <class Drop>
+    bool MarkingChange(Drop drop)
+    {
+        if (!view_)
+            return false;
+        const auto edited = [this] {
+            std::lock_guard lock(view_->HandOver().Worker().GroupLock());
+            return view_->EditedCenter();
+        };
+        const ViewCenter before = edited();
+        const bool dropped = drop();
+        if (view_ && !(edited() == before))
+            page_.SetModified(true);
+        return dropped;
+    }
+
     void Attach(EditDropTarget& target, EditCopyTarget* field, int controlId, bool trackables)
     {
         if (!field)
@@ -81,6 +103,7 @@ private:
     }
 
     QPointer<ViewBase> view_;
+    ViewPropertyPage& page_;
     ViewCenter empty_;
     EditDropTarget objectDrop_;
     EditDropTarget observerDrop_;
@@ -142,7 +165,7 @@ bool ViewObjectHandler::OnDropCenterObject(const ClipboardData& data, int contro
     ViewPropertyPage* page = view_.GetOwnPage();
     const CenterControls controls = page ? FindCenterControls(*page) : CenterControls{};
     const int32_t kinds = view_.CenterKinds();
-    if (kinds == 14) {
+    if (kinds == center_kinds::kPlaces) {
         // Objects cannot be centred on here: the centre becomes a position.
         {
             std::lock_guard lock(view_.HandOver().Worker().GroupLock());

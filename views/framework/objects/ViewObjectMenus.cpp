@@ -309,10 +309,10 @@ void ViewObjectHandler::CenterOnObject(ObjectId objectId)
 {
     const ObjectId id = ClearIdSubIndex(objectId);
     const int32_t kinds = view_.CenterKinds();
-    if (IsTrackableId(id) && (kinds & 1)) {
+    if (IsTrackableId(id) && (kinds & ViewCenter::kTrackableObject)) {
         std::lock_guard lock(view_.HandOver().Worker().GroupLock());
         view_.EditedCenter().SetObject(id);
-    } else if (IsObserverId(id) && (kinds & 2)) {
+    } else if (IsObserverId(id) && (kinds & ViewCenter::kDatabaseObserver)) {
         std::lock_guard lock(view_.HandOver().Worker().GroupLock());
         view_.EditedCenter().SetObserver(id);
     } else {
@@ -485,7 +485,8 @@ bool ViewObjectHandler::UpdateObjectCommand(int commandId, bool& enabled, bool& 
     };
     switch (commandId) {
     case command_id::kCenterObject:
-        enabled = (IsTrackableId(id) && (view_.CenterKinds() & 1)) || (IsObserverId(id) && (view_.CenterKinds() & 2));
+        enabled = (IsTrackableId(id) && (view_.CenterKinds() & ViewCenter::kTrackableObject)) ||
+                  (IsObserverId(id) && (view_.CenterKinds() & ViewCenter::kDatabaseObserver));
         return true;
     case command_id::kCopyObject:
     case command_id::kCopyNumber:

@@ -6,6 +6,7 @@
 
 #include "ui/AppMessages.h"
 #include "model/bodies/SPICEBody.h"
+#include "model/instances/InstanceTooltips.h"
 #include "views/framework/ViewBase.h"
 #include "views/framework/ShownText.h"
 
@@ -74,13 +75,13 @@ QString ViewObjectHandler::ToolTipTextOf(ObjectId objectId)
         if (IsSatelliteId(id)) {
             if (CSharedPtr<SatelliteInstance> instance = view_.GetSatelliteGroup().Lookup(id))
                 if (Satellite* satellite = instance->GetSatellite(&view_.GetSatelliteGroup())) {
-                    text = satellite->FormatTooltipAtInstance(*instance);
+                    text = FormatTooltipAtInstance(*satellite, *instance);
                     found = true;
                 }
         } else if (IsSPICEBodyId(id)) {
             if (CSharedPtr<SPICEBodyInstance> instance = view_.GetSPICEBodyGroup().Lookup(id))
                 if (SPICEBody* body = instance->GetBody(&view_.GetSPICEBodyGroup())) {
-                    text = body->FormatTooltipAtInstance(*instance);
+                    text = FormatTooltipAtInstance(*body, *instance);
                     found = true;
                 }
         } else if (IsObserverId(id)) {

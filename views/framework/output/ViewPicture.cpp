@@ -3,6 +3,8 @@
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <mutex>
 #include <string>
@@ -25,7 +27,38 @@ void ReportRefused(QSize size, const char* what)
     ReportWarning(FormatStringId(IDS_PICTURE_REFUSED, what, size.width(), size.height()));
 }
 
+struct PictureMapping {
+    void* pixels;
+    std::size_t bytes;
+};
+
+void UnmapPicture(void* info)
+{
+    const auto* mapping = static_cast<PictureMapping*>(info);
+    ::munmap(mapping->pixels, mapping->bytes);
+    delete mapping;
+}
+
 } // namespace
+
+QImage MappedPicture(QSize size, QImage::Format format)
+{
+    if (size.isEmpty())
+        return QImage();
+    // Rows padded to 32 bits, as QImage lays out its own.
+    const int64_t bits = QImage::toPixelFormat(format).bitsPerPixel();
+    const int64_t bytesPerLine = ((int64_t(size.width()) * bits + 31) >> 5) << 2;
+    const int64_t bytes = bytesPerLine * size.height();
+    void* pixels = ::mmap(nullptr, std::size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pixels == MAP_FAILED)
+        return QImage();
+    auto* mapping = new PictureMapping{pixels, std::size_t(bytes)};
+    QImage picture(static_cast<uchar*>(pixels), size.width(), size.height(), bytesPerLine, format, &UnmapPicture,
+                   mapping);
+    if (picture.isNull())
+        UnmapPicture(mapping);
+    return picture;
+}
 
 bool PictureSizeAllowed(QSize size, QImage::Format format)
 {
@@ -46,7 +79,7 @@ QImage AllocatePicture(QSize size, QImage::Format format, const char* what)
         ReportRefused(size, what);
         return QImage();
     }
-    QImage picture(size, format);
+    QImage picture = MappedPicture(size, format);
     if (picture.isNull()) {
         ReportRefused(size, what);
         return QImage();

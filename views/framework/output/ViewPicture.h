@@ -23,3 +23,10 @@ bool PictureSizeAllowed(QSize size, QImage::Format format);
 // is reported as a warning naming `what` and the size, once for as long as
 // the same size keeps being refused.
 QImage AllocatePicture(QSize size, QImage::Format format, const char* what);
+
+// A picture of the size in the format, zero-filled, without the bounds
+// above; null when the memory could not be had. Its pixels come straight
+// from the system and go back to it with the picture's last copy: frames
+// are megabytes, made and dropped every second by each view, and the
+// allocator's arenas of the views' threads had kept the freed ones.
+QImage MappedPicture(QSize size, QImage::Format format);

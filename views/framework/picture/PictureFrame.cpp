@@ -25,6 +25,13 @@ std::shared_ptr<const ViewResult> PictureFrame::WithoutRemoved() const
     return copy;
 }
 
+std::shared_ptr<const PictureFrame> PictureFrame::WithoutPicture() const
+{
+    std::shared_ptr<PictureFrame> copy = Copy();
+    copy->DropPicture();
+    return copy;
+}
+
 void PictureFrame::FinishToolPoints()
 {
     std::vector<std::pair<ObjectId, QPoint>> points;

@@ -31,6 +31,9 @@ public:
 
     bool HasRemoved() const override;
     std::shared_ptr<const ViewResult> WithoutRemoved() const override;
+    // A copy without the picture and what only drawing it needed, keeping
+    // the rest (a released view's frame: its tool points and rectangle stay).
+    std::shared_ptr<const PictureFrame> WithoutPicture() const;
 
     // The tool points of the areas (one per id), made when the frame is
     // finished.
@@ -48,4 +51,7 @@ public:
 
 protected:
     virtual std::shared_ptr<PictureFrame> Copy() const { return std::make_shared<PictureFrame>(*this); }
+    // Drops the picture; a view whose frame holds more for its picture
+    // drops that too.
+    virtual void DropPicture() { image = QImage(); }
 };

@@ -6,25 +6,48 @@
 // unusable are removed, its tool points replace the view frame's tools.
 // The view holds the part by value and calls it from its own events, so a
 // view still adds what only it does (hiding a tip, a dirty font).
+//
+// The part holds the view's picture in the program's PictureBudget, and the
+// worker asks BeginFrame before drawing: at most one frame waits for the
+// window, and none is drawn while the view sleeps. A view sleeps from a frame
+// taken while none of it is on screen (minimised, hidden, wholly covered),
+// keeping that frame, or from the budget's release of its picture, until it
+// is next painted, which asks for a frame at once: an uncovered view shows
+// the frame it kept (or the empty colour) for the one frame's time.
 
 #include "views/framework/ViewPart.h"
+#include "views/framework/picture/PictureBudget.h"
 #include "views/framework/picture/PictureFrame.h"
 
 #include <QBrush>
 #include <QRect>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
 class QPaintEvent;
 class QResizeEvent;
 
-class PictureViewPart final : public ViewPart {
+class PictureViewPart final : public ViewPart, public PictureHolder {
 public:
-    explicit PictureViewPart(ViewBase& view) : ViewPart(view) {}
+    explicit PictureViewPart(ViewBase& view, PictureBudget& budget = PictureBudget::Instance());
+    ~PictureViewPart();
 
     // The client rectangle as the drawing threads see it (any thread).
     QRect ClientRect() const;
+
+    // ---- The screen worker ---------------------------------------------------------
+    // Whether the worker draws a frame now: not while the window has yet to
+    // take the frame before (the newest state is drawn once it has), nor
+    // while the view sleeps. A frame begun is published unless the view
+    // stops. Always on the user-interface thread, whose frames are not
+    // handed over.
+    bool BeginFrame();
+    // Whether the view sleeps, and whether its picture is released too (the
+    // worker then keeps nothing for it).
+    bool Asleep() const { return asleep_.load(); }
+    bool Released() const { return released_.load(); }
 
     // ---- User-interface thread ----------------------------------------------------
     // A resize: the rectangle for the drawing threads and the output
@@ -40,11 +63,33 @@ public:
     // Paints the newest frame under the event's rectangle: `empty` where
     // there is no frame yet, `outside` where an older frame than the last
     // resize does not reach (by default the window colour for both).
-    void Paint(const QPaintEvent& event) const;
-    void Paint(const QPaintEvent& event, const QBrush& empty, const QBrush& outside) const;
+    // A sleeping view asks for a frame.
+    void Paint(const QPaintEvent& event);
+    void Paint(const QPaintEvent& event, const QBrush& empty, const QBrush& outside);
+
+    // ---- The budget (user-interface thread) -------------------------------------------
+    // Shown, not minimised, and not wholly covered by other windows.
+    bool PictureShown() const override;
+    // The window keeps the frame's tool points and rectangle without its
+    // picture, and the view sleeps. Only a view whose worker asks
+    // BeginFrame, which draws again when woken, gives its picture up.
+    bool ReleasePicture() override;
 
 private:
+    void TakeToolPoints(const PictureFrame& frame);
+
+    PictureBudget& budget_;
     mutable std::mutex rectLock_;
     QRect clientRect_;
     SharedToolPointSet sentTools_;
+    // A frame begun and not yet taken by the window, and a frame asked for
+    // meanwhile (drawn once it is taken).
+    std::mutex gateLock_;
+    bool waiting_ = false;
+    bool skipped_ = false;
+    // Until the next paint.
+    std::atomic<bool> asleep_{false};
+    std::atomic<bool> released_{false};
+    // The worker has asked BeginFrame.
+    std::atomic<bool> gated_{false};
 };

@@ -84,18 +84,3 @@ private:
     const QEvent* lastKey_ = nullptr;
     QPointer<QWidget> lastKeyReceiver_;
 };
-
-// One value of an editor and whether the selection differs on it.
-template <class T>
-struct MixedValue {
-    T value{};
-    bool mixed = false;
-    bool seen = false;
-    void Take(const T& next)
-    {
-        if (seen && !(next == value))
-            mixed = true;
-        value = next;
-        seen = true;
-    }
-};

@@ -58,6 +58,25 @@ void ViewObserversPP::SelectObserver(uint32_t observerIndex)
         list_->SelectObserver(observerIndex);
 }
 
+// The colours show the disabled text colour when nothing selected holds
+// them.
+const InstanceForm<ObserverEditDefaults, ObserverInstance::Style>& ViewObserversPP::Form()
+{
+    using E = ObserverEditDefaults;
+    using S = ObserverInstance::Style;
+    using enum FormNoChoice;
+    static const InstanceForm<E, S> form({
+        FormRow(UWM_OBSERVER_COLOR_CHANGED, &S::color, &E::SetColor, &E::GetColor, kNever, false, &GrayTextColor),
+        FormRow(UWM_OBSERVER_BACKGROUND_COLOR_CHANGED, &S::colorBackground, &E::SetBackgroundColor,
+                &E::GetBackgroundColor, kNever, false, &GrayTextColor),
+        FormRow(UWM_OBSERVER_SYMBOL_CHANGED, &S::shape, &E::SetShape, &E::GetShape, kNegative),
+        FormRow(UWM_OBSERVER_DISPLAY_CHANGED, &S::display, &E::SetDisplay, &E::IsDisplayChecked),
+        FormRow(UWM_OBSERVER_LABEL_CHANGED, &S::displayLabel, &E::SetLabel, &E::IsLabelChecked),
+        FormRow(UWM_OBSERVER_BACKGROUND_CHANGED, &S::opaque, &E::SetBackground, &E::IsBackgroundChecked),
+    });
+    return form;
+}
+
 bool ViewObserversPP::ApplyToView()
 {
     if (!IsInitialized() || !editor_)
@@ -69,31 +88,16 @@ bool ViewObserversPP::ApplyToView()
         return true;
     }
     editor_->EnableForView(View(), kControlTable, true);
-    const uint32_t gray = GrayTextColor();
-    MixedValue<uint32_t> color{gray}, background{gray};
-    MixedValue<int32_t> shape;
-    MixedValue<bool> display, label, opaque;
+    std::vector<ObserverInstance::Style> styles;
     {
         std::lock_guard lock(View()->HandOver().Worker().GroupLock());
         for (const ObjectId id : ids) {
             CSharedPtr<ObserverInstance> instance;
-            if (!View()->GetObserverGroup().Lookup(instance, id) || !instance)
-                continue;
-            const ObserverInstance::Style s = instance->GetStyle();
-            color.Take(s.color);
-            background.Take(s.colorBackground);
-            shape.Take(s.shape);
-            display.Take(s.display);
-            label.Take(s.displayLabel);
-            opaque.Take(s.opaque);
+            if (View()->GetObserverGroup().Lookup(instance, id) && instance)
+                styles.push_back(instance->GetStyle());
         }
     }
-    editor_->SetColor(color.value, color.mixed);
-    editor_->SetBackgroundColor(background.value, background.mixed);
-    editor_->SetShape(shape.value, shape.mixed);
-    editor_->SetDisplay(display.value, display.mixed);
-    editor_->SetLabel(label.value, label.mixed);
-    editor_->SetBackground(opaque.value, opaque.mixed);
+    Form().Load(*editor_, styles);
     return true;
 }
 
@@ -101,54 +105,20 @@ void ViewObserversPP::OnAttribute(uint32_t message)
 {
     if (!View() || !editor_)
         return;
-    using Style = ObserverInstance::Style;
-    std::function<void(Style&)> change;
-    switch (message) {
-    case UWM_OBSERVER_COLOR_CHANGED: {
-        const uint32_t v = editor_->GetColor();
-        change = [v](Style& s) { s.color = v; };
-        break;
-    }
-    case UWM_OBSERVER_SYMBOL_CHANGED: {
-        const int v = editor_->GetShape();
-        if (v < 0)
-            return;
-        change = [v](Style& s) { s.shape = v; };
-        break;
-    }
-    case UWM_OBSERVER_DISPLAY_CHANGED: {
-        const bool v = editor_->IsDisplayChecked();
-        change = [v](Style& s) { s.display = v; };
-        break;
-    }
-    case UWM_OBSERVER_LABEL_CHANGED: {
-        const bool v = editor_->IsLabelChecked();
-        change = [v](Style& s) { s.displayLabel = v; };
-        break;
-    }
-    case UWM_OBSERVER_BACKGROUND_COLOR_CHANGED: {
-        const uint32_t v = editor_->GetBackgroundColor();
-        change = [v](Style& s) { s.colorBackground = v; };
-        break;
-    }
-    case UWM_OBSERVER_BACKGROUND_CHANGED: {
-        const bool v = editor_->IsBackgroundChecked();
-        change = [v](Style& s) { s.opaque = v; };
-        break;
-    }
-    default: return;
-    }
+    const auto* row = Form().Find(message);
+    if (!row)
+        return;
+    const std::function<void(ObserverInstance::Style&)> change = row->read(*editor_);
+    if (!change)
+        return;
     {
         std::lock_guard lock(View()->HandOver().Worker().GroupLock());
         for (const ObjectId id : list_->SelectedIds()) {
             CSharedPtr<ObserverInstance> instance;
             if (!View()->GetObserverGroup().Lookup(instance, id) || !instance)
                 continue;
-            const Style before = instance->GetStyle();
-            Style after = before;
-            change(after);
-            if (!(after == before))
-                instance->SetStyle(after);
+            ApplyFormChange(change, [&] { return instance->GetStyle(); },
+                            [&](const ObserverInstance::Style& s) { instance->SetStyle(s); });
         }
     }
     CurrentViewServices().SetModified();

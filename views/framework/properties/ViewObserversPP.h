@@ -6,6 +6,8 @@
 
 #include "ui/EditorControls.h"
 #include "model/core/ObjectId.h"
+#include "model/observers/ObserverInstance.h"
+#include "views/framework/properties/InstanceForm.h"
 #include "views/framework/properties/ViewInstancesPP.h"
 
 #include <array>
@@ -36,6 +38,9 @@ protected:
     void OnAttribute(uint32_t message) override;
 
 private:
+    // The editor's rows over the observers' style.
+    static const InstanceForm<ObserverEditDefaults, ObserverInstance::Style>& Form();
+
     ObserverEditDefaults* editor_ = nullptr;
     ObserverInstanceListCtrl* list_ = nullptr;
 };

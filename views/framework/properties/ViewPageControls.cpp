@@ -23,6 +23,14 @@ ViewCenterSources ViewBase::CenterSources() const
     return {services.Satellites(), services.Bodies(), &services.Observers().Database()};
 }
 
+void ViewBase::ResolveDefaultCenter()
+{
+    const bool objectsAllowed = centerKinds_ == 0 || (centerKinds_ & ViewCenter::kTrackableObject) != 0;
+    const ViewCenter defaults = CurrentViewServices().DefaultCenter();
+    std::lock_guard lock(HandOver().Worker().GroupLock());
+    defaults.Resolve(editedCenter_, objectsAllowed, CenterSources());
+}
+
 GeodeticPosition ViewBase::CenterPosition() const
 {
     std::lock_guard lock(HandOver().SettingsLock());

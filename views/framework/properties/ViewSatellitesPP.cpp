@@ -78,6 +78,62 @@ void ViewSatellitesPP::SelectObject(ObjectId id)
         list_->SelectObject(id);
 }
 
+namespace {
+
+using SatelliteAttributes = TrackableObjectInstance::Attributes;
+using SatelliteStyle = SatelliteInstance::Style;
+
+} // namespace
+
+// What every satellite and body holds, then what only satellites do; the
+// colours show the disabled text colour and the footprint boxes on when
+// nothing selected holds them.
+const InstanceForm<SatelliteEditDefaults, SatelliteAttributes>& ViewSatellitesPP::AttributeForm()
+{
+    using E = SatelliteEditDefaults;
+    using A = SatelliteAttributes;
+    using enum FormNoChoice;
+    static const InstanceForm<E, A> form({
+        FormRow(UWM_SATELLITE_COLOR_CHANGED, &A::color, &E::SetColor, &E::GetColor, kNever, true, &GrayTextColor),
+        FormRow(UWM_SATELLITE_BACKGROUND_COLOR_CHANGED, &A::colorBackground, &E::SetBackgroundColor,
+                &E::GetBackgroundColor, kNever, true, &GrayTextColor),
+        FormRow(UWM_SATELLITE_SYMBOL_CHANGED, &A::shape, &E::SetShape, &E::GetShape, kNegative, true),
+        FormRow(UWM_SATELLITE_FORWARD_UNITS_CHANGED, &A::lineForward, &E::SetForwardLineStyle,
+                &E::GetForwardLineStyle, kNegative),
+        FormRow(UWM_SATELLITE_BACKWARD_UNITS_CHANGED, &A::lineBackward, &E::SetBackwardLineStyle,
+                &E::GetBackwardLineStyle, kNegative),
+        FormRow(UWM_SATELLITE_DISPLAY_CHANGED, &A::display, &E::SetDisplay, &E::IsDisplayChecked, kNever, true),
+        FormRow(UWM_SATELLITE_LABEL_CHANGED, &A::displayLabel, &E::SetLabel, &E::IsLabelChecked, kNever, true),
+        FormRow(UWM_SATELLITE_BACKGROUND_CHANGED, &A::opaque, &E::SetBackground, &E::IsBackgroundChecked, kNever,
+                true),
+        FormRow(UWM_SATELLITE_TRACK_FORWARD_CHANGED, &A::numTracksForward, &E::SetForwardTrackLength,
+                &E::GetForwardTrackLength),
+        FormRow(UWM_SATELLITE_TRACK_BACKWARD_CHANGED, &A::numTracksBackward, &E::SetBackwardTrackLength,
+                &E::GetBackwardTrackLength),
+        FormRow(UWM_SATELLITE_TRACK_UNITS_CHANGED, &A::unitTracks, &E::SetTrackUnits, &E::GetTrackUnits, kMinusOne),
+    });
+    return form;
+}
+
+const InstanceForm<SatelliteEditDefaults, SatelliteStyle>& ViewSatellitesPP::StyleForm()
+{
+    using E = SatelliteEditDefaults;
+    using S = SatelliteStyle;
+    using enum FormNoChoice;
+    static const InstanceForm<E, S> form({
+        FormRow(UWM_SATELLITE_FOOTPRINT_LINE_CHANGED, &S::lineFootprint, &E::SetOutlineLineStyle,
+                &E::GetOutlineLineStyle, kNegative),
+        FormRow(UWM_SATELLITE_FOOTPRINT_OUTLINE_CHANGED, &S::footprint, &E::SetOutline, &E::IsOutlineChecked, kNever,
+                false, +[] { return true; }),
+        FormRow(UWM_SATELLITE_FOOTPRINT_SHADE_CHANGED, &S::shadow, &E::SetShade, &E::IsShadeChecked, kNever, false,
+                +[] { return true; }),
+        FormRow(UWM_SATELLITE_FOOTPRINT_ELEVATIONS_CHANGED, &S::elevationsText, &E::SetElevationsText,
+                &E::GetElevationsText),
+        FormRow(UWM_SATELLITE_TRACK_STYLE_CHANGED, &S::styleTracks, &E::SetTrackStyle, &E::GetTrackStyle, kMinusOne),
+    });
+    return form;
+}
+
 bool ViewSatellitesPP::ApplyToView()
 {
     if (!IsInitialized() || !editor_)
@@ -89,12 +145,8 @@ bool ViewSatellitesPP::ApplyToView()
         return true;
     }
     editor_->EnableForView(View(), kControlTable, true);
-    const uint32_t gray = GrayTextColor();
-    MixedValue<uint32_t> color{gray}, background{gray};
-    MixedValue<int32_t> shape, lineForward, lineBackward, units, lineFootprint, styleTracks;
-    MixedValue<bool> display, label, opaque, outline{true}, shade{true};
-    MixedValue<double> forward, backward;
-    MixedValue<std::string> elevations;
+    std::vector<SatelliteAttributes> attributes;
+    std::vector<SatelliteStyle> styles;
     {
         std::lock_guard lock(View()->HandOver().Worker().GroupLock());
         for (const ObjectId id : ids) {
@@ -108,44 +160,13 @@ bool ViewSatellitesPP::ApplyToView()
             }
             if (!instance)
                 continue;
-            const TrackableObjectInstance::Attributes a = instance->GetAttributes();
-            color.Take(a.color);
-            background.Take(a.colorBackground);
-            shape.Take(a.shape);
-            lineForward.Take(a.lineForward);
-            lineBackward.Take(a.lineBackward);
-            display.Take(a.display);
-            label.Take(a.displayLabel);
-            opaque.Take(a.opaque);
-            forward.Take(a.numTracksForward);
-            backward.Take(a.numTracksBackward);
-            units.Take(a.unitTracks);
-            if (satellite) {
-                const SatelliteInstance::Style s = satellite->GetStyle();
-                lineFootprint.Take(s.lineFootprint);
-                outline.Take(s.footprint);
-                shade.Take(s.shadow);
-                elevations.Take(s.elevationsText);
-                styleTracks.Take(s.styleTracks);
-            }
+            attributes.push_back(instance->GetAttributes());
+            if (satellite)
+                styles.push_back(satellite->GetStyle());
         }
     }
-    editor_->SetColor(color.value, color.mixed);
-    editor_->SetBackgroundColor(background.value, background.mixed);
-    editor_->SetShape(shape.value, shape.mixed);
-    editor_->SetForwardLineStyle(lineForward.value, lineForward.mixed);
-    editor_->SetBackwardLineStyle(lineBackward.value, lineBackward.mixed);
-    editor_->SetOutlineLineStyle(lineFootprint.value, lineFootprint.mixed);
-    editor_->SetOutline(outline.value, outline.mixed);
-    editor_->SetShade(shade.value, shade.mixed);
-    editor_->SetElevationsText(elevations.value, elevations.mixed);
-    editor_->SetDisplay(display.value, display.mixed);
-    editor_->SetLabel(label.value, label.mixed);
-    editor_->SetBackground(opaque.value, opaque.mixed);
-    editor_->SetForwardTrackLength(forward.value, forward.mixed);
-    editor_->SetBackwardTrackLength(backward.value, backward.mixed);
-    editor_->SetTrackUnits(units.value, units.mixed);
-    editor_->SetTrackStyle(styleTracks.value, styleTracks.mixed);
+    AttributeForm().Load(*editor_, attributes);
+    StyleForm().Load(*editor_, styles);
     return true;
 }
 
@@ -153,112 +174,19 @@ void ViewSatellitesPP::OnAttribute(uint32_t message)
 {
     if (!View() || !editor_)
         return;
-    using Attributes = TrackableObjectInstance::Attributes;
-    using Style = SatelliteInstance::Style;
-    std::function<void(Attributes&)> attribute;
-    std::function<void(Style&)> style;
-    bool satellitesOnly = true;
-    switch (message) {
-    case UWM_SATELLITE_COLOR_CHANGED: {
-        const uint32_t v = editor_->GetColor();
-        attribute = [v](Attributes& a) { a.color = v; };
-        satellitesOnly = false;
-        break;
+    std::function<void(SatelliteAttributes&)> attribute;
+    std::function<void(SatelliteStyle&)> style;
+    bool bodiesToo = false;
+    if (const auto* row = AttributeForm().Find(message)) {
+        attribute = row->read(*editor_);
+        bodiesToo = row->bodiesToo;
+    } else if (const auto* styleRow = StyleForm().Find(message)) {
+        style = styleRow->read(*editor_);
+    } else {
+        return;
     }
-    case UWM_SATELLITE_SYMBOL_CHANGED: {
-        const int v = editor_->GetShape();
-        if (v < 0)
-            return;
-        attribute = [v](Attributes& a) { a.shape = v; };
-        satellitesOnly = false;
-        break;
-    }
-    case UWM_SATELLITE_FORWARD_UNITS_CHANGED: {
-        const int v = editor_->GetForwardLineStyle();
-        if (v < 0)
-            return;
-        attribute = [v](Attributes& a) { a.lineForward = v; };
-        break;
-    }
-    case UWM_SATELLITE_BACKWARD_UNITS_CHANGED: {
-        const int v = editor_->GetBackwardLineStyle();
-        if (v < 0)
-            return;
-        attribute = [v](Attributes& a) { a.lineBackward = v; };
-        break;
-    }
-    case UWM_SATELLITE_FOOTPRINT_LINE_CHANGED: {
-        const int v = editor_->GetOutlineLineStyle();
-        if (v < 0)
-            return;
-        style = [v](Style& s) { s.lineFootprint = v; };
-        break;
-    }
-    case UWM_SATELLITE_FOOTPRINT_OUTLINE_CHANGED: {
-        const bool v = editor_->IsOutlineChecked();
-        style = [v](Style& s) { s.footprint = v; };
-        break;
-    }
-    case UWM_SATELLITE_FOOTPRINT_SHADE_CHANGED: {
-        const bool v = editor_->IsShadeChecked();
-        style = [v](Style& s) { s.shadow = v; };
-        break;
-    }
-    case UWM_SATELLITE_FOOTPRINT_ELEVATIONS_CHANGED: {
-        const std::string v = editor_->GetElevationsText();
-        style = [v](Style& s) { s.elevationsText = v; };
-        break;
-    }
-    case UWM_SATELLITE_DISPLAY_CHANGED: {
-        const bool v = editor_->IsDisplayChecked();
-        attribute = [v](Attributes& a) { a.display = v; };
-        satellitesOnly = false;
-        break;
-    }
-    case UWM_SATELLITE_LABEL_CHANGED: {
-        const bool v = editor_->IsLabelChecked();
-        attribute = [v](Attributes& a) { a.displayLabel = v; };
-        satellitesOnly = false;
-        break;
-    }
-    case UWM_SATELLITE_TRACK_UNITS_CHANGED: {
-        const int v = editor_->GetTrackUnits();
-        if (v == -1)
-            return;
-        attribute = [v](Attributes& a) { a.unitTracks = v; };
-        break;
-    }
-    case UWM_SATELLITE_TRACK_STYLE_CHANGED: {
-        const int v = editor_->GetTrackStyle();
-        if (v == -1)
-            return;
-        style = [v](Style& s) { s.styleTracks = v; };
-        break;
-    }
-    case UWM_SATELLITE_TRACK_FORWARD_CHANGED: {
-        const double v = editor_->GetForwardTrackLength();
-        attribute = [v](Attributes& a) { a.numTracksForward = v; };
-        break;
-    }
-    case UWM_SATELLITE_TRACK_BACKWARD_CHANGED: {
-        const double v = editor_->GetBackwardTrackLength();
-        attribute = [v](Attributes& a) { a.numTracksBackward = v; };
-        break;
-    }
-    case UWM_SATELLITE_BACKGROUND_COLOR_CHANGED: {
-        const uint32_t v = editor_->GetBackgroundColor();
-        attribute = [v](Attributes& a) { a.colorBackground = v; };
-        satellitesOnly = false;
-        break;
-    }
-    case UWM_SATELLITE_BACKGROUND_CHANGED: {
-        const bool v = editor_->IsBackgroundChecked();
-        attribute = [v](Attributes& a) { a.opaque = v; };
-        satellitesOnly = false;
-        break;
-    }
-    default: return;
-    }
+    if (!attribute && !style)
+        return;
     {
         std::lock_guard lock(View()->HandOver().Worker().GroupLock());
         for (const ObjectId id : list_->SelectedIds()) {
@@ -267,24 +195,17 @@ void ViewSatellitesPP::OnAttribute(uint32_t message)
             if (IsSatelliteId(id)) {
                 satellite = View()->GetSatelliteGroup().Lookup(id);
                 instance = satellite.Get();
-            } else if (IsSPICEBodyId(id) && !satellitesOnly) {
+            } else if (IsSPICEBodyId(id) && bodiesToo) {
                 instance = View()->GetSPICEBodyGroup().Lookup(id).Get();
             }
             if (!instance)
                 continue;
-            if (attribute) {
-                const Attributes before = instance->GetAttributes();
-                Attributes after = before;
-                attribute(after);
-                if (!(after == before))
-                    instance->SetAttributes(after);
-            } else if (style && satellite) {
-                const Style before = satellite->GetStyle();
-                Style after = before;
-                style(after);
-                if (!(after == before))
-                    satellite->SetStyle(after);
-            }
+            if (attribute)
+                ApplyFormChange(attribute, [&] { return instance->GetAttributes(); },
+                                [&](const SatelliteAttributes& a) { instance->SetAttributes(a); });
+            else if (satellite)
+                ApplyFormChange(style, [&] { return satellite->GetStyle(); },
+                                [&](const SatelliteStyle& s) { satellite->SetStyle(s); });
         }
     }
     CurrentViewServices().SetModified();

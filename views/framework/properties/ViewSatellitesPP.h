@@ -9,6 +9,8 @@
 
 #include "ui/EditorControls.h"
 #include "model/core/ObjectId.h"
+#include "model/instances/SatelliteInstance.h"
+#include "views/framework/properties/InstanceForm.h"
 #include "views/framework/properties/ViewInstancesPP.h"
 
 #include <array>
@@ -44,6 +46,11 @@ protected:
     void OnAttribute(uint32_t message) override;
 
 private:
+    // The editor's rows over what satellites and bodies hold, and over what
+    // satellites alone hold.
+    static const InstanceForm<SatelliteEditDefaults, TrackableObjectInstance::Attributes>& AttributeForm();
+    static const InstanceForm<SatelliteEditDefaults, SatelliteInstance::Style>& StyleForm();
+
     SatelliteEditDefaults* editor_ = nullptr;
     SatelliteInstanceListCtrl* list_ = nullptr;
     std::function<QPoint()> pointer_;

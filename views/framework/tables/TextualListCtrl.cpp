@@ -288,8 +288,16 @@ void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, st
         ids.push_back(RowId(index.row()));
     result_ = std::move(result);
     order_ = std::move(order);
-    const std::vector<int> rows = FirstRowsOf(
-        ids, rows_, [this](size_t row) { return view_.GetRowId(*result_, ResultRow(static_cast<int>(row))); });
+    // The worker's ids side by side, when it kept them: a few megabytes to
+    // read instead of every row.
+    const std::span<const ObjectId> rowIds =
+        order_.empty() ? view_.ResultRowIds(*result_) : std::span<const ObjectId>();
+    const std::vector<int> rows =
+        rowIds.size() == rows_
+            ? FirstRowsOf(ids, rows_, [rowIds](size_t row) { return rowIds[row]; })
+            : FirstRowsOf(ids, rows_, [this](size_t row) {
+                  return view_.GetRowId(*result_, ResultRow(static_cast<int>(row)));
+              });
     QModelIndexList to;
     to.reserve(from.size());
     for (qsizetype i = 0; i < from.size(); ++i) {

@@ -9,7 +9,6 @@
 
 #include "model/astro/Geometry.h"
 #include "model/core/ObjectId.h"
-#include "model/instances/ViewCenter.h"
 
 #include <QPoint>
 #include <QString>
@@ -37,8 +36,6 @@ public:
     virtual void ShowObjectContextMenu(ViewBase& view, ObjectId id, const QPoint& viewPoint) = 0;
     // A warning in the message log.
     virtual void ReportWarning(const QString& text) = 0;
-    // The application's default centre, which new views start from.
-    virtual ViewCenter DefaultCenter() const { return {}; }
 };
 
 // Installs the application's services (null: the stand-in again). The object

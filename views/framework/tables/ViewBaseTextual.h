@@ -47,6 +47,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -116,6 +117,10 @@ public:
     {
         return std::nullopt;
     }
+    // The ids of a result's rows side by side in row order, when the worker
+    // laid them out so: the list finds rows by id in them without reading
+    // every row. Empty otherwise. Any thread.
+    virtual std::span<const ObjectId> ResultRowIds(const ViewResult& /*result*/) const { return {}; }
     // The colours of a cell; the default is the row colour rule for the
     // row's kind and selection.
     virtual TextualCellColors GetCellColors(const ViewResult& result, size_t row, int column, bool selected) const;

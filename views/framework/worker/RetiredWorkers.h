@@ -8,6 +8,8 @@
 // User-interface thread only (the finished tests read events that workers
 // set). Qt-free, so its tests run in the sanitizer passes.
 
+#include "views/framework/worker/Reclaimer.h"
+
 #include <cstddef>
 #include <functional>
 #include <utility>
@@ -50,7 +52,9 @@ public:
 
     std::size_t Pending() const { return entries_.size(); }
 
-    // Releases every owner, finished or not (program exit).
+    // Releases every owner, finished or not (program exit), and waits until
+    // what they handed to the reclaimer is freed: it refers to the
+    // catalogues, which go next.
     void ReleaseAll()
     {
         while (!entries_.empty()) {
@@ -58,6 +62,7 @@ public:
             entries_.erase(entries_.begin());
             entry.release();
         }
+        Reclaimer::DrainProcess();
     }
 
 private:

@@ -3,6 +3,15 @@
 #include "model/bodies/SPICEBody.h"
 #include "model/objects/Satellite.h"
 #include "model/observers/Observer.h"
+#include "views/framework/worker/Reclaimer.h"
+
+namespace {
+
+// From this many satellites a view's group goes to the reclaimer: its
+// instances hold the view's caches (pass lists, tracks) of each satellite.
+constexpr size_t kReclaimedSatellites = 1000;
+
+} // namespace
 
 ViewObjectGroups::ViewObjectGroups(ObserverRegistry& observers, SPICEBodyCatalog* bodies)
     : satellites_(new SatelliteInstanceGroup()),
@@ -14,6 +23,11 @@ ViewObjectGroups::ViewObjectGroups(ObserverRegistry& observers, SPICEBodyCatalog
 ViewObjectGroups::~ViewObjectGroups()
 {
     MarkAllDeleted();
+    // Satellites keep their catalogue's lock alive, so their instances may go
+    // later and elsewhere; bodies and observers (a few) go here. A large view
+    // going is reason enough to give its memory back.
+    if (satellites_->GetCount() >= kReclaimedSatellites)
+        Reclaimer::Free(std::move(satellites_), Reclaimer::kTrimBytes);
 }
 
 ViewObjectSnapshot ViewObjectGroups::TakeSnapshot()

@@ -1,8 +1,10 @@
 #pragma once
 // The three object groups of a view and the snapshot a worker computes from:
-// counted references to each instance and to its object, in group order
-// (satellites, then SPICE bodies, then observers, each by key). Taken under
-// the view's group lock; used outside it. Qt-free.
+// counted references to each instance and holds on its object, in group order
+// (satellites, then SPICE bodies, then observers, each by key). A hold keeps
+// the object alive without counting as one of its users, so the list bars'
+// usage and their notifications do not move with every recalculation. Taken
+// under the view's group lock; used outside it. Qt-free.
 
 #include "model/bodies/SPICEBody.h"
 #include "model/core/ObjectId.h"
@@ -23,7 +25,7 @@ struct ViewObjectSnapshot {
     struct Entry {
         ObjectId id = kNoObjectId;
         CSharedPtr<Instance> instance;
-        CSharedPtr<Object> object;
+        CHeldPtr<Object> object;
     };
     std::vector<Entry<SatelliteInstance, Satellite>> satellites;
     std::vector<Entry<SPICEBodyInstance, SPICEBody>> bodies;
@@ -45,6 +47,8 @@ const typename Entries::value_type* FindSnapshotEntry(const Entries& entries, Ob
 class ViewObjectGroups {
 public:
     ViewObjectGroups(ObserverRegistry& observers, SPICEBodyCatalog* bodies);
+    // Marks every instance deleted; the satellites of a large view are freed
+    // on the reclaimer's thread (Reclaimer.h), the rest here.
     ~ViewObjectGroups();
 
     SatelliteInstanceGroup& Satellites() { return *satellites_; }

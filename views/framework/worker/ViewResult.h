@@ -19,6 +19,9 @@ public:
     virtual bool HasRemoved() const { return false; }
     // A copy without those rows.
     virtual std::shared_ptr<const ViewResult> WithoutRemoved() const = 0;
+    // About how many bytes the result holds (its rows): a large one is
+    // freed off the user-interface thread. 0 for a small one.
+    virtual size_t Footprint() const { return 0; }
 
     double julianDate = 0.0;
 };
@@ -44,6 +47,7 @@ public:
     {
         return std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return Removed(e); });
     }
+    size_t Footprint() const override { return entries.capacity() * sizeof(Entry); }
     std::shared_ptr<const ViewResult> WithoutRemoved() const override
     {
         auto copy = std::make_shared<ViewRows>();

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 class ViewBase;
 
@@ -54,6 +55,9 @@ public:
     bool TakeResult(PrivateMessageEvent& message);
     // The result the window shows (the last one published), or null.
     const std::shared_ptr<const ViewResult>& CurrentResult() const { return result_; }
+    // User-interface thread: the window shows result instead (a copy of
+    // the one shown that holds less), without the view's OnResult.
+    void ReplaceResult(std::shared_ptr<const ViewResult> result) { result_ = std::move(result); }
 
     // Guards the committed settings and the view date.
     std::recursive_mutex& SettingsLock() const { return settingsLock_; }

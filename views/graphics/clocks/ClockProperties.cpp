@@ -1,28 +1,51 @@
 #include "views/graphics/clocks/ClockProperties.h"
 
-#include "model/core/Xml.h"
+#include "views/graphics/SettingsFields.h"
 
 namespace skyvane::clocks {
 
+namespace {
+
+// The saved order of each clock's keys, written and read by the same table.
+constexpr SettingsField<ClockSettings> kDigitalClockFields[] = {
+    {.key = "COLOR_FOREGROUND", .color = &ClockSettings::foregroundColor},
+    {.key = "COLOR_BACKGROUND", .color = &ClockSettings::backgroundColor},
+    {.key = "FORMAT_DATE", .text = &ClockSettings::dateFormat},
+    {.key = "FORMAT_TIME", .text = &ClockSettings::timeFormat},
+    {.key = "DATE_BEFORE_TIME", .flag = &ClockSettings::dateBeforeTime},
+    {.key = "LABEL", .text = &ClockSettings::label},
+    {.key = "LABEL_POSITION", .number = &ClockSettings::labelPosition},
+};
+
+constexpr SettingsField<AnalogClockSettings> kAnalogClockFields[] = {
+    {.key = "COLOR_FOREGROUND", .color = &AnalogClockSettings::foregroundColor},
+    {.key = "COLOR_BACKGROUND", .color = &AnalogClockSettings::backgroundColor},
+    {.key = "DISPLAY_SECOND_HAND", .flag = &AnalogClockSettings::displaySecondHand},
+    {.key = "DISPLAY_AM_PM", .flag = &AnalogClockSettings::displayAmPm},
+    {.key = "FORMAT_DATE", .text = &AnalogClockSettings::dateFormat},
+    {.key = "LABEL", .text = &AnalogClockSettings::label},
+};
+
+} // namespace
+
 void LoadClockSettings(const pugi::xml_node& properties, ClockSettings& settings)
 {
-    GetAttributeColor(properties, "COLOR_FOREGROUND", settings.foregroundColor);
-    GetAttributeColor(properties, "COLOR_BACKGROUND", settings.backgroundColor);
-    GetAttributeText(properties, "FORMAT_DATE", settings.dateFormat);
-    GetAttributeText(properties, "FORMAT_TIME", settings.timeFormat);
-    GetAttributeBool(properties, "DATE_BEFORE_TIME", settings.dateBeforeTime);
-    GetAttributeText(properties, "LABEL", settings.label);
-    GetAttributeInt(properties, "LABEL_POSITION", settings.labelPosition);
+    LoadSettingsFields(settings, properties, kDigitalClockFields);
+}
+
+void SaveClockSettings(const ClockSettings& settings, pugi::xml_node& properties)
+{
+    SaveSettingsFields(settings, properties, kDigitalClockFields);
 }
 
 void LoadAnalogClockSettings(const pugi::xml_node& properties, AnalogClockSettings& settings)
 {
-    GetAttributeColor(properties, "COLOR_FOREGROUND", settings.foregroundColor);
-    GetAttributeColor(properties, "COLOR_BACKGROUND", settings.backgroundColor);
-    GetAttributeBool(properties, "DISPLAY_SECOND_HAND", settings.displaySecondHand);
-    GetAttributeBool(properties, "DISPLAY_AM_PM", settings.displayAmPm);
-    GetAttributeText(properties, "FORMAT_DATE", settings.dateFormat);
-    GetAttributeText(properties, "LABEL", settings.label);
+    LoadSettingsFields(settings, properties, kAnalogClockFields);
+}
+
+void SaveAnalogClockSettings(const AnalogClockSettings& settings, pugi::xml_node& properties)
+{
+    SaveSettingsFields(settings, properties, kAnalogClockFields);
 }
 
 }  // namespace skyvane::clocks

@@ -145,7 +145,9 @@ QGridLayout* StartPage(ViewPropertyPage* page, const std::function<void()>& chan
     auto* layout = new QVBoxLayout(page);
     auto* grid = new QGridLayout;
     layout->addLayout(grid);
-    for (auto [id, textId] : {std::pair{1108, IDS_CLOCK_FOREGROUND}, std::pair{1107, IDS_CLOCK_BACKGROUND}}) {
+    // Both pages give the swatches the same ids.
+    for (auto [id, textId] : {std::pair{ViewClockPP::kForegroundId, IDS_CLOCK_FOREGROUND},
+                              std::pair{ViewClockPP::kBackgroundId, IDS_CLOCK_BACKGROUND}}) {
         auto* swatch = AddRow(grid, id, textId, new ColorButton);
         QObject::connect(swatch, &ColorButton::clicked, page, [page, swatch, changed] {
             bool chose = false;

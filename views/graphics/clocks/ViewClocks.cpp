@@ -5,7 +5,6 @@
 #include "model/astro/DateTimeFormat.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/StringIds.h"
-#include "model/core/Xml.h"
 #include "ui/AppText.h"
 #include "ui/ColorButton.h"
 #include "ui/CommandIds.h"
@@ -157,13 +156,7 @@ void ViewClock::SaveProperties(pugi::xml_node& properties)
 {
     {
         std::lock_guard lock(HandOver().Worker().GroupLock());
-        SetAttributeInt(properties, "COLOR_FOREGROUND", settings_.edited.foregroundColor);
-        SetAttributeInt(properties, "COLOR_BACKGROUND", settings_.edited.backgroundColor);
-        SetAttributeText(properties, "FORMAT_DATE", settings_.edited.dateFormat);
-        SetAttributeText(properties, "FORMAT_TIME", settings_.edited.timeFormat);
-        SetAttributeInt(properties, "DATE_BEFORE_TIME", settings_.edited.dateBeforeTime ? 1 : 0);
-        SetAttributeText(properties, "LABEL", settings_.edited.label);
-        SetAttributeInt(properties, "LABEL_POSITION", settings_.edited.labelPosition);
+        skyvane::clocks::SaveClockSettings(settings_.edited, properties);
     }
     Time().SaveTimeOffset(properties);
     SaveFont(properties);
@@ -292,12 +285,7 @@ void ViewClockAnalog::SaveProperties(pugi::xml_node& properties)
 {
     {
         std::lock_guard lock(HandOver().Worker().GroupLock());
-        SetAttributeInt(properties, "COLOR_FOREGROUND", settings_.edited.foregroundColor);
-        SetAttributeInt(properties, "COLOR_BACKGROUND", settings_.edited.backgroundColor);
-        SetAttributeInt(properties, "DISPLAY_SECOND_HAND", settings_.edited.displaySecondHand ? 1 : 0);
-        SetAttributeInt(properties, "DISPLAY_AM_PM", settings_.edited.displayAmPm ? 1 : 0);
-        SetAttributeText(properties, "FORMAT_DATE", settings_.edited.dateFormat);
-        SetAttributeText(properties, "LABEL", settings_.edited.label);
+        skyvane::clocks::SaveAnalogClockSettings(settings_.edited, properties);
     }
     Time().SaveTimeOffset(properties);
     SaveFont(properties);

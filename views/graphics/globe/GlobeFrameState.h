@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 
 #include "model/astro/GeodeticPosition.h"
+#include "model/astro/Geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,13 +78,13 @@ inline void Vertex(const globe::Vec3& v)
 // with lighting on and no lights, each element shows its own colour.
 inline void SetColor(uint32_t ref, int alpha)
 {
-    glColor4ub(GLubyte(ref & 0xFF), GLubyte((ref >> 8) & 0xFF), GLubyte((ref >> 16) & 0xFF),
+    glColor4ub(GLubyte(ColorRed(ref)), GLubyte(ColorGreen(ref)), GLubyte(ColorBlue(ref)),
                GLubyte(std::clamp(alpha, 0, 255)));
 }
 
 inline void SetEmission(uint32_t ref)
 {
-    const GLfloat e[4] = {(ref & 0xFF) / 255.0f, ((ref >> 8) & 0xFF) / 255.0f, ((ref >> 16) & 0xFF) / 255.0f, 1.0f};
+    const GLfloat e[4] = {ColorRed(ref) / 255.0f, ColorGreen(ref) / 255.0f, ColorBlue(ref) / 255.0f, 1.0f};
     glMaterialfv(GL_FRONT, GL_EMISSION, e);
 }
 

@@ -15,6 +15,7 @@
 #include "model/observers/Observer.h"
 #include "model/observers/ObserverInstance.h"
 #include "ui/AppText.h"
+#include "ui/ColorRefs.h"
 #include "views/framework/MarkerShapesOpenGL.h"
 #include "views/framework/ViewServices.h"
 #include "views/graphics/GraphicServices.h"
@@ -338,11 +339,9 @@ void ViewSphericalOpenGL::DrawLabels(QPainter& painter, const Scene& scene)
             QPainterPath bar;
             bar.addRoundedRect(QRectF(box.left - blockHeight / 2.0, top, width + blockHeight, blockHeight),
                                blockHeight / 2.0, blockHeight / 2.0);
-            const uint32_t b = label.backgroundColor;
-            painter.fillPath(bar, QColor(b & 0xFF, (b >> 8) & 0xFF, (b >> 16) & 0xFF));
+            painter.fillPath(bar, ColorFromRef(label.backgroundColor));
         }
-        const uint32_t c = label.color;
-        painter.setPen(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+        painter.setPen(ColorFromRef(label.color));
         for (int k = 0; k < lines.size(); ++k) {
             const double baseline = box.bottom + blockHeight + metrics.descent() - (k + 1) * lineHeight;
             painter.drawText(QPointF(box.left, height - baseline), lines[k]);

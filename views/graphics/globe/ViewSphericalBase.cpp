@@ -6,6 +6,7 @@
 #include "model/core/Xml.h"
 #include "ui/AppText.h"
 #include "ui/ColorButton.h"
+#include "views/framework/ViewCenterKinds.h"
 #include "views/framework/ViewServices.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/globe/ViewSphericalPP.h"
@@ -61,7 +62,8 @@ ViewSphericalBase::ViewSphericalBase(QWidget* parent) : ViewProjection(parent)
 {
     SetCapabilities({.acceptsSatellites = true, .acceptsObservers = true, .acceptsBodies = true, .prints = true,
                      .saves = true, .records = true});
-    SetCenterKinds(15);
+    SetCenterKinds(center_kinds::kAny);
+    ResolveDefaultCenter();
     SetHelpTopic(QStringLiteral("ViewsSpherical.htm"));
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);

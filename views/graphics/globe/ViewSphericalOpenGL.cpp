@@ -1,10 +1,12 @@
 #include "views/graphics/globe/ViewSphericalOpenGL.h"
 
+#include "model/astro/Geometry.h"
 #include "model/bodies/SPICEBodyCatalog.h"
 #include "model/core/Numbers.h"
 #include "model/core/Report.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
+#include "ui/ColorRefs.h"
 #include "ui/CommandIds.h"
 #include "views/framework/ViewServices.h"
 #include "views/graphics/GraphicServices.h"
@@ -321,7 +323,7 @@ void ViewSphericalOpenGL::RenderScene(Scene& scene)
     glLoadMatrixd(scene.m.projection.data());
     glMatrixMode(GL_MODELVIEW);
     const uint32_t bg = scene.settings.colorBackground;
-    glClearColor((bg & 0xFF) / 255.0f, ((bg >> 8) & 0xFF) / 255.0f, ((bg >> 16) & 0xFF) / 255.0f, 0.0f);
+    glClearColor(ColorRed(bg) / 255.0f, ColorGreen(bg) / 255.0f, ColorBlue(bg) / 255.0f, 0.0f);
     glLoadMatrixd(scene.m.modelView.data());
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const GLfloat white[4] = {1, 1, 1, 1};
@@ -398,7 +400,7 @@ void ViewSphericalOpenGL::BuildSkins(Scene& scene)
     // Without the images (or with them off) the skins are the plain colours.
     const auto plain = [&](uint32_t color) {
         QImage image(plainSize, QImage::Format_RGB32);
-        image.fill(QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
+        image.fill(ColorFromRef(color));
         return image;
     };
     if (!state.showImage || day.isNull())
@@ -423,7 +425,7 @@ void ViewSphericalOpenGL::BuildEarthTexture(const QImage& image, unsigned& name,
     } else {
         GraphicServices& services = CurrentGraphicServices();
         const auto argb = [](uint32_t ref, int alpha) {
-            return qRgba(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF, std::clamp(alpha, 0, 255));
+            return ColorFromRef(ref, std::clamp(alpha, 0, 255)).rgba();
         };
         const QRgb land = s.fillLand ? argb(s.colorLand, services.GetAlphaBlend(AlphaBlend::FillLand)) : 0;
         const QRgb seas = s.fillSeas ? argb(s.colorSeas, services.GetAlphaBlend(AlphaBlend::FillSeas)) : 0;

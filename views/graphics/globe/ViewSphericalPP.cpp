@@ -113,8 +113,8 @@ ViewSphericalPP::ViewSphericalPP(ViewSphericalBase* view) : ViewPropertyPage(vie
         ++row;
     };
     spinEdit(IDS_GLOBE_VIEW_ANGLE, kViewAngleEdit, kViewAngleSpin, 1, 100, 3);
-    spinEdit(IDS_GLOBE_SATELLITES, 1081, 1022, -5, 5, 0);
-    spinEdit(IDS_GLOBE_OBSERVERS, 1082, 1104, -5, 5, 0);
+    spinEdit(IDS_GLOBE_SATELLITES, control_id::kSatelliteSymbolSize, control_id::kSatelliteSymbolSizeSpin, -5, 5, 0);
+    spinEdit(IDS_GLOBE_OBSERVERS, control_id::kObserverSymbolSize, control_id::kObserverSymbolSizeSpin, -5, 5, 0);
     layout->addLayout(grid);
 
     // The swatches follow their boxes.

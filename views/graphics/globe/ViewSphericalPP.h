@@ -13,7 +13,8 @@ class ViewSphericalPP final : public ViewPropertyPage {
 public:
     explicit ViewSphericalPP(ViewSphericalBase* view);
 
-    // The check boxes and their swatches are the map pages' (ui/ControlIds.h);
-    // the view angle is the globe's own.
+    // The check boxes and their swatches are the map pages' and the symbol
+    // sizes every graphic page's (ui/ControlIds.h); the view angle is the
+    // globe's own.
     static constexpr int kViewAngleEdit = 1085, kViewAngleSpin = 1106;
 };

@@ -1,12 +1,26 @@
 #include "views/graphics/plots/AltitudeSettings.h"
 
-#include "model/core/Xml.h"
+#include "views/graphics/SettingsFields.h"
 #include "views/graphics/plots/AltitudeGeometry.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
+
+namespace {
+
+// The saved order; the altitude range follows.
+constexpr SettingsField<AltitudeSettings> kAltitudeFields[] = {
+    {"ALTITUDE", &AltitudeSettings::showAltitudeGrid},
+    {"LON_LAT", &AltitudeSettings::showLonLatGrid},
+    {"LONGITUDE", &AltitudeSettings::longitudeAxis},
+    {"COLOR_BACKGROUND", nullptr, &AltitudeSettings::backgroundColor},
+    {"COLOR_ALTITUDE_GRID", nullptr, &AltitudeSettings::altitudeGridColor},
+    {"COLOR_LONLAT_GRID", nullptr, &AltitudeSettings::lonLatGridColor},
+};
+
+} // namespace
 
 bool ParseFiniteDouble(const char* text, double& value)
 {
@@ -30,32 +44,14 @@ bool ParseFiniteDouble(const char* text, double& value)
 
 void AltitudeSettings::Save(pugi::xml_node& properties) const
 {
-    SetAttributeInt(properties, "ALTITUDE", showAltitudeGrid ? 1 : 0);
-    SetAttributeInt(properties, "LON_LAT", showLonLatGrid ? 1 : 0);
-    SetAttributeInt(properties, "LONGITUDE", longitudeAxis ? 1 : 0);
-    SetAttributeInt(properties, "COLOR_BACKGROUND", backgroundColor);
-    SetAttributeInt(properties, "COLOR_ALTITUDE_GRID", altitudeGridColor);
-    SetAttributeInt(properties, "COLOR_LONLAT_GRID", lonLatGridColor);
+    SaveSettingsFields(*this, properties, kAltitudeFields);
     SetAttributeDoubleExact(properties, "ALTITUDE_MIN_KM", minimumAltitudeKm);
     SetAttributeDoubleExact(properties, "ALTITUDE_MAX_KM", maximumAltitudeKm);
 }
 
 void AltitudeSettings::Load(const pugi::xml_node& properties)
 {
-    int flag = 0;
-    if (GetAttributeInt(properties, "ALTITUDE", flag))
-        showAltitudeGrid = flag != 0;
-    if (GetAttributeInt(properties, "LON_LAT", flag))
-        showLonLatGrid = flag != 0;
-    if (GetAttributeInt(properties, "LONGITUDE", flag))
-        longitudeAxis = flag != 0;
-    uint32_t color = 0;
-    if (GetAttributeDWord(properties, "COLOR_BACKGROUND", color))
-        backgroundColor = color;
-    if (GetAttributeDWord(properties, "COLOR_ALTITUDE_GRID", color))
-        altitudeGridColor = color;
-    if (GetAttributeDWord(properties, "COLOR_LONLAT_GRID", color))
-        lonLatGridColor = color;
+    LoadSettingsFields(*this, properties, kAltitudeFields, kInt32FlagSettingsReading);
 
     const pugi::xml_attribute minimum = properties.attribute("ALTITUDE_MIN_KM");
     const pugi::xml_attribute maximum = properties.attribute("ALTITUDE_MAX_KM");

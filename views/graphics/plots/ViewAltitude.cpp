@@ -10,6 +10,7 @@
 #include "ui/CommandIds.h"
 #include "ui/ControlIds.h"
 #include "ui/MarkerShapes.h"
+#include "views/framework/ViewCenterKinds.h"
 #include "views/framework/picture/DrawableSatellites.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/plots/PlotViews.h"
@@ -53,7 +54,8 @@ ViewAltitude::ViewAltitude(const pugi::xml_node* element)
     SetCapabilities({.observersPage = false, .acceptsSatellites = true, .acceptsBodies = true, .prints = true,
                      .saves = true, .records = true});
     SetHelpTopic(QStringLiteral("ViewsAltitude.htm"));
-    SetCenterKinds(15);
+    SetCenterKinds(center_kinds::kAny);
+    ResolveDefaultCenter();
     ownPage_ = std::make_unique<ViewAltitudePP>(this);
     AddSizeMeanings(*ownPage_, *this);
     if (element)

@@ -5,6 +5,7 @@
 // time offset, font and name rows. The view fills and reads it
 // (ViewAltitude::InitPropertyPage, ApplyPropertyPage). User-interface thread.
 
+#include "ui/ControlIds.h"
 #include "views/framework/properties/ViewPropertyPage.h"
 #include "views/graphics/plots/AltitudeSettings.h"
 
@@ -13,8 +14,11 @@ class ViewAltitudePP final : public ViewPropertyPage {
 public:
     static constexpr int kShowAltitudeGridId = 1229, kAltitudeGridColorId = 1231, kShowLonLatGridId = 1230,
                          kLonLatGridColorId = 1105, kAxisComboId = 1091, kBackgroundColorId = 1107,
-                         kMinimumId = 1233, kMaximumId = 1234, kSatelliteSizeId = 1081,
-                         kSatelliteSizeSpinId = 1022, kObserverSizeId = 1082, kObserverSizeSpinId = 1104;
+                         kMinimumId = 1233, kMaximumId = 1234;
+    static constexpr int kSatelliteSizeId = control_id::kSatelliteSymbolSize,
+                         kSatelliteSizeSpinId = control_id::kSatelliteSymbolSizeSpin,
+                         kObserverSizeId = control_id::kObserverSymbolSize,
+                         kObserverSizeSpinId = control_id::kObserverSymbolSizeSpin;
 
     explicit ViewAltitudePP(ViewBase* view);
 

@@ -62,6 +62,12 @@ void ViewPlot::WaitForOutputs()
 
 std::shared_ptr<const ViewResult> ViewPlot::Compute(const ViewObjectSnapshot& snapshot)
 {
+    if (!picture_.BeginFrame()) {
+        // Released: the worker's picture goes with the window's.
+        if (picture_.Released())
+            workerImage_ = QImage();
+        return nullptr;
+    }
     const QRect rect = ClientRectangle();
     auto frame = std::make_shared<PictureFrame>();
     frame->rect = rect;

@@ -1,5 +1,7 @@
 #include "views/graphics/radar/RadarGeometry.h"
 
+#include "model/astro/Geometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -10,11 +12,6 @@ namespace {
 
 constexpr double kRad = std::numbers::pi / 180.0;
 constexpr double kMaskStepDeg = 2.5;
-
-int Channel(uint32_t color, int shift)
-{
-    return int((color >> shift) & 0xFF);
-}
 
 } // namespace
 
@@ -83,8 +80,8 @@ std::vector<Point> MaskOutline(const std::vector<MaskEntry>& entries, double wid
 
 Rgb StarColor(uint32_t starsColor, uint32_t backgroundColor, double magnitude, int limitingMagnitude)
 {
-    const auto channel = [&](int shift) {
-        const int s = Channel(starsColor, shift), b = Channel(backgroundColor, shift);
+    const auto channel = [&](int (*part)(ColorRef)) {
+        const int s = part(starsColor), b = part(backgroundColor);
         if (limitingMagnitude == 0)
             return s;
         const double value = s + (b - s) * magnitude / limitingMagnitude;
@@ -92,7 +89,7 @@ Rgb StarColor(uint32_t starsColor, uint32_t backgroundColor, double magnitude, i
             return b;
         return int(std::clamp(value, 0.0, 255.0));
     };
-    return {channel(0), channel(8), channel(16)};
+    return {channel(ColorRed), channel(ColorGreen), channel(ColorBlue)};
 }
 
 } // namespace radar_plot

@@ -1,6 +1,6 @@
 #include "views/graphics/radar/RadarSettings.h"
 
-#include "model/core/Xml.h"
+#include "views/graphics/SettingsFields.h"
 
 #include <charconv>
 #include <cstring>
@@ -8,12 +8,8 @@
 
 namespace {
 
-struct FlagKey {
-    const char* key;
-    bool RadarOptions::* flag;
-};
-// The saved order.
-constexpr FlagKey kFlags[] = {
+// The saved order: the flags, the limiting magnitude, the colours.
+constexpr SettingsField<RadarOptions> kRadarFlags[] = {
     {"ALT_AZ", &RadarOptions::showAltAzGrid},
     {"RA_DEC", &RadarOptions::showRaDecGrid},
     {"STARS", &RadarOptions::showStars},
@@ -23,21 +19,16 @@ constexpr FlagKey kFlags[] = {
     {"POSITION", &RadarOptions::showCentralPosition},
     {"SHOWNEXTPASS", &RadarOptions::showNextPassOnly},
 };
-
-struct ColorKey {
-    const char* key;
-    uint32_t RadarColors::* color;
-};
-constexpr ColorKey kColors[] = {
-    {"COLOR_BACKGROUND", &RadarColors::background},
-    {"COLOR_ALTAZ_GRID", &RadarColors::altAzGrid},
-    {"COLOR_RADEC_GRID", &RadarColors::raDecGrid},
-    {"COLOR_STARS", &RadarColors::stars},
-    {"COLOR_CONSTELLATION_LINES", &RadarColors::constellationLines},
-    {"COLOR_CONSTELLATION_NAMES", &RadarColors::constellationNames},
-    {"COLOR_CONSTELLATIONS", &RadarColors::boundaries},
-    {"COLOR_CENTRAL_POSITION", &RadarColors::centralPosition},
-    {"COLOR_HORIZON_MASK", &RadarColors::horizonMask},
+constexpr SettingsField<RadarColors> kRadarColors[] = {
+    {"COLOR_BACKGROUND", nullptr, &RadarColors::background},
+    {"COLOR_ALTAZ_GRID", nullptr, &RadarColors::altAzGrid},
+    {"COLOR_RADEC_GRID", nullptr, &RadarColors::raDecGrid},
+    {"COLOR_STARS", nullptr, &RadarColors::stars},
+    {"COLOR_CONSTELLATION_LINES", nullptr, &RadarColors::constellationLines},
+    {"COLOR_CONSTELLATION_NAMES", nullptr, &RadarColors::constellationNames},
+    {"COLOR_CONSTELLATIONS", nullptr, &RadarColors::boundaries},
+    {"COLOR_CENTRAL_POSITION", nullptr, &RadarColors::centralPosition},
+    {"COLOR_HORIZON_MASK", nullptr, &RadarColors::horizonMask},
 };
 
 // The attribute as a whole decimal number (blanks around it allowed, a sign
@@ -59,27 +50,42 @@ bool ReadWhole(const pugi::xml_node& properties, const char* key, long long& val
     return begin != end && error == std::errc() && stop == end;
 }
 
+bool ReadWholeFlag(const pugi::xml_node& properties, const char* key, bool& flag)
+{
+    long long value = 0;
+    if (!ReadWhole(properties, key, value))
+        return false;
+    flag = value != 0;
+    return true;
+}
+
+bool ReadWholeColor(const pugi::xml_node& properties, const char* key, uint32_t& color)
+{
+    long long value = 0;
+    if (!ReadWhole(properties, key, value) || value < 0 || value > 0xFFFFFFFFLL)
+        return false;
+    color = uint32_t(value);
+    return true;
+}
+
+// A radar document's numbers are whole decimals, nothing else.
+constexpr SettingsReading kWholeNumbers{&ReadWholeFlag, &ReadWholeColor};
+
 } // namespace
 
 void RadarSettings::Save(pugi::xml_node& properties) const
 {
-    for (const FlagKey& f : kFlags)
-        SetAttributeInt(properties, f.key, options.*f.flag ? 1 : 0);
+    SaveSettingsFields(options, properties, kRadarFlags);
     SetAttributeInt(properties, "LIMITING_MAGNITUDE", limitingMagnitude);
-    for (const ColorKey& c : kColors)
-        SetAttributeInt(properties, c.key, colors.*c.color);
+    SaveSettingsFields(colors, properties, kRadarColors);
 }
 
 void RadarSettings::Load(const pugi::xml_node& properties)
 {
+    LoadSettingsFields(options, properties, kRadarFlags, kWholeNumbers);
     long long value = 0;
-    for (const FlagKey& f : kFlags)
-        if (ReadWhole(properties, f.key, value))
-            options.*f.flag = value != 0;
     if (ReadWhole(properties, "LIMITING_MAGNITUDE", value) && value >= 0 &&
         value <= std::numeric_limits<int>::max())
         limitingMagnitude = int(value);
-    for (const ColorKey& c : kColors)
-        if (ReadWhole(properties, c.key, value) && value >= 0 && value <= 0xFFFFFFFFLL)
-            colors.*c.color = uint32_t(value);
+    LoadSettingsFields(colors, properties, kRadarColors, kWholeNumbers);
 }

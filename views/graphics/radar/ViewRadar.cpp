@@ -7,6 +7,7 @@
 #include "ui/AppText.h"
 #include "ui/CommandIds.h"
 #include "ui/ControlIds.h"
+#include "views/framework/ViewCenterKinds.h"
 #include "views/framework/ViewServices.h"
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/radar/RadarGeometry.h"
@@ -121,7 +122,8 @@ ViewRadar::ViewRadar(const pugi::xml_node* element)
     SetCapabilities({.observersPage = false, .acceptsSatellites = true, .acceptsBodies = true, .prints = true,
                      .saves = true, .records = true});
     SetHelpTopic(QStringLiteral("ViewsRadar.htm"));
-    SetCenterKinds(14);
+    SetCenterKinds(center_kinds::kPlaces);
+    ResolveDefaultCenter();
     ownPage_ = std::make_unique<ViewRadarPP>(this);
     AddSizeMeanings(*ownPage_, *this);
     if (element)

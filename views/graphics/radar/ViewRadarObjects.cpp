@@ -17,6 +17,7 @@
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 #include "model/observers/HorizonMask.h"
+#include "model/instances/InstanceTooltips.h"
 #include "ui/MarkerShapes.h"
 #include "views/graphics/plots/AltitudeGeometry.h"
 #include "views/graphics/radar/RadarGeometry.h"
@@ -386,7 +387,7 @@ QString ViewRadar::FormatObjectTooltip(ObjectId id)
             CSharedPtr<SatelliteInstance> found = GetSatelliteGroup().Lookup(id);
             if (found)
                 if (Satellite* satellite = found->GetSatellite(&GetSatelliteGroup())) {
-                    text = satellite->FormatTooltipAtInstance(*found);
+                    text = FormatTooltipAtInstance(*satellite, *found);
                     object = satellite;
                     instance = CSharedPtr<TrackableObjectInstance>(found.Get());
                 }
@@ -394,7 +395,7 @@ QString ViewRadar::FormatObjectTooltip(ObjectId id)
             CSharedPtr<SPICEBodyInstance> found = GetSPICEBodyGroup().Lookup(id);
             if (found)
                 if (SPICEBody* body = found->GetBody(&GetSPICEBodyGroup())) {
-                    text = body->FormatTooltipAtInstance(*found);
+                    text = FormatTooltipAtInstance(*body, *found);
                     object = body;
                     instance = CSharedPtr<TrackableObjectInstance>(found.Get());
                 }

@@ -6,6 +6,7 @@
 // rows. The view fills and reads it (ViewRadar::InitPropertyPage,
 // ApplyPropertyPage). User-interface thread.
 
+#include "ui/ControlIds.h"
 #include "views/framework/properties/ViewPropertyPage.h"
 #include "views/graphics/radar/RadarSettings.h"
 
@@ -18,9 +19,11 @@ public:
                          kShowConstellationNamesId = 1058, kConstellationNamesColorId = 1123,
                          kShowAltAzGridId = 1110, kAltAzGridColorId = 1111, kShowRaDecGridId = 1121,
                          kRaDecGridColorId = 1122, kShowCentralPositionId = 1117, kCentralPositionColorId = 1136,
-                         kBackgroundColorId = 1107, kHorizonMaskColorId = 1137, kShowNextPassOnlyId = 1119,
-                         kSatelliteSizeId = 1081, kSatelliteSizeSpinId = 1022, kObserverSizeId = 1082,
-                         kObserverSizeSpinId = 1104;
+                         kBackgroundColorId = 1107, kHorizonMaskColorId = 1137, kShowNextPassOnlyId = 1119;
+    static constexpr int kSatelliteSizeId = control_id::kSatelliteSymbolSize,
+                         kSatelliteSizeSpinId = control_id::kSatelliteSymbolSizeSpin,
+                         kObserverSizeId = control_id::kObserverSymbolSize,
+                         kObserverSizeSpinId = control_id::kObserverSymbolSizeSpin;
 
     explicit ViewRadarPP(ViewBase* view);
 

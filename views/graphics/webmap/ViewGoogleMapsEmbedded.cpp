@@ -12,6 +12,7 @@
 #include "ui/CommandIds.h"
 #include "ui/ControlIds.h"
 #include "ui/MarkerShapes.h"
+#include "views/framework/ViewCenterKinds.h"
 #include "views/framework/ViewServices.h"
 #include "views/framework/objects/ViewDrops.h"
 #include "views/framework/output/ViewOutputCommands.h"
@@ -235,7 +236,8 @@ ViewGoogleMapsEmbedded::ViewGoogleMapsEmbedded(const pugi::xml_node* element, QW
     SetCapabilities({.acceptsSatellites = true, .acceptsObservers = true, .acceptsBodies = true, .saves = true,
                      .savesAsText = true});
     SetViewId(kViewId);
-    SetCenterKinds(15);
+    SetCenterKinds(center_kinds::kAny);
+    ResolveDefaultCenter();
     SetHelpTopic(QStringLiteral("ViewsGoogleMapsEmbedded.htm"));
     editedSymbolSizes_ = {};
     for (int shape = 0; shape < int(svgPaths_.size()); ++shape)

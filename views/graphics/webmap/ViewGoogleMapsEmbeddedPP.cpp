@@ -81,8 +81,7 @@ ViewGoogleMapsEmbeddedPP::ViewGoogleMapsEmbeddedPP(ViewBase* view) : ViewPropert
     CenterForm::Options options;
     options.fieldKind = EditCopyTarget::Kind::ViewField;
     auto* center = new CenterForm(options, this);
-    // Until the view fills the page: West and 0 degrees (a centre on the
-    // prime meridian keeps this hemisphere).
+    // Until the view fills the page: West and 0 degrees.
     center->Controls().west->setChecked(true);
     center->Controls().longitude->setText(QStringLiteral("0"));
     layout->addWidget(center);

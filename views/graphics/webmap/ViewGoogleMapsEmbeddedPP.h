@@ -6,6 +6,7 @@
 // modified and keeps each fill's colour button enabled with its box. Its
 // centre starts on West and 0 degrees until the view fills it.
 
+#include "ui/ControlIds.h"
 #include "views/framework/properties/ViewPropertyPage.h"
 
 class ViewGoogleMapsEmbeddedPP final : public ViewPropertyPage {
@@ -14,6 +15,8 @@ public:
     static constexpr int kGridId = 1052, kGridColorId = 1105, kBoundariesId = 1053, kBoundariesColorId = 1183,
                          kInternalId = 1109, kTerminatorId = 1220, kTerminatorColorId = 1221, kFillLandId = 1054,
                          kLandColorId = 1158, kFillSeasId = 1056, kSeasColorId = 1159, kMapTypeId = 1239,
-                         kZoomId = 1238, kSatelliteSizeId = 1081, kObserverSizeId = 1082;
+                         kZoomId = 1238;
+    static constexpr int kSatelliteSizeId = control_id::kSatelliteSymbolSize,
+                         kObserverSizeId = control_id::kObserverSymbolSize;
     explicit ViewGoogleMapsEmbeddedPP(ViewBase* view);
 };

@@ -1,5 +1,6 @@
 #include "views/graphics/webmap/WebMapScript.h"
 
+#include "model/astro/Geometry.h"
 #include "model/core/Numbers.h"
 
 #include <cctype>
@@ -142,7 +143,7 @@ std::string EscapeJs(std::string_view text)
 
 std::string ColorHex(uint32_t color)
 {
-    return StrFormat("%02x%02x%02x", color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+    return StrFormat("%02x%02x%02x", ColorRed(color), ColorGreen(color), ColorBlue(color));
 }
 
 std::string DescriptionText(std::string_view html)

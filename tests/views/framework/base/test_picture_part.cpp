@@ -3,7 +3,9 @@
 // where an older frame does not reach, the client rectangle the drawing
 // threads read, an invalid object removed and reported once however often
 // frames list it, and a frame without its removed objects that keeps its own
-// kind and tool points.
+// kind and tool points; a released picture, dropped with its tool points
+// kept and asked for again at the next paint; one frame at most waiting for
+// the window.
 
 #include "view_base_support.h"
 
@@ -55,6 +57,15 @@ public:
         worker.join();
     }
     const PictureViewPart& Picture() const { return picture_; }
+    PictureViewPart& Picture() { return picture_; }
+    // Asks to begin a frame as a worker does, from a thread of its own.
+    bool BeginFrameOnWorker()
+    {
+        bool begun = false;
+        std::thread worker([&] { begun = picture_.BeginFrame(); });
+        worker.join();
+        return begun;
+    }
     int results = 0;
 
 protected:
@@ -182,6 +193,61 @@ TEST_F(PictureViewPartTest, AFrameWithoutItsRemovedObjectsKeepsItsKindAndToolPoi
     ASSERT_TRUE(copy->toolPoints);
     ASSERT_EQ(copy->toolPoints->points.size(), 1u);
     EXPECT_EQ(copy->toolPoints->points[0], std::make_pair(MakeSatelliteId(1), QPoint(12, 22)));
+}
+
+TEST_F(PictureViewPartTest, AReleasedPictureKeepsItsFrameWithoutThePictureUntilTheNextPaint)
+{
+    PictureTestView* view = Place(QSize(60, 40));
+    auto first = Filled(QSize(60, 40));
+    first->tooltips.push_back({QRect(10, 10, 1, 1), MakeSatelliteId(3), {}});
+    first->FinishToolPoints();
+    view->PublishFrame(first);
+    ASSERT_TRUE(PumpUntil([&] { return view->results == 1; }));
+    EXPECT_FALSE(view->Picture().ReleasePicture()) << "a worker that never asks would not draw it again";
+    EXPECT_FALSE(view->Picture().Frame()->image.isNull());
+
+    ASSERT_TRUE(view->BeginFrameOnWorker());
+    view->PublishFrame(first);
+    ASSERT_TRUE(PumpUntil([&] { return view->results == 2; }));
+    ASSERT_TRUE(view->Picture().ReleasePicture());
+    EXPECT_TRUE(view->Picture().Released());
+    EXPECT_FALSE(view->BeginFrameOnWorker()) << "the worker draws nothing for a released picture";
+    std::shared_ptr<const PictureFrame> shown = view->Picture().Frame();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->image.isNull());
+    EXPECT_EQ(shown->rect, QRect(0, 0, 60, 40));
+    EXPECT_EQ(shown->toolPoints, first->toolPoints) << "the tool points stay";
+
+    // Painted again: the picture is asked for.
+    view->HandOver().Worker().RecalcEvent().ResetEvent();
+    EXPECT_EQ(view->grab().toImage().pixel(5, 5), kEmpty);
+    EXPECT_FALSE(view->Picture().Released());
+    EXPECT_TRUE(view->HandOver().Worker().RecalcEvent().IsSet());
+
+    // A frame drawn before a release comes without its picture; the next
+    // one drawn after the paint keeps it.
+    ASSERT_TRUE(view->Picture().ReleasePicture());
+    view->PublishFrame(Filled(QSize(60, 40)));
+    ASSERT_TRUE(PumpUntil([&] { return view->results == 3; }));
+    EXPECT_TRUE(view->Picture().Frame()->image.isNull());
+    view->grab();
+    view->PublishFrame(Filled(QSize(60, 40)));
+    ASSERT_TRUE(PumpUntil([&] { return view->results == 4; }));
+    EXPECT_FALSE(view->Picture().Frame()->image.isNull());
+}
+
+TEST_F(PictureViewPartTest, OneFrameAtMostWaitsForTheWindowAndTheNewestStateFollowsIt)
+{
+    PictureTestView* view = Place(QSize(60, 40));
+    ASSERT_TRUE(view->BeginFrameOnWorker());
+    EXPECT_FALSE(view->BeginFrameOnWorker()) << "the frame begun has not been taken";
+    EXPECT_FALSE(view->BeginFrameOnWorker());
+    EXPECT_TRUE(view->Picture().BeginFrame()) << "a frame drawn on the window's thread is not handed over";
+    view->HandOver().Worker().RecalcEvent().ResetEvent();
+    view->PublishFrame(Filled(QSize(60, 40)));
+    ASSERT_TRUE(PumpUntil([&] { return view->results == 1; }));
+    EXPECT_TRUE(view->HandOver().Worker().RecalcEvent().IsSet()) << "the frames asked for meanwhile are drawn now";
+    ASSERT_TRUE(view->BeginFrameOnWorker());
 }
 
 } // namespace

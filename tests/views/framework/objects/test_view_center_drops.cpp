@@ -64,8 +64,9 @@ TEST_F(ViewCenterDrops, ObserverDataOnTheObserverFieldCentresOnTheFirstKnownObse
     EXPECT_TRUE(controls_.observerRadio->isChecked());
     EXPECT_FALSE(controls_.objectRadio->isChecked());
     EXPECT_FALSE(controls_.longitudeRadio->isChecked());
-    // The view's writing is no edit of the page; the document is changed.
-    EXPECT_FALSE(page_->IsModified());
+    // The page shows another centre: its Apply comes on; the document is
+    // changed.
+    EXPECT_TRUE(page_->IsModified());
     EXPECT_GT(services_.modified, modifiedBefore);
     EXPECT_TRUE(PumpUntil([&] { return view->HandOver().Worker().Recalculations() > 0; }));
 }
@@ -144,7 +145,7 @@ TEST_F(ViewCenterDrops, ObjectFieldCentresOnTheSatelliteElseTheBodyInObjectViews
     EXPECT_TRUE(controls_.objectRadio->isChecked());
     EXPECT_FALSE(controls_.observerRadio->isChecked());
     EXPECT_FALSE(controls_.longitudeRadio->isChecked());
-    EXPECT_FALSE(page_->IsModified());
+    EXPECT_TRUE(page_->IsModified());
     EXPECT_GT(services_.modified, modifiedBefore);
 
     // A satellite the catalogue lacks, with a body beside it: the body.

@@ -145,7 +145,7 @@ TEST_F(ViewPages, ControlsTheViewDoesNotUseStayDisabled)
 {
     ObjectsView* view = MakeView();
     view->showsControls = false;
-    AddSatellite(*view, 5);
+    AddSatellite(*view, 3);
     ViewSatellitesPP* page = Show(view->Objects().SatellitesPage());
     const int loads = page->EditorLoads();
     page->SelectAll();
@@ -271,6 +271,98 @@ TEST_F(ViewPages, RemovalBeforeTheFirstShowRefillsOnShow)
     page->RefreshList();
     page->show();
     EXPECT_EQ(page->List()->RowCount(), 2);
+}
+
+// Every editor notice of the satellites page, as a user gives it: the
+// satellite's record changes in that member alone, a body's only where
+// bodies share the attribute; a control that holds no choice changes
+// nothing and leaves the document as it was.
+TEST_F(ViewPages, EachSatelliteEditorNoticeChangesItsOwnMemberAlone)
+{
+    using A = TrackableObjectInstance::Attributes;
+    using S = SatelliteInstance::Style;
+    const auto choose = [](QComboBox* combo, int index) {
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    };
+    const auto type = [](QLineEdit* edit, const char* text) {
+        edit->setText(QString::fromLatin1(text));
+        emit edit->textEdited(edit->text());
+    };
+    const struct {
+        const char* name;
+        std::function<void(SatelliteEditDefaults&)> act;
+        // What the satellite's records become; the body takes the same
+        // attribute change when bodiesToo.
+        std::function<void(A&, S&)> change;
+        bool bodiesToo;
+    } cases[] = {
+        {"colour", [](SatelliteEditDefaults& e) { QTest::mouseClick(e.ColorSwatch(), Qt::LeftButton); },
+         [](A& a, S&) { a.color = 0x0A0B0C; }, true},
+        {"background colour", [](SatelliteEditDefaults& e) { QTest::mouseClick(e.BackgroundSwatch(), Qt::LeftButton); },
+         [](A& a, S&) { a.colorBackground = 0x0A0B0C; }, true},
+        {"symbol", [&](SatelliteEditDefaults& e) { choose(e.SymbolCombo(), 3); }, [](A& a, S&) { a.shape = 3; }, true},
+        {"forward line", [&](SatelliteEditDefaults& e) { choose(e.ForwardLineCombo(), 2); },
+         [](A& a, S&) { a.lineForward = 2; }, false},
+        {"backward line", [&](SatelliteEditDefaults& e) { choose(e.BackwardLineCombo(), 3); },
+         [](A& a, S&) { a.lineBackward = 3; }, false},
+        {"outline line", [&](SatelliteEditDefaults& e) { choose(e.OutlineLineCombo(), 4); },
+         [](A&, S& s) { s.lineFootprint = 4; }, false},
+        {"display", [](SatelliteEditDefaults& e) { e.DisplayBox()->click(); },
+         [](A& a, S&) { a.display = !a.display; }, true},
+        {"label", [](SatelliteEditDefaults& e) { e.LabelBox()->click(); },
+         [](A& a, S&) { a.displayLabel = !a.displayLabel; }, true},
+        {"opaque label", [](SatelliteEditDefaults& e) { e.BackgroundBox()->click(); },
+         [](A& a, S&) { a.opaque = !a.opaque; }, true},
+        {"outline", [](SatelliteEditDefaults& e) { e.OutlineBox()->click(); },
+         [](A&, S& s) { s.footprint = !s.footprint; }, false},
+        {"shade", [](SatelliteEditDefaults& e) { e.ShadeBox()->click(); }, [](A&, S& s) { s.shadow = !s.shadow; },
+         false},
+        {"elevations", [&](SatelliteEditDefaults& e) { type(e.ElevationsEdit(), "5 10"); },
+         [](A&, S& s) { s.elevationsText = "5 10"; }, false},
+        {"forward length", [&](SatelliteEditDefaults& e) { type(e.ForwardEdit(), "7"); },
+         [](A& a, S&) { a.numTracksForward = 7; }, false},
+        {"backward length", [&](SatelliteEditDefaults& e) { type(e.BackwardEdit(), "8"); },
+         [](A& a, S&) { a.numTracksBackward = 8; }, false},
+        {"units", [&](SatelliteEditDefaults& e) { choose(e.UnitsCombo(), e.UnitsCombo()->findData(3)); },
+         [](A& a, S&) { a.unitTracks = 3; }, false},
+        {"track style", [&](SatelliteEditDefaults& e) { choose(e.StyleCombo(), e.StyleCombo()->findData(3)); },
+         [](A&, S& s) { s.styleTracks = 3; }, false},
+        {"no symbol", [&](SatelliteEditDefaults& e) { choose(e.SymbolCombo(), -1); }, nullptr, false},
+        {"no units", [&](SatelliteEditDefaults& e) { choose(e.UnitsCombo(), -1); }, nullptr, false},
+        {"no track style", [&](SatelliteEditDefaults& e) { choose(e.StyleCombo(), -1); }, nullptr, false},
+    };
+    SetEditorColorChooser([](uint32_t, QWidget*) { return std::optional<uint32_t>(0x0A0B0C); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectsView* view = MakeView();
+        AddSatellite(*view, 3);
+        AddBodyTo(*view, 301);
+        ViewSatellitesPP* page = Show(view->Objects().SatellitesPage());
+        const int loads = page->EditorLoads();
+        page->SelectAll();
+        WaitForLoad(page, loads);
+        const auto satelliteOf = [view] {
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
+            const auto satellite = view->GetSatelliteGroup().Lookup(MakeSatelliteId(3));
+            return std::pair{satellite->GetAttributes(), satellite->GetStyle()};
+        };
+        auto [attributes, style] = satelliteOf();
+        A body = AttributesOf(*view, MakeSPICEBodyId(301));
+        const int modified = services_.modified;
+        c.act(*page->Editor());
+        if (c.change) {
+            S ignored;
+            c.change(attributes, style);
+            if (c.bodiesToo)
+                c.change(body, ignored);
+        }
+        const auto [attributesAfter, styleAfter] = satelliteOf();
+        EXPECT_EQ(attributesAfter, attributes);
+        EXPECT_EQ(styleAfter, style);
+        EXPECT_EQ(AttributesOf(*view, MakeSPICEBodyId(301)), body);
+        EXPECT_EQ(services_.modified > modified, c.change != nullptr);
+    }
 }
 
 TEST_F(ViewPages, SelectAllLoadsTheEditorOnce)

@@ -4,6 +4,7 @@
 #include "objects_support.h"
 
 #include "views/framework/objects/ViewTooltips.h"
+#include "model/instances/InstanceTooltips.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -66,7 +67,7 @@ TEST_F(ViewTooltips, ToolAtAPointShowsTheObjectsText)
         std::lock_guard lock(view->HandOver().Worker().GroupLock());
         auto instance = view->GetSatelliteGroup().Lookup(MakeSatelliteId(7));
         instance->SetSelectionRange(true, 12.5, -40.25, 400000.0, 10.0, 120.0);
-        satelliteText = Find(7)->FormatTooltipAtInstance(*instance);
+        satelliteText = FormatTooltipAtInstance(*Find(7), *instance);
     }
     ASSERT_FALSE(satelliteText.empty());
     view->Objects().SetSatelliteToolTipAt(50, 60, 7);

@@ -1,9 +1,20 @@
 // The centre controls of a view's own page: shown from the edited centre,
-// read back, followed when the view moves its centre, and panning.
+// read back, followed when the view moves its centre, panning, and drops
+// on the centre fields that the sheet's Apply follows.
 
 #include "sheet_test_support.h"
 
+#include "ui/ClipboardMime.h"
+#include "model/instances/ClipboardFormats.h"
+#include "model/observers/Observer.h"
+#include "views/framework/properties/ViewProperties.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QtTest/QTest>
 
 namespace sheettest {
 namespace {
@@ -122,6 +133,83 @@ TEST_F(CenterControlsTest, TheCommittedCentreGivesTheCentrePosition)
     EXPECT_NEAR(position.GetAltitude(), 650.0, 1e-9);
     std::lock_guard lock(view->HandOver().Worker().GroupLock());
     EXPECT_EQ(view->CommittedCenter(), view->EditedCenter());
+}
+
+// The drag entering the field and the drop, as the window system delivers
+// them; true when the field took the drop (whatever the view made of it).
+bool DropOnCenterField(QWidget* field, const ClipboardData& data)
+{
+    const std::unique_ptr<QMimeData> mime = ToMimeData(data);
+    const QPoint point = field->rect().center();
+    QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(field, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(point), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(field, &drop);
+    return drop.isAccepted();
+}
+
+// Pins the fault where a drop on a centre field left Apply disabled (only OK
+// applied it): a drop that changes the centre enables Apply, one that changes
+// nothing leaves it as it was, and Apply takes what the page shows.
+TEST_F(CenterControlsTest, ADropThatChangesTheCentreEnablesApply)
+{
+    GeodeticPosition graz;
+    graz.SetLongitudeDeg(15.44);
+    graz.SetLatitudeDeg(47.07);
+    Observer::Create(services_.observers, 3, "Graz", graz);
+    ClipboardData observer;
+    ASSERT_TRUE(PutTextOnDataSource(observer, ClipboardFormat::Observer, "3"));
+    ClipboardData satellite;
+    ASSERT_TRUE(PutSatelliteTextOnDataSource(satellite, "7"));
+    const ObserverDatabaseEntry linz[] = {{"Linz", "AT", "", "", 14.29, 48.31, 266}};
+    ClipboardData city;
+    ASSERT_TRUE(PutObserverDatabaseEntriesOnDataSource(city, linz));
+
+    struct Case {
+        const char* what;
+        int32_t kinds;
+        int field;
+        const ClipboardData& data;
+        int32_t type; // the centre's type after the drop
+    } cases[] = {
+        {"observer", 15, 1049, observer, ViewCenter::kDatabaseObserver},
+        {"city", 14, 1049, city, ViewCenter::kNamedObserver},
+        {"satellite", 15, 1050, satellite, ViewCenter::kTrackableObject},
+        {"satellite where objects are refused", 14, 1050, satellite, ViewCenter::kFixedPosition},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SheetView* view = MakeView(QString::fromLatin1(c.what), c.kinds);
+        view->HandOver().Worker().Stop();
+        {
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
+            view->EditedCenter().SetFixedPosition(33.0, 44.0, 0.0);
+        }
+        view->Sheet().ShowProperties(true, 0, true);
+        Drain();
+        CViewProperties* sheet = view->Sheet().ExistingPropertySheet();
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_FALSE(sheet->ApplyButton()->isEnabled());
+
+        EXPECT_TRUE(DropOnCenterField(Edit(view, c.field), c.data));
+        EXPECT_TRUE(view->Own()->IsModified());
+        EXPECT_TRUE(sheet->ApplyButton()->isEnabled());
+        QTest::mouseClick(sheet->ApplyButton(), Qt::LeftButton);
+        Drain();
+        EXPECT_FALSE(sheet->ApplyButton()->isEnabled());
+        {
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
+            EXPECT_EQ(view->EditedCenter().GetType(), c.type);
+        }
+
+        // The same drop again changes nothing.
+        DropOnCenterField(Edit(view, c.field), c.data);
+        EXPECT_FALSE(view->Own()->IsModified());
+        EXPECT_FALSE(sheet->ApplyButton()->isEnabled());
+        view->Sheet().HidePropertySheet();
+    }
 }
 
 } // namespace

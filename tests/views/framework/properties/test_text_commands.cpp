@@ -9,6 +9,7 @@
 #include "model/core/Numbers.h"
 #include "model/elements/TwoLineElements.h"
 #include "model/observers/Observer.h"
+#include "model/search/PassSearch.h"
 #include "views/framework/ViewTextCommands.h"
 #include "views/framework/time/ViewTimeControls.h"
 
@@ -271,7 +272,7 @@ TEST_F(TextCommands, PassAndPositionRepliesAreTheEnginesAnswers)
     ASSERT_NEAR(center.GetLatitudeDeg(), 47.07, 1e-9);
 
     PassInformation pass;
-    ASSERT_TRUE(iss->FindPassFrom(center, kViewDate, pass, false, nullptr));
+    ASSERT_TRUE(PassSearch(*iss).FindPassFrom(center, kViewDate, pass, false, nullptr));
     ASSERT_TRUE(pass.found);
     QString reply;
     // No date, date 0 and a blank date all search from the view's date.
@@ -285,7 +286,7 @@ TEST_F(TextCommands, PassAndPositionRepliesAreTheEnginesAnswers)
                                              iss->GetRevolutionNumber(pass.aosTime)));
     // A later date searches from there.
     PassInformation later;
-    ASSERT_TRUE(iss->FindPassFrom(center, pass.losTime + 0.01, later, false, nullptr));
+    ASSERT_TRUE(PassSearch(*iss).FindPassFrom(center, pass.losTime + 0.01, later, false, nullptr));
     ASSERT_TRUE(Run(view, QString::fromStdString(StrFormat("AOSLOS|ISS (ZARYA)|%.6f", pass.losTime + 0.01)), &reply));
     EXPECT_EQ(reply.toStdString(),
               StrFormat("%f|%f|%1.0f", later.aosTime, later.losTime, later.culminationElevation));
@@ -374,7 +375,7 @@ TEST_F(TextCommands, PassCommandsAnswerLaterWhileTheEventLoopTurns)
         ASSERT_TRUE(ok) << c.command;
         EXPECT_TRUE(slow->lockFree.load()) << c.command << ": the search ran under the settings lock";
         PassInformation pass;
-        ASSERT_TRUE(slow->Satellite::FindPassFrom(view->CenterPosition(), kViewDate, pass, false, nullptr));
+        ASSERT_TRUE(PassSearch(*slow).FindPassFrom(view->CenterPosition(), kViewDate, pass, false, nullptr));
         const std::string want =
             c.withOrbit ? StrFormat("%f|%f|%2.0f|%d", pass.aosTime, pass.losTime, pass.culminationElevation,
                                     slow->GetRevolutionNumber(pass.aosTime))

@@ -13,6 +13,10 @@ drawing area of the marker tests, and the program's pixel (printed by
 map_oracle_dump, the pixel the marker tests find the marker's centroid at)
 must lie within 1 pixel of it. The positions themselves must agree to 0.05
 degrees (the Sun: 0.02 degrees; the oracle leaves out aberration, 0.006).
+A grid from pole to pole, every 2.5 degrees of latitude (each row of the
+Robinson table and the midpoints between them), is projected by both at full
+precision and must agree to 0.001 pixel: one wrong digit in the fourth place
+of a table row moves a point by a tenth of a pixel or more.
 
 Usage: map_oracle.py <map_oracle_dump> <program folder> <pass_cases.tle>
 """
@@ -28,9 +32,13 @@ SETS = ["ISS-LIKE", "GEO-LIKE"]
 POSITION_TOLERANCE_DEG = 0.05
 SUN_TOLERANCE_DEG = 0.02
 PIXEL_TOLERANCE = 1.0
+GRID_TOLERANCE = 1e-3
+GRID_POINTS = 4 * 2 * 73 * 8
 WGS84_A_KM = 6378.137
 WGS84_F = 1.0 / 298.257223563
 
+# Robinson (1974), every 5 degrees: latitude, X (the parallel's length relative
+# to the equator's), Y (its distance from the equator relative to the pole's).
 ROBINSON = [(0, 1.0000, 0.0000), (5, 0.9986, 0.0620), (10, 0.9954, 0.1240), (15, 0.9900, 0.1860),
             (20, 0.9822, 0.2480), (25, 0.9730, 0.3100), (30, 0.9600, 0.3720), (35, 0.9427, 0.4340),
             (40, 0.9216, 0.4958), (45, 0.8962, 0.5571), (50, 0.8679, 0.6176), (55, 0.8350, 0.6769),
@@ -142,7 +150,7 @@ def main():
     sets = read_sets(tle)
     sats = {name: satrec_mode_a(*sets[name]) for name in SETS}
     failures = []
-    counts = {"SAT": 0, "PIX": 0, "SUN": 0}
+    counts = {"SAT": 0, "PIX": 0, "GRID": 0, "SUN": 0}
     for line in out.splitlines():
         f = line.split()
         if "FAILED" in f:
@@ -156,6 +164,12 @@ def main():
                 failures.append(f"oracle failed: {line}")
             elif lon_difference(lon, ours[0]) > POSITION_TOLERANCE_DEG or abs(lat - ours[1]) > POSITION_TOLERANCE_DEG:
                 failures.append(f"{line}: oracle {ours}")
+        elif f[0] == "GRID":
+            kind, centre = int(f[1]), float(f[2])
+            w, h, lon, lat, x, y = (float(v) for v in f[3:9])
+            ex, ey = project(kind, lon, lat, centre, w, h)
+            if abs(x - ex) > GRID_TOLERANCE or abs(y - ey) > GRID_TOLERANCE:
+                failures.append(f"{line}: oracle ({ex:.6f}, {ey:.6f})")
         elif f[0] == "PIX":
             name, jd, kind, centre = f[1], float(f[2]), int(f[3]), float(f[4])
             w, h, x, y = (float(v) for v in f[5:9])
@@ -170,7 +184,7 @@ def main():
             ours = sub_solar_point(jd)
             if lon_difference(lon, ours[0]) > SUN_TOLERANCE_DEG or abs(lat - ours[1]) > SUN_TOLERANCE_DEG:
                 failures.append(f"{line}: oracle {ours}")
-    expected = {"SAT": 3 * len(SETS), "PIX": 3 * len(SETS) * 8, "SUN": 4}
+    expected = {"SAT": 3 * len(SETS), "PIX": 3 * len(SETS) * 8, "GRID": GRID_POINTS, "SUN": 4}
     if counts != expected:
         failures.append(f"cases {counts}, expected {expected}")
     for f in failures:

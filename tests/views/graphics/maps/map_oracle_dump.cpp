@@ -1,13 +1,16 @@
 // Prints where the maps put the satellites and the Sun, for map_oracle.py to
 // recompute independently: for each element set named on the command line,
 // at three times, the sub-satellite point and its pixel on every projection
-// at two centre longitudes; then the sub-solar point at the equinox, both
-// solstices and a winter night.
+// at two centre longitudes; a grid of points from pole to pole (every
+// latitude row of the tables and between them) on every projection at the
+// same centres; then the sub-solar point at the equinox, both solstices and
+// a winter night.
 //
 // Usage: map_oracle_dump <program folder> <file.tle> NAME...
 // Output lines, blank-separated:
 //   SAT name jd lon lat altitude_m
 //   PIX name jd kind centre width height x y
+//   GRID kind centre width height lon lat x y    (x, y unrounded)
 //   SUN jd lon lat            (or "SUN jd FAILED")
 
 #include "model/bodies/SPICEBodyKernels.h"
@@ -92,6 +95,19 @@ int main(int argc, char** argv)
                 }
         }
     }
+
+    // Every 2.5 degrees of latitude, the poles included, at longitudes
+    // spread over the map on both sides of the centre, unrounded.
+    const map_projection::Rect rect{0, 0, kWidth, kHeight};
+    for (int k = 0; k < int(std::size(kinds)); ++k)
+        for (double center : centers)
+            for (int i = -36; i <= 36; ++i)
+                for (double a : {-172.5, -120.0, -45.0, 0.0, 37.5, 90.0, 150.0, 177.5}) {
+                    const double lat = i * 2.5;
+                    const map_projection::Point at = map_projection::Project(kinds[k], rect, center + a, lat, center);
+                    std::printf("GRID %d %.1f %.0f %.0f %.1f %.1f %.9f %.9f\n", k, center, kWidth, kHeight, center + a,
+                                lat, at.x, at.y);
+                }
 
     SetProgramFolder(argv[1]);
     if (!LoadSpiceKernels()) {

@@ -3,6 +3,7 @@
 // pictures are written to the test's folder for a person to see).
 
 #include "map_layer_test_support.h"
+#include "registered_maps_test_support.h"
 #include "view_base_support.h"
 
 #include "TestPaths.h"
@@ -14,9 +15,6 @@
 #include "views/graphics/GraphicServices.h"
 #include "views/graphics/WorldMaps.h"
 #include "views/graphics/maps/cylindrical/CylindricalMap.h"
-#include "views/graphics/maps/elliptical/EllipticalMap.h"
-#include "views/graphics/maps/robinson/RobinsonMap.h"
-#include "views/graphics/maps/sinusoidal/SinusoidalMap.h"
 
 #include <QDir>
 #include <QImage>
@@ -180,10 +178,7 @@ TEST_F(MapPictureTest, EachMapOverTheShippedDayImage)
     if (earth.day.isNull())
         GTEST_SKIP() << "no day image at " << path.toStdString();
     SetGraphicServices(&earth);
-    ViewGdiplusMapProjection* views[] = {new ViewCylindrical(), new ViewElliptical(), new ViewRobinson(),
-                                         new ViewSinusoidal()};
-    for (ViewGdiplusMapProjection* view : views) {
-        workspace_->CreateViewFrame(view, false, view->GetViewClassName());
+    for (ViewGdiplusMapProjection* view : MakeRegisteredMaps(*workspace_)) {
         view->parentWidget()->resize(640, 360);
         Drain();
         ASSERT_TRUE(PumpUntil([&] {

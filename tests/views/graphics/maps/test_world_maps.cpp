@@ -3,6 +3,7 @@
 // drags, the object drag, the settings' saved order, the factories, overlay
 // commands, and a held worker that the window does not wait for.
 
+#include "registered_maps_test_support.h"
 #include "view_base_support.h"
 
 #include "app/application/ViewFactoryRegistry.h"
@@ -120,30 +121,28 @@ QColor Pixel(const QImage& image, int x, int y)
     return QColor::fromRgba(image.pixel(x, y));
 }
 
+// A map has an outline where its projection leaves the corner of the
+// drawing area off the Earth: there the background colour (black) shows.
 TEST_F(WorldMapTest, EachMapDrawsItsFrameWithBackgroundOutsideTheOutline)
 {
-    struct Case {
-        ViewGdiplusMapProjection* view;
-        bool outline;
-    };
-    const Case cases[] = {
-        {Place(new ViewCylindrical()), false},
-        {Place(new ViewElliptical()), true},
-        {Place(new ViewRobinson()), true},
-        {Place(new ViewSinusoidal()), true},
-    };
-    for (const Case& c : cases) {
-        const auto frame = c.view->CurrentFrame();
-        ASSERT_TRUE(frame);
+    for (ViewGdiplusMapProjection* view : MakeRegisteredMaps(*workspace_)) {
+        const std::string name = view->GetViewClassName().toStdString();
+        ASSERT_TRUE(PumpUntil([&] {
+            auto f = view->CurrentFrame();
+            return f && !f->image.isNull() && f->image.size() == view->size();
+        })) << name;
+        const auto frame = view->CurrentFrame();
         const QImage& image = frame->image;
-        const std::string name = c.view->GetViewClassName().toStdString();
+        double lon = 0, lat = 0;
+        const map_projection::Rect area{0, 0, double(image.width()), double(image.height())};
+        const bool outline = !map_projection::Unproject(view->ProjectionKind(), area, 1, 1, 0, &lon, &lat);
         // No Earth image: the day colour (white) fills the map. The sample
         // sits between the grid's meridians and parallels (about 15 E, 7 N).
         EXPECT_EQ(Pixel(image, image.width() / 2 + image.width() / 24, image.height() / 2 - image.height() / 24),
                   QColor(Qt::white))
             << name;
-        EXPECT_EQ(Pixel(image, 1, 1), c.outline ? QColor(Qt::black) : QColor(Qt::white)) << name << " corner";
-        EXPECT_EQ(c.view->HasMapOutline(), c.outline) << name;
+        EXPECT_EQ(Pixel(image, 1, 1), outline ? QColor(Qt::black) : QColor(Qt::white)) << name << " corner";
+        EXPECT_EQ(view->HasMapOutline(), outline) << name;
     }
 }
 
@@ -294,7 +293,8 @@ TEST_F(WorldMapTest, SettingsSaveInOrderAndRoundTrip)
 TEST_F(WorldMapTest, FactoriesMakeEachMapAndADocumentElementKeepsItsClass)
 {
     RegisterMaps();
-    for (const char* name : {"ViewCylindrical", "ViewElliptical", "ViewRobinson", "ViewSinusoidal"}) {
+    ASSERT_FALSE(registered_.empty());
+    for (const std::string& name : registered_) {
         const std::vector<ViewBase*> before = workspace_->MdiViews();
         ASSERT_TRUE(ViewFactoryRegistry::Instance().Create(name, nullptr)) << name;
         Drain();
@@ -307,7 +307,7 @@ TEST_F(WorldMapTest, FactoriesMakeEachMapAndADocumentElementKeepsItsClass)
         pugi::xml_node root = doc.append_child("Views");
         made->SaveToXml(root);
         const pugi::xml_node element = root.first_child();
-        EXPECT_STREQ(element.name(), name);
+        EXPECT_EQ(std::string(element.name()), name);
         ASSERT_TRUE(ViewFactoryRegistry::Instance().Create(element.name(), &element)) << name;
         Drain();
         EXPECT_EQ(workspace_->MdiViews().back()->GetViewClassName().toStdString(), name);

@@ -52,8 +52,7 @@ TEST(MapLayerGeometry, FootprintsRoundThePolesFillBands)
         double insideLat, outsideLat;
     };
     const Case cases[] = {{80, false, 88, 30}, {-80, true, -88, -30}};
-    for (Kind kind :
-         {map_projection::kCylindrical, map_projection::kSinusoidal, map_projection::kRobinson, map_projection::kElliptical}) {
+    for (Kind kind : kAll) {
         for (double center : {0.0, 100.0}) {
             const MapGeometry map = Map(kind, center);
             for (const Case& c : cases) {

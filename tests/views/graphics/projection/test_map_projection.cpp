@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
 
 using namespace map_projection;
@@ -88,7 +89,13 @@ TEST(MapProjection, KnownPointsUnproject)
         {"Robinson corner fails", kRobinson, 1, 1, 0, false, 0, 0},
         {"Robinson below the map fails", kRobinson, 180, 181, 0, false, 0, 0},
         {"sinusoidal centre line at 60", kSinusoidal, 180, 30, 0, true, 360, 60},
-        {"sinusoidal right edge at 60 fails (strict)", kSinusoidal, 180 + cosSixty * 180, 30, 0, false, 0, 0},
+        // cos 60 degrees is not exactly a half in doubles: this lies just outside.
+        {"sinusoidal right edge at 60 fails", kSinusoidal, 180 + cosSixty * 180, 30, 0, false, 0, 0},
+        // On the equator the edge is exact (cos 0 = 1): the comparison is strict.
+        {"sinusoidal equator's right edge fails (strict)", kSinusoidal, 360, 90, 0, false, 0, 0},
+        {"sinusoidal equator's left edge fails (strict)", kSinusoidal, 0, 90, 0, false, 0, 0},
+        {"sinusoidal just inside the equator's right edge", kSinusoidal, 360 - 1e-7, 90, 0, true, 180 - 1e-7, 0},
+        {"sinusoidal just inside the equator's left edge", kSinusoidal, 1e-7, 90, 0, true, 180 + 1e-7, 0},
         {"sinusoidal pole fails: cos 0", kSinusoidal, 180, 0, 0, false, 0, 0},
     };
     for (const auto& c : cases) {
@@ -199,14 +206,35 @@ TEST(MapProjection, CircleStepFactorFinerOnlyOnTheCylindricalMap)
         EXPECT_EQ(CircleStepFactor(kind, 60), 1.0) << Name(kind);
 }
 
-TEST(MapProjection, RobinsonTableHasTheRowsOfThePublishedTable)
+// Robinson's table as he published it (1974) and Snyder reprinted it ("The
+// Robinson Projection - A Computation Algorithm", 1990; "Flattening the
+// Earth", 1993): every 5 degrees, X the parallel's length relative to the
+// equator's, Y its distance from the equator relative to the pole's.
+constexpr double kPublishedRobinson[][3] = {
+    {0, 1.0000, 0.0000},  {5, 0.9986, 0.0620},  {10, 0.9954, 0.1240}, {15, 0.9900, 0.1860},
+    {20, 0.9822, 0.2480}, {25, 0.9730, 0.3100}, {30, 0.9600, 0.3720}, {35, 0.9427, 0.4340},
+    {40, 0.9216, 0.4958}, {45, 0.8962, 0.5571}, {50, 0.8679, 0.6176}, {55, 0.8350, 0.6769},
+    {60, 0.7986, 0.7346}, {65, 0.7597, 0.7903}, {70, 0.7186, 0.8435}, {75, 0.6732, 0.8936},
+    {80, 0.6213, 0.9394}, {85, 0.5722, 0.9761}, {90, 0.5322, 1.0000},
+};
+
+// Every row, and the map drawn by it: each tabulated parallel, north and
+// south, meets the map's right edge at X and lies Y from the equator.
+TEST(MapProjection, RobinsonTableIsThePublishedOne)
 {
-    EXPECT_EQ(kRobinsonRows, 19);
-    for (int i = 0; i < kRobinsonRows; ++i)
-        EXPECT_EQ(kRobinsonTable[i].latitudeDeg, 5.0 * i);
-    EXPECT_EQ(kRobinsonTable[18].x, 0.5322);
-    EXPECT_EQ(kRobinsonTable[9].y, 0.5571);
-    EXPECT_EQ(kRobinsonTable[18].y, 1.0);
+    ASSERT_EQ(kRobinsonRows, int(std::size(kPublishedRobinson)));
+    const Rect r{0, 0, 1000, 500};
+    for (int i = 0; i < kRobinsonRows; ++i) {
+        const double lat = kPublishedRobinson[i][0], x = kPublishedRobinson[i][1], y = kPublishedRobinson[i][2];
+        EXPECT_EQ(kRobinsonTable[i].latitudeDeg, lat);
+        EXPECT_EQ(kRobinsonTable[i].x, x) << "latitude " << lat;
+        EXPECT_EQ(kRobinsonTable[i].y, y) << "latitude " << lat;
+        for (double sign : {1.0, -1.0}) {
+            const Point p = Project(kRobinson, r, 180, sign * lat, 0);
+            EXPECT_NEAR(p.x, 1000 * (x / 2 + 0.5), 1e-9) << "latitude " << sign * lat;
+            EXPECT_NEAR(p.y, 250 * (1 - sign * y), 1e-9) << "latitude " << sign * lat;
+        }
+    }
 }
 
 TEST(MapProjection, DegenerateRectanglesAndNonNumbersDoNotCrash)

@@ -675,7 +675,7 @@ TEST_F(WebMapViewTest, OwnPageMovesTheSettings)
 }
 
 // The own page's centre fields: West and 0 degrees until the view fills
-// them (and a centre on the prime meridian keeps West), three digits of
+// them (a centre on the prime meridian then shows East), three digits of
 // longitude, and satellites and observers dragged onto the name fields
 // centre the map on them.
 TEST_F(WebMapViewTest, OwnPageCentreFields)
@@ -697,8 +697,9 @@ TEST_F(WebMapViewTest, OwnPageCentreFields)
         std::lock_guard lock(view->HandOver().Worker().GroupLock());
         view->EditedCenter().SetFixedPosition(0.0, 10.0, 0.0);
     }
-    view->InitPropertyPage(*page);
-    EXPECT_TRUE(controls.west->isChecked()) << "0 degrees keeps West";
+    page->Initialize();
+    EXPECT_TRUE(controls.east->isChecked()) << "0 degrees is East, as the position texts write it";
+    EXPECT_FALSE(controls.west->isChecked());
     EXPECT_EQ(controls.longitude->text(), QStringLiteral("0"));
 
     page->show();

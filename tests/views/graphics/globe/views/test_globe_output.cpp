@@ -1,11 +1,11 @@
 // The globe's print, save and record jobs in real child frames on Mesa's
 // software renderer: the print fitted to the page, saved pictures compared
 // with screen frames, the date stamp, movies through a fake writer that keeps
-// each frame's view time (and once through the real AVI writer, read back
-// with ffprobe), the screen going on meanwhile, and refused input that leaves
-// no file.
+// each frame's view time, the screen going on meanwhile. The rules of the
+// shared picture output (sizes, failures, frames, what ends a recording) are
+// tested once, directly, in tests/views/framework/output; here one case shows
+// the globe's jobs reaching it.
 
-#include "avi_test_support.h"
 #include "output_test_support.h"
 #include "view_base_support.h"
 
@@ -265,38 +265,35 @@ TEST_F(GlobeOutputTest, SavedPictureMatchesTheScreenAndCarriesTheStamp)
     EXPECT_EQ(view->LabelFontPointSize(), screenFont);
 }
 
-// A writer that fails reports 61317 with the path; refused sizes warn by
-// their size and leave no file; the screen globe goes on.
-TEST_F(GlobeOutputTest, FailedAndRefusedSavesWarnAndLeaveNoFile)
+// ---- Jobs and recording --------------------------------------------------------------------
+
+// The globe's jobs reach the shared picture output: a save the writer fails
+// names the path, a size no picture can have is refused for a save and a
+// recording, and a frame period of 0, each without a file; the screen globe
+// is unaffected. An immediate recording steps view time while the view runs,
+// drawing one picture a frame, with the frame count in the status bar. While
+// a recording runs the record command is off, a second is refused and the
+// screen and read-out go on; closing the view ends a real-time recording
+// without end, and its frame waits for it.
+TEST_F(GlobeOutputTest, JobsReachThePictureOutput)
 {
-    OutputGlobe* view = Place(400, 300);
+    OutputGlobe* view = Place(320, 240);
     const QString missing = dir_.filePath(QStringLiteral("missing/folder/globe.png"));
     Save(view, missing, Picture(64, 48, false));
     EXPECT_FALSE(QFile::exists(missing));
-    const std::string prefix = "Failed to save image '" + missing.toStdString() + "' [";
-    EXPECT_EQ(captured_->StartingWith(prefix), 1u);
-
-    struct Case {
-        int width, height;
-    };
-    for (const Case& c : {Case{0, 0}, Case{-5, 100}, Case{100000, 100000}}) {
-        const QString path = dir_.filePath(QStringLiteral("bad%1x%2.png").arg(c.width).arg(c.height));
-        Save(view, path, Picture(c.width, c.height, false));
-        EXPECT_FALSE(QFile::exists(path));
-        EXPECT_EQ(captured_->Count("Cannot make '" + path.toStdString() + "': a picture of " +
-                                   std::to_string(c.width) + " x " + std::to_string(c.height) +
-                                   " pixels is not possible."),
-                  1u)
-            << c.width << " x " << c.height;
-        const QString movie = QStringLiteral("bad%1x%2.avi").arg(c.width).arg(c.height);
-        Record(view, Movie(c.width, c.height, true, 1, 1000), movie);
-        ASSERT_TRUE(JobsEnd(view));
-        EXPECT_FALSE(QFile::exists(dir_.filePath(movie)));
-        EXPECT_EQ(captured_->Count("Cannot make '" + dir_.filePath(movie).toStdString() + "': a picture of " +
-                                   std::to_string(c.width) + " x " + std::to_string(c.height) +
-                                   " pixels is not possible."),
-                  1u);
-    }
+    EXPECT_EQ(captured_->StartingWith("Failed to save image '" + missing.toStdString() + "' ["), 1u);
+    const QString image = dir_.filePath(QStringLiteral("refused.png"));
+    Save(view, image, Picture(-5, 100, false));
+    EXPECT_FALSE(QFile::exists(image));
+    EXPECT_EQ(captured_->Count("Cannot make '" + image.toStdString() + "': a picture of -5 x 100 pixels is not possible."),
+              1u);
+    Record(view, Movie(100000, 100000, true, 1, 1000), QStringLiteral("huge.avi"));
+    ASSERT_TRUE(JobsEnd(view));
+    const QString huge = dir_.filePath(QStringLiteral("huge.avi"));
+    EXPECT_FALSE(QFile::exists(huge));
+    EXPECT_EQ(captured_->Count("Cannot make '" + huge.toStdString() +
+                               "': a picture of 100000 x 100000 pixels is not possible."),
+              1u);
     Record(view, Movie(64, 48, true, 1, 0), QStringLiteral("period.avi"));
     ASSERT_TRUE(JobsEnd(view));
     const QString period = dir_.filePath(QStringLiteral("period.avi"));
@@ -305,19 +302,10 @@ TEST_F(GlobeOutputTest, FailedAndRefusedSavesWarnAndLeaveNoFile)
               1u);
     EXPECT_EQ(movies_.writers, 0);
     EXPECT_TRUE(view->Output().CanRecord());
-    // The screen globe is unaffected.
-    const auto frame = Settle(view);
-    EXPECT_TRUE(Near(frame->image.pixel(200, 150), QColor(0x30, 0x60, 0xC0), 12));
-}
+    EXPECT_TRUE(Near(Settle(view)->image.pixel(160, 120), QColor(0x30, 0x60, 0xC0), 12));
 
-// ---- Recording -----------------------------------------------------------------------------
-
-// Immediate: a frame period of view time apart whatever the view's speed;
-// a duration of 0 gives one frame; the frame count shows in the status bar.
-TEST_F(GlobeOutputTest, ImmediateRecordingStepsViewTime)
-{
-    OutputGlobe* view = Place(320, 240);
     view->Time().SetPaused(false, view->Time().ViewJulianDate());
+    const int drawn = view->ExportFramesDrawn();
     Record(view, Movie(160, 96, true, 1, 1000));
     ASSERT_TRUE(JobsEnd(view));
     {
@@ -328,36 +316,16 @@ TEST_F(GlobeOutputTest, ImmediateRecordingStepsViewTime)
         for (size_t i = 1; i < movies_.times.size(); ++i)
             EXPECT_NEAR((movies_.times[i] - movies_.times[0]) * 86400.0, double(i), 1e-4);
         EXPECT_TRUE(movies_.closed);
-    }
-    EXPECT_TRUE(view->Output().CanRecord());
-    EXPECT_EQ(view->ExportFramesDrawn(), 60);
-    EXPECT_EQ(captured_->Count("Recording: frame 60 of 60"), 1u);
-
-    Record(view, Movie(160, 96, true, 0, 1000), QStringLiteral("one.avi"));
-    ASSERT_TRUE(JobsEnd(view));
-    EXPECT_EQ(movies_.Frames(), 61u);
-}
-
-// Real time without end runs until the view closes; a failing write ends
-// it; one recording at a time, and the screen and read-out go on meanwhile.
-TEST_F(GlobeOutputTest, RealTimeRecordingRunsUntilStoppedAndTheScreenGoesOn)
-{
-    OutputGlobe* view = Place(320, 240);
-    movies_.failWriteAt = 3;
-    Record(view, Movie(64, 32, false, -1, 5));
-    ASSERT_TRUE(JobsEnd(view));
-    EXPECT_EQ(movies_.Frames(), 3u);
-    EXPECT_TRUE(movies_.closed);
-    EXPECT_TRUE(view->Output().CanRecord());
-
-    {
-        std::lock_guard guard(movies_.lock);
-        movies_.failWriteAt = -1;
         movies_.closed = false;
     }
+    EXPECT_TRUE(view->Output().CanRecord());
+    EXPECT_EQ(view->ExportFramesDrawn(), drawn + 60);
+    EXPECT_EQ(captured_->Count("Recording: frame 60 of 60"), 1u);
+
+    // Real time without end, held inside its first write.
     movies_.writing.ResetEvent();
     movies_.hold = true;
-    Record(view, Movie(64, 32, true, 1, 1000), QStringLiteral("held.avi"));
+    Record(view, Movie(64, 32, false, -1, 10), QStringLiteral("live.avi"));
     ASSERT_TRUE(movies_.writing.Wait(std::chrono::seconds(60)));
     EXPECT_FALSE(view->Output().CanRecord());
     bool enabled = true, checked = false;
@@ -366,43 +334,19 @@ TEST_F(GlobeOutputTest, RealTimeRecordingRunsUntilStoppedAndTheScreenGoesOn)
     Record(view, Movie(64, 32, true, 1, 1000), QStringLiteral("second.avi"));
     view->StartRecord();
     EXPECT_EQ(movies_.writers, 2);
-    // The recording is held inside a write: frames and the read-out go on.
     const auto before = view->CurrentFrame();
     view->HandOver().Worker().RequestRecalc();
     EXPECT_TRUE(PumpUntil([&] { return view->CurrentFrame() != before; }));
     EXPECT_NE(view->SurfaceText(QPoint(160, 120)), QStringLiteral("- -"));
-    movies_.latch.Set();
-    ASSERT_TRUE(JobsEnd(view));
-    EXPECT_EQ(movies_.Frames(), 63u);
 
     QPointer<OutputGlobe> live = view;
-    {
-        std::lock_guard guard(movies_.lock);
-        movies_.closed = false;
-    }
-    Record(view, Movie(64, 32, false, -1, 10), QStringLiteral("live.avi"));
-    ASSERT_TRUE(PumpUntil([&] { return movies_.Frames() >= 66; }));
+    movies_.latch.Set();
+    ASSERT_TRUE(PumpUntil([&] { return movies_.Frames() >= 63; }));
     EXPECT_FALSE(view->HandOver().Worker().JobIdleEvent().IsSet());
     view->OnCommand(command_id::kCloseView);
     ASSERT_TRUE(PumpUntil([&] { return live.isNull(); }));
     std::lock_guard guard(movies_.lock);
     EXPECT_TRUE(movies_.closed);
-}
-
-// The real writer: ten frames in an AVI that ffprobe reads back.
-TEST_F(GlobeOutputTest, RealWriterFileReadsBackWithFfprobe)
-{
-    OutputGlobe* view = Place(320, 240);
-    SetPictureMovieWriterFactory(nullptr);
-    Record(view, Movie(160, 96, true, 1, 6000), QStringLiteral("real.avi"));
-    ASSERT_TRUE(JobsEnd(view));
-    const QString path = dir_.filePath(QStringLiteral("real.avi"));
-    ASSERT_TRUE(QFile::exists(path));
-    const auto probe = Ffprobe(path.toStdString());
-    ASSERT_FALSE(probe.empty());
-    EXPECT_EQ(probe.at("width"), "160");
-    EXPECT_EQ(probe.at("height"), "96");
-    EXPECT_EQ(probe.at("nb_read_frames"), "10");
 }
 
 } // namespace

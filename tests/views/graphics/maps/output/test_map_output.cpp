@@ -1,10 +1,11 @@
 // The world maps' print, save and record jobs in real child frames: a print
 // to PDF read back with pdftoppm, images read back with QImageReader, movies
-// through a fake writer that keeps each frame's view time (and once through
-// the real AVI writer, read back with ffprobe), the screen's cache and worker
-// left alone meanwhile, and refused input that leaves no file.
+// through a fake writer that keeps each frame's view time, the screen's cache
+// and worker left alone meanwhile. The rules of the shared picture output
+// (sizes, failures, frames, what ends a recording) are tested once, directly,
+// in tests/views/framework/output; here one case shows the map's jobs
+// reaching it.
 
-#include "avi_test_support.h"
 #include "map_layer_test_support.h"
 #include "output_test_support.h"
 
@@ -215,17 +216,6 @@ TEST_F(MapOutputTest, PrintedLinesKeepTheirWidthInPoints)
     }
 }
 
-// A printer that cannot start warns by its name and prints nothing.
-TEST_F(MapOutputTest, PrintThatCannotStartNamesThePrinter)
-{
-    auto* view = SolidView(0x0000FF);
-    dialogs_.pdfPath = dir_.filePath(QStringLiteral("missing/folder/map.pdf"));
-    view->Output().ShowPrintDialog();
-    ASSERT_TRUE(JobsEnd(view));
-    EXPECT_EQ(captured_->Count("Could not print the view on printer '" + dialogs_.pdfPath.toStdString() + "'"), 1u);
-    EXPECT_FALSE(QFile::exists(dialogs_.pdfPath));
-}
-
 // ---- Saving ------------------------------------------------------------------------------
 
 // The saved picture is the screen's frame of the same size and time.
@@ -283,123 +273,56 @@ TEST_F(MapOutputTest, SavedImagesHaveTheirSizeAndTheStampAtTheTopRight)
     }
 }
 
-// An image that cannot be written reports 61317 with the path and the
-// writer's error, and leaves no file behind.
-TEST_F(MapOutputTest, FailedSaveReportsThePathAndLeavesNoFile)
-{
-    auto* view = SolidView(0x000080);
-    QFile plain(dir_.filePath(QStringLiteral("plain")));
-    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
-    plain.close();
-    SaveImageOptions options;
-    options.width = 64;
-    options.height = 32;
-    struct Case {
-        QString path;
-        QString encoder;
-    };
-    for (const Case& c : {Case{dir_.filePath(QStringLiteral("plain/map.png")), QStringLiteral("png")},
-                          Case{dir_.filePath(QStringLiteral("map.xyz")), QStringLiteral("no-such-format")}}) {
-        SCOPED_TRACE(c.path.toStdString());
-        SaveImage(view, c.path, c.encoder, options);
-        EXPECT_FALSE(QFile::exists(c.path));
-        const std::string prefix = "Failed to save image '" + c.path.toStdString() + "' [";
-        const std::vector<std::string> texts = captured_->Texts();
-        const auto found = std::find_if(texts.begin(), texts.end(), [&](const std::string& text) {
-            return text.rfind(prefix, 0) == 0 && text.size() > prefix.size() + 2;
-        });
-        EXPECT_NE(found, texts.end());
-    }
-}
-
-// Sizes of no pixels, negative, or beyond what a picture can hold, and a
-// movie frame period of 0 or less: a warning, no file, no crash.
-TEST_F(MapOutputTest, BadOptionsWarnAndLeaveNoFile)
-{
-    auto* view = SolidView(0x000080);
-    struct Case {
-        int width, height;
-    };
-    int n = 0;
-    for (const Case& c : {Case{0, 100}, Case{100, 0}, Case{-5, 100}, Case{100, -1}, Case{16385, 10}, Case{10, 16385}, Case{200000, 200000}}) {
-        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-        SaveImageOptions options;
-        options.width = c.width;
-        options.height = c.height;
-        const QString image = dir_.filePath(QStringLiteral("bad%1.png").arg(n));
-        SaveImage(view, image, QStringLiteral("png"), options);
-        EXPECT_FALSE(QFile::exists(image));
-        EXPECT_EQ(captured_->Count("Cannot make '" + image.toStdString() + "': a picture of " +
-                                   std::to_string(c.width) + " x " + std::to_string(c.height) +
-                                   " pixels is not possible."),
-                  1u);
-        const QString movie = QStringLiteral("bad%1.avi").arg(n++);
-        Record(view, Movie(c.width, c.height, true, 1, 1000), movie);
-        ASSERT_TRUE(JobsEnd(view));
-        EXPECT_FALSE(QFile::exists(dir_.filePath(movie)));
-    }
-    for (int period : {0, -40}) {
-        const QString movie = QStringLiteral("period%1.avi").arg(-period);
-        Record(view, Movie(64, 32, true, 1, period), movie);
-        ASSERT_TRUE(JobsEnd(view));
-        EXPECT_FALSE(QFile::exists(dir_.filePath(movie)));
-        EXPECT_EQ(captured_->Count("Cannot record '" + dir_.filePath(movie).toStdString() +
-                                   "': the frame period must be at least 1 ms."),
-                  1u);
-    }
-    EXPECT_EQ(movies_.writers, 0);
-    EXPECT_TRUE(view->Output().CanRecord());
-}
-
 // ---- Recording ---------------------------------------------------------------------------
 
-// One minute at 1000 ms: 60 frames one second of view time apart however
-// long each takes to draw.
-TEST_F(MapOutputTest, ImmediateRecordingSteps60FramesOneSecondApart)
+// The map's jobs reach the shared picture output: a size the save dialog
+// gave that no picture can have and a frame period of 0 are refused there
+// (no file, and the view can record again); an immediate recording draws the
+// map a frame period of view time apart; while a recording runs the record
+// command is off, a second is refused and the screen worker goes on; closing
+// the view ends a real-time recording without end, and its frame waits for
+// it.
+TEST_F(MapOutputTest, JobsReachThePictureOutput)
 {
-    auto* view = SolidView(0x000080);
+    QPointer<ViewCylindrical> view = SolidView(0x000080);
+    SaveImageOptions refused;
+    refused.width = 0;
+    refused.height = 100;
+    const QString image = dir_.filePath(QStringLiteral("refused.png"));
+    SaveImage(view, image, QStringLiteral("png"), refused);
+    EXPECT_FALSE(QFile::exists(image));
+    EXPECT_EQ(captured_->Count("Cannot make '" + image.toStdString() + "': a picture of 0 x 100 pixels is not possible."),
+              1u);
+    Record(view, Movie(64, 32, true, 1, 0), QStringLiteral("period.avi"));
+    ASSERT_TRUE(JobsEnd(view));
+    const QString period = dir_.filePath(QStringLiteral("period.avi"));
+    EXPECT_FALSE(QFile::exists(period));
+    EXPECT_EQ(captured_->Count("Cannot record '" + period.toStdString() + "': the frame period must be at least 1 ms."),
+              1u);
+    EXPECT_EQ(movies_.writers, 0);
+    EXPECT_TRUE(view->Output().CanRecord());
+
+    // One minute at 1000 ms: 60 frames one second of view time apart however
+    // long each takes to draw.
     Record(view, Movie(96, 48, true, 1, 1000));
     ASSERT_TRUE(JobsEnd(view));
-    std::lock_guard guard(movies_.lock);
-    EXPECT_EQ(movies_.framePeriod, 1000);
-    EXPECT_EQ(movies_.width, 96);
-    EXPECT_EQ(movies_.height, 48);
-    ASSERT_EQ(movies_.times.size(), 60u);
-    for (size_t i = 1; i < movies_.times.size(); ++i)
-        EXPECT_NEAR((movies_.times[i] - movies_.times[0]) * 86400.0, double(i), 1e-4);
-    EXPECT_TRUE(movies_.closed);
-    EXPECT_TRUE(view->Output().CanRecord());
-}
-
-// A failing write ends the recording; a failing format reports 61395 and
-// deletes the file.
-TEST_F(MapOutputTest, FailuresEndTheRecording)
-{
-    auto* view = SolidView(0x000080);
-    movies_.failWriteAt = 3;
-    Record(view, Movie(64, 32, false, -1, 5));
-    ASSERT_TRUE(JobsEnd(view));
-    EXPECT_EQ(movies_.Frames(), 3u);
-    EXPECT_TRUE(movies_.closed);
+    {
+        std::lock_guard guard(movies_.lock);
+        EXPECT_EQ(movies_.framePeriod, 1000);
+        EXPECT_EQ(movies_.width, 96);
+        EXPECT_EQ(movies_.height, 48);
+        ASSERT_EQ(movies_.times.size(), 60u);
+        for (size_t i = 1; i < movies_.times.size(); ++i)
+            EXPECT_NEAR((movies_.times[i] - movies_.times[0]) * 86400.0, double(i), 1e-4);
+        EXPECT_TRUE(movies_.closed);
+        movies_.closed = false;
+    }
     EXPECT_TRUE(view->Output().CanRecord());
 
-    movies_.failWriteAt = -1;
-    movies_.failFormat = true;
-    Record(view, Movie(64, 32, true, 1, 1000), QStringLiteral("format.avi"));
-    ASSERT_TRUE(JobsEnd(view));
-    const QString path = dir_.filePath(QStringLiteral("format.avi"));
-    EXPECT_EQ(captured_->Count("Failed to set the AVI format for '" + path.toStdString() + "'."), 1u);
-    EXPECT_FALSE(QFile::exists(path));
-    EXPECT_EQ(movies_.Frames(), 3u);
-}
-
-// While a recording runs: no record command, no second recording, and the
-// screen worker keeps publishing frames.
-TEST_F(MapOutputTest, OneRecordingAtATimeAndTheScreenGoesOn)
-{
-    auto* view = SolidView(0x000080);
+    // Real time without end, held inside its first write.
+    movies_.writing.ResetEvent();
     movies_.hold = true;
-    Record(view, Movie(64, 32, false, -1, 5));
+    Record(view, Movie(64, 32, false, -1, 5), QStringLiteral("live.avi"));
     ASSERT_TRUE(movies_.writing.Wait(std::chrono::seconds(20)));
     EXPECT_FALSE(view->Output().CanRecord());
     bool enabled = true, checked = false;
@@ -407,50 +330,19 @@ TEST_F(MapOutputTest, OneRecordingAtATimeAndTheScreenGoesOn)
     EXPECT_FALSE(enabled);
     Record(view, Movie(64, 32, true, 1, 1000), QStringLiteral("second.avi"));
     view->StartRecord();
-    EXPECT_EQ(dialogs_.movieDialogs, 1);
-    EXPECT_EQ(movies_.writers, 1);
-
-    // The recording thread is held inside a write: frames still come.
+    EXPECT_EQ(dialogs_.movieDialogs, 3);
+    EXPECT_EQ(movies_.writers, 2);
     const auto before = view->CurrentFrame();
     view->HandOver().Worker().RequestRecalc();
     EXPECT_TRUE(PumpUntil([&] { return view->CurrentFrame() != before; }));
 
     movies_.latch.Set();
-    ASSERT_TRUE(PumpUntil([&] { return movies_.Frames() >= 3; }));
-    view->HandOver().Worker().StopEvent().Set();
-    ASSERT_TRUE(JobsEnd(view));
-    EXPECT_TRUE(view->Output().CanRecord());
-    EXPECT_TRUE(movies_.closed);
-}
-
-// A real-time recording without end runs until the view closes; the frame
-// waits for it and then goes with its view.
-TEST_F(MapOutputTest, ClosingTheViewEndsARecordingAndTheFrameCloses)
-{
-    QPointer<ViewCylindrical> view = SolidView(0x000080);
-    Record(view, Movie(64, 32, false, -1, 10));
-    ASSERT_TRUE(PumpUntil([&] { return movies_.Frames() >= 3; }));
+    ASSERT_TRUE(PumpUntil([&] { return movies_.Frames() >= 63; }));
     EXPECT_FALSE(view->HandOver().Worker().JobIdleEvent().IsSet());
     view->OnCommand(command_id::kCloseView);
     ASSERT_TRUE(PumpUntil([&] { return view.isNull(); }));
     std::lock_guard guard(movies_.lock);
     EXPECT_TRUE(movies_.closed);
-}
-
-// The real writer: ten frames of 160 x 96 in an AVI that ffprobe reads back.
-TEST_F(MapOutputTest, RealWriterFileReadsBackWithFfprobe)
-{
-    auto* view = SolidView(0x000080);
-    SetPictureMovieWriterFactory(nullptr);
-    Record(view, Movie(160, 96, true, 1, 6000), QStringLiteral("real.avi"));
-    ASSERT_TRUE(JobsEnd(view));
-    const QString path = dir_.filePath(QStringLiteral("real.avi"));
-    ASSERT_TRUE(QFile::exists(path));
-    const auto probe = Ffprobe(path.toStdString());
-    ASSERT_FALSE(probe.empty());
-    EXPECT_EQ(probe.at("width"), "160");
-    EXPECT_EQ(probe.at("height"), "96");
-    EXPECT_EQ(probe.at("nb_read_frames"), "10");
 }
 
 } // namespace

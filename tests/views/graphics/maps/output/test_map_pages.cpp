@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <vector>
 
 using namespace viewtest;
@@ -215,6 +216,40 @@ TEST_F(MapPageTest, TypedLongitudeCentresOnThePosition)
         EXPECT_TRUE(c.longitudeRadio->isChecked()) << round;
         EXPECT_FALSE(c.objectRadio->isChecked()) << round;
         EXPECT_TRUE(page->IsModified()) << round;
+    }
+}
+
+// Pins the fault where a centre on longitude 0 kept the page's starting West
+// while the view's texts said E: the filled page shows the hemisphere the
+// position texts give, on every map.
+TEST_F(MapPageTest, TheFilledCentreShowsTheHemisphereOfThePositionTexts)
+{
+    struct Case {
+        double longitudeDeg;
+        bool east;
+        const char* shown;
+    };
+    const Case cases[] = {{0.0, true, "0"}, {-12.0, false, "12"}, {-0.4, false, "0"}, {0.0, true, "0"}, {12.0, true, "12"}};
+    for (ViewGdiplusMapProjection* view : std::vector<ViewGdiplusMapProjection*>{
+             Place(new ViewCylindrical(), 320, 200), Place(new ViewElliptical(), 320, 200),
+             Place(new ViewRobinson(), 320, 200), Place(new ViewSinusoidal(), 320, 200)}) {
+        SCOPED_TRACE(view->GetViewClassName().toStdString());
+        PP* page = OpenPage(view);
+        ASSERT_TRUE(page);
+        const CenterControls c = FindCenterControls(*page);
+        ASSERT_TRUE(c.east && c.west && c.longitude);
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.longitudeDeg);
+            {
+                std::lock_guard lock(view->HandOver().Worker().GroupLock());
+                view->EditedCenter().SetFixedPosition(k.longitudeDeg, 0.0, 0.0);
+            }
+            view->InitPropertyPage(*page);
+            EXPECT_EQ(c.east->isChecked(), k.east);
+            EXPECT_EQ(c.west->isChecked(), !k.east);
+            EXPECT_EQ(c.longitude->text(), QString::fromLatin1(k.shown));
+            EXPECT_FALSE(page->IsModified());
+        }
     }
 }
 

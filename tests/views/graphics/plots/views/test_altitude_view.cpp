@@ -811,20 +811,39 @@ TEST_F(AltitudeViewTest, PageRefusesUnusableRangesNamingTheField)
     EXPECT_EQ(view->EditedSettings().minimumAltitudeKm, 0.0);
 }
 
-// The centre has no latitude row; on longitude 0 the page shows West; the
+// The centre has no latitude row; the page opens on West and 0 and, once
+// filled, shows the hemisphere the position texts give (0 is East, -0.4 0
+// West: the fault was a centre on 0 kept at West while the texts said E); the
 // symbol sizes read 0 from the start.
 TEST_F(AltitudeViewTest, PageCentreRowsAndSymbolSizes)
 {
     AltitudeUnderTest* view = Place();
     auto* page = static_cast<ViewAltitudePP*>(view->GetOwnPage());
-    view->InitPropertyPage(*page);
     const CenterControls controls = FindCenterControls(*page);
-    ASSERT_TRUE(controls.latitude && controls.west && controls.longitude);
+    ASSERT_TRUE(controls.latitude && controls.west && controls.east && controls.longitude);
+    EXPECT_TRUE(controls.west->isChecked());
+    EXPECT_EQ(controls.longitude->text(), QStringLiteral("0"));
+    page->Initialize();
     EXPECT_TRUE(controls.latitude->isHidden());
     EXPECT_TRUE(controls.north->isHidden());
     EXPECT_FALSE(controls.longitude->isHidden());
-    EXPECT_TRUE(controls.west->isChecked());
-    EXPECT_EQ(controls.longitude->text(), QStringLiteral("0"));
+    struct Case {
+        double longitudeDeg;
+        bool east;
+        const char* shown;
+    };
+    for (const Case& c : {Case{0.0, true, "0"}, Case{-12.0, false, "12"}, Case{-0.4, false, "0"},
+                          Case{0.0, true, "0"}, Case{12.0, true, "12"}}) {
+        SCOPED_TRACE(c.longitudeDeg);
+        {
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
+            view->EditedCenter().SetFixedPosition(c.longitudeDeg, 0.0, 0.0);
+        }
+        view->InitPropertyPage(*page);
+        EXPECT_EQ(controls.east->isChecked(), c.east);
+        EXPECT_EQ(controls.west->isChecked(), !c.east);
+        EXPECT_EQ(controls.longitude->text(), QString::fromLatin1(c.shown));
+    }
     EXPECT_EQ(page->Control<QLineEdit>(ViewAltitudePP::kSatelliteSizeId)->text(), QStringLiteral("0"));
     EXPECT_EQ(page->Control<QLineEdit>(ViewAltitudePP::kObserverSizeId)->text(), QStringLiteral("0"));
 }

@@ -27,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <mutex>
 #include <string>
 
 using namespace viewtest;
@@ -197,6 +199,38 @@ TEST_F(RadarPageTest, CentreRowsChooseThePositionOnEdit)
     ASSERT_EQ(view->EditedCenter().GetType(), ViewCenter::kFixedPosition);
     EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLatitudeDeg(), 48, 1e-9);
     EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLongitudeDeg(), 11, 1e-9);
+}
+
+// Pins the fault where a centre on longitude 0 kept the page's starting West
+// while the view's texts said E: the filled page shows the hemispheres the
+// position texts give.
+TEST_F(RadarPageTest, TheFilledCentreShowsTheHemispheresOfThePositionTexts)
+{
+    ViewRadar* view = Place(new ViewRadar(), 400, 300);
+    auto* page = static_cast<ViewRadarPP*>(view->GetOwnPage());
+    const CenterControls controls = FindCenterControls(*page);
+    ASSERT_TRUE(controls.east && controls.west && controls.north && controls.south);
+    page->Initialize();
+    struct Case {
+        double longitudeDeg, latitudeDeg;
+        bool east, north;
+    };
+    const Case cases[] = {
+        {0.0, 0.0, true, true}, {-12.0, -3.0, false, false}, {-0.4, 0.4, false, true}, {0.0, -0.4, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.longitudeDeg) + " " + std::to_string(c.latitudeDeg));
+        {
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
+            view->EditedCenter().SetFixedPosition(c.longitudeDeg, c.latitudeDeg, 0.0);
+        }
+        view->InitPropertyPage(*page);
+        EXPECT_EQ(controls.east->isChecked(), c.east);
+        EXPECT_EQ(controls.west->isChecked(), !c.east);
+        EXPECT_EQ(controls.north->isChecked(), c.north);
+        EXPECT_EQ(controls.south->isChecked(), !c.north);
+        EXPECT_EQ(controls.longitude->text(), QString::number(std::abs(std::lround(c.longitudeDeg))));
+    }
 }
 
 // File > New > Radar and saved documents find the radar by its element.

@@ -1,0 +1,120 @@
+#pragma once
+// The pass search of a trackable object over an observer: elevation crossings,
+// the culmination and the refinement of a pass against the observer's horizon
+// mask. The object answers what the search asks of it (positions, look
+// angles, whether its orbit can be seen, how far it may step); a search is a
+// short-lived value made for one object.
+//
+// Units: times are Julian dates in UTC (days), angles degrees, observer
+// positions GeodeticPosition values (radians, metres).
+//
+// Threads: any thread; the search keeps its state in locals and in the
+// caller's records, the object serialises its own position computation.
+
+#include "model/core/SmartPtr.h"
+#include "model/objects/TrackableObject.h"
+
+class HorizonMask;
+class IntegerRegion;
+class Satellite;
+
+class PassSearch {
+public:
+    // How far the other end of a pass of an object keeping pace with the
+    // Earth is searched, in its periods (see FindNextPass).
+    static constexpr double kGeosynchronousPassPeriods = 400.0;
+
+    explicit PassSearch(TrackableObject& object);
+
+    // The pass in progress at t, or the next one: AOS and LOS where the
+    // elevation crosses 0, culmination refined when asked. False when the
+    // object cannot be seen from the observer or a crossing is not found
+    // within 20 periods. An object keeping pace with the Earth is searched day
+    // by day: days its elevation certainly keeps to one side of the horizon
+    // (a satellite's HorizonWalk) are passed over whole, so a drifting one is
+    // followed for months at the cost of a few days. Its rise is searched
+    // within 20 periods; the other end of a pass it has found, or is in,
+    // within kGeosynchronousPassPeriods. A pass whose set lies beyond that is
+    // still reported, by its rise, and a pass in progress whose rise lies
+    // further back than that, by its set: the result is true with found
+    // false, the unknown end's time and azimuth 0, knownFrom and knownTo the
+    // stretch seen and the culmination of the part searched (IsOpenPass).
+    // Crossings are reported on a fixed grid of times (a hundredth of a
+    // second apart, the first grid time past the crossing), so a pass found
+    // from any start has the same AOS and LOS to the last bit. A satellite
+    // whose element set cannot be propagated gives false with only
+    // searchStart and found set.
+    bool FindNextPass(const GeodeticPosition& observer, double julianDate, PassInformation& pass, bool refraction,
+                      bool culmination);
+    // The part of a found pass above the mask (mask AOS/LOS/culmination);
+    // of an open pass, the part of the stretch known, an end of the pass
+    // that is not known staying 0.
+    bool RefinePassWithHorizonMask(const GeodeticPosition& observer, PassInformation& pass, bool refraction,
+                                   const CSharedPtr<HorizonMask>& mask);
+    // Refines (tm, em) to the highest elevation in (lo, hi) to about a second.
+    void FindCulmination(const GeodeticPosition& observer, double lo, double hi, double& culminationTime,
+                         double& culminationElevation, bool refraction);
+    // RefinePassWithHorizonMask of a found pass or of an open one; false for
+    // a record without a pass.
+    bool CheckPassAgainstMask(const GeodeticPosition& observer, PassInformation& pass, bool refraction,
+                              const CSharedPtr<HorizonMask>& mask);
+    // The first pass from t0 on that is visible above the mask (any pass
+    // without a mask), searching at most 20 days. An open pass counts when
+    // its stretch known is visible; nothing is searched after one whose set
+    // is not known.
+    bool FindPassFrom(const GeodeticPosition& observer, double julianDate, PassInformation& pass, bool refraction,
+                      const CSharedPtr<HorizonMask>& mask);
+    // The time the elevation crosses 0 (rising when startBelow, else setting),
+    // forward or backward from t0, within 20 periods; updates the running
+    // culmination with the coarse samples.
+    bool FindElevationCrossing(const GeodeticPosition& observer, double startTime, double& crossingTime,
+                               double& culminationTime, double& culminationElevation, double& azimuthDeg,
+                               bool startBelow, bool forward, bool refraction);
+    // The same within spanPeriods periods of t0.
+    bool FindElevationCrossingWithin(const GeodeticPosition& observer, double startTime, double& crossingTime,
+                                     double& culminationTime, double& culminationElevation, double& azimuthDeg,
+                                     bool startBelow, bool forward, bool refraction, double spanPeriods);
+    // The mask refinement on a region already copied from the mask; the
+    // region test takes (azimuth x 60, elevation x 60) rounded. Public for the
+    // callers that hold a mask's region rather than the mask.
+    bool RefinePassWithRegion(const GeodeticPosition& observer, PassInformation& pass, bool refraction,
+                              const IntegerRegion& region);
+
+private:
+    enum class CrossingSearch { Found, NotFound, Failed };
+    // HorizonWalk::DaysOnOneSideOfHorizon of a satellite; 0 (no day known to
+    // keep its side, *sureDays 0) for any other object.
+    double DaysOnOneSideOfHorizon(const GeodeticPosition& observer, double julianDate, bool refraction, bool forward,
+                                  double maxDays, bool* above = nullptr, double* sureDays = nullptr);
+    // FindElevationCrossingWithin over a span in days; Failed when a sample
+    // cannot be computed.
+    CrossingSearch SearchElevationCrossing(const GeodeticPosition& observer, double startTime, double& crossingTime,
+                                           double& culminationTime, double& culminationElevation, double& azimuthDeg,
+                                           bool startBelow, bool forward, bool refraction, double spanDays);
+    // The same for an object keeping pace with the Earth, day by day, passing
+    // over the days it certainly keeps to its side of the horizon.
+    // firstClearDays: what DaysOnOneSideOfHorizon already said of startTime
+    // (negative: not asked yet; 0: the first day is searched without asking,
+    // as when it is known to cross). *skipped is set when a day was passed
+    // over.
+    CrossingSearch SearchGeosynchronousCrossing(const GeodeticPosition& observer, double startTime,
+                                                double& crossingTime, double& culminationTime,
+                                                double& culminationElevation, double& azimuthDeg, bool startBelow,
+                                                bool forward, bool refraction, double spanDays,
+                                                double firstClearDays, bool& skipped);
+    // FindNextPass for an object keeping pace with the Earth (AOS, LOS and
+    // culmination); an end beyond the window is left 0 and the stretch known
+    // is given.
+    bool FindGeosynchronousPass(const GeodeticPosition& observer, double julianDate, PassInformation& pass,
+                                bool refraction, bool culmination);
+    // The highest elevation of a pass of days whose days were not all
+    // sampled: every local maximum of the days looked at (all of a pass of a
+    // month, else a month's worth spread over it and a golden-section search
+    // for the best day around each that is better than its neighbours),
+    // then refined to the second around the best sample.
+    void FindLongPassCulmination(const GeodeticPosition& observer, double aos, double los, double& culminationTime,
+                                 double& culminationElevation, bool refraction);
+
+    TrackableObject& object_;
+    Satellite* const satellite_; // the object when it is a satellite
+};

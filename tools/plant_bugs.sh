@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Plants the one-line faults the tests must catch, one at a time, by name, so
+# a maintainer can see that each still fails a test: plant it, rebuild the
+# test named beside it, run it, restore.
+#   tools/plant_bugs.sh list            the names, each with the test that catches it
+#   tools/plant_bugs.sh NAME            plants it (fails unless exactly one line changed)
+#   tools/plant_bugs.sh restore NAME    takes it out again (git checkout of that file)
+# The work tree is the checkout this script lives in (WT=<folder> for another).
+set -euo pipefail
+WT=${WT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
+
+# name | file | sed expression | the test that catches it
+bugs() {
+cat <<'EOF'
+robinson65|views/graphics/maps/robinson/RobinsonProjection.cpp|s/{65, 0.7597, 0.7903}/{65, 0.7579, 0.7903}/|views_graphics_projection_tests MapProjection.RobinsonTableIsThePublishedOne, map_oracle
+robinson65-y|views/graphics/maps/robinson/RobinsonProjection.cpp|s/{65, 0.7597, 0.7903}/{65, 0.7597, 0.7930}/|views_graphics_projection_tests MapProjection.RobinsonTableIsThePublishedOne, map_oracle
+preset-ignored|tracking/PointingDecision.cpp|s/pass.valid \&\& s.preset \&\& in.time < pass.aos/pass.valid \&\& in.time < pass.aos/|tracking_core_tests DecisionFixture.PresetOffNeverPrepositions
+preposition-window-edge|tracking/PointingDecision.cpp|s/in.time >= pass.aos - s.presetMinutes/in.time > pass.aos - s.presetMinutes/|tracking_core_tests DecisionFixture.EdgeCases
+nopass-elevation-edge|tracking/PointingDecision.cpp|s/} else if (in.elevation >= s.elevationMinimumDegrees) {/} else if (in.elevation > s.elevationMinimumDegrees) {/|tracking_core_tests DecisionFixture.EdgeCases
+summary-los-from-aos|tracking/PointingDecision.cpp|s/summary.losAzimuth = pass.maskLosAzimuth;/summary.losAzimuth = pass.maskAosAzimuth;/|tracking_core_tests PassSummaryFrom.MaskHalfWhenAboveTheMask
+mask-los-from-aos|model/search/PassSearch.cpp|/if (!foundLos) {/,/}/ s/pass.maskLosAzimuth = pass.losAzimuth;/pass.maskLosAzimuth = pass.aosAzimuth;/|model_search_tests PassSearchWithMask.SetAzimuthsAreTheSettingEnds
+mask-los-sample-from-aos|model/search/PassSearch.cpp|s/pass.maskLosAzimuth = s.azimuth;/pass.maskLosAzimuth = pass.maskAosAzimuth;/|model_search_tests PassSearchWithMask.SetAzimuthsAreTheSettingEnds
+offsets-still-azimuth|tracking/MovePlanner.cpp|s/else if (c < p.previousTargetAzimuth)/else/|tracking_core_tests MovePlanner.DirectionalOffsetsFollowTheTargetsMove
+offsets-still-elevation|tracking/MovePlanner.cpp|s/else if (e < p.previousTargetElevation)/else/|tracking_core_tests MovePlanner.DirectionalOffsetsFollowTheTargetsMove
+save-leaves-file|views/framework/output/PictureOutput.cpp|/^bool WriteOutputImage/,/^}/ s/^    QFile::remove(path);$/    \/\/ (removed)/|view_output_tests PictureOutputRules.ImageFiles
+sinusoidal-edge|views/graphics/maps/sinusoidal/SinusoidalProjection.cpp|s/!(std::fabs(x - w \/ 2.0) < c \* w \/ 2.0)/!(std::fabs(x - w \/ 2.0) <= c * w \/ 2.0)/|views_graphics_projection_tests MapProjection.KnownPointsUnproject
+picture-size-edge|views/framework/output/PictureOutput.cpp|s/if (width > 0 \&\& height > 0 \&\& width <= limit/if (width > 0 \&\& height > 0 \&\& width < limit/|view_output_tests PictureOutputRules.PictureSizes
+picture-format-leaves-file|views/framework/output/PictureOutput.cpp|/^std::unique_ptr<PictureMovieWriter> OpenOutputMovie/,/^}/ s/^        QFile::remove(path);$/        \/\/ (removed)/|view_output_tests PictureOutputRules.RefusedRecordingsLeaveNoFile
+picture-status|views/framework/output/PictureOutput.cpp|s/if ((i + 1) % 10 == 0 \&\& pictures.status)/if (i % 10 == 0 \&\& pictures.status)/|view_output_tests PictureOutputRules.ImmediateRecordings, views_globe_output_tests (JobsReachThePictureOutput)
+picture-rows|views/framework/output/PictureOutput.cpp|s/image.mirrored(false, true)/image.mirrored(false, false)/|view_output_tests PictureOutputRules.FramesAreWrittenBottomUp
+picture-not-closed|views/framework/output/PictureOutput.cpp|s/^    writer->Close();$/    \/\/ (not closed)/|view_output_tests PictureOutputRules.ImmediateRecordings and .WhatEndsARecording, MapOutputTest.JobsReachThePictureOutput, views_globe_output_tests
+picture-fit|views/framework/output/PictureOutput.cpp|s/    if (kx > ky)$/    if (kx < ky)/|view_output_tests PictureOutputRules.FitToPage, MapOutputTest.PrintKeepsTheViewsAspectAtTheTopLeftAndLeavesTheScreenCache, views_globe_output_tests
+picture-print-silent|views/framework/output/PictureOutput.cpp|s/^    ReportWarning(FormatStringId(IDS_MAP_PRINT_FAILED/    (void)(FormatStringId(IDS_MAP_PRINT_FAILED/|view_output_tests PictureOutputRules.Printing
+picture-frame-count|views/framework/output/PictureOutput.cpp|s/            if (i + 1 >= n)$/            if (i + 1 > n)/|view_output_tests PictureOutputRules.ImmediateRecordings and .RealWriterFileReadsBackWithFfprobe, MapOutputTest.JobsReachThePictureOutput, views_globe_output_tests
+EOF
+}
+
+line() { bugs | awk -F'|' -v n="$1" '$1 == n'; }
+
+case "${1:-}" in
+list)
+    bugs | awk -F'|' '{ printf "%-26s %s\n    caught by: %s\n", $1, $2, $4 }'
+    ;;
+restore)
+    l=$(line "${2:?name}")
+    [ -n "$l" ] || { echo "no bug named $2" >&2; exit 2; }
+    git -C "$WT" checkout -- "$(echo "$l" | cut -d'|' -f2)"
+    ;;
+"")
+    echo "usage: $0 list | NAME | restore NAME" >&2; exit 2
+    ;;
+*)
+    l=$(line "$1")
+    [ -n "$l" ] || { echo "no bug named $1" >&2; exit 2; }
+    file=$WT/$(echo "$l" | cut -d'|' -f2)
+    expr=$(echo "$l" | cut -d'|' -f3)
+    before=$(mktemp)
+    cp "$file" "$before"
+    sed -i "$expr" "$file"
+    changed=$(diff "$before" "$file" | grep -c '^>' || true)
+    rm -f "$before"
+    if [ "$changed" != 1 ]; then
+        echo "$1: $changed lines changed in $file, expected 1" >&2
+        git -C "$WT" diff --stat -- "$file" >&2
+        exit 1
+    fi
+    git -C "$WT" diff -U0 -- "$file" | sed -n '/^[-+][^-+]/p'
+    ;;
+esac
