@@ -1,6 +1,7 @@
 #include "views/framework/output/PictureOutput.h"
 
 #include "model/core/Report.h"
+#include "ui/CommandState.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 #include "ui/SaveOptions.h"
@@ -285,6 +286,8 @@ void OutputJobs::Start(std::function<void()> body)
                             *done = true;
                             if (--running_ == 0)
                                 jobIdle_.Set();
+                            // A print or a recording that ended gives its command back.
+                            NotifyCommandStateChanged();
                         }),
                         done});
 }
