@@ -721,10 +721,6 @@ void CMainFrame::customEvent(QEvent* event)
     case UWM_REPAINT_FRAME:
         update();
         break;
-    case UWM_UPDATE_COMMANDS:
-        commandUpdatePosted_.store(false);
-        UpdateCommands();
-        break;
     case UWM_DATA_CHANGED:
         PostToAllViews(UWM_DATA_CHANGED, message->GetWParam(), message->GetLParam());
         break;
@@ -1116,9 +1112,17 @@ void CMainFrame::UpdateCommands()
 
 void CMainFrame::RequestCommandUpdate()
 {
-    // Many notices in one event-loop turn give one update.
-    if (!commandUpdatePosted_.exchange(true) && !target_->Post(UWM_UPDATE_COMMANDS))
-        commandUpdatePosted_.store(false);
+    // Many notices in one event-loop turn give one update. Queued to the
+    // window's thread; Qt drops it when the window goes first.
+    if (commandUpdatePosted_.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            commandUpdatePosted_.store(false);
+            UpdateCommands();
+        },
+        Qt::QueuedConnection);
 }
 
 void CMainFrame::WatchListBar(QDockWidget* bar)

@@ -284,10 +284,11 @@ void OutputJobs::Start(std::function<void()> body)
                             body();
                             std::lock_guard end(lock_);
                             *done = true;
+                            // A print or a recording that ended gives its
+                            // command back; told before the view reads as idle.
+                            NotifyCommandStateChanged();
                             if (--running_ == 0)
                                 jobIdle_.Set();
-                            // A print or a recording that ended gives its command back.
-                            NotifyCommandStateChanged();
                         }),
                         done});
 }
