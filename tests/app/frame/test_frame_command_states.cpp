@@ -81,10 +81,12 @@ public:
     }
 };
 
-// A tool dialog the frame shows and the user closes.
-class CommandStateTool final : public QDialog {
+// A tool dialog the frame shows and the user closes; it takes the
+// commands it owns.
+class CommandStateTool final : public QDialog, public ToolCommandTarget {
 public:
     using QDialog::QDialog;
+    bool OnToolCommand(int) override { return true; }
 };
 
 class FrameCommandStateTest : public FrameFixture {
@@ -99,6 +101,7 @@ protected:
     {
         SetViewExportDialogs(nullptr);
         RegisterToolDialog(command_id::kSatelliteInformation, nullptr);
+        RegisterToolDialog(command_id::kAutomatedGPUpdate, nullptr);
         SetTimeSyncHooks({});
         FrameFixture::TearDown();
     }
@@ -125,12 +128,13 @@ TEST_F(FrameCommandStateTest, EachStateChangeIsSeenOnceThePostedEventsAreDeliver
 {
     using namespace command_id;
     frame_->show();
-    TestView* first = nullptr;
+    TestView* floating = nullptr;
     QDialog* information = nullptr;
     RegisterToolDialog(kSatelliteInformation, [&information](CMainFrame&, QWidget* parent) {
         information = new CommandStateTool(parent);
         return information;
     });
+    RegisterToolDialog(kAutomatedGPUpdate, [](CMainFrame&, QWidget* parent) { return new CommandStateTool(parent); });
     struct Expected {
         int command;
         bool enabled;
@@ -142,7 +146,7 @@ TEST_F(FrameCommandStateTest, EachStateChangeIsSeenOnceThePostedEventsAreDeliver
         std::vector<Expected> expected;
     } cases[] = {
         {"a first MDI view opens",
-         [&] { first = AddMdi(QStringLiteral("first")); },
+         [&] { AddMdi(QStringLiteral("first")); },
          {{kClose, true, false}, {kCascade, true, false}, {kSaveAs, true, false}, {kViewProperties, true, false}}},
         {"the last MDI view closes by its own frame",
          [&] {
@@ -150,10 +154,19 @@ TEST_F(FrameCommandStateTest, EachStateChangeIsSeenOnceThePostedEventsAreDeliver
              QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
          },
          {{kClose, false, false}, {kCascade, false, false}, {kSaveAs, false, false}, {kTileVertically, false, false}}},
-        {"a floating view opens", [&] { AddFloating(QStringLiteral("floating")); },
+        {"a floating view opens", [&] { floating = AddFloating(QStringLiteral("floating")); },
          {{kSaveAs, true, false}, {kClose, false, false}}},
-        {"the document is modified", [&] { app_->SetModified(); }, {{kSave, true, false}}},
+        {"the floating view closes",
+         [&] {
+             floating->window()->close();
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         },
+         {{kSaveAs, false, false}}},
+        {"the element-set update tool is made", [&] { frame_->CreateToolDialog(kAutomatedGPUpdate); },
+         {{kAutomatedGPUpdate, true, false}, {kUpdateGPData, true, false}, {kUpdateGPDataFromFile, true, false}}},
+        // A closed view has modified the document already.
         {"the document is saved", [&] { app_->ClearModified(); }, {{kSave, false, false}}},
+        {"the document is modified", [&] { app_->SetModified(); }, {{kSave, true, false}}},
         {"the tool bar is hidden from the bars' context menu", [&] { frame_->ToolBar()->toggleViewAction()->trigger(); },
          {{kToolBar, true, false}}},
         {"the tool bar is shown again", [&] { frame_->ToolBar()->toggleViewAction()->trigger(); },
@@ -195,7 +208,6 @@ TEST_F(FrameCommandStateTest, EachStateChangeIsSeenOnceThePostedEventsAreDeliver
             EXPECT_EQ(Checked(e.command), e.checked) << "command " << e.command;
         }
     }
-    (void)first;
 }
 
 TEST_F(FrameCommandStateTest, AViewsFirstResultEnablesPrintView)
