@@ -887,6 +887,21 @@ std::span<const CMainFrame::FrameCommand> CMainFrame::FrameCommands()
         f.Arrange(id);
         return true;
     };
+    // The tool bar and the status bar; full screen has hidden both for a while.
+    static constexpr auto barOf = [](const Frame& f, int id) -> QWidget* {
+        return id == kToolBar ? static_cast<QWidget*>(f.toolBar_) : f.statusBar_;
+    };
+    static constexpr auto toggleBar = [](Frame& f, int id) {
+        QWidget* bar = barOf(f, id);
+        if (f.fullScreen_ || !bar)
+            return false;
+        bar->setVisible(!bar->isVisibleTo(&f));
+        return true;
+    };
+    static constexpr auto barShown = [](const Frame& f, int id) {
+        const QWidget* bar = barOf(f, id);
+        return State{!f.fullScreen_, bar && bar->isVisibleTo(&f)};
+    };
     using S = QStyle;
     static const FrameCommand table[] = {
         {kOpen, IDS_MENU_OPEN, QKeySequence::Open, nullptr, 0, "document-open", S::SP_DialogOpenButton,
@@ -935,22 +950,10 @@ std::span<const CMainFrame::FrameCommand> CMainFrame::FrameCommands()
              return true;
          },
          always},
-        {kToolBar, IDS_MENU_TOOLBAR, kNoKey, nullptr, kCheckable, nullptr, S::SP_TitleBarMenuButton,
-         [](Frame& f, int) {
-             if (f.fullScreen_)
-                 return false;
-             f.toolBar_->setVisible(!f.toolBar_->isVisibleTo(&f));
-             return true;
-         },
-         [](const Frame& f, int) { return State{!f.fullScreen_, f.toolBar_ && f.toolBar_->isVisibleTo(&f)}; }},
-        {kStatusBar, IDS_MENU_STATUS_BAR, kNoKey, nullptr, kCheckable, nullptr, S::SP_TitleBarMenuButton,
-         [](Frame& f, int) {
-             if (f.fullScreen_)
-                 return false;
-             f.statusBar_->setVisible(!f.statusBar_->isVisibleTo(&f));
-             return true;
-         },
-         [](const Frame& f, int) { return State{!f.fullScreen_, f.statusBar_ && f.statusBar_->isVisibleTo(&f)}; }},
+        {kToolBar, IDS_MENU_TOOLBAR, kNoKey, nullptr, kCheckable, nullptr, S::SP_TitleBarMenuButton, toggleBar,
+         barShown},
+        {kStatusBar, IDS_MENU_STATUS_BAR, kNoKey, nullptr, kCheckable, nullptr, S::SP_TitleBarMenuButton, toggleBar,
+         barShown},
         {kSatelliteGroups, IDS_MENU_SATELLITE_GROUPS, kNoKey, nullptr, kCheckable, nullptr, S::SP_DirIcon,
          [](Frame& f, int) {
              f.ShowSatelliteBar(!f.satelliteBarShown_);
