@@ -1,6 +1,7 @@
 #include "ui/ToolDialogs.h"
 
 #include "ui/CommandIds.h"
+#include "ui/CommandState.h"
 
 #include <array>
 #include <map>
@@ -99,7 +100,12 @@ ToolDialogFactory ToolDialogFactoryOf(int commandId)
     return it == Factories().end() ? ToolDialogFactory{} : it->second;
 }
 
-void SetTimeSyncHooks(TimeSyncHooks hooks) { Hooks() = std::move(hooks); }
+void SetTimeSyncHooks(TimeSyncHooks hooks)
+{
+    Hooks() = std::move(hooks);
+    // The time commands' enabling and shield follow the hooks.
+    NotifyCommandStateChanged();
+}
 
 const TimeSyncHooks& GetTimeSyncHooks() { return Hooks(); }
 

@@ -11,6 +11,7 @@
 #include "ui/AppMessages.h"
 #include "ui/ClipboardMime.h"
 #include "ui/ColorRefs.h"
+#include "ui/CommandState.h"
 #include "ui/QtDateTimeFormatter.h"
 #include "ui/QtNotificationSink.h"
 #include "ui/QtProfileStore.h"
@@ -495,6 +496,18 @@ void CSkyvaneApp::LoadDefaultsXml(const pugi::xml_node& defaults)
         else if (name == kDefaultObserverSection)
             observers_.DefaultInstance().ReadXml(child);
     }
+}
+
+void CSkyvaneApp::SetModified()
+{
+    if (!modified_.exchange(true))
+        NotifyCommandStateChanged();
+}
+
+void CSkyvaneApp::ClearModified()
+{
+    if (modified_.exchange(false))
+        NotifyCommandStateChanged();
 }
 
 void CSkyvaneApp::AddToRecentFileList(const std::string& path)

@@ -203,8 +203,9 @@ public:
     void LoadDefaultsXml(const pugi::xml_node& defaults);
 
     // --- Document ----------------------------------------------------------------------
-    void SetModified() { modified_.store(true); }
-    void ClearModified() { modified_.store(false); }
+    // Any thread; a change is a notice to the commands (Save).
+    void SetModified();
+    void ClearModified();
     bool IsModified() const { return modified_.load(); }
     void AddToRecentFileList(const std::string& path);
 

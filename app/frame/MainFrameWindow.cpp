@@ -5,6 +5,7 @@
 #include "app/application/ProductInfo.h"
 #include "app/application/SkyvaneApp.h"
 #include "ui/AppMessages.h"
+#include "ui/CommandState.h"
 #include "ui/QtProfileStore.h"
 #include "ui/CommandIds.h"
 #include "ui/AppText.h"
@@ -52,7 +53,6 @@ namespace {
 
 using namespace command_id;
 
-constexpr int kCommandUpdateMs = 250;
 // Reports kept for a message log that does not exist yet.
 constexpr size_t kMaxPendingLogLines = 1000;
 
@@ -64,67 +64,43 @@ QString WithoutMnemonic(QString text)
     return text;
 }
 
-// Menu and toolbar commands of the frame: id, text, shortcut, toolbar icon.
-struct MenuCommand {
+constexpr QKeySequence::StandardKey kNoKey = QKeySequence::UnknownKey;
+
+// What an entry of the command table is besides its text, key and icon.
+enum FrameCommandFlag : unsigned {
+    kCheckable = 1,
+    // The application's own action (help pages, web site) when it has one;
+    // the active view is not asked about it.
+    kApplicationAction = 2,
+    // The platform's quit entry, without a status tip.
+    kQuits = 4,
+    // Carries the shield while the time helper would need elevation.
+    kShield = 8,
+};
+
+} // namespace
+
+struct CMainFrame::CommandState {
+    bool enabled = false;
+    bool checked = false;
+};
+
+// One menu or toolbar command of the frame. run does what the frame does
+// for it and returns false when it did nothing (null: the application runs
+// it); state gives its enabled and checked states (null: the application's
+// action keeps its own).
+struct CMainFrame::FrameCommand {
     int id;
     int textId;
     QKeySequence::StandardKey standardKey;
     const char* shortcut;
-    bool checkable;
+    unsigned flags;
     const char* iconNames; // theme names separated by '|', or null
     QStyle::StandardPixmap fallback;
+    bool (*run)(CMainFrame& frame, int commandId);
+    CommandState (*state)(const CMainFrame& frame, int commandId);
 };
 
-constexpr QKeySequence::StandardKey kNoKey = QKeySequence::UnknownKey;
-
-const MenuCommand kFrameCommands[] = {
-    {kOpen, IDS_MENU_OPEN, QKeySequence::Open, nullptr, false, "document-open", QStyle::SP_DialogOpenButton},
-    {kSave, IDS_MENU_SAVE, QKeySequence::Save, nullptr, false, "document-save", QStyle::SP_DialogSaveButton},
-    {kSaveAs, IDS_MENU_SAVE_AS, QKeySequence::SaveAs, nullptr, false, "document-save-as", QStyle::SP_DialogSaveButton},
-    {kPrintView, IDS_MENU_PRINT_VIEW, QKeySequence::Print, nullptr, false, "document-print", QStyle::SP_FileDialogDetailedView},
-    {kSaveView, IDS_MENU_SAVE_VIEW, kNoKey, nullptr, false, "image-x-generic|camera-photo", QStyle::SP_FileDialogContentsView},
-    {kRecordView, IDS_MENU_RECORD_VIEW, kNoKey, nullptr, false, "media-record", QStyle::SP_MediaPlay},
-    {kClose, IDS_MENU_CLOSE, kNoKey, "Ctrl+F4", false, nullptr, QStyle::SP_TitleBarCloseButton},
-    {kToolBar, IDS_MENU_TOOLBAR, kNoKey, nullptr, true, nullptr, QStyle::SP_TitleBarMenuButton},
-    {kStatusBar, IDS_MENU_STATUS_BAR, kNoKey, nullptr, true, nullptr, QStyle::SP_TitleBarMenuButton},
-    {kSatelliteGroups, IDS_MENU_SATELLITE_GROUPS, kNoKey, nullptr, true, nullptr, QStyle::SP_DirIcon},
-    {kObserverGroups, IDS_MENU_OBSERVER_GROUPS, kNoKey, nullptr, true, nullptr, QStyle::SP_DirIcon},
-    {kViewProperties, IDS_MENU_VIEW_PROPERTIES, kNoKey, "Alt+Return", true, "document-properties", QStyle::SP_FileDialogInfoView},
-    {kSatelliteInformation, IDS_MENU_SATELLITE_INFORMATION, kNoKey, nullptr, true, "dialog-information", QStyle::SP_MessageBoxInformation},
-    {kMessages, IDS_MENU_MESSAGES, kNoKey, nullptr, true, "dialog-messages|mail-message|text-x-generic", QStyle::SP_FileDialogListView},
-    {kFullScreen, IDS_MENU_FULL_SCREEN, QKeySequence::FullScreen, nullptr, true, "view-fullscreen", QStyle::SP_TitleBarMaxButton},
-    {kObservers, IDS_MENU_OBSERVERS, kNoKey, nullptr, false, "find-location|user-home", QStyle::SP_DirHomeIcon},
-    {kSatellites, IDS_MENU_SATELLITES, kNoKey, nullptr, false, "network-wireless|applications-science", QStyle::SP_DriveNetIcon},
-    {kHorizonMasks, IDS_MENU_HORIZON_MASKS, kNoKey, nullptr, false, nullptr, QStyle::SP_ArrowUp},
-    {kGlobalSettings, IDS_MENU_GLOBAL_SETTINGS, QKeySequence::Preferences, nullptr, false, "preferences-system|preferences-other", QStyle::SP_ComputerIcon},
-    {kSynchronizeTime, IDS_MENU_SYNCHRONIZE_TIME, kNoKey, nullptr, false, "appointment-soon|preferences-system-time", QStyle::SP_BrowserReload},
-    {kUpdateGPData, IDS_MENU_UPDATE_GP, kNoKey, nullptr, false, "view-refresh|software-update-available", QStyle::SP_BrowserReload},
-    {kUpdateGPDataFromFile, IDS_MENU_UPDATE_GP_FROM_FILE, kNoKey, nullptr, false, nullptr, QStyle::SP_FileIcon},
-    {kAutomatedTimeSync, IDS_MENU_AUTOMATED_TIME_SYNC, kNoKey, nullptr, false, nullptr, QStyle::SP_BrowserReload},
-    {kAutomatedGPUpdate, IDS_MENU_AUTOMATED_GP_UPDATE, kNoKey, nullptr, false, nullptr, QStyle::SP_BrowserReload},
-    {kConnections, IDS_MENU_CONNECTIONS, kNoKey, nullptr, false, "network-workgroup|network-wired", QStyle::SP_DriveNetIcon},
-    {kSatelliteCreation, IDS_MENU_SATELLITE_CREATION, kNoKey, nullptr, false, nullptr, QStyle::SP_FileIcon},
-    {kSpaceWeather, IDS_MENU_SPACE_WEATHER, kNoKey, nullptr, false, "weather-clear", QStyle::SP_MessageBoxWarning},
-    {kConfigureWebsites, IDS_MENU_CONFIGURE, kNoKey, nullptr, false, nullptr, QStyle::SP_FileDialogDetailedView},
-    {kCascade, IDS_MENU_CASCADE, kNoKey, "Shift+F5", false, "window-cascade", QStyle::SP_TitleBarNormalButton},
-    {kTileHorizontally, IDS_MENU_TILE_HORIZONTALLY, kNoKey, "Shift+F4", false, nullptr, QStyle::SP_ToolBarVerticalExtensionButton},
-    {kTileVertically, IDS_MENU_TILE_VERTICALLY, kNoKey, nullptr, false, nullptr, QStyle::SP_ToolBarHorizontalExtensionButton},
-    {kArrangeIcons, IDS_MENU_ARRANGE_ICONS, kNoKey, nullptr, false, nullptr, QStyle::SP_TitleBarMinButton},
-    {kBorders, IDS_MENU_BORDERS, kNoKey, nullptr, true, nullptr, QStyle::SP_TitleBarNormalButton},
-    {kHelpContents, IDS_MENU_CONTENTS, kNoKey, nullptr, false, "help-contents", QStyle::SP_DialogHelpButton},
-    {kHelpIndex, IDS_MENU_INDEX, kNoKey, nullptr, false, nullptr, QStyle::SP_DialogHelpButton},
-    {kHelpSearch, IDS_MENU_SEARCH, kNoKey, nullptr, false, "system-search|edit-find", QStyle::SP_FileDialogContentsView},
-    {kHelpCredits, IDS_MENU_CREDITS, kNoKey, nullptr, false, nullptr, QStyle::SP_DialogHelpButton},
-    {kWebsite, IDS_MENU_WEBSITE, kNoKey, nullptr, false, "web-browser|applications-internet", QStyle::SP_DriveNetIcon},
-};
-
-// Commands the application object runs (help pages, web site).
-bool IsApplicationCommand(int id)
-{
-    return id == kHelpContents || id == kHelpIndex || id == kHelpSearch || id == kHelpCredits || id == kWebsite;
-}
-
-} // namespace
 
 CMainFrame::CMainFrame(CSkyvaneApp& app) : app_(app)
 {
@@ -144,12 +120,13 @@ CMainFrame::CMainFrame(CSkyvaneApp& app) : app_(app)
     connect(&statusTimer_, &QTimer::timeout, this, [this] { OnTimer(IDT_STATUS_MESSAGE); });
     connect(&clockTimer_, &QTimer::timeout, this, [this] { OnTimer(IDT_VIEW_CLOCK); });
     floatingBars_ = new FloatingBarKeeper(*this);
-    commandUpdateTimer_.setInterval(kCommandUpdateMs);
-    connect(&commandUpdateTimer_, &QTimer::timeout, this, [this] { UpdateCommands(); });
+    // Sub-windows come and go as children of the client's viewport.
+    mdiArea_->viewport()->installEventFilter(this);
 }
 
 CMainFrame::~CMainFrame()
 {
+    SetCommandStateListener({});
     target_->Close();
     // The base class still hides the children: nothing may call back in here.
     loaded_ = false;
@@ -158,7 +135,6 @@ CMainFrame::~CMainFrame()
         disconnect(child, nullptr, this, nullptr);
     statusTimer_.stop();
     clockTimer_.stop();
-    commandUpdateTimer_.stop();
     // Every worker ends while the frame and the application still exist.
     DestroyFloatingViews();
     DestroyMdiViews();
@@ -209,6 +185,7 @@ bool CMainFrame::LoadFrame()
     CreateToolBar();
     statusBar_ = new StatusBar(this);
     setStatusBar(statusBar_);
+    statusBar_->installEventFilter(this);
     statusBar_->SetMessageText(idleText_);
     connect(statusBar_, &StatusBar::messagesRequested, this,
             [this] { QTimer::singleShot(0, this, [this] { ExecuteCommand(kMessages); }); });
@@ -237,10 +214,11 @@ bool CMainFrame::LoadFrame()
     escape_->setEnabled(false);
     connect(escape_, &QShortcut::activated, this, [this] { SetFullScreenMode(false); });
 
-    connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this] { UpdateCommands(); });
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this] { RequestCommandUpdate(); });
     loaded_ = true;
+    // The commands follow the states they read from now on.
+    SetCommandStateListener([this] { RequestCommandUpdate(); });
     UpdateCommands();
-    commandUpdateTimer_.start();
     return true;
 }
 
@@ -255,17 +233,15 @@ QAction* CMainFrame::AddAction(int commandId, int textId)
 
 void CMainFrame::CreateActions()
 {
-    for (const MenuCommand& command : kFrameCommands) {
+    for (const FrameCommand& command : FrameCommands()) {
         QAction* action = nullptr;
-        // The application's own action when it has one for the id.
-        if (IsApplicationCommand(command.id) && app_.HasCommands())
+        if ((command.flags & kApplicationAction) && app_.HasCommands())
             action = app_.Commands().Action(command.id);
-        if (action) {
+        if (action)
             actions_[command.id] = action;
-        } else {
+        else
             action = AddAction(command.id, command.textId);
-        }
-        action->setCheckable(command.checkable);
+        action->setCheckable((command.flags & kCheckable) != 0);
         if (command.standardKey != kNoKey)
             action->setShortcut(QKeySequence(command.standardKey));
         else if (command.shortcut)
@@ -273,17 +249,17 @@ void CMainFrame::CreateActions()
         if (command.iconNames)
             action->setIcon(frame_icons::ThemeIcon(QString::fromLatin1(command.iconNames).split(QLatin1Char('|')),
                                                    command.fallback));
-        action->setStatusTip(WithoutMnemonic(action->text()));
+        if (command.flags & kShield)
+            timeIcons_[command.id] = action->icon();
+        if (command.flags & kQuits)
+            action->setMenuRole(QAction::QuitRole);
+        else
+            action->setStatusTip(WithoutMnemonic(action->text()));
     }
-    for (int id : {kSynchronizeTime, kAutomatedTimeSync})
-        timeIcons_[id] = actions_[id]->icon();
     // "Full screen" is also left with Escape; F11 is the desktop's usual key.
     if (QAction* fullScreen = actions_[kFullScreen]; fullScreen->shortcut().isEmpty())
         fullScreen->setShortcut(QKeySequence(Qt::Key_F11));
 
-    auto* exit = AddAction(kExit, IDS_MENU_EXIT);
-    exit->setShortcut(QKeySequence::Quit);
-    exit->setMenuRole(QAction::QuitRole);
     if (app_.HasCommands()) {
         actions_[command_id::kAbout] = app_.Commands().Action(command_id::kAbout);
         actions_[command_id::kHelp] = app_.Commands().Action(command_id::kHelp);
@@ -405,6 +381,7 @@ void CMainFrame::CreateToolBar()
                 toolBar_->addAction(action);
     }
     addToolBar(Qt::TopToolBarArea, toolBar_);
+    toolBar_->installEventFilter(this);
 }
 
 void CMainFrame::CreateListBars()
@@ -429,8 +406,8 @@ void CMainFrame::CreateListBars()
     satelliteBar_ = makeBar(IDS_SATELLITE_GROUPS_TITLE, "SatelliteListBar", app_.SatelliteRootName());
     observerBar_ = makeBar(IDS_OBSERVER_GROUPS_TITLE, "ObserverListBar", app_.ObserverRootName());
     resizeDocks({satelliteBar_}, {220}, Qt::Horizontal);
-    connect(satelliteBar_, &QDockWidget::visibilityChanged, this, [this](bool) { UpdateCommands(); });
-    connect(observerBar_, &QDockWidget::visibilityChanged, this, [this](bool) { UpdateCommands(); });
+    for (QDockWidget* bar : {satelliteBar_, observerBar_})
+        WatchListBar(bar);
 }
 
 bool CMainFrame::CreateToolDialog(int commandId)
@@ -446,6 +423,10 @@ bool CMainFrame::CreateToolDialog(int commandId)
         return false;
     dialog->hide();
     toolDialogs_[commandId] = dialog;
+    // Its command's check mark follows whether it is shown.
+    dialog->installEventFilter(this);
+    connect(dialog, &QObject::destroyed, this, [this] { RequestCommandUpdate(); });
+    RequestCommandUpdate();
     return true;
 }
 
@@ -677,8 +658,8 @@ void CMainFrame::SetListBar(ListBar which, QDockWidget* bar, std::function<void(
     addDockWidget(Qt::RightDockWidgetArea, bar);
     floatingBars_->Hold(bar);
     bar->setVisible(shown && !fullScreen_);
-    connect(bar, &QDockWidget::visibilityChanged, this, [this](bool) { UpdateCommands(); });
-    UpdateCommands();
+    WatchListBar(bar);
+    RequestCommandUpdate();
 }
 
 void CMainFrame::SetMessageHandler(uint32_t message, std::function<void(PrivateMessageEvent&)> handler)
@@ -810,8 +791,11 @@ void CMainFrame::SetIdleStatusText(const QString& text)
 void CMainFrame::SetMessageLogWindow(MessageLogWindow* log)
 {
     messageLog_ = log;
+    RequestCommandUpdate();
     if (!messageLog_)
         return;
+    if (QWidget* window = messageLog_->Widget())
+        window->installEventFilter(this);
     for (const auto& [severity, utc, text] : pendingLog_)
         messageLog_->AddLine(static_cast<MessageSeverity>(severity), utc, text);
     pendingLog_.clear();
@@ -851,7 +835,8 @@ bool CMainFrame::ExecuteCommand(int commandId)
     } else if (const int owner = OwnerOfCommand(commandId)) {
         auto* target = dynamic_cast<ToolCommandTarget*>(ToolDialog(owner));
         handled = target && target->OnToolCommand(commandId);
-    } else if (RunFrameCommand(commandId)) {
+    } else if (const FrameCommand* command = FindFrameCommand(commandId);
+               command && command->run && command->run(*this, commandId)) {
         handled = true;
     } else if (app_.HasCommands()) {
         handled = app_.Commands().Execute(commandId);
@@ -860,144 +845,246 @@ bool CMainFrame::ExecuteCommand(int commandId)
     return handled;
 }
 
-bool CMainFrame::RunFrameCommand(int commandId)
+std::span<const CMainFrame::FrameCommand> CMainFrame::FrameCommands()
 {
-    switch (commandId) {
-    case kOpen: OpenDocumentCommand(); return true;
-    case kSave: return SaveDocument(false);
-    case kSaveAs: return SaveDocument(true);
-    case kPrintView:
-    case kSaveView:
-    case kRecordView: {
-        ViewBase* view = GetActiveChildView();
+    using Frame = CMainFrame;
+    using State = CommandState;
+    // Rules and actions several commands share.
+    static constexpr auto always = [](const Frame&, int) { return State{true, false}; };
+    static constexpr auto anySubWindow = [](const Frame& f, int) {
+        return State{!f.mdiArea_->subWindowList().isEmpty(), false};
+    };
+    static constexpr auto activeSubWindow = [](const Frame& f, int) {
+        return State{f.mdiArea_->currentSubWindow() != nullptr, false};
+    };
+    static constexpr auto hasTool = [](const Frame& f, int id) { return State{f.HasToolDialog(id), false}; };
+    static constexpr auto showTool = [](Frame& f, int id) {
+        if (!f.ToolDialog(id))
+            return false;
+        f.ShowToolDialog(id);
+        return true;
+    };
+    static constexpr auto output = [](Frame& f, int id) {
+        ViewBase* view = f.GetActiveChildView();
         if (!view)
             return false;
-        if (commandId == kPrintView && view->Output().CanPrint())
+        if (id == kPrintView && view->Output().CanPrint())
             view->Output().PrintView();
-        else if (commandId == kSaveView && view->Output().CanSave())
+        else if (id == kSaveView && view->Output().CanSave())
             view->Output().SaveViewToFile();
-        else if (commandId == kRecordView && view->Output().CanRecord())
+        else if (id == kRecordView && view->Output().CanRecord())
             view->Output().RecordViewToAvi();
         else
             return false;
         return true;
-    }
-    case kClose:
-        if (QMdiSubWindow* window = mdiArea_->currentSubWindow()) {
-            window->close();
-            return true;
-        }
-        return false;
-    case kExit: close(); return true;
-    case kToolBar:
-        if (fullScreen_)
+    };
+    static constexpr auto timeSync = [](const Frame&, int) { return State{GetTimeSyncHooks().IsSet(), false}; };
+    static constexpr auto gpUpdate = [](const Frame& f, int id) {
+        auto* target = dynamic_cast<ToolCommandTarget*>(f.ExistingToolDialog(kAutomatedGPUpdate));
+        return State{target && target->IsToolCommandEnabled(id), false};
+    };
+    static constexpr auto arrange = [](Frame& f, int id) {
+        f.Arrange(id);
+        return true;
+    };
+    // The tool bar and the status bar; full screen has hidden both for a while.
+    static constexpr auto barOf = [](const Frame& f, int id) -> QWidget* {
+        return id == kToolBar ? static_cast<QWidget*>(f.toolBar_) : f.statusBar_;
+    };
+    static constexpr auto toggleBar = [](Frame& f, int id) {
+        QWidget* bar = barOf(f, id);
+        if (f.fullScreen_ || !bar)
             return false;
-        toolBar_->setVisible(!toolBar_->isVisibleTo(this));
+        bar->setVisible(!bar->isVisibleTo(&f));
         return true;
-    case kStatusBar:
-        if (fullScreen_)
-            return false;
-        statusBar_->setVisible(!statusBar_->isVisibleTo(this));
-        return true;
-    case kSatelliteGroups: ShowSatelliteBar(!satelliteBarShown_); return true;
-    case kObserverGroups: ShowObserverBar(!observerBarShown_); return true;
-    case kViewProperties:
-        if (viewProperties_) {
-            viewProperties_ = false;
-            SwitchViewProperties(nullptr, false);
-        } else {
-            viewProperties_ = true;
-            if (ViewBase* view = GetActiveChildView())
-                SwitchViewProperties(view, true);
-        }
-        return true;
-    case kSatelliteInformation: ToggleToolDialog(kSatelliteInformation); return ToolDialog(commandId) != nullptr;
-    case kMessages:
-        if (!messageLog_)
-            return false;
-        if (messageLog_->IsShown())
-            HideMessages();
-        else
-            ShowMessages();
-        return true;
-    case kFullScreen: SetFullScreenMode(!fullScreen_); return true;
-    case kSynchronizeTime: {
-        const TimeSyncHooks& hooks = GetTimeSyncHooks();
-        if (!hooks.IsSet())
-            return false;
-        hooks.synchronizeNow();
-        return true;
-    }
-    case kAutomatedTimeSync: {
-        const TimeSyncHooks& hooks = GetTimeSyncHooks();
-        if (!hooks.IsSet())
-            return false;
-        if (hooks.isConnected() || hooks.connect())
-            hooks.showAutomatedDialog();
-        return true;
-    }
-    case kObservers:
-    case kSatellites:
-    case kHorizonMasks:
-    case kGlobalSettings:
-    case kAutomatedGPUpdate:
-    case kConnections:
-    case kSatelliteCreation:
-    case kSpaceWeather:
-    case kConfigureWebsites:
-        if (!ToolDialog(commandId))
-            return false;
-        ShowToolDialog(commandId);
-        return true;
-    case kCascade:
-    case kTileHorizontally:
-    case kTileVertically:
-    case kArrangeIcons: Arrange(commandId); return true;
-    case kBorders: SetBorders(!borders_); return true;
-    default: return false;
-    }
+    };
+    static constexpr auto barShown = [](const Frame& f, int id) {
+        const QWidget* bar = barOf(f, id);
+        return State{!f.fullScreen_, bar && bar->isVisibleTo(&f)};
+    };
+    using S = QStyle;
+    static const FrameCommand table[] = {
+        {kOpen, IDS_MENU_OPEN, QKeySequence::Open, nullptr, 0, "document-open", S::SP_DialogOpenButton,
+         [](Frame& f, int) {
+             f.OpenDocumentCommand();
+             return true;
+         },
+         always},
+        {kSave, IDS_MENU_SAVE, QKeySequence::Save, nullptr, 0, "document-save", S::SP_DialogSaveButton,
+         [](Frame& f, int) { return f.SaveDocument(false); },
+         [](const Frame& f, int) { return State{f.app_.IsModified(), false}; }},
+        {kSaveAs, IDS_MENU_SAVE_AS, QKeySequence::SaveAs, nullptr, 0, "document-save-as", S::SP_DialogSaveButton,
+         [](Frame& f, int) { return f.SaveDocument(true); },
+         [](const Frame& f, int) {
+             return State{!f.mdiArea_->subWindowList().isEmpty() || !f.FloatingViews().empty(), false};
+         }},
+        {kPrintView, IDS_MENU_PRINT_VIEW, QKeySequence::Print, nullptr, 0, "document-print",
+         S::SP_FileDialogDetailedView, output,
+         [](const Frame& f, int) {
+             const ViewBase* view = f.GetActiveChildView();
+             return State{view && view->Output().CanPrint(), false};
+         }},
+        {kSaveView, IDS_MENU_SAVE_VIEW, kNoKey, nullptr, 0, "image-x-generic|camera-photo",
+         S::SP_FileDialogContentsView, output,
+         [](const Frame& f, int) {
+             const ViewBase* view = f.GetActiveChildView();
+             return State{view && view->Output().CanSave(), false};
+         }},
+        {kRecordView, IDS_MENU_RECORD_VIEW, kNoKey, nullptr, 0, "media-record", S::SP_MediaPlay, output,
+         [](const Frame& f, int) {
+             const ViewBase* view = f.GetActiveChildView();
+             return State{view && view->Output().CanRecord(), false};
+         }},
+        {kClose, IDS_MENU_CLOSE, kNoKey, "Ctrl+F4", 0, nullptr, S::SP_TitleBarCloseButton,
+         [](Frame& f, int) {
+             QMdiSubWindow* window = f.mdiArea_->currentSubWindow();
+             if (!window)
+                 return false;
+             window->close();
+             return true;
+         },
+         activeSubWindow},
+        {kExit, IDS_MENU_EXIT, QKeySequence::Quit, nullptr, kQuits, nullptr, S::SP_TitleBarCloseButton,
+         [](Frame& f, int) {
+             f.close();
+             return true;
+         },
+         always},
+        {kToolBar, IDS_MENU_TOOLBAR, kNoKey, nullptr, kCheckable, nullptr, S::SP_TitleBarMenuButton, toggleBar,
+         barShown},
+        {kStatusBar, IDS_MENU_STATUS_BAR, kNoKey, nullptr, kCheckable, nullptr, S::SP_TitleBarMenuButton, toggleBar,
+         barShown},
+        {kSatelliteGroups, IDS_MENU_SATELLITE_GROUPS, kNoKey, nullptr, kCheckable, nullptr, S::SP_DirIcon,
+         [](Frame& f, int) {
+             f.ShowSatelliteBar(!f.satelliteBarShown_);
+             return true;
+         },
+         [](const Frame& f, int) { return State{true, f.satelliteBarShown_}; }},
+        {kObserverGroups, IDS_MENU_OBSERVER_GROUPS, kNoKey, nullptr, kCheckable, nullptr, S::SP_DirIcon,
+         [](Frame& f, int) {
+             f.ShowObserverBar(!f.observerBarShown_);
+             return true;
+         },
+         [](const Frame& f, int) { return State{true, f.observerBarShown_}; }},
+        {kViewProperties, IDS_MENU_VIEW_PROPERTIES, kNoKey, "Alt+Return", kCheckable, "document-properties",
+         S::SP_FileDialogInfoView,
+         [](Frame& f, int) {
+             if (f.viewProperties_) {
+                 f.SetViewPropertiesVisible(false);
+                 f.SwitchViewProperties(nullptr, false);
+             } else {
+                 f.SetViewPropertiesVisible(true);
+                 if (ViewBase* view = f.GetActiveChildView())
+                     f.SwitchViewProperties(view, true);
+             }
+             return true;
+         },
+         [](const Frame& f, int) { return State{f.mdiArea_->currentSubWindow() != nullptr, f.viewProperties_}; }},
+        {kSatelliteInformation, IDS_MENU_SATELLITE_INFORMATION, kNoKey, nullptr, kCheckable, "dialog-information",
+         S::SP_MessageBoxInformation,
+         [](Frame& f, int id) {
+             f.ToggleToolDialog(id);
+             return f.ToolDialog(id) != nullptr;
+         },
+         [](const Frame& f, int id) {
+             const QWidget* dialog = f.ExistingToolDialog(id);
+             return State{f.HasToolDialog(id), dialog && dialog->isVisible()};
+         }},
+        {kMessages, IDS_MENU_MESSAGES, kNoKey, nullptr, kCheckable, "dialog-messages|mail-message|text-x-generic",
+         S::SP_FileDialogListView,
+         [](Frame& f, int) {
+             if (!f.messageLog_)
+                 return false;
+             if (f.messageLog_->IsShown())
+                 f.HideMessages();
+             else
+                 f.ShowMessages();
+             return true;
+         },
+         [](const Frame& f, int) { return State{f.messageLog_ != nullptr, f.messageLog_ && f.messageLog_->IsShown()}; }},
+        {kFullScreen, IDS_MENU_FULL_SCREEN, QKeySequence::FullScreen, nullptr, kCheckable, "view-fullscreen",
+         S::SP_TitleBarMaxButton,
+         [](Frame& f, int) {
+             f.SetFullScreenMode(!f.fullScreen_);
+             return true;
+         },
+         [](const Frame& f, int) { return State{true, f.fullScreen_}; }},
+        {kObservers, IDS_MENU_OBSERVERS, kNoKey, nullptr, 0, "find-location|user-home", S::SP_DirHomeIcon, showTool,
+         hasTool},
+        {kSatellites, IDS_MENU_SATELLITES, kNoKey, nullptr, 0, "network-wireless|applications-science",
+         S::SP_DriveNetIcon, showTool, hasTool},
+        {kHorizonMasks, IDS_MENU_HORIZON_MASKS, kNoKey, nullptr, 0, nullptr, S::SP_ArrowUp, showTool, hasTool},
+        {kGlobalSettings, IDS_MENU_GLOBAL_SETTINGS, QKeySequence::Preferences, nullptr, 0,
+         "preferences-system|preferences-other", S::SP_ComputerIcon, showTool, hasTool},
+        {kSynchronizeTime, IDS_MENU_SYNCHRONIZE_TIME, kNoKey, nullptr, kShield,
+         "appointment-soon|preferences-system-time", S::SP_BrowserReload,
+         [](Frame&, int) {
+             const TimeSyncHooks& hooks = GetTimeSyncHooks();
+             if (!hooks.IsSet())
+                 return false;
+             hooks.synchronizeNow();
+             return true;
+         },
+         timeSync},
+        {kUpdateGPData, IDS_MENU_UPDATE_GP, kNoKey, nullptr, 0, "view-refresh|software-update-available",
+         S::SP_BrowserReload, nullptr, gpUpdate},
+        {kUpdateGPDataFromFile, IDS_MENU_UPDATE_GP_FROM_FILE, kNoKey, nullptr, 0, nullptr, S::SP_FileIcon, nullptr,
+         gpUpdate},
+        {kAutomatedTimeSync, IDS_MENU_AUTOMATED_TIME_SYNC, kNoKey, nullptr, kShield, nullptr, S::SP_BrowserReload,
+         [](Frame&, int) {
+             const TimeSyncHooks& hooks = GetTimeSyncHooks();
+             if (!hooks.IsSet())
+                 return false;
+             if (hooks.isConnected() || hooks.connect())
+                 hooks.showAutomatedDialog();
+             return true;
+         },
+         timeSync},
+        {kAutomatedGPUpdate, IDS_MENU_AUTOMATED_GP_UPDATE, kNoKey, nullptr, 0, nullptr, S::SP_BrowserReload, showTool,
+         hasTool},
+        {kConnections, IDS_MENU_CONNECTIONS, kNoKey, nullptr, 0, "network-workgroup|network-wired", S::SP_DriveNetIcon,
+         showTool, hasTool},
+        {kSatelliteCreation, IDS_MENU_SATELLITE_CREATION, kNoKey, nullptr, 0, nullptr, S::SP_FileIcon, showTool,
+         hasTool},
+        {kSpaceWeather, IDS_MENU_SPACE_WEATHER, kNoKey, nullptr, 0, "weather-clear", S::SP_MessageBoxWarning, showTool,
+         hasTool},
+        {kConfigureWebsites, IDS_MENU_CONFIGURE, kNoKey, nullptr, 0, nullptr, S::SP_FileDialogDetailedView, showTool,
+         hasTool},
+        {kCascade, IDS_MENU_CASCADE, kNoKey, "Shift+F5", 0, "window-cascade", S::SP_TitleBarNormalButton, arrange,
+         anySubWindow},
+        {kTileHorizontally, IDS_MENU_TILE_HORIZONTALLY, kNoKey, "Shift+F4", 0, nullptr,
+         S::SP_ToolBarVerticalExtensionButton, arrange, anySubWindow},
+        {kTileVertically, IDS_MENU_TILE_VERTICALLY, kNoKey, nullptr, 0, nullptr, S::SP_ToolBarHorizontalExtensionButton,
+         arrange, anySubWindow},
+        {kArrangeIcons, IDS_MENU_ARRANGE_ICONS, kNoKey, nullptr, 0, nullptr, S::SP_TitleBarMinButton, arrange,
+         anySubWindow},
+        {kBorders, IDS_MENU_BORDERS, kNoKey, nullptr, kCheckable, nullptr, S::SP_TitleBarNormalButton,
+         [](Frame& f, int) {
+             f.SetBorders(!f.borders_);
+             return true;
+         },
+         [](const Frame& f, int) { return State{true, f.borders_}; }},
+        {kHelpContents, IDS_MENU_CONTENTS, kNoKey, nullptr, kApplicationAction, "help-contents",
+         S::SP_DialogHelpButton, nullptr, nullptr},
+        {kHelpIndex, IDS_MENU_INDEX, kNoKey, nullptr, kApplicationAction, nullptr, S::SP_DialogHelpButton, nullptr,
+         nullptr},
+        {kHelpSearch, IDS_MENU_SEARCH, kNoKey, nullptr, kApplicationAction, "system-search|edit-find",
+         S::SP_FileDialogContentsView, nullptr, nullptr},
+        {kHelpCredits, IDS_MENU_CREDITS, kNoKey, nullptr, kApplicationAction, nullptr, S::SP_DialogHelpButton, nullptr,
+         nullptr},
+        // Help > Website needs a configured address.
+        {kWebsite, IDS_MENU_WEBSITE, kNoKey, nullptr, kApplicationAction, "web-browser|applications-internet",
+         S::SP_DriveNetIcon, nullptr, [](const Frame&, int) { return State{!product::WebAddress().empty(), false}; }},
+    };
+    return table;
 }
 
-bool CMainFrame::IsFrameCommandEnabled(int commandId, bool& checked) const
+const CMainFrame::FrameCommand* CMainFrame::FindFrameCommand(int commandId)
 {
-    checked = false;
-    const bool anyView = !mdiArea_->subWindowList().isEmpty() || !FloatingViews().empty();
-    ViewBase* active = GetActiveChildView();
-    switch (commandId) {
-    case kOpen: return true;
-    case kSave: return app_.IsModified();
-    case kSaveAs: return anyView;
-    case kPrintView: return active && active->Output().CanPrint();
-    case kSaveView: return active && active->Output().CanSave();
-    case kRecordView: return active && active->Output().CanRecord();
-    case kClose: return mdiArea_->currentSubWindow() != nullptr;
-    case kToolBar: checked = toolBar_ && toolBar_->isVisibleTo(this); return !fullScreen_;
-    case kStatusBar: checked = statusBar_ && statusBar_->isVisibleTo(this); return !fullScreen_;
-    case kSatelliteGroups: checked = satelliteBarShown_; return true;
-    case kObserverGroups: checked = observerBarShown_; return true;
-    case kViewProperties: checked = viewProperties_; return mdiArea_->currentSubWindow() != nullptr;
-    case kSatelliteInformation: {
-        QWidget* dialog = ExistingToolDialog(commandId);
-        checked = dialog && dialog->isVisible();
-        return HasToolDialog(commandId);
-    }
-    case kMessages: checked = messageLog_ && messageLog_->IsShown(); return messageLog_ != nullptr;
-    case kFullScreen: checked = fullScreen_; return true;
-    case kSynchronizeTime:
-    case kAutomatedTimeSync: return GetTimeSyncHooks().IsSet();
-    case kUpdateGPData:
-    case kUpdateGPDataFromFile: {
-        auto* target = dynamic_cast<ToolCommandTarget*>(ExistingToolDialog(kAutomatedGPUpdate));
-        return target && target->IsToolCommandEnabled(commandId);
-    }
-    case kCascade:
-    case kTileHorizontally:
-    case kTileVertically:
-    case kArrangeIcons: return !mdiArea_->subWindowList().isEmpty();
-    case kBorders: checked = borders_; return true;
-    case kExit: return true;
-    default: return HasToolDialog(commandId);
-    }
+    for (const FrameCommand& command : FrameCommands())
+        if (command.id == commandId)
+            return &command;
+    return nullptr;
 }
 
 void CMainFrame::UpdateCommands()
@@ -1005,27 +1092,78 @@ void CMainFrame::UpdateCommands()
     if (!loaded_)
         return;
     ViewBase* active = GetActiveChildView();
-    for (const MenuCommand& command : kFrameCommands) {
-        QAction* action = Action(command.id);
-        if (!action || IsApplicationCommand(command.id))
-            continue;
-        bool enabled = false;
-        bool checked = false;
-        if (!(active && active->UpdateCommand(command.id, enabled, checked)))
-            enabled = IsFrameCommandEnabled(command.id, checked);
-        action->setEnabled(enabled);
-        if (action->isCheckable())
-            action->setChecked(checked);
-    }
-    // Help > Website needs a configured address.
-    if (QAction* website = Action(kWebsite))
-        website->setEnabled(!product::WebAddress().empty());
-    // The two time commands carry the shield while the server would need elevation.
     const TimeSyncHooks& hooks = GetTimeSyncHooks();
     const bool shield = hooks.IsSet() && !hooks.isConnected() && !(hooks.isElevated && hooks.isElevated());
-    for (int id : {kSynchronizeTime, kAutomatedTimeSync})
-        if (QAction* action = Action(id))
-            action->setIcon(shield ? frame_icons::ShieldIcon() : timeIcons_[id]);
+    for (const FrameCommand& command : FrameCommands()) {
+        QAction* action = Action(command.id);
+        if (!action)
+            continue;
+        if (command.state) {
+            // The active view first, then the frame's own rule.
+            CommandState state;
+            if ((command.flags & kApplicationAction) ||
+                !(active && active->UpdateCommand(command.id, state.enabled, state.checked)))
+                state = command.state(*this, command.id);
+            action->setEnabled(state.enabled);
+            if (action->isCheckable())
+                action->setChecked(state.checked);
+        }
+        if (command.flags & kShield)
+            action->setIcon(shield ? frame_icons::ShieldIcon() : timeIcons_[command.id]);
+    }
+}
+
+void CMainFrame::RequestCommandUpdate()
+{
+    // Many notices in one event-loop turn give one update. Queued to the
+    // window's thread; Qt drops it when the window goes first.
+    if (commandUpdatePosted_.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            commandUpdatePosted_.store(false);
+            UpdateCommands();
+        },
+        Qt::QueuedConnection);
+}
+
+void CMainFrame::WatchListBar(QDockWidget* bar)
+{
+    connect(bar, &QDockWidget::visibilityChanged, this, [this](bool) { RequestCommandUpdate(); });
+    bar->installEventFilter(this);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!loaded_)
+        return QMainWindow::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+        // The bars, the tool dialogs and the message log: their commands'
+        // check marks.
+        if (watched == closingBar_.data()) {
+            // Closed by its own close button: its View menu entry goes off
+            // and it stays closed.
+            if (event->type() == QEvent::Hide && closingBar_->isHidden())
+                (watched == satelliteBar_ ? satelliteBarShown_ : observerBarShown_) = false;
+            closingBar_ = nullptr;
+        }
+        RequestCommandUpdate();
+        break;
+    case QEvent::Close:
+        if (watched == satelliteBar_ || watched == observerBar_)
+            closingBar_ = static_cast<QDockWidget*>(watched);
+        break;
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved:
+        if (watched == mdiArea_->viewport())
+            RequestCommandUpdate();
+        break;
+    default: break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::ShowToolDialog(int commandId)
@@ -1054,6 +1192,7 @@ void CMainFrame::ToggleToolDialog(int commandId)
 void CMainFrame::ShowSatelliteBar(bool show)
 {
     satelliteBarShown_ = show;
+    RequestCommandUpdate();
     if (satelliteBar_)
         satelliteBar_->setVisible(show);
 }
@@ -1061,6 +1200,7 @@ void CMainFrame::ShowSatelliteBar(bool show)
 void CMainFrame::ShowObserverBar(bool show)
 {
     observerBarShown_ = show;
+    RequestCommandUpdate();
     if (observerBar_)
         observerBar_->setVisible(show);
 }
@@ -1333,7 +1473,6 @@ bool CMainFrame::RunShutdown()
     DestroyMdiViews();
     clockTimer_.stop();
     statusTimer_.stop();
-    commandUpdateTimer_.stop();
     return true;
 }
 

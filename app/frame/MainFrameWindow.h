@@ -22,9 +22,11 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -137,8 +139,13 @@ public:
     // Runs a command: the active view first, then the dialog that owns it,
     // then the frame, then the application. False when nobody ran it.
     bool ExecuteCommand(int commandId);
-    // Enabled and checked states of every action.
+    // Enabled and checked states of every action, now.
     void UpdateCommands();
+    // Any thread: the commands are brought up to date once the events
+    // queued now are handled; requests until then give that one update.
+    // Whatever changes a state a command reads asks for it (directly or
+    // through NotifyCommandStateChanged); nothing polls.
+    void RequestCommandUpdate();
     // The tool dialog of its show command, or null. A dialog that is made
     // when first opened is made now (hidden) when it does not exist yet.
     QWidget* ToolDialog(int commandId);
@@ -167,7 +174,11 @@ public:
     void SetBorders(bool on);
     void Arrange(int commandId);
     bool IsViewPropertiesVisible() const { return viewProperties_; }
-    void SetViewPropertiesVisible(bool visible) { viewProperties_ = visible; }
+    void SetViewPropertiesVisible(bool visible)
+    {
+        viewProperties_ = visible;
+        RequestCommandUpdate();
+    }
     void SwitchViewProperties(ViewBase* view, bool restore) override;
 
     // --- What the workspace asks of the frame --------------------------------
@@ -192,6 +203,9 @@ public:
 
 protected:
     void customEvent(QEvent* event) override;
+    // Show and hide of the bars, tool dialogs and message log, a list bar's
+    // close, sub-windows coming and going: their commands' states.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -200,7 +214,11 @@ public:
     void setVisible(bool visible) override;
 
 private:
-    struct CommandSpec;
+    struct CommandState;
+    // The table of the frame's menu and toolbar commands (MainFrameWindow.cpp).
+    struct FrameCommand;
+    static std::span<const FrameCommand> FrameCommands();
+    static const FrameCommand* FindFrameCommand(int commandId);
     void CreateActions();
     void CreateMenus();
     void CreateToolBar();
@@ -212,8 +230,7 @@ private:
     void RunShutdownWaits();
     void DestroyFloatingViews();
     void DestroyMdiViews();
-    bool RunFrameCommand(int commandId);
-    bool IsFrameCommandEnabled(int commandId, bool& checked) const;
+    void WatchListBar(QDockWidget* bar);
     void ShowToolDialog(int commandId);
     void ToggleToolDialog(int commandId);
     // The dialog exists or is made when first opened.
@@ -250,7 +267,9 @@ private:
     QString idleText_;
     QTimer statusTimer_;
     QTimer clockTimer_;
-    QTimer commandUpdateTimer_;
+    std::atomic<bool> commandUpdatePosted_{false};
+    // A list bar whose close event is under way (its close button).
+    QPointer<QDockWidget> closingBar_;
     int clockInterval_ = -1;
     bool loaded_ = false;
     bool firstShowPending_ = true;

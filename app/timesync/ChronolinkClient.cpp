@@ -4,6 +4,7 @@
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
 #include "model/core/TextEncoding.h"
+#include "ui/CommandState.h"
 
 #include <QEventLoop>
 #include <QIcon>
@@ -84,6 +85,7 @@ void ChronolinkClient::ConnectChronolink(ConnectDone done)
     if (lingering_ && lingering_->IsConnected()) {
         lingerTimer_.stop();
         proxy_ = std::move(lingering_);
+        NotifyCommandStateChanged();
         return tell(AdviseSink());
     }
     connectWaiters_.push_back(std::move(done));
@@ -144,6 +146,8 @@ void ChronolinkClient::OnStarted()
 
 void ChronolinkClient::FinishConnect(bool connected)
 {
+    // The time commands' shield shows while no helper is connected.
+    NotifyCommandStateChanged();
     // A waiter may ask for the next start: the list is taken first.
     std::vector<ConnectDone> waiters;
     waiters.swap(connectWaiters_);
@@ -235,6 +239,7 @@ void ChronolinkClient::ForgetHelper(SynchProxy* lost)
         return;  // already replaced
     UnadviseSink();
     ReleaseOffThread(std::move(proxy_));
+    NotifyCommandStateChanged();
 }
 
 bool ChronolinkClient::IsSyncRunning() const
@@ -279,6 +284,7 @@ void ChronolinkClient::Disconnect()
     }
     lingering_ = std::move(proxy_);
     lingerTimer_.start(options_.keepAfterRelease);
+    NotifyCommandStateChanged();
 }
 
 void ChronolinkClient::CloseLingering()

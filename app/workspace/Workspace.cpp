@@ -1,6 +1,7 @@
 #include "app/workspace/Workspace.h"
 
 #include "ui/AppMessages.h"
+#include "ui/CommandState.h"
 #include "app/workspace/ChildFrame.h"
 #include "app/workspace/DefaultFrameRect.h"
 #include "app/workspace/MainClient.h"
@@ -194,13 +195,16 @@ std::vector<ViewBase*> Workspace::MdiViews() const
 void Workspace::AddTopLevelView(ViewBase* view)
 {
     floating_.push_back(view);
+    NotifyCommandStateChanged();
 }
 
 void Workspace::RemoveTopLevelView(ViewBase* view)
 {
     const auto it = std::find(floating_.begin(), floating_.end(), view);
-    if (it != floating_.end())
+    if (it != floating_.end()) {
         floating_.erase(it);
+        NotifyCommandStateChanged();
+    }
 }
 
 ViewBase* Workspace::ActiveChildView() const

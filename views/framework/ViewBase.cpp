@@ -1,6 +1,7 @@
 #include "views/framework/ViewBase.h"
 
 #include "ui/AppMessages.h"
+#include "ui/CommandState.h"
 #include "ui/AppText.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Xml.h"
@@ -111,8 +112,10 @@ void ViewBase::HandleRemoval(uint32_t message)
     case UWM_SATELLITES_CHANGED: satellitesChangePending_ = false; OnSatellitesChanged(); break;
     case UWM_OBSERVERS_CHANGED: observersChangePending_ = false; OnObserversChanged(); break;
     case UWM_SPICE_BODIES_CHANGED: bodiesChangePending_ = false; OnSPICEBodiesChanged(); break;
-    default: break;
+    default: return;
     }
+    // A view left without objects may have nothing to print or save.
+    NotifyCommandStateChanged();
 }
 
 CSharedPtr<TrackableObjectInstance> ViewBase::FindInstanceByName(const QString& text)

@@ -3,6 +3,7 @@
 #include "ui/AppMessages.h"
 #include "ui/CenterFields.h"
 #include "ui/CenterForm.h"
+#include "ui/CommandState.h"
 #include "ui/AppText.h"
 #include "model/astro/TimeHelpers.h"
 #include "model/core/Formatting.h"
@@ -301,9 +302,13 @@ bool ViewTextual::OnPrivateMessage(PrivateMessageEvent& message)
     switch (message.Message()) {
     case UWM_HORIZON_MASK_DELETED:
     case UWM_HORIZON_MASK_CHANGED:
-    case UWM_OBSERVER_SETTINGS_CHANGED:
+    case UWM_OBSERVER_SETTINGS_CHANGED: HandOver().Worker().RequestRecalc(); return true;
     case UWM_SATELLITES_ADDED:
-    case UWM_SPICE_BODIES_ADDED: HandOver().Worker().RequestRecalc(); return true;
+    case UWM_SPICE_BODIES_ADDED:
+        HandOver().Worker().RequestRecalc();
+        // Print and Save follow whether it holds satellites.
+        NotifyCommandStateChanged();
+        return true;
     default: return TextualRowsView<TextualValuesRow>::OnPrivateMessage(message);
     }
 }

@@ -1,6 +1,7 @@
 #include "views/framework/output/PictureOutput.h"
 
 #include "model/core/Report.h"
+#include "ui/CommandState.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 #include "ui/SaveOptions.h"
@@ -283,6 +284,9 @@ void OutputJobs::Start(std::function<void()> body)
                             body();
                             std::lock_guard end(lock_);
                             *done = true;
+                            // A print or a recording that ended gives its
+                            // command back; told before the view reads as idle.
+                            NotifyCommandStateChanged();
                             if (--running_ == 0)
                                 jobIdle_.Set();
                         }),

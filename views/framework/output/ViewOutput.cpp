@@ -1,6 +1,7 @@
 #include "views/framework/output/ViewOutput.h"
 
 #include "ui/AppText.h"
+#include "ui/CommandState.h"
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 #include "views/framework/ViewBase.h"
@@ -60,6 +61,8 @@ void ViewOutput::ShowPrintDialog()
     printerName_ = printer_->printerName();
     printQuality_ = printer_->resolution();
     view_.StartPrint();
+    // A view that prints one page at a time has its command off now.
+    NotifyCommandStateChanged();
 }
 
 void ViewOutput::ShowSaveCsvDialog()
@@ -99,6 +102,7 @@ void ViewOutput::ShowRecordDialog()
     moviePath_ = path;
     movieOptions_ = options;
     view_.StartRecord();
+    NotifyCommandStateChanged();
 }
 
 QString ViewOutput::GetExportExtension() const

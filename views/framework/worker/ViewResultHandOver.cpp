@@ -1,6 +1,7 @@
 #include "views/framework/worker/ViewResultHandOver.h"
 
 #include "ui/AppMessages.h"
+#include "ui/CommandState.h"
 #include "views/framework/ViewBase.h"
 #include "views/framework/worker/Reclaimer.h"
 
@@ -67,6 +68,8 @@ bool ViewResultHandOver::TakeResult(PrivateMessageEvent& message)
             shown = FreedOffTheWindow(shown->WithoutRemoved());
         result_ = std::move(shown);
         view_.OnResult();
+        // What the view can print or save may have come or gone with it.
+        NotifyCommandStateChanged();
     }
     return true;
 }
