@@ -560,9 +560,9 @@ ViewBase* CMainFrame::GetActiveChildView() const { return ViewOfSubWindow(mdiAre
 void CMainFrame::PostToAllViews(uint32_t message, WParam wParam, LParam lParam)
 {
     for (ViewBase* view : MdiViews())
-        view->Target()->Post(message, wParam, lParam);
+        view->HandOver().Target()->Post(message, wParam, lParam);
     for (ViewBase* view : FloatingViews())
-        view->Target()->Post(message, wParam, lParam);
+        view->HandOver().Target()->Post(message, wParam, lParam);
 }
 
 bool CMainFrame::IsViewIdInUse(int viewId) const
@@ -868,11 +868,11 @@ std::span<const CMainFrame::FrameCommand> CMainFrame::FrameCommands()
         ViewBase* view = f.GetActiveChildView();
         if (!view)
             return false;
-        if (id == kPrintView && view->CanPrint())
+        if (id == kPrintView && view->Output().CanPrint())
             view->Output().PrintView();
-        else if (id == kSaveView && view->CanSave())
+        else if (id == kSaveView && view->Output().CanSave())
             view->Output().SaveViewToFile();
-        else if (id == kRecordView && view->CanRecord())
+        else if (id == kRecordView && view->Output().CanRecord())
             view->Output().RecordViewToAvi();
         else
             return false;
@@ -922,18 +922,18 @@ std::span<const CMainFrame::FrameCommand> CMainFrame::FrameCommands()
          S::SP_FileDialogDetailedView, output,
          [](const Frame& f, int) {
              const ViewBase* view = f.GetActiveChildView();
-             return State{view && view->CanPrint(), false};
+             return State{view && view->Output().CanPrint(), false};
          }},
         {kSaveView, IDS_MENU_SAVE_VIEW, kNoKey, nullptr, 0, "image-x-generic|camera-photo",
          S::SP_FileDialogContentsView, output,
          [](const Frame& f, int) {
              const ViewBase* view = f.GetActiveChildView();
-             return State{view && view->CanSave(), false};
+             return State{view && view->Output().CanSave(), false};
          }},
         {kRecordView, IDS_MENU_RECORD_VIEW, kNoKey, nullptr, 0, "media-record", S::SP_MediaPlay, output,
          [](const Frame& f, int) {
              const ViewBase* view = f.GetActiveChildView();
-             return State{view && view->CanRecord(), false};
+             return State{view && view->Output().CanRecord(), false};
          }},
         {kClose, IDS_MENU_CLOSE, kNoKey, "Ctrl+F4", 0, nullptr, S::SP_TitleBarCloseButton,
          [](Frame& f, int) {
@@ -1502,7 +1502,7 @@ void CMainFrame::DestroyFloatingViews()
         return;
     // Each frame stops and awaits its view's worker as it goes.
     for (ViewBase* view : std::vector<ViewBase*>(FloatingViews()))
-        view->StopWorkerThread();
+        view->HandOver().Worker().Stop();
     workspace_->DestroyAllFrames();
 }
 
@@ -1512,7 +1512,7 @@ void CMainFrame::DestroyMdiViews()
         return;
     for (QMdiSubWindow* window : mdiArea_->subWindowList()) {
         if (ViewBase* view = ViewOfSubWindow(window))
-            view->StopWorkerThread();
+            view->HandOver().Worker().Stop();
         delete window;
     }
 }

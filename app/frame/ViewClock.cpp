@@ -42,9 +42,9 @@ void Tick(const std::vector<ViewBase*>& mdiViews, const std::vector<ViewBase*>& 
     Advance(mdiViews, rateMs);
     Advance(floatingViews, rateMs);
     for (ViewBase* view : mdiViews)
-        view->RequestRecalc();
+        view->HandOver().Worker().RequestRecalc();
     for (ViewBase* view : floatingViews)
-        view->RequestRecalc();
+        view->HandOver().Worker().RequestRecalc();
 }
 
 } // namespace view_clock

@@ -133,7 +133,7 @@ ViewBase* ViewFrame::DetachView()
 
 bool ViewFrame::IsStopping() const
 {
-    return view_ && view_->StopEvent().IsSet();
+    return view_ && view_->HandOver().Worker().StopEvent().IsSet();
 }
 
 QRect ViewFrame::NormalRect() const
@@ -147,8 +147,8 @@ bool ViewFrame::CanPaste() const
 {
     if (!view_)
         return false;
-    return CanPasteInto(QGuiApplication::clipboard()->mimeData(), view_->AcceptsSatellites(),
-                        view_->AcceptsObservers(), view_->AcceptsSolarSystemBodies());
+    return CanPasteInto(QGuiApplication::clipboard()->mimeData(), view_->Objects().AcceptsSatellites(),
+                        view_->Capabilities().acceptsObservers, view_->Objects().AcceptsBodies());
 }
 
 bool ViewFrame::IsCommandEnabled(int commandId) const
@@ -237,17 +237,17 @@ bool ViewFrame::OnCloseRequest()
     ++closeAttempts_;
     if (!view_)
         return true;
-    if (!view_->StopEvent().IsSet()) {
+    if (!view_->HandOver().Worker().StopEvent().IsSet()) {
         frame_->hide();
         view_->MarkInstancesDeleted();
-        view_->StopEvent().Set();
+        view_->HandOver().Worker().StopEvent().Set();
         workspace_.Hooks().SetIdleText(QString());
     }
-    if (!view_->WorkerFinishedEvent().IsSet() && view_->HasWorkerThread()) {
+    if (!view_->HandOver().Worker().EndedEvent().IsSet() && view_->HandOver().Worker().IsStarted()) {
         closeRetry_.start(IDT_CLOSE_RETRY_MS, frame_);
         return false;
     }
-    if (!view_->JobIdleEvent().IsSet()) {
+    if (!view_->HandOver().Worker().JobIdleEvent().IsSet()) {
         closeRetry_.start(IDT_CLOSE_RETRY_MS, frame_);
         return false;
     }
@@ -271,16 +271,17 @@ void ViewFrame::OnDestroy()
     if (floating_)
         workspace_.RemoveTopLevelView(view_);
     view_->MarkInstancesDeleted();
-    view_->StopEvent().Set();
-    const bool workerRunning = view_->HasWorkerThread() && !view_->WorkerFinishedEvent().IsSet();
-    if (workerRunning || !view_->JobIdleEvent().IsSet()) {
+    view_->HandOver().Worker().StopEvent().Set();
+    const bool workerRunning =
+        view_->HandOver().Worker().IsStarted() && !view_->HandOver().Worker().EndedEvent().IsSet();
+    if (workerRunning || !view_->HandOver().Worker().JobIdleEvent().IsSet()) {
         // The frame goes now; the view outlives it until its worker and job
         // end, and its result is dropped.
         workspace_.RetireView(DetachView());
         return;
     }
     // The worker has left its loop: joining returns at once.
-    view_->StopWorkerThread();
+    view_->HandOver().Worker().Stop();
 }
 
 bool ViewFrame::OnPrivateMessage(PrivateMessageEvent& message)
@@ -288,7 +289,7 @@ bool ViewFrame::OnPrivateMessage(PrivateMessageEvent& message)
     switch (message.Message()) {
     case UWM_REQUEST_HOVER_UPDATE:
         if (view_)
-            view_->Target()->Post(UWM_HOVER_UPDATE);
+            view_->HandOver().Target()->Post(UWM_HOVER_UPDATE);
         return true;
     case UWM_SET_TOOLTIP_POINT:
         if (const QPoint* point = message.PayloadAs<QPoint>())
@@ -317,7 +318,7 @@ bool ViewFrame::OnPrivateMessage(PrivateMessageEvent& message)
         if (!view_)
             return true;
         if (floating_)
-            view_->ShowProperties(true, -1, true);
+            view_->Sheet().ShowProperties(true, -1, true);
         else
             workspace_.Hooks().SwitchViewProperties(view_, true);
         return true;

@@ -299,13 +299,14 @@ void Workspace::RetireView(ViewBase* view)
     view->setParent(nullptr);
     // Whatever the worker posts now, and what it posted before, never
     // reaches the closed view.
-    view->Target()->Close();
+    view->HandOver().Target()->Close();
     QCoreApplication::removePostedEvents(view);
     QPointer<ViewBase> guard(view);
     retired_.Retire(
         [guard] {
-            return !guard || ((guard->WorkerFinishedEvent().IsSet() || !guard->HasWorkerThread()) &&
-                              guard->JobIdleEvent().IsSet());
+            return !guard ||
+                   ((guard->HandOver().Worker().EndedEvent().IsSet() || !guard->HandOver().Worker().IsStarted()) &&
+                    guard->HandOver().Worker().JobIdleEvent().IsSet());
         },
         [guard] { delete guard.data(); });
     if (!retireTimer_) {

@@ -45,7 +45,7 @@ double StatusMegabytes(const std::string& key)
 bool Settled(const std::vector<MemoryBenchMap*>& maps)
 {
     for (MemoryBenchMap* map : maps)
-        if (!map->CurrentFrame() || map->Recalculating() || map->RecalcEvent().IsSet())
+        if (!map->CurrentFrame() || map->HandOver().Worker().Recalculating() || map->HandOver().Worker().RecalcEvent().IsSet())
             return false;
     return true;
 }

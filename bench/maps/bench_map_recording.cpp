@@ -37,7 +37,7 @@ void BM_ImmediateRecording(benchmark::State& state)
     BenchMap<K> map;
     for (auto _ : state) {
         map.Output().ShowRecordDialog();
-        while (!map.CanRecord())
+        while (!map.Output().CanRecord())
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     state.counters["frames_per_second"] =

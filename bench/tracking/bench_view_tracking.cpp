@@ -52,7 +52,7 @@ std::unique_ptr<ViewTracking> MakeView()
     ViewCenter center;
     center.SetFixedPosition(10.0, 50.0, 200.0);
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         view->EditedCenter() = center;
         for (int i = 0; i < kSatellites; ++i) {
             Satellite* satellite = nullptr;
@@ -61,7 +61,7 @@ std::unique_ptr<ViewTracking> MakeView()
         }
     }
     for (int i = 0; i < kSatellites; ++i)
-        view->Target()->Post(UWM_SATELLITES_ADDED, view_bench::kFirstSpreadNumber + i, 1);
+        view->HandOver().Target()->Post(UWM_SATELLITES_ADDED, view_bench::kFirstSpreadNumber + i, 1);
     SetTime(*view, kStart);
     view->resize(1600, 800);
     view->show();
@@ -77,20 +77,20 @@ void BM_UpdateOneSecondLater(benchmark::State& state)
     for (auto _ : state) {
         t += 1.0 / 86400.0;
         SetTime(*view, t);
-        const ViewResult* before = view->CurrentResult().get();
+        const ViewResult* before = view->HandOver().CurrentResult().get();
         const auto start = std::chrono::steady_clock::now();
-        view->RequestRecalc();
+        view->HandOver().Worker().RequestRecalc();
         WaitForResult(*view, before);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    view->StopWorkerThread();
+    view->HandOver().Worker().Stop();
 }
 BENCHMARK(BM_UpdateOneSecondLater)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 void BM_PublishAndPaint49Columns(benchmark::State& state)
 {
     auto view = MakeView();
-    view->StopWorkerThread();
+    view->HandOver().Worker().Stop();
     TrackingListCtrl* list = view->TrackingList();
     const std::shared_ptr<const ViewResult> shown = list->Model().Result();
     QImage image(list->viewport()->size(), QImage::Format_RGB32);
@@ -113,16 +113,16 @@ void BM_TrackingStatusCommands(benchmark::State& state)
     // An update already under way may have started before the object was
     // tracked: wait for one that marks its column.
     const auto trackedShown = [&] {
-        const auto* result = dynamic_cast<const TrackingResult*>(view->CurrentResult().get());
+        const auto* result = dynamic_cast<const TrackingResult*>(view->HandOver().CurrentResult().get());
         const TrackingColumnCells* column = result ? result->Find(tracked) : nullptr;
         return column && column->tracked;
     };
     for (int i = 0; i < 10 && !trackedShown(); ++i) {
-        const ViewResult* before = view->CurrentResult().get();
-        view->RequestRecalc();
+        const ViewResult* before = view->HandOver().CurrentResult().get();
+        view->HandOver().Worker().RequestRecalc();
         WaitForResult(*view, before);
     }
-    view->StopWorkerThread();
+    view->HandOver().Worker().Stop();
     const QString command = QStringLiteral("TRACKING_STATUS");
     QString reply;
     if (!view->ExecuteCommand(command, reply)) {

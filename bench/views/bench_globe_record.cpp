@@ -34,7 +34,7 @@ public:
     void AddSatellites(size_t count)
     {
         CSharedPtr<SatelliteInstance> style(new SatelliteInstance());
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         for (const CSharedPtr<Satellite>& satellite : view_bench::PassSatellites(count))
             GetSatelliteGroup().AddSatelliteWithStyle(satellite->GetCatalogNumber(), satellite.Get(), style.Get());
     }
@@ -68,7 +68,7 @@ void BM_GlobeImmediateRecording(benchmark::State& state)
             const int before = frames.load();
             const auto start = std::chrono::steady_clock::now();
             globe.Output().ShowRecordDialog();
-            while (!globe.JobIdleEvent().IsSet()) {
+            while (!globe.HandOver().Worker().JobIdleEvent().IsSet()) {
                 QCoreApplication::processEvents();
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }

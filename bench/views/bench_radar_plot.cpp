@@ -47,7 +47,7 @@ void Prepare(BenchRadar& radar, bool nextPass, bool sky)
     settings.options.showRaDecGrid = sky;
     radar.SetEditedSettings(settings);
     {
-        std::lock_guard lock(radar.InstanceGroupLock());
+        std::lock_guard lock(radar.HandOver().Worker().GroupLock());
         radar.EditedCenter().SetFixedPosition(8.5, 47.4, 500);
     }
     radar.setAttribute(Qt::WA_DontShowOnScreen);

@@ -96,7 +96,7 @@ struct Scene {
         auto fresh = std::make_shared<PassesResult>(*result);
         if (formerWay) {
             fresh->rowIds.clear();
-            view->Target()->Post(UWM_RESULTS_READY, 0, 0,
+            view->HandOver().Target()->Post(UWM_RESULTS_READY, 0, 0,
                                  MessagePayload::Of(std::shared_ptr<const ViewResult>(std::move(fresh))));
         } else {
             view->HandOver().Publish(std::move(fresh));

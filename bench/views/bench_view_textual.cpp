@@ -45,7 +45,7 @@ std::unique_ptr<ViewTextual> MakeView()
     view->SetCenter(center);
     view->Time().SetPaused(true, kStart);
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         for (int i = 0; i < kSatellites; ++i) {
             Satellite* satellite = nullptr;
             services.satellites.Lookup(10000 + i, satellite);
@@ -65,7 +65,7 @@ void BM_FirstRecalculation(benchmark::State& state)
         view->StartWorkerThread();
         WaitForResult(*view, nullptr);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        view->StopWorkerThread();
+        view->HandOver().Worker().Stop();
     }
 }
 BENCHMARK(BM_FirstRecalculation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -80,13 +80,13 @@ void BM_RecalculationOneSecondLater(benchmark::State& state)
         t += 1.0 / 86400.0;
         view->Time().SetPaused(false);
         view->Time().SetPaused(true, t);
-        const ViewResult* before = view->CurrentResult().get();
+        const ViewResult* before = view->HandOver().CurrentResult().get();
         const auto start = std::chrono::steady_clock::now();
-        view->RequestRecalc();
+        view->HandOver().Worker().RequestRecalc();
         WaitForResult(*view, before);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    view->StopWorkerThread();
+    view->HandOver().Worker().Stop();
 }
 BENCHMARK(BM_RecalculationOneSecondLater)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -95,8 +95,8 @@ void BM_PublishAndSort(benchmark::State& state)
     auto view = MakeView();
     view->StartWorkerThread();
     WaitForResult(*view, nullptr);
-    view->StopWorkerThread();
-    const std::shared_ptr<const ViewResult> result = view->CurrentResult();
+    view->HandOver().Worker().Stop();
+    const std::shared_ptr<const ViewResult> result = view->HandOver().CurrentResult();
     TextualTableModel& model = view->List()->Model();
     // Sorted by azimuth, a column every recalculation reorders.
     view->OnColumnClick(ViewTextual::kAzimuth);

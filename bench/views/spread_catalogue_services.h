@@ -64,7 +64,7 @@ inline SpreadCatalogueServices& SpreadCatalogue(int count, bool inclinationSprea
 // Pumps until the view shows a result other than before.
 inline void WaitForResult(ViewBase& view, const ViewResult* before)
 {
-    while (view.CurrentResult().get() == before) {
+    while (view.HandOver().CurrentResult().get() == before) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }

@@ -38,7 +38,9 @@ inline void Drain()
 template <class View>
 bool PumpUntilSettled(View& view, int rounds = 20000)
 {
-    const auto quiet = [&view] { return !view.RecalcEvent().IsSet() && !view.Recalculating(); };
+    const auto quiet = [&view] {
+        return !view.HandOver().Worker().RecalcEvent().IsSet() && !view.HandOver().Worker().Recalculating();
+    };
     return PumpUntil(
         [&] {
             if (!quiet())

@@ -67,9 +67,9 @@ protected:
     static void Settle(ViewBase& view)
     {
         for (int pass = 0; pass < 2; ++pass) {
-            const long before = view.Recalculations();
-            view.RequestRecalc();
-            EXPECT_TRUE(apptest::PumpUntil([&] { return view.Recalculations() > before; }));
+            const long before = view.HandOver().Worker().Recalculations();
+            view.HandOver().Worker().RequestRecalc();
+            EXPECT_TRUE(apptest::PumpUntil([&] { return view.HandOver().Worker().Recalculations() > before; }));
         }
         EXPECT_TRUE(apptest::PumpUntilSettled(view));
     }
@@ -83,7 +83,7 @@ protected:
         if (!view)
             return nullptr;
         {
-            std::lock_guard lock(view->InstanceGroupLock());
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
             EXPECT_TRUE(view->GetObserverGroup().AddObserver(id, Find(id)));
             for (const uint32_t number : satellites) {
                 Satellite* satellite = nullptr;

@@ -150,9 +150,9 @@ TEST_F(MaskEditor, ThePassesViewSearchesAgainAfterApply)
     // The view clock's tick wakes every view: it stays still meanwhile.
     app_->SetUpdateRate(3600 * 1000);
     // Settled: the first computation is over and no other is asked for.
-    ASSERT_TRUE(apptest::PumpUntil([&] { return view->Recalculations() > 0; }));
+    ASSERT_TRUE(apptest::PumpUntil([&] { return view->HandOver().Worker().Recalculations() > 0; }));
     ASSERT_TRUE(apptest::PumpUntilSettled(*view));
-    const long settled = view->Recalculations();
+    const long settled = view->HandOver().Worker().Recalculations();
 
     // Hovering, zooming and unapplied edits leave the view alone.
     Hover(PointOf(90.0f, 5.0f));
@@ -160,15 +160,15 @@ TEST_F(MaskEditor, ThePassesViewSearchesAgainAfterApply)
     Hover(PointOf(90.0f, 5.0f));
     Key(Qt::Key_Up, Qt::ShiftModifier);
     apptest::PumpUntil([] { return false; }, 100);
-    EXPECT_EQ(view->Recalculations(), settled);
+    EXPECT_EQ(view->HandOver().Worker().Recalculations(), settled);
 
     frame_->ExecuteCommand(kHorizonMaskApply);
-    EXPECT_TRUE(apptest::PumpUntil([&] { return view->Recalculations() > settled; }));
+    EXPECT_TRUE(apptest::PumpUntil([&] { return view->HandOver().Worker().Recalculations() > settled; }));
     // A rename is a change of shape for the views as well.
-    const long applied = view->Recalculations();
+    const long applied = view->HandOver().Worker().Recalculations();
     Editor()->NameField()->setText("Ridge");
     frame_->ExecuteCommand(kHorizonMaskApply);
-    EXPECT_TRUE(apptest::PumpUntil([&] { return view->Recalculations() > applied; }));
+    EXPECT_TRUE(apptest::PumpUntil([&] { return view->HandOver().Worker().Recalculations() > applied; }));
 }
 
 // HrznMasks.xml as a damaged or hand-made file may hold it: a mask far above

@@ -82,9 +82,9 @@ TEST_F(ListBarUsage, OneViewReadsOneThroughItsRecalculationsAndNoneOnceClosed)
 
     WatchCells();
     for (int recalculation = 0; recalculation < 20; ++recalculation) {
-        const long before = view->Recalculations();
-        view->RequestRecalc();
-        ASSERT_TRUE(apptest::PumpUntil([&] { return view->Recalculations() > before; }));
+        const long before = view->HandOver().Worker().Recalculations();
+        view->HandOver().Worker().RequestRecalc();
+        ASSERT_TRUE(apptest::PumpUntil([&] { return view->HandOver().Worker().Recalculations() > before; }));
         apptest::DrainEvents();
         for (const UsageCell& cell : Cells())
             EXPECT_EQ(cell.Text(), QStringLiteral("1")) << recalculation;

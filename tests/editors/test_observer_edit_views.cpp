@@ -39,18 +39,19 @@ TEST_F(ObserverEditorViews, APassesViewRecalculatesWhenAnAppliedMaskOrPositionCh
             emit Page()->MaskChoice()->activated(Page()->MaskChoice()->currentIndex());
         }
         posts_.clear();
-        const long before = view->Recalculations();
+        const long before = view->HandOver().Worker().Recalculations();
         Key(Page()->NameField(), Qt::Key_Return);
         const bool posted = std::any_of(posts_.begin(), posts_.end(), [](const Post& post) {
             return post.message == UWM_OBSERVER_SETTINGS_CHANGED && !post.toFrame && post.wParam == MakeObserverId(2);
         });
         EXPECT_EQ(posted, row.recalculates) << row.what;
         if (row.recalculates) {
-            EXPECT_TRUE(apptest::PumpUntil([&] { return view->Recalculations() > before; })) << row.what;
+            EXPECT_TRUE(apptest::PumpUntil([&] { return view->HandOver().Worker().Recalculations() > before; }))
+                << row.what;
             EXPECT_TRUE(apptest::PumpUntilSettled(*view)) << row.what;
         } else {
-            EXPECT_FALSE(view->RecalcEvent().IsSet()) << row.what;
-            EXPECT_EQ(view->Recalculations(), before) << row.what;
+            EXPECT_FALSE(view->HandOver().Worker().RecalcEvent().IsSet()) << row.what;
+            EXPECT_EQ(view->HandOver().Worker().Recalculations(), before) << row.what;
         }
         apptest::DrainEvents();
     }

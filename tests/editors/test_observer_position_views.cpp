@@ -46,7 +46,7 @@ protected:
     // The first pass of the satellite for the observer as the view shows it.
     static std::optional<double> FirstAos(const ViewPasses& view)
     {
-        const auto* result = dynamic_cast<const PassesResult*>(view.CurrentResult().get());
+        const auto* result = dynamic_cast<const PassesResult*>(view.HandOver().CurrentResult().get());
         if (!result || result->rows.empty() || !result->rows[0].hasPass || !result->rows[0].valid)
             return std::nullopt;
         return result->rows[0].aos;
@@ -76,7 +76,7 @@ TEST_F(ObserverPositionViews, ViewsFollowAnAppliedPositionOfTheirObserver)
     auto* radar = OpenView<ViewRadar>(command_id::kNewRadar);
     ASSERT_NE(radar, nullptr);
     {
-        std::lock_guard lock(radar->InstanceGroupLock());
+        std::lock_guard lock(radar->HandOver().Worker().GroupLock());
         radar->EditedCenter().SetObserver(MakeObserverId(2));
         ASSERT_TRUE(radar->EditedCenter().SetType(ViewCenter::kDatabaseObserver));
     }
@@ -84,7 +84,7 @@ TEST_F(ObserverPositionViews, ViewsFollowAnAppliedPositionOfTheirObserver)
     auto* map = OpenView<ViewCylindrical>(command_id::kNewCylindrical);
     ASSERT_NE(map, nullptr);
     {
-        std::lock_guard lock(map->InstanceGroupLock());
+        std::lock_guard lock(map->HandOver().Worker().GroupLock());
         ASSERT_TRUE(map->GetObserverGroup().AddObserver(2, Find(2)));
     }
     Settle(*map);
@@ -105,7 +105,7 @@ TEST_F(ObserverPositionViews, ViewsFollowAnAppliedPositionOfTheirObserver)
         SCOPED_TRACE(row.what);
         const std::optional<double> aosBefore = FirstAos(*passes);
         const std::optional<QRect> markerBefore = MarkerOf(*map, 2);
-        const long radarBefore = radar->Recalculations();
+        const long radarBefore = radar->HandOver().Worker().Recalculations();
         Select(Root());
         Select(ItemOf(Group("Home"), 2));
         Type(row.field, QString::fromUtf8(row.text));
@@ -118,12 +118,13 @@ TEST_F(ObserverPositionViews, ViewsFollowAnAppliedPositionOfTheirObserver)
         EXPECT_TRUE(apptest::PumpUntil(
             [&] {
                 const std::optional<double> aos = FirstAos(*passes);
-                return aos && aos != aosBefore && !passes->RecalcEvent().IsSet();
+                return aos && aos != aosBefore && !passes->HandOver().Worker().RecalcEvent().IsSet();
             },
             kRounds))
             << "the passes view still shows the old place's passes";
         // The radar centred on the observer draws its sky again.
-        EXPECT_TRUE(apptest::PumpUntil([&] { return radar->Recalculations() > radarBefore; }, kRounds))
+        EXPECT_TRUE(
+            apptest::PumpUntil([&] { return radar->HandOver().Worker().Recalculations() > radarBefore; }, kRounds))
             << "the radar still shows the old place's sky";
         // The map draws the observer where it now stands at its next frame.
         frame_->OnClockTick();

@@ -73,7 +73,7 @@ bool ViewTracking::GetColumnObject(int column, ObjectId& id, CSharedPtr<Trackabl
     id = ColumnObject(column);
     if (id == kNoObjectId)
         return false;
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     auto& self = const_cast<ViewTracking&>(*this);
     if (IsSatelliteId(id))
         instance = CSharedPtr<TrackableObjectInstance>(self.GetSatelliteGroup().Lookup(id).Get());
@@ -135,7 +135,7 @@ void ViewTracking::SelectColumnRange(int objectIndex)
 std::vector<ObjectId> ViewTracking::SelectedObjects(bool satellites) const
 {
     std::vector<ObjectId> ids;
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     auto& self = const_cast<ViewTracking&>(*this);
     if (satellites) {
         self.GetSatelliteGroup().ForEach([&ids](uint32_t key, SatelliteInstance& instance) {
@@ -266,7 +266,7 @@ bool ViewTracking::OnListMouse(QEvent* event)
         } else if (mouse->modifiers() & Qt::ControlModifier) {
             instance->SetSelected(!instance->IsSelected());
         } else {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             GetSatelliteGroup().SetAllSelected(false);
             GetSPICEBodyGroup().SetAllSelected(false);
             anchor_ = column - 1;

@@ -81,7 +81,7 @@ public:
         }
     }
 
-    std::recursive_mutex& SettingsLock() const override { return view_.SettingsLock(); }
+    std::recursive_mutex& SettingsLock() const override { return view_.HandOver().SettingsLock(); }
     const TrackingClock& Clock() const override { return SystemTrackingClock::Instance(); }
     double TimeOffsetSeconds() const override
     {
@@ -101,7 +101,7 @@ public:
     bool HoldsObject(ObjectId id) const override { return view_.HoldsObject(id); }
     CSharedPtr<SatelliteInstance> HeldSatellite(ObjectId id) const override
     {
-        std::lock_guard lock(view_.InstanceGroupLock());
+        std::lock_guard lock(view_.HandOver().Worker().GroupLock());
         return view_.GetSatelliteGroup().Lookup(id);
     }
     std::string ObjectName(ObjectId id) const override { return view_.ObjectName(id); }
@@ -111,15 +111,15 @@ public:
     {
         ViewCenter center;
         {
-            std::lock_guard lock(view_.InstanceGroupLock());
+            std::lock_guard lock(view_.HandOver().Worker().GroupLock());
             center = view_.EditedCenter();
         }
         return center.GetPosition(view_.Time().GetViewJulianDate(), position, view_.CenterSources());
     }
     TrackingSettings EditedSettings() const override { return view_.EditedSettings(); }
 
-    const MessageTargetPtr& Target() const override { return view_.Target(); }
-    void RequestRecalc() override { view_.RequestRecalc(); }
+    const MessageTargetPtr& Target() const override { return view_.HandOver().Target(); }
+    void RequestRecalc() override { view_.HandOver().Worker().RequestRecalc(); }
 
 private:
     QTimer& TimerOf(TrackingTimer timer)
@@ -137,6 +137,9 @@ private:
 
 ViewTracking::ViewTracking(const pugi::xml_node* element, RotorPluginFactory* factory)
 {
+    SetCapabilities({.observersPage = false, .acceptsSatellites = true, .acceptsBodies = true,
+                     .objectLimit = kMaxObjects, .movesSatelliteTabs = true, .prints = true, .saves = true,
+                     .savesAsText = true});
     controllerOwner_ = std::make_unique<ControllerOwner>(*this);
     controller_ = std::make_unique<TrackingController>(*controllerOwner_, factory);
     rotorPage_ = std::make_unique<ViewRotorPP>(this, controller_->Factory());
@@ -176,7 +179,7 @@ ViewTracking::~ViewTracking()
     // The worker commands the plug-in: it ends first, so the exit PARK is
     // the last command sent.
     ShutDownTable();
-    StopWorkerThread();
+    HandOver().Worker().Stop();
     controller_->FinishClose();
     Sheet().DestroyPropertySheet();
 }
@@ -197,14 +200,14 @@ bool ViewTracking::CreateView(const pugi::xml_node* element, RotorPluginFactory*
         return true;
     std::vector<ObjectId> ids;
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         for (uint32_t number : view->GetSatelliteGroup().GetKeys())
             ids.push_back(MakeSatelliteId(number));
         for (uint32_t key : view->GetSPICEBodyGroup().GetKeys())
             ids.push_back(MakeSPICEBodyId(key));
     }
     for (size_t i = 0; i < ids.size(); ++i)
-        view->Target()->Post(UWM_TRACKING_OBJECT_LOADED, ids[i], i + 1 == ids.size() ? 1 : 0);
+        view->HandOver().Target()->Post(UWM_TRACKING_OBJECT_LOADED, ids[i], i + 1 == ids.size() ? 1 : 0);
     return true;
 }
 
@@ -220,22 +223,8 @@ QString ViewTracking::GetTitlePrefix() const
 
 QString ViewTracking::GetSubtitle() const
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     return committedSubtitle_;
-}
-
-bool ViewTracking::AcceptsSatellites() const
-{
-    std::lock_guard lock(InstanceGroupLock());
-    auto& self = const_cast<ViewTracking&>(*this);
-    return self.GetSatelliteGroup().GetCount() + self.GetSPICEBodyGroup().GetCount() < kMaxObjects;
-}
-
-bool ViewTracking::SelectsDroppedSatellite() const
-{
-    std::lock_guard lock(InstanceGroupLock());
-    auto& self = const_cast<ViewTracking&>(*this);
-    return self.GetSatelliteGroup().GetCount() + self.GetSPICEBodyGroup().GetCount() > 1;
 }
 
 // ---- Window ----------------------------------------------------------------------------
@@ -319,11 +308,11 @@ bool ViewTracking::OnPrivateMessage(PrivateMessageEvent& message)
         return true;
     case UWM_SATELLITES_ADDED:
         InsertObjectColumn(MakeSatelliteId(static_cast<uint32_t>(message.GetWParam())), 1);
-        RequestRecalc();
+        HandOver().Worker().RequestRecalc();
         return true;
     case UWM_SPICE_BODIES_ADDED:
         InsertObjectColumn(MakeSPICEBodyId(static_cast<uint32_t>(message.GetWParam())), 1);
-        RequestRecalc();
+        HandOver().Worker().RequestRecalc();
         return true;
     case UWM_MOVE_OBJECT_TAB:
         OnMoveColumn(static_cast<ObjectId>(message.GetWParam()),
@@ -331,7 +320,7 @@ bool ViewTracking::OnPrivateMessage(PrivateMessageEvent& message)
         return true;
     case UWM_HORIZON_MASK_DELETED:
     case UWM_HORIZON_MASK_CHANGED:
-    case UWM_OBSERVER_SETTINGS_CHANGED: RequestRecalc(); return true;
+    case UWM_OBSERVER_SETTINGS_CHANGED: HandOver().Worker().RequestRecalc(); return true;
     default: return ViewBaseTextual::OnPrivateMessage(message);
     }
 }
@@ -424,17 +413,17 @@ bool ViewTracking::ApplyPropertyPage(ViewPropertyPage& page)
 
 TrackingSettings ViewTracking::EditedSettings() const
 {
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     return edited_;
 }
 
 void ViewTracking::SetEditedSettings(const TrackingSettings& settings)
 {
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         edited_ = settings;
     }
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
 }
 
 void ViewTracking::SaveProperties(pugi::xml_node& properties)
@@ -443,12 +432,12 @@ void ViewTracking::SaveProperties(pugi::xml_node& properties)
     values.trackedObject = controller_->Host().TrackedObject();
     values.columnOrder = columns_;
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         SaveTrackingProperties(properties, edited_, values);
     }
     Time().SaveTimeOffset(properties);
     SaveFont(properties);
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     EditedCenter().WriteXml(properties);
 }
 
@@ -456,14 +445,14 @@ void ViewTracking::LoadProperties(const pugi::xml_node& properties)
 {
     TrackingDocumentValues values;
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         LoadTrackingProperties(properties, edited_, values, Name().toStdString(), controller_->Sink());
     }
     pendingOrder_ = std::move(values.columnOrder);
     pendingFiltered_ = false;
     Time().LoadTimeOffset(properties);
     LoadFont(properties);
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     ViewCenter center = EditedCenter();
     center.ReadXml(properties);
     EditedCenter() = AllowedCenter(center);
@@ -496,7 +485,7 @@ std::string ViewTracking::ObjectName(ObjectId id) const
 
 bool ViewTracking::HoldsObject(ObjectId id) const
 {
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     auto& self = const_cast<ViewTracking&>(*this);
     if (IsSatelliteId(id))
         return self.GetSatelliteGroup().Contains(GetIdIndex(id));
@@ -576,7 +565,7 @@ void ViewTracking::OnObjectLoaded(ObjectId id, bool last)
     // Every object still without a column gets one, in group order.
     std::vector<ObjectId> held;
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         for (uint32_t number : GetSatelliteGroup().GetKeys())
             held.push_back(MakeSatelliteId(number));
         for (uint32_t key : GetSPICEBodyGroup().GetKeys())
@@ -586,7 +575,7 @@ void ViewTracking::OnObjectLoaded(ObjectId id, bool last)
         InsertObjectColumn(object, GetColumnCount());
     pendingOrder_.clear();
     ApplyLoadedColumnWidths();
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
 }
 
 void ViewTracking::ApplyLoadedColumnWidths()
@@ -609,7 +598,7 @@ void ViewTracking::ShowColumns()
     shown->cells = shownCells_;
     shown->columns = columns_;
     shown->updated = shownUpdated_;
-    if (const auto& current = CurrentResult())
+    if (const auto& current = HandOver().CurrentResult())
         shown->julianDate = current->julianDate;
     TrackingList()->Model().SetResult(std::move(shown));
     // The rows in table order, and the print order with them.
@@ -619,7 +608,7 @@ void ViewTracking::ShowColumns()
 void ViewTracking::OnResult()
 {
     ViewBaseTextual::OnResult();
-    if (const auto* result = dynamic_cast<const TrackingResult*>(CurrentResult().get())) {
+    if (const auto* result = dynamic_cast<const TrackingResult*>(HandOver().CurrentResult().get())) {
         shownCells_ = result->cells;
         shownUpdated_ = result->updated;
     }
@@ -732,17 +721,17 @@ void ViewTracking::CommitEditedSettings()
     // Group lock held by the worker.
     ViewBaseTextual::CommitEditedSettings();
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         CommitFont();
     }
     CommitCenter();
     UpdateCenterPosition();
     TrackingCommit state;
-    CommitTrackingSettings(edited_, state.settings, SettingsLock());
+    CommitTrackingSettings(edited_, state.settings, HandOver().SettingsLock());
     ViewCenter resolved;
     const ViewCenterSources sources = CenterSources();
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         CommittedCenter().Resolve(resolved, false, sources);
         std::string description;
         CommittedCenter().GetDescription(description, true, sources);
@@ -816,13 +805,13 @@ std::shared_ptr<const ViewResult> ViewTracking::Compute(const ViewObjectSnapshot
     auto cells = std::make_shared<std::vector<TrackingColumnCells>>();
     cells->reserve(snapshot.satellites.size() + snapshot.bodies.size());
     for (const auto& entry : snapshot.satellites) {
-        if (StopRequested())
+        if (HandOver().Worker().StopRequested())
             return nullptr;
         if (entry.instance && entry.object && !entry.instance->IsDeleted() && !entry.object->IsDeleted())
             cells->push_back(ComputeColumn(entry.id, *entry.instance, *entry.object, false, state));
     }
     for (const auto& entry : snapshot.bodies) {
-        if (StopRequested())
+        if (HandOver().Worker().StopRequested())
             return nullptr;
         if (entry.instance && entry.object && !entry.instance->IsDeleted() && !entry.object->IsDeleted())
             cells->push_back(ComputeColumn(entry.id, *entry.instance, *entry.object, true, state));

@@ -97,19 +97,11 @@ public:
     QString GetViewClassName() const override;
     QString GetTitlePrefix() const override;
     QString GetSubtitle() const override;
-    void StartWorkerThread() override { StartRecalculationWorker(); }
-    bool HasObserversPage() const override { return false; }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
     // The rotor page follows the satellites page.
     ViewPropertyPage* GetExtraPage() override;
     ViewRotorPP* RotorPage() const { return rotorPage_.get(); }
-    bool CanPrint() const override { return true; }
-    // One more object fits (at most 50, satellites and bodies together).
-    bool AcceptsSatellites() const override;
-    // Satellites are dropped on it at all: a drop past the limit is refused
-    // with the limit's warning.
-    bool AcceptsDroppedSatellites() const override { return true; }
-    bool AcceptsSolarSystemBodies() const override { return AcceptsSatellites(); }
-    bool SelectsDroppedSatellite() const override;
+    bool ReadyToOutput(ViewOutputKind) const override { return true; }
     void SaveToXml(pugi::xml_node& parent) override;
     bool OnCommand(int commandId) override;
     bool UpdateCommand(int commandId, bool& enabled, bool& checked) const override;

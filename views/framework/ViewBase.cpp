@@ -44,8 +44,8 @@ ViewBase::ViewBase(QWidget* parent)
 
 ViewBase::~ViewBase()
 {
-    Target()->Close();
-    StopWorkerThread();
+    HandOver().Target()->Close();
+    HandOver().Worker().Stop();
     sheet_.DestroyPropertySheet();
     CurrentViewServices().SetModified();
 }
@@ -91,7 +91,7 @@ bool ViewBase::RemoveObject(ObjectId objectId, bool send)
     bool removed = false;
     {
         // Short: the worker holds the lock only for its commit and snapshot.
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         removed = groups_.Remove(id);
     }
     if (send) {
@@ -99,7 +99,7 @@ bool ViewBase::RemoveObject(ObjectId objectId, bool send)
         HandleRemoval(message);
     } else if (!*pending) {
         // One message for a burst of removals: one recalculation.
-        *pending = Target()->Post(message, id, 0);
+        *pending = HandOver().Target()->Post(message, id, 0);
     }
     objects_.RemovePageRow(id);
     OnObjectRemoved(id);
@@ -120,9 +120,9 @@ void ViewBase::HandleRemoval(uint32_t message)
 
 CSharedPtr<TrackableObjectInstance> ViewBase::FindInstanceByName(const QString& text)
 {
-    if (!HasSatellitesPage())
+    if (!Capabilities().satellitesPage)
         return {};
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     CSharedPtr<TrackableObjectInstance> found;
     groups_.Satellites().ForEach([&](uint32_t, SatelliteInstance& instance) {
         if (found)
@@ -132,7 +132,7 @@ CSharedPtr<TrackableObjectInstance> ViewBase::FindInstanceByName(const QString& 
                           EqualsNoCase(satellite->GetInternationalDesignator(), text)))
             found = &instance;
     });
-    if (found || !HasSPICEBodies())
+    if (found || !Capabilities().spiceBodies)
         return found;
     groups_.Bodies().ForEach([&](uint32_t, SPICEBodyInstance& instance) {
         if (found)
@@ -145,9 +145,9 @@ CSharedPtr<TrackableObjectInstance> ViewBase::FindInstanceByName(const QString& 
 
 ObjectId ViewBase::FindObjectIdByName(const QString& text)
 {
-    if (!HasSatellitesPage())
+    if (!Capabilities().satellitesPage)
         return kNoObjectId;
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     ObjectId found = kNoObjectId;
     groups_.Satellites().ForEach([&](uint32_t key, SatelliteInstance& instance) {
         if (found != kNoObjectId)
@@ -174,7 +174,7 @@ bool ViewBase::GetCenterObserverHorizonMask(CSharedPtr<HorizonMask>& mask) const
     ObjectId observerId = kNoObjectId;
     {
         // The worker commits the centre under this lock.
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         if (committedCenter_.GetType() != ViewCenter::kDatabaseObserver)
             return false;
         observerId = committedCenter_.GetObserverId();
@@ -204,7 +204,7 @@ bool ViewBase::GetCenterHorizonMaskEntries(HorizonMaskEntryList& entries) const
 
 void ViewBase::MarkInstancesDeleted()
 {
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     groups_.MarkAllDeleted();
 }
 
@@ -212,7 +212,7 @@ void ViewBase::MarkInstancesDeleted()
 
 void ViewBase::CommitEditedSettings()
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     time_.Commit();
     // Every view draws with its font and answers for its centre.
     CommitFont();
@@ -278,7 +278,7 @@ void ViewBase::InitPropertyPage(ViewPropertyPage& page)
         if (auto* edit = page.Control<QLineEdit>(ViewPropertyPage::kNameEditId); edit && edit->text() != name_)
             edit->setText(name_);
     }
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
 }
 
 bool ViewBase::ApplyPropertyPage(ViewPropertyPage& page)
@@ -289,7 +289,7 @@ bool ViewBase::ApplyPropertyPage(ViewPropertyPage& page)
             sheet_.UpdateSheetTitle();
         }
     }
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
     return true;
 }
 
@@ -309,18 +309,6 @@ void ViewBase::ExecuteCommandLater(const QString& arguments, std::function<void(
     QString reply;
     const bool ok = ExecuteCommand(arguments, reply);
     done(ok, reply);
-}
-
-void ViewBase::ShowProperties(bool switchModeOn, int page, bool restore)
-{
-    sheet_.ShowProperties(switchModeOn, page, restore);
-}
-
-bool ViewBase::CanSave(bool* savesAsText) const
-{
-    if (savesAsText)
-        *savesAsText = false;
-    return false;
 }
 
 QWidget* ViewBase::FrameWindow() const
@@ -361,14 +349,14 @@ void ViewBase::OnRefreshSatellitesPage()
 {
     if (ViewPropertyPage* page = GetSatellitesPage())
         page->RefreshList();
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
 }
 
 void ViewBase::OnRefreshOtherPage()
 {
     if (ViewPropertyPage* page = GetObserversPage())
         page->RefreshList();
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
 }
 
 void ViewBase::customEvent(QEvent* event)
@@ -411,7 +399,7 @@ void ViewBase::SaveBaseElements(pugi::xml_node& viewElement)
     SetAttributeInt(base, "MAX_Y", placement_.maxPosition.y());
     SetAttributeInt(base, "TOPLEVEL", topLevel_ ? 1 : 0);
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         groups_.Satellites().WriteXml(base);
         groups_.Observers().WriteXml(base);
         groups_.Bodies().WriteXml(base);
@@ -457,7 +445,7 @@ void ViewBase::ReadViewBaseElement(const pugi::xml_node& element)
     placement_.maxPosition = QPoint(placement.maxX, placement.maxY);
     topLevel_ = placement.topLevel;
 
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
         if (ViewElementNameIs(child, "SatelliteGroup")) {
             if (SatelliteCatalog* catalog = CurrentViewServices().Satellites())

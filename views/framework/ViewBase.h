@@ -24,6 +24,7 @@
 #include "model/core/SmartPtr.h"
 #include "model/instances/ViewCenter.h"
 #include "model/observers/HorizonMask.h"
+#include "views/framework/ViewCapabilities.h"
 #include "views/framework/objects/ViewObjectHandler.h"
 #include "views/framework/output/FontSettings.h"
 #include "views/framework/output/ViewOutput.h"
@@ -91,7 +92,7 @@ class ViewBase : public QWidget, public EditorControlHost {
 public:
     explicit ViewBase(QWidget* parent = nullptr);
     // Stops and joins the worker. Derived views whose worker calls their own
-    // members call StopWorkerThread in their destructors first.
+    // members stop it (HandOver().Worker().Stop()) in their destructors first.
     ~ViewBase() override;
 
     // ---- Identity ------------------------------------------------------------
@@ -129,7 +130,7 @@ public:
     bool IsTopLevel() const { return topLevel_; }
     void SetTopLevel(bool topLevel) { topLevel_ = topLevel; }
 
-    // ---- Object groups (lock InstanceGroupLock() around every use) ---------
+    // ---- Object groups (lock HandOver().Worker().GroupLock() around every use)
     SatelliteInstanceGroup& GetSatelliteGroup() { return groups_.Satellites(); }
     SPICEBodyInstanceGroup& GetSPICEBodyGroup() { return groups_.Bodies(); }
     ObserverInstanceGroup& GetObserverGroup() { return groups_.Observers(); }
@@ -150,13 +151,8 @@ public:
     // Marks every instance deleted so that the worker stops using them.
     virtual void MarkInstancesDeleted();
     // ---- What the view offers ------------------------------------------------
-    virtual bool HasSatellitesPage() const { return true; }
-    virtual bool HasObserversPage() const { return true; }
-    virtual bool HasSPICEBodies() const { return true; }
-    // What the view takes by drop or Paste.
-    virtual bool AcceptsSatellites() const { return false; }
-    virtual bool AcceptsObservers() const { return false; }
-    virtual bool AcceptsSolarSystemBodies() const { return false; }
+    // Stated once by the view's constructor (SetCapabilities).
+    const ViewCapabilities& Capabilities() const { return capabilities_; }
 
     // The remote text command after its topic ("KEYWORD|args"); true on
     // success, with the answer, if any, in reply.
@@ -171,17 +167,14 @@ public:
     // ---- Print, save and record (output/ViewOutput.h) --------------------------
     ViewOutput& Output() { return output_; }
     const ViewOutput& Output() const { return output_; }
-    // What the view offers and its threads that print, save and record with
-    // the choices Output() kept; nothing in the base.
-    virtual bool CanPrint() const { return false; }
-    virtual bool CanSave(bool* savesAsText = nullptr) const;
-    virtual bool CanRecord() const { return false; }
+    // Whether the view has something to print or save now; asked only for
+    // what its capabilities offer (Output().CanPrint, CanSave).
+    virtual bool ReadyToOutput(ViewOutputKind /*kind*/) const { return true; }
+    // The view's threads that print, save and record with the choices
+    // Output() kept; nothing in the base.
     virtual void StartPrint() {}
     virtual void StartSave() {}
     virtual void StartRecord() {}
-
-    // The property sheet (ViewSheet::ShowProperties in the base).
-    virtual void ShowProperties(bool switchModeOn, int page, bool restore);
 
     virtual void CopyCurrentItem() {}
 
@@ -208,12 +201,6 @@ public:
     // ---- Object handling (objects/ViewObjectHandler.h) --------------------------
     ViewObjectHandler& Objects() { return objects_; }
     const ViewObjectHandler& Objects() const { return objects_; }
-    // Whether satellites may be dropped on the view at all (AcceptsSatellites
-    // answers whether one more fits now).
-    virtual bool AcceptsDroppedSatellites() const { return AcceptsSatellites(); }
-    // A single dropped object the view already shows moves its tab instead.
-    virtual bool SelectsDroppedSatellite() const { return false; }
-    virtual bool SelectsDroppedObserver() const { return false; }
     // Whether the view uses the display attribute of an editor control.
     bool ShowsSatellitesPageControl(int /*controlId*/) const override { return true; }
     // Every accepted kind of the data, satellites, bodies, observers; what a
@@ -236,38 +223,18 @@ public:
     // ---- View time (time/ViewTime.h) -------------------------------------------
     ViewTime& Time() { return time_; }
     const ViewTime& Time() const { return time_; }
-    virtual bool UsesTimeOffset() const { return true; }
-    virtual bool SupportsTimeControl() const { return true; }
     // Every view's keys: the time keys, then the object keys (Delete, B, C,
     // E, I on the current object; F5). Table lists end their keys here.
     bool HandleViewKey(QKeyEvent* event) { return time_.HandleTimeKey(event) || objects_.HandleObjectKey(event); }
 
     // ---- Worker thread and result hand-over (worker/ViewResultHandOver.h) ------
-    // Every view uses these, so the base forwards them to the part.
+    // The worker with its events and the group lock (HandOver().Worker()),
+    // the settings lock, the target the worker posts to, the result shown.
     ViewResultHandOver& HandOver() { return handOver_; }
     const ViewResultHandOver& HandOver() const { return handOver_; }
+    // Starts the view's worker, usually
+    // HandOver().StartRecalculationWorker(Groups()).
     virtual void StartWorkerThread() = 0;
-    // Sets the stop event and joins the worker; safe to call twice.
-    void StopWorkerThread() { handOver_.Worker().Stop(); }
-    bool HasWorkerThread() const { return handOver_.Worker().IsStarted(); }
-    void RequestRecalc() { handOver_.Worker().RequestRecalc(); }
-    ViewEvent& RecalcEvent() { return handOver_.Worker().RecalcEvent(); }
-    ViewEvent& WorkerFinishedEvent() { return handOver_.Worker().EndedEvent(); }
-    ViewEvent& StopEvent() { return handOver_.Worker().StopEvent(); }
-    ViewEvent& JobIdleEvent() { return handOver_.Worker().JobIdleEvent(); }
-    std::recursive_mutex& InstanceGroupLock() const { return handOver_.Worker().GroupLock(); }
-    // Guards the committed settings and the view date.
-    std::recursive_mutex& SettingsLock() const { return handOver_.SettingsLock(); }
-    // Where the worker posts to the view; closed when the view goes.
-    const MessageTargetPtr& Target() const { return handOver_.Target(); }
-    // The result the window shows (the last one published), or null.
-    const std::shared_ptr<const ViewResult>& CurrentResult() const { return handOver_.CurrentResult(); }
-    long Recalculations() const { return handOver_.Worker().Recalculations(); }
-    bool Recalculating() const { return handOver_.Worker().Recalculating(); }
-    // Worker thread, during a long computation: the view's date moves on to
-    // the present view time (so the title's clock keeps going) and partial,
-    // when not null, is shown as the result so far.
-    void PublishProgress(std::shared_ptr<const ViewResult> partial) { handOver_.PublishProgress(std::move(partial)); }
 
     // ---- Property sheet and its pages (properties/) ----------------------------
     ViewSheet& Sheet() { return sheet_; }
@@ -323,22 +290,17 @@ public:
     void RefreshFontControls() { SetFontControls(editedFont_); }
 
 protected:
-    // Runs body on the worker thread; the worker-finished event is set when it
-    // returns. The body watches StopEvent().
-    void StartWorker(std::function<void()> body) { handOver_.StartWorker(std::move(body)); }
-    // Starts the worker with the recalculation protocol: on every wake-up
-    // CommitEditedSettings and a snapshot under the group lock, Compute
-    // outside it, then the result goes to the window (OnResult) without the
-    // objects removed meanwhile, and the title is rebuilt.
-    void StartRecalculationWorker() { handOver_.StartRecalculationWorker(groups_); }
+    // The view's constructor states what it offers; a view deriving from
+    // another states its whole record again.
+    void SetCapabilities(const ViewCapabilities& capabilities) { capabilities_ = capabilities; }
     // Worker thread, group lock held: edited settings become committed.
     // The base commits the time offset, the view date, the font and the
     // centre with its position at that date.
     virtual void CommitEditedSettings();
     // Worker thread, no lock held: the result for the snapshot; checks
-    // StopRequested() between objects. Null publishes nothing.
+    // HandOver().Worker().StopRequested() between objects. Null publishes
+    // nothing.
     virtual std::shared_ptr<const ViewResult> Compute(const ViewObjectSnapshot& snapshot);
-    bool StopRequested() const { return handOver_.Worker().StopRequested(); }
     // User-interface thread: the new result has been swapped in.
     virtual void OnResult() {}
 
@@ -361,8 +323,8 @@ protected:
     // The private messages every view handles; derived views extend
     // OnPrivateMessage and call the base for what they do not handle.
     virtual bool OnPrivateMessage(PrivateMessageEvent& message);
-    virtual void OnGPDataChanged() { RequestRecalc(); }
-    virtual void OnGlobalOffsetChanged() { RequestRecalc(); }
+    virtual void OnGPDataChanged() { handOver_.Worker().RequestRecalc(); }
+    virtual void OnGlobalOffsetChanged() { handOver_.Worker().RequestRecalc(); }
     // An editor changed or deleted satellites (observers): the page's list is
     // refilled and the view recalculates.
     virtual void OnRefreshSatellitesPage();
@@ -370,9 +332,9 @@ protected:
     // The system clock or zone changed: the title is rebuilt.
     virtual void OnTimeChange() { time_.BuildTitle(); }
     // After removals: one recalculation however many came.
-    virtual void OnSatellitesChanged() { RequestRecalc(); }
-    virtual void OnObserversChanged() { RequestRecalc(); }
-    virtual void OnSPICEBodiesChanged() { RequestRecalc(); }
+    virtual void OnSatellitesChanged() { handOver_.Worker().RequestRecalc(); }
+    virtual void OnObserversChanged() { handOver_.Worker().RequestRecalc(); }
+    virtual void OnSPICEBodiesChanged() { handOver_.Worker().RequestRecalc(); }
     // The pages drop the row of a removed object.
     virtual void OnObjectRemoved(ObjectId /*id*/) {}
     void customEvent(QEvent* event) override;
@@ -392,6 +354,7 @@ private:
 
     QString name_;
     QString helpTopic_;
+    ViewCapabilities capabilities_;
     int32_t viewId_ = 0;
     ViewPlacement placement_;
     bool topLevel_ = false;

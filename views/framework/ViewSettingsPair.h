@@ -19,28 +19,28 @@ public:
 
     Settings Edited() const
     {
-        std::lock_guard lock(view_.InstanceGroupLock());
+        std::lock_guard lock(view_.HandOver().Worker().GroupLock());
         return edited;
     }
     // Replaces the edited copy and wakes the worker to commit and draw it.
     void SetEdited(const Settings& settings)
     {
         {
-            std::lock_guard lock(view_.InstanceGroupLock());
+            std::lock_guard lock(view_.HandOver().Worker().GroupLock());
             edited = settings;
         }
-        view_.RequestRecalc();
+        view_.HandOver().Worker().RequestRecalc();
     }
     Settings Committed() const
     {
-        std::lock_guard lock(view_.SettingsLock());
+        std::lock_guard lock(view_.HandOver().SettingsLock());
         return committed;
     }
     // The worker's commit, the group lock held: the edited copy becomes the
     // committed one (the settings lock is taken here; it is re-entrant).
     void Commit()
     {
-        std::lock_guard lock(view_.SettingsLock());
+        std::lock_guard lock(view_.HandOver().SettingsLock());
         committed = edited;
     }
 

@@ -75,7 +75,7 @@ CSharedPtr<TrackableObject> FindObject(ViewBase& view, const QString& text)
     CSharedPtr<TrackableObjectInstance> instance = view.FindInstanceByName(text);
     if (!instance)
         return {};
-    std::lock_guard lock(view.InstanceGroupLock());
+    std::lock_guard lock(view.HandOver().Worker().GroupLock());
     if (auto* satellite = dynamic_cast<SatelliteInstance*>(instance.Get()))
         return CSharedPtr<TrackableObject>(satellite->GetSatellite(&view.GetSatelliteGroup()));
     if (auto* body = dynamic_cast<SPICEBodyInstance*>(instance.Get()))
@@ -86,10 +86,10 @@ CSharedPtr<TrackableObject> FindObject(ViewBase& view, const QString& text)
 // The six commands on an object need the satellites page and a centre.
 CSharedPtr<TrackableObject> ObjectOfCommand(ViewBase& view, const Command& command)
 {
-    if (!view.HasSatellitesPage())
+    if (!view.Capabilities().satellitesPage)
         return {};
     {
-        std::lock_guard lock(view.InstanceGroupLock());
+        std::lock_guard lock(view.HandOver().Worker().GroupLock());
         if (view.EditedCenter().GetType() == 0)
             return {};
     }
@@ -99,25 +99,25 @@ CSharedPtr<TrackableObject> ObjectOfCommand(ViewBase& view, const Command& comma
 bool AddSatellite(ViewBase& view, const Command& command, QString& reply)
 {
     uint32_t number = 0;
-    if (!command.Has(1) || !ReadCatalogNumber(command.Field(1), number) || !view.AcceptsSatellites())
+    if (!command.Has(1) || !ReadCatalogNumber(command.Field(1), number) || !view.Objects().AcceptsSatellites())
         return false;
     SatelliteCatalog* catalog = CurrentViewServices().Satellites();
     if (!catalog)
         return false;
     {
-        std::lock_guard lock(view.InstanceGroupLock());
+        std::lock_guard lock(view.HandOver().Worker().GroupLock());
         Satellite* satellite = nullptr;
         if (!catalog->Lookup(number, satellite) || !satellite)
             return false;
         if (!view.GetSatelliteGroup().AddSatellite(number, satellite))
             return false;
     }
-    view.Target()->Post(UWM_SATELLITES_ADDED, number, 1);
+    view.HandOver().Target()->Post(UWM_SATELLITES_ADDED, number, 1);
     if (ViewPropertyPage* page = view.GetSatellitesPage())
         page->RefreshList();
     CurrentViewServices().SetModified();
     reply = Ok();
-    view.RequestRecalc();
+    view.HandOver().Worker().RequestRecalc();
     return true;
 }
 
@@ -128,14 +128,14 @@ bool DeleteSatellite(ViewBase& view, const Command& command, QString& reply)
         return false;
     view.RemoveObject(MakeSatelliteId(number));
     reply = Ok();
-    view.RequestRecalc();
+    view.HandOver().Worker().RequestRecalc();
     return true;
 }
 
 bool GetCenter(ViewBase& view, QString& reply)
 {
     {
-        std::lock_guard lock(view.InstanceGroupLock());
+        std::lock_guard lock(view.HandOver().Worker().GroupLock());
         if (view.EditedCenter().GetType() == 0)
             return false;
     }
@@ -153,12 +153,12 @@ bool CenterSatellite(ViewBase& view, const Command& command, QString& reply)
     if (id == kNoObjectId)
         return false;
     {
-        std::lock_guard lock(view.InstanceGroupLock());
+        std::lock_guard lock(view.HandOver().Worker().GroupLock());
         view.EditedCenter().SetObject(id);
     }
     view.UpdateCenterControls();
     reply = Ok();
-    view.RequestRecalc();
+    view.HandOver().Worker().RequestRecalc();
     return true;
 }
 
@@ -169,7 +169,7 @@ bool CenterObserver(ViewBase& view, const Command& command, QString& reply)
         return false;
     bool found = false;
     {
-        std::lock_guard lock(view.InstanceGroupLock());
+        std::lock_guard lock(view.HandOver().Worker().GroupLock());
         ObserverInstanceGroup& group = view.GetObserverGroup();
         ObjectId id = kNoObjectId;
         group.ForEach([&](uint32_t key, ObserverInstance& instance) {
@@ -188,7 +188,7 @@ bool CenterObserver(ViewBase& view, const Command& command, QString& reply)
         return false;
     view.UpdateCenterControls();
     reply = Ok();
-    view.RequestRecalc();
+    view.HandOver().Worker().RequestRecalc();
     return true;
 }
 
@@ -209,7 +209,7 @@ bool CenterCoordinates(ViewBase& view, const Command& command, QString& reply)
     if (longitude < -360.0 || longitude > 360.0 || latitude < -90.0 || latitude > 90.0)
         return false;
     {
-        std::lock_guard lock(view.InstanceGroupLock());
+        std::lock_guard lock(view.HandOver().Worker().GroupLock());
         view.EditedCenter().SetFixedPosition(longitude, latitude, 0.0);
     }
     // Used from the next recalculation, which the clock tick asks for.
@@ -290,7 +290,7 @@ bool Position(ViewBase& view, const Command& command, QString& reply)
     double elevation = 0.0;
     double azimuth = 0.0;
     {
-        std::lock_guard lock(view.SettingsLock());
+        std::lock_guard lock(view.HandOver().SettingsLock());
         GeodeticPosition position;
         if (!object->GetGeodeticPosition(view.Time().ViewJulianDate(), position))
             return false;
@@ -309,7 +309,7 @@ bool Range(ViewBase& view, const Command& command, QString& reply)
         return false;
     RangeInformation range;
     {
-        std::lock_guard lock(view.SettingsLock());
+        std::lock_guard lock(view.HandOver().SettingsLock());
         if (!object->GetRangeRate(view.Time().ViewJulianDate(), view.CenterPosition(), range) || !range.valid)
             return false;
     }
@@ -322,7 +322,7 @@ bool LonLatAlt(ViewBase& view, const Command& command, QString& reply)
     CSharedPtr<TrackableObject> object = ObjectOfCommand(view, command);
     if (!object)
         return false;
-    std::lock_guard lock(view.SettingsLock());
+    std::lock_guard lock(view.HandOver().SettingsLock());
     double julianDate = view.Time().ViewJulianDate();
     if (command.Has(2)) {
         if (!ReadNumber(command.Field(2), julianDate) || julianDate < kFirstJulianDate ||
@@ -344,7 +344,7 @@ bool OrbitNumber(ViewBase& view, const Command& command, QString& reply)
         return false;
     int32_t revolution = -1;
     {
-        std::lock_guard lock(view.SettingsLock());
+        std::lock_guard lock(view.HandOver().SettingsLock());
         revolution = object->GetRevolutionNumber(view.Time().ViewJulianDate());
     }
     if (revolution < 0)
@@ -362,7 +362,7 @@ bool SetTimeOffsetSeconds(ViewBase& view, const Command& command, QString& reply
     if (!view.Time().SetTimeOffset(value, view.Time().TimeOffsetUnits()))
         return false;
     view.Time().UpdateTimeOffsetControls();
-    view.RequestRecalc();
+    view.HandOver().Worker().RequestRecalc();
     reply = Format(StrFormat("%1.2f", value));
     return true;
 }
@@ -373,7 +373,7 @@ bool ResetTimeOffsetSeconds(ViewBase& view, QString& reply)
     if (value != 0.0 || std::isnan(value)) {
         view.Time().SetTimeOffset(0.0, view.Time().TimeOffsetUnits());
         view.Time().UpdateTimeOffsetControls();
-        view.RequestRecalc();
+        view.HandOver().Worker().RequestRecalc();
     }
     reply.clear();
     return true;
@@ -414,7 +414,7 @@ bool Execute(ViewBase& view, const QString& text, QString& reply)
     else if (keyword == QLatin1String("ORBITNUMBER"))
         done = OrbitNumber(view, command, answer);
     else if (keyword == QLatin1String("REFRESH")) {
-        view.RequestRecalc();
+        view.HandOver().Worker().RequestRecalc();
         done = true;
     } else if (keyword == QLatin1String("JD_UPDATED")) {
         answer = Format(StrFormat("%6.6f", view.Time().ViewJulianDate()));

@@ -46,7 +46,7 @@ std::size_t ViewGdiplusMapProjection::ExportCacheBytes()
 
 void ViewGdiplusMapProjection::StopOutputJobs()
 {
-    StopEvent().Set();
+    HandOver().Worker().StopEvent().Set();
     outputJobs_.JoinAll();
 }
 
@@ -54,7 +54,7 @@ ViewGdiplusMapProjection::ExportState ViewGdiplusMapProjection::TakeExportState(
 {
     // Only the copies are made under the lock; the drawing is outside it.
     ExportState state;
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     state.objects = Groups().TakeSnapshot();
     state.settings = settings_.edited;
     state.center = EditedCenter();
@@ -197,11 +197,6 @@ void ViewGdiplusMapProjection::StartSave()
 
 // ---- Recording ---------------------------------------------------------------------------
 
-bool ViewGdiplusMapProjection::CanRecord() const
-{
-    return const_cast<ViewGdiplusMapProjection*>(this)->Output().RecordIdleEvent().IsSet();
-}
-
 void ViewGdiplusMapProjection::StartRecord()
 {
     ViewEvent& idle = Output().RecordIdleEvent();
@@ -230,7 +225,7 @@ void ViewGdiplusMapProjection::StartRecord()
                 if (julianDate && start) {
                     // The groups as they are now.
                     {
-                        std::lock_guard lock(InstanceGroupLock());
+                        std::lock_guard lock(HandOver().Worker().GroupLock());
                         start->objects = Groups().TakeSnapshot();
                     }
                     start->julianDate = *julianDate;
@@ -248,7 +243,7 @@ void ViewGdiplusMapProjection::StartRecord()
                 return true;
             };
             pictures.status = [](const std::string& text) { SetStatusText(text); };
-            RecordPictureMovie(path, options, StopEvent(), pictures);
+            RecordPictureMovie(path, options, HandOver().Worker().StopEvent(), pictures);
         }
         SetStatusText(std::string());
         idle.Set();

@@ -51,6 +51,8 @@ int ViewGdiplusMapProjection::FrameSymbolSize(int offset, const QRect& rect, con
 
 ViewGdiplusMapProjection::ViewGdiplusMapProjection(QWidget* parent) : ViewGdiplusProjection(parent)
 {
+    SetCapabilities({.acceptsSatellites = true, .acceptsObservers = true, .acceptsBodies = true, .prints = true,
+                     .saves = true, .records = true});
     SetCenterKinds(center_kinds::kAny);
     ResolveDefaultCenter();
     setFocusPolicy(Qt::StrongFocus);
@@ -60,7 +62,7 @@ ViewGdiplusMapProjection::ViewGdiplusMapProjection(QWidget* parent) : ViewGdiplu
 ViewGdiplusMapProjection::~ViewGdiplusMapProjection()
 {
     // The worker calls this class's Compute.
-    StopWorkerThread();
+    HandOver().Worker().Stop();
     StopOutputJobs();
 }
 
@@ -98,16 +100,9 @@ void ViewGdiplusMapProjection::SetEditedSettings(const MapSettings& settings)
     settings_.SetEdited(settings);
 }
 
-bool ViewGdiplusMapProjection::CanSave(bool* savesAsText) const
-{
-    if (savesAsText)
-        *savesAsText = false;
-    return true;
-}
-
 std::shared_ptr<const MapFrame> ViewGdiplusMapProjection::CurrentFrame() const
 {
-    return std::dynamic_pointer_cast<const MapFrame>(CurrentResult());
+    return std::dynamic_pointer_cast<const MapFrame>(HandOver().CurrentResult());
 }
 
 void ViewGdiplusMapProjection::SaveToXml(pugi::xml_node& parent)
@@ -119,7 +114,7 @@ void ViewGdiplusMapProjection::SaveToXml(pugi::xml_node& parent)
 void ViewGdiplusMapProjection::SaveProperties(pugi::xml_node& properties)
 {
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         settings_.edited.Save(properties, UsesBackgroundColor());
     }
     SaveProjectionProperties(properties);
@@ -128,7 +123,7 @@ void ViewGdiplusMapProjection::SaveProperties(pugi::xml_node& properties)
 void ViewGdiplusMapProjection::LoadProperties(const pugi::xml_node& properties)
 {
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         settings_.edited.Load(properties, UsesBackgroundColor());
     }
     LoadProjectionProperties(properties);
@@ -136,7 +131,7 @@ void ViewGdiplusMapProjection::LoadProperties(const pugi::xml_node& properties)
 
 void ViewGdiplusMapProjection::CommitEditedSettings()
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     ViewGdiplusProjection::CommitEditedSettings();
     settings_.Commit();
     CommitSymbolSizes();
@@ -353,7 +348,7 @@ std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewOb
     double julianDate = 0;
     double centerLon = 0;
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         settings = settings_.committed;
         julianDate = Time().ViewJulianDate();
         centerLon = CenterPosition().GetLongitudeDeg();
@@ -378,12 +373,12 @@ std::shared_ptr<const ViewResult> ViewGdiplusMapProjection::Compute(const ViewOb
     frame->backgrounds = MapBackgroundCache::Shared().Get(key, [&]() -> std::optional<MapBackgrounds> {
         MapBackgrounds made;
         made.day = BuildBackground(key.dayImage, settings.colorDay, key);
-        if (StopRequested())
+        if (HandOver().Worker().StopRequested())
             return std::nullopt;
         made.night = BuildBackground(key.nightImage, settings.colorNight, key);
         return made;
     });
-    if (!frame->backgrounds || StopRequested())
+    if (!frame->backgrounds || HandOver().Worker().StopRequested())
         return nullptr;
     if (!(key == backgroundKey_)) {
         backgroundKey_ = key;

@@ -86,9 +86,10 @@ public:
     // own, drawn from a snapshot of the groups and settings, so neither the
     // screen worker nor the window waits for it. One print and one
     // recording at a time.
-    bool CanPrint() const override { return !printing_.load(); }
-    bool CanSave(bool* savesAsText = nullptr) const override;
-    bool CanRecord() const override;
+    bool ReadyToOutput(ViewOutputKind kind) const override
+    {
+        return kind != ViewOutputKind::Print || !printing_.load();
+    }
     void StartPrint() override;
     void StartSave() override;
     void StartRecord() override;
@@ -116,11 +117,8 @@ public:
     bool ApplyPropertyPage(ViewPropertyPage& page) override;
     virtual void InitMapPropertyControls(const MapSettings& settings);
     virtual void ApplyMapPropertyControls(MapSettings& settings);
-    bool AcceptsSatellites() const override { return true; }
-    bool AcceptsObservers() const override { return true; }
-    bool AcceptsSolarSystemBodies() const override { return true; }
 
-    void StartWorkerThread() override { StartRecalculationWorker(); }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
     void SaveToXml(pugi::xml_node& parent) override;
 
     // How many times the worker took new backgrounds, built or found in
@@ -261,5 +259,5 @@ private:
     std::atomic<int> exportBackgroundBuilds_{0};
     std::atomic<bool> printing_{false};
     std::unique_ptr<ViewGdiplusMapProjectionPP> ownPage_;
-    OutputJobs outputJobs_{JobIdleEvent()};
+    OutputJobs outputJobs_{HandOver().Worker().JobIdleEvent()};
 };

@@ -228,7 +228,8 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
     std::vector<DrawnSatellite> drawn;
     drawn.reserve(drawing.snapshot->satellites.size());
     const bool walked = ForEachDrawableSatellite(
-        *drawing.snapshot, drawing.julianDate, SatelliteWalkRules{}, &frame, [this] { return StopRequested(); },
+        *drawing.snapshot, drawing.julianDate, SatelliteWalkRules{}, &frame,
+        [this] { return HandOver().Worker().StopRequested(); },
         [&](const DrawableSatellite& satellite) {
             DrawnSatellite d;
             d.entry = &satellite.entry;
@@ -273,7 +274,7 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
             direct && !clip.isEmpty() ? map_layers::MakeCoverageMask(size, clip) : map_layers::CoverageMask{};
         for (const auto& [shade, members] : shadings.Groups()) {
             for (std::size_t i : members) {
-                if ((i & 1023) == 0 && StopRequested())
+                if ((i & 1023) == 0 && HandOver().Worker().StopRequested())
                     return;
                 const DrawnSatellite& d = drawn[i];
                 const double elevation = elevations[i].empty() ? 0.0 : elevations[i].front() * kRad;
@@ -316,7 +317,7 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
                 AddFigure(path, circle.points);
             }
         }
-        if (StopRequested())
+        if (HandOver().Worker().StopRequested())
             return;
         QPen pen(QColor::fromRgba(key.color), lineWidth);
         ApplyLineStyleGdiplus(pen, key.style);
@@ -345,7 +346,7 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
         const DrawnSatellite& d = drawn[i];
         if (d.attributes.unitTracks == 0 || (d.attributes.lineForward == 0 && d.attributes.lineBackward == 0))
             continue;
-        if ((i & 255) == 0 && StopRequested())
+        if ((i & 255) == 0 && HandOver().Worker().StopRequested())
             break;
         SatelliteInstance* instance = d.entry->instance.Get();
         Satellite& satellite = *d.entry->object.Get();
@@ -370,7 +371,7 @@ void ViewGdiplusMapProjection::DrawSatellites(QPainter& painter, const QRect& re
         }
     }
     painter.restore();
-    if (StopRequested())
+    if (HandOver().Worker().StopRequested())
         return;
 
     // The markers as DrawMarker draws each, the painter set once for all and

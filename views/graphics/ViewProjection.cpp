@@ -136,13 +136,13 @@ bool ViewProjection::ExecuteCommand(const QString& arguments, QString& reply)
 
 SymbolSizeOffsets ViewProjection::EditedSymbolSizes() const
 {
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     return editedSymbolSizes_;
 }
 
 void ViewProjection::SetEditedSymbolSizes(const SymbolSizeOffsets& sizes)
 {
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     editedSymbolSizes_.satelliteSymbolSize = ClampSymbolSize(sizes.satelliteSymbolSize);
     editedSymbolSizes_.observerSymbolSize = ClampSymbolSize(sizes.observerSymbolSize);
 }
@@ -187,20 +187,20 @@ void ViewProjection::ReadSymbolSizeControls()
 void ViewProjection::SaveProjectionProperties(pugi::xml_node& properties)
 {
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         SetAttributeInt(properties, "SYMBOL_SIZE_SATELLITES", editedSymbolSizes_.satelliteSymbolSize);
         SetAttributeInt(properties, "SYMBOL_SIZE_OBSERVERS", editedSymbolSizes_.observerSymbolSize);
     }
     Time().SaveTimeOffset(properties);
     SaveFont(properties);
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     EditedCenter().WriteXml(properties);
 }
 
 void ViewProjection::LoadProjectionProperties(const pugi::xml_node& properties)
 {
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         int size = 0;
         if (GetAttributeInt(properties, "SYMBOL_SIZE_SATELLITES", size))
             editedSymbolSizes_.satelliteSymbolSize = ClampSymbolSize(size);
@@ -209,6 +209,6 @@ void ViewProjection::LoadProjectionProperties(const pugi::xml_node& properties)
     }
     Time().LoadTimeOffset(properties);
     LoadFont(properties);
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     EditedCenter().ReadXml(properties);
 }

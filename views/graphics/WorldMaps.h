@@ -21,7 +21,7 @@ public:
     // end before this part goes.
     ~WorldMapView() override
     {
-        StopWorkerThread();
+        HandOver().Worker().Stop();
         StopOutputJobs();
     }
     map_projection::Kind ProjectionKind() const override { return K; }

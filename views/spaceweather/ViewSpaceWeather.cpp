@@ -75,6 +75,8 @@ void DownloadScales(const CancelFlag& cancel, const MessageTargetPtr& target, Vi
 
 ViewSpaceWeather::ViewSpaceWeather(const pugi::xml_node* element)
 {
+    SetCapabilities({.satellitesPage = false, .observersPage = false, .spiceBodies = false, .usesTimeOffset = false,
+                     .timeControl = false});
     SetCenterKinds(0);
     SetViewId(kViewId);
     Time().SetPaused(true, CurrentJulianDate());
@@ -95,7 +97,7 @@ ViewSpaceWeather::~ViewSpaceWeather()
 {
     timer_.stop();
     download_.Stop();
-    StopWorkerThread();
+    HandOver().Worker().Stop();
 }
 
 bool ViewSpaceWeather::CreateView(const pugi::xml_node* element)
@@ -105,16 +107,9 @@ bool ViewSpaceWeather::CreateView(const pugi::xml_node* element)
 
 QString ViewSpaceWeather::GetTitlePrefix() const { return Text(IDS_SPACE_WEATHER_TITLE); }
 
-bool ViewSpaceWeather::CanSave(bool* savesAsText) const
-{
-    if (savesAsText)
-        *savesAsText = false;
-    return false;
-}
-
 void ViewSpaceWeather::StartWorkerThread()
 {
-    StartRecalculationWorker();
+    HandOver().StartRecalculationWorker(Groups());
     // The first download at once, then every minute.
     QMetaObject::invokeMethod(this, &ViewSpaceWeather::OnDownloadTick, Qt::QueuedConnection);
     timer_.start();
@@ -122,12 +117,12 @@ void ViewSpaceWeather::StartWorkerThread()
 
 void ViewSpaceWeather::OnDownloadTick()
 {
-    if (downloading_ || StopEvent().IsSet())
+    if (downloading_ || HandOver().Worker().StopEvent().IsSet())
         return;
     downloading_ = true;
-    JobIdleEvent().ResetEvent();
-    const bool started = download_.Start([target = Target(), &stop = StopEvent(), &idle = JobIdleEvent(),
-                                          this](const CancelFlag& cancel) {
+    HandOver().Worker().JobIdleEvent().ResetEvent();
+    const bool started = download_.Start([target = HandOver().Target(), &stop = HandOver().Worker().StopEvent(),
+                                          &idle = HandOver().Worker().JobIdleEvent(), this](const CancelFlag& cancel) {
         ++downloads_;
         DownloadScales(cancel, target, stop);
         target->Post(UWM_SPACE_WEATHER_REFRESH);
@@ -135,7 +130,7 @@ void ViewSpaceWeather::OnDownloadTick()
     });
     if (!started) {
         downloading_ = false;
-        JobIdleEvent().Set();
+        HandOver().Worker().JobIdleEvent().Set();
     }
 }
 
@@ -153,7 +148,7 @@ bool ViewSpaceWeather::OnPrivateMessage(PrivateMessageEvent& message)
         return true;
     case UWM_SPACE_WEATHER_REFRESH:
         downloading_ = false;
-        RequestRecalc();
+        HandOver().Worker().RequestRecalc();
         return true;
     default: return ViewBase::OnPrivateMessage(message);
     }
@@ -161,7 +156,7 @@ bool ViewSpaceWeather::OnPrivateMessage(PrivateMessageEvent& message)
 
 void ViewSpaceWeather::OnTimeChange()
 {
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
     ViewBase::OnTimeChange();
 }
 
@@ -183,12 +178,12 @@ std::map<int, SpaceWeatherPrediction> ViewSpaceWeather::Records() const
 
 std::shared_ptr<const SpaceWeatherFrame> ViewSpaceWeather::CurrentFrame() const
 {
-    return std::dynamic_pointer_cast<const SpaceWeatherFrame>(CurrentResult());
+    return std::dynamic_pointer_cast<const SpaceWeatherFrame>(HandOver().CurrentResult());
 }
 
 void ViewSpaceWeather::CommitEditedSettings()
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     ViewBase::CommitEditedSettings();
     days_.Commit();
 }
@@ -202,7 +197,7 @@ std::shared_ptr<const ViewResult> ViewSpaceWeather::Compute(const ViewObjectSnap
     ScalesFont font;
     double julianDate = 0;
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         days = days_.committed;
         font = {CommittedFont().faceName, CommittedFont().bold, CommittedFont().italic};
         julianDate = Time().ViewJulianDate();
@@ -252,7 +247,7 @@ void ViewSpaceWeather::SaveToXml(pugi::xml_node& parent)
 void ViewSpaceWeather::SaveProperties(pugi::xml_node& properties)
 {
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         for (const char* key : kSavedKeyOrder)
             SetAttributeInt(properties, key, days_.edited[static_cast<size_t>(IndexOfKey(key))] ? 1 : 0);
     }
@@ -262,7 +257,7 @@ void ViewSpaceWeather::SaveProperties(pugi::xml_node& properties)
 void ViewSpaceWeather::LoadProperties(const pugi::xml_node& properties)
 {
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         for (const char* key : kSavedKeyOrder) {
             bool value = days_.edited[static_cast<size_t>(IndexOfKey(key))];
             if (GetAttributeBool(properties, key, value))
@@ -276,7 +271,7 @@ void ViewSpaceWeather::InitPropertyPage(ViewPropertyPage& page)
 {
     if (&page == ownPage_.get()) {
         page.WhileUpdating([&] {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             for (size_t i = 0; i < ViewSpaceWeatherPP::kCheckIds.size(); ++i)
                 page.Control<QCheckBox>(ViewSpaceWeatherPP::kCheckIds[i])
                     ->setChecked(days_.edited[static_cast<size_t>(DayIndex(ViewSpaceWeatherPP::kCheckDays[i]))]);
@@ -290,7 +285,7 @@ bool ViewSpaceWeather::ApplyPropertyPage(ViewPropertyPage& page)
 {
     if (&page == ownPage_.get()) {
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             for (size_t i = 0; i < ViewSpaceWeatherPP::kCheckIds.size(); ++i)
                 days_.edited[static_cast<size_t>(DayIndex(ViewSpaceWeatherPP::kCheckDays[i]))] =
                     page.Control<QCheckBox>(ViewSpaceWeatherPP::kCheckIds[i])->isChecked();

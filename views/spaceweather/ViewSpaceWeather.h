@@ -58,14 +58,6 @@ public:
 
     QString GetViewClassName() const override { return QStringLiteral("ViewSpaceWeather"); }
     QString GetTitlePrefix() const override;
-    bool CanPrint() const override { return false; }
-    bool CanSave(bool* savesAsText = nullptr) const override;
-    bool CanRecord() const override { return false; }
-    bool HasSatellitesPage() const override { return false; }
-    bool HasObserversPage() const override { return false; }
-    bool HasSPICEBodies() const override { return false; }
-    bool UsesTimeOffset() const override { return false; }
-    bool SupportsTimeControl() const override { return false; }
     bool ShowsSatellitesPageControl(int /*controlId*/) const override { return false; }
     void StartWorkerThread() override;
     void SaveToXml(pugi::xml_node& parent) override;

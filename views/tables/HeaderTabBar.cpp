@@ -54,7 +54,7 @@ void HeaderTabBar::keyPressEvent(QKeyEvent* event)
     if (id != 0) {
         const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
         if (event->key() == Qt::Key_Delete) {
-            std::lock_guard lock(view_.InstanceGroupLock());
+            std::lock_guard lock(view_.HandOver().Worker().GroupLock());
             view_.RemoveObject(id, true);
             return;
         }

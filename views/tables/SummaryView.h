@@ -61,8 +61,6 @@ class SummaryView : public Base {
 public:
     using Base::Base;
 
-    // Printable, never saved.
-    bool CanSave(bool* savesAsText = nullptr) const override { return ViewBase::CanSave(savesAsText); }
     // The summary's page layout (TimelinePrint.h).
     bool PrintSnapshot(const TextualPrintSnapshot& snapshot, QPrinter& printer) const override
     {
@@ -90,23 +88,23 @@ public:
     // its next commit.
     int Hours() const
     {
-        std::lock_guard lock(this->SettingsLock());
+        std::lock_guard lock(this->HandOver().SettingsLock());
         return hours_;
     }
     void SetHours(int hours)
     {
-        std::lock_guard lock(this->SettingsLock());
+        std::lock_guard lock(this->HandOver().SettingsLock());
         hours_ = ClampSummaryHours(hours);
     }
     int CommittedHours() const
     {
-        std::lock_guard lock(this->SettingsLock());
+        std::lock_guard lock(this->HandOver().SettingsLock());
         return committedHours_;
     }
     // The committed font at the last recalculation.
     FontSettings DrawnFont() const
     {
-        std::lock_guard lock(this->SettingsLock());
+        std::lock_guard lock(this->HandOver().SettingsLock());
         return drawnFont_;
     }
 
@@ -143,7 +141,7 @@ protected:
     // committed one.
     int TakeCommittedHours()
     {
-        std::lock_guard lock(this->SettingsLock());
+        std::lock_guard lock(this->HandOver().SettingsLock());
         if (this->CommittedFont() != drawnFont_)
             drawnFont_ = this->CommittedFont();
         return committedHours_;
@@ -151,7 +149,7 @@ protected:
 
     void CommitEditedSettings() override
     {
-        std::lock_guard lock(this->SettingsLock());
+        std::lock_guard lock(this->HandOver().SettingsLock());
         this->CommitFont();
         committedHours_ = hours_;
         Base::CommitEditedSettings();

@@ -23,6 +23,9 @@
 
 ViewBaseTextualHeaderAndIntervals::ViewBaseTextualHeaderAndIntervals(QWidget* parent) : ViewBaseTextual(parent)
 {
+    SetCapabilities({.acceptsSatellites = true, .acceptsObservers = true, .acceptsBodies = true,
+                     .movesSatelliteTabs = true, .movesObserverTabs = true, .prints = true, .saves = true,
+                     .savesAsText = true});
     header_ = new HeaderTabBar(*this, this);
     header_->setObjectName(QStringLiteral("1149"));
     ShowTabs();
@@ -48,7 +51,7 @@ void ViewBaseTextualHeaderAndIntervals::ShutDownHeaderView()
     // Hidden while the derived view is whole: hiding lays out the list,
     // which asks the view for its columns.
     hide();
-    StopWorkerThread();
+    HandOver().Worker().Stop();
     WaitForTableJob();
     Sheet().DestroyPropertySheet();
 }
@@ -77,7 +80,7 @@ void ViewBaseTextualHeaderAndIntervals::ShowTabs()
 
 void ViewBaseTextualHeaderAndIntervals::ShareTabs()
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     shared_.tabs = tabs_;
     shared_.satellitesOnHeader = tabsSatellitesOnHeader_;
     shared_.generation = generation_;
@@ -85,7 +88,7 @@ void ViewBaseTextualHeaderAndIntervals::ShareTabs()
 
 ViewBaseTextualHeaderAndIntervals::CommittedHeaderState ViewBaseTextualHeaderAndIntervals::CommittedHeader() const
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     return shared_;
 }
 
@@ -97,7 +100,7 @@ void ViewBaseTextualHeaderAndIntervals::OnTabClicked(int index)
     ++generation_;
     ShareTabs();
     header_->setFocus();
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
 }
 
 void ViewBaseTextualHeaderAndIntervals::SelectTab(int index)
@@ -123,26 +126,8 @@ bool ViewBaseTextualHeaderAndIntervals::MoveObjectTab(ObjectId id, const QPoint&
     ++generation_;
     ShareTabs();
     ShowTabs();
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
     return true;
-}
-
-bool ViewBaseTextualHeaderAndIntervals::SelectsDroppedSatellite() const
-{
-    if (!IsSatelliteOnHeader())
-        return false;
-    auto& self = const_cast<ViewBaseTextualHeaderAndIntervals&>(*this);
-    std::lock_guard lock(InstanceGroupLock());
-    return self.GetSatelliteGroup().GetCount() + self.GetSPICEBodyGroup().GetCount() > 1;
-}
-
-bool ViewBaseTextualHeaderAndIntervals::SelectsDroppedObserver() const
-{
-    if (IsSatelliteOnHeader())
-        return false;
-    auto& self = const_cast<ViewBaseTextualHeaderAndIntervals&>(*this);
-    std::lock_guard lock(InstanceGroupLock());
-    return self.GetObserverGroup().GetCount() > 1;
 }
 
 // ---- Results ------------------------------------------------------------------------------
@@ -154,7 +139,7 @@ const HeaderIntervalsResultBase* ViewBaseTextualHeaderAndIntervals::HeaderResult
 
 void ViewBaseTextualHeaderAndIntervals::OnResult()
 {
-    if (const std::shared_ptr<const ViewResult>& current = CurrentResult())
+    if (const std::shared_ptr<const ViewResult>& current = HandOver().CurrentResult())
         if (const HeaderIntervalsResultBase* result = HeaderResult(*current)) {
             const bool kindChanged = tabsSatellitesOnHeader_ != result->satellitesOnHeader;
             if (result->tabsGeneration == generation_) {
@@ -171,7 +156,7 @@ void ViewBaseTextualHeaderAndIntervals::OnResult()
             if (kindChanged)
                 List()->Model().RefreshHeadings();
             if (tabs_.SelectedObject() != result->RowsHeader())
-                RequestRecalc();
+                HandOver().Worker().RequestRecalc();
         }
     ViewBaseTextual::OnResult();
     // The tab strip takes the list's font (its height follows).
@@ -189,7 +174,7 @@ bool ViewBaseTextualHeaderAndIntervals::OnPrivateMessage(PrivateMessageEvent& me
     switch (message.Message()) {
     case UWM_DATA_CHANGED:
         // Tab texts come with the next result.
-        RequestRecalc();
+        HandOver().Worker().RequestRecalc();
         return true;
     case UWM_MOVE_OBJECT_TAB:
     case UWM_MOVE_OBSERVER_TAB:
@@ -287,16 +272,9 @@ int ViewBaseTextualHeaderAndIntervals::GetDefaultColumnWidth(int column) const
 
 // ---- Commands ----------------------------------------------------------------------------------
 
-bool ViewBaseTextualHeaderAndIntervals::CanPrint() const
+bool ViewBaseTextualHeaderAndIntervals::ReadyToOutput(ViewOutputKind) const
 {
     return tabs_.HasHeaderObject();
-}
-
-bool ViewBaseTextualHeaderAndIntervals::CanSave(bool* savesAsText) const
-{
-    if (savesAsText)
-        *savesAsText = true;
-    return CanPrint();
 }
 
 void ViewBaseTextualHeaderAndIntervals::StartPrint()
@@ -325,7 +303,7 @@ bool ViewBaseTextualHeaderAndIntervals::OnListKey(QKeyEvent* event)
         std::set<ObjectId> objects;
         for (const ObjectId id : List()->SelectedIds())
             objects.insert(ClearIdSubIndex(id));
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         for (const ObjectId id : objects)
             RemoveObject(id, true);
         return true;

@@ -45,15 +45,11 @@ public:
     // view: when its kind is on the header and a tab lies under the point,
     // its tab moves there and is selected. True when it moved.
     bool MoveObjectTab(ObjectId id, const QPoint& viewPoint);
-    // A drop of one object the view already shows moves its tab (the drop
-    // posts UWM_MOVE_OBJECT_TAB or UWM_MOVE_OBSERVER_TAB) when its kind is on
-    // the header and there is more than one header object.
-    bool SelectsDroppedSatellite() const override;
-    bool SelectsDroppedObserver() const override;
-
+    // The view states that it moves both kinds' tabs: a drop of one object
+    // it already shows posts UWM_MOVE_OBJECT_TAB or UWM_MOVE_OBSERVER_TAB,
+    // and only the kind on the header moves.
     // A header object exists.
-    bool CanPrint() const override;
-    bool CanSave(bool* savesAsText = nullptr) const override;
+    bool ReadyToOutput(ViewOutputKind kind) const override;
     void CopyCurrentItem() override;
     // The print and save commands' threads through the table.
     void StartPrint() override;
@@ -135,6 +131,6 @@ private:
     bool showingTabs_ = false;
     bool listMade_ = false;
 
-    // The worker's copy, under SettingsLock().
+    // The worker's copy, under HandOver().SettingsLock().
     CommittedHeaderState shared_;
 };

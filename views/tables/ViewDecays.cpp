@@ -19,6 +19,8 @@ SystemTime UtcNow()
 
 ViewDecays::ViewDecays(const pugi::xml_node* element)
 {
+    SetCapabilities({.satellitesPage = false, .observersPage = false, .spiceBodies = false, .usesTimeOffset = false,
+                     .timeControl = false, .prints = true, .saves = true, .savesAsText = true});
     SetHelpTopic(QStringLiteral("ViewsDecays.htm"));
     ownPage_ = std::make_unique<ViewDecaysPP>(this);
     updateTimer_.setParent(this);
@@ -39,7 +41,7 @@ ViewDecays::~ViewDecays()
     // The job thread, the worker and the list call this view's members.
     ShutDownTable();
     // The worker calls this view's members: it ends before they go.
-    StopWorkerThread();
+    HandOver().Worker().Stop();
 }
 
 QString ViewDecays::GetTitlePrefix() const { return Text(IDS_DECAYS_TITLE_PREFIX); }
@@ -52,7 +54,7 @@ void ViewDecays::StartWorkerThread()
         catalog_ = CurrentViewServices().Satellites();
         downloader_ = std::make_unique<DecayDownloader>(catalog_);
     }
-    StartRecalculationWorker();
+    HandOver().StartRecalculationWorker(Groups());
 }
 
 void ViewDecays::MarkInstancesDeleted()
@@ -111,13 +113,13 @@ void ViewDecays::OnColumnClick(int column)
 
 DecaySettings ViewDecays::EditedSettings() const
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     return edited_;
 }
 
 void ViewDecays::SetEditedSettings(const DecaySettings& settings)
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     edited_ = settings;
     edited_.updatePeriodHours = ClampUpdatePeriodHours(edited_.updatePeriodHours);
 }
@@ -125,7 +127,7 @@ void ViewDecays::SetEditedSettings(const DecaySettings& settings)
 void ViewDecays::RequestDownload()
 {
     downloadRequested_.store(true);
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
 }
 
 void ViewDecays::StartPrint()
@@ -170,7 +172,7 @@ bool ViewDecays::ApplyPropertyPage(ViewPropertyPage& page)
 void ViewDecays::ApplySettings(const DecaySettings& settings)
 {
     SetEditedSettings(settings);
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
     updateTimer_.start(EditedSettings().UpdatePeriodMilliseconds());
 }
 
@@ -193,7 +195,7 @@ void ViewDecays::LoadProperties(const pugi::xml_node& properties)
 void ViewDecays::CommitEditedSettings()
 {
     TextualRowsView<DecayRow>::CommitEditedSettings();
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     CommitFont();
     committed_ = edited_;
 }
@@ -204,9 +206,9 @@ std::shared_ptr<const ViewResult> ViewDecays::Compute(const ViewObjectSnapshot& 
     // stands for the download a new view owes.
     const bool forced = downloadRequested_.exchange(false);
     if (downloader_ && downloader_->Download(forced, committed_.numDays, CurrentCredentials(committed_),
-                                             &StopEvent()) == DecayDownloader::Outcome::Succeeded)
+                                             &HandOver().Worker().StopEvent()) == DecayDownloader::Outcome::Succeeded)
         rebuild_ = true;
-    if (StopRequested())
+    if (HandOver().Worker().StopRequested())
         return nullptr;
 
     if (committed_.numDays != builtForNumDays_)

@@ -11,7 +11,7 @@
 // changes, and published as one immutable copy (DecayRows.h).
 //
 // Threads: the edited settings belong to the user-interface thread and are
-// guarded by SettingsLock(); the worker copies them in its commit. Closing
+// guarded by HandOver().SettingsLock(); the worker copies them in its commit. Closing
 // the view cancels a running download at once.
 
 #include "views/framework/tables/ViewBaseTextual.h"
@@ -41,11 +41,6 @@ public:
 
     QString GetViewClassName() const override { return QStringLiteral("ViewDecays"); }
     QString GetTitlePrefix() const override;
-    bool HasSatellitesPage() const override { return false; }
-    bool HasObserversPage() const override { return false; }
-    bool HasSPICEBodies() const override { return false; }
-    bool UsesTimeOffset() const override { return false; }
-    bool SupportsTimeControl() const override { return false; }
     void StartWorkerThread() override;
     void MarkInstancesDeleted() override;
 
@@ -63,7 +58,7 @@ public:
     // Printing and CSV through the table framework, with the choices of
     // the main menu's dialogs; offered with no rows too (an empty list is
     // the view's answer, worth printing).
-    bool CanPrint() const override { return true; }
+    bool ReadyToOutput(ViewOutputKind) const override { return true; }
     void StartPrint() override;
     void StartSave() override;
 
@@ -98,7 +93,7 @@ private:
     std::unique_ptr<ViewDecaysPP> ownPage_;
     QTimer updateTimer_;
 
-    // Under SettingsLock().
+    // Under HandOver().SettingsLock().
     DecaySettings edited_;
 
     // Made before the worker starts; the downloader is cancelled from any

@@ -35,6 +35,8 @@ ViewEclipsesPP::ViewEclipsesPP(ViewEclipses* view) : ViewPropertyPage(view)
 
 ViewEclipses::ViewEclipses(const pugi::xml_node* element)
 {
+    SetCapabilities({.observersPage = false, .spiceBodies = false, .acceptsSatellites = true, .prints = true,
+                     .saves = true, .savesAsText = true});
     SetHelpTopic(QStringLiteral("ViewsEclipses.htm"));
     page_ = std::make_unique<ViewEclipsesPP>(this);
     if (element)
@@ -46,7 +48,7 @@ ViewEclipses::~ViewEclipses()
     // The job thread, the worker and the list call this view's members.
     ShutDownTable();
     // The worker calls Compute of this class.
-    StopWorkerThread();
+    HandOver().Worker().Stop();
 }
 
 QString ViewEclipses::GetTitlePrefix() const
@@ -127,25 +129,25 @@ bool ViewEclipses::BuildPrintableTable(const TextualPrintSnapshot& snapshot, Tex
 
 int ViewEclipses::EclipseCount() const
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     return eclipseCount_;
 }
 
 void ViewEclipses::SetEclipseCount(int count)
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     eclipseCount_ = ClampEclipseCount(count);
 }
 
 int ViewEclipses::CommittedEclipseCount() const
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     return committedEclipseCount_;
 }
 
 void ViewEclipses::CommitEditedSettings()
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     CommitFont();
     committedEclipseCount_ = eclipseCount_;
     TextualRowsView<EclipseRow>::CommitEditedSettings();
@@ -154,9 +156,9 @@ void ViewEclipses::CommitEditedSettings()
 std::shared_ptr<const ViewResult> ViewEclipses::Compute(const ViewObjectSnapshot& snapshot)
 {
     auto rows = ComputeEclipseRows(snapshot, Time().ViewJulianDate(), CommittedEclipseCount(),
-                                   [this] { return StopRequested(); }, nullptr, nullptr, lastRows_);
+                                   [this] { return HandOver().Worker().StopRequested(); }, nullptr, nullptr, lastRows_);
     // A stopped computation may be partial: never the base of the next one.
-    lastRows_ = StopRequested() ? nullptr : rows;
+    lastRows_ = HandOver().Worker().StopRequested() ? nullptr : rows;
     return rows;
 }
 

@@ -39,10 +39,7 @@ public:
 
     QString GetViewClassName() const override { return QStringLiteral("ViewEclipses"); }
     QString GetTitlePrefix() const override;
-    bool HasObserversPage() const override { return false; }
-    bool HasSPICEBodies() const override { return false; }
-    bool AcceptsSatellites() const override { return true; }
-    void StartWorkerThread() override { StartRecalculationWorker(); }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
 
     int GetColumnCount() const override { return kEclipseColumnCount; }
     QString GetColumnHeading(int column) const override;

@@ -103,6 +103,7 @@ ViewEclipsesSummaryPP::ViewEclipsesSummaryPP(ViewEclipsesSummary* view)
 
 ViewEclipsesSummary::ViewEclipsesSummary(const pugi::xml_node* element)
 {
+    SetCapabilities({.observersPage = false, .spiceBodies = false, .acceptsSatellites = true, .prints = true});
     SetHelpTopic(QStringLiteral("ViewsEclipsesSummary.htm"));
     page_ = std::make_unique<ViewEclipsesSummaryPP>(this);
     if (element)
@@ -212,5 +213,5 @@ std::shared_ptr<const ViewResult> ViewEclipsesSummary::Compute(const ViewObjectS
 {
     const double start = Time().ViewJulianDate();
     const int hours = TakeCommittedHours();
-    return ComputeEclipsesSummaryRows(snapshot, start, hours, [this] { return StopRequested(); });
+    return ComputeEclipsesSummaryRows(snapshot, start, hours, [this] { return HandOver().Worker().StopRequested(); });
 }

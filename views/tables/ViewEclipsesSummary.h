@@ -65,10 +65,7 @@ public:
 
     QString GetViewClassName() const override { return QStringLiteral("ViewEclipsesSummary"); }
     QString GetTitlePrefix() const override;
-    bool HasObserversPage() const override { return false; }
-    bool HasSPICEBodies() const override { return false; }
-    bool AcceptsSatellites() const override { return true; }
-    void StartWorkerThread() override { StartRecalculationWorker(); }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
 
     int GetColumnCount() const override { return 2; }
     QString GetColumnHeading(int column) const override;

@@ -30,30 +30,30 @@ QString ViewListing::GetPrintDocumentName() const
 
 bool ViewListing::IsSatelliteOnHeader() const
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     return edited_.satellitesOnHeader;
 }
 
 int ViewListing::GetIntervalCount() const
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     return edited_.count;
 }
 
 ListingSettings ViewListing::EditedSettings() const
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     return edited_;
 }
 
 void ViewListing::SetEditedSettings(const ListingSettings& settings)
 {
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         edited_ = settings;
         edited_.Mend();
     }
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
 }
 
 // ---- Page ------------------------------------------------------------------------------
@@ -92,7 +92,7 @@ void ViewListing::CommitEditedSettings()
 {
     ViewBaseTextualHeaderAndIntervals::CommitEditedSettings();
     const CommittedHeaderState header = CommittedHeader();
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     committed_.settings = edited_;
     committed_.refraction = CurrentViewServices().RefractionCorrection();
     committed_.julianDate = Time().ViewJulianDate();
@@ -106,13 +106,14 @@ std::shared_ptr<const ViewResult> ViewListing::Compute(const ViewObjectSnapshot&
     ListingRequest request;
     uint64_t generation = 0;
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         request = committed_;
         generation = committedGeneration_;
     }
     request.previous = last_;
     request.previousStillValid = !elementsChanged_.exchange(false);
-    std::shared_ptr<ListingResult> result = ComputeListing(snapshot, request, [this] { return StopRequested(); });
+    std::shared_ptr<ListingResult> result =
+        ComputeListing(snapshot, request, [this] { return HandOver().Worker().StopRequested(); });
     if (!result)
         return nullptr;
     result->tabsGeneration = generation;
@@ -138,7 +139,7 @@ void ViewListing::SaveProperties(pugi::xml_node& properties)
 void ViewListing::LoadProperties(const pugi::xml_node& properties)
 {
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         edited_.Read(properties);
     }
     Time().LoadTimeOffset(properties);

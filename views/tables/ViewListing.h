@@ -25,10 +25,7 @@ public:
     QString GetViewClassName() const override { return QStringLiteral("ViewListing"); }
     QString GetTitlePrefix() const override;
     QString GetPrintDocumentName() const override;
-    bool AcceptsSatellites() const override { return true; }
-    bool AcceptsObservers() const override { return true; }
-    bool AcceptsSolarSystemBodies() const override { return true; }
-    void StartWorkerThread() override { StartRecalculationWorker(); }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
 
     // Edited settings (user-interface thread; the worker commits them).
     bool IsSatelliteOnHeader() const override;
@@ -63,7 +60,7 @@ protected:
 private:
     static const ListingRow& RowOf(const ViewResult& result, size_t row);
 
-    // Under SettingsLock().
+    // Under HandOver().SettingsLock().
     ListingSettings edited_;
     ListingRequest committed_;
     uint64_t committedGeneration_ = 0;

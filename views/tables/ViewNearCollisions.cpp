@@ -66,6 +66,8 @@ ViewNearCollisionsPP::ViewNearCollisionsPP(ViewNearCollisions* view) : ViewPrope
 ViewNearCollisions::ViewNearCollisions(const pugi::xml_node* element)
     : screening_(std::make_unique<NearCollisionScreening>())
 {
+    SetCapabilities({.observersPage = false, .spiceBodies = false, .acceptsSatellites = true,
+                     .movesSatelliteTabs = true, .prints = true, .saves = true, .savesAsText = true});
     SetHelpTopic(QStringLiteral("ViewsNearCollisions.htm"));
     catalog_ = CurrentViewServices().Satellites();
     tabs_ = new HeaderTabBar(*this, this);
@@ -84,7 +86,7 @@ ViewNearCollisions::~ViewNearCollisions()
     // The job thread, the worker and the list call this view's members.
     ShutDownTable();
     // The worker calls Compute of this class.
-    StopWorkerThread();
+    HandOver().Worker().Stop();
 }
 
 QString ViewNearCollisions::GetTitlePrefix() const
@@ -205,17 +207,10 @@ bool ViewNearCollisions::BuildPrintableTable(const TextualPrintSnapshot& snapsho
     return true;
 }
 
-bool ViewNearCollisions::CanPrint() const
+bool ViewNearCollisions::ReadyToOutput(ViewOutputKind) const
 {
-    const NearCollisionResult* r = CurrentResult() ? AsResult(*CurrentResult()) : nullptr;
+    const NearCollisionResult* r = HandOver().CurrentResult() ? AsResult(*HandOver().CurrentResult()) : nullptr;
     return r && !r->satellites.empty();
-}
-
-bool ViewNearCollisions::CanSave(bool* savesAsText) const
-{
-    if (savesAsText)
-        *savesAsText = true;
-    return CanPrint();
 }
 
 void ViewNearCollisions::OnColumnClick(int column)
@@ -236,9 +231,10 @@ bool ViewNearCollisions::OnListKey(QKeyEvent* event)
         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         TextualListCtrl* list = List();
         const QModelIndex index = list->indexAt(list->viewport()->mapFromGlobal(QCursor::pos()));
-        if (index.isValid() && CurrentResult()) {
+        if (index.isValid() && HandOver().CurrentResult()) {
             const size_t row = list->Model().ResultRow(index.row());
-            if (const NearCollisionRecord* r = RecordAt(*CurrentResult(), row); r && r->summary.otherNumber) {
+            if (const NearCollisionRecord* r = RecordAt(*HandOver().CurrentResult(), row);
+                r && r->summary.otherNumber) {
                 const ObjectId partner = MakeSatelliteId(static_cast<uint32_t>(r->summary.otherNumber));
                 if (event->key() == Qt::Key_B)
                     CurrentTextualServices().ShowObjectInformation(partner);
@@ -280,7 +276,7 @@ void ViewNearCollisions::SyncTabs()
     // The satellites of the view, in group order, with their tab texts.
     std::vector<std::pair<ObjectId, QString>> wanted;
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         const ViewObjectSnapshot snapshot = Groups().TakeSnapshot();
         for (const auto& entry : snapshot.satellites) {
             if (!entry.object || entry.object->IsDeleted())
@@ -363,19 +359,12 @@ bool ViewNearCollisions::MoveObjectTab(ObjectId id, const QPoint& viewPoint)
     if (!IsSatelliteId(id))
         return false;
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         const CSharedPtr<SatelliteInstance> instance = GetSatelliteGroup().Lookup(id);
         if (!instance || !instance->GetSatellite())
             return false;
     }
     return MoveObjectTab(id, tabs_->TabAtViewPoint(viewPoint));
-}
-
-bool ViewNearCollisions::SelectsDroppedSatellite() const
-{
-    auto& self = const_cast<ViewNearCollisions&>(*this);
-    std::lock_guard lock(InstanceGroupLock());
-    return self.GetSatelliteGroup().GetCount() > 1;
 }
 
 bool ViewNearCollisions::OnPrivateMessage(PrivateMessageEvent& message)
@@ -398,25 +387,25 @@ void ViewNearCollisions::OnTabChanged()
 
 int ViewNearCollisions::CalcIntervalDays() const
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     return calcIntervalDays_;
 }
 
 void ViewNearCollisions::SetCalcIntervalDays(int days)
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     calcIntervalDays_ = ClampCalcIntervalDays(days);
 }
 
 int ViewNearCollisions::NumberToReport() const
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     return numberToReport_;
 }
 
 void ViewNearCollisions::SetNumberToReport(int number)
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     numberToReport_ = ClampNumberToReport(number);
 }
 
@@ -427,13 +416,13 @@ void ViewNearCollisions::SetScreeningOptions(const NearCollisionScreeningOptions
 
 NearCollisionScreening::Result ViewNearCollisions::LastScreening() const
 {
-    const NearCollisionResult* r = CurrentResult() ? AsResult(*CurrentResult()) : nullptr;
+    const NearCollisionResult* r = HandOver().CurrentResult() ? AsResult(*HandOver().CurrentResult()) : nullptr;
     return r ? r->screening : NearCollisionScreening::Result{};
 }
 
 void ViewNearCollisions::CommitEditedSettings()
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     CommitFont();
     committedIntervalDays_ = calcIntervalDays_;
     committedNumberToReport_ = numberToReport_;
@@ -444,7 +433,7 @@ std::shared_ptr<const ViewResult> ViewNearCollisions::Compute(const ViewObjectSn
 {
     int interval = kDefaultCalcIntervalDays, number = kDefaultNumberToReport;
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         interval = committedIntervalDays_;
         number = committedNumberToReport_;
     }
@@ -460,7 +449,7 @@ std::shared_ptr<const ViewResult> ViewNearCollisions::Compute(const ViewObjectSn
     const auto cancel = [this] {
         if (cancelProbe_)
             cancelProbe_();
-        return StopRequested();
+        return HandOver().Worker().StopRequested();
     };
     const auto progress = [this](int done, int total) {
         progressDone_ = done;
@@ -480,7 +469,8 @@ std::shared_ptr<const ViewResult> ViewNearCollisions::Compute(const ViewObjectSn
         // Asked too soon: look again once the spacing has passed.
         const int due = static_cast<int>(std::min<uint64_t>(screened.dueInMs, 2500)) + 1;
         QMetaObject::invokeMethod(
-            this, [this, due] { QTimer::singleShot(due, this, [this] { RequestRecalc(); }); }, Qt::QueuedConnection);
+            this, [this, due] { QTimer::singleShot(due, this, [this] { HandOver().Worker().RequestRecalc(); }); },
+            Qt::QueuedConnection);
     }
     auto result = CollectNearCollisions(snapshot, catalog);
     result->julianDate = Time().ViewJulianDate();
@@ -504,7 +494,7 @@ void ViewNearCollisions::OnResult()
 void ViewNearCollisions::OnGPDataChanged()
 {
     screening_->NoteGPDataChanged();
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
 }
 
 void ViewNearCollisions::OnSatellitesChanged()

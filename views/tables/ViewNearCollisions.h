@@ -52,12 +52,7 @@ public:
     QString GetViewClassName() const override { return QStringLiteral("ViewNearCollisions"); }
     QString GetTitlePrefix() const override;
     QString GetSubtitle() const override;
-    bool HasObserversPage() const override { return false; }
-    bool HasSPICEBodies() const override { return false; }
-    bool AcceptsSatellites() const override { return true; }
-    // More than one satellite: dropping one of them again moves its tab.
-    bool SelectsDroppedSatellite() const override;
-    void StartWorkerThread() override { StartRecalculationWorker(); }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
 
     int GetColumnCount() const override { return kNearCollisionColumnCount; }
     QString GetColumnHeading(int column) const override;
@@ -74,8 +69,8 @@ public:
     // order shown on screen.
     bool BuildPrintableTable(const TextualPrintSnapshot& snapshot, TextualTable& table) const override;
     QString GetPrintDocumentName() const override { return QStringLiteral("NearCollisions"); }
-    bool CanPrint() const override;
-    bool CanSave(bool* savesAsText = nullptr) const override;
+    // A satellite with its approaches.
+    bool ReadyToOutput(ViewOutputKind kind) const override;
     void OnColumnClick(int column) override;
     // B and I show the partner under the pointer; every other key (Delete
     // too) goes to the time keys.

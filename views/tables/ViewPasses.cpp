@@ -45,32 +45,32 @@ QString ViewPasses::GetPrintDocumentName() const
 
 bool ViewPasses::IsSatelliteOnHeader() const
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     return satellitesOnHeader_;
 }
 
 int ViewPasses::GetIntervalCount() const
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     return passCount_;
 }
 
 void ViewPasses::SetPassCount(long long count)
 {
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         passCount_ = ClampIntervalCount(count);
     }
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
 }
 
 void ViewPasses::SetSatelliteOnHeader(bool on)
 {
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         satellitesOnHeader_ = on;
     }
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
 }
 
 // ---- Page ------------------------------------------------------------------------------
@@ -108,7 +108,7 @@ void ViewPasses::CommitEditedSettings()
 {
     ViewBaseTextualHeaderAndIntervals::CommitEditedSettings();
     const CommittedHeaderState header = CommittedHeader();
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     committed_.count = passCount_;
     committed_.satellitesOnHeader = satellitesOnHeader_;
     committed_.refraction = CurrentViewServices().RefractionCorrection();
@@ -126,7 +126,7 @@ std::shared_ptr<const ViewResult> ViewPasses::Compute(const ViewObjectSnapshot& 
     PassesRequest request;
     uint64_t generation = 0;
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         request = committed_;
         generation = committedGeneration_;
     }
@@ -135,7 +135,7 @@ std::shared_ptr<const ViewResult> ViewPasses::Compute(const ViewObjectSnapshot& 
     const auto progress = [this, generation](std::shared_ptr<PassesResult> partial) {
         if (partial)
             partial->tabsGeneration = generation;
-        PublishProgress(std::move(partial));
+        HandOver().PublishProgress(std::move(partial));
     };
     // Rows are built and sorted again only when a pass list changed or what
     // the rows are made of did (objects, names, tabs, count, order): at 1.5
@@ -144,7 +144,7 @@ std::shared_ptr<const ViewResult> ViewPasses::Compute(const ViewObjectSnapshot& 
     RowsKey key{request.count, request.satellitesOnHeader, request.tabsSatellitesOnHeader, request.tabs.tabs,
                 request.tabs.selected, generation, {}, {}, ListColors(), request.sortColumn, request.sortReverse};
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         key.font = CommittedFont();
     }
     key.objects.reserve(snapshot.satellites.size() + snapshot.bodies.size() + snapshot.observers.size());
@@ -158,7 +158,7 @@ std::shared_ptr<const ViewResult> ViewPasses::Compute(const ViewObjectSnapshot& 
         return listsChanged || !lastRowsKey_ || !(*lastRowsKey_ == key);
     };
     std::shared_ptr<PassesResult> result =
-        ComputePasses(snapshot, request, [this] { return StopRequested(); }, progress, rowsWanted);
+        ComputePasses(snapshot, request, [this] { return HandOver().Worker().StopRequested(); }, progress, rowsWanted);
     if (result) {
         result->tabsGeneration = generation;
         lastRowsKey_ = std::move(key);
@@ -174,7 +174,7 @@ bool ViewPasses::OnPrivateMessage(PrivateMessageEvent& message)
     case UWM_OBSERVER_SETTINGS_CHANGED:
         // The pass caches compare the mask's points: changed ones are
         // searched again.
-        RequestRecalc();
+        HandOver().Worker().RequestRecalc();
         return true;
     default:
         return ViewBaseTextualHeaderAndIntervals::OnPrivateMessage(message);
@@ -186,7 +186,7 @@ bool ViewPasses::OnPrivateMessage(PrivateMessageEvent& message)
 void ViewPasses::SaveProperties(pugi::xml_node& properties)
 {
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         SetAttributeInt(properties, "TIME_NUM_INTERVALS", passCount_);
         SetAttributeInt(properties, "SATELLITE_ON_HEADER", satellitesOnHeader_ ? 1 : 0);
     }
@@ -197,7 +197,7 @@ void ViewPasses::SaveProperties(pugi::xml_node& properties)
 void ViewPasses::LoadProperties(const pugi::xml_node& properties)
 {
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         passCount_ = ReadCount(properties, passCount_);
         GetAttributeBool(properties, "SATELLITE_ON_HEADER", satellitesOnHeader_);
     }

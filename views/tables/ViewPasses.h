@@ -29,10 +29,7 @@ public:
     QString GetViewClassName() const override { return QStringLiteral("ViewPasses"); }
     QString GetTitlePrefix() const override;
     QString GetPrintDocumentName() const override;
-    bool AcceptsSatellites() const override { return true; }
-    bool AcceptsObservers() const override { return true; }
-    bool AcceptsSolarSystemBodies() const override { return true; }
-    void StartWorkerThread() override { StartRecalculationWorker(); }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
 
     // Edited settings (user-interface thread; the worker commits them).
     bool IsSatelliteOnHeader() const override;
@@ -69,7 +66,7 @@ protected:
 private:
     static const PassRow& RowOf(const ViewResult& result, size_t row);
 
-    // Under SettingsLock().
+    // Under HandOver().SettingsLock().
     int passCount_ = kDefaultPassCount;
     bool satellitesOnHeader_ = false;
     PassesRequest committed_;

@@ -30,6 +30,7 @@ ViewPassesSummaryPP::ViewPassesSummaryPP(ViewPassesSummary* view) : SummaryHours
 
 ViewPassesSummary::ViewPassesSummary(const pugi::xml_node* element)
 {
+    SetCapabilities({.acceptsSatellites = true, .acceptsObservers = true, .acceptsBodies = true, .prints = true});
     SetHelpTopic(QStringLiteral("ViewsPassesSummary.htm"));
     buttonFace_ = QApplication::palette().color(QPalette::Button).rgb();
     page_ = std::make_unique<ViewPassesSummaryPP>(this);
@@ -62,9 +63,9 @@ const PassesSummaryResult* ViewPassesSummary::Shown() const
     return result ? AsResult(*result) : nullptr;
 }
 
-bool ViewPassesSummary::CanPrint() const
+bool ViewPassesSummary::ReadyToOutput(ViewOutputKind) const
 {
-    const std::shared_ptr<const ViewResult>& result = CurrentResult();
+    const std::shared_ptr<const ViewResult>& result = HandOver().CurrentResult();
     const PassesSummaryResult* r = result ? AsResult(*result) : nullptr;
     return r && (!r->observers.empty() || !r->objects.empty());
 }
@@ -379,7 +380,7 @@ void ViewPassesSummary::showEvent(QShowEvent* event)
 void ViewPassesSummary::CommitEditedSettings()
 {
     const bool refraction = CurrentViewServices().RefractionCorrection();
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     refraction_ = refraction;
     SummaryView::CommitEditedSettings();
 }
@@ -388,12 +389,13 @@ std::shared_ptr<const ViewResult> ViewPassesSummary::Compute(const ViewObjectSna
 {
     PassesSummaryRequest request;
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         request.julianDate = Time().ViewJulianDate();
         request.hours = ClampSummaryHours(TakeCommittedHours());
         request.refraction = refraction_;
     }
-    return ComputePassesSummary(snapshot, request, keys_, &cache_, [this] { return StopRequested(); });
+    return ComputePassesSummary(snapshot, request, keys_, &cache_,
+                                [this] { return HandOver().Worker().StopRequested(); });
 }
 
 bool ViewPassesSummary::OnPrivateMessage(PrivateMessageEvent& message)
@@ -407,7 +409,7 @@ bool ViewPassesSummary::OnPrivateMessage(PrivateMessageEvent& message)
     // New objects and observers get their rows.
     case UWM_SATELLITES_ADDED:
     case UWM_SPICE_BODIES_ADDED:
-    case UWM_OBSERVERS_ADDED: RequestRecalc(); return true;
+    case UWM_OBSERVERS_ADDED: HandOver().Worker().RequestRecalc(); return true;
     default: return SummaryView::OnPrivateMessage(message);
     }
 }

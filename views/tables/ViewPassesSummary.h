@@ -48,12 +48,9 @@ public:
 
     QString GetViewClassName() const override { return QStringLiteral("ViewPassesSummary"); }
     QString GetTitlePrefix() const override;
-    bool AcceptsSatellites() const override { return true; }
-    bool AcceptsObservers() const override { return true; }
-    bool AcceptsSolarSystemBodies() const override { return true; }
-    void StartWorkerThread() override { StartRecalculationWorker(); }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
     // Printable with an observer or an object; never saved.
-    bool CanPrint() const override;
+    bool ReadyToOutput(ViewOutputKind kind) const override;
     QString GetPrintDocumentName() const override { return QStringLiteral("Passes Summary"); }
     // Printed with the summaries' own page layout (TimelinePrint.h): the
     // columns in table order, "Observer" as wide as the widest observer

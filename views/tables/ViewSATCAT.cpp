@@ -14,6 +14,8 @@
 
 ViewSATCAT::ViewSATCAT(const pugi::xml_node* element)
 {
+    SetCapabilities({.satellitesPage = false, .observersPage = false, .spiceBodies = false, .usesTimeOffset = false,
+                     .timeControl = false, .prints = true, .saves = true, .savesAsText = true});
     SetHelpTopic(QStringLiteral("ViewsSATCAT.htm"));
     ownPage_ = std::make_unique<ViewSATCATPP>(this);
     if (element)
@@ -29,7 +31,7 @@ ViewSATCAT::~ViewSATCAT()
 {
     // The job thread, the worker and the list call this view's members.
     ShutDownTable();
-    StopWorkerThread();
+    HandOver().Worker().Stop();
     Sheet().DestroyPropertySheet();
 }
 
@@ -52,20 +54,20 @@ QString ViewSATCAT::GetSubtitle() const
 
 void ViewSATCAT::SetGlobal(bool global)
 {
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     editedGlobal_ = global;
 }
 
 void ViewSATCAT::SaveProperties(pugi::xml_node& properties)
 {
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     SetAttributeInt(properties, "GLOBAL", editedGlobal_ ? 1 : 0);
     SaveFont(properties);
 }
 
 void ViewSATCAT::LoadProperties(const pugi::xml_node& properties)
 {
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     // Written as an integer; any non-zero number is true.
     if (long long value = 0; ParseInt64(properties.attribute("GLOBAL").value(), value))
         editedGlobal_ = value != 0;
@@ -86,7 +88,7 @@ void ViewSATCAT::InitPropertyPage(ViewPropertyPage& page)
         page.SetUpdating(true);
         bool global = true;
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             global = editedGlobal_;
         }
         ownPage_->SetGlobal(global);
@@ -125,7 +127,7 @@ void ViewSATCAT::CommitEditedSettings()
     // Group lock held by the worker.
     ViewBaseTextual::CommitEditedSettings();
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         CommitFont();
     }
     committedGlobal_ = editedGlobal_;
@@ -155,7 +157,7 @@ std::shared_ptr<const ViewResult> ViewSATCAT::Compute(const ViewObjectSnapshot&)
 void ViewSATCAT::OnGPDataChanged()
 {
     reload_ = true;
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
 }
 
 void ViewSATCAT::OnResult()
@@ -163,7 +165,7 @@ void ViewSATCAT::OnResult()
     if (const QFont font = GetTableFont(); List()->font() != font)
         List()->setFont(font);
     ViewBaseTextual::OnResult();
-    if (const auto* result = dynamic_cast<const SatcatResult*>(CurrentResult().get()))
+    if (const auto* result = dynamic_cast<const SatcatResult*>(HandOver().CurrentResult().get()))
         ShowUpdateDate(*result->table);
 }
 
@@ -180,13 +182,13 @@ void ViewSATCAT::ShowUpdateDate(const SatcatTable& table)
     Time().SetPaused(false);
     if (dated)
         Time().SetPaused(true, date);
-    if (HasWorkerThread())
-        RequestRecalc();
+    if (HandOver().Worker().IsStarted())
+        HandOver().Worker().RequestRecalc();
 }
 
 std::shared_ptr<const SatcatTable> ViewSATCAT::Table() const
 {
-    if (const auto* result = dynamic_cast<const SatcatResult*>(CurrentResult().get()))
+    if (const auto* result = dynamic_cast<const SatcatResult*>(HandOver().CurrentResult().get()))
         return result->table;
     return std::make_shared<const SatcatTable>();
 }

@@ -42,13 +42,9 @@ public:
     QString GetTitlePrefix() const override;
     // "Global", or the application's title for the local box score.
     QString GetSubtitle() const override;
-    void StartWorkerThread() override { StartRecalculationWorker(); }
-    bool HasSatellitesPage() const override { return false; }
-    bool HasObserversPage() const override { return false; }
-    bool HasSPICEBodies() const override { return false; }
-    bool UsesTimeOffset() const override { return false; }
-    bool SupportsTimeControl() const override { return false; }
-    bool CanPrint() const override { return true; }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
+    // Printed and saved with no rows too.
+    bool ReadyToOutput(ViewOutputKind) const override { return true; }
 
     // ---- The table ---------------------------------------------------------
     int GetColumnCount() const override { return kSatcatColumnCount; }

@@ -33,6 +33,8 @@ ViewCenter AllowedCenter(const ViewCenter& center)
 
 ViewSolar::ViewSolar(const pugi::xml_node* element)
 {
+    SetCapabilities({.satellitesPage = false, .observersPage = false, .spiceBodies = false, .prints = true,
+                     .saves = true, .savesAsText = true});
     SetHelpTopic(QStringLiteral("ViewsSolar.htm"));
     SetCenterKinds(kCenterKinds);
     ResolveDefaultCenter();
@@ -46,7 +48,7 @@ ViewSolar::~ViewSolar()
     // The job thread, the worker and the list call this view's members.
     ShutDownTable();
     // The worker uses the cache and the engine; the sheet shows the page.
-    StopWorkerThread();
+    HandOver().Worker().Stop();
     Sheet().DestroyPropertySheet();
 }
 
@@ -62,7 +64,7 @@ QString ViewSolar::GetTitlePrefix() const
 
 QString ViewSolar::GetSubtitle() const
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     return subtitle_;
 }
 
@@ -70,19 +72,19 @@ QString ViewSolar::GetSubtitle() const
 
 void ViewSolar::SetIntervalMinutes(int64_t minutes)
 {
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     editedInterval_ = SolarPositionCache::ClampIntervalMinutes(minutes);
 }
 
 void ViewSolar::SetNumDays(int64_t days)
 {
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     editedDays_ = SolarPositionCache::ClampDays(days);
 }
 
 void ViewSolar::SetCenter(const ViewCenter& center)
 {
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     EditedCenter() = AllowedCenter(center);
 }
 
@@ -99,7 +101,7 @@ void ViewSolar::InitPropertyPage(ViewPropertyPage& page)
         const bool was = page.IsUpdating();
         page.SetUpdating(true);
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             ownPage_->IntervalEdit()->setValue(SolarPositionCache::ClampIntervalMinutes(editedInterval_));
             ownPage_->DaysEdit()->setValue(editedDays_);
         }
@@ -125,7 +127,7 @@ bool ViewSolar::ApplyPropertyPage(ViewPropertyPage& page)
 
 void ViewSolar::SaveProperties(pugi::xml_node& properties)
 {
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     SetAttributeInt(properties, "INTERVAL_MINUTES", editedInterval_);
     SetAttributeInt(properties, "TIME_NUM_DAYS", editedDays_);
     Time().SaveTimeOffset(properties);
@@ -135,7 +137,7 @@ void ViewSolar::SaveProperties(pugi::xml_node& properties)
 
 void ViewSolar::LoadProperties(const pugi::xml_node& properties)
 {
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     // The interval as stored (below 1: no samples); the days clamped. Text
     // that is not a whole number keeps the value.
     long long value = 0;
@@ -157,7 +159,7 @@ void ViewSolar::CommitEditedSettings()
     // Group lock held by the worker.
     ViewBaseTextual::CommitEditedSettings();
     const bool refraction = CurrentViewServices().RefractionCorrection();
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     CommitFont();
     CommitCenter();
     UpdateCenterPosition();
@@ -175,7 +177,7 @@ std::shared_ptr<const ViewResult> ViewSolar::Compute(const ViewObjectSnapshot&)
 {
     SolarRequest request;
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         request = request_;
     }
     std::shared_ptr<SolarEngine> engine = engine_;
@@ -183,7 +185,7 @@ std::shared_ptr<const ViewResult> ViewSolar::Compute(const ViewObjectSnapshot&)
         SPICEBodyCatalog* bodies = CurrentViewServices().Bodies();
         engine = std::make_shared<SunSolarEngine>(bodies ? bodies->GetSun() : nullptr);
     }
-    cache_.Compute(request, *engine, [this] { return StopRequested(); });
+    cache_.Compute(request, *engine, [this] { return HandOver().Worker().StopRequested(); });
     // A new result every time; unchanged keys share the table (a font or
     // colour change repaints it without computing).
     auto result = std::make_shared<SolarResult>();

@@ -45,11 +45,9 @@ public:
     QString GetTitlePrefix() const override;
     // The centre's description without the horizon-mask name.
     QString GetSubtitle() const override;
-    void StartWorkerThread() override { StartRecalculationWorker(); }
-    bool HasSatellitesPage() const override { return false; }
-    bool HasObserversPage() const override { return false; }
-    bool HasSPICEBodies() const override { return false; }
-    bool CanPrint() const override { return true; }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
+    // Printed and saved with no rows too.
+    bool ReadyToOutput(ViewOutputKind) const override { return true; }
 
     // ---- The table ---------------------------------------------------------
     int GetColumnCount() const override { return kSolarColumnCount; }

@@ -109,6 +109,8 @@ ViewTextualPP::ViewTextualPP(ViewTextual* view) : ViewPropertyPage(view)
 
 ViewTextual::ViewTextual(const pugi::xml_node* element)
 {
+    SetCapabilities({.observersPage = false, .acceptsSatellites = true, .acceptsBodies = true, .prints = true,
+                     .saves = true, .savesAsText = true});
     SetHelpTopic(QStringLiteral("ViewsTextual.htm"));
     SetCenterKinds(kAllowedCenterTypes);
     ResolveDefaultCenter();
@@ -152,7 +154,7 @@ QString ViewTextual::GetSubtitle() const
 {
     ViewCenter center;
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         center = committed_.resolved;
     }
     std::string text;
@@ -162,34 +164,27 @@ QString ViewTextual::GetSubtitle() const
 
 ViewCenter ViewTextual::GetCenter()
 {
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     return EditedCenter();
 }
 
 void ViewTextual::SetCenter(const ViewCenter& center)
 {
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         center.CopyTo(EditedCenter());
     }
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
 }
 
-bool ViewTextual::CanPrint() const
+bool ViewTextual::ReadyToOutput(ViewOutputKind) const
 {
     return const_cast<ViewTextual*>(this)->GetSatelliteGroup().GetCount() > 0;
 }
 
-bool ViewTextual::CanSave(bool* savesAsText) const
-{
-    if (savesAsText)
-        *savesAsText = true;
-    return CanPrint();
-}
-
 bool ViewTextual::GetCenterObserverHorizonMask(CSharedPtr<HorizonMask>& mask) const
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     mask = committed_.mask;
     return static_cast<bool>(mask);
 }
@@ -232,7 +227,7 @@ void ViewTextual::CommitEditedSettings()
 {
     TextualRowsView<TextualValuesRow>::CommitEditedSettings();
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         CommitFont();
     }
     CommitCenter();
@@ -240,7 +235,7 @@ void ViewTextual::CommitEditedSettings()
     Committed state;
     const ViewCenterSources sources = Sources();
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         CommittedCenter().Resolve(state.resolved, false, sources);
     }
     state.refraction = CurrentViewServices().RefractionCorrection();
@@ -252,7 +247,7 @@ void ViewTextual::CommitEditedSettings()
         state.mask->GetEntries(state.maskEntries);
         state.hasMask = true;
     }
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     committed_ = std::move(state);
 }
 
@@ -260,7 +255,7 @@ std::shared_ptr<const ViewResult> ViewTextual::Compute(const ViewObjectSnapshot&
 {
     Committed state;
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         state = committed_;
     }
     auto rows = std::make_shared<Rows>();
@@ -274,7 +269,7 @@ std::shared_ptr<const ViewResult> ViewTextual::Compute(const ViewObjectSnapshot&
     run.count = satellites.size();
     run.threads = ChunkThreads(run.count, 256);
     run.chunk = 64;
-    run.stop = [this] { return StopRequested(); };
+    run.stop = [this] { return HandOver().Worker().StopRequested(); };
     run.body = [&](size_t i) {
         const auto& entry = snapshot.satellites[i];
         if (!entry.object || !entry.instance->GetAttributes().display)
@@ -290,7 +285,7 @@ std::shared_ptr<const ViewResult> ViewTextual::Compute(const ViewObjectSnapshot&
         if (entry)
             rows->entries.push_back(std::move(*entry));
     for (const auto& entry : snapshot.bodies) {
-        if (StopRequested())
+        if (HandOver().Worker().StopRequested())
             return nullptr;
         if (!entry.object || !entry.instance->GetAttributes().display)
             continue;
@@ -307,10 +302,10 @@ bool ViewTextual::OnPrivateMessage(PrivateMessageEvent& message)
     switch (message.Message()) {
     case UWM_HORIZON_MASK_DELETED:
     case UWM_HORIZON_MASK_CHANGED:
-    case UWM_OBSERVER_SETTINGS_CHANGED: RequestRecalc(); return true;
+    case UWM_OBSERVER_SETTINGS_CHANGED: HandOver().Worker().RequestRecalc(); return true;
     case UWM_SATELLITES_ADDED:
     case UWM_SPICE_BODIES_ADDED:
-        RequestRecalc();
+        HandOver().Worker().RequestRecalc();
         // Print and Save follow whether it holds satellites.
         NotifyCommandStateChanged();
         return true;
@@ -324,7 +319,7 @@ void ViewTextual::SaveProperties(pugi::xml_node& properties)
 {
     Time().SaveTimeOffset(properties);
     SaveFont(properties);
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     EditedCenter().WriteXml(properties);
 }
 
@@ -332,7 +327,7 @@ void ViewTextual::LoadProperties(const pugi::xml_node& properties)
 {
     Time().LoadTimeOffset(properties);
     LoadFont(properties);
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     ViewCenter& center = EditedCenter();
     center.ReadXml(properties);
     // Objects are no centre of this view.

@@ -40,14 +40,9 @@ public:
     QString GetViewClassName() const override { return QStringLiteral("ViewTextual"); }
     QString GetTitlePrefix() const override;
     QString GetSubtitle() const override;
-    void StartWorkerThread() override { StartRecalculationWorker(); }
-    bool HasObserversPage() const override { return false; }
-    bool HasSPICEBodies() const override { return true; }
-    bool AcceptsSatellites() const override { return true; }
-    bool AcceptsSolarSystemBodies() const override { return true; }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
     // At least one satellite in the view.
-    bool CanPrint() const override;
-    bool CanSave(bool* savesAsText = nullptr) const override;
+    bool ReadyToOutput(ViewOutputKind kind) const override;
     bool GetCenterObserverHorizonMask(CSharedPtr<HorizonMask>& mask) const override;
 
     int GetColumnCount() const override { return TextualValuesRow::kColumns; }
@@ -86,6 +81,6 @@ private:
         ViewCenter resolved;
     };
 
-    Committed committed_; // under SettingsLock()
+    Committed committed_; // under HandOver().SettingsLock()
     std::unique_ptr<ViewTextualPP> ownPage_;
 };

@@ -31,9 +31,9 @@ public:
         SetViewId(viewId);
         Time().SetTimeOffset(0.0, ViewOffsetUnit::Seconds);
         // The event starts signalled; the count starts at the first tick.
-        RecalcEvent().Wait(0ms);
+        HandOver().Worker().RecalcEvent().Wait(0ms);
     }
-    ~TestView() override { StopWorkerThread(); }
+    ~TestView() override { HandOver().Worker().Stop(); }
 
     QString GetViewClassName() const override { return QStringLiteral("TestView"); }
     void SaveToXml(pugi::xml_node& parent) override { parent.append_child("TestView"); }
@@ -41,9 +41,9 @@ public:
     void StartWorkerThread() override {}
     void RunWorker()
     {
-        StartWorker([this] {
-            while (!StopEvent().IsSet()) {
-                if (RecalcEvent().Wait(20ms)) {
+        HandOver().StartWorker([this] {
+            while (!HandOver().Worker().StopEvent().IsSet()) {
+                if (HandOver().Worker().RecalcEvent().Wait(20ms)) {
                     std::lock_guard lock(mutex_);
                     ++recalcs_;
                     changed_.notify_all();

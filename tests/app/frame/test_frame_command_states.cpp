@@ -39,6 +39,7 @@ using frametest::TestView;
 // result, and records one movie at a time on a job the test ends.
 class CommandStateView final : public ViewBase {
 public:
+    CommandStateView() { SetCapabilities({.prints = true, .records = true}); }
     ~CommandStateView() override
     {
         endRecording.set_value();
@@ -47,8 +48,8 @@ public:
     QString GetViewClassName() const override { return QStringLiteral("CommandStateView"); }
     void SaveToXml(pugi::xml_node& parent) override { parent.append_child("CommandStateView"); }
     void StartWorkerThread() override {}
-    bool CanPrint() const override { return CurrentResult() != nullptr; }
-    bool CanRecord() const override { return const_cast<CommandStateView*>(this)->Output().RecordIdleEvent().IsSet(); }
+    // Prints once it has a result.
+    bool ReadyToOutput(ViewOutputKind) const override { return HandOver().CurrentResult() != nullptr; }
     void StartRecord() override
     {
         ViewEvent& idle = Output().RecordIdleEvent();
@@ -61,7 +62,7 @@ public:
     std::promise<void> endRecording;
 
 private:
-    OutputJobs jobs_{JobIdleEvent()};
+    OutputJobs jobs_{HandOver().Worker().JobIdleEvent()};
 };
 
 struct CommandStateResult final : ViewResult {
@@ -238,7 +239,7 @@ TEST_F(FrameCommandStateTest, ARecordingTurnsRecordViewOffUntilItsJobEnds)
 
     // The job ends on its own thread; the wait runs no event.
     view->endRecording.set_value();
-    ASSERT_TRUE(view->JobIdleEvent().Wait(20s));
+    ASSERT_TRUE(view->HandOver().Worker().JobIdleEvent().Wait(20s));
     DeliverPosted();
     ExpectNoFrameTimerRunning();
     EXPECT_TRUE(Enabled(command_id::kRecordView)) << "the recording ended";

@@ -72,7 +72,7 @@ TEST_F(ViewClockTest, OneTickAdvancesUnpausedViewsByTheirSpeedMdiAndFloatingAlik
         const Case& c = cases[i];
         EXPECT_NEAR(views[i]->Time().TimeOffset(), c.offsetAfterOneTickS, 1e-9)
             << "index " << c.speedIndex << (c.paused ? " paused" : "") << (c.floating ? " floating" : " MDI");
-        EXPECT_TRUE(views[i]->RecalcEvent().IsSet()) << "every view is woken, paused ones too";
+        EXPECT_TRUE(views[i]->HandOver().Worker().RecalcEvent().IsSet()) << "every view is woken, paused ones too";
     }
     frame_->OnClockTick();
     for (size_t i = 0; i < views.size(); ++i)

@@ -37,15 +37,15 @@ class CommandView final : public ViewBase {
 public:
     explicit CommandView(const QString& name)
     {
+        SetCapabilities({.acceptsSatellites = true});
         SetName(name);
         SetCenterKinds(15);
         Time().SetPaused(true, kViewDate);
     }
-    ~CommandView() override { StopWorkerThread(); }
+    ~CommandView() override { HandOver().Worker().Stop(); }
     QString GetViewClassName() const override { return QStringLiteral("ViewCommandTest"); }
     void SaveToXml(pugi::xml_node& parent) override { parent.append_child("ViewCommandTest"); }
     void StartWorkerThread() override {}
-    bool AcceptsSatellites() const override { return true; }
     void Commit() { CommitEditedSettings(); }
 };
 
@@ -78,7 +78,7 @@ protected:
         view_ = new CommandView(QStringLiteral("Pass View"));
         frame_->AddMdiView(view_);
         {
-            std::lock_guard lock(view_->InstanceGroupLock());
+            std::lock_guard lock(view_->HandOver().Worker().GroupLock());
             view_->EditedCenter().SetFixedPosition(15.49, 47.07, 400.0);
             Satellite* iss = nullptr;
             ASSERT_TRUE(services_.catalog.Lookup(25544, iss));
@@ -212,7 +212,7 @@ TEST_F(RemoteViewCommands, LongPassSearchAnswersLaterInOrder)
     auto* slow = new SlowSatellite(services_.catalog.GetRegistry(), kSlow, iss->GetElements());
     ASSERT_TRUE(services_.catalog.SetAt(kSlow, slow));
     {
-        std::lock_guard lock(view_->InstanceGroupLock());
+        std::lock_guard lock(view_->HandOver().Worker().GroupLock());
         ASSERT_TRUE(view_->GetSatelliteGroup().AddSatellite(kSlow, slow));
     }
     view_->Commit();

@@ -98,7 +98,8 @@ protected:
     }
     static bool JobsEnd(ViewBase* view)
     {
-        return PumpUntil([&] { return view->JobIdleEvent().IsSet() && view->CanRecord(); });
+        return PumpUntil(
+            [&] { return view->HandOver().Worker().JobIdleEvent().IsSet() && view->Output().CanRecord(); });
     }
 
     QTemporaryDir dir_;
@@ -194,7 +195,7 @@ TEST_F(MapExportWiringTest, CompressorChosenBeforeCancelIsSavedAtExit)
     });
     map->Output().RecordViewToAvi();
     EXPECT_TRUE(chose);
-    EXPECT_TRUE(map->CanRecord());
+    EXPECT_TRUE(map->Output().CanRecord());
     apptest::StopProgram(app_);
 
     QtProfileStore profile;

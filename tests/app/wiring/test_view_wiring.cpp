@@ -55,25 +55,25 @@ public:
 
     explicit WiringView(const pugi::xml_node* element)
     {
+        // Takes pasted satellites, as the real views do.
+        SetCapabilities({.acceptsSatellites = true});
         SetHelpTopic(QString::fromLatin1(kHelpPage));
         if (element)
             LoadFromXml(*element);
     }
     ~WiringView() override
     {
-        StopWorkerThread();
+        HandOver().Worker().Stop();
         ++destroyed;
     }
 
     QString GetViewClassName() const override { return QString::fromLatin1(kViewElement); }
-    // Takes pasted satellites, as the real views do.
-    bool AcceptsSatellites() const override { return true; }
     void SaveToXml(pugi::xml_node& parent) override
     {
         pugi::xml_node element = parent.append_child(kViewElement);
         SaveBaseElements(element);
     }
-    void StartWorkerThread() override { StartRecalculationWorker(); }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
 
     std::atomic<int> results{0};
 
@@ -168,7 +168,7 @@ TEST_F(ViewWiringTest, ANewViewCommandMakesTheViewInAFrameAndItsCloseEndsIt)
     ASSERT_NE(frame, nullptr) << "an MDI child of the main window";
     EXPECT_EQ(frame->mdiArea(), frame_->MdiArea());
     EXPECT_EQ(frame_->GetActiveChildView(), view);
-    EXPECT_TRUE(view->HasWorkerThread());
+    EXPECT_TRUE(view->HandOver().Worker().IsStarted());
     ASSERT_TRUE(PumpUntil([&] { return view->results >= 1 && frame->windowTitle().contains(QStringLiteral("UTC]")); }))
         << frame->windowTitle().toStdString();
     EXPECT_TRUE(app_->IsModified()) << "placing the frame changes the document";
@@ -263,7 +263,7 @@ TEST_F(ViewWiringTest, CtrlVGoesToTheNewOrActivatedView)
         DrainEvents();
     };
     const auto shows = [](WiringView* view, uint32_t number) {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         return view->GetSatelliteGroup().Contains(number);
     };
 

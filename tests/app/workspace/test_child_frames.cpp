@@ -35,7 +35,7 @@ TEST_F(ChildFrameTest, ClosingABusyViewHidesAtOnceAndDestroysOnceTheWorkerEnds)
 
         widget->close();
         EXPECT_FALSE(widget->isVisible()) << "hidden at once";
-        EXPECT_TRUE(view->StopEvent().IsSet());
+        EXPECT_TRUE(view->HandOver().Worker().StopEvent().IsSet());
         EXPECT_EQ(view->markedDeleted, 1);
         ASSERT_FALSE(hooks_.idleTexts.empty());
         EXPECT_TRUE(hooks_.idleTexts.back().isEmpty());
@@ -60,13 +60,14 @@ TEST_F(ChildFrameTest, ARunningJobDelaysTheClose)
 {
     TestView* view = MakeView("printing");
     ASSERT_TRUE(view);
-    view->JobIdleEvent().ResetEvent();
+    view->HandOver().Worker().JobIdleEvent().ResetEvent();
     QPointer<QWidget> widget = FrameOf(view)->FrameWidget();
     ViewFrame* frame = FrameOf(view);
     widget->close();
-    ASSERT_TRUE(PumpUntil([&] { return view->WorkerFinishedEvent().IsSet() && frame->CloseAttempts() >= 3; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return view->HandOver().Worker().EndedEvent().IsSet() && frame->CloseAttempts() >= 3; }));
     EXPECT_TRUE(widget) << "the job still runs";
-    view->JobIdleEvent().Set();
+    view->HandOver().Worker().JobIdleEvent().Set();
     EXPECT_TRUE(PumpUntil([&] { return widget.isNull(); }));
 }
 
@@ -85,8 +86,8 @@ TEST_F(ChildFrameTest, DestroyingAFrameWithABusyViewReturnsAtOnceAndDropsTheResu
         // The worker waits for Release, so returning here means no wait.
         delete FrameOf(view)->FrameWidget();
         ASSERT_TRUE(alive) << "the view outlives its frame while the worker runs";
-        EXPECT_FALSE(view->WorkerFinishedEvent().IsSet());
-        EXPECT_TRUE(view->StopEvent().IsSet());
+        EXPECT_FALSE(view->HandOver().Worker().EndedEvent().IsSet());
+        EXPECT_TRUE(view->HandOver().Worker().StopEvent().IsSet());
         EXPECT_EQ(view->markedDeleted, 1);
         EXPECT_EQ(FrameOf(view), nullptr);
         EXPECT_EQ(view->parentWidget(), nullptr);
@@ -96,10 +97,10 @@ TEST_F(ChildFrameTest, DestroyingAFrameWithABusyViewReturnsAtOnceAndDropsTheResu
         EXPECT_TRUE(workspace_->FloatingViews().empty());
 
         // A result arriving now is dropped, not shown in the closed view.
-        EXPECT_FALSE(view->Target()->Post(UWM_RESULTS_READY, 0, 0,
+        EXPECT_FALSE(view->HandOver().Target()->Post(UWM_RESULTS_READY, 0, 0,
                                           MessagePayload::Of(std::shared_ptr<const ViewResult>())));
         Drain();
-        EXPECT_EQ(view->CurrentResult(), nullptr);
+        EXPECT_EQ(view->HandOver().CurrentResult(), nullptr);
         EXPECT_TRUE(alive);
 
         view->Release();
@@ -113,13 +114,13 @@ TEST_F(ChildFrameTest, DestroyingAFrameDuringAJobKeepsTheViewUntilTheJobEnds)
 {
     TestView* view = MakeView("recording");
     ASSERT_TRUE(view);
-    view->JobIdleEvent().ResetEvent();
+    view->HandOver().Worker().JobIdleEvent().ResetEvent();
     QPointer<ViewBase> alive(view);
     delete FrameOf(view)->FrameWidget();
-    ASSERT_TRUE(PumpUntil([&] { return view->WorkerFinishedEvent().IsSet(); }));
+    ASSERT_TRUE(PumpUntil([&] { return view->HandOver().Worker().EndedEvent().IsSet(); }));
     Drain();
     EXPECT_TRUE(alive) << "the job still runs";
-    view->JobIdleEvent().Set();
+    view->HandOver().Worker().JobIdleEvent().Set();
     EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }));
 }
 
@@ -156,9 +157,11 @@ TEST_F(ChildFrameTest, PasteIsEnabledByFormatAndAcceptance)
         ASSERT_TRUE(view);
         ViewFrame* frame = FrameOf(view);
         for (int accepts = 0; accepts < 8; ++accepts) {
-            view->acceptsSatellites = accepts & 1;
-            view->acceptsObservers = accepts & 2;
-            view->acceptsBodies = accepts & 4;
+            view->Restate([accepts](ViewCapabilities& c) {
+                c.acceptsSatellites = accepts & 1;
+                c.acceptsObservers = accepts & 2;
+                c.acceptsBodies = accepts & 4;
+            });
             for (const Offer& offer : offers) {
                 ClipboardData data;
                 ASSERT_TRUE(data.Put(offer.format, {'1', 0}));
@@ -178,7 +181,7 @@ TEST_F(ChildFrameTest, PasteIsEnabledByFormatAndAcceptance)
 TEST_F(ChildFrameTest, PasteHandsTheClipboardToTheView)
 {
     TestView* view = MakeView("target");
-    view->acceptsSatellites = true;
+    view->Restate([](ViewCapabilities& c) { c.acceptsSatellites = true; });
     ClipboardData data;
     ASSERT_TRUE(PutSatelliteTextOnDataSource(data, "25544,43013"));
     QGuiApplication::clipboard()->setMimeData(ToMimeData(data).release());
@@ -215,9 +218,9 @@ TEST_F(ChildFrameTest, TopLevelCommandMovesTheViewWithoutStoppingItsWorker)
     ASSERT_TRUE(FrameOf(view));
     EXPECT_TRUE(FrameOf(view)->IsFloating());
     EXPECT_EQ(workspace_->FloatingViews(), std::vector<ViewBase*>{view});
-    EXPECT_FALSE(view->StopEvent().IsSet());
+    EXPECT_FALSE(view->HandOver().Worker().StopEvent().IsSet());
     const int before = view->recalcs;
-    view->RequestRecalc();
+    view->HandOver().Worker().RequestRecalc();
     EXPECT_TRUE(PumpUntil([&] { return view->recalcs > before; })) << "the worker still runs";
     ASSERT_TRUE(FrameOf(view)->ExecuteCommand(command_id::kTopLevel));
     Drain();

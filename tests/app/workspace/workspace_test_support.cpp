@@ -19,7 +19,7 @@ TestView::TestView() = default;
 TestView::~TestView()
 {
     release_.Set();
-    StopWorkerThread();
+    HandOver().Worker().Stop();
     observer.Reset();
     // The list never holds a view that is gone.
     std::erase(TestViewFactories::Made(), this);
@@ -30,10 +30,10 @@ TestView::~TestView()
 
 void TestView::StartWorkerThread()
 {
-    StartWorker([this] {
-        while (!StopEvent().IsSet()) {
-            if (RecalcEvent().Wait(std::chrono::milliseconds(2))) {
-                std::lock_guard lock(InstanceGroupLock());
+    HandOver().StartWorker([this] {
+        while (!HandOver().Worker().StopEvent().IsSet()) {
+            if (HandOver().Worker().RecalcEvent().Wait(std::chrono::milliseconds(2))) {
+                std::lock_guard lock(HandOver().Worker().GroupLock());
                 ++recalcs;
             }
         }
@@ -73,12 +73,12 @@ void TestView::Load(const pugi::xml_node& element)
 bool TestView::DropData(const ClipboardData& data, const QPoint&)
 {
     bool took = false;
-    if (acceptsSatellites)
+    if (Capabilities().acceptsSatellites)
         for (uint32_t number : GetSatellitesFromData(data)) {
             pastedSatellites.push_back(number);
             took = true;
         }
-    if (acceptsObservers)
+    if (Capabilities().acceptsObservers)
         for (uint32_t id : GetObserversFromData(data)) {
             pastedObservers.push_back(id);
             took = true;
@@ -91,8 +91,8 @@ void TestView::OnObjectRemoved(ObjectId id)
     // The caller holds the lock: trying it from another thread must fail.
     std::atomic<bool> locked{false};
     std::thread probe([this, &locked] {
-        if (InstanceGroupLock().try_lock()) {
-            InstanceGroupLock().unlock();
+        if (HandOver().Worker().GroupLock().try_lock()) {
+            HandOver().Worker().GroupLock().unlock();
             locked = false;
         } else {
             locked = true;

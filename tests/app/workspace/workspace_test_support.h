@@ -4,6 +4,7 @@
 // window.
 
 #include "tests/app/event_pump.h"
+#include "tests/app/support/restatable_view.h"
 #include "app/workspace/ChildFrame.h"
 #include "app/workspace/MainClient.h"
 #include "app/workspace/Workspace.h"
@@ -31,7 +32,7 @@ using apptest::PumpUntil;
 
 // A view whose worker recalculates on its recalculation event until stopped,
 // and, when busy, then waits for Release() before it finishes.
-class TestView final : public ViewBase {
+class TestView final : public RestatableView<ViewBase> {
 public:
     static constexpr const char* kClassName = "TestView";
     static std::atomic<int> destroyed;
@@ -44,10 +45,6 @@ public:
     void StartWorkerThread() override;
     void MarkInstancesDeleted() override { ++markedDeleted; }
 
-    bool AcceptsSatellites() const override { return acceptsSatellites; }
-    bool AcceptsObservers() const override { return acceptsObservers; }
-    bool AcceptsSolarSystemBodies() const override { return acceptsBodies; }
-
     bool DropData(const ClipboardData& data, const QPoint& point) override;
     void ShowObjectInformation(ObjectId id) override { information.push_back(id); }
     void ShowObjectNssdcPage(ObjectId id, bool /*newWindow*/ = false) override { nssdc.push_back(id); }
@@ -58,9 +55,6 @@ public:
     // Reads the test attributes of an element (NAME, OBSERVER, placement).
     void Load(const pugi::xml_node& element);
 
-    bool acceptsSatellites = false;
-    bool acceptsObservers = false;
-    bool acceptsBodies = false;
     std::atomic<int> recalcs{0};
     std::atomic<int> markedDeleted{0};
     std::atomic<bool> removedWhileLocked{false};

@@ -91,7 +91,7 @@ protected:
         auto* view = new ViewTracking(nullptr, &factory_);
         view->SetEditedSettings(settings);
         MakeTableView(view);
-        view->ShowProperties(true, 0, true);
+        view->Sheet().ShowProperties(true, 0, true);
         Drain();
         page_ = view->SettingsPage();
         sheet_ = view->Sheet().ExistingPropertySheet();
@@ -279,7 +279,7 @@ TEST_F(TrackingSettingsPageTest, TheCentresHemisphereIsTheOneTheTitleGives)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.longitudeDeg);
         {
-            std::lock_guard lock(view->InstanceGroupLock());
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
             view->EditedCenter().SetFixedPosition(c.longitudeDeg, 0.0, 0.0);
         }
         view->InitPropertyPage(*page_);
@@ -288,7 +288,7 @@ TEST_F(TrackingSettingsPageTest, TheCentresHemisphereIsTheOneTheTitleGives)
         EXPECT_EQ(center.west->isChecked(), !c.east);
         // The title's longitude, "<degrees> E, <degrees> N".
         const QString letter = QString::fromLatin1(c.east ? " E" : " W");
-        view->RequestRecalc();
+        view->HandOver().Worker().RequestRecalc();
         EXPECT_TRUE(PumpUntil([&] { return view->GetSubtitle().section(QLatin1Char(','), 0, 0).endsWith(letter); }))
             << view->GetSubtitle().toStdString();
     }
@@ -312,7 +312,7 @@ TEST_F(TrackingSettingsPageTest, EdgeCasesOfTheChecksThroughTheSheet)
 
     // 450.1 fails: the message, the Park tab, the field selected and focused;
     // the sheet stays open and nothing is stored.
-    view->ShowProperties(true, 0, true);
+    view->Sheet().ShowProperties(true, 0, true);
     Drain();
     const TrackingSettings stored = view->EditedSettings();
     Type(2, 1027, "450.1");
@@ -409,7 +409,7 @@ TEST_F(TrackingSettingsPageTest, StoredNumbersSurviveAnUnrelatedApply)
     view->SetEditedSettings(settings);
     ASSERT_TRUE(view->Time().SetTimeOffset(-280613861, ViewOffsetUnit::Seconds));
     MakeTableView(view);
-    view->ShowProperties(true, 0, true);
+    view->Sheet().ShowProperties(true, 0, true);
     Drain();
     page_ = view->SettingsPage();
     sheet_ = view->Sheet().ExistingPropertySheet();
@@ -562,7 +562,7 @@ TEST_F(TrackingSettingsPageTest, EveryFieldSurvivesTheDocumentRoundTrip)
     auto* copy = new ViewTracking(&element, &factory_);
     EXPECT_EQ(copy->EditedSettings(), wanted);
     MakeTableView(copy);
-    copy->ShowProperties(true, 0, true);
+    copy->Sheet().ShowProperties(true, 0, true);
     Drain();
     page_ = copy->SettingsPage();
     EXPECT_EQ(Edit(0, 1094)->text(), QStringLiteral("3.5"));

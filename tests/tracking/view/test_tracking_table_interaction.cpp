@@ -164,7 +164,7 @@ protected:
     }
     static void Select(ViewTracking* view, std::initializer_list<ObjectId> ids)
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         view->GetSatelliteGroup().SetAllSelected(false);
         view->GetSPICEBodyGroup().SetAllSelected(false);
         for (ObjectId id : ids) {
@@ -232,7 +232,7 @@ TEST_F(TrackingViewTest, ClickOnTheLowestRowOfATallTableHitsIt)
     QTest::mouseClick(view->List()->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(lowest.center().x(), lowest.bottom() - 1));
     Drain();
-    std::lock_guard lock(view->InstanceGroupLock());
+    std::lock_guard lock(view->HandOver().Worker().GroupLock());
     EXPECT_TRUE(view->GetSatelliteGroup().Lookup(MakeSatelliteId(iss_))->IsSelected());
     Close(view);
 }
@@ -324,7 +324,7 @@ TEST_F(TrackingTableTest, DroppingAShownObjectBetweenColumnsMovesItsColumn)
     // Dropped where it stands: on either side of its own divider.
     const int after = services_.modified.load();
     for (int column : {3, 4}) {
-        view->Target()->Post(UWM_MOVE_OBJECT_TAB, moved,
+        view->HandOver().Target()->Post(UWM_MOVE_OBJECT_TAB, moved,
                              PackDropPoint(DividerPoint(view, column).x(), DividerPoint(view, column).y()));
         Drain();
         EXPECT_EQ(view->ColumnObjects(), expected) << column;
@@ -426,7 +426,7 @@ TEST_F(TrackingTableTest, DeleteRemovesTheSelectedObjectsWhileTheWorkerIsInsideA
     rotor->AddRef(); // the test's own reference; attaching consumes the creator's
     view->Controller().Host().AttachRotorControl(rotor, kStubClass);
     rotor->Hold();
-    view->RequestRecalc();
+    view->HandOver().Worker().RequestRecalc();
     ASSERT_TRUE(PumpUntil([&] { return rotor->Entered(); }));
     const ObjectId a = view->ColumnObject(2);
     const ObjectId moon = MakeSPICEBodyId(301);
@@ -437,7 +437,7 @@ TEST_F(TrackingTableTest, DeleteRemovesTheSelectedObjectsWhileTheWorkerIsInsideA
     EXPECT_EQ(view->ColumnOf(moon), -1);
     EXPECT_EQ(view->ColumnObjects().size(), 4u);
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         EXPECT_FALSE(view->GetSatelliteGroup().Contains(GetIdIndex(a)));
         EXPECT_FALSE(view->GetSPICEBodyGroup().Contains(301));
     }
@@ -469,7 +469,7 @@ TEST_F(TrackingTableTest, DeletingTheTrackedObjectWhileTheRotorHoldsTheWorkerNev
     ASSERT_EQ(TrackedColumn(view), iss);
 
     plugin->positionGate.Hold();
-    view->RequestRecalc();
+    view->HandOver().Worker().RequestRecalc();
     ASSERT_TRUE(PumpUntil([&] { return plugin->positionGate.WaitForCaller(std::chrono::milliseconds(1)); }));
     plugin->ClearCalls();
     const size_t commandsBefore = plugin->Commands().size();
@@ -482,7 +482,7 @@ TEST_F(TrackingTableTest, DeletingTheTrackedObjectWhileTheRotorHoldsTheWorkerNev
         view->Objects().SetCurrentObjectId(other);
         EXPECT_TRUE(view->OnCommand(command_id::kTrack));
         EXPECT_EQ(view->Controller().Host().TrackedObject(), other);
-        view->Target()->Post(UWM_TIME_CHANGED);
+        view->HandOver().Target()->Post(UWM_TIME_CHANGED);
         // The event loop turns while the rotor still holds the worker.
         bool turned = false;
         QTimer::singleShot(0, [&] { turned = true; });

@@ -123,7 +123,7 @@ TEST_F(TrackingCommandsTest, StatusFieldsAreTheEnginesValuesAndTheAntennaMemory)
 
     // Fields 3-9: the engine at field 2's date.
     // Field 2 is the last update's date ("%f" keeps 0.09 s of it).
-    const double jd = view->CurrentResult()->julianDate;
+    const double jd = view->HandOver().CurrentResult()->julianDate;
     EXPECT_EQ(fields[2].toStdString(), StrFormat("%f", jd));
     Satellite* satellite = Find(iss_);
     double el = 0, az = 0;
@@ -197,7 +197,7 @@ TEST_F(TrackingCommandsTest, ExtendedStatusTellsWhetherTheSatelliteIsBelowTheObs
     ViewCenter center;
     center.SetObserver(MakeObserverId(4711));
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         view->EditedCenter() = center;
     }
     view->Controller().SendTrackedObjectTLE(MakeSatelliteId(iss_));

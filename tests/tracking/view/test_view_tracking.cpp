@@ -101,7 +101,7 @@ TEST_F(TrackingViewTest, CellsAreTheEnginesValuesBeforeAndDuringThePass)
         // The selection flag is read at paint time from the instance.
         CSharedPtr<SatelliteInstance> instance;
         {
-            std::lock_guard lock(view->InstanceGroupLock());
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
             instance = view->GetSatelliteGroup().Lookup(MakeSatelliteId(iss_));
         }
         instance->SetSelected(true);
@@ -234,9 +234,9 @@ TEST_F(TrackingViewTest, SelfTrackingControllerFollowsClockOffsetAndElements)
             n += call.rfind(prefix, 0) == 0;
         return n;
     };
-    view->Target()->Post(UWM_TIME_CHANGED);
-    view->Target()->Post(UWM_GLOBAL_OFFSET_CHANGED);
-    view->Target()->Post(UWM_GP_DATA_CHANGED);
+    view->HandOver().Target()->Post(UWM_TIME_CHANGED);
+    view->HandOver().Target()->Post(UWM_GLOBAL_OFFSET_CHANGED);
+    view->HandOver().Target()->Post(UWM_GP_DATA_CHANGED);
     // The plug-in calls are queued: wait for them, then check none came twice.
     EXPECT_TRUE(PumpUntil([&] {
         return calls("SetControllerTime") >= 1 && calls("SetTimeOffset") >= 1 && calls("SetTLE ISS-LIKE|1 ") >= 1;
@@ -290,15 +290,15 @@ TEST_F(TrackingViewTest, FortyNineObjectsTakeOneMoreFiftyRefuse)
         ASSERT_TRUE(AddLowOrbit(services_.satellites, satellite_test::kEpoch, 91000 + n, "S" + std::to_string(n),
                                 7000 + n, 51, n, 0));
     for (uint32_t n = 0; n < 48; ++n) {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         ASSERT_TRUE(view->GetSatelliteGroup().AddSatellite(91000 + n, Find(91000 + n)));
     }
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         ASSERT_TRUE(view->GetSPICEBodyGroup().AddBody(301, bodies_->Lookup(301)));
     }
-    EXPECT_TRUE(view->AcceptsSatellites());
-    EXPECT_TRUE(view->SelectsDroppedSatellite());
+    EXPECT_TRUE(view->Objects().AcceptsSatellites());
+    EXPECT_TRUE(view->Objects().MovesDroppedSatelliteTab());
     auto warnings = std::make_shared<CapturedNotifications>(UWM_LOG_MESSAGE);
     AttachNotificationSink(warnings);
     const auto drop = [&](uint32_t number) {
@@ -311,13 +311,13 @@ TEST_F(TrackingViewTest, FortyNineObjectsTakeOneMoreFiftyRefuse)
     // The 50th object is taken and gets its column.
     EXPECT_TRUE(drop(91048));
     EXPECT_GE(view->ColumnOf(MakeSatelliteId(91048)), 1);
-    EXPECT_FALSE(view->AcceptsSatellites());
-    EXPECT_FALSE(view->AcceptsSolarSystemBodies());
+    EXPECT_FALSE(view->Objects().AcceptsSatellites());
+    EXPECT_FALSE(view->Objects().AcceptsBodies());
     // One more is refused with the limit's warning.
     drop(91049);
     AttachNotificationSink(nullptr);
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         EXPECT_FALSE(view->GetSatelliteGroup().Contains(91049));
     }
     EXPECT_EQ(view->ColumnOf(MakeSatelliteId(91049)), -1);
@@ -449,7 +449,7 @@ protected:
         ViewTracking* view = FindView(name);
         EXPECT_NE(view, nullptr);
         if (view)
-            PumpUntil([&] { return view->CurrentResult() != nullptr; });
+            PumpUntil([&] { return view->HandOver().CurrentResult() != nullptr; });
         Drain();
         return view;
     }

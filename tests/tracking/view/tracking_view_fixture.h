@@ -82,7 +82,7 @@ protected:
         ViewCenter center;
         center.SetFixedPosition(observer_.GetLongitudeDeg(), observer_.GetLatitudeDeg(), observer_.GetAltitude());
         {
-            std::lock_guard lock(view->InstanceGroupLock());
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
             view->EditedCenter() = center;
         }
         view->Time().SetPaused(true, jd);
@@ -100,13 +100,14 @@ protected:
     void Add(ViewTracking* view, ObjectId id)
     {
         {
-            std::lock_guard lock(view->InstanceGroupLock());
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
             if (IsSatelliteId(id))
                 ASSERT_TRUE(view->GetSatelliteGroup().AddSatellite(GetIdIndex(id), Find(GetIdIndex(id))));
             else
                 ASSERT_TRUE(view->GetSPICEBodyGroup().AddBody(GetIdIndex(id), bodies_->Lookup(GetIdIndex(id))));
         }
-        view->Target()->Post(IsSatelliteId(id) ? UWM_SATELLITES_ADDED : UWM_SPICE_BODIES_ADDED, GetIdIndex(id), 1);
+        view->HandOver().Target()->Post(IsSatelliteId(id) ? UWM_SATELLITES_ADDED : UWM_SPICE_BODIES_ADDED,
+                                        GetIdIndex(id), 1);
         Drain();
     }
     // A stub plug-in attached to the view; the test keeps a reference.
@@ -146,7 +147,7 @@ protected:
     // kNoObjectId.
     static ObjectId TrackedColumn(ViewTracking* view)
     {
-        const auto* result = dynamic_cast<const TrackingResult*>(view->CurrentResult().get());
+        const auto* result = dynamic_cast<const TrackingResult*>(view->HandOver().CurrentResult().get());
         if (result)
             for (const TrackingColumnCells& column : *result->cells)
                 if (column.tracked)

@@ -101,10 +101,10 @@ protected:
         if (!mask.empty())
             observer->SetHorizonMaskName(mask, false);
         {
-            std::lock_guard lock(view.InstanceGroupLock());
+            std::lock_guard lock(view.HandOver().Worker().GroupLock());
             EXPECT_TRUE(view.GetObserverGroup().AddObserver(id, observer.Get()));
         }
-        view.RequestRecalc();
+        view.HandOver().Worker().RequestRecalc();
         return MakeObserverId(id);
     }
     ObjectId AddSatellite(ViewBase& view, const std::string& caseName, uint32_t asNumber = 0,
@@ -113,10 +113,10 @@ protected:
         CSharedPtr<Satellite> satellite = LoadCase(caseName, asNumber, asName);
         satellites_.push_back(satellite);
         {
-            std::lock_guard lock(view.InstanceGroupLock());
+            std::lock_guard lock(view.HandOver().Worker().GroupLock());
             EXPECT_TRUE(view.GetSatelliteGroup().AddSatellite(satellite->GetId(), satellite.Get()));
         }
-        view.RequestRecalc();
+        view.HandOver().Worker().RequestRecalc();
         return MakeSatelliteId(satellite->GetId());
     }
     ObjectId AddBody(ViewBase& view, uint32_t naifId)
@@ -124,15 +124,15 @@ protected:
         SPICEBody* body = services_.bodies.Lookup(naifId);
         EXPECT_NE(body, nullptr);
         {
-            std::lock_guard lock(view.InstanceGroupLock());
+            std::lock_guard lock(view.HandOver().Worker().GroupLock());
             EXPECT_TRUE(view.GetSPICEBodyGroup().AddBody(naifId, body));
         }
-        view.RequestRecalc();
+        view.HandOver().Worker().RequestRecalc();
         return MakeSPICEBodyId(naifId);
     }
     void Remove(ViewBase& view, ObjectId id)
     {
-        std::lock_guard lock(view.InstanceGroupLock());
+        std::lock_guard lock(view.HandOver().Worker().GroupLock());
         view.RemoveObject(id, true);
     }
     void AddFlatMask(const std::string& name, float elevationDeg)
@@ -152,13 +152,14 @@ protected:
             // the test's last change; the second started after the first
             // ended, so it sees every change made before Settle.
             for (int pass = 0; pass < 2; ++pass) {
-                const long before = view.Recalculations();
-                view.RequestRecalc();
-                if (!apptest::PumpUntil([&] { return view.Recalculations() > before; }))
+                const long before = view.HandOver().Worker().Recalculations();
+                view.HandOver().Worker().RequestRecalc();
+                if (!apptest::PumpUntil([&] { return view.HandOver().Worker().Recalculations() > before; }))
                     return false;
             }
             apptest::Drain();
-            if (!view.RecalcEvent().IsSet() && view.List()->Model().Result() == view.CurrentResult() && settled())
+            if (!view.HandOver().Worker().RecalcEvent().IsSet() &&
+                view.List()->Model().Result() == view.HandOver().CurrentResult() && settled())
                 return true;
         }
         return false;
@@ -168,7 +169,7 @@ protected:
     static bool Settle(ViewBaseTextualHeaderAndIntervals& view)
     {
         return SettleWhen(view, [&] {
-            const auto* result = dynamic_cast<const HeaderIntervalsResultBase*>(view.CurrentResult().get());
+            const auto* result = dynamic_cast<const HeaderIntervalsResultBase*>(view.HandOver().CurrentResult().get());
             // A view whose worker sorts: the rows in the present order.
             const std::optional<TextualRowOrder> order = result ? view.ResultRowOrder(*result) : std::nullopt;
             return result && result->RowsHeader() == view.Tabs().SelectedObject() &&

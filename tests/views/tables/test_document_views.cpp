@@ -98,12 +98,12 @@ protected:
     }
     static std::vector<uint32_t> ObserverIds(ViewBase& view)
     {
-        std::lock_guard lock(view.InstanceGroupLock());
+        std::lock_guard lock(view.HandOver().Worker().GroupLock());
         return view.GetObserverGroup().GetIds();
     }
     static std::vector<uint32_t> BodyIds(ViewBase& view)
     {
-        std::lock_guard lock(view.InstanceGroupLock());
+        std::lock_guard lock(view.HandOver().Worker().GroupLock());
         return view.GetSPICEBodyGroup().GetKeys();
     }
     static std::vector<QString> TabTexts(ViewPasses& view)

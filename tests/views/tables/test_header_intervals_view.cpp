@@ -22,16 +22,16 @@ TEST_F(HeaderIntervalsView, NoObserverShowsOneEmptyTabAndAddingOneNamesIt)
     ASSERT_TRUE(Settle(*view));
     EXPECT_EQ(TabIds(*view), (std::vector<ObjectId>{0}));
     EXPECT_EQ(TabTexts(*view), (std::vector<QString>{QString()}));
-    EXPECT_FALSE(view->CanPrint());
+    EXPECT_FALSE(view->Output().CanPrint());
     bool text = false;
-    EXPECT_FALSE(view->CanSave(&text));
+    EXPECT_FALSE(view->Output().CanSave(&text));
 
     const ObjectId zurich = AddObserver(*view, 1, "Zurich", kZurich);
     ASSERT_TRUE(Settle(*view));
     EXPECT_EQ(TabIds(*view), (std::vector<ObjectId>{zurich}));
     EXPECT_EQ(TabTexts(*view), (std::vector<QString>{"Zurich"}));
-    EXPECT_TRUE(view->CanPrint());
-    EXPECT_TRUE(view->CanSave(&text));
+    EXPECT_TRUE(view->Output().CanPrint());
+    EXPECT_TRUE(view->Output().CanSave(&text));
     EXPECT_TRUE(text);
 }
 
@@ -64,7 +64,7 @@ TEST_F(HeaderIntervalsView, RemovingTheSelectedObserverSelectsTheTabBeforeOrTheN
     ASSERT_TRUE(Settle(*view));
     EXPECT_EQ(TabIds(*view), (std::vector<ObjectId>{0}));
     EXPECT_EQ(Rows(*view), 0);
-    EXPECT_FALSE(view->CanPrint());
+    EXPECT_FALSE(view->Output().CanPrint());
 }
 
 TEST_F(HeaderIntervalsView, Satellite301AndTheMoonAreRowsAndRemovingTheSatelliteKeepsTheMoons)
@@ -180,7 +180,7 @@ TEST_F(HeaderIntervalsView, DroppingAnObserverAgainOnAnotherTabMovesItsTabThereA
     ASSERT_TRUE(Settle(*view));
     // The worker's next result keeps the user's order and computes that tab.
     EXPECT_EQ(TabIds(*view), (std::vector<ObjectId>{c, a, b}));
-    EXPECT_EQ(static_cast<const PassesResult&>(*view->CurrentResult()).RowsHeader(), c);
+    EXPECT_EQ(static_cast<const PassesResult&>(*view->HandOver().CurrentResult()).RowsHeader(), c);
 
     // Off the tabs, an object of the other kind, or one not in the view:
     // nothing moves.
@@ -209,13 +209,13 @@ TEST_F(HeaderIntervalsView, RowTipsNameTheRowsObject)
     AddObserver(*view, 1, "Zurich", kZurich);
     AddSatellite(*view, "ISS-LIKE");
     ASSERT_TRUE(Settle(*view));
-    const ViewResult& result = *view->CurrentResult();
+    const ViewResult& result = *view->HandOver().CurrentResult();
     ASSERT_EQ(view->GetRowCount(result), 1u);
     EXPECT_EQ(view->GetRowInfoTip(result, 0), "ISS-LIKE (25544)");
     view->SetSatelliteOnHeader(true);
     ASSERT_TRUE(Settle(*view));
-    EXPECT_EQ(view->GetRowInfoTip(*view->CurrentResult(), 0), "Zurich");
-    EXPECT_TRUE(view->GetRowInfoTip(*view->CurrentResult(), 5).isEmpty());
+    EXPECT_EQ(view->GetRowInfoTip(*view->HandOver().CurrentResult(), 0), "Zurich");
+    EXPECT_TRUE(view->GetRowInfoTip(*view->HandOver().CurrentResult(), 5).isEmpty());
 }
 
 TEST(TableViewFactory, ThePassesAndListingViewsAreRegisteredByTheirElementNames)

@@ -31,7 +31,7 @@ namespace {
 
 ObjectId RowsHeaderOf(const ViewBase& view)
 {
-    const auto* result = dynamic_cast<const HeaderIntervalsResultBase*>(view.CurrentResult().get());
+    const auto* result = dynamic_cast<const HeaderIntervalsResultBase*>(view.HandOver().CurrentResult().get());
     return result ? result->RowsHeader() : kNoObjectId;
 }
 
@@ -51,10 +51,10 @@ protected:
         if (!satellite)
             return kNoObjectId;
         {
-            std::lock_guard lock(view.InstanceGroupLock());
+            std::lock_guard lock(view.HandOver().Worker().GroupLock());
             EXPECT_TRUE(view.GetSatelliteGroup().AddSatellite(satellite->GetId(), satellite));
         }
-        view.RequestRecalc();
+        view.HandOver().Worker().RequestRecalc();
         return MakeSatelliteId(satellite->GetId());
     }
     Satellite* CatalogSatellite(const std::string& wanted)
@@ -119,8 +119,8 @@ protected:
         view->show();
         view->StartWorkerThread();
         EXPECT_TRUE(apptest::PumpUntil([&] {
-            return view->CurrentResult() != nullptr && view->Tabs()->count() == static_cast<int>(cases.size()) &&
-                   view->SelectedSatellite() != kNoObjectId;
+            return view->HandOver().CurrentResult() != nullptr &&
+                   view->Tabs()->count() == static_cast<int>(cases.size()) && view->SelectedSatellite() != kNoObjectId;
         }));
         apptest::Drain();
         return view;
@@ -145,8 +145,8 @@ TEST_F(HeaderTabMoves, AnObserverDroppedAgainOnTheFirstTabMovesThereAndIsCompute
         AddSatellite(*view, "ISS-LIKE");
         ASSERT_TRUE(Settle(*view));
         ASSERT_EQ(TabIds(*view), (std::vector<ObjectId>{a, b, c}));
-        EXPECT_TRUE(view->SelectsDroppedObserver());
-        EXPECT_FALSE(view->SelectsDroppedSatellite()) << "satellites are rows";
+        EXPECT_TRUE(view->Objects().MovesDroppedObserverTab());
+        EXPECT_FALSE(view->Objects().MovesDroppedSatelliteTab()) << "satellites are rows";
 
         EXPECT_TRUE(Drop(*view, Text(ClipboardFormat::Observer, 3), OnTab(*view->Header(), *view, 0)));
         EXPECT_EQ(TabIds(*view), (std::vector<ObjectId>{c, a, b}));
@@ -162,7 +162,7 @@ TEST_F(HeaderTabMoves, AnObserverDroppedAgainOnTheFirstTabMovesThereAndIsCompute
         EXPECT_EQ(TabIds(*view), (std::vector<ObjectId>{a, b, c}));
         EXPECT_EQ(view->GetSelectedTabObject(), c);
         {
-            std::lock_guard lock(view->InstanceGroupLock());
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
             EXPECT_EQ(view->GetObserverGroup().GetCount(), 3u) << "nothing was added";
         }
         EXPECT_TRUE(services_.warnings.empty());
@@ -197,7 +197,7 @@ TEST_F(HeaderTabMoves, ADropThatCannotMoveATabLeavesTheTabsAsTheyAre)
     // One observer alone: a re-drop neither moves nor warns.
     Remove(*view, b);
     ASSERT_TRUE(Settle(*view));
-    EXPECT_FALSE(view->SelectsDroppedObserver());
+    EXPECT_FALSE(view->Objects().MovesDroppedObserverTab());
     Drop(*view, Text(ClipboardFormat::Observer, 1), onFirst);
     EXPECT_EQ(TabIds(*view), (std::vector<ObjectId>{a}));
     EXPECT_TRUE(services_.warnings.empty());
@@ -216,8 +216,7 @@ TEST_F(HeaderTabMoves, WithSatellitesOnTheHeaderSatellitesAndBodiesMoveAndObserv
     ASSERT_NE(geo, kNoObjectId);
     ASSERT_TRUE(Settle(*view));
     ASSERT_EQ(TabIds(*view), (std::vector<ObjectId>{iss, molniya, geo}));
-    EXPECT_TRUE(view->SelectsDroppedSatellite());
-    EXPECT_FALSE(view->SelectsDroppedObserver()) << "observers are rows";
+    EXPECT_TRUE(view->Objects().MovesDroppedSatelliteTab());
 
     EXPECT_TRUE(Drop(*view, Text(ClipboardFormat::Satellite, GetIdIndex(geo)), OnTab(*view->Header(), *view, 1)));
     EXPECT_EQ(TabIds(*view), (std::vector<ObjectId>{iss, geo, molniya}));
@@ -226,9 +225,17 @@ TEST_F(HeaderTabMoves, WithSatellitesOnTheHeaderSatellitesAndBodiesMoveAndObserv
     ASSERT_TRUE(Settle(*view));
     EXPECT_EQ(RowsHeaderOf(*view), geo);
 
-    // An observer dropped again while observers are rows: no tab moves.
+    // An observer dropped again while observers are rows: no tab moves,
+    // nothing is added and nothing warns.
     Drop(*view, Text(ClipboardFormat::Observer, GetIdIndex(observer)), OnTab(*view->Header(), *view, 0));
+    apptest::Drain();
     EXPECT_EQ(TabIds(*view), (std::vector<ObjectId>{iss, geo, molniya}));
+    EXPECT_EQ(view->GetSelectedTabObject(), geo);
+    {
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
+        EXPECT_EQ(view->GetObserverGroup().GetCount(), 2u);
+    }
+    EXPECT_TRUE(services_.warnings.empty());
 
     if (!bodies_)
         GTEST_SKIP() << "no SPICE kernels";
@@ -251,7 +258,7 @@ TEST_F(HeaderTabMoves, TheMoveMessagesCarryTheirPointAsTheDropPacksIt)
     const ObjectId b = AddObserver(*view, 2, "Quito", kQuito);
     ASSERT_TRUE(Settle(*view));
     const QPoint onFirst = OnTab(*view->Header(), *view, 0);
-    view->Target()->Post(UWM_MOVE_OBSERVER_TAB, b, PackDropPoint(onFirst.x(), onFirst.y()));
+    view->HandOver().Target()->Post(UWM_MOVE_OBSERVER_TAB, b, PackDropPoint(onFirst.x(), onFirst.y()));
     apptest::Drain();
     EXPECT_EQ(TabIds(*view), (std::vector<ObjectId>{b, a}));
     EXPECT_EQ(view->GetSelectedTabObject(), b);
@@ -264,22 +271,22 @@ TEST_F(HeaderTabMoves, ASatelliteDroppedAgainOnTheNearCollisionTabsMovesItsTab)
     std::vector<ObjectId> ids;
     ViewNearCollisions* view = MakeNear({"ISS-LIKE", "MOLNIYA-LIKE", "SUN-SYNC"}, ids);
     ASSERT_EQ(NearTabIds(*view), ids);
-    EXPECT_TRUE(view->SelectsDroppedSatellite());
+    EXPECT_TRUE(view->Objects().MovesDroppedSatelliteTab());
 
     EXPECT_TRUE(Drop(*view, Text(ClipboardFormat::Satellite, GetIdIndex(ids[2])), OnTab(*view->Tabs(), *view, 0)));
     EXPECT_EQ(NearTabIds(*view), (std::vector<ObjectId>{ids[2], ids[0], ids[1]}));
     EXPECT_EQ(view->SelectedSatellite(), ids[2]);
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         EXPECT_EQ(view->GetSatelliteGroup().GetCount(), 3u);
     }
     // Off the tabs nothing moves.
     Drop(*view, Text(ClipboardFormat::Satellite, GetIdIndex(ids[1])), QPoint(view->width() / 2, view->height() - 5));
     EXPECT_EQ(NearTabIds(*view), (std::vector<ObjectId>{ids[2], ids[0], ids[1]}));
     // A result after the move keeps the order and the selection.
-    const ViewResult* before = view->CurrentResult().get();
-    view->RequestRecalc();
-    ASSERT_TRUE(apptest::PumpUntil([&] { return view->CurrentResult().get() != before; }));
+    const ViewResult* before = view->HandOver().CurrentResult().get();
+    view->HandOver().Worker().RequestRecalc();
+    ASSERT_TRUE(apptest::PumpUntil([&] { return view->HandOver().CurrentResult().get() != before; }));
     apptest::Drain();
     EXPECT_EQ(NearTabIds(*view), (std::vector<ObjectId>{ids[2], ids[0], ids[1]}));
     EXPECT_EQ(view->SelectedSatellite(), ids[2]);
@@ -314,10 +321,10 @@ TEST_F(HeaderTabMoves, TheNearCollisionStripOpensTheTabsMenuAndTakesTheObjectKey
     apptest::Drain();
     EXPECT_EQ(NearTabIds(*view), (std::vector<ObjectId>{ids[0]}));
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         EXPECT_FALSE(view->GetSatelliteGroup().Lookup(ids[1]));
     }
-    EXPECT_FALSE(view->SelectsDroppedSatellite()) << "one satellite left";
+    EXPECT_FALSE(view->Objects().MovesDroppedSatelliteTab()) << "one satellite left";
 }
 
 // ---- Fonts ---------------------------------------------------------------------------------------
@@ -326,7 +333,7 @@ TEST_F(HeaderTabMoves, TheViewFontReachesTheListAndTheTabStrip)
 {
     const QString face = QStringLiteral("Serif");
     const auto setFont = [&](ViewBase& view) {
-        std::lock_guard lock(view.SettingsLock());
+        std::lock_guard lock(view.HandOver().SettingsLock());
         view.EditedFont() = FontSettings{face, true, true, 0};
     };
     {
@@ -349,9 +356,9 @@ TEST_F(HeaderTabMoves, TheViewFontReachesTheListAndTheTabStrip)
         std::vector<ObjectId> ids;
         ViewNearCollisions* view = MakeNear({"ISS-LIKE"}, ids);
         setFont(*view);
-        const ViewResult* before = view->CurrentResult().get();
-        view->RequestRecalc();
-        ASSERT_TRUE(apptest::PumpUntil([&] { return view->CurrentResult().get() != before; }));
+        const ViewResult* before = view->HandOver().CurrentResult().get();
+        view->HandOver().Worker().RequestRecalc();
+        ASSERT_TRUE(apptest::PumpUntil([&] { return view->HandOver().CurrentResult().get() != before; }));
         apptest::Drain();
         EXPECT_TRUE(view->List()->font().bold());
         EXPECT_TRUE(view->List()->font().italic());
@@ -368,9 +375,9 @@ TEST_F(HeaderTabMoves, EveryMaskMessageWakesThePassesView)
         ViewPasses* view = Make<ViewPasses>(kEpoch);
         AddObserver(*view, 1, "Zurich", kZurich);
         ASSERT_TRUE(Settle(*view));
-        const long before = view->Recalculations();
-        view->Target()->Post(message, message == UWM_OBSERVER_SETTINGS_CHANGED ? MakeObserverId(1) : 0, 0);
-        EXPECT_TRUE(apptest::PumpUntil([&] { return view->Recalculations() > before; }));
+        const long before = view->HandOver().Worker().Recalculations();
+        view->HandOver().Target()->Post(message, message == UWM_OBSERVER_SETTINGS_CHANGED ? MakeObserverId(1) : 0, 0);
+        EXPECT_TRUE(apptest::PumpUntil([&] { return view->HandOver().Worker().Recalculations() > before; }));
     }
 }
 
@@ -384,7 +391,7 @@ TEST_F(HeaderTabMoves, AMaskWhosePointsChangedGivesTheNewCrossingsAfterTheMessag
     ASSERT_TRUE(Settle(*view));
     CSharedPtr<SatelliteInstance> instance;
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         instance = view->GetSatelliteGroup().Lookup(iss);
         ASSERT_TRUE(instance);
     }
@@ -417,9 +424,9 @@ TEST_F(HeaderTabMoves, AMaskWhosePointsChangedGivesTheNewCrossingsAfterTheMessag
 
     // The mask editor applies new points and posts the message.
     AddFlatMask("Trees", 30.0f);
-    const long recalculations = view->Recalculations();
-    view->Target()->Post(UWM_HORIZON_MASK_CHANGED, 0, 0);
-    ASSERT_TRUE(apptest::PumpUntil([&] { return view->Recalculations() > recalculations; }));
+    const long recalculations = view->HandOver().Worker().Recalculations();
+    view->HandOver().Target()->Post(UWM_HORIZON_MASK_CHANGED, 0, 0);
+    ASSERT_TRUE(apptest::PumpUntil([&] { return view->HandOver().Worker().Recalculations() > recalculations; }));
     ASSERT_TRUE(Settle(*view));
     EXPECT_TRUE(cellsAgree(30.0f));
     EXPECT_GT(masked, 0) << "some pass still rises above the higher mask";

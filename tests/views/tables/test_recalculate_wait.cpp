@@ -86,7 +86,7 @@ protected:
 
 size_t Days(const ViewSolar& view)
 {
-    const auto* result = dynamic_cast<const SolarResult*>(view.CurrentResult().get());
+    const auto* result = dynamic_cast<const SolarResult*>(view.HandOver().CurrentResult().get());
     return result && result->table ? result->table->days.size() : 0;
 }
 
@@ -107,7 +107,7 @@ TEST_F(RecalculateWaitTest, AComputationUnderWayAtTheChangeIsNotTakenForTheNewOn
     // A computation of two days, held inside the engine.
     engine->Close();
     view->SetNumDays(2);
-    view->RequestRecalc();
+    view->HandOver().Worker().RequestRecalc();
     ASSERT_TRUE(PumpUntil([&] { return engine->Held(); }));
     // The test's change, made while that computation is under way: many
     // days, so that their computation takes a while.
@@ -116,7 +116,7 @@ TEST_F(RecalculateWaitTest, AComputationUnderWayAtTheChangeIsNotTakenForTheNewOn
     // The held computation ends once Recalculate has asked for its own.
     std::atomic<bool> done{false};
     std::thread opener([&] {
-        while (!done && !view->RecalcEvent().IsSet())
+        while (!done && !view->HandOver().Worker().RecalcEvent().IsSet())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         engine->Open();
     });

@@ -143,7 +143,7 @@ protected:
     }
     static size_t RowCount(ViewDecays* view)
     {
-        const auto& result = view->CurrentResult();
+        const auto& result = view->HandOver().CurrentResult();
         return result ? view->GetRowCount(*result) : 0;
     }
     static bool WaitForRows(ViewDecays* view, size_t count)
@@ -153,9 +153,9 @@ protected:
     // One more recalculation has run its course.
     static bool WaitForRecalculation(ViewDecays* view)
     {
-        const long before = view->Recalculations();
-        view->RequestRecalc();
-        return PumpUntil([&] { return view->Recalculations() > before; });
+        const long before = view->HandOver().Worker().Recalculations();
+        view->HandOver().Worker().RequestRecalc();
+        return PumpUntil([&] { return view->HandOver().Worker().Recalculations() > before; });
     }
     // Catalogue numbers in the order shown.
     static std::vector<uint32_t> ShownNumbers(ViewDecays* view)
@@ -226,7 +226,7 @@ TEST_F(ViewDecaysTest, ANewViewLogsInOnceWithTheToolsLoginAndListsTheReplies)
     EXPECT_EQ(Cell(view, 102, kDecayColumnWindow), "");
     EXPECT_EQ(Cell(view, 104, kDecayColumnMessage), "First indication");
 
-    const auto& result = *view->CurrentResult();
+    const auto& result = *view->HandOver().CurrentResult();
     TextualTableModel& model = view->List()->Model();
     auto colors = [&](uint32_t number, bool selected) {
         return view->GetCellColors(result, model.ResultRow(model.RowOf(MakeSatelliteId(number))), 0, selected);
@@ -456,9 +456,9 @@ TEST_F(ViewDecaysTest, PrintsAndSavesTheTableAsShown)
 {
     ViewDecays* view = Open();
     ASSERT_TRUE(WaitForRows(view, 4));
-    EXPECT_TRUE(view->CanPrint());
+    EXPECT_TRUE(view->Output().CanPrint());
     bool text = false;
-    EXPECT_TRUE(view->CanSave(&text));
+    EXPECT_TRUE(view->Output().CanSave(&text));
     EXPECT_TRUE(text);
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -499,9 +499,9 @@ TEST_F(ViewDecaysTest, PrintAndSaveAreOfferedWithoutRows)
 {
     auto view = std::make_unique<ViewDecays>();
     ASSERT_EQ(RowCount(view.get()), 0u);
-    EXPECT_TRUE(view->CanPrint());
+    EXPECT_TRUE(view->Output().CanPrint());
     bool text = false;
-    EXPECT_TRUE(view->CanSave(&text));
+    EXPECT_TRUE(view->Output().CanSave(&text));
     EXPECT_TRUE(text);
     bool enabled = false;
     bool checked = false;

@@ -402,19 +402,19 @@ protected:
     {
         auto* view = new ViewEclipses(element);
         for (uint32_t n : numbers) {
-            std::lock_guard lock(view->InstanceGroupLock());
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
             view->GetSatelliteGroup().AddSatellite(n, Find(n));
         }
         workspace_->CreateViewFrame(view, false, view->GetViewClassName());
-        EXPECT_TRUE(PumpUntil([&] { return view->CurrentResult() != nullptr; }));
+        EXPECT_TRUE(PumpUntil([&] { return view->HandOver().CurrentResult() != nullptr; }));
         Drain();
         return view;
     }
     bool Recalculate(ViewEclipses* view)
     {
-        const ViewResult* before = view->CurrentResult().get();
-        view->RequestRecalc();
-        const bool shown = PumpUntil([&] { return view->CurrentResult().get() != before; });
+        const ViewResult* before = view->HandOver().CurrentResult().get();
+        view->HandOver().Worker().RequestRecalc();
+        const bool shown = PumpUntil([&] { return view->HandOver().CurrentResult().get() != before; });
         Drain();
         return shown;
     }
@@ -460,7 +460,7 @@ TEST_F(EclipseViewTest, EveryCellIsTheInstancesEclipseInTheTablesFormats)
     ASSERT_EQ(Rows(view), 100);
     CSharedPtr<SatelliteInstance> instances[2];
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         const ViewObjectSnapshot snapshot = view->Groups().TakeSnapshot();
         ASSERT_EQ(snapshot.satellites.size(), 2u);
         instances[0] = snapshot.satellites[0].instance;
@@ -539,7 +539,7 @@ TEST_F(EclipseViewTest, PassingTheFirstExitMovesTheRowsUp)
     ASSERT_TRUE(Recalculate(view));
     SortAscending(view, EclipseColumn::Enter);
     const QString second = Cell(view, 1, 1);
-    const auto& entry = static_cast<const EclipseRowsResult&>(*view->CurrentResult()).entries;
+    const auto& entry = static_cast<const EclipseRowsResult&>(*view->HandOver().CurrentResult()).entries;
     double firstExit = 0.0;
     for (const auto& e : entry)
         if (e.row.subIndex == 0)
@@ -592,7 +592,7 @@ TEST_F(EclipseViewTest, DeleteWithRowsOfTwoSatellitesRemovesBoth)
     QTest::keyClick(list, Qt::Key_Delete);
     ASSERT_TRUE(PumpUntil([&] { return Rows(view) == 50; }));
     EXPECT_EQ(SubIndexes(view, 70002), Range(0, 50));
-    std::lock_guard lock(view->InstanceGroupLock());
+    std::lock_guard lock(view->HandOver().Worker().GroupLock());
     EXPECT_EQ(view->Groups().TakeSnapshot().satellites.size(), 1u);
 }
 
@@ -600,8 +600,8 @@ TEST_F(EclipseViewTest, WithoutSatellitesNoRowsAndNothingToPrintOrSave)
 {
     ViewEclipses* view = MakeView({});
     EXPECT_EQ(Rows(view), 0);
-    EXPECT_FALSE(view->CanPrint());
-    EXPECT_FALSE(view->CanSave());
+    EXPECT_FALSE(view->Output().CanPrint());
+    EXPECT_FALSE(view->Output().CanSave());
 }
 
 TEST_F(EclipseViewTest, TheOwnPageSetsTheCount)
@@ -627,9 +627,9 @@ TEST_F(EclipseViewTest, PrintsAndSavesTheTableInTheOrderShown)
     view->SetEclipseCount(2);
     ASSERT_TRUE(Recalculate(view));
     SortAscending(view, EclipseColumn::Satellite);
-    ASSERT_TRUE(view->CanPrint());
+    ASSERT_TRUE(view->Output().CanPrint());
     bool text = false;
-    EXPECT_TRUE(view->CanSave(&text));
+    EXPECT_TRUE(view->Output().CanSave(&text));
     EXPECT_TRUE(text) << "the save asks for a CSV file";
 
     const QString csvPath = temp_.filePath(QStringLiteral("eclipses.csv"));

@@ -270,13 +270,13 @@ TEST_F(EclipsesSummaryViewTest, OneRowPerSatelliteSortedByNameAndTheChartColumnD
     EXPECT_EQ(view->GetColumnHeading(1), QStringLiteral("Eclipses"));
     EXPECT_EQ(view->GetTitlePrefix(), QStringLiteral("Eclipses summary"));
     EXPECT_EQ(view->HelpTopic(), QStringLiteral("ViewsEclipsesSummary.htm"));
-    EXPECT_FALSE(view->CanSave());
+    EXPECT_FALSE(view->Output().CanSave());
 }
 
 TEST_F(EclipsesSummaryViewTest, RowsHoldTheEnginesEclipsesOverTheSpan)
 {
     ViewEclipsesSummary* view = MakeView({70001, 70002});
-    const auto result = std::dynamic_pointer_cast<const EclipsesSummaryResult>(view->CurrentResult());
+    const auto result = std::dynamic_pointer_cast<const EclipsesSummaryResult>(view->HandOver().CurrentResult());
     ASSERT_TRUE(result);
     ASSERT_EQ(result->entries.size(), 2u);
     for (const auto& entry : result->entries) {

@@ -426,7 +426,7 @@ TEST_F(EclipsesSummaryPrintTest, DrawnFontFollowsTheCommittedFontAtTheNextRecalc
     font.bold = !font.bold;
     font.faceName = QStringLiteral("DejaVu Sans");
     {
-        std::lock_guard lock(view->SettingsLock());
+        std::lock_guard lock(view->HandOver().SettingsLock());
         view->EditedFont() = font;
     }
     ASSERT_TRUE(Recalculate(view));

@@ -84,7 +84,7 @@ TEST_F(ListingView, CellsEqualTheEngineAndOnlyRowsAboveTheHorizonAreHighlighted)
     ASSERT_EQ(Rows(*view), 40);
     CSharedPtr<Satellite> satellite = satellites_.back();
     int highlighted = 0;
-    const ViewResult& result = *view->CurrentResult();
+    const ViewResult& result = *view->HandOver().CurrentResult();
     for (int r = 0; r < 40; ++r) {
         const size_t index = view->List()->Model().ResultRow(r);
         const double t = settings.StepTime(kEpoch, static_cast<int>(GetIdSubIndex(view->List()->Model().RowId(r))));

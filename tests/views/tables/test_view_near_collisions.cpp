@@ -319,19 +319,19 @@ protected:
         if (!element)
             view->SetCalcIntervalDays(1);
         for (uint32_t n : numbers) {
-            std::lock_guard lock(view->InstanceGroupLock());
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
             view->GetSatelliteGroup().AddSatellite(n, Find(n));
         }
         workspace_->CreateViewFrame(view, false, view->GetViewClassName());
-        EXPECT_TRUE(PumpUntil([&] { return view->CurrentResult() != nullptr; }));
+        EXPECT_TRUE(PumpUntil([&] { return view->HandOver().CurrentResult() != nullptr; }));
         Drain();
         return view;
     }
     bool Recalculate(ViewNearCollisions* view)
     {
-        const ViewResult* before = view->CurrentResult().get();
-        view->RequestRecalc();
-        const bool shown = PumpUntil([&] { return view->CurrentResult().get() != before; });
+        const ViewResult* before = view->HandOver().CurrentResult().get();
+        view->HandOver().Worker().RequestRecalc();
+        const bool shown = PumpUntil([&] { return view->HandOver().CurrentResult().get() != before; });
         Drain();
         return shown;
     }
@@ -363,7 +363,7 @@ protected:
 TEST_F(NearCollisionViewTest, ListsTheConstructedApproachWithTheEnginesTimeAndDistance)
 {
     ViewNearCollisions* view = MakeView({kA, kC});
-    const auto* result = dynamic_cast<const NearCollisionResult*>(view->CurrentResult().get());
+    const auto* result = dynamic_cast<const NearCollisionResult*>(view->HandOver().CurrentResult().get());
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->screening.outcome, NearCollisionScreening::Outcome::Done);
     ASSERT_EQ(result->satellites.size(), 2u);
@@ -397,7 +397,7 @@ TEST_F(NearCollisionViewTest, ListsTheConstructedApproachWithTheEnginesTimeAndDi
 TEST_F(NearCollisionViewTest, EmptyPositionsShowDashesAndStayLastInBothDirections)
 {
     ViewNearCollisions* view = MakeView({kA});
-    const auto* result = dynamic_cast<const NearCollisionResult*>(view->CurrentResult().get());
+    const auto* result = dynamic_cast<const NearCollisionResult*>(view->HandOver().CurrentResult().get());
     const int count = static_cast<int>(result->satellites[0].satellite.records.size());
     ASSERT_GT(count, 0);
     ASSERT_LT(count, 50);
@@ -421,8 +421,8 @@ TEST_F(NearCollisionViewTest, AViewWithoutSatellitesHasOneEmptyTabAndNothingToPr
     EXPECT_EQ(view->List()->Model().rowCount(), 50);
     EXPECT_EQ(Cell(view, 0, 0), QStringLiteral("---"));
     EXPECT_EQ(Cell(view, 49, 6), QStringLiteral("---"));
-    EXPECT_FALSE(view->CanPrint());
-    EXPECT_FALSE(view->CanSave());
+    EXPECT_FALSE(view->Output().CanPrint());
+    EXPECT_FALSE(view->Output().CanSave());
 }
 
 TEST_F(NearCollisionViewTest, TwoRecalculationsASecondApartScreenOnceAndAnAddedDayScreensAlone)
@@ -449,10 +449,10 @@ TEST_F(NearCollisionViewTest, ATabChangeResortsAtOnceAndRemovingTheSelectedTabSe
     ASSERT_EQ(view->Tabs()->count(), 3);
     view->SetSortColumn(static_cast<int>(NearCollisionColumn::Time));
     EXPECT_EQ(Cell(view, 0, 0), QStringLiteral("BRAVO"));
-    const long recalculations = view->Recalculations();
+    const long recalculations = view->HandOver().Worker().Recalculations();
     view->Tabs()->setCurrentIndex(TabOf(view, kC));
     EXPECT_EQ(Cell(view, 0, 0), QStringLiteral("DELTA")) << "no recalculation needed";
-    EXPECT_EQ(view->Recalculations(), recalculations);
+    EXPECT_EQ(view->HandOver().Worker().Recalculations(), recalculations);
     view->Tabs()->setCurrentIndex(TabOf(view, kB));
     EXPECT_EQ(Cell(view, 0, 0), QStringLiteral("ALPHA"));
 
@@ -517,7 +517,7 @@ TEST_F(NearCollisionViewTest, NewElementsForAPartnerChangeItsApproachAfterGpData
     ViewNearCollisions* view = MakeView({kA});
     auto distances = [&] {
         std::vector<double> out;
-        const auto* r = dynamic_cast<const NearCollisionResult*>(view->CurrentResult().get());
+        const auto* r = dynamic_cast<const NearCollisionResult*>(view->HandOver().CurrentResult().get());
         for (const auto& record : r->satellites[0].satellite.records)
             if (record.summary.otherNumber == static_cast<int32_t>(kB))
                 out.push_back(record.summary.approach.missDistanceKm);
@@ -528,12 +528,12 @@ TEST_F(NearCollisionViewTest, NewElementsForAPartnerChangeItsApproachAfterGpData
     // B's new element set: 0.8 s late at the crossing.
     AddCrossingPair(kA, "ALPHA", kB, "BRAVO", 7000.0, 53.0, 0.0, 40.0, 0.8);
     clock_ += 2500;
-    view->Target()->Post(UWM_GP_DATA_CHANGED, 0, 0);
+    view->HandOver().Target()->Post(UWM_GP_DATA_CHANGED, 0, 0);
     ASSERT_TRUE(PumpUntil([&] {
         const auto now = distances();
         return !now.empty() && std::fabs(now.front() - before.front()) > 0.5;
     }));
-    const auto* result = dynamic_cast<const NearCollisionResult*>(view->CurrentResult().get());
+    const auto* result = dynamic_cast<const NearCollisionResult*>(view->HandOver().CurrentResult().get());
     const auto want = Reference(kA, kB, result->julianDate, 1);
     const auto got = distances();
     ASSERT_EQ(got.size(), want.size());
@@ -553,7 +553,7 @@ TEST_F(NearCollisionViewTest, ClosingInTheMiddleOfAScreenEndsTheWorker)
     view->SetScreeningOptions(options);
     view->SetCalcIntervalDays(30);
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         view->GetSatelliteGroup().AddSatellite(kA, Find(kA));
     }
     std::atomic<int> calls{0};
@@ -562,7 +562,7 @@ TEST_F(NearCollisionViewTest, ClosingInTheMiddleOfAScreenEndsTheWorker)
         if (++calls != 4)
             return;
         entered = true;
-        view->StopEvent().Wait();
+        view->HandOver().Worker().StopEvent().Wait();
         sawStop = true;
     });
     workspace_->CreateViewFrame(view, false, view->GetViewClassName());

@@ -82,10 +82,10 @@ protected:
         CSharedPtr<Observer> observer = Observer::CreateShared(services_.observers, id, name, position);
         observers_.push_back(observer);
         {
-            std::lock_guard lock(view.InstanceGroupLock());
+            std::lock_guard lock(view.HandOver().Worker().GroupLock());
             EXPECT_TRUE(view.GetObserverGroup().AddObserver(id, observer.Get()));
         }
-        view.RequestRecalc();
+        view.HandOver().Worker().RequestRecalc();
         return MakeObserverId(id);
     }
     // Two observers and three satellites.
@@ -145,16 +145,16 @@ TEST_F(PassesSummaryWindow, TwoObserversAndThreeSatellitesShowTwelveRowsAndANewO
     EXPECT_EQ(view->GetColumnHeading(0), "Observer");
     EXPECT_EQ(view->GetColumnHeading(1), "Satellite");
     EXPECT_EQ(view->GetColumnHeading(2), "Passes");
-    EXPECT_TRUE(view->HasObserversPage());
-    EXPECT_TRUE(view->HasSPICEBodies());
+    EXPECT_TRUE(view->Capabilities().observersPage);
+    EXPECT_TRUE(view->Capabilities().spiceBodies);
     EXPECT_FALSE(view->ShowsSatellitesPageControl(1100));
     EXPECT_EQ(Rows(*view), 12);
     EXPECT_NE(RowOf(*view, zurich_, iss_), -1);
     EXPECT_NE(RowOf(*view, 0, 0), -1);
     EXPECT_EQ(Cell(*view, RowOf(*view, quito_, molniya_), 0), "Quito");
     EXPECT_EQ(Cell(*view, RowOf(*view, quito_, molniya_), 1), "MOLNIYA-LIKE");
-    EXPECT_TRUE(view->CanPrint());
-    EXPECT_FALSE(view->CanSave());
+    EXPECT_TRUE(view->Output().CanPrint());
+    EXPECT_FALSE(view->Output().CanSave());
 
     const ObjectId sydney = AddObserver(*view, 3, "Sydney", kSydney);
     ASSERT_TRUE(Settle(*view));
@@ -176,7 +176,7 @@ TEST_F(PassesSummaryWindow, AnEmptyViewShowsTheRowOfEverythingAndCannotPrint)
     ViewPassesSummary* view = Make();
     ASSERT_TRUE(Settle(*view));
     EXPECT_EQ(Rows(*view), 1);
-    EXPECT_FALSE(view->CanPrint());
+    EXPECT_FALSE(view->Output().CanPrint());
 }
 
 TEST_F(PassesSummaryWindow, ADocumentWithSpiceBodiesOpensWithTheirRows)
@@ -211,7 +211,7 @@ TEST_F(PassesSummaryWindow, ADocumentWithSpiceBodiesOpensWithTheirRows)
         EXPECT_NE(RowOf(*view, zurich, body), -1);
     }
     // The Sun rises and sets over Zurich within two days.
-    const auto* result = dynamic_cast<const PassesSummaryResult*>(view->CurrentResult().get());
+    const auto* result = dynamic_cast<const PassesSummaryResult*>(view->HandOver().CurrentResult().get());
     ASSERT_NE(result, nullptr);
     int sunIndex = -1;
     for (size_t k = 0; k < result->objects.size(); ++k)
@@ -305,7 +305,7 @@ TEST_F(PassesSummaryWindow, DeleteOnAPairRowRemovesItsObserverAndItsObject)
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Delete);
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         CSharedPtr<ObserverInstance> observer;
         EXPECT_FALSE(view->GetObserverGroup().Lookup(observer, quito_));
         EXPECT_TRUE(view->GetObserverGroup().Lookup(observer, zurich_));
@@ -366,9 +366,9 @@ TEST_F(PassesSummaryWindow, HorizonMaskMessagesWakeTheWorker)
     ViewPassesSummary* view = MakeTwoByThree();
     for (const uint32_t message : {UWM_HORIZON_MASK_DELETED, UWM_HORIZON_MASK_CHANGED, UWM_OBSERVER_SETTINGS_CHANGED}) {
         ASSERT_TRUE(apptest::PumpUntilSettled(*view));
-        const long before = view->Recalculations();
-        ASSERT_TRUE(view->Target()->Post(message, 0, 0));
-        EXPECT_TRUE(apptest::PumpUntil([&] { return view->Recalculations() > before; })) << message;
+        const long before = view->HandOver().Worker().Recalculations();
+        ASSERT_TRUE(view->HandOver().Target()->Post(message, 0, 0));
+        EXPECT_TRUE(apptest::PumpUntil([&] { return view->HandOver().Worker().Recalculations() > before; })) << message;
     }
 }
 
@@ -396,7 +396,7 @@ TEST_F(PassesSummaryWindow, BadSpansInDocumentsOpenWithinOneTo255)
     AddSatellite(*view, "ISS-LIKE");
     ASSERT_TRUE(Settle(*view));
     EXPECT_EQ(view->CommittedHours(), 1);
-    const auto* result = dynamic_cast<const PassesSummaryResult*>(view->CurrentResult().get());
+    const auto* result = dynamic_cast<const PassesSummaryResult*>(view->HandOver().CurrentResult().get());
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->hours, 1);
     view->List()->viewport()->grab();
@@ -460,7 +460,7 @@ TEST_F(PassesSummaryWindow, HoveringAPairsBarShowsThePassAndARowOfEveryObjectSho
 {
     ViewPassesSummary* view = MakeTwoByThree();
     TextualListCtrl* list = view->List();
-    const auto* result = dynamic_cast<const PassesSummaryResult*>(view->CurrentResult().get());
+    const auto* result = dynamic_cast<const PassesSummaryResult*>(view->HandOver().CurrentResult().get());
     ASSERT_NE(result, nullptr);
     const int pair = RowOf(*view, zurich_, iss_);
     const QRect cell = list->visualRect(list->Model().index(pair, kPassesSummaryColumnPasses));

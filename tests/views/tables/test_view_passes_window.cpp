@@ -72,7 +72,7 @@ TEST_F(PassesView, OneObserverAndTwoSatellitesShowAHundredRowsOfTheEnginesPasses
     AddSatellite(*view, "LOW-INCLINATION");
     ASSERT_TRUE(Settle(*view));
     ASSERT_EQ(Rows(*view), 150);
-    const auto& result = static_cast<const PassesResult&>(*view->CurrentResult());
+    const auto& result = static_cast<const PassesResult&>(*view->HandOver().CurrentResult());
     int dashes = 0;
     for (int r = 0; r < Rows(*view); ++r) {
         const size_t index = view->List()->Model().ResultRow(r);
@@ -147,7 +147,7 @@ TEST_F(PassesView, TheWorkerSortsAfterAHeadingClickAndTheSelectionFollowsItsRow)
         view->OnColumnClick(column);
         EXPECT_EQ(view->PrintOrder(), before) << "the list does not sort by itself";
         ASSERT_TRUE(Settle(*view));
-        const auto* result = dynamic_cast<const PassesResult*>(view->CurrentResult().get());
+        const auto* result = dynamic_cast<const PassesResult*>(view->HandOver().CurrentResult().get());
         ASSERT_TRUE(result && result->rows.size() == 10u);
         for (size_t r = 0; r + 1 < result->rows.size(); ++r)
             EXPECT_LE(ComparePassRows(result->rows[r], result->rows[r + 1], column, view->SortReverse()), 0)
@@ -295,7 +295,7 @@ TEST_F(PassesView, AMaskedObserverShowsTheMaskCrossingsAndTheTabNamesTheMask)
     EXPECT_EQ(TabTexts(*view), (std::vector<QString>{"Zurich [Trees]"}));
     CSharedPtr<SatelliteInstance> instance;
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         instance = view->GetSatelliteGroup().Lookup(iss);
         ASSERT_TRUE(instance);
     }
@@ -318,10 +318,10 @@ TEST_F(PassesView, ARowObjectRemovedWhileTheWorkerComputesLeavesNoRow)
     ASSERT_TRUE(Settle(*view));
     // A longer span makes the worker busy; the removal comes meanwhile.
     view->SetPassCount(255);
-    const long before = view->Recalculations();
-    apptest::PumpUntil([&] { return !view->RecalcEvent().IsSet(); }, 2000);
+    const long before = view->HandOver().Worker().Recalculations();
+    apptest::PumpUntil([&] { return !view->HandOver().Worker().RecalcEvent().IsSet(); }, 2000);
     Remove(*view, molniya);
-    ASSERT_TRUE(apptest::PumpUntil([&] { return view->Recalculations() > before; }));
+    ASSERT_TRUE(apptest::PumpUntil([&] { return view->HandOver().Worker().Recalculations() > before; }));
     ASSERT_TRUE(Settle(*view));
     for (const ObjectId id : RowIds(*view))
         EXPECT_NE(ClearIdSubIndex(id), molniya);
@@ -341,7 +341,7 @@ TEST_F(PassesView, RowsAreBuiltAgainOnlyWhenAPassListChanged)
     // can still change once after they are first shown on a loaded machine.
     ASSERT_TRUE(Settle(*view));
     ASSERT_TRUE(Settle(*view));
-    const auto* shown = dynamic_cast<const PassesResult*>(view->CurrentResult().get());
+    const auto* shown = dynamic_cast<const PassesResult*>(view->HandOver().CurrentResult().get());
     ASSERT_TRUE(shown && !shown->rows.empty() && shown->rows[0].valid);
     const double firstLos = shown->rows[0].los;
     const double secondAos = shown->rows[1].aos;
@@ -349,7 +349,7 @@ TEST_F(PassesView, RowsAreBuiltAgainOnlyWhenAPassListChanged)
     // Frozen at another date in one step: a computation between the two
     // calls would see the live time, whose passes differ.
     const auto refreeze = [&](double date) {
-        std::lock_guard lock(view->SettingsLock());
+        std::lock_guard lock(view->HandOver().SettingsLock());
         view->Time().SetPaused(false);
         view->Time().SetPaused(true, date);
     };
@@ -357,17 +357,17 @@ TEST_F(PassesView, RowsAreBuiltAgainOnlyWhenAPassListChanged)
     refreeze(kEpoch + 1.0 / 86400.0);
     // Two computations: the second surely started after the change.
     for (int k = 0; k < 2; ++k) {
-        const long before = view->Recalculations();
-        view->RequestRecalc();
-        ASSERT_TRUE(apptest::PumpUntil([&] { return view->Recalculations() > before; }));
+        const long before = view->HandOver().Worker().Recalculations();
+        view->HandOver().Worker().RequestRecalc();
+        ASSERT_TRUE(apptest::PumpUntil([&] { return view->HandOver().Worker().Recalculations() > before; }));
     }
     apptest::Drain();
-    EXPECT_EQ(view->CurrentResult().get(), shown) << "the same rows stay";
+    EXPECT_EQ(view->HandOver().CurrentResult().get(), shown) << "the same rows stay";
 
     // After the first pass: new rows, the first pass gone.
     refreeze(firstLos + 1.0 / 1440.0);
     ASSERT_TRUE(Settle(*view));
-    const auto* after = dynamic_cast<const PassesResult*>(view->CurrentResult().get());
+    const auto* after = dynamic_cast<const PassesResult*>(view->HandOver().CurrentResult().get());
     ASSERT_TRUE(after && after != shown);
     EXPECT_EQ(after->rows[0].aos, secondAos);
 }

@@ -33,7 +33,7 @@ protected:
     {
         const Result* out = nullptr;
         const bool settled = SettleWhen(view, [&] {
-            out = dynamic_cast<const Result*>(view.CurrentResult().get());
+            out = dynamic_cast<const Result*>(view.HandOver().CurrentResult().get());
             return out && has(*out);
         });
         return settled ? out : nullptr;
@@ -58,7 +58,7 @@ TEST_F(RefractionRule, OnePassHasTheSameAosAndLosInEveryView)
         AddObserver(*passes, 1, "Zurich", kZurich);
         AddSatellite(*passes, "ISS-LIKE");
         ASSERT_TRUE(Settle(*passes));
-        const auto* passRows = dynamic_cast<const PassesResult*>(passes->CurrentResult().get());
+        const auto* passRows = dynamic_cast<const PassesResult*>(passes->HandOver().CurrentResult().get());
         ASSERT_TRUE(passRows && !passRows->rows.empty() && passRows->rows[0].valid);
         EXPECT_NEAR((passRows->rows[0].aos - engine.aosTime) / kSecond, 0.0, 1.0) << "passes AOS, s";
         EXPECT_NEAR((passRows->rows[0].los - engine.losTime) / kSecond, 0.0, 1.0) << "passes LOS, s";
@@ -101,7 +101,7 @@ TEST_F(RefractionRule, OnePassHasTheSameAosAndLosInEveryView)
             AddObserver(*listing, 1, "Zurich", kZurich);
             AddSatellite(*listing, "ISS-LIKE");
             ASSERT_TRUE(Settle(*listing));
-            const auto* steps = dynamic_cast<const ListingResult*>(listing->CurrentResult().get());
+            const auto* steps = dynamic_cast<const ListingResult*>(listing->HandOver().CurrentResult().get());
             ASSERT_TRUE(steps && steps->rows.size() == 2);
             EXPECT_EQ(steps->refraction, refraction);
             const bool rising = edge == engine.aosTime;

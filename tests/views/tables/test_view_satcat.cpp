@@ -98,7 +98,7 @@ TEST_F(SatcatViewTest, GlobalRowsWithTheAllRowAndTheUpdateDate)
         << "no owner table: the name is the code";
     EXPECT_EQ(model.data(model.index(us, 0), Qt::ToolTipRole).toString(), "US (US)");
 
-    const ViewResult& result = *view->CurrentResult();
+    const ViewResult& result = *view->HandOver().CurrentResult();
     const int all = RowOfCode(view, "All");
     const size_t allRow = model.ResultRow(all);
     EXPECT_EQ(view->GetCellColors(result, allRow, 3, false).background, 0x00FF00u);
@@ -166,7 +166,7 @@ TEST_F(SatcatViewTest, GlobalSwitchAndDataChangesReload)
     references_.AddToLocalBoxScore("ESA", 1, false, false);
     EXPECT_TRUE(Recalculate(view));
     EXPECT_EQ(RowOfCode(view, "ESA"), -1) << "no reload without a data change";
-    view->Target()->Post(UWM_GP_DATA_CHANGED, 0, 0);
+    view->HandOver().Target()->Post(UWM_GP_DATA_CHANGED, 0, 0);
     ASSERT_TRUE(PumpUntil([&] { return RowOfCode(view, "ESA") >= 0; }));
 
     // And back to the global one.
@@ -178,7 +178,7 @@ TEST_F(SatcatViewTest, GlobalSwitchAndDataChangesReload)
     }
     view->SetGlobal(true);
     ASSERT_TRUE(PumpUntil([&] {
-        view->RequestRecalc();
+        view->HandOver().Worker().RequestRecalc();
         return RowOfCode(view, "US") >= 0;
     }));
     EXPECT_TRUE(view->Time().BuildTitleText().endsWith(" - Global"));
@@ -211,10 +211,10 @@ TEST_F(SatcatViewTest, TheBaseKeysReachTheList)
     for (const Case& c : cases) {
         services_.SetViewPropertiesVisible(false);
         Drain();
-        const long before = view->Recalculations();
+        const long before = view->HandOver().Worker().Recalculations();
         QTest::keyClick(list, static_cast<Qt::Key>(c.key), c.modifiers);
         if (c.recalculates) {
-            EXPECT_TRUE(PumpUntil([&] { return view->Recalculations() > before; })) << c.name;
+            EXPECT_TRUE(PumpUntil([&] { return view->HandOver().Worker().Recalculations() > before; })) << c.name;
         }
         Drain();
         EXPECT_EQ(services_.IsViewPropertiesVisible(), c.showsSheet) << c.name;

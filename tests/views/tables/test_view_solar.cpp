@@ -70,7 +70,7 @@ protected:
     }
     static const SolarEventTable& Table(ViewSolar* view)
     {
-        return *dynamic_cast<const SolarResult&>(*view->CurrentResult()).table;
+        return *dynamic_cast<const SolarResult&>(*view->HandOver().CurrentResult()).table;
     }
 };
 
@@ -101,7 +101,7 @@ TEST_F(SolarViewTest, RowsShowTheEnginesEventsWithTheirColours)
     for (int column = 0; column < kSolarColumnCount; ++column)
         EXPECT_EQ(Cell(view, 3, column), "") << "the separator, column " << column;
 
-    const ViewResult& result = *view->CurrentResult();
+    const ViewResult& result = *view->HandOver().CurrentResult();
     EXPECT_EQ(view->GetCellColors(result, 0, 0, false).background, 0x00FF00u);
     EXPECT_EQ(view->GetCellColors(result, 1, 0, false).background, 0x00FFFFu);
     EXPECT_EQ(view->GetCellColors(result, 2, 0, false).background, 0x0000FFu);
@@ -146,16 +146,16 @@ TEST_F(SolarViewTest, OnlyChangedKeysRecomputeAndFontsRepaint)
     ViewSolar* view = MakeSolar(48.2, 16.37, kDec21 + 0.25, 10, 3);
     const long first = view->EngineCalls();
     EXPECT_GT(first, 0);
-    const auto table = dynamic_cast<const SolarResult&>(*view->CurrentResult()).table;
+    const auto table = dynamic_cast<const SolarResult&>(*view->HandOver().CurrentResult()).table;
 
     // Bold face: the list repaints with it, nothing is computed.
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         view->EditedFont().bold = true;
     }
     ASSERT_TRUE(Recalculate(view));
     EXPECT_EQ(view->EngineCalls(), first);
-    EXPECT_EQ(dynamic_cast<const SolarResult&>(*view->CurrentResult()).table, table);
+    EXPECT_EQ(dynamic_cast<const SolarResult&>(*view->HandOver().CurrentResult()).table, table);
     EXPECT_TRUE(view->List()->font().bold());
 
     long calls = view->EngineCalls();
@@ -322,7 +322,7 @@ TEST_F(SolarViewTest, PageAndDocumentRoundTrip)
     EXPECT_EQ(copy->IntervalMinutes(), 45);
     EXPECT_EQ(copy->NumDays(), 7);
     {
-        std::lock_guard lock(copy->InstanceGroupLock());
+        std::lock_guard lock(copy->HandOver().Worker().GroupLock());
         EXPECT_EQ(copy->EditedCenter().GetType(), ViewCenter::kFixedPosition);
         EXPECT_NEAR(copy->EditedCenter().GetFixedPosition().GetLongitudeDeg(), 7.0, 1e-9);
     }

@@ -89,7 +89,7 @@ protected:
         for (uint32_t number : satellites)
             EXPECT_TRUE(AddSatellite(view, number));
         if (moon) {
-            std::lock_guard lock(view->InstanceGroupLock());
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
             EXPECT_TRUE(view->GetSPICEBodyGroup().AddBody(kMoon, bodies_->Lookup(kMoon)));
         }
         return MakeTableView(view);
@@ -224,8 +224,8 @@ TEST_F(ViewTextualTest, ColumnsAndTitle)
     EXPECT_EQ(view->GetSubtitle(), QString::fromStdString(description));
     EXPECT_TRUE(view->Time().BuildTitleText().startsWith(QStringLiteral("Summary [")));
     EXPECT_EQ(view->HelpTopic(), QStringLiteral("ViewsTextual.htm"));
-    EXPECT_FALSE(view->HasObserversPage());
-    EXPECT_TRUE(view->HasSPICEBodies());
+    EXPECT_FALSE(view->Capabilities().observersPage);
+    EXPECT_TRUE(view->Capabilities().spiceBodies);
 }
 
 TEST_F(ViewTextualTest, EveryCellIsTheEnginesValueBeforeThePass)
@@ -244,7 +244,7 @@ TEST_F(ViewTextualTest, EveryCellIsTheEnginesValueBeforeThePass)
     EXPECT_EQ(moon[1], QString());
     EXPECT_EQ(moon[17], QStringLiteral("---"));
     // Not in a pass: not highlighted.
-    const auto& result = *view->CurrentResult();
+    const auto& result = *view->HandOver().CurrentResult();
     const int row = view->List()->Model().RowOf(MakeSatelliteId(kIss));
     EXPECT_EQ(view->GetRowKind(result, view->List()->Model().ResultRow(row)), TextualRowKind::Normal);
     EXPECT_EQ(view->GetRowInfoTip(result, view->List()->Model().ResultRow(row)), QStringLiteral("ISS (ZARYA) (25544)"));
@@ -263,7 +263,7 @@ TEST_F(ViewTextualTest, DuringThePassDurationCountsToLosAndTheRowIsHighlighted)
     std::string left;
     FormatDuration(current.losTime - t, left);
     EXPECT_EQ(texts[9], QString::fromStdString(left));
-    const auto& result = *view->CurrentResult();
+    const auto& result = *view->HandOver().CurrentResult();
     EXPECT_EQ(view->GetRowKind(result, 0), TextualRowKind::Highlighted);
     // The cells are painted in the active colour.
     services_.SetListColors({0xFFFFFF, 0x00FF00, 0xD77800});
@@ -299,7 +299,7 @@ TEST_F(ViewTextualTest, SortRules)
     view->OnColumnClick(3);
     if (view->SortReverse())
         view->OnColumnClick(3);
-    const auto& result = *view->CurrentResult();
+    const auto& result = *view->HandOver().CurrentResult();
     TextualTableModel& model = view->List()->Model();
     auto aos = [&](ObjectId id) { return TextualRowsView<TextualValuesRow>::EntryOf(result, model.ResultRow(model.RowOf(id))).row.aos; };
     EXPECT_EQ(Shown(view)[0], aos(iss) < aos(moon) ? iss : moon);
@@ -331,9 +331,9 @@ TEST_F(ViewTextualTest, BodiesOnlyViewCannotPrintOrSave)
 {
     auto* view = MakeView(kStart, {}, true);
     ASSERT_EQ(view->List()->Model().rowCount(), 1);
-    EXPECT_FALSE(view->CanPrint());
+    EXPECT_FALSE(view->Output().CanPrint());
     bool text = false;
-    EXPECT_FALSE(view->CanSave(&text));
+    EXPECT_FALSE(view->Output().CanSave(&text));
     EXPECT_TRUE(text);
     EXPECT_TRUE(PrintToPdf(view).isEmpty());
 }

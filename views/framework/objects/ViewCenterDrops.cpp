@@ -67,7 +67,7 @@ public:
     void OnCenterDropped() override
     {
         if (view_)
-            view_->RequestRecalc();
+            view_->HandOver().Worker().RequestRecalc();
     }
     const ViewCenter& FieldCenter() const override { return view_ ? view_->EditedCenter() : empty_; }
 
@@ -80,7 +80,7 @@ private:
         if (!view_)
             return false;
         const auto edited = [this] {
-            std::lock_guard lock(view_->InstanceGroupLock());
+            std::lock_guard lock(view_->HandOver().Worker().GroupLock());
             return view_->EditedCenter();
         };
         const ViewCenter before = edited();
@@ -126,7 +126,7 @@ bool ViewObjectHandler::OnDropCenterObserver(const ClipboardData& data, int cont
     const CenterControls controls = page ? FindCenterControls(*page) : CenterControls{};
     std::string name;
     {
-        std::lock_guard lock(view_.InstanceGroupLock());
+        std::lock_guard lock(view_.HandOver().Worker().GroupLock());
         if (data.Has(ClipboardFormat::Observer) || data.Has(ClipboardFormat::ObserverInstance)) {
             const std::vector<uint32_t> ids = GetObserversFromData(data);
             if (ids.empty())
@@ -168,13 +168,13 @@ bool ViewObjectHandler::OnDropCenterObject(const ClipboardData& data, int contro
     if (kinds == center_kinds::kPlaces) {
         // Objects cannot be centred on here: the centre becomes a position.
         {
-            std::lock_guard lock(view_.InstanceGroupLock());
+            std::lock_guard lock(view_.HandOver().Worker().GroupLock());
             view_.EditedCenter().SetFixedPosition(0.0, 0.0, 0.0);
         }
         if (page) {
             // The position rows show it too, so that Apply reads it back.
             page->WhileUpdating([&] {
-                std::lock_guard lock(view_.InstanceGroupLock());
+                std::lock_guard lock(view_.HandOver().Worker().GroupLock());
                 FillDialog(view_.EditedCenter(), controls, view_.CenterSources());
             });
         }
@@ -201,7 +201,7 @@ bool ViewObjectHandler::OnDropCenterObject(const ClipboardData& data, int contro
     if (id == kNoObjectId)
         return false;
     {
-        std::lock_guard lock(view_.InstanceGroupLock());
+        std::lock_guard lock(view_.HandOver().Worker().GroupLock());
         view_.EditedCenter().SetObject(id);
     }
     if (page)

@@ -83,7 +83,7 @@ bool ViewObjectHandler::PutObjectOnDataSource(ClipboardData& data, ObjectId obje
 {
     const ObjectId id = ClearIdSubIndex(objectId);
     const uint32_t index = GetIdIndex(id);
-    std::lock_guard lock(view_.InstanceGroupLock());
+    std::lock_guard lock(view_.HandOver().Worker().GroupLock());
     if (IsSatelliteId(id)) {
         if (CSharedPtr<SatelliteInstance> instance = view_.GetSatelliteGroup().Lookup(id))
             return PutRecord(data, ClipboardFormat::SatelliteInstance, index, *instance);
@@ -118,7 +118,7 @@ bool ViewObjectHandler::CopySatellitesToClipboard()
 {
     ClipboardData data;
     {
-        std::lock_guard lock(view_.InstanceGroupLock());
+        std::lock_guard lock(view_.HandOver().Worker().GroupLock());
         const bool satellites = view_.GetSatelliteGroup().PutOnDataSource(data);
         const bool bodies = view_.GetSPICEBodyGroup().PutOnDataSource(data);
         if (!satellites && !bodies)
@@ -131,7 +131,7 @@ bool ViewObjectHandler::CopyObserversToClipboard()
 {
     ClipboardData data;
     {
-        std::lock_guard lock(view_.InstanceGroupLock());
+        std::lock_guard lock(view_.HandOver().Worker().GroupLock());
         if (!PutObserverInstancesOnDataSource(data, view_.GetObserverGroup()))
             return false;
     }

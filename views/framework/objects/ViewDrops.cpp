@@ -100,9 +100,10 @@ void ViewDropTarget::RefreshFromOwner()
 {
     if (!followsOwner_ || !owner_)
         return;
-    acceptSatellites_ = owner_->AcceptsDroppedSatellites();
-    acceptObservers_ = owner_->HasObserversPage();
-    acceptBodies_ = owner_->HasSPICEBodies();
+    const ViewCapabilities& capabilities = owner_->Capabilities();
+    acceptSatellites_ = capabilities.acceptsSatellites;
+    acceptObservers_ = capabilities.observersPage;
+    acceptBodies_ = capabilities.spiceBodies;
 }
 
 Qt::DropAction ViewDropTarget::DragAnswer(const ClipboardData& data) const
@@ -200,8 +201,8 @@ bool SheetDropTarget::Register(QTabBar* tabBar, int satellitesTab, int observers
 void SheetDropTarget::AttachView(ViewBase* view)
 {
     view_ = view;
-    acceptSatellites_ = view && view->AcceptsDroppedSatellites();
-    acceptObservers_ = view && view->HasObserversPage();
+    acceptSatellites_ = view && view->Capabilities().acceptsSatellites;
+    acceptObservers_ = view && view->Capabilities().observersPage;
 }
 
 int SheetDropTarget::TargetTab(const ClipboardData& data, const QPoint& point) const
@@ -309,12 +310,12 @@ bool DropTrackables(ViewBase& view, Group& group, const ClipboardData& data, con
             if (!object)
                 continue;
             if (accepts() && add(id, object, nullptr)) {
-                view.Target()->Post(addedMessage, id, 1);
+                view.HandOver().Target()->Post(addedMessage, id, 1);
                 added = true;
                 continue;
             }
-            if (view.SelectsDroppedSatellite() && ids.size() == 1 && group.Lookup(makeId(id))) {
-                view.Target()->Post(UWM_MOVE_OBJECT_TAB, makeId(id), PackDropPoint(point.x(), point.y()));
+            if (view.Objects().MovesDroppedSatelliteTab() && ids.size() == 1 && group.Lookup(makeId(id))) {
+                view.HandOver().Target()->Post(UWM_MOVE_OBJECT_TAB, makeId(id), PackDropPoint(point.x(), point.y()));
                 continue;
             }
             if (!accepts()) {
@@ -333,7 +334,7 @@ bool DropTrackables(ViewBase& view, Group& group, const ClipboardData& data, con
             }
             auto* object = objectOf(id);
             if (object && add(id, object, style.Get())) {
-                view.Target()->Post(addedMessage, id, 1);
+                view.HandOver().Target()->Post(addedMessage, id, 1);
                 added = true;
             }
         }
@@ -343,12 +344,52 @@ bool DropTrackables(ViewBase& view, Group& group, const ClipboardData& data, con
 
 } // namespace
 
+bool ViewObjectHandler::AcceptsSatellites() const
+{
+    return view_.Capabilities().acceptsSatellites && BelowObjectLimit();
+}
+
+bool ViewObjectHandler::AcceptsBodies() const
+{
+    return view_.Capabilities().acceptsBodies && BelowObjectLimit();
+}
+
+bool ViewObjectHandler::BelowObjectLimit() const
+{
+    const std::size_t limit = view_.Capabilities().objectLimit;
+    if (limit == 0)
+        return true;
+    std::lock_guard lock(view_.HandOver().Worker().GroupLock());
+    ViewObjectGroups& groups = view_.Groups();
+    return groups.Satellites().GetCount() + groups.Bodies().GetCount() < limit;
+}
+
+bool ViewObjectHandler::MovesDroppedSatelliteTab() const
+{
+    const ViewCapabilities& capabilities = view_.Capabilities();
+    if (!capabilities.movesSatelliteTabs)
+        return false;
+    // Bodies have tabs of their own only in views that show bodies.
+    std::lock_guard lock(view_.HandOver().Worker().GroupLock());
+    ViewObjectGroups& groups = view_.Groups();
+    const std::size_t bodies = capabilities.spiceBodies ? groups.Bodies().GetCount() : 0;
+    return groups.Satellites().GetCount() + bodies > 1;
+}
+
+bool ViewObjectHandler::MovesDroppedObserverTab() const
+{
+    if (!view_.Capabilities().movesObserverTabs)
+        return false;
+    std::lock_guard lock(view_.HandOver().Worker().GroupLock());
+    return view_.Groups().Observers().GetCount() > 1;
+}
+
 bool ViewObjectHandler::OnDropSatellites(const ClipboardData& data, const QPoint& point)
 {
     SatelliteCatalog* catalog = CurrentViewServices().Satellites();
     bool added = false;
     {
-        std::lock_guard lock(view_.InstanceGroupLock());
+        std::lock_guard lock(view_.HandOver().Worker().GroupLock());
         SatelliteInstanceGroup& group = view_.GetSatelliteGroup();
         added = DropTrackables(
             view_, group, data, point, ClipboardFormat::Satellite, ClipboardFormat::SatelliteInstance,
@@ -360,7 +401,7 @@ bool ViewObjectHandler::OnDropSatellites(const ClipboardData& data, const QPoint
                     return nullptr;
                 return satellite;
             },
-            [this] { return view_.AcceptsSatellites(); },
+            [this] { return AcceptsSatellites(); },
             [&group](uint32_t number, Satellite* satellite, SatelliteInstance* style) {
                 return style ? group.AddSatelliteWithStyle(number, satellite, style)
                              : group.AddSatellite(number, satellite);
@@ -369,7 +410,7 @@ bool ViewObjectHandler::OnDropSatellites(const ClipboardData& data, const QPoint
             AfterAdding(SatellitesPage());
     }
     if (added)
-        view_.RequestRecalc();
+        view_.HandOver().Worker().RequestRecalc();
     return added;
 }
 
@@ -378,7 +419,7 @@ bool ViewObjectHandler::OnDropSPICEBodies(const ClipboardData& data, const QPoin
     SPICEBodyCatalog* catalog = CurrentViewServices().Bodies();
     bool added = false;
     {
-        std::lock_guard lock(view_.InstanceGroupLock());
+        std::lock_guard lock(view_.HandOver().Worker().GroupLock());
         SPICEBodyInstanceGroup& group = view_.GetSPICEBodyGroup();
         added = DropTrackables(
             view_, group, data, point, ClipboardFormat::SpiceBody, ClipboardFormat::SpiceBodyInstance,
@@ -389,7 +430,7 @@ bool ViewObjectHandler::OnDropSPICEBodies(const ClipboardData& data, const QPoin
                 SPICEBody* body = catalog->Lookup(key);
                 return body && !body->IsDeleted() ? body : nullptr;
             },
-            [this] { return view_.AcceptsSolarSystemBodies(); },
+            [this] { return AcceptsBodies(); },
             [&group](uint32_t key, SPICEBody* body, SPICEBodyInstance* style) {
                 return style ? group.AddBodyWithStyle(key, body, style) : group.AddBody(key, body);
             });
@@ -397,7 +438,7 @@ bool ViewObjectHandler::OnDropSPICEBodies(const ClipboardData& data, const QPoin
             AfterAdding(SatellitesPage());
     }
     if (added)
-        view_.RequestRecalc();
+        view_.HandOver().Worker().RequestRecalc();
     return added;
 }
 
@@ -407,15 +448,15 @@ bool ViewObjectHandler::OnDropObservers(const ClipboardData& data, const QPoint&
     ObserverDatabase& database = registry.Database();
     bool added = false;
     {
-        std::lock_guard lock(view_.InstanceGroupLock());
+        std::lock_guard lock(view_.HandOver().Worker().GroupLock());
         ObserverInstanceGroup& group = view_.GetObserverGroup();
         if (const auto text = data.Get(ClipboardFormat::Observer)) {
             const std::vector<uint32_t> ids = ParseIdentifierText(*text, 0);
             for (const uint32_t id : ids) {
-                if (view_.AcceptsObservers() && InIdRange(id)) {
+                if (view_.Capabilities().acceptsObservers && InIdRange(id)) {
                     CSharedPtr<Observer> observer = database.LookupRef(id);
                     if (observer && !observer->IsDeleted() && group.AddObserver(id, observer.Get())) {
-                        view_.Target()->Post(UWM_OBSERVERS_ADDED, id, 1);
+                        view_.HandOver().Target()->Post(UWM_OBSERVERS_ADDED, id, 1);
                         added = true;
                         continue;
                     }
@@ -423,18 +464,19 @@ bool ViewObjectHandler::OnDropObservers(const ClipboardData& data, const QPoint&
                 if (added)
                     continue;
                 CSharedPtr<ObserverInstance> shown;
-                if (view_.SelectsDroppedObserver() && ids.size() == 1 && group.Lookup(shown, MakeObserverId(id))) {
-                    view_.Target()->Post(UWM_MOVE_OBSERVER_TAB, MakeObserverId(id), PackDropPoint(point.x(), point.y()));
+                if (MovesDroppedObserverTab() && ids.size() == 1 && group.Lookup(shown, MakeObserverId(id))) {
+                    view_.HandOver().Target()->Post(UWM_MOVE_OBSERVER_TAB, MakeObserverId(id),
+                                                    PackDropPoint(point.x(), point.y()));
                     continue;
                 }
-                if (!view_.AcceptsObservers()) {
+                if (!view_.Capabilities().acceptsObservers) {
                     Warn(IDS_VIEW_OBSERVER_LIMIT);
                     break;
                 }
             }
         } else if (const auto records = data.Get(ClipboardFormat::ObserverInstance)) {
             for (const auto& [id, style] : ObserverInstanceGroup::ParseDragData(*records)) {
-                if (!view_.AcceptsObservers()) {
+                if (!view_.Capabilities().acceptsObservers) {
                     Warn(IDS_VIEW_OBSERVER_LIMIT);
                     break;
                 }
@@ -444,7 +486,7 @@ bool ViewObjectHandler::OnDropObservers(const ClipboardData& data, const QPoint&
                 CSharedPtr<ObserverInstance> templateInstance(new ObserverInstance());
                 templateInstance->SetStyle(style);
                 if (group.AddObserver(id, observer.Get(), templateInstance.Get())) {
-                    view_.Target()->Post(UWM_OBSERVERS_ADDED, id, 1);
+                    view_.HandOver().Target()->Post(UWM_OBSERVERS_ADDED, id, 1);
                     added = true;
                 }
             }
@@ -453,7 +495,7 @@ bool ViewObjectHandler::OnDropObservers(const ClipboardData& data, const QPoint&
             // last one given instead of from 1 for every city.
             uint32_t firstFree = 1;
             for (const ObserverDatabaseEntry& city : GetObserverDatabaseEntriesFromData(data)) {
-                if (!view_.AcceptsObservers())
+                if (!view_.Capabilities().acceptsObservers)
                     continue;
                 const uint32_t id = database.FindFreeId(firstFree);
                 firstFree = id;
@@ -464,7 +506,7 @@ bool ViewObjectHandler::OnDropObservers(const ClipboardData& data, const QPoint&
                                                 static_cast<double>(city.elevationM));
                 CSharedPtr<Observer> observer = Observer::CreateShared(registry, id, city.name, position);
                 if (observer && group.AddObserver(id, observer.Get())) {
-                    view_.Target()->Post(UWM_OBSERVERS_ADDED, id, 1);
+                    view_.HandOver().Target()->Post(UWM_OBSERVERS_ADDED, id, 1);
                     added = true;
                 }
             }
@@ -473,7 +515,7 @@ bool ViewObjectHandler::OnDropObservers(const ClipboardData& data, const QPoint&
             AfterAdding(ObserversPage());
     }
     if (added)
-        view_.RequestRecalc();
+        view_.HandOver().Worker().RequestRecalc();
     return added;
 }
 

@@ -45,7 +45,7 @@ public:
     bool AcceptsObservers() const { return acceptObservers_; }
     bool AcceptsSPICEBodies() const { return acceptBodies_; }
     // The view's own target takes its flags from the owner at every drag
-    // (AcceptsDroppedSatellites, HasObserversPage, HasSPICEBodies).
+    // (its capabilities acceptsSatellites, observersPage, spiceBodies).
     void SetFollowsOwner(bool follows) { followsOwner_ = follows; }
 
     // The answer to a drag over the target: copy when the data holds a kind
@@ -79,7 +79,7 @@ public:
 
     // The tab bar and the indexes of the two tabs (-1: none).
     bool Register(QTabBar* tabBar, int satellitesTab, int observersTab);
-    // The view and its answers (AcceptsDroppedSatellites, HasObserversPage).
+    // The view and its answers (its capabilities acceptsSatellites, observersPage).
     void AttachView(ViewBase* view);
     void SetActivate(std::function<void(int tab)> activate) { activate_ = std::move(activate); }
     void SetAcceptSatellites(bool accept) { acceptSatellites_ = accept; }

@@ -31,6 +31,14 @@ public:
     explicit ViewObjectHandler(ViewBase& view) : ViewPart(view) {}
 
     // ---- Drops (ViewDrops.cpp, ViewCenterDrops.cpp) ----------------------------
+    // Whether one more satellite (body) fits now: the view takes them
+    // (Capabilities) and holds fewer satellites and bodies than its limit.
+    bool AcceptsSatellites() const;
+    bool AcceptsBodies() const;
+    // Whether a single dropped satellite (observer) the view already shows
+    // moves its tab: the view shows them as tabs and shows more than one.
+    bool MovesDroppedSatelliteTab() const;
+    bool MovesDroppedObserverTab() const;
     // The drop slots: each adds what the data holds under the group lock;
     // true when something was added (the page, the modified mark and the
     // worker follow).
@@ -102,6 +110,9 @@ public:
     void RemovePageRow(ObjectId id);
 
 private:
+    // Satellites and bodies together stay below the view's objectLimit.
+    bool BelowObjectLimit() const;
+
     ObjectId currentObjectId_ = kNoObjectId;
     ObjectId contextObjectId_ = kNoObjectId;
     ViewDropTarget* dropTarget_ = nullptr;

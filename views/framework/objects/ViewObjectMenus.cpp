@@ -153,7 +153,7 @@ void BuildMenu(QMenu& root, const MenuItem (&items)[N], const ViewBase& view)
         } else if (item.command == kPopup || item.command == kTimePopup) {
             menu = root.addMenu(Text(item.textId));
             if (item.command == kTimePopup)
-                menu->setEnabled(view.SupportsTimeControl());
+                menu->setEnabled(view.Capabilities().timeControl);
         } else if (item.command == kPopupEnd) {
             menu = &root;
         } else {
@@ -234,7 +234,7 @@ Satellite* CatalogSatellite(ObjectId id)
 QString ObjectTitle(ViewBase& view, ObjectId id, bool fromCatalog, bool& observer)
 {
     observer = false;
-    std::lock_guard lock(view.InstanceGroupLock());
+    std::lock_guard lock(view.HandOver().Worker().GroupLock());
     if (IsSatelliteId(id)) {
         if (CSharedPtr<SatelliteInstance> instance = view.GetSatelliteGroup().Lookup(id)) {
             if (Satellite* satellite = instance->GetSatellite(&view.GetSatelliteGroup()))
@@ -310,29 +310,29 @@ void ViewObjectHandler::CenterOnObject(ObjectId objectId)
     const ObjectId id = ClearIdSubIndex(objectId);
     const int32_t kinds = view_.CenterKinds();
     if (IsTrackableId(id) && (kinds & ViewCenter::kTrackableObject)) {
-        std::lock_guard lock(view_.InstanceGroupLock());
+        std::lock_guard lock(view_.HandOver().Worker().GroupLock());
         view_.EditedCenter().SetObject(id);
     } else if (IsObserverId(id) && (kinds & ViewCenter::kDatabaseObserver)) {
-        std::lock_guard lock(view_.InstanceGroupLock());
+        std::lock_guard lock(view_.HandOver().Worker().GroupLock());
         view_.EditedCenter().SetObserver(id);
     } else {
         return;
     }
     view_.UpdateCenterControls();
-    view_.RequestRecalc();
+    view_.HandOver().Worker().RequestRecalc();
 }
 
 bool ViewObjectHandler::EditObject(ObjectId objectId)
 {
     const ObjectId id = ClearIdSubIndex(objectId);
     if (IsTrackableId(id)) {
-        view_.ShowProperties(true, 1, true);
+        view_.Sheet().ShowProperties(true, 1, true);
         if (ViewSatellitesPP* page = SatellitesPage())
             page->SelectObject(id);
         return true;
     }
     if (IsObserverId(id)) {
-        view_.ShowProperties(true, 2, true);
+        view_.Sheet().ShowProperties(true, 2, true);
         if (ViewObserversPP* page = ObserversPage())
             page->SelectObserver(GetIdIndex(id));
         return true;
@@ -420,27 +420,27 @@ bool ViewObjectHandler::OnObjectCommand(int commandId)
     case command_id::kCopySatellites: CopySatellitesToClipboard(); return true;
     case command_id::kCopyObservers: CopyObserversToClipboard(); return true;
     case command_id::kPaste: PasteFromClipboard(); return true;
-    case command_id::kEditView: view_.ShowProperties(true, 0, true); return true;
+    case command_id::kEditView: view_.Sheet().ShowProperties(true, 0, true); return true;
     case command_id::kEditViewSatellites:
-        view_.ShowProperties(true, 1, true);
+        view_.Sheet().ShowProperties(true, 1, true);
         if (ViewSatellitesPP* page = SatellitesPage())
             page->SelectAll();
         return true;
     case command_id::kEditViewObservers:
-        view_.ShowProperties(true, 2, true);
+        view_.Sheet().ShowProperties(true, 2, true);
         if (ViewObserversPP* page = ObserversPage())
             page->SelectAll();
         return true;
     case command_id::kPrintView:
-        if (view_.CanPrint())
+        if (view_.Output().CanPrint())
             view_.Output().PrintView();
         return true;
     case command_id::kSaveView:
-        if (view_.CanSave())
+        if (view_.Output().CanSave())
             view_.Output().SaveViewToFile();
         return true;
     case command_id::kRecordView:
-        if (view_.CanRecord())
+        if (view_.Output().CanRecord())
             view_.Output().RecordViewToAvi();
         return true;
     case command_id::kCopySelectedSatellites:
@@ -454,7 +454,7 @@ bool ViewObjectHandler::OnObjectCommand(int commandId)
             page->DeleteSelected();
         return true;
     case command_id::kDeleteAllSatellites: {
-        std::lock_guard lock(view_.InstanceGroupLock());
+        std::lock_guard lock(view_.HandOver().Worker().GroupLock());
         for (const uint32_t number : view_.GetSatelliteGroup().GetKeys())
             view_.RemoveObject(MakeSatelliteId(number), false);
         for (const uint32_t key : view_.GetSPICEBodyGroup().GetKeys())
@@ -462,7 +462,7 @@ bool ViewObjectHandler::OnObjectCommand(int commandId)
         return true;
     }
     case command_id::kDeleteAllObservers: {
-        std::lock_guard lock(view_.InstanceGroupLock());
+        std::lock_guard lock(view_.HandOver().Worker().GroupLock());
         for (const uint32_t observer : view_.GetObserverGroup().GetKeys())
             view_.RemoveObject(MakeObserverId(observer), false);
         return true;
@@ -478,7 +478,7 @@ bool ViewObjectHandler::UpdateObjectCommand(int commandId, bool& enabled, bool& 
     checked = false;
     // How many objects of a kind the view holds.
     const auto holds = [self](bool observers) {
-        std::lock_guard lock(self->InstanceGroupLock());
+        std::lock_guard lock(self->HandOver().Worker().GroupLock());
         if (observers)
             return self->GetObserverGroup().GetCount() > 0;
         return self->GetSatelliteGroup().GetCount() + self->GetSPICEBodyGroup().GetCount() > 0;
@@ -496,7 +496,7 @@ bool ViewObjectHandler::UpdateObjectCommand(int commandId, bool& enabled, bool& 
     case command_id::kDeleteObject:
         // A satellite only while the view shows it; other kinds always.
         if (IsSatelliteId(id)) {
-            std::lock_guard lock(view_.InstanceGroupLock());
+            std::lock_guard lock(view_.HandOver().Worker().GroupLock());
             enabled = static_cast<bool>(self->GetSatelliteGroup().Lookup(id));
         } else {
             enabled = true;
@@ -508,9 +508,9 @@ bool ViewObjectHandler::UpdateObjectCommand(int commandId, bool& enabled, bool& 
         return true;
     }
     case command_id::kCopySatellites:
-    case command_id::kDeleteAllSatellites: enabled = view_.HasSatellitesPage() && holds(false); return true;
+    case command_id::kDeleteAllSatellites: enabled = view_.Capabilities().satellitesPage && holds(false); return true;
     case command_id::kCopyObservers:
-    case command_id::kDeleteAllObservers: enabled = view_.HasObserversPage() && holds(true); return true;
+    case command_id::kDeleteAllObservers: enabled = view_.Capabilities().observersPage && holds(true); return true;
     case command_id::kCopySelectedSatellites:
     case command_id::kDeleteSelectedSatellites:
     case command_id::kCopySelectedObservers:
@@ -524,15 +524,15 @@ bool ViewObjectHandler::UpdateObjectCommand(int commandId, bool& enabled, bool& 
     case command_id::kPaste: {
         const QClipboard* clipboard = QGuiApplication::clipboard();
         const ClipboardData data = FromMimeData(clipboard ? clipboard->mimeData() : nullptr);
-        enabled = (view_.AcceptsDroppedSatellites() && HoldsSatelliteData(data)) ||
-                  (view_.HasObserversPage() && HoldsObserverData(data)) || (view_.HasSPICEBodies() && HoldsSPICEBodyData(data));
+        enabled = (view_.Capabilities().acceptsSatellites && HoldsSatelliteData(data)) ||
+                  (view_.Capabilities().observersPage && HoldsObserverData(data)) || (view_.Capabilities().spiceBodies && HoldsSPICEBodyData(data));
         return true;
     }
-    case command_id::kPrintView: enabled = view_.CanPrint(); return true;
-    case command_id::kSaveView: enabled = view_.CanSave(); return true;
-    case command_id::kRecordView: enabled = view_.CanRecord(); return true;
-    case command_id::kEditViewSatellites: enabled = view_.HasSatellitesPage(); return true;
-    case command_id::kEditViewObservers: enabled = view_.HasObserversPage(); return true;
+    case command_id::kPrintView: enabled = view_.Output().CanPrint(); return true;
+    case command_id::kSaveView: enabled = view_.Output().CanSave(); return true;
+    case command_id::kRecordView: enabled = view_.Output().CanRecord(); return true;
+    case command_id::kEditViewSatellites: enabled = view_.Capabilities().satellitesPage; return true;
+    case command_id::kEditViewObservers: enabled = view_.Capabilities().observersPage; return true;
     default: return false;
     }
 }
@@ -572,7 +572,7 @@ bool ViewObjectHandler::HandleObjectKey(QKeyEvent* event)
             return false;
         view_.ShowObjectNssdcPage(current, event->modifiers().testFlag(Qt::ShiftModifier));
         return true;
-    case Qt::Key_F5: view_.RequestRecalc(); return true;
+    case Qt::Key_F5: view_.HandOver().Worker().RequestRecalc(); return true;
     default: return false;
     }
 }
@@ -599,7 +599,7 @@ void ViewBase::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && IsTrackableId(current)) {
         bool shown = false;
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             shown = IsSatelliteId(current) ? static_cast<bool>(GetSatelliteGroup().Lookup(current))
                                            : static_cast<bool>(GetSPICEBodyGroup().Lookup(current));
         }

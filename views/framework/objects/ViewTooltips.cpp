@@ -71,7 +71,7 @@ QString ViewObjectHandler::ToolTipTextOf(ObjectId objectId)
     std::string text;
     bool found = false;
     {
-        std::lock_guard lock(view_.InstanceGroupLock());
+        std::lock_guard lock(view_.HandOver().Worker().GroupLock());
         if (IsSatelliteId(id)) {
             if (CSharedPtr<SatelliteInstance> instance = view_.GetSatelliteGroup().Lookup(id))
                 if (Satellite* satellite = instance->GetSatellite(&view_.GetSatelliteGroup())) {

@@ -10,16 +10,34 @@
 
 // ---- The view's commands ------------------------------------------------------------
 
+bool ViewOutput::CanPrint() const
+{
+    return view_.Capabilities().prints && view_.ReadyToOutput(ViewOutputKind::Print);
+}
+
+bool ViewOutput::CanSave(bool* savesAsText) const
+{
+    const ViewCapabilities& capabilities = view_.Capabilities();
+    if (savesAsText)
+        *savesAsText = capabilities.savesAsText;
+    return capabilities.saves && view_.ReadyToOutput(ViewOutputKind::Save);
+}
+
+bool ViewOutput::CanRecord() const
+{
+    return view_.Capabilities().records && recordIdleEvent_.IsSet();
+}
+
 void ViewOutput::PrintView()
 {
-    if (view_.CanPrint())
+    if (CanPrint())
         ShowPrintDialog();
 }
 
 void ViewOutput::SaveViewToFile()
 {
     bool asText = false;
-    if (!view_.CanSave(&asText))
+    if (!CanSave(&asText))
         return;
     if (asText)
         ShowSaveCsvDialog();
@@ -29,7 +47,7 @@ void ViewOutput::SaveViewToFile()
 
 void ViewOutput::RecordViewToAvi()
 {
-    if (view_.CanRecord())
+    if (CanRecord())
         ShowRecordDialog();
 }
 
@@ -111,9 +129,9 @@ bool ViewOutput::UpdateCommand(int commandId, bool& enabled, bool& checked) cons
 {
     checked = false;
     switch (commandId) {
-    case command_id::kPrintView: enabled = view_.CanPrint(); return true;
-    case command_id::kSaveView: enabled = view_.CanSave(nullptr); return true;
-    case command_id::kRecordView: enabled = view_.CanRecord(); return true;
+    case command_id::kPrintView: enabled = CanPrint(); return true;
+    case command_id::kSaveView: enabled = CanSave(nullptr); return true;
+    case command_id::kRecordView: enabled = CanRecord(); return true;
     default: return false;
     }
 }

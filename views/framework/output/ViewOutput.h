@@ -1,7 +1,7 @@
 #pragma once
 // A view's print, save and record commands: the dialogs of
-// ViewOutputCommands.h when the view can (its CanPrint, CanSave, CanRecord
-// hooks), the choices the last accepted dialog kept, and the view's start
+// ViewOutputCommands.h when the view can (CanPrint, CanSave, CanRecord), the
+// choices the last accepted dialog kept, and the view's start
 // operation (StartPrint, StartSave, StartRecord) with them.
 //
 // Threads: user-interface thread; the view hands copies of the choices to
@@ -25,6 +25,12 @@ class ViewOutput : public ViewPart {
 public:
     explicit ViewOutput(ViewBase& view) : ViewPart(view) {}
 
+    // What the view's capabilities offer and it is ready for now; no record
+    // while a recording of this view runs. savesAsText: a table's CSV file
+    // rather than an image.
+    bool CanPrint() const;
+    bool CanSave(bool* savesAsText = nullptr) const;
+    bool CanRecord() const;
     // The main menu's commands: the dialog when the view can, then the
     // view's start operation when the dialog was accepted.
     void PrintView();

@@ -61,7 +61,7 @@ public:
     DrawingScope(ViewBase& view, DrawingContext::Target target, Take&& take)
     {
         context_.target = target;
-        std::lock_guard lock(view.InstanceGroupLock());
+        std::lock_guard lock(view.HandOver().Worker().GroupLock());
         take(context_);
         snapshot_ = view.Groups().TakeSnapshot();
         context_.snapshot = &snapshot_;

@@ -35,12 +35,12 @@ void PictureViewPart::Resize(const QResizeEvent& event)
         clientRect_ = client;
     }
     view_.Output().SetClientRect(client);
-    view_.RequestRecalc();
+    view_.HandOver().Worker().RequestRecalc();
 }
 
 std::shared_ptr<const PictureFrame> PictureViewPart::Frame() const
 {
-    return std::dynamic_pointer_cast<const PictureFrame>(view_.CurrentResult());
+    return std::dynamic_pointer_cast<const PictureFrame>(view_.HandOver().CurrentResult());
 }
 
 bool PictureViewPart::BeginFrame()
@@ -83,7 +83,7 @@ void PictureViewPart::TakeFrame(const PictureFrame& frame)
     }
     // A sleeping view asks again when painted.
     if (skipped && !asleep_.load())
-        view_.RequestRecalc();
+        view_.HandOver().Worker().RequestRecalc();
 }
 
 bool PictureViewPart::PictureShown() const
@@ -139,7 +139,7 @@ void PictureViewPart::Paint(const QPaintEvent& event, const QBrush& empty, const
     budget_.Used(*this);
     if (asleep_.exchange(false)) {
         released_.store(false);
-        view_.RequestRecalc();
+        view_.HandOver().Worker().RequestRecalc();
     }
     QPainter painter(&view_);
     const std::shared_ptr<const PictureFrame> frame = Frame();

@@ -127,7 +127,7 @@ void SatelliteInstanceListCtrl::Fill(ViewBase& view)
 {
     std::vector<ObjectListRow> rows;
     {
-        std::lock_guard lock(view.InstanceGroupLock());
+        std::lock_guard lock(view.HandOver().Worker().GroupLock());
         SatelliteInstanceGroup& satellites = view.GetSatelliteGroup();
         satellites.ForEach([&](uint32_t number, SatelliteInstance& instance) {
             // A satellite deleted from the catalogue leaves the group here.
@@ -184,7 +184,7 @@ bool SatelliteInstanceListCtrl::PutSelectionOnDataSource(ClipboardData& data) co
     std::vector<uint8_t> bodies;
     bool written = false;
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         for (const ObjectId id : ids) {
             if (IsSatelliteId(id)) {
                 if (CSharedPtr<SatelliteInstance> instance = view->GetSatelliteGroup().Lookup(id)) {
@@ -253,7 +253,7 @@ void ObserverInstanceListCtrl::Fill(ViewBase& view)
     std::vector<ObjectListRow> rows;
     ObserverDatabase& database = CurrentViewServices().Observers().Database();
     {
-        std::lock_guard lock(view.InstanceGroupLock());
+        std::lock_guard lock(view.HandOver().Worker().GroupLock());
         view.GetObserverGroup().ForEach([&](uint32_t id, ObserverInstance&) {
             CSharedPtr<Observer> observer = database.LookupRef(id);
             if (!observer || observer->IsDeleted())
@@ -299,7 +299,7 @@ bool ObserverInstanceListCtrl::PutSelectionOnDataSource(ClipboardData& data) con
         return false;
     std::vector<uint8_t> records;
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         for (const ObjectId id : ids) {
             CSharedPtr<ObserverInstance> instance;
             if (view->GetObserverGroup().Lookup(instance, id) && instance)

@@ -111,7 +111,7 @@ void ViewInstancesPP::DeleteSelected()
 {
     if (!View())
         return;
-    std::lock_guard lock(View()->InstanceGroupLock());
+    std::lock_guard lock(View()->HandOver().Worker().GroupLock());
     list_->RemoveSelectedFromView(*View());
 }
 
@@ -119,7 +119,7 @@ void ViewInstancesPP::CopySelected()
 {
     if (!View())
         return;
-    std::lock_guard lock(View()->InstanceGroupLock());
+    std::lock_guard lock(View()->HandOver().Worker().GroupLock());
     list_->CopySelectedToClipboard();
 }
 

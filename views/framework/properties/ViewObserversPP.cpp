@@ -35,7 +35,7 @@ QWidget* ViewObserversPP::BuildControls()
 {
     list_->InitColumns();
     dropTarget_->SetAcceptSatellites(false);
-    if (View() && View()->HasObserversPage()) {
+    if (View() && View()->Capabilities().observersPage) {
         dropTarget_->Register(list_);
         dropTarget_->SetOwner(View());
     } else {
@@ -90,7 +90,7 @@ bool ViewObserversPP::ApplyToView()
     editor_->EnableForView(View(), kControlTable, true);
     std::vector<ObserverInstance::Style> styles;
     {
-        std::lock_guard lock(View()->InstanceGroupLock());
+        std::lock_guard lock(View()->HandOver().Worker().GroupLock());
         for (const ObjectId id : ids) {
             CSharedPtr<ObserverInstance> instance;
             if (View()->GetObserverGroup().Lookup(instance, id) && instance)
@@ -112,7 +112,7 @@ void ViewObserversPP::OnAttribute(uint32_t message)
     if (!change)
         return;
     {
-        std::lock_guard lock(View()->InstanceGroupLock());
+        std::lock_guard lock(View()->HandOver().Worker().GroupLock());
         for (const ObjectId id : list_->SelectedIds()) {
             CSharedPtr<ObserverInstance> instance;
             if (!View()->GetObserverGroup().Lookup(instance, id) || !instance)

@@ -27,13 +27,13 @@ void ViewBase::ResolveDefaultCenter()
 {
     const bool objectsAllowed = centerKinds_ == 0 || (centerKinds_ & ViewCenter::kTrackableObject) != 0;
     const ViewCenter defaults = CurrentViewServices().DefaultCenter();
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     defaults.Resolve(editedCenter_, objectsAllowed, CenterSources());
 }
 
 GeodeticPosition ViewBase::CenterPosition() const
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     return centerPosition_;
 }
 
@@ -42,7 +42,7 @@ bool ViewBase::ReadCenterControls()
     ViewPropertyPage* page = GetOwnPage();
     if (!page)
         return true;
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     return ReadDialog(editedCenter_, FindCenterControls(*page));
 }
 
@@ -51,7 +51,7 @@ void ViewBase::RefreshCenterControls()
     ViewPropertyPage* page = GetOwnPage();
     if (!page || !page->IsInitialized())
         return;
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     FillDialog(editedCenter_, FindCenterControls(*page), CenterSources());
 }
 
@@ -61,7 +61,7 @@ void ViewBase::UpdateCenterControls()
     if (!page || !page->IsInitialized())
         return;
     page->WhileUpdating([&] {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         FillDialog(editedCenter_, FindCenterControls(*page), CenterSources());
     });
     CurrentViewServices().SetModified();
@@ -70,23 +70,23 @@ void ViewBase::UpdateCenterControls()
 void ViewBase::PanCenter(double julianDate, double longitudeChangeDeg, double latitudeChangeDeg, bool signal)
 {
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         editedCenter_.Pan(julianDate, longitudeChangeDeg, latitudeChangeDeg, CenterSources());
     }
     UpdateCenterControls();
     if (signal)
-        RequestRecalc();
+        HandOver().Worker().RequestRecalc();
 }
 
 void ViewBase::CommitCenter()
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     committedCenter_ = editedCenter_;
 }
 
 void ViewBase::UpdateCenterPosition()
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     GeodeticPosition position;
     if (committedCenter_.GetPosition(time_.ViewJulianDate(), position, CenterSources()))
         centerPosition_ = position;

@@ -47,14 +47,14 @@ QWidget* ViewSatellitesPP::BuildControls()
     list_->InitColumns();
     // Observers are never taken here; satellites and bodies as the view says.
     dropTarget_->SetAcceptObservers(false);
-    dropTarget_->SetAcceptSPICEBodies(View() && View()->HasSPICEBodies());
-    if (View() && View()->AcceptsDroppedSatellites()) {
+    dropTarget_->SetAcceptSPICEBodies(View() && View()->Capabilities().spiceBodies);
+    if (View() && View()->Capabilities().acceptsSatellites) {
         dropTarget_->Register(list_);
         dropTarget_->SetOwner(View());
     } else {
         dropTarget_->SetAcceptSatellites(false);
     }
-    if (!View() || !View()->HasSatellitesPage())
+    if (!View() || !View()->Capabilities().satellitesPage)
         list_->setEnabled(false);
     if (!editor_)
         editor_ = new SatelliteEditDefaults(this, this);
@@ -148,7 +148,7 @@ bool ViewSatellitesPP::ApplyToView()
     std::vector<SatelliteAttributes> attributes;
     std::vector<SatelliteStyle> styles;
     {
-        std::lock_guard lock(View()->InstanceGroupLock());
+        std::lock_guard lock(View()->HandOver().Worker().GroupLock());
         for (const ObjectId id : ids) {
             CSharedPtr<TrackableObjectInstance> instance;
             CSharedPtr<SatelliteInstance> satellite;
@@ -188,7 +188,7 @@ void ViewSatellitesPP::OnAttribute(uint32_t message)
     if (!attribute && !style)
         return;
     {
-        std::lock_guard lock(View()->InstanceGroupLock());
+        std::lock_guard lock(View()->HandOver().Worker().GroupLock());
         for (const ObjectId id : list_->SelectedIds()) {
             CSharedPtr<SatelliteInstance> satellite;
             CSharedPtr<TrackableObjectInstance> instance;

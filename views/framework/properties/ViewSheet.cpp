@@ -46,7 +46,7 @@ void ViewSheet::MoveSheetToFrame()
     sheet->SetActivePage(active);
     sheet->ReloadPages();
     UpdateSheetTitle();
-    view_.ShowProperties(false, -1, false);
+    ShowProperties(false, -1, false);
 }
 
 void ViewSheet::HidePropertySheet()
@@ -81,7 +81,7 @@ bool ViewSheet::IsOwnPageInitialized()
 bool ViewSheet::OnCommand(int commandId)
 {
     switch (commandId) {
-    case command_id::kEditView: view_.ShowProperties(true, 0, true); return true;
+    case command_id::kEditView: ShowProperties(true, 0, true); return true;
     case command_id::kEditViewSatellites:
     case command_id::kEditViewObservers: {
         ViewPropertyPage* page =
@@ -93,7 +93,7 @@ bool ViewSheet::OnCommand(int commandId)
         for (int i = 0; i < sheet->PageCount(); ++i)
             if (sheet->Page(i) == page)
                 index = i;
-        view_.ShowProperties(true, index, true);
+        ShowProperties(true, index, true);
         page->SelectAll();
         return true;
     }
@@ -106,8 +106,8 @@ bool ViewSheet::UpdateCommand(int commandId, bool& enabled, bool& checked) const
     checked = false;
     switch (commandId) {
     case command_id::kEditView: enabled = true; return true;
-    case command_id::kEditViewSatellites: enabled = view_.HasSatellitesPage(); return true;
-    case command_id::kEditViewObservers: enabled = view_.HasObserversPage(); return true;
+    case command_id::kEditViewSatellites: enabled = view_.Capabilities().satellitesPage; return true;
+    case command_id::kEditViewObservers: enabled = view_.Capabilities().observersPage; return true;
     default: return false;
     }
 }

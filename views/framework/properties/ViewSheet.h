@@ -32,8 +32,7 @@ public:
     void HidePropertySheet();
     // Shows the sheet while the view-properties mode is on.
     void ShowPropertySheet(bool restore);
-    // What the view's ShowProperties does unless a view overrides it: the
-    // mode switched on when asked, this view's sheet shown and the others
+    // The mode switched on when asked, this view's sheet shown and the others
     // hidden, and the page selected when it is one of the sheet's.
     void ShowProperties(bool switchModeOn, int page, bool restore);
     bool IsOwnPageInitialized();

@@ -48,6 +48,7 @@ int ScreenWidth(const QWidget* widget)
 
 ViewBaseTextual::ViewBaseTextual(QWidget* parent) : ViewBase(parent)
 {
+    SetCapabilities({.prints = true, .saves = true, .savesAsText = true});
     // Tables start in the desktop's interface font.
     EditedFont() = FontSettings{ViewFont::InterfaceFaceName(), false, false, 0};
 }
@@ -61,7 +62,7 @@ ViewBaseTextual::~ViewBaseTextual()
 void ViewBaseTextual::ShutDownTable()
 {
     WaitForTableJob();
-    StopWorkerThread();
+    HandOver().Worker().Stop();
     delete list_;
     list_ = nullptr;
 }
@@ -119,20 +120,20 @@ void ViewBaseTextual::SetSortColumn(int column)
     ShareRowOrder();
     CurrentViewServices().SetModified();
     if (SortsOnWorker())
-        RequestRecalc();
+        HandOver().Worker().RequestRecalc();
     else
         RefreshTable();
 }
 
 void ViewBaseTextual::ShareRowOrder()
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     sharedRowOrder_ = TextualRowOrder{sortColumn_, sortReverse_};
 }
 
 TextualRowOrder ViewBaseTextual::CommittedRowOrder() const
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     return committedRowOrder_;
 }
 
@@ -254,14 +255,14 @@ void ViewBaseTextual::ApplySavedColumns()
 void ViewBaseTextual::ReadListColors()
 {
     const TextualListColors colors = CurrentTextualServices().ListColors();
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     colors_ = colors;
     colorsRead_ = true;
 }
 
 bool ViewBaseTextual::ListColorsChanged()
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     if (colors_ == lastListColors_)
         return false;
     lastListColors_ = colors_;
@@ -270,13 +271,13 @@ bool ViewBaseTextual::ListColorsChanged()
 
 bool ViewBaseTextual::ColorsRead() const
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     return colorsRead_;
 }
 
 TextualListColors ViewBaseTextual::ListColors() const
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     return colors_;
 }
 
@@ -305,7 +306,7 @@ void ViewBaseTextual::CommitEditedSettings()
     ViewBase::CommitEditedSettings();
     ReadListColors();
     const bool changed = ListColorsChanged();
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     colorsChanged_ = colorsChanged_ || changed;
     committedRowOrder_ = sharedRowOrder_;
 }
@@ -333,7 +334,7 @@ QFont ViewBaseTextual::GetTableFont() const
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     FontSettings committed;
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         committed = CommittedFont();
     }
     if (!committed.faceName.isEmpty())
@@ -381,7 +382,7 @@ void ViewBaseTextual::OnResult()
     TextualListCtrl* list = List();
     bool repaint = false;
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         if (colorsRead_) {
             paintColorsRead_ = true;
             if (colorsChanged_ || !(paintColors_ == colors_)) {
@@ -393,14 +394,14 @@ void ViewBaseTextual::OnResult()
     }
     FontSettings committedFont;
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         committedFont = CommittedFont();
     }
     if (!(committedFont == listFont_)) {
         listFont_ = committedFont;
         list->ApplyFont(GetTableFont());
     }
-    list->Model().SetResult(CurrentResult());
+    list->Model().SetResult(HandOver().CurrentResult());
     RefreshTable();
     if (repaint) {
         ++colorRepaints_;
@@ -417,7 +418,7 @@ void ViewBaseTextual::OnTimeChange()
 {
     // The times are formatted by the worker: a new zone needs new texts.
     RefreshTable();
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
     ViewBase::OnTimeChange();
 }
 
@@ -436,17 +437,10 @@ void ViewBaseTextual::showEvent(QShowEvent* event)
 
 // ---- Commands --------------------------------------------------------------------------
 
-bool ViewBaseTextual::CanPrint() const
+bool ViewBaseTextual::ReadyToOutput(ViewOutputKind) const
 {
-    const std::shared_ptr<const ViewResult>& result = CurrentResult();
+    const std::shared_ptr<const ViewResult>& result = HandOver().CurrentResult();
     return result && GetRowCount(*result) > 0;
-}
-
-bool ViewBaseTextual::CanSave(bool* savesAsText) const
-{
-    if (savesAsText)
-        *savesAsText = true;
-    return CanPrint();
 }
 
 void ViewBaseTextual::CopyCurrentItem()
@@ -499,7 +493,7 @@ bool ViewBaseTextual::OnListKey(QKeyEvent* event)
 
 bool ViewBaseTextual::StartSnapshotJob(std::function<void(const TextualPrintSnapshot&)> job)
 {
-    if (!JobIdleEvent().IsSet())
+    if (!HandOver().Worker().JobIdleEvent().IsSet())
         return false;
     WaitForTableJob();
     TextualPrintSnapshot snapshot = TakePrintSnapshot();
@@ -522,7 +516,7 @@ void ViewBaseTextual::StartSave()
 
 bool ViewBaseTextual::StartPrintTable(QPrinter* printer)
 {
-    if (!printer || !CanPrint())
+    if (!printer || !Output().CanPrint())
         return false;
     printer->setDocName(GetPrintDocumentName());
     return StartSnapshotJob([this, printer](const TextualPrintSnapshot& snapshot) {
@@ -543,7 +537,7 @@ void ViewBaseTextual::SaveSnapshotCsv(const TextualPrintSnapshot& snapshot, cons
 
 bool ViewBaseTextual::StartSaveTableCsv(const QString& path)
 {
-    if (!CanSave())
+    if (!Output().CanSave())
         return false;
     return StartSnapshotJob([this, path](const TextualPrintSnapshot& snapshot) { SaveSnapshotCsv(snapshot, path); });
 }

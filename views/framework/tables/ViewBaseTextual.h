@@ -213,8 +213,8 @@ public:
     TextualPrintSnapshot TakePrintSnapshot();
 
     // ---- Commands of the list --------------------------------------------
-    bool CanPrint() const override;
-    bool CanSave(bool* savesAsText = nullptr) const override;
+    // Printed and saved when the result has rows.
+    bool ReadyToOutput(ViewOutputKind kind) const override;
     void CopyCurrentItem() override;
     // Tables draw no display styles: the satellites page's editor stays
     // disabled in every one.
@@ -262,7 +262,7 @@ private:
     int sortColumn_ = 1;
     bool sortReverse_ = false;
 
-    // Worker side, under SettingsLock().
+    // Worker side, under HandOver().SettingsLock().
     TextualRowOrder sharedRowOrder_;    // the user's, as the worker may read it
     TextualRowOrder committedRowOrder_; // taken by the commit
     TextualListColors colors_;
@@ -276,7 +276,7 @@ private:
 
     TextualListCtrl* list_ = nullptr;
     FontSettings listFont_{QStringLiteral("\x01"), false, false, 0}; // what the list shows
-    OutputJobs outputJobs_{JobIdleEvent()};
+    OutputJobs outputJobs_{HandOver().Worker().JobIdleEvent()};
 };
 
 // A table view whose worker publishes ViewRows<Row>: the rows are the

@@ -32,7 +32,7 @@ constexpr auto kTopLevelKeyInterval = std::chrono::milliseconds(500);
 
 void ViewTime::SetPaused(bool paused, double frozenJulianDate)
 {
-    std::lock_guard lock(view_.SettingsLock());
+    std::lock_guard lock(view_.HandOver().SettingsLock());
     if (paused && !paused_)
         pausedJulianDate_ = std::isfinite(frozenJulianDate) ? frozenJulianDate : CurrentJulianDate();
     paused_ = paused;
@@ -59,7 +59,7 @@ bool ViewTime::SetTimeOffset(double value, ViewOffsetUnit unit)
 {
     if (!std::isfinite(value))
         return false;
-    std::lock_guard lock(view_.SettingsLock());
+    std::lock_guard lock(view_.HandOver().SettingsLock());
     timeOffset_ = value;
     timeOffsetUnit_ = unit;
     return true;
@@ -90,19 +90,19 @@ void ViewTime::AddTimeOffset(double seconds, bool signal)
     case ViewOffsetUnit::Other: break;
     }
     if (std::isfinite(add) && std::isfinite(timeOffset_ + add)) {
-        std::lock_guard lock(view_.SettingsLock());
+        std::lock_guard lock(view_.HandOver().SettingsLock());
         timeOffset_ += add;
     }
     view_.RefreshTimeControls();
     if (signal)
-        view_.RequestRecalc();
+        view_.HandOver().Worker().RequestRecalc();
 }
 
 double ViewTime::GetViewJulianDate() const
 {
-    std::lock_guard lock(view_.SettingsLock());
+    std::lock_guard lock(view_.HandOver().SettingsLock());
     double offset = 0.0;
-    if (view_.UsesTimeOffset()) {
+    if (view_.Capabilities().usesTimeOffset) {
         offset = committedOffsetDays_ + committedGlobalOffsetDays_;
         offset = std::isfinite(offset) ? std::clamp(offset, -kMaxOffsetDays, kMaxOffsetDays) : 0.0;
     }
@@ -112,13 +112,13 @@ double ViewTime::GetViewJulianDate() const
 
 double ViewTime::ViewJulianDate() const
 {
-    std::lock_guard lock(view_.SettingsLock());
+    std::lock_guard lock(view_.HandOver().SettingsLock());
     return viewJulianDate_;
 }
 
 void ViewTime::Commit()
 {
-    std::lock_guard lock(view_.SettingsLock());
+    std::lock_guard lock(view_.HandOver().SettingsLock());
     committedOffsetDays_ = OffsetDays(timeOffset_, timeOffsetUnit_);
     committedGlobalOffsetDays_ = CurrentViewServices().GlobalOffsetDays();
     if (!std::isfinite(committedGlobalOffsetDays_))
@@ -128,7 +128,7 @@ void ViewTime::Commit()
 
 void ViewTime::AdvanceViewDate()
 {
-    std::lock_guard lock(view_.SettingsLock());
+    std::lock_guard lock(view_.HandOver().SettingsLock());
     viewJulianDate_ = GetViewJulianDate();
 }
 
@@ -156,7 +156,7 @@ QString ViewTime::BuildTitleText() const
         title += QStringLiteral(" (\u2192 \u00D7%1)").arg(kSpeedTable[speedIndex_]);
     // Views that pause on their own (a dated SATCAT, space weather) offer no
     // pause to the user, so only a user's pause is named.
-    if (paused_ && view_.SupportsTimeControl())
+    if (paused_ && view_.Capabilities().timeControl)
         title += QStringLiteral(" (%1)").arg(Text(IDS_VIEW_TITLE_PAUSED));
     return title;
 }
@@ -164,19 +164,19 @@ QString ViewTime::BuildTitleText() const
 void ViewTime::BuildTitle()
 {
     // A closing view no longer changes its frame's title.
-    if (view_.StopEvent().IsSet())
+    if (view_.HandOver().Worker().StopEvent().IsSet())
         return;
     view_.PostToFrame(UWM_SET_FRAME_TITLE, 0, MessagePayload::Of(BuildTitleText()));
 }
 
 bool ViewTime::TogglePause()
 {
-    if (!view_.SupportsTimeControl())
+    if (!view_.Capabilities().timeControl)
         return false;
     // The base date freezes; the offsets stay on top of it, so the shown date
     // does not move.
     SetPaused(!paused_, CurrentJulianDate());
-    view_.RequestRecalc();
+    view_.HandOver().Worker().RequestRecalc();
     return true;
 }
 
@@ -249,9 +249,9 @@ bool ViewTime::HandleTimeKey(QKeyEvent* event)
         if (shift)
             view_.OnCommand(ctrl ? command_id::kTimeDecelerate : command_id::kTimeAccelerate);
         return false;
-    case Qt::Key_E: view_.ShowProperties(true, 0, false); return false;
+    case Qt::Key_E: view_.Sheet().ShowProperties(true, 0, false); return false;
     case Qt::Key_N:
-        if (!view_.SupportsTimeControl())
+        if (!view_.Capabilities().timeControl)
             return false;
         view_.OnCommand(command_id::kTimeNormalSpeed);
         return true;
@@ -275,7 +275,7 @@ bool ViewTime::HandleTimeKey(QKeyEvent* event)
 bool ViewTime::OnCommand(int commandId)
 {
     auto step = [this](double seconds) {
-        if (view_.SupportsTimeControl())
+        if (view_.Capabilities().timeControl)
             AddTimeOffset(seconds, true);
         return true;
     };
@@ -283,11 +283,11 @@ bool ViewTime::OnCommand(int commandId)
     case command_id::kTimePause: TogglePause(); return true;
     case command_id::kTimeZero:
         // Zero with a value already 0 changes and marks nothing.
-        if (view_.SupportsTimeControl() && timeOffset_ != 0.0) {
+        if (view_.Capabilities().timeControl && timeOffset_ != 0.0) {
             SetTimeOffset(0.0, timeOffsetUnit_);
             view_.RefreshTimeControls();
             CurrentViewServices().SetModified();
-            view_.RequestRecalc();
+            view_.HandOver().Worker().RequestRecalc();
         }
         return true;
     case command_id::kTimeAddSecond: return step(1);
@@ -299,15 +299,15 @@ bool ViewTime::OnCommand(int commandId)
     case command_id::kTimeSubtractHour: return step(-3600);
     case command_id::kTimeSubtractDay: return step(-86400);
     case command_id::kTimeNormalSpeed:
-        if (view_.SupportsTimeControl())
+        if (view_.Capabilities().timeControl)
             NormalSpeed();
         return true;
     case command_id::kTimeAccelerate:
-        if (view_.SupportsTimeControl())
+        if (view_.Capabilities().timeControl)
             Accelerate();
         return true;
     case command_id::kTimeDecelerate:
-        if (view_.SupportsTimeControl())
+        if (view_.Capabilities().timeControl)
             Decelerate();
         return true;
     default: return false;
@@ -316,7 +316,7 @@ bool ViewTime::OnCommand(int commandId)
 
 bool ViewTime::UpdateCommand(int commandId, bool& enabled, bool& checked) const
 {
-    const bool time = view_.SupportsTimeControl();
+    const bool time = view_.Capabilities().timeControl;
     checked = false;
     switch (commandId) {
     case command_id::kTimePause:

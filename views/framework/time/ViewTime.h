@@ -60,7 +60,7 @@ public:
     // Offset value / unit in days (0 for Other).
     static double OffsetDays(double value, ViewOffsetUnit unit);
     // Now (or the frozen date) plus the committed offsets, clamped to
-    // +-10000 days; the offsets count only when the view UsesTimeOffset.
+    // +-10000 days; the offsets count only when the view states usesTimeOffset.
     double GetViewJulianDate() const;
     // The date of the last commit.
     double ViewJulianDate() const;

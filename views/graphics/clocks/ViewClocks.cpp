@@ -58,15 +58,9 @@ std::string WidestTemplate(const SystemTime& time, const std::string& datePictur
 
 ClockViewBase::ClockViewBase(QWidget* parent) : ViewBase(parent)
 {
+    SetCapabilities({.satellitesPage = false, .observersPage = false, .spiceBodies = false});
     SetCenterKinds(0);
     setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-bool ClockViewBase::CanSave(bool* savesAsText) const
-{
-    if (savesAsText)
-        *savesAsText = false;
-    return false;
 }
 
 void ClockViewBase::SaveToXml(pugi::xml_node& parent)
@@ -82,7 +76,7 @@ std::shared_ptr<const PictureFrame> ClockViewBase::CurrentFrame() const
 
 void ClockViewBase::OnTimeChange()
 {
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
     ViewBase::OnTimeChange();
 }
 
@@ -91,7 +85,7 @@ std::shared_ptr<const ViewResult> ClockViewBase::Compute(const ViewObjectSnapsho
     const QRect rect = picture_.ClientRect();
     double julianDate = 0;
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         julianDate = Time().ViewJulianDate();
     }
     if (rect.width() <= 0 || rect.height() <= 0)
@@ -161,7 +155,7 @@ bool ViewClock::CreateView(const pugi::xml_node* element)
 void ViewClock::SaveProperties(pugi::xml_node& properties)
 {
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         skyvane::clocks::SaveClockSettings(settings_.edited, properties);
     }
     Time().SaveTimeOffset(properties);
@@ -171,7 +165,7 @@ void ViewClock::SaveProperties(pugi::xml_node& properties)
 void ViewClock::LoadProperties(const pugi::xml_node& properties)
 {
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         skyvane::clocks::LoadClockSettings(properties, settings_.edited);
     }
     Time().LoadTimeOffset(properties);
@@ -182,7 +176,7 @@ void ViewClock::InitPropertyPage(ViewPropertyPage& page)
 {
     if (&page == ownPage_.get()) {
         page.WhileUpdating([&] {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             page.Control<ColorButton>(ViewClockPP::kForegroundId)->SetColor(settings_.edited.foregroundColor);
             page.Control<ColorButton>(ViewClockPP::kBackgroundId)->SetColor(settings_.edited.backgroundColor);
             page.Control<QCheckBox>(ViewClockPP::kDateBeforeTimeId)->setChecked(settings_.edited.dateBeforeTime);
@@ -202,7 +196,7 @@ bool ViewClock::ApplyPropertyPage(ViewPropertyPage& page)
 {
     if (&page == ownPage_.get()) {
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             settings_.edited.dateBeforeTime = page.Control<QCheckBox>(ViewClockPP::kDateBeforeTimeId)->isChecked();
             settings_.edited.foregroundColor = page.Control<ColorButton>(ViewClockPP::kForegroundId)->GetColor();
             settings_.edited.backgroundColor = page.Control<ColorButton>(ViewClockPP::kBackgroundId)->GetColor();
@@ -290,7 +284,7 @@ bool ViewClockAnalog::CreateView(const pugi::xml_node* element)
 void ViewClockAnalog::SaveProperties(pugi::xml_node& properties)
 {
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         skyvane::clocks::SaveAnalogClockSettings(settings_.edited, properties);
     }
     Time().SaveTimeOffset(properties);
@@ -300,7 +294,7 @@ void ViewClockAnalog::SaveProperties(pugi::xml_node& properties)
 void ViewClockAnalog::LoadProperties(const pugi::xml_node& properties)
 {
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         skyvane::clocks::LoadAnalogClockSettings(properties, settings_.edited);
     }
     Time().LoadTimeOffset(properties);
@@ -311,7 +305,7 @@ void ViewClockAnalog::InitPropertyPage(ViewPropertyPage& page)
 {
     if (&page == ownPage_.get()) {
         page.WhileUpdating([&] {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             page.Control<ColorButton>(ViewClockAnalogPP::kForegroundId)->SetColor(settings_.edited.foregroundColor);
             page.Control<ColorButton>(ViewClockAnalogPP::kBackgroundId)->SetColor(settings_.edited.backgroundColor);
             page.Control<QCheckBox>(ViewClockAnalogPP::kSecondHandId)->setChecked(settings_.edited.displaySecondHand);
@@ -329,7 +323,7 @@ bool ViewClockAnalog::ApplyPropertyPage(ViewPropertyPage& page)
 {
     if (&page == ownPage_.get()) {
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             settings_.edited.foregroundColor = page.Control<ColorButton>(ViewClockAnalogPP::kForegroundId)->GetColor();
             settings_.edited.backgroundColor = page.Control<ColorButton>(ViewClockAnalogPP::kBackgroundId)->GetColor();
             settings_.edited.displaySecondHand = page.Control<QCheckBox>(ViewClockAnalogPP::kSecondHandId)->isChecked();

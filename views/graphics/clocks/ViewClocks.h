@@ -30,14 +30,8 @@ class ClockViewBase : public ViewBase {
 public:
     explicit ClockViewBase(QWidget* parent = nullptr);
 
-    bool CanPrint() const override { return false; }
-    bool CanSave(bool* savesAsText = nullptr) const override;
-    bool CanRecord() const override { return false; }
-    bool HasSatellitesPage() const override { return false; }
-    bool HasObserversPage() const override { return false; }
-    bool HasSPICEBodies() const override { return false; }
     bool ShowsSatellitesPageControl(int /*controlId*/) const override { return false; }
-    void StartWorkerThread() override { StartRecalculationWorker(); }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
     void SaveToXml(pugi::xml_node& parent) override;
 
     std::shared_ptr<const PictureFrame> CurrentFrame() const;
@@ -84,7 +78,7 @@ public:
 protected:
     void CommitEditedSettings() override
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         ViewBase::CommitEditedSettings();
         settings_.Commit();
     }
@@ -115,7 +109,7 @@ class ViewClock : public ClockViewWith<skyvane::clocks::ClockSettings> {
     Q_OBJECT
 public:
     explicit ViewClock(const pugi::xml_node* element = nullptr);
-    ~ViewClock() override { StopWorkerThread(); }
+    ~ViewClock() override { HandOver().Worker().Stop(); }
 
     QString GetViewClassName() const override { return QStringLiteral("ViewClock"); }
     QString GetTitlePrefix() const override;
@@ -139,7 +133,7 @@ class ViewClockAnalog : public ClockViewWith<skyvane::clocks::AnalogClockSetting
     Q_OBJECT
 public:
     explicit ViewClockAnalog(const pugi::xml_node* element = nullptr);
-    ~ViewClockAnalog() override { StopWorkerThread(); }
+    ~ViewClockAnalog() override { HandOver().Worker().Stop(); }
 
     QString GetViewClassName() const override { return QStringLiteral("ViewClockAnalog"); }
     QString GetTitlePrefix() const override;

@@ -96,7 +96,7 @@ void ViewSphericalOpenGL::ReturnOutputSurface(QOffscreenSurface* surface)
 
 void ViewSphericalOpenGL::StopOutputJobs()
 {
-    StopEvent().Set();
+    HandOver().Worker().StopEvent().Set();
     outputJobs_.JoinAll();
 }
 
@@ -127,12 +127,12 @@ ViewSphericalOpenGL::ExportState ViewSphericalOpenGL::TakeExportState()
     // is outside them.
     ExportState state;
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         state.objects = Groups().TakeSnapshot();
         state.settings = globeSettings_.edited;
         state.center = EditedCenter();
     }
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     state.sizes = CommittedSymbolSizes();
     state.julianDate = Time().ViewJulianDate();
     return state;
@@ -342,7 +342,7 @@ void ViewSphericalOpenGL::RecordMovie(QOffscreenSurface* surface, const QString&
         ExportState now;
         if (julianDate && start) {
             if (!std::exchange(first, false)) {
-                std::lock_guard lock(InstanceGroupLock());
+                std::lock_guard lock(HandOver().Worker().GroupLock());
                 start->objects = Groups().TakeSnapshot();
             }
             start->julianDate = *julianDate;
@@ -360,7 +360,7 @@ void ViewSphericalOpenGL::RecordMovie(QOffscreenSurface* surface, const QString&
         return true;
     };
     pictures.status = [](const std::string& text) { SetStatusText(text); };
-    RecordPictureMovie(path, options, StopEvent(), pictures);
+    RecordPictureMovie(path, options, HandOver().Worker().StopEvent(), pictures);
     ReleaseContextState(pass.state);
     pass.state.target.reset();
 }

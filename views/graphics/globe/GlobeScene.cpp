@@ -106,8 +106,9 @@ void ViewSphericalOpenGL::DrawSatellites(Scene& scene)
     const globe::Vec3 n = c * (1.0 / globe::Length(c));
     const GLdouble nearSide[4] = {
         n.x, n.y, n.z, -globe::kRadiusKm * std::cos(FootprintHalfAngleAtHorizon(scene.altitudeKm * 1000.0, false))};
-    ForEachDrawableSatellite(*scene.snapshot, scene.julianDate, SatelliteWalkRules{}, &frame,
-                             [this] { return StopRequested(); }, [&](const DrawableSatellite& drawable) {
+    const auto stopRequested = [this] { return HandOver().Worker().StopRequested(); };
+    ForEachDrawableSatellite(*scene.snapshot, scene.julianDate, SatelliteWalkRules{}, &frame, stopRequested,
+                             [&](const DrawableSatellite& drawable) {
         SatelliteInstance* instance = &drawable.instance;
         Satellite* satellite = &drawable.satellite;
         const TrackableObjectInstance::Attributes& a = drawable.attributes;

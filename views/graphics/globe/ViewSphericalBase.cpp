@@ -60,6 +60,8 @@ constexpr ColorField kColors[] = {
 
 ViewSphericalBase::ViewSphericalBase(QWidget* parent) : ViewProjection(parent)
 {
+    SetCapabilities({.acceptsSatellites = true, .acceptsObservers = true, .acceptsBodies = true, .prints = true,
+                     .saves = true, .records = true});
     SetCenterKinds(center_kinds::kAny);
     ResolveDefaultCenter();
     SetHelpTopic(QStringLiteral("ViewsSpherical.htm"));
@@ -67,7 +69,7 @@ ViewSphericalBase::ViewSphericalBase(QWidget* parent) : ViewProjection(parent)
     setMouseTracking(true);
     {
         // The globe's centre always carries an altitude (10000 km by default).
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         EditedCenter().SetAltitudeInUse(true);
     }
     page_ = std::make_unique<ViewSphericalPP>(this);
@@ -95,18 +97,6 @@ GlobeSettings ViewSphericalBase::CommittedGlobeSettings() const
     return globeSettings_.Committed();
 }
 
-bool ViewSphericalBase::CanSave(bool* savesAsText) const
-{
-    if (savesAsText)
-        *savesAsText = false;
-    return true;
-}
-
-bool ViewSphericalBase::CanRecord() const
-{
-    return const_cast<ViewSphericalBase*>(this)->Output().RecordIdleEvent().IsSet();
-}
-
 QString ViewSphericalBase::GetTitlePrefix() const
 {
     return Text(IDS_VIEW_SPHERICAL_TITLE);
@@ -120,19 +110,19 @@ void ViewSphericalBase::SaveToXml(pugi::xml_node& parent)
 
 std::shared_ptr<const GlobeFrame> ViewSphericalBase::CurrentFrame() const
 {
-    return std::dynamic_pointer_cast<const GlobeFrame>(CurrentResult());
+    return std::dynamic_pointer_cast<const GlobeFrame>(HandOver().CurrentResult());
 }
 
 void ViewSphericalBase::CommitViewSettings()
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     globeSettings_.Commit();
     CommitSymbolSizes();
 }
 
 void ViewSphericalBase::CommitEditedSettings()
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     ViewProjection::CommitEditedSettings();
     CommitViewSettings();
 }
@@ -140,7 +130,7 @@ void ViewSphericalBase::CommitEditedSettings()
 void ViewSphericalBase::SaveProperties(pugi::xml_node& properties)
 {
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         globeSettings_.edited.Save(properties);
     }
     SaveProjectionProperties(properties);
@@ -149,12 +139,12 @@ void ViewSphericalBase::SaveProperties(pugi::xml_node& properties)
 void ViewSphericalBase::LoadProperties(const pugi::xml_node& properties)
 {
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         globeSettings_.edited.Load(properties);
     }
     LoadProjectionProperties(properties);
     // The globe's centre has an altitude, whatever the document says.
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     EditedCenter().SetAltitudeInUse(true);
 }
 
@@ -230,14 +220,14 @@ bool ViewSphericalBase::ApplyPropertyPage(ViewPropertyPage& page)
                 fitsWholeEarth_ = false;
         }
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             globeSettings_.edited = s;
         }
         ReadSymbolSizeControls();
         ReadFontControls();
         ReadCenterControls();
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             EditedCenter().SetAltitudeInUse(true);
         }
         Time().ReadTimeOffsetControls();
@@ -253,7 +243,7 @@ void ViewSphericalBase::FitWholeEarth(int width, int height)
         return;
     ViewCenter center;
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         center = EditedCenter();
     }
     // An altitude taken from an object is not known here: the default one.
@@ -265,26 +255,26 @@ void ViewSphericalBase::FitWholeEarth(int width, int height)
     if (angle <= 0)
         return;
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         if (globeSettings_.edited.viewAngle == angle)
             return;
         globeSettings_.edited.viewAngle = angle;
     }
     RefreshZoomControl();
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
 }
 
 void ViewSphericalBase::ChangeViewAngle(int angle)
 {
     fitsWholeEarth_ = false;
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         if (globeSettings_.edited.viewAngle == angle)
             return;
         globeSettings_.edited.viewAngle = angle;
     }
     RefreshZoomControl();
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
 }
 
 void ViewSphericalBase::keyPressEvent(QKeyEvent* event)

@@ -47,12 +47,6 @@ public:
     void SetEditedGlobeSettings(const GlobeSettings& settings);
     GlobeSettings CommittedGlobeSettings() const;
 
-    bool CanPrint() const override { return true; }
-    bool CanSave(bool* savesAsText = nullptr) const override;
-    bool CanRecord() const override;
-    bool AcceptsSatellites() const override { return true; }
-    bool AcceptsObservers() const override { return true; }
-    bool AcceptsSolarSystemBodies() const override { return true; }
     QString GetTitlePrefix() const override;
     void SaveToXml(pugi::xml_node& parent) override;
 

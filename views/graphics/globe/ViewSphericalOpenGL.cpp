@@ -38,7 +38,7 @@ ViewSphericalOpenGL::~ViewSphericalOpenGL()
 {
     // The worker and the output threads draw through this class; each
     // releases its context itself.
-    StopWorkerThread();
+    HandOver().Worker().Stop();
     StopOutputJobs();
 }
 
@@ -68,7 +68,7 @@ void ViewSphericalOpenGL::StartWorkerThread()
 
 std::shared_ptr<const GlobeFrame> ViewSphericalOpenGL::DrawFrameHere(const ViewObjectSnapshot& snapshot)
 {
-    if (HasWorkerThread())
+    if (HandOver().Worker().IsStarted())
         return nullptr;
     if (!surface_)
         surface_ = CreateGLSurface();
@@ -244,7 +244,7 @@ void ViewSphericalOpenGL::TakeCommittedScene(Scene& scene)
 {
     GeodeticPosition center;
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         scene.settings = globeSettings_.committed;
         scene.sizes = CommittedSymbolSizes();
         scene.julianDate = Time().ViewJulianDate();

@@ -58,7 +58,10 @@ public:
 
     // Printing, image saving and movie recording (GlobeOutput.cpp): each on
     // a thread of its own with a context of its own.
-    bool CanPrint() const override { return !printing_.load(); }
+    bool ReadyToOutput(ViewOutputKind kind) const override
+    {
+        return kind != ViewOutputKind::Print || !printing_.load();
+    }
     void StartPrint() override;
     void StartSave() override;
     void StartRecord() override;
@@ -145,5 +148,5 @@ private:
     std::vector<QOffscreenSurface*> freeSurfaces_;
     std::atomic<bool> printing_{false};
     std::atomic<int> exportFramesDrawn_{0};
-    OutputJobs outputJobs_{JobIdleEvent()};
+    OutputJobs outputJobs_{HandOver().Worker().JobIdleEvent()};
 };

@@ -51,6 +51,8 @@ void DrawTextAbove(QPainter& painter, const QFontMetricsF& metrics, double x, do
 
 ViewAltitude::ViewAltitude(const pugi::xml_node* element)
 {
+    SetCapabilities({.observersPage = false, .acceptsSatellites = true, .acceptsBodies = true, .prints = true,
+                     .saves = true, .records = true});
     SetHelpTopic(QStringLiteral("ViewsAltitude.htm"));
     SetCenterKinds(center_kinds::kAny);
     ResolveDefaultCenter();
@@ -63,7 +65,7 @@ ViewAltitude::ViewAltitude(const pugi::xml_node* element)
 ViewAltitude::~ViewAltitude()
 {
     // The worker and the outputs draw through this class.
-    StopWorkerThread();
+    HandOver().Worker().Stop();
     WaitForOutputs();
     Sheet().DestroyPropertySheet();
 }
@@ -286,7 +288,7 @@ void ViewAltitude::DrawSatellites(QPainter& painter, const QRect& rect, const Al
     // position is removed with its number.
     constexpr SatelliteWalkRules kRules{false, false, false};
     ForEachDrawableSatellite(*drawing.snapshot, date, kRules, drawing.frame,
-                             [&] { return drawing.frame && StopRequested(); },
+                             [&] { return drawing.frame && HandOver().Worker().StopRequested(); },
                              [&](const DrawableSatellite& drawable) {
         SatelliteInstance* instance = &drawable.instance;
         Satellite* satellite = &drawable.satellite;
@@ -365,7 +367,7 @@ QString ViewAltitude::TooltipText(TrackableObjectInstance* instance, const Track
 
 QString ViewAltitude::FormatSatelliteTooltip(ObjectId id)
 {
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     CSharedPtr<SatelliteInstance> instance = GetSatelliteGroup().Lookup(id);
     if (!instance)
         return {};
@@ -374,7 +376,7 @@ QString ViewAltitude::FormatSatelliteTooltip(ObjectId id)
 
 QString ViewAltitude::FormatObserverTooltip(ObjectId id)
 {
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     CSharedPtr<SPICEBodyInstance> instance = GetSPICEBodyGroup().Lookup(id);
     if (!instance)
         return {};

@@ -34,9 +34,6 @@ public:
     QString GetViewClassName() const override { return QString::fromLatin1(kElement); }
     QString GetTitlePrefix() const override;
     QString DocumentName() const override;
-    bool HasObserversPage() const override { return false; }
-    bool AcceptsSatellites() const override { return true; }
-    bool AcceptsSolarSystemBodies() const override { return true; }
     // Not the track style, outline, shade, footprint or elevations.
     bool ShowsSatellitesPageControl(int controlId) const override;
     ViewPropertyPage* GetOwnPage() override;

@@ -30,6 +30,7 @@ void ApplyPlotQuality(QPainter& painter, PlotQuality quality)
 
 ViewPlot::ViewPlot(QWidget* parent) : ViewGdiplusProjection(parent)
 {
+    SetCapabilities({.prints = true, .saves = true, .records = true});
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -38,20 +39,8 @@ ViewPlot::ViewPlot(QWidget* parent) : ViewGdiplusProjection(parent)
 ViewPlot::~ViewPlot()
 {
     // The worker and the outputs draw through this class.
-    StopWorkerThread();
+    HandOver().Worker().Stop();
     WaitForOutputs();
-}
-
-bool ViewPlot::CanSave(bool* savesAsText) const
-{
-    if (savesAsText)
-        *savesAsText = false;
-    return true;
-}
-
-bool ViewPlot::CanRecord() const
-{
-    return const_cast<ViewPlot*>(this)->Output().RecordIdleEvent().IsSet();
 }
 
 std::shared_ptr<const PictureFrame> ViewPlot::CurrentFrame() const
@@ -102,7 +91,7 @@ std::shared_ptr<const ViewResult> ViewPlot::Compute(const ViewObjectSnapshot& sn
         FillBackground(painter, local);
         DrawLayers(painter, local, *scope);
     }
-    if (StopRequested())
+    if (HandOver().Worker().StopRequested())
         return nullptr;
     // The published copy shares the pixels until the next frame paints the
     // worker's image, which then detaches from it.
@@ -180,7 +169,7 @@ double ViewPlot::DrawForOutput(QPainter& painter, const QRect& rect, DrawingCont
     });
     if (julianDate) {
         scope->julianDate = *julianDate;
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         GeodeticPosition center;
         if (CommittedCenter().GetPosition(*julianDate, center, CenterSources()))
             scope->center = center;
@@ -290,7 +279,7 @@ void ViewPlot::StartRecord()
     outputJobs_.Start([this, path, options, &idle] {
         MoviePictures pictures;
         pictures.startImmediate = [this] {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             TakeRecordingSettings();
             return Time().ViewJulianDate();
         };
@@ -303,7 +292,7 @@ void ViewPlot::StartRecord()
             return painter.isActive();
         };
         pictures.status = [](const std::string& text) { SetStatusText(text); };
-        RecordPictureMovie(path, options, StopEvent(), pictures);
+        RecordPictureMovie(path, options, HandOver().Worker().StopEvent(), pictures);
         SetStatusText(std::string());
         idle.Set();
     });

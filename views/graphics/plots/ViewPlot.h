@@ -43,11 +43,8 @@ public:
     // Stops the worker and waits for the output threads.
     ~ViewPlot() override;
 
-    void StartWorkerThread() override { StartRecalculationWorker(); }
-    bool CanPrint() const override { return true; }
-    bool CanSave(bool* savesAsText = nullptr) const override;
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
     // While no recording of this view runs.
-    bool CanRecord() const override;
     void StartPrint() override;
     void StartSave() override;
     void StartRecord() override;
@@ -106,7 +103,7 @@ private:
 
     std::atomic<bool> printing_{false};
     std::atomic<bool> saving_{false};
-    OutputJobs outputJobs_{JobIdleEvent()};
+    OutputJobs outputJobs_{HandOver().Worker().JobIdleEvent()};
 };
 
 // A plot with its own settings record (Save and Load with the document
@@ -130,7 +127,7 @@ protected:
 
     void CommitEditedSettings() override
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         ViewPlot::CommitEditedSettings();
         settings_.Commit();
         AdjustCommitted(settings_.committed);
@@ -147,7 +144,7 @@ protected:
     {
         // Group lock held: the edited copies stand in for a moment so that
         // the base's commits take the recording's values.
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         settings_.committed = recording_.settings;
         AdjustCommitted(settings_.committed);
         std::swap(editedSymbolSizes_, recording_.sizes);
@@ -161,7 +158,7 @@ protected:
     void SaveProperties(pugi::xml_node& properties) override
     {
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             settings_.edited.Save(properties);
         }
         SaveProjectionProperties(properties);
@@ -169,7 +166,7 @@ protected:
     void LoadProperties(const pugi::xml_node& properties) override
     {
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             settings_.edited.Load(properties);
         }
         LoadProjectionProperties(properties);
@@ -199,7 +196,7 @@ protected:
         if (!ReadFontControls() || !Time().ReadTimeOffsetControls())
             return false;
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             settings_.edited = settings;
         }
         ReadSymbolSizeControls();

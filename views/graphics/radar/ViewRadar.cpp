@@ -119,6 +119,8 @@ void DrawTextAt(QPainter& painter, const QFontMetricsF& metrics, const QPointF& 
 
 ViewRadar::ViewRadar(const pugi::xml_node* element)
 {
+    SetCapabilities({.observersPage = false, .acceptsSatellites = true, .acceptsBodies = true, .prints = true,
+                     .saves = true, .records = true});
     SetHelpTopic(QStringLiteral("ViewsRadar.htm"));
     SetCenterKinds(center_kinds::kPlaces);
     ResolveDefaultCenter();
@@ -130,7 +132,7 @@ ViewRadar::ViewRadar(const pugi::xml_node* element)
 
 ViewRadar::~ViewRadar()
 {
-    StopWorkerThread();
+    HandOver().Worker().Stop();
     WaitForOutputs();
     Sheet().DestroyPropertySheet();
 }
@@ -154,7 +156,7 @@ QString ViewRadar::GetSubtitle() const
 {
     ViewCenter center;
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         center = const_cast<ViewRadar&>(*this).CommittedCenter();
     }
     std::string description;
@@ -219,13 +221,13 @@ void ViewRadar::OnObjectChanged(ObjectId id)
 {
     ObjectId observer = kNoObjectId;
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         if (CommittedCenter().GetType() != ViewCenter::kDatabaseObserver)
             return;
         observer = CommittedCenter().GetObserverId();
     }
     if (id == 0 || id == observer || GetIdIndex(id) == GetIdIndex(observer))
-        RequestRecalc();
+        HandOver().Worker().RequestRecalc();
 }
 
 // ---- Drawing ------------------------------------------------------------------------------------------
@@ -462,7 +464,7 @@ void ViewRadar::DrawCentralPosition(QPainter& painter, const QRect& rect, const 
     // The committed centre: the page edits the other copy meanwhile.
     ViewCenter center;
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         center = CommittedCenter();
     }
     std::string description;

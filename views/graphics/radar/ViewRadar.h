@@ -53,13 +53,10 @@ public:
     // a plot centred nowhere in particular says where it computes for.
     QString GetSubtitle() const override;
     QString DocumentName() const override { return QStringLiteral("Radar"); }
-    bool HasObserversPage() const override { return false; }
     ViewPropertyPage* GetObserversPage() override { return nullptr; }
     ViewPropertyPage* GetOwnPage() override;
     void InitPropertyPage(ViewPropertyPage& page) override;
     bool ApplyPropertyPage(ViewPropertyPage& page) override;
-    bool AcceptsSatellites() const override { return true; }
-    bool AcceptsSolarSystemBodies() const override { return true; }
     bool ShowsSatellitesPageControl(int controlId) const override;
     void SaveToXml(pugi::xml_node& parent) override;
 

@@ -130,7 +130,7 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
         return;
     ObjectContext context;
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         context.refraction = applyRefraction_;
     }
     if (settings.options.showNextPassOnly && GetCenterObserverHorizonMask(context.mask) && context.mask)
@@ -159,7 +159,7 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
         BeginAheadTracks(rect, drawing, context);
         plans.resize(entries.size());
         for (size_t i = 0; i < entries.size(); ++i) {
-            if (StopRequested())
+            if (HandOver().Worker().StopRequested())
                 return;
             PlanObject(rect, drawing, context, entries[i].id, entries[i].instance, *entries[i].object, plans[i]);
         }
@@ -175,7 +175,7 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
         aheadLayer_ = QImage();
     }
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (drawing.OnScreen() && StopRequested())
+        if (drawing.OnScreen() && HandOver().Worker().StopRequested())
             return;
         DrawObject(painter, rect, settings, drawing, context, entries[i].id, entries[i].instance,
                    *entries[i].object, entries[i].satellite, plans.empty() ? nullptr : &plans[i]);
@@ -382,7 +382,7 @@ QString ViewRadar::FormatObjectTooltip(ObjectId id)
     CSharedPtr<TrackableObjectInstance> instance;
     TrackableObject* object = nullptr;
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         if (IsSatelliteId(id)) {
             CSharedPtr<SatelliteInstance> found = GetSatelliteGroup().Lookup(id);
             if (found)
@@ -414,7 +414,7 @@ QString ViewRadar::FormatObjectTooltip(ObjectId id)
     bool refraction = true;
     double date = 0;
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         refraction = applyRefraction_;
         date = Time().ViewJulianDate();
     }

@@ -233,6 +233,8 @@ ViewRegistrations WebMapViewRegistrations()
 ViewGoogleMapsEmbedded::ViewGoogleMapsEmbedded(const pugi::xml_node* element, QWidget* parent)
     : ViewProjection(parent)
 {
+    SetCapabilities({.acceptsSatellites = true, .acceptsObservers = true, .acceptsBodies = true, .saves = true,
+                     .savesAsText = true});
     SetViewId(kViewId);
     SetCenterKinds(center_kinds::kAny);
     ResolveDefaultCenter();
@@ -252,7 +254,7 @@ ViewGoogleMapsEmbedded::ViewGoogleMapsEmbedded(const pugi::xml_node* element, QW
 ViewGoogleMapsEmbedded::~ViewGoogleMapsEmbedded()
 {
     // The worker builds batches from this class's members.
-    StopWorkerThread();
+    HandOver().Worker().Stop();
     // The sheet goes before the view (its pages are the view's).
     Sheet().DestroyPropertySheet();
     webmap_host::Unregister(pageNumber_);
@@ -264,13 +266,6 @@ ViewGoogleMapsEmbedded::~ViewGoogleMapsEmbedded()
 }
 
 QString ViewGoogleMapsEmbedded::GetTitlePrefix() const { return Text(IDS_VIEW_GOOGLE_MAPS_TITLE); }
-
-bool ViewGoogleMapsEmbedded::CanSave(bool* savesAsText) const
-{
-    if (savesAsText)
-        *savesAsText = true;
-    return true;
-}
 
 bool ViewGoogleMapsEmbedded::ShowsSatellitesPageControl(int controlId) const
 {
@@ -340,7 +335,7 @@ void ViewGoogleMapsEmbedded::CreateBrowser()
         if (!ok || pageLoaded_.exchange(true))
             return;
         SendStoredOverlays();
-        RequestRecalc();
+        HandOver().Worker().RequestRecalc();
     });
 
     auto* layout = new QVBoxLayout(this);
@@ -398,7 +393,7 @@ bool ViewGoogleMapsEmbedded::HandleMapKey(QKeyEvent* event)
             return false;
         bool changed = false;
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             int& zoom = mapSettings_.edited.zoomLevel;
             if (key == Qt::Key_Up && zoom < kWebMapMaxZoom) {
                 ++zoom;
@@ -410,7 +405,7 @@ bool ViewGoogleMapsEmbedded::HandleMapKey(QKeyEvent* event)
         }
         if (changed) {
             RefreshZoomControl();
-            RequestRecalc();
+            HandOver().Worker().RequestRecalc();
         }
         return true;
     }
@@ -421,7 +416,7 @@ bool ViewGoogleMapsEmbedded::HandleMapKey(QKeyEvent* event)
     GeodeticPosition position;
     bool known = false;
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         known = EditedCenter().GetPosition(julianDate, position, CenterSources());
     }
     if (known) {
@@ -478,7 +473,7 @@ void ViewGoogleMapsEmbedded::SetEditedMapSettings(const WebMapSettings& settings
 
 void ViewGoogleMapsEmbedded::CommitEditedSettings()
 {
-    std::lock_guard lock(SettingsLock());
+    std::lock_guard lock(HandOver().SettingsLock());
     ViewProjection::CommitEditedSettings();
     mapSettings_.Commit();
     CommitSymbolSizes();
@@ -493,7 +488,7 @@ void ViewGoogleMapsEmbedded::SaveToXml(pugi::xml_node& parent)
 void ViewGoogleMapsEmbedded::SaveProperties(pugi::xml_node& properties)
 {
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         SaveWebMapSettings(mapSettings_.edited, properties);
     }
     SaveProjectionProperties(properties);
@@ -502,7 +497,7 @@ void ViewGoogleMapsEmbedded::SaveProperties(pugi::xml_node& properties)
 void ViewGoogleMapsEmbedded::LoadProperties(const pugi::xml_node& properties)
 {
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         LoadWebMapSettings(mapSettings_.edited, properties);
     }
     LoadProjectionProperties(properties);
@@ -569,7 +564,7 @@ bool ViewGoogleMapsEmbedded::ApplyPropertyPage(ViewPropertyPage& page)
 {
     if (&page == ownPage_.get()) {
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             WebMapSettings& settings = mapSettings_.edited;
             for (const Toggle& t : kToggles)
                 settings.*t.flag = page.Control<QCheckBox>(t.id)->isChecked();
@@ -609,7 +604,7 @@ std::shared_ptr<const ViewResult> ViewGoogleMapsEmbedded::Compute(const ViewObje
     FontSettings font;
     SymbolSizeOffsets sizes;
     {
-        std::lock_guard lock(SettingsLock());
+        std::lock_guard lock(HandOver().SettingsLock());
         inputs.settings = mapSettings_.committed;
         inputs.julianDate = Time().ViewJulianDate();
         const GeodeticPosition center = CenterPosition();
@@ -639,7 +634,8 @@ std::shared_ptr<const ViewResult> ViewGoogleMapsEmbedded::Compute(const ViewObje
         }
     }
     inputs.svgPaths = svgPaths_;
-    std::string batch = BuildWebMapUpdate(snapshot, inputs, sent_, [this] { return StopRequested(); });
+    std::string batch =
+        BuildWebMapUpdate(snapshot, inputs, sent_, [this] { return HandOver().Worker().StopRequested(); });
     if (batch.empty())
         return nullptr;
     auto result = std::make_shared<WebMapBatchResult>();
@@ -650,7 +646,7 @@ std::shared_ptr<const ViewResult> ViewGoogleMapsEmbedded::Compute(const ViewObje
 
 void ViewGoogleMapsEmbedded::OnResult()
 {
-    const auto result = std::dynamic_pointer_cast<const WebMapBatchResult>(CurrentResult());
+    const auto result = std::dynamic_pointer_cast<const WebMapBatchResult>(HandOver().CurrentResult());
     if (!result || !result->batch)
         return;
     lastBatch_ = *result->batch;
@@ -663,7 +659,7 @@ std::string ViewGoogleMapsEmbedded::LastBatch() const { return lastBatch_; }
 
 void ViewGoogleMapsEmbedded::PostFromPage(uint32_t message, WParam wParam, MessagePayload payload)
 {
-    Target()->Post(message, wParam, 0, std::move(payload));
+    HandOver().Target()->Post(message, wParam, 0, std::move(payload));
 }
 
 bool ViewGoogleMapsEmbedded::OnPrivateMessage(PrivateMessageEvent& message)
@@ -688,7 +684,7 @@ bool ViewGoogleMapsEmbedded::OnPrivateMessage(PrivateMessageEvent& message)
         // The page's own zoom, held to the range the page was given.
         const auto zoom = static_cast<int>(static_cast<intptr_t>(message.GetWParam()));
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             mapSettings_.edited.zoomLevel = std::clamp(zoom, kWebMapMinZoom, kWebMapMaxZoom);
         }
         RefreshZoomControl();
@@ -697,7 +693,7 @@ bool ViewGoogleMapsEmbedded::OnPrivateMessage(PrivateMessageEvent& message)
     case UWM_WEBMAP_LOADED:
         if (!pageLoaded_.exchange(true))
             SendStoredOverlays();
-        RequestRecalc();
+        HandOver().Worker().RequestRecalc();
         return true;
     default: return ViewProjection::OnPrivateMessage(message);
     }

@@ -62,20 +62,14 @@ public:
 
     QString GetViewClassName() const override { return QString::fromLatin1(kElement); }
     QString GetTitlePrefix() const override;
-    bool CanPrint() const override { return false; }
-    bool CanSave(bool* savesAsText = nullptr) const override;
-    bool CanRecord() const override { return false; }
     void StartSave() override;
-    void StartWorkerThread() override { StartRecalculationWorker(); }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
     void SaveToXml(pugi::xml_node& parent) override;
     bool OnCommand(int commandId) override;
     bool ShowsSatellitesPageControl(int controlId) const override;
     ViewPropertyPage* GetOwnPage() override { return ownPage_.get(); }
     void InitPropertyPage(ViewPropertyPage& page) override;
     bool ApplyPropertyPage(ViewPropertyPage& page) override;
-    bool AcceptsSatellites() const override { return true; }
-    bool AcceptsObservers() const override { return true; }
-    bool AcceptsSolarSystemBodies() const override { return true; }
     // What "Save Active View" offers.
     static QString ExportExtension() { return QStringLiteral("kml"); }
     static std::vector<std::pair<QString, QString>> ExportFilter();

@@ -31,7 +31,8 @@ constexpr QRgb kEmpty = 0xFF0000FF, kOutside = 0xFF00FF00, kPicture = 0xFFFF0000
 // A drawing view without a worker: the test publishes its frames.
 class PictureTestView final : public ViewBase {
 public:
-    ~PictureTestView() override { StopWorkerThread(); }
+    PictureTestView() { SetCapabilities({.acceptsSatellites = true}); }
+    ~PictureTestView() override { HandOver().Worker().Stop(); }
     QString GetViewClassName() const override { return QStringLiteral("ViewPictureTest"); }
     void SaveToXml(pugi::xml_node& parent) override
     {
@@ -39,15 +40,14 @@ public:
         SaveBaseElements(element);
     }
     void StartWorkerThread() override {}
-    bool AcceptsSatellites() const override { return true; }
     bool AddSatellite(uint32_t number, Satellite* satellite)
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         return GetSatelliteGroup().AddSatellite(number, satellite);
     }
     size_t SatelliteCount()
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         return GetSatelliteGroup().GetNumbers().size();
     }
     // Publishes from a thread of its own, as a worker does.
@@ -219,10 +219,10 @@ TEST_F(PictureViewPartTest, AReleasedPictureKeepsItsFrameWithoutThePictureUntilT
     EXPECT_EQ(shown->toolPoints, first->toolPoints) << "the tool points stay";
 
     // Painted again: the picture is asked for.
-    view->RecalcEvent().ResetEvent();
+    view->HandOver().Worker().RecalcEvent().ResetEvent();
     EXPECT_EQ(view->grab().toImage().pixel(5, 5), kEmpty);
     EXPECT_FALSE(view->Picture().Released());
-    EXPECT_TRUE(view->RecalcEvent().IsSet());
+    EXPECT_TRUE(view->HandOver().Worker().RecalcEvent().IsSet());
 
     // A frame drawn before a release comes without its picture; the next
     // one drawn after the paint keeps it.
@@ -243,10 +243,10 @@ TEST_F(PictureViewPartTest, OneFrameAtMostWaitsForTheWindowAndTheNewestStateFoll
     EXPECT_FALSE(view->BeginFrameOnWorker()) << "the frame begun has not been taken";
     EXPECT_FALSE(view->BeginFrameOnWorker());
     EXPECT_TRUE(view->Picture().BeginFrame()) << "a frame drawn on the window's thread is not handed over";
-    view->RecalcEvent().ResetEvent();
+    view->HandOver().Worker().RecalcEvent().ResetEvent();
     view->PublishFrame(Filled(QSize(60, 40)));
     ASSERT_TRUE(PumpUntil([&] { return view->results == 1; }));
-    EXPECT_TRUE(view->RecalcEvent().IsSet()) << "the frames asked for meanwhile are drawn now";
+    EXPECT_TRUE(view->HandOver().Worker().RecalcEvent().IsSet()) << "the frames asked for meanwhile are drawn now";
     ASSERT_TRUE(view->BeginFrameOnWorker());
 }
 

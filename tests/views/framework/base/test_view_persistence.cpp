@@ -60,7 +60,7 @@ TEST_F(Persistence, RoundTripIsByteIdentical)
     original.AddSatellite(5, Find(5));
     original.AddSatellite(7, Find(7));
     {
-        std::lock_guard lock(original.InstanceGroupLock());
+        std::lock_guard lock(original.HandOver().Worker().GroupLock());
         ASSERT_TRUE(original.GetObserverGroup().AddObserver(12, services_.observers.Database().LookupRef(12).Get()));
         ASSERT_TRUE(original.GetSPICEBodyGroup().AddBody(301, bodies_.Lookup(301)));
     }

@@ -23,8 +23,8 @@ class Recalculation : public ViewFixture {};
 // Stops the worker so that the count can no longer change.
 long FinalCount(CountingView* view)
 {
-    view->StopWorkerThread();
-    return view->Recalculations();
+    view->HandOver().Worker().Stop();
+    return view->HandOver().Worker().Recalculations();
 }
 
 TEST_F(Recalculation, NewViewComputesOnceWithoutRequest)
@@ -34,7 +34,7 @@ TEST_F(Recalculation, NewViewComputesOnceWithoutRequest)
     Drain();
     EXPECT_EQ(FinalCount(view), 1);
     EXPECT_EQ(view->computations, 1);
-    ASSERT_TRUE(view->CurrentResult());
+    ASSERT_TRUE(view->HandOver().CurrentResult());
 }
 
 TEST_F(Recalculation, TenRequestsDuringARecalculationGiveExactlyOneMore)
@@ -45,7 +45,7 @@ TEST_F(Recalculation, TenRequestsDuringARecalculationGiveExactlyOneMore)
     view->Entered().Wait();
     view->Entered().ResetEvent();
     for (int i = 0; i < 10; ++i)
-        view->RequestRecalc();
+        view->HandOver().Worker().RequestRecalc();
     view->Release();
     ASSERT_TRUE(PumpUntil([&] { return view->results == 2; }));
     Drain();
@@ -85,7 +85,7 @@ TEST_F(Recalculation, BurstOfRemovalsCostsOneAndTheCurrentObjectIsCleared)
     Drain();
     EXPECT_EQ(FinalCount(view), before + 1);
     EXPECT_EQ(frame->ToolTipTools().count(MakeSatelliteId(3)), 0u);
-    auto rows = std::dynamic_pointer_cast<const SatelliteRows>(view->CurrentResult());
+    auto rows = std::dynamic_pointer_cast<const SatelliteRows>(view->HandOver().CurrentResult());
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->entries.size(), 2u);
     EXPECT_EQ(rows->entries[0].row.number, 1u);
@@ -125,7 +125,7 @@ TEST_F(Recalculation, UserInterfaceNeverWaitsOnAComputation)
     // would hang here until CTest's time-out.
     view->HoldNext();
     view->Entered().ResetEvent();
-    view->RequestRecalc();
+    view->HandOver().Worker().RequestRecalc();
     view->Entered().Wait();
 
     EXPECT_TRUE(view->RemoveObject(MakeSatelliteId(1)));
@@ -137,7 +137,7 @@ TEST_F(Recalculation, UserInterfaceNeverWaitsOnAComputation)
     ASSERT_TRUE(FrameOf(view)->CanPaste());
     EXPECT_TRUE(FrameOf(view)->ExecuteCommand(command_id::kPaste));
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         EXPECT_TRUE(view->GetSatelliteGroup().Contains(8));
     }
     QString reply;
@@ -171,13 +171,13 @@ TEST_F(Recalculation, ResultsCarryNoObjectRemovedWhileComputing)
     view->HoldNext();
     view->Entered().ResetEvent();
     const int results = view->results;
-    view->RequestRecalc();
+    view->HandOver().Worker().RequestRecalc();
     view->Entered().Wait();
     // The snapshot holds 1, 2 and 3; 2 goes while the worker computes.
     view->RemoveObject(MakeSatelliteId(2));
     view->Release();
     ASSERT_TRUE(PumpUntil([&] { return view->results >= results + 1; }));
-    auto rows = std::dynamic_pointer_cast<const SatelliteRows>(view->CurrentResult());
+    auto rows = std::dynamic_pointer_cast<const SatelliteRows>(view->HandOver().CurrentResult());
     ASSERT_TRUE(rows);
     for (const auto& entry : rows->entries)
         EXPECT_NE(entry.row.number, 2u);
@@ -202,7 +202,7 @@ TEST_F(Recalculation, CenterObserverHorizonMaskIsTheMaskItsObserverNames)
     CountingView* view = MakeView();
     // The committed centre, as the worker's commit leaves it.
     auto centerOn = [view](ObjectId id) {
-        std::lock_guard lock(view->SettingsLock());
+        std::lock_guard lock(view->HandOver().SettingsLock());
         if (IsObserverId(id))
             view->CommittedCenter().SetObserver(id);
         else if (IsSatelliteId(id))

@@ -25,7 +25,7 @@ protected:
     {
         CountingView* view = MakeView();
         EXPECT_TRUE(PumpUntil([&] { return view->results == 1; }));
-        view->StopWorkerThread();
+        view->HandOver().Worker().Stop();
         Drain();
         return view;
     }
@@ -34,7 +34,7 @@ protected:
     {
         std::thread worker([&] {
             if (progress)
-                view->PublishProgress(std::move(result));
+                view->HandOver().PublishProgress(std::move(result));
             else
                 view->HandOver().Publish(std::move(result));
         });
@@ -50,19 +50,19 @@ TEST_F(ResultHandOver, APublishedResultIsSwappedInAsTheSameObject)
     const std::shared_ptr<const ViewResult> published = rows;
     PublishFromWorker(view, published, false);
     ASSERT_TRUE(PumpUntil([&] { return view->results == 2; }));
-    EXPECT_EQ(view->CurrentResult().get(), published.get()) << "nothing was removed: no copy";
+    EXPECT_EQ(view->HandOver().CurrentResult().get(), published.get()) << "nothing was removed: no copy";
     EXPECT_EQ(view->HandOver().CurrentResult().get(), published.get());
 }
 
 TEST_F(ResultHandOver, AnEmptyResultKeepsTheOneShown)
 {
     CountingView* view = QuietView();
-    const std::shared_ptr<const ViewResult> shown = view->CurrentResult();
+    const std::shared_ptr<const ViewResult> shown = view->HandOver().CurrentResult();
     ASSERT_TRUE(shown);
     for (bool progress : {false, true}) {
         PublishFromWorker(view, nullptr, progress);
         Drain();
-        EXPECT_EQ(view->CurrentResult(), shown) << (progress ? "progress" : "publish");
+        EXPECT_EQ(view->HandOver().CurrentResult(), shown) << (progress ? "progress" : "publish");
         EXPECT_EQ(view->results, 1) << "OnResult runs for a new result only";
     }
 }
@@ -82,7 +82,7 @@ TEST_F(ResultHandOver, ProgressMovesTheViewDateOnBeforeThePartialResult)
     PublishFromWorker(view, partial, true);
     EXPECT_DOUBLE_EQ(view->Time().ViewJulianDate(), 2451551.0);
     ASSERT_TRUE(PumpUntil([&] { return view->results == 2; }));
-    EXPECT_EQ(view->CurrentResult().get(), partial.get());
+    EXPECT_EQ(view->HandOver().CurrentResult().get(), partial.get());
 }
 
 // Where a result went and when the heap was trimmed.

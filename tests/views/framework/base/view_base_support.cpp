@@ -9,13 +9,16 @@
 
 namespace viewtest {
 
-CountingView::CountingView() = default;
+CountingView::CountingView()
+{
+    SetCapabilities({.acceptsSatellites = true});
+}
 
 CountingView::~CountingView()
 {
     // The worker calls Compute: it ends before this object does.
     latch_.Set();
-    StopWorkerThread();
+    HandOver().Worker().Stop();
 }
 
 void CountingView::SaveToXml(pugi::xml_node& parent)
@@ -37,10 +40,10 @@ bool CountingView::AddSatellite(uint32_t number, Satellite* satellite)
 {
     bool added = false;
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         added = GetSatelliteGroup().AddSatellite(number, satellite);
     }
-    RequestRecalc();
+    HandOver().Worker().RequestRecalc();
     return added;
 }
 
@@ -62,7 +65,7 @@ std::shared_ptr<const ViewResult> CountingView::Compute(const ViewObjectSnapshot
     auto rows = std::make_shared<SatelliteRows>();
     rows->julianDate = Time().ViewJulianDate();
     for (const auto& entry : snapshot.satellites) {
-        if (StopRequested())
+        if (HandOver().Worker().StopRequested())
             return nullptr;
         rows->entries.push_back({entry.id, entry.instance.Get(), {GetIdIndex(entry.id)}});
     }

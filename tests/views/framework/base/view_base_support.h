@@ -6,6 +6,7 @@
 
 #include "tests/app/event_pump.h"
 #include "tests/app/support/workspace_fixture.h"
+#include "tests/app/support/restatable_view.h"
 #include "app/workspace/ChildFrame.h"
 #include "app/workspace/MainClient.h"
 #include "app/workspace/Workspace.h"
@@ -34,17 +35,14 @@ struct SatelliteRow {
 };
 using SatelliteRows = ViewRows<SatelliteRow>;
 
-class CountingView final : public ViewBase {
+class CountingView final : public RestatableView<ViewBase> {
 public:
     CountingView();
     ~CountingView() override;
 
     QString GetViewClassName() const override { return QStringLiteral("ViewCounting"); }
     void SaveToXml(pugi::xml_node& parent) override;
-    void StartWorkerThread() override { StartRecalculationWorker(); }
-    bool UsesTimeOffset() const override { return usesTimeOffset; }
-    bool SupportsTimeControl() const override { return supportsTimeControl; }
-    bool AcceptsSatellites() const override { return true; }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
     // Takes the satellites of the data (as Paste does) from the services'
     // catalogue and wakes the worker.
     bool DropData(const ClipboardData& data, const QPoint& point) override;
@@ -64,8 +62,6 @@ public:
 
     std::atomic<int> computations{0};
     std::atomic<int> results{0};
-    std::atomic<bool> usesTimeOffset{true};
-    std::atomic<bool> supportsTimeControl{true};
 
 protected:
     std::shared_ptr<const ViewResult> Compute(const ViewObjectSnapshot& snapshot) override;
@@ -123,7 +119,7 @@ auto SettleFrames(View* view)
     Drain();
     for (int i = 0; i < 2; ++i) {
         const auto old = view->CurrentFrame();
-        view->RequestRecalc();
+        view->HandOver().Worker().RequestRecalc();
         EXPECT_TRUE(PumpUntil([&] {
             auto f = view->CurrentFrame();
             return f && f != old && !f->image.isNull();

@@ -147,7 +147,7 @@ TEST_F(BadPayloads, RandomBlobsOfEveryFormatNeverCrash)
             view->Objects().PasteFromClipboard();
         }
         // Whatever a blob added must be an object of the catalogues.
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         for (uint32_t number : view->GetSatelliteGroup().GetNumbers())
             ASSERT_TRUE(number >= 1 && number <= 60) << number;
         for (uint32_t key : view->GetSPICEBodyGroup().GetKeys())
@@ -171,7 +171,7 @@ TEST_F(BadPayloads, RandomBlobsOnTheCentreFieldsCentreOnlyOnKnownObjects)
         const ClipboardData data = RandomBlob(random, round, 64);
         QLineEdit* field = round % 2 == 0 ? controls.objectName : controls.observerName;
         DragAndDrop(field, data, field->rect().center());
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         const ViewCenter& center = view->EditedCenter();
         if (center.GetType() == ViewCenter::kTrackableObject) {
             const ObjectId id = center.GetObjectId();

@@ -26,14 +26,14 @@ protected:
         EXPECT_NE(controls_.objectName, nullptr);
         EXPECT_NE(controls_.observerName, nullptr);
         // A known starting point: a fixed position that no drop gives.
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         view->EditedCenter().SetFixedPosition(33.0, 44.0, 0.0);
         return view;
     }
 
     ViewCenter Center(ObjectsView* view)
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         return view->EditedCenter();
     }
 
@@ -68,7 +68,7 @@ TEST_F(ViewCenterDrops, ObserverDataOnTheObserverFieldCentresOnTheFirstKnownObse
     // changed.
     EXPECT_TRUE(page_->IsModified());
     EXPECT_GT(services_.modified, modifiedBefore);
-    EXPECT_TRUE(PumpUntil([&] { return view->Recalculations() > 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return view->HandOver().Worker().Recalculations() > 0; }));
 }
 
 TEST_F(ViewCenterDrops, ObserverInstancesAndCitiesOnTheObserverField)

@@ -38,7 +38,7 @@ TEST_F(ViewClipboard, CopiedObjectsPasteWithTheirAttributes)
     AddBodyTo(*source, 301);
     AddObserverTo(*source, 3);
     {
-        std::lock_guard lock(source->InstanceGroupLock());
+        std::lock_guard lock(source->HandOver().Worker().GroupLock());
         auto satellite = source->GetSatelliteGroup().Lookup(MakeSatelliteId(7));
         auto a = satellite->GetAttributes();
         a.color = 0x0000FF;
@@ -66,7 +66,7 @@ TEST_F(ViewClipboard, CopiedObjectsPasteWithTheirAttributes)
     // Satellite.
     ASSERT_TRUE(source->Objects().CopyObjectToClipboard(MakeSatelliteId(7)));
     {
-        std::lock_guard lock(source->InstanceGroupLock());
+        std::lock_guard lock(source->HandOver().Worker().GroupLock());
         EXPECT_EQ(Bytes(ClipboardContents(), ClipboardFormat::SatelliteInstance),
                   Record(7, *source->GetSatelliteGroup().Lookup(MakeSatelliteId(7))));
     }
@@ -74,7 +74,7 @@ TEST_F(ViewClipboard, CopiedObjectsPasteWithTheirAttributes)
     // Body.
     ASSERT_TRUE(source->Objects().CopyObjectToClipboard(MakeSPICEBodyId(301)));
     {
-        std::lock_guard lock(source->InstanceGroupLock());
+        std::lock_guard lock(source->HandOver().Worker().GroupLock());
         const TrackableObjectInstance& body = *source->GetSPICEBodyGroup().Lookup(MakeSPICEBodyId(301));
         EXPECT_EQ(Bytes(ClipboardContents(), ClipboardFormat::SpiceBodyInstance), Record(301, body));
     }
@@ -82,15 +82,15 @@ TEST_F(ViewClipboard, CopiedObjectsPasteWithTheirAttributes)
     // Observer.
     ASSERT_TRUE(source->Objects().CopyObjectToClipboard(MakeObserverId(3)));
     {
-        std::lock_guard lock(source->InstanceGroupLock());
+        std::lock_guard lock(source->HandOver().Worker().GroupLock());
         CSharedPtr<ObserverInstance> observer;
         ASSERT_TRUE(source->GetObserverGroup().Lookup(observer, MakeObserverId(3)));
         EXPECT_EQ(Bytes(ClipboardContents(), ClipboardFormat::ObserverInstance), Record(3, *observer));
     }
     EXPECT_TRUE(target->Objects().PasteFromClipboard());
 
-    std::lock_guard sourceLock(source->InstanceGroupLock());
-    std::lock_guard targetLock(target->InstanceGroupLock());
+    std::lock_guard sourceLock(source->HandOver().Worker().GroupLock());
+    std::lock_guard targetLock(target->HandOver().Worker().GroupLock());
     auto s1 = source->GetSatelliteGroup().Lookup(MakeSatelliteId(7));
     auto s2 = target->GetSatelliteGroup().Lookup(MakeSatelliteId(7));
     ASSERT_TRUE(s2);
@@ -172,8 +172,7 @@ TEST_F(ViewClipboard, TheFramesPasteReachesTheView)
     ASSERT_TRUE(FrameOf(view)->IsCommandEnabled(command_id::kPaste));
     EXPECT_TRUE(FrameOf(view)->ExecuteCommand(command_id::kPaste));
     EXPECT_EQ(view->SatelliteCount(), 2u);
-    view->acceptsDropped = false;
-    view->maxObjects = 0;
+    view->Restate([](ViewCapabilities& c) { c.acceptsSatellites = c.acceptsBodies = false; });
     SetClipboardData(SatelliteText("16"));
     EXPECT_FALSE(FrameOf(view)->IsCommandEnabled(command_id::kPaste));
 }
@@ -200,8 +199,7 @@ TEST_F(ViewClipboard, PasteKeysReachADockedView)
         EXPECT_EQ(view->SatelliteCount(), c.satellites) << c.name;
     }
     // A view that takes no satellites is left alone.
-    view->acceptsDropped = false;
-    view->maxObjects = 0;
+    view->Restate([](ViewCapabilities& c) { c.acceptsSatellites = c.acceptsBodies = false; });
     SetClipboardData(SatelliteText("17"));
     QTest::keySequence(view, QKeySequence::Paste);
     Drain();

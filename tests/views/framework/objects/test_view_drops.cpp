@@ -25,7 +25,7 @@ size_t CountPosted(const ObjectsView& view, uint32_t message)
 TEST_F(ViewDrops, FiveSatellitesOnAViewWithRoomForTwoAddTwoAndWarnOnce)
 {
     ObjectsView* view = MakeView();
-    view->maxObjects = 50;
+    view->Restate([](ViewCapabilities& c) { c.objectLimit = 50; });
     for (uint32_t number = 1; number <= 48; ++number)
         AddSatellite(*view, number);
     sink_->Clear();
@@ -38,7 +38,7 @@ TEST_F(ViewDrops, FiveSatellitesOnAViewWithRoomForTwoAddTwoAndWarnOnce)
     EXPECT_EQ(warnings.front(), StringText(IDS_VIEW_SATELLITE_LIMIT));
     EXPECT_EQ(CountPosted(*view, UWM_SATELLITES_ADDED), 2u);
     EXPECT_GT(services_.modified, modifiedBefore);
-    std::lock_guard lock(view->InstanceGroupLock());
+    std::lock_guard lock(view->HandOver().Worker().GroupLock());
     EXPECT_TRUE(view->GetSatelliteGroup().Lookup(MakeSatelliteId(50)));
     EXPECT_FALSE(view->GetSatelliteGroup().Lookup(MakeSatelliteId(51)));
 }
@@ -46,8 +46,10 @@ TEST_F(ViewDrops, FiveSatellitesOnAViewWithRoomForTwoAddTwoAndWarnOnce)
 TEST_F(ViewDrops, OneSatelliteAlreadyShownMovesItsTabInsteadOfWarning)
 {
     ObjectsView* view = MakeView();
-    view->selectsDropped = true;
-    view->maxObjects = 2;
+    view->Restate([](ViewCapabilities& c) {
+        c.objectLimit = 2;
+        c.movesSatelliteTabs = c.movesObserverTabs = true;
+    });
     AddSatellite(*view, 5);
     AddSatellite(*view, 6);
     sink_->Clear();
@@ -73,7 +75,7 @@ TEST_F(ViewDrops, ThreeCitiesBecomeObserversWithTheLowestFreeIds)
     ClipboardData data;
     ASSERT_TRUE(PutObserverDatabaseEntriesOnDataSource(data, cities));
     EXPECT_TRUE(DragAndDrop(view, data, QPoint(5, 5)));
-    std::lock_guard lock(view->InstanceGroupLock());
+    std::lock_guard lock(view->HandOver().Worker().GroupLock());
     EXPECT_EQ(view->GetObserverGroup().GetIds(), (std::vector<uint32_t>{3, 5, 6}));
     Observer* quito = nullptr;
     ASSERT_TRUE(services_.observers.Database().Lookup(6, quito));
@@ -95,7 +97,7 @@ TEST_F(ViewDrops, InstanceRecordsKeepTheirDisplayAttributes)
 
     ObjectsView* view = MakeView();
     EXPECT_TRUE(DragAndDrop(view, data, QPoint(1, 1)));
-    std::lock_guard lock(view->InstanceGroupLock());
+    std::lock_guard lock(view->HandOver().Worker().GroupLock());
     ASSERT_EQ(view->GetSatelliteGroup().GetCount(), 2u);
     EXPECT_EQ(view->GetSatelliteGroup().Lookup(MakeSatelliteId(7))->GetAttributes(), attributes);
 }
@@ -104,8 +106,7 @@ TEST_F(ViewDrops, KindsTheViewDoesNotTakeAreRefusedAtTheEnter)
 {
     AddObserver(1, "One");
     ObjectsView* view = MakeView();
-    view->hasObserversPage = false;
-    view->acceptsDropped = false;
+    view->Restate([](ViewCapabilities& c) { c.observersPage = c.acceptsSatellites = false; });
     struct Case {
         const char* name;
         ClipboardData data;
@@ -137,7 +138,7 @@ TEST_F(ViewDrops, RefusingObserverViewWarnsOnce)
     AddObserver(1, "One");
     AddObserver(2, "Two");
     ObjectsView* view = MakeView();
-    view->acceptsObservers = false;
+    view->Restate([](ViewCapabilities& c) { c.acceptsObservers = false; });
     sink_->Clear();
     DragAndDrop(view, ObserverText("1,2"), QPoint(2, 2));
     Drain();

@@ -4,6 +4,7 @@
 #include "objects_support.h"
 
 #include "views/framework/objects/ViewObjectMessages.h"
+#include "views/framework/properties/ViewProperties.h"
 
 #include <QKeyEvent>
 #include <QMenu>
@@ -179,8 +180,8 @@ TEST_F(ViewMenus, ObjectKeysActOnTheCurrentObject)
     EXPECT_EQ(information_, (std::vector<ObjectId>{MakeSatelliteId(8)}));
     EXPECT_EQ(nssdc_, (std::vector<ObjectId>{MakeSatelliteId(8)}));
     EXPECT_EQ(view->EditedCenter().GetObjectId(), MakeSatelliteId(8));
-    ASSERT_FALSE(view->shownPages.empty());
-    EXPECT_EQ(view->shownPages.back(), 1);
+    ASSERT_NE(view->Sheet().ExistingPropertySheet(), nullptr);
+    EXPECT_EQ(view->Sheet().ExistingPropertySheet()->ActiveIndex(), 1);
 }
 
 TEST_F(ViewMenus, RightButtonOpensTheObjectMenuOfTheCurrentObject)

@@ -62,7 +62,7 @@ protected:
 
     void SetColor(ObjectsView& view, uint32_t number, uint32_t color)
     {
-        std::lock_guard lock(view.InstanceGroupLock());
+        std::lock_guard lock(view.HandOver().Worker().GroupLock());
         auto instance = view.GetSatelliteGroup().Lookup(MakeSatelliteId(number));
         auto a = instance->GetAttributes();
         a.color = color;
@@ -71,7 +71,7 @@ protected:
 
     TrackableObjectInstance::Attributes AttributesOf(ObjectsView& view, ObjectId id)
     {
-        std::lock_guard lock(view.InstanceGroupLock());
+        std::lock_guard lock(view.HandOver().Worker().GroupLock());
         if (IsSatelliteId(id))
             return view.GetSatelliteGroup().Lookup(id)->GetAttributes();
         return view.GetSPICEBodyGroup().Lookup(id)->GetAttributes();
@@ -231,7 +231,7 @@ TEST_F(ViewPages, CtrlVAddsACopiedSatelliteUnlessTheViewRefuses)
     AddSatellite(*source, 9);
     ASSERT_TRUE(source->Objects().CopyObjectToClipboard(MakeSatelliteId(9)));
     ObjectsView* refusing = MakeView();
-    refusing->acceptsDropped = false;
+    refusing->Restate([](ViewCapabilities& c) { c.acceptsSatellites = false; });
     ViewSatellitesPP* refusingPage = Show(refusing->Objects().SatellitesPage());
     Key(refusingPage->List(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(refusing->SatelliteCount(), 0u);
@@ -343,7 +343,7 @@ TEST_F(ViewPages, EachSatelliteEditorNoticeChangesItsOwnMemberAlone)
         page->SelectAll();
         WaitForLoad(page, loads);
         const auto satelliteOf = [view] {
-            std::lock_guard lock(view->InstanceGroupLock());
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
             const auto satellite = view->GetSatelliteGroup().Lookup(MakeSatelliteId(3));
             return std::pair{satellite->GetAttributes(), satellite->GetStyle()};
         };
@@ -386,7 +386,7 @@ TEST_F(ViewPages, ObserversWithDifferentSymbolsShowNoSymbol)
     AddObserverTo(*view, 1);
     AddObserverTo(*view, 2);
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         CSharedPtr<ObserverInstance> instance;
         ASSERT_TRUE(view->GetObserverGroup().Lookup(instance, MakeObserverId(2)));
         auto style = instance->GetStyle();
@@ -400,7 +400,7 @@ TEST_F(ViewPages, ObserversWithDifferentSymbolsShowNoSymbol)
     EXPECT_EQ(page->Editor()->GetShape(), -1);
     page->Editor()->SymbolCombo()->setCurrentIndex(5);
     emit page->Editor()->SymbolCombo()->activated(5);
-    std::lock_guard lock(view->InstanceGroupLock());
+    std::lock_guard lock(view->HandOver().Worker().GroupLock());
     for (uint32_t id : {1u, 2u}) {
         CSharedPtr<ObserverInstance> instance;
         ASSERT_TRUE(view->GetObserverGroup().Lookup(instance, MakeObserverId(id)));
@@ -412,7 +412,7 @@ TEST_F(ViewPages, ObserverListIsDisabledInAViewWithoutObservers)
 {
     AddObserver(1, "One");
     ObjectsView* view = MakeView();
-    view->hasObserversPage = false;
+    view->Restate([](ViewCapabilities& c) { c.observersPage = false; });
     ViewObserversPP* page = Show(view->Objects().ObserversPage());
     EXPECT_FALSE(page->List()->isEnabled());
     bool entered = true;

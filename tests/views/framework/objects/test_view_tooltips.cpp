@@ -64,7 +64,7 @@ TEST_F(ViewTooltips, ToolAtAPointShowsTheObjectsText)
     AddObserverTo(*view, 2);
     std::string satelliteText;
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         auto instance = view->GetSatelliteGroup().Lookup(MakeSatelliteId(7));
         instance->SetSelectionRange(true, 12.5, -40.25, 400000.0, 10.0, 120.0);
         satelliteText = FormatTooltipAtInstance(*Find(7), *instance);

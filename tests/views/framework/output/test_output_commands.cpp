@@ -16,27 +16,17 @@
 namespace sheettest {
 namespace {
 
-class OutputView final : public ViewBase {
+class OutputView final : public RestatableView<ViewBase> {
 public:
     QString GetViewClassName() const override { return QStringLiteral("ViewOutputTest"); }
     void SaveToXml(pugi::xml_node& parent) override { parent.append_child("ViewOutputTest"); }
     void StartWorkerThread() override {}
-    bool CanPrint() const override { return canPrint; }
-    bool CanSave(bool* savesAsText) const override
-    {
-        if (savesAsText)
-            *savesAsText = asText;
-        return canSave;
-    }
-    bool CanRecord() const override { return canRecord; }
+    bool ReadyToOutput(ViewOutputKind) const override { return ready; }
     void StartPrint() override { ++prints; }
     void StartSave() override { ++saves; }
     void StartRecord() override { ++records; }
 
-    bool canPrint = false;
-    bool canSave = false;
-    bool asText = false;
-    bool canRecord = false;
+    bool ready = true;
     int prints = 0;
     int saves = 0;
     int records = 0;
@@ -113,16 +103,25 @@ protected:
     FakeDialogs dialogs_;
 };
 
+// Print and save need the capability and something to output now; record
+// the capability and no recording of the view running.
 TEST_F(OutputCommands, EnabledExactlyWhenTheViewCan)
 {
     OutputView view;
-    for (int mask = 0; mask < 8; ++mask) {
-        view.canPrint = mask & 1;
-        view.canSave = mask & 2;
-        view.canRecord = mask & 4;
-        const std::pair<int, bool> expected[] = {{command_id::kPrintView, view.canPrint},
-                                                 {command_id::kSaveView, view.canSave},
-                                                 {command_id::kRecordView, view.canRecord}};
+    for (int mask = 0; mask < 32; ++mask) {
+        view.Restate([mask](ViewCapabilities& c) {
+            c.prints = mask & 1;
+            c.saves = mask & 2;
+            c.records = mask & 4;
+        });
+        view.ready = !(mask & 8);
+        if (mask & 16)
+            view.Output().RecordIdleEvent().ResetEvent();
+        else
+            view.Output().RecordIdleEvent().Set();
+        const std::pair<int, bool> expected[] = {{command_id::kPrintView, (mask & 1) && !(mask & 8)},
+                                                 {command_id::kSaveView, (mask & 2) && !(mask & 8)},
+                                                 {command_id::kRecordView, (mask & 4) && !(mask & 16)}};
         for (const auto& [command, enabled] : expected) {
             bool isEnabled = !enabled;
             bool checked = true;
@@ -133,22 +132,30 @@ TEST_F(OutputCommands, EnabledExactlyWhenTheViewCan)
     }
 }
 
+// Neither a view that does not offer the output nor one that offers it but
+// has nothing to output (or records already) opens a dialog.
 TEST_F(OutputCommands, AViewThatCannotGetsNoDialog)
 {
-    OutputView view;
-    for (int command : {command_id::kPrintView, command_id::kSaveView, command_id::kRecordView})
-        EXPECT_TRUE(view.OnCommand(command));
-    view.Output().PrintView();
-    view.Output().SaveViewToFile();
-    view.Output().RecordViewToAvi();
-    EXPECT_EQ(dialogs_.printerDialogs + dialogs_.fileDialogs + dialogs_.imageDialogs + dialogs_.movieDialogs, 0);
-    EXPECT_EQ(view.prints + view.saves + view.records, 0);
+    OutputView offersNothing;
+    OutputView notReady;
+    notReady.Restate([](ViewCapabilities& c) { c.prints = c.saves = c.records = true; });
+    notReady.ready = false;
+    notReady.Output().RecordIdleEvent().ResetEvent();
+    for (OutputView* view : {&offersNothing, &notReady}) {
+        for (int command : {command_id::kPrintView, command_id::kSaveView, command_id::kRecordView})
+            EXPECT_TRUE(view->OnCommand(command));
+        view->Output().PrintView();
+        view->Output().SaveViewToFile();
+        view->Output().RecordViewToAvi();
+        EXPECT_EQ(dialogs_.printerDialogs + dialogs_.fileDialogs + dialogs_.imageDialogs + dialogs_.movieDialogs, 0);
+        EXPECT_EQ(view->prints + view->saves + view->records, 0);
+    }
 }
 
 TEST_F(OutputCommands, PrintKeepsThePrinterOfTheAcceptedDialog)
 {
     OutputView view;
-    view.canPrint = true;
+    view.Restate([](ViewCapabilities& c) { c.prints = true; });
     dialogs_.accept = false;
     view.OnCommand(command_id::kPrintView);
     EXPECT_EQ(dialogs_.printerDialogs, 1);
@@ -170,8 +177,7 @@ TEST_F(OutputCommands, PrintKeepsThePrinterOfTheAcceptedDialog)
 TEST_F(OutputCommands, SaveAsTextAsksForACsvFile)
 {
     OutputView view;
-    view.canSave = true;
-    view.asText = true;
+    view.Restate([](ViewCapabilities& c) { c.saves = c.savesAsText = true; });
     dialogs_.path = QStringLiteral("/tmp/table.csv");
     view.OnCommand(command_id::kSaveView);
     EXPECT_EQ(dialogs_.fileDialogs, 1);
@@ -194,7 +200,7 @@ TEST_F(OutputCommands, SaveAsTextAsksForACsvFile)
 TEST_F(OutputCommands, SaveAsImageKeepsTheDialogsChoices)
 {
     OutputView view;
-    view.canSave = true;
+    view.Restate([](ViewCapabilities& c) { c.saves = true; });
     view.Output().SetClientRect(QRect(0, 0, 640, 480));
     dialogs_.path = QStringLiteral("/tmp/view.png");
     view.OnCommand(command_id::kSaveView);
@@ -217,7 +223,8 @@ TEST_F(OutputCommands, ASecondRecordingIsRefusedWhileOneRunsPerView)
 {
     OutputView first;
     OutputView second;
-    first.canRecord = second.canRecord = true;
+    for (OutputView* view : {&first, &second})
+        view->Restate([](ViewCapabilities& c) { c.records = true; });
     dialogs_.path = QStringLiteral("/tmp/movie.avi");
     first.OnCommand(command_id::kRecordView);
     EXPECT_EQ(first.records, 1);
@@ -248,8 +255,7 @@ TEST_F(OutputCommands, TheDefaultFileDialogOffersTheTypesAndAsksBeforeOverwritin
 {
     SetViewExportDialogs(nullptr);
     OutputView view;
-    view.canSave = true;
-    view.asText = true;
+    view.Restate([](ViewCapabilities& c) { c.saves = c.savesAsText = true; });
     QStringList filters;
     bool confirms = false;
     QString suffix;

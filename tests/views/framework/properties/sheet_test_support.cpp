@@ -40,6 +40,7 @@ bool CountingPage::ApplyToView()
 
 SheetView::SheetView(int32_t centerKinds)
 {
+    SetCapabilities({.acceptsSatellites = true});
     SetCenterKinds(centerKinds);
     ownPage_ = std::make_unique<OwnPage>(this);
     satellitesPage_ = std::make_unique<CountingPage>(this, QStringLiteral("Satellites"));
@@ -48,7 +49,7 @@ SheetView::SheetView(int32_t centerKinds)
 
 SheetView::~SheetView()
 {
-    StopWorkerThread();
+    HandOver().Worker().Stop();
 }
 
 void SheetView::SaveToXml(pugi::xml_node& parent)

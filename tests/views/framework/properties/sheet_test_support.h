@@ -5,6 +5,7 @@
 
 #include "ui/CenterForm.h"
 #include "view_base_support.h"
+#include "tests/app/support/restatable_view.h"
 #include "views/framework/properties/ViewPropertyPage.h"
 #include "views/framework/properties/ViewProperties.h"
 
@@ -47,7 +48,7 @@ public:
     int selections = 0;
 };
 
-class SheetView final : public ViewBase {
+class SheetView final : public RestatableView<ViewBase> {
     Q_OBJECT
 public:
     explicit SheetView(int32_t centerKinds = 15);
@@ -55,9 +56,7 @@ public:
 
     QString GetViewClassName() const override { return QStringLiteral("ViewSheetTest"); }
     void SaveToXml(pugi::xml_node& parent) override;
-    void StartWorkerThread() override { StartRecalculationWorker(); }
-    bool AcceptsSatellites() const override { return acceptsSatellites; }
-    bool HasSatellitesPage() const override { return hasSatellitesPage; }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
 
     ViewPropertyPage* GetOwnPage() override { return ownPage_.get(); }
     ViewPropertyPage* GetSatellitesPage() override { return satellitesPage_.get(); }
@@ -76,8 +75,6 @@ public:
 
     // The own page refuses (after reading nothing).
     bool refuseOwnPage = false;
-    bool acceptsSatellites = true;
-    bool hasSatellitesPage = true;
     int ownApplies = 0;
 
 protected:

@@ -24,8 +24,8 @@ protected:
     SheetView* OpenView()
     {
         SheetView* view = MakeView(QStringLiteral("Centred"));
-        view->StopWorkerThread();
-        view->ShowProperties(true, 0, true);
+        view->HandOver().Worker().Stop();
+        view->Sheet().ShowProperties(true, 0, true);
         Drain();
         return view;
     }
@@ -52,12 +52,12 @@ TEST_F(CenterControlsTest, TheFormsControlsCarryTheirIdentifiers)
 TEST_F(CenterControlsTest, ThePageShowsAndReadsTheEditedCentre)
 {
     SheetView* view = MakeView(QStringLiteral("Centred"));
-    view->StopWorkerThread();
+    view->HandOver().Worker().Stop();
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         view->EditedCenter().SetFixedPosition(15.2, -47.4, 0.0);
     }
-    view->ShowProperties(true, 0, true);
+    view->Sheet().ShowProperties(true, 0, true);
     Drain();
     EXPECT_TRUE(Radio(view, 1048)->isChecked());
     EXPECT_EQ(Edit(view, 1017)->text(), QStringLiteral("15"));
@@ -72,7 +72,7 @@ TEST_F(CenterControlsTest, ThePageShowsAndReadsTheEditedCentre)
     Radio(view, 1102)->setChecked(true);
     EXPECT_TRUE(view->Own()->IsModified());
     ASSERT_TRUE(view->Sheet().ExistingPropertySheet()->ApplyAllPages());
-    std::lock_guard lock(view->InstanceGroupLock());
+    std::lock_guard lock(view->HandOver().Worker().GroupLock());
     EXPECT_EQ(view->EditedCenter().GetType(), ViewCenter::kFixedPosition);
     EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLongitudeDeg(), -120.0, 1e-9);
     EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLatitudeDeg(), 10.0, 1e-9);
@@ -92,7 +92,7 @@ TEST_F(CenterControlsTest, ACentreChangedByTheViewIsShownWithoutAnEdit)
     EXPECT_GT(services_.modified - modifiedBefore, 0);
     // Cancel keeps the view's centre.
     view->Sheet().ExistingPropertySheet()->OnCancel();
-    std::lock_guard lock(view->InstanceGroupLock());
+    std::lock_guard lock(view->HandOver().Worker().GroupLock());
     EXPECT_EQ(view->EditedCenter().GetObjectId(), MakeSatelliteId(3));
 }
 
@@ -100,15 +100,15 @@ TEST_F(CenterControlsTest, PanningMovesTheCentreAndThePage)
 {
     SheetView* view = OpenView();
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         view->EditedCenter().SetFixedPosition(170.0, 85.0, 0.0);
     }
     view->RefreshCenterControls();
-    view->RecalcEvent().ResetEvent();
+    view->HandOver().Worker().RecalcEvent().ResetEvent();
     view->PanCenter(2460000.5, 20.0, 10.0, false);
-    EXPECT_FALSE(view->RecalcEvent().IsSet());
+    EXPECT_FALSE(view->HandOver().Worker().RecalcEvent().IsSet());
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLongitudeDeg(), -170.0, 1e-9);
         EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLatitudeDeg(), 90.0, 1e-9);
     }
@@ -116,14 +116,14 @@ TEST_F(CenterControlsTest, PanningMovesTheCentreAndThePage)
     EXPECT_TRUE(Radio(view, 1101)->isChecked());
     EXPECT_EQ(Edit(view, 1018)->text(), QStringLiteral("90"));
     view->PanCenter(2460000.5, 1.0, 0.0, true);
-    EXPECT_TRUE(view->RecalcEvent().IsSet());
+    EXPECT_TRUE(view->HandOver().Worker().RecalcEvent().IsSet());
 }
 
 TEST_F(CenterControlsTest, TheCommittedCentreGivesTheCentrePosition)
 {
     SheetView* view = OpenView();
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         view->EditedCenter().SetFixedPosition(-3.5, 40.25, 650.0);
     }
     view->Commit();
@@ -131,7 +131,7 @@ TEST_F(CenterControlsTest, TheCommittedCentreGivesTheCentrePosition)
     EXPECT_NEAR(position.GetLongitudeDeg(), -3.5, 1e-9);
     EXPECT_NEAR(position.GetLatitudeDeg(), 40.25, 1e-9);
     EXPECT_NEAR(position.GetAltitude(), 650.0, 1e-9);
-    std::lock_guard lock(view->InstanceGroupLock());
+    std::lock_guard lock(view->HandOver().Worker().GroupLock());
     EXPECT_EQ(view->CommittedCenter(), view->EditedCenter());
 }
 
@@ -182,12 +182,12 @@ TEST_F(CenterControlsTest, ADropThatChangesTheCentreEnablesApply)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SheetView* view = MakeView(QString::fromLatin1(c.what), c.kinds);
-        view->StopWorkerThread();
+        view->HandOver().Worker().Stop();
         {
-            std::lock_guard lock(view->InstanceGroupLock());
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
             view->EditedCenter().SetFixedPosition(33.0, 44.0, 0.0);
         }
-        view->ShowProperties(true, 0, true);
+        view->Sheet().ShowProperties(true, 0, true);
         Drain();
         CViewProperties* sheet = view->Sheet().ExistingPropertySheet();
         ASSERT_NE(sheet, nullptr);
@@ -200,7 +200,7 @@ TEST_F(CenterControlsTest, ADropThatChangesTheCentreEnablesApply)
         Drain();
         EXPECT_FALSE(sheet->ApplyButton()->isEnabled());
         {
-            std::lock_guard lock(view->InstanceGroupLock());
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
             EXPECT_EQ(view->EditedCenter().GetType(), c.type);
         }
 

@@ -64,13 +64,13 @@ protected:
 
     void AddSatellites(std::initializer_list<uint32_t> numbers)
     {
-        std::lock_guard lock(view_->InstanceGroupLock());
+        std::lock_guard lock(view_->HandOver().Worker().GroupLock());
         for (uint32_t number : numbers)
             ASSERT_TRUE(view_->GetSatelliteGroup().AddSatellite(number, worker_test::Find(services_.satellites, number)));
     }
     void AddBody(uint32_t key)
     {
-        std::lock_guard lock(view_->InstanceGroupLock());
+        std::lock_guard lock(view_->HandOver().Worker().GroupLock());
         ASSERT_TRUE(view_->GetSPICEBodyGroup().AddBody(key, services_.bodies.Lookup(key)));
     }
 
@@ -112,7 +112,7 @@ TEST_F(InstanceLists, ADeletedSatelliteGetsNoRowAndLeavesTheGroup)
     list.InitColumns();
     list.Fill(*view_);
     EXPECT_EQ(list.RowCount(), 1);
-    std::lock_guard lock(view_->InstanceGroupLock());
+    std::lock_guard lock(view_->HandOver().Worker().GroupLock());
     EXPECT_EQ(view_->GetSatelliteGroup().GetCount(), 1u);
 }
 
@@ -152,7 +152,7 @@ TEST_F(InstanceLists, RemovingThreeSelectedSatellitesRemovesAllThree)
         list.SelectRow(row);
     list.RemoveSelectedFromView(*view_);
     EXPECT_EQ(list.RowCount(), 2);
-    std::lock_guard lock(view_->InstanceGroupLock());
+    std::lock_guard lock(view_->HandOver().Worker().GroupLock());
     EXPECT_EQ(view_->GetSatelliteGroup().GetNumbers(), (std::vector<uint32_t>{2, 4}));
 }
 
@@ -181,7 +181,7 @@ TEST_F(InstanceLists, ObserversListAndCopy)
                                    GeodeticPosition(0.1 * id, -0.2 * id, 100.0 * id)),
                   nullptr);
     {
-        std::lock_guard lock(view_->InstanceGroupLock());
+        std::lock_guard lock(view_->HandOver().Worker().GroupLock());
         for (uint32_t id : {1u, 3u}) {
             Observer* observer = nullptr;
             ASSERT_TRUE(services_.observers.Database().Lookup(id, observer));

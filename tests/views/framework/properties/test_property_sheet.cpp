@@ -50,7 +50,7 @@ TEST_F(PropertySheet, ShowingTurnsTheModeOnAndFillsTheOwnPage)
 {
     SheetView* view = MakeView(QStringLiteral("Named"));
     view->Time().SetTimeOffset(2.5, ViewOffsetUnit::Hours);
-    view->ShowProperties(true, 0, true);
+    view->Sheet().ShowProperties(true, 0, true);
     Drain();
     CViewProperties* sheet = view->Sheet().ExistingPropertySheet();
     ASSERT_NE(sheet, nullptr);
@@ -69,7 +69,7 @@ TEST_F(PropertySheet, ShowingTurnsTheModeOnAndFillsTheOwnPage)
 TEST_F(PropertySheet, OkWithARefusingOwnPageAppliesTheOthersAndStaysOpen)
 {
     SheetView* view = MakeView(QStringLiteral("Refusing"));
-    view->ShowProperties(true, 0, true);
+    view->Sheet().ShowProperties(true, 0, true);
     Drain();
     view->refuseOwnPage = true;
     CViewProperties* sheet = view->Sheet().ExistingPropertySheet();
@@ -97,7 +97,7 @@ TEST_F(PropertySheet, OkWithARefusingOwnPageAppliesTheOthersAndStaysOpen)
 TEST_F(PropertySheet, ANonFiniteOffsetIsRefusedWithItsFieldAndRange)
 {
     SheetView* view = MakeView(QStringLiteral("Offset"));
-    view->ShowProperties(true, 0, true);
+    view->Sheet().ShowProperties(true, 0, true);
     Drain();
     CViewProperties* sheet = view->Sheet().ExistingPropertySheet();
     for (const char* text : {"1e999", "inf", "-inf"}) {
@@ -117,7 +117,7 @@ TEST_F(PropertySheet, CancelAfterEditingTheOffsetReloadsTheViewsValue)
 {
     SheetView* view = MakeView(QStringLiteral("Cancel"));
     view->Time().SetTimeOffset(7.0, ViewOffsetUnit::Minutes);
-    view->ShowProperties(true, 0, true);
+    view->Sheet().ShowProperties(true, 0, true);
     Drain();
     CViewProperties* sheet = view->Sheet().ExistingPropertySheet();
     QLineEdit* edit = OffsetEdit(view);
@@ -138,7 +138,7 @@ TEST_F(PropertySheet, CancelAfterEditingTheOffsetReloadsTheViewsValue)
 TEST_F(PropertySheet, ApplyKeepsTheSheetAndTheNameRetitlesIt)
 {
     SheetView* view = MakeView(QStringLiteral("Old"));
-    view->ShowProperties(true, 0, true);
+    view->Sheet().ShowProperties(true, 0, true);
     Drain();
     CViewProperties* sheet = view->Sheet().ExistingPropertySheet();
     auto* name = view->Own()->Control<QLineEdit>(ViewPropertyPage::kNameEditId);
@@ -160,7 +160,7 @@ TEST_F(PropertySheet, CloseEscapeAndTheCloseCommandOnlyHide)
 {
     SheetView* view = MakeView(QStringLiteral("Hide"));
     for (int way = 0; way < 2; ++way) {
-        view->ShowProperties(true, 0, true);
+        view->Sheet().ShowProperties(true, 0, true);
         Drain();
         QPointer<CViewProperties> sheet = view->Sheet().ExistingPropertySheet();
         ASSERT_TRUE(sheet->isVisible());
@@ -189,7 +189,7 @@ TEST_F(PropertySheet, TheSecondViewsSheetShowsWhereTheFirstWasMoved)
     SheetView* first = MakeView(QStringLiteral("One"));
     SheetView* second = MakeView(QStringLiteral("Two"));
     workspace_->Client()->setActiveSubWindow(nullptr);
-    first->ShowProperties(true, 0, true);
+    first->Sheet().ShowProperties(true, 0, true);
     Drain();
     CViewProperties* firstSheet = first->Sheet().ExistingPropertySheet();
     ASSERT_TRUE(firstSheet->isVisible());
@@ -211,7 +211,7 @@ TEST_F(PropertySheet, AFirstShowUsesTheDefaultPosition)
 {
     EXPECT_FALSE(CViewProperties::HasSharedPlacement());
     SheetView* view = MakeView(QStringLiteral("Default"));
-    view->ShowProperties(true, 0, false);
+    view->Sheet().ShowProperties(true, 0, false);
     Drain();
     EXPECT_TRUE(view->Sheet().ExistingPropertySheet()->isVisible());
     // Nothing remembered until a sheet hides.
@@ -235,11 +235,11 @@ TEST_F(PropertySheet, ShowingWithTheModeOffShowsNothing)
 TEST_F(PropertySheet, ShowPropertiesSelectsThePage)
 {
     SheetView* view = MakeView(QStringLiteral("Pages"));
-    view->ShowProperties(true, 2, true);
+    view->Sheet().ShowProperties(true, 2, true);
     Drain();
     EXPECT_EQ(view->Sheet().ExistingPropertySheet()->ActiveIndex(), 2);
     EXPECT_TRUE(view->ObserversPage()->IsInitialized());
-    view->ShowProperties(false, 7, true);
+    view->Sheet().ShowProperties(false, 7, true);
     EXPECT_EQ(view->Sheet().ExistingPropertySheet()->ActiveIndex(), 2);
     view->Sheet().ExistingPropertySheet()->RefreshObjectPage(1);
     view->Sheet().ExistingPropertySheet()->RefreshObjectPage(2);
@@ -252,7 +252,7 @@ TEST_F(PropertySheet, MovingTheViewToAFloatingFrameMakesTheSheetAgain)
 {
     SheetView* view = MakeView(QStringLiteral("Moving"));
     view->Time().SetTimeOffset(3.0, ViewOffsetUnit::Days);
-    view->ShowProperties(true, 1, true);
+    view->Sheet().ShowProperties(true, 1, true);
     Drain();
     QPointer<CViewProperties> before = view->Sheet().ExistingPropertySheet();
     const int loadsBefore = view->Satellites()->loads;
@@ -340,7 +340,7 @@ TEST_F(PropertySheet, APageWithoutAViewAppliesAndLoadsNothing)
 TEST_F(PropertySheet, TheViewsOwnWritingIsNoEdit)
 {
     SheetView* view = MakeView(QStringLiteral("Updating"));
-    view->ShowProperties(true, 0, true);
+    view->Sheet().ShowProperties(true, 0, true);
     Drain();
     const int modifiedBefore = services_.modified;
     // A key of the view changes the offset: the page follows, unmodified.
@@ -370,7 +370,7 @@ namespace {
 TEST_F(PropertySheet, TheApplicationTitleIsPaintedBottomLeft)
 {
     SheetView* view = MakeView(QStringLiteral("Painted"));
-    view->ShowProperties(true, 0, true);
+    view->Sheet().ShowProperties(true, 0, true);
     Drain();
     CViewProperties* sheet = view->Sheet().ExistingPropertySheet();
     sheet->resize(560, 520);
@@ -415,7 +415,7 @@ TEST_F(PropertySheet, TheEditCommandsOpenTheirPage)
     }
     EXPECT_EQ(view->Satellites()->selections, 1);
     EXPECT_EQ(view->ObserversPage()->selections, 1);
-    view->hasSatellitesPage = false;
+    view->Restate([](ViewCapabilities& c) { c.satellitesPage = false; });
     bool enabled = true;
     bool checked = false;
     view->UpdateCommand(command_id::kEditViewSatellites, enabled, checked);
@@ -426,7 +426,7 @@ TEST_F(PropertySheet, F1OpensTheHelpBeforeAnythingInThePageWasClicked)
 {
     SheetView* view = MakeView(QStringLiteral("Help"));
     view->SetHelpTopic(QStringLiteral("ViewsRadar.htm"));
-    view->ShowProperties(true, 0, true);
+    view->Sheet().ShowProperties(true, 0, true);
     Drain();
     QPointer<CViewProperties> sheet = view->Sheet().ExistingPropertySheet();
     ASSERT_TRUE(sheet && sheet->isVisible());

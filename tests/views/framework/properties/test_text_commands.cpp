@@ -68,7 +68,7 @@ protected:
         SheetView* view = views_.back().get();
         view->Time().SetPaused(true, kViewDate);
         {
-            std::lock_guard lock(view->InstanceGroupLock());
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
             view->EditedCenter().SetFixedPosition(15.49, 47.07, 400.0);
             Satellite* satellite = nullptr;
             EXPECT_TRUE(services_.satellites.Lookup(kIss, satellite));
@@ -82,7 +82,7 @@ protected:
 
     static void AddObserver(SheetView* view, Observer* observer, bool display)
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         view->GetObserverGroup().AddObserver(7, observer);
         view->GetObserverGroup().ForEach([display](uint32_t, ObserverInstance& instance) {
             ObserverInstance::Style style = instance.GetStyle();
@@ -98,7 +98,7 @@ protected:
             new satellite_test::SlowSatellite(services_.satellites.GetRegistry(), number, Iss()->GetElements());
         EXPECT_TRUE(services_.satellites.SetAt(number, slow));
         {
-            std::lock_guard lock(view->InstanceGroupLock());
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
             view->GetSatelliteGroup().AddSatellite(number, slow);
         }
         view->Commit();
@@ -210,17 +210,17 @@ TEST_F(TextCommands, AddSatelliteAddsOnceAndPostsTheAddition)
     EXPECT_TRUE(Run(view, QStringLiteral("ADD_SATELLITE|12")));
     EXPECT_FALSE(Run(view, QStringLiteral("ADD_SATELLITE|12")));
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         EXPECT_TRUE(view->GetSatelliteGroup().Contains(12));
     }
     EXPECT_EQ(services_.modified - modifiedBefore, 1);
     EXPECT_GE(view->Satellites()->refreshes, 1);
     // A view that takes no more satellites.
-    view->acceptsSatellites = false;
+    view->Restate([](ViewCapabilities& c) { c.acceptsSatellites = false; });
     EXPECT_FALSE(Run(view, QStringLiteral("ADD_SATELLITE|13")));
     // Deleting does not ask.
     EXPECT_TRUE(Run(view, QStringLiteral("DELETE_SATELLITE|12")));
-    std::lock_guard lock(view->InstanceGroupLock());
+    std::lock_guard lock(view->HandOver().Worker().GroupLock());
     EXPECT_FALSE(view->GetSatelliteGroup().Contains(12));
 }
 
@@ -248,14 +248,14 @@ TEST_F(TextCommands, CenterCommandsSetTheEditedCenter)
     SheetView* view = MakeView();
     ASSERT_TRUE(Run(view, QStringLiteral("CENTER_COORDINATES|-360|90")));
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         EXPECT_EQ(view->EditedCenter().GetType(), ViewCenter::kFixedPosition);
         EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLatitudeDeg(), 90.0, 1e-9);
         EXPECT_EQ(view->EditedCenter().GetFixedPosition().GetAltitude(), 0.0);
     }
     ASSERT_TRUE(Run(view, QStringLiteral("CENTER_SATELLITE|SAT 5")));
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         EXPECT_EQ(view->EditedCenter().GetType(), ViewCenter::kTrackableObject);
         EXPECT_EQ(view->EditedCenter().GetObjectId(), MakeSatelliteId(5));
     }
@@ -323,7 +323,7 @@ TEST_F(TextCommands, PassCommandsAnswerLaterWhileTheEventLoopTurns)
 {
     SheetView* view = MakeView();
     satellite_test::SlowSatellite* slow = AddSlowSatellite(view, 77);
-    slow->lock = &view->SettingsLock();
+    slow->lock = &view->HandOver().SettingsLock();
 
     bool immediate = false;
     QString immediateReply;
@@ -428,7 +428,7 @@ TEST_F(TextCommands, PassCommandOfAClosedViewIsRefused)
 TEST_F(TextCommands, AViewWithoutSatellitesAnswersFalseToObjectCommands)
 {
     SheetView* view = MakeView();
-    view->hasSatellitesPage = false;
+    view->Restate([](ViewCapabilities& c) { c.satellitesPage = false; });
     for (const char* command : {"POSITION|ISS (ZARYA)", "RANGE|ISS (ZARYA)", "LON_LAT_ALT|ISS (ZARYA)",
                                 "AOSLOS|ISS (ZARYA)", "AOSLOS_ORBITNUMBER|ISS (ZARYA)", "ORBITNUMBER|ISS (ZARYA)",
                                 "CENTER_SATELLITE|ISS (ZARYA)"})

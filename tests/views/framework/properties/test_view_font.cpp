@@ -47,7 +47,7 @@ TEST_F(ViewFontTest, TheViewDrawsWithTheCommittedFont)
     SheetView* view = MakeView(QStringLiteral("Font"));
     EXPECT_EQ(view->EditedFont().size, 0);
     EXPECT_FALSE(view->EditedFont().faceName.isEmpty());
-    view->StopWorkerThread();
+    view->HandOver().Worker().Stop();
     view->EditedFont().size = -8;
     view->Commit();
     EXPECT_EQ(view->GetMinFontSize(), 6);
@@ -64,7 +64,7 @@ TEST_F(ViewFontTest, ThePageShowsAndReadsTheFont)
     ASSERT_FALSE(families.isEmpty());
     SheetView* view = MakeView(QStringLiteral("Page"));
     view->EditedFont() = {families.last(), true, false, -3};
-    view->ShowProperties(true, 0, true);
+    view->Sheet().ShowProperties(true, 0, true);
     Drain();
     ViewPropertyPage* page = view->Own();
     auto* face = page->Control<QComboBox>(ViewFont::kFaceComboId);
@@ -96,7 +96,7 @@ TEST_F(ViewFontTest, ThePageShowsAndReadsTheFont)
 TEST_F(ViewFontTest, AFaceThatIsNotInstalledSelectsItsSubstitute)
 {
     SheetView* view = MakeView(QStringLiteral("Substitute"));
-    view->ShowProperties(true, 0, true);
+    view->Sheet().ShowProperties(true, 0, true);
     Drain();
     auto* face = view->Own()->Control<QComboBox>(ViewFont::kFaceComboId);
     ASSERT_NE(face, nullptr);

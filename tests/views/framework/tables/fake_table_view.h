@@ -24,7 +24,7 @@ public:
     ~FakeTableView() override;
 
     QString GetViewClassName() const override { return QStringLiteral("ViewFakeTable"); }
-    void StartWorkerThread() override { StartRecalculationWorker(); }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
     int GetColumnCount() const override { return columns_; }
     QString GetColumnHeading(int column) const override;
     QString GetCellText(const ViewResult& result, size_t row, int column) const override;

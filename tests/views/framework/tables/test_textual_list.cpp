@@ -367,9 +367,9 @@ TEST_F(TextualListTest, PrintedRowsAndColumnsFollowTheList)
 TEST_F(TextualListTest, EmptyViewCannotPrint)
 {
     auto* view = MakeWithRows({});
-    EXPECT_FALSE(view->CanPrint());
+    EXPECT_FALSE(view->Output().CanPrint());
     bool text = false;
-    EXPECT_FALSE(view->CanSave(&text));
+    EXPECT_FALSE(view->Output().CanSave(&text));
     EXPECT_TRUE(text);
     EXPECT_TRUE(PrintToPdf(view).isEmpty());
 }

@@ -82,7 +82,7 @@ TEST_F(ViewMenu, HelpPageAndTimeChange)
     EXPECT_TRUE(PumpUntil([&] { return frame->windowTitle().startsWith(QStringLiteral("View: [")); }))
         << frame->windowTitle().toStdString();
     frame->setWindowTitle(QStringLiteral("stale"));
-    view->Target()->Post(UWM_TIME_CHANGED);
+    view->HandOver().Target()->Post(UWM_TIME_CHANGED);
     EXPECT_TRUE(PumpUntil([&] { return frame->windowTitle() != QStringLiteral("stale"); }));
     EXPECT_TRUE(frame->windowTitle().endsWith(QStringLiteral(" UTC]"))) << frame->windowTitle().toStdString();
 }
@@ -226,7 +226,7 @@ TEST_F(Placement, PlaceViewInFrameUsesTheShellOrDropsTheView)
     Drain();
     ASSERT_NE(FrameOf(view), nullptr);
     EXPECT_TRUE(FrameOf(view)->IsFloating());
-    EXPECT_TRUE(view->HasWorkerThread());
+    EXPECT_TRUE(view->HandOver().Worker().IsStarted());
 
     services_.workspace = nullptr; // no frame can be made
     QPointer<CountingView> orphan = new CountingView();

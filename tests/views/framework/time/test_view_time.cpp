@@ -84,7 +84,7 @@ TEST_F(ViewTime, DateClampsPausesAndIgnoresOffsetsWhenUnused)
     for (const Case& c : cases) {
         ASSERT_TRUE(view_->Time().SetTimeOffset(c.value, c.unit));
         services_.globalOffsetDays = c.globalDays;
-        view_->usesTimeOffset = c.usesOffset;
+        view_->Restate([&c](ViewCapabilities& capabilities) { capabilities.usesTimeOffset = c.usesOffset; });
         EXPECT_NEAR(DateAtJ2000() - kJ2000, c.expectedDays, 1e-9) << c.value;
         view_->Time().SetPaused(false);
     }
@@ -175,10 +175,10 @@ TEST_F(ViewTime, KeysAndCommands)
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(view_->Time().SetTimeOffset(0, ViewOffsetUnit::Seconds));
-        view_->RecalcEvent().ResetEvent();
+        view_->HandOver().Worker().RecalcEvent().ResetEvent();
         EXPECT_EQ(Key(c.key, c.modifiers, c.text), c.consumed) << c.key << " " << int(c.modifiers);
         EXPECT_DOUBLE_EQ(view_->Time().TimeOffset(), c.offsetSeconds) << c.key << " " << int(c.modifiers);
-        EXPECT_EQ(view_->RecalcEvent().IsSet(), c.offsetSeconds != 0);
+        EXPECT_EQ(view_->HandOver().Worker().RecalcEvent().IsSet(), c.offsetSeconds != 0);
     }
 
     // Shift+A accelerates, Ctrl+Shift+A decelerates; neither is consumed.
@@ -299,7 +299,7 @@ TEST_F(ViewTime, APausedViewSaysSoInItsTitle)
     EXPECT_TRUE(view_->Time().BuildTitleText().endsWith(QStringLiteral(" (paused)")));
     // A view without time control that pauses itself (a dated box score)
     // names no pause the user could undo.
-    view_->supportsTimeControl = false;
+    view_->Restate([](ViewCapabilities& c) { c.timeControl = false; });
     EXPECT_FALSE(view_->Time().BuildTitleText().contains(QStringLiteral("paused")));
 }
 
@@ -345,7 +345,7 @@ TEST_F(ViewTime, PauseKeepsTheShownDate)
 
 TEST_F(ViewTime, WithoutTimeControlTheKeysGoOn)
 {
-    view_->supportsTimeControl = false;
+    view_->Restate([](ViewCapabilities& c) { c.timeControl = false; });
     EXPECT_FALSE(Key(Qt::Key_P));
     EXPECT_FALSE(view_->Time().IsPaused());
     EXPECT_FALSE(Key(Qt::Key_N));

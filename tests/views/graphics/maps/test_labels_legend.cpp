@@ -231,7 +231,7 @@ TEST_F(MapPictureTest, AThousandSatellitesInTheDefaultStyle)
         Satellite* satellite = Satellite::CreateFromElements(services_.satellites.GetRegistry(), number,
                                                              "SAT " + std::to_string(number), elements, false);
         ASSERT_TRUE(services_.satellites.SetAt(number, satellite));
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         ASSERT_TRUE(view->GetSatelliteGroup().AddSatelliteWithStyle(number, satellite, style.Get()));
     }
     const auto frame = SettleFrames(view);

@@ -293,7 +293,7 @@ TEST_F(MapBackgroundsTest, SunMarkedAtItsSubSolarPoint)
 
     auto* view = Place(new TestMap<map_projection::kSinusoidal>(), 1200, 700);
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         ASSERT_TRUE(view->GetSPICEBodyGroup().AddBodyWithStyle(10, sun.Get(), style.Get()));
     }
     const auto frame = Redraw(view, Plain());
@@ -317,6 +317,6 @@ TEST_F(MapBackgroundsTest, SunMarkedAtItsSubSolarPoint)
     const auto later = Settle(view);
     EXPECT_TRUE(later->tooltips.empty());
     EXPECT_TRUE(later->invalidObjects.empty());
-    std::lock_guard lock(view->InstanceGroupLock());
+    std::lock_guard lock(view->HandOver().Worker().GroupLock());
     EXPECT_EQ(view->GetSPICEBodyGroup().GetCount(), 1u);
 }

@@ -76,11 +76,11 @@ TEST_F(MapLatchTest, WindowAnswersWhileTheWorkerDrawsThirtyThousandSatellites)
 
     view->HoldNext();
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         for (uint32_t n = kFirst; n < kFirst + kCount; ++n)
             ASSERT_TRUE(view->GetSatelliteGroup().AddSatelliteWithStyle(n, Find(n), style.Get()));
     }
-    view->RequestRecalc();
+    view->HandOver().Worker().RequestRecalc();
     ASSERT_TRUE(PumpUntil([&] { return view->Entered().IsSet(); }));
     const auto before = view->CurrentFrame();
     const double centerBefore = view->CenterPosition().GetLongitudeDeg();
@@ -96,7 +96,7 @@ TEST_F(MapLatchTest, WindowAnswersWhileTheWorkerDrawsThirtyThousandSatellites)
     EXPECT_GT(status_.statusTexts, statusBefore) << "hovering answered from the frame at hand";
     {
         // The group lock is free while the worker draws.
-        std::unique_lock lock(view->InstanceGroupLock(), std::try_to_lock);
+        std::unique_lock lock(view->HandOver().Worker().GroupLock(), std::try_to_lock);
         EXPECT_TRUE(lock.owns_lock());
     }
 

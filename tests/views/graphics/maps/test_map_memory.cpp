@@ -107,12 +107,12 @@ TEST_F(MapMemoryTest, MapsOfOneProjectionAndSizeDrawOverOnePairOfBackgrounds)
 TEST_F(MapMemoryTest, AMapDrawsNoFrameWhileTheWindowHasYetToTakeTheOneBefore)
 {
     auto* map = Place(new MemoryCylindricalMap(), 300, 200);
-    ASSERT_TRUE(PumpUntil([&] { return !map->Recalculating() && !map->RecalcEvent().IsSet(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !map->HandOver().Worker().Recalculating() && !map->HandOver().Worker().RecalcEvent().IsSet(); }));
     const int draws = map->draws.load();
-    const long recalculations = map->Recalculations();
+    const long recalculations = map->HandOver().Worker().Recalculations();
     for (int i = 1; i <= 4; ++i) {
-        map->RequestRecalc();
-        ASSERT_TRUE(WaitWithoutEvents([&] { return map->Recalculations() >= recalculations + i; }));
+        map->HandOver().Worker().RequestRecalc();
+        ASSERT_TRUE(WaitWithoutEvents([&] { return map->HandOver().Worker().Recalculations() >= recalculations + i; }));
     }
     EXPECT_EQ(map->draws.load(), draws + 1) << "one frame waits for the window; the others were not drawn";
     // Once the window has taken it, the newest state is drawn.
@@ -150,13 +150,13 @@ TEST_F(MapMemoryTest, AMapNotOnScreenDrawsNothingGivesUpItsPictureAtTheBoundAndD
         Drain();
         // The frame taken off screen is the last drawn until it is shown.
         const auto before = below->CurrentFrame();
-        below->RequestRecalc();
+        below->HandOver().Worker().RequestRecalc();
         ASSERT_TRUE(PumpUntil([&] { return below->CurrentFrame() != before; })) << c.what;
         const auto kept = below->CurrentFrame();
         const int draws = below->draws.load();
-        const long recalculations = below->Recalculations();
-        below->RequestRecalc();
-        ASSERT_TRUE(PumpUntil([&] { return below->Recalculations() > recalculations; })) << c.what;
+        const long recalculations = below->HandOver().Worker().Recalculations();
+        below->HandOver().Worker().RequestRecalc();
+        ASSERT_TRUE(PumpUntil([&] { return below->HandOver().Worker().Recalculations() > recalculations; })) << c.what;
         Drain();
         EXPECT_EQ(below->draws.load(), draws) << c.what << ": asked to draw off screen";
         EXPECT_EQ(below->CurrentFrame(), kept) << c.what;

@@ -50,15 +50,15 @@ public:
     {
         bool added = false;
         {
-            std::lock_guard lock(this->InstanceGroupLock());
+            std::lock_guard lock(this->HandOver().Worker().GroupLock());
             added = this->GetSatelliteGroup().AddSatelliteWithStyle(number, satellite, style);
         }
-        this->RequestRecalc();
+        this->HandOver().Worker().RequestRecalc();
         return added;
     }
     size_t SatelliteCount()
     {
-        std::lock_guard lock(this->InstanceGroupLock());
+        std::lock_guard lock(this->HandOver().Worker().GroupLock());
         return this->GetSatelliteGroup().GetNumbers().size();
     }
 };
@@ -199,7 +199,7 @@ TEST_F(MapSatellitesTest, MarkersOfTheOracleSetsOnEveryProjectionAndCentre)
         for (ViewGdiplusMapProjection* view : views) {
             auto* map = static_cast<SatelliteMap<map_projection::kCylindrical>*>(view);
             {
-                std::lock_guard lock(view->InstanceGroupLock());
+                std::lock_guard lock(view->HandOver().Worker().GroupLock());
                 view->GetSatelliteGroup().RemoveSatellite(number - 1); // the other set's
             }
             ASSERT_TRUE(map->Add(number, satellite, style.Get()));
@@ -311,7 +311,7 @@ TEST_F(MapSatellitesTest, ObserverMarkerSitsAtSydney)
     for (ViewGdiplusMapProjection* view : views) {
         SCOPED_TRACE(view->ProjectionKind()->name);
         {
-            std::lock_guard lock(view->InstanceGroupLock());
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
             ASSERT_TRUE(view->GetObserverGroup().AddObserver(77, observer.Get(), style.Get()));
         }
         const auto frame = Settle(view);

@@ -72,7 +72,7 @@ TEST_F(MapToolPointsTest, ThirtyThousandSatellitesAreOneHandOverPerFrame)
 
     const CSharedPtr<SatelliteInstance> style = MarkerOnlyStyle();
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         for (uint32_t n = kCatalogueFirst; n < kCatalogueFirst + kCatalogueCount; ++n)
             ASSERT_TRUE(view->GetSatelliteGroup().AddSatelliteWithStyle(n, Find(n), style.Get()));
     }

@@ -157,9 +157,9 @@ TEST_F(WorldMapTest, BackgroundsRebuildForCentreAndLandAlphaButNotTimeOrFootprin
     };
     const Step steps[] = {
         {"time", [&] { view->Time().AddTimeOffset(3600, true); }, false},
-        {"ALPHA_BLEND_FOOTPRINTS", [&] { graphics_.footprints = 10; view->RequestRecalc(); }, false},
+        {"ALPHA_BLEND_FOOTPRINTS", [&] { graphics_.footprints = 10; view->HandOver().Worker().RequestRecalc(); }, false},
         {"centre longitude", [&] { view->PanCenter(view->Time().GetViewJulianDate(), 20, 0, true); }, true},
-        {"ALPHA_BLEND_FILL_LAND", [&] { graphics_.fillLand = 10; view->RequestRecalc(); }, true},
+        {"ALPHA_BLEND_FILL_LAND", [&] { graphics_.fillLand = 10; view->HandOver().Worker().RequestRecalc(); }, true},
     };
     int expected = builds;
     for (const Step& s : steps) {
@@ -366,13 +366,13 @@ namespace {
 TEST_F(WorldMapTest, PropertySheetOpensWithTheFrameworksPages)
 {
     auto* view = Place(new ViewRobinson());
-    view->ShowProperties(true, 0, false);
+    view->Sheet().ShowProperties(true, 0, false);
     Drain();
     view->Sheet().HidePropertySheet();
     Drain();
     // The map still draws after the sheet came and went.
     const auto old = view->CurrentFrame();
-    view->RequestRecalc();
+    view->HandOver().Worker().RequestRecalc();
     EXPECT_TRUE(NextFrame(view, old));
 }
 

@@ -134,7 +134,12 @@ public:
 // A web map without an observers page: observer drops are refused.
 class MapWithoutObservers final : public ViewGoogleMapsEmbedded {
 public:
-    bool HasObserversPage() const override { return false; }
+    MapWithoutObservers()
+    {
+        ViewCapabilities capabilities = Capabilities();
+        capabilities.observersPage = false;
+        SetCapabilities(capabilities);
+    }
 };
 
 class WebMapViewTest : public ViewFixture {
@@ -178,10 +183,10 @@ protected:
     static void Add(ViewGoogleMapsEmbedded* view, uint32_t number, Satellite* satellite, SatelliteInstance* style)
     {
         {
-            std::lock_guard lock(view->InstanceGroupLock());
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
             view->GetSatelliteGroup().AddSatelliteWithStyle(number, satellite, style);
         }
-        view->RequestRecalc();
+        view->HandOver().Worker().RequestRecalc();
     }
     // The batches built from now until one that surely saw the present
     // state (one already under way may carry the state before a change, the
@@ -196,7 +201,7 @@ protected:
         };
         for (int round = 0; round < 2; ++round) {
             const size_t before = view->SentStatements().size();
-            view->RequestRecalc();
+            view->HandOver().Worker().RequestRecalc();
             EXPECT_TRUE(PumpUntil([&] { return batchesSince(before) > 0; }));
         }
         std::string batches;
@@ -508,7 +513,7 @@ TEST_F(WebMapViewTest, KeysZoomAndPan)
     NextBatch(view);
     GeodeticPosition before;
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         ASSERT_TRUE(view->EditedCenter().GetPosition(kIssEpochJd, before, view->CenterSources()));
     }
     const size_t sent = view->SentStatements().size();
@@ -574,7 +579,7 @@ TEST_F(WebMapViewTest, DropsFollowTheView)
     const auto drop = [&](ObjectId id) { return DragAndDrop(target, ObjectPayload(id).get()); };
     EXPECT_TRUE(drop(MakeSatelliteId(7)));
     EXPECT_TRUE(PumpUntil([&] {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         return bool(view->GetSatelliteGroup().Lookup(MakeSatelliteId(7)));
     }));
     EXPECT_FALSE(drop(MakeObserverId(1))) << "the view has no observers page";
@@ -593,10 +598,10 @@ TEST_F(WebMapViewTest, ObserversDroppedOnThePageAreAdded)
     ASSERT_NE(mime, nullptr);
     EXPECT_TRUE(DragAndDrop(target, mime.get())) << "the copy cursor over the page";
     EXPECT_TRUE(PumpUntil([&] {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         return view->GetObserverGroup().Contains(3);
     }));
-    std::lock_guard lock(view->InstanceGroupLock());
+    std::lock_guard lock(view->HandOver().Worker().GroupLock());
     EXPECT_EQ(view->GetSatelliteGroup().GetCount(), 0u) << "an observer drop adds no satellite";
 }
 
@@ -689,7 +694,7 @@ TEST_F(WebMapViewTest, OwnPageCentreFields)
     EXPECT_FALSE(page->IsModified()) << "the page's own starting values are no edit";
 
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         view->EditedCenter().SetFixedPosition(0.0, 10.0, 0.0);
     }
     page->Initialize();
@@ -711,7 +716,7 @@ TEST_F(WebMapViewTest, OwnPageCentreFields)
         return DragAndDrop(field, ToMimeData(data).get());
     };
     const auto center = [view] {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         return view->EditedCenter();
     };
     ClipboardData satellite;

@@ -249,8 +249,8 @@ TEST_F(SpaceWeatherViewTest, PageKeysAndOneViewOnly)
     EXPECT_FALSE(app_->Commands().Execute(command_id::kNewSpaceWeather));
     Drain();
     EXPECT_EQ(frame_->MdiViews().size(), 1u) << "File > New opens one view";
-    EXPECT_FALSE(view->UsesTimeOffset());
-    EXPECT_FALSE(view->SupportsTimeControl());
+    EXPECT_FALSE(view->Capabilities().usesTimeOffset);
+    EXPECT_FALSE(view->Capabilities().timeControl);
     EXPECT_TRUE(view->Time().IsPaused());
     EXPECT_EQ(view->DownloadTimer().interval(), 60000);
     EXPECT_TRUE(view->DownloadTimer().isActive());

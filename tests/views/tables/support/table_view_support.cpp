@@ -172,25 +172,25 @@ void TableViewFixture::Place(ViewBaseTextual* view, bool topLevel)
     // Room for the rows the tests look at.
     if (ViewFrame* frame = FrameOf(view))
         frame->FrameWidget()->resize(1000, 600);
-    EXPECT_TRUE(PumpUntil([&] { return view->CurrentResult() != nullptr; })) << "no first result";
+    EXPECT_TRUE(PumpUntil([&] { return view->HandOver().CurrentResult() != nullptr; })) << "no first result";
     Drain();
 }
 
 bool TableViewFixture::Recalculate(ViewBaseTextual* view)
 {
     // Held, so that no later result can reuse its address.
-    const std::shared_ptr<const ViewResult> before = view->CurrentResult();
+    const std::shared_ptr<const ViewResult> before = view->HandOver().CurrentResult();
     // Two computations: one under way now took its snapshot before the
     // caller's change; the second starts after the first ends and sees it.
     for (int pass = 0; pass < 2; ++pass) {
-        const long count = view->Recalculations();
-        view->RequestRecalc();
-        if (!PumpUntil([&] { return view->Recalculations() > count; }))
+        const long count = view->HandOver().Worker().Recalculations();
+        view->HandOver().Worker().RequestRecalc();
+        if (!PumpUntil([&] { return view->HandOver().Worker().Recalculations() > count; }))
             return false;
     }
     // Each result is posted before its computation is counted.
     Drain();
-    return view->CurrentResult() != before;
+    return view->HandOver().CurrentResult() != before;
 }
 
 void TableViewFixture::Close(ViewBaseTextual* view)
@@ -217,7 +217,7 @@ bool TableViewFixture::AddSatellite(ViewBase* view, uint32_t number)
     Satellite* satellite = Find(number);
     if (!satellite)
         return false;
-    std::lock_guard lock(view->InstanceGroupLock());
+    std::lock_guard lock(view->HandOver().Worker().GroupLock());
     return view->GetSatelliteGroup().AddSatellite(number, satellite);
 }
 

@@ -27,11 +27,14 @@ std::string StringText(int id)
 
 // ---- ObjectsView -----------------------------------------------------------------
 
-ObjectsView::ObjectsView() = default;
+ObjectsView::ObjectsView()
+{
+    SetCapabilities({.acceptsSatellites = true, .acceptsObservers = true, .acceptsBodies = true, .objectLimit = 1000});
+}
 
 ObjectsView::~ObjectsView()
 {
-    StopWorkerThread();
+    HandOver().Worker().Stop();
     ownPage.reset();
 }
 
@@ -39,13 +42,6 @@ void ObjectsView::SaveToXml(pugi::xml_node& parent)
 {
     pugi::xml_node element = parent.append_child("ViewObjects");
     SaveBaseElements(element);
-}
-
-bool ObjectsView::AcceptsSatellites() const
-{
-    auto* self = const_cast<ObjectsView*>(this);
-    std::lock_guard lock(self->InstanceGroupLock());
-    return self->GetSatelliteGroup().GetCount() + self->GetSPICEBodyGroup().GetCount() < maxObjects;
 }
 
 void ObjectsView::InitPropertyPage(ViewPropertyPage& page)
@@ -75,19 +71,19 @@ ViewPropertyPage* ObjectsView::MakeCenterPage()
 
 size_t ObjectsView::SatelliteCount()
 {
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     return GetSatelliteGroup().GetCount();
 }
 
 size_t ObjectsView::ObserverCount()
 {
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     return GetObserverGroup().GetCount();
 }
 
 size_t ObjectsView::BodyCount()
 {
-    std::lock_guard lock(InstanceGroupLock());
+    std::lock_guard lock(HandOver().Worker().GroupLock());
     return GetSPICEBodyGroup().GetCount();
 }
 
@@ -169,7 +165,7 @@ Observer* ObjectsFixture::AddObserver(uint32_t id, const std::string& name, doub
 
 void ObjectsFixture::AddSatellite(ObjectsView& view, uint32_t number)
 {
-    std::lock_guard lock(view.InstanceGroupLock());
+    std::lock_guard lock(view.HandOver().Worker().GroupLock());
     ASSERT_TRUE(view.GetSatelliteGroup().AddSatellite(number, Find(number)));
 }
 
@@ -177,13 +173,13 @@ void ObjectsFixture::AddObserverTo(ObjectsView& view, uint32_t id)
 {
     Observer* observer = nullptr;
     ASSERT_TRUE(services_.observers.Database().Lookup(id, observer));
-    std::lock_guard lock(view.InstanceGroupLock());
+    std::lock_guard lock(view.HandOver().Worker().GroupLock());
     ASSERT_TRUE(view.GetObserverGroup().AddObserver(id, observer));
 }
 
 void ObjectsFixture::AddBodyTo(ObjectsView& view, uint32_t naifId)
 {
-    std::lock_guard lock(view.InstanceGroupLock());
+    std::lock_guard lock(view.HandOver().Worker().GroupLock());
     ASSERT_TRUE(view.GetSPICEBodyGroup().AddBody(naifId, services_.bodies.Lookup(naifId)));
 }
 

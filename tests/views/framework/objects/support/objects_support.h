@@ -6,6 +6,7 @@
 
 #include "tests/app/event_pump.h"
 #include "tests/app/support/workspace_fixture.h"
+#include "tests/app/support/restatable_view.h"
 #include "app/workspace/ChildFrame.h"
 #include "app/workspace/MainClient.h"
 #include "app/workspace/Workspace.h"
@@ -40,25 +41,16 @@ struct Posted {
     LParam lParam = 0;
 };
 
-class ObjectsView final : public ViewBase {
+class ObjectsView final : public RestatableView<ViewBase> {
 public:
     ObjectsView();
     ~ObjectsView() override;
 
     QString GetViewClassName() const override { return QStringLiteral("ViewObjects"); }
     void SaveToXml(pugi::xml_node& parent) override;
-    void StartWorkerThread() override { StartRecalculationWorker(); }
+    void StartWorkerThread() override { HandOver().StartRecalculationWorker(Groups()); }
 
-    // Satellites and bodies together stay below maxObjects.
-    bool AcceptsSatellites() const override;
-    bool AcceptsSolarSystemBodies() const override { return acceptsBodies && AcceptsSatellites(); }
-    bool AcceptsObservers() const override { return acceptsObservers; }
-    bool AcceptsDroppedSatellites() const override { return acceptsDropped; }
-    bool HasObserversPage() const override { return hasObserversPage; }
-    bool SelectsDroppedSatellite() const override { return selectsDropped; }
-    bool SelectsDroppedObserver() const override { return selectsDropped; }
     bool ShowsSatellitesPageControl(int) const override { return showsControls; }
-    void ShowProperties(bool, int page, bool) override { shownPages.push_back(page); }
     // An own page with the centre form (object and observer fields), made by
     // MakeCenterPage.
     ViewPropertyPage* GetOwnPage() override { return ownPage.get(); }
@@ -66,14 +58,7 @@ public:
     ViewPropertyPage* MakeCenterPage();
     std::unique_ptr<ViewPropertyPage> ownPage;
 
-    size_t maxObjects = 1000;
-    bool acceptsDropped = true;
-    bool acceptsObservers = true;
-    bool acceptsBodies = true;
-    bool hasObserversPage = true;
-    bool selectsDropped = false;
     bool showsControls = true;
-    std::vector<int> shownPages;
     std::vector<Posted> posted;
 
     size_t SatelliteCount();

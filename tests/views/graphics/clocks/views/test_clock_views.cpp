@@ -65,9 +65,9 @@ protected:
     static bool TickDraws(ClockViewBase* view)
     {
         const long before = view->Drawings();
-        const long recalcs = view->Recalculations();
+        const long recalcs = view->HandOver().Worker().Recalculations();
         view_clock::Tick({view}, {}, 1000);
-        EXPECT_TRUE(PumpUntil([&] { return view->Recalculations() > recalcs; }));
+        EXPECT_TRUE(PumpUntil([&] { return view->HandOver().Worker().Recalculations() > recalcs; }));
         Drain();
         return view->Drawings() > before;
     }
@@ -144,7 +144,7 @@ TEST_F(ClockViewTest, FontSizeOnlyShrinksAndSmallWindowsDrawAtOnePoint)
     for (const Case& c : {Case{-3, fitted - 3}, Case{1, fitted}, Case{10, fitted}, Case{0, fitted}}) {
         const long before = view->Drawings();
         view->EditedFont().size = c.size;
-        view->RequestRecalc();
+        view->HandOver().Worker().RequestRecalc();
         ASSERT_TRUE(PumpUntil([&] { return view->Drawings() > before; })) << c.size;
         EXPECT_EQ(view->FittedFontSize(), c.expected) << c.size;
     }
@@ -376,10 +376,10 @@ TEST_F(ClockViewTest, FactoriesMakeBothClocks)
         ASSERT_EQ(workspace_->MdiViews().size(), before + 1) << name;
         ViewBase* made = workspace_->MdiViews().back();
         EXPECT_EQ(made->GetViewClassName().toStdString(), name);
-        EXPECT_FALSE(made->CanPrint());
-        EXPECT_FALSE(made->CanSave());
-        EXPECT_FALSE(made->CanRecord());
-        EXPECT_FALSE(made->HasSatellitesPage());
+        EXPECT_FALSE(made->Output().CanPrint());
+        EXPECT_FALSE(made->Output().CanSave());
+        EXPECT_FALSE(made->Output().CanRecord());
+        EXPECT_FALSE(made->Capabilities().satellitesPage);
         EXPECT_EQ(made->CenterKinds(), 0);
     }
 }

@@ -59,7 +59,7 @@ TEST_F(NoContextTest, TheGlobeStaysEmptyAndWarnsOnce)
     }));
     for (int i = 0; i < 3; ++i) {
         const auto old = view->CurrentFrame();
-        view->RequestRecalc();
+        view->HandOver().Worker().RequestRecalc();
         ASSERT_TRUE(PumpUntil([&] { return view->CurrentFrame() != old; }));
     }
     const auto frame = view->CurrentFrame();

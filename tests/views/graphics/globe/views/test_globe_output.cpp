@@ -50,7 +50,7 @@ class OutputGlobe final : public ViewSphericalOpenGL {
 public:
     ~OutputGlobe() override
     {
-        StopWorkerThread();
+        HandOver().Worker().Stop();
         StopOutputJobs();
     }
     // No Sun: the plain globe of one colour.
@@ -59,12 +59,12 @@ public:
     void SetCenter(double lonDeg, double latDeg, int altitudeKm)
     {
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             EditedCenter().SetFixedPosition(lonDeg, latDeg, 0);
             EditedCenter().SetAltitudeSource(false, altitudeKm);
             EditedCenter().SetAltitudeInUse(true);
         }
-        RequestRecalc();
+        HandOver().Worker().RequestRecalc();
     }
 };
 
@@ -121,7 +121,7 @@ protected:
     static std::shared_ptr<const GlobeFrame> Settle(OutputGlobe* view) { return SettleFrames(view); }
     static bool JobsEnd(ViewBase* view)
     {
-        return PumpUntil([&] { return view->JobIdleEvent().IsSet(); }, 120000);
+        return PumpUntil([&] { return view->HandOver().Worker().JobIdleEvent().IsSet(); }, 120000);
     }
     static SaveMovieOptions Movie(int width, int height, bool immediate, int minutes, int periodMs)
     {
@@ -195,10 +195,10 @@ TEST_F(GlobeOutputTest, PrintToPdfReadsBackAtTheFittedSize)
 {
     OutputGlobe* view = Place(400, 300);
     view->Output().SetClientRect(QRect(0, 0, 800, 400));
-    ASSERT_TRUE(view->CanPrint());
+    ASSERT_TRUE(view->Output().CanPrint());
     view->Output().ShowPrintDialog();
     ASSERT_TRUE(JobsEnd(view));
-    EXPECT_TRUE(view->CanPrint());
+    EXPECT_TRUE(view->Output().CanPrint());
     QProcess render;
     render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
                                               QStringLiteral("-singlefile"), dialogs_.pdfPath,
@@ -301,7 +301,7 @@ TEST_F(GlobeOutputTest, JobsReachThePictureOutput)
     EXPECT_EQ(captured_->Count("Cannot record '" + period.toStdString() + "': the frame period must be at least 1 ms."),
               1u);
     EXPECT_EQ(movies_.writers, 0);
-    EXPECT_TRUE(view->CanRecord());
+    EXPECT_TRUE(view->Output().CanRecord());
     EXPECT_TRUE(Near(Settle(view)->image.pixel(160, 120), QColor(0x30, 0x60, 0xC0), 12));
 
     view->Time().SetPaused(false, view->Time().ViewJulianDate());
@@ -318,7 +318,7 @@ TEST_F(GlobeOutputTest, JobsReachThePictureOutput)
         EXPECT_TRUE(movies_.closed);
         movies_.closed = false;
     }
-    EXPECT_TRUE(view->CanRecord());
+    EXPECT_TRUE(view->Output().CanRecord());
     EXPECT_EQ(view->ExportFramesDrawn(), drawn + 60);
     EXPECT_EQ(captured_->Count("Recording: frame 60 of 60"), 1u);
 
@@ -327,7 +327,7 @@ TEST_F(GlobeOutputTest, JobsReachThePictureOutput)
     movies_.hold = true;
     Record(view, Movie(64, 32, false, -1, 10), QStringLiteral("live.avi"));
     ASSERT_TRUE(movies_.writing.Wait(std::chrono::seconds(60)));
-    EXPECT_FALSE(view->CanRecord());
+    EXPECT_FALSE(view->Output().CanRecord());
     bool enabled = true, checked = false;
     ASSERT_TRUE(view->UpdateCommand(command_id::kRecordView, enabled, checked));
     EXPECT_FALSE(enabled);
@@ -335,14 +335,14 @@ TEST_F(GlobeOutputTest, JobsReachThePictureOutput)
     view->StartRecord();
     EXPECT_EQ(movies_.writers, 2);
     const auto before = view->CurrentFrame();
-    view->RequestRecalc();
+    view->HandOver().Worker().RequestRecalc();
     EXPECT_TRUE(PumpUntil([&] { return view->CurrentFrame() != before; }));
     EXPECT_NE(view->SurfaceText(QPoint(160, 120)), QStringLiteral("- -"));
 
     QPointer<OutputGlobe> live = view;
     movies_.latch.Set();
     ASSERT_TRUE(PumpUntil([&] { return movies_.Frames() >= 63; }));
-    EXPECT_FALSE(view->JobIdleEvent().IsSet());
+    EXPECT_FALSE(view->HandOver().Worker().JobIdleEvent().IsSet());
     view->OnCommand(command_id::kCloseView);
     ASSERT_TRUE(PumpUntil([&] { return live.isNull(); }));
     std::lock_guard guard(movies_.lock);

@@ -47,7 +47,7 @@ class TestGlobe final : public ViewSphericalOpenGL {
 public:
     using ViewSphericalOpenGL::ViewSphericalOpenGL;
     // The worker calls this class's Compute: it ends before this part goes.
-    ~TestGlobe() override { StopWorkerThread(); }
+    ~TestGlobe() override { HandOver().Worker().Stop(); }
     using ViewSphericalBase::OnHover;
     using ViewSphericalBase::ChangeViewAngle;
     void SendKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -70,38 +70,38 @@ public:
     void SetCenter(double lonDeg, double latDeg, int altitudeKm)
     {
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             EditedCenter().SetFixedPosition(lonDeg, latDeg, 0);
             EditedCenter().SetAltitudeSource(false, altitudeKm);
             EditedCenter().SetAltitudeInUse(true);
         }
-        RequestRecalc();
+        HandOver().Worker().RequestRecalc();
     }
     bool AddSatellite(uint32_t number, Satellite* satellite, SatelliteInstance* style)
     {
         bool added = false;
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             added = GetSatelliteGroup().AddSatelliteWithStyle(number, satellite, style);
         }
-        RequestRecalc();
+        HandOver().Worker().RequestRecalc();
         return added;
     }
     void CenterOnObject(ObjectId id)
     {
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             EditedCenter().SetObject(id);
             EditedCenter().SetAltitudeSource(false, 10000);
             EditedCenter().SetAltitudeInUse(true);
         }
-        RequestRecalc();
+        HandOver().Worker().RequestRecalc();
     }
     // While held, the worker waits inside its frame.
     std::atomic<bool> hold{false}, holding{false};
     std::shared_ptr<const ViewResult> Compute(const ViewObjectSnapshot& snapshot) override
     {
-        while (hold.load() && !StopRequested()) {
+        while (hold.load() && !HandOver().Worker().StopRequested()) {
             holding = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -122,12 +122,12 @@ public:
     }
     GeodeticPosition EditedCenterFixed()
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         return EditedCenter().GetFixedPosition();
     }
     int EditedCenterType()
     {
-        std::lock_guard lock(InstanceGroupLock());
+        std::lock_guard lock(HandOver().Worker().GroupLock());
         return EditedCenter().GetType();
     }
 };
@@ -260,7 +260,7 @@ TEST_F(GlobeViewTest, WheelAndShiftArrowsZoomWithinTheirLimits)
         view->SetEditedGlobeSettings(settings);
         Settle(view);
         PumpUntil([] { return false; }, 50);
-        view->RecalcEvent().ResetEvent();
+        view->HandOver().Worker().RecalcEvent().ResetEvent();
         const int frames = view->FramesDrawn();
         if (s.wheel)
             view->SendWheel(s.wheel);
@@ -271,7 +271,7 @@ TEST_F(GlobeViewTest, WheelAndShiftArrowsZoomWithinTheirLimits)
         if (s.expected != s.startAngle) {
             EXPECT_TRUE(PumpUntil([&] { return view->FramesDrawn() > frames; })) << s.startAngle;
         } else {
-            EXPECT_FALSE(view->RecalcEvent().IsSet()) << s.startAngle << " " << s.wheel;
+            EXPECT_FALSE(view->HandOver().Worker().RecalcEvent().IsSet()) << s.startAngle << " " << s.wheel;
             PumpUntil([] { return false; }, 50);
             EXPECT_EQ(view->FramesDrawn(), frames) << s.startAngle << " " << s.wheel;
         }
@@ -495,7 +495,7 @@ TEST_F(GlobeViewTest, HoverWheelAndKeysReturnWhileTheWorkerIsBusy)
     view->SetCenter(0, 0, 10000);
     Settle(view);
     view->hold = true;
-    view->RequestRecalc();
+    view->HandOver().Worker().RequestRecalc();
     ASSERT_TRUE(PumpUntil([&] { return view->holding.load(); }));
     const QPoint middle(view->width() / 2, view->height() / 2);
     // The read-out picks with the last frame's matrices.

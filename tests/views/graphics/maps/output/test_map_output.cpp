@@ -89,7 +89,7 @@ protected:
     }
     static bool JobsEnd(ViewBase* view)
     {
-        return PumpUntil([&] { return view->JobIdleEvent().IsSet(); });
+        return PumpUntil([&] { return view->HandOver().Worker().JobIdleEvent().IsSet(); });
     }
     static SaveMovieOptions Movie(int width, int height, bool immediate, int minutes, int periodMs)
     {
@@ -123,10 +123,10 @@ TEST_F(MapOutputTest, PrintKeepsTheViewsAspectAtTheTopLeftAndLeavesTheScreenCach
     const int screenBuilds = view->BackgroundBuilds();
     const int exportBuilds = view->ExportBackgroundBuilds();
     view->Output().SetClientRect(QRect(0, 0, 1000, 500));
-    ASSERT_TRUE(view->CanPrint());
+    ASSERT_TRUE(view->Output().CanPrint());
     view->Output().ShowPrintDialog();
     ASSERT_TRUE(JobsEnd(view));
-    EXPECT_TRUE(view->CanPrint());
+    EXPECT_TRUE(view->Output().CanPrint());
     EXPECT_EQ(view->ExportBackgroundBuilds(), exportBuilds + 1);
 
     QProcess render;
@@ -300,7 +300,7 @@ TEST_F(MapOutputTest, JobsReachThePictureOutput)
     EXPECT_EQ(captured_->Count("Cannot record '" + period.toStdString() + "': the frame period must be at least 1 ms."),
               1u);
     EXPECT_EQ(movies_.writers, 0);
-    EXPECT_TRUE(view->CanRecord());
+    EXPECT_TRUE(view->Output().CanRecord());
 
     // One minute at 1000 ms: 60 frames one second of view time apart however
     // long each takes to draw.
@@ -317,14 +317,14 @@ TEST_F(MapOutputTest, JobsReachThePictureOutput)
         EXPECT_TRUE(movies_.closed);
         movies_.closed = false;
     }
-    EXPECT_TRUE(view->CanRecord());
+    EXPECT_TRUE(view->Output().CanRecord());
 
     // Real time without end, held inside its first write.
     movies_.writing.ResetEvent();
     movies_.hold = true;
     Record(view, Movie(64, 32, false, -1, 5), QStringLiteral("live.avi"));
     ASSERT_TRUE(movies_.writing.Wait(std::chrono::seconds(20)));
-    EXPECT_FALSE(view->CanRecord());
+    EXPECT_FALSE(view->Output().CanRecord());
     bool enabled = true, checked = false;
     ASSERT_TRUE(view->UpdateCommand(command_id::kRecordView, enabled, checked));
     EXPECT_FALSE(enabled);
@@ -333,12 +333,12 @@ TEST_F(MapOutputTest, JobsReachThePictureOutput)
     EXPECT_EQ(dialogs_.movieDialogs, 3);
     EXPECT_EQ(movies_.writers, 2);
     const auto before = view->CurrentFrame();
-    view->RequestRecalc();
+    view->HandOver().Worker().RequestRecalc();
     EXPECT_TRUE(PumpUntil([&] { return view->CurrentFrame() != before; }));
 
     movies_.latch.Set();
     ASSERT_TRUE(PumpUntil([&] { return movies_.Frames() >= 63; }));
-    EXPECT_FALSE(view->JobIdleEvent().IsSet());
+    EXPECT_FALSE(view->HandOver().Worker().JobIdleEvent().IsSet());
     view->OnCommand(command_id::kCloseView);
     ASSERT_TRUE(PumpUntil([&] { return view.isNull(); }));
     std::lock_guard guard(movies_.lock);

@@ -241,7 +241,7 @@ TEST_F(MapPageTest, TheFilledCentreShowsTheHemisphereOfThePositionTexts)
         for (const Case& k : cases) {
             SCOPED_TRACE(k.longitudeDeg);
             {
-                std::lock_guard lock(view->InstanceGroupLock());
+                std::lock_guard lock(view->HandOver().Worker().GroupLock());
                 view->EditedCenter().SetFixedPosition(k.longitudeDeg, 0.0, 0.0);
             }
             view->InitPropertyPage(*page);

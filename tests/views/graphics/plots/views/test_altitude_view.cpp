@@ -74,26 +74,26 @@ public:
     ~AltitudeUnderTest() override
     {
         Release();
-        StopWorkerThread();
+        HandOver().Worker().Stop();
         WaitForOutputs();
     }
     bool Add(uint32_t number, Satellite* satellite, SatelliteInstance* style)
     {
         bool added = false;
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             added = GetSatelliteGroup().AddSatelliteWithStyle(number, satellite, style);
         }
-        RequestRecalc();
+        HandOver().Worker().RequestRecalc();
         return added;
     }
     void SetCenterLongitude(double longitudeDeg)
     {
         {
-            std::lock_guard lock(InstanceGroupLock());
+            std::lock_guard lock(HandOver().Worker().GroupLock());
             EditedCenter().SetFixedPosition(longitudeDeg, 0, 0);
         }
-        RequestRecalc();
+        HandOver().Worker().RequestRecalc();
     }
     std::vector<Drawn> WindowDrawings()
     {
@@ -457,7 +457,7 @@ TEST_F(AltitudeViewTest, TrackAtBothEdgesAndNoMarkerAboveTheMaximum)
     EXPECT_EQ(CountIn(frame->image, Rgb(kMarker), frame->image.rect()), 0);
     CSharedPtr<SatelliteInstance> instance;
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         instance = view->GetSatelliteGroup().Lookup(MakeSatelliteId(5));
     }
     ASSERT_TRUE(instance);
@@ -560,16 +560,16 @@ TEST_F(AltitudeViewTest, AnOutputAndTheWorkerDrawAtOnce)
                                                          : QStringLiteral("held-save.png"));
         view->HoldNext(holdWindow);
         if (holdWindow) {
-            view->RequestRecalc();
+            view->HandOver().Worker().RequestRecalc();
             ASSERT_TRUE(view->Entered().Wait(std::chrono::seconds(20)));
             view->Output().SaveViewToFile();
-            EXPECT_TRUE(PumpUntil([&] { return view->JobIdleEvent().IsSet(); }));
+            EXPECT_TRUE(PumpUntil([&] { return view->HandOver().Worker().JobIdleEvent().IsSet(); }));
             EXPECT_EQ(QImageReader(dialogs_.imagePath).size(), QSize(320, 200));
             EXPECT_EQ(view->CurrentFrame(), before) << "the worker is still held";
         } else {
             view->Output().SaveViewToFile();
             ASSERT_TRUE(view->Entered().Wait(std::chrono::seconds(20)));
-            view->RequestRecalc();
+            view->HandOver().Worker().RequestRecalc();
             EXPECT_TRUE(PumpUntil([&] { return view->CurrentFrame() != before; }));
             EXPECT_FALSE(QFile::exists(dialogs_.imagePath)) << "the save is still held";
         }
@@ -595,10 +595,10 @@ TEST_F(AltitudeViewTest, ImmediateRecordingOfOneMinuteAtOneSecond)
     movie.durationMinutes = 1;
     movie.framePeriodMs = 1000;
     movie.acceleration = 1;
-    ASSERT_TRUE(view->CanRecord());
+    ASSERT_TRUE(view->Output().CanRecord());
     view->Output().RecordViewToAvi();
     view->WaitForOutputs();
-    EXPECT_TRUE(view->CanRecord());
+    EXPECT_TRUE(view->Output().CanRecord());
     // Each frame's bytes are checked by the writer: 64 x 48 x 4.
     EXPECT_EQ(log->writers, 1);
     EXPECT_EQ(log->Frames(), 60u);
@@ -625,7 +625,7 @@ TEST_F(AltitudeViewTest, RealTimeRecordingRunsUntilTheViewCloses)
     dialogs_.movieOptions.durationMinutes = -1;
     dialogs_.movieOptions.framePeriodMs = 20;
     view->Output().RecordViewToAvi();
-    EXPECT_FALSE(view->CanRecord());
+    EXPECT_FALSE(view->Output().CanRecord());
     ASSERT_TRUE(PumpUntil([&] {
         return log->Frames() >= 3;
     }));
@@ -646,7 +646,7 @@ TEST_F(AltitudeViewTest, ArrowsAndDragsPanTheCentre)
     AltitudeUnderTest* view = Place();
     view->SetCenterLongitude(0);
     const auto center = [&] {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         return view->EditedCenter().GetFixedPosition().GetLongitudeDeg();
     };
     QTest::keyClick(view, Qt::Key_Left);
@@ -836,7 +836,7 @@ TEST_F(AltitudeViewTest, PageCentreRowsAndSymbolSizes)
                           Case{0.0, true, "0"}, Case{12.0, true, "12"}}) {
         SCOPED_TRACE(c.longitudeDeg);
         {
-            std::lock_guard lock(view->InstanceGroupLock());
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
             view->EditedCenter().SetFixedPosition(c.longitudeDeg, 0.0, 0.0);
         }
         view->InitPropertyPage(*page);

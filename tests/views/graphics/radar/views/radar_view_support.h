@@ -64,7 +64,7 @@ inline void AddSite(ObserverRegistry& registry, double lonDeg, double latDeg, co
 template <class View>
 void CenterOnSite(View* view)
 {
-    std::lock_guard lock(view->InstanceGroupLock());
+    std::lock_guard lock(view->HandOver().Worker().GroupLock());
     view->EditedCenter().SetObserver(MakeObserverId(7));
     ASSERT_TRUE(view->EditedCenter().SetType(ViewCenter::kDatabaseObserver));
 }

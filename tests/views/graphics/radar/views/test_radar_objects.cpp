@@ -94,13 +94,13 @@ TEST_F(RadarObjectsTest, MarkerOnTheOracleLookAngles)
         GTEST_SKIP() << "python3-sgp4 oracle not available: " << why;
     ASSERT_GT(elevation, 10);
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         view->EditedCenter().SetFixedPosition(lon, lat, 0);
     }
     view->SetEditedSettings(ObjectsOnly(false));
     const CSharedPtr<SatelliteInstance> style = MarkerStyle(kMarker, 1);
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         ASSERT_TRUE(view->GetSatelliteGroup().AddSatelliteWithStyle(5, Find(5), style.Get()));
     }
     const auto frame = SettleFrames(view);
@@ -137,13 +137,13 @@ protected:
         view_ = Place(700, 700);
         view_->Time().SetPaused(true, kDate);
         {
-            std::lock_guard lock(view_->InstanceGroupLock());
+            std::lock_guard lock(view_->HandOver().Worker().GroupLock());
             view_->EditedCenter().SetFixedPosition(8.5, 47.4, 0);
         }
         view_->SetEditedSettings(ObjectsOnly(true));
         const CSharedPtr<SatelliteInstance> style = MarkerStyle(kMarker, 1);
         {
-            std::lock_guard lock(view_->InstanceGroupLock());
+            std::lock_guard lock(view_->HandOver().Worker().GroupLock());
             ASSERT_TRUE(view_->GetSatelliteGroup().AddSatelliteWithStyle(5, Find(5), style.Get()));
             instance_ = view_->GetSatelliteGroup().Lookup(MakeSatelliteId(5));
         }
@@ -355,7 +355,7 @@ TEST_F(RadarObjectsTest, TrackThroughTheNadirIsBroken)
     double lon = 0, lat = 0;
     ASSERT_TRUE(FarFoot(between, lon, lat));
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         view->EditedCenter().SetFixedPosition(lon, lat, 0);
     }
     {
@@ -382,7 +382,7 @@ TEST_F(RadarObjectsTest, TrackThroughTheNadirIsBroken)
     attributes.numTracksBackward = 20;
     style->SetAttributes(attributes);
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         ASSERT_TRUE(view->GetSatelliteGroup().AddSatelliteWithStyle(5, Find(5), style.Get()));
     }
     const auto frame = SettleFrames(view);
@@ -443,18 +443,18 @@ TEST_F(RadarObjectsTest, SatelliteFailingAtTheViewTimeIsRemovedOnce)
         view->SetEditedSettings(settings);
         const CSharedPtr<SatelliteInstance> style = MarkerStyle(kMarker, 1);
         {
-            std::lock_guard lock(view->InstanceGroupLock());
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
             ASSERT_TRUE(view->GetSatelliteGroup().AddSatelliteWithStyle(5, Find(5), style.Get()));
             ASSERT_TRUE(view->GetSatelliteGroup().AddSatelliteWithStyle(99, decayed, style.Get()));
         }
-        view->RequestRecalc();
+        view->HandOver().Worker().RequestRecalc();
         ASSERT_TRUE(PumpUntil([&] {
-            std::lock_guard lock(view->InstanceGroupLock());
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
             return !view->GetSatelliteGroup().Lookup(MakeSatelliteId(99));
         }));
         SettleFrames(view);
         SettleFrames(view);
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         EXPECT_TRUE(view->GetSatelliteGroup().Lookup(MakeSatelliteId(5))) << "the good one stays";
     }
     AttachNotificationSink(previous);
@@ -470,13 +470,13 @@ TEST_F(RadarObjectsTest, HiddenSatelliteHasNoMarkerNorTooltip)
     GeodeticPosition sub;
     ASSERT_TRUE(Find(5)->GetGeodeticPosition(kDate, sub));
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         view->EditedCenter().SetFixedPosition(sub.GetLongitudeDeg() + 8, sub.GetLatitudeDeg() - 5, 0);
     }
     CSharedPtr<SatelliteInstance> instance;
     {
         const CSharedPtr<SatelliteInstance> style = MarkerStyle(kMarker, 1);
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         ASSERT_TRUE(view->GetSatelliteGroup().AddSatelliteWithStyle(5, Find(5), style.Get()));
         instance = view->GetSatelliteGroup().Lookup(MakeSatelliteId(5));
     }
@@ -505,7 +505,7 @@ TEST_F(RadarNextPassTest, KeptTrackFollowsTheCentre)
     const radar_plot::Point oldMiddle = At((pass_.aosTime + pass_.losTime) / 2, frame->image);
     ASSERT_GT(Tinted(frame->image, Rgb(kMarker), oldMiddle, 2), 0);
     {
-        std::lock_guard lock(view_->InstanceGroupLock());
+        std::lock_guard lock(view_->HandOver().Worker().GroupLock());
         view_->EditedCenter().SetFixedPosition(-100, 30, 0);
     }
     frame = SettleFrames(view_);

@@ -115,7 +115,7 @@ TEST_F(RadarPageTest, SizeNotesSayWhatTheNumbersGiveInThisWindow)
     EXPECT_EQ(note->text(), QStringLiteral("%1 pt in this window").arg(points(3)));
     ASSERT_TRUE(view->ApplyPropertyPage(*page));
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         EXPECT_EQ(view->EditedFont().size, 3);
     }
 
@@ -195,7 +195,7 @@ TEST_F(RadarPageTest, CentreRowsChooseThePositionOnEdit)
     controls.longitude->setText(QStringLiteral("11"));
     controls.east->click();
     ASSERT_TRUE(view->ApplyPropertyPage(*page));
-    std::lock_guard lock(view->InstanceGroupLock());
+    std::lock_guard lock(view->HandOver().Worker().GroupLock());
     ASSERT_EQ(view->EditedCenter().GetType(), ViewCenter::kFixedPosition);
     EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLatitudeDeg(), 48, 1e-9);
     EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLongitudeDeg(), 11, 1e-9);
@@ -221,7 +221,7 @@ TEST_F(RadarPageTest, TheFilledCentreShowsTheHemispheresOfThePositionTexts)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.longitudeDeg) + " " + std::to_string(c.latitudeDeg));
         {
-            std::lock_guard lock(view->InstanceGroupLock());
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
             view->EditedCenter().SetFixedPosition(c.longitudeDeg, c.latitudeDeg, 0.0);
         }
         view->InitPropertyPage(*page);
@@ -277,7 +277,7 @@ TEST_F(RadarPageTest, WindowAnswersWhileTheWorkerHoldsANextPassFrame)
     HeldRadar* view = Place(new HeldRadar(), 600, 600);
     ReleaseOnExit release{view};
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         view->EditedCenter().SetFixedPosition(0, 52, 0);
     }
     RadarSettings settings;
@@ -290,11 +290,11 @@ TEST_F(RadarPageTest, WindowAnswersWhileTheWorkerHoldsANextPassFrame)
 
     view->HoldNext();
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         for (uint32_t n = kFirst; n < kFirst + kCount; ++n)
             ASSERT_TRUE(view->GetSatelliteGroup().AddSatelliteWithStyle(n, Find(n), style.Get()));
     }
-    view->RequestRecalc();
+    view->HandOver().Worker().RequestRecalc();
     ASSERT_TRUE(PumpUntil([&] { return view->Entered().IsSet(); }));
     const auto before = view->CurrentFrame();
 
@@ -308,11 +308,11 @@ TEST_F(RadarPageTest, WindowAnswersWhileTheWorkerHoldsANextPassFrame)
     EXPECT_EQ(view->CurrentFrame(), before) << "nothing is published while the worker is held";
     EXPECT_GT(graphics_.texts.size(), statusBefore) << "hovering answered from the frame at hand";
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLongitudeDeg(), 1, 1e-9);
     }
     {
-        std::unique_lock lock(view->InstanceGroupLock(), std::try_to_lock);
+        std::unique_lock lock(view->HandOver().Worker().GroupLock(), std::try_to_lock);
         EXPECT_TRUE(lock.owns_lock()) << "the group lock is free while the worker draws";
     }
 

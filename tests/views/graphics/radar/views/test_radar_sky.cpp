@@ -168,7 +168,7 @@ protected:
         ViewRadar* view = Place(width, height);
         view->Time().SetPaused(true, ViewDate());
         {
-            std::lock_guard lock(view->InstanceGroupLock());
+            std::lock_guard lock(view->HandOver().Worker().GroupLock());
             view->EditedCenter().SetFixedPosition(kLongitudeDeg, kLatitudeDeg, 0);
         }
         view->SetEditedSettings(settings);

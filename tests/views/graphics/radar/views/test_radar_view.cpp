@@ -90,12 +90,12 @@ TEST_F(RadarViewTest, ArrowsMoveTheCentreADegree)
 {
     ViewRadar* view = Place(500, 400);
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         view->EditedCenter().SetFixedPosition(5, 50, 0);
     }
     QTest::keyClick(view, Qt::Key_Left);
     QTest::keyClick(view, Qt::Key_Down);
-    std::lock_guard lock(view->InstanceGroupLock());
+    std::lock_guard lock(view->HandOver().Worker().GroupLock());
     EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLongitudeDeg(), 6, 1e-9);
     EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLatitudeDeg(), 51, 1e-9);
 }
@@ -110,7 +110,7 @@ TEST_F(RadarViewTest, ArrowsTurnAnObserverCentreIntoAPosition)
     SettleFrames(view);
     QTest::keyClick(view, Qt::Key_Right);
     QTest::keyClick(view, Qt::Key_Up);
-    std::lock_guard lock(view->InstanceGroupLock());
+    std::lock_guard lock(view->HandOver().Worker().GroupLock());
     EXPECT_EQ(view->EditedCenter().GetType(), ViewCenter::kFixedPosition);
     EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLongitudeDeg(), 7.5, 1e-9);
     EXPECT_NEAR(view->EditedCenter().GetFixedPosition().GetLatitudeDeg(), 46.4, 1e-9);
@@ -123,7 +123,7 @@ TEST_F(RadarViewTest, TitleNamesTheCentre)
     AddSite(services_.observers, 8.5, 47.4);
     ViewRadar* view = Place(500, 400);
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         view->EditedCenter().SetFixedPosition(0, 0, 0);
     }
     SettleFrames(view);
@@ -183,7 +183,7 @@ TEST_F(RadarViewTest, ObjectMarkerAndNextPassWithoutTrackUnits)
     GeodeticPosition sub;
     ASSERT_TRUE(Find(5)->GetGeodeticPosition(kDate, sub));
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         view->EditedCenter().SetFixedPosition(sub.GetLongitudeDeg() + 8, sub.GetLatitudeDeg() - 5, 0);
     }
     RadarSettings settings;
@@ -194,7 +194,7 @@ TEST_F(RadarViewTest, ObjectMarkerAndNextPassWithoutTrackUnits)
     constexpr uint32_t kMarker = 0x10F0E0;
     const CSharedPtr<SatelliteInstance> style = MarkerStyle(kMarker, 1);
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         ASSERT_TRUE(view->GetSatelliteGroup().AddSatelliteWithStyle(5, Find(5), style.Get()));
     }
     auto frame = SettleFrames(view);
@@ -216,7 +216,7 @@ TEST_F(RadarViewTest, ObjectMarkerAndNextPassWithoutTrackUnits)
     TrackableObjectInstance::Attributes attributes = style->GetAttributes();
     CSharedPtr<SatelliteInstance> instance;
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         instance = view->GetSatelliteGroup().Lookup(MakeSatelliteId(5));
     }
     ASSERT_TRUE(instance);
@@ -234,7 +234,7 @@ TEST_F(RadarViewTest, NextPassTooltipEndsWithContactAndWaitingTimes)
     ViewRadar* view = Place(600, 600);
     view->Time().SetPaused(true, kDate);
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         view->EditedCenter().SetFixedPosition(8.5, 47.4, 0);
     }
     RadarSettings settings;
@@ -242,13 +242,13 @@ TEST_F(RadarViewTest, NextPassTooltipEndsWithContactAndWaitingTimes)
     view->SetEditedSettings(settings);
     const CSharedPtr<SatelliteInstance> style = MarkerStyle(0x10F0E0, 1);
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         ASSERT_TRUE(view->GetSatelliteGroup().AddSatelliteWithStyle(5, Find(5), style.Get()));
     }
     SettleFrames(view);
     CSharedPtr<SatelliteInstance> instance;
     {
-        std::lock_guard lock(view->InstanceGroupLock());
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
         instance = view->GetSatelliteGroup().Lookup(MakeSatelliteId(5));
     }
     ASSERT_TRUE(instance);
