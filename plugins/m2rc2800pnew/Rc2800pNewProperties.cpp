@@ -67,6 +67,9 @@ Rc2800pNewProperties::Rc2800pNewProperties(QWidget* notify) : RotorPropertiesWid
     elevation_->setValue(0);
     auto* elevationLabel = new QLabel(tr("when maximum &elevation of pass exceeds (degrees):"), group);
     elevationLabel->setBuddy(elevation_);
+    // The widest line of the page: it wraps rather than widen the page
+    // past the settings frame where the font runs wider.
+    elevationLabel->setWordWrap(true);
     auto* elevationRow = new QHBoxLayout();
     elevationRow->addWidget(elevationLabel);
     elevationRow->addWidget(elevation_);
