@@ -140,35 +140,57 @@ std::vector<ViewBase*> OpenViews()
     return views;
 }
 
+// A drawn view of the kind: two new frames after a request, the second of
+// which cannot carry the state before it. False for another kind.
+template <class View>
+bool SettleFrames(ViewBase& base)
+{
+    auto* view = dynamic_cast<View*>(&base);
+    if (!view)
+        return false;
+    for (int i = 0; i < 2; ++i) {
+        const auto old = view->CurrentFrame();
+        base.HandOver().Worker().RequestRecalc();
+        if (!PumpUntil([&] {
+                const auto frame = view->CurrentFrame();
+                return frame && frame != old && !frame->image.isNull();
+            }))
+            std::fprintf(stderr, "capture: %s drew no new frame\n", qPrintable(base.GetViewClassName()));
+        Drain();
+    }
+    return true;
+}
+
 // Two recalculations after the last change, each finished, and what they
-// posted delivered.
+// posted delivered (the globe, which counts no recalculations: two new
+// frames).
 void Settle(ViewBase& view)
 {
     Drain();
     ViewWorker& worker = view.HandOver().Worker();
     if (!worker.IsStarted())
         return;
-    // The globe counts no recalculations: a new frame drawn after the
-    // request shows the change.
-    if (auto* globe = dynamic_cast<ViewSphericalBase*>(&view)) {
+    if (!SettleFrames<ViewSphericalBase>(view)) {
         for (int i = 0; i < 2; ++i) {
-            const auto old = globe->CurrentFrame();
+            const long before = worker.Recalculations();
             worker.RequestRecalc();
-            if (!PumpUntil([&] {
-                    const auto frame = globe->CurrentFrame();
-                    return frame && frame != old && !frame->image.isNull();
-                }))
+            if (!PumpUntil([&] { return worker.Recalculations() > before && !worker.Recalculating(); }))
                 std::fprintf(stderr, "capture: %s did not settle\n", qPrintable(view.GetViewClassName()));
             Drain();
         }
-        return;
     }
-    for (int i = 0; i < 2; ++i) {
-        const long before = worker.Recalculations();
-        worker.RequestRecalc();
-        if (!PumpUntil([&] { return worker.Recalculations() > before && !worker.Recalculating(); }))
-            std::fprintf(stderr, "capture: %s did not settle\n", qPrintable(view.GetViewClassName()));
-        Drain();
+    // A result the worker posted last may still be on its way: the shown
+    // result unchanged for a second of events (at most five: a clock ticks).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto shown = view.HandOver().CurrentResult();
+    auto since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < end && std::chrono::steady_clock::now() - since < std::chrono::seconds(1)) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (view.HandOver().CurrentResult() != shown) {
+            shown = view.HandOver().CurrentResult();
+            since = std::chrono::steady_clock::now();
+        }
     }
 }
 
