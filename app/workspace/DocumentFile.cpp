@@ -10,9 +10,6 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -150,33 +147,6 @@ bool ParseDocumentText(std::string_view text, pugi::xml_document& document, std:
     return false;
 }
 
-// The whole file; false with the system's error text.
-bool ReadWholeFile(const std::string& path, std::string& text, std::string& reason)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    text.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            reason = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return true;
-}
-
 } // namespace
 
 bool ReadDocumentFile(const std::string& path, DocumentContext& context)
@@ -192,7 +162,9 @@ bool ReadDocumentFile(const std::string& path, DocumentContext& context)
     std::string text;
     std::string reason;
     pugi::xml_document document;
-    if (!ReadWholeFile(path, text, reason) || !ParseDocumentText(text, document, reason)) {
+    if (const int error = ReadFileBytes(path, text); error != 0)
+        reason = std::strerror(error);
+    if (!reason.empty() || !ParseDocumentText(text, document, reason)) {
         context.Warning(FormatStringId(IDS_DOCUMENT_UNREADABLE, path.c_str(), reason.c_str()));
         return false;
     }

@@ -95,22 +95,33 @@ void SyncFolderOf(const std::string& path)
     ::close(fd);
 }
 
-mode_t FileCreationMask()
+int ReadFileBytes(const std::string& path, std::string& bytes)
 {
-    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    bytes.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return kUsualMask;
-    std::string status;
-    char buffer[4096];
+        return errno;
+    char buffer[65536];
+    int error = 0;
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0)
+            error = errno;
         if (n <= 0)
             break;
-        status.append(buffer, static_cast<std::size_t>(n));
+        bytes.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
+    return error;
+}
+
+mode_t FileCreationMask()
+{
+    // What could be read counts: the mask's line comes early.
+    std::string status;
+    ReadFileBytes("/proc/self/status", status);
     mode_t mask = kUsualMask;
     return ParseStatusUmask(status, mask) ? mask : kUsualMask;
 }

@@ -20,6 +20,11 @@
 // kernel does not say (no /proc, or a kernel older than 4.7).
 mode_t FileCreationMask();
 
+// A whole file's bytes as they are, read through interruptions by signals
+// (the program catches its end signals). 0, or the errno of the failing
+// open or read; bytes then holds what was read before it.
+int ReadFileBytes(const std::string& path, std::string& bytes);
+
 struct AtomicWriteOptions {
     // A new file's permissions, less the file-creation mask unless told not to.
     mode_t newMode = 0666;

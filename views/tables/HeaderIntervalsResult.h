@@ -79,10 +79,16 @@ public:
     }
     ObjectId RowId(size_t row) const override { return rows[row].id; }
 
+    HeaderIntervalsResult() = default;
+    // The tabs, instances and names of base, no rows.
+    explicit HeaderIntervalsResult(const HeaderIntervalsResultBase& base) : HeaderIntervalsResultBase(base) {}
+
     std::shared_ptr<const ViewResult> WithoutRemoved() const override
     {
-        auto copy = std::make_shared<HeaderIntervalsResult>(*this);
-        copy->FilterInPlace();
+        // Only the rows that stay are copied: at a catalogue's size a whole
+        // copy is a second's work, and a view being emptied keeps none.
+        auto copy = std::make_shared<HeaderIntervalsResult>(static_cast<const HeaderIntervalsResultBase&>(*this));
+        copy->KeepRowsOf(rows);
         return copy;
     }
 
@@ -91,20 +97,40 @@ protected:
     // when the rows' tab went.
     void FilterInPlace()
     {
+        std::set<ObjectId> removed;
+        if (DropRemovedTabs(removed))
+            std::erase_if(rows, [&](const Row& row) { return removed.count(ClearIdSubIndex(row.id)) > 0; });
+        else
+            rows.clear();
+        if (!rowIds.empty())
+            KeepRowIds();
+    }
+
+private:
+    // The same, the rows being those of source (this holds source's tabs).
+    void KeepRowsOf(const std::vector<Row>& source)
+    {
+        std::set<ObjectId> removed;
+        rows.clear();
+        if (DropRemovedTabs(removed)) {
+            for (const Row& row : source)
+                if (!removed.count(ClearIdSubIndex(row.id)))
+                    rows.push_back(row);
+        }
+        if (!rowIds.empty())
+            KeepRowIds();
+    }
+
+    // The removed instances and their tabs go; false when the rows' tab went.
+    bool DropRemovedTabs(std::set<ObjectId>& removed)
+    {
         const ObjectId header = RowsHeader();
-        const std::set<ObjectId> removed = DropRemoved();
+        removed = DropRemoved();
         std::vector<HeaderTab> kept;
         for (const HeaderTab& tab : tabs.tabs)
             if (tab.id != 0 && !removed.count(tab.id))
                 kept.push_back(tab);
         tabs.Sync(kept);
-        if (RowsHeader() != header) {
-            rows.clear();
-            rowIds.clear();
-            return;
-        }
-        std::erase_if(rows, [&](const Row& row) { return removed.count(ClearIdSubIndex(row.id)) > 0; });
-        if (!rowIds.empty())
-            KeepRowIds();
+        return RowsHeader() == header;
     }
 };

@@ -14,6 +14,10 @@
 
 namespace {
 
+// Objects whose rows are made, and rows whose sort keys are, between two
+// looks at the stop request.
+constexpr size_t kRowsStopStride = 256;
+constexpr uint32_t kSortStopStride = 65536;
 
 // Whether the column shows a value of the row's pass: a pass with an end
 // not known shows the time and azimuth of the end that is.
@@ -158,7 +162,7 @@ bool UpdatePassCaches(const ViewObjectSnapshot& snapshot, double julianDate, int
 }
 
 std::vector<PassRow> BuildPassRows(const ViewObjectSnapshot& snapshot, ObjectId header, bool satellitesOnHeader,
-                                   int count)
+                                   int count, const std::function<bool()>& stop)
 {
     std::vector<PassRow> rows;
     count = std::clamp(count, 0, kMaxIntervalCount);
@@ -168,10 +172,17 @@ std::vector<PassRow> BuildPassRows(const ViewObjectSnapshot& snapshot, ObjectId 
         if (!observer || !observer->object)
             return rows;
         rows.reserve((snapshot.satellites.size() + snapshot.bodies.size()) * static_cast<size_t>(count));
-        for (const auto& entry : snapshot.satellites)
-            AddObjectRows(entry, *observer, count, rows);
-        for (const auto& entry : snapshot.bodies)
-            AddObjectRows(entry, *observer, count, rows);
+        size_t made = 0;
+        const auto addRows = [&](const auto& entries) {
+            for (const auto& entry : entries) {
+                if (made++ % kRowsStopStride == 0 && stop && stop())
+                    return false;
+                AddObjectRows(entry, *observer, count, rows);
+            }
+            return true;
+        };
+        if (!addRows(snapshot.satellites) || !addRows(snapshot.bodies))
+            return {};
         return rows;
     }
     const TrackableObjectInstance* instance = nullptr;
@@ -255,10 +266,10 @@ int ComparePassRows(const PassRow& a, const PassRow& b, int column, bool reverse
     return reverse ? -result : result;
 }
 
-void SortPassRows(std::vector<PassRow>& rows, int column, bool reverse)
+bool SortPassRows(std::vector<PassRow>& rows, int column, bool reverse, const std::function<bool()>& stop)
 {
     if (rows.size() < 2)
-        return;
+        return true;
     std::vector<uint32_t> order(rows.size());
     std::iota(order.begin(), order.end(), 0u);
     if (column == kPassColumnName) {
@@ -275,6 +286,8 @@ void SortPassRows(std::vector<PassRow>& rows, int column, bool reverse)
         };
         std::vector<Key> keys(rows.size());
         for (uint32_t i = 0; i < rows.size(); ++i) {
+            if (i % kSortStopStride == 0 && stop && stop())
+                return false;
             int rank = PassRank(rows[i], column);
             double value = rank == 0 ? ColumnValue(rows[i], column) : 0.0;
             if (std::isnan(value)) {
@@ -293,14 +306,18 @@ void SortPassRows(std::vector<PassRow>& rows, int column, bool reverse)
         for (size_t i = 0; i < keys.size(); ++i)
             order[i] = keys[i].index;
     }
+    if (stop && stop())
+        return false;
     std::vector<PassRow> sorted;
     sorted.reserve(rows.size());
     for (const uint32_t i : order)
         sorted.push_back(std::move(rows[i]));
     rows.swap(sorted);
+    return true;
 }
 
-std::shared_ptr<PassesResult> PassesResultFromCaches(const ViewObjectSnapshot& snapshot, const PassesRequest& request)
+std::shared_ptr<PassesResult> PassesResultFromCaches(const ViewObjectSnapshot& snapshot, const PassesRequest& request,
+                                                     const std::function<bool()>& stop)
 {
     const int count = ClampIntervalCount(request.count);
     auto result = std::make_shared<PassesResult>();
@@ -313,9 +330,12 @@ std::shared_ptr<PassesResult> PassesResultFromCaches(const ViewObjectSnapshot& s
         result->tabs.Rebuild(wanted);
     else
         result->tabs.Sync(wanted);
-    result->rows = BuildPassRows(snapshot, result->RowsHeader(), request.satellitesOnHeader, count);
+    result->rows = BuildPassRows(snapshot, result->RowsHeader(), request.satellitesOnHeader, count, stop);
+    if (stop && stop())
+        return nullptr;
     if (request.sortColumn >= 0) {
-        SortPassRows(result->rows, request.sortColumn, request.sortReverse);
+        if (!SortPassRows(result->rows, request.sortColumn, request.sortReverse, stop))
+            return nullptr;
         result->rowsSortColumn = request.sortColumn;
         result->rowsSortReverse = request.sortReverse;
         result->KeepRowIds();
@@ -342,7 +362,7 @@ std::shared_ptr<PassesResult> ComputePasses(const ViewObjectSnapshot& snapshot, 
             if (changedSoFar && (first || now - lastRows >= kPartialRowsInterval)) {
                 first = false;
                 lastRows = now;
-                progress(PassesResultFromCaches(snapshot, request));
+                progress(PassesResultFromCaches(snapshot, request, stop));
             } else {
                 progress(nullptr);
             }
@@ -351,7 +371,7 @@ std::shared_ptr<PassesResult> ComputePasses(const ViewObjectSnapshot& snapshot, 
     const bool changed = UpdatePassCaches(snapshot, request.julianDate, count, request.refraction, stop, watch);
     if ((stop && stop()) || (rowsWanted && !rowsWanted(changed)))
         return nullptr;
-    return PassesResultFromCaches(snapshot, request);
+    return PassesResultFromCaches(snapshot, request, stop);
 }
 
 void ForEachPrintedPassRow(const ViewObjectSnapshot& snapshot, ObjectId header, bool satellitesOnHeader, int count,

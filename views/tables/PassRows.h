@@ -80,9 +80,10 @@ unsigned PassSearchThreads(size_t objects);
 // observer, or with satellitesOnHeader a satellite or SPICE body); the rows
 // are every other kind's object of the snapshot (observers, or satellites
 // then SPICE bodies) with passes 0 to count - 1 each, in snapshot order.
-// No rows when the header object is not in the snapshot.
+// No rows when the header object is not in the snapshot, and none once
+// stop answers true (asked now and then on the way).
 std::vector<PassRow> BuildPassRows(const ViewObjectSnapshot& snapshot, ObjectId header, bool satellitesOnHeader,
-                                   int count);
+                                   int count, const std::function<bool()>& stop = {});
 
 // The text of a cell: the name, or the pass's times (short date and 24-hour
 // time, not rounded; local: in the computer's zone), azimuths as d:mm:ss,
@@ -113,8 +114,9 @@ int ComparePassRows(const PassRow& a, const PassRow& b, int column, bool reverse
 // The rows in the order of ComparePassRows for the column and direction,
 // rows that compare equal in the order they were in (a value that is not a
 // number counts as a pass without a valid description). On the worker: at
-// a catalogue's size this is a second or so of work.
-void SortPassRows(std::vector<PassRow>& rows, int column, bool reverse);
+// a catalogue's size this is a second or so of work. False, with the rows
+// in the order they were, when stop answered true on the way.
+bool SortPassRows(std::vector<PassRow>& rows, int column, bool reverse, const std::function<bool()>& stop = {});
 
 // One recalculation of the passes view on its worker.
 struct PassesRequest {
@@ -132,8 +134,10 @@ using PassesResult = HeaderIntervalsResult<PassRow>;
 
 // The tabs brought in line with the snapshot (rebuilt for another header
 // kind) and the rows of the selected tab, from the caches as they are, in
-// the request's order.
-std::shared_ptr<PassesResult> PassesResultFromCaches(const ViewObjectSnapshot& snapshot, const PassesRequest& request);
+// the request's order. Null once stop answers true: a view being closed
+// must not wait for a million rows it will never show.
+std::shared_ptr<PassesResult> PassesResultFromCaches(const ViewObjectSnapshot& snapshot, const PassesRequest& request,
+                                                     const std::function<bool()>& stop = {});
 
 // Called on the computing thread while a long search runs: with the rows
 // so far (first at once, then every kPartialRowsInterval), or with null in

@@ -70,6 +70,27 @@ TEST(AtomicFile, FileCreationMaskIsReadWithoutChangingIt)
     }
 }
 
+// Bytes of every value, across the reader's buffer size, come back as they
+// are; a file that cannot be read gives its errno.
+TEST(AtomicFile, WholeFilesAreReadByteForByte)
+{
+    ScopedDataFolders folders("read-file-bytes");
+    const fs::path folder = folders.Root();
+    std::string large(200000, '\0');
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>(i * 7 % 256);
+    for (const std::string& bytes : {std::string(), std::string("a\0b\r\n", 5), large}) {
+        const fs::path path = folder / "bytes";
+        ASSERT_EQ(WriteFileAtomically(path.string(), bytes), 0);
+        std::string read = "left over";
+        EXPECT_EQ(ReadFileBytes(path.string(), read), 0);
+        EXPECT_EQ(read, bytes);
+    }
+    std::string read;
+    EXPECT_EQ(ReadFileBytes((folder / "missing").string(), read), ENOENT);
+    EXPECT_EQ(ReadFileBytes(folder.string(), read), EISDIR);
+}
+
 TEST(AtomicFile, ModesFollowTheCallersRules)
 {
     ScopedDataFolders folders("atomic-modes");

@@ -379,6 +379,47 @@ TEST_F(PassRowsTest, ASlowRecalculationThatChangesNoListPublishesNoRows)
     EXPECT_EQ(withRows, 0);
 }
 
+// A view being closed stops its worker: the rows of a whole catalogue must
+// not be made and sorted to the end first.
+TEST_F(PassRowsTest, AStopAnsweredWhileRowsAreMadeEndsThemAtOnce)
+{
+    const ObjectId observer = builder_.AddObserver(1, "Zurich", kZurich);
+    for (const char* name : {"ISS-LIKE", "MOLNIYA-LIKE", "LOW-INCLINATION", "ISS-LIKE", "MOLNIYA-LIKE"})
+        builder_.AddSatellite(name);
+    UpdatePassCaches(builder_.snapshot, kEpoch, 10, false);
+    PassesRequest request;
+    request.julianDate = kEpoch;
+    request.count = 10;
+    request.tabs.tabs = {{observer, "Zurich"}};
+    request.tabsSatellitesOnHeader = false;
+    const struct {
+        int stopAtAsk; // the ask that first answers true; 0: never
+        int sortColumn;
+    } cases[] = {{1, -1}, {2, -1}, {1, kPassColumnAos}, {2, kPassColumnAos}, {3, kPassColumnAos}, {0, kPassColumnAos}};
+    for (const auto& c : cases) {
+        int asks = 0;
+        const auto stop = [&] { return c.stopAtAsk != 0 && ++asks >= c.stopAtAsk; };
+        request.sortColumn = c.sortColumn;
+        const std::shared_ptr<PassesResult> result = PassesResultFromCaches(builder_.snapshot, request, stop);
+        if (c.stopAtAsk == 0) {
+            ASSERT_TRUE(result);
+            EXPECT_EQ(result->rows.size(), 50u);
+            continue;
+        }
+        EXPECT_FALSE(result) << c.stopAtAsk << " " << c.sortColumn;
+        // No further step once told: at most the look that follows the rows.
+        EXPECT_LE(asks, c.stopAtAsk + 1) << c.stopAtAsk << " " << c.sortColumn;
+    }
+
+    std::vector<PassRow> rows = BuildPassRows(builder_.snapshot, observer, false, 10);
+    const std::vector<PassRow> made = rows;
+    EXPECT_FALSE(SortPassRows(rows, kPassColumnAos, false, [] { return true; }));
+    ASSERT_EQ(rows.size(), made.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].id, made[i].id) << i;
+    EXPECT_TRUE(BuildPassRows(builder_.snapshot, observer, false, 10, [] { return true; }).empty());
+}
+
 TEST_F(PassRowsTest, SortingByAosPutsRowsWithAPassFirstInBothDirections)
 {
     const ObjectId observer = builder_.AddObserver(1, "Zurich", kZurich);
