@@ -33,6 +33,32 @@ constexpr double kMaskedRetryDays = 5e-5;
 // comes from, it reports the same time for the same crossing.
 constexpr double kCrossingGridPerDay = 86400.0 / 0.01;
 
+// Golden-section search for the maximum of f bracketed by [lo, hi], until
+// the bracket is no wider than width: the larger of the last two values.
+template <class F>
+double GoldenSectionMaximum(F&& f, double lo, double hi, double width)
+{
+    constexpr double kGolden = 0.6180339887498949;
+    double left = hi - kGolden * (hi - lo), right = lo + kGolden * (hi - lo);
+    double leftValue = f(left), rightValue = f(right);
+    while (hi - lo > width) {
+        if (leftValue > rightValue) {
+            hi = right;
+            right = left;
+            rightValue = leftValue;
+            left = hi - kGolden * (hi - lo);
+            leftValue = f(left);
+        } else {
+            lo = left;
+            left = right;
+            leftValue = rightValue;
+            right = lo + kGolden * (hi - lo);
+            rightValue = f(right);
+        }
+    }
+    return std::max(leftValue, rightValue);
+}
+
 bool OnTargetSide(double elevationDeg, bool startBelow)
 {
     return startBelow ? elevationDeg > 0.0 : elevationDeg < 0.0;
@@ -250,7 +276,6 @@ void PassSearch::FindLongPassCulmination(const GeodeticPosition& observer, doubl
     constexpr int kDenseDays = 32;
     constexpr int kDaySamples = 12;
     constexpr double kNarrowedDays = 10.0 / 1440.0;
-    constexpr double kGolden = 0.6180339887498949;
     const ObserverFrame frame(observer);
     const double lastStart = std::max(aos, los - kSiderealDayDays);
     const auto sample = [&](double t) {
@@ -265,24 +290,7 @@ void PassSearch::FindLongPassCulmination(const GeodeticPosition& observer, doubl
     };
     // The highest elevation from the maximum bracketed by [lo, hi].
     const auto narrow = [&](double lo, double hi, double highest) {
-        double left = hi - kGolden * (hi - lo), right = lo + kGolden * (hi - lo);
-        double leftValue = sample(left), rightValue = sample(right);
-        while (hi - lo > kNarrowedDays) {
-            if (leftValue > rightValue) {
-                hi = right;
-                right = left;
-                rightValue = leftValue;
-                left = hi - kGolden * (hi - lo);
-                leftValue = sample(left);
-            } else {
-                lo = left;
-                left = right;
-                leftValue = rightValue;
-                right = lo + kGolden * (hi - lo);
-                rightValue = sample(right);
-            }
-        }
-        return std::max({highest, leftValue, rightValue});
+        return std::max(highest, GoldenSectionMaximum(sample, lo, hi, kNarrowedDays));
     };
     // The highest elevation of the day from start.
     const auto dayMaximum = [&](double start) {
@@ -318,25 +326,8 @@ void PassSearch::FindLongPassCulmination(const GeodeticPosition& observer, doubl
             const bool aboveRight = k == kDenseDays - 1 || values[k] >= values[k + 1];
             if (!aboveLeft || !aboveRight)
                 continue;
-            double lo = aos + std::max(0, k - 1) * spacing;
-            double hi = aos + std::min(kDenseDays - 1, k + 1) * spacing;
-            double left = hi - kGolden * (hi - lo), right = lo + kGolden * (hi - lo);
-            double leftValue = dayMaximum(left), rightValue = dayMaximum(right);
-            while (hi - lo > kSiderealDayDays / 4.0) {
-                if (leftValue > rightValue) {
-                    hi = right;
-                    right = left;
-                    rightValue = leftValue;
-                    left = hi - kGolden * (hi - lo);
-                    leftValue = dayMaximum(left);
-                } else {
-                    lo = left;
-                    left = right;
-                    leftValue = rightValue;
-                    right = lo + kGolden * (hi - lo);
-                    rightValue = dayMaximum(right);
-                }
-            }
+            GoldenSectionMaximum(dayMaximum, aos + std::max(0, k - 1) * spacing,
+                                 aos + std::min(kDenseDays - 1, k + 1) * spacing, kSiderealDayDays / 4.0);
         }
     }
     // Within the narrowing's ten minutes of the best sample.
