@@ -33,7 +33,11 @@ struct Exchange {
     HRESULT result = S_OK;
 };
 
-Exchange SyncWith(FakeClock& clock, std::uint16_t port, std::int32_t setTime, int timeoutMs = 300,
+// The fake servers answer at once: the wait only bounds a hang, and a busy
+// machine may keep a server's thread from answering for a good while.
+constexpr int kSntpReplyWaitMs = 10000;
+
+Exchange SyncWith(FakeClock& clock, std::uint16_t port, std::int32_t setTime, int timeoutMs = kSntpReplyWaitMs,
                   const std::string& server = "127.0.0.1", HostResolver resolver = NoResolver)
 {
     CSynch synch(clock);
@@ -128,7 +132,7 @@ TEST(SntpExchange, ReplyLengths)
         FakeSntpServer server(spec);
         FakeClock clock;
         CSynch synch(clock);
-        synch.SetTimeoutMs(300);
+        synch.SetTimeoutMs(kSntpReplyWaitMs);
         synch.SetResolver(NoResolver);
         SntpReply reply;
         EXPECT_EQ(synch.QueryServer("127.0.0.1", reply, server.Port()), c.wantError);
@@ -143,15 +147,16 @@ TEST(SntpExchange, EmptySilentAndClosedServers)
         const char* name;
         std::uint16_t port;
         int wantError;
+        int timeoutMs;
     } cases[] = {
-        {"empty datagram", empty.Port(), sockerr::kConnectionReset},
-        {"no answer", silent.Port(), sockerr::kTimedOut},
-        {"closed port", tstest::ClosedUdpPort(), sockerr::kConnectionReset},
+        {"empty datagram", empty.Port(), sockerr::kConnectionReset, kSntpReplyWaitMs},
+        {"no answer", silent.Port(), sockerr::kTimedOut, 300},
+        {"closed port", tstest::ClosedUdpPort(), sockerr::kConnectionReset, kSntpReplyWaitMs},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeClock clock;
-        Exchange exchange = SyncWith(clock, c.port, 1);
+        Exchange exchange = SyncWith(clock, c.port, 1, c.timeoutMs);
         ASSERT_EQ(exchange.events.events.size(), 1u);
         EXPECT_EQ(exchange.events.events[0].kind, "failed");
         EXPECT_EQ(exchange.events.events[0].code, c.wantError);
@@ -190,7 +195,7 @@ TEST(SntpExchange, DatagramsThatDoNotAnswerTheRequestAreIgnored)
             // Alone it is no answer at all.
             FakeSntpServer server(bad);
             FakeClock clock;
-            Exchange exchange = SyncWith(clock, server.Port(), 1);
+            Exchange exchange = SyncWith(clock, server.Port(), 1, 300);
             ASSERT_EQ(exchange.events.events.size(), 1u);
             EXPECT_EQ(exchange.events.events[0].code, sockerr::kTimedOut);
             EXPECT_TRUE(clock.set.empty());
@@ -340,18 +345,18 @@ TEST(SntpExchange, NamesGoThroughTheResolver)
         return 0;
     };
     FakeClock clock;
-    Exchange found = SyncWith(clock, server.Port(), 0, 300, "time.example.test", fake);
+    Exchange found = SyncWith(clock, server.Port(), 0, kSntpReplyWaitMs, "time.example.test", fake);
     ASSERT_EQ(found.events.events.size(), 1u);
     EXPECT_EQ(found.events.events[0].kind, "checked");
 
-    Exchange missing = SyncWith(clock, server.Port(), 0, 300, "nohost.invalid", fake);
+    Exchange missing = SyncWith(clock, server.Port(), 0, kSntpReplyWaitMs, "nohost.invalid", fake);
     ASSERT_EQ(missing.events.events.size(), 1u);
     EXPECT_EQ(missing.events.events[0].code, sockerr::kHostNotFound);
     EXPECT_EQ(missing.events.events[0].text, "Windows socket error connecting to nohost.invalid");
     EXPECT_EQ(asked, (std::vector<std::string>{"time.example.test", "nohost.invalid"}));
 
     // A name with a 0 byte names no host; it never reaches the resolver.
-    Exchange cut = SyncWith(clock, server.Port(), 0, 300, std::string("127.0.0.1\0x", 11), fake);
+    Exchange cut = SyncWith(clock, server.Port(), 0, kSntpReplyWaitMs, std::string("127.0.0.1\0x", 11), fake);
     ASSERT_EQ(cut.events.events.size(), 1u);
     EXPECT_EQ(cut.events.events[0].code, sockerr::kHostNotFound);
     EXPECT_EQ(asked.size(), 2u);
@@ -441,7 +446,7 @@ TEST(SntpExchange, SamplesWithATooLongRoundTripAreNotUsed)
         FakeClock clock({t0, t4});
         CSynch synch(clock);
         synch.SetPort(server.Port());
-        synch.SetTimeoutMs(300);
+        synch.SetTimeoutMs(kSntpReplyWaitMs);
         synch.SetResolver(NoResolver);
         if (c.maximumDelay > 0)
             synch.SetMaximumDelaySeconds(c.maximumDelay);
