@@ -91,10 +91,17 @@ function(skyvane_add_gtest name)
   endif()
 endfunction()
 
+# skyvane_add_test(<name> <command> [args...]): a test whose command is not a
+# program of the build (xvfb-run, an interpreter), run through the tests'
+# launcher as the programs of the build are (SKYVANE_TEST_LAUNCHER).
+function(skyvane_add_test name)
+  add_test(NAME ${name} COMMAND ${SKYVANE_TEST_LAUNCHER} ${ARGN})
+endfunction()
+
 # skyvane_add_pytest(<name> <script> [args...]): a Python check run with Debian's interpreter,
 # which sees the python3-* oracle packages.
 function(skyvane_add_pytest name script)
-  add_test(NAME ${name} COMMAND ${SKYVANE_PYTHON} ${script} ${ARGN})
+  skyvane_add_test(${name} ${SKYVANE_PYTHON} ${script} ${ARGN})
   set_tests_properties(${name} PROPERTIES LABELS python)
 endfunction()
 

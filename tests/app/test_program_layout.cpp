@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -140,18 +141,29 @@ TEST(ProgramLayout, AnInstalledPrefixHoldsTheSameFolderAndLinksTheProgram)
 {
     std::string pattern = (fs::temp_directory_path() / "skyvane-prefix-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path prefix(pattern);
-    const std::string command = std::string("'") + SKYVANE_CMAKE_COMMAND + "' --install '" + SKYVANE_BINARY_DIR +
-                                "' --prefix '" + prefix.string() + "' >'" + (prefix / "install.log").string() +
-                                "' 2>&1";
+    const fs::path root(pattern);
+    const fs::path prefix = root / "prefix";
+    // The install registers the plug-ins and the helper (system-wide as root,
+    // else for the user): here in folders of this test's own, named on the
+    // install's command line so that nothing inherited decides where.
+    const fs::path system = root / "system";
+    const fs::path user = root / "config";
+    const std::string command = std::string("env HOME='") + (root / "home").string() + "' XDG_CONFIG_HOME='" +
+                                user.string() + "' XDG_CONFIG_DIRS='" + system.string() + "' '" +
+                                SKYVANE_CMAKE_COMMAND + "' --install '" + SKYVANE_BINARY_DIR + "' --prefix '" +
+                                prefix.string() + "' >'" + (root / "install.log").string() + "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     ExpectProgramFolder(prefix / "lib" / "skyvane");
     const fs::path link = prefix / "bin" / "skyvane";
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(fs::canonical(link), fs::canonical(prefix / "lib" / "skyvane" / "skyvane"));
     EXPECT_TRUE(fs::is_regular_file(prefix / "share" / "polkit-1" / "actions" / "com.corvane.skyvane.chronolink.policy"));
+    const fs::path registered = (::geteuid() == 0 ? system : user) / "Corvane Technology Limited" / "Skyvane.conf";
+    EXPECT_TRUE(fs::is_regular_file(registered)) << "the install registered elsewhere than " << registered;
+    // Removing the folder removes the install and everything it registered.
     std::error_code ignored;
-    fs::remove_all(prefix, ignored);
+    fs::remove_all(root, ignored);
+    EXPECT_FALSE(fs::exists(root));
 }
 
 } // namespace

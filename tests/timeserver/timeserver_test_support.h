@@ -297,9 +297,17 @@ public:
         for (const std::string& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
+        // An extra variable replaces the inherited one of the same name: glibc
+        // reads the first of two, so an inherited XDG folder would win.
+        auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
         std::vector<std::string> environment;
-        for (char** e = environ; *e; ++e)
-            environment.emplace_back(*e);
+        for (char** e = environ; *e; ++e) {
+            const std::string_view inherited(*e);
+            const bool replaced = std::any_of(extraEnvironment.begin(), extraEnvironment.end(),
+                [&](const std::string& extra) { return nameOf(extra) == nameOf(inherited); });
+            if (!replaced)
+                environment.emplace_back(inherited);
+        }
         for (const std::string& e : extraEnvironment)
             environment.push_back(e);
         std::vector<char*> envp;

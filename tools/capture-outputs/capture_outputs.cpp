@@ -28,9 +28,9 @@
 #include "ui/QtProfileStore.h"
 #include "views/framework/ViewBase.h"
 #include "views/framework/output/ViewOutputCommands.h"
+#include "views/framework/picture/PictureFrame.h"
 #include "views/graphics/clocks/ViewClocks.h"
 #include "views/graphics/globe/GlobeViews.h"
-#include "views/graphics/globe/ViewSphericalBase.h"
 #include "views/graphics/maps/WorldMapRegistrations.h"
 #include "views/graphics/plots/PlotViews.h"
 #include "views/graphics/radar/RadarViews.h"
@@ -43,6 +43,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPixmap>
@@ -54,6 +56,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -140,37 +143,56 @@ std::vector<ViewBase*> OpenViews()
     return views;
 }
 
-// A drawn view of the kind: two new frames after a request, the second of
-// which cannot carry the state before it. False for another kind.
-template <class View>
-bool SettleFrames(ViewBase& base)
+// A drawing view: two new frames of its own after a request, the second of
+// which cannot carry the state before it. A recalculation count would not do:
+// a view can count one without publishing a frame (a covered window, a
+// frame still on its way), and the picture then shows whatever came before.
+// False for a view that publishes no picture.
+bool SettleFrames(ViewBase& view)
 {
-    auto* view = dynamic_cast<View*>(&base);
-    if (!view)
+    const auto pictureOf = [&view] { return std::dynamic_pointer_cast<const PictureFrame>(view.HandOver().CurrentResult()); };
+    if (!pictureOf())
         return false;
     for (int i = 0; i < 2; ++i) {
-        const auto old = view->CurrentFrame();
-        base.HandOver().Worker().RequestRecalc();
+        const auto old = pictureOf();
+        view.HandOver().Worker().RequestRecalc();
         if (!PumpUntil([&] {
-                const auto frame = view->CurrentFrame();
+                const auto frame = pictureOf();
                 return frame && frame != old && !frame->image.isNull();
             }))
-            std::fprintf(stderr, "capture: %s drew no new frame\n", qPrintable(base.GetViewClassName()));
+            std::fprintf(stderr, "capture: %s drew no new frame\n", qPrintable(view.GetViewClassName()));
         Drain();
     }
     return true;
 }
 
+// The view's window on top and wholly inside the main window: a covered
+// view sleeps and releases its picture, which would then come from
+// whichever frame it drew before it was covered.
+void BringToFront(ViewBase& view)
+{
+    for (QWidget* w = &view; w; w = w->parentWidget())
+        if (auto* child = qobject_cast<QMdiSubWindow*>(w)) {
+            child->move(0, 0);
+            child->raise();
+            if (QMdiArea* area = child->mdiArea())
+                area->setActiveSubWindow(child);
+            break;
+        }
+    view.window()->raise();
+    Drain();
+}
+
 // Two recalculations after the last change, each finished, and what they
-// posted delivered (the globe, which counts no recalculations: two new
-// frames).
+// posted delivered (a drawing view: two new frames).
 void Settle(ViewBase& view)
 {
+    BringToFront(view);
     Drain();
     ViewWorker& worker = view.HandOver().Worker();
     if (!worker.IsStarted())
         return;
-    if (!SettleFrames<ViewSphericalBase>(view)) {
+    if (!SettleFrames(view)) {
         for (int i = 0; i < 2; ++i) {
             const long before = worker.Recalculations();
             worker.RequestRecalc();
@@ -248,13 +270,13 @@ std::vector<uint32_t> CatalogNumbers(CSkyvaneApp& app)
     return numbers;
 }
 
-// Every satellite by command, every observer of the database, the centre on
-// the first observer, the view time paused at the fixed date.
+// Every observer of the database, the centre on the first observer, every
+// satellite by command, the view time paused at the fixed date. The centre
+// comes before the satellites, so that no frame drawn on the way is centred
+// elsewhere (a map's tracks are reused between frames of the same centre).
 void Populate(CSkyvaneApp& app, ViewBase& view, const std::vector<uint32_t>& numbers, ReplyLog& log)
 {
     view.Time().SetPaused(true, kViewDate);
-    for (uint32_t number : numbers)
-        log.Direct(view, QStringLiteral("ADD_SATELLITE|%1").arg(number));
     {
         std::lock_guard lock(view.HandOver().Worker().GroupLock());
         std::vector<uint32_t> ids;
@@ -267,6 +289,8 @@ void Populate(CSkyvaneApp& app, ViewBase& view, const std::vector<uint32_t>& num
         }
     }
     log.Direct(view, QStringLiteral("CENTER_OBSERVER|Greenwich"));
+    for (uint32_t number : numbers)
+        log.Direct(view, QStringLiteral("ADD_SATELLITE|%1").arg(number));
 }
 
 void ViewScript(const RemoteCommandHost& host, ReplyLog& log, const std::string& name)
@@ -393,20 +417,41 @@ int Capture(CSkyvaneApp& app, const fs::path& out, const fs::path& data)
     return 0;
 }
 
-// Private user data (the test observers) and settings under root.
+// Private user data (the test observers), settings, home, cache and runtime
+// folders under root: the capture never reads or writes the user's own.
 void PrepareFolders(const fs::path& root, const fs::path& data)
 {
-    fs::create_directories(root / "user");
-    fs::create_directories(root / "config");
-    fs::create_directories(root / "runtime");
+    for (const char* folder : {"user", "config", "config-dirs", "data", "cache", "home", "runtime"})
+        fs::create_directories(root / folder);
     fs::permissions(root / "runtime", fs::perms::owner_all);
     for (const char* file : {"ObsValues.xml", "ObsGroups.xml", "HrznMasks.xml"})
         fs::copy_file(data / "observers" / file, root / "user" / file, fs::copy_options::overwrite_existing);
     ::setenv("SKYVANE_DATA_HOME", (root / "user").c_str(), 1);
+    ::setenv("HOME", (root / "home").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    ::setenv("XDG_CONFIG_DIRS", (root / "config-dirs").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
     ::setenv("TZ", "UTC", 1);
     ::setenv("LANG", "C.UTF-8", 1);
+}
+
+// The documents name files below the user-data folder (the rotor log's),
+// which is new for every capture: written as one fixed name, so that two
+// captures compare.
+void MaskProfileFolder(const fs::path& file, const fs::path& root)
+{
+    std::string text;
+    {
+        std::ifstream in(file, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string from = root.string();
+    const std::string to = "/capture-profile";
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
 }
 
 } // namespace
@@ -420,11 +465,13 @@ int main(int argc, char** argv)
     const fs::path out = fs::absolute(argv[1]);
     const fs::path data = fs::absolute(argc > 2 ? argv[2] : CAPTURE_DEFAULT_DATA);
     fs::create_directories(out);
-    // One fixed folder: documents store paths below the user-data folder
-    // (the rotor log's), so two captures must run on the same one.
-    const fs::path root = fs::temp_directory_path() / "skyvane-capture-profile";
-    std::error_code cleared;
-    fs::remove_all(root, cleared);
+    // A folder of this capture's own: two captures at once keep apart.
+    std::string pattern = (fs::temp_directory_path() / "skyvane-capture-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        std::perror("capture: no profile folder");
+        return 1;
+    }
+    const fs::path root(pattern);
     PrepareFolders(root, data);
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -462,6 +509,8 @@ int main(int argc, char** argv)
         Drain();
         result = Capture(app, out, data);
         app.ExitInstance();
+        for (const char* document : {"document.skv", "document-reread.skv"})
+            MaskProfileFolder(out / document, root);
     }
     std::error_code ignored;
     fs::remove_all(root, ignored);

@@ -1,8 +1,8 @@
 #pragma once
 // The application-wide video compressor choice of every recording: the
-// compression-options record (the 56-byte AVICOMPRESSOPTIONS layout of 64-bit
-// Windows, kept byte for byte in the profile) with its parameter and format
-// bytes. The compressor code is the codec's AVI FourCC (AviCodecTable.h); the
+// compression-options record (a 56-byte AVICOMPRESSOPTIONS record, the
+// layout the AVI format's tools use, stored whole in the profile so that a
+// saved choice reads back exactly) with its parameter and format bytes. The compressor code is the codec's AVI FourCC (AviCodecTable.h); the
 // parameter bytes hold the encoder's private options as "key=value" lines.
 //
 // Threads: the application's one instance is assigned on the user-interface

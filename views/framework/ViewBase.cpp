@@ -386,7 +386,8 @@ void ViewBase::SaveBaseElements(pugi::xml_node& viewElement)
     pugi::xml_node base = viewElement.append_child("ViewBase");
     SetAttributeText(base, "NAME", name_.toStdString());
     SetAttributeInt(base, "SHOWCMD", placement_.showCommand == -1 ? 1 : placement_.showCommand);
-    // Windows rectangles: right and bottom lie outside.
+    // The document's rectangles are exclusive: right and bottom lie one past
+    // the last pixel (Qt's QRect::right() is the last pixel itself).
     const QRect& normal = placement_.normal;
     const bool rect = normal.isValid();
     SetAttributeInt(base, "LEFT", rect ? normal.left() : 0);

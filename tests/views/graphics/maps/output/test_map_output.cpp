@@ -29,6 +29,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -349,7 +350,9 @@ TEST_F(MapOutputTest, JobsReachThePictureOutput)
 
 namespace {
 
-// A map that notes the label size its layers would draw with.
+// A map that notes the label size its layers would draw with on a printed
+// page. Its worker draws frames of its own whenever it is woken (on its own
+// thread): those are not the page's, and are not noted.
 class LabelSizeMap final : public WorldMapView<map_projection::kCylindrical> {
 public:
     QString GetViewClassName() const override { return QStringLiteral("ViewCylindrical"); }
@@ -358,7 +361,8 @@ public:
 protected:
     void DrawSatellites(QPainter& painter, const QRect& rect, const QPainterPath&, const MapDrawing& drawing) override
     {
-        sizes.push_back(GetLabelFontSize(painter, rect, drawing.printingFonts));
+        if (QThread::currentThread() == thread())
+            sizes.push_back(GetLabelFontSize(painter, rect, drawing.printingFonts));
     }
 };
 
