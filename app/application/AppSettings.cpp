@@ -20,7 +20,7 @@ AppSettingsRecord LoadAppSettings(const ProfileStore& profile, const SystemTable
     r.timeOffset.unit = profile.GetInt(s, "TIME_OFFSET_UNITS", kOffsetSeconds);
     r.updateRateMs = profile.GetInt(s, "UPDATE_RATE_MS", -1);
     if (r.updateRateMs == -1)
-        r.updateRateMs = profile.GetInt(kLegacySettingsSection, "UPDATE_RATE_MS", 1000);
+        r.updateRateMs = profile.GetInt(kFrameClockSection, "UPDATE_RATE_MS", 1000);
     r.timeZone = profile.GetInt(s, "TIME_ZONE", 0);
     r.alphaBlendFootprints = profile.GetInt(s, "ALPHA_BLEND_FOOTPRINTS", 55);
     r.alphaBlendLongLatGrid = profile.GetInt(s, "ALPHA_BLEND_LONGLATGRID", 85);
@@ -113,10 +113,10 @@ TleUpdateSettings ReadTleUpdateSettings(const ProfileStore& profile)
     t.source = profile.GetInt(s, "TLE_SOURCE", 0);
     if (t.source == 1)
         t.source = 5;
-    const int oldDebris = profile.GetInt(s, "DELETE_DEBRIS", -1);
-    if (oldDebris != -1) {
-        t.deleteDebris = oldDebris != 0;
-        t.deleteRocketBody = oldDebris != 0;
+    const int debrisAndRockets = profile.GetInt(s, "DELETE_DEBRIS", -1);
+    if (debrisAndRockets != -1) {
+        t.deleteDebris = debrisAndRockets != 0;
+        t.deleteRocketBody = debrisAndRockets != 0;
     } else {
         const int debris = profile.GetInt(s, "DELETE_DEBRIS_V2", -1);
         t.deleteDebris = debris != -1 && debris != 0;

@@ -1,5 +1,5 @@
-// Settings through a real settings file: the first-start defaults, the older
-// SETTINGS clock rate, bad texts, the binary rule, the global time offset and
+// Settings through a real settings file: the first-start defaults, the main
+// window's SETTINGS clock rate, bad texts, the binary rule, the global time offset and
 // numbers that never follow the process locale.
 
 #include "app/application/AppSettings.h"
@@ -84,9 +84,9 @@ TEST(AppSettings, TheSettingsFileIsItsOwnersAlone)
     EXPECT_EQ(mode(), 0600u) << "after a batch";
 }
 
-TEST(AppSettings, OlderClockRateIsReadUntilTheFirstSave)
+TEST(AppSettings, TheWindowsClockRateIsReadUntilTheSettingsHoldTheirOwn)
 {
-    TestFolders folders("legacy-rate");
+    TestFolders folders("window-clock-rate");
     {
         QtProfileStore profile;
         profile.WriteInt("SETTINGS", "UPDATE_RATE_MS", 250);
@@ -261,7 +261,7 @@ TEST(AppSettings, ProfileStoreIsSafeFromSeveralThreads)
     EXPECT_EQ(profile.GetInt("T3", "N", -1), 199);
 }
 
-TEST(TleUpdateSettings, OldDebrisKeyDecidesBothFlagsAndSavingRetiresIt)
+TEST(TleUpdateSettings, TheSharedDebrisSwitchDecidesBothFlagsUntilSavingSetsThemApart)
 {
     struct Case {
         const char* name;
@@ -269,10 +269,10 @@ TEST(TleUpdateSettings, OldDebrisKeyDecidesBothFlagsAndSavingRetiresIt)
         bool wantDebris, wantRocket;
     } cases[] = {
         {"nothing stored", -2, -2, -2, false, false},
-        {"old key on", 1, 0, 0, true, true},
-        {"old key off", 0, 1, 1, false, false},
-        {"old key retired, new keys", -1, 1, 0, true, false},
-        {"new debris -1 reads off", -1, -1, 1, false, true},
+        {"shared switch on", 1, 0, 0, true, true},
+        {"shared switch off", 0, 1, 1, false, false},
+        {"shared switch -1, separate keys", -1, 1, 0, true, false},
+        {"separate debris -1 reads off", -1, -1, 1, false, true},
     };
     for (const Case& c : cases) {
         MemoryProfileStore profile;
