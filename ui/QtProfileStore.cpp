@@ -73,11 +73,18 @@ QtProfileStore::~QtProfileStore()
 bool QtProfileStore::SyncLocked(bool written)
 {
     // Reading alone never makes the file.
+    const bool changes = written || dirty_;
     KeepSettingsFileOwnerOnly(settings_->fileName(), written);
     settings_->sync();
     KeepSettingsFileOwnerOnly(settings_->fileName(), false);
     dirty_ = false;
-    return settings_->status() == QSettings::NoError;
+    const bool ok = settings_->status() == QSettings::NoError;
+    if (changes) {
+        if (!ok && !failing_ && writeFailed_)
+            writeFailed_(settings_->fileName());
+        failing_ = !ok;
+    }
+    return ok;
 }
 
 QString QtProfileStore::Key(const std::string& section, const std::string& key) const
@@ -177,6 +184,12 @@ bool QtProfileStore::Sync()
 {
     std::lock_guard lock(mutex_);
     return SyncLocked(false);
+}
+
+void QtProfileStore::SetWriteFailureHandler(std::function<void(const QString&)> handler)
+{
+    std::lock_guard lock(mutex_);
+    writeFailed_ = std::move(handler);
 }
 
 void QtProfileStore::BeginBatch()

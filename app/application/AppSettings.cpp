@@ -2,6 +2,14 @@
 
 #include "model/core/Numbers.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
 double UnitsPerDay(int unit)
 {
     switch (unit) {
@@ -10,6 +18,32 @@ double UnitsPerDay(int unit)
     case kOffsetDays: return 1.0;
     default: return 86400.0;
     }
+}
+
+std::string WriteFailureReason(const std::string& fileName)
+{
+    const std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0)
+        return std::strerror(errno);
+    if (!S_ISDIR(info.st_mode))
+        return std::strerror(ENOTDIR);
+    std::string probe = (folder / ".write-probe-XXXXXX").string();
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return std::strerror(errno);
+    // As much as a settings file holds, and to the disk.
+    const std::string block(64 * 1024, ' ');
+    int error = 0;
+    if (::write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size()) || ::fsync(fd) != 0)
+        error = errno != 0 ? errno : ENOSPC;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    if (error != 0)
+        return std::strerror(error);
+    if (::access(fileName.c_str(), W_OK) != 0 && errno != ENOENT)
+        return std::strerror(errno);
+    return {};
 }
 
 AppSettingsRecord LoadAppSettings(const ProfileStore& profile, const SystemTableColors& system)

@@ -77,6 +77,12 @@ struct SystemTableColors {
     ColorRefValue highlight = 0xD77800;
 };
 
+// Why the settings file (or any file) could not be written, in the system's
+// words: its folder missing or no folder, no file allowed there, or no room
+// left, found by making and writing a probe file beside it (then removed).
+// Empty when all of that works: the file itself was refused.
+std::string WriteFailureReason(const std::string& fileName);
+
 // Reads APP_SETTINGS in its order; absent entries take the defaults above
 // (the table colours from the system). UPDATE_RATE_MS absent: SETTINGS'
 // UPDATE_RATE_MS, default 1000. TIME_OFFSET that is no number reads 0.
