@@ -7,6 +7,7 @@
 // save, and Yes wrote part of it into the previous document's file.
 
 #include "app/application/ViewFactoryRegistry.h"
+#include "app/workspace/Workspace.h"
 #include "frame_test_support.h"
 
 #include <QTimer>

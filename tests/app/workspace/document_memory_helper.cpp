@@ -1,13 +1,14 @@
 // Reads one document as the program does, with a context that makes no view
 // and keeps nothing, and prints what it cost: a first line "<opened 0|1>
 // <views offered> <peak resident size in kB>", then one line per warning.
-// Its own process, so the peak is the reading's alone.
+// Its own process, so the peak is the reading's alone: VmHWM, which starts
+// anew with the program (a forked parent's size does not count, as it does
+// in getrusage's ru_maxrss).
 
 #include "app/workspace/DocumentFile.h"
 
-#include <sys/resource.h>
-
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,12 @@ int main(int argc, char** argv)
     }
     CountingContext context;
     const bool opened = ReadDocumentFile(argv[1], context);
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("%d %zu %ld\n", opened ? 1 : 0, context.views, usage.ru_maxrss);
+    long peakKb = 0;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            peakKb = std::stol(line.substr(6));
+    std::printf("%d %zu %ld\n", opened ? 1 : 0, context.views, peakKb);
     for (const std::string& warning : context.warnings)
         std::printf("%s\n", warning.c_str());
     return 0;
