@@ -135,7 +135,7 @@ int main(int argc, char** argv)
     SetMainFrameFactory(CMainFrame::Factory());
     InstallShellTools();
     int exitCode = 0;
-    // SIGTERM and SIGINT end the program as closing its main window does, so
+    // SIGTERM, SIGINT and SIGHUP end the program as closing its main window does, so
     // the settings and the placement are saved. An end asked for while
     // starting waits until the main window is there.
     int endRequests = 0;

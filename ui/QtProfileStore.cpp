@@ -29,6 +29,25 @@ public:
 
 void HoldAutomaticSync(QSettings& settings) { settings.installEventFilter(new NoAutomaticSync(&settings)); }
 
+// What tells a replaced file from the one before.
+struct FileStamp {
+    ino_t inode = 0;
+    timespec changed{};
+    bool operator!=(const FileStamp& other) const
+    {
+        return inode != other.inode || changed.tv_sec != other.changed.tv_sec ||
+               changed.tv_nsec != other.changed.tv_nsec;
+    }
+};
+
+FileStamp StampOf(const QString& fileName)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(fileName).constData(), &info) != 0)
+        return {};
+    return {info.st_ino, info.st_ctim};
+}
+
 } // namespace
 
 void KeepSettingsFileOwnerOnly(const QString& fileName, bool create)
@@ -73,11 +92,21 @@ QtProfileStore::~QtProfileStore()
 bool QtProfileStore::SyncLocked(bool written)
 {
     // Reading alone never makes the file.
+    const bool changes = written || dirty_;
     KeepSettingsFileOwnerOnly(settings_->fileName(), written);
+    const FileStamp before = StampOf(settings_->fileName());
     settings_->sync();
     KeepSettingsFileOwnerOnly(settings_->fileName(), false);
     dirty_ = false;
-    return settings_->status() == QSettings::NoError;
+    // QSettings keeps its first error for good: after one, a write counts
+    // as done when the file was replaced.
+    const bool ok = settings_->status() == QSettings::NoError || (changes && StampOf(settings_->fileName()) != before);
+    if (changes) {
+        if (!ok && !failing_ && writeFailed_)
+            writeFailed_(settings_->fileName());
+        failing_ = !ok;
+    }
+    return ok;
 }
 
 QString QtProfileStore::Key(const std::string& section, const std::string& key) const
@@ -177,6 +206,12 @@ bool QtProfileStore::Sync()
 {
     std::lock_guard lock(mutex_);
     return SyncLocked(false);
+}
+
+void QtProfileStore::SetWriteFailureHandler(std::function<void(const QString&)> handler)
+{
+    std::lock_guard lock(mutex_);
+    writeFailed_ = std::move(handler);
 }
 
 void QtProfileStore::BeginBatch()

@@ -17,6 +17,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -54,6 +55,11 @@ public:
     QString FileName() const;
     // Writes pending changes; false when the file could not be written.
     bool Sync();
+    // Told, with the file's name, when a write of changes fails after the
+    // last one succeeded (not again until one succeeds): a failed write
+    // would otherwise pass unseen. Any thread, under the store's lock, so the
+    // handler must not use the store.
+    void SetWriteFailureHandler(std::function<void(const QString& fileName)> handler);
 
     // Writes between the two reach the file when the outermost batch ends
     // (any thread; each begin needs its end).
@@ -83,4 +89,6 @@ private:
     std::unique_ptr<QSettings> settings_;
     int batchDepth_ = 0;
     bool dirty_ = false; // written since the last sync
+    bool failing_ = false; // the last write of changes failed
+    std::function<void(const QString&)> writeFailed_;
 };

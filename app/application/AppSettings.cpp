@@ -2,6 +2,14 @@
 
 #include "model/core/Numbers.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
 double UnitsPerDay(int unit)
 {
     switch (unit) {
@@ -12,6 +20,32 @@ double UnitsPerDay(int unit)
     }
 }
 
+std::string WriteFailureReason(const std::string& fileName)
+{
+    const std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0)
+        return std::strerror(errno);
+    if (!S_ISDIR(info.st_mode))
+        return std::strerror(ENOTDIR);
+    std::string probe = (folder / ".write-probe-XXXXXX").string();
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return std::strerror(errno);
+    // As much as a settings file holds, and to the disk.
+    const std::string block(64 * 1024, ' ');
+    int error = 0;
+    if (::write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size()) || ::fsync(fd) != 0)
+        error = errno != 0 ? errno : ENOSPC;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    if (error != 0)
+        return std::strerror(error);
+    if (::access(fileName.c_str(), W_OK) != 0 && errno != ENOENT)
+        return std::strerror(errno);
+    return {};
+}
+
 AppSettingsRecord LoadAppSettings(const ProfileStore& profile, const SystemTableColors& system)
 {
     const std::string s = kAppSettingsSection;
@@ -20,7 +54,7 @@ AppSettingsRecord LoadAppSettings(const ProfileStore& profile, const SystemTable
     r.timeOffset.unit = profile.GetInt(s, "TIME_OFFSET_UNITS", kOffsetSeconds);
     r.updateRateMs = profile.GetInt(s, "UPDATE_RATE_MS", -1);
     if (r.updateRateMs == -1)
-        r.updateRateMs = profile.GetInt(kLegacySettingsSection, "UPDATE_RATE_MS", 1000);
+        r.updateRateMs = profile.GetInt(kFrameClockSection, "UPDATE_RATE_MS", 1000);
     r.timeZone = profile.GetInt(s, "TIME_ZONE", 0);
     r.alphaBlendFootprints = profile.GetInt(s, "ALPHA_BLEND_FOOTPRINTS", 55);
     r.alphaBlendLongLatGrid = profile.GetInt(s, "ALPHA_BLEND_LONGLATGRID", 85);
@@ -113,10 +147,10 @@ TleUpdateSettings ReadTleUpdateSettings(const ProfileStore& profile)
     t.source = profile.GetInt(s, "TLE_SOURCE", 0);
     if (t.source == 1)
         t.source = 5;
-    const int oldDebris = profile.GetInt(s, "DELETE_DEBRIS", -1);
-    if (oldDebris != -1) {
-        t.deleteDebris = oldDebris != 0;
-        t.deleteRocketBody = oldDebris != 0;
+    const int debrisAndRockets = profile.GetInt(s, "DELETE_DEBRIS", -1);
+    if (debrisAndRockets != -1) {
+        t.deleteDebris = debrisAndRockets != 0;
+        t.deleteRocketBody = debrisAndRockets != 0;
     } else {
         const int debris = profile.GetInt(s, "DELETE_DEBRIS_V2", -1);
         t.deleteDebris = debris != -1 && debris != 0;

@@ -16,8 +16,10 @@
 #include <vector>
 
 inline constexpr const char* kAppSettingsSection = "APP_SETTINGS";
-// The older section whose UPDATE_RATE_MS is read while APP_SETTINGS has none.
-inline constexpr const char* kLegacySettingsSection = "SETTINGS";
+// The main window keeps its clock interval as SETTINGS/UPDATE_RATE_MS; the
+// application settings take that rate until they hold one of their own, so a
+// profile with only the window's entry keeps the clock the user set.
+inline constexpr const char* kFrameClockSection = "SETTINGS";
 
 // Unit of the global time offset.
 enum TimeOffsetUnit : int { kOffsetSeconds = 0, kOffsetMinutes = 1, kOffsetHours = 2, kOffsetDays = 3 };
@@ -75,6 +77,12 @@ struct SystemTableColors {
     ColorRefValue highlight = 0xD77800;
 };
 
+// Why the settings file (or any file) could not be written, in the system's
+// words: its folder missing or no folder, no file allowed there, or no room
+// left, found by making and writing a probe file beside it (then removed).
+// Empty when all of that works: the file itself was refused.
+std::string WriteFailureReason(const std::string& fileName);
+
 // Reads APP_SETTINGS in its order; absent entries take the defaults above
 // (the table colours from the system). UPDATE_RATE_MS absent: SETTINGS'
 // UPDATE_RATE_MS, default 1000. TIME_OFFSET that is no number reads 0.
@@ -112,10 +120,11 @@ struct TleUpdateSettings {
     bool operator==(const TleUpdateSettings&) const = default;
 };
 
-// The old DELETE_DEBRIS, when it is not -1, sets both the debris and the
-// rocket-body flag; otherwise DELETE_DEBRIS_V2 (absent or -1: off) and
-// DELETE_ROCKET_BODY. UPDATE_GROUP_MEMBERSHIP defaults to on for the sources
-// 0, 2 and 4.
+// DELETE_DEBRIS is one switch for debris and rocket bodies alike: when it is
+// not -1 it sets both flags. At -1 (or absent) the two are set apart, by
+// DELETE_DEBRIS_V2 (absent or -1: off) and DELETE_ROCKET_BODY.
+// UPDATE_GROUP_MEMBERSHIP defaults to on for the sources 0, 2 and 4.
 TleUpdateSettings ReadTleUpdateSettings(const ProfileStore& profile);
-// Writes DELETE_DEBRIS -1 and the two newer keys with the rest.
+// Writes DELETE_DEBRIS -1 and the two separate keys with the rest, so that
+// the flags read back as set even when they differ.
 void WriteTleUpdateSettings(ProfileStore& profile, const TleUpdateSettings& settings);

@@ -80,5 +80,8 @@ bool EndSignalCatcher::Install(std::function<void(int count)> handler)
     action.sa_handler = RequestEnd;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        if (::sigaction(signal, &action, nullptr) != 0)
+            return false;
+    return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
-// SIGTERM (the session ending, kill) and SIGINT. Each signal reaches the
+// SIGTERM (the session ending, kill), SIGINT and SIGHUP (the terminal
+// closed, the session lost: the user's work is as much at stake as with
+// SIGTERM, so it is saved the same way). Each signal reaches the
 // event loop as a call of the handler with the number of signals so far, so
 // that the program ends as closing its main window does. From the second
 // one on, the process ends with status 1 at most kForcedEndDelay later,
@@ -26,7 +28,7 @@ public:
     EndSignalCatcher(const EndSignalCatcher&) = delete;
     EndSignalCatcher& operator=(const EndSignalCatcher&) = delete;
 
-    // Catches both signals from now on; false when it cannot (or a catcher
+    // Catches the three signals from now on; false when it cannot (or a catcher
     // was installed before).
     bool Install(std::function<void(int count)> handler);
     // The signals the event loop has seen so far.

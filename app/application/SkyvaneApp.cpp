@@ -77,6 +77,13 @@ CSkyvaneApp::CSkyvaneApp(QObject* parent)
     updateWorker_ = std::make_unique<GPUpdateWorker>(*celestrak_);
     satelliteFiles_ = std::make_unique<SatelliteFilesSaver>(satellites_, satelliteGroups_);
     observers_.SetModifiedHandler([this] { SetModified(); });
+    // A settings write that fails says so, and why, as a document save does.
+    profile_->SetWriteFailureHandler([](const QString& fileName) {
+        std::string reason = WriteFailureReason(fileName.toStdString());
+        if (reason.empty())
+            reason = LoadStringText(IDS_SETTINGS_FILE_REFUSED);
+        ReportWarning(FormatStringId(IDS_SETTINGS_WRITE_FAILED, fileName.toUtf8().constData(), reason.c_str()));
+    });
     g_instance = this;
 }
 

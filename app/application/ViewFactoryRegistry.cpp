@@ -24,11 +24,11 @@ void ViewFactoryRegistry::Register(const ViewRegistrations& views)
         Register(view);
 }
 
-void ViewFactoryRegistry::Register(const std::string& elementName, ViewFactory factory)
+void ViewFactoryRegistry::Register(const std::string& elementName, ViewMaker maker)
 {
     const ViewRegistration* known = Find(elementName);
     Register(ViewRegistration{elementName, known ? known->commandId : 0, known ? known->menuTextId : 0,
-                              std::move(factory)});
+                              std::move(maker)});
 }
 
 void ViewFactoryRegistry::Unregister(const std::string& elementName)

@@ -11,9 +11,6 @@
 #include <string>
 #include <vector>
 
-// The older name of ViewMaker, kept for the callers that register a bare maker.
-using ViewFactory = ViewMaker;
-
 class ViewFactoryRegistry {
 public:
     static ViewFactoryRegistry& Instance();
@@ -23,7 +20,7 @@ public:
     void Register(const ViewRegistrations& views);
     // Another maker for a name, keeping the record's command and menu text
     // (a record without a command when the name is new).
-    void Register(const std::string& elementName, ViewFactory factory);
+    void Register(const std::string& elementName, ViewMaker maker);
     void Unregister(const std::string& elementName);
     bool IsRegistered(const std::string& elementName) const;
     // False when nothing is registered under the name or the factory made

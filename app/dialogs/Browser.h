@@ -11,7 +11,7 @@
 
 struct BrowserTableRow {
     int browserId;
-    const char* progId;  // the Windows name of the kind, kept for the web-link files
+    const char* progId;  // the kind's name as the web-link files store it ("ChromeHTML")
     int displayNameId;   // string id of the name in the web-link editor
 };
 

@@ -1414,6 +1414,12 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->setAccepted(closed_);
         return;
     }
+    // An end asked for while a document's views are made stops the opening;
+    // the close comes again once the workspace is as it was before it.
+    if (workspace_->Document().CloseAfterOpening([this] { close(); })) {
+        event->ignore();
+        return;
+    }
     if (!RunShutdown()) {
         event->ignore();
         return;

@@ -25,16 +25,24 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b)
     return true;
 }
 
-// Empties the remap however the reading ends.
-class RemapClearer {
+// However the reading ends: the remap is emptied, and a document that was
+// not modified before is not modified after (making views, merging
+// observers and loading defaults mark it, but none of that is the user's).
+class ReadingEnd {
 public:
-    explicit RemapClearer(DocumentContext& context) : context_(context) {}
-    ~RemapClearer() { context_.ClearObserverIdRemap(); }
-    RemapClearer(const RemapClearer&) = delete;
-    RemapClearer& operator=(const RemapClearer&) = delete;
+    explicit ReadingEnd(DocumentContext& context) : context_(context), wasModified_(context.IsModified()) {}
+    ~ReadingEnd()
+    {
+        context_.ClearObserverIdRemap();
+        if (!wasModified_ && context_.IsModified())
+            context_.ClearModified();
+    }
+    ReadingEnd(const ReadingEnd&) = delete;
+    ReadingEnd& operator=(const ReadingEnd&) = delete;
 
 private:
     DocumentContext& context_;
+    const bool wasModified_;
 };
 
 size_t ViewElementCount(const pugi::xml_node& views)
@@ -45,6 +53,178 @@ size_t ViewElementCount(const pugi::xml_node& views)
             ++count;
     return count;
 }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// One pass over a document's text, character by character, keeping only
+// the depth and the first letters of the current name.
+class DocumentCounter {
+public:
+    DocumentCount Count(std::string_view text)
+    {
+        for (const char c : text)
+            Take(c);
+        return count_;
+    }
+
+private:
+    enum class State { Text, Open, Name, Tag, Attribute, Value, EndTag, Bang, Skip };
+
+    void Take(char c)
+    {
+        switch (state_) {
+        case State::Text:
+            if (c == '<') {
+                state_ = State::Open;
+            } else if (!textCounted_ && !IsBlank(c)) {
+                textCounted_ = true;
+                ++count_.nodes;
+            }
+            return;
+        case State::Open:
+            textCounted_ = false;
+            if (c == '/') {
+                state_ = State::EndTag;
+            } else if (c == '!') {
+                state_ = State::Bang;
+                bang_.clear();
+            } else if (c == '?') {
+                Skip("?>");
+            } else {
+                state_ = State::Name;
+                name_.assign(1, c);
+            }
+            return;
+        case State::Name:
+            if (IsBlank(c) || c == '/' || c == '>') {
+                StartElement();
+                state_ = State::Tag;
+                Take(c);
+            } else if (name_.size() < kNameKept) {
+                name_ += c;
+            }
+            return;
+        case State::Tag:
+            if (c == '>') {
+                if (!closed_)
+                    ++depth_;
+                closed_ = false;
+                state_ = State::Text;
+            } else if (c == '/') {
+                closed_ = true;
+            } else if (c == '"' || c == '\'') {
+                quote_ = c;
+                state_ = State::Value;
+            } else if (!IsBlank(c) && c != '=') {
+                ++count_.nodes;
+                closed_ = false;
+                state_ = State::Attribute;
+            }
+            return;
+        case State::Attribute:
+            if (IsBlank(c) || c == '=' || c == '/' || c == '>') {
+                state_ = State::Tag;
+                Take(c);
+            }
+            return;
+        case State::Value:
+            if (c == quote_)
+                state_ = State::Tag;
+            return;
+        case State::EndTag:
+            if (c == '>') {
+                if (depth_ > 0)
+                    --depth_;
+                state_ = State::Text;
+            }
+            return;
+        case State::Bang:
+            // "<!--" a comment, "<![CDATA[" a text, anything else a
+            // declaration that ends at its '>' (brackets and quotes aside).
+            bang_ += c;
+            if (bang_ == "--") {
+                Skip("-->");
+            } else if (bang_ == "[CDATA[") {
+                if (!textCounted_) {
+                    textCounted_ = true;
+                    ++count_.nodes;
+                }
+                Skip("]]>");
+            } else if (std::string_view("[CDATA[").substr(0, bang_.size()) != bang_ &&
+                       std::string_view("--").substr(0, std::min<size_t>(bang_.size(), 2)) != bang_) {
+                Skip(">");
+                declaration_ = true;
+                brackets_ = 0;
+                quote_ = 0;
+                for (const char taken : bang_)
+                    Take(taken);
+            }
+            return;
+        case State::Skip:
+            if (declaration_) {
+                if (quote_ != 0) {
+                    if (c == quote_)
+                        quote_ = 0;
+                    return;
+                }
+                if (c == '"' || c == '\'')
+                    quote_ = c;
+                else if (c == '[')
+                    ++brackets_;
+                else if (c == ']' && brackets_ > 0)
+                    --brackets_;
+                else if (c == '>' && brackets_ == 0)
+                    EndSkip();
+                return;
+            }
+            // The end mark: the last characters taken are it.
+            tail_[0] = tail_[1];
+            tail_[1] = tail_[2];
+            tail_[2] = c;
+            if (std::string_view(tail_ + 3 - end_.size(), end_.size()) == end_)
+                EndSkip();
+            return;
+        }
+    }
+
+    void StartElement()
+    {
+        ++count_.nodes;
+        if (depth_ == 1)
+            inViews_ = SameNameIgnoringCase(name_, "Views");
+        else if (depth_ == 2 && inViews_)
+            ++count_.views;
+    }
+    void Skip(std::string_view end)
+    {
+        state_ = State::Skip;
+        end_ = end;
+        tail_[0] = tail_[1] = tail_[2] = 0;
+        declaration_ = false;
+    }
+    void EndSkip()
+    {
+        declaration_ = false;
+        state_ = State::Text;
+    }
+
+    // Enough of a name to tell "Views" from a longer one.
+    static constexpr size_t kNameKept = 6;
+
+    DocumentCount count_;
+    State state_ = State::Text;
+    size_t depth_ = 0;
+    bool inViews_ = false;
+    bool closed_ = false;
+    bool textCounted_ = false;
+    char quote_ = 0;
+    std::string name_;
+    std::string bang_;
+    std::string_view end_;
+    char tail_[3] = {};
+    bool declaration_ = false;
+    int brackets_ = 0;
+};
 
 // The views' creation, told to the context around and after each element.
 class ViewCreation {
@@ -68,7 +248,7 @@ private:
     bool stopped_ = false;
 };
 
-bool ReadLoadedDocument(const pugi::xml_document& document, bool wasModified, DocumentContext& context)
+bool ReadLoadedDocument(const pugi::xml_document& document, DocumentContext& context)
 {
     const pugi::xml_node root = DocumentElement(document);
     if (!root || std::strcmp(root.name(), kDocumentRootName) != 0) {
@@ -81,15 +261,11 @@ bool ReadLoadedDocument(const pugi::xml_document& document, bool wasModified, Do
     int format = 0;
     GetAttributeInt(root, "FORMAT", format);
 
+    // The text's count refused more than kMaxDocumentViews already.
     size_t count = 0;
     for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling())
         if (child.type() == pugi::node_element && SameNameIgnoringCase(child.name(), "Views"))
             count += ViewElementCount(child);
-    if (count > kMaxDocumentViews) {
-        context.Warning(FormatStringId(IDS_DOCUMENT_TOO_MANY_VIEWS, static_cast<int>(std::min<size_t>(count, INT_MAX)),
-                                       static_cast<int>(kMaxDocumentViews)));
-        return false;
-    }
 
     ViewCreation creation(context, count);
     bool result = false;
@@ -110,17 +286,41 @@ bool ReadLoadedDocument(const pugi::xml_document& document, bool wasModified, Do
             for (pugi::xml_node view = child.first_child(); view && !creation.Stopped(); view = view.next_sibling())
                 if (view.type() == pugi::node_element && creation.Create(view))
                     created = true;
-            if (created) {
+            if (created)
                 result = true;
-                // Creating views marks the document modified.
-                if (!wasModified)
-                    context.ClearModified();
-            } else {
+            else
                 context.Warning(LoadStringText(IDS_DOCUMENT_NO_VIEWS));
-            }
         }
     }
     return result;
+}
+
+int ClampedInt(size_t value) { return static_cast<int>(std::min<size_t>(value, INT_MAX)); }
+
+// Refuses, before its tree is built, a document that holds more views or
+// nodes than the program takes.
+bool WithinLimits(std::string_view text, const std::string& path, DocumentContext& context)
+{
+    const DocumentCount count = CountDocument(text);
+    if (count.views > kMaxDocumentViews) {
+        context.Warning(FormatStringId(IDS_DOCUMENT_TOO_MANY_VIEWS, ClampedInt(count.views),
+                                       static_cast<int>(kMaxDocumentViews)));
+        return false;
+    }
+    if (count.nodes > kMaxDocumentNodes) {
+        context.Warning(
+            FormatStringId(IDS_DOCUMENT_TOO_MANY_NODES, path.c_str(), static_cast<int>(kMaxDocumentNodes)));
+        return false;
+    }
+    return true;
+}
+
+bool TooLarge(uint64_t bytes, const std::string& path, DocumentContext& context)
+{
+    if (bytes <= kMaxDocumentBytes)
+        return false;
+    context.Warning(FormatStringId(IDS_DOCUMENT_TOO_LARGE, path.c_str(), static_cast<int>(kMaxDocumentBytes >> 20)));
+    return true;
 }
 
 // Parses a document's text; on failure `reason` is pugixml's description
@@ -149,39 +349,59 @@ bool ParseDocumentText(std::string_view text, pugi::xml_document& document, std:
 
 } // namespace
 
+DocumentCount CountDocument(std::string_view text)
+{
+    return DocumentCounter().Count(text);
+}
+
 bool ReadDocumentFile(const std::string& path, DocumentContext& context)
 {
-    RemapClearer clearer(context);
-    const bool wasModified = context.IsModified();
+    ReadingEnd end(context);
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
         context.Warning(FormatStringId(IDS_DOCUMENT_NOT_FOUND, path.c_str()));
         return false;
     }
+    // Refused before a byte of it is read; a size that cannot be had is
+    // left to the read, which says why.
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && TooLarge(size, path, context))
+        return false;
     // A file that is there but cannot be read or parsed says so, and why.
     std::string text;
     std::string reason;
     pugi::xml_document document;
-    if (const int error = ReadFileBytes(path, text); error != 0)
-        reason = std::strerror(error);
+    // Read into its final place, without copies on the way.
+    if (!error)
+        text.reserve(static_cast<size_t>(size) + 1);
+    if (const int readError = ReadFileBytes(path, text); readError != 0)
+        reason = std::strerror(readError);
+    // Grown since its size was taken.
+    if (reason.empty() && TooLarge(text.size(), path, context))
+        return false;
+    if (reason.empty() && !WithinLimits(text, path, context))
+        return false;
     if (!reason.empty() || !ParseDocumentText(text, document, reason)) {
         context.Warning(FormatStringId(IDS_DOCUMENT_UNREADABLE, path.c_str(), reason.c_str()));
         return false;
     }
-    return ReadLoadedDocument(document, wasModified, context);
+    // The tree holds its own copy.
+    std::string().swap(text);
+    return ReadLoadedDocument(document, context);
 }
 
 bool ReadDocumentText(std::string_view text, const std::string& path, DocumentContext& context)
 {
-    RemapClearer clearer(context);
-    const bool wasModified = context.IsModified();
+    ReadingEnd end(context);
+    if (TooLarge(text.size(), path, context) || !WithinLimits(text, path, context))
+        return false;
     pugi::xml_document document;
     std::string reason;
     if (!ParseDocumentText(text, document, reason)) {
         context.Warning(FormatStringId(IDS_DOCUMENT_UNREADABLE, path.c_str(), reason.c_str()));
         return false;
     }
-    return ReadLoadedDocument(document, wasModified, context);
+    return ReadLoadedDocument(document, context);
 }
 
 void BuildDocument(pugi::xml_document& document, const std::string& versionText, DocumentContext& context)

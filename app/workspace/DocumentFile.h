@@ -61,12 +61,33 @@ inline constexpr const char* kDocumentRootName = "Skyvane";
 // thousand maps took minutes to open and gigabytes). A document with more is
 // refused before anything of it is read, with a warning naming the count.
 inline constexpr size_t kMaxDocumentViews = 400;
+// What a document may cost before it is built: its tree takes several times
+// the file's size (pugixml's nodes, the parsed copy of the text), and a
+// refused document must not take the machine's memory first. Room for
+// kMaxDocumentViews views holding about a thousand objects each with their
+// display attributes (some 300 bytes and ten attributes an object); a file
+// larger, or counting more elements, attributes and texts, is refused
+// before its tree is built: the size before the file is read, the count by
+// a pass over the text that keeps nothing.
+inline constexpr uint64_t kMaxDocumentBytes = 128ull << 20;
+inline constexpr size_t kMaxDocumentNodes = 4'000'000;
 inline constexpr const char* kDocumentExtension = ".skv";
 
+// What a document's text holds, counted without building it: the view
+// elements (the children of the root's Views children) and the nodes its
+// tree would have (elements, attributes and texts other than blanks).
+// Comments, processing instructions, CDATA and declarations are passed over.
+struct DocumentCount {
+    size_t views = 0;
+    size_t nodes = 0;
+};
+DocumentCount CountDocument(std::string_view text);
+
 // Reads the file into the workspace. True only when a Views element made at
-// least one view; then the modified flag is cleared again when it was clear
-// before. Failures are warnings through the context (none for a document
-// without Views), a document of more than kMaxDocumentViews views among them.
+// least one view. The modified flag is cleared again, however the reading
+// ends, when it was clear before. Failures are warnings through the context (none for a document
+// without Views), a document of more than kMaxDocumentViews views,
+// kMaxDocumentBytes bytes or kMaxDocumentNodes nodes among them.
 // The observer remap is emptied in every case.
 bool ReadDocumentFile(const std::string& path, DocumentContext& context);
 // The same for a document held in memory (fuzzing, tests); path names the

@@ -320,6 +320,21 @@ void Workspace::RetireView(ViewBase* view)
     retireTimer_->start();
 }
 
+std::vector<ViewBase*> Workspace::AllViews() const
+{
+    std::vector<ViewBase*> views = MdiViews();
+    views.insert(views.end(), floating_.begin(), floating_.end());
+    return views;
+}
+
+void Workspace::DestroyViewsExcept(const std::vector<ViewBase*>& kept)
+{
+    for (ViewBase* view : AllViews())
+        if (std::find(kept.begin(), kept.end(), view) == kept.end())
+            if (ViewFrame* frame = FrameOf(view))
+                delete frame->FrameWidget();
+}
+
 void Workspace::DestroyAllFrames()
 {
     stopOpening_ = true;

@@ -118,6 +118,14 @@ public:
     }
     void EndOpeningViews() { opening_ = false; }
     bool OpeningStopped() const { return stopOpening_; }
+    // The rest of the views are not made (at the next view).
+    void StopOpening() { stopOpening_ = true; }
+
+    // Every open view: the MDI views in creation order, then the floating ones.
+    std::vector<ViewBase*> AllViews() const;
+    // Closes every view not in `kept` at once, as closing the workspace does
+    // (a view whose worker still runs is retired).
+    void DestroyViewsExcept(const std::vector<ViewBase*>& kept);
 
 private:
     WorkspaceHooks& hooks_;

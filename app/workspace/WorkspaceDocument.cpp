@@ -13,8 +13,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -150,9 +152,43 @@ bool WorkspaceDocument::OpenDocument(const QString& path)
         context.Warning(FormatStringId(IDS_DOCUMENT_OPEN_BUSY, path.toStdString().c_str()));
         return false;
     }
-    if (!ReadDocumentFile(path.toStdString(), context))
+    // What an opening cut short by the program's end gives back.
+    const DocumentServices& services = workspace_.Services();
+    const bool wasModified = context.IsModified();
+    const std::vector<ViewBase*> before = workspace_.AllViews();
+    pugi::xml_document defaults;
+    pugi::xml_node defaultsHolder = defaults.append_child("Before");
+    if (services.saveDefaults)
+        services.saveDefaults(defaultsHolder);
+
+    const bool opened = ReadDocumentFile(path.toStdString(), context);
+    if (std::function<void()> close = std::exchange(closeAfterOpening_, {})) {
+        workspace_.DestroyViewsExcept(before);
+        if (const pugi::xml_node saved = defaultsHolder.first_child(); saved && services.loadDefaults)
+            services.loadDefaults(saved);
+        // Closing the views marked it.
+        if (!wasModified)
+            context.ClearModified();
+        // From the event loop: the caller of this opening returns first. Not
+        // at all once the main window is gone.
+        if (QWidget* window = workspace_.Hooks().MainWindow())
+            QTimer::singleShot(0, window, std::move(close));
+        else
+            QTimer::singleShot(0, std::move(close));
+        return false;
+    }
+    if (!opened)
         return false;
     path_ = path;
+    return true;
+}
+
+bool WorkspaceDocument::CloseAfterOpening(std::function<void()> close)
+{
+    if (!workspace_.OpeningViews())
+        return false;
+    closeAfterOpening_ = std::move(close);
+    workspace_.StopOpening();
     return true;
 }
 

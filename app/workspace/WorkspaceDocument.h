@@ -50,8 +50,19 @@ public:
 
     // Reads the document into the workspace; true when it made a view (the
     // path then becomes the document path). The caller adds it to the
-    // recent-file list when the user chose it.
+    // recent-file list when the user chose it. Opening never marks the
+    // document modified: the views it makes are the file's, not the user's
+    // changes.
     bool OpenDocument(const QString& path);
+    // The main window's close asked for while a document's views are made
+    // (an end signal: the event loop turns between views). The opening stops
+    // at the next view; once it has unwound, the views it made are closed
+    // and the defaults and the modified flag are put back as they were, so
+    // the close then sees the workspace as before the opening (no question
+    // about views the user did not make, and the document path still names
+    // the file those views came from); `close` then runs from the event
+    // loop. False when no document is being opened: close now.
+    bool CloseAfterOpening(std::function<void()> close);
     // Writes the workspace; on success the path is added to the recent-file
     // list and the modified flag cleared. A failure is reported as a warning.
     bool SaveDocument(const QString& path);
@@ -73,4 +84,5 @@ private:
     Workspace& workspace_;
     QString path_;
     std::function<QString(QWidget*)> chooser_;
+    std::function<void()> closeAfterOpening_;
 };

@@ -2,6 +2,8 @@
 // thread stuck for the seconds given (60 by default): it writes "stuck" and
 // never returns to the loop before that time. A second signal that the loop
 // saw in time would end it with status 0, the catcher's forced end with 1.
+// With "answer", the loop stays free: it writes "ready", and the first
+// signal the loop sees writes "end <count>" and ends it with status 0.
 
 #include "app/application/EndSignals.h"
 
@@ -11,11 +13,26 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "answer") == 0) {
+        EndSignalCatcher endSignals;
+        if (!endSignals.Install([](int count) {
+                std::printf("end %d\n", count);
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            }))
+            return 2;
+        QTimer::singleShot(0, [] {
+            std::puts("ready");
+            std::fflush(stdout);
+        });
+        return QCoreApplication::exec();
+    }
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
     EndSignalCatcher endSignals;
     if (!endSignals.Install([](int count) {

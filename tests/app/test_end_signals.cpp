@@ -1,7 +1,9 @@
-// The end signals: a second SIGTERM ends a program whose user-interface
-// thread never returns to its event loop, with status 1, long before that
-// thread would (a helper stuck for 60 s; the wait for its end is generous,
-// not a measure of speed).
+// The end signals: SIGTERM, SIGINT and SIGHUP each reach the event loop
+// rather than ending the process at once (the program then closes as the
+// user does), and a second one ends a program whose user-interface thread
+// never returns to its event loop, with status 1, long before that thread
+// would (a helper stuck for 60 s; the waits are generous, not a measure of
+// speed).
 
 #include <QProcess>
 #include <QStringList>
@@ -40,30 +42,71 @@ bool WaitUntilDelivered(pid_t pid, int signal)
     return true;
 }
 
-TEST(EndSignals, ASecondSigtermEndsAProgramWhoseEventLoopIsStuck)
+struct EndSignalCase {
+    const char* name;
+    int signal;
+};
+
+// Reads the helper's next line, waiting as long as a busy machine may need.
+QByteArray NextLine(QProcess& helper)
 {
-    QProcess helper;
-    helper.start(QStringLiteral(SKYVANE_END_SIGNAL_HELPER), {QStringLiteral("60")});
-    ASSERT_TRUE(helper.waitForStarted(30000));
-    // Its event loop's thread is stuck from this line on.
     while (!helper.canReadLine())
-        ASSERT_TRUE(helper.waitForReadyRead(30000)) << "the helper never got stuck";
-    ASSERT_EQ(helper.readLine().trimmed(), QByteArray("stuck"));
-    const pid_t pid = static_cast<pid_t>(helper.processId());
-    ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    // Signals of one kind do not queue: the second goes once the first is in.
-    ASSERT_TRUE(WaitUntilDelivered(pid, SIGTERM)) << "the first SIGTERM stayed pending";
-    ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    // Ten seconds after the second, with time to spare on a busy machine,
-    // but well before the stuck thread would let the loop see the signals.
-    const bool ended = helper.waitForFinished(40000);
-    if (!ended) {
-        helper.kill();
-        helper.waitForFinished(10000);
+        if (!helper.waitForReadyRead(30000))
+            return {};
+    return helper.readLine().trimmed();
+}
+
+TEST(EndSignals, EachEndSignalReachesTheEventLoopInsteadOfEndingTheProcess)
+{
+    const EndSignalCase cases[] = {
+        {"SIGTERM, the session ending or kill", SIGTERM},
+        {"SIGINT, Ctrl+C", SIGINT},
+        {"SIGHUP, the terminal closed", SIGHUP},
+    };
+    for (const EndSignalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess helper;
+        helper.start(QStringLiteral(SKYVANE_END_SIGNAL_HELPER), {QStringLiteral("answer")});
+        ASSERT_TRUE(helper.waitForStarted(30000));
+        ASSERT_EQ(NextLine(helper), QByteArray("ready"));
+        ASSERT_EQ(::kill(static_cast<pid_t>(helper.processId()), c.signal), 0);
+        // An uncaught signal would end the process with no line at all.
+        EXPECT_EQ(NextLine(helper), QByteArray("end 1"));
+        ASSERT_TRUE(helper.waitForFinished(30000));
+        EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(helper.exitCode(), 0);
     }
-    ASSERT_TRUE(ended) << "still running 40 s after the second SIGTERM";
-    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(helper.exitCode(), 1) << "the forced end's status";
+}
+
+TEST(EndSignals, ASecondEndSignalEndsAProgramWhoseEventLoopIsStuck)
+{
+    const EndSignalCase cases[] = {
+        {"SIGTERM twice", SIGTERM},
+        {"SIGHUP twice", SIGHUP},
+    };
+    for (const EndSignalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess helper;
+        helper.start(QStringLiteral(SKYVANE_END_SIGNAL_HELPER), {QStringLiteral("60")});
+        ASSERT_TRUE(helper.waitForStarted(30000));
+        // Its event loop's thread is stuck from this line on.
+        ASSERT_EQ(NextLine(helper), QByteArray("stuck")) << "the helper never got stuck";
+        const pid_t pid = static_cast<pid_t>(helper.processId());
+        ASSERT_EQ(::kill(pid, c.signal), 0);
+        // Signals of one kind do not queue: the second goes once the first is in.
+        ASSERT_TRUE(WaitUntilDelivered(pid, c.signal)) << "the first signal stayed pending";
+        ASSERT_EQ(::kill(pid, c.signal), 0);
+        // Ten seconds after the second, with time to spare on a busy machine,
+        // but well before the stuck thread would let the loop see the signals.
+        const bool ended = helper.waitForFinished(40000);
+        if (!ended) {
+            helper.kill();
+            helper.waitForFinished(10000);
+        }
+        ASSERT_TRUE(ended) << "still running 40 s after the second signal";
+        EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(helper.exitCode(), 1) << "the forced end's status";
+    }
 }
 
 } // namespace

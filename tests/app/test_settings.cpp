@@ -1,10 +1,13 @@
-// Settings through a real settings file: the first-start defaults, the older
-// SETTINGS clock rate, bad texts, the binary rule, the global time offset and
+// Settings through a real settings file: the first-start defaults, the main
+// window's SETTINGS clock rate, bad texts, the binary rule, the global time offset and
 // numbers that never follow the process locale.
 
 #include "app/application/AppSettings.h"
+#include "app/application/SkyvaneApp.h"
 #include "ui/QtProfileStore.h"
 #include "app_test_support.h"
+#include "kept_reports.h"
+#include "model/core/StringTable.h"
 
 #include <QFile>
 #include <QLocale>
@@ -13,10 +16,13 @@
 
 #include <clocale>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,9 +90,9 @@ TEST(AppSettings, TheSettingsFileIsItsOwnersAlone)
     EXPECT_EQ(mode(), 0600u) << "after a batch";
 }
 
-TEST(AppSettings, OlderClockRateIsReadUntilTheFirstSave)
+TEST(AppSettings, TheWindowsClockRateIsReadUntilTheSettingsHoldTheirOwn)
 {
-    TestFolders folders("legacy-rate");
+    TestFolders folders("window-clock-rate");
     {
         QtProfileStore profile;
         profile.WriteInt("SETTINGS", "UPDATE_RATE_MS", 250);
@@ -261,7 +267,7 @@ TEST(AppSettings, ProfileStoreIsSafeFromSeveralThreads)
     EXPECT_EQ(profile.GetInt("T3", "N", -1), 199);
 }
 
-TEST(TleUpdateSettings, OldDebrisKeyDecidesBothFlagsAndSavingRetiresIt)
+TEST(TleUpdateSettings, TheSharedDebrisSwitchDecidesBothFlagsUntilSavingSetsThemApart)
 {
     struct Case {
         const char* name;
@@ -269,10 +275,10 @@ TEST(TleUpdateSettings, OldDebrisKeyDecidesBothFlagsAndSavingRetiresIt)
         bool wantDebris, wantRocket;
     } cases[] = {
         {"nothing stored", -2, -2, -2, false, false},
-        {"old key on", 1, 0, 0, true, true},
-        {"old key off", 0, 1, 1, false, false},
-        {"old key retired, new keys", -1, 1, 0, true, false},
-        {"new debris -1 reads off", -1, -1, 1, false, true},
+        {"shared switch on", 1, 0, 0, true, true},
+        {"shared switch off", 0, 1, 1, false, false},
+        {"shared switch -1, separate keys", -1, 1, 0, true, false},
+        {"separate debris -1 reads off", -1, -1, 1, false, true},
     };
     for (const Case& c : cases) {
         MemoryProfileStore profile;
@@ -303,6 +309,70 @@ TEST(TleUpdateSettings, DefaultsAndTheMembershipRuleBySource)
         EXPECT_FALSE(t.deleteDecays);
         EXPECT_FALSE(t.deleteKnownDecayed);
         EXPECT_EQ(t.decayLimitDays, 100);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Pins the fault where a settings write that failed (a full disk, a folder
+// that cannot be written) left no word in the message log.
+TEST(AppSettings, AFailedWriteIsReportedWithItsReasonOnceUntilAWriteSucceeds)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& folder)> spoil;
+        std::function<void(const fs::path& folder)> mend;
+        const char* reason;
+        bool asRoot; // root writes where the mode says it may not
+    } cases[] = {
+        {"the settings folder is a file",
+         [](const fs::path& folder) { std::ofstream(folder) << "not a folder"; },
+         [](const fs::path& folder) {
+             fs::remove(folder);
+             fs::create_directories(folder);
+         },
+         "Not a directory", true},
+        {"the settings folder is read-only",
+         [](const fs::path& folder) {
+             fs::create_directories(folder);
+             ::chmod(folder.c_str(), 0500);
+         },
+         [](const fs::path& folder) { ::chmod(folder.c_str(), 0700); }, "Permission denied", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (::geteuid() == 0 && !c.asRoot)
+            continue;
+        TestFolders folders("write-failure");
+        const fs::path file = folders.ProfileFile();
+        c.spoil(file.parent_path());
+        auto reports = std::make_shared<KeptReports>();
+        AttachNotificationSink(reports);
+        {
+            CSkyvaneApp app;
+            const std::string expected = FormatStringId(
+                IDS_SETTINGS_WRITE_FAILED, app.QtProfile().FileName().toUtf8().constData(), c.reason);
+            app.Profile().WriteInt("APP_SETTINGS", "TIME_ZONE", 1);
+            app.Profile().WriteInt("APP_SETTINGS", "3D_API", 2);
+            ASSERT_EQ(reports->Texts(), std::vector<std::string>{expected}) << "once, naming the file and why";
+            // What failed is written with the next write that succeeds.
+            c.mend(file.parent_path());
+            app.Profile().WriteInt("APP_SETTINGS", "REFRACTION_CORRECTION", 0);
+            EXPECT_EQ(reports->Texts().size(), 1u);
+            const std::string written = ReadFile(file);
+            EXPECT_NE(written.find("TIME_ZONE=1"), std::string::npos) << written;
+            EXPECT_NE(written.find("3D_API=2"), std::string::npos) << written;
+            // A failure after a success is told again.
+            fs::remove_all(file.parent_path());
+            c.spoil(file.parent_path());
+            app.Profile().WriteInt("APP_SETTINGS", "TIME_ZONE", 0);
+            EXPECT_EQ(reports->Texts(), (std::vector<std::string>{expected, expected}));
+            c.mend(file.parent_path());
+        }
+        AttachNotificationSink(nullptr);
     }
 }
 
