@@ -32,6 +32,7 @@ picture-not-closed|views/framework/output/PictureOutput.cpp|s/^    writer->Close
 picture-fit|views/framework/output/PictureOutput.cpp|s/    if (kx > ky)$/    if (kx < ky)/|view_output_tests PictureOutputRules.FitToPage, MapOutputTest.PrintKeepsTheViewsAspectAtTheTopLeftAndLeavesTheScreenCache, views_globe_output_tests
 picture-print-silent|views/framework/output/PictureOutput.cpp|s/^    ReportWarning(FormatStringId(IDS_MAP_PRINT_FAILED/    (void)(FormatStringId(IDS_MAP_PRINT_FAILED/|view_output_tests PictureOutputRules.Printing
 picture-frame-count|views/framework/output/PictureOutput.cpp|s/            if (i + 1 >= n)$/            if (i + 1 > n)/|view_output_tests PictureOutputRules.ImmediateRecordings and .RealWriterFileReadsBackWithFfprobe, MapOutputTest.JobsReachThePictureOutput, views_globe_output_tests
+footprint-refraction-sign|model/astro/Geometry.cpp|s/        e -= AtmosphericRefraction(e \* kRadiansToDegrees)/        e += AtmosphericRefraction(e * kRadiansToDegrees)/|views_maps_tests MapFootprintSizeTest.ShadedFootprintSpansTheHorizonAngleForTheAltitude
 EOF
 }
 

@@ -7,6 +7,7 @@
 #include "views/framework/output/PictureOutput.h"
 #include "views/framework/worker/ViewEvent.h"
 #include "views/graphics/GraphicServices.h"
+#include "views/graphics/OutputJobStarts.h"
 #include "views/graphics/ViewGdiplusMapProjection.h"
 #include "ui/SaveOptions.h"
 
@@ -165,17 +166,13 @@ void ViewGdiplusMapProjection::PrintPage(QPainter& painter, const QSize& pageSiz
 
 void ViewGdiplusMapProjection::StartPrint()
 {
-    QPrinter* printer = Output().Printer();
-    if (!printer || printing_.exchange(true))
-        return;
-    const QSize client = Output().ClientRect().size();
-    printer->setDocName(GetTitlePrefix());
-    outputJobs_.Start([this, printer, client] {
-        const ExportUse use(*this);
-        PrintOnPrinter(*printer, [&](QPainter& painter, const QSize& page) {
-            PrintPage(painter, page, printer->resolution(), client);
-        });
-        printing_ = false;
+    StartPrintJob(Output(), outputJobs_, printing_, GetTitlePrefix(), [this] {
+        return [this](QPrinter& printer, const QSize& client) {
+            const ExportUse use(*this);
+            PrintOnPrinter(printer, [&](QPainter& painter, const QSize& page) {
+                PrintPage(painter, page, printer.resolution(), client);
+            });
+        };
     });
 }
 
@@ -183,15 +180,13 @@ void ViewGdiplusMapProjection::StartPrint()
 
 void ViewGdiplusMapProjection::StartSave()
 {
-    const QString path = Output().ExportPath();
-    const QByteArray format = Output().ImageEncoder().toLatin1();
-    const SaveImageOptions options = Output().ImageOptions();
-    if (path.isEmpty())
+    const std::optional<ImageSaveRequest> save = ImageSaveRequestOf(Output());
+    if (!save)
         return;
-    outputJobs_.Start([this, path, format, options] {
+    outputJobs_.Start([this, save = *save] {
         const ExportUse use(*this);
-        SaveOutputPicture(path, format, QSize(options.width, options.height),
-                          [&](QImage& picture) { RenderToBitmap(picture, options); });
+        SaveOutputPicture(save.path, save.format, QSize(save.options.width, save.options.height),
+                          [&](QImage& picture) { RenderToBitmap(picture, save.options); });
     });
 }
 

@@ -276,18 +276,6 @@ void ViewGdiplusMapProjection::DrawGrid(QPainter& painter, const QRect& rect, co
         FrameLineWidth(drawing));
 }
 
-bool ViewGdiplusMapProjection::SubSolarPoint(double julianDate, double& lonDeg, double& latDeg) const
-{
-    SPICEBodyCatalog* bodies = CurrentViewServices().Bodies();
-    SPICEBodySun* sun = bodies ? bodies->GetSun() : nullptr;
-    GeodeticPosition position;
-    if (!sun || !sun->GetGeodeticPosition(julianDate, position))
-        return false;
-    lonDeg = position.GetLongitudeDeg();
-    latDeg = position.GetLatitudeDeg();
-    return std::isfinite(lonDeg) && std::isfinite(latDeg);
-}
-
 void ViewGdiplusMapProjection::DrawMap(QPainter& painter, const QRect& rect, const QImage& day,
                                        const QImage& night, const QPainterPath& outline, const MapDrawing& drawing)
 {

@@ -183,10 +183,6 @@ protected:
     virtual void DrawUserLines(QPainter& painter, const QRect& rect, const MapDrawing& drawing);
     virtual void DrawUserTexts(QPainter& painter, const QRect& rect, const MapDrawing& drawing);
 
-    // The sub-solar point (degrees) at a Julian date, asked on the worker of
-    // the application's Sun; false without a Sun or a position.
-    virtual bool SubSolarPoint(double julianDate, double& lonDeg, double& latDeg) const;
-
     // Joins the print, save and record threads: the derived map calls it
     // before its part goes, as it stops the worker.
     void StopOutputJobs();

@@ -2,6 +2,7 @@
 // frame, shared by its marker, footprints and label.
 
 #include "views/graphics/ViewGdiplusMapProjection.h"
+#include "views/graphics/DrawableObjects.h"
 
 #include "model/astro/GeodeticPosition.h"
 #include "model/core/StringTable.h"
@@ -430,25 +431,20 @@ void ViewGdiplusMapProjection::DrawSPICEBodies(QPainter& painter, const QRect& r
         return;
     const map_layers::MapGeometry map{ProjectionKind(), ToMapRect(rect), drawing.centerLonDeg};
     const int halfSize = FrameSymbolSize(CommittedSymbolSizes().satelliteSymbolSize, rect, drawing);
-    for (const auto& entry : drawing.snapshot->bodies) {
-        SPICEBodyInstance* instance = entry.instance.Get();
-        SPICEBody* body = entry.object.Get();
-        if (!instance || !body)
-            continue;
-        const TrackableObjectInstance::Attributes attributes = instance->GetAttributes();
-        GeodeticPosition position;
-        // Without a position (no kernel for the date) the body is only not
-        // drawn: it is not invalid.
-        if (!attributes.display || !body->GetGeodeticPosition(drawing.julianDate, position) ||
-            !std::isfinite(position.GetLongitude()) || !std::isfinite(position.GetLatitude()))
-            continue;
-        const map_layers::Point at = map.ProjectWrapped(position.GetLongitudeDeg(), position.GetLatitudeDeg());
-        const int x = int(at.x), y = int(at.y);
-        DrawMarkedObject(painter, rect,
-                         {entry.id, instance, x, y, attributes.shape, halfSize, ColorFromRef(attributes.color)},
-                         attributes.displayLabel ? body->GetName() : std::string(),
-                         ColorFromRef(attributes.colorBackground), attributes.opaque, drawing);
-    }
+    // Without a position (no kernel for the date) a body is only not drawn:
+    // it is not invalid.
+    ForEachShownBody(
+        *drawing.snapshot, drawing.julianDate,
+        [&](const auto& entry, SPICEBodyInstance& instance, SPICEBody& body,
+            const TrackableObjectInstance::Attributes& attributes, const GeodeticPosition& position) {
+            const map_layers::Point at = map.ProjectWrapped(position.GetLongitudeDeg(), position.GetLatitudeDeg());
+            const int x = int(at.x), y = int(at.y);
+            DrawMarkedObject(painter, rect,
+                             {entry.id, &instance, x, y, attributes.shape, halfSize, ColorFromRef(attributes.color)},
+                             attributes.displayLabel ? body.GetName() : std::string(),
+                             ColorFromRef(attributes.colorBackground), attributes.opaque, drawing);
+        },
+        [](const auto&) {});
 }
 
 void ViewGdiplusMapProjection::DrawObservers(QPainter& painter, const QRect& rect, const DrawingContext& context)
@@ -459,26 +455,17 @@ void ViewGdiplusMapProjection::DrawObservers(QPainter& painter, const QRect& rec
     PictureFrame& frame = *drawing.frame;
     const map_layers::MapGeometry map{ProjectionKind(), ToMapRect(rect), drawing.centerLonDeg};
     const int halfSize = FrameSymbolSize(CommittedSymbolSizes().observerSymbolSize, rect, drawing);
-    for (const auto& entry : drawing.snapshot->observers) {
-        ObserverInstance* instance = entry.instance.Get();
-        if (!instance)
-            continue;
-        const ObserverInstance::Style style = instance->GetStyle();
-        if (!style.display)
-            continue;
-        Observer* observer = entry.object.Get();
-        if (!observer) {
-            // An instance still holding its observer's id lost it to a
-            // deletion, which is reported where it happened.
-            const uint32_t id = instance->GetObserverId();
-            frame.AddInvalid(entry.id, id != 0 ? std::string() : FormatStringId(IDS_REMOVED_INVALID_OBSERVER, int(id)));
-            continue;
-        }
-        const GeodeticPosition position = observer->GetPosition();
-        const map_layers::Point at = map.ProjectWrapped(position.GetLongitudeDeg(), position.GetLatitudeDeg());
-        const int x = int(at.x), y = int(at.y);
-        DrawMarkedObject(painter, rect, {entry.id, instance, x, y, style.shape, halfSize, ColorFromRef(style.color)},
-                         style.displayLabel ? observer->GetName() : std::string(),
-                         ColorFromRef(style.colorBackground), style.opaque, drawing);
-    }
+    ForEachShownObserver(*drawing.snapshot, frame,
+                         [&](const auto& entry, ObserverInstance& instance, Observer& observer,
+                             const ObserverInstance::Style& style) {
+                             const GeodeticPosition position = observer.GetPosition();
+                             const map_layers::Point at =
+                                 map.ProjectWrapped(position.GetLongitudeDeg(), position.GetLatitudeDeg());
+                             const int x = int(at.x), y = int(at.y);
+                             DrawMarkedObject(painter, rect,
+                                              {entry.id, &instance, x, y, style.shape, halfSize,
+                                               ColorFromRef(style.color)},
+                                              style.displayLabel ? observer.GetName() : std::string(),
+                                              ColorFromRef(style.colorBackground), style.opaque, drawing);
+                         });
 }

@@ -213,26 +213,13 @@ QRectF ViewGdiplusProjection::DrawLegend(QPainter& painter, const QRect& rect, d
 
 void ViewGdiplusProjection::leaveEvent(QEvent* event)
 {
-    CurrentGraphicServices().SetStatusText(QString());
-    lastCursorPosition_ = QPoint(-1, -1);
+    PointerLeft();
     ViewProjection::leaveEvent(event);
 }
 
 void ViewGdiplusProjection::mouseMoveEvent(QMouseEvent* event)
 {
-    const QPoint point = event->position().toPoint();
-    OnHover(point);
-    if (!(event->buttons() & Qt::LeftButton)) {
-        dragging_ = false;
-    } else {
-        const ObjectId current = Objects().CurrentObjectId();
-        if (current != kNoObjectId && !dragging_)
-            StartObjectDrag(current);
-        else if (lastCursorPosition_.x() >= 0)
-            OnDrag(lastCursorPosition_, point);
-        dragging_ = true;
-    }
-    lastCursorPosition_ = point;
+    PointerMoved(event->position().toPoint(), (event->buttons() & Qt::LeftButton) != 0);
     ViewProjection::mouseMoveEvent(event);
 }
 

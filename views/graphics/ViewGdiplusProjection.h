@@ -66,20 +66,11 @@ public:
     virtual void DrawGrid(QPainter& /*painter*/, const QRect& /*rect*/, const DrawingContext& /*drawing*/) {}
 
 protected:
-    // The status text goes and the last cursor position is forgotten.
+    // PointerLeft and PointerMoved (OnDrag: nothing here).
     void leaveEvent(QEvent* event) override;
-    // A move shows the position under the pointer (OnHover); with the left
-    // button down it drags the current object out, or else drags the view
-    // (OnDrag, nothing here).
     void mouseMoveEvent(QMouseEvent* event) override;
-    virtual void OnDrag(const QPoint& /*from*/, const QPoint& /*to*/) {}
-    // Starts the copy drag of the current object; tests replace it to see
-    // the drag without running a drag loop.
-    virtual void StartObjectDrag(ObjectId id);
-    // The last pointer position, (-1, -1) when unknown.
-    QPoint lastCursorPosition_{-1, -1};
+    void StartObjectDrag(ObjectId id) override;
 
 private:
     QFont LabelFont(float points) const;
-    bool dragging_ = false;
 };

@@ -1,11 +1,15 @@
 #include "views/graphics/ViewProjection.h"
 
+#include "model/astro/GeodeticPosition.h"
+#include "model/bodies/SPICEBodyCatalog.h"
 #include "model/core/Numbers.h"
 #include "model/core/Xml.h"
 #include "views/framework/properties/ViewPropertyPage.h"
 
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
+#include "views/framework/ViewServices.h"
+#include "views/graphics/GraphicServices.h"
 #include "views/framework/output/FontSettings.h"
 
 #include <QBoxLayout>
@@ -15,6 +19,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 int ScaleSymbolSize(long long base, int width)
@@ -211,4 +216,38 @@ void ViewProjection::LoadProjectionProperties(const pugi::xml_node& properties)
     LoadFont(properties);
     std::lock_guard lock(HandOver().Worker().GroupLock());
     EditedCenter().ReadXml(properties);
+}
+
+bool ViewProjection::SubSolarPoint(double julianDate, double& lonDeg, double& latDeg) const
+{
+    SPICEBodyCatalog* bodies = CurrentViewServices().Bodies();
+    SPICEBodySun* sun = bodies ? bodies->GetSun() : nullptr;
+    GeodeticPosition position;
+    if (!sun || !sun->GetGeodeticPosition(julianDate, position))
+        return false;
+    lonDeg = position.GetLongitudeDeg();
+    latDeg = position.GetLatitudeDeg();
+    return std::isfinite(lonDeg) && std::isfinite(latDeg);
+}
+
+void ViewProjection::PointerMoved(const QPoint& point, bool leftButton)
+{
+    OnHover(point);
+    if (!leftButton) {
+        dragging_ = false;
+    } else {
+        const ObjectId current = Objects().CurrentObjectId();
+        if (current != kNoObjectId && !dragging_)
+            StartObjectDrag(current);
+        else if (lastCursorPosition_.x() >= 0)
+            OnDrag(lastCursorPosition_, point);
+        dragging_ = true;
+    }
+    lastCursorPosition_ = point;
+}
+
+void ViewProjection::PointerLeft()
+{
+    CurrentGraphicServices().SetStatusText(QString());
+    lastCursorPosition_ = QPoint(-1, -1);
 }

@@ -60,9 +60,29 @@ protected:
     void SaveProjectionProperties(pugi::xml_node& properties);
     void LoadProjectionProperties(const pugi::xml_node& properties);
 
+    // The sub-solar point (degrees) at a Julian date, of the application's
+    // Sun, for the day and night of the maps and the globe; false without a
+    // Sun or a finite position. Asked on the worker.
+    virtual bool SubSolarPoint(double julianDate, double& lonDeg, double& latDeg) const;
+
+    // The pointer handling of the drawn views, called by their mouse and
+    // leave events. A move shows the position under the pointer (OnHover);
+    // with the left button down the first move drags the current object out
+    // (StartObjectDrag), the later ones drag the view (OnDrag). Leaving
+    // clears the status text and forgets the last position.
+    void PointerMoved(const QPoint& point, bool leftButton);
+    void PointerLeft();
+    virtual void OnDrag(const QPoint& /*from*/, const QPoint& /*to*/) {}
+    // Starts the copy drag of the current object; tests replace it to see
+    // the drag without running a drag loop.
+    virtual void StartObjectDrag(ObjectId /*id*/) {}
+    // The last pointer position, (-1, -1) when unknown.
+    QPoint lastCursorPosition_{-1, -1};
+
     SymbolSizeOffsets editedSymbolSizes_;
 
 private:
     SymbolSizeOffsets committedSymbolSizes_;
+    bool dragging_ = false;
     MapOverlays overlays_{this};
 };

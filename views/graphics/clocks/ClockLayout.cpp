@@ -157,7 +157,7 @@ bool HasAmPm(std::string_view f)
 
 }  // namespace
 
-std::string QtFormatToWindowsPicture(std::string_view f)
+std::string QtFormatToClockPicture(std::string_view f)
 {
     const bool ampm = HasAmPm(f);
     std::string out;
@@ -206,7 +206,8 @@ std::string QtFormatToWindowsPicture(std::string_view f)
                 out.pop_back();
             break;
         default:
-            // Qt copies other letters; Windows could read them as pictures.
+            // Qt copies other letters; the clock's picture could read them
+            // as fields, so they go between quotes.
             out += '\'';
             out.append(run, c);
             out += '\'';

@@ -111,10 +111,12 @@ std::vector<Segment> ClockTicks(const AnalogGeometry& g);
 // the second hand is shown (the layout unchanged).
 bool SameAnalogTime(const SystemTime& a, const SystemTime& b, bool withSeconds);
 
-// A Qt date or time format (QLocale's letters) in the Windows picture letters
-// the documents keep: h becomes H without an AM/PM marker (Qt's h is 24-hour
-// then), AP/ap/A/a become tt, letters without a Windows match (z, t as the
+// A Qt date or time format (QLocale's letters) in the picture letters the
+// clocks draw with and the documents store (model/astro/DateTimeFormat.h):
+// the pages offer the locale's formats, so they must read the same when
+// drawn. h becomes H without an AM/PM marker (Qt's h is 24-hour then),
+// AP/ap/A/a become tt, letters the pictures have no field for (z, t as the
 // zone) are dropped, quoted text is kept.
-std::string QtFormatToWindowsPicture(std::string_view qtFormat);
+std::string QtFormatToClockPicture(std::string_view qtFormat);
 
 }  // namespace skyvane::clocks

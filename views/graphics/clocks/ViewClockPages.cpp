@@ -30,7 +30,7 @@ std::vector<std::string> LocalePictures(bool date, const char* fallback)
     for (QLocale::FormatType type : {QLocale::ShortFormat, QLocale::LongFormat}) {
         for (const QLocale* locale : {&user, &system}) {
             const QString format = date ? locale->dateFormat(type) : locale->timeFormat(type);
-            pictures.push_back(skyvane::clocks::QtFormatToWindowsPicture(format.toStdString()));
+            pictures.push_back(skyvane::clocks::QtFormatToClockPicture(format.toStdString()));
         }
     }
     pictures.emplace_back(fallback);

@@ -15,6 +15,7 @@
 #include "ui/SaveOptions.h"
 #include "views/framework/ViewServices.h"
 #include "views/framework/worker/ViewEvent.h"
+#include "views/graphics/OutputJobStarts.h"
 #include "views/graphics/globe/GLHelpers.h"
 #include "views/graphics/globe/GlobeFrameState.h"
 
@@ -238,18 +239,13 @@ void ViewSphericalOpenGL::PrintPage(QPainter& painter, const QSize& pageSize, co
 
 void ViewSphericalOpenGL::StartPrint()
 {
-    QPrinter* printer = Output().Printer();
-    if (!printer || printing_.exchange(true))
-        return;
-    const QSize client = Output().ClientRect().size();
-    printer->setDocName(QStringLiteral("Spherical"));
-    QOffscreenSurface* surface = TakeOutputSurface();
-    outputJobs_.Start([this, printer, client, surface] {
-        PrintOnPrinter(*printer, [&](QPainter& painter, const QSize& page) {
-            PrintPage(painter, page, client, surface);
-        });
-        ReturnOutputSurface(surface);
-        printing_ = false;
+    StartPrintJob(Output(), outputJobs_, printing_, QStringLiteral("Spherical"), [this] {
+        return [this, surface = TakeOutputSurface()](QPrinter& printer, const QSize& client) {
+            PrintOnPrinter(printer, [&](QPainter& painter, const QSize& page) {
+                PrintPage(painter, page, client, surface);
+            });
+            ReturnOutputSurface(surface);
+        };
     });
 }
 
@@ -257,17 +253,13 @@ void ViewSphericalOpenGL::StartPrint()
 
 void ViewSphericalOpenGL::StartSave()
 {
-    const QString path = Output().ExportPath();
-    const QByteArray format = Output().ImageEncoder().toLatin1();
-    const SaveImageOptions options = Output().ImageOptions();
-    if (path.isEmpty())
-        return;
+    const std::optional<ImageSaveRequest> save = ImageSaveRequestOf(Output());
     // Sizes of no pixels are refused before anything is made.
-    if (!CheckOutputSize(path, options.width, options.height))
+    if (!save || !CheckOutputSize(save->path, save->options.width, save->options.height))
         return;
     QOffscreenSurface* surface = TakeOutputSurface();
-    outputJobs_.Start([this, surface, path, format, options] {
-        SaveImage(surface, path, format, options);
+    outputJobs_.Start([this, surface, save = *save] {
+        SaveImage(surface, save.path, save.format, save.options);
         ReturnOutputSurface(surface);
     });
 }

@@ -2,6 +2,7 @@
 // and the window's side of a frame.
 
 #include "views/graphics/globe/ViewSphericalOpenGL.h"
+#include "views/graphics/DrawableObjects.h"
 
 #include "model/astro/GeodeticPosition.h"
 #include "model/astro/Geometry.h"
@@ -49,14 +50,7 @@ void DrawTrack(int style, Satellite& satellite, const PositionsInfoList& samples
         if (Usable(p))
             Vertex(globe::GlobeVertex(p.GetLongitude(), p.GetLatitude(), ground ? 0.5 : p.GetAltitude() / 1000.0));
     };
-    GeodeticPosition position;
-    if (satellite.GetGeodeticPosition(from, position))
-        add(position);
-    for (size_t i = 0; i < samples.GetCount(); ++i)
-        if (samples.GetPosition(int(i), position))
-            add(position);
-    if (satellite.GetGeodeticPosition(to, position))
-        add(position);
+    ForEachTrackPoint(satellite, samples, from, to, add);
     glEnd();
     ApplyLineStyleOpenGL(1);
 }
@@ -217,51 +211,31 @@ void ViewSphericalOpenGL::DrawSatellites(Scene& scene)
 void ViewSphericalOpenGL::DrawSPICEBodies(Scene& scene)
 {
     const int size = ScaleSymbolSize(scene.sizes.satelliteSymbolSize, scene.rect.width());
-    for (const auto& entry : scene.snapshot->bodies) {
-        SPICEBodyInstance* instance = entry.instance.Get();
-        if (!instance)
-            continue;
-        const TrackableObjectInstance::Attributes a = instance->GetAttributes();
-        if (!a.display)
-            continue;
-        SPICEBody* body = entry.object.Get();
-        if (!body)
-            continue;
-        GeodeticPosition position;
-        if (!body->GetGeodeticPosition(scene.julianDate, position) || !Usable(position)) {
-            // A body without a position leaves silently.
-            scene.frame->AddInvalid(entry.id);
-            continue;
-        }
-        DrawObjectMarker(scene, a.shape, size, position.GetLongitudeDeg(), position.GetLatitudeDeg(), 0.5, a.color,
-                         a.displayLabel, body->GetName(), a.opaque, a.colorBackground, entry.id,
-                         CSharedPtr<CSmartPtr>(instance));
-    }
+    ForEachShownBody(
+        *scene.snapshot, scene.julianDate,
+        [&](const auto& entry, SPICEBodyInstance& instance, SPICEBody& body,
+            const TrackableObjectInstance::Attributes& a, const GeodeticPosition& position) {
+            DrawObjectMarker(scene, a.shape, size, position.GetLongitudeDeg(), position.GetLatitudeDeg(), 0.5,
+                             a.color, a.displayLabel, body.GetName(), a.opaque, a.colorBackground, entry.id,
+                             CSharedPtr<CSmartPtr>(&instance));
+        },
+        // A body without a position leaves silently.
+        [&](const auto& entry) { scene.frame->AddInvalid(entry.id); });
     glDisable(GL_BLEND);
 }
 
 void ViewSphericalOpenGL::DrawObservers(Scene& scene)
 {
     const int size = ScaleSymbolSize(scene.sizes.observerSymbolSize, scene.rect.width());
-    for (const auto& entry : scene.snapshot->observers) {
-        ObserverInstance* instance = entry.instance.Get();
-        if (!instance)
-            continue;
-        const ObserverInstance::Style style = instance->GetStyle();
-        if (!style.display)
-            continue;
-        Observer* observer = entry.object.Get();
-        if (!observer) {
-            const uint32_t id = instance->GetObserverId();
-            scene.frame->AddInvalid(entry.id,
-                                    id != 0 ? std::string() : FormatStringId(IDS_REMOVED_INVALID_OBSERVER, int(id)));
-            continue;
-        }
-        const GeodeticPosition position = observer->GetPosition();
-        DrawObjectMarker(scene, style.shape, size, position.GetLongitudeDeg(), position.GetLatitudeDeg(), 0.8,
-                         style.color, style.displayLabel, observer->GetName(), style.opaque, style.colorBackground,
-                         entry.id, CSharedPtr<CSmartPtr>(instance));
-    }
+    ForEachShownObserver(*scene.snapshot, *scene.frame,
+                         [&](const auto& entry, ObserverInstance& instance, Observer& observer,
+                             const ObserverInstance::Style& style) {
+                             const GeodeticPosition position = observer.GetPosition();
+                             DrawObjectMarker(scene, style.shape, size, position.GetLongitudeDeg(),
+                                              position.GetLatitudeDeg(), 0.8, style.color, style.displayLabel,
+                                              observer.GetName(), style.opaque, style.colorBackground, entry.id,
+                                              CSharedPtr<CSmartPtr>(&instance));
+                         });
 }
 
 void ViewSphericalOpenGL::DrawUserSymbols(Scene& scene)

@@ -309,28 +309,18 @@ void ViewSphericalBase::wheelEvent(QWheelEvent* event)
 
 void ViewSphericalBase::mouseMoveEvent(QMouseEvent* event)
 {
-    const QPoint point = event->position().toPoint();
-    OnHover(point);
-    if (!(event->buttons() & Qt::LeftButton)) {
-        dragging_ = false;
-    } else {
-        const ObjectId current = Objects().CurrentObjectId();
-        if (current != kNoObjectId && !dragging_) {
-            StartObjectDrag(current);
-        } else if (lastCursorPosition_.x() >= 0) {
-            PanCenter(Time().GetViewJulianDate(), (lastCursorPosition_.x() - point.x()) * 0.5,
-                      (point.y() - lastCursorPosition_.y()) * 0.5, true);
-        }
-        dragging_ = true;
-    }
-    lastCursorPosition_ = point;
+    PointerMoved(event->position().toPoint(), (event->buttons() & Qt::LeftButton) != 0);
     ViewProjection::mouseMoveEvent(event);
+}
+
+void ViewSphericalBase::OnDrag(const QPoint& from, const QPoint& to)
+{
+    PanCenter(Time().GetViewJulianDate(), (from.x() - to.x()) * 0.5, (to.y() - from.y()) * 0.5, true);
 }
 
 void ViewSphericalBase::leaveEvent(QEvent* event)
 {
-    CurrentGraphicServices().SetStatusText(QString());
-    lastCursorPosition_ = QPoint(-1, -1);
+    PointerLeft();
     ViewProjection::leaveEvent(event);
 }
 

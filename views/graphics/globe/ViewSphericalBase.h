@@ -79,11 +79,12 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // PointerMoved and PointerLeft; a drag pans the centre half a degree a
+    // pixel.
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
-
-    // Starts the drag of the current object; tests replace it.
-    virtual void StartObjectDrag(ObjectId id);
+    void OnDrag(const QPoint& from, const QPoint& to) override;
+    void StartObjectDrag(ObjectId id) override;
 
     // A new globe opens with the whole Earth in view: until the user picks
     // an angle (keys, wheel, page), each new window size sets the opening
@@ -92,8 +93,6 @@ protected:
     void FitWholeEarth(int width, int height);
 
     ViewSettingsPair<GlobeSettings> globeSettings_{*this};
-    QPoint lastCursorPosition_{-1, -1};
-    bool dragging_ = false;
 
     // A new angle from the keys or the wheel: stored, shown, drawn, and
     // no longer fitted to the window.

@@ -91,18 +91,6 @@ double ViewSphericalOpenGL::GlobeToScreen(double altitudeKm) const
     return frame ? globe::GlobeToScreen(frame->matrices, altitudeKm) : std::nan("");
 }
 
-bool ViewSphericalOpenGL::SubSolarPoint(double julianDate, double& lonDeg, double& latDeg) const
-{
-    SPICEBodyCatalog* bodies = CurrentViewServices().Bodies();
-    SPICEBodySun* sun = bodies ? bodies->GetSun() : nullptr;
-    GeodeticPosition position;
-    if (!sun || !sun->GetGeodeticPosition(julianDate, position))
-        return false;
-    lonDeg = position.GetLongitudeDeg();
-    latDeg = position.GetLatitudeDeg();
-    return std::isfinite(lonDeg) && std::isfinite(latDeg);
-}
-
 QImage ViewSphericalOpenGL::LandMaskImage() const
 {
     return CurrentGraphicServices().EarthMonochromeImage();

@@ -77,8 +77,6 @@ protected:
     void OnResult() override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    // The sub-solar point (degrees) at a Julian date; false without a Sun.
-    virtual bool SubSolarPoint(double julianDate, double& lonDeg, double& latDeg) const;
     // The land mask of the fills (white land, black sea), the application's
     // copy as the maps use it; null without it. Asked on the worker.
     virtual QImage LandMaskImage() const;

@@ -1,4 +1,5 @@
 #include "views/graphics/plots/ViewAltitude.h"
+#include "views/graphics/DrawableObjects.h"
 
 #include "model/core/Formatting.h"
 #include "model/core/StringIds.h"
@@ -27,12 +28,6 @@ using altitude_plot::PlotGeometry;
 using altitude_plot::RoundPixel;
 
 namespace {
-
-bool FinitePosition(const GeodeticPosition& position)
-{
-    return std::isfinite(position.GetLongitude()) && std::isfinite(position.GetLatitude()) &&
-           std::isfinite(position.GetAltitude());
-}
 
 QString FromStd(const std::string& text)
 {
@@ -254,14 +249,7 @@ void DrawTrack(QPainter& painter, QPen pen, int style, const PlotGeometry& geome
     const auto add = [&](const GeodeticPosition& position) {
         path.Add(position.GetLongitudeDeg(), position.GetLatitudeDeg(), position.GetAltitudeKm());
     };
-    GeodeticPosition position;
-    if (object.GetGeodeticPosition(from, position))
-        add(position);
-    for (size_t i = 0; i < samples.GetCount(); ++i)
-        if (samples.GetPosition(int(i), position))
-            add(position);
-    if (object.GetGeodeticPosition(to, position))
-        add(position);
+    ForEachTrackPoint(object, samples, from, to, add);
     painter.save();
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
@@ -331,22 +319,18 @@ void ViewAltitude::DrawSPICEBodies(QPainter& painter, const QRect& rect, const A
         return;
     const PlotGeometry geometry = Geometry(rect, settings, drawing.center.GetLongitudeDeg());
     const int halfSize = ScaleSymbolSize(CommittedSymbolSizes().satelliteSymbolSize, rect.width());
-    for (const auto& entry : drawing.snapshot->bodies) {
-        SPICEBodyInstance* instance = entry.instance.Get();
-        SPICEBody* body = entry.object.Get();
-        if (!instance || !body)
-            continue;
-        const TrackableObjectInstance::Attributes attributes = instance->GetAttributes();
-        GeodeticPosition position;
-        if (!attributes.display || !body->GetGeodeticPosition(drawing.julianDate, position) ||
-            !FinitePosition(position))
-            continue; // no tool: the window deletes the body's
-        const double lon = position.GetLongitudeDeg(), lat = position.GetLatitudeDeg();
-        const int x = RoundPixel(geometry.X(lon, lat));
-        const int y = RoundPixel(geometry.Y(position.GetAltitudeKm()));
-        DrawMark(painter, rect, drawing, entry.id, instance, body->GetName(), {x, y}, halfSize);
-        instance->SetSelectionRange(true, lon, lat, position.GetAltitude(), 0.0, 0.0);
-    }
+    // A body without a position gets no tool: the window deletes the body's.
+    ForEachShownBody(
+        *drawing.snapshot, drawing.julianDate,
+        [&](const auto& entry, SPICEBodyInstance& instance, SPICEBody& body, const TrackableObjectInstance::Attributes&,
+            const GeodeticPosition& position) {
+            const double lon = position.GetLongitudeDeg(), lat = position.GetLatitudeDeg();
+            const int x = RoundPixel(geometry.X(lon, lat));
+            const int y = RoundPixel(geometry.Y(position.GetAltitudeKm()));
+            DrawMark(painter, rect, drawing, entry.id, &instance, body.GetName(), {x, y}, halfSize);
+            instance.SetSelectionRange(true, lon, lat, position.GetAltitude(), 0.0, 0.0);
+        },
+        [](const auto&) {});
 }
 
 // ---- Tooltips and status (user-interface thread) ---------------------------------------------------

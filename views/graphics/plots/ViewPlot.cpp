@@ -4,6 +4,7 @@
 
 #include "model/core/Report.h"
 #include "ui/MarkerShapes.h"
+#include "views/framework/ShownText.h"
 #include "views/framework/output/PictureOutput.h"
 #include "views/graphics/plots/PlotOutputRules.h"
 
@@ -115,14 +116,33 @@ void ViewPlot::DrawMark(QPainter& painter, const QRect& rect, const DrawingConte
     const TrackableObjectInstance::Attributes attributes = instance->GetAttributes();
     const QColor color = ColorFromRef(attributes.color);
     const int x = at.x(), y = at.y();
-    painter.save();
-    // Markers are whole pixels of the exact colour.
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    DrawShapeGdiplus(painter, QPen(color, 1), rect.left() + x, rect.top() + y, attributes.shape, halfSize, 0.0);
-    painter.restore();
-    if (attributes.displayLabel)
+    // A screen frame's image is its rectangle: a marker or label wholly
+    // outside it is not painted (most of a whole catalogue lies far below
+    // a sky plot's horizon).
+    const bool screen = drawing.OnScreen();
+    const QRect image(QPoint(0, 0), rect.size());
+    if (!screen || QRect(x - halfSize - 2, y - halfSize - 2, 2 * halfSize + 5, 2 * halfSize + 5).intersects(image)) {
+        painter.save();
+        // Markers are whole pixels of the exact colour.
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        DrawShapeGdiplus(painter, QPen(color, 1), rect.left() + x, rect.top() + y, attributes.shape, halfSize, 0.0);
+        painter.restore();
+    }
+    if (attributes.displayLabel && !screen) {
         DrawLabel(painter, QString::fromStdString(name), color, ColorFromRef(attributes.colorBackground),
                   attributes.opaque, halfSize, x, y, rect, kPlaceAutomatic, kPlaceAutomatic);
+    } else if (attributes.displayLabel && !name.empty()) {
+        // DrawLabel's steps, painting only a label that reaches the image
+        // (with its pill's ends and a few pixels of glyph overhang).
+        const QString text = ShownName(QString::fromStdString(name));
+        const QFont font = LabelFontFor(painter, rect);
+        const QFontMetricsF metrics(font, painter.device());
+        const PlacedLabel placed = PlaceLabel(metrics, text, halfSize, x, y, rect, kPlaceAutomatic, kPlaceAutomatic);
+        const double h = placed.box.height();
+        if (placed.box.adjusted(-h / 2 - 4, -4, h / 2 + 4, 4).intersects(QRectF(image)))
+            PaintLabel(painter, font, placed, text, color, ColorFromRef(attributes.colorBackground),
+                       attributes.opaque);
+    }
     if (drawing.frame)
         drawing.frame->tooltips.push_back({QRect(x - halfSize, y - halfSize, 2 * halfSize + 1, 2 * halfSize + 1), id,
                                            CSharedPtr<CSmartPtr>(instance)});

@@ -23,12 +23,38 @@
 #include <QPolygon>
 
 #include <cstdint>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+namespace radar_plot {
+
+// A track sample's direction in the sky and its pixel, with the
+// position it came from.
+struct ProjectedPoint {
+    double longitude = 0, latitude = 0, altitude = 0;
+    double elevation = 0, azimuth = 0;
+    QPoint pixel;
+    bool finite = false;
+};
+// The samples of one of an object's tracks as the screen frames
+// projected them, kept while the frame's rectangle, centre and
+// refraction stay: a frame projects only the samples new to the list
+// (a track moves a sample at a time with the date). Screen worker only.
+struct KeptProjection {
+    uint64_t revision = 0;
+    double firstTime = 0, step = 0;
+    std::vector<ProjectedPoint> points;
+    bool seen = false;
+    template <class ProjectSample>
+    void Update(const PositionsInfoList& samples, ProjectSample&& project);
+};
+
+} // namespace radar_plot
 
 class ReferenceData;
 class ViewRadarPP;
@@ -95,10 +121,23 @@ private:
     void DrawCentralPosition(QPainter& painter, const QRect& rect, const RadarSettings& settings);
     // What every object of one drawing shares: the refraction choice and, in
     // next-pass mode, the centre observer's mask and its entries.
+    // A screen frame first searches passes and samples new tracks for a
+    // while, then draws what it has: the objects past that point show their
+    // position only, and the following frame, asked for at once, goes on
+    // (what was found stays in the instances). The first objects of a frame
+    // are always done whole, so a small catalogue draws in one frame.
+    struct FrameBudget {
+        std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+        int granted = 0;
+        bool spent = false;
+        // Whether one more search or track may be made in this frame.
+        bool Grant();
+    };
     struct ObjectContext {
         bool refraction = true;
         CSharedPtr<HorizonMask> mask;
         HorizonMaskEntryList maskEntries;
+        FrameBudget* budget = nullptr; // null: an output, done whole
     };
     // The pixels of a pass still ahead of a window frame, kept while the
     // pass, the drawing's rectangle, centre and refraction stay (the date
@@ -121,6 +160,8 @@ private:
         CachedPassInformation record;
         uint32_t color = 0;
         const AheadTrack* ahead = nullptr;
+        bool passDeferred = false;  // not searched in this frame
+        bool trackDeferred = false; // the pass ahead's track not sampled yet
     };
     // One track of the layer of passes ahead, in drawing order.
     struct AheadLayerEntry {
@@ -153,6 +194,13 @@ private:
     std::optional<SkyDirection> Convert(double raDeg, double decDeg, const DrawingContext& drawing);
     std::map<std::pair<double, double>, std::optional<SkyDirection>> skyCache_;
     double skyCacheDate_ = 0, skyCacheLongitude_ = 0, skyCacheLatitude_ = 0;
+
+    radar_plot::KeptProjection* KeptTrack(const DrawingContext& drawing, ObjectId id, bool forward);
+    void BeginKeptTracks(const QRect& rect, const DrawingContext& drawing, bool refraction);
+    std::map<std::pair<ObjectId, bool>, radar_plot::KeptProjection> keptTracks_;
+    QRect keptRect_;
+    GeodeticPosition keptCenter_;
+    bool keptRefraction_ = true;
 
     std::unordered_map<ObjectId, AheadTrack> aheadTracks_;
     QRect aheadRect_;

@@ -42,12 +42,75 @@ QPoint Pixel(const LookAngles& angles, const QRect& rect)
     return {altitude_plot::RoundPixel(rect.left() + p.x), altitude_plot::RoundPixel(rect.top() + p.y)};
 }
 
+radar_plot::ProjectedPoint Project(const GeodeticPosition& position, const GeodeticPosition& center, bool refraction,
+                                  const QRect& rect)
+{
+    radar_plot::ProjectedPoint point;
+    point.longitude = position.GetLongitude();
+    point.latitude = position.GetLatitude();
+    point.altitude = position.GetAltitude();
+    LookAngles angles;
+    ComputeLookAngles(center, position, angles.elevation, angles.azimuth, refraction);
+    point.finite = std::isfinite(angles.elevation) && std::isfinite(angles.azimuth);
+    if (point.finite) {
+        point.elevation = angles.elevation;
+        point.azimuth = angles.azimuth;
+        point.pixel = Pixel(angles, rect);
+    }
+    return point;
+}
+
+bool SameSource(const radar_plot::ProjectedPoint& point, const GeodeticPosition& position)
+{
+    return point.longitude == position.GetLongitude() && point.latitude == position.GetLatitude() &&
+           point.altitude == position.GetAltitude();
+}
+
+} // namespace
+
+template <class ProjectSample>
+void radar_plot::KeptProjection::Update(const PositionsInfoList& samples, ProjectSample&& project)
+{
+    seen = true;
+    if (revision != 0 && samples.Revision() == revision)
+        return;
+    // The samples still in the window keep their place on the grid: each
+    // one found where it was, from the same position, keeps its projection.
+    std::vector<ProjectedPoint> before = std::move(points);
+    const double shift = step > 0 && samples.GetStep() == step ? (samples.GetFirstTime() - firstTime) / step : 0.5;
+    const double offset = std::round(shift);
+    const bool aligned = std::fabs(shift - offset) < 1e-6 && std::fabs(offset) < 1e9;
+    points.clear();
+    points.reserve(samples.GetCount());
+    GeodeticPosition position;
+    for (size_t i = 0; i < samples.GetCount(); ++i) {
+        if (!samples.GetPosition(int(i), position))
+            continue;
+        const double j = double(i) + offset;
+        if (aligned && j >= 0 && j < double(before.size()) && SameSource(before[size_t(j)], position))
+            points.push_back(before[size_t(j)]);
+        else
+            points.push_back(project(position));
+    }
+    // Indices move with the head only when every sample has its position.
+    if (points.size() != samples.GetCount())
+        step = 0;
+    else
+        step = samples.GetStep();
+    firstTime = samples.GetFirstTime();
+    revision = samples.Revision();
+}
+
+namespace {
+
 // One track window in pixels: the position at from, the samples, the
 // position at to, broken before a point near the nadir whose azimuth jumps by
 // more than 30 degrees (the projection spreads the nadir over the outer
-// circle). Pieces of a single pixel are left out.
+// circle). Pieces of a single pixel are left out. kept: the samples as a
+// frame before projected them (null: projected here).
 std::vector<QPolygon> TrackPieces(TrackableObject& object, const PositionsInfoList& samples, double from, double to,
-                                  const GeodeticPosition& center, bool refraction, const QRect& rect)
+                                  const GeodeticPosition& center, bool refraction, const QRect& rect,
+                                  radar_plot::KeptProjection* kept = nullptr)
 {
     std::vector<QPolygon> pieces;
     QPolygon path;
@@ -59,27 +122,30 @@ std::vector<QPolygon> TrackPieces(TrackableObject& object, const PositionsInfoLi
             pieces.push_back(path);
         path.clear();
     };
-    const auto add = [&](const GeodeticPosition& position) {
-        LookAngles angles;
-        ComputeLookAngles(center, position, angles.elevation, angles.azimuth, refraction);
-        if (!std::isfinite(angles.elevation) || !std::isfinite(angles.azimuth))
+    const auto add = [&](const radar_plot::ProjectedPoint& point) {
+        if (!point.finite)
             return;
-        if (any && std::fabs(angles.azimuth - previousAzimuth) > 30 && angles.elevation < -85)
+        if (any && std::fabs(point.azimuth - previousAzimuth) > 30 && point.elevation < -85)
             flush();
-        const QPoint pixel = Pixel(angles, rect);
-        if (path.isEmpty() || path.back() != pixel)
-            path << pixel;
-        previousAzimuth = angles.azimuth;
+        if (path.isEmpty() || path.back() != point.pixel)
+            path << point.pixel;
+        previousAzimuth = point.azimuth;
         any = true;
     };
     GeodeticPosition position;
     if (object.GetGeodeticPosition(from, position))
-        add(position);
-    for (size_t i = 0; i < samples.GetCount(); ++i)
-        if (samples.GetPosition(int(i), position))
-            add(position);
+        add(Project(position, center, refraction, rect));
+    if (kept) {
+        kept->Update(samples, [&](const GeodeticPosition& p) { return Project(p, center, refraction, rect); });
+        for (const radar_plot::ProjectedPoint& point : kept->points)
+            add(point);
+    } else {
+        for (size_t i = 0; i < samples.GetCount(); ++i)
+            if (samples.GetPosition(int(i), position))
+                add(Project(position, center, refraction, rect));
+    }
     if (object.GetGeodeticPosition(to, position))
-        add(position);
+        add(Project(position, center, refraction, rect));
     flush();
     return pieces;
 }
@@ -99,11 +165,11 @@ void DrawPieces(QPainter& painter, QPen pen, int style, const std::vector<QPolyg
 
 void DrawRadarTrack(QPainter& painter, const QPen& pen, int style, TrackableObject& object,
                     const PositionsInfoList& samples, double from, double to, const GeodeticPosition& center,
-                    bool refraction, const QRect& rect)
+                    bool refraction, const QRect& rect, radar_plot::KeptProjection* kept)
 {
     if (style == 0)
         return;
-    DrawPieces(painter, pen, style, TrackPieces(object, samples, from, to, center, refraction, rect));
+    DrawPieces(painter, pen, style, TrackPieces(object, samples, from, to, center, refraction, rect, kept));
 }
 
 // The AOS and LOS of a pass: the mask-limited ones when it has them.
@@ -121,17 +187,77 @@ bool SameEpoch(const SystemTime& a, const SystemTime& b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// A pass longer than an orbit (a geosynchronous satellite's lasts months)
+// retraces its own sky path: its tracks stop one period from the date (or
+// from the AOS of a pass ahead) instead of sampling months.
+double PassTrackEnd(double from, double los, double period)
+{
+    return std::min(los, from + period);
+}
+double PassTrackStart(double aos, double to, double period)
+{
+    return std::max(aos, to - period);
+}
+
+// Whether the instance holds samples of this track window already, so that
+// bringing them up to date costs a few new samples, not the whole window.
+bool TrackKept(const TrackableObjectInstance& instance, bool forward, double from, double to, double step)
+{
+    const PositionsInfoList kept = instance.GetTrack(forward);
+    if (kept.IsEmpty() || kept.GetStep() != step)
+        return false;
+    const double first = kept.GetFirstTime();
+    const double last = first + double(kept.GetCount() - 1) * step;
+    return first <= to && last >= from;
+}
+
+// Screen frames spend about this long on new passes and tracks; the first
+// objects of a frame are always done.
+constexpr auto kFrameWork = std::chrono::milliseconds(150);
+constexpr int kAlwaysGranted = 500;
+
 } // namespace
+
+radar_plot::KeptProjection* ViewRadar::KeptTrack(const DrawingContext& drawing, ObjectId id, bool forward)
+{
+    return drawing.OnScreen() ? &keptTracks_[{id, forward}] : nullptr;
+}
+
+void ViewRadar::BeginKeptTracks(const QRect& rect, const DrawingContext& drawing, bool refraction)
+{
+    if (rect != keptRect_ || !(drawing.center == keptCenter_) || refraction != keptRefraction_) {
+        keptTracks_.clear();
+        keptRect_ = rect;
+        keptCenter_ = drawing.center;
+        keptRefraction_ = refraction;
+    }
+    for (auto& [key, kept] : keptTracks_)
+        kept.seen = false;
+}
+
+bool ViewRadar::FrameBudget::Grant()
+{
+    if (++granted <= kAlwaysGranted)
+        return true;
+    if (!spent)
+        spent = std::chrono::steady_clock::now() - start > kFrameWork;
+    return !spent;
+}
 
 void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSettings& settings,
                             const DrawingContext& drawing)
 {
+    FrameBudget budget;
     if (!drawing.snapshot)
         return;
     ObjectContext context;
     {
         std::lock_guard lock(HandOver().SettingsLock());
         context.refraction = applyRefraction_;
+    }
+    if (drawing.OnScreen()) {
+        context.budget = &budget;
+        BeginKeptTracks(rect, drawing, context.refraction);
     }
     if (settings.options.showNextPassOnly && GetCenterObserverHorizonMask(context.mask) && context.mask)
         context.mask->GetEntries(context.maskEntries);
@@ -180,6 +306,12 @@ void ViewRadar::DrawObjects(QPainter& painter, const QRect& rect, const RadarSet
         DrawObject(painter, rect, settings, drawing, context, entries[i].id, entries[i].instance,
                    *entries[i].object, entries[i].satellite, plans.empty() ? nullptr : &plans[i]);
     }
+    // Projections of tracks this frame did not draw go.
+    if (drawing.OnScreen())
+        std::erase_if(keptTracks_, [](const auto& entry) { return !entry.second.seen; });
+    // What this frame left undone comes in the next.
+    if (budget.spent)
+        HandOver().Worker().RequestRecalc();
 }
 
 void ViewRadar::BeginAheadTracks(const QRect& rect, const DrawingContext& drawing, const ObjectContext& context)
@@ -211,19 +343,38 @@ void ViewRadar::PlanObject(const QRect& rect, const DrawingContext& drawing, con
     const double period = object.GetPeriodDays();
     if (!plan.positioned || !(period > 0) || !std::isfinite(period) || attributes.unitTracks == 0)
         return;
+    const HorizonMaskEntryList* maskEntries = context.mask ? &context.maskEntries : nullptr;
+    if (context.budget) {
+        SystemTime epoch{};
+        object.GetEpoch(epoch);
+        CachedPassInformation cached;
+        if (!instance->GetCachedPass(drawing.center, date, cached, context.refraction, maskEntries, epoch) &&
+            !context.budget->Grant()) {
+            plan.passDeferred = true;
+            return;
+        }
+    }
     plan.passFound = instance->GetOrFindPass(object, drawing.center, date, context.refraction, context.mask,
-                                             context.mask ? &context.maskEntries : nullptr, plan.record);
+                                             maskEntries, plan.record);
     if (!plan.passFound || attributes.lineForward == 0)
         return;
     const double aos = AosOf(plan.record.pass), los = LosOf(plan.record.pass);
     if (aos < date)
         return; // in progress: the date moves its tracks
     const double step = std::max(0.0001, (1 - object.GetEccentricity()) * period * 0.0005);
+    const double end = PassTrackEnd(aos, los, period);
+    const auto found = aheadTracks_.find(id);
+    const bool kept = found != aheadTracks_.end() && found->second.version != 0 && found->second.aos == aos &&
+                      found->second.los == los && found->second.step == step &&
+                      SameEpoch(found->second.epoch, plan.record.epoch);
+    if (!kept && context.budget && !TrackKept(*instance, true, aos, end, step) && !context.budget->Grant()) {
+        plan.trackDeferred = true;
+        return;
+    }
     AheadTrack& track = aheadTracks_[id];
     track.seen = true;
-    if (track.version == 0 || track.aos != aos || track.los != los || track.step != step ||
-        !SameEpoch(track.epoch, plan.record.epoch)) {
-        track.pieces = TrackPieces(object, instance->UpdateTrackPositions(object, aos, los, step, true), aos, los,
+    if (!kept) {
+        track.pieces = TrackPieces(object, instance->UpdateTrackPositions(object, aos, end, step, true), aos, end,
                                    drawing.center, context.refraction, rect);
         track.aos = aos;
         track.los = los;
@@ -299,19 +450,26 @@ void ViewRadar::DrawObject(QPainter& painter, const QRect& rect, const RadarSett
     }
     const double step = std::max(0.0001, (1 - object.GetEccentricity()) * period * 0.0005);
 
+    // A track the instance does not hold yet waits for a frame with time
+    // to sample it.
+    const auto trackDue = [&](bool forward, double from, double to) {
+        return !context.budget || TrackKept(*instance, forward, from, to, step) || context.budget->Grant();
+    };
     if (!settings.options.showNextPassOnly) {
         const double unit = instance->GetTrackUnitDays(period);
         if (attributes.lineForward != 0) {
             const double to = date + unit * attributes.numTracksForward;
-            DrawRadarTrack(painter, pen, attributes.lineForward, object,
-                           instance->UpdateTrackPositions(object, date, to, step, true), date, to, drawing.center,
-                           context.refraction, rect);
+            if (trackDue(true, date, to))
+                DrawRadarTrack(painter, pen, attributes.lineForward, object,
+                               instance->UpdateTrackPositions(object, date, to, step, true), date, to,
+                               drawing.center, context.refraction, rect, KeptTrack(drawing, id, true));
         }
         if (attributes.lineBackward != 0) {
             const double from = date - unit * attributes.numTracksBackward;
-            DrawRadarTrack(painter, pen, attributes.lineBackward, object,
-                           instance->UpdateTrackPositions(object, from, date, step, false), from, date,
-                           drawing.center, context.refraction, rect);
+            if (trackDue(false, from, date))
+                DrawRadarTrack(painter, pen, attributes.lineBackward, object,
+                               instance->UpdateTrackPositions(object, from, date, step, false), from, date,
+                               drawing.center, context.refraction, rect, KeptTrack(drawing, id, false));
         }
         DrawMark(painter, rect, drawing, id, instance, name, Pixel(now, rect), halfSize);
         store();
@@ -325,7 +483,7 @@ void ViewRadar::DrawObject(QPainter& painter, const QRect& rect, const RadarSett
                                    : instance->GetOrFindPass(object, drawing.center, date, context.refraction,
                                                              context.mask,
                                                              context.mask ? &context.maskEntries : nullptr, found);
-    if (!passFound) {
+    if (!passFound || (planned && plan->passDeferred)) {
         DrawMark(painter, rect, unregistered, id, instance, name, Pixel(now, rect), halfSize);
         store();
         return;
@@ -337,21 +495,22 @@ void ViewRadar::DrawObject(QPainter& painter, const QRect& rect, const RadarSett
     const LookAngles aosPoint{masked ? pass.maskAosElevation : 0.0, masked ? pass.maskAosAzimuth : pass.aosAzimuth};
     const LookAngles losPoint{masked ? pass.maskLosElevation : 0.0, masked ? pass.maskLosAzimuth : pass.losAzimuth};
     if (aos < date) {
-        const PositionsInfoList forward = attributes.lineForward != 0
-                                              ? instance->UpdateTrackPositions(object, date, los, step, true)
-                                              : instance->GetTrack(true);
-        DrawRadarTrack(painter, pen, attributes.lineForward, object, forward, date, los, drawing.center,
-                       context.refraction, rect);
-        const PositionsInfoList backward = attributes.lineBackward != 0
-                                               ? instance->UpdateTrackPositions(object, aos, date, step, false)
-                                               : instance->GetTrack(false);
-        DrawRadarTrack(painter, pen, attributes.lineBackward, object, backward, aos, date, drawing.center,
-                       context.refraction, rect);
-    } else if (!(plan && plan->ahead)) { // else drawn in the layer of passes ahead
-        if (attributes.lineForward != 0) {
+        const double end = PassTrackEnd(date, los, period);
+        const double start = PassTrackStart(aos, date, period);
+        if (attributes.lineForward != 0 && trackDue(true, date, end))
             DrawRadarTrack(painter, pen, attributes.lineForward, object,
-                           instance->UpdateTrackPositions(object, aos, los, step, true), aos, los, drawing.center,
-                           context.refraction, rect);
+                           instance->UpdateTrackPositions(object, date, end, step, true), date, end, drawing.center,
+                           context.refraction, rect, KeptTrack(drawing, id, true));
+        if (attributes.lineBackward != 0 && trackDue(false, start, date))
+            DrawRadarTrack(painter, pen, attributes.lineBackward, object,
+                           instance->UpdateTrackPositions(object, start, date, step, false), start, date,
+                           drawing.center, context.refraction, rect, KeptTrack(drawing, id, false));
+    } else if (!(plan && (plan->ahead || plan->trackDeferred))) { // else in the layer of passes ahead
+        const double end = PassTrackEnd(aos, los, period);
+        if (attributes.lineForward != 0 && trackDue(true, aos, end)) {
+            DrawRadarTrack(painter, pen, attributes.lineForward, object,
+                           instance->UpdateTrackPositions(object, aos, end, step, true), aos, end, drawing.center,
+                           context.refraction, rect, KeptTrack(drawing, id, true));
         }
     }
     if (date > aos) {

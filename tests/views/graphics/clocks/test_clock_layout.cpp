@@ -223,11 +223,11 @@ TEST(ClockLayout, AnalogRedrawByMinuteOrSecond)
     EXPECT_FALSE(SameAnalogTime(a, MakeSystemTime(2015, 3, 23, 12, 34, 56), false));
 }
 
-TEST(ClockLayout, QtFormatLettersBecomeWindowsPictures)
+TEST(ClockLayout, QtFormatLettersBecomeClockPictures)
 {
     struct Case {
         const char* qt;
-        const char* windows;
+        const char* picture;
     };
     const Case cases[] = {
         {"M/d/yy", "M/d/yy"},
@@ -251,5 +251,5 @@ TEST(ClockLayout, QtFormatLettersBecomeWindowsPictures)
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(QtFormatToWindowsPicture(c.qt), c.windows) << c.qt;
+        EXPECT_EQ(QtFormatToClockPicture(c.qt), c.picture) << c.qt;
 }

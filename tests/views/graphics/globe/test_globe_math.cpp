@@ -193,7 +193,8 @@ TEST(GlobeZoom, WheelAndPageAngles)
 // A new globe shows the whole Earth: the limb (the surface points at the
 // Earth-central angle of the horizon from the centre) projects inside the
 // window, and the Earth still fills most of the window's smaller side. The
-// Part's 33 degrees from 10,000 km put the limb outside an 800 x 600 window.
+// default opening angle, 33 degrees, from 10,000 km puts the limb outside an
+// 800 x 600 window.
 TEST(GlobeZoom, WholeEarthAngleFitsTheLimbInTheWindow)
 {
     struct Case {
@@ -230,7 +231,7 @@ TEST(GlobeZoom, WholeEarthAngleFitsTheLimbInTheWindow)
             EXPECT_GT(std::max(right - left, top - bottom), 0.8 * std::min(c.width, c.height)) << name;
         }
     }
-    // The opening angle the Part starts with cuts the Earth off.
+    // The default opening angle cuts the Earth off.
     {
         const FrameMatrices m = MakeFrameMatrices(800, 600, GlobeSettings().viewAngle, 0, 0, 10000);
         const double theta = std::acos(kRadiusKm / (kRadiusKm + 10000)) / kDeg;

@@ -1,0 +1,178 @@
+// The radar sky plot of the whole catalogue: 30,000 satellites made from the
+// real element sets of tests/data (the near-Earth, 12-hour and eccentric sets
+// of the pass, eclipse and propagator tests, one in ten a geosynchronous set
+// of 2013), each copy on its own plane and at its own place in the orbit,
+// every epoch moved to the frame's day so that each copy propagates; every
+// satellite in the style a new installation gives it (label, half an orbit
+// of track forward and dashed back). A 1000 x 1000 frame as the worker draws
+// it, on one thread, in next-pass mode (the radar's default) and in tracks
+// mode: the first frame of a new view over fresh instances (goal: under 1 s)
+// and a frame one second later (goal: under 0.5 s).
+
+#include "view_bench_scenes.h"
+
+#include "model/core/ProfileStore.h"
+#include "model/elements/TwoLineElements.h"
+#include "views/graphics/radar/ViewRadar.h"
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t kSatellites = 30000;
+
+class BenchRadar final : public ViewRadar {
+public:
+    std::shared_ptr<const ViewResult> Frame(const ViewObjectSnapshot& snapshot)
+    {
+        CommitEditedSettings();
+        return Compute(snapshot);
+    }
+};
+
+std::vector<OrbitMeanElementsMessageNameId> ReadSets(const char* file)
+{
+    std::vector<OrbitMeanElementsMessageNameId> sets;
+    std::ifstream in(std::string(SKYVANE_TEST_DATA_DIR) + "/" + file);
+    std::string line, previous, name;
+    while (std::getline(in, line)) {
+        if (line.rfind("2 ", 0) == 0 && previous.rfind("1 ", 0) == 0) {
+            OrbitMeanElementsMessageNameId record;
+            uint32_t number = 0;
+            if (ParseTwoLineElements(previous, line, record, number)) {
+                record.objectName = name.empty() ? "OBJECT" : name;
+                sets.push_back(record);
+            }
+        } else if (!line.empty() && line[0] != '#' && line.rfind("1 ", 0) != 0) {
+            name = line;
+        }
+        previous = line;
+    }
+    return sets;
+}
+
+// A set moved to the bench's epoch (half a day before the frame), its plane
+// and its place in the orbit turned by the copy's index.
+CSharedPtr<Satellite> Copy(OrbitMeanElementsMessageNameId record, uint32_t number, size_t turn)
+{
+    const double epoch = view_bench::kEpoch + 0.5;
+    record.epochJulianDay = std::floor(epoch - 0.5) + 0.5;
+    record.epochDayFraction = epoch - record.epochJulianDay;
+    record.epoch = "2024-01-01T12:00:00.000000";
+    record.raOfAscNode = std::fmod(record.raOfAscNode + 0.754877666247 * 360.0 * double(turn), 360.0);
+    record.meanAnomaly = std::fmod(record.meanAnomaly + 0.618033988749 * 360.0 * double(turn), 360.0);
+    return CSharedPtr<Satellite>(
+        Satellite::CreateFromElements(nullptr, number, record.objectName + " " + std::to_string(number), record, false));
+}
+
+// The catalogue's satellites, only copies that propagate at the frame's time.
+const std::vector<CSharedPtr<Satellite>>& Catalogue(size_t count)
+{
+    static std::map<size_t, std::vector<CSharedPtr<Satellite>>> made;
+    if (const auto found = made.find(count); found != made.end())
+        return found->second;
+    return made[count] = [count] {
+        std::vector<OrbitMeanElementsMessageNameId> near, geo = ReadSets("satellites/geosynchronous_2013.tle");
+        for (const char* file : {"satellites/pass_cases.tle", "eclipses/real_sets.tle", "sgp4/benchmark_sets.tle",
+                                 "gpdata/vanguard.tle"})
+            for (const auto& set : ReadSets(file))
+                near.push_back(set);
+        std::vector<CSharedPtr<Satellite>> out;
+        out.reserve(count);
+        for (size_t k = 0; out.size() < count && !near.empty() && !geo.empty(); ++k) {
+            const auto& set = k % 10 == 9 ? geo[(k / 10) % geo.size()] : near[k % near.size()];
+            CSharedPtr<Satellite> satellite = Copy(set, uint32_t(out.size() + 1), k);
+            GeodeticPosition position;
+            if (satellite->GetGeodeticPosition(view_bench::kEpoch + 1.0, position) &&
+                satellite->GetGeodeticPosition(view_bench::kEpoch + 2.0, position))
+                out.push_back(satellite);
+        }
+        return out;
+    }();
+}
+
+struct Scene {
+    explicit Scene(size_t count)
+    {
+        const MemoryProfileStore noSettings;
+        for (const CSharedPtr<Satellite>& satellite : Catalogue(count)) {
+            CSharedPtr<SatelliteInstance> instance(new SatelliteInstance(satellite.Get(), nullptr));
+            instance->LoadDefaults(noSettings, "DefaultSatellite");
+            snapshot.satellites.push_back({MakeSatelliteId(satellite->GetCatalogNumber()), instance, satellite});
+        }
+    }
+    ViewObjectSnapshot snapshot;
+};
+
+std::unique_ptr<BenchRadar> MakeRadar(bool nextPass)
+{
+    auto radar = std::make_unique<BenchRadar>();
+    RadarSettings settings;
+    settings.options.showNextPassOnly = nextPass;
+    radar->SetEditedSettings(settings);
+    {
+        std::lock_guard lock(radar->HandOver().Worker().GroupLock());
+        radar->EditedCenter().SetFixedPosition(8.5, 47.4, 500);
+    }
+    radar->setAttribute(Qt::WA_DontShowOnScreen);
+    radar->resize(1000, 1000);
+    radar->show();
+    radar->Time().SetPaused(true, view_bench::kEpoch + 1.0);
+    return radar;
+}
+
+// range(0): 1 next-pass mode, 0 tracks mode; range(1): 0 the first frame, 1
+// the frame a second after the first, 2 a frame once the view has drawn
+// every pass and track (after 40 frames a second apart); range(2): the
+// satellites.
+void BM_RadarCatalogue(benchmark::State& state)
+{
+    const bool nextPass = state.range(0) != 0;
+    const int64_t earlier = state.range(1) == 0 ? 0 : state.range(1) == 1 ? 1 : 40;
+    const auto count = size_t(state.range(2));
+    std::unique_ptr<Scene> scene;
+    std::unique_ptr<BenchRadar> radar;
+    for (auto _ : state) {
+        state.PauseTiming();
+        radar.reset();
+        scene = std::make_unique<Scene>(count);
+        radar = MakeRadar(nextPass);
+        for (int64_t i = 0; i < earlier; ++i) {
+            radar->Frame(scene->snapshot);
+            const double date = radar->Time().PausedJulianDate() + 1.0 / 86400.0;
+            radar->Time().SetPaused(false);
+            radar->Time().SetPaused(true, date);
+        }
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(radar->Frame(scene->snapshot));
+    }
+    state.counters["satellites"] = double(Catalogue(count).size());
+    state.SetLabel(std::string(nextPass ? "next-pass mode, " : "tracks mode, ") +
+                   (earlier == 0 ? "first frame" : earlier == 1 ? "a second after the first frame" : "once settled"));
+}
+
+BENCHMARK(BM_RadarCatalogue)
+    ->Args({1, 0, kSatellites})
+    ->Args({1, 1, kSatellites})
+    ->Args({0, 0, kSatellites})
+    ->Args({0, 1, kSatellites})
+    ->Args({1, 2, kSatellites})
+    ->Args({0, 2, kSatellites})
+    ->Args({1, 0, 1000})
+    ->Args({0, 0, 1000})
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return view_bench::RunWithApplication(argc, argv);
+}

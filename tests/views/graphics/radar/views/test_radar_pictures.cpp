@@ -1,0 +1,161 @@
+// The whole picture of the objects layer for a small catalogue, byte for
+// byte against pictures kept beside this test: 24 satellites made from the
+// near-Earth, sun-synchronous, low-inclination and 12-hour sets of
+// tests/data/satellites/pass_cases.tle (each copy on its own plane and at its
+// own place in the orbit), markers of four shapes and colours, half an orbit
+// of solid track forward and dashed back, over Zurich; in next-pass mode and
+// in tracks mode, at a date and ten minutes later (the tracks then come from
+// what the instances kept). No text is drawn (no labels, no grid), so the
+// pictures do not depend on the machine's fonts.
+//
+// A change that means to change these pictures writes new ones: run the test
+// with SKYVANE_RADAR_PICTURES set to a folder, look at the pictures written
+// there and copy them over the kept ones.
+
+#include "TestPaths.h"
+#include "model/elements/TwoLineElements.h"
+#include "model/instances/SatelliteInstance.h"
+#include "model/objects/Satellite.h"
+#include "views/framework/picture/PictureFrame.h"
+#include "views/framework/worker/ViewObjects.h"
+#include "views/graphics/radar/ViewRadar.h"
+
+#include <QDir>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Named: the folder's tests build as one unit.
+namespace radar_pictures {
+
+constexpr double kDate = 2460311.25; // 2024-01-01 18:00 UTC, six hours after the sets' epoch
+
+class PictureRadar final : public ViewRadar {
+public:
+    QImage Frame(const ViewObjectSnapshot& snapshot)
+    {
+        CommitEditedSettings();
+        const std::shared_ptr<const ViewResult> result = Compute(snapshot);
+        const auto* frame = dynamic_cast<const PictureFrame*>(result.get());
+        return frame ? frame->image.convertToFormat(QImage::Format_ARGB32) : QImage();
+    }
+};
+
+// The sets of the pass tests that propagate and pass less than an orbit over
+// a place: everything but the geostationary and the broken ones.
+std::vector<OrbitMeanElementsMessageNameId> PassSets()
+{
+    std::vector<OrbitMeanElementsMessageNameId> sets;
+    std::ifstream in(std::string(SKYVANE_TEST_DATA_DIR) + "/satellites/pass_cases.tle");
+    std::string line, previous, name;
+    while (std::getline(in, line)) {
+        if (line.rfind("2 ", 0) == 0 && previous.rfind("1 ", 0) == 0) {
+            OrbitMeanElementsMessageNameId record;
+            uint32_t number = 0;
+            if ((name == "ISS-LIKE" || name == "MOLNIYA-LIKE" || name == "LOW-INCLINATION" || name == "SUN-SYNC") &&
+                ParseTwoLineElements(previous, line, record, number)) {
+                record.objectName = name;
+                sets.push_back(record);
+            }
+        } else if (!line.empty() && line[0] != '#' && line.rfind("1 ", 0) != 0) {
+            name = line;
+        }
+        previous = line;
+    }
+    return sets;
+}
+
+ViewObjectSnapshot SmallCatalogue()
+{
+    const std::vector<OrbitMeanElementsMessageNameId> sets = PassSets();
+    EXPECT_EQ(sets.size(), 4u);
+    const uint32_t colors[] = {0x00FF00, 0x00FFFF, 0xFF8040, 0x8080FF};
+    ViewObjectSnapshot snapshot;
+    for (uint32_t k = 0; k < 24 && !sets.empty(); ++k) {
+        OrbitMeanElementsMessageNameId record = sets[k % sets.size()];
+        record.raOfAscNode = std::fmod(record.raOfAscNode + 53.0 * k, 360.0);
+        record.meanAnomaly = std::fmod(record.meanAnomaly + 37.0 * k, 360.0);
+        const uint32_t number = 1000 + k;
+        CSharedPtr<Satellite> satellite(Satellite::CreateFromElements(nullptr, number, record.objectName, record, false));
+        CSharedPtr<SatelliteInstance> instance(new SatelliteInstance(satellite.Get(), nullptr));
+        TrackableObjectInstance::Attributes a = instance->GetAttributes();
+        a.display = true;
+        a.displayLabel = false;
+        a.color = colors[k % 4];
+        a.shape = int32_t(k % 4);
+        a.unitTracks = TrackableObjectInstance::kTrackUnitPeriod;
+        a.numTracksForward = a.numTracksBackward = 0.5;
+        a.lineForward = 1;
+        a.lineBackward = 2;
+        instance->SetAttributes(a);
+        snapshot.satellites.push_back({MakeSatelliteId(number), instance, satellite});
+    }
+    return snapshot;
+}
+
+std::unique_ptr<PictureRadar> MakeRadar(bool nextPass)
+{
+    auto radar = std::make_unique<PictureRadar>();
+    RadarSettings settings;
+    settings.options.showNextPassOnly = nextPass;
+    settings.options.showAltAzGrid = false;
+    radar->SetEditedSettings(settings);
+    {
+        std::lock_guard lock(radar->HandOver().Worker().GroupLock());
+        radar->EditedCenter().SetFixedPosition(8.5, 47.4, 500);
+    }
+    radar->setAttribute(Qt::WA_DontShowOnScreen);
+    radar->resize(400, 400);
+    radar->show();
+    return radar;
+}
+
+void SetDate(PictureRadar& radar, double date)
+{
+    radar.Time().SetPaused(false);
+    radar.Time().SetPaused(true, date);
+}
+
+// Compares with the kept picture; writes the drawn one when asked.
+void ExpectKeptPicture(const QImage& drawn, const QString& name)
+{
+    ASSERT_FALSE(drawn.isNull()) << name.toStdString();
+    const QString out = qEnvironmentVariable("SKYVANE_RADAR_PICTURES");
+    if (!out.isEmpty()) {
+        QDir().mkpath(out);
+        drawn.save(out + "/" + name);
+    }
+    const QString kept = QString::fromUtf8(SKYVANE_SOURCE_DIR) + "/tests/views/graphics/radar/views/pictures/" + name;
+    const QImage expected = QImage(kept).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(expected.isNull()) << "no kept picture " << kept.toStdString();
+    ASSERT_EQ(drawn.size(), expected.size()) << name.toStdString();
+    int differing = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            differing += drawn.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0) << name.toStdString() << ": pixels that differ from the kept picture";
+}
+
+TEST(RadarPictures, SmallCatalogueDrawsTheKeptPictures)
+{
+    const struct {
+        bool nextPass;
+        const char* name;
+    } modes[] = {{true, "next-pass"}, {false, "tracks"}};
+    for (const auto& mode : modes) {
+        const ViewObjectSnapshot snapshot = SmallCatalogue();
+        const std::unique_ptr<PictureRadar> radar = MakeRadar(mode.nextPass);
+        SetDate(*radar, kDate);
+        ExpectKeptPicture(radar->Frame(snapshot), QString("%1-first.png").arg(mode.name));
+        SetDate(*radar, kDate + 10.0 / 1440.0);
+        ExpectKeptPicture(radar->Frame(snapshot), QString("%1-later.png").arg(mode.name));
+    }
+}
+
+} // namespace radar_pictures
