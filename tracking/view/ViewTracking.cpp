@@ -545,7 +545,7 @@ void ViewTracking::OnObjectRemoved(ObjectId id)
 
 void ViewTracking::KeepObjectLimit()
 {
-    std::lock_guard lock(HandOver().Worker().GroupLock());
+    std::unique_lock lock(HandOver().Worker().GroupLock());
     std::vector<ObjectId> held;
     for (uint32_t number : GetSatelliteGroup().GetKeys())
         held.push_back(MakeSatelliteId(number));
@@ -565,6 +565,7 @@ void ViewTracking::KeepObjectLimit()
     for (ObjectId id : held)
         if (!kept.count(id))
             Groups().Remove(id);
+    lock.unlock();
     controller_->Sink().Report(MessageSeverity::Warning,
                                FormatStringId(IDS_TRACKING_OBJECTS_LEFT_OUT, Name().toStdString().c_str(),
                                               static_cast<int>(held.size() - kept.size()), kMaxObjects));
