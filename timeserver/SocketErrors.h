@@ -33,7 +33,9 @@ inline constexpr int kNoData = 11004;             // WSANO_DATA: the name has no
 
 // errno of a socket call -> its Windows Sockets number. ECONNREFUSED, which a
 // connected UDP socket reports after an ICMP port-unreachable, becomes 10054
-// as it does on Windows. Values the table lacks give kSystemCallFailure.
+// (WSAECONNRESET): the Windows Sockets standard reports a closed port on a
+// connected datagram socket with that number, and the client shows the
+// numbers of that standard. Values the table lacks give kSystemCallFailure.
 int FromErrno(int errnoValue);
 
 // getaddrinfo's EAI_* result -> its Windows Sockets number (EAI_SYSTEM goes

@@ -33,6 +33,9 @@ picture-fit|views/framework/output/PictureOutput.cpp|s/    if (kx > ky)$/    if 
 picture-print-silent|views/framework/output/PictureOutput.cpp|s/^    ReportWarning(FormatStringId(IDS_MAP_PRINT_FAILED/    (void)(FormatStringId(IDS_MAP_PRINT_FAILED/|view_output_tests PictureOutputRules.Printing
 picture-frame-count|views/framework/output/PictureOutput.cpp|s/            if (i + 1 >= n)$/            if (i + 1 > n)/|view_output_tests PictureOutputRules.ImmediateRecordings and .RealWriterFileReadsBackWithFfprobe, MapOutputTest.JobsReachThePictureOutput, views_globe_output_tests
 footprint-refraction-sign|model/astro/Geometry.cpp|s/        e -= AtmosphericRefraction(e \* kRadiansToDegrees)/        e += AtmosphericRefraction(e * kRadiansToDegrees)/|views_maps_tests MapFootprintSizeTest.ShadedFootprintSpansTheHorizonAngleForTheAltitude
+rc2800p-axes-swapped|plugins/m2rc2800p/Rc2800pProtocol.cpp|s/"A\\r%d\\rE\\r%d\\r", static_cast<int>(\*azimuth),/"E\\r%d\\rA\\r%d\\r", static_cast<int>(*azimuth),/|plugins_m2rc2800p_tests Rc2800pLinkTest.PointingsReachTheControllerAsItReadsThem, Rc2800pProtocol.PointingTexts
+rot2prog-azimuth-digits|plugins/rot2prog/Rot2ProgProtocol.cpp|s/    PutDigits(azimuth, \&frame\[1\]);/    PutDigits(elevation, \&frame[1]);/|plugins_rot2prog_tests Rot2ProgLinkExit (the exit PARK), plugins_rot2prog_session_tests Rot2ProgSession.*, Rot2ProgProtocol.SetFrames
+serial-open-unchecked|plugins/common/SerialChannel.cpp|s/if (const int refused = SerialTerminalCheck(device.path, \&checked))/if (const int refused = 0)/|plugins_serial_tests SerialChannel.WhatIsNoSerialLineIsNeverOpened
 EOF
 }
 

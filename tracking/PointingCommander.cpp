@@ -31,9 +31,21 @@ void PointingCommander::SetContext(const TrackingSettings& settings, std::string
 
 PlannerPositions PointingCommander::Snapshot() const
 {
+    double azimuth = kNoAntennaPosition;
+    double elevation = kNoAntennaPosition;
+    CommandedPosition(azimuth, elevation);
     const AntennaPositionMemory& m = host_.Positions();
-    return {m.commandedAzimuth.load(), m.commandedElevation.load(), m.previousTargetAzimuth.load(),
-            m.previousTargetElevation.load()};
+    return {azimuth, elevation, m.previousTargetAzimuth.load(), m.previousTargetElevation.load()};
+}
+
+void PointingCommander::CommandedPosition(double& azimuth, double& elevation) const
+{
+    // After a silence the antenna may stand anywhere: point it again.
+    if (host_.CommandedPositionStale())
+        return;
+    const AntennaPositionMemory& m = host_.Positions();
+    azimuth = m.commandedAzimuth.load();
+    elevation = m.commandedElevation.load();
 }
 
 bool PointingCommander::Track(const std::string& objectText, double time, double azimuth, double elevation,
@@ -51,9 +63,9 @@ bool PointingCommander::Preposition(const std::string& objectText, double time, 
 
 bool PointingCommander::Park(bool withoutStatusLines)
 {
-    const AntennaPositionMemory& m = host_.Positions();
-    double lastAz = m.commandedAzimuth.load();
-    double lastEl = m.commandedElevation.load();
+    double lastAz = kNoAntennaPosition;
+    double lastEl = kNoAntennaPosition;
+    CommandedPosition(lastAz, lastEl);
     const TrackingSettings& s = settings_;
     if (HasValue(lastAz) && HasValue(lastEl) && std::fmod(lastAz - s.parkAzimuthDegrees, 360.0) == 0 &&
         std::fmod(lastEl - s.parkElevationDegrees, 360.0) == 0)
@@ -117,6 +129,7 @@ bool PointingCommander::SendPosition(double commandedAzimuth, double commandedEl
     m.commandedElevation.store(commandedElevation);
     m.commandedAzimuthWithoutOffsets.store(azimuthWithoutOffsets);
     m.commandedElevationWithoutOffsets.store(elevationWithoutOffsets);
+    host_.NoticeCommandTaken();
     if (settings_.logToFile && !settings_.logFileName.empty()) {
         bool plain = settings_.logWithoutOffsets != 0;
         log_.WriteLine(settings_.logFileName,

@@ -38,6 +38,9 @@ public:
 
 private:
     PlannerPositions Snapshot() const;
+    // The last commanded angles, left as they are (no value) while the host
+    // counts them stale.
+    void CommandedPosition(double& azimuth, double& elevation) const;
 
     RotorHost& host_;
     RotorLogWriter& log_;

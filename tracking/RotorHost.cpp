@@ -153,6 +153,7 @@ void RotorHost::ResetRotorState()
 {
     answered_.store(false, std::memory_order_release);
     silent_.store(false, std::memory_order_release);
+    commandStale_.store(false, std::memory_order_release);
     ShowRotorState();
 }
 
@@ -238,18 +239,18 @@ void RotorHost::NoticeCommandFailure(HRESULT result)
 
 void RotorHost::NoticeSilence()
 {
-    if (silent_.load(std::memory_order_acquire))
-        return;
+    // Named again at every failure: a port changed while the rotor is silent
+    // (the rotor page's Apply) is the port the user now looks at, and a
+    // silence there is said anew.
     const std::string name = DescribeRotor();
     {
         std::lock_guard lock(statusMutex_);
+        if (silent_.load(std::memory_order_acquire) && name == silentName_)
+            return;
         silentName_ = name;
     }
     silent_.store(true, std::memory_order_release);
-    for (std::atomic<double>* value : {&positions_.commandedAzimuth, &positions_.commandedElevation,
-                                       &positions_.commandedAzimuthWithoutOffsets,
-                                       &positions_.commandedElevationWithoutOffsets})
-        value->store(kNoAntennaPosition, std::memory_order_relaxed);
+    commandStale_.store(true, std::memory_order_release);
     sink_.Report(MessageSeverity::Warning, FormatStringId(IDS_TRACKING_ROTOR_SILENT, name.c_str()));
     ShowRotorState();
 }
@@ -439,6 +440,13 @@ void RotorHost::ApplyRotorChoiceLocked(RotorPageChoice choice, const TrackingSet
         Bstr message;
         if (FAILED(plugin->Apply(message.Put())))
             ReportConfigurationFailure(message.Get());
+        // New settings (another port, perhaps): a silence is no longer the
+        // rotor's news until it fails again, named as it is now. The antenna
+        // may still stand anywhere, so the command stays stale.
+        if (silent_.exchange(false, std::memory_order_acq_rel)) {
+            answered_.store(false, std::memory_order_release);
+            ShowRotorState();
+        }
         SendTrackingSetup(setup);
     }
     sink_.SetRecalculation();

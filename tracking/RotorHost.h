@@ -187,11 +187,18 @@ public:
     // The worker, when the plug-in refused a pointing (or failed a poll).
     void NoticeCommandFailure(HRESULT result);
     // A silent rotor: said once in the message log and on the antenna line
-    // (naming the plug-in and where it is connected), and the commanded
-    // position forgotten, since the antenna may stand anywhere by the time
-    // it answers. Any position it reports ends the silence, which is said
-    // too; the next update then points it at the current target.
+    // (naming the plug-in and where it is connected; said again when that
+    // changes, as after a new port is applied). Any position it reports ends
+    // the silence, which is said too. The antenna may stand anywhere by the
+    // time it answers, so the commanded position is stale (below) and the
+    // next update points it at the current target.
     bool RotorSilent() const { return silent_.load(std::memory_order_acquire); }
+    // From a silence until a pointing is taken again: the position memory
+    // keeps the last commanded angles (the status replies give them), but
+    // the planner must not count on the antenna standing there.
+    bool CommandedPositionStale() const { return commandStale_.load(std::memory_order_acquire); }
+    // The worker, when the plug-in took a pointing.
+    void NoticeCommandTaken() { commandStale_.store(false, std::memory_order_release); }
     // The antenna line while no position stands there: "no rotor" without a
     // plug-in, "no reply from the rotor" until the attached one reports a
     // position, or the silence. Attaching and detaching show it themselves.
@@ -250,6 +257,7 @@ private:
     std::atomic<bool> logReports_{false};
     std::atomic<bool> answered_{false}; // the attached plug-in reported a position
     std::atomic<bool> silent_{false};
+    std::atomic<bool> commandStale_{false};
     std::atomic<bool> announce_{true};
     std::string silentName_; // under statusMutex_: the rotor as the silence named it
     AntennaPositionMemory positions_;

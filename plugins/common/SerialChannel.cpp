@@ -7,6 +7,7 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@ bool Fail(const SerialDevice& device, SerialStep step, int error, SerialFailure&
 {
     failure.step = step;
     failure.error = error;
+    failure.device = device.DisplayName();
     failure.text = FailureText(device, error);
     return false;
 }
@@ -168,8 +170,11 @@ bool SerialChannel::Open(const SerialDevice& device, std::uint32_t baudRate, Ser
         lastOpening_ = Clock::now();
     }
     std::lock_guard operation(operationMutex_);
-    if (device.path.empty())
-        return Fail(device, SerialStep::Open, ENOENT, failure);
+    // Whatever the settings name is looked at before it is opened: opening a
+    // file for writing, or a device of another kind, may change something.
+    dev_t checked = 0;
+    if (const int refused = SerialTerminalCheck(device.path, &checked))
+        return Fail(device, SerialStep::Open, refused, failure);
 
     const int descriptor = open(device.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
@@ -178,6 +183,11 @@ bool SerialChannel::Open(const SerialDevice& device, std::uint32_t baudRate, Ser
         close(descriptor);
         return Fail(device, step, error, failure);
     };
+    // The node may have been replaced since it was looked at.
+    struct stat opened {};
+    if (fstat(descriptor, &opened) != 0 || !S_ISCHR(opened.st_mode) || opened.st_rdev != checked ||
+        !isatty(descriptor))
+        return closeWith(SerialStep::Open, ENOTTY);
     // The lock first: TIOCEXCL would outlive a refused opening.
     if (flock(descriptor, LOCK_EX | LOCK_NB) != 0)
         return closeWith(SerialStep::Open, errno == EWOULDBLOCK ? EBUSY : errno);
@@ -280,12 +290,15 @@ bool SerialChannel::Lost() const
     return connection_ && !connection_->ReaderActive();
 }
 
-void SerialChannel::ReopenWhenDue(const std::function<void(const SerialDevice&, std::uint32_t)>& open)
+bool SerialChannel::PollReachable(const Opening& open)
 {
     SerialDevice device;
     std::uint32_t rate = 0;
-    if (ReopenDue(device, rate))
-        open(device, rate);
+    if (ReopenDue(device, rate)) {
+        SerialFailure failure;
+        open(device, rate, failure);
+    }
+    return !Lost();
 }
 
 bool SerialChannel::ReopenDue(SerialDevice& device, std::uint32_t& baudRate)

@@ -40,8 +40,9 @@ enum class SerialStep {
 
 struct SerialFailure {
     SerialStep step = SerialStep::Open;
-    int error = 0;     // errno
-    std::string text;  // "<device>: <system text>", e.g. "/dev/ttyUSB0: Device or resource busy"
+    int error = 0;      // errno; ENOTTY: the path is no serial line (SerialTerminalCheck)
+    std::string device; // SerialDevice::DisplayName
+    std::string text;   // "<device>: <system text>", e.g. "/dev/ttyUSB0: Device or resource busy"
 };
 
 // How long an opening waits for the previous reader (or a plug-in's writer)
@@ -114,8 +115,10 @@ public:
     // Shutdown.
     ~SerialChannel();
 
-    // Closes the open port (Close), then opens `device` for exclusive use
-    // (O_NOCTTY, non-blocking, TIOCEXCL and flock) and sets it to raw 8N1 with
+    // Closes the open port (Close), then looks at `device` without opening it
+    // (SerialTerminalCheck: a file or a device that is no serial line fails
+    // with ENOTTY, untouched), opens it for exclusive use (O_NOCTTY,
+    // non-blocking, TIOCEXCL and flock) and sets it to raw 8N1 with
     // no parity check and no flow control at `baudRate` (rates without a
     // termios constant through BOTHER; 0 or a rate the driver does not take
     // fails). Input that waited in the driver is dropped. On failure the port
@@ -155,9 +158,13 @@ public:
     // opening: the caller then opens it again. The time counts from now, so
     // of callers at the same moment only one is told.
     bool ReopenDue(SerialDevice& device, std::uint32_t& baudRate);
-    // ReopenDue, and when it is due `open` (the plug-in's own opening, with
-    // its reader) with that device and rate.
-    void ReopenWhenDue(const std::function<void(const SerialDevice& device, std::uint32_t baudRate)>& open);
+    // The start of a plug-in's poll (GetPosition): when a reopening is due
+    // (ReopenDue), `open` (the plug-in's own opening, with its reader) with
+    // that device and rate; a failure leaves the port unreachable until the
+    // next try. Then false while the port is Lost: the position can no
+    // longer change, so the poll answers E_FAIL.
+    using Opening = std::function<bool(const SerialDevice& device, std::uint32_t baudRate, SerialFailure& failure)>;
+    bool PollReachable(const Opening& open);
     // The open port's connection, or null; writers keep it while they write.
     std::shared_ptr<SerialConnection> Connection() const;
 

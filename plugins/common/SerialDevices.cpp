@@ -4,13 +4,17 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
+#include <sstream>
 #include <string_view>
 
 namespace {
@@ -98,20 +102,56 @@ bool SameDevice(const std::string& path, const FoundSerialDevice& device, const 
     return !resolved.empty() && resolved == resolvedNode;
 }
 
-// A path the scan could have recorded: a scanned node or a by-id link in `root`.
-bool ScannableName(const std::string& path, const std::string& root)
+// Whether the driver table `ttyDrivers` lists the device number `device` as a
+// serial line or a pseudo-terminal's device side; nullopt when it cannot be
+// read. Lines: name, node, major, minors ("64" or "64-111"), type.
+std::optional<bool> SerialLineDriver(dev_t device, const std::string& ttyDrivers)
 {
-    const std::string byId = root + kByIdFolder + "/";
-    if (path.compare(0, byId.size(), byId) == 0)
-        return true;
-    if (path.compare(0, root.size() + 1, root + "/") != 0)
-        return false;
-    std::size_t family = 0;
-    int number = 0;
-    return ScannedNodeName(std::string_view(path).substr(root.size() + 1), family, number);
+    std::ifstream file(ttyDrivers);
+    if (!file)
+        return std::nullopt;
+    const unsigned wantedMajor = major(device);
+    const unsigned wantedMinor = minor(device);
+    std::string line;
+    while (std::getline(file, line)) {
+        std::istringstream fields(line);
+        std::string name, node, majorText, minors, type;
+        if (!(fields >> name >> node >> majorText >> minors >> type))
+            continue;
+        if (type != "serial" && type != "pty:slave")
+            continue;
+        int driverMajor = 0;
+        if (!ParseInt(majorText, driverMajor) || driverMajor < 0 || static_cast<unsigned>(driverMajor) != wantedMajor)
+            continue;
+        const std::size_t dash = minors.find('-');
+        int first = 0;
+        int last = 0;
+        if (!ParseInt(minors.substr(0, dash), first) ||
+            !ParseInt(dash == std::string::npos ? minors : minors.substr(dash + 1), last))
+            continue;
+        if (first >= 0 && wantedMinor >= static_cast<unsigned>(first) && wantedMinor <= static_cast<unsigned>(last))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
+
+int SerialTerminalCheck(const std::string& path, dev_t* device, const std::string& ttyDrivers)
+{
+    if (path.empty())
+        return ENOENT;
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return errno;
+    if (!S_ISCHR(info.st_mode))
+        return ENOTTY;
+    if (!SerialLineDriver(info.st_rdev, ttyDrivers).value_or(true))
+        return ENOTTY;
+    if (device)
+        *device = info.st_rdev;
+    return 0;
+}
 
 std::string SerialDevice::DisplayName() const
 {
@@ -196,7 +236,8 @@ std::vector<FoundSerialDevice> ScanSerialDevices(const std::string& root, const 
 }
 
 std::vector<SerialPortAssignment> AssignSerialPorts(const std::vector<FoundSerialDevice>& found,
-                                                    const SerialPortTable& configured, const std::string& root)
+                                                    const SerialPortTable& configured, const std::string& root,
+                                                    std::vector<std::string>* unnumbered)
 {
     std::vector<SerialPortAssignment> assigned;
     SerialPortTable table = configured; // with this scan's assignments
@@ -230,16 +271,17 @@ std::vector<SerialPortAssignment> AssignSerialPorts(const std::vector<FoundSeria
         else if (table[number].empty())
             record(number, found[i].StableName()); // reached by the table's path: kept by its name
     }
+    // A number recorded for a device stays with it while it is unplugged:
+    // a document that names the number must never drive another device.
     for (const std::size_t i : unreached) {
         int chosen = -1;
         for (int number = 1; chosen < 0 && number <= kSerialPortCount; ++number)
             if (table[number].empty() && !reachesAny(number))
                 chosen = number;
-        for (int number = 1; chosen < 0 && number <= kSerialPortCount; ++number)
-            if (ScannableName(table[number], root) && !reachesAny(number))
-                chosen = number;
         if (chosen > 0)
             record(chosen, found[i].StableName());
+        else if (unnumbered)
+            unnumbered->push_back(found[i].StableName());
     }
     return assigned;
 }

@@ -11,6 +11,8 @@
 
 #include "model/core/Numbers.h"
 
+#include <sys/types.h>
+
 #include <array>
 #include <cstdlib>
 #include <functional>
@@ -19,6 +21,8 @@
 
 inline constexpr int kSerialPortCount = 12;
 inline constexpr char kSysfsTtyFolder[] = "/sys/class/tty";
+// The kernel's table of terminal drivers: name, node, major, minors, type.
+inline constexpr char kTtyDriversFile[] = "/proc/tty/drivers";
 // The environment variable naming a folder that stands for /dev (tests, and
 // trying the program with links standing for devices).
 inline constexpr char kSerialDeviceRootVariable[] = "SKYVANE_SERIAL_DEVICE_ROOT";
@@ -66,6 +70,17 @@ inline std::string SerialPortLabel(const SerialDevice& device)
 // ports that are not fitted.
 bool SerialDevicePresent(const std::string& path, const std::string& sysfsTtyFolder = kSysfsTtyFolder);
 
+// 0 when `path` (links followed) is a serial line's terminal: a character
+// device of a driver that `ttyDrivers` lists as "serial" or "pty:slave" (a
+// simulator's pseudo-terminal). A console, /dev/tty or any other device or
+// file gives ENOTTY, a path that cannot be looked at its errno. When the
+// driver table cannot be read, any character device passes. Looks at the
+// node only: nothing is opened, so a file or a device of another kind is
+// never touched (opening some devices does something). `device` receives the
+// node's device number, for the caller to check what it then opens.
+int SerialTerminalCheck(const std::string& path, dev_t* device = nullptr,
+                        const std::string& ttyDrivers = kTtyDriversFile);
+
 // Ports 1-12 whose device (from `devicePathOf`) is present, in number order.
 std::vector<SerialDevice> ListSerialPorts(const std::function<std::string(int)>& devicePathOf,
                                           const std::string& sysfsTtyFolder = kSysfsTtyFolder);
@@ -107,12 +122,13 @@ struct SerialPortAssignment {
 //   recorded there by its stable name, so a replug that renames its node
 //   does not move it;
 // - any other device takes the lowest free number (one without a setting
-//   whose table path is no device present);
-// - with no number free, it takes the lowest number recorded for a device
-//   that the scan would find (a node or a by-id link under `root`) and that
-//   is absent now. A setting naming anything else (a simulator's
-//   pseudo-terminal) is never taken over.
-// Devices beyond twelve stay without a number.
+//   whose table path is no device present).
+// A number with a setting is never given to another device, also while its
+// device is unplugged: a document saved with that number must not drive
+// another device when its own comes back. A device with no number free
+// stays without one and is added to `unnumbered` (its stable name), for the
+// port list to say so.
 std::vector<SerialPortAssignment> AssignSerialPorts(const std::vector<FoundSerialDevice>& found,
                                                     const SerialPortTable& configured,
-                                                    const std::string& root = SerialDeviceRoot());
+                                                    const std::string& root = SerialDeviceRoot(),
+                                                    std::vector<std::string>* unnumbered = nullptr);

@@ -2,9 +2,13 @@
 
 #include "plugins/common/Module.h"
 
+#include "model/core/Numbers.h"
+
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QStandardItemModel>
 #include <QString>
+#include <QStringList>
 #include <QStyle>
 #include <QTimer>
 
@@ -66,7 +70,10 @@ std::shared_ptr<SerialPortScan> StartOrJoinScan()
     return scan;
 }
 
-void ShowListing(QComboBox* list, const SerialPortListing& listing)
+// Names listed whole in the tooltip of the entry for devices without a number.
+constexpr std::size_t kUnnumberedNamesShown = 20;
+
+void ShowListing(QComboBox* list, const SerialPortListing& listing, const SerialPortListTexts& texts)
 {
     list->clear();
     int widest = 0;
@@ -82,6 +89,24 @@ void ShowListing(QComboBox* list, const SerialPortListing& listing)
         list->insertSeparator(list->count());
     for (const SerialDevice& port : listing.absent)
         add(port);
+    if (!listing.unnumbered.empty()) {
+        list->insertSeparator(list->count());
+        const std::size_t count = listing.unnumbered.size();
+        const std::string label = count == 1 ? StrFormat(texts.one.c_str(), listing.unnumbered[0].c_str())
+                                             : StrFormat(texts.several.c_str(), static_cast<int>(count));
+        QStringList tip;
+        for (std::size_t i = 0; i < count && i < kUnnumberedNamesShown; ++i)
+            tip << QString::fromStdString(listing.unnumbered[i]);
+        if (count > kUnnumberedNamesShown)
+            tip << QStringLiteral("...");
+        tip << QString() << QString::fromStdString(texts.tip);
+        list->addItem(QString::fromStdString(label)); // no number: ComPortChoice reads -1
+        const int note = list->count() - 1;
+        list->setItemData(note, tip.join('\n'), Qt::ToolTipRole);
+        if (auto* model = qobject_cast<QStandardItemModel*>(list->model()))
+            if (QStandardItem* item = model->item(note))
+                item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+    }
     // The popup shows every entry whole, however narrow the list.
     const int margins = 2 * list->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) +
                         list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + list->fontMetrics().averageCharWidth() * 2;
@@ -90,20 +115,20 @@ void ShowListing(QComboBox* list, const SerialPortListing& listing)
 
 // Fills `list` again from the look's result once it has one and its popup
 // is closed.
-void WaitForScan(QComboBox* list, std::shared_ptr<SerialPortScan> scan)
+void WaitForScan(QComboBox* list, std::shared_ptr<SerialPortScan> scan, const SerialPortListTexts& texts)
 {
     delete list->findChild<QTimer*>(kComPortScanWaitName, Qt::FindDirectChildrenOnly);
     auto* wait = new QTimer(list);
     wait->setObjectName(kComPortScanWaitName);
     wait->setInterval(10);
-    QObject::connect(wait, &QTimer::timeout, list, [list, wait, scan] {
+    QObject::connect(wait, &QTimer::timeout, list, [list, wait, scan, texts] {
         std::optional<SerialPortListing> listing = scan->Result();
         if (!listing || list->view()->isVisible())
             return;
         Scans().last = *listing;
         const bool firstByDefault = list->property(kFirstByDefault).toBool();
         const int chosen = ComPortChoice(list);
-        ShowListing(list, *listing);
+        ShowListing(list, *listing, texts);
         SelectComPort(list, firstByDefault ? -1 : chosen);
         wait->deleteLater();
         wait->setObjectName(QString());
@@ -124,8 +149,9 @@ SerialPortListing UnscannedSerialPorts()
 
 SerialPortListing ScanSerialPorts()
 {
-    RecordSerialPorts(AssignSerialPorts(ScanSerialDevices(), ReadSerialPortTable()));
     SerialPortListing listing;
+    RecordSerialPorts(
+        AssignSerialPorts(ScanSerialDevices(), ReadSerialPortTable(), SerialDeviceRoot(), &listing.unnumbered));
     for (int number = 1; number <= kSerialPortCount; ++number) {
         SerialDevice device = SerialDeviceForPort(number);
         (SerialDevicePresent(device.path) ? listing.present : listing.absent).push_back(std::move(device));
@@ -133,10 +159,10 @@ SerialPortListing ScanSerialPorts()
     return listing;
 }
 
-void FillComPortCombo(QComboBox* list, int storedPort)
+void FillComPortCombo(QComboBox* list, int storedPort, const SerialPortListTexts& texts)
 {
     const SerialPortScans& scans = Scans();
-    ShowListing(list, scans.last ? *scans.last : UnscannedSerialPorts());
+    ShowListing(list, scans.last ? *scans.last : UnscannedSerialPorts(), texts);
     SelectComPort(list, storedPort);
     if (!list->property("serialPortWatched").toBool()) {
         list->setProperty("serialPortWatched", true);
@@ -149,7 +175,7 @@ void FillComPortCombo(QComboBox* list, int storedPort)
         QObject::connect(list, &QComboBox::activated, list, [list] { list->setProperty(kFirstByDefault, false); });
     }
     if (std::shared_ptr<SerialPortScan> scan = StartOrJoinScan())
-        WaitForScan(list, std::move(scan));
+        WaitForScan(list, std::move(scan), texts);
 }
 
 void SelectComPort(QComboBox* list, int port)

@@ -12,6 +12,9 @@
 #include <QComboBox>
 #include <QTimer>
 
+#include <string>
+#include <vector>
+
 // The timer by which a port list waits for its look for devices.
 inline constexpr char kComPortScanWaitName[] = "serialPortScanWait";
 
@@ -20,6 +23,18 @@ inline constexpr char kComPortScanWaitName[] = "serialPortScanWait";
 struct SerialPortListing {
     std::vector<SerialDevice> present;
     std::vector<SerialDevice> absent;
+    // Devices present that have no number, all twelve being kept for others
+    // (their stable names).
+    std::vector<std::string> unnumbered;
+};
+
+// What the list says of devices without a number, from the plug-in's own
+// string table (SerialPortListTextsOfPlugin in SerialMessages.h): `one`
+// names the device (%s), `several` counts them (%d); `tip` says why.
+struct SerialPortListTexts {
+    std::string one;
+    std::string several;
+    std::string tip;
 };
 
 // The listing from the settings as they stand, without looking for devices:
@@ -36,7 +51,9 @@ SerialPortListing ScanSerialPorts();
 // "COM<N> (<device>)" with N as item data and the device path as tooltip:
 // the ports whose device is present first, then, after a separator, the
 // others, so that a port can be chosen while its device is unplugged;
-// selects `storedPort`, or the first entry when it is not listed.
+// selects `storedPort`, or the first entry when it is not listed. Devices
+// present without a number are said in one entry at the end that cannot be
+// chosen (`texts`), their names in its tooltip.
 //
 // Looking for the devices (ScanSerialPorts, which also gives each new
 // device its number) runs on a thread of its own: the list first shows what
@@ -44,7 +61,7 @@ SerialPortListing ScanSerialPorts();
 // the first), and is filled again when the look ends, keeping the port
 // chosen meanwhile (a first entry taken for want of a stored port becomes
 // the first present one). A list whose popup is open waits until it closes.
-void FillComPortCombo(QComboBox* list, int storedPort);
+void FillComPortCombo(QComboBox* list, int storedPort, const SerialPortListTexts& texts);
 
 // Shows `port` in a filled list: selects its entry, or the first one when it
 // is not listed; the selection changes only when it differs.

@@ -53,11 +53,9 @@ HRESULT Rc2800pLink::GetPosition(double* azimuthDegrees, double* elevationDegree
 {
     if (!azimuthDegrees || !elevationDegrees)
         return E_POINTER;
-    channel_.ReopenWhenDue([this](const SerialDevice& device, std::uint32_t) {
-        SerialFailure failure; // a failure leaves the port unreachable until the next try
-        OpenPort(device, failure);
-    });
-    if (channel_.Lost())
+    if (!channel_.PollReachable([this](const SerialDevice& device, std::uint32_t, SerialFailure& failure) {
+            return OpenPort(device, failure);
+        }))
         return E_FAIL;
     const HRESULT hr = position_.Get(azimuthDegrees, elevationDegrees, std::chrono::milliseconds(500));
     return Silent() ? E_FAIL : hr;

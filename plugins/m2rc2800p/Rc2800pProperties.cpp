@@ -1,5 +1,6 @@
 #include "plugins/m2rc2800p/Rc2800pProperties.h"
 
+#include "plugins/common/SerialMessages.h"
 #include "plugins/common/SerialPortSettings.h"
 
 #include <QComboBox>
@@ -16,7 +17,7 @@ Rc2800pProperties::Rc2800pProperties(QWidget* notify) : RotorPropertiesWidget(no
     layout->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     layout->addRow(label, port_);
     // The list is filled once; the widget is remade by each Edit.
-    FillComPortCombo(port_, -1);
+    FillComPortCombo(port_, -1, SerialPortListTextsOfPlugin());
     Watch(port_);
 }
 

@@ -132,11 +132,9 @@ HRESULT Rc2800pNewLink::GetPosition(double* azimuthDegrees, double* elevationDeg
 {
     if (!azimuthDegrees || !elevationDegrees)
         return E_POINTER;
-    channel_.ReopenWhenDue([this](const SerialDevice& device, std::uint32_t) {
-        SerialFailure failure; // a failure leaves the port unreachable until the next try
-        OpenPort(device, failure);
-    });
-    if (channel_.Lost())
+    if (!channel_.PollReachable([this](const SerialDevice& device, std::uint32_t, SerialFailure& failure) {
+            return OpenPort(device, failure);
+        }))
         return E_FAIL;
     if (!positionLock_.try_acquire_for(std::chrono::milliseconds(500)))
         return E_FAIL;

@@ -1,5 +1,6 @@
 #include "plugins/m2rc2800pnew/Rc2800pNewProperties.h"
 
+#include "plugins/common/SerialMessages.h"
 #include "plugins/common/SerialPortSettings.h"
 
 #include <QButtonGroup>
@@ -93,7 +94,7 @@ Rc2800pNewProperties::Rc2800pNewProperties(QWidget* notify) : RotorPropertiesWid
     layout->addLayout(stuckRow);
     layout->addStretch(1);
 
-    FillComPortCombo(port_, -1);
+    FillComPortCombo(port_, -1, SerialPortListTextsOfPlugin());
     Watch(port_);
     connect(schedule_, &QButtonGroup::idClicked, this, [this] { NotifyChanged(); });
     connect(stuck_, &QCheckBox::clicked, this, [this] { NotifyChanged(); });

@@ -139,14 +139,14 @@ HRESULT Rc2800PrkLink::GetPosition(double* azimuthDegrees, double* elevationDegr
 {
     if (!azimuthDegrees || !elevationDegrees)
         return E_POINTER;
+    bool reachable = true; // both ports are tried, whatever the first one gives
     for (const Rc2800PrkAxis axis : {Rc2800PrkAxis::Azimuth, Rc2800PrkAxis::Elevation})
-        PortOf(axis).channel.ReopenWhenDue([this, axis](const SerialDevice& device, std::uint32_t) {
-            SerialFailure failure; // a failure leaves the port unreachable until the next try
-            OpenPort(axis, device, failure);
-        });
-    for (const Port* port : {&azimuth_, &elevation_})
-        if (port->channel.Lost())
-            return E_FAIL; // that axis's position can no longer change
+        reachable &= PortOf(axis).channel.PollReachable(
+            [this, axis](const SerialDevice& device, std::uint32_t, SerialFailure& failure) {
+                return OpenPort(axis, device, failure);
+            });
+    if (!reachable)
+        return E_FAIL;
     if (!positionLock_.try_acquire_for(kShortWait))
         return E_FAIL;
     *azimuthDegrees = reportedAzimuth_;

@@ -1,5 +1,6 @@
 #include "plugins/m2rc2800prk/Rc2800PrkProperties.h"
 
+#include "plugins/common/SerialMessages.h"
 #include "plugins/common/SerialPortSettings.h"
 
 #include <QButtonGroup>
@@ -125,8 +126,8 @@ Rc2800PrkProperties::Rc2800PrkProperties(QWidget* notify) : RotorPropertiesWidge
     layout->addStretch(1);
 
     // Both lists are filled once; the widget is remade by each Edit.
-    FillComPortCombo(azimuthPort_, -1);
-    FillComPortCombo(elevationPort_, -1);
+    FillComPortCombo(azimuthPort_, -1, SerialPortListTextsOfPlugin());
+    FillComPortCombo(elevationPort_, -1, SerialPortListTextsOfPlugin());
     Watch(azimuthPort_);
     Watch(elevationPort_);
     connect(schedule_, &QButtonGroup::idClicked, this, [this] { NotifyChanged(); });

@@ -69,8 +69,9 @@ HRESULT Rot2ProgLink::GetPosition(double* azimuthDegrees, double* elevationDegre
 {
     if (!azimuthDegrees || !elevationDegrees)
         return E_POINTER;
-    ReopenWhenDue();
-    if (channel_.Lost())
+    if (!channel_.PollReachable([this](const SerialDevice& device, std::uint32_t rate, SerialFailure& failure) {
+            return OpenPort(device, rate, failure);
+        }))
         return E_FAIL;
     const HRESULT hr = position_.Get(azimuthDegrees, elevationDegrees, SerialReportedPosition::kWaitForever);
     {
@@ -79,14 +80,6 @@ HRESULT Rot2ProgLink::GetPosition(double* azimuthDegrees, double* elevationDegre
     }
     requested_.notify_all();
     return Silent() ? E_FAIL : hr;
-}
-
-void Rot2ProgLink::ReopenWhenDue()
-{
-    channel_.ReopenWhenDue([this](const SerialDevice& device, std::uint32_t rate) {
-        SerialFailure failure; // a failure leaves the port unreachable until the next try
-        OpenPort(device, rate, failure);
-    });
 }
 
 void Rot2ProgLink::SetResolution(std::uint8_t pulsesPerDegree)

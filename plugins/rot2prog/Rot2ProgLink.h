@@ -85,7 +85,6 @@ public:
     void Shutdown();
 
 private:
-    void ReopenWhenDue();
     void Writer(std::shared_ptr<SerialConnection> connection, std::uint64_t generation);
     // Stops the writer of the current generation; waits up to `wait`
     // (forever when negative) for it to end.

@@ -1,5 +1,6 @@
 #include "plugins/rot2prog/Rot2ProgProperties.h"
 
+#include "plugins/common/SerialMessages.h"
 #include "plugins/common/SerialPortSettings.h"
 
 #include <QComboBox>
@@ -75,7 +76,7 @@ Rot2ProgProperties::Rot2ProgProperties(QWidget* notify) : RotorPropertiesWidget(
     setTabOrder(baud_, delay_);
 
     // The port list is filled once; the widget is remade by each Edit.
-    FillComPortCombo(port_, -1);
+    FillComPortCombo(port_, -1, SerialPortListTextsOfPlugin());
     // One column of equal fields, also when the port list is empty.
     int width = 0;
     for (QWidget* field : std::initializer_list<QWidget*>{port_, resolution_, baud_, delay_})

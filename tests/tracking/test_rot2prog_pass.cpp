@@ -539,7 +539,8 @@ TEST_F(Rot2ProgPass, AControllerUnpluggedMidPassIsSaidOnceAndComesBackByItself)
         step();
     EXPECT_EQ(count(IDS_TRACKING_ROTOR_SILENT), 1) << ::testing::PrintToString(sink.Reports());
     EXPECT_EQ(sink.AntennaText(), FormatStringId(IDS_TRACKING_ANTENNA_SILENT, name.c_str()));
-    EXPECT_EQ(host.Positions().commandedAzimuth.load(), kNoAntennaPosition) << "where the antenna is, is not known";
+    EXPECT_TRUE(host.CommandedPositionStale()) << "where the antenna is, is not known";
+    EXPECT_NE(host.Positions().commandedAzimuth.load(), kNoAntennaPosition) << "the last command, for the status";
 
     PseudoTerminal replugged; // the adapter comes back, as a new terminal behind the same name
     ASSERT_TRUE(replugged.Valid());
@@ -621,7 +622,7 @@ TEST_P(Rot2ProgQuiet, AControllerThatStopsAnsweringMidPassIsSaidOnceAndComesBack
     ASSERT_TRUE(stepUntil([&] { return host.RotorSilent(); })) << "the silence is noticed";
     EXPECT_EQ(sink.AntennaText(), FormatStringId(IDS_TRACKING_ANTENNA_SILENT, name.c_str()))
         << "not the last position (" << lastPosition << ") as if current";
-    EXPECT_EQ(host.Positions().commandedAzimuth.load(), kNoAntennaPosition) << "where the antenna is, is not known";
+    EXPECT_TRUE(host.CommandedPositionStale()) << "where the antenna is, is not known";
     const size_t loggedAtSilence = loggedCommands();
     const size_t framesAtSilence = controller.SetFrames().size();
     for (int i = 0; i < 20; ++i) {

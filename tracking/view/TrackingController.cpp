@@ -209,8 +209,10 @@ bool TrackingController::GetTrackingStatus(TrackingStatusValues& values)
         (withoutOffsets ? memory.commandedAzimuthWithoutOffsets : memory.commandedAzimuth).load();
     values.commandedElevation =
         (withoutOffsets ? memory.commandedElevationWithoutOffsets : memory.commandedElevation).load();
-    values.reportedAzimuth = memory.reportedAzimuth.load();
-    values.reportedElevation = memory.reportedElevation.load();
+    // A silent rotor has no position, as its antenna line says.
+    const bool silent = host_.RotorSilent();
+    values.reportedAzimuth = silent ? kNoAntennaPosition : memory.reportedAzimuth.load();
+    values.reportedElevation = silent ? kNoAntennaPosition : memory.reportedElevation.load();
     values.belowMask = state.hasMask && state.mask && state.mask->IsBelowMask(values.elevation, values.azimuth);
     return true;
 }

@@ -159,6 +159,7 @@ ViewTracking::ViewTracking(const pugi::xml_node* element, RotorPluginFactory* fa
 
     if (element) {
         LoadFromXml(*element);
+        KeepObjectLimit();
         // Column 0 is there already: its saved width now, the objects' with
         // the last load message.
         ApplyLoadedColumnWidths();
@@ -540,6 +541,34 @@ void ViewTracking::OnObjectRemoved(ObjectId id)
     if (id == controller_->Host().TrackedObject())
         controller_->SendTrackedObjectTLE(kNoObjectId);
     RemoveObjectColumn(id);
+}
+
+void ViewTracking::KeepObjectLimit()
+{
+    std::unique_lock lock(HandOver().Worker().GroupLock());
+    std::vector<ObjectId> held;
+    for (uint32_t number : GetSatelliteGroup().GetKeys())
+        held.push_back(MakeSatelliteId(number));
+    for (uint32_t key : GetSPICEBodyGroup().GetKeys())
+        held.push_back(MakeSPICEBodyId(key));
+    if (held.size() <= static_cast<std::size_t>(kMaxObjects))
+        return;
+    std::vector<ObjectId> preferred{controller_->Host().TrackedObject()};
+    preferred.insert(preferred.end(), pendingOrder_.begin(), pendingOrder_.end());
+    preferred.insert(preferred.end(), held.begin(), held.end());
+    const std::set<ObjectId> holds(held.begin(), held.end());
+    std::set<ObjectId> kept;
+    for (ObjectId id : preferred)
+        if (kept.size() < static_cast<std::size_t>(kMaxObjects) && holds.count(id))
+            kept.insert(id);
+    // Nothing shows the objects yet: they leave their groups without a message.
+    for (ObjectId id : held)
+        if (!kept.count(id))
+            Groups().Remove(id);
+    lock.unlock();
+    controller_->Sink().Report(MessageSeverity::Warning,
+                               FormatStringId(IDS_TRACKING_OBJECTS_LEFT_OUT, Name().toStdString().c_str(),
+                                              static_cast<int>(held.size() - kept.size()), kMaxObjects));
 }
 
 void ViewTracking::OnObjectLoaded(ObjectId id, bool last)

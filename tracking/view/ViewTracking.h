@@ -226,6 +226,11 @@ private:
     bool InsertObjectColumn(ObjectId id, int column);
     void RemoveObjectColumn(ObjectId id);
     void OnObjectLoaded(ObjectId id, bool last);
+    // A document read: at most kMaxObjects objects, as a drop allows. Keeps
+    // the tracked object, then the saved column order, then the groups'
+    // order (satellites first), and says in the message log how many were
+    // left out.
+    void KeepObjectLimit();
     // The model shows the worker's columns under the present column list.
     void ShowColumns();
     void ApplyLoadedColumnWidths();

@@ -5,7 +5,6 @@
 
 #include "plugins/common/RotorControl.h"
 #include "plugins/m2rc2800p/Rc2800pLink.h"
-#include "plugins/m2rc2800p/Rc2800pProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -33,13 +32,21 @@ bool WaitForElevation(Rc2800pLink& link, double elevation, double& azimuth)
     return false;
 }
 
-TEST(Rc2800pLink, AReopeningDropsTheHalfLineReceivedBeforeIt)
-{
+// A link open on a pseudo-terminal playing the controller.
+class Rc2800pLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.Valid());
+        ASSERT_TRUE(link.OpenPort({5, pty.SlavePath()}, failure)) << failure.text;
+    }
     PseudoTerminal pty;
-    ASSERT_TRUE(pty.Valid());
     Rc2800pLink link;
     SerialFailure failure;
-    ASSERT_TRUE(link.OpenPort({5, pty.SlavePath()}, failure)) << failure.text;
+};
+
+TEST_F(Rc2800pLinkTest, AReopeningDropsTheHalfLineReceivedBeforeIt)
+{
 
     // One write, so the reader holds "A=1" once the elevation is in.
     ASSERT_TRUE(pty.Write(Text("E=5\rA=1")));
@@ -58,6 +65,31 @@ TEST(Rc2800pLink, AReopeningDropsTheHalfLineReceivedBeforeIt)
     EXPECT_EQ(azimuth, 12.5);
 }
 
+// What reaches the controller, written out: the axis letter before its
+// whole degrees, the order turning with every pointing.
+TEST_F(Rc2800pLinkTest, PointingsReachTheControllerAsItReadsThem)
+{
+    const struct {
+        double azimuth, elevation;
+        const char* written;
+    } cases[] = {
+        {123.4, 45.6, "E\r46\rA\r123\r"},
+        {270.5, 10.2, "A\r271\rE\r10\r"},
+        {5, 80, "E\r80\rA\r5\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        // The previous pointing's writer may still hold the token.
+        HRESULT hr = E_FAIL;
+        for (int i = 0; i < 5000 && (hr = link.SetPosition(c.azimuth, c.elevation)) == E_FAIL; ++i)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(hr, S_OK);
+        const std::string expected = c.written;
+        const Bytes written = pty.Read(expected.size(), std::chrono::seconds(5));
+        EXPECT_EQ(std::string(written.begin(), written.end()), expected);
+    }
+}
+
 TEST(Rc2800pLink, PointingAcceptedJustBeforeTheTeardownIsWrittenWhole)
 {
     // The exit PARK leaves before the port is woken.
@@ -68,8 +100,7 @@ TEST(Rc2800pLink, PointingAcceptedJustBeforeTheTeardownIsWrittenWhole)
     ASSERT_TRUE(link->OpenPort({5, pty.SlavePath()}, failure)) << failure.text;
     ASSERT_EQ(link->SetPosition(180, 90), S_OK);
     link.reset();
-    std::string expected;
-    ASSERT_TRUE(FormatRc2800pPointing(180, 90, false, expected));
+    const std::string expected = "E\r90\rA\r180\r";
     const Bytes written = pty.Read(expected.size(), std::chrono::seconds(5));
     EXPECT_EQ(std::string(written.begin(), written.end()), expected);
 }

@@ -25,7 +25,7 @@ TEST(Rot2ProgLinkExit, PointingPendingInThePauseIsWrittenBeforeTheWriterEnds)
         link->GetPosition(&az, &el); // a status frame, then the pause
         const Bytes status = pty.Read(kRot2ProgCommandSize, 5s);
         ASSERT_EQ(status.size(), kRot2ProgCommandSize);
-        EXPECT_EQ(status[11], kRot2ProgStatusCommand);
+        EXPECT_EQ(status[11], 0x1F) << "the status command";
 
         ASSERT_EQ(link->SetPosition(180, 90), S_OK);
         if (destroy)
@@ -34,9 +34,9 @@ TEST(Rot2ProgLinkExit, PointingPendingInThePauseIsWrittenBeforeTheWriterEnds)
             link->Shutdown();
         const Bytes park = pty.Read(kRot2ProgCommandSize, 5s);
         ASSERT_EQ(park.size(), kRot2ProgCommandSize) << "the pending PARK was lost";
-        Rot2ProgCommand expected{};
-        ASSERT_TRUE(EncodeRot2ProgSetFrame(180, 90, kRot2ProgDefaultResolution, kRot2ProgDefaultResolution, expected));
-        EXPECT_TRUE(std::equal(park.begin(), park.end(), expected.begin()));
+        // 180 + 360 and 90 + 360 at one pulse per degree.
+        const Bytes expected = {0x57, '0', '5', '4', '0', 0x01, '0', '4', '5', '0', 0x01, 0x2F, 0x20};
+        EXPECT_EQ(park, expected);
         EXPECT_TRUE(pty.ReadUntilQuiet(100ms).empty()) << "one frame, no more";
     }
 }

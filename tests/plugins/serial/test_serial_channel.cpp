@@ -7,10 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -128,6 +134,59 @@ TEST(SerialChannel, FailingStepsNameTheDevice)
     }
     unlink(plain);
     EXPECT_FALSE(pty.Line().exclusive) << "a refused opening leaves no exclusive use behind";
+}
+
+// A path that is no serial line (a file, a pipe, another device) is refused
+// before anything opens it, by the opening and by every retry: opening a file
+// for writing and locking it, or opening a device of another kind, could
+// change it.
+TEST(SerialChannel, WhatIsNoSerialLineIsNeverOpened)
+{
+    char folderPattern[] = "/tmp/skyvane-serial-XXXXXX";
+    ASSERT_NE(mkdtemp(folderPattern), nullptr);
+    const std::string folder = folderPattern;
+    const std::string file = folder + "/document.skv";
+    const std::string fifo = folder + "/fifo";
+    {
+        const int fd = open(file.c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        close(fd);
+    }
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // (Not /dev/null: every process on the machine opens it.)
+    for (const std::string& path : {file, fifo})
+        ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_OPEN), 0) << path;
+    const auto opened = [watch] {
+        alignas(inotify_event) char events[4096];
+        return read(watch, events, sizeof events) > 0;
+    };
+
+    for (const std::string& path : {file, fifo, std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        SerialChannel channel;
+        SerialFailure failure;
+        EXPECT_FALSE(channel.Open({5, path}, 600, failure));
+        EXPECT_EQ(failure.step, SerialStep::Open);
+        EXPECT_EQ(failure.error, ENOTTY);
+        EXPECT_EQ(failure.device, path);
+        EXPECT_FALSE(opened());
+        // The retries look first too.
+        const auto limit = Clock::now() + kSerialRetryPeriod * 10;
+        int retries = 0;
+        while (retries == 0 && Clock::now() < limit) {
+            channel.PollReachable([&](const SerialDevice& d, std::uint32_t r, SerialFailure& f) {
+                ++retries;
+                return channel.Open(d, r, f);
+            });
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_EQ(retries, 1);
+        EXPECT_FALSE(opened()) << "a retry opened it";
+    }
+    close(watch);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(SerialChannel, DeviceHeldElsewhereIsBusy)

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -258,10 +259,45 @@ TEST(SerialDevices, EveryDeviceGetsANumberThatFollowsItsAdapter)
         EXPECT_EQ(fs::canonical(table[number]), fs::canonical(dev.Terminal(adapter))) << "COM" << number;
 }
 
-// With all twelve numbers taken, a new device takes the number of a device
-// the scan recorded and that is gone, never a setting made by hand (a
-// simulator's pseudo-terminal, a port elsewhere).
-TEST(SerialDevices, ANewDeviceTakesTheNumberOfAGoneOneButNeverAHandMadeSetting)
+// With more than twelve adapters, an unplugged adapter keeps its number: the
+// first device without one never takes it over, so a document saved with
+// that number drives the same adapter when it comes back. Devices without a
+// number are named for the port list.
+TEST(SerialDevices, AnUnpluggedAdapterKeepsItsNumberFromDevicesWithoutOne)
+{
+    SerialDeviceFolder dev(20);
+    ASSERT_TRUE(dev.Valid());
+    SerialPortTable table;
+    std::vector<std::string> unnumbered;
+    for (const SerialPortAssignment& port :
+         AssignSerialPorts(ScanSerialDevices(dev.Root()), table, dev.Root(), &unnumbered))
+        table[port.number] = port.path;
+    // ttyUSB0-3 keep COM5-8, adapters 4-7 take COM1-4, adapters 8-11 COM9-12.
+    const std::map<int, std::size_t> numbered = {{1, 4}, {2, 5},  {3, 6},   {4, 7},   {5, 0},   {6, 1},
+                                                 {7, 2}, {8, 3},  {9, 8},   {10, 9},  {11, 10}, {12, 11}};
+    for (const auto& [number, adapter] : numbered)
+        EXPECT_EQ(table[number], dev.ById(adapter)) << "COM" << number;
+    std::vector<std::string> withoutNumber;
+    for (std::size_t adapter = 12; adapter < 20; ++adapter)
+        withoutNumber.push_back(dev.ById(adapter));
+    EXPECT_EQ(unnumbered, withoutNumber);
+
+    // Adapter 5 (COM2) unplugged: a new look gives its number to no one.
+    dev.Unplug(5, 5);
+    unnumbered.clear();
+    EXPECT_TRUE(AssignSerialPorts(ScanSerialDevices(dev.Root()), table, dev.Root(), &unnumbered).empty());
+    EXPECT_EQ(unnumbered, withoutNumber) << "adapter 12 did not take COM2";
+    EXPECT_EQ(table[2], dev.ById(5));
+
+    // Back under another node: COM2 leads to adapter 5 again.
+    dev.Plug(5, 25);
+    EXPECT_TRUE(AssignSerialPorts(ScanSerialDevices(dev.Root()), table, dev.Root()).empty());
+    EXPECT_EQ(fs::canonical(table[2]), fs::canonical(dev.Terminal(5)));
+}
+
+// A setting made by hand (a simulator's pseudo-terminal, a port elsewhere)
+// keeps its number too; a device finds only numbers without a setting.
+TEST(SerialDevices, ANewDeviceTakesOnlyANumberWithoutASetting)
 {
     SerialDeviceFolder dev(2);
     ASSERT_TRUE(dev.Valid());
@@ -273,16 +309,67 @@ TEST(SerialDevices, ANewDeviceTakesTheNumberOfAGoneOneButNeverAHandMadeSetting)
     table[1] = simulator.SlavePath();
     table[2] = "/nonexistent/skyvane-tty2";
     table[3] = dev.ById(0); // present
+    std::vector<std::string> unnumbered;
+    EXPECT_TRUE(AssignSerialPorts(ScanSerialDevices(dev.Root()), table, dev.Root(), &unnumbered).empty());
+    EXPECT_EQ(unnumbered, std::vector<std::string>{dev.ById(1)});
+
+    table[7].clear();
     const std::vector<SerialPortAssignment> assigned =
         AssignSerialPorts(ScanSerialDevices(dev.Root()), table, dev.Root());
     ASSERT_EQ(assigned.size(), 1u);
-    EXPECT_EQ(assigned[0].number, 4);
+    EXPECT_EQ(assigned[0].number, 7);
     EXPECT_EQ(assigned[0].path, dev.ById(1));
+}
 
-    // No number left at all: the device stays without one.
-    for (int n = 4; n <= 12; ++n)
-        table[n] = "/elsewhere/tty" + std::to_string(n);
-    EXPECT_TRUE(AssignSerialPorts(ScanSerialDevices(dev.Root()), table, dev.Root()).empty());
+// Only a serial line's terminal is ever opened: the check looks at the node
+// and the kernel's table of terminal drivers, never at the device itself.
+TEST(SerialDevices, OnlyASerialLinesTerminalPassesTheCheck)
+{
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Valid());
+    TempFolder temp;
+    struct stat ptyInfo {};
+    ASSERT_EQ(stat(pty.SlavePath().c_str(), &ptyInfo), 0);
+    struct stat nullInfo {};
+    ASSERT_EQ(stat("/dev/null", &nullInfo), 0);
+    const std::string drivers = temp.Path() + "/drivers";
+    WriteText(drivers, "/dev/tty             /dev/tty        5       0 system:/dev/tty\n"
+                       "unknown              /dev/tty        4 1-63 console\n"
+                       "serial               /dev/ttyS       4      64 serial\n"
+                       "pty_slave            /dev/pts      " + std::to_string(major(ptyInfo.st_rdev)) +
+                           " 0-1048575 pty:slave\n"
+                       "nulls                /dev/null       " + std::to_string(major(nullInfo.st_rdev)) + " " +
+                           std::to_string(minor(nullInfo.st_rdev) + 1) + "-99 serial\n");
+    const std::string file = temp.Path() + "/plain";
+    WriteText(file, "not a device");
+    const std::string fifo = temp.Path() + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = temp.Path() + "/by-id-link";
+    ASSERT_EQ(symlink(pty.SlavePath().c_str(), link.c_str()), 0);
+
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {pty.SlavePath(), 0},
+        {link, 0},
+        {file, ENOTTY},
+        {fifo, ENOTTY},
+        {temp.Path(), ENOTTY},
+        {"/dev/null", ENOTTY}, // a character device of no serial driver (its minor is outside the range)
+        {temp.Path() + "/missing", ENOENT},
+        {"", ENOENT},
+    };
+    for (const auto& c : cases) {
+        dev_t device = 0;
+        EXPECT_EQ(SerialTerminalCheck(c.path, &device, drivers), c.error) << c.path;
+        if (c.error == 0) {
+            EXPECT_EQ(device, ptyInfo.st_rdev) << c.path;
+        }
+    }
+    // Without the driver table any character device passes.
+    EXPECT_EQ(SerialTerminalCheck("/dev/null", nullptr, temp.Path() + "/no-drivers"), 0);
+    EXPECT_EQ(SerialTerminalCheck(file, nullptr, temp.Path() + "/no-drivers"), ENOTTY);
 }
 
 // A number whose setting reaches a device by another name (a kernel path,

@@ -23,11 +23,13 @@
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -182,6 +184,10 @@ protected:
     void SetUp() override
     {
         PluginTestSettings::Instance().Clear();
+        // The plug-in's look for devices sees an empty folder: the machine's
+        // own serial ports would otherwise join its port lists.
+        ASSERT_TRUE(noDevices_.isValid());
+        setenv(kSerialDeviceRootVariable, noDevices_.path().toStdString().c_str(), 1);
         std::string error;
         PluginLibrary library;
         ASSERT_EQ(OpenPluginLibrary(PluginPath(), library, error), S_OK) << error;
@@ -195,6 +201,7 @@ protected:
     void TearDown() override
     {
         host_.Release();
+        unsetenv(kSerialDeviceRootVariable);
         PluginTestSettings::Instance().Clear();
     }
 
@@ -346,6 +353,7 @@ protected:
     }
 
     static constexpr int kPort = 5;
+    QTemporaryDir noDevices_;
     PseudoTerminal pty_;
     RecordingMessageFeedback feedback_;
     RotorHostHarness host_{&feedback_};

@@ -177,6 +177,10 @@ public:
     // GetPosition waits here while it is held.
     RotorCallGate positionGate;
 
+    // A stored property changed as the plug-in's own settings would (the
+    // test's thread, while no other calls run).
+    void ChangeProperty(std::size_t index, Variant value) { options_.properties.at(index).second = std::move(value); }
+
 private:
     ~FakeRotorPlugin() = default;
     void Log(std::string call)

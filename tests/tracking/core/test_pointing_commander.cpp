@@ -117,6 +117,35 @@ TEST_F(CommanderFixture, FailedCommandKeepsTheMemoryButMovesThePreviousTarget)
     EXPECT_EQ(sink.CommandTexts().size(), 1u); // posted before the plug-in answered
 }
 
+// A silence keeps the commanded angles (the status replies give them) but
+// the antenna may stand anywhere when the rotor answers again: the next
+// pointing goes out even inside the deadband, and PARK even when the last
+// command was the park position.
+TEST_F(CommanderFixture, AfterASilenceTheSamePointingAndParkGoOutAgain)
+{
+    PassSummary pass = Pass();
+    ASSERT_TRUE(commander.Track("25544", pass.aos, 210, 10, pass));
+    plugin->positionResult = E_FAIL;
+    host.PollRotorPosition();
+    ASSERT_TRUE(host.RotorSilent());
+    EXPECT_DOUBLE_EQ(host.Positions().commandedAzimuth.load(), 210) << "kept";
+    EXPECT_DOUBLE_EQ(host.Positions().commandedElevation.load(), 10);
+    plugin->positionResult = S_OK;
+    plugin->positionAzimuth = 100;
+    plugin->positionElevation = 5;
+    host.PollRotorPosition();
+    ASSERT_FALSE(host.RotorSilent());
+    EXPECT_TRUE(commander.Track("25544", pass.aos + 1 / 86400.0, 210.5, 10.2, pass)) << "inside the deadband";
+    EXPECT_FALSE(host.CommandedPositionStale());
+    EXPECT_FALSE(commander.Track("25544", pass.aos + 2 / 86400.0, 210.6, 10.3, pass)) << "the deadband again";
+
+    ASSERT_TRUE(commander.Park());
+    plugin->positionResult = E_FAIL;
+    host.PollRotorPosition();
+    EXPECT_TRUE(commander.Park()) << "the antenna may have been moved away from the park position";
+    EXPECT_FALSE(commander.Park());
+}
+
 TEST_F(CommanderFixture, WithoutPluginNothingHappens)
 {
     host.AttachRotorControl(nullptr, GUID_NULL);

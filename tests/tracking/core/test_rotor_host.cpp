@@ -346,12 +346,43 @@ TEST_F(RotorHostTest, TheAntennaLineSaysWhatTheRotorDoesAndSilenceIsSaidOnce)
             logged.push_back(text);
         EXPECT_EQ(logged, lines);
         EXPECT_EQ(host.RotorSilent(), s.silentAfter);
-        if (s.text == silent.c_str()) {
-            EXPECT_EQ(host.Positions().commandedAzimuth.load(), kNoAntennaPosition) << "the antenna may be anywhere";
+        if (s.silentAfter) {
+            // Until a pointing is taken again (none here).
+            EXPECT_TRUE(host.CommandedPositionStale()) << "the antenna may be anywhere";
         }
+        EXPECT_EQ(host.Positions().commandedAzimuth.load(), 10) << "kept for the status replies";
     }
     EXPECT_EQ(sink.Reports()[0].first, MessageSeverity::Warning);
     EXPECT_EQ(sink.Reports()[1].first, MessageSeverity::Information);
+
+    // A port changed while the rotor is silent: the antenna line and the log
+    // name the new port, once.
+    plugin->positionResult = E_FAIL;
+    host.PollRotorPosition();
+    ASSERT_TRUE(host.RotorSilent());
+    const std::size_t reportsBefore = sink.Reports().size();
+    plugin->ChangeProperty(0, Variant::FromI4(7));
+    host.PollRotorPosition();
+    host.PollRotorPosition();
+    EXPECT_EQ(sink.AntennaTexts().back(), "Antenna: Skyvane.RotorControl.Fake on COM7 does not answer");
+    ASSERT_EQ(sink.Reports().size(), reportsBefore + 1);
+    EXPECT_EQ(sink.Reports().back().second,
+              "The rotor Skyvane.RotorControl.Fake on COM7 does not answer; tracking goes on as soon as it does.");
+    // Applied on the rotor page: nothing heard yet on the new settings; the
+    // next failure names the port.
+    plugin->ChangeProperty(0, Variant::FromI4(8));
+    page.selected = kFakeClass;
+    host.ApplyRotorPage(page, ExampleSetup());
+    EXPECT_FALSE(host.RotorSilent());
+    EXPECT_EQ(sink.AntennaTexts().back(), "Antenna: no reply from the rotor");
+    host.PollRotorPosition();
+    EXPECT_EQ(sink.AntennaTexts().back(), "Antenna: Skyvane.RotorControl.Fake on COM8 does not answer");
+    EXPECT_EQ(sink.Reports().back().second,
+              "The rotor Skyvane.RotorControl.Fake on COM8 does not answer; tracking goes on as soon as it does.");
+    plugin->positionResult = S_OK;
+    host.PollRotorPosition();
+    EXPECT_EQ(sink.Reports().back().second, "The rotor Skyvane.RotorControl.Fake on COM8 answers again.");
+    EXPECT_TRUE(host.CommandedPositionStale()) << "until a pointing is taken";
 
     // Silence ends with the plug-in; a new one starts without a reply.
     plugin->positionResult = E_FAIL;

@@ -875,6 +875,10 @@ protected:
         ASSERT_EQ(library.install(1, u"user"), S_OK);
         ClosePluginLibrary(library);
         ASSERT_EQ(RotorClsidFromProgId("Skyvane.RotorControl.Rot2Prog", rot2prog_), S_OK);
+        // The plug-in's look for devices sees an empty folder (a test may
+        // name its own): the machine's serial ports would join the list.
+        ASSERT_TRUE(noDevices_.isValid());
+        qputenv("SKYVANE_SERIAL_DEVICE_ROOT", noDevices_.path().toLocal8Bit());
         // COM5 and COM6 are pseudo-terminals, the other ports do not exist.
         ASSERT_TRUE(com5_.Valid() && com6_.Valid());
         QSettings ports(QSettings::NativeFormat, QSettings::UserScope, kCatalogueOrganisation, kCatalogueApplication);
@@ -886,7 +890,14 @@ protected:
         ports.sync();
     }
 
+    void TearDown() override
+    {
+        qunsetenv("SKYVANE_SERIAL_DEVICE_ROOT");
+        TableViewFixture::TearDown();
+    }
+
     QTemporaryDir settings_;
+    QTemporaryDir noDevices_;
     CLSID rot2prog_ = GUID_NULL;
     PseudoTerminal com5_;
     PseudoTerminal com6_;

@@ -468,6 +468,39 @@ TEST_F(TrackingControllerTest, TheStatusIsTheEnginesValuesAtTheCommittedDate)
     EXPECT_FALSE(controller_.GetTrackingStatus(values));
 }
 
+// Mid-pass the rotor falls silent: the status gives no reported position
+// (as the antenna line, which says it does not answer), and the commanded
+// fields keep the last command the rotor took, also while it refuses
+// pointings. Its next position is reported again.
+TEST_F(TrackingControllerTest, TheStatusOfASilentRotorHasNoPositionAndKeepsTheCommand)
+{
+    FakeRotorPlugin& plugin = Attach();
+    controller_.SendTrackedObjectTLE(iss_);
+    Update(CommitAt(MidPass()));
+    ASSERT_FALSE(plugin.Commands().empty());
+    const FakeRotorPlugin::Command taken = plugin.Commands().back();
+    controller_.Host().RecordReportedPosition(123.5, 45.25, kRotorNoValue, kRotorNoValue);
+
+    plugin.positionResult = E_FAIL;
+    plugin.setPositionResult = E_FAIL;
+    controller_.Host().PollRotorPosition();
+    ASSERT_TRUE(controller_.Host().RotorSilent());
+    EXPECT_NE(owner_.Posted().antenna.back().find("does not answer"), std::string::npos)
+        << owner_.Posted().antenna.back();
+    Update(CommitAt(MidPass() + 20.0 / 86400.0));
+    TrackingStatusValues values;
+    ASSERT_TRUE(controller_.GetTrackingStatus(values));
+    EXPECT_EQ(values.reportedAzimuth, kNoAntennaPosition);
+    EXPECT_EQ(values.reportedElevation, kNoAntennaPosition);
+    EXPECT_NEAR(std::remainder(values.commandedAzimuth - taken.azimuth, 360.0), 0, 1e-9);
+    EXPECT_NEAR(values.commandedElevation, taken.elevation, 1e-9);
+
+    controller_.Host().RecordReportedPosition(124, 46, kRotorNoValue, kRotorNoValue);
+    ASSERT_TRUE(controller_.GetTrackingStatus(values));
+    EXPECT_EQ(values.reportedAzimuth, 124);
+    EXPECT_EQ(values.reportedElevation, 46);
+}
+
 TEST_F(TrackingControllerTest, TheStatusTellsWhetherTheSatelliteIsBelowTheCommittedMask)
 {
     double el = 0, az = 0;

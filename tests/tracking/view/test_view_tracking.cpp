@@ -548,6 +548,57 @@ TEST_F(TrackingLoadTest, SavedOrderNamingADeletedSatelliteStillShowsEveryObject)
     Close(view);
 }
 
+// A document holding more objects than a drop lets the view take opens
+// with fifty: the tracked object and those of the saved order first, then
+// the satellites in number order; the message log says how many were left
+// out.
+TEST_F(TrackingLoadTest, ADocumentOpensWithAtMostFiftyObjects)
+{
+    for (uint32_t n = 0; n < 60; ++n)
+        ASSERT_TRUE(AddLowOrbit(services_.satellites, satellite_test::kEpoch, 93000 + n, "M" + std::to_string(n),
+                                7000 + n, 51, n, 0));
+    ViewTracking* saved = MakeView(pass_.aos);
+    saved->SetName("Crowded");
+    for (uint32_t n = 0; n < 60; ++n) {
+        std::lock_guard lock(saved->HandOver().Worker().GroupLock());
+        ASSERT_TRUE(saved->GetSatelliteGroup().AddSatellite(93000 + n, Find(93000 + n)));
+    }
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("Views");
+    saved->SaveToXml(root);
+    Close(saved);
+    pugi::xml_node element = root.child("ViewTracking");
+    SetOrder(element, (Hex(MakeSatelliteId(93058)) + "," + Hex(MakeSatelliteId(93001))).c_str());
+    pugi::xml_node properties = element.child("Properties");
+    properties.remove_attribute("TRACKING_TRACKABLE_OBJECT");
+    properties.append_attribute("TRACKING_TRACKABLE_OBJECT") = static_cast<int>(MakeSatelliteId(93059));
+
+    auto log = std::make_shared<CapturedNotifications>(UWM_LOG_MESSAGE);
+    AttachNotificationSink(log);
+    ViewTracking* view = Load(element, "Crowded");
+    AttachNotificationSink(nullptr);
+    ASSERT_TRUE(view);
+    std::vector<uint32_t> held;
+    {
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
+        held = view->GetSatelliteGroup().GetKeys();
+    }
+    std::sort(held.begin(), held.end());
+    std::vector<uint32_t> expected;
+    for (uint32_t n = 0; n < 48; ++n)
+        expected.push_back(93000 + n); // 93001 among them, listed by the order
+    expected.push_back(93058);
+    expected.push_back(93059);
+    EXPECT_EQ(held, expected);
+    EXPECT_EQ(view->ColumnObjects().size(), 50u);
+    EXPECT_FALSE(view->Objects().AcceptsSatellites()) << "full, as after drops";
+    const std::vector<std::string> texts = log->Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "View Crowded: 10 objects of the document were left out; a tracking view holds at most 50."),
+              texts.end());
+    Close(view);
+}
+
 TEST_F(TrackingLoadTest, DamagedOrderAndWidthsOpenWithEveryObjectOnce)
 {
     pugi::xml_document doc;

@@ -222,6 +222,10 @@ TEST_F(Rc2800pSession, ApplyMessages)
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(Apply(&message), E_FAIL) << "no port present: the first number is chosen, and its device is missing";
     EXPECT_EQ(message, "Failed to open communication device: /nonexistent/skyvane-tty1: No such file or directory");
+    // A setting naming something that is no serial line is refused unopened.
+    MapSerialPorts({{1, "/dev/null"}});
+    EXPECT_EQ(Apply(&message), E_FAIL);
+    EXPECT_EQ(message, "Failed to open communication device: /dev/null: not a serial port");
     delete widget;
     EXPECT_EQ(Apply(&message), E_FAIL);
     EXPECT_EQ(message, "Failed to apply the control settings.");

@@ -13,16 +13,9 @@ inline constexpr CLSID kRot2ProgClsid{0xC703F223, 0x2722, 0x471B, {0xB0, 0x1D, 0
 
 enum Rot2ProgProperty { kComPort, kDegreesPerImpulse, kInterCommandDelay, kBaudRate };
 
-inline Bytes FrameOf(const Rot2ProgCommand& frame) { return Bytes(frame.begin(), frame.end()); }
-
-inline Bytes SetFrame(double azimuth, double elevation, std::uint8_t ph, std::uint8_t pv)
-{
-    Rot2ProgCommand frame{};
-    EXPECT_TRUE(EncodeRot2ProgSetFrame(azimuth, elevation, ph, pv, frame));
-    return FrameOf(frame);
-}
-
-inline Bytes StatusFrame() { return FrameOf(Rot2ProgStatusFrame()); }
+// The status request as the controller's manual gives it: "W", ten zeros,
+// the status command 1F, the end byte.
+inline constexpr char kStatusFrame[] = "57 00 00 00 00 00 00 00 00 00 00 1F 20";
 
 // A reply with the position in tenths of a degree plus 3600 and the two resolutions.
 inline Bytes Reply(int azimuthTenths, int elevationTenths, std::uint8_t ph, std::uint8_t pv,

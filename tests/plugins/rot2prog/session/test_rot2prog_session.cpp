@@ -39,7 +39,7 @@ TEST_F(Rot2ProgSession, StatusRequestAndReplyGivePositionAndResolution)
     EXPECT_EQ(rotor_->GetPosition(&az, &el), S_FALSE);
     EXPECT_EQ(az, kRotorNoValue);
     EXPECT_EQ(el, kRotorNoValue);
-    EXPECT_EQ(Hex(pty_.Read(kRot2ProgCommandSize)), Hex(StatusFrame()));
+    EXPECT_EQ(Hex(pty_.Read(kRot2ProgCommandSize)), kStatusFrame);
 
     // 57 03 06 00 05 02 03 06 00 00 02 20: 0.5 and 0.0 at 2 pulses per degree.
     ASSERT_TRUE(pty_.Write({0x57, 0x03, 0x06, 0x00, 0x05, 0x02, 0x03, 0x06, 0x00, 0x00, 0x02, 0x20}));
@@ -50,14 +50,14 @@ TEST_F(Rot2ProgSession, StatusRequestAndReplyGivePositionAndResolution)
     // Resolution 3 is not valid: the position is stored, PH and PV stay 2.
     ASSERT_TRUE(pty_.Write(Reply(15, 200, 3, 3)));
     EXPECT_TRUE(WaitForPosition([](HRESULT hr, double a, double e) { return hr == S_OK && a == 1.5 && e == 20.0; }));
-    EXPECT_EQ(Hex(NextSetFrame(0, 0)), Hex(SetFrame(0, 0, 2, 2)));
+    EXPECT_EQ(Hex(NextSetFrame(0, 0)), "57 30 37 32 30 02 30 37 32 30 02 2F 20");
 }
 
 TEST_F(Rot2ProgSession, PointingsDuringOnePauseLeaveAsOneFrame)
 {
     Start(9600, 1000);
     ASSERT_EQ(rotor_->SetPosition(10, 20, nullptr, 0, 0), S_OK);
-    EXPECT_EQ(Hex(pty_.Read(kRot2ProgCommandSize)), Hex(SetFrame(10, 20, 1, 1)));
+    EXPECT_EQ(Hex(pty_.Read(kRot2ProgCommandSize)), "57 30 33 37 30 01 30 33 38 30 01 2F 20");
     // The writer now pauses for 1 s.
     ASSERT_EQ(rotor_->SetPosition(11, 21, nullptr, 0, 0), S_OK);
     ASSERT_EQ(rotor_->SetPosition(12, 22, nullptr, 0, 0), S_OK);
@@ -66,20 +66,43 @@ TEST_F(Rot2ProgSession, PointingsDuringOnePauseLeaveAsOneFrame)
     rotor_->GetPosition(&az, &el);
     rotor_->GetPosition(&az, &el);
     // The pointing first, then one status frame, then nothing.
-    EXPECT_EQ(Hex(pty_.Read(kRot2ProgCommandSize)), Hex(SetFrame(13, 23, 1, 1)));
-    EXPECT_EQ(Hex(pty_.Read(kRot2ProgCommandSize)), Hex(StatusFrame()));
+    EXPECT_EQ(Hex(pty_.Read(kRot2ProgCommandSize)), "57 30 33 37 33 01 30 33 38 33 01 2F 20");
+    EXPECT_EQ(Hex(pty_.Read(kRot2ProgCommandSize)), kStatusFrame);
     EXPECT_TRUE(pty_.ReadUntilQuiet(1500ms).empty());
 }
 
 TEST_F(Rot2ProgSession, NoDelayWritesEveryRequestAsItComes)
 {
     Start(115200, 0);
+    // (azimuth + 360) and (elevation + 360) in whole pulses, four digits each.
+    const char* const frames[] = {
+        "57 30 33 36 30 01 30 33 36 30 01 2F 20", // 0, 0
+        "57 30 33 37 30 01 30 33 36 32 01 2F 20", // 10.5, 2.5
+        "57 30 33 38 31 01 30 33 36 35 01 2F 20", // 21, 5
+        "57 30 33 39 31 01 30 33 36 37 01 2F 20", // 31.5, 7.5
+        "57 30 34 30 32 01 30 33 37 30 01 2F 20", // 42, 10
+        "57 30 34 31 32 01 30 33 37 32 01 2F 20", // 52.5, 12.5
+        "57 30 34 32 33 01 30 33 37 35 01 2F 20", // 63, 15
+        "57 30 34 33 33 01 30 33 37 37 01 2F 20", // 73.5, 17.5
+        "57 30 34 34 34 01 30 33 38 30 01 2F 20", // 84, 20
+        "57 30 34 35 34 01 30 33 38 32 01 2F 20", // 94.5, 22.5
+        "57 30 34 36 35 01 30 33 38 35 01 2F 20", // 105, 25
+        "57 30 34 37 35 01 30 33 38 37 01 2F 20", // 115.5, 27.5
+        "57 30 34 38 36 01 30 33 39 30 01 2F 20", // 126, 30
+        "57 30 34 39 36 01 30 33 39 32 01 2F 20", // 136.5, 32.5
+        "57 30 35 30 37 01 30 33 39 35 01 2F 20", // 147, 35
+        "57 30 35 31 37 01 30 33 39 37 01 2F 20", // 157.5, 37.5
+        "57 30 35 32 38 01 30 34 30 30 01 2F 20", // 168, 40
+        "57 30 35 33 38 01 30 34 30 32 01 2F 20", // 178.5, 42.5
+        "57 30 35 34 39 01 30 34 30 35 01 2F 20", // 189, 45
+        "57 30 35 35 39 01 30 34 30 37 01 2F 20", // 199.5, 47.5
+    };
     for (int i = 0; i < 20; ++i) {
         ASSERT_EQ(rotor_->SetPosition(i * 10.5, i * 2.5, nullptr, 0, 0), S_OK);
-        ASSERT_EQ(Hex(pty_.Read(kRot2ProgCommandSize)), Hex(SetFrame(i * 10.5, i * 2.5, 1, 1))) << i;
+        ASSERT_EQ(Hex(pty_.Read(kRot2ProgCommandSize)), frames[i]) << i;
         double az = 0, el = 0;
         rotor_->GetPosition(&az, &el);
-        ASSERT_EQ(Hex(pty_.Read(kRot2ProgCommandSize)), Hex(StatusFrame())) << i;
+        ASSERT_EQ(Hex(pty_.Read(kRot2ProgCommandSize)), kStatusFrame) << i;
     }
 }
 
@@ -110,7 +133,7 @@ TEST_F(Rot2ProgSession, RepliesSplitRestartedAndDropped)
     ASSERT_TRUE(pty_.Write(stream));
     EXPECT_TRUE(
         WaitForPosition([](HRESULT hr, double a, double e) { return hr == S_OK && a == -5.5 && e == 45.5; }));
-    EXPECT_EQ(Hex(NextSetFrame(0, 0)), Hex(SetFrame(0, 0, 2, 2))) << "only the first reply set the resolution";
+    EXPECT_EQ(Hex(NextSetFrame(0, 0)), "57 30 37 32 30 02 30 37 32 30 02 2F 20") << "only the first reply set the resolution";
 }
 
 TEST_F(Rot2ProgSession, HangUpGivesFailureUntilReopened)
@@ -132,7 +155,7 @@ TEST_F(Rot2ProgSession, HangUpGivesFailureUntilReopened)
     ASSERT_EQ(host_.Initiate(&message), S_OK) << message;
     EXPECT_EQ(rotor_->GetPosition(&az, &el), S_FALSE) << "no position from before the opening";
     EXPECT_EQ(az, kRotorNoValue);
-    EXPECT_EQ(Hex(other.Read(kRot2ProgCommandSize)), Hex(StatusFrame()));
+    EXPECT_EQ(Hex(other.Read(kRot2ProgCommandSize)), kStatusFrame);
     ASSERT_TRUE(other.Write(Reply(300, 400, 1, 1)));
     EXPECT_TRUE(WaitForPosition([](HRESULT hr, double a, double e) { return hr == S_OK && a == 30.0 && e == 40.0; }));
 }
@@ -187,7 +210,7 @@ TEST_F(Rot2ProgSession, ReopeningForgetsBytesOfTheOldReader)
     ASSERT_TRUE(pty_.Write(Bytes(reply.begin() + 4, reply.end())));
     ASSERT_TRUE(pty_.Write(Reply(70, 80, 3, 3)));
     EXPECT_TRUE(WaitForPosition([](HRESULT hr, double a, double e) { return hr == S_OK && a == 7.0 && e == 8.0; }));
-    EXPECT_EQ(Hex(NextSetFrame(0, 0)), Hex(SetFrame(0, 0, 1, 1))) << "the split reply was never decoded";
+    EXPECT_EQ(Hex(NextSetFrame(0, 0)), "57 30 33 36 30 01 30 33 36 30 01 2F 20") << "the split reply was never decoded";
 }
 
 TEST_F(Rot2ProgSession, AnglesThatDoNotFitAreRefusedAndNothingIsSent)

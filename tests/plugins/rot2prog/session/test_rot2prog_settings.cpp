@@ -269,7 +269,7 @@ TEST_F(Rot2ProgSettings, ApplyReopensOnPortOrRateChange)
     EXPECT_TRUE(other.Line().exclusive);
     double az = 0, el = 0;
     rotor_->GetPosition(&az, &el);
-    EXPECT_EQ(Hex(other.Read(kRot2ProgCommandSize)), Hex(StatusFrame()));
+    EXPECT_EQ(Hex(other.Read(kRot2ProgCommandSize)), kStatusFrame);
 
     // Another rate on the same port.
     auto* baud = Control<QComboBox>(widget, "baudRate");
@@ -304,7 +304,7 @@ TEST_F(Rot2ProgSettings, ApplyWithoutChangeReopensOnlyAClosedPort)
     ASSERT_TRUE(pty_.Write(Bytes(reply.begin() + 5, reply.end())));
     EXPECT_TRUE(WaitForPosition([](HRESULT hr, double a, double e) { return hr == S_OK && a == 2.5 && e == 3.5; }))
         << "the reader was not replaced";
-    EXPECT_EQ(Hex(NextSetFrame(0, 0)), Hex(SetFrame(0, 0, 10, 10)));
+    EXPECT_EQ(Hex(NextSetFrame(0, 0)), "57 33 36 30 30 0A 33 36 30 30 0A 2F 20");
     std::vector<std::pair<std::u16string, std::u16string>> text;
     ASSERT_EQ(host_.ReadPropertiesAsText(text), S_OK);
     EXPECT_EQ(text[1].second, u"10");

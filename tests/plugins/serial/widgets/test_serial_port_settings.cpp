@@ -11,7 +11,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QSettings>
+#include <QStandardItemModel>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -25,6 +27,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+const SerialPortListTexts kTexts{"free for %s", "free for %d", "why"};
 
 // Runs the events until the list has been filled from its look for devices.
 bool WaitForScan(QComboBox* list)
@@ -41,8 +45,19 @@ bool WaitForScan(QComboBox* list)
 
 class SerialPortSettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override { PluginTestSettings::Instance().Clear(); }
-    void TearDown() override { PluginTestSettings::Instance().Clear(); }
+    // The look for devices sees an empty folder unless a test makes its own:
+    // the machine's own serial devices would otherwise join the list.
+    void SetUp() override
+    {
+        PluginTestSettings::Instance().Clear();
+        ASSERT_TRUE(noDevices_.isValid());
+        setenv(kSerialDeviceRootVariable, noDevices_.path().toStdString().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv(kSerialDeviceRootVariable);
+        PluginTestSettings::Instance().Clear();
+    }
 
     static void Set(QSettings::Scope scope, int number, const QString& path)
     {
@@ -50,6 +65,8 @@ protected:
         settings.setValue(QString("SerialPorts/COM%1").arg(number), path);
         settings.sync();
     }
+    QTemporaryDir noDevices_;
+
     // Every port but those in `mapped` points nowhere.
     static void MapOnly(const std::map<int, std::string>& mapped)
     {
@@ -63,6 +80,7 @@ protected:
 
 TEST_F(SerialPortSettingsTest, DevicePathsByNumber)
 {
+    unsetenv(kSerialDeviceRootVariable); // the table's own /dev paths (nothing here looks at them)
     Set(QSettings::UserScope, 5, "/dev/serial/by-id/usb-Rot2Prog-if00-port0");
     Set(QSettings::UserScope, 6, "ttyUSB7");          // relative: ignored
     Set(QSettings::UserScope, 7, "   ");              // blank: ignored
@@ -94,7 +112,7 @@ TEST_F(SerialPortSettingsTest, WithoutDevicesEveryNumberIsOfferedWithItsDevice)
     MapOnly({});
     QComboBox list;
     list.addItem("stale", 99);
-    FillComPortCombo(&list, 7);
+    FillComPortCombo(&list, 7, kTexts);
     ASSERT_TRUE(WaitForScan(&list));
     ASSERT_EQ(list.count(), 12);
     for (int i = 0; i < 12; ++i) {
@@ -103,7 +121,7 @@ TEST_F(SerialPortSettingsTest, WithoutDevicesEveryNumberIsOfferedWithItsDevice)
         EXPECT_EQ(list.itemData(i).toInt(), i + 1);
     }
     EXPECT_EQ(ComPortChoice(&list), 7) << "the stored port stays chosen";
-    FillComPortCombo(&list, -1);
+    FillComPortCombo(&list, -1, kTexts);
     ASSERT_TRUE(WaitForScan(&list));
     EXPECT_EQ(ComPortChoice(&list), 1);
     list.clear();
@@ -118,7 +136,7 @@ TEST_F(SerialPortSettingsTest, PresentDevicesComeFirstWithTheirPaths)
     ASSERT_TRUE(a.Valid() && b.Valid() && c.Valid());
     MapOnly({{1, a.SlavePath()}, {6, b.SlavePath()}, {12, c.SlavePath()}});
     QComboBox list;
-    FillComPortCombo(&list, 6);
+    FillComPortCombo(&list, 6, kTexts);
     ASSERT_TRUE(WaitForScan(&list));
     // Three present, a separator, the nine others in number order.
     ASSERT_EQ(list.count(), 13);
@@ -139,15 +157,15 @@ TEST_F(SerialPortSettingsTest, PresentDevicesComeFirstWithTheirPaths)
     EXPECT_EQ(ComPortChoice(&list), 6);
 
     // A stored port that is absent stays chosen; none stored: the first present.
-    FillComPortCombo(&list, 4);
+    FillComPortCombo(&list, 4, kTexts);
     ASSERT_TRUE(WaitForScan(&list));
     EXPECT_EQ(ComPortChoice(&list), 4);
-    FillComPortCombo(&list, -1);
+    FillComPortCombo(&list, -1, kTexts);
     ASSERT_TRUE(WaitForScan(&list));
     EXPECT_EQ(ComPortChoice(&list), 1);
 
     // Showing a port changes the selection only when it differs.
-    FillComPortCombo(&list, 12);
+    FillComPortCombo(&list, 12, kTexts);
     ASSERT_TRUE(WaitForScan(&list));
     QSignalSpy changed(&list, &QComboBox::currentIndexChanged);
     SelectComPort(&list, 12);
@@ -188,6 +206,12 @@ public:
         fs::remove(ById(adapter), ignored);
         fs::create_symlink("../../ttyUSB" + std::to_string(node), ById(adapter));
     }
+    void Unplug(std::size_t adapter, std::size_t node)
+    {
+        std::error_code ignored;
+        fs::remove(Root() + "/ttyUSB" + std::to_string(node), ignored);
+        fs::remove(ById(adapter), ignored);
+    }
     std::string ById(std::size_t adapter) const
     {
         return Root() + "/serial/by-id/usb-FTDI_Rotor_Adapter_" + std::to_string(adapter) + "-if00-port0";
@@ -206,7 +230,7 @@ TEST_F(SerialPortSettingsTest, EveryAdapterPresentIsOfferedUnderANumberItKeeps)
     UsbAdapterFolder dev(6);
     ASSERT_TRUE(dev.Valid());
     QComboBox list;
-    FillComPortCombo(&list, -1);
+    FillComPortCombo(&list, -1, kTexts);
     ASSERT_TRUE(WaitForScan(&list));
     const std::vector<std::pair<int, std::size_t>> offered = {{1, 4}, {2, 5}, {5, 0}, {6, 1}, {7, 2}, {8, 3}};
     ASSERT_EQ(list.count(), 13) << "six present, a separator, six others";
@@ -222,12 +246,50 @@ TEST_F(SerialPortSettingsTest, EveryAdapterPresentIsOfferedUnderANumberItKeeps)
 
     for (std::size_t adapter = 0; adapter < 6; ++adapter)
         dev.Plug(adapter, 5 - adapter);
-    FillComPortCombo(&list, 2);
+    FillComPortCombo(&list, 2, kTexts);
     ASSERT_TRUE(WaitForScan(&list));
     for (std::size_t i = 0; i < offered.size(); ++i)
         EXPECT_EQ(list.itemText(static_cast<int>(i)).toStdString(),
                   "COM" + std::to_string(offered[i].first) + " (" + dev.ById(offered[i].second) + ")");
     EXPECT_EQ(ComPortChoice(&list), 2);
+}
+
+// Fourteen adapters: twelve get the numbers, and the list ends with an entry
+// that cannot be chosen saying that two have none, their names in its
+// tooltip. An unplugged adapter keeps its number: it is listed as absent,
+// and the devices without a number stay without.
+TEST_F(SerialPortSettingsTest, AdaptersWithoutAFreeNumberAreSaidInTheList)
+{
+    UsbAdapterFolder dev(14);
+    ASSERT_TRUE(dev.Valid());
+    QComboBox list;
+    FillComPortCombo(&list, -1, kTexts);
+    ASSERT_TRUE(WaitForScan(&list));
+    ASSERT_EQ(list.count(), 14) << "twelve present, a separator, the note";
+    EXPECT_FALSE(list.itemData(12).isValid()) << "the separator";
+    EXPECT_EQ(list.itemText(13).toStdString(), "free for 2");
+    const std::string tip = list.itemData(13, Qt::ToolTipRole).toString().toStdString();
+    EXPECT_EQ(tip, dev.ById(12) + "\n" + dev.ById(13) + "\n\nwhy");
+    const auto* model = qobject_cast<const QStandardItemModel*>(list.model());
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(model->item(13)->isEnabled()) << "the note cannot be chosen";
+    EXPECT_EQ(list.findData(-1), -1);
+
+    // Adapter 5 held COM2 (ttyUSB0-3 keep COM5-8, adapters 4-7 took COM1-4).
+    ASSERT_EQ(SerialDeviceForPort(2).path, dev.ById(5));
+    dev.Unplug(5, 5);
+    FillComPortCombo(&list, 2, kTexts);
+    ASSERT_TRUE(WaitForScan(&list));
+    EXPECT_EQ(SerialDeviceForPort(2).path, dev.ById(5)) << "COM2 went to another adapter";
+    ASSERT_EQ(list.count(), 15) << "eleven present, a separator, COM2 absent, a separator, the note";
+    EXPECT_EQ(list.itemText(12).toStdString(), "COM2 (" + dev.ById(5) + ")");
+    EXPECT_EQ(list.itemText(14).toStdString(), "free for 2");
+    EXPECT_EQ(ComPortChoice(&list), 2) << "the stored port stays chosen while unplugged";
+
+    dev.Unplug(13, 13);
+    FillComPortCombo(&list, 2, kTexts);
+    ASSERT_TRUE(WaitForScan(&list));
+    EXPECT_EQ(list.itemText(list.count() - 1).toStdString(), "free for " + dev.ById(12));
 }
 
 // The list shows what it knows at once and is filled again when the look
@@ -238,7 +300,7 @@ TEST_F(SerialPortSettingsTest, APortPickedWhileTheLookRunsStaysPicked)
     UsbAdapterFolder dev(2);
     ASSERT_TRUE(dev.Valid());
     QComboBox list;
-    FillComPortCombo(&list, -1);
+    FillComPortCombo(&list, -1, kTexts);
     const int eleven = list.findData(11);
     ASSERT_GE(eleven, 0);
     list.setCurrentIndex(eleven);
@@ -248,7 +310,7 @@ TEST_F(SerialPortSettingsTest, APortPickedWhileTheLookRunsStaysPicked)
     EXPECT_EQ(list.itemData(0).toInt(), 5) << "the present ones first";
 
     list.show();
-    FillComPortCombo(&list, 6);
+    FillComPortCombo(&list, 6, kTexts);
     list.showPopup();
     ASSERT_TRUE(list.view()->isVisible());
     QTest::qWait(200);
