@@ -1,6 +1,7 @@
 // Start-up with 30,000 satellites (a generated SatGPValues.xml in the user
-// data folder) from the application object's construction to the running
-// event loop, without the splash, on the offscreen platform. Goal: under 3 s.
+// data folder, with the groups and the list bar's profile below) from the
+// application object's construction to the running event loop, without the
+// splash, on the offscreen platform. Goal: under 3 s.
 //
 // And the program as a user launches it (the real executable, its splash, an
 // empty profile, on the offscreen platform) with 0, 979 and 30,000
@@ -10,7 +11,12 @@
 // counters give each step's cost in ms from the end of the one before, the
 // first from the launch (loading the libraries). The window is the one the
 // program makes: its tool dialogs, list bars and all (the satellite editor
-// is made when first opened, not at the start). Goal on one core
+// is made when first opened, not at the start). The user data hold the
+// catalogue, its groups (SatGroups.xml: every satellite in the root group,
+// and ten groups of a tenth each) and the satellite list bar as a user left
+// it (the root group selected, every satellite's row selected, sorted by
+// name): the list bar fills with every row and brings the selection back
+// before "Ready". Goal on one core
 // (taskset -c 7 build/bench/app/bench_startup), a quiet machine: under 1 s
 // with 979 satellites, under 2 s with 30,000. The machine may be shared:
 // each case runs five times and the minimum counts.
@@ -18,7 +24,12 @@
 #include "app/application/CommandLineInfo.h"
 #include "app/application/SkyvaneApp.h"
 #include "catalog_fixture.h"
+#include "editors/ListBarState.h"
+#include "editors/SatelliteListBar.h"
 #include "model/core/Paths.h"
+#include "model/core/StringTable.h"
+#include "model/objects/SatelliteGroup.h"
+#include "ui/QtProfileStore.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -53,6 +64,11 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path g_root;
+// The satellite groups' root, as the program names it.
+std::string RootGroup()
+{
+    return LoadStringText(IDS_DEFAULT_SATELLITE_GROUP);
+}
 
 void BM_StartupWith30000Satellites(benchmark::State& state)
 {
@@ -92,8 +108,40 @@ fs::path LaunchUserFolder(size_t satellites)
         for (const auto& g : catalog_fixture::Generate(satellites))
             catalog.UpdateFromElements(g.record, false, true);
         catalog.SaveTo((user / "SatGPValues.xml").string());
+        // The groups a download leaves: the root with every satellite, and
+        // source groups that share them out.
+        SatelliteGroupMap groups;
+        const CSharedPtr<SatelliteGroup> root = groups.GetOrCreate(RootGroup());
+        size_t member = 0;
+        catalog.ForEach([&](uint32_t number, Satellite* satellite) {
+            root->AddSatellite(number, satellite);
+            groups.GetOrCreate("Source " + std::to_string(member++ % 10))->AddSatellite(number, satellite);
+        });
+        groups.SaveTo((user / SatelliteGroupMap::kFileName).string());
     }
     return user;
+}
+
+// The satellite list bar as a user left it: the root group, every row
+// selected (a saved selection of the whole catalogue), sorted by name.
+void WriteListBarProfile(const fs::path& configHome, const fs::path& user)
+{
+    if (!fs::exists(user / SatelliteGroupMap::kFileName))
+        return;
+    SatelliteCatalog catalog;
+    catalog.LoadFrom((user / "SatGPValues.xml").string());
+    std::vector<uint32_t> ids;
+    catalog.ForEach([&](uint32_t number, Satellite*) { ids.push_back(MakeSatelliteId(number)); });
+    ListBarState state;
+    state.groupsSelected = JoinGroupLines({RootGroup()});
+    state.sortColumn = 0;
+    state.selected = FormatSelectedIds(ids);
+    state.countPerPage = 20;
+    const fs::path file =
+        configHome / QtProfileStore::kOrganization / (std::string(QtProfileStore::kApplication) + ".conf");
+    fs::create_directories(file.parent_path());
+    QtProfileStore profile(QString::fromStdString(file.string()));
+    state.Save(profile, SatelliteListDialogBar::kSection);
 }
 
 struct LaunchMarks {
@@ -112,6 +160,7 @@ LaunchMarks LaunchProgram(const fs::path& user, int run)
     fs::create_directories(home / "config");
     fs::create_directories(home / "runtime");
     ::chmod((home / "runtime").c_str(), 0700);
+    WriteListBarProfile(home / "config", user);
     std::vector<std::string> environment;
     const std::map<std::string, std::string> own = {
         {"QT_QPA_PLATFORM", "offscreen"},          {"SKYVANE_STARTUP_TIMES", "1"},
@@ -258,19 +307,16 @@ int main(int argc, char** argv)
     if (!::mkdtemp(pattern.data()))
         return 1;
     g_root = pattern;
-    fs::create_directories(g_root / "user");
     fs::create_directories(g_root / "config");
-    ::setenv("SKYVANE_DATA_HOME", (g_root / "user").c_str(), 1);
+    // The in-process case reads the launches' user data of 30,000.
+    const fs::path user = LaunchUserFolder(30000);
+    if (!fs::exists(user / "SatGPValues.xml"))
+        return 1;
+    ::setenv("SKYVANE_DATA_HOME", user.c_str(), 1);
     QApplication application(argc, argv);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString((g_root / "config").string()));
     SetProgramFolder((fs::path(SKYVANE_BINARY_DIR) / "bin").string());
-    {
-        SatelliteCatalog catalog;
-        for (const auto& g : catalog_fixture::Generate(30000))
-            catalog.UpdateFromElements(g.record, false, true);
-        if (!catalog.SaveTo((g_root / "user" / "SatGPValues.xml").string()))
-            return 1;
-    }
+    WriteListBarProfile(g_root / "config", user);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -171,13 +171,9 @@ void RecalculationOneMinuteLater(benchmark::State& state)
 }
 BENCHMARK(RecalculationOneMinuteLater)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-size_t RowBytes(const std::vector<PassRow>& rows)
+size_t RowBytes(const PassRows& made)
 {
-    size_t bytes = rows.capacity() * sizeof(PassRow);
-    for (const PassRow& row : rows)
-        if (row.name.capacity() > 15)
-            bytes += row.name.capacity() + 1;
-    return bytes;
+    return made.rows.capacity() * sizeof(PassRow) + (made.names ? made.names->Footprint() : 0);
 }
 
 void BuildRowsOfTheTab(benchmark::State& state)
@@ -185,9 +181,9 @@ void BuildRowsOfTheTab(benchmark::State& state)
     Scene& scene = SharedScene();
     size_t bytes = 0;
     for (auto _ : state) {
-        std::vector<PassRow> rows = BuildPassRows(scene.snapshot, MakeObserverId(1), false, kPassCount);
-        bytes = RowBytes(rows);
-        benchmark::DoNotOptimize(rows.data());
+        PassRows built = BuildPassRows(scene.snapshot, MakeObserverId(1), false, kPassCount);
+        bytes = RowBytes(built);
+        benchmark::DoNotOptimize(built.rows.data());
     }
     state.counters["rows"] = static_cast<double>(kSatellites * kPassCount);
     state.counters["snapshot_bytes"] = static_cast<double>(bytes);
@@ -197,7 +193,8 @@ BENCHMARK(BuildRowsOfTheTab)->Unit(benchmark::kMillisecond);
 void SortRowsByAos(benchmark::State& state)
 {
     Scene& scene = SharedScene();
-    const std::vector<PassRow> rows = BuildPassRows(scene.snapshot, MakeObserverId(1), false, kPassCount);
+    const PassRows built = BuildPassRows(scene.snapshot, MakeObserverId(1), false, kPassCount);
+    const std::vector<PassRow>& rows = built.rows;
     std::vector<const PassRow*> order;
     for (auto _ : state) {
         state.PauseTiming();

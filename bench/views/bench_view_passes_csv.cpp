@@ -52,7 +52,8 @@ void StreamedExport(benchmark::State& state)
     // The view's print order (AoS) and column order, as its snapshot holds them.
     std::vector<ObjectId> printOrder;
     {
-        std::vector<PassRow> rows = BuildPassRows(scene.snapshot, MakeObserverId(1), false, kPassCount);
+        PassRows built = BuildPassRows(scene.snapshot, MakeObserverId(1), false, kPassCount);
+        std::vector<PassRow>& rows = built.rows;
         std::stable_sort(rows.begin(), rows.end(), [](const PassRow& a, const PassRow& b) {
             return ComparePassRows(a, b, kPassColumnAos, false) < 0;
         });

@@ -17,6 +17,12 @@ std::atomic<std::shared_ptr<NotificationSink>>& Sink()
     return *sink;
 }
 
+// Whether a sink is attached, read without the sink's own lock: every
+// reference taken or given back on a shared object asks, on every thread,
+// and with no sink (the tools, the benchmarks, a program's last moments)
+// that is all it costs.
+std::atomic<bool> g_sinkAttached{false};
+
 // The usage notifications on their way, one per object and kind, with the
 // latest count. An entry travels with its notification (Notification::
 // pending) and leaves the table when the receiver takes it or when the
@@ -25,6 +31,8 @@ class UsageQueue {
 public:
     void Post(uint32_t message, uint32_t id, int32_t count)
     {
+        if (!g_sinkAttached.load(std::memory_order_acquire))
+            return;
         if (Update(message, id, count))
             return;
         // Made outside the lock: its deleter takes the lock.
@@ -103,6 +111,7 @@ UsageQueue& Usage()
 void AttachNotificationSink(std::shared_ptr<NotificationSink> sink)
 {
     Usage().Clear();
+    g_sinkAttached.store(sink != nullptr, std::memory_order_release);
     Sink().store(std::move(sink));
 }
 

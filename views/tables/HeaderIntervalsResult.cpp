@@ -19,25 +19,79 @@ void Drop(List& list, std::set<ObjectId>& removed)
     });
 }
 
+template <class Entries, class List>
+void Take(const Entries& entries, List& list)
+{
+    list.reserve(entries.size());
+    for (const auto& entry : entries)
+        list.emplace_back(ClearIdSubIndex(entry.id), entry.instance);
+}
+
+template <class Entries>
+void AddNames(const Entries& entries, ObjectNameTable& names)
+{
+    for (const auto& entry : entries)
+        if (entry.object)
+            names.Add(ClearIdSubIndex(entry.id), entry.object->GetName());
+}
+
 } // namespace
 
-void HeaderIntervalsResultBase::TakeInstances(const ViewObjectSnapshot& snapshot)
+void ObjectNameTable::Reserve(size_t objects)
 {
-    for (const auto& entry : snapshot.satellites) {
-        satellites.emplace_back(ClearIdSubIndex(entry.id), entry.instance);
-        if (entry.object)
-            names[ClearIdSubIndex(entry.id)] = entry.object->GetName();
+    ids_.reserve(objects);
+    ends_.reserve(objects);
+    // Most catalogue names fit in this; a longer list grows the text a few times.
+    text_.reserve(objects * 16);
+}
+
+void ObjectNameTable::Finish()
+{
+    order_.clear();
+    if (std::is_sorted(ids_.begin(), ids_.end()))
+        return;
+    order_.resize(ids_.size());
+    for (uint32_t i = 0; i < order_.size(); ++i)
+        order_[i] = i;
+    std::stable_sort(order_.begin(), order_.end(), [this](uint32_t a, uint32_t b) { return ids_[a] < ids_[b]; });
+}
+
+std::string_view ObjectNameTable::Find(ObjectId id, bool* found) const
+{
+    size_t index = ids_.size();
+    if (order_.empty()) {
+        const auto at = std::lower_bound(ids_.begin(), ids_.end(), id);
+        if (at != ids_.end() && *at == id)
+            index = static_cast<size_t>(at - ids_.begin());
+    } else {
+        const auto at = std::lower_bound(order_.begin(), order_.end(), id,
+                                         [this](uint32_t i, ObjectId wanted) { return ids_[i] < wanted; });
+        if (at != order_.end() && ids_[*at] == id)
+            index = *at;
     }
-    for (const auto& entry : snapshot.bodies) {
-        bodies.emplace_back(ClearIdSubIndex(entry.id), entry.instance);
-        if (entry.object)
-            names[ClearIdSubIndex(entry.id)] = entry.object->GetName();
-    }
-    for (const auto& entry : snapshot.observers) {
-        observers.emplace_back(ClearIdSubIndex(entry.id), entry.instance);
-        if (entry.object)
-            names[ClearIdSubIndex(entry.id)] = entry.object->GetName();
-    }
+    if (found)
+        *found = index < ids_.size();
+    return index < ids_.size() ? At(index) : std::string_view();
+}
+
+std::shared_ptr<const ObjectNameTable> ObjectNamesOf(const ViewObjectSnapshot& snapshot)
+{
+    auto table = std::make_shared<ObjectNameTable>();
+    table->Reserve(snapshot.satellites.size() + snapshot.bodies.size() + snapshot.observers.size());
+    AddNames(snapshot.satellites, *table);
+    AddNames(snapshot.bodies, *table);
+    AddNames(snapshot.observers, *table);
+    table->Finish();
+    return table;
+}
+
+void HeaderIntervalsResultBase::TakeInstances(const ViewObjectSnapshot& snapshot,
+                                              std::shared_ptr<const ObjectNameTable> snapshotNames)
+{
+    Take(snapshot.satellites, satellites);
+    Take(snapshot.bodies, bodies);
+    Take(snapshot.observers, observers);
+    names = snapshotNames ? std::move(snapshotNames) : ObjectNamesOf(snapshot);
 }
 
 ViewObjectSnapshot HeaderIntervalsResultBase::Resolve() const

@@ -18,8 +18,50 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+// Names of objects in one block of text, found by id: a result holds tens of
+// thousands, and a string each would cost the allocator that many blocks to
+// make and to free again at every result (rows hold views into this).
+class ObjectNameTable {
+public:
+    void Reserve(size_t objects);
+    void Add(ObjectId id, std::string_view name)
+    {
+        ids_.push_back(id);
+        text_.append(name);
+        ends_.push_back(text_.size());
+    }
+    // Once every name is in (Find and views before it may not be valid).
+    void Finish();
+    // The name of id (the first added of that id); empty, found false, when
+    // the table has none.
+    std::string_view Find(ObjectId id, bool* found = nullptr) const;
+    size_t Size() const { return ids_.size(); }
+    size_t Footprint() const
+    {
+        return text_.capacity() + ids_.capacity() * sizeof(ObjectId) + ends_.capacity() * sizeof(size_t) +
+               order_.capacity() * sizeof(uint32_t);
+    }
+
+private:
+    std::string_view At(size_t index) const
+    {
+        const size_t begin = index == 0 ? 0 : ends_[index - 1];
+        return std::string_view(text_).substr(begin, ends_[index] - begin);
+    }
+
+    std::string text_;
+    std::vector<ObjectId> ids_;
+    std::vector<size_t> ends_;
+    std::vector<uint32_t> order_; // ids_ sorted, when they were not added so
+};
+
+// The plain names of the snapshot's objects. A computation makes them once
+// for all its results: a name may cost a string of its own to read.
+std::shared_ptr<const ObjectNameTable> ObjectNamesOf(const ViewObjectSnapshot& snapshot);
 
 class HeaderIntervalsResultBase : public ViewResult {
 public:
@@ -37,7 +79,9 @@ public:
     std::vector<std::pair<ObjectId, CSharedPtr<SPICEBodyInstance>>> bodies;
     std::vector<std::pair<ObjectId, CSharedPtr<ObserverInstance>>> observers;
     // Every object's plain name (the rows' info tips).
-    std::map<ObjectId, std::string> names;
+    std::shared_ptr<const ObjectNameTable> names;
+    // What the rows' texts point into: names, or a table of their own.
+    std::shared_ptr<const ObjectNameTable> rowNames;
     // The rows' ids side by side, in row order, or empty: at a catalogue's
     // size the window looks rows up by id in these few megabytes rather
     // than reading through the rows (KeepRowIds, on the worker).
@@ -47,8 +91,10 @@ public:
     virtual size_t RowCount() const = 0;
     virtual ObjectId RowId(size_t row) const = 0;
 
-    // Keeps references to the snapshot's instances.
-    void TakeInstances(const ViewObjectSnapshot& snapshot);
+    // Keeps references to the snapshot's instances, and their names: those
+    // given (ObjectNamesOf the snapshot, shared by the results of one
+    // computation), else made here.
+    void TakeInstances(const ViewObjectSnapshot& snapshot, std::shared_ptr<const ObjectNameTable> snapshotNames = {});
     // A snapshot again from the instances whose objects still exist (any
     // thread; the objects' references are taken here).
     ViewObjectSnapshot Resolve() const;
@@ -68,7 +114,8 @@ public:
     size_t RowCount() const override { return rows.size(); }
     size_t Footprint() const override
     {
-        return rows.capacity() * sizeof(Row) + rowIds.capacity() * sizeof(ObjectId);
+        return rows.capacity() * sizeof(Row) + rowIds.capacity() * sizeof(ObjectId) +
+               (names ? names->Footprint() : 0) + (rowNames && rowNames != names ? rowNames->Footprint() : 0);
     }
     // Once the rows are final.
     void KeepRowIds()
@@ -113,6 +160,7 @@ private:
         std::set<ObjectId> removed;
         rows.clear();
         if (DropRemovedTabs(removed)) {
+            rows.reserve(source.size());
             for (const Row& row : source)
                 if (!removed.count(ClearIdSubIndex(row.id)))
                     rows.push_back(row);

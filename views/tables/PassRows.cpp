@@ -93,17 +93,17 @@ void FillPass(const TrackableObjectInstance& instance, uint32_t observerIndex, i
 
 template <class Entry>
 void AddObjectRows(const Entry& entry, const ViewObjectSnapshot::Entry<ObserverInstance, Observer>& observer,
-                   int count, std::vector<PassRow>& rows)
+                   int count, const ObjectNameTable& names, std::vector<PassRow>& rows)
 {
     if (!entry.instance || !entry.object)
         return;
-    const std::string name = entry.object->GetName();
+    const ObjectId id = ClearIdSubIndex(entry.id);
+    const std::string_view name = names.Find(id);
     for (int i = 0; i < count; ++i) {
-        PassRow row;
-        row.id = SetIdSubIndex(ClearIdSubIndex(entry.id), static_cast<uint32_t>(i));
+        PassRow& row = rows.emplace_back();
+        row.id = SetIdSubIndex(id, static_cast<uint32_t>(i));
         row.name = name;
         FillPass(*entry.instance, observer.object->GetId(), i, row);
-        rows.push_back(std::move(row));
     }
 }
 
@@ -161,29 +161,31 @@ bool UpdatePassCaches(const ViewObjectSnapshot& snapshot, double julianDate, int
     return changed.load();
 }
 
-std::vector<PassRow> BuildPassRows(const ViewObjectSnapshot& snapshot, ObjectId header, bool satellitesOnHeader,
-                                   int count, const std::function<bool()>& stop)
+PassRows BuildPassRows(const ViewObjectSnapshot& snapshot, ObjectId header, bool satellitesOnHeader, int count,
+                       const std::function<bool()>& stop, std::shared_ptr<const ObjectNameTable> names)
 {
-    std::vector<PassRow> rows;
+    PassRows made;
     count = std::clamp(count, 0, kMaxIntervalCount);
     header = ClearIdSubIndex(header);
     if (!satellitesOnHeader) {
         const auto* observer = IsObserverId(header) ? FindSnapshotEntry(snapshot.observers, header) : nullptr;
         if (!observer || !observer->object)
-            return rows;
+            return made;
+        made.names = names ? std::move(names) : ObjectNamesOf(snapshot);
+        std::vector<PassRow>& rows = made.rows;
         rows.reserve((snapshot.satellites.size() + snapshot.bodies.size()) * static_cast<size_t>(count));
-        size_t made = 0;
+        size_t objects = 0;
         const auto addRows = [&](const auto& entries) {
             for (const auto& entry : entries) {
-                if (made++ % kRowsStopStride == 0 && stop && stop())
+                if (objects++ % kRowsStopStride == 0 && stop && stop())
                     return false;
-                AddObjectRows(entry, *observer, count, rows);
+                AddObjectRows(entry, *observer, count, *made.names, rows);
             }
             return true;
         };
         if (!addRows(snapshot.satellites) || !addRows(snapshot.bodies))
             return {};
-        return rows;
+        return made;
     }
     const TrackableObjectInstance* instance = nullptr;
     if (IsSatelliteId(header)) {
@@ -194,27 +196,35 @@ std::vector<PassRow> BuildPassRows(const ViewObjectSnapshot& snapshot, ObjectId 
             instance = entry->instance.Get();
     }
     if (!instance)
-        return rows;
-    rows.reserve(snapshot.observers.size() * static_cast<size_t>(count));
+        return made;
+    // The rows are the observers, shown with their horizon masks.
+    auto observerNames = std::make_shared<ObjectNameTable>();
+    observerNames->Reserve(snapshot.observers.size());
+    for (const auto& observer : snapshot.observers)
+        if (observer.object)
+            observerNames->Add(ClearIdSubIndex(observer.id), observer.object->GetDisplayName());
+    observerNames->Finish();
+    made.names = observerNames;
+    made.rows.reserve(snapshot.observers.size() * static_cast<size_t>(count));
     for (const auto& observer : snapshot.observers) {
         if (!observer.object)
             continue;
-        const std::string name = observer.object->GetDisplayName();
+        const ObjectId id = ClearIdSubIndex(observer.id);
+        const std::string_view name = observerNames->Find(id);
         for (int i = 0; i < count; ++i) {
-            PassRow row;
-            row.id = SetIdSubIndex(ClearIdSubIndex(observer.id), static_cast<uint32_t>(i));
+            PassRow& row = made.rows.emplace_back();
+            row.id = SetIdSubIndex(id, static_cast<uint32_t>(i));
             row.name = name;
             FillPass(*instance, observer.object->GetId(), i, row);
-            rows.push_back(std::move(row));
         }
     }
-    return rows;
+    return made;
 }
 
 std::string PassCellText(const PassRow& row, int column, bool local)
 {
     if (column == kPassColumnName)
-        return row.name;
+        return std::string(row.name);
     if (!ShowsValue(row, column))
         return kNoValueText;
     std::string text = kNoValueText;
@@ -317,7 +327,8 @@ bool SortPassRows(std::vector<PassRow>& rows, int column, bool reverse, const st
 }
 
 std::shared_ptr<PassesResult> PassesResultFromCaches(const ViewObjectSnapshot& snapshot, const PassesRequest& request,
-                                                     const std::function<bool()>& stop)
+                                                     const std::function<bool()>& stop,
+                                                     std::shared_ptr<const ObjectNameTable> names)
 {
     const int count = ClampIntervalCount(request.count);
     auto result = std::make_shared<PassesResult>();
@@ -330,9 +341,13 @@ std::shared_ptr<PassesResult> PassesResultFromCaches(const ViewObjectSnapshot& s
         result->tabs.Rebuild(wanted);
     else
         result->tabs.Sync(wanted);
-    result->rows = BuildPassRows(snapshot, result->RowsHeader(), request.satellitesOnHeader, count, stop);
+    result->TakeInstances(snapshot, std::move(names));
+    PassRows made = BuildPassRows(snapshot, result->RowsHeader(), request.satellitesOnHeader, count, stop,
+                                  request.satellitesOnHeader ? nullptr : result->names);
     if (stop && stop())
         return nullptr;
+    result->rowNames = std::move(made.names);
+    result->rows = std::move(made.rows);
     if (request.sortColumn >= 0) {
         if (!SortPassRows(result->rows, request.sortColumn, request.sortReverse, stop))
             return nullptr;
@@ -340,7 +355,6 @@ std::shared_ptr<PassesResult> PassesResultFromCaches(const ViewObjectSnapshot& s
         result->rowsSortReverse = request.sortReverse;
         result->KeepRowIds();
     }
-    result->TakeInstances(snapshot);
     return result;
 }
 
@@ -349,6 +363,14 @@ std::shared_ptr<PassesResult> ComputePasses(const ViewObjectSnapshot& snapshot, 
                                             const std::function<bool(bool)>& rowsWanted)
 {
     const int count = ClampIntervalCount(request.count);
+    // Every result of the computation shows the names of one snapshot, read
+    // once, when the first rows are made.
+    std::shared_ptr<const ObjectNameTable> names;
+    const auto snapshotNames = [&] {
+        if (!names)
+            names = ObjectNamesOf(snapshot);
+        return names;
+    };
     std::function<void(size_t, bool)> watch;
     if (progress) {
         // The rows so far at the first report, then now and then: each
@@ -362,7 +384,7 @@ std::shared_ptr<PassesResult> ComputePasses(const ViewObjectSnapshot& snapshot, 
             if (changedSoFar && (first || now - lastRows >= kPartialRowsInterval)) {
                 first = false;
                 lastRows = now;
-                progress(PassesResultFromCaches(snapshot, request, stop));
+                progress(PassesResultFromCaches(snapshot, request, stop, snapshotNames()));
             } else {
                 progress(nullptr);
             }
@@ -371,14 +393,15 @@ std::shared_ptr<PassesResult> ComputePasses(const ViewObjectSnapshot& snapshot, 
     const bool changed = UpdatePassCaches(snapshot, request.julianDate, count, request.refraction, stop, watch);
     if ((stop && stop()) || (rowsWanted && !rowsWanted(changed)))
         return nullptr;
-    return PassesResultFromCaches(snapshot, request, stop);
+    return PassesResultFromCaches(snapshot, request, stop, snapshotNames());
 }
 
 void ForEachPrintedPassRow(const ViewObjectSnapshot& snapshot, ObjectId header, bool satellitesOnHeader, int count,
                            const std::vector<ObjectId>& printOrder,
                            const std::function<void(size_t index, const PassRow* row)>& visit)
 {
-    const std::vector<PassRow> rows = BuildPassRows(snapshot, header, satellitesOnHeader, count);
+    const PassRows made = BuildPassRows(snapshot, header, satellitesOnHeader, count);
+    const std::vector<PassRow>& rows = made.rows;
     std::vector<const PassRow*> byId;
     byId.reserve(rows.size());
     for (const PassRow& row : rows)

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TextualCsvFile;
@@ -41,9 +42,11 @@ enum PassColumn : int {
 // One row: a row object's pass with the row's number, as the cache holds it.
 // The values are those of the part above the observer's horizon mask when
 // the pass rises above it, else those of the pass above the horizon.
+// A row holds no string: its name is a view of the name table of its rows
+// (PassRows::names, a result's rowNames), which must outlive it.
 struct PassRow {
     ObjectId id = 0;        // the row object with the pass number as sub-index
-    std::string name;       // the name column's text
+    std::string_view name;  // the name column's text
     bool hasPass = false;   // the cache holds a pass with this number
     bool valid = false;     // the chosen description is valid: both ends known
     // An end the search did not reach is not known (a pass with an end beyond
@@ -81,9 +84,16 @@ unsigned PassSearchThreads(size_t objects);
 // are every other kind's object of the snapshot (observers, or satellites
 // then SPICE bodies) with passes 0 to count - 1 each, in snapshot order.
 // No rows when the header object is not in the snapshot, and none once
-// stop answers true (asked now and then on the way).
-std::vector<PassRow> BuildPassRows(const ViewObjectSnapshot& snapshot, ObjectId header, bool satellitesOnHeader,
-                                   int count, const std::function<bool()>& stop = {});
+// stop answers true (asked now and then on the way). The rows' names point
+// into names: the table given (the plain names of the snapshot's objects,
+// HeaderIntervalsResultBase::TakeInstances) when the rows are satellites and
+// bodies, else one made here. The rows cost one block, however many.
+struct PassRows {
+    std::shared_ptr<const ObjectNameTable> names;
+    std::vector<PassRow> rows;
+};
+PassRows BuildPassRows(const ViewObjectSnapshot& snapshot, ObjectId header, bool satellitesOnHeader, int count,
+                       const std::function<bool()>& stop = {}, std::shared_ptr<const ObjectNameTable> names = {});
 
 // The text of a cell: the name, or the pass's times (short date and 24-hour
 // time, not rounded; local: in the computer's zone), azimuths as d:mm:ss,
@@ -135,9 +145,13 @@ using PassesResult = HeaderIntervalsResult<PassRow>;
 // The tabs brought in line with the snapshot (rebuilt for another header
 // kind) and the rows of the selected tab, from the caches as they are, in
 // the request's order. Null once stop answers true: a view being closed
-// must not wait for a million rows it will never show.
+// must not wait for a million rows it will never show. names: the
+// snapshot's (ObjectNamesOf), which the rows point into; made here when
+// null. With them, a result costs the allocator a few blocks, however many
+// rows it holds.
 std::shared_ptr<PassesResult> PassesResultFromCaches(const ViewObjectSnapshot& snapshot, const PassesRequest& request,
-                                                     const std::function<bool()>& stop = {});
+                                                     const std::function<bool()>& stop = {},
+                                                     std::shared_ptr<const ObjectNameTable> names = {});
 
 // Called on the computing thread while a long search runs: with the rows
 // so far (first at once, then every kPartialRowsInterval), or with null in

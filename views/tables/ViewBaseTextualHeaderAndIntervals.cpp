@@ -252,12 +252,13 @@ QString ViewBaseTextualHeaderAndIntervals::GetRowInfoTip(const ViewResult& resul
     if (!rows || row >= rows->RowCount())
         return {};
     const ObjectId id = ClearIdSubIndex(rows->RowId(row));
-    const auto name = rows->names.find(id);
-    if (name == rows->names.end())
+    bool found = false;
+    const std::string name(rows->names ? rows->names->Find(id, &found) : std::string_view());
+    if (!found)
         return {};
     if (IsSatelliteId(id))
-        return QString::fromStdString(StrFormat("%s (%u)", name->second.c_str(), GetIdIndex(id)));
-    return QString::fromStdString(name->second);
+        return QString::fromStdString(StrFormat("%s (%u)", name.c_str(), GetIdIndex(id)));
+    return QString::fromStdString(name);
 }
 
 int ViewBaseTextualHeaderAndIntervals::GetDefaultColumnWidth(int column) const

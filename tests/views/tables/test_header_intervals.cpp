@@ -166,9 +166,10 @@ TEST(HeaderIntervalRows, LoweringTheCountFromFiftyToTenLeavesTenRowsPerObject)
     builder.AddSatellite("ISS-LIKE");
     builder.AddSatellite("MOLNIYA-LIKE");
     UpdatePassCaches(builder.snapshot, kEpoch, 50, false);
-    EXPECT_EQ(BuildPassRows(builder.snapshot, observer, false, 50).size(), 100u);
+    EXPECT_EQ(BuildPassRows(builder.snapshot, observer, false, 50).rows.size(), 100u);
     UpdatePassCaches(builder.snapshot, kEpoch, 10, false);
-    const std::vector<PassRow> rows = BuildPassRows(builder.snapshot, observer, false, 10);
+    const PassRows built = BuildPassRows(builder.snapshot, observer, false, 10);
+    const std::vector<PassRow>& rows = built.rows;
     ASSERT_EQ(rows.size(), 20u);
     for (const PassRow& row : rows)
         EXPECT_LT(GetIdSubIndex(row.id), 10u);
@@ -220,8 +221,10 @@ TEST(HeaderIntervalsResult, RemovingSatellite301RemovesOnlyItsRowsNotTheMoons)
     auto result = std::make_shared<PassesResult>();
     result->count = 2;
     result->tabs.Sync(HeaderObjectsOf(builder.snapshot, false, true));
-    result->rows = BuildPassRows(builder.snapshot, observer, false, 2);
     result->TakeInstances(builder.snapshot);
+    PassRows built = BuildPassRows(builder.snapshot, observer, false, 2, {}, result->names);
+    result->rowNames = built.names;
+    result->rows = std::move(built.rows);
     ASSERT_EQ(result->rows.size(), 4u);
     EXPECT_FALSE(result->HasRemoved());
     EXPECT_EQ(FilterRemoved(result), result);
@@ -314,6 +317,64 @@ TEST(ListingResult, ValuesAreKeptWhileTheStepTimesAndObjectsStayTheSame)
     request.previousStillValid = false;
     std::shared_ptr<ListingResult> fourth = ComputeListing(builder.snapshot, request);
     EXPECT_EQ(fourth->rows.size(), 5u);
+}
+
+// A result's names sit in one block of text, found by id: added in id order
+// or not, the first of an id wins and an id never added has none.
+TEST(ObjectNameTable, FindsEachNameByItsIdInWhateverOrderTheyCame)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<ObjectId, std::string>> added;
+    } const cases[] = {
+        {"in id order", {{MakeSatelliteId(5), "FIVE"}, {MakeSatelliteId(7), ""}, {MakeObserverId(1), "Zurich"}}},
+        {"out of order", {{MakeObserverId(1), "Zurich"}, {MakeSatelliteId(7), ""}, {MakeSatelliteId(5), "FIVE"}}},
+        {"an id twice", {{MakeSatelliteId(5), "FIVE"}, {MakeSatelliteId(5), "AGAIN"}, {MakeObserverId(1), "Zurich"},
+                         {MakeSatelliteId(7), ""}}},
+    };
+    for (const Case& c : cases) {
+        ObjectNameTable table;
+        table.Reserve(c.added.size());
+        for (const auto& [id, name] : c.added)
+            table.Add(id, name);
+        table.Finish();
+        bool found = false;
+        EXPECT_EQ(table.Find(MakeSatelliteId(5), &found), "FIVE") << c.what;
+        EXPECT_TRUE(found) << c.what;
+        EXPECT_EQ(table.Find(MakeSatelliteId(7), &found), "") << c.what;
+        EXPECT_TRUE(found) << c.what << ": an empty name is a name";
+        EXPECT_EQ(table.Find(MakeObserverId(1), &found), "Zurich") << c.what;
+        EXPECT_EQ(table.Find(MakeSatelliteId(6), &found), "") << c.what;
+        EXPECT_FALSE(found) << c.what;
+    }
+}
+
+// Rows hold views of their names, not strings: a copy of the result made
+// without a removed object's rows keeps showing the names once the result
+// it came from is gone, and so does a row taken from a result.
+TEST(HeaderIntervalsResult, RowsKeepTheirNamesInACopyThatOutlivesTheirResult)
+{
+    SnapshotBuilder builder;
+    builder.AddObserver(1, "Zurich", Position(8.5, 47.4, 500.0));
+    builder.AddSatellite("ISS-LIKE", 301, "A SATELLITE WITH A LONG NAME");
+    builder.AddSatellite("ISS-LIKE", 302, "ANOTHER ONE, LONGER STILL");
+    PassesRequest request;
+    request.julianDate = kEpoch;
+    request.count = 3;
+    std::shared_ptr<PassesResult> result = ComputePasses(builder.snapshot, request);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->rows.size(), 6u);
+    EXPECT_EQ(PassCellText(result->rows[0], kPassColumnName, false), "A SATELLITE WITH A LONG NAME");
+    builder.snapshot.satellites[0].instance->MarkDeleted();
+    auto filtered = std::dynamic_pointer_cast<const PassesResult>(FilterRemoved(result));
+    ASSERT_TRUE(filtered);
+    result.reset();
+    ASSERT_EQ(filtered->rows.size(), 3u);
+    for (const PassRow& row : filtered->rows)
+        EXPECT_EQ(PassCellText(row, kPassColumnName, false), "ANOTHER ONE, LONGER STILL");
+    bool found = false;
+    EXPECT_EQ(filtered->names->Find(MakeSatelliteId(302), &found), "ANOTHER ONE, LONGER STILL");
+    EXPECT_TRUE(found);
 }
 
 } // namespace

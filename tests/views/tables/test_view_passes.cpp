@@ -79,7 +79,8 @@ TEST_F(PassRowsTest, OneObserverAndTwoSatellitesGiveFiftyRowsEachInSnapshotOrder
     // Nothing new to search for at the same time: the lists stay.
     EXPECT_FALSE(UpdatePassCaches(builder_.snapshot, kEpoch, 50, true));
 
-    const std::vector<PassRow> rows = BuildPassRows(builder_.snapshot, observer, false, 50);
+    const PassRows built = BuildPassRows(builder_.snapshot, observer, false, 50);
+    const std::vector<PassRow>& rows = built.rows;
     ASSERT_EQ(rows.size(), 100u);
     for (int i = 0; i < 100; ++i) {
         const ObjectId object = i < 50 ? iss : molniya;
@@ -95,7 +96,8 @@ TEST_F(PassRowsTest, EveryCellEqualsTheEnginePassListFormatted)
     builder_.AddSatellite("ISS-LIKE");
     builder_.AddSatellite("MOLNIYA-LIKE");
     UpdatePassCaches(builder_.snapshot, kEpoch, 50, false);
-    const std::vector<PassRow> rows = BuildPassRows(builder_.snapshot, observer, false, 50);
+    const PassRows built = BuildPassRows(builder_.snapshot, observer, false, 50);
+    const std::vector<PassRow>& rows = built.rows;
     ASSERT_EQ(rows.size(), 100u);
     for (int s = 0; s < 2; ++s) {
         PassesInfoList list;
@@ -118,7 +120,8 @@ TEST_F(PassRowsTest, TheSkyPlotsPassAtItsTimeHasTheTablesTimes)
     const ObjectId observer = builder_.AddObserver(1, "Zurich", kZurich);
     builder_.AddSatellite("ISS-LIKE");
     UpdatePassCaches(builder_.snapshot, kEpoch, 6, false);
-    const std::vector<PassRow> rows = BuildPassRows(builder_.snapshot, observer, false, 6);
+    const PassRows built = BuildPassRows(builder_.snapshot, observer, false, 6);
+    const std::vector<PassRow>& rows = built.rows;
     ASSERT_EQ(rows.size(), 6u);
     TrackableObject& object = *builder_.snapshot.satellites[0].object;
     PassesInfoList list;
@@ -149,7 +152,8 @@ TEST_F(PassRowsTest, AnObjectThatNeverRisesShowsDashesButItsName)
     const ObjectId observer = builder_.AddObserver(1, "Zurich", kZurich);
     builder_.AddSatellite("LOW-INCLINATION");
     UpdatePassCaches(builder_.snapshot, kEpoch, 5, false);
-    const std::vector<PassRow> rows = BuildPassRows(builder_.snapshot, observer, false, 5);
+    const PassRows built = BuildPassRows(builder_.snapshot, observer, false, 5);
+    const std::vector<PassRow>& rows = built.rows;
     ASSERT_EQ(rows.size(), 5u);
     for (const PassRow& row : rows) {
         EXPECT_FALSE(row.hasPass);
@@ -180,7 +184,8 @@ TEST_F(PassRowsTest, APassKnownOnlyByItsRiseShowsItsRise)
     const std::vector<PassInformation> passes = list.GetPasses();
     ASSERT_EQ(passes.size(), 1u);
     ASSERT_TRUE(IsOpenPass(passes[0]));
-    const std::vector<PassRow> rows = BuildPassRows(builder_.snapshot, observer, false, 3);
+    const PassRows built = BuildPassRows(builder_.snapshot, observer, false, 3);
+    const std::vector<PassRow>& rows = built.rows;
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_TRUE(rows[0].hasPass);
     EXPECT_TRUE(rows[0].aosKnown);
@@ -225,7 +230,8 @@ TEST_F(PassRowsTest, WithAHorizonMaskTheCellsAreTheMaskCrossings)
     const ObjectId observer = builder_.AddObserver(1, "Zurich", kZurich, "Trees");
     builder_.AddSatellite("ISS-LIKE");
     UpdatePassCaches(builder_.snapshot, kEpoch, 10, false);
-    const std::vector<PassRow> rows = BuildPassRows(builder_.snapshot, observer, false, 10);
+    const PassRows built = BuildPassRows(builder_.snapshot, observer, false, 10);
+    const std::vector<PassRow>& rows = built.rows;
     ASSERT_EQ(rows.size(), 10u);
     PassesInfoList list;
     ASSERT_TRUE(builder_.snapshot.satellites[0].instance->GetPassList(1, list));
@@ -257,7 +263,8 @@ TEST_F(PassRowsTest, SatellitesOnTheHeaderGiveTheObserversPassesAsRows)
     const ObjectId second = builder_.AddObserver(2, "Quito", Position(-78.5, -0.2, 2800.0));
     const ObjectId iss = builder_.AddSatellite("ISS-LIKE");
     UpdatePassCaches(builder_.snapshot, kEpoch, 50, false);
-    const std::vector<PassRow> rows = BuildPassRows(builder_.snapshot, iss, true, 50);
+    const PassRows built = BuildPassRows(builder_.snapshot, iss, true, 50);
+    const std::vector<PassRow>& rows = built.rows;
     ASSERT_EQ(rows.size(), 100u);
     EXPECT_EQ(rows[0].id, first);
     EXPECT_EQ(rows[0].name, "Zurich [Roof]");
@@ -265,10 +272,10 @@ TEST_F(PassRowsTest, SatellitesOnTheHeaderGiveTheObserversPassesAsRows)
     EXPECT_EQ(rows[99].id, SetIdSubIndex(second, 49));
     EXPECT_EQ(rows[50].name, "Quito");
     // A header object that is not in the snapshot gives no rows.
-    EXPECT_TRUE(BuildPassRows(builder_.snapshot, MakeSatelliteId(99999), true, 50).empty());
-    EXPECT_TRUE(BuildPassRows(builder_.snapshot, MakeObserverId(7), false, 50).empty());
+    EXPECT_TRUE(BuildPassRows(builder_.snapshot, MakeSatelliteId(99999), true, 50).rows.empty());
+    EXPECT_TRUE(BuildPassRows(builder_.snapshot, MakeObserverId(7), false, 50).rows.empty());
     // An observer as header with satellites on the header is not a header.
-    EXPECT_TRUE(BuildPassRows(builder_.snapshot, first, true, 50).empty());
+    EXPECT_TRUE(BuildPassRows(builder_.snapshot, first, true, 50).rows.empty());
 }
 
 TEST_F(PassRowsTest, TheComputationStopsBeforeTheNextObject)
@@ -411,13 +418,14 @@ TEST_F(PassRowsTest, AStopAnsweredWhileRowsAreMadeEndsThemAtOnce)
         EXPECT_LE(asks, c.stopAtAsk + 1) << c.stopAtAsk << " " << c.sortColumn;
     }
 
-    std::vector<PassRow> rows = BuildPassRows(builder_.snapshot, observer, false, 10);
+    PassRows built = BuildPassRows(builder_.snapshot, observer, false, 10);
+    std::vector<PassRow>& rows = built.rows;
     const std::vector<PassRow> made = rows;
     EXPECT_FALSE(SortPassRows(rows, kPassColumnAos, false, [] { return true; }));
     ASSERT_EQ(rows.size(), made.size());
     for (size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(rows[i].id, made[i].id) << i;
-    EXPECT_TRUE(BuildPassRows(builder_.snapshot, observer, false, 10, [] { return true; }).empty());
+    EXPECT_TRUE(BuildPassRows(builder_.snapshot, observer, false, 10, [] { return true; }).rows.empty());
 }
 
 TEST_F(PassRowsTest, SortingByAosPutsRowsWithAPassFirstInBothDirections)
@@ -427,7 +435,8 @@ TEST_F(PassRowsTest, SortingByAosPutsRowsWithAPassFirstInBothDirections)
     builder_.AddSatellite("ISS-LIKE");
     builder_.AddSatellite("MOLNIYA-LIKE");
     UpdatePassCaches(builder_.snapshot, kEpoch, 20, false);
-    std::vector<PassRow> rows = BuildPassRows(builder_.snapshot, observer, false, 20);
+    PassRows built = BuildPassRows(builder_.snapshot, observer, false, 20);
+    std::vector<PassRow>& rows = built.rows;
     for (const bool reverse : {false, true}) {
         std::stable_sort(rows.begin(), rows.end(), [&](const PassRow& a, const PassRow& b) {
             return ComparePassRows(a, b, kPassColumnAos, reverse) < 0;
@@ -446,7 +455,8 @@ TEST_F(PassRowsTest, EveryValueColumnOrdersByItsValue)
     builder_.AddSatellite("ISS-LIKE");
     builder_.AddSatellite("MOLNIYA-LIKE");
     UpdatePassCaches(builder_.snapshot, kEpoch, 10, false);
-    std::vector<PassRow> rows = BuildPassRows(builder_.snapshot, observer, false, 10);
+    PassRows built = BuildPassRows(builder_.snapshot, observer, false, 10);
+    std::vector<PassRow>& rows = built.rows;
     const struct {
         int column;
         double (*value)(const PassRow&);
@@ -478,7 +488,7 @@ TEST(PassRowOrder, NameSortedTwiceReversesAndComparesOrdinally)
         });
         std::vector<std::string> names;
         for (const PassRow& row : rows)
-            names.push_back(row.name);
+            names.push_back(std::string(row.name));
         return names;
     };
     EXPECT_EQ(sortBy(false), (std::vector<std::string>{"Alpha", "Beta", "alpha", "beta"}));
@@ -516,7 +526,8 @@ TEST_F(PassRowsTest, APassKnownOnlyByItsSetShowsItsSetAndThePassesAfterIt)
     const std::vector<PassInformation> passes = list.GetPasses();
     ASSERT_EQ(passes.size(), 3u);
     ASSERT_TRUE(RiseIsUnknown(passes[0]));
-    const std::vector<PassRow> rows = BuildPassRows(builder_.snapshot, observer, false, 3);
+    const PassRows built = BuildPassRows(builder_.snapshot, observer, false, 3);
+    const std::vector<PassRow>& rows = built.rows;
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_FALSE(rows[0].aosKnown);
     EXPECT_TRUE(rows[0].losKnown);
@@ -547,11 +558,15 @@ TEST_F(PassRowsTest, APassKnownOnlyByItsSetShowsItsSetAndThePassesAfterIt)
 // the order they were made in.
 TEST(PassRowOrder, TheWorkersSortIsTheStableSortOfTheComparison)
 {
+    // Rows hold views of their names.
+    std::vector<std::string> names;
+    for (int k = 0; k < 13; ++k)
+        names.push_back("SAT " + std::to_string(k));
     std::vector<PassRow> made;
     for (uint32_t i = 0; i < 400; ++i) {
         PassRow row;
         row.id = SetIdSubIndex(MakeSatelliteId(1 + i / 7), i % 7);
-        row.name = "SAT " + std::to_string(i % 13);
+        row.name = names[i % 13];
         row.hasPass = i % 11 != 0;
         row.valid = row.hasPass && i % 17 != 0;
         row.aosKnown = row.valid || (row.hasPass && i % 2 == 0);

@@ -1,5 +1,7 @@
 #include "views/framework/worker/ViewWorker.h"
 
+#include "views/framework/worker/ParallelChunks.h"
+
 ViewWorker::ViewWorker() = default;
 
 ViewWorker::~ViewWorker()
@@ -18,6 +20,8 @@ bool ViewWorker::StartBody(std::function<void()> body)
         return false;
     ended_.ResetEvent();
     thread_ = std::jthread([this, body = std::move(body)] {
+        // The window comes first: a view's work gives way to it.
+        LowerThreadPriority();
         body();
         ended_.Set();
     });

@@ -6,9 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +69,74 @@ TEST(ParallelChunks, TheWatcherReportsWhileTheThreadsWork)
     for (size_t k = 1; k < reports.size(); ++k)
         EXPECT_LE(reports[k - 1], reports[k]);
     EXPECT_LE(reports.back(), run.count);
+}
+
+// Views recalculate every second: their runs take the process's threads,
+// which stay, rather than start new ones each time; those threads give way
+// to the window.
+TEST(ParallelChunks, RunsShareThreadsThatStayAndGiveWayToTheWindow)
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    std::mutex mutex;
+    std::set<std::thread::id> helpers;
+    std::set<std::pair<int, int>> priorities; // (policy, nice) of the helpers
+    for (int round = 0; round < 50; ++round) {
+        ChunkRun run;
+        run.count = 64;
+        run.threads = 4;
+        run.chunk = 1;
+        run.body = [&](size_t) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (std::this_thread::get_id() == caller)
+                return;
+            const auto thread = static_cast<pid_t>(::syscall(SYS_gettid));
+            errno = 0;
+            const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
+            std::lock_guard lock(mutex);
+            helpers.insert(std::this_thread::get_id());
+            priorities.insert({::sched_getscheduler(thread), nice});
+        };
+        ASSERT_TRUE(RunInChunks(run));
+    }
+    EXPECT_FALSE(helpers.empty());
+    EXPECT_LE(helpers.size(), ProcessCores()) << "50 runs, the same threads";
+    for (const auto& [policy, nice] : priorities) {
+        EXPECT_EQ(policy, SCHED_BATCH);
+        EXPECT_GE(nice, kWorkerNice);
+    }
+}
+
+// A long run (a first pass search) does not hold back a short one started
+// meanwhile (another view's recalculation): the threads take their chunks
+// from both in turn.
+TEST(ParallelChunks, AShortRunEndsWhileALongOneGoesOn)
+{
+    std::atomic<bool> shortDone{false};
+    std::atomic<size_t> longItems{0};
+    std::jthread longRun([&] {
+        ChunkRun run;
+        run.count = 4000;
+        run.threads = ProcessCores();
+        run.chunk = 1;
+        run.body = [&](size_t) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            longItems.fetch_add(1);
+        };
+        run.watch = [](size_t) {};
+        RunInChunks(run);
+    });
+    while (longItems.load() < 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ChunkRun run;
+    run.count = 200;
+    run.threads = ProcessCores();
+    run.chunk = 1;
+    run.watch = [](size_t) {}; // only the shared threads work on it
+    std::atomic<size_t> shortItems{0};
+    run.body = [&](size_t) { shortItems.fetch_add(1); };
+    EXPECT_TRUE(RunInChunks(run));
+    EXPECT_EQ(shortItems.load(), 200u);
+    EXPECT_LT(longItems.load(), 4000u) << "the long run was still going";
 }
 
 TEST(ParallelChunks, ThreadsFollowTheItemsAndTheCores)

@@ -1,0 +1,182 @@
+// How long the program's window takes to answer while it works, measured as a
+// user's script would: a client of the TCP command server sends a command
+// every interval and records each reply's delay (the server runs on the
+// window's thread, so a reply waits for whatever holds that thread).
+//
+//   remote_probe setup CONFIG_HOME DATA_HOME SATELLITES
+//       the program's profile with the server on (port 9005, user "probe",
+//       password "probe"), SATELLITES generated satellites in DATA_HOME's
+//       SatGPValues.xml and one observer (Zurich) in its ObsValues.xml
+//   remote_probe document PATH SATELLITES VIEW...
+//       a document with one view of each element name given (ViewPasses,
+//       ViewTextual, ...), each showing satellites 1..SATELLITES and observer 1
+//   remote_probe run PORT SECONDS INTERVAL_MS [COMMAND]
+//       connects to 127.0.0.1:PORT, logs in, sends COMMAND (default
+//       TLE|GETTLE|1) every INTERVAL_MS for SECONDS and prints the replies'
+//       count, how many took over 250 ms, the worst, the 99th percentile and
+//       the median (ms); with PROBE_LOG set, every delay to that file
+//
+// Not a benchmark of the suite: a tool for measuring the running program.
+
+#include "app/remote/Connections.h"
+#include "catalog_fixture.h"
+#include "model/acquisition/StoredPassword.h"
+#include "model/objects/SatelliteCatalog.h"
+#include "ui/QtProfileStore.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+int Setup(const fs::path& configHome, const fs::path& dataHome, size_t satellites)
+{
+    const fs::path file =
+        configHome / QtProfileStore::kOrganization / (std::string(QtProfileStore::kApplication) + ".conf");
+    fs::create_directories(file.parent_path());
+    fs::create_directories(dataHome);
+    {
+        QtProfileStore profile(QString::fromStdString(file.string()));
+        const char* s = ConnectionsSettings::kSection;
+        profile.WriteInt(s, "CONNECTIONS_PORT_NUMBER", 9005);
+        profile.WriteInt(s, "CONNECTIONS_ACCEPT_CONNECTIONS", 1);
+        profile.WriteString(s, "CONNECTIONS_USERNAME", "probe");
+        WriteStoredPassword(profile, s, "CONNECTIONS_PASSWORD", "probe");
+    }
+    SatelliteCatalog catalog;
+    for (const auto& g : catalog_fixture::Generate(satellites))
+        catalog.UpdateFromElements(g.record, false, true);
+    if (!catalog.SaveTo((dataHome / "SatGPValues.xml").string()))
+        return 1;
+    std::ofstream(dataHome / "ObsValues.xml")
+        << "<Observers><ID1 NAME=\"Zurich\" LON=\"8.5\" LAT=\"47.4\" ALT=\"500\" MSK=\"\"/></Observers>\n";
+    return 0;
+}
+
+int Document(const fs::path& path, size_t satellites, const std::vector<std::string>& views)
+{
+    std::ofstream out(path);
+    out << "<Skyvane VERSION=\"1.0.0.0\" FORMAT=\"0\"><Views>";
+    for (const std::string& view : views) {
+        out << '<' << view << "><ViewBase NAME=\"" << view << "\"><SatelliteGroup Name=\"Satellites\">";
+        // The generated catalogue is numbered from 1.
+        for (size_t number = 1; number <= satellites; ++number)
+            out << "<ID" << number << "/>";
+        out << "</SatelliteGroup><ObserverGroup Name=\"Observers\"><ID1/></ObserverGroup></ViewBase></" << view
+            << '>';
+    }
+    out << "</Views></Skyvane>\n";
+    return out ? 0 : 1;
+}
+
+// Reads up to and including the next NUL; false on end or error.
+bool ReadMessage(int socket, std::string& pending, std::string& message, int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (const size_t end = pending.find('\0'); end != std::string::npos) {
+            message = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            return true;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd p{socket, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left)) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            return false;
+        pending.append(buffer, static_cast<size_t>(got));
+    }
+}
+
+bool Send(int socket, const std::string& message)
+{
+    const std::string wire = message + '\0';
+    return ::send(socket, wire.data(), wire.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(wire.size());
+}
+
+int Run(int port, double seconds, int intervalMs, const std::string& command)
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        std::fprintf(stderr, "remote_probe: cannot connect to port %d\n", port);
+        return 2;
+    }
+    std::string pending, message;
+    if (!ReadMessage(socket, pending, message, 30000) || !Send(socket, "probe,probe,probe") ||
+        !ReadMessage(socket, pending, message, 30000) || message.rfind("300", 0) != 0) {
+        std::fprintf(stderr, "remote_probe: login failed (%s)\n", message.c_str());
+        return 2;
+    }
+    std::vector<double> delays;
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    auto next = Clock::now();
+    while (Clock::now() < end) {
+        std::this_thread::sleep_until(next);
+        const auto sent = Clock::now();
+        if (!Send(socket, command) || !ReadMessage(socket, pending, message, 60000)) {
+            std::fprintf(stderr, "remote_probe: no reply\n");
+            return 2;
+        }
+        delays.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+        next += std::chrono::milliseconds(intervalMs);
+        // A late reply delays the next command, never piles them up.
+        next = std::max(next, Clock::now());
+    }
+    ::close(socket);
+    if (const char* log = std::getenv("PROBE_LOG")) {
+        std::ofstream out(log);
+        for (const double d : delays)
+            out << d << '\n';
+    }
+    std::vector<double> sorted = delays;
+    std::sort(sorted.begin(), sorted.end());
+    const auto at = [&](double q) { return sorted[std::min(sorted.size() - 1, static_cast<size_t>(q * sorted.size()))]; };
+    const auto over = std::count_if(delays.begin(), delays.end(), [](double d) { return d > 250.0; });
+    std::printf("replies %zu  over_250ms %ld  worst %.1f ms  p99 %.1f ms  median %.1f ms\n", delays.size(),
+                static_cast<long>(over), sorted.empty() ? 0.0 : sorted.back(), sorted.empty() ? 0.0 : at(0.99),
+                sorted.empty() ? 0.0 : at(0.5));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 4 && args[0] == "setup")
+        return Setup(args[1], args[2], std::stoul(args[3]));
+    if (args.size() >= 4 && args[0] == "document")
+        return Document(args[1], std::stoul(args[2]), std::vector<std::string>(args.begin() + 3, args.end()));
+    if (args.size() >= 4 && args[0] == "run")
+        return Run(std::stoi(args[1]), std::stod(args[2]), std::stoi(args[3]),
+                   args.size() > 4 ? args[4] : std::string("TLE|GETTLE|1"));
+    std::fprintf(stderr, "usage: remote_probe setup|document|run ... (see the source's head)\n");
+    return 1;
+}
