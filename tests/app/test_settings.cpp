@@ -90,7 +90,7 @@ TEST(AppSettings, TheSettingsFileIsItsOwnersAlone)
     EXPECT_EQ(mode(), 0600u) << "after a batch";
 }
 
-TEST(AppSettings, TheWindowsClockRateIsReadUntilTheSettingsHoldTheirOwn)
+TEST(AppSettings, TheFrameClockRateIsReadUntilTheSettingsHoldTheirOwn)
 {
     TestFolders folders("window-clock-rate");
     {
