@@ -231,7 +231,7 @@ TEST_F(GPDataUpdatedTest, AThousandNotificationsFromWorkersAreHandledOnce)
     EXPECT_EQ(handled, 2);
 }
 
-TEST_F(GPDataUpdatedTest, AFailedSaveIsAnErrorNamingTheFile)
+TEST_F(GPDataUpdatedTest, AFailedSaveIsAnErrorNamingTheFileAndWhy)
 {
     Populate();
     // A folder in a file's place cannot be replaced by the save.
@@ -241,8 +241,11 @@ TEST_F(GPDataUpdatedTest, AFailedSaveIsAnErrorNamingTheFile)
     app_.WaitForSatelliteFilesSaved();
     DrainEvents();
     const std::string user = folders_.User().string() + "/";
-    EXPECT_EQ(frame_->LogLines(), (std::vector<std::string>{"Failed to save '" + user + "SatGroups.xml'.",
-                                                            "Failed to save '" + user + "SatGPValues.xml'."}));
+    // What failed and why, catalogue first (the order of the save).
+    const std::string left = ". The file on disk was left as it was.";
+    EXPECT_EQ(frame_->LogLines(),
+              (std::vector<std::string>{"'" + user + "SatGPValues.xml' could not be saved: Is a directory" + left,
+                                        "'" + user + "SatGroups.xml' could not be saved: Is a directory" + left}));
     for (const FrameEvent& e : frame_->events)
         if (e.kind == FrameEvent::Log) {
             EXPECT_EQ(e.value, static_cast<int64_t>(MessageSeverity::Error));
