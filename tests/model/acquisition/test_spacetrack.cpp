@@ -274,12 +274,13 @@ TEST_F(SpaceTrackTest, BothServicesSatcatRowsSetTheSameCatalogueData)
         Satellite* fromCelestrak = AddSatellite(101, "2024-02-20T00:00:00.000000");
         Satellite* fromSpaceTrack = AddSatellite(102, "2024-02-20T00:00:00.000000");
         ASSERT_TRUE(fromCelestrak && fromSpaceTrack);
+        // The downloads hand the texts over with CR LF line ends.
         updater_->ImportCelestrakSatcat(
-            "NORAD_CAT_ID,OBJECT_TYPE,OWNER,LAUNCH_DATE,LAUNCH_SITE,DECAY_DATE,RCS\n"
-            "101,DEB,PRC,2007-01-11,TSC,2023-05-06," + std::string(c.squareMetres) + "\n");
+            "NORAD_CAT_ID,OBJECT_TYPE,OWNER,LAUNCH_DATE,LAUNCH_SITE,DECAY_DATE,RCS\r\n"
+            "101,DEB,PRC,2007-01-11,TSC,2023-05-06," + std::string(c.squareMetres) + "\r\n");
         ASSERT_TRUE(updater_->ApplySpaceTrackSatcat(
-            "\"OBJECT_NUMBER\",\"OBJECT_TYPE\",\"COUNTRY\",\"LAUNCH\",\"SITE\",\"DECAY\",\"RCS_SIZE\"\n"
-            "\"102\",\"DEBRIS\",\"PRC\",\"2007-01-11\",\"TSC\",\"2023-05-06\",\"" + std::string(c.size) + "\"\n"));
+            "\"OBJECT_NUMBER\",\"OBJECT_TYPE\",\"COUNTRY\",\"LAUNCH\",\"SITE\",\"DECAY\",\"RCS_SIZE\"\r\n"
+            "\"102\",\"DEBRIS\",\"PRC\",\"2007-01-11\",\"TSC\",\"2023-05-06\",\"" + std::string(c.size) + "\"\r\n"));
         for (Satellite* satellite : {fromCelestrak, fromSpaceTrack}) {
             SCOPED_TRACE(satellite->GetCatalogNumber());
             EXPECT_EQ(satellite->GetRadarCrossSectionClass(), c.rcsClass);
