@@ -94,7 +94,9 @@ void SatelliteFilesSaver::Write(const Copy& copy) const
     {
         pugi::xml_document document;
         pugi::xml_node root = document.append_child(kSatellitesRoot);
-        SetAttributeText(root, kCatalogStampAttribute, stamp);
+        // A catalogue a damaged file left incomplete vouches for no pair.
+        if (!catalog_.IsIncomplete())
+            SetAttributeText(root, kCatalogStampAttribute, stamp);
         // A satellite stays alive while the catalogue's lock is held; one
         // deleted since the copy is gone for good.
         std::recursive_mutex& registry = catalog_.GetRegistry()->mutex;
@@ -111,7 +113,9 @@ void SatelliteFilesSaver::Write(const Copy& copy) const
     }
     pugi::xml_document document;
     pugi::xml_node root = document.append_child(kGroupsRoot);
-    SetAttributeText(root, kCatalogStampAttribute, stamp);
+    const std::string groupsStamp = groups_.StampFor(catalog_, stamp);
+    if (!groupsStamp.empty())
+        SetAttributeText(root, kCatalogStampAttribute, groupsStamp);
     for (const auto& [name, group] : copy.groups)
         group->WriteXml(root, name);
     const std::string path = UserDataWritePath(SatelliteGroupMap::kFileName);

@@ -398,7 +398,9 @@ void SatelliteCatalog::WriteXml(pugi::xml_document& document) const
             numbers.push_back(number);
         }
     }
-    SetAttributeText(root, kCatalogStampAttribute, CatalogStamp(std::move(numbers)));
+    // A catalogue a damaged file left incomplete vouches for no pair.
+    if (!IsIncomplete())
+        SetAttributeText(root, kCatalogStampAttribute, CatalogStamp(std::move(numbers)));
 }
 
 std::string SatelliteCatalog::CurrentStamp() const

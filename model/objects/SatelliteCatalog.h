@@ -134,7 +134,7 @@ public:
     bool Save(std::string* reason = nullptr) const;
     bool SaveTo(const std::string& path, std::string* reason = nullptr) const;
     // The file's content as the save writes it, stamped with the satellites
-    // it holds.
+    // it holds (no stamp while the catalogue is incomplete).
     void WriteXml(pugi::xml_document& document) const;
     // The stamp of the satellites not marked deleted, as a save writes it.
     std::string CurrentStamp() const;

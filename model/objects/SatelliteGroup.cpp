@@ -339,6 +339,10 @@ bool SatelliteGroupMap::LoadFrom(const std::string& path, const SatelliteCatalog
                         XmlStoreState::Loaded;
     if (loaded) {
         const std::string stamp = DocumentElement(document).attribute(kCatalogStampAttribute).as_string();
+        {
+            std::lock_guard lock(mutex_);
+            loadedStamp_ = stamp;
+        }
         const std::string catalogStamp = catalog.LoadedStamp();
         if (!stamp.empty() && !catalogStamp.empty() && stamp != catalogStamp)
             ReportWarning(FormatStringId(IDS_SATELLITE_FILES_FROM_TWO_SAVES, kFileName, SatelliteCatalog::kFileName,
@@ -384,6 +388,14 @@ bool SatelliteGroupMap::SaveTo(const std::string& path, std::string* reason) con
 {
     pugi::xml_document document;
     const SatelliteCatalog* catalog = catalog_.load();
-    WriteXml(document, catalog ? catalog->CurrentStamp() : std::string());
+    WriteXml(document, catalog ? StampFor(*catalog, catalog->CurrentStamp()) : std::string());
     return SaveXmlFile(document, path, reason);
+}
+
+std::string SatelliteGroupMap::StampFor(const SatelliteCatalog& catalog, const std::string& catalogStamp) const
+{
+    if (!catalog.IsIncomplete())
+        return catalogStamp;
+    std::lock_guard lock(mutex_);
+    return loadedStamp_;
 }

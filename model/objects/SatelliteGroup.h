@@ -118,9 +118,14 @@ public:
     // stamp: the satellites the catalogue's file of the same save holds
     // (CatalogStamp); empty writes none.
     void WriteXml(pugi::xml_document& document, const std::string& stamp = {}) const;
+    // The stamp a save of the groups writes beside a catalogue file stamped
+    // catalogStamp: that one, or, while the catalogue is incomplete (its
+    // members kept by number), the stamp the groups were read with.
+    std::string StampFor(const SatelliteCatalog& catalog, const std::string& catalogStamp) const;
 
 private:
     mutable std::recursive_mutex mutex_;
     std::map<std::string, SatelliteGroup*> groups_;
     std::atomic<const SatelliteCatalog*> catalog_{nullptr};
+    std::string loadedStamp_; // under mutex_
 };

@@ -6,6 +6,7 @@
 #include "app_test_support.h"
 #include "catalog_fixture.h"
 #include "event_pump.h"
+#include "model/core/AtomicFile.h"
 #include "model/core/Notifications.h"
 
 #include <QTimer>
@@ -180,6 +181,15 @@ TEST_F(GPDataUpdatedTest, AllOffDeletesNothingButTellsTheReceiversInOrderThenThe
     SatelliteCatalog reread;
     ASSERT_TRUE(reread.LoadFrom((folders_.User() / "SatGPValues.xml").string()));
     EXPECT_EQ(reread.GetCount(), std::size(kPopulation));
+    // Both files carry the stamp of satellites 1 to 8 (FNV-1a of their
+    // numbers' bytes), so that a start after a save cut off between the two
+    // sees it.
+    const std::string stamp = "CATALOG_STAMP=\"8-6489bd86fccf7bad\"";
+    for (const char* name : {"SatGPValues.xml", "SatGroups.xml"}) {
+        std::string text;
+        ASSERT_EQ(ReadFileBytes((folders_.User() / name).string(), text), 0);
+        EXPECT_NE(text.substr(0, 80).find(stamp), std::string::npos) << name << ": " << text.substr(0, 80);
+    }
 }
 
 TEST_F(GPDataUpdatedTest, RecentLaunchesAreRebuiltUnlessTheCelestrakGroupsSetThem)
