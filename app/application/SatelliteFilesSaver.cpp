@@ -15,9 +15,9 @@ namespace {
 constexpr const char* kGroupsRoot = "SatelliteGroups";
 constexpr const char* kSatellitesRoot = "Satellites";
 
-void ReportSaveFailure(const char* fileName)
+void ReportSaveFailure(const std::string& path, const std::string& reason)
 {
-    ReportError(FormatStringId(IDS_FILE_SAVE_FAILED, (UserDataFolder() + fileName).c_str()));
+    ReportError(FormatStringId(IDS_STORE_SAVE_FAILED, path.c_str(), reason.c_str()));
 }
 
 } // namespace
@@ -86,25 +86,40 @@ void SatelliteFilesSaver::Run()
 
 void SatelliteFilesSaver::Write(const Copy& copy) const
 {
+    // Both files carry the stamp of the numbers copied. The catalogue goes
+    // first: a program ended between the two leaves the new satellites with
+    // the groups of before, whose members are still there, and the loader
+    // sees the stamps differ.
+    const std::string stamp = CatalogStamp(copy.numbers);
     {
         pugi::xml_document document;
-        pugi::xml_node root = document.append_child(kGroupsRoot);
-        for (const auto& [name, group] : copy.groups)
-            group->WriteXml(root, name);
-        if (!SaveXmlFile(document, UserDataWritePath(SatelliteGroupMap::kFileName)))
-            ReportSaveFailure(SatelliteGroupMap::kFileName);
+        pugi::xml_node root = document.append_child(kSatellitesRoot);
+        // A catalogue a damaged file left incomplete vouches for no pair.
+        if (!catalog_.IsIncomplete())
+            SetAttributeText(root, kCatalogStampAttribute, stamp);
+        // A satellite stays alive while the catalogue's lock is held; one
+        // deleted since the copy is gone for good.
+        std::recursive_mutex& registry = catalog_.GetRegistry()->mutex;
+        for (const uint32_t number : copy.numbers) {
+            std::lock_guard lock(registry);
+            Satellite* satellite = nullptr;
+            if (catalog_.Lookup(number, satellite) && satellite && !satellite->IsDeleted())
+                satellite->WriteXml(root);
+        }
+        const std::string path = UserDataWritePath(SatelliteCatalog::kFileName);
+        std::string reason;
+        if (!SaveXmlFile(document, path, &reason))
+            ReportSaveFailure(path, reason);
     }
     pugi::xml_document document;
-    pugi::xml_node root = document.append_child(kSatellitesRoot);
-    // A satellite stays alive while the catalogue's lock is held; one
-    // deleted since the copy is gone for good.
-    std::recursive_mutex& registry = catalog_.GetRegistry()->mutex;
-    for (const uint32_t number : copy.numbers) {
-        std::lock_guard lock(registry);
-        Satellite* satellite = nullptr;
-        if (catalog_.Lookup(number, satellite) && satellite && !satellite->IsDeleted())
-            satellite->WriteXml(root);
-    }
-    if (!SaveXmlFile(document, UserDataWritePath(SatelliteCatalog::kFileName)))
-        ReportSaveFailure(SatelliteCatalog::kFileName);
+    pugi::xml_node root = document.append_child(kGroupsRoot);
+    const std::string groupsStamp = groups_.StampFor(catalog_, stamp);
+    if (!groupsStamp.empty())
+        SetAttributeText(root, kCatalogStampAttribute, groupsStamp);
+    for (const auto& [name, group] : copy.groups)
+        group->WriteXml(root, name);
+    const std::string path = UserDataWritePath(SatelliteGroupMap::kFileName);
+    std::string reason;
+    if (!SaveXmlFile(document, path, &reason))
+        ReportSaveFailure(path, reason);
 }

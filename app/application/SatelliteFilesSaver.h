@@ -3,8 +3,10 @@
 // off the user-interface thread. Each save copies what it writes on the
 // calling thread (the groups by name, the catalogue's numbers: a few
 // milliseconds at 30,000 satellites) and a worker thread of its own writes
-// SatGroups.xml and then SatGPValues.xml, each through SaveXmlFile's atomic
-// replace; a file that cannot be written is reported as an error naming it.
+// SatGPValues.xml and then SatGroups.xml, each through SaveXmlFile's atomic
+// replace, both stamped with the numbers copied (kCatalogStampAttribute), so
+// that a program ended between the two is seen at the next start. A file
+// that cannot be written is reported as an error naming it and the reason.
 // The worker takes the catalogue's lock for one satellite at a time, so a
 // write never holds up a thread that looks satellites up.
 //

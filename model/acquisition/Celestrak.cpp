@@ -416,7 +416,7 @@ void CCelestrak::ImportCsvText(const std::string& reply, const std::string& grou
             if (settings_.updateGroupMembership)
                 seen.insert(number);
         } else if (!record.objectName.empty()) {
-            ReportWarning(FormatStringId(IDS_GP_INVALID_OMM, record.objectName.c_str()));
+            ReportWarning(FormatStringId(IDS_GP_INVALID_OMM, BoundedObjectName(record.objectName).c_str()));
         }
     }
     SyncGroupMembership(group.Get(), seen);
@@ -678,34 +678,40 @@ void CCelestrak::ImportCelestrakSatcat(const std::string& text)
                 satellite = CSharedPtr<Satellite>();
         }
         const std::string type = Upper(field(typeColumn));
-        int objectType = Satellite::kTypeUnknown;
+        SatcatRecord record;
         if (type.find("PAY") != std::string::npos)
-            objectType = Satellite::kTypePayload;
+            record.objectType = Satellite::kTypePayload;
         else if (type.find("DEB") != std::string::npos)
-            objectType = Satellite::kTypeDebris;
+            record.objectType = Satellite::kTypeDebris;
         else if (type.find("R/B") != std::string::npos)
-            objectType = Satellite::kTypeRocketBody;
-        const std::string owner = field(ownerColumn);
-        const std::string site = field(siteColumn);
-        int launchYear = 0, launchMonth = 0, launchDay = 0;
-        int decayYear = 0, decayMonth = 0, decayDay = 0;
-        ScanElementFields(field(launchColumn).c_str(), "%4d-%2d-%2d", &launchYear, &launchMonth, &launchDay);
-        ScanElementFields(field(decayColumn).c_str(), "%4d-%2d-%2d", &decayYear, &decayMonth, &decayDay);
+            record.objectType = Satellite::kTypeRocketBody;
+        record.owner = field(ownerColumn);
+        record.site = field(siteColumn);
+        ScanElementFields(field(launchColumn).c_str(), "%4d-%2d-%2d", &record.launchYear, &record.launchMonth,
+                          &record.launchDay);
+        ScanElementFields(field(decayColumn).c_str(), "%4d-%2d-%2d", &record.decayYear, &record.decayMonth,
+                          &record.decayDay);
         const std::string rcsText = field(rcsColumn);
-        const double rcs = rcsText.empty() ? 0.0 : CStrToD(rcsText.c_str());
-
-        if (environment_.references)
-            environment_.references->AddToGlobalBoxScore(owner, objectType == Satellite::kTypePayload, decayYear > 0);
-        if (satellite) {
-            satellite->SetObjectType(objectType);
-            satellite->SetLaunchDate(launchYear, launchMonth, launchDay);
-            satellite->SetDecayDate(decayYear, decayMonth, decayDay);
-            satellite->SetOwner(owner);
-            satellite->SetLaunchSite(site);
-            satellite->SetRadarCrossSection(rcs);
-            if (environment_.references)
-                environment_.references->AddToLocalBoxScore(satellite->GetOwner(), satellite->GetObjectType(),
-                                                            satellite->HasDecayDate(), satellite->IsUserDefined());
-        }
+        record.rcsClass = Satellite::RadarCrossSectionClassOf(rcsText.empty() ? 0.0 : CStrToD(rcsText.c_str()));
+        ApplySatcatRecord(record, satellite.Get());
     }
+}
+
+void CCelestrak::ApplySatcatRecord(const SatcatRecord& record, Satellite* satellite)
+{
+    ReferenceCatalogs* references = environment_.references;
+    if (references)
+        references->AddToGlobalBoxScore(record.owner, record.objectType == Satellite::kTypePayload,
+                                        record.decayYear > 0);
+    if (!satellite)
+        return;
+    satellite->SetObjectType(record.objectType);
+    satellite->SetLaunchDate(record.launchYear, record.launchMonth, record.launchDay);
+    satellite->SetDecayDate(record.decayYear, record.decayMonth, record.decayDay);
+    satellite->SetOwner(record.owner);
+    satellite->SetLaunchSite(record.site);
+    satellite->SetRadarCrossSectionClass(record.rcsClass);
+    if (references)
+        references->AddToLocalBoxScore(satellite->GetOwner(), satellite->GetObjectType(), satellite->HasDecayDate(),
+                                       satellite->IsUserDefined());
 }

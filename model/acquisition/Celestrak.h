@@ -138,6 +138,22 @@ public:
     bool UpdateDecayData(int days, const std::string& user, const std::string& password, bool reportAtOnce);
 
 private:
+    // One row of a satellite catalogue (SATCAT), whichever service sent it.
+    // CelesTrak gives the radar cross-section in square metres, Space-Track
+    // its size class: both come here as the class
+    // (Satellite::RadarCrossSectionClassOf for the value).
+    struct SatcatRecord {
+        int objectType = 0;
+        std::string owner;
+        std::string site;
+        int launchYear = 0, launchMonth = 0, launchDay = 0;
+        int decayYear = 0, decayMonth = 0, decayDay = 0;
+        int32_t rcsClass = 0;
+    };
+    // Counts the row in the global box score and, for a satellite of the
+    // catalogue (may be null), sets its catalogue data and counts it in the
+    // local box score.
+    void ApplySatcatRecord(const SatcatRecord& record, Satellite* satellite);
     // Puts the catalogue's satellites of these numbers into the root group.
     void AddToRootGroup(const std::vector<uint32_t>& numbers);
     enum class ServerResult { Done, Unreachable, Stopped };

@@ -330,7 +330,7 @@ bool GPReadFromFile::StoreElementSet(const OrbitMeanElementsMessageNameId& recor
         return false;
     }
     if (!record.objectName.empty())
-        ReportWarning(FormatStringId(IDS_GP_INVALID_OMM, record.objectName.c_str()));
+        ReportWarning(FormatStringId(IDS_GP_INVALID_OMM, BoundedObjectName(record.objectName).c_str()));
     return false;
 }
 
@@ -376,7 +376,12 @@ bool GPReadFromFile::ImportFile(const std::string& path, const GPRecordSink& sin
             }
         }
     }
-    ReportInformation(FormatStringId(IDS_GP_NONE_FOUND));
+    // Cut off by the program's end: what was read is kept, and the file may
+    // well hold element sets.
+    if (cancel && cancel->IsCancelled())
+        ReportInformation(FormatStringId(IDS_GP_IMPORT_CANCELLED, displayName.c_str()));
+    else
+        ReportInformation(FormatStringId(IDS_GP_NONE_FOUND));
     return false;
 }
 

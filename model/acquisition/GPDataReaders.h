@@ -54,7 +54,8 @@ public:
     // One file: reports 61328 with the file's name, reads it and offers the
     // text to each reader whose extension list holds the file's extension
     // (lower-cased); the first that accepts reports 61657 with its counts and
-    // ends with true. Otherwise reports 61020 and returns false.
+    // ends with true. Otherwise reports 61020 and returns false, or, when
+    // cancel was set (the program ending), that the import was cancelled.
     static bool ImportFile(const std::string& path, const GPRecordSink& sink, const CancelFlag* cancel = nullptr,
                            GPImportCounts* counts = nullptr);
     // A downloaded text of unknown format: every reader in table order; the

@@ -1,5 +1,6 @@
 #include "model/acquisition/Http.h"
 
+#include "model/core/HostNames.h"
 #include "model/core/Numbers.h"
 #include "model/core/ProfileStore.h"
 
@@ -50,18 +51,6 @@ void InitCurlOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool IsUsableHost(const std::string& host)
-{
-    if (host.empty() || host.size() > 253)
-        return false;
-    for (const char ch : host) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b <= 0x20 || b == 0x7F || std::strchr("/?#@\\[]%:", ch))
-            return false;
-    }
-    return true;
 }
 
 // Bytes that cannot stand in a request target as they are.
@@ -162,7 +151,7 @@ bool HttpOpen(const std::string& host, HttpSessionPtr& session,
     connection.reset();
     InitCurlOnce();
     session = HttpSessionPtr(new HttpSession(options));
-    if (!IsUsableHost(host)) {
+    if (!IsUsableHostName(host)) {
         error += StrFormat(" [host name not usable: '%s': 0x%X]", host.c_str(), static_cast<unsigned>(CURLE_URL_MALFORMAT));
         return false;
     }

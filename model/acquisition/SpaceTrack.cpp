@@ -276,41 +276,27 @@ bool CCelestrak::ApplySpaceTrackSatcat(const std::string& reply)
                 satellite = CSharedPtr<Satellite>();
         }
         const std::string type = Field(fields, 1);
-        int objectType = Satellite::kTypeUnknown;
+        SatcatRecord record;
         if (EqualsIgnoreCase(type, "\"PAYLOAD\""))
-            objectType = Satellite::kTypePayload;
+            record.objectType = Satellite::kTypePayload;
         else if (EqualsIgnoreCase(type, "\"DEBRIS\""))
-            objectType = Satellite::kTypeDebris;
+            record.objectType = Satellite::kTypeDebris;
         else if (EqualsIgnoreCase(type, "\"ROCKET BODY\""))
-            objectType = Satellite::kTypeRocketBody;
-        const std::string owner = Unquoted(Field(fields, 2));
-        int launchYear = 0, launchMonth = 0, launchDay = 0;
-        ScanElementFields(Field(fields, 3).c_str(), "\"%4d-%2d-%2d\"", &launchYear, &launchMonth, &launchDay);
-        const std::string site = Unquoted(Field(fields, 4));
-        int decayYear = 0, decayMonth = 0, decayDay = 0;
-        ScanElementFields(Field(fields, 5).c_str(), "\"%4d-%2d-%2d\"", &decayYear, &decayMonth, &decayDay);
+            record.objectType = Satellite::kTypeRocketBody;
+        record.owner = Unquoted(Field(fields, 2));
+        ScanElementFields(Field(fields, 3).c_str(), "\"%4d-%2d-%2d\"", &record.launchYear, &record.launchMonth,
+                          &record.launchDay);
+        record.site = Unquoted(Field(fields, 4));
+        ScanElementFields(Field(fields, 5).c_str(), "\"%4d-%2d-%2d\"", &record.decayYear, &record.decayMonth,
+                          &record.decayDay);
         const std::string size = Field(fields, 6);
-        int rcsClass = Satellite::kRcsUnknown;
         if (EqualsIgnoreCase(size, "\"SMALL\""))
-            rcsClass = Satellite::kRcsSmall;
+            record.rcsClass = Satellite::kRcsSmall;
         else if (EqualsIgnoreCase(size, "\"MEDIUM\""))
-            rcsClass = Satellite::kRcsMedium;
+            record.rcsClass = Satellite::kRcsMedium;
         else if (EqualsIgnoreCase(size, "\"LARGE\""))
-            rcsClass = Satellite::kRcsLarge;
-
-        if (references)
-            references->AddToGlobalBoxScore(owner, objectType == Satellite::kTypePayload, decayYear > 0);
-        if (satellite) {
-            satellite->SetObjectType(objectType);
-            satellite->SetLaunchDate(launchYear, launchMonth, launchDay);
-            satellite->SetDecayDate(decayYear, decayMonth, decayDay);
-            satellite->SetOwner(owner);
-            satellite->SetLaunchSite(site);
-            satellite->SetRadarCrossSectionClass(rcsClass);
-            if (references)
-                references->AddToLocalBoxScore(satellite->GetOwner(), satellite->GetObjectType(),
-                                               satellite->HasDecayDate(), satellite->IsUserDefined());
-        }
+            record.rcsClass = Satellite::kRcsLarge;
+        ApplySatcatRecord(record, satellite.Get());
     }
     return true;
 }

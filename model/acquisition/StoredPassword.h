@@ -1,9 +1,11 @@
 #pragma once
 // Passwords kept between runs are stored protected, never as plain text: 3DES
 // (CBC, zero IV, PKCS#5 padding) over the UTF-16LE code units of the
-// password, with a key derived from the MD5 hash of a key phrase the way the
-// Windows CryptoAPI derives a 192-bit key from a 128-bit hash. The Base64
-// form (RFC 4648 alphabet, one line) carries them in documents.
+// password, with a 24-byte key stretched from the 16-byte MD5 hash of a key
+// phrase: the MD5 of 64 bytes of 0x36 with the hash XORed into their start,
+// then the MD5 of 64 bytes of 0x5C likewise, the first 24 bytes of the two.
+// A fixed derivation, so that what one run stores the next one reads. The
+// Base64 form (RFC 4648 alphabet, one line) carries them in documents.
 //
 // The key phrase is a setting (section "SECURITY", binary key
 // "PASSWORD_KEY_PHRASE"), not a constant of the code; its default is the

@@ -53,6 +53,9 @@ std::string FolderOf(const std::string& path)
     return folder.empty() ? std::string(".") : folder;
 }
 
+// Links followed before the chain counts as a loop (the kernel's own limit).
+constexpr int kMaxLinkHops = 40;
+
 int CreateHidden(const std::string& path, std::string& temporary)
 {
     const std::string name = std::filesystem::path(path).filename().string();
@@ -85,6 +88,28 @@ mode_t ModeFor(const std::string& path, const AtomicWriteOptions& options)
 }
 
 } // namespace
+
+int ResolveWriteTarget(const std::string& path, std::string& target)
+{
+    target = path;
+    for (int hops = 0; hops <= kMaxLinkHops; ++hops) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0) {
+            // A path that is no link names the new file itself (the write
+            // reports any other failure); a link whose end is missing would
+            // put the file somewhere the user did not choose.
+            return hops == 0 ? 0 : errno;
+        }
+        if (!S_ISLNK(info.st_mode))
+            return 0;
+        std::error_code error;
+        const std::filesystem::path link = std::filesystem::read_symlink(target, error);
+        if (error)
+            return error.value();
+        target = link.is_absolute() ? link.string() : (std::filesystem::path(FolderOf(target)) / link).string();
+    }
+    return ELOOP;
+}
 
 void SyncFolderOf(const std::string& path)
 {
@@ -133,14 +158,18 @@ AtomicFile::AtomicFile(std::string path, const AtomicWriteOptions& options)
         error_ = ENOENT;
         return;
     }
+    // Written where a symbolic link points, the link left as it is.
+    error_ = ResolveWriteTarget(path_, target_);
+    if (error_ != 0)
+        return;
     // Made owner-only: nobody else may open it before its mode is set.
-    fd_ = options_.temporary == AtomicWriteOptions::Temporary::Numbered ? CreateNumbered(path_, temporary_)
-                                                                        : CreateHidden(path_, temporary_);
+    fd_ = options_.temporary == AtomicWriteOptions::Temporary::Numbered ? CreateNumbered(target_, temporary_)
+                                                                        : CreateHidden(target_, temporary_);
     if (fd_ < 0) {
         error_ = errno;
         return;
     }
-    if (::fchmod(fd_, ModeFor(path_, options_)) != 0)
+    if (::fchmod(fd_, ModeFor(target_, options_)) != 0)
         error_ = errno;
 }
 
@@ -171,14 +200,14 @@ bool AtomicFile::Commit()
     if (::close(fd_) != 0 && error_ == 0)
         error_ = errno;
     fd_ = -1;
-    if (error_ == 0 && ::rename(temporary_.c_str(), path_.c_str()) != 0)
+    if (error_ == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0)
         error_ = errno;
     if (error_ != 0) {
         ::unlink(temporary_.c_str());
         return false;
     }
     if (options_.syncFolder)
-        SyncFolderOf(path_);
+        SyncFolderOf(target_);
     return true;
 }
 

@@ -9,6 +9,12 @@
 // changed: umask() cannot read it without setting it, and a file another
 // thread made in between would get the mask of the moment.
 //
+// A path that is a symbolic link (or a chain of them) is written where the
+// chain ends: the temporary file is made in that file's folder and renamed
+// over it, so the link stays a link and the file it names gets the content.
+// A link whose end does not exist (ENOENT) or a chain that loops or runs
+// past 40 links (ELOOP) is refused before anything is written.
+//
 // Thread safety: an AtomicFile belongs to one thread; different objects, and
 // WriteFileAtomically, may be used from any threads at once.
 
@@ -59,15 +65,25 @@ public:
 
     int Error() const { return error_; }
     const std::string& Path() const { return path_; }
+    // The file replaced: Path(), or where its symbolic links lead.
+    const std::string& Target() const { return target_; }
     const std::string& TemporaryPath() const { return temporary_; }
 
 private:
     std::string path_;
+    std::string target_;
     std::string temporary_;
     AtomicWriteOptions options_;
     int fd_ = -1;
     int error_ = 0;
 };
+
+// The file a write of `path` replaces: the end of its chain of symbolic
+// links (a relative link read from its own folder), or path itself when it is
+// no link or does not exist yet. 0, or the errno that refuses the write:
+// ENOENT for a link whose end is missing, ELOOP for a loop or a chain of more
+// than 40 links.
+int ResolveWriteTarget(const std::string& path, std::string& target);
 
 // Flushes the entry of `path` in its folder (after a rename); a failure loses
 // nothing the file system does not already hold, so it is not reported.

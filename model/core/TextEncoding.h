@@ -1,7 +1,9 @@
 #pragma once
 // Conversions between the text encodings the program meets: UTF-8 inside,
-// UTF-16 in clipboard blobs and stored passwords, Windows-1252 in old files and
-// replies. Malformed input never fails a conversion: it becomes U+FFFD.
+// UTF-16 in clipboard blobs and stored passwords, Windows-1252 for files and
+// replies that are not UTF-8 (element-set files other tools write, web replies
+// without a character set), read as the most common single-byte encoding of
+// such text. Malformed input never fails a conversion: it becomes U+FFFD.
 
 #include <string>
 #include <string_view>

@@ -356,7 +356,10 @@ void RemoveStaleTemporaries(const std::string& storePath)
 XmlStoreState LoadXmlStore(const std::string& path, pugi::xml_document& document, const std::string& savePath)
 {
     document.reset();
-    RemoveStaleTemporaries(savePath.empty() ? path : savePath);
+    // A linked store's saves leave their temporaries beside the linked file.
+    std::string saveTarget;
+    if (ResolveWriteTarget(savePath.empty() ? path : savePath, saveTarget) == 0)
+        RemoveStaleTemporaries(saveTarget);
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
         return XmlStoreState::Missing;
@@ -384,14 +387,19 @@ XmlStoreState LoadXmlStore(const std::string& path, pugi::xml_document& document
     // between the failed read and the move.
     const std::shared_ptr<std::mutex> lock = SaveLockFor(key);
     bool moved = false;
+    // A damaged file behind a link is moved aside, not the link: the next
+    // save then writes where the link points again.
+    std::string damaged;
+    if (ResolveWriteTarget(path, damaged) != 0)
+        damaged = path;
     {
         std::lock_guard guard(*lock);
-        moved = MoveAside(path, target, reason);
+        moved = MoveAside(damaged, target, reason);
         if (!moved)
             Protect(key);
     }
     if (moved) {
-        SyncFolderOf(path);
+        SyncFolderOf(damaged);
         ReportError(FormatStringId(IDS_STORE_DAMAGED_MOVED, path.c_str(), why.c_str(), target.c_str()));
     } else {
         ReportError(
@@ -400,17 +408,23 @@ XmlStoreState LoadXmlStore(const std::string& path, pugi::xml_document& document
     return XmlStoreState::Damaged;
 }
 
-bool SaveXmlFile(const pugi::xml_document& document, const std::string& path)
+bool SaveXmlFile(const pugi::xml_document& document, const std::string& path, std::string* reason)
 {
     const std::string text = XmlToString(document);
     const std::string key = PathKey(path);
     const std::shared_ptr<std::mutex> lock = SaveLockFor(key);
     std::lock_guard guard(*lock);
-    if (IsProtected(key))
+    if (IsProtected(key)) {
+        if (reason)
+            *reason = LoadStringText(IDS_STORE_KEPT_FOR_RECOVERY);
         return false;
+    }
     AtomicWriteOptions options;
     options.newMode = 0644;
     options.temporary = AtomicWriteOptions::Temporary::Numbered;
     options.syncFolder = true;
-    return WriteFileAtomically(path, text, options) == 0;
+    const int error = WriteFileAtomically(path, text, options);
+    if (error != 0 && reason)
+        *reason = std::strerror(error);
+    return error == 0;
 }

@@ -79,6 +79,8 @@ XmlStoreState LoadXmlStore(const std::string& path, pugi::xml_document& document
 // store behind and each installed file is one whole save, whichever process
 // saves. Saves of one path in this process run one after the other. False
 // (nothing written) for a damaged store that could not be moved aside.
-bool SaveXmlFile(const pugi::xml_document& document, const std::string& path);
+// reason, when given, receives why a save failed: the system's text of the
+// error, or that the store is kept for recovery.
+bool SaveXmlFile(const pugi::xml_document& document, const std::string& path, std::string* reason = nullptr);
 // The document as text, in the form SaveXmlFile writes.
 std::string XmlToString(const pugi::xml_document& document);

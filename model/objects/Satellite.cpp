@@ -787,13 +787,16 @@ void Satellite::SetRadarCrossSectionClass(int32_t rcsClass)
     radarCrossSection_ = rcsClass >= 0 && rcsClass <= 3 ? rcsClass : kRcsUnknown;
 }
 
+int32_t Satellite::RadarCrossSectionClassOf(double squareMetres)
+{
+    if (!(squareMetres > 0.0))
+        return kRcsUnknown;
+    return squareMetres < 0.1 ? kRcsSmall : squareMetres <= 1.0 ? kRcsMedium : kRcsLarge;
+}
+
 void Satellite::SetRadarCrossSection(double squareMetres)
 {
-    int32_t rcsClass = kRcsUnknown;
-    if (squareMetres > 0.0)
-        rcsClass = squareMetres < 0.1 ? kRcsSmall : squareMetres <= 1.0 ? kRcsMedium : kRcsLarge;
-    std::lock_guard lock(dataMutex_);
-    radarCrossSection_ = rcsClass;
+    SetRadarCrossSectionClass(RadarCrossSectionClassOf(squareMetres));
 }
 
 std::string Satellite::GetRadarCrossSectionText() const

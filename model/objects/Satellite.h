@@ -227,6 +227,9 @@ public:
     void SetRadarCrossSectionClass(int32_t rcsClass);
     // Square metres: <= 0 unknown, < 0.1 small, <= 1 medium, above large.
     void SetRadarCrossSection(double squareMetres);
+    // The class of a radar cross-section in square metres: unknown for 0 or
+    // less, small below 0.1, medium up to 1, large above.
+    static int32_t RadarCrossSectionClassOf(double squareMetres);
     std::string GetRadarCrossSectionText() const;
     int32_t GetObjectType() const;
     void SetObjectType(int32_t type); // values above 4 give 0

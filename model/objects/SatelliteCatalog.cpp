@@ -7,10 +7,13 @@
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
 #include "model/core/Xml.h"
+#include "model/elements/TwoLineElements.h"
 #include "platform/sgp4/sgp4.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -18,6 +21,63 @@ namespace {
 // day; a mean motion above this limit puts the whole orbit under the surface,
 // where SGP4 decays at once.
 constexpr double kMaxMeanMotionRevPerDay = 17.1;
+// The two-line field's eight decimals: anything smaller reads back as 0.
+constexpr double kMinMeanMotionRevPerDay = 1e-8;
+// " .NNNNNNNN": eight decimals and no whole part, once rounded.
+constexpr double kMaxMeanMotionDotSize = 1.0 - 0.5e-8;
+
+// A value in [low, high], or the reason it is not.
+bool WithinDegrees(const char* what, double value, double low, double high, std::string& reason)
+{
+    if (value >= low && value <= high)
+        return true;
+    reason = StrFormat("%s %s is outside [%s, %s] degrees", what, FormatDoubleExact(value).c_str(),
+                       FormatDoubleExact(low).c_str(), FormatDoubleExact(high).c_str());
+    return false;
+}
+
+// The ranges of the element-set formats, on numbers known to be finite. An
+// angle of exactly 360 is taken: a two-line set's four decimals round
+// 359.99995 and above to it, and it is the same angle as 0. Angles are never
+// wrapped: a set outside these ranges comes from a broken source, and taking
+// it as another number would hide that.
+bool WithinElementFormats(const MeanElements& e, std::string& reason)
+{
+    if (!WithinDegrees("inclination", e.inclination, 0.0, 180.0, reason) ||
+        !WithinDegrees("right ascension of the node", e.raOfAscNode, 0.0, 360.0, reason) ||
+        !WithinDegrees("argument of pericentre", e.argOfPericenter, 0.0, 360.0, reason) ||
+        !WithinDegrees("mean anomaly", e.meanAnomaly, 0.0, 360.0, reason))
+        return false;
+    if (!(e.eccentricity >= 0.0 && e.eccentricity < 1.0)) {
+        reason = "eccentricity " + FormatDoubleExact(e.eccentricity) + " is outside [0, 1)";
+        return false;
+    }
+    if (!(e.meanMotion >= kMinMeanMotionRevPerDay)) {
+        reason = "mean motion " + FormatDoubleExact(e.meanMotion) + " rev/day is below " +
+                 FormatDoubleExact(kMinMeanMotionRevPerDay);
+        return false;
+    }
+    if (e.meanMotion > kMaxMeanMotionRevPerDay) {
+        reason = "mean motion " + FormatDoubleExact(e.meanMotion) + " rev/day is above " +
+                 FormatDoubleExact(kMaxMeanMotionRevPerDay);
+        return false;
+    }
+    if (!(std::fabs(e.meanMotionDot) < kMaxMeanMotionDotSize)) {
+        reason = "first derivative of the mean motion " + FormatDoubleExact(e.meanMotionDot) +
+                 " rev/day^2 is not below 1 in size";
+        return false;
+    }
+    // A five-digit mantissa and a one-digit exponent: below 1e9 in size.
+    const std::pair<const char*, double> exponentFields[] = {
+        {"second derivative of the mean motion", e.meanMotionDdot}, {"BSTAR", e.bstar}};
+    for (const auto& [what, value] : exponentFields) {
+        if (FormatTwoLineExponent(value).empty()) {
+            reason = StrFormat("%s %s is beyond what a two-line set can hold", what, FormatDoubleExact(value).c_str());
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -36,13 +96,9 @@ bool IsUsableElementSet(const OrbitMeanElementsMessage& elements, std::string* r
         if (!std::isfinite(value))
             return refuse("a number is not finite");
     }
-    if (!(e.eccentricity >= 0.0 && e.eccentricity < 1.0))
-        return refuse("eccentricity " + FormatDoubleExact(e.eccentricity) + " is outside [0, 1)");
-    if (!(e.meanMotion > 0.0))
-        return refuse("mean motion " + FormatDoubleExact(e.meanMotion) + " rev/day is not above 0");
-    if (e.meanMotion > kMaxMeanMotionRevPerDay)
-        return refuse("mean motion " + FormatDoubleExact(e.meanMotion) + " rev/day is above " +
-                      FormatDoubleExact(kMaxMeanMotionRevPerDay));
+    std::string outside;
+    if (!WithinElementFormats(e, outside))
+        return refuse(std::move(outside));
     // The epoch Julian date is derived from the text only when it reads, so a
     // text that names no real time would leave a stale or zero epoch behind.
     if (!IsValidOmmEpoch(elements.epoch))
@@ -65,11 +121,36 @@ bool NamesOnlyItsNumber(const OrbitMeanElementsMessage& elements)
            e.argOfPericenter == 0.0 && e.meanAnomaly == 0.0;
 }
 
+std::string BoundedObjectName(std::string_view name)
+{
+    size_t characters = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        // A UTF-8 character starts at any byte but a continuation byte.
+        if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80 && ++characters > kMaxObjectNameCharacters)
+            return std::string(name.substr(0, i));
+    }
+    return std::string(name);
+}
+
 std::string ElementSetObjectText(const OrbitMeanElementsMessageNameId& record)
 {
     if (record.objectName.empty())
         return StrFormat("%d", record.noradCatId);
-    return StrFormat("%s (%d)", record.objectName.c_str(), record.noradCatId);
+    return StrFormat("%s (%d)", BoundedObjectName(record.objectName).c_str(), record.noradCatId);
+}
+
+std::string CatalogStamp(std::vector<uint32_t> numbers)
+{
+    std::sort(numbers.begin(), numbers.end());
+    // FNV-1a over the numbers' four bytes each, lowest first.
+    uint64_t hash = 14695981039346656037ULL;
+    for (const uint32_t number : numbers) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            hash ^= (number >> shift) & 0xFFu;
+            hash *= 1099511628211ULL;
+        }
+    }
+    return StrFormat("%zu-%016llx", numbers.size(), static_cast<unsigned long long>(hash));
 }
 
 SatelliteCatalog::SatelliteCatalog(ReferenceCatalogs* references) : registry_(std::make_shared<SatelliteRegistry>())
@@ -184,10 +265,10 @@ bool SatelliteCatalog::UpdateFromElements(const OrbitMeanElementsMessageNameId& 
         Satellite* satellite = it->second.satellite;
         if (satellite->IsFrozen() && respectFreeze)
             return false;
-        const std::string name = record.objectName.empty() ? satellite->GetName() : record.objectName;
+        const std::string name = record.objectName.empty() ? satellite->GetName() : BoundedObjectName(record.objectName);
         return satellite->UpdateFromElements(name, record, force);
     }
-    const std::string name = record.objectName.empty() ? StrFormat("%u", number) : record.objectName;
+    const std::string name = record.objectName.empty() ? StrFormat("%u", number) : BoundedObjectName(record.objectName);
     Satellite* satellite = Satellite::CreateFromElements(registry_, number, name, record, false, &built);
     if (!satellite)
         return false;
@@ -282,6 +363,10 @@ bool SatelliteCatalog::LoadFrom(const std::string& path, const ProgressCallback&
     if (state != XmlStoreState::Loaded)
         return false;
     const pugi::xml_node root = DocumentElement(document);
+    {
+        std::lock_guard lock(stampMutex_);
+        loadedStamp_ = root.attribute(kCatalogStampAttribute).as_string();
+    }
     int64_t index = 0;
     for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling(), ++index) {
         if (!ReportProgress(progress, index, 0))
@@ -304,22 +389,44 @@ bool SatelliteCatalog::LoadFrom(const std::string& path, const ProgressCallback&
 void SatelliteCatalog::WriteXml(pugi::xml_document& document) const
 {
     pugi::xml_node root = document.append_child("Satellites");
+    std::vector<uint32_t> numbers;
     std::lock_guard lock(registry_->mutex);
     for (const auto& [number, entry] : registry_->satellites) {
         // A satellite deleted while a view still holds it is gone for good.
-        if (!entry.satellite->IsDeleted())
+        if (!entry.satellite->IsDeleted()) {
             entry.satellite->WriteXml(root);
+            numbers.push_back(number);
+        }
     }
+    // A catalogue a damaged file left incomplete vouches for no pair.
+    if (!IsIncomplete())
+        SetAttributeText(root, kCatalogStampAttribute, CatalogStamp(std::move(numbers)));
 }
 
-bool SatelliteCatalog::Save() const
+std::string SatelliteCatalog::CurrentStamp() const
 {
-    return SaveTo(UserDataWritePath(kFileName));
+    std::vector<uint32_t> numbers;
+    std::lock_guard lock(registry_->mutex);
+    for (const auto& [number, entry] : registry_->satellites)
+        if (!entry.satellite->IsDeleted())
+            numbers.push_back(number);
+    return CatalogStamp(std::move(numbers));
 }
 
-bool SatelliteCatalog::SaveTo(const std::string& path) const
+std::string SatelliteCatalog::LoadedStamp() const
+{
+    std::lock_guard lock(stampMutex_);
+    return loadedStamp_;
+}
+
+bool SatelliteCatalog::Save(std::string* reason) const
+{
+    return SaveTo(UserDataWritePath(kFileName), reason);
+}
+
+bool SatelliteCatalog::SaveTo(const std::string& path, std::string* reason) const
 {
     pugi::xml_document document;
     WriteXml(document);
-    return SaveXmlFile(document, path);
+    return SaveXmlFile(document, path, reason);
 }

@@ -16,15 +16,22 @@
 #include "model/core/SmartPtr.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ReferenceCatalogs;
 
-// Element sets the catalogue takes: every number finite, eccentricity in
-// [0, 1), mean motion (rev/day) above 0 and at most 17.1, an EPOCH text that
+// Element sets the catalogue takes: every number finite and within what the
+// element-set formats hold (inclination in [0, 180] degrees, node, argument
+// of pericentre and mean anomaly in [0, 360], eccentricity in [0, 1), mean
+// motion from 1e-8 to 17.1 rev/day, its first derivative below 1 in size, its
+// second derivative and BSTAR printable in the two-line exponent field, i.e.
+// below about 1e9 in size), an EPOCH text that
 // names a real UTC time (IsValidOmmEpoch), and SGP4 initialises them (an orbit
 // found under the surface at its epoch counts: SGP4 reports it as decayed).
 // Otherwise false with a short reason for the log when reason is given.
@@ -35,8 +42,22 @@ bool IsUsableElementSet(const OrbitMeanElementsMessage& elements, std::string* r
 // An element set that names its catalogue number and nothing else: no epoch
 // and every element 0 (a record from a table without elements).
 bool NamesOnlyItsNumber(const OrbitMeanElementsMessage& elements);
+// A received name keeps at most as many characters as the element-set
+// sources' name fields hold (25: the catalogue's OBJECT_NAME; the title line
+// of a three-line set holds 24), so a text of any length in a file or a
+// remote command cannot become a satellite's name whole.
+constexpr size_t kMaxObjectNameCharacters = 25;
+std::string BoundedObjectName(std::string_view name);
 // The object as the log names it: "OBJECT_NAME (number)" or the number.
 std::string ElementSetObjectText(const OrbitMeanElementsMessageNameId& record);
+
+// SatGPValues.xml and SatGroups.xml are saved one after the other, so a
+// program that ends between the two leaves a pair from two saves. Each file's
+// root carries the stamp of the satellites the pair was written with (their
+// count and a hash of their numbers, "<count>-<16 hex digits>"; readers of the
+// files ignore the attribute), and loading the groups compares the two.
+inline constexpr const char* kCatalogStampAttribute = "CATALOG_STAMP";
+std::string CatalogStamp(std::vector<uint32_t> numbers);
 
 class SatelliteCatalog {
 public:
@@ -109,11 +130,17 @@ public:
     bool Load(const ProgressCallback& progress = {});
     bool LoadFrom(const std::string& path, const ProgressCallback& progress = {});
     // Writes every satellite not marked deleted to SatGPValues.xml in the user
-    // data folder; true when saved.
-    bool Save() const;
-    bool SaveTo(const std::string& path) const;
-    // The file's content as the save writes it.
+    // data folder; true when saved, else reason (when given) says why.
+    bool Save(std::string* reason = nullptr) const;
+    bool SaveTo(const std::string& path, std::string* reason = nullptr) const;
+    // The file's content as the save writes it, stamped with the satellites
+    // it holds (no stamp while the catalogue is incomplete).
     void WriteXml(pugi::xml_document& document) const;
+    // The stamp of the satellites not marked deleted, as a save writes it.
+    std::string CurrentStamp() const;
+    // The stamp of the file the last load read (empty: none, or a file
+    // written before files were stamped).
+    std::string LoadedStamp() const;
 
     // True once a load found the file damaged: satellites it held are
     // unknown, so the groups keep the numbers they list that are missing.
@@ -125,4 +152,6 @@ private:
 
     std::shared_ptr<SatelliteRegistry> registry_;
     std::atomic<bool> incomplete_{false};
+    mutable std::mutex stampMutex_;
+    std::string loadedStamp_;
 };

@@ -2,6 +2,7 @@
 
 #include "model/core/Numbers.h"
 #include "model/core/Paths.h"
+#include "model/core/Report.h"
 #include "model/objects/SatelliteCatalog.h"
 #include "model/core/StringTable.h"
 #include "model/astro/TimeHelpers.h"
@@ -332,10 +333,20 @@ bool SatelliteGroupMap::Load(const SatelliteCatalog& catalog, const ProgressCall
 bool SatelliteGroupMap::LoadFrom(const std::string& path, const SatelliteCatalog& catalog,
                                  const ProgressCallback& progress)
 {
+    catalog_ = &catalog;
     pugi::xml_document document;
     const bool loaded = LoadXmlStore(path, document, path == UserDataReadPath(kFileName) ? UserDataWritePath(kFileName) : path) ==
                         XmlStoreState::Loaded;
     if (loaded) {
+        const std::string stamp = DocumentElement(document).attribute(kCatalogStampAttribute).as_string();
+        {
+            std::lock_guard lock(mutex_);
+            loadedStamp_ = stamp;
+        }
+        const std::string catalogStamp = catalog.LoadedStamp();
+        if (!stamp.empty() && !catalogStamp.empty() && stamp != catalogStamp)
+            ReportWarning(FormatStringId(IDS_SATELLITE_FILES_FROM_TWO_SAVES, kFileName, SatelliteCatalog::kFileName,
+                                         SatelliteCatalog::kFileName));
         int64_t index = 0;
         for (pugi::xml_node child = DocumentElement(document).first_child(); child;
              child = child.next_sibling(), ++index) {
@@ -358,22 +369,33 @@ bool SatelliteGroupMap::LoadFrom(const std::string& path, const SatelliteCatalog
     return loaded;
 }
 
-void SatelliteGroupMap::WriteXml(pugi::xml_document& document) const
+void SatelliteGroupMap::WriteXml(pugi::xml_document& document, const std::string& stamp) const
 {
     pugi::xml_node root = document.append_child("SatelliteGroups");
+    if (!stamp.empty())
+        SetAttributeText(root, kCatalogStampAttribute, stamp);
     std::lock_guard lock(mutex_);
     for (const auto& [name, group] : groups_)
         group->WriteXml(root, name);
 }
 
-bool SatelliteGroupMap::Save() const
+bool SatelliteGroupMap::Save(std::string* reason) const
 {
-    return SaveTo(UserDataWritePath(kFileName));
+    return SaveTo(UserDataWritePath(kFileName), reason);
 }
 
-bool SatelliteGroupMap::SaveTo(const std::string& path) const
+bool SatelliteGroupMap::SaveTo(const std::string& path, std::string* reason) const
 {
     pugi::xml_document document;
-    WriteXml(document);
-    return SaveXmlFile(document, path);
+    const SatelliteCatalog* catalog = catalog_.load();
+    WriteXml(document, catalog ? StampFor(*catalog, catalog->CurrentStamp()) : std::string());
+    return SaveXmlFile(document, path, reason);
+}
+
+std::string SatelliteGroupMap::StampFor(const SatelliteCatalog& catalog, const std::string& catalogStamp) const
+{
+    if (!catalog.IsIncomplete())
+        return catalogStamp;
+    std::lock_guard lock(mutex_);
+    return loadedStamp_;
 }

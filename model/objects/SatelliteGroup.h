@@ -15,6 +15,7 @@
 
 #include <pugixml.hpp>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -104,14 +105,27 @@ public:
     // Reads SatGroups.xml (user data folder, else the program's "Data"
     // folder): "Group" elements (any case) with a Name; members the catalogue
     // holds. Afterwards a "Satellites" group exists. False when the file is
-    // missing or unreadable.
+    // missing or unreadable. A file stamped with other satellites than the
+    // catalogue's file (kCatalogStampAttribute) is read all the same, with a
+    // warning: the catalogue is whole, and the groups keep the members it
+    // holds. The catalogue is remembered: saves stamp the file with its
+    // satellites.
     bool Load(const SatelliteCatalog& catalog, const ProgressCallback& progress = {});
     bool LoadFrom(const std::string& path, const SatelliteCatalog& catalog, const ProgressCallback& progress = {});
-    bool Save() const;
-    bool SaveTo(const std::string& path) const;
-    void WriteXml(pugi::xml_document& document) const;
+    // True when saved, else reason (when given) says why.
+    bool Save(std::string* reason = nullptr) const;
+    bool SaveTo(const std::string& path, std::string* reason = nullptr) const;
+    // stamp: the satellites the catalogue's file of the same save holds
+    // (CatalogStamp); empty writes none.
+    void WriteXml(pugi::xml_document& document, const std::string& stamp = {}) const;
+    // The stamp a save of the groups writes beside a catalogue file stamped
+    // catalogStamp: that one, or, while the catalogue is incomplete (its
+    // members kept by number), the stamp the groups were read with.
+    std::string StampFor(const SatelliteCatalog& catalog, const std::string& catalogStamp) const;
 
 private:
     mutable std::recursive_mutex mutex_;
     std::map<std::string, SatelliteGroup*> groups_;
+    std::atomic<const SatelliteCatalog*> catalog_{nullptr};
+    std::string loadedStamp_; // under mutex_
 };

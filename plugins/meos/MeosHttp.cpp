@@ -1,5 +1,6 @@
 #include "plugins/meos/MeosHttp.h"
 
+#include "model/core/HostNames.h"
 #include "plugins/common/PluginClock.h"
 #include "plugins/common/PluginText.h"
 
@@ -77,21 +78,9 @@ struct HeaderList {
 
 } // namespace
 
-bool IsUsableMeosHost(std::string_view host)
-{
-    if (host.empty() || host.size() > 253)
-        return false;
-    for (const char ch : host) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b <= 0x20 || b == 0x7F || std::strchr("/?#@\\[]%:", ch))
-            return false;
-    }
-    return true;
-}
-
 MeosSessionPtr OpenMeosSession(const MeosConnection& connection)
 {
-    if (!IsUsableMeosHost(connection.host))
+    if (!IsUsableHostName(connection.host))
         return nullptr;
     InitCurlOnce();
     MeosSessionPtr session(new MeosSession);

@@ -41,12 +41,8 @@ struct MeosSessionDeleter {
 };
 using MeosSessionPtr = std::unique_ptr<MeosSession, MeosSessionDeleter>;
 
-// A host the request line can carry as it is: not empty, no blanks, control
-// characters or any of / ? # @ \ [ ] % :.
-bool IsUsableMeosHost(std::string_view host);
-
 // Both handles for the connection (port 0: 443 with SSL, 80 without); null
-// when the host is not usable or libcurl cannot make them.
+// when the host is not usable (IsUsableHostName) or libcurl cannot make them.
 MeosSessionPtr OpenMeosSession(const MeosConnection& connection);
 
 // The URL of a path on the session's unit.

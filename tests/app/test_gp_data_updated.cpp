@@ -6,6 +6,7 @@
 #include "app_test_support.h"
 #include "catalog_fixture.h"
 #include "event_pump.h"
+#include "model/core/AtomicFile.h"
 #include "model/core/Notifications.h"
 
 #include <QTimer>
@@ -180,6 +181,15 @@ TEST_F(GPDataUpdatedTest, AllOffDeletesNothingButTellsTheReceiversInOrderThenThe
     SatelliteCatalog reread;
     ASSERT_TRUE(reread.LoadFrom((folders_.User() / "SatGPValues.xml").string()));
     EXPECT_EQ(reread.GetCount(), std::size(kPopulation));
+    // Both files carry the stamp of satellites 1 to 8 (FNV-1a of their
+    // numbers' bytes), so that a start after a save cut off between the two
+    // sees it.
+    const std::string stamp = "CATALOG_STAMP=\"8-6489bd86fccf7bad\"";
+    for (const char* name : {"SatGPValues.xml", "SatGroups.xml"}) {
+        std::string text;
+        ASSERT_EQ(ReadFileBytes((folders_.User() / name).string(), text), 0);
+        EXPECT_NE(text.substr(0, 80).find(stamp), std::string::npos) << name << ": " << text.substr(0, 80);
+    }
 }
 
 TEST_F(GPDataUpdatedTest, RecentLaunchesAreRebuiltUnlessTheCelestrakGroupsSetThem)
@@ -231,7 +241,7 @@ TEST_F(GPDataUpdatedTest, AThousandNotificationsFromWorkersAreHandledOnce)
     EXPECT_EQ(handled, 2);
 }
 
-TEST_F(GPDataUpdatedTest, AFailedSaveIsAnErrorNamingTheFile)
+TEST_F(GPDataUpdatedTest, AFailedSaveIsAnErrorNamingTheFileAndWhy)
 {
     Populate();
     // A folder in a file's place cannot be replaced by the save.
@@ -241,8 +251,11 @@ TEST_F(GPDataUpdatedTest, AFailedSaveIsAnErrorNamingTheFile)
     app_.WaitForSatelliteFilesSaved();
     DrainEvents();
     const std::string user = folders_.User().string() + "/";
-    EXPECT_EQ(frame_->LogLines(), (std::vector<std::string>{"Failed to save '" + user + "SatGroups.xml'.",
-                                                            "Failed to save '" + user + "SatGPValues.xml'."}));
+    // What failed and why, catalogue first (the order of the save).
+    const std::string left = ". The file on disk was left as it was.";
+    EXPECT_EQ(frame_->LogLines(),
+              (std::vector<std::string>{"'" + user + "SatGPValues.xml' could not be saved: Is a directory" + left,
+                                        "'" + user + "SatGroups.xml' could not be saved: Is a directory" + left}));
     for (const FrameEvent& e : frame_->events)
         if (e.kind == FrameEvent::Log) {
             EXPECT_EQ(e.value, static_cast<int64_t>(MessageSeverity::Error));

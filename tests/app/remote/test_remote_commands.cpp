@@ -152,6 +152,50 @@ TEST_F(RemoteCommandsTest, UpdatesReplaceOlderAndFrozenElements)
     EXPECT_TRUE(catalog_.LookupShared(40000));
 }
 
+// Regression: a GP|UPDATE or TLE|UPDATE whose fields no element-set format
+// holds replaced the good set (forced, as every remote update is), so that
+// GP|GET answered 1e+308 and TLE|GETTLE "2 25544 -10.0000". The set is
+// refused as the readers refuse it: nothing changes, and the reply stays the
+// command's plain success.
+TEST_F(RemoteCommandsTest, UpdatesOutsideTheElementSetFormatsLeaveTheGoodSet)
+{
+    Satellite* iss = Iss();
+    ASSERT_NE(iss, nullptr);
+    const std::string goodLine2 = iss->FormatTwoLineElements(2);
+    const OrbitMeanElementsMessage before = iss->GetElements();
+    const std::string keys = "OBJECT_NAME,NORAD_CAT_ID,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,"
+                             "ARG_OF_PERICENTER,MEAN_ANOMALY,BSTAR,MEAN_MOTION_DOT,MEAN_MOTION_DDOT";
+    // A later epoch than the good set's, each with one field out of range.
+    const char* rows[] = {
+        "BAD,25544,2025-01-01T00:00:00,15.5,0.0006,-10,247.46,130.5,325,0.0001,0.00002,0",
+        "BAD,25544,2025-01-01T00:00:00,15.5,0.0006,1e308,247.46,130.5,325,0.0001,0.00002,0",
+        "BAD,25544,2025-01-01T00:00:00,15.5,0.0006,51.64,1e308,130.5,325,0.0001,0.00002,0",
+        "BAD,25544,2025-01-01T00:00:00,15.5,0.0006,51.64,247.46,-1,325,0.0001,0.00002,0",
+        "BAD,25544,2025-01-01T00:00:00,15.5,0.0006,51.64,247.46,130.5,361,0.0001,0.00002,0",
+        "BAD,25544,2025-01-01T00:00:00,15.5,0.0006,51.64,247.46,130.5,325,1e308,0.00002,0",
+        "BAD,25544,2025-01-01T00:00:00,15.5,0.0006,51.64,247.46,130.5,325,0.0001,1.5,0",
+        "BAD,25544,2025-01-01T00:00:00,15.5,0.0006,51.64,247.46,130.5,325,0.0001,0.00002,1e308",
+    };
+    for (const char* values : rows) {
+        const std::string arguments = "UPDATE|" + keys + "|" + values;
+        EXPECT_EQ(Run("GP|" + arguments), "1|GP|" + arguments) << values;
+        EXPECT_EQ(iss->GetName(), "ISS (ZARYA)") << values;
+        EXPECT_TRUE(SameMeanElements(iss->GetElements().GetMeanElements(), before.GetMeanElements())) << values;
+    }
+    // The same through two lines: -10 fits the inclination's columns.
+    OrbitMeanElementsMessageNameId later = TleRecord("BAD", kIssLine1, kIssLine2);
+    later.epoch = "2025-01-01T00:00:00.000000";
+    later.UpdateEpochJulianDate();
+    later.inclination = -10.0;
+    const std::string l1 = FormatTwoLineElementLine(1, later, 25544);
+    const std::string l2 = FormatTwoLineElementLine(2, later, 25544);
+    ASSERT_EQ(l2.substr(0, 16), "2 25544 -10.0000");
+    EXPECT_EQ(Run("TLE|UPDATE|BAD|" + l1 + "|" + l2), "1|TLE|UPDATE|BAD|" + l1 + "|" + l2);
+    EXPECT_EQ(changes_, 0);
+    EXPECT_EQ(Run("TLE|GETTLE|25544"), "1|TLE|" + iss->FormatTwoLineElements(1) + "|" + goodLine2 + "|GETTLE|25544");
+    EXPECT_EQ(iss->FormatTwoLineElements(2), goodLine2);
+}
+
 TEST_F(RemoteCommandsTest, NotAcceptingAnswersEveryTopicWithTheText)
 {
     accepting_ = false;

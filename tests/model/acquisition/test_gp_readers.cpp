@@ -4,6 +4,7 @@
 // decimals).
 
 #include "model/acquisition/GPDataReaders.h"
+#include "model/core/AtomicFile.h"
 #include "model/core/Numbers.h"
 #include "model/core/Xml.h"
 #include "model/objects/SatelliteCatalog.h"
@@ -517,6 +518,53 @@ TEST(GPReaders, CancelledReadersStop)
     EXPECT_TRUE(collected.records.empty());
 }
 
+// Regression: a file import cut off by the program's end said "No GP data
+// could be found." of a file full of element sets. Cancelled before the
+// first reader, or by the sink in the middle of a file: the log says it was
+// cancelled, and a file without sets still says none were found.
+TEST(GPReaders, AnImportCutOffByTheEndSaysItWasCancelled)
+{
+    TempFolder folder;
+    std::string text;
+    for (int i = 1; i <= 40; ++i)
+        text += StrFormat("NORAD_CAT_ID = %d\nOBJECT_NAME = SAT %d\n", i, i);
+    const std::string path = folder.Path() + "/sets.kvn";
+    const std::string empty = folder.Path() + "/nothing.kvn";
+    ASSERT_EQ(WriteFileAtomically(path, text), 0);
+    ASSERT_EQ(WriteFileAtomically(empty, "no sets here\n"), 0);
+    const std::string cancelled = "The import of GP data from sets.kvn was cancelled as the program ended.";
+    {
+        CancelFlag cancel;
+        cancel.Cancel();
+        ScopedCapture capture;
+        EXPECT_FALSE(GPReadFromFile::ImportFile(path, Collected().Sink(), &cancel));
+        EXPECT_TRUE(capture->HasLine(cancelled)) << capture->Dump();
+        EXPECT_FALSE(capture->HasLine("No GP data could be found.")) << capture->Dump();
+    }
+    {
+        // The end comes while the tenth set is taken.
+        CancelFlag cancel;
+        int taken = 0;
+        const GPRecordSink sink = [&](const OrbitMeanElementsMessageNameId&) {
+            if (++taken == 10)
+                cancel.Cancel();
+            return true;
+        };
+        ScopedCapture capture;
+        EXPECT_FALSE(GPReadFromFile::ImportFile(path, sink, &cancel));
+        EXPECT_EQ(taken, 10);
+        EXPECT_TRUE(capture->HasLine(cancelled)) << capture->Dump();
+        EXPECT_FALSE(capture->HasLine("No GP data could be found.")) << capture->Dump();
+    }
+    {
+        CancelFlag cancel;
+        ScopedCapture capture;
+        EXPECT_FALSE(GPReadFromFile::ImportFile(empty, Collected().Sink(), &cancel));
+        EXPECT_TRUE(capture->HasLine("No GP data could be found.")) << capture->Dump();
+        EXPECT_FALSE(capture->HasLine("cancelled")) << capture->Dump();
+    }
+}
+
 // --- Element sets SGP4 cannot take ------------------------------------------------
 
 // A two-line set's line with its checksum (column 69) made right again.
@@ -647,6 +695,85 @@ TEST_F(UnusableElementSets, OmmRecordsSgp4CannotTakeAreRefusedWithAWarning)
     const std::string text = XmlToString(saved);
     EXPECT_EQ(text.find("nan"), std::string::npos) << text;
     EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+}
+
+// Regression: finite numbers no element-set format can hold (an inclination
+// of -10 or 1e308, a node of 1e308, a second derivative of 1e308) replaced a
+// good set when their epoch was later, and came back out of GP|GET and as
+// "2 25544 -10.0000" from TLE|GETTLE. Each is refused with the field named,
+// in every keyword format; the limits themselves are taken.
+TEST_F(UnusableElementSets, FieldsOutsideTheElementSetFormatsAreRefused)
+{
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* reason; // the start of the logged reason
+    };
+    const Case refused[] = {
+        {"INCLINATION", "-10", "inclination -10 is outside [0, 180] degrees"},
+        {"INCLINATION", "1e308", "inclination 1e+308 is outside"},
+        {"INCLINATION", "180.0001", "inclination 180.0001 is outside"},
+        {"RA_OF_ASC_NODE", "1e308", "right ascension of the node 1e+308 is outside [0, 360] degrees"},
+        {"RA_OF_ASC_NODE", "-0.0001", "right ascension of the node -1e-04 is outside"},
+        {"RA_OF_ASC_NODE", "360.0001", "right ascension of the node 360.0001 is outside"},
+        {"ARG_OF_PERICENTER", "720", "argument of pericentre 720 is outside"},
+        {"ARG_OF_PERICENTER", "-90", "argument of pericentre -90 is outside"},
+        {"MEAN_ANOMALY", "400", "mean anomaly 400 is outside"},
+        {"MEAN_ANOMALY", "-1e308", "mean anomaly -1e+308 is outside"},
+        {"MEAN_MOTION_DDOT", "1e308", "second derivative of the mean motion 1e+308 is beyond"},
+        {"MEAN_MOTION_DDOT", "-2e9", "second derivative of the mean motion -2e+09 is beyond"},
+        {"BSTAR", "1e308", "BSTAR 1e+308 is beyond"},
+        {"BSTAR", "1e9", "BSTAR 1e+09 is beyond"},
+        {"MEAN_MOTION_DOT", "1", "first derivative of the mean motion 1 rev/day^2 is not below 1"},
+        {"MEAN_MOTION_DOT", "-1e308", "first derivative of the mean motion -1e+308"},
+        {"MEAN_MOTION", "1e-9", "mean motion 1e-09 rev/day is below 1e-08"},
+    };
+    for (const OmmText& format : kOmmTexts) {
+        for (const Case& c : refused) {
+            std::map<std::string, std::string> fields = IssFields();
+            fields["EPOCH"] = "2024-06-01T00:00:00.000000"; // later than the good set's
+            fields[c.key] = c.value;
+            const std::string what = std::string(format.format) + " " + c.key + " " + c.value;
+            ScopedCapture capture;
+            ImportAndExpectTheGoodSetToStand(format.make(fields), what);
+            EXPECT_TRUE(capture->HasLine(std::string("The element set of BAD ISS (25544) was refused: ") + c.reason))
+                << what << "\n" << capture->Dump();
+            EXPECT_FALSE(capture->HasLine("Updated 1 ")) << what << "\n" << capture->Dump();
+        }
+    }
+    // Two-line sets written in the field's own columns: an inclination of
+    // -10 fits its eight columns and is refused all the same.
+    const std::string line1 = "1 25544U 98067A   24153.00000000  .00002000  00000-0  10000-3 0  9990";
+    const std::string line2 = "2 25544  51.6400 247.4600 0006000 130.5000 325.0000 15.50000000 10000";
+    const std::pair<size_t, const char*> twoLine[] = {{8, "-10.0000"}, {8, "180.0010"}, {17, "360.0010"},
+                                                      {34, "999.9999"}, {43, "720.0000"}};
+    for (const auto& [column, text] : twoLine) {
+        std::string bad = line2;
+        bad.replace(column, 8, text);
+        ScopedCapture capture;
+        ImportAndExpectTheGoodSetToStand("BAD ISS\n" + WithChecksum(line1) + "\n" + WithChecksum(bad) + "\n",
+                                         std::string("two-line ") + text);
+        EXPECT_TRUE(capture->HasLine("The element set of BAD ISS (25544) was refused")) << text << capture->Dump();
+    }
+    EXPECT_EQ(satellite_->FormatTwoLineElements(2).substr(0, 16), "2 25544  51.6416");
+}
+
+// The edges of each range are sets like any other.
+TEST_F(UnusableElementSets, TheEdgesOfTheFormatsAreTaken)
+{
+    const std::pair<const char*, const char*> edges[] = {
+        {"INCLINATION", "0"},        {"INCLINATION", "180"},        {"RA_OF_ASC_NODE", "0"},
+        {"RA_OF_ASC_NODE", "360"},   {"ARG_OF_PERICENTER", "360"},  {"MEAN_ANOMALY", "360"},
+        {"MEAN_MOTION_DOT", "0.99"}, {"MEAN_MOTION_DOT", "-0.99"},  {"MEAN_MOTION_DDOT", "-9.9e8"},
+        {"BSTAR", "0.5"},            {"BSTAR", "-1e-10"},           {"MEAN_MOTION_DDOT", "1e-12"},
+    };
+    for (const auto& [key, value] : edges) {
+        std::map<std::string, std::string> fields = IssFields();
+        fields[key] = value;
+        const OrbitMeanElementsMessageNameId record(fields);
+        std::string reason;
+        EXPECT_TRUE(IsUsableElementSet(record, &reason)) << key << " " << value << ": " << reason;
+    }
 }
 
 TEST_F(UnusableElementSets, TwoLineSetsWithoutAPositiveMeanMotionAreRefused)

@@ -252,6 +252,49 @@ TEST_F(SpaceTrackTest, SatcatQueryFillsTypesDatesOwnersAndSizes)
     EXPECT_TRUE(FileExists(UserDataReadPath(ReferenceCatalogs::kGlobalBoxScoreFile)));
 }
 
+// One rule applies a catalogue row whichever service sent it: CelesTrak's
+// radar cross-section in square metres and Space-Track's size class give the
+// same class (small below 0.1 m², medium up to 1 m², large above), and every
+// other field lands alike.
+TEST_F(SpaceTrackTest, BothServicesSatcatRowsSetTheSameCatalogueData)
+{
+    struct Case {
+        const char* squareMetres; // CelesTrak's RCS column
+        const char* size;         // Space-Track's RCS_SIZE
+        int rcsClass;
+    };
+    const Case cases[] = {
+        {"0.0999", "SMALL", Satellite::kRcsSmall},   {"0.1", "MEDIUM", Satellite::kRcsMedium},
+        {"1.0", "MEDIUM", Satellite::kRcsMedium},    {"1.0001", "LARGE", Satellite::kRcsLarge},
+        {"399.0524", "LARGE", Satellite::kRcsLarge}, {"", "", Satellite::kRcsUnknown},
+        {"0", "UNKNOWN", Satellite::kRcsUnknown},    {"-1", "", Satellite::kRcsUnknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.squareMetres);
+        Satellite* fromCelestrak = AddSatellite(101, "2024-02-20T00:00:00.000000");
+        Satellite* fromSpaceTrack = AddSatellite(102, "2024-02-20T00:00:00.000000");
+        ASSERT_TRUE(fromCelestrak && fromSpaceTrack);
+        // The downloads hand the texts over with CR LF line ends.
+        updater_->ImportCelestrakSatcat(
+            "NORAD_CAT_ID,OBJECT_TYPE,OWNER,LAUNCH_DATE,LAUNCH_SITE,DECAY_DATE,RCS\r\n"
+            "101,DEB,PRC,2007-01-11,TSC,2023-05-06," + std::string(c.squareMetres) + "\r\n");
+        ASSERT_TRUE(updater_->ApplySpaceTrackSatcat(
+            "\"OBJECT_NUMBER\",\"OBJECT_TYPE\",\"COUNTRY\",\"LAUNCH\",\"SITE\",\"DECAY\",\"RCS_SIZE\"\r\n"
+            "\"102\",\"DEBRIS\",\"PRC\",\"2007-01-11\",\"TSC\",\"2023-05-06\",\"" + std::string(c.size) + "\"\r\n"));
+        for (Satellite* satellite : {fromCelestrak, fromSpaceTrack}) {
+            SCOPED_TRACE(satellite->GetCatalogNumber());
+            EXPECT_EQ(satellite->GetRadarCrossSectionClass(), c.rcsClass);
+            EXPECT_EQ(satellite->GetObjectType(), Satellite::kTypeDebris);
+            EXPECT_EQ(satellite->GetOwner(), "PRC");
+            EXPECT_EQ(satellite->GetLaunchSite(), "TSC");
+            EXPECT_EQ(satellite->GetLaunchDate().year, 2007);
+            EXPECT_EQ(satellite->GetLaunchDate().day, 11);
+            EXPECT_EQ(satellite->GetDecayDate().year, 2023);
+            EXPECT_EQ(satellite->GetDecayDate().month, 5);
+        }
+    }
+}
+
 TEST_F(SpaceTrackTest, DecayQueryWidensToSixtyDaysAndFollowsPrecedence)
 {
     struct Stored {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -172,6 +173,95 @@ TEST(AtomicFile, FailuresNameTheirCauseAndLeaveNothing)
     fs::create_directories(folders.Root() / "taken" / "inside");
     EXPECT_EQ(WriteFileAtomically((folders.Root() / "taken").string(), "x"), EISDIR);
     EXPECT_TRUE(OthersIn(folders.Root(), {"taken", "user", "program"}).empty());
+}
+
+bool IsLinkTo(const fs::path& link, const fs::path& target)
+{
+    std::error_code error;
+    return fs::is_symlink(fs::symlink_status(link, error)) && fs::read_symlink(link, error) == target;
+}
+
+// Regression: a save through a symbolic link (a document opened through a
+// link) put a new regular file in the link's place, and the file the link
+// pointed to kept the old content. The new content goes where the chain of
+// links ends, written whole there, and every link stays.
+TEST(AtomicFile, ASaveThroughLinksWritesWhereTheyPointAndKeepsThem)
+{
+    ScopedDataFolders folders("atomic-links");
+    const fs::path real = folders.Root() / "real";
+    const fs::path elsewhere = folders.Root() / "elsewhere";
+    fs::create_directories(real);
+    fs::create_directories(elsewhere);
+    const fs::path document = real / "orbit.skv";
+    std::ofstream(document) << "old views";
+    ASSERT_EQ(::chmod(document.c_str(), 0640), 0);
+    // An absolute link, and a relative link to that link from another folder.
+    fs::create_symlink(document, elsewhere / "absolute.skv");
+    fs::create_symlink("absolute.skv", elsewhere / "relative.skv");
+    fs::create_symlink("../elsewhere/relative.skv", real / "chain.skv");
+
+    AtomicWriteOptions keep;
+    keep.keepMode = true;
+    struct Case {
+        fs::path path;
+        const char* content;
+    };
+    const Case cases[] = {{elsewhere / "absolute.skv", "saved through one link"},
+                          {elsewhere / "relative.skv", "saved through two links"},
+                          {real / "chain.skv", "saved through three links"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        std::string target;
+        EXPECT_EQ(ResolveWriteTarget(c.path.string(), target), 0);
+        EXPECT_TRUE(fs::equivalent(target, document)) << target;
+        EXPECT_EQ(WriteFileAtomically(c.path.string(), c.content, keep), 0);
+        EXPECT_EQ(TextOfAtomicFile(document), c.content);
+        EXPECT_EQ(TextOfAtomicFile(c.path), c.content);
+        EXPECT_EQ(ModeOfAtomicFile(document), 0640u);
+        EXPECT_TRUE(IsLinkTo(elsewhere / "absolute.skv", document));
+        EXPECT_TRUE(IsLinkTo(elsewhere / "relative.skv", "absolute.skv"));
+        EXPECT_TRUE(IsLinkTo(real / "chain.skv", "../elsewhere/relative.skv"));
+        EXPECT_TRUE(OthersIn(real, {"orbit.skv", "chain.skv"}).empty());
+        EXPECT_TRUE(OthersIn(elsewhere, {"absolute.skv", "relative.skv"}).empty());
+    }
+    // A path that is no link resolves to itself.
+    std::string target;
+    EXPECT_EQ(ResolveWriteTarget(document.string(), target), 0);
+    EXPECT_EQ(target, document.string());
+    EXPECT_EQ(ResolveWriteTarget((real / "new.skv").string(), target), 0);
+    EXPECT_EQ(target, (real / "new.skv").string());
+}
+
+// A link whose end is missing, and links that loop, refuse the save with the
+// system's reason: no file appears at the missing end, no link is replaced,
+// and no temporary file is left.
+TEST(AtomicFile, DanglingAndLoopingLinksRefuseTheSave)
+{
+    ScopedDataFolders folders("atomic-bad-links");
+    const fs::path root = folders.Root();
+    fs::create_symlink(root / "gone" / "file.xml", root / "dangling.xml");
+    fs::create_symlink(root / "missing.xml", root / "missing-end.xml");
+    fs::create_symlink("loop-b.xml", root / "loop-a.xml");
+    fs::create_symlink("loop-a.xml", root / "loop-b.xml");
+    fs::create_symlink("self.xml", root / "self.xml");
+    const std::pair<const char*, int> cases[] = {
+        {"dangling.xml", ENOENT}, {"missing-end.xml", ENOENT}, {"loop-a.xml", ELOOP}, {"self.xml", ELOOP}};
+    const std::vector<std::string> names = {"dangling.xml", "missing-end.xml", "loop-a.xml", "loop-b.xml",
+                                            "self.xml",     "user",            "program"};
+    for (const auto& [name, error] : cases) {
+        SCOPED_TRACE(name);
+        for (const auto kind : {AtomicWriteOptions::Temporary::Hidden, AtomicWriteOptions::Temporary::Numbered}) {
+            AtomicWriteOptions options;
+            options.temporary = kind;
+            EXPECT_EQ(WriteFileAtomically((root / name).string(), "content", options), error);
+            EXPECT_STREQ(std::strerror(error), error == ENOENT ? "No such file or directory"
+                                                               : "Too many levels of symbolic links");
+        }
+        EXPECT_TRUE(OthersIn(root, names).empty());
+    }
+    EXPECT_TRUE(IsLinkTo(root / "missing-end.xml", root / "missing.xml"));
+    EXPECT_TRUE(IsLinkTo(root / "loop-a.xml", "loop-b.xml"));
+    EXPECT_TRUE(IsLinkTo(root / "self.xml", "self.xml"));
 }
 
 TEST(AtomicFile, NumberedTemporariesAreTheStoresForm)

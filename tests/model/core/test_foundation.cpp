@@ -3,6 +3,7 @@
 
 #include "model/core/Notifications.h"
 #include "model/core/EditNumbers.h"
+#include "model/core/HostNames.h"
 #include "model/core/Numbers.h"
 #include "model/core/ObjectId.h"
 #include "model/core/Paths.h"
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -443,3 +445,31 @@ TEST_F(PathsTest, DefaultFoldersFollowXdg)
 }
 
 } // namespace
+
+// The one host-name check of the engine's HTTP helpers and the HTTP plug-in.
+TEST(HostNames, OnlyNamesAUrlCarriesAsTheyAreAreUsable)
+{
+    const std::pair<std::string, bool> cases[] = {
+        {"www.space-track.org", true},
+        {"celestrak.org", true},
+        {"127.0.0.1", true},
+        {"localhost", true},
+        {std::string(253, 'a'), true},
+        {std::string(254, 'a'), false},
+        {"", false},
+        {"host name", false},
+        {"host\tname", false},
+        {std::string("host\0name", 9), false},
+        {"host\x7f", false},
+        {"user@host", false},
+        {"host:8080", false},
+        {"host/path", false},
+        {"host?q", false},
+        {"host#f", false},
+        {"host\\x", false},
+        {"[::1]", false},
+        {"host%20", false},
+    };
+    for (const auto& [host, usable] : cases)
+        EXPECT_EQ(IsUsableHostName(host), usable) << host;
+}

@@ -3,6 +3,7 @@
 // group, and a 30,000-satellite load -> save -> load round trip.
 
 #include "catalog_fixture.h"
+#include "kept_reports.h"
 #include "satellite_test_support.h"
 
 #include "model/core/Numbers.h"
@@ -124,7 +125,9 @@ TEST_F(CatalogTest, MissingFilesLeaveTheCatalogueEmptyAndTheShippedCopyIsRead)
     EXPECT_TRUE(catalog.Save());
     EXPECT_TRUE(fs::exists(root_ / "user" / SatelliteCatalog::kFileName)) << "saved to the user data folder";
     const std::string text = Read((root_ / "user" / SatelliteCatalog::kFileName).string());
-    EXPECT_EQ(text.rfind("<Satellites><ID5 VRSN=\"0\" NAME=\"FIVE\"", 0), 0u) << text;
+    // Stamped with satellite 5: FNV-1a of the bytes 05 00 00 00.
+    EXPECT_EQ(text.rfind("<Satellites CATALOG_STAMP=\"1-2d401a55eec16520\"><ID5 VRSN=\"0\" NAME=\"FIVE\"", 0), 0u)
+        << text;
 }
 
 OrbitMeanElementsMessageNameId Named(const std::string& set, int32_t number, const std::string& name,
@@ -446,12 +449,200 @@ TEST_F(CatalogTest, GroupsReadTheirMembersFromTheCatalogue)
 
     const std::string saved = (root_ / "saved.xml").string();
     ASSERT_TRUE(groups.SaveTo(saved));
-    EXPECT_EQ(Read(saved), "<SatelliteGroups><Group Name=\"Satellites\"/><Group Name=\"Twice\"><ID2/></Group>"
+    // Stamped with the catalogue's satellites 1 and 2: FNV-1a of their
+    // numbers' bytes 01 00 00 00 02 00 00 00.
+    EXPECT_EQ(Read(saved), "<SatelliteGroups CATALOG_STAMP=\"2-c9c28939c99668c6\"><Group Name=\"Satellites\"/>"
+                           "<Group Name=\"Twice\"><ID2/></Group>"
                            "<Group Name=\"Weather\"><ID1/><ID2/></Group></SatelliteGroups>");
 
     SatelliteGroupMap empty;
     EXPECT_FALSE(empty.Load(catalog));
     EXPECT_EQ(empty.GetNames(), std::vector<std::string>{"Satellites"});
+}
+
+// SatGPValues.xml and SatGroups.xml are two files: a program that ends
+// between their saves leaves a pair from two saves. Regression: nothing said
+// so at the next start. Both files now carry the stamp of the satellites
+// they were written with; the groups' load compares it with the catalogue's
+// file, warns, and keeps the whole catalogue and the members it holds.
+TEST_F(CatalogTest, APairOfFilesFromTwoSavesIsFoundAtLoad)
+{
+    const fs::path user = root_ / "user";
+    fs::create_directories(user);
+    const std::string catalogPath = (user / SatelliteCatalog::kFileName).string();
+    const std::string groupsPath = (user / SatelliteGroupMap::kFileName).string();
+    const auto load = [&](SatelliteCatalog& catalog, SatelliteGroupMap& groups, std::vector<std::string>& reports) {
+        const auto kept = std::make_shared<KeptReports>();
+        AttachNotificationSink(kept);
+        EXPECT_TRUE(catalog.LoadFrom(catalogPath));
+        EXPECT_TRUE(groups.LoadFrom(groupsPath, catalog));
+        AttachNotificationSink(nullptr);
+        // Log lines only: the other notifications carry no text.
+        for (const std::string& text : kept->Texts())
+            if (!text.empty())
+                reports.push_back(text);
+    };
+    const std::string warning = "SatGroups.xml and SatGPValues.xml come from two different saves (the program ended "
+                                "between them); the groups were read against the satellites of SatGPValues.xml, and "
+                                "both files are written again at the next save.";
+    {
+        // The first save: satellites 1 and 2, a group of both.
+        SatelliteCatalog catalog;
+        ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 1, "ONE"), true, false));
+        ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 2, "TWO"), true, false));
+        SatelliteGroupMap groups;
+        groups.LoadFrom((root_ / "none.xml").string(), catalog);
+        groups.GetOrCreate("Both")->AddSatellite(1, catalog.LookupShared(1).Get());
+        groups.GetOrCreate("Both")->AddSatellite(2, catalog.LookupShared(2).Get());
+        ASSERT_TRUE(catalog.SaveTo(catalogPath));
+        ASSERT_TRUE(groups.SaveTo(groupsPath));
+        EXPECT_NE(Read(catalogPath).find("<Satellites CATALOG_STAMP=\"2-c9c28939c99668c6\">"), std::string::npos);
+        EXPECT_NE(Read(groupsPath).find("<SatelliteGroups CATALOG_STAMP=\"2-c9c28939c99668c6\">"), std::string::npos);
+    }
+    const std::string firstGroups = Read(groupsPath);
+    {
+        // A pair from one save loads without a word.
+        SatelliteCatalog catalog;
+        SatelliteGroupMap groups;
+        std::vector<std::string> reports;
+        load(catalog, groups, reports);
+        EXPECT_TRUE(reports.empty()) << reports.front();
+        // The second save adds satellite 3 to the group; the program ends
+        // after the catalogue is written, before the groups are.
+        ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 3, "THREE"), true, false));
+        groups.GetOrCreate("Both")->AddSatellite(3, catalog.LookupShared(3).Get());
+        ASSERT_TRUE(catalog.SaveTo(catalogPath));
+    }
+    ASSERT_EQ(Read(groupsPath), firstGroups);
+    {
+        SatelliteCatalog catalog;
+        SatelliteGroupMap groups;
+        std::vector<std::string> reports;
+        load(catalog, groups, reports);
+        EXPECT_EQ(reports, std::vector<std::string>{warning});
+        EXPECT_EQ(catalog.GetCount(), 3u) << "the catalogue is kept whole";
+        SatelliteGroup* both = nullptr;
+        ASSERT_TRUE(groups.Lookup("Both", both));
+        EXPECT_EQ(both->GetNumbers(), (std::vector<uint32_t>{1, 2}));
+        // The next save makes the pair one again.
+        ASSERT_TRUE(groups.SaveTo(groupsPath));
+        ASSERT_TRUE(catalog.SaveTo(catalogPath));
+    }
+    {
+        SatelliteCatalog catalog;
+        SatelliteGroupMap groups;
+        std::vector<std::string> reports;
+        load(catalog, groups, reports);
+        EXPECT_TRUE(reports.empty()) << reports.front();
+    }
+    // Files written before the stamp (or by hand) are read without a check.
+    Write("user/" + std::string(SatelliteGroupMap::kFileName), "<SatelliteGroups><Group Name=\"G\"><ID1/></Group></SatelliteGroups>");
+    {
+        SatelliteCatalog catalog;
+        SatelliteGroupMap groups;
+        std::vector<std::string> reports;
+        load(catalog, groups, reports);
+        EXPECT_TRUE(reports.empty()) << reports.front();
+    }
+}
+
+// Regression: a linked SatGPValues.xml was saved as a new file in the link's
+// place and the linked file kept the old satellites. Both stores are written
+// where their links point; the links stay, and the next load reads the new
+// content through them. A link to nothing refuses the save with the reason.
+TEST_F(CatalogTest, LinkedStoresAreSavedWhereTheLinksPoint)
+{
+    const fs::path shared = root_ / "shared";
+    fs::create_directories(shared);
+    const fs::path catalogLink = root_ / "user" / SatelliteCatalog::kFileName;
+    const fs::path groupsLink = root_ / "user" / SatelliteGroupMap::kFileName;
+    std::ofstream(shared / "satellites.xml") << "<Satellites/>";
+    std::ofstream(shared / "groups.xml") << "<SatelliteGroups/>";
+    fs::create_symlink("../shared/satellites.xml", catalogLink);
+    fs::create_symlink(shared / "groups.xml", groupsLink);
+    {
+        SatelliteCatalog catalog;
+        ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 7, "SEVEN"), true, false));
+        SatelliteGroupMap groups;
+        groups.Load(catalog);
+        groups.GetOrCreate("Linked")->AddSatellite(7, catalog.LookupShared(7).Get());
+        std::string reason;
+        EXPECT_TRUE(catalog.Save(&reason)) << reason;
+        EXPECT_TRUE(groups.Save(&reason)) << reason;
+    }
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(catalogLink)));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(groupsLink)));
+    EXPECT_NE(Read((shared / "satellites.xml").string()).find("NAME=\"SEVEN\""), std::string::npos);
+    EXPECT_NE(Read((shared / "groups.xml").string()).find("<Group Name=\"Linked\"><ID7/>"), std::string::npos);
+    {
+        SatelliteCatalog catalog;
+        ASSERT_TRUE(catalog.Load());
+        EXPECT_EQ(catalog.GetCount(), 1u);
+        SatelliteGroupMap groups;
+        ASSERT_TRUE(groups.Load(catalog));
+        SatelliteGroup* linked = nullptr;
+        ASSERT_TRUE(groups.Lookup("Linked", linked));
+        EXPECT_EQ(linked->GetNumbers(), std::vector<uint32_t>{7});
+    }
+    // The link's end is gone (an unmounted disk): nothing is written.
+    fs::remove(shared / "satellites.xml");
+    SatelliteCatalog catalog;
+    ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 8, "EIGHT"), true, false));
+    std::string reason;
+    EXPECT_FALSE(catalog.Save(&reason));
+    EXPECT_EQ(reason, "No such file or directory");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(catalogLink)));
+    EXPECT_FALSE(fs::exists(shared / "satellites.xml"));
+}
+
+// Regression: a store that could not be saved (a full disk) said only that
+// it failed. The reason comes back to the caller, to be logged with the path.
+TEST_F(CatalogTest, AFailedStoreSaveSaysWhy)
+{
+    SatelliteCatalog catalog;
+    ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", 7, "SEVEN"), true, false));
+    std::string reason;
+    EXPECT_FALSE(catalog.SaveTo((root_ / "no" / "such" / "folder.xml").string(), &reason));
+    EXPECT_EQ(reason, "No such file or directory");
+    fs::create_directories(root_ / "taken" / "inside");
+    EXPECT_FALSE(catalog.SaveTo((root_ / "taken").string(), &reason));
+    EXPECT_EQ(reason, "Is a directory");
+    SatelliteGroupMap groups;
+    EXPECT_FALSE(groups.SaveTo((root_ / "taken").string(), &reason));
+    EXPECT_EQ(reason, "Is a directory");
+}
+
+// Regression: a name of a megabyte in an element set became the satellite's
+// name whole. Names keep at most the 25 characters of the sources' name
+// fields, counted in characters, never cutting one in two.
+TEST_F(CatalogTest, ReceivedNamesKeepTheLengthOfTheNameFields)
+{
+    SatelliteCatalog catalog;
+    struct Case {
+        std::string name;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {std::string(1 << 20, 'X'), std::string(25, 'X')},
+        {"ISS (ZARYA)", "ISS (ZARYA)"},
+        {std::string(25, 'A'), std::string(25, 'A')},
+        {std::string(26, 'A'), std::string(25, 'A')},
+        // 24 ASCII letters and then two-byte characters: the 25th is kept whole.
+        {std::string(24, 'A') + "\xC3\xA9\xC3\xA9", std::string(24, 'A') + "\xC3\xA9"},
+    };
+    uint32_t number = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 40));
+        ++number;
+        ASSERT_TRUE(catalog.UpdateFromElements(Named("ISS-LIKE", number, c.name), true, false));
+        EXPECT_EQ(catalog.LookupShared(number)->GetName(), c.kept);
+        // A renaming update too.
+        OrbitMeanElementsMessageNameId later = Named("ISS-LIKE", number, c.name);
+        later.epoch = "2030-01-01T00:00:00.000000";
+        later.UpdateEpochJulianDate();
+        ASSERT_TRUE(catalog.UpdateFromElements(later, true, false));
+        EXPECT_EQ(catalog.LookupShared(number)->GetName(), c.kept);
+    }
 }
 
 TEST_F(CatalogTest, AGroupKeepsItsMembersAliveAfterTheCatalogueDeletesThem)
