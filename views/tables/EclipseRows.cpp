@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <strings.h>
 
 namespace {
@@ -22,24 +23,33 @@ bool HasNext(const EclipseInformation& e)
     return e.sunlitAfter != -1.0;
 }
 
-// The sort key of a column other than "Satellite", computed without testing
-// for -1 (the order of rows without umbra or successor is thus defined).
-double Key(EclipseColumn column, const EclipseInformation& e)
+// The value a column other than "Satellite" sorts by: none where the cell
+// shows none (no eclipse, no umbra, no following eclipse), so such rows go
+// last whichever the direction rather than comparing equal to every row.
+std::optional<double> SortValue(EclipseColumn column, const EclipseRow& row)
 {
+    const EclipseInformation& e = row.eclipse;
+    if (!row.satelliteExists || !e.valid)
+        return std::nullopt;
     const double shadow = e.exit - e.entry;
     switch (column) {
     case EclipseColumn::Enter: return e.entry;
     case EclipseColumn::Leave: return e.exit;
     case EclipseColumn::Duration: return shadow;
-    case EclipseColumn::EnterUmbra: return e.umbraStart;
-    case EclipseColumn::LeaveUmbra: return e.umbraEnd;
-    case EclipseColumn::UmbralDuration: return e.umbraEnd - e.umbraStart;
-    case EclipseColumn::InterEclipse: return e.sunlitAfter;
-    case EclipseColumn::Eclipsed: return shadow / (shadow + e.sunlitAfter);
-    case EclipseColumn::UmbralEclipsed: return (e.umbraEnd - e.umbraStart) / (shadow + e.sunlitAfter);
+    case EclipseColumn::EnterUmbra: return HasUmbra(e) ? std::optional<double>(e.umbraStart) : std::nullopt;
+    case EclipseColumn::LeaveUmbra: return HasUmbra(e) ? std::optional<double>(e.umbraEnd) : std::nullopt;
+    case EclipseColumn::UmbralDuration:
+        return HasUmbra(e) ? std::optional<double>(e.umbraEnd - e.umbraStart) : std::nullopt;
+    case EclipseColumn::InterEclipse: return HasNext(e) ? std::optional<double>(e.sunlitAfter) : std::nullopt;
+    case EclipseColumn::Eclipsed:
+        return HasNext(e) ? std::optional<double>(shadow / (shadow + e.sunlitAfter)) : std::nullopt;
+    case EclipseColumn::UmbralEclipsed:
+        if (!HasNext(e) || !HasUmbra(e))
+            return std::nullopt;
+        return (e.umbraEnd - e.umbraStart) / (shadow + e.sunlitAfter);
     case EclipseColumn::Satellite: break;
     }
-    return 0.0;
+    return std::nullopt;
 }
 
 } // namespace
@@ -175,22 +185,14 @@ std::string FormatEclipseCell(EclipseColumn column, const EclipseRow& row, bool 
 
 int CompareEclipseRows(EclipseColumn column, const EclipseRow& a, const EclipseRow& b, bool reversed)
 {
-    int result = 0;
-    if (static_cast<int>(column) < 0 || static_cast<int>(column) >= kEclipseColumnCount || !a.satelliteExists ||
-        !b.satelliteExists) {
-        result = 0;
-    } else if (column == EclipseColumn::Satellite) {
-        const int c = strcasecmp(a.name.c_str(), b.name.c_str());
-        result = c < 0 ? -1 : (c > 0 ? 1 : 0);
-    } else if (a.eclipse.valid && b.eclipse.valid) {
-        const double ka = Key(column, a.eclipse);
-        const double kb = Key(column, b.eclipse);
-        if (kb > ka)
-            result = -1;
-        else if (ka == kb)
-            result = 0;
-        else
-            result = 1; // also when either is not a number
-    }
+    if (static_cast<int>(column) < 0 || static_cast<int>(column) >= kEclipseColumnCount)
+        return 0;
+    if (column != EclipseColumn::Satellite)
+        return CompareRowValues(SortValue(column, a), SortValue(column, b), reversed);
+    // A row whose satellite is gone has no name: last, as an empty cell.
+    if (!a.satelliteExists || !b.satelliteExists)
+        return a.satelliteExists ? -1 : (b.satelliteExists ? 1 : 0);
+    const int c = strcasecmp(a.name.c_str(), b.name.c_str());
+    const int result = c < 0 ? -1 : (c > 0 ? 1 : 0);
     return reversed ? -result : result;
 }

@@ -9,6 +9,7 @@
 #include "model/instances/TrackableObjectInstance.h"
 #include "model/objects/TrackableObject.h"
 #include "model/search/Eclipse.h"
+#include "views/tables/RowTexts.h"
 
 #include <algorithm>
 
@@ -196,14 +197,8 @@ std::string TextualCellText(const TextualValuesRow& row, int column)
 
 int CompareOptionalValues(bool validA, bool validB, double a, double b, bool reverse)
 {
-    int order = 0;
-    if (validA && validB)
-        order = a < b ? -1 : (a > b ? 1 : 0);
-    else if (validA != validB)
-        // The valid one first whatever the direction: the reversal below
-        // turns this back.
-        order = validA ? (reverse ? 1 : -1) : (reverse ? -1 : 1);
-    return reverse ? -order : order;
+    return CompareRowValues(validA ? std::optional<double>(a) : std::nullopt,
+                            validB ? std::optional<double>(b) : std::nullopt, reverse);
 }
 
 namespace {
