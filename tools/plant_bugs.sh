@@ -32,6 +32,10 @@ picture-not-closed|views/framework/output/PictureOutput.cpp|s/^    writer->Close
 picture-fit|views/framework/output/PictureOutput.cpp|s/    if (kx > ky)$/    if (kx < ky)/|view_output_tests PictureOutputRules.FitToPage, MapOutputTest.PrintKeepsTheViewsAspectAtTheTopLeftAndLeavesTheScreenCache, views_globe_output_tests
 picture-print-silent|views/framework/output/PictureOutput.cpp|s/^    ReportWarning(FormatStringId(IDS_MAP_PRINT_FAILED/    (void)(FormatStringId(IDS_MAP_PRINT_FAILED/|view_output_tests PictureOutputRules.Printing
 picture-frame-count|views/framework/output/PictureOutput.cpp|s/            if (i + 1 >= n)$/            if (i + 1 > n)/|view_output_tests PictureOutputRules.ImmediateRecordings and .RealWriterFileReadsBackWithFfprobe, MapOutputTest.JobsReachThePictureOutput, views_globe_output_tests
+local-time-listing|views/tables/ListingRows.cpp|s/FormatJulianDate(row.time, text, true, local);/FormatJulianDate(row.time, text, true, false);/|views_tables_tests LocalTimeTables.EveryTimeColumnAndTheCsvFollowTheComputersZone
+local-time-row-date|views/tables/RowTexts.cpp|s/if (!FormatJulianDate(julianDate, text, false, local))/if (!FormatJulianDate(julianDate, text, false, false))/|views_tables_tests LocalTimeTables.EveryTimeColumnAndTheCsvFollowTheComputersZone
+empty-cell-equal|views/tables/RowTexts.cpp|s/        return hasA ? -1 : (hasB ? 1 : 0);/        return 0;/|views_tables_tests RowOrder.*, EclipseViewTest.SortedByEnterTheRowsAreInEnterOrderWithoutEclipsesLast
+angle-leftover|editors/observers/ObserverEditEdit.cpp|s/^            if (scan.AtEnd())$/            if (true)/|editors_tests ObserverEditor.TypedAngleFormsAreReadWhollyOrRefused, ObserverEditor.AnglesAreParsedAndCheckedBeforeTheyAreStored
 EOF
 }
 
