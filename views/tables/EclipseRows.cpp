@@ -23,33 +23,46 @@ bool HasNext(const EclipseInformation& e)
     return e.sunlitAfter != -1.0;
 }
 
-// The value a column other than "Satellite" sorts by: none where the cell
-// shows none (no eclipse, no umbra, no following eclipse), so such rows go
-// last whichever the direction rather than comparing equal to every row.
+// The value a column other than "Satellite" sorts by: the one its cell
+// shows, none where the cell shows none (no eclipse, no umbra, no following
+// eclipse), so such rows go last whichever the direction rather than
+// comparing equal to every row.
 std::optional<double> SortValue(EclipseColumn column, const EclipseRow& row)
 {
     const EclipseInformation& e = row.eclipse;
-    if (!row.satelliteExists || !e.valid)
+    if (!e.valid)
         return std::nullopt;
     const double shadow = e.exit - e.entry;
+    double value = 0.0;
     switch (column) {
-    case EclipseColumn::Enter: return e.entry;
-    case EclipseColumn::Leave: return e.exit;
-    case EclipseColumn::Duration: return shadow;
-    case EclipseColumn::EnterUmbra: return HasUmbra(e) ? std::optional<double>(e.umbraStart) : std::nullopt;
-    case EclipseColumn::LeaveUmbra: return HasUmbra(e) ? std::optional<double>(e.umbraEnd) : std::nullopt;
+    case EclipseColumn::Enter: value = e.entry; break;
+    case EclipseColumn::Leave: value = e.exit; break;
+    case EclipseColumn::Duration: value = shadow; break;
+    case EclipseColumn::EnterUmbra:
+    case EclipseColumn::LeaveUmbra:
     case EclipseColumn::UmbralDuration:
-        return HasUmbra(e) ? std::optional<double>(e.umbraEnd - e.umbraStart) : std::nullopt;
-    case EclipseColumn::InterEclipse: return HasNext(e) ? std::optional<double>(e.sunlitAfter) : std::nullopt;
+        if (!HasUmbra(e))
+            return std::nullopt;
+        value = column == EclipseColumn::EnterUmbra   ? e.umbraStart
+                : column == EclipseColumn::LeaveUmbra ? e.umbraEnd
+                                                      : e.umbraEnd - e.umbraStart;
+        break;
+    case EclipseColumn::InterEclipse:
     case EclipseColumn::Eclipsed:
-        return HasNext(e) ? std::optional<double>(shadow / (shadow + e.sunlitAfter)) : std::nullopt;
+        if (!HasNext(e))
+            return std::nullopt;
+        value = column == EclipseColumn::InterEclipse ? e.sunlitAfter : shadow / (shadow + e.sunlitAfter);
+        break;
     case EclipseColumn::UmbralEclipsed:
         if (!HasNext(e) || !HasUmbra(e))
             return std::nullopt;
-        return (e.umbraEnd - e.umbraStart) / (shadow + e.sunlitAfter);
-    case EclipseColumn::Satellite: break;
+        value = (e.umbraEnd - e.umbraStart) / (shadow + e.sunlitAfter);
+        break;
+    case EclipseColumn::Satellite: return std::nullopt;
     }
-    return std::nullopt;
+    if (std::isnan(value))
+        return std::nullopt;
+    return value;
 }
 
 } // namespace
@@ -158,26 +171,25 @@ std::string FormatEclipseCell(EclipseColumn column, const EclipseRow& row, bool 
 {
     if (column == EclipseColumn::Satellite)
         return row.satelliteExists ? row.name : kNoValueText;
-    const EclipseInformation& e = row.eclipse;
-    if (!e.valid)
+    // The cell shows exactly the value the column sorts by.
+    const std::optional<double> value = SortValue(column, row);
+    if (!value)
         return kNoValueText;
-    const double shadow = e.exit - e.entry;
     switch (column) {
-    case EclipseColumn::Enter: return RowDateText(e.entry, local);
-    case EclipseColumn::Leave: return RowDateText(e.exit, local);
-    case EclipseColumn::Duration: return RowDurationText(shadow);
-    case EclipseColumn::EnterUmbra: return HasUmbra(e) ? RowDateText(e.umbraStart, local) : kNoValueText;
-    case EclipseColumn::LeaveUmbra: return HasUmbra(e) ? RowDateText(e.umbraEnd, local) : kNoValueText;
-    case EclipseColumn::UmbralDuration: return HasUmbra(e) ? RowDurationText(e.umbraEnd - e.umbraStart) : kNoValueText;
-    case EclipseColumn::InterEclipse: return HasNext(e) ? RowDurationText(e.sunlitAfter) : kNoValueText;
+    case EclipseColumn::Enter:
+    case EclipseColumn::Leave:
+    case EclipseColumn::EnterUmbra:
+    case EclipseColumn::LeaveUmbra: return RowDateText(*value, local);
+    case EclipseColumn::Duration:
+    case EclipseColumn::UmbralDuration:
+    case EclipseColumn::InterEclipse: return RowDurationText(*value);
     case EclipseColumn::Eclipsed:
-        if (!HasNext(e))
-            return kNoValueText;
-        return StrFormat("%2.2f", 100.0 * shadow / (shadow + e.sunlitAfter));
-    case EclipseColumn::UmbralEclipsed:
-        if (!HasNext(e) || !HasUmbra(e))
-            return kNoValueText;
-        return StrFormat("%2.2f", 100.0 * (e.umbraEnd - e.umbraStart) / (shadow + e.sunlitAfter));
+    case EclipseColumn::UmbralEclipsed: {
+        const EclipseInformation& e = row.eclipse;
+        const double shadow = e.exit - e.entry;
+        const double part = column == EclipseColumn::Eclipsed ? shadow : e.umbraEnd - e.umbraStart;
+        return StrFormat("%2.2f", 100.0 * part / (shadow + e.sunlitAfter));
+    }
     case EclipseColumn::Satellite: break;
     }
     return kNoValueText;

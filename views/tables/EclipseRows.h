@@ -70,7 +70,7 @@ std::shared_ptr<const EclipseRowsResult> ComputeEclipseRows(const ViewObjectSnap
 std::string FormatEclipseCell(EclipseColumn column, const EclipseRow& row, bool local);
 // -1, 0 or 1 by the column (names without regard to case, other columns by
 // the value the cell shows); reversed negates. A row whose cell shows no
-// value (no satellite, no eclipse, no umbra or next eclipse where the
-// column needs one) sorts after every row with one in both directions, and
+// value (no satellite for "Satellite", no eclipse, no umbra or next eclipse
+// where the column needs one) sorts after every row with one in both directions, and
 // such rows are equal among themselves. The list breaks ties by row id.
 int CompareEclipseRows(EclipseColumn column, const EclipseRow& a, const EclipseRow& b, bool reversed);

@@ -7,6 +7,7 @@
 #include "views/tables/RowTexts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <strings.h>
 
@@ -16,6 +17,12 @@ namespace {
 bool Filled(const NearCollisionRecord* record)
 {
     return record && record->summary.approach.found;
+}
+
+// "%1.1f", or no value for one that is not a number (which sorts last).
+std::string NumberText(double value)
+{
+    return std::isnan(value) ? std::string(kNoValueText) : StrFormat("%1.1f", value);
 }
 
 // Two values of a column, as CompareRowValues: an empty one (a partner not
@@ -35,6 +42,9 @@ int CompareKeys(NearCollisionColumn column, const NearCollisionRecord& a, const 
         break;
     }
     case NearCollisionColumn::CatalogNumber: {
+        // Shown only for a partner in the catalogue.
+        if (!a.partnerKnown || !b.partnerKnown)
+            return a.partnerKnown ? -1 : (b.partnerKnown ? 1 : 0);
         const auto p = static_cast<uint32_t>(a.summary.otherNumber), q = static_cast<uint32_t>(b.summary.otherNumber);
         order = p < q ? -1 : (q < p ? 1 : 0);
         break;
@@ -144,10 +154,10 @@ std::string FormatNearCollisionCell(NearCollisionColumn column, const NearCollis
     std::string text = kNoValueText;
     switch (column) {
     case NearCollisionColumn::Time: text = RowDateText(a.timeJulianDate, local); break;
-    case NearCollisionColumn::Distance: text = StrFormat("%1.1f", a.missDistanceKm); break;
-    case NearCollisionColumn::Velocity: text = StrFormat("%1.1f", a.relativeSpeedKmPerSec); break;
+    case NearCollisionColumn::Distance: text = NumberText(a.missDistanceKm); break;
+    case NearCollisionColumn::Velocity: text = NumberText(a.relativeSpeedKmPerSec); break;
     case NearCollisionColumn::Epoch: FormatSystemTime(a.otherEpoch, text, false, true, local); break;
-    case NearCollisionColumn::Age: text = StrFormat("%1.1f", a.combinedElementAgeDays); break;
+    case NearCollisionColumn::Age: text = NumberText(a.combinedElementAgeDays); break;
     default: break;
     }
     return text;

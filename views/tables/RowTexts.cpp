@@ -14,6 +14,8 @@ std::string RowDateText(double julianDate, bool local)
 
 std::string RowDurationText(double days)
 {
+    if (!std::isfinite(days))
+        return kNoValueText;
     std::string text;
     FormatDuration(days, text);
     return text;

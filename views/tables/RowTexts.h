@@ -13,7 +13,8 @@ inline constexpr char kNoValueText[] = "---";
 // in local time when local is set; kNoValueText when it cannot be shown.
 std::string RowDateText(double julianDate, bool local);
 
-// A span in days as "m:ss", or "h:mm:ss" from one hour (FormatDuration).
+// A span in days as "m:ss", or "h:mm:ss" from one hour (FormatDuration);
+// kNoValueText for one that is not a finite number.
 std::string RowDurationText(double days);
 
 // The order of two cells of a sorted column: -1, 0 or 1 as a sorts before,

@@ -130,6 +130,10 @@ void ComputeRange(TrackableObject& object, TrackableObjectInstance& instance, co
     }
 }
 
+// True when the row has the column's value but it is not a number: the
+// cell then shows no value, as the column sorts it.
+bool ValueIsNaN(const TextualValuesRow& row, int column);
+
 } // namespace
 
 void ComputeTextualRow(TrackableObject& object, TrackableObjectInstance& instance, const TextualRowContext& context,
@@ -169,6 +173,8 @@ void ComputeTextualRow(TrackableObject& object, TrackableObjectInstance& instanc
 
 std::string TextualCellText(const TextualValuesRow& row, int column)
 {
+    if (ValueIsNaN(row, column))
+        return NoValue();
     switch (column) {
     case Column::kSatellite: return row.name;
     case Column::kCatalogNumber: return row.idText;
@@ -231,6 +237,14 @@ constexpr SortKey kSortKeys[TextualValuesRow::kColumns] = {
     {&Row::positionValid, [](const Row& r) { return r.altitudeKm; }},
     {&Row::positionValid, [](const Row& r) { return static_cast<double>(r.eclipse); }},
 };
+
+bool ValueIsNaN(const TextualValuesRow& row, int column)
+{
+    if (column <= Column::kSatellite || column >= TextualValuesRow::kColumns)
+        return false;
+    const SortKey& key = kSortKeys[column];
+    return row.*key.valid && std::isnan(key.value(row));
+}
 
 } // namespace
 

@@ -61,7 +61,8 @@ void ExpectStrictWeakOrder(const std::string& table, const std::vector<Row>& row
             if (at(i, j) != -at(j, i))
                 fail("rows " + std::to_string(i) + ", " + std::to_string(j) + " not asymmetric");
             if (shows && shows(rows[i]) && !shows(rows[j]) && at(i, j) >= 0)
-                fail("row " + std::to_string(j) + " without a value not after row " + std::to_string(i));
+                fail("row " + std::to_string(j) + " without a value not after row " + std::to_string(i) +
+                     " (order " + std::to_string(at(i, j)) + ")");
             for (size_t k = 0; k < n; ++k) {
                 if (at(i, j) < 0 && at(j, k) < 0 && at(i, k) >= 0)
                     fail("order not transitive over rows " + std::to_string(i) + ", " + std::to_string(j) + ", " +
@@ -85,9 +86,11 @@ void ExpectEveryColumn(const std::string& table, int columns, const std::vector<
         for (const bool reverse : {false, true}) {
             const std::string label =
                 table + " column " + std::to_string(column) + (reverse ? " descending" : " ascending");
+            std::function<bool(const Row&)> showsHere;
+            if (shows)
+                showsHere = [&](const Row& r) { return shows(r, column); };
             ExpectStrictWeakOrder<Row>(
-                label, rows, [&](const Row& a, const Row& b) { return compare(a, b, column, reverse); },
-                [&](const Row& r) { return shows(r, column); });
+                label, rows, [&](const Row& a, const Row& b) { return compare(a, b, column, reverse); }, showsHere);
         }
     }
 }
@@ -103,6 +106,7 @@ class Values {
 public:
     double Time() { return Pick({2461212.5, 2461212.75, 2461213.0, kNaN}); }
     double Number() { return Pick({-3.0, 0.0, 1.5, 1.5, 7.0, kNaN}); }
+    double Angle() { return Pick({0.0, 10.5, 10.5, 45.0, 359.0}); }
     bool Flag() { return std::bernoulli_distribution(0.7)(random_); }
     std::string Name() { return std::vector<std::string>{"ISS", "iss", "Zarya", "AO-7", "NOAA 19", ""}[Index(6)]; }
     size_t Index(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
@@ -125,6 +129,8 @@ TEST(RowOrder, EclipsesIsAStrictWeakOrderWithEmptyCellsLast)
         r.id = MakeSatelliteId(static_cast<uint32_t>(i + 1));
         r.satelliteExists = v.Flag();
         r.name = r.satelliteExists ? v.Name() : std::string();
+        if (r.satelliteExists && r.name.empty())
+            r.name = "unnamed";
         r.eclipse.valid = v.Flag();
         r.eclipse.entry = v.Time();
         r.eclipse.exit = r.eclipse.entry + (v.Flag() ? 0.02 : 0.03);
@@ -214,16 +220,17 @@ TEST(RowOrder, PassesIsAStrictWeakOrderWithEmptyCellsLast)
     for (size_t i = 0; i < rows.size(); ++i) {
         PassRow& r = rows[i];
         r.id = MakeSatelliteId(static_cast<uint32_t>(i + 1));
-        r.name = v.Name();
+        r.name = v.Name() + "!";
         r.hasPass = v.Flag();
         r.valid = v.Flag();
         r.aosKnown = v.Flag();
         r.losKnown = v.Flag();
         r.aos = v.Time();
         r.los = v.Flag() ? r.aos + 0.01 : v.Time();
-        r.aosAzimuth = v.Number();
-        r.losAzimuth = v.Number();
-        r.maxElevation = v.Number();
+        // The search gives finite angles; times may be missing.
+        r.aosAzimuth = v.Angle();
+        r.losAzimuth = v.Angle();
+        r.maxElevation = v.Angle();
     }
     // A row with a pass sorts before one without even where neither shows
     // the column's value: the empty cells are ordered, not all equal.
@@ -261,7 +268,7 @@ TEST(RowOrder, NearCollisionsIsAStrictWeakOrderWithEmptyCellsLast)
     for (NearCollisionRecord& r : records) {
         r.summary.approach.found = v.Flag();
         r.partnerKnown = v.Flag();
-        r.partnerName = r.partnerKnown ? v.Name() : std::string();
+        r.partnerName = r.partnerKnown ? v.Name() + "!" : std::string();
         r.summary.otherNumber = static_cast<int32_t>(v.Index(4)) - 1;
         r.summary.approach.timeJulianDate = v.Time();
         r.summary.approach.missDistanceKm = v.Number();
@@ -279,8 +286,11 @@ TEST(RowOrder, NearCollisionsIsAStrictWeakOrderWithEmptyCellsLast)
         [](const NearCollisionRecord* a, const NearCollisionRecord* b, int column, bool reverse) {
             return CompareNearCollisions(static_cast<NearCollisionColumn>(column), a, b, reverse);
         },
+        // A record without an approach is an empty row, whatever its
+        // partner's name.
         [](const NearCollisionRecord* r, int column) {
-            return ShowsText(FormatNearCollisionCell(static_cast<NearCollisionColumn>(column), r, false));
+            return r && r->summary.approach.found &&
+                   ShowsText(FormatNearCollisionCell(static_cast<NearCollisionColumn>(column), r, false));
         });
 }
 

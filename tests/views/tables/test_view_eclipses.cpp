@@ -159,8 +159,8 @@ TEST(EclipseCompare, KeysNamesAndDirection)
     upper.name = "ALPHA";
     upper.eclipse.entry += 5.0;
     EXPECT_EQ(CompareEclipseRows(EclipseColumn::Satellite, a, upper, false), 0);
-    // A row whose cell shows no value (no satellite, no eclipse, no umbra,
-    // a key that is not a number) sorts after every row with one in both
+    // A row whose cell shows no value (no satellite for the name, no
+    // eclipse, no umbra, a key that is not a number) sorts after every row with one in both
     // directions, and such rows are equal among themselves.
     EclipseRow gone = a;
     gone.satelliteExists = false;
@@ -170,7 +170,6 @@ TEST(EclipseCompare, KeysNamesAndDirection)
     nan.eclipse.entry = NAN;
     const EclipseRow noUmbra = Row("alpha", t, t + 30 * kMinute, -1.0, -1.0, 60 * kMinute);
     for (const bool reversed : {false, true}) {
-        EXPECT_EQ(CompareEclipseRows(EclipseColumn::Enter, gone, b, reversed), 1);
         EXPECT_EQ(CompareEclipseRows(EclipseColumn::Satellite, b, gone, reversed), -1);
         EXPECT_EQ(CompareEclipseRows(EclipseColumn::Enter, none, b, reversed), 1);
         EXPECT_EQ(CompareEclipseRows(EclipseColumn::Enter, nan, b, reversed), 1);
