@@ -7,6 +7,7 @@
 #include "support/table_view_support.h"
 
 #include "model/astro/DateTimeFormat.h"
+#include "model/search/Eclipse.h"
 #include "model/core/Numbers.h"
 #include "model/instances/ViewCenter.h"
 #include "model/observers/Observer.h"
@@ -31,8 +32,6 @@
 #include <vector>
 
 namespace {
-
-using namespace tabletest;
 
 constexpr long kKathmanduOffsetSeconds = 5 * 3600 + 45 * 60;
 
@@ -68,13 +67,17 @@ std::string ShiftTimes(const std::string& text, long seconds, int* count = nullp
     return out;
 }
 
-class LocalTimeTablesTest : public KernelTableViewFixture {
+class LocalTimeTablesTest : public tabletest::KernelTableViewFixture {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(kernelsLoaded_);
-        epoch_ = CurrentMinute();
-        ASSERT_TRUE(AddLowOrbit(services_.satellites, epoch_, 70001, "LOW", 6878.0, 51.6, 30.0, 0.0));
+        epoch_ = tabletest::CurrentMinute();
+        ASSERT_TRUE(tabletest::AddLowOrbit(services_.satellites, epoch_, 70001, "LOW", 6878.0, 51.6, 30.0, 0.0));
+        // Near the equator with the Sun fixed: an eclipse every orbit.
+        ASSERT_TRUE(tabletest::AddLowOrbit(services_.satellites, epoch_, 70002, "EQUATORIAL", 6878.0, 5.0, 0.0, 0.0));
+        const double sun[3] = {149597870.7, 0.0, 0.0}; // one astronomical unit, km
+        SetDefaultSunEphemeris(std::make_shared<SunEphemeris>(SunEphemeris::Fixed(sun)));
         services_.bodies = bodies_;
         TableViewFixture::SetUp();
         ::setenv("TZ", "Asia/Kathmandu", 1);
@@ -85,6 +88,7 @@ protected:
     void TearDown() override
     {
         SetDisplayTimeZone(kDisplayTimeZoneUtc);
+        SetDefaultSunEphemeris(nullptr);
         ::unsetenv("TZ");
         ::tzset();
         TableViewFixture::TearDown();
@@ -123,7 +127,7 @@ protected:
             }
             return dated;
         };
-        EXPECT_TRUE(PumpUntil(read)) << "no time shown in column " << column;
+        EXPECT_TRUE(tabletest::PumpUntil(read)) << "no time shown in column " << column;
         std::sort(cells.begin(), cells.end());
         return cells;
     }
@@ -161,7 +165,7 @@ public:
         auto* view = new ViewEclipses();
         view->SetEclipseCount(3);
         view->Time().SetPaused(true, epoch_);
-        EXPECT_TRUE(AddSatellite(view, 70001));
+        EXPECT_TRUE(AddSatellite(view, 70002));
         return MakeTableView(view);
     }
     ViewBaseTextual* Solar()
@@ -204,8 +208,10 @@ TEST_F(LocalTimeTables, EveryTimeColumnAndTheCsvFollowTheComputersZone)
         const auto utc = TimeCells(view, table.timeColumn);
         const std::string utcCsv = SaveCsv(view, QStringLiteral("utc.csv"));
 
+        // Views that format on the worker take the zone at their next
+        // recalculation; the others format as they are read.
         services_.local = true;
-        ASSERT_TRUE(Recalculate(view));
+        Recalculate(view);
         const auto local = TimeCells(view, table.timeColumn);
         const std::string localCsv = SaveCsv(view, QStringLiteral("local.csv"));
 
