@@ -31,7 +31,13 @@ int CompareGroupTexts(const QString& root, const QString& a, const QString& b)
         return -1;
     if (b == root)
         return 1;
-    return a.compare(b, Qt::CaseSensitive);
+    return CompareGroupNames(a, b);
+}
+
+int CompareGroupNames(const QString& a, const QString& b)
+{
+    const int folded = a.compare(b, Qt::CaseInsensitive);
+    return folded != 0 ? folded : a.compare(b, Qt::CaseSensitive);
 }
 
 GroupListBox::GroupListBox(const QString& rootName, QWidget* parent) : QListWidget(parent), root_(rootName)

@@ -1,6 +1,6 @@
 #pragma once
 // The group list of a list bar: several groups can be selected at once; the
-// root group sorts first, every other item by ordinal comparison of its
+// root group sorts first, every other item by CompareGroupNames of its
 // display text (so the groups, indented by three blanks, come before the
 // unindented "Solar System bodies"). Selected items show in the highlight
 // colours without a focus rectangle. User-interface thread.
@@ -11,8 +11,13 @@
 
 #include <string>
 
+// The order of group names wherever groups are listed (the list bars and
+// the editors' trees): alphabetical without regard to case, and names that
+// differ only in case ordinally, so the order never depends on the order
+// the groups were added in. <0, 0, >0.
+int CompareGroupNames(const QString& a, const QString& b);
 // <0, 0, >0: the root (its text exactly) before everything, then the
-// texts compared ordinally; of two roots the first is the lesser.
+// texts by CompareGroupNames; of two roots the first is the lesser.
 int CompareGroupTexts(const QString& root, const QString& a, const QString& b);
 
 class GroupListBox : public QListWidget {

@@ -1,6 +1,7 @@
 #include "editors/GroupTreeEditor.h"
 
 #include "editors/EditorPrompts.h"
+#include "editors/GroupListBox.h"
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
 #include "model/instances/ClipboardFormats.h"
@@ -36,7 +37,6 @@ public:
     using QTreeWidgetItem::QTreeWidgetItem;
     bool held = false;     // an object item whose object exists
     std::string name;      // the object's name (held items)
-    QString foldedLabel;   // the label for the groups' alphabetical order
     uint32_t number = 0;
 
     bool operator<(const QTreeWidgetItem& other) const override
@@ -45,7 +45,7 @@ public:
         if (held != that.held)
             return !held;
         if (!held)
-            return foldedLabel < that.foldedLabel;
+            return CompareGroupNames(text(0), that.text(0)) < 0;
         if (name != that.name)
             return name < that.name;
         return number < that.number;
@@ -313,7 +313,6 @@ void GroupTreeEditor::SortItems(QTreeWidgetItem* item, const std::function<bool(
         child->number = ObjectOf(*child);
         child->name.clear();
         child->held = child->number != 0 && nameOf(child->number, child->name);
-        child->foldedLabel = child->text(0).toCaseFolded();
     }
     for (int i = 1; i < item->childCount(); ++i)
         if (*item->child(i) < *item->child(i - 1)) {

@@ -36,6 +36,10 @@ footprint-refraction-sign|model/astro/Geometry.cpp|s/        e -= AtmosphericRef
 rc2800p-axes-swapped|plugins/m2rc2800p/Rc2800pProtocol.cpp|s/"A\\r%d\\rE\\r%d\\r", static_cast<int>(\*azimuth),/"E\\r%d\\rA\\r%d\\r", static_cast<int>(*azimuth),/|plugins_m2rc2800p_tests Rc2800pLinkTest.PointingsReachTheControllerAsItReadsThem, Rc2800pProtocol.PointingTexts
 rot2prog-azimuth-digits|plugins/rot2prog/Rot2ProgProtocol.cpp|s/    PutDigits(azimuth, \&frame\[1\]);/    PutDigits(elevation, \&frame[1]);/|plugins_rot2prog_tests Rot2ProgLinkExit (the exit PARK), plugins_rot2prog_session_tests Rot2ProgSession.*, Rot2ProgProtocol.SetFrames
 serial-open-unchecked|plugins/common/SerialChannel.cpp|s/if (const int refused = SerialTerminalCheck(device.path, \&checked))/if (const int refused = 0)/|plugins_serial_tests SerialChannel.WhatIsNoSerialLineIsNeverOpened
+local-time-listing|views/tables/ListingRows.cpp|s/FormatJulianDate(row.time, text, true, local);/FormatJulianDate(row.time, text, true, false);/|views_tables_tests LocalTimeTables.EveryTimeColumnAndTheCsvFollowTheComputersZone
+local-time-row-date|views/tables/RowTexts.cpp|s/if (!FormatJulianDate(julianDate, text, false, local))/if (!FormatJulianDate(julianDate, text, false, false))/|views_tables_tests LocalTimeTables.EveryTimeColumnAndTheCsvFollowTheComputersZone
+empty-cell-equal|views/tables/RowTexts.cpp|s/        return hasA ? -1 : (hasB ? 1 : 0);/        return 0;/|views_tables_tests RowOrder.*, EclipseViewTest.SortedByEnterTheRowsAreInEnterOrderWithoutEclipsesLast
+angle-leftover|editors/observers/ObserverEditEdit.cpp|s/^            if (scan.AtEnd())$/            if (true)/|editors_tests ObserverEditor.TypedAngleFormsAreReadWhollyOrRefused, ObserverEditor.AnglesAreParsedAndCheckedBeforeTheyAreStored
 EOF
 }
 

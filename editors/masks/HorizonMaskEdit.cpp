@@ -578,8 +578,9 @@ void HorizonMaskEdit::OnApply()
             return;
         }
         // A name of blanks only shows as nothing in the lists: refused as an empty one.
-        if (name_->text().trimmed().isEmpty() || masks_.Contains(newName)) {
-            ShowEditorWarning(this, Text(IDS_MASK_NAME_IN_USE));
+        const bool empty = name_->text().trimmed().isEmpty();
+        if (empty || masks_.Contains(newName)) {
+            ShowEditorWarning(this, Text(empty ? IDS_MASK_NAME_EMPTY : IDS_MASK_NAME_IN_USE));
             name_->setFocus();
             name_->selectAll();
             // The edits stay pending: dropping the state here would let the

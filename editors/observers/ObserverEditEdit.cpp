@@ -82,6 +82,20 @@ public:
         pos_ += literal.size();
         return true;
     }
+    // An optional sign after blanks; true for a minus.
+    bool Minus()
+    {
+        SkipBlanks();
+        if (pos_ < text_.size() && (text_[pos_] == '-' || text_[pos_] == '+'))
+            return text_[pos_++] == '-';
+        return false;
+    }
+    // Only blanks left.
+    bool AtEnd()
+    {
+        SkipBlanks();
+        return pos_ == text_.size();
+    }
 
 private:
     void SkipBlanks()
@@ -93,18 +107,30 @@ private:
     size_t pos_ = 0;
 };
 
-// Degrees and minutes at least, with the separators given; seconds single precision.
-std::optional<double> ScanDms(std::string_view text, std::string_view afterDegrees, std::string_view afterMinutes)
+// Degrees and minutes at least, with the separators given, then optional
+// seconds (single precision) and the optional closing mark; nothing else may
+// follow. A sign before the degrees is the whole angle's.
+std::optional<double> ScanDms(std::string_view text, std::string_view afterDegrees, std::string_view afterMinutes,
+                              std::string_view closing = {})
 {
     Scan scan(text);
+    const bool negative = scan.Minus();
     int degrees = 0;
     int minutes = 0;
-    if (!scan.Int(degrees) || !scan.Literal(afterDegrees) || !scan.Int(minutes))
+    if (!scan.Int(degrees) || degrees < 0 || !scan.Literal(afterDegrees) || !scan.Int(minutes) ||
+        minutes < 0)
         return std::nullopt;
     double seconds = 0;
-    if (!scan.Literal(afterMinutes) || !scan.Real(seconds))
-        seconds = 0;
-    return degrees + minutes / 60.0 + static_cast<float>(seconds) / 3600.0;
+    if (scan.Literal(afterMinutes) && !scan.AtEnd()) {
+        if (!scan.Real(seconds) || seconds < 0)
+            return std::nullopt;
+        if (!closing.empty())
+            scan.Literal(closing);
+    }
+    if (!scan.AtEnd())
+        return std::nullopt;
+    const double magnitude = degrees + minutes / 60.0 + static_cast<float>(seconds) / 3600.0;
+    return negative ? -magnitude : magnitude;
 }
 
 // The position as the fields show it. An apply of untouched fields reads
@@ -238,11 +264,22 @@ std::optional<double> ObserverEditEdit::ParseAngle(const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
     const std::string_view view(bytes.constData(), static_cast<size_t>(bytes.size()));
-    std::optional<double> value = ScanDms(view, "\xC2\xB0", "'");
+    std::optional<double> value = ScanDms(view, "\xC2\xB0", "'", "\"");
     if (!value)
         value = ScanDms(view, ":", ":");
     if (!value)
-        value = ParseNumber(text);
+        value = ScanDms(view, " ", " ");
+    if (!value) {
+        // A decimal number, a degree sign at most after it: "139d42m" or
+        // "139,7" is no angle, rather than 139 degrees.
+        Scan scan(view);
+        double number = 0;
+        if (scan.Real(number)) {
+            scan.Literal("\xC2\xB0");
+            if (scan.AtEnd())
+                value = number;
+        }
+    }
     if (!value || !std::isfinite(*value))
         return std::nullopt;
     return std::fmod(std::fabs(*value), 360.0);

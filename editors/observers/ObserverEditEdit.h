@@ -55,9 +55,12 @@ public:
     void RefillHorizonMaskCombo();
     void RenameHorizonMaskItem(const QString& oldName, const QString& newName);
 
-    // Degrees from a field's text: d°m's, d:m:s or a plain number; the
-    // magnitude modulo 360 (the sign comes from the hemisphere buttons).
-    // Empty for text that holds no finite number. C locale.
+    // Degrees from a field's text: d°m's" (seconds and their mark
+    // optional), d:m:s, "d m s" (blanks between, seconds optional) or a
+    // decimal number (a degree sign after it allowed); a sign before the
+    // degrees is the whole angle's. The magnitude modulo 360 (the sign
+    // comes from the hemisphere buttons). Empty for any other text, text
+    // left after the angle included ("139d42m", "139,7"). C locale.
     static std::optional<double> ParseAngle(const QString& text);
     // The finite number at the start of the text.
     static std::optional<double> ParseNumber(const QString& text);

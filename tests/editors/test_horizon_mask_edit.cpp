@@ -278,7 +278,7 @@ TEST_F(MaskEditor, ARenameCarriesTheObserversAlongAndANameInUseChangesNeitherMas
     EXPECT_FALSE(Editor()->EditsPending());
 }
 
-TEST_F(MaskEditor, ANameOfBlanksOnlyIsRefusedLikeAnEmptyOne)
+TEST_F(MaskEditor, ANameOfBlanksOnlyIsRefusedAsEmpty)
 {
     AddMask("Hills", {{90.0f, 5.0f}, {200.0f, 7.0f}});
     Edit("Hills");
@@ -293,7 +293,7 @@ TEST_F(MaskEditor, ANameOfBlanksOnlyIsRefusedLikeAnEmptyOne)
         QTest::mouseClick(Editor()->ApplyButton(), Qt::LeftButton);
         apptest::DrainEvents();
         ASSERT_EQ(prompts_.warnings.size(), 1u);
-        EXPECT_EQ(prompts_.warnings[0], Text(IDS_MASK_NAME_IN_USE));
+        EXPECT_EQ(prompts_.warnings[0], QStringLiteral("The name of the horizon mask is empty. Please enter a name."));
         EXPECT_EQ(Masks().GetCount(), 1u);
         EXPECT_TRUE(Masks().Contains("Hills"));
         EXPECT_EQ(Editor()->MaskList()->RowText(0), QStringLiteral("Hills"));

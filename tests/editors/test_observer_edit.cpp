@@ -5,6 +5,8 @@
 
 #include "observer_edit_support.h"
 #include "editors/observers/ObserverEditSearch.h"
+#include "model/core/StringIds.h"
+#include "model/core/StringTable.h"
 
 #include <clocale>
 
@@ -236,14 +238,15 @@ TEST_F(ObserverEditor, AnglesAreParsedAndCheckedBeforeTheyAreStored)
         double degrees;
     } parsed[] = {
         {"51\xC2\xB0" "30'26.12\"", 51.5072556}, {"51\xC2\xB0" "30'26.12", 51.5072556}, {"51:30:26.12", 51.5072556},
-        {"51.5", 51.5}, {"370", 10}, {"-20", 20}, {"-10\xC2\xB0" "30'", 9.5},
+        {"51.5", 51.5}, {"370", 10}, {"-20", 20}, {"-10\xC2\xB0" "30'", 10.5}, {"51 30 26.12", 51.5072556},
+        {"51.5\xC2\xB0", 51.5}, {" 51 30 ", 51.5}, {"-0 30", 0.5},
     };
     for (const auto& row : parsed) {
         const std::optional<double> value = ObserverEditEdit::ParseAngle(QString::fromUtf8(row.text));
         ASSERT_TRUE(value.has_value()) << row.text;
         EXPECT_NEAR(*value, row.degrees, 1e-6) << row.text;
     }
-    for (const char* bad : {"abc", "nan", "inf", ""})
+    for (const char* bad : {"abc", "nan", "inf", "", "139d42m", "139,7", "51\xC2\xB0" "30'x", "51 30 26 1", "51:-30"})
         EXPECT_FALSE(ObserverEditEdit::ParseAngle(QString::fromUtf8(bad)).has_value()) << bad;
     // The user's locale does not change the decimal point.
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
@@ -309,6 +312,55 @@ TEST_F(ObserverEditor, AnglesAreParsedAndCheckedBeforeTheyAreStored)
     EXPECT_TRUE(Page()->NorthButton()->isChecked());
     EXPECT_TRUE(QString::fromStdString(Find(2)->GetDescription()).contains(QStringLiteral("\" E ")))
         << Find(2)->GetDescription();
+}
+
+TEST_F(ObserverEditor, TypedAngleFormsAreReadWhollyOrRefused)
+{
+    // Degrees, minutes and seconds separated by blanks are read as such;
+    // text left after a number is refused with the field's message rather
+    // than read as the whole degrees before it.
+    const struct {
+        const char* longitude;
+        bool east;
+        bool stored;
+        double longitudeDeg;
+    } rows[] = {
+        {"139 42 00", true, true, 139.7},
+        {"139 42", true, true, 139.7},
+        {"139\xC2\xB0" "42'", true, true, 139.7},
+        {"139:42", true, true, 139.7},
+        {"139.7", true, true, 139.7},
+        {"-0 30", false, true, -0.5},
+        {"-0 30", true, true, 0.5},
+        {"139d42m", true, false, 0},
+        {"139,7", true, false, 0},
+        {"139 42 00 E", true, false, 0},
+    };
+    const QString wantMessage = QString::fromStdString(FormatStringId(IDS_OBSEDIT_FIELD_NOT_NUMBER, "Longitude"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.longitude);
+        Select(Root());
+        Select(ItemOf(Group("Home"), 2));
+        prompts_.warnings.clear();
+        const GeodeticPosition before = Find(2)->GetPosition();
+        Type(Page()->LongitudeField(), QString::fromUtf8(row.longitude));
+        (row.east ? Page()->EastButton() : Page()->WestButton())->click();
+        Type(Page()->LatitudeField(), QStringLiteral("10"));
+        Page()->NorthButton()->click();
+        Key(Page()->NameField(), Qt::Key_Return);
+        const GeodeticPosition position = Find(2)->GetPosition();
+        if (row.stored) {
+            EXPECT_TRUE(prompts_.warnings.empty());
+            EXPECT_NEAR(position.GetLongitudeDeg(), row.longitudeDeg, 1e-9);
+            EXPECT_NEAR(position.GetLatitudeDeg(), 10.0, 1e-9);
+        } else {
+            ASSERT_EQ(prompts_.warnings.size(), 1u);
+            EXPECT_TRUE(prompts_.warnings[0].contains(wantMessage)) << prompts_.warnings[0].toStdString();
+            EXPECT_EQ(position.GetLongitudeDeg(), before.GetLongitudeDeg()) << "nothing stored";
+            EXPECT_EQ(Page()->LongitudeField()->text(), QString::fromUtf8(row.longitude)) << "the typed text stays";
+            QTest::mouseClick(Page()->CancelButton(), Qt::LeftButton);
+        }
+    }
 }
 
 TEST_F(ObserverEditor, ShowingUsesTheMagnitudeFormsAndTheHemispheres)

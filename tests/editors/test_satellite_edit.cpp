@@ -197,6 +197,34 @@ TEST_F(SatelliteEditor, GroupLabelsAreCheckedTrimmedAndRenamedInTheMap)
     EXPECT_EQ(LabelEditor(), nullptr);
 }
 
+TEST_F(SatelliteEditor, TheTreeAndTheListBarListGroupsInOneOrder)
+{
+    // Alphabetical without regard to case; names that differ only in case
+    // in ordinal order ("Alpha" before "alpha").
+    for (const char* name : {"beta", "alpha", "Zulu", "delta"}) {
+        Select(Root());
+        ASSERT_TRUE(frame_->ExecuteCommand(kSatelliteNewGroup));
+        apptest::DrainEvents();
+        TypeLabel(QString::fromUtf8(name));
+    }
+    const QStringList want = {"Alpha", "alpha", "Beta", "beta", "delta", "Empty", "Zulu"};
+    QStringList tree;
+    for (int i = 0; i < Root()->childCount(); ++i)
+        tree.append(Root()->child(i)->text(0));
+    // The root's own member comes after its groups.
+    EXPECT_EQ(tree.takeLast(), QStringLiteral("ISS (ZARYA)"));
+    EXPECT_EQ(tree, want);
+    auto* bar = qobject_cast<SatelliteListDialogBar*>(frame_->SatelliteListBar());
+    ASSERT_NE(bar, nullptr);
+    QStringList listed;
+    for (int i = 0; i < bar->Groups()->count(); ++i) {
+        const QString text = bar->Groups()->item(i)->text();
+        if (text.startsWith(QStringLiteral("   ")))
+            listed.append(text.mid(3));
+    }
+    EXPECT_EQ(listed, want);
+}
+
 TEST_F(SatelliteEditor, ANewGroupNamedLikeAnotherShowsTheRealWarningAndEditsOn)
 {
     // The warning's own event loop once closed the label editor under the

@@ -5,36 +5,26 @@
 #include "model/core/StringIds.h"
 #include "model/core/StringTable.h"
 
-#include <mutex>
-
 namespace spaceweather {
 
 namespace {
 
-std::mutex& EnvironmentMutex()
+DownloadEnvironmentSlot& Environment()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-SpaceWeatherEnvironment& Environment()
-{
-    static SpaceWeatherEnvironment environment;
-    return environment;
+    static DownloadEnvironmentSlot slot;
+    return slot;
 }
 
 } // namespace
 
 void SetSpaceWeatherEnvironment(SpaceWeatherEnvironment environment)
 {
-    std::lock_guard lock(EnvironmentMutex());
-    Environment() = std::move(environment);
+    Environment().Set(std::move(environment));
 }
 
 SpaceWeatherEnvironment CurrentSpaceWeatherEnvironment()
 {
-    std::lock_guard lock(EnvironmentMutex());
-    return Environment();
+    return Environment().Current();
 }
 
 ProductReply FetchProduct(const char* hostKey, const char* path, const CancelFlag& cancel)

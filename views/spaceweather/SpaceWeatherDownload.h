@@ -14,6 +14,7 @@
 
 #include "model/acquisition/Http.h"
 #include "model/core/Progress.h"
+#include "views/framework/DownloadEnvironment.h"
 
 #include <atomic>
 #include <functional>
@@ -24,12 +25,8 @@ class ProfileStore;
 
 namespace spaceweather {
 
-struct SpaceWeatherEnvironment {
-    ProfileStore* profile = nullptr; // SPACE_WEATHER hosts and the HTTP section
-    // Replaces the HTTP options read from the profile; the cancel flag is
-    // always the download's own.
-    std::function<HttpOptions()> httpOptions;
-};
+// The profile holds the SPACE_WEATHER hosts and the HTTP section.
+using SpaceWeatherEnvironment = DownloadEnvironment;
 void SetSpaceWeatherEnvironment(SpaceWeatherEnvironment environment);
 SpaceWeatherEnvironment CurrentSpaceWeatherEnvironment();
 

@@ -14,30 +14,22 @@ namespace {
 // No real user name holds braces at both ends.
 constexpr const char* kNoCredentials = "{6f1d3c2a-8e47-4b5d-9a0c-2f7e1b9d4c38}";
 
-std::mutex& EnvironmentMutex()
+DownloadEnvironmentSlot& Environment()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-DecayDownloadEnvironment& Environment()
-{
-    static DecayDownloadEnvironment environment;
-    return environment;
+    static DownloadEnvironmentSlot slot;
+    return slot;
 }
 
 } // namespace
 
 void SetDecayDownloadEnvironment(DecayDownloadEnvironment environment)
 {
-    std::lock_guard lock(EnvironmentMutex());
-    Environment() = std::move(environment);
+    Environment().Set(std::move(environment));
 }
 
 DecayDownloadEnvironment CurrentDecayDownloadEnvironment()
 {
-    std::lock_guard lock(EnvironmentMutex());
-    return Environment();
+    return Environment().Current();
 }
 
 SpaceTrackCredentials UpdateToolCredentials()

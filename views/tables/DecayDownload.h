@@ -14,6 +14,7 @@
 // called from any thread once installed.
 
 #include "model/acquisition/Http.h"
+#include "views/framework/DownloadEnvironment.h"
 #include "views/framework/worker/ViewEvent.h"
 #include "views/tables/DecaySettings.h"
 
@@ -28,13 +29,8 @@ class ProfileStore;
 class SatelliteCatalog;
 
 
-struct DecayDownloadEnvironment {
-    ProfileStore* profile = nullptr; // TLE_UPDATE, SERVICES, HTTP and SECURITY
-    // Replaces the HTTP options read from the profile (tests route the
-    // service's host to a local server); the cancel flag is always the
-    // downloader's own.
-    std::function<HttpOptions()> httpOptions;
-};
+// The profile holds TLE_UPDATE, SERVICES, HTTP and SECURITY.
+using DecayDownloadEnvironment = DownloadEnvironment;
 // Installs the environment (profile null: none). The profile must outlive
 // every view.
 void SetDecayDownloadEnvironment(DecayDownloadEnvironment environment);

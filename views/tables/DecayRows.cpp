@@ -5,6 +5,7 @@
 #include "model/core/StringTable.h"
 #include "model/objects/Satellite.h"
 #include "model/objects/SatelliteCatalog.h"
+#include "views/tables/RowTexts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -229,15 +230,9 @@ int CompareDecayRows(const DecayRow& a, const DecayRow& b, int column, bool reve
         break;
     case kDecayColumnLongitude:
     case kDecayColumnLatitude:
-    case kDecayColumnWindow: {
+    case kDecayColumnWindow:
         // Empty cells go last whichever way the column is sorted.
-        const std::optional<double> first = TipSortValue(a, column);
-        const std::optional<double> second = TipSortValue(b, column);
-        if (!first || !second)
-            return first ? -1 : second ? 1 : 0;
-        order = Sign(*first - *second);
-        break;
-    }
+        return CompareRowValues(TipSortValue(a, column), TipSortValue(b, column), reverse);
     default:
         return 0;
     }

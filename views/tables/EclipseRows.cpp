@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <strings.h>
 
 namespace {
@@ -22,24 +23,46 @@ bool HasNext(const EclipseInformation& e)
     return e.sunlitAfter != -1.0;
 }
 
-// The sort key of a column other than "Satellite", computed without testing
-// for -1 (the order of rows without umbra or successor is thus defined).
-double Key(EclipseColumn column, const EclipseInformation& e)
+// The value a column other than "Satellite" sorts by: the one its cell
+// shows, none where the cell shows none (no eclipse, no umbra, no following
+// eclipse), so such rows go last whichever the direction rather than
+// comparing equal to every row.
+std::optional<double> SortValue(EclipseColumn column, const EclipseRow& row)
 {
+    const EclipseInformation& e = row.eclipse;
+    if (!e.valid)
+        return std::nullopt;
     const double shadow = e.exit - e.entry;
+    double value = 0.0;
     switch (column) {
-    case EclipseColumn::Enter: return e.entry;
-    case EclipseColumn::Leave: return e.exit;
-    case EclipseColumn::Duration: return shadow;
-    case EclipseColumn::EnterUmbra: return e.umbraStart;
-    case EclipseColumn::LeaveUmbra: return e.umbraEnd;
-    case EclipseColumn::UmbralDuration: return e.umbraEnd - e.umbraStart;
-    case EclipseColumn::InterEclipse: return e.sunlitAfter;
-    case EclipseColumn::Eclipsed: return shadow / (shadow + e.sunlitAfter);
-    case EclipseColumn::UmbralEclipsed: return (e.umbraEnd - e.umbraStart) / (shadow + e.sunlitAfter);
-    case EclipseColumn::Satellite: break;
+    case EclipseColumn::Enter: value = e.entry; break;
+    case EclipseColumn::Leave: value = e.exit; break;
+    case EclipseColumn::Duration: value = shadow; break;
+    case EclipseColumn::EnterUmbra:
+    case EclipseColumn::LeaveUmbra:
+    case EclipseColumn::UmbralDuration:
+        if (!HasUmbra(e))
+            return std::nullopt;
+        value = column == EclipseColumn::EnterUmbra   ? e.umbraStart
+                : column == EclipseColumn::LeaveUmbra ? e.umbraEnd
+                                                      : e.umbraEnd - e.umbraStart;
+        break;
+    case EclipseColumn::InterEclipse:
+    case EclipseColumn::Eclipsed:
+        if (!HasNext(e))
+            return std::nullopt;
+        value = column == EclipseColumn::InterEclipse ? e.sunlitAfter : shadow / (shadow + e.sunlitAfter);
+        break;
+    case EclipseColumn::UmbralEclipsed:
+        if (!HasNext(e) || !HasUmbra(e))
+            return std::nullopt;
+        value = (e.umbraEnd - e.umbraStart) / (shadow + e.sunlitAfter);
+        break;
+    case EclipseColumn::Satellite: return std::nullopt;
     }
-    return 0.0;
+    if (std::isnan(value))
+        return std::nullopt;
+    return value;
 }
 
 } // namespace
@@ -148,26 +171,25 @@ std::string FormatEclipseCell(EclipseColumn column, const EclipseRow& row, bool 
 {
     if (column == EclipseColumn::Satellite)
         return row.satelliteExists ? row.name : kNoValueText;
-    const EclipseInformation& e = row.eclipse;
-    if (!e.valid)
+    // The cell shows exactly the value the column sorts by.
+    const std::optional<double> value = SortValue(column, row);
+    if (!value)
         return kNoValueText;
-    const double shadow = e.exit - e.entry;
     switch (column) {
-    case EclipseColumn::Enter: return RowDateText(e.entry, local);
-    case EclipseColumn::Leave: return RowDateText(e.exit, local);
-    case EclipseColumn::Duration: return RowDurationText(shadow);
-    case EclipseColumn::EnterUmbra: return HasUmbra(e) ? RowDateText(e.umbraStart, local) : kNoValueText;
-    case EclipseColumn::LeaveUmbra: return HasUmbra(e) ? RowDateText(e.umbraEnd, local) : kNoValueText;
-    case EclipseColumn::UmbralDuration: return HasUmbra(e) ? RowDurationText(e.umbraEnd - e.umbraStart) : kNoValueText;
-    case EclipseColumn::InterEclipse: return HasNext(e) ? RowDurationText(e.sunlitAfter) : kNoValueText;
+    case EclipseColumn::Enter:
+    case EclipseColumn::Leave:
+    case EclipseColumn::EnterUmbra:
+    case EclipseColumn::LeaveUmbra: return RowDateText(*value, local);
+    case EclipseColumn::Duration:
+    case EclipseColumn::UmbralDuration:
+    case EclipseColumn::InterEclipse: return RowDurationText(*value);
     case EclipseColumn::Eclipsed:
-        if (!HasNext(e))
-            return kNoValueText;
-        return StrFormat("%2.2f", 100.0 * shadow / (shadow + e.sunlitAfter));
-    case EclipseColumn::UmbralEclipsed:
-        if (!HasNext(e) || !HasUmbra(e))
-            return kNoValueText;
-        return StrFormat("%2.2f", 100.0 * (e.umbraEnd - e.umbraStart) / (shadow + e.sunlitAfter));
+    case EclipseColumn::UmbralEclipsed: {
+        const EclipseInformation& e = row.eclipse;
+        const double shadow = e.exit - e.entry;
+        const double part = column == EclipseColumn::Eclipsed ? shadow : e.umbraEnd - e.umbraStart;
+        return StrFormat("%2.2f", 100.0 * part / (shadow + e.sunlitAfter));
+    }
     case EclipseColumn::Satellite: break;
     }
     return kNoValueText;
@@ -175,22 +197,14 @@ std::string FormatEclipseCell(EclipseColumn column, const EclipseRow& row, bool 
 
 int CompareEclipseRows(EclipseColumn column, const EclipseRow& a, const EclipseRow& b, bool reversed)
 {
-    int result = 0;
-    if (static_cast<int>(column) < 0 || static_cast<int>(column) >= kEclipseColumnCount || !a.satelliteExists ||
-        !b.satelliteExists) {
-        result = 0;
-    } else if (column == EclipseColumn::Satellite) {
-        const int c = strcasecmp(a.name.c_str(), b.name.c_str());
-        result = c < 0 ? -1 : (c > 0 ? 1 : 0);
-    } else if (a.eclipse.valid && b.eclipse.valid) {
-        const double ka = Key(column, a.eclipse);
-        const double kb = Key(column, b.eclipse);
-        if (kb > ka)
-            result = -1;
-        else if (ka == kb)
-            result = 0;
-        else
-            result = 1; // also when either is not a number
-    }
+    if (static_cast<int>(column) < 0 || static_cast<int>(column) >= kEclipseColumnCount)
+        return 0;
+    if (column != EclipseColumn::Satellite)
+        return CompareRowValues(SortValue(column, a), SortValue(column, b), reversed);
+    // A row whose satellite is gone has no name: last, as an empty cell.
+    if (!a.satelliteExists || !b.satelliteExists)
+        return a.satelliteExists ? -1 : (b.satelliteExists ? 1 : 0);
+    const int c = strcasecmp(a.name.c_str(), b.name.c_str());
+    const int result = c < 0 ? -1 : (c > 0 ? 1 : 0);
     return reversed ? -result : result;
 }

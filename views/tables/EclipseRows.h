@@ -68,6 +68,9 @@ std::shared_ptr<const EclipseRowsResult> ComputeEclipseRows(const ViewObjectSnap
 // The cell's text: "---" unless a value is shown (see the .cpp for which
 // column needs what). local: the display time zone is the computer's.
 std::string FormatEclipseCell(EclipseColumn column, const EclipseRow& row, bool local);
-// -1, 0 or 1; rows without a satellite, and for columns other than
-// "Satellite" rows without an eclipse, are equal; reversed negates.
+// -1, 0 or 1 by the column (names without regard to case, other columns by
+// the value the cell shows); reversed negates. A row whose cell shows no
+// value (no satellite for "Satellite", no eclipse, no umbra or next eclipse
+// where the column needs one) sorts after every row with one in both directions, and
+// such rows are equal among themselves. The list breaks ties by row id.
 int CompareEclipseRows(EclipseColumn column, const EclipseRow& a, const EclipseRow& b, bool reversed);

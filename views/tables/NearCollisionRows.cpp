@@ -7,6 +7,7 @@
 #include "views/tables/RowTexts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <strings.h>
 
@@ -18,36 +19,45 @@ bool Filled(const NearCollisionRecord* record)
     return record && record->summary.approach.found;
 }
 
-template <class T>
-int Order(const T& a, const T& b)
+// "%1.1f", or no value for one that is not a number (which sorts last).
+std::string NumberText(double value)
 {
-    if (a < b)
-        return -1;
-    if (b < a)
-        return 1;
-    return 0; // equal, or not comparable
+    return std::isnan(value) ? std::string(kNoValueText) : StrFormat("%1.1f", value);
 }
 
-int CompareKeys(NearCollisionColumn column, const NearCollisionRecord& a, const NearCollisionRecord& b)
+// Two values of a column, as CompareRowValues: an empty one (a partner not
+// in the catalogue, a value that is not a number) last in both directions.
+int CompareKeys(NearCollisionColumn column, const NearCollisionRecord& a, const NearCollisionRecord& b,
+                bool reversed)
 {
     const NearCollisionInformation& x = a.summary.approach;
     const NearCollisionInformation& y = b.summary.approach;
+    int order = 0;
     switch (column) {
     case NearCollisionColumn::Satellite: {
         if (!a.partnerKnown || !b.partnerKnown)
-            return 0;
+            return a.partnerKnown ? -1 : (b.partnerKnown ? 1 : 0);
         const int c = strcasecmp(a.partnerName.c_str(), b.partnerName.c_str());
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        order = c < 0 ? -1 : (c > 0 ? 1 : 0);
+        break;
     }
-    case NearCollisionColumn::CatalogNumber:
-        return Order(static_cast<uint32_t>(a.summary.otherNumber), static_cast<uint32_t>(b.summary.otherNumber));
-    case NearCollisionColumn::Time: return Order(x.timeJulianDate, y.timeJulianDate);
-    case NearCollisionColumn::Distance: return Order(x.missDistanceKm, y.missDistanceKm);
-    case NearCollisionColumn::Velocity: return Order(x.relativeSpeedKmPerSec, y.relativeSpeedKmPerSec);
-    case NearCollisionColumn::Epoch: return CompareSystemTimes(x.otherEpoch, y.otherEpoch);
-    case NearCollisionColumn::Age: return Order(x.combinedElementAgeDays, y.combinedElementAgeDays);
+    case NearCollisionColumn::CatalogNumber: {
+        // Shown only for a partner in the catalogue.
+        if (!a.partnerKnown || !b.partnerKnown)
+            return a.partnerKnown ? -1 : (b.partnerKnown ? 1 : 0);
+        const auto p = static_cast<uint32_t>(a.summary.otherNumber), q = static_cast<uint32_t>(b.summary.otherNumber);
+        order = p < q ? -1 : (q < p ? 1 : 0);
+        break;
     }
-    return 0;
+    case NearCollisionColumn::Time: return CompareRowValues(x.timeJulianDate, y.timeJulianDate, reversed);
+    case NearCollisionColumn::Distance: return CompareRowValues(x.missDistanceKm, y.missDistanceKm, reversed);
+    case NearCollisionColumn::Velocity:
+        return CompareRowValues(x.relativeSpeedKmPerSec, y.relativeSpeedKmPerSec, reversed);
+    case NearCollisionColumn::Epoch: order = CompareSystemTimes(x.otherEpoch, y.otherEpoch); break;
+    case NearCollisionColumn::Age:
+        return CompareRowValues(x.combinedElementAgeDays, y.combinedElementAgeDays, reversed);
+    }
+    return reversed ? -order : order;
 }
 
 } // namespace
@@ -144,10 +154,10 @@ std::string FormatNearCollisionCell(NearCollisionColumn column, const NearCollis
     std::string text = kNoValueText;
     switch (column) {
     case NearCollisionColumn::Time: text = RowDateText(a.timeJulianDate, local); break;
-    case NearCollisionColumn::Distance: text = StrFormat("%1.1f", a.missDistanceKm); break;
-    case NearCollisionColumn::Velocity: text = StrFormat("%1.1f", a.relativeSpeedKmPerSec); break;
+    case NearCollisionColumn::Distance: text = NumberText(a.missDistanceKm); break;
+    case NearCollisionColumn::Velocity: text = NumberText(a.relativeSpeedKmPerSec); break;
     case NearCollisionColumn::Epoch: FormatSystemTime(a.otherEpoch, text, false, true, local); break;
-    case NearCollisionColumn::Age: text = StrFormat("%1.1f", a.combinedElementAgeDays); break;
+    case NearCollisionColumn::Age: text = NumberText(a.combinedElementAgeDays); break;
     default: break;
     }
     return text;
@@ -163,8 +173,7 @@ int CompareNearCollisions(NearCollisionColumn column, const NearCollisionRecord*
         return 0;
     if (static_cast<int>(column) < 0 || static_cast<int>(column) >= kNearCollisionColumnCount)
         return 0;
-    const int result = CompareKeys(column, *a, *b);
-    return reversed ? -result : result;
+    return CompareKeys(column, *a, *b, reversed);
 }
 
 std::vector<int> SortNearCollisionPositions(const std::vector<NearCollisionRecord>& records, int count,

@@ -83,7 +83,8 @@ std::shared_ptr<NearCollisionResult> CollectNearCollisions(const ViewObjectSnaps
 std::string FormatNearCollisionCell(NearCollisionColumn column, const NearCollisionRecord* record, bool local);
 // Null or a record not found counts as empty: an empty record comes after a
 // filled one in either direction, two empty ones are equal; otherwise the
-// column's key decides (-1, 0 or 1), negated when reversed.
+// column's key decides (-1, 0 or 1), negated when reversed, an empty cell
+// (partner not in the catalogue, a value that is not a number) again last.
 int CompareNearCollisions(NearCollisionColumn column, const NearCollisionRecord* a, const NearCollisionRecord* b,
                           bool reversed);
 // The positions 0 to count - 1 (count may exceed the records: the positions

@@ -261,14 +261,16 @@ int ComparePassRows(const PassRow& a, const PassRow& b, int column, bool reverse
         result = result < 0 ? -1 : (result > 0 ? 1 : 0);
         return reverse ? -result : result;
     }
-    const int rankA = PassRank(a, column);
-    const int rankB = PassRank(b, column);
+    // A value that is not a number ranks as a pass without one, as in
+    // SortPassRows: compared, it would be equal to every row.
+    const double x = ColumnValue(a, column);
+    const double y = ColumnValue(b, column);
+    const int rankA = PassRank(a, column) == 0 && std::isnan(x) ? 1 : PassRank(a, column);
+    const int rankB = PassRank(b, column) == 0 && std::isnan(y) ? 1 : PassRank(b, column);
     if (rankA != rankB)
         return rankA < rankB ? -1 : 1;
     if (rankA != 0)
         return 0;
-    const double x = ColumnValue(a, column);
-    const double y = ColumnValue(b, column);
     if (x < y)
         result = -1;
     else if (y < x)

@@ -3,6 +3,7 @@
 // has no value, and dates and durations as every table shows them.
 // Any thread: the formatters read only their arguments and the time settings.
 
+#include <optional>
 #include <string>
 
 // A cell that has no value.
@@ -12,5 +13,13 @@ inline constexpr char kNoValueText[] = "---";
 // in local time when local is set; kNoValueText when it cannot be shown.
 std::string RowDateText(double julianDate, bool local);
 
-// A span in days as "m:ss", or "h:mm:ss" from one hour (FormatDuration).
+// A span in days as "m:ss", or "h:mm:ss" from one hour (FormatDuration);
+// kNoValueText for one that is not a finite number.
 std::string RowDurationText(double days);
+
+// The order of two cells of a sorted column: -1, 0 or 1 as a sorts before,
+// with or after b, reversed for reverse. A cell without a value (none, or
+// not a number) sorts after every cell with one whichever the direction,
+// and such cells are equal among themselves: a strict weak ordering, which
+// std::stable_sort and a neighbour-only sortedness check both need.
+int CompareRowValues(std::optional<double> a, std::optional<double> b, bool reverse);

@@ -9,6 +9,7 @@
 #include "model/instances/TrackableObjectInstance.h"
 #include "model/objects/TrackableObject.h"
 #include "model/search/Eclipse.h"
+#include "views/tables/RowTexts.h"
 
 #include <algorithm>
 
@@ -129,6 +130,10 @@ void ComputeRange(TrackableObject& object, TrackableObjectInstance& instance, co
     }
 }
 
+// True when the row has the column's value but it is not a number: the
+// cell then shows no value, as the column sorts it.
+bool ValueIsNaN(const TextualValuesRow& row, int column);
+
 } // namespace
 
 void ComputeTextualRow(TrackableObject& object, TrackableObjectInstance& instance, const TextualRowContext& context,
@@ -168,6 +173,8 @@ void ComputeTextualRow(TrackableObject& object, TrackableObjectInstance& instanc
 
 std::string TextualCellText(const TextualValuesRow& row, int column)
 {
+    if (ValueIsNaN(row, column))
+        return NoValue();
     switch (column) {
     case Column::kSatellite: return row.name;
     case Column::kCatalogNumber: return row.idText;
@@ -196,14 +203,8 @@ std::string TextualCellText(const TextualValuesRow& row, int column)
 
 int CompareOptionalValues(bool validA, bool validB, double a, double b, bool reverse)
 {
-    int order = 0;
-    if (validA && validB)
-        order = a < b ? -1 : (a > b ? 1 : 0);
-    else if (validA != validB)
-        // The valid one first whatever the direction: the reversal below
-        // turns this back.
-        order = validA ? (reverse ? 1 : -1) : (reverse ? -1 : 1);
-    return reverse ? -order : order;
+    return CompareRowValues(validA ? std::optional<double>(a) : std::nullopt,
+                            validB ? std::optional<double>(b) : std::nullopt, reverse);
 }
 
 namespace {
@@ -236,6 +237,14 @@ constexpr SortKey kSortKeys[TextualValuesRow::kColumns] = {
     {&Row::positionValid, [](const Row& r) { return r.altitudeKm; }},
     {&Row::positionValid, [](const Row& r) { return static_cast<double>(r.eclipse); }},
 };
+
+bool ValueIsNaN(const TextualValuesRow& row, int column)
+{
+    if (column <= Column::kSatellite || column >= TextualValuesRow::kColumns)
+        return false;
+    const SortKey& key = kSortKeys[column];
+    return row.*key.valid && std::isnan(key.value(row));
+}
 
 } // namespace
 

@@ -102,9 +102,8 @@ void ComputeTextualRow(TrackableObject& object, TrackableObjectInstance& instanc
 // text where the row has none.
 std::string TextualCellText(const TextualValuesRow& row, int column);
 
-// Both valid: -1, 0, 1 by value; only one: that one first whatever the
-// direction; neither: 0. Reversing negates the result, so rows with a value
-// stay above those without.
+// CompareRowValues (RowTexts.h) of the values whose flags are set: a value
+// that is not a number counts as none.
 int CompareOptionalValues(bool validA, bool validB, double a, double b, bool reverse);
 // The order of two rows by a column: names without regard to ASCII case,
 // every other column by its value through CompareOptionalValues.

@@ -37,6 +37,13 @@ int CompareNameThenId(const std::string& nameA, ObjectId idA, const std::string&
     return idA < idB ? -1 : 1;
 }
 
+int CompareEclipsesSummaryRows(const std::string& nameA, ObjectId idA, const std::string& nameB, ObjectId idB,
+                               bool reverse)
+{
+    const int order = CompareNameThenId(nameA, idA, nameB, idB);
+    return reverse && !nameA.empty() && !nameB.empty() ? -order : order;
+}
+
 std::shared_ptr<EclipsesSummaryResult> ComputeEclipsesSummaryRows(const ViewObjectSnapshot& snapshot, double start,
                                                                   int hours, const std::function<bool()>& stop,
                                                                   SunEphemeris* sun)
@@ -141,8 +148,7 @@ int ViewEclipsesSummary::CompareRows(const ViewResult& result, size_t a, size_t 
         return 0;
     const auto& ea = EntryOf(result, a);
     const auto& eb = EntryOf(result, b);
-    const int order = CompareNameThenId(ea.row.name, ea.id, eb.row.name, eb.id);
-    return SortReverse() ? -order : order;
+    return CompareEclipsesSummaryRows(ea.row.name, ea.id, eb.row.name, eb.id, SortReverse());
 }
 
 bool ViewEclipsesSummary::PaintCell(QPainter& painter, const QRect& cell, const ViewResult& result, size_t row,

@@ -23,6 +23,10 @@ class ViewEclipsesSummary;
 // A non-empty name before an empty one, names without regard to case, equal
 // names by id (smaller first). -1, 0 or 1.
 int CompareNameThenId(const std::string& nameA, ObjectId idA, const std::string& nameB, ObjectId idB);
+// The eclipses summary's order: CompareNameThenId, reversed for reverse,
+// except that a row without a name (its satellite gone) stays last.
+int CompareEclipsesSummaryRows(const std::string& nameA, ObjectId idA, const std::string& nameB, ObjectId idB,
+                               bool reverse);
 
 struct EclipsesSummaryRow {
     std::string name; // empty when the satellite is gone

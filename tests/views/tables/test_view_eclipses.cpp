@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QFile>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -135,7 +137,7 @@ TEST(EclipseCells, TimesAreNotRoundedToTheSecond)
 TEST(EclipseCompare, KeysNamesAndDirection)
 {
     const double t = 2461041.5;
-    const EclipseRow a = Row("alpha", t, t + 30 * kMinute, -1.0, -1.0, 60 * kMinute);
+    const EclipseRow a = Row("alpha", t, t + 30 * kMinute, t + 5 * kMinute, t + 5.5 * kMinute, 60 * kMinute);
     const EclipseRow b = Row("Beta", t + 1.0, t + 1.0 + 20 * kMinute, t + 1.0, t + 1.0 + kMinute, 70 * kMinute);
     struct Case {
         EclipseColumn column;
@@ -157,18 +159,24 @@ TEST(EclipseCompare, KeysNamesAndDirection)
     upper.name = "ALPHA";
     upper.eclipse.entry += 5.0;
     EXPECT_EQ(CompareEclipseRows(EclipseColumn::Satellite, a, upper, false), 0);
-    // A row without satellite or without eclipse is equal to anything.
+    // A row whose cell shows no value (no satellite for the name, no
+    // eclipse, no umbra, a key that is not a number) sorts after every row with one in both
+    // directions, and such rows are equal among themselves.
     EclipseRow gone = a;
     gone.satelliteExists = false;
-    EXPECT_EQ(CompareEclipseRows(EclipseColumn::Enter, gone, b, false), 0);
     EclipseRow none = a;
     none.eclipse.valid = false;
-    EXPECT_EQ(CompareEclipseRows(EclipseColumn::Enter, none, b, false), 0);
-    EXPECT_EQ(CompareEclipseRows(static_cast<EclipseColumn>(12), a, b, false), 0);
-    // A key that is not a number sorts as larger.
     EclipseRow nan = a;
     nan.eclipse.entry = NAN;
-    EXPECT_EQ(CompareEclipseRows(EclipseColumn::Enter, nan, b, false), 1);
+    const EclipseRow noUmbra = Row("alpha", t, t + 30 * kMinute, -1.0, -1.0, 60 * kMinute);
+    for (const bool reversed : {false, true}) {
+        EXPECT_EQ(CompareEclipseRows(EclipseColumn::Satellite, b, gone, reversed), -1);
+        EXPECT_EQ(CompareEclipseRows(EclipseColumn::Enter, none, b, reversed), 1);
+        EXPECT_EQ(CompareEclipseRows(EclipseColumn::Enter, nan, b, reversed), 1);
+        EXPECT_EQ(CompareEclipseRows(EclipseColumn::EnterUmbra, b, noUmbra, reversed), -1);
+        EXPECT_EQ(CompareEclipseRows(EclipseColumn::Enter, none, nan, reversed), 0);
+    }
+    EXPECT_EQ(CompareEclipseRows(static_cast<EclipseColumn>(12), a, b, false), 0);
 }
 
 TEST(EclipseCount, ClampedToOneTo255)
@@ -530,6 +538,48 @@ TEST_F(EclipseViewTest, SortingBySatelliteTwiceReversesAndKeepsEqualRowsInOrder)
     EXPECT_EQ(Cell(view, 8, 0), QStringLiteral("Alpha"));
     EXPECT_LT(GetIdSubIndex(view->List()->Model().RowId(0)), GetIdSubIndex(view->List()->Model().RowId(1)))
         << "equal rows keep their order when reversed";
+}
+
+TEST_F(EclipseViewTest, SortedByEnterTheRowsAreInEnterOrderWithoutEclipsesLast)
+{
+    // A satellite in the plane of the terminator (polar, its nodes 90
+    // degrees from the Sun's direction) never enters the shadow: its rows
+    // show "---" between the rows of two that do.
+    ASSERT_TRUE(tabletest::AddLowOrbit(services_.satellites, tabletest::CurrentMinute(), 70009, "never", 8000.0,
+                                       90.0, 90.0, 0.0));
+    ViewEclipses* view = MakeView({70001, 70009, 70002});
+    ASSERT_EQ(Rows(view), 150);
+    std::map<uint32_t, CSharedPtr<SatelliteInstance>> instances;
+    {
+        std::lock_guard lock(view->HandOver().Worker().GroupLock());
+        for (const auto& entry : view->Groups().TakeSnapshot().satellites)
+            instances[GetIdIndex(entry.id)] = entry.instance;
+    }
+    for (const bool reverse : {false, true}) {
+        SortAscending(view, EclipseColumn::Enter);
+        if (reverse)
+            view->SetSortColumn(static_cast<int>(EclipseColumn::Enter));
+        ASSERT_EQ(view->SortReverse(), reverse);
+        int withEclipse = 0;
+        double previous = reverse ? INFINITY : -INFINITY;
+        ObjectId previousEmpty = 0;
+        for (int row = 0; row < Rows(view); ++row) {
+            const ObjectId id = view->List()->Model().RowId(row);
+            EclipseInformation e;
+            const bool found = instances[GetIdIndex(id)]->GetEclipse(static_cast<int>(GetIdSubIndex(id)), e) && e.valid;
+            if (!found) {
+                EXPECT_EQ(Cell(view, row, 1), QStringLiteral("---")) << row;
+                EXPECT_GT(id, previousEmpty) << "rows without an eclipse in row-id order, row " << row;
+                previousEmpty = id;
+                continue;
+            }
+            EXPECT_EQ(previousEmpty, 0u) << "row " << row << " with an eclipse below one without";
+            EXPECT_TRUE(reverse ? e.entry <= previous : e.entry >= previous) << "row " << row << " reverse " << reverse;
+            previous = e.entry;
+            ++withEclipse;
+        }
+        EXPECT_EQ(withEclipse, 100) << "reverse " << reverse;
+    }
 }
 
 TEST_F(EclipseViewTest, PassingTheFirstExitMovesTheRowsUp)

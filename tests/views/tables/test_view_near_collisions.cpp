@@ -118,12 +118,21 @@ TEST(NearCollisionOrder, CompareRules)
     EXPECT_EQ(CompareNearCollisions(NearCollisionColumn::Time, &a, nullptr, true), -1) << "filled first reversed too";
     EXPECT_EQ(CompareNearCollisions(NearCollisionColumn::Time, nullptr, &a, true), 1);
     EXPECT_EQ(CompareNearCollisions(NearCollisionColumn::Time, nullptr, nullptr, false), 0);
-    EXPECT_EQ(CompareNearCollisions(NearCollisionColumn::Satellite, &a, &b, false), 0) << "partner unknown";
+    // A partner not in the catalogue shows no name or number: last, in
+    // both directions.
+    for (const bool reversed : {false, true}) {
+        EXPECT_EQ(CompareNearCollisions(NearCollisionColumn::Satellite, &a, &b, reversed), -1) << "partner unknown";
+        EXPECT_EQ(CompareNearCollisions(NearCollisionColumn::CatalogNumber, &b, &a, reversed), 1) << "partner unknown";
+    }
+    EXPECT_EQ(CompareNearCollisions(NearCollisionColumn::Satellite, &b, &b, false), 0);
     EXPECT_EQ(CompareNearCollisions(NearCollisionColumn::Epoch, &a, &b, false), 0) << "same epoch";
     EXPECT_EQ(CompareNearCollisions(static_cast<NearCollisionColumn>(9), &a, &b, false), 0);
     NearCollisionRecord nan = a;
     nan.summary.approach.missDistanceKm = NAN;
-    EXPECT_EQ(CompareNearCollisions(NearCollisionColumn::Distance, &nan, &b, false), 0) << "not comparable";
+    // A distance that is not a number shows none and sorts last.
+    EXPECT_EQ(CompareNearCollisions(NearCollisionColumn::Distance, &nan, &b, false), 1) << "not a number";
+    EXPECT_EQ(CompareNearCollisions(NearCollisionColumn::Distance, &nan, &b, true), 1) << "not a number";
+    EXPECT_EQ(FormatNearCollisionCell(NearCollisionColumn::Distance, &nan, false), "---");
 }
 
 TEST(NearCollisionSettings, Clamps)

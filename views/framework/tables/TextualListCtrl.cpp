@@ -316,8 +316,16 @@ void TextualTableModel::Sort()
     if (order_.empty())
         order_ = Order();
     const ViewResult& result = *result_;
-    const auto before = [&](size_t a, size_t b) { return view_.CompareRows(result, a, b) < 0; };
-    // A stable sort leaves rows already in order where they are.
+    // The view's order, then the row id: rows the column calls equal (no
+    // value, one name) stand in the same order whatever order the results
+    // came in. A strict weak ordering, so the check of neighbours below
+    // holds for the whole list.
+    const auto before = [&](size_t a, size_t b) {
+        const int order = view_.CompareRows(result, a, b);
+        if (order != 0)
+            return order < 0;
+        return view_.GetRowId(result, a) < view_.GetRowId(result, b);
+    };
     if (std::is_sorted(order_.begin(), order_.end(), before))
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);

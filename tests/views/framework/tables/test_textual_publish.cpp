@@ -191,7 +191,7 @@ TEST_F(TextualPublishTest, PersistentIndexesFollowTheirIds)
     }
 }
 
-TEST_F(TextualPublishTest, SortingRowsAlreadyInOrderMovesNothing)
+TEST_F(TextualPublishTest, SortingRowsAlreadyInOrderMovesNothingAndTiesFollowTheRowIds)
 {
     FakeTableView view;
     TextualTableModel model(view);
@@ -202,10 +202,11 @@ TEST_F(TextualPublishTest, SortingRowsAlreadyInOrderMovesNothing)
     model.Sort();
     EXPECT_EQ(model.Order(), order);
     EXPECT_EQ(layouts.count(), 0);
-    // Equal keys keep the order they are shown in.
+    // Equal keys stand in row-id order, whatever order they were shown in
+    // (here the reverse one): the order never depends on what came before.
     model.SetResult(Result(Ids({1, 2, 3}), {"x", "x", "x"}));
     model.Sort();
-    EXPECT_EQ(model.Order(), order);
+    EXPECT_EQ(model.Order(), (std::vector<size_t>{0, 1, 2}));
 }
 
 TEST_F(TextualPublishTest, SelectionAndCurrentRowComeBackAfterAReset)
