@@ -454,6 +454,42 @@ TEST_F(EclipseCache, BadInputEndsQuickly)
     EXPECT_TRUE(other.eclipses.empty());
 }
 
+// Regression: a search that failed (the Sun's or the satellite's position
+// not computed for a moment) was kept as "no eclipse within a year", and
+// the eclipses view showed "---" for the satellite until its cache was reset.
+TEST_F(EclipseCache, AFailedSearchIsNotKeptAsNoEclipse)
+{
+    auto failing = std::make_shared<bool>(true);
+    const double sunAt[3] = {kAuKm, 0.0, 0.0};
+    const SunEphemeris::Source fixed = SunEphemeris::Fixed(sunAt);
+    SunEphemeris flaky([failing, fixed](double jd, double out[3]) { return !*failing && fixed(jd, out); });
+    const double t = orbit_.epoch;
+    EclipsesInfoList byCount, bySpan;
+    UpdateEclipsesByCount(byCount, t, *sat_, 3, flaky);
+    UpdateEclipses(bySpan, t, *sat_, 0.5, flaky);
+    EXPECT_TRUE(byCount.eclipses.empty());
+    EXPECT_TRUE(bySpan.eclipses.empty());
+    *failing = false;
+    EXPECT_TRUE(UpdateEclipsesByCount(byCount, t + 1e-5, *sat_, 3, flaky));
+    EXPECT_EQ(byCount.eclipses.size(), 3u) << "the next update searches again";
+    EXPECT_TRUE(UpdateEclipses(bySpan, t + 1e-5, *sat_, 0.5, flaky));
+    EXPECT_GE(bySpan.eclipses.size(), 7u);
+
+    // The satellite's position failing from some time on: the stretch
+    // before it is searched, the rest is searched again once it computes.
+    EclipsesInfoList list;
+    sat_->FailAfter(t + 0.2);
+    UpdateEclipsesByCount(list, t, *sat_, 5, *sun_);
+    const size_t before = list.eclipses.size();
+    EXPECT_GE(before, 2u);
+    EXPECT_LT(before, 5u);
+    sat_->FailAfter(1e12);
+    EXPECT_TRUE(UpdateEclipsesByCount(list, t + 1e-5, *sat_, 5, *sun_));
+    EXPECT_EQ(list.eclipses.size(), 5u);
+    for (size_t i = 0; i + 1 < list.eclipses.size(); ++i)
+        EXPECT_NEAR(list.eclipses[i + 1].entry - list.eclipses[i].entry, Period(), 1e-5) << i;
+}
+
 // Fault: a satellite that is never eclipsed was searched a year ahead at
 // every recalculation of the eclipses view. The propagations of the Kepler
 // satellite count the search's work.
