@@ -32,6 +32,8 @@ picture-not-closed|views/framework/output/PictureOutput.cpp|s/^    writer->Close
 picture-fit|views/framework/output/PictureOutput.cpp|s/    if (kx > ky)$/    if (kx < ky)/|view_output_tests PictureOutputRules.FitToPage, MapOutputTest.PrintKeepsTheViewsAspectAtTheTopLeftAndLeavesTheScreenCache, views_globe_output_tests
 picture-print-silent|views/framework/output/PictureOutput.cpp|s/^    ReportWarning(FormatStringId(IDS_MAP_PRINT_FAILED/    (void)(FormatStringId(IDS_MAP_PRINT_FAILED/|view_output_tests PictureOutputRules.Printing
 picture-frame-count|views/framework/output/PictureOutput.cpp|s/            if (i + 1 >= n)$/            if (i + 1 > n)/|view_output_tests PictureOutputRules.ImmediateRecordings and .RealWriterFileReadsBackWithFfprobe, MapOutputTest.JobsReachThePictureOutput, views_globe_output_tests
+shadow-equatorial-radius|model/search/Eclipse.h|s/kShadowEarthRadiusKm = 6371.0088;/kShadowEarthRadiusKm = 6378.137;/|model_search_tests EclipseState.ShadowEdgesAtThePublishedRadii
+line2-checksum-unchecked|model/elements/TwoLineElements.cpp|s/    if (!IsValidTwoLineElementLine(line2In)) {/    if (line2In.size() != kLineLength) {/|model_elements_tests TwoLineElements.RefusesMalformedPairs
 EOF
 }
 
