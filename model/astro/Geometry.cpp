@@ -73,8 +73,10 @@ double DegreesReadingBackTo(double radians)
     const double guess = radians * kRadiansToDegrees;
     if (!std::isfinite(guess))
         return guess;
+    // The product itself first: a neighbour replaces it only with a shorter
+    // text (0 stays 0, not the -0 next to it).
     double best = guess;
-    size_t bestLength = SIZE_MAX;
+    size_t bestLength = guess * kDegreesToRadians == radians ? FormatDoubleExact(guess).size() : SIZE_MAX;
     double candidate = guess;
     for (int step = 0; step < 4; ++step)
         candidate = std::nextafter(candidate, -INFINITY);

@@ -27,8 +27,8 @@ void NormalizeRadiansPi(double& radians);
 // documents and settings do) gives exactly these radians. The plain product
 // radians x 180/pi is sometimes an ulp off; of the doubles within four ulps
 // of it that read back exactly, the one with the shortest text
-// (FormatDoubleExact) wins, so documents stay readable. The plain product
-// when none does or it is not finite.
+// (FormatDoubleExact) wins, so documents stay readable, the product itself
+// on a tie. The plain product when none does or it is not finite.
 double DegreesReadingBackTo(double radians);
 
 // --- Refraction and look angles ---------------------------------------------

@@ -106,6 +106,7 @@ TEST(Angles, DegreesReadingBackToTheSameRadians)
     for (const double radians : {0.123456789012345, -2.5, 3.0e-9, 1.0}) {
         EXPECT_EQ(DegreesReadingBackTo(radians) * (std::numbers::pi / 180.0), radians) << radians;
     }
+    EXPECT_EQ(FormatDoubleExact(DegreesReadingBackTo(0.0)), "0") << "not the -0 next to it";
     EXPECT_TRUE(std::isnan(DegreesReadingBackTo(NAN)));
     EXPECT_EQ(DegreesReadingBackTo(INFINITY), INFINITY);
 }
