@@ -128,7 +128,8 @@ int main(int argc, char** argv)
                         }
                     }
                     char what[256];
-                    std::snprintf(what, sizeof what, "%s from %s, pass at JD %.5f (%.0f s long): search %.4f deg, scan %.4f deg",
+                    std::snprintf(what, sizeof what,
+                                  "%s from %s, pass at JD %.5f (%.0f s long): search %.4f deg, scan %.4f deg",
                                   set.name.c_str(), o.name, pass.aosTime, (pass.losTime - pass.aosTime) * 86400.0,
                                   pass.culminationElevation, best);
                     const double miss = std::fabs(pass.culminationElevation - best);

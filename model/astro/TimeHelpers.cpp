@@ -33,8 +33,8 @@ SystemTime LocalForDisplay(const SystemTime& time, bool& ok)
 bool SystemTimeToFileTime(const SystemTime& time, uint64_t& ticks)
 {
     if (time.year < 1601 || time.year > 30827 || time.month < 1 || time.month > 12 || time.day < 1 ||
-        time.day > DaysInGregorianMonth(time.year, time.month) || time.hour > 23 || time.minute > 59 || time.second > 59 ||
-        time.milliseconds > 999)
+        time.day > DaysInGregorianMonth(time.year, time.month) || time.hour > 23 || time.minute > 59 ||
+        time.second > 59 || time.milliseconds > 999)
         return false;
     const int64_t days = GregorianDayNumber(time.year, time.month, time.day) - kJulianDayNumber1601;
     const int64_t ms = ((time.hour * 60LL + time.minute) * 60 + time.second) * 1000 + time.milliseconds;

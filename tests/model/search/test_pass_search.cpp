@@ -303,7 +303,8 @@ TEST(PassSearchWithMask, PassStartsAndEndsWhereTheScanCrossesTheMask)
         satellite->GetLookAngles(pass.maskCulminationTime, observer, e, a, false);
         EXPECT_NEAR(pass.maskCulminationElevation, e, 1e-9);
         // Both tops lie on the same 10 ms grid.
-        EXPECT_EQ(pass.maskCulminationTime, pass.culminationTime) << "a pass seen above the mask at its top culminates there";
+        EXPECT_EQ(pass.maskCulminationTime, pass.culminationTime)
+            << "a pass seen above the mask at its top culminates there";
         EXPECT_EQ(pass.maskCulminationElevation, pass.culminationElevation);
         ++checked;
         t = pass.losTime + 60.0 * kSecond;
