@@ -165,11 +165,11 @@ int main(int argc, char** argv)
     }
     std::printf("%ld sets, 3 observers, 48 h: %ld passes compared (%ld longer than a day left out)\n", sets, passes,
                 longPasses);
-    std::printf("maximum elevation more than 0.005 deg from the scan: %ld; worst %.4f deg (%s)\n", over, worst,
+    std::printf("maximum elevation more than 0.005 deg from the scan: %ld; worst %.6f deg (%s)\n", over, worst,
                 worstWhat.c_str());
     std::printf("culmination time more than 1 s from the scan's: %ld; worst %.2f s (%s)\n", lateOver, worstTime,
                 worstTimeWhat.c_str());
-    std::printf("maxima from four starts more than 0.005 deg apart: %ld; widest spread %.4f deg\n", spreadOver,
+    std::printf("maxima from four starts more than 0.005 deg apart: %ld; widest spread %.6f deg\n", spreadOver,
                 worstSpread);
     return 0;
 }
