@@ -40,6 +40,8 @@ local-time-listing|views/tables/ListingRows.cpp|s/FormatJulianDate(row.time, tex
 local-time-row-date|views/tables/RowTexts.cpp|s/if (!FormatJulianDate(julianDate, text, false, local))/if (!FormatJulianDate(julianDate, text, false, false))/|views_tables_tests LocalTimeTables.EveryTimeColumnAndTheCsvFollowTheComputersZone
 empty-cell-equal|views/tables/RowTexts.cpp|s/        return hasA ? -1 : (hasB ? 1 : 0);/        return 0;/|views_tables_tests RowOrder.*, EclipseViewTest.SortedByEnterTheRowsAreInEnterOrderWithoutEclipsesLast
 angle-leftover|editors/observers/ObserverEditEdit.cpp|s/^            if (scan.AtEnd())$/            if (true)/|editors_tests ObserverEditor.TypedAngleFormsAreReadWhollyOrRefused, ObserverEditor.AnglesAreParsedAndCheckedBeforeTheyAreStored
+shadow-equatorial-radius|model/search/Eclipse.h|s/kShadowEarthRadiusKm = 6371.0088;/kShadowEarthRadiusKm = 6378.137;/|model_search_tests EclipseState.ShadowEdgesAtThePublishedRadii
+line2-checksum-unchecked|model/elements/TwoLineElements.cpp|s/    if (!IsValidTwoLineElementLine(line2In)) {/    if (line2In.size() != kLineLength) {/|model_elements_tests TwoLineElements.RefusesMalformedPairs
 EOF
 }
 

@@ -22,109 +22,42 @@ bool ValidTimeOfDay(const SystemTime& t)
 
 QDate ToDate(const SystemTime& t) { return QDate(t.year, t.month, t.day); }
 
-// The user's number for a field, in the locale's digits.
-QString Number(const QLocale& locale, int value, int width)
-{
-    QString text = locale.toString(value);
-    const QString zero = locale.zeroDigit();
-    while (text.size() < width)
-        text.prepend(zero);
-    return text;
-}
-
-enum class Kind { Date, Time };
-
-// A picture with the letters of the other system's date and time pictures
-// (d dd ddd dddd, M MM MMM MMMM, y yy yyyy, g; h hh H HH m mm s ss t tt);
-// text between single quotes is copied, '' is a quote, letters of the other
-// kind are copied.
-QString Expand(const QLocale& locale, const SystemTime& t, std::string_view picture, Kind kind)
-{
-    QString out;
-    size_t i = 0;
-    bool quoted = false;
-    const QDate date = kind == Kind::Date ? ToDate(t) : QDate();
-    while (i < picture.size()) {
-        const char c = picture[i];
-        if (c == '\'') {
-            if (i + 1 < picture.size() && picture[i + 1] == '\'') {
-                out += QLatin1Char('\'');
-                i += 2;
-            } else {
-                quoted = !quoted;
-                ++i;
-            }
-            continue;
-        }
-        size_t run = 1;
-        if (!quoted)
-            while (i + run < picture.size() && picture[i + run] == c)
-                ++run;
-        if (quoted) {
-            // Copy one UTF-8 sequence at a time.
-            size_t n = 1;
-            while (i + n < picture.size() && (static_cast<unsigned char>(picture[i + n]) & 0xC0) == 0x80)
-                ++n;
-            out += QString::fromUtf8(picture.data() + i, static_cast<qsizetype>(n));
-            i += n;
-            continue;
-        }
-        bool used = true;
-        if (kind == Kind::Date) {
-            switch (c) {
-            case 'd':
-                if (run <= 2)
-                    out += Number(locale, t.day, static_cast<int>(run));
-                else
-                    out += locale.dayName(date.dayOfWeek(), run == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
-                break;
-            case 'M':
-                if (run <= 2)
-                    out += Number(locale, t.month, static_cast<int>(run));
-                else
-                    out += locale.monthName(t.month, run == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
-                break;
-            case 'y':
-                if (run <= 2)
-                    out += Number(locale, t.year % 100, static_cast<int>(run));
-                else
-                    out += Number(locale, t.year, 4);
-                break;
-            case 'g':
-                out += QStringLiteral("A.D.");
-                break;
-            default:
-                used = false;
-            }
-        } else {
-            const int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
-            switch (c) {
-            case 'h':
-                out += Number(locale, hour12, run == 1 ? 1 : 2);
-                break;
-            case 'H':
-                out += Number(locale, t.hour, run == 1 ? 1 : 2);
-                break;
-            case 'm':
-                out += Number(locale, t.minute, run == 1 ? 1 : 2);
-                break;
-            case 's':
-                out += Number(locale, t.second, run == 1 ? 1 : 2);
-                break;
-            case 't': {
-                const QString marker = t.hour < 12 ? locale.amText() : locale.pmText();
-                out += run == 1 ? marker.left(1) : marker;
-                break;
-            }
-            default:
-                used = false;
-            }
-        }
-        if (!used)
-            out += QString::fromUtf8(picture.data() + i, static_cast<qsizetype>(run));
-        i += run;
+// The locale's digits, names and day periods for the engine's picture
+// interpreter.
+class LocalePictureTexts final : public PictureTexts {
+public:
+    explicit LocalePictureTexts(const QLocale& locale) : locale_(locale) {}
+    std::string Number(int value, int width) const override
+    {
+        QString text = locale_.toString(value);
+        const QString zero = locale_.zeroDigit();
+        while (text.size() < width)
+            text.prepend(zero);
+        return text.toStdString();
     }
-    return out;
+    std::string DayName(int dayOfWeek, bool abbreviated) const override
+    {
+        // Qt counts Monday 1 to Sunday 7.
+        return locale_.dayName(dayOfWeek == 0 ? 7 : dayOfWeek, abbreviated ? QLocale::ShortFormat : QLocale::LongFormat)
+            .toStdString();
+    }
+    std::string MonthName(int month, bool abbreviated) const override
+    {
+        return locale_.monthName(month, abbreviated ? QLocale::ShortFormat : QLocale::LongFormat).toStdString();
+    }
+    std::string DayPeriod(bool afternoon) const override
+    {
+        return (afternoon ? locale_.pmText() : locale_.amText()).toStdString();
+    }
+
+private:
+    const QLocale& locale_;
+};
+
+// Sunday 0 to Saturday 6.
+int DayOfWeek(const SystemTime& t)
+{
+    return ToDate(t).dayOfWeek() % 7;
 }
 
 } // namespace
@@ -160,7 +93,7 @@ bool QtDateTimeFormatter::FormatTime24(const SystemTime& time, std::string& text
 {
     if (!ValidTimeOfDay(time))
         return false;
-    text = Expand(locale_, time, "HH:mm:ss", Kind::Time).toStdString();
+    text = ExpandTimePicture(LocalePictureTexts(locale_), time, "HH:mm:ss");
     return true;
 }
 
@@ -169,7 +102,7 @@ bool QtDateTimeFormatter::FormatDatePicture(const SystemTime& time, std::string_
 {
     if (!ValidDate(time))
         return false;
-    text = Expand(locale_, time, picture, Kind::Date).toStdString();
+    text = ExpandDatePicture(LocalePictureTexts(locale_), time, DayOfWeek(time), picture);
     return true;
 }
 
@@ -178,7 +111,7 @@ bool QtDateTimeFormatter::FormatTimePicture(const SystemTime& time, std::string_
 {
     if (!ValidTimeOfDay(time))
         return false;
-    text = Expand(locale_, time, picture, Kind::Time).toStdString();
+    text = ExpandTimePicture(LocalePictureTexts(locale_), time, picture);
     return true;
 }
 

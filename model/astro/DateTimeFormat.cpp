@@ -36,10 +36,30 @@ bool DateValid(const SystemTime& t, int& dayOfWeek)
     return true;
 }
 
+// English names and plain digits: the default formatter's texts.
+class EnglishPictureTexts final : public PictureTexts {
+public:
+    std::string Number(int value, int width) const override
+    {
+        return StrFormat(width >= 4 ? "%04d" : width == 2 ? "%02d" : "%d", value);
+    }
+    std::string DayName(int dayOfWeek, bool abbreviated) const override
+    {
+        return (abbreviated ? kDayAbbrev : kDayNames)[dayOfWeek];
+    }
+    std::string MonthName(int month, bool abbreviated) const override
+    {
+        return (abbreviated ? kMonthAbbrev : kMonthNames)[month - 1];
+    }
+    std::string DayPeriod(bool afternoon) const override { return afternoon ? "PM" : "AM"; }
+};
+
+constinit const EnglishPictureTexts kEnglishTexts;
+
 enum class PictureKind { Date, Time };
 
-// Interprets a Windows-style picture; letters of the other kind are copied.
-std::string ExpandPicture(const SystemTime& t, int dayOfWeek, std::string_view picture, PictureKind kind)
+std::string ExpandPicture(const PictureTexts& texts, const SystemTime& t, int dayOfWeek, std::string_view picture,
+                          PictureKind kind)
 {
     std::string out;
     size_t i = 0;
@@ -64,32 +84,18 @@ std::string ExpandPicture(const SystemTime& t, int dayOfWeek, std::string_view p
         size_t run = 1;
         while (i + run < picture.size() && picture[i + run] == c)
             ++run;
+        const int width = run == 1 ? 1 : 2;
         bool used = true;
         if (kind == PictureKind::Date) {
             switch (c) {
             case 'd':
-                if (run == 1)
-                    out += StrFormat("%d", t.day);
-                else if (run == 2)
-                    out += StrFormat("%02d", t.day);
-                else
-                    out += (run == 3 ? kDayAbbrev : kDayNames)[dayOfWeek];
+                out += run <= 2 ? texts.Number(t.day, width) : texts.DayName(dayOfWeek, run == 3);
                 break;
             case 'M':
-                if (run == 1)
-                    out += StrFormat("%d", t.month);
-                else if (run == 2)
-                    out += StrFormat("%02d", t.month);
-                else
-                    out += (run == 3 ? kMonthAbbrev : kMonthNames)[t.month - 1];
+                out += run <= 2 ? texts.Number(t.month, width) : texts.MonthName(t.month, run == 3);
                 break;
             case 'y':
-                if (run == 1)
-                    out += StrFormat("%d", t.year % 100);
-                else if (run == 2)
-                    out += StrFormat("%02d", t.year % 100);
-                else
-                    out += StrFormat("%04d", t.year);
+                out += run <= 2 ? texts.Number(t.year % 100, width) : texts.Number(t.year, 4);
                 break;
             case 'g':
                 out += "A.D.";
@@ -101,20 +107,26 @@ std::string ExpandPicture(const SystemTime& t, int dayOfWeek, std::string_view p
             const int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
             switch (c) {
             case 'h':
-                out += StrFormat(run == 1 ? "%d" : "%02d", hour12);
+                out += texts.Number(hour12, width);
                 break;
             case 'H':
-                out += StrFormat(run == 1 ? "%d" : "%02d", t.hour);
+                out += texts.Number(t.hour, width);
                 break;
             case 'm':
-                out += StrFormat(run == 1 ? "%d" : "%02d", t.minute);
+                out += texts.Number(t.minute, width);
                 break;
             case 's':
-                out += StrFormat(run == 1 ? "%d" : "%02d", t.second);
+                out += texts.Number(t.second, width);
                 break;
-            case 't':
-                out += t.hour < 12 ? (run == 1 ? "A" : "AM") : (run == 1 ? "P" : "PM");
+            case 't': {
+                const std::string marker = texts.DayPeriod(t.hour >= 12);
+                // One letter: the marker's first character (a whole UTF-8 sequence).
+                size_t n = marker.empty() ? 0 : 1;
+                while (run == 1 && n < marker.size() && (static_cast<unsigned char>(marker[n]) & 0xC0) == 0x80)
+                    ++n;
+                out += run == 1 ? marker.substr(0, n) : marker;
                 break;
+            }
             default:
                 used = false;
             }
@@ -132,6 +144,17 @@ constinit std::atomic<const DateTimeFormatter*> gFormatter{&kDefaultFormatter};
 constinit std::atomic<int> gDisplayTimeZone{kDisplayTimeZoneUtc};
 
 } // namespace
+
+std::string ExpandDatePicture(const PictureTexts& texts, const SystemTime& time, int dayOfWeek,
+                              std::string_view picture)
+{
+    return ExpandPicture(texts, time, dayOfWeek, picture, PictureKind::Date);
+}
+
+std::string ExpandTimePicture(const PictureTexts& texts, const SystemTime& time, std::string_view picture)
+{
+    return ExpandPicture(texts, time, 0, picture, PictureKind::Time);
+}
 
 bool DefaultDateTimeFormatter::FormatShortDate(const SystemTime& time, std::string& text) const
 {
@@ -156,7 +179,7 @@ bool DefaultDateTimeFormatter::FormatDatePicture(const SystemTime& time, std::st
     int dayOfWeek = 0;
     if (!DateValid(time, dayOfWeek))
         return false;
-    text = ExpandPicture(time, dayOfWeek, picture, PictureKind::Date);
+    text = ExpandDatePicture(kEnglishTexts, time, dayOfWeek, picture);
     return true;
 }
 
@@ -165,7 +188,7 @@ bool DefaultDateTimeFormatter::FormatTimePicture(const SystemTime& time, std::st
 {
     if (!TimeOfDayValid(time))
         return false;
-    text = ExpandPicture(time, 0, picture, PictureKind::Time);
+    text = ExpandTimePicture(kEnglishTexts, time, picture);
     return true;
 }
 

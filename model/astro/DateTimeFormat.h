@@ -34,6 +34,27 @@ public:
     virtual bool UtcToLocal(const SystemTime& utc, SystemTime& local) const = 0;
 };
 
+// What a date or time picture's letters write, in a language: numbers (in the
+// language's digits, zero-padded to a width), day and month names, the
+// AM/PM markers. All UTF-8.
+class PictureTexts {
+public:
+    virtual ~PictureTexts() = default;
+    virtual std::string Number(int value, int width) const = 0;
+    // dayOfWeek: Sunday 0 to Saturday 6; month 1-12.
+    virtual std::string DayName(int dayOfWeek, bool abbreviated) const = 0;
+    virtual std::string MonthName(int month, bool abbreviated) const = 0;
+    virtual std::string DayPeriod(bool afternoon) const = 0;
+};
+
+// The one interpreter of date and time pictures (d dd ddd dddd, M MM MMM
+// MMMM, y yy yyyy, g; h hh H HH m mm s ss t tt): text between single quotes
+// is copied, '' is a quote, letters of the other kind and any other byte are
+// copied. dayOfWeek (Sunday 0) is used by a date picture's day names only.
+std::string ExpandDatePicture(const PictureTexts& texts, const SystemTime& time, int dayOfWeek,
+                              std::string_view picture);
+std::string ExpandTimePicture(const PictureTexts& texts, const SystemTime& time, std::string_view picture);
+
 // The formatter used when no other is installed: short date "YYYY-MM-DD", time
 // "HH:MM:SS", pictures with English month and day names, local time through
 // the C library (localtime_r, so the TZ environment decides the zone). Valid

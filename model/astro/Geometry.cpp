@@ -1,5 +1,7 @@
 #include "model/astro/Geometry.h"
 
+#include "model/core/Numbers.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -64,6 +66,30 @@ void NormalizeRadiansPi(double& radians)
         radians += kTwoPi;
     else if (radians > kPi)
         radians -= kTwoPi;
+}
+
+double DegreesReadingBackTo(double radians)
+{
+    const double guess = radians * kRadiansToDegrees;
+    if (!std::isfinite(guess))
+        return guess;
+    // The product itself first: a neighbour replaces it only with a shorter
+    // text (0 stays 0, not the -0 next to it).
+    double best = guess;
+    size_t bestLength = guess * kDegreesToRadians == radians ? FormatDoubleExact(guess).size() : SIZE_MAX;
+    double candidate = guess;
+    for (int step = 0; step < 4; ++step)
+        candidate = std::nextafter(candidate, -INFINITY);
+    for (int step = 0; step <= 8; ++step, candidate = std::nextafter(candidate, INFINITY)) {
+        if (candidate * kDegreesToRadians != radians)
+            continue;
+        const size_t length = FormatDoubleExact(candidate).size();
+        if (length < bestLength) {
+            best = candidate;
+            bestLength = length;
+        }
+    }
+    return best;
 }
 
 double AtmosphericRefraction(double elevationDeg)

@@ -23,6 +23,13 @@ double NormalizeDegrees180At(double* degrees);
 void WrapDegreesAbove(double& degrees, double referenceDeg);
 // Radians: fmod by 2 pi, then <= -pi gets +2 pi, > pi gets -2 pi.
 void NormalizeRadiansPi(double& radians);
+// The degrees whose conversion back (degrees x pi/180, as the readers of
+// documents and settings do) gives exactly these radians. The plain product
+// radians x 180/pi is sometimes an ulp off; of the doubles within four ulps
+// of it that read back exactly, the one with the shortest text
+// (FormatDoubleExact) wins, so documents stay readable, the product itself
+// on a tie. The plain product when none does or it is not finite.
+double DegreesReadingBackTo(double radians);
 
 // --- Refraction and look angles ---------------------------------------------
 

@@ -3,6 +3,7 @@
 #include "model/astro/DateTimeFormat.h"
 #include "model/astro/Geometry.h"
 #include "model/core/Numbers.h"
+#include "platform/sgp4/CivilCalendar.h"
 
 #include <climits>
 #include <cmath>
@@ -16,39 +17,6 @@ constexpr uint64_t kMaxFileTime = 0x7FFFFFFFFFFFFFFFULL;
 constexpr uint64_t kTicksPerMillisecond = 10000;
 constexpr int64_t kUnixEpochSeconds = 11644473600;  // 1601-01-01 to 1970-01-01
 constexpr double kMillisecondsPerDay = 86400000.0;
-
-bool IsLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int DaysInMonth(int year, int month)
-{
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
-
-// Fliegel-Van Flandern day number; integer divisions truncate towards zero.
-int64_t JulianDayNumber(int64_t y, int64_t m, int64_t d)
-{
-    const int64_t c = (m - 14) / 12;
-    return d - 32075 + 1461 * (y + 4800 + c) / 4 + 367 * (m - 2 - 12 * c) / 12 - 3 * ((y + 4900 + c) / 100) / 4;
-}
-
-// Inverse of the day number (same source), Gregorian calendar.
-void CivilFromJulianDayNumber(int64_t jdn, int64_t& y, int64_t& m, int64_t& d)
-{
-    int64_t l = jdn + 68569;
-    const int64_t n = 4 * l / 146097;
-    l = l - (146097 * n + 3) / 4;
-    const int64_t i = 4000 * (l + 1) / 1461001;
-    l = l - 1461 * i / 4 + 31;
-    const int64_t j = 80 * l / 2447;
-    d = l - 2447 * j / 80;
-    l = j / 11;
-    m = j + 2 - 12 * l;
-    y = 100 * (n - 49) + i + l;
-}
 
 SystemTime LocalForDisplay(const SystemTime& time, bool& ok)
 {
@@ -65,10 +33,10 @@ SystemTime LocalForDisplay(const SystemTime& time, bool& ok)
 bool SystemTimeToFileTime(const SystemTime& time, uint64_t& ticks)
 {
     if (time.year < 1601 || time.year > 30827 || time.month < 1 || time.month > 12 || time.day < 1 ||
-        time.day > DaysInMonth(time.year, time.month) || time.hour > 23 || time.minute > 59 || time.second > 59 ||
-        time.milliseconds > 999)
+        time.day > DaysInGregorianMonth(time.year, time.month) || time.hour > 23 || time.minute > 59 ||
+        time.second > 59 || time.milliseconds > 999)
         return false;
-    const int64_t days = JulianDayNumber(time.year, time.month, time.day) - kJulianDayNumber1601;
+    const int64_t days = GregorianDayNumber(time.year, time.month, time.day) - kJulianDayNumber1601;
     const int64_t ms = ((time.hour * 60LL + time.minute) * 60 + time.second) * 1000 + time.milliseconds;
     ticks = static_cast<uint64_t>(days) * kTicksPerDayFileTime + static_cast<uint64_t>(ms) * kTicksPerMillisecond;
     return true;
@@ -81,7 +49,7 @@ bool FileTimeToSystemTime(uint64_t ticks, SystemTime& time)
     const int64_t days = static_cast<int64_t>(ticks / kTicksPerDayFileTime);
     int64_t ms = static_cast<int64_t>((ticks % kTicksPerDayFileTime) / kTicksPerMillisecond);
     int64_t y = 0, m = 0, d = 0;
-    CivilFromJulianDayNumber(days + kJulianDayNumber1601, y, m, d);
+    GregorianDateFromDayNumber(days + kJulianDayNumber1601, y, m, d);
     time.year = static_cast<uint16_t>(y);
     time.month = static_cast<uint16_t>(m);
     time.day = static_cast<uint16_t>(d);
@@ -98,7 +66,7 @@ bool FileTimeToSystemTime(uint64_t ticks, SystemTime& time)
 
 double SystemTimeToJulianDate(const SystemTime& time)
 {
-    const int64_t n = JulianDayNumber(time.year, time.month, time.day);
+    const int64_t n = GregorianDayNumber(time.year, time.month, time.day);
     const double hours = time.hour + time.minute / 60.0 + time.second / 3600.0 + time.milliseconds / 3600000.0;
     return static_cast<double>(n) + hours / 24.0 - 0.5;
 }

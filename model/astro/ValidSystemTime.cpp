@@ -1,18 +1,12 @@
 #include "model/astro/ValidSystemTime.h"
 
 #include "model/astro/TimeHelpers.h"
+#include "platform/sgp4/CivilCalendar.h"
 
 namespace {
 
 // Julian date of the automation date's day 0, 1899-12-30 00:00 UTC.
 constexpr double kAutomationEpochJulianDate = 2415018.5;
-
-int DaysInMonth(int year, int month)
-{
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return kDays[month - 1] + (month == 2 && leap ? 1 : 0);
-}
 
 }  // namespace
 
@@ -22,7 +16,7 @@ bool IsValidSystemTime(const SystemTime& time, double& automationDate)
     // trip there and back, so it must already be in range.
     if (time.year < 100 || time.year > 9999 || time.month < 1 || time.month > 12)
         return false;
-    if (time.day < 1 || time.day > DaysInMonth(time.year, time.month))
+    if (time.day < 1 || time.day > DaysInGregorianMonth(time.year, time.month))
         return false;
     if (time.hour > 23 || time.minute > 59 || time.second > 59)
         return false;

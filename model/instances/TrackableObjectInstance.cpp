@@ -69,10 +69,10 @@ bool Take(std::span<const uint8_t> data, size_t& offset, T& value)
 
 constexpr double kNever = std::numeric_limits<double>::infinity();
 
-// After a pass known by its set the search goes on from just after it: its
-// length, of which half would be skipped, is not known (its set lies on the
-// search's grid, already below the horizon).
-constexpr double kAfterSetOnlyDays = 5e-5;
+// A search for the next pass starts just after the end of the last one
+// (4.32 s): the next rise may follow the set within hours, however long the
+// pass before it was.
+constexpr double kAfterSetDays = 5e-5;
 
 // A pass whose set lies beyond its search ends never: it stays at the head
 // and nothing is searched after it.
@@ -88,15 +88,14 @@ double PassEnd(const PassInformation& p)
     return p.maskLosTime == 0.0 && SetIsUnknown(p) ? kNever : p.maskLosTime;
 }
 
-// Where a search goes on after a pass: its end plus half its length.
-double PassResume(const PassInformation& p)
+// Where a search goes on after a pass: just after its set, the end of its
+// part above the mask for a list by span (atMaskEnd), the geometric set for
+// one by count.
+double ResumeAfter(const PassInformation& p, bool atMaskEnd)
 {
     if (SetIsUnknown(p))
         return kNever;
-    if (RiseIsUnknown(p))
-        return p.losTime + kAfterSetOnlyDays;
-    return p.aboveMask ? p.maskLosTime + (p.maskLosTime - p.maskAosTime) / 2.0
-                       : p.losTime + (p.losTime - p.aosTime) / 2.0;
+    return (atMaskEnd && p.aboveMask ? p.maskLosTime : p.losTime) + kAfterSetDays;
 }
 
 HorizonMaskEntryList EntriesOf(const CSharedPtr<HorizonMask>& mask)
@@ -139,22 +138,11 @@ bool SameContext(const PassesInfoList& list, double t, const GeodeticPosition& o
            EntryListsEqual(entries, list.GetMaskEntries()) && SameMeanElements(list.GetMeanElements(), elements);
 }
 
-// Where the by-count search goes on after a pass: its LOS plus half its
-// length.
-double ResumeAfter(const PassInformation& pass)
-{
-    if (SetIsUnknown(pass))
-        return kNever;
-    if (RiseIsUnknown(pass))
-        return pass.losTime + kAfterSetOnlyDays;
-    return pass.losTime + (pass.losTime - pass.aosTime) / 2.0;
-}
-
 // Where the by-count search goes on: t for an empty list, else after the
 // last pass.
 double ByCountResume(const PassesInfoList& list, double t)
 {
-    return list.GetCount() == 0 ? t : ResumeAfter(list.GetTail());
+    return list.GetCount() == 0 ? t : ResumeAfter(list.GetTail(), false);
 }
 
 // A by-count list that needs nothing at t: same context, no pass ended, and
@@ -540,13 +528,13 @@ bool TrackableObjectInstance::UpdatePassesForSpan(double t, uint32_t observerId,
             StorePassList(observerId, list);
         return changed;
     }
-    double s = list.GetCount() == 0 ? t : PassResume(list.GetTail());
+    double s = list.GetCount() == 0 ? t : ResumeAfter(list.GetTail(), true);
     for (size_t added = 0; end > s && added < kMaximumPasses; ++added) {
         PassInformation pass{};
         if (!PassSearch(object).FindPassFrom(observer, s, pass, refraction, mask))
             break;
         list.AddPass(pass);
-        const double next = PassResume(pass);
+        const double next = ResumeAfter(pass, true);
         if (!(next > s))
             break;
         s = next;
@@ -597,7 +585,7 @@ bool TrackableObjectInstance::UpdatePassesByCount(double t, uint32_t observerId,
                 }
                 list.AddPass(pass);
                 changed = true;
-                const double next = ResumeAfter(pass);
+                const double next = ResumeAfter(pass, false);
                 if (!(next > s) || next == kNever)
                     break;
                 s = next;

@@ -1,5 +1,6 @@
 #include "model/instances/ViewCenter.h"
 
+#include "model/astro/Geometry.h"
 #include "model/core/Formatting.h"
 #include "model/core/Numbers.h"
 #include "model/observers/Observer.h"
@@ -13,7 +14,6 @@
 #include "model/core/Xml.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <optional>
 
@@ -32,32 +32,6 @@ constexpr const char* kKeyLatitude = "CENTER_LATITUDE";
 constexpr const char* kKeyAltitude = "CENTER_ALTITUDE";
 constexpr const char* kKeyFixedAltitudeKm = "CENTER_ALTITUDE_FIXED_KM";
 constexpr const char* kKeyAltitudeFromObject = "CENTER_ALTITUDE_SATELLITE";
-
-// The degrees whose conversion back (degrees x pi/180) gives exactly these
-// radians. The plain product radians x 180/pi is sometimes an ulp off; of the
-// nearby doubles that read back exactly, the one with the shortest text wins,
-// so documents stay readable.
-double DegreesFor(double radians)
-{
-    const double guess = radians * kRadiansToDegrees;
-    if (!std::isfinite(guess) || guess * kDegreesToRadians == radians)
-        return guess;
-    double best = guess;
-    size_t bestLength = SIZE_MAX;
-    double candidate = guess;
-    for (int step = 0; step < 4; ++step)
-        candidate = std::nextafter(candidate, -INFINITY);
-    for (int step = 0; step <= 8; ++step, candidate = std::nextafter(candidate, INFINITY)) {
-        if (candidate * kDegreesToRadians != radians)
-            continue;
-        const size_t length = FormatDoubleExact(candidate).size();
-        if (length < bestLength) {
-            best = candidate;
-            bestLength = length;
-        }
-    }
-    return best;
-}
 
 GeodeticPosition FromDegrees(double longitudeDeg, double latitudeDeg, double altitudeM)
 {
@@ -406,11 +380,11 @@ void ViewCenter::WriteXml(pugi::xml_node element) const
     SetAttributeInt(element, kKeyTrackableObject, static_cast<int32_t>(objectId_));
     SetAttributeInt(element, kKeyObserver, static_cast<int32_t>(observerId_));
     SetAttributeText(element, kKeyObserverName, observerName_);
-    SetAttributeDoubleExact(element, kKeyObserverLongitude, DegreesFor(observerPosition_.GetLongitude()));
-    SetAttributeDoubleExact(element, kKeyObserverLatitude, DegreesFor(observerPosition_.GetLatitude()));
+    SetAttributeDoubleExact(element, kKeyObserverLongitude, DegreesReadingBackTo(observerPosition_.GetLongitude()));
+    SetAttributeDoubleExact(element, kKeyObserverLatitude, DegreesReadingBackTo(observerPosition_.GetLatitude()));
     SetAttributeDoubleExact(element, kKeyObserverAltitude, observerPosition_.GetAltitude());
-    SetAttributeDoubleExact(element, kKeyLongitude, DegreesFor(fixedPosition_.GetLongitude()));
-    SetAttributeDoubleExact(element, kKeyLatitude, DegreesFor(fixedPosition_.GetLatitude()));
+    SetAttributeDoubleExact(element, kKeyLongitude, DegreesReadingBackTo(fixedPosition_.GetLongitude()));
+    SetAttributeDoubleExact(element, kKeyLatitude, DegreesReadingBackTo(fixedPosition_.GetLatitude()));
     SetAttributeDoubleExact(element, kKeyAltitude, fixedPosition_.GetAltitude());
     SetAttributeInt(element, kKeyFixedAltitudeKm, fixedAltitudeKm_);
     SetAttributeInt(element, kKeyAltitudeFromObject, altitudeFromObject_ ? 1 : 0);
@@ -445,11 +419,11 @@ void ViewCenter::WriteProfile(ProfileStore& profile, const std::string& section)
     profile.WriteBinaryInt32(section, kKeyTrackableObject, static_cast<int32_t>(objectId_));
     profile.WriteBinaryInt32(section, kKeyObserver, static_cast<int32_t>(observerId_));
     profile.WriteString(section, kKeyObserverName, observerName_);
-    profile.WriteBinaryDouble(section, kKeyObserverLongitude, DegreesFor(observerPosition_.GetLongitude()));
-    profile.WriteBinaryDouble(section, kKeyObserverLatitude, DegreesFor(observerPosition_.GetLatitude()));
+    profile.WriteBinaryDouble(section, kKeyObserverLongitude, DegreesReadingBackTo(observerPosition_.GetLongitude()));
+    profile.WriteBinaryDouble(section, kKeyObserverLatitude, DegreesReadingBackTo(observerPosition_.GetLatitude()));
     profile.WriteBinaryDouble(section, kKeyObserverAltitude, observerPosition_.GetAltitude());
-    profile.WriteBinaryDouble(section, kKeyLongitude, DegreesFor(fixedPosition_.GetLongitude()));
-    profile.WriteBinaryDouble(section, kKeyLatitude, DegreesFor(fixedPosition_.GetLatitude()));
+    profile.WriteBinaryDouble(section, kKeyLongitude, DegreesReadingBackTo(fixedPosition_.GetLongitude()));
+    profile.WriteBinaryDouble(section, kKeyLatitude, DegreesReadingBackTo(fixedPosition_.GetLatitude()));
     profile.WriteBinaryDouble(section, kKeyAltitude, fixedPosition_.GetAltitude());
     profile.WriteInt(section, kKeyFixedAltitudeKm, fixedAltitudeKm_);
     profile.WriteInt(section, kKeyAltitudeFromObject, altitudeFromObject_ ? 1 : 0);

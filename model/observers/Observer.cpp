@@ -1,5 +1,6 @@
 #include "model/observers/Observer.h"
 
+#include "model/astro/Geometry.h"
 #include "model/core/Formatting.h"
 #include "model/observers/HorizonMask.h"
 #include "model/core/Notifications.h"
@@ -41,29 +42,6 @@ double ShownLongitude(double degrees)
     else if (x > 180.0)
         x -= 360.0;
     return x;
-}
-
-// The degrees whose text reads back (x pi/180) to exactly these radians: the
-// reader multiplies, so the plain product radians x 180/pi is sometimes one
-// step off; of the doubles next to it that read back exactly, the one with the
-// shortest text wins.
-std::string DegreesText(double radians)
-{
-    const double guess = radians * kRadiansToDegrees;
-    if (!std::isfinite(guess))
-        return FormatDoubleExact(guess);
-    std::string best;
-    double candidate = guess;
-    for (int step = 0; step < 4; ++step)
-        candidate = std::nextafter(candidate, -INFINITY);
-    for (int step = 0; step <= 8; ++step, candidate = std::nextafter(candidate, INFINITY)) {
-        if (candidate * kDegreesToRadians != radians)
-            continue;
-        std::string text = FormatDoubleExact(candidate);
-        if (best.empty() || text.size() < best.size())
-            best = std::move(text);
-    }
-    return best.empty() ? FormatDoubleExact(guess) : best;
 }
 
 double ParseDms(std::string_view text, int negativeLetterId)
@@ -340,8 +318,8 @@ void Observer::WriteXml(pugi::xml_node parent) const
     }
     pugi::xml_node element = parent.append_child(MakeNumberedName("ID", GetId()).c_str());
     SetAttributeText(element, "NAME", name);
-    SetAttributeText(element, "LON", DegreesText(position.GetLongitude()));
-    SetAttributeText(element, "LAT", DegreesText(position.GetLatitude()));
+    SetAttributeText(element, "LON", FormatDoubleExact(DegreesReadingBackTo(position.GetLongitude())));
+    SetAttributeText(element, "LAT", FormatDoubleExact(DegreesReadingBackTo(position.GetLatitude())));
     SetAttributeDoubleExact(element, "ALT", position.GetAltitude());
     SetAttributeText(element, "MSK", maskName);
 }

@@ -348,8 +348,10 @@ Transition FindTransition(TrackableObject& object, SunCursor& sun, double rateBo
             k = static_cast<int64_t>(std::ceil(std::fabs(limit - t0) / kEclipseCoarseStepDays));
         }
         const StateSample s = StateAt(object, sun, t);
-        if (s.state == kEclipseStateNone)
+        if (s.state == kEclipseStateNone) {
+            result = t; // where the state could not be computed
             return Transition::Failed;
+        }
         if (InShadow(s.state) == wantShadow) {
             // Back towards t0 in fine steps while the condition holds: the
             // fine samples between the previous coarse sample (where it did
@@ -416,32 +418,47 @@ int SatelliteEclipseState(TrackableObject& object, double julianDate)
 
 // --- Eclipse search --------------------------------------------------------------
 
-bool FindEclipse(TrackableObject& object, SunEphemeris& ephemeris, double start, double limit, EclipseInformation& e)
+EclipseSearch SearchEclipse(TrackableObject& object, SunEphemeris& ephemeris, double start, double limit,
+                            EclipseInformation& e, double& clearUntil)
 {
     e = EclipseInformation{};
     e.searchStart = start;
+    clearUntil = start;
     if (!std::isfinite(start) || !std::isfinite(limit))
-        return false;
+        return EclipseSearch::Failed;
     if (auto* satellite = dynamic_cast<Satellite*>(&object); satellite && !satellite->EnsureSgp4Initialized())
-        return false;
+        return EclipseSearch::Failed;
     SunCursor sun(ephemeris);
     const double rate = MarginRateBound(object);
     const StateSample first = StateAt(object, sun, start);
     if (first.state == kEclipseStateNone)
-        return false;
+        return EclipseSearch::Failed;
+    const auto failed = [](Transition t) {
+        return t == Transition::Failed ? EclipseSearch::Failed : EclipseSearch::NotFound;
+    };
     if (!InShadow(first.state)) {
-        if (FindTransition(object, sun, rate, start, limit, true, true, e.entry) != Transition::Found)
-            return false;
-        if (FindTransition(object, sun, rate, e.entry, e.entry + kEclipseMaximumLengthDays, false, true, e.exit) !=
-            Transition::Found)
-            return false;
+        double entry = 0.0;
+        const Transition in = FindTransition(object, sun, rate, start, limit, true, true, entry);
+        if (in != Transition::Found) {
+            // Sunlit up to the sample that failed: no eclipse begins before it.
+            if (in == Transition::Failed)
+                clearUntil = std::max(start, entry);
+            return failed(in);
+        }
+        e.entry = entry;
+        const Transition out =
+            FindTransition(object, sun, rate, e.entry, e.entry + kEclipseMaximumLengthDays, false, true, e.exit);
+        if (out != Transition::Found)
+            return failed(out);
     } else {
-        if (FindTransition(object, sun, rate, start, start + kEclipseMaximumLengthDays, false, true, e.exit) !=
-            Transition::Found)
-            return false;
-        if (FindTransition(object, sun, rate, start, start - kEclipseMaximumLengthDays, false, false, e.entry) !=
-            Transition::Found)
-            return false;
+        const Transition out =
+            FindTransition(object, sun, rate, start, start + kEclipseMaximumLengthDays, false, true, e.exit);
+        if (out != Transition::Found)
+            return failed(out);
+        const Transition in =
+            FindTransition(object, sun, rate, start, start - kEclipseMaximumLengthDays, false, false, e.entry);
+        if (in != Transition::Found)
+            return failed(in);
         // The last sunlit grid point; the entry is the first one in shadow,
         // as a forward search gives it.
         e.entry = EdgeGridTime(EdgeGridIndex(e.entry) + 1);
@@ -477,7 +494,13 @@ bool FindEclipse(TrackableObject& object, SunEphemeris& ephemeris, double start,
         e.umbraStart = umbraStart;
         e.umbraEnd = umbraEnd;
     }
-    return true;
+    return EclipseSearch::Found;
+}
+
+bool FindEclipse(TrackableObject& object, SunEphemeris& ephemeris, double start, double limit, EclipseInformation& e)
+{
+    double clearUntil = 0.0;
+    return SearchEclipse(object, ephemeris, start, limit, e, clearUntil) == EclipseSearch::Found;
 }
 
 bool FindEclipse(TrackableObject& object, double start, double limit, EclipseInformation& e)
@@ -573,14 +596,24 @@ bool UpdateEclipses(EclipsesInfoList& list, double t, TrackableObject& object, d
     else
         s = std::max(list.searchedUntil, ResumeAfter(list.eclipses.back()));
     EclipseInformation e;
-    while (end > s && FindEclipse(object, sun, s, end, e)) {
+    double clearUntil = 0.0;
+    // A search that failed (the satellite's or the Sun's position could not
+    // be computed) proves nothing past where it failed: the next update
+    // searches again from there.
+    double searched = end;
+    while (end > s) {
+        const EclipseSearch found = SearchEclipse(object, sun, s, end, e, clearUntil);
+        if (found == EclipseSearch::Failed)
+            searched = std::min(end, clearUntil);
+        if (found != EclipseSearch::Found)
+            break;
         Append(list, e);
         const double next = ResumeAfter(e);
         if (!(next > s))
             break;
         s = next;
     }
-    list.searchedUntil = end;
+    list.searchedUntil = searched;
     list.start = t;
     return true;
 }
@@ -594,10 +627,15 @@ bool UpdateEclipsesByCount(EclipsesInfoList& list, double t, TrackableObject& ob
     double base = list.eclipses.empty() ? t : ResumeAfter(list.eclipses.back());
     double s = std::max(base, list.searchedUntil);
     EclipseInformation e;
+    double clearUntil = 0.0;
     while (list.eclipses.size() < wanted) {
         const double limit = base + kEclipseSearchAheadDays;
-        if (!FindEclipse(object, sun, s, limit, e)) {
-            list.searchedUntil = limit;
+        const EclipseSearch found = SearchEclipse(object, sun, s, limit, e, clearUntil);
+        if (found != EclipseSearch::Found) {
+            // "No eclipse within the year" only when the search got there; a
+            // failed one is remembered up to where it failed, so the next
+            // update searches again from there.
+            list.searchedUntil = found == EclipseSearch::NotFound ? limit : std::max(s, std::min(limit, clearUntil));
             break;
         }
         Append(list, e);

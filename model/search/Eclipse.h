@@ -152,6 +152,13 @@ struct EclipsesInfoList {
 // from either end. False when the state cannot be computed or no transition
 // is found within its window.
 bool FindEclipse(TrackableObject& object, SunEphemeris& sun, double start, double limit, EclipseInformation& e);
+// The same, telling a search that failed (a position of the object or of the
+// Sun could not be computed) from one that found nothing before limit;
+// clearUntil: no eclipse begins between start and there (start, or the
+// sunlit stretch before the sample that failed).
+enum class EclipseSearch { Found, NotFound, Failed };
+EclipseSearch SearchEclipse(TrackableObject& object, SunEphemeris& sun, double start, double limit,
+                            EclipseInformation& e, double& clearUntil);
 // With the process-wide ephemeris; false without one.
 bool FindEclipse(TrackableObject& object, double start, double limit, EclipseInformation& e);
 

@@ -1,7 +1,7 @@
 // The pass search of any trackable object: elevation crossings by a coarse
-// step that grows away from the horizon and a fine step that shrinks towards
-// it, culmination by shrinking brackets, and the refinement of a pass against
-// the observer's horizon mask.
+// step that grows away from the horizon, placed on a 10 ms grid; the
+// culmination by a bracket narrowed onto the same grid; and the refinement
+// of a pass against the observer's horizon mask.
 
 #include "model/search/PassSearch.h"
 
@@ -34,9 +34,10 @@ constexpr double kMaskedRetryDays = 5e-5;
 constexpr double kCrossingGridPerDay = 86400.0 / 0.01;
 
 // Golden-section search for the maximum of f bracketed by [lo, hi], until
-// the bracket is no wider than width: the larger of the last two values.
+// the bracket is no wider than width: the larger of the last two values. The
+// bracket is narrowed in place.
 template <class F>
-double GoldenSectionMaximum(F&& f, double lo, double hi, double width)
+double GoldenSectionNarrow(F&& f, double& lo, double& hi, double width)
 {
     constexpr double kGolden = 0.6180339887498949;
     double left = hi - kGolden * (hi - lo), right = lo + kGolden * (hi - lo);
@@ -57,6 +58,12 @@ double GoldenSectionMaximum(F&& f, double lo, double hi, double width)
         }
     }
     return std::max(leftValue, rightValue);
+}
+
+template <class F>
+double GoldenSectionMaximum(F&& f, double lo, double hi, double width)
+{
+    return GoldenSectionNarrow(f, lo, hi, width);
 }
 
 bool OnTargetSide(double elevationDeg, bool startBelow)
@@ -510,40 +517,75 @@ void PassSearch::FindCulmination(const GeodeticPosition& observer, double lo, do
     if (!(lo < culminationTime && culminationTime < hi))
         return;
     const ObserverFrame frame(observer);
-    double probe = culminationTime;
-    double azimuth = 0.0;
-    for (;;) {
-        if (probe - kSecondDays < lo || probe + kSecondDays > hi)
-            return;
-        double l = 0.0, m = 0.0, h = 0.0;
-        if (!object_.GetLookAnglesFrom(probe, frame, l, azimuth, refraction) ||
-            !object_.GetLookAnglesFrom(probe - kSecondDays, frame, m, azimuth, refraction) ||
-            !object_.GetLookAnglesFrom(probe + kSecondDays, frame, h, azimuth, refraction))
-            return;
-        if (l > m && h > l) {
-            // Still rising: the peak lies later.
-            if (h > culminationElevation) {
-                culminationTime = probe + kSecondDays;
-                culminationElevation = h;
-            }
-            lo = probe + kSecondDays;
-            probe = (lo + hi) / 2.0;
-        } else if (m > l && l > h) {
-            // Already falling: the peak lies earlier.
-            if (m > culminationElevation) {
-                culminationTime = probe - kSecondDays;
-                culminationElevation = m;
-            }
-            hi = probe - kSecondDays;
-            probe = (lo + hi) / 2.0;
+    bool failed = false;
+    const auto elevationAt = [&](double t) {
+        double elevation = 0.0, azimuth = 0.0;
+        if (!object_.GetLookAnglesFrom(t, frame, elevation, azimuth, refraction))
+            failed = true;
+        return failed ? -90.0 : elevation;
+    };
+    // A bracket of the top nearest the seed: uphill from the seed in steps
+    // that double, until the elevation falls again or an end is reached. A
+    // seed next to an end (a pass shorter than a coarse step holds one
+    // sample, which may lie by its rise or set) walks in from there.
+    double x = culminationTime, fx = elevationAt(x);
+    double step = std::min(kSecondDays, (hi - lo) / 4.0);
+    double left = std::max(lo, x - step), right = std::min(hi, x + step);
+    double fl = elevationAt(left), fr = elevationAt(right);
+    for (int k = 0; k < 64 && !failed; ++k) {
+        if (fr > fx && fr >= fl && right < hi) {
+            left = x;
+            fl = fx;
+            x = right;
+            fx = fr;
+            step *= 2.0;
+            right = std::min(hi, x + step);
+            fr = elevationAt(right);
+        } else if (fl > fx && fl > fr && left > lo) {
+            right = x;
+            fr = fx;
+            x = left;
+            fx = fl;
+            step *= 2.0;
+            left = std::max(lo, x - step);
+            fl = elevationAt(left);
         } else {
-            if (l >= m && l >= h && l > culminationElevation) {
-                culminationTime = probe;
-                culminationElevation = l;
-            }
-            return;
+            break;
         }
     }
+    if (failed)
+        return;
+    // Narrowed to two grid steps, then the best time of the crossings' 10 ms
+    // grid there: whatever the seed, the same time and elevation.
+    GoldenSectionNarrow(elevationAt, left, right, 2.0 / kCrossingGridPerDay);
+    if (failed)
+        return;
+    const long long first = static_cast<long long>(std::ceil(std::max(lo, left - 1.0 / kCrossingGridPerDay) *
+                                                             kCrossingGridPerDay));
+    const long long last = static_cast<long long>(std::floor(std::min(hi, right + 1.0 / kCrossingGridPerDay) *
+                                                             kCrossingGridPerDay));
+    double bestTime = 0.0, best = -90.0;
+    bool any = false;
+    for (long long k = first; k <= last; ++k) {
+        const double t = static_cast<double>(k) / kCrossingGridPerDay;
+        const double e = elevationAt(t);
+        if (failed)
+            return;
+        if (!any || e > best) {
+            bestTime = t;
+            best = e;
+            any = true;
+        }
+    }
+    if (!any) {
+        // (lo, hi) holds no grid time: the middle of the bracket.
+        bestTime = (left + right) / 2.0;
+        best = elevationAt(bestTime);
+        if (failed)
+            return;
+    }
+    culminationTime = bestTime;
+    culminationElevation = best;
 }
 
 bool PassSearch::RefinePassWithRegion(const GeodeticPosition& observer, PassInformation& pass, bool refraction,

@@ -51,7 +51,9 @@ public:
     // that is not known staying 0.
     bool RefinePassWithHorizonMask(const GeodeticPosition& observer, PassInformation& pass, bool refraction,
                                    const CSharedPtr<HorizonMask>& mask);
-    // Refines (tm, em) to the highest elevation in (lo, hi) to about a second.
+    // Refines (tm, em) to the top nearest tm in [lo, hi], placed on the 10 ms
+    // grid of the crossings: the same top from any tm below it. Nothing
+    // changes when tm lies outside (lo, hi) or a sample fails.
     void FindCulmination(const GeodeticPosition& observer, double lo, double hi, double& culminationTime,
                          double& culminationElevation, bool refraction);
     // RefinePassWithHorizonMask of a found pass or of an open one; false for

@@ -6,36 +6,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/sgp4/CivilCalendar.h"
 #include "platform/sgp4/sgp4.h"
 
 namespace {
-
-// Julian day number (the day starting at noon) of a Gregorian date.
-int64_t DayNumberFromDate(int64_t y, int64_t m, int64_t d)
-{
-    const int64_t c = (m - 14) / 12;
-    return d - 32075 + 1461 * (y + 4800 + c) / 4 + 367 * (m - 2 - 12 * c) / 12
-        - 3 * ((y + 4900 + c) / 100) / 4;
-}
-
-void DateFromDayNumber(int64_t jdn, int64_t& year, int64_t& month, int64_t& day)
-{
-    int64_t l = jdn + 68569;
-    const int64_t n = 4 * l / 146097;
-    l = l - (146097 * n + 3) / 4;
-    const int64_t i = 4000 * (l + 1) / 1461001;
-    l = l - 1461 * i / 4 + 31;
-    const int64_t j = 80 * l / 2447;
-    day = l - 2447 * j / 80;
-    l = j / 11;
-    month = j + 2 - 12 * l;
-    year = 100 * (n - 49) + i + l;
-}
-
-bool IsLeapYear(int64_t year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
 
 // Hours, minutes and seconds of a fraction of a day in [0, 1).
 void TimeOfDay(double fraction, int* hour, int* minute, double* seconds)
@@ -58,7 +32,7 @@ extern "C" SKYVANE_SGP4_API void SkyvaneSgp4CalendarToJulian(int year, int month
     int minute, double seconds, double* julianDay, double* julianFraction)
 {
     // The civil day starts half a day before its noon day number.
-    double jd = static_cast<double>(DayNumberFromDate(year, month, day)) - 0.5;
+    double jd = static_cast<double>(GregorianDayNumber(year, month, day)) - 0.5;
     double fraction = (seconds + minute * 60.0 + hour * 3600.0) / 86400.0;
     if (std::fabs(fraction) > 1.0 && std::fabs(fraction) < kMaxDays) {
         const double whole = std::floor(fraction);
@@ -77,14 +51,13 @@ extern "C" SKYVANE_SGP4_API void SkyvaneSgp4DayOfYearToCalendar(int year, double
     int outMonth = 1, outDay = 1, outHour = 0, outMinute = 0;
     double outSeconds = dayOfYear;  // NaN or absurd input stays visible downstream
     if (std::isfinite(dayOfYear) && std::fabs(dayOfYear) < kMaxDays) {
-        static constexpr int kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
         const double wholeDays = std::floor(dayOfYear);
         const int64_t dayOfYearWhole = static_cast<int64_t>(wholeDays);
         // Days past the end of December stay in December, as the report does.
         int64_t daysBefore = 0;
         int m = 1;
         while (m < 12) {
-            const int length = kMonthLengths[m - 1] + (m == 2 && IsLeapYear(year) ? 1 : 0);
+            const int length = DaysInGregorianMonth(year, m);
             if (dayOfYearWhole <= daysBefore + length)
                 break;
             daysBefore += length;
@@ -120,7 +93,7 @@ extern "C" SKYVANE_SGP4_API void SkyvaneSgp4JulianToCalendar(double julianDay, d
         const double carry = std::floor(sinceMidnight);
         sinceMidnight -= carry;
         const int64_t jdn = static_cast<int64_t>(whole) + static_cast<int64_t>(carry);
-        DateFromDayNumber(jdn, y, mo, d);
+        GregorianDateFromDayNumber(jdn, y, mo, d);
         TimeOfDay(sinceMidnight, &h, &mi, &s);
     }
     if (year != nullptr)

@@ -92,6 +92,25 @@ TEST(Angles, Normalisation)
 
 // --- Angle texts ------------------------------------------------------------------
 
+// Degrees typed by a user, turned into radians as the readers do, come back
+// as the same short text; every result reads back to the same radians.
+TEST(Angles, DegreesReadingBackToTheSameRadians)
+{
+    for (const double typed : {45.0, 12.5, -0.1278, 139.69, 51.5074, -33.87, 0.1, 179.9999, -180.0, 89.99, 1e-7}) {
+        const double radians = typed * (std::numbers::pi / 180.0);
+        const double degrees = DegreesReadingBackTo(radians);
+        EXPECT_EQ(degrees * (std::numbers::pi / 180.0), radians) << typed;
+        EXPECT_EQ(FormatDoubleExact(degrees), FormatDoubleExact(typed)) << typed;
+    }
+    // Radians no typed text gave: the result still reads back exactly.
+    for (const double radians : {0.123456789012345, -2.5, 3.0e-9, 1.0}) {
+        EXPECT_EQ(DegreesReadingBackTo(radians) * (std::numbers::pi / 180.0), radians) << radians;
+    }
+    EXPECT_EQ(FormatDoubleExact(DegreesReadingBackTo(0.0)), "0") << "not the -0 next to it";
+    EXPECT_TRUE(std::isnan(DegreesReadingBackTo(NAN)));
+    EXPECT_EQ(DegreesReadingBackTo(INFINITY), INFINITY);
+}
+
 TEST(AngleTexts, AzimuthAndElevation)
 {
     struct Case {

@@ -180,14 +180,27 @@ TEST(TwoLineElements, RefusesMalformedPairs)
         int line, firstColumn;
     };
     const std::string l1 = kIss.line1, l2 = kIss.line2;
-    std::string wrongDigit = l1;
-    wrongDigit[68] = wrongDigit[68] == '9' ? '0' : static_cast<char>(wrongDigit[68] + 1);
+    // The checksum column (69) of each line one more than it should be.
+    const auto wrongChecksum = [](std::string line) {
+        line[68] = line[68] == '9' ? '0' : static_cast<char>(line[68] + 1);
+        return line;
+    };
+    const std::string wrongDigit = wrongChecksum(l1);
+    std::string meanMotionChanged = l2; // the checksum left as it was
+    meanMotionChanged.replace(52, 11, "15.72125392");
     const Bad cases[] = {
         {"wrong checksum digit", wrongDigit, l2, TwoLineError::Line1Format, 1, 1},
         {"checksum column is a letter", l1.substr(0, 68) + "X", l2, TwoLineError::Line1Format, 1, 1},
         {"line of 68 characters", l1.substr(0, 68), l2, TwoLineError::Line1Format, 1, 1},
         {"line of 70 characters", l1 + "0", l2, TwoLineError::Line1Format, 1, 1},
         {"empty line 2", l1, "", TwoLineError::Line2Format, 2, 1},
+        {"wrong checksum digit on line 2", l1, wrongChecksum(l2), TwoLineError::Line2Format, 2, 1},
+        {"line 2's checksum column is a letter", l1, l2.substr(0, 68) + "X", TwoLineError::Line2Format, 2, 1},
+        // A digit moved between two fields keeps the length and the fields
+        // readable: only the checksum tells.
+        {"line 2's mean motion changed, checksum not", l1, meanMotionChanged, TwoLineError::Line2Format, 2, 1},
+        {"line 2 of 68 characters", l1, l2.substr(0, 68), TwoLineError::Line2Format, 2, 1},
+        {"line 2 of 70 characters", l1, l2 + "0", TwoLineError::Line2Format, 2, 1},
         {"catalogue columns differ", l1, Patch(l2, 3, "25545"), TwoLineError::CatalogMismatch, 2, 3},
         // The inclination reads as 5 and stops at the letter; the next field is the one that fails.
         {"letter in the inclination", l1, Patch(l2, 9, "  5X.6416"), TwoLineError::Line2Fields, 2, 18},

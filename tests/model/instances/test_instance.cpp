@@ -341,7 +341,7 @@ protected:
 };
 
 // The list holds exactly the passes of consecutive searches, each starting
-// half a pass after the last one's LOS.
+// just after the last one's LOS.
 TEST_F(InstancePasses, SpanListMatchesConsecutiveSearches)
 {
     EXPECT_TRUE(instance_->UpdatePassesForSpan(kStart, 1, observer_, *satellite_, 1.0, false, {}));
@@ -354,7 +354,7 @@ TEST_F(InstancePasses, SpanListMatchesConsecutiveSearches)
         ASSERT_TRUE(instance_->GetPass(1, static_cast<int>(k), got));
         EXPECT_EQ(got.aosTime, want.aosTime) << k;
         EXPECT_EQ(got.losTime, want.losTime) << k;
-        s = want.losTime + (want.losTime - want.aosTime) / 2.0;
+        s = want.losTime + 5e-5;
     }
     PassInformation last{};
     ASSERT_TRUE(instance_->GetPass(1, static_cast<int>(count) - 1, last));

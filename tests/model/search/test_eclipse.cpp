@@ -19,8 +19,11 @@ using kepler::Orbit;
 namespace {
 
 constexpr double kAuKm = 149597870.7;
-constexpr double kRe = kShadowEarthRadiusKm;
-constexpr double kRs = kShadowSunRadiusKm;
+// The published radii the shadow test is meant to use, written here rather
+// than taken from the code: the Earth's mean radius R1 of the IUGG (GRS 80),
+// not its equatorial radius of 6378.137 km, and the Sun's of 695,500 km.
+constexpr double kRe = 6371.0088;
+constexpr double kRs = 695500.0;
 
 std::shared_ptr<SunEphemeris> FixedSun(double x, double y, double z)
 {
@@ -77,6 +80,38 @@ TEST(EclipseState, ConicalShadowTable)
     const double sat[3] = {6778.0, 0.0, 0.0};
     ConicalShadowState(sat, sun, &margin);
     EXPECT_NEAR(margin, kepler::kPi - std::asin(kRe / 6778.0) - std::asin(kRs / (kAuKm - 6778.0)), 1e-12) << "rad";
+}
+
+// The shadow's edges for a Sun 1 au away on +x, as angles (deg) from the
+// anti-Sun direction of a satellite on a circle of radius r in the plane of
+// the Sun: the conical test with the published radii above, solved apart
+// from the code. The equatorial radius in place of the mean one moves the
+// low orbit's edges 0.18 degrees, the Sun's radius 0.0002.
+TEST(EclipseState, ShadowEdgesAtThePublishedRadii)
+{
+    EXPECT_EQ(kShadowEarthRadiusKm, kRe) << "the Earth's mean radius (km)";
+    EXPECT_EQ(kShadowSunRadiusKm, kRs) << "the Sun's radius (km)";
+    const struct {
+        double radiusKm, umbraEdgeDeg, penumbraEdgeDeg;
+    } cases[] = {
+        {6778.0, 69.7799, 70.3127},  // 400 km up
+        {7178.0, 62.3061, 62.8388},  // 800 km
+        {26560.0, 13.6151, 14.1478}, // navigation satellites
+        {42164.0, 8.4268, 8.9595},   // geostationary
+    };
+    const double sun[3] = {kAuKm, 0.0, 0.0};
+    const auto stateAt = [&](double r, double deg) {
+        const double a = deg * kepler::kDeg;
+        const double sat[3] = {-r * std::cos(a), r * std::sin(a), 0.0};
+        return ConicalShadowState(sat, sun);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("radius " + std::to_string(c.radiusKm) + " km");
+        EXPECT_EQ(stateAt(c.radiusKm, c.umbraEdgeDeg - 0.02), kEclipseStateUmbra) << "inside the umbra's edge";
+        EXPECT_EQ(stateAt(c.radiusKm, c.umbraEdgeDeg + 0.02), kEclipseStatePenumbra) << "outside the umbra's edge";
+        EXPECT_EQ(stateAt(c.radiusKm, c.penumbraEdgeDeg - 0.02), kEclipseStatePenumbra) << "inside the penumbra's edge";
+        EXPECT_EQ(stateAt(c.radiusKm, c.penumbraEdgeDeg + 0.02), kEclipseStateSunlit) << "outside the penumbra's edge";
+    }
 }
 
 TEST(EclipseState, BodiesAndSatellitesWithoutSunHaveNoState)
@@ -452,6 +487,42 @@ TEST_F(EclipseCache, BadInputEndsQuickly)
     EXPECT_TRUE(other.eclipses.empty());
     EXPECT_TRUE(UpdateEclipsesByCount(other, orbit_.epoch, *sat_, 1000000, *sun_));
     EXPECT_TRUE(other.eclipses.empty());
+}
+
+// Regression: a search that failed (the Sun's or the satellite's position
+// not computed for a moment) was kept as "no eclipse within a year", and
+// the eclipses view showed "---" for the satellite until its cache was reset.
+TEST_F(EclipseCache, AFailedSearchIsNotKeptAsNoEclipse)
+{
+    auto failing = std::make_shared<bool>(true);
+    const double sunAt[3] = {kAuKm, 0.0, 0.0};
+    const SunEphemeris::Source fixed = SunEphemeris::Fixed(sunAt);
+    SunEphemeris flaky([failing, fixed](double jd, double out[3]) { return !*failing && fixed(jd, out); });
+    const double t = orbit_.epoch;
+    EclipsesInfoList byCount, bySpan;
+    UpdateEclipsesByCount(byCount, t, *sat_, 3, flaky);
+    UpdateEclipses(bySpan, t, *sat_, 0.5, flaky);
+    EXPECT_TRUE(byCount.eclipses.empty());
+    EXPECT_TRUE(bySpan.eclipses.empty());
+    *failing = false;
+    EXPECT_TRUE(UpdateEclipsesByCount(byCount, t + 1e-5, *sat_, 3, flaky));
+    EXPECT_EQ(byCount.eclipses.size(), 3u) << "the next update searches again";
+    EXPECT_TRUE(UpdateEclipses(bySpan, t + 1e-5, *sat_, 0.5, flaky));
+    EXPECT_GE(bySpan.eclipses.size(), 7u);
+
+    // The satellite's position failing from some time on: the stretch
+    // before it is searched, the rest is searched again once it computes.
+    EclipsesInfoList list;
+    sat_->FailAfter(t + 0.2);
+    UpdateEclipsesByCount(list, t, *sat_, 5, *sun_);
+    const size_t before = list.eclipses.size();
+    EXPECT_GE(before, 2u);
+    EXPECT_LT(before, 5u);
+    sat_->FailAfter(1e12);
+    EXPECT_TRUE(UpdateEclipsesByCount(list, t + 1e-5, *sat_, 5, *sun_));
+    EXPECT_EQ(list.eclipses.size(), 5u);
+    for (size_t i = 0; i + 1 < list.eclipses.size(); ++i)
+        EXPECT_NEAR(list.eclipses[i + 1].entry - list.eclipses[i].entry, Period(), 1e-5) << i;
 }
 
 // Fault: a satellite that is never eclipsed was searched a year ahead at

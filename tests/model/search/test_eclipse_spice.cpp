@@ -30,6 +30,11 @@ namespace {
 
 using NamedSet = satellite_test::NamedSatellite;
 
+// The oracle's radii (km), the published ones rather than the code's: the
+// Earth's mean radius R1 of the IUGG (GRS 80) and the Sun's radius.
+constexpr double kOracleEarthRadiusKm = 6371.0088;
+constexpr double kOracleSunRadiusKm = 695500.0;
+
 std::vector<NamedSet> LoadSets() { return satellite_test::LoadSatellites("eclipses/real_sets.tle"); }
 
 // The oracle's Sun: the SPICE layer's apparent geocentric J2000 position
@@ -164,8 +169,8 @@ bool Evaluate(Satellite& sat, OracleSun& sun, double t, ShadowFunctions& f)
         return false;
     const double d[3] = {s[0] - r[0], s[1] - r[1], s[2] - r[2]};
     const double minusR[3] = {-r[0], -r[1], -r[2]};
-    const double thetaE = std::asin(kShadowEarthRadiusKm / std::hypot(r[0], r[1], r[2]));
-    const double thetaS = std::asin(kShadowSunRadiusKm / std::hypot(d[0], d[1], d[2]));
+    const double thetaE = std::asin(kOracleEarthRadiusKm / std::hypot(r[0], r[1], r[2]));
+    const double thetaS = std::asin(kOracleSunRadiusKm / std::hypot(d[0], d[1], d[2]));
     const double theta = Angle(minusR, d);
     f.penumbra = theta - (thetaE + thetaS);
     f.umbra = theta - (thetaE - thetaS);

@@ -12,13 +12,12 @@
 // within a second of it. Grazing passes below 1 degree are not compared: the
 // search's coarse step (60-70 s for low orbits) may step over them by design.
 //
-// Maximum elevation: near its top the elevation is a parabola, e(t) = emax -
-// k (t - tm)^2 / 2, so a value taken on any 1-second grid lies within k / 8 of
-// the top, and so does the search's (its culmination is a sample higher than
-// the samples a second either side). The scan and the search therefore agree
-// to 0.01 degrees wherever k / 8 is below that, i.e. for all but the highest
-// low-orbit passes; for passes nearer the zenith the tolerance is the grid's
-// own k / 8, with k measured from the scan's samples around the top.
+// Maximum elevation: the scan's best 1-second sample is refined by samples
+// 10 ms apart within a second either side (a top lies within half a second
+// of the best 1-second sample of a single-topped curve), so the scan knows
+// the top to well under a thousandth of a degree even at the zenith, where
+// the elevation moves 0.1 degrees in 0.4 s. The search's culmination lies on
+// the same 10 ms grid: within 0.005 degrees and a second of the scan's.
 
 #include "satellite_test_support.h"
 
@@ -39,22 +38,34 @@
 
 namespace {
 
-// Tolerances (the brute-force scan's resolution): times 1 s, elevation 0.01 deg.
+// Tolerances (the brute-force scan's resolution): crossing times 1 s; the
+// culmination 1 s and 0.005 deg.
 constexpr double kTimeToleranceS = 1.0 + 1e-6;
-// The search's culmination is a sample higher than the samples a second
-// either side, so within a second of the true top; the scan's lies within
-// half a second of it.
-constexpr double kCulminationToleranceS = 1.5 + 1e-6;
-constexpr double kElevationToleranceDeg = 0.01;
+constexpr double kCulminationToleranceS = 1.0 + 1e-6;
+constexpr double kElevationToleranceDeg = 0.005;
 
 struct ScanPass {
     double aos = 0.0; // first sample above the horizon
     double los = 0.0; // first sample below it after the pass
     double culmination = 0.0;
     double maxElevation = -90.0;
-    double curvature = 0.0; // k: 2 e(tm) - e(tm - 1 s) - e(tm + 1 s), deg/s^2
     bool azimuthIncreasing = true;
 };
+
+// The best 1-second sample of a pass refined by samples 10 ms apart within a
+// second either side.
+void RefineTop(TrackableObject& object, const GeodeticPosition& observer, bool refraction, ScanPass& pass)
+{
+    const double from = pass.culmination - kSecond;
+    for (int k = 0; k <= 200; ++k) {
+        const double t = from + k * 0.01 * kSecond;
+        double elevation = 0.0, azimuth = 0.0;
+        if (object.GetLookAngles(t, observer, elevation, azimuth, refraction) && elevation > pass.maxElevation) {
+            pass.maxElevation = elevation;
+            pass.culmination = t;
+        }
+    }
+}
 
 // Every pass in [from, to] on a 1-second grid of our own look angles.
 std::vector<ScanPass> ScanPasses(TrackableObject& object, const GeodeticPosition& observer, double from, double to,
@@ -94,10 +105,7 @@ std::vector<ScanPass> ScanPasses(TrackableObject& object, const GeodeticPosition
             }
         } else if (up && elevation < 0.0) {
             current.los = t;
-            double before = 0.0, after = 0.0, a = 0.0;
-            object.GetLookAngles(current.culmination - kSecond, observer, before, a, refraction);
-            object.GetLookAngles(current.culmination + kSecond, observer, after, a, refraction);
-            current.curvature = 2.0 * current.maxElevation - before - after;
+            RefineTop(object, observer, refraction, current);
             passes.push_back(current);
             up = false;
         }
@@ -166,9 +174,8 @@ TEST_P(PassSearchAgainstScan, AosLosAndCulminationMatchTheScan)
         EXPECT_LE(std::fabs(got->culminationTime - want.culmination), kCulminationToleranceS * kSecond)
             << "culmination: want " << Seconds(want.culmination - satellite_test::kEpoch) << " after the epoch, got "
             << Seconds(got->culminationTime - satellite_test::kEpoch);
-        EXPECT_NEAR(got->culminationElevation, want.maxElevation, std::max(kElevationToleranceDeg, want.curvature / 8.0))
-            << "maximum elevation (deg) of the pass at " << Seconds(want.aos - satellite_test::kEpoch) << ", curvature "
-            << want.curvature << " deg/s^2";
+        EXPECT_NEAR(got->culminationElevation, want.maxElevation, kElevationToleranceDeg)
+            << "maximum elevation (deg) of the pass at " << Seconds(want.aos - satellite_test::kEpoch);
         EXPECT_EQ(got->azimuthIncreasing, want.azimuthIncreasing) << "azimuth direction, pass at "
                                                                   << Seconds(want.aos - satellite_test::kEpoch);
         double e = 0.0, a = 0.0;
@@ -295,13 +302,10 @@ TEST(PassSearchWithMask, PassStartsAndEndsWhereTheScanCrossesTheMask)
         double e = 0.0, a = 0.0;
         satellite->GetLookAngles(pass.maskCulminationTime, observer, e, a, false);
         EXPECT_NEAR(pass.maskCulminationElevation, e, 1e-9);
-        double before = 0.0, after = 0.0;
-        satellite->GetLookAngles(pass.culminationTime - kSecond, observer, before, a, false);
-        satellite->GetLookAngles(pass.culminationTime + kSecond, observer, after, a, false);
-        const double curvature = 2.0 * pass.culminationElevation - before - after;
-        EXPECT_NEAR(pass.maskCulminationElevation, pass.culminationElevation,
-                    std::max(kElevationToleranceDeg, curvature / 8.0))
-            << "a pass seen above the mask at its top culminates there; curvature " << curvature << " deg/s^2";
+        // Both tops lie on the same 10 ms grid.
+        EXPECT_EQ(pass.maskCulminationTime, pass.culminationTime)
+            << "a pass seen above the mask at its top culminates there";
+        EXPECT_EQ(pass.maskCulminationElevation, pass.culminationElevation);
         ++checked;
         t = pass.losTime + 60.0 * kSecond;
     }
@@ -614,10 +618,12 @@ TEST(PassSearchDetails, ThePassIsTheSameFromAnyStart)
             EXPECT_EQ(again.aosAzimuth, before.aosAzimuth);
             EXPECT_EQ(again.losAzimuth, before.losAzimuth);
             // The top is refined from the best coarse sample, which the
-            // start moves: to within a second of the same top where there
-            // is one.
+            // start moves, onto the 10 ms grid: the same top where there is
+            // one.
             if (c.oneTop) {
-                EXPECT_NEAR(again.culminationElevation, before.culminationElevation, 1e-3) << "degrees";
+                EXPECT_EQ(again.culminationTime, before.culminationTime)
+                    << Seconds(again.culminationTime - before.culminationTime);
+                EXPECT_EQ(again.culminationElevation, before.culminationElevation) << "degrees";
             }
         }
     }
@@ -809,6 +815,135 @@ TEST(PassSearchQuickAnswers, EveryFixtureSetEndsItsSearchesWithConsistentResults
                 EXPECT_EQ(pass.searchStart, start) << name;
             }
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// --- The highest point against a dense scan ------------------------------------------
+
+// Published sets (tests/data/satellites/culmination_cases.tle).
+CSharedPtr<Satellite> CulminationSet(const std::string& name)
+{
+    for (satellite_test::NamedSatellite& s : satellite_test::LoadSatellites("satellites/culmination_cases.tle"))
+        if (s.name == name)
+            return s.satellite;
+    ADD_FAILURE() << name << " is not in culmination_cases.tle";
+    return CSharedPtr<Satellite>();
+}
+
+struct DenseTop {
+    double time = 0.0;
+    double elevation = -90.0;
+};
+
+// The top of [aos, los] by samples a second apart, the best refined by samples
+// 10 ms apart within a second either side.
+DenseTop ScanTop(Satellite& satellite, const GeodeticPosition& observer, double aos, double los)
+{
+    DenseTop top;
+    const auto look = [&](double t) {
+        double elevation = 0.0, azimuth = 0.0;
+        if (satellite.GetLookAngles(t, observer, elevation, azimuth, false) && elevation > top.elevation) {
+            top.elevation = elevation;
+            top.time = t;
+        }
+    };
+    for (double t = aos; t <= los; t += kSecond)
+        look(t);
+    const double from = std::max(aos, top.time - kSecond), to = std::min(los, top.time + kSecond);
+    for (double t = from; t <= to; t += 0.01 * kSecond)
+        look(t);
+    return top;
+}
+
+struct TopCase {
+    const char* what;
+    const char* set;
+    double longitudeDeg, latitudeDeg;
+    double from;         // the pass is the first from here
+    double maxElevation; // its top, published or by construction (0: not given)
+};
+
+// The top of a pass is the same, and the scan's, whatever the search starts
+// from: before the pass (where the list's search after the pass before
+// starts), a second either side of its rise, inside it, and just before its
+// set, where a short pass's only coarse sample may lie.
+void CheckTopFromEveryStart(const TopCase& c, const GeodeticPosition& observer)
+{
+    SCOPED_TRACE(c.what);
+    CSharedPtr<Satellite> satellite = CulminationSet(c.set);
+    ASSERT_TRUE(satellite);
+    PassInformation pass;
+    ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, c.from, pass, false, true));
+    ASSERT_TRUE(pass.found);
+    const DenseTop want = ScanTop(*satellite, observer, pass.aosTime, pass.losTime);
+    if (c.maxElevation != 0.0) {
+        EXPECT_NEAR(want.elevation, c.maxElevation, 0.05) << "the pass meant";
+    }
+    const double length = pass.losTime - pass.aosTime;
+    for (const double start : {c.from, pass.aosTime - 600.0 * kSecond, pass.aosTime - kSecond,
+                               pass.aosTime + kSecond, pass.aosTime + 0.3 * length, pass.aosTime + 0.5 * length,
+                               pass.aosTime + 0.9 * length, pass.losTime - kSecond, pass.losTime - 0.3 * kSecond}) {
+        SCOPED_TRACE("search from " + Seconds(start - pass.aosTime) + " after AOS");
+        PassInformation got;
+        ASSERT_TRUE(PassSearch(*satellite).FindNextPass(observer, start, got, false, true));
+        ASSERT_EQ(got.aosTime, pass.aosTime);
+        EXPECT_NEAR(got.culminationElevation, want.elevation, 0.005) << "maximum elevation, deg";
+        EXPECT_LE(std::fabs(got.culminationTime - want.time), kCulminationToleranceS * kSecond)
+            << "culmination " << Seconds(got.culminationTime - want.time) << " from the scan's";
+        EXPECT_EQ(got.culminationTime, pass.culminationTime) << Seconds(got.culminationTime - pass.culminationTime);
+        EXPECT_EQ(got.culminationElevation, pass.culminationElevation);
+    }
+}
+
+// Regression: the top was refined to about a second (0.1 degrees low near
+// the zenith), and not at all when the best coarse sample lay within a
+// second of an end: NOAA 19's 101-second pass over London showed 0.004
+// degrees, 49 s from its top of 0.15 degrees, and another figure from
+// other starts of the list.
+TEST(PassCulmination, TheTopOfHighGrazingAndShortPassesIsTheDenseScans)
+{
+    // NOAA 19 from London, 21 January 2018 08:43:46-08:45:28 UTC: shorter
+    // than the coarse step, a top of 0.15 degrees.
+    CheckTopFromEveryStart({"a short grazing pass", "NOAA 19", -0.1278, 51.5074, 2458139.80010, 0.15},
+                           satellite_test::Observer(-0.1278, 51.5074, 0.0));
+    // SO-50 passing over the observer's head: the observer stands where it
+    // is overhead 0.3 days after its epoch.
+    CSharedPtr<Satellite> so50 = CulminationSet("SAUDISAT 1C (SO-50)");
+    ASSERT_TRUE(so50);
+    const double overhead = so50->GetEpochJulianDate() + 0.3;
+    GeodeticPosition below;
+    ASSERT_TRUE(so50->GetGeodeticPosition(overhead, below));
+    CheckTopFromEveryStart({"a pass through the zenith", "SAUDISAT 1C (SO-50)", below.GetLongitudeDeg(),
+                            below.GetLatitudeDeg(), overhead - 0.01, 90.0},
+                           satellite_test::Observer(below.GetLongitudeDeg(), below.GetLatitudeDeg(), 0.0));
+}
+
+// Every pass of two days of both sets from London, high and grazing, against
+// the scan.
+TEST(PassCulmination, EveryPassOfTwoDaysFromLondon)
+{
+    const GeodeticPosition london = satellite_test::Observer(-0.1278, 51.5074, 0.0);
+    for (const char* name : {"NOAA 19", "SAUDISAT 1C (SO-50)"}) {
+        SCOPED_TRACE(name);
+        CSharedPtr<Satellite> satellite = CulminationSet(name);
+        ASSERT_TRUE(satellite);
+        const double start = satellite->GetEpochJulianDate();
+        int compared = 0;
+        for (double t = start; t < start + 2.0;) {
+            PassInformation pass;
+            ASSERT_TRUE(PassSearch(*satellite).FindNextPass(london, t, pass, false, true));
+            const DenseTop want = ScanTop(*satellite, london, pass.aosTime, pass.losTime);
+            EXPECT_NEAR(pass.culminationElevation, want.elevation, 0.005)
+                << "pass at " << Seconds(pass.aosTime - start) << " after the epoch";
+            EXPECT_LE(std::fabs(pass.culminationTime - want.time), kCulminationToleranceS * kSecond);
+            ++compared;
+            t = pass.losTime + 5e-5;
+        }
+        EXPECT_GE(compared, 8);
     }
 }
 

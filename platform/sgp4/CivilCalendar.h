@@ -1,0 +1,41 @@
+#pragma once
+// The proleptic Gregorian calendar's rules, once for the propagator's date
+// routines and the engine's time helpers: the leap-year rule, month lengths
+// and the integer Julian day number (the day starting at noon) of a date and
+// back (Fliegel & Van Flandern, Comm. ACM 11, 657, 1968; every integer
+// division truncates towards zero). Header only: nothing of it is exported
+// from the propagator library.
+
+#include <cstdint>
+
+inline bool IsGregorianLeapYear(int64_t year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// Days of month 1-12 of a year.
+inline int DaysInGregorianMonth(int64_t year, int month)
+{
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return kDays[month - 1] + (month == 2 && IsGregorianLeapYear(year) ? 1 : 0);
+}
+
+inline int64_t GregorianDayNumber(int64_t y, int64_t m, int64_t d)
+{
+    const int64_t c = (m - 14) / 12;
+    return d - 32075 + 1461 * (y + 4800 + c) / 4 + 367 * (m - 2 - 12 * c) / 12 - 3 * ((y + 4900 + c) / 100) / 4;
+}
+
+inline void GregorianDateFromDayNumber(int64_t jdn, int64_t& year, int64_t& month, int64_t& day)
+{
+    int64_t l = jdn + 68569;
+    const int64_t n = 4 * l / 146097;
+    l = l - (146097 * n + 3) / 4;
+    const int64_t i = 4000 * (l + 1) / 1461001;
+    l = l - 1461 * i / 4 + 31;
+    const int64_t j = 80 * l / 2447;
+    day = l - 2447 * j / 80;
+    l = j / 11;
+    month = j + 2 - 12 * l;
+    year = 100 * (n - 49) + i + l;
+}
