@@ -273,9 +273,8 @@ void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, st
 {
     // The first rows, or fewer than before: start over (the list puts its
     // selection back by id). More rows than before only appends the new ones:
-    // a reset has the row header drop and rebuild an entry per row, over a
-    // million for a Passes view of the whole catalogue, on the window's thread
-    // for every partial result.
+    // a reset has the row header drop and rebuild an entry per row (over a
+    // million for a Passes view of the whole catalogue) on the window's thread.
     if (count < rows_ || rows_ == 0 || count == 0) {
         beginResetModel();
         result_ = std::move(result);
