@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <numeric>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -270,7 +271,11 @@ std::vector<size_t> TextualTableModel::Order() const
 
 void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, std::vector<size_t> order, size_t count)
 {
-    if (count != rows_ || count == 0) {
+    // The first rows, or fewer than before: start over (the list puts its
+    // selection back by id). More rows than before only appends the new ones:
+    // a reset has the row header drop and rebuild an entry per row (over a
+    // million for a Passes view of the whole catalogue) on the window's thread.
+    if (count < rows_ || rows_ == 0 || count == 0) {
         beginResetModel();
         result_ = std::move(result);
         order_ = std::move(order);
@@ -278,16 +283,28 @@ void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, st
         endResetModel();
         return;
     }
-    // Same number of rows: persistent indexes (selection, current) follow
-    // their ids.
+    const size_t previousRows = rows_;
+    const bool grows = count > rows_;
+    if (grows)
+        beginInsertRows({}, static_cast<int>(rows_), static_cast<int>(count) - 1);
+    const std::shared_ptr<const ViewResult> previous = std::exchange(result_, std::move(result));
+    const std::vector<size_t> previousOrder = std::exchange(order_, std::move(order));
+    rows_ = count;
+    if (grows)
+        endInsertRows();
+    // Persistent indexes (selection, current) follow their ids, read from
+    // the rows they were shown in.
     emit layoutAboutToBeChanged();
     const QModelIndexList from = persistentIndexList();
     std::vector<ObjectId> ids;
     ids.reserve(static_cast<size_t>(from.size()));
-    for (const QModelIndex& index : from)
-        ids.push_back(RowId(index.row()));
-    result_ = std::move(result);
-    order_ = std::move(order);
+    for (const QModelIndex& index : from) {
+        const auto row = static_cast<size_t>(index.row());
+        if (row >= previousRows)
+            ids.push_back(RowId(index.row()));
+        else
+            ids.push_back(view_.GetRowId(*previous, previousOrder.empty() ? row : previousOrder[row]));
+    }
     // The worker's ids side by side, when it kept them: a few megabytes to
     // read instead of every row.
     const std::span<const ObjectId> rowIds =

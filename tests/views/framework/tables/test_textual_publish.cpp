@@ -3,7 +3,8 @@
 // reference over a table of old and new id lists (added, removed, moved,
 // repeated ids, thousands of rows); a result with the same ids row for row
 // keeps every row and index where it was and only repaints; persistent
-// indexes (selection, current row) follow their ids; rows already in order
+// indexes (selection, current row) follow their ids, also when a larger
+// result only appends rows (no reset); rows already in order
 // are not re-laid out by a sort; the selection and current row come back
 // after a reset, a selection of hundreds of rows as one range per run of
 // rows.
@@ -189,6 +190,45 @@ TEST_F(TextualPublishTest, PersistentIndexesFollowTheirIds)
         EXPECT_EQ(model.RowId(held[i].row()), before[i]);
         EXPECT_EQ(held[i].column(), 2);
     }
+}
+
+TEST_F(TextualPublishTest, MoreRowsAreAppendedWithoutAResetAndIndexesFollowTheirIds)
+{
+    FakeTableView view;
+    TextualTableModel model(view);
+    model.SetResult(Result(Ids({1, 2, 3, 4})));
+    const std::vector<ObjectId> before = Shown(model);
+    const std::vector<size_t> oldOrder = model.Order();
+    std::vector<QPersistentModelIndex> held;
+    for (int row = 0; row < 4; ++row)
+        held.emplace_back(model.index(row, 1));
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+    // A larger partial result: 2 went, 5-7 came, the rest moved.
+    auto next = Result(Ids({4, 5, 1, 6, 3, 7}));
+    model.SetResult(next);
+    EXPECT_EQ(resets.count(), 0) << "no row header rebuilt row by row";
+    ASSERT_EQ(inserts.count(), 1);
+    EXPECT_EQ(inserts[0][1].toInt(), 4);
+    EXPECT_EQ(inserts[0][2].toInt(), 5);
+    EXPECT_EQ(model.rowCount(), 6);
+    EXPECT_EQ(model.Result(), next);
+    EXPECT_EQ(model.Order(), ExpectedOrder(Ids({1, 2, 3, 4}), oldOrder, Ids({4, 5, 1, 6, 3, 7})))
+        << "new rows first, the others in the order they were shown";
+    for (size_t i = 0; i < held.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (before[i] == MakeSatelliteId(2)) {
+            EXPECT_FALSE(held[i].isValid()) << "the row of an id that went";
+            continue;
+        }
+        ASSERT_TRUE(held[i].isValid());
+        EXPECT_EQ(model.RowId(held[i].row()), before[i]);
+        EXPECT_EQ(held[i].column(), 1);
+    }
+    // Fewer rows start over.
+    model.SetResult(Result(Ids({1, 3})));
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(model.rowCount(), 2);
 }
 
 TEST_F(TextualPublishTest, SortingRowsAlreadyInOrderMovesNothingAndTiesFollowTheRowIds)
