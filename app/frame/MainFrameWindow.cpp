@@ -259,6 +259,9 @@ void CMainFrame::CreateActions()
     // "Full screen" is also left with Escape; F11 is the desktop's usual key.
     if (QAction* fullScreen = actions_[kFullScreen]; fullScreen->shortcut().isEmpty())
         fullScreen->setShortcut(QKeySequence(Qt::Key_F11));
+    // Likewise Ctrl+Q, where the platform names no key for quitting.
+    if (QAction* exit = actions_[kExit]; exit->shortcut().isEmpty())
+        exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     if (app_.HasCommands()) {
         actions_[command_id::kAbout] = app_.Commands().Action(command_id::kAbout);

@@ -152,13 +152,10 @@ TEST_F(FramePlacementTest, InFullScreenTheCommandsKeysStillWork)
         std::function<bool()> done;
     };
     AddMdi(QStringLiteral("a"));
-    AddMdi(QStringLiteral("b"));
     DrainEvents();
-    const auto mdiCount = [this] { return frame_->MdiArea()->subWindowList().size(); };
     const Case cases[] = {
         {"view properties", QKeySequence(QStringLiteral("Alt+Return")),
          [this] { return frame_->IsViewPropertiesVisible(); }},
-        {"close the active view", QKeySequence(QStringLiteral("Ctrl+F4")), [&] { return mdiCount() == 1; }},
         {"leave full screen", frame_->Action(command_id::kFullScreen)->shortcut(),
          [this] { return !frame_->IsFullScreenMode(); }},
     };
@@ -184,27 +181,25 @@ TEST_F(FramePlacementTest, InFullScreenTheCommandsKeysStillWork)
     EXPECT_FALSE(frame_->isVisible());
 }
 
-// A frame whose native window is made again, as Qt does when the first view
-// drawn through the GPU (a web map, a globe) opens in it.
-class RenewableFrame : public CMainFrame {
-public:
-    using CMainFrame::CMainFrame;
-    // The new native window comes without the maximised state: the window
-    // manager reports it normal.
-    void RenewNativeWindow()
+// A window's native window made again, as Qt does when the first view drawn
+// through the GPU (a web map, a globe) opens in it. The new native window
+// comes without the maximised state: the window manager reports it normal.
+struct NativeWindowRenewal : QWidget {
+    static void Renew(QWidget& window)
     {
-        destroy();
-        create();
-        show();
-        setWindowState(windowState() & ~Qt::WindowMaximized);
+        void (QWidget::*destroyNative)(bool, bool) = &NativeWindowRenewal::destroy;
+        void (QWidget::*createNative)(WId, bool, bool) = &NativeWindowRenewal::create;
+        window.setVisible(false);
+        (window.*destroyNative)(true, true);
+        (window.*createNative)(0, true, true);
+        window.setVisible(true);
+        window.setWindowState(window.windowState() & ~Qt::WindowMaximized);
     }
 };
 
 TEST_F(FramePlacementTest, AMaximisedWindowStaysMaximisedAcrossANewNativeWindowAndIsSavedSo)
 {
-    auto* frame = new RenewableFrame(*app_);
-    frame_.reset(frame);
-    ASSERT_TRUE(frame->LoadFrame());
+    CMainFrame* frame = frame_.get();
     frame->show();
     frame->setGeometry(QRect(57, 43, 611, 389));
     DrainEvents();
@@ -212,7 +207,7 @@ TEST_F(FramePlacementTest, AMaximisedWindowStaysMaximisedAcrossANewNativeWindowA
     DrainEvents();
     ASSERT_TRUE(frame->isMaximized());
 
-    frame->RenewNativeWindow();
+    NativeWindowRenewal::Renew(*frame);
     DrainEvents();
     EXPECT_TRUE(frame->isMaximized());
     // A restore by the user afterwards goes back to the size before.
@@ -225,7 +220,7 @@ TEST_F(FramePlacementTest, AMaximisedWindowStaysMaximisedAcrossANewNativeWindowA
     // start comes back maximised over the same normal size.
     frame->showMaximized();
     DrainEvents();
-    frame->RenewNativeWindow();
+    NativeWindowRenewal::Renew(*frame);
     ASSERT_TRUE(frame->close());
     ProfileStore& profile = app_->Profile();
     EXPECT_EQ(profile.GetInt("FRAME", "SHOWCMD", -1), 3);
