@@ -10,14 +10,10 @@
 #include "app/application/StartupTimes.h"
 #include "app/application/ViewFactoryRegistry.h"
 #include "ui/QtProfileStore.h"
-#include "app/frame/InstalledTools.h"
-#include "app/frame/MainFrameWindow.h"
-#include "app/frame/SpaceWeatherTool.h"
-#include "app/remote/DdeServer.h"
+#include "app/frame/ProgramServices.h"
 #include "model/core/Paths.h"
 #include "model/core/Report.h"
 #include "model/core/StringTable.h"
-#include "views/tables/DecayDownload.h"
 #include "views/graphics/maps/WorldMapRegistrations.h"
 #include "views/graphics/clocks/ViewClocks.h"
 #include "views/graphics/globe/GlobeViews.h"
@@ -28,7 +24,6 @@
 #include "views/tables/TableViews.h"
 #include "tracking/view/TrackingViews.h"
 #include "views/graphics/reference/ReferenceData.h"
-#include "app/frame/AppGraphicServices.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -132,8 +127,6 @@ int main(int argc, char** argv)
                 return false;
             return !running || (running->Frame() && running->Frame()->Window());
         });
-    SetMainFrameFactory(CMainFrame::Factory());
-    InstallShellTools();
     int exitCode = 0;
     // SIGTERM, SIGINT and SIGHUP end the program as closing its main window does, so
     // the settings and the placement are saved. An end asked for while
@@ -157,17 +150,9 @@ int main(int argc, char** argv)
         if (running)
             endProgram();
     });
-    // Only the program serves local conversations; tests make their own.
-    InstallDdeServer(CSkyvaneApp::Services());
     // Coastlines, borders, stars and constellations: loaded by start-up,
     // unchanged afterwards, alive until the program ends.
     ReferenceData referenceData;
-    InstallReferenceDataLoaders(referenceData, CSkyvaneApp::Services());
-    // The maps draw the boundary sets through their graphic services.
-    CSkyvaneApp::Services().loadBoundaries = [&referenceData] {
-        referenceData.LoadBoundaries();
-        AppGraphicServices::Instance().TakeBoundaries(referenceData);
-    };
     // Every kind of view, one line per family (the space-weather view comes
     // with its tool, below).
     const ViewRegistrations families[] = {
@@ -184,18 +169,17 @@ int main(int argc, char** argv)
         ViewFactoryRegistry::Instance().Register(family);
     {
         CSkyvaneApp app;
-        // The decays view's downloads read the update tool's login and the
-        // HTTP settings from the program's profile.
-        SetDecayDownloadEnvironment({&app.Profile(), {}});
-        // The space-weather view and alerts dialog, whose downloads read the
-        // products' hosts and the HTTP settings from the same profile.
-        InstallSpaceWeather(&app.Profile());
+        // Every service the views, editors and tools use, in one list
+        // (app/frame/ProgramServices.cpp).
+        InstallProgramServices(app.Profile(), referenceData);
         if (const std::optional<int> early = app.InitInstance(commandLine)) {
             app.ExitInstance();
-            UninstallSpaceWeather();
-            SetDecayDownloadEnvironment({});
+            UninstallProgramServices();
             return *early;
         }
+        // With the main window made, every service is in place: one that is
+        // not is an error in the message log, not a silent stand-in.
+        ReportMissingProgramServices();
         if (instance.result == HandOverResult::NoAnswer)
             ReportWarning(LoadStringText(IDS_SECOND_COPY_NO_ANSWER));
         running = &app;
@@ -211,8 +195,7 @@ int main(int argc, char** argv)
         ending = true;
         running = nullptr;
         app.ExitInstance();
-        UninstallSpaceWeather();
-        SetDecayDownloadEnvironment({});
+        UninstallProgramServices();
     }
     return exitCode;
 }

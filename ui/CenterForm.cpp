@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QStyle>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -254,14 +255,20 @@ struct CenterGrid {
         box->addStretch(1);
         grid->addLayout(box, row++, 1, 1, 4);
     }
-    // A right-aligned field of whole numbers as wide as `widest`.
-    QLineEdit* NumberEdit(int maxLength, const char* widest) const
+    // A right-aligned field of whole numbers as wide as `widest`. A refused
+    // key (a point, a sign, a letter, a digit past the last) says what the
+    // box takes in a tip below it, rather than leaving the user to find the
+    // digits joined.
+    QLineEdit* NumberEdit(int maxLength, const char* widest, int refusedTextId) const
     {
         auto* edit = new QLineEdit(frame);
         edit->setValidator(digits);
         edit->setMaxLength(maxLength);
         edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QLatin1String(widest)) + 16);
         edit->setAlignment(Qt::AlignRight);
+        QObject::connect(edit, &QLineEdit::inputRejected, edit, [edit, refusedTextId] {
+            QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), Text(refusedTextId), edit);
+        });
         return edit;
     }
     // Two radios that exclude each other (and nothing else).
@@ -341,7 +348,7 @@ CenterForm::CenterForm(const Options& options, QWidget* parent) : QWidget(parent
             label->setIndent(style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
                              style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing));
         }
-        degrees.edit = g.NumberEdit(degrees.maxLength, "0000");
+        degrees.edit = g.NumberEdit(degrees.maxLength, "0000", IDS_CENTER_WHOLE_DEGREES_ONLY);
         g.RadioPair(degrees.positiveId, degrees.positive, degrees.negativeId, degrees.negative, this);
         // The degree mark beside the number, the hemisphere after a gap.
         g.AddRow(lead, {degrees.edit, new QLabel(QStringLiteral("\u00B0"), frame), nullptr, degrees.positive,
@@ -354,7 +361,7 @@ CenterForm::CenterForm(const Options& options, QWidget* parent) : QWidget(parent
         auto* label = new QLabel(Text(IDS_CENTER_ALTITUDE), frame);
         g.RadioPair(IDS_CENTER_ALTITUDE_FROM_OBJECT, controls_.altitudeFromObject, IDS_CENTER_ALTITUDE_FIXED,
                     controls_.altitudeFixed, this);
-        controls_.altitude = g.NumberEdit(6, "0000000");
+        controls_.altitude = g.NumberEdit(6, "0000000", IDS_CENTER_WHOLE_KILOMETRES_ONLY);
         g.AddRow(label, {controls_.altitudeFromObject, controls_.altitudeFixed, controls_.altitude});
     }
 

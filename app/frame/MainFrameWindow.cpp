@@ -259,6 +259,9 @@ void CMainFrame::CreateActions()
     // "Full screen" is also left with Escape; F11 is the desktop's usual key.
     if (QAction* fullScreen = actions_[kFullScreen]; fullScreen->shortcut().isEmpty())
         fullScreen->setShortcut(QKeySequence(Qt::Key_F11));
+    // Likewise Ctrl+Q, where the platform names no key for quitting.
+    if (QAction* exit = actions_[kExit]; exit->shortcut().isEmpty())
+        exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     if (app_.HasCommands()) {
         actions_[command_id::kAbout] = app_.Commands().Action(command_id::kAbout);
@@ -358,6 +361,20 @@ void CMainFrame::CreateMenus()
                 app_.Commands().UpdateActions();
             UpdateCommands();
         });
+    // A key of a hidden menu bar's action is dead, and full screen hides
+    // the bar: the window itself carries every command with a key, so each
+    // key works in full screen too (one action, one shortcut: no clash).
+    std::vector<QMenu*> pending(menus_.begin(), menus_.end());
+    while (!pending.empty()) {
+        QMenu* menu = pending.back();
+        pending.pop_back();
+        for (QAction* action : menu->actions()) {
+            if (QMenu* sub = action->menu())
+                pending.push_back(sub);
+            else if (!action->shortcut().isEmpty())
+                addAction(action);
+        }
+    }
 }
 
 void CMainFrame::CreateToolBar()
@@ -494,9 +511,13 @@ FramePlacementRecord CMainFrame::CurrentPlacement() const
 {
     FramePlacementRecord r;
     const Qt::WindowStates state = windowState();
-    r.showCommand = state & Qt::WindowMinimized ? 2 : state & Qt::WindowMaximized ? 3 : 1;
-    r.normal = (state & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) ? normalGeometry()
-                                                                                          : geometry();
+    // A maximised window whose new native window has not been maximised
+    // again yet is still maximised for the next start.
+    const bool maximized = (state & Qt::WindowMaximized) || (renewingNativeWindow_ && maximizedKept_);
+    r.showCommand = state & Qt::WindowMinimized ? 2 : maximized ? 3 : 1;
+    r.normal = (maximized || (state & (Qt::WindowMinimized | Qt::WindowFullScreen))) ? normalGeometry() : geometry();
+    if (maximized && !(state & Qt::WindowMaximized) && normalKept_.isValid())
+        r.normal = normalKept_;
     if (!r.normal.isValid())
         r.normal = geometry();
     r.observerBar = observerBarShown_;
@@ -1248,6 +1269,63 @@ void CMainFrame::changeEvent(QEvent* event)
     // A restore from outside (the window manager) leaves full screen too.
     if (event->type() == QEvent::WindowStateChange && fullScreen_ && !(windowState() & Qt::WindowFullScreen))
         SetFullScreenMode(false);
+    if (event->type() == QEvent::WindowStateChange)
+        KeepMaximizedState();
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    // The first view drawn through the GPU (a web map, a globe) makes Qt
+    // replace the window's native window; the new one is mapped without the
+    // maximised state.
+    if (event->type() == QEvent::WinIdChange) {
+        if (internalWinId() == 0)
+            nativeWindowGone_ = nativeWindowSeen_;
+        else if (std::exchange(nativeWindowGone_, false))
+            OnNativeWindowRenewed();
+        else
+            nativeWindowSeen_ = true;
+    }
+    return QMainWindow::event(event);
+}
+
+void CMainFrame::KeepMaximizedState()
+{
+    const Qt::WindowStates state = windowState();
+    if (fullScreen_ || (state & (Qt::WindowMinimized | Qt::WindowFullScreen)))
+        return;
+    const bool maximized = (state & Qt::WindowMaximized) != 0;
+    if (!maximized && renewingNativeWindow_ && maximizedKept_) {
+        // Lost with the old native window, not restored by the user.
+        QTimer::singleShot(0, this, [this] { RestoreKeptMaximized(); });
+        return;
+    }
+    maximizedKept_ = maximized;
+    if (maximized) {
+        renewingNativeWindow_ = false;
+        normalKept_ = normalGeometry();
+    }
+}
+
+void CMainFrame::OnNativeWindowRenewed()
+{
+    if (!maximizedKept_ || fullScreen_)
+        return;
+    renewingNativeWindow_ = true;
+    QTimer::singleShot(0, this, [this] { RestoreKeptMaximized(); });
+    // The window manager reports the new window's state within moments; a
+    // restore after that is the user's.
+    QTimer::singleShot(kNativeWindowSettleMs, this, [this] { renewingNativeWindow_ = false; });
+}
+
+void CMainFrame::RestoreKeptMaximized()
+{
+    if (!maximizedKept_ || fullScreen_ || !isVisible() || (windowState() & Qt::WindowMaximized))
+        return;
+    // The size before maximising is what a later restore comes back to.
+    if (normalKept_.isValid())
+        setGeometry(normalKept_);
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
 }
 
 void CMainFrame::resizeEvent(QResizeEvent* event)

@@ -209,6 +209,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 public:
     void setVisible(bool visible) override;
@@ -239,6 +240,12 @@ private:
     void OpenDocumentCommand();
     void TileSubWindows(bool horizontally);
     void ArrangeIcons();
+    // The maximised state the user chose, kept across a new native window
+    // (which comes without it).
+    void KeepMaximizedState();
+    void OnNativeWindowRenewed();
+    void RestoreKeptMaximized();
+    static constexpr int kNativeWindowSettleMs = 1000;
 
     CSkyvaneApp& app_;
     QMdiArea* mdiArea_ = nullptr;
@@ -282,6 +289,11 @@ private:
     bool toolBarWasVisible_ = true;
     bool closing_ = false;
     bool closed_ = false;
+    bool maximizedKept_ = false;
+    bool nativeWindowSeen_ = false;
+    bool nativeWindowGone_ = false;
+    bool renewingNativeWindow_ = false;
+    QRect normalKept_;
     std::function<void()> endHandler_;
     QByteArray savedGeometry_;
     // Closed first in the destructor: posts after that are refused.

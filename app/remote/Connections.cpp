@@ -393,7 +393,12 @@ void Connections::StartListening()
         return;
     }
     const int port = settings_.port;
-    if (port < 0 || port > 65535 || !listener_.listen(address, static_cast<quint16>(port))) {
+    // A port out of range never reaches the socket, which would give no reason.
+    if (port < 0 || port > 65535) {
+        ReportWarning(FormatStringId(IDS_TCP_SERVER_FAILED, FormatStringId(IDS_CONNECTIONS_BAD_PORT, port).c_str()));
+        return;
+    }
+    if (!listener_.listen(address, static_cast<quint16>(port))) {
         QString error = listener_.errorString();
         error.remove(QLatin1Char('\r'));
         error.remove(QLatin1Char('\n'));

@@ -70,20 +70,6 @@ uint32_t ReadCatalogNumber(std::string_view text)
     return static_cast<uint32_t>(value);
 }
 
-std::string QuoteCsvField(std::string_view text)
-{
-    if (text.find_first_of(",\"") == std::string_view::npos)
-        return std::string(text);
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
-}
-
 std::string FormatGPReply(Satellite& satellite)
 {
     const OrbitMeanElementsMessage e = satellite.GetElements();
@@ -92,7 +78,7 @@ std::string FormatGPReply(Satellite& satellite)
         "MEAN_ANOMALY,EPHEMERIS_TYPE,CLASSIFICATION_TYPE,ELEMENT_SET_NO,REV_AT_EPOCH,BSTAR,MEAN_MOTION_DOT,"
         "MEAN_MOTION_DDOT|";
     const auto text = [&reply](std::string_view value) {
-        reply += QuoteCsvField(value);
+        reply += CsvField(value);
         reply += ',';
     };
     const auto number = [&reply](double value) {

@@ -48,11 +48,11 @@ bool FreezeSatellite(const RemoteCommandHost& host, std::string_view arguments);
 bool UnfreezeSatellite(const RemoteCommandHost& host, std::string_view arguments);
 
 // The GP GET reply ("keys|values") of a satellite with a valid element set:
-// the element values as stored, with every digit needed to read them back
-// exactly; a text holding a comma or a double quote becomes a quoted field.
+// the element values as stored (MEAN_MOTION_DOT and MEAN_MOTION_DDOT too,
+// so GP UPDATE takes them back unchanged), with every digit needed to read
+// them back exactly; a text holding a comma, a double quote, CR or LF
+// becomes a quoted field (CsvField), which SplitCsvLine reads back whole.
 std::string FormatGPReply(Satellite& satellite);
-// A CSV field as SplitCsvLine reads it back.
-std::string QuoteCsvField(std::string_view text);
 // A catalogue number: leading blanks skipped, digits up to the first other
 // character (saturating); 0 when none.
 uint32_t ReadCatalogNumber(std::string_view text);

@@ -60,6 +60,10 @@ void DefaultObserver::ShowChoice(QLineEdit* field, const std::string& name, QRad
     chosen->setEnabled(true);
     // The three choices are one exclusive group: checking one clears the others.
     chosen->setChecked(true);
+    // Neither a typed text nor a click told the page: the record changed
+    // even when the field already showed the name (a record on a satellite,
+    // the observer field still naming the observer dropped).
+    SendSettingsPageChanged(notify_);
 }
 
 bool DefaultObserver::OnDropOnCenterBar(const ClipboardData& data, int controlId)

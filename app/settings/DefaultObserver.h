@@ -38,7 +38,7 @@ public:
 
 private:
     // Shows the name in the field, enables and checks the radio, unchecks the
-    // other two.
+    // other two, and tells the dialog the page changed.
     void ShowChoice(QLineEdit* field, const std::string& name, QRadioButton* chosen);
 
     ViewCenter center_;

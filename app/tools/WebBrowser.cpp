@@ -21,11 +21,19 @@ WebBrowserAccess& Installed()
     return access;
 }
 
+bool g_browsersInstalled = false;
+
 } // namespace
 
 const WebBrowserAccess& WebBrowsers() { return Installed(); }
 
-void SetWebBrowsers(WebBrowserAccess access) { Installed() = std::move(access); }
+void SetWebBrowsers(WebBrowserAccess access)
+{
+    g_browsersInstalled = static_cast<bool>(access.open);
+    Installed() = g_browsersInstalled ? std::move(access) : StandIn();
+}
+
+bool WebBrowsersInstalled() { return g_browsersInstalled; }
 
 QString BrowserName(const WebBrowserAccess& access, int kind)
 {

@@ -27,7 +27,9 @@ inline constexpr int kDefaultBrowserKind = 3;
 // What is installed, or the stand-in: the one default browser and
 // QDesktopServices (a URL without "://" gets "http://").
 const WebBrowserAccess& WebBrowsers();
+// Installs the program's browsers (an access without open: the stand-in).
 void SetWebBrowsers(WebBrowserAccess access);
+bool WebBrowsersInstalled();
 
 // The display name of a kind in the list, or empty.
 QString BrowserName(const WebBrowserAccess& access, int kind);

@@ -37,6 +37,11 @@ void SetViewServices(ViewServices* services)
     SetEditorHelpHandler([](const QString& topic) { CurrentViewServices().ShowHelpPage(topic); });
 }
 
+bool ViewServicesInstalled()
+{
+    return installed.load(std::memory_order_acquire) != nullptr;
+}
+
 ViewServices& CurrentViewServices()
 {
     if (ViewServices* services = installed.load(std::memory_order_acquire))

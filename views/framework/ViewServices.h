@@ -60,3 +60,5 @@ private:
 // must outlive every view.
 void SetViewServices(ViewServices* services);
 ViewServices& CurrentViewServices();
+// The application's services are installed (false: the stand-in answers).
+bool ViewServicesInstalled();

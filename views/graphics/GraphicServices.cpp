@@ -29,6 +29,11 @@ void SetGraphicServices(GraphicServices* services)
     installed.store(services);
 }
 
+bool GraphicServicesInstalled()
+{
+    return installed.load() != nullptr;
+}
+
 GraphicServices& CurrentGraphicServices()
 {
     GraphicServices* services = installed.load();

@@ -49,3 +49,5 @@ public:
 // must outlive every view.
 void SetGraphicServices(GraphicServices* services);
 GraphicServices& CurrentGraphicServices();
+// The application's services are installed (false: the stand-in answers).
+bool GraphicServicesInstalled();

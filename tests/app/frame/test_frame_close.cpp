@@ -9,6 +9,11 @@
 
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTest>
@@ -19,6 +24,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -117,6 +123,109 @@ TEST_F(FramePlacementTest, EscapeLeavesFullScreen)
     DrainEvents();
     EXPECT_FALSE(frame_->IsFullScreenMode());
     EXPECT_FALSE(frame_->isFullScreen());
+}
+
+// Full screen hides the menu bar; the keys of its commands still work.
+TEST_F(FramePlacementTest, InFullScreenTheCommandsKeysStillWork)
+{
+    frame_->show();
+    frame_->activateWindow();
+    QApplication::setActiveWindow(frame_.get());
+    // Every command with a key is carried by the window itself, not only by
+    // the hidden menu bar.
+    for (const int id : {command_id::kFullScreen, command_id::kExit, command_id::kOpen, command_id::kViewProperties,
+                         command_id::kClose, command_id::kCascade}) {
+        QAction* command = frame_->Action(id);
+        ASSERT_NE(command, nullptr) << id;
+        ASSERT_FALSE(command->shortcut().isEmpty()) << id;
+        EXPECT_TRUE(frame_->actions().contains(command)) << id;
+    }
+    for (QAction* action : frame_->menuBar()->actions())
+        if (QMenu* menu = action->menu())
+            for (QAction* item : menu->actions())
+                if (!item->menu() && !item->shortcut().isEmpty())
+                    EXPECT_TRUE(frame_->actions().contains(item)) << item->text().toStdString();
+
+    struct Case {
+        const char* what;
+        QKeySequence key;
+        std::function<bool()> done;
+    };
+    AddMdi(QStringLiteral("a"));
+    DrainEvents();
+    const Case cases[] = {
+        {"view properties", QKeySequence(QStringLiteral("Alt+Return")),
+         [this] { return frame_->IsViewPropertiesVisible(); }},
+        {"leave full screen", frame_->Action(command_id::kFullScreen)->shortcut(),
+         [this] { return !frame_->IsFullScreenMode(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        frame_->SetFullScreenMode(true);
+        DrainEvents();
+        ASSERT_TRUE(frame_->IsFullScreenMode());
+        ASSERT_FALSE(frame_->menuBar()->isVisible());
+        frame_->UpdateCommands();
+        QTest::keySequence(frame_.get(), c.key);
+        DrainEvents();
+        EXPECT_TRUE(c.done());
+    }
+    // Quit, last: the frame closes from full screen.
+    frame_->SetFullScreenMode(true);
+    DrainEvents();
+    for (QMdiSubWindow* window : frame_->MdiArea()->subWindowList())
+        window->close();
+    DrainEvents();
+    QTest::keySequence(frame_.get(), frame_->Action(command_id::kExit)->shortcut());
+    DrainEvents();
+    EXPECT_FALSE(frame_->isVisible());
+}
+
+// A window's native window made again, as Qt does when the first view drawn
+// through the GPU (a web map, a globe) opens in it. The new native window
+// comes without the maximised state: the window manager reports it normal.
+struct NativeWindowRenewal : QWidget {
+    static void Renew(QWidget& window)
+    {
+        void (QWidget::*destroyNative)(bool, bool) = &NativeWindowRenewal::destroy;
+        void (QWidget::*createNative)(WId, bool, bool) = &NativeWindowRenewal::create;
+        window.setVisible(false);
+        (window.*destroyNative)(true, true);
+        (window.*createNative)(0, true, true);
+        window.setVisible(true);
+        window.setWindowState(window.windowState() & ~Qt::WindowMaximized);
+    }
+};
+
+TEST_F(FramePlacementTest, AMaximisedWindowStaysMaximisedAcrossANewNativeWindowAndIsSavedSo)
+{
+    CMainFrame* frame = frame_.get();
+    frame->show();
+    frame->setGeometry(QRect(57, 43, 611, 389));
+    DrainEvents();
+    frame->showMaximized();
+    DrainEvents();
+    ASSERT_TRUE(frame->isMaximized());
+
+    NativeWindowRenewal::Renew(*frame);
+    DrainEvents();
+    EXPECT_TRUE(frame->isMaximized());
+    // A restore by the user afterwards goes back to the size before.
+    frame->showNormal();
+    DrainEvents();
+    EXPECT_FALSE(frame->isMaximized());
+    EXPECT_EQ(frame->geometry(), QRect(57, 43, 611, 389));
+
+    // Maximised again, renewed, and closed before anything else: the next
+    // start comes back maximised over the same normal size.
+    frame->showMaximized();
+    DrainEvents();
+    NativeWindowRenewal::Renew(*frame);
+    ASSERT_TRUE(frame->close());
+    ProfileStore& profile = app_->Profile();
+    EXPECT_EQ(profile.GetInt("FRAME", "SHOWCMD", -1), 3);
+    EXPECT_EQ(profile.GetInt("FRAME", "NORMAL_LEFT", -1), 57);
+    EXPECT_EQ(profile.GetInt("FRAME", "NORMAL_TOP", -1), 43);
 }
 
 TEST_F(FramePlacementTest, ArrangementWithBordersOffLeavesThemOff)

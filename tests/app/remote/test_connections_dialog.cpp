@@ -191,6 +191,24 @@ TEST(ConnectionsDialog, ListenAddressSettingAndFailedListen)
                                     "computer]. Remote connections will not be accepted.");
 }
 
+// A port out of range (a hand-edited settings file) is named in the warning.
+TEST(ConnectionsDialog, APortOutOfRangeGivesItsReason)
+{
+    AttachedLog log;
+    for (const int port : {65536, -1, 100000}) {
+        SCOPED_TRACE(port);
+        MemoryProfileStore profile;
+        profile.WriteInt(kSection, "CONNECTIONS_PORT_NUMBER", port);
+        log->Clear();
+        Connections dialog(nullptr, profile, RemoteCommandHost{});
+        EXPECT_FALSE(dialog.IsListening());
+        ASSERT_EQ(log->Lines().size(), 1u);
+        EXPECT_EQ(log->Lines()[0].severity, 2);
+        EXPECT_EQ(log->Lines()[0].text, "Failed to start the TCP/IP server [port " + std::to_string(port) +
+                                            " is outside 0 to 65535]. Remote connections will not be accepted.");
+    }
+}
+
 // The name localhost listens on loopback only; other names stay refused.
 TEST(ConnectionsDialog, LocalhostListensOnLoopback)
 {

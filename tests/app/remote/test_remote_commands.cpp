@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 namespace {
 
 using remotetest::kIssLine1;
@@ -249,11 +253,54 @@ TEST_F(RemoteCommandsTest, GetThenUpdateLeavesElementsUnchanged)
     }
 }
 
-TEST_F(RemoteCommandsTest, CsvQuotingOnlyWhereNeeded)
+// A name read from an element-set file may hold anything but the message's
+// NUL: the GP GET reply quotes it where a CSV reader would split it (comma,
+// double quote, CR, LF), so its values read back as 16 fields, the name
+// whole, and a GP UPDATE with them keeps it.
+TEST_F(RemoteCommandsTest, GPGetQuotesANameWithACommaAQuoteOrALineBreak)
 {
-    EXPECT_EQ(QuoteCsvField("ISS (ZARYA)"), "ISS (ZARYA)");
-    EXPECT_EQ(QuoteCsvField("A,B"), "\"A,B\"");
-    EXPECT_EQ(QuoteCsvField("say \"x\""), "\"say \"\"x\"\"\"");
+    struct Case {
+        const char* name;
+        const char* field; // as the reply writes it
+    };
+    const Case cases[] = {
+        {"ISS (ZARYA)", "ISS (ZARYA)"},
+        {"A,B", "\"A,B\""},
+        {"say \"x\"", "\"say \"\"x\"\"\""},
+        {"LINE\r\nBREAK", "\"LINE\r\nBREAK\""},
+        {"CR\rONLY", "\"CR\rONLY\""},
+        {"LF\nONLY", "\"LF\nONLY\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        ASSERT_TRUE(catalog_.UpdateFromElements(TleRecord(c.name, kIssLine1, kIssLine2), false, true));
+        ASSERT_EQ(Iss()->GetName(), c.name);
+        const std::string line = Run("GP|GET|25544");
+        ASSERT_EQ(line.rfind("1|GP|", 0), 0u) << line;
+        const size_t valuesStart = line.find('|', line.find("MEAN_MOTION_DDOT")) + 1;
+        EXPECT_EQ(line.substr(valuesStart, std::strlen(c.field) + 1), std::string(c.field) + ",");
+        EXPECT_EQ(line.substr(line.size() - std::strlen("|GET|25544")), "|GET|25544");
+
+        const size_t valuesEnd = line.rfind("|GET|25544");
+        std::vector<std::string> values;
+        SplitCsvLine(line.substr(valuesStart, valuesEnd - valuesStart), values);
+        ASSERT_EQ(values.size(), 16u);
+        EXPECT_EQ(values[0], c.name);
+
+        // Back through GP UPDATE under another name first: the name returns.
+        ASSERT_TRUE(catalog_.UpdateFromElements(TleRecord("OTHER", kIssLine1, kIssLine2), false, true));
+        const std::string keys = line.substr(std::strlen("1|GP|"), valuesStart - 1 - std::strlen("1|GP|"));
+        std::string reply;
+        ASSERT_TRUE(ExecuteGPCommand(host_, "UPDATE|" + keys + ",NORAD_CAT_ID|" +
+                                                line.substr(valuesStart, valuesEnd - valuesStart) + ",25544",
+                                     reply))
+            << reply;
+        EXPECT_EQ(Iss()->GetName(), c.name);
+    }
+}
+
+TEST_F(RemoteCommandsTest, ACatalogueNumberIsItsLeadingDigits)
+{
     EXPECT_EQ(ReadCatalogNumber("  25544abc"), 25544u);
     EXPECT_EQ(ReadCatalogNumber("abc"), 0u);
     EXPECT_EQ(ReadCatalogNumber("99999999999999"), UINT32_MAX);

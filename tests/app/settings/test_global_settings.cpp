@@ -23,6 +23,8 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolTip>
+#include <QDropEvent>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -431,6 +433,102 @@ TEST_F(GlobalSettingsTest, ADefaultCentreOf200EastAppliesAs160West)
     EXPECT_TRUE(c.north->isChecked());
     // Showing the normalised values is no new change.
     EXPECT_FALSE(Dialog().ApplyButton()->isEnabled());
+}
+
+// A drop or a paste of what a field already shows, with the record on the
+// other choice, still selects its radio and enables Apply.
+TEST_F(GlobalSettingsTest, ADropOrPasteOfTheNameAFieldAlreadyShowsSelectsItsRadioAndEnablesApply)
+{
+    DefaultObserver* page = Dialog().DefaultCenter();
+    Dialog().ShowPage(TabOf(page));
+    const CenterControls& c = page->Form().Controls();
+    const auto generated = catalog_fixture::Generate(1);
+    app_.Satellites().UpdateFromElements(generated[0].record, false, true);
+    const uint32_t satellite = static_cast<uint32_t>(generated[0].record.noradCatId);
+    GeodeticPosition tokyo;
+    tokyo.SetLongitudeDeg(139.69);
+    tokyo.SetLatitudeDeg(35.69);
+    Observer::Create(app_.Observers(), 4242, "Tokyo", tokyo);
+
+    struct Case {
+        const char* what;
+        bool recordOnSatellite; // else on the observer
+        bool drop;              // else Ctrl+V
+    };
+    for (const Case& k : {Case{"observer dropped, record on the satellite", true, true},
+                          Case{"observer pasted, record on the satellite", true, false},
+                          Case{"satellite dropped, record on the observer", false, true},
+                          Case{"satellite pasted, record on the observer", false, false}}) {
+        SCOPED_TRACE(k.what);
+        // Both fields name their object; the record is on the other choice.
+        ViewCenter center;
+        center.SetObserver(MakeObserverId(4242));
+        center.SetObject(MakeSatelliteId(satellite));
+        if (!k.recordOnSatellite)
+            center.SetType(ViewCenter::kDatabaseObserver);
+        page->LoadCenter(center);
+        ASSERT_TRUE(Dialog().Apply());
+        ASSERT_FALSE(Dialog().ApplyButton()->isEnabled());
+        ASSERT_EQ(c.observerName->text(), QStringLiteral("Tokyo"));
+        ASSERT_EQ(c.objectName->text().toStdString(), app_.Satellites().LookupShared(satellite)->GetName());
+        ASSERT_EQ(c.objectRadio->isChecked(), k.recordOnSatellite);
+
+        QLineEdit* field = k.recordOnSatellite ? c.observerName : c.objectName;
+        ClipboardData data;
+        if (k.recordOnSatellite)
+            PutObserverTextOnDataSource(data, "4242");
+        else
+            PutSatelliteTextOnDataSource(data, std::to_string(satellite));
+        const std::unique_ptr<QMimeData> mime = ToMimeData(data);
+        if (k.drop) {
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(field, &enter);
+            ASSERT_TRUE(enter.isAccepted());
+            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(field, &drop);
+        } else {
+            QApplication::clipboard()->setMimeData(ToMimeData(data).release());
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        }
+        EXPECT_EQ(c.observerRadio->isChecked(), k.recordOnSatellite);
+        EXPECT_EQ(c.objectRadio->isChecked(), !k.recordOnSatellite);
+        EXPECT_TRUE(Dialog().ApplyButton()->isEnabled());
+        ASSERT_TRUE(Dialog().Apply());
+        EXPECT_EQ(app_.DefaultCenter().GetType(),
+                  k.recordOnSatellite ? ViewCenter::kDatabaseObserver : ViewCenter::kTrackableObject);
+    }
+}
+
+// The degree boxes take digits only; a refused key says what the box takes
+// in a tip, as the system's number boxes do, and digits bring no tip.
+TEST_F(GlobalSettingsTest, ADegreeBoxRefusesAPointOrASignAndSaysItTakesWholeDegrees)
+{
+    DefaultObserver* page = Dialog().DefaultCenter();
+    Dialog().ShowPage(TabOf(page));
+    const CenterControls& c = page->Form().Controls();
+    const QString wholeDegrees = QString::fromUtf8(LoadStringText(IDS_CENTER_WHOLE_DEGREES_ONLY));
+    ASSERT_TRUE(wholeDegrees.contains(QStringLiteral("whole degrees")));
+    struct Case {
+        const char* typed;
+        bool latitude;
+        const char* shown;
+        bool tip;
+    };
+    const Case cases[] = {
+        {"12.5", false, "125", true}, {"-0 30", false, "030", true}, {"12e", true, "12", true},
+        {"139", false, "139", false}, {"45", true, "45", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.typed);
+        QToolTip::hideText();
+        DrainEvents();
+        QLineEdit* box = k.latitude ? c.latitude : c.longitude;
+        Type(box, QString::fromLatin1(k.typed));
+        EXPECT_EQ(box->text(), QString::fromLatin1(k.shown));
+        EXPECT_EQ(QToolTip::isVisible(), k.tip);
+        if (k.tip)
+            EXPECT_EQ(QToolTip::text(), wholeDegrees);
+    }
 }
 
 TEST_F(GlobalSettingsTest, F1OpensTheTopicOfTheSelectedTab)

@@ -72,6 +72,11 @@ void SetViewExportDialogs(ViewExportDialogs* dialogs)
     installed.store(dialogs, std::memory_order_release);
 }
 
+bool ViewExportDialogsInstalled()
+{
+    return installed.load(std::memory_order_acquire) != nullptr;
+}
+
 ViewExportDialogs& CurrentViewExportDialogs()
 {
     if (ViewExportDialogs* dialogs = installed.load(std::memory_order_acquire))

@@ -47,3 +47,5 @@ public:
 // every view.
 void SetViewExportDialogs(ViewExportDialogs* dialogs);
 ViewExportDialogs& CurrentViewExportDialogs();
+// The application's dialogs are installed (false: the defaults answer).
+bool ViewExportDialogsInstalled();

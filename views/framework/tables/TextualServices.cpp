@@ -31,6 +31,11 @@ void SetTextualServices(TextualServices* services)
     installed.store(services, std::memory_order_release);
 }
 
+bool TextualServicesInstalled()
+{
+    return installed.load(std::memory_order_acquire) != nullptr;
+}
+
 TextualServices& CurrentTextualServices()
 {
     TextualServices* services = installed.load(std::memory_order_acquire);

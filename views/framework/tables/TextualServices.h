@@ -42,3 +42,5 @@ public:
 // must outlive every view.
 void SetTextualServices(TextualServices* services);
 TextualServices& CurrentTextualServices();
+// The application's services are installed (false: the stand-in answers).
+bool TextualServicesInstalled();

@@ -1,0 +1,40 @@
+#pragma once
+// Every process-wide service the views, editors, tools and settings pages
+// reach through an install point, in one place: InstallProgramServices
+// installs them in the order start-up needs them, and ProgramServiceList
+// names each install point with the test that it is in place. Views and
+// editors made without the application (tests) fall back to stand-ins; the
+// program does not: start-up reports every service still missing as an
+// error (ReportMissingProgramServices). User-interface thread.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class ProfileStore;
+class ReferenceData;
+
+struct ProgramService {
+    const char* name;      // as the error names it
+    const char* installer; // what installs it
+    std::function<bool()> installed;
+};
+
+// Installs, top to bottom: the main window's maker; the shell's tool
+// dialogs, browsers, web links and the views' and editors' services
+// (InstallShellTools); the decay and space-weather downloads' settings; the
+// local conversation server; the reference data's loaders. profile and
+// referenceData must outlive UninstallProgramServices. Before
+// CSkyvaneApp::InitInstance.
+void InstallProgramServices(ProfileStore& profile, ReferenceData& referenceData);
+// Removes what InstallProgramServices installed.
+void UninstallProgramServices();
+
+// Every install point, those InstallProgramServices installs and those the
+// application object and the main window install while they live (checked
+// once both are made).
+const std::vector<ProgramService>& ProgramServiceList();
+// The names of the services not installed, in list order.
+std::vector<std::string> MissingProgramServices();
+// Reports each missing service as an error; true when none is missing.
+bool ReportMissingProgramServices();
