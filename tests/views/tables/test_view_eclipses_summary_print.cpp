@@ -266,13 +266,15 @@ protected:
         TableViewFixture::TearDown();
         SetDefaultSunEphemeris(nullptr);
     }
-    // Satellites 70000 + k named "SAT-kkk" on low orbits.
+    // Satellites 70000 + k named "SAT-kkk" on low orbits (angles within the
+    // element-set formats' 0 to 360 degrees, or the catalogue refuses them).
     void AddCatalogue(uint32_t count)
     {
         const double epoch = tabletest::CurrentMinute();
         for (uint32_t k = 0; k < count; ++k)
             ASSERT_TRUE(tabletest::AddLowOrbit(services_.satellites, epoch, 70000 + k, StrFormat("SAT-%03u", k),
-                                               6878.0 + 5.0 * k, 5.0 + 0.5 * k, 7.0 * k, 11.0 * k));
+                                               6878.0 + 5.0 * k, 5.0 + 0.5 * k, std::fmod(7.0 * k, 360.0),
+                                               std::fmod(11.0 * k, 360.0)));
     }
     ViewEclipsesSummary* MakeView(uint32_t count)
     {

@@ -48,7 +48,7 @@ struct ChunkJob {
 };
 
 // The process's search threads: one per core of the process, started with
-// the first run and living as long as the process, at a lower priority than
+// the first run and joined when the program ends, at a lower priority than
 // the window. Each takes one chunk at a time from the runs in turn, so that
 // the views computing at once share them (a long first search does not hold
 // another view's recalculation back until it ends).
@@ -56,9 +56,21 @@ class ChunkPool {
 public:
     static ChunkPool& Instance()
     {
-        // Never destroyed: its threads wait for work until the process ends.
-        static auto* pool = new ChunkPool();
-        return *pool;
+        // Destroyed at the program's end, after every view's worker (the
+        // only callers) has been joined.
+        static ChunkPool pool;
+        return pool;
+    }
+
+    ~ChunkPool()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            ending_ = true;
+        }
+        work_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
     }
 
     void Add(ChunkJob& job)
@@ -88,7 +100,7 @@ private:
             return;
         const unsigned count = ProcessCores();
         for (unsigned k = 0; k < count; ++k)
-            threads_.emplace_back([this] { Loop(); }).detach();
+            threads_.emplace_back([this] { Loop(); });
     }
 
     ChunkJob* NextJob()
@@ -109,7 +121,9 @@ private:
         std::unique_lock lock(mutex_);
         for (;;) {
             ChunkJob* job = nullptr;
-            work_.wait(lock, [&] { return (job = NextJob()) != nullptr; });
+            work_.wait(lock, [&] { return ending_ || (job = NextJob()) != nullptr; });
+            if (!job)
+                return;
             ++job->helpers;
             lock.unlock();
             const bool more = job->RunChunk();
@@ -126,6 +140,7 @@ private:
     std::condition_variable left_;
     std::vector<ChunkJob*> jobs_;
     size_t turn_ = 0;
+    bool ending_ = false;
     std::vector<std::thread> threads_;
 };
 
