@@ -15,13 +15,15 @@ summary=$(mktemp)
 trap 'rm -f "$summary"' EXIT
 
 # One cache for the three builds, and for a clone in another folder (the
-# launcher in CMakeLists.txt sets the base folder and the sloppiness).
+# launcher in CMakeLists.txt sets the base folder and the sloppiness). Room
+# for the three builds through the environment, not by writing the user's
+# ccache settings.
 if command -v ccache >/dev/null; then
   max=$(ccache -k max_size 2>/dev/null || echo 0)
   case $max in
     *T) ;;
-    *G) [ "${max%%.*}" -ge 20 ] 2>/dev/null || ccache -M 20G >/dev/null ;;
-    *) ccache -M 20G >/dev/null ;;
+    *G) [ "${max%%.*}" -ge 20 ] 2>/dev/null || export CCACHE_MAXSIZE=20G ;;
+    *) export CCACHE_MAXSIZE=20G ;;
   esac
 fi
 
