@@ -19,8 +19,9 @@ XDG_CACHE_HOME=$root/cache
 XDG_RUNTIME_DIR=$root/runtime
 export HOME XDG_CONFIG_HOME XDG_CONFIG_DIRS XDG_DATA_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR
 # Started in the background so that a signal can be passed on; its standard
-# input stays this shell's (a background job would otherwise read /dev/null).
-exec 3<&0
+# input stays this shell's (a background job would otherwise read /dev/null),
+# or /dev/null when this shell was started without one.
+if [ -e "/proc/$$/fd/0" ]; then exec 3<&0; else exec 3</dev/null; fi
 "$@" 0<&3 3<&- &
 child=$!
 # A signal to this shell (CTest's timeout) reaches the test too.
