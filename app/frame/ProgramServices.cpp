@@ -27,9 +27,9 @@ namespace {
 
 using namespace command_id;
 
-ProgramService ToolDialog(const char* name, int commandId)
+ProgramService ToolDialog(const char* name, int commandId, const char* installer = "InstallShellTools")
 {
-    return {name, "InstallShellTools", [commandId] { return static_cast<bool>(ToolDialogFactoryOf(commandId)); }};
+    return {name, installer, [commandId] { return static_cast<bool>(ToolDialogFactoryOf(commandId)); }};
 }
 
 ProgramService StartupHook(const char* name, const char* installer, std::function<void()> StartupServices::* hook)
@@ -101,8 +101,7 @@ const std::vector<ProgramService>& ProgramServiceList()
         ToolDialog("the Satellite Creation dialog", kSatelliteCreation),
         ToolDialog("the Observers editor", kObservers),
         ToolDialog("the Horizon Masks editor", kHorizonMasks),
-        {"the Space Weather dialog", "InstallSpaceWeather",
-         [] { return static_cast<bool>(ToolDialogFactoryOf(kSpaceWeather)); }},
+        ToolDialog("the Space Weather dialog", kSpaceWeather, "InstallSpaceWeather"),
         {"the web browsers", "InstallShellTools", [] { return WebBrowsersInstalled(); }},
         StartupHook("the web links' loader", "InstallShellTools", &StartupServices::loadWebLinks),
         {"the web links' menu", "InstallShellTools", [] { return static_cast<bool>(GetWebLinksMenuBuilder()); }},
