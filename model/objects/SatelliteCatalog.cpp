@@ -386,18 +386,32 @@ bool SatelliteCatalog::LoadFrom(const std::string& path, const ProgressCallback&
     return true;
 }
 
-void SatelliteCatalog::WriteXml(pugi::xml_document& document) const
+namespace {
+
+// The numbers of the satellites still in the catalogue, each visited under
+// the registry's lock. A satellite deleted while a view still holds it is
+// gone for good.
+template <typename Visit>
+std::vector<uint32_t> LiveNumbers(SatelliteRegistry& registry, Visit visit)
 {
-    pugi::xml_node root = document.append_child("Satellites");
     std::vector<uint32_t> numbers;
-    std::lock_guard lock(registry_->mutex);
-    for (const auto& [number, entry] : registry_->satellites) {
-        // A satellite deleted while a view still holds it is gone for good.
+    std::lock_guard lock(registry.mutex);
+    for (const auto& [number, entry] : registry.satellites) {
         if (!entry.satellite->IsDeleted()) {
-            entry.satellite->WriteXml(root);
+            visit(*entry.satellite);
             numbers.push_back(number);
         }
     }
+    return numbers;
+}
+
+} // namespace
+
+void SatelliteCatalog::WriteXml(pugi::xml_document& document) const
+{
+    pugi::xml_node root = document.append_child("Satellites");
+    std::vector<uint32_t> numbers =
+        LiveNumbers(*registry_, [&root](Satellite& satellite) { satellite.WriteXml(root); });
     // A catalogue a damaged file left incomplete vouches for no pair.
     if (!IsIncomplete())
         SetAttributeText(root, kCatalogStampAttribute, CatalogStamp(std::move(numbers)));
@@ -405,12 +419,7 @@ void SatelliteCatalog::WriteXml(pugi::xml_document& document) const
 
 std::string SatelliteCatalog::CurrentStamp() const
 {
-    std::vector<uint32_t> numbers;
-    std::lock_guard lock(registry_->mutex);
-    for (const auto& [number, entry] : registry_->satellites)
-        if (!entry.satellite->IsDeleted())
-            numbers.push_back(number);
-    return CatalogStamp(std::move(numbers));
+    return CatalogStamp(LiveNumbers(*registry_, [](Satellite&) {}));
 }
 
 std::string SatelliteCatalog::LoadedStamp() const

@@ -107,6 +107,14 @@ void AddObjectRows(const Entry& entry, const ViewObjectSnapshot::Entry<ObserverI
     }
 }
 
+// PassRank, with a value that is not a number ranked as a pass without one:
+// compared, it would be equal to every row.
+int ValueRank(const PassRow& row, int column, double value)
+{
+    const int rank = PassRank(row, column);
+    return rank == 0 && std::isnan(value) ? 1 : rank;
+}
+
 } // namespace
 
 int ClampIntervalCount(long long count)
@@ -261,12 +269,10 @@ int ComparePassRows(const PassRow& a, const PassRow& b, int column, bool reverse
         result = result < 0 ? -1 : (result > 0 ? 1 : 0);
         return reverse ? -result : result;
     }
-    // A value that is not a number ranks as a pass without one, as in
-    // SortPassRows: compared, it would be equal to every row.
     const double x = ColumnValue(a, column);
     const double y = ColumnValue(b, column);
-    const int rankA = PassRank(a, column) == 0 && std::isnan(x) ? 1 : PassRank(a, column);
-    const int rankB = PassRank(b, column) == 0 && std::isnan(y) ? 1 : PassRank(b, column);
+    const int rankA = ValueRank(a, column, x);
+    const int rankB = ValueRank(b, column, y);
     if (rankA != rankB)
         return rankA < rankB ? -1 : 1;
     if (rankA != 0)
@@ -300,12 +306,10 @@ bool SortPassRows(std::vector<PassRow>& rows, int column, bool reverse, const st
         for (uint32_t i = 0; i < rows.size(); ++i) {
             if (i % kSortStopStride == 0 && stop && stop())
                 return false;
-            int rank = PassRank(rows[i], column);
-            double value = rank == 0 ? ColumnValue(rows[i], column) : 0.0;
-            if (std::isnan(value)) {
-                rank = 1;
+            double value = ColumnValue(rows[i], column);
+            const int rank = ValueRank(rows[i], column, value);
+            if (rank != 0)
                 value = 0.0;
-            }
             keys[i] = {rank, reverse ? -value : value, i};
         }
         std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
