@@ -63,7 +63,11 @@ build_and_test build-tsan -L threads -- \
   -DSKYVANE_SANITIZE=thread -DSKYVANE_ENGINE_ONLY=ON -DSKYVANE_BUILD_BENCH=OFF -- skyvane_threads_tests || status=1
 echo "(test.sh took $SECONDS s)"
 
-# One closing line over all three runs.
+# The failed tests of all three runs again at the end, where a log's tail
+# shows them, then one closing line.
+awk '/^The following tests FAILED:/ { listing = 1; next }
+     listing && /^[[:space:]]+[0-9]+ - / { print "FAILED:" $0; next }
+     { listing = 0 }' "$summary"
 awk '/tests passed, [0-9]+ tests failed out of/ { total += $NF; failed += $(NF-5) }
      END { printf "%d passed, %d failed\n", total - failed, failed }' "$summary"
 exit $status

@@ -126,7 +126,7 @@ bool PostNotification(Notification notification)
     return true;
 }
 
-void PostGPDataChanged() { PostNotification({UWM_GP_DATA_CHANGED, 0, 0, {}}); }
+void PostGPDataChanged() { PostNotification({UWM_GP_DATA_CHANGED, 0, 0, {}, {}}); }
 
 void PostObjectUsageChanged(uint32_t objectId, int32_t referenceCount)
 {
@@ -148,11 +148,11 @@ int32_t TakeObserverUsage(uint32_t observerId, int32_t posted)
     return Usage().Take(UWM_OBSERVER_USAGE_CHANGED, observerId, posted);
 }
 
-void PostHorizonMasksLoaded() { PostNotification({UWM_HORIZON_MASKS_LOADED, 0, 0, {}}); }
+void PostHorizonMasksLoaded() { PostNotification({UWM_HORIZON_MASKS_LOADED, 0, 0, {}, {}}); }
 
 void PostMessageText(const std::string& text, MessageSeverity severity)
 {
-    PostNotification({UWM_LOG_MESSAGE, 0, static_cast<int64_t>(severity), text});
+    PostNotification({UWM_LOG_MESSAGE, 0, static_cast<int64_t>(severity), text, {}});
 }
 
 void ReportInformation(const std::string& text) { PostMessageText(text, MessageSeverity::Information); }
@@ -160,4 +160,4 @@ void ReportWarning(const std::string& text) { PostMessageText(text, MessageSever
 void ReportError(const std::string& text) { PostMessageText(text, MessageSeverity::Error); }
 void ReportSpaceWeather(const std::string& text) { PostMessageText(text, MessageSeverity::SpaceWeather); }
 
-void SetStatusText(const std::string& text) { PostNotification({UWM_SET_STATUS_TEXT, 0, 0, text}); }
+void SetStatusText(const std::string& text) { PostNotification({UWM_SET_STATUS_TEXT, 0, 0, text, {}}); }

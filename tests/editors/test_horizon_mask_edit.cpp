@@ -412,8 +412,9 @@ TEST_F(MaskEditor, EveryStepKeyOverTheGraphMovesTheHotEntryBySinglePrecisionStep
         EXPECT_TRUE(Editor()->EditsPending()) << name;
         // The pointer follows the entry, so the next key acts on it again.
         if (const auto p = MapToGraph(Editor()->Entries()[0].elevation, Editor()->Entries()[0].azimuth,
-                                      Editor()->Graph()->Plot(), Editor()->Scale()))
+                                      Editor()->Graph()->Plot(), Editor()->Scale())) {
             EXPECT_EQ(Editor()->Graph()->mapFromGlobal(QCursor::pos()), QPoint(p->x, p->y)) << name;
+        }
         Editor()->OnCancelEdits();
     }
 }

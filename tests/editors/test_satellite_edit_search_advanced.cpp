@@ -217,8 +217,9 @@ TEST_F(AdvancedSearchPage, HostileExpressionsEndAtTheLimitsAndTheNextSearchWorks
         const bool named = std::any_of(c.causes.begin(), c.causes.end(),
                                        [&](const std::string& cause) { return text.rfind(cause, 0) == 0; });
         EXPECT_TRUE(named) << c.expression << ": " << text;
-        if (text.rfind(parse, 0) != 0)
+        if (text.rfind(parse, 0) != 0) {
             EXPECT_NE(text.find(c.expression), std::string::npos) << "the warning names the expression";
+        }
         ASSERT_TRUE(SearchFor(QStringLiteral("s.inclination > 90")));
         EXPECT_EQ(Selected(), (std::set<uint32_t>{40004, 43013, 50001})) << c.expression;
     }

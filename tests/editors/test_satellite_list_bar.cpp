@@ -10,6 +10,7 @@
 #include "ui/QtProfileStore.h"
 #include "views/framework/objects/ViewObjectMessages.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QHeaderView>
 #include <QMainWindow>
@@ -342,12 +343,12 @@ TEST_F(SatelliteBar, RightPressKeepsTheSelectionAndTheMenuKeyOpensTheCurrentRows
     QTest::mousePress(list->viewport(), Qt::RightButton, Qt::NoModifier, at);
     QTest::mouseRelease(list->viewport(), Qt::RightButton, Qt::NoModifier, at);
     EXPECT_EQ(list->SelectedIds(), SatelliteIds({20580, 25544}));
-    EXPECT_EQ(ShownMenuTitle(list->viewport(), QContextMenuEvent(QContextMenuEvent::Mouse, at)),
+    EXPECT_EQ(ShownMenuTitle(list->viewport(), QContextMenuEvent(QContextMenuEvent::Mouse, at, QCursor::pos())),
               QStringLiteral("NOAA 19"));
     EXPECT_EQ(list->ContextObject(), MakeSatelliteId(33591));
 
     list->SetCurrentRow(list->RowOf(MakeSatelliteId(43013)));
-    EXPECT_EQ(ShownMenuTitle(list, QContextMenuEvent(QContextMenuEvent::Keyboard, QPoint(0, 0))),
+    EXPECT_EQ(ShownMenuTitle(list, QContextMenuEvent(QContextMenuEvent::Keyboard, QPoint(0, 0), QCursor::pos())),
               QStringLiteral("NOAA 20"));
     EXPECT_EQ(list->ContextObject(), MakeSatelliteId(43013));
 }

@@ -52,8 +52,9 @@ TEST(ScriptSite, ValuesConvertAsTheAutomationConversionDoes)
         bool result = !c.value;
         EXPECT_EQ(CScriptSite::ToBoolean(engine.evaluate(QString::fromLatin1(c.expression)), result), c.converts)
             << c.expression;
-        if (c.converts)
+        if (c.converts) {
             EXPECT_EQ(result, c.value) << c.expression;
+        }
     }
 }
 

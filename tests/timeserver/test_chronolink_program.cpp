@@ -346,8 +346,9 @@ TEST(ChronolinkProgram, OnlyTheClockCapabilityIsKeptAndItIsNotEffective)
     EXPECT_EQ(CapabilitySet(status, "CapAmb"), 0u);
     EXPECT_EQ(CapabilitySet(status, "CapPrm") & ~kSystemTime, 0u);
     EXPECT_EQ(CapabilitySet(status, "CapPrm") != 0, std::get<HelloFrame>(hello).privileged);
-    if (HoldsSystemTimeCapability())  // the bounding set could be dropped
+    if (HoldsSystemTimeCapability()) { // the bounding set could be dropped
         EXPECT_EQ(CapabilitySet(status, "CapBnd") & ~kSystemTime, 0u);
+    }
     EXPECT_NE(status.find("\nNoNewPrivs:\t1"), std::string::npos);
     // It still serves, and would still set its (recording) clock.
     Bytes call;

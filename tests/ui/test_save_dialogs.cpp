@@ -147,8 +147,9 @@ TEST(SaveDialogRules, ImageTypesFoldAliasesInOurOrder)
             png = static_cast<int>(i);
         for (size_t j = 0; j < i; ++j)
             EXPECT_NE(types[i].name, types[j].name);
-        if (i > static_cast<size_t>(png) && png >= 0 && i > 4)
+        if (i > static_cast<size_t>(png) && png >= 0 && i > 4) {
             EXPECT_LT(types[i - 1].name, types[i].name);
+        }
     }
     EXPECT_GE(png, 2);
     EXPECT_LE(png, 3);
@@ -401,8 +402,9 @@ TEST(SaveMovieDialog, EveryNumberFieldShowsItsWidestValueWhole)
         for (const auto& [name, widest] : fields) {
             QLineEdit* box = Box(dialog, name);
             EXPECT_NE(box, nullptr) << name;
-            if (box)
+            if (box) {
                 EXPECT_TRUE(shownWhole(box, QString::fromLatin1(widest))) << name << " " << box->width();
+            }
         }
         return false;
     });

@@ -143,8 +143,9 @@ TEST_F(FramePlacementTest, InFullScreenTheCommandsKeysStillWork)
     for (QAction* action : frame_->menuBar()->actions())
         if (QMenu* menu = action->menu())
             for (QAction* item : menu->actions())
-                if (!item->menu() && !item->shortcut().isEmpty())
+                if (!item->menu() && !item->shortcut().isEmpty()) {
                     EXPECT_TRUE(frame_->actions().contains(item)) << item->text().toStdString();
+                }
 
     struct Case {
         const char* what;

@@ -189,8 +189,9 @@ TEST_F(DdeServerTest, TopicsAreCatalogueNumbers)
         Peer peer(path_);
         ASSERT_TRUE(peer.Connected());
         EXPECT_EQ(peer.Ask(std::string("CONNECT ") + topic), topic[0] ? "REFUSED" : "NOTPROCESSED") << topic;
-        if (topic[0])
+        if (topic[0]) {
             EXPECT_TRUE(peer.WaitClosed()) << topic;
+        }
     }
     Peer early(path_);
     EXPECT_EQ(early.Ask("REQUEST AOSLOS"), "NOTPROCESSED"); // nothing before CONNECT

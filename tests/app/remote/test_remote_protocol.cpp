@@ -114,8 +114,9 @@ TEST(QueueCommand, Parsing)
     for (const Case& c : cases) {
         const remote::QueueCommand q = remote::ParseQueueCommand(c.arguments);
         EXPECT_EQ(q.kind, c.kind) << c.arguments;
-        if (q.kind == K::Limit)
+        if (q.kind == K::Limit) {
             EXPECT_EQ(q.limit, c.limit) << c.arguments;
+        }
     }
 }
 

@@ -56,11 +56,13 @@ protected:
         profile_->WriteInt(s, "CONNECTIONS_ACCEPT_CONNECTIONS", accept ? 1 : 0);
         profile_->WriteInt(s, "CONNECTIONS_MAX_NUM_CONNECTIONS", limit);
         profile_->WriteString(s, "CONNECTIONS_USERNAME", user);
-        if (!password.empty())
+        if (!password.empty()) {
             ASSERT_TRUE(WriteStoredPassword(*profile_, s, "CONNECTIONS_PASSWORD", password));
-        if (catalog_.GetCount() == 0)
+        }
+        if (catalog_.GetCount() == 0) {
             ASSERT_TRUE(catalog_.UpdateFromElements(remotetest::TleRecord("ISS (ZARYA)", kIssLine1, kIssLine2),
                                                     false, true));
+        }
         RemoteCommandHost host;
         host.catalog = &catalog_;
         host.gpDataChanged = [this] { ++changes_; };
@@ -686,8 +688,9 @@ TEST_F(TcpServerTest, GuessesAndPipelinedCommandsLeaveTheTimerOnTime)
     EXPECT_LT(probe.MaxGapMs(), 1000);
     // Replies for the client that did not read stayed within its queue limit.
     for (int row = 0; row < dialog_->ClientList().ClientCount(); ++row)
-        if (CClientSocket* client = dialog_->ClientList().ClientAt(row))
+        if (CClientSocket* client = dialog_->ClientList().ClientAt(row)) {
             EXPECT_LE(client->MaxQueuedCount(), static_cast<size_t>(CClientSocket::kDefaultQueueLimit) + 1);
+        }
 }
 
 } // namespace

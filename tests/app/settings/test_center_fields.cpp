@@ -150,8 +150,9 @@ TEST_F(DefaultCenterPageTest, WrongKindsAreRefusedAtDragEnter)
             QApplication::sendEvent(field, &enter);
             const bool want = field == C().objectName ? c.objectField : c.observerField;
             EXPECT_EQ(enter.isAccepted(), want);
-            if (want)
+            if (want) {
                 EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+            }
         }
     }
 }

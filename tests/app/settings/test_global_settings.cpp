@@ -526,8 +526,9 @@ TEST_F(GlobalSettingsTest, ADegreeBoxRefusesAPointOrASignAndSaysItTakesWholeDegr
         Type(box, QString::fromLatin1(k.typed));
         EXPECT_EQ(box->text(), QString::fromLatin1(k.shown));
         EXPECT_EQ(QToolTip::isVisible(), k.tip);
-        if (k.tip)
+        if (k.tip) {
             EXPECT_EQ(QToolTip::text(), wholeDegrees);
+        }
     }
 }
 

@@ -43,8 +43,9 @@ TEST_F(ChildFrameTest, ClosingABusyViewHidesAtOnceAndDestroysOnceTheWorkerEnds)
         ASSERT_TRUE(PumpUntil([&] { return frame->CloseAttempts() >= 4; }));
         EXPECT_TRUE(widget);
         EXPECT_EQ(view->markedDeleted, 1) << "marked once, not on every retry";
-        if (topLevel)
+        if (topLevel) {
             EXPECT_TRUE(workspace_->FloatingViews().empty() == false);
+        }
 
         view->Release();
         ASSERT_TRUE(PumpUntil([&] { return widget.isNull(); }));

@@ -150,8 +150,9 @@ TEST_F(DocumentLimitsTest, AReadingThatRefusesADocumentStaysWellUnderAGigabyte)
         EXPECT_FALSE(reading.opened);
         EXPECT_EQ(reading.views, 0u) << "no view is made";
         ASSERT_EQ(reading.warnings.size(), 1);
-        if (!c.warning.empty())
+        if (!c.warning.empty()) {
             EXPECT_EQ(reading.warnings[0].toStdString(), c.warning);
+        }
         EXPECT_GT(reading.peakKb, 0);
         EXPECT_LT(reading.peakKb, kGigabyteKb) << "peak resident size " << reading.peakKb / 1024 << " MB";
         RecordProperty(std::string("peak_kB_") + c.name, std::to_string(reading.peakKb));

@@ -97,8 +97,9 @@ TEST(MessagesWindow, SavedRectangleWithAZeroIsIgnoredWithTheColumnWidths)
         profile.WriteInt("MESSAGES", "COL_WIDTH_1", 211);
         MessagesDlg dialog(profile, nullptr);
         EXPECT_EQ(dialog.List()->columnWidth(1) == 211, c.applied) << c.x1 << "," << c.y1;
-        if (c.applied)
+        if (c.applied) {
             EXPECT_EQ(dialog.geometry(), QRect(c.x1, c.y1, c.x2 - c.x1, c.y2 - c.y1));
+        }
     }
 }
 

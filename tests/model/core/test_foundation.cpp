@@ -334,7 +334,7 @@ TEST(Notifications, ReportsCarrySeverityAndAreDroppedWithoutASink)
 {
     AttachNotificationSink(nullptr);
     ReportWarning("lost"); // nobody listens: dropped, no crash
-    EXPECT_FALSE(PostNotification({UWM_GP_DATA_CHANGED, 0, 0, {}}));
+    EXPECT_FALSE(PostNotification({UWM_GP_DATA_CHANGED, 0, 0, {}, {}}));
 
     auto sink = std::make_shared<RecordingSink>();
     AttachNotificationSink(sink);

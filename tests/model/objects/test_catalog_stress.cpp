@@ -226,7 +226,7 @@ TEST(CatalogStress, GroupsFilledFromInsideTheCatalogueWhileOthersRefreshThem)
     std::thread worker([&] {
         for (int round = 0; round < 200; ++round) {
             catalog.ForEach([&](uint32_t number, Satellite* satellite) {
-                if (number % 3 == round % 3)
+                if (number % 3 == static_cast<uint32_t>(round % 3))
                     groups.GetOrCreate("Source " + std::to_string(round % 5))->AddSatellite(number, satellite);
             });
             groups.Remove("Source " + std::to_string((round + 2) % 5));

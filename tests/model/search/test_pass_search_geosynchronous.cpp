@@ -568,8 +568,9 @@ TEST(GeosynchronousPasses, AOneSidedDayIsNeverClaimedForADayThatCrosses)
             }
         }
         EXPECT_GT(claimed, 50) << set->name << ": the quick answer is given for most of the grid";
-        if (set != &kGeostationary1)
+        if (set != &kGeostationary1) {
             EXPECT_GT(crossing, 5) << set->name << ": the grid holds observers it rises and sets for";
+        }
     }
 }
 

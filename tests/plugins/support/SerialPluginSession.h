@@ -291,8 +291,9 @@ protected:
         if (widget)
             widget->setParent(&page_);
         QCoreApplication::sendPostedEvents();
-        if (widget)
+        if (widget) {
             EXPECT_TRUE(WaitForPortScans(widget));
+        }
         return widget;
     }
     static bool WaitForPortScans(QWidget* widget)

@@ -76,8 +76,9 @@ TEST_F(TrackingCommandsTest, UnansweredCommandsGoOnToTheBase)
         SCOPED_TRACE(command);
         const auto own = Run(view, command);
         EXPECT_EQ(own, Base(view, command));
-        if (QString(command) != "GET_CENTER")
+        if (QString(command) != "GET_CENTER") {
             EXPECT_FALSE(own.first);
+        }
     }
     EXPECT_TRUE(Run(view, "GET_CENTER").first) << "the base's own commands still answer";
     EXPECT_EQ(view->Controller().Host().TrackedObject(), MakeSatelliteId(iss_));

@@ -531,8 +531,9 @@ TEST_F(EclipseViewTest, SortingBySatelliteTwiceReversesAndKeepsEqualRowsInOrder)
                                                "zulu"}));
     // Within one satellite the rows keep the order they had (by entry).
     for (int row = 0; row + 1 < Rows(view); ++row)
-        if (names[row] == names[row + 1])
+        if (names[row] == names[row + 1]) {
             EXPECT_LT(GetIdSubIndex(ids[row]), GetIdSubIndex(ids[row + 1]));
+        }
     view->SetSortColumn(static_cast<int>(EclipseColumn::Satellite));
     EXPECT_EQ(Cell(view, 0, 0), QStringLiteral("zulu"));
     EXPECT_EQ(Cell(view, 8, 0), QStringLiteral("Alpha"));

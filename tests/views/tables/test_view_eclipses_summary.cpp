@@ -184,8 +184,9 @@ TEST_F(EclipsesSummaryViewTest, TheChartShowsHourBandsAndEclipseBarsInTheirColou
         const int x = hour * 40 + 20;
         if (x >= 200 && x < 240)
             continue;
-        if (hour == 12)
+        if (hour == 12) {
             EXPECT_NE(Pixel(row0, x), yellow); // after the eclipse beyond the span
+        }
         const bool even = hour % 2 == 0;
         EXPECT_EQ(Pixel(row0, x), even ? b : a) << hour;
         EXPECT_EQ(Pixel(row1, x), even ? a : b) << hour;

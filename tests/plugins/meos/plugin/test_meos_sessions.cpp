@@ -300,8 +300,9 @@ TEST_F(Sessions, TeardownIsBoundedWhileTheUnitHangsOrIsUnreachable)
         host_.Release();
         EXPECT_TRUE(meostest::WaitForUnload(kMeosStopGrace + std::chrono::seconds(5)));
         EXPECT_LT(std::chrono::steady_clock::now() - released, kMeosStopGrace + std::chrono::seconds(5));
-        if (!unreachable)
+        if (!unreachable) {
             EXPECT_EQ(unit.Commands().size(), 1u); // the one behind it gave up with it
+        }
         meostest::RegisterMeosPlugin();
         std::string error;
         ASSERT_EQ(host_.Create(kMeosClsid, &error), S_OK) << error;

@@ -170,8 +170,9 @@ TEST_F(SpaceWeatherViewTest, ScalesAsTheImageShowsThem)
         EXPECT_NEAR(red, std::ceil(c.redPercent * length / 100), 1.0) << "red bar, pixels";
         const int yellow = RunFromTop(frame->image, box, x, kYellow, red);
         EXPECT_NEAR(red + yellow, std::ceil(c.yellowPercent * length / 100), 1.0) << "yellow bar, pixels";
-        if (c.yellowPercent < 100)
+        if (c.yellowPercent < 100) {
             EXPECT_EQ(At(frame->image, x, box.top() + red + yellow + 1), kGreen);
+        }
     }
 }
 
