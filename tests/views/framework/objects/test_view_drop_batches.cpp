@@ -32,6 +32,14 @@ protected:
         worker_test::FillCatalog(services_.satellites, 61, kPasted - 60);
     }
 
+    // A view without a limit (the test view takes 1,000 objects).
+    ObjectsView* MakeOpenView()
+    {
+        ObjectsView* view = MakeView();
+        view->Restate([](ViewCapabilities& c) { c.objectLimit = 0; });
+        return view;
+    }
+
     static std::string NumbersText(uint32_t first, uint32_t last)
     {
         std::string text;
@@ -96,7 +104,7 @@ protected:
 // Numbers as text and instance records (a copy from another view) alike.
 TEST_F(ViewDropBatches, AThousandsPasteArrivesWholeInOrderWithANoticePerBatch)
 {
-    ObjectsView* source = MakeView();
+    ObjectsView* source = MakeOpenView();
     for (uint32_t number = 1; number <= kPasted; ++number)
         AddSatellite(*source, number);
     ClipboardData records;
@@ -111,7 +119,7 @@ TEST_F(ViewDropBatches, AThousandsPasteArrivesWholeInOrderWithANoticePerBatch)
     const std::string expectedDocument = SavedGroup(*source);
 
     for (const Case& c : cases) {
-        ObjectsView* view = MakeView();
+        ObjectsView* view = MakeOpenView();
         const int modifiedBefore = services_.modified;
         const Turns turns = PasteAndWait(view, c.data, kPasted);
 
@@ -128,15 +136,15 @@ TEST_F(ViewDropBatches, AThousandsPasteArrivesWholeInOrderWithANoticePerBatch)
             EXPECT_EQ(static_cast<size_t>(notice->lParam), notice->numbers.size()) << c.name;
             all.insert(all.end(), notice->numbers.begin(), notice->numbers.end());
         }
-        EXPECT_EQ(all, Range(1, kPasted)) << c.name;
+        EXPECT_TRUE(all == Range(1, kPasted)) << c.name << ": " << all.size() << " numbers";
         EXPECT_GT(services_.modified, modifiedBefore) << c.name;
-        EXPECT_EQ(SavedGroup(*view), expectedDocument) << c.name;
+        EXPECT_TRUE(SavedGroup(*view) == expectedDocument) << c.name << ": the saved group differs";
     }
 }
 
 TEST_F(ViewDropBatches, ASecondPasteWaitsForTheFirst)
 {
-    ObjectsView* view = MakeView();
+    ObjectsView* view = MakeOpenView();
     SetClipboardData(SatelliteText(NumbersText(1, 2000)));
     QTest::keySequence(view, QKeySequence::Paste);
     EXPECT_LT(view->SatelliteCount(), 2000u) << "the rest comes on later turns";
@@ -147,7 +155,7 @@ TEST_F(ViewDropBatches, ASecondPasteWaitsForTheFirst)
     std::vector<uint32_t> all;
     for (const Posted* notice : Notices(*view))
         all.insert(all.end(), notice->numbers.begin(), notice->numbers.end());
-    EXPECT_EQ(all, Range(1, kPasted));
+    EXPECT_TRUE(all == Range(1, kPasted)) << all.size() << " numbers";
 }
 
 TEST_F(ViewDropBatches, TheLimitStopsAPasteWithOneWarning)
@@ -171,8 +179,8 @@ TEST_F(ViewDropBatches, TheLimitStopsAPasteWithOneWarning)
 // takes no more, nothing goes to another view, nothing crashes.
 TEST_F(ViewDropBatches, ClosingTheViewMidPasteStopsIt)
 {
-    ObjectsView* other = MakeView();
-    ObjectsView* view = MakeView();
+    ObjectsView* other = MakeOpenView();
+    ObjectsView* view = MakeOpenView();
     SetClipboardData(SatelliteText(NumbersText(1, kPasted)));
     QTest::keySequence(view, QKeySequence::Paste);
     const size_t first = view->SatelliteCount();
