@@ -408,4 +408,48 @@ TEST_F(TextualPublishTest, ABigResultComesInBatchesAndEndsWithEveryRow)
     EXPECT_EQ(shown, ids);
 }
 
+// A reset into many rows: the print order takes every row at once, and the
+// selection and current row come back by id once the last batch is in.
+TEST_F(TextualPublishTest, SelectionComesBackOnceABigResetHasEveryRow)
+{
+    constexpr size_t kBatch = TextualTableModel::kRowBatch;
+    const size_t count = kBatch + kBatch / 2;
+    std::vector<ObjectId> ids;
+    std::vector<FakeRow> rows;
+    for (size_t i = 0; i < count + 10; ++i) {
+        ids.push_back(MakeSatelliteId(static_cast<uint32_t>(i + 1)));
+        rows.push_back({ids.back(), {QStringLiteral("r"), QStringLiteral("k")}, false});
+    }
+    auto* view = new FakeTableView;
+    view->SetRows(std::move(rows));
+    MakeTableView(view);
+    TextualListCtrl* list = view->List();
+    TextualTableModel& model = list->Model();
+    ASSERT_TRUE(PumpUntil([&] { return !model.RowsPending(); }));
+    ASSERT_EQ(model.rowCount(), static_cast<int>(count + 10));
+    // Sorted by id (the keys are equal): the two last ids are the last rows.
+    const ObjectId last = ids[count + 9];
+    const ObjectId beforeLast = ids[count + 8];
+    const int lastRow = model.RowOf(last);
+    ASSERT_EQ(lastRow, static_cast<int>(count + 9));
+    list->selectRow(model.RowOf(beforeLast));
+    list->selectionModel()->select(model.index(lastRow, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list->selectionModel()->setCurrentIndex(model.index(lastRow, 2), QItemSelectionModel::NoUpdate);
+
+    // The ten first went: a reset, the rows again a batch per turn, the
+    // selected ones last.
+    const std::vector<ObjectId> fewer(ids.begin() + 10, ids.end());
+    model.SetResult(Result(fewer, std::vector<QString>(count, QStringLiteral("k"))));
+    ASSERT_TRUE(model.RowsPending());
+    EXPECT_EQ(model.rowCount(), static_cast<int>(kBatch));
+    EXPECT_EQ(view->PrintOrder().size(), count) << "printed and saved whole at once";
+    ASSERT_TRUE(PumpUntil([&] { return !model.RowsPending(); }));
+    std::vector<ObjectId> selected = list->SelectedIds();
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, (std::vector<ObjectId>{beforeLast, last}));
+    ASSERT_TRUE(list->currentIndex().isValid());
+    EXPECT_EQ(model.RowId(list->currentIndex().row()), last);
+    EXPECT_EQ(list->currentIndex().column(), 2);
+}
+
 } // namespace
