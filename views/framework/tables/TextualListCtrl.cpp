@@ -309,11 +309,6 @@ void TextualTableModel::AppendBatch()
         appendTimer_.start();
 }
 
-void TextualTableModel::ShowAllRows()
-{
-    ShowRowsUpTo(total_);
-}
-
 void TextualTableModel::TakeInOrder(std::shared_ptr<const ViewResult> result, std::vector<size_t> order, size_t count)
 {
     // The first rows, or fewer than before: start over (the list puts its

@@ -44,8 +44,6 @@ public:
     static constexpr size_t kRowBatch = 100000;
     // Rows of the result still to come into the list.
     bool RowsPending() const { return rows_ < total_; }
-    // Every row of the result in the list now (the batches end at once).
-    void ShowAllRows();
     // The rows shown are in the order the worker gave them.
     bool InWorkerOrder() const { return workerOrder_; }
     // Stable sort of the shown order with the view's comparison (not of
